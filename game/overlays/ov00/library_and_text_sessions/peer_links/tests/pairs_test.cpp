@@ -96,11 +96,22 @@ TEST_F(DocPairTextTest, ReadPairReadsHandWrittenTexts) {
         Plant32(kPos, c.pos);
         const size_t queued = Queue().size();
         Plant32(kSession + kDocSessionFinished, 0);
+        Fill(kKey - 0x10, 0x30, 0xEE), Fill(kValue - 0x10, 0x30, 0xEE); // the zeros show
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocReadPair_routine, {kHandle, kText, kPos, kKey}, {kValue}).r0, c.result);
-        EXPECT_EQ(Peek32(kPos), c.next);
+        // The position, and the key and value each with its zero, nothing
+        // around them; a refused pair leaves the position as it was (the
+        // buffers may hold a part).
         if (c.result == 0) {
-            EXPECT_EQ(String(kKey), c.key);
-            EXPECT_EQ(String(kValue), c.value);
+            watch.ExpectChangesWithin(
+                {{kPos, kPos + 4}, {kKey - 0x10, kKey + 0x20}, {kValue - 0x10, kValue + 0x20}},
+                {fentest::At32(kPos, c.next),
+                 {kKey, std::vector<u8>(c.key.c_str(), c.key.c_str() + c.key.size() + 1)},
+                 {kValue, std::vector<u8>(c.value.c_str(), c.value.c_str() + c.value.size() + 1)}});
+        } else {
+            watch.ExpectChangesWithin({{kPos, kPos + 4}}, {});
+        }
+        if (c.result == 0) {
             EXPECT_EQ(Queue().size(), queued);
         } else {
             EXPECT_EQ(String(kSession), "bad pair");
@@ -142,8 +153,10 @@ TEST_F(DocPairTextTest, ComposePairListWritesTheHeaderAndEncodedPairsExactly) {
 TEST_F(DocPairTextTest, ComposePairListOutOfMemorySetsTheStatusText) {
     Plant32(kSession + kDocSessionPairs, PairArray({{"a", "b"}}));
     failAt = allocations + 1;
+    Plant32(kPos, 0xAAAA);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocComposePairList_routine, {kHandle, kPos}).r0, 1u);
-    EXPECT_EQ(Peek32(kPos), 0u);
+    watch.ExpectChangesWithin({{kPos, kPos + 4}}, {fentest::At32(kPos, 0)});
     EXPECT_EQ(String(kSession), "pair list: no memory");
 }
 

@@ -222,14 +222,20 @@ TEST_F(DocPeerMessageTest, StatusMessagesFillTheSendersStatusRecord) {
 
     // An update in place: absent texts become empty, absent numbers 0.
     const u32 oldText = Peek32(status + kDocPeerStatusBlockA);
-    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/8")), 0u);
-    EXPECT_EQ(Peek32(entry + kDocEntryDetailA), status);
-    EXPECT_EQ(Peek32(status + kDocPeerSerial), 20u);
+    PlantString(kMessage, Msg(100, 42, "\\b\\/A/8"));
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(DocHandlePeerMessage_routine, {kHandle, kMessage}).r0, 0u);
+    // Every field of the record rewritten but its serial, and nothing next to
+    // it nor of the entry.
+    const u32 textA = Peek32(status + kDocPeerStatusBlockA), textB = Peek32(status + kDocPeerStatusBlockB);
+    watch.ExpectChangesWithin(
+        {{status - 8, status + kDocPeerStatusBytes + 8}, {entry, entry + kDocEntryBytes}},
+        {fentest::At32(status + kDocPeerStatusNumber, 8), fentest::At32(status + kDocPeerStatusBlockA, textA),
+         fentest::At32(status + kDocPeerStatusBlockB, textB), fentest::At32(status + kDocPeerStatusWord, 0),
+         fentest::At16(status + kDocPeerStatusHalf, 0), fentest::At32(status + kDocPeerStatusFurther, 0)});
     EXPECT_EQ(live.count(oldText), 0u);
-    EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockA)), "");
-    EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockB)), "");
-    EXPECT_EQ(Peek32(status + kDocPeerStatusWord), 0u);
-    EXPECT_EQ(Peek16(status + kDocPeerStatusHalf), 0u);
+    EXPECT_EQ(String(textA), "");
+    EXPECT_EQ(String(textB), "");
 
     EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/B/no number")), 3u) << "sub-key A is needed";
     EXPECT_EQ(Handle(Msg(100, 0, "\\b\\/A/1")), 1u) << "no entry for id 0";

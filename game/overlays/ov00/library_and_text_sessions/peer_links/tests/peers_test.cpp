@@ -75,10 +75,12 @@ TEST_F(DocPeerPairsTest, NullArgumentsGiveTwoWithTheirOwnText) {
         const u32 key = c.key ? Text("k") : 0, last = c.value ? Text("v") : 0;
         Plant32(kOut, 0xAAAA);
         const u32 fourth = &c.routine == &DocPeerPairFind_routine ? kOut : last;
-        EXPECT_EQ(Call(c.routine, {kHandle, pairs, key, fourth}).r0, 2u);
-        EXPECT_EQ(String(kSession), c.text);
+        // The status text and its zero, and nothing else: no pair, no out word.
+        const std::string text = c.text;
+        EXPECT_EQ(CallChanging(c.routine, {kHandle, pairs, key, fourth},
+                               {{kSession, std::vector<u8>(text.c_str(), text.c_str() + text.size() + 1)}}),
+                  2u);
         EXPECT_EQ(allocations, before);
-        EXPECT_EQ(Peek32(kOut), 0xAAAAu);
     }
     EXPECT_TRUE(Pairs().empty());
 }
@@ -87,13 +89,20 @@ TEST_F(DocPeerPairsTest, FindGivesThePresentKeysValueAndLeavesTheWordOtherwise) 
     for (const char* k : {"mode", "map", "rank", "zone"}) Insert(k, std::string(k) + "-v");
     for (const char* k : {"mode", "map", "rank", "zone"}) {
         Plant32(kOut, 0);
-        EXPECT_EQ(Call(DocPeerPairFind_routine, {kHandle, pairs, Text(k), kOut}).r0, 0u);
+        const u32 key = Text(k);
+        u32 value = 0;
+        for (u32 i = 0; i < Peek32(pairs + kUlaCount); i++) {
+            const u32 e = Peek32(pairs + kUlaData) + kDocPairBytes * i;
+            if (String(Peek32(e + kDocPairKey)) == k) value = Peek32(e + kDocPairValue);
+        }
+        EXPECT_EQ(CallChanging(DocPeerPairFind_routine, {kHandle, pairs, key, kOut}, {fentest::At32(kOut, value)}),
+                  0u);
         EXPECT_EQ(String(Peek32(kOut)), std::string(k) + "-v");
     }
     for (const char* k : {"", "m", "mapx", "zzz"}) {
         Plant32(kOut, 0xAAAA);
-        EXPECT_EQ(Call(DocPeerPairFind_routine, {kHandle, pairs, Text(k), kOut}).r0, 0u) << k;
-        EXPECT_EQ(Peek32(kOut), 0xAAAAu) << k;
+        const u32 key = Text(k);
+        EXPECT_EQ(CallChanging(DocPeerPairFind_routine, {kHandle, pairs, key, kOut}, {}), 0u) << k;
     }
 }
 

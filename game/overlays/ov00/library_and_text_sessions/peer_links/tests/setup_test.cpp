@@ -48,10 +48,10 @@ TEST_F(DocLinkSetupTest, FindByIdAndByConnectionGiveTheFirstMatch) {
     const u32 b = NewLink(6, 1, 0x0100007F, 81);
     const u32 c = NewLink(5, 0, 0, 0);
     const u32 d = NewLink(7, 1, 0x0100007F, 80);
-    EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 5}).r0, c) << "newest first";
+    EXPECT_EQ(CallChanging(DocLinkFind_routine, {kHandle, 5}, {}), c) << "newest first";
     EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 6}).r0, b);
     EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 8}).r0, 0u);
-    EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 80}).r0, d);
+    EXPECT_EQ(CallChanging(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 80}, {}), d);
     EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 81}).r0, b);
     EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0200007F, 80}).r0, 0u);
     EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0, 0}).r0, 0u) << "even with such a link";
@@ -68,7 +68,9 @@ TEST_F(DocLinkSetupTest, OpenViaServerAsksForTheLinkWithTheRequestsId) {
         r[0] = 0;
     });
     Returns(DocComposeLinkRequest_routine.address, 0);
-    EXPECT_EQ(Call(DocLinkOpenViaServer_routine, {kHandle, link}).r0, 0u);
+    EXPECT_EQ(CallChanging(DocLinkOpenViaServer_routine, {kHandle, link},
+                           {fentest::At32(link + kDocLinkState, kDocLinkViaServer)}),
+              0u);
     const auto create = CallsTo(DocRequestCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
     EXPECT_EQ(create[0].r0, kHandle);
@@ -86,7 +88,7 @@ TEST_F(DocLinkSetupTest, OpenViaServerOutOfMemoryKeepsTheNewState) {
     const u32 link = NewLink(4711, 1);
     Returns(DocRequestCreate_routine.address, 1);
     Returns(DocComposeLinkRequest_routine.address, 0);
-    EXPECT_EQ(Call(DocLinkOpenViaServer_routine, {kHandle, link}).r0, 1u);
+    EXPECT_EQ(CallChanging(DocLinkOpenViaServer_routine, {kHandle, link}, {}), 1u);
     EXPECT_TRUE(CallsTo(DocComposeLinkRequest_routine.address).empty());
     EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkNew);
 }
@@ -94,18 +96,21 @@ TEST_F(DocLinkSetupTest, OpenViaServerOutOfMemoryKeepsTheNewState) {
 TEST_F(DocLinkSetupTest, ConnectionEventsFinishOnlyTheirOwnLink) {
     const u32 mine = NewLink(5, 1, 0x0100007F, 80);
     const u32 other = NewLink(6, 1, 0x0100007F, 90);
-    Call(DocLinkOnResult_routine, {0x0100007F, 80, 0, 0}, {kHandle});
-    EXPECT_EQ(Peek32(mine + kDocLinkState), kDocLinkNew) << "not refused";
-    Call(DocLinkOnRoundTrip_routine, {0x0100007F, 80, 12, kHandle});
-    EXPECT_EQ(Peek32(mine + kDocLinkState), kDocLinkNew);
-    Call(DocLinkOnResult_routine, {0x0100007F, 80, 6, 1}, {kHandle});
-    EXPECT_EQ(Peek32(mine + kDocLinkState), kDocLinkFinished);
-    EXPECT_EQ(Peek32(other + kDocLinkState), kDocLinkNew);
-    Call(DocLinkOnClosed_routine, {0x0100007F, 90, 2, kHandle});
-    EXPECT_EQ(Peek32(other + kDocLinkState), kDocLinkFinished);
+    auto changing = [this](const fen::Routine& routine, std::initializer_list<u32> args,
+                           std::initializer_list<u32> stack, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, args, stack);
+        watch.ExpectChanges(rows);
+    };
+    changing(DocLinkOnResult_routine, {0x0100007F, 80, 0, 0}, {kHandle}, {}); // not refused
+    changing(DocLinkOnRoundTrip_routine, {0x0100007F, 80, 12, kHandle}, {}, {});
+    changing(DocLinkOnResult_routine, {0x0100007F, 80, 6, 1}, {kHandle},
+             {fentest::At32(mine + kDocLinkState, kDocLinkFinished)});
+    changing(DocLinkOnClosed_routine, {0x0100007F, 90, 2, kHandle}, {},
+             {fentest::At32(other + kDocLinkState, kDocLinkFinished)});
     // Events of unknown connections change nothing.
-    Call(DocLinkOnClosed_routine, {0x0200007F, 90, 2, kHandle});
-    Call(DocLinkOnResult_routine, {0x0200007F, 80, 6, 1}, {kHandle});
+    changing(DocLinkOnClosed_routine, {0x0200007F, 90, 2, kHandle}, {}, {});
+    changing(DocLinkOnResult_routine, {0x0200007F, 80, 6, 1}, {kHandle}, {});
     EXPECT_EQ(Links().size(), 2u);
 }
 
@@ -130,6 +135,11 @@ protected:
     }
     void Append(u32 w) { Call(DocLinkWaitAppend_routine, {link, w}); }
     void Remove(u32 w) { Call(DocLinkWaitRemove_routine, {link, w}); }
+    // The link's three list words as `first`, `walk`, `last`.
+    std::vector<fentest::ChangedBytes> Words(u32 first, u32 walk, u32 last) const {
+        return {fentest::At32(link + kDocLinkWaitFirst, first), fentest::At32(link + kDocLinkWaitWalk, walk),
+                fentest::At32(link + kDocLinkWaitLast, last)};
+    }
     void ExpectList(const std::vector<u32>& walk, u32 last) {
         EXPECT_EQ(Walk(), walk);
         EXPECT_EQ(Peek32(link + kDocLinkWaitFirst), walk.empty() ? 0 : walk.front());
@@ -139,13 +149,14 @@ protected:
 
 TEST_F(DocLinkWaitTest, AppendKeepsFirstAndLast) {
     const u32 a = Wait(1), b = Wait(2), c = Wait(3);
-    Call(DocLinkWaitAppend_routine, {link, 0});
-    Call(DocLinkWaitAppend_routine, {0, a});
-    ExpectList({}, 0);
-    Append(a);
-    ExpectList({a}, a);
-    Append(b);
-    Append(c);
+    CallChanging(DocLinkWaitAppend_routine, {link, 0}, {});
+    CallChanging(DocLinkWaitAppend_routine, {0, a}, {});
+    CallChanging(DocLinkWaitAppend_routine, {link, a}, Words(a, a, a));
+    // Behind the last, which moves on; the first and the walk stay.
+    CallChanging(DocLinkWaitAppend_routine, {link, b},
+                 {fentest::At32(a + kDocWaitNext, b), fentest::At32(link + kDocLinkWaitLast, b)});
+    CallChanging(DocLinkWaitAppend_routine, {link, c},
+                 {fentest::At32(b + kDocWaitNext, c), fentest::At32(link + kDocLinkWaitLast, c)});
     ExpectList({a, b, c}, c);
 }
 
@@ -166,7 +177,16 @@ TEST_F(DocLinkWaitTest, RemoveUnlinksAndFreesFromAnyPlace) {
         Fill(link + kDocLinkWaitFirst, 12, 0);
         const u32 w[3] = {Wait(1), Wait(2), Wait(3)};
         for (u32 x : w) Append(x);
-        Remove(w[c.remove]);
+        // The first goes with the walk moved on; another unlinks behind its
+        // predecessor, the last moving back to that one.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.remove == 0) {
+            rows = {fentest::At32(link + kDocLinkWaitFirst, w[1]), fentest::At32(link + kDocLinkWaitWalk, w[1])};
+        } else {
+            rows = {fentest::At32(w[c.remove - 1] + kDocWaitNext, c.remove == 2 ? 0 : w[2])};
+            if (c.remove == 2) rows.push_back(fentest::At32(link + kDocLinkWaitLast, w[1]));
+        }
+        CallChanging(DocLinkWaitRemove_routine, {link, w[c.remove]}, rows);
         EXPECT_EQ(live.count(w[c.remove]), 0u) << "freed";
         std::vector<u32> left;
         for (int i : c.left) left.push_back(w[i]);
@@ -185,20 +205,19 @@ TEST_F(DocLinkWaitTest, RemovingTheLastThenAppendingFollowsTheNewLast) {
 TEST_F(DocLinkWaitTest, RemovingTheOnlyRecordEmptiesTheList) {
     const u32 a = Wait(1);
     Append(a);
-    Remove(a);
-    ExpectList({}, 0);
+    CallChanging(DocLinkWaitRemove_routine, {link, a}, Words(0, 0, 0));
     EXPECT_EQ(live.count(a), 0u);
 }
 
 TEST_F(DocLinkWaitTest, RecordsOutsideTheListAreNeitherUnlinkedNorFreed) {
     const u32 a = Wait(1), b = Wait(2), stranger = Wait(9);
-    Remove(a); // empty list
+    CallChanging(DocLinkWaitRemove_routine, {link, a}, {}); // empty list
     EXPECT_EQ(live.count(a), 1u);
     Append(a);
     Append(b);
-    Remove(stranger);
-    Call(DocLinkWaitRemove_routine, {0, a});
-    Call(DocLinkWaitRemove_routine, {link, 0});
+    CallChanging(DocLinkWaitRemove_routine, {link, stranger}, {});
+    CallChanging(DocLinkWaitRemove_routine, {0, a}, {});
+    CallChanging(DocLinkWaitRemove_routine, {link, 0}, {});
     ExpectList({a, b}, b);
     EXPECT_EQ(live.count(stranger), 1u);
     EXPECT_EQ(live.count(a), 1u);

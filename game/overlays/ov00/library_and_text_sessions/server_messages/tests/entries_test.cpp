@@ -98,11 +98,16 @@ TEST_F(DocEntriesTest, ReleaseFreesEverythingTheEntryOwns) {
     for (u32 b : InfoFrees(p)) expect.push_back(b);
     expect.push_back(first), expect.push_back(record);
     expect.push_back(token), expect.push_back(text);
-    Call(DocEntryRelease_routine, {kEntry});
-    EXPECT_EQ(freed, expect);
-    for (u32 off : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryIdRecord, kDocEntryBuffer, kDocEntryLastText}) {
-        EXPECT_EQ(Peek32(kEntry + off), 0u) << off;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(DocEntryRelease_routine, {kEntry});
+        // Of the entry, the five words that held what it owned, and nothing else.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 off : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryIdRecord, kDocEntryBuffer, kDocEntryLastText})
+            rows.push_back(fentest::At32(kEntry + off, 0));
+        watch.ExpectChangesWithin({{kEntry, kEntry + 64}}, rows);
     }
+    EXPECT_EQ(freed, expect);
     EXPECT_TRUE(live.empty());
 
     // An entry that owns nothing: nothing is released.
@@ -148,11 +153,19 @@ TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {
         Plant32(kEntry + kDocEntryRefs, 9);
         expect.push_back(token), expect.push_back(text);
 
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocEntryPruneCb_routine, {kHandle, kEntry}).r0, c.result);
+        // The token, the last text and the count always; the peer words in mode 0.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kEntry + kDocEntryBuffer, 0),
+                                                fentest::At32(kEntry + kDocEntryLastText, 0),
+                                                fentest::At32(kEntry + kDocEntryRefs, 0)};
+        if (c.peersFreed) {
+            rows.push_back(fentest::At32(kEntry + kDocEntryDetailA, 0));
+            rows.push_back(fentest::At32(kEntry + kDocEntryDetailB, 0));
+        }
+        watch.ExpectChangesWithin({{kEntry, kEntry + 64}}, rows);
         EXPECT_EQ(freed, expect);
-        EXPECT_EQ(Peek32(kEntry + kDocEntryRefs), 0u);
         EXPECT_EQ(forwarded, c.result == 0 ? std::vector<u32>{kEntry} : std::vector<u32>{});
-        EXPECT_EQ(Peek32(kEntry + kDocEntryDetailA) != 0, c.status && !c.peersFreed);
     }
 }
 
@@ -176,15 +189,16 @@ TEST_F(DocEntriesTest, ShiftAndFindBySerialLookAtTheStatusFirst) {
         // Find before the shift: the first serial equal to the number.
         Plant32(kContext, c.number), Plant32(kContext + 4, 0);
         const bool match = (c.status && c.statusSerial == c.number) || (c.info && c.infoSerial == c.number);
-        EXPECT_EQ(Call(DocEntryFindBySerialCb_routine, {kHandle, kEntry, kContext}).r0, match ? 0u : 1u);
-        EXPECT_EQ(Peek32(kContext + 4), match ? kEntry : 0u);
-        EXPECT_EQ(Call(DocEntryShiftCb_routine, {kHandle, kEntry, c.number}).r0, 1u);
-        if (c.status) {
-            EXPECT_EQ(Peek32(s), c.statusAfter);
-        }
-        if (c.info) {
-            EXPECT_EQ(Peek32(p), c.infoAfter);
-        }
+        EXPECT_EQ(CallChanging(DocEntryFindBySerialCb_routine, {kHandle, kEntry, kContext},
+                               match ? std::vector<fentest::ChangedBytes>{fentest::At32(kContext + 4, kEntry)}
+                                     : std::vector<fentest::ChangedBytes>{}),
+                  match ? 0u : 1u);
+        // One serial moves at most, the status's before the info's.
+        std::vector<fentest::ChangedBytes> moved;
+        if (c.status && c.statusAfter != c.statusSerial)
+            moved.push_back(fentest::At32(s + kDocPeerSerial, c.statusAfter));
+        if (c.info && c.infoAfter != c.infoSerial) moved.push_back(fentest::At32(p + kDocPeerSerial, c.infoAfter));
+        EXPECT_EQ(CallChanging(DocEntryShiftCb_routine, {kHandle, kEntry, c.number}, moved), 1u);
     }
 }
 
@@ -201,9 +215,11 @@ TEST_F(DocEntriesTest, FindByTextsNeedsBothTextsOfTheIdRecord) {
         Plant32(kEntry + kDocEntryIdRecord, c.record ? kRecord : 0);
         Plant32(kContext, c.a), Plant32(kContext + 4, c.b), Plant32(kContext + 8, kOut), Plant32(kContext + 12, 0);
         Plant32(kOut, 0);
-        EXPECT_EQ(Call(DocEntryFindByTextsCb_routine, {kHandle, kEntry, kContext}).r0, c.result);
-        EXPECT_EQ(Peek32(kOut), c.result == 0 ? kEntry : 0u);
-        EXPECT_EQ(Peek32(kContext + 12), c.result == 0 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(DocEntryFindByTextsCb_routine, {kHandle, kEntry, kContext},
+                               c.result == 0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kOut, kEntry),
+                                                                                  fentest::At32(kContext + 12, 1)}
+                                             : std::vector<fentest::ChangedBytes>{}),
+                  c.result);
     }
 }
 
@@ -217,16 +233,14 @@ TEST_F(DocEntriesTest, WalkAdapterHandsTheEntryToTheRoutine) {
     });
     Plant32(kContext + kDocWalkHandle, kHandle), Plant32(kContext + kDocWalkRoutine, kRoutine);
     Plant32(kContext + kDocWalkData, 0xDA7A);
-    EXPECT_EQ(Call(DocEntryWalkAdapter_routine, {kEntry, kContext}).r0, 7u);
+    EXPECT_EQ(CallChanging(DocEntryWalkAdapter_routine, {kEntry, kContext}, {}), 7u);
 }
 
 TEST_F(DocEntriesTest, PairReleaseFreesKeyAndValue) {
     const u32 key = Block(), value = Block();
     Plant32(kOther, key), Plant32(kOther + 4, value);
-    Call(DocPairRelease_routine, {kOther});
+    CallChanging(DocPairRelease_routine, {kOther}, {fentest::ZerosAt(kOther, 8)});
     EXPECT_EQ(freed, (std::vector<u32>{key, value}));
-    EXPECT_EQ(Peek32(kOther), 0u);
-    EXPECT_EQ(Peek32(kOther + 4), 0u);
 }
 
 } // namespace entries

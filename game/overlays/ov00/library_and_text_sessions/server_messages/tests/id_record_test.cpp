@@ -159,6 +159,7 @@ TEST_F(DocIdRecordTest, ReportsEveryFieldAtItsFlatPlace) {
     for (u32 i = 0; i < 9; i++) {
         EXPECT_EQ(Peek32(p + 480 + 4 * i), i < 8 ? 10 + i : static_cast<u32>(-18)) << i;
     }
+    EXPECT_EQ(Bytes(p + kDocIdFlatBytes, 12), std::vector<u8>(12, 0xAB)) << "nothing past the report's end";
     EXPECT_TRUE(Entries().empty()) << "no records kept, no link waiting";
 }
 
@@ -333,8 +334,16 @@ TEST_F(DocIdRecordTest, AReportThatCannotBeQueuedLeavesTheRequest) {
 
 TEST_F(DocIdRecordTest, HeapRecordsAreFreedWithTheirTexts) {
     constexpr u32 kEntry = 0x02129800, kRecord = 0x0212A000;
+    // Each text cell is cleared after its free, the entry's word last.
+    auto cleared = [](u32 record, u32 entry) {
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 cell : {0u, 4u, 8u, 12u, 16u, 20u, kDocIdRecordTextJ})
+            rows.push_back(fentest::ZerosAt(record + cell, 4));
+        rows.push_back(fentest::At32(entry + kDocEntryIdRecord, 0));
+        return rows;
+    };
     Fill(kEntry, kDocEntryBytes, 0);
-    Call(DocEntryFreeIdRecord_routine, {kEntry});
+    CallChanging(DocEntryFreeIdRecord_routine, {kEntry}, {});
     EXPECT_TRUE(freed.empty()) << "no record, nothing freed";
 
     // A record with texts at +0, +8 and +200 (the others 0).
@@ -343,9 +352,8 @@ TEST_F(DocIdRecordTest, HeapRecordsAreFreedWithTheirTexts) {
     Fill(record, kDocIdRecordBytes, 0);
     Plant32(record + 0, a), Plant32(record + 8, b), Plant32(record + kDocIdRecordTextJ, j);
     Plant32(kEntry + kDocEntryIdRecord, record);
-    Call(DocEntryFreeIdRecord_routine, {kEntry});
+    CallChanging(DocEntryFreeIdRecord_routine, {kEntry}, cleared(record, kEntry));
     EXPECT_EQ(freed, (std::vector<u32>{a, b, j, record}));
-    EXPECT_EQ(Peek32(kEntry + kDocEntryIdRecord), 0u);
     EXPECT_TRUE(live.empty());
 
     // Storing with the record's allocation failing leaves the entry without one.
@@ -354,14 +362,12 @@ TEST_F(DocIdRecordTest, HeapRecordsAreFreedWithTheirTexts) {
     Fill(old, kDocIdRecordBytes, 0);
     Plant32(kEntry + kDocEntryIdRecord, old);
     failAt = allocations + 1;
-    EXPECT_EQ(Call(DocEntryStoreIdRecord_routine, {kHandle, kEntry, kRecord}).r0, 0u);
-    EXPECT_EQ(Peek32(kEntry + kDocEntryIdRecord), 0u);
+    EXPECT_EQ(CallChanging(DocEntryStoreIdRecord_routine, {kHandle, kEntry, kRecord}, cleared(old, kEntry)), 0u);
     EXPECT_EQ(live.count(old), 0u);
     // Without records kept nothing changes.
     Plant32(kSession + kDocSessionKeep, 0);
     Plant32(kEntry + kDocEntryIdRecord, 0x5555);
-    EXPECT_EQ(Call(DocEntryStoreIdRecord_routine, {kHandle, kEntry, kRecord}).r0, 1u);
-    EXPECT_EQ(Peek32(kEntry + kDocEntryIdRecord), 0x5555u);
+    EXPECT_EQ(CallChanging(DocEntryStoreIdRecord_routine, {kHandle, kEntry, kRecord}, {}), 1u);
 }
 
 } // namespace id_record

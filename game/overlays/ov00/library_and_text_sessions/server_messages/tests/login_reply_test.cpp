@@ -226,7 +226,12 @@ TEST_F(DocLoginReplyTest, MalformedAndUnprovenRepliesFinishTheSession) {
         PlantString(kSession + kDocSessionSecret, "s3cret");
         output.clear();
         NewRequest(c.step, kCallback);
-        EXPECT_EQ(Handle(c.message), 3u);
+        PlantString(kMessage, c.message);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocHandleLoginReply_routine, {kHandle, request, kMessage}).r0, 3u);
+        // The request and its login context as they were: the step stays.
+        watch.ExpectChangesWithin({{request, request + kDocRequestBytes}, {context, context + kDocLoginContextBytes}},
+                                  {});
         EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), c.code);
         EXPECT_EQ(String(kSession), c.status);
         ExpectResultQueued(3);
@@ -281,13 +286,9 @@ TEST_F(DocLoginReplyTest, OtherStepsChangeNothing) {
     for (u32 step : {0u, 4u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(step);
         NewRequest(step, kCallback);
-        EXPECT_EQ(Handle(Final(std::string(32, '0'))), 0u);
-        EXPECT_EQ(Peek32(request + kDocRequestState), step);
-        EXPECT_EQ(Peek32(kSession + kDocSessionNumber), 0u);
-        EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 0u);
-        EXPECT_TRUE(Queue().empty());
+        PlantString(kMessage, Final(std::string(32, '0')));
+        EXPECT_EQ(CallChanging(DocHandleLoginReply_routine, {kHandle, request, kMessage}, {}), 0u);
         EXPECT_TRUE(output.empty());
-        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), request);
     }
     EXPECT_EQ(errorChecks.size(), 3u) << "the error message is looked for first";
 }

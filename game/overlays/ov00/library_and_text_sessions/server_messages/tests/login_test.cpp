@@ -32,9 +32,11 @@ TEST_F(DocLoginTest, RandomTextDrawsFromTheAlphabetWithTheLibraryGenerator) {
             state = state * 1103515245u + 12345u;
             expect.push_back(kLetters[((state >> 16) & 0x7FFF) % 62]);
         }
-        Call(DocRandomText_routine, {kOut, static_cast<u32>(n)});
-        EXPECT_EQ(String(kOut, 48), expect);
-        EXPECT_EQ(Peek8(kOut + static_cast<u32>(expect.size()) + 1), 0xAA) << "the zero ends it";
+        // The text and its zero, and the generator's state moved on once a character.
+        std::vector<fentest::ChangedBytes> rows{
+            {kOut, std::vector<u8>(expect.c_str(), expect.c_str() + expect.size() + 1)}};
+        if (n > 0) rows.push_back(fentest::At32(kRandState, state));
+        CallChanging(DocRandomText_routine, {kOut, static_cast<u32>(n)}, rows);
     }
 }
 
@@ -57,11 +59,12 @@ TEST_F(DocLoginTest, FindIdentityWalksTheEntriesForBothTextsAndClearsAMiss) {
         Plant32(e + kDocEntryIdRecord, record);
     }
     Plant32(kResult, 0xFFFF);
-    EXPECT_EQ(Call(DocFindIdentity_routine, {kHandle, kFirst, kSecond, kResult}).r0, 0u);
-    EXPECT_EQ(Peek32(kResult), Entries().at(6));
+    EXPECT_EQ(CallChanging(DocFindIdentity_routine, {kHandle, kFirst, kSecond, kResult},
+                           {fentest::At32(kResult, Entries().at(6))}),
+              0u);
     PlantString(kSecond, "nobody");
-    EXPECT_EQ(Call(DocFindIdentity_routine, {kHandle, kFirst, kSecond, kResult}).r0, 0u);
-    EXPECT_EQ(Peek32(kResult), 0u);
+    EXPECT_EQ(CallChanging(DocFindIdentity_routine, {kHandle, kFirst, kSecond, kResult}, {fentest::At32(kResult, 0)}),
+              0u);
 }
 
 } // namespace login

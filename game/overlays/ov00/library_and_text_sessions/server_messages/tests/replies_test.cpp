@@ -199,9 +199,19 @@ TEST_F(DocRepliesTest, DispatchCallsTheTypesHandlerAndKeepsAFailure) {
         Reset();
         const u32 q = Request(c.type, 0);
         Plant32(q + kDocRequestResult, 0x55);
-        EXPECT_EQ(Handle(DocDispatchReply_routine, q, c.message), c.result);
-        EXPECT_EQ(Peek32(q + kDocRequestResult), c.result != 0 ? c.result : 0x55u);
+        PlantString(kMessage, c.message);
+        Plant32(kSession + kDocSessionRequests, q);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocDispatchReply_routine, {kHandle, q, kMessage}).r0, c.result);
+        // Of the request, a failure's result word, or its data word as a handled one is freed.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.result != 0) rows.push_back(fentest::At32(q + kDocRequestResult, c.result));
+        if (live.count(q) == 0) rows.push_back(fentest::At32(q + kDocRequestData, 0));
+        watch.ExpectChangesWithin({{q, q + kDocRequestBytes}}, rows);
         EXPECT_EQ(reports, c.reports);
+        if (c.reports.empty()) {
+            EXPECT_TRUE(watch.Changes().empty()) << "no handler: nothing at all";
+        }
     }
 }
 

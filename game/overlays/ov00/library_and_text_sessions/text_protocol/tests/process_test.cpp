@@ -202,18 +202,20 @@ protected:
 
 TEST_F(DocKindDispatchTest, WithoutALinkTheKindIsRelayedUnlessItCarriesNoReplyCode) {
     AddEntry(kKey, 0, kRecordB); // record B not waiting
-    EXPECT_EQ(Dispatch(5, 0, 0), 21u);
-    const auto relay = fentest::callLog.To(DocRelayMessage_routine.address);
-    ASSERT_EQ(relay.size(), 1u);
-    EXPECT_EQ(relay[0].r0, kHandle);
-    EXPECT_EQ(relay[0].r1, kKey);
-    EXPECT_EQ(relay[0].r2, 5u);
-    EXPECT_EQ(relay[0].r3, kText);
-    EXPECT_EQ(Links(), 0u) << "no link made";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(5, 0, 0), 21u);
+        watch.ExpectUnchanged(); // no link made
+        ExpectCallsTo(DocRelayMessage_routine.address, {{kHandle, kKey, 5, kText}});
+    }
 
     fentest::callLog.calls.clear();
-    EXPECT_EQ(Dispatch(5, kDocCodeNoReply, 0), 3u);
-    EXPECT_EQ(fentest::callLog.Count(DocRelayMessage_routine.address), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(5, kDocCodeNoReply, 0), 3u);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(fentest::callLog.Count(DocRelayMessage_routine.address), 0u);
+    }
     ClearEntries();
     EXPECT_EQ(Dispatch(5, 0, 0), 21u) << "no entry at all";
 
@@ -221,7 +223,9 @@ TEST_F(DocKindDispatchTest, WithoutALinkTheKindIsRelayedUnlessItCarriesNoReplyCo
     Plant32(kLink + kDocLinkPeerId, kKey + 1), Plant32(kLink + kDocLinkState, kDocLinkEstablished);
     SetSession(kDocSessionLinks, kLink);
     fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Dispatch(5, 0, 0), 21u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(fentest::callLog.Count(DocLinkQueueMessage_routine.address), 0u);
 }
 
@@ -311,18 +315,23 @@ TEST_F(DocKindDispatchTest, LinkOfKind106RelaysKindsBelow100) {
         {105, 5, 0, 22, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
         fentest::callLog.calls.clear();
         Plant32(kLink + kDocLinkState, c.linkKind);
         Put16(kRecordB + kDocEntryBWaiting, 1);
-        EXPECT_EQ(Dispatch(c.kind, c.code, 0), c.result) << c.kind;
-        EXPECT_EQ(Peek16(kRecordB + kDocEntryBWaiting), c.cleared ? 0u : 1u) << c.kind;
-        if (c.result == 22) {
-            const auto queue = fentest::callLog.To(DocLinkQueueMessage_routine.address);
-            ASSERT_EQ(queue.size(), 1u);
-            EXPECT_EQ(queue[0].r1, kLink);
-            EXPECT_EQ(queue[0].r2, c.kind);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(c.kind, c.code, 0), c.result);
+        // No link made; the waiting halfword cleared whole.
+        if (c.cleared) {
+            watch.ExpectChanges({fentest::At16(kRecordB + kDocEntryBWaiting, 0)});
+        } else {
+            watch.ExpectUnchanged();
         }
-        EXPECT_EQ(Links(), kLink) << "no link made";
+        if (c.result == 22) {
+            ExpectCallsTo(DocLinkQueueMessage_routine.address, {{kHandle, kLink, c.kind, kText}});
+        } else if (c.result == 21) {
+            ExpectCallsTo(DocRelayMessage_routine.address, {{kHandle, kKey, c.kind, kText}});
+        }
     }
 }
 
@@ -402,17 +411,27 @@ TEST_F(DocSendTest, SendsWhatTheSocketTakesAndConsumesOrAdvances) {
         script = c.script, step = 0, received.clear();
         PlantBuffer(text, c.sentOffset);
         fentest::callLog.calls.clear();
+        SCOPED_TRACE(c.received);
+        Plant32(kClosed, 0xDEAD);
+        const u32 data = Peek32(kBuf + kDtbData);
+        fentest::MemoryWatch watch = WatchMemory();
 
-        EXPECT_EQ(Send(c.consume), 0u);
+        EXPECT_EQ(Call(DocSendBuffered_routine, {kHandle, kSocket, kBuf, kClosed}, {c.consume, kContext}).r0, 0u);
 
         EXPECT_EQ(received, c.received);
         EXPECT_EQ(fentest::callLog.Count(DocSendRaw_routine.address), c.calls);
-        EXPECT_EQ(Peek32(kBuf + kDtbLength), c.length) << c.received;
-        EXPECT_EQ(Peek32(kBuf + kDtbSentOffset), c.offset) << c.received;
-        if (c.consume) {
-            EXPECT_EQ(BufferText(), c.rest) << "the rest and its zero at the start";
+        // A consumed buffer moves the rest and its zero to the start; a kept
+        // one moves its sent offset, by nothing as well.
+        std::vector<fentest::ChangedBytes> want{fentest::At32(kClosed, c.closed)};
+        if (!c.consume) {
+            want.push_back(fentest::At32(kBuf + kDtbSentOffset, c.offset));
+        } else if (!c.received.empty()) {
+            want.push_back(fentest::At32(kBuf + kDtbLength, c.length));
+            want.push_back({data, std::vector<u8>(c.rest.c_str(), c.rest.c_str() + c.rest.size() + 1)});
         }
-        EXPECT_EQ(Peek32(kClosed), c.closed);
+        watch.ExpectChanges(want);
+        EXPECT_EQ(Peek32(kBuf + kDtbLength), c.length);
+        EXPECT_EQ(Peek32(kBuf + kDtbSentOffset), c.offset);
     }
 }
 
@@ -420,16 +439,22 @@ TEST_F(DocSendTest, FailureAndNothingToSendLeaveTheBufferAlone) {
     const std::string text = "PING\\";
     PlantBuffer(text, 0);
     script = {{2}, {-1, -39}};
-    EXPECT_EQ(Send(1), 3u);
-    EXPECT_EQ(BufferText(), text) << "unchanged, though two bytes went";
-    EXPECT_EQ(Peek32(kBuf + kDtbLength), 5u);
-    EXPECT_EQ(Peek32(kClosed), 0xDEADu);
+    Plant32(kClosed, 0xDEAD);
+    {
+        // Unchanged, though two bytes went, and no closed flag.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocSendBuffered_routine, {kHandle, kSocket, kBuf, kClosed}, {1, kContext}).r0, 3u);
+        watch.ExpectUnchanged();
+    }
 
     fentest::callLog.calls.clear();
     PlantBuffer(text, 5);
-    EXPECT_EQ(Send(0), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocSendBuffered_routine, {kHandle, kSocket, kBuf, kClosed}, {0, kContext}).r0, 0u);
+        watch.ExpectUnchanged(); // an empty send reports nothing
+    }
     EXPECT_EQ(fentest::callLog.Count(DocSendRaw_routine.address), 0u);
-    EXPECT_EQ(Peek32(kClosed), 0xDEADu) << "an empty send reports nothing";
 
     script = {{1}, {0}}, step = 0;
     PlantBuffer(text, 0);

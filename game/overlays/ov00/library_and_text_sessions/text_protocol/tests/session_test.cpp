@@ -81,7 +81,36 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
     Plant32(entry + kDocEntryRefs, 3);
     Plant32(entry + 4, 0x77);
 
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocSessionReset_routine, {kHandle}).r0, 0u);
+
+    // Of the session and the entry, exactly the words the reset clears, each
+    // at its width (a text emptied by its first byte).
+    {
+        using fentest::At32;
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 text : {kDocSessionIdentityA, kDocSessionIdentityB, kDocSessionIdentityC, kDocSessionStatusTextA,
+                         kDocSessionStatusTextB})
+            rows.push_back(fentest::At8(kSession + text, 0));
+        for (u32 offset : {kDocRecvBuf, kDocSessionOutput, kDocSessionOptionTextA, kDocSessionOptionTextB})
+            for (u32 word : {kDtbData, kDtbCapacity, kDtbLength, kDtbSentOffset})
+                rows.push_back(At32(kSession + offset + word, 0));
+        rows.push_back(At32(kSession + kDocMsgBuf + kDocMsgData, 0));
+        rows.push_back(At32(kSession + kDocMsgBuf + kDocMsgCapacity, 0));
+        for (u32 offset :
+             {kDocSessionSecondNumber, kDocSessionOwnId, kDocSessionNumber, kDocSessionQueryCount,
+              kDocSessionFinished, kDocSessionLinks, kDocSessionCount, kDocLastActivity, kDocSessionRequests})
+            rows.push_back(At32(kSession + offset, 0));
+        for (const auto& [offset, value] : std::vector<std::pair<u32, u32>>{{kDocSocket, ~0u},
+                                                                            {kDocSessionState, kDocIdle},
+                                                                            {kDocNextOpId, 2},
+                                                                            {kDocSessionStatusNumber, ~0u},
+                                                                            {kDocSessionPairs, kArray + 64}})
+            rows.push_back(At32(kSession + offset, value));
+        for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryBuffer, kDocEntryRefs, kDocEntryState})
+            rows.push_back(At32(entry + word, 0));
+        watch.ExpectChangesWithin({{kSession, kSession + kSessionBytes}, {entry, entry + kDocEntryBytes}}, rows);
+    }
 
     // The buffers, the old pair array, then the requests, newest first.
     std::vector<u32> expectFreed = blocks;
@@ -226,13 +255,16 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows
 }
 
 TEST_F(DocSessionObjectTest, PairArrayDestroyOnlyWhenPresent) {
-    EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
+    SetSession(kDocSessionPairs, 0);
+    CallChanging(DocPairArrayDestroy_routine, {kHandle}, {});
     EXPECT_TRUE(freed.empty());
     std::vector<u32> blocks;
     SetSession(kDocSessionPairs, PairArray(&blocks));
-    EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(DocPairArrayDestroy_routine, {kHandle});
+    watch.ExpectChangesWithin({{kSession, kSession + kSessionBytes}},
+                              {fentest::At32(kSession + kDocSessionPairs, 0)});
     EXPECT_EQ(freed, blocks);
-    EXPECT_EQ(Session(kDocSessionPairs), 0u);
 }
 
 // Unlinking the head, a middle and the last operation, and one that is not queued.

@@ -43,18 +43,21 @@ TEST_F(ULibAddressTest, PrivateRanges) {
                  {{10, 255, 255, 255}, 1}, {{11, 0, 0, 1}, 0},    {{168, 192, 0, 0}, 0}};
     for (const Case& c : cases) {
         PlantBytes(kRecord, c.address);
-        EXPECT_EQ(Call(ULibIsPrivateIPv4_routine, {kRecord}).r0, c.result)
+        EXPECT_EQ(CallChanging(ULibIsPrivateIPv4_routine, {kRecord}, {}), c.result)
             << int(c.address[0]) << "." << int(c.address[1]);
     }
 }
 
 TEST_F(ULibAddressTest, StrDupCopiesIntoANewBlock) {
-    EXPECT_EQ(Call(ULibStrDup_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(ULibStrDup_routine, {0}, {}), 0u);
     EXPECT_TRUE(CallsTo(kAllocHook).empty());
     for (std::string s : {"", "host.example"}) {
-        const u32 copy = Call(ULibStrDup_routine, {Text(s)}).r0;
+        const u32 text = Text(s);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 copy = Call(ULibStrDup_routine, {text}).r0;
+        // The text and its zero in a block of just that size, nothing past it.
+        watch.ExpectChanges({{copy, std::vector<u8>(s.c_str(), s.c_str() + s.size() + 1)}});
         EXPECT_EQ(live[copy], s.size() + 1);
-        EXPECT_EQ(String(copy), s);
     }
     failAt = allocations + 1;
     EXPECT_EQ(Call(ULibStrDup_routine, {Text("x")}).r0, 0u);
@@ -107,8 +110,10 @@ TEST_F(ULibExchangeTest, ReplyCheckTakesOnlyTheExpectedSendersTaggedReply) {
         PlantBytes(kData, c.data);
         PlantBytes(kSender, c.sender);
         Plant32(kOut, 0xDEAD);
-        EXPECT_EQ(Call(ULibCheckDatagramReply_routine, {kData, c.length, kSender, kOut}).r0, c.result);
-        EXPECT_EQ(Peek32(kOut), c.result == 0 ? 0x12345678u : 0xDEADu);
+        EXPECT_EQ(CallChanging(ULibCheckDatagramReply_routine, {kData, c.length, kSender, kOut},
+                               c.result == 0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kOut, 0x12345678)}
+                                             : std::vector<fentest::ChangedBytes>{}),
+                  c.result);
     }
 }
 

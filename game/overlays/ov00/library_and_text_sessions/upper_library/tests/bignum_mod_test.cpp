@@ -1,6 +1,7 @@
 // Division, squaring modulo, Montgomery arithmetic and the modular
 // exponentiation against a schoolbook model of big numbers (the SSL layer's
 // tests' model over 16-bit digits), with hand-worked edge cases.
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov00/ssl_layers/ssl/tests/bignum_model.h"
@@ -57,6 +58,21 @@ protected:
         Plant32(record, static_cast<u32>(d.size()));
         for (size_t i = 0; i < d.size(); i++) Plant32(record + 4 + 4 * static_cast<u32>(i), d[i]);
     }
+    // Of the five records, only the outputs changed (their values the model
+    // checks): the inputs as they were. A division's outputs change no word
+    // past their count (a zero is count 0 and digit 0); the Montgomery
+    // product and the exponentiation write whole records.
+    void ExpectOnlyOutputs(fentest::MemoryWatch& watch, const std::vector<u32>& outputs, bool whole = false) {
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 out : outputs)
+            rows.push_back({out, Bytes(out, whole ? kULibBigNumBytes : 4 + 4 * std::clamp(Peek32(out), 1u, 64u))});
+        watch.ExpectChangesWithin({{kX, kX + kULibBigNumBytes},
+                                   {kY, kY + kULibBigNumBytes},
+                                   {kM, kM + kULibBigNumBytes},
+                                   {kQ, kQ + kULibBigNumBytes},
+                                   {kR, kR + kULibBigNumBytes}},
+                                  rows);
+    }
     Digits Get(u32 record, bool trim = true) {
         Digits d;
         for (u32 i = 0; i < Peek32(record) && i < 64; i++) d.push_back(Peek32(record + 4 + 4 * i));
@@ -79,7 +95,10 @@ TEST_F(ULibBigNumModTest, DivisionGivesQuotientAndRemainder) {
         m[mn - 1] |= mn == 1 ? 1 : 0;
         Put(kX, x);
         Put(kM, m);
+        Fill(kQ, kULibBigNumBytes, 0xEE), Fill(kR, kULibBigNumBytes, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(CallLong(ULibBigNumDivMod_routine, {kX, kM, kQ, kR}).r0, 1u);
+        ExpectOnlyOutputs(watch, {kQ, kR});
         bnmodel::Num q, rem;
         bnmodel::DivMod(ToModel(x), ToModel(m), q, rem);
         EXPECT_EQ(Get(kQ), FromModel(q));
@@ -111,14 +130,20 @@ TEST_F(ULibBigNumModTest, SquareModuloAndMontgomeryPieces) {
         m[0] |= 1;
         Put(kX, a);
         Put(kM, m);
+        Fill(kR, kULibBigNumBytes, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(CallLong(ULibBigNumSqrMod_routine, {kX, kM, kR}).r0, 1u);
+        ExpectOnlyOutputs(watch, {kR});
         EXPECT_EQ(Get(kR), FromModel(bnmodel::Mod(bnmodel::Mul(ToModel(a), ToModel(a)), ToModel(m))));
     }
 
     for (u32 m0 : {1u, 3u, 0xFFFFFFFFu, 0x12345679u}) {
         Put(kM, {m0});
-        EXPECT_EQ(Call(ULibBigNumMontInverse_routine, {kM, kWord}).r0, 1u);
-        EXPECT_EQ(m0 * Peek32(kWord), 0xFFFFFFFFu) << "m' = -m0^-1 mod 2^32 for " << m0;
+        // m' = -m0^-1 mod 2^32: its word alone.
+        u32 inverse = 1;
+        for (int i = 0; i < 5; i++) inverse *= 2 - m0 * inverse;
+        EXPECT_EQ(CallChanging(ULibBigNumMontInverse_routine, {kM, kWord}, {fentest::At32(kWord, 0u - inverse)}), 1u)
+            << m0;
     }
 
     // Montgomery product: result * R = x * y (mod m), result below m.
@@ -133,7 +158,12 @@ TEST_F(ULibBigNumModTest, SquareModuloAndMontgomeryPieces) {
                  y = FromModel(bnmodel::Mod(ToModel(Random(32)), mm));
     Put(kX, x);
     Put(kY, y);
-    ASSERT_EQ(CallLong(ULibBigNumMontMul_routine, {kX, kY, kM, mp}, {kR}).r0, 1u);
+    Fill(kR, kULibBigNumBytes, 0xEE);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(CallLong(ULibBigNumMontMul_routine, {kX, kY, kM, mp}, {kR}).r0, 1u);
+        ExpectOnlyOutputs(watch, {kR}, true);
+    }
     Digits radix(33, 0);
     radix[32] = 1;
     const Digits result = Get(kR);
@@ -185,9 +215,11 @@ TEST_F(ULibBigNumModTest, ExponentiationEdgeCases) {
         Put(kY, c.e);
         Put(kM, c.m);
         Put(kR, {0xEE, 0xEE});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallLong(ULibBigNumModExp_routine, {kX, kY, kM, kR}).r0, c.result);
         if (c.result == 1) {
             EXPECT_EQ(Get(kR), c.value);
+            ExpectOnlyOutputs(watch, {kR}, true);
         }
     }
 }

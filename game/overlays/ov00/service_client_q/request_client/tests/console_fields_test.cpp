@@ -189,7 +189,7 @@ TEST_F(SvcqConsoleFieldsTest, DataBuildFillsTheRecordFromTheStoredIdentity) {
         primary = RecompRead32(r[1]);
         return 1u;
     });
-    EXPECT_EQ(Call(SvcqConsoleDataBuild_routine, {kRecord}).r0, 1u);
+    EXPECT_EQ(CallChanging(SvcqConsoleDataBuild_routine, {kRecord}, {}), 1u) << "the record is the fill's to write";
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].first, kRecord);
     EXPECT_EQ(primary, 0x4321u) << "the identity built on the stack from the store";

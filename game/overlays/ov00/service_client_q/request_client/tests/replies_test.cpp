@@ -160,21 +160,20 @@ TEST_F(SvcqReplyTest, RawFieldsNeedRoomForTheTerminator) {
     ASSERT_EQ(Parse("HTTP/1.1 200 OK\r\n\r\nt=abc"), 1u);
     PutText(kName, "t");
     PutText(kDest, "zzzz");
-    EXPECT_EQ(Call(SvcqReplyFieldRaw_routine, {kSession, kName, kDest, 3}).r0, 0u);
-    EXPECT_EQ(Text(kDest), "zzzz");
-    EXPECT_EQ(Call(SvcqReplyFieldRaw_routine, {kSession, kName, kDest, 4}).r0, 1u);
-    EXPECT_EQ(Text(kDest), "abc");
+    EXPECT_EQ(CallChanging(SvcqReplyFieldRaw_routine, {kSession, kName, kDest, 3}, {}), 0u);
+    EXPECT_EQ(CallChanging(SvcqReplyFieldRaw_routine, {kSession, kName, kDest, 4}, {{kDest, {'a', 'b', 'c', 0}}}),
+              1u);
     PutText(kName, "u");
-    EXPECT_EQ(Call(SvcqReplyFieldRaw_routine, {kSession, kName, kDest, 16}).r0, 0u);
+    EXPECT_EQ(CallChanging(SvcqReplyFieldRaw_routine, {kSession, kName, kDest, 16}, {}), 0u);
 }
 
 TEST_F(SvcqReplyTest, PairsReleaseGivesBackBothCopies) {
     const u32 pairs = kSession + kSqsPairs;
     const u32 words[6] = {0x100, 0x104, 0, 0x10C, 0x110, 0};
     for (u32 i = 0; i < 6; i++) W32(pairs + 4 * i, words[i]);
-    Call(SvcqPairsRelease_routine, {kSession, pairs, 0});
+    CallChanging(SvcqPairsRelease_routine, {kSession, pairs, 0}, {});
     EXPECT_TRUE(frees.empty()) << "n below 1";
-    Call(SvcqPairsRelease_routine, {kSession, pairs, 3});
+    CallChanging(SvcqPairsRelease_routine, {kSession, pairs, 3}, {fentest::ZerosAt(pairs, 24)});
     EXPECT_EQ(frees,
               (std::vector<Freed>{
                   {0x022DE474, 0x100, 0}, {0x022DE478, 0x104, 0}, {0x022DE478, 0x10C, 0}, {0x022DE474, 0x110, 0}}));
@@ -229,11 +228,17 @@ protected:
 };
 
 TEST_F(SvcqDateTest, RecordsTheClockAndItsOffsetFromTheReplyDate) {
-    ASSERT_EQ(Offset("Sun, 10 Mar 2024 11:59:00 GMT"), 1u);
     const s64 now = Seconds(2024, 3, 10, 12, 0, 0);
-    EXPECT_EQ(R32(kClockRecord), 1u);
-    EXPECT_EQ(Word64(kClockRecord + 4), now);
-    EXPECT_EQ(Word64(kClockRecord + 12), 60);
+    PutText(kDateText, "Sun, 10 Mar 2024 11:59:00 GMT");
+    W32(kErrorWord, 0);
+    // The record whole: set, the clock and the offset as 64-bit words (the
+    // number conversions clear the C library's error word).
+    EXPECT_EQ(CallChanging(SvcqReplyDateOffset_routine, {kDateText},
+                           {fentest::At32(kErrorWord, 0), fentest::At32(kClockRecord, 1),
+                            fentest::At32(kClockRecord + 4, static_cast<u32>(now)),
+                            fentest::At32(kClockRecord + 8, static_cast<u32>(now >> 32)),
+                            fentest::At32(kClockRecord + 12, 60), fentest::At32(kClockRecord + 16, 0)}),
+              1u);
 
     ASSERT_EQ(Offset("Mon, 01 Jan 2035 00:00:01 GMT"), 1u);
     EXPECT_EQ(Word64(kClockRecord + 12), now - Seconds(2035, 1, 1, 0, 0, 1)) << "a server ahead: negative";
@@ -256,8 +261,9 @@ TEST_F(SvcqDateTest, RejectedDatesLeaveTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clockResult = c.clockResult;
-        EXPECT_EQ(Offset(c.date), 0u);
-        for (u32 i = 0; i < 5; i++) EXPECT_EQ(R32(kClockRecord + 4 * i), 0x5555u);
+        PutText(kDateText, c.date);
+        W32(kErrorWord, 0);
+        EXPECT_EQ(CallChanging(SvcqReplyDateOffset_routine, {kDateText}, {fentest::At32(kErrorWord, 0)}), 0u);
     }
 }
 

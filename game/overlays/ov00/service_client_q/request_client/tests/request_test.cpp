@@ -173,9 +173,10 @@ TEST_F(SvcqRequestTest, AHeaderOrLengthWithoutABlankLineFails) {
     for (u32 i = 0; i < 4; i++) W32(kSession + kSqsRequest + 4 * i, words[i]);
     PutText(kName, "A");
     PutText(kValue, "b");
-    EXPECT_EQ(Call(SvcqRequestHeaderAdd_routine, {kSession, kName, kValue}).r0, 1u);
-    EXPECT_EQ(Finish(), 1u);
-    EXPECT_EQ(Request(), "GET\r\n") << "nothing written outside the text";
+    // Nothing written, in the text or outside it.
+    EXPECT_EQ(CallChanging(SvcqRequestHeaderAdd_routine, {kSession, kName, kValue}, {}), 1u);
+    EXPECT_EQ(CallChanging(SvcqRequestFinish_routine, {kSession}, {}), 1u);
+    EXPECT_EQ(Request(), "GET\r\n");
 }
 
 TEST_F(SvcqRequestTest, ClearGivesBackEveryBlockAndZeroFills) {
@@ -185,18 +186,16 @@ TEST_F(SvcqRequestTest, ClearGivesBackEveryBlockAndZeroFills) {
     W32(kSession + kSqsPairs + 4, pairValue);
     const u32 workA = R32(kSession + kSqsWorkA), workB = R32(kSession + kSqsWorkB);
     const u32 receive = R32(kSession + kSqsReceive), request = R32(kSession + kSqsRequest);
-    Call(SvcqSessionClear_routine, {kSession});
+    CallChanging(SvcqSessionClear_routine, {kSession}, {fentest::ZerosAt(kSession, kSessionSize)}); // no further
     EXPECT_EQ(frees, (std::vector<Freed>{{0x022DE474, pairName, 0},
                                          {0x022DE478, pairValue, 0},
                                          {kSvcqBufferFreeTagPool, receive, 0},
                                          {kSvcqBufferFreeTagPool, request, 0},
                                          {kWorkAFreeTag, workA, 0},
                                          {kWorkBFreeTag, workB, 0}}));
-    for (u32 off = 0; off < kSessionSize; off += 4) ASSERT_EQ(R32(kSession + off), 0u) << off;
-    EXPECT_EQ(R32(kSession + kSessionSize), 0xA5A5A5A5u) << "no further";
 
     frees.clear();
-    Call(SvcqSessionClear_routine, {0});
+    CallChanging(SvcqSessionClear_routine, {0}, {});
     EXPECT_TRUE(frees.empty());
 }
 
@@ -204,9 +203,8 @@ TEST_F(SvcqRequestTest, ClearAfterABeginThatFailedReleasesWhatItHeld) {
     failAlloc = 1;
     ASSERT_EQ(Begin(), 1u);
     const u32 workA = R32(kSession + kSqsWorkA);
-    Call(SvcqSessionClear_routine, {kSession});
+    CallChanging(SvcqSessionClear_routine, {kSession}, {fentest::ZerosAt(kSession, kSessionSize)});
     EXPECT_EQ(frees, (std::vector<Freed>{{kWorkAFreeTag, workA, 0}}));
-    for (u32 off = 0; off < kSessionSize; off += 4) ASSERT_EQ(R32(kSession + off), 0u) << off;
 }
 
 } // namespace

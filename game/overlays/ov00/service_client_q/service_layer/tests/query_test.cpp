@@ -211,44 +211,66 @@ protected:
 };
 
 TEST_F(SvcqQueryTest, OneStateAtATime) {
-    Create();
-    EXPECT_EQ(Peek32(kQueryGlobals), kState);
-    EXPECT_EQ(Peek32(kState + kSvcqQueryStateAlloc), kStateAlloc);
-    EXPECT_EQ(Peek32(kState + kSvcqQueryStateRelease), kStateRelease);
-    EXPECT_EQ(Bytes(kState + 8, kStateSize - 8), std::vector<u8>(kStateSize - 8, 0));
-    EXPECT_EQ(Call(SvcqQueryCreate_routine, {kStateAlloc, kStateRelease}).r0, 0u);
-    EXPECT_EQ(Peek32(kErrorRecord), 9u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), kD1);
+    blocks_.clear();
+    Plant32(kQueryGlobals, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(SvcqQueryCreate_routine, {kStateAlloc, kStateRelease}).r0, 1u);
+        watch.ExpectChanges({fentest::At32(kQueryGlobals, kState),
+                             fentest::At32(kState + kSvcqQueryStateAlloc, kStateAlloc),
+                             fentest::At32(kState + kSvcqQueryStateRelease, kStateRelease),
+                             fentest::ZerosAt(kState + 8, kStateSize - 8)});
+        ExpectCallsTo(kStateAlloc, {{kAllocArg, kStateSize}});
+    }
+    fentest::callLog.calls.clear();
+    SetError(0, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqQueryCreate_routine, {kStateAlloc, kStateRelease}).r0, 0u);
+        watch.ExpectChanges({fentest::At32(kErrorRecord, 9), fentest::At32(kErrorRecord + 4, kD1)});
+        ExpectCallsTo(kStateAlloc, {});
+    }
     EXPECT_EQ(Call(SvcqQueryPoll_routine, {}).r0, 1u) << "no thread yet";
 
     // A started query: the release gives the session's four blocks back, then the state.
     PlantString(kText, "login");
     ASSERT_EQ(Call(SvcqQueryStart_routine, {kText, kOutput}).r0, 1u);
     ASSERT_EQ(blocks_.size(), 4u);
-    Call(SvcqQueryRelease_routine, {});
+    fentest::callLog.calls.clear();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqQueryRelease_routine, {});
+        // The session's clear zero-fills all of it, up to the output word.
+        watch.ExpectChanges(
+            {fentest::ZerosAt(kState + kSvcqQueryStateSession, 7188), fentest::At32(kQueryGlobals, 0)});
+    }
     EXPECT_TRUE(SessionCleared());
+    // The session's own four blocks first (its clear's test sees their tags), the state last.
     auto releases = CallsTo(kStateRelease);
     ASSERT_EQ(releases.size(), 5u);
     EXPECT_EQ((std::vector<u32>{releases[4].r0, releases[4].r1, releases[4].r2}),
               (std::vector<u32>{kReleaseArg, kState, 0}));
-    EXPECT_EQ(Peek32(kQueryGlobals), 0u);
     EXPECT_EQ(Call(SvcqQueryPoll_routine, {}).r0, 0u);
     Call(SvcqQueryRelease_routine, {});
     EXPECT_EQ(CallsTo(kStateRelease).size(), 5u);
 
     SetError(0, 0);
     allocates_ = false;
+    Plant32(kQueryGlobals, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqQueryCreate_routine, {kStateAlloc, kStateRelease}).r0, 0u);
-    EXPECT_EQ(Peek32(kErrorRecord), 9u);
-    EXPECT_EQ(Peek32(kQueryGlobals), 0u);
+    watch.ExpectChanges(
+        {fentest::At32(kQueryGlobals, 0), fentest::At32(kErrorRecord, 9), fentest::At32(kErrorRecord + 4, kD1)});
 }
 
 TEST_F(SvcqQueryTest, StartBuildsTheRequestAndTheThread) {
     Create();
     PlantString(kText, "login");
-    Fill(kOutput, kSvcqQueryOutputBytes, 0xEE);
+    Fill(kOutput - 0x20, kSvcqQueryOutputBytes + 0x40, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqQueryStart_routine, {kText, kOutput}).r0, 1u);
-    EXPECT_EQ(Bytes(kOutput, kSvcqQueryOutputBytes), std::vector<u8>(kSvcqQueryOutputBytes, 0));
+    watch.ExpectChangesWithin({{kOutput - 0x20, kOutput + kSvcqQueryOutputBytes + 0x20}},
+                              {fentest::ZerosAt(kOutput, kSvcqQueryOutputBytes)});
     EXPECT_EQ(Peek32(kState + kSvcqQueryStateOutput), kOutput);
     const u32 session = kState + kSvcqQueryStateSession;
     std::vector<u32> params;
@@ -366,6 +388,8 @@ TEST_F(SvcqQueryTest, ReplyCheckByItsFields) {
         u32 result, detail;
     } cases[] = {
         {"accepted", {}, 1, 0},
+        {"accepted, flag N", {{"flag", "N"}}, 1, 0},
+        {"accepted, flag y: only Y sets it", {{"flag", "y"}}, 1, 0},
         {"status 404", {{"status", "404"}}, 0, kK1 - 404},
         {"count 100", {{"count", "100"}}, 0, kK2 - 100},
         {"count 12345 does not fit the 4 bytes", {{"count", "12345"}}, 0, kD4},
@@ -387,15 +411,25 @@ TEST_F(SvcqQueryTest, ReplyCheckByItsFields) {
             }
         }
         Finished(8);
-        Fill(kOutput, kSvcqQueryOutputBytes, 0);
+        Fill(kOutput, kSvcqQueryOutputBytes, 0xEE); // a flag of 0 and the texts' terminators show
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqQueryReplyCheck_routine, {}).r0, c.result);
-        EXPECT_EQ(Peek32(kErrorRecord), c.result ? 0u : 16u);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
+        // The reply's parse keeps its pairs in the session and its heap: what
+        // the check itself writes is the output and the error record, and
+        // nothing next to them.
+        std::vector<fentest::ChangedBytes> want;
         if (c.result) {
-            EXPECT_EQ(String(kOutput + 4), "example.net");
-            EXPECT_EQ(String(kOutput + 69), "payload");
-            EXPECT_EQ(Peek32(kOutput), 1u);
+            auto text = [](u32 at, const std::string& s) {
+                return fentest::ChangedBytes{at, std::vector<u8>(s.c_str(), s.c_str() + s.size() + 1)};
+            };
+            want = {fentest::At32(kOutput + kSvcqQueryOutputFlag, reply_["flag"] == "Y" ? 1 : 0),
+                    text(kOutput + kSvcqQueryOutputF4, reply_["host"]),
+                    text(kOutput + kSvcqQueryOutputF5, reply_["body"])};
+        } else {
+            want = {fentest::At32(kErrorRecord, 16), fentest::At32(kErrorRecord + 4, c.detail)};
         }
+        watch.ExpectChangesWithin(
+            {{kOutput - 0x40, kOutput + kSvcqQueryOutputBytes + 0x40}, {kErrorRecord, kErrorRecord + 8}}, want);
         reply_ = saved;
     }
     EXPECT_EQ(Bytes(kClockRecord, 20), std::vector<u8>(20, 0)) << "no date field";
@@ -580,13 +614,14 @@ TEST_F(SvcqFetchTest, NotificationsRecordTheirKindsError) {
         SCOPED_TRACE(c.kind);
         SetError(0, 0);
         fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcqFetchNotify_routine, {0x31, c.kind, c.value});
-        EXPECT_EQ(Peek32(kErrorRecord), c.code);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
-        auto calls = CallsTo(kNotify);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
-                  (std::vector<u32>{0x31, c.kind, c.value}));
+        if (c.code) {
+            watch.ExpectChanges({fentest::At32(kErrorRecord, c.code), fentest::At32(kErrorRecord + 4, c.detail)});
+        } else {
+            watch.ExpectUnchanged();
+        }
+        ExpectCallsTo(kNotify, {{0x31, c.kind, c.value}});
     }
 }
 
@@ -595,12 +630,22 @@ TEST_F(SvcqFetchTest, StartSetsUpTheRecordQueryAndThread) {
     Fill(kFetch, kSvcqFetchBytes, 0xEE);
     PlantString(kText, std::string(40, 'a'));
     PlantString(kText + 0x40, "b");
+    Fill(kFetch - 0x20, 0x20, 0xEE);
+    Fill(kFetch + kSvcqFetchBytes, 0x20, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqFetchStart_routine, {kNotify, kText, kText + 0x40}).r0, 1u);
-    EXPECT_EQ(Peek32(kFetchGlobals), kFetch);
-    EXPECT_EQ(Peek32(kFetch + kSvcqFetchNotifyRoutine), kNotify);
-    EXPECT_EQ(String(kFetch + kSvcqFetchTextA, 40), std::string(31, 'a'));
-    EXPECT_EQ(String(kFetch + kSvcqFetchTextB), "b");
-    EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), 0u);
+    // The record zeroed whole and nothing beside it; its texts cut at 31
+    // characters (the query's start zeroes the output inside it again).
+    std::vector<u8> textA(32, 'a');
+    textA[31] = 0;
+    watch.ExpectChangesWithin(
+        {{kFetch - 0x20, kFetch + kSvcqFetchBytes + 0x20}, {kFetchGlobals, kFetchGlobals + 4}},
+        {fentest::ZerosAt(kFetch, kSvcqFetchBytes),
+         fentest::At32(kFetchGlobals, kFetch),
+         fentest::At32(kFetch + kSvcqFetchNotifyRoutine, kNotify),
+         {kFetch + kSvcqFetchTextA, textA},
+         {kFetch + kSvcqFetchTextB, {'b', 0}},
+         fentest::At32(kFetch + kSvcqFetchThreadRecord + kSvcqThreadId, 7)}); // the creation's id
     EXPECT_EQ(Request(), QueryRequest("fetch"));
     EXPECT_EQ(Peek32(kState + kSvcqQueryStateOutput), kFetch + kSvcqFetchOutput);
     ASSERT_EQ(creates_.size(), 2u) << "the query's exchange thread, then the fetch thread";
@@ -612,8 +657,13 @@ TEST_F(SvcqFetchTest, StartSetsUpTheRecordQueryAndThread) {
 
 TEST_F(SvcqFetchTest, StartRefusals) {
     SetError(4, 0);
-    EXPECT_EQ(Call(SvcqFetchStart_routine, {kNotify, kText, kText}).r0, 0u);
-    EXPECT_TRUE(CallsTo(kPool6Alloc).empty()) << "nothing allocated while an error is pending";
+    Plant32(kFetchGlobals, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqFetchStart_routine, {kNotify, kText, kText}).r0, 0u);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(CallsTo(kPool6Alloc).empty()) << "nothing allocated while an error is pending";
+    }
 
     SetError(0, 0);
     fetchAllocates_ = false;
@@ -723,13 +773,23 @@ TEST_F(SvcqFetchTest, TheThreadSleepsWhileTheQueryRuns) {
 }
 
 TEST_F(SvcqFetchTest, StopTellsTheClientOrJoinsTheThread) {
-    EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 0u) << "no fetch";
+    Plant32(kFetchGlobals, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 0u) << "no fetch";
+        watch.ExpectUnchanged();
+    }
     PlantFetch();
+    Plant32(kFetch + kSvcqFetchEndRoutine, 0xC0DE0E0D);
     fentest::callLog.calls.clear();
-    EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 1u);
+        watch.ExpectChanges({fentest::At32(kFetch + kSvcqFetchEndRoutine, kEnd), fentest::At32(kFetchGlobals, 0)});
+    }
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SysThreadJoin_routine.address, kPool6Free, kEnd}));
-    EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kFetch + 2496);
-    EXPECT_EQ(Peek32(kFetchGlobals), 0u);
+    ExpectCallsTo(SysThreadJoin_routine.address, {{kFetch + kSvcqFetchThreadRecord}});
+    ExpectCallsTo(kEnd, {{}});
 
     PlantFetch();
     fentest::callLog.calls.clear();

@@ -123,6 +123,12 @@ protected:
         PlantBytes(kData, d);
         Call(SvcrTextCommandParse_routine, {channel, kData, static_cast<u32>(d.size()), kSender});
     }
+    // The parse's whole effect off its stack (the reply is built there and
+    // leaves through the send's double).
+    void ParseChanging(const Bytes8& d, const std::vector<fentest::ChangedBytes>& changes) {
+        PlantBytes(kData, d);
+        CallChanging(SvcrTextCommandParse_routine, {kChannel, kData, static_cast<u32>(d.size()), kSender}, changes);
+    }
     std::vector<Bytes8> Sent() const {
         std::vector<Bytes8> out;
         for (const Reply& rp : replies) out.push_back(rp.bytes);
@@ -160,8 +166,10 @@ TEST_F(SvcrDatagramsTest, ReceivedDatagramsAreSortedByTheirFirstBytes) {
         if (!c.channel) Plant32(kCtx + kSvcContextMsgChannel, 0);
         PlantBytes(kData, c.data);
         const u32 length = c.length == 0xFFFFFFFF ? 0 : static_cast<u32>(c.data.size());
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrDatagramReceived_routine, {0x77, 0x0900000A, 0x3039, kData}, {length}).r0, c.taken)
             << c.name;
+        if (c.dispatched == 0) watch.ExpectUnchanged(); // the sender is built on the stack
         ASSERT_EQ(replies.size(), c.replies) << c.name;
         EXPECT_EQ(headersSeen.size(), c.dispatched) << c.name;
         if (c.replies == 1) {
@@ -195,17 +203,18 @@ TEST_F(SvcrDatagramsTest, HeaderChecksAndTheCodesWithoutAnAction) {
         {"code -128", Text(-128, {1, 2, 3, 4}), {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        Parse(c.data);
-        EXPECT_EQ(Sent(), c.sent) << c.name;
+        ParseChanging(c.data, {});
+        EXPECT_EQ(Sent(), c.sent);
     }
 }
 
 TEST_F(SvcrDatagramsTest, EchoAnswersWithAtMostThirtyTwoBytes) {
     Bytes8 payload(40);
     for (u32 i = 0; i < 40; i++) payload[i] = static_cast<u8>(0x80 + i);
-    Parse(Text(2, payload, {9, 9, 9, 9}));
+    ParseChanging(Text(2, payload, {9, 9, 9, 9}), {});
     Bytes8 expected{5, 9, 9, 9, 9};
     expected.insert(expected.end(), payload.begin(), payload.begin() + 32);
     EXPECT_EQ(Sent(), std::vector<Bytes8>{expected}) << "code 5, the request id as sent, any id";
@@ -214,26 +223,28 @@ TEST_F(SvcrDatagramsTest, EchoAnswersWithAtMostThirtyTwoBytes) {
 
 TEST_F(SvcrDatagramsTest, RawLinesGoWholeToTheChannelsRoutine) {
     const Bytes8 line{';', 'a', 'b'};
-    Parse(line);
+    Plant32(kChannel + kSvcqMsgChannelCommand4State, 5); // armed: a raw line is not decoded
+    ParseChanging(line, {});
     EXPECT_TRUE(CallsTo(kRaw).empty()) << "no raw routine";
     Plant32(kChannel + kSvcqMsgChannelTextRoutine, kRaw);
-    Parse(line);
-    auto raw = CallsTo(kRaw);
-    ASSERT_EQ(raw.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{raw[0].r0, raw[0].r1, raw[0].r2}), (std::vector<u32>{kData, 3, kSender}));
+    ParseChanging(line, {});
+    ExpectCallsTo(kRaw, {{kData, 3, kSender}});
     EXPECT_TRUE(replies.empty()) << "no reply begun";
 }
 
 TEST_F(SvcrDatagramsTest, DecodedDatagramsClearAnArmedCommand4State) {
     const std::pair<u32, u32> cases[] = {{5, 0}, {0, 0}, {0xFFFFFFFF, 0xFFFFFFFF}, {0x80000000, 0x80000000}};
     for (auto [before, after] : cases) {
+        SCOPED_TRACE(before);
         Plant32(kChannel + kSvcqMsgChannelCommand4State, before);
-        Parse(Text(8, {}));
-        EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelCommand4State), after) << std::hex << before;
+        if (before == after) {
+            ParseChanging(Text(8, {}), {});
+        } else {
+            ParseChanging(Text(8, {}), {fentest::At32(kChannel + kSvcqMsgChannelCommand4State, after)});
+        }
     }
     Plant32(kChannel + kSvcqMsgChannelCommand4State, 5);
-    Parse({0xFE, 0xFD, 2});
-    EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelCommand4State), 5u) << "a short datagram is not decoded";
+    ParseChanging({0xFE, 0xFD, 2, kId[0], kId[1], kId[2]}, {}); // a short datagram is not decoded
 }
 
 TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
@@ -244,8 +255,8 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
     payload.push_back(0);
     PlantString(kChannel + kUpMsgReportSecretKey, "Xk3pQ");
     Plant32(kChannel + kSvcqMsgChannelHandler168, 0x02300300);
-    Parse(Text(1, payload));
-    EXPECT_EQ(Peek8(kChannel + kSvcqMsgChannelFlag272), 0x80u);
+    Put8(kChannel + kSvcqMsgChannelFlag272, 0x11);
+    ParseChanging(Text(1, payload), {fentest::At8(kChannel + kSvcqMsgChannelFlag272, 0x80)});
     auto c = CallsTo(UpMsgCmdC_routine.address);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, kChannel);
@@ -277,8 +288,12 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
         PlantString(kChannel + kUpMsgReportSecretKey, "Xk3pQ");
         Put8(kChannel + kSvcqMsgChannelFlag272, 0x11);
         Plant32(kChannel + kSvcqMsgChannelHandler168, k.handler168);
-        Parse(k.data);
-        EXPECT_EQ(Peek8(kChannel + kSvcqMsgChannelFlag272), k.scanned ? 0x41u : 0x11u) << k.name;
+        SCOPED_TRACE(k.name);
+        if (k.scanned) {
+            ParseChanging(k.data, {fentest::At8(kChannel + kSvcqMsgChannelFlag272, 0x41)});
+        } else {
+            ParseChanging(k.data, {});
+        }
         EXPECT_TRUE(CallsTo(UpMsgCmdC_routine.address).empty()) << k.name;
         EXPECT_EQ(Sent(), k.sent) << k.name;
     }
@@ -287,14 +302,9 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
 TEST_F(SvcrDatagramsTest, Command4IsTakenOnce) {
     Plant32(kChannel + kSvcqMsgChannelCommand4Routine, kCommand4);
     Plant32(kChannel + kSvcqMsgChannelCommand4Arg, 0x4444);
-    Parse(Text(4, {0xF0, 'o', 'k'}));
-    auto calls = CallsTo(kCommand4);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
-              (std::vector<u32>{0xFFFFFFF0, kData + 8, 0x4444}))
-        << "payload byte 0 as a signed number";
-    EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelCommand4State), 0xFFFFFFFFu);
-    Parse(Text(4, {1, 'o', 'k'}));
+    ParseChanging(Text(4, {0xF0, 'o', 'k'}), {fentest::At32(kChannel + kSvcqMsgChannelCommand4State, 0xFFFFFFFF)});
+    ExpectCallsTo(kCommand4, {{0xFFFFFFF0, kData + 8, 0x4444}}); // payload byte 0 as a signed number
+    ParseChanging(Text(4, {1, 'o', 'k'}), {});
     EXPECT_EQ(CallsTo(kCommand4).size(), 1u) << "taken already";
     EXPECT_TRUE(replies.empty());
 
@@ -304,21 +314,22 @@ TEST_F(SvcrDatagramsTest, Command4IsTakenOnce) {
         TearDown();
         SetUp();
         Plant32(kChannel + kSvcqMsgChannelCommand4Routine, kCommand4);
-        Parse(data);
-        EXPECT_TRUE(CallsTo(kCommand4).empty()) << name;
-        EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelCommand4State), 0u) << name;
+        SCOPED_TRACE(name);
+        ParseChanging(data, {});
+        EXPECT_TRUE(CallsTo(kCommand4).empty());
     }
 }
 
 TEST_F(SvcrDatagramsTest, Command6IsAcknowledgedAndActedOnOncePerWord) {
-    Parse(Text(6, {0x78, 0x56, 0x34, 0x12, 'm', 's', 'g'}));
-    Parse(Text(6, {0x78, 0x56, 0x34, 0x12, 'm', 's', 'g'}));
-    Parse(Text(6, {0x79, 0x56, 0x34, 0x12}));
+    // Little-endian, in the ring's next slot; a repeat leaves the ring as it is.
+    ParseChanging(Text(6, {0x78, 0x56, 0x34, 0x12, 'm', 's', 'g'}),
+                  {fentest::At32(kChannel + kUpMsgReportRing + 4, 0x12345678),
+                   fentest::At32(kChannel + kUpMsgReportRingIndex, 1)});
+    ParseChanging(Text(6, {0x78, 0x56, 0x34, 0x12, 'm', 's', 'g'}), {});
+    ParseChanging(Text(6, {0x79, 0x56, 0x34, 0x12}), {fentest::At32(kChannel + kUpMsgReportRing + 8, 0x12345679),
+                                                      fentest::At32(kChannel + kUpMsgReportRingIndex, 2)});
     const Bytes8 ack1 = Header(7, {0x78, 0x56, 0x34, 0x12}), ack2 = Header(7, {0x79, 0x56, 0x34, 0x12});
     EXPECT_EQ(Sent(), (std::vector<Bytes8>{ack1, ack1, ack2})) << "a repeat is acknowledged again";
-    EXPECT_EQ(Peek32(kChannel + kUpMsgReportRing + 4), 0x12345678u) << "little-endian, in the ring's next slot";
-    EXPECT_EQ(Peek32(kChannel + kUpMsgReportRing + 8), 0x12345679u);
-    EXPECT_EQ(Peek32(kChannel + kUpMsgReportRingIndex), 2u);
     auto acted = CallsTo(UpMsgCmdE_routine.address);
     ASSERT_EQ(acted.size(), 2u);
     EXPECT_EQ((std::vector<u32>{acted[0].r0, acted[0].r1, acted[0].r2}), (std::vector<u32>{kChannel, kData + 11, 3}));
@@ -327,9 +338,8 @@ TEST_F(SvcrDatagramsTest, Command6IsAcknowledgedAndActedOnOncePerWord) {
     for (const Bytes8& d : {Text(6, {1, 2, 3}), Text(6, {1, 2, 3, 4}, {1, 1, 1, 1})}) {
         TearDown();
         SetUp();
-        Parse(d);
+        ParseChanging(d, {}); // the ring untouched
         EXPECT_TRUE(replies.empty());
-        EXPECT_EQ(Peek32(kChannel + kUpMsgReportRingIndex), 0u) << "the ring untouched";
     }
 }
 
@@ -355,7 +365,14 @@ TEST_F(SvcrDatagramsTest, Command0WithAndWithoutItsCookie) {
         SetUp();
         Put8(kChannel + kSvcqMsgChannelFlag272, c.flags);
         if (c.cookie != 0) PlantCookie(kChannel, 3, c.cookie);
-        Parse(Text(0, c.payload, {0, 0, 0, 0}));
+        SCOPED_TRACE(c.name);
+        // A cookie used up is forgotten (the request's check frees its entry).
+        if (c.cookie != 0 && !c.cookieLeft) {
+            ParseChanging(Text(0, c.payload, {0, 0, 0, 0}),
+                          {fentest::At16(held + kSaPort, 0), fentest::At32(held + kSaAddress, 0)});
+        } else {
+            ParseChanging(Text(0, c.payload, {0, 0, 0, 0}), {});
+        }
         auto asked = CallsTo(UpMsgCmdH_routine.address);
         ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << c.name;
         if (c.asked) {

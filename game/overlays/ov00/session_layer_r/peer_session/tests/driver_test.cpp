@@ -26,6 +26,8 @@ namespace svcr_driver_test {
 namespace {
 using namespace svcr_test;
 using fen::u64;
+using fentest::At32;
+using fentest::At8;
 
 class SvcrDriverTest : public SvcrRigTest {
 protected:
@@ -168,6 +170,31 @@ protected:
                 "sockClose " + std::to_string(kEngineSocket), "free " + std::to_string(kLink)};
     }
 
+    // The fields the driver itself writes: the time-outs, counts and stamps
+    // of its states, the last-sent kind and count, and the four flag words
+    // of the block globals. The callees' own records lie outside.
+    static void ExpectDriverFields(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> own, bool tail) {
+        if (tail) {
+            // The walk's flags: the request cleared, the walk's raised and dropped again.
+            own.push_back(fentest::At32(kBlock + kSvcBlockGlobalsDeferred12, 0));
+            own.push_back(fentest::At32(kBlock + kSvcBlockGlobalsDeferred16, 0));
+        }
+        watch.ExpectChangesWithin({{kCtx + kSvcContextMemberLimit, kCtx + kSvcContextMemberLimit + 1},
+                                   {kCtx + kSvcContextLinkRecord, kCtx + kSvcContextReportTick + 8},
+                                   {kCtx + kSvcContextCycleTick, kCtx + kSvcContextJoinRecord},
+                                   {kCtx + kSvcContextSessionState, kCtx + kSvcContextSessionState + 4},
+                                   {kCtx + kSvcContextHandshakeRetries, kCtx + kSvcContextByte431},
+                                   {kCtx + kSvcContextTimerB, kCtx + kSvcContextTimerATick + 8},
+                                   {kCtx + kSvcContextStartTick, kCtx + kSvcContextState1Tick + 8},
+                                   {kCtx + kSvcrLastSentKind, kCtx + kSvcrLastSentResends + 1},
+                                   {kBlock + kSvcBlockGlobalsDeferred12, kBlock + kSvcBlockGlobalsDeferred24 + 4}},
+                                  own);
+    }
+    // The last message forgotten (the context pair's reset).
+    static std::vector<fentest::ChangedBytes> Forgotten() {
+        return {fentest::At8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone),
+                fentest::At8(kCtx + kSvcrLastSentResends, 0)};
+    }
     void Step(u32 full = 1) { Call(SvcrDriver_routine, {full}); }
     void SetState(u32 s) { Plant32(kCtx + kSvcContextSessionState, s); }
     // A stamp `ms` milliseconds before now.
@@ -256,6 +283,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         std::function<void()> plant;
         std::vector<u32> calls; // between the guards and the tail
         bool tail;
+        std::vector<fentest::ChangedBytes> own; // the driver's fields it leaves changed, the tail's flags apart
     };
     auto lastSent = [this](u32 kind, u32 resends, u32 ms) {
         Put8(kCtx + kSvcrLastSentKind, kind);
@@ -269,7 +297,9 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          1,
          [&] { Stamp(kSvcContextState1Tick, kState1Limit + 1); },
          {kAddrTextCall, kInetAton, kFlush},
-         true},
+         true,
+         {At8(kCtx + kSvcContextRetries1, 1), At32(kCtx + kSvcContextState1Tick, kNow + kState1Adjust),
+          At32(kCtx + kSvcContextState1Tick + 4, 0)}},
         {"1: kind 64 fails", 1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
@@ -308,7 +338,8 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Stamp(kSvcContextReportTick, 1001);
          },
          {kReport},
-         true},
+         true,
+         {At32(kCtx + kSvcContextReportTimeout, 0)}},
         {"5: later limit P, not yet",
          5,
          [&] {
@@ -339,7 +370,8 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Stamp(kSvcContextReportTick, kPeriod * 2 + 3001);
          },
          {kReport},
-         true},
+         true,
+         {At32(kCtx + kSvcContextReportTimeout, 0)}},
         {"4: timer A, role 3, repeated",
          4,
          [&] {
@@ -349,7 +381,8 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Put8(kCtx + kSvcContextHandshakeRetries, 4);
          },
          {kHandshake, kResultReport},
-         true},
+         true,
+         {At32(kCtx + kSvcContextTimerALimit, 0), At8(kCtx + kSvcContextHandshakeRetries, 5)}},
         {"4: timer A, role 3, exhausted", 4,
          [&] {
              Put8(kCtx + kSvcContextRole, 3);
@@ -368,7 +401,9 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Returns(kResultReport, 2);
          },
          {kResultReport},
-         false},
+         false,
+         {At32(kCtx + kSvcContextTimerALimit, kCandidateWait), At32(kCtx + kSvcContextTimerATick, kNow),
+          At32(kCtx + kSvcContextTimerATick + 4, 0), At32(kCtx + kSvcContextTimerB, 0)}},
         {"4: timer A not yet",
          4,
          [&] {
@@ -407,11 +442,16 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          {},
          true},
-        {"7: kind 6 re-sent", 7, [&] { lastSent(6, 4, kResendLimit + 1); }, {kAddrTextCall, kInetAton, kFlush}, true},
-        {"7: kind 6 abandoned", 7, [&] { lastSent(6, 5, kResendLimit + 1); }, {kTimeout}, true},
+        {"7: kind 6 re-sent",
+         7,
+         [&] { lastSent(6, 4, kResendLimit + 1); },
+         {kAddrTextCall, kInetAton, kFlush},
+         true,
+         {At8(kCtx + kSvcrLastSentKind, 6), At8(kCtx + kSvcrLastSentResends, 5)}},
+        {"7: kind 6 abandoned", 7, [&] { lastSent(6, 5, kResendLimit + 1); }, {kTimeout}, true, Forgotten()},
         {"7: kind 6 not yet", 7, [&] { lastSent(6, 0, kResendLimit); }, {}, true},
         {"7: another kind", 7, [&] { lastSent(2, 0, kResendLimit + 1); }, {}, true},
-        {"11: role 0", 11, [&] { lastSent(2, 0, kResendLimit + 1); }, {kJoinEnd}, true},
+        {"11: role 0", 11, [&] { lastSent(2, 0, kResendLimit + 1); }, {kJoinEnd}, true, Forgotten()},
         {"11: role 1 waits longer",
          11,
          [&] {
@@ -428,12 +468,14 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Returns(kJoinEnd, 0);
          },
          {kJoinEnd},
-         false},
+         false,
+         Forgotten()},
         {"13: count wraps, kind 8 re-sent",
          13,
          [&] { lastSent(8, 255, kState1Limit + 1); },
          {kAddrTextCall, kInetAton, kFlush},
-         true},
+         true,
+         {At8(kCtx + kSvcrLastSentKind, 8), At8(kCtx + kSvcrLastSentResends, 0)}},
         {"13: abandoned, role 2",
          13,
          [&] {
@@ -441,8 +483,9 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              lastSent(8, 0, kState1Limit + 1);
          },
          {kJoinEnd},
-         true},
-        {"13: abandoned, role 0", 13, [&] { lastSent(8, 0, kState1Limit + 1); }, {kTimeout}, true},
+         true,
+         Forgotten()},
+        {"13: abandoned, role 0", 13, [&] { lastSent(8, 0, kState1Limit + 1); }, {kTimeout}, true, Forgotten()},
         {"13: not yet", 13, [&] { lastSent(8, 0, kState1Limit); }, {}, true},
     };
     for (const Case& c : cases) {
@@ -450,14 +493,23 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         Rig();
         SetState(c.state);
         c.plant();
+        // A failure's release has its own tests: here the driver's own fields.
+        const bool fails = std::find(c.calls.begin(), c.calls.end(), kCompletion) != c.calls.end();
+        if (!fails) Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1); // stale: the tail clears it
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
         EXPECT_EQ(Order(), Then(c.calls, c.tail));
+        if (!fails) ExpectDriverFields(watch, c.own, c.tail);
     }
     for (u32 s : {6u, 8u, 9u, 10u, 12u, 14u, 19u, 0x80000000u}) {
+        SCOPED_TRACE(s);
         fentest::callLog.calls.clear();
         SetState(s);
+        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
-        EXPECT_EQ(Order(), Then({})) << "state " << s << ": the tail only";
+        EXPECT_EQ(Order(), Then({})) << "the tail only";
+        ExpectDriverFields(watch, {}, true);
     }
 }
 
@@ -596,7 +648,9 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
         SetState(state);
         Stamp(kSvcContextCycleTick, ms);
         Plant32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending, 5);
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
+        ExpectDriverFields(watch, {}, true); // the stamp is left as it was
         ASSERT_EQ(CallsTo(SvcrStatusCheck_routine.address).size(), cycles ? 1u : 0u) << state << " " << ms;
         EXPECT_EQ(Peek32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending), cycles ? 0u : 5u);
         if (cycles) {
@@ -737,10 +791,15 @@ TEST_F(SvcrDriverTest, EstablishedSessionIsReportedOnceInStateTen) {
     Plant32(kCtx + kSvcContextEstablished, kEstablished);
     Plant32(kCtx + kSvcContextEstablishedArg, 0xA5A5);
     Fake(kEstablished, [this](u32*) { EXPECT_EQ(Peek8(kCtx + kSvcContextEstablishedPending), 0u); });
-    Step();
-    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberLimit), 2u) << "the last peer's index";
-    EXPECT_EQ(CallsTo(SvcqPeerReport_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(kEstablished).at(0).r0, 0xA5A5u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        // The member limit is the last peer's index.
+        ExpectDriverFields(
+            watch, {At8(kCtx + kSvcContextMemberLimit, 2), At8(kCtx + kSvcContextEstablishedPending, 0)}, true);
+    }
+    ExpectCallsTo(SvcqPeerReport_routine.address, {{}});
+    ExpectCallsTo(kEstablished, {{0xA5A5}});
     fentest::callLog.calls.clear();
     Step();
     EXPECT_EQ(CallsTo(kEstablished).size(), 0u) << "once";

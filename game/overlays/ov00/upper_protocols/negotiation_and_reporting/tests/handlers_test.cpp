@@ -66,13 +66,20 @@ struct Case {
 TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
     const u32 e = AddEntry(kCookie, kUpMsgHello);
     for (u32 t : {2u, 1u, 3u}) {
+        SCOPED_TRACE(t);
         PlantCopy(kUpMsgKindHelloAck, t);
+        fentest::MemoryWatch watch = WatchMemory();
         Handle(e, kUpMsgKindHelloAck);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryAcked + 4 * t), 1u) << t;
+        // Each ack its own flag; the last of the three moves the entry on to
+        // wait for the address, with its deadline.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(e + kUpMsgEntryAcked + 4 * t, 1)};
+        if (t == 3) {
+            rows.push_back(fentest::At32(e + kUpMsgEntryState, kUpMsgWaiting));
+            rows.push_back(fentest::At32(e + kUpMsgEntryDeadline, now + 10000));
+        }
+        watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}}, rows);
     }
     EXPECT_EQ(Peek32(e + kUpMsgEntryAcked), 0u);
-    EXPECT_EQ(Peek32(e + kUpMsgEntryState), kUpMsgWaiting);
-    EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), now + 10000);
     const auto progress = CallsTo(kProgress);
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{1, kUser}));

@@ -143,8 +143,15 @@ TEST_F(PeerControlTest, AResetClosesByTheEntrysState) {
     for (const Case& c : cases) {
         events.clear(), closes.clear();
         const u32 e = NewEntry(c.state, kPeerAddress, port++, c.openedByUs);
+        const u32 refs = Peek32(e + kUpPeerEntryRefCount);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpPeerOnReset_routine, {e}).r0, 1u);
-        EXPECT_EQ(State(e), c.next);
+        // Of the entry, its state alone, the hold a hook's call takes on it
+        // and gives back, and a reported result's code.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(e + kUpPeerEntryState, c.next)};
+        if (c.event != kNone || c.detail != kNone) rows.push_back(fentest::At32(e + kUpPeerEntryRefCount, refs));
+        if (c.event != kNone) rows.push_back(fentest::At32(e + kUpPeerEntryLastResult, static_cast<u32>(c.event)));
+        watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}}, rows);
         EXPECT_EQ(events.size(), c.event == kNone ? 0u : 1u) << c.state;
         if (c.event != kNone && !events.empty()) {
             EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
@@ -178,8 +185,16 @@ TEST_F(PeerControlTest, SoftAddressErrorsSpareAConnectWithinItsTimeOut) {
         const u32 e = NewEntry(c.state, kPeerAddress, port, c.openedByUs);
         Plant32(e + kUpPeerEntryConnectLimit, c.limit);
         Plant32(e + kUpPeerEntryCreated, now - c.elapsed);
+        const u32 refs = Peek32(e + kUpPeerEntryRefCount);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpPeerAddrErrorSoft_routine, {kManager, kPeerAddress, port}).r0, 1u);
-        EXPECT_EQ(State(e) == kUpPeerStateClosed, c.closed);
+        // Of the entry, its state when it closes, else nothing, the hold a
+        // hook's call takes on it and gives back, and a reported result's code.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.closed) rows.push_back(fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed));
+        if (c.event != kNone || c.detail != kNone) rows.push_back(fentest::At32(e + kUpPeerEntryRefCount, refs));
+        if (c.event != kNone) rows.push_back(fentest::At32(e + kUpPeerEntryLastResult, static_cast<u32>(c.event)));
+        watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}}, rows);
         ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
         if (c.event != kNone) {
             EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));

@@ -170,7 +170,7 @@ TEST_F(PeerDeliveryTest, SequenceDifferencesAreSignedHalfwords) {
         {0x7FFF, 0, 0x7FFF}, {0x8000, 0, 0xFFFF8000}, {0x10005, 3, 2}, // the upper half is not looked at
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Call(UpPeerSeqDiff_routine, {c.a, c.b}).r0, c.diff) << c.a << " - " << c.b;
+        EXPECT_EQ(CallChanging(UpPeerSeqDiff_routine, {c.a, c.b}, {}), c.diff) << c.a << " - " << c.b;
     }
 }
 
@@ -274,9 +274,8 @@ TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {
     // Shorter than a header: a protocol error, nothing taken.
     const u32 e = Established(0);
     PlantBytes(kData + 0x800, {kTag0, kTag1, 0, 0, 0, 0});
-    EXPECT_EQ(Call(UpPeerOnSequenced_routine, {e, 0, kData + 0x800, 6}).r0, 1u);
+    EXPECT_EQ(CallChanging(UpPeerOnSequenced_routine, {e, 0, kData + 0x800, 6}, {}), 1u);
     EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u);
-    EXPECT_EQ(Seq(e, kUpPeerEntryExpectSeq), 0u);
     // Prefixed data reaches the consumer with its 2-byte prefix in front; other kinds do not.
     StartManager(kUpPeerModePrefixed);
     const u32 p = Established(0);
@@ -322,7 +321,7 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
         Call(UpPeerMarkClosed_routine, {e});
     }
     const u32 e = Established(0);
-    EXPECT_EQ(Call(UpPeerOnAck_routine, {e, kBody, 3}).r0, 1u);
+    EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, kBody, 3}, {}), 1u);
     EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
 }
 
@@ -338,7 +337,7 @@ TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {
 
 TEST_F(PeerDeliveryTest, AGapRequestOfAnOddBodyIsAProtocolError) {
     const u32 e = Established(0);
-    EXPECT_EQ(Call(UpPeerOnGapRequest_routine, {e, kBody, 3}).r0, 1u);
+    EXPECT_EQ(CallChanging(UpPeerOnGapRequest_routine, {e, kBody, 3}, {}), 1u) << "nothing resent";
     EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
 }
 

@@ -64,10 +64,23 @@ TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
         EXPECT_EQ(Peek32(list + kUlaCapacity), capacities[i]);
         EXPECT_EQ(Peek32(list + kUlaRelease), 0u);
     }
-    // Everything else zero.
-    for (u32 off : {kUpPeerEntryState, kUpPeerEntryOpenedByUs, kUpPeerEntryRefCount, kUpPeerEntryHookResult,
-                    kUpPeerEntryPayload, kUpPeerEntrySendSeq, kUpPeerEntryToken, kUpPeerEntryStamp})
-        EXPECT_EQ(Peek32(e + off), 0u) << off;
+    // The whole record: the fields above (the blocks where the buffers and
+    // lists put them) and every other byte zero.
+    std::vector<u8> want(kUpPeerEntryBytes, 0);
+    auto put32 = [&want](u32 at, u32 v) {
+        for (u32 i = 0; i < 4; i++) want[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put32(kUpPeerEntryAddress, kPeerAddress);
+    put32(kUpPeerEntryPort, 0x1234);
+    put32(kUpPeerEntryManager, kManager);
+    put32(kUpPeerEntryCreated, now);
+    put32(kUpPeerEntryLastSend, now);
+    for (u32 buffer : {kUpPeerEntryRecvBuffer, kUpPeerEntrySendBuffer}) {
+        put32(buffer + kUpPeerBufData, Peek32(e + buffer + kUpPeerBufData));
+        put32(buffer + kUpPeerBufCapacity, buffer == kUpPeerEntryRecvBuffer ? 0x300 : 0x400);
+    }
+    for (u32 list : fields) put32(list, Peek32(e + list));
+    EXPECT_EQ(Bytes(e, kUpPeerEntryBytes), want);
     EXPECT_EQ(live.size() - before, 1u + 2 + 2 * 4) << "entry, buffers, lists with their blocks";
 }
 
@@ -105,11 +118,10 @@ TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {
     Plant32(kOut, 0xEEEEEEEE);
     for (const fen::Routine* add :
          {&UpPeerEntryAdd_routine, &UpPeerEntryAddOutgoing_routine, &UpPeerEntryAddIncoming_routine}) {
-        EXPECT_EQ(Call(*add, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerExists);
+        EXPECT_EQ(CallChanging(*add, {kManager, kOut, kPeerAddress, kPeerPort}, {}), kUpPeerExists)
+            << "no out word, no entry touched";
     }
     EXPECT_EQ(allocations, before);
-    EXPECT_EQ(Peek32(kOut), 0xEEEEEEEEu);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateConnected);
     // Another port of the same address is another peer.
     EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kOut, kPeerAddress, kPeerPort + 1}).r0, kUpPeerOk);
 }

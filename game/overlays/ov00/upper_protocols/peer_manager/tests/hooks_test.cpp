@@ -224,9 +224,18 @@ TEST_F(PeerHookTest, MissingObjectsOrHooksCallNothing) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             Wr(kAnswer, 0xEEEE);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
+            // Of the manager, the entry and the answer word nothing but that
+            // word, which starts at 0 (the call's own stack words are its
+            // caller's, on the thread's stack).
+            watch.ExpectChangesWithin({{kManager, kManager + kUpPeerMgrBytes},
+                                       {kEntry, kEntry + kUpPeerEntryBytes},
+                                       {kAnswer, kAnswer + 4}},
+                                      c.routine == &UpPeerAskSender_routine
+                                          ? std::vector<fentest::ChangedBytes>{fentest::At32(kAnswer, 0)}
+                                          : std::vector<fentest::ChangedBytes>{});
             EXPECT_TRUE(CallsTo(kHook).empty());
-            EXPECT_EQ(Rd(kManager + kUpPeerMgrHookDepth), 0u);
         }
         ran = true;
     });
@@ -240,7 +249,9 @@ TEST_F(PeerHookTest, ResultCodeIsKeptWithoutAHook) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         Wr(kEntry + kUpPeerEntryLastResult, 9);
+        fentest::MemoryWatch watch = WatchMemory();
         result = Call(UpPeerNotifyResult_routine.address, {kEntry, 6, 0, 0});
+        watch.ExpectChanges({fentest::At32(kEntry + kUpPeerEntryLastResult, 6)});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, 1u);

@@ -52,6 +52,29 @@ TEST_F(SrvListEngineTest, QueueOperationsAgreeWithAHostDeque) {
     std::deque<u32> model;
     for (const Step& s : steps) {
         const std::string what = std::string(1, s.op) + std::to_string(s.rec);
+        SCOPED_TRACE(what);
+        // The words each operation stores, from the model before it: the
+        // queue's ends and count and the links it changes, no other.
+        using fentest::At32;
+        const u32 n = static_cast<u32>(model.size()), rec = Rec(s.rec);
+        std::vector<fentest::ChangedBytes> rows;
+        if (s.op == 'a') {
+            rows = {At32(rec + kUsrNext, 0), At32(n ? model.back() + kUsrNext : kQueue + kUqqFirst, rec),
+                    At32(kQueue + kUqqLast, rec), At32(kQueue + kUqqCount, n + 1)};
+        } else if (s.op == 'p' && n != 0) {
+            rows = {At32(kQueue + kUqqFirst, n > 1 ? model[1] : 0), At32(kQueue + kUqqCount, n - 1)};
+            if (n == 1) rows.push_back(At32(kQueue + kUqqLast, 0));
+        } else if (s.op == 'r') {
+            for (u32 i = 0; i < n; i++) {
+                if (model[i] != rec) continue;
+                const u32 after = i + 1 < n ? model[i + 1] : 0, before = i ? model[i - 1] : 0;
+                rows = {At32(i ? before + kUsrNext : kQueue + kUqqFirst, after), At32(kQueue + kUqqCount, n - 1)};
+                if (i + 1 == n) rows.push_back(At32(kQueue + kUqqLast, before));
+            }
+        } else if (s.op == 'c') {
+            rows = {fentest::ZerosAt(kQueue, 12)};
+        }
+        fentest::MemoryWatch watch = WatchMemory();
         if (s.op == 'a') {
             Call(UpQueryQueueAppend_routine, {kQueue, Rec(s.rec)});
             model.push_back(Rec(s.rec));
@@ -71,6 +94,7 @@ TEST_F(SrvListEngineTest, QueueOperationsAgreeWithAHostDeque) {
             Call(UpQueryQueueClear_routine, {kQueue});
             model.clear();
         }
+        watch.ExpectChanges(rows);
         EXPECT_EQ(Chain(kQueue), std::vector<u32>(model.begin(), model.end())) << what;
     }
 }

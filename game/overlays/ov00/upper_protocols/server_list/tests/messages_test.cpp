@@ -48,6 +48,12 @@ protected:
         PlantBytes(kPayload, payload);
         return Call(routine, {kConn, kPayload, static_cast<u32>(payload.size())}).r0;
     }
+    // The same, its whole effect `changes`.
+    u32 HandleChanging(const fen::Routine& routine, const std::vector<u8>& payload,
+                       const std::vector<fentest::ChangedBytes>& changes) {
+        PlantBytes(kPayload, payload);
+        return CallChanging(routine, {kConn, kPayload, static_cast<u32>(payload.size())}, changes);
+    }
     u32 Listed(u32 address, u32 port) {
         const u32 rec = Record(address, port);
         Call(UpLinkServerAdd_routine, {kConn, rec});
@@ -159,13 +165,18 @@ TEST_F(SrvListMessagesTest, RemoveRetiresAListedServerOnly) {
     Listed(0x04030201, 0x901F);
     const u32 b = Listed(0x04030201, 0x911F);
     ClearCalls();
-    EXPECT_EQ(Handle(UpLinkMsgRemove_routine, {1, 2, 3, 4, 0x1F, 0x92}), 0u);
+    EXPECT_EQ(HandleChanging(UpLinkMsgRemove_routine, {1, 2, 3, 4, 0x1F, 0x92}, {}), 0u);
     EXPECT_TRUE(Events().empty()) << "not listed: no event";
-    EXPECT_EQ(Handle(UpLinkMsgRemove_routine, {1, 2, 3, 4, 0x1F, 0x91}), 0u);
+    Plant32(b + kUsrNext, 0xDEAD0001);
+    PlantBytes(kPayload, {1, 2, 3, 4, 0x1F, 0x91});
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpLinkMsgRemove_routine, {kConn, kPayload, 6}).r0, 0u);
+    // Retired at the chain's head (the list's array moves its own elements).
+    watch.ExpectChangesWithin({{kConn + kUlcRetired, kConn + kUlcRetired + 4}, {b, b + kUpServerRecordBytes}},
+                              {fentest::At32(kConn + kUlcRetired, b), fentest::At32(b + kUsrNext, 0)});
     EXPECT_EQ(Events(), (std::vector<u32>{kUlcEventRemoved}));
     EXPECT_EQ(Records(), 1u);
-    EXPECT_EQ(Peek32(kConn + kUlcRetired), b);
-    EXPECT_EQ(Handle(UpLinkMsgRemove_routine, {1, 2, 3, 4, 0x1F}), 4u);
+    EXPECT_EQ(HandleChanging(UpLinkMsgRemove_routine, {1, 2, 3, 4, 0x1F}, {}), 4u);
 }
 
 TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
@@ -181,7 +192,7 @@ TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
         payload.push_back(static_cast<u8>('a' + i));
         payload.push_back(0);
     }
-    EXPECT_EQ(Handle(UpLinkMsgInfo_routine, payload), 0u);
+    EXPECT_EQ(HandleChanging(UpLinkMsgInfo_routine, payload, {}), 0u); // the texts' table is on the stack
     auto calls = CallsTo(kInfo);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, kConn);
@@ -206,7 +217,7 @@ TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
     };
     for (const Case& c : cases) {
         ClearCalls();
-        EXPECT_EQ(Handle(UpLinkMsgInfo_routine, c.payload), c.result) << c.name;
+        EXPECT_EQ(HandleChanging(UpLinkMsgInfo_routine, c.payload, {}), c.result) << c.name;
         EXPECT_EQ(CallsTo(kInfo).size(), c.calls) << c.name;
     }
     Plant32(kConn + kUlcRecordInfo, 0);
@@ -220,8 +231,9 @@ TEST_F(SrvListMessagesTest, PeersGoToThePeerRoutineWithAnEndCallWhenMarked) {
         names.push_back(r[1] == 0 ? "" : String(r[1]));
         texts.push_back(fen::StackArg(1) == 0 ? "" : String(fen::StackArg(1)));
     });
-    EXPECT_EQ(Handle(UpLinkMsgPeers_routine, {1,   2, 'a', 'l', 0, 1, 2, 3, 4,    0x1F, 0x90, 0, 0, 1, 0,
-                                              'x', 0, 'b', 0,   5, 6, 7, 8, 0x20, 0x90, 0xFF, 0, 0, 0, 0}),
+    EXPECT_EQ(HandleChanging(UpLinkMsgPeers_routine, {1,   2, 'a', 'l', 0, 1, 2, 3, 4,    0x1F, 0x90, 0, 0, 1, 0,
+                                                      'x', 0, 'b', 0,   5, 6, 7, 8, 0x20, 0x90, 0xFF, 0, 0, 0, 0},
+                             {}),
               0u);
     const auto calls = CallsTo(kPeer);
     ASSERT_EQ(calls.size(), 3u);
@@ -251,7 +263,7 @@ TEST_F(SrvListMessagesTest, PeersGoToThePeerRoutineWithAnEndCallWhenMarked) {
     };
     for (const Case& c : cases) {
         ClearCalls();
-        EXPECT_EQ(Handle(UpLinkMsgPeers_routine, c.payload), c.result) << c.name;
+        EXPECT_EQ(HandleChanging(UpLinkMsgPeers_routine, c.payload, {}), c.result) << c.name;
         EXPECT_EQ(CallsTo(kPeer).size(), c.calls) << c.name;
     }
 }

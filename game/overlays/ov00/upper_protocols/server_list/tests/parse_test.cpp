@@ -40,7 +40,10 @@ protected:
     }
     u32 Span(const std::vector<u8>& bytes, u32 n, const fen::Routine& routine, bool withConn) {
         PlantBytes(kBytes, bytes);
-        return withConn ? Call(routine, {kConn, kBytes, n}).r0 : Call(routine, {kBytes, n}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = withConn ? Call(routine, {kConn, kBytes, n}).r0 : Call(routine, {kBytes, n}).r0;
+        watch.ExpectUnchanged(); // a check only
+        return result;
     }
 };
 
@@ -109,11 +112,16 @@ TEST_F(SrvListParseTest, AddressTakesThePortOfTheRecordOrTheDefault) {
         {{0x10, 1, 2, 3}, 4, 0xEEEEEEEE, 0xEEEE},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
         Fill(kOut, 8, 0xEE);
         PlantBytes(kBytes, c.bytes);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpLinkRecordAddress_routine, {kConn, kBytes, c.n, kOut}, {kOut + 4});
-        EXPECT_EQ(Peek32(kOut), c.address) << c.n;
-        EXPECT_EQ(Peek16(kOut + 4), c.port) << c.n;
+        // The address and the port, each at its width, only where they are known.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.address != 0xEEEEEEEE) rows.push_back(fentest::At32(kOut, c.address));
+        if (c.port != 0xEEEE) rows.push_back(fentest::At16(kOut + 4, c.port));
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -136,12 +144,16 @@ TEST_F(SrvListParseTest, ParseReadsTheAddressPartsThatTheFlagsAnnounce) {
         Put8(rec + kUsrState, 0x83);
         PlantBytes(kBytes, c.bytes);
         const u32 n = static_cast<u32>(c.bytes.size());
+        Plant32(rec + kUsrPrivateAddress, 0xEEEEEEEE), Put16(rec + kUsrPrivatePort, 0xEEEE); // its zeros show
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpLinkRecordParse_routine, {kConn, rec, kBytes, n}, {1}).r0, n);
-        EXPECT_EQ(Peek8(rec + kUsrFlags), c.bytes[0]);
-        EXPECT_EQ(Peek32(rec + kUsrPrivateAddress), c.privateAddress);
-        EXPECT_EQ(Peek16(rec + kUsrPrivatePort), c.privatePort);
-        EXPECT_EQ(Peek32(rec + kUsrAux), c.aux);
-        EXPECT_EQ(Peek8(rec + kUsrState), 0x80u) << "no values: both value bits cleared";
+        // Of the record, the flags, the private address and port, the aux word
+        // where announced and the state (no values: both value bits cleared).
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At8(rec + kUsrFlags, c.bytes[0]), fentest::At32(rec + kUsrPrivateAddress, c.privateAddress),
+            fentest::At16(rec + kUsrPrivatePort, c.privatePort), fentest::At8(rec + kUsrState, 0x80)};
+        if (c.aux != 0xA5A5A5A5) rows.push_back(fentest::At32(rec + kUsrAux, c.aux));
+        watch.ExpectChangesWithin({{rec, rec + kUpServerRecordBytes}}, rows);
         EXPECT_TRUE(Pairs(rec).empty());
     }
 }

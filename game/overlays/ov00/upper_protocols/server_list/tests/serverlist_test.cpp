@@ -19,7 +19,7 @@ protected:
         return rec;
     }
     s32 Find(u32 address, u32 port) {
-        return static_cast<s32>(Call(UpLinkServerFind_routine, {kConn, address, port}).r0);
+        return static_cast<s32>(CallChanging(UpLinkServerFind_routine, {kConn, address, port}, {}));
     }
 };
 
@@ -41,7 +41,7 @@ TEST_F(SrvListServerListTest, AddReportsEachRecordAndFindTellsPortsApart) {
     EXPECT_EQ(Find(0x0100007F, 0x911F), 1);
     EXPECT_EQ(Find(0x0200007F, 0x901F), -1);
     EXPECT_EQ(Find(0x0100007F, 0x0001901F), -1) << "the port compares as a whole word";
-    EXPECT_EQ(Call(UpLinkServerAt_routine, {kConn, 1}).r0, b);
+    EXPECT_EQ(CallChanging(UpLinkServerAt_routine, {kConn, 1}, {}), b);
 }
 
 TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFirst) {
@@ -51,18 +51,32 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
     Put(b, "hostname", "fen");
     u32 listedAtEvent = 0;
     Spy(kEvent, [&](u32*) { listedAtEvent = Records(); });
-    Call(UpLinkServerRemoveAt_routine, {kConn, 1});
+    // A removed record goes to the head of the retired chain, whole otherwise.
+    const auto retired = [&](u32 rec) {
+        return std::vector<std::pair<u32, u32>>{{kConn + kUlcRetired, kConn + kUlcRetired + 4},
+                                                {rec, rec + kUpServerRecordBytes}};
+    };
+    Plant32(b + kUsrNext, 0xDEAD0001); // the chain's end shows
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpLinkServerRemoveAt_routine, {kConn, 1});
+        watch.ExpectChangesWithin(retired(b),
+                                  {fentest::At32(kConn + kUlcRetired, b), fentest::At32(b + kUsrNext, 0)});
+    }
     EXPECT_EQ(listedAtEvent, 3u) << "reported while still listed";
     auto events = CallsTo(kEvent);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().r1, kUlcEventRemoved);
     EXPECT_EQ(events.back().r2, b);
     EXPECT_EQ(events.back().r3, kUser);
-    Call(UpLinkServerRemoveAt_routine, {kConn, 0});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpLinkServerRemoveAt_routine, {kConn, 0});
+        watch.ExpectChangesWithin(retired(a),
+                                  {fentest::At32(kConn + kUlcRetired, a), fentest::At32(a + kUsrNext, b)});
+    }
     EXPECT_EQ(Records(), 1u);
     EXPECT_EQ(Find(0x0200007F, 0x901F), -1);
-    EXPECT_EQ(Peek32(kConn + kUlcRetired), a);
-    EXPECT_EQ(Peek32(a + kUsrNext), b);
     EXPECT_EQ(Peek32(b + kUsrNext), 0u);
     EXPECT_EQ(Peek32(b + kUsrAddress), 0x0200007Fu) << "still readable";
     EXPECT_EQ(live.count(b), 1u);

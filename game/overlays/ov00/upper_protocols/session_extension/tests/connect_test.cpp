@@ -38,10 +38,11 @@ TEST_F(ExtConnectTest, NotStartedOperationsMakeNothing) {
     const u32 name = Text(0, "svc");
     constexpr u32 kStatus = 0x02125800;
     Plant32(kStatus, 0xAAAA);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocExtSend_routine, {kPeer, kPort, name, kPayload}, {4, 1}).r0, kDocExtNotStarted);
     EXPECT_EQ(Call(DocExtLookupEntry_routine, {kPeer, kPort, kStatus}).r0, kDocExtLookupNotStarted);
-    EXPECT_EQ(Peek32(kStatus), kUpPeerStatusGone);
     EXPECT_EQ(Call(DocExtSendSpace_routine, {kPeer, kPort}).r0, 0u);
+    watch.ExpectChanges({fentest::At32(kStatus, kUpPeerStatusGone)});
     EXPECT_TRUE(CallsTo(SvcrUpperEntryStep_routine.address).empty());
 }
 
@@ -64,12 +65,15 @@ TEST_F(ExtConnectTest, StatusAndSendSpaceOfAConnection) {
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x130);
     AddRecord(Conns(), {kPeer, kPort, e});
     constexpr u32 kStatus = 0x02125800;
-    EXPECT_EQ(Call(DocExtLookupEntry_routine, {kPeer, kPort, kStatus}).r0, kDocExtOk);
-    EXPECT_EQ(Peek32(kStatus), kUpPeerStatusRefused);
-    EXPECT_EQ(Call(DocExtLookupEntry_routine, {kPeer + 1, kPort, kStatus}).r0, kDocExtOk);
-    EXPECT_EQ(Peek32(kStatus), kUpPeerStatusGone);
-    EXPECT_EQ(Call(DocExtSendSpace_routine, {kPeer, kPort}).r0, 0x2D0u);
-    EXPECT_EQ(Call(DocExtSendSpace_routine, {kPeer, kPort + 1}).r0, 0u);
+    Plant32(kStatus, 0xAAAA);
+    EXPECT_EQ(CallChanging(DocExtLookupEntry_routine, {kPeer, kPort, kStatus},
+                           {fentest::At32(kStatus, kUpPeerStatusRefused)}),
+              kDocExtOk);
+    EXPECT_EQ(CallChanging(DocExtLookupEntry_routine, {kPeer + 1, kPort, kStatus},
+                           {fentest::At32(kStatus, kUpPeerStatusGone)}),
+              kDocExtOk);
+    EXPECT_EQ(CallChanging(DocExtSendSpace_routine, {kPeer, kPort}, {}), 0x2D0u);
+    EXPECT_EQ(CallChanging(DocExtSendSpace_routine, {kPeer, kPort + 1}, {}), 0u);
 }
 
 // The block over a started peer manager on the real upper-library wrappers,

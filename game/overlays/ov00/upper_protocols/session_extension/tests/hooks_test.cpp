@@ -44,6 +44,14 @@ protected:
         return kPayload;
     }
     size_t Calls(u32 address) { return CallsTo(address).size(); }
+    // A hook's call whose whole effect is `changes`: its r0.
+    u32 Changing(const fen::Routine& hook, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                 const std::vector<fentest::ChangedBytes>& changes) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(hook, args, stack).r0;
+        watch.ExpectChanges(changes);
+        return result;
+    }
 };
 
 TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
@@ -121,7 +129,8 @@ TEST_F(ExtHooksTest, DataGoesToTheServiceOfItsTagElseToTheContext) {
         SCOPED_TRACE(c.what);
         Plant32(kContext + kDocExtOnData, c.contextHandler ? ContextHandler(kSlotData) : 0);
         const size_t service = Calls(ServiceHandler(0, kSlotData)), context = Calls(ContextHandler(kSlotData));
-        Call(DocExtOnData_routine, {entry, Data(c.tag), c.length, 1});
+        const u32 data = Data(c.tag);
+        Changing(DocExtOnData_routine, {entry, data, c.length, 1}, {}, {}); // passed on, nothing kept
         const size_t serviceCalls = Calls(ServiceHandler(0, kSlotData)) - service,
                      contextCalls = Calls(ContextHandler(kSlotData)) - context;
         EXPECT_EQ(serviceCalls + contextCalls, c.handler != 0 ? 1u : 0u);
@@ -195,21 +204,18 @@ TEST_F(ExtHooksTest, UnclaimedResultsGoToTheContextWhileTheCountLasts) {
     Register(0, "svc");
     SetContextHandlers();
     Plant32(kContext + kDocExtUnclaimed, 1);
-    Call(DocExtOnResult_routine, {entry, 2, 0, 0});
+    Changing(DocExtOnResult_routine, {entry, 2, 0, 0}, {}, {fentest::At32(kContext + kDocExtUnclaimed, 0)});
     ASSERT_EQ(Calls(ContextHandler(kSlotResult)), 1u);
     const fentest::Call h = CallsTo(ContextHandler(kSlotResult))[0];
     EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
               (std::vector<u32>{kPeer, kPort, 2, 1, kContextUser}));
-    EXPECT_EQ(Peek32(kContext + kDocExtUnclaimed), 0u);
     // A second result for it is dropped.
-    Call(DocExtOnResult_routine, {entry, 0, 0, 0});
+    Changing(DocExtOnResult_routine, {entry, 0, 0, 0}, {}, {});
     EXPECT_EQ(Calls(ContextHandler(kSlotResult)), 1u);
-    EXPECT_EQ(Peek32(kContext + kDocExtUnclaimed), 0u);
     // Without a context handler the count still goes down.
     Plant32(kContext + kDocExtOnResult, 0);
     Plant32(kContext + kDocExtUnclaimed, 2);
-    Call(DocExtOnResult_routine, {entry, 0, 0, 0});
-    EXPECT_EQ(Peek32(kContext + kDocExtUnclaimed), 1u);
+    Changing(DocExtOnResult_routine, {entry, 0, 0, 0}, {}, {fentest::At32(kContext + kDocExtUnclaimed, 1)});
     EXPECT_TRUE(CallsTo(ServiceHandler(0, kSlotResult)).empty());
 }
 
@@ -243,7 +249,7 @@ TEST_F(ExtHooksTest, ClosesReachEveryServiceAndTheContextThenTheRecordGoes) {
 
 TEST_F(ExtHooksTest, RoundTripsGoToTheFirstServiceThatWantsThem) {
     SetContextHandlers();
-    Call(DocExtOnRoundTrip_routine, {entry, 321});
+    Changing(DocExtOnRoundTrip_routine, {entry, 321}, {}, {});
     ASSERT_EQ(Calls(ContextHandler(kSlotRoundTrip)), 1u) << "no service: the context";
     EXPECT_EQ(CallsTo(ContextHandler(kSlotRoundTrip))[0].r2, 321u);
     EXPECT_EQ(CallsTo(ContextHandler(kSlotRoundTrip))[0].r3, kContextUser);
@@ -251,7 +257,7 @@ TEST_F(ExtHooksTest, RoundTripsGoToTheFirstServiceThatWantsThem) {
     Register(0, "none", ~(1u << kSlotRoundTrip));
     Register(1, "first");
     Register(2, "second");
-    Call(DocExtOnRoundTrip_routine, {entry, 654});
+    Changing(DocExtOnRoundTrip_routine, {entry, 654}, {}, {});
     ASSERT_EQ(Calls(ServiceHandler(1, kSlotRoundTrip)), 1u);
     const fentest::Call h = CallsTo(ServiceHandler(1, kSlotRoundTrip))[0];
     EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3}), (std::vector<u32>{kPeer, kPort, 654, ServiceUser(1)}));
@@ -264,7 +270,7 @@ TEST_F(ExtHooksTest, FailureReachesTheContextAndEveryService) {
     Register(1, "b", ~(1u << kSlotFailure));
     Register(2, "c");
     SetContextHandlers();
-    Call(DocExtOnFailure_routine, {kManager});
+    Changing(DocExtOnFailure_routine, {kManager}, {}, {});
     for (const auto& [handler, user] : {std::pair{ContextHandler(kSlotFailure), kContextUser},
                                         std::pair{ServiceHandler(0, kSlotFailure), ServiceUser(0)},
                                         std::pair{ServiceHandler(2, kSlotFailure), ServiceUser(2)}}) {
@@ -294,12 +300,13 @@ TEST_F(ExtHooksTest, AWalkFindsTheListAsAHandlerLeftIt) {
 }
 
 TEST_F(ExtHooksTest, UnknownSendersAreOfferedToTheContextHandler) {
-    EXPECT_EQ(Call(DocExtOnUnknownSender_routine, {kManager, kPeer, kPort, kPayload}, {48}).r0, 0u) << "no handler";
+    EXPECT_EQ(Changing(DocExtOnUnknownSender_routine, {kManager, kPeer, kPort, kPayload}, {48}, {}), 0u)
+        << "no handler";
     constexpr u32 kHandler = 0x02190060;
     Plant32(kContext + kDocExtOnUnknown, kHandler);
     for (const auto& [answer, result] : {std::pair{0u, 0u}, std::pair{5u, 1u}, std::pair{~0u, 1u}}) {
         Returns(kHandler, answer);
-        EXPECT_EQ(Call(DocExtOnUnknownSender_routine, {kManager, kPeer, kPort, kPayload}, {48}).r0, result);
+        EXPECT_EQ(Changing(DocExtOnUnknownSender_routine, {kManager, kPeer, kPort, kPayload}, {48}, {}), result);
         const fentest::Call h = Last(kHandler);
         EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
                   (std::vector<u32>{kPeer, kPort, kPayload, 48, kContextUser}));
