@@ -24,6 +24,9 @@ protected:
         });
         // SetStatusBD_Turns(user, target, turns, message flag).
         Ov29Double(kTurns);
+        // The target's maximum is its base, and it holds no +0xD2 state.
+        Put16(t + kDataBonusMax, 0);
+        Put8(t + kDataStatusD2, 0);
     }
 };
 

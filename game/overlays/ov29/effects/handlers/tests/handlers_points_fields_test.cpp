@@ -51,6 +51,7 @@ protected:
         Fill(kCandidates, 16, 0x77); // only the entries written are read
         Plant32(0x0232E07C, kTilePoints);
         PlantTexts({0x0232DC48, 0x0232E080});
+        Put16(t + kDataBonusMax, 0); // the target's maximum is its base
         Forget();
     }
     std::vector<u32> mutes;
