@@ -152,6 +152,10 @@ TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
 TEST_F(DirectStatusTest, ClearOfEveryStatusIsReportedWhenNothingWasThere) {
     Plant32(0x02305C00, 0x5C00);
     Plant32(0x02305BF0, 0x5BF0);
+    // Nothing there: no status byte from +0xBD to the raising slots' end, no
+    // effect entry.
+    PlantZero(d + kDataStatusBD, kDataFlag11E - kDataStatusBD);
+    PlantZero(d + kDataObjects, 4 * 8); // its four 8-byte entries
     EXPECT_EQ(Handle(EffectHandler15_routine), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{0x5C00}) << "the quiet flag is 0";
     Put8(d + kDataByte106, 3);

@@ -32,7 +32,8 @@ protected:
             EXPECT_EQ(r[3], 4u) << "the effect's definition byte +2";
         });
         SetMatchup(2);
-        SetMs8(kMsByte12AFC, 0); // the mode's once-only flag, which the trait test reads
+        Fill(d + kDataKindBytes, 2, 0); // the target has no kind bytes
+        SetMs8(kMsByte12AFC, 0);        // the mode's once-only flag, which the trait test reads
         Ov29Through(kGate, &MatchupAllowed);
         Ov29Through(kTest55, &EntityHasTrait55);
         Plant32(0x023284B8, 40);

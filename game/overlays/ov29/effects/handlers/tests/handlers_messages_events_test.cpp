@@ -73,6 +73,9 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
 
 TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) {
     PlantVariable(0x0232A270, 0xFFFD); // -3 as a signed halfword
+    // No ambient override; the view follows nobody (the leader stands for it).
+    SetMs8(kMsEventByteCD5D, 0);
+    SetMs32(kMsFollowed, 0);
     // Timer 1 takes the value and runs highest: the ambient index becomes 1,
     // a change unless it was 1 already.
     for (bool changed : {true, false}) {

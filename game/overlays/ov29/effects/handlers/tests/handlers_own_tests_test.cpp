@@ -150,7 +150,8 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
     // The user's tile is not a floor tile: the object is refused.
     Ov29Through(kPlaceObject, &SetTileObject);
     Put16(user + kEntTileX, 6);
-    const u32 tile = GridTile(6, S16(user + kEntTileY));
+    Put16(user + kEntTileY, 4);
+    const u32 tile = GridTile(6, 4);
     Fill(tile, kTileBytes, 0);
     for (u32 side : {0u, 1u, 3u}) {
         Put8(u + kDataSide, side);

@@ -46,6 +46,12 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
         u32 valuePool, modeStatePool, textPool, counter, otherCounter;
     } members[] = {{"12", EffectHandler12_routine, 0x02326120, 0x02326124, 0x02326128, 0xCD42, 0xCD44},
                    {"14", EffectHandler14_routine, 0x0232617C, 0x02326180, 0x02326184, 0xCD44, 0xCD42}};
+    // No condition flag raised, no ambient override; the view follows nobody
+    // (the leader stands for it).
+    SetMs16(kMsCondFlag4, 0);
+    SetMs16(kMsCondFlag120, 0);
+    SetMs8(kMsEventByteCD5D, 0);
+    SetMs32(kMsFollowed, 0);
     for (const auto& m : members) {
         PlantVariable16(m.valuePool, -5);
         Plant32(m.modeStatePool, kModeStatePointerWord);

@@ -157,6 +157,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
     UseModeReset();
     const u32 member = Stand(3, 3, 3); // the party's last slot
     Actor(3);
+    for (u32 e : {user, member}) Put8(Data(e) + kDataNoExtraStep, 0); // the panels' usual display step
     const struct {
         const char* name;
         u32 targetSide, listFlags, heldFlags;
@@ -222,6 +223,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
     for (u32 kind : {0x20u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
     Put16(KindEntry(0x22) + roster::kKindHalf32, 70); // the new kind's points
     MainThrough(KindNameFormat_routine.address, &KindNameFormat);
+    Put8(target + kEntAllocIndex, 0); // the block count of its first record
     const struct {
         const char* name;
         u32 gridKind, side, state, bc;

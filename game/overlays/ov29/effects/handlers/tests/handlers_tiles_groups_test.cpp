@@ -314,6 +314,10 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     for (u32 a : {ReleaseEntityBlocks_routine.address, EndRecordFill_routine.address,
                   FormatNameByKind_routine.address, ModeGlobalWord20Set_routine.address})
         Ov29Double(a);
+    // The target is no leader, and the floor's byte +0x40CA lets the removal
+    // ask its question.
+    Put8(t + kDataLeader, 0);
+    SetMs8(kMsByte40CA, 0);
     for (u32 state : {7u, 6u}) {
         SCOPED_TRACE(state);
         Put8(t + kDataByteBC, state);

@@ -56,7 +56,10 @@ protected:
                               Peek16(e + kEntSerial)});
             return 0x5Eu;
         });
-        // Every tile open: the target may stay.
+        // Every actor is a plain one of its side (bytes +0x08 and +0x09
+        // clear). Every tile open and empty: the target may stay.
+        for (u32 slot = 0; slot < kActorSlots; slot++) Fill(ActorData(slot) + kDataByte08, 2, 0);
+        Fill(GridTile(0, 0), kGridRows * kTileRowBytes, 0);
         for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(GridTile(x, y) + kTrFlags, kTerrainOpen);
         Ov29Through(kTryWarp, &TryWarpOther);
