@@ -41,6 +41,15 @@ protected:
         Put8(at + kEeFlags, flags);
         Put16(at + kEeEffectId, id);
     }
+    // The whole change of both data blocks but their status masks, which
+    // the real setters' rebuild writes (their tests see them).
+    void ExpectBlocks(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
+                                   {u + kDataStatusMask + 8, u + kDataBytes},
+                                   {d, d + kDataStatusMask},
+                                   {d + kDataStatusMask + 8, d + kDataBytes}},
+                                  rows);
+    }
     std::vector<u32> CopiedIds(u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) out.push_back(Peek16(u + 0x194 + 2 * i));
@@ -52,8 +61,12 @@ TEST_F(OwnTestsTest, CounterPicksThePointsAndIsSpent) {
     Plant32(0x0232A4E0, kAmounts);
     for (u32 i = 0; i < 4; i++) Plant32(kAmounts + 4 * i, 10 * i + 5);
     Put16(d + kDataPoints, 20);
+    Put16(d + kDataBonusMax, 5); // beside the points, kept
     Put8(d + kDataFlag11E, 2);
+    Put8(d + kDataFlag11E + 1, 0x5A); // the byte beside the count, kept
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler236_routine), 1u);
+    ExpectBlocks(watch, {fentest::At16(d + kDataPoints, 45), fentest::At8(d + kDataFlag11E, 0)});
     EXPECT_EQ(Points(target), 45u) << "word 2 of the table";
     EXPECT_EQ(Peek8(d + kDataFlag11E), 0u);
     // Without a count: the message, nothing else, still 1.
@@ -73,7 +86,12 @@ TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {
         Gauge(c.whole, c.thousandths);
         Put16(d + 0x26, 10);
         Unname();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler257_routine), c.applies ? 1u : 0u);
+        ExpectBlocks(watch, c.applies ? std::vector<fentest::ChangedBytes>{fentest::At16(u + kDataHalf146, 1),
+                                                                           fentest::At16(u + kDataHalf148, 0),
+                                                                           fentest::At16(d + 0x26, 20)}
+                                      : std::vector<fentest::ChangedBytes>{});
         if (c.applies) {
             EXPECT_EQ(Peek16(u + kDataHalf146), 1u) << "the gauge at 1.000";
             EXPECT_EQ(Peek16(u + kDataHalf148), 0u);
@@ -120,7 +138,10 @@ TEST_F(OwnTestsTest, GridKindByteReplacesTheTargetsPair) {
         const std::vector<u32> order = OrderOf({kRing, kCondition});
         return std::vector<u32>(order.begin(), order.begin() + std::min<size_t>(2, order.size()));
     };
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler286_routine), 1u);
+    ExpectBlocks(watch, {fentest::At8(d + kDataKindBytes, 0x23), fentest::At8(d + kDataKindBytes + 1, 0),
+                         fentest::At8(d + kDataKindReplaced, 1)});
     EXPECT_EQ(firstTwo(), ringFirst) << "the text ring moves on before the test";
     EXPECT_EQ(Peek8(d + kDataKindBytes), 0x23u);
     EXPECT_EQ(Peek8(d + kDataKindBytes + 1), 0u);
