@@ -41,15 +41,6 @@ protected:
         Put8(at + kEeFlags, flags);
         Put16(at + kEeEffectId, id);
     }
-    // The whole change of both data blocks but their status masks, which
-    // the real setters' rebuild writes (their tests see them).
-    void ExpectBlocks(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
-        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
-                                   {u + kDataStatusMask + 8, u + kDataBytes},
-                                   {d, d + kDataStatusMask},
-                                   {d + kDataStatusMask + 8, d + kDataBytes}},
-                                  rows);
-    }
     std::vector<u32> CopiedIds(u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) out.push_back(Peek16(u + 0x194 + 2 * i));
