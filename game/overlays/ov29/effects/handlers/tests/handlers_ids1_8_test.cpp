@@ -66,7 +66,13 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
     const bool hits[] = {true, false, true, true};
     for (u32 i = 0; i < 4; i++) {
         hit = hits[i];
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler2_routine, 0), hits[i] ? 1u : 0u) << i;
+        // The counter's word and the flag's byte, nothing else of the two
+        // globals.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(counter, i + 1)};
+        if (!hits[i]) rows.push_back(fentest::At8(flag, 1));
+        watch.ExpectChangesWithin({{counter, counter + 0x40}, {flag, flag + 0x40}}, rows);
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, powers[i]) << i;
         EXPECT_EQ(Peek32(counter), i + 1) << "moved on after hit and miss alike";
