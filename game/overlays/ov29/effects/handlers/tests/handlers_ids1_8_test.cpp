@@ -58,7 +58,7 @@ TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
 
 TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
     const u32 counter = PlantPool(0x02325EB8, 4), flag = PlantPool(0x02325EC0, 4);
-    PlantZero(counter, 4), PlantZero(flag, 4); // the counter at its first power, no miss flagged
+    PlantZero(counter, 4), PlantZero(flag, 1); // the counter at its first power, no miss flagged
     const u32 table = kScratch + 0x100;
     Plant32(0x02325EBC, table);
     const u32 powers[] = {0x80, 0x100, 0x200, 0x300};
