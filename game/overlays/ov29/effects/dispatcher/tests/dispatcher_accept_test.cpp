@@ -295,7 +295,16 @@ TEST_F(DispatcherAcceptTest, TheDirectionNotesAreTakenWhileUnset) {
     Put16(t + kDataObjects + kObjectEntryBytes + kEeEffectId, 0x19);
     Put8(t + kDataQueued177, 0xFF);
     Put8(t + kDataQueued178, 0xFF);
+    Put16(t + kDataStages + 10, 10);
+    fentest::MemoryWatch watch = WatchMemory();
     Dispatch(kId);
+    // Both notes toward the user, besides what every accepted target takes
+    // (hit mark cleared, mark and aim, front, the handler's stage).
+    watch.ExpectChangesWithin({{t, t + kDataBytes}},
+                              {fentest::At8(t + kDataQueued177, 6), fentest::At8(t + kDataQueued178, 6),
+                               fentest::At8(t + kDataKindRequest, 0), fentest::At8(t + kDataUseMark, 1),
+                               fentest::At8(t + kDataAimed, 1), fentest::At16(t + kDataFrontX, kUserX),
+                               fentest::At16(t + kDataFrontY, kUserY), fentest::At16(t + kDataStages + 10, 9)});
     EXPECT_EQ(Peek8(t + kDataQueued177), 6u) << "toward the user";
     EXPECT_EQ(Peek8(t + kDataQueued178), 6u);
     Put8(t + kDataQueued177, 3);
