@@ -125,7 +125,13 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
         SCOPED_TRACE(c.name);
         kindRefuses = c.refused;
         Put16(Tile(11, 9) + kTrFlags, c.flags);
+        Put16(Tile(11, 9) + kTrDisplay, 0x0C00); // beside the flags, kept
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler400_routine), c.result);
+        // The front tile's flags and display halves (its shape and masks are
+        // the real updates' own).
+        watch.ExpectChangesWithin({{Tile(11, 9) + kTrFlags, Tile(11, 9) + kTrShape}},
+                                  {fentest::At16(Tile(11, 9) + kTrFlags, c.after)});
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(Peek16(Tile(11, 9) + kTrFlags), c.after);
         if (c.refused) {
