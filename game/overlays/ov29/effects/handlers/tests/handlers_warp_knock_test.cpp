@@ -134,7 +134,10 @@ TEST_F(WarpKnockTest, HeldRecordKnockedBeyondTheTarget) {
     Put16(target + kEntTileY, 5);
     Put8(d + kDataSide, 1);
     Hold(0x01, 2, 0x1234, 0x0456);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler249_routine), 1u);
+    // Of the two data blocks only the target's hand, emptied.
+    ExpectBlocks(watch, {fentest::ZerosAt(d + kDataHeldItem, 6)});
     EXPECT_EQ(Bytes(d + kDataHeldItem, 6), std::vector<u8>(6, 0)) << "the hand is empty";
     EXPECT_TRUE(CallsTo(kRemove).empty()) << "a side-1 target's record is not in the game's list";
     EXPECT_EQ(Texts(), std::vector<u32>{0xA828});
@@ -194,7 +197,9 @@ TEST_F(WarpKnockTest, PartySideRecordLeavesTheGameList) {
 TEST_F(WarpKnockTest, GuardedOrEmptyHandRefuses) {
     Hold(0x01, 0, 3, 9);
     held[target] = {44};
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler249_routine), 0u);
+    ExpectBlocks(watch, {});
     EXPECT_EQ(Texts(), std::vector<u32>{0xA820});
     EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 1u);
     EXPECT_TRUE(Named(0) && Named(1)) << "both names are already in their slots";
