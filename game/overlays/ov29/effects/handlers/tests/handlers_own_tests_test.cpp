@@ -211,7 +211,9 @@ TEST_F(OwnTestsTest, KindClassesDecideTheD0Status) {
         kindClass(12, c.targetClass);
         Put8(d + kDataStatusD0, 0);
         Unname();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler326_routine), c.applies ? 1u : 0u) << c.userClass << c.targetClass;
+        if (!c.applies) ExpectBlocks(watch, {});
         EXPECT_EQ(Peek8(d + kDataStatusD0), c.applies ? 7u : 0u);
         if (!c.applies) {
             EXPECT_EQ(Texts(), std::vector<u32>{3856});
@@ -230,7 +232,11 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
     Slot(target, 1, 0x01, 91); // not copyable: skipped after the group test
     Slot(target, 2, 0x10, 92); // not in use
     Slot(target, 3, 0x11, 93);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler327_routine), 1u);
+    // The two ids copied and the user's mark: nothing else of either block.
+    ExpectBlocks(watch, {fentest::At16(u + kDataCopiedIds, 90), fentest::At16(u + kDataCopiedIds + 2, 93),
+                         fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(CopiedIds(3), (std::vector<u32>{90, 93, 0xEEEE})) << "n is not stored: the rest keeps its contents";
     EXPECT_EQ(Texts(), std::vector<u32>{3824});
     EXPECT_TRUE(Named(0)) << "the user named";
@@ -240,7 +246,9 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
     for (const auto& ids : blocked) {
         for (u32 i = 0; i < 4; i++) Slot(target, i, 0x11, ids[i]);
         Put8(u + kDataUseMark, 0);
+        fentest::MemoryWatch refused = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler327_routine), 0u) << ids[0];
+        ExpectBlocks(refused, {});
         EXPECT_EQ(Texts(), std::vector<u32>{0xBB48});
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     }
