@@ -329,9 +329,11 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         Put8(t + kDataByteBC, state);
         Put8(target + kEntActive, 1);
         placed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = RunHandler(EffectHandler403_routine);
         if (state == 7) {
             EXPECT_EQ(result, 0u);
+            watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, {});
             EXPECT_EQ(Logged(), std::vector<u32>{0xD1D4});
             EXPECT_EQ(Peek8(target + kEntActive), 1u) << "refused before it touches the target";
             EXPECT_TRUE(CallsTo(kRemove).empty());
