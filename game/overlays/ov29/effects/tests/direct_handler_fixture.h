@@ -80,6 +80,16 @@ public:
         outcomes.clear();
         return Call(handler, {user, target, kEntry, passThrough}).r0;
     }
+    // The whole change of the user's and the target's data blocks but their
+    // status masks, which the real setters' rebuild writes (their tests see
+    // them).
+    void ExpectBlocks(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
+                                   {u + kDataStatusMask + 8, u + kDataBytes},
+                                   {d, d + kDataStatusMask},
+                                   {d + kDataStatusMask + 8, d + kDataBytes}},
+                                  rows);
+    }
     u32 user = 0, target = 0, d = 0, u = 0;
 };
 

@@ -140,6 +140,20 @@ public:
         self().Ov29Through(kNeighbour, &FindAdjacentWithCondition);
         RealHandler10();
         self().PlantVariable(0x023260A4, 1); // id 10's stage index
+        // Nothing of an earlier use is pending on the user: no status request,
+        // no one-shot warp or stage drop, no fired pre-roll, no leader byte. Every actor is
+        // a plain one of its side (bytes +0x08 and +0x09 clear) that a
+        // redirect may take (lift mode 0), its maximum its base.
+        const u32 userData = self().Data(self().user);
+        self().Fill(userData + kDataFlags18C, 4, 0);
+        self().Fill(userData + kDataFlags192, 2, 0);
+        for (u32 field : {kDataWarpRequest, kDataStageRequest, kDataPreRollFired, kDataLeader})
+            self().Fill(userData + field, 1, 0);
+        for (u32 slot = 0; slot < kActorSlots; slot++) {
+            self().Fill(Self::ActorData(slot) + kDataByte08, 2, 0);
+            self().Fill(Self::ActorData(slot) + kDataLiftMode, 1, 0);
+            self().Fill(Self::ActorData(slot) + kDataBonusMax, 2, 0);
+        }
         self().Fill(kList, 65 * 4, 0);
         List({self().target});
         self().ForgetCalls();

@@ -80,6 +80,11 @@ public:
         OneValueRate(0x0231492C, 3, 6);   // the +0x114 stack: 6
         Plant32(0x02314938, kLevelTexts); // the stack's level texts, "T0x4940 + level"
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x4940 + level);
+        // Both at a maximum of their base (no bonus), neither in a +0xD2 state.
+        for (u32 data : {u, t}) {
+            Put16(data + kDataBonusMax, 0);
+            Put8(data + kDataStatusD2, 0);
+        }
         Forget();
     }
 

@@ -136,6 +136,16 @@ protected:
         Plant32(target + kEntPixelX, static_cast<u32>(-0x1000));
         Plant32(target + kEntPixelY, 0x20000);
         Put8(u + kDataDirection, 3);
+        // The mode shows effects and has no display object of its own; the
+        // view centres on (0, 0) and follows nobody; the user neither moves
+        // nor holds a +0xD2 state.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
+        SetMs16(kMsModeObject, 0);
+        PlantZero(Ms(kMsViewCentre), 4);
+        SetMs32(kMsFollowed, 0);
+        Plant32(user + kEntMotion, 0);
+        Put8(u + kDataStatusD2, 0);
         EffectId(40);
         ForgetCalls();
     }

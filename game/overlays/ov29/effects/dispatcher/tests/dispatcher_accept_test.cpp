@@ -295,7 +295,16 @@ TEST_F(DispatcherAcceptTest, TheDirectionNotesAreTakenWhileUnset) {
     Put16(t + kDataObjects + kObjectEntryBytes + kEeEffectId, 0x19);
     Put8(t + kDataQueued177, 0xFF);
     Put8(t + kDataQueued178, 0xFF);
+    Put16(t + kDataStages + 10, 10);
+    fentest::MemoryWatch watch = WatchMemory();
     Dispatch(kId);
+    // Both notes toward the user, besides what every accepted target takes
+    // (hit mark cleared, mark and aim, front, the handler's stage).
+    watch.ExpectChangesWithin({{t, t + kDataBytes}},
+                              {fentest::At8(t + kDataQueued177, 6), fentest::At8(t + kDataQueued178, 6),
+                               fentest::At8(t + kDataKindRequest, 0), fentest::At8(t + kDataUseMark, 1),
+                               fentest::At8(t + kDataAimed, 1), fentest::At16(t + kDataFrontX, kUserX),
+                               fentest::At16(t + kDataFrontY, kUserY), fentest::At16(t + kDataStages + 10, 9)});
     EXPECT_EQ(Peek8(t + kDataQueued177), 6u) << "toward the user";
     EXPECT_EQ(Peek8(t + kDataQueued178), 6u);
     Put8(t + kDataQueued177, 3);
@@ -347,7 +356,19 @@ TEST_F(DispatcherAcceptTest, APlainCodeMarksTheTargetsSideByte) {
     for (const auto& c : cases) {
         TargetCode(kId, c.code);
         Put8(t + kDataKeep, c.before);
+        Put16(t + kDataStages + 10, 10);
+        Put8(t + kDataByte109, 0x3C); // beside the mark, kept
+        Put8(t + kDataLevel, 0x3D);   // beside the side byte, kept
+        fentest::MemoryWatch watch = WatchMemory();
         Dispatch(kId);
+        // Of the target's block: its hit mark cleared before the checks, the
+        // side byte, the use's mark and aim, its front turned to the user's
+        // tile, the stage id 10's handler lowers.
+        watch.ExpectChangesWithin({{t, t + kDataBytes}},
+                                  {fentest::At8(t + kDataKindRequest, 0), fentest::At8(t + kDataKeep, c.after),
+                                   fentest::At8(t + kDataUseMark, 1), fentest::At8(t + kDataAimed, 1),
+                                   fentest::At16(t + kDataFrontX, kUserX), fentest::At16(t + kDataFrontY, kUserY),
+                                   fentest::At16(t + kDataStages + 10, 9)});
         EXPECT_EQ(Peek8(t + kDataKeep), c.after) << c.code << " " << c.before;
     }
 }

@@ -234,6 +234,7 @@ protected:
               [this] {
                   Put16(t + kDataPoints, 20);
                   Put16(PlantPool(0x02329434, 8), 5); // tile code 0's amount
+                  SetMs8(kMsEventByteCD38, 0);        // the user's tile code
               },
               [this] { EXPECT_EQ(Points(t), 25); }}},
             {439,
@@ -249,6 +250,9 @@ protected:
                   PlantVariable16(0x02326120, 7);
                   Plant32(0x02326124, kModeStatePointerWord);
                   PlantIds({0x02326128});
+                  // No condition flag raised; the view follows nobody.
+                  SetMs16(kMsCondFlag4, 0);
+                  SetMs32(kMsFollowed, 0);
               },
               [this] { EXPECT_EQ(Ms16(kMsEventValueCD42), 6u) << "7, then a turn counted off"; }}},
             {21,
@@ -358,6 +362,7 @@ protected:
                   Plant32(0x0232C6AC, kModeStatePointerWord);
                   UseModeReset();
                   Put8(t + kDataSide, 0);
+                  Put8(u + kDataNoExtraStep, 0); // the panels' usual display step
                   GameRec(3, 0x09, 0, 1, 2);
               },
               [this] {

@@ -375,6 +375,13 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
     ASSERT_EQ(handlerOf.size() + powerOf.size() + kNoCode.size(), 512u);
 
     constexpr u32 kPass = 0x77;
+    // The inline groups' definitions give a type, a strength and a byte 15
+    // of their own, so that each argument shows where it went.
+    Put8(entry + kEeBonus, 3);
+    for (const auto& [id, power] : powerOf) {
+        DefByte(id, 2, 5);
+        DefByte(id, 15, 9);
+    }
     for (u32 id = 0; id < 512; id++) {
         const std::string row = "id " + std::to_string(id);
         Plant32(lastHit, 0);
@@ -406,10 +413,22 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
         } else if (powerOf.count(id)) {
             EXPECT_TRUE(reached.empty()) << row;
             ASSERT_EQ(resolves.size(), 1u) << row;
+            // The type, strength and byte 15 as their readers give them for
+            // the entry.
+            const Resolve seen = resolves[0];
+            const u32 type = Call(ActionDefByte2_routine, {user, entry}).r0,
+                      strength = Call(DefInstValueFor_routine, {user, entry}).r0,
+                      byte15 = Call(DefInstByte15_routine, {entry}).r0;
+            EXPECT_EQ((std::vector<u32>{seen.user, seen.target, seen.type, seen.strength, seen.byte15}),
+                      (std::vector<u32>{user, target, type, strength, byte15}))
+                << row;
             EXPECT_EQ(resolves[0].power, powerOf[id]) << row;
             EXPECT_EQ(resolves[0].effectId, id) << row;
             EXPECT_EQ(resolves[0].flag, 1u) << row;
             ASSERT_EQ(applies.size(), 1u) << row;
+            EXPECT_EQ((std::vector<u32>{applies[0].user, applies[0].target, applies[0].entry}),
+                      (std::vector<u32>{user, target, entry}))
+                << row;
             EXPECT_EQ(applies[0].record, resolves[0].record) << row;
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << row << ": under the pass-through value's id";
             EXPECT_EQ(Peek32(lastHit), powerOf[id] != 0 ? target : 0u) << row << ": an amount of 0 is no hit";

@@ -61,7 +61,15 @@ TEST_F(DispatcherWalkTest, NoTargetClearsTheUsersRefusalNoteAndTheEntryWordIsCle
         Put8(u + kDataRefusedNote, 1);
         Plant32(cleared, 0xFFFFFFFF);
         List(empty ? std::vector<u32>{} : std::vector<u32>{target});
+        fentest::MemoryWatch watch = WatchMemory();
         Dispatch(kId);
+        if (empty) {
+            // The entry word and the user's refusal and note cleared: nothing
+            // else of either data block or the globals.
+            watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kGlobals, kGlobals + 0x1000}},
+                                      {fentest::At32(cleared, 0), fentest::At8(u + kDataRefusedUse, 0),
+                                       fentest::At8(u + kDataRefusedNote, 0)});
+        }
         EXPECT_EQ(Peek32(cleared), 0u);
         EXPECT_EQ(Peek8(u + kDataRefusedNote), empty ? 0u : 1u) << empty;
     }

@@ -73,9 +73,13 @@ TEST_F(UpkSwapsTest, AnnouncedExchangeNamesBothAndLogsItsMessage) {
 }
 
 TEST_F(UpkSwapsTest, SameEntityOnBothSidesKeepsItsValues) {
+    // Each pair is stored back over itself: its bytes as they were, none else.
+    std::vector<ChangedBytes> kept;
+    for (const Family& m : kFamily)
+        kept.push_back(ChangedBytes{ActorData(1) + m.field, Bytes(ActorData(1) + m.field, 2 * m.width)});
     MemoryWatch watch = WatchMemory();
     for (const Family& m : kFamily) Call(*m.routine, {user, user, 0});
-    watch.ExpectUnchanged();
+    watch.ExpectChanges(kept);
 }
 
 TEST_F(UpkSwapsTest, ExchangeIsARawCopyWithoutBounds) {

@@ -30,8 +30,8 @@ protected:
             for (u32 i = 0; i < 6; i++) l.stack[i] = fen::StackArg(i);
             losses.push_back(l);
         });
-        Define(204, 5, 30);
-        Define(206, 5, 30);
+        Define(204, 5, 30, 7);
+        Define(206, 5, 30, 7);
     }
     u32 Run(u32 id, u32 skip) {
         entry = Entry(id);
@@ -61,7 +61,7 @@ TEST_F(HalfOutcomeTest, AHitIsAllElseTheUserPaysHalfTheAmount) {
             ASSERT_EQ(resolves.size(), skip ? 1u : 2u) << row << " skip " << skip;
             const Resolve& s = resolves.back();
             EXPECT_EQ(std::vector<u32>({s.user, s.target, s.type, s.strength, s.byte15, s.power, s.effectId, s.flag}),
-                      (std::vector<u32>{user, target, 5, 30, 0, tw.power, tw.id, 0}))
+                      (std::vector<u32>{user, target, 5, 30, 7, tw.power, tw.id, 0}))
                 << row;
             EXPECT_EQ(applies.size(), skip ? 0u : 1u) << row << ": no hit tried when told";
             ASSERT_EQ(losses.size(), 1u) << row;

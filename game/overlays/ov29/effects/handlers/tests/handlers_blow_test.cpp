@@ -55,6 +55,8 @@ protected:
         Place(target, kX0, kY0);
         Place(user, 3, 3);
         CacheLeader(user);
+        // The view keeps to the followed entity's room, not a plain range.
+        SetMs8(kMsFollowedRangeRule, 0);
         EffectId(254);
     }
     static constexpr u32 Tile(s32 x, s32 y) {

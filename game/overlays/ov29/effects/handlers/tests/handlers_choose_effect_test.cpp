@@ -79,7 +79,13 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
     Slot(target, 3, 0x11, 74); // a later one stays
     DefByte(73, 8, 2);
     Fill(kEntry, 8, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
+    // The entry rewritten and the user's mark: nothing else of the two
+    // blocks, their slots kept.
+    watch.ExpectChangesWithin(
+        {{kEntry, kEntry + 8}, {u, u + kDataBytes}, {d, d + kDataBytes}},
+        {fentest::ChangedBytes{kEntry, {5, 0xEE, 0x24, 0, 73, 0, 2, 0}}, fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 73, 0, 2, 0})) << "the entry names the taken effect";
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 73u) << "message argument 0";
     EXPECT_EQ(Texts(), std::vector<u32>{0x88C0});
@@ -110,7 +116,9 @@ TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {
     for (const auto& c : cases) {
         for (u32 i = 0; i < 4; i++) Slot(target, i, c.flags[i], c.ids[i]);
         Fill(kEntry, 8, 0x33);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler138_routine), 0u) << c.ids[0];
+        watch.ExpectChangesWithin({{kEntry, kEntry + 8}, {u, u + kDataBytes}, {d, d + kDataBytes}}, {});
         EXPECT_EQ(Entry(), std::vector<u8>(8, 0x33));
         EXPECT_EQ(Texts(), std::vector<u32>{0x88BC});
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);

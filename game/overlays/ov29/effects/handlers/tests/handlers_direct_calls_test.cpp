@@ -76,15 +76,23 @@ TEST_F(DirectCallsTest, StatusHandlersSetTheirValue) {
     const struct {
         const fen::Routine& handler;
         u32 field, value;
+        bool queuesCleared; // value 2 of +0xBD drops both queued directions
     } cases[] = {
-        {EffectHandler98_routine, 0xEC, 1},  {EffectHandler104_routine, 0xD5, 9},
-        {EffectHandler112_routine, 0xBD, 2}, {EffectHandler130_routine, 0xD5, 14},
-        {EffectHandler134_routine, 0xD5, 2},
+        {EffectHandler98_routine, 0xEC, 1, false},  {EffectHandler104_routine, 0xD5, 9, false},
+        {EffectHandler112_routine, 0xBD, 2, true},  {EffectHandler130_routine, 0xD5, 14, false},
+        {EffectHandler134_routine, 0xD5, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handler.address);
         for (u32 b : {0xBDu, 0xBEu, 0xD5u, 0xD6u, 0xECu, 0xEDu}) Put8(d + b, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
+        // The status with the count its setter rolls in the next byte, nothing
+        // else but the queues value 2 of +0xBD drops.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(d + c.field, c.value), fentest::At8(d + c.field + 1, 2)};
+        if (c.queuesCleared)
+            for (u32 q : {kDataQueued177, kDataQueued178}) rows.push_back(fentest::At8(d + q, 0xFF));
+        ExpectBlocks(watch, rows);
         EXPECT_EQ(Peek8(d + c.field), c.value);
         EXPECT_FALSE(Texts().empty());
         // Already there: only the setter's message, the handler still succeeds.
@@ -123,7 +131,9 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
     PlantVariable(0x02327A20, 0);
     PlantVariable(0x02327A24, 1);
     PlantVariable(0x02328AFC, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler99_routine), 1u);
+    ExpectBlocks(watch, {fentest::At16(d + 0x28, 11), fentest::At16(d + 0x2A, 11)});
     EXPECT_EQ(Peek16(d + 0x28), 11u);
     EXPECT_EQ(Peek16(d + 0x2A), 11u);
     EXPECT_EQ(Handle(EffectHandler148_routine), 1u);
@@ -175,8 +185,10 @@ TEST_F(DirectCallsTest, PointsFromTheTileCodeTable) {
             EXPECT_EQ(r[0], user) << "the user's code";
             return k;
         });
-        Points(10, 0, 100);
+        Points(10, 3, 100);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler94_routine), 1u);
+        ExpectBlocks(watch, {fentest::At16(d + kDataPoints, 10 + 7 * (k + 1))});
         EXPECT_EQ(Points(), 10 + 7 * (k + 1));
     }
 }

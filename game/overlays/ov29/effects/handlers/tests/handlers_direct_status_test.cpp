@@ -80,13 +80,20 @@ TEST_F(DirectStatusTest, StatusHandlersSetTheirValue) {
         u32 field, value, counter, count;
     } cases[] = {
         {EffectHandler17_routine, 0xD0, 6, 0xD1, 4}, {EffectHandler37_routine, 0xEC, 2, 0xED, 4},
-        {EffectHandler38_routine, 0xD5, 4, 0, 0},    {EffectHandler40_routine, 0xD5, 11, 0, 0},
-        {EffectHandler74_routine, 0xEC, 4, 0, 0},
+        {EffectHandler38_routine, 0xD5, 4, 0xD6, 2}, {EffectHandler40_routine, 0xD5, 11, 0xD6, 2},
+        {EffectHandler74_routine, 0xEC, 4, 0xED, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         for (u32 b : {0xD0u, 0xD1u, 0xD5u, 0xD6u, 0xECu, 0xEDu}) Put8(d + b, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
+        // The status and its counter, nothing else of either data block but
+        // the status mask the real rebuild writes.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(d + c.field, c.value)};
+        if (c.counter) rows.push_back(fentest::At8(d + c.counter, c.count));
+        watch.ExpectChangesWithin(
+            {{u, u + kDataBytes}, {d, d + kDataStatusMask}, {d + kDataStatusMask + 8, d + kDataBytes}}, rows);
         EXPECT_EQ(Peek8(d + c.field), c.value);
         if (c.counter) {
             EXPECT_EQ(Peek8(d + c.counter), c.count) << "the rolled count plus one";
@@ -134,7 +141,16 @@ TEST_F(DirectStatusTest, D0StatusThenStageRaiseEvenWhenRefused) {
 TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
     PlantVariable(0x02326A6C, 0);
     PlantVariable(0x02326A70, 1);
+    Put16(u + kDataBonusMax, 5); // a bonus beside the points, which stays
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler43_routine), 1u);
+    // The user down to 1 point and its warp asked for, the target's two
+    // factors quartered: nothing else of either data block but the status
+    // mask, which each cut's real rebuild writes (its tests see it).
+    watch.ExpectChangesWithin(
+        {{u, u + kDataBytes}, {d, d + kDataStatusMask}, {d + kDataStatusMask + 8, d + kDataBytes}},
+        {fentest::At16(u + kDataPoints, 1), fentest::At8(u + kDataWarpRequest, 1),
+         fentest::At32(d + kDataFactors, 0x40), fentest::At32(d + kDataFactors + 4, 0x40)});
     EXPECT_EQ(Peek16(u + kDataPoints), 1u);
     EXPECT_EQ(Peek32(d + 0x34), 0x40u);
     EXPECT_EQ(Peek32(d + 0x38), 0x40u);
@@ -152,6 +168,10 @@ TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
 TEST_F(DirectStatusTest, ClearOfEveryStatusIsReportedWhenNothingWasThere) {
     Plant32(0x02305C00, 0x5C00);
     Plant32(0x02305BF0, 0x5BF0);
+    // Nothing there: no status byte from +0xBD to the raising slots' end, no
+    // effect entry.
+    PlantZero(d + kDataStatusBD, kDataFlag11E - kDataStatusBD);
+    PlantZero(d + kDataObjects, 4 * 8); // its four 8-byte entries
     EXPECT_EQ(Handle(EffectHandler15_routine), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{0x5C00}) << "the quiet flag is 0";
     Put8(d + kDataByte106, 3);

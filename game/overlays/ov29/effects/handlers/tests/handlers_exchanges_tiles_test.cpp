@@ -152,6 +152,10 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
     Plant32(PlantPool(0x0232D554, 4), 1);
     Put16(PlantPool(0x0232D558, 4), 0x1234);
     Plant32(0x0232D55C, kModeStatePointerWord);
+    // The tile event's ambient state: no floor counts, the view following
+    // nobody (the leader stands for it).
+    PlantZero(Ms(kMsEventHalvesCD4A), 16);
+    SetMs32(kMsFollowed, 0);
     const struct {
         const char* name;
         u32 statusD5;

@@ -148,8 +148,10 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
     Entry(177);
     Definition(177, 1, 4);
     Plant32(0x02329530, 0x1234);
-    // Refused: a target whose kind byte is 14 against definition byte 1.
+    // Refused: a target whose kind byte is 14 (its second none) against
+    // definition byte 1.
     Put8(t + kDataKindBytes, 14);
+    Put8(t + kDataKindBytes + 1, 0);
     EXPECT_EQ(Run(EffectHandler177_routine), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232952C)});
     EXPECT_TRUE(outcomes.empty());

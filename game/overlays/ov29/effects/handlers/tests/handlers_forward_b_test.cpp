@@ -69,6 +69,7 @@ protected:
         Put16(kRateRecord + 2, 6);
         PlantTexts({0x0232CE90, 0x0231EDCC}); // the second: the rebuild's refusal for a special grid
         Put8(user + kEntArea, 0xFF);          // in no room: the marks look around its tile
+        SetMs8(kMsDisplay1A23D, 0);           // a sight radius of 0
         Forget();
     }
     static constexpr u32 kRateRecord = 0x02266000, kKindTest = 0x02266100;
@@ -144,6 +145,7 @@ TEST_F(ForwardBTest, TheRealRoutinesDidTheirWork) {
     EXPECT_EQ(Args(StatusSetterForward_routine), (std::vector<std::vector<u32>>{{user, target, 0, 1}}));
     EXPECT_NE(Peek8(t + 0x114), 0u);
     // 393: the mode-wide byte.
+    SetMs8(kMsByte78D, 0);
     EXPECT_EQ(Run(EffectHandler393_routine), 1u);
     EXPECT_EQ(Ms8(kMsByte78D), 1u);
     // 373: every tile known, the reveal's message.

@@ -32,7 +32,8 @@ protected:
             EXPECT_EQ(r[3], 4u) << "the effect's definition byte +2";
         });
         SetMatchup(2);
-        SetMs8(kMsByte12AFC, 0); // the mode's once-only flag, which the trait test reads
+        Fill(d + kDataKindBytes, 2, 0); // the target has no kind bytes
+        SetMs8(kMsByte12AFC, 0);        // the mode's once-only flag, which the trait test reads
         Ov29Through(kGate, &MatchupAllowed);
         Ov29Through(kTest55, &EntityHasTrait55);
         Plant32(0x023284B8, 40);
@@ -61,13 +62,20 @@ protected:
     void SetMatchup(u32 cls) {
         matchup_classes::PlantClassTable(*this, [cls](u32, u32 type) { return type == 4 ? cls : 0; });
     }
+    // MatchupAllowed(acting, target, type number): asked once, with the
+    // definition's type byte.
+    void ExpectGateAsked() {
+        const auto gate = CallsTo(kGate);
+        ASSERT_EQ(gate.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{gate[0].r0, gate[0].r1, gate[0].r2}), (std::vector<u32>{user, target, 4}));
+    }
     static constexpr u32 kId = 150;
 };
 
 TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
     EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 1u);
     ExpectOutcome(30, 0);
-    EXPECT_EQ(CallsTo(kGate).size(), 1u);
+    ExpectGateAsked();
     EXPECT_TRUE(Texts().empty());
     SetMatchup(0);
     EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 0u);
@@ -102,7 +110,7 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
         if (c.user83) held[user] = {83};
         EXPECT_EQ(Handle(EffectHandler131_routine, 0x51), c.applied ? 1u : 0u);
         EXPECT_EQ(CallsTo(kTest55).size(), c.test55Calls);
-        EXPECT_EQ(CallsTo(kGate).size(), 1u);
+        ExpectGateAsked();
         if (c.applied) {
             ExpectOutcome(40, 1);
             EXPECT_TRUE(Texts().empty());

@@ -93,12 +93,16 @@ TEST_F(HitComputedPowerTest, Id118SetsTheModesWordsBeforeItsHitDoubledAgainstD2V
             hit = landed;
             Put8(t + kDataStatusD2, d2);
             Put8(u + kDataStatusD2, 10); // the user's is not read
-            SetMs32(0x1A234, 0x55);
-            SetMs32(0x1A238, 0x66);
+            SetMs32(kMsWord1A234, 0x55);
+            SetMs32(kMsWord1A238, 0x66);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(EffectHandler118_routine, 0x3), landed ? 1u : 0u);
             EXPECT_EQ(Power(), power);
-            EXPECT_EQ(Ms32(0x1A234), 12u);
-            EXPECT_EQ(Ms32(0x1A238), 0u);
+            // The two words, nothing else of the view and display fields.
+            watch.ExpectChangesWithin({{Ms(kMsViewFields), Ms(kMsViewFields + 0x3C)}},
+                                      {fentest::At32(Ms(kMsWord1A234), 12), fentest::At32(Ms(kMsWord1A238), 0)});
+            EXPECT_EQ(Ms32(kMsWord1A234), 12u);
+            EXPECT_EQ(Ms32(kMsWord1A238), 0u);
         }
     }
 }

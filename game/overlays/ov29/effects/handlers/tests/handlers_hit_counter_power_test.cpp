@@ -31,8 +31,11 @@ TEST_F(HitCounterPowerTest, Id245HitsAtTheUsersCounterAndUsesItUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << (c.hit ? " hit" : " miss"));
         Put8(counter, c.before);
+        Put8(counter + 1, 0x5A); // beside the counter, kept
         hit = c.hit;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler245_routine, kPass), 1u) << "1 whatever the hit did";
+        watch.ExpectChangesWithin({{counter - 4, counter + 4}}, {fentest::At8(counter, 0)});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, c.power);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);

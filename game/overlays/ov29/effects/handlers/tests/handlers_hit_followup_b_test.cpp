@@ -231,9 +231,21 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         if (c.listFull) GameRec(49, 1, 0, 5, 5);
         if (c.targetParty) GameRec(0, 1, 0, 0x22, 0x77);
         Put8(u + kDataUseMark, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
         EXPECT_EQ(Logged(), c.texts);
         if (c.moved) {
+            // Of the two data blocks the held records, the areas handled and
+            // the mark; the points fields apart, which the party's sync
+            // rewrites.
+            watch.ExpectChangesWithin({{u, u + kDataPoints},
+                                       {u + kDataBaseMax + 2, u + kDataBytes},
+                                       {t, t + kDataPoints},
+                                       {t + kDataBaseMax + 2, t + kDataBytes}},
+                                      {fentest::ChangedBytes{u + kDataHeldItem, {1, 1, 0x22, 0, 0x77, 0}},
+                                       fentest::ZerosAt(t + kDataHeldItem, 6),
+                                       fentest::At16(u + kDataAreaHandled, 0x77),
+                                       fentest::At16(t + kDataAreaHandled, 0), fentest::At8(u + kDataUseMark, 1)});
             EXPECT_EQ(Record(u), (std::vector<u32>{1, 1, 0x22, 0x77})) << "with party slot 0's holder byte";
             EXPECT_EQ(Record(t), (std::vector<u32>{0, 0, 0, 0})) << "cleared";
             ASSERT_EQ(Count(kSync), 1u) << "the party-side user";

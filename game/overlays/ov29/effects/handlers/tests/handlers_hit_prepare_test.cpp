@@ -142,6 +142,12 @@ TEST_F(HitPrepareTest, Id210RaisesTheGameCounterAndHitsAtItsMultiple) {
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         EXPECT_EQ(Peek32(counter), i + 1) << "raised after a miss too, never reset";
     }
+    // A word: the raise carries into the upper half.
+    Plant32(counter, 0xFFFF);
+    RunHandler(EffectHandler210_routine, kPass);
+    ASSERT_EQ(resolves.size(), 1u);
+    EXPECT_EQ(resolves[0].power, 0x1000000u);
+    EXPECT_EQ(Peek32(counter), 0x10000u);
 }
 
 TEST_F(HitPrepareTest, Id219DoublesItsPowerOnlyAgainstTheTargetsD2Value9) {

@@ -272,10 +272,14 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
             SCOPED_TRACE(testing::Message() << c.hit << " draw " << c.draw << " stage " << c.stage);
             Reset();
             Put8(u + kDataUseMark, c.markBefore);
+            Put8(u + kDataByte109, 0x5C); // beside the mark, kept
             hit = c.hit;
             ChanceDraw(c.draw);
+            fentest::MemoryWatch watch = WatchMemory();
             // r3 the stage, the pass-through value 0 on the stack.
             EXPECT_EQ(RunHandler(m.handler, c.stage, {0}), c.result);
+            watch.ExpectChangesWithin({{u + kDataUseMark, u + kDataUseMark + 4}},
+                                      {fentest::At8(u + kDataUseMark, c.markAfter)});
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, 1u) << "the stacked value, not r3, went to the hit";
             EXPECT_EQ(resolves.at(0).power, 0x100u);

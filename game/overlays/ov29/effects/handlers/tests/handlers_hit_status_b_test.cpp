@@ -157,7 +157,10 @@ TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
         Put8(flag, c.flagBefore);
         Plant32(count, c.count);
         ChanceDraw(c.draw);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler164_routine, kPass), c.result);
+        // The flag's byte alone of the two globals, the count kept.
+        watch.ExpectChangesWithin({{flag, flag + 4}, {count, count + 4}}, {fentest::At8(flag, c.flagAfter)});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x100u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);

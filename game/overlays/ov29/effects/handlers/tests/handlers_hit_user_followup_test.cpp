@@ -43,7 +43,10 @@ TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
         Put8(c.byte, c.before);
         Put16(u + kDataFlags192, c.flags192);
         Put16(t + kDataFlags192, c.flags192 ^ 2); // the target's flags are not read
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler, 0x2), c.hit ? 1u : 0u);
+        // The game's byte alone, the rest of its word kept.
+        watch.ExpectChangesWithin({{c.byte, c.byte + 4}}, {fentest::At8(c.byte, c.after)});
         EXPECT_EQ(Peek8(c.byte), c.after);
         EXPECT_EQ(ChanceDraws(), 0u) << "percent 0";
         EXPECT_EQ(Count(EffectChanceOnUser_routine.address), c.hit ? 1u : 0u);

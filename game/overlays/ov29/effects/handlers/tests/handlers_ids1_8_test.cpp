@@ -24,6 +24,9 @@ protected:
         });
         // SetStatusBD_Turns(user, target, turns, message flag).
         Ov29Double(kTurns);
+        // The target's maximum is its base, and it holds no +0xD2 state.
+        Put16(t + kDataBonusMax, 0);
+        Put8(t + kDataStatusD2, 0);
     }
 };
 
@@ -55,7 +58,7 @@ TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
 
 TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
     const u32 counter = PlantPool(0x02325EB8, 4), flag = PlantPool(0x02325EC0, 4);
-    PlantZero(counter, 4), PlantZero(flag, 4); // the counter at its first power, no miss flagged
+    PlantZero(counter, 4), PlantZero(flag, 1); // the counter at its first power, no miss flagged
     const u32 table = kScratch + 0x100;
     Plant32(0x02325EBC, table);
     const u32 powers[] = {0x80, 0x100, 0x200, 0x300};
@@ -63,7 +66,13 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
     const bool hits[] = {true, false, true, true};
     for (u32 i = 0; i < 4; i++) {
         hit = hits[i];
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler2_routine, 0), hits[i] ? 1u : 0u) << i;
+        // The counter's word and the flag's byte, nothing else of the two
+        // globals.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(counter, i + 1)};
+        if (!hits[i]) rows.push_back(fentest::At8(flag, 1));
+        watch.ExpectChangesWithin({{counter, counter + 0x40}, {flag, flag + 0x40}}, rows);
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, powers[i]) << i;
         EXPECT_EQ(Peek32(counter), i + 1) << "moved on after hit and miss alike";

@@ -48,7 +48,13 @@ TEST_F(MessagesEventsTest, TheEffectIdChoosesTheEventCounter) {
     for (auto [id, which] : {std::pair{212u, 0u}, {307u, 1u}}) {
         Entry(id);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler212_routine), 1u);
+        // The chosen counter's turns, nothing else of the event fields or the
+        // two data blocks.
+        watch.ExpectChangesWithin(
+            {{Ms(kMsEventBlock), Ms(kMsEventFields + 0x5A)}, {u, u + kDataBytes}, {t, t + kDataBytes}},
+            {fentest::At8(Ms(which == 0 ? kMsEventByteCD5B : kMsEventByteCD5C), 4)});
         ASSERT_EQ(CallsTo(kRoll).size(), 1u) << id;
         EXPECT_EQ(CallsTo(kRoll)[0].r0, which) << id;
         EXPECT_EQ(Ms8(which == 0 ? kMsEventByteCD5B : kMsEventByteCD5C), 4u) << "the counter's turns";
@@ -73,6 +79,9 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
 
 TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) {
     PlantVariable(0x0232A270, 0xFFFD); // -3 as a signed halfword
+    // No ambient override; the view follows nobody (the leader stands for it).
+    SetMs8(kMsEventByteCD5D, 0);
+    SetMs32(kMsFollowed, 0);
     // Timer 1 takes the value and runs highest: the ambient index becomes 1,
     // a change unless it was 1 already.
     for (bool changed : {true, false}) {

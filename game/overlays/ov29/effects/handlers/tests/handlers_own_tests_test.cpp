@@ -52,8 +52,12 @@ TEST_F(OwnTestsTest, CounterPicksThePointsAndIsSpent) {
     Plant32(0x0232A4E0, kAmounts);
     for (u32 i = 0; i < 4; i++) Plant32(kAmounts + 4 * i, 10 * i + 5);
     Put16(d + kDataPoints, 20);
+    Put16(d + kDataBonusMax, 5); // beside the points, kept
     Put8(d + kDataFlag11E, 2);
+    Put8(d + kDataFlag11E + 1, 0x5A); // the byte beside the count, kept
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler236_routine), 1u);
+    ExpectBlocks(watch, {fentest::At16(d + kDataPoints, 45), fentest::At8(d + kDataFlag11E, 0)});
     EXPECT_EQ(Points(target), 45u) << "word 2 of the table";
     EXPECT_EQ(Peek8(d + kDataFlag11E), 0u);
     // Without a count: the message, nothing else, still 1.
@@ -73,7 +77,12 @@ TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {
         Gauge(c.whole, c.thousandths);
         Put16(d + 0x26, 10);
         Unname();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler257_routine), c.applies ? 1u : 0u);
+        ExpectBlocks(watch, c.applies ? std::vector<fentest::ChangedBytes>{fentest::At16(u + kDataHalf146, 1),
+                                                                           fentest::At16(u + kDataHalf148, 0),
+                                                                           fentest::At16(d + 0x26, 20)}
+                                      : std::vector<fentest::ChangedBytes>{});
         if (c.applies) {
             EXPECT_EQ(Peek16(u + kDataHalf146), 1u) << "the gauge at 1.000";
             EXPECT_EQ(Peek16(u + kDataHalf148), 0u);
@@ -120,7 +129,10 @@ TEST_F(OwnTestsTest, GridKindByteReplacesTheTargetsPair) {
         const std::vector<u32> order = OrderOf({kRing, kCondition});
         return std::vector<u32>(order.begin(), order.begin() + std::min<size_t>(2, order.size()));
     };
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler286_routine), 1u);
+    ExpectBlocks(watch, {fentest::At8(d + kDataKindBytes, 0x23), fentest::At8(d + kDataKindBytes + 1, 0),
+                         fentest::At8(d + kDataKindReplaced, 1)});
     EXPECT_EQ(firstTwo(), ringFirst) << "the text ring moves on before the test";
     EXPECT_EQ(Peek8(d + kDataKindBytes), 0x23u);
     EXPECT_EQ(Peek8(d + kDataKindBytes + 1), 0u);
@@ -150,7 +162,8 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
     // The user's tile is not a floor tile: the object is refused.
     Ov29Through(kPlaceObject, &SetTileObject);
     Put16(user + kEntTileX, 6);
-    const u32 tile = GridTile(6, S16(user + kEntTileY));
+    Put16(user + kEntTileY, 4);
+    const u32 tile = GridTile(6, 4);
     Fill(tile, kTileBytes, 0);
     for (u32 side : {0u, 1u, 3u}) {
         Put8(u + kDataSide, side);
@@ -198,7 +211,9 @@ TEST_F(OwnTestsTest, KindClassesDecideTheD0Status) {
         kindClass(12, c.targetClass);
         Put8(d + kDataStatusD0, 0);
         Unname();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler326_routine), c.applies ? 1u : 0u) << c.userClass << c.targetClass;
+        if (!c.applies) ExpectBlocks(watch, {});
         EXPECT_EQ(Peek8(d + kDataStatusD0), c.applies ? 7u : 0u);
         if (!c.applies) {
             EXPECT_EQ(Texts(), std::vector<u32>{3856});
@@ -217,7 +232,11 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
     Slot(target, 1, 0x01, 91); // not copyable: skipped after the group test
     Slot(target, 2, 0x10, 92); // not in use
     Slot(target, 3, 0x11, 93);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler327_routine), 1u);
+    // The two ids copied and the user's mark: nothing else of either block.
+    ExpectBlocks(watch, {fentest::At16(u + kDataCopiedIds, 90), fentest::At16(u + kDataCopiedIds + 2, 93),
+                         fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(CopiedIds(3), (std::vector<u32>{90, 93, 0xEEEE})) << "n is not stored: the rest keeps its contents";
     EXPECT_EQ(Texts(), std::vector<u32>{3824});
     EXPECT_TRUE(Named(0)) << "the user named";
@@ -227,7 +246,9 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
     for (const auto& ids : blocked) {
         for (u32 i = 0; i < 4; i++) Slot(target, i, 0x11, ids[i]);
         Put8(u + kDataUseMark, 0);
+        fentest::MemoryWatch refused = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler327_routine), 0u) << ids[0];
+        ExpectBlocks(refused, {});
         EXPECT_EQ(Texts(), std::vector<u32>{0xBB48});
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     }

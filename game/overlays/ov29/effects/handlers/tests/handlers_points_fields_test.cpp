@@ -51,6 +51,7 @@ protected:
         Fill(kCandidates, 16, 0x77); // only the entries written are read
         Plant32(0x0232E07C, kTilePoints);
         PlantTexts({0x0232DC48, 0x0232E080});
+        Put16(t + kDataBonusMax, 0); // the target's maximum is its base
         Forget();
     }
     std::vector<u32> mutes;
@@ -113,10 +114,18 @@ TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
         Put8(u + kDataSavedPair, 0x33);
         Put8(u + kDataSavedPair + 1, 0x44);
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler509_routine), 1u);
         EXPECT_EQ(CallsTo(AmbientIndexFor_routine.address).at(0).r0, user);
         EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
                   (std::vector<std::vector<u32>>{{user, target, static_cast<u32>(points[c.tile]), 0, 1}}));
+        // The user's pair, the saved pair and the replaced flag where it is
+        // set, nothing else of its data block.
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At8(u + kDataKindBytes, c.after0), fentest::At8(u + kDataKindBytes + 1, c.after1),
+            fentest::At8(u + kDataSavedPair, c.saved0), fentest::At8(u + kDataSavedPair + 1, c.saved1)};
+        if (c.replaced || c.pair0 == 10 || c.pair1 == 10) rows.push_back(fentest::At8(u + kDataPairReplaced, 1));
+        watch.ExpectChangesWithin({{u, u + kDataBytes}}, rows);
         EXPECT_EQ((std::vector<u32>{Peek8(u + kDataKindBytes), Peek8(u + kDataKindBytes + 1),
                                     Peek8(u + kDataSavedPair), Peek8(u + kDataSavedPair + 1)}),
                   (std::vector<u32>{c.after0, c.after1, c.saved0, c.saved1}));
@@ -143,7 +152,13 @@ TEST_F(PointsFieldsTest, TheRestoreRunsWithTheLogMuted) {
     Plant32(0x023152E0, 999); // the points' cap
     u32 muteAtClear = 0xFF;
     Ov29Through(kClear, &ApplyStatusSetterA, [&](u32*) { muteAtClear = Peek8(kSecond + ov29::kSsMuteA); });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler423_routine), 1u);
+    // The two halves copied over the first two, the points raised; nothing
+    // else around them.
+    watch.ExpectChangesWithin({{t + kDataHalf146, t + kDataByte14E + 8}, {t + kDataPoints, t + kDataPoints + 2}},
+                              {fentest::At16(t + kDataHalf146, 0x8003), fentest::At16(t + kDataHalf148, 999),
+                               fentest::At16(t + kDataPoints, 12)});
     EXPECT_EQ(mutes, (std::vector<u32>{1, 0}));
     EXPECT_EQ(muteAtClear, 1u);
     EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u);

@@ -46,6 +46,12 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
         u32 valuePool, modeStatePool, textPool, counter, otherCounter;
     } members[] = {{"12", EffectHandler12_routine, 0x02326120, 0x02326124, 0x02326128, 0xCD42, 0xCD44},
                    {"14", EffectHandler14_routine, 0x0232617C, 0x02326180, 0x02326184, 0xCD44, 0xCD42}};
+    // No condition flag raised, no ambient override; the view follows nobody
+    // (the leader stands for it).
+    SetMs16(kMsCondFlag4, 0);
+    SetMs16(kMsCondFlag120, 0);
+    SetMs8(kMsEventByteCD5D, 0);
+    SetMs32(kMsFollowed, 0);
     for (const auto& m : members) {
         PlantVariable16(m.valuePool, -5);
         Plant32(m.modeStatePool, kModeStatePointerWord);
@@ -90,11 +96,18 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
         SCOPED_TRACE(testing::Message() << c.userPoints << " and " << c.targetPoints);
         Put16(u + kDataPoints, static_cast<u32>(c.userPoints));
         Put16(t + kDataPoints, static_cast<u32>(c.targetPoints));
-        Put16(u + kDataBaseMax, static_cast<u32>(c.userMax));
-        Put16(t + kDataBaseMax, static_cast<u32>(c.targetMax));
+        // Each maximum a bonus of 1 beside the points and the rest as base.
+        for (u32 data : {u, t}) Put16(data + kDataBonusMax, 1);
+        Put16(u + kDataBaseMax, static_cast<u32>(c.userMax - 1));
+        Put16(t + kDataBaseMax, static_cast<u32>(c.targetMax - 1));
         Plant32(0x02326400, c.cap);
         Put8(u + kDataUseMark, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler21_routine), 1u);
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}},
+                                  {fentest::At16(u + kDataPoints, static_cast<u32>(c.userAfter)),
+                                   fentest::At16(t + kDataPoints, static_cast<u32>(c.targetAfter)),
+                                   fentest::At8(u + kDataUseMark, 1)});
         EXPECT_EQ(S16(u + kDataPoints), c.userAfter);
         EXPECT_EQ(S16(t + kDataPoints), c.targetAfter);
         EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
@@ -118,7 +131,13 @@ TEST_F(PointsRecordsTest, Id22TurnsBit5OfTheRecordsWithBit4AndDropsItWithout) {
     const u32 a = Record(0, 0x11, 5), b = Record(1, 0x21, 6), c = Record(2, 0x31, 7), d = Record(3, 0x11, 8);
     Put8(fifth, 0x10);
     Put8(t + kDataStatusD2, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler22_routine), 1u);
+    // The four records' and the fifth's flags and the +0xD2 end: nothing else
+    // of the target's block.
+    watch.ExpectChangesWithin({{t, t + kDataBytes}},
+                              {fentest::At8(a, 0x31), fentest::At8(b, 0x01), fentest::At8(c, 0x31),
+                               fentest::At8(d, 0x31), fentest::At8(fifth, 0x30), fentest::At8(t + kDataStatusD2, 0)});
     EXPECT_EQ(Peek8(a), 0x31u);
     EXPECT_EQ(Peek8(b), 0x01u);
     EXPECT_EQ(Peek8(c), 0x31u);
@@ -161,7 +180,9 @@ TEST_F(PointsRecordsTest, Id35EmptiesTheCountsOfTheRecordsWithBits0And4) {
     const u32 a = Record(0, 0x11, 5), b = Record(1, 0x01, 6), c = Record(2, 0x10, 7), d = Record(3, 0x31, 8);
     Put8(t + kDataFifthAction, 0x11);
     Put8(t + kDataFifthAction + 6, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler35_routine), 1u);
+    watch.ExpectChangesWithin({{t, t + kDataBytes}}, {fentest::At8(a + 6, 0), fentest::At8(d + 6, 0)});
     EXPECT_EQ(Peek8(a + 6), 0u);
     EXPECT_EQ(Peek8(b + 6), 5u);
     EXPECT_EQ(Peek8(c + 6), 5u);

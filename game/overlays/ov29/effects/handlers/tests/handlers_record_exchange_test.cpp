@@ -91,8 +91,17 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
         Put8(t + kDataKindBytes + 1, 0x66);
         Put8(t + kDataKindReplaced, 0);
         if (c.draws != 0) PlantDraws({{c.draws, c.draw}});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler183_routine), c.picked != 0 ? 1u : 0u);
         EXPECT_EQ(Logged(), c.texts);
+        // The target's pair (the type, no second) and its replaced mark, nothing
+        // else of either data block.
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}},
+                                  c.picked == 0
+                                      ? std::vector<fentest::ChangedBytes>{}
+                                      : std::vector<fentest::ChangedBytes>{fentest::At8(t + kDataKindBytes, c.type),
+                                                                           fentest::At8(t + kDataKindBytes + 1, 0),
+                                                                           fentest::At8(t + kDataKindReplaced, 1)});
         if (c.picked == 0) {
             EXPECT_EQ(Peek8(t + kDataKindBytes), 0x55u) << "unchanged";
             EXPECT_EQ(Peek8(t + kDataKindReplaced), 0u);
@@ -182,7 +191,29 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
         GameRec(0, 1, 0, 0x11, 0x71); // the user's copy
         GameRec(1, 1, 0, 0x22, 0x72); // the target's copy
         Put8(u + kDataUseMark, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler209_routine), c.result);
+        // Of the two data blocks only the held records, the areas handled (the
+        // upkeep's) and the user's mark change; the points fields apart, which
+        // the party's sync rewrites (its own tests see them).
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.result != 0)
+            rows = {fentest::At8(u + kDataHeldItem + kGameRecFlags, 1),
+                    fentest::At8(u + kDataHeldItem + kGameRecOwner, c.userSide == 0 ? 1 : 0),
+                    fentest::At16(u + kDataHeldItem + kGameRecValue, 0x22),
+                    fentest::At16(u + kDataHeldItem + kGameRecId, 0x72),
+                    fentest::At8(t + kDataHeldItem + kGameRecFlags, 1),
+                    fentest::At8(t + kDataHeldItem + kGameRecOwner, 0),
+                    fentest::At16(t + kDataHeldItem + kGameRecValue, 0x11),
+                    fentest::At16(t + kDataHeldItem + kGameRecId, 0x71),
+                    fentest::At16(u + kDataAreaHandled, 0x72),
+                    fentest::At16(t + kDataAreaHandled, 0x71),
+                    fentest::At8(u + kDataUseMark, 1)};
+        watch.ExpectChangesWithin({{u, u + kDataPoints},
+                                   {u + kDataBaseMax + 2, u + kDataBytes},
+                                   {t, t + kDataPoints},
+                                   {t + kDataBaseMax + 2, t + kDataBytes}},
+                                  rows);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}})) << "named first";
         if (c.result == 0) {
@@ -249,7 +280,16 @@ TEST_F(RecordExchangeTest, Id220CopiesTheTargetsTraitsAndRetestsTheUsersStatuses
         Put8(t + kDataTraits + 1, 31);
         Fill(kRecord220, 16, 0);
         Put8(u + kDataUseMark, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler220_routine), c.result);
+        // The user takes the target's traits and the use mark; the record
+        // notes the copy: nothing else of them.
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kRecord220, kRecord220 + 16}},
+                                  c.result == 0
+                                      ? std::vector<fentest::ChangedBytes>{}
+                                      : std::vector<fentest::ChangedBytes>{
+                                            fentest::At8(u + kDataTraits, 30), fentest::At8(u + kDataTraits + 1, 31),
+                                            fentest::At8(u + kDataUseMark, 1), fentest::At8(kRecord220 + 0x0E, 1)});
         EXPECT_EQ((std::vector<u32>{Peek8(t + kDataTraits), Peek8(t + kDataTraits + 1)}), (std::vector<u32>{30, 31}))
             << "the target keeps its own";
         if (c.result == 0) {

@@ -126,15 +126,20 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     };
     fill();
     Put8(t + kDataSide, 0);
+    const u32 copy = kCopyBlock + 0x600 + 576 * 2;
+    const u32 last = kGameRecords + 6 * 49;
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler337_routine), 1u);
+    // The records, each converted one with its holder restored, and holder
+    // 2's copy: nothing else of the list or the copies.
+    watch.ExpectChangesWithin({{kGameRecords, kGameRecords + 50 * 6}, {kCopyBlock, kCopyBlock + 0x600 + 576 * 4}},
+                              {fentest::At8(kGameRecords + 1, 2), fentest::At16(kGameRecords + 4, 0x3C1),
+                               fentest::At8(last + 1, 0), fentest::At16(last + 4, 0x3BA),
+                               fentest::At16(copy + 0x16, 0x0201), fentest::At16(copy + 0x18, 5),
+                               fentest::At16(copy + 0x1A, 0x3C1)});
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF70});
     EXPECT_EQ(converted,
               (std::vector<std::vector<u32>>{{kGameRecords, 193, 0, 0}, {kGameRecords + 6 * 49, 186, 0, 0}}));
-    EXPECT_EQ(Peek8(kGameRecords + 1), 2u) << "the holder restored";
-    const u32 copy = kCopyBlock + 0x600 + 576 * 2;
-    EXPECT_EQ((std::vector<u32>{Peek16(copy + 0x16), Peek16(copy + 0x18), Peek16(copy + 0x1A)}),
-              (std::vector<u32>{0x0201, 5, 0x3C1}));
-    EXPECT_EQ(Peek16(kCopyBlock + 0x600 + 0x1A), 0u) << "no copy for holder 0";
     // A target of the other side: nothing scanned.
     fill();
     converted.clear();
@@ -157,6 +162,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
     UseModeReset();
     const u32 member = Stand(3, 3, 3); // the party's last slot
     Actor(3);
+    for (u32 e : {user, member}) Put8(Data(e) + kDataNoExtraStep, 0); // the panels' usual display step
     const struct {
         const char* name;
         u32 targetSide, listFlags, heldFlags;
@@ -222,6 +228,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
     for (u32 kind : {0x20u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
     Put16(KindEntry(0x22) + roster::kKindHalf32, 70); // the new kind's points
     MainThrough(KindNameFormat_routine.address, &KindNameFormat);
+    Put8(target + kEntAllocIndex, 0); // the block count of its first record
     const struct {
         const char* name;
         u32 gridKind, side, state, bc;

@@ -81,7 +81,12 @@ TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
     Put8(u + kDataTraits + 1, 4);
     Put8(d + kDataTraits, 9);
     Put8(d + kDataTraits + 1, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler137_routine), 1u);
+    // The pairs exchanged and the user's mark, nothing else of either block.
+    ExpectBlocks(watch, {fentest::At8(u + kDataTraits, 9), fentest::At8(u + kDataTraits + 1, 0),
+                         fentest::At8(d + kDataTraits, 3), fentest::At8(d + kDataTraits + 1, 4),
+                         fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(Peek8(u + kDataTraits), 9u);
     EXPECT_EQ(Peek8(u + kDataTraits + 1), 0u);
     EXPECT_EQ(Peek8(d + kDataTraits), 3u);

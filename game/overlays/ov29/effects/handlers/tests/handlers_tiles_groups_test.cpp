@@ -125,7 +125,13 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
         SCOPED_TRACE(c.name);
         kindRefuses = c.refused;
         Put16(Tile(11, 9) + kTrFlags, c.flags);
+        Put16(Tile(11, 9) + kTrDisplay, 0x0C00); // beside the flags, kept
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler400_routine), c.result);
+        // The front tile's flags and display halves (its shape and masks are
+        // the real updates' own).
+        watch.ExpectChangesWithin({{Tile(11, 9) + kTrFlags, Tile(11, 9) + kTrShape}},
+                                  {fentest::At16(Tile(11, 9) + kTrFlags, c.after)});
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(Peek16(Tile(11, 9) + kTrFlags), c.after);
         if (c.refused) {
@@ -314,14 +320,20 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     for (u32 a : {ReleaseEntityBlocks_routine.address, EndRecordFill_routine.address,
                   FormatNameByKind_routine.address, ModeGlobalWord20Set_routine.address})
         Ov29Double(a);
+    // The target is no leader, and the floor's byte +0x40CA lets the removal
+    // ask its question.
+    Put8(t + kDataLeader, 0);
+    SetMs8(kMsByte40CA, 0);
     for (u32 state : {7u, 6u}) {
         SCOPED_TRACE(state);
         Put8(t + kDataByteBC, state);
         Put8(target + kEntActive, 1);
         placed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = RunHandler(EffectHandler403_routine);
         if (state == 7) {
             EXPECT_EQ(result, 0u);
+            watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, {});
             EXPECT_EQ(Logged(), std::vector<u32>{0xD1D4});
             EXPECT_EQ(Peek8(target + kEntActive), 1u) << "refused before it touches the target";
             EXPECT_TRUE(CallsTo(kRemove).empty());

@@ -56,7 +56,10 @@ protected:
                               Peek16(e + kEntSerial)});
             return 0x5Eu;
         });
-        // Every tile open: the target may stay.
+        // Every actor is a plain one of its side (bytes +0x08 and +0x09
+        // clear). Every tile open and empty: the target may stay.
+        for (u32 slot = 0; slot < kActorSlots; slot++) Fill(ActorData(slot) + kDataByte08, 2, 0);
+        Fill(GridTile(0, 0), kGridRows * kTileRowBytes, 0);
         for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(GridTile(x, y) + kTrFlags, kTerrainOpen);
         Ov29Through(kTryWarp, &TryWarpOther);
@@ -131,7 +134,10 @@ TEST_F(WarpKnockTest, HeldRecordKnockedBeyondTheTarget) {
     Put16(target + kEntTileY, 5);
     Put8(d + kDataSide, 1);
     Hold(0x01, 2, 0x1234, 0x0456);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler249_routine), 1u);
+    // Of the two data blocks only the target's hand, emptied.
+    ExpectBlocks(watch, {fentest::ZerosAt(d + kDataHeldItem, 6)});
     EXPECT_EQ(Bytes(d + kDataHeldItem, 6), std::vector<u8>(6, 0)) << "the hand is empty";
     EXPECT_TRUE(CallsTo(kRemove).empty()) << "a side-1 target's record is not in the game's list";
     EXPECT_EQ(Texts(), std::vector<u32>{0xA828});
@@ -191,7 +197,9 @@ TEST_F(WarpKnockTest, PartySideRecordLeavesTheGameList) {
 TEST_F(WarpKnockTest, GuardedOrEmptyHandRefuses) {
     Hold(0x01, 0, 3, 9);
     held[target] = {44};
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler249_routine), 0u);
+    ExpectBlocks(watch, {});
     EXPECT_EQ(Texts(), std::vector<u32>{0xA820});
     EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 1u);
     EXPECT_TRUE(Named(0) && Named(1)) << "both names are already in their slots";

@@ -40,6 +40,9 @@ protected:
             Ov29Through(a, fn);
         TargetBytes(2, 2); // neutral: the rating starts at 3
         Points(100, 60, 60);
+        // Neither ambient counter runs; the once-only flag the trait test
+        // reads is clear.
+        for (u32 field : {kMsEventByteCD5B, kMsEventByteCD5C, kMsByte12AFC}) SetMs8(field, 0);
     }
     void Factors(std::initializer_list<s32> v) {
         u32 i = 0;

@@ -23,6 +23,9 @@ protected:
 
 TEST_F(OutcResolverEntityTest, MarkerByteOnlyChangesOnceSet) {
     const u32 party = PutActor(1), second = PutActor(6), target = PutActor(7);
+    // The bytes beside the marker, which stay.
+    Put8(ActorData(7) + kDataByte08, 0x21);
+    Put8(ActorData(7) + kDataLevel, 0x22);
     const struct {
         u32 acting, actingKind, before, after;
     } cases[] = {
@@ -32,13 +35,19 @@ TEST_F(OutcResolverEntityTest, MarkerByteOnlyChangesOnceSet) {
     for (const auto& c : cases) {
         Plant32(c.acting + kEntKind, c.actingKind);
         Put8(ActorData(7) + kDataKeep, c.before);
-        Call(MarkByte9BySide_routine, {c.acting, target});
+        CallChanging(MarkByte9BySide_routine, {c.acting, target},
+                     c.after == c.before
+                         ? std::vector<fentest::ChangedBytes>{}
+                         : std::vector<fentest::ChangedBytes>{fentest::At8(ActorData(7) + kDataKeep, c.after)});
         EXPECT_EQ(Peek8(ActorData(7) + kDataKeep), c.after) << c.acting << " " << c.actingKind << " " << c.before;
         Plant32(c.acting + kEntKind, kKindActor);
     }
     for (const auto& [flag, before, after] : {std::tuple{0u, 1u, 3u}, {7u, 1u, 2u}, {1u, 0u, 0u}}) {
         Put8(ActorData(7) + kDataKeep, before);
-        Call(MarkByte9ByFlag_routine, {target, flag});
+        CallChanging(MarkByte9ByFlag_routine, {target, flag},
+                     after == before
+                         ? std::vector<fentest::ChangedBytes>{}
+                         : std::vector<fentest::ChangedBytes>{fentest::At8(ActorData(7) + kDataKeep, after)});
         EXPECT_EQ(Peek8(ActorData(7) + kDataKeep), after) << flag << " " << before;
     }
 }

@@ -24,6 +24,7 @@ TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
     Put16(ActorData(0) + kDataRequestValue, 0xEEEE);
     Put16(ActorData(0) + kDataRequestValue + 2, 0x7171);
     Plant32(ActorData(0) + kDataProgress, 0x72727272);
+    Put16(ActorData(6) + kDataRequestValue, 0x6B6B);
     ov29watch::RecordWatch watch(
         *nds, {{a, kGridEntityBytes}, {ActorData(0), kDataBytes}, {b, kGridEntityBytes}, {ActorData(6), kDataBytes}});
     Call(SetWord18CHalf190_routine, {a, b, 3, 0x21});
@@ -31,14 +32,15 @@ TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
         {fentest::At32(ActorData(0) + kDataFlags18C, 0x121), fentest::At16(ActorData(0) + kDataRequestValue, 460)});
     EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x121u);
     EXPECT_EQ(Peek16(ActorData(0) + kDataRequestValue), 460u);
-    EXPECT_EQ(Peek16(ActorData(6) + kDataRequestValue), 0u) << "the second entity is only read";
+    EXPECT_EQ(Peek16(ActorData(6) + kDataRequestValue), 0x6B6Bu) << "the second entity is only read";
 }
 
 TEST_F(UpkSupportTest, WithNoRecordTheFlagBitsAreStillSet) {
     UseClass15();
     const u32 a = PutActor(0), b = PutActor(6, 90);
+    Plant32(ActorData(0) + kDataFlags18C, 0x100);
     Call(SetWord18CHalf190_routine, {a, b, 3, 0x4});
-    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x4u);
+    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x104u) << "the bits added to those held";
 }
 
 TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {

@@ -32,7 +32,8 @@ protected:
         UseGameHeap();
         Plant32(0x022EAC60, ov29generator::kState); // the stream mode's words
         Plant32(0x022EAC74, ov29generator::kState);
-        SetMs8(kMsAreaId, kArea); // past the id-level tables and not 180 to 190
+        SetMs8(kMsAreaId, kArea);      // past the id-level tables and not 180 to 190
+        SetMs8(kMsAreaProperty012, 0); // an area that hides no conditions
         // The definition entries: area 220 allows tile states (bit 10).
         Plant32(0x02051314, kDef12);
         Fill(kDef12, 12 * 256, 0);
