@@ -104,11 +104,11 @@ TEST_F(GlueLocalIdentityTest, TheOwnHandleTakesTheLocalNumberAndAWordFromTheEntr
         PlantDistinct(kHandle + 12, 4, 1); // the word after the handle
         const std::uint64_t number = primary != 0 ? primary : kSecondary;
         // The handle's three words and nothing past them.
-        EXPECT_EQ(CallChanging(SysgRandomRecordInit_routine, {kHandle},
-                               {fentest::At32(kHandle, (0x38u | 1) << kShFlagShift | static_cast<u32>(number >> 32)),
-                                fentest::At32(kHandle + 4, static_cast<u32>(number)),
-                                fentest::At32(kHandle + 8, extra)}),
-                  1u)
+        EXPECT_EQ(
+            CallChanging(SysgRandomRecordInit_routine, {kHandle},
+                         {fentest::At32(kHandle, (0x38u | 1) << kShFlagShift | static_cast<u32>(number >> 32)),
+                          fentest::At32(kHandle + 4, static_cast<u32>(number)), fentest::At32(kHandle + 8, extra)}),
+            1u)
             << "the kind's store";
     }
 }
