@@ -36,6 +36,13 @@ protected:
         return d;
     }
     void Update(u32 desc, u32 value) { Run(ConnMgrApListUpdate_routine.address, {desc, value}); }
+    // Runs a routine whose whole effect is `changes`.
+    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<fentest::ChangedBytes>& changes) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectChanges(changes);
+        return result;
+    }
     // The list from head to tail as (id, last byte of the BSSID), checked against its back links.
     std::vector<std::pair<u32, u32>> List() {
         std::vector<std::pair<u32, u32>> out;
@@ -68,7 +75,24 @@ protected:
 };
 
 TEST_F(ConnMgrApListTest, NewAccessPointsTakeSlotsAndSightingsMoveThemToTheTail) {
-    Update(Desc(1), 40);
+    {
+        // The first takes slot 0 with id 0: in use, its value and description, no links; the list's
+        // head, tail and next id. The other slots stay free.
+        const u32 e = kBuffer + kAlEntries, d = Desc(1);
+        PlantDistinct(kBuffer + kAlEntries, 3 * kConnMgrApEntryBytes, 7); // free slots with stale fields
+        for (u32 i = 0; i < 3; i++) nds->ARM9Write8(kBuffer + kAlEntries + kConnMgrApEntryBytes * i + kAeInUse, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        Update(d, 40);
+        watch.ExpectChanges({fentest::At32(kBuffer + kAlNextId, 1),
+                             fentest::At32(kBuffer + kAlHead, e),
+                             fentest::At32(kBuffer + kAlTail, e),
+                             fentest::At8(e + kAeInUse, 1),
+                             fentest::At16(e + kAeValue, 40),
+                             fentest::At32(e + kAeId, 0),
+                             fentest::At32(e + kAePrev, 0),
+                             fentest::At32(e + kAeNext, 0),
+                             {e + kAeDesc, Bytes(d, kConnMgrCandidateDescBytes)}});
+    }
     Update(Desc(2), 41);
     Update(Desc(3), 42);
     EXPECT_EQ(List(), (Order{{0, 1}, {1, 2}, {2, 3}}));
@@ -123,18 +147,19 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
 TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     Update(Desc(1), 1);
     Update(Desc(2), 2);
-    EXPECT_EQ(Run(ConnMgrApListFreeze_routine.address, {5}), 0u);
-    EXPECT_EQ(nds->ARM9Read8(kRecord + kCmApListFrozen), 1u);
-    EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), 2u);
-    const u32 second = Run(ConnMgrApListGet_routine.address, {1});
+    EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {5}, {fentest::At8(kRecord + kCmApListFrozen, 1)}),
+              0u);
+    EXPECT_EQ(RunChanging(ConnMgrApListCount_routine.address, {}, {}), 2u);
+    const u32 second = RunChanging(ConnMgrApListGet_routine.address, {1}, {});
     EXPECT_EQ(Bytes(second, kConnMgrCandidateDescBytes), Bytes(Desc(2), kConnMgrCandidateDescBytes));
-    EXPECT_EQ(Run(ConnMgrApListGet_routine.address, {2}), 0u);
-    EXPECT_EQ(Run(ConnMgrApListFreeze_routine.address, {0}), 1u);
-    EXPECT_EQ(Run(ConnMgrApListFreeze_routine.address, {0}), 0u);
+    EXPECT_EQ(RunChanging(ConnMgrApListGet_routine.address, {2}, {}), 0u);
+    EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {0}, {fentest::At8(kRecord + kCmApListFrozen, 0)}),
+              1u);
+    EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {0}, {fentest::At8(kRecord + kCmApListFrozen, 0)}),
+              0u);
     Fill(kBuffer + 12 + 3 * kConnMgrApEntryBytes, 16, 0xAB);
-    Run(ConnMgrApListClear_routine.address, {});
-    EXPECT_EQ(Bytes(kBuffer, 12 + 3 * kConnMgrApEntryBytes), std::vector<u8>(12 + 3 * kConnMgrApEntryBytes, 0));
-    EXPECT_EQ(nds->ARM9Read8(kBuffer + 12 + 3 * kConnMgrApEntryBytes), 0xABu) << "only the buffer";
+    // The buffer to its last byte, and only the buffer.
+    RunChanging(ConnMgrApListClear_routine.address, {}, {fentest::ZerosAt(kBuffer, 12 + 3 * kConnMgrApEntryBytes)});
     EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
     Wr(kRecordPtr, 0);
@@ -155,7 +180,7 @@ TEST_F(ConnMgrApListTest, BssidsCompareAsSixUnsignedBytes) {
                           Case{{0x80, 0xFF, 0x90, 0, 1, 0xFE}, {0x80, 0xFF, 0x90, 0, 1, 0x7E}, 0},
                           Case{{0x02, 0, 0, 0, 0, 1}, {0x82, 0, 0, 0, 0, 1}, 0}}) {
         nds->Load(kA, c.a), nds->Load(kB, c.b);
-        EXPECT_EQ(Run(ConnMgrEqual6_routine.address, {kA, kB}), c.equal) << testing::PrintToString(c.b);
+        EXPECT_EQ(RunChanging(ConnMgrEqual6_routine.address, {kA, kB}, {}), c.equal) << testing::PrintToString(c.b);
     }
 }
 

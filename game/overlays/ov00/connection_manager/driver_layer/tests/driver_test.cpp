@@ -71,15 +71,18 @@ TEST_F(ConnMgrDriverTest, TheConfigurationTakesABufferOnlyWithTwelveBytesPastIts
         Fill(kRecord + kCmDmaChannel, 20, 0xEE);
         Config(1, c.buffer, c.size, 7);
         Fill(kUserBuffer, 128, 0xAA);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrApplyConfig_routine.address, {c.config, kNotify + 4});
-        EXPECT_EQ(Rd(kRecord + kCmDmaChannel), c.config ? 1u : 3u);
-        EXPECT_EQ(Rd(kRecord + kCmUserBuffer), c.userBuffer);
-        EXPECT_EQ(Rd(kRecord + kCmUserBufferSize), c.userSize);
-        EXPECT_EQ(Rd(kRecord + kCmApListReplaceOldest), c.config ? 7u : 0u);
-        EXPECT_EQ(Rd(kRecord + kCmNotifyCallback), kNotify + 4);
-        u32 cleared = 0;
-        for (u32 i = 0; i < 128; i++) cleared += nds->ARM9Read8(kUserBuffer + i) == 0;
-        EXPECT_EQ(cleared, c.userSize);
+        // The four settings and the callback; the buffer taken cleared to its last byte and no further.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kRecord + kCmDmaChannel, c.config ? 1 : 3),
+                                                fentest::At32(kRecord + kCmUserBuffer, c.userBuffer),
+                                                fentest::At32(kRecord + kCmUserBufferSize, c.userSize),
+                                                fentest::At32(kRecord + kCmApListReplaceOldest, c.config ? 7 : 0),
+                                                fentest::At32(kRecord + kCmNotifyCallback, kNotify + 4)};
+        if (c.userSize) rows.push_back(fentest::ZerosAt(c.userBuffer, c.userSize));
+        // The fill stores halfwords: an odd size writes the byte after the buffer back as it was.
+        if (c.userSize % 2) rows.push_back(fentest::At8(c.userBuffer + c.userSize, 0xAA));
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -107,10 +110,14 @@ TEST_F(ConnMgrDriverTest, OpenOutcomes) {
     for (auto [state, result] : {std::pair{kCmsOpening, kCmrBusy}, std::pair{kCmsScanning, kCmrRefused},
                                  std::pair{kCmsWindDown, kCmrRefused}}) {
         Wr(kRecord + kCmState, state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Open(0), result);
+        watch.ExpectChanges({}); // refused before anything is taken
     }
     Wr(kRecordPtr, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Open(0), kCmrRefused);
+    watch.ExpectChanges({});
 }
 
 TEST_F(ConnMgrDriverTest, AStopWithoutARequestBlockChangesNothing) {

@@ -76,10 +76,11 @@ TEST_F(SvcAuxFlashTest, WriteFailuresEndTheRequestAndTheWriteStartsAgain) {
 TEST_F(SvcAuxFlashTest, TheReplyCallbackKeepsTheCodeOrTheFifoError) {
     for (auto [data, error, code] :
          {std::tuple{0x1200u, 0u, 0u}, std::tuple{0x12345u, 0u, 0x45u}, std::tuple{0x1200u, 1u, 255u}}) {
-        Wr(kReply + kFrArrived, 0);
+        Wr(kReply + kFrCode, 0x5A5A5A5A), Wr(kReply + kFrArrived, 0), Wr(kReply + 8, 0x5A5A5A5A);
+        // The code's halfword and the arrival word alone.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SvcAuxFlashReplyCallback_routine.address, {kFlashFifoTag, data, error}), code);
-        EXPECT_EQ(Rd16(kReply + kFrCode), code);
-        EXPECT_EQ(Rd(kReply + kFrArrived), 1u);
+        watch.ExpectChanges({fentest::At16(kReply + kFrCode, code), fentest::At32(kReply + kFrArrived, 1)});
     }
 }
 

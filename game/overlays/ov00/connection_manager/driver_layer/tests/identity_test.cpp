@@ -58,11 +58,17 @@ TEST_F(SvcAuxIdentityTest, PackAndUnpackFollowTheBitString) {
                           Case{0x123456789ABull, 0x0FEDCBA9876ull, 0x2A5, 0x0102}, Case{1, 1, 1, 1}}) {
         SCOPED_TRACE(c.primary);
         PutIdentity(kRecordA, c.primary, c.secondary, c.shortValue, c.generator);
-        EXPECT_EQ(Run(SvcAuxIdentityPack_routine.address, {kRecordA}), kStore);
-        EXPECT_EQ(Bytes(kStore, 14), Packed(c.primary, c.secondary, c.shortValue, c.generator));
-        Fill(kRecordB, 20, 0xEE);
+        Fill(kStore, 16, 0xEE);
+        {
+            // The fourteen bytes and not one past them.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(SvcAuxIdentityPack_routine.address, {kRecordA}), kStore);
+            watch.ExpectChanges({{kStore, Packed(c.primary, c.secondary, c.shortValue, c.generator)}});
+        }
+        Fill(kRecordB, 24, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(SvcqStationIdBuild_routine.address, {kRecordB});
-        EXPECT_EQ(Bytes(kRecordB, 20), Bytes(kRecordA, 20));
+        watch.ExpectChanges({{kRecordB, Bytes(kRecordA, 20)}});
     }
     EXPECT_EQ(Packed(0x7FFFFFFFFFFull, 0, 0x3FF, 0xABCD),
               (std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0, 0, 0, 0, 0xC0, 0xFF, 0xCD, 0xAB}));
@@ -75,17 +81,23 @@ TEST_F(SvcAuxIdentityTest, PackAndUnpackFollowTheBitString) {
 
 TEST_F(SvcAuxIdentityTest, TheStoredNumbersAndWhetherTheyAreEmpty) {
     nds->Load(kStore, Packed(0, 0, 5, 6));
-    EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 1u);
-    Run(SvcAuxIdentityNumbersGet_routine.address, {kRecordA});
-    EXPECT_EQ(Bytes(kRecordA, 20), std::vector<u8>(20, 0));
+    Fill(kRecordA, 24, 0xEE);
+    {
+        // The check reads; the numbers fill their five words and not one past.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 1u);
+        Run(SvcAuxIdentityNumbersGet_routine.address, {kRecordA});
+        watch.ExpectChanges({fentest::ZerosAt(kRecordA, 20)});
+    }
     nds->Load(kStore, Packed(0, 0x40000000000ull, 5, 6));
     EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 0u);
     nds->Load(kStore, Packed(0x100000000ull, 9, 5, 6));
+    Fill(kRecordA, 24, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 0u);
     Run(SvcAuxIdentityNumbersGet_routine.address, {kRecordA});
-    EXPECT_EQ(
-        (std::vector<u32>{Rd(kRecordA), Rd(kRecordA + 4), Rd(kRecordA + 8), Rd(kRecordA + 12), Rd(kRecordA + 16)}),
-        (std::vector<u32>{0, 1, 9, 0, 1}));
+    watch.ExpectChanges({fentest::At32(kRecordA, 0), fentest::At32(kRecordA + 4, 1), fentest::At32(kRecordA + 8, 9),
+                         fentest::At32(kRecordA + 12, 0), fentest::At32(kRecordA + 16, 1)});
 }
 
 TEST_F(SvcAuxIdentityTest, SaveRewritesBothBlocksWithTheIdentityAndTheirSeals) {

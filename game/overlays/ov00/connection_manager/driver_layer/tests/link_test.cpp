@@ -130,7 +130,9 @@ TEST_F(ConnMgrLinkTest, FramesAreSampledAndHandedOnInAnyState) {
         Wr16(kReplyRecord + kCmrpCommand, 17);
         Wr16(kReplyRecord + kCmrpKind, 15);
         Wr(kReplyRecord + kCmrpFrame, kFrame);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrOnReceiveReply_routine.address, {kReplyRecord});
+        watch.ExpectChanges({}); // the frame handed on as it is, the state kept
         EXPECT_EQ(samples, std::vector<u32>{0x82});
         EXPECT_EQ(delivered, (std::vector<Delivery>{{kFrame + 30, kFrame + 24, kFrame + 44, 0x05DC}}));
         EXPECT_EQ(State(), state);
@@ -177,7 +179,13 @@ TEST_F(ConnMgrLinkTest, TheLinkLossIndicationWindsDownLikeALostLink) {
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
         Fill(kReplyRecord, 16, 0);
         Wr16(kReplyRecord + 2, c.a), Wr16(kReplyRecord + 4, c.b), Wr16(kReplyRecord + 6, c.c);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrOnLinkIndication_routine.address, {kReplyRecord});
+        // Without a reset only the state may change; the operation is not set.
+        if (!c.reset)
+            watch.ExpectChanges(c.newState != c.state ? std::vector<fentest::ChangedBytes>{fentest::At32(
+                                                            kRecord + kCmState, c.newState)}
+                                                      : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(State(), c.newState);
         EXPECT_EQ(Commands(), c.reset ? std::vector<u32>{1} : std::vector<u32>{});
         EXPECT_EQ(Pending(), 0u) << "the operation is not set";
@@ -252,10 +260,18 @@ TEST_F(ConnMgrLinkTest, LinkLevelAndLinkInformationOnlyWhileConnected) {
     }
     Wr16(kApDesc + kCdSsidLength, 11);
     const u32 out = 0x02195100;
-    Wr16(out, 0xEEEE);
-    EXPECT_EQ(Run(ConnMgrCopyLinkInfo_routine.address, {out}), kApDesc + kCdSsid);
-    EXPECT_EQ(Rd16(out), 11u);
-    EXPECT_EQ(Run(ConnMgrCopyLinkInfo_routine.address, {0}), kApDesc + kCdSsid);
+    Wr16(out, 0xEEEE), Wr16(out + 2, 0xEEEE);
+    {
+        // The SSID length's halfword alone; none through a null pointer.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrCopyLinkInfo_routine.address, {out}), kApDesc + kCdSsid);
+        watch.ExpectChanges({fentest::At16(out, 11)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrCopyLinkInfo_routine.address, {0}), kApDesc + kCdSsid);
+        watch.ExpectChanges({});
+    }
     for (auto [state, resetIssued] : {std::pair{kCmsConnected, 1}, std::pair{kCmsConnecting, 0}}) {
         Planted(state);
         nds->ARM9Write8(kRecord + kCmResetIssued, resetIssued);

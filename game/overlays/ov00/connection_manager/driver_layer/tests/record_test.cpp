@@ -44,23 +44,26 @@ TEST_F(ConnMgrRecordTest, InitTakesOnlyAnAlignedFreshAreaOfFullSize) {
         Fill(kRecord, kConnMgrRecordBytes + 16, 0xEE);
         Wr(kRecordPtr, 0);
         irqRestores.clear();
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrInit_routine.address, {c.area, c.size}), c.result);
         EXPECT_EQ(irqDepth, 0);
         EXPECT_EQ(irqRestores.size(), 1u);
         if (c.result != kCmrDone) {
-            EXPECT_EQ(Rd(kRecordPtr), 0u);
-            EXPECT_EQ(Rd(kRecord + kCmState), 0xEEEEEEEEu) << "nothing touched";
+            watch.ExpectChanges({}); // nothing touched, under the interrupt guard
+            ExpectCallList({{SysIrqDisable_routine.address, {}}, {SysIrqRestore_routine.address, {0x80}}});
             continue;
         }
-        EXPECT_EQ(Rd(kRecordPtr), kRecord);
+        // The fields it owns; the rest of the area is the caller's.
+        watch.ExpectChanges({fentest::At32(kRecordPtr, kRecord), fentest::At32(kRecord + kCmState, kCmsInitialised),
+                             fentest::At16(kRecord + kCmPendingOp, 0),
+                             fentest::At16(kRecord + kCmScanValueOverride, 0),
+                             fentest::At8(kRecord + kCmApListFrozen, 0), fentest::At8(kRecord + kCmResetIssued, 0),
+                             fentest::At16(kRecord + kCmLinkId, 0), fentest::At16(kRecord + kCmConnectFailStatus, 0),
+                             fentest::At32(kRecord + kCmOptionFlags, kDefaultOptions),
+                             // The link alarm's record as the kernel's initialiser leaves it.
+                             fentest::ZerosAt(kAlarm, 4), fentest::ZerosAt(kAlarm + 8, 4)});
         EXPECT_EQ(Run(ConnMgrIrqGuardedWord_routine.address, {}), kCmsInitialised);
-        EXPECT_EQ(Rd(kRecord + kCmOptionFlags), kDefaultOptions);
-        for (u32 at : {kCmPendingOp, kCmScanValueOverride, kCmLinkId, kCmConnectFailStatus})
-            EXPECT_EQ(Rd16(kRecord + at), 0u);
-        EXPECT_EQ(nds->ARM9Read8(kRecord + kCmApListFrozen), 0u);
-        EXPECT_EQ(ResetIssued(), 0u);
-        EXPECT_EQ(Rd(kRecord + kCmNotifyCallback), 0xEEEEEEEEu) << "the rest of the area is the caller's";
-        EXPECT_EQ(Rd(kAlarm), 0u) << "the link alarm cleared";
         EXPECT_EQ(CallsTo(ConnMgrSendStateInit_routine.address).size(), 1u);
     }
     // A second registration is refused and keeps the first.
@@ -86,11 +89,15 @@ TEST_F(ConnMgrRecordTest, ReleaseOnlyInTheClosedState) {
     EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrRefused) << "no record";
     for (u32 state : {kCmsIdle, kCmsFailed}) {
         Planted(state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrRefused);
+        watch.ExpectChanges({});
         EXPECT_EQ(Run(ConnMgrBlock_routine.address, {}), kRecord);
     }
     Planted(kCmsInitialised);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrDone);
+    watch.ExpectChanges({fentest::At32(kRecordPtr, 0)});
     EXPECT_EQ(Run(ConnMgrBlock_routine.address, {}), 0u);
     EXPECT_EQ(Run(ConnMgrIrqGuardedWord_routine.address, {}), 0u);
     EXPECT_EQ(State(), kCmsInitialised) << "the area itself stays";
@@ -147,9 +154,10 @@ TEST_F(ConnMgrRecordTest, TheAlarmTickKeepsTheLinkAliveAndRearmsWhileConnected) 
 
 TEST_F(ConnMgrRecordTest, NoticesCarryThePendingOperationAndClearIt) {
     Planted(kCmsIdle, kCmOpConnect);
+    fentest::MemoryWatch watch = WatchMemory(); // the notice lives on the stack for the call only
     Run(ConnMgrNotifyPending_routine.address, {kCmnEnded, kApDesc, 18, 0x022D6BC4});
+    watch.ExpectChanges({fentest::At16(kRecord + kCmPendingOp, 0)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnEnded, kApDesc, 18, 0x022D6BC4}}));
-    EXPECT_EQ(Pending(), 0u);
     // Without a callback the operation is still taken.
     Wr(kRecord + kCmNotifyCallback, 0);
     Wr16(kRecord + kCmPendingOp, kCmOpScanStart);

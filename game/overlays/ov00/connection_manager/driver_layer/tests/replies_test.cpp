@@ -18,6 +18,15 @@ protected:
     }
     void Chain(u32 command, u32 result) { Reply(ConnMgrOnChainReply_routine.address, command, result); }
     void ResetReply(u32 result) { Reply(ConnMgrOnResetReply_routine.address, 1, result); }
+    // A reply as Reply hands it over, whose whole effect is `changes`.
+    void ReplyChanging(u32 callback, u32 command, u32 result, const std::vector<fentest::ChangedBytes>& changes) {
+        Fill(kReplyRecord, 64, 0);
+        Wr16(kReplyRecord + kCmrpCommand, command);
+        Wr16(kReplyRecord + kCmrpResult, result);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(callback, {kReplyRecord});
+        watch.ExpectChanges(changes);
+    }
 };
 
 TEST_F(ConnMgrRepliesTest, EachChainReplySendsTheNextCommandOrEndsTheStep) {
@@ -83,8 +92,9 @@ TEST_F(ConnMgrRepliesTest, ChainEndsAndFailures) {
         SCOPED_TRACE(c.command * 100 + c.result);
         Planted(kCmsOpening, c.pending);
         notices.clear();
-        Chain(c.command, c.result);
-        EXPECT_EQ(State(), c.state);
+        // The state and the operation the notice took.
+        ReplyChanging(ConnMgrOnChainReply_routine.address, c.command, c.result,
+                      {fentest::At32(kRecord + kCmState, c.state), fentest::At16(kRecord + kCmPendingOp, 0)});
         EXPECT_EQ(notices, std::vector<Notice>{c.notice});
         EXPECT_TRUE(Commands().empty());
     }
@@ -162,11 +172,13 @@ TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
         nds->ARM9Write8(kRecord + kCmResetIssued, 1);
         Wr16(kRecord + kCmLinkId, 0x55);
         notices.clear();
-        ResetReply(0);
-        EXPECT_EQ(State(), c.newState);
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At32(kRecord + kCmState, c.newState), fentest::At16(kRecord + kCmPendingOp, 0),
+            fentest::At8(kRecord + kCmResetIssued, 0), fentest::At16(kRecord + kCmLinkId, 0)};
+        // A connect's failure status is taken (and cleared) for the retry.
+        if (c.state == kCmsConnecting) rows.push_back(fentest::At16(kRecord + kCmConnectFailStatus, 0));
+        ReplyChanging(ConnMgrOnResetReply_routine.address, 1, 0, rows);
         EXPECT_EQ(notices, std::vector<Notice>{c.notice});
-        EXPECT_EQ(ResetIssued(), 0u);
-        EXPECT_EQ(Rd16(kRecord + kCmLinkId), 0u);
         EXPECT_TRUE(Commands().empty());
     }
     // Closing goes on with command 6.

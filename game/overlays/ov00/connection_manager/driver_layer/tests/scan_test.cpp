@@ -30,14 +30,25 @@ protected:
     static u32 ConsoleValue() {
         return 30 + ((kScanWord + 0x00 + 0x09 + 0xBF + 0x12 + 0x34 + 0x56) * 13 & 0xFFFF) % 10;
     }
+    // Runs a routine whose whole effect is `changes`.
+    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<fentest::ChangedBytes>& changes) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectChanges(changes);
+        return result;
+    }
     u32 Next(u32 options, u32 ch) {
         Wr(kRecord + kCmOptionFlags, options);
-        return Run(ConnMgrNextChannel_routine.address, {ch});
+        return RunChanging(ConnMgrNextChannel_routine.address, {ch}, {});
     }
+    // The options word alone changes.
     u32 Merge(u32 old, u32 word) {
         Wr(kRecord + kCmOptionFlags, old);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrMergeOptions_routine.address, {word}), old);
-        return Rd(kRecord + kCmOptionFlags);
+        const u32 merged = Rd(kRecord + kCmOptionFlags);
+        watch.ExpectChanges({fentest::At32(kRecord + kCmOptionFlags, merged)});
+        return merged;
     }
 };
 
@@ -202,9 +213,7 @@ TEST_F(ConnMgrScanTest, ConfigureRefusesBadArgumentsBeforeWritingAnything) {
         Fill(kRecord + kCmApDesc, 282, 0xEE);
         Wr16(kDesc + kCdMustBeZero, c.mustBeZero);
         nds->ARM9Write8(kSecurity, c.mode), nds->ARM9Write8(kSecurity + 1, c.index);
-        EXPECT_EQ(Run(ConnMgrApConfigure_routine.address, {c.desc, kSecurity, 0}), c.result);
-        EXPECT_EQ(Bytes(kRecord + kCmApDesc, 282), std::vector<u8>(282, 0xEE));
-        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(RunChanging(ConnMgrApConfigure_routine.address, {c.desc, kSecurity, 0}, {}), c.result);
     }
     EXPECT_TRUE(Commands().empty());
     // Written before the command is tried: a refusal keeps the copy.
@@ -234,8 +243,7 @@ TEST_F(ConnMgrScanTest, TheDisconnectSendsCommand19OrWaitsForTheReset) {
     for (auto [state, result] : {std::pair{kCmsIdle, kCmrDone}, std::pair{kCmsConnecting, kCmrRefused},
                                  std::pair{kCmsFailed, kCmrRefused}}) {
         Planted(state);
-        EXPECT_EQ(Run(ConnMgrSendCmd19_routine.address, {}), result);
-        EXPECT_EQ(State(), state);
+        EXPECT_EQ(RunChanging(ConnMgrSendCmd19_routine.address, {}, {}), result);
     }
     SetState(2);
     Planted(kCmsConnected);
@@ -251,8 +259,8 @@ TEST_F(ConnMgrScanTest, BitCountAndLeadingZeros) {
     for (const Case& c : {Case{0, 0, 32}, Case{1, 1, 31}, Case{0x80000000u, 1, 0}, Case{0x1FFE, 12, 19},
                           Case{0xFFFFFFFFu, 32, 0}, Case{0x00A00005u, 4, 8}}) {
         SCOPED_TRACE(c.x);
-        EXPECT_EQ(Run(ConnMgrBitCount_routine.address, {c.x}), c.bits);
-        EXPECT_EQ(Run(ConnMgrLeadingZeros_routine.address, {c.x}), c.zeros);
+        EXPECT_EQ(RunChanging(ConnMgrBitCount_routine.address, {c.x}, {}), c.bits);
+        EXPECT_EQ(RunChanging(ConnMgrLeadingZeros_routine.address, {c.x}, {}), c.zeros);
     }
 }
 

@@ -79,6 +79,13 @@ protected:
         return Crc16(std::vector<u8>(b.begin(), b.begin() + 254)) == (b[254] | static_cast<u32>(b[255]) << 8);
     }
     u32 Check() { return Run(SvcAuxSettingsStartupCheck_routine.address, {kWork}); }
+    // Runs a routine whose whole effect is `changes`.
+    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<fentest::ChangedBytes>& changes) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectChanges(changes);
+        return result;
+    }
 };
 
 TEST_F(SvcAuxSettingsTest, SlotRules) {
@@ -108,7 +115,7 @@ TEST_F(SvcAuxSettingsTest, SlotRules) {
                            {"first name server", 1, true, none, none, 0, {8, 8, 4, 4}, {0, 0, 0, 0}, 1}}) {
         SCOPED_TRACE(c.name);
         Slot(c.kind, c.named, c.address, c.gateway, c.prefix, c.dns1, c.dns2);
-        EXPECT_EQ(Run(SvcAuxEntryValid_routine.address, {kSlot}), c.valid);
+        EXPECT_EQ(RunChanging(SvcAuxEntryValid_routine.address, {kSlot}, {}), c.valid);
     }
 }
 
@@ -116,27 +123,29 @@ TEST_F(SvcAuxSettingsTest, AddressHelpers) {
     for (auto [n, mask] :
          {std::pair{24u, std::vector<u8>{255, 255, 255, 0}}, std::pair{0u, std::vector<u8>(4, 0)},
           std::pair{40u, std::vector<u8>(4, 255)}, std::pair{0x101u, std::vector<u8>{128, 0, 0, 0}}}) {
-        Run(SvcAuxMaskFromPrefix_routine.address, {n, kOut});
-        EXPECT_EQ(Bytes(kOut, 4), mask) << n;
+        SCOPED_TRACE(n);
+        Fill(kOut, 8, 0xEE); // the four bytes and not one past
+        RunChanging(SvcAuxMaskFromPrefix_routine.address, {n, kOut}, {{kOut, mask}});
     }
     nds->Load(kOut, std::vector<u8>{255, 0, 255, 0});
-    EXPECT_EQ(Run(SvcAuxPrefixFromMask_routine.address, {kOut}), 16u);
+    EXPECT_EQ(RunChanging(SvcAuxPrefixFromMask_routine.address, {kOut}, {}), 16u);
     nds->Load(kOut, std::vector<u8>{255, 255, 255, 255});
-    EXPECT_EQ(Run(SvcAuxPrefixFromMask_routine.address, {kOut}), 32u);
+    EXPECT_EQ(RunChanging(SvcAuxPrefixFromMask_routine.address, {kOut}, {}), 32u);
     for (auto [first, valid] : {std::pair{0u, 0u}, std::pair{1u, 1u}, std::pair{126u, 1u}, std::pair{127u, 0u},
                                 std::pair{223u, 1u}, std::pair{224u, 0u}}) {
         nds->Load(kOut, std::vector<u8>{static_cast<u8>(first), 1, 2, 3});
-        EXPECT_EQ(Run(SvcAuxAddressClassValid_routine.address, {kOut}), valid) << first;
+        EXPECT_EQ(RunChanging(SvcAuxAddressClassValid_routine.address, {kOut}, {}), valid) << first;
     }
     Fill(kSlot, 32, 0);
-    EXPECT_EQ(Run(SvcAuxAnyNonZero32_routine.address, {kSlot}), 0u);
+    EXPECT_EQ(RunChanging(SvcAuxAnyNonZero32_routine.address, {kSlot}, {}), 0u);
     nds->ARM9Write8(kSlot + 31, 1);
-    EXPECT_EQ(Run(SvcAuxAnyNonZero32_routine.address, {kSlot}), 1u);
-    // The allocator hooks.
+    EXPECT_EQ(RunChanging(SvcAuxAnyNonZero32_routine.address, {kSlot}, {}), 1u);
+    // The allocator hooks: their four words, the neighbours kept.
     Wr(0x022F5AE0, kOut + 0x40);
-    Run(ULibAllocHooksSet_routine.address, {0x11, 0x22, 0x33, 0x44});
-    EXPECT_EQ((std::vector<u32>{Rd(kOut + 0x48), Rd(kOut + 0x4C), Rd(kOut + 0x50), Rd(kOut + 0x54)}),
-              (std::vector<u32>{0x11, 0x22, 0x33, 0x44}));
+    Fill(kOut + 0x44, 0x18, 0xEE);
+    RunChanging(ULibAllocHooksSet_routine.address, {0x11, 0x22, 0x33, 0x44},
+                {fentest::At32(kOut + 0x48, 0x11), fentest::At32(kOut + 0x4C, 0x22), fentest::At32(kOut + 0x50, 0x33),
+                 fentest::At32(kOut + 0x54, 0x44)});
 }
 
 TEST_F(SvcAuxSettingsTest, TheStartupCheckRepairsOrRecreatesByWhichBlocksAreSound) {
@@ -200,11 +209,10 @@ TEST_F(SvcAuxSettingsTest, MarkedBlocksAreWrittenAsTheyStand) {
     EXPECT_EQ(Run(SvcAuxSettingsWriteMarked_routine.address, {kWork, kOut, kWork + 0x400}), 1u);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(FlashBlock(i), std::vector<u8>(256, i == 1 || i == 3 ? i + 1 : 0xEE)) << i;
     EXPECT_EQ(batches.back(), Word(kU));
-    // Clear and reset in memory.
-    Run(SvcAuxEntryClear_routine.address, {kWork, 2});
+    // Clear and reset in memory: slot 2 to its last byte, its neighbours kept.
     std::vector<u8> unused(256, 0);
     unused[kSsKind] = 255;
-    EXPECT_EQ(Bytes(kWork + 512, 256), unused);
+    RunChanging(SvcAuxEntryClear_routine.address, {kWork, 2}, {{kWork + 512, unused}});
     EXPECT_EQ(Run(SvcAuxSettingsReset_routine.address, {kWork}), 0u);
     EXPECT_EQ(Bytes(kWork + 768, 256), std::vector<u8>(256, 0));
     EXPECT_EQ(Bytes(kWork + 240, 14), madeIdentity);

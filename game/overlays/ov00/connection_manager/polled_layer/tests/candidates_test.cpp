@@ -227,7 +227,7 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
     // Asked directly: the candidates of the work area it is given.
     for (const auto& [name, kind] : {std::pair<const char*, u32>{"homenet", 1}, {"nobody", 0xFFFFFFFF}}) {
         Describe({name, 1, 6, 9});
-        EXPECT_EQ(Call(ConnMgrMatchCandidates_routine, {kDesc, kWork}).r0, kind) << name;
+        EXPECT_EQ(CallChanging(ConnMgrMatchCandidates_routine, {kDesc, kWork}, {}), kind) << name;
     }
 }
 
@@ -247,19 +247,19 @@ TEST_F(Layer2CandidatesTest, FixedFamiliesNeedPrivacyAndTheSelector) {
         SCOPED_TRACE(c.name + " selector " + std::to_string(c.selector));
         Selector(c.selector);
         Describe({c.name, 100, 1, 1, c.capability});
-        EXPECT_EQ(static_cast<s32>(Call(ConnMgrFixedKindCheck_routine, {kDesc}).r0), c.kind);
+        EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrFixedKindCheck_routine, {kDesc}, {})), c.kind);
     }
     // A family member is known before the name list is consulted; a shorter
     // name never is.
     Selector(0);
     Names({{2, kFamily6}});
     Describe({kFamily6, 100, 1, 1, 0x10});
-    EXPECT_EQ(Call(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}).r0, 6u);
+    EXPECT_EQ(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}, {}), 6u);
     Describe({kFamily6, 100, 1, 1, 0});
-    EXPECT_EQ(Call(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}).r0, 2u);
-    EXPECT_EQ(static_cast<s32>(Call(ConnMgrMatchNameList_routine, {kDesc, 0, kWork + kCwNames}).r0), -1);
+    EXPECT_EQ(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}, {}), 2u);
+    EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 0, kWork + kCwNames}, {})), -1);
     Describe({kFamily6.substr(0, 31), 100, 1, 1, 0x10});
-    EXPECT_EQ(static_cast<s32>(Call(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}).r0), -1);
+    EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}, {})), -1);
 }
 
 } // namespace

@@ -127,11 +127,9 @@ TEST_F(Layer2CodedTest, UnscramblingRecoversTheRecord) {
     for (const ByteVec& record : {kRecordKind7, kRecordIdent}) {
         PlantText(Scramble(record));
         Fill(kOut, 32, 0xEE);
-        Call(ConnMgrUnscramble24_routine, {kText, kOut});
-        EXPECT_EQ(Bytes(kOut, 24), record);
-        EXPECT_EQ(Peek8(kOut + 24), 0xEE);
+        // The record's 24 bytes alone: the permutation is walked on a copy.
+        CallChanging(ConnMgrUnscramble24_routine, {kText, kOut}, {{kOut, record}});
     }
-    EXPECT_EQ(Bytes(kP24, 24), P24()) << "the permutation is walked on a copy";
 
     // The identity permutation and zero keys leave the plain decoding.
     ByteVec identity(24);
@@ -156,18 +154,19 @@ TEST_F(Layer2CodedTest, MarkersTellTheKindAndWhetherAnIdentifierIsCarried) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.record.begin(), c.record.begin() + 8));
         PlantText(Scramble(c.record));
-        EXPECT_EQ(Call(ConnMgrCodedMarkerMatches_routine, {kText}).r0, c.kind7);
+        EXPECT_EQ(CallChanging(ConnMgrCodedMarkerMatches_routine, {kText}, {}), c.kind7);
         Fill(kOut, 12, 0x5A);
-        Call(ConnMgrCodedIdentifier_routine, {kText, kOut});
-        EXPECT_EQ(Bytes(kOut, 10),
-                  c.ident ? ByteVec(c.record.begin() + 8, c.record.begin() + 18) : ByteVec(10, 0x5A));
-        EXPECT_EQ(Peek8(kOut + 10), 0x5A);
+        // The ten identifier bytes when carried, else nothing.
+        CallChanging(
+            ConnMgrCodedIdentifier_routine, {kText, kOut},
+            c.ident ? std::vector<fentest::ChangedBytes>{{kOut, ByteVec(c.record.begin() + 8, c.record.begin() + 18)}}
+                    : std::vector<fentest::ChangedBytes>{});
     }
     const std::pair<std::string, u32> names[] = {
         {"SIXMARK6", 1}, {"SIXMARK6 and more", 1}, {"SIXMARK7", 0}, {"sixmark6", 0}, {"K7MARKER", 0}};
     for (const auto& [name, match] : names) {
         PlantText(name);
-        EXPECT_EQ(Call(ConnMgrMarkerMatches_routine, {kText}).r0, match) << name;
+        EXPECT_EQ(CallChanging(ConnMgrMarkerMatches_routine, {kText}, {}), match) << name;
     }
 }
 
@@ -179,12 +178,13 @@ TEST_F(Layer2CodedTest, KeyIsTheMiddleOfTheRecordsDigest) {
     for (const auto& [record, hex] : cases) {
         PlantText(Scramble(record));
         Fill(kOut, 16, 0xEE);
-        Call(ConnMgrCodedKey_routine, {kText, kOut});
-        std::string got;
-        char b[3];
-        for (u8 v : Bytes(kOut, 13)) std::snprintf(b, sizeof b, "%02x", v), got += b;
-        EXPECT_EQ(got, hex);
-        EXPECT_EQ(Peek8(kOut + 13), 0xEE);
+        ByteVec key;
+        for (size_t i = 0; i < hex.size(); i += 2)
+            key.push_back(static_cast<u8>(std::stoul(hex.substr(i, 2), 0, 16)));
+        // The thirteen key bytes; the digest's scratch is the stack. The copy stores halfwords only: the
+        // byte after the key is written back as it was.
+        key.push_back(0xEE);
+        CallChanging(ConnMgrCodedKey_routine, {kText, kOut}, {{kOut, key}});
     }
 }
 
@@ -199,26 +199,19 @@ TEST_F(Layer2CodedTest, KindSevenSecurityKeyIsTheSelectedCandidatesCodedKey) {
         PlantString(kWork + kCwCandDesc + kCmCandDescBytes * k + kCcdName, name);
     }
     Fill(kBlock, kCmSecurityBytes, 0);
-    EXPECT_EQ(Call(ConnMgrBuildSecurity_routine, {kWork, 7, kBlock}).r0, 1u);
-    EXPECT_EQ(Peek8(kBlock + kCsbMode), 2);
-    std::string got;
-    char b[3];
-    for (u8 v : Bytes(kBlock + kCsbKey, 13)) std::snprintf(b, sizeof b, "%02x", v), got += b;
-    EXPECT_EQ(got, "8161a992f8e027ca047cb17be3");
-    EXPECT_EQ(Bytes(kBlock + kCsbKey + 13, kCmSecurityBytes - kCsbKey - 13),
-              ByteVec(kCmSecurityBytes - kCsbKey - 13, 0));
+    // The key, and the byte after it as the halfword copy writes it back.
+    const ByteVec key = {0x81, 0x61, 0xa9, 0x92, 0xf8, 0xe0, 0x27, 0xca, 0x04, 0x7c, 0xb1, 0x7b, 0xe3, 0};
+    // The mode and the key; the rest of the block as it was.
+    EXPECT_EQ(CallChanging(ConnMgrBuildSecurity_routine, {kWork, 7, kBlock},
+                           {fentest::At8(kBlock + kCsbMode, 2), {kBlock + kCsbKey, key}}),
+              1u);
 }
 
 TEST_F(Layer2CodedTest, KindSixKeyRoutineGetsTheNameFromItsThirteenthByte) {
     Plant32(kCmKind6KeyRoutinePool, kKind6Key);
     Fake(kKind6Key, [](u32* r) { r[0] = 0x6060; });
-    EXPECT_EQ(Call(ConnMgrForwardAt12_routine, {0x02121100, 0x02121200, 2, 13}).r0, 0x6060u);
-    const auto calls = CallsTo(kKind6Key);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 0x02121100u + 12);
-    EXPECT_EQ(calls[0].r1, 0x02121200u);
-    EXPECT_EQ(calls[0].r2, 2u);
-    EXPECT_EQ(calls[0].r3, 13u);
+    EXPECT_EQ(CallChanging(ConnMgrForwardAt12_routine, {0x02121100, 0x02121200, 2, 13}, {}), 0x6060u);
+    ExpectCallsTo(kKind6Key, {{0x02121100u + 12, 0x02121200u, 2, 13}});
 }
 
 TEST_F(Layer2CodedTest, ThirteenByteUnscramblerFollowsItsSteps) {
@@ -247,9 +240,7 @@ TEST_F(Layer2CodedTest, ThirteenByteUnscramblerFollowsItsSteps) {
         o[12] ^= o[j];
     }
     Fill(kOut, 16, 0xEE);
-    Call(ConnMgrUnscramble13_routine, {kText, kOut});
-    EXPECT_EQ(Bytes(kOut, 13), o);
-    EXPECT_EQ(Peek8(kOut + 13), 0xEE);
+    CallChanging(ConnMgrUnscramble13_routine, {kText, kOut}, {{kOut, o}}); // not a byte past the 13
 }
 
 } // namespace

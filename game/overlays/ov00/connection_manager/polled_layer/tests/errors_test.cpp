@@ -28,7 +28,8 @@ protected:
             Plant32(kCmErrTestPool + 4 * i, static_cast<u32>(-4000 - 10 * static_cast<s32>(i)));
         Plant32(kCmErrTestPool + 28, static_cast<u32>(-7777)); // the word after: no detail's base
     }
-    s32 Code() { return static_cast<s32>(Call(ConnMgrErrorCode_routine, {}).r0); }
+    // A lookup: nothing of the control record or elsewhere changes.
+    s32 Code() { return static_cast<s32>(CallChanging(ConnMgrErrorCode_routine, {}, {})); }
 };
 
 TEST_F(Layer2ErrorsTest, EachFailureMapsToItsCode) {
@@ -71,7 +72,7 @@ TEST_F(Layer2ErrorsTest, EachFailureMapsToItsCode) {
         Plant32(kControl + kCcResultDetail, static_cast<u32>(c.detail));
         EXPECT_EQ(Code(), c.code);
     }
-    EXPECT_EQ(static_cast<s32>(Call(ConnMgrErrorMinus6_routine, {}).r0), -6);
+    EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrErrorMinus6_routine, {}, {})), -6);
 }
 
 } // namespace

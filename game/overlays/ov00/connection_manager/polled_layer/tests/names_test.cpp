@@ -98,7 +98,14 @@ TEST_F(Layer2NamesTest, NameTableFollowsTheSelectorAndThePass) {
         Selector(c.selector);
         Fill(kWork + kCwNames, kCmNameTableBytes, 0xEE);
         Put8(kWork + kCwIndex, 5);
+        Put8(kWork + kCwNameCount, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 n = Call(ConnMgrBuildCandidates_routine, {c.mode}).r0;
+        // Outside the table (checked entry by entry below) only its count and, in the second pass, the index.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(kWork + kCwNameCount, c.names.size())};
+        if (c.mode == 2) rows.push_back(fentest::At8(kWork + kCwIndex, 0));
+        watch.ExpectChangesWithin(
+            {{kWork - 0x100, kWork + kCwNames}, {kWork + kCwNames + kCmNameTableBytes, kWork + 3352 + 0x100}}, rows);
         EXPECT_EQ(n, c.names.size());
         EXPECT_EQ(Peek8(kWork + kCwNameCount), c.names.size());
         EXPECT_EQ(Table(n), c.names);
@@ -144,21 +151,24 @@ TEST_F(Layer2NamesTest, CandidatesTriedOrHeardOnTheirChannelAreDone) {
         Candidate(static_cast<u32>(c.cands.size()), 0, 0x80, 0); // past the count: untouched
         Put8(kWork + kCwCandCount, static_cast<u32>(c.cands.size()));
         Put8(kWork + kCwIndex, 9);
+        Put8(kWork + kCwNameCount, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ConnMgrBuildCandidates_routine, {1}).r0, c.open);
-        EXPECT_EQ(Peek8(kWork + kCwNameCount), c.open);
-        EXPECT_EQ(Peek8(kWork + kCwIndex), c.first);
+        // The open count, the first open one, each candidate's channel byte with its done mark; the one
+        // past the count untouched.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(kWork + kCwNameCount, c.open),
+                                                fentest::At8(kWork + kCwIndex, c.first)};
         for (u32 k = 0; k < c.cands.size(); k++)
-            EXPECT_EQ(Peek8(Status(k) + kCcsChannel), (c.cands[k].channelByte & 0x7F) | (c.cands[k].done ? 0x80 : 0))
-                << k;
-        EXPECT_EQ(Peek8(Status(static_cast<u32>(c.cands.size())) + kCcsChannel), 0x80);
+            rows.push_back(fentest::At8(Status(k) + kCcsChannel,
+                                        (c.cands[k].channelByte & 0x7F) | (c.cands[k].done ? 0x80 : 0)));
+        watch.ExpectChanges(rows);
     }
 }
 
 TEST_F(Layer2NamesTest, OtherModesOnlyReportTheCount) {
     Put8(kWork + kCwNameCount, 4);
     Put8(kWork + kCwNames, 0x33);
-    EXPECT_EQ(Call(ConnMgrBuildCandidates_routine, {3}).r0, 4u);
-    EXPECT_EQ(Peek8(kWork + kCwNames), 0x33);
+    EXPECT_EQ(CallChanging(ConnMgrBuildCandidates_routine, {3}, {}), 4u);
 }
 
 TEST_F(Layer2NamesTest, FixedNameMatchesOnlyWhenTheSearchAdmitsIt) {
@@ -176,7 +186,7 @@ TEST_F(Layer2NamesTest, FixedNameMatchesOnlyWhenTheSearchAdmitsIt) {
         Selector(c.selector);
         Fill(kDesc + kCcdName, 32, 0);
         PlantString(kDesc + kCcdName, c.name);
-        EXPECT_EQ(Call(ConnMgrMatchFixedName_routine, {kDesc}).r0, c.kind);
+        EXPECT_EQ(CallChanging(ConnMgrMatchFixedName_routine, {kDesc}, {}), c.kind);
     }
 }
 
@@ -184,9 +194,9 @@ TEST_F(Layer2NamesTest, ChannelMaskMarksAndFindsChannels) {
     const std::pair<u32, u32> notes[] = {{1, 0x0001},          {13, 0x1000}, {14, 0x1000},
                                          {0xFFFFFFFF, 0x1000}, {0, 0x0000},  {7, 0x0040}};
     for (auto [channel, bit] : notes) {
+        SCOPED_TRACE(channel);
         Put16(kWork + kCwChannelMask, 0x8000);
-        Call(ConnMgrNoteChannel_routine, {channel});
-        EXPECT_EQ(Peek16(kWork + kCwChannelMask), 0x8000 | bit) << channel;
+        CallChanging(ConnMgrNoteChannel_routine, {channel}, {fentest::At16(kWork + kCwChannelMask, 0x8000 | bit)});
     }
     struct Find {
         u32 mask, n;
@@ -197,7 +207,7 @@ TEST_F(Layer2NamesTest, ChannelMaskMarksAndFindsChannels) {
     };
     for (const Find& c : finds) {
         Put16(kWork + kCwChannelMask, c.mask);
-        EXPECT_EQ(static_cast<s32>(Call(ConnMgrActiveChannel_routine, {c.n}).r0), c.index)
+        EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrActiveChannel_routine, {c.n}, {})), c.index)
             << std::hex << c.mask << " n " << c.n;
     }
 }

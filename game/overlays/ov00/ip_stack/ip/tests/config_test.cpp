@@ -14,6 +14,7 @@
 namespace ip_config_test {
 namespace {
 using namespace iptest;
+using fentest::At16, fentest::At32, fentest::At8, fentest::MemoryWatch, fentest::ZerosAt;
 
 class IpConfigTest : public IpTest {
 protected:
@@ -95,110 +96,146 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
         {"every default", 1, 0, 0, 0, 0, 0, 0x4000, kRing, 11, 536, 4288, 2144},
         {"given values", 0, 0x2000, 0x02180000, 20, 1500, 4289, 0x2000, 0x02180000, 20, 1460, 4289, 2144},
     };
+    constexpr u32 kTickLow = 0x89ABCDEF, kTickHigh = 0x01234567; // SysTickGet's answer
+    const fen::u64 next = (fen::u64{kTickHigh} << 32 | kTickLow) * (fen::u64{kMulHigh} << 32 | kMulLow) + kAddLow;
+    const u32 port = 1024 + static_cast<u32>((next >> 32) * kPortRange >> 32);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Plant32(kConfigPtr, 0);
-        Fill(kState, 0x100, 0);
+        // Every record the start-up writes starts distinct, so that a store of 0 shows.
+        PlantDistinct(kState, 0x100, 1);
+        PlantDistinct(kStackCfg, 48, 2);
+        PlantDistinct(kSockState, 0x40, 3);
+        PlantDistinct(kWindowRec, 8, 4);
+        PlantDistinct(kQueue, 32, 5);
+        Plant32(kSockState + 0, 0xABCD);
+        Plant32(kSockState + 4, 0x0A000063); // the address DHCP is to request
         allocs.clear(), nextBlock = kRing, fentest::callLog.calls.clear();
         Plant32(kLib + 0x00, c.dhcp);
         Plant32(kLib + 0x24, c.ringSize), Plant32(kLib + 0x28, c.ringBuffer), Plant32(kLib + 0x2C, c.priority);
         Plant32(kLib + 0x30, c.mtu), Plant32(kLib + 0x34, c.window);
+        const u32 pool = c.ringBuffer ? kRing : kRing + 0x8000; // the message block follows the ring's
+        const u32 mode = c.dhcp ? 1 : 0;
+        const u32 hook = c.dhcp ? IpAddrReadyDhcp_routine.address : IpAddrReadyFixed_routine.address;
+        const u32 requested = c.dhcp ? 0x0A000063 : 0;
+        const u32 nop = IpCallbackNop_routine.address;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Start(), 0u) << "pool and first record made";
-        EXPECT_EQ(Peek32(kConfigPtr), kLib);
-        EXPECT_EQ(Field(kIpRxRingSize), c.wantRing);
-        EXPECT_EQ(Field(kIpRxRingBase), c.wantRingBase);
-        EXPECT_EQ(Field(kIpRxRead), 0u);
-        EXPECT_EQ(Field(kIpRxWrite), 0u);
-        EXPECT_EQ(Peek32(kPriorityWord), c.wantPriority);
-        EXPECT_EQ(Peek16(kState + kIpTcpMss), c.wantMss);
-        EXPECT_EQ(Peek16(kWindowRec + 2), c.wantWindow);
-        EXPECT_EQ(Peek16(kWindowRec + 4), c.wantHalf);
-        EXPECT_EQ(Peek32(kWindowClear), 0u);
-        EXPECT_EQ(Field(kIpConfigFlags), c.dhcp ? 0u : 1u);
-        EXPECT_EQ(Field(kIpModeHook), c.dhcp ? IpAddrReadyDhcp_routine.address : IpAddrReadyFixed_routine.address);
-        EXPECT_EQ(Peek32(kSockState + 8), c.dhcp ? 1u : 0u);
-        EXPECT_EQ(Field(kIpRequestedAddr), c.dhcp ? 0x0A000063u : 0u);
-        // The buffer, link-state and poll defaults.
-        EXPECT_EQ(Field(kIpBufAllocFn), IpCallbackNop_routine.address);
-        EXPECT_EQ(Field(kIpBufFreeFn), IpCallbackNop_routine.address);
-        EXPECT_EQ(Field(kIpLinkStateFn), IpCallbackTrue_routine.address);
-        EXPECT_EQ(Field(kIpPollPause), 0u);
-        EXPECT_EQ(Field(kIpSecondHook), 0x022CBBAAu);
-        EXPECT_EQ(Peek32(kCallbacks + 40), RxIndication_routine.address) << "received frames reach the ring";
-        // The socket layer's state.
-        EXPECT_EQ(Peek32(kSockState + 0x14), kAllocFn);
-        EXPECT_EQ(Peek32(kSockState + 0x18), kReleaseFn);
-        EXPECT_EQ(Peek32(kSockState + 0x20), 0x11223344u);
-        EXPECT_EQ(Peek32(kSockState + 0x3C), 0xABCDu);
-        // Both threads at the priority word, made before they are woken.
-        const auto creates = CallsTo(SysThreadCreate_routine.address);
-        ASSERT_EQ(creates.size(), 2u);
-        EXPECT_EQ(creates[0].r0, kRxThread);
-        EXPECT_EQ(creates[0].r1, IpReceiveThread_routine.address);
-        EXPECT_EQ(creates[0].r2, 0u);
-        EXPECT_EQ(creates[0].r3, kRxStack);
-        EXPECT_EQ(creates[1].r0, kTimerThread);
-        EXPECT_EQ(creates[1].r1, IpTimerThread_routine.address);
-        EXPECT_EQ(creates[1].r3, kTimerStack);
-        for (const auto& cr : creates) {
-            EXPECT_EQ(cr.stack[0], 0x800u);
-            EXPECT_EQ(cr.stack[1], c.wantPriority);
-        }
-        const auto wakes = CallsTo(SysThreadWakeupDirect_routine.address);
-        ASSERT_EQ(wakes.size(), 2u);
-        EXPECT_EQ(wakes[0].r0, kRxThread);
-        EXPECT_EQ(wakes[1].r0, kTimerThread);
-        const auto prios = CallsTo(SysThreadSetPriority_routine.address);
-        ASSERT_EQ(prios.size(), 2u);
-        EXPECT_EQ((std::pair{prios[0].r0, prios[0].r1}), (std::pair{kRxThread, c.wantPriority}));
-        EXPECT_EQ((std::pair{prios[1].r0, prios[1].r1}), (std::pair{kTimerThread, c.wantPriority}));
-        EXPECT_EQ(CallsTo(SysFixedBytes6Copy_routine.address)[0].r0, kMac);
-        EXPECT_EQ(Peek32(kSockLayer + 12), 0x02158000u) << "the first socket record";
+        watch.ExpectChanges(
+            {At32(kConfigPtr, kLib),
+             // The start-up record, cleared first.
+             At32(kStackCfg + 0x00, 1 - mode), ZerosAt(kStackCfg + 0x04, 8), At32(kStackCfg + 0x0C, hook),
+             ZerosAt(kStackCfg + 0x10, 12), At32(kStackCfg + 0x1C, c.wantRingBase),
+             At32(kStackCfg + 0x20, c.wantRing), At32(kStackCfg + 0x24, c.wantMss), At32(kStackCfg + 0x28, requested),
+             ZerosAt(kStackCfg + 0x2C, 4),
+             // The socket layer's state.
+             At32(kSockState + 0x08, mode), At32(kSockState + 0x14, kAllocFn), At32(kSockState + 0x18, kReleaseFn),
+             At32(kSockState + 0x20, 0x11223344), ZerosAt(kSockState + 0x24, 8), At32(kSockState + 0x3C, 0xABCD),
+             At16(kWindowRec + 2, c.wantWindow), At16(kWindowRec + 4, c.wantHalf), At32(kWindowClear, 0),
+             At32(kPriorityWord, c.wantPriority), At32(kCallbacks + 40, RxIndication_routine.address),
+             // IpStackState.
+             At8(kState + kIpAddrConflict, 0), At16(kState + kIpTcpMss, c.wantMss),
+             At16(kState + kIpNextLocalPort, port), At32(kState + kIpConfigFlags, 1 - mode),
+             At32(kState + kIpBufAllocFn, nop), At32(kState + kIpModeHook, hook), At32(kState + kIpPollPause, 0),
+             At32(kState + kIpRxWrite, 0), At32(kState + kIpRxRead, 0), At32(kState + kIpRequestedAddr, requested),
+             At32(kState + kIpSecondHook, 0x022CBBAA), At32(kState + kIpBufFreeFn, nop),
+             At32(kState + kIpLinkStateFn, IpCallbackTrue_routine.address),
+             At32(kState + kIpRxRingBase, c.wantRingBase), At32(kState + kIpRxRingSize, c.wantRing),
+             At32(kState + kIpRandState, static_cast<u32>(next)), At32(kState + kIpRandState + 4, next >> 32),
+             At32(kState + kIpRandMul, kMulLow), At32(kState + kIpRandMul + 4, kMulHigh),
+             At32(kState + kIpRandAdd, kAddLow), At32(kState + kIpRandAdd + 4, 0),
+             // The free-record queue over the message block's slots, the block kept, the first socket record.
+             ZerosAt(kQueue, 16), At32(kQueue + 16, pool), At32(kQueue + 20, 3), ZerosAt(kQueue + 24, 8),
+             At32(kBlockWord, pool), At32(kSockLayer + 12, 0x02158000)});
+        std::vector<fentest::CallRow> calls;
+        if (!c.ringBuffer) calls.push_back({kAllocFn, {c.wantRing}});
+        for (u32 thread : {kRxThread, kTimerThread})
+            calls.push_back({SysThreadSetPriority_routine.address, {thread, c.wantPriority}});
+        calls.push_back({SysTickGet_routine.address, {}});
+        calls.push_back({SysFixedBytes6Copy_routine.address, {kMac}});
+        // Both threads made at the priority before either is woken.
+        calls.push_back({SysThreadCreate_routine.address,
+                         {kRxThread, IpReceiveThread_routine.address, 0, kRxStack, 0x800, c.wantPriority}});
+        calls.push_back({SysThreadCreate_routine.address,
+                         {kTimerThread, IpTimerThread_routine.address, 0, kTimerStack, 0x800, c.wantPriority}});
+        calls.push_back({SysThreadWakeupDirect_routine.address, {kRxThread}});
+        calls.push_back({SysThreadWakeupDirect_routine.address, {kTimerThread}});
+        calls.push_back({kAllocFn, {12 + 132}});
+        for (u32 i = 0; i < 3; i++) calls.push_back({SockMsgFree_routine.address, {pool + 12 + 44 * i}});
+        calls.push_back({SockRecordCreate_routine.address, {1}});
+        ExpectCallList(calls);
     }
     // Installed already: nothing changes.
-    Fill(kState, 0x100, 0x33);
+    fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(IpStackStart_routine, {0x02159000}).r0, 0u);
-    EXPECT_EQ(Peek32(kConfigPtr), kLib);
-    EXPECT_EQ(Field(kIpRxRingBase), 0x33333333u);
+    watch.ExpectUnchanged();
+    ExpectCallList({});
 }
 
-TEST_F(IpConfigTest, TheSeedAndTheFirstLocalPort) {
+TEST_F(IpConfigTest, TheSeedTheDefaultsAndTheFirstLocalPort) {
+    constexpr u32 kReady = 0x02200400, kLinkState = 0x02200500, kRingAt = 0x02180000;
     struct Case {
-        u32 seedLow, seedHigh;
+        const char* what;
+        u32 seedLow, seedHigh, alloc, release, flags, mss, requested, pause, ready, link, ring, ringSize;
+    } cases[] = {
+        {"every default, seed from the ticks", 0, 0, kAllocFn, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"a low seed, a release routine alone", 5, 0, 0, kReleaseFn, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"a high seed alone", 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"every field given", 0xFFFFFFFF, 0x7FFFFFFF, kAllocFn, kReleaseFn, 1, 1200, 0x0A000063, 50, kReady,
+         kLinkState, kRingAt, 0x2000},
     };
-    for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{0xFFFFFFFF, 0x7FFFFFFF}}) {
-        SCOPED_TRACE(testing::Message() << c.seedLow << " " << c.seedHigh);
+    constexpr u32 kPriority = 13;
+    Plant32(kPriorityWord, kPriority);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        PlantDistinct(kState, 0x100, 7);
         Fill(kStackCfg, 48, 0);
-        Plant32(kStackCfg + 0x14, c.seedLow), Plant32(kStackCfg + 0x18, c.seedHigh);
-        Plant32(kStackCfg + 4, kAllocFn); // without a release routine: both defaults
+        const u32 words[][2] = {{0x00, c.flags},    {0x04, c.alloc},   {0x08, c.release},   {0x0C, c.ready},
+                                {0x10, c.link},     {0x14, c.seedLow}, {0x18, c.seedHigh},  {0x1C, c.ring},
+                                {0x20, c.ringSize}, {0x24, c.mss},     {0x28, c.requested}, {0x2C, c.pause}};
+        for (const auto& [offset, value] : words) Plant32(kStackCfg + offset, value);
+        MemoryWatch watch = WatchMemory();
         Call(IpStackConfigure_routine, {kStackCfg});
-        const fen::u64 seed = c.seedLow | c.seedHigh ? fen::u64{c.seedHigh} << 32 | c.seedLow : 0x0123456789ABCDEFull;
-        const fen::u64 mul = fen::u64{kMulHigh} << 32 | kMulLow;
-        const fen::u64 next = seed * mul + kAddLow;
-        EXPECT_EQ(Field(kIpRandState), static_cast<u32>(next));
-        EXPECT_EQ(Field(kIpRandState + 4), static_cast<u32>(next >> 32));
-        EXPECT_EQ(Field(kIpRandMul), kMulLow);
-        EXPECT_EQ(Field(kIpRandMul + 4), kMulHigh);
-        EXPECT_EQ(Field(kIpRandAdd), kAddLow);
-        EXPECT_EQ(Field(kIpRandAdd + 4), 0u);
+        const bool ticks = c.seedLow == 0 && c.seedHigh == 0;
+        const fen::u64 seed = ticks ? 0x0123456789ABCDEFull : fen::u64{c.seedHigh} << 32 | c.seedLow;
+        const fen::u64 next = seed * (fen::u64{kMulHigh} << 32 | kMulLow) + kAddLow;
         const u32 port = 1024 + static_cast<u32>((next >> 32) * kPortRange >> 32);
-        EXPECT_EQ(Peek16(kState + kIpNextLocalPort), port);
-        EXPECT_GE(port, 1024u);
-        EXPECT_LT(port, 1024u + kPortRange);
-        EXPECT_EQ(Field(kIpBufAllocFn), IpCallbackNop_routine.address);
-        EXPECT_EQ(Field(kIpBufFreeFn), IpCallbackNop_routine.address);
+        ASSERT_LT(port, 1024u + kPortRange);
+        const bool buffers = c.alloc != 0 && c.release != 0;
+        const u32 nop = IpCallbackNop_routine.address;
+        watch.ExpectChanges({At8(kState + kIpAddrConflict, 0),
+                             At16(kState + kIpTcpMss, c.mss ? c.mss : 536),
+                             At16(kState + kIpNextLocalPort, port),
+                             At32(kState + kIpConfigFlags, c.flags),
+                             At32(kState + kIpBufAllocFn, buffers ? c.alloc : nop),
+                             At32(kState + kIpModeHook, c.ready ? c.ready : nop),
+                             At32(kState + kIpPollPause, c.pause),
+                             At32(kState + kIpRxWrite, 0),
+                             At32(kState + kIpRxRead, 0),
+                             At32(kState + kIpRequestedAddr, c.requested),
+                             At32(kState + kIpBufFreeFn, buffers ? c.release : nop),
+                             At32(kState + kIpLinkStateFn, c.link ? c.link : IpCallbackTrue_routine.address),
+                             At32(kState + kIpRxRingBase, c.ring),
+                             At32(kState + kIpRxRingSize, c.ringSize),
+                             At32(kState + kIpRandState, static_cast<u32>(next)),
+                             At32(kState + kIpRandState + 4, next >> 32),
+                             At32(kState + kIpRandMul, kMulLow),
+                             At32(kState + kIpRandMul + 4, kMulHigh),
+                             At32(kState + kIpRandAdd, kAddLow),
+                             At32(kState + kIpRandAdd + 4, 0)});
+        std::vector<fentest::CallRow> calls;
+        if (ticks) calls.push_back({SysTickGet_routine.address, {}});
+        calls.push_back({SysFixedBytes6Copy_routine.address, {kMac}});
+        calls.push_back({SysThreadCreate_routine.address,
+                         {kRxThread, IpReceiveThread_routine.address, 0, kRxStack, 0x800, kPriority}});
+        calls.push_back({SysThreadCreate_routine.address,
+                         {kTimerThread, IpTimerThread_routine.address, 0, kTimerStack, 0x800, kPriority}});
+        calls.push_back({SysThreadWakeupDirect_routine.address, {kRxThread}});
+        calls.push_back({SysThreadWakeupDirect_routine.address, {kTimerThread}});
+        ExpectCallList(calls);
     }
-    // Both buffer routines given: both taken; a given MSS and pause too.
-    Plant32(kStackCfg + 8, kReleaseFn);
-    Plant32(kStackCfg + 0x24, 1200);
-    Plant32(kStackCfg + 0x2C, 50);
-    Put8(kState + kIpAddrConflict, 1);
-    Call(IpStackConfigure_routine, {kStackCfg});
-    EXPECT_EQ(Field(kIpBufAllocFn), kAllocFn);
-    EXPECT_EQ(Field(kIpBufFreeFn), kReleaseFn);
-    EXPECT_EQ(Peek16(kState + kIpTcpMss), 1200u);
-    EXPECT_EQ(Field(kIpPollPause), 50u);
-    EXPECT_EQ(Peek8(kState + kIpAddrConflict), 0u);
 }
 
 TEST_F(IpConfigTest, TheMessagePoolHoldsItsRecordsInTheFreeQueue) {
@@ -209,18 +246,25 @@ TEST_F(IpConfigTest, TheMessagePoolHoldsItsRecordsInTheFreeQueue) {
     for (const Case& c : {Case{3, 12 + 132}, Case{0, 0}, Case{1, 4 + 44}}) {
         SCOPED_TRACE(c.n);
         allocs.clear(), nextBlock = kBlock, fentest::callLog.calls.clear();
-        Plant32(kLib + 0x20, c.n);
+        PlantDistinct(kQueue, 32, c.n);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SockMsgPoolCreate_routine, {c.n}).r0, 0u);
-        EXPECT_EQ(allocs, std::vector<u32>{c.bytes});
-        EXPECT_EQ(Peek32(kBlockWord), kBlock);
-        EXPECT_EQ(Peek32(kQueue + 16), kBlock) << "the queue's slots at the block's start";
-        EXPECT_EQ(Peek32(kQueue + 20), c.n) << "its capacity";
-        const auto frees = CallsTo(SockMsgFree_routine.address);
-        ASSERT_EQ(frees.size(), c.n);
-        for (u32 i = 0; i < c.n; i++) EXPECT_EQ(frees[i].r0, kBlock + ((4 * c.n + 3) & ~3u) + 44 * i);
+        // The queue's slots at the block's start, its capacity n, empty.
+        watch.ExpectChanges({ZerosAt(kQueue, 16), At32(kQueue + 16, kBlock), At32(kQueue + 20, c.n),
+                             ZerosAt(kQueue + 24, 8), At32(kBlockWord, kBlock)});
+        std::vector<fentest::CallRow> calls{{kAllocFn, {c.bytes}}};
+        for (u32 i = 0; i < c.n; i++)
+            calls.push_back({SockMsgFree_routine.address, {kBlock + ((4 * c.n + 3) & ~3u) + 44 * i}});
+        ExpectCallList(calls);
     }
     Fake(kAllocFn, [](u32*) { return 0u; });
-    EXPECT_EQ(Call(SockMsgPoolCreate_routine, {3}).r0, ~0u);
+    fentest::callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SockMsgPoolCreate_routine, {3}).r0, ~0u);
+        watch.ExpectUnchanged();
+        ExpectCallList({{kAllocFn, {12 + 132}}});
+    }
     // IpStackStart passes the failure on.
     fentest::callLog.calls.clear();
     Plant32(kConfigPtr, 0);
@@ -238,24 +282,34 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
         fentest::callLog.calls.clear();
         Plant32(kTimerThread + 100, c.terminated ? 2 : 0); // the thread's state: 2 = ended
         SetField(kIpTimerStop, c.timerStop);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpTimerStopRequest_routine, {}).r0, c.terminated);
-        EXPECT_EQ(Field(kIpTimerStop), c.terminated ? c.timerStop : 1u);
-        EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).size(), c.wakes ? 1u : 0u);
+        if (c.wakes) {
+            watch.ExpectChanges({At32(kState + kIpTimerStop, 1)});
+            ExpectCallList({{SysThreadWakeupDirect_routine.address, {kTimerThread}}});
+        } else {
+            watch.ExpectUnchanged();
+            ExpectCallList({});
+        }
     }
+    // The stop, the timer thread running: asked to stop, joined, the receive thread destroyed.
+    Plant32(kTimerThread + 100, 0);
     Spy(SysThreadJoin_routine.address);
     Spy(SysThreadDestroy_routine.address);
     fentest::callLog.calls.clear();
-    SetField(kIpOwnAddr, 0);
-    SetField(kIpConfigStatus, 5);
-    SetField(kIpRxWaiter, kRxThread), SetField(kIpRxRingBase, kRing), SetField(kIpRxRingSize, 0x4000);
+    PlantDistinct(kState, 0x100, 9);
+    SetField(kIpOwnAddr, 0); // no address: the clear has nothing bound to drop
+    SetField(kIpTimerStop, 0);
+    MemoryWatch watch = WatchMemory();
     Call(IpStackStop_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SysThreadJoin_routine.address, SysThreadDestroy_routine.address}));
-    EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kTimerThread);
-    EXPECT_EQ(CallsTo(SysThreadDestroy_routine.address)[0].r0, kRxThread);
-    EXPECT_EQ(Field(kIpRxWaiter), 0u);
-    EXPECT_EQ(Field(kIpConfigStatus), 0u) << "the address configuration cleared with status 0";
-    EXPECT_EQ(Field(kIpRxRingBase), 0u);
-    EXPECT_EQ(Field(kIpRxRingSize), 0u);
+    ExpectCallList({{SysThreadWakeupDirect_routine.address, {kTimerThread}},
+                    {SysThreadJoin_routine.address, {kTimerThread}},
+                    {SysThreadDestroy_routine.address, {kRxThread}}});
+    // The address configuration cleared with status 0, the ring detached.
+    watch.ExpectChanges(
+        {At32(kState + kIpTimerStop, 1), At32(kState + kIpRxWaiter, 0), At32(kState + kIpConfigStatus, 0),
+         ZerosAt(kState + kIpOwnAddr, 4), ZerosAt(kState + kIpNetMask, 4), ZerosAt(kState + kIpGateway, 4),
+         ZerosAt(kState + kIpDnsServer1, 8), ZerosAt(kState + kIpDhcpServer, 4), ZerosAt(kState + kIpRxRingBase, 8)});
 }
 
 TEST_F(IpConfigTest, TheLinkCountsAsConnectedOnlyWhenItMayBeUsed) {
@@ -265,13 +319,15 @@ TEST_F(IpConfigTest, TheLinkCountsAsConnectedOnlyWhenItMayBeUsed) {
         bool connected;
     };
     for (const Case& c : {Case{kBlockAt, 9, 0, true}, Case{kBlockAt, 9, 1, false}, Case{kBlockAt, 8, 0, false},
-                          Case{0, 9, 0, false}}) {
+                          Case{kBlockAt, 10, 0, false}, Case{0, 9, 0, false}}) {
         SCOPED_TRACE(testing::Message() << c.block << " " << c.state << " " << c.noLink);
         Returns(ConnMgrBlock_routine.address, c.block);
         Plant32(kBlockAt + 8800, c.state);
         Put8(kBlockAt + 8811, c.noLink);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpLinkInfoIfConnected_routine, {}).r0, c.connected ? kBlockAt + 8516 : 0u);
         EXPECT_EQ(Call(IpLinkConnected_routine, {}).r0, c.connected ? 1u : 0u);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -283,17 +339,18 @@ TEST_F(IpConfigTest, AddressReadyRoutinesMarkTheConfigurationFinished) {
     Plant32(0x022CCFC0, kState + kIpOwnAddr), Plant32(0x022CCFC4, kState + kIpNetMask);
     Plant32(0x022CCFC8, kState + kIpGateway), Plant32(0x022CCFCC, kDns);
     Plant32(0x022CCFD0, kSockState), Plant32(0x022CCFE8, kSockState);
-    Plant32(kSockState + 8, 1);
+    PlantDistinct(kDns, 8, 3);
+    // Bit 1 joins the mode bits already there.
+    Plant32(kSockState + 8, 0x81);
+    MemoryWatch fixed = WatchMemory();
     Call(IpAddrReadyFixed_routine, {});
-    EXPECT_EQ(Field(kIpOwnAddr), kOwn);
-    EXPECT_EQ(Field(kIpNetMask), kMask);
-    EXPECT_EQ(Field(kIpGateway), kGateway);
-    EXPECT_EQ(Peek32(kDns), 0x08080808u);
-    EXPECT_EQ(Peek32(kDns + 4), 0x08080404u);
-    EXPECT_EQ(Peek32(kSockState + 8), 3u);
-    Plant32(kSockState + 8, 0);
+    fixed.ExpectChanges({At32(kState + kIpOwnAddr, kOwn), At32(kState + kIpNetMask, kMask),
+                         At32(kState + kIpGateway, kGateway), At32(kDns, 0x08080808), At32(kDns + 4, 0x08080404),
+                         At32(kSockState + 8, 0x83)});
+    Plant32(kSockState + 8, 0x81);
+    MemoryWatch dhcp = WatchMemory();
     Call(IpAddrReadyDhcp_routine, {});
-    EXPECT_EQ(Peek32(kSockState + 8), 2u);
+    dhcp.ExpectChanges({At32(kSockState + 8, 0x83)});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 namespace {
 using namespace iptest;
 using Bytes_ = std::vector<u8>;
+using fentest::At16, fentest::At32, fentest::At8, fentest::MemoryWatch, fentest::ZerosAt;
 
 class IpConnTest : public IpTest {
 protected:
@@ -26,13 +27,11 @@ protected:
 };
 
 TEST_F(IpConnTest, SelectionIsTheCallingThreadsWord) {
-    Call(IpConnSelect_routine, {kConn});
-    EXPECT_EQ(Peek32(kThread + kThreadSelectedConn), kConn);
-    Call(IpConnShareWithThread_routine, {kThread2});
-    EXPECT_EQ(Peek32(kThread2 + kThreadSelectedConn), kConn);
-    Call(IpConnDeselect_routine, {});
-    EXPECT_EQ(Peek32(kThread + kThreadSelectedConn), 0u);
-    EXPECT_EQ(Peek32(kThread2 + kThreadSelectedConn), kConn) << "the other thread keeps its selection";
+    PlantDistinct(kThread2 + kThreadSelectedConn, 4, 1);
+    CallChanging(IpConnSelect_routine, {kConn}, {At32(kThread + kThreadSelectedConn, kConn)});
+    CallChanging(IpConnShareWithThread_routine, {kThread2}, {At32(kThread2 + kThreadSelectedConn, kConn)});
+    // The other thread keeps its selection.
+    CallChanging(IpConnDeselect_routine, {}, {At32(kThread + kThreadSelectedConn, 0)});
 }
 
 TEST_F(IpConnTest, SetUpActsOnlyOnASelectedRecord) {
@@ -40,30 +39,22 @@ TEST_F(IpConnTest, SetUpActsOnlyOnASelectedRecord) {
                                       &IpConnSetCallback_routine, &IpConnSetEndpoints_routine};
     Fill(kConn, kIpConnBytes, 0x5A);
     Fill(kState, 0x100, 0);
-    for (const fen::Routine* routine : routines) Call(*routine, {0, 53, 0x0A000001});
-    EXPECT_EQ(Bytes(kConn, kIpConnBytes), Bytes_(kIpConnBytes, 0x5A));
-    EXPECT_EQ(Peek16(kState + kIpNextLocalPort), 0u) << "no port allocated";
+    // Nothing selected: a store through the null record would land in the ITCM the watch covers; no port
+    // is allocated.
+    for (const fen::Routine* routine : routines) CallChanging(*routine, {0, 53, 0x0A000001}, {});
 }
 
 TEST_F(IpConnTest, ResetOwnsAndEmptiesTheRecordAndKeepsItsBuffers) {
-    Fill(kConn, kIpConnBytes, 0x5A);
+    PlantDistinct(kConn, kIpConnBytes, 2);
     Select(kConn);
-    Call(IpConnReset_routine, {});
-    EXPECT_EQ(Peek32(kConn + kIcOwner), kThread);
-    EXPECT_EQ(Peek8(kConn + kIcState), kIcClosed);
-    EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u);
-    EXPECT_EQ(Peek32(kConn + kIcStageCount), 0u);
-    EXPECT_EQ(Peek32(kConn + kIcRxCallback), 0u);
-    for (u32 field : {kIcRxCapacity, kIcRxBuffer, kIcTxCapacity, kIcTxBuffer, kIcStageBuffer})
-        EXPECT_EQ(Peek32(kConn + field), 0x5A5A5A5Au) << field;
-    EXPECT_EQ(Peek8(kConn + kIcState + 1), 0x5Au) << "ssl byte untouched";
-
-    Call(IpConnSetDatagram_routine, {});
-    EXPECT_EQ(Peek8(kConn + kIcState), kIcDatagram);
-    Call(IpConnSetCallback_routine, {0x022D0001});
-    EXPECT_EQ(Peek32(kConn + kIcRxCallback), 0x022D0001u);
-    Call(IpConnClearHead_routine, {});
-    EXPECT_EQ(Peek32(kConn + kIcOwner), 0u);
+    // Buffers, the SSL byte and everything else kept.
+    CallChanging(IpConnReset_routine, {},
+                 {At32(kConn + kIcOwner, kThread), At8(kConn + kIcState, kIcClosed), ZerosAt(kConn + kIcRxCount, 4),
+                  ZerosAt(kConn + kIcStageCount, 4), ZerosAt(kConn + kIcRxCallback, 4)});
+    PlantDistinct(kConn, kIpConnBytes, 3);
+    CallChanging(IpConnSetDatagram_routine, {}, {At8(kConn + kIcState, kIcDatagram), ZerosAt(kConn + kIcRxCount, 4)});
+    CallChanging(IpConnSetCallback_routine, {0x022D0001}, {At32(kConn + kIcRxCallback, 0x022D0001)});
+    CallChanging(IpConnClearHead_routine, {}, {ZerosAt(kConn + kIcOwner, 4)});
 }
 
 TEST_F(IpConnTest, EndpointsKeepAGivenPortOrTakeAFreshOne) {
@@ -78,15 +69,16 @@ TEST_F(IpConnTest, EndpointsKeepAGivenPortOrTakeAFreshOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.localPort);
-        Fill(kConn, kIpConnBytes, 0);
+        PlantDistinct(kConn, kIpConnBytes, c.remotePort);
+        Plant32(kConn + kIcOwner, 0); // not owned: the allocator does not see its port
         Select(kConn);
         Put16(kState + kIpNextLocalPort, 1100);
-        Call(IpConnSetEndpoints_routine, {c.localPort, c.remotePort, c.remoteAddr});
-        EXPECT_EQ(Peek16(kConn + kIcLocalPort), c.wantPort);
-        EXPECT_EQ(Peek16(kConn + kIcRemotePort), c.remotePort);
-        EXPECT_EQ(Peek16(kConn + kIcRemotePortSet), c.remotePort);
-        EXPECT_EQ(Peek32(kConn + kIcRemoteAddr), c.wantAddr);
-        EXPECT_EQ(Peek32(kConn + kIcRemoteAddrSet), c.wantAddr);
+        std::vector<fentest::ChangedBytes> rows{
+            At16(kConn + kIcLocalPort, c.wantPort), At16(kConn + kIcRemotePort, c.remotePort),
+            At16(kConn + kIcRemotePortSet, c.remotePort), At32(kConn + kIcRemoteAddr, c.wantAddr),
+            At32(kConn + kIcRemoteAddrSet, c.wantAddr)};
+        if (c.localPort == 0) rows.push_back(At16(kState + kIpNextLocalPort, c.wantPort));
+        CallChanging(IpConnSetEndpoints_routine, {c.localPort, c.remotePort, c.remoteAddr}, rows);
     }
 }
 
@@ -118,8 +110,7 @@ TEST_F(IpConnTest, PortsRunFrom1024BelowTheLimitPastOwnedRecordsPorts) {
         Put16(kConn + kIcLocalPort, c.used1);
         Plant32(kConn2 + kIcOwner, c.used2 ? kThread2 : 0);
         Put16(kConn2 + kIcLocalPort, c.used2);
-        EXPECT_EQ(Call(IpPortAllocate_routine, {}).r0, c.want);
-        EXPECT_EQ(Peek16(kState + kIpNextLocalPort), c.want);
+        EXPECT_EQ(CallChanging(IpPortAllocate_routine, {}, {At16(kState + kIpNextLocalPort, c.want)}), c.want);
     }
 }
 
@@ -141,9 +132,10 @@ TEST_F(IpConnTest, RandomStepIsTheHighWordOfAMultiplyAdd) {
             SetField(kIpRandMul + 4 * i, static_cast<u32>(c.mul >> 32 * i));
             SetField(kIpRandAdd + 4 * i, static_cast<u32>(c.add >> 32 * i));
         }
-        EXPECT_EQ(Call(IpRandomNext_routine, {}).r0, static_cast<u32>(next >> 32));
-        EXPECT_EQ(Field(kIpRandState), static_cast<u32>(next));
-        EXPECT_EQ(Field(kIpRandState + 4), static_cast<u32>(next >> 32));
+        EXPECT_EQ(CallChanging(IpRandomNext_routine, {},
+                               {At32(kState + kIpRandState, static_cast<u32>(next)),
+                                At32(kState + kIpRandState + 4, static_cast<u32>(next >> 32))}),
+                  static_cast<u32>(next >> 32));
     }
 }
 

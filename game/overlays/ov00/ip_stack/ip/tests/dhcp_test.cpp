@@ -106,10 +106,14 @@ TEST_F(DhcpTest, MessagesFollowTheCommonLayoutAndAre300Bytes) {
         Call(IpConnSetDatagram_routine, {});
         Call(IpConnSetEndpoints_routine, {68, 67, 0xFFFFFFFF});
         const u32 xid = NextXid();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 got = c.mode < 0 ? Call(DhcpSendDiscover_routine, {}).r0
                                    : Call(DhcpSendRequest_routine, {static_cast<u32>(c.mode)}).r0;
         EXPECT_EQ(got, xid);
         ASSERT_EQ(frames.size(), 1u);
+        // The message is built in its own buffer and sent from there: not a byte before or past its 300.
+        watch.ExpectChangesWithin({{kDiscover - 0x100, kHostName}},
+                                  {{c.mode < 0 ? kDiscover : kRequest, Udp(frames[0])}});
         EXPECT_EQ(Be16(frames[0], 34), 68u);
         EXPECT_EQ(Be16(frames[0], 36), 67u);
         const Bytes_ m = Udp(frames[0]);
@@ -131,8 +135,10 @@ TEST_F(DhcpTest, MessagesFollowTheCommonLayoutAndAre300Bytes) {
     }
     // The release: to the server, then the connection no longer owned.
     frames.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DhcpSendRelease_routine, {});
     ASSERT_EQ(frames.size(), 1u);
+    watch.ExpectChangesWithin({{kDiscover - 0x100, kHostName}}, {{kRelease, Udp(frames[0])}});
     EXPECT_EQ(Be32(frames[0], 14 + 16), kServer);
     EXPECT_EQ(Udp(frames[0])[242], 7);
     EXPECT_EQ(Udp(frames[0]).size(), 300u);
@@ -187,10 +193,15 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
         Put8(kConn + kIcState, kIcDatagram);
         replies = {c.reply};
         const u32 start = now;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DhcpParseReply_routine, {xid, 0}).r0, c.result);
         const u32 want[] = {c.mask, c.gateway, c.dns1, c.dns2, c.lease, c.server, c.requested, c.own};
+        std::vector<fentest::ChangedBytes> rows;
         for (u32 i = 0; i < 8; i++)
-            EXPECT_EQ(Field(fields[i]), want[i] == kCleared ? 0 : want[i] ? want[i] : 0x5EED0000 + i) << i;
+            if (want[i]) rows.push_back(fentest::At32(kState + fields[i], want[i] == kCleared ? 0 : want[i]));
+        // Nothing else of the stack's state, nor of the connection's but its count.
+        rows.push_back(fentest::At32(kConn + kIcRxCount, 0));
+        watch.ExpectChangesWithin({{kState, kState + kIpDhcpConn + kIpConnBytes}}, rows);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u) << "consumed whatever it was";
         if (c.result == 0) {
             EXPECT_EQ(now - start, 15u) << "waited the first attempt's 15 units";

@@ -3,12 +3,15 @@
 // RFC 1071 in the test; replies handed to the waiting echo connection.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
 
 namespace ip_icmp_test {
 namespace {
 using namespace iptest;
+using fentest::At16, fentest::At32, fentest::At8, fentest::MemoryWatch;
 
 constexpr u32 kPeer = 0xC0A80177;
 
@@ -58,10 +61,13 @@ protected:
         Plant32(c + kIcRxBuffer, kRx);
         Plant32(c + kIcWaitReason, kIcWaitDatagram);
     }
-    void Input(const Bytes_& d) {
+    // The datagram's input under a watch: its whole effect is `effect()`, worked out after the call.
+    void Input(const Bytes_& d, const std::function<std::vector<fentest::ChangedBytes>()>& effect) {
         PlantBytes(kSeg, d);
         frames.clear(), arpLookups.clear(), wakes.clear();
+        MemoryWatch watch = WatchMemory();
         Call(IcmpInput_routine, {kSeg, kSeg + 20, static_cast<u32>(d.size() - 20)});
+        watch.ExpectChanges(effect());
     }
 };
 
@@ -74,8 +80,17 @@ TEST_F(IcmpTest, RequestsCarryTheThreadAsIdentifierAndTheNextSequenceNumber) {
     for (u32 seq : {0xFFFFu, 0x0000u}) {
         SCOPED_TRACE(seq);
         frames.clear();
+        PlantDistinct(kTx, 0x80, seq);
+        MemoryWatch watch = WatchMemory();
         Call(IcmpEchoRequestSend_routine, {kData, 5, kConn});
         ASSERT_EQ(frames.size(), 1u);
+        // The headers built in the send buffer as they went out (the data sent from where it is), the
+        // sequence numbers, the new identification and the link's send result.
+        watch.ExpectChanges({{kTx, Bytes_(frames[0].begin(), frames[0].begin() + 42)},
+                             At16(kConn + kIcLocalPort, seq),
+                             At16(kState + kIpIcmpSeq, (seq + 1) & 0xFFFF),
+                             At16(kState + kIpIdent, seq == 0xFFFF ? 1 : 2),
+                             At8(kSendFailed, 0)});
         const Bytes_ m(frames[0].begin() + 34, frames[0].end());
         ASSERT_EQ(m.size(), 13u);
         EXPECT_EQ(m[0], 8);
@@ -112,7 +127,14 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         SCOPED_TRACE(c.what);
         CaptureFrames(c.cached);
         Put16(kState + kIpIdent, 0x0100);
-        Input(EchoDatagram(c.src, c.dst, 8, 0xBEEF, 0x0102, data, c.badChecksum));
+        PlantDistinct(kSeg - 0x40, 0x100, 3);
+        Input(EchoDatagram(c.src, c.dst, 8, 0xBEEF, 0x0102, data, c.badChecksum), [&] {
+            // Answered in place: the frame sent is the received one turned round, link header in front.
+            if (c.answer == 2) return std::vector<fentest::ChangedBytes>{At8(kSendFailed, 0)};
+            if (c.answer != 1 || frames.size() != 1) return std::vector<fentest::ChangedBytes>{};
+            return std::vector<fentest::ChangedBytes>{
+                {kSeg - 14, frames[0]}, At16(kState + kIpIdent, 0x0101), At8(kSendFailed, 0)};
+        });
         ASSERT_EQ(frames.size(), c.answer ? 1u : 0u);
         if (c.answer == 2) {
             EXPECT_EQ(Be16(frames[0], 12), 0x0806u);
@@ -161,10 +183,13 @@ TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {
         Plant32(kConn + kIcRxCount, c.rxCount);
         Put8(kConn + kIcState, c.state);
         Fill(kRx, 128, 0xEE);
-        Input(EchoDatagram(c.src, kOwn, 0, c.ident, c.seq, data));
-        EXPECT_EQ(Peek32(kConn + kIcRxCount), c.delivered ? 64u : c.rxCount);
-        EXPECT_EQ(Bytes(kRx, 64), c.delivered ? Bytes_(data.begin(), data.begin() + 64) : Bytes_(64, 0xEE));
-        EXPECT_EQ(Peek8(kRx + 64), 0xEE) << "cut to the buffer";
+        Input(EchoDatagram(c.src, kOwn, 0, c.ident, c.seq, data), [&] {
+            // Cut to the buffer, the wait ended.
+            if (!c.delivered) return std::vector<fentest::ChangedBytes>{};
+            return std::vector<fentest::ChangedBytes>{At32(kConn + kIcRxCount, 64),
+                                                      {kRx, Bytes_(data.begin(), data.begin() + 64)},
+                                                      At32(kConn + kIcWaitReason, 0)};
+        });
         EXPECT_EQ(wakes, c.delivered ? std::vector<u32>{kOwner} : std::vector<u32>{});
         EXPECT_EQ(Peek32(kConn + kIcWaitReason), c.delivered ? 0u : kIcWaitDatagram);
         EXPECT_TRUE(frames.empty());
@@ -177,9 +202,10 @@ TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {
     Echo(kConn, kOwner, 0x0007, kPeer, 64);
     Plant32(kConn + kIcWaitReason, 0);
     Echo(kConn2, kOwner, 0x0007, kPeer, 64);
-    Input(EchoDatagram(kPeer, kOwn, 0, kOwner, 0x0007, {1, 2, 3}));
-    EXPECT_EQ(Peek32(kConn + kIcRxCount), 3u);
-    EXPECT_EQ(Peek32(kConn2 + kIcRxCount), 0u);
+    Input(EchoDatagram(kPeer, kOwn, 0, kOwner, 0x0007, {1, 2, 3}), [&] {
+        // The copy stores halfwords only: the byte after the third is written back as it was.
+        return std::vector<fentest::ChangedBytes>{At32(kConn + kIcRxCount, 3), {kRx, {1, 2, 3, 0xEE}}};
+    });
     EXPECT_TRUE(wakes.empty());
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts restored";
 }
@@ -190,10 +216,10 @@ TEST_F(IcmpTest, OtherMessageTypesChangeNothing) {
     for (u32 type : {3u, 11u, 5u}) {
         SCOPED_TRACE(type);
         Echo(kConn, kOwner, 0x0007, kPeer, 64);
-        Input(EchoDatagram(kPeer, kOwn, type, kOwner, 0x0007, {1, 2, 3, 4}));
+        Input(EchoDatagram(kPeer, kOwn, type, kOwner, 0x0007, {1, 2, 3, 4}),
+              [] { return std::vector<fentest::ChangedBytes>{}; });
         EXPECT_TRUE(frames.empty());
         EXPECT_TRUE(wakes.empty());
-        EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u);
     }
 }
 

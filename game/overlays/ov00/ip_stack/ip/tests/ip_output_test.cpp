@@ -12,6 +12,22 @@ using namespace iptest;
 using Bytes_ = std::vector<u8>;
 
 constexpr u8 kPeerMac[6] = {0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+const Bytes_ kLlcSnap = {0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x08, 0x00};
+
+// The IPv4 header RFC 791 gives this datagram or fragment from the console.
+Bytes_ Header(u32 total, u32 ident, u32 fragment, u32 protocol, u32 dst) {
+    Bytes_ h(20, 0);
+    h[0] = 0x45;
+    PutBe16(h, 2, total);
+    PutBe16(h, 4, ident);
+    PutBe16(h, 6, fragment);
+    h[8] = 128;
+    h[9] = static_cast<u8>(protocol);
+    PutBe32(h, 12, kOwn);
+    PutBe32(h, 16, dst);
+    PutBe16(h, 10, ~OnesSum(h) & 0xFFFF);
+    return h;
+}
 
 class IpOutputTest : public IpTest {
 protected:
@@ -24,7 +40,7 @@ protected:
     void SetUp() override {
         IpTest::SetUp();
         SetField(kIpOwnAddr, kOwn), SetField(kIpNetMask, kMask), SetField(kIpGateway, kGateway);
-        SetField(kIpIdent, 0x1233);
+        Put16(kState + kIpIdent, 0x1233);
         PlantBytes(kPeerMacAt, Bytes_(kPeerMac, kPeerMac + 6));
         Fake(LinkSend_routine.address, [this](u32* r) {
             Sent s{Bytes(r[0], 6)};
@@ -39,6 +55,13 @@ protected:
             return kPeerMacAt;
         });
         Spy(RxRingPut_routine.address);
+    }
+    // The Ethernet II header to `mac` from the console.
+    static Bytes_ Ether(const Bytes_& mac) {
+        Bytes_ e = mac;
+        e.insert(e.end(), kMac, kMac + 6);
+        e.push_back(0x08), e.push_back(0x00);
+        return e;
     }
     static u32 Be16(const Bytes_& b, size_t at) { return u32{b[at]} << 8 | b[at + 1]; }
     static u32 Be32(const Bytes_& b, size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
@@ -66,11 +89,18 @@ TEST_F(IpOutputTest, DatagramsAreCutIntoFragmentsOfAtMost1480Bytes) {
         sent.clear();
         Bytes_ payload;
         for (u32 i = 0; i < c.len1 + c.len2; i++) payload.push_back(static_cast<u8>(i * 7 + (i >> 8)));
+        PlantDistinct(kBuf - 34, 34, c.len1);
         PlantBytes(kBuf, Bytes_(payload.begin(), payload.begin() + c.len1));
         PlantBytes(kPart2, Bytes_(payload.begin() + c.len1, payload.end()));
         const u32 ident = Peek16(kState + kIpIdent) + 1;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IpOutput_routine, {kBuf, c.len1, c.len2 ? kPart2 : 0, c.len2}, {0xC0A80177, c.protocol});
-        EXPECT_EQ(Peek16(kState + kIpIdent), ident);
+        // One header in front of the payload, as the last fragment has it; the payload itself untouched.
+        const Piece& last = c.pieces.back();
+        watch.ExpectChanges({{kBuf - 34, Ether(Bytes_(kPeerMac, kPeerMac + 6))},
+                             {kBuf - 20, Header(20 + last.bytes, ident, last.offset, c.protocol, 0xC0A80177)},
+                             fentest::At16(kState + kIpIdent, ident),
+                             fentest::At8(kSendFailed, 0)});
         ASSERT_EQ(sent.size(), c.pieces.size());
         Bytes_ joined;
         for (size_t i = 0; i < sent.size(); i++) {
@@ -120,7 +150,17 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         sent.clear(), lookups.clear(), fentest::callLog.calls.clear();
         bool irqOff = false;
         Fake(RxRingPut_routine.address, [&](u32*) { irqOff = (nds->arm9.CPSR & 0x80) != 0; });
+        PlantDistinct(kBuf - 34, 34, 7);
+        const u32 ident = Peek16(kState + kIpIdent) + 1;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IpOutput_routine, {kBuf, 9, kPart2, 3}, {c.dst, 1});
+        // The link header, then (looped back) the LLC/SNAP header over its source MAC and type.
+        std::vector<fentest::ChangedBytes> rows{{kBuf - 20, Header(32, ident, 0, 1, c.dst)},
+                                                fentest::At16(kState + kIpIdent, ident)};
+        if (c.onLink) rows.push_back({kBuf - 34, Ether(c.mac)}), rows.push_back(fentest::At8(kSendFailed, 0));
+        if (c.looped) rows.push_back({kBuf - 28, kLlcSnap});
+        if (c.onLink && c.looped) rows.erase(rows.begin() + 2), rows.push_back({kBuf - 34, c.mac});
+        watch.ExpectChanges(rows);
         ASSERT_EQ(sent.size(), c.onLink ? 1u : 0u);
         if (c.onLink) {
             EXPECT_EQ(Bytes_(sent[0].frame.begin(), sent[0].frame.begin() + 6), c.mac);
@@ -140,17 +180,21 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         EXPECT_EQ(puts[0].stack[0], kPart2);
         EXPECT_EQ(puts[0].stack[1], 3u);
         EXPECT_TRUE(irqOff);
-        EXPECT_EQ(Bytes(kBuf - 28, 8), (Bytes_{0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x08, 0x00}));
-        EXPECT_EQ(Peek8(kBuf - 20), 0x45);
-        EXPECT_EQ(OnesSum(Bytes(kBuf - 20, 20)), 0xFFFFu);
     }
 }
 
 TEST_F(IpOutputTest, UnreachableHopsDropTheDatagram) {
     PlantBytes(kBuf, Bytes_(16, 0x5A));
-    // No gateway: nothing is asked of ARP and nothing is sent.
+    // No gateway: nothing is asked of ARP and nothing is sent; the header and the link type were written.
     SetField(kIpGateway, 0);
-    Call(IpOutput_routine, {kBuf, 16, 0, 0}, {0x08080808, 17});
+    PlantDistinct(kBuf - 34, 34, 9);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IpOutput_routine, {kBuf, 16, 0, 0}, {0x08080808, 17});
+        watch.ExpectChanges({{kBuf - 20, Header(36, 0x1234, 0, 17, 0x08080808)},
+                             {kBuf - 2 - 20, {0x08, 0x00}},
+                             fentest::At16(kState + kIpIdent, 0x1234)});
+    }
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(lookups.empty());
     // An on-link host nobody answers for: the real resolver's 8 requests go

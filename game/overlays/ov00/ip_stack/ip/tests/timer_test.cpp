@@ -6,6 +6,7 @@
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 
 namespace ip_timer_test {
 namespace {
@@ -38,6 +39,7 @@ protected:
         Fill(kCache, 0x400, 0);
         Fill(kThread2, 0x200, 0);
         Fill(kSession, 0x500, 0);
+        Fill(kSslCache, kSslSessionEntries * kSslSessionEntryBytes, 0);
         Fill(kConn, kIpConnBytes, 0x5A);
         Fake(kLinkFn, [this](u32*) { return linkUp ? 1u : 0u; });
         Spy(kHookFn);
@@ -95,7 +97,17 @@ TEST_F(IpTimerTest, TheThreadSetsUpItsConnectionAndConfirmsAFixedAddressOnce) {
         EXPECT_EQ(Peek32(kConn + kIcOwner), 0u) << "the rest cleared";
         EXPECT_EQ(Peek8(kConn + kIcState), 0u);
     };
+    fentest::MemoryWatch watch = WatchMemory();
     Run(4);
+    // The connection cleared to its last byte but for its buffers; selected, then deselected at the end.
+    std::vector<u8> conn(kIpConnBytes, 0);
+    for (auto [field, value] :
+         {std::pair{kIcRxCapacity, 384u}, {kIcRxBuffer, kRx}, {kIcTxCapacity, 384u}, {kIcTxBuffer, kTx}})
+        for (u32 i = 0; i < 4; i++) conn[field + i] = static_cast<u8>(value >> 8 * i);
+    watch.ExpectChanges({{kConn, conn},
+                         fentest::At32(kState + kIpConfigStatus, 1),
+                         fentest::At32(kState + kIpTimerStop, 1),
+                         fentest::At32(kThread + kThreadSelectedConn, 0)});
     EXPECT_EQ(passes, 5) << "four passes, then the stop seen after the fifth sleep";
     EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "IpAddrConfirm once";
     EXPECT_TRUE(frames.empty()) << "no release with a fixed address";
@@ -121,16 +133,28 @@ TEST_F(IpTimerTest, ArpEntriesAgeByTheir16BitStamps) {
         bool kept;
     };
     const Entry entries[] = {
-        {0x0A000001, next - kArpMaxAge, true}, {0x0A000002, next - kArpMaxAge - 1, false},
+        {0x0A000001, next - kArpMaxAge, true},
+        {0x0A000002, next - kArpMaxAge - 1, false},
         {0x0A000003, next - 0x8000, true}, // a negative 16-bit age
-        {0x0A000004, next + 5, true},          {0, next - 0x1000, true},
+        {0x0A000004, next + 5, true},
+        {0, next - 0x1000, true},
+        {0x0A000006, next, true},
+        {0x0A000007, next - 1, true},
+        {0x0A000008, next - 0x1000, false}, // the last entry
+        {0x0A000009, next - 0x1000, true},  // past the cache: not an entry
     };
-    for (u32 i = 0; i < 5; i++) {
-        Plant32(kCache + 12 * i, entries[i].addr);
-        Put16(kCache + 12 * i + 10, entries[i].stamp);
+    // MACs and stamps distinct: only an address word is cleared.
+    PlantDistinct(kCache, 9 * kArpEntrySize, 3);
+    for (u32 i = 0; i < 9; i++) {
+        Plant32(kCache + kArpEntrySize * i, entries[i].addr);
+        Put16(kCache + kArpEntrySize * i + kArpEntryStamp, entries[i].stamp);
     }
+    fentest::MemoryWatch watch = WatchMemory();
     Run(1);
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kCache + 12 * i), entries[i].kept ? entries[i].addr : 0u) << i;
+    std::vector<fentest::ChangedBytes> dropped;
+    for (u32 i = 0; i < 9; i++)
+        if (!entries[i].kept) dropped.push_back(fentest::ZerosAt(kCache + kArpEntrySize * i, 4));
+    watch.ExpectChangesWithin({{kCache, kCache + 0x100}}, dropped);
 }
 
 TEST_F(IpTimerTest, TheGatewayIsAskedForAtOnceThenEvery105Passes) {
@@ -166,44 +190,61 @@ TEST_F(IpTimerTest, HalfOpenConnectionsTimeOutAndPointlessWaitsAreWoken) {
         SCOPED_TRACE(c.what);
         wakes.clear();
         Conn2(c.state, c.reason, c.age);
+        PlantDistinct(kConn2 + kIcRcvNext, kIpConnBytes - kIcRcvNext, 5);
+        Plant32(kConn2 + kIcRemoteAddrSet, 0x0A0B0C0D);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(1);
-        EXPECT_EQ(Peek8(kConn2 + kIcState), c.wantState);
-        EXPECT_EQ(Peek32(kConn2 + kIcWaitReason), c.wantReason);
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.wantState != c.state) rows.push_back(fentest::At8(kConn2 + kIcState, c.wantState));
+        if (c.wantReason != c.reason) rows.push_back(fentest::At32(kConn2 + kIcWaitReason, c.wantReason));
+        if (c.restored) {
+            rows.push_back(fentest::At16(kConn2 + kIcRemotePort, 8080));
+            rows.push_back(fentest::At32(kConn2 + kIcRemoteAddr, 0x0A0B0C0D));
+        }
+        watch.ExpectChangesWithin({{kConn2, kConn2 + kIpConnBytes}}, rows);
         EXPECT_EQ(wakes, c.woken ? std::vector<u32>{kOwner2} : std::vector<u32>{});
-        EXPECT_EQ(Peek16(kConn2 + kIcRemotePort), c.restored ? 8080u : 0u);
-        EXPECT_EQ(Peek32(kConn2 + kIcRemoteAddr), c.restored ? 0u : 0x01020304u);
     }
     // An ownerless record is passed over.
     wakes.clear();
     Conn2(kIcFinAnswered, kIcWaitData, 0);
     Plant32(kConn2 + kIcOwner, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(1);
+    watch.ExpectChangesWithin({{kConn2, kConn2 + kIpConnBytes}}, {});
     EXPECT_TRUE(wakes.empty());
 }
 
 TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     const u32 next = now + 8;
-    Put16(kSlots + 4, 1), Plant32(kSlots + 44, next - 240), Plant32(kSlots + 52, 0x02160000);
-    Put16(kSlots + 56 + 4, 2), Plant32(kSlots + 56 + 44, next - 239), Plant32(kSlots + 56 + 52, 0x02170000);
-    // The SSL cache: one entry too old, one not.
-    Put8(kSslCache + 90, 1), Plant32(kSslCache + 80, next - kSslMaxAge - 1);
-    Put8(kSslCache + 92 + 90, 1), Plant32(kSslCache + 92 + 80, next - kSslMaxAge);
+    const auto slot = [](u32 i) { return kSlots + kReasmSlotBytes * i; };
+    const auto entry = [](u32 i) { return kSslCache + kSslSessionEntryBytes * i; };
+    PlantDistinct(kSlots, kReasmSlotBytes * 9, 6);
+    for (u32 i = 0; i < 9; i++) Put16(slot(i) + kRsCount, 0);
+    // The last slot 240 units old, slot 0 one less; one past the slots, stale, is not a slot.
+    for (auto [i, count, age, buffer] :
+         {std::tuple{7u, 1u, 240u, 0x02160000u}, {0u, 2u, 239u, 0x02170000u}, {8u, 1u, 1000u, 0x02180000u}}) {
+        Put16(slot(i) + kRsCount, count), Plant32(slot(i) + kRsStamp, next - age);
+        Plant32(slot(i) + kRsBuffer, buffer);
+    }
+    // The SSL cache: the last entry too old, the first not, and one past the cache.
+    Fill(kSslCache, kSslSessionEntryBytes * 5, 0);
+    Put8(entry(3) + kSscInUse, 1), Plant32(entry(3) + kSscTime, next - kSslMaxAge - 1);
+    Put8(entry(0) + kSscInUse, 1), Plant32(entry(0) + kSscTime, next - kSslMaxAge);
+    Put8(entry(4) + kSscInUse, 1), Plant32(entry(4) + kSscTime, next - kSslMaxAge - 1);
     // A handshake stalled for 240 units while its owner waits for data.
     Conn2(kIcEstablished, kIcWaitData, 240);
     Put8(kConn2 + kIcSsl, 1);
     Plant32(kConn2 + kIcSslSession, kSession);
     Put8(kSession + 0x455, 7);
     SetField(kIpSecondHook, kSecondFn);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(1);
+    watch.ExpectChangesWithin({{kSlots, slot(9)}, {kSslCache, entry(5)}, {kConn2, kConn2 + kIpConnBytes}},
+                              {fentest::At16(slot(7) + kRsCount, 0), fentest::At8(entry(3) + kSscInUse, 0),
+                               fentest::At8(kConn2 + kIcState, kIcClosed), fentest::At32(kConn2 + kIcWaitReason, 0)});
     EXPECT_EQ(frees, std::vector<u32>{0x02160000});
-    EXPECT_EQ(Peek16(kSlots + 4), 0u);
-    EXPECT_EQ(Peek16(kSlots + 56 + 4), 2u);
-    EXPECT_EQ(Peek8(kSslCache + 90), 0u);
-    EXPECT_EQ(Peek8(kSslCache + 92 + 90), 1u);
-    EXPECT_EQ(Peek8(kConn2 + kIcState), kIcClosed);
     EXPECT_EQ(wakes, std::vector<u32>{kOwner2});
-    ASSERT_EQ(CallsTo(kSecondFn).size(), 1u);
-    EXPECT_EQ(CallsTo(kSecondFn)[0].r0, kSecondFn);
+    ExpectCallsTo(kSecondFn, {{kSecondFn}});
     // A completed handshake is left alone.
     wakes.clear();
     Conn2(kIcEstablished, kIcWaitData, 240);

@@ -10,6 +10,7 @@
 namespace ip_transport_test {
 namespace {
 using namespace iptest;
+using fentest::At16, fentest::At8, fentest::MemoryWatch;
 
 constexpr u32 kPeer = 0xC0A80177;
 
@@ -60,13 +61,20 @@ TEST_F(IpTransportTest, UdpDatagramsCarryTheirPortsAndAPseudoHeaderChecksum) {
         {"no data", {}},
         {"checksum computes to 0", {static_cast<u8>((0xFFFF - s0) >> 8), static_cast<u8>(0xFFFF - s0)}},
     };
-    for (const Case& c : cases) {
+    PlantDistinct(kTx, 0x80, 2);
+    for (u32 n = 0; n < 3; n++) {
+        const Case& c = cases[n];
         SCOPED_TRACE(c.what);
         frames.clear();
         PlantBytes(kData, c.data);
+        MemoryWatch watch = WatchMemory();
         Call(UdpOutput_routine, {kData, static_cast<u32>(c.data.size()), kConn});
         ASSERT_EQ(frames.size(), 1u);
         const Bytes_& fr = frames[0];
+        // The headers built in the send buffer as they went out (the data sent from where it is), the new
+        // identification and the link's send result.
+        watch.ExpectChanges(
+            {{kTx, Bytes_(fr.begin(), fr.begin() + 42)}, At16(kState + kIpIdent, n + 1), At8(kSendFailed, 0)});
         ASSERT_EQ(fr.size(), 42 + c.data.size());
         EXPECT_EQ(Be32(fr, 14 + 16), kPeer);
         EXPECT_EQ(fr[14 + 9], 17);
@@ -103,7 +111,7 @@ TEST_F(IpTransportTest, ListenersTakeSynsForTheirPortFromOpenOrMatchingPeers) {
         Conn(kConn, c.state, c.local, c.remotePort, c.remoteAddr);
         if (c.ownerless) Plant32(kConn + kIcOwner, 0);
         PlantSyn(c.src, c.sport, c.dport);
-        EXPECT_EQ(Call(TcpListenLookup_routine, {kSeg, kSeg + 20}).r0, c.found ? kConn : 0u);
+        EXPECT_EQ(CallChanging(TcpListenLookup_routine, {kSeg, kSeg + 20}, {}), c.found ? kConn : 0u);
     }
 }
 
@@ -126,13 +134,13 @@ TEST_F(IpTransportTest, ConnectionLookupTakesTheFirstFullMatchInThreadOrder) {
         SCOPED_TRACE(c.what);
         Conn(kConn, c.state1, c.port1, 5555, kPeer);
         Conn(kConn2, c.state2, 80, 5555, kPeer);
-        EXPECT_EQ(Call(TcpConnLookup_routine, {kSeg, kSeg + 20}).r0, c.want);
+        EXPECT_EQ(CallChanging(TcpConnLookup_routine, {kSeg, kSeg + 20}, {}), c.want);
     }
     // A listener with open ends is no full match.
     Conn(kConn, kIcListen, 80, 0, 0);
     Plant32(kThread2 + kThreadSelectedConn, 0);
-    EXPECT_EQ(Call(TcpConnLookup_routine, {kSeg, kSeg + 20}).r0, 0u);
-    EXPECT_EQ(Call(TcpConnMatches_routine, {kSeg, kSeg + 20, kConn}).r0, 0u);
+    EXPECT_EQ(CallChanging(TcpConnLookup_routine, {kSeg, kSeg + 20}, {}), 0u);
+    EXPECT_EQ(CallChanging(TcpConnMatches_routine, {kSeg, kSeg + 20, kConn}, {}), 0u);
 }
 
 TEST_F(IpTransportTest, MssComesFromTheSynsOptions) {
@@ -151,13 +159,13 @@ TEST_F(IpTransportTest, MssComesFromTheSynsOptions) {
         {"MSS cut off by the header's end", {1, 1, 2, 4}, 536},
         {"an option past the end", {1, 1, 9, 12}, 536},
     };
+    PlantDistinct(kConn, kIpConnBytes, 4); // the MSS's neighbours
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Bytes after the header (its data) that look like an MSS option must not count.
         PlantBytes(kSeg, TcpDatagram({kPeer, kOwn, 1, 2, 3, 4, kTcpSyn, 5, c.options, {2, 4, 0x7F, 0xFF}}));
         Put16(kConn + kIcPeerMss, 0xBEEF);
-        Call(TcpParseOptions_routine, {kSeg + 20, kConn});
-        EXPECT_EQ(Peek16(kConn + kIcPeerMss), c.mss);
+        CallChanging(TcpParseOptions_routine, {kSeg + 20, kConn}, {At16(kConn + kIcPeerMss, c.mss)});
     }
 }
 
@@ -182,17 +190,19 @@ TEST_F(IpTransportTest, ControlSegmentsOnTheReceiveThreadNeverWaitForArp) {
         Plant32(kIpReceiveThreadPool, c.onReceiveThread ? kThread : kThread2);
         SetField(kIpGateway, c.gateway);
         Conn(kConn, kIcEstablished, 80, 5555, c.remote);
+        MemoryWatch watch = WatchMemory();
         Call(TcpSendControl_routine, {kConn, kTcpSyn | kTcpAckFlag});
-        const auto outs = CallsTo(TcpOutput_routine.address);
-        ASSERT_EQ(outs.size(), c.segment ? 1u : 0u);
+        const u32 hop = c.remote == kPeer ? kPeer : c.gateway;
+        ExpectCallsTo(ArpLookup_routine,
+                      hop ? std::vector<fentest::ArgList>{{hop}} : std::vector<fentest::ArgList>{});
         if (c.segment) {
             // TcpOutput(no data, length 0, the connection, the flag byte).
-            EXPECT_EQ(outs[0].r0, 0u);
-            EXPECT_EQ(outs[0].r1, 0u);
-            EXPECT_EQ(outs[0].r2, kConn);
-            EXPECT_EQ(outs[0].r3, kTcpSyn | kTcpAckFlag);
+            ExpectCallsTo(TcpOutput_routine, {{0, 0, kConn, kTcpSyn | kTcpAckFlag}});
             EXPECT_TRUE(frames.empty());
+            watch.ExpectUnchanged();
         } else {
+            ExpectCallsTo(TcpOutput_routine, {});
+            watch.ExpectChanges({At8(kSendFailed, 0)});
             ASSERT_EQ(frames.size(), 1u) << "one broadcast ARP request";
             EXPECT_EQ(Be16(frames[0], 12), 0x0806u);
             EXPECT_EQ(Be32(frames[0], 38), kPeer);
@@ -202,14 +212,15 @@ TEST_F(IpTransportTest, ControlSegmentsOnTheReceiveThreadNeverWaitForArp) {
 
 TEST_F(IpTransportTest, PeerResolvedWithoutAHopOrFromTheCache) {
     CaptureFrames(false);
-    EXPECT_EQ(Call(IpPeerResolved_routine, {kPeer}).r0, 0u);
+    EXPECT_EQ(CallChanging(IpPeerResolved_routine, {kPeer}, {}), 0u);
     EXPECT_EQ(arpLookups, std::vector<u32>{kPeer});
     SetField(kIpGateway, 0);
-    EXPECT_EQ(Call(IpPeerResolved_routine, {0x08080808}).r0, 1u) << "no hop";
+    EXPECT_EQ(CallChanging(IpPeerResolved_routine, {0x08080808}, {}), 1u) << "no hop";
+    EXPECT_EQ(arpLookups, std::vector<u32>{kPeer}) << "nothing to look up";
     CaptureFrames(true);
     SetField(kIpGateway, kGateway);
-    EXPECT_EQ(Call(IpPeerResolved_routine, {0x08080808}).r0, kPeerMacAt);
-    EXPECT_EQ(arpLookups.back(), kGateway);
+    EXPECT_EQ(CallChanging(IpPeerResolved_routine, {0x08080808}, {}), kPeerMacAt);
+    EXPECT_EQ(arpLookups, (std::vector<u32>{kPeer, kGateway}));
 }
 
 } // namespace

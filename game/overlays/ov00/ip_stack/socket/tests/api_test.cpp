@@ -69,7 +69,7 @@ TEST_F(SockApiTest, Type1IsAStreamSocketAndEveryOtherTypeADatagramSocket) {
     coreResult = Err(-49);
     for (const auto& c : cases) {
         calls.clear();
-        EXPECT_EQ(Call(SockSocket_routine, {c.domain, c.type, c.protocol}).r0, Err(-49));
+        EXPECT_EQ(CallChanging(SockSocket_routine, {c.domain, c.type, c.protocol}, {}), Err(-49));
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0][0], c.templ) << c.type;
     }
@@ -81,12 +81,13 @@ TEST_F(SockApiTest, BindAndConnectPassHostOrderPortAndAddress) {
     Plant32(kLive, kSock);
     Plant32(kSock + kSockNext, 0);
     Put16(kSock + kSockFlags, kSockFlagCreated);
-    EXPECT_EQ(Call(SockBind_routine, {kSock, kAddr, 8}).r0, 0u);
-    EXPECT_EQ(Bytes(kSock + kSockLocalPort, 2), (std::vector<u8>{0x90, 0x1F})) << "8080 in host order";
+    Put16(kSock + kSockLocalPort, 0x5A5A);
+    // 8080 in host order, the port alone.
+    EXPECT_EQ(CallChanging(SockBind_routine, {kSock, kAddr, 8}, {fentest::At16(kSock + kSockLocalPort, 8080)}), 0u);
     Put16(kSock + kSockFlags, kSockFlagCreated | kSockFlagOpening);
-    EXPECT_EQ(Call(SockBind_routine, {kSock, kAddr, 8}).r0, Err(-7));
+    EXPECT_EQ(CallChanging(SockBind_routine, {kSock, kAddr, 8}, {}), Err(-7));
     coreResult = Err(-26);
-    EXPECT_EQ(Call(SockConnect_routine, {kSock, kAddr, 8}).r0, Err(-26));
+    EXPECT_EQ(CallChanging(SockConnect_routine, {kSock, kAddr, 8}, {}), Err(-26));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0][0], calls[0][1], calls[0][2]}), (std::vector<u32>{kSock, 8080, 0xC0A80005}));
 }
@@ -101,23 +102,24 @@ TEST_F(SockApiTest, TheForwardersJumpWithEveryArgumentUnchanged) {
     coreResult = Err(-26);
     for (const auto& c : cases) {
         calls.clear();
-        EXPECT_EQ(Call(c.forwarder, {kSock, 2, 3, 4}).r0, Err(-26));
+        EXPECT_EQ(CallChanging(c.forwarder, {kSock, 2, 3, 4}, {}), Err(-26));
         EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{kSock, 2, 3, 4}})) << std::hex << c.target;
     }
 }
 
 TEST_F(SockApiTest, TheSocketNameCarriesThePortOnlyOnceTheInterfaceHasAnAddress) {
     Put16(kSock + kSockLocalPort, 0x0450); // port 1104
-    EXPECT_EQ(Call(SockGetSockName_routine, {0, kAddr}).r0, Err(-39));
-    Fill(kAddr, 8, 0xEE);
-    EXPECT_EQ(Call(SockGetSockName_routine, {kSock, kAddr}).r0, 0u);
-    EXPECT_EQ(Bytes(kAddr, 8), (std::vector<u8>{8, 2, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Call(SockGetHostId_routine, {}).r0, 0u);
+    Fill(kAddr, 12, 0xEE);                 // the eight bytes and not one past
+    EXPECT_EQ(CallChanging(SockGetSockName_routine, {0, kAddr}, {}), Err(-39));
+    EXPECT_EQ(CallChanging(SockGetSockName_routine, {kSock, kAddr}, {{kAddr, {8, 2, 0, 0, 0, 0, 0, 0}}}), 0u);
+    EXPECT_EQ(CallChanging(SockGetHostId_routine, {}, {}), 0u);
 
     Plant32(kIfAddress, 0xC0A80105); // 192.168.1.5
-    EXPECT_EQ(Call(SockGetSockName_routine, {kSock, kAddr}).r0, 0u);
-    EXPECT_EQ(Bytes(kAddr, 8), (std::vector<u8>{8, 2, 0x04, 0x50, 192, 168, 1, 5}));
-    EXPECT_EQ(Call(SockGetHostId_routine, {}).r0, 0x0501A8C0u);
+    // The first address seen is kept once.
+    EXPECT_EQ(CallChanging(SockGetSockName_routine, {kSock, kAddr},
+                           {{kAddr, {8, 2, 0x04, 0x50, 192, 168, 1, 5}}, fentest::At32(kIfFirst, 0xC0A80105)}),
+              0u);
+    EXPECT_EQ(CallChanging(SockGetHostId_routine, {}, {}), 0x0501A8C0u);
 }
 
 TEST_F(SockApiTest, TheNonBlockingFlagReadsAndWritesAsBit2) {
@@ -126,11 +128,16 @@ TEST_F(SockApiTest, TheNonBlockingFlagReadsAndWritesAsBit2) {
         u32 command, value, result, blocking;
     } steps[] = {{3, 0, 0, 1}, {4, 4, 0, 0}, {3, 0, 4, 0},          {7, 4, 0, 0},
                  {4, 0, 0, 1}, {3, 0, 0, 1}, {4, 0xFFFFFFFB, 0, 1}, {4, 0xFFFFFFFF, 0, 0}};
+    PlantDistinct(kSock + kSockBlocking + 1, 3, 1);
     for (const auto& s : steps) {
-        EXPECT_EQ(Call(SockFcntl_routine, {kSock, s.command, s.value}).r0, s.result) << s.command << " " << s.value;
+        SCOPED_TRACE(testing::Message() << s.command << " " << s.value);
+        // Only the set command stores, the byte alone.
+        std::vector<fentest::ChangedBytes> rows;
+        if (s.command == 4) rows.push_back(fentest::At8(kSock + kSockBlocking, s.blocking));
+        EXPECT_EQ(CallChanging(SockFcntl_routine, {kSock, s.command, s.value}, rows), s.result);
         EXPECT_EQ(Bytes(kSock + kSockBlocking, 1)[0], s.blocking);
     }
-    EXPECT_EQ(Call(SockFcntl_routine, {0, 3, 0}).r0, Err(-1));
+    EXPECT_EQ(CallChanging(SockFcntl_routine, {0, 3, 0}, {}), Err(-1));
 }
 
 TEST_F(SockApiTest, ADescriptorIsValidOnlyOnTheLiveList) {
@@ -142,8 +149,8 @@ TEST_F(SockApiTest, ADescriptorIsValidOnlyOnTheLiveList) {
     Plant32(closed + kSockNext, 0);
     const struct { u32 record, link; } finds[] = {{a, kLive}, {b, a + kSockNext}, {c, b + kSockNext}, {closed, 0}};
     for (const auto& x : finds) {
-        EXPECT_EQ(Call(SockListFindLink_routine, {kLive, x.record}).r0, x.link) << std::hex << x.record;
-        EXPECT_EQ(Call(SockIsInvalid_routine, {x.record}).r0, x.link == 0 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(SockListFindLink_routine, {kLive, x.record}, {}), x.link) << std::hex << x.record;
+        EXPECT_EQ(CallChanging(SockIsInvalid_routine, {x.record}, {}), x.link == 0 ? 1u : 0u);
     }
     // Zero and negative descriptors (a record at 0x80000000 would be one).
     Plant32(c + kSockNext, 0x80000000);

@@ -61,8 +61,12 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
         StartReceiveThread();
         MakePool(2);
         MakeSocket(kSockKindStream, c.blocking);
-        EXPECT_EQ(Call(SockBindCore_routine.address, {record, 0}), 0u);
-        EXPECT_EQ(Rd16(record + kSockLocalPort), 0u);
+        nds->ARM9Write16(record + kSockLocalPort, 0x5A5A);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockBindCore_routine.address, {record, 0}), 0u);
+            watch.ExpectStores({{record + kSockLocalPort, 2, 0}}); // the port alone, no connection work
+        }
         nds->ARM9Write16(record + kSockRemotePort, 80);
         Wr(record + kSockRemoteAddr, kPeerAddr);
         EXPECT_EQ(Call(SockOpenPost_routine.address, {record}), c.result);
@@ -119,7 +123,9 @@ TEST_F(SockConnectTest, ADatagramBindSetsItsEndpointsWithoutAConnectionAttempt) 
         MakePool(2);
         MakeSocket(kSockKindDatagram, 1);
         first = Call(SockBindCore_routine.address, {record, 5000});
+        fentest::MemoryWatch again = WatchMemory();
         second = Call(SockBindCore_routine.address, {record, 5001});
+        again.ExpectStores({});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(first, 0u);
@@ -139,11 +145,15 @@ TEST_F(SockConnectTest, BindRefusesWhatIsNotACreatedLiveSocket) {
         MakePool(2);
         MakeSocket(kSockKindDatagram, 1);
         nds->ARM9Write16(record + kSockFlags, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SockBindCore_routine.address, {record, 7}), Err(-39));
+        watch.ExpectStores({});
         Wr(kLiveHead, 0);
         nds->ARM9Write16(record + kSockFlags, kSockFlagCreated);
+        fentest::MemoryWatch dead = WatchMemory();
         EXPECT_EQ(Call(SockBindCore_routine.address, {record, 7}), Err(-28));
         EXPECT_EQ(Call(SockBindCore_routine.address, {0, 7}), Err(-28));
+        dead.ExpectStores({});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(Rd16(record + kSockLocalPort), 0u);

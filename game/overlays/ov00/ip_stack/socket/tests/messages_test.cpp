@@ -50,15 +50,21 @@ protected:
 
 TEST_F(SockMessagesTest, ASynchronousCommandRunsOnItsWorkerAndAnswersCallerAndRecord) {
     Start([&] {
-        MakePool(4);
+        const u32 block = MakePool(4), messages = block + 16; // behind the four slots
         MakeSocket(5, 2);
-        const u32 m = New(1, 0xFFFFFFC4);
-        ASSERT_NE(m, 0u);
-        EXPECT_EQ(Rd(m + kSmHandler), kHandler);
-        EXPECT_EQ(Rd(m + kSslAttachSocket), record);
-        EXPECT_EQ(Rd(m + kSmReply), 0u);
-        EXPECT_EQ(Rd8(m + kSmKind), 1u) << "the record's kind";
-        EXPECT_EQ(Rd8(m + kSmFlags), 1u);
+        // The one taken gets its handler, record, no reply queue, the record's kind and the flags, each
+        // at its width; the free queue moves on by one (first slot +24, count +28).
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 m = Call(SockMsgNew_routine.address, {kHandler, record, 1});
+        ASSERT_EQ(m, messages);
+        watch.ExpectStores({{kFreeQueue + 24, 4, 1},
+                            {kFreeQueue + kMqCount, 4, 3},
+                            {m + kSmHandler, 4, kHandler},
+                            {m + kSslAttachSocket, 4, record},
+                            {m + kSmReply, 4, 0},
+                            {m + kSmKind, 1, 1},
+                            {m + kSmFlags, 1, 1}});
+        Wr(m + kSmArgs, 0xFFFFFFC4);
         EXPECT_EQ(FreeCount(), 3u);
 
         EXPECT_EQ(Call(SockMsgCallRec_routine.address, {record, m}), 0xFFFFFFC4u);
@@ -137,8 +143,11 @@ TEST_F(SockMessagesTest, ThePoolIsReleasedOnlyWhenEveryMessageIsHome) {
         block = MakePool(2);
         record = kDefaultRecord;
         const u32 a = New(0, 0);
-        EXPECT_EQ(Call(SockMsgPoolRelease_routine.address, {}), static_cast<u32>(-1));
-        EXPECT_EQ(Rd(kPoolWord), block);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockMsgPoolRelease_routine.address, {}), static_cast<u32>(-1));
+            watch.ExpectStores({});
+        }
         const u32 b = New(0, 0);
         EXPECT_NE(b, 0u);
         EXPECT_EQ(New(0, 0), 0u) << "none free and not blocking";
@@ -147,8 +156,9 @@ TEST_F(SockMessagesTest, ThePoolIsReleasedOnlyWhenEveryMessageIsHome) {
         EXPECT_EQ(FreeCount(), 1u);
         Call(SockMsgFree_routine.address, {b});
         EXPECT_TRUE(frees.empty());
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SockMsgPoolRelease_routine.address, {}), 0u);
-        EXPECT_EQ(Rd(kPoolWord), 0u);
+        watch.ExpectStores({{kPoolWord, 4, 0}});
     });
     EXPECT_TRUE(ended);
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, block - 4, 8 + 88 + 4}}));

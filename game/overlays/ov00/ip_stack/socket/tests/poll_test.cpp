@@ -87,10 +87,12 @@ TEST_F(SockPollTest, EachSocketStateReportsItsEvents) {
         SCOPED_TRACE(c.what);
         Socket(c.kind, c.flags, c.state, c.received, c.ringFree);
         Entry(0, kSock, c.requested);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(1, 0), c.events != 0 ? 1u : 0u);
-        EXPECT_EQ(Returned(0), c.events);
-        EXPECT_EQ(Peek32(kRecords + 4) & 0xFFFF, c.requested & 0xFFFF) << "the request stays";
-        EXPECT_EQ(Bytes(kSock + kSockFlags, 2)[0], c.flagsAfter);
+        // The returned events beside the request, which stays; an ended stream loses its marks.
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(kRecords + kPollReturned, c.events)};
+        if (c.flagsAfter != c.flags) rows.push_back(fentest::At16(kSock + kSockFlags, c.flagsAfter));
+        watch.ExpectChanges(rows);
     }
     EXPECT_EQ(sleeps, 0) << "a time-out of 0 makes one pass";
 }
@@ -105,10 +107,12 @@ TEST_F(SockPollTest, DatagramsAreReadableByTheirFirstDatagramAndInvalidEntriesCo
     Entry(0, kSock, 0xFFFF);
     Entry(1, 0x02105000, 0); // not a socket
     Entry(2, kSock, kPollWritable);
+    Entry(3, kSock, 0xFFFF); // past the count
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Poll(3, 0), 2u);
-    EXPECT_EQ(Returned(0), kPollReadable);
-    EXPECT_EQ(Returned(1), kPollInvalid);
-    EXPECT_EQ(Returned(2), 0u);
+    watch.ExpectChanges({fentest::At16(kRecords + kPollReturned, kPollReadable),
+                         fentest::At16(kRecords + 8 + kPollReturned, kPollInvalid),
+                         fentest::At16(kRecords + 16 + kPollReturned, 0)});
     Put16(kDatagrams + kSdLength, 0x8000); // an unsigned halfword
     EXPECT_EQ(Call(SockRecvPending_routine, {kSock}).r0, 0x8000u);
     Plant32(kW1 + kSw1DatagramHead, 0);
@@ -138,9 +142,11 @@ TEST_F(SockPollTest, WithoutATimeOutThePollWaitsUntilASocketIsReady) {
     onSleep = [this] {
         if (sleeps == 3) Put16(kSock + kSockFlags, kCreated | kOpening | kSockFlagOpenFailed);
     };
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Poll(1, ~0ull), 1u);
     EXPECT_EQ(sleeps, 3);
-    EXPECT_EQ(Returned(0), kPollError);
+    watch.ExpectChanges({fentest::At16(kRecords + kPollReturned, kPollError),
+                         fentest::At16(kSock + kSockFlags, kCreated | kOpening | kSockFlagOpenFailed)});
 }
 
 } // namespace

@@ -165,8 +165,10 @@ TEST_F(SockLookupTest, DottedTextIsParsedWithoutAskingTheNameServers) {
         for (const auto& c : cases) {
             Text(c.text);
             Wr(kOut, 0xDDDDDDDD);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(SockInetAton_routine.address, {kText, kOut}), c.result) << c.text;
-            EXPECT_EQ(Bytes(kOut, 4), c.out) << c.text;
+            // The four address bytes, only on success.
+            watch.ExpectChangesWithin({{kOut - 16, kOut + 16}}, {{kOut, c.out}});
         }
     });
     ASSERT_TRUE(ended);
@@ -253,12 +255,13 @@ TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
         u32 family, size, result;
     } cases[] = {{23, 64, 0}, {2, 15, 0}, {2, 0xFFFFFFFF, kText}, {2, 64, kText}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.family << " " << c.size);
         formatSizes.clear();
         Fill(kText, 32, 0x5A);
-        EXPECT_EQ(Call(SockAddrToText_routine, {c.family, kOut, kText, c.size}).r0, c.result)
-            << c.family << " " << c.size;
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SockAddrToText_routine, {c.family, kOut, kText, c.size}).r0, c.result);
         if (c.result == 0) {
-            EXPECT_EQ(Bytes(kText, 1)[0], 0x5A) << "the buffer untouched";
+            watch.ExpectChanges({}); // the buffer untouched
             EXPECT_TRUE(formatSizes.empty());
         } else {
             EXPECT_EQ(formatSizes, std::vector<u32>{16}) << "always bounded by 16";
@@ -269,9 +272,9 @@ TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
 
 TEST_F(SockResolveTest, AWordIsStoredMostSignificantByteFirstAtAnyAlignment) {
     for (u32 at : {kOut, kOut + 1, kOut + 3}) {
-        Fill(kOut, 8, 0);
-        Call(NetPutU32BE_routine, {0x11223344, at});
-        EXPECT_EQ(Bytes(at, 4), (std::vector<u8>{0x11, 0x22, 0x33, 0x44})) << at - kOut;
+        SCOPED_TRACE(at - kOut);
+        Fill(kOut, 8, 0xEE);
+        CallChanging(NetPutU32BE_routine, {0x11223344, at}, {{at, {0x11, 0x22, 0x33, 0x44}}}); // its four alone
     }
 }
 

@@ -192,19 +192,18 @@ TEST_F(SockStartupStackTest, TheCommandPoolsFailureIsTheResult) {
 TEST_F(SockStartupTest, BlocksCarryTheirRequestedSizeInAHeaderWord) {
     Plant32(kSettings + kSlsAlloc, kUserAlloc);
     Plant32(kSettings + kSlsRelease, kUserFree);
-    EXPECT_EQ(Call(SockLibAlloc_routine, {100}).r0, kHeap + 4);
+    // The header word alone.
+    EXPECT_EQ(CallChanging(SockLibAlloc_routine, {100}, {fentest::At32(kHeap, 104)}), kHeap + 4);
     EXPECT_EQ(allocSizes, std::vector<u32>{104});
-    EXPECT_EQ(Peek32(kHeap), 104u);
 
-    Call(SockLibFree_routine, {kHeap + 4});
+    CallChanging(SockLibFree_routine, {kHeap + 4}, {});
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, kHeap, 104}}));
-    Call(SockLibFree_routine, {0});
+    CallChanging(SockLibFree_routine, {0}, {});
     EXPECT_EQ(frees.size(), 1u) << "a null block is ignored";
 
     allocResult = 0;
     Plant32(kHeap, 0x5A5A5A5A);
-    EXPECT_EQ(Call(SockLibAlloc_routine, {16}).r0, 0u);
-    EXPECT_EQ(Peek32(kHeap), 0x5A5A5A5Au);
+    EXPECT_EQ(CallChanging(SockLibAlloc_routine, {16}, {}), 0u);
 }
 
 TEST_F(SockStartupTest, TheLocalAddressKeepsItsFirstCopyAndWaitsOnlyWhileTheStackIsConfiguring) {
@@ -227,8 +226,11 @@ TEST_F(SockStartupTest, TheLocalAddressKeepsItsFirstCopyAndWaitsOnlyWhileTheStac
         Plant32(kIfState, c.state);
         sleeps.clear();
         nds->arm9.CPSR = (nds->arm9.CPSR & ~0x1Fu) | c.mode;
-        EXPECT_EQ(Call(SockGetLocalAddress_routine, {}).r0, c.address);
-        EXPECT_EQ(Peek32(kIfFirst), c.expectFirst);
+        EXPECT_EQ(CallChanging(SockGetLocalAddress_routine, {},
+                               c.expectFirst != c.first
+                                   ? std::vector<fentest::ChangedBytes>{fentest::At32(kIfFirst, c.expectFirst)}
+                                   : std::vector<fentest::ChangedBytes>{}),
+                  c.address);
         ASSERT_EQ(sleeps.size(), c.sleeps);
         if (c.sleeps) {
             EXPECT_EQ(sleeps[0], 10u);
@@ -247,14 +249,14 @@ TEST_F(SockStartupTest, AStaticAddressIsStoredInHostOrderOnlyOnceTheInterfaceHas
     PlantBytes(kAddressWords, std::vector<u8>(words, words + 8));
     Plant32(kIfPair, 0x12345678);
     Plant32(kIfPair + 4, 0x9ABCDEF0);
-    EXPECT_EQ(Call(SockSetStaticAddress_routine, {kAddressWords, kAddressWords + 4}).r0, static_cast<u32>(-39));
-    EXPECT_EQ(Peek32(kIfPair), 0x12345678u);
-    EXPECT_EQ(Peek32(kIfPair + 4), 0x9ABCDEF0u);
+    EXPECT_EQ(CallChanging(SockSetStaticAddress_routine, {kAddressWords, kAddressWords + 4}, {}),
+              static_cast<u32>(-39));
 
     Plant32(kIfAddress, 0x0A000001);
-    EXPECT_EQ(Call(SockSetStaticAddress_routine, {kAddressWords, kAddressWords + 4}).r0, 0u);
-    EXPECT_EQ(Peek32(kIfPair), 0xC0A80005u);
-    EXPECT_EQ(Peek32(kIfPair + 4), 0xFFFFFF00u);
+    Plant32(kIfFirst, 0x0A000001); // seen already
+    EXPECT_EQ(CallChanging(SockSetStaticAddress_routine, {kAddressWords, kAddressWords + 4},
+                           {fentest::At32(kIfPair, 0xC0A80005), fentest::At32(kIfPair + 4, 0xFFFFFF00)}),
+              0u);
 }
 
 } // namespace

@@ -155,8 +155,11 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
     for (const Case& c : cases) {
         PlantBytes(kBody, c.octets);
         Plant32(kCursor, kBody);
-        EXPECT_EQ(Call(DerReadLength_routine, {kCursor}).r0, c.length);
-        EXPECT_EQ(Peek32(kCursor), kBody + c.used);
+        // The cursor past the octets read, and nothing else.
+        EXPECT_EQ(CallChanging(DerReadLength_routine, {kCursor},
+                               c.used ? std::vector<fentest::ChangedBytes>{fentest::At32(kCursor, kBody + c.used)}
+                                      : std::vector<fentest::ChangedBytes>{}),
+                  c.length);
     }
     // The walker refuses lengths above 2000 and overflowing ones, and leaves
     // the cursor where it was; so does every enclosing level.
@@ -221,15 +224,16 @@ TEST_F(SslCertTest, NamesJoinAndDatesReadToTheDay) {
     EXPECT_EQ(Peek8(kCtx + kSslCertNamePart), 1u);
     // "50" is 1950; a name text stops at 255 characters.
     PlantString(kBody, "500101000000Z");
-    EXPECT_EQ(Call(DerParseDate_routine, {kBody, 23}).r0, (1950u << 16) | (1 << 8) | 1);
+    EXPECT_EQ(CallChanging(DerParseDate_routine, {kBody, 23}, {}), (1950u << 16) | (1 << 8) | 1);
     PlantString(kBody + 0x100, std::string(250, 'x'));
     PlantString(kBody + 0x300, "abcdefgh");
-    Call(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 8});
-    EXPECT_EQ(Str(kBody + 0x100), std::string(250, 'x') + ", abc");
+    Fill(kBody + 0x100 + 251, 16, 0xEE);
+    // The separator and what fits, terminated, and not a byte past the 255 characters.
+    CallChanging(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 8},
+                 {{kBody + 0x100 + 250, {',', ' ', 'a', 'b', 'c', 0}}});
     // A negative count copies nothing.
     PlantString(kBody + 0x100, "x");
-    Call(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 0xFFFFFFFF});
-    EXPECT_EQ(Str(kBody + 0x100), "x, ");
+    CallChanging(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 0xFFFFFFFF}, {{kBody + 0x101, {',', ' ', 0}}});
 }
 
 TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
@@ -247,7 +251,8 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
     for (const Case& c : cases) {
         PlantString(kBody, c.host);
         PlantString(kBody + 0x100, c.pattern);
-        EXPECT_EQ(Call(HostNameMatch_routine, {kBody, kBody + 0x100}).r0, c.result) << c.host << " / " << c.pattern;
+        EXPECT_EQ(CallChanging(HostNameMatch_routine, {kBody, kBody + 0x100}, {}), c.result)
+            << c.host << " / " << c.pattern;
     }
 }
 
@@ -274,8 +279,7 @@ TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
     }
     // No key: nothing changes.
     Fill(kCtx, 48, 0xEE);
-    Call(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0});
-    EXPECT_EQ(Read(kCtx, 48), Bytes_(48, 0xEE));
+    CallChanging(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0}, {});
 }
 
 class SslContextTest : public SslTest {
@@ -301,20 +305,17 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
     EXPECT_EQ(Peek8(kConn + kIcSsl), 1u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 4u);
     EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
-    Call(IpConnSetSslRoots_routine, {0x02345670, 3});
-    EXPECT_EQ(Peek32(kCtx + kSslRootTable), 0x02345670u);
-    EXPECT_EQ(Peek32(kCtx + kSslRootCount), 3u);
+    CallChanging(IpConnSetSslRoots_routine, {0x02345670, 3},
+                 {fentest::At32(kCtx + kSslRootTable, 0x02345670), fentest::At32(kCtx + kSslRootCount, 3)});
     Plant32(kMessage + kSslAttachContext, 0);
     Call(SockSslAttachHandler_routine, {kMessage});
     EXPECT_EQ(Peek32(kConn + kIcSslSession), 0u);
     EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 0u);
     // Without a context, or without a current connection, nothing changes.
-    Call(IpConnSetSslRoots_routine, {0x02345678, 5});
-    EXPECT_EQ(Peek32(kCtx + kSslRootTable), 0x02345670u);
+    CallChanging(IpConnSetSslRoots_routine, {0x02345678, 5}, {});
     Plant32(kThread + kThreadSelectedConn, 0);
-    Call(IpConnSetSsl_routine, {1});
-    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
+    CallChanging(IpConnSetSsl_routine, {1}, {});
 }
 
 TEST_F(SslContextTest, ClockAndPriorityWord) {

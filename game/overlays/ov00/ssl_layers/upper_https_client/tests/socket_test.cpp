@@ -53,7 +53,13 @@ TEST_F(UpSocketTest, RawSendsCountBodyBytesAndAResetFailsTheRequest) {
             const u32 req = Request(s);
             Wr(req + kUhrState, c.state);
             Wr(req + kUhrExpectContinue, c.expectContinue);
+            fentest::MemoryWatch watch = WatchMemory();
             const u32 result = Call(UpHttpsSendRaw_routine.address, {req, c.data, c.n});
+            // Of the request only the body count, for body bytes.
+            watch.ExpectChangesWithin(
+                {{req, req + kUpHttpsRequestBytes}},
+                c.bodySent ? std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrBodySent, c.bodySent)}
+                           : std::vector<fentest::ChangedBytes>{});
             Receive();
             got.push_back({result, Rd(req + kUhrBodySent)});
             outcomes.push_back(Outcome(req));
@@ -86,7 +92,11 @@ TEST_F(UpSocketTest, TheQueueGoesOutWhileTheSocketIsWritable) {
     Start([&] {
         const u32 req = Request(Connected());
         got.push_back(Call(UpBufAppend_routine.address, {req + kUhrSendBuf, kSrc, 100}));
+        fentest::MemoryWatch watch = WatchMemory();
         got.push_back(Call(UpHttpsSendPending_routine.address, {req}));
+        // Of the request only the queue's read position.
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
+                                  {fentest::At32(req + kUhrSendBuf + kUbReadPos, 100)});
         Receive();
         got.push_back(Buf(req, kUbReadPos));
         for (u32 v : Outcome(req)) got.push_back(v);
@@ -102,7 +112,9 @@ TEST_F(UpSocketTest, AFlushWaitsForAnOpenUnderWay) {
     Start([&] {
         const u32 req = Request(Connected(false));
         Call(UpBufAppend_routine.address, {req + kUhrSendBuf, kSrc, 100});
+        fentest::MemoryWatch watch = WatchMemory();
         got.push_back(Call(UpHttpsSendPending_routine.address, {req}));
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, {});
         got.push_back(Buf(req, kUbReadPos));
         for (u32 v : Outcome(req)) got.push_back(v);
     });

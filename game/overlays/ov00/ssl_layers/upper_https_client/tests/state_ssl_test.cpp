@@ -109,13 +109,26 @@ TEST_F(UpSslStateTest, EveryFailureOfTheExchangeIsTheSslError) {
         Plant32(req + kUhrSslStarted, 0);
         Plant32(req + kUhrError, 0);
         Plant32(req + kUhrFinished, 0);
+        Plant32(req + kUhrPeerClosed, 0), Plant32(req + kUhrSocketError, 0);
         Call(UpBufClear_routine, {req + kUhrSendBuf});
         startAnswer = c.start, recvAnswer = c.recv, readAnswer = c.read;
         arrived = "x";
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
-        EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSsl);
-        EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
-        EXPECT_EQ(Peek32(req + kUhrState), 4u);
+        // The request's error and finished words; the state stays 4.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(req + kUhrError, kUpHttpsErrorSsl),
+                                                fentest::At32(req + kUhrFinished, 1)};
+        if (c.start != 3) {
+            // The start hook's, and its flight sent and the queue cleared (as it was before the hook).
+            rows.push_back(fentest::At32(req + kUhrSslStarted, 1));
+            rows.push_back(fentest::At32(req + kUhrSendBuf + kUbLength, 0));
+            rows.push_back(fentest::At32(req + kUhrSendBuf + kUbReadPos, 0));
+        }
+        // What the receive found: the peer gone, the socket layer's code, or the byte taken in.
+        if (c.recv == 2 || c.recv == 3) rows.push_back(fentest::At32(req + kUhrPeerClosed, 1));
+        if (c.recv == 3) rows.push_back(fentest::At32(req + kUhrSocketError, static_cast<u32>(-40)));
+        if (c.read == 3) rows.push_back(fentest::At32(req + kUhrSslRecvBuf + kUbLength, 1));
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
     }
 }
 

@@ -27,6 +27,15 @@ constexpr u32 kCodeFormat = 0x02109600, kDescribeFormat = 0x02109640, kClassTabl
               kNullText = 0x02109800, kText = 0x02109900;
 const std::string kBase32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
+using fentest::MemoryWatch;
+
+// A text and its terminator as a store leaves them.
+std::vector<u8> Terminated(const std::string& text) {
+    std::vector<u8> b(text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
 u32 HostCrc8(u32 lo, u32 code) {
     u32 c = 0;
     for (u32 w : {lo, code})
@@ -85,6 +94,7 @@ struct Code {
 const Code kCodes[] = {{0x12345678, 0x41424344, 100}, {0x00000001, 0x51463745, 36}, {0x7FFFFFFF, 0x51463745, 0}};
 
 TEST_F(GlueIdentityTest, CheckValuesByCrc8OrMd5) {
+    MemoryWatch watch = WatchMemory(); // the digests' scratch is their stack
     for (const Code& c : kCodes) {
         auto crc = Call(SysgIdDigest_routine, {c.lo, c.code, 0});
         EXPECT_EQ(crc.r0, c.lo);
@@ -93,9 +103,11 @@ TEST_F(GlueIdentityTest, CheckValuesByCrc8OrMd5) {
         EXPECT_EQ(md5.r0, c.lo);
         EXPECT_EQ(md5.r1, c.md5);
     }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(GlueIdentityTest, CodeIsAcceptedInEitherModeOnlyForPositiveNumbers) {
+    MemoryWatch watch = WatchMemory();
     for (const Code& c : kCodes) {
         if (HostCrc8(c.lo, c.code) == c.md5) continue; // both modes agree: nothing to tell apart
         u32 neither = 0;
@@ -120,6 +132,7 @@ TEST_F(GlueIdentityTest, CodeIsAcceptedInEitherModeOnlyForPositiveNumbers) {
         EXPECT_EQ(Call(SysgIdCodeValid_routine, {lo, HostCrc8(lo, 7), 7, 0}).r0, 0u);
         EXPECT_EQ(Call(SysgIdCodeCheck_routine, {lo, HostCrc8(lo, 7), 7}).r0, 0u);
     }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(GlueIdentityTest, Base32TextPutsTheHighGroupFirst) {
@@ -133,9 +146,8 @@ TEST_F(GlueIdentityTest, Base32TextPutsTheHighGroupFirst) {
         std::string expect(n, '?');
         for (int i = 0; i < n; i++) expect[n - 1 - i] = kBase32[(v >> (5 * i)) & 31];
         Fill(kOut, 16, 0xEE);
-        Call(SysgBase32Text_routine, {c.lo, c.hi, c.bits, kOut});
-        EXPECT_EQ(String(kOut, 16), expect) << c.bits;
-        EXPECT_EQ(Peek8(kOut + n), 0);
+        SCOPED_TRACE(c.bits);
+        CallChanging(SysgBase32Text_routine, {c.lo, c.hi, c.bits, kOut}, {{kOut, Terminated(expect)}});
     }
     EXPECT_EQ(std::string(9, 'A'), [&] {
         Call(SysgBase32Text_routine, {0, 0, 43, kOut});
@@ -155,7 +167,7 @@ TEST_F(GlueIdentityTest, NumberOfAHandleByKind) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
         Plant32(kHandle, k.kind << 11 | 0x155), Plant32(kHandle + 4, k.low), Plant32(kHandle + 8, k.extra);
-        EXPECT_EQ(Call(SysgHandleNumber_routine, {kRecord, kHandle}).r0, k.number);
+        EXPECT_EQ(CallChanging(SysgHandleNumber_routine, {kRecord, kHandle}, {}), k.number);
     }
 }
 
@@ -173,9 +185,8 @@ TEST_F(GlueIdentityTest, CodeTextPrintsBothWordsWithinThirteenBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Fill(kText, 24, 0xEE);
-        EXPECT_EQ(Call(SysgCodeText_routine, {kText, c.lo, c.hi}).r0, c.length);
-        EXPECT_EQ(String(kText), c.text);
-        EXPECT_EQ(Peek8(kText + 13), 0xEE) << "nothing past the thirteen bytes";
+        // Nothing past the thirteen bytes.
+        EXPECT_EQ(CallChanging(SysgCodeText_routine, {kText, c.lo, c.hi}, {{kText, Terminated(c.text)}}), c.length);
     }
 }
 
@@ -187,17 +198,17 @@ TEST_F(GlueIdentityTest, DescriptionIsTheNumberTheFourCodeCharactersAndTheSecond
     Fill(kText, 32, 0xEE);
     const std::string number = HostBase32(std::uint64_t{0x5A5} << 32 | 0x89ABCDEF, 9);
     const std::string extra = HostBase32(0xDEADBEEF, 7);
-    EXPECT_EQ(Call(SysgHandleDescribe_routine, {kHandle, 0x51463745, kText}).r0, 20u);
-    EXPECT_EQ(String(kText), number + "QF7E" + extra);
-    EXPECT_EQ(Peek8(kText + 21), 0xEE);
-    EXPECT_EQ(Peek32(kHandle + 4), 0x89ABCDEFu) << "the handle is only read";
+    // The text alone: the handle is only read.
+    EXPECT_EQ(CallChanging(SysgHandleDescribe_routine, {kHandle, 0x51463745, kText},
+                           {{kText, Terminated(number + "QF7E" + extra)}}),
+              20u);
 
     // A longer format is cut at 21 bytes; the result is the full length.
     UseFormatter("", "%s-%c%c%c%c-%s");
     Fill(kText, 32, 0xEE);
-    EXPECT_EQ(Call(SysgHandleDescribe_routine, {kHandle, 0x41424344, kText}).r0, 22u);
-    EXPECT_EQ(String(kText), (number + "-ABCD-" + extra).substr(0, 20));
-    EXPECT_EQ(Peek8(kText + 21), 0xEE);
+    EXPECT_EQ(CallChanging(SysgHandleDescribe_routine, {kHandle, 0x41424344, kText},
+                           {{kText, Terminated((number + "-ABCD-" + extra).substr(0, 20))}}),
+              22u);
 }
 
 TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
@@ -215,9 +226,9 @@ TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         Handle(c.flags, 0x123, 0x11223344, 0x7F);
-        EXPECT_EQ(Call(SysgHandleTrace_routine, {kRecord, kHandle}).r0, c.result);
+        // The scratch text is on its own frame, given back.
+        EXPECT_EQ(CallChanging(SysgHandleTrace_routine, {kRecord, kHandle}, {}), c.result);
         EXPECT_EQ(Reg(13), kStackTop) << "the scratch text's frame is given back";
-        EXPECT_EQ(Peek32(kHandle + 4), 0x11223344u);
     }
 }
 

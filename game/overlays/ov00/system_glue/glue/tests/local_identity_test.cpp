@@ -57,7 +57,7 @@ TEST_F(GlueLocalIdentityTest, AHandleIsLocalByThePrimaryNumberOrWithoutOneTheSec
         SCOPED_TRACE(testing::Message() << std::hex << c.primary << " " << c.handle);
         Identity(c.primary, kSecondary);
         Handle(kHandle, 1, c.handle);
-        EXPECT_EQ(Call(SysgHandleIsLocal_routine, {kHandle}).r0, c.local);
+        EXPECT_EQ(CallChanging(SysgHandleIsLocal_routine, {kHandle}, {}), c.local);
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(GlueLocalIdentityTest, ARecordIsLocalWhenItsHandleIsEmptyOrHoldsThePrimar
         SCOPED_TRACE(testing::Message() << std::hex << c.primary << " " << c.kind << " " << c.handle);
         Identity(c.primary, kSecondary);
         Handle(kRecord + kSirHandle, c.kind, c.handle);
-        EXPECT_EQ(Call(SysgRecordIsLocal_routine, {kRecord}).r0, c.local);
+        EXPECT_EQ(CallChanging(SysgRecordIsLocal_routine, {kRecord}, {}), c.local);
     }
 }
 
@@ -101,11 +101,15 @@ TEST_F(GlueLocalIdentityTest, TheOwnHandleTakesTheLocalNumberAndAWordFromTheEntr
         SCOPED_TRACE(primary);
         Identity(primary, kSecondary);
         Handle(kHandle, 2, 0x7FFFFFFFFFFull);
-        EXPECT_EQ(Call(SysgRandomRecordInit_routine, {kHandle}).r0, 1u) << "the kind's store";
+        PlantDistinct(kHandle + 12, 4, 1); // the word after the handle
         const std::uint64_t number = primary != 0 ? primary : kSecondary;
-        EXPECT_EQ(Peek32(kHandle), (0x38u | 1) << kShFlagShift | static_cast<u32>(number >> 32));
-        EXPECT_EQ(Peek32(kHandle + 4), static_cast<u32>(number));
-        EXPECT_EQ(Peek32(kHandle + 8), extra);
+        // The handle's three words and nothing past them.
+        EXPECT_EQ(
+            CallChanging(SysgRandomRecordInit_routine, {kHandle},
+                         {fentest::At32(kHandle, (0x38u | 1) << kShFlagShift | static_cast<u32>(number >> 32)),
+                          fentest::At32(kHandle + 4, static_cast<u32>(number)), fentest::At32(kHandle + 8, extra)}),
+            1u)
+            << "the kind's store";
     }
 }
 

@@ -74,10 +74,16 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
     EXPECT_EQ(Rd(kOvlState + 12), kParams);
     EXPECT_EQ(Rd(kOvlState + 8), 1u);
     // A second start counts only; one release keeps the area, the next frees it.
-    EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams + 0x100}), 0u);
-    EXPECT_EQ(Rd(kOvlState + 12), kParams);
-    Run(Ovl0ReleaseBlocks_routine.address, {0});
-    EXPECT_EQ(Rd(kOvlState + 16), kWork);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams + 0x100}), 0u);
+        watch.ExpectChanges({fentest::At32(kOvlState + 8, 2)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(Ovl0ReleaseBlocks_routine.address, {0});
+        watch.ExpectChanges({fentest::At32(kOvlState + 8, 1)});
+    }
     EXPECT_EQ(frees.size(), 1u);
     Run(Ovl0ReleaseBlocks_routine.address, {0});
     EXPECT_EQ(frees, (std::vector<u32>{kTemp, kWork}));
@@ -108,7 +114,22 @@ TEST_F(Ov0StartUpTest, GlueCodesAndForcedRelease) {
 TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
     ASSERT_EQ(Run(Ovl0StartUp_routine.address, {kParams}), 1u);
     const u32 h = HeapStart(), total = Rd(h + 4);
-    EXPECT_EQ(Alloc(0), 0u);
+    {
+        // Nothing for nothing; the first unit splits the free block: its header, the rest's header
+        // behind the unit, the statistics.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(0), 0u);
+        EXPECT_EQ(Alloc(1), h + 32);
+        watch.ExpectChanges({fentest::At32(h, 1), fentest::At32(h + 4, 1), fentest::At32(h + 64, 0),
+                             fentest::At32(h + 64 + 4, total - 2), fentest::At32(h + 64 + 8, 1),
+                             fentest::At32(kOvlState + 20, 2), fentest::At32(kOvlState + 4, 2)});
+    }
+    {
+        // The release merges the rest back: the one header, the count; the peak stays.
+        fentest::MemoryWatch watch = WatchMemory();
+        Free(h + 32);
+        watch.ExpectChanges({fentest::At32(h, 0), fentest::At32(h + 4, total), fentest::At32(kOvlState + 20, 0)});
+    }
     const u32 a = Alloc(1), b = Alloc(32), c = Alloc(33);
     EXPECT_EQ(a, h + 32);
     EXPECT_EQ(b, a + 64);

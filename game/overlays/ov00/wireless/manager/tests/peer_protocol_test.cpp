@@ -51,11 +51,14 @@ TEST_F(WlPeerProtocolTest, AcknowledgementsAndBlockRequestsDecodeTheirValue) {
         {{11, 1, 2, 3}, 0, {11, e, e, e, e, e, e, e, e, e, e, e}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.message[0]));
         Fill(kOut, kWlPeerMessageBytes, e);
-        EXPECT_EQ(Parse(c.message, 4), c.result ? kMessage + c.result : 0u) << int(c.message[0]);
-        EXPECT_EQ(Bytes(kOut, 12), c.out) << int(c.message[0]);
+        nds->Load(kMessage, c.message);
+        // The decoded record's fields alone; no part stored.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlParsePeerMessage_routine.address, {kMessage, kOut, 4}), c.result ? kMessage + c.result : 0u);
+        watch.ExpectChanges({{kOut, c.out}});
     }
-    EXPECT_EQ(Bytes(kWork + kWwReasm, kWlReasmBytes), std::vector<u8>(kWlReasmBytes, 0)) << "no part stored";
 }
 
 TEST_F(WlPeerProtocolTest, AJoinRequestIsWholeOnlyOnceEveryPartIsIn) {
@@ -90,7 +93,9 @@ TEST_F(WlPeerProtocolTest, AJoinRequestIsWholeOnlyOnceEveryPartIsIn) {
 
 TEST_F(WlPeerProtocolTest, TheLargerOfTwoWordsIsUnsigned) {
     const std::vector<std::vector<u32>> cases = {{7, 5, 7}, {5, 7, 7}, {0xFFFFFFFF, 1, 0xFFFFFFFF}, {3, 3, 3}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (const auto& c : cases) EXPECT_EQ(Run(WlMaxU32_routine.address, {c[0], c[1]}), c[2]) << c[0] << " " << c[1];
+    watch.ExpectUnchanged();
 }
 
 } // namespace
