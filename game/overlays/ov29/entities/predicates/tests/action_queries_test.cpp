@@ -15,6 +15,8 @@ protected:
     void SetUp() override {
         PlacementTest::SetUp();
         RealConditionB(conditions);
+        PlantZero(ActorData(5), kDataBytes); // no statuses, types or marks but the test's
+        PlantZero(ActorData(6), kDataBytes);
         e = PutActor(5);
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);

@@ -94,6 +94,7 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
 }
 
 TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
+    for (u32 slot : {5u, 6u}) PlantZero(ActorData(slot), kDataBytes); // no status to sway the relation
     SetMs16(kMsAnchorX, 10);
     SetMs16(kMsAnchorY, 10);
     Put8(Tile(10, 10) + kTileArea, 3);

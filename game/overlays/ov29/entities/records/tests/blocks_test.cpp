@@ -146,6 +146,8 @@ TEST_F(BlocksTest, RelayCapsAtTheTableEnd) {
 // files).
 TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
     KindBlocks(21, 3);
+    for (u32 slot : {4u, 9u}) PlantZero(ActorData(slot), kDataBytes); // no status but the test's
+    PlantZero(Ms(kMsRestoreByte1A245), 1);                            // no sequence in play
     const u32 a = PutActor(4, 21), b = PutActor(9, 21);
     PutActor(0, 21); // the party is not the second list's
     Put8(ActorData(4) + kDataStatusBD, 1);
