@@ -47,6 +47,12 @@ protected:
         // rises (mode 1) is exempt.
         Ov29Through(kExempt, &EffectExcludedFor, [this](u32* r) { EXPECT_EQ(Peek16(r[1] + 4), kDef); });
         Ov29Through(kAnimDirect, &SetEntityAnimDirect);
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
         // Room 0 spans the grid: every entity sees every other.
         SetMs16(kMsAreaRecords + 2, 0);
         SetMs16(kMsAreaRecords + 4, 0);

@@ -68,6 +68,7 @@ protected:
         Plant32(0x023018A8, kRelations);
         for (u32 i = 0; i < 32; i++) Put8(kRelations + i, i & 1);
         for (u32 s = 0; s < 40; s++) Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * s, 0);
+        SetMs8(kMsByte3E38, 0); // the lists by side, not the third
     }
     void Gate(bool on) { Put8(kDataBlock + kDataStatusBD, on ? 1 : 0); }
     // An entity in list slot s standing on (x, y), actable when `actable`.

@@ -61,6 +61,12 @@ protected:
         Ov29Through(kC4Event, &EntityStatusC4Event);
         Ov29Through(kTrigger, &CheckTriggerTile);
         Ov29Through(kAnim, &SetEntityAnimation);
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
