@@ -27,6 +27,13 @@ class BehaviourOverridesTest : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         Ov29Double(kSkill);
         for (u32 i = 0; i < 6; i++) Plant32(kStepTexts + 4 * i, StepText(i));
         for (u32 i = 0; i < 8; i++) Plant32(kSlotTexts + 4 * i, SlotText(i));

@@ -28,6 +28,13 @@ class QueuedActionsTest : public MoveFixture,
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         // The effect resolution runs for real; each dispatch shows the user,
         // the id of the copy it resolved and the user's direction then.
         UseIdleEffects();

@@ -41,6 +41,13 @@ class StatusCountdownTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         // The group ends' texts (pointer words apart).
         for (u32 pool = 0x02306180; pool < 0x02306D60; pool += 4) Plant32(pool, 0x1000 + (pool & 0xFFF));
         for (u32 pool : {0x023068B0u, 0x02306724u}) Plant32(pool, kModeStatePointerWord);
