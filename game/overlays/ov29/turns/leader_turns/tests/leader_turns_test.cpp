@@ -108,7 +108,12 @@ protected:
         SetMs8(kMsTurnUsed, 0);
         SetMs8(kMsFloorFlag010, 0);
         SetMs8(kMsFloorFlag011, 0);
-        SetMs8(kMsExtraFloorEnd, 0); // nothing blocks a leader switch
+        SetMs8(kMsExtraFloorEnd, 0);                        // nothing blocks a leader switch
+        SetMs8(kMsByte12AA8, 0);                            // no tile object waiting to be placed
+        PlantZero(Ms(kMsTiles), kGridRows * kTileRowBytes); // an empty grid: no tile holds an actor back
+        // Every actor record free and fresh (on tile (0, 0)) until a test puts one there.
+        PlantZero(Ms(kMsPartyEntities), kPartySlots * kGridEntityBytes);
+        PlantZero(Ms(kMsSecondListEntities), kSecondListSlots * kGridEntityBytes);
         for (u32 word : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) SetMs32(word, 0);
         Plant32(0x022EC604, kTurnTable);
         Plant32(0x022EC7E4, kSideTable);
