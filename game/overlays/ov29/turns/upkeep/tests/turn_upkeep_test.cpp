@@ -185,11 +185,11 @@ TEST_F(PendingTileTest, NothingWithoutTheFlagOrTheEntity) {
     Put16(Tile(4, 4), 2);
     Put8(kCode2Table, 1);
     Put8(d + kDataStatusC4, 1);
-    Run();
+    Put8(d + kDataPendingTile, 0);
+    CallChanging(EntityStatusC4Event_routine, {e}, {});
     Free(e);
     Put8(d + kDataPendingTile, 1);
-    Run();
-    EXPECT_EQ(Peek8(d + kDataPendingTile), 1u);
+    CallChanging(EntityStatusC4Event_routine, {e}, {});
     EXPECT_TRUE(CallOrder().empty());
 }
 
@@ -276,9 +276,8 @@ TEST_F(PendingTileTest, OtherCodesOnlyLowerTheFlag) {
         Pending(code);
         Value(30, 0);
         Put8(d + kDataStatusBF, 1);
-        Run();
+        CallChanging(EntityStatusC4Event_routine, {e}, {fentest::At8(d + kDataPendingTile, 0)});
         EXPECT_EQ(Value(), std::make_pair(30u, 0u)) << code;
-        EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
         for (u32 a : {kClearC4, kSetBF, kClearBF}) EXPECT_EQ(CallsTo(a).size(), 0u) << code;
         EXPECT_TRUE(TakeLogged().empty()) << code;
     }
