@@ -135,8 +135,14 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
         ForgetCalls();
         Value(c.whole, c.thousandths);
         Holds(c.match);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EntityTurnUpkeep_routine, {e});
-        EXPECT_EQ(Value(), std::make_pair(c.wantWhole, c.wantThousandths)) << c.match;
+        // In the entity's data block (its status mask apart, which the mask
+        // test sees): the drained value and the area recorded as handled.
+        watch.ExpectChangesWithin({{d, d + kDataStatusMask}, {d + kDataStatusMask + 8, d + kDataBytes}},
+                                  {fentest::At16(d + kDataHalf146, c.wantWhole),
+                                   fentest::At16(d + kDataHalf148, c.wantThousandths),
+                                   fentest::At16(d + kDataAreaHandled, c.match)});
         std::vector<u32> asked;
         for (const auto& call : CallsTo(kFlags62)) asked.push_back(call.r1);
         const std::vector<u32> want = c.match == 17   ? std::vector<u32>{17}
