@@ -272,15 +272,15 @@ TEST_F(StatusCountdownTest, EveryGroupCountsDownAndEndsInOrder) {
         Put8(d + g.status, g.status == 0xC4 || g.status == 0xEC ? 0 : g.value);
         Put8(d + g.counter, g.status == 0xD0 ? 127 : 2);
     }
-    Put8(d + 0xD7, 9);
+    Put8(d + 0xD7, 9); // the sub-counter is value 16's alone
+    fentest::MemoryWatch watch = WatchMemory();
     Update(entity);
     EXPECT_TRUE(Ends().empty());
-    for (const Group& g : kGroups) {
-        const bool held = g.status != 0xC4 && g.status != 0xEC;
-        EXPECT_EQ(Peek8(d + g.status), held ? g.value : 0u) << std::hex << g.status;
-        EXPECT_EQ(Peek8(d + g.counter), g.status == 0xD0 ? 127u : held ? 1u : 2u) << std::hex << g.counter;
-    }
-    EXPECT_EQ(Peek8(d + 0xD7), 9u) << "the sub-counter is value 16's alone";
+    // In the data block: each held group's counter one lower, nothing else.
+    std::vector<fentest::ChangedBytes> rows;
+    for (const Group& g : kGroups)
+        if (g.status != 0xC4 && g.status != 0xEC && g.status != 0xD0) rows.push_back(fentest::At8(d + g.counter, 1));
+    watch.ExpectChangesWithin({{d, d + kDataBytes}}, rows);
 }
 
 TEST_F(StatusCountdownTest, BDValueFourActsFirstAboveLevelOne) {
