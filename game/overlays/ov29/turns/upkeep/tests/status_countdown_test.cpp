@@ -362,10 +362,12 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         Quiet();
         Put8(d + kDataByte104, c.value);
         Put8(d + kDataByte105, c.counter);
+        fentest::MemoryWatch watch = WatchMemory();
         Update(entity);
         EXPECT_EQ(Logged(), c.texts);
-        EXPECT_EQ(Peek8(d + kDataByte104), c.valueAfter);
-        EXPECT_EQ(Peek8(d + kDataByte105), c.counterAfter);
+        // In the data block: the two bytes and nothing else.
+        watch.ExpectChangesWithin({{d, d + kDataBytes}}, {fentest::At8(d + kDataByte104, c.valueAfter),
+                                                          fentest::At8(d + kDataByte105, c.counterAfter)});
     }
     // The slot rows: every non-zero byte counts down (127 stays); a byte that
     // runs out asks the level, whose change is logged.
@@ -402,14 +404,15 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         }
         Plant32(d + kDataLevel110, c.oldLevel);
         levels[entity] = c.newLevel;
+        fentest::MemoryWatch watch = WatchMemory();
         Update(entity);
-        std::vector<u32> raising, lowering;
+        // In the data block: the ten slot bytes, each row to its last, and nothing else.
+        std::vector<fentest::ChangedBytes> bytes;
         for (u32 i = 0; i < 5; i++) {
-            raising.push_back(Peek8(d + kDataBytes114 + i));
-            lowering.push_back(Peek8(d + kDataBytes119 + i));
+            bytes.push_back(fentest::At8(d + kDataBytes114 + i, c.raisingAfter[i]));
+            bytes.push_back(fentest::At8(d + kDataBytes119 + i, c.loweringAfter[i]));
         }
-        EXPECT_EQ(raising, c.raisingAfter);
-        EXPECT_EQ(lowering, c.loweringAfter);
+        watch.ExpectChangesWithin({{d, d + kDataBytes}}, bytes);
         EXPECT_EQ(Logged(), c.texts);
         const bool asked = c.what != std::string("none runs out");
         EXPECT_EQ(CallsTo(kSlotLevel).size(), asked ? 1u : 0u);
