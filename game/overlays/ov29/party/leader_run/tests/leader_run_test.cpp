@@ -89,13 +89,15 @@ TEST_F(LeaderRunTest, ResetMovesTheRunFlagAndWaitsForTheRunsDirection) {
             else if (waits == 1 && (c.heldOnEntry & kRight) != 0)
                 Put16(held, kButtonR | kRight); // Up goes first, Right stays
         };
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ResetLeaderFlags_routine, {});
         EXPECT_EQ(waits, c.waits) << c.heldOnEntry << " " << c.run;
         for (const auto& w : CallsTo(kWait)) EXPECT_EQ(w.r0, 84u) << "the wait's tag";
-        EXPECT_EQ(Ms8(kMsByte78B), 0u);
-        EXPECT_EQ(Ms8(kMsByte78C), c.endedAfter);
-        EXPECT_EQ(Ms16(kMsHalf1D8), 0xFFFFu);
-        EXPECT_EQ(Ms16(kMsHalf1DA), 0xFFFFu);
+        // In the ModeState block: the run flag moved to the ended flag, the
+        // touch target emptied, nothing else.
+        watch.ExpectChangesWithin({{Ms(0), Ms(kModeStateMinBytes)}},
+                                  {fentest::At8(Ms(kMsByte78B), 0), fentest::At8(Ms(kMsByte78C), c.endedAfter),
+                                   fentest::At16(Ms(kMsHalf1D8), 0xFFFF), fentest::At16(Ms(kMsHalf1DA), 0xFFFF)});
     }
 }
 
