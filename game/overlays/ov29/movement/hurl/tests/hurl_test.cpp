@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace hurl_test {
 namespace {
@@ -79,9 +80,18 @@ protected:
 
 TEST_F(HurlTest, Refusals) {
     held[target] = {14};
-    Hurl(actor);
-    held.clear();
-    Hurl(target);
+    {
+        // Not a byte of either entity's records or of the target's tile.
+        const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes},
+                                                  {Data(target), kDataBytes},
+                                                  {actor, kGridEntityBytes},
+                                                  {Data(actor), kDataBytes},
+                                                  {Tile(kTx, kTy), kTileBytes}});
+        Hurl(actor);
+        held.clear();
+        Hurl(target);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
     EXPECT_EQ(names.size(), 2u);
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
