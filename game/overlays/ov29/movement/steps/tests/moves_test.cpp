@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace moves_test {
 namespace {
@@ -101,11 +102,18 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
         KindAllows(c.allows);
         held.clear();
         if (c.protect) held[target] = {14};
-        Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
+        {
+            // Not a byte of either entity's records or of the target's tile.
+            const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes},
+                                                      {Data(target), kDataBytes},
+                                                      {actor, kGridEntityBytes},
+                                                      {Data(actor), kDataBytes},
+                                                      {Tile(10, 13), kTileBytes}});
+            Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
+            watch.ExpectUnchanged();
+        }
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(names.size(), c.names) << c.what;
-        EXPECT_EQ(TileOf(target), Tile2(10, 13)) << c.what;
-        EXPECT_EQ(Peek8(Data(target) + kDataDirection), 1u) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
     }
