@@ -201,6 +201,7 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
     Put16(PlantPool(0x02318458), 25);
     Put16(PlantPool(0x023183E4), 0x1234);
     shown.insert(target);
+    PlantZero(d + kDataCondEffective, 12); // no condition to boost the restore
     for (s32 current : {40, 90, 100, 130}) {
         ForgetCalls();
         Put8(d + kDataByteD7, 0);

@@ -184,8 +184,9 @@ TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
     // in-use counters (the last record's too) and their flags; nothing else.
     watch.ExpectChanges({fentest::At16(d + kDataBaseMax, kSideAmount), fentest::At16(d + kDataPoints, 105),
                          fentest::At16(Action(d, 0) + 2, 0x0100), fentest::At8(Action(d, 0) + 6, 22),
-                         fentest::At8(Action(d, 1) + 6, 99), fentest::At16(Action(d, 3) + 2, 0x0100),
-                         fentest::At8(Action(d, 3) + 6, 22), fentest::At32(d + kDataStatsBits + 4, 0)});
+                         fentest::At8(Action(d, 1) + 6, 99), fentest::At16(Action(d, 1) + 2, 0x0100),
+                         fentest::At16(Action(d, 3) + 2, 0x0100), fentest::At8(Action(d, 3) + 6, 22),
+                         fentest::At32(d + kDataStatsBits + 4, 0)});
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(Action(d, i) + 7), 0x70u + i) << "the counter's byte alone";
     EXPECT_EQ(Current(), 105) << "exactly the maximum, with the side amount";
     EXPECT_EQ(Counter(d, 0), 22u) << "condition 57 gave it the 0x100 amount too";

@@ -15,6 +15,8 @@ protected:
     void SetUp() override {
         PlacementTest::SetUp();
         RealConditionB(conditions);
+        PlantZero(ActorData(5), kDataBytes); // no statuses, types or marks but the test's
+        PlantZero(ActorData(6), kDataBytes);
         e = PutActor(5);
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
@@ -83,25 +85,28 @@ TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
 }
 
 TEST_F(ActionQueriesTest, OneMarkRedirectedFor352) {
+    // Every call writes the five flag bytes back without the mark, in order,
+    // then marks one: nothing else is stored.
+    const auto mark = [this](u32 record, u32 marked, u32 markedFlags) {
+        std::vector<fentest::BusStore> want;
+        for (u32 i = 0; i < 5; i++) want.push_back({Action(d, i), 1, Peek8(Action(d, i)) & ~0x10u});
+        want.push_back({marked, 1, markedFlags});
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MarkActionRecord_routine, {e, record});
+        watch.ExpectStores(want);
+    };
     SetAction(d, 0, 0x11, 5, 1);
     SetAction(d, 1, 0x01, 352, 1);
     SetAction(d, 2, 0x13, 6, 1);
     SetAction(d, 4, 0x10, 0, 0);
-    Call(MarkActionRecord_routine, {e, Action(d, 1)});
-    EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
-    EXPECT_EQ(Peek8(Action(d, 1)), 0x01u) << "id 352 marks the fifth record instead";
-    EXPECT_EQ(Peek8(Action(d, 2)), 0x03u);
-    EXPECT_EQ(Peek8(Action(d, 4)), 0x10u);
-    Call(MarkActionRecord_routine, {e, Action(d, 3)});
-    EXPECT_EQ(Peek8(Action(d, 3)), 0x10u);
-    EXPECT_EQ(Peek8(Action(d, 4)), 0x00u) << "the mark moved";
+    mark(Action(d, 1), Action(d, 4), 0x10); // id 352 marks the fifth record instead
+    mark(Action(d, 3), Action(d, 3), 0x10); // the mark moved
     // A record outside the entity is marked as given; the entity's are cleared.
     const u32 loose = kScratch;
-    Fill(loose, 8, 0);
+    PlantDistinct(loose, 8, 0x41);
+    Put8(loose, 0x21);
     Put16(loose + 4, 9);
-    Call(MarkActionRecord_routine, {e, loose});
-    EXPECT_EQ(Peek8(loose), 0x10u);
-    EXPECT_EQ(Peek8(Action(d, 3)), 0x00u);
+    mark(loose, loose, 0x31);
 }
 
 } // namespace

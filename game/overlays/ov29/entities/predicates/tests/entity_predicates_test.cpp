@@ -39,6 +39,7 @@ protected:
         Plant32(kDirectionPool, kDirections);
         Plant32(kQuarterCapPool, 999);
         for (u32 i = 0; i < 4; i++) Plant32(Ms(kMsEntityPtrTable) + 4 * i, 0);
+        PlantZero(Ms(kMsAreaProperty012), 1); // the party's conditions show
     }
     void Points(u32 e, s32 base, s32 bonus, s32 current) {
         Put16(Data(e) + kDataBonusMax, static_cast<u32>(base));

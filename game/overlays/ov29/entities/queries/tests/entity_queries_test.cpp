@@ -94,6 +94,7 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
 }
 
 TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
+    for (u32 slot : {5u, 6u}) PlantZero(ActorData(slot), kDataBytes); // no status to sway the relation
     SetMs16(kMsAnchorX, 10);
     SetMs16(kMsAnchorY, 10);
     Put8(Tile(10, 10) + kTileArea, 3);
@@ -165,19 +166,15 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     SetMs32(kMsWord19904, 0x11);
     SetMs32(kMsWord19904 + 4, 0x33);
     SetMs32(kMsWord1990C, 0x22);
+    Put8(ActorData(5) + kDataByteD8, 2);
     Third(0, a);
-    Call(RecordStatusD8Holder_routine, {});
-    EXPECT_EQ(Ms32(kMsWord19904), 0x11u) << "kept when nobody holds it";
-    EXPECT_EQ(Ms32(kMsWord1990C), 0x22u);
-    Third(19, b); // the list's last slot
-    Call(RecordStatusD8Holder_routine, {});
-    EXPECT_EQ(Ms32(kMsWord19904), b);
-    EXPECT_EQ(Ms32(kMsWord1990C), 0x6006u);
-    Third(2, c);
-    Call(RecordStatusD8Holder_routine, {});
-    EXPECT_EQ(Ms32(kMsWord19904), c) << "the first in slot order";
-    EXPECT_EQ(Ms32(kMsWord1990C), 0x7007u);
-    EXPECT_EQ(Ms32(kMsWord19904 + 4), 0x33u) << "the word between them untouched";
+    CallChanging(RecordStatusD8Holder_routine, {}, {}); // kept when nobody holds it
+    Third(19, b);                                       // the list's last slot
+    CallChanging(RecordStatusD8Holder_routine, {},
+                 {fentest::At32(Ms(kMsWord19904), b), fentest::At32(Ms(kMsWord1990C), 0x6006)});
+    Third(2, c); // the first in slot order; the word between the two untouched
+    CallChanging(RecordStatusD8Holder_routine, {},
+                 {fentest::At32(Ms(kMsWord19904), c), fentest::At32(Ms(kMsWord1990C), 0x7007)});
 
     // a wants key 9: b and c both carry it, the last one wins; b wants its
     // own key only; c wants a key nobody has.
@@ -187,10 +184,9 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     Put16(ActorData(6) + kDataPartnerKey, 9);
     Put16(ActorData(7) + kDataPartnerKey, 4);
     Plant32(ActorData(7) + kDataPartner, 0x99);
-    Call(LinkThirdListPartners_routine, {});
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPartner), b) << "slot order: c in slot 2, b in slot 19";
-    EXPECT_EQ(Peek32(ActorData(6) + kDataPartner), c) << "never itself";
-    EXPECT_EQ(Peek32(ActorData(7) + kDataPartner), 0x99u);
+    // Slot order: c in slot 2, b in slot 19; never itself; c's link as it was.
+    CallChanging(LinkThirdListPartners_routine, {},
+                 {fentest::At32(ActorData(5) + kDataPartner, b), fentest::At32(ActorData(6) + kDataPartner, c)});
 }
 
 } // namespace

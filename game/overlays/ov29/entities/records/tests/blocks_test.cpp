@@ -115,11 +115,15 @@ TEST_F(BlocksTest, RelayPacksTheListFromTheStartAndFreesTheRest) {
     Call(RelaySecondBlocks_routine, {0});
     // Each field at its width, the 14 blocks used (they were already), the
     // rest of the table up to its last byte freed.
-    watch.ExpectChanges(
-        {fentest::At16(a + kEntFirstUnit, 98), fentest::At16(b + kEntFirstUnit, 104),
-         fentest::At8(ActorData(4) + kDataFirstBlock, 0), fentest::At8(ActorData(4) + kDataBlockCount, 6),
-         fentest::At8(ActorData(6) + kDataFirstBlock, 6), fentest::At8(ActorData(6) + kDataBlockCount, 8),
-         fentest::ZerosAt(kSecondBlockTable + 14, kSecondBlockBytes - 14)});
+    std::vector<fentest::ChangedBytes> rows = {fentest::At16(a + kEntFirstUnit, 98),
+                                               fentest::At16(b + kEntFirstUnit, 104),
+                                               fentest::At8(ActorData(4) + kDataFirstBlock, 0),
+                                               fentest::At8(ActorData(4) + kDataBlockCount, 6),
+                                               fentest::At8(ActorData(6) + kDataFirstBlock, 6),
+                                               fentest::At8(ActorData(6) + kDataBlockCount, 8),
+                                               fentest::ZerosAt(kSecondBlockTable + 14, kSecondBlockBytes - 14)};
+    for (u32 i = 0; i < 14; i++) rows.push_back(fentest::At8(kSecondBlockTable + i, 1)); // marked again
+    watch.ExpectChanges(rows);
     std::vector<u8> want(kSecondBlockBytes, 0);
     for (u32 i = 0; i < 14; i++) want[i] = 1;
     EXPECT_EQ(Table(), want);
@@ -146,6 +150,8 @@ TEST_F(BlocksTest, RelayCapsAtTheTableEnd) {
 // files).
 TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
     KindBlocks(21, 3);
+    for (u32 slot : {4u, 9u}) PlantZero(ActorData(slot), kDataBytes); // no status but the test's
+    PlantZero(Ms(kMsRestoreByte1A245), 1);                            // no sequence in play
     const u32 a = PutActor(4, 21), b = PutActor(9, 21);
     PutActor(0, 21); // the party is not the second list's
     Put8(ActorData(4) + kDataStatusBD, 1);

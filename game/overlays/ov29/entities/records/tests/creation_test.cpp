@@ -197,12 +197,13 @@ TEST_F(CreationTest, Kind2ObjectTakesTheFirstFreeRecord) {
     Plant32(Kind2(1) + kEntKind, kKindSpecial);
     Dirty(Kind2(2), 0);
     Plant32(kScratch, 0xFFFE0007); // x 7, y -2
+    const u32 d = Ms(kMsKind2Data) + 2 * kKind2DataBytes;
+    const u8 last = static_cast<u8>(Peek8(d + 3));
     const u32 e = Call(CreateKind2Entity_routine, {0x1F3, kScratch, 0x122, 0x1EE}).r0;
     ASSERT_EQ(e, Kind2(2));
-    const u32 d = Ms(kMsKind2Data) + 2 * kKind2DataBytes;
     EXPECT_EQ(Peek32(e + kEntKind), kKindObject2);
     EXPECT_EQ(Peek32(e + kEntData), d);
-    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{0xF3, 0x22, 0xEE, 0}));
+    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{0xF3, 0x22, 0xEE, last})) << "the fourth byte is not the creation's";
     EXPECT_EQ(S16(e + kEntTileX), 7);
     EXPECT_EQ(S16(e + kEntTileY), -2);
     EXPECT_EQ(Peek32(e + kEntHeight), 0u);

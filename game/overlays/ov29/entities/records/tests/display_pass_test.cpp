@@ -46,6 +46,12 @@ protected:
         Plant32(0x022DD838, kIconVar);
         Plant32(kIconVar, kIcons);
         Fill(kIcons, 1788, 0);
+        PlantZero(Ms(kMsDisplay1A23E), 1); // the normal form unless a test asks for the single view
+    }
+    // A fresh actor: nothing in its data block but what the test plants.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        PlantZero(ActorData(slot), kDataBytes);
+        return EntityFixture::PutActor(slot, kindId);
     }
     static constexpr u32 Element(u32 slot) { return kIcons + 4 + 80 * slot; }
     // A used icon element of `owner`, its fields marked.
@@ -134,7 +140,8 @@ TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
     const u32 p1 = PutActor(1), p3 = PutActor(3);
     PutActor(2);
     Put8(ActorData(2) + kDataNoExtraStep, 1);
-    Put16(Ms(kMsKind3Count), 0xFFFF); // a negative count queues nothing
+    Put16(Ms(kMsKind3Count), 0xFFFF);      // a negative count queues nothing
+    PlantZero(Ms(kMsRestoreByte1A245), 1); // no markers to draw
     Call(UpdateEntityDisplays_routine, {});
     // PartyActorDisplayStep (actor, running number, slot).
     ExpectCallsTo(kPartyStep, {{p1, 0, 1}, {p3, 1, 3}});

@@ -40,6 +40,7 @@ protected:
         Ov29Through(kLeaderTest, &EntityKind1LeaderTest);
         Ov29Through(kNearView, &EntityNearViewCentre);
         Ov29Through(kNearViewB, &EntityNearViewCentreB);
+        PlantZero(Ms(kMsViewFields), 0x3C); // the view at the origin, no display flag set but a test's
     }
     // The viewer's tests by its data block: +0xF1 4 faces (the range rule),
     // the held record 33 gives condition 33, 14 makes a non-leader blind.

@@ -148,7 +148,15 @@ protected:
                              {kSlotRemove, &RosterSlotRemove},
                              {kRecsReset, &GameRecMatchClearByte1}})
             OverlayThrough(kMainProgram, a, fn);
-        SetMs8(kMsRunParam05, 1); // ModeByte75CAllows answers 0
+        SetMs8(kMsRunParam05, 1); // with +0x0B clear, ModeByte75CAllows answers 0
+        SetMs8(kMsRunParam0B, 0);
+        // Area 0 of a run that writes members back, no floor clear pending,
+        // no ending that skips the question.
+        SetMs8(kMsAreaId, 0);
+        SetMs8(kMsRunKind, 0);
+        SetMs8(kMsFloorClearPending, 0);
+        SetMs8(kMsExtraFloorEnd, 0);
+        SetMs8(kMsByte40CA, 0);
         Forget();
     }
     static constexpr u32 Member(u32 i) { return kMembers + kMemberBytes * i; }
@@ -156,12 +164,14 @@ protected:
 
     // A second-list entity on (x, y) with its serial, as most removals see it.
     u32 Monster(u32 slot, s32 x, s32 y) {
+        PlantZero(ActorData(slot), kDataBytes); // no status, link or partner but the test's
         const u32 e = Stand(slot, x, y);
         Plant32(ActorData(slot) + kDataRecordKey, 0x5000 + slot);
         Put8(ActorData(slot) + kDataByteBC, 9);
         return e;
     }
     u32 PartyMember(u32 slot, s32 x, s32 y, u32 memberIndex, bool leader) {
+        PlantZero(ActorData(slot), kDataBytes);
         const u32 e = Stand(slot, x, y);
         Put8(ActorData(slot) + kDataLeader, leader ? 1 : 0);
         Put16(ActorData(slot) + kDataMember, memberIndex);

@@ -61,6 +61,10 @@ protected:
         // The mode's action-tile code (AmbientIndexFor's) is none; no status
         // bit shields from it.
         Fill(PlantPool(0x023000DC, 16), 16, 0);
+        PlantZero(ActorData(5), kDataBytes); // no status, record or count but the test's
+        SetMs8(kMsRunParam08, 0);            // no roster class in this run
+        SetMs8(kMsByte78D, 0);               // no refresh code
+        PlantZero(Ms(kMsViewFields), 0x3C);  // no display flag hides a name
         e = Stand(5, 12, 20);
         d = ActorData(5);
         // A neutral entity: six halves at 10, four words at 256, two-part 1.

@@ -84,6 +84,7 @@ protected:
         // graphics blocks but where a test says.
         for (u32 slot = kPartySlots; slot < 20; slot++) Plant32(Actor(slot) + kEntKind, kKindFree);
         PlantZero(kKindByMod, 2 * 600);
+        PlantZero(ActorData(6), kDataBytes); // nothing held but what follows
         e = PutActor(6, kOldKind);
         d = Data(e);
         Put16(e + kEntTileX, 9);

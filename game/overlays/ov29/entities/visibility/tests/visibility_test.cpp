@@ -56,6 +56,7 @@ protected:
         Ov29Through(kSound, &PlaySoundId);
         Plant32(0x02017C74 + 8, kSoundTarget);
         Spy(kSoundTarget);
+        PlantZero(Ms(kMsViewFields), 0x3C); // none followed, no display flag set but a test's
     }
     u32 condition = 0;
     static constexpr u32 TileAt(u32 x, u32 y) { return Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes; }

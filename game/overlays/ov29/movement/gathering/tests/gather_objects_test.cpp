@@ -37,6 +37,7 @@ protected:
                                 {0x0231FBF8, kGathered}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         SetMs8(kMsGridKind, 12);
+        PlantZero(Ms(kMsViewFields), 0x3C); // the view at the origin, no display flag set but a test's
         UseFixedKindTable(1);
         Ov29Through(kKindFlag, &FixedKindFlagC, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
         // TileEntityPairOp (pair, 1) for real: the object off its tile and

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace hurl_test {
 namespace {
@@ -47,6 +48,12 @@ protected:
         // rises (mode 1) is exempt.
         Ov29Through(kExempt, &EffectExcludedFor, [this](u32* r) { EXPECT_EQ(Peek16(r[1] + 4), kDef); });
         Ov29Through(kAnimDirect, &SetEntityAnimDirect);
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
         // Room 0 spans the grid: every entity sees every other.
         SetMs16(kMsAreaRecords + 2, 0);
         SetMs16(kMsAreaRecords + 4, 0);
@@ -73,9 +80,18 @@ protected:
 
 TEST_F(HurlTest, Refusals) {
     held[target] = {14};
-    Hurl(actor);
-    held.clear();
-    Hurl(target);
+    {
+        // Not a byte of either entity's records or of the target's tile.
+        const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes},
+                                                  {Data(target), kDataBytes},
+                                                  {actor, kGridEntityBytes},
+                                                  {Data(actor), kDataBytes},
+                                                  {Tile(kTx, kTy), kTileBytes}});
+        Hurl(actor);
+        held.clear();
+        Hurl(target);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
     EXPECT_EQ(names.size(), 2u);
     EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));

@@ -100,6 +100,12 @@ protected:
             damage.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(3)});
             if (onDamage) onDamage(r);
         });
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);

@@ -17,16 +17,24 @@ TEST_F(CountersAimTest, CountersCountDownToZeroAndKeepTheirPermanentValue) {
     struct Case {
         u32 in, out;
     };
-    for (const Case& c : std::vector<Case>{{1, 0}, {127, 127}, {0, 0}, {128, 127}, {255, 254}}) {
+    // The counter between distinct bytes: a store only when it counts down,
+    // of the counter's own width.
+    PlantDistinct(kCounter - 4, 12, 0x46);
+    for (const Case& c : std::vector<Case>{{1, 0}, {127, 127}, {0, 0}, {128, 127}, {255, 254}, {126, 125}}) {
         Put8(kCounter, c.in);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DecrementCounterByte_routine, {kCounter}).r0, c.out) << c.in;
-        EXPECT_EQ(Peek8(kCounter), c.out);
+        watch.ExpectStores(c.in == c.out ? std::vector<fentest::BusStore>{}
+                                         : std::vector<fentest::BusStore>{{kCounter, 1, c.out}});
     }
     Plant32(0x022E9A98, 999);
-    for (const Case& c : std::vector<Case>{{1, 0}, {999, 999}, {0, 0}, {1000, 999}, {0xFFFF, 0xFFFE}}) {
+    for (const Case& c :
+         std::vector<Case>{{1, 0}, {999, 999}, {0, 0}, {1000, 999}, {998, 997}, {0xFFFF, 0xFFFE}, {0x100, 0xFF}}) {
         Put16(kCounter, c.in);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DecrementCounterHalf_routine, {kCounter}).r0, c.out) << c.in;
-        EXPECT_EQ(Peek16(kCounter), c.out);
+        watch.ExpectStores(c.in == c.out ? std::vector<fentest::BusStore>{}
+                                         : std::vector<fentest::BusStore>{{kCounter, 2, c.out}});
     }
 }
 
@@ -68,6 +76,7 @@ protected:
         Plant32(0x023018A8, kRelations);
         for (u32 i = 0; i < 32; i++) Put8(kRelations + i, i & 1);
         for (u32 s = 0; s < 40; s++) Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * s, 0);
+        SetMs8(kMsByte3E38, 0); // the lists by side, not the third
     }
     void Gate(bool on) { Put8(kDataBlock + kDataStatusBD, on ? 1 : 0); }
     // An entity in list slot s standing on (x, y), actable when `actable`.
@@ -82,9 +91,13 @@ protected:
         Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * slot, e);
         return e;
     }
+    // The aimed tile; the routine's only stores are its two halfwords, x first.
     std::pair<s32, s32> Aim() {
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EntityAimTile_routine, {kOut, kEntity});
-        return {static_cast<s16>(Peek16(kOut)), static_cast<s16>(Peek16(kOut + 2))};
+        const u32 x = Peek16(kOut), y = Peek16(kOut + 2);
+        watch.ExpectStores({{kOut, 2, x}, {kOut + 2, 2, y}});
+        return {static_cast<s16>(x), static_cast<s16>(y)};
     }
 };
 
@@ -167,20 +180,15 @@ TEST_F(CountersAimTest, CueRecordStoresAndCommits) {
     constexpr u32 kCue = 0x02189000;
     Plant32(0x022E9F98, kCue);
     Plant32(0x022E9FBC, kCue);
-    Fill(kCue, 16, 0xEE);
-    Call(StoreCueRecord_routine, {0x1234, 0xCAFEF00D});
-    EXPECT_EQ(Peek8(kCue), 0x34u);
-    EXPECT_EQ(Peek32(kCue + 8), 0xCAFEF00Du);
-    EXPECT_EQ(Peek32(kCue + 12), 0u);
+    PlantDistinct(kCue, 16, 0x4C);
+    CallChanging(StoreCueRecord_routine, {0x1234, 0xCAFEF00D},
+                 {fentest::At8(kCue, 0x34), fentest::At32(kCue + 8, 0xCAFEF00D), fentest::At32(kCue + 12, 0)});
     Put8(kCue + 1, 0);
     Put8(kCue + 5, 7);
     Put8(kCue + 6, 3);
-    Call(CommitCueByte_routine, {});
-    EXPECT_EQ(Peek8(kCue + 6), 3u);
+    CallChanging(CommitCueByte_routine, {}, {}); // nothing pending
     Put8(kCue + 1, 2);
-    Call(CommitCueByte_routine, {});
-    EXPECT_EQ(Peek8(kCue + 6), 7u);
-    EXPECT_EQ(Peek8(kCue + 1), 0u);
+    CallChanging(CommitCueByte_routine, {}, {fentest::At8(kCue + 6, 7), fentest::At8(kCue + 1, 0)});
 }
 
 } // namespace

@@ -95,16 +95,19 @@ TEST_F(PositionGeometryTest, RectangleIsTheRadiusSquareOrTheWidenedRegion) {
     Put16(kRegion + 4, 8);
     Put16(kRegion + 6, 20);
     Put16(kRegion + 8, 12);
-    auto rect = [&](s32 x, s32 y, u32 square) {
+    // The four words are the routine's whole effect.
+    auto rect = [&](s32 x, s32 y, u32 square, std::vector<s32> want) {
         Pos(kPosA, x, y);
-        Call(ViewRectAround_routine, {kPosA, kRect, square});
-        return std::vector<s32>{static_cast<s32>(Peek32(kRect)), static_cast<s32>(Peek32(kRect + 4)),
-                                static_cast<s32>(Peek32(kRect + 8)), static_cast<s32>(Peek32(kRect + 12))};
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At32(kRect + 4 * i, static_cast<u32>(want[i])));
+        CallChanging(ViewRectAround_routine, {kPosA, kRect, square}, rows);
     };
-    EXPECT_EQ(rect(2, 1, 0), (std::vector<s32>{-1, -2, 6, 5})); // in no region: side 2R + 1
+    rect(2, 1, 0, {-1, -2, 6, 5}); // in no region: side 2R + 1
     Put8(Tile(12, 9) + 7, 4);
-    EXPECT_EQ(rect(12, 9, 0), (std::vector<s32>{9, 7, 22, 14}));
-    EXPECT_EQ(rect(12, 9, 1), (std::vector<s32>{9, 6, 16, 13}));
+    rect(12, 9, 0, {9, 7, 22, 14});
+    rect(12, 9, 1, {9, 6, 16, 13});
+    SetMs8(kMsDisplay1A23D, 0); // a radius of 0 reads as 2
+    rect(12, 9, 1, {10, 7, 15, 12});
 }
 
 TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
@@ -135,14 +138,13 @@ TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         Put16(kX + 24, 0xFFFF);
         Put16(kY + 24, 0xFFFF);
-        EXPECT_EQ(Call(QueueScreenRectEntry_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y), 2}).r0, c.placed);
-        if (c.placed) {
-            EXPECT_EQ(Peek16(kX + 24), 0xFE00u | ((static_cast<u32>(c.x - 100 + 3)) & 0x1FF));
-            EXPECT_EQ(Peek16(kY + 24), 0x000Fu | ((static_cast<u32>(c.y - 50 - 2) << 4) & 0xFFFF));
-        } else {
-            EXPECT_EQ(Peek16(kX + 24), 0xFFFFu);
-            EXPECT_EQ(Peek16(kY + 24), 0xFFFFu);
-        }
+        // The entry's two halfwords, or nothing (the full queue takes no rectangle).
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.placed)
+            rows = {fentest::At16(kX + 24, 0xFE00u | ((static_cast<u32>(c.x - 100 + 3)) & 0x1FF)),
+                    fentest::At16(kY + 24, 0x000Fu | ((static_cast<u32>(c.y - 50 - 2) << 4) & 0xFFFF))};
+        EXPECT_EQ(CallChanging(QueueScreenRectEntry_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y), 2}, rows),
+                  c.placed);
     }
 }
 

@@ -41,6 +41,7 @@ protected:
         // The leader test runs for real: no entity here holds conditions or a
         // held record, so only the leader passes it.
         UseConditionTest();
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
         Plant32(0x0204AEEC, kSpeedRecord);
         Fill(kSpeedRecord, 8, 0);
         Plant32(0x02304FD4, kStepSpeed);
@@ -76,6 +77,10 @@ protected:
         Spy(kTurnFollowUpC);
         SetMs8(kMsByte793, 1); // the trigger wave has fired: CheckTriggerTile stops early
         SetMs16(kMsHalf1DC, 0xFFFF);
+        SetMs8(kMsByte78B, 0);      // the steps are played, not skipped
+        SetMs8(kMsTurnsBlocked, 0); // the turns run on: no leader state change
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsFloorFlag00F, 0); // no points pending
         leader = Stand(0, 10, 10);
         Put8(ActorData(0) + kDataLeader, 1);
         CacheLeader(leader);
@@ -340,12 +345,13 @@ TEST_F(ActionRoutineTest, FastStepsTakeTwelveFrames) {
     Put8(kSpeedRecord + 4, 1);
     Move(e, 2);
     Move(leader, 2);
+    const u32 followY = Ms16(kMsHalf1DE);
     EXPECT_EQ(Act(), 1u);
     EXPECT_EQ(frames, 12u);
     EXPECT_EQ(Peek32(kActionSpeed), 2u);
     EXPECT_EQ(S32(e + kEntPixelX), 31 * 6144 + 3072);
     EXPECT_EQ(Ms16(kMsHalf1DC), 0xFFFFu) << "a negative follow point is left alone";
-    EXPECT_EQ(Ms16(kMsHalf1DE), 0u);
+    EXPECT_EQ(Ms16(kMsHalf1DE), followY);
 }
 
 TEST_F(ActionRoutineTest, RemovedEntitySkipsTheRestOfItsWork) {

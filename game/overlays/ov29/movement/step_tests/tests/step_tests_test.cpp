@@ -51,7 +51,9 @@ protected:
         Plant32(0x02301590, kSlowKinds);
         Fill(kSlowKinds, 16, 0);
         Plant32(0x023018A8, kRelations);
-        Fill(kRelations, 32, 1); // every pair in play is in relation 1
+        Fill(kRelations, 32, 1);             // every pair in play is in relation 1
+        PlantZero(ActorData(5), kDataBytes); // no override, status or condition but the test's
+        SetMs8(kMsByte12AFC, 0);             // status F7 counts
         e = Stand(5, 10, 13);
         Put16(ActorData(5) + kDataId, kKind);
         Mobility(1);
@@ -183,6 +185,7 @@ TEST_F(StepTestsTest, StepBlockedByTriggerObjectAndSlowTerrain) {
     Exits(1, 1u << kRight);
     const u32 target = Tile(11, 13);
     // Trigger tile: condition 15 while +0x793 is 0.
+    SetMs8(kMsByte793, 0);
     Put16(target + kTrFlags, 0x40 | 1);
     EXPECT_EQ(StepJ(kRight), 1u);
     Condition(5, 15);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace moves_test {
 namespace {
@@ -61,6 +62,12 @@ protected:
         Ov29Through(kC4Event, &EntityStatusC4Event);
         Ov29Through(kTrigger, &CheckTriggerTile);
         Ov29Through(kAnim, &SetEntityAnimation);
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
@@ -95,11 +102,18 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
         KindAllows(c.allows);
         held.clear();
         if (c.protect) held[target] = {14};
-        Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
+        {
+            // Not a byte of either entity's records or of the target's tile.
+            const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes},
+                                                      {Data(target), kDataBytes},
+                                                      {actor, kGridEntityBytes},
+                                                      {Data(actor), kDataBytes},
+                                                      {Tile(10, 13), kTileBytes}});
+            Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
+            watch.ExpectUnchanged();
+        }
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(names.size(), c.names) << c.what;
-        EXPECT_EQ(TileOf(target), Tile2(10, 13)) << c.what;
-        EXPECT_EQ(Peek8(Data(target) + kDataDirection), 1u) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
     }

@@ -18,6 +18,8 @@ protected:
         Plant32(0x022FF670, kClassTable);
         // Entries 4..7; 0..3 are never read.
         PlantBytes(kClassTable, {9, 9, 9, 9, 1, 2, 3, 5});
+        PlantZero(ActorData(5), kDataBytes); // no override, status or condition but the test's
+        SetMs8(kMsByte12AFC, 0);             // status F7 counts
         e = PutActor(5);
         d = ActorData(5);
         Put16(d + kDataId, kKind);

@@ -23,6 +23,7 @@ protected:
         ConditionFixture::SetUp();
         Plant32(0x022FF670, kClassTable);
         PlantBytes(kClassTable, {9, 9, 9, 9, 1, 2, 3, 5});
+        PlantZero(ActorData(5), kDataBytes); // no status or condition but the test's
         e = Stand(5, 10, 10);
         Put16(ActorData(5) + kDataId, kKind);
         Mobility(0);

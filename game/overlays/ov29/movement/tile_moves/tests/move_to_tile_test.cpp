@@ -188,6 +188,7 @@ TEST_F(MoveToTileTest, HistoryModes) {
 }
 
 TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
+    PlantZero(ActorData(5), kDataBytes); // no other status to keep the mask's bits
     const u32 e = Stand(5, 6, 8), d = ActorData(5);
     NameActor(5);
     shown = {e};

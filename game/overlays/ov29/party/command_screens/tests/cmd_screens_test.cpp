@@ -53,6 +53,15 @@ class CmdScreensTest : public LeaderCommandFixture,
 protected:
     void SetUp() override {
         LeaderCommandFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        Put16(LeaderData() + kDataKindId, 1); // the fixture's leader again
+        Put8(LeaderData() + kDataLeader, 1);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         Fill(kPad, 8, 0);
         Plant32(0x022F0ECC, kDisplayByte);
         Plant32(0x022F0ED0, kPad);
@@ -99,6 +108,7 @@ protected:
         Plant32(0x023391E8, kColourSets);
         Fill(kColourSets, 12, 0);
         Plant32(kColourSets, 0x1234);
+        SetMs16(kMsLayoutId, 0);
         Ov29Through(kEntry, &GridColourSetEntry);
         // The message state, its rows idle and the grid off screen, so that
         // the row reset has nothing to do.

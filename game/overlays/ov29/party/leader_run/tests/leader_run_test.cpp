@@ -24,6 +24,15 @@ class LeaderRunTest : public LeaderCommandFixture, public ov29steps::WithStepTes
 protected:
     void SetUp() override {
         LeaderCommandFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        Put16(LeaderData() + kDataKindId, 1); // the fixture's leader again
+        Put8(LeaderData() + kDataLeader, 1);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         UseStepTests();
         held = PlantPool(kHeldPool, 4);
         PlantStepTable(kSteps);
@@ -80,13 +89,15 @@ TEST_F(LeaderRunTest, ResetMovesTheRunFlagAndWaitsForTheRunsDirection) {
             else if (waits == 1 && (c.heldOnEntry & kRight) != 0)
                 Put16(held, kButtonR | kRight); // Up goes first, Right stays
         };
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ResetLeaderFlags_routine, {});
         EXPECT_EQ(waits, c.waits) << c.heldOnEntry << " " << c.run;
         for (const auto& w : CallsTo(kWait)) EXPECT_EQ(w.r0, 84u) << "the wait's tag";
-        EXPECT_EQ(Ms8(kMsByte78B), 0u);
-        EXPECT_EQ(Ms8(kMsByte78C), c.endedAfter);
-        EXPECT_EQ(Ms16(kMsHalf1D8), 0xFFFFu);
-        EXPECT_EQ(Ms16(kMsHalf1DA), 0xFFFFu);
+        // In the ModeState block: the run flag moved to the ended flag, the
+        // touch target emptied, nothing else.
+        watch.ExpectChangesWithin({{Ms(0), Ms(kModeStateMinBytes)}},
+                                  {fentest::At8(Ms(kMsByte78B), 0), fentest::At8(Ms(kMsByte78C), c.endedAfter),
+                                   fentest::At16(Ms(kMsHalf1D8), 0xFFFF), fentest::At16(Ms(kMsHalf1DA), 0xFFFF)});
     }
 }
 

@@ -18,6 +18,13 @@ class LeaderStateTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         Plant32(0x022E95EC, kCache);
         Plant32(kCache, 0);
         Plant32(0x022ED0D0, kLevelRecord);

@@ -296,16 +296,15 @@ TEST_F(MemberAdmissionTest, ReleaseByRosterIndex) {
         Put16(Member(i) + 8, indexes[i]);
     }
     Put8(Member(1), 0x0B);
-    Call(ReleaseMembersByRange_routine, {});
-    EXPECT_EQ(Peek8(Member(0)), 0u) << "reserved";
-    EXPECT_EQ(Peek8(Member(1)), 0x0Bu);
-    EXPECT_EQ(Peek8(Member(2)), 0u) << "no entry";
-    EXPECT_EQ(Peek8(Member(3)), 0u) << "negative";
+    // Released: 700 reserved, 703 with no entry, -2 negative; 5 kept. Only
+    // the released records' flag bytes change.
+    const std::vector<fentest::ChangedBytes> released = {fentest::At8(Member(0), 0), fentest::At8(Member(2), 0),
+                                                         fentest::At8(Member(3), 0)};
+    CallChanging(ReleaseMembersByRange_routine, {}, released);
     // A record not in use is left as it is, whatever its index.
     for (u32 i = 0; i < 4; i++) Put8(Member(i), i == 1 ? 0x0A : 0x01);
     Put16(Member(1) + 8, 701);
-    Call(ReleaseMembersByRange_routine, {});
-    EXPECT_EQ(Peek8(Member(1)), 0x0Au);
+    CallChanging(ReleaseMembersByRange_routine, {}, released);
 }
 
 } // namespace

@@ -30,6 +30,13 @@ class PartyChecksTest : public EntityGridFixture,
 protected:
     void SetUp() override {
         EntityGridFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         UseEffectWaits();
         Ov29Through(kWaits, &ModeWaitFrames);
         Plant32(0x022E0A00, kGlobalObjPtr);
@@ -189,10 +196,11 @@ TEST_F(PartyChecksTest, LeaderTileFlagsAtModeStart) {
     SetMs32(kMsWordCC, 5);
     SetMs8(kMsByte7C8, 9);
     SetMs8(kMsByte7C9, 9);
-    Call(ResetLeaderTileFlags_routine, {});
-    for (u32 field : {kMsByte78B, kMsByte78C, kMsTurnUsed}) EXPECT_EQ(Ms8(field), 0u);
-    EXPECT_EQ(Ms32(kMsWordCC), 0u);
-    EXPECT_EQ(Ms8(kMsByte7C8), 9u) << "kept without a leader";
+    // The four fields cleared and nothing else: +0x7C8/+0x7C9 kept without a leader.
+    const std::vector<fentest::ChangedBytes> cleared = {
+        fentest::At8(Ms(kMsByte78B), 0), fentest::At8(Ms(kMsByte78C), 0), fentest::At8(Ms(kMsTurnUsed), 0),
+        fentest::At32(Ms(kMsWordCC), 0)};
+    CallChanging(ResetLeaderTileFlags_routine, {}, cleared);
     EXPECT_EQ(CallsTo(kReveal).size(), 0u);
 
     const u32 leader = Stand(0, 6, 7);
@@ -200,10 +208,15 @@ TEST_F(PartyChecksTest, LeaderTileFlagsAtModeStart) {
     for (u32 flags : {0x20u, 0xFFDFu}) {
         ForgetCalls();
         Put16(Tile(6, 7), flags);
-        Call(ResetLeaderTileFlags_routine, {});
+        for (u32 field : {kMsByte78B, kMsByte78C, kMsTurnUsed}) SetMs8(field, 5);
         const u32 f = flags & 0x20 ? 1 : 0;
-        EXPECT_EQ(Ms8(kMsByte7C8), f);
-        EXPECT_EQ(Ms8(kMsByte7C9), f);
+        // Within the mode's run and floor bytes (the reveal's own work apart).
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ResetLeaderTileFlags_routine, {});
+        std::vector<fentest::ChangedBytes> rows = cleared;
+        rows.push_back(fentest::At8(Ms(kMsByte7C8), f));
+        rows.push_back(fentest::At8(Ms(kMsByte7C9), f));
+        watch.ExpectChangesWithin({{Ms(0), Ms(0x800)}}, rows);
         ASSERT_EQ(CallsTo(kReveal).size(), 1u);
         EXPECT_EQ(CallsTo(kReveal)[0].r0, leader + kEntTileX);
         EXPECT_EQ(CallsTo(kReveal)[0].r1, f);

@@ -58,6 +58,13 @@ class RosterEntityTest : public PlacementTest,
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         RealConditionB(conditions);
         UseStatusServices();
         UseCreationCallees();

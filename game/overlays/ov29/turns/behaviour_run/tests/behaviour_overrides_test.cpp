@@ -27,6 +27,13 @@ class BehaviourOverridesTest : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         Ov29Double(kSkill);
         for (u32 i = 0; i < 6; i++) Plant32(kStepTexts + 4 * i, StepText(i));
         for (u32 i = 0; i < 8; i++) Plant32(kSlotTexts + 4 * i, SlotText(i));
@@ -133,11 +140,18 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
     Set({0, 0, 0, 0});
     Put8(d + kDataByteD8, 2);
     PlantDraws({{8, 5}});
-    EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u);
+    {
+        // In the data block: a fresh idle record (action 1, no references),
+        // the direction drawn and the front tile, each at its width.
+        Put16(d + kDataAction, 0x77);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u);
+        watch.ExpectChangesWithin({{d, d + kDataBytes}},
+                                  {fentest::At16(d + kDataAction, 1), fentest::At8(d + kDataRef0, 0),
+                                   fentest::At8(d + kDataRef1, 0), fentest::At8(d + kDataDirection, 5),
+                                   fentest::At16(d + kDataFrontX, 8), fentest::At16(d + kDataFrontY, 2)});
+    }
     EXPECT_EQ(DrawsTaken(), 1u);
-    EXPECT_EQ(Peek8(d + kDataDirection), 5u);
-    EXPECT_EQ(S16(d + kDataFrontX), 8);
-    EXPECT_EQ(S16(d + kDataFrontY), 2);
     Put8(d + kDataByteD8, 0);
 
     const struct {
@@ -185,9 +199,14 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
         Targetable(0xF);
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, c.chosen);
+        const u32 ref0 = Peek8(d + kDataRef0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 1u);
-        EXPECT_EQ(Peek16(d + kDataAction), 20u);
-        EXPECT_EQ(Peek8(d + 0x54), c.want) << c.chosen;
+        // In the data block: action 20 on the chosen record (its first
+        // reference kept), nothing else.
+        watch.ExpectChangesWithin({{d, d + kDataBytes}},
+                                  {fentest::At16(d + kDataAction, 20), fentest::At8(d + kDataRef0, ref0),
+                                   fentest::At8(d + kDataRef1, c.want)});
     }
     // A record that is not in use, or not a target, is never chosen.
     for (u32 flags : {0x00u, 0x01u}) {

@@ -49,6 +49,18 @@ class BehaviourRunTest : public MoveFixture, public ov29panels::WithPartyPanels<
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
+        SetMs8(kMsByte78B, 0);         // no run under way
+        SetMs8(kMsByte78C, 0);
+        SetMs8(kMsByte12AA8, 0);    // no tile object waiting to be placed
+        SetMs8(kMsFloorFlag00F, 0); // no points pending
+        SetMs8(kMsGridKind, 0);     // a grid kind without fixed-kind flags: the warp allowed
         UsePartyPanels();
         Ov29Double(kResolve); // ResolveEffectLarge (entity)
         for (auto [a, fn] : {std::pair{kBlocks, &TileBlocksEntity},
@@ -127,6 +139,7 @@ protected:
         }
         e = Stand(6, kX, kY);
         d = Data(e);
+        Plant32(e + kEntHeight, 0); // on the ground
         OpenExits(kX, kY);
         Forget();
     }

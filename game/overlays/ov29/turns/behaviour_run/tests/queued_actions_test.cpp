@@ -28,6 +28,13 @@ class QueuedActionsTest : public MoveFixture,
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         // The effect resolution runs for real; each dispatch shows the user,
         // the id of the copy it resolved and the user's direction then.
         UseIdleEffects();
@@ -88,17 +95,17 @@ TEST_F(QueuedActionsTest, MarkRaisesTheHalfwordOnce) {
     Third(19, last); // the list's last entry
     Put8(Data(b) + 0x15C, 3);
     Put8(Data(last) + 0x15C, 1);
-    Call(ApplyQueuedMark15C_routine, {});
-    ASSERT_EQ(CallsTo(kRaise).size(), 2u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(kRaise)[0].r0, CallsTo(kRaise)[0].r1}), (std::vector<u32>{b, b}));
-    EXPECT_EQ((std::vector<u32>{CallsTo(kRaise)[1].r0, CallsTo(kRaise)[1].r1}), (std::vector<u32>{last, last}));
-    EXPECT_EQ(Peek8(Data(b) + 0x15C), 0u);
-    EXPECT_EQ(Peek8(Data(last) + 0x15C), 0u);
+    Put8(Data(a) + 0x15C, 0);
+    // The marks taken back and nothing else; RaiseTargetHalfword30 (actor,
+    // target) on each marked entity itself.
+    CallChanging(ApplyQueuedMark15C_routine, {},
+                 {fentest::At8(Data(b) + 0x15C, 0), fentest::At8(Data(last) + 0x15C, 0)});
+    ExpectCallsTo(kRaise, {{b, b}, {last, last}});
 }
 
 TEST_F(QueuedActionsTest, NothingQueuedNothingDone) {
-    Call(RunQueuedAction178_routine, {});
-    Call(RunQueuedAction177_routine, {});
+    CallChanging(RunQueuedAction178_routine, {}, {});
+    CallChanging(RunQueuedAction177_routine, {}, {});
     EXPECT_TRUE(resolved.empty());
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(Sounds().empty());

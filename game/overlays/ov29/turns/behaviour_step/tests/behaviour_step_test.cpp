@@ -40,6 +40,13 @@ protected:
 
     void SetUp() override {
         EntityStepFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         UseGenerator();
         UseTextsById();
         UseCreatureNames();
@@ -149,15 +156,20 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         PlantDraws({{8, 5}});
         Put8(d + kDataByteBC, 7);
         Put8(d + kDataByte109, 1); // no pending message in this mode
+        Put16(d + kDataAction, 0x77);
+        Put8(d + kDataWatched, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
         EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C})) << flag;
-        EXPECT_EQ(Peek16(d + kDataAction), flag ? 2u : 1u);
-        EXPECT_EQ(Peek8(d + kDataDirection), 5u);
         EXPECT_EQ(DrawsTaken(), 1u);
-        EXPECT_EQ(Peek16(d + kDataFrontX), 12u);
-        EXPECT_EQ(Peek16(d + kDataFrontY), 8u);
-        EXPECT_EQ(Peek8(d + kDataByte109), 1u);
-        EXPECT_EQ(Peek8(d + kDataWatched), 1u) << "noted after the override";
+        // In the data block: the fresh record of the mode's action, the
+        // direction drawn, the tile above it as the front, the entity noted
+        // as watched after the override; the pending byte as it was.
+        watch.ExpectChangesWithin({{d, d + kDataBytes}},
+                                  {fentest::At16(d + kDataAction, flag ? 2 : 1), fentest::At8(d + kDataRef0, 0),
+                                   fentest::At8(d + kDataRef1, 0), fentest::At8(d + kDataDirection, 5),
+                                   fentest::At16(d + kDataFrontX, 12), fentest::At16(d + kDataFrontY, 8),
+                                   fentest::At8(d + kDataWatched, 1)});
     }
     // The tile above row 0 is row -1.
     Put16(e + kEntTileY, 0);

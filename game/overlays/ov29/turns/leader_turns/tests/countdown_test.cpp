@@ -65,6 +65,13 @@ class CountdownTest : public EntityFixture,
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         UseMessageLog();
         Plant32(0x022ECAD8, kSituations);
         Fill(kSituations, 12 * 4, 0);
@@ -172,6 +179,11 @@ protected:
         for (u32 i = 0; i < 6; i++) Plant32(0x022F85D8 + 4 * i, i == 1 || i == 2 ? 0xE01 + i : kCauseA + i);
         SetMs8(kMsRunParam0C, 1);
         SetMs8(kMsExtraFloorEnd, 1);
+        // Area 0 of a run that writes members back, no floor clear pending.
+        SetMs8(kMsAreaId, 0);
+        SetMs8(kMsRunKind, 0);
+        SetMs8(kMsFloorClearPending, 0);
+        SetMs8(kMsByte40CA, 0);
         Ov29Returns(kWord20, 0);
         for (u32 a : {kReport, kBlocks}) Ov29Double(a);
         UsePartyPanels();

@@ -90,10 +90,31 @@ protected:
         UsePanelRebuild(kControlVar);
         UsePanelFill();
         LayOutTables();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running (over the block
+        // the panels' refresh bound).
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         Ov29Through(kPanels, &PartyPanelsRefresh);
         // No points queued (ModeState +0x0F clear): the pending points' step
         // has nothing to settle.
+        SetMs8(kMsFloorFlag00F, 0);
         Ov29Through(kKind1, &ApplyPendingPoints);
+        // No run, no turn used yet, no floor flag carried in.
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsTurnUsed, 0);
+        SetMs8(kMsFloorFlag010, 0);
+        SetMs8(kMsFloorFlag011, 0);
+        SetMs8(kMsExtraFloorEnd, 0);                        // nothing blocks a leader switch
+        SetMs8(kMsByte12AA8, 0);                            // no tile object waiting to be placed
+        PlantZero(Ms(kMsTiles), kGridRows * kTileRowBytes); // an empty grid: no tile holds an actor back
+        // Every actor record free and fresh (on tile (0, 0)) until a test puts one there.
+        PlantZero(Ms(kMsPartyEntities), kPartySlots * kGridEntityBytes);
+        PlantZero(Ms(kMsSecondListEntities), kSecondListSlots * kGridEntityBytes);
+        for (u32 word : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) SetMs32(word, 0);
         Plant32(0x022EC604, kTurnTable);
         Plant32(0x022EC7E4, kSideTable);
         Fill(kTurnTable, 100, 0);

@@ -29,6 +29,13 @@ class PendingPointsTest : public AnimationFixture, public ov29real::WithMessageL
 protected:
     void SetUp() override {
         AnimationFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         UseMessageLog();
         for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
             Plant32(pool, kLogHolder);
@@ -126,15 +133,12 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
 TEST_F(PendingPointsTest, NothingWithoutTheTriggerOrWithTheModeWord) {
     Queued(0, 5, 40);
     SetMs8(kMsFloorFlag00F, 0);
-    Settle(actor);
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 40u);
+    CallChanging(ApplyPendingPoints_routine, {actor}, {}); // no trigger: nothing at all
     EXPECT_TRUE(CallOrder().empty());
     SetMs8(kMsFloorFlag00F, 1);
     Ov29Returns(kWord, 2);
-    Settle(actor);
-    EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "consumed all the same";
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 40u);
-    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1000u);
+    // The trigger consumed all the same; the amounts stay queued.
+    CallChanging(ApplyPendingPoints_routine, {actor}, {fentest::At8(Ms(kMsFloorFlag00F), 0)});
 }
 
 TEST_F(PendingPointsTest, SubstituteActorForNoValidEntity) {
@@ -154,15 +158,18 @@ TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
     Put8(ActorData(6) + kDataOfferFlag, 1);
     Put16(ActorData(7) + kDataPoints, 0);
     Put8(ActorData(7) + kDataOfferFlag, 1);
-    Settle(actor);
-    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1000u) << "grade 100 adds nothing";
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 0u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataSkipPoints), 0u);
-    EXPECT_EQ(Peek32(ActorData(6) + kDataPendingGain), 0u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataOfferFlag), 0u);
-    EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
-    EXPECT_EQ(Peek32(ActorData(7) + kDataPendingGain), 40u) << "no points: untouched";
-    EXPECT_EQ(Peek8(ActorData(7) + kDataOfferFlag), 1u);
+    {
+        // In the three data blocks: grade 100 adds nothing but gives its
+        // amount up, the skip flag and the offer are used up, the block
+        // without points is untouched.
+        fentest::MemoryWatch watch = WatchMemory();
+        Settle(actor);
+        watch.ExpectChangesWithin({{ActorData(5), ActorData(8)}}, {fentest::At32(ActorData(5) + kDataPendingGain, 0),
+                                                                   fentest::At8(ActorData(5) + kDataOfferFlag, 0),
+                                                                   fentest::At8(ActorData(6) + kDataSkipPoints, 0),
+                                                                   fentest::At32(ActorData(6) + kDataPendingGain, 0),
+                                                                   fentest::At8(ActorData(6) + kDataOfferFlag, 0)});
+    }
     EXPECT_EQ(CallsTo(kGrade).size(), 0u);
     ASSERT_EQ(CallsTo(kFlagsGain).size(), 1u) << "the top-grade entity still compares its flags";
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, top);

@@ -41,6 +41,13 @@ class StatusCountdownTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         // The group ends' texts (pointer words apart).
         for (u32 pool = 0x02306180; pool < 0x02306D60; pool += 4) Plant32(pool, 0x1000 + (pool & 0xFFF));
         for (u32 pool : {0x023068B0u, 0x02306724u}) Plant32(pool, kModeStatePointerWord);
@@ -265,15 +272,15 @@ TEST_F(StatusCountdownTest, EveryGroupCountsDownAndEndsInOrder) {
         Put8(d + g.status, g.status == 0xC4 || g.status == 0xEC ? 0 : g.value);
         Put8(d + g.counter, g.status == 0xD0 ? 127 : 2);
     }
-    Put8(d + 0xD7, 9);
+    Put8(d + 0xD7, 9); // the sub-counter is value 16's alone
+    fentest::MemoryWatch watch = WatchMemory();
     Update(entity);
     EXPECT_TRUE(Ends().empty());
-    for (const Group& g : kGroups) {
-        const bool held = g.status != 0xC4 && g.status != 0xEC;
-        EXPECT_EQ(Peek8(d + g.status), held ? g.value : 0u) << std::hex << g.status;
-        EXPECT_EQ(Peek8(d + g.counter), g.status == 0xD0 ? 127u : held ? 1u : 2u) << std::hex << g.counter;
-    }
-    EXPECT_EQ(Peek8(d + 0xD7), 9u) << "the sub-counter is value 16's alone";
+    // In the data block: each held group's counter one lower, nothing else.
+    std::vector<fentest::ChangedBytes> rows;
+    for (const Group& g : kGroups)
+        if (g.status != 0xC4 && g.status != 0xEC && g.status != 0xD0) rows.push_back(fentest::At8(d + g.counter, 1));
+    watch.ExpectChangesWithin({{d, d + kDataBytes}}, rows);
 }
 
 TEST_F(StatusCountdownTest, BDValueFourActsFirstAboveLevelOne) {
@@ -355,10 +362,12 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         Quiet();
         Put8(d + kDataByte104, c.value);
         Put8(d + kDataByte105, c.counter);
+        fentest::MemoryWatch watch = WatchMemory();
         Update(entity);
         EXPECT_EQ(Logged(), c.texts);
-        EXPECT_EQ(Peek8(d + kDataByte104), c.valueAfter);
-        EXPECT_EQ(Peek8(d + kDataByte105), c.counterAfter);
+        // In the data block: the two bytes and nothing else.
+        watch.ExpectChangesWithin({{d, d + kDataBytes}}, {fentest::At8(d + kDataByte104, c.valueAfter),
+                                                          fentest::At8(d + kDataByte105, c.counterAfter)});
     }
     // The slot rows: every non-zero byte counts down (127 stays); a byte that
     // runs out asks the level, whose change is logged.
@@ -395,14 +404,15 @@ TEST_F(StatusCountdownTest, Byte104AndTheSlotRows) {
         }
         Plant32(d + kDataLevel110, c.oldLevel);
         levels[entity] = c.newLevel;
+        fentest::MemoryWatch watch = WatchMemory();
         Update(entity);
-        std::vector<u32> raising, lowering;
+        // In the data block: the ten slot bytes, each row to its last, and nothing else.
+        std::vector<fentest::ChangedBytes> bytes;
         for (u32 i = 0; i < 5; i++) {
-            raising.push_back(Peek8(d + kDataBytes114 + i));
-            lowering.push_back(Peek8(d + kDataBytes119 + i));
+            bytes.push_back(fentest::At8(d + kDataBytes114 + i, c.raisingAfter[i]));
+            bytes.push_back(fentest::At8(d + kDataBytes119 + i, c.loweringAfter[i]));
         }
-        EXPECT_EQ(raising, c.raisingAfter);
-        EXPECT_EQ(lowering, c.loweringAfter);
+        watch.ExpectChangesWithin({{d, d + kDataBytes}}, bytes);
         EXPECT_EQ(Logged(), c.texts);
         const bool asked = c.what != std::string("none runs out");
         EXPECT_EQ(CallsTo(kSlotLevel).size(), asked ? 1u : 0u);

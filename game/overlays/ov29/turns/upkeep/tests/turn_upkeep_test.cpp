@@ -44,6 +44,13 @@ protected:
         ov29names::WithCreatureNames<TurnUpkeepTest>::UseCreatureNames;
     void SetUp() override {
         EntityGridFixture::SetUp();
+        // Fresh actors in a plain view: no status, lift or condition but a
+        // test's, no display flag set, the turns running.
+        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
+        PlantZero(Ms(kMsViewFields), 0x3C);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
         UseMessageLog();
         UseCreatureNames();
         UseEffectCues();
@@ -128,8 +135,14 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
         ForgetCalls();
         Value(c.whole, c.thousandths);
         Holds(c.match);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EntityTurnUpkeep_routine, {e});
-        EXPECT_EQ(Value(), std::make_pair(c.wantWhole, c.wantThousandths)) << c.match;
+        // In the entity's data block (its status mask apart, which the mask
+        // test sees): the drained value and the area recorded as handled.
+        watch.ExpectChangesWithin({{d, d + kDataStatusMask}, {d + kDataStatusMask + 8, d + kDataBytes}},
+                                  {fentest::At16(d + kDataHalf146, c.wantWhole),
+                                   fentest::At16(d + kDataHalf148, c.wantThousandths),
+                                   fentest::At16(d + kDataAreaHandled, c.match)});
         std::vector<u32> asked;
         for (const auto& call : CallsTo(kFlags62)) asked.push_back(call.r1);
         const std::vector<u32> want = c.match == 17   ? std::vector<u32>{17}
@@ -178,11 +191,11 @@ TEST_F(PendingTileTest, NothingWithoutTheFlagOrTheEntity) {
     Put16(Tile(4, 4), 2);
     Put8(kCode2Table, 1);
     Put8(d + kDataStatusC4, 1);
-    Run();
+    Put8(d + kDataPendingTile, 0);
+    CallChanging(EntityStatusC4Event_routine, {e}, {});
     Free(e);
     Put8(d + kDataPendingTile, 1);
-    Run();
-    EXPECT_EQ(Peek8(d + kDataPendingTile), 1u);
+    CallChanging(EntityStatusC4Event_routine, {e}, {});
     EXPECT_TRUE(CallOrder().empty());
 }
 
@@ -269,9 +282,8 @@ TEST_F(PendingTileTest, OtherCodesOnlyLowerTheFlag) {
         Pending(code);
         Value(30, 0);
         Put8(d + kDataStatusBF, 1);
-        Run();
+        CallChanging(EntityStatusC4Event_routine, {e}, {fentest::At8(d + kDataPendingTile, 0)});
         EXPECT_EQ(Value(), std::make_pair(30u, 0u)) << code;
-        EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
         for (u32 a : {kClearC4, kSetBF, kClearBF}) EXPECT_EQ(CallsTo(a).size(), 0u) << code;
         EXPECT_TRUE(TakeLogged().empty()) << code;
     }
