@@ -23,8 +23,19 @@ constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
 class BlockersTest : public StatusClearFixture, public class15_records::WithClass15<BlockersTest> {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put16(fresh + kDataMember, 0);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         shownOfRecordsOnly = true;
         for (u32 pool : {0x02301990u, 0x02301A08u, 0x02301B28u, 0x02301C20u, 0x02301C24u, 0x02301C28u})
             Plant32(pool, Id(pool));

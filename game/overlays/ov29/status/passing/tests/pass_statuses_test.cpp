@@ -27,8 +27,18 @@ constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x
 
 class PassStatusesTest : public StatusClearFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         shownOfRecordsOnly = true;
         for (u32 pool : {0x02305F54u, 0x02305F58u, 0x02305F5Cu, 0x02301990u}) Plant32(pool, Id(pool));
         for (u32 i = 0; i < 10; i++) {

@@ -17,6 +17,16 @@ constexpr u32 kDrawn = 2;
 
 class LoweringRowTest : public StatusSetterFixture {
 protected:
+    // Fresh actors: in no other status group, holding no condition.
+    u32 Actor(u32 slot) {
+        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
+        PlantNoStatuses(e);
+        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
+        PlantNoConditions(e);
+        Put8(fresh + kDataPairReplaced, 0);
+        Put16(fresh + kDataId, 0);
+        return e;
+    }
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
