@@ -72,7 +72,16 @@ TEST_F(EstepChecksTest, TacticByteOfAPartySideEntity) {
     }
 }
 
-class StatusForwarderTest : public status_clear_fixture::StatusClearFixture {};
+class StatusForwarderTest : public status_clear_fixture::StatusClearFixture {
+protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        return e;
+    }
+};
 
 TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
     // ClearAllStatuses (user, target, flag A, flag B, stacked word): 1 when

@@ -47,6 +47,11 @@ protected:
         Ov29Through(kStack114, &SetStatus114);
         Ov29Through(kGated, &EntityHoldsId); // the body it shares
         e = PutActor(5);
+        PlantNoStatuses(e); // a fresh actor
+        PlantNoConditions(e);
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
     }
     u32 e = 0;
 };

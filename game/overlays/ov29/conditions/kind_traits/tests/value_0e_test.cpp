@@ -26,6 +26,9 @@ class Value0ETest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         Plant32(0x022FA1CC, kBound);
         Plant32(0x022FA1D0, kUnchangedText);
         Plant32(0x022FA1D4, kChangedText);
@@ -55,6 +58,8 @@ protected:
         Spy(kWithData);
         e = PutActor(5, kKindId);
         d = ActorData(5);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
         Put16(d + kDataId, kKind);
         Forget();
     }

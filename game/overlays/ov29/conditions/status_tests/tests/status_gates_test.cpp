@@ -17,6 +17,18 @@ constexpr u32 kPlay = PlayEntityEffect_routine.address;
 
 class StatusGatesTest : public ConditionFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataByte08, 0);
+        Put8(fresh + kDataKeep, 0);
+        Put16(fresh + kDataRiseFlags, 0);
+        Put16(fresh + kDataRisePrevious, 0);
+        return e;
+    }
     void SetUp() override {
         ConditionFixture::SetUp();
         PlantOverlaySignature(10);
@@ -186,7 +198,7 @@ TEST_F(StatusGatesTest, LowPointsState) {
     EXPECT_EQ(state(), 1u) << "both bytes, even for a leader";
     Free(e);
     EXPECT_EQ(state(), 0u);
-    PutActor(5);
+    ConditionFixture::PutActor(5); // back in play, its bytes kept
     Set(5, kDataByte105, 0);
     Traits(5, 43);
     Points(1, 20);

@@ -13,6 +13,14 @@ using namespace condition_fixture;
 
 class StatusGroupsTest : public ConditionFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Fill(fresh + kDataObjects, 4 * 8, 0); // no action-record marks
+        return e;
+    }
     void SetUp() override {
         ConditionFixture::SetUp();
         e = PutActor(5);

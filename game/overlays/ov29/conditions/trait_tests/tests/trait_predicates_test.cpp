@@ -9,7 +9,19 @@ namespace trait_predicates_test {
 namespace {
 using namespace condition_fixture;
 
-class TraitPredicatesTest : public ConditionFixture {};
+class TraitPredicatesTest : public ConditionFixture {
+protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataByte08, 0);
+        Put8(fresh + kDataKeep, 0);
+        return e;
+    }
+};
 
 TEST_F(TraitPredicatesTest, ConditionBitsHideOnTheFirstSideWhileTheAreaSaysSo) {
     const u32 party = PutActor(1), other = PutActor(6);
@@ -84,6 +96,7 @@ TEST_F(TraitPredicatesTest, TraitEightyThreeOfTheUserCancelsTheTargetsTrait) {
 TEST_F(TraitPredicatesTest, TraitFiftyFiveIsOffUnderTheModeByte) {
     const u32 e = PutActor(5);
     Traits(5, 55);
+    SetMs8(kMsByte12AFC, 0);
     EXPECT_EQ(Call(EntityHasTrait55_routine, {e}).r0, 1u);
     SetMs8(kMsByte12AFC, 1);
     EXPECT_EQ(Call(EntityHasTrait55_routine, {e}).r0, 0u);
