@@ -50,6 +50,7 @@ protected:
     void SetUp() override {
         ModeStateTest::SetUp();
         BindModeState();
+        SetMs8(kMsTimerFlag, 0); // the turn timer still runs
         Plant32(0x022EA294, kFlags);
         Plant32(0x022EA298, kViewOffset);
         Plant32(0x022EA29C, kFrameRecord);
