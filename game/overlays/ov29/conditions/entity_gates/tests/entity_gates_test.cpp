@@ -136,6 +136,7 @@ TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
     Plant32(0x02052870, kKindsPtr), Plant32(kKindsPtr, kKinds), Fill(kKinds, 68 * 8, 0);
     Plant32(0x022E4518, 0x35); // PlayEffectLitI's effect
     const u32 user = PutActor(1), d = ActorData(5);
+    Put16(d + kDataId, 5); // a kind of the planted table
     NameActor(5);
     shown = {e};
     for (bool has : {false, true}) {
