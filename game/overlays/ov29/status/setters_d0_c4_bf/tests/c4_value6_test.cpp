@@ -123,20 +123,22 @@ TEST_F(C4Value6Test, ABindingIsReleasedFirst) {
     Third(0, partner);
     Third(1, target);
     Third(2, stranger);
+    // Link ids with both halves set, so that a narrower clear shows.
+    constexpr u32 kLink = 0x7700004D, kOtherLink = 0x7700004E;
     Put8(d + kDataStatusC4, 4);
-    Plant32(d + kDataLinkWord, 77);
+    Plant32(d + kDataLinkWord, kLink);
     Put8(Data(partner) + kDataStatusC4, 3);
-    Plant32(Data(partner) + kDataLinkWord, 77);
+    Plant32(Data(partner) + kDataLinkWord, kLink);
     Put8(Data(stranger) + kDataStatusC4, 3);
-    Plant32(Data(stranger) + kDataLinkWord, 78);
+    Plant32(Data(stranger) + kDataLinkWord, kOtherLink);
     Set(target);
     const auto released = CallsTo(kRelease);
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].r0, 77u) << "the target's link id";
+    EXPECT_EQ(released[0].r0, kLink) << "the target's link id";
     EXPECT_EQ(Peek8(Data(partner) + kDataStatusC4), 0u);
     EXPECT_EQ(Peek32(Data(partner) + kDataLinkWord), 0u);
     EXPECT_EQ(Peek8(Data(stranger) + kDataStatusC4), 3u);
-    EXPECT_EQ(Peek32(Data(stranger) + kDataLinkWord), 78u);
+    EXPECT_EQ(Peek32(Data(stranger) + kDataLinkWord), kOtherLink);
     EXPECT_EQ(Peek8(d + kDataStatusC4), 6u);
     EXPECT_EQ(Peek32(d + kDataLinkWord), 0u);
     ExpectActors({fentest::At8(d + kDataStatusC4, 6), fentest::At8(d + kDataC4Counter, 4),
