@@ -29,14 +29,14 @@ protected:
         a = PutActor(5);
         b = PutActor(6);
     }
-    u32 Relation(u32 skip, u32 side) { return Call(EntityConditionState_routine, {a, b, skip, side}).r0; }
+    u32 Relation(u32 skip, u32 side) { return CallChanging(EntityConditionState_routine, {a, b, skip, side}, {}); }
     static constexpr u32 Byte(u32 index) { return 0x40 + index; }
     u32 a = 0, b = 0;
 };
 
 TEST_F(PairRelationTest, TheSameEntityIsInRelationZero) {
     Set(5, kDataKeep, 1); // would give 2 on any pair
-    EXPECT_EQ(Call(EntityConditionState_routine, {a, a, 0, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityConditionState_routine, {a, a, 0, 1}, {}), 0u);
 }
 
 TEST_F(PairRelationTest, EarlyRulesGiveTwo) {
