@@ -47,7 +47,7 @@ TEST_F(EstepChecksTest, FlagTestIsOffUnderCondition111) {
         // The held record: 0x4E in use when the flag test is to answer 1.
         Put8(ActorData(6) + kDataHeldItem + kGameRecFlags, c.flags);
         Put16(ActorData(6) + kDataHeldItem + kGameRecId, 0x4E);
-        EXPECT_EQ(Call(EntityFlags62GatedG_routine, {e, 0x4E}).r0, c.result) << c.condition;
+        EXPECT_EQ(CallChanging(EntityFlags62GatedG_routine, {e, 0x4E}, {}), c.result) << c.condition;
         ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
@@ -68,7 +68,7 @@ TEST_F(EstepChecksTest, TacticByteOfAPartySideEntity) {
     for (const auto& c : cases) {
         Put8(ActorData(6) + kDataSide, c.side);
         Put8(ActorData(6) + kDataBehaviour, c.tactic);
-        EXPECT_EQ(Call(EntityA8TableByte_routine, {e}).r0, c.result) << c.side << " " << c.tactic;
+        EXPECT_EQ(CallChanging(EntityA8TableByte_routine, {e}, {}), c.result) << c.side << " " << c.tactic;
     }
 }
 

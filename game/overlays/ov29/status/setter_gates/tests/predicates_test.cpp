@@ -53,13 +53,14 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
         Condition(user, kBypass, c.userBypasses);
         Condition(target, kBypass, c.sameEntity && c.userBypasses);
         const u32 u = c.sameEntity ? target : user;
-        EXPECT_EQ(Call(TargetConditionCheck_routine, {u, target, 40, c.flag}).r0, c.want)
+        EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {u, target, 40, c.flag}, {}), c.want)
             << c.sameEntity << " kind " << c.userKind << " bypass " << c.userBypasses << " flag " << c.flag;
-        EXPECT_EQ(Call(TargetConditionCheck_routine, {u, target, 41, c.flag}).r0, 0u) << "a condition it lacks";
+        EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {u, target, 41, c.flag}, {}), 0u)
+            << "a condition it lacks";
     }
     Condition(user, kBypass, true);
     Plant32(user + kEntKind, kKindActor);
-    EXPECT_EQ(Call(TargetConditionCheck_routine, {0, target, 40, 1}).r0, 1u) << "no user";
+    EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {0, target, 40, 1}, {}), 1u) << "no user";
 }
 
 TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
