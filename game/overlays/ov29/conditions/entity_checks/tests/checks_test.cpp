@@ -24,13 +24,20 @@ protected:
 };
 
 TEST_F(EstepChecksTest, ExistenceCopiesTestOnlyTheKindWord) {
+    // Each copy only reads.
+    const auto exists = [this](u32 address, u32 entity) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = CallAt(address, {entity}).r0;
+        watch.ExpectUnchanged();
+        return result;
+    };
     for (u32 address : {0x02305C04u, 0x02307EF8u, 0x0230827Cu}) {
-        EXPECT_EQ(CallAt(address, {e}).r0, 1u) << std::hex << address;
-        EXPECT_EQ(CallAt(address, {0}).r0, 0u) << std::hex << address;
+        EXPECT_EQ(exists(address, e), 1u) << std::hex << address;
+        EXPECT_EQ(exists(address, 0), 0u) << std::hex << address;
         Plant32(e + kEntKind, kKindSpecial);
-        EXPECT_EQ(CallAt(address, {e}).r0, 1u) << std::hex << address;
+        EXPECT_EQ(exists(address, e), 1u) << std::hex << address;
         Free(e);
-        EXPECT_EQ(CallAt(address, {e}).r0, 0u) << std::hex << address;
+        EXPECT_EQ(exists(address, e), 0u) << std::hex << address;
         Plant32(e + kEntKind, kKindActor);
     }
 }
