@@ -8,6 +8,7 @@
 // is doubled to its contract.
 #include <set>
 
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
@@ -71,7 +72,12 @@ protected:
     u32 Block(const fen::Routine& routine, u32 log) {
         Forget();
         shownArg.clear();
-        return Call(routine, {user, target, log}).r0;
+        // A blocking test changes neither actor's records.
+        ov29watch::RecordWatch records(
+            *nds, {{user, kGridEntityBytes}, {Data(user), kDataBytes}, {target, kGridEntityBytes}, {t, kDataBytes}});
+        const u32 result = Call(routine, {user, target, log}).r0;
+        records.ExpectUnchanged();
+        return result;
     }
     // An entity's two trait bytes.
     void SetTraits(u32 entity, const std::set<u32>& traits) {
