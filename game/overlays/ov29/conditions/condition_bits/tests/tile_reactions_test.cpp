@@ -92,6 +92,8 @@ protected:
         Ov29Through(kCond, &EntityHasConditionB);
         // A party-side entity, whose bit set the bit test reads.
         e = PutActor(5);
+        PlantNoStatuses(e); // a fresh actor
+        PlantNoConditions(e);
         d = ActorData(5);
         Put8(d + kDataSide, 0);
         Put8(d + kDataByteD8, 2); // named by the substitute text of status D8

@@ -98,7 +98,7 @@ TEST_F(UpkQueriesTest, HeldRecordFlagTestOfIdsFrom428) {
         if (c.condition111) held.insert({e, 111});
         Hold(6, c.id, c.flags);
         ForgetCalls();
-        EXPECT_EQ(Call(EntityFlags62From66_routine, {e}).r0, c.result) << c.flags << " " << c.id;
+        EXPECT_EQ(CallChanging(EntityFlags62From66_routine, {e}, {}), c.result) << c.flags << " " << c.id;
         ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
         ASSERT_EQ(CallsTo(kFlags62).size(), c.asked ? 1u : 0u) << c.flags << " " << c.id;
@@ -115,19 +115,19 @@ TEST_F(UpkQueriesTest, StatBitsOfOneEntityOrAnyPartyMember) {
     EXPECT_EQ(CallAt(0x0230F8AC, {b, 70}).r0, 1u);
     EXPECT_EQ(CallAt(0x0230F8AC, {b, 71}).r0, 0u);
     EXPECT_EQ(CallAt(0x0230F8AC, {a, 70}).r0, 0u);
-    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {70}).r0, 1u);
-    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {71}).r0, 0u);
+    EXPECT_EQ(CallChanging(PartyAnyFlagBit228_routine, {70}, {}), 1u);
+    EXPECT_EQ(CallChanging(PartyAnyFlagBit228_routine, {71}, {}), 0u);
     // A member of the other side does not count, nor one that is gone.
     Put8(ActorData(2) + kDataSide, 1);
     EXPECT_EQ(CallAt(0x0230F8AC, {b, 70}).r0, 0u);
-    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {70}).r0, 0u);
+    EXPECT_EQ(CallChanging(PartyAnyFlagBit228_routine, {70}, {}), 0u);
     Put8(ActorData(2) + kDataSide, 0);
     Free(b);
-    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {70}).r0, 0u);
+    EXPECT_EQ(CallChanging(PartyAnyFlagBit228_routine, {70}, {}), 0u);
     // A bit set slot 1 later in the record is still found in slot order.
     PutActor(3);
     Bit228(3, 5);
-    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {5}).r0, 1u);
+    EXPECT_EQ(CallChanging(PartyAnyFlagBit228_routine, {5}, {}), 1u);
 }
 
 TEST_F(UpkQueriesTest, PartyMembersPassingTheFlagTestArePacked) {
@@ -158,16 +158,16 @@ TEST_F(UpkQueriesTest, NeighbourSearchTurnsFromTheFacing) {
     Hold(6, 16);
     Plant32(Tile(10, 14) + kTileOccupant, Kind3(0));
     Plant32(Kind3(0) + kEntKind, kKindObject3);
-    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 7u) << "6, then 7";
+    EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), 7u) << "6, then 7";
     Put8(ActorData(0) + kDataDirection, 0);
-    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 1u) << "0, then 1";
+    EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), 1u) << "0, then 1";
     Put8(ActorData(0) + kDataDirection, 2);
-    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 7u) << "2 to 6 hold none, then 7";
-    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 16}).r0, 6u);
+    EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), 7u) << "2 to 6 hold none, then 7";
+    EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 16}, {}), 6u);
     held.insert({left, 111});
     held.insert({right, 111});
-    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 255u);
-    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {0, 15}).r0, 255u);
+    EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), 255u);
+    EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {0, 15}, {}), 255u);
     (void)west;
 }
 
@@ -176,7 +176,7 @@ TEST_F(UpkQueriesTest, NeighbourSearchAtTheGridEdgeAsksTheDefaultTile) {
     Plant32(kDefaultTile + kTileOccupant, Stand(4, 1, 1));
     Hold(4, 15);
     // Direction 4 is up, outside the grid: the default tile's occupant answers.
-    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 4u);
+    EXPECT_EQ(CallChanging(FindAdjacentFlags62Dir_routine, {e, 15}, {}), 4u);
 }
 
 TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
@@ -216,26 +216,26 @@ TEST_F(UpkQueriesTest, GoalNoteOnlyForAKind1PartyEntity) {
     constexpr u32 kRecord = kScratch + 0x300;
     Ov29Through(kGoalCheck, &GoalObjectTakenCheck);
     const u32 e = PutActor(1);
-    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0x22, 0x33}).r0, 0u);
+    EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0x22, 0x33}, {}), 0u);
     ASSERT_EQ(CallsTo(kGoalCheck).size(), 1u);
     const fentest::Call c = CallsTo(kGoalCheck)[0];
     EXPECT_EQ(c.r0, kRecord);
     ForgetCalls();
     Put8(ActorData(1) + kDataSide, 3);
-    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}).r0, 3u) << "the side byte";
+    EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}, {}), 3u) << "the side byte";
     Plant32(e + kEntKind, kKindSpecial);
-    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}).r0, 0u);
-    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {0, kRecord, 0, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {0, kRecord, 0, 0}, {}), 0u);
     EXPECT_TRUE(CallsTo(kGoalCheck).empty());
 }
 
 TEST_F(UpkQueriesTest, DerivedStatBytesByIndex) {
     const u32 e = PutActor(8);
     for (u32 i = 0; i < 4; i++) Put8(ActorData(8) + 0x224 + i, 0xA0 + i);
-    EXPECT_EQ(Call(DataByte224At_routine, {e, 0}).r0, 0xA0u);
-    EXPECT_EQ(Call(DataByte224At_routine, {e, 1}).r0, 0xA1u);
-    EXPECT_EQ(Call(DataByte226At_routine, {e, 0}).r0, 0xA2u);
-    EXPECT_EQ(Call(DataByte226At_routine, {e, 1}).r0, 0xA3u);
+    EXPECT_EQ(CallChanging(DataByte224At_routine, {e, 0}, {}), 0xA0u);
+    EXPECT_EQ(CallChanging(DataByte224At_routine, {e, 1}, {}), 0xA1u);
+    EXPECT_EQ(CallChanging(DataByte226At_routine, {e, 0}, {}), 0xA2u);
+    EXPECT_EQ(CallChanging(DataByte226At_routine, {e, 1}, {}), 0xA3u);
 }
 
 } // namespace

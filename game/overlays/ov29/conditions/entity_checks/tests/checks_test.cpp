@@ -24,13 +24,20 @@ protected:
 };
 
 TEST_F(EstepChecksTest, ExistenceCopiesTestOnlyTheKindWord) {
+    // Each copy only reads.
+    const auto exists = [this](u32 address, u32 entity) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = CallAt(address, {entity}).r0;
+        watch.ExpectUnchanged();
+        return result;
+    };
     for (u32 address : {0x02305C04u, 0x02307EF8u, 0x0230827Cu}) {
-        EXPECT_EQ(CallAt(address, {e}).r0, 1u) << std::hex << address;
-        EXPECT_EQ(CallAt(address, {0}).r0, 0u) << std::hex << address;
+        EXPECT_EQ(exists(address, e), 1u) << std::hex << address;
+        EXPECT_EQ(exists(address, 0), 0u) << std::hex << address;
         Plant32(e + kEntKind, kKindSpecial);
-        EXPECT_EQ(CallAt(address, {e}).r0, 1u) << std::hex << address;
+        EXPECT_EQ(exists(address, e), 1u) << std::hex << address;
         Free(e);
-        EXPECT_EQ(CallAt(address, {e}).r0, 0u) << std::hex << address;
+        EXPECT_EQ(exists(address, e), 0u) << std::hex << address;
         Plant32(e + kEntKind, kKindActor);
     }
 }
@@ -47,7 +54,7 @@ TEST_F(EstepChecksTest, FlagTestIsOffUnderCondition111) {
         // The held record: 0x4E in use when the flag test is to answer 1.
         Put8(ActorData(6) + kDataHeldItem + kGameRecFlags, c.flags);
         Put16(ActorData(6) + kDataHeldItem + kGameRecId, 0x4E);
-        EXPECT_EQ(Call(EntityFlags62GatedG_routine, {e, 0x4E}).r0, c.result) << c.condition;
+        EXPECT_EQ(CallChanging(EntityFlags62GatedG_routine, {e, 0x4E}, {}), c.result) << c.condition;
         ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
@@ -68,11 +75,20 @@ TEST_F(EstepChecksTest, TacticByteOfAPartySideEntity) {
     for (const auto& c : cases) {
         Put8(ActorData(6) + kDataSide, c.side);
         Put8(ActorData(6) + kDataBehaviour, c.tactic);
-        EXPECT_EQ(Call(EntityA8TableByte_routine, {e}).r0, c.result) << c.side << " " << c.tactic;
+        EXPECT_EQ(CallChanging(EntityA8TableByte_routine, {e}, {}), c.result) << c.side << " " << c.tactic;
     }
 }
 
-class StatusForwarderTest : public status_clear_fixture::StatusClearFixture {};
+class StatusForwarderTest : public status_clear_fixture::StatusClearFixture {
+protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        return e;
+    }
+};
 
 TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
     // ClearAllStatuses (user, target, flag A, flag B, stacked word): 1 when

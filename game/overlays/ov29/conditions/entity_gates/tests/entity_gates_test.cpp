@@ -47,6 +47,11 @@ protected:
         Ov29Through(kStack114, &SetStatus114);
         Ov29Through(kGated, &EntityHoldsId); // the body it shares
         e = PutActor(5);
+        PlantNoStatuses(e); // a fresh actor
+        PlantNoConditions(e);
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
     }
     u32 e = 0;
 };
@@ -92,7 +97,7 @@ TEST_F(EntityGatesTest, LeaderTestByF1OrAHeldRecord14) {
         Put8(d + kDataLeader, c.leader);
         Put8(d + kDataHeldItem + kGameRecFlags, c.heldFlags);
         Put16(d + kDataHeldItem + kGameRecId, c.heldId);
-        EXPECT_EQ(Call(EntityKind1LeaderTest_routine, {e, c.flag}).r0, c.want)
+        EXPECT_EQ(CallChanging(EntityKind1LeaderTest_routine, {e, c.flag}, {}), c.want)
             << c.f1 << " " << c.flag << " " << c.leader << " " << c.heldFlags;
         const auto gated = CallsTo(kGated);
         ASSERT_EQ(gated.size(), c.gatedCalls);
@@ -107,8 +112,8 @@ TEST_F(EntityGatesTest, LeaderTestByF1OrAHeldRecord14) {
 TEST_F(EntityGatesTest, LeaderTestOfNoEntityReadsNoData) {
     Put8(ActorData(5) + kDataByteF1, 1);
     Free(e);
-    EXPECT_EQ(Call(EntityKind1LeaderTest_routine, {e, 1}).r0, 0u);
-    EXPECT_EQ(Call(EntityKind1LeaderTest_routine, {0, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityKind1LeaderTest_routine, {e, 1}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityKind1LeaderTest_routine, {0, 1}, {}), 0u);
     EXPECT_TRUE(CallsTo(kGated).empty());
 }
 
@@ -131,6 +136,7 @@ TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
     Plant32(0x02052870, kKindsPtr), Plant32(kKindsPtr, kKinds), Fill(kKinds, 68 * 8, 0);
     Plant32(0x022E4518, 0x35); // PlayEffectLitI's effect
     const u32 user = PutActor(1), d = ActorData(5);
+    Put16(d + kDataId, 5); // a kind of the planted table
     NameActor(5);
     shown = {e};
     for (bool has : {false, true}) {
@@ -176,12 +182,12 @@ TEST_F(EntityGatesTest, StatusD8Value6) {
     const u32 d = ActorData(5);
     for (u32 v : {0u, 5u, 6u, 7u, 0x106u}) {
         Put8(d + kDataByteD8, v & 0xFF);
-        EXPECT_EQ(Call(EntityStatusD8Is6_routine, {e}).r0, (v & 0xFF) == 6 ? 1u : 0u) << v;
+        EXPECT_EQ(CallChanging(EntityStatusD8Is6_routine, {e}, {}), (v & 0xFF) == 6 ? 1u : 0u) << v;
     }
     Put8(d + kDataByteD8, 6);
     Free(e);
-    EXPECT_EQ(Call(EntityStatusD8Is6_routine, {e}).r0, 0u);
-    EXPECT_EQ(Call(EntityStatusD8Is6_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityStatusD8Is6_routine, {e}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityStatusD8Is6_routine, {0}, {}), 0u);
 }
 
 TEST_F(EntityGatesTest, FixedMessageNamesTheEntityWhenSeen) {

@@ -81,7 +81,7 @@ TEST_F(KindBytesTest, FormIdsOfTheTwoFamilies) {
     for (const auto& c : cases) {
         ForgetCalls();
         HasConditions(e, c.cond37 ? std::set<u32>{37} : std::set<u32>{});
-        EXPECT_EQ(Call(ResolveFormKindId_routine, {c.entity, c.id}).r0, c.want) << c.id;
+        EXPECT_EQ(CallChanging(ResolveFormKindId_routine, {c.entity, c.id}, {}), c.want) << c.id;
         if (c.entity == 0) {
             EXPECT_EQ(CallsTo(kHas).size(), 0u) << "no condition tested without an entity";
         }
@@ -152,19 +152,20 @@ TEST_F(KindBytesTest, TargetConditionAndTheUsersSuppression) {
         {target, target, 1, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Call(TargetHasCondition_routine, {c.user, c.target, 59, c.honour}).r0, c.want)
+        EXPECT_EQ(CallChanging(TargetHasCondition_routine, {c.user, c.target, 59, c.honour}, {}), c.want)
             << c.user << " " << c.honour;
     Plant32(user + kEntKind, kKindObject3);
-    EXPECT_EQ(Call(TargetHasCondition_routine, {user, target, 59, 1}).r0, 1u) << "only a kind-1 user suppresses";
+    EXPECT_EQ(CallChanging(TargetHasCondition_routine, {user, target, 59, 1}, {}), 1u)
+        << "only a kind-1 user suppresses";
 }
 
 TEST_F(KindBytesTest, KindOneTest) {
-    EXPECT_EQ(Call(EntityIsKind1_at_022F9720_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityIsKind1_at_022F9720_routine, {0}, {}), 0u);
     const u32 e = PutActor(5);
-    EXPECT_EQ(Call(EntityIsKind1_at_022F9720_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityIsKind1_at_022F9720_routine, {e}, {}), 1u);
     for (u32 kind : {0u, 2u, 3u, 6u}) {
         Plant32(e + kEntKind, kind);
-        EXPECT_EQ(Call(EntityIsKind1_at_022F9720_routine, {e}).r0, 0u) << kind;
+        EXPECT_EQ(CallChanging(EntityIsKind1_at_022F9720_routine, {e}, {}), 0u) << kind;
     }
 }
 

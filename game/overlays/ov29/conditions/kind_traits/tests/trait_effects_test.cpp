@@ -41,6 +41,9 @@ class TraitEffectsTest : public StatusClearFixture,
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         UseConditionTest();
         UseGenerator();
         Plant32(0x022F96C0, kTraitText);
@@ -85,6 +88,11 @@ protected:
         target = PutActor(6, kTargetKind);
         du = ActorData(5);
         dt = ActorData(6);
+        for (u32 actor : {user, target}) {
+            PlantNoStatuses(actor);
+            PlantNoConditions(actor);
+            Put8(Data(actor) + kDataByteBC, 0);
+        }
         Put16(dt + kDataId, kTargetKind);
         Put16(kAction + 4, 12);
         Forget();

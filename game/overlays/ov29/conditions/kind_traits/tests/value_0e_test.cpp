@@ -8,6 +8,7 @@
 // the data-block call's word are the ROM's, recorded.
 #include <map>
 
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace value_0e_test {
@@ -26,6 +27,9 @@ class Value0ETest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         Plant32(0x022FA1CC, kBound);
         Plant32(0x022FA1D0, kUnchangedText);
         Plant32(0x022FA1D4, kChangedText);
@@ -55,10 +59,20 @@ protected:
         Spy(kWithData);
         e = PutActor(5, kKindId);
         d = ActorData(5);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
         Put16(d + kDataId, kKind);
         Forget();
     }
     u32 Bits(u32 array) { return Peek32(d + array); }
+    // Within the entity and its data block: the value and both condition
+    // arrays (first words as given, the rest clear), nothing else.
+    std::vector<fentest::ChangedBytes> Arrays(s32 value, u32 enabled, u32 effective) {
+        return {fentest::At16(d + kDataValue0E, static_cast<u32>(value)),
+                fentest::At32(d + kDataCondEnabled, enabled), fentest::ZerosAt(d + kDataCondEnabled + 4, 8),
+                fentest::At32(d + kDataCondEffective, effective), fentest::ZerosAt(d + kDataCondEffective + 4, 8)};
+    }
+
     std::vector<u32> Announced() {
         std::vector<u32> out;
         for (const auto& c : CallsTo(kArg)) out.push_back(c.r1);
@@ -70,10 +84,11 @@ protected:
 
 TEST_F(Value0ETest, AddingMovesTheValueAndSelectsChangedEntries) {
     Put16(d + kDataValue0E, 5);
-    Call(AddToValue0E_routine, {e, 7, 0});
-    EXPECT_EQ(S16(d + kDataValue0E), 12);
-    EXPECT_EQ(Bits(kDataCondEnabled), 1u << 5);
-    EXPECT_EQ(Bits(kDataCondEffective), 1u << 5);
+    {
+        ov29watch::RecordWatch records(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}});
+        Call(AddToValue0E_routine, {e, 7, 0});
+        records.ExpectChanges(Arrays(12, 1u << 5, 1u << 5));
+    }
     EXPECT_EQ(Announced(), std::vector<u32>{5});
     EXPECT_EQ(Logged(), (std::vector<u32>{kChangedText, kAnnounceText})) << "the change, then the entry";
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 5u) << "the last entry announced";
@@ -91,9 +106,10 @@ TEST_F(Value0ETest, AddingMovesTheValueAndSelectsChangedEntries) {
 TEST_F(Value0ETest, SameGroupLeavesTheHigherEntrySelected) {
     Put16(d + kDataValue0E, 12);
     Plant32(d + kDataCondEnabled, 1u << 5);
+    ov29watch::RecordWatch records(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}});
     Call(AddToValue0E_routine, {e, 10, 1});
-    EXPECT_EQ(Bits(kDataCondEnabled), 1u << 5 | 1u << 11) << "10 then 11, each clearing its group";
-    EXPECT_EQ(Bits(kDataCondEffective), 1u << 11);
+    // 10 then 11, each clearing its group.
+    records.ExpectChanges(Arrays(22, 1u << 5 | 1u << 11, 1u << 11));
 }
 
 TEST_F(Value0ETest, CapUnchangedTextAndNegativeValues) {

@@ -17,6 +17,18 @@ constexpr u32 kPlay = PlayEntityEffect_routine.address;
 
 class StatusGatesTest : public ConditionFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataByte08, 0);
+        Put8(fresh + kDataKeep, 0);
+        Put16(fresh + kDataRiseFlags, 0);
+        Put16(fresh + kDataRisePrevious, 0);
+        return e;
+    }
     void SetUp() override {
         ConditionFixture::SetUp();
         PlantOverlaySignature(10);
@@ -33,8 +45,8 @@ protected:
         Put16(d + kDataBonusMax, static_cast<u32>(max));
         Put16(d + kDataBaseMax, static_cast<u32>(bonus));
     }
-    u32 Gate(u32 leaderFlag) { return Call(EntityStatusGate_routine, {e, leaderFlag}).r0; }
-    u32 GateB(u32 leaderFlag) { return Call(EntityStatusGateB_routine, {e, leaderFlag}).r0; }
+    u32 Gate(u32 leaderFlag) { return CallChanging(EntityStatusGate_routine, {e, leaderFlag}, {}); }
+    u32 GateB(u32 leaderFlag) { return CallChanging(EntityStatusGateB_routine, {e, leaderFlag}, {}); }
     u32 e = 0, d = 0;
 };
 
@@ -67,22 +79,22 @@ TEST_F(StatusGatesTest, HeldByAStatus) {
 }
 
 TEST_F(StatusGatesTest, EffectTargetOrHeld) {
-    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityTargetOrStatusGate_routine, {e}, {}), 0u);
     Set(5, kDataStatusC4, 4);
-    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityTargetOrStatusGate_routine, {e}, {}), 1u);
     Set(5, kDataStatusC4, 0);
     LeadsByHeldRecord(5);
-    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 0u) << "the gate without the leader flag";
+    EXPECT_EQ(CallChanging(EntityTargetOrStatusGate_routine, {e}, {}), 0u) << "the gate without the leader flag";
     EffectTarget(5);
     ForgetCalls();
-    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityTargetOrStatusGate_routine, {e}, {}), 1u);
     ASSERT_EQ(CallsTo(kTarget).size(), 1u);
     EXPECT_EQ(CallsTo(kTarget)[0].r0, e);
     EXPECT_EQ(CallsTo(kTarget)[0].r1, 0u);
 }
 
 TEST_F(StatusGatesTest, FreeOfEveryBlockingStatus) {
-    auto free = [&] { return Call(EntityStatusBDTest_routine, {e}).r0; };
+    auto free = [&] { return CallChanging(EntityStatusBDTest_routine, {e}, {}); };
     EXPECT_EQ(free(), 1u);
     const struct {
         u32 field, value;
@@ -121,8 +133,8 @@ TEST_F(StatusGatesTest, FreeOfEveryBlockingStatus) {
 
 TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
     auto both = [&](const char* what, u32 want) {
-        EXPECT_EQ(Call(EntityStatusBlockTest_routine, {e}).r0, want) << what;
-        EXPECT_EQ(Call(EntityStatusBlockTestB_routine, {e}).r0, want) << what;
+        EXPECT_EQ(CallChanging(EntityStatusBlockTest_routine, {e}, {}), want) << what;
+        EXPECT_EQ(CallChanging(EntityStatusBlockTestB_routine, {e}, {}), want) << what;
     };
     both("clear", 0);
     Set(5, kDataByteBC, 7);
@@ -168,25 +180,27 @@ TEST_F(StatusGatesTest, HeldCheckWithItsSkipFlag) {
     };
     for (const auto& c : cases) {
         Set(5, c.field, c.value);
-        EXPECT_EQ(Call(EntityStatusC4Check_routine, {e, 0}).r0, c.skip0) << std::hex << c.field << "=" << c.value;
-        EXPECT_EQ(Call(EntityStatusC4Check_routine, {e, 1}).r0, c.skip1) << std::hex << c.field << "=" << c.value;
+        EXPECT_EQ(CallChanging(EntityStatusC4Check_routine, {e, 0}, {}), c.skip0)
+            << std::hex << c.field << "=" << c.value;
+        EXPECT_EQ(CallChanging(EntityStatusC4Check_routine, {e, 1}, {}), c.skip1)
+            << std::hex << c.field << "=" << c.value;
         Set(5, c.field, 0);
     }
     Set(5, kDataByte104, 1);
     Set(5, kDataByte105, 1);
-    EXPECT_EQ(Call(EntityStatusC4Check_routine, {e, 1}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityStatusC4Check_routine, {e, 1}, {}), 1u);
 }
 
 TEST_F(StatusGatesTest, LowPointsState) {
-    auto state = [&] { return Call(EntityStatus104Test_routine, {e}).r0; };
-    EXPECT_EQ(Call(EntityStatus104Test_routine, {0}).r0, 0u);
+    auto state = [&] { return CallChanging(EntityStatus104Test_routine, {e}, {}); };
+    EXPECT_EQ(CallChanging(EntityStatus104Test_routine, {0}, {}), 0u);
     Set(5, kDataByte104, 1);
     Set(5, kDataByte105, 1);
     Set(5, kDataLeader, 1);
     EXPECT_EQ(state(), 1u) << "both bytes, even for a leader";
     Free(e);
     EXPECT_EQ(state(), 0u);
-    PutActor(5);
+    ConditionFixture::PutActor(5); // back in play, its bytes kept
     Set(5, kDataByte105, 0);
     Traits(5, 43);
     Points(1, 20);

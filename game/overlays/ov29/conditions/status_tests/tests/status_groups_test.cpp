@@ -13,6 +13,14 @@ using namespace condition_fixture;
 
 class StatusGroupsTest : public ConditionFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Fill(fresh + kDataObjects, 4 * 8, 0); // no action-record marks
+        return e;
+    }
     void SetUp() override {
         ConditionFixture::SetUp();
         e = PutActor(5);
@@ -53,14 +61,14 @@ TEST_F(StatusGroupsTest, GroupF1ByValueOrTheLeaderTest) {
     // Value 1 passes through the leader test, 2 and 4 by themselves.
     for (u32 v : {0u, 1u, 2u, 3u, 4u, 5u, 255u}) {
         Set(5, kDataByteF1, v);
-        EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 0}).r0, v == 1 || v == 2 || v == 4 ? 1u : 0u) << v;
+        EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 0}, {}), v == 1 || v == 2 || v == 4 ? 1u : 0u) << v;
     }
     Set(5, kDataByteF1, 0);
     LeadsByHeldRecord(5);
-    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 0}).r0, 0u);
-    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 7}).r0, 1u) << "the flag handed on";
+    EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 7}, {}), 1u) << "the flag handed on";
     held[e] = {111};
-    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 7}).r0, 0u) << "condition 111 hides the held record";
+    EXPECT_EQ(CallChanging(EntityStatusF1Active_routine, {e, 7}, {}), 0u) << "condition 111 hides the held record";
 }
 
 TEST_F(StatusGroupsTest, CombinedTestsOverBdC4D0) {
@@ -83,15 +91,15 @@ TEST_F(StatusGroupsTest, CombinedTestsOverBdC4D0) {
         Set(5, kDataStatusBF, c.bf);
         const std::string at = std::to_string(c.bd) + " " + std::to_string(c.c4) + " " + std::to_string(c.d2) + " " +
                                std::to_string(c.d0) + " " + std::to_string(c.bf);
-        EXPECT_EQ(Call(EntityStatusBDC4Test_routine, {e}).r0, c.bdC4) << at;
-        EXPECT_EQ(Call(EntityStatusBDC4Test_at_02300D00_routine, {e}).r0, c.bdC4) << at;
-        EXPECT_EQ(Call(EntityStatusBDC4Free_routine, {e}).r0, c.free) << at;
-        EXPECT_EQ(Call(EntityStatusC4D0Test_routine, {e}).r0, c.c4D0) << at;
+        EXPECT_EQ(CallChanging(EntityStatusBDC4Test_routine, {e}, {}), c.bdC4) << at;
+        EXPECT_EQ(CallChanging(EntityStatusBDC4Test_at_02300D00_routine, {e}, {}), c.bdC4) << at;
+        EXPECT_EQ(CallChanging(EntityStatusBDC4Free_routine, {e}, {}), c.free) << at;
+        EXPECT_EQ(CallChanging(EntityStatusC4D0Test_routine, {e}, {}), c.c4D0) << at;
     }
 }
 
 TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u);
     const struct {
         u32 field, value;
     } marks[] = {{kDataStatusBD, 4}, {kDataStatusBF, 9},      {kDataStatusC4, 2}, {kDataStatusD0, 1},
@@ -100,7 +108,7 @@ TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
                  {kDataBytes119, 1}, {kDataBytes119 + 4, 200}};
     for (const auto& m : marks) {
         Set(5, m.field, m.value);
-        EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 1u) << std::hex << m.field;
+        EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 1u) << std::hex << m.field;
         Set(5, m.field, 0);
     }
     // Values a group does not count leave the entity clear.
@@ -113,26 +121,26 @@ TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
                                                           {kDataBytes119 + 5, 1},
                                                           {kDataByte105, 1}}) {
         Set(5, m.first, m.second);
-        EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u) << std::hex << m.first;
+        EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u) << std::hex << m.first;
         Set(5, m.first, 0);
     }
     // An action record counts with bit 0 of its flags and of its state halfword.
     const u32 record2 = d + kDataObjects + 2 * 8;
     Put8(record2, 1);
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u);
     Put16(record2 + 2, 0xFFFE);
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u);
     Put16(record2 + 2, 1);
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 1u);
     Put8(record2, 0xFE);
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u);
     Put8(d + kDataObjects + 4 * 8, 1); // the fifth record is not looked at
     Put16(d + kDataObjects + 4 * 8 + 2, 1);
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u);
     // The flag reaches the F1 group's leader test.
     LeadsByHeldRecord(5);
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
-    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 5}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityAnyStatusActive_routine, {e, 5}, {}), 1u);
 }
 
 TEST_F(StatusGroupsTest, PointsAtMostAQuarter) {
@@ -161,27 +169,27 @@ TEST_F(StatusGroupsTest, PointsAtMostAQuarter) {
         Put16(d + kDataPoints, static_cast<u32>(c.points));
         Put16(d + kDataBonusMax, static_cast<u32>(c.max));
         Put16(d + kDataBaseMax, static_cast<u32>(c.bonus));
-        EXPECT_EQ(Call(EntityPointsAtMostQuarter_routine, {e}).r0, c.want)
+        EXPECT_EQ(CallChanging(EntityPointsAtMostQuarter_routine, {e}, {}), c.want)
             << c.points << " " << c.max << " " << c.bonus << " " << c.cap;
     }
 }
 
 TEST_F(StatusGroupsTest, LiveEntityStatBitAndModeByteTests) {
-    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityExists_at_023000E4_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityExists_at_023000E4_routine, {e}, {}), 1u);
     Plant32(e + kEntKind, kKindScratch);
-    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityExists_at_023000E4_routine, {e}, {}), 1u);
     Free(e);
-    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityExists_at_023000E4_routine, {e}, {}), 0u);
     PutActor(5);
 
     Set(5, kDataSide, 0);
     Plant32(d + kDataStatsBits, 0x00000001);
     Plant32(d + kDataStatsBits + 4, 0x80000000);
     for (auto [n, want] : std::vector<std::pair<u32, u32>>{{0, 1}, {1, 0}, {63, 1}, {32, 0}, {31, 0}})
-        EXPECT_EQ(Call(EntityBit228Test_routine, {e, n}).r0, want) << n;
+        EXPECT_EQ(CallChanging(EntityBit228Test_routine, {e, n}, {}), want) << n;
     Set(5, kDataSide, 1);
-    EXPECT_EQ(Call(EntityBit228Test_routine, {e, 0}).r0, 0u) << "the second side has no stat bits";
+    EXPECT_EQ(CallChanging(EntityBit228Test_routine, {e, 0}, {}), 0u) << "the second side has no stat bits";
 
     const struct {
         u32 leader, a8, flag, want;
@@ -189,7 +197,7 @@ TEST_F(StatusGroupsTest, LiveEntityStatBitAndModeByteTests) {
     for (const auto& c : a8) {
         Set(5, kDataLeader, c.leader);
         Set(5, kDataBehaviour, c.a8);
-        EXPECT_EQ(Call(EntityByteA8Is3IfSet_routine, {e, c.flag}).r0, c.want) << c.leader << c.a8 << c.flag;
+        EXPECT_EQ(CallChanging(EntityByteA8Is3IfSet_routine, {e, c.flag}, {}), c.want) << c.leader << c.a8 << c.flag;
     }
 }
 
@@ -199,8 +207,8 @@ TEST_F(StatusGroupsTest, VeneersContinueAtTheirPoolWords) {
     Plant32(0x02300DC8, kTail);
     Ov29Fake(kShown, [](u32* r) { return r[0] + r[1]; });
     Ov29Fake(kTail, [](u32* r) { return r[0] * 2; });
-    EXPECT_EQ(Call(EntityShownCheck1_routine, {e, 0, 3, 4}).r0, e + 1);
-    EXPECT_EQ(Call(TailCallPoolRoutine_routine, {e, 9, 8, 7}).r0, 2 * e);
+    EXPECT_EQ(CallChanging(EntityShownCheck1_routine, {e, 0, 3, 4}, {}), e + 1);
+    EXPECT_EQ(CallChanging(TailCallPoolRoutine_routine, {e, 9, 8, 7}, {}), 2 * e);
     const auto a = CallsTo(kShown).at(0), b = CallsTo(kTail).at(0);
     EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{e, 1, 3, 4}));
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{e, 9, 8, 7}));

@@ -12,6 +12,16 @@ constexpr u32 kTable = 0x02242000;
 
 class PairRelationTest : public ConditionFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataByte08, 0);
+        Put8(fresh + kDataKeep, 0);
+        return e;
+    }
     void SetUp() override {
         ConditionFixture::SetUp();
         Plant32(0x023018A8, kTable);
@@ -19,14 +29,14 @@ protected:
         a = PutActor(5);
         b = PutActor(6);
     }
-    u32 Relation(u32 skip, u32 side) { return Call(EntityConditionState_routine, {a, b, skip, side}).r0; }
+    u32 Relation(u32 skip, u32 side) { return CallChanging(EntityConditionState_routine, {a, b, skip, side}, {}); }
     static constexpr u32 Byte(u32 index) { return 0x40 + index; }
     u32 a = 0, b = 0;
 };
 
 TEST_F(PairRelationTest, TheSameEntityIsInRelationZero) {
     Set(5, kDataKeep, 1); // would give 2 on any pair
-    EXPECT_EQ(Call(EntityConditionState_routine, {a, a, 0, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityConditionState_routine, {a, a, 0, 1}, {}), 0u);
 }
 
 TEST_F(PairRelationTest, EarlyRulesGiveTwo) {

@@ -9,7 +9,19 @@ namespace trait_predicates_test {
 namespace {
 using namespace condition_fixture;
 
-class TraitPredicatesTest : public ConditionFixture {};
+class TraitPredicatesTest : public ConditionFixture {
+protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataByte08, 0);
+        Put8(fresh + kDataKeep, 0);
+        return e;
+    }
+};
 
 TEST_F(TraitPredicatesTest, ConditionBitsHideOnTheFirstSideWhileTheAreaSaysSo) {
     const u32 party = PutActor(1), other = PutActor(6);
@@ -26,7 +38,7 @@ TEST_F(TraitPredicatesTest, ConditionBitsHideOnTheFirstSideWhileTheAreaSaysSo) {
     };
     for (const auto& c : cases) {
         SetMs8(kMsAreaProperty012, c.area);
-        EXPECT_EQ(Call(EntityHasConditionB_routine, {c.entity, c.n}).r0, c.want) << c.entity << " " << c.n;
+        EXPECT_EQ(CallChanging(EntityHasConditionB_routine, {c.entity, c.n}, {}), c.want) << c.entity << " " << c.n;
     }
 }
 
@@ -43,15 +55,16 @@ TEST_F(TraitPredicatesTest, TraitsOfKindOneEntitiesUnlessSuppressed) {
     for (const auto& c : cases) {
         Plant32(e + kEntKind, c.kind);
         Set(5, kDataByteD8, c.d8);
-        EXPECT_EQ(Call(EntityHasTrait_routine, {e, c.n}).r0, c.want) << c.kind << " " << c.d8 << " " << c.n;
-        EXPECT_EQ(Call(EntityTraitsActive_routine, {e, 0xDEAD}).r0, c.kind == kKindActor && c.d8 != 4 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(EntityHasTrait_routine, {e, c.n}, {}), c.want) << c.kind << " " << c.d8 << " " << c.n;
+        EXPECT_EQ(CallChanging(EntityTraitsActive_routine, {e, 0xDEAD}, {}),
+                  c.kind == kKindActor && c.d8 != 4 ? 1u : 0u);
     }
-    EXPECT_EQ(Call(EntityHasTrait_routine, {0, 24}).r0, 0u);
-    EXPECT_EQ(Call(EntityTraitsActive_routine, {0, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityHasTrait_routine, {0, 24}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityTraitsActive_routine, {0, 0}, {}), 0u);
     // Trait number 0 never matches an empty slot.
     Plant32(e + kEntKind, kKindActor);
     Traits(5, 0, 0);
-    EXPECT_EQ(Call(EntityHasTrait_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityHasTrait_routine, {e, 0}, {}), 0u);
 }
 
 TEST_F(TraitPredicatesTest, TraitEightyThreeOfTheUserCancelsTheTargetsTrait) {
@@ -71,25 +84,26 @@ TEST_F(TraitPredicatesTest, TraitEightyThreeOfTheUserCancelsTheTargetsTrait) {
         Set(5, kDataByteD8, c.userD8);
         Plant32(user + kEntKind, c.userKind);
         const u32 t = c.self ? user : target;
-        EXPECT_EQ(Call(TargetHasTrait_routine, {user, t, 15, c.override}).r0, c.want)
+        EXPECT_EQ(CallChanging(TargetHasTrait_routine, {user, t, 15, c.override}, {}), c.want)
             << c.userTrait << " " << c.userD8 << " " << c.override << " " << c.userKind << " " << c.self;
     }
     // On itself with both traits the cancellation is never applied.
     Plant32(user + kEntKind, kKindActor);
     Set(5, kDataByteD8, 0);
     Traits(5, 83, 15);
-    EXPECT_EQ(Call(TargetHasTrait_routine, {user, user, 15, 1}).r0, 1u);
+    EXPECT_EQ(CallChanging(TargetHasTrait_routine, {user, user, 15, 1}, {}), 1u);
 }
 
 TEST_F(TraitPredicatesTest, TraitFiftyFiveIsOffUnderTheModeByte) {
     const u32 e = PutActor(5);
     Traits(5, 55);
-    EXPECT_EQ(Call(EntityHasTrait55_routine, {e}).r0, 1u);
+    SetMs8(kMsByte12AFC, 0);
+    EXPECT_EQ(CallChanging(EntityHasTrait55_routine, {e}, {}), 1u);
     SetMs8(kMsByte12AFC, 1);
-    EXPECT_EQ(Call(EntityHasTrait55_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityHasTrait55_routine, {e}, {}), 0u);
     SetMs8(kMsByte12AFC, 0);
     Traits(5, 54);
-    EXPECT_EQ(Call(EntityHasTrait55_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityHasTrait55_routine, {e}, {}), 0u);
 }
 
 TEST_F(TraitPredicatesTest, AnotherRelatedThirdListEntityWithTheTrait) {
@@ -107,7 +121,7 @@ TEST_F(TraitPredicatesTest, AnotherRelatedThirdListEntityWithTheTrait) {
     Third(7, b);
     Third(19, c);
     Free(b);
-    EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 0u) << "nobody related";
+    EXPECT_EQ(CallChanging(OtherEntityHasTrait_routine, {self, 24}, {}), 0u) << "nobody related";
     // The walk asks the relation test of (self, other) for every live other, in slot order.
     std::vector<u32> asked;
     for (const auto& call : CallsTo(kRelated)) {
@@ -117,17 +131,17 @@ TEST_F(TraitPredicatesTest, AnotherRelatedThirdListEntityWithTheTrait) {
     EXPECT_EQ(asked, (std::vector<u32>{a, c}));
 
     Set(8, kDataKeep, 0);
-    EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 1u) << "the last slot counts";
-    EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 25}).r0, 0u);
+    EXPECT_EQ(CallChanging(OtherEntityHasTrait_routine, {self, 24}, {}), 1u) << "the last slot counts";
+    EXPECT_EQ(CallChanging(OtherEntityHasTrait_routine, {self, 25}, {}), 0u);
     Set(8, kDataKeep, 1);
     Set(7, kDataKeep, 0);
-    EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 0u) << "a freed entity is skipped";
+    EXPECT_EQ(CallChanging(OtherEntityHasTrait_routine, {self, 24}, {}), 0u) << "a freed entity is skipped";
     // The entity's own trait 83 cancels the others'.
     Set(6, kDataKeep, 0);
     Traits(5, 83);
-    EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 0u);
+    EXPECT_EQ(CallChanging(OtherEntityHasTrait_routine, {self, 24}, {}), 0u);
     Traits(5, 0);
-    EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 1u);
+    EXPECT_EQ(CallChanging(OtherEntityHasTrait_routine, {self, 24}, {}), 1u);
 }
 
 TEST_F(TraitPredicatesTest, ClassBytesAndTheModeBoundValue) {
@@ -141,42 +155,42 @@ TEST_F(TraitPredicatesTest, ClassBytesAndTheModeBoundValue) {
     };
     for (const auto& c : cases) {
         SetMs8(kMsByte12AFC, c.mode);
-        EXPECT_EQ(Call(EntityByte5EIs_routine, {e, c.v}).r0, c.is) << c.v << " " << c.mode;
-        EXPECT_EQ(Call(EntityBytes5ECompare_routine, {e, c.v}).r0, c.compare) << c.v << " " << c.mode;
-        EXPECT_EQ(Call(Byte5EValueAllowed_routine, {0, c.v}).r0, c.v == 10 && c.mode ? 0u : 1u);
+        EXPECT_EQ(CallChanging(EntityByte5EIs_routine, {e, c.v}, {}), c.is) << c.v << " " << c.mode;
+        EXPECT_EQ(CallChanging(EntityBytes5ECompare_routine, {e, c.v}, {}), c.compare) << c.v << " " << c.mode;
+        EXPECT_EQ(CallChanging(Byte5EValueAllowed_routine, {0, c.v}, {}), c.v == 10 && c.mode ? 0u : 1u);
     }
     // Value 0 matches no empty class byte.
     Set(5, kDataKindBytes + 1, 0);
-    EXPECT_EQ(Call(EntityByte5EIs_routine, {e, 0}).r0, 0u);
-    EXPECT_EQ(Call(EntityBytes5ECompare_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityByte5EIs_routine, {e, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityBytes5ECompare_routine, {e, 0}, {}), 0u);
 }
 
 TEST_F(TraitPredicatesTest, SingleFieldTests) {
     const u32 e = PutActor(5);
     // +0xF1 of 3, or the held record's flag 33 unless trait 111 gates it.
     Set(5, kDataByteF1, 3);
-    EXPECT_EQ(Call(EntityCond33_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityCond33_routine, {e}, {}), 1u);
     EXPECT_EQ(CallsTo(kFlags62).size(), 0u);
     Set(5, kDataByteF1, 4);
-    EXPECT_EQ(Call(EntityCond33_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityCond33_routine, {e}, {}), 0u);
     ASSERT_EQ(CallsTo(kFlags62).size(), 1u);
     EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
     EXPECT_EQ(CallsTo(kFlags62)[0].r1, 33u);
     HeldFlag(5, 33);
-    EXPECT_EQ(Call(EntityCond33_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityCond33_routine, {e}, {}), 1u);
     Traits(5, 111);
-    EXPECT_EQ(Call(EntityCond33_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityCond33_routine, {e}, {}), 0u);
 
     // +0xF1 of 4 on a live entity.
-    EXPECT_EQ(Call(EntityByteF1Is4_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityByteF1Is4_routine, {e}, {}), 1u);
     Set(5, kDataByteF1, 2);
-    EXPECT_EQ(Call(EntityByteF1Is4_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityByteF1Is4_routine, {e}, {}), 0u);
     Set(5, kDataByteF1, 4);
     Plant32(e + kEntKind, kKindObject3);
-    EXPECT_EQ(Call(EntityByteF1Is4_routine, {e}).r0, 1u) << "any live kind";
+    EXPECT_EQ(CallChanging(EntityByteF1Is4_routine, {e}, {}), 1u) << "any live kind";
     Free(e);
-    EXPECT_EQ(Call(EntityByteF1Is4_routine, {e}).r0, 0u);
-    EXPECT_EQ(Call(EntityByteF1Is4_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityByteF1Is4_routine, {e}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityByteF1Is4_routine, {0}, {}), 0u);
 
     // +0xA8 against the value; a leader answers whether the value is 1.
     PutActor(5);
@@ -186,7 +200,8 @@ TEST_F(TraitPredicatesTest, SingleFieldTests) {
     for (const auto& c : a8) {
         Set(5, kDataLeader, c.leader);
         Set(5, kDataBehaviour, c.a8);
-        EXPECT_EQ(Call(EntityByteA8Is_routine, {e, c.v}).r0, c.want) << c.leader << " " << c.a8 << " " << c.v;
+        EXPECT_EQ(CallChanging(EntityByteA8Is_routine, {e, c.v}, {}), c.want)
+            << c.leader << " " << c.a8 << " " << c.v;
     }
 }
 
@@ -196,14 +211,14 @@ TEST_F(TraitPredicatesTest, KindFlagOfADataBlock) {
              {40, 0x20, 1}, {40, 0xDF, 0}, {41, 0xFF, 1}, {0, 0x20, 1}, {1199, 0x00, 0}}) {
         Put8(KindEntry(kind) + 26, byte26);
         Put16(d + kDataId, kind);
-        EXPECT_EQ(Call(KindFlag20Of_routine, {d}).r0, want) << kind;
+        EXPECT_EQ(CallChanging(KindFlag20Of_routine, {d}, {}), want) << kind;
     }
 }
 
 TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
     const u32 a = PutActor(1), b = PutActor(6), c = PutActor(7);
-    EXPECT_EQ(Call(EntityPairRelation_routine, {a, b}).r0, 1u);
-    EXPECT_EQ(Call(EntityPairRelation_routine, {b, c}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityPairRelation_routine, {a, b}, {}), 1u);
+    EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 0u);
     // The out-of-play test takes the data block, the first entity's first.
     auto asked = CallsTo(kOutOfPlay);
     ASSERT_EQ(asked.size(), 4u);
@@ -217,14 +232,15 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
     for (const auto& o : out)
         for (u32 slot : {6u, 7u}) {
             Set(slot, o.field, o.value);
-            EXPECT_EQ(Call(EntityPairRelation_routine, {b, c}).r0, 2u) << o.field << "=" << o.value << " " << slot;
+            EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 2u)
+                << o.field << "=" << o.value << " " << slot;
             Set(slot, o.field, 0);
         }
     // Still in play: +0x09 of 3, +0x48 next to the out-of-play range, +0xBC other than 7.
     for (const auto& o :
          std::vector<std::pair<u32, u32>>{{kDataKeep, 3}, {kDataStatus, 216}, {kDataStatus, 228}, {kDataByteBC, 6}}) {
         Set(7, o.first, o.second);
-        EXPECT_EQ(Call(EntityPairRelation_routine, {b, c}).r0, 0u) << o.first << "=" << o.second;
+        EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 0u) << o.first << "=" << o.second;
         Set(7, o.first, 0);
     }
     // a is tested completely before b: an out-of-play a asks nothing of b.
@@ -252,10 +268,12 @@ TEST_F(TraitPredicatesTest, FlagRiseUnderAMask) {
     for (const auto& c : cases) {
         Put16(d + kDataRiseFlags, c.now);
         Put16(d + kDataRisePrevious, c.before);
-        EXPECT_EQ(Call(TrackFlagRise_routine, {d, c.mask, c.flag}).r0, c.result)
-            << std::hex << c.now << " " << c.before;
-        EXPECT_EQ(Peek16(d + kDataRiseFlags), c.wantNow) << std::hex << c.now;
-        EXPECT_EQ(Peek16(d + kDataRisePrevious), c.wantBefore) << std::hex << c.before;
+        SCOPED_TRACE(::testing::Message() << std::hex << c.now << " " << c.before);
+        // Both flag words, nothing else.
+        EXPECT_EQ(CallChanging(TrackFlagRise_routine, {d, c.mask, c.flag},
+                               {fentest::At16(d + kDataRiseFlags, c.wantNow),
+                                fentest::At16(d + kDataRisePrevious, c.wantBefore)}),
+                  c.result);
     }
     // Twice in a row with flag 1: a rise, then none.
     Put16(d + kDataRiseFlags, 0);
@@ -271,8 +289,8 @@ TEST_F(TraitPredicatesTest, VeneersContinueAtTheirPoolWords) {
     Ov29Fake(kTargetA, [](u32* r) { return r[0] + r[1]; });
     Ov29Fake(kTargetB, [](u32* r) { return r[0] ^ r[1]; });
     const u32 e = PutActor(5);
-    EXPECT_EQ(Call(EntityHasCondition_routine, {e, 111, 3, 4}).r0, e + 111);
-    EXPECT_EQ(Call(CallWithDataBlock_routine, {e, 0x55, 6, 7}).r0, ActorData(5) ^ 0x55);
+    EXPECT_EQ(CallChanging(EntityHasCondition_routine, {e, 111, 3, 4}, {}), e + 111);
+    EXPECT_EQ(CallChanging(CallWithDataBlock_routine, {e, 0x55, 6, 7}, {}), ActorData(5) ^ 0x55);
     const auto a = CallsTo(kTargetA).at(0), b = CallsTo(kTargetB).at(0);
     EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{e, 111, 3, 4}));
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{ActorData(5), 0x55, 6, 7}));
@@ -281,12 +299,12 @@ TEST_F(TraitPredicatesTest, VeneersContinueAtTheirPoolWords) {
 }
 
 TEST_F(TraitPredicatesTest, KindOneTestOfTheStretch) {
-    EXPECT_EQ(Call(EntityIsKind1_at_02301A60_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityIsKind1_at_02301A60_routine, {0}, {}), 0u);
     const u32 e = PutActor(5);
-    EXPECT_EQ(Call(EntityIsKind1_at_02301A60_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityIsKind1_at_02301A60_routine, {e}, {}), 1u);
     for (u32 kind : {0u, 2u, 3u, 5u, 6u}) {
         Plant32(e + kEntKind, kind);
-        EXPECT_EQ(Call(EntityIsKind1_at_02301A60_routine, {e}).r0, 0u) << kind;
+        EXPECT_EQ(CallChanging(EntityIsKind1_at_02301A60_routine, {e}, {}), 0u) << kind;
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(CreatureNamesTest, VariantByModeFlagsSideAndD8) {
         Put8(d + kDataSide, c.side);
         Put8(d + kDataHidden, c.hidden);
         Put8(d + kDataByteD8, c.d8);
-        EXPECT_EQ(Call(Kind1NameVariant_routine, {d}).r0, c.want)
+        EXPECT_EQ(CallChanging(Kind1NameVariant_routine, {d}, {}), c.want)
             << c.a23e << c.a244 << c.a245 << " side " << c.side << " hidden " << c.hidden << " d8 " << c.d8;
     }
 }

@@ -20,7 +20,7 @@ TEST_F(Ov29TalkTextTest, TheVariantComesFromTheGridKindTheAreaAndTheGridTest) {
     for (const Case& c : cases) {
         Put8(kModeStateBlock + kMsGridKind, c.kind);
         Put8(kModeStateBlock + kMsAreaId, c.area);
-        EXPECT_EQ(Call(TalkTextVariant_routine, {0xDEAD}).r0, c.variant) << c.kind << " " << c.area;
+        EXPECT_EQ(CallChanging(TalkTextVariant_routine, {0xDEAD}, {}), c.variant) << c.kind << " " << c.area;
     }
 }
 

@@ -81,6 +81,7 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
         Plant32(kBlock + 12, 0); // no request pending
         Put16(kBlock + 16, 0xEEEE);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ModeControlFirstState_routine, {0x1234});
         const auto& calls = fentest::callLog.calls;
         ASSERT_FALSE(calls.empty()) << c.mode;
@@ -99,8 +100,9 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
             ASSERT_EQ(calls.size(), 1u) << c.mode;
             EXPECT_EQ(calls[0].address, kRequest) << c.mode;
             EXPECT_EQ(calls[0].r0, c.state);
-            EXPECT_EQ(Peek32(kBlock + 12), 1u) << "a request pending";
-            EXPECT_EQ(Peek16(kBlock + 16), c.state);
+            // A request pending for the state, its byte +0x28 cleared, nothing else.
+            watch.ExpectChanges(
+                {fentest::At32(kBlock + 12, 1), fentest::At16(kBlock + 16, c.state), fentest::At8(kBlock + 0x28, 0)});
         }
     }
 }
@@ -160,11 +162,9 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
 TEST_F(ModeControlTest, FlagBytes) {
     Plant32(kPointer, kBlock);
     Put8(kBlock, 9);
-    const std::vector<u8> before = Bytes(kBlock, 16);
-    Call(ModeControlByte1Set_routine, {0x2A5});
-    EXPECT_EQ(Bytes(kBlock, 16), WithStores(before, {{1, 1, 0xA5}})) << "the low byte alone";
-    Call(ModeGlobalByteClear_routine, {});
-    EXPECT_EQ(Bytes(kBlock, 16), WithStores(before, {{0, 1, 0}, {1, 1, 0xA5}}));
+    Put8(kBlock + 1, 0x3C);
+    CallChanging(ModeControlByte1Set_routine, {0x2A5}, {fentest::At8(kBlock + 1, 0xA5)}); // the low byte alone
+    CallChanging(ModeGlobalByteClear_routine, {}, {fentest::At8(kBlock, 0)});
 }
 
 } // namespace

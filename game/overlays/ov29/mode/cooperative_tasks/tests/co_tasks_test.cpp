@@ -13,7 +13,7 @@ TEST_F(CoTasksTest, WaitFramesYieldsNTimesForPositiveCountsOnly) {
     const std::pair<u32, u32> cases[] = {{16, 16}, {1, 1}, {0, 0}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
     for (const auto& [n, yields] : cases) {
         ForgetCalls();
-        Call(CoTaskWaitFrames_routine, {n, 0x22, 0x33});
+        CallChanging(CoTaskWaitFrames_routine, {n, 0x22, 0x33}, {});
         EXPECT_EQ(CallsTo(CoTaskYield_routine.address).size(), yields) << n;
     }
     Call(CoTaskSystemEnd_routine, {});

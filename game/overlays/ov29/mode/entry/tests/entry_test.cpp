@@ -71,7 +71,7 @@ TEST_F(Ov29GridRequestTest, TheViewerRunsToItsEndBetweenTheScreenModes) {
 }
 
 TEST_F(Ov29GridRequestTest, TheSubScreenAreaIs0x5800Bytes) {
-    EXPECT_EQ(Call(SubSlotAreaSize_routine, {}).r0, 0x5800u);
+    EXPECT_EQ(CallChanging(SubSlotAreaSize_routine, {}, {}), 0x5800u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // message state), the saturating frame count, the mode value's map
 // layer, the turn timer, and the picture animation and the float marker on
 // their own.
+#include <tuple>
 #include <vector>
 
 #include "game/declarations/hooks.h"
@@ -16,6 +17,10 @@
 namespace frame_update_test {
 namespace {
 using namespace ov29test;
+using fentest::At16;
+using fentest::At8;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 constexpr u32 kFlags = 0x02250000, kFrameRecord = 0x02250020, kPhaseRecord = 0x02250040, kMarker = 0x02250080;
 constexpr u32 kGlobalBytes = 0x022500C0, kLayerSet = 0x02250100, kMapA = 0x02250200, kMapB = 0x02250240;
@@ -50,6 +55,7 @@ protected:
     void SetUp() override {
         ModeStateTest::SetUp();
         BindModeState();
+        SetMs8(kMsTimerFlag, 0); // the turn timer still runs
         Plant32(0x022EA294, kFlags);
         Plant32(0x022EA298, kViewOffset);
         Plant32(0x022EA29C, kFrameRecord);
@@ -294,17 +300,18 @@ TEST_F(ModeFrameUpdateTest, PictureAnimationCyclesThreePictures) {
     for (const Case& c : cases) {
         Put16(kXferCount, 0);
         Plant32(kPhaseRecord + 8, static_cast<u32>(c.phaseBefore));
-        Call(ModeTileAnimationStep_routine, {});
-        EXPECT_EQ(static_cast<s32>(Peek32(kPhaseRecord + 8)), c.phaseAfter) << c.phaseBefore;
-        ASSERT_EQ(Peek16(kXferCount), 2u);
         const u32 source = kPictureSource + 768 * c.picture;
-        // Transfer records: size +0, source +4, destination +8.
-        EXPECT_EQ(Peek32(kXferList + 4), source) << c.phaseBefore;
-        EXPECT_EQ(Peek32(kXferList + 8), kObjVram + kUnit * 488);
-        EXPECT_EQ(Peek32(kXferList + 0), 256u);
-        EXPECT_EQ(Peek32(kXferList + 16 + 4), source + 256);
-        EXPECT_EQ(Peek32(kXferList + 16 + 8), kObjVram + kUnit * 0x1F0);
-        EXPECT_EQ(Peek32(kXferList + 16 + 0), 512u);
+        // The phase, then two transfer records (size, source, destination,
+        // the stacked 11 and 0) and the queue's count: nothing else.
+        std::vector<fentest::ChangedBytes> effect = {At32(kPhaseRecord + 8, static_cast<u32>(c.phaseAfter))};
+        for (const auto& [i, size, from, to] : {std::tuple{0u, 256u, source, kObjVram + kUnit * 488},
+                                                std::tuple{1u, 512u, source + 256, kObjVram + kUnit * 0x1F0}})
+            effect.insert(effect.end(), {At32(kXferList + 16 * i, size), At32(kXferList + 16 * i + 4, from),
+                                         At32(kXferList + 16 * i + 8, to), At16(kXferList + 16 * i + 12, 11),
+                                         At8(kXferList + 16 * i + 14, 0)});
+        effect.push_back(At16(kXferCount, 2));
+        SCOPED_TRACE(c.phaseBefore);
+        CallChanging(ModeTileAnimationStep_routine, {}, effect);
     }
 }
 
@@ -327,14 +334,19 @@ protected:
         Plant32(kMarker + 0x20, 0xABCD8001);
         Put8(kMarker + 0x24, 0x77);
     }
-    // Runs the marker with `frames` left and offsets (1/256 pixel).
-    void Run(s32 frames, s32 ox, s32 oy) {
+    // Runs the marker with `frames` left and offsets (1/256 pixel); its
+    // whole effect is the count and the rise, or the count alone for an
+    // entity gone, or nothing for a marker already ended.
+    void Run(s32 frames, s32 ox, s32 oy, bool live = true) {
         ForgetCalls();
         quadsX.clear();
         Put16(kMarker + 0x1C, static_cast<u32>(frames));
         Plant32(kMarker + 0x30, static_cast<u32>(ox));
         Plant32(kMarker + 0x34, static_cast<u32>(oy));
-        Call(UpdateEntityFloatMarker_routine, {});
+        std::vector<fentest::ChangedBytes> effect;
+        if (frames != 0) effect.push_back(At16(kMarker + 0x1C, live ? static_cast<u32>(frames - 1) : 0));
+        if (frames != 0 && live) effect.push_back(At32(kMarker + 0x34, static_cast<u32>(oy - 46)));
+        CallChanging(UpdateEntityFloatMarker_routine, {}, effect);
     }
     s32 Frames() { return static_cast<s16>(Peek16(kMarker + 0x1C)); }
 };
@@ -407,7 +419,7 @@ TEST_F(FloatMarkerTest, EndsWithoutDrawingWhenItsEntityIsGone) {
         Plant32(kMarker + 0x28, c.entity);
         Plant32(kEntity + kEntKind, c.kind);
         Plant32(kMarker + 0x2C, c.stamp);
-        Run(25, 0, 0x100);
+        Run(25, 0, 0x100, false);
         EXPECT_EQ(Frames(), 0) << std::hex << c.entity << " " << c.stamp;
         EXPECT_EQ(Peek32(kMarker + 0x34), 0x100u);
         EXPECT_TRUE(CallsTo(kMarkerDraw).empty());

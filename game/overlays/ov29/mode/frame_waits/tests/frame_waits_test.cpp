@@ -5,7 +5,6 @@
 // doubled as one frame, and the real overview flag clear.
 #include <vector>
 
-#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/tests/fixture/grid_mode_state.h"
 
 namespace frame_waits_test {
@@ -67,15 +66,11 @@ TEST_F(FrameWaitsTest, SeveralFramesReadTheFlagBeforeEach) {
 
 TEST_F(FrameWaitsTest, FlagAndHoldBytes) {
     PlantBytes(kFlags, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
-    const std::vector<u8> before = Bytes(kFlags, 8);
-    Call(ModeRedrawFlagSet_routine, {0x101});
-    EXPECT_EQ(Bytes(kFlags, 8), WithStores(before, {{3, 1, 1}})) << "the low byte alone";
-    Call(ModeRedrawHoldSet_routine, {0x1FF});
-    EXPECT_EQ(Bytes(kFlags, 8), WithStores(before, {{3, 1, 1}, {4, 1, 0xFF}}));
-    EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 1u);
-    Call(ModeRedrawFlagSet_routine, {0x100});
-    EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 0u);
-    EXPECT_EQ(Bytes(kFlags, 8), WithStores(before, {{3, 1, 0}, {4, 1, 0xFF}}));
+    CallChanging(ModeRedrawFlagSet_routine, {0x101}, {fentest::At8(kFlags + 3, 1)}); // the low byte alone
+    CallChanging(ModeRedrawHoldSet_routine, {0x1FF}, {fentest::At8(kFlags + 4, 0xFF)});
+    EXPECT_EQ(CallChanging(ModeRedrawFlagGet_routine, {}, {}), 1u);
+    CallChanging(ModeRedrawFlagSet_routine, {0x100}, {fentest::At8(kFlags + 3, 0)});
+    EXPECT_EQ(CallChanging(ModeRedrawFlagGet_routine, {}, {}), 0u);
     Put8(kFlags + 3, 0x80);
     EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 0x80u) << "the byte as it stands, unsigned";
 }
@@ -92,19 +87,14 @@ TEST_F(FrameWaitsTest, NumberFillsTheSlotWithItsStyle) {
     for (const auto& c : cases) {
         Fill(kSlot, 64, 0xEE);
         Put16(kSlot + 28, 0);
-        Call(ShowEntityNumber_routine, {static_cast<u32>(c.value), kEntity, 0x1A7, static_cast<u32>(c.style)});
+        SCOPED_TRACE(::testing::Message() << c.value << " " << c.style);
         // Frames, style, value, byte, entity, its serial signed, the two words
-        // cleared; the rest of the slot as it was.
-        std::vector<u8> want(64, 0xEE);
-        want = WithStores(want, {{28, 2, 60},
-                                 {30, 2, static_cast<u32>(c.want)},
-                                 {32, 4, static_cast<u32>(c.value)},
-                                 {36, 1, 0xA7},
-                                 {40, 4, kEntity},
-                                 {44, 4, 0xFFFF8001},
-                                 {48, 4, 0},
-                                 {52, 4, 0}});
-        EXPECT_EQ(Bytes(kSlot, 64), want) << c.value << " " << c.style;
+        // cleared: nothing else.
+        CallChanging(ShowEntityNumber_routine, {static_cast<u32>(c.value), kEntity, 0x1A7, static_cast<u32>(c.style)},
+                     {fentest::At16(kSlot + 28, 60), fentest::At16(kSlot + 30, static_cast<u32>(c.want)),
+                      fentest::At32(kSlot + 32, static_cast<u32>(c.value)), fentest::At8(kSlot + 36, 0xA7),
+                      fentest::At32(kSlot + 40, kEntity), fentest::At32(kSlot + 44, 0xFFFF8001),
+                      fentest::At32(kSlot + 48, 0), fentest::At32(kSlot + 52, 0)});
     }
     EXPECT_TRUE(Steps().empty());
 
@@ -116,11 +106,9 @@ TEST_F(FrameWaitsTest, NumberFillsTheSlotWithItsStyle) {
 
 TEST_F(FrameWaitsTest, NothingShownForZeroOrWhileOnlyTheFollowedEntityIsShown) {
     Put16(kSlot + 28, 5);
-    Call(ShowEntityNumber_routine, {0, kEntity, 1, 11});
+    CallChanging(ShowEntityNumber_routine, {0, kEntity, 1, 11}, {});
     SetMs8(kMsDisplay1A23E, 1);
-    Call(ShowEntityNumber_routine, {9, kEntity, 1, 11});
-    EXPECT_EQ(Peek32(kSlot + 32), 0xEEEEEEEEu);
-    EXPECT_EQ(Peek16(kSlot + 28), 5u);
+    CallChanging(ShowEntityNumber_routine, {9, kEntity, 1, 11}, {});
     EXPECT_TRUE(Steps().empty());
 }
 

@@ -41,7 +41,9 @@ TEST_F(HeadCallsTest, VeneersJumpThroughTheirWordWithTheCallersRegistersAndRetur
         ForgetCalls();
         Plant32(c.word, kTarget);
         Fake(kTarget, [](u32* r) { r[0] = 0x5150; });
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(c.veneer, {0x11, 0x22, 0x33, 0x44}, {0x55});
+        watch.ExpectUnchanged();
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, 0x11u);
@@ -56,8 +58,10 @@ TEST_F(HeadCallsTest, VeneersJumpThroughTheirWordWithTheCallersRegistersAndRetur
 
 TEST_F(HeadCallsTest, SpriteRoutineGetsBytesZeroExtendedAndHalfwordsSignExtended) {
     Spy(Ov10SpriteDraw_routine.address);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10ArgsRepack_routine, {1, 2, 3, 4},
          {0xABCD12FF, 0x00018000, 0xFFFF7FFF, 0x1234FFFF, 0x00000001, 0x77777780});
+    watch.ExpectUnchanged(); // the narrowed words live on its own stack
     const auto calls = CallsTo(Ov10SpriteDraw_routine.address);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 1u);
@@ -82,7 +86,9 @@ TEST_F(HeadCallsTest, PanelSeriesShareOneLocalAreaAndPassTheFlag) {
             Spy(kPrepare);
             Spy(TeamPanelCreate_routine.address);
             Spy(kShowB);
+            fentest::MemoryWatch watch = WatchMemory();
             Call(second ? Ov10WindowSequenceB_routine : Ov10WindowSequenceA_routine, {kRecord, flag});
+            watch.ExpectUnchanged(); // the area lies on the series' own stack
             const auto prepare = CallsTo(kPrepare), create = CallsTo(TeamPanelCreate_routine.address);
             ASSERT_EQ(prepare.size(), 1u);
             ASSERT_EQ(create.size(), 1u);
@@ -122,7 +128,17 @@ TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
         SCOPED_TRACE(testing::Message() << std::hex << series->address);
         ForgetCalls();
         Fill(kCard + 4, kCardHandleBytes - 4, 0xCC); // no image, stale handle words
+        Put8(kPanel + 0x286, 1);
+        Put8(kPanel + 0x5F2, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*series, {0x99, 0x98});
+        // The closing's grid-mode byte and the card's handle; the second
+        // closing also clears its bytes +0x286 and +0x5F2. Nothing else.
+        std::vector<fentest::ChangedBytes> effect = {fentest::At8(kPanel + 0x285, 0),
+                                                     fentest::ZerosAt(kCard, kCardHandleBytes)};
+        if (series == &Ov10WindowSequenceD_routine)
+            effect.insert(effect.end(), {fentest::At8(kPanel + 0x286, 0), fentest::At8(kPanel + 0x5F2, 0)});
+        watch.ExpectChanges(effect);
         const auto destroy = CallsTo(TeamPanelDestroy_routine.address);
         ASSERT_EQ(destroy.size(), 1u);
         EXPECT_EQ(destroy[0].r0, 1u) << "what the closing returned";
@@ -135,8 +151,8 @@ TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
 
 TEST_F(HeadCallsTest, SmallRoutines) {
     Plant32(kRecord, 0xCAFEF00D);
-    EXPECT_EQ(Call(LoadWord_routine, {kRecord}).r0, 0xCAFEF00Du);
-    EXPECT_EQ(Call(ReturnOnly_routine, {0x1234}).r0, 0x1234u);
+    EXPECT_EQ(CallChanging(LoadWord_routine, {kRecord}, {}), 0xCAFEF00Du);
+    EXPECT_EQ(CallChanging(ReturnOnly_routine, {0x1234}, {}), 0x1234u);
 }
 
 } // namespace

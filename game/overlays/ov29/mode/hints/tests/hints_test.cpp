@@ -99,10 +99,13 @@ TEST_F(Ov29HintsTest, TheWindowScreenFlagFollowsTheGamesMode) {
         Put8(kModeRecord, c.mode);
         Put8(kMember0, c.inUse);
         kind = c.kind;
-        Call(SetWindowScreenFlagByMode_routine, {});
-        EXPECT_EQ(ArgsOf(kKindTarget, 1), c.asked ? Args{{kMemberKind}} : Args{}) << c.mode;
-        EXPECT_EQ(Bytes(kScreenFlags, 2), (std::vector<u8>{static_cast<u8>(c.flag), static_cast<u8>(c.flag)}))
-            << c.mode;
+        Put8(kScreenFlags, 0x5A);
+        Put8(kScreenFlags + 1, 0xA5);
+        SCOPED_TRACE(c.mode);
+        // Both screens' flag bytes, nothing else.
+        CallChanging(SetWindowScreenFlagByMode_routine, {},
+                     {fentest::At8(kScreenFlags, c.flag), fentest::At8(kScreenFlags + 1, c.flag)});
+        EXPECT_EQ(ArgsOf(kKindTarget, 1), c.asked ? Args{{kMemberKind}} : Args{});
     }
 }
 
@@ -118,7 +121,7 @@ TEST_F(Ov29HintsTest, Group34IsReleasedOnlyWhileLoaded) {
         ForgetCalls();
         Plant32(kGroupSlots + 4, c.level2);
         Plant32(kGroupSlots, c.level3);
-        Call(IdDispatch34Pair_routine, {});
+        CallChanging(IdDispatch34Pair_routine, {}, {});
         EXPECT_EQ(ArgsOf(IdDispatch37B_routine.address, 1), c.released ? Args{{34}} : Args{}) << c.level3;
     }
 }
@@ -129,7 +132,7 @@ TEST_F(Ov29HintsTest, AnEntityIsARecordWithANonZeroKindWord) {
     } cases[] = {{0, 1, 0}, {kLeader, 0, 0}, {kLeader, 1, 1}, {kLeader, 6, 1}, {kLeader, 0x80000000, 1}};
     for (const Case& c : cases) {
         Plant32(kLeader, c.kind);
-        EXPECT_EQ(Call(EntityExists_at_0234DDD0_routine, {c.record}).r0, c.result) << c.kind;
+        EXPECT_EQ(CallChanging(EntityExists_at_0234DDD0_routine, {c.record}, {}), c.result) << c.kind;
     }
 }
 

@@ -83,9 +83,8 @@ TEST_F(ButtonTouchTest, GesturesFlagsAndLatch) {
 
     // The latch stays while bit 6 is held and clears once it is not.
     Put8(kTouch + kLatch + 1, 0x5A);
-    Call(TouchLatchSet_routine, {0x301});
-    EXPECT_EQ(Call(TouchLatchGet_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek8(kTouch + kLatch + 1), 0x5Au) << "the latch's byte alone";
+    CallChanging(TouchLatchSet_routine, {0x301}, {fentest::At8(kTouch + kLatch, 1)}); // the latch's byte alone
+    EXPECT_EQ(CallChanging(TouchLatchGet_routine, {}, {}), 1u);
     EXPECT_EQ(Frame(0x40).latch, 1u);
     EXPECT_EQ(Frame(0x80).latch, 0u);
 }
@@ -116,15 +115,15 @@ TEST_F(ButtonTouchTest, ResetPointsAndHoldCounters) {
     constexpr u32 kOut = 0x02252600;
     const fen::Routine* getters[] = {&TouchPointGetA_routine, &TouchPointGetB_routine, &TouchPointGetC_routine};
     for (u32 k = 0; k < 3; k++) {
-        Call(*getters[k], {kOut});
-        EXPECT_EQ(Peek32(kOut), 0x20u * k + 0x10) << k;
-        EXPECT_EQ(Peek32(kOut + 4), 0x20u * k + 0x20) << k;
+        SCOPED_TRACE(k);
+        CallChanging(*getters[k], {kOut},
+                     {fentest::At32(kOut, 0x20u * k + 0x10), fentest::At32(kOut + 4, 0x20u * k + 0x20)});
     }
 
     Plant32(0x022E0B58, 0xABCD0063);
     Fill(kInputState, 16, 0xEE);
-    Call(HoldCountersSet_routine, {});
-    EXPECT_EQ(Bytes(kInputState + 8, 8), (std::vector<u8>{0xEE, 0xEE, 0x63, 0, 0x63, 0, 0xEE, 0xEE}));
+    CallChanging(HoldCountersSet_routine, {},
+                 {fentest::At16(kInputState + 10, 0x63), fentest::At16(kInputState + 12, 0x63)});
 }
 
 } // namespace

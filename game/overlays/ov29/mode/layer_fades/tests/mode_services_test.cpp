@@ -25,12 +25,16 @@ protected:
 TEST_F(ModeServicesTest, AtLeast16IsASignedTest) {
     const std::pair<u32, u32> cases[] = {{15, 0},         {16, 1},         {17, 1},
                                          {0xFFFFFFFF, 0}, {0x7FFFFFFF, 1}, {0x80000000, 0}};
-    for (const auto& [value, result] : cases) EXPECT_EQ(Call(AtLeast16_routine, {value}).r0, result) << value;
+    for (const auto& [value, result] : cases)
+        EXPECT_EQ(CallChanging(AtLeast16_routine, {value}, {}), result) << value;
 }
 
 TEST_F(ModeServicesTest, FadeInShowsLayersTwoAndThreeOfTheTopRowThenFadesSlotZeroIn) {
     Fill(kGrid, 10, 0x77);
-    Call(FadeInLayers23_routine, {});
+    // The top row's five flags, nothing else.
+    CallChanging(FadeInLayers23_routine, {},
+                 {fentest::At8(kGrid, 0), fentest::At8(kGrid + 1, 0), fentest::At8(kGrid + 2, 1),
+                  fentest::At8(kGrid + 3, 1), fentest::At8(kGrid + 4, 0)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SetFadeTableValue_routine.address, SetSlotAnimMode_routine.address,
                                              WaitSlotAnim_routine.address}));
     EXPECT_EQ(CallsTo(SetFadeTableValue_routine.address)[0].r0, 32u);
@@ -45,7 +49,7 @@ TEST_F(ModeServicesTest, FadeInShowsLayersTwoAndThreeOfTheTopRowThenFadesSlotZer
 
 TEST_F(ModeServicesTest, FadeOutWaitsForSlotZeroThenTurnsTheTopRowOff) {
     Fill(kGrid, 10, 1);
-    Call(FadeOutAndHideLayers_routine, {});
+    CallChanging(FadeOutAndHideLayers_routine, {}, {fentest::ZerosAt(kGrid, 5)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SetSlotAnimMode_routine.address, WaitSlotAnim_routine.address,
                                              SetFadeTableValue_routine.address}));
     const auto mode = CallsTo(SetSlotAnimMode_routine.address)[0];

@@ -25,8 +25,16 @@ TEST_F(FloorMusicTest, TuneKeptOrSlotsEmptied) {
     } cases[] = {{0x21, 0, true}, {0x21, 1, false}, {kNone, 0, false}, {0, 0, true}};
     for (const auto& c : cases) {
         BindModeState(0x5A);
-        Call(InitFloorMusicState_routine, {c.tune, c.restored});
         SCOPED_TRACE(testing::Message() << c.tune << " " << c.restored);
+        const auto ms = [](u32 field) { return kModeStateBlock + field; };
+        std::vector<fentest::ChangedBytes> effect = {fentest::At32(ms(0x2CAF8), c.current ? 4u : 0u),
+                                                     fentest::At32(ms(0x2CAFC), 0),
+                                                     fentest::At16(ms(kMsHalf796), kNone),
+                                                     fentest::At16(ms(0x2CB02), kNone),
+                                                     fentest::At16(ms(0x2CB04), c.current ? c.tune : kNone),
+                                                     fentest::At16(ms(0x2CB06), c.current ? c.tune : kNone)};
+        if (c.current) effect.push_back(fentest::At16(ms(0x2CB00), 0));
+        CallChanging(InitFloorMusicState_routine, {c.tune, c.restored}, effect);
         // Started: the block playing the tune (state 4), nothing pending;
         // otherwise stopped with every slot empty.
         EXPECT_EQ(Ms32(0x2CAF8), c.current ? 4u : 0u);

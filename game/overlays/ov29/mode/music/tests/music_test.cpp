@@ -25,6 +25,8 @@ protected:
     void SetUp() override {
         ModeStateTest::SetUp();
         BindModeState();
+        // No situation of the floor wants a track of its own.
+        for (u32 b : {kMsByte791, kMsByte792, kMsByte794, kMsByte7C9}) SetMs8(b, 0);
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
         Plant32(0x02017C74 + 8, kPlayTarget);
         Plant32(0x02017C50 + 8, kPlayAltTarget);

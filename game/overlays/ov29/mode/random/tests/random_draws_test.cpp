@@ -58,7 +58,17 @@ protected:
         EXPECT_EQ(Peek32(kState + 12), model.seed) << where;
         for (u32 k = 0; k < 5; k++) EXPECT_EQ(Peek32(kStreams + 4 * k), model.streams[k]) << where << " stream " << k;
     }
-    u32 Draw() { return Call(StreamRand16_routine, {}).r0; }
+    // The words one draw leaves as `m` has them: the counter and the main
+    // seed, or the side stream drawn from; nothing else.
+    static std::vector<fentest::ChangedBytes> Rows(const Model& m) {
+        if (m.mode == 0) return {fentest::At32(kState + 4, m.counter), fentest::At32(kState + 12, m.seed)};
+        return {fentest::At32(kStreams + 4 * m.index, m.streams[m.index])};
+    }
+    u32 Draw() {
+        Model after = model;
+        after.Next();
+        return CallChanging(StreamRand16_routine, {}, Rows(after));
+    }
     Model model;
 };
 
@@ -70,7 +80,7 @@ TEST_F(RandomDrawsTest, MainSequenceAndSideStreams) {
     ExpectState("first draw");
     EXPECT_EQ(Peek32(kState + 4), 1u);
 
-    Call(RandStateSetMode_routine, {2});
+    CallChanging(RandStateSetMode_routine, {2}, {fentest::At8(kState, 1), fentest::At32(kState + 16, 2)});
     model.mode = 1;
     model.index = 2;
     EXPECT_EQ(Peek32(kState + 16), 2u);
@@ -82,7 +92,7 @@ TEST_F(RandomDrawsTest, MainSequenceAndSideStreams) {
     const std::pair<int, int> plan[] = {{2, 3}, {4, 2}, {-1, 4}, {2, 2}, {0, 1}, {-1, 1}};
     for (const auto& [stream, draws] : plan) {
         if (stream < 0) {
-            Call(RandStateClearMode_routine, {});
+            CallChanging(RandStateClearMode_routine, {}, {fentest::At8(kState, 0)});
             model.mode = 0;
         } else {
             Call(RandStateSetMode_routine, {static_cast<u32>(stream)});
@@ -110,18 +120,22 @@ TEST_F(RandomDrawsTest, RangeDrawsBetweenTheSmallerAndTheLarger) {
     };
     // clang-format on
     Seed(0xCAFEF00D);
+    // A count that carries into its upper half during the draws.
+    Plant32(kState + 4, 0xFFFE);
+    model.counter = 0xFFFE;
     for (const Case& c : cases) {
         const u32 r = model.Next();
         const std::int64_t lo = std::min(c.a, c.b), hi = std::max(c.a, c.b);
         const u32 want = static_cast<u32>(lo) + ((static_cast<u32>(hi - lo) * r) >> 16);
-        const u32 got = Call(StreamRandRange_routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)}).r0;
+        const u32 got =
+            CallChanging(StreamRandRange_routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)}, Rows(model));
         EXPECT_EQ(got, want) << c.a << ", " << c.b;
         EXPECT_GE(static_cast<s32>(got), lo);
         EXPECT_LT(static_cast<s32>(got), hi);
     }
     ExpectState("one draw per range");
-    EXPECT_EQ(Call(StreamRandRange_routine, {7, 7}).r0, 7u);
-    EXPECT_EQ(Call(StreamRandRange_routine, {0xFFFFFFF0, 0xFFFFFFF0}).r0, 0xFFFFFFF0u);
+    EXPECT_EQ(CallChanging(StreamRandRange_routine, {7, 7}, {}), 7u);
+    EXPECT_EQ(CallChanging(StreamRandRange_routine, {0xFFFFFFF0, 0xFFFFFFF0}, {}), 0xFFFFFFF0u);
     ExpectState("equal bounds draw nothing");
 }
 
@@ -130,7 +144,8 @@ TEST_F(RandomDrawsTest, PercentRollsInBothCopies) {
     for (const fen::Routine* routine : {&StreamRandPercent_routine, &StreamRandPercentB_routine})
         for (s32 p : {100, 0, -1, 1, 50, 99, 1000, static_cast<s32>(0x80000000)}) {
             const s32 roll = static_cast<s32>((model.Next() * 100) >> 16);
-            EXPECT_EQ(Call(*routine, {static_cast<u32>(p)}).r0, p > roll ? 1u : 0u) << p << " roll " << roll;
+            EXPECT_EQ(CallChanging(*routine, {static_cast<u32>(p)}, Rows(model)), p > roll ? 1u : 0u)
+                << p << " roll " << roll;
             ExpectState("exactly one draw");
         }
 }

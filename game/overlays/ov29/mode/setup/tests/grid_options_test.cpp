@@ -64,7 +64,7 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
         SetMs8(kMsFloorTask + kFgType, 11);
         SetMs8(kMsFloorTask + kFgSubtype, c.goal11Sub5 ? 5 : 4);
         ForgetCalls();
-        EXPECT_EQ(Call(ModeGridModeCheck_routine, {7, 7, 7}).r0, c.want) << c.modeByte << "/" << c.kind;
+        EXPECT_EQ(CallChanging(ModeGridModeCheck_routine, {7, 7, 7}, {}), c.want) << c.modeByte << "/" << c.kind;
         const bool asked = c.want != 2 && (c.kind == 0 || c.kind > 110);
         EXPECT_EQ(CallsTo(kFloorGoal).size(), asked ? 1u : 0u) << c.kind;
     }
@@ -73,21 +73,21 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
 TEST_F(GridOptionsTest, KindAreaAndOptionBytes) {
     for (u32 kind : {0u, 109u, 110u, 111u, 238u}) {
         SetMs8(kMsGridKind, kind);
-        EXPECT_EQ(Call(GridKindIs110_routine, {}).r0, kind == 110 ? 1u : 0u) << kind;
+        EXPECT_EQ(CallChanging(GridKindIs110_routine, {}, {}), kind == 110 ? 1u : 0u) << kind;
     }
     const u32 areas[][2] = {{0, 0}, {179, 0}, {180, 1}, {185, 1}, {190, 1}, {191, 0}, {255, 0}};
     for (const auto& a : areas) {
         SetMs8(kMsAreaId, a[0]);
-        EXPECT_EQ(Call(AreaIn180To190_routine, {}).r0, a[1]) << a[0];
+        EXPECT_EQ(CallChanging(AreaIn180To190_routine, {}, {}), a[1]) << a[0];
     }
     const u32 options[][3] = {{0, 0, 1}, {1, 0, 0}, {1, 3, 1}, {0, 3, 1}, {0x80, 0, 0}};
     for (const auto& o : options) {
         SetMs8(kMsRunParam05, o[0]);
         SetMs8(kMsRunParam0B, o[1]);
-        EXPECT_EQ(Call(ModeByte75CAllows_routine, {}).r0, o[2]) << o[0] << "," << o[1];
+        EXPECT_EQ(CallChanging(ModeByte75CAllows_routine, {}, {}), o[2]) << o[0] << "," << o[1];
     }
     const u32 values[][2] = {{0, 0}, {1, 1}, {80, 1}, {81, 0}, {0xFFFFFFFF, 0}, {0x80000001, 0}};
-    for (const auto& v : values) EXPECT_EQ(Call(ValueIn1To80_routine, {v[0]}).r0, v[1]) << v[0];
+    for (const auto& v : values) EXPECT_EQ(CallChanging(ValueIn1To80_routine, {v[0]}, {}), v[1]) << v[0];
 }
 
 TEST_F(GridOptionsTest, FlagOrClassTable) {
@@ -98,11 +98,12 @@ TEST_F(GridOptionsTest, FlagOrClassTable) {
     PlantBytes(kTable, table);
     Put8(kTable - 1, 2);
     Put8(kFlag, 0);
-    for (u32 i = 0; i < table.size(); i++) EXPECT_EQ(Call(FlagOrTableIs2_routine, {i}).r0, table[i] == 2 ? 1u : 0u);
-    EXPECT_EQ(Call(FlagOrTableIs2_routine, {0xFFFFFFFF}).r0, 1u) << "the index is a plain byte offset";
+    for (u32 i = 0; i < table.size(); i++)
+        EXPECT_EQ(CallChanging(FlagOrTableIs2_routine, {i}, {}), table[i] == 2 ? 1u : 0u);
+    EXPECT_EQ(CallChanging(FlagOrTableIs2_routine, {0xFFFFFFFF}, {}), 1u) << "the index is a plain byte offset";
     Put8(kFlag, 9);
-    EXPECT_EQ(Call(FlagOrTableIs2_routine, {1}).r0, 1u);
-    EXPECT_EQ(Call(FlagOrTableIs2_routine, {0x7FFFFFF0}).r0, 1u) << "the table is not read";
+    EXPECT_EQ(CallChanging(FlagOrTableIs2_routine, {1}, {}), 1u);
+    EXPECT_EQ(CallChanging(FlagOrTableIs2_routine, {0x7FFFFFF0}, {}), 1u) << "the table is not read";
 }
 
 TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
@@ -110,7 +111,7 @@ TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
     Plant32(0x022E089C, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] * 1000 + r[1] + r[2] + r[3]; });
     SetMs8(kMsGridKind, 0xC8);
-    EXPECT_EQ(Call(GridKindDispatch_routine, {0xFFFFFFFF, 1, 2, 3}).r0, 200006u);
+    EXPECT_EQ(CallChanging(GridKindDispatch_routine, {0xFFFFFFFF, 1, 2, 3}, {}), 200006u);
     EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u);
 
     constexpr u32 kGlobal = 0x02261200, kObject = 0x02261300;
@@ -121,7 +122,7 @@ TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
     EXPECT_EQ(Peek32(kObject + 24), 0x12345678u);
     EXPECT_EQ(Peek8(kObject + 8), 1u);
     EXPECT_EQ(Peek8(kObject + 9), 0xEEu);
-    EXPECT_EQ(Call(GlobalObjWord24_routine, {}).r0, 0x12345678u);
+    EXPECT_EQ(CallChanging(GlobalObjWord24_routine, {}, {}), 0x12345678u);
 }
 
 TEST_F(GridOptionsTest, HalfwordForTheModeAndTheArea) {

@@ -81,6 +81,7 @@ protected:
         Plant32(kControlVar, kControl);
         Fill(kControl, 0x230, 0xEE);
         UsePanelRebuild(kControlVar);
+        SetMs8(kMsTurnsOver, 0); // the turns still run
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
         Put8(kFrameFlags + 3, 1);

@@ -8,6 +8,7 @@
 // is doubled to its contract.
 #include <set>
 
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
@@ -23,8 +24,19 @@ constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
 class BlockersTest : public StatusClearFixture, public class15_records::WithClass15<BlockersTest> {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put16(fresh + kDataMember, 0);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         shownOfRecordsOnly = true;
         for (u32 pool : {0x02301990u, 0x02301A08u, 0x02301B28u, 0x02301C20u, 0x02301C24u, 0x02301C28u})
             Plant32(pool, Id(pool));
@@ -60,7 +72,12 @@ protected:
     u32 Block(const fen::Routine& routine, u32 log) {
         Forget();
         shownArg.clear();
-        return Call(routine, {user, target, log}).r0;
+        // A blocking test changes neither actor's records.
+        ov29watch::RecordWatch records(
+            *nds, {{user, kGridEntityBytes}, {Data(user), kDataBytes}, {target, kGridEntityBytes}, {t, kDataBytes}});
+        const u32 result = Call(routine, {user, target, log}).r0;
+        records.ExpectUnchanged();
+        return result;
     }
     // An entity's two trait bytes.
     void SetTraits(u32 entity, const std::set<u32>& traits) {

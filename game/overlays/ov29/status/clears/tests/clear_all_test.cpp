@@ -20,6 +20,14 @@ constexpr u32 kText106 = Id(0x02305BF0), kTextFE = Id(0x02305BF4), kTextMark = I
 
 class ClearAllTest : public StatusClearFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(Data(e) + kDataLeader, 0);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
         shownOfRecordsOnly = true;

@@ -34,6 +34,13 @@ constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
 class EntityClearsTest : public StatusClearFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
         shownOfRecordsOnly = true;
@@ -89,6 +96,10 @@ protected:
         user = Healthy(2);
         e = Healthy(7);
         d = Data(e);
+        // At (0, 0), facing direction 0.
+        Put16(e + kEntTileX, 0);
+        Put16(e + kEntTileY, 0);
+        Put8(d + kDataDirection, 0);
         Plant32(OwnTile() + kTrOccupant, e);
         Forget();
     }

@@ -32,6 +32,14 @@ constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
 class GroupClearsTest : public StatusClearFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(Data(e) + kDataLeader, 0);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
         shownOfRecordsOnly = true;

@@ -22,6 +22,7 @@ class GainBonusTest : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
+        SetMs8(kMsAreaProperty012, 0); // the area's floor 0
         e = PutActor(2);
         d = Data(e);
         Plant32(0x020139E8, kDefDesc);

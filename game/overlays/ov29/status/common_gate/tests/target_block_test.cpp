@@ -136,14 +136,14 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
         Put8(d + kDataHeldItem + kGameRecFlags, c.leader ? 1 : 0);
         Put16(d + kDataHeldItem + kGameRecId, 14);
         Put8(d + kDataStatusD0, c.d0);
-        EXPECT_EQ(Call(StatusD0Check24_routine, {target, c.flag}).r0, c.want)
+        EXPECT_EQ(CallChanging(StatusD0Check24_routine, {target, c.flag}, {}), c.want)
             << c.cond7 << " flag " << c.flag << " leader " << c.leader << " d0 " << c.d0;
     }
     // Condition 111 hides the held record from the leader test.
     hides = true;
     Put8(d + kDataHeldItem + kGameRecFlags, 1);
     Put8(d + kDataStatusD0, 0);
-    EXPECT_EQ(Call(StatusD0Check24_routine, {target, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(StatusD0Check24_routine, {target, 1}, {}), 0u);
 }
 
 TEST_F(TargetBlockTest, ExistenceCopies) {
@@ -178,7 +178,7 @@ TEST_F(TargetBlockTest, DataBCClasses) {
         Put8(block + kDataByteBC, c.bc);
         Put16(block + kDataId, c.id);
         ForgetCalls();
-        EXPECT_EQ(Call(EntityDataBCTest_routine, {block}).r0, c.want) << "byte " << c.bc << " id " << c.id;
+        EXPECT_EQ(CallChanging(EntityDataBCTest_routine, {block}, {}), c.want) << "byte " << c.bc << " id " << c.id;
         const auto asked = CallsTo(KindDefFlag26Bit7_routine.address);
         ASSERT_EQ(asked.size(), c.asks ? 1u : 0u) << "byte " << c.bc;
         if (c.asks) {

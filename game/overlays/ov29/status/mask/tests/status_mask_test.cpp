@@ -42,6 +42,9 @@ protected:
     // An actor whose values are all at their floors and whose points are full.
     u32 Healthy(u32 slot) {
         const u32 e = PutActor(slot), d = ActorData(slot);
+        PlantNoStatuses(e);
+        Put8(d + kDataHeldItem + kGameRecFlags, 0); // no held record
+        Put8(d + kDataByte156, 0);
         for (u32 w : {0x34u, 0x38u, 0x3Cu, 0x40u}) Plant32(d + w, 256);
         for (u32 h : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) Put16(d + h, 10);
         Put16(d + kDataBonusMax, 20);
@@ -172,8 +175,9 @@ TEST_F(StatusMaskTest, FloorBitForAnyValueBelowItsFloor) {
 TEST_F(StatusMaskTest, NothingWrittenWithoutAnEntity) {
     Healthy(8);
     Plant32(ActorData(8) + kDataStatusMask, 0x12345678);
+    Plant32(ActorData(8) + kDataStatusMask + 4, 0x9ABCDEF0);
     Free(Actor(8));
-    EXPECT_EQ(Refresh(8), 0x12345678u);
+    EXPECT_EQ(Refresh(8), 0x9ABCDEF012345678u);
     Call(RefreshStatusMask_routine, {0});
 }
 
@@ -184,6 +188,8 @@ TEST_F(StatusMaskTest, AllThirdListMasksAndTheirMarks) {
     SetStatuses(1, {2});
     SetStatuses(9, {0, 3});
     Free(Actor(10));
+    Plant32(ActorData(10) + kDataStatusMask, 0x12345678);
+    Plant32(ActorData(10) + kDataStatusMask + 4, 0x9ABCDEF0);
     for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
     Plant32(Ms(kMsThirdListPtrs) + 0, Actor(9));
     Plant32(Ms(kMsThirdListPtrs) + 4 * 7, Actor(10));
@@ -192,7 +198,7 @@ TEST_F(StatusMaskTest, AllThirdListMasksAndTheirMarks) {
     Call(RefreshAllStatusMasks_routine, {0});
     EXPECT_EQ(Mask(9), Tables({0, 3}));
     EXPECT_EQ(Mask(1), Tables({2}));
-    EXPECT_EQ(Mask(10), 0u) << "a free record is passed over";
+    EXPECT_EQ(Mask(10), 0x9ABCDEF012345678u) << "a free record is passed over";
     for (u32 slot : {1u, 9u, 10u}) EXPECT_EQ(Peek8(ActorData(slot) + 0x156), 0u);
 
     // The mark is a byte of its own between poisoned neighbours.

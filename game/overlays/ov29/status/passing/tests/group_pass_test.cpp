@@ -29,8 +29,18 @@ constexpr u32 kConditionTest = 0x023D5000, kClassBits = 0x021A6000, kRate = 0x02
 
 class GroupPassTest : public StatusClearFixture, public ov29generator::WithGenerator<GroupPassTest> {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         shownOfRecordsOnly = true;
         UseGenerator();
         Ov29Through(kBF1, &SetStatusBF_B);
@@ -68,6 +78,8 @@ protected:
         Put16(kRate + 2, 3);
         user = Healthy(2);
         target = Healthy(13);
+        Put16(target + kEntTileX, 12);
+        Put16(target + kEntTileY, 9);
         u = Data(user);
         t = Data(target);
         Forget();

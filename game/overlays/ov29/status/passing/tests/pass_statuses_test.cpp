@@ -5,6 +5,9 @@
 // target's name without +0xD8 value 2, and the closing text by the pass
 // result. The guards' action-tile class answers by its contract; a target
 // with +0xD5 at 2 is one the D5 guard refuses.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace pass_statuses_test {
@@ -27,8 +30,18 @@ constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x
 
 class PassStatusesTest : public StatusClearFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusClearFixture::Healthy(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        return e;
+    }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         shownOfRecordsOnly = true;
         for (u32 pool : {0x02305F54u, 0x02305F58u, 0x02305F5Cu, 0x02301990u}) Plant32(pool, Id(pool));
         for (u32 i = 0; i < 10; i++) {
@@ -67,8 +80,19 @@ protected:
     }
     void Pass() {
         Forget();
+        watch_ = std::make_unique<ov29watch::RecordWatch>(
+            *nds, std::initializer_list<ov29watch::Span>{
+                      {user, kGridEntityBytes}, {u, kDataBytes}, {target, kGridEntityBytes}, {t, kDataBytes}});
         Call(PassStatusesToTarget_routine, {user, target, 0xAAAA, 0xBBBB});
     }
+    // Within both actors' records: `rows` and both rebuilt masks, nothing else.
+    void ExpectRecords(std::vector<fentest::ChangedBytes> rows) {
+        for (u32 d : {u, t})
+            rows.insert(rows.end(), {fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                                     fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
+        watch_->ExpectChanges(rows);
+    }
+    std::unique_ptr<ov29watch::RecordWatch> watch_;
     // The target refused by the D5 guard, shielded by trait 123, and
     // holding kind byte 14 (which +0xFE asks for).
     void Target(bool d5Refuses, bool shielded, bool byte14) {
@@ -90,6 +114,7 @@ TEST_F(PassStatusesTest, AUserWithoutStatusesPassesNothing) {
     EXPECT_EQ(CallsTo(kRefresh)[0].r0, user);
     EXPECT_EQ(CallsTo(kRefresh)[1].r0, target);
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, u}, {1, t}}));
+    ExpectRecords({});
 }
 
 TEST_F(PassStatusesTest, TheTenGroupsInTheirOrder) {
@@ -104,8 +129,7 @@ TEST_F(PassStatusesTest, TheTenGroupsInTheirOrder) {
         EXPECT_EQ(CallsTo(m)[0].r0, user);
         EXPECT_EQ(CallsTo(m)[0].r1, target);
     }
-    EXPECT_EQ(Peek8(t + 0xBF), 1u);
-    EXPECT_EQ(Peek8(u + 0xBF), 0u);
+    ExpectRecords({fentest::At8(t + 0xBF, 1), fentest::At8(u + 0xBF, 0)});
     EXPECT_EQ(Logged(), std::vector<u32>{kGiven});
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 21}})) << "the user's status check";
     EXPECT_EQ(Mask(target) & MaskBit(0xBF), MaskBit(0xBF));

@@ -14,6 +14,15 @@ constexpr u32 kText = 0x0C21;
 
 class StatusPredicatesTest : public StatusSetterFixture {
 protected:
+    // Fresh actors: in no other status group, holding no condition.
+    u32 Actor(u32 slot) {
+        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
+        PlantNoStatuses(e);
+        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
+        PlantNoConditions(e);
+        Put8(fresh + kDataPairReplaced, 0);
+        return e;
+    }
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
@@ -44,13 +53,14 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
         Condition(user, kBypass, c.userBypasses);
         Condition(target, kBypass, c.sameEntity && c.userBypasses);
         const u32 u = c.sameEntity ? target : user;
-        EXPECT_EQ(Call(TargetConditionCheck_routine, {u, target, 40, c.flag}).r0, c.want)
+        EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {u, target, 40, c.flag}, {}), c.want)
             << c.sameEntity << " kind " << c.userKind << " bypass " << c.userBypasses << " flag " << c.flag;
-        EXPECT_EQ(Call(TargetConditionCheck_routine, {u, target, 41, c.flag}).r0, 0u) << "a condition it lacks";
+        EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {u, target, 41, c.flag}, {}), 0u)
+            << "a condition it lacks";
     }
     Condition(user, kBypass, true);
     Plant32(user + kEntKind, kKindActor);
-    EXPECT_EQ(Call(TargetConditionCheck_routine, {0, target, 40, 1}).r0, 1u) << "no user";
+    EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {0, target, 40, 1}, {}), 1u) << "no user";
 }
 
 TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {

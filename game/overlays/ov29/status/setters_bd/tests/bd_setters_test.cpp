@@ -27,6 +27,16 @@ constexpr u32 kARate = 0x0231205C;
 
 class StatusBDTest : public StatusSetterFixture {
 protected:
+    // Fresh actors: in no other status group, holding no condition.
+    u32 Actor(u32 slot) {
+        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
+        PlantNoStatuses(e);
+        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
+        PlantNoConditions(e);
+        Put8(fresh + kDataPairReplaced, 0);
+        Put8(e + kEntAnimStep, 0);
+        return e;
+    }
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;

@@ -3,6 +3,9 @@
 // its halving under condition 47) and the animation, and the message by
 // what the store found. The gate, names, log, the effect wrapper, the store,
 // the animation, the follow-up and the mask rebuild are real.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace bd_turns_test {
@@ -17,6 +20,15 @@ constexpr u32 kDisplayEffect = 37;
 
 class BDTurnsTest : public StatusSetterFixture {
 protected:
+    // Fresh actors: in no other status group, holding no condition.
+    u32 Actor(u32 slot) {
+        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
+        PlantNoStatuses(e);
+        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
+        PlantNoConditions(e);
+        Put8(fresh + kDataPairReplaced, 0);
+        return e;
+    }
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
@@ -34,6 +46,10 @@ protected:
     void Turns(u32 turns, u32 log) {
         Forget();
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        watch_ = std::make_unique<ov29watch::RecordWatch>(
+            *nds,
+            std::initializer_list<ov29watch::Span>{
+                {user, kGridEntityBytes}, {Data(user), kDataBytes}, {target, kGridEntityBytes}, {d, kDataBytes}});
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xCC000000u | i << 16 | turns;
         Call(SetStatusBD_Turns_routine, {user, target, turns, log});
         for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0xCC000000u | i << 16 | turns) << "r" << i;
@@ -44,6 +60,7 @@ protected:
                   (std::vector<u32>{user, target, 1, 1, log}))
             << "StatusGateBD(user, target, B gate, D5 gate, stacked log flag)";
     }
+    std::unique_ptr<ov29watch::RecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -70,9 +87,13 @@ TEST_F(BDTurnsTest, StoresValueOneAndSaysWhatItFound) {
         Put8(d + kDataStatusBE, 0x33);
         Condition(target, 47, c.halves);
         Turns(c.turns, c.log);
-        EXPECT_EQ(Peek8(d + kDataStatusBD), c.status);
-        EXPECT_EQ(Peek8(d + kDataStatusBE), c.counter);
-        EXPECT_EQ(Peek8(d + kDataStatusBD + 2), 0x5Au);
+        // Within both actors' records: the group's two bytes, the rebuilt
+        // mask and the animation the pick gives a +0xBD status (5, from its
+        // first frame), nothing else.
+        watch_->ExpectChanges({fentest::At8(d + kDataStatusBD, c.status), fentest::At8(d + kDataStatusBE, c.counter),
+                               fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                               fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
+                               fentest::At8(target + kEntAnimRequest, 5), fentest::At8(target + kEntAnimStep, 0)});
         EXPECT_EQ(Logged(), c.texts);
         ASSERT_EQ(effects.size(), 1u) << "the display before the store";
         EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, kDisplayEffect}));
@@ -107,8 +128,7 @@ TEST_F(BDTurnsTest, ValuesTwoAndFiveAndTheGateRefuse) {
         Put8(d + kDataStatusBE, 0x33);
         Put8(d + kDataStatusD5, c.d5);
         Turns(9, c.log);
-        EXPECT_EQ(Peek8(d + kDataStatusBD), c.old);
-        EXPECT_EQ(Peek8(d + kDataStatusBE), 0x33u);
+        watch_->ExpectUnchanged();
         EXPECT_EQ(Logged(), c.texts);
         EXPECT_TRUE(effects.empty());
         EXPECT_TRUE(CallsTo(kStore).empty());

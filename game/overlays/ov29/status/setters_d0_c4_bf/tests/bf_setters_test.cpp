@@ -34,6 +34,17 @@ const Member kMembers[] = {
 
 class BFSettersTest : public StatusSetterFixture {
 protected:
+    // Fresh actors: in no other status group, holding no condition.
+    u32 Actor(u32 slot) {
+        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
+        PlantNoStatuses(e);
+        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
+        PlantNoConditions(e);
+        Put8(fresh + kDataPairReplaced, 0);
+        Put8(fresh + kDataKeep, 0);
+        Fill(fresh + kDataStatsBits, 20, 0);
+        return e;
+    }
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
@@ -226,6 +237,12 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
     // another other-side actor.
     const u32 foe = Stand(0, 10, 11), friendly = Stand(6, 11, 11), object = Stand(7, 11, 10), away = Stand(2, 10, 9),
               foe2 = Stand(3, 9, 10);
+    for (u32 e : {foe, friendly, away, foe2}) { // fresh actors
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(Data(e) + kDataKeep, 0);
+        Fill(Data(e) + kDataStatsBits, 20, 0);
+    }
     Plant32(object + kEntKind, kKindObject2);
     for (u32 e : {foe, away, foe2}) Put8(Data(e) + kDataByteD8, 2); // party-side names by that status
     Put8(Data(away) + kDataByteBC, 7);

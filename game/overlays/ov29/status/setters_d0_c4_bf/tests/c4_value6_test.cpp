@@ -4,6 +4,9 @@
 // were directed at a target of the other side letting go of it (on both
 // paths). Gates, names, log, draws, the effect wrapper, the release, the
 // follow-up and the mask rebuild are real.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace c4_value6_test {
@@ -30,10 +33,15 @@ protected:
         target = Actor(5);
         d = Data(target);
         PlantZero(d + kDataCondEffective, 12); // no effective condition
+        Put8(d + kDataLeader, 0);
     }
     void Set(u32 who) {
         Forget();
         Plant32(Data(who) + kDataStatusMask, 0xFFFFFFFF);
+        // Every actor's record and data block.
+        watch_ = std::make_unique<ov29watch::RecordWatch>(
+            *nds, std::initializer_list<ov29watch::Span>{{Ms(kMsPartyEntities), kActorSlots * kGridEntityBytes},
+                                                         {Ms(kMsEntityData), kActorSlots * kDataBytes}});
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xCB000000u | i << 16;
         Call(SetStatusC4_6_routine, {user, who});
         for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0xCB000000u | i << 16) << "r" << i;
@@ -52,6 +60,20 @@ protected:
         return {Peek8(md + kDataTravel), Peek8(md + kDataTravel7E), Peek16(md + kDataPartnerKey),
                 Peek32(md + kDataPartner)};
     }
+    // Within the actors: `rows`, and the rebuilt masks of `rebuilt`.
+    void ExpectActors(std::vector<fentest::ChangedBytes> rows, std::initializer_list<u32> rebuilt = {}) {
+        for (u32 who : rebuilt)
+            rows.insert(rows.end(),
+                        {fentest::At32(Data(who) + kDataStatusMask, Peek32(Data(who) + kDataStatusMask)),
+                         fentest::At32(Data(who) + kDataStatusMask + 4, Peek32(Data(who) + kDataStatusMask + 4))});
+        watch_->ExpectChanges(rows);
+    }
+    std::vector<fentest::ChangedBytes> Plan(u32 member, std::vector<u32> plan) {
+        const u32 md = Data(member);
+        return {fentest::At8(md + kDataTravel, plan[0]), fentest::At8(md + kDataTravel7E, plan[1]),
+                fentest::At16(md + kDataPartnerKey, plan[2]), fentest::At32(md + kDataPartner, plan[3])};
+    }
+    std::unique_ptr<ov29watch::RecordWatch> watch_;
     u32 Reactions() {
         for (const auto& c : CallsTo(kReact)) {
             EXPECT_EQ(c.r0, user);
@@ -83,10 +105,10 @@ TEST_F(C4Value6Test, SetsOrSaysAlreadyAfterTheDisplay) {
         Put8(d + kDataLeader, c.leader);
         Plant32(d + kDataLinkWord, 0x5151);
         Set(target);
-        EXPECT_EQ(Peek8(d + kDataStatusC4), 6u);
-        EXPECT_EQ(Peek8(d + kDataC4Counter), c.counter);
-        EXPECT_EQ(Peek8(d + kDataC4Counter2), c.counter2);
-        EXPECT_EQ(Peek32(d + kDataLinkWord), 0x5151u) << "no binding, no release";
+        // No binding, no release: the link word stays.
+        ExpectActors({fentest::At8(d + kDataStatusC4, 6), fentest::At8(d + kDataC4Counter, c.counter),
+                      fentest::At8(d + kDataC4Counter2, c.counter2)},
+                     {target});
         EXPECT_TRUE(CallsTo(kRelease).empty());
         EXPECT_EQ(Logged(), c.texts);
         EXPECT_EQ(Reactions(), c.reactions);
@@ -101,22 +123,28 @@ TEST_F(C4Value6Test, ABindingIsReleasedFirst) {
     Third(0, partner);
     Third(1, target);
     Third(2, stranger);
+    // Link ids with both halves set, so that a narrower clear shows.
+    constexpr u32 kLink = 0x7700004D, kOtherLink = 0x7700004E;
     Put8(d + kDataStatusC4, 4);
-    Plant32(d + kDataLinkWord, 77);
+    Plant32(d + kDataLinkWord, kLink);
     Put8(Data(partner) + kDataStatusC4, 3);
-    Plant32(Data(partner) + kDataLinkWord, 77);
+    Plant32(Data(partner) + kDataLinkWord, kLink);
     Put8(Data(stranger) + kDataStatusC4, 3);
-    Plant32(Data(stranger) + kDataLinkWord, 78);
+    Plant32(Data(stranger) + kDataLinkWord, kOtherLink);
     Set(target);
     const auto released = CallsTo(kRelease);
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].r0, 77u) << "the target's link id";
+    EXPECT_EQ(released[0].r0, kLink) << "the target's link id";
     EXPECT_EQ(Peek8(Data(partner) + kDataStatusC4), 0u);
     EXPECT_EQ(Peek32(Data(partner) + kDataLinkWord), 0u);
     EXPECT_EQ(Peek8(Data(stranger) + kDataStatusC4), 3u);
-    EXPECT_EQ(Peek32(Data(stranger) + kDataLinkWord), 78u);
+    EXPECT_EQ(Peek32(Data(stranger) + kDataLinkWord), kOtherLink);
     EXPECT_EQ(Peek8(d + kDataStatusC4), 6u);
     EXPECT_EQ(Peek32(d + kDataLinkWord), 0u);
+    ExpectActors({fentest::At8(d + kDataStatusC4, 6), fentest::At8(d + kDataC4Counter, 4),
+                  fentest::At8(d + kDataC4Counter2, 0), fentest::At32(d + kDataLinkWord, 0),
+                  fentest::At8(Data(partner) + kDataStatusC4, 0), fentest::At32(Data(partner) + kDataLinkWord, 0)},
+                 {target, partner, stranger}); // the release rebuilds every third-list mask
     EXPECT_EQ(Logged(), std::vector<u32>{kTextSet});
 }
 
@@ -134,6 +162,11 @@ TEST_F(C4Value6Test, PartyMembersDirectedAtAnOtherSideTargetLetGo) {
         EXPECT_EQ(PlanOf(a), dropped);
         EXPECT_EQ(PlanOf(b), (std::vector<u32>{1, 0x22, 0x1111, user}));
         EXPECT_EQ(PlanOf(c), (std::vector<u32>{2, 0x22, 0x1111, target}));
+        std::vector<fentest::ChangedBytes> rows = Plan(a, dropped);
+        if (old == 0)
+            rows.insert(rows.end(), {fentest::At8(d + kDataStatusC4, 6), fentest::At8(d + kDataC4Counter, 4),
+                                     fentest::At8(d + kDataC4Counter2, 0)});
+        ExpectActors(rows, {target});
     }
     // A target of the party's side keeps its followers.
     const u32 ally = Actor(2);
@@ -156,6 +189,7 @@ TEST_F(C4Value6Test, TheGuardGatesAndAMissingTargetStopEverything) {
     EXPECT_EQ(Logged(), std::vector<u32>{0x1990}) << "the D5 gate's own text, logged";
     EXPECT_EQ(PlanOf(a), (std::vector<u32>{1, 0x22, 0x1111, target}));
     EXPECT_EQ(Peek32(d + kDataStatusMask), 0xFFFFFFFFu);
+    ExpectActors({});
     const auto gates = CallsTo(kD5Gate);
     ASSERT_EQ(gates.size(), 1u);
     EXPECT_EQ(gates[0].r2, 1u) << "the gates' log flag is 1";

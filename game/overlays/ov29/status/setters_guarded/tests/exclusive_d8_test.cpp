@@ -21,8 +21,20 @@ constexpr u32 kDecide = EntityDecideMove_routine.address;
 
 class ExclusiveD8Test : public StatusGateFixture, public ov29panels::WithPartyPanels<ExclusiveD8Test> {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Put(u32 slot) {
+        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
+        Put8(fresh + kDataNoExtraStep, 0);
+        Put16(e + kEntGfxResource, 0);
+        return e;
+    }
     void SetUp() override {
         StatusGateFixture::SetUp();
+        SetMs8(kMsEventByteCD38, 0);
         UseRealFrameSteps();
         Plant32(0x023160CC, kAlready);
         Plant32(0x023160D8, kSet);

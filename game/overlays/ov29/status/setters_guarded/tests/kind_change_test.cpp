@@ -23,8 +23,21 @@ constexpr u32 kSideTable = 0x02252000;
 
 class TargetKindChangeTest : public StatusGateFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Put(u32 slot) {
+        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
+        return e;
+    }
     void SetUp() override {
         StatusGateFixture::SetUp();
+        SetMs16(kMsLayoutId, 0);
+        // Second-side creatures go by their own names.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         const std::pair<u32, u32> words[] = {{0x023173FC, kAlready},       {0x02317400, kFail},
                                              {0x02317408, kSet},           {0x022E7CF4, kModeStatePointerWord},
                                              {0x022E7CF8, kQualifyOffset}, {0x0205449C, 10000},

@@ -24,8 +24,20 @@ constexpr u32 kSoundOfFlag = 0x0222;
 
 class StatusD2F7Test : public StatusGateFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Put(u32 slot) {
+        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
+        Put8(fresh + kDataLiftMode, 0);
+        return e;
+    }
     void SetUp() override {
         StatusGateFixture::SetUp();
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsByte12AFC, 0);
         UseRealFrameSteps();
         const std::pair<u32, u32> words[] = {
             {0x02318A3C, kF7Off}, {0x02318A48, kF7Already}, {0x02318A44, kF7Set},      {0x02318D20, kD2Twelve},

@@ -22,8 +22,18 @@ constexpr u32 kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridAre
 
 class FlagSettersTest : public StatusEffectFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusEffectFixture::Healthy(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        return e;
+    }
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        SetMs8(kMsGridKind, 0);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78D, 0);
         shownOfRecordsOnly = true;
         PlantTexts({0x02315BF8, 0x02315BFC, 0x02318208, 0x0231820C, 0x02318278, 0x02315698, 0x0231569C,
                     0x023157E4, 0x023157E8, 0x02315750, 0x02315754, 0x02315758, 0x023176C4, 0x023176C8,

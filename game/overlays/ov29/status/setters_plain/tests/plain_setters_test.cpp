@@ -49,6 +49,14 @@ u32 TextId(u32 text) { return text >= 0x02000000 ? Id(text) : text; }
 
 class PlainSettersTest : public StatusEffectFixture {
 protected:
+    // Fresh actors: in no status group, holding no condition.
+    u32 Healthy(u32 slot) {
+        const u32 e = StatusEffectFixture::Healthy(slot), fresh = Data(e);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put16(fresh + kDataId, 0);
+        return e;
+    }
     void SetUp() override {
         StatusEffectFixture::SetUp();
         shownOfRecordsOnly = true;

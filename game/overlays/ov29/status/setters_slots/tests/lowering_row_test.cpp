@@ -4,6 +4,9 @@
 // raising slots minus the lowering ones), the messages, the display and the
 // follow-up when the level reaches the bottom. Names, log, draws, the
 // effect wrapper, the gates, the follow-up and the mask rebuild are real.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace lowering_row_test {
@@ -17,6 +20,16 @@ constexpr u32 kDrawn = 2;
 
 class LoweringRowTest : public StatusSetterFixture {
 protected:
+    // Fresh actors: in no other status group, holding no condition.
+    u32 Actor(u32 slot) {
+        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
+        PlantNoStatuses(e);
+        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
+        PlantNoConditions(e);
+        Put8(fresh + kDataPairReplaced, 0);
+        Put16(fresh + kDataId, 0);
+        return e;
+    }
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;
@@ -45,6 +58,10 @@ protected:
         PlantSeed(1);
         Forget();
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        watch_ = std::make_unique<ov29watch::RecordWatch>(
+            *nds,
+            std::initializer_list<ov29watch::Span>{
+                {user, kGridEntityBytes}, {Data(user), kDataBytes}, {target, kGridEntityBytes}, {d, kDataBytes}});
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xC9000000u | i << 16 | slots;
         Call(SetStatus119_routine, {user, who, slots, log});
         for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0xC9000000u | i << 16 | slots) << "r" << i;
@@ -54,6 +71,18 @@ protected:
         for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes114 + i, raising[i]);
         for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, lowering[i]);
     }
+    // Within both actors' records: the lowering row as `after`, and with a
+    // rebuild the mask and the level word the level routine stores; nothing
+    // else.
+    void ExpectRecords(const std::vector<u32>& after, bool rebuilt) {
+        std::vector<fentest::ChangedBytes> rows = {{d + kDataBytes119, std::vector<u8>(after.begin(), after.end())}};
+        if (rebuilt)
+            rows.insert(rows.end(), {fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                                     fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
+                                     fentest::At32(d + kDataLevel110, Peek32(d + kDataLevel110))});
+        watch_->ExpectChanges(rows);
+    }
+    std::unique_ptr<ov29watch::RecordWatch> watch_;
     std::vector<u32> Row(u32 field) {
         std::vector<u32> out;
         for (u32 i = 0; i < 5; i++) out.push_back(Peek8(d + field + i));
@@ -113,8 +142,7 @@ TEST_F(LoweringRowTest, FillsFreeSlotsAndReportsTheLevel) {
         Rows(c.raising, c.lowering);
         Lower(target, c.slots, c.log);
         EXPECT_EQ(Row(kDataBytes119), c.after);
-        EXPECT_EQ(Row(kDataBytes114), c.raising) << "the raising row is left";
-        EXPECT_EQ(Peek8(d + kDataBytes119 + 5), 0x77u);
+        ExpectRecords(c.after, true);
         EXPECT_EQ(Logged(), c.texts);
         EXPECT_EQ(DrawsTaken(), c.draws);
         const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5200;
@@ -140,7 +168,7 @@ TEST_F(LoweringRowTest, TheGuardGatesRefuseWithTheLogFlag) {
     Put8(d + kDataStatusD5, 2);
     for (u32 log : {0u, 1u}) {
         Lower(target, 2, log);
-        EXPECT_EQ(Row(kDataBytes119), (std::vector<u32>{0, 0, 0, 0, 0}));
+        ExpectRecords({0, 0, 0, 0, 0}, false);
         EXPECT_EQ(Logged(), log ? std::vector<u32>{0x1990} : std::vector<u32>{}) << "the D5 gate's own text";
         EXPECT_EQ(DrawsTaken(), 0u);
         EXPECT_EQ(Peek32(d + kDataStatusMask), 0xFFFFFFFFu) << "no mask rebuild";
@@ -156,7 +184,7 @@ TEST_F(LoweringRowTest, TheGuardGatesRefuseWithTheLogFlag) {
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(DrawsTaken(), 0u);
     EXPECT_TRUE(CallsTo(kD5Gate).empty());
-    EXPECT_EQ(Row(kDataBytes119), (std::vector<u32>{0, 0, 0, 0, 0}));
+    ExpectRecords({0, 0, 0, 0, 0}, false);
 }
 
 } // namespace

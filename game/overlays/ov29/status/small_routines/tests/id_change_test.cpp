@@ -44,7 +44,8 @@ TEST_F(IdChangeTest, RefusalsLeaveTheEntityAsItWas) {
                                               {Data(entity), kDataBytes},
                                               {Ms(kMsFormFlag), 1},
                                               {ov29planted::kMemberRecords, 104}});
-        EXPECT_EQ(Call(ChangeEntityId_routine, {entity, c.direction}).r0, c.result) << c.id << " " << c.direction;
+        EXPECT_EQ(CallChanging(ChangeEntityId_routine, {entity, c.direction}, {}), c.result)
+            << c.id << " " << c.direction;
         records.ExpectUnchanged();
         EXPECT_TRUE(effects.empty());
     }

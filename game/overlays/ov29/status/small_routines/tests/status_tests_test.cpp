@@ -27,7 +27,9 @@ protected:
         const u32 word = Data(entity) + 0x228 + 4 * (n / 32);
         Plant32(word, Peek32(word) | 1u << (n % 32));
     }
-    u32 Test(const fen::Routine& routine, u32 entity) { return Call(routine, {entity}).r0; }
+    // A test stores nothing; the rolling one only moves the generator.
+    u32 Test(const fen::Routine& routine, u32 entity) { return CallChanging(routine, {entity}, {}); }
+    u32 Rolled(u32 entity) { return Call(StatusD5Test11_routine, {entity}).r0; }
     u32 party = 0, other = 0;
 };
 
@@ -70,27 +72,26 @@ TEST_F(StatusTestsTest, Value11sBitAnswers2OnlyWhenThePercentageRollPasses) {
     for (const auto& c : cases) {
         Put16(Peek32(kPercentPool), c.percent);
         PlantDraws({Draw{100, c.draw}});
-        EXPECT_EQ(Test(StatusD5Test11_routine, party), c.result) << c.percent << " " << c.draw;
+        EXPECT_EQ(Rolled(party), c.result) << c.percent << " " << c.draw;
         EXPECT_EQ(DrawsTaken(), 1u);
     }
     SetBit(other, 37);
     PlantDraws({Draw{100, 0}});
-    EXPECT_EQ(Test(StatusD5Test11_routine, other), 0u);
+    EXPECT_EQ(Rolled(other), 0u);
 }
 
 TEST_F(StatusTestsTest, TheBitSetTestAnswersOnlyForSideZero) {
     SetBit(party, 70);
     SetBit(other, 70);
-    EXPECT_EQ(Call(EntityBitSet228Test_routine, {party, 70}).r0, 1u);
-    EXPECT_EQ(Call(EntityBitSet228Test_routine, {party, 71}).r0, 0u);
-    EXPECT_EQ(Call(EntityBitSet228Test_routine, {other, 70}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityBitSet228Test_routine, {party, 70}, {}), 1u);
+    EXPECT_EQ(CallChanging(EntityBitSet228Test_routine, {party, 71}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityBitSet228Test_routine, {other, 70}, {}), 0u);
 }
 
 TEST_F(StatusTestsTest, TheEightTakenFlagsAreCleared) {
     Plant32(kTakenPool, kTaken);
     Fill(kTaken, 10, 0xFF);
-    Call(ClearDirectionTakenFlags_routine, {});
-    EXPECT_EQ(Bytes(kTaken, 10), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
+    CallChanging(ClearDirectionTakenFlags_routine, {}, {fentest::ZerosAt(kTaken, 8)});
 }
 
 } // namespace
