@@ -9,6 +9,7 @@ namespace cache_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::MemoryWatch;
 
 struct CoprocWrite {
     u32 crn, crm, op2, value;
@@ -52,7 +53,9 @@ TEST_F(CacheTest, RangeOperationsTreatEveryLineTheRangeTouches) {
     };
     for (const Case& c : cases) {
         writes.clear();
+        MemoryWatch watch = WatchMemory();
         Call(c.address, {c.start, c.size});
+        watch.ExpectUnchanged(); // cache maintenance only
         std::vector<CoprocWrite> expected;
         for (u32 i = 0; i < c.lines; i++) {
             if (c.drain) expected.push_back({7, 10, 4, 0});
@@ -65,7 +68,9 @@ TEST_F(CacheTest, RangeOperationsTreatEveryLineTheRangeTouches) {
 TEST_F(CacheTest, WholeCacheLoopsVisitEverySegmentAndLine) {
     for (bool flush : {false, true}) {
         writes.clear();
+        MemoryWatch watch = WatchMemory();
         Call(flush ? 0x0207A270 : 0x0207A244, {});
+        watch.ExpectUnchanged();
         std::vector<CoprocWrite> expected;
         for (u32 segment = 0; segment < 4; segment++) {
             for (u32 line = 0; line < 1024; line += 32) {
@@ -88,7 +93,9 @@ TEST_F(CacheTest, SingleOperations) {
     };
     for (const Case& c : cases) {
         writes.clear();
+        MemoryWatch watch = WatchMemory();
         Call(c.address, {0x1234});
+        watch.ExpectUnchanged();
         EXPECT_EQ(writes, std::vector<CoprocWrite>{c.write}) << std::hex << c.address;
     }
 }
