@@ -194,6 +194,7 @@ TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
     };
     const Group groups[] = {{0, 1}, {1, 0}, {2, 0}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
     for (const Group& g : groups) EXPECT_EQ(Call(ResGroupValid_routine, {header, g.group}).r0, g.valid) << g.group;
+    reads.ExpectUnchanged();
     // The group count is signed: 0xFFFF counts no group at all.
     const u32 anim = Peek32(header);
     const u32 count = Peek16(anim + 12);
@@ -201,12 +202,13 @@ TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
     EXPECT_EQ(Call(ResGroupValid_routine, {header, 0}).r0, 0u);
     Put16(anim + 12, count);
 
+    MemoryWatch conversions = WatchMemory();
     struct Bytes128 {
         u32 in, out;
     };
     const Bytes128 bytes[] = {{0x100, 2}, {0x7F, 0}, {0x800000, 0}, {0x7FFF80, 0xFFFFFFFF}, {0x3FFF80, 0x7FFF}};
     for (const Bytes128& b : bytes) EXPECT_EQ(Call(ResBytesTo128Units_routine, {b.in}).r0, b.out) << b.in;
-    reads.ExpectUnchanged();
+    conversions.ExpectUnchanged();
 }
 
 } // namespace
