@@ -70,6 +70,14 @@ protected:
         gCalls.clear();
     }
     u32 State() { return Peek16(kTouch + 12); }
+    // A reset under the touch mutex: the gesture state's four fields and nothing else.
+    void ResetTo(const fen::Routine& routine, u32 state, u32 flags, u32 touches) {
+        callLog.calls.clear();
+        CallChanging(
+            routine, {},
+            {At16(kTouch + 12, state), At16(kTouch + 14, flags), At32(kTouch + 16, touches), At32(kTouch + 20, 0)});
+        ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
+    }
     u32 Flags() { return Peek16(kTouch + 14); }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kTouch + off)); }
     // One step; returns (state, flags). It changes nothing outside the touch
@@ -236,24 +244,18 @@ TEST_F(TouchGestureTest, AFailedRequestSkipsTheWholeStep) {
 
 TEST_F(TouchGestureTest, ResetsIgnoreOrKeepATouchInProgress) {
     Step(10, 10, true);
-    Call(TouchReset_routine, {});
-    EXPECT_EQ(State(), 6u);
+    ResetTo(TouchReset_routine, 6, 0, 0);
     // The reset cleared the flags, so the pen reads as just down once.
     EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0003u));
     for (int i = 0; i < 70; i++) EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0001u));
     EXPECT_EQ(Step(10, 10, false), std::make_pair(0u, 0x0004u));
 
     Step(10, 10, true);
-    Call(TouchResetKeepHold_routine, {});
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Flags(), kKeepHoldFlags);
-    EXPECT_EQ(Field(16), 61);
+    ResetTo(TouchResetKeepHold_routine, 4, kKeepHoldFlags, 61);
     EXPECT_EQ(Step(10, 10, true), std::make_pair(4u, 0x1141u)) << "no second 0x8000";
     Step(10, 10, false);
     Step(10, 10, false);
-    Call(TouchResetKeepHold_routine, {});
-    EXPECT_EQ(State(), 6u);
-    EXPECT_EQ(Field(16), 0);
+    ResetTo(TouchResetKeepHold_routine, 6, 0, 0); // nothing touched: a plain reset
 }
 
 TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
