@@ -109,16 +109,20 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
         s32 angleStep;
         u32 angle;
     } cases[] = {{40, 0}, {-40, 1000}, {0, 0}};
+    const u32 sprite = kPool + 68 * 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angleStep);
-        Fill(kItem + 4, 84, 0);
-        Fill(kPool + 68 * 3, 68, 0);
+        PlantDistinct(kItem + 4, 84, 7), PlantDistinct(sprite, 68, 8); // the fields the step leaves keep their own
         Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0x400);
         Plant32(kItem + 48, 0x8000), Plant32(kItem + 52, 0x6000);
         Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, 0x100);
-        Put16(kPool + 68 * 3 + 16, 0x800), Put16(kPool + 68 * 3 + 18, 0x800);
+        Put16(sprite + 0, 0), Put16(sprite + 2, 0);
+        Put16(sprite + 16, 0x800), Put16(sprite + 18, 0x800);
         u32 angle = c.angle, radius = 0x400, step = 0x100;
         for (int frame = 0; frame < 3; frame++) {
+            SCOPED_TRACE(frame);
+            callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
             Call(BandFxOrbitStep_routine, {kRecord});
             // Fixed-point products of a 4096-scaled sine and a 24.8 radius, rounded as the multiplier rounds.
             const s64 cx = static_cast<s64>(Sine(angle + 1024)) * static_cast<s32>(radius);
@@ -126,25 +130,27 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
             auto round8 = [](s64 v) {
                 return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1)));
             };
-            EXPECT_EQ(static_cast<s32>(Peek32(kItem + 8)), 0x8000 + round8(cx));
-            EXPECT_EQ(static_cast<s32>(Peek32(kItem + 12)), 0x6000 + round8(cy));
+            const s32 x = 0x8000 + round8(cx), y = 0x6000 + round8(cy);
+            ExpectCallList({{kPoolGet, {3}}, {kCos, {angle}}, {kSin, {angle}}});
             angle = (angle + static_cast<u32>(c.angleStep)) & 0xFFF;
             radius += step;
             step += 8;
-            EXPECT_EQ(Peek32(kItem + 32), angle);
-            EXPECT_EQ(Peek32(kItem + 36), radius);
-            EXPECT_EQ(Peek32(kItem + 60), step);
-            EXPECT_EQ(Peek16(kPool + 68 * 3 + 16), 0x800u + 128 * (frame + 1));
+            // The rotation follows the new angle, mirrored for a step of 0 or more.
             const u32 rotation = c.angleStep < 0 ? angle << 4 : 0x10000 - (angle << 4);
-            EXPECT_EQ(Peek16(kPool + 68 * 3 + 40), rotation & 0xFFFF);
-            EXPECT_EQ(Sprite(0), static_cast<s16>(static_cast<s32>(Peek32(kItem + 8)) / 256));
+            const u32 scale = 0x800u + 128 * static_cast<u32>(frame + 1);
+            watch.ExpectChanges({At32(kItem + 8, static_cast<u32>(x)), At32(kItem + 12, static_cast<u32>(y)),
+                                 At32(kItem + 32, angle), At32(kItem + 36, radius), At32(kItem + 60, step),
+                                 At16(sprite + 16, scale), At16(sprite + 18, scale), At16(sprite + 40, rotation),
+                                 At16(sprite + 0, static_cast<u32>(x / 256)),
+                                 At16(sprite + 2, static_cast<u32>(y / 256))});
         }
     }
     // The scale stops once at 0xFFF or more.
-    Put16(kPool + 68 * 3 + 16, 0xFFF), Put16(kPool + 68 * 3 + 18, 0xFFF);
-    Put16(kPool + 68 * 3 + 0, 0), Put16(kPool + 68 * 3 + 2, 0);
+    Put16(sprite + 16, 0xFFF), Put16(sprite + 18, 0xFFF);
+    Put16(sprite + 0, 0), Put16(sprite + 2, 0);
     Call(BandFxOrbitStep_routine, {kRecord});
-    EXPECT_EQ(Peek16(kPool + 68 * 3 + 16), 0xFFFu);
+    EXPECT_EQ(Peek16(sprite + 16), 0xFFFu);
+    EXPECT_EQ(Peek16(sprite + 18), 0xFFFu);
 }
 
 TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {
