@@ -200,7 +200,8 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
     Put8(Entry(4) + kPrmHandler, 1);                          // the second handler
     Put8(Entry(5) + kPrmFlags, static_cast<u8>(~kPrmHidden)); // other flag bits do not count
     callLog.calls.clear();
-    Call(Pool68Fn1f464_routine, {});
+    Put8(pool + kPoolFull, 0x5A);
+    CallChanging(Pool68Fn1f464_routine, {}, {At8(pool + kPoolFull, 0)}); // the handlers are doubles
     std::vector<std::array<u32, 2>> seen;
     for (const auto& c : callLog.calls) seen.push_back({c.address, c.r0});
     EXPECT_EQ(seen,
@@ -208,7 +209,7 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
 
     // A block handed to the entry directly obeys the same two tests.
     callLog.calls.clear();
-    for (u32 i : {2u, 3u, 4u}) Call(Pool68DrawEntry_routine, {Entry(i)});
+    for (u32 i : {2u, 3u, 4u}) CallChanging(Pool68DrawEntry_routine, {Entry(i)}, {});
     ASSERT_EQ(CallsTo(kHandlerB).size(), 1u);
     EXPECT_EQ(CallsTo(kHandlerA).size(), 0u);
 }
@@ -217,16 +218,13 @@ TEST_F(ParameterPoolTest, TheFullFlagIsRecomputedByEveryPass) {
     Create();
     Plant32(kHandlers, GfxDrawNothing_routine.address);
     for (u32 i = 0; i < kPoolEntries; i++) Alloc();
-    Call(Pool68Fn1f464_routine, {});
-    EXPECT_EQ(Full(), 1u) << "all 80 in use";
-    Release(79);
-    Call(Pool68Fn1f464_routine, {});
-    EXPECT_EQ(Full(), 0u);
+    CallChanging(Pool68Fn1f464_routine, {}, {At8(pool + kPoolFull, 1)}); // all 80 in use
+    Release(79);                                                         // the last entry counts too
+    CallChanging(Pool68Fn1f464_routine, {}, {At8(pool + kPoolFull, 0)});
     Alloc(), Alloc(); // the second fails and sets the flag
     ASSERT_EQ(Full(), 1u);
     Release(0);
-    Call(Pool68UpdateFull_routine, {});
-    EXPECT_EQ(Full(), 0u);
+    CallChanging(Pool68UpdateFull_routine, {}, {At8(pool + kPoolFull, 0)});
     EXPECT_EQ(SlotsUsed(), 0u) << "the empty handler takes no slot";
 }
 
