@@ -308,11 +308,11 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
     for (const Case& c : cases) {
         EmptySlots();
         PlantBlock(kBlock, c.flags);
-        const std::vector<u8> block = Bytes(kBlock, kParamsSize);
+        SCOPED_TRACE(c.name);
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {kBlock});
-        ASSERT_EQ(SlotsUsed(), 1u) << c.name;
-        EXPECT_EQ(Bytes(Slot(0), kSlotSize), SlotImage(c.kind, c.fields)) << c.name;
-        EXPECT_EQ(Bytes(kBlock, kParamsSize), block) << c.name << ": the block is only read";
+        // One slot taken and filled; the block is only read.
+        watch.ExpectChanges({{Slot(0), SlotImage(c.kind, c.fields)}, At16(kSlotPool + kSlotPoolUsed, 1)});
     }
 }
 
@@ -383,8 +383,7 @@ TEST_F(ParameterPoolTest, AFullSlotPoolGetsNothingWritten) {
     for (const fen::Routine* routine :
          {&GfxDrawSprite_routine, &GfxDrawSpriteGrid_routine, &GfxDrawFrame_routine, &GfxDrawRectQuad_routine,
           &GfxDrawQuad_routine, &GfxDrawColourQuad_routine, &GfxDrawShadedPolygon_routine, &GfxDrawPolygon_routine}) {
-        Call(*routine, {kBlock});
-        EXPECT_EQ(SlotsUsed(), kSlotCount);
+        CallChanging(*routine, {kBlock}, {}); // no slot, no store anywhere
     }
     EXPECT_EQ(writes, std::vector<Write>{});
     EXPECT_EQ(Bytes(Slot(0), 16 * kSlotSize), std::vector<u8>(16 * kSlotSize, 0xEE));
