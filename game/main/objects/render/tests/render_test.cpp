@@ -192,7 +192,17 @@ TEST_F(RenderTest, TheFrameStepDrawsTheSlotsThenEndsBothPasses) {
     static std::vector<std::array<u32, 4>> atReset;
     atReset.clear();
     Fake(kCountersReset, [this](u32* r) { atReset.push_back({r[0], r[1], Peek32(r[0] + 8), Peek32(kPortA)}); });
+    MemoryWatch watch = WatchMemory();
     Call(ResFn1ddfc_routine, {});
+    // Pass A, the frame mark, pass B, and no other store.
+    watch.ExpectStores({{kTexPort, 4, 0x20000000},
+                        {kStateA + 8, 4, 0xFFFFFFFF},
+                        {kPortA, 4, 0xA0A0},
+                        {kFrameMark, 4, 1},
+                        {kTexPort, 4, 0x20000000},
+                        {kStateB + 8, 4, 0xFFFFFFFF},
+                        {kPortB, 4, 0xB0B0},
+                        {kStateB, 2, 0}});
     const std::vector<u32> order = CallOrder();
     EXPECT_EQ(order, (std::vector<u32>{kSlotsRun, kCountersReset, kCountersReset}));
     ASSERT_EQ(atReset.size(), 2u);
