@@ -144,7 +144,9 @@ TEST_F(AnimationTest, TheTickShowsBeforeItSteps) {
     // Tick by tick: the image shown (+60) and the image after the step (+58).
     std::vector<std::pair<s32, s32>> seen;
     for (int i = 0; i < 6; i++) {
+        MemoryWatch watch = WatchMemory();
         Call(ObjRecTick_routine, {kRec});
+        watch.ExpectChanges({{kRec, Bytes(kRec, kObjRecSize)}}); // nothing submitted: the record only
         seen.push_back({S16(kRec + kObjShown), Image(kRec)});
     }
     const std::vector<std::pair<s32, s32>> expected = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 1}};
