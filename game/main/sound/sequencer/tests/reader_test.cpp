@@ -181,11 +181,16 @@ TEST_F(ReaderTest, LoopBackJumpsToTheLoopPointOrEndsTheTrack) {
 TEST_F(ReaderTest, AMutedReaderKeepsTimeAndLastKeyButPlaysNothing) {
     MakeSequence({{100, 0x64, 3, kRest8, 2, kEnd}});
     Put8(SeqTrack(0) + kStMute, 1);
+    const u32 flags = Peek8(track0() + kTrFlags);
+    MemoryWatch watch = WatchMemory();
     Step();
+    // No note anywhere: the reader's own fields, and the track's flags written back
+    // with no tie.
+    const u32 st = SeqTrack(0);
+    watch.ExpectChanges({At8(st + kStLastKey, 52), At32(st + kStLastLength, 3), At32(st + kStLastRest, 2),
+                         At32(st + kStWait, 1), At32(st + kStPosition, starts[0] + 5), At8(st + kStOctave, 4),
+                         At8(track0() + kTrFlags, flags & ~kTrTie)});
     EXPECT_TRUE(Notes(track0()).empty());
-    EXPECT_EQ(Peek8(SeqTrack(0) + kStLastKey), 52u);
-    EXPECT_EQ(Peek32(SeqTrack(0) + kStLastLength), 3u);
-    EXPECT_EQ(Wait(), 1);
 }
 
 TEST_F(ReaderTest, ATiedNoteMovesTheSoundingOneAndKeepsThePitchSweep) {
