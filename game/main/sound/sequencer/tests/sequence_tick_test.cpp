@@ -38,7 +38,33 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
         MakeSequence({{kRest8, 250}});
         Plant32(kSeq + kSqPerTick, c.perTick), Plant32(kSeq + kSqThreshold, c.threshold);
         std::vector<u32> steps;
-        for (size_t i = 0; i < c.steps.size(); i++) Tick(), steps.push_back(Steps());
+        // Each tick's whole effect: the tick count and the accumulator; with a step
+        // the step count, the running count, every track's note list ended (no
+        // notes) and the reader's rest read or counted down.
+        const u32 st = SeqTrack(0);
+        u32 accumulator = 0, done = 0, wait = 0;
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            SCOPED_TRACE(i);
+            MemoryWatch watch = WatchMemory();
+            Tick();
+            steps.push_back(Steps());
+            accumulator += c.perTick;
+            const u32 before = done;
+            while (static_cast<s32>(accumulator) > static_cast<s32>(c.threshold)) {
+                wait = done++ == 0 ? 249 : wait - 1;
+                accumulator = c.threshold ? accumulator - c.threshold : 0;
+                if (!c.threshold) break;
+            }
+            std::vector<ChangedBytes> rows = {At32(kSeq + kSqTicks, static_cast<u32>(i + 1)),
+                                              At32(kSeq + kSqAccumulator, accumulator)};
+            if (done != before) {
+                rows.insert(rows.end(), {At32(kSeq + kSqSteps, done), At8(kSeq + kSqRunning, 1),
+                                         At32(st + kStPosition, starts[0] + 2), At32(st + kStWait, wait),
+                                         At32(st + kStLastRest, 250)});
+                for (u32 t = 0; t < 4; t++) rows.push_back(At32(Track(player, t) + kTrNotes, 0));
+            }
+            watch.ExpectChanges(rows);
+        }
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(Peek32(kSeq + kSqTicks), c.steps.size());
         EXPECT_TRUE(events.empty());
