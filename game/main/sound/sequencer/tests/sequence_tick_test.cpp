@@ -88,7 +88,16 @@ TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
         MakeSequence({{kRest8, 250}});
         Put8(kSeq + kSqState, c.state), Put16(kSeq + kSqHold, static_cast<u16>(c.hold));
         std::vector<u32> steps;
-        for (size_t i = 0; i < c.steps.size(); i++) Tick(), steps.push_back(Steps());
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const s32 hold = static_cast<s16>(Peek16(kSeq + kSqHold));
+            MemoryWatch watch = WatchMemory();
+            Tick();
+            steps.push_back(Steps());
+            // A sequence not playing, held for good or still held changes nothing
+            // but its hold count.
+            if (c.state != 1 || hold < 0) watch.ExpectUnchanged();
+            if (c.state == 1 && hold > 0) watch.ExpectChanges({At16(kSeq + kSqHold, static_cast<u32>(hold - 1))});
+        }
         EXPECT_EQ(steps, c.steps) << c.state << " " << c.hold;
         EXPECT_EQ(static_cast<s16>(Peek16(kSeq + kSqHold)), c.holdAfter);
         EXPECT_EQ(Peek32(kSeq + kSqTicks), c.steps.back()) << "held ticks are not counted";
