@@ -148,13 +148,22 @@ TEST_F(SequenceTickTest, TheEndOfAFadeStopsPausesOrDoesNothingByMode) {
         MakeSequence({{kRest8, 250}});
         Put8(kSeq + kSqFadeMode, static_cast<u8>(c.mode)), Plant32(kSeq + kSqVolumeSweep, c.fade);
         Put8(kSeq + kSqClearRunning, c.clearsCount);
+        MemoryWatch watch = WatchMemory();
         Tick();
         const auto stops = CallsTo(SndEngBlockStopTracks_routine.address);
         const auto pauses = CallsTo(SndEngBlockSetPaused_routine.address);
         if (c.event == 0) {
             EXPECT_TRUE(events.empty());
-            EXPECT_EQ(Peek8(kSeq + kSqState), 1u);
             EXPECT_TRUE(stops.empty() && pauses.empty());
+            // The plain step and nothing of the fade: one step a tick, the reader's
+            // rest read, every track's note list ended.
+            const u32 st = SeqTrack(0);
+            std::vector<ChangedBytes> rows = {
+                At32(kSeq + kSqTicks, 1),   At32(kSeq + kSqAccumulator, 0),        At32(kSeq + kSqSteps, 1),
+                At8(kSeq + kSqRunning, 1),  At32(st + kStPosition, starts[0] + 2), At32(st + kStWait, 249),
+                At32(st + kStLastRest, 250)};
+            for (u32 t = 0; t < 4; t++) rows.push_back(At32(Track(player, t) + kTrNotes, 0));
+            watch.ExpectChanges(rows);
             continue;
         }
         EXPECT_EQ(events, (std::vector<Event>{{0x5150, c.event, 0, 0xA46}}));
