@@ -55,10 +55,10 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
     Call(RenderBlockCreate_routine, {});
     const u32 g = Peek32(kRenderWord);
     EXPECT_EQ(g, heap.allocated[0]);
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_GE(allocs.size(), 2u);
-    EXPECT_EQ(allocs[0].r0, kRenderSize);
-    EXPECT_EQ(allocs[1].r0, kSlotCount * kSlotSize) << "the draw slot array";
+    // The block, the draw slot array, the transfer queue's requests and the palette
+    // stage's 0x2000 colours and 32 dirty bytes, all of memory kind 0.
+    ExpectCallsTo(MemAlloc_routine,
+                  {{kRenderSize, 0}, {kSlotCount * kSlotSize, 0}, {128 * kRequestSize, 0}, {0x2000 * 2, 0}, {32, 0}});
     struct Field {
         u32 offset, value;
     };
@@ -104,7 +104,6 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
     const u32 queue = g + kRenderQueue, stage = g + kRenderStage;
     EXPECT_EQ(Peek32(queue + kQueueA), kQueueWord);
     EXPECT_EQ(Peek32(queue + kQueueB), kQueueWord + 0x30000);
-    EXPECT_EQ(allocs[2].r0, 128 * kRequestSize);
     EXPECT_EQ(Peek32(stage + kStageQueue), queue);
     EXPECT_EQ(Peek32(stage + kStageColours), 0x2000u);
     EXPECT_EQ(Peek32(stage + kStageValue), kStageWord);
