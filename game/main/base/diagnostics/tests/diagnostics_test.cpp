@@ -12,7 +12,7 @@ namespace {
 using namespace fentest;
 
 constexpr u32 kFormat = 0x02100000, kText = 0x02100100, kLocation = 0x02100200, kBuffer = 0x02100300;
-constexpr u32 kFlag = 0x02100400, kGuard = 0x02100500;
+constexpr u32 kFlag = 0x02100400;
 // Texts of the game image, planted at these addresses behind their pool words.
 constexpr u32 kDefaultText = 0x02101000, kWithLocation = 0x02101100, kPlain = 0x02101200;
 constexpr u32 kPrefixDefault = 0x02101300, kFatalPrefix = 0x02101400, kSuffix = 0x02101500;
@@ -104,8 +104,9 @@ TEST_F(DiagnosticsTest, DebugFormatPassesSpilledArgumentsAndReturnsTheLength) {
         SCOPED_TRACE(testing::Message() << std::hex << routine->address);
         events.clear();
         PlantString(kFormat, "no conversions here");
-        PlantBytes(kGuard, std::vector<u8>(64, 0x5A));
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult out = Call(*routine, {kFormat, 10, 20, 30}, {40, 50});
+        watch.ExpectUnchanged(); // the text goes to the frame's own buffer
         EXPECT_EQ(out.r0, 19u);
         ASSERT_EQ(events.size(), 1u);
         const Event& e = events[0];
@@ -115,11 +116,11 @@ TEST_F(DiagnosticsTest, DebugFormatPassesSpilledArgumentsAndReturnsTheLength) {
         EXPECT_EQ(RecompRead32(e.r2 + 12), 40u);
         EXPECT_EQ(e.r0, e.sp) << "the buffer lies at the bottom of the frame";
         EXPECT_EQ(e.r2 - 4 - e.r0, 0x100u + 8u) << "256-byte buffer, then r3 and lr, then the spills";
-        EXPECT_EQ(Bytes(kGuard, 64), std::vector<u8>(64, 0x5A));
     }
 }
 
 TEST_F(DiagnosticsTest, StubsAnswerAndKeepRegisters) {
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ReturnZero_routine, {5}).r0, 0u);
     EXPECT_EQ(Call(ReturnZeroB_routine, {5}).r0, 0u);
     const GuestCallResult print = Call(DebugPrintStub_routine, {kFormat, 1, 2, 3}, {4});
@@ -132,38 +133,40 @@ TEST_F(DiagnosticsTest, StubsAnswerAndKeepRegisters) {
         EXPECT_EQ(out.r1, 8u) << std::hex << address;
     }
     EXPECT_TRUE(events.empty());
+    watch.ExpectUnchanged();
 }
 
 TEST_F(DiagnosticsTest, DebugInitSetsTheFlag) {
-    Plant32(kFlag, 0);
-    Call(DebugInit_routine, {});
-    EXPECT_EQ(Peek32(kFlag), 1u);
+    CallChanging(DebugInit_routine, {}, {At32(kFlag, 1)}); // the whole word, over poison
 }
 
 TEST_F(DiagnosticsTest, PrefixFormatWithAndWithoutLocation) {
     PlantString(kText, "check");
+    MemoryWatch watch = WatchMemory();
     Call(DiagnosticPrefixFormat_routine, {kBuffer, kLocation, kText});
     Call(DiagnosticPrefixFormat_routine, {kBuffer, 0, 0});
+    watch.ExpectUnchanged();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].r0, kBuffer);
-    EXPECT_EQ(events[0].r1, kWithLocation);
-    EXPECT_EQ(events[0].r2, kText);
-    EXPECT_EQ(events[0].r3, 0x1111u);
-    EXPECT_EQ(events[0].stack0, 0x2222u);
-    EXPECT_EQ(events[1].r1, kPlain);
-    EXPECT_EQ(events[1].r2, kDefaultText);
+    EXPECT_EQ((std::vector<u32>{events[0].r0, events[0].r1, events[0].r2, events[0].r3, events[0].stack0}),
+              (std::vector<u32>{kBuffer, kWithLocation, kText, 0x1111, 0x2222}));
+    EXPECT_EQ((std::vector<u32>{events[1].r0, events[1].r1, events[1].r2}),
+              (std::vector<u32>{kBuffer, kPlain, kDefaultText}));
 }
 
 TEST_F(DiagnosticsTest, PrefixCopiesOrFormatsIntoItsOwnBuffer) {
     PlantString(kText, "check");
+    MemoryWatch watch = WatchMemory();
     Call(DiagnosticPrefix_routine, {0, 0});
     Call(DiagnosticPrefix_routine, {kText, kLocation});
+    watch.ExpectUnchanged();
     ASSERT_EQ(Addresses(), (std::vector<u32>{StrCopy_routine.address, StrPrintFormat_routine.address}));
     EXPECT_EQ(events[0].r1, kPrefixDefault);
-    EXPECT_EQ(events[1].r1, kWithLocation);
-    EXPECT_EQ(events[1].r2, kText);
-    EXPECT_EQ(events[1].r3, 0x1111u);
-    EXPECT_NE(events[0].r0, kBuffer);
+    EXPECT_EQ((std::vector<u32>{events[1].r1, events[1].r2, events[1].r3, events[1].stack0}),
+              (std::vector<u32>{kWithLocation, kText, 0x1111, 0x2222}));
+    // One 256-byte buffer at the bottom of its frame, both ways.
+    EXPECT_EQ(events[0].r0, events[0].sp);
+    EXPECT_EQ(events[1].r0, events[0].r0);
+    EXPECT_LE(events[0].r0 + 256, kStackTop);
 }
 
 TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {

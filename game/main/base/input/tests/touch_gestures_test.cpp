@@ -1,5 +1,6 @@
 // Touch gestures: scripted touch-panel samples (the ARM7's side is a double)
 // against hand-worked flag and state traces.
+#include <algorithm>
 #include <vector>
 
 #include "game/declarations/routines.h"
@@ -13,6 +14,7 @@ using fen::u32;
 constexpr u32 kTouch = 0x02100800, kMutex = 0x02100900, kSnap = 0x02100A00, kRect = 0x02100A40;
 constexpr u32 kKeepHoldFlags = 0x1141, kAnchorMask = 0x0030, kReleaseMask = 0x0004;
 constexpr u32 kNone = 0xFFFFFFFF;
+constexpr u32 kTouchBytes = 104; // the point, the gesture state, five points and four history entries
 
 struct TpSample {
     u16 x, y, touch, validity;
@@ -24,10 +26,12 @@ std::vector<u32> gCalls;
 
 template <u32 Address>
 void RecordDouble() {
+    LogCall(Address);
     gCalls.push_back(Address);
     fen::ReturnToLr();
 }
 void WaitResultDouble() {
+    LogCall(TpSampleWaitResult_routine.address);
     u32* r = recomp.regs;
     RecompWrite16(r[0] + 0, gSample.x), RecompWrite16(r[0] + 2, gSample.y);
     RecompWrite16(r[0] + 4, gSample.touch), RecompWrite16(r[0] + 6, gSample.validity);
@@ -35,6 +39,7 @@ void WaitResultDouble() {
     fen::ReturnToLr();
 }
 void CalibrationLoadDouble() {
+    LogCall(TpCalibrationLoad_routine.address);
     gCalls.push_back(TpCalibrationLoad_routine.address);
     recomp.regs[0] = gCalibrationResult;
     fen::ReturnToLr();
@@ -65,12 +70,35 @@ protected:
         gCalls.clear();
     }
     u32 State() { return Peek16(kTouch + 12); }
+    // A reset under the touch mutex: the gesture state's four fields and nothing else.
+    void ResetTo(const fen::Routine& routine, u32 state, u32 flags, u32 touches) {
+        callLog.calls.clear();
+        CallChanging(
+            routine, {},
+            {At16(kTouch + 12, state), At16(kTouch + 14, flags), At32(kTouch + 16, touches), At32(kTouch + 20, 0)});
+        ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
+    }
     u32 Flags() { return Peek16(kTouch + 14); }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kTouch + off)); }
-    // One step; returns (state, flags).
+    // One step; returns (state, flags). It changes nothing outside the touch
+    // state and holds the touch mutex over its work.
     std::pair<u32, u32> Step(int x, int y, bool down, u16 validity = 0, u32 result = 0) {
         gSample = {static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(down ? 1 : 0), validity, result};
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(TouchSampleStep_routine, {});
+        watch.ExpectChanges({{kTouch, Bytes(kTouch, kTouchBytes)}});
+        const auto waits = CallsTo(TpSampleWaitResult_routine.address);
+        EXPECT_EQ(waits.size(), 1u);
+        const u32 sample = waits.empty() ? 0 : waits[0].r0; // on the step's stack
+        if (result)
+            ExpectCallList(
+                {{TpSampleRequestAsync_routine.address, {}}, {TpSampleWaitResult_routine.address, {sample}}});
+        else
+            ExpectCallList({{TpSampleRequestAsync_routine.address, {}},
+                            {TpSampleWaitResult_routine.address, {sample}},
+                            {PrioMutexLock_routine.address, {kMutex}},
+                            {PrioMutexUnlock_routine.address, {kMutex}}});
         return {State(), Flags()};
     }
     // A short first touch at (x, y) and its release.
@@ -86,22 +114,37 @@ TEST_F(TouchGestureTest, InitCalibratesAndStartsIdle) {
     EXPECT_EQ(Field(0), -1);
     for (u32 e = 0; e < 4; e++) EXPECT_EQ(Peek8(kTouch + 56 + 12 * e + 8), 0u);
     for (u32 result : {0u, 1u}) {
-        gCalls.clear(), gCalibrationResult = result;
+        gCalls.clear(), callLog.calls.clear(), gCalibrationResult = result;
         Call(TouchInit_routine, {});
-        bool set = false;
-        for (u32 c : gCalls) set |= c == TpCalibrationSet_routine.address;
-        EXPECT_EQ(set, result != 0);
-        EXPECT_EQ(gCalls.front(), TpInit_routine.address);
+        // The calibration loaded is the one set; the first sample is taken under the mutex.
+        const auto loads = CallsTo(TpCalibrationLoad_routine.address),
+                   waits = CallsTo(TpSampleWaitResult_routine.address);
+        ASSERT_EQ(loads.size(), 1u);
+        ASSERT_EQ(waits.size(), 1u);
+        std::vector<CallRow> want = {{TpInit_routine.address, {}},
+                                     {TpCalibrationLoad_routine.address, {loads[0].r0}}};
+        if (result) want.push_back({TpCalibrationSet_routine.address, {loads[0].r0}});
+        want.insert(want.end(), {{PrioMutexInit_routine.address, {kMutex}},
+                                 {PrioMutexUnlock_routine.address, {kMutex}},
+                                 {TpSampleRequestAsync_routine.address, {}},
+                                 {TpSampleWaitResult_routine.address, {waits[0].r0}},
+                                 {PrioMutexLock_routine.address, {kMutex}},
+                                 {PrioMutexUnlock_routine.address, {kMutex}}});
+        ExpectCallList(want);
     }
 }
 
 TEST_F(TouchGestureTest, ResetWritesItsFourFieldsOnly) {
     constexpr u32 kState = 0x02100C00;
     for (u32 i = 0; i < 16; i += 4) Plant32(kState + i, 0xAAAAAAAA);
+    MemoryWatch watch = WatchMemory();
     Call(TouchGestureReset_routine, {kState});
-    EXPECT_EQ((std::vector<u32>{Peek32(kState), Peek32(kState + 4), Peek32(kState + 8), Peek32(kState + 12)}),
-              (std::vector<u32>{6, 0, 0, 0xAAAAAAAA}))
-        << "state 6, flags, the touch and the release counters";
+    // State 6, flags, the touch and the release counters.
+    watch.ExpectChanges({At16(kState, 6), At16(kState + 2, 0), At32(kState + 4, 0), At32(kState + 8, 0)});
+    std::vector<u32> widths;
+    for (const BusStore& st : watch.Stores()) widths.push_back(st.width);
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, (std::vector<u32>{2, 2, 4, 4}));
 }
 
 TEST_F(TouchGestureTest, SingleTapIsConfirmedTwelveStepsAfterItsRelease) {
@@ -174,9 +217,12 @@ TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
     EXPECT_EQ(Field(4), -1);
     // Nothing to bridge from: no point either.
     nds->ARM9Write8(kTouch + 8, 1);
-    Call(TouchHistoryReset_routine, {});
-    EXPECT_EQ(Field(0), -1);
-    EXPECT_EQ(Peek8(kTouch + 8), 0u) << "the point is not touched";
+    for (u32 e = 0; e < 4; e++) nds->ARM9Write8(kTouch + 56 + 12 * e + 8, 0x81);
+    // The point and the four entries: (-1, -1) and not touched, a byte.
+    std::vector<ChangedBytes> none;
+    for (u32 at : {0u, 56u, 68u, 80u, 92u})
+        none.insert(none.end(), {At32(kTouch + at, kNone), At32(kTouch + at + 4, kNone), At8(kTouch + at + 8, 0)});
+    CallChanging(TouchHistoryReset_routine, {}, none);
     // Only x to bridge, and nothing to bridge it from: no point at all, y dropped too.
     Step(5, 5, true, 1);
     EXPECT_EQ(Field(0), -1);
@@ -198,33 +244,33 @@ TEST_F(TouchGestureTest, AFailedRequestSkipsTheWholeStep) {
 
 TEST_F(TouchGestureTest, ResetsIgnoreOrKeepATouchInProgress) {
     Step(10, 10, true);
-    Call(TouchReset_routine, {});
-    EXPECT_EQ(State(), 6u);
+    ResetTo(TouchReset_routine, 6, 0, 0);
     // The reset cleared the flags, so the pen reads as just down once.
     EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0003u));
     for (int i = 0; i < 70; i++) EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0001u));
     EXPECT_EQ(Step(10, 10, false), std::make_pair(0u, 0x0004u));
 
     Step(10, 10, true);
-    Call(TouchResetKeepHold_routine, {});
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Flags(), kKeepHoldFlags);
-    EXPECT_EQ(Field(16), 61);
+    ResetTo(TouchResetKeepHold_routine, 4, kKeepHoldFlags, 61);
     EXPECT_EQ(Step(10, 10, true), std::make_pair(4u, 0x1141u)) << "no second 0x8000";
     Step(10, 10, false);
     Step(10, 10, false);
-    Call(TouchResetKeepHold_routine, {});
-    EXPECT_EQ(State(), 6u);
-    EXPECT_EQ(Field(16), 0);
+    ResetTo(TouchResetKeepHold_routine, 6, 0, 0); // nothing touched: a plain reset
 }
 
 TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     Tap(100, 50);
     for (int i = 0; i < 12; i++) Step(0, 0, false);
+    PlantDistinct(kSnap, 36, 7);
+    Plant32(kTouch + 48, 0x8123), Plant32(kTouch + 52, 0x8456); // a second touch point of its own
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(TouchSnapshotGet_routine, {kSnap});
-    EXPECT_EQ(Peek16(kSnap), 0x0010u);
-    const s32 want[] = {-1, -1, 100, 50, 100, 50};
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(static_cast<s32>(Peek32(kSnap + 4 + 4 * i)), want[i]) << i;
+    // The flags and current, last touched, anchor and second-touch points; the padding is left.
+    watch.ExpectChanges({At16(kSnap, 0x0010), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, 100),
+                         At32(kSnap + 16, 50), At32(kSnap + 20, 100), At32(kSnap + 24, 50), At32(kSnap + 28, 0x8123),
+                         At32(kSnap + 32, 0x8456)});
+    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
 
     // clang-format off
     struct Case {
@@ -247,14 +293,16 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
         Plant32(kSnap + 12, 155), Plant32(kSnap + 16, 10); // last touched
         Plant32(kSnap + 20, 100), Plant32(kSnap + 24, 50); // anchor
         Plant32(kRect, c.top), Plant32(kRect + 4, c.bottom), Plant32(kRect + 8, c.left), Plant32(kRect + 12, c.right);
+        MemoryWatch test = WatchMemory();
         EXPECT_EQ(Call(TouchInRect_routine, {kSnap, c.mask, c.rectGiven ? kRect : 0}).r0, c.hit)
             << std::hex << c.flags << " " << std::dec << c.top << ".." << c.bottom;
+        test.ExpectUnchanged();
     }
 
-    Call(TouchSnapshotClear_routine, {kSnap});
-    EXPECT_EQ(Peek16(kSnap), 0u);
-    for (u32 off : {4u, 8u, 12u, 16u}) EXPECT_EQ(Peek32(kSnap + off), kNone);
-    EXPECT_EQ(Peek32(kSnap + 20), 100u) << "anchor left";
+    // The anchor and second-touch points are left.
+    CallChanging(TouchSnapshotClear_routine, {kSnap},
+                 {At16(kSnap, 0), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, kNone),
+                  At32(kSnap + 16, kNone)});
 }
 
 } // namespace

@@ -10,6 +10,7 @@ namespace summary_panel_test {
 namespace {
 
 using namespace recordertest;
+using fentest::MemoryWatch;
 using fen::s32;
 using fen::u16;
 using fen::u8;
@@ -31,6 +32,7 @@ std::vector<Event> gEvents;
 u32 gLastTextId = 0;
 u32 gWidth = 0;
 u16 gDefValue = 0;
+u32 gBuffer = 0; // the text buffer the last format filled
 
 void ScratchDouble() {
     gLastTextId = recomp.regs[0];
@@ -42,15 +44,20 @@ void FormatAction() {
     const u32 p = fen::StackArg(0);
     EXPECT_EQ(r[2], kScratch + gLastTextId) << "formats the text it fetched";
     EXPECT_EQ(r[3], 0u);
+    gBuffer = r[0];
     gEvents.push_back({'F', gLastTextId, RecompRead32(p + kA), RecompRead32(p + kB), RecompRead32(p + kB + 4),
                        RecompRead32(p + kC), RecompRead32(p + kC + 4), RecompRead32(p + kC + 8)});
 }
 void DrawAction() {
     const u32* r = recomp.regs;
     EXPECT_EQ(r[0], kWindow);
+    EXPECT_EQ(r[3], gBuffer) << "draws the text it formatted";
     gEvents.push_back({'D', r[1], r[2], 0, 0, 0, 0, 0});
 }
-void CopyAction() { gEvents.push_back({'C', recomp.regs[1], 0, 0, 0, 0, 0, 0}); }
+void CopyAction() {
+    EXPECT_EQ(recomp.regs[0], gBuffer) << "into the line buffer";
+    gEvents.push_back({'C', recomp.regs[1], 0, 0, 0, 0, 0, 0});
+}
 void DefInstAction() { RecompWrite16(recomp.regs[1] + 4, gDefValue); }
 
 Event Format(u32 text, u32 a0, u32 b0, u32 b1, u32 c0 = kRecord, u32 c1 = kRecord + 30, u32 c2 = kRecord + 60) {
@@ -81,7 +88,10 @@ protected:
         Record<TextCopyByIdVeneer_routine.address>();
         gActions[TextCopyByIdVeneer_routine.address] = CopyAction;
         Record<Veneer265a8_routine.address>();
-        gActions[Veneer265a8_routine.address] = [] { recomp.regs[0] = gWidth; };
+        gActions[Veneer265a8_routine.address] = [] {
+            EXPECT_EQ(recomp.regs[0], gBuffer) << "measures the text it formatted";
+            recomp.regs[0] = gWidth;
+        };
         Record<TextScratchBufferNext_routine.address>();
         gResults[TextScratchBufferNext_routine.address] = kFreshScratch;
         Record<GameRecFormatNameA_routine.address>();
@@ -166,6 +176,7 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         SCOPED_TRACE(c.what);
         gEvents.clear();
         gCalls.clear();
+        gBuffer = 0;
         gWidth = c.width;
         nds->ARM9Write8(kFlagTable + 4 * (501 - kFirstFlaggedId), c.classByte);
         nds->ARM9Write16(kRecord + 90, 501);
@@ -176,7 +187,12 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         nds->ARM9Write16(kRecord + 104, static_cast<u16>(-5));
         Record8(106, 0x8A), Record8(107, 0x8B), Record8(108, 0x8C), Record8(109, 0x8D), Record8(110, 0x89);
         Record8(169, c.bonus.a1), Record8(170, c.bonus.b1), Record8(171, c.bonus.a2), Record8(172, c.bonus.b2);
+        MemoryWatch watch = WatchMemory();
         Call(SummaryPanelDraw_routine, {kWindow, kRecord});
+        watch.ExpectUnchanged(); // its buffer and parameter block are on the stack
+        for (const auto& f : CallsTo(TextTagFormat_routine.address))
+            EXPECT_EQ((std::array<u32, 2>{f.r0, f.r1}), (std::array<u32, 2>{gBuffer, 1024}))
+                << "one 1024-byte buffer";
         ASSERT_EQ(gEvents.size(), c.events.size());
         for (size_t i = 0; i < c.events.size(); i++) {
             const Event& e = gEvents[i];
@@ -220,7 +236,9 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
         SCOPED_TRACE(c.id);
         gEvents.clear();
         gCalls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(NameFormatById_routine, {static_cast<u32>(c.id), 0x02129000, 64, kCallerParams});
+        watch.ExpectUnchanged(); // the doubles write nothing to the destination
         const auto formats = CallsTo(TextTagFormat_routine.address);
         ASSERT_EQ(formats.size(), 1u);
         EXPECT_EQ(formats[0].r0, 0x02129000u);
@@ -249,6 +267,7 @@ TEST_F(SummaryPanelTest, ClassifierAndIdPicker) {
     nds->ARM9Write8(kFlagTable, 0);
     nds->ARM9Write8(kFlagTable + 4, 5);
     nds->ARM9Write8(kFlagTable + 8, 0x80); // the byte as it stands, not sign-extended
+    MemoryWatch watch = WatchMemory();
     for (auto [id, result] : {std::pair{299, 1u}, {300, 0u}, {301, 5u}, {302, 0x80u}, {-1, 1u}})
         EXPECT_EQ(Call(IdFlagLookup_routine, {static_cast<u32>(id)}).r0, result) << id;
 
@@ -262,14 +281,14 @@ TEST_F(SummaryPanelTest, ClassifierAndIdPicker) {
         ASSERT_EQ(gCalls.size(), 1u);
         EXPECT_EQ(gCalls[0].r0, 0x02129100u);
     }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SummaryPanelTest, DefaultBlockCopiesItsBytes) {
     for (u32 i = 0; i < 240; i++) nds->ARM9Write8(kBlockSource + i, static_cast<u8>(i * 3 + 1));
     for (u32 i = 0; i < 240; i++) nds->ARM9Write8(kBlockDest + i, 0xEE);
-    Call(DefaultBlockCopy232_routine, {kBlockDest});
-    const auto bytes = Bytes(kBlockDest, 240);
-    for (u32 i = 0; i < 240; i++) EXPECT_EQ(bytes[i], i < 232 ? static_cast<u8>(i * 3 + 1) : 0xEE) << i;
+    // The 232 bytes and nothing past them.
+    CallChanging(DefaultBlockCopy232_routine, {kBlockDest}, {{kBlockDest, Bytes(kBlockSource, 232)}});
 }
 
 } // namespace

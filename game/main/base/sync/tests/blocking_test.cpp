@@ -148,16 +148,22 @@ TEST_F(BlockingTest, AThreadWaitsForTheGameLockAtPriority7) {
 TEST_F(BlockingTest, PrioMutexInitLeavesItHeldByItsCreator) {
     SetPriority(0, 12);
     Wr(kMutexCounter, 4), Wr(kMutexCounter + 4, 4);
+    MemoryWatch watch = WatchMemory();
     Run(PrioMutexInit_routine.address, {kPm});
-    EXPECT_EQ(Rd(kPm + kOwner), ThreadAt(0));
-    EXPECT_EQ(Rd(kPm + kCount), 1u);
-    EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
-    EXPECT_EQ(Rd(kPm + kPmRestore), 0u);
-    EXPECT_EQ(Rd(kPm + kPmCeiling), 0u);
-    EXPECT_EQ(Rd(kMutexCounter), 5u);
-    EXPECT_EQ(Rd(kMutexCounter + 4), 5u);
-    EXPECT_EQ(Rd(kCreationLock + kOwner), 0u);
-    EXPECT_EQ(Rd(kGameMutex + kOwner), 0u);
+    // Over a poisoned record: the kernel mutex held once by its creator (no
+    // waiters, first in the creator's list), the creator's task, no restore, no
+    // ceiling; both counters up; the creation lock and the game lock free again,
+    // the game lock's record naming the creator at priority 7. The creator's
+    // own list of held mutexes is the kernel's (its tests see it).
+    watch.ExpectChangesWithin({{kPm, kPm + 36}, {kGameMutex, kSemCounter + 8}},
+                              {ZerosAt(kPm, 8), At32(kPm + kOwner, ThreadAt(0)), At32(kPm + kCount, 1),
+                               ZerosAt(kPm + 16, 8), At32(kPm + kPmOwner, TaskAt(0)), At32(kPm + kPmRestore, 0),
+                               At32(kPm + kPmCeiling, 0), ZerosAt(kGameMutex, 24), At32(kGameRecord, ThreadAt(0)),
+                               At32(kGameRecord + 4, 7), ZerosAt(kCreationLock, 24), At32(kMutexCounter, 5),
+                               At32(kMutexCounter + 4, 5),
+                               // The kernel's unlock leaves a freed mutex's list links as they
+                               // were: each of the two locks still names the PrioMutex.
+                               At32(kGameMutex + 20, kPm), At32(kCreationLock + 16, kPm)});
     EXPECT_EQ(Priority(0), 12u);
     ASSERT_GE(sets.size(), 1u);
     EXPECT_EQ(sets[0].priority, 7u) << "created at priority 7";

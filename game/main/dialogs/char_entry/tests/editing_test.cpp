@@ -218,8 +218,10 @@ TEST_F(CharEditTest, ALayoutSwitchSelectsTheDefaultKeyOfAnUnrestrictedDialog) {
     } cases[] = {{0, 1, 0, 1}, {0, 1, 1, 2}, {0, 1, 2, 9}, {0, 0, 0, 9}, {1, 1, 0, 9}, {1, 0, 1, 9}};
     for (const Case& c : cases) {
         Put8(w + 16, c.restricted), Put8(w + 22, c.layout), Put8(w + 24, 9);
+        SCOPED_TRACE(testing::Message() << c.restricted << " " << c.flag << " " << c.layout);
+        MemoryWatch watch = WatchMemory();
         Run(DlgA488SelectDefaultKey_routine, {c.flag});
-        EXPECT_EQ(Peek8(w + 24), c.key) << c.restricted << " " << c.flag << " " << c.layout;
+        watch.ExpectChanges({At8(w + 24, c.key)}); // the key cursor only
     }
 }
 

@@ -26,11 +26,14 @@ protected:
         NewRecord(kRec, Load(Spec()));
     }
     void Start(u32 loop, u32 mask = 0, u32 sequence = 0) { Setup(kRec, sequence, 0, 0, 0, mask, loop); }
-    // Images after each of n steps.
+    // Images after each of n steps; a step changes nothing but the record and
+    // the random generator's state.
     std::vector<s32> Steps(u32 n) {
         std::vector<s32> out;
         for (u32 i = 0; i < n; i++) {
+            MemoryWatch watch = WatchMemory();
             Call(ObjRecSubUpdate_routine, {kRec});
+            watch.ExpectChanges({{kRec, Bytes(kRec, kObjRecSize)}, At16(kRandState, Peek16(kRandState))});
             out.push_back(Image(kRec));
         }
         return out;
@@ -141,7 +144,9 @@ TEST_F(AnimationTest, TheTickShowsBeforeItSteps) {
     // Tick by tick: the image shown (+60) and the image after the step (+58).
     std::vector<std::pair<s32, s32>> seen;
     for (int i = 0; i < 6; i++) {
+        MemoryWatch watch = WatchMemory();
         Call(ObjRecTick_routine, {kRec});
+        watch.ExpectChanges({{kRec, Bytes(kRec, kObjRecSize)}}); // nothing submitted: the record only
         seen.push_back({S16(kRec + kObjShown), Image(kRec)});
     }
     const std::vector<std::pair<s32, s32>> expected = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 1}};

@@ -107,7 +107,9 @@ TEST_F(PanelImagesTest, OffsetsFlagsAndPanelChoice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(ResImageToPanel_routine, {content, c.start, 7, c.loadCells}, {c.loadColours, c.panel});
+        watch.ExpectUnchanged(); // all through the panel routines
         const u32 panel = kBlock + (c.panel & 0xFF) * kPanelSize;
         const auto loads = CallsTo(kQueueTiles);
         ASSERT_EQ(loads.size(), c.offsets.size());
@@ -130,11 +132,14 @@ TEST_F(PanelImagesTest, OffsetsFlagsAndPanelChoice) {
 
     // The index variant loads cells and colours into the panel it is given.
     callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(Res56Fn1d9c8_routine, {0x10000 | index, 2, 5}, {0, 1});
-    ASSERT_EQ(CallsTo(kQueueTiles).size(), 3u);
-    EXPECT_EQ(CallsTo(kQueueTiles)[1].r2, 6u);
-    ASSERT_EQ(CallsTo(kLoadPalette).size(), 1u);
-    EXPECT_EQ(CallsTo(kLoadPalette)[0].r0, kBlock + kPanelSize);
+    watch.ExpectUnchanged();
+    const u32 panel1 = kBlock + kPanelSize;
+    ExpectCallsTo(kQueueTiles, {{panel1, Cell(0), 2, ImageData(), 5},
+                                {panel1, Cell(1), 6, ImageData(), 5},
+                                {panel1, Cell(2), 7, ImageData(), 5}});
+    ExpectCallsTo(kLoadPalette, {{panel1, ImageData(), 5}});
 }
 
 TEST_F(PanelImagesTest, TheNumberedLoaderAdvancesByWhatWasLoaded) {
@@ -169,23 +174,27 @@ TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
         u32 size, selector;
         s32 units;
     };
+    MemoryWatch watch = WatchMemory(); // none of these stores anything
     const Units units[] = {{1, 0, 1},         {32, 0, 1},  {33, 0, 2},      {0, 0, 0},
                            {100, 0, 4},       {257, 3, 2}, {0x10010, 0, 1}, // the sum is cut to 16 bits first
                            {0x8000, 0, -1023}};
     for (const Units& c : units)
         EXPECT_EQ(static_cast<s32>(Call(ResUnitsForSize_routine, {c.size, 0xDEAD, c.selector}).r0), c.units)
             << c.size << " " << c.selector;
+    watch.ExpectUnchanged();
 
     // Groups of the animation header: counts 1 and 0.
     ResourceSpec s = ImageSpec();
     s.groups = {{{{{1, 0, 0, 0, 0, 0, 0}, {0}}}, 0}, {{}, 0}};
     BuiltResource two{};
     const u32 header = Block(Load(s, &two)) + two.content;
+    MemoryWatch reads = WatchMemory();
     struct Group {
         u32 group, valid;
     };
     const Group groups[] = {{0, 1}, {1, 0}, {2, 0}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
     for (const Group& g : groups) EXPECT_EQ(Call(ResGroupValid_routine, {header, g.group}).r0, g.valid) << g.group;
+    reads.ExpectUnchanged();
     // The group count is signed: 0xFFFF counts no group at all.
     const u32 anim = Peek32(header);
     const u32 count = Peek16(anim + 12);
@@ -193,11 +202,13 @@ TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
     EXPECT_EQ(Call(ResGroupValid_routine, {header, 0}).r0, 0u);
     Put16(anim + 12, count);
 
+    MemoryWatch conversions = WatchMemory();
     struct Bytes128 {
         u32 in, out;
     };
     const Bytes128 bytes[] = {{0x100, 2}, {0x7F, 0}, {0x800000, 0}, {0x7FFF80, 0xFFFFFFFF}, {0x3FFF80, 0x7FFF}};
     for (const Bytes128& b : bytes) EXPECT_EQ(Call(ResBytesTo128Units_routine, {b.in}).r0, b.out) << b.in;
+    conversions.ExpectUnchanged();
 }
 
 } // namespace

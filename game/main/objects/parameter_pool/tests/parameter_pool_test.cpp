@@ -70,6 +70,20 @@ protected:
     u32 Alloc() { return Call(Pool68Alloc_routine, {}).r0; }
     void Release(u32 i) { Call(Pool68Release_routine, {i}); }
     u32 Cursor() { return Peek16(pool + kPoolCursor); }
+    // A block as its initialisation leaves it: white, opaque, unscaled, depth 64, all else 0.
+    static std::vector<u8> FreshBlock() {
+        std::vector<u8> b(kParamsSize, 0);
+        b[17] = 0x10, b[19] = 0x10, b[42] = 64;
+        b[44] = b[45] = b[46] = b[47] = 0xFF;
+        return b;
+    }
+    // Entry i taken: reset, in use and visible, the cursor past it.
+    std::vector<ChangedBytes> Taken(u32 i) {
+        return {{Entry(i), FreshBlock()},
+                At8(Entry(i) + kPoolInUse, 1),
+                At8(Entry(i) + kPoolVisible, 1),
+                At16(pool + kPoolCursor, (i + 1) % kPoolEntries)};
+    }
     u32 Full() { return Peek8(pool + kPoolFull); }
 
     // A block whose every field holds a value of its own.
@@ -102,42 +116,37 @@ protected:
 };
 
 TEST_F(ParameterPoolTest, CreateAndInitialValues) {
+    MemoryWatch watch = WatchMemory();
     Create();
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 1u);
-    EXPECT_EQ((std::array<u32, 2>{allocs[0].r0, allocs[0].r1}), (std::array<u32, 2>{kPoolBytes, 0}));
+    ExpectCallsTo(MemAlloc_routine, {{kPoolBytes, 0}});
     EXPECT_EQ(pool, heap.allocated[0]);
-    EXPECT_EQ(Bytes(pool, kPoolBytes), std::vector<u8>(kPoolBytes, 0)) << "the stand-in heap fills with 0xA5";
+    // The whole block zeroed over the stand-in heap's 0xA5 fill (its 16-byte gap
+    // behind the block kept), and its word.
+    watch.ExpectChanges(
+        {At32(kPoolWord, pool), ZerosAt(pool, kPoolBytes), {pool + kPoolBytes, std::vector<u8>(16, 0xA5)}});
 
-    // A fresh block: white, opaque, unscaled, depth 64, all else 0.
-    Fill(kBlock, kParamsSize + 4, 0xA5);
-    Call(GfxParams64Init_routine, {kBlock});
-    std::vector<u8> expect(kParamsSize, 0);
-    expect[17] = 0x10, expect[19] = 0x10, expect[42] = 64;
-    expect[44] = expect[45] = expect[46] = expect[47] = 0xFF;
-    EXPECT_EQ(Bytes(kBlock, kParamsSize), expect);
-    EXPECT_EQ(Peek32(kBlock + kParamsSize), 0xA5A5A5A5u) << "64 bytes only";
+    // A fresh block, and nothing past its 64 bytes.
+    PlantDistinct(kBlock, kParamsSize + 4, 9);
+    CallChanging(GfxParams64Init_routine, {kBlock}, {{kBlock, FreshBlock()}});
 }
 
 TEST_F(ParameterPoolTest, AllocationWrapsFromTheCursorAndFillsUp) {
     Create();
     Fill(Entry(0), kParamsSize, 0x5A);
-    for (u32 i = 0; i < kPoolEntries; i++) ASSERT_EQ(Alloc(), i);
-    EXPECT_EQ(Bytes(Entry(0), kParamsSize), Bytes(Entry(1), kParamsSize)) << "a taken block is reset";
-    EXPECT_EQ(Peek16(Entry(0) + kPrmDepth), 64u);
-    EXPECT_EQ((std::array<u32, 2>{Peek8(Entry(7) + kPoolInUse), Peek8(Entry(7) + kPoolVisible)}),
-              (std::array<u32, 2>{1, 1}));
-    EXPECT_EQ(Cursor(), 0u) << "79 handed out";
+    // Each taken block is reset; after 79 the cursor wraps to 0.
+    for (u32 i = 0; i < kPoolEntries; i++) {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Alloc(), i);
+        watch.ExpectChanges(Taken(i));
+    }
     EXPECT_EQ(Full(), 0u);
 
-    EXPECT_EQ(Alloc(), 0xFFFFFFFFu);
-    EXPECT_EQ(Full(), 1u);
+    EXPECT_EQ(CallChanging(Pool68Alloc_routine, {}, {At8(pool + kPoolFull, 1)}), 0xFFFFFFFFu);
 
     // Index 79 was the last handed out: the search starts again at 0.
     Release(5), Release(0);
-    EXPECT_EQ(Alloc(), 0u);
-    EXPECT_EQ(Cursor(), 1u);
-    EXPECT_EQ(Alloc(), 5u);
+    EXPECT_EQ(CallChanging(Pool68Alloc_routine, {}, Taken(0)), 0u);
+    EXPECT_EQ(CallChanging(Pool68Alloc_routine, {}, Taken(5)), 5u);
     EXPECT_EQ(Alloc(), 0xFFFFFFFFu);
 
     // From a cursor near the end the search wraps past 79 to 0.
@@ -153,29 +162,29 @@ TEST_F(ParameterPoolTest, ReleaseGetAndVisibility) {
     Create();
     for (u32 i = 0; i < 3; i++) Alloc();
     Fill(Entry(1), kParamsSize, 0x33);
-    Release(1);
-    EXPECT_EQ(Bytes(Entry(1), kParamsSize), Bytes(Entry(0), kParamsSize)) << "reset as a fresh block";
-    EXPECT_EQ(Peek8(Entry(1) + kPoolInUse), 0u);
+    // Reset as a fresh block and free; its visible byte is left.
+    CallChanging(Pool68Release_routine, {1}, {{Entry(1), FreshBlock()}, At8(Entry(1) + kPoolInUse, 0)});
 
+    MemoryWatch reads = WatchMemory();
     EXPECT_EQ(Call(Pool68Get_routine, {2}).r0, Entry(2));
     EXPECT_EQ(Call(Pool68Get_routine, {0x10002}).r0, Entry(2)) << "the index is the low halfword";
     EXPECT_EQ(Call(Pool68Get_routine, {1}).r0, 0u);
     EXPECT_EQ(Call(Pool68Get_routine, {40}).r0, 0u);
+    reads.ExpectUnchanged();
 
     Put8(Entry(1) + kPoolVisible, 7);
-    Call(Pool68SetVisible_routine, {1, 0});
-    EXPECT_EQ(Peek8(Entry(1) + kPoolVisible), 7u) << "a free entry is left alone";
-    Call(Pool68SetVisible_routine, {2, 0});
-    EXPECT_EQ(Peek8(Entry(2) + kPoolVisible), 0u);
+    CallChanging(Pool68SetVisible_routine, {1, 0}, {}); // a free entry is left alone
+    CallChanging(Pool68SetVisible_routine, {2, 0x1FE}, {At8(Entry(2) + kPoolVisible, 0xFE)});
+    CallChanging(Pool68SetVisible_routine, {0x10002, 0}, {At8(Entry(2) + kPoolVisible, 0)}); // the low halfword
 
     // Releasing everything resets every block and rewinds the cursor.
     Fill(Entry(2), kParamsSize, 0x44);
-    Call(Pool68ReleaseAll_routine, {});
-    for (u32 i : {0u, 2u, 79u}) {
-        EXPECT_EQ(Peek8(Entry(i) + kPoolInUse), 0u) << i;
-        EXPECT_EQ(Peek8(Entry(i) + kPrmAlpha), 0xFFu) << i;
-    }
-    EXPECT_EQ(Cursor(), 0u);
+    PlantDistinct(Entry(kPoolEntries - 1), kPoolEntrySize, 4); // the last entry too
+    Put16(pool + kPoolCursor, 9);
+    std::vector<ChangedBytes> all = {At16(pool + kPoolCursor, 0)};
+    for (u32 i = 0; i < kPoolEntries; i++)
+        all.insert(all.end(), {{Entry(i), FreshBlock()}, At8(Entry(i) + kPoolInUse, 0)});
+    CallChanging(Pool68ReleaseAll_routine, {}, all);
 }
 
 TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable) {
@@ -191,7 +200,8 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
     Put8(Entry(4) + kPrmHandler, 1);                          // the second handler
     Put8(Entry(5) + kPrmFlags, static_cast<u8>(~kPrmHidden)); // other flag bits do not count
     callLog.calls.clear();
-    Call(Pool68Fn1f464_routine, {});
+    Put8(pool + kPoolFull, 0x5A);
+    CallChanging(Pool68Fn1f464_routine, {}, {At8(pool + kPoolFull, 0)}); // the handlers are doubles
     std::vector<std::array<u32, 2>> seen;
     for (const auto& c : callLog.calls) seen.push_back({c.address, c.r0});
     EXPECT_EQ(seen,
@@ -199,7 +209,7 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
 
     // A block handed to the entry directly obeys the same two tests.
     callLog.calls.clear();
-    for (u32 i : {2u, 3u, 4u}) Call(Pool68DrawEntry_routine, {Entry(i)});
+    for (u32 i : {2u, 3u, 4u}) CallChanging(Pool68DrawEntry_routine, {Entry(i)}, {});
     ASSERT_EQ(CallsTo(kHandlerB).size(), 1u);
     EXPECT_EQ(CallsTo(kHandlerA).size(), 0u);
 }
@@ -208,16 +218,13 @@ TEST_F(ParameterPoolTest, TheFullFlagIsRecomputedByEveryPass) {
     Create();
     Plant32(kHandlers, GfxDrawNothing_routine.address);
     for (u32 i = 0; i < kPoolEntries; i++) Alloc();
-    Call(Pool68Fn1f464_routine, {});
-    EXPECT_EQ(Full(), 1u) << "all 80 in use";
-    Release(79);
-    Call(Pool68Fn1f464_routine, {});
-    EXPECT_EQ(Full(), 0u);
+    CallChanging(Pool68Fn1f464_routine, {}, {At8(pool + kPoolFull, 1)}); // all 80 in use
+    Release(79);                                                         // the last entry counts too
+    CallChanging(Pool68Fn1f464_routine, {}, {At8(pool + kPoolFull, 0)});
     Alloc(), Alloc(); // the second fails and sets the flag
     ASSERT_EQ(Full(), 1u);
     Release(0);
-    Call(Pool68UpdateFull_routine, {});
-    EXPECT_EQ(Full(), 0u);
+    CallChanging(Pool68UpdateFull_routine, {}, {At8(pool + kPoolFull, 0)});
     EXPECT_EQ(SlotsUsed(), 0u) << "the empty handler takes no slot";
 }
 
@@ -301,11 +308,11 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
     for (const Case& c : cases) {
         EmptySlots();
         PlantBlock(kBlock, c.flags);
-        const std::vector<u8> block = Bytes(kBlock, kParamsSize);
+        SCOPED_TRACE(c.name);
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {kBlock});
-        ASSERT_EQ(SlotsUsed(), 1u) << c.name;
-        EXPECT_EQ(Bytes(Slot(0), kSlotSize), SlotImage(c.kind, c.fields)) << c.name;
-        EXPECT_EQ(Bytes(kBlock, kParamsSize), block) << c.name << ": the block is only read";
+        // One slot taken and filled; the block is only read.
+        watch.ExpectChanges({{Slot(0), SlotImage(c.kind, c.fields)}, At16(kSlotPool + kSlotPoolUsed, 1)});
     }
 }
 
@@ -376,8 +383,7 @@ TEST_F(ParameterPoolTest, AFullSlotPoolGetsNothingWritten) {
     for (const fen::Routine* routine :
          {&GfxDrawSprite_routine, &GfxDrawSpriteGrid_routine, &GfxDrawFrame_routine, &GfxDrawRectQuad_routine,
           &GfxDrawQuad_routine, &GfxDrawColourQuad_routine, &GfxDrawShadedPolygon_routine, &GfxDrawPolygon_routine}) {
-        Call(*routine, {kBlock});
-        EXPECT_EQ(SlotsUsed(), kSlotCount);
+        CallChanging(*routine, {kBlock}, {}); // no slot, no store anywhere
     }
     EXPECT_EQ(writes, std::vector<Write>{});
     EXPECT_EQ(Bytes(Slot(0), 16 * kSlotSize), std::vector<u8>(16 * kSlotSize, 0xEE));
@@ -385,31 +391,38 @@ TEST_F(ParameterPoolTest, AFullSlotPoolGetsNothingWritten) {
 
 TEST_F(ParameterPoolTest, TextureFieldsFromAHeaderOrATableRow) {
     // Palette addresses from the stage's destination base.
+    MemoryWatch reads = WatchMemory();
     Plant32(kRender + kRenderPaletteBase, 0);
     EXPECT_EQ(Call(GfxPaletteOffset_routine, {1, 3}).r0, 0x206u);
     Plant32(kRender + kRenderPaletteBase, 0x00010000);
     EXPECT_EQ(Call(GfxPaletteOffset_routine, {2, 0x10}).r0, 0x10420u);
+    reads.ExpectChanges({At32(kRender + kRenderPaletteBase, 0x00010000)}); // the test's own base
 
+    // The texture fields: parameter, four coordinates, texture and palette; the rest of the block is left.
+    const auto fields = [](u32 param, std::array<u32, 4> coords, u32 texture, u32 palette) {
+        std::vector<ChangedBytes> rows = {At16(kBlock + kPrmTexParam, param)};
+        for (u32 k = 0; k < 4; k++) rows.push_back(At16(kBlock + kPrmTexCoords + 2 * k, coords[k]));
+        rows.insert(rows.end(), {At32(kBlock + kPrmTexture, texture), At32(kBlock + kPrmPalette, palette)});
+        return rows;
+    };
     // A texture header: parameter at +12, coordinates at +16..+22.
-    Fill(kBlock, kParamsSize, 0);
+    PlantDistinct(kBlock, kParamsSize, 11);
     Put16(kHeader + 12, 0xBEEF);
     for (u32 k = 0; k < 4; k++) Put16(kHeader + 16 + 2 * k, 0xFFF0 + k);
+    MemoryWatch header = WatchMemory();
     Call(GfxParamsFromHeader_routine, {kBlock, kHeader, 0x06840000, 1}, {5});
-    EXPECT_EQ(Halves(kBlock + kPrmTexParam, 5), (std::vector<u16>{0xBEEF, 0xFFF0, 0xFFF1, 0xFFF2, 0xFFF3}));
-    EXPECT_EQ(Peek32(kBlock + kPrmTexture), 0x06840000u);
-    EXPECT_EQ(Peek32(kBlock + kPrmPalette), 0x10000u + (256 + 5) * 2);
+    header.ExpectChanges(fields(0xBEEF, {0xFFF0, 0xFFF1, 0xFFF2, 0xFFF3}, 0x06840000, 0x10000u + (256 + 5) * 2));
 
     // A table held in a word: parameter at +8, rows of four coordinates at word +4.
-    Fill(kBlock, kParamsSize, 0);
+    // The halfword at +30, between the row's coordinates and the texture, is not the row's.
+    PlantDistinct(kBlock, kParamsSize, 12);
     Plant32(kTexHolder, kTexTable);
     Put16(kTexTable + 8, 0x1234);
     Plant32(kTexTable + 4, kTexTable + 0x20);
     for (u32 k = 0; k < 16; k++) Put16(kTexTable + 0x20 + 2 * k, 0x100 + k);
+    MemoryWatch table = WatchMemory();
     Call(GfxParamsFromTable_routine, {kBlock, kTexHolder, 2, 0x06880000}, {0, 7});
-    // The halfword at +30, between the row's coordinates and the texture, is not the row's.
-    EXPECT_EQ(Halves(kBlock + kPrmTexParam, 6), (std::vector<u16>{0x1234, 0x108, 0x109, 0x10A, 0x10B, 0}));
-    EXPECT_EQ(Peek32(kBlock + kPrmTexture), 0x06880000u);
-    EXPECT_EQ(Peek32(kBlock + kPrmPalette), 0x10000u + 7 * 2);
+    table.ExpectChanges(fields(0x1234, {0x108, 0x109, 0x10A, 0x10B}, 0x06880000, 0x10000u + 7 * 2));
 }
 
 TEST_F(ParameterPoolTest, TheVeneerForwardsUntouched) {

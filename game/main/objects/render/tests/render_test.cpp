@@ -40,9 +40,12 @@ protected:
     }
     u32 TexWord(std::array<u32, 4> regs, std::array<u32, 4> stack) {
         Plant32(kTexPort, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         Call(GfxTexParamWrite_routine, {regs[0], regs[1], regs[2], regs[3]},
              {stack[0], stack[1], stack[2], stack[3]});
-        return Peek32(kTexPort);
+        const u32 word = Peek32(kTexPort);
+        watch.ExpectStores({{kTexPort, 4, word}}); // one word to the port, nothing else
+        return word;
     }
     std::array<u32, 2> portsAtOrtho{}, portsAtLookAt{};
 };
@@ -52,10 +55,10 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
     Call(RenderBlockCreate_routine, {});
     const u32 g = Peek32(kRenderWord);
     EXPECT_EQ(g, heap.allocated[0]);
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_GE(allocs.size(), 2u);
-    EXPECT_EQ(allocs[0].r0, kRenderSize);
-    EXPECT_EQ(allocs[1].r0, kSlotCount * kSlotSize) << "the draw slot array";
+    // The block, the draw slot array, the transfer queue's requests and the palette
+    // stage's 0x2000 colours and 32 dirty bytes, all of memory kind 0.
+    ExpectCallsTo(MemAlloc_routine,
+                  {{kRenderSize, 0}, {kSlotCount * kSlotSize, 0}, {128 * kRequestSize, 0}, {0x2000 * 2, 0}, {32, 0}});
     struct Field {
         u32 offset, value;
     };
@@ -101,7 +104,6 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
     const u32 queue = g + kRenderQueue, stage = g + kRenderStage;
     EXPECT_EQ(Peek32(queue + kQueueA), kQueueWord);
     EXPECT_EQ(Peek32(queue + kQueueB), kQueueWord + 0x30000);
-    EXPECT_EQ(allocs[2].r0, 128 * kRequestSize);
     EXPECT_EQ(Peek32(stage + kStageQueue), queue);
     EXPECT_EQ(Peek32(stage + kStageColours), 0x2000u);
     EXPECT_EQ(Peek32(stage + kStageValue), kStageWord);
@@ -109,25 +111,44 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
 }
 
 TEST_F(RenderTest, TheSlotArrayIsAllocatedOnce) {
+    PlantDistinct(kSlotPool, kSlotPoolArray, 3); // used and capacity to be set
+    MemoryWatch watch = WatchMemory();
     Call(DrawSlotPoolAlloc_routine, {});
-    const u32 array = Peek32(kSlotPool + kSlotPoolArray);
-    EXPECT_EQ(array, heap.allocated[0]);
-    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 0u);
-    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolCapacity), 128u);
+    ASSERT_EQ(heap.allocated.size(), 1u);
+    const u32 array = heap.allocated[0];
+    // The array itself is the heap's (not zeroed).
+    watch.ExpectChangesWithin({{kSlotPool, kSlotPool + 68}},
+                              {At32(kSlotPool + kSlotPoolArray, array), At16(kSlotPool + kSlotPoolUsed, 0),
+                               At16(kSlotPool + kSlotPoolCapacity, 128)});
+    ExpectCallsTo(MemAlloc_routine, {{kSlotCount * kSlotSize, 0}});
     Put16(kSlotPool + kSlotPoolUsed, 5);
+    callLog.calls.clear();
+    MemoryWatch again = WatchMemory();
     Call(DrawSlotPoolAlloc_routine, {});
-    EXPECT_EQ(Peek32(kSlotPool + kSlotPoolArray), array);
-    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 5u);
-    EXPECT_EQ(heap.allocated.size(), 1u);
+    again.ExpectUnchanged();
+    EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
 }
 
 TEST_F(RenderTest, InitClearsOnlyTheViewArea) {
     const u32 g = 0x021E1000;
     Fill(g, kRenderSize, 0x77);
+    MemoryWatch watch = WatchMemory();
     Call(RenderBlockInit_routine, {g});
-    EXPECT_EQ(Bytes(g + kCamMatrix, 0x70), std::vector<u8>(0x70, 0));
-    EXPECT_EQ(Bytes(g + kRenderQueue, kRenderSize - kRenderQueue), std::vector<u8>(kRenderSize - kRenderQueue, 0x77))
-        << "the queue and the stage behind the first 0xBC bytes are kept";
+    ASSERT_EQ(heap.allocated.size(), 1u);
+    // The first 0xBC bytes zeroed, then the camera and the projection (the doubles
+    // write no matrix); the queue and the stage behind them are kept.
+    std::vector<ChangedBytes> rows = {ZerosAt(g, 0xBC)};
+    for (auto [offset, value] : {std::pair{kCamPosition + 8, kOne},
+                                 {kCamTarget + 8, kFar << 12},
+                                 {kCamUp + 4, kOne},
+                                 {kProjRight, 0x100000u},
+                                 {kProjBottom, 0xC0000u},
+                                 {kProjNear, kOne},
+                                 {kProjFar, kFar}})
+        rows.push_back(At32(g + offset, value));
+    rows.insert(rows.end(), {At32(kSlotPool + kSlotPoolArray, heap.allocated[0]), At16(kSlotPool + kSlotPoolUsed, 0),
+                             At16(kSlotPool + kSlotPoolCapacity, 128)});
+    watch.ExpectChangesWithin({{g, g + kRenderSize}, {kSlotPool, kSlotPool + 68}}, rows);
 }
 
 TEST_F(RenderTest, CommandWords) {
@@ -146,7 +167,9 @@ TEST_F(RenderTest, CommandWords) {
     Fill(kVertexPort, 8, 0);
     static std::vector<u32> writes;
     writes.clear();
+    MemoryWatch watch = WatchMemory();
     Call(GfxVertexWrite_routine, {static_cast<u32>(-1), 2, 0x12345});
+    watch.ExpectStores({{kVertexPort, 4, 0x0002FFFF}, {kVertexPort, 4, 0x00002345}});
     EXPECT_EQ(Peek32(kVertexPort), 0x00002345u) << "the second word is left";
     // The first word, through a console that keeps both.
     struct PortConsole : VideoConsole {
@@ -168,7 +191,17 @@ TEST_F(RenderTest, TheFrameStepDrawsTheSlotsThenEndsBothPasses) {
     static std::vector<std::array<u32, 4>> atReset;
     atReset.clear();
     Fake(kCountersReset, [this](u32* r) { atReset.push_back({r[0], r[1], Peek32(r[0] + 8), Peek32(kPortA)}); });
+    MemoryWatch watch = WatchMemory();
     Call(ResFn1ddfc_routine, {});
+    // Pass A, the frame mark, pass B, and no other store.
+    watch.ExpectStores({{kTexPort, 4, 0x20000000},
+                        {kStateA + 8, 4, 0xFFFFFFFF},
+                        {kPortA, 4, 0xA0A0},
+                        {kFrameMark, 4, 1},
+                        {kTexPort, 4, 0x20000000},
+                        {kStateB + 8, 4, 0xFFFFFFFF},
+                        {kPortB, 4, 0xB0B0},
+                        {kStateB, 2, 0}});
     const std::vector<u32> order = CallOrder();
     EXPECT_EQ(order, (std::vector<u32>{kSlotsRun, kCountersReset, kCountersReset}));
     ASSERT_EQ(atReset.size(), 2u);

@@ -41,31 +41,40 @@ protected:
 };
 
 TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
+    const u32 sprite = kPool + 68 * 3;
+    PlantDistinct(kItem, 88, 5), PlantDistinct(sprite, 68, 6); // the fields the step leaves keep their own values
+    Put16(kItem, 3);
     Plant32(kItem + 8, 0x8000), Plant32(kItem + 12, 0x6000);
     Plant32(kItem + 24, 0x380), Plant32(kItem + 28, 0xFFFFFE80);
     Plant32(kItem + 64, 4);
-    Put16(kPool + 68 * 3 + 0, 128), Put16(kPool + 68 * 3 + 2, 96);
-    for (int frame = 0; frame < 4; frame++) {
+    Put16(sprite + 0, 128), Put16(sprite + 2, 96), Put16(sprite + 16, 0);
+    // Four hidden frames, then 18 shown ones: the scale grows by 0x100 up to 0x1000
+    // (its 16th shown frame) and stays; the item moves one step a frame.
+    s32 x = 0x8000, y = 0x6000;
+    u32 scale = 0;
+    for (int frame = 0; frame < 22; frame++) {
+        SCOPED_TRACE(frame);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(BandFxDriftStep_routine, {kRecord});
-        EXPECT_EQ(Peek8(kPool + 68 * 3 + 65), 0u);
-        EXPECT_EQ(Peek32(kItem + 8), 0x8000u);
+        if (frame < 4) {
+            watch.ExpectChanges({At32(kItem + 64, static_cast<u32>(3 - frame)), At8(sprite + 65, 0)});
+            ExpectCallList({{kPoolGet, {3}}, {kVisible, {3, 0}}});
+            continue;
+        }
+        std::vector<ChangedBytes> rows;
+        if (scale != 0x1000) {
+            scale = scale >= 0xF00 ? 0x1000 : scale + 0x100;
+            rows = {At16(sprite + 18, scale), At16(sprite + 16, scale)};
+        }
+        x += 0x380, y -= 0x180;
+        rows.insert(rows.end(),
+                    {At8(sprite + 65, 1), At32(kItem + 8, static_cast<u32>(x)), At32(kItem + 12, static_cast<u32>(y)),
+                     At16(sprite + 0, static_cast<u32>(x / 256)), At16(sprite + 2, static_cast<u32>(y / 256))});
+        watch.ExpectChanges(rows);
+        ExpectCallList({{kPoolGet, {3}}, {kVisible, {3, 1}}});
     }
-    EXPECT_EQ(Peek32(kItem + 64), 0u);
-    std::vector<u32> scales;
-    for (int frame = 0; frame < 18; frame++) {
-        Call(BandFxDriftStep_routine, {kRecord});
-        scales.push_back(Peek16(kPool + 68 * 3 + 16));
-        EXPECT_EQ(Peek16(kPool + 68 * 3 + 18), scales.back());
-    }
-    EXPECT_EQ(scales[0], 0x100u);
-    EXPECT_EQ(scales[14], 0xF00u);
-    EXPECT_EQ(scales[15], 0x1000u); // the 16th shown frame
-    EXPECT_EQ(scales[17], 0x1000u);
-    EXPECT_EQ(Peek8(kPool + 68 * 3 + 65), 1u);
-    EXPECT_EQ(Peek32(kItem + 8), 0x8000u + 18 * 0x380);
-    EXPECT_EQ(Sprite(0), static_cast<s16>((0x8000 + 18 * 0x380) / 256));
-    EXPECT_EQ(Sprite(2), static_cast<s16>((0x6000 - 18 * 0x180) / 256));
-    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_EQ(scale, 0x1000u);
 }
 
 TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
@@ -100,16 +109,20 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
         s32 angleStep;
         u32 angle;
     } cases[] = {{40, 0}, {-40, 1000}, {0, 0}};
+    const u32 sprite = kPool + 68 * 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angleStep);
-        Fill(kItem + 4, 84, 0);
-        Fill(kPool + 68 * 3, 68, 0);
+        PlantDistinct(kItem + 4, 84, 7), PlantDistinct(sprite, 68, 8); // the fields the step leaves keep their own
         Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0x400);
         Plant32(kItem + 48, 0x8000), Plant32(kItem + 52, 0x6000);
         Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, 0x100);
-        Put16(kPool + 68 * 3 + 16, 0x800), Put16(kPool + 68 * 3 + 18, 0x800);
+        Put16(sprite + 0, 0), Put16(sprite + 2, 0);
+        Put16(sprite + 16, 0x800), Put16(sprite + 18, 0x800);
         u32 angle = c.angle, radius = 0x400, step = 0x100;
         for (int frame = 0; frame < 3; frame++) {
+            SCOPED_TRACE(frame);
+            callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
             Call(BandFxOrbitStep_routine, {kRecord});
             // Fixed-point products of a 4096-scaled sine and a 24.8 radius, rounded as the multiplier rounds.
             const s64 cx = static_cast<s64>(Sine(angle + 1024)) * static_cast<s32>(radius);
@@ -117,31 +130,33 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
             auto round8 = [](s64 v) {
                 return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1)));
             };
-            EXPECT_EQ(static_cast<s32>(Peek32(kItem + 8)), 0x8000 + round8(cx));
-            EXPECT_EQ(static_cast<s32>(Peek32(kItem + 12)), 0x6000 + round8(cy));
+            const s32 x = 0x8000 + round8(cx), y = 0x6000 + round8(cy);
+            ExpectCallList({{kPoolGet, {3}}, {kCos, {angle}}, {kSin, {angle}}});
             angle = (angle + static_cast<u32>(c.angleStep)) & 0xFFF;
             radius += step;
             step += 8;
-            EXPECT_EQ(Peek32(kItem + 32), angle);
-            EXPECT_EQ(Peek32(kItem + 36), radius);
-            EXPECT_EQ(Peek32(kItem + 60), step);
-            EXPECT_EQ(Peek16(kPool + 68 * 3 + 16), 0x800u + 128 * (frame + 1));
+            // The rotation follows the new angle, mirrored for a step of 0 or more.
             const u32 rotation = c.angleStep < 0 ? angle << 4 : 0x10000 - (angle << 4);
-            EXPECT_EQ(Peek16(kPool + 68 * 3 + 40), rotation & 0xFFFF);
-            EXPECT_EQ(Sprite(0), static_cast<s16>(static_cast<s32>(Peek32(kItem + 8)) / 256));
+            const u32 scale = 0x800u + 128 * static_cast<u32>(frame + 1);
+            watch.ExpectChanges({At32(kItem + 8, static_cast<u32>(x)), At32(kItem + 12, static_cast<u32>(y)),
+                                 At32(kItem + 32, angle), At32(kItem + 36, radius), At32(kItem + 60, step),
+                                 At16(sprite + 16, scale), At16(sprite + 18, scale), At16(sprite + 40, rotation),
+                                 At16(sprite + 0, static_cast<u32>(x / 256)),
+                                 At16(sprite + 2, static_cast<u32>(y / 256))});
         }
     }
     // The scale stops once at 0xFFF or more.
-    Put16(kPool + 68 * 3 + 16, 0xFFF), Put16(kPool + 68 * 3 + 18, 0xFFF);
-    Put16(kPool + 68 * 3 + 0, 0), Put16(kPool + 68 * 3 + 2, 0);
+    Put16(sprite + 16, 0xFFF), Put16(sprite + 18, 0xFFF);
+    Put16(sprite + 0, 0), Put16(sprite + 2, 0);
     Call(BandFxOrbitStep_routine, {kRecord});
-    EXPECT_EQ(Peek16(kPool + 68 * 3 + 16), 0xFFFu);
+    EXPECT_EQ(Peek16(sprite + 16), 0xFFFu);
+    EXPECT_EQ(Peek16(sprite + 18), 0xFFFu);
 }
 
 TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {
     Plant32(0x0206BA58, kAnchor);
     Plant32(kAnchor + 8, 0);
-    EXPECT_EQ(Call(BandFxObjectsTick_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(BandFxObjectsTick_routine, {}, {}), 0u);
     Plant32(kAnchor + 8, kWork);
     Fill(kWork, 64, 0);
     struct Case {
@@ -152,7 +167,7 @@ TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {
         callLog.calls.clear();
         Plant32(kWork + 40, c.items), Put8(kBlock + 8032, c.active), Put8(kWork + 48, c.pending);
         Plant32(kWork + 44, c.hold);
-        EXPECT_EQ(Call(BandFxObjectsTick_routine, {}).r0, 1u);
+        EXPECT_EQ(CallChanging(BandFxObjectsTick_routine, {}, {}), 1u);
         std::vector<fentest::Call> ticks = CallsTo(kTick);
         ASSERT_EQ(ticks.size(), c.ticks);
         for (u32 j = 0; j < c.ticks; j++) EXPECT_EQ(ticks[j].r0, kBlock + 7160 + 124 * j);

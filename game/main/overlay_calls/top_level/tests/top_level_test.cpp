@@ -180,10 +180,14 @@ TEST_F(TopLevelTest, StartUpRunsItsCallsInOrder) {
 TEST_F(TopLevelTest, HalfPairTableClearZeroesSixteenBytesOnly) {
     RemoveRow(HalfPairTableClear_routine.address);
     Fill(kPairTable - 4, 24, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     CallAt(HalfPairTableClear_routine.address, {});
-    EXPECT_EQ(Bytes(kPairTable, 16), std::vector<fen::u8>(16, 0));
-    EXPECT_EQ(Peek32(kPairTable - 4), 0xEEEEEEEEu);
-    EXPECT_EQ(Peek32(kPairTable + 16), 0xEEEEEEEEu);
+    // Both halfwords of each of the four pairs, in order, and nothing else.
+    std::vector<fentest::BusStore> stores;
+    for (u32 i = 0; i < 4; i++)
+        stores.insert(stores.end(), {{kPairTable + 4 * i, 2, 0}, {kPairTable + 4 * i + 2, 2, 0}});
+    watch.ExpectStores(stores);
+    watch.ExpectChanges({fentest::ZerosAt(kPairTable, 16)});
 }
 
 TEST_F(TopLevelTest, FirstPassModeComesFromTheStartKind) {

@@ -85,10 +85,12 @@ TEST_F(ReaderTest, RestsSetTheWaitAndTheLastRest) {
         starts.clear();
         MakeSequence({c.code});
         Plant32(SeqTrack(0) + kStLastRest, 7);
+        SCOPED_TRACE(c.rest);
+        MemoryWatch watch = WatchMemory();
         Step();
-        EXPECT_EQ(Peek32(SeqTrack(0) + kStLastRest), c.rest) << c.rest;
-        EXPECT_EQ(Wait(), static_cast<s32>(c.rest) - 1);
-        EXPECT_EQ(Offset(), c.code.size());
+        // The rest read: the position past it, the wait and the last rest, nothing else.
+        watch.ExpectChanges({At32(SeqTrack(0) + kStPosition, starts[0] + static_cast<u32>(c.code.size())),
+                             At32(SeqTrack(0) + kStWait, c.rest - 1), At32(SeqTrack(0) + kStLastRest, c.rest)});
     }
 }
 
@@ -127,10 +129,19 @@ TEST_F(ReaderTest, ACountOfZeroRunsTheBlock256Times) {
 TEST_F(ReaderTest, RepeatCommandsStayWithinTheFourFrames) {
     // A fifth block is not opened: the word after the frames (the track) keeps.
     MakeSequence({{kRepeatStart, 2, kRepeatStart, 2, kRepeatStart, 2, kRepeatStart, 2, kRepeatStart, 2, kEnd}});
+    MemoryWatch watch = WatchMemory();
     Step();
-    EXPECT_EQ(Peek8(SeqTrack(0) + kStDepth), 4u);
-    EXPECT_EQ(Peek32(SeqTrack(0) + kStTrack), track0());
-    EXPECT_EQ(Offset(), 11u);
+    // Four frames (start, no end yet, passes, octave), the depth, and the end of the
+    // reader (its wait run out to -1); nothing past the frames.
+    const u32 st = SeqTrack(0);
+    std::vector<ChangedBytes> rows = {At8(st + kStDepth, 4), At32(st + kStPosition, starts[0] + 11),
+                                      At8(st + kStRunning, 0), At32(st + kStWait, 0xFFFFFFFF)};
+    for (u32 k = 0; k < kRepeatFrames; k++) {
+        const u32 frame = st + kStRepeats + k * kRepeatFrameBytes;
+        rows.insert(rows.end(), {At32(frame + kRfStart, starts[0] + 2 * k + 2), At32(frame + kRfEnd, 0),
+                                 At8(frame + kRfPasses, 2), At8(frame + kRfOctave, 4)});
+    }
+    watch.ExpectChanges(rows);
 
     // An end with no block open, and a break in a block of one pass (no end
     // recorded yet): neither jumps; the block's end closes it.
@@ -170,11 +181,16 @@ TEST_F(ReaderTest, LoopBackJumpsToTheLoopPointOrEndsTheTrack) {
 TEST_F(ReaderTest, AMutedReaderKeepsTimeAndLastKeyButPlaysNothing) {
     MakeSequence({{100, 0x64, 3, kRest8, 2, kEnd}});
     Put8(SeqTrack(0) + kStMute, 1);
+    const u32 flags = Peek8(track0() + kTrFlags);
+    MemoryWatch watch = WatchMemory();
     Step();
+    // No note anywhere: the reader's own fields, and the track's flags written back
+    // with no tie.
+    const u32 st = SeqTrack(0);
+    watch.ExpectChanges({At8(st + kStLastKey, 52), At32(st + kStLastLength, 3), At32(st + kStLastRest, 2),
+                         At32(st + kStWait, 1), At32(st + kStPosition, starts[0] + 5), At8(st + kStOctave, 4),
+                         At8(track0() + kTrFlags, flags & ~kTrTie)});
     EXPECT_TRUE(Notes(track0()).empty());
-    EXPECT_EQ(Peek8(SeqTrack(0) + kStLastKey), 52u);
-    EXPECT_EQ(Peek32(SeqTrack(0) + kStLastLength), 3u);
-    EXPECT_EQ(Wait(), 1);
 }
 
 TEST_F(ReaderTest, ATiedNoteMovesTheSoundingOneAndKeepsThePitchSweep) {

@@ -38,7 +38,33 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
         MakeSequence({{kRest8, 250}});
         Plant32(kSeq + kSqPerTick, c.perTick), Plant32(kSeq + kSqThreshold, c.threshold);
         std::vector<u32> steps;
-        for (size_t i = 0; i < c.steps.size(); i++) Tick(), steps.push_back(Steps());
+        // Each tick's whole effect: the tick count and the accumulator; with a step
+        // the step count, the running count, every track's note list ended (no
+        // notes) and the reader's rest read or counted down.
+        const u32 st = SeqTrack(0);
+        u32 accumulator = 0, done = 0, wait = 0;
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            SCOPED_TRACE(i);
+            MemoryWatch watch = WatchMemory();
+            Tick();
+            steps.push_back(Steps());
+            accumulator += c.perTick;
+            const u32 before = done;
+            while (static_cast<s32>(accumulator) > static_cast<s32>(c.threshold)) {
+                wait = done++ == 0 ? 249 : wait - 1;
+                accumulator = c.threshold ? accumulator - c.threshold : 0;
+                if (!c.threshold) break;
+            }
+            std::vector<ChangedBytes> rows = {At32(kSeq + kSqTicks, static_cast<u32>(i + 1)),
+                                              At32(kSeq + kSqAccumulator, accumulator)};
+            if (done != before) {
+                rows.insert(rows.end(), {At32(kSeq + kSqSteps, done), At8(kSeq + kSqRunning, 1),
+                                         At32(st + kStPosition, starts[0] + 2), At32(st + kStWait, wait),
+                                         At32(st + kStLastRest, 250)});
+                for (u32 t = 0; t < 4; t++) rows.push_back(At32(Track(player, t) + kTrNotes, 0));
+            }
+            watch.ExpectChanges(rows);
+        }
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(Peek32(kSeq + kSqTicks), c.steps.size());
         EXPECT_TRUE(events.empty());
@@ -62,7 +88,16 @@ TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
         MakeSequence({{kRest8, 250}});
         Put8(kSeq + kSqState, c.state), Put16(kSeq + kSqHold, static_cast<u16>(c.hold));
         std::vector<u32> steps;
-        for (size_t i = 0; i < c.steps.size(); i++) Tick(), steps.push_back(Steps());
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const s32 hold = static_cast<s16>(Peek16(kSeq + kSqHold));
+            MemoryWatch watch = WatchMemory();
+            Tick();
+            steps.push_back(Steps());
+            // A sequence not playing, held for good or still held changes nothing
+            // but its hold count.
+            if (c.state != 1 || hold < 0) watch.ExpectUnchanged();
+            if (c.state == 1 && hold > 0) watch.ExpectChanges({At16(kSeq + kSqHold, static_cast<u32>(hold - 1))});
+        }
         EXPECT_EQ(steps, c.steps) << c.state << " " << c.hold;
         EXPECT_EQ(static_cast<s16>(Peek16(kSeq + kSqHold)), c.holdAfter);
         EXPECT_EQ(Peek32(kSeq + kSqTicks), c.steps.back()) << "held ticks are not counted";
@@ -113,13 +148,22 @@ TEST_F(SequenceTickTest, TheEndOfAFadeStopsPausesOrDoesNothingByMode) {
         MakeSequence({{kRest8, 250}});
         Put8(kSeq + kSqFadeMode, static_cast<u8>(c.mode)), Plant32(kSeq + kSqVolumeSweep, c.fade);
         Put8(kSeq + kSqClearRunning, c.clearsCount);
+        MemoryWatch watch = WatchMemory();
         Tick();
         const auto stops = CallsTo(SndEngBlockStopTracks_routine.address);
         const auto pauses = CallsTo(SndEngBlockSetPaused_routine.address);
         if (c.event == 0) {
             EXPECT_TRUE(events.empty());
-            EXPECT_EQ(Peek8(kSeq + kSqState), 1u);
             EXPECT_TRUE(stops.empty() && pauses.empty());
+            // The plain step and nothing of the fade: one step a tick, the reader's
+            // rest read, every track's note list ended.
+            const u32 st = SeqTrack(0);
+            std::vector<ChangedBytes> rows = {
+                At32(kSeq + kSqTicks, 1),   At32(kSeq + kSqAccumulator, 0),        At32(kSeq + kSqSteps, 1),
+                At8(kSeq + kSqRunning, 1),  At32(st + kStPosition, starts[0] + 2), At32(st + kStWait, 249),
+                At32(st + kStLastRest, 250)};
+            for (u32 t = 0; t < 4; t++) rows.push_back(At32(Track(player, t) + kTrNotes, 0));
+            watch.ExpectChanges(rows);
             continue;
         }
         EXPECT_EQ(events, (std::vector<Event>{{0x5150, c.event, 0, 0xA46}}));

@@ -9,6 +9,7 @@ namespace cache_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::MemoryWatch;
 
 struct CoprocWrite {
     u32 crn, crm, op2, value;
@@ -52,7 +53,9 @@ TEST_F(CacheTest, RangeOperationsTreatEveryLineTheRangeTouches) {
     };
     for (const Case& c : cases) {
         writes.clear();
+        MemoryWatch watch = WatchMemory();
         Call(c.address, {c.start, c.size});
+        watch.ExpectUnchanged(); // cache maintenance only
         std::vector<CoprocWrite> expected;
         for (u32 i = 0; i < c.lines; i++) {
             if (c.drain) expected.push_back({7, 10, 4, 0});
@@ -65,7 +68,9 @@ TEST_F(CacheTest, RangeOperationsTreatEveryLineTheRangeTouches) {
 TEST_F(CacheTest, WholeCacheLoopsVisitEverySegmentAndLine) {
     for (bool flush : {false, true}) {
         writes.clear();
+        MemoryWatch watch = WatchMemory();
         Call(flush ? 0x0207A270 : 0x0207A244, {});
+        watch.ExpectUnchanged();
         std::vector<CoprocWrite> expected;
         for (u32 segment = 0; segment < 4; segment++) {
             for (u32 line = 0; line < 1024; line += 32) {
@@ -88,7 +93,9 @@ TEST_F(CacheTest, SingleOperations) {
     };
     for (const Case& c : cases) {
         writes.clear();
+        MemoryWatch watch = WatchMemory();
         Call(c.address, {0x1234});
+        watch.ExpectUnchanged();
         EXPECT_EQ(writes, std::vector<CoprocWrite>{c.write}) << std::hex << c.address;
     }
 }
@@ -96,6 +103,7 @@ TEST_F(CacheTest, SingleOperations) {
 TEST_F(CacheTest, EnablesSetOneControlBitAndReturnItsOldValue) {
     const u32 before = Control();
     ASSERT_EQ(before & 0x1005, 0u);
+    MemoryWatch watch = WatchMemory(); // control register writes only
     EXPECT_EQ(Call(0x0207A220, {}).r0, 0u);
     EXPECT_EQ(Control(), before | 0x4);
     EXPECT_EQ(Call(0x0207A220, {}).r0, 1u);
@@ -106,10 +114,12 @@ TEST_F(CacheTest, EnablesSetOneControlBitAndReturnItsOldValue) {
     EXPECT_EQ(Control(), before | 0x1005);
     Call(0x0207AAF0, {});
     EXPECT_EQ(Control(), before | 0x1004);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(CacheTest, PermissionsRegionsAndDtcmBase) {
     nds->arm9.Cp15Write(0x502, 0x12345678);
+    MemoryWatch watch = WatchMemory();
     Call(0x0207AB00, {0xF0, 0x30});
     EXPECT_EQ(nds->arm9.Cp15Read(0x502), 0x12345638u);
 
@@ -119,6 +129,7 @@ TEST_F(CacheTest, PermissionsRegionsAndDtcmBase) {
               (std::vector<CoprocWrite>{{5, 0, 2, 0x12345638}, {6, 1, 0, 0x0200002B}, {6, 2, 0, 0x027E0021}}));
     EXPECT_EQ(nds->arm9.Cp15Read(0x610), 0x0200002Bu);
     EXPECT_EQ(nds->arm9.Cp15Read(0x620), 0x027E0021u);
+    watch.ExpectUnchanged();
 
     nds->arm9.Cp15Write(0x910, 0x027E000A);
     nds->Poke32(0x0207AADC, 0xFFFFF000);

@@ -11,6 +11,8 @@ namespace copy_fill_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kSrc = 0x02100000, kDst = 0x02200000;
 constexpr u32 kArea = 0x80;
@@ -26,6 +28,10 @@ protected:
         console->byteStores.clear();
     }
     std::vector<u8> Bytes(u32 at, u32 n) { return {nds->Host(at), nds->Host(at) + n}; }
+    // The bytes [from, to) of a window at `at` as `expected` gives them.
+    static fentest::ChangedBytes Span(u32 at, const std::vector<u8>& expected, u32 from, u32 to) {
+        return {at + from, {expected.begin() + from, expected.begin() + to}};
+    }
 };
 
 TEST_F(CpuCopyTest, TranslationsAreLinked) { EXPECT_NE(SysCpuFill16, nullptr); }
@@ -54,11 +60,15 @@ TEST_F(CpuCopyTest, UnitLoopsWriteWholeUnits) {
             } else {
                 for (u32 i = 0; i < written; i += rt.unit) std::memcpy(expected.data() + i, &value, rt.unit);
             }
+            SCOPED_TRACE(testing::Message() << std::hex << rt.address << " size " << std::dec << size);
+            MemoryWatch watch = WatchMemory();
             const auto res = rt.copy ? Call(rt.address, {kSrc, kDst, size}) : Call(rt.address, {value, kDst, size});
             ASSERT_TRUE(res.returned);
             EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
-            EXPECT_EQ(Bytes(kDst, kArea), expected) << std::hex << rt.address << " size " << std::dec << size;
-            EXPECT_EQ(nds->arm9.R[13], kStackTop) << std::hex << rt.address;
+            // Nothing past the last unit, nothing in the source.
+            watch.ExpectChanges(written ? std::vector{Span(kDst, expected, 0, written)}
+                                        : std::vector<ChangedBytes>{});
+            EXPECT_EQ(nds->arm9.R[13], kStackTop);
         }
     }
 }
@@ -70,9 +80,13 @@ TEST_F(CpuCopyTest, ByteFillMatchesMemsetWithoutByteStores) {
         for (u32 n = 0; n < 12; n++) {
             SetUp();
             std::vector<u8> expected = Bytes(kDst, 32);
-            std::memset(expected.data() + 4 + offset, 0x5A, n);
-            Call(0x0207C40C, {kDst + 4 + offset, 0x5A, n});
-            EXPECT_EQ(Bytes(kDst, 32), expected) << "offset " << offset << " n " << n;
+            std::memset(expected.data() + 4 + offset, 0xDA, n);
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " n " << n);
+            MemoryWatch watch = WatchMemory();
+            Call(0x0207C40C, {kDst + 4 + offset, 0xDA, n});
+            // An odd end is stored back whole in its halfword.
+            watch.ExpectChanges(n ? std::vector{Span(kDst, expected, (4 + offset) & ~1u, (4 + offset + n + 1) & ~1u)}
+                                  : std::vector<ChangedBytes>{});
             EXPECT_TRUE(console->byteStores.empty()) << "offset " << offset << " n " << n;
         }
     }
@@ -85,8 +99,11 @@ TEST_F(CpuCopyTest, ByteCopyMatchesMemcpyWithoutByteStores) {
                 SetUp();
                 std::vector<u8> expected = Bytes(kDst, 32);
                 std::memcpy(expected.data() + 4 + to, nds->Host(kSrc + 4 + from), n);
+                SCOPED_TRACE(testing::Message() << "from " << from << " to " << to << " n " << n);
+                MemoryWatch watch = WatchMemory();
                 Call(0x0207C4C8, {kSrc + 4 + from, kDst + 4 + to, n});
-                EXPECT_EQ(Bytes(kDst, 32), expected) << "from " << from << " to " << to << " n " << n;
+                watch.ExpectChanges(n ? std::vector{Span(kDst, expected, (4 + to) & ~1u, (4 + to + n + 1) & ~1u)}
+                                      : std::vector<ChangedBytes>{});
                 EXPECT_TRUE(console->byteStores.empty()) << "from " << from << " to " << to << " n " << n;
             }
         }
@@ -95,8 +112,9 @@ TEST_F(CpuCopyTest, ByteCopyMatchesMemcpyWithoutByteStores) {
 
 TEST_F(CpuCopyTest, SwapWordReturnsTheOldWord) {
     nds->Poke32(kDst, 0x11223344);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(0x0207C648, {0xCAFEF00D, kDst}).r0, 0x11223344u);
-    EXPECT_EQ(nds->Peek32(kDst), 0xCAFEF00Du);
+    watch.ExpectChanges({fentest::At32(kDst, 0xCAFEF00D)});
 }
 
 // Hand-made streams: literals, overlapping back-references, the three
@@ -122,11 +140,11 @@ TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
         SetUp();
         const u32 stream = kSrc + 0x201; // the header may sit unaligned
         for (u32 i = 0; i < c.stream.size(); i++) nds->ARM9Write8(stream + i, c.stream[i]);
+        MemoryWatch watch = WatchMemory();
         const auto res = Call(0x0207C650, {stream, kDst});
         ASSERT_TRUE(res.returned) << c.what;
-        const std::vector<u8> out = Bytes(kDst, static_cast<u32>(c.expected.size()) + 1);
-        EXPECT_EQ(std::string(out.begin(), out.end() - 1), c.expected) << c.what;
-        EXPECT_EQ(out.back(), 0xEE) << c.what;
+        SCOPED_TRACE(c.what);
+        watch.ExpectChanges({{kDst, {c.expected.begin(), c.expected.end()}}});
         EXPECT_EQ(nds->arm9.R[13], kStackTop) << c.what;
     }
 }
@@ -152,9 +170,11 @@ TEST_F(CpuCopyTest, UncompressLzReadsTheDisplacementOfEveryForm) {
         for (u32 k = 1; k <= kBefore; k++) nds->ARM9Write8(kDst - k, static_cast<u8>(k * 13 + (k >> 8)));
         const u32 stream = kSrc + 0x300;
         for (u32 i = 0; i < c.stream.size(); i++) nds->ARM9Write8(stream + i, c.stream[i]);
+        const std::vector<u8> copied = Bytes(kDst - c.displacement, c.length);
+        MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Call(0x0207C650, {stream, kDst}).returned) << c.what;
-        EXPECT_EQ(Bytes(kDst, c.length), Bytes(kDst - c.displacement, c.length)) << c.what;
-        EXPECT_EQ(Bytes(kDst + c.length, 1)[0], 0xEE) << c.what;
+        SCOPED_TRACE(c.what);
+        watch.ExpectChanges({{kDst, copied}});
     }
 }
 

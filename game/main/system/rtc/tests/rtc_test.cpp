@@ -19,6 +19,14 @@ protected:
         nds->Poke32(kDate + 12, weekday);
     }
     void Time(u32 h, u32 m, u32 s) { nds->Poke32(kTime, h), nds->Poke32(kTime + 4, m), nds->Poke32(kTime + 8, s); }
+    // A routine that only computes: its r0, nothing stored off its stack.
+    u32 RunChanging(const fen::Routine& routine, std::initializer_list<u32> args) {
+        MemoryWatch watch = WatchMemory();
+        const GuestCallResult res = Run(routine, args);
+        EXPECT_TRUE(res.returned);
+        watch.ExpectUnchanged();
+        return res.r0;
+    }
 };
 
 TEST_F(RtcTest, WeekdayFollowsTheCivilCalendarThrough2099) {
@@ -33,6 +41,9 @@ TEST_F(RtcTest, WeekdayFollowsTheCivilCalendarThrough2099) {
             }
         }
     }
+    // A reading only: the date is left as it was.
+    Date(99, 12, 31, 0x5A);
+    EXPECT_EQ(RunChanging(SysRtcWeekday_routine, {kDate}), 4u); // 2099-12-31, a Thursday
 }
 
 // The day count stays with the interpreter; a double gives it here.
@@ -54,19 +65,22 @@ TEST_F(RtcTest, SecondsSince2000AreSigned64BitOrMinusOne) {
     for (const Case& c : cases) {
         days = c.days;
         Time(c.h, c.m, c.s);
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysRtcToSeconds_routine, {kDate, kTime});
         ASSERT_TRUE(res.returned);
+        watch.ExpectUnchanged();
         EXPECT_EQ(u64{res.r1} << 32 | res.r0, c.seconds) << c.days;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
     }
     Time(23, 59, 59);
-    EXPECT_EQ(Run(SysRtcTimeToSeconds_routine, {kTime}).r0, 86399u);
+    EXPECT_EQ(RunChanging(SysRtcTimeToSeconds_routine, {kTime}), 86399u);
 }
 
 TEST_F(RtcTest, BcdToBinaryTable) {
     const std::pair<u32, u32> cases[] = {
         {0x59, 59}, {0x5A, 0}, {0, 0}, {0x99999999, 99999999}, {0x12345678, 12345678}, {0xA0000000, 0}, {0x31, 31}};
-    for (auto [bcd, value] : cases) EXPECT_EQ(Run(SysRtcBcdToBinary_routine, {bcd}).r0, value) << std::hex << bcd;
+    for (auto [bcd, value] : cases)
+        EXPECT_EQ(RunChanging(SysRtcBcdToBinary_routine, {bcd}), value) << std::hex << bcd;
 }
 
 TEST_F(RtcTest, CommandSendersPutTheCodeOnTag5AndReportWhetherTheFifoTookIt) {
@@ -86,8 +100,10 @@ TEST_F(RtcTest, CommandSendersPutTheCodeOnTag5AndReportWhetherTheFifoTookIt) {
         for (s32 result : {0, 2, -1}) {
             fifoResult = result;
             sent = 0;
+            MemoryWatch watch = WatchMemory();
             const GuestCallResult res = Run(*sender, {});
             ASSERT_TRUE(res.returned);
+            watch.ExpectUnchanged();
             EXPECT_EQ(sent, command << 8) << std::hex << command;
             EXPECT_EQ(res.r0, result >= 0 ? 1u : 0u) << std::hex << command << " " << result;
         }

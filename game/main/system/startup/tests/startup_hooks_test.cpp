@@ -25,8 +25,10 @@ TEST_F(StartupTest, StaticInitialisersRunInTableOrderUpToTheZeroWord) {
         Calls().clear();
         Pool(0x020908D0, c.tableAddress);
         for (size_t i = 0; i < c.table.size(); i++) nds->Poke32(kTable + 4 * i, c.table[i]);
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysRunStaticInitializers_routine, {});
         ASSERT_TRUE(res.returned) << c.what;
+        watch.ExpectUnchanged();
         EXPECT_EQ(res.nextPc, fen::kFallbackReturn) << c.what;
         EXPECT_EQ(CallOrder(), c.expected) << c.what;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;
@@ -80,21 +82,23 @@ TEST_F(DebugChannelTest, ReadLineStopsAfterALineEndOrAtTheLength) {
         input = c.input, next = 0;
         for (u32 i = 0; i < 16; i++) nds->ARM9Write8(kBuffer + i, 0xEE);
         nds->Poke32(kLength, c.length);
+        SCOPED_TRACE(c.what);
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysDebugReadLine_routine, {0, kBuffer, kLength});
-        ASSERT_TRUE(res.returned) << c.what;
-        EXPECT_EQ(res.r0, 0u) << c.what;
-        EXPECT_EQ(nds->Peek32(kLength), c.expectedLength) << c.what;
-        EXPECT_EQ(next, c.expectedBuffer.size()) << c.what << ": characters read";
-        for (u32 i = 0; i < 16; i++)
-            EXPECT_EQ(nds->ARM9Read8(kBuffer + i), i < c.expectedBuffer.size() ? c.expectedBuffer[i] : 0xEE)
-                << c.what << " byte " << i;
+        ASSERT_TRUE(res.returned);
+        EXPECT_EQ(res.r0, 0u);
+        // The characters read and the count, nothing past them.
+        watch.ExpectChanges({{kBuffer, c.expectedBuffer}, At32(kLength, c.expectedLength)});
+        EXPECT_EQ(next, c.expectedBuffer.size()) << "characters read";
     }
 }
 
 TEST_F(DebugChannelTest, WriteSendsEachCharacterAddressAndKeepsTheLength) {
     nds->Poke32(kLength, 3);
+    MemoryWatch watch = WatchMemory();
     GuestCallResult res = Run(SysDebugWrite_routine, {0, kBuffer, kLength});
     ASSERT_TRUE(res.returned);
+    watch.ExpectChanges({At32(kLength, 3)}); // the count written back as it was
     EXPECT_EQ(res.r0, 0u);
     ASSERT_EQ(Calls().size(), 3u);
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(Calls()[i].r0, kBuffer + i);

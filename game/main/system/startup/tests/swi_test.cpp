@@ -38,8 +38,11 @@ TEST_F(StartupTest, SoftwareInterruptStubsPassTheirRegistersToTheBiosAndReturn) 
     // clang-format on
     for (const Case& c : cases) {
         const u32 swis = recomp.swiCount;
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(c.routine, {c.r0, 0x11, 0x22, 0x33});
         ASSERT_TRUE(res.returned) << std::hex << c.routine.address;
+        // The stubs only pass registers; the runtime leaves the SWI instruction for the handler.
+        watch.ExpectChanges({fentest::At32(0x01FFFEFC, 0xEF000000 | c.number << 16)});
         EXPECT_EQ(recomp.swiCount, swis + 1);
         EXPECT_EQ(recomp.swiRing[swis & 15].number, c.number);
         const bool charOut = c.routine.address == SysDebugCharOut_routine.address;

@@ -33,8 +33,10 @@ TEST_F(StartupTest, SysInitBringsUpTheServicesInOrderWithTheGamesReturnAddresses
         Double(at);
         expected.push_back(at);
     }
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(SysInit_routine, {});
     ASSERT_TRUE(res.returned);
+    watch.ExpectUnchanged(); // all through the services
     EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
     EXPECT_EQ(CallOrder(), expected);
     for (u32 i = 0; i < Calls().size(); i++) EXPECT_EQ(Calls()[i].lr, self + 8 + 4 * i) << "step " << i + 1;

@@ -50,6 +50,15 @@ protected:
         }
     }
     u32 State() { return Peek32(object + kStateF); }
+    // A query of the menu: its answer, and nothing stored.
+    u32 Ask(const fen::Routine& routine) { return CallChanging(routine, {id}, {}); }
+    // The menu ended from outside: finished, cancelled or not, the end keys, the
+    // slot's status and the state.
+    std::vector<ChangedBytes> Ended(bool cancelled, u32 keys, u32 state) {
+        return {At8(object + kFinished, 1), At8(object + kFinished + 1, cancelled ? 1 : 0),
+                At32(object + kEndKeys, keys), At32(object + kStateF, state),
+                At32(Slot(id) + kSlotStatus, cancelled ? kStatusCancelled : kStatusChosen)};
+    }
 
     u32 id = 0, object = 0;
 };
@@ -88,16 +97,16 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
 TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Create();
     Frame();
-    EXPECT_EQ(Call(MenuCSelectedItem_routine, {id}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Ask(MenuCSelectedItem_routine), 0xFFFFFFFFu);
     Keys({kInDown});
     doubles.sounds.clear();
     Keys({kInB});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
-    EXPECT_EQ(Call(MenuCSelectedItem_routine, {id}).r0, 0xFFFFFFFFu) << "-1 after a cancel";
-    EXPECT_EQ(Call(MenuCSelectedIndex_routine, {id}).r0, 1u);
-    EXPECT_EQ(Call(MenuCEndKeys_routine, {id}).r0, kInB);
+    EXPECT_EQ(Ask(MenuCSelectedItem_routine), 0xFFFFFFFFu) << "-1 after a cancel";
+    EXPECT_EQ(Ask(MenuCSelectedIndex_routine), 1u);
+    EXPECT_EQ(Ask(MenuCEndKeys_routine), kInB);
     Frame();
-    EXPECT_EQ(Call(MenuCIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(Ask(MenuCIsOpen_routine), 0u);
     Call(MenuCClose_routine, {id});
 
     // Y with flag 0x2000 plays the arrow sound even when choices are silent, and
@@ -112,11 +121,12 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Frame();
     Frame();
     EXPECT_EQ(CallsTo(kYRoutineC).size(), 2u);
-    EXPECT_EQ(Call(MenuCIsOpen_routine, {id}).r0, 1u);
-    EXPECT_EQ(Call(MenuCCancel_routine, {id}).r0, 0u) << "refused in state 9";
-    EXPECT_EQ(Call(MenuCChooseCurrent_routine, {id}).r0, 1u);
-    EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(Call(MenuCEndKeys_routine, {id}).r0, 1u);
+    EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
+    EXPECT_EQ(Ask(MenuCCancel_routine), 0u) << "refused in state 9";
+    doubles.sounds.clear();
+    EXPECT_EQ(CallChanging(MenuCChooseCurrent_routine, {id}, Ended(false, 1, 5)), 1u);
+    EXPECT_TRUE(doubles.sounds.empty()) << "the choice is silent";
+    EXPECT_EQ(Ask(MenuCEndKeys_routine), 1u);
     Frame();
     EXPECT_EQ(State(), 7u) << "closed on the next frame without a highlight wait";
     Call(MenuCClose_routine, {id});
@@ -142,9 +152,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Keys({kInA});
     Frame();
     ASSERT_EQ(State(), 8u);
-    EXPECT_EQ(Call(MenuCCancel_routine, {id}).r0, 1u);
-    EXPECT_EQ(State(), 6u);
-    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
+    EXPECT_EQ(CallChanging(MenuCCancel_routine, {id}, Ended(true, 0, 6)), 1u);
 }
 
 TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {
@@ -158,12 +166,12 @@ TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {
     EXPECT_EQ(Peek8(object + kFinished), 1u);
     EXPECT_EQ(Peek32(object + kEndKeys), kInFirstArrow);
     EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Call(MenuCIsOpen_routine, {id}).r0, 1u);
-    EXPECT_EQ(Call(MenuCResult_routine, {id}).r0, 0u) << "the arrow is an outcome to read";
+    EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
+    EXPECT_EQ(Ask(MenuCResult_routine), 0u) << "the arrow is an outcome to read";
     Call(MenuCRedraw_routine, {id});
     Frame();
     EXPECT_EQ(Peek8(object + kFinished), 0u);
-    EXPECT_EQ(Call(MenuCResult_routine, {id}).r0, 1u) << "choosing again";
+    EXPECT_EQ(Ask(MenuCResult_routine), 1u) << "choosing again";
     EXPECT_EQ(State(), 3u);
 }
 

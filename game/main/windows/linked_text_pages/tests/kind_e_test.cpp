@@ -226,14 +226,14 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Step(kInB);
     EXPECT_EQ(Peek8(object + kClosedByB), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
-    EXPECT_EQ(Call(WinKindEIsOpen_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 1u);
     Frame();
     EXPECT_EQ(Peek32(object + kStateF), 8u);
-    EXPECT_EQ(Call(WinKindEIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
     callLog.calls.clear();
+    const u32 content = Peek32(Slot(id) + kSlotContent);
     Call(WinKindEClose_routine, {id});
-    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, object);
+    ExpectCallsTo(MemFree_routine, {{object}, {content}}); // the object, then the window's own close
     EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 
@@ -283,10 +283,10 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     Step(0, kInUp);
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     EXPECT_TRUE(doubles.sounds.empty());
-    // From outside: hidden on the next frame.
-    Call(WinKindEEnd_routine, {id});
+    // From outside: state 7 and nothing else, hidden on the next frame.
+    CallChanging(WinKindEEnd_routine, {id}, {At32(object + kStateF, 7)});
     Frame();
-    EXPECT_EQ(Call(WinKindEIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
 
     // More than four top pages keep to the object's four.
     const u32 many = Call(WinKindECreatePages_routine, {tpl, 0, 0, 6}, {kIds, 0, kIds + 0x20, 0}).r0;

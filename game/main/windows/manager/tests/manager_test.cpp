@@ -46,14 +46,10 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     callLog.calls.clear();
     constexpr u32 kFadeTable = 0x021C0000; // a fade table with no box to draw
     Plant32(kFadePointer, kFadeTable), Put16(kFadeTable + 1156, 0);
-    Call(WindowPanelsDraw_routine, {});
-    const auto panels = CallsTo(ObjRecVeneer1f2a0_routine.address);
-    ASSERT_EQ(panels.size(), 4u);
-    EXPECT_EQ(panels[0].r0, kPanelList);
-    EXPECT_EQ(panels[1].r0, kPanelList + 64);
-    EXPECT_EQ(panels[3].r0, kPanelList + 128 + 64);
-    Call(WindowPanelsReset_routine, {});
-    EXPECT_EQ(Peek16(kGlobals + kGlobPanelCount), 0u);
+    CallChanging(WindowPanelsDraw_routine, {}, {});
+    ExpectCallsTo(ObjRecVeneer1f2a0_routine,
+                  {{kPanelList}, {kPanelList + 64}, {kPanelList + 128}, {kPanelList + 192}});
+    CallChanging(WindowPanelsReset_routine, {}, {At16(kGlobals + kGlobPanelCount, 0)});
     // The colour row is a signed halfword: a row above the table's base.
     Put16(kGlobals + kGlobColourRow, 0xFFFE);
     Call(WindowManagerUpdate_routine, {1});
