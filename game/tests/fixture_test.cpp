@@ -11,6 +11,7 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace fixture_test {
 namespace {
@@ -371,6 +372,16 @@ TEST_F(FixtureTest, CallListsAreComparedWholeWithEveryArgument) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("! 0x023A0000(0x1, 0x3)  |  0x023A0000(0x1, 0x2)"), std::string::npos) << failures[0];
     EXPECT_FALSE(FailuresOf([&] { ExpectCallsTo(kRoutine, {{1, 2}}); }).empty()) << "a call too many";
+}
+
+// Overlay 29's mode block starts distinct: a field a routine must find at 0
+// is planted so by its test.
+class ModeStateFixtureTest : public ov29test::ModeStateTest {};
+
+TEST_F(ModeStateFixtureTest, TheModeBlockStartsDistinct) {
+    const u32 block = BindModeState();
+    EXPECT_EQ(Peek32(ov29::kModeStatePointerWord), block);
+    for (u32 i = 0; i < ov29::kModeStateMinBytes; i++) ASSERT_NE(Peek8(block + i), 0u) << i;
 }
 
 } // namespace
