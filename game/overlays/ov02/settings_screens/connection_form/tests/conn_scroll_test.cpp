@@ -167,17 +167,22 @@ TEST_F(ConnFormScrollTest, ObjectsFollowTheScrollOffset) {
 TEST_F(ConnFormScrollTest, BackgroundOffsetsAreWrittenOncePerRequest) {
     SetScroll(40); // row 1, 11 pixels in
     Plant32(kBgRegister, 0xAAAA), Plant32(kBgRegister + 8, 0xAAAA);
-    Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgRegister), 0xAAAAu) << "no request";
+    // One run: these rows and the row division's operands left in the hardware divider.
+    const auto run = [this](const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{0x04000280, 0x040002C0}}));
+    };
+    Put8(work + kCfBgRequest, 0);
+    run({}); // no request
+    // Both planes' offset words, then the request taken.
     Put8(work + kCfBgRequest, 1);
-    Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgRegister), ((11u - 51) << 16) & 0x01FF0000);
-    EXPECT_EQ(Peek32(kBgRegister + 8), ((101u + 11 - 51) << 16) & 0x01FF0000);
-    EXPECT_EQ(Peek8(work + kCfBgRequest), 0u);
+    run({At32(kBgRegister, ((11u - 51) << 16) & 0x01FF0000),
+         At32(kBgRegister + 8, ((101u + 11 - 51) << 16) & 0x01FF0000), At8(work + kCfBgRequest, 0)});
     // The table's bytes are unsigned: 200 is no -56.
     Put8(kBgRows + 1, 200), Put8(work + kCfBgRequest, 1);
-    Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgRegister + 8), 0x00A00000u);
+    run({At32(kBgRegister, ((11u - 51) << 16) & 0x01FF0000), At32(kBgRegister + 8, 0x00A00000),
+         At8(work + kCfBgRequest, 0)});
 }
 
 TEST_F(ConnFormScrollTest, FlashCountersRedrawWhenTheyRunOut) {
