@@ -147,18 +147,17 @@ TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
             StateOf(l, c.state);
             Manager(ConnMgrInit_routine.address, c.init);
             Manager(ConnMgrDriverOpen_routine.address, c.driver);
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(l.open, {0x02330001, kBuffer, 0x4000}).r0, c.result) << c.state;
-            EXPECT_EQ(State(l), c.newState);
             EXPECT_TRUE(IrqAsBefore()) << "interrupts are back on";
             const u32 d = (kBuffer + l.settingsBytes + 3) & ~3u, w = (d + 0x2F) & ~0x1Fu,
                       x = (w + kManagerSize) & ~0x1Fu, area = (x + 0xDF) & ~0x1Fu;
-            EXPECT_EQ(Peek32(kBlock + l.workBuffer), kBuffer);
-            EXPECT_EQ(Peek32(kBlock + 0x08), d);
-            EXPECT_EQ(Peek32(kBlock + l.managerArea), w);
-            EXPECT_EQ(Peek32(kBlock + l.descriptionArea), x);
-            EXPECT_EQ(std::vector<u32>({Peek32(d), Peek32(d + 4), Peek32(d + 8), Peek32(d + 12)}),
-                      (std::vector<u32>{3, area, kBuffer + 0x4000 - area, 0}));
-            EXPECT_EQ(Peek32(l.notifyField != 0 ? kBlock + l.notifyField : kNotifyWord), 0x02330001u);
+            // The buffer's carving, the driver's description and the notification word, in every state.
+            watch.ExpectChanges({At32(kBlock + l.state, c.newState), At32(kBlock + l.workBuffer, kBuffer),
+                                 At32(kBlock + 0x08, d), At32(kBlock + l.managerArea, w),
+                                 At32(kBlock + l.descriptionArea, x), At32(d, 3), At32(d + 4, area),
+                                 At32(d + 8, kBuffer + 0x4000 - area), At32(d + 12, 0),
+                                 At32(l.notifyField != 0 ? kBlock + l.notifyField : kNotifyWord, 0x02330001)});
             const auto init = CallsTo(ConnMgrInit_routine.address), open = CallsTo(ConnMgrDriverOpen_routine.address);
             ASSERT_EQ(init.size(), c.initCalled ? 1u : 0u);
             if (c.initCalled) {
@@ -189,8 +188,9 @@ TEST_F(TlibConnLayersTest, CloseAndLeaveSendOnlyInTheirStates) {
             const u32 manager = c.close ? ConnMgrSendCmd6_routine.address : ConnMgrSendCmd19_routine.address;
             Manager(manager, c.answer);
             Ov2Double(l.stateStep.address, fentest::ReturnsValue(c.step));
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(c.close ? l.close : l.leave, {}).r0, c.result) << c.close << c.state;
-            EXPECT_EQ(State(l), c.newState);
+            watch.ExpectChanges({At32(kBlock + l.state, c.newState)});
             EXPECT_EQ(Count(manager), c.managerCalls);
             EXPECT_EQ(Count(l.stateStep.address), c.stepCalls);
             EXPECT_TRUE(IrqAsBefore());
@@ -212,20 +212,18 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
             Plant(l);
             StateOf(l, 3);
             Fill(kAddrBuf, 6, 0x11), Fill(kNameBuf, 32, 0x11);
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(l.scan, {c.address ? kAddress : 0, kName, c.length, 0x77}).r0, 1u);
-            EXPECT_EQ(State(l), 6u);
-            EXPECT_EQ(Peek32(kBlock + l.scanParameter), 0x77u);
-            EXPECT_EQ(Bytes(kAddrBuf, 6), c.address ? Bytes(kAddress, 6) : Bytes_(6, 0xFF));
-            EXPECT_EQ(Peek32(kBlock + l.addressFilter), c.address ? kAddrBuf : kAddrFilled);
             const bool named = static_cast<fen::s32>(c.length) >= 1 && c.length <= l.nameLimit;
-            if (named) {
-                Bytes_ want = Bytes(kName, c.length);
-                want.resize(32, 0);
-                EXPECT_EQ(Bytes(kNameBuf, 32), want) << c.length;
-            } else {
-                EXPECT_EQ(Bytes(kNameBuf, 32), Bytes_(32, 0xFF)) << c.length;
-            }
-            EXPECT_EQ(Peek32(kBlock + l.nameFilter), named ? kNameBuf : kNameFilled);
+            Bytes_ name = named ? Bytes(kName, c.length) : Bytes_(32, 0xFF);
+            name.resize(32, 0);
+            // Both filter buffers whole, then the filters and the scan's parameter.
+            watch.ExpectChanges({At32(kBlock + l.state, 6),
+                                 At32(kBlock + l.scanParameter, 0x77),
+                                 {kAddrBuf, c.address ? Bytes(kAddress, 6) : Bytes_(6, 0xFF)},
+                                 At32(kBlock + l.addressFilter, c.address ? kAddrBuf : kAddrFilled),
+                                 {kNameBuf, name},
+                                 At32(kBlock + l.nameFilter, named ? kNameBuf : kNameFilled)});
             const auto scan = CallsTo(ConnMgrScanControl_routine.address);
             ASSERT_EQ(scan.size(), 1u);
             EXPECT_EQ(scan[0].r0, l.passesAddressBuffer || c.address ? kAddrBuf : kAddrFilled);
@@ -237,8 +235,15 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
             Plant(l);
             StateOf(l, 5);
             Ov2Double(l.stateStep.address, fentest::ReturnsValue(step));
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(l.scan, {0, 0, 0, 1}).r0, result);
-            EXPECT_EQ(State(l), result == 1 ? 6u : 5u);
+            // The filters are built in every state: here all ones for no address and no name.
+            watch.ExpectChanges({At32(kBlock + l.state, result == 1 ? 6u : 5u),
+                                 At32(kBlock + l.scanParameter, 1),
+                                 {kAddrBuf, Bytes_(6, 0xFF)},
+                                 At32(kBlock + l.addressFilter, kAddrFilled),
+                                 {kNameBuf, Bytes_(32, 0xFF)},
+                                 At32(kBlock + l.nameFilter, kNameFilled)});
             EXPECT_EQ(Count(ConnMgrScanControl_routine.address), 0u);
         }
     }
@@ -264,14 +269,14 @@ TEST_F(TlibConnLayersTest, JoinCopiesSettingsAndDescriptionThenConfigures) {
             Fill(work, 100, 0xEE), Fill(area, 192, 0);
             Ov2Double(l.stateStep.address, fentest::ReturnsValue(c.step));
             Manager(ConnMgrApConfigure_routine.address, c.answer);
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(l.join, {kDesc, c.settings ? kSettings : 0, 0x44}).r0, c.result);
-            EXPECT_EQ(State(l), c.newState);
-            Bytes_ want = c.settings ? Bytes_(settings.begin(), settings.begin() + l.settingsBytes)
-                                     : Bytes_(l.settingsBytes, 0);
-            want.push_back(0xEE);
-            EXPECT_EQ(Bytes(work, l.settingsBytes + 1), want);
-            EXPECT_EQ(Bytes(area, 192), desc);
-            EXPECT_EQ(Peek32(kBlock + l.joinArgument), 0x44u);
+            // The settings (or zeros) over the work buffer's head, the description whole, the argument.
+            watch.ExpectChanges({At32(kBlock + l.state, c.newState),
+                                 {work, c.settings ? Bytes_(settings.begin(), settings.begin() + l.settingsBytes)
+                                                   : Bytes_(l.settingsBytes, 0)},
+                                 {area, desc},
+                                 At32(kBlock + l.joinArgument, 0x44)});
             const auto configure = CallsTo(ConnMgrApConfigure_routine.address);
             ASSERT_EQ(configure.size(), c.configures);
             if (c.configures != 0) {
@@ -294,9 +299,11 @@ TEST_F(TlibConnLayersTest, ScanListCopiesAtMostMaxEntriesUnderTheHold) {
             Returns(ConnMgrApListCount_routine.address, count);
             Fake(ConnMgrApListGet_routine.address, [](u32* r) { return kEntries + 0x100 * r[0]; });
             Fake(ConnMgrApListFreeze_routine.address, [](u32* r) { return 0u; });
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(l.scanList, {kList, max}).r0, count);
-            for (u32 i = 0; i < 5; i++)
-                EXPECT_EQ(Bytes(kList + 192 * i, 192), Bytes_(192, i < copies ? 0x10 + i : 0)) << i;
+            std::vector<ChangedBytes> rows;
+            for (u32 i = 0; i < copies; i++) rows.push_back({kList + 192 * i, Bytes_(192, 0x10 + i)});
+            watch.ExpectChanges(rows);
             std::vector<u32> holds;
             for (const auto& c : CallsTo(ConnMgrApListFreeze_routine.address)) holds.push_back(c.r0);
             EXPECT_EQ(holds, (std::vector<u32>{1, 0}));
@@ -314,8 +321,9 @@ TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
         Plant(kLayers[0]);
         StateOf(kLayers[0], state);
         Manager(ConnMgrScanControl_routine.address, answer);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibConnAScanEnd_routine, {}).r0, result);
-        EXPECT_EQ(State(kLayers[0]), newState);
+        watch.ExpectChanges({At32(kBlock + kLayers[0].state, newState)});
         const auto calls = CallsTo(ConnMgrScanControl_routine.address);
         ASSERT_EQ(calls.size(), state == 5 ? 1u : 0u);
         if (state == 5) {

@@ -58,28 +58,23 @@ protected:
 };
 
 TEST_F(Ov2LibraryEntriesTest, RequestCarriesTheIdentityParametersAndHardwareAddress) {
-    Ov2Fake(TlibSessionStartA_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], kAllocFn);
-        EXPECT_EQ(r[1], kFreeFn);
-        return 0u;
-    });
+    Ov2Fake(TlibSessionStartA_routine.address, [](u32*) { return 0u; });
     Put8(kGlobal, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2TlibRequestStart_routine, {});
     const u32 q = Request();
     ASSERT_NE(q, 0u);
     ExpectAllocation(q, 0x26C, 4);
-    EXPECT_EQ(Peek8(kGlobal), 0u);
-    EXPECT_EQ(Peek16(q), 3u);
-    EXPECT_EQ(Peek8(q + 2), 5u);
-    EXPECT_EQ(Peek8(q + 3), 0u);
-    EXPECT_EQ(Peek16(q + 4), 12u);
-    EXPECT_EQ(String(q + 6, 12), "NINTENDO-DSi");
-    for (u32 i = 18; i < 262; i++) EXPECT_EQ(Peek8(q + i), 0u) << i;
-    const u16 params[] = {1, 0xFFFF, 1, 0xFFFF, 0xFFFF};
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(q + 262 + 2 * i), params[i]);
-    EXPECT_EQ(Bytes(q + 272, 6), (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}));
-    EXPECT_EQ(Peek8(q + 278), 0u);
-    EXPECT_EQ(CallsTo(TlibSessionStartA_routine.address).size(), 1u);
+    // The whole request: kind, identity block, parameters and hardware address over zeros.
+    std::vector<u8> request(0x26C, 0);
+    const auto put = [&](u32 at, const std::vector<u8>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), &request[at]);
+    };
+    put(0, {3, 0, 5, 0, 12, 0}), put(6, {'N', 'I', 'N', 'T', 'E', 'N', 'D', 'O', '-', 'D', 'S', 'i'});
+    put(262, {1, 0, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF}), put(272, {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
+    watch.ExpectChanges(std::vector<ChangedBytes>{At8(kGlobal, 0), At32(kGlobal + 4, q), {q, request}} +
+                        HeapBookkeeping());
+    ExpectCallsTo(TlibSessionStartA_routine.address, {{kAllocFn, kFreeFn}});
 }
 
 TEST_F(Ov2LibraryEntriesTest, LibraryThatRefusesToStartStopsTheSystem) {
@@ -98,12 +93,13 @@ TEST_F(Ov2LibraryEntriesTest, StepAnswersFromTheLibraryAndItsState) {
     for (const Case& c : cases) {
         Put8(kGlobal, 0);
         Put8(q + 278, c.state);
-        Ov2Fake(TlibMessageStep_routine.address, [&](u32* r) {
-            EXPECT_EQ(r[0], q);
-            return c.step;
-        });
-        EXPECT_EQ(Call(Ov2TlibStep_routine, {}).r0, c.answer) << c.step << " " << c.state;
-        EXPECT_EQ(Peek8(kGlobal), c.done);
+        ForgetCalls();
+        Ov2Fake(TlibMessageStep_routine.address, [&](u32*) { return c.step; });
+        EXPECT_EQ(CallChanging(Ov2TlibStep_routine, {},
+                               c.done ? std::vector<ChangedBytes>{At8(kGlobal, 1)} : std::vector<ChangedBytes>{}),
+                  c.answer)
+            << c.step << " " << c.state;
+        ExpectCallsTo(TlibMessageStep_routine.address, {{q}});
     }
 }
 
@@ -178,27 +174,24 @@ TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
 }
 
 TEST_F(Ov2LibraryEntriesTest, WorkerStartsOnAHighBlockAndIsWaitedFor) {
-    Ov2Fake(TlibWorkerStart_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], 15u);
-        EXPECT_EQ(r[1], 4u);
-        EXPECT_EQ(r[2], kCallback);
-        EXPECT_EQ(r[3], kAllocFn);
-        EXPECT_EQ(fen::StackArg(0), kFreeFn);
-        EXPECT_EQ(fen::StackArg(1), 2048u);
-        return 1u;
-    });
-    Fake(SysThreadSleep_routine.address, [](u32* r) { EXPECT_EQ(r[0], 10u); });
+    Ov2Fake(TlibWorkerStart_routine.address, [](u32*) { return 1u; });
+    Spy(SysThreadSleep_routine.address);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SetupWorkerStart_routine, {});
     const u32 block = Peek32(kWorkerGlobal);
     ASSERT_EQ(Blocks(kArena + kHeapUsedList).size(), 1u);
     EXPECT_EQ(Blocks(kArena + kHeapUsedList)[0].header, block - 16);
     ExpectAllocation(block, 12, -4); // from the high end
-    EXPECT_EQ(Bytes(block, 12), std::vector<u8>(12, 0)) << "cleared";
-    EXPECT_EQ(CallsTo(SysThreadSleep_routine.address).size(), 1u);
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kWorkerGlobal, block), ZerosAt(block, 12)} +
+                        HeapBookkeeping());
+    ExpectCallsTo(TlibWorkerStart_routine.address, {{15, 4, kCallback, kAllocFn, kFreeFn, 2048}});
+    ExpectCallsTo(SysThreadSleep_routine, {{10}});
     Ov2Fake(TlibWorkerStop_routine.address, [](u32*) { return 1u; });
+    const std::vector<u32> earlier = HeapHeaders();
+    MemoryWatch wait = WatchMemory();
     Call(Ov2SetupWorkerWait_routine, {});
-    EXPECT_EQ(Peek32(kWorkerGlobal), 0u);
     EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
+    wait.ExpectChanges(std::vector<ChangedBytes>{At32(kWorkerGlobal, 0)} + HeapBookkeeping(kArena, earlier));
 }
 
 TEST_F(Ov2LibraryEntriesTest, WorkerFailuresStopTheSystem) {
@@ -222,11 +215,12 @@ TEST_F(Ov2LibraryEntriesTest, PollReportsTheWorkersStage) {
         u32 state, code, status, answer;
     };
     const Case cases[] = {{0, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 1}, {3, 0, 1, 0}, {4, 0, 1, 2}, {5, 0, 1, 0},
-                          {6, 0, 1, 3}, {6, 3, 1, 3}, {6, 4, 1, 5}, {6, 2, 0, 5}, {7, 0, 1, 4}};
+                          {6, 0, 1, 3}, {6, 3, 1, 3}, {6, 4, 1, 5}, {6, 2, 0, 5}, {6, 2, 2, 5}, {7, 0, 1, 4}};
     for (const Case& c : cases) {
         Plant32(kBlock, c.state);
         code = c.code, status = c.status;
-        EXPECT_EQ(Call(Ov2SetupWorkerPoll_routine, {}).r0, c.answer) << c.state << " " << c.code;
+        // The result lands in the routine's own frame only.
+        EXPECT_EQ(CallChanging(Ov2SetupWorkerPoll_routine, {}, {}), c.answer) << c.state << " " << c.code;
     }
 }
 

@@ -13,7 +13,6 @@
 namespace peer_exchange_test {
 namespace {
 using namespace peertest;
-using namespace std::string_literals;
 
 class TlibExchangeTest : public PeerTest {
 protected:
@@ -37,7 +36,8 @@ TEST_F(TlibExchangeTest, NextHostAddressCountsTheHostPartAndSkipsAllOnes) {
     for (const Case& c :
          {Case{0x105, 0xFFFFFF00, 0x106}, Case{0x1FE, 0xFFFFFF00, 0x101}, Case{0xC0A80B00, 0xFFFFFF00, 0xC0A80B01},
           Case{0x0A00FFFD, 0xFFFF0000, 0x0A00FFFE}, Case{0x0A00FFFE, 0xFFFF0000, 0x0A000001}})
-        EXPECT_EQ(Call(TlibNextHostAddress_routine, {c.address, c.mask}).r0, c.next) << std::hex << c.address;
+        EXPECT_EQ(CallChanging(TlibNextHostAddress_routine, {c.address, c.mask}, {}), c.next)
+            << std::hex << c.address;
 }
 
 TEST_F(TlibExchangeTest, PeerCountFindsExactlyOneNamedPeerInTheRightMode) {
@@ -60,11 +60,13 @@ TEST_F(TlibExchangeTest, PeerCountFindsExactlyOneNamedPeerInTheRightMode) {
              Case{"two", 2, {{0, "GLOAM-LINK", 1}, {1, "GLOAM-LINK", 1}}, 4},
              Case{"mode bit 0 clear", 2, {{0, "GLOAM-LINK", 2}, {1, "GLOAM-LINKS", 1}}, 5},
              Case{"65 entries look at 64", 65, {{0, "GLOAM-LINK", 1}, {64, "GLOAM-LINK", 1}}, 0},
+             Case{"the last of 64 counts", 64, {{0, "GLOAM-LINK", 1}, {63, "GLOAM-LINK", 1}}, 4},
+             Case{"the first counts", 3, {{0, "GLOAM-LINK", 1}}, 0},
          }) {
         Fill(kList, 4 + kApEntryBytes * 66, 0);
         Plant32(kList, c.count);
         for (const Entry& e : c.entries) PlantEntry(e.index, e.name, e.mode);
-        EXPECT_EQ(Call(TlibPeerCount_routine, {kList}).r0, c.result) << c.what;
+        EXPECT_EQ(CallChanging(TlibPeerCount_routine, {kList}, {}), c.result) << c.what;
     }
 }
 
@@ -76,21 +78,21 @@ TEST_F(TlibExchangeTest, JoinParamsTakeTheNameModeAndAKeyOfAtMost13Bytes) {
         u32 result;
     };
     for (const Case& c : {Case{"ABCDEFGHIJKLM", 0}, Case{"ABCDEFGHIJKLMN", ~0u}, Case{"", 0}}) {
-        Fill(kParams, kJoinParamsBytes, 0);
+        // Distinct around the copies: a terminator or a long key copied shows.
+        PlantDistinct(kParams, kJoinParamsBytes, 0x31);
         PlantString(kKey, c.key);
-        EXPECT_EQ(Call(TlibJoinParamsFill_routine, {kParams}).r0, c.result) << c.key;
-        EXPECT_EQ(Peek32(kParams + kJoinNameLength), 10u);
-        EXPECT_EQ(Bytes(kParams + kJoinName, 11),
-                  (std::vector<u8>{'G', 'L', 'O', 'A', 'M', '-', 'L', 'I', 'N', 'K', 0}));
-        EXPECT_EQ(Peek32(kParams + kJoinMode), 1u);
-        EXPECT_EQ(Peek32(kParams + kJoinKeyLength), c.key.size());
-        const std::vector<u8> key = Bytes(kParams + kJoinKey, 16);
-        if (c.result == 0) {
-            EXPECT_EQ(std::string(key.begin(), key.begin() + c.key.size()), c.key);
-            EXPECT_EQ(key[c.key.size()], 0u) << "no terminator copied";
-        } else {
-            EXPECT_EQ(key, std::vector<u8>(16, 0)) << "a long key is not copied";
+        std::vector<ChangedBytes> rows = {At32(kParams + kJoinNameLength, 10),
+                                          {kParams + kJoinName, {'G', 'L', 'O', 'A', 'M', '-', 'L', 'I', 'N', 'K'}},
+                                          At32(kParams + kJoinMode, 1),
+                                          At32(kParams + kJoinKeyLength, static_cast<u32>(c.key.size()))};
+        MemoryWatch watch = WatchMemory();
+        if (c.result == 0 && !c.key.empty()) {
+            // An odd count ends in a halfword that puts the next byte back.
+            rows.push_back({kParams + kJoinKey, std::vector<u8>(c.key.begin(), c.key.end())});
+            rows.push_back(watch.Kept(kParams + kJoinKey + static_cast<u32>(c.key.size()), 1));
         }
+        EXPECT_EQ(Call(TlibJoinParamsFill_routine, {kParams}).r0, c.result) << c.key;
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -101,21 +103,19 @@ TEST_F(TlibExchangeTest, NonceRecordsCarryTheAddressAndBigEndianRandomSequences)
     Plant32(kRandom + kRandomMultiplier, kMul), Plant32(kRandom + kRandomIncrement, kInc);
     PlantBytes(kSource, {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
     Fill(kNonces, 32, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(TlibNonceRecordsFill_routine, {3, kNonces, kSource});
     u32 x = 1234;
+    std::vector<ChangedBytes> rows;
     for (u32 i = 0; i < 3; i++) {
         x = x * kMul + kInc;
         const u32 v = (((x >> 16) * 0xFFFF) >> 16) & 0xFFFF;
-        EXPECT_EQ(Bytes(kNonces + 8 * i, 8),
-                  (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56, static_cast<u8>(v >> 8), static_cast<u8>(v)}))
-            << i;
+        rows.push_back(
+            {kNonces + 8 * i, {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56, static_cast<u8>(v >> 8), static_cast<u8>(v)}});
     }
-    EXPECT_EQ(Peek8(kNonces + 24), 0xEEu);
-    for (u32 n : {0u, ~0u}) {
-        Fill(kNonces, 8, 0xEE);
-        Call(TlibNonceRecordsFill_routine, {n, kNonces, kSource});
-        EXPECT_EQ(Bytes(kNonces, 8), std::vector<u8>(8, 0xEE));
-    }
+    // The generator's own state moves on once per record.
+    watch.ExpectChanges(rows + std::vector<ChangedBytes>{At32(kRandom + kRandomValue, x)});
+    for (u32 n : {0u, ~0u}) CallChanging(TlibNonceRecordsFill_routine, {n, kNonces, kSource}, {});
 }
 
 TEST_F(TlibExchangeTest, PacketAcceptCountsBadDatagramsAndHandsRepliesToTheirStep) {
@@ -133,6 +133,8 @@ TEST_F(TlibExchangeTest, PacketAcceptCountsBadDatagramsAndHandsRepliesToTheirSte
     for (const Case& c : {
              Case{"version 0", 0, 17, 1, 0, 5, 1, none},
              Case{"marker 16", 1, 16, 1, 0, 5, 1, none},
+             Case{"marker 18", 1, 18, 1, 0, 5, 1, none},
+             Case{"check 1 refuses", 1, 17, 1, 1, 5, 1, none},
              Case{"identity refused", 1, 17, 1, 2, 5, 1, none},
              Case{"deciphering refused", 0x0100, 17, 1, 200, 5, 1, none},
              Case{"scramble failed passes", 1, 17, 2, -100, 11, 0, 1},
@@ -145,21 +147,20 @@ TEST_F(TlibExchangeTest, PacketAcceptCountsBadDatagramsAndHandsRepliesToTheirSte
         PlantBytes(kBuffer + kRecvDatagram, {static_cast<u8>(c.version >> 8), static_cast<u8>(c.version), 0, 0, 0, 0,
                                              static_cast<u8>(c.type >> 8), static_cast<u8>(c.type)});
         Put8(kBuffer + kRecvDatagram + kPeerMarker, c.marker);
-        Ov2Fake(TlibPacketCheck_routine.address, [c](u32* r) {
-            EXPECT_EQ(r[0], kBuffer + kRecvDatagram);
-            return static_cast<u32>(c.check);
-        });
+        Ov2Fake(TlibPacketCheck_routine.address, [c](u32*) { return static_cast<u32>(c.check); });
         Plant32(kCounter, 4);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibPacketAccept_routine, {5, kBuffer, kCounter, kNonces}, {3}).r0, c.next) << c.what;
-        EXPECT_EQ(Peek32(kCounter), 4 + c.counted) << c.what;
-        for (u32 k = 0; k < 3; k++) {
-            const auto calls = CallsTo(handlers[k]);
-            ASSERT_EQ(calls.size(), k == c.handler ? 1u : 0u) << c.what;
-            if (k == c.handler) {
-                EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                          (std::vector<u32>{5, kBuffer, kCounter, kNonces}));
-            }
-        }
+        watch.ExpectChanges(c.counted ? std::vector<ChangedBytes>{At32(kCounter, 4 + c.counted)}
+                                      : std::vector<ChangedBytes>{});
+        // (header): asked only of a datagram with a version and the marker.
+        const bool checked = c.version != 0 && c.marker == 17;
+        ExpectCallsTo(TlibPacketCheck_routine.address,
+                      checked ? std::vector<ArgList>{{kBuffer + kRecvDatagram}} : std::vector<ArgList>{});
+        // (state, buffer, counter, nonces) to the step's handler only.
+        for (u32 k = 0; k < 3; k++)
+            ExpectCallsTo(handlers[k], k == c.handler ? std::vector<ArgList>{{5, kBuffer, kCounter, kNonces}}
+                                                      : std::vector<ArgList>{});
     }
 }
 
@@ -184,36 +185,36 @@ protected:
         }
         Fill(kRequest, 0x26C, 0x77);
     }
-    std::string Text(u32 at, u32 n) {
-        const std::vector<u8> b = Bytes(at, n);
-        return std::string(b.begin(), b.end());
-    }
 };
 
 TEST_F(TlibResultComposeTest, ComposesTheGrantedKindsIntoTheRequest) {
     Plant32(kCore + kCoreRequested, 0xF), Plant32(kCore + kCoreOffered, 0xD);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TlibResultCompose_routine, {kRequest}).r0, 0u);
     const u32 out = kRequest + kOffset;
-    EXPECT_EQ(Peek16(kRequest), 0xDu);
-    // Kind 0: four values of 5 bytes, 6 bytes apart, then its name.
-    EXPECT_EQ(Bytes(out, 24), (std::vector<u8>{'A', 'A', 'A', 'A', 'A', 0, 'B', 'B', 'B', 'B', 'B', 0,
-                                               'C', 'C', 'C', 'C', 'C', 0, 'D', 'D', 'D', 'D', 'D', 0}));
-    EXPECT_EQ(Text(out + 24, 6), "name0\0"s);
-    EXPECT_EQ(Bytes(out + 57, 14), std::vector<u8>(14, 0)) << "kind 1 was not granted";
-    EXPECT_EQ(Text(out + 146, 6), "III"
-                                  "II\0"s);
-    EXPECT_EQ(Text(out + 210, 6), "name2\0"s);
-    EXPECT_EQ(Text(out + 243, 6), "MMMMM\0"s);
-    EXPECT_EQ(Text(out + kKind3Name, 6), "name3\0"s);
-    EXPECT_EQ(Peek8(kRequest + kEndByte), 0u);
+    // The whole area: kinds 0, 2 and 3 copied over the cleared rest (kind 1 not granted).
+    std::vector<u8> area(kTlibResultAreaBytes, 0);
+    const auto put = [&](u32 at, const std::string& text) { std::copy(text.begin(), text.end(), area.begin() + at); };
+    put(0, "AAAAA"), put(6, "BBBBB"), put(12, "CCCCC"), put(18, "DDDDD"), put(24, "name0");
+    put(146, "IIIII"), put(210, "name2"), put(243, "MMMMM"), put(kKind3Name, "name3");
+    // The fill from an odd offset starts with a halfword that puts the state byte back.
+    watch.ExpectChanges(
+        {At16(kRequest + kTlibReqKinds, 0xD), {out, area}, At8(kRequest + kEndByte, 0), watch.Kept(out - 1, 1)});
 }
 
 TEST_F(TlibResultComposeTest, LongValuesOverlapTheNextSlotAndTheLaterCopyWins) {
     Plant32(kCore + kCoreRequested, 1), Plant32(kCore + kCoreOffered, 1);
     Plant32(Source(0) + kResultSourceLength, 8);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TlibResultCompose_routine, {kRequest}).r0, 0u);
     // The last value runs into the name's place, which the name then takes.
-    EXPECT_EQ(Text(kRequest + kOffset, 30), "AAAAAABBBBBBCCCCCCDDDDDDname0\0"s);
+    std::vector<u8> area(kTlibResultAreaBytes, 0);
+    const std::string text = "AAAAAABBBBBBCCCCCCDDDDDDname0";
+    std::copy(text.begin(), text.end(), area.begin());
+    watch.ExpectChanges({At16(kRequest + kTlibReqKinds, 1),
+                         {kRequest + kOffset, area},
+                         At8(kRequest + kEndByte, 0),
+                         watch.Kept(kRequest + kOffset - 1, 1)});
 }
 
 TEST_F(TlibResultComposeTest, ATextThatIsNotPrintableClearsTheArea) {
@@ -235,11 +236,15 @@ TEST_F(TlibResultComposeTest, ATextThatIsNotPrintableClearsTheArea) {
         Plant32(kCore + kCoreRequested, c.kinds | 1), Plant32(kCore + kCoreOffered, 0xF);
         Plant32(Source(c.badSource) + kResultSourceLength, c.length);
         Put8(Source(c.badSource) + c.badAt, c.bad);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibResultCompose_routine, {kRequest}).r0, c.result) << c.what;
-        EXPECT_EQ(Peek16(kRequest), c.kinds | 1) << c.what;
         if (c.result != 0) {
-            EXPECT_EQ(Bytes(kRequest + kOffset, 340), std::vector<u8>(340, 0)) << c.what;
-            EXPECT_EQ(Peek8(kRequest + kEndByte), 0x77u) << c.what;
+            // The kinds word stays; the area is cleared whole, the end byte not written.
+            watch.ExpectChanges({At16(kRequest + kTlibReqKinds, c.kinds | 1), ZerosAt(kRequest + kOffset, 340),
+                                 watch.Kept(kRequest + kOffset - 1, 1), watch.Kept(kRequest + kEndByte, 1)});
+        } else {
+            EXPECT_EQ(Peek16(kRequest), c.kinds | 1) << c.what;
+            EXPECT_EQ(Peek8(kRequest + kEndByte), 0u) << c.what;
         }
     }
 }

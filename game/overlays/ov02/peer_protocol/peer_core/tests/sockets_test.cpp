@@ -43,29 +43,28 @@ TEST_F(TlibSocketsTest, CompareGivesTheFirstDifferenceAndLengthCountsToTheZero) 
                           Case{{0x61, 0x00, 0x01}, {0x61, 0x00, 0x09}, 3, static_cast<u32>(-8)},
                           Case{{0xF0}, {0x10}, 1, 0xE0}, Case{{1}, {2}, 0, 0}, Case{{1}, {2}, ~0u, 0}}) {
         PlantBytes(kA, c.a), PlantBytes(kB, c.b);
-        EXPECT_EQ(Call(TlibMemCompare_routine, {kA, kB, c.count}).r0, c.result) << c.count;
+        EXPECT_EQ(CallChanging(TlibMemCompare_routine, {kA, kB, c.count}, {}), c.result) << c.count;
     }
     for (const std::string s : {"", "a", "gloamreach"}) {
         PlantString(kA, s);
-        EXPECT_EQ(Call(TlibStrLen_routine, {kA}).r0, s.size());
+        EXPECT_EQ(CallChanging(TlibStrLen_routine, {kA}, {}), s.size());
     }
 }
 
 TEST_F(TlibSocketsTest, MemoryForwardersHandTheImagesRoutinesTheirOrder) {
     PlantBytes(kA, {1, 2, 3, 4, 5});
     Fill(kB, 8, 0xEE);
-    EXPECT_EQ(Call(TlibMemCopy_routine, {kB, kA, 5}).nextPc, 0x01FFFF40u);
-    EXPECT_EQ(Bytes(kB, 6), (std::vector<u8>{1, 2, 3, 4, 5, 0xEE}));
+    // The system's byte routines end an odd count with a halfword that puts its neighbour back.
+    MemoryWatch copy = WatchMemory();
+    Call(TlibMemCopy_routine, {kB, kA, 5});
+    copy.ExpectChanges({{kB, {1, 2, 3, 4, 5}}, copy.Kept(kB + 5, 1)});
+    MemoryWatch fill = WatchMemory();
     Call(TlibMemFill_routine, {kB, 0x1A7, 3});
-    EXPECT_EQ(Bytes(kB, 4), (std::vector<u8>{0xA7, 0xA7, 0xA7, 4}));
+    fill.ExpectChanges({{kB, {0xA7, 0xA7, 0xA7}}, fill.Kept(kB + 3, 1)});
     // The copy routine sees the source first and the destination in r3 too.
-    Fake(SysByteCopy_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], kA);
-        EXPECT_EQ(r[1], kB);
-        EXPECT_EQ(r[3], kB);
-    });
+    Spy(SysByteCopy_routine.address);
     Call(TlibMemCopy_routine, {kB, kA, 2});
-    EXPECT_EQ(CallsTo(SysByteCopy_routine.address).size(), 1u);
+    ExpectCallsTo(SysByteCopy_routine, {{kA, kB, 2, kB}});
 }
 
 TEST_F(TlibSocketsTest, SocketForwardersPassTheirArgumentsAndBindSetsTheLength) {
@@ -73,19 +72,16 @@ TEST_F(TlibSocketsTest, SocketForwardersPassTheirArgumentsAndBindSetsTheLength) 
     Plant32(kSocketOpenRoutinePool, kOpen), Plant32(kSocketBindRoutinePool, kBind);
     Plant32(kSocketCloseRoutinePool, kClose);
     Returns(kOpen, 3), Returns(kBind, 0), Returns(kClose, 0);
-    Put8(kAddr, 0);
+    PlantDistinct(kAddr, 8, 0x52);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TlibSocketOpen_routine, {2, 2, 0}).r0, 3u);
     EXPECT_EQ(Call(TlibSocketBind_routine, {3, kAddr, 8}).r0, 0u);
-    EXPECT_EQ(Peek8(kAddr), 8u);
     Call(TlibSocketClose_routine, {3});
-    const auto open = CallsTo(kOpen), bind = CallsTo(kBind), close = CallsTo(kClose);
-    ASSERT_EQ(open.size(), 1u);
-    ASSERT_EQ(bind.size(), 1u);
-    ASSERT_EQ(close.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1, open[0].r2}), (std::vector<u32>{2, 2, 0}));
-    EXPECT_EQ(std::vector<u32>({bind[0].r0, bind[0].r1, bind[0].r2}), (std::vector<u32>{3, kAddr, 8}));
-    EXPECT_EQ(close[0].r0, 3u);
     EXPECT_EQ(Call(TlibSocketOptionSet_routine, {7, 1, 2, 3}, {4}).r0, 7u);
+    watch.ExpectChanges({At8(kAddr + kSaLength, 8)});
+    ExpectCallsTo(kOpen, {{2, 2, 0}});
+    ExpectCallsTo(kBind, {{3, kAddr, 8}});
+    ExpectCallsTo(kClose, {{3}});
 }
 
 TEST_F(TlibSocketsTest, StartWritesTheAddressesInNetworkOrderAndWaitsForTheLayer) {
@@ -104,16 +100,15 @@ TEST_F(TlibSocketsTest, StartWritesTheAddressesInNetworkOrderAndWaitsForTheLayer
             if (++sleeps == c.sleepsUntilReady) RecompWrite32(kReady, 1);
         });
         if (c.startup < 0) Plant32(kReady, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallWith(TlibSocketStart_routine.address, {0xC0A80B02, 0xFFFFFF00, 0xC0A80B01}).r0, c.result);
         EXPECT_EQ(Count(SysThreadSleep_routine.address), c.sleeps);
-        const auto startup = CallsTo(SockStartup_routine.address);
-        ASSERT_EQ(startup.size(), 1u);
-        EXPECT_EQ(startup[0].r0, kStartupBlock);
-        EXPECT_EQ(Bytes(kSockCfg + kSockCfgAddress, 12),
-                  (std::vector<u8>{0xC0, 0xA8, 0x0B, 0x02, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x0B, 0x01}));
-        if (c.startup < 0) {
-            EXPECT_EQ(Peek32(kReady), 0u);
-        }
+        ExpectCallsTo(SockStartup_routine, {{kStartupBlock}});
+        // The configuration's three words in network order; the ready word as the layer left it.
+        std::vector<ChangedBytes> rows = {
+            {kSockCfg + kSockCfgAddress, {0xC0, 0xA8, 0x0B, 0x02, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x0B, 0x01}}};
+        if (c.sleepsUntilReady != 0) rows.push_back(At32(kReady, 1));
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -162,49 +157,36 @@ TEST_F(TlibSocketsTest, PollScalesBothTimeWordsToTicksAndPollsAFrameCopy) {
             RecompWrite16(r[0] + kPollReturned, 1);
             return 1u;
         });
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibDatagramPoll_routine, {10, kRecord, 0, 0}, {kTime}).r0, 1u);
+        watch.ExpectUnchanged(); // the answer lands in the frame's copy only
         const auto poll = CallsTo(SockPoll_routine.address);
         ASSERT_EQ(poll.size(), 1u);
         EXPECT_NE(poll[0].r0, kRecord);
         EXPECT_EQ(poll[0].r1, 1u);
         EXPECT_EQ((fen::u64{poll[0].r3} << 32 | poll[0].r2), c.ticks) << c.seconds << " " << c.micro;
-        EXPECT_EQ(Peek16(kRecord + kPollReturned), 0u);
     }
 }
 
 TEST_F(TlibSocketsTest, ReceiveAndSendSetTheAddressLengthAndPassTheAddressOnTheStack) {
-    Fake(SockRecvFrom_routine.address, [](u32* r) {
-        EXPECT_EQ(fen::StackArg(0), kAddr);
-        return 42u;
-    });
-    Fake(SockSendTo_routine.address, [](u32* r) {
-        EXPECT_EQ(fen::StackArg(0), kAddr);
-        return 24u;
-    });
+    Returns(SockRecvFrom_routine.address, 42), Returns(SockSendTo_routine.address, 24);
     Plant32(kWord, 0x108);
+    PlantDistinct(kAddr, 8, 0x61);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TlibSockRecvFrom_routine, {3, kA, 0x200, 0}, {kAddr, kWord}).r0, 42u);
-    EXPECT_EQ(Peek8(kAddr), 8u);
-    EXPECT_EQ(Peek32(kWord), 0x108u);
-    const auto recv = CallsTo(SockRecvFrom_routine.address);
-    ASSERT_EQ(recv.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({recv[0].r0, recv[0].r1, recv[0].r2, recv[0].r3}),
-              (std::vector<u32>{3, kA, 0x200, 0}));
+    watch.ExpectChanges({At8(kAddr + kSaLength, 8)});
+    ExpectCallsTo(SockRecvFrom_routine, {{3, kA, 0x200, 0, kAddr}});
+    MemoryWatch send = WatchMemory();
     EXPECT_EQ(Call(TlibSockSendTo_routine, {3, kB, 24, 0}, {kAddr, 6}).r0, 24u);
-    EXPECT_EQ(Peek8(kAddr), 6u);
-    const auto send = CallsTo(SockSendTo_routine.address);
-    ASSERT_EQ(send.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({send[0].r0, send[0].r1, send[0].r2, send[0].r3}), (std::vector<u32>{3, kB, 24, 0}));
+    send.ExpectChanges({At8(kAddr + kSaLength, 6)});
+    ExpectCallsTo(SockSendTo_routine, {{3, kB, 24, 0, kAddr}});
 }
 
 TEST_F(TlibSocketsTest, PollRecordsAskForReadability) {
-    Fill(kRecord, 8, 0xAB);
-    Call(TlibPollRecordClear_routine, {kRecord});
-    EXPECT_EQ(Bytes(kRecord, 8), std::vector<u8>(8, 0));
+    PlantDistinct(kRecord, 12, 0x44);
+    CallChanging(TlibPollRecordClear_routine, {kRecord}, {ZerosAt(kRecord, 8)});
     Put16(kRecord + kPollReturned, 0x55);
-    Call(TlibPollRecordSet_routine, {7, kRecord});
-    EXPECT_EQ(Peek32(kRecord), 7u);
-    EXPECT_EQ(Peek16(kRecord + kPollRequested), 1u);
-    EXPECT_EQ(Peek16(kRecord + kPollReturned), 0x55u);
+    CallChanging(TlibPollRecordSet_routine, {7, kRecord}, {At32(kRecord, 7), At16(kRecord + kPollRequested, 1)});
 }
 
 TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
@@ -220,6 +202,7 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
             return fromClock ? 0u : 1u;
         });
         u32 x = (13u << 10) + (45u << 3) + 7;
+        MemoryWatch watch = WatchMemory();
         for (int i = 0; i < 3; i++) {
             const u32 got = Call(TlibRandom16_routine, {}).r0;
             if (i == 0 && !fromClock) {
@@ -232,9 +215,8 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
             EXPECT_EQ(got, (((x >> 16) * kScale) >> 16) & 0xFFFF);
         }
         EXPECT_EQ(Count(SysRtcGetTime_routine.address), 1u);
-        EXPECT_EQ(Peek32(kRandom + kRandomSeeded), 1u);
-        EXPECT_EQ(Peek32(kRandom + kRandomMultiplier), kMul);
-        EXPECT_EQ(Peek32(kRandom + kRandomIncrement), kInc);
+        watch.ExpectChanges({At32(kRandom + kRandomSeeded, 1), At32(kRandom + kRandomValue, x),
+                             At32(kRandom + kRandomMultiplier, kMul), At32(kRandom + kRandomIncrement, kInc)});
     }
     // A failed clock read always starts the same sequence, not the clock's.
     EXPECT_EQ(fallbackFirst[0], fallbackFirst[1]);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,21 +79,24 @@ protected:
 };
 
 TEST_F(TlibLinkTasksTest, TheRingHoldsThreeEventsInOrder) {
-    Call(TlibEventRingClear_routine, {});
-    for (u32 e : {7u, 8u, 9u, 10u}) Call(TlibEventPut_routine, {e});
-    EXPECT_EQ(RingCount(), 3u) << "the fourth is dropped";
-    std::vector<u32> taken;
-    for (int i = 0; i < 4; i++) taken.push_back(Call(TlibEventTake_routine, {}).r0);
-    EXPECT_EQ(taken, (std::vector<u32>{7, 8, 9, 0}));
-    // Round the end of the slots.
-    for (u32 e : {11u, 12u}) Call(TlibEventPut_routine, {e});
-    EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 11u);
-    EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 12u);
-    EXPECT_EQ(Peek32(kControl + 108), 1u);
+    constexpr u32 kWrite = kControl + 104, kRead = kControl + 108;
+    PlantDistinct(kRing, 16, 0x19), Plant32(kWrite, 2), Plant32(kRead, 1);
+    CallChanging(TlibEventRingClear_routine, {}, {ZerosAt(kRing, 16), ZerosAt(kWrite, 8)});
+    // Each put writes its slot and moves the write index; the fourth is dropped.
+    for (u32 i = 0; i < 3; i++)
+        CallChanging(TlibEventPut_routine, {7 + i}, {At32(kRing + 4 * i, 7 + i), At32(kWrite, i + 1)});
+    CallChanging(TlibEventPut_routine, {10}, {});
+    EXPECT_EQ(RingCount(), 3u);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(CallChanging(TlibEventTake_routine, {}, {At32(kRead, i + 1)}), 7 + i);
+    EXPECT_EQ(CallChanging(TlibEventTake_routine, {}, {}), 0u) << "empty";
+    // Round the end of the slots: both indices wrap to 0.
+    CallChanging(TlibEventPut_routine, {11}, {At32(kRing + 12, 11), At32(kWrite, 0)});
+    CallChanging(TlibEventPut_routine, {12}, {At32(kRing, 12), At32(kWrite, 1)});
+    EXPECT_EQ(CallChanging(TlibEventTake_routine, {}, {At32(kRead, 0)}), 11u);
+    EXPECT_EQ(CallChanging(TlibEventTake_routine, {}, {At32(kRead, 1)}), 12u);
     Call(TlibEventPut_routine, {5});
-    Call(TlibEventRingClear_routine, {});
+    CallChanging(TlibEventRingClear_routine, {}, {ZerosAt(kRing, 16), ZerosAt(kWrite, 8)});
     EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 0u);
-    EXPECT_EQ(Bytes(kRing, 16), Bytes_(16, 0));
 }
 
 TEST_F(TlibLinkTasksTest, OpenAllocatesTheLinkBufferAndWaitsForTheOpenEvent) {
@@ -241,10 +245,12 @@ protected:
             Put16(e + 46, nets[i].privacy);
         }
     }
-    u32 Compare(const std::vector<Net>& cur, const std::vector<Net>& prev, u32 at = 0) {
+    // The whole effect: the selected index in the result word, or nothing at all.
+    u32 Compare(const std::vector<Net>& cur, const std::vector<Net>& prev, std::optional<u32> index, u32 at = 0) {
         PlantList(kCur + at, cur), PlantList(kPrev + at, prev);
         Plant32(kOut + at, 0xEE);
-        return Call(TlibApListCompare_routine, {kCur + at, kPrev + at, kOut + at}).r0;
+        return CallChanging(TlibApListCompare_routine, {kCur + at, kPrev + at, kOut + at},
+                            index ? std::vector<ChangedBytes>{At32(kOut + at, *index)} : std::vector<ChangedBytes>{});
     }
 };
 
@@ -270,8 +276,8 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
              Case{"a longer name is not the setup network", {{"GLOAMX", a1, 0}}, {}, 0, 0},
              Case{"setup network with no earlier scan", {{"GLOAM", a1, 0}}, {}, 1, 0},
          }) {
-        EXPECT_EQ(Compare(c.cur, c.prev), c.result) << c.what;
-        EXPECT_EQ(Peek32(kOut), c.result != 0 ? c.index : 0xEEu) << c.what;
+        EXPECT_EQ(Compare(c.cur, c.prev, c.result != 0 ? std::optional<u32>(c.index) : std::nullopt), c.result)
+            << c.what;
     }
 }
 
@@ -298,9 +304,8 @@ TEST_F(TlibApListCompareTest, ANameLengthAbove32IsCutToTheTextBuffer) {
         SCOPED_TRACE(c.what);
         Fill(kStackTop, 0x100, 0xEE), Fill(kCur, 0x44, 0), Fill(kPrev, 0x44, 0);
         Plant32(kOut, 0xEE);
-        EXPECT_EQ(Compare(c.cur, c.prev, 0x44), c.result);
-        EXPECT_EQ(Peek32(kOut + 0x44), c.result != 0 ? 0u : 0xEEu);
-        EXPECT_EQ(Peek32(kOut), 0xEEu) << "the result word's address is kept whole";
+        // The result word's address is kept whole: nothing but the word at it changes.
+        EXPECT_EQ(Compare(c.cur, c.prev, c.result != 0 ? std::optional<u32>(0) : std::nullopt, 0x44), c.result);
         EXPECT_EQ(Bytes(kStackTop, 0x100), Bytes_(0x100, 0xEE)) << "the caller's frame is untouched";
     }
 }

@@ -14,6 +14,13 @@ protected:
         const u32 node = Peek32(work + kCfScrollTask);
         return node == 0 ? 0 : Peek32(node + kTaskRoutine);
     }
+    // A lookup that stores nothing but its division's operands in the hardware divider.
+    u32 Lookup(const fen::Routine& routine) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{0x04000280, 0x040002C0}}));
+        return result;
+    }
 };
 
 enum : u32 { L = 0, U = 1, R = 2, D = 3 };
@@ -142,11 +149,11 @@ TEST_F(ConnFormInputTest, HitTestFindsRowsChoicesAndButtons) {
         SCOPED_TRACE(c.name);
         SetScroll(c.scroll);
         Touch(c.x, c.y);
-        EXPECT_EQ(Call(Ov2ConnFormHitTest_routine, {}).r0, c.item);
+        EXPECT_EQ(Lookup(Ov2ConnFormHitTest_routine), c.item);
     }
     NoTouch();
     SetScroll(0);
-    EXPECT_EQ(Call(Ov2ConnFormHitTest_routine, {}).r0, 14u) << "no new touch";
+    EXPECT_EQ(Lookup(Ov2ConnFormHitTest_routine), 14u) << "no new touch";
 }
 
 TEST_F(ConnFormInputTest, TouchingAChoiceSelectsFlashesAndSetsItsFlag) {
@@ -218,7 +225,7 @@ TEST_F(ConnFormInputTest, ItemsAvailability) {
         Put8(kProfile + kWorkStatus, c.setupKind);
         Flags(c.autoAddress, c.autoServer);
         std::vector<u32> got;
-        for (u32 item = 0; item < 14; item++) got.push_back(Call(Ov2ConnFormItemEnabled_routine, {item}).r0);
+        for (u32 item = 0; item < 14; item++) got.push_back(CallChanging(Ov2ConnFormItemEnabled_routine, {item}, {}));
         EXPECT_EQ(got, c.enabled);
     }
 }
@@ -270,7 +277,7 @@ TEST_F(ConnFormInputTest, Validation) {
         PlantBytes(kProfile + kWorkAddress, c.address), PlantBytes(kProfile + kWorkGateway, c.gateway);
         PlantBytes(kProfile + kWorkMask, c.mask);
         PlantBytes(kProfile + kWorkServerA, c.serverA), PlantBytes(kProfile + kWorkServerB, c.serverB);
-        EXPECT_EQ(Call(Ov2ConnFormValidate_routine, {}).r0, c.valid);
+        EXPECT_EQ(CallChanging(Ov2ConnFormValidate_routine, {}, {}), c.valid) << "and it only reads";
     }
 }
 

@@ -10,13 +10,15 @@ namespace {
 
 class ConnFormRowsTest : public ConnFormTest {
 protected:
+    static constexpr std::pair<u32, u32> kDivider = {0x04000280, 0x040002C0};
     void Profile(const std::string& name) {
         Fill(kProfile + kWorkName, 33, 0);
         PlantString(kProfile + kWorkName, name);
     }
+    // The value is drawn, nothing stored: the profile and the form's record stay as they were.
     void RowValue(u32 row, u32 slot) {
         texts.clear();
-        Call(Ov2ConnFormRowValue_routine, {row, slot});
+        CallChanging(Ov2ConnFormRowValue_routine, {row, slot}, {});
     }
 };
 
@@ -124,11 +126,17 @@ TEST_F(ConnFormRowsTest, FramesShowAvailabilityAndTheChoicesWithTheirFlash) {
         // Row 6 in the partly shown fifth slot, rows below 4 in their own slot, the others in slot 3.
         const u32 own = c.row == 6 ? 4 : c.row > 3 ? 3 : c.row;
         for (u32 i = 0; i < 7; i++) Plant32(Object(i), 0x00FF0000), Plant32(Object(i) + 4, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormRowFrames_routine, {c.row, own});
+        // Only the slot's object and the row's yes object are written; their fields are asserted below.
+        const u32 yes = c.row == 2 ? 5 : 6;
+        // The row lookup's division leaves its operands in the hardware divider.
+        std::vector<std::pair<u32, u32>> written = {{Object(own), Object(own) + 8}, kDivider};
+        if (c.yesCell != 0) written.push_back({Object(yes), Object(yes) + 8});
+        watch.ExpectChanges(watch.AsLeftWithin(written));
         EXPECT_EQ(ObjCell(own), c.frameCell);
         EXPECT_EQ(ObjX(own), c.frameX);
         EXPECT_EQ(Peek16(Object(own) + 4) & 0xC00, 0xC00u) << "priority 3";
-        const u32 yes = c.row == 2 ? 5 : 6;
         if (c.yesCell == 0) {
             EXPECT_EQ(Peek32(Object(5)), 0x00FF0000u);
             EXPECT_EQ(Peek32(Object(6)), 0x00FF0000u);
@@ -165,11 +173,18 @@ TEST_F(ConnFormRowsTest, RedrawDrawsFourRowsAndCopiesTheFirstRowsMap) {
 
 TEST_F(ConnFormRowsTest, SlotsAndRows) {
     SetScroll(58);
-    EXPECT_EQ(Call(Ov2ConnFormRowSlot_routine, {1}).r0, 0xFFFFFFFFu) << "above the view";
-    EXPECT_EQ(Call(Ov2ConnFormRowSlot_routine, {2}).r0, 0u);
-    EXPECT_EQ(Call(Ov2ConnFormRowSlot_routine, {5}).r0, 3u);
-    EXPECT_EQ(Call(Ov2ConnFormRowSlot_routine, {6}).r0, 0xFFFFFFFFu) << "the fifth, partly shown slot does not count";
-    EXPECT_EQ(Call(Ov2ConnFormSlotRow_routine, {3}).r0, 5u);
+    // A lookup stores nothing but its division's operands in the hardware divider.
+    const auto lookup = [this](const fen::Routine& routine, u32 arg) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {arg}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({kDivider}));
+        return result;
+    };
+    EXPECT_EQ(lookup(Ov2ConnFormRowSlot_routine, 1), 0xFFFFFFFFu) << "above the view";
+    EXPECT_EQ(lookup(Ov2ConnFormRowSlot_routine, 2), 0u);
+    EXPECT_EQ(lookup(Ov2ConnFormRowSlot_routine, 5), 3u);
+    EXPECT_EQ(lookup(Ov2ConnFormRowSlot_routine, 6), 0xFFFFFFFFu) << "the fifth, partly shown slot does not count";
+    EXPECT_EQ(lookup(Ov2ConnFormSlotRow_routine, 3), 5u);
 }
 
 } // namespace

@@ -152,7 +152,11 @@ TEST_F(ConnFormScrollTest, ObjectsFollowTheScrollOffset) {
         SetScroll(c.scroll);
         Plant32(Object(0), 0x00CC0000 | 0x1234); // x 204 kept, y replaced
         Put8(work + kCfBgRequest, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormObjectsPlace_routine, {});
+        // Only the eight objects (their fields below), the background request and the divider change.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At8(work + kCfBgRequest, 1)} +
+                            watch.AsLeftWithin({{Object(0), Object(8)}, {0x04000280, 0x040002C0}}));
         const u32 y0 = 52 - c.scroll % 29;
         EXPECT_EQ(ObjX(7), c.markX);
         EXPECT_EQ(ObjY(7), y0);
@@ -160,24 +164,28 @@ TEST_F(ConnFormScrollTest, ObjectsFollowTheScrollOffset) {
         for (u32 slot = 1; slot < 5; slot++) EXPECT_EQ(ObjY(slot), y0 + 29 * slot);
         EXPECT_EQ(c.yes2Y == 0 ? Peek32(Object(5)) >> 24 : ObjY(5), c.yes2Y == 0 ? 1u : c.yes2Y);
         EXPECT_EQ(c.yes6Y == 0 ? Peek32(Object(6)) >> 24 : ObjY(6), c.yes6Y == 0 ? 1u : c.yes6Y);
-        EXPECT_EQ(Peek8(work + kCfBgRequest), 1u);
     }
 }
 
 TEST_F(ConnFormScrollTest, BackgroundOffsetsAreWrittenOncePerRequest) {
     SetScroll(40); // row 1, 11 pixels in
     Plant32(kBgRegister, 0xAAAA), Plant32(kBgRegister + 8, 0xAAAA);
-    Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgRegister), 0xAAAAu) << "no request";
+    // One run: these rows and the row division's operands left in the hardware divider.
+    const auto run = [this](const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{0x04000280, 0x040002C0}}));
+    };
+    Put8(work + kCfBgRequest, 0);
+    run({}); // no request
+    // Both planes' offset words, then the request taken.
     Put8(work + kCfBgRequest, 1);
-    Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgRegister), ((11u - 51) << 16) & 0x01FF0000);
-    EXPECT_EQ(Peek32(kBgRegister + 8), ((101u + 11 - 51) << 16) & 0x01FF0000);
-    EXPECT_EQ(Peek8(work + kCfBgRequest), 0u);
+    run({At32(kBgRegister, ((11u - 51) << 16) & 0x01FF0000),
+         At32(kBgRegister + 8, ((101u + 11 - 51) << 16) & 0x01FF0000), At8(work + kCfBgRequest, 0)});
     // The table's bytes are unsigned: 200 is no -56.
     Put8(kBgRows + 1, 200), Put8(work + kCfBgRequest, 1);
-    Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgRegister + 8), 0x00A00000u);
+    run({At32(kBgRegister, ((11u - 51) << 16) & 0x01FF0000), At32(kBgRegister + 8, 0x00A00000),
+         At8(work + kCfBgRequest, 0)});
 }
 
 TEST_F(ConnFormScrollTest, FlashCountersRedrawWhenTheyRunOut) {

@@ -113,12 +113,15 @@ TEST_F(Ov2ConnSettingsTest, EditLoadCopiesTheSlotAndMarksAutomaticAddressesAndSe
         if (c.server1) Plant32(Slot(2) + kSlotServers, 0);
         if (c.server2) Plant32(Slot(2) + kSlotServer2, 0);
         Put8(Slot(2) + kSlotMaskLength, 20);
-        Call(Ov2SettingsEditLoad_routine, {2});
-        EXPECT_EQ(Bytes(Edit(), 240), Bytes(Slot(2), 240));
-        EXPECT_EQ(Peek8(Edit() + kWorkSlot), 2u);
-        EXPECT_EQ(Peek8(Edit() + kWorkFlagA), c.autoAddr);
-        EXPECT_EQ(Peek8(Edit() + kWorkFlagB), c.autoServer);
-        EXPECT_EQ(Bytes(Edit() + kWorkReserved, 4), (std::vector<u8>{0xFF, 0xFF, 0xF0, 0x00}));
+        PlantDistinct(Edit(), 256, 0x3B); // the edit copy's tail past the flags stays
+        CallChanging(Ov2SettingsEditLoad_routine, {2},
+                     {{Edit(), Bytes(Slot(2), 240)},
+                      {Edit() + kWorkReserved, {0xFF, 0xFF, 0xF0, 0x00}},
+                      At8(Edit() + kWorkSlot, 2),
+                      At8(Edit() + kWorkFlagA, c.autoAddr),
+                      At8(Edit() + kWorkFlagB, c.autoServer)});
+        ExpectCallsTo(SvcAuxMaskFromPrefix_routine, {{20, Edit() + kWorkReserved}});
+        ForgetCalls();
     }
 }
 
@@ -133,15 +136,18 @@ TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros
         for (u32 i = 0; i < 240; i++) Put8(Edit() + i, i);
         PlantBytes(Edit() + kWorkReserved, {0xFF, 0xFF, 0xFF, 0x00});
         Put8(Edit() + kWorkSlot, 1), Put8(Edit() + kWorkFlagA, c.autoAddr), Put8(Edit() + kWorkFlagB, c.autoServer);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepSettingsBuild_routine, {});
+        std::vector<u8> slot(240);
         for (u32 i = 0; i < 240; i++) {
             const bool address = i >= kSlotAddress && i < kSlotAddress + 8, servers = i >= kSlotServers && i < 208;
-            const u32 want = i == kSlotMaskLength                                   ? (c.autoAddr ? 0 : 24)
-                             : (address && c.autoAddr) || (servers && c.autoServer) ? 0
-                                                                                    : i;
-            ASSERT_EQ(Peek8(Slot(1) + i), want) << "byte " << i << " auto " << c.autoAddr << c.autoServer;
+            slot[i] = i == kSlotMaskLength                                   ? (c.autoAddr ? 0 : 24)
+                      : (address && c.autoAddr) || (servers && c.autoServer) ? 0
+                                                                             : i;
         }
-        EXPECT_EQ(Bytes(Slot(1) + 240, 14), std::vector<u8>(14, 0xEE)) << "the identification record stays";
+        // Over the settings block (the commit's flag words are its own heap block): the identification
+        // record (+240) stays, the checksum follows the new bytes.
+        watch.ExpectChangesWithin({{Block(), Block() + kBlockBytes}}, {{Slot(1), slot}, At16(Slot(1) + 254, Crc(1))});
         EXPECT_EQ(Count(SvcAuxPrefixFromMask_routine.address), c.autoAddr ? 0u : 1u);
         EXPECT_EQ(written, (std::vector<std::vector<u32>>{{1}})) << "slot 1 committed, still in use";
         EXPECT_EQ(HeldCrc(1), Crc(1));
@@ -152,12 +158,14 @@ TEST_F(Ov2ConnSettingsTest, EraseFreesTheSlotAndKeepsItsTail) {
     PlantSlotPattern(1);
     InUse(0b011);
     const auto before = Bytes(Slot(1), 256);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SettingsSlotErase_routine, {1});
     // The tail kept but for the in-use mask's copy (bit 1 cleared) and the checksum.
-    for (u32 i = 0; i < 254; i++) {
-        const u32 want = i == kWorkStatus ? 0xFF : i < 239 ? 0 : i == 239 ? before[i] & ~2u : before[i];
-        ASSERT_EQ(Peek8(Slot(1) + i), want) << i;
-    }
+    std::vector<u8> slot(240, 0);
+    slot[kWorkStatus] = 0xFF, slot[239] = before[239] & ~2u;
+    watch.ExpectChangesWithin(
+        {{Block(), Block() + kBlockBytes}},
+        {{Slot(1), slot}, At16(Slot(1) + 254, Crc(1)), At8(Slot(0) + 239, 0b001), At16(Slot(0) + 254, Crc(0))});
     EXPECT_EQ(Call(Ov2SettingsSlotStatus_routine, {1}).r0, 0xFFu);
     EXPECT_EQ(Peek8(Slot(0) + 239), 0b001u);
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1}})) << "slot 1 and the mask's two copies";
@@ -167,38 +175,35 @@ TEST_F(Ov2ConnSettingsTest, EraseFreesTheSlotAndKeepsItsTail) {
 
 TEST_F(Ov2ConnSettingsTest, ResetFreesEverySlotAndGivesTheFirstTwoTheIdentificationRecord) {
     Fill(Block(), 1024, 0x5A);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SettingsReset_routine, {});
     const std::vector<u8> identity(std::begin(kIdentity), std::end(kIdentity));
+    std::vector<ChangedBytes> rows;
     for (u32 s = 0; s < 4; s++) {
-        for (u32 i = 0; i < 254; i++) {
-            const bool status = s < 3 && i == kWorkStatus, id = s < 2 && i >= 240 && i < 254;
-            ASSERT_EQ(Peek8(Slot(s) + i), status ? 0xFFu : id ? identity[i - 240] : 0u) << s << " " << i;
-        }
-        EXPECT_EQ(HeldCrc(s), Crc(s)) << s;
+        std::vector<u8> slot(254, 0);
+        if (s < 3) slot[kWorkStatus] = 0xFF;
+        if (s < 2) std::copy(identity.begin(), identity.end(), slot.begin() + 240);
+        rows.push_back({Slot(s), slot}), rows.push_back(At16(Slot(s) + 254, Crc(s)));
     }
+    // Over the settings block: the four slots whole, the edit copy untouched.
+    watch.ExpectChangesWithin({{Block(), Block() + kBlockBytes}}, rows);
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0}, {1}, {2}, {3}})) << "each slot committed on its own";
 }
 
 TEST_F(Ov2ConnSettingsTest, NameAndFlagAccessorsWorkOnTheEditCopy) {
     constexpr u32 kName = 0x02119000, kCopy = 0x0234AC00, kOut = 0x02119100;
     for (u32 i = 0; i < 40; i++) Put8(kName + i, 'a' + i % 26);
-    Put8(Edit() + kWorkStatus, 0xFF);
-    Call(Ov2SettingsEditSetName_routine, {kName});
-    EXPECT_EQ(Bytes(Edit() + kWorkName, 32), Bytes(kName, 32));
-    EXPECT_EQ(Peek8(Edit() + kWorkName + 32), 0u);
-    EXPECT_EQ(Peek8(Edit() + kWorkStatus), 0u);
+    PlantDistinct(Edit(), 256, 0x45);
+    // 32 bytes of the name (no end of its own) and the slot's status: in use.
+    CallChanging(Ov2SettingsEditSetName_routine, {kName},
+                 {{Edit() + kWorkName, Bytes(kName, 32)}, At8(Edit() + kWorkStatus, 0)});
     Plant32(kSettingsGetNameCopyPool, kCopy);
     Ov2Double(kCopy);
-    Call(Ov2SettingsEditGetName_routine, {kOut});
-    const auto copy = CallsTo(kCopy);
-    ASSERT_EQ(copy.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({copy[0].r0, copy[0].r1, copy[0].r2}),
-              std::vector<u32>({Edit() + kWorkName, kOut, 32}));
-    Call(Ov2SettingsEditSetAutoAddr_routine, {1});
-    Call(Ov2SettingsEditSetAutoServer_routine, {0});
-    EXPECT_EQ(Peek8(Edit() + kWorkFlagA), 1u);
-    EXPECT_EQ(Peek8(Edit() + kWorkFlagB), 0u);
-    EXPECT_EQ(Call(Ov2StepWordGetC_routine, {}).r0, Block());
+    CallChanging(Ov2SettingsEditGetName_routine, {kOut}, {});
+    ExpectCallsTo(kCopy, {{Edit() + kWorkName, kOut, 32}});
+    CallChanging(Ov2SettingsEditSetAutoAddr_routine, {1}, {At8(Edit() + kWorkFlagA, 1)});
+    CallChanging(Ov2SettingsEditSetAutoServer_routine, {0}, {At8(Edit() + kWorkFlagB, 0)});
+    EXPECT_EQ(CallChanging(Ov2StepWordGetC_routine, {}, {}), Block());
 }
 
 TEST_F(Ov2ConnSettingsTest, AddressTextGivesFourBytesFromFieldsOfThreeCharacters) {
@@ -213,8 +218,7 @@ TEST_F(Ov2ConnSettingsTest, AddressTextGivesFourBytesFromFieldsOfThreeCharacters
     for (const Case& c : cases) {
         PlantBytes(kText, c.text);
         Fill(kOut, 8, 0xCC);
-        Call(Ov2AddressTextParse_routine, {kText, kOut});
-        EXPECT_EQ(Bytes(kOut, 5), (std::vector<u8>{c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3], 0xCC}));
+        CallChanging(Ov2AddressTextParse_routine, {kText, kOut}, {{kOut, c.bytes}});
     }
 }
 

@@ -76,11 +76,14 @@ protected:
 };
 
 TEST_F(Ov2SndMainTest, InitStartsOnceAndBuildsTheRecords) {
+    // Distinct, so that the zeros it stores show; the chains' next words are the registration's.
+    PlantDistinct(kState, 48, 0x27), PlantZero(kState + 12, 4);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndInit_routine, {});
     EXPECT_EQ(events, (std::vector<V>{{0x1417}, {kAddA, kState + 16}, {kAddB, kState + 28}}));
-    EXPECT_EQ((V{Peek8(kState), Peek32(kState + 4), Peek32(kState + 12)}), (V{0xFF, 1, 1}));
-    EXPECT_EQ((V{Peek32(kState + 16), Peek32(kState + 20), Peek32(kState + 28), Peek32(kState + 32)}),
-              (V{kRoutineA, 0, kRoutineB, 0}));
+    watch.ExpectChangesWithin({{kState, kState + 48}}, {At8(kState, 0xFF), At32(kState + 4, 1), At32(kState + 12, 1),
+                                                        At32(kState + 16, kRoutineA), At32(kState + 20, 0),
+                                                        At32(kState + 28, kRoutineB), At32(kState + 32, 0)});
     EXPECT_EQ((V{Peek32(kMasks), Peek32(kMasks + 4), Peek32(kMasks + 8)}), (V{0, 0, 0}));
     EXPECT_EQ((V{Peek32(kCtl + kCapCtlWord0), Peek32(kCtl + kCapCtlActive)}), (V{0, 0}));
     EXPECT_EQ(Peek16(kFree + kListCount), 16u);
@@ -88,16 +91,14 @@ TEST_F(Ov2SndMainTest, InitStartsOnceAndBuildsTheRecords) {
     events.clear();
     Call(Ov2SndPlayerAlloc_routine, {5});
     Plant32(kMasks + 8, 0x30);
-    Call(Ov2SndInit_routine, {});
+    CallChanging(Ov2SndInit_routine, {}, {});
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(Peek16(kFree + kListCount), 15u);
-    EXPECT_EQ(Peek32(kMasks + 8), 0x30u);
 }
 
 TEST_F(Ov2SndMainTest, FrameTakesRepliesRunsTheUpdatesAndSendsOneBatch) {
     Call(Ov2SndInit_routine, {});
     events.clear();
-    Call(Ov2SndFrame_routine, {}); // nothing playing
+    CallChanging(Ov2SndFrame_routine, {}, {}); // nothing playing: no record changes
     EXPECT_EQ(events, (std::vector<V>{{0x7A, 0}, {0x7A, 0}, {0x7A, 0}, {0xF1, 0}}));
     // A prepared player: its start goes out in the frame's batch.
     const u32 p = Call(Ov2SndPlayerAlloc_routine, {5}).r0;
@@ -131,13 +132,9 @@ TEST_F(Ov2SndMainTest, EffectIdStartsOnTheSoundBlocksHandle) {
     constexpr u32 kBlockGlobal = 0x0210B000, kBlock = 0x0210B100, kTarget = 0x0210C000;
     Plant32(0x023480FC, kBlockGlobal), Plant32(kBlockGlobal, kBlock), Plant32(kBlock + 148, 0x5555);
     Plant32(0x02348100, kTarget);
-    V seen;
-    Fake(kTarget, [&seen](u32* r) {
-        seen = {r[0], r[1], r[2]};
-        return 1u;
-    });
-    EXPECT_EQ(Call(Ov2ObjectField148_routine, {0x80000009}).r0, 1u);
-    EXPECT_EQ(seen, (V{kBlock + 148, 0, 0x80000009}));
+    Returns(kTarget, 1);
+    EXPECT_EQ(CallChanging(Ov2ObjectField148_routine, {0x80000009}, {}), 1u);
+    ExpectCallsTo(kTarget, {{kBlock + 148, 0, 0x80000009}});
 }
 
 } // namespace

@@ -204,8 +204,9 @@ TEST_F(Ov2WlWorkersTest, StationCountCountsIdentifiersOtherThanTheComparisonValu
         Fill(A() + kWlStations, 840, 0);
         PlantBytes(kCompare, c.compare);
         for (u32 i : c.matching) PlantBytes(A() + kWlStations + 42 * i + 32, c.compare);
-        EXPECT_EQ(Call(Ov2WlStationCount_routine, {kRecord}).r0, c.count);
-        EXPECT_EQ(Peek32(kRecord), A() + kWlStations);
+        PlantDistinct(kRecord, 8, 0x2D);
+        // The record's first word names the station table; nothing else is written.
+        EXPECT_EQ(CallChanging(Ov2WlStationCount_routine, {kRecord}, {At32(kRecord, A() + kWlStations)}), c.count);
     }
 }
 
@@ -283,8 +284,7 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
     EXPECT_TRUE(Queued(0).empty());
     EXPECT_EQ(Used(), 0u);
     Plant32(kGlobalB, 0x0211B000);
-    Call(Ov2WlSetArgB_routine, {0x77});
-    EXPECT_EQ(Peek32(0x0211B000 + kWlArgB), 0x77u);
+    CallChanging(Ov2WlSetArgB_routine, {0x77}, {At32(0x0211B000 + kWlArgB, 0x77)});
 }
 
 } // namespace
