@@ -62,12 +62,13 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
     SetFlags(14, 8, 0x0002); // a tile of room 5 that is no floor
     SetMarks(12, 6, 0x000A);
     PlantBytes(kEntry, {12, 6});
-    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
-    EXPECT_EQ(Marks(12, 6), 0x0009u) << "feature bits 1, the object mark gone";
-    EXPECT_EQ(Ms16(kMsKeyPos1), 12u);
-    EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 6u);
-    EXPECT_EQ(Gen8(kLgsFeatureRoom), 5u);
-    EXPECT_EQ(Flags(11, 6) & kTfMarkedRoom, 0u);
+    {
+        // Feature bits 1, the object mark gone; the position published, its room noted.
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
+        watch.ExpectChanges({fentest::At16(Tile(12, 6) + kTrSpawnMarks, 0x0009), fentest::At16(Ms(kMsKeyPos1), 12),
+                             fentest::At16(Ms(kMsKeyPos1) + 2, 6), fentest::At8(kGenState + kLgsFeatureRoom, 5)});
+    }
 
     // Under the floor rule the feature's whole room becomes the marked room.
     SetMs8(kMsRunKind, 2);
@@ -80,21 +81,25 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
     EXPECT_EQ(Ms8(kMsAreaIndex), 5u);
     SetMs8(kMsRunKind, 0);
 
-    // The secondary one: published with its kind, or kept while hidden.
+    // The secondary one: published with its kind, or kept while hidden (the
+    // kind word then as it was); only the first notes its room.
     PlantBytes(kEntry, {21, 7});
-    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 3});
-    EXPECT_EQ(Ms16(kMsKeyPos2), 21u);
-    EXPECT_EQ(Ms16(kMsKeyPos2 + 2), 7u);
-    EXPECT_EQ(Ms32(kMsWord40CC), 3u);
+    {
+        const u32 marks = (Marks(21, 7) & ~kSmFeatureBits) | kSmFeature;
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 3});
+        watch.ExpectChanges({fentest::At16(Tile(21, 7) + kTrSpawnMarks, marks), fentest::At16(Ms(kMsKeyPos2), 21),
+                             fentest::At16(Ms(kMsKeyPos2) + 2, 7), fentest::At32(Ms(kMsWord40CC), 3)});
+    }
     Put8(kHiddenFlag, 1);
     Unset(kMsKeyPos2);
+    SetMs32(kMsWord40CC, 9);
     PlantBytes(kEntry, {20, 8});
+    const u32 marks = (Marks(20, 8) & ~kSmFeatureBits) | kSmFeature;
+    fentest::MemoryWatch watch = WatchMemory();
     Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 4});
-    EXPECT_EQ(Gen16(kLgsHiddenX), 20);
-    EXPECT_EQ(Gen16(kLgsHiddenY), 8);
-    EXPECT_EQ(Ms16(kMsKeyPos2), 0xFFFFu);
-    EXPECT_EQ(Ms32(kMsWord40CC), 3u);
-    EXPECT_EQ(Marks(20, 8) & kSmFeatureBits, kSmFeature);
+    watch.ExpectChanges({fentest::At16(Tile(20, 8) + kTrSpawnMarks, marks),
+                         fentest::At16(kGenState + kLgsHiddenX, 20), fentest::At16(kGenState + kLgsHiddenY, 8)});
 }
 
 TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) {
