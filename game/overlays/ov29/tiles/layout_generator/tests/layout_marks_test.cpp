@@ -280,23 +280,22 @@ TEST_F(ShrinkAreaTest, AnAreaTrimmedToItsTargetWidthWithObjectsAtItsCentre) {
             x2--;
     }
     SetFlags((x1 + x2) / 2, 11, Flags((x1 + x2) / 2, 11) | kTfRoomExit);
-    Shrink();
-    EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(x1));
-    EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(x2));
-    EXPECT_EQ(Gen32(kLgsSpecialY1), 10);
-    EXPECT_EQ(Gen32(kLgsSpecialY2), 13);
-    for (u32 x = 9; x < 17; x++)
-        for (u32 y = 9; y < 14; y++) {
-            const bool in = x >= x1 && x < x2 && y >= 10 && y < 13 && !(x == (x1 + x2) / 2 && y == 11);
-            EXPECT_EQ(Flags(x, y) & kTfSpecialArea, in ? kTfSpecialArea : 0u) << x << "," << y;
-        }
-    // The centre 3 x 3 from the trimmed bounds, all chances 100, but the exit.
+    // The trimmed bounds; the trimmed columns and the exit out of the area;
+    // the centre 3 x 3 from the trimmed bounds, all chances 100, but the exit.
     const u32 cx = (x1 + x2) / 2 - 1;
-    for (u32 x = 9; x < 17; x++)
-        for (u32 y = 9; y < 14; y++) {
-            const bool centre = x >= cx && x < cx + 3 && y >= 10 && y < 13 && !(x == (x1 + x2) / 2 && y == 11);
-            EXPECT_EQ(Marks(x, y) & kSmObject, centre ? kSmObject : 0u) << x << "," << y;
+    std::vector<fentest::ChangedBytes> rows = {fentest::At32(kGenState + kLgsSpecialX1, x1),
+                                               fentest::At32(kGenState + kLgsSpecialX2, x2)};
+    for (u32 x = 10; x < 16; x++)
+        for (u32 y = 10; y < 13; y++) {
+            const bool exit = x == (x1 + x2) / 2 && y == 11;
+            if (x < x1 || x >= x2 || exit)
+                rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, Flags(x, y) & ~kTfSpecialArea));
+            if (x >= cx && x < cx + 3 && !exit)
+                rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, Marks(x, y) | kSmObject));
         }
+    fentest::MemoryWatch watch = WatchMemory();
+    Shrink();
+    watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
     EXPECT_EQ(DrawsTaken(), 3u + (16 - 10 - (x2 - x1)) + 8u);
 }
 
@@ -329,10 +328,10 @@ TEST_F(ShrinkAreaTest, ANarrowAreaIsNeverTrimmedAndZeroChancesNeverMark) {
         for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) & ~kTfSpecialArea);
     SetGen32(kLgsSpecialX2, 13); // 3 wide, 3 high
     for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 18 + 2 * i, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Shrink();
-    EXPECT_EQ(Gen32(kLgsSpecialX1), 10);
-    EXPECT_EQ(Gen32(kLgsSpecialX2), 13);
-    EXPECT_EQ(Count(kSmObject), 0u);
+    // Not a bound, flag or mark changed: only the generator drew.
+    watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
     // RR(3, 1) twice and RR(2, 4), then the nine centre draws.
     EXPECT_EQ(DrawsTaken(), 3u + 9u);
 }
