@@ -18,6 +18,11 @@
 namespace level_changes_test {
 namespace {
 using namespace level_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kStatus250 = EntityHasStatus250_routine.address, kBox = MessageBoxRunForEntity_routine.address,
               kSlots = ApplyLevelSlotChanges_routine.address, kRaiseTo = RaiseLevelsToTotal_routine.address,
@@ -115,6 +120,28 @@ protected:
         Reset();
         return Call(RaiseLevelsToTotal_routine, {user, e, log, ask}).r0;
     }
+    // Within the data block and the staging bytes: the level, the total, the
+    // points and their limit, the four bytes (and their staged copies); the
+    // status mask that the +0xD2 clear rebuilds its own tests see.
+    void ExpectLevelEffect(MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{d, d + kDataBytes}, {kBufA, kBufA + 2}, {kBufB, kBufB + 2}},
+                                  rows + watch.AsLeftWithin({{d + kDataStatusMask, d + kDataStatusMask + 8}}));
+    }
+    static std::vector<fentest::ChangedBytes> Changed(u32 level, u32 total, u32 points, u32 max, std::array<u32, 4> b,
+                                                      u32 dd) {
+        return {At8(dd + kDataLevel, level),
+                At32(dd + kDataTotal, total),
+                At16(dd + kDataPoints, points),
+                At16(dd + kDataBonusMax, max),
+                At8(dd + kDataStatsA, b[0]),
+                At8(dd + kDataStatsA + 1, b[1]),
+                At8(dd + kDataStatsB, b[2]),
+                At8(dd + kDataStatsB + 1, b[3]),
+                At8(kBufA, b[0]),
+                At8(kBufA + 1, b[1]),
+                At8(kBufB, b[2]),
+                At8(kBufB + 1, b[3])};
+    }
     std::vector<u32> ArgsCC0() {
         std::vector<u32> out;
         for (const auto& c : CallsTo(kArgCC0)) out.push_back(c.r1);
@@ -205,10 +232,11 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
         Level(3, 300);
         Stats(c.points, c.max, c.bonus, c.bytes);
         Plant32(0x02303274, c.cap);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RaiseTo(0), 1u);
-        EXPECT_EQ(S16At(d + kDataPoints), c.wantPoints) << c.points << " " << c.max << " cap " << c.cap;
-        EXPECT_EQ(S16At(d + kDataBonusMax), c.wantMax);
-        EXPECT_EQ(Bytes4(), c.wantBytes);
+        SCOPED_TRACE(testing::Message() << c.points << " " << c.max << " cap " << c.cap);
+        ExpectLevelEffect(
+            watch, Changed(4, 300, static_cast<u32>(c.wantPoints), static_cast<u32>(c.wantMax), c.wantBytes, d));
     }
 }
 
@@ -217,13 +245,14 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     Level(6, 350);
     Stats(30, 30, 0, {20, 20, 20, 20});
     Reset();
-    // The first level whose threshold the total reaches: 5 (threshold 400).
-    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
-    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 499u) << "one below level 6's threshold";
-    EXPECT_EQ(S16At(d + kDataBonusMax), 24);
-    EXPECT_EQ(S16At(d + kDataPoints), 24) << "lowered by 6, then cut to the limit";
-    EXPECT_EQ(Bytes4(), (std::array<u32, 4>{14, 19, 18, 17}));
+    // The first level whose threshold the total reaches: 5 (threshold 400);
+    // the total one below level 6's threshold, the points lowered by 6, then
+    // cut to the limit.
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
+        ExpectLevelEffect(watch, Changed(5, 499, 24, 24, {14, 19, 18, 17}, d));
+    }
     EXPECT_EQ(ArgsCC0(), (std::vector<u32>{5}));
     EXPECT_EQ(sounds, (std::vector<u32>{516}));
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerDone}}));
@@ -231,9 +260,11 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     // Nothing below: the total set to one below the next threshold, no sound.
     Level(5, 420);
     Reset();
-    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
-    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 499u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+        ExpectLevelEffect(watch, {At32(d + kDataTotal, 499)});
+    }
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerSame}}));
 
@@ -260,9 +291,9 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     Put8(d + kDataStatus, 250);
     Level(6, 350);
     Reset();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
-    EXPECT_EQ(Peek8(d + kDataLevel), 6u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 350u);
+    ExpectLevelEffect(watch, {});
     EXPECT_TRUE(LoggedPairs().empty());
 }
 
@@ -272,30 +303,38 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
     Put8(d + kDataOfferFlag, 1);
     Level(4, 300);
     Reset();
-    Call(LowerLevelBy_routine, {user, e, 9});
-    EXPECT_EQ(Peek8(d + kDataLevel), 1u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 99u);
-    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
-    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
-    ASSERT_EQ(CallsTo(kLowerTo).size(), 1u);
-    EXPECT_EQ(CallsTo(kLowerTo)[0].r2, 1u) << "the target level";
-    EXPECT_EQ(S16At(d + kDataBonusMax), 30 - 2 - 3 - 4);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(LowerLevelBy_routine, {user, e, 9});
+        // Levels 4, 3 and 2 taken back: points 9, bytes 9, 3, 6, 9.
+        std::vector<fentest::ChangedBytes> rows = Changed(1, 99, 21, 21, {11, 17, 14, 11}, d);
+        rows.push_back(At32(d + kDataPendingGain, 0));
+        rows.push_back(At8(d + kDataOfferFlag, 0));
+        ExpectLevelEffect(watch, rows);
+    }
+    ExpectCallsTo(LowerLevelsToTotal_routine, {{user, e, 1}}); // the target level
 
+    Plant32(d + kDataPendingGain, 78);
+    Put8(d + kDataOfferFlag, 2);
     Reset();
+    MemoryWatch watch = WatchMemory();
     Call(LowerLevelBy_routine, {user, e, 1});
+    ExpectLevelEffect(watch, {At32(d + kDataPendingGain, 0), At8(d + kDataOfferFlag, 0)});
     EXPECT_TRUE(CallsTo(kLowerTo).empty());
     EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, e}}));
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerBySame}}));
 
+    // Out of play: the level and the total kept, the pending gain and the
+    // offer cleared all the same.
     Put8(d + kDataStatus, 250);
     Plant32(d + kDataPendingGain, 77);
+    Put8(d + kDataOfferFlag, 3);
     Level(4, 300);
     Reset();
+    MemoryWatch kept = WatchMemory();
     Call(LowerLevelBy_routine, {user, e, 2});
-    EXPECT_EQ(Peek8(d + kDataLevel), 4u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 300u) << "the total kept";
+    ExpectLevelEffect(kept, {At32(d + kDataPendingGain, 0), At8(d + kDataOfferFlag, 0)});
     EXPECT_TRUE(CallsTo(kLowerTo).empty());
-    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u) << "cleared even when the level is kept";
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerBySame}}));
 }
 
@@ -305,11 +344,13 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     Plant32(d + kDataPendingGain, 77);
     Put8(d + kDataOfferFlag, 1);
     Reset();
+    MemoryWatch watch = WatchMemory();
     Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
-    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
-    EXPECT_EQ(Peek32(d + kDataTotal), 400u) << "the threshold of the target level";
-    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
-    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
+    // The total the threshold of the target level; the gains of levels 4 and 5.
+    std::vector<fentest::ChangedBytes> rows = Changed(5, 400, 19, 29, {19, 12, 14, 16}, d);
+    rows.push_back(At32(d + kDataPendingGain, 0));
+    rows.push_back(At8(d + kDataOfferFlag, 0));
+    ExpectLevelEffect(watch, rows);
     ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
     const fentest::Call raise = CallsTo(kRaiseTo)[0];
     EXPECT_EQ((std::array<u32, 4>{raise.r0, raise.r1, raise.r2, raise.r3}), (std::array<u32, 4>{user, e, 1, 1}))

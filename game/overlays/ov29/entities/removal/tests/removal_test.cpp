@@ -22,6 +22,11 @@
 namespace removal_test {
 namespace {
 using namespace move_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kCauseA = 0x250, kCauseB = 0x251, kCauseC = 0x252, kCauseD = 0x253, kOtherCause = 0x25C;
 constexpr u32 kQuestionText = 0x0E01, kAfterYesText = 0x0E02;
@@ -195,7 +200,7 @@ protected:
 
 TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     const u32 e = Monster(5, 7, 9), kept = Monster(6, 8, 9), tied = Monster(7, 2, 2);
-    Monster(8, 3, 3);
+    const u32 fourth = Monster(8, 3, 3);
     Plant32(ActorData(7) + kDataPartner, e);
     Plant32(ActorData(8) + kDataPartner, kept);
     for (u32 k = 0; k < 4; k++) Third(k, Actor(5 + k));
@@ -220,35 +225,42 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     Put8(ActorData(8) + kDataStatusE0, 2);
     Plant32(ActorData(8) + kDataE0Link, 0x5006);
 
+    MemoryWatch watch = WatchMemory();
     Remove(e, kOtherCause, tied);
 
-    EXPECT_EQ(Peek32(Tile(7, 9) + kTrOccupant), 0u);
-    EXPECT_EQ(Peek32(Tile(8, 9) + kTrOccupant), kept);
-    EXPECT_EQ(Peek32(ActorData(7) + kDataPartner), 0u);
-    EXPECT_EQ(Peek32(ActorData(8) + kDataPartner), kept);
-    EXPECT_EQ(Peek32(ActorData(9) + kDataPartner), e) << "not an existing entity";
-    EXPECT_EQ(Ms8(kMsByte3E38), 0u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataStatusC4), 0u) << "released from the link word";
-    EXPECT_EQ(Peek32(ActorData(6) + kDataLinkWord), 0u);
-    EXPECT_EQ(Peek8(ActorData(7) + kDataStatusE0), 0u) << "linked to the removed one's serial";
-    EXPECT_EQ(Peek8(ActorData(8) + kDataStatusE0), 2u) << "linked to another";
+    // Within its records, the tiles, the lists and the words it clears: its
+    // tile and the partner link of the tied one only; the C4 release of all
+    // bound to its link word, itself among them, and the E0 release of the
+    // one linked to its serial (the status masks they rebuild their own tests
+    // see); its serial's icon element; the third list rebuilt without it.
+    std::vector<fentest::ChangedBytes> masks;
+    for (u32 slot = 5; slot < 9; slot++)
+        masks =
+            masks + watch.AsLeftWithin({{ActorData(slot) + kDataStatusMask, ActorData(slot) + kDataStatusMask + 8}});
+    watch.ExpectChangesWithin(
+        {{e, e + kGridEntityBytes},
+         {ActorData(5), ActorData(10)},
+         {Tile(7, 9), Tile(9, 9)},
+         {kRemovalWord, kRemovalWord + 4},
+         {Ms(kMsThirdListPtrs), Ms(kMsThirdListPtrs) + 4 * kThirdListSlots},
+         {Ms(kMsByte3E38), Ms(kMsByte3E38) + 1},
+         {Ms(kMsRebuildRequest), Ms(kMsRebuildRequest) + 1},
+         {kIcons, kIcons + 4 + 22 * kIconElementBytes}},
+        masks + std::vector<fentest::ChangedBytes>{
+                    At32(Tile(7, 9) + kTrOccupant, 0), At32(ActorData(7) + kDataPartner, 0), At8(Ms(kMsByte3E38), 0),
+                    At8(ActorData(5) + kDataStatusC4, 0), At32(ActorData(5) + kDataLinkWord, 0),
+                    At8(ActorData(6) + kDataStatusC4, 0), At32(ActorData(6) + kDataLinkWord, 0),
+                    At8(ActorData(7) + kDataStatusE0, 0), At32(e + kEntKind, kKindFree), At8(e + kEntActive, 0),
+                    At8(e + kEntByte22, 0), At32(kRemovalWord, 0), At8(Ms(kMsRebuildRequest), 1),
+                    ZerosAt(kIconElement, kIconElementBytes), At32(Ms(kMsThirdListPtrs), kept),
+                    At32(Ms(kMsThirdListPtrs) + 4, tied), At32(Ms(kMsThirdListPtrs) + 8, fourth),
+                    ZerosAt(Ms(kMsThirdListPtrs) + 12, 4 * (kThirdListSlots - 3))});
     ASSERT_EQ(CallsTo(kDrawTiles).size(), 1u);
     EXPECT_EQ(CallsTo(kDrawTiles)[0].r0, 7u);
     EXPECT_EQ(CallsTo(kDrawTiles)[0].r1, 9u);
     ASSERT_EQ(CallsTo(kBlocks).size(), 1u);
     EXPECT_EQ(CallsTo(kBlocks)[0].r0, e);
     EXPECT_EQ(CallsTo(kBlocks)[0].r1, 1u);
-    EXPECT_EQ(Peek32(kIconElement + 4), 0u) << "the serial's icon element released";
-    EXPECT_EQ(Peek8(kIconElement), 0u);
-
-    EXPECT_EQ(Peek32(e + kEntKind), 0u);
-    EXPECT_EQ(Peek8(e + kEntActive), 0u);
-    EXPECT_EQ(Peek8(e + kEntByte22), 0u);
-    EXPECT_EQ(S16(e + kEntTileX), 7) << "the position stays";
-    EXPECT_EQ(Peek32(kRemovalWord), 0u);
-    EXPECT_EQ(Ms8(kMsRebuildRequest), 1u);
-    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs)), kept) << "the third list rebuilt without it";
-    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs) + 12), 0u);
     EXPECT_EQ(CallsTo(kReport).size(), 0u) << "only the leader's removal reports";
     EXPECT_EQ(CallsTo(kSync).size(), 0u) << "no member record for side 1";
     EXPECT_EQ(OrderOf({kDrawTiles, kLinksC4, kLinksE0, kBlocks, kEnd}),

@@ -100,7 +100,14 @@ protected:
 };
 
 TEST_F(FloorPopulationTest, EveryTileOnceFromTheDrawnStart) {
+    fentest::MemoryWatch watch = WatchMemory();
     Populate();
+    // Nothing placed: the play-time id checks switched on, no missing special
+    // reported; the generators' draws (their own tests see their state).
+    watch.ExpectChanges(
+        std::vector<fentest::ChangedBytes>{fentest::At8(Ms(kMsByte3E39), 0), fentest::At8(Ms(kMsGoalByte3), 0)} +
+        watch.AsLeftWithin(
+            {{ov29generator::kState, ov29generator::kStreams + 0x40}, {kRandState, kRandState + 0x20}}));
     ASSERT_EQ(visits.size(), 32u * 56);
     EXPECT_EQ(visits[0], (std::pair<u32, u32>{55, 0})) << "row 31 + 1, column 54 + 1";
     EXPECT_EQ(visits[1], (std::pair<u32, u32>{0, 0}));

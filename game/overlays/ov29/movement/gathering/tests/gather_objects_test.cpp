@@ -143,7 +143,13 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     // The view around the gatherer, so that the flights end on screen.
     SetMs16(kMsViewX, 400);
     SetMs16(kMsViewY, 150);
+    fentest::MemoryWatch watch = WatchMemory();
     Gather();
+    // On the grid only the two gathered objects' tiles and their two landings.
+    watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, kGridRows)}},
+                              {fentest::At32(Tile(23, 10) + kTrObject, 0), fentest::At32(Tile(5, 30) + kTrObject, 0),
+                               fentest::At32(Tile(21, 9) + kTrObject, Peek32(Tile(21, 9) + kTrObject)),
+                               fentest::At32(Tile(20, 9) + kTrObject, Peek32(Tile(20, 9) + kTrObject))});
     EXPECT_EQ(takenOff, (std::vector<Tile2>{{23, 10}, {5, 30}}));
     EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{21, 9}, 502}, {{20, 9}, 503}}));
     for (const auto& [at, id] : setDown) {
@@ -217,7 +223,15 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         if (c.object) Object(0, 40, 20, 501);
         AllTerrain(c.blocked ? 2 : kTerrainOpen);
         Terrain(40, 20, kTerrainOpen);
+        fentest::MemoryWatch watch = WatchMemory();
         Gather();
+        // Not a tile, object record or object datum changed.
+        watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, kGridRows)},
+                                   {Kind3(0), Kind3(kPoolRecords)},
+                                   {Ms(kMsKind3Data), Ms(kMsKind3Data) + 6 * kPoolRecords},
+                                   {Ms(kMsKind3Count), Ms(kMsKind3Count) + 2}},
+                                  {});
+        EXPECT_TRUE(LiveBlocks().empty()) << c.what << ": the work block given back";
         EXPECT_EQ(Logged(), c.texts) << c.what;
         EXPECT_EQ(FrameTags().size(), c.frames) << c.what;
         EXPECT_TRUE(takenOff.empty()) << c.what;
@@ -231,6 +245,7 @@ TEST_F(GatherObjectsTest, ARefusedWorkBlockGathersNothing) {
     Fake(HeapAlloc_routine.address, [](u32*) { return 0u; });
     Object(0, 40, 20, 501);
     Gather();
+    ExpectCallsTo(HeapAlloc_routine, {{0, kBlockBytes, 15}}); // the block's size from its word, kind 15
     EXPECT_TRUE(takenOff.empty());
     EXPECT_TRUE(setDown.empty());
     EXPECT_TRUE(FrameTags().empty());

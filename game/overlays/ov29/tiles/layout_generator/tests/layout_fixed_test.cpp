@@ -45,20 +45,30 @@ TEST_F(LayoutFixedTest, TheFixedRoomTakesNoDrawsAndTheOtherRoomsTheWiderBounds) 
     if (h > w * 3 / 2) h = w * 3 / 2;
     const s32 x0 = 30 + static_cast<s32>(host.Below(14 - w)), y0 = 2 + static_cast<s32>(host.Below(24 - h));
     SetC8(1, 0, kLcEmpty, 1); // not looked at
-    Place(0, 20, 13);
-    EXPECT_EQ(RectOf(0), (std::vector<s32>{2, 2, 22, 15}));
-    EXPECT_EQ(RectOf(1), (std::vector<s32>{x0, y0, x0 + static_cast<s32>(w), y0 + static_cast<s32>(h)}));
-    EXPECT_EQ(DrawsTaken(), 4u);
-    EXPECT_EQ(C8(0, 0, kLcTerrainFeature), 0u);
-    EXPECT_EQ(C8(1, 0, kLcTerrainFeature), 1u);
+    // Each room's tiles: its room index, terrain 1 over the wall's other flags.
+    std::vector<fentest::ChangedBytes> rows;
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool fixed = x >= 2 && x < 22 && y >= 2 && y < 15;
             const bool other = static_cast<s32>(x) >= x0 && static_cast<s32>(x) < x0 + static_cast<s32>(w) &&
                                static_cast<s32>(y) >= y0 && static_cast<s32>(y) < y0 + static_cast<s32>(h);
-            EXPECT_EQ(Room(x, y), fixed ? 0u : other ? 1u : 0xFFu) << x << "," << y;
-            EXPECT_EQ(Kind(x, y), fixed || other ? 1u : 0u) << x << "," << y;
+            if (!fixed && !other) continue;
+            rows.push_back(fentest::At8(Tile(x, y) + kTrRoom, fixed ? 0 : 1));
+            rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, (Flags(x, y) & ~3u) | 1));
         }
+    const auto rect = [](u32 cell, s32 a, s32 b, s32 c, s32 d) {
+        return std::vector<fentest::ChangedBytes>{
+            fentest::At16(cell + kLcX0, static_cast<u32>(a)), fentest::At16(cell + kLcY0, static_cast<u32>(b)),
+            fentest::At16(cell + kLcX1, static_cast<u32>(c)), fentest::At16(cell + kLcY1, static_cast<u32>(d))};
+    };
+    rows = rows + rect(Cell(0, 0), 2, 2, 22, 15) +
+           rect(Cell(1, 0), x0, y0, x0 + static_cast<s32>(w), y0 + static_cast<s32>(h)) +
+           std::vector<fentest::ChangedBytes>{fentest::At8(Cell(0, 0) + kLcTerrainFeature, 0),
+                                              fentest::At8(Cell(1, 0) + kLcTerrainFeature, 1)};
+    fentest::MemoryWatch watch = WatchMemory();
+    Place(0, 20, 13);
+    watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, 32)}, {kCells, Cell(2, 0)}}, rows);
+    EXPECT_EQ(DrawsTaken(), 4u);
 }
 
 TEST_F(LayoutFixedTest, AJunctionCellGetsOneTileOfNoRoom) {

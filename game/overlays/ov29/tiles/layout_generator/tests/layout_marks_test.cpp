@@ -62,12 +62,13 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
     SetFlags(14, 8, 0x0002); // a tile of room 5 that is no floor
     SetMarks(12, 6, 0x000A);
     PlantBytes(kEntry, {12, 6});
-    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
-    EXPECT_EQ(Marks(12, 6), 0x0009u) << "feature bits 1, the object mark gone";
-    EXPECT_EQ(Ms16(kMsKeyPos1), 12u);
-    EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 6u);
-    EXPECT_EQ(Gen8(kLgsFeatureRoom), 5u);
-    EXPECT_EQ(Flags(11, 6) & kTfMarkedRoom, 0u);
+    {
+        // Feature bits 1, the object mark gone; the position published, its room noted.
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
+        watch.ExpectChanges({fentest::At16(Tile(12, 6) + kTrSpawnMarks, 0x0009), fentest::At16(Ms(kMsKeyPos1), 12),
+                             fentest::At16(Ms(kMsKeyPos1) + 2, 6), fentest::At8(kGenState + kLgsFeatureRoom, 5)});
+    }
 
     // Under the floor rule the feature's whole room becomes the marked room.
     SetMs8(kMsRunKind, 2);
@@ -80,21 +81,25 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
     EXPECT_EQ(Ms8(kMsAreaIndex), 5u);
     SetMs8(kMsRunKind, 0);
 
-    // The secondary one: published with its kind, or kept while hidden.
+    // The secondary one: published with its kind, or kept while hidden (the
+    // kind word then as it was); only the first notes its room.
     PlantBytes(kEntry, {21, 7});
-    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 3});
-    EXPECT_EQ(Ms16(kMsKeyPos2), 21u);
-    EXPECT_EQ(Ms16(kMsKeyPos2 + 2), 7u);
-    EXPECT_EQ(Ms32(kMsWord40CC), 3u);
+    {
+        const u32 marks = (Marks(21, 7) & ~kSmFeatureBits) | kSmFeature;
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 3});
+        watch.ExpectChanges({fentest::At16(Tile(21, 7) + kTrSpawnMarks, marks), fentest::At16(Ms(kMsKeyPos2), 21),
+                             fentest::At16(Ms(kMsKeyPos2) + 2, 7), fentest::At32(Ms(kMsWord40CC), 3)});
+    }
     Put8(kHiddenFlag, 1);
     Unset(kMsKeyPos2);
+    SetMs32(kMsWord40CC, 9);
     PlantBytes(kEntry, {20, 8});
+    const u32 marks = (Marks(20, 8) & ~kSmFeatureBits) | kSmFeature;
+    fentest::MemoryWatch watch = WatchMemory();
     Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 4});
-    EXPECT_EQ(Gen16(kLgsHiddenX), 20);
-    EXPECT_EQ(Gen16(kLgsHiddenY), 8);
-    EXPECT_EQ(Ms16(kMsKeyPos2), 0xFFFFu);
-    EXPECT_EQ(Ms32(kMsWord40CC), 3u);
-    EXPECT_EQ(Marks(20, 8) & kSmFeatureBits, kSmFeature);
+    watch.ExpectChanges({fentest::At16(Tile(20, 8) + kTrSpawnMarks, marks),
+                         fentest::At16(kGenState + kLgsHiddenX, 20), fentest::At16(kGenState + kLgsHiddenY, 8)});
 }
 
 TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) {
@@ -275,23 +280,22 @@ TEST_F(ShrinkAreaTest, AnAreaTrimmedToItsTargetWidthWithObjectsAtItsCentre) {
             x2--;
     }
     SetFlags((x1 + x2) / 2, 11, Flags((x1 + x2) / 2, 11) | kTfRoomExit);
-    Shrink();
-    EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(x1));
-    EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(x2));
-    EXPECT_EQ(Gen32(kLgsSpecialY1), 10);
-    EXPECT_EQ(Gen32(kLgsSpecialY2), 13);
-    for (u32 x = 9; x < 17; x++)
-        for (u32 y = 9; y < 14; y++) {
-            const bool in = x >= x1 && x < x2 && y >= 10 && y < 13 && !(x == (x1 + x2) / 2 && y == 11);
-            EXPECT_EQ(Flags(x, y) & kTfSpecialArea, in ? kTfSpecialArea : 0u) << x << "," << y;
-        }
-    // The centre 3 x 3 from the trimmed bounds, all chances 100, but the exit.
+    // The trimmed bounds; the trimmed columns and the exit out of the area;
+    // the centre 3 x 3 from the trimmed bounds, all chances 100, but the exit.
     const u32 cx = (x1 + x2) / 2 - 1;
-    for (u32 x = 9; x < 17; x++)
-        for (u32 y = 9; y < 14; y++) {
-            const bool centre = x >= cx && x < cx + 3 && y >= 10 && y < 13 && !(x == (x1 + x2) / 2 && y == 11);
-            EXPECT_EQ(Marks(x, y) & kSmObject, centre ? kSmObject : 0u) << x << "," << y;
+    std::vector<fentest::ChangedBytes> rows = {fentest::At32(kGenState + kLgsSpecialX1, x1),
+                                               fentest::At32(kGenState + kLgsSpecialX2, x2)};
+    for (u32 x = 10; x < 16; x++)
+        for (u32 y = 10; y < 13; y++) {
+            const bool exit = x == (x1 + x2) / 2 && y == 11;
+            if (x < x1 || x >= x2 || exit)
+                rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, Flags(x, y) & ~kTfSpecialArea));
+            if (x >= cx && x < cx + 3 && !exit)
+                rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, Marks(x, y) | kSmObject));
         }
+    fentest::MemoryWatch watch = WatchMemory();
+    Shrink();
+    watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
     EXPECT_EQ(DrawsTaken(), 3u + (16 - 10 - (x2 - x1)) + 8u);
 }
 
@@ -324,10 +328,10 @@ TEST_F(ShrinkAreaTest, ANarrowAreaIsNeverTrimmedAndZeroChancesNeverMark) {
         for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) & ~kTfSpecialArea);
     SetGen32(kLgsSpecialX2, 13); // 3 wide, 3 high
     for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 18 + 2 * i, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Shrink();
-    EXPECT_EQ(Gen32(kLgsSpecialX1), 10);
-    EXPECT_EQ(Gen32(kLgsSpecialX2), 13);
-    EXPECT_EQ(Count(kSmObject), 0u);
+    // Not a bound, flag or mark changed: only the generator drew.
+    watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
     // RR(3, 1) twice and RR(2, 4), then the nine centre draws.
     EXPECT_EQ(DrawsTaken(), 3u + 9u);
 }

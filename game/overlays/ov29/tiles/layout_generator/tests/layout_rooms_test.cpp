@@ -103,8 +103,10 @@ TEST_F(LayoutRoomsTest, AMazeWallTileIsWallOrTheRoomsSecondaryTerrain) {
     for (const Case& c : cases) {
         SetFlags(3, 3, c.flags);
         Put8(Tile(3, 3) + kTrRoom, c.room);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(MazeWallTile_routine, {Tile(3, 3), c.mode, c.index});
-        EXPECT_EQ(Flags(3, 3), c.flagsAfter) << c.flags << " " << c.room << " " << c.mode << " " << c.index;
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.room << " " << c.mode << " " << c.index);
+        watch.ExpectChanges({fentest::At16(Tile(3, 3) + kTrFlags, c.flagsAfter)});
     }
 }
 
@@ -113,8 +115,11 @@ TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts
     RoomCell(1, 0, 18, 4, 24, 11, 1); // 6 wide: never
     RoomCell(2, 0, 32, 4, 37, 9, 2);  // 5 x 5 with the special area
     SetC8(2, 0, kLcSpecialArea, 1);
-    Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 0});
-    EXPECT_EQ(DrawsTaken(), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 0});
+        watch.ExpectUnchanged(); // no chance: not even a draw
+    }
     SetMs16(kMsLayoutAttempt, 0);
     Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 100});
     EXPECT_EQ(DrawsTaken(), 1u);
@@ -136,7 +141,6 @@ TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts
 class SpecialAreaTest : public LayoutRoomsTest {
 protected:
     void Place(u32 nx, u32 ny, u32 chance) { Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance}); }
-    s32 Box(u32 i) { return static_cast<s32>(Ms32(kMsSpecialBox + 4 * i)); }
 };
 
 TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre) {
@@ -152,11 +156,14 @@ TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre)
         SetGen16(kLgsSpecialCentreY, 7);
         SetGen8(kLgsMarkedRoom, c.marked);
         SetMs8(kMsRunKind, c.runKind);
+        fentest::MemoryWatch watch = WatchMemory();
         Place(1, 1, c.chance);
-        EXPECT_EQ(Gen16(kLgsSpecialCentreX), -1) << c.what;
-        EXPECT_EQ(Gen16(kLgsSpecialCentreY), -1) << c.what;
+        // The centre reset and nothing placed; the generator's own state as its tests see it.
+        watch.ExpectChanges(
+            std::vector<fentest::ChangedBytes>{fentest::At16(kGenState + kLgsSpecialCentreX, 0xFFFF),
+                                               fentest::At16(kGenState + kLgsSpecialCentreY, 0xFFFF)} +
+            watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
         EXPECT_EQ(DrawsTaken(), c.draws) << c.what;
-        EXPECT_EQ(Gen8(kLgsSpecialPlaced), 0u) << c.what;
     }
 }
 
@@ -173,27 +180,31 @@ TEST_F(SpecialAreaTest, RoomsOfFiveByFourAndSevenBySevenWorkedOutByHand) {
         RoomCell(0, 0, c.x0, c.y0, c.x1, c.y1, 4);
         for (u32 x = c.x0; x < c.x1; x++)
             for (u32 y = c.y0; y < c.y1; y++) SetMarks(x, y, 0x000F);
-        Place(1, 1, 100);
-        EXPECT_EQ(DrawsTaken(), 801u);
-        EXPECT_EQ(Gen8(kLgsSpecialPlaced), 1u);
-        EXPECT_EQ(C8(0, 0, kLcSpecialArea), 1u);
-        EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(c.ax0));
-        EXPECT_EQ(Gen32(kLgsSpecialY1), static_cast<s32>(c.ay0));
-        EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(c.ax1));
-        EXPECT_EQ(Gen32(kLgsSpecialY2), static_cast<s32>(c.ay1));
-        EXPECT_EQ(Gen16(kLgsSpecialCentreX), c.cx);
-        EXPECT_EQ(Gen16(kLgsSpecialCentreY), c.cy);
-        EXPECT_EQ(Box(0), static_cast<s32>(c.ax0));
-        EXPECT_EQ(Box(1), static_cast<s32>(c.ay0));
-        EXPECT_EQ(Box(2), static_cast<s32>(c.ax1 - 1));
-        EXPECT_EQ(Box(3), static_cast<s32>(c.ay1 - 1));
-        for (u32 x = c.x0 - 1; x <= c.x1; x++)
-            for (u32 y = c.y0 - 1; y <= c.y1; y++) {
-                const bool room = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+        // The area's tiles flagged, the room's spawn marks, the cell, the
+        // generator's area and centre, the mode's box (inclusive).
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At8(kGenState + kLgsSpecialPlaced, 1),
+            fentest::At8(Cell(0, 0) + kLcSpecialArea, 1),
+            fentest::At32(kGenState + kLgsSpecialX1, c.ax0),
+            fentest::At32(kGenState + kLgsSpecialY1, c.ay0),
+            fentest::At32(kGenState + kLgsSpecialX2, c.ax1),
+            fentest::At32(kGenState + kLgsSpecialY2, c.ay1),
+            fentest::At16(kGenState + kLgsSpecialCentreX, static_cast<u32>(c.cx)),
+            fentest::At16(kGenState + kLgsSpecialCentreY, static_cast<u32>(c.cy)),
+            fentest::At32(Ms(kMsSpecialBox), c.ax0),
+            fentest::At32(Ms(kMsSpecialBox) + 4, c.ay0),
+            fentest::At32(Ms(kMsSpecialBox) + 8, c.ax1 - 1),
+            fentest::At32(Ms(kMsSpecialBox) + 12, c.ay1 - 1)};
+        for (u32 x = c.x0; x < c.x1; x++)
+            for (u32 y = c.y0; y < c.y1; y++) {
                 const bool area = x >= c.ax0 && x < c.ax1 && y >= c.ay0 && y < c.ay1;
-                EXPECT_EQ(Flags(x, y) & kTfSpecialArea, area ? kTfSpecialArea : 0u) << x << "," << y;
-                EXPECT_EQ(Marks(x, y), area ? 0x0016u : room ? 0x001Fu : 0u) << x << "," << y;
+                rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, area ? 0x0016 : 0x001F));
+                if (area) rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, Flags(x, y) | kTfSpecialArea));
             }
+        fentest::MemoryWatch watch = WatchMemory();
+        Place(1, 1, 100);
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+        EXPECT_EQ(DrawsTaken(), 801u);
     }
 }
 

@@ -10,6 +10,7 @@
 namespace entry_effects_test {
 namespace {
 using namespace tile_obj_effects_fixture;
+using fentest::MemoryWatch;
 
 constexpr u32 kItemData = 0x021BF300, kStepsX = 0x021BFA00, kStepsY = 0x021BFA40;
 constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540;
@@ -74,28 +75,43 @@ protected:
 };
 
 TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
+    PlantDistinct(data + kDataObjects, 8 * 5, 0x61); // a count's neighbours of their own
     Entry(0, 1, 0x111, 3);
     Entry(1, 0, 0x222, 5); // not in use
     Entry(2, 1, 0x333, 0); // no count
     Entry(3, 3, 0x444, 1); // joined to entry 2
     PlantDraws({{2, 1}});
-    Call(TileEffectClearEntry_routine, {stepper, actor});
+    // In the actor's data block: the drawn entry's count cleared; entry 3's
+    // group breaks up now that a member has no count (it no longer joins
+    // entry 2): the chain message about the actor, then the clear about the
+    // stepper.
+    // The chain message's own group update of the entries' state halfwords
+    // its tests see.
+    const auto expectData = [this](MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        std::vector<std::pair<u32, u32>> states;
+        for (u32 i = 0; i < 4; i++)
+            states.push_back({data + kDataObjects + 8 * i + 2, data + kDataObjects + 8 * i + 4});
+        watch.ExpectChangesWithin({{data, data + kDataBytes}}, rows + watch.AsLeftWithin(states));
+    };
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(TileEffectClearEntry_routine, {stepper, actor});
+        expectData(watch,
+                   {fentest::At8(data + kDataObjects + 8 * 3 + 6, 0), fentest::At8(data + kDataObjects + 8 * 3, 1)});
+    }
     EXPECT_EQ(DrawsMade(), 1u);
-    EXPECT_EQ(Count(0), 3u);
-    EXPECT_EQ(Count(1), 5u);
-    EXPECT_EQ(Count(3), 0u);
     EXPECT_EQ(NumberWord(0), 0x444u) << "the entry's id as message argument 0";
-    // Entry 3's group breaks up now that a member has no count: the chain
-    // message about the actor, then the clear about the stepper.
-    EXPECT_EQ(Peek8(data + kDataObjects + 8 * 3), 1u) << "entry 3 no longer joins entry 2";
     EXPECT_EQ(Lines(), (std::vector<Line>{{actor, 0xA5E4}, {stepper, Text(0x022EEB10)}}));
 
     // A single entry keeps its group message to itself.
     Forget();
     Entry(3, 1, 0x444, 1);
     PlantDraws({{2, 0}});
-    Call(TileEffectClearEntry_routine, {stepper, actor});
-    EXPECT_EQ(Count(0), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(TileEffectClearEntry_routine, {stepper, actor});
+        expectData(watch, {fentest::At8(data + kDataObjects + 6, 0)});
+    }
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEB10)}}));
 
     // No entry with a count: the bytes past the fourth, however they look,
@@ -104,9 +120,12 @@ TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
     Entry(3, 1, 0x444, 0);
     Entry(4, 1, 0x555, 2);
     PlantDraws({});
-    Call(TileEffectClearEntry_routine, {stepper, actor});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(TileEffectClearEntry_routine, {stepper, actor});
+        expectData(watch, {});
+    }
     EXPECT_EQ(DrawsMade(), 0u);
-    EXPECT_EQ(Count(4), 2u);
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEB14)}}));
 
     Forget();

@@ -64,12 +64,18 @@ protected:
 
 TEST_F(TriggerTest, NothingHappensWithoutATileObject) {
     Ov29Through(kCellLookup, &GridCellLookup);
-    Trigger(1, 1);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Trigger(1, 1);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(CallOrder(), std::vector<u32>{kCellLookup});
     const u32 item = Kind3(0);
     Plant32(item + kEntKind, kKindObject3);
     Plant32(Tile(kX, kY) + kTrObject, item);
+    fentest::MemoryWatch watch = WatchMemory();
     Trigger(1, 1);
+    watch.ExpectUnchanged(); // not revealed, no message argument
     EXPECT_EQ(CallOrder(), std::vector<u32>{kCellLookup}) << "no message argument either";
     EXPECT_EQ(CallsTo(kCellLookup)[0].r0, kX);
     EXPECT_EQ(CallsTo(kCellLookup)[0].r1, kY);

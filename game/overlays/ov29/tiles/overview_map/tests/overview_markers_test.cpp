@@ -7,6 +7,9 @@
 namespace overview_markers_test {
 namespace {
 using namespace tile_grid_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kOverview = 0x021F3000, kBlink = 0x021F3020, kQueueWord = 0x021F3030, kPanels = 0x021F3100,
               kHeads = 0x021F3300, kEntries = 0x021F3C00;
@@ -78,15 +81,19 @@ protected:
 };
 
 TEST_F(OverviewMarkersTest, BothLayersMarked) {
+    fentest::MemoryWatch watch = WatchMemory();
     Markers(0);
-    // y 17: h3 = 17 << 6, the queue's first halfword takes (h3 >> 4) & 0xFF.
+    // y 17: h3 = 17 << 6, the queue's first halfword takes (h3 >> 4) & 0xFF;
+    // layer A's entry built on layer B's record. Each panel: its one entry,
+    // linked at its level before the empty list (0xFFFF), counted twice; the
+    // blink counter one on.
     const u32 yBits = (17u << 6 >> 4) & 0xFF;
-    EXPECT_EQ(Entries(1), (std::vector<Entry>{{yBits, (30 * 4 + 16) & 0x1FF, 0xC070, kKeyB}}));
-    EXPECT_EQ(Entries(0), (std::vector<Entry>{{0x2000 | yBits, 30 * 4 + 8, 0x1DD, kValue - 158}}))
-        << "built on layer B's record";
-    EXPECT_EQ(Peek32(kPanels + 112 + 64), 1u);
-    EXPECT_EQ(Peek32(kPanels + 64), 1u);
-    EXPECT_EQ(Peek8(kBlink + 1), 1u);
+    watch.ExpectChanges({At16(kEntries + 0x100, yBits), At16(kEntries + 0x102, (30 * 4 + 16) & 0x1FF),
+                         At16(kEntries + 0x104, 0xC070), At16(kEntries + 0x106, 0xFFFF),
+                         At16(kHeads + 0x400 + 2 * kKeyB, 0), At32(kPanels + 112 + 32 + 8, 1),
+                         At32(kPanels + 112 + 64, 1), At16(kEntries, 0x2000 | yBits), At16(kEntries + 2, 30 * 4 + 8),
+                         At16(kEntries + 4, 0x1DD), At16(kEntries + 6, 0xFFFF), At16(kHeads + 2 * (kValue - 158), 0),
+                         At32(kPanels + 32 + 8, 1), At32(kPanels + 64, 1), At8(kBlink + 1, 1)});
 }
 
 TEST_F(OverviewMarkersTest, EachLayersConditions) {
@@ -117,8 +124,11 @@ TEST_F(OverviewMarkersTest, EachLayersConditions) {
     Put8(kBlink + 1, 0);
     Put8(kDs + 0xE448, 0);
     GlobalByte(1, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Markers(0);
-    EXPECT_EQ(Entries(0), (std::vector<Entry>{{0x2000 | ((17u << 6 >> 4) & 0xFF), 30 * 4 + 8, 0x1DD, kValue - 158}}));
+    watch.ExpectChanges({At16(kEntries, 0x2000 | ((17u << 6 >> 4) & 0xFF)), At16(kEntries + 2, 30 * 4 + 8),
+                         At16(kEntries + 4, 0x1DD), At16(kEntries + 6, 0xFFFF), At16(kHeads + 2 * (kValue - 158), 0),
+                         At32(kPanels + 32 + 8, 1), At32(kPanels + 64, 1), At8(kBlink + 1, 1)});
 }
 
 TEST_F(OverviewMarkersTest, BlinkAndNoLeader) {
