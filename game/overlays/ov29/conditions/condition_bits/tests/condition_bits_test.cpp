@@ -10,6 +10,7 @@
 namespace condition_bits_test {
 namespace {
 using namespace animation_fixture;
+using fentest::At32, fentest::At8;
 
 constexpr u32 kRows = 0x02242000, kThresholds = 0x02242800, kGroups = 0x02243000, kLimits = 0x02243200;
 constexpr u32 kKind = 40, kRow = 3;
@@ -24,6 +25,8 @@ protected:
         Fill(kRows, 25 * 8, 255);
         Plant32(0x02058D00, kThresholds);
         for (u32 n = 0; n <= 68; n++) Plant32(kThresholds + 4 * n, n); // number n reached from value n
+        // 22 and 23 reached from any value, so that their limits show on both sides.
+        for (u32 n : {22u, 23u}) Plant32(kThresholds + 4 * n, static_cast<u32>(-100));
         // Groups: 30 and 31 share one, every other number its own.
         Plant32(0x02058E64, kGroups);
         for (u32 n = 0; n <= 68; n++) Put16(kGroups + 2 * n, 100 + n);
@@ -43,22 +46,23 @@ protected:
         Fill(kRows + 25 * kRow, 25, 255);
         PlantBytes(kRows + 25 * kRow, numbers);
     }
-    std::vector<u32> Bits(u32 array) {
-        std::vector<u32> out;
-        for (u32 n = 0; n < 96; n++)
-            if (Peek32(d + array + 4 * (n / 32)) >> (n % 32) & 1) out.push_back(n);
-        return out;
-    }
     void Enable(std::initializer_list<u32> numbers) {
         for (u32 w = 0; w < 12; w += 4) Plant32(d + kDataCondEnabled + w, 0);
         for (u32 n : numbers)
             Plant32(d + kDataCondEnabled + 4 * (n / 32),
                     Peek32(d + kDataCondEnabled + 4 * (n / 32)) | 1u << (n % 32));
     }
-    void Rebuild(u32 value) {
+    // Rebuilds from `value`, whose whole effect is `changes`.
+    void Rebuild(u32 value, const std::vector<fentest::ChangedBytes>& changes) {
         Put16(d + kDataValue0E, value);
         for (u32 w = 0; w < 12; w += 4) Plant32(d + kDataCondEffective + w, 0xFFFFFFFF);
-        Call(UpdateConditionBits_routine, {d});
+        CallChanging(UpdateConditionBits_routine, {d}, changes);
+    }
+    // The three words of a bit array holding `numbers`.
+    std::vector<fentest::ChangedBytes> Words(u32 array, std::initializer_list<u32> numbers) {
+        u32 w[3] = {};
+        for (u32 n : numbers) w[n / 32] |= 1u << (n % 32);
+        return {At32(d + array, w[0]), At32(d + array + 4, w[1]), At32(d + array + 8, w[2])};
     }
     u32 d = 0;
 };
@@ -68,28 +72,26 @@ TEST_F(ConditionBitsTest, PartySideKeepsOnlyEnabledReachedNumbers) {
     Put8(d + kDataBehaviour, 0x5A);
     List({5, 0, 12, 64, 20});
     Enable({0, 5, 12, 20, 64});
-    Rebuild(12);
-    EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{5, 12})) << "0 never, 20 and 64 not reached";
-    EXPECT_EQ(Bits(kDataCondEnabled), (std::vector<u32>{0, 5, 12, 20, 64})) << "the enabled bits are only read";
+    // 0 never, 20 and 64 not reached; the enabled bits and the behaviour only read.
+    Rebuild(12, Words(kDataCondEffective, {5, 12}));
     Enable({12});
-    Rebuild(68);
-    EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{12})) << "reached but not enabled: 5 and 64";
-    EXPECT_EQ(Peek8(d + kDataBehaviour), 0x5Au) << "the party side's behaviour left as it was";
+    Rebuild(68, Words(kDataCondEffective, {12})); // reached but not enabled: 5 and 64
+    // The list's last entry is read.
+    std::vector<u8> full(24, 5);
+    full.push_back(12);
+    List(full);
+    Rebuild(12, Words(kDataCondEffective, {12}));
 }
 
 TEST_F(ConditionBitsTest, PartySideNumbers24And56And57) {
     Put8(d + kDataSide, 0);
     List({});
     Enable({56});
-    Rebuild(0);
-    EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{56}));
-    ASSERT_EQ(CallsTo(kQuery).size(), 1u);
-    EXPECT_EQ(CallsTo(kQuery)[0].r0, 3u);
+    Rebuild(0, Words(kDataCondEffective, {56}));
+    ExpectCallsTo(GameVarQuery8_routine, {{3}});
     Ov29Returns(kQuery, 1);
     Enable({57});
-    Rebuild(0);
-    EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{24, 57}));
-    EXPECT_EQ(Bits(kDataCondEnabled), (std::vector<u32>{24, 57}));
+    Rebuild(0, Words(kDataCondEffective, {24, 57}) + Words(kDataCondEnabled, {24, 57}));
     EXPECT_EQ(CallsTo(kByteTest).size(), 0u);
 }
 
@@ -97,42 +99,46 @@ TEST_F(ConditionBitsTest, GroupsLetTheLaterListEntryWin) {
     Put8(d + kDataSide, 0);
     List({31, 30});
     Enable({30, 31});
-    Rebuild(40);
-    EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{30}));
+    Rebuild(40, Words(kDataCondEffective, {30}));
     Put8(d + kDataSide, 1);
+    Put8(d + kDataBehaviour, 0);
     List({30, 31});
     Enable({});
-    Rebuild(40);
-    EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{31}));
-    EXPECT_EQ(Bits(kDataCondEnabled), (std::vector<u32>{31}));
+    Rebuild(40, Words(kDataCondEffective, {31}) + Words(kDataCondEnabled, {31}) +
+                    std::vector{At8(d + kDataBehaviour, 2)});
 }
 
 TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
     Put8(d + kDataSide, 1);
     List({11, 20, 21, 22, 23, 33, 50});
     Enable({2});
+    // 23 goes below the limit 40, 22 below -5 or with the +0xBC test.
     const struct {
-        u32 value, byteBC;
-        std::vector<u32> effective;
+        s32 value;
+        u32 byteBC;
+        std::initializer_list<u32> effective, enabled;
     } cases[] = {
-        {50, 0, {22, 23, 33, 50}},
-        {39, 0, {22, 33}},
-        {39, 9, {33}},
-        {static_cast<u32>(-6), 0, {}},
+        {50, 0, {22, 23, 33, 50}, {2, 11, 20, 21, 22, 23, 33, 50}},
+        {40, 0, {22, 23, 33}, {2, 11, 20, 21, 22, 23, 33}},
+        {39, 0, {22, 33}, {2, 11, 20, 21, 22, 23, 33}},
+        {39, 9, {33}, {2, 11, 20, 21, 22, 23, 33}},
+        {-5, 0, {22}, {2, 22, 23}},
+        {-6, 0, {}, {2, 22, 23}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.value << " " << c.byteBC);
+        Enable({2});
         Put8(d + kDataByteBC, c.byteBC);
         Put8(d + kDataBehaviour, 0);
-        Rebuild(c.value);
-        EXPECT_EQ(Bits(kDataCondEffective), c.effective) << static_cast<s32>(c.value) << " " << c.byteBC;
-        EXPECT_EQ(Peek8(d + kDataBehaviour), 2u);
+        // Enabled bits are added, never cleared.
+        Rebuild(static_cast<u32>(c.value), Words(kDataCondEffective, c.effective) +
+                                               Words(kDataCondEnabled, c.enabled) +
+                                               std::vector{At8(d + kDataBehaviour, 2)});
     }
-    EXPECT_EQ(Bits(kDataCondEnabled), (std::vector<u32>{2, 11, 20, 21, 22, 23, 33, 50}))
-        << "enabled bits are added, never cleared";
     EXPECT_EQ(CallsTo(kQuery).size(), 0u);
     const auto asked = CallsTo(kByteTest);
-    ASSERT_EQ(asked.size(), 4u);
-    EXPECT_EQ(asked[2].r0, 9u) << "the block's byte +0xBC";
+    ASSERT_EQ(asked.size(), 6u);
+    EXPECT_EQ(asked[3].r0, 9u) << "the block's byte +0xBC";
 }
 
 } // namespace

@@ -126,6 +126,18 @@ protected:
         Put16(kSecond + ov29::kSsRead, 0);
         return Call(ApplyTileEvent_routine, {e, report}).r0;
     }
+    // The quiet form, which changes nothing.
+    u32 QuietEvent() {
+        lines.clear();
+        Put16(kSecond + ov29::kSsWrite, 0);
+        Put16(kSecond + ov29::kSsRead, 0);
+        return CallChanging(ApplyTileEvent_routine, {e, 0}, {});
+    }
+    // The level from `base`, whose whole effect is the level word.
+    u32 Level(u32 base, u32 want) {
+        Plant32(d + kDataLevel110, 0xC3A5C3A5); // the whole word is written
+        return CallChanging(UpdateEntityLevel110_routine, {e, base}, {fentest::At32(d + kDataLevel110, want)});
+    }
     // The order of the calls of interest.
     static std::vector<u32> Order(std::initializer_list<u32> of) {
         std::vector<u32> out;
@@ -151,7 +163,7 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
         Bits(c.bits);
         SetMs8(kMsEventByteCD38, c.code);
         Put16(d + kDataHeldItem + kGameRecId, c.heldId);
-        EXPECT_EQ(Event(0), c.want) << "code " << c.code;
+        EXPECT_EQ(QuietEvent(), c.want) << "code " << c.code;
     }
     EXPECT_EQ(CallsTo(kRise).size(), 0u) << "quiet: no flag words, no log";
     EXPECT_EQ(CallsTo(kLog).size(), 0u);
@@ -214,56 +226,54 @@ TEST_F(TileReactionsTest, LevelFromCountersKindConditionsAndCode) {
     Put8(d + 0x114, 1);
     Put8(d + 0x115, 1);
     Put8(d + 0x119, 1);
-    EXPECT_EQ(Call(UpdateEntityLevel110_routine, {e, 2}).r0, 3u) << "2 + 2 - 2 + 1";
-    EXPECT_EQ(Peek32(d + kDataLevel110), 3u);
-    EXPECT_EQ(Call(UpdateEntityLevel110_routine, {e, static_cast<u32>(-2)}).r0, 0u) << "-2 + 1, clamped";
-    EXPECT_EQ(S32(d + kDataLevel110), 0);
+    EXPECT_EQ(Level(2, 3), 3u) << "2 + 2 - 2 + 1";
+    EXPECT_EQ(Level(static_cast<u32>(-2), 0), 0u) << "-2 + 1, clamped";
     Put8(d + 0x114, 0);
     Put8(d + 0x115, 0);
     Put8(d + 0x119, 0);
     Put16(KindEntry(12) + 6, 7);
-    EXPECT_EQ(Call(UpdateEntityLevel110_routine, {e, 1}).r0, 4u);
-    EXPECT_EQ(Peek32(d + kDataLevel110), 4u);
+    EXPECT_EQ(Level(1, 4), 4u);
 }
 
 TEST_F(TileReactionsTest, LevelTerms) {
     Put16(d + kDataId, 12);
     Put8(d + kDataSide, 1);
-    const auto level = [&] { return Call(UpdateEntityLevel110_routine, {e, 1}).r0; };
-    EXPECT_EQ(level(), 0u);
+    // From 1: the level's answer and its word.
+    const auto level = [&](u32 want) { return Level(1, want); };
+    EXPECT_EQ(level(0), 0u);
     Put8(d + kDataStatusBF, 4);
     Put16(KindEntry(12) + 6, 2);
-    EXPECT_EQ(level(), 1u) << "status BF 4 takes one";
+    EXPECT_EQ(level(1), 1u) << "status BF 4 takes one";
     Put8(d + kDataStatusBF, 0);
     Put8(d + kDataKindBytes, 6);
     SetMs8(kMsEventByteCD38, 7);
-    EXPECT_EQ(level(), 3u) << "kind byte 6 on code 7";
+    EXPECT_EQ(level(3), 3u) << "kind byte 6 on code 7";
     EXPECT_EQ(CallsTo(kByte5E).back().r1, 6u);
     SetMs8(kMsEventByteCD38, 6);
     Bits({34});
-    EXPECT_EQ(level(), 2u) << "the bit set counts for the party side only";
+    EXPECT_EQ(level(2), 2u) << "the bit set counts for the party side only";
     Put8(d + kDataSide, 0);
-    EXPECT_EQ(level(), 3u) << "the code's bit";
+    EXPECT_EQ(level(3), 3u) << "the code's bit";
     Put8(d + kDataSide, 1);
     Condition58(true);
-    EXPECT_EQ(level(), 3u);
+    EXPECT_EQ(level(3), 3u);
     EXPECT_EQ(CallsTo(kCond).back().r1, 58u);
     Condition58(false);
     Bits({});
     Put8(d + kDataKindBytes, 0);
     for (u32 kind : {kKindL, kKindL + 114}) {
         Put16(d + kDataKindId, kind);
-        EXPECT_EQ(level(), 3u) << kind;
+        EXPECT_EQ(level(3), 3u) << kind;
     }
     Put16(d + kDataKindId, 0);
     Put16(d + kDataId, kKindK + 600);
     Put16(KindEntry(kKindK + 600) + 6, 2);
-    EXPECT_EQ(level(), 2u) << "the record's byte is 0";
+    EXPECT_EQ(level(2), 2u) << "the record's byte is 0";
     Put8(kRecord + 0x790, 1);
-    EXPECT_EQ(level(), 3u);
+    EXPECT_EQ(level(3), 3u);
     Put8(d + kDataSide, 0);
     Plant32(kRecordCell, 0); // never read for side 0
-    EXPECT_EQ(level(), 2u);
+    EXPECT_EQ(level(2), 2u);
 }
 
 } // namespace

@@ -101,7 +101,23 @@ protected:
         Put8(d + kDataTraits, a);
         Put8(d + kDataTraits + 1, b);
     }
-    void Transfer() { Call(TraitTransferEffect_routine, {user, target, kAction}); }
+    void Transfer() { Effect(TraitTransferEffect_routine, user, target); }
+    void KindPair(u32 from, u32 to) { Effect(KindPairFromActionEffect_routine, from, to); }
+    // Runs an effect on (user, target, the action). In both data blocks only
+    // the target's kind bytes, traits, kind marks and saved pair, +0xBF group
+    // and mask may change (the tests check them).
+    void Effect(const fen::Routine& routine, u32 from, u32 to) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, {from, to, kAction});
+        const u32 d = Data(to);
+        watch.ExpectChangesWithin({{du, du + kDataBytes}, {dt, dt + kDataBytes}},
+                                  watch.AsLeftWithin({{d + kDataKindBytes, d + kDataTraits + 2},
+                                                      {d + kDataPairReplaced, d + kDataSavedPair + 2},
+                                                      {d + kDataKindReplaced, d + kDataKindReplaced + 1},
+                                                      {d + kDataKindRequest, d + kDataKindRequest + 1},
+                                                      {d + kDataStatusBF, d + kDataStatusBF + 5},
+                                                      {d + kDataStatusMask, d + kDataStatusMask + 8}}));
+    }
     // Byte +2 of action id `id`'s definition.
     void DefByte2(u32 id, u32 value) { Put8(kDefs + kDefBytes * id + 2, value); }
     // The kind's two bytes +20, which the kind-byte reset puts back.
@@ -171,12 +187,12 @@ TEST_F(TraitEffectsTest, NoEffectOnItselfOrForTheF0Range) {
     Put8(du + kDataStatusD5, 12);
     Put8(dt + kDataStatusD5, 12);
     PlantBytes(du + kDataKindBytes, {3, 4});
-    Call(TraitTransferEffect_routine, {user, user, kAction});
-    Call(KindPairFromActionEffect_routine, {user, user, kAction});
+    Effect(TraitTransferEffect_routine, user, user);
+    KindPair(user, user);
     EXPECT_EQ(Bytes(du + kDataKindBytes, 2), (std::vector<u8>{3, 4})) << "no kind byte on the user itself";
     Free(target);
     PlantBytes(dt + kDataKindBytes, {3, 4});
-    Call(KindPairFromActionEffect_routine, {user, target, kAction});
+    KindPair(user, target);
     EXPECT_EQ(Bytes(dt + kDataKindBytes, 2), (std::vector<u8>{3, 4})) << "nor on a target that is gone";
     Plant32(target + kEntKind, kKindActor);
     Put8(dt + kDataStatusD5, 0);
@@ -248,7 +264,7 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
         Put8(dt + kDataKindReplaced, 1);
         Put8(dt + kDataStatusD5, c.d5);
         DefByte2(12, c.defByte);
-        Call(KindPairFromActionEffect_routine, {user, target, kAction});
+        KindPair(user, target);
         EXPECT_EQ(Peek8(dt + kDataKindBytes), c.want ? c.want : 3u);
         EXPECT_EQ(Peek8(dt + kDataKindBytes + 1), c.want ? 0u : 4u) << "written over the reset's byte";
         ASSERT_EQ(CallsTo(kGate).size(), 1u);
@@ -268,9 +284,9 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
 
 TEST_F(TraitEffectsTest, ConditionStatuses) {
     held[user] = {42};
-    Call(ApplyCondition42Status_routine, {target});
+    CallChanging(ApplyCondition42Status_routine, {target}, {});
     EXPECT_EQ(CallsTo(kSetD0).size(), 0u);
-    Call(ApplyCondition42Status_routine, {user});
+    CallChanging(ApplyCondition42Status_routine, {user}, {}); // the setter (a double) stores nothing
     const auto d0 = CallsTo(kSetD0);
     ASSERT_EQ(d0.size(), 1u);
     EXPECT_EQ(d0[0].r0, user);

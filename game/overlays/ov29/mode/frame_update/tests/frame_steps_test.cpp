@@ -10,10 +10,12 @@
 namespace frame_steps_test {
 namespace {
 using namespace ov29test;
+using fentest::At32, fentest::At8, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kWaitRecord = 0x02250000, kCounterRecord = 0x02250040, kChoiceRecord = 0x02250080, kMask = 0x022500C0;
 constexpr u32 kYield = CoTaskYield_routine.address, kByteMapClear = OverviewFlagsClear_routine.address;
 constexpr u32 kCounter = kCounterRecord + 16, kFlag = kWaitRecord + 6;
+constexpr u32 kDsQueued = 0xE000, kQueuedBytes = 16 * 28, kDsFlagClear = 0xE446;
 
 class FrameStepsTest : public ModeStateTest {
 protected:
@@ -51,13 +53,19 @@ TEST_F(FrameStepsTest, WaitCounterFollowsTheFlagOnEachSide) {
     for (const fen::Routine* step : {&ModeFrameStepPlain_routine, &ModeFrameStepRedraw_routine})
         for (const Case& c : cases) {
             counterInFrame.clear();
+            SCOPED_TRACE(::testing::Message() << std::hex << step->address << " " << c.flagBefore);
             Plant32(kCounter, 50);
             Put8(kFlag, c.flagBefore);
+            SetMs8(kMsRedrawFrame, 1);
+            SetMs8(kMsGridDrawState + kDsFlagClear, 0); // no byte map to free
             duringFrame = [&](int) { Put8(kFlag, c.flagInFrame); };
+            MemoryWatch watch = WatchMemory();
             Call(*step, {});
             ASSERT_EQ(counterInFrame.size(), 1u);
-            EXPECT_EQ(counterInFrame[0], c.wantInFrame) << std::hex << step->address << " " << c.flagBefore;
-            EXPECT_EQ(Peek32(kCounter), c.wantAfter) << std::hex << step->address << " " << c.flagBefore;
+            EXPECT_EQ(counterInFrame[0], c.wantInFrame);
+            const bool redraw = step == &ModeFrameStepRedraw_routine;
+            watch.ExpectChanges({At32(kCounter, c.wantAfter), At8(kFlag, c.flagInFrame),
+                                 At8((kModeStateBlock + kMsRedrawFrame), redraw ? 0 : 1)});
         }
 }
 
@@ -69,16 +77,14 @@ TEST_F(FrameStepsTest, RedrawStepClearsAfterTheFrame) {
 
     // The overview's queued flags, whose whole upload was asked for, freed.
     constexpr u32 kDs = kMsGridDrawState;
-    SetMs8(kDs + 0xE446, 1);
-    SetMs8(kDs + 0xE000, 1);
-    SetMs8(kDs + 0xE000 + 447, 1);
+    SetMs8(kDs + kDsFlagClear, 1);
+    Put8(kFlag, 0);
     ForgetCalls();
+    MemoryWatch watch = WatchMemory();
     Call(ModeFrameStepRedraw_routine, {});
-    EXPECT_EQ(Ms8(kDs + 0xE000), 0u);
-    EXPECT_EQ(Ms8(kDs + 0xE000 + 447), 0u);
-    EXPECT_EQ(Ms8(kDs + 0xE446), 0u);
+    watch.ExpectChanges({ZerosAt((kModeStateBlock + kDs + kDsQueued), kQueuedBytes),
+                         At8((kModeStateBlock + kDs + kDsFlagClear), 0), At8((kModeStateBlock + kMsRedrawFrame), 0)});
     EXPECT_EQ(redrawByteInFrame.back(), 1u) << "still set during the frame";
-    EXPECT_EQ(Ms8(kMsRedrawFrame), 0u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kYield, kByteMapClear}));
 }
 
@@ -87,11 +93,11 @@ TEST_F(FrameStepsTest, RedrawStepWithoutModeStateOnlyYields) {
     Plant32(kModeStatePointerWord, 0);
     Put8(kFlag, 1);
     Plant32(kCounter, 7);
+    MemoryWatch watch = WatchMemory();
     Call(ModeFrameStepRedraw_routine, {});
     EXPECT_EQ(CallOrder(), std::vector<u32>{kYield});
     EXPECT_EQ(counterInFrame, std::vector<u32>{7});
-    EXPECT_EQ(Peek32(kCounter), 7u);
-    EXPECT_EQ(Ms8(kMsRedrawFrame), 1u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(FrameStepsTest, MaskWaitStepsUntilBitsFourToSevenClear) {

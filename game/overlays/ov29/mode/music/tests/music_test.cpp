@@ -11,6 +11,7 @@
 namespace music_test {
 namespace {
 using namespace ov29test;
+using fentest::At16, fentest::At32, fentest::ChangedBytes, fentest::MemoryWatch;
 
 constexpr u32 kNoTrack = 0x3FF0, kMask2 = 0x7FFF;
 constexpr u32 kEntryTable = 0x02250000, kVariantTable = 0x02250200, kSituationTable = 0x02250300;
@@ -50,6 +51,14 @@ protected:
     u32 Pending() { return Ms16(kBlock + 10); }
     u32 Playing() { return Ms16(kBlock + 12); }
     void Step() { Call(MusicUpdateStep_routine, {}); }
+    // A field of the music block.
+    static constexpr u32 B(u32 offset) { return kModeStateBlock + kBlock + offset; }
+    // One step whose whole effect is `changes`.
+    void StepChanging(const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        Step();
+        watch.ExpectChanges(changes);
+    }
 };
 
 TEST_F(MusicTest, SoundWrappersSkipTheirNoSoundIds) {
@@ -129,20 +138,15 @@ TEST_F(MusicTest, PickerReadsEntryModulo170AndDrawsVariants) {
 }
 
 TEST_F(MusicTest, InitAndDefaultTrackAccessors) {
+    // Playing 7, its default; nothing pending or requested; the countdown not touched.
     Fill(kModeStateBlock + kBlock, 16, 0xEE);
-    Call(MusicStateInit_routine, {7});
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Playing(), 7u);
-    EXPECT_EQ(Ms16(kBlock + 14), 7u);
-    EXPECT_EQ(Pending(), kNoTrack);
-    EXPECT_EQ(Ms16(kBlock + 8), 0u);
-    EXPECT_EQ(Ms32(kBlock + 4), 0xEEEEEEEEu) << "the countdown is not touched";
-    EXPECT_EQ(Ms16(kMsHalf796), kNoTrack);
+    CallChanging(MusicStateInit_routine, {7},
+                 {At32(B(0), 4), At16(B(8), 0), At16(B(10), kNoTrack), At16(B(12), 7), At16(B(14), 7),
+                  At16(kModeStateBlock + kMsHalf796, kNoTrack)});
 
-    Put16(kModeStateBlock + kBlock + 8, 0x55);
-    Call(SetTable16Pair_routine, {0x10009});
-    EXPECT_EQ(Ms16(kBlock + 14), 9u);
-    EXPECT_EQ(Ms16(kBlock + 8), 0u);
+    // The default as a halfword, the start argument cleared.
+    Put16(B(8), 0x55);
+    CallChanging(SetTable16Pair_routine, {0x10009}, {At16(B(14), 9), At16(B(8), 0)});
 
     for (u32 v : {0u, 1u, 0xFFu}) {
         SetMs8(kMsByte792, v);
@@ -153,32 +157,22 @@ TEST_F(MusicTest, InitAndDefaultTrackAccessors) {
 
 TEST_F(MusicTest, ChangeOfTrackFadesOutThenStarts) {
     Call(MusicStateInit_routine, {7});
-    Step();
-    EXPECT_TRUE(CallOrder().empty()) << "wanted = playing: nothing changes";
-    EXPECT_EQ(State(), 4u);
+    StepChanging({}); // wanted = playing: nothing changes
+    EXPECT_TRUE(CallOrder().empty());
 
     SetMs16(kMsHalf796, 9);
-    Step(); // 4 -> 2 -> 3
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kFadeTarget});
-    EXPECT_EQ(CallsTo(kFadeTarget)[0].r0, 30u);
-    EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Pending(), 9u);
-    for (int frame = 1; frame < 30; frame++) {
+    StepChanging({At32(B(0), 3), At32(B(4), 30), At16(B(10), 9)}); // 4 -> 2 -> 3
+    ExpectCallList({{kFadeTarget, {30}}});
+    for (u32 frame = 1; frame < 30; frame++) {
+        SCOPED_TRACE(frame);
         SetMs16(kMsHalf796, frame == 10 ? 11 : 9); // a new wish during the fade is ignored
-        Step();
-        ASSERT_EQ(State(), 3u) << frame;
+        StepChanging({At32(B(4), 30 - frame)});
     }
-    EXPECT_EQ(Ms32(kBlock + 4), 1u);
     ForgetCalls();
-    Step(); // the countdown ends: start next frame
-    EXPECT_EQ(State(), 1u);
+    StepChanging({At32(B(4), 0), At32(B(0), 1)}); // the countdown ends: start next frame
     EXPECT_TRUE(CallOrder().empty());
-    Step();
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kStartTarget});
-    EXPECT_EQ(CallsTo(kStartTarget)[0].r0, 9u);
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Playing(), 9u);
-    EXPECT_EQ(Pending(), kNoTrack);
+    StepChanging({At32(B(0), 4), At16(B(10), kNoTrack), At16(B(12), 9)});
+    ExpectCallList({{kStartTarget, {9}}});
 }
 
 TEST_F(MusicTest, WantedTrackBySituation) {
@@ -207,9 +201,10 @@ TEST_F(MusicTest, WantedTrackBySituation) {
         SetMs8(kMsByte791, c.b791);
         SetMs8(kMsByte794, c.b794);
         SetMs8(kMsByte7C9, c.b7C9);
-        Step();
-        EXPECT_EQ(Playing(), c.want) << c.want;
-        EXPECT_EQ(State(), 4u);
+        SCOPED_TRACE(c.want);
+        ForgetCalls();
+        StepChanging({At32(B(0), 4), At16(B(10), kNoTrack), At16(B(12), c.want)});
+        ExpectCallList({{kStartTarget, {c.want}}});
     }
 }
 
@@ -217,17 +212,14 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
     // The default track is the no-track id: playing fades out and stops.
     Call(MusicStateInit_routine, {7});
     Call(SetTable16Pair_routine, {kNoTrack});
-    Step();
-    EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Pending(), kNoTrack);
+    StepChanging({At32(B(0), 3), At32(B(4), 30), At16(B(10), kNoTrack)});
     for (int frame = 1; frame < 30; frame++) Step();
     ForgetCalls();
-    Step();
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kStopTarget});
-    EXPECT_EQ(State(), 0u);
+    StepChanging({At32(B(4), 0), At32(B(0), 0)});
+    ExpectCallList({{kStopTarget, {}}});
     ForgetCalls();
-    Step();
-    EXPECT_TRUE(CallOrder().empty()) << "idle with nothing wanted";
+    StepChanging({}); // idle with nothing wanted
+    EXPECT_TRUE(CallOrder().empty());
 
     // During a fade towards silence a wanted track is queued and starts in
     // the same step; a track with bit 15 starts through the other entry.
@@ -236,28 +228,19 @@ TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
     Step();
     Step();
     ForgetCalls();
-    Put16(kModeStateBlock + kBlock + 8, 0x33);
+    Put16(B(8), 0x33);
     SetMs16(kMsHalf796, 0x8005);
-    Step();
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kStartArgTarget});
-    const auto start = CallsTo(kStartArgTarget)[0];
-    EXPECT_EQ(start.r0, 5u);
-    EXPECT_EQ(start.r1, 0x33u);
-    EXPECT_EQ(start.r2, 256u);
-    EXPECT_EQ(Playing(), 0x8005u);
-    EXPECT_EQ(State(), 4u);
+    StepChanging({At32(B(0), 4), At16(B(10), kNoTrack), At16(B(12), 0x8005)});
+    ExpectCallList({{kStartArgTarget, {5, 0x33, 256}}});
 
     // A state above 4 does nothing; a start with nothing pending goes idle.
     SetMs16(kMsHalf796, kNoTrack);
-    Plant32(kModeStateBlock + kBlock, 7);
+    Plant32(B(0), 7);
     ForgetCalls();
-    Step();
-    EXPECT_EQ(State(), 7u);
-    EXPECT_TRUE(CallOrder().empty());
-    Plant32(kModeStateBlock + kBlock, 1);
+    StepChanging({});
+    Plant32(B(0), 1);
     SetMs16(kBlock + 10, kNoTrack);
-    Step();
-    EXPECT_EQ(State(), 0u);
+    StepChanging({At32(B(0), 0), At16(B(10), kNoTrack)});
     EXPECT_TRUE(CallOrder().empty());
 }
 

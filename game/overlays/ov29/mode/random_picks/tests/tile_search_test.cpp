@@ -4,6 +4,7 @@
 // lookup, whose calls are recorded.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace tile_search_test {
 namespace {
 using namespace ov29test;
+using fentest::At16, fentest::ChangedBytes, fentest::MemoryWatch;
+using Xy = std::pair<s32, s32>;
 
 constexpr u32 kTiles = 0x02250000, kDefaultTile = kTiles + kGridColumns * kGridRows * kTileBytes;
 constexpr u32 kLeader = 0x0225A000, kLeaderCache = 0x0225A100, kRandState = 0x0225A200, kTables = 0x0225A300;
@@ -79,8 +82,24 @@ protected:
         gen = {s};
     }
     u32 Draws() { return Peek32(kRandState + 4); }
-    std::pair<s32, s32> Out() {
-        return {static_cast<fen::s16>(Peek16(kOut)), static_cast<fen::s16>(Peek16(kOut + 2))};
+    // Runs `search` under a watch: its whole effect is `tile` in the output's
+    // two halfwords (nothing there without one), the generator's draws and
+    // the heap's records and blocks as left (their tests check them).
+    u32 Searched(const std::function<u32()>& search, std::optional<Xy> tile) {
+        MemoryWatch watch = WatchMemory();
+        const u32 found = search();
+        std::vector<ChangedBytes> rows =
+            watch.AsLeftWithin({{kRandState, kRandState + 32},
+                                {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}});
+        if (tile) {
+            rows.push_back(At16(kOut, static_cast<u32>(tile->first)));
+            rows.push_back(At16(kOut + 2, static_cast<u32>(tile->second)));
+        }
+        ov29services::ExpectChangesWithHeap(watch, rows);
+        return found;
+    }
+    u32 Candidate(u32 flag, std::optional<Xy> tile) {
+        return Searched([&] { return Call(PickRandomCandidateTile_routine, {kOut, flag}).r0; }, tile);
     }
 
     std::vector<std::pair<s32, s32>> looked;
@@ -94,9 +113,8 @@ TEST_F(TileSearchTest, WithNoFreeTileEveryAttemptDrawsItsStartAndNothingIsWritte
     Plant32(Tile(4, 4) + 12, 0x02100000); // occupied
     Open(5, 5);
     Plant32(Tile(5, 5) + 16, 0x02100000); // holds an object
-    EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 1}).r0, 0u);
+    EXPECT_EQ(Candidate(1, std::nullopt), 0u);
     EXPECT_EQ(Draws(), 6u) << "a column and a row for each of the three attempts";
-    EXPECT_EQ(Peek32(kOut), 0xBEEFBEEFu);
     EXPECT_EQ(looked.size(), 3u * 56 * 32) << "the whole grid, three times";
 }
 
@@ -122,19 +140,16 @@ TEST_F(TileSearchTest, TheTestIsRelaxedTwiceUntilATileQualifies) {
         SCOPED_TRACE(c.what);
         Reset();
         Open(c.x, c.y, c.region, c.terrain);
-        EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, c.flag}).r0, c.found ? 1u : 0u);
+        const auto tile = c.found ? std::optional<Xy>(Xy(c.x, c.y)) : std::nullopt;
+        EXPECT_EQ(Candidate(c.flag, tile), c.found ? 1u : 0u);
         EXPECT_EQ(Draws(), c.draws);
-        if (c.found) {
-            EXPECT_EQ(Out(), (std::pair<s32, s32>(c.x, c.y)));
-        }
     }
 }
 
 TEST_F(TileSearchTest, AnExcludedTileIsPassedOverAndTheColumnGoesOn) {
     Open(30, 20, 0, 1 | kBitExcluded);
     Open(30, 21);
-    EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 1}).r0, 1u);
-    EXPECT_EQ(Out(), (std::pair<s32, s32>(30, 21)));
+    EXPECT_EQ(Candidate(1, Xy(30, 21)), 1u);
     EXPECT_EQ(Draws(), 3u);
 }
 
@@ -149,8 +164,7 @@ TEST_F(TileSearchTest, AFullGridIsCollectedInScanOrderAndPickedUniformly) {
         LeaderAt(-100, -100);
         Seed(seed);
         const u32 cx = gen.Below(56), cy = gen.Below(32), k = gen.Below(56 * 32);
-        EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 0}).r0, 1u);
-        EXPECT_EQ(Out(), (std::pair<s32, s32>((cx + k / 32) % 56, (cy + k % 32) % 32)));
+        EXPECT_EQ(Candidate(0, Xy((cx + k / 32) % 56, (cy + k % 32) % 32)), 1u);
         EXPECT_EQ(Draws(), 3u);
     }
 }
@@ -171,8 +185,7 @@ TEST_F(TileSearchTest, ThreeCandidatesArePickedInTheOrderTheScanMetThem) {
         };
         std::sort(order.begin(), order.end(), [&](auto a, auto b) { return rank(a) < rank(b); });
         const auto want = order[gen.Below(3)];
-        EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 0}).r0, 1u);
-        EXPECT_EQ(Out(), (std::pair<s32, s32>(want.first, want.second)));
+        EXPECT_EQ(Candidate(0, Xy(want.first, want.second)), 1u);
     }
 }
 
@@ -200,6 +213,10 @@ protected:
     u32 Nearby(u32 table, u32 n, u32 centre, u32 strict) {
         return Call(PickNearbyTile_routine, {kOut, centre, table, n}, {strict}).r0;
     }
+    // The same, whose whole effect is `tile` in the output.
+    u32 Nearby(u32 table, u32 n, u32 centre, u32 strict, std::optional<Xy> tile) {
+        return Searched([&] { return Nearby(table, n, centre, strict); }, tile);
+    }
     // The order the strict search tries the entries in, as the generator shuffles them.
     std::vector<u32> Shuffled(u32 n) {
         std::vector<u32> idx(n);
@@ -225,8 +242,7 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
         EXPECT_EQ(live[0].size, 2u * 6 + 2);
         EXPECT_EQ(live[0].tag, 0u);
     };
-    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0), 1u);
-    EXPECT_EQ(Out(), (std::pair<s32, s32>(20, 21)));
+    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0, Xy(20, 21)), 1u);
     EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{21, 20}, {20, 21}}));
     EXPECT_EQ(Draws(), 0u);
     onLookup = nullptr;
@@ -239,9 +255,8 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
     Open(20, 21, 0, 2);
     Open(19, 20, 0, 2);
     Open(22, 22);
-    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0), 0u);
+    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0, std::nullopt), 0u);
     EXPECT_EQ(looked.size(), 4u);
-    EXPECT_EQ(Peek32(kOut), 0xBEEFBEEFu);
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
@@ -258,8 +273,7 @@ TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTh
         Seed(seed);
         looked.clear();
         const std::vector<u32> order = Shuffled(5);
-        EXPECT_EQ(Nearby(table, 5, Centre(20, 20), 1), 1u);
-        EXPECT_EQ(Out(), (std::pair<s32, s32>(21, 21)));
+        EXPECT_EQ(Nearby(table, 5, Centre(20, 20), 1, Xy(21, 21)), 1u);
         const std::pair<s32, s32> offsets[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}};
         std::vector<std::pair<s32, s32>> want;
         for (u32 i : order) {
@@ -274,7 +288,7 @@ TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTh
     Seed(7);
     looked.clear();
     Shuffled(0);
-    EXPECT_EQ(Nearby(table, 0, Centre(20, 20), 1), 0u);
+    EXPECT_EQ(Nearby(table, 0, Centre(20, 20), 1, std::nullopt), 0u);
     EXPECT_TRUE(looked.empty());
     EXPECT_EQ(Peek32(kRandState + 12), gen.seed);
 }
@@ -293,7 +307,7 @@ TEST_F(NearbyTileTest, AnEndEntryTheShuffleBringsForwardEndsTheStrictSearch) {
     }
     ASSERT_TRUE(first && later);
     Seed(first);
-    EXPECT_EQ(Nearby(table, 4, Centre(20, 20), 1), 0u);
+    EXPECT_EQ(Nearby(table, 4, Centre(20, 20), 1, std::nullopt), 0u);
     EXPECT_TRUE(looked.empty());
     Seed(later);
     EXPECT_EQ(Nearby(table, 4, Centre(20, 20), 1), 1u);
@@ -319,8 +333,8 @@ TEST_F(NearbyTileTest, EachFixedTableVariantSearchesItsOwn25Entries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);
         looked.clear();
-        EXPECT_EQ(Call(*c.routine, {kOut, Centre(30, 10), 0}).r0, 1u);
-        EXPECT_EQ(Out(), (std::pair<s32, s32>(30 + c.dx, 10)));
+        const u32 centre = Centre(30, 10);
+        EXPECT_EQ(Searched([&] { return Call(*c.routine, {kOut, centre, 0}).r0; }, Xy(30 + c.dx, 10)), 1u);
         EXPECT_EQ(looked.size(), 25u);
         EXPECT_EQ(Draws(), 0u);
     }

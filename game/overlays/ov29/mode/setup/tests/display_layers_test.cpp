@@ -8,6 +8,7 @@
 namespace display_layers_test {
 namespace {
 using namespace ov29test;
+using fentest::ChangedBytes, fentest::MemoryWatch, fentest::At16, fentest::ZerosAt;
 
 constexpr u32 kOrderTable = 0x02250000, kRow5Table = 0x02250100, kRow10Table = 0x02250200, kPairA = 0x02250300,
               kPairB = 0x02250400;
@@ -23,35 +24,29 @@ protected:
         Plant32(0x020094E4, kPairB);
         for (u32 t : {kOrderTable, kRow5Table, kRow10Table, kPairA, kPairB}) Fill(t, 0x40, 0xAA);
     }
-    std::vector<u32> Order(u32 row) {
-        std::vector<u32> out;
-        for (u32 k = 0; k < 4; k++) out.push_back(Peek32(kOrderTable + 16 * row + 4 * k));
+    // Row `row` of the layer-order table as four words.
+    static fentest::ChangedBytes OrderRow(u32 row, std::initializer_list<u32> words) {
+        fentest::ChangedBytes out{kOrderTable + 16 * row, {}};
+        for (u32 w : words)
+            for (u32 i = 0; i < 4; i++) out.bytes.push_back(static_cast<u8>(w >> 8 * i));
         return out;
     }
 };
 
 TEST_F(DisplayLayersTest, SetupGivesBothScreensTheModesRows) {
+    // Row 2 of each table is not the mode's: it stays as planted.
+    MemoryWatch watch = WatchMemory();
     Call(ModeDisplaySetup_routine, {});
-    EXPECT_EQ(Order(0), (std::vector<u32>{1, 0, 2, 3}));
-    EXPECT_EQ(Order(1), (std::vector<u32>{0, 1, 2, 3}));
-    EXPECT_EQ(Bytes(kRow10Table, 10), (std::vector<u8>{1, 2, 2, 2, 2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
-    EXPECT_EQ(Bytes(kRow10Table + 10, 10), (std::vector<u8>{2, 2, 2, 2, 2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
-    for (u32 row : {0u, 1u}) {
-        EXPECT_EQ(Peek16(kPairA + 10 * row), 0x40u) << row;
-        EXPECT_EQ(Peek16(kPairB + 10 * row), 0x40u) << row;
-        EXPECT_EQ(Bytes(kRow5Table + 5 * row, 4), std::vector<u8>(4, 0)) << row;
-    }
-    EXPECT_EQ(Peek8(kRow10Table + 20), 0xAAu) << "row 2 is not the mode's";
+    watch.ExpectChanges(
+        {OrderRow(0, {1, 0, 2, 3}), OrderRow(1, {0, 1, 2, 3}), fentest::ChangedBytes{kRow10Table, {1, 2, 2, 2, 2}},
+         fentest::ChangedBytes{kRow10Table + 10, {2, 2, 2, 2, 2}}, At16(kPairA, 0x40), At16(kPairB, 0x40),
+         At16(kPairA + 10, 0x40), At16(kPairB + 10, 0x40), ZerosAt(kRow5Table, 4), ZerosAt(kRow5Table + 5, 4)});
 }
 
 TEST_F(DisplayLayersTest, PlainAndSwappedOrdersChangeOnlyTheTopScreen) {
     Call(DispLayerOrderInit_routine, {});
-    Call(DispLayerOrderPlain_routine, {});
-    EXPECT_EQ(Order(0), (std::vector<u32>{0, 1, 2, 3}));
-    Plant32(kOrderTable + 16, 0x77);
-    Call(DispLayerOrderSwapped_routine, {});
-    EXPECT_EQ(Order(0), (std::vector<u32>{1, 0, 2, 3}));
-    EXPECT_EQ(Order(1), (std::vector<u32>{0x77, 1, 2, 3}));
+    CallChanging(DispLayerOrderPlain_routine, {}, {OrderRow(0, {0, 1, 2, 3})});
+    CallChanging(DispLayerOrderSwapped_routine, {}, {OrderRow(0, {1, 0, 2, 3})});
 }
 
 TEST_F(DisplayLayersTest, PlainVeneersPassEverythingOn) {

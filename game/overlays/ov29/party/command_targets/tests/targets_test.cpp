@@ -74,6 +74,13 @@ protected:
     s32 Point(u32 selector, u32 check = 0) {
         return static_cast<s32>(Call(PointTargetDirection_routine, {leader, kPair, selector, check}).r0);
     }
+    // The same, whose whole effect is tile (tx, ty) in the pair.
+    s32 PointWriting(u32 selector, s32 tx, s32 ty) {
+        Plant32(kPair, 0xC3A5C3A5);
+        return static_cast<s32>(CallChanging(
+            PointTargetDirection_routine, {leader, kPair, selector, 0},
+            {fentest::At16(kPair, static_cast<u32>(tx)), fentest::At16(kPair + 2, static_cast<u32>(ty))}));
+    }
     s32 PairX() { return static_cast<s16>(Peek16(kPair)); }
     s32 PairY() { return static_cast<s16>(Peek16(kPair + 2)); }
     static constexpr u32 kPair = 0x02246400;
@@ -93,16 +100,12 @@ TEST_F(TargetsTest, PointBecomesTileAndDirection) {
     // clang-format on
     for (const Case& c : cases) {
         Touch(0, c.tx * 24 + 12, c.ty * 24 + 5);
-        EXPECT_EQ(Point(100), c.want) << c.tx << "," << c.ty;
-        EXPECT_EQ(PairX(), c.tx);
-        EXPECT_EQ(PairY(), c.ty);
+        EXPECT_EQ(PointWriting(100, c.tx, c.ty), c.want) << c.tx << "," << c.ty;
     }
     // Far from the entity and from the view centre: -1, the tile still written.
     SetMs16(kMsViewCentre, 40), SetMs16(kMsViewCentre + 2, 25);
     Touch(0, 20 * 24, 20 * 24);
-    EXPECT_EQ(Point(100), -1);
-    EXPECT_EQ(PairX(), 20);
-    EXPECT_EQ(PairY(), 20);
+    EXPECT_EQ(PointWriting(100, 20, 20), -1);
     Touch(0, 12 * 24, 20 * 24); // two columns off is near enough
     EXPECT_EQ(Point(100), 1);
 }
@@ -118,8 +121,7 @@ TEST_F(TargetsTest, PointOffTheDiagonal) {
     for (const Case& c : {Case{30, 12, 0}, Case{33, 11, 1}, Case{34, 8, 2}, Case{34, 4, 3}, Case{30, 5, 4},
                           Case{26, 4, 5}, Case{25, 8, 6}, Case{26, 11, 7}, Case{30, 8, 0}}) {
         Touch(0, c.tx * 24 + 3, c.ty * 24 + 20);
-        EXPECT_EQ(Point(100), c.want) << c.tx << "," << c.ty;
-        EXPECT_EQ((std::vector<s32>{PairX(), PairY()}), (std::vector<s32>{c.tx, c.ty}));
+        EXPECT_EQ(PointWriting(100, c.tx, c.ty), c.want) << c.tx << "," << c.ty;
     }
     SetMs16(kMsViewCentre, 5), SetMs16(kMsViewCentre + 2, 28); // the view centre far off
     for (const Case& c : {Case{32, 20, 1}, Case{28, 20, 7}, Case{42, 10, 1}, Case{42, 11, -1}, Case{27, 6, 5},
@@ -257,10 +259,13 @@ TEST_F(TargetsTest, FrontEntityPresetsAction19) {
         Put8(ActorData(5) + kDataSide, c.side), Put8(ActorData(5) + kDataByteBC, c.bc);
         Put8(ActorData(5) + kDataKeep, c.keep);
         Put16(data + kDataAction, 7), Put8(data + kDataRef0, 9), Put8(data + kDataRef0 + 6, 9);
-        EXPECT_EQ(Call(FrontEntityActionCheck_routine, {leader, data}).r0, c.want) << c.bc << " " << c.keep;
-        EXPECT_EQ(Peek16(data + kDataAction), c.want ? 19u : 7u);
-        EXPECT_EQ(Peek8(data + kDataRef0), c.want ? 0u : 9u);
-        EXPECT_EQ(Peek8(data + kDataRef0 + 6), c.want ? 0u : 9u);
+        SCOPED_TRACE(::testing::Message() << c.bc << " " << c.keep);
+        const std::vector<fentest::ChangedBytes> preset{fentest::At16(data + kDataAction, 19),
+                                                        fentest::At8(data + kDataRef0, 0),
+                                                        fentest::At8(data + kDataRef0 + 6, 0)};
+        EXPECT_EQ(CallChanging(FrontEntityActionCheck_routine, {leader, data},
+                               c.want ? preset : std::vector<fentest::ChangedBytes>{}),
+                  c.want);
     }
 }
 
@@ -288,9 +293,14 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
         Put8(other + kEntActive, c.active);
         // Status +0xBD 4 keeps the other actor from being acted on.
         Put8(ActorData(6) + kDataStatusBD, c.otherBD ? 0 : 4);
-        Put16(data + kDataAction, 7);
-        EXPECT_EQ(Call(FrontTileEntityActionCheck_routine, {leader, data}).r0, c.want) << std::hex << c.flags;
-        EXPECT_EQ(Peek16(data + kDataAction), c.want ? 66u : 7u);
+        Put16(data + kDataAction, 7), Put8(data + kDataRef0, 9), Put8(data + kDataRef0 + 6, 9);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.flags);
+        const std::vector<fentest::ChangedBytes> preset{fentest::At16(data + kDataAction, 66),
+                                                        fentest::At8(data + kDataRef0, 0),
+                                                        fentest::At8(data + kDataRef0 + 6, 0)};
+        EXPECT_EQ(CallChanging(FrontTileEntityActionCheck_routine, {leader, data},
+                               c.want ? preset : std::vector<fentest::ChangedBytes>{}),
+                  c.want);
         EXPECT_EQ(CallsTo(kTileEntityRoutine).size(), (c.flags & 0x2000) ? 1u : 0u);
     }
 }

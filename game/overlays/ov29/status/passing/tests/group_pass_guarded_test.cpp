@@ -135,12 +135,30 @@ protected:
 
     // Calls `member` on (user, target) with r4-r11 planted, and checks that
     // they and SP come back.
+    // In the two data blocks only the member's group (checked by the tests)
+    // and the rebuilt masks change.
     u32 Pass(const fen::Routine& member) {
+        const u32 a = member.address;
+        const u32 field = a == PassStatusD0_routine.address   ? kDataStatusD0
+                          : a == PassStatusD8_routine.address ? kDataByteD8
+                          : a == PassStatusE0_routine.address ? kDataStatusE0
+                          : a == PassStatusF1_routine.address ? 0xF1
+                                                              : kDataStatusF5;
+        const u32 bytes = field == kDataByteD8 ? 5 : field == kDataStatusE0 ? 12 : 2;
         Drain();
         ForgetCalls();
         ++calls;
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xC8000000u | i << 16 | calls;
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(member, {user, target}).r0;
+        std::vector<std::pair<u32, u32>> own;
+        for (u32 data : {u, t})
+            own.insert(own.end(),
+                       {{data + field, data + field + bytes}, {data + kDataStatusMask, data + kDataStatusMask + 8}});
+        // +0xF1 value 4's setter has no check-only mode: it resets the
+        // target's travel record itself.
+        if (field == 0xF1) own.push_back({t + kDataTravel, t + kDataTravelY + 2});
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}}, watch.AsLeftWithin(own));
         for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0xC8000000u | i << 16 | calls) << "r" << i;
         EXPECT_EQ(nds->arm9.R[13], kStackTop) << "SP";
         return result;

@@ -84,9 +84,25 @@ protected:
         t = Data(target);
         Forget();
     }
+    // The pass of `member`. In the two data blocks only the member's group
+    // (checked by the tests) and the rebuilt masks change.
     u32 Pass(const fen::Routine& member) {
+        const u32 a = member.address;
+        const u32 field = a == PassStatusBD_routine.address   ? 0xBD
+                          : a == PassStatusBF_routine.address ? 0xBF
+                          : a == PassStatusC4_routine.address ? 0xC4
+                          : a == PassStatusEC_routine.address ? 0xEC
+                                                              : 0xF3;
+        const u32 bytes = field == 0xBF ? 4 : field == 0xC4 ? 12 : 2;
         Forget();
-        return Call(member, {user, target}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(member, {user, target}).r0;
+        std::vector<std::pair<u32, u32>> own;
+        for (u32 data : {u, t})
+            own.insert(own.end(),
+                       {{data + field, data + field + bytes}, {data + kDataStatusMask, data + kDataStatusMask + 8}});
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}}, watch.AsLeftWithin(own));
+        return result;
     }
     // The one setter asked, with (r2, r3, stacked 0, stacked 1) as
     // far as its contract has arguments.

@@ -82,8 +82,17 @@ protected:
         Forget();
         Plant32(Data(who) + kDataStatusMask, 0xFFFFFFFF);
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xCD000000u | i << 16;
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = m.address == kB ? Call(SetStatusBF_B_routine, {user, who, display, log}, {check}).r0
                                            : CallAt(m.address, {user, who, log, check}).r0;
+        // In the target's data block only its group (checked by the tests)
+        // and the rebuilt mask (both words) change.
+        if (who != 0) {
+            const u32 data = Data(who);
+            watch.ExpectChangesWithin({{data, data + kDataBytes}},
+                                      watch.AsLeftWithin({{data + kDataStatusBF, data + kDataStatusBF + 5},
+                                                          {data + kDataStatusMask, data + kDataStatusMask + 8}}));
+        }
         for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0xCD000000u | i << 16) << "r" << i;
         EXPECT_EQ(nds->arm9.R[13], kStackTop - (m.address == kB ? 8 : 0)) << "SP, below B's stacked word";
         return result;

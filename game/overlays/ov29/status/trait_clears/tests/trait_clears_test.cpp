@@ -16,6 +16,7 @@ namespace trait_clears_test {
 namespace {
 using namespace status_clear_fixture;
 using ov29conditions::kConditionTest;
+using fentest::At8;
 
 constexpr u32 kTargetHas = TargetHasCondition_routine.address, kHas = EntityHasCondition_routine.address,
               kBDIs = EntityStatusBDIs_routine.address, kBF = ClearStatusBF_routine.address,
@@ -60,8 +61,9 @@ protected:
     struct Bytes5 {
         u32 bd, bf, c4, d0, d5;
     };
-    // The clears run, in order, as names.
-    std::vector<std::string> Run(std::set<u32> conds, Bytes5 b) {
+    // The clears run, in order, as names; with `changes`, the call's whole effect.
+    std::vector<std::string> Run(std::set<u32> conds, Bytes5 b,
+                                 const std::vector<fentest::ChangedBytes>* changes = nullptr) {
         targetConditions = std::move(conds);
         Put8(t + kDataStatusBD, b.bd);
         Put8(t + kDataStatusBF, b.bf);
@@ -70,7 +72,9 @@ protected:
         Put8(t + kDataStatusD5, b.d5);
         Put8(t + 0xFF, 0x5A);
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ClearStatusesByTraitsB_routine, {user, target});
+        if (changes) watch.ExpectChanges(*changes);
         std::vector<std::string> out;
         for (const auto& c : fentest::callLog.calls) {
             if (c.address != kBF && c.address != kD0 && c.address != kD5 && c.address != kC4 && c.address != kBD)
@@ -119,8 +123,11 @@ TEST_F(TraitClearsTest, RulesByConditionAndValue) {
         {{43}, {0, 0, 2, 0, 0}, {"C4"}},     {{37}, {0, 0, 0, 0, 12}, {"D5"}},
         {{37}, {0, 0, 0, 0, 11}, {}},        {{22, 64, 65, 37}, {0, 4, 1, 2, 12}, {"BF", "D0", "C4", "D5"}},
     };
+    const std::vector<fentest::ChangedBytes> none, reset{At8(t + kDataKindReplaced, 0)};
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.conds, c.bytes), c.want) << *c.conds.begin();
+        // Where no clear runs, nothing changes but rule 8's reset.
+        const auto* whole = c.want.empty() ? c.conds.count(37) ? &reset : &none : nullptr;
+        EXPECT_EQ(Run(c.conds, c.bytes, whole), c.want) << *c.conds.begin();
         // Each clear ends its group: the byte it found is 0 now.
         for (const std::string& n : c.want) {
             const u32 field = n == "BF"   ? kDataStatusBF
@@ -134,12 +141,10 @@ TEST_F(TraitClearsTest, RulesByConditionAndValue) {
 }
 
 TEST_F(TraitClearsTest, Rule8ResetsFFWhateverD5Holds) {
-    Put8(t + 0x100, 0x5B);
-    Run({37}, {0, 0, 0, 0, 0});
-    EXPECT_EQ(Peek8(t + 0xFF), 0u);
-    EXPECT_EQ(Peek8(t + 0x100), 0x5Bu) << "a byte alone";
-    Run({22}, {0, 0, 0, 0, 0});
-    EXPECT_EQ(Peek8(t + 0xFF), 0x5Au);
+    const std::vector<fentest::ChangedBytes> reset{At8(t + kDataKindReplaced, 0)}, none;
+    Run({37}, {0, 0, 0, 0, 0}, &reset); // a byte alone
+    Run({22}, {0, 0, 0, 0, 0}, &none);
+    Run({37}, {0, 0, 0, 0, 11}, &reset);
 }
 
 TEST_F(TraitClearsTest, UserOverrideLeavesRules8And9) {
@@ -153,9 +158,22 @@ TEST_F(TraitClearsTest, StatusByteReadOnlyAfterItsCondition) {
     EXPECT_TRUE(CallsTo(kBDIs).empty());
     Run({54}, {0, 0, 0, 0, 0});
     EXPECT_EQ(CallsTo(kBDIs).size(), 1u);
-    std::vector<u32> asked;
-    for (const auto& c : CallsTo(kTargetHas)) asked.push_back(c.r2);
-    EXPECT_EQ(asked, (std::vector<u32>{22, 64, 66, 41, 54, 65, 69})) << "73 only when 54 fails";
+    // Every rule asks with the user and the honour flag; 73 only when 54 fails.
+    ExpectCallsTo(TargetHasCondition_routine, {{user, target, 22, 1},
+                                               {user, target, 64, 1},
+                                               {user, target, 66, 1},
+                                               {user, target, 41, 1},
+                                               {user, target, 54, 1},
+                                               {user, target, 65, 1},
+                                               {user, target, 69, 1}});
+    // Rules 8 and 9 ask the target alone, after the condition tests' own asks.
+    const auto has = CallsTo(kHas);
+    ASSERT_GE(has.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{has.end()[-2].r0, has.end()[-2].r1, has.end()[-1].r0, has.end()[-1].r1}),
+              (std::vector<u32>{target, 37, target, 43}));
+    Run({}, {0, 0, 0, 0, 0});
+    EXPECT_EQ(CallsTo(kTargetHas).size(), 8u) << "73 asked after 54";
+    EXPECT_EQ(CallsTo(kTargetHas)[5].r2, 73u);
 }
 
 } // namespace

@@ -407,10 +407,10 @@ TEST_F(CountdownTest, ShakeWalksTheTableRow) {
     };
     for (const Case& c : {Case{0, 8, 16}, Case{3, 47, 0}, Case{2, 48, 3}, Case{1, 100, 1}}) {
         offsets.clear();
-        Fill(kShakeRecord, 6, 0xCC);
-        Call(ResetShakeRecord_routine, {kShakeRecord});
-        EXPECT_EQ(Bytes(kShakeRecord, 6), std::vector<u8>(6, 0));
-        EXPECT_EQ(Peek8(kShakeFlag), 1u);
+        Fill(kShakeRecord, 8, 0xCC);
+        Put8(kShakeFlag, 0);
+        CallChanging(ResetShakeRecord_routine, {kShakeRecord},
+                     {fentest::ZerosAt(kShakeRecord, 6), fentest::At8(kShakeFlag, 1)});
         Call(ViewShake_routine, {kShakeRecord, c.row, static_cast<u32>(c.strength), c.framesLess2});
         EXPECT_EQ(offsets, ShakeModel(c.row, c.strength, c.framesLess2)) << c.strength;
         EXPECT_EQ(Ms32(kMsViewOffsetY), 0u);
@@ -438,12 +438,11 @@ TEST_F(CountdownTest, SmallAccessors) {
     };
     for (const Case& c : {Case{-5, 0}, Case{300, 255}, Case{255, 255}, Case{0, 0}, Case{17, 17},
                           Case{static_cast<s32>(0x80000000), 0}, Case{0x7FFFFFFF, 255}}) {
-        Call(ModeRecordByte4SetClamped_routine, {static_cast<u32>(c.value)});
-        EXPECT_EQ(Peek8(kRecordB + 4), c.stored) << c.value;
+        SCOPED_TRACE(c.value);
+        CallChanging(ModeRecordByte4SetClamped_routine, {static_cast<u32>(c.value)},
+                     {fentest::At8(kRecordB + 4, c.stored)});
         EXPECT_EQ(Call(ModeRecordByte4Get_routine, {}).r0, c.stored);
     }
-    EXPECT_EQ(Bytes(kRecordB + 3, 1), std::vector<u8>{0xEE});
-    EXPECT_EQ(Bytes(kRecordB + 5, 1), std::vector<u8>{0xEE});
 
     Plant32(0x022ECB44, kGlobalB);
     Plant32(kGlobalB, 0x000001F3);
