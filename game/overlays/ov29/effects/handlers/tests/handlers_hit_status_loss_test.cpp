@@ -52,9 +52,19 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
                          << m.name << " hit " << c.hit << " draws " << c.firstDraw << " " << c.secondDraw);
             ClearChanges();
             Put8(t + kDataStatusC4, 1); // the value the clear ends
+            Put8(t + kDataC4Counter2, 0x5D);
             hit = c.hit;
             Draws(c.firstDraw, c.secondDraw);
+            PlantHitMarks();
+            // Ended before the hit, a miss too.
+            std::vector<fentest::ChangedBytes> rows = HitMarks(c.hit);
+            if (m.clearsC4)
+                rows = rows + std::vector{fentest::At8(t + kDataStatusC4, 0), fentest::At8(t + kDataC4Counter2, 0)};
+            if (c.first) rows = rows + ChangeRows(m.first);
+            if (c.second) rows = rows + ChangeRows(m.second);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x5), c.hit ? 1u : 0u);
+            ExpectBlocks(watch, rows);
             EXPECT_EQ(ChanceDraws(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
             EXPECT_EQ(Changed(m.first), c.first);
             EXPECT_EQ(Changed(m.second), c.second);
