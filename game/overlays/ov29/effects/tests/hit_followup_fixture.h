@@ -195,6 +195,16 @@ public:
                                   rows);
     }
 
+    // Handle, under a watch: both data blocks keep everything but the shared
+    // hit's marks (none when the hit did not run).
+    u32 HandleOnlyHit(const fen::Routine& handler, u32 passThrough = 0, const std::vector<u32>& stack = {}) {
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Handle(handler, passThrough, stack);
+        ExpectBlocks(watch, resolves.empty() ? std::vector<fentest::ChangedBytes>{} : HitMarks(hit));
+        return result;
+    }
+
     // A rate record [v, v] behind `pool`: the roll gives v.
     void OneValueRate(u32 pool, u32 index, s32 v) { Rate(pool, index, v, v); }
 

@@ -52,6 +52,7 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
                          << m.name << " hit " << c.hit << " draws " << c.firstDraw << " " << c.secondDraw);
             ClearChanges();
             Put8(t + kDataStatusC4, 1); // the value the clear ends
+            Put8(t + kDataC4Counter, 0x5C);
             Put8(t + kDataC4Counter2, 0x5D);
             hit = c.hit;
             Draws(c.firstDraw, c.secondDraw);
@@ -59,7 +60,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
             // Ended before the hit, a miss too.
             std::vector<fentest::ChangedBytes> rows = HitMarks(c.hit);
             if (m.clearsC4)
-                rows = rows + std::vector{fentest::At8(t + kDataStatusC4, 0), fentest::At8(t + kDataC4Counter2, 0)};
+                rows = rows + std::vector{fentest::At8(t + kDataStatusC4, 0), fentest::At8(t + kDataC4Counter, 0),
+                                          fentest::At8(t + kDataC4Counter2, 0)};
             if (c.first) rows = rows + ChangeRows(m.first);
             if (c.second) rows = rows + ChangeRows(m.second);
             fentest::MemoryWatch watch = WatchMemory();
