@@ -145,6 +145,66 @@ public:
         return false;
     }
 
+    // The bytes `c` leaves in the data blocks when it happens, the setters
+    // answering by their contracts included; taken before the run (a
+    // lowered stage from its value then).
+    std::vector<fentest::ChangedBytes> ChangeRows(Change c) {
+        const u32 t = Data(target);
+        const auto lowered = [&](u32 at, s32 by) {
+            const s32 now = S16(at) - by;
+            return std::vector{fentest::At16(at, static_cast<u32>(now < 0 ? 0 : now))};
+        };
+        switch (c) {
+        case Change::kC4Set: return {fentest::At8(t + kDataStatusC4, 1)};
+        case Change::kBFValue1: return {fentest::At8(t + kDataStatusBF, 1)};
+        case Change::kBFValue2: return {fentest::At8(t + kDataStatusBF, 2)};
+        case Change::kBFValue4: return {fentest::At8(t + kDataStatusBF, 4)};
+        case Change::kStage2CDown: return lowered(t + 0x2E, 1);
+        case Change::kStage28Down: return lowered(t + 0x2A, 1);
+        case Change::kD0Value1: return {fentest::At8(t + kDataStatusD0, 1), fentest::At8(t + kDataCounterD1, 3)};
+        case Change::kD0Value2: return {fentest::At8(t + kDataStatusD0, 2), fentest::At8(t + kDataCounterD1, 5)};
+        case Change::kC4Value7:
+            return {fentest::At8(t + kDataStatusC4, 7), fentest::At8(t + kDataC4Counter, 4),
+                    fentest::At8(t + kDataC4Counter2, 0), fentest::At32(t + kDataC4Word, 59)};
+        case Change::kFactorHalved: return {fentest::At32(t + kDataFactors + 4, 128)};
+        case Change::kUserByte15F: return {fentest::At8(Data(user) + kDataStageRequest, 1)};
+        default: return {};
+        }
+    }
+    // The shared hit's marks, planted apart from what it leaves: the user's
+    // refusal and its note, the target's hit mark.
+    void PlantHitMarks() {
+        Put8(Data(user) + kDataRefusedUse, 0x5A);
+        Put8(Data(user) + kDataRefusedNote, 0x5C);
+        Put8(Data(target) + kDataKindRequest, 0x5B);
+    }
+    // What the shared hit leaves there: refused on a miss, the target marked on a hit.
+    std::vector<fentest::ChangedBytes> HitMarks(bool landed) {
+        if (!landed) return {fentest::At8(Data(user) + kDataRefusedUse, 1)};
+        return {fentest::At8(Data(user) + kDataRefusedUse, 0), fentest::At8(Data(user) + kDataRefusedNote, 0),
+                fentest::At8(Data(target) + kDataKindRequest, 1)};
+    }
+    // The whole change of both data blocks but their status masks, which the
+    // real setters' rebuild writes (its tests see them).
+    void ExpectBlocks(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        const u32 du = Data(user), dt = Data(target);
+        watch.ExpectChangesWithin({{du, du + kDataStatusMask},
+                                   {du + kDataStatusMask + 8, du + kDataBytes},
+                                   {dt, dt + kDataStatusMask},
+                                   {dt + kDataStatusMask + 8, dt + kDataBytes}},
+                                  rows);
+    }
+
+    // Handle, under a watch: both data blocks keep everything but the shared
+    // hit's marks (none when the hit did not run).
+    u32 HandleOnlyHit(const fen::Routine& handler, u32 passThrough = 0, const std::vector<u32>& stack = {}) {
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Handle(handler, passThrough, stack);
+        ExpectBlocks(watch, resolves.empty() ? std::vector<fentest::ChangedBytes>{} : HitMarks(hit));
+        return result;
+    }
+
     // A rate record [v, v] behind `pool`: the roll gives v.
     void OneValueRate(u32 pool, u32 index, s32 v) { Rate(pool, index, v, v); }
 

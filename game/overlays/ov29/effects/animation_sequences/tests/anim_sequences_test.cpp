@@ -204,6 +204,23 @@ protected:
         const u32 at = kModeStateBlock + kMsRecords618 + 16 * s;
         return {Peek32(at), Peek32(at + 12), Peek32(at + 4)};
     }
+    // Slot s as the tracking leaves it: the handle, the kind, the entity and
+    // overlay 10's byte for the handle (its record's no-wait byte, 0 here,
+    // while it runs; -1 once it is over).
+    std::vector<fentest::ChangedBytes> SlotRows(u32 s, u32 handle, u32 entity, u32 kind, bool running) {
+        const u32 at = Ms(kMsRecords618) + 16 * s;
+        return {fentest::At32(at, handle), fentest::At32(at + 4, kind), fentest::At8(at + 8, running ? 0 : 0xFF),
+                fentest::At32(at + 12, entity)};
+    }
+    // The whole change of the tracking slots and both entities with their data.
+    void ExpectSlotsAndEntities(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{Ms(kMsRecords618), Ms(kMsRecords618) + 3 * 16},
+                                   {user, user + 184},
+                                   {target, target + 184},
+                                   {u, u + kDataBytes},
+                                   {d, d + kDataBytes}},
+                                  rows);
+    }
     u32 Run(const fen::Routine& routine, std::initializer_list<u32> args) {
         ForgetCalls();
         frames.clear();
@@ -353,7 +370,10 @@ TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
 
 TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     Record24(40, 5, 0, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1}), 0x1000u + 40);
+    // The first free slot takes the lead; the others, both entities and their data stay.
+    ExpectSlotsAndEntities(watch, SlotRows(0, 0x100, user, 5, false));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].routine, kStartLead);
     // No point: the default record's halfwords +8 and +0x0A.
@@ -448,7 +468,9 @@ TEST_F(EffectAnimTest, HitOnTheTargetWaitsWhileItRuns) {
     Record24(40, 0, 0, 6);
     HitPoint(6, 0xFF);
     runFrames = 3;
+    fentest::MemoryWatch watch = WatchMemory();
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, 0});
+    ExpectSlotsAndEntities(watch, SlotRows(0, 0x100, target, 6, true));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].routine, kStartHit);
     // The target's kind and position (pixel words shifted right, signed),
@@ -514,7 +536,9 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
     Record24(40, 0, 0, 6);
     HitPoint(6, 0xFF);
     runFrames = 2;
+    fentest::MemoryWatch watch = WatchMemory();
     Run(PlayEffectPairAnimation_routine, {user, target, kEntry});
+    ExpectSlotsAndEntities(watch, SlotRows(0, 0x100, target, 6, true) + SlotRows(1, 0x101, user, 6, true));
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0].request, (Request{40, 9, 0xFFF0, 0x200, 0x76, 0x77, 0, 0})) << "the target's";
     EXPECT_EQ(started[1].request, (Request{40, 7, 0x123, 0x678, 0x76, 0x77, 0, 0})) << "the user's";

@@ -24,6 +24,10 @@ constexpr u32 kExcluded = EffectExcludedFor_routine.address, kPooled = CallLiter
               kTryWarp = TryWarpOther_routine.address, kGridTable = CallWithGridKindTable_routine.address;
 constexpr u32 kFlight = 44;
 constexpr s32 kX0 = 10, kY0 = 8;
+constexpr u32 kEntityBytes = 184;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 class BlowTest : public DirectHandlerFixture {
 protected:
@@ -82,6 +86,16 @@ protected:
         return {static_cast<u32>(x), static_cast<u32>(y), static_cast<u32>(x) * kTileUnits + kActorOffsetX,
                 static_cast<u32>(y) * kTileUnits + kActorOffsetY};
     }
+    // The whole change of the target's record and the tiles the blow may touch.
+    void ExpectTargetAndTiles(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> rows) {
+        // The blown animation (the step byte cleared with it) in every case.
+        rows = rows + std::vector{At8(target + kEntAnimStep, 0), At8(target + kEntAnimRequest, 10)};
+        watch.ExpectChangesWithin({{target, target + kEntityBytes},
+                                   {Tile(kX0 - 1, kY0 - 1), Tile(kX0 + 2, kY0 - 1)},
+                                   {Tile(kX0 - 1, kY0), Tile(kX0 + 2, kY0)},
+                                   {Tile(kX0 - 1, kY0 + 1), Tile(kX0 + 2, kY0 + 1)}},
+                                  rows);
+    }
     u32 FlightFrames() {
         const std::vector<u32> frames = Frames();
         return static_cast<u32>(std::count(frames.begin(), frames.end(), kFlight));
@@ -91,7 +105,14 @@ protected:
 TEST_F(BlowTest, LandsOnTheDrawnNeighbour) {
     Seen();
     PlantDraws({{3, 2}, {3, 0}}); // (+1, -1)
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler254_routine, 0x11), 1u);
+    // Moved from (10, 8) into the open area 0.
+    ExpectTargetAndTiles(watch, {At16(target + kEntPrevTileX, kX0), At16(target + kEntPrevTileY, kY0),
+                                 At8(target + kEntArea, 0), At16(target + kEntTileX, 11), At16(target + kEntTileY, 7),
+                                 At32(target + kEntPixelX, 11 * kTileUnits + kActorOffsetX),
+                                 At32(target + kEntPixelY, 7 * kTileUnits + kActorOffsetY),
+                                 At32(Tile(kX0, kY0) + kTrOccupant, 0), At32(Tile(11, 7) + kTrOccupant, target)});
     EXPECT_EQ(Peek8(target + 0xAE), 10u) << "the blown animation";
     const auto tests = CallsTo(kTileTest);
     ASSERT_EQ(tests.size(), 1u);
@@ -139,7 +160,9 @@ TEST_F(BlowTest, FortyTriesWithoutATile) {
     // A multiplier of 1 keeps the stream at draws of 1: (1, 1) forty times.
     Plant32(0x022EAA8C, 1);
     PlantSeed(0x80000000);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler254_routine), 0u);
+    ExpectTargetAndTiles(watch, {});
     EXPECT_TRUE(CallsTo(kTileTest).empty());
     EXPECT_EQ(DrawsTaken(), 80u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xAC38});
@@ -162,7 +185,11 @@ TEST_F(BlowTest, ImpactHurtsTheOccupantAndTheUserAndSendsTheTargetBack) {
     Plant32(occupant + kEntKind, kKindActor);
     Place(occupant, 11, 8);
     PlantDraws({{3, 2}, {3, 1}}); // (+1, 0)
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler254_routine, 0x21), 1u);
+    // There and back: the pixel words end on the target's own tile centre.
+    ExpectTargetAndTiles(watch, {At32(target + kEntPixelX, kX0 * kTileUnits + kActorOffsetX),
+                                 At32(target + kEntPixelY, kY0 * kTileUnits + kActorOffsetY)});
     const auto out = TakeOutcomes();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].attacker, user);

@@ -11,6 +11,19 @@
 namespace handlers_exchanges_tiles_test {
 namespace {
 using namespace effect_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+constexpr u32 kEntityBytes = 184;
+// A data block but its status mask, which the real setters' rebuild writes (its tests see it).
+std::vector<std::pair<u32, u32>> BlockButMask(u32 data) {
+    return {{data, data + kDataStatusMask}, {data + kDataStatusMask + 8, data + kDataBytes}};
+}
+std::vector<std::pair<u32, u32>> operator+(std::vector<std::pair<u32, u32>> a,
+                                           const std::vector<std::pair<u32, u32>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 constexpr u32 kLower24 = AdjustTargetHalfword24_routine.address, kLower2C = LowerTargetHalfword2C_routine.address,
               kEvent = AmbientTurnUpdate_routine.address, kClearD5 = ClearStatusD5_routine.address,
@@ -64,16 +77,15 @@ TEST_F(ExchangesTilesTest, ExchangesSwapTheirFieldsSilentlyAndLogOneMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fields();
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i : c.halves)
+            rows = rows + std::vector{At16(u + kTenFields[i], 11 + i), At16(t + kTenFields[i], 1 + i)};
+        for (u32 i : c.words)
+            rows = rows + std::vector{At32(u + kWordFields[i], 0x200 + i), At32(t + kWordFields[i], 0x100 + i)};
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(c.handler), 1u);
-        for (u32 i = 0; i < 6; i++) {
-            const bool swapped = std::count(c.halves.begin(), c.halves.end(), i) != 0;
-            EXPECT_EQ(Peek16(u + kTenFields[i]), swapped ? 11 + i : 1 + i) << "halfword " << i;
-            EXPECT_EQ(Peek16(t + kTenFields[i]), swapped ? 1 + i : 11 + i) << "halfword " << i;
-        }
-        for (u32 i = 0; i < 4; i++) {
-            const bool swapped = std::count(c.words.begin(), c.words.end(), i) != 0;
-            EXPECT_EQ(Peek32(u + kWordFields[i]), swapped ? 0x200 + i : 0x100 + i) << "word " << i;
-        }
+        // Only the named fields trade places, at their widths; the blocks and the entry keep the rest.
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kEntry, kEntry + 8}}, rows);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the swaps themselves say nothing";
         std::vector<std::vector<u32>> named;
         for (const auto& n : CallsTo(kName)) named.push_back({n.r0, n.r1, n.r2});
@@ -94,10 +106,14 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
         Condition(target, 0x2A, c.guarded);
         Condition(user, 0x53, c.bypass);
         Put8(t + kDataStatusBD, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler504_routine), 1u) << "in both cases";
-        EXPECT_EQ(Peek8(t + kDataStatusBD), c.set ? 2u : 0u);
+        // The real setter's roll plus one as the count, its queued directions dropped.
+        watch.ExpectChangesWithin(BlockButMask(u) + BlockButMask(t),
+                                  c.set ? std::vector{At8(t + kDataStatusBD, 2), At8(t + kDataStatusBE, 5),
+                                                      At8(t + kDataQueued177, 0xFF), At8(t + kDataQueued178, 0xFF)}
+                                        : std::vector<fentest::ChangedBytes>{});
         if (c.set) {
-            EXPECT_EQ(Peek8(t + kDataStatusBE), 5u) << "the real setter's roll plus one";
             EXPECT_TRUE(CallsTo(kArg).empty());
         } else {
             EXPECT_EQ(Logged(), std::vector<u32>{0xDE1C});
@@ -174,8 +190,16 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         Put8(t + kDataStatusD5, c.statusD5);
         SetMs8(kMsEventByteCD38, c.tileCode);
         SetMs16(kMsEventHalvesCD3A, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler456_routine), 1u);
-        EXPECT_EQ(Peek8(t + kDataStatusD5), c.ended ? 0u : c.statusD5);
+        // Posted, then a turn counted off.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.ended) rows.push_back(At8(t + kDataStatusD5, 0));
+        if (c.event) rows.push_back(At16(Ms(kMsEventHalvesCD3A), 0x1233));
+        watch.ExpectChangesWithin(
+            BlockButMask(u) + BlockButMask(t) +
+                std::vector<std::pair<u32, u32>>{{Ms(kMsEventHalvesCD3A), Ms(kMsEventHalvesCD3A) + 2}},
+            rows);
         const auto texts = Logged();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), 0xD550u), c.ended ? 1 : 0);
         EXPECT_EQ(CallsTo(kClearD5).size(), c.ended ? 1u : 0u);
@@ -184,7 +208,6 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         const auto low = CallsTo(kLower2C)[0];
         EXPECT_EQ((std::vector<u32>{low.r0, low.r1, low.r2, low.r3}), (std::vector<u32>{user, target, 1, 0}));
         ASSERT_EQ(CallsTo(kEvent).size(), c.event ? 1u : 0u);
-        EXPECT_EQ(Ms16(kMsEventHalvesCD3A), c.event ? 0x1233u : 0u) << "posted, then a turn counted off";
         if (c.event) {
             const auto e = CallsTo(kEvent)[0];
             EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2}), (std::vector<u32>{1, 0, Ms(kMsEventBlock)}));
@@ -223,10 +246,18 @@ TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
         Plant32(tile + kTrObject, object);
         Fill(kObjectData, 4, 0);
         Put8(object + kEntActive, 7);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(c.handler), c.result);
-        EXPECT_EQ((std::vector<u32>{Peek8(kObjectData + kTodKind), Peek8(kObjectData + kTodOwner),
-                                    Peek8(object + kEntActive)}),
-                  (std::vector<u32>{c.kind, c.param, c.flag}));
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.result)
+            rows = {At8(kObjectData + kTodKind, c.kind), At8(kObjectData + kTodOwner, c.param),
+                    At8(object + kEntActive, c.flag)};
+        watch.ExpectChangesWithin({{kObjectData, kObjectData + 4},
+                                   {object, object + kEntityBytes},
+                                   {tile, tile + kTileBytes},
+                                   {u, u + kDataBytes},
+                                   {user, user + kEntityBytes}},
+                                  rows);
         EXPECT_EQ(Logged(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
         EXPECT_EQ(CallsTo(kView).size(), 1u) << "drawn again in either case";
     }

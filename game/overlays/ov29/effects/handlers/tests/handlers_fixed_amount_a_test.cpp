@@ -37,6 +37,15 @@ protected:
         EXPECT_EQ(out[0].tenth, 1u);
         EXPECT_EQ(out[0].eleventh, 0u);
     }
+    // Handle, under a watch: the amount goes to the outcome alone, neither
+    // data block nor the entry changes.
+    u32 HandleAlone(const fen::Routine& handler, u32 passThrough = 0) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Handle(handler, passThrough);
+        ExpectBlocks(watch, {});
+        watch.ExpectChangesWithin({{kEntry, kEntry + 8}}, {});
+        return result;
+    }
     static constexpr u32 kId = 20;
 };
 
@@ -45,24 +54,24 @@ TEST_F(FixedAmountTest, HalfTheTargetsPoints) {
     const struct { s32 points, amount; } cases[] = {{3, 1}, {7, 3}, {100, 50}, {-3, -1}};
     for (const auto& c : cases) {
         Points(target, c.points);
-        EXPECT_EQ(Handle(EffectHandler20_routine, 0x41), 1u) << c.points;
+        EXPECT_EQ(HandleAlone(EffectHandler20_routine, 0x41), 1u) << c.points;
         ExpectOutcome(target, static_cast<u32>(c.amount), 1, OutcomeIdFor(0x41));
         EXPECT_TRUE(Texts().empty());
     }
     // Nothing to take (rounded toward zero): the message, no outcome.
     for (s32 points : {1, 0, -1}) {
         Points(target, points);
-        EXPECT_EQ(Handle(EffectHandler20_routine), 0u) << points;
+        EXPECT_EQ(HandleAlone(EffectHandler20_routine), 0u) << points;
         EXPECT_TRUE(TakeOutcomes().empty());
         EXPECT_EQ(Texts(), std::vector<u32>{0x6318});
     }
     // A pass-through value of 0x10000 is no value: the entry's own id.
     Points(target, 10);
-    EXPECT_EQ(Handle(EffectHandler20_routine, 0x10000), 1u);
+    EXPECT_EQ(HandleAlone(EffectHandler20_routine, 0x10000), 1u);
     ExpectOutcome(target, 5, 1, kId);
     // The outcome's no-effect byte decides.
     noEffect = 1;
-    EXPECT_EQ(Handle(EffectHandler20_routine), 0u);
+    EXPECT_EQ(HandleAlone(EffectHandler20_routine), 0u);
     ExpectOutcome(target, 5, 1, kId);
 }
 
@@ -93,14 +102,14 @@ TEST_F(FixedAmountTest, AmountOfTheFirstThresholdAboveTheUsersValue) {
     for (const auto& c : cases) {
         table(c.thresholds);
         Put16(u + kDataValue0E, static_cast<u32>(c.value));
-        EXPECT_EQ(Handle(EffectHandler48_routine), 1u);
+        EXPECT_EQ(HandleAlone(EffectHandler48_routine), 1u);
         ExpectOutcome(target, c.amount, 1, kId);
     }
     // A length read as negative walks no row.
     table({5});
     Plant32(0x02326C9C, 0xFFFFFFFF);
     Put16(u + kDataValue0E, 0);
-    Handle(EffectHandler48_routine);
+    HandleAlone(EffectHandler48_routine);
     ExpectOutcome(target, 1, 1, kId);
 }
 
@@ -119,7 +128,7 @@ TEST_F(FixedAmountTest, PointsLeadOnTheTargetOrTurnedBack) {
         Points(target, c.targetPoints);
         Points(user, c.userPoints);
         Put8(d + kDataStatusD5, c.d5);
-        EXPECT_EQ(Handle(EffectHandler66_routine, 0x42), c.amount != 0 ? 1u : 0u);
+        EXPECT_EQ(HandleAlone(EffectHandler66_routine, 0x42), c.amount != 0 ? 1u : 0u);
         ExpectOutcome(c.userIsVictim ? user : target, c.amount, 0, OutcomeIdFor(0x42));
     }
 }
@@ -136,7 +145,7 @@ TEST_F(FixedAmountTest, CappedDoubleOfTheUsersCounterWithItsOwnOutcomeId) {
     for (const auto& c : cases) {
         Plant32(u + 0xB8, c.counter);
         Plant32(0x0232702C, c.cap);
-        EXPECT_EQ(Handle(EffectHandler357_routine, 0x43), c.amount != 0 ? 1u : 0u) << c.counter;
+        EXPECT_EQ(HandleAlone(EffectHandler357_routine, 0x43), c.amount != 0 ? 1u : 0u) << c.counter;
         ExpectOutcome(target, c.amount, 1, 0x1F4);
         EXPECT_TRUE(classified.empty()) << "no outcome id of the pass-through value";
     }

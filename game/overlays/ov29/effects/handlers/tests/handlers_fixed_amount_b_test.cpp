@@ -35,6 +35,14 @@ protected:
             at += 4;
         }
     }
+    // Run, under a watch: the amount goes to the outcome alone, neither data
+    // block nor the entry changes.
+    u32 RunAlone(const fen::Routine& handler) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(handler);
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kEntry, kEntry + 8}}, {});
+        return result;
+    }
     // One call's words as ApplyAmountOutcome saw them, the flag's address
     // taken from the call itself.
     std::vector<u32> Single(u32 amount, u32 k2, u32 k3) {
@@ -68,13 +76,13 @@ TEST_F(FixedAmountBTest, TheFirstThresholdTheUsersValueStaysBelowGivesTheAmount)
         Put16(u + kDataValue0E, static_cast<u32>(c.value));
         outcomes.clear();
         Forget();
-        EXPECT_EQ(Run(EffectHandler328_routine), 1u);
+        EXPECT_EQ(RunAlone(EffectHandler328_routine), 1u);
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].Words(), Single(c.amount, 2, 7));
     }
     noEffect = 1;
     outcomes.clear();
-    EXPECT_EQ(Run(EffectHandler328_routine), 0u) << "the outcome flag set";
+    EXPECT_EQ(RunAlone(EffectHandler328_routine), 0u) << "the outcome flag set";
 }
 
 TEST_F(FixedAmountBTest, AVariableAConstantAndAKindEntryAsTheAmount) {
@@ -98,7 +106,7 @@ TEST_F(FixedAmountBTest, AVariableAConstantAndAKindEntryAsTheAmount) {
             noEffect = b;
             outcomes.clear();
             Forget();
-            EXPECT_EQ(Run(c.handler), 1 - b);
+            EXPECT_EQ(RunAlone(c.handler), 1 - b);
             ASSERT_EQ(outcomes.size(), 1u);
             EXPECT_EQ(outcomes[0].Words(), Single(c.amount, 4, 8));
             EXPECT_EQ(Peek8(outcomes[0].flagAddress), 1 - b);
@@ -136,7 +144,7 @@ TEST_F(FixedAmountBTest, TheTargetDownToOnePointAndHalfTheUsersPointsOnItself) {
         blockedByCall = {c.blockedA, c.blockedB};
         amounts.clear();
         Forget();
-        EXPECT_EQ(Run(EffectHandler383_routine), c.result);
+        EXPECT_EQ(RunAlone(EffectHandler383_routine), c.result);
         ASSERT_EQ(amounts.size(), 2u);
         const u32 flagA = amounts[0][4], flagB = amounts[1][4];
         EXPECT_EQ(amounts[0], (std::vector<u32>{user, target, c.a, 0, flagA, 0, 3, 383, 0, 0, 0}));

@@ -82,7 +82,10 @@ TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
         noEffect = c.blocked;
         outcomes.clear();
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler216_routine), c.result);
+        // The amount goes to the outcome alone.
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kEntry, kEntry + 8}}, {});
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].Words(), (std::vector<u32>{user, target, c.grade, 1, FlagAt(), 3, 9, 216, 0, 1, 0}));
         EXPECT_LT(FlagAt(), callSp);
@@ -110,7 +113,15 @@ TEST_F(FixedAreaAnimTest, TheLiftShowRunsInOrderForATargetInView) {
     });
     // The grade changed under the show: the amount is the one read before it.
     Ov29Fake(kSlotWait, [this](u32*) { Put8(u + kDataLevel, 99); });
+    Put8(t + kDataLiftMode, 0x5A);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler170_routine), 1u);
+    // The target turned to the shown animation, lifted and set down again;
+    // the doubles' own progress word and grade as they left them.
+    watch.ExpectChangesWithin({{target, target + 184}, {u, u + kDataBytes}, {t, t + kDataBytes}},
+                              {fentest::At8(target + kEntAnimStep, 0), fentest::At8(target + kEntAnimRequest, 12),
+                               fentest::At8(target + kEntFacingRequest, 1), fentest::At8(t + kDataLiftMode, 0),
+                               fentest::At32(t + kDataProgress, 0), fentest::At8(u + kDataLevel, 99)});
     EXPECT_EQ(Show(), (std::vector<std::vector<u32>>{{kAnimDirect, target, 12, 1},
                                                      {kLift, target, 1},
                                                      {kSound, target, 0x1F3},

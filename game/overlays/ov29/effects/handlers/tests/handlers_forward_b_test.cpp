@@ -118,25 +118,38 @@ TEST_F(ForwardBTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
 }
 
 TEST_F(ForwardBTest, TheRealRoutinesDidTheirWork) {
+    using fentest::At8;
     const struct {
         const char* name;
         fen::Routine handler;
         u32 field, value;
+        std::vector<fentest::ChangedBytes> with; // the counters the setter rolls (one value each: 2) and clears
     } cases[] = {
-        {"334: +0xD8 value 3", EffectHandler334_routine, kDataByteD8, 3},
-        {"338: +0xD5 value 1", EffectHandler338_routine, kDataStatusD5, 1},
-        {"365: +0xD5 value 10", EffectHandler365_routine, kDataStatusD5, 10},
-        {"384: +0xF3 value 1", EffectHandler384_routine, kDataStatusF3, 1},
-        {"386: +0xFA", EffectHandler386_routine, kDataFlagFA, 1},
-        {"387: +0xF9", EffectHandler387_routine, kDataFlagF9, 1},
-        {"396: +0xD0 value 4", EffectHandler396_routine, kDataStatusD0, 4},
+        {"334: +0xD8 value 3",
+         EffectHandler334_routine,
+         kDataByteD8,
+         3,
+         {At8(t + kDataCounterDB, 2), At8(t + kDataByteDC, 0)}},
+        {"338: +0xD5 value 1", EffectHandler338_routine, kDataStatusD5, 1, {At8(t + kDataStatusD5 + 1, 2)}},
+        {"365: +0xD5 value 10", EffectHandler365_routine, kDataStatusD5, 10, {At8(t + kDataStatusD5 + 1, 2)}},
+        {"384: +0xF3 value 1", EffectHandler384_routine, kDataStatusF3, 1, {At8(t + kDataStatusF3 + 1, 2)}},
+        {"386: +0xFA", EffectHandler386_routine, kDataFlagFA, 1, {}},
+        {"387: +0xF9", EffectHandler387_routine, kDataFlagF9, 1, {}},
+        {"396: +0xD0 value 4", EffectHandler396_routine, kDataStatusD0, 4, {At8(t + kDataCounterD1, 2)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Put8(t + c.field, 0);
+        for (const auto& w : c.with) Put8(w.address, 0x5A);
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(c.handler), 1u);
-        EXPECT_EQ(Peek8(t + c.field), c.value);
+        // Both blocks whole but the status masks the real setters rebuild (their tests see them).
+        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
+                                   {u + kDataStatusMask + 8, u + kDataBytes},
+                                   {t, t + kDataStatusMask},
+                                   {t + kDataStatusMask + 8, t + kDataBytes}},
+                                  std::vector{fentest::At8(t + c.field, c.value)} + c.with);
         EXPECT_FALSE(Texts().empty()) << "the setter's own message";
     }
     // 343: the stage, then a stack of the +0x114 counters with its message on.

@@ -115,10 +115,12 @@ TEST_F(ForwardCTest, TheUsersOwnFieldsExchangedWithItsMessage) {
     Put16(u + 0x28, 17);
     Plant32(u + 0x34, 0x180);
     Plant32(u + 0x3C, 0x80);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E0E4_routine), 1u);
-    EXPECT_EQ((std::vector<u32>{Peek16(u + 0x24), Peek16(u + 0x28), Peek32(u + 0x34), Peek32(u + 0x3C)}),
-              (std::vector<u32>{17, 3, 0x80, 0x180}));
-    EXPECT_EQ(S16(t + 0x24), 10) << "the target's fields stay";
+    // The user's two pairs at their widths; the target's fields stay.
+    watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}},
+                              {fentest::At16(u + 0x24, 17), fentest::At16(u + 0x28, 3), fentest::At32(u + 0x34, 0x80),
+                               fentest::At32(u + 0x3C, 0x180)});
     EXPECT_EQ(Texts(), std::vector<u32>{0xF30});
 }
 
@@ -152,8 +154,11 @@ TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
         Fill(kGameRecords, 50 * 6, 0);
         GameRec(3, flagged ? 0x09 : 0x01, 0, 1, 2);
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler422_routine), flagged);
-        EXPECT_EQ(Peek8(kGameRecords + 6 * 3), 0x01u);
+        // Flag 3 cleared in that record alone.
+        watch.ExpectChangesWithin({{kGameRecords, kGameRecords + 50 * 6}},
+                                  {fentest::At8(kGameRecords + 6 * 3, 0x01)});
         EXPECT_TRUE(Logged().empty()) << "nothing logged while muted";
         EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u) << "unmuted after it, whatever it gave";
         EXPECT_EQ(Args(EffectHandler378_routine),

@@ -93,29 +93,47 @@ TEST_F(ForwardOrHitTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndRepo
 
 TEST_F(ForwardOrHitTest, TheRealRoutinesDidTheirWork) {
     const u32 t = Data(target), u = Data(user);
+    using fentest::At8;
+    // Each status with the counters its setter rolls (one value each: 2) and clears.
     const struct {
         const char* name;
         fen::Routine handler;
         u32 data, field, value;
+        std::vector<fentest::ChangedBytes> with;
     } cases[] = {
-        {"233: +0xC4 value 5", EffectHandler233_routine, t, kDataStatusC4, 5},
-        {"256: +0xEC value 3", EffectHandler256_routine, t, kDataStatusEC, 3},
-        {"259: +0xD5 value 3", EffectHandler259_routine, t, kDataStatusD5, 3},
-        {"298: +0xD5 value 5", EffectHandler298_routine, t, kDataStatusD5, 5},
-        {"301: +0xD5 value 7", EffectHandler301_routine, t, kDataStatusD5, 7},
-        {"316: +0xD5 value 8", EffectHandler316_routine, t, kDataStatusD5, 8},
-        {"102: +0xD8 value 2", EffectHandler102_routine, t, kDataByteD8, 2},
-        {"313: the user's +0xE0 value 2", EffectHandler313_routine, u, kDataStatusE0, 2},
-        {"281: +0xBF value 4", EffectHandler281_routine, t, kDataStatusBF, 4},
+        {"233: +0xC4 value 5",
+         EffectHandler233_routine,
+         t,
+         kDataStatusC4,
+         5,
+         {At8(t + kDataC4Counter, 2), At8(t + kDataC4Counter2, 0)}},
+        {"256: +0xEC value 3", EffectHandler256_routine, t, kDataStatusEC, 3, {At8(t + kDataCounterED, 2)}},
+        {"259: +0xD5 value 3", EffectHandler259_routine, t, kDataStatusD5, 3, {At8(t + kDataStatusD5 + 1, 2)}},
+        {"298: +0xD5 value 5", EffectHandler298_routine, t, kDataStatusD5, 5, {At8(t + kDataStatusD5 + 1, 2)}},
+        {"301: +0xD5 value 7", EffectHandler301_routine, t, kDataStatusD5, 7, {At8(t + kDataStatusD5 + 1, 2)}},
+        {"316: +0xD5 value 8", EffectHandler316_routine, t, kDataStatusD5, 8, {At8(t + kDataStatusD5 + 1, 2)}},
+        {"102: +0xD8 value 2",
+         EffectHandler102_routine,
+         t,
+         kDataByteD8,
+         2,
+         {At8(t + kDataD8Side, 0), At8(t + kDataD8Cause, 1), At8(t + kDataCounterDB, 2), At8(t + kDataByteDC, 0)}},
+        {"313: the user's +0xE0 value 2",
+         EffectHandler313_routine,
+         u,
+         kDataStatusE0,
+         2,
+         {At8(u + kDataE0Slot, 0xFF), At8(u + kDataCounterE9, 2), At8(u + kDataByteEA, 0)}},
+        {"281: +0xBF value 4", EffectHandler281_routine, t, kDataStatusBF, 4, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Put8(c.data + c.field, 0);
+        for (const auto& w : c.with) Put8(w.address, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(c.handler, kPass), 1u);
-        EXPECT_EQ(Peek8(c.data + c.field), c.value);
+        ExpectBlocks(watch, std::vector{At8(c.data + c.field, c.value)} + c.with);
     }
-    // 102: the cause 1 beside it.
-    EXPECT_EQ(Peek8(t + kDataD8Cause), 1u);
     // 293: the target's own counter +0x106.
     Put8(t + kDataByte106, 0);
     EXPECT_EQ(RunHandler(EffectHandler293_routine, kPass), 1u);
@@ -212,7 +230,10 @@ TEST_F(ForwardOrHitTest, TheHitOnlyHandlersReportTheHitOr1) {
             Forget();
             resolves.clear();
             applies.clear();
+            PlantHitMarks();
+            fentest::MemoryWatch watch = WatchMemory();
             const u32 result = CallWith(h.address, {user, target, entry, kPass}).r0;
+            ExpectBlocks(watch, HitMarks(landed));
             EXPECT_EQ(result, h.always1 || (landed && dealt != 0) ? 1u : 0u);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);

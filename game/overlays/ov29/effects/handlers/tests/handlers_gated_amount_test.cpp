@@ -69,22 +69,31 @@ protected:
         ASSERT_EQ(gate.size(), 1u);
         EXPECT_EQ((std::vector<u32>{gate[0].r0, gate[0].r1, gate[0].r2}), (std::vector<u32>{user, target, 4}));
     }
+    // Handle, under a watch: the amount goes to the outcome alone, neither
+    // data block nor the entry changes.
+    u32 HandleAlone(const fen::Routine& handler, u32 passThrough) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Handle(handler, passThrough);
+        ExpectBlocks(watch, {});
+        watch.ExpectChangesWithin({{kEntry, kEntry + 8}}, {});
+        return result;
+    }
     static constexpr u32 kId = 150;
 };
 
 TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
-    EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 1u);
+    EXPECT_EQ(HandleAlone(EffectHandler150_routine, 0x51), 1u);
     ExpectOutcome(30, 0);
     ExpectGateAsked();
     EXPECT_TRUE(Texts().empty());
     SetMatchup(0);
-    EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 0u);
+    EXPECT_EQ(HandleAlone(EffectHandler150_routine, 0x51), 0u);
     EXPECT_TRUE(TakeOutcomes().empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0x8C6C});
     // The outcome's no-effect byte decides.
     SetMatchup(2);
     noEffect = 1;
-    EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 0u);
+    EXPECT_EQ(HandleAlone(EffectHandler150_routine, 0x51), 0u);
     ExpectOutcome(30, 0);
 }
 
@@ -108,7 +117,7 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
         if (c.trait55) Trait55();
         held.clear();
         if (c.user83) held[user] = {83};
-        EXPECT_EQ(Handle(EffectHandler131_routine, 0x51), c.applied ? 1u : 0u);
+        EXPECT_EQ(HandleAlone(EffectHandler131_routine, 0x51), c.applied ? 1u : 0u);
         EXPECT_EQ(CallsTo(kTest55).size(), c.test55Calls);
         ExpectGateAsked();
         if (c.applied) {
@@ -124,12 +133,12 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
 TEST_F(GatedAmountTest, UngatedAmountIsTheSignedHalfword) {
     SetMatchup(0); // no gate is asked
     PlantVariable(0x02328DE0, 0xFFF0);
-    EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 1u);
+    EXPECT_EQ(HandleAlone(EffectHandler152_routine, 0x51), 1u);
     ExpectOutcome(0xFFFFFFF0, 0);
     EXPECT_TRUE(CallsTo(kGate).empty());
     PlantVariable(0x02328DE0, 25);
     noEffect = 3;
-    EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 0u);
+    EXPECT_EQ(HandleAlone(EffectHandler152_routine, 0x51), 0u);
     ExpectOutcome(25, 0);
 }
 

@@ -56,7 +56,7 @@ protected:
 TEST_F(HitCountPowerTest, TheModelHitsAtThePlainPower) {
     for (bool landed : {true, false}) {
         hit = landed;
-        EXPECT_EQ(Handle(Ov29EffectHandler_0232DD88_routine, 0x9), landed ? 1u : 0u);
+        EXPECT_EQ(HandleOnlyHit(Ov29EffectHandler_0232DD88_routine, 0x9), landed ? 1u : 0u);
         EXPECT_EQ(Power(), 0x100u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went on";
     }
@@ -87,7 +87,7 @@ TEST_F(HitCountPowerTest, Id457HitsHarderTheFewerUsesTheEntryHasLeft) {
         Put16(entry + kEeState, c.flags);
         Put8(entry + kEeUses, c.uses);
         hit = c.hit;
-        EXPECT_EQ(Handle(EffectHandler457_routine, 0x2), 1u);
+        EXPECT_EQ(HandleOnlyHit(EffectHandler457_routine, 0x2), 1u);
         EXPECT_EQ(Power(), c.power);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
     }
@@ -121,7 +121,7 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
         SCOPED_TRACE(c.name);
         Maximum(t, c.bonus, c.base, c.points);
         hit = c.hit;
-        EXPECT_EQ(Handle(*c.handler), c.result);
+        EXPECT_EQ(HandleOnlyHit(*c.handler), c.result);
         EXPECT_EQ(Power(), c.power);
     }
     // A cap at the bottom of the word: the doubled and tripled maximum wrap as
@@ -133,7 +133,7 @@ TEST_F(HitCountPowerTest, Ids469And474ChooseThePowerByTheTargetsPointsAgainstIts
     } wrap[] = {{0, 0xA0}, {1, 0xC0}, {-0x7FFF, 0xA0}};
     for (const auto& c : wrap) {
         Maximum(t, 0, 40, c.points);
-        EXPECT_EQ(Handle(EffectHandler474_routine), 1u);
+        EXPECT_EQ(HandleOnlyHit(EffectHandler474_routine), 1u);
         EXPECT_EQ(Power(), c.power) << c.points;
     }
 }
@@ -153,7 +153,7 @@ TEST_F(HitCountPowerTest, Id475DoublesWithItsMessageWhileTheUsersLevelWordIsZero
         Plant32(u + kDataLevel110, c.level);
         Plant32(t + kDataLevel110, c.level ^ 1); // the target's word is not read
         hit = c.hit;
-        EXPECT_EQ(Handle(EffectHandler475_routine), c.hit ? 1u : 0u) << c.level;
+        EXPECT_EQ(HandleOnlyHit(EffectHandler475_routine), c.hit ? 1u : 0u) << c.level;
         EXPECT_EQ(Power(), c.power);
         EXPECT_EQ(Logged(), c.texts);
     }
@@ -186,7 +186,7 @@ TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
         }
         Put8(entry + kEeUses, c.ownUses);
         amount = c.dealt;
-        EXPECT_EQ(Handle(EffectHandler497_routine), c.result);
+        EXPECT_EQ(HandleOnlyHit(EffectHandler497_routine), c.result);
         EXPECT_EQ(Power(), c.power);
         if (c.power == 0) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xDD74});

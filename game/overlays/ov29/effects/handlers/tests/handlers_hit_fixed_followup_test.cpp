@@ -3,6 +3,8 @@
 // their contracts on the user itself, the real clear of +0xD5 value 7, the
 // real +0xD2 setter and clear of the charge turn, and the real take-over of a
 // held record behind its chain of tests.
+#include <algorithm>
+
 #include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_fixed_followup_test {
@@ -43,7 +45,18 @@ TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
         for (bool landed : {true, false}) {
             SCOPED_TRACE(std::string(m.name) + (landed ? " hit" : " miss"));
             hit = landed;
+            PlantHitMarks();
+            // The lowerings' own stage halfwords (their contracts: signed, never below 0).
+            std::vector<fentest::ChangedBytes> rows = HitMarks(landed);
+            if (landed && m.callee != k119)
+                for (const auto& a : m.args) {
+                    const u32 at = Data(a[1]) + (m.callee == kLower28 ? 0x28 : 0x24) + 2 * a[2];
+                    rows.push_back(
+                        fentest::At16(at, static_cast<u32>(std::max(S16(at) - static_cast<s32>(a[3]), 0))));
+                }
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x3, {0}), landed ? 1u : 0u);
+            ExpectBlocks(watch, rows);
             EXPECT_EQ(Args(m.callee, m.stackWords), landed ? m.args : std::vector<std::vector<u32>>{});
             EXPECT_EQ(resolves[0].power, 0x100u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
@@ -54,8 +67,12 @@ TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
         for (bool landed : {true, false}) {
             hit = landed;
             Put8(t + kDataStatusD5, value);
+            PlantHitMarks();
+            std::vector<fentest::ChangedBytes> rows = HitMarks(landed);
+            if (landed && value == 7) rows.push_back(fentest::At8(t + kDataStatusD5, 0));
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(Ov29EffectHandler_0232E0F8_routine), landed ? 1u : 0u);
-            EXPECT_EQ(Peek8(t + kDataStatusD5), landed && value == 7 ? 0u : value) << value << " " << landed;
+            ExpectBlocks(watch, rows);
         }
     }
     // E67C lowers only while the low halfword of its fifth word is 0.

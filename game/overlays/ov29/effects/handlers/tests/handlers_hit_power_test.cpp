@@ -43,7 +43,7 @@ TEST_F(HitPowerTest, Ids57And67DoubleOrTakeTheGamesPowerByOneStatusByte) {
         Put8(other + c.field, 7); // the other entity's byte is not read
         for (bool landed : {true, false}) {
             hit = landed;
-            EXPECT_EQ(Handle(c.handler, 0x11), landed ? 1u : 0u);
+            EXPECT_EQ(HandleOnlyHit(c.handler, 0x11), landed ? 1u : 0u);
             EXPECT_EQ(Power(), c.power);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         }
@@ -52,7 +52,7 @@ TEST_F(HitPowerTest, Ids57And67DoubleOrTakeTheGamesPowerByOneStatusByte) {
     }
     // An outcome of no amount counts as no hit.
     amount = 0;
-    EXPECT_EQ(Handle(EffectHandler57_routine), 0u);
+    EXPECT_EQ(HandleOnlyHit(EffectHandler57_routine), 0u);
 }
 
 TEST_F(HitPowerTest, Id31TakesItsTypeAndPowerFromTheTablesOfTheActionTileCode) {
@@ -70,14 +70,21 @@ TEST_F(HitPowerTest, Id31TakesItsTypeAndPowerFromTheTablesOfTheActionTileCode) {
             SetMs8(kMsEventByteCD38, code);
             hit = landed;
             Put8(t + kDataStatusC4, 1);
+            Put8(t + kDataC4Counter, 0x5A);
+            Put8(t + kDataC4Counter2, 0x5B);
+            PlantHitMarks();
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(EffectHandler31_routine, 0x21), landed ? 1u : 0u);
+            // +0xC4 value 1 ended with both its counters; the typed hit's marks.
+            ExpectBlocks(watch, HitMarks(landed) + std::vector{fentest::At8(t + kDataStatusC4, 0),
+                                                               fentest::At8(t + kDataC4Counter, 0),
+                                                               fentest::At8(t + kDataC4Counter2, 0)});
             ASSERT_EQ(typedHits.size(), 1u);
             EXPECT_EQ(typedHits[0].args, (std::vector<u32>{user, target, typeOf[code], entry, powerOf[code], 0x21}));
             ASSERT_EQ(resolves.size(), 1u) << "the typed hit's own resolution";
             EXPECT_EQ(resolves[0].type, typeOf[code]);
             EXPECT_EQ(resolves[0].power, powerOf[code]);
             EXPECT_EQ(CallsTo(kTileClass).at(0).r0, user) << "the user's code";
-            EXPECT_EQ(Peek8(t + kDataStatusC4), 0u) << "+0xC4 value 1 ended";
             const auto order = CallOrder();
             EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address),
                       std::find(order.begin(), order.end(), kTypedHit));
@@ -110,11 +117,11 @@ TEST_F(HitPowerTest, Id77TakesThePowerOfTheQuarterOfTheCappedMaximum) {
         Put16(u + kDataPoints, static_cast<u32>(c.current));
         Put16(t + kDataPoints, 1); // the target's points are not read
         Plant32(0x02327644, c.cap);
-        EXPECT_EQ(Handle(EffectHandler77_routine), 1u);
+        EXPECT_EQ(HandleOnlyHit(EffectHandler77_routine), 1u);
         EXPECT_EQ(Power(), powerOf[c.quarter]);
     }
     hit = false;
-    EXPECT_EQ(Handle(EffectHandler77_routine), 0u);
+    EXPECT_EQ(HandleOnlyHit(EffectHandler77_routine), 0u);
 }
 
 TEST_F(HitPowerTest, Id78DoublesAgainstBFValue4AndEndsItWhetherOrNotItLands) {

@@ -35,11 +35,12 @@ struct Preparation {
     const char* name;
     fen::Routine handler;
     u32 value, textPool, powerPool, percentPool;
+    u32 lift; // the lift mode the real +0xD2 setter gives the value
 };
 const Preparation kPreparations[] = {
-    {"153", EffectHandler153_routine, 7, 0x02328E70, 0x02328E6C, 0},
-    {"156", EffectHandler156_routine, 9, 0x02328F90, 0x02328F8C, 0},
-    {"205", EffectHandler205_routine, 8, 0x02329B64, 0x02329B5C, 0x02329B60},
+    {"153", EffectHandler153_routine, 7, 0x02328E70, 0x02328E6C, 0, 1},
+    {"156", EffectHandler156_routine, 9, 0x02328F90, 0x02328F8C, 0, 2},
+    {"205", EffectHandler205_routine, 8, 0x02329B64, 0x02329B5C, 0x02329B60, 1},
 };
 
 TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
@@ -54,22 +55,35 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
             SCOPED_TRACE(landed ? "hit" : "miss");
             // First use: the preparation value with its message, no hit.
             Put8(u + kDataStatusD2, 0);
+            Put8(u + kDataLiftMode, 0x5A);
+            Put8(u + kDataNoD2Clear, 0x5B);
             hit = landed;
+            PlantHitMarks();
+            fentest::MemoryWatch first = WatchMemory();
             EXPECT_EQ(RunHandler(p.handler, kPass), 1u);
             EXPECT_TRUE(resolves.empty());
-            EXPECT_EQ(Peek8(u + kDataStatusD2), p.value);
-            EXPECT_EQ(Peek8(Data(target) + kDataStatusD2), 0u) << "the user prepares, not the target";
+            // The user prepares, not the target; the real setter's lift and +0xD2 marks with it.
+            ExpectBlocks(first, {fentest::At8(u + kDataStatusD2, p.value), fentest::At8(u + kDataLiftMode, p.lift),
+                                 fentest::At8(u + kDataNoD2Clear, 1)});
             EXPECT_EQ(Logged(), std::vector<u32>{p.textPool & 0xFFFF});
             const auto set = Args(SetStatusD2_routine);
             ASSERT_EQ(set.size(), 1u);
             EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
                       (std::vector<u32>{user, user, p.value, entry}));
             // Second use: the hit at the word's power, the value ended after a miss too.
+            // 205's sure chance after a hit: +0xBF value 4 on the target.
+            Put8(Data(target) + kDataStatusBF, 0);
+            const auto status =
+                landed && p.percentPool != 0 ? ChangeRows(Change::kBFValue4) : std::vector<fentest::ChangedBytes>{};
+            fentest::MemoryWatch second = WatchMemory();
             EXPECT_EQ(RunHandler(p.handler, kPass), landed ? 1u : 0u);
+            ExpectBlocks(second,
+                         HitMarks(landed) + status +
+                             std::vector{fentest::At8(u + kDataStatusD2, 0), fentest::At8(u + kDataLiftMode, 0),
+                                         fentest::At8(u + kDataNoD2Clear, 0)});
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, power);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
             ASSERT_EQ(Count(ClearStatusD2_routine), 1u);
             EXPECT_EQ(CallsTo(ClearStatusD2_routine.address)[0].r0, user);
             EXPECT_EQ(Count(SetStatusD2_routine), 0u);

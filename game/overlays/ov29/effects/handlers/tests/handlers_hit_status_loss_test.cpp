@@ -52,9 +52,21 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
                          << m.name << " hit " << c.hit << " draws " << c.firstDraw << " " << c.secondDraw);
             ClearChanges();
             Put8(t + kDataStatusC4, 1); // the value the clear ends
+            Put8(t + kDataC4Counter, 0x5C);
+            Put8(t + kDataC4Counter2, 0x5D);
             hit = c.hit;
             Draws(c.firstDraw, c.secondDraw);
+            PlantHitMarks();
+            // Ended before the hit, a miss too.
+            std::vector<fentest::ChangedBytes> rows = HitMarks(c.hit);
+            if (m.clearsC4)
+                rows = rows + std::vector{fentest::At8(t + kDataStatusC4, 0), fentest::At8(t + kDataC4Counter, 0),
+                                          fentest::At8(t + kDataC4Counter2, 0)};
+            if (c.first) rows = rows + ChangeRows(m.first);
+            if (c.second) rows = rows + ChangeRows(m.second);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x5), c.hit ? 1u : 0u);
+            ExpectBlocks(watch, rows);
             EXPECT_EQ(ChanceDraws(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
             EXPECT_EQ(Changed(m.first), c.first);
             EXPECT_EQ(Changed(m.second), c.second);
@@ -85,9 +97,22 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         ChanceDraw(c.draw);
         Put16(u + 0x26, 10);
         Put16(t + 0x26, 10);
+        Put8(u + kDataRefusedUse, 0x5A);
+        Put8(u + kDataRefusedNote, 0x5C);
+        Put8(t + kDataKindRequest, 0x5B);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler489_routine), c.hit ? 1u : 0u);
-        EXPECT_EQ(S16(u + 0x26), c.raised ? 11 : 10);
-        EXPECT_EQ(S16(t + 0x26), 10) << "not the target's";
+        // The user's own stage, not the target's; the shared hit's marks of
+        // the user's refusal and of the target hit.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(u + kDataRefusedUse, c.hit ? 0 : 1)};
+        if (c.hit)
+            rows = rows + std::vector{fentest::At8(u + kDataRefusedNote, 0), fentest::At8(t + kDataKindRequest, 1)};
+        if (c.raised) rows.push_back(fentest::At16(u + 0x26, 11));
+        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
+                                   {u + kDataStatusMask + 8, u + kDataBytes},
+                                   {t, t + kDataStatusMask},
+                                   {t + kDataStatusMask + 8, t + kDataBytes}},
+                                  rows);
         if (!c.hit) continue;
         const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
         ASSERT_EQ(chance.size(), 1u);

@@ -69,9 +69,14 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "hit " << c.hit << " draw " << c.draw);
             ClearChanges();
+            PlantHitMarks();
             hit = c.hit;
             ChanceDraw(c.draw);
+            const auto rows =
+                HitMarks(c.hit) + (c.changes ? ChangeRows(m.change) : std::vector<fentest::ChangedBytes>{});
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x30), c.result);
+            ExpectBlocks(watch, rows);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);

@@ -97,15 +97,16 @@ TEST_F(SettersValuesTest, TheRealSettersAndStageRoutinesDidTheirWork) {
         fen::Routine handler;
         u32 field, before, after; // a byte, or (stage fields) an s16
         bool stage;
+        u32 count; // the rolled count's byte after the status (2), or 0
     } cases[] = {
-        {"13: +0xD0 value 2", EffectHandler13_routine, kDataStatusD0, 0, 2, false},
-        {"172: +0xD0 value 5", EffectHandler172_routine, kDataStatusD0, 0, 5, false},
-        {"184: +0xD5 value 12", EffectHandler184_routine, kDataStatusD5, 0, 12, false},
-        {"225: +0xD5 value 6", EffectHandler225_routine, kDataStatusD5, 0, 6, false},
-        {"169: stage +0x2E up 1", EffectHandler169_routine, 0x2E, 10, 11, true},
-        {"181: stage +0x26 up 2", EffectHandler181_routine, 0x26, 10, 12, true},
-        {"186: stage +0x28 up 2", EffectHandler186_routine, 0x28, 19, 20, true},
-        {"215: stage +0x2A up 2", EffectHandler215_routine, 0x2A, 10, 12, true},
+        {"13: +0xD0 value 2", EffectHandler13_routine, kDataStatusD0, 0, 2, false, kDataStatusD0 + 1},
+        {"172: +0xD0 value 5", EffectHandler172_routine, kDataStatusD0, 0, 5, false, 0},
+        {"184: +0xD5 value 12", EffectHandler184_routine, kDataStatusD5, 0, 12, false, kDataStatusD5 + 1},
+        {"225: +0xD5 value 6", EffectHandler225_routine, kDataStatusD5, 0, 6, false, 0},
+        {"169: stage +0x2E up 1", EffectHandler169_routine, 0x2E, 10, 11, true, 0},
+        {"181: stage +0x26 up 2", EffectHandler181_routine, 0x26, 10, 12, true, 0},
+        {"186: stage +0x28 up 2", EffectHandler186_routine, 0x28, 19, 20, true, 0},
+        {"215: stage +0x2A up 2", EffectHandler215_routine, 0x2A, 10, 12, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,8 +114,16 @@ TEST_F(SettersValuesTest, TheRealSettersAndStageRoutinesDidTheirWork) {
             Put16(t + c.field, c.before);
         else
             Put8(t + c.field, c.before);
+        if (c.count) Put8(t + c.count, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(c.handler), 1u);
-        EXPECT_EQ(c.stage ? static_cast<u32>(Stage(c.field)) : Peek8(t + c.field), c.after);
+        // Nothing else of either block but the status mask the real setters
+        // rebuild (their tests see it): the user's least of all.
+        std::vector<fentest::ChangedBytes> rows{c.stage ? fentest::At16(t + c.field, c.after)
+                                                        : fentest::At8(t + c.field, c.after)};
+        if (c.count) rows.push_back(fentest::At8(t + c.count, 2));
+        watch.ExpectChangesWithin(
+            {{u, u + kDataBytes}, {t, t + kDataStatusMask}, {t + kDataStatusMask + 8, t + kDataBytes}}, rows);
         EXPECT_FALSE(Texts().empty()) << "the routine's own message";
     }
 }

@@ -16,12 +16,26 @@ class ChanceTest : public EffectFixture {
 protected:
     u32 OnTarget(u32 percent, u32 who = 0) {
         Forget();
-        return Call(EffectChanceOnTarget_routine, {user, who ? who : target, percent, 0xDEAD}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 passed = Call(EffectChanceOnTarget_routine, {user, who ? who : target, percent, 0xDEAD}).r0;
+        ExpectRecordsKept(watch);
+        return passed;
     }
     u32 OnUser(u32 percent) {
         Forget();
-        return Call(EffectChanceOnUser_routine, {user, percent}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 passed = Call(EffectChanceOnUser_routine, {user, percent}).r0;
+        ExpectRecordsKept(watch);
+        return passed;
     }
+    // A test changes neither entity nor its data block (the generator's state
+    // is the draws' own).
+    void ExpectRecordsKept(fentest::MemoryWatch& watch) {
+        watch.ExpectChangesWithin(
+            {{user, user + kEntityBytes}, {target, target + kEntityBytes}, {u, u + kDataBytes}, {t, t + kDataBytes}},
+            {});
+    }
+    static constexpr u32 kEntityBytes = 184;
 };
 
 TEST_F(ChanceTest, APercentPassesBelowItsDrawDoubledByCondition26) {

@@ -17,7 +17,9 @@ TEST_F(EntityTestsTest, PresenceIsANonzeroPointerWithANonzeroKind) {
         EXPECT_EQ(Call(*routine, {0}).r0, 0u) << "no memory read for a null pointer";
         for (u32 kind : {0u, 1u, 2u, 3u, 6u, 0x80000000u}) {
             Plant32(target + kEntKind, kind);
+            fentest::MemoryWatch watch = WatchMemory();
             const auto got = Call(*routine, {target, 0x11, 0x22, 0x33});
+            watch.ExpectUnchanged();
             EXPECT_EQ(got.r0, kind != 0 ? 1u : 0u) << Hex(routine->address) << " " << kind;
             EXPECT_EQ(got.r1, 0x11u) << Hex(routine->address) << ": no other register";
         }
@@ -65,7 +67,9 @@ TEST_F(EntityTestsTest, TheTargetsConditionUnlessTheUserBypassesIt) {
             if (u != 0) Condition(u, 83, c.user83);
             Condition(t, kCondition, c.targetHas);
             Forget();
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*routine, {u, t, kCondition, c.flag}).r0, c.result) << row;
+            watch.ExpectUnchanged();
             std::vector<std::pair<u32, u32>> want, asked;
             if (c.asks83) want.push_back({u, 83});
             if (!(c.asks83 && c.user83)) want.push_back({t, kCondition});
@@ -79,8 +83,11 @@ TEST_F(EntityTestsTest, TheStatBitOfAPartySideEntity) {
     Plant32(bits + 4, 1u << 1); // bit 33
     const struct { u32 entity, bit, result; } cases[] = {{user, 33, 1}, {user, 32, 0}, {user, 1, 0}, {target, 33, 0}};
     Plant32(Data(target) + kDataStatsBits + 4, 1u << 1);
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Side0EntityDataBit_routine, {c.entity, c.bit}).r0, c.result) << c.entity << " " << c.bit;
+        watch.ExpectUnchanged();
+    }
 }
 
 } // namespace

@@ -20,7 +20,9 @@ protected:
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     u32 Allowed(u32 id) {
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 got = Call(JoinIdAllowed_routine, {id}).r0;
+        watch.ExpectUnchanged(); // a test, and nothing else
         return got;
     }
 };

@@ -72,7 +72,10 @@ TEST_F(StoreTeamEntryTest, AddedToTheFirstFreeEntry) {
     const std::vector<u8> want = Expected();
     PutMember(5, 41);
     const std::vector<u8> entry6Before = Bytes(Member(6), kMemberSize);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Store(kNone), 6u);
+    // The record's fields, byte +6 = 0 and +7 = 0xFF, in entry 6 alone.
+    watch.ExpectChangesWithin({{Member(0), Member(0) + kMemberSize * 9}}, {{Member(6), want}});
     const u32 entry = FrameEntry();
     const auto add = CallsTo(kAdd);
     ASSERT_EQ(add.size(), 1u);
@@ -88,7 +91,9 @@ TEST_F(StoreTeamEntryTest, AddedToTheFirstFreeEntry) {
 TEST_F(StoreTeamEntryTest, NoFreeEntry) {
     for (u32 i = 5; i < 8; i++) PutMember(i, 41);
     const std::vector<u8> before = Bytes(Member(0), kMemberSize * 9);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Store(kNone), kNone);
+    watch.ExpectChangesWithin({{Member(0), Member(0) + kMemberSize * 9}}, {});
     const u32 entry = FrameEntry();
     ASSERT_EQ(CallsTo(kAdd).size(), 1u);
     EXPECT_EQ(CallsTo(kAdd)[0].r0, entry);

@@ -58,9 +58,12 @@ TEST_F(OutcClassesTest, BypassNeedsCondition87AByte14AndType1Or7) {
         ClearBreakdown();
         Traits(1, c.trait);
         Types(c.byte0, c.byte1);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MatchupBypassCheck_routine, {user, target, c.type}).r0, c.want)
             << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
-        EXPECT_EQ(Breakdown(kObBypassed), c.want);
+        // The breakdown's bypass mark when it bypasses, and nothing else.
+        watch.ExpectChanges(c.want ? std::vector{fentest::At8(Ms(kMsOutcomeBreakdown) + kObBypassed, 1)}
+                                   : std::vector<fentest::ChangedBytes>{});
     }
 }
 
@@ -72,8 +75,10 @@ TEST_F(OutcClassesTest, NullCheckOfAByte14) {
         Types(0, c.byte);
         Set(6, kDataFlagFE, c.fe);
         UserBit(69, c.bit69 != 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MatchupNullCheck_routine, {user, target, 1}).r0, c.want) << c.byte << c.fe << c.bit69;
         EXPECT_EQ(Call(MatchupNullCheck_routine, {user, target, 0}).r0, 0u) << "byte 0 is 0";
+        watch.ExpectUnchanged();
     }
 }
 
@@ -95,10 +100,14 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
         Traits(1, c.trait);
         Types(c.byte0, c.byte1);
         Set(6, kDataFlagFE, c.fe);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MatchupFactor_routine, {user, target, c.type}).r0, 100 + 4 * c.m0 + c.m1)
             << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
-        EXPECT_EQ(Breakdown(kObNulled), c.nulled);
-        EXPECT_EQ(Breakdown(kObBypassed), c.trait == 87 ? 1u : 0u);
+        // The breakdown's null and bypass marks where they apply, nothing else.
+        std::vector<fentest::ChangedBytes> marks;
+        if (c.nulled) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObNulled, 1));
+        if (c.trait == 87) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObBypassed, 1));
+        watch.ExpectChanges(marks);
         // A forced class asks no class routine; the others ask for their own byte.
         std::vector<u32> asked;
         for (const fentest::Call& k : CallsTo(kClass)) {
@@ -137,8 +146,10 @@ TEST_F(OutcTypesTest, ClassRulesForTypes11And9BeforeTheTable) {
             UserBit(70, c.bit70 != 0);
             SetMs8(0x12AFC, c.mode);
             const u32 want = c.want < 0 ? u32(s32(s16(entry(c.k, c.x)))) : u32(c.want);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(MatchupClass_routine, {user, target, i, c.k}).r0, want)
                 << c.f5 << c.bit70 << c.mode << c.f7 << " k " << c.k << " x " << c.x << " i " << i;
+            watch.ExpectUnchanged();
         }
     }
 }

@@ -25,8 +25,10 @@ TEST_F(OutcPredicatesTest, TargetConditionUnlessTheUserLooksPast) {
         Plant32(user + kEntKind, c.userKind);
         Traits(1, c.userTrait);
         const u32 t = c.sameEntity ? user : target;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TargetConditionCheckC_routine, {user, t, c.condition, c.bypass}).r0, c.want)
             << c.userKind << " " << c.userTrait << " " << c.bypass << " " << c.sameEntity;
+        watch.ExpectUnchanged();
     }
 }
 

@@ -60,7 +60,11 @@ protected:
     u32 Rate(u32 type) {
         ClearBreakdown();
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 got = Call(MatchupRating_routine, {user, target, type}).r0;
+        // Nothing but the breakdown's marks, which each test reads back.
+        const u32 breakdown = Ms(kMsOutcomeBreakdown);
+        watch.ExpectChanges(watch.AsLeftWithin({{breakdown, breakdown + kObBytes}}));
         return got;
     }
     // The routine's own calls (a callee's calls come at a lower SP).
