@@ -53,15 +53,7 @@ class CmdScreensTest : public LeaderCommandFixture,
 protected:
     void SetUp() override {
         LeaderCommandFixture::SetUp();
-        // Fresh actors in a plain view: no status, lift or condition but a
-        // test's, no display flag set, the turns running.
-        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
-        Put16(LeaderData() + kDataKindId, 1); // the fixture's leader again
-        Put8(LeaderData() + kDataLeader, 1);
-        PlantZero(Ms(kMsViewFields), 0x3C);
-        SetMs8(kMsTurnsBlocked, 0);
-        SetMs8(kMsRestoredNoTurns, 0);
-        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
+        PlainScene();
         Fill(kPad, 8, 0);
         Plant32(0x022F0ECC, kDisplayByte);
         Plant32(0x022F0ED0, kPad);

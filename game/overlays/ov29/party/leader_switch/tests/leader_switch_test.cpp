@@ -55,16 +55,8 @@ protected:
         ov29names::WithCreatureNames<SwitchTest>::kNameRosterCell;
     void SetUp() override {
         LeaderCommandFixture::SetUp();
-        // Fresh actors in a plain view: no status, lift or condition but a
-        // test's, no display flag set, the turns running.
-        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
-        Put16(LeaderData() + kDataKindId, 1); // the fixture's leader again
-        Put8(LeaderData() + kDataLeader, 1);
-        PlantZero(Ms(kMsViewFields), 0x3C);
-        SetMs8(kMsTurnsBlocked, 0);
-        SetMs8(kMsRestoredNoTurns, 0);
-        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
-        SetMs8(kMsExtraFloorEnd, 0);   // nothing blocks a switch
+        PlainScene();
+        SetMs8(kMsExtraFloorEnd, 0); // nothing blocks a switch
         for (u32 word : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) SetMs32(word, 0);
         UseMessageLog();
         UseCreatureNames();
@@ -265,16 +257,8 @@ protected:
     using ov29names::WithCreatureNames<ArrivalTest>::UseCreatureNames;
     void SetUp() override {
         LeaderCommandFixture::SetUp();
-        // Fresh actors in a plain view: no status, lift or condition but a
-        // test's, no display flag set, the turns running.
-        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
-        Put16(LeaderData() + kDataKindId, 1); // the fixture's leader again
-        Put8(LeaderData() + kDataLeader, 1);
-        PlantZero(Ms(kMsViewFields), 0x3C);
-        SetMs8(kMsTurnsBlocked, 0);
-        SetMs8(kMsRestoredNoTurns, 0);
-        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
-        SetMs8(kMsExtraFloorEnd, 0);   // nothing blocks a switch
+        PlainScene();
+        SetMs8(kMsExtraFloorEnd, 0); // nothing blocks a switch
         for (u32 word : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) SetMs32(word, 0);
         UseMessageLog();
         UseCreatureNames();
