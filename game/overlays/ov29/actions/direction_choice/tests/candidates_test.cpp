@@ -12,6 +12,7 @@
 namespace candidates_test {
 namespace {
 using namespace direction_choice_fixture;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kInst = 0x02232000, kDefId = 40;
 
@@ -33,11 +34,42 @@ protected:
         outOfPlay = Stand(7, 12, 15);
         Put8(ActorData(7) + kDataByteBC, 7);
     }
+    // The tests and the weight store nothing but the generator's state their draws move.
     u32 Qualifies(u32 code, u32 target, u32 c8) {
-        return CallWith(TargetQualifies_routine.address, {code, user, target, kInst}, {c8}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 out = CallWith(TargetQualifies_routine.address, {code, user, target, kInst}, {c8}).r0;
+        watch.ExpectChanges(Scratch(watch));
+        return out;
     }
     s32 Weight(u32 code, u32 target, u32 flag = 0) {
-        return static_cast<s32>(Call(TargetWeight_routine, {user, code, target, flag}).r0);
+        MemoryWatch watch = WatchMemory();
+        const s32 out = static_cast<s32>(Call(TargetWeight_routine, {user, code, target, flag}).r0);
+        watch.ExpectChanges(Scratch(watch));
+        return out;
+    }
+    // Adds a candidate as slot i, the slots planted non-zero: its whole
+    // effect is `rows` and the generator's state.
+    u32 Add(u32 i, u32 code, u32 target, u32 c8, const std::vector<ChangedBytes>& rows) {
+        PlantDistinct(kDirs, 8, 0x21);
+        PlantDistinct(kWeights, 0x20, 0x22);
+        PlantDistinct(kTargets, 0x20, 0x23);
+        MemoryWatch watch = WatchMemory();
+        const u32 out = CallWith(AddTargetCandidate_routine.address, {i, code, user, target}, {kInst, c8}).r0;
+        watch.ExpectChanges(rows + Scratch(watch));
+        return out;
+    }
+    // Slot i recorded: the direction taken, the slot's direction, weight and target.
+    static std::vector<ChangedBytes> Took(u32 i, u32 dir, u32 weight, u32 target) {
+        return {At8(kTaken + dir, 1), At8(kDirs + i, dir), At32(kWeights + 4 * i, weight),
+                At32(kTargets + 4 * i, target)};
+    }
+    // The generator's state the draws move, and the condition bits the
+    // condition tests' double sets as it is asked.
+    std::vector<ChangedBytes> Scratch(MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges{{ov29generator::kState, ov29generator::kState + 0x40}};
+        for (u32 slot = 0; slot < 20; slot++)
+            ranges.push_back({ActorData(slot) + kDataCondEffective, ActorData(slot) + kDataCondEffective + 12});
+        return watch.AsLeftWithin(ranges);
     }
     u32 user = 0, ally = 0, foe = 0, kept = 0, outOfPlay = 0;
 };
@@ -159,7 +191,10 @@ TEST_F(AimCandidatesTest, LineOfFireUnderConditionThree) {
     // user at (10, 13); direction 6 walks left over (9, 13), (8, 13), (7, 13).
     const u32 far = Stand(8, 7, 13), near = Stand(9, 8, 13);
     const auto clear = [&](u32 target, u32 dir, u32 limit) {
-        return Call(LineOfFireClear_routine, {user, target, dir, limit}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(LineOfFireClear_routine, {user, target, dir, limit}).r0;
+        watch.ExpectChanges(Scratch(watch));
+        return out;
     };
     Put16(Tile(9, 13) + kTrFlags, 1);
     Put16(Tile(8, 13) + kTrFlags, 2);
@@ -191,34 +226,26 @@ TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
     Cond(user, 11);
     score = 40;
     // The foe at (10, 15) is below the user: direction 0.
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x00, user, foe}, {kInst, 0}).r0, 1u);
-    EXPECT_EQ(Peek8(kTaken + 0), 1u);
-    EXPECT_EQ(Peek8(kDirs + 0), 0u);
-    EXPECT_EQ(Peek32(kWeights), 41u);
-    EXPECT_EQ(Peek32(kTargets), foe);
-    EXPECT_EQ(CallsTo(kScore).back().r2, 9u);
+    EXPECT_EQ(Add(0, 0x00, foe, 0, Took(0, 0, 41, foe)), 1u);
+    ExpectCallsTo(kScore, {{user, foe, 9}});
     // The same direction again: not recorded, not tested.
     const u32 below = Stand(12, 10, 17);
     ForgetCalls();
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {1, 0x03, user, below}, {kInst, 1}).r0, 1u);
+    EXPECT_EQ(Add(1, 0x03, below, 1, {}), 1u);
     EXPECT_EQ(CallsTo(kTargetCheck).size(), 0u);
-    // Areas 0x30, 0x60 and 0x70 and a target on the user's tile take the user's direction.
+    // Areas 0x30, 0x60 and 0x70 and a target on the user's tile take the
+    // user's direction; a relation selector weighs 1.
     for (u32 area : {0x30u, 0x60u, 0x70u}) {
+        SCOPED_TRACE(area);
         Fill(kTaken, 8, 0);
-        EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {2, area | 0x03, user, foe}, {kInst, 0}).r0, 3u)
-            << area;
-        EXPECT_EQ(Peek8(kDirs + 2), 6u);
-        EXPECT_EQ(Peek8(kTaken + 6), 1u);
-        EXPECT_EQ(Peek32(kTargets + 8), foe);
+        EXPECT_EQ(Add(2, area | 0x03, foe, 0, Took(2, 6, 1, foe)), 3u);
     }
     Fill(kTaken, 8, 0);
     const u32 under = Stand(13, 10, 13);
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x03, user, under}, {kInst, 0}).r0, 1u);
-    EXPECT_EQ(Peek8(kDirs), 6u);
+    EXPECT_EQ(Add(0, 0x03, under, 0, Took(0, 6, 1, under)), 1u);
     // A target that does not qualify leaves everything as it was.
     Fill(kTaken, 8, 0);
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {4, 0x00, user, ally}, {kInst, 0}).r0, 4u);
-    EXPECT_EQ(Peek8(kTaken + 2), 0u);
+    EXPECT_EQ(Add(4, 0x00, ally, 0, {}), 4u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 namespace direction_choice_test {
 namespace {
 using namespace direction_choice_fixture;
+using fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch;
 
 constexpr u32 kInst = 0x02232000, kDecision = 0x02232100, kWord = 0x02232200, kBits = 0x02232300;
 constexpr u32 kDefId = 40, kCapId = 0x0155;
@@ -46,7 +47,28 @@ protected:
         for (u32 c = 0; c < 4; c++) Put8(Tile(x, y) + kTrExitMasks + c, 0xFF);
     }
     void Code1(u32 code) { Put16(Def(kDefId) + 6, code); }
-    u32 Choose() { return Call(ChooseActionDirection_routine, {kDecision, user, kInst}).r0; }
+    // Chooses under a watch: the decision record holds `direction` decided
+    // (-1: nothing decided, the rest of the record as it was); every other
+    // byte is as it was but the candidate table, the generator's state and
+    // the condition bits the condition tests' double sets.
+    u32 Choose(s32 direction) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(ChooseActionDirection_routine, {kDecision, user, kInst}).r0;
+        std::vector<ChangedBytes> rows{At8(kDecision, direction >= 0 ? 1 : 0)};
+        if (direction >= 0) {
+            rows.push_back(At8(kDecision + 1, static_cast<u32>(direction)));
+            rows.push_back(At32(kDecision + 4, 8));
+        }
+        watch.ExpectChanges(rows + Scratch(watch));
+        return out;
+    }
+    std::vector<ChangedBytes> Scratch(MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges{{ov29generator::kState, ov29generator::kState + 0x40},
+                                                {kTaken, kTargets + 0x20}};
+        for (u32 slot = 0; slot < 20; slot++)
+            ranges.push_back({ActorData(slot) + kDataCondEffective, ActorData(slot) + kDataCondEffective + 12});
+        return watch.AsLeftWithin(ranges);
+    }
     u32 Decided() { return Peek8(kDecision); }
     u32 Direction() { return Peek8(kDecision + 1); }
     // A second-side actor standing at an offset from the user.
@@ -93,7 +115,7 @@ TEST_F(AimDirectionTest, EarlyRefusalsDecideNothing) {
         Put16(Def(kDefId) + 4, c.code0);
         Put16(d + kDataPoints, c.points);
         Fill(kDecision, 8, 0xEE);
-        const u32 result = Choose();
+        const u32 result = Choose(c.decided ? 3 : -1);
         EXPECT_EQ(Decided(), c.decided) << c.d0 << " " << c.byte20 << " " << c.c8 << c.refused << " " << c.code0;
         EXPECT_EQ(result, 1u) << "weight 1 or nothing decided";
         if (c.decided) {
@@ -109,16 +131,16 @@ TEST_F(AimDirectionTest, PointsCapIsThePoolIdPlus372) {
     Put16(d + kDataBonusMax, 500);
     Put16(d + kDataBaseMax, 500);
     Put16(d + kDataPoints, kCapId + 372);
-    Choose();
+    Choose(-1);
     EXPECT_EQ(Decided(), 0u) << "full at the cap";
     Put16(d + kDataPoints, 1000);
-    Choose();
+    Choose(3);
     EXPECT_EQ(Decided(), 1u);
 }
 
 TEST_F(AimDirectionTest, SelfAreaIsTheUserInItsOwnDirection) {
     Code1(0x73);
-    EXPECT_EQ(Choose(), 1u) << "a party-side target weighs 1";
+    EXPECT_EQ(Choose(3), 1u) << "a party-side target weighs 1";
     EXPECT_EQ(Decided(), 1u);
     EXPECT_EQ(Direction(), 3u);
     EXPECT_EQ(Peek32(kDecision + 4), 8u);
@@ -129,7 +151,7 @@ TEST_F(AimDirectionTest, SelfAreaIsTheUserInItsOwnDirection) {
     Put8(Def(kDefId) + 21, 19);
     Plant32(Peek32(user + kEntData) + 0x228 + 8, 1u << (85 - 64));
     Fill(kDecision, 8, 0xEE);
-    EXPECT_EQ(Choose(), 1u);
+    EXPECT_EQ(Choose(-1), 1u);
     EXPECT_EQ(Decided(), 0u);
 }
 
@@ -137,7 +159,7 @@ TEST_F(AimDirectionTest, UnknownAreasGatherNothing) {
     for (u32 code : {0xA3u, 0xB3u, 0xF3u}) {
         Code1(code);
         Fill(kDecision, 8, 0xEE);
-        EXPECT_EQ(Choose(), 1u);
+        EXPECT_EQ(Choose(-1), 1u);
         EXPECT_EQ(Decided(), 0u) << std::hex << code;
         EXPECT_EQ(Peek32(kDecision + 4), 0xEEEEEEEEu);
     }
@@ -149,18 +171,18 @@ TEST_F(AimDirectionTest, SeenAreaTakesTheFirstSeenEntityOfTheThirdList) {
     Third(0, far); // beyond the view radius
     Third(3, a);
     Third(19, b);
-    Choose();
+    Choose(3);
     EXPECT_EQ(Decided(), 1u);
     EXPECT_EQ(Direction(), 3u) << "the user's own direction";
     EXPECT_EQ(Peek32(kTargets), a);
     // Area 0x60 does not ask the sight test.
     Code1(0x63);
-    Choose();
+    Choose(3);
     EXPECT_EQ(Peek32(kTargets), far);
     // The last entry of the list is asked too.
     Code1(0x33);
     Third(3, 0);
-    Choose();
+    Choose(3);
     EXPECT_EQ(Decided(), 1u);
     EXPECT_EQ(Peek32(kTargets), b);
 }
@@ -177,12 +199,12 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
     // The weights 5, 9, 9 cut to 0, 9, 9: a draw below 18 of 8 takes the
     // second candidate (direction 2), of 9 the third (direction 5).
     PlantDraws({{18, 8}});
-    EXPECT_EQ(Choose(), 9u);
+    EXPECT_EQ(Choose(2), 9u);
     EXPECT_EQ(Direction(), 2u);
     EXPECT_EQ(Peek32(kWeights), 0u) << "the lighter one set to 0";
     EXPECT_EQ(Peek32(kTargets + 4), right);
     PlantDraws({{18, 9}});
-    EXPECT_EQ(Choose(), 9u);
+    EXPECT_EQ(Choose(5), 9u);
     EXPECT_EQ(Direction(), 5u);
     EXPECT_EQ(Peek32(kTargets + 8), upLeft);
     EXPECT_EQ(Peek32(kTargets), below);
@@ -190,12 +212,12 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
     Code1(0x00);
     Put16(Tile(21, 15) + kTrFlags, 0x10);
     PlantDraws({{9, 5}});
-    EXPECT_EQ(Choose(), 9u);
+    EXPECT_EQ(Choose(5), 9u);
     EXPECT_EQ(Direction(), 5u);
     // A user that passes the leader test keeps its own direction, weight 99.
     Put8(ActorData(0) + kDataByteF1, 1);
     Code1(0x10);
-    EXPECT_EQ(Choose(), 99u);
+    EXPECT_EQ(Choose(3), 99u);
     EXPECT_EQ(Direction(), 3u);
     EXPECT_EQ(Peek32(kTargets), 0u);
 }
@@ -203,7 +225,7 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
 TEST_F(AimDirectionTest, DistanceOneThenTwo) {
     Code1(0x40); // relation 0: only the other side qualifies
     const u32 ally = Stand(1, 20, 16), behind = Foe(5, 0, 2);
-    Choose();
+    Choose(0);
     EXPECT_EQ(Decided(), 1u);
     EXPECT_EQ(Direction(), 0u);
     EXPECT_EQ(Peek32(kTargets), behind) << "past the ally that does not qualify";
@@ -211,11 +233,11 @@ TEST_F(AimDirectionTest, DistanceOneThenTwo) {
     // A foe at distance 1 is taken instead of the one behind it.
     const u32 front = Foe(6, 0, 1);
     Plant32(Tile(20, 16) + kTileOccupant, front);
-    Choose();
+    Choose(0);
     EXPECT_EQ(Peek32(kTargets), front);
     // A closed step in that direction examines neither.
     Put16(Tile(20, 16) + kTrFlags, 0x10);
-    Choose();
+    Choose(-1);
     EXPECT_EQ(Decided(), 0u);
 }
 
@@ -224,10 +246,10 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     const struct {
         s32 dx, dy;
         u32 area;
-        bool taken;
+        s32 direction; // -1: not taken
     } cases[] = {
-        {3, 1, 0x50, false}, {10, 10, 0x50, true}, {10, 0, 0x50, true}, {11, 0, 0x50, false}, {0, -4, 0x50, true},
-        {1, 1, 0x80, true},  {2, 0, 0x80, false},  {2, -2, 0x90, true}, {3, 0, 0x90, false},  {-2, 2, 0x90, true},
+        {3, 1, 0x50, -1}, {10, 10, 0x50, 1}, {10, 0, 0x50, 2}, {11, 0, 0x50, -1}, {0, -4, 0x50, 4},
+        {1, 1, 0x80, 1},  {2, 0, 0x80, -1},  {2, -2, 0x90, 3}, {3, 0, 0x90, -1},  {-2, 2, 0x90, 7},
     };
     SetMs8(kMsDisplay1A23D, 20);
     for (const auto& c : cases) {
@@ -235,15 +257,15 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
         const u32 e = Foe(5, c.dx, c.dy);
         Third(19, e); // the list's last entry
         Code1(c.area | 0x03);
-        Fill(kDecision, 8, 0);
-        Choose();
-        EXPECT_EQ(Decided(), c.taken ? 1u : 0u) << c.dx << " " << c.dy << " " << std::hex << c.area;
+        PlantDistinct(kDecision, 8, 0x44);
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << std::hex << c.area);
+        Choose(c.direction);
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
     }
     Third(19, 0);
     // The user itself is passed over.
     Third(0, user);
-    Choose();
+    Choose(-1);
     EXPECT_EQ(Decided(), 0u);
 }
 
@@ -252,29 +274,36 @@ TEST_F(AimDirectionTest, NoWeightLeftTakesTheFirstCandidate) {
     const u32 a = Foe(5, 2, 0);
     Third(0, a);
     Cond(a, 111);
-    EXPECT_EQ(Choose(), 0u);
+    EXPECT_EQ(Choose(3), 0u);
     EXPECT_EQ(Decided(), 1u);
     EXPECT_EQ(Direction(), 3u);
 }
 
 class AimAdjacentTest : public AimDirectionTest {
 protected:
-    u32 Adjacent(u32 flag = 1) { return Call(ChooseAdjacentTargetDirection_routine, {user, kWord, flag}).r0; }
+    // Chooses under a watch: the word holds `direction` (-1: as it was).
+    u32 Adjacent(s32 direction, u32 flag = 1) {
+        Plant32(kWord, 0xAAAAAAAA);
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(ChooseAdjacentTargetDirection_routine, {user, kWord, flag}).r0;
+        std::vector<ChangedBytes> rows;
+        if (direction >= 0) rows.push_back(At32(kWord, static_cast<u32>(direction)));
+        watch.ExpectChanges(rows + Scratch(watch));
+        return out;
+    }
 };
 
 TEST_F(AimAdjacentTest, FirstQualifyingNeighbourClockwiseFromTheStart) {
     Put8(ActorData(0) + kDataDirection, 4);
-    Plant32(kWord, 0xAA);
-    EXPECT_EQ(Adjacent(), 0u);
-    EXPECT_EQ(Peek32(kWord), 0xAAu) << "no neighbour: the word stays";
+    EXPECT_EQ(Adjacent(-1), 0u) << "no neighbour: the word stays";
     Foe(5, 1, 0);     // direction 2
     Foe(6, -1, -1);   // direction 5
     Stand(1, 19, 16); // an ally in direction 7: relation 0
-    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Adjacent(5), 1u);
     EXPECT_EQ(Peek32(kWord), 5u) << "4, 5, ... wraps to 2 later";
     // An ally holding record 15 in direction 1.
     Holds15(Stand(2, 21, 16));
-    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Adjacent(2), 1u);
     EXPECT_EQ(Peek32(kWord), 2u) << "the scan starts at the record holder's direction";
     ASSERT_FALSE(CallsTo(kNeighbourRecord).empty());
     EXPECT_EQ(CallsTo(kNeighbourRecord).back().r1, 15u);
@@ -288,23 +317,23 @@ TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {
     Put16(ActorData(6) + kDataPoints, 300);
     Cond(user, 10);
     PlantDraws({{400, 399}});
-    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Adjacent(2), 1u);
     EXPECT_EQ(Peek32(kWord), 2u) << "weights 400 and 200: the heavier";
     PlantDraws({{400, 0}});
-    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Adjacent(2), 1u);
     EXPECT_EQ(Peek32(kWord), 2u) << "the lighter one is cut, whatever the draw";
     // Condition 8 leaves out a neighbour whose +0xC4 is 1.
     Cond(user, 8);
     Put8(ActorData(5) + kDataStatusC4, 1);
     PlantDraws({{200, 0}});
-    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Adjacent(5), 1u);
     EXPECT_EQ(Peek32(kWord), 5u);
     // Neighbours that weigh nothing: the first collected one.
     Put8(ActorData(5) + kDataStatusC4, 0);
     Cond(Actor(5), 111);
     Cond(Actor(6), 111);
     Cond(user, 9);
-    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Adjacent(5), 1u);
     EXPECT_EQ(Peek32(kWord), 5u);
 }
 
@@ -313,15 +342,15 @@ TEST_F(AimAdjacentTest, LeaderLooksStraightAheadOnly) {
     Put8(ActorData(0) + kDataDirection, 2);
     // A foe holding record 15 in direction 5: a leader does not look for it.
     Holds15(Foe(6, -1, -1));
-    EXPECT_EQ(Adjacent(), 0u);
+    EXPECT_EQ(Adjacent(-1), 0u);
     EXPECT_EQ(CallsTo(kNeighbourRecord).size(), 0u);
     Foe(5, 1, 0);
-    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Adjacent(2), 1u);
     EXPECT_EQ(Peek32(kWord), 2u);
     // The flag goes to the relation code: with it, a held foe (+0xC4 6) is apart.
     Put8(ActorData(5) + kDataStatusC4, 6);
-    EXPECT_EQ(Adjacent(1), 0u);
-    EXPECT_EQ(Adjacent(0), 1u);
+    EXPECT_EQ(Adjacent(-1, 1), 0u);
+    EXPECT_EQ(Adjacent(2, 0), 1u);
 }
 
 } // namespace

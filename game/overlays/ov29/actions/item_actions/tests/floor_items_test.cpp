@@ -7,6 +7,7 @@
 namespace floor_items_test {
 namespace {
 using namespace item_actions_fixture;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kTextPools[] = {0x022F4D94, 0x022F4D98, 0x022F4D9C, 0x022F4DA0, 0x022F4DA4, 0x022F503C,
                               0x022F5040, 0x022F5044, 0x022F5048, 0x022F504C, 0x022F5054, 0x022F5058,
@@ -53,6 +54,19 @@ protected:
         for (u32 i = 0; i < 50; i++) n += Peek8(Item(i)) & 1;
         return n;
     }
+    // The records the actions own: the item list, E's data block and the
+    // tile grid (the floor objects' own bytes are the placement's).
+    std::vector<std::pair<u32, u32>> Own() {
+        return {{kItems, kItems + 50 * 6}, {de, de + kDataBytes}, {kTiles, kTiles + kGridRows * kTileRowBytes}};
+    }
+    // Calls the action under a watch: within its own records exactly `rows` changed.
+    void Act(const fen::Routine& action, const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Call(action, {e});
+        // The real callees refresh E's points and maximum: their own tests see it.
+        watch.ExpectChangesWithin(Own(), rows + watch.AsLeftWithin({{de + kDataPoints, de + kDataBaseMax + 2}}));
+    }
+    static ChangedBytes At(u32 address, const std::vector<u8>& bytes) { return {address, bytes}; }
     std::vector<std::pair<u32, u32>> placed, taken;
     std::vector<std::vector<u8>> placedRecords;
 };
@@ -71,7 +85,7 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
         {5, 0x01, 2, false, false, 0x022F4D9C},         // terrain class 2
         {5, 0x01, 1 | 0x0200, false, false, 0x022F4D9C},
         {5, 0x01, 1, true, false, 0x022F4D9C},
-        {5, 0x01, 1, false, true, 0x022F4D9C},          // no object slot free
+        {5, 0x11, 1, false, true, 0x022F4D9C},          // no object slot free: unmarked by then
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -84,7 +98,8 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
         Open(kEx, kEy, c.terrain | kTrigger);
         if (c.occupied) Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
         if (c.fullPool) FullPool();
-        Call(PutItemOnFloorAction_routine, {e});
+        Act(PutItemOnFloorAction_routine,
+            c.fullPool ? std::vector<ChangedBytes>{At8(Item(4), c.flags & ~0x10u)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code << " " << c.terrain;
         EXPECT_EQ(Peek8(Item(4)) & 1, 1u) << "the item stays";
         EXPECT_FALSE(WaveTested());
@@ -95,7 +110,7 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
 TEST_F(FloorItemsTest, PutDownAListItem) {
     SetItem(Item(4), 0x11, 0, 3, 0x0150);
     Ref(0, 5);
-    Call(PutItemOnFloorAction_routine, {e});
+    Act(PutItemOnFloorAction_routine, {ZerosAt(Item(4), 6), At32(Tile(kEx, kEy) + kTrObject, Kind3(0))});
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0], (std::pair<u32, u32>{kEx, kEy}));
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 3, 0x0150)) << "unmarked";
@@ -113,7 +128,8 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     SetItem(Item(7), 0x11, 2, 5, 0x0150);
     Ref(0, 128, 3, 4);
     Ref(1, 8);
-    Call(SwapWithFloorItemAction_routine, {e});
+    // The floor item into the list with the old holder, the given item gone.
+    Act(SwapWithFloorItemAction_routine, {At(Item(0), RecOf(0x01, 2, 1, 0x0160)), ZerosAt(Item(7), 6)});
     EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placed, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 5, 0x0150)) << "unmarked, no holder";
@@ -133,7 +149,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     FloorItem(0, 3, 4, RecOf(0x01, 0, 1, 0x0161));
     SetItem(de + kDataHeldItem, 0x01, 0, 9, 0x0151);
     Ref(1, 129);
-    Call(SwapWithFloorItemAction_routine, {e});
+    Act(SwapWithFloorItemAction_routine, {At(de + kDataHeldItem, RecOf(0x01, 0, 1, 0x0161))});
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0161));
     EXPECT_EQ(UsedItems(), 1u) << "nothing inserted into the list";
     EXPECT_EQ(placedRecords.back(), RecOf(0x01, 0, 9, 0x0151));
@@ -162,7 +178,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItemRefusals) {
         Ref(1, c.code1);
         Plant32(Tile(kEx, kEy) + kTrObject, c.tileObject ? Kind2(1) : 0);
         Plant32(Kind2(1) + kEntKind, kKindObject2);
-        Call(SwapWithFloorItemAction_routine, {e});
+        Act(SwapWithFloorItemAction_routine, {});
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code0 << " " << c.code1;
         if (c.shownSlot != 9) {
             ASSERT_EQ(Shown().size(), 1u);
@@ -178,7 +194,7 @@ TEST_F(FloorItemsTest, FailedPlacementAfterThePickUp) {
     Ref(0, 128, 3, 4);
     Ref(1, 8);
     RefusingTile(3, 4);
-    Call(SwapWithFloorItemAction_routine, {e});
+    Act(SwapWithFloorItemAction_routine, {ZerosAt(Item(7), 6), At32(Tile(3, 4) + kTrObject, 0)});
     EXPECT_EQ(taken.size(), 1u) << "already taken up";
     EXPECT_EQ(placed.size(), 1u);
     EXPECT_EQ(Peek32(Tile(3, 4) + kTrObject), 0u) << "nothing put back";
@@ -193,7 +209,7 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     const u32 under = FloorItem(0, kEx, kEy, RecOf(0x11, 0, 1, 0x0160));
     SetItem(de + kDataHeldItem, 0x11, 0, 9, 0x0151);
     Ref(0, 129);
-    Call(SwapUnderfootItemAction_routine, {e});
+    Act(SwapUnderfootItemAction_routine, {At(de + kDataHeldItem, RecOf(0x01, 0, 1, 0x0160))});
     EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{kEx, kEy}}));
     EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 9, 0x0151)}));
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160)) << "the floor item, unmarked";
@@ -211,7 +227,7 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     FloorItem(0, kEx, kEy, RecOf(0x01, 0, 1, 0x0162));
     SetItem(Item(2), 0x01, 0, 4, 0x0152);
     Ref(0, 3);
-    Call(SwapUnderfootItemAction_routine, {e});
+    Act(SwapUnderfootItemAction_routine, {ZerosAt(Item(2), 6)});
     EXPECT_EQ(Rec(Item(2)), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160));
     EXPECT_EQ(CallsTo(kStoredD).size(), 1u);
@@ -231,7 +247,7 @@ TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
         Ref(0, c.code, 30, 30);
         Plant32(Kind2(1) + kEntKind, kKindObject2);
         Plant32(Tile(kEx, kEy) + kTrObject, c.object == 3 ? Kind3(0) : c.object == 2 ? Kind2(1) : 0);
-        Call(SwapUnderfootItemAction_routine, {e});
+        Act(SwapUnderfootItemAction_routine, {});
         EXPECT_EQ(Texts(), std::vector<u32>{c.text < 0x10000 ? c.text : T(c.text)}) << c.code << " " << c.object;
         EXPECT_FALSE(Moved());
     }

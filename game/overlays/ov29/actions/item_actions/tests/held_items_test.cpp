@@ -7,6 +7,7 @@
 namespace held_items_test {
 namespace {
 using namespace item_actions_fixture;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kTextPools[] = {0x022F44D8, 0x022F44DC, 0x022F44E0, 0x022F44E4, 0x022F44E8, 0x022F44EC, 0x022F45C0,
                               0x022F45C4, 0x022F45C8, 0x022F48C0, 0x022F48C4, 0x022F48C8, 0x022F48CC, 0x022F48D0,
@@ -51,6 +52,29 @@ protected:
         EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
         EXPECT_TRUE(Peek16(dp + kDataFlags) & 0x4000) << "the partner's follow-up flag";
     }
+    // Calls the action under a watch: within the item list, E's and the
+    // partner's data blocks and the tile grid exactly `rows` changed.
+    // With `followUp` the partner's follow-up flag is set too. The turn
+    // upkeep's release of the partner's statuses and the party redraw's
+    // refresh of the points are theirs (their own tests see them).
+    void Act(const fen::Routine& action, std::initializer_list<u32> args, std::vector<ChangedBytes> rows,
+             bool followUp = false) {
+        const u32 flags = Peek16(dp + kDataFlags);
+        MemoryWatch watch = WatchMemory();
+        Call(action, args);
+        if (followUp) rows.push_back(At16(dp + kDataFlags, flags | 0x4000));
+        watch.ExpectChangesWithin({{kItems, kItems + 50 * 6},
+                                   {de, de + kDataBytes},
+                                   {dp, dp + kDataBytes},
+                                   {kTiles, kTiles + kGridRows * kTileRowBytes}},
+                                  rows + watch.AsLeftWithin({{dp + kDataStatusMask, dp + kDataStatusMask + 8},
+                                                             {de + kDataPoints, de + kDataBaseMax + 2},
+                                                             {dp + kDataPoints, dp + kDataBaseMax + 2}}));
+    }
+    // The partner's held item and, after the upkeep, its handled id.
+    ChangedBytes Held(const std::vector<u8>& rec) { return At(dp + kDataHeldItem, rec); }
+    ChangedBytes Handled(u32 id) { return At16(dp + kDataAreaHandled, id); }
+    static ChangedBytes At(u32 address, const std::vector<u8>& bytes) { return {address, bytes}; }
     u32 partner = 0, dp = 0;
 };
 
@@ -59,7 +83,7 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     SetItem(Item(3), 0x10, 0, 0, 101); // marked but not in use: stays
     SetItem(Item(5), 0x01, 0, 0, 250);
     Ref(0, 6);
-    Call(MarkItemAction_routine, {e, 1});
+    Act(MarkItemAction_routine, {e, 1}, {At8(Item(0), 0x01), At8(Item(5), 0x11)});
     EXPECT_EQ(Peek8(Item(0)), 0x01u);
     EXPECT_EQ(Peek8(Item(3)), 0x10u);
     EXPECT_EQ(Peek8(Item(5)), 0x11u);
@@ -70,16 +94,16 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     // Category 0, and no messages without r1; a fixed item gets both notes.
     Forget();
     SetItem(Item(5), 0x01, 0, 0, 50);
-    Call(MarkItemAction_routine, {e, 1});
+    Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x11)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
     Forget();
     SetItem(Item(5), 0x01, 0, 0, 50);
-    Call(MarkItemAction_routine, {e, 0});
+    Act(MarkItemAction_routine, {e, 0}, {At8(Item(5), 0x11)});
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(Peek8(Item(5)), 0x11u);
     Forget();
     SetItem(Item(5), 0x09, 0, 0, 50);
-    Call(MarkItemAction_routine, {e, 1});
+    Act(MarkItemAction_routine, {e, 1}, {At8(Item(5), 0x19)});
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F44E0), T(0x022F44EC)}));
     EXPECT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Peek8(Item(5)), 0x19u);
@@ -91,7 +115,7 @@ TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
     SetItem(Item(4), 0x11, 0, 0, 104); // after it: keeps its mark
     SetItem(Item(6), 0x01, 0, 0, 106);
     Ref(0, 7);
-    Call(MarkItemAction_routine, {e, 1});
+    Act(MarkItemAction_routine, {e, 1}, {At8(Item(0), 0x01)});
     EXPECT_EQ(Peek8(Item(0)), 0x01u);
     EXPECT_EQ(Peek8(Item(4)), 0x11u);
     EXPECT_EQ(Peek8(Item(6)), 0x01u) << "left unmarked";
@@ -105,7 +129,7 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
     SetItem(Item(2), 0x11, 0, 0, 102);
     SetItem(Item(3), 0x19, 0, 0, 103);
     SetItem(Item(4), 0x11, 0, 0, 104);
-    Call(UnmarkItemsAction_routine, {e, 1});
+    Act(UnmarkItemsAction_routine, {e, 1}, {At8(Item(1), 0x01), At8(Item(2), 0x01)});
     EXPECT_EQ(Peek8(Item(1)), 0x01u);
     EXPECT_EQ(Peek8(Item(2)), 0x01u);
     EXPECT_EQ(Peek8(Item(3)), 0x19u);
@@ -115,7 +139,7 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)}));
     Forget();
     SetItem(Item(3), 0x11, 0, 0, 103);
-    Call(UnmarkItemsAction_routine, {e, 0});
+    Act(UnmarkItemsAction_routine, {e, 0}, {At8(Item(3), 0x01), At8(Item(4), 0x01)});
     EXPECT_EQ(Peek8(Item(3)), 0x01u);
     EXPECT_EQ(Peek8(Item(4)), 0x01u);
     EXPECT_TRUE(Texts().empty());
@@ -126,7 +150,8 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     SetItem(Item(2), 0x11, 0, 0x0203, 0x0150); // marked, not fixed: given unmarked
     Ref(0, 3);
     Ref(1, 2);
-    Call(GiveItemToEntityAction_routine, {e});
+    Act(GiveItemToEntityAction_routine, {e},
+        {Held(RecOf(0x01, 3, 0x0203, 0x0150)), At(Item(2), RecOf(0x01, 3, 0x0203, 0x0150)), Handled(0x0150)}, true);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 0x0203, 0x0150)) << "holder code: slot 2 + 1";
     EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 3, 0x0203, 0x0150)) << "the list record held by member code 3";
     EXPECT_EQ(SlotName(1), "M2") << "the partner named in slot 1";
@@ -142,7 +167,8 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
     FloorItem(0, 4, 5, RecOf(0x09, 0, 1, 0x0160));
     Ref(0, 128, 4, 5);
-    Call(GiveItemToEntityAction_routine, {e});
+    Act(GiveItemToEntityAction_routine, {e},
+        {Held(RecOf(0x09, 3, 1, 0x0160)), At(Item(0), RecOf(0x09, 3, 1, 0x0160)), Handled(0x0160)}, true);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 1, 0x0160)) << "the sync gives it the holder code";
     EXPECT_EQ(Rec(Item(0)), RecOf(0x09, 3, 1, 0x0160)) << "and its copy to the first free game record";
     ASSERT_EQ(CallsTo(kSync).size(), 1u);
@@ -156,7 +182,10 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
     Ref(0, 3);
     Ref(1, 2);
-    Call(GiveItemToEntityAction_routine, {e});
+    Act(GiveItemToEntityAction_routine, {e},
+        {Held(RecOf(0x01, 3, 7, 0x0150)), At(Item(2), RecOf(0x01, 3, 7, 0x0150)),
+         At(Item(9), RecOf(0x01, 0, 8, 0x0170)), Handled(0x0150)},
+        true);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 7, 0x0150)) << "the given item, with the held one's holder";
     EXPECT_EQ(Rec(Item(9)), RecOf(0x01, 0, 8, 0x0170)) << "the held item back in the list, holder cleared";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C8)});
@@ -175,7 +204,12 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
         EXPECT_EQ(r[2], 1u);
         dropped = Bytes(r[1], 6);
     });
-    Call(GiveItemToEntityAction_routine, {e});
+    // The given floor item into the first free game record, the held one's
+    // object on E's tile (the next free slot).
+    Act(GiveItemToEntityAction_routine, {e},
+        {Held(RecOf(0x01, 3, 1, 0x0160)), At(Item(0), RecOf(0x01, 3, 1, 0x0160)), Handled(0x0160),
+         At32(Tile(kEx, kEy) + kTrObject, Kind3(1))},
+        true);
     EXPECT_EQ(dropped, RecOf(0x01, 3, 8, 0x0170));
     const u32 object = Peek32(Tile(kEx, kEy) + kTrObject);
     ASSERT_NE(object, 0u) << "down on E's tile";
@@ -189,7 +223,7 @@ TEST_F(HeldItemsTest, GiveRefusals) {
     SetItem(Item(2), 0x19, 0, 0, 0x0150);
     Ref(0, 3);
     Ref(1, 2);
-    Call(GiveItemToEntityAction_routine, {e});
+    Act(GiveItemToEntityAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{2992});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{1, Item(2)}}));
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0u);
@@ -198,7 +232,7 @@ TEST_F(HeldItemsTest, GiveRefusals) {
     Forget();
     SetItem(Item(2), 0x01, 0, 0, 0x0150);
     SetItem(dp + kDataHeldItem, 0x09, 3, 0, 0x0170);
-    Call(GiveItemToEntityAction_routine, {e});
+    Act(GiveItemToEntityAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C0)});
     EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{1, dp + kDataHeldItem}));
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 0, 0x0170));
@@ -210,7 +244,8 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
     SetItem(Item(4), 0x01, 3, 8, 0x0170);
     Ref(0, 2);
-    Call(TakeHeldItemAction_routine, {e});
+    Act(TakeHeldItemAction_routine, {e},
+        {Held(RecOf(0, 0, 0, 0)), At(Item(4), RecOf(0x01, 0, 8, 0x0170)), Handled(0)}, true);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Rec(Item(4)), RecOf(0x01, 0, 8, 0x0170)) << "no longer held";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D8)});
@@ -220,7 +255,7 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     // Fixed: refused.
     Forget();
     SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
-    Call(TakeHeldItemAction_routine, {e});
+    Act(TakeHeldItemAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D0)});
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0x09u);
     EXPECT_FALSE(WaveTested());
@@ -232,7 +267,10 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     SetItem(Item(6), 0x11, 0, 7, 0x0150);
     Ref(0, 2);
     Ref(1, 7);
-    Call(SwapHeldItemAction_routine, {e});
+    Act(SwapHeldItemAction_routine, {e},
+        {Held(RecOf(0x01, 3, 7, 0x0150)), At(Item(0), RecOf(0x01, 3, 7, 0x0150)),
+         At(Item(6), RecOf(0x01, 0, 8, 0x0170))},
+        true);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 7, 0x0150)) << "the sync gives it the holder code";
     EXPECT_EQ(Rec(Item(6)), RecOf(0x01, 0, 8, 0x0170)) << "holder cleared: no party slot carries it";
     EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 3, 7, 0x0150))
@@ -255,7 +293,13 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     // A carrying party slot: the list record never is one to the real
     // lookup, so the double gives the slot.
     Ov29Returns(kCarried, 1);
-    Call(SwapHeldItemAction_routine, {e});
+    SetItem(ActorData(1) + kDataHeldItem, 0x01, 2, 4, 0x0155);
+    // The list item (now 0x0170 of no holder) and the held one change
+    // places, holder bytes kept by neither; the carrying slot's record synced.
+    Act(SwapHeldItemAction_routine, {e},
+        {Held(RecOf(0x01, 0, 8, 0x0170)), At(Item(6), RecOf(0x01, 9, 8, 0x0170)),
+         At(Item(1), RecOf(0x01, 2, 4, 0x0155))},
+        true);
     EXPECT_EQ(Peek8(dp + kDataHeldItem + kGameRecOwner), 0u);
     ASSERT_EQ(CallsTo(kSync).size(), 1u);
     EXPECT_EQ(CallsTo(kSync)[0].r0, ActorData(1));
@@ -267,13 +311,13 @@ TEST_F(HeldItemsTest, SwapRefusals) {
     SetItem(Item(6), 0x01, 0, 7, 0x0150);
     Ref(0, 2);
     Ref(1, 7);
-    Call(SwapHeldItemAction_routine, {e});
+    Act(SwapHeldItemAction_routine, {e}, {});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, dp + kDataHeldItem}}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BCC)});
     Forget();
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     SetItem(Item(6), 0x19, 0, 7, 0x0150);
-    Call(SwapHeldItemAction_routine, {e});
+    Act(SwapHeldItemAction_routine, {e}, {});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(6)}}));
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 8, 0x0170));
     EXPECT_FALSE(WaveTested());
@@ -283,7 +327,7 @@ TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
     Put8(dp + kDataLeader, 1);
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     Ref(0, 2);
-    Call(TakeHeldItemAction_routine, {e});
+    Act(TakeHeldItemAction_routine, {e}, {Held(RecOf(0, 0, 0, 0)), Handled(0)});
     EXPECT_TRUE(WaveTested());
     EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
 }
@@ -292,7 +336,7 @@ TEST_F(HeldItemsTest, TailWarpsAPartnerOnABlockedTile) {
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     Ref(0, 2);
     Put16(Tile(kPx, kPy) + kTrFlags, kTerrainOpen | kTerrainClosed);
-    Call(TakeHeldItemAction_routine, {e});
+    Act(TakeHeldItemAction_routine, {e}, {Held(RecOf(0, 0, 0, 0)), Handled(0)}, true);
     const auto warps = CallsTo(kWarpRandom);
     ASSERT_EQ(warps.size(), 1u);
     EXPECT_EQ(warps[0].r0, e) << "the user";
@@ -304,8 +348,8 @@ TEST_F(HeldItemsTest, TailWarpsAPartnerOnABlockedTile) {
 
 TEST_F(HeldItemsTest, FlagThePartner) {
     Ref(0, 3);
-    EXPECT_EQ(Call(FlagRefEntityAction_routine, {e}).r0, ActorData(3));
-    EXPECT_EQ(Peek8(ActorData(3) + 0x109), 1u);
+    Put8(ActorData(3) + 0x109, 0);
+    EXPECT_EQ(CallChanging(FlagRefEntityAction_routine, {e}, {At8(ActorData(3) + 0x109, 1)}), ActorData(3));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 namespace item_targets_test {
 namespace {
 using namespace entity_grid_fixture;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 using ov29generator::Draw;
 
 constexpr u32 kRelations = 0x02244000, kTileCount = 0x022441A0, kTiles = 0x02244200, kRecord = 0x02244300;
@@ -51,10 +52,18 @@ protected:
         EntityGridFixture::Third(k, e);
         return e;
     }
-    std::vector<u32> Words(u32 base, u32 n) {
-        std::vector<u32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(Peek32(base + 4 * i));
-        return out;
+    // Collects the tiles (list and count planted non-zero): its whole effect
+    // is the count, the tiles found, as (x, y) halves, and the generator's
+    // state its rolls move.
+    void CollectTiles(u32 noRoll, const std::vector<std::pair<u32, u32>>& found) {
+        Plant32(kTileCount, 0xEEEEEEEE);
+        PlantDistinct(kTiles, 0x40, 0x31);
+        MemoryWatch watch = WatchMemory();
+        Call(CollectTargetTiles_routine, {self, kRecord, kTiles, noRoll});
+        std::vector<ChangedBytes> rows{At32(kTileCount, static_cast<u32>(found.size()))};
+        for (size_t i = 0; i < found.size(); i++)
+            rows.push_back(At32(kTiles + 4 * static_cast<u32>(i), found[i].second << 16 | found[i].first));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
     }
     u32 self = 0;
 };
@@ -70,23 +79,16 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     Put8(ActorData(5) + kDataLevel, 1);
     // a: 29 < 80 passes; b: its score 0 lets nothing pass.
     PlantDraws({{100, 29}, {100, 60}});
-    Fill(kTiles, 0x20, 0xEE);
-    Call(CollectTargetTiles_routine, {self, kRecord, kTiles, 0});
+    CollectTiles(0, {{22, 16}});
     EXPECT_EQ(DrawsTaken(), 2u) << "one roll per entity in reach, c at 11 draws none";
-    EXPECT_EQ(Peek32(kTileCount), 1u);
-    EXPECT_EQ(Peek16(kTiles), 22u);
-    EXPECT_EQ(Peek16(kTiles + 2), 16u);
-    EXPECT_EQ(Peek16(kTiles + 4), 0xEEEEu);
-    for (const auto& call : CallsTo(kScore)) EXPECT_EQ(call.r2, 1u);
+    ExpectCallsTo(kScore, {{Actor(4), kRecord, 1}, {Actor(5), kRecord, 1}});
     // Without the roll every entity in reach is taken, in slot order: up to
     // 10 tiles on the longer axis, whichever axis it is, the list's last
     // slot too.
     Third(18, 8, 20, 26); // 11 below: out of reach
     Third(19, 9, 23, 5);  // 10 above, 3 right: the last slot
     ForgetCalls();
-    Call(CollectTargetTiles_routine, {self, kRecord, kTiles, 1});
-    EXPECT_EQ(Peek32(kTileCount), 3u);
-    EXPECT_EQ(Words(kTiles, 3), (std::vector<u32>{16u << 16 | 22, 25u << 16 | 30, 5u << 16 | 23}));
+    CollectTiles(1, {{22, 16}, {30, 25}, {23, 5}});
     EXPECT_TRUE(CallsTo(kScore).empty());
     (void)c;
 }
@@ -120,20 +122,25 @@ protected:
     u32 Toward(u32 k, u32 slot, u32 d, s32 distance) {
         return Third(k, slot, 20 + distance * kStepX[d], 15 + distance * kStepY[d]);
     }
-    void Collect(u32 mode, u32 fixed) {
+    // Collects the candidates (the globals planted non-zero, every direction
+    // marked used): its whole effect is the count, the used marks cleared
+    // but for the directions found, and the (direction, weight) found in order.
+    void Collect(u32 mode, u32 fixed, const std::vector<std::pair<u32, u32>>& found) {
         Plant32(kCount, 0xEEEEEEEE);
         Fill(kUsed, 8, 1);
         Fill(kDirs, 0x40, 0xEE);
         Fill(kWeights, 0x40, 0xEE);
         scores.clear();
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         Call(CollectTargetDirections_routine, {self, mode, kRecord, fixed});
-    }
-    u32 Count() { return Peek32(kCount); }
-    std::vector<u32> Used() {
-        std::vector<u32> out;
-        for (u32 d = 0; d < 8; d++) out.push_back(Peek8(kUsed + d));
-        return out;
+        std::vector<ChangedBytes> rows{At32(kCount, static_cast<u32>(found.size())), ZerosAt(kUsed, 8)};
+        for (size_t i = 0; i < found.size(); i++) {
+            rows.push_back(At8(kUsed + found[i].first, 1));
+            rows.push_back(At32(kDirs + 4 * static_cast<u32>(i), found[i].first));
+            rows.push_back(At32(kWeights + 4 * static_cast<u32>(i), found[i].second));
+        }
+        watch.ExpectChanges(rows);
     }
     // Condition 3 on the entity: the line to a candidate is walked.
     void WalkLines() { Plant32(ActorData(0) + kDataCondEffective, 1u << 3); }
@@ -152,11 +159,7 @@ TEST_F(CollectTargetDirectionsTest, TheFirstEntityInEachOfTheEightDirections) {
         slot++;
     }
     Third(9, slot, 22, 16); // two right, one down: in no direction
-    Collect(0, 0);
-    EXPECT_EQ(Count(), 8u);
-    EXPECT_EQ(Words(kDirs, 9), (std::vector<u32>{3, 0, 6, 1, 7, 2, 5, 4, 0xEEEEEEEE}));
-    EXPECT_EQ(Words(kWeights, 9), (std::vector<u32>{80, 0, 80, 0, 80, 0, 80, 0, 0xEEEEEEEE}));
-    EXPECT_EQ(Used(), std::vector<u32>(8, 1));
+    Collect(0, 0, {{3, 80}, {0, 0}, {6, 80}, {1, 0}, {7, 80}, {2, 0}, {5, 80}, {4, 0}});
     const auto lines = CallsTo(kLine);
     ASSERT_EQ(lines.size(), 8u) << "none for the entity off the lines";
     const auto rated = CallsTo(kScore);
@@ -171,9 +174,7 @@ TEST_F(CollectTargetDirectionsTest, TheFirstEntityInEachOfTheEightDirections) {
     }
     EXPECT_EQ(scores, (std::vector<u32>{80, 0, 80, 0, 80, 0, 80, 0}));
     // A fixed weight asks no score.
-    Collect(2, 1);
-    EXPECT_EQ(Count(), 8u);
-    EXPECT_EQ(Words(kWeights, 8), std::vector<u32>(8, 100));
+    Collect(2, 1, {{3, 100}, {0, 100}, {6, 100}, {1, 100}, {7, 100}, {2, 100}, {5, 100}, {4, 100}});
     EXPECT_TRUE(CallsTo(kScore).empty());
 }
 
@@ -185,11 +186,8 @@ TEST_F(CollectTargetDirectionsTest, TheRelationByMode) {
     Put8(ActorData(4) + kDataLevel, 2);
     for (u32 mode : {1u, 0u, 2u}) {
         SCOPED_TRACE(mode);
-        Collect(mode, 0);
-        ASSERT_EQ(Count(), 1u);
+        Collect(mode, 0, {{mode == 1 ? 2u : 6u, 80}});
         const u32 taken = mode == 1 ? ally : foe;
-        EXPECT_EQ(Peek32(kDirs), mode == 1 ? 2u : 6u);
-        EXPECT_EQ(Used(), (std::vector<u32>{0, 0, mode == 1 ? 1u : 0u, 0, 0, 0, mode == 1 ? 0u : 1u, 0}));
         ASSERT_EQ(CallsTo(kScore).size(), 1u);
         EXPECT_EQ(CallsTo(kScore)[0].r0, taken);
         EXPECT_EQ(CallsTo(kScore)[0].r2, mode == 1 ? 3u : 1u);
@@ -209,10 +207,10 @@ TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
     const struct {
         s32 dx, dy;
         u32 ee, radius;
-        u32 count;
+        u32 count, dir;
     } cases[] = {
-        {10, 0, 0, 30, 1},   {11, 0, 0, 30, 0}, {11, 0, 1, 30, 1}, {-10, -10, 0, 30, 1},
-        {-11, 11, 0, 30, 0}, {0, 11, 2, 30, 1}, {5, 0, 0, 3, 0},   {3, 0, 0, 3, 1},
+        {10, 0, 0, 30, 1, 2},   {11, 0, 0, 30, 0, 0}, {11, 0, 1, 30, 1, 2}, {-10, -10, 0, 30, 1, 5},
+        {-11, 11, 0, 30, 0, 0}, {0, 11, 2, 30, 1, 0}, {5, 0, 0, 3, 0, 0},   {3, 0, 0, 3, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " ee " << c.ee << " radius " << c.radius);
@@ -220,8 +218,8 @@ TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
         const u32 e = Third(1, 4, 20 + c.dx, 15 + c.dy);
         Put8(ActorData(0) + kDataStatusEE, c.ee);
         SetMs8(kMsDisplay1A23D, c.radius);
-        Collect(0, 0);
-        EXPECT_EQ(Count(), c.count);
+        Put8(ActorData(4) + kDataLevel, 2);
+        Collect(0, 0, c.count ? std::vector<std::pair<u32, u32>>{{c.dir, 80}} : std::vector<std::pair<u32, u32>>{});
         EXPECT_EQ(CallsTo(kLine).size(), c.count) << "the line asked only in reach";
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
         (void)e;
@@ -234,15 +232,10 @@ TEST_F(CollectTargetDirectionsTest, ADirectionTakenOnce) {
     const u32 far = Toward(1, 4, 2, 5), near = Toward(2, 5, 2, 2);
     Put8(ActorData(4) + kDataLevel, 2);
     Put8(ActorData(5) + kDataLevel, 1);
-    Collect(0, 0);
-    ASSERT_EQ(Count(), 1u);
-    EXPECT_EQ(Peek32(kWeights), 80u) << "the farther one, first in slot order";
+    Collect(0, 0, {{2, 80}}); // the farther one, first in slot order
     EXPECT_EQ(CallsTo(kLine).size(), 1u) << "the used direction asks no line";
     WalkLines();
-    Collect(0, 0);
-    ASSERT_EQ(Count(), 1u);
-    EXPECT_EQ(Peek32(kDirs), 2u);
-    EXPECT_EQ(Peek32(kWeights), 0u) << "the nearer one";
+    Collect(0, 0, {{2, 0}}); // the nearer one
     const auto lines = CallsTo(kLine);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].r1, far);

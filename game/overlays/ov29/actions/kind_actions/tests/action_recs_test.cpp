@@ -10,6 +10,7 @@
 namespace action_recs_test {
 namespace {
 using namespace animation_fixture;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kKindCell = 0x02242000, kKinds = 0x02242100, kList = 0x02243000, kSlotsAt = 0x02243800;
 constexpr u32 kDesc = 0x02244000, kDefs = 0x02244100, kOverride = 0x02246000, kTileBytes = 0x02246100;
@@ -68,14 +69,15 @@ protected:
         bytes.push_back(0);
         PlantBytes(kList, bytes);
     }
-    std::vector<u32> Slots() {
-        std::vector<u32> out;
-        for (u32 i = 0; i < 4; i++) out.push_back(Peek16(kSlotsAt + 2 * i));
-        return out;
-    }
-    void FillFor(u32 grade) {
-        for (u32 i = 0; i < 4; i++) Put16(kSlotsAt + 2 * i, 0xEEEE);
+    // Fills the slots (planted non-zero) for `grade`: its whole effect is the
+    // four slots and the generator's state words its draws move.
+    void FillFor(u32 grade, const std::vector<u32>& want) {
+        PlantDistinct(kSlotsAt, 8, 0x5A);
+        MemoryWatch watch = WatchMemory();
         Call(FillActionsForLevel_routine, {kSlotsAt, kKind, grade});
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(kSlotsAt + 2 * i, want[i]));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
     }
     u32 Record(u32 slot, u32 entry, u32 flags, u32 id, u32 count) {
         const u32 rec = ActorData(slot) + kDataObjects + 8 * entry;
@@ -100,9 +102,9 @@ TEST_F(ActionRecsTest, FillTakesTheListInOrderUpToTheGrade) {
         {{{10, 1}}, static_cast<u32>(-1), {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.list.size() << " entries, grade " << static_cast<s32>(c.grade));
         List(c.list);
-        FillFor(c.grade);
-        EXPECT_EQ(Slots(), c.want) << c.list.size() << " entries, grade " << static_cast<s32>(c.grade);
+        FillFor(c.grade, c.want);
     }
     EXPECT_EQ(DrawsTaken(), 0u);
 }
@@ -110,8 +112,7 @@ TEST_F(ActionRecsTest, FillTakesTheListInOrderUpToTheGrade) {
 TEST_F(ActionRecsTest, ActionsPastTheFourthReplaceARandomSlot) {
     List({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {2, 2}, {6, 3}});
     PlantDraws({{4, 2}, {4, 0}});
-    FillFor(10);
-    EXPECT_EQ(Slots(), (std::vector<u32>{6, 2, 5, 4})) << "5 into slot 2, 2 already held, 6 into slot 0";
+    FillFor(10, {6, 2, 5, 4}); // 5 into slot 2, 2 already held, 6 into slot 0
     EXPECT_EQ(DrawsTaken(), 2u);
 }
 
@@ -140,17 +141,20 @@ TEST_F(ActionRecsTest, ClassByteOverrides) {
         Put16(rec + 4, c.id);
         trait(c.trait);
         Put16(ActorData(5) + kDataHeldItem + kGameRecId, c.held == kOverride ? kHeldId : 0);
-        EXPECT_EQ(Call(ActionDefByte2_routine, {e, rec}).r0, c.want & 0xFF) << c.id << " " << c.trait;
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.trait);
+        EXPECT_EQ(CallChanging(ActionDefByte2_routine, {e, rec}, {}), c.want & 0xFF);
+        // The override record and the tile class asked of the user only for their ids.
+        ExpectCallsTo(kHeld,
+                      c.id == kOverrideId ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kTileByte, c.id == 31 ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
     }
     // The trait asked with 107 of a valid user.
     ForgetCalls();
     Put16(rec + 4, 7);
     trait(0);
     Call(ActionDefByte2_routine, {e, rec});
-    ASSERT_EQ(CallsTo(kTrait).size(), 1u);
-    EXPECT_EQ(CallsTo(kTrait)[0].r0, e);
-    EXPECT_EQ(CallsTo(kTrait)[0].r1, kTrait107);
-    EXPECT_EQ(CallsTo(kHeld).size(), 0u);
+    ExpectCallsTo(kTrait, {{e, kTrait107}});
+    ExpectCallsTo(kHeld, {});
     // An invalid user never has the trait asked.
     ForgetCalls();
     trait(1);
@@ -172,19 +176,15 @@ TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
     for (const auto& s : states) {
         Put8(d + kDataStatusBD, s.bd);
         Put8(d + kDataLeader, s.leader);
-        EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, s.want) << s.bd << " " << s.leader;
+        EXPECT_EQ(CallChanging(EntityHasUsableAction_routine, {e, 40}, {}), s.want) << s.bd << " " << s.leader;
     }
     // A non-leader counts the records marked for non-leaders.
     Put8(d + kDataStatusBD, 1);
     Put8(d + kDataLeader, 0);
     Put8(d + kDataObjects + 24, 0x05);
     ForgetCalls();
-    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 1u);
-    const auto asked = CallsTo(kUsable);
-    ASSERT_EQ(asked.size(), 1u) << "only the marked record gets that far";
-    EXPECT_EQ(asked[0].r0, e);
-    EXPECT_EQ(asked[0].r1, d + kDataObjects + 24);
-    EXPECT_EQ(asked[0].r2, 1u);
+    EXPECT_EQ(CallChanging(EntityHasUsableAction_routine, {e, 40}, {}), 1u);
+    ExpectCallsTo(kUsable, {{e, d + kDataObjects + 24, 1}}); // only the marked record gets that far
     // A record the usability test refuses (its disabled state bit) does not count.
     Put16(d + kDataObjects + 24 + 2, 0x01);
     EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 0u);

@@ -22,6 +22,7 @@
 namespace member_records_test {
 namespace {
 using namespace move_fixture;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kRecord = 0x02242000, kRoster = 0x02242400, kRosterObject = 0x02242300, kRosterCell = 0x02242380,
               kVeto = 0x02242800;
@@ -187,6 +188,30 @@ protected:
         Forget();
     }
     u32 Run(fen::Routine routine) { return Call(routine, {leader, kRecord}).r0; }
+    // Runs under a watch: within the party's data blocks, the record and
+    // the leader change word exactly `rows` changed.
+    // The entries of `entriesOf` are the entry routines' (their own tests
+    // see them).
+    u32 RunChanging(fen::Routine routine, const std::vector<ChangedBytes>& rows, s32 entriesOf = -1) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Run(routine);
+        std::vector<std::pair<u32, u32>> entries;
+        if (entriesOf >= 0) {
+            const u32 at = ActorData(static_cast<u32>(entriesOf)) + kDataObjects;
+            entries.push_back({at, at + 4 * 8});
+        }
+        watch.ExpectChangesWithin(
+            {{ActorData(0), ActorData(4)}, {kRecord, kRecord + 8}, {Ms(kMsLeaderChange), Ms(kMsLeaderChange) + 4}},
+            rows + watch.AsLeftWithin(entries));
+        return out;
+    }
+    // The chooser's flags of the four members, the leader's item used up.
+    std::vector<ChangedBytes> Chosen(std::initializer_list<u32> flags) {
+        std::vector<ChangedBytes> rows{ZerosAt(Data(leader) + kDataHeldItem, 6)};
+        u32 slot = 0;
+        for (u32 f : flags) rows.push_back(At8(ActorData(slot++) + kDataChoiceFlag, f));
+        return rows;
+    }
     // The kinds whose lists hold the value (of kinds 100..103).
     void ListsHold(std::set<u32> kinds) {
         for (u32 kind = 100; kind < 104; kind++)
@@ -216,14 +241,14 @@ protected:
 
 TEST_F(MemberRecordsTest, RefusalsShowTheirBox) {
     Put8(kRecord, 0x08);
-    EXPECT_EQ(Run(UseRecOnMemberByKindList_routine), 0u);
-    EXPECT_EQ(Run(UseRecOnMemberByRoster_routine), 0u);
-    EXPECT_EQ(Run(RecMemberActionMenu_routine), 0u);
+    EXPECT_EQ(RunChanging(UseRecOnMemberByKindList_routine, {}), 0u);
+    EXPECT_EQ(RunChanging(UseRecOnMemberByRoster_routine, {}), 0u);
+    EXPECT_EQ(RunChanging(RecMemberActionMenu_routine, {}), 0u);
     Put8(kRecord, 0x01);
     Put16(kRecord + 4, kListK + 5);
-    EXPECT_EQ(Run(UseRecOnMemberByKindList_routine), 0u);
+    EXPECT_EQ(RunChanging(UseRecOnMemberByKindList_routine, {}), 0u);
     SetMs8(0x75C, 0);
-    EXPECT_EQ(Run(UseRecOnMemberByRoster_routine), 0u);
+    EXPECT_EQ(RunChanging(UseRecOnMemberByRoster_routine, {}), 0u);
     EXPECT_EQ(boxes, (std::vector<u32>{kMarkedA, kMarkedB, kMarkedC, kListed, kClosed}));
     EXPECT_TRUE(CallsTo(kChoose).empty());
 }
@@ -236,7 +261,7 @@ TEST_F(MemberRecordsTest, KindListMarksChoosesAndKeepsTheValue) {
     Put16(ActorData(1) + kDataObjects + 4, kValue);
     Free(member[3]);
     Put8(ActorData(3) + kDataChoiceFlag, 9);
-    EXPECT_EQ(Run(UseRecOnMemberByKindList_routine), 1u);
+    EXPECT_EQ(RunChanging(UseRecOnMemberByKindList_routine, Chosen({1, 0, 1}), 2), 1u); // member 3's flag kept
     EXPECT_EQ(flagsSeen, (std::vector<u32>{1, 0, 1, 9}));
     EXPECT_EQ(modes, (std::vector<u32>{0}));
     EXPECT_TRUE(HoldsValue(2)) << "the chosen member's entry of the value";
@@ -267,7 +292,9 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     Put16(kRoster + 104 * 3 + 8, 7);      // member 3's roster test refuses
     Put16(ActorData(1) + kDataMember, 1);
     chosen = member[1];
-    EXPECT_EQ(Run(UseRecOnMemberByRoster_routine), 1u);
+    EXPECT_EQ(RunChanging(UseRecOnMemberByRoster_routine,
+                          Chosen({0, 1, 0, 0}) + std::vector<ChangedBytes>{At32(Ms(kMsLeaderChange), member[1])}),
+              1u);
     EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 1, 0, 0})) << "the leader, index 4 and the refused one";
     EXPECT_EQ(modes, (std::vector<u32>{1}));
     EXPECT_EQ(Ms32(kMsLeaderChange), member[1]);

@@ -15,6 +15,7 @@
 namespace entity_effects_test {
 namespace {
 using namespace entity_fixture;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch;
 
 constexpr u32 kPlay = PlayEntityEffect_routine.address, kAnchor = Ov10RecordByte25_routine.address,
               kRunning = Ov10EffectsRunning_routine.address, kSettle = Ov10EffectsSettle_routine.address,
@@ -108,7 +109,8 @@ TEST_F(EntityEffectsTest, EachCaseMakesTheStandardCall) {
         if (c.anchorPool) Plant32(c.anchorPool, anchorId);
         anchorIds.clear();
         plays.clear();
-        EXPECT_EQ(Call(c.routine, {e}).r0, kHandle) << std::hex << c.routine.address;
+        // The standard call is its whole effect: nothing stored.
+        EXPECT_EQ(CallChanging(c.routine, {e}, {}), kHandle) << std::hex << c.routine.address;
         EXPECT_EQ(anchorIds, std::vector<u32>{anchorId}) << std::hex << c.routine.address;
         EXPECT_EQ(plays, std::vector<Play>{Standard(e, c.id, c.wait, anchorId)}) << std::hex << c.routine.address;
     }
@@ -116,16 +118,16 @@ TEST_F(EntityEffectsTest, EachCaseMakesTheStandardCall) {
 
 TEST_F(EntityEffectsTest, GenericFormsTakeTheIdAndWaitGiven) {
     const u32 e = PutActor(1);
-    Call(PlayEntityEffectById_routine, {e, 0x2C, 0});
-    Call(PlayEntityEffectById_routine, {e, 0x2D, 5});
-    Call(PlayEntityEffectWait_routine, {e, 0x2E, 0});
+    CallChanging(PlayEntityEffectById_routine, {e, 0x2C, 0}, {});
+    CallChanging(PlayEntityEffectById_routine, {e, 0x2D, 5}, {});
+    CallChanging(PlayEntityEffectWait_routine, {e, 0x2E, 0}, {});
     EXPECT_EQ(plays, (std::vector<Play>{Standard(e, 0x2C, 0, 0x2C), Standard(e, 0x2D, 5, 0x2D),
                                         Standard(e, 0x2E, 1, 0x2E)}));
 }
 
 TEST_F(EntityEffectsTest, PairPlaysOnTheSecondEntityFirst) {
     const u32 a = PutActor(0), b = PutActor(6);
-    Call(PlayEffectPair47And48_routine, {a, b});
+    CallChanging(PlayEffectPair47And48_routine, {a, b}, {});
     EXPECT_EQ(plays, (std::vector<Play>{Standard(b, 47, 1, 47), Standard(a, 48, 1, 48)}));
 }
 
@@ -133,7 +135,7 @@ TEST_F(EntityEffectsTest, SoundAfterEffect37AndSoundOnFlag) {
     const u32 e = PutActor(7);
     Plant32(0x022E3ECC, 0x20C);
     Plant32(0x022E41C8, 0x20D);
-    Call(PlayEffect37Sound_routine, {e});
+    CallChanging(PlayEffect37Sound_routine, {e}, {});
     EXPECT_EQ(plays, std::vector<Play>{Standard(e, 37, 1, 37)});
     EXPECT_EQ(fentest::callLog.calls.back().address, kSoundTarget);
     EXPECT_EQ(fentest::callLog.calls.back().r0, 0x20Cu);
@@ -165,7 +167,7 @@ TEST_F(EntityEffectsTest, VeneersKeepTheEntityAndSetTheirArguments) {
     for (const auto& c : cases) {
         Plant32(c.pool, kTarget);
         ForgetCalls();
-        EXPECT_EQ(Call(c.routine, {0x0F, 0x11, 0x22}).r0, 0xFFu);
+        EXPECT_EQ(CallChanging(c.routine, {0x0F, 0x11, 0x22}, {}), 0xFFu);
         const auto call = fentest::callLog.calls.at(0);
         EXPECT_EQ(call.r0, 0x0Fu);
         EXPECT_EQ(call.r1, c.r1);
@@ -176,18 +178,19 @@ TEST_F(EntityEffectsTest, VeneersKeepTheEntityAndSetTheirArguments) {
 TEST_F(EntityEffectsTest, StatusNumberOnlyOverAShownEntity) {
     Plant32(0x022EA800, kSlot);
     Plant32(0x022EA808, 0);
-    Fill(kSlot, 64, 0);
+    PlantDistinct(kSlot, 64, 0x61);
     const u32 e = PutActor(3);
     Put8(ActorData(3) + 0x11E, 0xC3);
     Put8(e + kEntActive, 0);
-    Call(ShowStatusNumber_routine, {e});
-    EXPECT_EQ(Peek32(kSlot + 32), 0u);
+    CallChanging(ShowStatusNumber_routine, {e}, {});
     Put8(e + kEntActive, 1);
+    // The number slot filled for the entity: style 11, the number, flag 1
+    // and the entity; its place and timers are the slot routine's own.
+    MemoryWatch watch = WatchMemory();
     Call(ShowStatusNumber_routine, {e});
-    EXPECT_EQ(Peek32(kSlot + 32), 0xC3u);
-    EXPECT_EQ(Peek8(kSlot + 36), 1u);
-    EXPECT_EQ(Peek16(kSlot + 30), 11u);
-    EXPECT_EQ(Peek32(kSlot + 40), e);
+    watch.ExpectChanges(std::vector<ChangedBytes>{At16(kSlot + 30, 11), At32(kSlot + 32, 0xC3), At8(kSlot + 36, 1),
+                                                  At32(kSlot + 40, e)} +
+                        watch.AsLeftWithin({{kSlot + 28, kSlot + 30}, {kSlot + 44, kSlot + 56}}));
 }
 
 TEST_F(EntityEffectsTest, TileEffectPlaysAtTheTileCentre) {
@@ -199,7 +202,7 @@ TEST_F(EntityEffectsTest, TileEffectPlaysAtTheTileCentre) {
     });
     Put16(kScratch, 3);
     Put16(kScratch + 2, 0xFFFF);
-    EXPECT_EQ(Call(PlayEffectAtTile_routine, {kScratch, 0x33, 1}).r0, 0x55u);
+    EXPECT_EQ(CallChanging(PlayEffectAtTile_routine, {kScratch, 0x33, 1}, {}), 0x55u);
     EXPECT_EQ(points, (std::vector<s32>{3 * 6144 + 3072, -6144 + 4096}));
     const auto call = fentest::callLog.calls.back();
     EXPECT_EQ(call.r1, 0x33u);
@@ -226,12 +229,12 @@ protected:
         Ov29Through(kLevelSet, &ShownValueSet, [this](u32* r) { levels.push_back(static_cast<s32>(r[0])); });
         Plant32(0x022ED0F0, kLevelRecord);
         Ov29Through(kLevelByteSet, &ModeRecordByte4SetClamped);
-        SetMs32(kMsWord1A238, 12);
+        SetMs32(kMsWord1A238, 0x0C0C0C0C); // every byte non-zero: a narrower clear shows
         for (u32 i = 0; i < 3; i++) {
-            SetMs32(kMsRecords618 + 16 * i, 5);
-            SetMs32(kMsRecords618 + 16 * i + 4, 6);
-            SetMs32(kMsRecords618 + 16 * i + 8, 7);
-            SetMs32(kMsRecords618 + 16 * i + 12, 8);
+            SetMs32(kMsRecords618 + 16 * i, 0x05050505);
+            SetMs32(kMsRecords618 + 16 * i + 4, 0x06060606);
+            SetMs32(kMsRecords618 + 16 * i + 8, 0x07070707);
+            SetMs32(kMsRecords618 + 16 * i + 12, 0x08080808);
         }
     }
     void SetLevel(u32 v) { Put16(kShown + 4, v); }
@@ -240,22 +243,22 @@ protected:
 };
 
 TEST_F(WaitEffectsTest, NothingRunningNothingWaited) {
-    Call(WaitEffectsDone_routine, {0});
+    // The word cleared, each of the three records' words 0, 1 and 3 reset.
+    std::vector<ChangedBytes> rows{At32(Ms(kMsWord1A238), 0)};
+    for (u32 i = 0; i < 3; i++) {
+        rows.push_back(At32(Ms(kMsRecords618 + 16 * i), 0xFFFFFFFF));
+        rows.push_back(At32(Ms(kMsRecords618 + 16 * i + 4), 0));
+        rows.push_back(At32(Ms(kMsRecords618 + 16 * i + 12), 0));
+    }
+    CallChanging(WaitEffectsDone_routine, {0}, rows);
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(fentest::callLog.Count(kSettle), 0u);
     const auto tests = fentest::callLog.To(kRunning);
     ASSERT_EQ(tests.size(), 2u);
     EXPECT_EQ(tests[0].r1, 0u);
     EXPECT_EQ(tests[1].r1, 1u);
-    EXPECT_EQ(Ms32(kMsWord1A238), 0u);
     EXPECT_EQ(fentest::callLog.Count(kLevelAt), 1u) << "the level is at 256: no ramp";
     EXPECT_TRUE(levels.empty());
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i), 0xFFFFFFFFu);
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i + 4), 0u);
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i + 8), 7u);
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i + 12), 0u);
-    }
 }
 
 TEST_F(WaitEffectsTest, WaitsWhileRunningThenTwoFramesMore) {

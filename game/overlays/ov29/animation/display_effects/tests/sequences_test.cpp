@@ -239,7 +239,9 @@ TEST_F(ObjectSequencesTest, AHiddenEntityStartsNothing) {
         EXPECT_TRUE(CallsTo(kObjectStart).empty());
         EXPECT_EQ(frames, 0u);
     }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(EffectThenRiseOffScreen_routine, {5, kEntity, 10});
+    watch.ExpectChangesWithin({{kEntity, kEntity + kGridEntityBytes}}, {}); // the entity as it was
     EXPECT_TRUE(played.empty());
     EXPECT_EQ(frames, 0u);
 }
@@ -340,11 +342,15 @@ TEST_F(SequencesTest, AfterItsEffectTheEntityRisesOffTheScreenAndGoesInactive) {
     struct Case {
         s32 pixelY;
         u32 height;
-        u32 riseFrames;
-    } cases[] = {{100, 0, 0}, {1000, 0, 0}, {0, 51200, 0}, {0, 51199, 1}};
+        u32 riseFrames, finalHeight;
+    } cases[] = {{100, 0, 0, 0},
+                 {1000, 0, 0, 0},
+                 {0, 51200, 0, 0},
+                 {0, 51199, 1, 0},
+                 {100, static_cast<u32>(-2048), 0, 0}}; // below the ground: the height's top half set
     // Host model: frames until screen y < -8 or height > 51199.
     for (Case& c : cases) {
-        fen::s64 h = c.height, speed = 512;
+        fen::s64 h = static_cast<s32>(c.height), speed = 512;
         u32 n = 0;
         while (h <= 51199) {
             n++;
@@ -353,6 +359,7 @@ TEST_F(SequencesTest, AfterItsEffectTheEntityRisesOffTheScreenAndGoesInactive) {
             if (((static_cast<fen::s64>(c.pixelY) * 256 - h) >> 8) < -8) break;
         }
         c.riseFrames = n;
+        c.finalHeight = static_cast<u32>(h);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pixelY << " " << c.height);
@@ -361,7 +368,12 @@ TEST_F(SequencesTest, AfterItsEffectTheEntityRisesOffTheScreenAndGoesInactive) {
         Put8(kEntity + kEntActive, 1);
         Plant32(kEntity + kEntPixelY, static_cast<u32>(c.pixelY * 256));
         Plant32(kEntity + 0x1C, c.height);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EffectThenRiseOffScreen_routine, {0x2C, kEntity, 12});
+        // Within the entity: its last height and inactive.
+        watch.ExpectChangesWithin(
+            {{kEntity, kEntity + kGridEntityBytes}},
+            {fentest::At32(kEntity + 0x1C, c.finalHeight), fentest::At8(kEntity + kEntActive, 0)});
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0], (Played{kEntity, 0x2C, 0, Anchor(0x2C) & 0xFF, 2, 0, 0xFFFFFFFF, 0}));
         EXPECT_EQ(frames, 12 + c.riseFrames);

@@ -97,6 +97,13 @@ protected:
             if (row.poolB) Plant32(row.poolB, v += 3);
         }
     }
+    // A wrapper's whole effect is its calls: it stores nothing.
+    fentest::GuestCallResult Wrapped(u32 address, const std::vector<u32>& args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const auto out = CallWith(address, args);
+        watch.ExpectUnchanged();
+        return out;
+    }
     Played Expected(u32 id, u32 pool, u32 wait, bool anchor3) {
         const u32 playedId = id == kLit ? Peek32(pool) : id;
         const u32 lookupId = pool ? Peek32(pool) : id;
@@ -110,7 +117,7 @@ TEST_F(WrappersTest, EveryFixedWrapperPlaysItsOwnEffect) {
         SCOPED_TRACE(row.name);
         played.clear();
         ForgetCalls();
-        const auto out = CallWith(row.address, {kEntity, 0x77, 0x88, 0x99});
+        const auto out = Wrapped(row.address, {kEntity, 0x77, 0x88, 0x99});
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0], Expected(row.id, row.pool, row.wait, row.anchor3));
         EXPECT_EQ(out.r0, row.wait ? ~0u : kHandle);
@@ -124,7 +131,7 @@ TEST_F(WrappersTest, TwoEffectWrappersChooseByTheSelector) {
         SCOPED_TRACE(row.name);
         for (u32 selector : {1u, 0xFFFFFFFBu, 0u}) {
             played.clear();
-            CallWith(row.address, {kEntity, selector});
+            Wrapped(row.address, {kEntity, selector});
             ASSERT_EQ(played.size(), 1u);
             EXPECT_EQ(played[0],
                       selector ? Expected(row.idA, row.poolA, 1, false) : Expected(row.idB, row.poolB, 1, false));
@@ -136,7 +143,7 @@ TEST_F(WrappersTest, TheEntityComesFromR1WhereTheRowSaysSo) {
     Plant32(0x022E569C, 0x1D3);
     for (u32 address : {EntityEffect55F0_routine.address, EntityEffect5650_routine.address}) {
         played.clear();
-        CallWith(address, {kOther, kEntity});
+        Wrapped(address, {kOther, kEntity});
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0].entity, kEntity);
     }
@@ -145,7 +152,7 @@ TEST_F(WrappersTest, TheEntityComesFromR1WhereTheRowSaysSo) {
     // 5560: the selector is r2, and only 1 picks 248.
     for (auto [selector, id] : {std::pair{1u, 248u}, {0u, 249u}, {2u, 249u}}) {
         played.clear();
-        CallWith(EntityEffect5560_routine.address, {kOther, kEntity, selector});
+        Wrapped(EntityEffect5560_routine.address, {kOther, kEntity, selector});
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0], (Played{kEntity, id, 1, Anchor(id), 2, 0, ~0u, 0}));
     }
@@ -168,7 +175,7 @@ TEST_F(WrappersTest, FollowUpStepsComeAfterTheEffect) {
     for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrames);
     Ov29Double(kYield);
     Plant32(0x022E4910, 0x13E);
-    const auto sounded = CallWith(EntityEffect48B8_routine.address, {kEntity});
+    const auto sounded = Wrapped(EntityEffect48B8_routine.address, {kEntity});
     EXPECT_EQ(played.at(0), (Played{kEntity, 286, 1, Anchor(0x13E), 2, 0, ~0u, 0}));
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kPlay, kSound, kSoundTarget}));
     EXPECT_EQ(CallsTo(kSoundTarget).at(0).r0, 524u);
@@ -176,11 +183,11 @@ TEST_F(WrappersTest, FollowUpStepsComeAfterTheEffect) {
     // Not shown: no sound.
     ForgetCalls();
     SetMs32(kMsFollowed, kOther);
-    CallWith(EntityEffect48B8_routine.address, {kEntity});
+    Wrapped(EntityEffect48B8_routine.address, {kEntity});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kPlay, kSound}));
     ForgetCalls();
     played.clear();
-    CallWith(EntityEffect6424_routine.address, {kEntity});
+    Wrapped(EntityEffect6424_routine.address, {kEntity});
     EXPECT_EQ(played.at(0).id, 432u);
     std::vector<u32> order = {kPlay, kWait};
     order.insert(order.end(), 10, kYield);
@@ -190,7 +197,7 @@ TEST_F(WrappersTest, FollowUpStepsComeAfterTheEffect) {
     played.clear();
     Plant32(0x022E585C, 0x25A);
     Plant32(0x022E5860, 0x1F4);
-    CallWith(EntityEffect57D4_routine.address, {kEntity});
+    Wrapped(EntityEffect57D4_routine.address, {kEntity});
     EXPECT_EQ(played, (std::vector<Played>{{kEntity, 602, 1, Anchor(0x25A), 2, 0, ~0u, 0},
                                            {kEntity, 0x1F4, 1, Anchor(0x1F4), 2, 0, ~0u, 0}}));
 }
@@ -208,7 +215,7 @@ TEST_F(WrappersTest, OwnTypePlaysTheCallersEffectOrFourteen) {
         Put8(kData + kDataKindBytes, c.first);
         Put8(kData + kDataKindBytes + 1, c.second);
         played.clear();
-        CallWith(EntityEffectOrType14_routine.address, {kEntity, 0x155});
+        Wrapped(EntityEffectOrType14_routine.address, {kEntity, 0x155});
         const u32 id = c.own ? 0x155 : 14;
         EXPECT_EQ(played.at(0), (Played{kEntity, id, 1, Anchor(id), 2, 0, ~0u, 0}));
     }
@@ -239,7 +246,7 @@ TEST_F(WrappersTest, LevelPicksEffectEightToEleven) {
         SetMs8(0x1C5, c.mapOn);
         Plant32(kRecord + 8, c.level);
         played.clear();
-        CallWith(EntityEffectByLevel_routine.address, {kEntity, kRecord});
+        Wrapped(EntityEffectByLevel_routine.address, {kEntity, kRecord});
         EXPECT_EQ(played.at(0), (Played{kEntity, c.effect, 1, 3, 0, 1, ~0u, 0}));
     }
 }
@@ -295,7 +302,7 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
         dispatch = c.dispatch;
         played.clear();
         ForgetCalls();
-        CallWith(FocusEntityCue_routine.address, {c.cue, c.flag});
+        Wrapped(FocusEntityCue_routine.address, {c.cue, c.flag});
         const auto sounds = CallsTo(PlaySoundIfSet_routine.address);
         if (c.sound.empty()) {
             EXPECT_TRUE(sounds.empty());

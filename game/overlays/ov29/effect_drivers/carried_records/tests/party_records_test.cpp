@@ -14,6 +14,7 @@
 namespace party_records_test {
 namespace {
 using namespace drivers_fixture;
+using fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kKindLists = KindListsHaveId_routine.address;
 constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kNote = 0x022B8400, kHolders = 0x022B8500,
@@ -75,6 +76,31 @@ protected:
         return e;
     }
     u32 Carried(u32 slot) { return ActorData(slot) + kDataHeldItem; }
+    // Calls under a watch: exactly `rows` changed, and the generator's state
+    // its draws move; with `redraw` the party redraw's own effect too: the
+    // party's condition-65 byte cleared (no actor has it), the members'
+    // refreshed points and halfword +0x13E (its own tests see them).
+    u32 Changing(const fen::Routine& routine, std::initializer_list<u32> args, std::vector<ChangedBytes> rows,
+                 bool redraw = false) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, args).r0;
+        std::vector<std::pair<u32, u32>> theirs{{ov29generator::kState, ov29generator::kState + 0x40}};
+        if (redraw) {
+            rows.push_back(At8(Ms(kMsPartyCond65), 0));
+            for (u32 slot = 0; slot < 4; slot++) {
+                theirs.push_back({ActorData(slot) + kDataPoints, ActorData(slot) + kDataBaseMax + 2});
+                theirs.push_back({ActorData(slot) + 0x13E, ActorData(slot) + 0x140});
+            }
+        }
+        watch.ExpectChanges(rows + watch.AsLeftWithin(theirs));
+        return out;
+    }
+    static ChangedBytes R(u32 at, Rec r) {
+        const u32 id = static_cast<u32>(r.id);
+        return {at,
+                {static_cast<u8>(r.flags), static_cast<u8>(r.holder), static_cast<u8>(r.value),
+                 static_cast<u8>(r.value >> 8), static_cast<u8>(id), static_cast<u8>(id >> 8)}};
+    }
     u32 slotWord = 0;
 };
 
@@ -83,21 +109,22 @@ TEST_F(PartyRecordsTest, ACarriedRecordGoesToTheGameRecordsAndComesBack) {
     Party(2);
     PutRec(RecAt(0), {0x01, 0, 1, 9});
     PutRec(Carried(2), {0x05, 0, 7, 42});
-    EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(2)}).r0, 0u);
-    EXPECT_EQ(GetRec(RecAt(1)), (Rec{0x05, 3, 7, 42})) << "the first free record, with slot 2's holder byte";
-    EXPECT_EQ(Peek8(ActorData(2) + kDataHeldItem + kGameRecOwner), 3u);
+    // The first free record, with slot 2's holder byte.
+    EXPECT_EQ(Changing(PartyRecordSync_routine, {ActorData(2)},
+                       {R(RecAt(1), {0x05, 3, 7, 42}), At8(Carried(2) + kGameRecOwner, 3)}),
+              0u);
     // The persistent records change; the party's copies follow them.
     Put16(RecAt(1) + 2, 99);
     PutRec(RecAt(49), {0x01, 1, 3, 5}); // held by slot 0, the last of the fifty
-    Call(GameRecsToParty_routine, {});
-    EXPECT_EQ(GetRec(Carried(0)), (Rec{0x01, 1, 3, 5}));
-    EXPECT_EQ(GetRec(Carried(2)), (Rec{0x05, 3, 99, 42}));
+    Changing(GameRecsToParty_routine, {}, {R(Carried(0), {0x01, 1, 3, 5}), R(Carried(2), {0x05, 3, 99, 42})});
     // A holder whose entity is gone: the record is detached.
     PutRec(RecAt(3), {0x19, 0x02, 3, 5}); // slot 1: no entity there
     PutRec(RecAt(4), {0x19, 0xC8, 3, 5}); // past the entity table
-    Call(GameRecsToParty_routine, {});
-    EXPECT_EQ(GetRec(RecAt(3)), (Rec{0x01, 0, 3, 5})) << "holder and bits 3 and 4 gone";
-    EXPECT_EQ(GetRec(RecAt(4)), (Rec{0x01, 0, 3, 5})) << "a holder past the table names no entity";
+    // Holder and bits 3 and 4 gone, also for a holder past the table; the
+    // copies written again as they are.
+    Changing(GameRecsToParty_routine, {},
+             {R(RecAt(3), {0x01, 0, 3, 5}), R(RecAt(4), {0x01, 0, 3, 5}), R(Carried(0), {0x01, 1, 3, 5}),
+              R(Carried(2), {0x05, 3, 99, 42})});
 }
 
 TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByteOfPartyBlocks) {
@@ -128,7 +155,7 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     PutRec(RecAt(1), {0x05, 0, 1, 1});
     PutRec(RecAt(2), {0x02, 0, 1, 1});  // not in use
     PutRec(RecAt(49), {0x03, 0, 2, 2}); // the last of the fifty
-    Call(GameRecsReleaseByMask_routine, {0x02});
+    Changing(GameRecsReleaseByMask_routine, {0x02}, {ZerosAt(RecAt(0), 6), ZerosAt(RecAt(49), 6)}, true);
     EXPECT_EQ(GetRec(RecAt(0)), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(GetRec(RecAt(49)), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(GetRec(RecAt(1)).flags, 0x05u);
@@ -157,7 +184,10 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     PutRec(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 1, 440});
     PutRec(RecAt(5), {0x03, 0x09, 1, 450});
     PutRec(RecAt(6), {0x01, 0x09, 1, 450}); // bit 1 clear: not updated
-    Call(CarriedRecordsUpdate85_routine, {});
+    Changing(CarriedRecordsUpdate85_routine, {},
+             {R(Carried(3), {0x03, 0x12, 2, 430}), R(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 2, 440}),
+              R(RecAt(5), {0x03, 0x09, 2, 450})},
+             true);
     EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
     EXPECT_EQ(GetRec(Carried(3)), (Rec{0x03, 0x12, 2, 430}));
     EXPECT_EQ(GetRec(kMembers + 104 * 2 + 0x3E), (Rec{0x03, 0x07, 2, 440}));
@@ -172,7 +202,9 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     PutRec(RecAt(0), {0x09, 2, 4, 183}); // held by roster record 1
     PutRec(RecAt(1), {0x0B, 0, 0, 20});  // bit 1: removed
     PutRec(RecAt(2), {0x09, 0, 0, 21});
-    Call(GameRecsSettle183_routine, {});
+    Changing(
+        GameRecsSettle183_routine, {},
+        {ZerosAt(RecAt(0), 6), ZerosAt(kMembers + 104 * 1 + 0x3E, 6), ZerosAt(RecAt(1), 6), At8(RecAt(2), 0x01)});
     EXPECT_EQ(slotWord, 1004u) << "the value of index 4";
     EXPECT_EQ(GetRec(RecAt(0)), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(GetRec(kMembers + 104 * 1 + 0x3E), (Rec{0, 0, 0, 0})) << "the holder's copy of 183";
@@ -184,7 +216,9 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     PutRec(kMembers + 0x3E, {0x09, 0, 2, 183});
     Put8(kMembers + 104 * 3, 0x01);
     PutRec(kMembers + 104 * 3 + 0x3E, {0x09, 0, 2, 20});
-    Call(RecordsSettleWithRoster_routine, {});
+    // Record 2's mark cleared again as it is.
+    Changing(RecordsSettleWithRoster_routine, {},
+             {ZerosAt(kMembers + 0x3E, 6), At8(kMembers + 104 * 3 + 0x3E, 0x01), At8(RecAt(2), 0x01)}, true);
     EXPECT_EQ(GetRec(kMembers + 0x3E), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(slotWord, 1002u);
     EXPECT_EQ(GetRec(kMembers + 104 * 3 + 0x3E).flags, 0x01u);
@@ -192,7 +226,7 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     PutRec(RecAt(3), {0x05, 0, 0, 1});
     PutRec(RecAt(4), {0x04, 0, 0, 1});
     PutRec(RecAt(49), {0x05, 0, 0, 1});
-    Call(GameRecsClearBit2_routine, {});
+    Changing(GameRecsClearBit2_routine, {}, {At8(RecAt(3), 0x01), At8(RecAt(49), 0x01)});
     EXPECT_EQ(GetRec(RecAt(3)).flags, 0x01u);
     EXPECT_EQ(GetRec(RecAt(49)).flags, 0x01u) << "the last of the fifty";
     EXPECT_EQ(GetRec(RecAt(4)).flags, 0x04u);
@@ -209,7 +243,7 @@ TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
     Put16(list, 5);
     Put16(list + 2, 0);
     PlantDraws({ov29generator::Draw{0x10000, 1}}); // 1 mod 2: the second candidate
-    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 7u);
+    EXPECT_EQ(Changing(GameRecPickRandom_routine, {list}, {At8(RecAt(3), 0x09), At8(Carried(1), 0x09)}), 7u);
     EXPECT_EQ(GetRec(RecAt(3)).flags, 0x09u);
     EXPECT_EQ(GetRec(Carried(1)).flags, 0x09u) << "party slot 1's copy marked";
     PlantDraws({ov29generator::Draw{0x10000, 0}});

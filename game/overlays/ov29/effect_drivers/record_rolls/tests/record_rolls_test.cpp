@@ -17,6 +17,7 @@ namespace record_rolls_test {
 namespace {
 using namespace flight_fixture;
 using ov29generator::Draw;
+using fentest::ChangedBytes, fentest::MemoryWatch;
 
 constexpr u32 kVar49 = GameVarDerived49_routine.address, kRandBelow = StreamRandBelow_routine.address;
 constexpr u32 kIdChance = 0x022C0000, kBoost = 0x022C0010, kClass0Chance = 0x022C0020, kKindRows = 0x022C0100,
@@ -56,9 +57,22 @@ protected:
         Put16(Peek32(holder + kEntData) + kDataId, kKind); // the id the kind entry is read by
         ForgetCalls();
     }
-    u32 ById(s32 id) { return Call(RollRecordForId_routine, {kScratchRecords, static_cast<u32>(id), 0}).r0; }
+    u32 ById(s32 id) { return Rolled(RollRecordForId_routine, {kScratchRecords, static_cast<u32>(id), 0}); }
     u32 Weighted(u32 flag, u32 boost) {
-        return Call(RollWeightedRecord_routine, {kScratchRecords, holder, flag, boost}).r0;
+        return Rolled(RollWeightedRecord_routine, {kScratchRecords, holder, flag, boost});
+    }
+    // Rolls into the buffer (planted distinct) under a watch: nothing but the
+    // stream's and the id-level pick's generator state changes, and the buffer's six bytes when a record
+    // was rolled (Buffer() tells which).
+    u32 Rolled(const fen::Routine& routine, std::initializer_list<u32> args) {
+        PlantDistinct(kScratchRecords, 8, 0x3C);
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, args).r0;
+        std::vector<std::pair<u32, u32>> theirs{{ov29generator::kState, ov29generator::kState + 0x40},
+                                                {Peek32(0x02002270), Peek32(0x02002270) + 4}};
+        if (out != 0) theirs.push_back({kScratchRecords, kScratchRecords + 6});
+        watch.ExpectChanges(watch.AsLeftWithin(theirs));
+        return out;
     }
     Rec Buffer() { return GetRec(kScratchRecords); }
     void Weights(s32 w0, s32 w1, s32 w2, s32 w3) {
