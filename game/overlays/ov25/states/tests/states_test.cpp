@@ -187,13 +187,13 @@ TEST_F(Ov25StatesTest, TheDetailWindowOfTheChosenPair) {
 
 TEST_F(Ov25StatesTest, TheQuestionShowsThePair) {
     Chosen(0x44, 0x55);
-    Plant32(w + kWVariant, 3);
+    Plant32(w + kWVariant, 0x5A030103);
+    fentest::MemoryWatch watch = WatchMemory();
     Set(16);
-    EXPECT_EQ(Peek32(w + kWVariant), 0u);
-    EXPECT_EQ(State(), kStateMessageWait);
-    EXPECT_EQ(Next(), 29u);
-    EXPECT_EQ(Peek32(w + kPRef1), 0x44u);
-    EXPECT_EQ(Peek32(w + kPValue1), 0x55u);
+    watch.ExpectChangesWithin({{w, w + kWorkBytes}},
+                              {fentest::At32(w + kWVariant, 0), fentest::At32(w + kWState, kStateMessageWait),
+                               fentest::At32(w + kWNext, 29), fentest::At32(w + kPRef1, 0x44),
+                               fentest::At32(w + kPValue1, 0x55), fentest::At8(w + kWPanelDesc + 2, 0)});
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, 0x3DCu);
     EXPECT_EQ(printed[0].flags, kFlagsA);
@@ -252,10 +252,14 @@ TEST_F(Ov25StatesTest, TheResultCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(w + kWNext, 0x77);
+        Plant32(w + kWResult, 0x5A03C3A5);
         ForgetCalls();
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(w + kWState, c.state),
+                                                   fentest::At32(w + kWResult, c.result)};
+        if (c.next != 0x77) rows.push_back(fentest::At32(w + kWNext, c.next));
+        fentest::MemoryWatch watch = WatchMemory();
         Set(c.state);
-        EXPECT_EQ(Peek32(w + kWResult), c.result);
-        EXPECT_EQ(Next(), c.next);
+        watch.ExpectChanges(rows);
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
@@ -265,8 +269,9 @@ TEST_F(Ov25StatesTest, StatesWithoutAnEntryOnlyStoreTheState) {
         SCOPED_TRACE(state);
         ForgetCalls();
         printed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Set(state);
-        EXPECT_EQ(State(), state);
+        watch.ExpectChanges({fentest::At32(w + kWState, state)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
