@@ -61,6 +61,22 @@ protected:
         return out;
     }
     std::vector<u8> Changed(u32 record) { return Bytes(record + kCrChanged, 6); }
+    // ApplyChanges' whole effect on the change record and the member's six fields; the id lists are the real
+    // builder's (its tests check them, the cases their first ids).
+    void ExpectApplied(fentest::MemoryWatch& watch, u32 mode, std::array<u32, 6> after, std::array<s32, 6> applied,
+                       const std::vector<u8>& changed, u32 countA, u32 countB) {
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At16(m + kMemberHalf10, after[0]),
+            fentest::At16(m + kMemberHalf8, after[1]),
+            {m + kMemberBytes12, {u8(after[2]), u8(after[3]), u8(after[4]), u8(after[5])}},
+            {kRecord + kCrChanged, changed},
+            fentest::At32(kRecord + kCrMode, mode),
+            fentest::At32(kRecord + kCrCountA, countA),
+            fentest::At32(kRecord + kCrCountB, countB)};
+        for (u32 i = 0; i < 6; i++) rows.push_back(fentest::At16(kRecord + kCrApplied + 2 * i, u32(applied[i])));
+        watch.ExpectChangesWithin({{kRecord, kRecord + kChangeRecordBytes}, {m + kMemberHalf8, m + 16}},
+                                  rows + watch.AsLeftWithin({{kRecord + kCrListA, kRecord + kChangeRecordBytes}}));
+    }
     u32 block = 0, m = 0;
 };
 
@@ -68,26 +84,22 @@ TEST_F(Ov19ChangesTest, ApplyChangesClampsEachFieldAndRebuildsTheListsAroundFiel
     IdRow({{3, 40}, {5, 51}, {9, 60}}); // id 5 one level above field +8
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {5, 3, 0, 5, -3, 2});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, kApplyAll}).r0, 1u);
-    EXPECT_EQ(Fields(), (std::array<u32, 6>{505, 53, 100, 255, 1, 255}));
-    EXPECT_EQ(Applied(kRecord), (std::array<s32, 6>{5, 3, 0, 2, -3, 2})) << "a field on its bound keeps the request";
-    EXPECT_EQ(Changed(kRecord), (std::vector<u8>{1, 1, 0, 1, 0, 0}));
-    EXPECT_EQ(Peek32(kRecord + kCrMode), kApplyAll);
-    EXPECT_EQ(Peek32(kRecord + kCrCountA), 1u);
+    // A field on its bound keeps the request.
+    ExpectApplied(watch, kApplyAll, {505, 53, 100, 255, 1, 255}, {5, 3, 0, 2, -3, 2}, {1, 1, 0, 1, 0, 0}, 1, 2);
     EXPECT_EQ(Bytes(kRecord + kCrListA, 3), (std::vector<u8>{3, 0, 0})) << "the ids reached at level 50";
-    EXPECT_EQ(Peek32(kRecord + kCrCountB), 2u);
     EXPECT_EQ(Bytes(kRecord + kCrListB, 3), (std::vector<u8>{3, 5, 0})) << "the ids reached at level 53";
 }
 
 TEST_F(Ov19ChangesTest, ApplyChangesInAnyOtherModeStopsAfterTheFirstRequest) {
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {0, 0, 4, 9, 0, 0});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, 2}).r0, 1u);
-    EXPECT_EQ(Fields(), (std::array<u32, 6>{500, 50, 104, 253, 1, 255}));
-    EXPECT_EQ(Applied(kRecord), (std::array<s32, 6>{0, 0, 4, 0x7777, 0x7777, 0x7777}))
-        << "the later entries as they were";
-    EXPECT_EQ(Changed(kRecord), (std::vector<u8>{0, 0, 1, 0x77, 0x77, 0x77}));
-    EXPECT_EQ(Peek32(kRecord + kCrCountA), 0x77777777u) << "field 1 not reached";
+    // The later entries as they were; field 1 asks nothing, so no list is built.
+    ExpectApplied(watch, 2, {500, 50, 104, 253, 1, 255}, {0, 0, 4, 0x7777, 0x7777, 0x7777},
+                  {0, 0, 1, 0x77, 0x77, 0x77}, 0x77777777, 0x77777777);
 }
 
 TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
@@ -149,12 +161,9 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
         SetFields(c.before);
         Fill(kRecord, kChangeRecordBytes, 0x77);
         Requests(kRecord, c.requests);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, c.mode}).r0, c.result);
-        EXPECT_EQ(Fields(), c.after);
-        EXPECT_EQ(Applied(kRecord), c.applied);
-        EXPECT_EQ(Changed(kRecord), c.changed);
-        EXPECT_EQ(Peek32(kRecord + kCrCountA), c.countA);
-        EXPECT_EQ(Peek32(kRecord + kCrCountB), c.countB);
+        ExpectApplied(watch, c.mode, c.after, c.applied, c.changed, c.countA, c.countB);
     }
 }
 
