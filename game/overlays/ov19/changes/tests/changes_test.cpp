@@ -318,24 +318,31 @@ protected:
         });
         ForgetCalls();
     }
-    void Category(u32 c) {
+    // The category's whole effect on the state block: the result cleared first (kind, text styles and both
+    // texts emptied), then `rows`.
+    void Category(u32 c, const std::vector<fentest::ChangedBytes>& rows) {
         Plant32(block + kStCategory, c);
         Plant32(block + kStState, 1);
         Plant32(block + kStMenuState, 38);
         Plant32(block + kStResumeState, 0x55);
         Put16(block + kStFrameCounter, 9);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov19ApplyCategory_routine, {});
-        EXPECT_EQ(Peek32(block + kStResultKind), 0u) << "the result cleared first";
+        watch.ExpectChangesWithin({{block, block + kStEndArgument + 4}},
+                                  std::vector{fentest::At32(block + kStResultKind, 0),
+                                              fentest::At16(block + kStTextAFlags, kTextStyle),
+                                              fentest::At16(block + kStTextBFlags, kTextStyle),
+                                              fentest::At8(block + kStTextA, 0), fentest::At8(block + kStTextB, 0)} +
+                                      rows);
     }
-    void ExpectChanged() {
-        EXPECT_EQ(Peek32(block + kStMenuState), kMenuEnd);
-        EXPECT_EQ(Peek32(block + kStResumeState), kMenuPostStatus);
-        EXPECT_EQ(Peek32(block + kStState), kStateResults);
+    std::vector<fentest::ChangedBytes> Changed() {
+        return {fentest::At32(block + kStMenuState, kMenuEnd), fentest::At32(block + kStResumeState, kMenuPostStatus),
+                fentest::At32(block + kStState, kStateResults)};
     }
-    void ExpectPostedStatus() {
-        EXPECT_EQ(Peek32(block + kStMenuState), kMenuAwaitRequest);
-        EXPECT_EQ(Peek32(block + kStResumeState), kMenuAfterUse);
-        EXPECT_EQ(Peek32(block + kStState), kStateKindUnchecked);
+    std::vector<fentest::ChangedBytes> PostedStatus() {
+        return {fentest::At16(block + kStFrameCounter, 0), fentest::At32(block + kStMenuState, kMenuAwaitRequest),
+                fentest::At32(block + kStResumeState, kMenuAfterUse),
+                fentest::At32(block + kStState, kStateKindUnchecked)};
     }
     std::vector<s32> toldRequests;
     std::array<s32, 6> toldApplied{};
@@ -345,8 +352,7 @@ protected:
 TEST_F(Ov19ApplyCategoryTest, Categories0And2PostTheMembersStatus) {
     for (u32 c : {0u, 2u}) {
         SCOPED_TRACE(c);
-        Category(c);
-        ExpectPostedStatus();
+        Category(c, PostedStatus());
         EXPECT_EQ(Count(Ov19TextChanges_routine.address), 0u);
     }
 }
@@ -356,18 +362,16 @@ TEST_F(Ov19ApplyCategoryTest, Category1AppliesTheRecordsRow) {
     const s32 changes[6] = {10, 0, -5, 0, 2, 0};
     for (u32 i = 0; i < 6; i++) Put16(Row(4) + kRowChanges + 2 * i, static_cast<u32>(changes[i]));
     Put16(block + kStChosenRecId, 120);
-    Category(1);
+    Category(1, Changed());
     EXPECT_EQ(Fields(), (std::array<u32, 6>{510, 50, 95, 253, 3, 255}));
     EXPECT_EQ(toldRequests, (std::vector<s32>{10, 0, -5, 0, 2, 0}));
     EXPECT_EQ(toldApplied, (std::array<s32, 6>{10, 0, -5, 0, 2, 0}));
     EXPECT_EQ(toldMode, kApplyAll);
-    ExpectChanged();
     // A row that asks for nothing ends the use without a change.
     for (u32 i = 0; i < 6; i++) Put16(Row(4) + kRowChanges + 2 * i, 0);
     ForgetCalls();
-    Category(1);
+    Category(1, PostedStatus());
     EXPECT_EQ(Count(Ov19TextChanges_routine.address), 0u);
-    ExpectPostedStatus();
 }
 
 TEST_F(Ov19ApplyCategoryTest, Categories3And4HandOverToTheirChains) {
@@ -376,11 +380,9 @@ TEST_F(Ov19ApplyCategoryTest, Categories3And4HandOverToTheirChains) {
     } cases[] = {{3, kMenuPickedKind}, {4, kMenuPickedKindB}};
     for (const Case& c : cases) {
         ForgetCalls();
-        Category(c.category);
+        Category(c.category,
+                 {fentest::At16(block + kStFrameCounter, 0), fentest::At32(block + kStMenuState, c.menuState)});
         EXPECT_EQ(Count(kPromptTarget), 1u) << "the prompt left";
-        EXPECT_EQ(Peek16(block + kStFrameCounter), 0u);
-        EXPECT_EQ(Peek32(block + kStMenuState), c.menuState);
-        EXPECT_EQ(Peek32(block + kStState), 1u);
     }
 }
 
@@ -405,8 +407,7 @@ TEST_F(Ov19ApplyCategoryTest, Category5DrawsAnOpenOutcomeCode) {
         Rand16Model model{seed};
         const u32 code = model.Below(2) == 0 ? 87 : 95;
         const size_t blocks = LiveBlocks().size();
-        Category(5);
-        EXPECT_EQ(Peek8(block + kStOutcomeCode), code);
+        Category(5, {fentest::At8(block + kStOutcomeCode, code), fentest::At32(block + kStMenuState, kMenuOutcome)});
         const auto sw = CallsTo(GameVarSwitch4_routine.address);
         ASSERT_EQ(sw.size(), 1u);
         EXPECT_EQ(sw[0].r0, code == 87 ? 10u : 12u) << "the code's id-table position";
@@ -416,7 +417,6 @@ TEST_F(Ov19ApplyCategoryTest, Category5DrawsAnOpenOutcomeCode) {
         EXPECT_EQ(prompt[0].r0, kTextStyle);
         EXPECT_EQ(prompt[0].r1, 0x770u);
         EXPECT_EQ(prompt[0].r2, 0u);
-        EXPECT_EQ(Peek32(block + kStMenuState), kMenuOutcome);
         EXPECT_EQ(LiveBlocks().size(), blocks) << "the candidates' buffer freed";
     }
 }
@@ -434,20 +434,17 @@ TEST_F(Ov19ApplyCategoryTest, Category6RaisesOneRandomField) {
         std::array<u32, 6> expected{500, 50, 100, 200, 1, 254};
         const u32 bound = field < 2 ? 999 : 255;
         expected[field] = std::min(expected[field] + amount, bound);
-        Category(6);
+        Category(6, Changed());
         EXPECT_EQ(Fields(), expected) << "field " << field << " by " << amount;
         std::vector<s32> requests(6, 0);
         requests[field] = static_cast<s32>(amount);
         EXPECT_EQ(toldRequests, requests);
         EXPECT_EQ(toldMode, 2u);
-        ExpectChanged();
     }
 }
 
 TEST_F(Ov19ApplyCategoryTest, CategoriesAbove6OnlyClearTheResult) {
-    Category(7);
-    EXPECT_EQ(Peek32(block + kStMenuState), 38u);
-    EXPECT_EQ(Peek32(block + kStState), 1u);
+    Category(7, {});
     EXPECT_TRUE(CallOrder().empty());
 }
 
