@@ -324,7 +324,11 @@ TEST_F(Ov26MessageTest, AnEmptyListGoesStraightToThePause) {
 }
 
 TEST_F(Ov26MessageTest, ExitAndCloseTakeDownWhatIsOpen) {
-    Call(Ov26MsgExit_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov26MsgExit_routine, {});
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(LiveBlocks().empty()) << "nothing to free";
     PutEntry(3, 0, 0, 1, 2, 3);
     Steps(0, {{0, 0, 0x601}});
@@ -334,13 +338,19 @@ TEST_F(Ov26MessageTest, ExitAndCloseTakeDownWhatIsOpen) {
     const u32 box = Peek8(b + kMBox), portrait = Peek8(b + kMPortrait);
     ASSERT_NE(box, kNoWindow);
     ASSERT_NE(portrait, kNoWindow);
-    Call(Ov26MsgCloseWindows_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov26MsgCloseWindows_routine, {});
+        // In the block only the two ids; the windows' own bytes are their module's.
+        watch.ExpectChangesWithin({{b, b + kMsgBytes}},
+                                  {fentest::At8(b + kMBox, kNoWindow), fentest::At8(b + kMPortrait, kNoWindow)});
+    }
     EXPECT_TRUE(Closed(box));
     EXPECT_TRUE(Closed(portrait));
-    EXPECT_EQ(Peek8(b + kMBox), kNoWindow);
-    EXPECT_EQ(Peek8(b + kMPortrait), kNoWindow);
     const size_t live = LiveBlocks().size();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov26MsgCloseWindows_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_EQ(LiveBlocks().size(), live) << "nothing closed twice";
     // The step again opens both; the exit closes them and frees the block.
     Plant32(b + kMState, 0);
