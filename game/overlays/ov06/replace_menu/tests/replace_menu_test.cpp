@@ -43,6 +43,19 @@ protected:
         block = Peek32(kMenuPtr);
     }
     u32 Step() { return Call(Ov6MenuStep_routine, {}).r0; }
+    // One step whose whole effect on memory is the state word it leaves (one
+    // word stored, or nothing when the state stays).
+    u32 StepTo(s32 state) {
+        const bool changes = State() != state;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Step();
+        watch.ExpectStores(changes ? std::vector<fentest::BusStore>{{block, 4, static_cast<u32>(state)}}
+                                   : std::vector<fentest::BusStore>{});
+        watch.ExpectChanges(changes
+                                ? std::vector<fentest::ChangedBytes>{fentest::At32(block, static_cast<u32>(state))}
+                                : std::vector<fentest::ChangedBytes>{});
+        return result;
+    }
     s32 State() { return static_cast<s32>(Peek32(block)); }
     // The prompts opened since the last check: (items, fourth word, cursor).
     std::vector<std::vector<u32>> Opened() {
@@ -65,19 +78,33 @@ TEST_F(Ov6ReplaceMenuTest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBac
     ASSERT_NE(block, 0u);
     EXPECT_TRUE(HeapHolds(block, 4));
     EXPECT_EQ(Peek32(block), 0u);
-    Call(Ov6MenuFree_routine, {});
-    EXPECT_EQ(Peek32(kMenuPtr), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov6MenuFree_routine, {});
+        ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kMenuPtr, 0)});
+    }
     EXPECT_FALSE(HeapHolds(block, 4));
     EXPECT_TRUE(LiveBlocks().empty());
-    Call(Ov6MenuFree_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov6MenuFree_routine, {});
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
+    // Created again over the freed block's bytes, left as they were: the whole block is cleared.
+    PlantDistinct(block, 4, 0x3C);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov6MenuCreate_routine, {});
+    const u32 again = Peek32(kMenuPtr);
+    ASSERT_NE(again, 0u);
+    EXPECT_TRUE(HeapHolds(again, 4));
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kMenuPtr, again), fentest::ZerosAt(again, 4)});
 }
 
 TEST_F(Ov6ReplaceMenuTest, LeavingBothPromptsLeadsToTheClosingMessageAndResult1) {
     savedIndex[6] = 0x1FF; // the low byte as a signed byte: -1
     savedIndex[7] = 1;
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 1);
+    EXPECT_EQ(StepTo(1), 0u);
     EXPECT_EQ(Opened(), (std::vector<std::vector<u32>>{{kFirstItems, kFirstWord, 0xFFFFFFFF}}));
 
     // Leaving the first prompt works as its second item.
@@ -87,8 +114,7 @@ TEST_F(Ov6ReplaceMenuTest, LeavingBothPromptsLeadsToTheClosingMessageAndResult1)
         savedIndex[7] = 1;
         choice = {r};
         cursor = 0xAB02; // kept as 2
-        EXPECT_EQ(Step(), 0u);
-        EXPECT_EQ(State(), 2);
+        EXPECT_EQ(StepTo(2), 0u);
         EXPECT_EQ(savedIndex[6], 2u) << "the cursor is kept on the frame that closes the prompt";
         EXPECT_EQ(cursorArgs.back(), r == kLeft ? 18u : 17u) << "the cursor routine sees the step's result";
         EXPECT_EQ(Opened(), (std::vector<std::vector<u32>>{{kSecondItems, kSecondWord, 1}}));
@@ -97,8 +123,7 @@ TEST_F(Ov6ReplaceMenuTest, LeavingBothPromptsLeadsToTheClosingMessageAndResult1)
             ForgetCalls();
             choice = {17};
             cursor = 0x80;
-            EXPECT_EQ(Step(), 0u);
-            EXPECT_EQ(State(), 1);
+            EXPECT_EQ(StepTo(1), 0u);
             EXPECT_EQ(savedIndex[7], 0xFFFFFF80u);
             EXPECT_EQ(Opened(), (std::vector<std::vector<u32>>{{kFirstItems, kFirstWord, 2}}));
         }
@@ -106,17 +131,15 @@ TEST_F(Ov6ReplaceMenuTest, LeavingBothPromptsLeadsToTheClosingMessageAndResult1)
     // The second prompt's first item: the closing message, and 1 only once it has finished.
     ForgetCalls();
     choice = {16};
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 3);
+    EXPECT_EQ(StepTo(3), 0u);
     const auto opens = CallsTo(kTextOpenRoutine);
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2}), (std::vector<u32>{28, kCloseText, 0}));
     text = {0, 0};
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(StepTo(3), 0u);
+    EXPECT_EQ(StepTo(3), 0u);
     text = {5};
-    EXPECT_EQ(Step(), 1u);
-    EXPECT_EQ(State(), 3) << "the result leaves the state as it was";
+    EXPECT_EQ(StepTo(3), 1u) << "the result leaves the state as it was";
     EXPECT_TRUE(CallsTo(SceneCtlOpen_routine.address).empty());
 }
 
@@ -124,25 +147,21 @@ TEST_F(Ov6ReplaceMenuTest, TheListOfTheAreaIsLeftOrAnEntryIsChosen) {
     Step();
     choice = {16};
     cursor = 3;
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 4);
+    EXPECT_EQ(StepTo(4), 0u);
     ForgetCalls();
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 5);
+    EXPECT_EQ(StepTo(5), 0u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{ForwardPromptA_routine.address, SceneCtlOpen_routine.address}));
     EXPECT_EQ(CallsTo(SceneCtlOpen_routine.address).at(0).r0, 17u);
 
     // Any result but -1 and 1 keeps the list open.
     ForgetCalls();
     list = {0, 2, 0xFFFFFFFE};
-    for (int i = 0; i < 3; i++) EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 5);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(StepTo(5), 0u);
     EXPECT_TRUE(CallsTo(SceneCtlClose_routine.address).empty());
 
     // Leaving the list reopens the first prompt on the cursor it was left with.
     list = {0xFFFFFFFF};
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 1);
+    EXPECT_EQ(StepTo(1), 0u);
     EXPECT_EQ(CallsTo(SceneCtlClose_routine.address).size(), 1u);
     EXPECT_EQ(Opened(), (std::vector<std::vector<u32>>{{kFirstItems, kFirstWord, 3}}));
 
@@ -151,24 +170,21 @@ TEST_F(Ov6ReplaceMenuTest, TheListOfTheAreaIsLeftOrAnEntryIsChosen) {
     Step();
     ForgetCalls();
     list = {1};
-    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(StepTo(5), 2u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SceneCtlUpdate_routine.address, SceneCtlClose_routine.address}))
         << "the list is closed before the result";
-    EXPECT_EQ(State(), 5);
 }
 
 TEST_F(Ov6ReplaceMenuTest, OpenPromptsAndStatesOutsideTheMenuDoNothing) {
     Step();
     ForgetCalls();
     choice = {kOpen, 0, 5};
-    for (int i = 0; i < 3; i++) EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 1);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(StepTo(1), 0u);
     EXPECT_TRUE(Opened().empty());
     for (s32 state : {6, 100, -1}) {
         ForgetCalls();
         Plant32(block, static_cast<u32>(state));
-        EXPECT_EQ(Step(), 0u) << state;
-        EXPECT_EQ(State(), state);
+        EXPECT_EQ(StepTo(state), 0u) << state;
         EXPECT_TRUE(CallOrder().empty()) << state;
     }
 }

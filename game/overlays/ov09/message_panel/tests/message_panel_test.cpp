@@ -78,17 +78,28 @@ TEST_F(Ov9MessagePanelTest, CreationSizesTheWindowAndCentresTheText) {
         SetUp();
         Template(20, 20, 0, 0, 0, -1, 0xDEAD, 0, kDefaultTemplate); // no frames run here
         Template(6, 7, c.width, c.height, 0, -1, 0xBEEF, 0, kCallerTemplate);
-        for (u32 i = 0; i < kParamsSize; i += 4) Plant32(kBlock + i, 0);
-        Open(c.caller ? kCallerTemplate : 0, c.flags, kBlock);
-        EXPECT_EQ(GuestText(object + o9::kPnText), "T9000");
-        EXPECT_EQ(Peek16(object + o9::kPnTextId), kText);
-        EXPECT_EQ(Peek32(object + o9::kPnWidth), 30u);
-        EXPECT_EQ(static_cast<s32>(Peek32(object + o9::kPnTextX)), c.textX);
-        EXPECT_EQ(static_cast<s32>(Peek32(object + o9::kPnTextY)), c.textY);
-        EXPECT_EQ(Peek32(object + o9::kKoWord0), Ov9PanelUpdate_routine.address);
-        EXPECT_EQ(Peek32(object + o9::kKoPlayer), kPlayer);
-        EXPECT_EQ(Peek32(object + o9::kKoFlags), c.flags);
-        EXPECT_EQ(State(), 0u);
+        // The parameter block is copied whole when given; without one the copy stays as the heap left it.
+        PlantDistinct(kBlock, kParamsSize, 0x51);
+        const std::vector<u8> params = Bytes(kBlock, kParamsSize);
+        fentest::MemoryWatch watch = WatchMemory();
+        Open(c.caller ? kCallerTemplate : 0, c.flags, c.caller ? kBlock : 0);
+        // The object's whole record; the menu's own bytes are MenuListInit's (its tests check them).
+        const std::pair<u32, u32> record{object, object + o9::kPnSize};
+        std::vector<fentest::ChangedBytes> rows = {
+            {object, std::vector<u8>(o9::kPnSize, 0xA5)}, // the allocator's fill where nothing is stored
+            fentest::At32(object + o9::kKoWord0, Ov9PanelUpdate_routine.address),
+            fentest::At32(object + o9::kKoPlayer, kPlayer),
+            fentest::At32(object + o9::kKoFlags, c.flags),
+            fentest::At32(object + o9::kPnState, 0),
+            fentest::At16(object + o9::kPnTextId, kText),
+            fentest::At32(object + o9::kPnWidth, 30),
+            {object + o9::kPnText, {'T', '9', '0', '0', '0', 0}},
+            fentest::At32(object + o9::kPnTextY, static_cast<u32>(c.textY)),
+            fentest::At32(object + o9::kPnTextX, static_cast<u32>(c.textX)),
+        };
+        if (c.caller) rows.push_back({object + o9::kKoParams, params});
+        watch.ExpectChangesWithin({record},
+                                  rows + watch.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
         const u32 s = Slot(id);
         EXPECT_EQ(Peek32(s + kTplRoutine), c.caller ? Ov9PanelUpdate_routine.address : 0xDEADu);
         EXPECT_EQ(Peek8(s + kTplWidth), c.w);

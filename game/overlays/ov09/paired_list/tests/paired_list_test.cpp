@@ -93,8 +93,28 @@ TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
         Plant32(kListB + 8 * 3 + 4, 0x1A3); // row 3's second value equals row 3's first
         Plant32(kListB + 8 * 1 + 4, 0x1A3); // and so does row 1's
         Plant32(kBlock, c.word0);
+        fentest::MemoryWatch watch = WatchMemory();
         Open(0, c.flags, kBlock);
         const u32 a = Peek32(object + o9::kPmNamesA), b = Peek32(object + o9::kPmNamesB);
+        // The object's whole record: the block copied with the cursor over its first word, the names
+        // buffers, the state and flags cleared; the menu's own bytes are MenuListInit's (its tests check them).
+        std::vector<u8> params = Bytes(kBlock, kParamsSize);
+        params[0] = static_cast<u8>(c.cursor), params[1] = params[2] = params[3] = 0;
+        watch.ExpectChangesWithin({{object, object + o9::kPmSize}},
+                                  std::vector<fentest::ChangedBytes>{
+                                      {object, std::vector<u8>(o9::kPmSize, 0xA5)}, // the allocator's fill
+                                      fentest::At32(object + o9::kKoWord0, Ov9PairMenuUpdate_routine.address),
+                                      fentest::At32(object + o9::kKoPlayer, kPlayer),
+                                      fentest::At32(object + o9::kKoFlags, c.flags | o9::kMfDefaultAnchors),
+                                      {object + o9::kKoParams, params},
+                                      fentest::At32(object + o9::kPmNamesA, a),
+                                      fentest::At32(object + o9::kPmNamesB, b),
+                                      fentest::At32(object + o9::kPmState, 0),
+                                      fentest::At8(object + o9::kPmDecided, 0),
+                                      fentest::At8(object + o9::kPmCancelled, 0),
+                                      fentest::At32(object + o9::kPmKeys, 0),
+                                      fentest::At8(object + o9::kPmKeepOnCancel, 0)} +
+                                      watch.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
         for (u32 i = 0; i < 4; i++) {
             EXPECT_EQ(GuestText(a + i * o9::kItemSize), "T" + std::to_string(201 + i));
             EXPECT_EQ(GuestText(b + i * o9::kItemSize), "T" + std::to_string(3001 + i));
@@ -103,11 +123,6 @@ TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
         EXPECT_EQ(Peek8(a + 4 * o9::kItemSize), 0u);
         EXPECT_EQ(Peek32(a + 4 * o9::kItemSize + o9::kItemValue), kEndA);
         EXPECT_EQ(Peek32(b + 4 * o9::kItemSize + o9::kItemValue), kEndB);
-        EXPECT_EQ(Peek32(object + o9::kKoCursor), c.cursor);
-        EXPECT_EQ(Peek32(object + o9::kKoFlags), c.flags | o9::kMfDefaultAnchors);
-        EXPECT_EQ(Peek32(object + o9::kKoWord0), Ov9PairMenuUpdate_routine.address);
-        for (u32 off : {o9::kPmState, o9::kPmKeys}) EXPECT_EQ(Peek32(object + off), 0u);
-        for (u32 off : {o9::kPmDecided, o9::kPmCancelled, o9::kPmKeepOnCancel}) EXPECT_EQ(Peek8(object + off), 0u);
         // Sized from the wider second list ("T3001": 30 pixels).
         const u32 w = Call(MenuListWidthTiles_routine, {c.flags | o9::kMfDefaultAnchors, kBlock, 30 + 16}).r0;
         EXPECT_EQ(Peek8(Slot(id) + kTplWidth), w);

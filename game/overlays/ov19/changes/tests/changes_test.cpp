@@ -61,6 +61,22 @@ protected:
         return out;
     }
     std::vector<u8> Changed(u32 record) { return Bytes(record + kCrChanged, 6); }
+    // ApplyChanges' whole effect on the change record and the member's six fields; the id lists are the real
+    // builder's (its tests check them, the cases their first ids).
+    void ExpectApplied(fentest::MemoryWatch& watch, u32 mode, std::array<u32, 6> after, std::array<s32, 6> applied,
+                       const std::vector<u8>& changed, u32 countA, u32 countB) {
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At16(m + kMemberHalf10, after[0]),
+            fentest::At16(m + kMemberHalf8, after[1]),
+            {m + kMemberBytes12, {u8(after[2]), u8(after[3]), u8(after[4]), u8(after[5])}},
+            {kRecord + kCrChanged, changed},
+            fentest::At32(kRecord + kCrMode, mode),
+            fentest::At32(kRecord + kCrCountA, countA),
+            fentest::At32(kRecord + kCrCountB, countB)};
+        for (u32 i = 0; i < 6; i++) rows.push_back(fentest::At16(kRecord + kCrApplied + 2 * i, u32(applied[i])));
+        watch.ExpectChangesWithin({{kRecord, kRecord + kChangeRecordBytes}, {m + kMemberHalf8, m + 16}},
+                                  rows + watch.AsLeftWithin({{kRecord + kCrListA, kRecord + kChangeRecordBytes}}));
+    }
     u32 block = 0, m = 0;
 };
 
@@ -68,26 +84,22 @@ TEST_F(Ov19ChangesTest, ApplyChangesClampsEachFieldAndRebuildsTheListsAroundFiel
     IdRow({{3, 40}, {5, 51}, {9, 60}}); // id 5 one level above field +8
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {5, 3, 0, 5, -3, 2});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, kApplyAll}).r0, 1u);
-    EXPECT_EQ(Fields(), (std::array<u32, 6>{505, 53, 100, 255, 1, 255}));
-    EXPECT_EQ(Applied(kRecord), (std::array<s32, 6>{5, 3, 0, 2, -3, 2})) << "a field on its bound keeps the request";
-    EXPECT_EQ(Changed(kRecord), (std::vector<u8>{1, 1, 0, 1, 0, 0}));
-    EXPECT_EQ(Peek32(kRecord + kCrMode), kApplyAll);
-    EXPECT_EQ(Peek32(kRecord + kCrCountA), 1u);
+    // A field on its bound keeps the request.
+    ExpectApplied(watch, kApplyAll, {505, 53, 100, 255, 1, 255}, {5, 3, 0, 2, -3, 2}, {1, 1, 0, 1, 0, 0}, 1, 2);
     EXPECT_EQ(Bytes(kRecord + kCrListA, 3), (std::vector<u8>{3, 0, 0})) << "the ids reached at level 50";
-    EXPECT_EQ(Peek32(kRecord + kCrCountB), 2u);
     EXPECT_EQ(Bytes(kRecord + kCrListB, 3), (std::vector<u8>{3, 5, 0})) << "the ids reached at level 53";
 }
 
 TEST_F(Ov19ChangesTest, ApplyChangesInAnyOtherModeStopsAfterTheFirstRequest) {
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {0, 0, 4, 9, 0, 0});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, 2}).r0, 1u);
-    EXPECT_EQ(Fields(), (std::array<u32, 6>{500, 50, 104, 253, 1, 255}));
-    EXPECT_EQ(Applied(kRecord), (std::array<s32, 6>{0, 0, 4, 0x7777, 0x7777, 0x7777}))
-        << "the later entries as they were";
-    EXPECT_EQ(Changed(kRecord), (std::vector<u8>{0, 0, 1, 0x77, 0x77, 0x77}));
-    EXPECT_EQ(Peek32(kRecord + kCrCountA), 0x77777777u) << "field 1 not reached";
+    // The later entries as they were; field 1 asks nothing, so no list is built.
+    ExpectApplied(watch, 2, {500, 50, 104, 253, 1, 255}, {0, 0, 4, 0x7777, 0x7777, 0x7777},
+                  {0, 0, 1, 0x77, 0x77, 0x77}, 0x77777777, 0x77777777);
 }
 
 TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
@@ -149,12 +161,9 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
         SetFields(c.before);
         Fill(kRecord, kChangeRecordBytes, 0x77);
         Requests(kRecord, c.requests);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, c.mode}).r0, c.result);
-        EXPECT_EQ(Fields(), c.after);
-        EXPECT_EQ(Applied(kRecord), c.applied);
-        EXPECT_EQ(Changed(kRecord), c.changed);
-        EXPECT_EQ(Peek32(kRecord + kCrCountA), c.countA);
-        EXPECT_EQ(Peek32(kRecord + kCrCountB), c.countB);
+        ExpectApplied(watch, c.mode, c.after, c.applied, c.changed, c.countA, c.countB);
     }
 }
 
@@ -309,24 +318,31 @@ protected:
         });
         ForgetCalls();
     }
-    void Category(u32 c) {
+    // The category's whole effect on the state block: the result cleared first (kind, text styles and both
+    // texts emptied), then `rows`.
+    void Category(u32 c, const std::vector<fentest::ChangedBytes>& rows) {
         Plant32(block + kStCategory, c);
         Plant32(block + kStState, 1);
         Plant32(block + kStMenuState, 38);
         Plant32(block + kStResumeState, 0x55);
         Put16(block + kStFrameCounter, 9);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov19ApplyCategory_routine, {});
-        EXPECT_EQ(Peek32(block + kStResultKind), 0u) << "the result cleared first";
+        watch.ExpectChangesWithin({{block, block + kStEndArgument + 4}},
+                                  std::vector{fentest::At32(block + kStResultKind, 0),
+                                              fentest::At16(block + kStTextAFlags, kTextStyle),
+                                              fentest::At16(block + kStTextBFlags, kTextStyle),
+                                              fentest::At8(block + kStTextA, 0), fentest::At8(block + kStTextB, 0)} +
+                                      rows);
     }
-    void ExpectChanged() {
-        EXPECT_EQ(Peek32(block + kStMenuState), kMenuEnd);
-        EXPECT_EQ(Peek32(block + kStResumeState), kMenuPostStatus);
-        EXPECT_EQ(Peek32(block + kStState), kStateResults);
+    std::vector<fentest::ChangedBytes> Changed() {
+        return {fentest::At32(block + kStMenuState, kMenuEnd), fentest::At32(block + kStResumeState, kMenuPostStatus),
+                fentest::At32(block + kStState, kStateResults)};
     }
-    void ExpectPostedStatus() {
-        EXPECT_EQ(Peek32(block + kStMenuState), kMenuAwaitRequest);
-        EXPECT_EQ(Peek32(block + kStResumeState), kMenuAfterUse);
-        EXPECT_EQ(Peek32(block + kStState), kStateKindUnchecked);
+    std::vector<fentest::ChangedBytes> PostedStatus() {
+        return {fentest::At16(block + kStFrameCounter, 0), fentest::At32(block + kStMenuState, kMenuAwaitRequest),
+                fentest::At32(block + kStResumeState, kMenuAfterUse),
+                fentest::At32(block + kStState, kStateKindUnchecked)};
     }
     std::vector<s32> toldRequests;
     std::array<s32, 6> toldApplied{};
@@ -336,8 +352,7 @@ protected:
 TEST_F(Ov19ApplyCategoryTest, Categories0And2PostTheMembersStatus) {
     for (u32 c : {0u, 2u}) {
         SCOPED_TRACE(c);
-        Category(c);
-        ExpectPostedStatus();
+        Category(c, PostedStatus());
         EXPECT_EQ(Count(Ov19TextChanges_routine.address), 0u);
     }
 }
@@ -347,18 +362,16 @@ TEST_F(Ov19ApplyCategoryTest, Category1AppliesTheRecordsRow) {
     const s32 changes[6] = {10, 0, -5, 0, 2, 0};
     for (u32 i = 0; i < 6; i++) Put16(Row(4) + kRowChanges + 2 * i, static_cast<u32>(changes[i]));
     Put16(block + kStChosenRecId, 120);
-    Category(1);
+    Category(1, Changed());
     EXPECT_EQ(Fields(), (std::array<u32, 6>{510, 50, 95, 253, 3, 255}));
     EXPECT_EQ(toldRequests, (std::vector<s32>{10, 0, -5, 0, 2, 0}));
     EXPECT_EQ(toldApplied, (std::array<s32, 6>{10, 0, -5, 0, 2, 0}));
     EXPECT_EQ(toldMode, kApplyAll);
-    ExpectChanged();
     // A row that asks for nothing ends the use without a change.
     for (u32 i = 0; i < 6; i++) Put16(Row(4) + kRowChanges + 2 * i, 0);
     ForgetCalls();
-    Category(1);
+    Category(1, PostedStatus());
     EXPECT_EQ(Count(Ov19TextChanges_routine.address), 0u);
-    ExpectPostedStatus();
 }
 
 TEST_F(Ov19ApplyCategoryTest, Categories3And4HandOverToTheirChains) {
@@ -367,11 +380,9 @@ TEST_F(Ov19ApplyCategoryTest, Categories3And4HandOverToTheirChains) {
     } cases[] = {{3, kMenuPickedKind}, {4, kMenuPickedKindB}};
     for (const Case& c : cases) {
         ForgetCalls();
-        Category(c.category);
+        Category(c.category,
+                 {fentest::At16(block + kStFrameCounter, 0), fentest::At32(block + kStMenuState, c.menuState)});
         EXPECT_EQ(Count(kPromptTarget), 1u) << "the prompt left";
-        EXPECT_EQ(Peek16(block + kStFrameCounter), 0u);
-        EXPECT_EQ(Peek32(block + kStMenuState), c.menuState);
-        EXPECT_EQ(Peek32(block + kStState), 1u);
     }
 }
 
@@ -396,8 +407,7 @@ TEST_F(Ov19ApplyCategoryTest, Category5DrawsAnOpenOutcomeCode) {
         Rand16Model model{seed};
         const u32 code = model.Below(2) == 0 ? 87 : 95;
         const size_t blocks = LiveBlocks().size();
-        Category(5);
-        EXPECT_EQ(Peek8(block + kStOutcomeCode), code);
+        Category(5, {fentest::At8(block + kStOutcomeCode, code), fentest::At32(block + kStMenuState, kMenuOutcome)});
         const auto sw = CallsTo(GameVarSwitch4_routine.address);
         ASSERT_EQ(sw.size(), 1u);
         EXPECT_EQ(sw[0].r0, code == 87 ? 10u : 12u) << "the code's id-table position";
@@ -407,7 +417,6 @@ TEST_F(Ov19ApplyCategoryTest, Category5DrawsAnOpenOutcomeCode) {
         EXPECT_EQ(prompt[0].r0, kTextStyle);
         EXPECT_EQ(prompt[0].r1, 0x770u);
         EXPECT_EQ(prompt[0].r2, 0u);
-        EXPECT_EQ(Peek32(block + kStMenuState), kMenuOutcome);
         EXPECT_EQ(LiveBlocks().size(), blocks) << "the candidates' buffer freed";
     }
 }
@@ -425,20 +434,17 @@ TEST_F(Ov19ApplyCategoryTest, Category6RaisesOneRandomField) {
         std::array<u32, 6> expected{500, 50, 100, 200, 1, 254};
         const u32 bound = field < 2 ? 999 : 255;
         expected[field] = std::min(expected[field] + amount, bound);
-        Category(6);
+        Category(6, Changed());
         EXPECT_EQ(Fields(), expected) << "field " << field << " by " << amount;
         std::vector<s32> requests(6, 0);
         requests[field] = static_cast<s32>(amount);
         EXPECT_EQ(toldRequests, requests);
         EXPECT_EQ(toldMode, 2u);
-        ExpectChanged();
     }
 }
 
 TEST_F(Ov19ApplyCategoryTest, CategoriesAbove6OnlyClearTheResult) {
-    Category(7);
-    EXPECT_EQ(Peek32(block + kStMenuState), 38u);
-    EXPECT_EQ(Peek32(block + kStState), 1u);
+    Category(7, {});
     EXPECT_TRUE(CallOrder().empty());
 }
 

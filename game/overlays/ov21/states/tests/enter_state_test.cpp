@@ -78,13 +78,21 @@ TEST_F(Ov21EnterStateTest, MessageStatesPrintTheirTextWithThePortrait) {
         SCOPED_TRACE(c.state);
         ForgetCalls();
         const auto [panel, menu] = OpenPanels();
-        Plant32(w + kWkExpression, 0x1FF);
+        Plant32(w + kWkExpression, 0x5A0301FF); // every byte shows a store too narrow
         Put8(w + kWkPortraitDesc + 2, 0x33);
         Fill(PortraitObject(), windows::kPicObjectSize, 0);
         Plant32(w + kWkNext, 0x99);
+        fentest::MemoryWatch watch = WatchMemory();
         Enter(c.state);
-        EXPECT_EQ(State(), c.stateAfter);
-        EXPECT_EQ(Next(), c.next ? *c.next : 0x99u);
+        // The work block's whole effect: the state, the next one, 7's price, the expression, the closed panels' ids.
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(w + kWkState, c.stateAfter)};
+        if (c.next) rows.push_back(fentest::At32(w + kWkNext, *c.next));
+        if (c.state == 7) rows.push_back(fentest::At32(w + kWkParamB0, kPaidPrice));
+        if (c.portrait == Zero) rows.push_back(fentest::At32(w + kWkExpression, 0));
+        if (c.portrait != None) rows.push_back(fentest::At8(w + kWkPortraitDesc + 2, c.portrait == Zero ? 0 : 0xFF));
+        if (c.panels)
+            rows = rows + std::vector{fentest::At8(w + kWkMenu, kNoWindow), fentest::At8(w + kWkPanel, kNoWindow)};
+        watch.ExpectChangesWithin({{w, w + kWkMember + 4}}, rows);
         EXPECT_EQ(Traces(), c.trace != 0 ? std::vector<u32>{L(c.trace)} : std::vector<u32>{});
         EXPECT_EQ(WindowClosed(panel), c.panels);
         EXPECT_EQ(WindowClosed(menu), c.panels);
@@ -95,7 +103,7 @@ TEST_F(Ov21EnterStateTest, MessageStatesPrintTheirTextWithThePortrait) {
         EXPECT_EQ(print[0].r1, c.flags);
         EXPECT_EQ(print[0].r2, c.text);
         EXPECT_EQ(print[0].r3, w + kWkParams);
-        EXPECT_EQ(Peek32(w + kWkExpression), c.portrait == Zero ? 0u : 0x1FFu);
+        EXPECT_EQ(Peek32(w + kWkExpression), c.portrait == Zero ? 0u : 0x5A0301FFu);
         EXPECT_EQ(Peek8(w + kWkPortraitDesc + 2), c.portrait == Zero ? 0u : c.portrait == Keep ? 0xFFu : 0x33u);
         EXPECT_EQ(Peek8(PortraitObject() + windows::kPicShowRequest), c.portrait == None ? 0u : 1u);
         if (c.portrait != None) {
@@ -506,9 +514,9 @@ TEST_F(Ov21EnterStateTest, StatesWithoutAnActionOnlyStoreTheState) {
         SCOPED_TRACE(s);
         ForgetCalls();
         Plant32(w + kWkNext, 0x99);
+        fentest::MemoryWatch watch = WatchMemory();
         Enter(s);
-        EXPECT_EQ(State(), s);
-        EXPECT_EQ(Next(), 0x99u);
+        watch.ExpectChanges({fentest::At32(w + kWkState, s)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }

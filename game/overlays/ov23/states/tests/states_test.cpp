@@ -57,8 +57,20 @@ TEST_F(Ov23StatesTest, MessageStatesPrintTheirTextAndNameTheNextState) {
         Put16(kListPosition, 0x7777);
         Put16(kG01 + 2, 0x6666);
         InHand(71, 4);
+        fentest::MemoryWatch watch = WatchMemory();
         Enter(c.state);
-        EXPECT_EQ(State(), c.state);
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(w + kWState, c.state),
+                                                   fentest::At32(w + kPWord0, kSpeakerPanel),
+                                                   fentest::At8(w + kWPanelVariant, c.variant)};
+        if (c.state != 1) rows.push_back(fentest::At32(w + kWNext, c.next));
+        rows.push_back(fentest::At8(w + kWPanelDesc + 2, c.variant));
+        if (c.dismisses) rows.push_back(fentest::At8(w + kWMenu, kNoWindow));
+        if (c.state == 12) rows.push_back(fentest::At16(kListPosition, 0));
+        if (c.state == 23) rows.push_back(fentest::At16(kG01 + 2, 0));
+        if (c.state == 9)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(w + kPString0, w + kWName),
+                                                             {w + kWName, {'N', '7', '1', 0}}};
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}, {kListPosition, kListPosition + 2}, {kG01, kG01 + 4}}, rows);
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, c.text);
         EXPECT_EQ(printed[0].flags, c.flags);
@@ -70,8 +82,7 @@ TEST_F(Ov23StatesTest, MessageStatesPrintTheirTextAndNameTheNextState) {
         EXPECT_EQ(Peek16(kListPosition), c.state == 12 ? 0u : 0x7777u) << "the held list's position";
         EXPECT_EQ(Peek16(kG01 + 2), c.state == 23 ? 0u : 0x6666u) << "the view's position";
         if (c.state == 9) {
-            EXPECT_EQ(String(w + kWName), "N71") << "the record's name";
-            EXPECT_EQ(printed[0].string0, w + kWName);
+            EXPECT_EQ(printed[0].string0, w + kWName) << "the record's name";
         }
         if (!c.dismisses) Call(Ov23MenuBDismiss_routine, {});
     }
@@ -392,8 +403,9 @@ TEST_F(Ov23StatesTest, StatesWithoutAnEntryOnlyStoreTheState) {
         SCOPED_TRACE(state);
         ForgetCalls();
         printed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Enter(state);
-        EXPECT_EQ(State(), state);
+        watch.ExpectChanges({fentest::At32(w + kWState, state)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
         EXPECT_TRUE(printed.empty());
     }

@@ -5,6 +5,7 @@
 // countdown and its closing sound, the chance of a record with its name, the
 // 77-state driver's set-up, the menus and dialogs, the states without an
 // entry, and Ov24EnterState over its own pool.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ protected:
         Plant32(w + kWNext, 0x77);
         printed.clear();
         ForgetCalls();
+        watch.emplace(*nds);
         Set(state);
     }
+    std::optional<fentest::MemoryWatch> watch; // over SetWithMenu's last call
     u32 Variant() { return Peek8(Object(Panel()) + windows::kPicPending + 2); }
     u32 w = 0, menu = 0;
 };
@@ -80,6 +83,16 @@ TEST_F(Ov24StatesTest, MessagesCloseTheMenuAndNameTheirNextState) {
         SCOPED_TRACE(c.state);
         Plant32(w + kPValue0, 0x99);
         SetWithMenu(c.state);
+        // The block's whole effect: the state, the next state (1 leaves it), the variant cleared but by 3 and
+        // 22, 5 to 7's value, the menu closed, and the panel's descriptor refreshed but by 22.
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At32(w + kWState, c.state == 22 ? kStateMessageWait : c.state)};
+        if (c.state != 1) rows.push_back(fentest::At32(w + kWNext, c.next));
+        if (c.variant == 0) rows.push_back(fentest::At8(w + kWPanelVariant, 0));
+        if (c.state != 22) rows.push_back(fentest::At8(w + kWPanelDesc + 2, c.variant));
+        if (c.state >= 5 && c.state <= 7) rows.push_back(fentest::At32(w + kPValue0, kValueA));
+        if (c.closes) rows.push_back(fentest::At8(w + kWMenu, kNoWindow));
+        watch->ExpectChangesWithin({{w, w + kWCountdown + 4}}, rows);
         EXPECT_EQ(Closed(menu), c.closes);
         EXPECT_EQ(Menu(), c.closes ? kNoWindow : menu);
         ASSERT_EQ(printed.size(), 1u);
@@ -409,8 +422,9 @@ TEST_F(Ov24StatesTest, StatesWithoutAnEntryOnlyStoreTheState) {
         SCOPED_TRACE(state);
         ForgetCalls();
         printed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Set(state);
-        EXPECT_EQ(State(), state);
+        watch.ExpectChanges({fentest::At32(w + kWState, state)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }

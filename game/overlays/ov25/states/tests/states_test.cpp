@@ -14,6 +14,8 @@ namespace {
 using namespace ov25test;
 using Recs = std::vector<std::pair<s32, u32>>;
 
+constexpr u32 kWorkBytes = 0x150;
+
 class Ov25StatesTest : public ExchangeScreenTest {
 protected:
     void SetUp() override {
@@ -58,11 +60,23 @@ TEST_F(Ov25StatesTest, MessagesCloseTheMenusAndNameTheirNextState) {
         SCOPED_TRACE(c.state);
         Set(26);
         const u32 menu = Menu(), side = Side();
-        Plant32(w + kWVariant, 0x1FF);
+        Plant32(w + kWVariant, 0x5A0301FF); // every byte shows a store too narrow
         Plant32(w + kWNext, 0x77);
         Plant32(w + kPValue0, 0x99);
         printed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Set(c.state);
+        // The block's whole effect: the state, the next state and the variant (1 leaves the next, 3 the
+        // variant), 9's price, the menus' ids closed, the panel's descriptor with the variant's low byte.
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At32(w + kWState, c.state == 18 ? kStateMessageWait : c.state),
+            fentest::At8(w + kWPanelDesc + 2, c.variant)};
+        if (c.state != 1) rows.push_back(fentest::At32(w + kWNext, c.next));
+        if (c.state != 3) rows.push_back(fentest::At32(w + kWVariant, 0));
+        if (c.state == 9) rows.push_back(fentest::At32(w + kPValue0, kPrice));
+        if (c.state != 18)
+            rows = rows + std::vector{fentest::At8(w + kWMenu, 0xFE), fentest::At8(w + kWSideWindow, 0xFE)};
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}}, rows);
         EXPECT_EQ(Closed(menu), c.state != 18);
         EXPECT_EQ(Closed(side), c.state != 18);
         ASSERT_EQ(printed.size(), 1u);
@@ -71,7 +85,7 @@ TEST_F(Ov25StatesTest, MessagesCloseTheMenusAndNameTheirNextState) {
         EXPECT_EQ(printed[0].params, w + kWParams);
         EXPECT_EQ(Next(), c.next);
         EXPECT_EQ(Variant(), c.variant);
-        EXPECT_EQ(Peek32(w + kWVariant), c.variant == 0xFF ? 0x1FFu : 0u) << "3 keeps the variant";
+        EXPECT_EQ(Peek32(w + kWVariant), c.variant == 0xFF ? 0x5A0301FFu : 0u) << "3 keeps the variant";
         EXPECT_EQ(Peek32(w + kPValue0), c.state == 9 ? kPrice : 0x99u);
         EXPECT_EQ(State(), c.state == 18 ? kStateMessageWait : c.state);
         Call(Ov25MenusClose_routine, {});
@@ -89,9 +103,15 @@ TEST_F(Ov25StatesTest, TheListOpensThroughAClosingWait) {
         Set(26);
         const u32 menu = Menu();
         printed.clear();
+        Plant32(w + kWVariant, 0x5A0301FF);
+        fentest::MemoryWatch watch = WatchMemory();
         Set(c.state);
-        EXPECT_EQ(State(), 25u);
-        EXPECT_EQ(Next(), c.next);
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(w + kWState, 25), fentest::At32(w + kWNext, c.next),
+                                                   fentest::At32(w + kWVariant, 0),
+                                                   fentest::At8(w + kWPanelDesc + 2, 0)};
+        if (c.state == 10)
+            rows = rows + std::vector{fentest::At8(w + kWMenu, 0xFE), fentest::At8(w + kWSideWindow, 0xFE)};
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}}, rows);
         EXPECT_EQ(Closed(menu), c.state == 10) << "11 leaves the menu";
         EXPECT_EQ(printed.size(), c.prints ? 1u : 0u);
         Call(Ov25MenusClose_routine, {});
@@ -167,13 +187,13 @@ TEST_F(Ov25StatesTest, TheDetailWindowOfTheChosenPair) {
 
 TEST_F(Ov25StatesTest, TheQuestionShowsThePair) {
     Chosen(0x44, 0x55);
-    Plant32(w + kWVariant, 3);
+    Plant32(w + kWVariant, 0x5A030103);
+    fentest::MemoryWatch watch = WatchMemory();
     Set(16);
-    EXPECT_EQ(Peek32(w + kWVariant), 0u);
-    EXPECT_EQ(State(), kStateMessageWait);
-    EXPECT_EQ(Next(), 29u);
-    EXPECT_EQ(Peek32(w + kPRef1), 0x44u);
-    EXPECT_EQ(Peek32(w + kPValue1), 0x55u);
+    watch.ExpectChangesWithin({{w, w + kWorkBytes}},
+                              {fentest::At32(w + kWVariant, 0), fentest::At32(w + kWState, kStateMessageWait),
+                               fentest::At32(w + kWNext, 29), fentest::At32(w + kPRef1, 0x44),
+                               fentest::At32(w + kPValue1, 0x55), fentest::At8(w + kWPanelDesc + 2, 0)});
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, 0x3DCu);
     EXPECT_EQ(printed[0].flags, kFlagsA);
@@ -232,10 +252,14 @@ TEST_F(Ov25StatesTest, TheResultCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(w + kWNext, 0x77);
+        Plant32(w + kWResult, 0x5A03C3A5);
         ForgetCalls();
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(w + kWState, c.state),
+                                                   fentest::At32(w + kWResult, c.result)};
+        if (c.next != 0x77) rows.push_back(fentest::At32(w + kWNext, c.next));
+        fentest::MemoryWatch watch = WatchMemory();
         Set(c.state);
-        EXPECT_EQ(Peek32(w + kWResult), c.result);
-        EXPECT_EQ(Next(), c.next);
+        watch.ExpectChanges(rows);
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
@@ -245,8 +269,9 @@ TEST_F(Ov25StatesTest, StatesWithoutAnEntryOnlyStoreTheState) {
         SCOPED_TRACE(state);
         ForgetCalls();
         printed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Set(state);
-        EXPECT_EQ(State(), state);
+        watch.ExpectChanges({fentest::At32(w + kWState, state)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }

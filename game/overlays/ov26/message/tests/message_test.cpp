@@ -22,7 +22,9 @@ protected:
 
 TEST_F(Ov26MessageTest, StartWithoutAPlaceDoesNothing) {
     check215 = false;
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(), 0u);
+    ov29services::ExpectChangesWithHeap(watch, {});
     EXPECT_EQ(Msg(), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_FALSE(PostedReady());
@@ -32,11 +34,12 @@ TEST_F(Ov26MessageTest, StartWithoutAPlaceDoesNothing) {
 TEST_F(Ov26MessageTest, AnEntryThatDoesNotApplyTellsTheScriptMinusOne) {
     PutEntry(3, 0, 0, 1, 2, 3);
     dispatchOk = false;
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(), 0u);
+    // Only the script's answer: -1, and its ready flag.
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At8(kReady, 1), fentest::At32(kPosted, 0xFFFFFFFF)});
     EXPECT_EQ(Msg(), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_TRUE(PostedReady());
-    EXPECT_EQ(Posted(), 0xFFFFFFFFu);
     const auto d = CallsTo(RecordKindDispatch13_routine.address);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].r1, Entry(3)) << "the entry element 1 of variable 2 names";
@@ -46,8 +49,27 @@ TEST_F(Ov26MessageTest, AnEntryThatDoesNotApplyTellsTheScriptMinusOne) {
 TEST_F(Ov26MessageTest, StartSetsTheBlockUpFromTheEntry) {
     element1 = 0x105; // only its low byte, signed, names the entry: 5
     PutEntry(5, 2, 9, -7, 0x123, -1);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(), 1u);
     const u32 b = Msg();
+    // The whole effect: the pointer word, the block over the heap's fill (the parameter block and the detail
+    // record as their real initialisers and the entry leave them, checked below), the history's new record.
+    ov29services::ExpectChangesWithHeap(
+        watch, std::vector<fentest::ChangedBytes>{{b, std::vector<u8>(kMsgBytes, 0xA5)},
+                                                  fentest::At32(kMsgPointer, b),
+                                                  fentest::At32(b + kMState, 0),
+                                                  fentest::At8(b + kMBox, kNoWindow),
+                                                  fentest::At8(b + kMPortrait, kNoWindow),
+                                                  fentest::At32(b + kMDialogMode, 2),
+                                                  fentest::At8(b + kMEntryIndex, 5),
+                                                  fentest::At32(b + kMEntry, Entry(5)),
+                                                  fentest::At32(b + kMStep, StepList(2)),
+                                                  fentest::At32(b + kMTextOffset, 0)} +
+                   watch.AsLeftWithin(
+                       {{b + kMParams, b + kMPause},
+                        {b + kMDialogArgs, b + kMEntryIndex},
+                        {kSceneBlock + scene::kHistory,
+                         kSceneBlock + scene::kHistory + scene::kHistoryRecords * scene::kHistoryRecordBytes}}));
     const auto blocks = LiveBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].address, b);
@@ -302,7 +324,11 @@ TEST_F(Ov26MessageTest, AnEmptyListGoesStraightToThePause) {
 }
 
 TEST_F(Ov26MessageTest, ExitAndCloseTakeDownWhatIsOpen) {
-    Call(Ov26MsgExit_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov26MsgExit_routine, {});
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(LiveBlocks().empty()) << "nothing to free";
     PutEntry(3, 0, 0, 1, 2, 3);
     Steps(0, {{0, 0, 0x601}});
@@ -312,13 +338,19 @@ TEST_F(Ov26MessageTest, ExitAndCloseTakeDownWhatIsOpen) {
     const u32 box = Peek8(b + kMBox), portrait = Peek8(b + kMPortrait);
     ASSERT_NE(box, kNoWindow);
     ASSERT_NE(portrait, kNoWindow);
-    Call(Ov26MsgCloseWindows_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov26MsgCloseWindows_routine, {});
+        // In the block only the two ids; the windows' own bytes are their module's.
+        watch.ExpectChangesWithin({{b, b + kMsgBytes}},
+                                  {fentest::At8(b + kMBox, kNoWindow), fentest::At8(b + kMPortrait, kNoWindow)});
+    }
     EXPECT_TRUE(Closed(box));
     EXPECT_TRUE(Closed(portrait));
-    EXPECT_EQ(Peek8(b + kMBox), kNoWindow);
-    EXPECT_EQ(Peek8(b + kMPortrait), kNoWindow);
     const size_t live = LiveBlocks().size();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov26MsgCloseWindows_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_EQ(LiveBlocks().size(), live) << "nothing closed twice";
     // The step again opens both; the exit closes them and frees the block.
     Plant32(b + kMState, 0);

@@ -237,13 +237,17 @@ TEST_F(ActionListTest, FillingTheMenuItems) {
     Call(ActiveIdListClear_routine, {0x21});
     Fill(kRecords, 0x48, 0xEE);
     for (u32 i = 0; i < 6; i++) Plant32(kRecords + 8 * i + 4, 0x1000 + i);
-    Call(ActionMenuItemsFill_routine, {kRecords, kRecords + 0x40, 9});
+    // The texts' halfwords, the closing item and the end, a flag byte each; the values untouched. The result
+    // counts the closing item.
+    EXPECT_EQ(CallChanging(ActionMenuItemsFill_routine, {kRecords, kRecords + 0x40, 9},
+                           {fentest::At16(kRecords, 0x20 + 0x987),
+                            fentest::At16(kRecords + 8, 0x21 + 0x987),
+                            fentest::At16(kRecords + 16, 0x22 + 0x987),
+                            fentest::At16(kRecords + 24, kFillClosingText),
+                            fentest::At16(kRecords + 32, 0),
+                            {kRecords + 0x40, {0, 3, 0, 0}}}),
+              4u);
     for (const auto& c : CallsTo(ActionEntryTextId_routine.address)) EXPECT_EQ(c.r1, 9u) << "the text argument";
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek16(kRecords + 8 * i), 0x20 + i + 0x987u) << i;
-    EXPECT_EQ(Peek16(kRecords + 24), kFillClosingText);
-    EXPECT_EQ(Peek16(kRecords + 32), 0u) << "the end";
-    EXPECT_EQ(Bytes(kRecords + 0x40, 5), (std::vector<u8>{0, 3, 0, 0, 0xEE}));
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kRecords + 8 * i + 4), 0x1000 + i) << "values untouched";
 }
 
 } // namespace

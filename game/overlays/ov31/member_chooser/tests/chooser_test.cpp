@@ -26,6 +26,22 @@ protected:
         Plant32(kSlotWord, 0x5555);
         return Call(ChoosePartyMember_routine, {slotWord, mode, marking, turn}).r0;
     }
+    // The whole effect on the ITCM, DTCM and main RAM outside the heap's region (the state block lives and dies
+    // there): `rows`; the state word set and put back to 0; the menu's cursor memory left on row 0 (every plan
+    // here keeps the cursor there); the heap's own record and GetPartyLeader's cache word, both checked by their
+    // own tests.
+    static void ExpectOutsideTheHeap(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        using namespace ov29services;
+        constexpr u32 kLeaderCell = 0x0239BF00;
+        watch.ExpectChangesWithin(
+            {{0x01FF8000, 0x02000000}, // the ITCM
+             {0x02000000, kHeapRegion},
+             {kHeapRegion + kHeapBytes, 0x02400000},
+             {fentest::TestConsole::kDtcmBase, fentest::TestConsole::kDtcmBase + fentest::TestConsole::kDtcmSize}},
+            rows + std::vector{fentest::At32(kChooserWord, 0), fentest::At8(kWindowGlobalBytes + 11, 0)} +
+                watch.AsLeftWithin(
+                    {{kHeapRecord, kHeapEntries + 24 * kHeapCapacity}, {kLeaderCell, kLeaderCell + 4}}));
+    }
     const Window& Menu() { return windows.at(MadeBy(MenuAOpenStrings_routine.address).at(0)); }
     std::vector<std::string> Rows() {
         std::vector<std::string> out;
@@ -123,7 +139,11 @@ TEST_F(ChooserTest, MarkingUsesTheTargetTest) {
     for (u32 m : {leader, member1, member2})
         around.push_back({Peek8(Data(m) + kDataChoiceFlag - 1), Peek8(Data(m) + kDataChoiceFlag + 1),
                           Peek8(Data(m) + kDataChoiceFlag + 2), Peek8(Data(m) + kDataChoiceFlag + 3)});
+    fentest::MemoryWatch watch = WatchMemory();
     Choose(2, 1, 0, {0, -1, 0xFFFFFFFF});
+    ExpectOutsideTheHeap(
+        watch, {fentest::At8(Data(leader) + kDataChoiceFlag, 1), fentest::At8(Data(member1) + kDataChoiceFlag, 0),
+                fentest::At8(Data(member2) + kDataChoiceFlag, 1), fentest::At32(kSlotWord, 0xFFFFFFFF)});
     EXPECT_EQ(Peek8(Data(leader) + kDataChoiceFlag), 1u);
     EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u);
     EXPECT_EQ(Peek8(Data(member2) + kDataChoiceFlag), 1u);
@@ -154,7 +174,9 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         made.clear(), windows.clear(), ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Choose(c.mode, 0, c.turn, {1, c.item, 0xFFFFFFFF, 0});
+        ExpectOutsideTheHeap(watch, {fentest::At32(kSlotWord, c.slot)});
         const u32 entity = c.slot == 0xFFFFFFFF ? 0 : Actor(c.slot);
         EXPECT_EQ(result, entity);
         EXPECT_EQ(Peek32(kSlotWord), c.slot);
@@ -172,8 +194,10 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
         EXPECT_TRUE(LiveBlocks().empty());
     }
     // No slot word: nothing stored.
+    Plant32(kSlotWord, 0x5555);
+    fentest::MemoryWatch watch = WatchMemory();
     Choose(2, 0, 0, {0, 2, 0}, 0);
-    EXPECT_EQ(Peek32(kSlotWord), 0x5555u);
+    ExpectOutsideTheHeap(watch, {});
 }
 
 TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {

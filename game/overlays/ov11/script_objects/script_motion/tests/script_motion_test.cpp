@@ -27,6 +27,14 @@ protected:
     }
     u32 Step(u32 kind) { return Call(ScriptMotionStep_routine, {kCtx, kDir, kPos, kind}, {0x11, 0x22}).r0; }
     size_t Calls(u32 a) { return CallsTo(a).size(); }
+    // One step whose whole effect on memory is `rows`.
+    u32 StepChanging(u32 kind, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Step(kind);
+        watch.ExpectChanges(rows);
+        return result;
+    }
+    static constexpr u32 kFrames = kCtx + kCtxFrame + kFrWaitFrames;
 };
 
 TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
@@ -45,17 +53,22 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
         Put8(kDir, 0);
         Plant32(kPos, 0x700);
         Plant32(kPos + 4, 0x900);
-        for (u32 frame = 1; frame < c.frames; frame++) ASSERT_EQ(Step(c.kind), 1u) << c.kind << " " << frame;
-        EXPECT_EQ(Step(c.kind), 0u);
+        // The first and the last frame each store the count, the position and the facing.
+        const std::vector<fentest::ChangedBytes> moved = {fentest::At32(kPos, 0x12300),
+                                                          fentest::At32(kPos + 4, 0xFFFFF00)};
+        ASSERT_EQ(StepChanging(c.kind, moved + std::vector{fentest::At16(kFrames, 1), fentest::At8(kDir, 7)}), 1u);
+        for (u32 frame = 2; frame < c.frames; frame++) ASSERT_EQ(Step(c.kind), 1u) << c.kind << " " << frame;
+        Plant32(kPos, 0x700);
+        Plant32(kPos + 4, 0x900);
+        EXPECT_EQ(StepChanging(c.kind, moved + std::vector{fentest::At16(kFrames, c.frames),
+                                                           fentest::At8(kDir, (0u - c.frames) & 7)}),
+                  0u);
         const auto starts = CallsTo(SceneParticlePlace_routine.address);
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2}),
                   std::vector<u32>({0x700, 0x900, c.mode}));
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), c.frames);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 1u);
-        EXPECT_EQ(Peek32(kPos), 0x12300u);
-        EXPECT_EQ(Peek32(kPos + 4), 0xFFFFF00u) << "logical shifts";
-        EXPECT_EQ(Peek8(kDir), (0u - c.frames) & 7) << "turned by mode 1 (+7) each frame";
     }
 }
 
@@ -82,12 +95,11 @@ TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
         EXPECT_EQ(Step(kind), 1u);
         EXPECT_EQ(Peek8(kDir), 0xFFu);
         Mover(0);
-        EXPECT_EQ(Step(kind), 0u);
+        EXPECT_EQ(StepChanging(kind, {fentest::At16(kFrames, 3)}), 0u) << "no mover: only the count";
         EXPECT_EQ(Calls(SceneParticlePlace_routine.address), 1u);
         EXPECT_EQ(CallsTo(SceneParticlePlace_routine.address).at(0).r2, kind == 3 ? 1u : 2u);
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
-        EXPECT_EQ(Peek16(kCtx + kCtxFrame + kFrWaitFrames), 3);
     }
     for (u32 kind : {0u, 6u}) EXPECT_EQ(Step(kind), 0u);
 }
@@ -121,8 +133,10 @@ TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
         Returns(BoxDirection8_routine.address, c.box8);
         Returns(BoxDirection4_routine.address, c.box4);
         Put8(kDir, 1);
-        EXPECT_EQ(Step(5), 0u) << c.what;
-        EXPECT_EQ(Peek8(kDir), c.dirAfter) << c.what;
+        EXPECT_EQ(StepChanging(5, c.dirAfter == 1 ? std::vector<fentest::ChangedBytes>{}
+                                                  : std::vector{fentest::At8(kDir, c.dirAfter)}),
+                  0u)
+            << c.what;
         EXPECT_EQ(!CallsTo(pos).empty(), c.asked) << c.what;
         if (c.asked) {
             EXPECT_EQ(CallsTo(pos).at(0).r1, kPos);
