@@ -318,15 +318,22 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
 
 // Unloading cancels and refuses commands and forgets the tables.
 TEST_F(FileSystemTest, UnloadRefusesCommands) {
-    // A read still pending, the tables held in memory, a cancel request.
+    // Two reads still pending, the tables held in memory, a cancel request.
+    constexpr u32 kSecond = kFile + 0x80;
     Plant32(kArchive + 28, 0x027), Plant32(kArchive + 36, kFile);
-    Plant32(kFile + 0, kArchive + 32), Plant32(kFile + 4, 0), Plant32(kFile + 12, 0x11), Plant32(kFile + 20, 2);
-    PlantZero(kFile + 24, 8);
+    for (u32 file : {kFile, kSecond}) {
+        Plant32(file + 0, file == kFile ? kArchive + 32 : kFile), Plant32(file + 4, file == kFile ? kSecond : 0);
+        Plant32(file + 12, 0x11), Plant32(file + 20, 2);
+        PlantZero(file + 24, 8);
+    }
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
-    // The file completed as cancelled; base and tables gone, the procedures and the loaded flag kept.
-    watch.ExpectChanges({At32(kFile + 0, 0), At32(kFile + 12, 0x10), At32(kFile + 20, 3), At32(kArchive + 28, 0x005),
-                         At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28)});
+    // Both files completed as cancelled and unlinked (the last one's next link was 0 already); base and
+    // tables gone, the procedures and the loaded flag kept.
+    std::vector<ChangedBytes> rows = {At32(kArchive + 28, 0x005), At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28)};
+    for (u32 file : {kFile, kSecond})
+        rows.insert(rows.end(), {ZerosAt(file + 0, 8), At32(file + 12, 0x10), At32(file + 20, 3)});
+    watch.ExpectChanges(rows);
     Call(FsFileInit_routine, {kFile});
     PlantString(kPath, "mem:/a/b");
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
