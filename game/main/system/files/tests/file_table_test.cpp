@@ -16,6 +16,8 @@ constexpr u32 kArchive = 0x02100000, kFile = 0x02100100, kEntry = 0x02100200, kO
 class FileTableTest : public GameTest {
 protected:
     static inline std::vector<u32> opened; // start, end, id of the last open-range command
+    // The archive's flags: a table read sets its call bit and clears it again.
+    static ChangedBytes Flags(const MemoryWatch& watch) { return watch.Kept(kArchive + 28, 4); }
 
     void SetUp() override {
         GameTest::SetUp();
@@ -121,7 +123,7 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
         // The position becomes the directory state; the root's parent slot holds the directory count.
-        watch.ExpectChanges({At32(kFile + 32, kArchive), At16(kFile + 36, 0), At16(kFile + 38, 10),
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At16(kFile + 36, 0), At16(kFile + 38, 10),
                              At32(kFile + 40, offset), At32(kFile + 44, 4)});
     }
     const std::vector<Node> root = Tree()[0].entries;
@@ -149,13 +151,15 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         }
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+        changes.push_back(Flags(watch));
         watch.ExpectChanges(changes);
     }
     {
         PlantDistinct(kEntry, 20, 9);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 1u);
-        watch.ExpectChanges({At32(kEntry + 12, 0), At32(kEntry + 16, 0)}); // the end: the kind and length only
+        watch.ExpectChanges(
+            {Flags(watch), At32(kEntry + 12, 0), At32(kEntry + 16, 0)}); // the end: the kind and length only
     }
 
     // Seek into directory 2 (not its start: the entry state comes from the position) and skip names.
@@ -165,8 +169,8 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
     {
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
-        watch.ExpectChanges({At32(kFile + 32, kArchive), At32(kFile + 36, 0x00050002), At32(kFile + 40, kFnt + 0x60),
-                             At32(kFile + 44, 0)});
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At32(kFile + 36, 0x00050002),
+                             At32(kFile + 40, kFnt + 0x60), At32(kFile + 44, 0)});
     }
     Plant32(kFile + 52, 2), Plant32(kFile + 56, 0);
     ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
@@ -177,8 +181,8 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         const u32 next = Peek32(kFile + 40) + 10; // past the length byte and the name
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
-        watch.ExpectChanges({At32(kEntry, kArchive), At32(kEntry + 4, 14), At32(kEntry + 12, 0), At32(kEntry + 16, 9),
-                             At16(kFile + 38, 15), At32(kFile + 40, next)});
+        watch.ExpectChanges({Flags(watch), At32(kEntry, kArchive), At32(kEntry + 4, 14), At32(kEntry + 12, 0),
+                             At32(kEntry + 16, 9), At16(kFile + 38, 15), At32(kFile + 40, next)});
     }
     EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 15u);
@@ -201,8 +205,8 @@ TEST_F(FileTableTest, OpenByIdReadsTheAllocationTable) {
         if (c.result == 0) {
             const u32 id = c.id & 0x1FFFFFFF; // 8 x id wraps the way the console's shift does
             EXPECT_EQ(opened, (std::vector<u32>{0x1000 * id, 0x1000 * id + id, c.id, 7}));
-            watch.ExpectChanges(
-                {At32(kFile + 48, 0x1000 * id), At32(kFile + 52, 0x1000 * id + id), At32(kFile + 56, c.id)});
+            watch.ExpectChanges({Flags(watch), At32(kFile + 48, 0x1000 * id), At32(kFile + 52, 0x1000 * id + id),
+                                 At32(kFile + 56, c.id)});
         } else {
             EXPECT_TRUE(opened.empty());
             watch.ExpectUnchanged();
