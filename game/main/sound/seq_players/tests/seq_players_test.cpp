@@ -648,9 +648,10 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                              At16(p + pitch + player::kFadeRemaining, 0), At16(block + eng::kPitch, c.pitch),
                              At8(p + player::kVolumeSetting, c.volume), fade(volume + player::kFadeTarget, v),
                              fade(volume + player::kFadeCurrent, v), At16(p + volume + player::kFadeRemaining, 0),
-                             At8(block + eng::kVolume, c.engineVolume), fade(pan + player::kFadeTarget, n),
-                             fade(pan + player::kFadeCurrent, n), At16(p + pan + player::kFadeRemaining, 0),
-                             At8(block + eng::kPan, n >> 16)});
+                             At8(block + eng::kVolume, c.engineVolume),
+                             At8(block + eng::kScaledVolume, 0), // a scale of 0 (the block's tests see the scaling)
+                             fade(pan + player::kFadeTarget, n), fade(pan + player::kFadeCurrent, n),
+                             At16(p + pan + player::kFadeRemaining, 0), At8(block + eng::kPan, n >> 16)});
     }
 
     // Fades over 100 ms at 2 ms a tick: 50000 ticks; the engine block is
@@ -702,7 +703,7 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
         watch.ExpectChanges({At8(p + player::kVolumeSetting, 100), fade(volume + player::kFadeTarget, 0),
                              fade(volume + player::kFadeCurrent, 0), At16(p + volume + player::kFadeRemaining, 0),
-                             At8(block + eng::kVolume, 0)});
+                             At8(block + eng::kVolume, 0), At8(block + eng::kScaledVolume, 0)});
     }
     // No flag: only a negative start delay changes, to 0.
     for (u32 delay : {0x8000u, 0xFFFFu, 0x7FFFu, 0u}) {
