@@ -127,10 +127,10 @@ TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
         for (u32 i = 0; i < 3; i++) Wr16(Voice(i) + eng::kVoiceDirty, 0x0101 << i);
         MemoryWatch watch = WatchMemory();
         Run(SndEngBlockSetPan_routine.address, {kBlock, c.pan});
-        watch.ExpectChanges(
-            With({At8(kBlock + eng::kPan, c.pan), At16(Track(0) + eng::kPanSum, static_cast<u32>(c.sums[0])),
-                  At16(Track(1) + eng::kPanSum, static_cast<u32>(c.sums[1]))},
-                 Dirty(eng::kDirtyPan)));
+        watch.ExpectChanges(Ime(watch) + With({At8(kBlock + eng::kPan, c.pan),
+                                               At16(Track(0) + eng::kPanSum, static_cast<u32>(c.sums[0])),
+                                               At16(Track(1) + eng::kPanSum, static_cast<u32>(c.sums[1]))},
+                                              Dirty(eng::kDirtyPan)));
         Fresh();
     }
     // The pan comes from the owner recorded in the track state.

@@ -13,6 +13,10 @@ namespace {
 inline std::vector<fentest::ChangedBytes> Ime(const fentest::MemoryWatch& watch) {
     return {watch.Kept(soundtest::kIme, 2)};
 }
+// The heap's head record as an allocation leaves it (the heap's tests check it); rows after it decide.
+inline std::vector<fentest::ChangedBytes> HeapHead(fentest::MemoryWatch& watch) {
+    return watch.AsLeftWithin({{soundtest::kHeapBuffer, soundtest::kHeapBuffer + 16}});
+}
 
 using namespace soundtest;
 
@@ -221,10 +225,11 @@ TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
             // The engine block word stays 0 and the heap's link is undone.
             own.push_back({p + 36, 4, 0});
             own.push_back({kHeapBuffer + heap::kNext, 4, 0});
+            want.push_back(watch.Kept(kHeapBuffer + heap::kNext, 4)), want.push_back(watch.Kept(kHeapBuffer + 6, 1));
             ExpectCallList({engine[0], {SndMgrEntryA_routine.address, {err::kNoEngineBlock, 0, 0}}});
         }
         EXPECT_EQ(OwnStores(watch, p, size), Text(own));
-        watch.ExpectChanges(Ime(watch) + want);
+        watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
     }
     // No memory: nothing but the report.
     failEngine = false;
@@ -258,7 +263,7 @@ TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
             const auto rows = NewPlayer(p[i], 4, 4, kPoolTag, kEngineBlocks + 0x40 * i, i < 2 ? p[i + 1] : 0);
             want.insert(want.end(), rows.begin(), rows.end());
         }
-        watch.ExpectChanges(Ime(watch) + want);
+        watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
         std::vector<CallRow> calls;
         for (u32 i = 0; i < 3; i++) {
             calls.push_back({SndPlayerCreate_routine.address, {4, kOwnerValue | (kPoolTag & 0xFF), kPoolTag & 0xFF}});
@@ -273,9 +278,12 @@ TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {0, 5}), 0u);
-        watch.ExpectChanges({watch.Kept(kIme, 2), At32(kState + mgr::kPooled, 0), At8(kState + mgr::kPoolPlayers, 0),
-                             At8(kState + mgr::kPoolTracks, 5), At32(kHeapBuffer + heap::kNext, 0),
-                             At32(p[1] + player::kPlaying, 0)});
+        // The freed blocks' headers are the heap's own (its tests check them); the rows after them decide.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
+            std::vector<ChangedBytes>{watch.Kept(kIme, 2), At32(kState + mgr::kPooled, 0),
+                                      At8(kState + mgr::kPoolPlayers, 0), At8(kState + mgr::kPoolTracks, 5),
+                                      At32(kHeapBuffer + heap::kNext, 0), At32(p[1] + player::kPlaying, 0)});
         ExpectCallsTo(SndPlayerDestroy_at_02073350_routine.address,
                       {{kEngineBlocks}, {kEngineBlocks + 0x40}, {kEngineBlocks + 0x80}});
     }
@@ -339,7 +347,7 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
             want.push_back(At32(Slot(p, i) + player::kTrackData, events));
             EXPECT_EQ(Rd8(events), 0x90u);
         }
-        watch.ExpectChanges(Ime(watch) + want);
+        watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
     }
     // Bit 7 of byte +24 clear: the song flag is 0.
     Song s;
@@ -402,7 +410,7 @@ TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
               At32(t + player::kTrackState, kEngineBlocks + 16 + 200 * engineTrack[i])})
             want.push_back(f);
     }
-    watch.ExpectChanges(Ime(watch) + want);
+    watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
     // (engine block, 0, handle), then (engine block, byte +19, 0)
     ExpectCallList({{SndPlayerStart_routine.address, {kEngineBlocks, 0, 0x10007}},
                     {SndPlayerSetVolume_routine.address, {kEngineBlocks, 0x25, 0}}});
@@ -899,11 +907,13 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 0, 1}), 0u);
         const u32 fade = p[1] + player::kVolumeFade;
-        watch.ExpectChanges({watch.Kept(kIme, 2), At32(fade + player::kFadeCurrent, 100u << 16),
-                             At32(fade + player::kFadeTarget, 100u << 16), At16(fade + player::kFadeRemaining, 0),
-                             At8(p[1] + player::kOwnHold, 0), At8(block[1] + eng::kPaused, 0),
-                             At8(block[1] + eng::kVolume, 100), At8(p[1] + player::kEngineRunning, 1),
-                             At8(p[1] + player::kHeld, 0)});
+        watch.ExpectChanges(
+            {watch.Kept(kIme, 2), At32(fade + player::kFadeCurrent, 100u << 16),
+             At32(fade + player::kFadeTarget, 100u << 16), At16(fade + player::kFadeRemaining, 0),
+             At8(p[1] + player::kOwnHold, 0), At8(block[1] + eng::kPaused, 0), At8(block[1] + eng::kVolume, 100),
+             At8(p[1] + player::kEngineRunning, 1), At8(p[1] + player::kHeld, 0),
+             // a scale of 0: the scaled and track volumes 0 (the block's tests see the scaling)
+             At8(block[1] + eng::kScaledVolume, 0), At16(block[1] + eng::kTracks + eng::kVolumeOut, 0)});
         ExpectCallList({{SndTrackPause_routine.address, {block[1] + eng::kTracks, 0}}}); // (track, pause)
     }
 }
