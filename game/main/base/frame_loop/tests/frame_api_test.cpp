@@ -36,7 +36,7 @@ protected:
             Spy(a);
     }
     u32 B(u32 off) { return Peek8(kControl + off); }
-    void SetB(u32 off, u32 v) { nds->ARM9Write8(kControl + off, static_cast<u8>(v)); }
+    void SetB(u32 off, u32 v) { Put8(kControl + off, v); }
     // The calls of a routine inside its priority 11 bracket (the save area on its stack).
     static std::vector<CallRow> Bracket(const std::vector<CallRow>& inside) {
         const std::vector<fentest::Call> saves = CallsTo(A(ThreadPrioritySave));

@@ -107,7 +107,7 @@ protected:
         Fake(A(TouchSnapshotGet), [](u32* r) { RecompWrite16(r[0], gTouchFlags); });
     }
     u32 B(u32 off) { return Peek8(kControl + off); }
-    void SetB(u32 off, u32 v) { nds->ARM9Write8(kControl + off, static_cast<u8>(v)); }
+    void SetB(u32 off, u32 v) { Put8(kControl + off, v); }
     // Runs the never-returning loop for a while.
     void RunLoop(int slices = 40) {
         nds->arm9.R[13] = kStackTop;
@@ -186,7 +186,7 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
     watch.ExpectChanges({At32(kControl + 60, 0x11111111), At32(kControl + 36, kGameTask),
                          At32(kControl + 80, 0x80808080), At32(kControl + 52, kMainTask), At8(kControl + 5, 0),
                          At32(kControl + 24, 0), At8(kControl + 6, 1), At16(kIme, 1)});
-    nds->ARM9Write16(kKeys, 0x8000);
+    Put16(kKeys, 0x8000);
     callLog.calls.clear();
     RunLoop();
     EXPECT_EQ(Count(A(SysPmSwitchRequest)) + Count(A(SysSleepMode)), 0);
@@ -259,7 +259,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.keys << " " << c.sleepAllowed << " " << c.pm);
         callLog.calls.clear();
-        nds->ARM9Write16(kKeys, static_cast<u16>(c.keys));
+        Put16(kKeys, static_cast<u16>(c.keys));
         SetB(1, c.sleepAllowed), SetB(11, c.sleepAllowed); // the forced-closed flag is cleared before sleeping
         gPmResult = c.pm;
         Plant32(kControl + 20, c.screensBefore);
@@ -314,7 +314,7 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         SCOPED_TRACE(c.name);
         callLog.calls.clear();
         SetB(1, c.sleepAllowed), SetB(8, c.keepInput), SetB(13, c.card), SetB(12, c.backup);
-        nds->ARM9Write16(kKeys, static_cast<u16>(c.lidKeys));
+        Put16(kKeys, static_cast<u16>(c.lidKeys));
         gHeld = c.held, gTouchFlags = c.touch;
         Plant32(kControl + 40, 0);
         nds->arm9.R[13] = kStackTop;
@@ -391,7 +391,7 @@ TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
         std::vector<BusStore> stores = watch.Stores();
         std::erase_if(stores, [](const BusStore& b) { return b.address != kIme; });
         EXPECT_EQ(stores, (std::vector<BusStore>{{kIme, 2, 0}, {kIme, 2, 1}}));
-        watch.ExpectChanges({At8(kControl + 5, 1), At8(kControl + 15, 1)});
+        watch.ExpectChanges({At8(kControl + 5, 1), At8(kControl + 15, 1), watch.Kept(kIme, 2)});
     }
     callLog.calls.clear();
     MemoryWatch watch = WatchMemory();

@@ -83,7 +83,7 @@ TEST_F(ChecksumTest, UpdatesRunOverSeveralRanges) {
     Plant32(kCell, 0x12345678);
     MemoryWatch none = WatchMemory();
     Call(Crc32Update_routine, {kTable, kCell, kData, 0});
-    none.ExpectUnchanged();
+    none.ExpectChanges({At32(kCell, 0x12345678)}); // the cell is stored back as it was
 
     Call(Crc16TableBuild_routine, {kTable, 0xA001});
     const u32 crc16 = Call(Crc16Calc_routine, {kTable, kData, 19}).r0;

@@ -182,10 +182,10 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         std::vector<ChangedBytes> changes = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count),
                                              At32(kStream + 0x34, c.position)};
         if (c.countTo != 0) changes.push_back(At32(c.countTo, c.count));
+        changes.push_back(At32(kDevice, c.devicePosition + c.count)); // the device moves on by what it gave
         if (c.result == 0) {
             const std::string read = std::string("0123456789").substr(0, c.count);
             changes.push_back(At32(kStream + 0x18, c.position + c.count));
-            changes.push_back(At32(kDevice, c.count));
             changes.push_back({kBuffer, std::vector<u8>(read.begin(), read.end())});
         }
         MemoryWatch watch = WatchMemory();

@@ -349,7 +349,7 @@ TEST_F(PaletteListTest, DissolveCutsEveryLinkAndFreeUnlinksOneRecord) {
         Link();
         MemoryWatch watch = WatchMemory();
         Call(PaletteWorkFree_routine, {kC});
-        watch.ExpectChanges({At32(kB + 36, 0), At32(kC + 32, 0), At32(kC + 24, 0)});
+        watch.ExpectChanges({At32(kB + 36, 0), At32(kC + 32, 0), At32(kC + 36, 0), At32(kC + 24, 0)});
     }
 
     Link();

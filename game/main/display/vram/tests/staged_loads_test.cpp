@@ -64,8 +64,12 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
     MemoryWatch watch = WatchMemory();
     Call(SysBgExtPalBeginLoad_routine, {});
     // In RAM: the use's banks noted and released to the LCDC use, where they lie, slot 0.
-    watch.ExpectChanges({At32(kBgExt + 20, 0x10), At32(kBgExt + 16, 0x06880000), At32(kBgExt + 12, 0),
-                         At16(kRecord + 14, 0), At16(kRecord + 0, 0x0110)});
+    // The bank and display registers are read back below (their bytes in the watch are not the registers).
+    std::vector<ChangedBytes> rows = {At32(kBgExt + 20, 0x10), At32(kBgExt + 16, 0x06880000), At32(kBgExt + 12, 0),
+                                      At16(kRecord + 14, 0), At16(kRecord + 0, 0x0110)};
+    for (const ChangedBytes& b : watch.AsLeftWithin({{0x04000000, 0x04000004}, {0x04000240, 0x0400024A}}))
+        rows.push_back(b);
+    watch.ExpectChanges(rows);
     EXPECT_EQ(Io8(VramCnt(4)), 0x80);
     EXPECT_EQ(Io32(0x04000000) & 0x40000000, 0u);
     EXPECT_EQ(Peek32(kBgExt + 20), 0x10u);

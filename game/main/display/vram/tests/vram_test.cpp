@@ -14,6 +14,11 @@ constexpr u32 kDisp3d = 0x04000060, kDispCntA = 0x04000000, kDispCntB = 0x040010
 constexpr u32 kLcdc = 0, kBg = 2, kObj = 4, kTex = 8, kBgExtPal = 14, kSubBgExtPal = 22;
 
 u32 VramCnt(u32 bank) { return bank < 7 ? 0x04000240 + bank : 0x04000241 + bank; }
+// The bank control registers, whose bytes in a memory watch are not the registers (tests read them back).
+const std::vector<std::pair<u32, u32>> kBankRegisters = {{0x04000240, 0x0400024A}};
+// The same for the display controls the setters and disables switch bits in.
+const std::vector<std::pair<u32, u32>> kRegisters = {
+    {0x04000240, 0x0400024A}, {kDispCntA, kDispCntA + 4}, {kDispCntB, kDispCntB + 4}, {kDisp3d, kDisp3d + 2}};
 
 class VramTest : public DisplayTest {
 protected:
@@ -103,8 +108,10 @@ TEST_F(VramTest, SettersWriteTheAcceptedBankValuesAndRecordTheMask) {
         std::vector<u8> want(9, 0);
         for (const BankValue& w : c.written) want[w.bank] = w.value;
         EXPECT_EQ(Banks(), want);
-        // In RAM only the use's field, as a halfword (the LCDC field stays 0).
-        watch.ExpectChanges({At16(kRecord + c.field, c.mask)});
+        // In RAM only the use's field, as a halfword (the LCDC field is stored and stays 0).
+        std::vector<ChangedBytes> rows = {At16(kRecord + kLcdc, 0), At16(kRecord + c.field, c.mask)};
+        for (const ChangedBytes& b : watch.AsLeftWithin(kRegisters)) rows.push_back(b); // read back above
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -182,7 +189,10 @@ TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     watch.emplace(*nds);
     auto out = Call(SysVramReleaseUse_routine, {kRecord + kBg});
     EXPECT_EQ(out.r0, 3u);
-    watch->ExpectChanges({At16(kRecord + kBg, 0), At16(kRecord + kLcdc, 3)});
+    // The bank registers, read back below (their bytes in the watch are not the registers).
+    std::vector<ChangedBytes> rows = {At16(kRecord + kBg, 0), At16(kRecord + kLcdc, 3)};
+    for (const ChangedBytes& b : watch->AsLeftWithin(kBankRegisters)) rows.push_back(b);
+    watch->ExpectChanges(rows);
     watch.reset();
     EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x80, 0, 0, 0, 0, 0, 0, 0}));
 
@@ -222,7 +232,9 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
         EXPECT_EQ(Call(SysVramDisableObj_routine, {}).r0, 0x30u);
         EXPECT_EQ(Io8(VramCnt(4)), 0);
         EXPECT_EQ(Io8(VramCnt(5)), 0);
-        watch.ExpectChanges({At16(kRecord + kObj, 0)});                  // the LCDC field kept
+        std::vector<ChangedBytes> rows = {At16(kRecord + kObj, 0)}; // the LCDC field kept
+        for (const ChangedBytes& b : watch.AsLeftWithin(kRegisters)) rows.push_back(b);
+        watch.ExpectChanges(rows);
         ExpectCallList({{SysBankUnlock_routine.address, {0x30, 0x45}}}); // (banks, lock id)
     }
 
@@ -247,12 +259,14 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.disable->address);
         for (u32 f = 0; f < 26; f += 2) SetField(f, static_cast<u16>(f == c.field ? 0x1FF : 0x0));
-        for (u32 bank = 0; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), 0x80);
+        for (u32 bank = 0; bank < 9; bank++) Put8(VramCnt(bank), 0x80);
         if (c.bit) SetIo32(c.dispcnt, 0xC0000000);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.disable, {}).r0, 0x1FFu);
         EXPECT_EQ(Banks(), std::vector<u8>(9, 0));
-        watch.ExpectChanges({At16(kRecord + c.field, 0)});
+        std::vector<ChangedBytes> rows = {At16(kRecord + c.field, 0)};
+        for (const ChangedBytes& b : watch.AsLeftWithin(kRegisters)) rows.push_back(b); // read back around
+        watch.ExpectChanges(rows);
         if (c.bit) {
             EXPECT_EQ(Io32(c.dispcnt), 0xC0000000 & ~c.bit);
         }
@@ -273,7 +287,9 @@ TEST_F(VramTest, AddLcdcKeepsOtherUsesAndMapsTheBanks) {
     SetField(kLcdc, 0x100);
     MemoryWatch watch = WatchMemory();
     Call(SysVramAddLcdc_routine, {0x11});
-    watch.ExpectChanges({At16(kRecord + kLcdc, 0x111)});
+    std::vector<ChangedBytes> rows = {At16(kRecord + kLcdc, 0x111)};
+    for (const ChangedBytes& b : watch.AsLeftWithin(kBankRegisters)) rows.push_back(b); // read back below
+    watch.ExpectChanges(rows);
     EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0, 0, 0, 0x80, 0, 0, 0, 0}));
 }
 

@@ -293,7 +293,8 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
     callLog.calls.clear();
     MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, kX, kY}, {20, 2, 0}).r0, 0u);
-    refused.ExpectChanges({ZerosAt(items + 88 * 79 + 2, 86)});
+    // The slot is zeroed whole and its index put back to -1.
+    refused.ExpectChanges({At16(items + 88 * 79, 0xFFFF), ZerosAt(items + 88 * 79 + 2, 86)});
     ExpectCallList({{kPoolAlloc, {}}});
 }
 

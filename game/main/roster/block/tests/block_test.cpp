@@ -146,7 +146,10 @@ TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
     EXPECT_EQ(Changes(RosterSlotRemove_routine, {6}, {At16(Slot(0, 1), 0xFFFF), At16(Selected(0), 0xFFFF)}), 1u);
     EXPECT_EQ(Changes(RosterSlotRemove_routine, {6}, {}), kNone);
     EXPECT_EQ(Changes(RosterSlotRemove_routine, {kNone}, {}), kNone);
-    EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(0, 0), 0xFFFF), At16(Slot(0, 3), 0xFFFF)}), 1u);
+    Put16(Selected(0), 3);
+    EXPECT_EQ(Changes(RosterSlotsClear_routine, {},
+                      {At16(Slot(0, 0), 0xFFFF), At16(Slot(0, 3), 0xFFFF), At16(Selected(0), 0xFFFF)}),
+              1u);
     Put16(Selected(0), 2);
     // The selection is cleared all the same.
     EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Selected(0), 0xFFFF)}), 0u);

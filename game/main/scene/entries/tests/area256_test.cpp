@@ -155,6 +155,7 @@ TEST_F(SceneArea256Test, SettleEmptiesFinishedEntriesAndCompacts) {
     for (const ChangedBytes& c : emptied(4)) effect.push_back(c);
     effect.push_back({kArea + 32, kept});
     effect.push_back(At8(kArea + 64, 0));
+    for (u32 i = 5; i < 8; i++) effect.push_back(At8(kArea + 32 * i, 0)); // the free tail's states are cleared too
     watch.ExpectChanges(effect);
     ExpectCallsTo(kCompare, {{kArea, kArea + 32}}); // the two kept entries are compared once
 }

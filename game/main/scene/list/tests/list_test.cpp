@@ -130,11 +130,17 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Plant32(w + kWorkCursor, kKeep);
         Plant32(w + kWorkCursorByte, kKeepByte);
         Fill(w + kWorkMarks, 32, 1);
+        // Below 19 the build counts the list itself and stores the count (19 on are given theirs).
+        if (c.mode < 19) Plant32(w + kWorkCount, 0x5A);
         MemoryWatch watch = WatchMemory();
         const u32 built = Call(SceneCtlListBuild_routine, {}).r0;
         EXPECT_EQ(built, c.count ? 1u : 0u);
         if (!built) {
-            watch.ExpectUnchanged(); // the mode test refuses before anything is built
+            // The mode test refuses before anything is built; an area with no entry stores its count 0.
+            if (c.mode <= 9)
+                watch.ExpectUnchanged();
+            else
+                watch.ExpectChanges({At32(w + kWorkCount, 0)});
             continue;
         }
         // A build stores into its work object and the remembered cursor bytes only.

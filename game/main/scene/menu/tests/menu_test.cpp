@@ -62,7 +62,7 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         {
             MemoryWatch watch = WatchMemory();
             Call(SceneCtlListMenuShow_routine, {});
-            watch.ExpectUnchanged();
+            watch.ExpectChanges({At8(w + kWorkRowsChanged, 0)}); // the flag is cleared on every path
         }
         ExpectCallList({{kReset, {5}}});
         Put8(w + kWorkRowsChanged, 1);

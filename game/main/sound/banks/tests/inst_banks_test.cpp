@@ -117,7 +117,7 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     auto refused = [&](u32 code) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndInstBankRegister_routine.address, {kBank + 0x1000, 0, 0}), code);
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
     };
     Bytes(kBank + 0x1000, b.Bytes());
     refused(err::kIdRegistered);
@@ -202,10 +202,11 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x23}), err::kNoInstBank);
     EXPECT_TRUE(Errors().empty());
-    watch.ExpectUnchanged();
+    watch.ExpectChanges({watch.Kept(kIme, 2)});
     EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x21}), 0x21u);
     // The head now the second bank, the first one's block unlinked from the heap's.
-    watch.ExpectChanges({At32(kState + mgr::kInstBanks, banks[1]), At32(kHeapBuffer + heap::kNext, banks[1] - 16)});
+    watch.ExpectChanges({watch.Kept(kIme, 2), At32(kState + mgr::kInstBanks, banks[1]),
+                         At32(kHeapBuffer + heap::kNext, banks[1] - 16)});
     EXPECT_EQ(Banks(), (std::vector<u32>{banks[1]}));
 }
 

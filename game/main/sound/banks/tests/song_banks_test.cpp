@@ -6,6 +6,11 @@
 namespace song_banks_test {
 namespace {
 
+// The master enable stand-in the locks store and put back.
+inline std::vector<fentest::ChangedBytes> Ime(const fentest::MemoryWatch& watch) {
+    return {watch.Kept(soundtest::kIme, 2)};
+}
+
 using namespace soundtest;
 
 constexpr u32 kFileTag = 0x53424E4B, kVersion = 0x0102, kRecordTag = 0x42414E4B, kEntriesTag = 0x454E5452,
@@ -114,7 +119,7 @@ TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndBankRegister_routine.address, {c.file}), c.code);
-        watch.ExpectUnchanged(); // no record written, the list as it was
+        watch.ExpectChanges({watch.Kept(kIme, 2)}); // no record written, the list as it was
         EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{c.code, c.detail, 0}}));
         EXPECT_EQ(Banks(), before);
     }
@@ -130,7 +135,8 @@ TEST_F(SndSongBanksTest, UnregisterUnlinksAndFrees) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), 0u);
     // Unlinked from the bank list and its record's block from the heap's.
-    watch.ExpectChanges({At32(banks[0] + bank::kNext, banks[2]), At32(banks[0] - 16 + heap::kNext, banks[2] - 16)});
+    watch.ExpectChanges({watch.Kept(kIme, 2), At32(banks[0] + bank::kNext, banks[2]),
+                         At32(banks[0] - 16 + heap::kNext, banks[2] - 16)});
     ExpectCallsTo(SndSeqStopById16_routine.address, {{5}}); // (id): its songs stopped
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), err::kNoBank);
     ASSERT_FALSE(Errors().empty());
@@ -178,7 +184,7 @@ TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
         EXPECT_EQ(Run(SndBankEntryList_routine.address, {c.id, c.out, c.capacity}), c.result);
         std::vector<ChangedBytes> want;
         for (u32 i = 0; i < c.copied.size(); i++) want.push_back(At16(kOut + 2 * i, c.copied[i]));
-        watch.ExpectChanges(want); // halfwords, none past the capacity
+        watch.ExpectChanges(Ime(watch) + want); // halfwords, none past the capacity
         EXPECT_EQ(Errors(), c.reports);
     }
     // A list of count 0: nothing written.

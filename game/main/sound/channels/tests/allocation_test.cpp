@@ -203,12 +203,13 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     }
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11, 7}));
     Put16(kHeader + kHdrStopMaskB, 1u << 3);
+    Put16(kHeader + kHdrStartMask, 1u << 11 | 1u << 7);
     {
         MemoryWatch watch = WatchMemory();
         Call(SndChanDetach_routine, {Channel(7)});
-        watch.ExpectChanges(
-            Join({Detached(7, Peek32(Channel(7) + kChAlloc) & 0xFF),
-                  {At32(Channel(11) + kChNext, 0), At16(kHeader + kHdrStopMaskB, 1u << 3 | 1u << 7)}}));
+        watch.ExpectChanges(Join({Detached(7, Peek32(Channel(7) + kChAlloc) & 0xFF),
+                                  {At32(Channel(11) + kChNext, 0), At16(kHeader + kHdrStartMask, 1u << 11),
+                                   At16(kHeader + kHdrStopMaskB, 1u << 3 | 1u << 7)}}));
     }
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11}));
 

@@ -8,6 +8,11 @@
 namespace engine_controls_test {
 namespace {
 
+// The master enable stand-in the locks store and put back.
+inline std::vector<fentest::ChangedBytes> Ime(const fentest::MemoryWatch& watch) {
+    return {watch.Kept(soundtest::kIme, 2)};
+}
+
 using namespace soundtest;
 
 // The compiler's reciprocals for a signed division by 127 and by 16129.
@@ -100,7 +105,7 @@ TEST_F(SndEngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
                 static_cast<s32>(c.trackByte[i]) * c.trackVolume[i] * static_cast<fen::s8>(scaled) / 16129;
             want.push_back(At16(Track(i) + eng::kVolumeOut, static_cast<u32>(out)));
         }
-        watch.ExpectChanges(With(want, Dirty(eng::kDirtyVolume)));
+        watch.ExpectChanges(Ime(watch) + With(want, Dirty(eng::kDirtyVolume)));
         Fresh();
     }
 }
@@ -122,10 +127,10 @@ TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
         for (u32 i = 0; i < 3; i++) Wr16(Voice(i) + eng::kVoiceDirty, 0x0101 << i);
         MemoryWatch watch = WatchMemory();
         Run(SndEngBlockSetPan_routine.address, {kBlock, c.pan});
-        watch.ExpectChanges(
-            With({At8(kBlock + eng::kPan, c.pan), At16(Track(0) + eng::kPanSum, static_cast<u32>(c.sums[0])),
-                  At16(Track(1) + eng::kPanSum, static_cast<u32>(c.sums[1]))},
-                 Dirty(eng::kDirtyPan)));
+        watch.ExpectChanges(Ime(watch) + With({At8(kBlock + eng::kPan, c.pan),
+                                               At16(Track(0) + eng::kPanSum, static_cast<u32>(c.sums[0])),
+                                               At16(Track(1) + eng::kPanSum, static_cast<u32>(c.sums[1]))},
+                                              Dirty(eng::kDirtyPan)));
         Fresh();
     }
     // The pan comes from the owner recorded in the track state.
@@ -145,17 +150,17 @@ TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
     MemoryWatch watch = WatchMemory();
     Run(SndEngBlockSetPitch_routine.address, {kBlock, static_cast<u32>(-100)});
     // Track 1's sum wraps as a halfword; voice 2 is no longer on a track's list.
-    watch.ExpectChanges(With({At16(kBlock + eng::kPitch, static_cast<u32>(-100)),
-                              At16(Track(0) + eng::kPitchSum, static_cast<u32>(-100 - 2 - 16)),
-                              At16(Track(1) + eng::kPitchSum, static_cast<u32>(-100 + 0x7FFF + 0x10))},
-                             Dirty(eng::kDirtyPitch, 2)));
+    watch.ExpectChanges(Ime(watch) + With({At16(kBlock + eng::kPitch, static_cast<u32>(-100)),
+                                           At16(Track(0) + eng::kPitchSum, static_cast<u32>(-100 - 2 - 16)),
+                                           At16(Track(1) + eng::kPitchSum, static_cast<u32>(-100 + 0x7FFF + 0x10))},
+                                          Dirty(eng::kDirtyPitch, 2)));
 }
 
 TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
     {
         MemoryWatch watch = WatchMemory();
         Run(SndEngBlockSetPaused_routine.address, {kBlock, 1});
-        watch.ExpectChanges({At8(kBlock + eng::kPaused, 1)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At8(kBlock + eng::kPaused, 1)});
         ExpectCallsTo(SndTrackPause_routine.address, {{Track(0), 1}, {Track(1), 1}}); // (track, pause)
     }
     // Notes: two on track 0, one on track 1, each started with its track state.
@@ -167,7 +172,7 @@ TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
     {
         MemoryWatch watch = WatchMemory();
         Run(SndEngBlockStart_routine.address, {kBlock});
-        watch.ExpectUnchanged(); // the master enable restored
+        watch.ExpectChanges({watch.Kept(kIme, 2)}); // the master enable restored
         // (track, note event)
         ExpectCallsTo(SndNoteStartVoices_routine.address,
                       {{Track(0), kNotes}, {Track(0), kNotes + 0x40}, {Track(1), kNotes + 0x80}});
@@ -177,7 +182,7 @@ TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
     {
         MemoryWatch watch = WatchMemory();
         Run(SndEngBlockStopTracks_routine.address, {kBlock});
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallsTo(SndTrackReleaseChannels_routine.address, {{Track(0)}, {Track(1)}}); // (track)
     }
 
@@ -189,14 +194,14 @@ TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
         Run(SndEngBlockSetPaused_routine.address, {kBlock, 0});
         Run(SndEngBlockStart_routine.address, {kBlock});
         Run(SndEngBlockStopTracks_routine.address, {kBlock});
-        watch.ExpectChanges({At8(kBlock + eng::kPaused, 0)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At8(kBlock + eng::kPaused, 0)});
         ExpectCallList({});
     }
 
     Wr(kList, 0x0DEADBEF);
     MemoryWatch watch = WatchMemory();
     Run(SndEngListInit_routine.address, {});
-    watch.ExpectChanges({At32(kList, 0)});
+    watch.ExpectChanges({watch.Kept(kIme, 2), At32(kList, 0)});
 }
 
 } // namespace

@@ -62,17 +62,18 @@ TEST_F(SndHeapTest, SetupLaysTheHeadBlockAndMovesAnUnalignedBufferUp) {
         Wr(kData, 0x11), Wr(kData + 4, 0x22), Wr(kData + 8, 0x33);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndHeapSetup_routine.address, {c.buffer, c.size, kData}), c.usable);
-        watch.ExpectChanges(
-            {At32(kState + mgr::kHeapStart, c.start), At32(kState + mgr::kHeapEnd, c.start + c.usable),
-             At32(kState + mgr::kHeapSize, c.usable), At32(c.start + heap::kTag, kHeadTag),
-             At8(c.start + heap::kKind, heap::kHeadKind), At8(c.start + heap::kByte5, 0),
-             At8(c.start + heap::kByte6, 0), At32(c.start + heap::kDataEnd, c.start + 16),
-             At32(c.start + heap::kNext, 0), At32(kWords, 0x11), At32(kWords + 4, 0x22), At32(kWords + 8, 0x33)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(kState + mgr::kHeapStart, c.start),
+                             At32(kState + mgr::kHeapEnd, c.start + c.usable),
+                             At32(kState + mgr::kHeapSize, c.usable), At32(c.start + heap::kTag, kHeadTag),
+                             At8(c.start + heap::kKind, heap::kHeadKind), At8(c.start + heap::kByte5, 0),
+                             At8(c.start + heap::kByte6, 0), At32(c.start + heap::kDataEnd, c.start + 16),
+                             At32(c.start + heap::kNext, 0), At32(kWords, 0x11), At32(kWords + 4, 0x22),
+                             At32(kWords + 8, 0x33)});
     }
     PlantDistinct(kState + mgr::kHeapStart - 4, 20, 4);
     MemoryWatch watch = WatchMemory();
     Run(SndHeapReset_routine.address, {});
-    watch.ExpectChanges({ZerosAt(kState + mgr::kHeapStart, 12)});
+    watch.ExpectChanges({watch.Kept(kIme, 2), ZerosAt(kState + mgr::kHeapStart, 12)});
 }
 
 TEST_F(SndHeapTest, PlacementsAtTheEdgesOfAFreshHeap) {
@@ -84,10 +85,11 @@ TEST_F(SndHeapTest, PlacementsAtTheEdgesOfAFreshHeap) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Alloc(40, 0), b + 32);
-        watch.ExpectChanges({At32(b + heap::kNext, b + 16), At8(b + heap::kByte6, 0), At32(b + 16 + heap::kTag, kTag),
-                             At8(b + 16 + heap::kKind, heap::kBottomKind), At8(b + 16 + heap::kByte5, 0),
-                             At8(b + 16 + heap::kByte6, 0), At32(b + 16 + heap::kDataEnd, b + 72),
-                             At32(b + 16 + heap::kNext, 0), ZerosAt(b + 32, 40)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(b + heap::kNext, b + 16), At8(b + heap::kByte6, 0),
+                             At32(b + 16 + heap::kTag, kTag), At8(b + 16 + heap::kKind, heap::kBottomKind),
+                             At8(b + 16 + heap::kByte5, 0), At8(b + 16 + heap::kByte6, 0),
+                             At32(b + 16 + heap::kDataEnd, b + 72), At32(b + 16 + heap::kNext, 0),
+                             ZerosAt(b + 32, 40)});
     }
 
     const u32 top = e - 0x810;
@@ -96,7 +98,7 @@ TEST_F(SndHeapTest, PlacementsAtTheEdgesOfAFreshHeap) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Alloc(0x800, 16, true), e - 0x800);
-        watch.ExpectChanges({At32(b + 16 + heap::kNext, top), At8(b + 16 + heap::kByte6, 0),
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(b + 16 + heap::kNext, top), At8(b + 16 + heap::kByte6, 0),
                              At32(top + heap::kTag, kTag), At8(top + heap::kKind, heap::kTopKind),
                              At8(top + heap::kByte5, 0), At8(top + heap::kByte6, 0), At8(top + heap::kAlign, 16),
                              At32(top + heap::kDataEnd, e), At32(top + heap::kNext, 0), ZerosAt(e - 0x800, 0x800)});
@@ -129,7 +131,7 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Free(middle), 0u); // the gap b+64..b+112
-        watch.ExpectChanges({At32(b + 16 + heap::kNext, b + 112)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(b + 16 + heap::kNext, b + 112)});
     }
     EXPECT_EQ(Alloc(32, 32), b + 160) << "placed in the next gap that holds it";
     EXPECT_EQ(Rd(b + 112 + heap::kTag), kTag) << "the third block's header is whole";
@@ -159,7 +161,7 @@ TEST_F(SndHeapTest, RefusalsAndReports) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Free(b + 16), err::kFreeHead);
         EXPECT_EQ(Free(block + 4), err::kBadArgument);
-        watch.ExpectUnchanged(); // refused frees leave the list
+        watch.ExpectChanges({watch.Kept(kIme, 2)}); // refused frees leave the list
     }
     EXPECT_EQ(Errors(),
               (std::vector<std::vector<u32>>{{err::kFreeHead, b + 16, 0}, {err::kBadArgument, block + 4, 0}}));
@@ -170,10 +172,10 @@ TEST_F(SndHeapTest, RefusalsAndReports) {
     EXPECT_EQ(Alloc(0x200, 0), 0u);
     EXPECT_EQ(Alloc(0x200, 0, true), 0u);
     EXPECT_TRUE(Errors().empty());
-    watch.ExpectUnchanged();
+    watch.ExpectChanges({watch.Kept(kIme, 2)});
     // Freeing only links the block's predecessor past it; the block itself is untouched.
     EXPECT_EQ(Free(block), 0u);
-    watch.ExpectChanges({At32(b + heap::kNext, 0)});
+    watch.ExpectChanges({watch.Kept(kIme, 2), At32(b + heap::kNext, 0)});
 }
 
 // The heap as the routines should leave it: blocks by header address with

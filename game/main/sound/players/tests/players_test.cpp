@@ -220,6 +220,7 @@ TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
         if (c.update == 1)
             rows.push_back(At16(Channel(2) + kChRequests, kReqPan | kReqVolume)),
                 rows.push_back(At16(Channel(5) + kChRequests, kReqVolume));
+        rows.push_back(watch.Kept(kGuard, 2)); // the guard halfword the lock puts back
         watch.ExpectChanges(rows);
     }
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);

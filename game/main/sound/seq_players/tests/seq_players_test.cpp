@@ -9,6 +9,15 @@
 namespace seq_players_test {
 namespace {
 
+// The master enable stand-in the locks store and put back.
+inline std::vector<fentest::ChangedBytes> Ime(const fentest::MemoryWatch& watch) {
+    return {watch.Kept(soundtest::kIme, 2)};
+}
+// The heap's head record as an allocation leaves it (the heap's tests check it); rows after it decide.
+inline std::vector<fentest::ChangedBytes> HeapHead(fentest::MemoryWatch& watch) {
+    return watch.AsLeftWithin({{soundtest::kHeapBuffer, soundtest::kHeapBuffer + 16}});
+}
+
 using namespace soundtest;
 
 constexpr u32 kTrackTag = 0x5452414B, kSkipTag = 0x534B4950, kEndTag = 0x454E4420, kSongTag = 0x534F4E47,
@@ -216,10 +225,11 @@ TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
             // The engine block word stays 0 and the heap's link is undone.
             own.push_back({p + 36, 4, 0});
             own.push_back({kHeapBuffer + heap::kNext, 4, 0});
+            want.push_back(watch.Kept(kHeapBuffer + heap::kNext, 4)), want.push_back(watch.Kept(kHeapBuffer + 6, 1));
             ExpectCallList({engine[0], {SndMgrEntryA_routine.address, {err::kNoEngineBlock, 0, 0}}});
         }
         EXPECT_EQ(OwnStores(watch, p, size), Text(own));
-        watch.ExpectChanges(want);
+        watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
     }
     // No memory: nothing but the report.
     failEngine = false;
@@ -227,7 +237,7 @@ TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Create(1000), 0u);
     ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayerMemory, 0, 0}}});
-    watch.ExpectUnchanged();
+    watch.ExpectChanges({watch.Kept(kIme, 2)});
 }
 
 TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
@@ -236,7 +246,7 @@ TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 2}), err::kNotStarted);
         ExpectCallList({{SndMgrEntryA_routine.address, {err::kNotStarted, 0, 0}}});
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
         Wr8(kState + mgr::kStarted, 1);
     }
     // Three players of four slots, each block after the last; linked in order.
@@ -253,7 +263,7 @@ TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
             const auto rows = NewPlayer(p[i], 4, 4, kPoolTag, kEngineBlocks + 0x40 * i, i < 2 ? p[i + 1] : 0);
             want.insert(want.end(), rows.begin(), rows.end());
         }
-        watch.ExpectChanges(want);
+        watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
         std::vector<CallRow> calls;
         for (u32 i = 0; i < 3; i++) {
             calls.push_back({SndPlayerCreate_routine.address, {4, kOwnerValue | (kPoolTag & 0xFF), kPoolTag & 0xFF}});
@@ -268,9 +278,12 @@ TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {0, 5}), 0u);
-        watch.ExpectChanges({At32(kState + mgr::kPooled, 0), At8(kState + mgr::kPoolPlayers, 0),
-                             At8(kState + mgr::kPoolTracks, 5), At32(kHeapBuffer + heap::kNext, 0),
-                             At32(p[1] + player::kPlaying, 0)});
+        // The freed blocks' headers are the heap's own (its tests check them); the rows after them decide.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
+            std::vector<ChangedBytes>{watch.Kept(kIme, 2), At32(kState + mgr::kPooled, 0),
+                                      At8(kState + mgr::kPoolPlayers, 0), At8(kState + mgr::kPoolTracks, 5),
+                                      At32(kHeapBuffer + heap::kNext, 0), At32(p[1] + player::kPlaying, 0)});
         ExpectCallsTo(SndPlayerDestroy_at_02073350_routine.address,
                       {{kEngineBlocks}, {kEngineBlocks + 0x40}, {kEngineBlocks + 0x80}});
     }
@@ -316,7 +329,7 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), c.result);
         if (c.result != 0) {
-            watch.ExpectUnchanged();
+            watch.ExpectChanges({watch.Kept(kIme, 2)});
             continue;
         }
         std::vector<ChangedBytes> want = {
@@ -334,7 +347,7 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
             want.push_back(At32(Slot(p, i) + player::kTrackData, events));
             EXPECT_EQ(Rd8(events), 0x90u);
         }
-        watch.ExpectChanges(want);
+        watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
     }
     // Bit 7 of byte +24 clear: the song flag is 0.
     Song s;
@@ -397,7 +410,7 @@ TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
               At32(t + player::kTrackState, kEngineBlocks + 16 + 200 * engineTrack[i])})
             want.push_back(f);
     }
-    watch.ExpectChanges(want);
+    watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
     // (engine block, 0, handle), then (engine block, byte +19, 0)
     ExpectCallList({{SndPlayerStart_routine.address, {kEngineBlocks, 0, 0x10007}},
                     {SndPlayerSetVolume_routine.address, {kEngineBlocks, 0x25, 0}}});
@@ -465,14 +478,14 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
         Wr(first + player::kHandler, 0x5A5A5A5A), Wr(first + player::kHandlerArgument, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndDedicatedSetHandler_routine.address, {0x10007, h.routine, h.argument}), 0u);
-        watch.ExpectChanges(
-            {At32(first + player::kHandler, h.stored), At32(first + player::kHandlerArgument, h.storedArgument)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(first + player::kHandler, h.stored),
+                             At32(first + player::kHandlerArgument, h.storedArgument)});
     }
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10009}), err::kNoPlayer);
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallList({}); // the state query reports nothing
     }
     for (u32 entry :
@@ -482,7 +495,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(entry, {0x10009, 0, 0}), err::kNoPlayer);
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayer, 0x10009, 0}}});
     }
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
@@ -545,7 +558,8 @@ TEST_F(SndSeqPlayersTest, FadeTimesBecomeTicks) {
         EXPECT_EQ(Run(SndPlayerStop_routine.address, {p, c.ms, 0}), 0u);
         const u32 k = Ticks(c.ms, c.period);
         // Playing stays: the engine's tick ends it.
-        watch.ExpectChanges({At8(p + player::kFadeOutKind, 1), At8(p + player::kVolumeSetting, 0),
+        watch.ExpectChanges({watch.Kept(kIme, 2), At8(p + player::kFadeOutKind, 1),
+                             At8(p + player::kVolumeSetting, 0),
                              At32(p + player::kVolumeFade + player::kFadeTarget, 0),
                              At32(p + player::kVolumeFade + player::kFadeStep,
                                   static_cast<u32>(-static_cast<s32>(c.volume) / static_cast<s32>(k))),
@@ -584,11 +598,11 @@ TEST_F(SndSeqPlayersTest, StopsAtOnceOrNotAtAll) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerStop_routine.address, {p, c.ms, c.mode}), 0u);
         if (!c.stopped) {
-            watch.ExpectUnchanged();
+            watch.ExpectChanges({watch.Kept(kIme, 2)});
             ExpectCallList({});
             continue;
         }
-        watch.ExpectChanges({At32(p + player::kPlaying, 0), At8(p + player::kHeld, 0)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(p + player::kPlaying, 0), At8(p + player::kHeld, 0)});
         // The block's track states released, then the notes (engine block).
         std::vector<CallRow> calls = {{SndTrackReleaseChannels_routine.address, {block + eng::kTracks}}};
         if (c.notesReleased) calls.push_back({SndPlayerReleaseNotes_routine.address, {block}});
@@ -625,8 +639,8 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
         MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
         const u32 v = (c.ratio == 0 ? 256u : c.ratio) << 16;
-        watch.ExpectChanges({fade(tempo + player::kFadeTarget, v), fade(tempo + player::kFadeCurrent, v),
-                             At16(p + tempo + player::kFadeRemaining, 0),
+        watch.ExpectChanges({watch.Kept(kIme, 2), fade(tempo + player::kFadeTarget, v),
+                             fade(tempo + player::kFadeCurrent, v), At16(p + tempo + player::kFadeRemaining, 0),
                              At32(p + player::kTickThreshold, c.threshold)});
     }
     // Pitch, volume and pan at once reach the engine block; the volume's
@@ -643,14 +657,15 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
         const u32 v = static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(c.volume))) << 16,
                   n = static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(c.pan))) << 16;
-        watch.ExpectChanges({fade(pitch + player::kFadeTarget, c.pitch << 16),
+        watch.ExpectChanges({watch.Kept(kIme, 2), fade(pitch + player::kFadeTarget, c.pitch << 16),
                              fade(pitch + player::kFadeCurrent, c.pitch << 16),
                              At16(p + pitch + player::kFadeRemaining, 0), At16(block + eng::kPitch, c.pitch),
                              At8(p + player::kVolumeSetting, c.volume), fade(volume + player::kFadeTarget, v),
                              fade(volume + player::kFadeCurrent, v), At16(p + volume + player::kFadeRemaining, 0),
-                             At8(block + eng::kVolume, c.engineVolume), fade(pan + player::kFadeTarget, n),
-                             fade(pan + player::kFadeCurrent, n), At16(p + pan + player::kFadeRemaining, 0),
-                             At8(block + eng::kPan, n >> 16)});
+                             At8(block + eng::kVolume, c.engineVolume),
+                             At8(block + eng::kScaledVolume, 0), // a scale of 0 (the block's tests see the scaling)
+                             fade(pan + player::kFadeTarget, n), fade(pan + player::kFadeCurrent, n),
+                             At16(p + pan + player::kFadeRemaining, 0), At8(block + eng::kPan, n >> 16)});
     }
 
     // Fades over 100 ms at 2 ms a tick: 50000 ticks; the engine block is
@@ -672,6 +687,7 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
         MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
         watch.ExpectChanges({
+            watch.Kept(kIme, 2),
             At8(p + player::kFadeBits,
                 0x08 | player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan),
             fade(pitch + player::kFadeTarget, 64u << 16),
@@ -700,9 +716,10 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     {
         MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
-        watch.ExpectChanges({At8(p + player::kVolumeSetting, 100), fade(volume + player::kFadeTarget, 0),
-                             fade(volume + player::kFadeCurrent, 0), At16(p + volume + player::kFadeRemaining, 0),
-                             At8(block + eng::kVolume, 0)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At8(p + player::kVolumeSetting, 100),
+                             fade(volume + player::kFadeTarget, 0), fade(volume + player::kFadeCurrent, 0),
+                             At16(p + volume + player::kFadeRemaining, 0), At8(block + eng::kVolume, 0),
+                             At8(block + eng::kScaledVolume, 0)});
     }
     // No flag: only a negative start delay changes, to 0.
     for (u32 delay : {0x8000u, 0xFFFFu, 0x7FFFu, 0u}) {
@@ -712,9 +729,9 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
         MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
         if (delay & 0x8000)
-            watch.ExpectChanges({At16(p + player::kStartDelay, 0)});
+            watch.ExpectChanges({watch.Kept(kIme, 2), At16(p + player::kStartDelay, 0)});
         else
-            watch.ExpectUnchanged();
+            watch.ExpectChanges({watch.Kept(kIme, 2)});
     }
 }
 
@@ -750,7 +767,7 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
         {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Run(SndPlayStateByHandle_routine.address, {c.handle, c.tag}), c.state);
-            watch.ExpectUnchanged();
+            watch.ExpectChanges({watch.Kept(kIme, 2)});
         }
         Params(params_block::kVolumeFlag, {{params_block::kVolume, 33}});
         EXPECT_EQ(Run(SndSongSetParams_routine.address, {c.handle, c.tag, kParams}), 0u);
@@ -807,7 +824,7 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, c.kind, kOut}), 0u);
-        watch.ExpectChanges({At32(kOut, c.word)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(kOut, c.word)});
         ExpectCallsTo(SndSeqLoopCount_routine.address,
                       c.counter ? std::vector<ArgList>{{p}} : std::vector<ArgList>{});
     }
@@ -817,9 +834,9 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 1, kOut}), 0u);
-        watch.ExpectChanges({At8(kOut, 0xFF), At8(kOut + 1, 0x7E), At8(kOut + 2, 0x81), At8(kOut + 3, 0),
-                             At32(kOut + 4, 250 * 1000 / 60), At32(kOut + 8, 0x5656), At16(kOut + 12, 0x1234),
-                             At8(kOut + 14, 0xA2), At8(kOut + 15, 0x90)});
+        watch.ExpectChanges({watch.Kept(kIme, 2), At8(kOut, 0xFF), At8(kOut + 1, 0x7E), At8(kOut + 2, 0x81),
+                             At8(kOut + 3, 0), At32(kOut + 4, 250 * 1000 / 60), At32(kOut + 8, 0x5656),
+                             At16(kOut + 12, 0x1234), At8(kOut + 14, 0xA2), At8(kOut + 15, 0x90)});
         ExpectCallsTo(SndSeqLoopCount_routine.address, {{p}});
     }
     // Refusals, each reported with the handle: an unknown kind whatever the
@@ -836,7 +853,7 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerQuery_routine.address, {c.handle, c.kind, c.out}), c.code);
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallList({{SndMgrEntryA_routine.address, {c.code, c.handle, 0}}});
     }
 }
@@ -862,7 +879,8 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerListPause_routine.address, {p[0]}), 0u);
-        watch.ExpectChanges({At8(p[0] + player::kEngineRunning, 0), At8(p[0] + player::kHeld, 1)});
+        watch.ExpectChanges(
+            {watch.Kept(kIme, 2), At8(p[0] + player::kEngineRunning, 0), At8(p[0] + player::kHeld, 1)});
         ExpectCallList({{SndTrackReleaseChannels_routine.address, {block[0] + eng::kTracks}}});
     }
     // Resume with a fade: back to the volume setting over the ticks.
@@ -872,7 +890,7 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 100, 0}), 0u);
         const u32 fade = p[0] + player::kVolumeFade;
-        watch.ExpectChanges({At32(fade + player::kFadeTarget, 100u << 16),
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(fade + player::kFadeTarget, 100u << 16),
                              At32(fade + player::kFadeStep, static_cast<u32>(((100 << 16) - 0x7F0000) / 50000)),
                              At16(fade + player::kFadeRemaining, 50000),
                              At8(p[0] + player::kFadeBits, 0x01 | player::kFadeVolume),
@@ -890,9 +908,12 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
         EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 0, 1}), 0u);
         const u32 fade = p[1] + player::kVolumeFade;
         watch.ExpectChanges(
-            {At32(fade + player::kFadeCurrent, 100u << 16), At32(fade + player::kFadeTarget, 100u << 16),
-             At16(fade + player::kFadeRemaining, 0), At8(p[1] + player::kOwnHold, 0), At8(block[1] + eng::kPaused, 0),
-             At8(block[1] + eng::kVolume, 100), At8(p[1] + player::kEngineRunning, 1), At8(p[1] + player::kHeld, 0)});
+            {watch.Kept(kIme, 2), At32(fade + player::kFadeCurrent, 100u << 16),
+             At32(fade + player::kFadeTarget, 100u << 16), At16(fade + player::kFadeRemaining, 0),
+             At8(p[1] + player::kOwnHold, 0), At8(block[1] + eng::kPaused, 0), At8(block[1] + eng::kVolume, 100),
+             At8(p[1] + player::kEngineRunning, 1), At8(p[1] + player::kHeld, 0),
+             // a scale of 0: the scaled and track volumes 0 (the block's tests see the scaling)
+             At8(block[1] + eng::kScaledVolume, 0), At16(block[1] + eng::kTracks + eng::kVolumeOut, 0)});
         ExpectCallList({{SndTrackPause_routine.address, {block[1] + eng::kTracks, 0}}}); // (track, pause)
     }
 }
@@ -943,7 +964,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndSongPlay_routine.address, {c.id, 9, kParams}), c.result);
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallList(c.calls);
     }
     // Refused by a gate (a non-zero low byte), or no player free: 0 and
@@ -982,7 +1003,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
         std::vector<CallRow> calls = {find, entry, c.gate};
         if (c.chooses) calls.push_back({SndSeqPickFree_routine.address, {0x27}}); // (priority)
         ExpectCallList(calls);

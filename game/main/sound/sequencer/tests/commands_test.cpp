@@ -34,7 +34,11 @@ protected:
         return Call(routine, {kOps, kSeq, SeqTrack(0), track}).r0 - kOps;
     }
     // The last command's whole effect: these bytes and no other.
-    void Effect(const std::vector<ChangedBytes>& rows) { watch->ExpectChanges(rows); }
+    // The guard halfword a command's lock may store is put back as it was.
+    void Effect(std::vector<ChangedBytes> rows) {
+        rows.push_back(watch->Kept(kGuard, 2));
+        watch->ExpectChanges(rows);
+    }
     // Both channels of the track told `bits`.
     static std::vector<ChangedBytes> Told(u32 bits) {
         return {At16(Channel(1) + kChRequests, bits), At16(Channel(6) + kChRequests, bits)};
@@ -166,16 +170,21 @@ TEST_F(CommandsTest, TrackSettingsTakeTheirOperandsInTheirOwnByteOrder) {
         {"octave", SndCmdOctave_routine, {3}, 0, 0, 3},
         {"gate", SndCmdGate_routine, {90}, 0, 0, 90},
     };
+    // Bend ranges of their own and offsets not yet the answer: range x bend / 32 per channel.
+    Put8(Channel(1) + kChBendRange, 2), Put8(Channel(6) + kChBendRange, 12);
+    const std::vector<ChangedBytes> offsets = {At16(Channel(1) + kChBendOffset, 2 * 0x180 / 32),
+                                               At16(Channel(6) + kChBendOffset, 12 * 0x180 / 32)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Put16(Channel(1) + kChBendOffset, 0x5555), Put16(Channel(6) + kChBendOffset, 0x5555);
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
         // Octave and gate belong to the sequence's track.
         if (c.width == 0)
             Effect({At8(SeqTrack(0) + (c.value == 3 ? kStOctave : kStGate), c.value)});
         else
-            Effect(Join(
-                {{c.width == 2 ? At16(track + c.offset, c.value) : At8(track + c.offset, c.value)},
-                 c.routine.address == SndCmdBend_routine.address ? Told(kReqTimer) : std::vector<ChangedBytes>{}}));
+            Effect(Join({{c.width == 2 ? At16(track + c.offset, c.value) : At8(track + c.offset, c.value)},
+                         c.routine.address == SndCmdBend_routine.address ? Join({Told(kReqTimer), offsets})
+                                                                         : std::vector<ChangedBytes>{}}));
     }
 }
 
@@ -215,8 +224,12 @@ TEST_F(CommandsTest, BankCommandsComposeTheIdAndProgramKeepsItsNumber) {
         // bank, the program's instrument as the program routine picks it; without, none.
         const bool found = c.after == 0x0305;
         if (found) EXPECT_NE(Peek32(track + kTrInstrument), 0u);
-        Effect({At16(track + kTrBankId, c.after), At32(track + kTrBank, found ? kBankAt : 0u),
-                At32(track + kTrInstrument, found ? Peek32(track + kTrInstrument) : 0u)});
+        // The bank list's records in the heap are the bank routines' own (their tests check them).
+        std::vector<ChangedBytes> rows = {At16(track + kTrBankId, c.after),
+                                          At32(track + kTrBank, found ? kBankAt : 0u),
+                                          At32(track + kTrInstrument, found ? Peek32(track + kTrInstrument) : 0u)};
+        for (const ChangedBytes& b : watch->AsLeftWithin({{kHeapBase, kHeapEnd}})) rows.push_back(b);
+        Effect(rows);
     }
     EXPECT_EQ(Cmd(SndCmdProgram_routine, {1}), 1u);
     EXPECT_EQ(Peek16(track + kTrProgram), 1u);

@@ -91,7 +91,7 @@ TEST_F(SequenceRecordsTest, MakingRoomStopsTheOldestUntilBelowTheLimit) {
         EXPECT_EQ(Call(SndSeqLimitById_routine, {kId, c.limit, 1}).r0, 0u);
         EXPECT_EQ(Stopped(), c.stopped);
         // The stops are the double's; the walk itself gives the guard back and writes nothing.
-        watch.ExpectChanges(StopChanges(watch));
+        watch.ExpectChanges(StopChanges(watch) + std::vector<ChangedBytes>{watch.Kept(kGuard, 2)});
         if (!c.stopped.empty()) {
             EXPECT_EQ(guardSeenBySequenceStop, 0u) << "the walk holds the guard";
         }
@@ -166,7 +166,7 @@ TEST_F(SequenceRecordsTest, PickFreeTakesAFreeRecordOrTheOldestOfEnoughPriority)
         MakeList(c.recs);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndSeqPickFree_routine, {c.priority}).r0, c.picked < 0 ? 0u : Record(c.picked));
-        watch.ExpectUnchanged(); // the guard given back
+        watch.ExpectChanges({watch.Kept(kGuard, 2)}); // the guard given back
     }
 }
 
@@ -221,6 +221,7 @@ TEST_F(SequenceRecordsTest, NotePoolInitLinksAll128NotesFree) {
         rows.push_back(At32(note + kNoteLength, 0xFFFFFFFF));
         rows.push_back(At32(note + kNoteNext, i + 1 < kNotePool ? note + kNoteBytes : 0u));
     }
+    rows.push_back(watch.Kept(kGuard, 2));
     watch.ExpectChanges(rows);
     EXPECT_EQ(FreeNotes(), kNotePool);
 }
@@ -248,6 +249,7 @@ TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClear
                                     At32(st + kStLoopPoint, 0), At32(st + kStTrack, 0)})
                 rows.push_back(row);
         }
+        rows.push_back(watch.Kept(kGuard, 2));
         watch.ExpectChanges(rows);
     }
     EXPECT_EQ(Call(SndSeqLoopCount_routine, {seq}).r0, 0u) << "no reader runs";

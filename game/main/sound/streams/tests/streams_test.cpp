@@ -89,7 +89,7 @@ TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.handle}).r0, c.result) << c.handle;
     EXPECT_EQ(Call(SndStreamFind_routine, {0x22}).r0, kStreamB);
     EXPECT_EQ(Call(SndStreamFind_routine, {0}).r0, 0u) << "handle 0 never matches";
-    watch.ExpectUnchanged(); // the guard given back
+    watch.ExpectChanges({watch.Kept(kGuard, 2)}); // the guard given back
     ExpectCallList({});
 }
 
@@ -100,7 +100,7 @@ TEST_F(StreamsTest, NothingHappensBeforeTheModuleIsStarted) {
     EXPECT_EQ(Call(SndStreamState_routine, {0x11}).r0, kNotStarted);
     EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, kNotStarted);
     EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, kNotStarted);
-    watch.ExpectUnchanged();
+    watch.ExpectChanges({watch.Kept(kGuard, 2)});
     ExpectCallList({});
 }
 
@@ -113,8 +113,9 @@ TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, 0u);
         // The channels are told to stop (a store, not an OR) and the alarm's bit set.
-        watch.ExpectChanges({At8(kStreamA + kSmPlaying, 0), At8(kStreamA + kSmStopAtFadeEnd, 0),
-                             At8(kStreamA + kSmByte13, 0), At8(kStreamA + kSmByte42, 0), At32(kStreamA + kSmLevel, 0),
+        watch.ExpectChanges({watch.Kept(kGuard, 2), At8(kStreamA + kSmPlaying, 0),
+                             At8(kStreamA + kSmStopAtFadeEnd, 0), At8(kStreamA + kSmByte13, 0),
+                             At8(kStreamA + kSmByte42, 0), At32(kStreamA + kSmLevel, 0),
                              At16(kStreamA + kSmFadeTicks, 0), At8(kStreamA + kSmStarted, 0),
                              At16(Channel(0) + kChRequests, kReqStop), At16(Channel(1) + kChRequests, kReqStop),
                              At8(kBlock + kBlkAlarmStop, 0x81 | kStreamAlarmBit)});
@@ -128,7 +129,7 @@ TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndStreamReleaseChannels_routine, {kStreamA}).r0, 0u);
         EXPECT_EQ(Call(SndStreamStop_routine, {0x44, 0}).r0, kNoStream);
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kGuard, 2)});
         ExpectCallList({{SndMgrEntryA_routine.address, {kNoStream, 0x44, 0}}});
     }
 }
@@ -170,6 +171,7 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
                 At32(kStreamA + kSmFadeStep, static_cast<u32>(-(c.level << 16) / static_cast<s32>(c.ticks))));
         if (c.pause && c.ticks == 0 && c.level != 0) rows.push_back(At32(kStreamA + kSmLevel, 0)); // no ticks: silent
         if (!c.pause) rows.push_back(At8(kStreamA + kSmByte42, 0));
+        rows.push_back(watch.Kept(kGuard, 2));
         watch.ExpectChanges(rows);
         ExpectCallsTo(kEventRoutine, {});
     }
@@ -273,7 +275,7 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
         MemoryWatch watch = WatchMemory();
         Call(SndStreamApplyVolume_routine, {kStreamA});
         // Both channels, the request bit added to what they had.
-        watch.ExpectChanges({At32(Channel(0) + kChVolumeWord, Volume(c.level, c.a, c.b)),
+        watch.ExpectChanges({watch.Kept(kGuard, 2), At32(Channel(0) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At32(Channel(1) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At16(Channel(0) + kChRequests, kReqStart | kReqVolume),
                              At16(Channel(1) + kChRequests, kReqVolume)});
@@ -372,6 +374,7 @@ TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
         std::vector<ChangedBytes> rows;
         for (u32 w : {kMgStreams, kMgBlock236, kMgBlock440, kMgBuffer24, kMgBuffer28, kMgBuffer36})
             rows.push_back(At32(kMgr + w, 0));
+        rows.push_back(watch.Kept(kGuard, 2));
         watch.ExpectChanges(rows);
     }
     EXPECT_EQ(frees, (std::vector<u32>{kStreamA, kStreamB, 0x02310000, 0x02311000}));
@@ -382,7 +385,10 @@ TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
     frees.clear(), released.clear();
     MemoryWatch watch = WatchMemory();
     Call(SndMgrFreeBuffers_routine, {});
-    watch.ExpectUnchanged();
+    std::vector<ChangedBytes> rows = {watch.Kept(kGuard, 2)}; // the words are cleared again all the same
+    for (u32 w : {kMgStreams, kMgBlock236, kMgBlock440, kMgBuffer24, kMgBuffer28, kMgBuffer36})
+        rows.push_back(At32(kMgr + w, 0));
+    watch.ExpectChanges(rows);
     EXPECT_TRUE(frees.empty());
     EXPECT_TRUE(released.empty());
 }

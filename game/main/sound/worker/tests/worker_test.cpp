@@ -196,15 +196,18 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     Run(SndWorkerStart_routine.address, {20});
     // The stack is the heap's top block of 2 KiB, tagged and zero-filled.
     const u32 stack = kHeapBuffer + kHeapBytes - 0x800, header = stack - 16;
-    watch.ExpectChanges({At32(kThreadPart + mgr::kChunkSize, 0x4000), At32(kThreadPart + mgr::kProgressRoutine, 0),
-                         At32(kThreadPart + mgr::kProgressArgument, 0), At8(kThreadPart + mgr::kWorkerPriority, 20),
-                         At8(kThreadPart + mgr::kWorker3565, 0), At8(kThreadPart + mgr::kWorkerQuit, 0),
-                         At8(kThreadPart + mgr::kWorkerSleeping, 0), At32(kThreadPart + mgr::kWorkerStack, stack),
-                         At32(kHeapBuffer + heap::kNext, header), At32(header + heap::kTag, kStackTag),
-                         At8(header + heap::kKind, heap::kTopKind), At8(header + heap::kByte5, 0),
-                         At8(header + heap::kByte6, 0), At8(header + heap::kAlign, 16),
-                         At32(header + heap::kDataEnd, stack + 0x800), At32(header + heap::kNext, 0),
-                         ZerosAt(stack, 0x800)});
+    // The heap's own head record as the allocation left it (the heap's tests check it); the rows after decide.
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + 16}}) +
+        std::vector<ChangedBytes>{
+            watch.Kept(kIme, 2), At32(kThreadPart + mgr::kChunkSize, 0x4000),
+            At32(kThreadPart + mgr::kProgressRoutine, 0), At32(kThreadPart + mgr::kProgressArgument, 0),
+            At8(kThreadPart + mgr::kWorkerPriority, 20), At8(kThreadPart + mgr::kWorker3565, 0),
+            At8(kThreadPart + mgr::kWorkerQuit, 0), At8(kThreadPart + mgr::kWorkerSleeping, 0),
+            At32(kThreadPart + mgr::kWorkerStack, stack), At32(kHeapBuffer + heap::kNext, header),
+            At32(header + heap::kTag, kStackTag), At8(header + heap::kKind, heap::kTopKind),
+            At8(header + heap::kByte5, 0), At8(header + heap::kByte6, 0), At8(header + heap::kAlign, 16),
+            At32(header + heap::kDataEnd, stack + 0x800), At32(header + heap::kNext, 0), ZerosAt(stack, 0x800)});
     // (thread, entry, argument, stack top; stack size, priority), then woken.
     ExpectCallList({{SysThreadCreate_routine.address,
                      {kThreadObject, SndWorkerMain_routine.address, 0, stack + 0x800, 0x800, 20}},
@@ -246,8 +249,8 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     MemoryWatch stop = WatchMemory();
     Run(SndWorkerStop_routine.address, {});
     // Told to quit, woken, joined, and its stack freed (unlinked from the head).
-    stop.ExpectChanges({At8(kThreadPart + mgr::kWorker3565, 0), At8(kThreadPart + mgr::kWorkerQuit, 1),
-                        At32(kHeapBuffer + heap::kNext, 0)});
+    stop.ExpectChanges({stop.Kept(kIme, 2), At8(kThreadPart + mgr::kWorker3565, 0),
+                        At8(kThreadPart + mgr::kWorkerQuit, 1), At32(kHeapBuffer + heap::kNext, 0)});
     ExpectCallList(
         {{SysThreadWakeupDirect_routine.address, {kThreadObject}}, {SysThreadJoin_routine.address, {kThreadObject}}});
 }

@@ -92,7 +92,10 @@ TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
         for (u32 i = 0; i < 4; i++) Put8(kBlock + i, i == c.field ? c.start : 0x11);
         MemoryWatch watch = WatchMemory();
         Call(GameBonusAdd_routine, {kFirstClass15 + 9, kBlock, kBlock + 1, kBlock + 2}, {kBlock + 3});
-        watch.ExpectChanges({At8(kBlock + c.field, c.want)}); // a contribution of 0 keeps the others
+        // Every sum is stored back; a contribution of 0 keeps the others.
+        std::vector<ChangedBytes> sums;
+        for (u32 i = 0; i < 4; i++) sums.push_back(At8(kBlock + i, i == c.field ? c.want : 0x11));
+        watch.ExpectChanges(sums);
         if (HasFailure()) FAIL() << c.field << " " << int(c.start) << " " << int(c.d);
     }
 }

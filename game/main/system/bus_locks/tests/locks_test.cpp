@@ -135,12 +135,12 @@ TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
     });
     EXPECT_EQ(Rd(kIdMask), 0u);
     EXPECT_EQ(Rd(kIdMask + 4), 0u);
-    // Ids outside 64-127 are no one's to free: nothing changes.
+    // Ids outside 64-127 are no one's to free: their bit is shifted out, the mask words stored back as they were.
     MemoryWatch outside = WatchMemory();
     OnGame([&] {
         for (u32 id : {10u, 63u, 128u, 200u, 351u}) Call(SysLockIdFree_routine.address, {id});
     });
-    outside.ExpectUnchanged();
+    outside.ExpectChanges({outside.Kept(kIdMask, 8)});
 }
 
 TEST_F(LockTest, OwnerReadAndForwarders) {

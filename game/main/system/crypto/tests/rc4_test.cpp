@@ -121,7 +121,7 @@ TEST_F(Rc4Test, CallsContinueAndEmptyLengthsDoNothing) {
     for (u32 length : {0u, 0xFFFFFFFFu, 0x80000000u}) {
         MemoryWatch watch = WatchMemory();
         Call(SysRc4Crypt_routine, {kState, kIn, length, kOut});
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({watch.Kept(kState, 2)}); // i and j are stored back as they were
     }
 }
 

@@ -134,6 +134,7 @@ TEST_F(FifoTest, AStillArm7NeverEndsTheHandshake) {
 
 TEST_F(FifoTest, CallbacksAndReadyBits) {
     Wr(kArm7Ready, 1u << 7 | 1u << 31);
+    Wr(kCallbacks + 4 * 5, 0x5A5A5A5A); // a stale handler word: the clear shows
     MemoryWatch watch = WatchMemory();
     OnGame([&] {
         Call(SysFifoSetCallback_routine.address, {5, kHandler});
@@ -147,7 +148,7 @@ TEST_F(FifoTest, CallbacksAndReadyBits) {
                 << c.tag << "/" << c.cpu;
     });
     // Tag 5's handler and ready bit are set and cleared again.
-    watch.ExpectChanges({At32(kCallbacks + 4 * 8, kHandler), At32(kArm9Ready, 1u << 8)});
+    watch.ExpectChanges({At32(kCallbacks + 4 * 5, 0), At32(kCallbacks + 4 * 8, kHandler), At32(kArm9Ready, 1u << 8)});
     EXPECT_EQ(irqDepth, 0);
 }
 

@@ -222,7 +222,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
     Plant32(kFile + 20, 2);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 3}).r0, 0u);
-    watch.ExpectChanges({At32(kFile + 20, 0)});
+    watch.ExpectChanges({At32(kFile + 20, 0), watch.Kept(kA + 28, 4)}); // the call flag set and cleared again
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}}));
 }
 
@@ -232,9 +232,11 @@ TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
     Plant32(0x0207DEA8, kCommandTable);
     Plant32(kCommandTable, 0x02170100);
     Plant32(kA + 32, 0);
-    Plant32(kA + 36, kFile); // the file is first in the pending list
+    constexpr u32 kFile2 = 0x02100700;
+    Plant32(kA + 36, kFile); // the file is first in the pending list, another behind it
     Plant32(kFile + 0, kA + 32);
-    Plant32(kFile + 4, 0);
+    Plant32(kFile + 4, kFile2);
+    Plant32(kFile2 + 0, kFile);
     Plant32(kFile + 8, kA);
     Plant32(kFile + 12, 0x10 | 0x08 | 0x40 | 0x01);
     Plant32(kFile + 20, 2);
@@ -244,7 +246,8 @@ TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, 0u);
     // Unlinked from the pending list, 0x4F cleared, the result stored; the asynchronous-call flag is gone again.
-    watch.ExpectChanges({At32(kA + 36, 0), At32(kFile + 0, 0), At32(kFile + 12, 0x10), At32(kFile + 20, 0)});
+    watch.ExpectChanges({At32(kA + 36, kFile2), At32(kFile2 + 0, kA + 32), ZerosAt(kFile, 8), At32(kFile + 12, 0x10),
+                         At32(kFile + 20, 0), watch.Kept(kA + 28, 4)});
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}}));
 }
 
@@ -271,7 +274,7 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveReadTable_routine, {kB, kBuffer, 8}).r0, 5u);
     // The result is the double's store; the routine moves only the context (the flag set, then cleared by it).
-    watch.ExpectChanges({At32(kB + 4, 0x48), At32(kFile + 20, 5)});
+    watch.ExpectChanges({At32(kB + 4, 0x48), At32(kFile + 20, 5), watch.Kept(kA + 28, 4)});
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kA, kBuffer, 0x40, 8}})); // (archive, dest, offset, length)
 }
 
@@ -281,7 +284,7 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     Call(FsArchiveSetTables_routine, {kA, kMemory, 0, 0}, {0, 0, 0, 0});
     Plant32(0x0207DEA8, kCommandTable);
     Plant32(kCommandTable, FsCmdRead_routine.address);
-    nds->ARM9Write8(kMemory + 0x10, 0x77);
+    Put8(kMemory + 0x10, 0x77);
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
@@ -302,9 +305,10 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
         EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 0u);
         // The queued read ran and completed: the byte read, the position moved, the file unlinked with 0x4F
         // cleared; the archive neither suspended nor running.
-        watch.ExpectChanges({At8(kBuffer, 0x77), At32(kFile + 44, 0x11), ZerosAt(kFile, 8),
-                             At32(kFile + 12, flags & ~0x4Fu), At32(kFile + 20, 0), At32(kA + 36, 0),
-                             At32(kA + 28, 0x002)});
+        // The byte copy stores halfwords: the neighbour of the one byte read is rewritten as it was.
+        watch.ExpectChanges({At8(kBuffer, 0x77), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x11),
+                             ZerosAt(kFile, 8), At32(kFile + 12, flags & ~0x4Fu), At32(kFile + 20, 0),
+                             At32(kA + 36, 0), At32(kA + 28, 0x002)});
     }
     EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 1u) << "not suspended";
 }

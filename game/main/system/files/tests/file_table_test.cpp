@@ -16,6 +16,8 @@ constexpr u32 kArchive = 0x02100000, kFile = 0x02100100, kEntry = 0x02100200, kO
 class FileTableTest : public GameTest {
 protected:
     static inline std::vector<u32> opened; // start, end, id of the last open-range command
+    // The archive's flags: a table read sets its call bit and clears it again.
+    static ChangedBytes Flags(const MemoryWatch& watch) { return watch.Kept(kArchive + 28, 4); }
 
     void SetUp() override {
         GameTest::SetUp();
@@ -121,7 +123,7 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
         // The position becomes the directory state; the root's parent slot holds the directory count.
-        watch.ExpectChanges({At32(kFile + 32, kArchive), At16(kFile + 36, 0), At16(kFile + 38, 10),
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At16(kFile + 36, 0), At16(kFile + 38, 10),
                              At32(kFile + 40, offset), At32(kFile + 44, 4)});
     }
     const std::vector<Node> root = Tree()[0].entries;
@@ -149,13 +151,15 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         }
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+        changes.push_back(Flags(watch));
         watch.ExpectChanges(changes);
     }
     {
         PlantDistinct(kEntry, 20, 9);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 1u);
-        watch.ExpectChanges({At32(kEntry + 12, 0), At32(kEntry + 16, 0)}); // the end: the kind and length only
+        watch.ExpectChanges(
+            {Flags(watch), At32(kEntry + 12, 0), At32(kEntry + 16, 0)}); // the end: the kind and length only
     }
 
     // Seek into directory 2 (not its start: the entry state comes from the position) and skip names.
@@ -165,8 +169,8 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
     {
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
-        watch.ExpectChanges({At32(kFile + 32, kArchive), At32(kFile + 36, 0x00050002), At32(kFile + 40, kFnt + 0x60),
-                             At32(kFile + 44, 0)});
+        watch.ExpectChanges({Flags(watch), At32(kFile + 32, kArchive), At32(kFile + 36, 0x00050002),
+                             At32(kFile + 40, kFnt + 0x60), At32(kFile + 44, 0)});
     }
     Plant32(kFile + 52, 2), Plant32(kFile + 56, 0);
     ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
@@ -177,8 +181,8 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
         const u32 next = Peek32(kFile + 40) + 10; // past the length byte and the name
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
-        watch.ExpectChanges({At32(kEntry, kArchive), At32(kEntry + 4, 14), At32(kEntry + 12, 0), At32(kEntry + 16, 9),
-                             At16(kFile + 38, 15), At32(kFile + 40, next)});
+        watch.ExpectChanges({Flags(watch), At32(kEntry, kArchive), At32(kEntry + 4, 14), At32(kEntry + 12, 0),
+                             At32(kEntry + 16, 9), At16(kFile + 38, 15), At32(kFile + 40, next)});
     }
     EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 15u);
@@ -201,8 +205,8 @@ TEST_F(FileTableTest, OpenByIdReadsTheAllocationTable) {
         if (c.result == 0) {
             const u32 id = c.id & 0x1FFFFFFF; // 8 x id wraps the way the console's shift does
             EXPECT_EQ(opened, (std::vector<u32>{0x1000 * id, 0x1000 * id + id, c.id, 7}));
-            watch.ExpectChanges(
-                {At32(kFile + 48, 0x1000 * id), At32(kFile + 52, 0x1000 * id + id), At32(kFile + 56, c.id)});
+            watch.ExpectChanges({Flags(watch), At32(kFile + 48, 0x1000 * id), At32(kFile + 52, 0x1000 * id + id),
+                                 At32(kFile + 56, c.id)});
         } else {
             EXPECT_TRUE(opened.empty());
             watch.ExpectUnchanged();
@@ -318,15 +322,22 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
 
 // Unloading cancels and refuses commands and forgets the tables.
 TEST_F(FileSystemTest, UnloadRefusesCommands) {
-    // A read still pending, the tables held in memory, a cancel request.
+    // Two reads still pending, the tables held in memory, a cancel request.
+    constexpr u32 kSecond = kFile + 0x80;
     Plant32(kArchive + 28, 0x027), Plant32(kArchive + 36, kFile);
-    Plant32(kFile + 0, kArchive + 32), Plant32(kFile + 4, 0), Plant32(kFile + 12, 0x11), Plant32(kFile + 20, 2);
-    PlantZero(kFile + 24, 8);
+    for (u32 file : {kFile, kSecond}) {
+        Plant32(file + 0, file == kFile ? kArchive + 32 : kFile), Plant32(file + 4, file == kFile ? kSecond : 0);
+        Plant32(file + 12, 0x11), Plant32(file + 20, 2);
+        PlantZero(file + 24, 8);
+    }
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
-    // The file completed as cancelled; base and tables gone, the procedures and the loaded flag kept.
-    watch.ExpectChanges({At32(kFile + 0, 0), At32(kFile + 12, 0x10), At32(kFile + 20, 3), At32(kArchive + 28, 0x005),
-                         At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28)});
+    // Both files completed as cancelled and unlinked (the last one's next link was 0 already); base and
+    // tables gone, the procedures and the loaded flag kept.
+    std::vector<ChangedBytes> rows = {At32(kArchive + 28, 0x005), At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28)};
+    for (u32 file : {kFile, kSecond})
+        rows.insert(rows.end(), {ZerosAt(file + 0, 8), At32(file + 12, 0x10), At32(file + 20, 3)});
+    watch.ExpectChanges(rows);
     Call(FsFileInit_routine, {kFile});
     PlantString(kPath, "mem:/a/b");
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);

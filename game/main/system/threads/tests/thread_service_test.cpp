@@ -317,8 +317,9 @@ TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
     Call(0x0207976C, {Thread(1)});
     // Out of its queue and the list (its own links left), terminated; the joiner woken with its queue words
     // cleared; the reschedule count back where it was.
-    watch.ExpectChanges({ZerosAt(kQueue, 8), At32(kSystem + 44, Thread(0)), At32(Thread(1) + 100, 2),
-                         ZerosAt(Thread(1) + 156, 8), At32(Thread(2) + 100, 1), ZerosAt(Thread(2) + 120, 12)});
+    watch.ExpectChanges({watch.Kept(kSystem + 4, 4), ZerosAt(kQueue, 8), At32(kSystem + 44, Thread(0)),
+                         At32(Thread(1) + 100, 2), ZerosAt(Thread(1) + 156, 8), At32(Thread(2) + 100, 1),
+                         ZerosAt(Thread(2) + 120, 12)});
     EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(2)}));
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
     EXPECT_EQ(Call(0x02079A64, {Thread(1), 1}).r0, 0u) << "a destroyed thread's priority stays";
@@ -413,8 +414,10 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     ASSERT_EQ(wakes.size(), 1u);
     EXPECT_EQ(wakes[0].r0, 0u) << "the exit value";
     // The destructor taken off before its call, terminated and out of the list, the joiner woken.
-    watch.ExpectChanges({At32(Thread(0) + 180, 0), At32(Thread(0) + 100, 2), At32(kSystem + 44, Thread(1)),
-                         ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
+    // The reschedule count is raised around the destructor and put back.
+    watch.ExpectChanges({watch.Kept(kSystem + 4, 4), At32(Thread(0) + 180, 0), At32(Thread(0) + 100, 2),
+                         At32(kSystem + 44, Thread(1)), ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1),
+                         ZerosAt(Thread(1) + 120, 12)});
     EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
     EXPECT_EQ(halts, 1);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);

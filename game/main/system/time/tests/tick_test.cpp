@@ -11,6 +11,7 @@ namespace {
 using namespace kerneltest;
 using fentest::At16;
 using fentest::At32;
+using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 using fentest::ZerosAt;
 
@@ -92,6 +93,22 @@ protected:
         SetOverflows(tick >> 16);
         nds->Poke16(kCounter0, static_cast<u16>(tick));
     }
+    // The interrupt locks store IME as a word: its upper half is put back as it was.
+    static ChangedBytes ImeHigh(const MemoryWatch& watch) { return watch.Kept(0x0400020A, 2); }
+    // Timer 1 armed for the first alarm: its callback record and its control; before a re-arm they are
+    // planted off so that the re-arm's stores show.
+    void Disarm() {
+        for (u32 k = 0; k < 12; k += 4) nds->Poke32(kRecords + 5 * 12 + k, 0x5A5A5A5A);
+        nds->Poke16(kControl1, 0);
+    }
+    static std::vector<ChangedBytes> Armed() {
+        return {At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1), At32(kRecords + 5 * 12 + 8, 0),
+                At16(kControl1, 0xC1)};
+    }
+    static std::vector<ChangedBytes> Join(std::vector<ChangedBytes> a, const std::vector<ChangedBytes>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
     u32 First() { return nds->Peek32(kAlarms + 4); }
     u32 Last() { return nds->Peek32(kAlarms + 8); }
     void TimerIrq() { Call(0x0207B270, {}); }
@@ -109,7 +126,7 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
     // enabled, argument 0.
     watch.ExpectChanges({At16(kTick, 1), At32(kTick + 4, 0), ZerosAt(kTick + 8, 8), At16(kTimerUse, 1),
                          At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
-                         At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
+                         At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0), ImeHigh(watch)});
     EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
     EXPECT_EQ(Call(0x0207ADCC, {}).r0, 1u);
 
@@ -152,8 +169,10 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
         Call(0x0207AEF4, {0x23456789, 0x1});
         EXPECT_EQ(nds->IF[0], 0x1u) << "a pending timer-0 overflow is acknowledged";
         // The reset flag, the count's bits 16-63, timer 0 reloaded with the low 16 bits and started.
-        watch.ExpectChanges({At32(kTick + 4, 1), At32(kTick + 8, 0x12345), At32(kTick + 12, 0),
-                             At16(kCounter0, 0x6789), At16(kControl0, 0xC1)});
+        // The interrupt flags register as the acknowledge left it (its bits are read above).
+        watch.ExpectChanges(Join({At32(kTick + 4, 1), At32(kTick + 8, 0x12345), At32(kTick + 12, 0),
+                                  At16(kCounter0, 0x6789), At16(kControl0, 0xC1)},
+                                 watch.AsLeftWithin({{0x04000214, 0x04000218}})));
     }
     EXPECT_EQ(Tick(), 0x123456789u);
 
@@ -204,11 +223,12 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         MemoryWatch watch = WatchMemory();
         ArmPlanted(kAlarmA, 0x300);
         // One-shot, alone in the list; timer 1 loaded for it, its callback registered (argument 0, enabled).
-        watch.ExpectChanges(
-            {At32(kAlarmA, kHandler), At32(kAlarmA + 4, 0xA1), At32(kAlarmA + 12, 0x1300), At32(kAlarmA + 16, 0),
-             ZerosAt(kAlarmA + 20, 8), ZerosAt(kAlarmA + 28, 8), At32(kAlarms + 4, kAlarmA),
-             At32(kAlarms + 8, kAlarmA), At16(kCounter1, (~0x300u) & 0xFFFF), At16(kControl1, 0xC1),
-             At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1), At32(kRecords + 5 * 12 + 8, 0)});
+        watch.ExpectChanges({At32(kAlarmA, kHandler), At32(kAlarmA + 4, 0xA1), At32(kAlarmA + 12, 0x1300),
+                             At32(kAlarmA + 16, 0), ZerosAt(kAlarmA + 20, 8), ZerosAt(kAlarmA + 28, 8),
+                             At32(kAlarms + 4, kAlarmA), At32(kAlarms + 8, kAlarmA),
+                             At16(kCounter1, (~0x300u) & 0xFFFF), At16(kControl1, 0xC1),
+                             At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1),
+                             At32(kRecords + 5 * 12 + 8, 0), ImeHigh(watch)});
     }
     {
         PlantArgument(0xB1);
@@ -216,16 +236,19 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         ArmPlanted(kAlarmB, 0x300); // behind its equal: the timer stays
         watch.ExpectChanges({At32(kAlarmB, kHandler), At32(kAlarmB + 4, 0xB1), At32(kAlarmB + 12, 0x1300),
                              At32(kAlarmB + 16, 0), At32(kAlarmB + 20, kAlarmA), At32(kAlarmB + 24, 0),
-                             ZerosAt(kAlarmB + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarms + 8, kAlarmB)});
+                             ZerosAt(kAlarmB + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarms + 8, kAlarmB),
+                             ImeHigh(watch)});
     }
     {
         PlantArgument(0xC1);
+        Disarm();
         MemoryWatch watch = WatchMemory();
         ArmPlanted(kAlarmC, 0x100); // the new first alarm re-arms the timer
-        watch.ExpectChanges({At32(kAlarmC, kHandler), At32(kAlarmC + 4, 0xC1), At32(kAlarmC + 12, 0x1100),
-                             At32(kAlarmC + 16, 0), At32(kAlarmC + 20, 0), At32(kAlarmC + 24, kAlarmA),
-                             ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 20, kAlarmC), At32(kAlarms + 4, kAlarmC),
-                             At16(kCounter1, (~0x100u) & 0xFFFF)});
+        watch.ExpectChanges(Join({At32(kAlarmC, kHandler), At32(kAlarmC + 4, 0xC1), At32(kAlarmC + 12, 0x1100),
+                                  At32(kAlarmC + 16, 0), At32(kAlarmC + 20, 0), At32(kAlarmC + 24, kAlarmA),
+                                  ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 20, kAlarmC), At32(kAlarms + 4, kAlarmC),
+                                  At16(kCounter1, (~0x100u) & 0xFFFF), ImeHigh(watch)},
+                                 Armed()));
     }
 
     // An interrupt before the first alarm is due only re-arms.
@@ -255,22 +278,25 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     Arm(kAlarmA, 0x100, 1);
     Arm(kAlarmB, 0x200, 2);
     nds->Poke32(kAlarmA + 28, 0x11), nds->Poke32(kAlarmA + 32, 0x22); // a period, to see it cleared
+    Disarm();
     {
         MemoryWatch watch = WatchMemory();
         Call(0x0207B1E8, {kAlarmA});
         // Unlinked (its own links left), freed, and the timer re-armed for the new first.
-        watch.ExpectChanges({At32(kAlarmA, 0), ZerosAt(kAlarmA + 28, 8), At32(kAlarmB + 20, 0),
-                             At32(kAlarms + 4, kAlarmB), At16(kCounter1, (~0x200u) & 0xFFFF)});
+        watch.ExpectChanges(Join({At32(kAlarmA, 0), ZerosAt(kAlarmA + 28, 8), At32(kAlarmB + 20, 0),
+                                  At32(kAlarms + 4, kAlarmB), At16(kCounter1, (~0x200u) & 0xFFFF), ImeHigh(watch)},
+                                 Armed()));
     }
     {
         MemoryWatch watch = WatchMemory();
         Call(0x0207B1E8, {kAlarmA}); // free: nothing happens
-        watch.ExpectUnchanged();
+        watch.ExpectChanges({ImeHigh(watch)});
     }
+    nds->Poke32(kAlarmB + 28, 0x33), nds->Poke32(kAlarmB + 32, 0x44);
     MemoryWatch watch = WatchMemory();
     Call(0x0207B1E8, {kAlarmB});
     // Timer 1 runs on until its interrupt finds the list empty.
-    watch.ExpectChanges({At32(kAlarmB, 0), ZerosAt(kAlarms + 4, 8)});
+    watch.ExpectChanges({At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarms + 4, 8), ImeHigh(watch)});
 }
 
 TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {

@@ -55,16 +55,23 @@ TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         Plant32(c.limitPool, 3);
-        Plant32(kBlock, 0x80000000), Plant32(kBlock + c.field, 1);
-        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, 2), At32(kBlock, 0x80000000 | c.flag)});
+        Plant32(kBlock + c.field, 1);
+        // Every increment raises the flag: it is planted clear each time so that the store shows.
+        auto inc = [&](std::vector<ChangedBytes> field) {
+            Plant32(kBlock, 0x80000000);
+            field.push_back(At32(kBlock, 0x80000000 | c.flag));
+            Leaves([&] { Call(*c.inc, {}); }, field);
+        };
+        inc({At32(kBlock + c.field, 2)});
         EXPECT_EQ(Call(*c.get, {}).r0, 2u);
-        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, 3)});
-        Leaves([&] { Call(*c.inc, {}); }, {}); // held at the limit
+        inc({At32(kBlock + c.field, 3)});
+        // Held at the limit (a clamping counter stores the limit back).
+        inc(c.bringsBack ? std::vector<ChangedBytes>{At32(kBlock + c.field, 3)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(Call(*c.get, {}).r0, 3u);
         Plant32(kBlock + c.field, 9);
-        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, c.bringsBack ? 3 : 9)});
+        inc({At32(kBlock + c.field, c.bringsBack ? 3 : 9)});
         Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
-        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, 0)});
+        inc({At32(kBlock + c.field, 0)});
     }
 }
 
@@ -77,12 +84,17 @@ TEST_F(TallyTest, SettersClampSignedAndGettersReadTheirField) {
                  {&TallySet64_routine, &TallyGet64_routine, 0x0204FFD4, 64, 1u << 12}};
     for (const Case& c : cases) {
         Plant32(c.limitPool, 500);
-        Plant32(kBlock, 0x80000000);
-        Leaves([&] { Call(*c.set, {499}); }, {At32(kBlock + c.field, 499), At32(kBlock, 0x80000000 | c.flag)});
+        // Every set raises the flag: it is planted clear each time so that the store shows.
+        auto set = [&](u32 value, u32 stored) {
+            Plant32(kBlock, 0x80000000);
+            Leaves([&] { Call(*c.set, {value}); },
+                   {At32(kBlock + c.field, stored), At32(kBlock, 0x80000000 | c.flag)});
+        };
+        set(499, 499);
         EXPECT_EQ(Call(*c.get, {}).r0, 499u);
-        Leaves([&] { Call(*c.set, {500}); }, {At32(kBlock + c.field, 500)});
-        Leaves([&] { Call(*c.set, {501}); }, {At32(kBlock + c.field, 500)});
-        Leaves([&] { Call(*c.set, {0xFFFFFFF6}); }, {At32(kBlock + c.field, 0xFFFFFFF6)});
+        set(500, 500);
+        set(501, 500);
+        set(0xFFFFFFF6, 0xFFFFFFF6);
         EXPECT_EQ(S(Call(*c.get, {}).r0), -10);
     }
     Plant32(kBlock + 44, 4), Plant32(kBlock + 48, 8), Plant32(kBlock + 52, 5), Plant32(kBlock + 60, 6);

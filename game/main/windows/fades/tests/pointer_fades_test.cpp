@@ -74,9 +74,11 @@ TEST_F(PointerFadeTest, ThePointerShowsSteadyOrBlinkingAndIsNotTickedWhileHidden
     show.ExpectChanges({fentest::At16(kPointerObj + kObjRecX, 0x1234), fentest::At16(kPointerObj + kObjRecY, 0x56),
                         fentest::At16(kPointerObj + kObjRecFlags, flags & ~kObjRecHidden),
                         fentest::At32(kPointerBlink + 4, 0), fentest::At8(kPointerBlink, 1)});
+    Plant32(kPointerBlink + 4, 7); // mid-blink: the count is cleared too
     MemoryWatch hide = WatchMemory();
     Call(PointerSpriteHide_routine, {});
-    hide.ExpectChanges({fentest::At16(kPointerObj + kObjRecFlags, flags), fentest::At8(kPointerBlink, 0)});
+    hide.ExpectChanges({fentest::At16(kPointerObj + kObjRecFlags, flags), fentest::At8(kPointerBlink, 0),
+                        fentest::At32(kPointerBlink + 4, 0)});
     Call(PointerSpriteShow_routine, {0x1234, 0x20056, 1});
     std::vector<int> blink;
     for (int frame = 1; frame <= 40; frame++)

@@ -155,9 +155,11 @@ TEST_F(MessageLogTest, TheRingHoldsThreeWaitingLinesAndWraps) {
     Fill(Record(3), kLineSize, 0xEE);
     fentest::callLog.calls.clear();
     PlantString(kString, "dropped");
+    Plant32(obj + kLogState, 5);
     fentest::MemoryWatch full = WatchMemory();
     EXPECT_EQ(Call(LogWinPrint_routine, {id, 0x10, kString, kParams}, {0}).r0, 0u);
-    full.ExpectUnchanged(); // a full ring changes nothing; the opening state stays
+    full.ExpectChanges(
+        {fentest::At32(obj + kLogState, 1)}); // a full ring takes no line; the window reopens all the same
     ExpectCallList({{SlotObjectById_routine.address, {id}}, {kReset, {obj + kLogPrinter}}});
 
     // Two lines printed: the write index wraps past 3.

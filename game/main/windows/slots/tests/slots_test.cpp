@@ -275,10 +275,12 @@ TEST_F(WindowSlotsTest, ContentClearsAndRewinds) {
     Fill(content, 128, 0x44);
     Plant32(s + kSlotSource, 0);
     Plant32(s + kSlotPending, 0);
+    Plant32(s + kSlotDest, 0x5A5A5A5A);
     MemoryWatch clear = WatchMemory();
     Call(WindowClearContent_routine, {id});
-    clear.ExpectChanges(
-        {fentest::ZerosAt(content, 128), At32(s + kSlotSource, content), At32(s + kSlotPending, 128)});
+    // The transfer starts over: from the content start to the window's first tile, the whole content.
+    clear.ExpectChanges({fentest::ZerosAt(content, 128), At32(s + kSlotSource, content),
+                         At32(s + kSlotDest, Peek32(s + kSlotVram)), At32(s + kSlotPending, 128)});
 }
 
 TEST_F(WindowSlotsTest, SetDepthAsksForTheLayersRedraw) {
