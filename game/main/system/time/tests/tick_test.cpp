@@ -93,8 +93,6 @@ protected:
         SetOverflows(tick >> 16);
         nds->Poke16(kCounter0, static_cast<u16>(tick));
     }
-    // The interrupt locks store IME as a word: its upper half is put back as it was.
-    static ChangedBytes ImeHigh(const MemoryWatch& watch) { return watch.Kept(0x0400020A, 2); }
     // Timer 1 armed for the first alarm: its callback record and its control; before a re-arm they are
     // planted off so that the re-arm's stores show.
     void Disarm() {
@@ -126,7 +124,7 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
     // enabled, argument 0.
     watch.ExpectChanges({At16(kTick, 1), At32(kTick + 4, 0), ZerosAt(kTick + 8, 8), At16(kTimerUse, 1),
                          At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
-                         At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0), ImeHigh(watch)});
+                         At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
     EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
     EXPECT_EQ(Call(0x0207ADCC, {}).r0, 1u);
 
@@ -223,12 +221,11 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         MemoryWatch watch = WatchMemory();
         ArmPlanted(kAlarmA, 0x300);
         // One-shot, alone in the list; timer 1 loaded for it, its callback registered (argument 0, enabled).
-        watch.ExpectChanges({At32(kAlarmA, kHandler), At32(kAlarmA + 4, 0xA1), At32(kAlarmA + 12, 0x1300),
-                             At32(kAlarmA + 16, 0), ZerosAt(kAlarmA + 20, 8), ZerosAt(kAlarmA + 28, 8),
-                             At32(kAlarms + 4, kAlarmA), At32(kAlarms + 8, kAlarmA),
-                             At16(kCounter1, (~0x300u) & 0xFFFF), At16(kControl1, 0xC1),
-                             At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1),
-                             At32(kRecords + 5 * 12 + 8, 0), ImeHigh(watch)});
+        watch.ExpectChanges(
+            {At32(kAlarmA, kHandler), At32(kAlarmA + 4, 0xA1), At32(kAlarmA + 12, 0x1300), At32(kAlarmA + 16, 0),
+             ZerosAt(kAlarmA + 20, 8), ZerosAt(kAlarmA + 28, 8), At32(kAlarms + 4, kAlarmA),
+             At32(kAlarms + 8, kAlarmA), At16(kCounter1, (~0x300u) & 0xFFFF), At16(kControl1, 0xC1),
+             At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1), At32(kRecords + 5 * 12 + 8, 0)});
     }
     {
         PlantArgument(0xB1);
@@ -236,19 +233,18 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         ArmPlanted(kAlarmB, 0x300); // behind its equal: the timer stays
         watch.ExpectChanges({At32(kAlarmB, kHandler), At32(kAlarmB + 4, 0xB1), At32(kAlarmB + 12, 0x1300),
                              At32(kAlarmB + 16, 0), At32(kAlarmB + 20, kAlarmA), At32(kAlarmB + 24, 0),
-                             ZerosAt(kAlarmB + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarms + 8, kAlarmB),
-                             ImeHigh(watch)});
+                             ZerosAt(kAlarmB + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarms + 8, kAlarmB)});
     }
     {
         PlantArgument(0xC1);
         Disarm();
         MemoryWatch watch = WatchMemory();
         ArmPlanted(kAlarmC, 0x100); // the new first alarm re-arms the timer
-        watch.ExpectChanges(Join({At32(kAlarmC, kHandler), At32(kAlarmC + 4, 0xC1), At32(kAlarmC + 12, 0x1100),
-                                  At32(kAlarmC + 16, 0), At32(kAlarmC + 20, 0), At32(kAlarmC + 24, kAlarmA),
-                                  ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 20, kAlarmC), At32(kAlarms + 4, kAlarmC),
-                                  At16(kCounter1, (~0x100u) & 0xFFFF), ImeHigh(watch)},
-                                 Armed()));
+        watch.ExpectChanges(
+            Join({At32(kAlarmC, kHandler), At32(kAlarmC + 4, 0xC1), At32(kAlarmC + 12, 0x1100), At32(kAlarmC + 16, 0),
+                  At32(kAlarmC + 20, 0), At32(kAlarmC + 24, kAlarmA), ZerosAt(kAlarmC + 28, 8),
+                  At32(kAlarmA + 20, kAlarmC), At32(kAlarms + 4, kAlarmC), At16(kCounter1, (~0x100u) & 0xFFFF)},
+                 Armed()));
     }
 
     // An interrupt before the first alarm is due only re-arms.
@@ -284,19 +280,19 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
         Call(0x0207B1E8, {kAlarmA});
         // Unlinked (its own links left), freed, and the timer re-armed for the new first.
         watch.ExpectChanges(Join({At32(kAlarmA, 0), ZerosAt(kAlarmA + 28, 8), At32(kAlarmB + 20, 0),
-                                  At32(kAlarms + 4, kAlarmB), At16(kCounter1, (~0x200u) & 0xFFFF), ImeHigh(watch)},
+                                  At32(kAlarms + 4, kAlarmB), At16(kCounter1, (~0x200u) & 0xFFFF)},
                                  Armed()));
     }
     {
         MemoryWatch watch = WatchMemory();
         Call(0x0207B1E8, {kAlarmA}); // free: nothing happens
-        watch.ExpectChanges({ImeHigh(watch)});
+        watch.ExpectUnchanged();
     }
     nds->Poke32(kAlarmB + 28, 0x33), nds->Poke32(kAlarmB + 32, 0x44);
     MemoryWatch watch = WatchMemory();
     Call(0x0207B1E8, {kAlarmB});
     // Timer 1 runs on until its interrupt finds the list empty.
-    watch.ExpectChanges({At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarms + 4, 8), ImeHigh(watch)});
+    watch.ExpectChanges({At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarms + 4, 8)});
 }
 
 TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {

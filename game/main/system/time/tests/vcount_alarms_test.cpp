@@ -78,8 +78,6 @@ protected:
         Call(0x0207B5CC, {});
     }
     u32 Frame() { return nds->Peek32(kState + 8); }
-    // The interrupt locks store IME as a word: its upper half is put back as it was.
-    static fentest::ChangedBytes ImeHigh(const MemoryWatch& watch) { return watch.Kept(0x0400020A, 2); }
     u32 First() { return nds->Peek32(kState + 12); }
 };
 
@@ -131,7 +129,7 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
         watch.ExpectChanges({At32(kA, kHandler), At32(kA + 4, 1), At32(kA + 12, 1), At16(kA + 16, 100),
                              At16(kA + 18, 5), At32(kA + 20, 0), At32(kA + 24, 0), At32(kA + 28, 1), At32(kA + 36, 0),
                              At32(kState + 4, 150), At32(kState + 12, kA), At32(kState + 16, kA),
-                             At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023), ImeHigh(watch)});
+                             At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023)});
     }
     {
         PlantArgument(2);
@@ -142,7 +140,7 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
         watch.ExpectChanges({At32(kB, kHandler), At32(kB + 4, 2), At32(kB + 12, 0), At16(kB + 16, 200),
                              At16(kB + 18, 5), At32(kB + 20, 0), At32(kB + 24, kA), At32(kB + 28, 1),
                              At32(kB + 36, 0), At32(kA + 20, kB), At32(kState + 12, kB), At32(kState + 4, 150),
-                             At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023), ImeHigh(watch)});
+                             At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023)});
     }
     EXPECT_EQ(matchLines, (std::vector<u32>{100, 200}));
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
