@@ -390,8 +390,13 @@ TEST_F(UpSslHandshakeTest, WithoutAContextBytesPassThroughWhenTheyFit) {
     u32 consumed = 0, produced = 0;
     const Octets in = Ramp(40, 3);
     Fill(kOut, 64, 0xEE);
-    EXPECT_EQ(Dispatch(in, 39, consumed, produced), 2u) << "no room: nothing written";
-    EXPECT_EQ(Peek8(kOut + 39), 0xEEu);
+    PutBytes(kIn, in);
+    Plant32(kCounts, 40), Plant32(kCounts + 4, 39);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslRecordDispatch_routine, {req, Slot(), kIn, kCounts}, {kOut, kCounts + 4}).r0, 2u);
+        watch.ExpectUnchanged(); // no room: nothing written, the counts as they were
+    }
     EXPECT_EQ(Dispatch(in, 40, consumed, produced), 1u);
     EXPECT_EQ(consumed, 40u);
     EXPECT_EQ(produced, 40u);
