@@ -125,9 +125,22 @@ TEST_F(Layer2AssociationTest, PrepareChoosesTheKindAndKeyAndChecksPrivacy) {
         Put8(kWork + kCwAttempts, 2), Put8(kWork + kCwRefusal, 2);
         Fill(kWork + kCwSecurity, kCmSecurityBytes, 0xEE);
         Stage(7);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrStepConnect_routine.address, {}), c.next);
         EXPECT_EQ(Peek8(kWork + kCwKind), c.kind);
         const u32 mode = c.name == "unknown" ? 1 : c.mode;
+        // Outside the security block (its bytes below): the kind, the key
+        // choice, and the attempt counters reset or the refusal's outcome.
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::At8(kWork + kCwKind, c.kind), fentest::At8(kWork + kCwOptions, (0xF1 & ~0xC) | (mode ? 4 : 0))};
+        if (c.next == 8)
+            changes.insert(changes.end(),
+                           {fentest::At8(kWork + kCwAttempts, 0), fentest::At8(kWork + kCwRefusal, 0)});
+        else
+            changes.push_back(fentest::At8(kWork + kCwCandStatus + 4 + kCcsOutcome, kCmOutcomeKey));
+        const u32 security = kWork + kCwSecurity;
+        watch.ExpectChangesWithin({{kWork, security}, {security + kCmSecurityBytes, kWork + kCmRecordBytes}},
+                                  changes);
         EXPECT_EQ(Peek8(kWork + kCwSecurity + kCsbMode), mode);
         EXPECT_EQ(Peek8(kWork + kCwOptions), (0xF1 & ~0xC) | (mode ? 4 : 0));
         for (u32 i = 0; i < c.keyBytes; i++) {

@@ -7,6 +7,7 @@
 // wait sees the time the test sets (divisor 64: plain ticks).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -77,27 +78,33 @@ TEST_F(Layer2NetworkTest, SocketConfigurationFollowsTheChosenSlot) {
         {2, 0, {10, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {3, 1, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
     };
+    // The defaults copied whole, then the callbacks and (below kind 6) the slot's settings.
+    auto config = [&](const Case* c) {
+        ByteVec out = Bytes(kDefaults, 88);
+        auto put = [&](u32 at, const ByteVec& b) { std::copy(b.begin(), b.end(), out.begin() + at); };
+        put(kCscAlloc, {0x00, 0x00, 0x30, 0x02});
+        put(kCscRelease, {0x00, 0x01, 0x30, 0x02});
+        if (c != nullptr) {
+            put(kCscDhcp, {static_cast<u8>(c->dhcp), 0, 0, 0});
+            put(kCscAddress, c->address), put(kCscNetmask, c->netmask), put(kCscGateway, c->gateway);
+            put(kCscDns1, c->dns1), put(kCscDns2, c->dns2);
+        }
+        return out;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Put8(kWork + kCwKind, c.kind);
         Fill(kSock, 88, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrBuildIpConfig_routine.address, {kControl, kWork, kSock});
-        EXPECT_EQ(Peek32(kSock + kCscAlloc), 0x02300000u);
-        EXPECT_EQ(Peek32(kSock + kCscRelease), 0x02300100u);
-        EXPECT_EQ(Peek32(kSock + kCscDhcp), c.dhcp);
-        EXPECT_EQ(Bytes(kSock + kCscAddress, 4), c.address);
-        EXPECT_EQ(Bytes(kSock + kCscNetmask, 4), c.netmask);
-        EXPECT_EQ(Bytes(kSock + kCscGateway, 4), c.gateway);
-        EXPECT_EQ(Bytes(kSock + kCscDns1, 4), c.dns1);
-        EXPECT_EQ(Bytes(kSock + kCscDns2, 4), c.dns2);
-        EXPECT_EQ(Bytes(kSock + 36, 52), Bytes(kDefaults + 36, 52));
-        EXPECT_EQ(Peek32(kSock), Peek32(kDefaults));
+        watch.ExpectChanges({{kSock, config(&c)}});
     }
     // A fixed network kind keeps the defaults but for the callbacks.
     Put8(kWork + kCwKind, 7);
+    Fill(kSock, 88, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ConnMgrBuildIpConfig_routine.address, {kControl, kWork, kSock});
-    EXPECT_EQ(Bytes(kSock + 12, 76), Bytes(kDefaults + 12, 76));
-    EXPECT_EQ(Peek32(kSock + kCscAlloc), 0x02300000u);
+    watch.ExpectChanges({{kSock, config(nullptr)}});
 }
 
 TEST_F(Layer2NetworkTest, PrefixLengthsBecomeNetmasks) {

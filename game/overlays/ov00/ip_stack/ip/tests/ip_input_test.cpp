@@ -324,10 +324,11 @@ TEST_F(IpInputTest, ReassemblyGivesUpAtItsLimits) {
     for (u32 i = 0; i < 8; i++) EXPECT_EQ(frag(kPeer, 1, i, 8, true), 0u);
     EXPECT_EQ(Peek16(kSlots + 4), 8u);
     {
+        Plant32(kLen, 0xEEEE);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(frag(kPeer, 1, 8, 8, false), 0u);
-        // The frame planted, then only the slot given up.
-        std::vector<fentest::ChangedBytes> changes = {fentest::At16(kSlots + kRsCount, 0)};
+        // The frame planted, then only the slot given up and the buffer word 0.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(kSlots + kRsCount, 0), At32(kLen, 0)};
         changes.push_back({kFrame, Bytes(kFrame, 28)});
         watch.ExpectChanges(changes);
     }
@@ -408,6 +409,7 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
             }
             changes.push_back(fentest::At32(kConn + kIcRxCount, 5));
             changes.push_back({kRx, data});
+            changes.push_back(watch.Kept(kRx + 5, 1)); // the halfword copy's tail rewrites its neighbour
         }
         watch.ExpectChanges(changes);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.taken ? 5u : 0u);

@@ -363,10 +363,11 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
     // The idle wait drops the session's held record first.
     Plant32(kSession + 2084, kRecord);
     Put8(kSession + 1109, 8);
-    SetState(kIcClosed);
+    SetState(kIcFinSent);
+    linkUp = false; // no wait: the connection is closed for good at once
     fentest::MemoryWatch idle = WatchMemory();
     Call(IpConnWaitIdle_routine, {});
-    idle.ExpectChanges({At32(kSession + 2084, 0), At8(kSession + 1109, 0)});
+    idle.ExpectChanges({At32(kSession + 2084, 0), At8(kSession + 1109, 0), At8(kConn + kIcState, kIcClosed)});
     EXPECT_EQ(releases, std::vector<u32>{kRecord});
     EXPECT_EQ(Peek32(kSession + 2084), 0u);
     EXPECT_EQ(Peek8(kSession + 1109), 0u);

@@ -138,8 +138,11 @@ TEST_F(SockCloseTest, CloseRefusesOrIgnoresWhatIsNotALiveCreatedSocket) {
         MakePool(4);
         other = MakeSocket(kSockKindStream, 1, 5, kConnected);
         record = MakeSocket(kSockKindStream, 1, 5, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         for (u32 d : {0u, Err(-1), 0x02135000u, record}) results.push_back(Call(SockClose_routine.address, {d}));
         for (u32 d : {0u, Err(-1), 0x02135000u, record}) results.push_back(Call(SockIsReleased_routine.address, {d}));
+        // Not a byte of the layer's state, its lists or its records.
+        watch.ExpectChangesWithin({{kSettings, kTemplates}, {kHeap, kHeapEnd}}, {});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{Err(-28), Err(-28), 0, Err(-39), 1, 0, 1, 0}));

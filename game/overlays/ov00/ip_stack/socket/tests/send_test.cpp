@@ -136,11 +136,17 @@ TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt)
         MakePool(8);
         record = MakeSocket(Stream(1, 5), kSockFlagCreated | kSockFlagOpening);
         Established(record, kPort, kPeerPort);
-        results.push_back(Send(record, 10));
+        // Refused: not a byte of the layer's state, lists or records.
+        auto refused = [&] {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Send(record, 10));
+            watch.ExpectChangesWithin({{kSettings, kTemplates}, {kHeap, kHeapEnd}}, {});
+        };
+        refused();
         nds->ARM9Write16(record + kSockFlags, kConnected | kSockFlagShut);
-        results.push_back(Send(record, 10));
+        refused();
         nds->ARM9Write16(record + kSockFlags, 0);
-        results.push_back(Send(record, 10));
+        refused();
         EXPECT_TRUE(segments.empty());
 
         nds->ARM9Write16(record + kSockFlags, kConnected);

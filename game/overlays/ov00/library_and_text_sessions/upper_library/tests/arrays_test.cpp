@@ -239,7 +239,8 @@ TEST_F(ULibArrayTest, AllocationFailuresLoseNothing) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Append(a, third), 0u) << "full and cannot grow";
-        watch.ExpectUnchanged(); // capacity, block and elements as they were
+        // the capacity raised for the growth and put back; block and elements as they were
+        watch.ExpectChanges({watch.Kept(a + kUlaCapacity, 4)});
     }
     EXPECT_EQ(Peek32(a + kUlaData), data);
     EXPECT_NE(Append(a, Rec(0, 3)), 0u) << "the next growth may succeed";

@@ -124,12 +124,22 @@ TEST_F(ULibPubKeyTest, RefusesLongMessagesAndEvenModuli) {
     Plant32(kKey + 4, 0x100);
     Plant32(kKey + 260, 1);
     Plant32(kKey + 264, 3);
+    // a clock that moves 250 microseconds over the run
+    u32 clock = 1000;
+    Fake(ULibMicroseconds_routine.address, [&clock](u32* r) {
+        r[1] = 0;
+        const u32 t = clock;
+        clock += 250;
+        return t;
+    });
     MemoryWatch even = WatchMemory();
     EXPECT_EQ(CallLong(ULibPubKeyEncryptBlock_routine, {kKey, kMessage, 4, kOut}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(seeds.size(), 1u) << "the block was built";
     // The block and its power stay on the stack; the timer of operation 8
-    // counts its one run (its start and total stay 0 with the clock at 0).
-    even.ExpectChanges({fentest::At32(kTimers + 16 * 8 + 4, 1)});
+    // counts its one run: its start, its time, active again 0.
+    const u32 timer = kTimers + 16 * 8;
+    even.ExpectChanges({even.Kept(timer, 4), fentest::At32(timer + 4, 1), fentest::At32(timer + 8, 1000),
+                        fentest::At32(timer + 12, 250)});
 }
 
 } // namespace

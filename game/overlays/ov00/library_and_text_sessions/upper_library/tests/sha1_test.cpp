@@ -115,7 +115,7 @@ TEST_F(ULibSha1Test, FinalIsRepeatableAndInputAfterItFails) {
     MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, kDigest}).r0, 3u);
     EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 3u);
-    refused.ExpectUnchanged(); // no digest written
+    refused.ExpectChanges({At32(kCtx + kUshError, 3)}); // the error word set again, no digest written
 }
 
 TEST_F(ULibSha1Test, NullArgumentsAndTheLengthLimit) {

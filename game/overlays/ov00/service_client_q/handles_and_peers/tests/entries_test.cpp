@@ -259,7 +259,11 @@ TEST_F(SvcqEntriesTest, TransfersGoOutInPiecesAsTheRoomAllows) {
         SCOPED_TRACE(i);
         MemoryWatch watch = WatchMemory();
         Call(SvcqEntriesStep_routine, {});
-        watch.ExpectChanges(steps[i]); // the local peer's transfer untouched
+        // the local peer's transfer untouched; the send's hold on the
+        // manager and on the peer's entry given back
+        watch.ExpectChanges(steps[i] +
+                            std::vector<ChangedBytes>{watch.Kept(kManager + kUpPeerMgrHookDepth, 4),
+                                                      watch.Kept(kEntryRecords + kUpPeerEntryRefCount, 4)});
     }
     EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0, 400}, {4, 400, 400}, {4, 800, 200}}));
     ExpectCallsTo(kTransferDone, {{1000, 4}});
@@ -289,6 +293,8 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
         for (const fentest::Call& c : CallsTo(kIdle)) {
             idle.push_back(c.r0);
             stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleLo, s.now));
+            stamps.push_back(
+                At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleHi, 0)); // the tick's high word
         }
         EXPECT_EQ(idle, s.idle) << s.now << ": peer 9 has no limit, the local peer 6 is checked too";
         watch.ExpectChanges(stamps);

@@ -79,6 +79,17 @@ protected:
     // Handle i's flag word with F = `flags`, and its value.
     static ChangedBytes FlagWord(u32 i, u32 flags) { return At32(H(i), flags << kShFlagShift); }
     static ChangedBytes Value(u32 i, u32 low) { return At32(H(i) + kShLow, low); }
+    // A value set through the handle, its second word cleared with it.
+    static ChangedBytes Bound(u32 i, u32 low) {
+        ChangedBytes row = Value(i, low);
+        row.bytes.insert(row.bytes.end(), 4, 0);
+        return row;
+    }
+    // Second words that are not 0, so that clearing them shows.
+    void Handles(std::initializer_list<std::pair<u32, u32>> handles) {
+        SvcqHandlesTest::Handles(handles);
+        for (u32 i = 0; i < handles.size(); i++) Plant32(H(i) + kShExtra, 0x0E0E0E00);
+    }
     static ChangedBytes WalkAt(u32 next) { return At8(kSet + kSvcqHandleSetNext, next); }
     static ChangedBytes PhaseExamine() { return At8(kSet + kSvcqHandleSetPhase, 1); }
     static ChangedBytes Changed() { return At8(kSet + kSvcqHandleSetChanged, 1); }
@@ -100,7 +111,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
     Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
     EXPECT_EQ(output, "050") << "a text request for the unknown id before it";
     watch.ExpectChanges(
-        {FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Value(1, 60), Taken(), WalkAt(2), PhaseExamine(), Changed()});
+        {FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, 60), Taken(), WalkAt(2), PhaseExamine(), Changed()});
     // The change reported: (handle index, status byte, text, argument).
     const auto reported = CallsTo(kEntryRoutine);
     ExpectCallsTo(kEntryRoutine, {{1, 0}});
@@ -133,7 +144,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerRepeatingAnEarlierHandlesIdDropsADuplic
     Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
     // (dropped index, kept index, argument)
     ExpectCallsTo(kDropRoutine, {{1, 0, kDropArg}});
-    watch.ExpectChanges({FlagWord(1, 0), Value(1, 0), Taken(), WalkAt(2), PhaseExamine(), Changed()});
+    watch.ExpectChanges({FlagWord(1, 0), Bound(1, 0), Taken(), WalkAt(2), PhaseExamine(), Changed()});
     EXPECT_EQ(output, "") << "no look-ups after the drop";
 }
 
@@ -222,7 +233,8 @@ TEST_F(SvcqHandleEventsTest, EventAMarksHandlesWithTheKeyOrTheIdAndCode) {
         SCOPED_TRACE(std::to_string(c.id) + c.key + c.code);
         MemoryWatch watch = WatchMemory();
         Call(SvcqSessionEventA_routine, {kHolder, kEvent, 0, 0});
-        std::vector<ChangedBytes> changes = {FlagWord(0, c.f0), Value(0, c.low0), FlagWord(1, c.f1)};
+        std::vector<ChangedBytes> changes = {FlagWord(0, c.f0), c.low0 == 5 ? Value(0, 5) : Bound(0, c.low0),
+                                             FlagWord(1, c.f1)};
         if (!c.unreferenced.empty()) changes.push_back(At32(entries[0] + kDocEntryRefs, 1));
         watch.ExpectChanges(changes); // the kind-0 handle and the set untouched
         EXPECT_EQ(Ids(DocHandleRelease_routine.address), c.released);
@@ -237,7 +249,9 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
         MemoryWatch watch = WatchMemory();
         Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
         // the second handle of 7 folded into the first: emptied, then dropped (kept index 1)
-        watch.ExpectChanges({FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), FlagWord(3, 0), Value(3, 0), Changed()});
+        // the id bound again over the one the handle held
+        watch.ExpectChanges(
+            {FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, 7), FlagWord(3, 0), Bound(3, 0), Changed()});
         ExpectCallsTo(kDropRoutine, {{3, 1, kDropArg}});
         ExpectCallsTo(kEntryRoutine, {{1, 0}});
     }
@@ -253,7 +267,7 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
     Event(0, 42, "key5", "");
     MemoryWatch watch = WatchMemory();
     Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
-    watch.ExpectChanges({FlagWord(0, 3 | kFlagMark | kFlagA | kFlagB), Value(0, 42), Changed()});
+    watch.ExpectChanges({FlagWord(0, 3 | kFlagMark | kFlagA | kFlagB), Bound(0, 42), Changed()});
     ExpectCallsTo(kEntryRoutine, {{0, 0}});
     for (const fentest::Call& c : CallsTo(kEntryRoutine)) EXPECT_EQ(c.r3, 0xEEu) << "the entry routine's argument";
 }

@@ -77,7 +77,9 @@ TEST_F(SvcqHandleWalkTest, EntriesAreBoundToTheHandleHoldingTheirIdOrDismissed) 
         const bool bound9 = std::find(c.ids.begin(), c.ids.end(), 9u) != c.ids.end();
         // Bound: cleared to kind 3 with only the mark and the id; the confirmed handle is left alone.
         std::vector<ChangedBytes> changes = {At8(kSet + kSvcqHandleSetPhase, 1)};
-        if (bound9) changes.insert(changes.end(), {FlagWord(0, 3 | kFlagMark), At32(H(0) + kShExtra, 0), Changed()});
+        if (bound9)
+            changes.insert(changes.end(),
+                           {FlagWord(0, 3 | kFlagMark), At32(H(0) + kShLow, 9), At32(H(0) + kShExtra, 0), Changed()});
         // What the session's dismissal did (its double): the table, the count, the serials closing up.
         for (u32 id : c.dismissed) changes.push_back(At32(Bucket(id) + kUlaCount, 0));
         if (!c.dismissed.empty())

@@ -283,10 +283,14 @@ TEST_F(SvcqIdentityReplyTest, ALargeResultLeavesTheFieldsAndNoStatusIsUnusable) 
     Reply("200", {{"rc", "150"}, {"a", "text A"}});
     for (u32 i = 0; i < kSvcqOutcomeBytes; i++) W8(kQ + kSqiOutcome + i, 0xEE);
     ASSERT_EQ(Run(SvcqReplyParse_routine.address, {kSession, 0}), 1u);
+    W32(kGlobals + kSigOutcomeKind, 9);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcqIdentityReplyRead_routine.address, {}), 0u);
-    EXPECT_EQ(Code(), 20150u);
-    EXPECT_EQ(R8(kQ + kSqiOutcome + kSioFieldA), 0xEEu) << "fields are read only below 100";
-    EXPECT_EQ(R32(kGlobals + kSigOutcomeKind), 0u);
+    // Only the code and the result's text: fields and the outcome kind are
+    // set only below 100.
+    const u32 out = kQ + kSqiOutcome;
+    watch.ExpectChangesWithin({{kGlobals, kGlobals + 0x100}, {kQ, kQ + 5120}},
+                              {fentest::At32(out + kSioCode, 20150), {out + kSioResult, {'1', '5', '0', 0}}});
 
     // A pair table without the status pair.
     Reply("200", {});

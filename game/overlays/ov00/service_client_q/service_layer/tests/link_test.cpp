@@ -344,9 +344,11 @@ TEST_F(SvcqLinkTest, ConnectHandsOverOnlyWhileInProgress) {
     }
     fentest::callLog.calls.clear();
     SetStage(16);
+    Put8(kLink + kSvcqLinkRecordFinal, 0);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqLinkConnect_routine, {1, 2, 3, 4}, {5}).r0, 4u) << "connected: the step's status";
-    watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 4), At16(kLink + kSvcqLinkRecordLossWatch, 1)});
+    watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 4), At16(kLink + kSvcqLinkRecordLossWatch, 1),
+                         At8(kLink + kSvcqLinkRecordFinal, 1)});
     EXPECT_TRUE(CallsTo(ConnMgrSetDirectAp_routine.address).empty());
 }
 
@@ -366,7 +368,8 @@ TEST_F(SvcqLinkTest, StopCheckNeedsAResult) {
     SetStage(5);
     check({0, {At16(kLink + kSvcqLinkRecordPhase, 3)}});
     Put8(kLink + kSvcqLinkRecordFinal, 1);
-    check({1, {}});
+    Put16(kLink + kSvcqLinkRecordPhase, 0);
+    check({1, {At16(kLink + kSvcqLinkRecordPhase, 3)}});
 }
 
 TEST_F(SvcqLinkTest, WatchRecordsTheLossOnce) {

@@ -249,12 +249,17 @@ TEST_F(SvcqSessionTest, ResultReportsMapToErrorPairs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         SetError(0, 0);
+        // a request under way, so that the failure's return to idle shows
+        Plant32(kRequest + kSvcqRequestState, 3);
+        Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqSessionResultReport_routine, {c.result}).r0, c.result);
         if (c.code == 0)
             watch.ExpectUnchanged();
         else
-            watch.ExpectChanges({At32(kErrorRecord, c.code), At32(kErrorRecord + 4, c.detail)});
+            watch.ExpectChanges({At32(kErrorRecord, c.code), At32(kErrorRecord + 4, c.detail),
+                                 At32(kRequest + kSvcqRequestState, 0),
+                                 At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
     }
 }
 

@@ -11,6 +11,7 @@ namespace ov0_httpc_state_test {
 namespace {
 using namespace ov0_httpc_fixture;
 using fentest::At32;
+using fentest::ZerosAt;
 using fentest::At8;
 using fentest::ChangedBytes;
 using fentest::MemoryWatch;
@@ -79,12 +80,13 @@ TEST_F(HttpStateTest, SweepFreesTheTextsThatAreSet) {
     MemoryWatch watch = WatchMemory();
     Call(HttpHandleTableSweep_routine, {});
     EXPECT_EQ(freed, (std::vector<u32>{0x02150000, 0x02150100}));
-    watch.ExpectChanges({At32(kGlobal + kHglobCodedTexts, 0), At32(kGlobal + kHglobCodedTexts + 8, 0)});
+    // every slot stored 0, the free one as well
+    watch.ExpectChanges({ZerosAt(kGlobal + kHglobCodedTexts, 12)});
     freed.clear();
     MemoryWatch again = WatchMemory();
     Call(HttpHandleTableSweep_routine, {});
     EXPECT_TRUE(freed.empty());
-    again.ExpectUnchanged();
+    again.ExpectChanges({ZerosAt(kGlobal + kHglobCodedTexts, 12)});
 }
 
 TEST_F(HttpStateTest, TextCopies) {

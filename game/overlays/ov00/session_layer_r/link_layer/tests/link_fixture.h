@@ -134,6 +134,11 @@ protected:
         return rec;
     }
     u32 Entry(u32 index) const { return kTable + index * kSvrlEntryBytes; }
+    // A send through the manager's filters takes its hook depth and the
+    // connection's reference and gives both back.
+    std::vector<fentest::ChangedBytes> SendHoldsKept(const fentest::MemoryWatch& w, u32 rec) const {
+        return {w.Kept(kManagerRec + kUpPeerMgrHookDepth, 4), w.Kept(rec + kUpPeerEntryRefCount, 4)};
+    }
     void SetTicks(fen::u64 overflows) {
         Plant32(kTickState + 8, static_cast<u32>(overflows)),
             Plant32(kTickState + 12, static_cast<u32>(overflows >> 32));

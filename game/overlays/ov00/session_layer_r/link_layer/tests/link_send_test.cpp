@@ -96,7 +96,7 @@ TEST_F(SvcrSendStartTest, ABodyThatFitsGoesOutWithItsHeaderAndCompletes) {
     const u32 rec = conns[kIndex];
     PlantIdleEntry();
     EXPECT_EQ(Start(1, "LINKUP"), 1u);
-    watch->ExpectChanges(EntryIdleAgain());
+    watch->ExpectChanges(EntryIdleAgain() + SendHoldsKept(*watch, rec));
     EXPECT_EQ(CallsTo(SvcrQueueBelowLimit_routine.address).size(), 1u) << "admitted through to its last condition";
     ASSERT_EQ(wire.size(), 2u);
     EXPECT_EQ(wire[0].bytes, (Bytes_{6, 0, 0, 0, 1, 0, 'Q', 'R'}));
@@ -129,7 +129,7 @@ TEST_F(SvcrSendStartTest, ControlMessagesAndEmptyBodies) {
         AddConnection(kIndex);
         PlantIdleEntry();
         EXPECT_EQ(Start(c.kind, c.body), 1u);
-        watch->ExpectChanges(EntryIdleAgain());
+        watch->ExpectChanges(EntryIdleAgain() + SendHoldsKept(*watch, conns[kIndex]));
         ASSERT_EQ(wire.size(), 2u);
         EXPECT_EQ(wire[0].bytes, c.header);
         EXPECT_EQ(wire[1].bytes, Text(c.body)) << "an empty body still goes as a chunk of 0 bytes";
@@ -158,8 +158,10 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         Put16(kTable + kSvrlMaxChunk, c.maxChunk);
         EXPECT_EQ(Start(1, "0123456789"), 1u);
         const u32 e = Entry(kIndex);
-        watch->ExpectChanges({At32(e + kSvleSendData, kData), At32(e + kSvleSent, c.bodyBytesSent),
-                              At32(e + kSvleSendTotal, 10), At8(e + kSvleSendBusy, 1)});
+        watch->ExpectChanges(
+            std::vector<fentest::ChangedBytes>{At32(e + kSvleSendData, kData), At32(e + kSvleSent, c.bodyBytesSent),
+                                               At32(e + kSvleSendTotal, 10), At8(e + kSvleSendBusy, 1)} +
+            SendHoldsKept(*watch, conns[kIndex]));
         ASSERT_EQ(wire.size(), c.bodyBytesSent == 0 ? 1u : 2u);
         EXPECT_EQ(wire[0].bytes, (Bytes_{10, 0, 0, 0, 1, 0, 'Q', 'R'}));
         if (c.bodyBytesSent != 0) {
@@ -230,11 +232,12 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
         Plant32(rec + kUpPeerEntryState, c.connected ? kUpPeerStateConnected : kUpPeerStateRequested);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrConnSend_routine, {9, kData, 7, c.queuedFlag}).r0, c.result);
+        std::vector<fentest::ChangedBytes> changes = SendHoldsKept(watch, rec);
         if (c.errors != 0)
-            watch.ExpectChanges(
-                {At32(kErrorRecord + kSvcqErrorRecordCode, 6), At32(kErrorRecord + kSvcqErrorRecordDetail, kDetail)});
-        else
-            watch.ExpectUnchanged();
+            changes =
+                changes + std::vector<fentest::ChangedBytes>{At32(kErrorRecord + kSvcqErrorRecordCode, 6),
+                                                             At32(kErrorRecord + kSvcqErrorRecordDetail, kDetail)};
+        watch.ExpectChanges(changes);
         EXPECT_EQ(CallsTo(SvcrQueueFlush_routine.address).size(), c.queuedFlag != 0 ? 1u : 0u);
         ASSERT_EQ(wire.size(), c.taken);
         for (const Sent& s : wire) {

@@ -43,7 +43,9 @@ TEST_F(SvcrDirectLinkTest, AddressSetSendsTheParsedAddressAndSwappedPort) {
         });
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrLinkAddressSet_routine, {kLink, kText, c.port, 0xCAFE0999}).r0, c.answer) << c.text;
-        watch.ExpectUnchanged(); // the parsed address and the message built on the stack
+        // the parsed address and the message built on the stack; the name
+        // servers are the resolver's own (its tests see them)
+        watch.ExpectChanges(watch.AsLeftWithin({{kIpState + kIpDnsServer1, kIpState + kIpDnsServer1 + 16}}));
         ASSERT_EQ(sends.size(), 1u) << c.text;
         EXPECT_EQ(sends[0], (std::vector<u32>{kLink + kSvcLinkRecordConnection, c.address, c.wirePort, 10}))
             << c.text;

@@ -227,14 +227,24 @@ TEST_F(SvcrJoinEndTest, LeaveCheckSkipsWhileForgetting) {
         Set(9, 3);
         Put8(kCtx + kSvcContextReleaseGuard, guard);
         Put8(kCtx + kSvcrLastSentKind, 6);
+        // another station's admission under way, a join target, a count apart from the last slot
+        Put8(kCtx + kSvcContextAdmitting, 1);
+        Plant32(kCtx + kSvcContextAdmitId, Peek32(kCtx + kSvcContextOwnId) ^ 0x5A);
+        Plant32(kCtx + kSvcContextJoinTarget, 0x7A);
+        Put8(kCtx + kSvcContextMemberCount, Peek8(kCtx + kSvcContextLastPeer) + 1);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrPeerLeaveCheck_routine, {kM1});
-        // The join end: the candidate slot cleared and the last sent message
+        // The join end: the admission, the candidate slot and the target
+        // cleared, the count back to the slots and the last sent message
         // forgotten, unless the peers are being forgotten.
         std::vector<fentest::ChangedBytes> changes;
         if (guard != 2)
-            changes = {fentest::At32(kCtx + kSvcContextPeerId + 12, 0),
-                       fentest::At8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone)};
+            changes = {fentest::At8(kCtx + kSvcContextAdmitting, 0),
+                       fentest::At32(kCtx + kSvcContextAdmitId, 0),
+                       fentest::At32(kCtx + kSvcContextPeerId + 12, 0),
+                       fentest::At8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone),
+                       fentest::At8(kCtx + kSvcContextMemberCount, Peek8(kCtx + kSvcContextLastPeer)),
+                       fentest::At32(kCtx + kSvcContextJoinTarget, 0)};
         ExpectContextChanges(watch, changes);
     }
 }

@@ -290,7 +290,8 @@ TEST_F(SvcrResetTest, ReleasesOfThePeerManager) {
     Put8(kCtx + kSvcContextReleaseGuard, 0x5A);
     fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrPeerDrop_routine, {});
-    watch.ExpectChanges({fentest::At8(kCtx + kSvcContextReleaseGuard, 0)}); // both guards down again
+    watch.ExpectChanges(
+        {fentest::At8(kCtx + kSvcContextReleaseGuard, 0), watch.Kept(kGuard, 4)}); // both guards down again
     EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u);
     EXPECT_EQ(guardSeen, 2u);
     EXPECT_EQ(nested, 1u) << "the release guard held during the walk";

@@ -229,7 +229,9 @@ TEST_F(SvcrWaitTest, PhaseATransitions) {
             // Waiting or repeating: only the counter and the repeat's stamp.
             std::vector<fentest::ChangedBytes> changes;
             if (row.triesAfter != row.tries) changes.push_back(fentest::At8(kCtx + counter, row.triesAfter));
-            if (row.restamped) changes.push_back(fentest::At32(kCtx + kSvcContextPhaseATick, kNow));
+            if (row.restamped) // the whole tick, its high word 0 here
+                changes.insert(changes.end(), {fentest::At32(kCtx + kSvcContextPhaseATick, kNow),
+                                               fentest::At32(kCtx + kSvcContextPhaseATick + 4, 0)});
             ExpectContextChanges(watch, changes);
         }
         if (row.stateAfter == row.state) {
@@ -357,7 +359,9 @@ TEST_F(SvcrWaitTest, PhaseBTransitions) {
             std::vector<fentest::ChangedBytes> changes;
             if (row.triesAfter != row.tries)
                 changes.push_back(fentest::At8(kCtx + kSvcContextRetries14, row.triesAfter));
-            if (row.restamped) changes.push_back(fentest::At32(kCtx + kSvcContextPhaseBTick, kNow));
+            if (row.restamped) // the whole tick, its high word 0 here
+                changes.insert(changes.end(), {fentest::At32(kCtx + kSvcContextPhaseBTick, kNow),
+                                               fentest::At32(kCtx + kSvcContextPhaseBTick + 4, 0)});
             ExpectContextChanges(watch, changes);
         }
         EXPECT_EQ(log_, row.calls);

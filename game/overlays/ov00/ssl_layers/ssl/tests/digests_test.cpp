@@ -111,7 +111,7 @@ TEST_F(SslDigestTest, BitCountCarriesAndEmptyUpdatesChangeNothing) {
         PlantBytes(kData, Ramp(100));
         MemoryWatch empty = WatchMemory();
         Call(c.sha1 ? SslSha1Update_routine : SslMd5Update_routine, {kCtx, kData, 0});
-        empty.ExpectUnchanged();
+        empty.ExpectChanges({empty.Kept(kCtx + c.low, 4), empty.Kept(kCtx + c.high, 4)}); // the count plus 0 bits
         Call(c.sha1 ? SslSha1Update_routine : SslMd5Update_routine, {kCtx, kData, 100});
         EXPECT_EQ(Peek32(kCtx + c.low), 0xFFFFFE00u + 800u);
         EXPECT_EQ(Peek32(kCtx + c.high), 6u);

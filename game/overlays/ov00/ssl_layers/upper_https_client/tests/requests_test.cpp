@@ -200,10 +200,11 @@ TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecur
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 1}).r0, 1u);
-        // The mode, the four hooks, both flags down; nothing else.
-        std::vector<fentest::ChangedBytes> changes{fentest::At32(req + kUhrSslMode, 1),
-                                                   fentest::At32(req + kUhrSslStarted, 0),
-                                                   fentest::At32(req + kUhrSslCipherOn, 0)};
+        // The mode, the four hooks, both flags down, the context word (found
+        // 0) stored 0 again; nothing else.
+        std::vector<fentest::ChangedBytes> changes{
+            fentest::At32(req + kUhrSslMode, 1), watch.Kept(req + kUhrSslContext, 4),
+            fentest::At32(req + kUhrSslStarted, 0), fentest::At32(req + kUhrSslCipherOn, 0)};
         for (u32 i = 0; i < 4; i++) changes.push_back(fentest::At32(req + kUhrSslStartHook + 4 * i, kHooks + 4 * i));
         watch.ExpectChanges(changes);
     }

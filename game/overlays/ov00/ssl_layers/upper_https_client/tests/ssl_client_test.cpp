@@ -65,13 +65,15 @@ TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
         Plant32(send + kUbLength, room - (c.fill == 0 ? 49 : c.fill));
         const u32 before = allocations;
         if (c.failAt) failAt = allocations + c.failAt;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, c.result);
         failAt = 0;
         EXPECT_EQ(Context() != 0, c.context);
         EXPECT_EQ(Peek32(req + kUhrSslStarted), c.started);
-        if (c.fill == 0) {
-            EXPECT_EQ(allocations, before) << "nothing done";
-        }
+        if (c.fill == 0) EXPECT_EQ(allocations, before) << "nothing done";
+        // No room: nothing written; no context: only the slot's word, 0 again.
+        if (c.fill == 0) watch.ExpectUnchanged();
+        if (c.failAt == 1) watch.ExpectChanges({watch.Kept(req + kUhrSslContext, 4)});
     }
 }
 
@@ -388,8 +390,13 @@ TEST_F(UpSslHandshakeTest, WithoutAContextBytesPassThroughWhenTheyFit) {
     u32 consumed = 0, produced = 0;
     const Octets in = Ramp(40, 3);
     Fill(kOut, 64, 0xEE);
-    EXPECT_EQ(Dispatch(in, 39, consumed, produced), 2u) << "no room: nothing written";
-    EXPECT_EQ(Peek8(kOut + 39), 0xEEu);
+    PutBytes(kIn, in);
+    Plant32(kCounts, 40), Plant32(kCounts + 4, 39);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslRecordDispatch_routine, {req, Slot(), kIn, kCounts}, {kOut, kCounts + 4}).r0, 2u);
+        watch.ExpectUnchanged(); // no room: nothing written, the counts as they were
+    }
     EXPECT_EQ(Dispatch(in, 40, consumed, produced), 1u);
     EXPECT_EQ(consumed, 40u);
     EXPECT_EQ(produced, 40u);

@@ -67,10 +67,14 @@ TEST_F(UpSslFieldTest, TheReleaseHookFreesTheContextAndClearsTheSlot) {
         watch.ExpectChanges(
             {At32(req + kUhrSslContext, 0), At32(req + kUhrSslStarted, 0), At32(req + kUhrSslCipherOn, 0)});
     }
+    // No context: nothing freed, the flags cleared all the same; a null slot touches nothing.
+    Plant32(req + kUhrSslStarted, 1);
+    Plant32(req + kUhrSslCipherOn, 1);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SslContextFree_routine, {req, req + kUhrSslSlot}).r0, 1u) << "nothing left to free";
     EXPECT_EQ(Call(SslContextFree_routine, {req, 0}).r0, 1u);
-    watch.ExpectUnchanged();
+    watch.ExpectChanges(
+        {watch.Kept(req + kUhrSslContext, 4), At32(req + kUhrSslStarted, 0), At32(req + kUhrSslCipherOn, 0)});
     EXPECT_EQ(CallsTo(kFreeHook).size(), 1u);
     // Released through the request's hook, as release does once the hook has run.
     Plant32(req + kUhrSslContext, Allocate(64));

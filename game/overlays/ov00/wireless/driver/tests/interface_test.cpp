@@ -153,13 +153,16 @@ TEST_F(DrvInterfaceTest, SubmitSendsTheBlockAndTheRingReusesBlocksInSubmissionOr
     EXPECT_EQ(Submit(5, {0x11, 0x22, 0x33}), 2u);
     EXPECT_EQ(Arm7Received(), (std::vector<u32>{Word(Block(0))}));
     // Busy (bit 15 clear) with its three words, the count itself not stored;
-    // the queue's read index moves on past the block it handed out and took back.
-    watch.ExpectChanges({At32(kQueue + 0x18, 1), At16(Block(0), 5), At32(Block(0) + 4, 0x11),
-                         At32(Block(0) + 8, 0x22), At32(Block(0) + 12, 0x33), At32(submitSp, 0x33)});
+    // the queue's read index moves on past the block it handed out and took back,
+    // queued again at the slot it left behind the other nine, the count as it was.
+    watch.ExpectChanges({At32(kQueue + 0x18, 1), watch.Kept(kQueue + 0x1C, 4), At32(kQueueBuffer, Block(0)),
+                         At16(Block(0), 5), At32(Block(0) + 4, 0x11), At32(Block(0) + 8, 0x22),
+                         At32(Block(0) + 12, 0x33), At32(submitSp, 0x33)});
     // Only the low half of the count counts.
     fentest::MemoryWatch one = WatchMemory();
     OnGame([&] { Call(DrvCmdSubmit_routine.address, {6, 0x10001, 0xAB, 0xCD}); });
-    one.ExpectChanges({At32(kQueue + 0x18, 2), At16(Block(1), 6), At32(Block(1) + 4, 0xAB)});
+    one.ExpectChanges({At32(kQueue + 0x18, 2), one.Kept(kQueue + 0x1C, 4), At32(kQueueBuffer + 4, Block(1)),
+                       At16(Block(1), 6), At32(Block(1) + 4, 0xAB)});
     for (u32 i = 2; i < 10; i++) EXPECT_EQ(Submit(i, {}), 2u) << i;
     EXPECT_EQ(Arm7Received().size(), 9u);
     EXPECT_EQ(Submit(11, {1}), 8u); // every block in flight

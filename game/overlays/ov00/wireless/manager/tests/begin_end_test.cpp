@@ -221,7 +221,8 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
     Wr16(kWork + kWwStarted, 1);
     fentest::MemoryWatch ended = WatchMemory();
     EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 1u);
-    ExpectManagerChanges(ended, {fentest::At16(kWork + kWwStarted, 0)});
+    // the end clears the running flag, found 0 here
+    ExpectManagerChanges(ended, {fentest::At16(kWork + kWwStarted, 0), ended.Kept(kCtl + kWcRunning, 1)});
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, 0, 0}}));
     EXPECT_EQ(Rd16(kWork + kWwStarted), 0);
     events.clear();

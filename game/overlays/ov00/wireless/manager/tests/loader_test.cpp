@@ -403,9 +403,13 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
         Fill(kDst, 0x200, 0xEE);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlImageCopyRange_routine.address, {kDesc, c.offset, kDst, c.length}), c.copied);
-        if (c.copied)
-            watch.ExpectChanges({{kDst, Bytes(kBlock + c.from, c.length)}, fentest::At32(kDesc + kWdRefillWait, 0)});
-        else
+        if (c.copied) {
+            std::vector<fentest::ChangedBytes> changes = {{kDst, Bytes(kBlock + c.from, c.length)},
+                                                          fentest::At32(kDesc + kWdRefillWait, 0)};
+            // an odd length: the halfword copy's last store rewrites the byte after it
+            if (c.length % 2 != 0) changes.push_back(watch.Kept(kDst + c.length, 1));
+            watch.ExpectChanges(changes);
+        } else
             watch.ExpectUnchanged();
         EXPECT_EQ(Rd(kDesc + kWdRefillWait), c.copied ? 0u : 0x01020302u);
         if (c.copied) {

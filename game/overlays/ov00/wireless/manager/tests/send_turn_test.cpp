@@ -345,13 +345,16 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     EXPECT_EQ(Rd(job + kWjPriority), 0u);
     const u32 entry = kDesc + kWdEntries + kWdEntryBytes * 2;
     {
+        for (u32 i = 1; i < 5; i++) nds->ARM9Write8(kWork + i, 0x5A); // the first miss's message fields apart
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSendNextBlock_routine.address, {}), kWlNothingSent) << "second miss";
-        // The block message is encoded before the copy finds the block missing (the
-        // idle message of the first miss left a 0 there); the entry keeps its length
+        // The block message (slot 3, block 3) is encoded before the copy finds the
+        // block missing (the idle message of the first miss left a 0 there); the
+        // cursor goes round all 16 slots back to slot 3; the entry keeps its length
         // and address; the job is queued behind the busier one.
         watch.ExpectChanges(
-            {fentest::At8(kWork, kWlCtrlBlock), fentest::At32(kDesc + kWdRefillWait, kWlRefillWait),
+            {fentest::At8(kWork, kWlCtrlBlock), fentest::At16(kWork + 1, 3), fentest::At16(kWork + 3, 3),
+             watch.Kept(kWork + kWwBlockCursor, 1), fentest::At32(kDesc + kWdRefillWait, kWlRefillWait),
              fentest::At32(entry + kWeKind, kWeLoading), fentest::At32(entry + kWeOffset, (0x1000u + 250) & ~31u),
              fentest::At32(job + kWjNext, 0), fentest::At32(job + kWjPriority, kWlLoaderPriority << 1 | kWjQueued),
              fentest::At32(job + kWjRoutine, kLoader), fentest::At32(job + kWjDone, 0),

@@ -208,9 +208,11 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
 TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
     Started();
     {
+        Wr16(kCtl + kWcUnitCount, 9); // the unit count set to 8 again shows
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSetSizes_routine.address, {300, 1}), 1u);
-        watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 300), fentest::At16(kCtl + kWcUnitLimit, 1)});
+        watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 300), fentest::At16(kCtl + kWcUnitLimit, 1),
+                             fentest::At16(kCtl + kWcUnitCount, 8)});
     }
 
     const struct {

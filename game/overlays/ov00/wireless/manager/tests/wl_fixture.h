@@ -54,7 +54,7 @@ protected:
         OnGame([&] {
             u32& sp = recomp.regs[13];
             sp -= 8;
-            Wr(sp, dma);
+            Planting([&] { Wr(sp, dma); }); // the caller's stack argument, no store of the routine's
             out = Call(WlStart_routine.address, {area, name, user, tag});
             EXPECT_EQ(sp, kStackTop - 8) << "the stack as it was";
             sp += 8;

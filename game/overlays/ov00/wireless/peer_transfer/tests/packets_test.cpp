@@ -112,7 +112,10 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     fentest::MemoryWatch again = WatchMemory();
     packet = ComposeParent();
     ASSERT_EQ(packet.size(), 254u);
+    // the same peer and record stored over themselves
     again.ExpectChanges({{kOut, packet},
+                         again.Kept(kState + kSCursor, 4),
+                         again.Kept(kState + kSLastId, 4),
                          fentest::At32(kState + kSPrevBlock, 2),
                          fentest::At32(kState + kSLastBlock, 0),
                          fentest::At32(kState + kSPending, 0)});
