@@ -81,6 +81,16 @@ public:
         self().Plant32(d + kDataStatusMask, 0xFFFFFFFF);
         return e;
     }
+    // Put's entity fresh: in no status group, holding no condition, not the
+    // leader, holding no record.
+    u32 FreshPut(u32 slot) {
+        const u32 e = Put(slot), fresh = Data(e);
+        self().PlantNoStatuses(e);
+        self().PlantNoConditions(e);
+        self().Put8(fresh + kDataLeader, 0);
+        self().Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
+        return e;
+    }
     static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }
     u32 Mask(u32 entity) { return self().Peek32(Data(entity) + kDataStatusMask); }
     static u32 MaskBit(u32 group) {

@@ -145,6 +145,15 @@ public:
         for (u32 w = 0; w < 4; w++) self().Plant32(d + kDataFactors + 4 * w, 256);
         return e;
     }
+    // Actor's actor fresh: in no other status group, holding no condition.
+    u32 FreshActor(u32 slot) {
+        const u32 e = Actor(slot), fresh = Data(e), d8 = self().Peek8(fresh + kDataByteD8);
+        self().PlantNoStatuses(e);
+        self().Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
+        self().PlantNoConditions(e);
+        self().Put8(fresh + kDataPairReplaced, 0);
+        return e;
+    }
     static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }
     void Condition(u32 entity, u32 n, bool on = true) {
         const u32 word = Data(entity) + kDataCondEffective + 4 * (n / 32);

@@ -68,14 +68,7 @@ u32 ArgsOf(u32 address) {
 class GroupPassGuardedTest : public StatusGateFixture, public class15_records::WithClass15<GroupPassGuardedTest> {
 protected:
     // Fresh actors: in no status group, holding no condition.
-    u32 Put(u32 slot) {
-        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
-        return e;
-    }
+    u32 Put(u32 slot) { return FreshPut(slot); }
     void SetUp() override {
         StatusGateFixture::SetUp();
         UseClass15();

@@ -31,7 +31,7 @@ class GroupPassTest : public StatusClearFixture, public ov29generator::WithGener
 protected:
     // Fresh actors: in no status group, holding no condition.
     u32 Healthy(u32 slot) {
-        const u32 e = StatusClearFixture::Healthy(slot), fresh = Data(e);
+        const u32 e = StatusClearFixture::Healthy(slot);
         PlantNoStatuses(e);
         PlantNoConditions(e);
         return e;

@@ -32,7 +32,7 @@ class PassStatusesTest : public StatusClearFixture {
 protected:
     // Fresh actors: in no status group, holding no condition.
     u32 Healthy(u32 slot) {
-        const u32 e = StatusClearFixture::Healthy(slot), fresh = Data(e);
+        const u32 e = StatusClearFixture::Healthy(slot);
         PlantNoStatuses(e);
         PlantNoConditions(e);
         return e;

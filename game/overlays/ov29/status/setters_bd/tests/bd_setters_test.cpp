@@ -29,11 +29,7 @@ class StatusBDTest : public StatusSetterFixture {
 protected:
     // Fresh actors: in no other status group, holding no condition.
     u32 Actor(u32 slot) {
-        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
-        PlantNoStatuses(e);
-        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
-        PlantNoConditions(e);
-        Put8(fresh + kDataPairReplaced, 0);
+        const u32 e = FreshActor(slot);
         Put8(e + kEntAnimStep, 0);
         return e;
     }

@@ -24,14 +24,7 @@ constexpr u32 kD0BRate = 0x0231232C, kD0CRate = 0x02314538, kC45Rate = 0x023131E
 class StatusGroupTest : public StatusSetterFixture {
 protected:
     // Fresh actors: in no other status group, holding no condition.
-    u32 Actor(u32 slot) {
-        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
-        PlantNoStatuses(e);
-        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
-        PlantNoConditions(e);
-        Put8(fresh + kDataPairReplaced, 0);
-        return e;
-    }
+    u32 Actor(u32 slot) { return FreshActor(slot); }
     void SetUp() override {
         StatusSetterFixture::SetUp();
         shownOfRecordsOnly = true;

@@ -23,11 +23,7 @@ class ExclusiveD8Test : public StatusGateFixture, public ov29panels::WithPartyPa
 protected:
     // Fresh actors: in no status group, holding no condition.
     u32 Put(u32 slot) {
-        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
+        const u32 e = FreshPut(slot), fresh = Data(e);
         Put8(fresh + kDataNoExtraStep, 0);
         Put16(e + kEntGfxResource, 0);
         return e;

@@ -51,14 +51,7 @@ constexpr u32 kRatePools[] = {0x0231510C, 0x02315260, 0x023159C8, 0x02316274, 0x
 class GuardedSettersTest : public StatusGateFixture, public class15_records::WithClass15<GuardedSettersTest> {
 protected:
     // Fresh actors: in no status group, holding no condition.
-    u32 Put(u32 slot) {
-        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
-        return e;
-    }
+    u32 Put(u32 slot) { return FreshPut(slot); }
     void SetUp() override {
         StatusGateFixture::SetUp();
         SetMs8(kMsEventByteCD38, 0);

@@ -24,14 +24,7 @@ constexpr u32 kSideTable = 0x02252000;
 class TargetKindChangeTest : public StatusGateFixture {
 protected:
     // Fresh actors: in no status group, holding no condition.
-    u32 Put(u32 slot) {
-        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
-        return e;
-    }
+    u32 Put(u32 slot) { return FreshPut(slot); }
     void SetUp() override {
         StatusGateFixture::SetUp();
         SetMs16(kMsLayoutId, 0);

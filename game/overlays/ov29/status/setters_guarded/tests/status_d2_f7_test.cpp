@@ -26,11 +26,7 @@ class StatusD2F7Test : public StatusGateFixture {
 protected:
     // Fresh actors: in no status group, holding no condition.
     u32 Put(u32 slot) {
-        const u32 e = StatusGateFixture::Put(slot), fresh = Data(e);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataHeldItem + kGameRecFlags, 0);
+        const u32 e = FreshPut(slot), fresh = Data(e);
         Put8(fresh + kDataLiftMode, 0);
         return e;
     }

@@ -24,7 +24,7 @@ class FlagSettersTest : public StatusEffectFixture {
 protected:
     // Fresh actors: in no status group, holding no condition.
     u32 Healthy(u32 slot) {
-        const u32 e = StatusEffectFixture::Healthy(slot), fresh = Data(e);
+        const u32 e = StatusEffectFixture::Healthy(slot);
         PlantNoStatuses(e);
         PlantNoConditions(e);
         return e;

@@ -22,11 +22,7 @@ class LoweringRowTest : public StatusSetterFixture {
 protected:
     // Fresh actors: in no other status group, holding no condition.
     u32 Actor(u32 slot) {
-        const u32 e = StatusSetterFixture::Actor(slot), fresh = Data(e), d8 = Peek8(fresh + kDataByteD8);
-        PlantNoStatuses(e);
-        Put8(fresh + kDataByteD8, d8); // the fixture's naming of party actors
-        PlantNoConditions(e);
-        Put8(fresh + kDataPairReplaced, 0);
+        const u32 e = FreshActor(slot), fresh = Data(e);
         Put16(fresh + kDataId, 0);
         return e;
     }
