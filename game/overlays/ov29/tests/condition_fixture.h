@@ -88,6 +88,17 @@ public:
         ov29test::ModeStateTest::SetUp();
         this->SetUpConditionFixture();
     }
+    // A fresh actor: in no status group, holding no condition, not the
+    // leader, bytes +0x08 and the keep byte clear.
+    u32 FreshActor(u32 slot, u32 kindId = 1) {
+        const u32 e = PutActor(slot, kindId), fresh = ActorData(slot);
+        PlantNoStatuses(e);
+        PlantNoConditions(e);
+        Put8(fresh + kDataLeader, 0);
+        Put8(fresh + kDataByte08, 0);
+        Put8(fresh + kDataKeep, 0);
+        return e;
+    }
 };
 
 } // namespace condition_fixture

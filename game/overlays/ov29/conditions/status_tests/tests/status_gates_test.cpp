@@ -19,12 +19,7 @@ class StatusGatesTest : public ConditionFixture {
 protected:
     // Fresh actors: in no status group, holding no condition.
     u32 PutActor(u32 slot, u32 kindId = 1) {
-        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataByte08, 0);
-        Put8(fresh + kDataKeep, 0);
+        const u32 e = FreshActor(slot, kindId), fresh = ActorData(slot);
         Put16(fresh + kDataRiseFlags, 0);
         Put16(fresh + kDataRisePrevious, 0);
         return e;

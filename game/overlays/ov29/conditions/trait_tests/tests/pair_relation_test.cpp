@@ -13,15 +13,7 @@ constexpr u32 kTable = 0x02242000;
 class PairRelationTest : public ConditionFixture {
 protected:
     // Fresh actors: in no status group, holding no condition.
-    u32 PutActor(u32 slot, u32 kindId = 1) {
-        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataByte08, 0);
-        Put8(fresh + kDataKeep, 0);
-        return e;
-    }
+    u32 PutActor(u32 slot, u32 kindId = 1) { return FreshActor(slot, kindId); }
     void SetUp() override {
         ConditionFixture::SetUp();
         Plant32(0x023018A8, kTable);

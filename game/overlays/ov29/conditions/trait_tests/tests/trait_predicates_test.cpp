@@ -12,15 +12,7 @@ using namespace condition_fixture;
 class TraitPredicatesTest : public ConditionFixture {
 protected:
     // Fresh actors: in no status group, holding no condition.
-    u32 PutActor(u32 slot, u32 kindId = 1) {
-        const u32 e = ConditionFixture::PutActor(slot, kindId), fresh = ActorData(slot);
-        PlantNoStatuses(e);
-        PlantNoConditions(e);
-        Put8(fresh + kDataLeader, 0);
-        Put8(fresh + kDataByte08, 0);
-        Put8(fresh + kDataKeep, 0);
-        return e;
-    }
+    u32 PutActor(u32 slot, u32 kindId = 1) { return FreshActor(slot, kindId); }
 };
 
 TEST_F(TraitPredicatesTest, ConditionBitsHideOnTheFirstSideWhileTheAreaSaysSo) {

@@ -33,19 +33,7 @@ class AreaWatchTest : public PartyAreaTest,
 protected:
     void SetUp() override {
         PartyAreaTest::SetUp();
-        // Fresh actors in a plain view: no status, lift or condition but a
-        // test's, no display flag set, the turns running.
-        PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
-        PlantZero(Ms(kMsViewFields), 0x3C);
-        SetMs8(kMsTurnsBlocked, 0);
-        SetMs8(kMsRestoredNoTurns, 0);
-        // Outside the area with nothing owed, no extra floor end.
-        SetMs8(kMsByte7C8, 0);
-        SetMs8(kMsByte7C9, 0);
-        SetMs8(kMsExtraFloorEnd, 0);
-        SetMs8(kMsByte791, 0);
-        SetMs8(kMsAreaProperty012, 0); // the party's conditions show
-        for (u32 word : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) SetMs32(word, 0);
+        PlainAreaScene();
         UseEffectWaits();
         UseMessageLog();
         Plant32(0x022F6700, kEntering);
