@@ -119,7 +119,8 @@ protected:
     u32 Member(u32 slot, bool leader = false, s32 points = 10, s32 base = 20, s32 bonus = 0) {
         const u32 e = PutActor(slot);
         const u32 d = Data(e);
-        PlantZero(d + kDataByteBC, kDataBytes119 + 5 - kDataByteBC); // no status held
+        PlantNoStatuses(e);
+        Put8(d + kDataByteBC, 0); // no status held, not fleeing
         Put16(e + kEntTileX, 10 + slot);
         Put16(e + kEntTileY, 20 + slot);
         Put8(e + kEntSlot, slot);

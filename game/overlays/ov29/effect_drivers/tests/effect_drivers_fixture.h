@@ -235,13 +235,6 @@ public:
         DefCodes(id, 0x72, 0);
     }
 
-    // Within [from, from + n) exactly these bytes changed (a listed byte may
-    // keep its value): the records a refusal may touch, beside the naming and
-    // the log that their own tests see whole.
-    void ExpectChangesWithin(fentest::MemoryWatch& watch, u32 from, u32 n,
-                             const std::vector<fentest::ChangedBytes>& rows) {
-        watch.ExpectChangesWithin({{from, from + n}}, rows);
-    }
 
     // A double of a routine not translated yet, answering by its contract
     // through `answer`; the calls are recorded.

@@ -84,11 +84,7 @@ public:
     // status masks, which the real setters' rebuild writes (their tests see
     // them).
     void ExpectBlocks(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
-        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
-                                   {u + kDataStatusMask + 8, u + kDataBytes},
-                                   {d, d + kDataStatusMask},
-                                   {d + kDataStatusMask + 8, d + kDataBytes}},
-                                  rows);
+        watch.ExpectChangesWithin(BlocksButMasks({u, d}), rows);
     }
     u32 user = 0, target = 0, d = 0, u = 0;
 };

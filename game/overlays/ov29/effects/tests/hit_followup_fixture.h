@@ -187,12 +187,7 @@ public:
     // The whole change of both data blocks but their status masks, which the
     // real setters' rebuild writes (its tests see them).
     void ExpectBlocks(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
-        const u32 du = Data(user), dt = Data(target);
-        watch.ExpectChangesWithin({{du, du + kDataStatusMask},
-                                   {du + kDataStatusMask + 8, du + kDataBytes},
-                                   {dt, dt + kDataStatusMask},
-                                   {dt + kDataStatusMask + 8, dt + kDataBytes}},
-                                  rows);
+        watch.ExpectChangesWithin(BlocksButMasks({Data(user), Data(target)}), rows);
     }
 
     // Handle, under a watch: both data blocks keep everything but the shared

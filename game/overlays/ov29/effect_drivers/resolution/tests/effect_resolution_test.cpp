@@ -92,9 +92,9 @@ TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallWith(ResolveEffectMid_routine.address, {user, 1, msgValue, 0}, {0, D}).r0, 0u) << msgValue;
         // Neither the run state nor the user's data nor the entry touched.
-        ExpectChangesWithin(watch, kRunState, 0x20, {});
-        ExpectChangesWithin(watch, u, kDataBytes, {});
-        ExpectChangesWithin(watch, D, 8, {});
+        watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}}, {});
+        watch.ExpectChangesWithin({{u, u + kDataBytes}}, {});
+        watch.ExpectChangesWithin({{D, D + 8}}, {});
         EXPECT_TRUE(dispatched.empty());
         EXPECT_TRUE(CallsTo(kMark).empty()) << "not marked used";
         // The use text (the definition's own, text 3860 + its halfword +0x18,

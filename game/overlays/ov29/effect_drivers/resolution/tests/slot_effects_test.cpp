@@ -73,9 +73,9 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
         Forget();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 0, 1, 0}, {0}).r0, 0u) << h.value;
-        ExpectChangesWithin(watch, u, kDataBytes,
-                            {At32(u + kDataFlags18C, 0), At16(u + kDataFlags192, 0), At8(u + kDataStopA, 0)});
-        ExpectChangesWithin(watch, kRunState, 0x20, {});
+        watch.ExpectChangesWithin({{u, u + kDataBytes}},
+                                  {At32(u + kDataFlags18C, 0), At16(u + kDataFlags192, 0), At8(u + kDataStopA, 0)});
+        watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}}, {});
         EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(h.text)});
         EXPECT_TRUE(CallsTo(kMid).empty());
         Put8(u + h.field, 0);

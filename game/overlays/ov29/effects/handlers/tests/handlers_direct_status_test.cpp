@@ -92,8 +92,7 @@ TEST_F(DirectStatusTest, StatusHandlersSetTheirValue) {
         // the status mask the real rebuild writes.
         std::vector<fentest::ChangedBytes> rows{fentest::At8(d + c.field, c.value)};
         if (c.counter) rows.push_back(fentest::At8(d + c.counter, c.count));
-        watch.ExpectChangesWithin(
-            {{u, u + kDataBytes}, {d, d + kDataStatusMask}, {d + kDataStatusMask + 8, d + kDataBytes}}, rows);
+        watch.ExpectChangesWithin(BlocksButMasks({d}, {u}), rows);
         EXPECT_EQ(Peek8(d + c.field), c.value);
         if (c.counter) {
             EXPECT_EQ(Peek8(d + c.counter), c.count) << "the rolled count plus one";
@@ -147,10 +146,9 @@ TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
     // The user down to 1 point and its warp asked for, the target's two
     // factors quartered: nothing else of either data block but the status
     // mask, which each cut's real rebuild writes (its tests see it).
-    watch.ExpectChangesWithin(
-        {{u, u + kDataBytes}, {d, d + kDataStatusMask}, {d + kDataStatusMask + 8, d + kDataBytes}},
-        {fentest::At16(u + kDataPoints, 1), fentest::At8(u + kDataWarpRequest, 1),
-         fentest::At32(d + kDataFactors, 0x40), fentest::At32(d + kDataFactors + 4, 0x40)});
+    watch.ExpectChangesWithin(BlocksButMasks({d}, {u}),
+                              {fentest::At16(u + kDataPoints, 1), fentest::At8(u + kDataWarpRequest, 1),
+                               fentest::At32(d + kDataFactors, 0x40), fentest::At32(d + kDataFactors + 4, 0x40)});
     EXPECT_EQ(Peek16(u + kDataPoints), 1u);
     EXPECT_EQ(Peek32(d + 0x34), 0x40u);
     EXPECT_EQ(Peek32(d + 0x38), 0x40u);

@@ -15,10 +15,6 @@ using fentest::At16;
 using fentest::At32;
 using fentest::At8;
 constexpr u32 kEntityBytes = 184;
-// A data block but its status mask, which the real setters' rebuild writes (its tests see it).
-std::vector<std::pair<u32, u32>> BlockButMask(u32 data) {
-    return {{data, data + kDataStatusMask}, {data + kDataStatusMask + 8, data + kDataBytes}};
-}
 std::vector<std::pair<u32, u32>> operator+(std::vector<std::pair<u32, u32>> a,
                                            const std::vector<std::pair<u32, u32>>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -109,7 +105,7 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler504_routine), 1u) << "in both cases";
         // The real setter's roll plus one as the count, its queued directions dropped.
-        watch.ExpectChangesWithin(BlockButMask(u) + BlockButMask(t),
+        watch.ExpectChangesWithin(BlocksButMasks({u, t}),
                                   c.set ? std::vector{At8(t + kDataStatusBD, 2), At8(t + kDataStatusBE, 5),
                                                       At8(t + kDataQueued177, 0xFF), At8(t + kDataQueued178, 0xFF)}
                                         : std::vector<fentest::ChangedBytes>{});
@@ -197,7 +193,7 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         if (c.ended) rows.push_back(At8(t + kDataStatusD5, 0));
         if (c.event) rows.push_back(At16(Ms(kMsEventHalvesCD3A), 0x1233));
         watch.ExpectChangesWithin(
-            BlockButMask(u) + BlockButMask(t) +
+            BlocksButMasks({u, t}) +
                 std::vector<std::pair<u32, u32>>{{Ms(kMsEventHalvesCD3A), Ms(kMsEventHalvesCD3A) + 2}},
             rows);
         const auto texts = Logged();

@@ -145,11 +145,7 @@ TEST_F(ForwardBTest, TheRealRoutinesDidTheirWork) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(c.handler), 1u);
         // Both blocks whole but the status masks the real setters rebuild (their tests see them).
-        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
-                                   {u + kDataStatusMask + 8, u + kDataBytes},
-                                   {t, t + kDataStatusMask},
-                                   {t + kDataStatusMask + 8, t + kDataBytes}},
-                                  std::vector{fentest::At8(t + c.field, c.value)} + c.with);
+        watch.ExpectChangesWithin(BlocksButMasks({u, t}), std::vector{fentest::At8(t + c.field, c.value)} + c.with);
         EXPECT_FALSE(Texts().empty()) << "the setter's own message";
     }
     // 343: the stage, then a stack of the +0x114 counters with its message on.

@@ -108,11 +108,7 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         if (c.hit)
             rows = rows + std::vector{fentest::At8(u + kDataRefusedNote, 0), fentest::At8(t + kDataKindRequest, 1)};
         if (c.raised) rows.push_back(fentest::At16(u + 0x26, 11));
-        watch.ExpectChangesWithin({{u, u + kDataStatusMask},
-                                   {u + kDataStatusMask + 8, u + kDataBytes},
-                                   {t, t + kDataStatusMask},
-                                   {t + kDataStatusMask + 8, t + kDataBytes}},
-                                  rows);
+        watch.ExpectChangesWithin(BlocksButMasks({u, t}), rows);
         if (!c.hit) continue;
         const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
         ASSERT_EQ(chance.size(), 1u);

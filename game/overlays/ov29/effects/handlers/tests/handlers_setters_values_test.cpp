@@ -122,8 +122,7 @@ TEST_F(SettersValuesTest, TheRealSettersAndStageRoutinesDidTheirWork) {
         std::vector<fentest::ChangedBytes> rows{c.stage ? fentest::At16(t + c.field, c.after)
                                                         : fentest::At8(t + c.field, c.after)};
         if (c.count) rows.push_back(fentest::At8(t + c.count, 2));
-        watch.ExpectChangesWithin(
-            {{u, u + kDataBytes}, {t, t + kDataStatusMask}, {t + kDataStatusMask + 8, t + kDataBytes}}, rows);
+        watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), rows);
         EXPECT_FALSE(Texts().empty()) << "the routine's own message";
     }
 }
