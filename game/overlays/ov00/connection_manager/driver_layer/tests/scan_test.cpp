@@ -30,13 +30,6 @@ protected:
     static u32 ConsoleValue() {
         return 30 + ((kScanWord + 0x00 + 0x09 + 0xBF + 0x12 + 0x34 + 0x56) * 13 & 0xFFFF) % 10;
     }
-    // Runs a routine whose whole effect is `changes`.
-    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<fentest::ChangedBytes>& changes) {
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 result = Run(address, args);
-        watch.ExpectChanges(changes);
-        return result;
-    }
     u32 Next(u32 options, u32 ch) {
         Wr(kRecord + kCmOptionFlags, options);
         return RunChanging(ConnMgrNextChannel_routine.address, {ch}, {});

@@ -79,13 +79,6 @@ protected:
         return Crc16(std::vector<u8>(b.begin(), b.begin() + 254)) == (b[254] | static_cast<u32>(b[255]) << 8);
     }
     u32 Check() { return Run(SvcAuxSettingsStartupCheck_routine.address, {kWork}); }
-    // Runs a routine whose whole effect is `changes`.
-    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<fentest::ChangedBytes>& changes) {
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 result = Run(address, args);
-        watch.ExpectChanges(changes);
-        return result;
-    }
 };
 
 TEST_F(SvcAuxSettingsTest, SlotRules) {
