@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -341,6 +343,9 @@ struct GuestCallChecks {
     // SP, and its caller's SP above the stack arguments.
     u32 outerSp = 0, outerCallerSp = 0;
     bool outerSeen = false;
+    // A memory watch is under way (MemoryWatch): the outermost calls it sees
+    // count as watched ones in the watch report.
+    bool watching = false;
     // The routine's name for a failure message (the game fixture reads the
     // declarations table); empty where it knows none.
     std::function<std::string(u32)> nameOf;
@@ -361,6 +366,40 @@ inline GuestCallChecks& CallChecks() {
     return checks;
 }
 
+// With FEN_WATCH_REPORT=<file>, every routine a test calls itself (an
+// outermost checked call) is counted, and how many of those calls ran under a
+// memory watch; at exit one line per routine is appended to the file:
+// address, calls, watched calls, name. It shows the routines whose tests
+// never look at their whole effect on memory.
+class WatchReport {
+public:
+    static void Count(u32 address, bool watched) {
+        static WatchReport report;
+        if (!report.path_) return;
+        Entry& e = report.entries_[address];
+        e.calls++;
+        if (watched) e.watched++;
+        if (e.name.empty() && CallChecks().nameOf) e.name = CallChecks().nameOf(address);
+    }
+    ~WatchReport() {
+        if (!path_) return;
+        if (FILE* f = std::fopen(path_, "a")) {
+            for (const auto& [address, e] : entries_)
+                std::fprintf(f, "0x%08X %u %u %s\n", address, e.calls, e.watched, e.name.c_str());
+            std::fclose(f);
+        }
+    }
+
+private:
+    struct Entry {
+        u32 calls = 0, watched = 0;
+        std::string name;
+    };
+    WatchReport() : path_(std::getenv("FEN_WATCH_REPORT")) {}
+    const char* path_;
+    std::map<u32, Entry> entries_;
+};
+
 // The value a checked call puts in r_n before the call: distinct per register
 // and call, never a valid pointer (0xC8.. is unmapped), never a small count.
 inline u32 CalleeSavedMark(u32 n, u32 serial) { return 0xC8000000u | n << 20 | (serial & 0xFFFFF); }
@@ -375,6 +414,7 @@ public:
         GuestCallChecks& checks = CallChecks();
         u32* r = recomp.regs;
         sp_ = r[13];
+        if (checks.depth == 0) WatchReport::Count(address, checks.watching);
         if (checks.depth++ == 0 && !checks.outerSeen)
             checks.outerSp = sp_, checks.outerCallerSp = callerSp, checks.outerSeen = true;
         active_ = checks.on;
