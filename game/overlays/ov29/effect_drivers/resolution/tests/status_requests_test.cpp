@@ -174,7 +174,8 @@ TEST_F(StatusRequestsTest, AnEmptyFieldDoesNothingAndAGoneEntityKeepsItsBits) {
     MemoryWatch empty = WatchMemory();
     Call(ApplyStatusRequestsA_routine, {a});
     Call(ApplyStatusRequestsB_routine, {a, b});
-    empty.ExpectUnchanged();
+    // An empty field is still written back, as 0 and at its own width.
+    empty.ExpectChanges({At16(Data(a) + 0x192, 0), At32(Data(a) + 0x18C, 0)});
     EXPECT_TRUE(sets.empty());
     EXPECT_TRUE(LoggedIds().empty());
     Put16(Data(a) + 0x192, 0x0003);
