@@ -34,7 +34,9 @@ public:
     RecordWatch(fentest::TestConsole& nds, std::initializer_list<Span> spans) : nds_(nds) {
         for (const Span& s : spans)
             for (u32 i = 0; i < s.bytes; i++) before_[s.address + i] = nds.ARM9Read8(s.address + i);
+        fentest::CallChecks().watching = true;
     }
+    ~RecordWatch() { fentest::CallChecks().watching = false; }
     RecordWatch(const RecordWatch&) = delete;
     RecordWatch& operator=(const RecordWatch&) = delete;
 
