@@ -250,6 +250,30 @@ TEST_F(FixtureTest, AKeptByteMustEndAsItBegan) {
     EXPECT_TRUE(Mentions(changed, HexWord(kRecord) + ": "));
 }
 
+// A double that runs the real routine (a pass-through): what that routine
+// stores is real code's, which the strict check wants listed, though the
+// caller's own Stores() leave it out; a fake's stores stay the fake's.
+TEST_F(FixtureTest, APassThroughStoresAsRealCode) {
+    PlantDistinct(kRecord, 8);
+    static constexpr auto storeBack = [] { fen::St32(kRecord, fen::Ld32(kRecord)); };
+    Fake(kRoutine, [](u32*) { RunReal(+storeBack); });
+    MemoryWatch through = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {});
+    EXPECT_TRUE(through.Stores().empty());
+    std::vector<std::string> unlisted, kept;
+    WithStrictCheck("1", [&] {
+        unlisted = FailuresOf([&] { through.ExpectChanges({}); });
+        kept = FailuresOf([&] { through.ExpectChanges({through.Kept(kRecord, 4)}); });
+    });
+    EXPECT_TRUE(Mentions(unlisted, HexWord(kRecord) + ": stored by a 32-bit store"));
+    EXPECT_TRUE(kept.empty());
+    Fake(kRoutine, [](u32*) { storeBack(); });
+    MemoryWatch fake = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {});
+    WithStrictCheck("1", [&] { fake.ExpectChanges({}); });
+    RemoveRow(kRoutine);
+}
+
 // The bytes left as they are within a range: the changed ones and the ones
 // stored with their old value, none outside.
 TEST_F(FixtureTest, BytesAsLeftWithinARangeIncludeTheStoredOnes) {

@@ -86,9 +86,11 @@ inline void PoisonMainRam(u8* mainRam) {
 } // namespace detail
 
 // Who the stores the bus sees now belong to: 0 the code under test; a
-// recording double's address while its action runs; kFixtureStores while a
-// call helper places stack arguments.
+// recording double's address while its action runs; that address with
+// kRealCallee while a double runs the real routine (a pass-through);
+// kFixtureStores while a call helper places stack arguments.
 constexpr u32 kFixtureStores = 0xFFFFFFFF;
+constexpr u32 kRealCallee = 0x80000000;
 inline u32& StoreAuthor() {
     static u32 author = 0;
     return author;

@@ -160,7 +160,7 @@ protected:
         MarkPassThrough(address);
         Spy(address, [real, before = std::move(before)](u32* r) {
             if (before) before(r);
-            real();
+            fentest::RunReal(real);
         });
     }
     // Recording rows that run the real driver routines the link's steps and

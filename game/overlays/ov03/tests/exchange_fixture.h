@@ -81,7 +81,7 @@ protected:
     // A recording double that runs the real routine: its calls show in the log.
     void Through(u32 address, void (*real)()) {
         MarkPassThrough(address);
-        Spy(address, [real](u32*) { real(); });
+        Spy(address, [real](u32*) { fentest::RunReal(real); });
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
 

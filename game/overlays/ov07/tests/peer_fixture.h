@@ -173,7 +173,7 @@ protected:
     // A recording double that runs the real routine: its calls show in the log.
     void Through(u32 address, void (*real)()) {
         this->MarkPassThrough(address);
-        this->Spy(address, [real](u32*) { real(); });
+        this->Spy(address, [real](u32*) { fentest::RunReal(real); });
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     // The division hooks as the runtime's arithmetic hooks work them out

@@ -196,7 +196,7 @@ protected:
         MarkPassThrough(address);
         Spy(address, [real, before = std::move(before)](u32* r) {
             if (before) before(r);
-            real();
+            fentest::RunReal(real);
         });
     }
 

@@ -87,7 +87,7 @@ protected:
         MarkPassThrough(address);
         OverlayDouble(overlay, address, [real, before = std::move(before), after = std::move(after)](u32* r) {
             if (before) before(r);
-            real();
+            fentest::RunReal(real);
             if (after) after(r);
         });
     }

@@ -191,7 +191,7 @@ protected:
         MarkPassThrough(address);
         Spy(address, [real, before = std::move(before)](u32* r) {
             if (before) before(r);
-            real();
+            fentest::RunReal(real);
         });
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }

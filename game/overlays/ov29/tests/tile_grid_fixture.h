@@ -142,7 +142,7 @@ private:
         self().MarkPassThrough(address);
         self().Ov29Double(address, [address, body](u32*) {
             fen::wrappedCall = address;
-            body();
+            fentest::RunReal(body);
             fen::wrappedCall = 0;
         });
     }

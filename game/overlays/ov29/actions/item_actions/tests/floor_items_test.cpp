@@ -63,8 +63,7 @@ protected:
     void Act(const fen::Routine& action, const std::vector<ChangedBytes>& rows) {
         MemoryWatch watch = WatchMemory();
         Call(action, {e});
-        // The real callees refresh E's points and maximum: their own tests see it.
-        watch.ExpectChangesWithin(Own(), rows + watch.AsLeftWithin({{de + kDataPoints, de + kDataBaseMax + 2}}));
+        watch.ExpectChangesWithin(Own(), rows + watch.AsLeftWithin(entity_fixture::RefreshedBy({de})));
     }
     static ChangedBytes At(u32 address, const std::vector<u8>& bytes) { return {address, bytes}; }
     std::vector<std::pair<u32, u32>> placed, taken;
@@ -129,7 +128,9 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     Ref(0, 128, 3, 4);
     Ref(1, 8);
     // The floor item into the list with the old holder, the given item gone.
-    Act(SwapWithFloorItemAction_routine, {At(Item(0), RecOf(0x01, 2, 1, 0x0160)), ZerosAt(Item(7), 6)});
+    // The floor object taken off its tile, and the new one put in its slot.
+    Act(SwapWithFloorItemAction_routine,
+        {At(Item(0), RecOf(0x01, 2, 1, 0x0160)), ZerosAt(Item(7), 6), At32(Tile(3, 4) + kTrObject, Kind3(0))});
     EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placed, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 5, 0x0150)) << "unmarked, no holder";
@@ -149,7 +150,8 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     FloorItem(0, 3, 4, RecOf(0x01, 0, 1, 0x0161));
     SetItem(de + kDataHeldItem, 0x01, 0, 9, 0x0151);
     Ref(1, 129);
-    Act(SwapWithFloorItemAction_routine, {At(de + kDataHeldItem, RecOf(0x01, 0, 1, 0x0161))});
+    Act(SwapWithFloorItemAction_routine,
+        {At(de + kDataHeldItem, RecOf(0x01, 0, 1, 0x0161)), At32(Tile(3, 4) + kTrObject, Kind3(0))});
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0161));
     EXPECT_EQ(UsedItems(), 1u) << "nothing inserted into the list";
     EXPECT_EQ(placedRecords.back(), RecOf(0x01, 0, 9, 0x0151));
@@ -209,7 +211,8 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     const u32 under = FloorItem(0, kEx, kEy, RecOf(0x11, 0, 1, 0x0160));
     SetItem(de + kDataHeldItem, 0x11, 0, 9, 0x0151);
     Ref(0, 129);
-    Act(SwapUnderfootItemAction_routine, {At(de + kDataHeldItem, RecOf(0x01, 0, 1, 0x0160))});
+    Act(SwapUnderfootItemAction_routine,
+        {At(de + kDataHeldItem, RecOf(0x01, 0, 1, 0x0160)), At32(Tile(kEx, kEy) + kTrObject, Kind3(0))});
     EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{kEx, kEy}}));
     EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 9, 0x0151)}));
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160)) << "the floor item, unmarked";
@@ -227,7 +230,7 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     FloorItem(0, kEx, kEy, RecOf(0x01, 0, 1, 0x0162));
     SetItem(Item(2), 0x01, 0, 4, 0x0152);
     Ref(0, 3);
-    Act(SwapUnderfootItemAction_routine, {ZerosAt(Item(2), 6)});
+    Act(SwapUnderfootItemAction_routine, {ZerosAt(Item(2), 6), At32(Tile(kEx, kEy) + kTrObject, Kind3(0))});
     EXPECT_EQ(Rec(Item(2)), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160));
     EXPECT_EQ(CallsTo(kStoredD).size(), 1u);

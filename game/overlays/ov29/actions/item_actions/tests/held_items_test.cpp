@@ -67,9 +67,12 @@ protected:
                                    {de, de + kDataBytes},
                                    {dp, dp + kDataBytes},
                                    {kTiles, kTiles + kGridRows * kTileRowBytes}},
-                                  rows + watch.AsLeftWithin({{dp + kDataStatusMask, dp + kDataStatusMask + 8},
-                                                             {de + kDataPoints, de + kDataBaseMax + 2},
-                                                             {dp + kDataPoints, dp + kDataBaseMax + 2}}));
+                                  rows + watch.AsLeftWithin(Theirs()));
+    }
+    std::vector<std::pair<u32, u32>> Theirs() {
+        std::vector<std::pair<u32, u32>> out = entity_fixture::RefreshedBy({de, dp});
+        out.push_back({dp + kDataStatusMask, dp + kDataStatusMask + 8});
+        return out;
     }
     // The partner's held item and, after the upkeep, its handled id.
     ChangedBytes Held(const std::vector<u8>& rec) { return At(dp + kDataHeldItem, rec); }

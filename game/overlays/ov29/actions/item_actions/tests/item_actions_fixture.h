@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/step_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 

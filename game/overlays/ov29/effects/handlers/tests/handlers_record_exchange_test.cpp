@@ -194,8 +194,8 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler209_routine), c.result);
         // Of the two data blocks only the held records, the areas handled (the
-        // upkeep's) and the user's mark change; the points fields apart, which
-        // the party's sync rewrites (its own tests see them).
+        // upkeep's) and the user's mark change; what the party's points
+        // refresh stores is its own (its tests see it).
         std::vector<fentest::ChangedBytes> rows;
         if (c.result != 0)
             rows = {fentest::At8(u + kDataHeldItem + kGameRecFlags, 1),
@@ -209,11 +209,8 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
                     fentest::At16(u + kDataAreaHandled, 0x72),
                     fentest::At16(t + kDataAreaHandled, 0x71),
                     fentest::At8(u + kDataUseMark, 1)};
-        watch.ExpectChangesWithin({{u, u + kDataPoints},
-                                   {u + kDataBaseMax + 2, u + kDataBytes},
-                                   {t, t + kDataPoints},
-                                   {t + kDataBaseMax + 2, t + kDataBytes}},
-                                  rows);
+        watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}},
+                                  rows + watch.AsLeftWithin(entity_fixture::RefreshedBy({u, t})));
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}})) << "named first";
         if (c.result == 0) {

@@ -100,9 +100,9 @@ TEST_F(SettersValuesTest, TheRealSettersAndStageRoutinesDidTheirWork) {
         u32 count; // the rolled count's byte after the status (2), or 0
     } cases[] = {
         {"13: +0xD0 value 2", EffectHandler13_routine, kDataStatusD0, 0, 2, false, kDataStatusD0 + 1},
-        {"172: +0xD0 value 5", EffectHandler172_routine, kDataStatusD0, 0, 5, false, 0},
+        {"172: +0xD0 value 5", EffectHandler172_routine, kDataStatusD0, 0, 5, false, kDataStatusD0 + 1},
         {"184: +0xD5 value 12", EffectHandler184_routine, kDataStatusD5, 0, 12, false, kDataStatusD5 + 1},
-        {"225: +0xD5 value 6", EffectHandler225_routine, kDataStatusD5, 0, 6, false, 0},
+        {"225: +0xD5 value 6", EffectHandler225_routine, kDataStatusD5, 0, 6, false, kDataStatusD5 + 1},
         {"169: stage +0x2E up 1", EffectHandler169_routine, 0x2E, 10, 11, true, 0},
         {"181: stage +0x26 up 2", EffectHandler181_routine, 0x26, 10, 12, true, 0},
         {"186: stage +0x28 up 2", EffectHandler186_routine, 0x28, 19, 20, true, 0},

@@ -105,6 +105,10 @@ protected:
         Put16(d + kDataBonusMax, max);
         Put16(d + kDataBaseMax, bonus);
         for (u32 i = 0; i < 4; i++) Put8(d + kDataStatsA + i, bytes[i]);
+        // A +0xD2 value the clear ends (not 1 or 12), so that its stores show.
+        Put8(d + kDataStatusD2, 3);
+        Put8(d + kDataNoD2Clear, 0x5A);
+        Put8(d + kDataLiftMode, 0x5B);
     }
     std::array<u32, 4> Bytes4() {
         return {Peek8(d + kDataStatsA), Peek8(d + kDataStatsA + 1), Peek8(d + kDataStatsB),
@@ -140,7 +144,10 @@ protected:
                 At8(kBufA, b[0]),
                 At8(kBufA + 1, b[1]),
                 At8(kBufB, b[2]),
-                At8(kBufB + 1, b[3])};
+                At8(kBufB + 1, b[3]),
+                At8(dd + kDataStatusD2, 0),
+                At8(dd + kDataNoD2Clear, 0),
+                At8(dd + kDataLiftMode, 0)};
     }
     std::vector<u32> ArgsCC0() {
         std::vector<u32> out;
