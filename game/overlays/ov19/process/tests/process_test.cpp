@@ -156,7 +156,7 @@ protected:
     }
     void OverlayThrough(u8 overlay, u32 address, void (*real)()) {
         MarkPassThrough(address);
-        OverlayDouble(overlay, address, [real](u32*) { real(); });
+        OverlayDouble(overlay, address, [real](u32*) { fentest::RunReal(real); });
     }
     // One update in state `state` with the host `busy` (and the scene flag).
     u32 Update(u32 state, bool busy, bool sceneFlag = false) {

@@ -57,7 +57,7 @@ protected:
     // A recording double that runs the real routine: the call shows in call orders.
     void Through(u32 address, void (*real)()) {
         MarkPassThrough(address);
-        Spy(address, [real](u32*) { real(); });
+        Spy(address, [real](u32*) { fentest::RunReal(real); });
     }
     u32 initialItem = 0;
 };

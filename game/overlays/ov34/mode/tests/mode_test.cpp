@@ -181,7 +181,7 @@ protected:
                                                    {A(WindowRunHandler), &WindowRunHandler}};
         for (auto [address, native] : real) {
             MarkPassThrough(address);
-            Fake(address, [native](u32*) { native(); });
+            Fake(address, [native](u32*) { fentest::RunReal(native); });
         }
     }
 

@@ -69,7 +69,7 @@ protected:
     void Through(u32 address) {
         const RecompNative real = Linked(address);
         MarkPassThrough(address);
-        Spy(address, [real](u32*) { real(); });
+        Spy(address, [real](u32*) { fentest::RunReal(real); });
     }
     RecompNative Linked(u32 address) {
         for (const RegistryEntry& e : linked_)

@@ -36,7 +36,7 @@ protected:
     void Through(u32 address, void (*real)()) {
         ASSERT_NE(real, nullptr) << "not translated";
         this->MarkPassThrough(address);
-        this->Ov2Double(address, [real](u32*) { real(); });
+        this->Ov2Double(address, [real](u32*) { fentest::RunReal(real); });
     }
 };
 
@@ -131,12 +131,14 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
     EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, 1, 0}).r0, 0u);
     EXPECT_EQ(steps, (std::vector<u32>{kStepA, kStepC}));
     // The step C named last stays current; the touch reader's look through its
-    // sample ring ends at 6 mod 5 in every frame.
+    // sample ring ends at 6 mod 5 in every frame. The input readers' own
+    // bytes are theirs (the input poll's test sees them).
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(kStepControl + kStepArea, 0x02200000),
                                                   At8(kStepControl + kStepMode, 1),
                                                   At32(kStepControl + kStepFlags, 0), At8(kStepControl + kStepEnd, 1),
                                                   At32(kStepControl + kStepCurrent, kStepD)} +
-                        Division(6, 5));
+                        Division(6, 5) +
+                        watch.AsLeftWithin({{kBlock, kBlock + 8}, {kRecord, kRecord + 64}, {kCounters, kCounters + 16}}));
     // The power value is read into the stack word the reader names.
     const u32 pm = CallsTo(SysPmValueGet_routine.address).at(0).r0;
     EXPECT_EQ(pm, CallsTo(SysPmValueGet_routine.address)[0].sp);
@@ -280,6 +282,9 @@ TEST_F(Ov2PmValueTest, InputPollReadsButtonsThenTouch) {
     Put16(kRecord, 30), Put16(kRecord + 2, 40), Put16(kRecord + 4, 1), Put16(kRecord + 6, 0); // sample 0 touched
     // Held the frame before: B (bit 1); the last touch point (11, 12).
     Put16(kRecord + kInputHeld, 0x0002), Put16(kRecord + kInputTouchX, 11), Put16(kRecord + kInputTouchY, 12);
+    // The counters of keys not held, which the key reader clears, not 0 already.
+    PlantDistinct(kCounters, 14, 3);
+    Put8(kCounters + 0, 0), Put8(kCounters + 6, 0);
     MemoryWatch watch = WatchMemory();
     Call(Ov2InputPoll_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov2KeyInput_routine.address, Ov2TouchInput_routine.address}));
@@ -288,7 +293,8 @@ TEST_F(Ov2PmValueTest, InputPollReadsButtonsThenTouch) {
     // (which counts as a repeat), the touch counter at 1.
     watch.ExpectChanges({At16(kRecord + kInputHeld, 0x0041), At16(kRecord + kInputPressed, 0x0041),
                          At16(kRecord + kInputRepeat, 0x0041), At16(kRecord + kInputReleased, 0x0002),
-                         At8(kCounters + 0, 1), At8(kCounters + 6, 1), At16(kRecord + 44, 11), At16(kRecord + 46, 12),
+                         At8(kCounters + 0, 1), ZerosAt(kCounters + 1, 5), At8(kCounters + 6, 1),
+                         ZerosAt(kCounters + 7, 7), At16(kRecord + 44, 11), At16(kRecord + 46, 12),
                          At16(kRecord + kInputTouchX, 30), At16(kRecord + kInputTouchY, 40),
                          At8(kRecord + kInputTouchFlags, 7), At8(kBlock + 1, 1)});
 }

@@ -247,7 +247,7 @@ protected:
     void Fly(void (*real)()) {
         if (beforeFlight) beforeFlight();
         flying = true;
-        real();
+        fentest::RunReal(real);
         flying = false;
     }
     // The tiles of the rectangle open.

@@ -36,7 +36,7 @@ protected:
     // A recording double that runs the real routine.
     void Through(u32 address, void (*real)()) {
         MarkPassThrough(address);
-        Spy(address, [real](u32*) { real(); });
+        Spy(address, [real](u32*) { fentest::RunReal(real); });
     }
     // The entry the routine should build: the real copy into a buffer that
     // holds what the frame held, then bytes +6 and +7.
