@@ -133,12 +133,12 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
     // The step C named last stays current; the touch reader's look through its
     // sample ring ends at 6 mod 5 in every frame. The input readers' own
     // bytes are theirs (the input poll's test sees them).
-    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kStepControl + kStepArea, 0x02200000),
-                                                  At8(kStepControl + kStepMode, 1),
-                                                  At32(kStepControl + kStepFlags, 0), At8(kStepControl + kStepEnd, 1),
-                                                  At32(kStepControl + kStepCurrent, kStepD)} +
-                        Division(6, 5) +
-                        watch.AsLeftWithin({{kBlock, kBlock + 8}, {kRecord, kRecord + 64}, {kCounters, kCounters + 16}}));
+    watch.ExpectChanges(
+        std::vector<ChangedBytes>{At32(kStepControl + kStepArea, 0x02200000), At8(kStepControl + kStepMode, 1),
+                                  At32(kStepControl + kStepFlags, 0), At8(kStepControl + kStepEnd, 1),
+                                  At32(kStepControl + kStepCurrent, kStepD)} +
+        Division(6, 5) +
+        watch.AsLeftWithin({{kBlock, kBlock + 8}, {kRecord, kRecord + 64}, {kCounters, kCounters + 16}}));
     // The power value is read into the stack word the reader names.
     const u32 pm = CallsTo(SysPmValueGet_routine.address).at(0).r0;
     EXPECT_EQ(pm, CallsTo(SysPmValueGet_routine.address)[0].sp);
