@@ -90,7 +90,26 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
                     RestartDriver(accepted ? command.takes : command.refuses);
                 }
                 SetLink(state, 0x77);
+                Plant32(kState + kLsMeasure, 0xA5A5A500); // a store too narrow shows
+                const u32 stamp = (Peek32(kSerialCell) + 1) & 0xFFFF;
+                fentest::MemoryWatch watch = WatchMemory();
                 const u32 r0 = Call(row.request, {0x02361100, 5}).r0;
+                // Of the link's records: the host and child requests' data
+                // (their own test below), the target, the state the step leaves,
+                // and the channel measure a step up asks for.
+                std::vector<fentest::ChangedBytes> rows;
+                if (&row.request == &Ov1LinkRequestHost_routine)
+                    rows = {fentest::At32(kRequest + kReqHostRecord, 0),
+                            fentest::At32(kRequest + kReqAnnounce, 0x02361100),
+                            fentest::At16(kRequest + kReqAnnounceLength, 5), fentest::At16(kState + kLsStamp, stamp)};
+                if (&row.request == &Ov1LinkRequestChild_routine)
+                    rows = {fentest::At32(kRequest + kReqJoinFilter, 0x02361100),
+                            fentest::At32(kRequest + kReqHostRecord, 0)};
+                if (cell.target) rows.push_back(fentest::At32(kState + kLsTarget, row.target));
+                if (cell.command != 0)
+                    rows.push_back(fentest::At32(kState + kLsState, accepted ? kLinkBusy : kLinkError));
+                if (cell.command == up) rows.push_back(fentest::At32(kState + kLsMeasure, 1));
+                watch.ExpectChangesWithin({{kState, kState + 0x200}}, rows);
                 const u32 sent = SentCommand();
                 if (cell.command != 0) {
                     EXPECT_EQ(sent, accepted ? cell.command : ~0u);
@@ -191,13 +210,21 @@ TEST_F(Ov1LinkRequestsTest, StepsReportTheirDriversAnswerAndOnlyTheMarkingOnesFa
                 if (!taken) UnstartDriver();
             }
             SetLink(kLinkBusy, 4);
-            Plant32(kState + kLsMeasure, 0);
+            Plant32(kState + kLsMeasure, 0xA5A5A500); // a store too narrow shows
             if (&s.step == &Ov1StepUp_routine)
                 DriverThrough(DrvCmdSend5_routine.address, &DrvCmdSend5, [this](u32*) {
                     EXPECT_EQ(Peek32(kState + kLsMeasure), 1u) << "set before the command";
                 });
+            fentest::MemoryWatch watch = WatchMemory();
             const u32 r0 = Call(s.step, {0}).r0;
             EXPECT_EQ(r0, taken ? 1u : 0u);
+            // Of the link's records only the state (busy while the step's
+            // command is out, the error mark for a marking step refused) and
+            // the step up's channel measure, asked for either way.
+            std::vector<fentest::ChangedBytes> rows{
+                fentest::At32(kState + kLsState, !taken && s.marks ? kLinkError : kLinkBusy)};
+            if (&s.step == &Ov1StepUp_routine) rows.push_back(fentest::At32(kState + kLsMeasure, 1));
+            watch.ExpectChangesWithin({{kState, kState + 0x200}}, rows);
             EXPECT_EQ(State(), !taken && s.marks ? kLinkError : kLinkBusy);
             if (indication) {
                 EXPECT_EQ(Peek32(interfaceIndication), taken ? Ov1OnIndication_routine.address : 0u);
