@@ -162,7 +162,7 @@ protected:
             {IsoForwardD_routine.address, &IsoForwardD},
             {IsoCancelPeers_routine.address, &IsoCancelPeers},
         };
-        for (auto [address, real] : entries) DriverThrough(address, real);
+        for (auto [address, real] : entries) Through(address, real);
     }
     // The module opened afresh in `role` (0 parent, else child) with the
     // exchange's completion routine, as the exchange's open leaves it; the

@@ -154,15 +154,6 @@ protected:
     // Lets DrvInit start the interface again (the link's own set-up starts it).
     void UnstartDriver() { Put16(kDrvInterface + ov00::kDiStarted, 0); }
     bool DriverStarted() { return Peek16(kDrvInterface + ov00::kDiStarted) != 0; }
-    // A recording row at a driver routine that runs the real one; `before`
-    // sees the arguments.
-    void DriverThrough(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
-        MarkPassThrough(address);
-        Spy(address, [real, before = std::move(before)](u32* r) {
-            if (before) before(r);
-            fentest::RunReal(real);
-        });
-    }
     // Recording rows that run the real driver routines the link's steps and
     // completions call, so that DriverCalls lists them in order.
     void WatchDriver() {
@@ -182,7 +173,7 @@ protected:
             {DrvCmdSend14Basic_routine.address, &DrvCmdSend14Basic},
             {DrvStatusWord_routine.address, &DrvStatusWord},
         };
-        for (auto [address, real] : routines) DriverThrough(address, real);
+        for (auto [address, real] : routines) Through(address, real);
     }
     // The channels the driver allows (its status word).
     void Allow(u32 mask) {

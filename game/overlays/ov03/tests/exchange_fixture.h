@@ -78,11 +78,6 @@ protected:
             if (b.address == address) return b.size == size && b.tag == kWorkHeapKind;
         return false;
     }
-    // A recording double that runs the real routine: its calls show in the log.
-    void Through(u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { fentest::RunReal(real); });
-    }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
 
     std::array<u32, kSavedIndexSlots> savedIndex{};

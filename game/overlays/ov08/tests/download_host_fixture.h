@@ -189,16 +189,6 @@ protected:
     u32 PeerDecision(u32 n) { return Peek16(kWlWork + ov00::kWwPeerRequests + 2 * (n - 1)); }
     u32 PeerRecord(u32 n) { return kWlWork + ov00::kWwPeerRecords + ov00::kWlPeerRecordBytes * (n - 1); }
 
-    // A recording row that runs the real routine: the call shows in the log
-    // and `before` sees its arguments.
-    void Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
-        ASSERT_NE(real, nullptr) << "not translated";
-        MarkPassThrough(address);
-        Spy(address, [real, before = std::move(before)](u32* r) {
-            if (before) before(r);
-            fentest::RunReal(real);
-        });
-    }
 
     // What program registration needs: texts by id through the real
     // formatter, the 8-bit to 16-bit conversion over a planted glyph table

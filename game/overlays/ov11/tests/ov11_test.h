@@ -95,12 +95,7 @@ protected:
 
     // A recording double in place of a written overlay-11 routine (a test row
     // of overlay 11, so that it answers before the linked one).
-    void Ov11Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr);
-        AddRows({RegistryEntry{address, 0, 11, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov11Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(11, address, std::move(action)); }
 
     // Puts the console's poison back over [address, address + n): a record
     // an earlier call or planting filled, read as nothing planted again.

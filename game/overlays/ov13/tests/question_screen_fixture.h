@@ -71,14 +71,6 @@ protected:
         return Block();
     }
 
-    // A recording double at an address of overlay `overlay` (a test row of
-    // the overlay, so that it answers before a linked routine there).
-    void OverlayDouble(u8 overlay, u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, overlay, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
     // A recording row that runs the real routine: the call shows in the log,
     // `before` sees the arguments while they stand, `after` the results.
     void OverlayThrough(u8 overlay, u32 address, void (*real)(), std::function<void(u32*)> before = {},

@@ -70,12 +70,7 @@ protected:
 
     // A recording double at an address of overlay 15 (a test row of the
     // overlay, answering while it is loaded).
-    void Ov15Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, 15, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov15Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(15, address, std::move(action)); }
 
     void SetBoxBusy(bool busy) { Put8(Object(kTextBoxId) + windows::kBoxBusy, busy ? 1 : 0); }
     void SetCounters(u32 slot, u32 stored) {

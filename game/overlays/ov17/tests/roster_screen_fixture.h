@@ -73,12 +73,7 @@ protected:
 
     // A recording double at an address of overlay 17 (a test row of the
     // overlay, answering while it is loaded).
-    void Ov17Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, 17, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov17Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(17, address, std::move(action)); }
 
     void SetMenuState(u32 id, u32 state) { Plant32(Object(id) + 412, state); }
     void SetMember(u32 member) { Put16(kState + kStMember, member); }

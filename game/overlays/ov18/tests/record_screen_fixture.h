@@ -30,12 +30,7 @@ protected:
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     // A recording double at an address of overlay 18 (a test row of the
     // overlay, answering while it is loaded).
-    void Ov18Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, 18, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov18Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(18, address, std::move(action)); }
     // The step finish (next step in r0) stands in for the overlay's own,
     // which runs interpreted: the steps it was asked for, in order.
     void RecordStepFinishes() { Ov18Double(Ov18StepFinish_routine.address); }

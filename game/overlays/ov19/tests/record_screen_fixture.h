@@ -170,29 +170,12 @@ protected:
     // A hidden window `id` whose kind object (of `bytes`) is returned.
     u32 Window(u32 id, u32 bytes) { return HiddenWindow(id, bytes); }
 
-    // A recording double at an address of overlay `overlay`.
-    void OverlayDouble(u8 overlay, u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, overlay, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
     template <class Body>
     void Ov19Fake(u32 address, Body body) {
         if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)
             OverlayDouble(19, address, fentest::DoubleAction(std::move(body)));
         else
             OverlayDouble(19, address, fentest::ResultOf(std::move(body)));
-    }
-    // A recording row that runs the real routine: `before` sees the
-    // arguments while they stand.
-    void MainThrough(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
-        ASSERT_NE(real, nullptr) << "not translated";
-        MarkPassThrough(address);
-        Spy(address, [real, before = std::move(before)](u32* r) {
-            if (before) before(r);
-            fentest::RunReal(real);
-        });
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     static u32 Count(u32 address) { return fentest::callLog.Count(address); }

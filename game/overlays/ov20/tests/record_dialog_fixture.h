@@ -346,15 +346,6 @@ protected:
         return list;
     }
 
-    // ---- Doubles ---------------------------------------------------------------
-    // A recording double at an address of overlay `overlay` (a test row of the
-    // overlay, so that it answers before a linked routine there).
-    void OverlayDouble(u8 overlay, u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, overlay, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
     template <class Body>
     void Ov20Fake(u32 address, Body body) {
         if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)

@@ -242,13 +242,6 @@ protected:
             Ov11Returns(a, 0);
     }
 
-    // ---- Doubles ---------------------------------------------------------------
-    void OverlayDouble(u8 overlay, u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, overlay, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
     void Ov11Returns(u32 address, u32 value) { OverlayDouble(11, address, fentest::ReturnsValue(value)); }
     template <class Body>
     void Ov11Fake(u32 address, Body body) {

@@ -56,12 +56,7 @@ protected:
 
     // A recording double at an address of overlay 34 (a test row of the
     // overlay, so that it answers before a linked routine there).
-    void Ov34Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, 34, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov34Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(34, address, std::move(action)); }
     template <class Body>
     void Ov34Fake(u32 address, Body body) {
         if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)

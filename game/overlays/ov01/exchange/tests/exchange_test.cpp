@@ -17,7 +17,7 @@ protected:
         for (auto [address, real] : {std::pair{DrvInit_routine.address, &DrvInit},
                                      {DrvFinish_routine.address, &DrvFinish},
                                      {DrvCopySharedData_routine.address, &DrvCopySharedData}})
-            DriverThrough(address, real);
+            Through(address, real);
     }
     // The link's own set-up starts the driver again on its work area.
     u32 CreateFresh(u32 mode) {

@@ -435,7 +435,7 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
     // routine and waits; the host registers its own and sends its first
     // block (two with double buffering) to the present stations.
     constexpr u32 kRing = 0x02364000, kPresent = 0x000E;
-    DriverThrough(kSharing, &DrvCmdSequenceA);
+    Through(kSharing, &DrvCmdSequenceA);
     ov00test::PlantSharedDataRing(*nds, 0x00AB);
     Plant32(kState + kLsShare1, kRing);
     u32 station = 0;

@@ -212,9 +212,8 @@ TEST_F(Ov1LinkRequestsTest, StepsReportTheirDriversAnswerAndOnlyTheMarkingOnesFa
             SetLink(kLinkBusy, 4);
             Plant32(kState + kLsMeasure, 0xA5A5A500); // a store too narrow shows
             if (&s.step == &Ov1StepUp_routine)
-                DriverThrough(DrvCmdSend5_routine.address, &DrvCmdSend5, [this](u32*) {
-                    EXPECT_EQ(Peek32(kState + kLsMeasure), 1u) << "set before the command";
-                });
+                Through(DrvCmdSend5_routine.address, &DrvCmdSend5,
+                        [this](u32*) { EXPECT_EQ(Peek32(kState + kLsMeasure), 1u) << "set before the command"; });
             fentest::MemoryWatch watch = WatchMemory();
             const u32 r0 = Call(s.step, {0}).r0;
             EXPECT_EQ(r0, taken ? 1u : 0u);

@@ -198,7 +198,7 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
         Put16(kShare1At + kRingMask, c.ringStations);
         Put16(kShare1At + kRingPort, kSharingPort);
         Plant32(kDrvStaging + ov00::kDsPortCallbacks + 4 * kSharingPort, kRecvHandler);
-        DriverThrough(DrvCmdSend1_routine.address, &DrvCmdSend1, [&](u32* r) {
+        Through(DrvCmdSend1_routine.address, &DrvCmdSend1, [&](u32* r) {
             EXPECT_EQ(r[0], Ov1OnResetDone_routine.address);
             EXPECT_EQ(State(), c.state == kLinkError ? kLinkError : kLinkBusy) << "busy before the command";
         });

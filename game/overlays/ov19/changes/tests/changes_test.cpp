@@ -178,7 +178,7 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
     PlantBytes(kListA, {3, 5, 0});
     PlantBytes(kListB, {5, 9, 12, 0});
     std::vector<std::array<u32, 4>> lines; // entry number, member reference, size, flags
-    MainThrough(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
+    Through(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
         const u32 params = fen::StackArg(0);
         lines.push_back({fen::Ld32(params + 16), fen::Ld32(params), r[1], r[3]});
     });
@@ -223,7 +223,7 @@ TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {
         std::string term;
     };
     std::vector<Seen> seen;
-    MainThrough(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
+    Through(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
         const u32 params = fen::StackArg(0);
         seen.push_back(
             {r[0], r[1], r[2], r[3], fen::Ld32(params), fen::Ld32(params + 36), String(fen::Ld32(params + 56))});
@@ -260,7 +260,7 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
     PlantString(0x02212900, "/");
     PlantString(0x02212910, "-");
     std::vector<std::array<u32, 3>> formats; // reference, number, flags of the last pass
-    MainThrough(TextTagFormat_routine.address, &TextTagFormat, [&](u32* r) {
+    Through(TextTagFormat_routine.address, &TextTagFormat, [&](u32* r) {
         const u32 params = fen::StackArg(0);
         formats.push_back({fen::Ld32(params), fen::Ld32(params + 36), r[3]});
     });
@@ -291,7 +291,7 @@ TEST_F(Ov19ChangesTest, TextWithValueCountsFromTheMembersByte1) {
     Put8(m + kMemberLevelByte, 40);
     Plant32(block + kStResultKind, 6);
     std::vector<std::array<u32, 5>> seen;
-    MainThrough(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
+    Through(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
         const u32 params = fen::StackArg(0);
         seen.push_back({r[0], r[2], fen::Ld32(params), fen::Ld32(params + 36), fen::Ld32(params + 40)});
     });

@@ -55,7 +55,7 @@ protected:
         PlantString(0x02212900, "/");
         PlantString(0x02212910, "-");
         Fill(kRecord, kChangeRecordBytes, 0);
-        MainThrough(TextFormatById_routine.address, &TextFormatById, [this](u32* r) {
+        Through(TextFormatById_routine.address, &TextFormatById, [this](u32* r) {
             const u32 params = fen::StackArg(0);
             const u32 name = fen::Ld32(params + 56);
             lines.push_back({r[2], fen::Ld32(params + 36), name != 0 ? String(name) : ""});
@@ -63,7 +63,7 @@ protected:
             EXPECT_EQ(r[1], 256u);
             EXPECT_EQ(r[3], 0u);
         });
-        MainThrough(TextTagFormat_routine.address, &TextTagFormat, [this](u32* r) {
+        Through(TextTagFormat_routine.address, &TextTagFormat, [this](u32* r) {
             // Only the lines after the header: the formatting by id passes through here too.
             if (r[0] - (block + kStTextB + 1) >= kTextSize - 1) return;
             appended++;

@@ -154,10 +154,6 @@ protected:
         Returns(TextPromptUpdate_routine.address, 0);
         ForgetCalls();
     }
-    void OverlayThrough(u8 overlay, u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        OverlayDouble(overlay, address, [real](u32*) { fentest::RunReal(real); });
-    }
     // One update in state `state` with the host `busy` (and the scene flag).
     u32 Update(u32 state, bool busy, bool sceneFlag = false) {
         Plant32(b + kStState, state);

@@ -102,7 +102,7 @@ TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {
     Plant32(0x0238C8F8, 0x4A0);
     Plant32(0x0238C8FC, 0x4A1);
     std::vector<std::pair<u32, u32>> formatted; // text id, number
-    MainThrough(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
+    Through(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
         const u32 params = fen::StackArg(0);
         EXPECT_EQ(String(RecompRead32(params + text::kParamStrings)), "Rook") << "the name is the text's string";
         formatted.push_back({r[2], RecompRead32(params + text::kParamValues)});

@@ -87,8 +87,8 @@ TEST_F(Ov19KindDrawsTest, AllKindsDrawsAnOfferedSingleSizeKindInEitherForm) {
     Offer(536, 1); // past the range
     Put8(Kind(40) + roster::kKindSize, 1);
     std::vector<u32> allocs;
-    MainThrough(MemAlloc_routine.address, &MemAlloc, [&](u32* r) { allocs.push_back(r[0] << 8 | r[1]); });
-    MainThrough(MemFree_routine.address, &MemFree);
+    Through(MemAlloc_routine.address, &MemAlloc, [&](u32* r) { allocs.push_back(r[0] << 8 | r[1]); });
+    Through(MemFree_routine.address, &MemFree);
     const std::set<u32> seen = DrawMany(Ov19DrawKindAll_routine, {5, 17, 535});
     EXPECT_EQ(seen, (std::set<u32>{5, 17, 535, 605, 617, 1135})) << "every candidate, in both forms";
     std::vector<u32> every;
@@ -111,7 +111,7 @@ TEST_F(Ov19KindDrawsTest, NothingToDrawGivesZeroAndFreesTheBuffer) {
         MemAlloc();
         blocks.push_back(r[0]);
     });
-    MainThrough(MemFree_routine.address, &MemFree);
+    Through(MemFree_routine.address, &MemFree);
     for (const fen::Routine* draw : {&Ov19DrawKindAll_routine, &Ov19DrawKindListB_routine}) {
         EXPECT_EQ(Call(*draw, {}).r0, 0u);
     }
@@ -138,8 +138,8 @@ TEST_F(Ov19KindDrawsTest, ListDrawsTakeTheListsInOrderAndListBOnlySingleSize) {
     }
     std::vector<u32> order(108, 0);
     order[0] = 44, order[3] = 0xFFFFFFFF, order[50] = 12, order[90] = 7, order[107] = 90;
-    MainThrough(MemAlloc_routine.address, &MemAlloc, [](u32* r) { EXPECT_EQ(r[0], 216u); });
-    MainThrough(MemFree_routine.address, &MemFree);
+    Through(MemAlloc_routine.address, &MemAlloc, [](u32* r) { EXPECT_EQ(r[0], 216u); });
+    Through(MemFree_routine.address, &MemFree);
 
     EXPECT_EQ(DrawMany(Ov19DrawKindListA_routine, {44, 12, 90}), (std::set<u32>{44, 12, 90, 644, 612, 690}));
     EXPECT_EQ(asked, order) << "list A's entries in order, sign-extended";

@@ -41,9 +41,9 @@ TEST_F(Ov19WindowsTest, ClearResultClearsOnlyTheTextsFirstBytes) {
 TEST_F(Ov19WindowsTest, PostMemberStatusRequestsTheStateOfTheMembersRole) {
     const u32 picture = Window(kTopWindow, windows::kPicObjectSize);
     Put8(block + kStTopWindow, kTopWindow);
-    MainThrough(WinKindGSet_routine.address, &WinKindGSet);
-    MainThrough(RosterSpecialActive_routine.address, &RosterSpecialActive);
-    MainThrough(RosterIdScanA_routine.address, &RosterIdScanA);
+    Through(WinKindGSet_routine.address, &WinKindGSet);
+    Through(RosterSpecialActive_routine.address, &RosterSpecialActive);
+    Through(RosterIdScanA_routine.address, &RosterIdScanA);
     for (u32 id : {0u, 1u, 2u, 3u, 7u}) Put8(Member(id), roster::kInUse);
     // Roles: members 0 and 1 in the ordinary modes (0 is role A), 2 to 4 in mode 3 (2 is role A).
     struct Case {
@@ -139,8 +139,8 @@ TEST_F(Ov19WindowsTest, PollChoiceMapsTheRunningAndCancelledResults) {
 
 TEST_F(Ov19WindowsTest, TopWindowRedrawAndResetThroughThePictureWindow) {
     const u32 picture = Window(kTopWindow, windows::kPicObjectSize);
-    MainThrough(WinKindGUpdate_routine.address, &WinKindGUpdate);
-    MainThrough(WinKindGSet_routine.address, &WinKindGSet);
+    Through(WinKindGUpdate_routine.address, &WinKindGUpdate);
+    Through(WinKindGSet_routine.address, &WinKindGSet);
     // No top window: neither reaches it.
     Put8(block + kStTopWindow, kNoWindow);
     {
@@ -199,9 +199,9 @@ TEST_F(Ov19WindowsTest, MenuCWindowClosedAfterTheSlotsAreStoredBack) {
         Put16(e + slots::kEntryId, 0x300 + i);
         Put8(e + slots::kEntryCount, 10 + i);
     }
-    MainThrough(Rec68SlotsLoad_routine.address, &Rec68SlotsLoad);
-    MainThrough(MenuC3F8Close_routine.address, &MenuC3F8Close);
-    MainThrough(WinKindIClose_routine.address, &WinKindIClose);
+    Through(Rec68SlotsLoad_routine.address, &Rec68SlotsLoad);
+    Through(MenuC3F8Close_routine.address, &MenuC3F8Close);
+    Through(WinKindIClose_routine.address, &WinKindIClose);
     const size_t blocks = LiveBlocks().size();
     Call(Ov19CloseMenuCWindow_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Rec68SlotsLoad_routine.address, MenuC3F8Close_routine.address,

@@ -54,11 +54,6 @@ protected:
         });
         Spy(TextBoxPrintId_routine.address);
     }
-    // A recording double that runs the real routine: the call shows in call orders.
-    void Through(u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { fentest::RunReal(real); });
-    }
     u32 initialItem = 0;
 };
 

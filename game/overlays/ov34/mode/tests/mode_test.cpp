@@ -179,10 +179,7 @@ protected:
         const std::pair<u32, void (*)()> real[] = {{A(WindowPanelsReset), &WindowPanelsReset},
                                                    {A(WindowPanelsDraw), &WindowPanelsDraw},
                                                    {A(WindowRunHandler), &WindowRunHandler}};
-        for (auto [address, native] : real) {
-            MarkPassThrough(address);
-            Fake(address, [native](u32*) { fentest::RunReal(native); });
-        }
+        for (auto [address, native] : real) Through(address, native);
     }
 
     // Both channels as frames left to run, counted down by the frame

@@ -152,11 +152,6 @@ protected:
         Spy(DocSetStatusText_routine.address);
         Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
     }
-    // A recording row that runs the translated routine itself.
-    void Through(u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { fentest::RunReal(real); });
-    }
     std::pair<u32, u32> ErrorPair() {
         return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};
     }

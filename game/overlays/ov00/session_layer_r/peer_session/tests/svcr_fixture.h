@@ -371,14 +371,6 @@ protected:
         Through(ULibHashForEachA_routine.address, &ULibHashForEachA);
         Through(UpMsgEntryFind_routine.address, &UpMsgEntryFind);
     }
-    // A recording row that runs the translated routine itself; `before` sees the arguments.
-    void Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
-        MarkPassThrough(address);
-        Spy(address, [real, before = std::move(before)](u32* r) {
-            if (before) before(r);
-            real();
-        });
-    }
     // The error record's (code, detail).
     std::pair<u32, u32> RecordedError() {
         return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};

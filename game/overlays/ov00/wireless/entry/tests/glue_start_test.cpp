@@ -66,11 +66,7 @@ protected:
         for (u32 callee : {kEmpty, kCheck, kIsEmpty, kRenew, kHooksSet}) Through(callee);
     }
     // A recording double that runs the linked routine.
-    void Through(u32 address) {
-        const RecompNative real = Linked(address);
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { fentest::RunReal(real); });
-    }
+    void Through(u32 address) { fentest::RegistryTest::Through(address, Linked(address)); }
     RecompNative Linked(u32 address) {
         for (const RegistryEntry& e : linked_)
             if (e.address == address) return e.native;

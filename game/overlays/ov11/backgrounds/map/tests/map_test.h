@@ -31,12 +31,7 @@ protected:
     }
 
     // A recording double in place of an overlay-11 routine.
-    void Ov11Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr);
-        AddRows({RegistryEntry{address, 0, 11, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov11Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(11, address, std::move(action)); }
 
     // Puts the console's poison back over [address, address + n).
     void Poison(u32 address, u32 n) {

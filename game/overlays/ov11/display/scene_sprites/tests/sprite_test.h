@@ -45,12 +45,7 @@ protected:
     }
 
     // A recording double in place of an overlay-10 routine.
-    void Ov10Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr);
-        AddRows({RegistryEntry{address, 0, 10, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov10Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(10, address, std::move(action)); }
 
     // The manager as SpriteMgrCreate leaves it; the calls it made are forgotten.
     void CreateManager() {

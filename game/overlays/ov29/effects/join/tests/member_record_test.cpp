@@ -33,11 +33,6 @@ protected:
         for (u32 i = 0; i < kTeamRecSize; i++) Put8(kRecord + i, 0x10 + 3 * i);
         Put16(kRecord + 12, kKind);
     }
-    // A recording double that runs the real routine.
-    void Through(u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { fentest::RunReal(real); });
-    }
     // The entry the routine should build: the real copy into a buffer that
     // holds what the frame held, then bytes +6 and +7.
     std::vector<u8> Expected() {
