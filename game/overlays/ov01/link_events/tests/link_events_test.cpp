@@ -6,6 +6,7 @@
 // order as they call it); a step's command is taken or refused by the
 // driver's state, as the ARM7 leaves it.
 #include <bit>
+#include <memory>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov01/tests/link_fixture.h"
@@ -50,11 +51,18 @@ protected:
         ForgetCalls();
         SetLink(state, target);
         nds->arm9.CPSR &= ~0x80u;
+        watch.reset(new fentest::MemoryWatch(*nds));
         Call(routine, {record});
         EXPECT_FALSE(IrqMasked()) << "interrupts are restored on the way out";
         return DriverCalls({kStart, kStop, kUp, kDown, kReset, kParams, kScan, kScanEnd, kConnect, kHostStep,
                             kIndication, kMeasure, kExchange, kSharing});
     }
+    // Of the link's records (state, status, request) exactly `rows` changed
+    // or were stored in the last Complete.
+    void ExpectLink(const std::vector<fentest::ChangedBytes>& rows) {
+        watch->ExpectChangesWithin({{kState, kState + 0x200}}, rows);
+    }
+    std::unique_ptr<fentest::MemoryWatch> watch;
     std::function<void()> onRestart; // what the ARM7 reports once the driver is restarted
     using V = std::vector<u32>;
     // A driver state in which the calls come out as `calls`: where a reset
@@ -105,7 +113,25 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
         Put16(kRequest + kReqAnnounceLength, 12);
         Plant32(kRequest + kReqJoinFilter, kJoinFilter);
         Plant32(kRequest + kReqHostRecord, 0x02361200);
+        Plant32(kState + kLsMeasure, 0xA5A5A500); // a store too narrow shows
+        const u32 stamp = (Peek32(kSerialCell) + 1) & 0xFFFF;
         EXPECT_EQ(Complete(c.routine, Event(c.result), kLinkBusy, c.target, DriverFor(c.calls)), c.calls);
+        // The state; the step up's channel measure; from stopped, the host or
+        // child request made again (its data as the request writes it).
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kState + kLsState, c.state)};
+        if (c.calls == V{kUp}) rows.push_back(fentest::At32(kState + kLsMeasure, 1));
+        const bool again = &c.routine == &Ov1OnStopDone_routine && c.result == 0;
+        if (again && c.target == 4)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(kRequest + kReqHostRecord, 0),
+                                                             fentest::At32(kRequest + kReqAnnounce, 0x02361100),
+                                                             fentest::At16(kRequest + kReqAnnounceLength, 12),
+                                                             fentest::At16(kState + kLsStamp, stamp),
+                                                             fentest::At32(kState + kLsTarget, 4)};
+        if (again && c.target == 5)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(kRequest + kReqJoinFilter, kJoinFilter),
+                                                             fentest::At32(kRequest + kReqHostRecord, 0),
+                                                             fentest::At32(kState + kLsTarget, 5)};
+        ExpectLink(rows);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.target);
         if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && c.target >= 4) {
@@ -137,12 +163,20 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
         Allow(c.channels);
         Plant32(kState + kLsMeasure, c.measure);
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
-        Put16(kState + kLsMinMeasure, 7);
-        Put16(kState + kLsChannel, 9);
+        Put16(kState + kLsMinMeasure, 0x0707); // both bytes set: a store too narrow shows
+        Put16(kState + kLsChannel, 0x0909);
         // A driver that is not started refuses the indication routine.
         EXPECT_EQ(
             Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, c.target, DriverFor(c.calls), c.indication == 0),
             c.calls);
+        // The state; a first host start's measure consumed, its lowest
+        // measurement and channel started afresh.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kState + kLsState, c.state)};
+        if (c.calls == V{kIndication, kMeasure})
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(kState + kLsMeasure, 0),
+                                                             fentest::At16(kState + kLsMinMeasure, kMeasureCeiling),
+                                                             fentest::At16(kState + kLsChannel, 0)};
+        ExpectLink(rows);
         EXPECT_EQ(State(), c.state);
         if (c.calls == V{kIndication, kMeasure}) {
             EXPECT_EQ(CallsTo(kMeasure).at(0).r3, 3u);
@@ -177,10 +211,11 @@ TEST_F(Ov1LinkEventsTest, ResetDoneClearsTheSlotTellsTheApplicationAndClimbsWith
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        Put16(kState + kLsOwnSlot, 3);
+        Put16(kState + kLsOwnSlot, 0x0303);
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
         const u32 record = Event(0);
         EXPECT_EQ(Complete(Ov1OnResetDone_routine, record, kLinkBusy, c.target, DriverFor(c.calls)), c.calls);
+        ExpectLink({fentest::At16(kState + kLsOwnSlot, 0), fentest::At32(kState + kLsState, kLinkBusy)});
         EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
         const auto told = CallsTo(kEventHandler);
         ASSERT_EQ(told.size(), 1u);
@@ -195,10 +230,12 @@ TEST_F(Ov1LinkEventsTest, ResetDoneClearsTheSlotTellsTheApplicationAndClimbsWith
 
 TEST_F(Ov1LinkEventsTest, IndicationEightIsFatalAndOthersAreIgnored) {
     Complete(Ov1OnIndication_routine, Event(8), kLinkHost, kLinkHost);
+    ExpectLink({fentest::At32(kState + kLsState, kLinkError), fentest::At32(kState + kLsTarget, kLinkError)});
     EXPECT_EQ(State(), kLinkError);
     EXPECT_EQ(Target(), kLinkError);
     for (u32 code : {0u, 7u, 9u}) {
         Complete(Ov1OnIndication_routine, Event(code), kLinkHost, kLinkHost);
+        ExpectLink({});
         EXPECT_EQ(State(), kLinkHost);
         EXPECT_EQ(Target(), kLinkHost);
     }
