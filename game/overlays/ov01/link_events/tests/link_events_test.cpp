@@ -262,6 +262,15 @@ TEST_F(Ov1LinkEventsTest, HostParamsDoneStartsTheHostStepOrResetsAndKeepsItsErro
         }
         EXPECT_EQ(Target(), c.targetAfter);
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
+        // A failure's code kept; a reset to stop clears the target, target 5
+        // is written again; a reset marks the link busy.
+        const bool reset = !c.calls.empty() && c.calls.back() == kReset;
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.error != 0) rows.push_back(fentest::At32(kStatus + kStatusLastError, c.error));
+        if (c.targetAfter != c.target || c.target == 5)
+            rows.push_back(fentest::At32(kState + kLsTarget, c.targetAfter));
+        if (reset) rows.push_back(fentest::At32(kState + kLsState, kLinkBusy));
+        ExpectLink(rows);
     }
 }
 
@@ -277,7 +286,7 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
         Plant32(kStatus + kStatusDisconnect, 0);
-        Put16(kState + kLsOwnSlot, 4);
+        Put16(kState + kLsOwnSlot, 0x0404);
         EXPECT_EQ(
             Complete(Ov1OnHostEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target, DriverFor(c.calls)),
             c.calls);
@@ -286,6 +295,16 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
         if (c.kind == 0 && c.result == 0) {
             EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
         }
+        // The host running clears the own slot; a departure sets the
+        // disconnect flag; a failure resets to stop; target 5 is written again.
+        const bool reset = !c.calls.empty() && c.calls.back() == kReset;
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.kind == 0 && c.result == 0) rows.push_back(fentest::At16(kState + kLsOwnSlot, 0));
+        if (c.disconnect) rows.push_back(fentest::At32(kStatus + kStatusDisconnect, 1));
+        if (c.result != 0) rows.push_back(fentest::At32(kState + kLsTarget, kLinkStopped));
+        if (c.result == 0 && c.kind == 0 && c.target == 5) rows.push_back(fentest::At32(kState + kLsTarget, 5));
+        if (reset) rows.push_back(fentest::At32(kState + kLsState, kLinkBusy));
+        ExpectLink(rows);
     }
     EXPECT_EQ(Complete(Ov1OnHostEvent_routine, Event(0), kLinkBusy, 4, DriverFor(V{kExchange, kReset})),
               (V{kExchange, kReset}));
@@ -453,10 +472,28 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
                                         << c.target);
         Plant32(kStatus + kStatusLastError, 0);
         Plant32(kStatus + kStatusDisconnect, 0);
-        Put16(kState + kLsOwnSlot, 0);
+        Put16(kState + kLsOwnSlot, 0x0A0A);
         EXPECT_EQ(
             Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target, DriverFor(c.calls)),
             c.calls);
+        // A refused connect keeps target 5, another failure clears it with its
+        // code kept; joined, the own slot from the record; the host gone, the
+        // target cleared and the disconnect flag set; an unknown kind, busy
+        // and target 0; every reset marks the link busy.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.result == 12) {
+            rows.push_back(fentest::At32(kState + kLsTarget, 5));
+        } else if (c.result != 0) {
+            rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusLastError, c.result)};
+        } else if (c.target == 5 && c.kind == 7) {
+            rows.push_back(fentest::At16(kState + kLsOwnSlot, 3));
+        } else if (c.target == 5 && c.kind == 9) {
+            rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusDisconnect, 1)};
+        } else if (c.target == 5 && c.kind != 6 && c.kind != 8 && c.kind != 26) {
+            rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kState + kLsState, kLinkBusy)};
+        }
+        if (!c.calls.empty() && c.calls.back() == kReset) rows.push_back(fentest::At32(kState + kLsState, kLinkBusy));
+        ExpectLink(rows);
         EXPECT_EQ(Target(), c.targetAfter);
         EXPECT_EQ(State(), c.stateAfter);
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
