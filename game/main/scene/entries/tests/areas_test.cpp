@@ -36,7 +36,7 @@ TEST_F(SceneAreasTest, EntryAddressesFollowTheBlockWordOfEveryCall) {
         Plant32(kAnchor + scene::kAnchorBlock, kBlock);
     }
     // Index 1 of the single-entry area at +0x300 is the entry at +0x320.
-    EXPECT_EQ(Call(Area768EntryAt_routine, {1}).r0, kBlock + 0x320);
+    EXPECT_EQ(CallChanging(Area768EntryAt_routine, {1}, {}), kBlock + 0x320);
 }
 
 TEST_F(SceneAreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {

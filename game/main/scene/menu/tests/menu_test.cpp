@@ -201,7 +201,7 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 4u);
 
-    Call(SceneCtlTextWindowDraw_routine, {7});
+    CallChanging(SceneCtlTextWindowDraw_routine, {7}, {});
     EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);
     EXPECT_EQ(drawn, "fixed");
     ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());

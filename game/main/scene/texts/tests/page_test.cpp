@@ -79,7 +79,7 @@ TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
     // The code page puts the grid at 123.
     Put8(kScratch, 4);
     draws.clear();
-    Call(EntryCodePageDraw_routine, {3, kScratch});
+    CallChanging(EntryCodePageDraw_routine, {3, kScratch}, {});
     EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9CBC}));
     EXPECT_EQ(draws.at(1), (Draw{108, 1, 0})) << "the string beside the title";
     EXPECT_EQ(draws.at(2), (Draw{4, 17, 0x9CC4}));

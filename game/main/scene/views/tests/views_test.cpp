@@ -92,12 +92,12 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},           {9, 10, 10}, {10, 11, 11},
                  {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15}, {20, 15, 15}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Call(EntryGrade_routine, {kScratch, c.kind}).r0, c.grade) << c.kind;
-        EXPECT_EQ(Call(EntryGradeClamped_routine, {kScratch, c.kind}).r0, c.clamped) << c.kind;
+        EXPECT_EQ(CallChanging(EntryGrade_routine, {kScratch, c.kind}, {}), c.grade) << c.kind;
+        EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, c.kind}, {}), c.clamped) << c.kind;
     }
-    EXPECT_EQ(Call(GradeWordLookup_routine, {kScratch, 2}).r0, 0x603u);
-    EXPECT_EQ(Call(WordTableLookup_routine, {9}).r0, 0x609u);
-    EXPECT_EQ(Call(ReturnTen_routine, {}).r0, 10u);
+    EXPECT_EQ(CallChanging(GradeWordLookup_routine, {kScratch, 2}, {}), 0x603u);
+    EXPECT_EQ(CallChanging(WordTableLookup_routine, {9}, {}), 0x609u);
+    EXPECT_EQ(CallChanging(ReturnTen_routine, {}, {}), 10u);
     // The roll keeps the second of two draws.
     Script<IdLevelPickB_routine.address>({111, 222});
     EXPECT_EQ(Call(EntryParamRoll_routine, {kScratch, 2, kScratch + 0x200}).r0, 222u);
@@ -112,7 +112,7 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     // The clamp takes the grade's low byte, at most 15.
     for (auto [grade, clamped] : {std::pair{16u, 15u}, {50u, 15u}, {0x10Eu, 14u}, {0x10Fu, 15u}}) {
         Returns(EntryGrade_routine.address, grade);
-        EXPECT_EQ(Call(EntryGradeClamped_routine, {kScratch, 1}).r0, clamped) << grade;
+        EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, 1}, {}), clamped) << grade;
     }
 }
 
