@@ -349,7 +349,7 @@ TEST_F(BackupTest, EraseFillsTheFirst66304BytesWithOverlappingWrites) {
 
     requests.clear();
     deviceKind = 0;
-    Call(BackupEraseAll_routine, {});
+    CallChanging(BackupEraseAll_routine, {}, {});
     EXPECT_TRUE(requests.empty());
 }
 

@@ -49,7 +49,7 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
     // The forwarder hands the window id on.
     Plant32(0x02046794, 0x02159200);
     Fake<0x02159200>([](u32* r) { return r[0] + 1; });
-    EXPECT_EQ(Call(WinIPanelForwardId_routine, {}).r0, 0xFFFFFF86u);
+    EXPECT_EQ(CallChanging(WinIPanelForwardId_routine, {}, {}), 0xFFFFFF86u);
     CallChanging(WinIPanelClose_routine, {}, {ZerosAt(kPanelVar, 4)});
     CallChanging(WinIPanelClose_routine, {}, {});
     ExpectCallsTo(WinKindIClose_routine, {{0xFFFFFF85u}});
@@ -92,7 +92,7 @@ TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     // The forwarder of overlays 1 and 8 sets r0 from a literal word.
     Plant32(0x02046800, 40), Plant32(0x020467fc, 0x02159300);
     Fake<0x02159300>([](u32* r) { return r[0] + r[1]; });
-    EXPECT_EQ(Call(ForwardLit467f0_routine, {0, 2}).r0, 42u);
+    EXPECT_EQ(CallChanging(ForwardLit467f0_routine, {0, 2}, {}), 42u);
 }
 
 TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {

@@ -233,7 +233,7 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
             watch.ExpectUnchanged();
     }
     EXPECT_EQ(Count(MenuAClose_routine.address), 3u);
-    EXPECT_EQ(Call(S16FromWord_routine, {0x00018000}).r0, 0xFFFF8000u);
+    EXPECT_EQ(CallChanging(S16FromWord_routine, {0x00018000}, {}), 0xFFFF8000u);
 }
 
 TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
@@ -256,10 +256,10 @@ TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
     for (const auto& c : cases) {
         Plant32(list, c.source);
         c.setup();
-        EXPECT_EQ(Call(G01ListIdIfValid_routine, {list, c.index}).r0, c.id) << c.source << " " << c.index;
+        EXPECT_EQ(CallChanging(G01ListIdIfValid_routine, {list, c.index}, {}), c.id) << c.source << " " << c.index;
     }
-    EXPECT_EQ(Call(G01WordPtrNonZero_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(G01MenuAListSource_routine, {kRecord}).r0, 1u);
+    EXPECT_EQ(CallChanging(G01WordPtrNonZero_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(G01MenuAListSource_routine, {kRecord}, {}), 1u);
 }
 
 class MemberScreenTest : public MemberTest {

@@ -282,7 +282,7 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
         EXPECT_EQ(CallChanging(MsgLogViewerUpdate_routine, {},
                                {At32(rec + 16, step.state), At32(kViewerGlobal + 4, step.status)}),
                   step.result);
-        EXPECT_EQ(Call(MsgLogViewerStatus_routine, {}).r0, step.status);
+        EXPECT_EQ(CallChanging(MsgLogViewerStatus_routine, {}, {}), step.status);
     }
     ExpectCallsTo(ADDR(MsgLogWinUpdate), {{0}, {0}, {0}});
     frees.clear();
@@ -293,15 +293,15 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     EXPECT_EQ(CallChanging(MsgLogViewerUpdate_routine, {}, {}), 1u) << "no record";
     for (u32 word : {2u, 3u, 0xFFFFFFFFu}) {
         Plant32(kViewerGlobal + 4, word);
-        EXPECT_EQ(Call(MsgLogViewerStatus_routine, {}).r0, word == 2 ? 2u : 0u);
+        EXPECT_EQ(CallChanging(MsgLogViewerStatus_routine, {}, {}), word == 2 ? 2u : 0u);
     }
 }
 
 TEST_F(MsgLogRingTest, LaunchersPassTheRingAndItsOldestLine) {
     Call(MsgLogCreate_routine, {0});
     for (int i = 0; i < 7; i++) Print("X");
-    Call(MsgLogViewerLaunch_routine, {});
-    Call(MsgLogRefreshLaunch_routine, {});
+    CallChanging(MsgLogViewerLaunch_routine, {}, {});
+    CallChanging(MsgLogRefreshLaunch_routine, {}, {});
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].r0, Block());

@@ -166,7 +166,7 @@ TEST_F(PromptTest, ChoiceIsReportedOnTheUpdateAfterTheMenuEnded) {
                            {At32(menu + 24, 3), At32(menu + 20, 101), At32(menu + 200, 9), At32(Block() + 40, 3),
                             At32(Block() + 20, 9)}),
               kNoChoice);
-    EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 3u);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 3u);
     const u32 menuWindow = kMenuId;
     ExpectCallsTo(WindowSlotWordGet_routine, {{menuWindow}, {menuWindow}});
     ExpectCallsTo(MenuACursor_routine, {{menuWindow}, {menuWindow}});
@@ -241,14 +241,14 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
     EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {ZerosAt(Block() + 40, 4)}), kNoChoice);
     EXPECT_EQ(Count(MenuAOpenTextIds_routine.address), 0u);
     EXPECT_EQ(Count(MenuACursor_routine.address), 0u);
-    EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 0u);
     // Status 2 opens the menu, with no option record.
     EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {},
                            {At8(menu, kMenuId), At32(menu + 200, 1), ZerosAt(Block() + 40, 4)}),
               kNoChoice);
     ExpectCallsTo(MenuAOpenTextIds_routine, {{menu + 4, 0, 0, kItems}});
     EXPECT_EQ(Update(), kNoChoice);
-    EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 4u);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 4u);
     // The box stays open for the next prompt.
     EXPECT_EQ(Count(TextBoxClose_routine.address), 0u);
 }
@@ -308,7 +308,7 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
     }
     // The box's window byte is a signed id: both queries get it sign-extended.
     Put8(Peek32(kBoxVar), 0x85);
-    Call(PromptTextBoxStatus_routine, {});
+    CallChanging(PromptTextBoxStatus_routine, {}, {});
     ASSERT_FALSE(To(TextBoxBusy_routine.address).empty());
     ASSERT_FALSE(To(TextBoxFn2f16c_routine.address).empty());
     EXPECT_EQ(To(TextBoxBusy_routine.address).back().r0, 0xFFFFFF85u);
@@ -438,7 +438,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
                      c.state == 4 ? std::vector<ChangedBytes>{At32(p + 4, c.result), At32(p + 8, 4)}
                                   : std::vector<ChangedBytes>{});
         ExpectCallsTo(WindowSlotWordGet_routine, {{9}});
-        EXPECT_EQ(Call(WinHPanelResult_routine, {p}).r0, c.result);
+        EXPECT_EQ(CallChanging(WinHPanelResult_routine, {p}, {}), c.result);
         // Answered: state 8; else it keeps asking.
         CallChanging(WinHPanelUpdate_routine, {p},
                      c.state == 4 ? std::vector<ChangedBytes>{At32(p + 8, 8)} : std::vector<ChangedBytes>{});
@@ -463,7 +463,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
     Call(WinHPanelClose_routine, {owner});
     const u32 closes = Count(WinKindHCloseRedraw_routine.address), rearms = Count(WindowClearContent_routine.address);
     Call(WinHPanelClose_routine, {owner});
-    Call(WinHPanelRearm_routine, {owner});
+    CallChanging(WinHPanelRearm_routine, {owner}, {});
     EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), closes);
     EXPECT_EQ(Count(WindowClearContent_routine.address), rearms);
 }

@@ -252,13 +252,13 @@ TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     // The input-state query asks the list window, and only an open one.
     Returns(MenuDIsInputState_routine.address, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(G01RecListMenuStateIs3_routine, {}, {}), 1u);
     ExpectCallList({{MenuDIsInputState_routine.address, {kWindow}}});
     Put8(Peek32(kRecGlobals + 4) + 4, 0xFE); // no window
     callLog.calls.clear();
-    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(G01RecListMenuStateIs3_routine, {}, {}), 0u);
     Call(G01RecListDestroy_routine, {});
-    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u) << "no list";
+    EXPECT_EQ(CallChanging(G01RecListMenuStateIs3_routine, {}, {}), 0u) << "no list";
     ExpectCallsTo(MenuDIsInputState_routine, {});
     // The mark lookups.
     Call(G01RecListMarkClear_routine, {});

@@ -128,7 +128,7 @@ TEST_F(ScreenTest, ForwarderHandsOnTheListWindowId) {
     Put8(w + prompts::kWorkListWindow, 0xC5);
     Plant32(0x020433dc, target);
     Returns(target, 0x66);
-    EXPECT_EQ(Call(G01ForwardWindowId_routine, {0, 2, 3, 4}).r0, 0x66u);
+    EXPECT_EQ(CallChanging(G01ForwardWindowId_routine, {0, 2, 3, 4}, {}), 0x66u);
     ExpectCallList({{target, {0xFFFFFFC5, 2, 3, 4}}});
 }
 
@@ -490,7 +490,10 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
         u32 kind;
     } items[] = {{0, 4}, {2, 9}, {3, 0}, {-1, 0}};
     for (auto c : items) {
-        const u32 got = Call(G01KindItemDraw_routine, {kScratch, static_cast<u32>(c.index)}).r0;
+        // The kind's name into the caller's text; past the list, nothing.
+        const u32 got =
+            CallChanging(G01KindItemDraw_routine, {kScratch, static_cast<u32>(c.index)},
+                         c.kind ? std::vector<ChangedBytes>{At16(kScratch, c.kind)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(got, c.kind ? kScratch : 0u) << c.index;
         if (c.kind) {
             EXPECT_EQ(Peek16(kScratch), c.kind);
