@@ -135,7 +135,8 @@ TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
         {12, {0, 0, 0, 0, 0, 0, 0}, 0, 2, 0},
     };
     for (const auto& c : cases) {
-        Call(G01RecListMarkClear_routine, {});
+        Plant32(Marks() + 4 * 49, 1), Plant32(Marks() + 4 * 3, 1);
+        CallChanging(G01RecListMarkClear_routine, {}, {ZerosAt(Marks(), 200)}); // the last word too
         callLog.calls.clear();
         stored = c.stored;
         SCOPED_TRACE(c.stored);
@@ -269,6 +270,11 @@ TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     for (auto c : cases) EXPECT_EQ(CallChanging(G01RecListMarkNext_routine, {c.start}, {}), c.next) << c.start;
     EXPECT_EQ(CallChanging(G01RecListMarkCount_routine, {}, {}), 2u);
     EXPECT_EQ(CallChanging(G01RecListMarkGet_routine, {49}, {}), 3u);
+    // A new mark array: 50 words, cleared.
+    const u32 marks = heapTop;
+    callLog.calls.clear();
+    CallChanging(G01RecListMarksAlloc_routine, {}, {At32(kRecGlobals + 8, marks), ZerosAt(marks, 200)});
+    ExpectCallsTo(MemAlloc_routine, {{200, 8}});
 }
 
 TEST_F(RecordListTest, ItemTextsFollowTheMode) {
