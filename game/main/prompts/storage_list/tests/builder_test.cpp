@@ -207,14 +207,13 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     const struct { u32 slot, index; } cases[] = {{4, 0}, {9, 1}, {5, 3}, {7, 0}, {99, 0}};
     for (auto c : cases) {
         EXPECT_EQ(CallChanging(G01ListIndexOfSlot_routine, {c.slot}, {}), c.index) << c.slot;
-        Call(G01PositionSetBySlot_routine, {c.slot});
-        EXPECT_EQ(Peek16(kG01 + 2), c.index);
+        Put16(kG01 + 2, 0x5555);
+        CallChanging(G01PositionSetBySlot_routine, {c.slot}, {At16(kG01 + 2, c.index)});
     }
     EXPECT_EQ(CallChanging(G01ListSlotAt_routine, {4}, {}), kNoChoice);
-    Call(G01PositionSet_routine, {0x12345});
-    EXPECT_EQ(Peek16(kG01 + 2), 0x2345u);
-    Call(HalfPairClear_routine, {});
-    EXPECT_EQ(Peek16(kG01 + 2), 0u);
+    // The position is a halfword: its neighbours stay.
+    CallChanging(G01PositionSet_routine, {0x12345}, {At16(kG01 + 2, 0x2345)});
+    CallChanging(HalfPairClear_routine, {}, {ZerosAt(kG01 + 2, 2)});
 }
 
 } // namespace
