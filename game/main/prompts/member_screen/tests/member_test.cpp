@@ -291,6 +291,14 @@ protected:
         return Call(MemberScreenCreate_routine, {3, mode, 0, 1}, {0x100, source}).r0;
     }
     u32 Update(u32 screen) { return Call(MemberScreenUpdate_routine, {screen}).r0; }
+    // One update whose whole effect is `rows` and the menu record's bytes (the menu's own, which its
+    // tests check).
+    u32 Update(u32 screen, const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(MemberScreenUpdate_routine, {screen}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{screen + 4, screen + 0x72C}}) + rows);
+        return result;
+    }
 };
 
 TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
@@ -323,12 +331,12 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     Returns(MenuACursor_routine.address, 2);
     Returns(MenuASelectedItem_routine.address, 3);
     callLog.calls.clear();
-    EXPECT_EQ(Update(s), 0u);
-    EXPECT_EQ(Peek32(s + 0x930), 2u) << "followed to member 2";
+    // Running, followed to member 2 and its name shown.
+    EXPECT_EQ(Update(s, {At32(s + 0x940, 1), At32(s + 0x930, 2), {s + 0x72E, {'R', '2', 0}}}), 0u);
     EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x702u) << "member 2 holds nothing";
-    EXPECT_EQ(Update(s), 0u);
+    EXPECT_EQ(Update(s, {}), 0u);
     EXPECT_EQ(Count(TextCopyByIdVeneer_routine.address), 1u) << "same member: nothing redrawn";
-    EXPECT_EQ(Update(s), 0u);
+    EXPECT_EQ(Update(s, {At32(s + 0x940, 2)}), 0u) << "chosen: closing";
     const auto give = To(RosterTeamHeldGiveAt_routine.address);
     ASSERT_EQ(give.size(), 1u);
     EXPECT_EQ(give[0].r0, 3u);
@@ -390,7 +398,7 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     Returns(EntityHasStatus250_routine.address, 1);
     Plant32(s + 4 + 0x6E8, 1);
     callLog.calls.clear();
-    Call(MemberScreenFollow_routine, {s});
+    CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)});
     EXPECT_EQ(To(EntityHasStatus250_routine.address).at(0).r0, Peek32(e1 + 0xB4));
     EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x701u);
     EXPECT_EQ(Count(GameRecFormatName_routine.address), 0u);
@@ -398,10 +406,9 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     Put8(s + 0x72D, 0xFE);
     Plant32(s + 0x930, 0);
     callLog.calls.clear();
-    Call(MemberScreenFollow_routine, {s});
+    CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)}); // the member followed
     EXPECT_EQ(Count(FocusViewOnEntity_routine.address), 1u);
     EXPECT_EQ(Count(WinKindISet450_routine.address), 0u);
-    EXPECT_EQ(Peek32(s + 0x930), 1u) << "the member followed";
 }
 
 } // namespace
