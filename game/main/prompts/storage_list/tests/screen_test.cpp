@@ -392,11 +392,20 @@ protected:
     }
     u32 State() { return Peek32(w + 0x90c); }
     void Step() { Call(G01StateStep_routine, {}); }
+    // One step whose whole effect is `rows`, besides the builder's list, order word, marks and heap blocks
+    // (its own tests check them).
+    void Step(const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Call(G01StateStep_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{w + 4, w + 0x7d4}, {kG01 + 16, kG01 + 20}, {kHeapBase, heapTop}}) +
+                            rows);
+    }
     u32 w = 0;
 };
 
 TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) {
-    Step();
+    Call(G01SubAlloc1000_routine, {}); // the notice's rebuild normalises the marks
+    Step({At8(w + 0x7d8, 30)});
     const auto menu = To(MenuBCreate_routine.address);
     ASSERT_EQ(menu.size(), 1u);
     EXPECT_EQ(menu[0].r0, 0x02138000u);
@@ -405,19 +414,17 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(menu[0].stack[0], 10u);
     EXPECT_EQ(PeekS8(w + 0x7d8), 30);
     Returns(MenuBIsOpen_routine.address, 1);
-    Step();
+    Step({});
     EXPECT_EQ(Count(MenuBSelectedItem_routine.address), 0u);
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 4); // order 4 keeps none of the three
     Put8(w + 0x7d6, 22);
-    Step();
-    EXPECT_EQ(PeekS8(w + 0x7d8), -2);
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
+    // The menu gone and the notice next; the count stays.
+    Step({At8(w + 0x7d8, 0xFE), At32(w + 0x90c, 1)});
     std::vector<u32> hidden;
     for (const auto& c : To(WindowHide_routine.address)) hidden.push_back(c.r0);
     EXPECT_EQ(hidden, (std::vector<u32>{22, kListWindow}));
-    Step();
+    Step({At8(w + 0x7d7, 31), At32(w + 0x90c, 2)}); // the notice's box
     EXPECT_EQ(To(TextBoxCreate_routine.address).at(0).r0, 0x02138200u);
     const auto print = To(TextBoxPrintId_routine.address).at(0);
     EXPECT_EQ(print.r0, 31u);
@@ -426,10 +433,9 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(print.r3, 0u);
     EXPECT_EQ(State(), 2u);
     Returns(TextBoxBusy_routine.address, 1);
-    Step();
-    EXPECT_EQ(State(), 2u);
+    Step({});
     Returns(TextBoxBusy_routine.address, 0);
-    Step();
+    Step({At32(w + 0x90c, 3), At16(w + 0x910, 3)}); // all three listed again
     EXPECT_EQ(State(), 3u);
     for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, 31u) << "the notice's box";
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
