@@ -302,7 +302,22 @@ protected:
 };
 
 TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
-    const u32 s = Create(2);
+    const u32 s = heapTop;
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Create(2), s);
+        // The block cleared, the menu (its builder's own bytes), both windows, member 0's line, the title text,
+        // the first member followed, the record's index and copy and the mode.
+        watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(s, 0x950)} + watch.AsLeftWithin({{s + 4, s + 0x72C}}) +
+                            std::vector<ChangedBytes>{At8(s + 0x72C, kTitleWindow),
+                                                      At8(s + 0x72D, kDetailWindow),
+                                                      {s + 0x72E, {'R', '0', 0}},
+                                                      At16(s + 0x92E, 0x202),
+                                                      ZerosAt(s + 0x930, 4),
+                                                      At32(s + 0x934, 3),
+                                                      {s + 0x938, Bytes(kScratch + 18, 6)},
+                                                      At32(s, 2)});
+    }
     EXPECT_EQ(Block(0x950), s);
     EXPECT_EQ(Peek16(s + 0x92E), 0x202u);
     const auto title = To(WinKindHOpenEx_routine.address).at(0);

@@ -163,7 +163,8 @@ TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {
         first = false;
     }
     callLog.calls.clear();
-    Call(NewGameSetUp_routine, {});
+    Plant32(kIdent + 4, 7);
+    CallChanging(NewGameSetUp_routine, {}, {At32(kIdent + 4, 1)}); // the apply's save mode; the id is kept
     ASSERT_EQ(CallsTo(ADDR(GameModulesClear)).size(), 1u);
     EXPECT_EQ(CallOrder()[0], ADDR(GameModulesClear)) << "every module is cleared first";
 }
