@@ -227,7 +227,12 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 1u);
     // The second entry runs the same body.
     Fake<GameRecsSettle_routine.address>([](u32*) {});
-    Call(G01RecListSettleA_at_0204262C_routine, {});
+    {
+        // Nothing moved: each record's flags and mark go out and come back as they were.
+        MemoryWatch watch = WatchMemory();
+        Call(G01RecListSettleA_at_0204262C_routine, {});
+        watch.ExpectChanges({watch.Kept(kRecs, 18), watch.Kept(Marks(), 12)});
+    }
     EXPECT_EQ(Count(MenuDRelist_routine.address), 2u);
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 2u);
 }
