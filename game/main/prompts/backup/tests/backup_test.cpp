@@ -182,6 +182,14 @@ TEST_F(BackupTest, ProbeReadFailureOrNoDeviceEndsAtOnce) {
     // Nothing but the device check: no lock, id or priority taken.
     ExpectCallsTo(CardBackupTypeGet_routine, {{}, {}, {}, {}});
     EXPECT_EQ(callLog.calls.size(), 4u);
+    // A negative size: the page count divides toward zero (-45 / 256 is 0 pages) and the sum has no words.
+    const u32 negative = static_cast<u32>(-300);
+    Plant32(kPageWord, 3);
+    EXPECT_EQ(CallChanging(BackupReadChecked_routine, {kPageWord, kBuffer, negative}, {At32(kPageWord, 3)}), 1u);
+    EXPECT_EQ(CallChanging(BackupWriteChecked_routine, {kPageWord, kBuffer, negative},
+                           {At32(kPageWord, 3), ZerosAt(kBuffer, 4)}),
+              2u);
+    EXPECT_EQ(CallChanging(SaveChecksumVerify_routine, {kBuffer, static_cast<u32>(-7)}, {}), 0u);
 }
 
 TEST_F(BackupTest, ReadChecksAndReportsABadSum) {
