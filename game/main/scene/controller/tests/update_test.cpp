@@ -216,10 +216,14 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
         PutEntry(kBlock + 0x100 + 32 * 6, {.state = 7});
         Returns(kPromptUpdate, c.c);
         Returns(kUsed, c.used);
-        EXPECT_EQ(Frame(), c.result);
-        EXPECT_EQ(State(), c.state);
+        // The choice is stored every frame; then the state and what the item changes.
+        std::vector<ChangedBytes> rows = {At8(kScratch + 0x900, 0x33), At32(w + kWorkState, c.state)};
+        if (c.c == 4) rows.push_back(At8(kBlock + 0x100 + 32 * 6, 4));
+        if (c.c == 5 && c.mode == 15 && c.used) rows.push_back(At8(w + kWorkRowsChanged, 1));
+        if (c.mode == 17 && c.c == 7) rows.push_back(At32(w + kWorkListView, 1));
+        if (c.mode == 18 && c.c == 7) rows.push_back(ZerosAt(w + kWorkMarks, 3)); // every mark of the count
+        EXPECT_EQ(Frame(rows), c.result);
         EXPECT_EQ(Seen(), c.calls);
-        EXPECT_EQ(Peek8(kScratch + 0x900), 0x33u) << "the choice is stored every frame";
         if (c.c == 4) {
             EXPECT_EQ(Peek8(kBlock + 0x100 + 32 * 6), 4u);
         }
@@ -243,7 +247,8 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
     Plant32(w + kWorkState, 3);
     Returns(kPromptUpdate, 3);
     Returns(kItem3, 9);
-    EXPECT_EQ(Frame(), 9u);
+    Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+    EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33)}), 9u);
     EXPECT_EQ(Seen(), Calls{kItem3});
 }
 
