@@ -157,11 +157,9 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     Menu(3, 0, 0);
     Returns(kCtlPanelUpdate, 1);
     Plant32(w + kWorkPanel, 0x4444);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 2u);
+    // The panel follows the highlight: the cursor word and the caller's cursor byte; then the prompt.
+    EXPECT_EQ(Frame({At32(w + kWorkState, 2), At32(w + kWorkCursor, 3), At8(kScratch + 0x900, 3)}), 0u);
     EXPECT_EQ(Seen(), (Calls{kMenuClose, kShowCurrent, kPanelUpdate}));
-    EXPECT_EQ(Peek32(w + kWorkCursor), 3u) << "the panel follows the highlight";
-    EXPECT_EQ(Peek8(kScratch + 0x900), 3u);
     EXPECT_EQ(CallsTo(kPanelUpdate)[0].r0, 0x4444u);
 
     // Marks with another mode: nothing but the panel step; a negative highlight is not followed.
@@ -170,8 +168,7 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     Plant32(w + kWorkState, 1);
     Put8(w + kWorkMarks + 1, 1);
     Menu(0xFFFFFFFF, 0, 0);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Frame({}), 0u);
     EXPECT_EQ(Seen(), Calls{});
 }
 
