@@ -15,6 +15,15 @@ constexpr u32 kBuffer = 0x02200000, kPageWord = 0x021F0000, kOut = 0x021F0010;
 
 class BackupTest : public SaveTest {
 protected:
+    // The 48 bytes of a header (live template or heap copy): word 0, the
+    // game's signature and version, a state code and the two progress bytes.
+    std::vector<ChangedBytes> HeaderRows(u32 at, u32 word0, u32 code, u32 a, u32 b) {
+        const std::string text = kSignatureText;
+        return {At32(at, word0),         {at + 4, std::vector<u8>(text.begin(), text.end())},
+                At32(at + 36, kVersion), At32(at + 40, code),
+                At8(at + 44, a),         At8(at + 45, b),
+                ZerosAt(at + 46, 2)};
+    }
     void FillBuffer(u32 size, u32 seed) {
         std::mt19937 rng(seed);
         for (u32 i = 0; i < size; i++) Put8(kBuffer + i, rng());
@@ -70,37 +79,49 @@ TEST_F(BackupTest, CheckedBlocksAdvanceThePageWordByThePagesTouched) {
         // A block shorter than a word reads none: the verify then compares
         // the destination's own word 0, here 0, with the sum of no words.
         PlantZero(kBuffer + 0x10000, 4);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(BackupReadChecked_routine, {kPageWord, kBuffer + 0x10000, c.size}).r0, 0u) << c.size;
-        EXPECT_EQ(Peek32(kPageWord), 3 + c.pages);
-        EXPECT_EQ(Bytes(kBuffer + 0x10000, c.size), Bytes(kBuffer, c.size));
+        watch.ExpectChanges({At32(kPageWord, 3 + c.pages), {kBuffer + 0x10000, Bytes(kBuffer, c.size)}});
     }
 }
 
 TEST_F(BackupTest, RequestsCarryTheCardLibraryWordsUnderLockAndPriority) {
     FillBuffer(300, 1);
     Plant32(kPageWord, 5);
-    EXPECT_EQ(Call(BackupWriteChecked_routine, {kPageWord, kBuffer, 300}).r0, 0u);
-    ASSERT_EQ(requests.size(), 2u);
-    // The probe read before the write: 128 bytes into a stack buffer.
-    EXPECT_EQ(requests[0].kind, 6u);
-    EXPECT_EQ(requests[0].first, 5u * 256);
-    EXPECT_EQ(requests[0].length, 128u);
-    EXPECT_EQ(requests[0].count, 1u);
-    EXPECT_EQ(requests[0].mode, 0u);
-    EXPECT_EQ(requests[1].kind, 8u);
-    EXPECT_EQ(requests[1].first, kBuffer);
-    EXPECT_EQ(requests[1].length, 300u);
-    EXPECT_EQ(requests[1].count, 10u);
-    EXPECT_EQ(requests[1].mode, 2u);
-    const std::vector<std::string> write = {"alloc", "priority 19", "lock",   "read",
-                                            "write", "priority 8",  "unlock", "free"};
-    EXPECT_EQ(events, write);
-    events.clear();
+    const u32 stamp = HostSum(300);
+    CallChanging(BackupWriteChecked_routine, {kPageWord, kBuffer, 300}, {At32(kPageWord, 7), At32(kBuffer, stamp)});
+    // The probe read before the write: 128 bytes into a buffer of the writer's stack.
+    const std::vector<fentest::Call> seen = CallsTo(CardBackupRequest_routine.address);
+    ASSERT_EQ(seen.size(), 2u);
+    const u32 probe = seen[0].r1;
+    EXPECT_GE(probe, seen[0].sp + 20) << "above the request's stack words";
+    EXPECT_LE(probe + 128, kStackTop);
+    // Lock id 64 first; the card words: (first, second, length, routine, its argument, async, kind, count, mode).
+    const u32 task = kTask;
+    ExpectCallList({{CardBackupTypeGet_routine.address, {}},
+                    {SysLockIdAlloc_routine.address, {}},
+                    {TaskFindCurrent_routine.address, {}},
+                    {TaskSetPriority_routine.address, {task, 19}},
+                    {CardBackupLock_routine.address, {64}},
+                    {CardBackupRequest_routine.address, {5 * 256, probe, 128, 0, 0, 0, 6, 1, 0}},
+                    {CardBackupRequest_routine.address, {kBuffer, 5 * 256, 300, 0, 0, 0, 8, 10, 2}},
+                    {TaskSetPriority_routine.address, {task, kTaskPriority}},
+                    {CardBackupUnlock_routine.address, {64}},
+                    {SysLockIdFree_routine.address, {64}}});
+    callLog.calls.clear();
     Plant32(kPageWord, 5);
-    EXPECT_EQ(Call(BackupReadChecked_routine, {kPageWord, kBuffer + 0x1000, 300}).r0, 0u);
-    const std::vector<std::string> read = {"alloc", "lock", "priority 19", "read", "priority 8", "unlock", "free"};
-    EXPECT_EQ(events, read);
-    EXPECT_EQ(Bytes(kBuffer + 0x1000, 300), Bytes(kBuffer, 300));
+    CallChanging(BackupReadChecked_routine, {kPageWord, kBuffer + 0x1000, 300},
+                 {At32(kPageWord, 7), {kBuffer + 0x1000, Bytes(kBuffer, 300)}});
+    // The read takes the lock before the priority.
+    ExpectCallList({{CardBackupTypeGet_routine.address, {}},
+                    {SysLockIdAlloc_routine.address, {}},
+                    {TaskFindCurrent_routine.address, {}},
+                    {CardBackupLock_routine.address, {65}},
+                    {TaskSetPriority_routine.address, {task, 19}},
+                    {CardBackupRequest_routine.address, {5 * 256, kBuffer + 0x1000, 300, 0, 0, 0, 6, 1, 0}},
+                    {TaskSetPriority_routine.address, {task, kTaskPriority}},
+                    {CardBackupUnlock_routine.address, {65}},
+                    {SysLockIdFree_routine.address, {65}}});
 }
 
 TEST_F(BackupTest, FailedRequestsAreTriedFourTimesWithTheFatalCheckBetween) {
@@ -136,8 +157,11 @@ TEST_F(BackupTest, FailedRequestsAreTriedFourTimesWithTheFatalCheckBetween) {
 TEST_F(BackupTest, ProbeReadFailureOrNoDeviceEndsAtOnce) {
     fail = [](const BackupRequest& q) { return q.kind == 6; };
     Plant32(kPageWord, 0);
-    EXPECT_EQ(Call(BackupWriteRaw_routine, {0, kBuffer, 64}).r0, 4u);
-    EXPECT_EQ(Call(BackupWriteChecked_routine, {kPageWord, kBuffer, 64}).r0, 1u);
+    EXPECT_EQ(CallChanging(BackupWriteRaw_routine, {0, kBuffer, 64}, {}), 4u);
+    const u32 stamp = HostSum(64);
+    EXPECT_EQ(CallChanging(BackupWriteChecked_routine, {kPageWord, kBuffer, 64},
+                           {At32(kPageWord, 1), At32(kBuffer, stamp)}),
+              1u);
     for (const BackupRequest& q : requests) EXPECT_EQ(q.kind, 6u) << "nothing written";
     EXPECT_EQ(requests.size(), 2u) << "no further try";
     EXPECT_EQ(Count("fatal check"), 0u);
@@ -147,11 +171,25 @@ TEST_F(BackupTest, ProbeReadFailureOrNoDeviceEndsAtOnce) {
     requests.clear();
     fail = {};
     deviceKind = 0x0102; // low byte 2: not usable
-    EXPECT_EQ(Call(BackupReadRaw_routine, {0, kBuffer, 64}).r0, 3u);
-    EXPECT_EQ(Call(BackupWriteRaw_routine, {0, kBuffer, 64}).r0, 3u);
-    EXPECT_EQ(Call(BackupWriteChecked_routine, {kPageWord, kBuffer, 64}).r0, 2u);
-    EXPECT_EQ(Call(BackupReadChecked_routine, {kPageWord, kBuffer, 64}).r0, 1u);
-    EXPECT_TRUE(requests.empty());
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(BackupReadRaw_routine, {0, kBuffer, 64}, {}), 3u);
+    EXPECT_EQ(CallChanging(BackupWriteRaw_routine, {0, kBuffer, 64}, {}), 3u);
+    Plant32(kPageWord, 0);
+    EXPECT_EQ(CallChanging(BackupWriteChecked_routine, {kPageWord, kBuffer, 64},
+                           {At32(kPageWord, 1), At32(kBuffer, stamp)}),
+              2u);
+    EXPECT_EQ(CallChanging(BackupReadChecked_routine, {kPageWord, kBuffer, 64}, {At32(kPageWord, 2)}), 1u);
+    // Nothing but the device check: no lock, id or priority taken.
+    ExpectCallsTo(CardBackupTypeGet_routine, {{}, {}, {}, {}});
+    EXPECT_EQ(callLog.calls.size(), 4u);
+    // A negative size: the page count divides toward zero (-45 / 256 is 0 pages) and the sum has no words.
+    const u32 negative = static_cast<u32>(-300);
+    Plant32(kPageWord, 3);
+    EXPECT_EQ(CallChanging(BackupReadChecked_routine, {kPageWord, kBuffer, negative}, {At32(kPageWord, 3)}), 1u);
+    EXPECT_EQ(CallChanging(BackupWriteChecked_routine, {kPageWord, kBuffer, negative},
+                           {At32(kPageWord, 3), ZerosAt(kBuffer, 4)}),
+              2u);
+    EXPECT_EQ(CallChanging(SaveChecksumVerify_routine, {kBuffer, static_cast<u32>(-7)}, {}), 0u);
 }
 
 TEST_F(BackupTest, ReadChecksAndReportsABadSum) {
@@ -169,8 +207,13 @@ TEST_F(BackupTest, ReadChecksAndReportsABadSum) {
 
 TEST_F(BackupTest, HeaderWriteStoresTemplateCodeAndProgressBytes) {
     Fill(kHeaderBlock, 48, 0x77);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SaveHeaderWrite_routine, {0x44}).r0, 0u);
     const u32 at = kHeaderPage * 256;
+    // The heap block holds the header with its sum; bytes +48 on are the block's own.
+    watch.ExpectChanges(HeaderRows(kHeapBase, BackupWord(at), 0x44, 0x5A, 0xA5) +
+                        HeaderRows(kHeaderBlock, 0, 0x44, 0x5A, 0xA5));
+    EXPECT_EQ(Bytes(kHeapBase + 48, 208), std::vector<u8>(backup.begin() + at + 48, backup.begin() + at + 256));
     EXPECT_EQ(std::string(backup.begin() + at + 4, backup.begin() + at + 36), kSignatureText);
     EXPECT_EQ(BackupWord(at + 36), kVersion);
     EXPECT_EQ(BackupWord(at + 40), 0x44u);
@@ -179,9 +222,7 @@ TEST_F(BackupTest, HeaderWriteStoresTemplateCodeAndProgressBytes) {
     EXPECT_EQ(backup[at + 46], 0);
     EXPECT_EQ(backup[at + 47], 0);
     EXPECT_EQ(BackupWord(at), WordSum(backup, at, 256));
-    EXPECT_EQ(Peek32(kHeaderBlock + 40), 0x44u);
-    EXPECT_EQ(Peek8(kHeaderBlock + 44), 0x5Au);
-    EXPECT_EQ(Call(SaveStateQuery_routine, {}).r0, 0x44u);
+    EXPECT_EQ(CallChanging(SaveStateQuery_routine, {}, {}), 0x44u);
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 256u);
     EXPECT_EQ(allocs[0].kind, 5u);
@@ -189,9 +230,13 @@ TEST_F(BackupTest, HeaderWriteStoresTemplateCodeAndProgressBytes) {
 
     // A failed write leaves the reset template: the default code, not the old one.
     fail = [](const BackupRequest& q) { return q.kind == 8; };
+    MemoryWatch failed = WatchMemory();
     EXPECT_EQ(Call(SaveHeaderWrite_routine, {0x55}).r0, 2u);
-    EXPECT_EQ(Peek32(kHeaderBlock + 40), kDefaultCode);
-    EXPECT_EQ(Peek8(kHeaderBlock + 44), 0xFFu);
+    ASSERT_EQ(allocs.size(), 2u);
+    const u32 block = allocs[1].address;
+    failed.ExpectChanges(HeaderRows(block, WordSum(Bytes(block, 256), 0, 256), 0x55, 0x5A, 0xA5) +
+                         HeaderRows(kHeaderBlock, 0, kDefaultCode, 0xFF, 0));
+    EXPECT_EQ(frees, (std::vector<u32>{allocs[0].address, block}));
 }
 
 TEST_F(BackupTest, HeaderReadSetsStoredForeignOrDamagedCode) {
@@ -220,18 +265,19 @@ TEST_F(BackupTest, HeaderReadSetsStoredForeignOrDamagedCode) {
         fail = [&](const BackupRequest&) { return c.unreadable; };
         Fill(kHeaderBlock, 48, 0x99);
         allocs.clear(), frees.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveHeaderRead_routine, {}).r0, c.code);
         // The area is read into a block of the save heap, freed on every path.
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 256u);
         EXPECT_EQ(allocs[0].kind, 5u);
         EXPECT_EQ(frees, std::vector<u32>{allocs[0].address});
-        EXPECT_EQ(Peek32(kHeaderBlock + 40), c.code);
         // The template is reset first: signature and version are the game's own.
-        EXPECT_EQ(String(kHeaderBlock + 4, 32), kSignatureText);
-        EXPECT_EQ(Peek32(kHeaderBlock + 36), kVersion);
-        EXPECT_EQ(Peek8(kHeaderBlock + 44), c.code == 0x66 ? 3u : 0xFFu);
-        EXPECT_EQ(Peek8(kHeaderBlock + 45), c.code == 0x66 ? 4u : 0u);
+        std::vector<ChangedBytes> rows =
+            HeaderRows(kHeaderBlock, 0, c.code, c.code == 0x66 ? 3 : 0xFF, c.code == 0x66 ? 4 : 0);
+        if (!c.unreadable)
+            rows.push_back({allocs[0].address, std::vector<u8>(backup.begin() + at, backup.begin() + at + 256)});
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -258,13 +304,21 @@ TEST_F(BackupTest, ProbeLooksAtCopyOneOnlyWhenCopyZeroCannotBeRead) {
         };
         requests.clear();
         Plant32(kOut, 0xDEAD);
+        PlantDistinct(kProbeRecord, 12, 3);
+        const u32 buffer = heapTop;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveProbe_routine, {kOut}).r0, c.status);
-        EXPECT_EQ(Peek32(kOut), c.mode);
         for (const BackupRequest& q : requests) EXPECT_EQ(q.length, 56u);
-        EXPECT_EQ(Peek32(kProbeRecord + 4), c.status);
+        // Record +8 (the copy index) is the save reader's.
+        std::vector<ChangedBytes> rows = {At32(kOut, c.mode), At32(kProbeRecord, c.mode),
+                                          At32(kProbeRecord + 4, c.status)};
+        if (c.copy0Readable || c.copy1Readable) {
+            const u32 from = c.copy0Readable ? 0 : 200 * 256;
+            rows.push_back({buffer, std::vector<u8>(backup.begin() + from, backup.begin() + from + 56)});
+        }
+        watch.ExpectChanges(rows);
         Plant32(kOut, 0xDEAD);
-        EXPECT_EQ(Call(SaveProbeResultGet_routine, {kOut}).r0, c.status);
-        EXPECT_EQ(Peek32(kOut), c.mode);
+        EXPECT_EQ(CallChanging(SaveProbeResultGet_routine, {kOut}, {At32(kOut, c.mode)}), c.status);
     }
     ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 64u) << "the probe buffer's size is game data";
@@ -276,21 +330,23 @@ TEST_F(BackupTest, SetupIdentifiesTheDeviceOnce) {
     Spy(CardInit_routine.address);
     Spy(CardBackupIdentify_routine.address);
     Returns<CardBackupSizeGet_routine.address>(0x20000);
-    Call(CardBackupSetup_routine, {});
-    ASSERT_EQ(CallOrder(), (std::vector<u32>{CardInit_routine.address, SysLockIdAlloc_routine.address,
-                                             CardBackupLock_routine.address, CardBackupIdentify_routine.address,
-                                             CardBackupSizeGet_routine.address, CardBackupUnlock_routine.address,
-                                             SysLockIdFree_routine.address}));
-    EXPECT_EQ(CallsTo(CardBackupIdentify_routine.address)[0].r0, 0x1101u);
-    EXPECT_EQ(Peek32(kSizeWord), 0x20000u);
+    CallChanging(CardBackupSetup_routine, {}, {At32(kSizeWord, 0x20000)});
+    ExpectCallList({{CardInit_routine.address, {}},
+                    {SysLockIdAlloc_routine.address, {}},
+                    {CardBackupLock_routine.address, {64}},
+                    {CardBackupIdentify_routine.address, {0x1101}},
+                    {CardBackupSizeGet_routine.address, {}},
+                    {CardBackupUnlock_routine.address, {64}},
+                    {SysLockIdFree_routine.address, {64}}});
 }
 
 TEST_F(BackupTest, EraseFillsTheFirst66304BytesWithOverlappingWrites) {
     std::fill(backup.begin(), backup.end(), 0);
     int failures = 0;
     fail = [&](const BackupRequest& q) { return q.second == 10 * 256 && failures++ < 4; }; // step 10 given up
-    Call(BackupEraseAll_routine, {});
+    CallChanging(BackupEraseAll_routine, {}, {}); // the buffer is on the stack
     EXPECT_EQ(requests.size(), 255u + 4);
+    EXPECT_EQ(requests.back().second, 255u * 256);
     for (const BackupRequest& q : requests) {
         EXPECT_EQ(q.kind, 8u);
         EXPECT_EQ(q.length, 1024u);
@@ -301,7 +357,7 @@ TEST_F(BackupTest, EraseFillsTheFirst66304BytesWithOverlappingWrites) {
 
     requests.clear();
     deviceKind = 0;
-    Call(BackupEraseAll_routine, {});
+    CallChanging(BackupEraseAll_routine, {}, {});
     EXPECT_TRUE(requests.empty());
 }
 
@@ -325,12 +381,16 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
                    std::find(c.unreadable.begin(), c.unreadable.end(), q.first / 256) != c.unreadable.end();
         };
         requests.clear();
-        Call(BackupScramble_routine, {});
+        CallChanging(BackupScramble_routine, {}, {}); // the buffer is on the stack
         size_t writes = 0;
         for (const BackupRequest& q : requests) writes += q.kind == 8;
         EXPECT_EQ(writes, c.writes);
-        ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
-        EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 1024u);
+        EXPECT_EQ(requests.back().first, 255u * 256) << "every span read";
+        // The span is chosen first; its 1024 bytes each get a random byte below 256.
+        std::vector<ArgList> draws = {{1024}};
+        if (std::find(c.unreadable.begin(), c.unreadable.end(), c.target) != c.unreadable.end())
+            draws.insert(draws.end(), 1024, ArgList{256});
+        ExpectCallsTo(Rand16Below_routine, draws);
         // A span that cannot be read gets the buffer as the last good read
         // left it (its first byte is the page before), the chosen one random bytes.
         for (u32 step : c.unreadable) EXPECT_EQ(backup[step * 256], step == c.target ? 0x42 : step - 1) << step;

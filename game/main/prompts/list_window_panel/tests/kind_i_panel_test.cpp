@@ -37,30 +37,23 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
         EXPECT_EQ(Peek32(r[2] + 12), 16u);
         return 0xFFFFFF85u; // a negative window id stays a byte
     });
+    const u32 p = heapTop;
+    PlantDistinct(kPanelVar, 4);
+    MemoryWatch watch = WatchMemory();
     Call(WinIPanelOpen_routine, {kScratch});
-    const u32 p = Peek32(kPanelVar);
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 236u);
-    EXPECT_EQ(allocs.back().kind, 0u);
-    EXPECT_EQ(Bytes(p + 4, 232), Bytes(kScratch, 232));
-    EXPECT_EQ(Peek8(p), 0x85u);
+    // The block: the window id's byte, three cleared bytes, the record's copy.
+    watch.ExpectChanges({At32(kPanelVar, p), At8(p, 0x85), ZerosAt(p + 1, 3), {p + 4, Bytes(kScratch, 232)}});
+    ExpectCallsTo(MemAlloc_routine, {{236, 0}});
     const auto open = To(WinKindIFn305b4_routine.address).at(0);
-    EXPECT_EQ(open.r0, 0x02159000u);
-    EXPECT_EQ(open.r1, 0x66u);
-    EXPECT_EQ(open.r3, 0x02159100u);
-    EXPECT_EQ(open.stack[0], 0u);
-    EXPECT_EQ(open.stack[1], 0u);
+    ExpectCallsTo(WinKindIFn305b4_routine, {{0x02159000, 0x66, open.r2, 0x02159100, 0, 0}});
     // The forwarder hands the window id on.
     Plant32(0x02046794, 0x02159200);
     Fake<0x02159200>([](u32* r) { return r[0] + 1; });
-    EXPECT_EQ(Call(WinIPanelForwardId_routine, {}).r0, 0xFFFFFF86u);
-    Call(WinIPanelClose_routine, {});
-    EXPECT_EQ(To(WinKindIClose_routine.address).at(0).r0, 0xFFFFFF85u);
-    ASSERT_FALSE(frees.empty());
-    EXPECT_EQ(frees.back(), p);
-    EXPECT_EQ(Peek32(kPanelVar), 0u);
-    Call(WinIPanelClose_routine, {});
-    EXPECT_EQ(Count(WinKindIClose_routine.address), 1u);
+    EXPECT_EQ(CallChanging(WinIPanelForwardId_routine, {}, {}), 0xFFFFFF86u);
+    CallChanging(WinIPanelClose_routine, {}, {ZerosAt(kPanelVar, 4)});
+    CallChanging(WinIPanelClose_routine, {}, {});
+    ExpectCallsTo(WinKindIClose_routine, {{0xFFFFFF85u}});
+    ExpectCallsTo(MemFree_routine, {{p}});
 }
 
 TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
@@ -73,9 +66,9 @@ TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     } sounds[] = {{5, 20}, {6, 20}, {4, 19}, {-3, 19}};
     for (auto c : sounds) {
         Put16(kSoundRecord + 94, static_cast<u32>(c.value));
-        Call(WinIPanelSound_routine, {});
-        ASSERT_FALSE(To(SndVeneer17b58_routine.address).empty());
-        EXPECT_EQ(To(SndVeneer17b58_routine.address).back().r0, c.sound) << c.value;
+        callLog.calls.clear();
+        CallChanging(WinIPanelSound_routine, {}, {});
+        ExpectCallsTo(SndVeneer17b58_routine, {{c.sound}});
     }
     Fake<TouchSnapshotGet_routine.address>([](u32* r) { RecompWrite16(r[0], 2); });
     Fake<TouchInRect_routine.address>([](u32* r) {
@@ -84,26 +77,31 @@ TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     });
     for (u32 flag : {0u, 1u}) {
         Returns(GlobalFlagIsSet_routine.address, flag);
-        EXPECT_EQ(Call(TouchRectHit_routine, {kScratch}).r0, flag ? 0u : 1u);
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(TouchRectHit_routine, {kScratch}, {}), flag ? 0u : 1u);
+        if (flag) {
+            ExpectCallList({{GlobalFlagIsSet_routine.address, {}}});
+            continue;
+        }
+        // The snapshot goes to the routine's stack; the test reads it there.
+        const u32 snapshot = To(TouchSnapshotGet_routine.address).at(0).r0;
+        ExpectCallList({{GlobalFlagIsSet_routine.address, {}},
+                        {TouchSnapshotGet_routine.address, {snapshot}},
+                        {TouchInRect_routine.address, {snapshot, 2, kScratch}}});
     }
-    EXPECT_EQ(Count(TouchSnapshotGet_routine.address), 1u);
     // The forwarder of overlays 1 and 8 sets r0 from a literal word.
     Plant32(0x02046800, 40), Plant32(0x020467fc, 0x02159300);
     Fake<0x02159300>([](u32* r) { return r[0] + r[1]; });
-    EXPECT_EQ(Call(ForwardLit467f0_routine, {0, 2}).r0, 42u);
+    EXPECT_EQ(CallChanging(ForwardLit467f0_routine, {0, 2}, {}), 42u);
 }
 
 TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
     Script<ProcRequestWithParam_routine.address>({0, 1});
-    EXPECT_EQ(Call(MsgProcRequest_routine, {0x10321, 5, 6}).r0, 0u);
-    EXPECT_EQ(Peek16(kTextHalf), 0u) << "a refused request keeps no text";
-    EXPECT_EQ(Call(MsgProcRequest_routine, {0x10321, 5, 6}).r0, kTextHalf);
-    EXPECT_EQ(Peek16(kTextHalf), 0x321u);
-    ASSERT_FALSE(To(ProcRequestWithParam_routine.address).empty());
-    const auto request = To(ProcRequestWithParam_routine.address).back();
-    EXPECT_EQ(request.r0, kDescriptor);
-    EXPECT_EQ(request.r1, 5u);
-    EXPECT_EQ(request.r2, 6u);
+    PlantDistinct(kTextHalf, 4);
+    // A refused request keeps no text; a taken one the halfword alone.
+    EXPECT_EQ(CallChanging(MsgProcRequest_routine, {0x10321, 5, 6}, {}), 0u);
+    EXPECT_EQ(CallChanging(MsgProcRequest_routine, {0x10321, 5, 6}, {At16(kTextHalf, 0x321)}), kTextHalf);
+    ExpectCallsTo(ProcRequestWithParam_routine, {{kDescriptor, 5, 6}, {kDescriptor, 5, 6}});
     Fake<kCallback>([](u32* r) {
         EXPECT_EQ(r[0], 0xABCu);
         EXPECT_EQ(r[1], 0u);
@@ -117,31 +115,32 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
             RecompWrite32(r[0] + 136, 0xABC);
             return flags;
         });
-        EXPECT_EQ(Call(MsgProcStart_routine, {}).r0, 1u);
-        const u32 m = Peek32(kMsgVar);
-        ASSERT_FALSE(allocs.empty());
-        EXPECT_EQ(allocs.back().size, 168u);
-        EXPECT_EQ(PeekS8(m), static_cast<s32>(box));
-        EXPECT_EQ(Update(), 1u);
+        const u32 m = heapTop;
+        std::vector<ChangedBytes> started = {At32(kMsgVar, m), {m, std::vector<u8>(168, 0xA5)}};
+        started =
+            started + std::vector<ChangedBytes>{At8(m, box),         At32(m + 4, 0),           At16(m + 8, 0x321),
+                                                At32(m + 12, flags), At32(m + 148, kCallback), At32(m + 152, 0xABC)};
+        EXPECT_EQ(CallChanging(MsgProcStart_routine, {}, started), 1u);
+        ExpectCallsTo(MemAlloc_routine, {{168, 8}});
+        ExpectCallsTo(ProcParamGet_routine, {{m + 16}});
+        ExpectCallsTo(TextBoxCreate_routine, {{0}});
+        EXPECT_EQ(CallChanging(MsgProcUpdate_routine, {}, {At32(m + 4, 1)}), 1u);
         const auto print = To(TextBoxPrintId_routine.address).at(0);
         EXPECT_EQ(print.r1, 0x31u);
         EXPECT_EQ(print.r2, 0x321u);
         EXPECT_EQ(print.r3, 0u);
         Script<TextBoxBusy_routine.address>({1, 0, 1, 0});
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Update(), 1u);
-        EXPECT_EQ(Count(TextBoxStepB_routine.address), 1u);
-        for (const auto& busy : To(TextBoxBusy_routine.address)) EXPECT_EQ(busy.r0, box);
-        EXPECT_EQ(To(TextBoxStepB_routine.address).at(0).r0, box);
-        EXPECT_EQ(Peek32(m + 4), 3u);
-        EXPECT_EQ(Update(), 4u);
+        for (u32 state : {1u, 2u, 2u, 3u})
+            EXPECT_EQ(CallChanging(MsgProcUpdate_routine, {}, {At32(m + 4, state)}), 1u);
+        ExpectCallsTo(TextBoxBusy_routine, {{box}, {box}, {box}, {box}});
+        ExpectCallsTo(TextBoxStepB_routine, {{box}});
+        EXPECT_EQ(CallChanging(MsgProcUpdate_routine, {}, {At32(m + 4, 4)}), 4u);
         EXPECT_EQ(Count(kCallback), flags & 0x100 ? 1u : 0u);
-        EXPECT_EQ(Update(), 1u);
-        EXPECT_EQ(Peek32(m + 4), 4u);
-        Call(MsgProcExit_routine, {});
-        EXPECT_EQ(To(TextBoxClose_routine.address).at(0).r0, box);
-        EXPECT_EQ(Peek32(kMsgVar), 0u);
-        Call(MsgProcExit_routine, {});
-        EXPECT_EQ(Count(TextBoxClose_routine.address), 1u);
+        EXPECT_EQ(CallChanging(MsgProcUpdate_routine, {}, {}), 1u) << "ended: nothing more";
+        CallChanging(MsgProcExit_routine, {}, {ZerosAt(kMsgVar, 4)});
+        CallChanging(MsgProcExit_routine, {}, {});
+        ExpectCallsTo(TextBoxClose_routine, {{box}});
+        ExpectCallsTo(MemFree_routine, {{m}});
     }
 }
 

@@ -233,7 +233,7 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
             watch.ExpectUnchanged();
     }
     EXPECT_EQ(Count(MenuAClose_routine.address), 3u);
-    EXPECT_EQ(Call(S16FromWord_routine, {0x00018000}).r0, 0xFFFF8000u);
+    EXPECT_EQ(CallChanging(S16FromWord_routine, {0x00018000}, {}), 0xFFFF8000u);
 }
 
 TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
@@ -256,10 +256,10 @@ TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
     for (const auto& c : cases) {
         Plant32(list, c.source);
         c.setup();
-        EXPECT_EQ(Call(G01ListIdIfValid_routine, {list, c.index}).r0, c.id) << c.source << " " << c.index;
+        EXPECT_EQ(CallChanging(G01ListIdIfValid_routine, {list, c.index}, {}), c.id) << c.source << " " << c.index;
     }
-    EXPECT_EQ(Call(G01WordPtrNonZero_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(G01MenuAListSource_routine, {kRecord}).r0, 1u);
+    EXPECT_EQ(CallChanging(G01WordPtrNonZero_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(G01MenuAListSource_routine, {kRecord}, {}), 1u);
 }
 
 class MemberScreenTest : public MemberTest {
@@ -291,10 +291,33 @@ protected:
         return Call(MemberScreenCreate_routine, {3, mode, 0, 1}, {0x100, source}).r0;
     }
     u32 Update(u32 screen) { return Call(MemberScreenUpdate_routine, {screen}).r0; }
+    // One update whose whole effect is `rows` and the menu record's bytes (the menu's own, which its
+    // tests check).
+    u32 Update(u32 screen, const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(MemberScreenUpdate_routine, {screen}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{screen + 4, screen + 0x72C}}) + rows);
+        return result;
+    }
 };
 
 TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
-    const u32 s = Create(2);
+    const u32 s = heapTop;
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Create(2), s);
+        // The block cleared, the menu (its builder's own bytes), both windows, member 0's line, the title text,
+        // the first member followed, the record's index and copy and the mode.
+        watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(s, 0x950)} + watch.AsLeftWithin({{s + 4, s + 0x72C}}) +
+                            std::vector<ChangedBytes>{At8(s + 0x72C, kTitleWindow),
+                                                      At8(s + 0x72D, kDetailWindow),
+                                                      {s + 0x72E, {'R', '0', 0}},
+                                                      At16(s + 0x92E, 0x202),
+                                                      ZerosAt(s + 0x930, 4),
+                                                      At32(s + 0x934, 3),
+                                                      {s + 0x938, Bytes(kScratch + 18, 6)},
+                                                      At32(s, 2)});
+    }
     EXPECT_EQ(Block(0x950), s);
     EXPECT_EQ(Peek16(s + 0x92E), 0x202u);
     const auto title = To(WinKindHOpenEx_routine.address).at(0);
@@ -323,12 +346,12 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     Returns(MenuACursor_routine.address, 2);
     Returns(MenuASelectedItem_routine.address, 3);
     callLog.calls.clear();
-    EXPECT_EQ(Update(s), 0u);
-    EXPECT_EQ(Peek32(s + 0x930), 2u) << "followed to member 2";
+    // Running, followed to member 2 and its name shown.
+    EXPECT_EQ(Update(s, {At32(s + 0x940, 1), At32(s + 0x930, 2), {s + 0x72E, {'R', '2', 0}}}), 0u);
     EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x702u) << "member 2 holds nothing";
-    EXPECT_EQ(Update(s), 0u);
+    EXPECT_EQ(Update(s, {}), 0u);
     EXPECT_EQ(Count(TextCopyByIdVeneer_routine.address), 1u) << "same member: nothing redrawn";
-    EXPECT_EQ(Update(s), 0u);
+    EXPECT_EQ(Update(s, {At32(s + 0x940, 2)}), 0u) << "chosen: closing";
     const auto give = To(RosterTeamHeldGiveAt_routine.address);
     ASSERT_EQ(give.size(), 1u);
     EXPECT_EQ(give[0].r0, 3u);
@@ -390,7 +413,7 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     Returns(EntityHasStatus250_routine.address, 1);
     Plant32(s + 4 + 0x6E8, 1);
     callLog.calls.clear();
-    Call(MemberScreenFollow_routine, {s});
+    CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)});
     EXPECT_EQ(To(EntityHasStatus250_routine.address).at(0).r0, Peek32(e1 + 0xB4));
     EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x701u);
     EXPECT_EQ(Count(GameRecFormatName_routine.address), 0u);
@@ -398,10 +421,9 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     Put8(s + 0x72D, 0xFE);
     Plant32(s + 0x930, 0);
     callLog.calls.clear();
-    Call(MemberScreenFollow_routine, {s});
+    CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)}); // the member followed
     EXPECT_EQ(Count(FocusViewOnEntity_routine.address), 1u);
     EXPECT_EQ(Count(WinKindISet450_routine.address), 0u);
-    EXPECT_EQ(Peek32(s + 0x930), 1u) << "the member followed";
 }
 
 } // namespace

@@ -67,19 +67,30 @@ protected:
         PlantString(kText, text);
         Call(MsgLogAddText_routine, {kText});
     }
+    // A cleared ring as the reset leaves it: every entry zero but its
+    // parameter block, whose bytes are the initialiser's own.
+    std::vector<ChangedBytes> ClearedRing(MemoryWatch& watch, u32 block) {
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < 60; i++) rows.push_back(ZerosAt(block + 212 * i, 212));
+        for (u32 i = 0; i < 60; i++)
+            rows = rows + watch.AsLeftWithin({{block + 212 * i + 132, block + 212 * (i + 1)}});
+        return rows;
+    }
     std::vector<std::string> shown;
     std::vector<u32> attributes;
 };
 
 TEST_F(MsgLogRingTest, CreateGivesAnEmptyRecordingRing) {
-    Call(MsgLogCreate_routine, {0x99});
-    ASSERT_NE(Block(), 0u);
-    EXPECT_EQ(allocs[0].size, 0x39C0u);
-    EXPECT_EQ(allocs[0].kind, 0u);
-    EXPECT_EQ(Peek32(Block() + 0x31BC), 0x99u);
-    EXPECT_EQ(Peek8(Block() + kRecording), 1u);
-    EXPECT_EQ(Peek8(Block() + kChanged), 1u);
-    EXPECT_EQ(Peek16(Block() + kNext), 0u);
+    const u32 block = heapTop;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(MsgLogCreate_routine, {0x99});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kGlobal, block), ZerosAt(block, 0x39C0)} +
+                            ClearedRing(watch, block) +
+                            std::vector<ChangedBytes>{At8(block + kChanged, 1), At8(block + kRecording, 1),
+                                                      At32(block + 0x31BC, 0x99)});
+    }
+    ExpectCallsTo(MemAlloc_routine, {{0x39C0, 0}});
     for (u32 i : {0u, 59u}) {
         EXPECT_EQ(Peek8(Entry(i)), 0u);
         EXPECT_EQ(Peek32(Entry(i) + 132 + 76), 0x60000u) << "parameter block initialised";
@@ -149,24 +160,29 @@ TEST_F(MsgLogRingTest, TheRingWrapsAndRecordingCanPause) {
     Call(MsgLogSetRecording_routine, {1});
     Print("LOUD");
     EXPECT_EQ(String(Entry(1) + 3), "LOUD");
+    Put8(Block() + kChanged, 0);
+    MemoryWatch watch = WatchMemory();
     Call(MsgLogReset_routine, {});
-    EXPECT_EQ(Peek16(Block() + kNext), 0u);
-    EXPECT_EQ(Peek8(Entry(1)), 0u);
+    // Every entry, the last one too (it holds "L59"), and the ring's counters.
+    watch.ExpectChanges(ClearedRing(watch, Block()) +
+                        std::vector<ChangedBytes>{At16(Block() + kNext, 0), At8(Block() + kChanged, 1)});
 }
 
 TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     Call(MsgLogCreate_routine, {0});
-    Call(MsgLogWindowOpen_routine, {});
-    EXPECT_EQ(Peek8(Block() + kAttached), 1u);
-    const u32 live = Peek32(kLiveGlobal);
-    ASSERT_FALSE(allocs.empty());
+    const u32 live = heapTop;
+    PlantDistinct(kLiveGlobal, 4);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(MsgLogWindowOpen_routine, {});
+        // The live record: its parameter block (the initialiser's), the ring, 11 visible lines, none counted.
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At32(kLiveGlobal, live), ZerosAt(live, 0x60)} +
+            watch.AsLeftWithin({{live, live + 76}}) +
+            std::vector<ChangedBytes>{At32(live + 80, Block()), At16(live + 86, 11), At8(Block() + kAttached, 1)});
+    }
     EXPECT_EQ(allocs.back().size, 0x60u);
-    EXPECT_EQ(Peek32(live + 80), Block());
-    EXPECT_EQ(Peek16(live + 86), 11u);
-    EXPECT_EQ(Peek32(live + 76), 0u);
-    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinCreate)).empty());
-    EXPECT_EQ(CallsTo(ADDR(MsgLogWinCreate))[0].r0, 11u);
-    EXPECT_EQ(CallsTo(ADDR(MsgLogWinCreate))[0].r1, 1u);
+    ExpectCallsTo(ADDR(MsgLogWinCreate), {{11, 1}});
     for (int i = 0; i < 5; i++) Print("M" + std::to_string(i));
     // Each line refills the window; the last refill shows all five.
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinBegin)).size(), 5u);
@@ -184,21 +200,20 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     EXPECT_EQ(shown.front(), "M6");
     EXPECT_EQ(shown.back(), "M65");
     EXPECT_EQ(Peek16(live + 88), 60u);
-    Call(MsgLogWindowClose_routine, {});
-    EXPECT_EQ(Peek8(Block() + kAttached), 0u);
-    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinDestroy)).empty());
-    EXPECT_EQ(CallsTo(ADDR(MsgLogWinDestroy))[0].r0, 1u);
-    EXPECT_EQ(Peek32(kLiveGlobal), 0u);
+    frees.clear();
+    CallChanging(MsgLogWindowClose_routine, {}, {ZerosAt(kLiveGlobal, 4), At8(Block() + kAttached, 0)});
+    ExpectCallsTo(ADDR(MsgLogWinDestroy), {{1}});
+    EXPECT_EQ(frees, std::vector<u32>{live});
     // Detached twice: nothing to detach, the flag stays.
     Put8(Block() + kAttached, 1);
-    Call(MsgLogWindowClose_routine, {});
-    EXPECT_EQ(Peek8(Block() + kAttached), 1u);
+    CallChanging(MsgLogWindowClose_routine, {}, {});
+    EXPECT_EQ(CallsTo(ADDR(MsgLogWinDestroy)).size(), 1u);
 }
 
 TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
     constexpr u32 kRing = 0x02150000, kCount = 0x02150F00;
     Fill(kRing, 212 * 60, 0);
-    for (u32 i : {2u, 3u, 58u}) {
+    for (u32 i : {2u, 3u, 59u}) {
         Put8(kRing + 212 * i, 1);
         Put8(kRing + 212 * i + 1, i == 3 ? 1 : 0);
         PlantString(kRing + 212 * i + 3, "E" + std::to_string(i));
@@ -207,15 +222,31 @@ TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
         u32 start, minimum;
         std::vector<std::string> lines;
         u32 count;
-    } cases[] = {{0, 9, {"E2", "E3", "E58"}, 9}, {3, 0, {"E3", "E58", "E2"}, 3}, {123, 2, {"E3", "E58", "E2"}, 3}};
+    } cases[] = {{0, 9, {"E2", "E3", "E59"}, 9},
+                 {3, 0, {"E3", "E59", "E2"}, 3},
+                 {123, 2, {"E3", "E59", "E2"}, 3},
+                 {59, 3, {"E59", "E2", "E3"}, 3},
+                 {2, 0xFFFFFFFF, {"E2", "E3", "E59"}, 3}}; // the minimum compares signed
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
         shown.clear();
         attributes.clear();
-        Call(MsgLogWinFill_routine, {kRing, c.start, kCount, c.minimum}, {0});
-        EXPECT_EQ(shown, c.lines) << c.start;
-        EXPECT_EQ(Peek16(kCount), c.count);
+        callLog.calls.clear();
+        PlantDistinct(kCount, 4);
+        MemoryWatch watch = WatchMemory();
+        Call(MsgLogWinFill_routine, {kRing, c.start, kCount, c.minimum}, {2});
+        watch.ExpectChanges({At16(kCount, c.count)});
+        EXPECT_EQ(shown, c.lines);
+        // (line, attribute, parameter block, window index) of each used entry.
+        std::vector<ArgList> lines;
+        for (const std::string& line : c.lines) {
+            const u32 e = kRing + 212 * std::stoul(line.substr(1));
+            lines.push_back({e + 3, e == kRing + 212 * 3 ? 1u : 0u, e + 132, 2});
+        }
+        ExpectCallsTo(ADDR(MsgLogWinAddLine), lines);
+        ExpectCallsTo(ADDR(MsgLogWinBegin), {{2}});
+        ExpectCallsTo(ADDR(MsgLogWinEnd), {{2}});
     }
-    EXPECT_EQ(attributes, (std::vector<u32>{1, 0, 0}));
 }
 
 TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
@@ -223,50 +254,54 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     Fill(kRing, 212 * 60, 0);
     Plant32(kViewerGlobal + 4, 7);
     Returns<ADDR(ProcRequest)>(0);
-    Call(MsgLogViewerOpen_routine, {kRing, 9, 0});
-    EXPECT_EQ(Peek32(kViewerGlobal + 4), 0u) << "status cleared first";
-    EXPECT_TRUE(allocs.empty()) << "refused: nothing built";
+    PlantDistinct(kViewerGlobal, 4);
+    // The status is cleared first; refused, nothing is built.
+    CallChanging(MsgLogViewerOpen_routine, {kRing, 9, 0}, {At32(kViewerGlobal + 4, 0)});
+    EXPECT_TRUE(allocs.empty());
     Returns<ADDR(ProcRequest)>(1);
     Fill(kStackTop - 0x100, 0x100, 0xEE); // the fill's index word is the routine's own
-    Call(MsgLogViewerOpen_routine, {kRing, 9, 0});
-    ASSERT_FALSE(CallsTo(ADDR(ProcRequest)).empty());
-    EXPECT_EQ(CallsTo(ADDR(ProcRequest)).back().r0, kDescriptor);
-    const u32 rec = Peek32(kViewerGlobal);
-    EXPECT_EQ(Peek32(rec + 4), kRing);
-    EXPECT_EQ(Peek16(rec + 10), 9u) << "fewer lines count as the visible nine";
-    EXPECT_EQ(Peek16(rec + 12), 9u);
-    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinCreate)).empty());
-    EXPECT_EQ(CallsTo(ADDR(MsgLogWinCreate))[0].r1, 0u);
+    Plant32(kViewerGlobal + 4, 7);
+    const u32 rec = heapTop;
+    // Fewer lines than the nine visible count as nine.
+    CallChanging(MsgLogViewerOpen_routine, {kRing, 9, 0},
+                 {At32(kViewerGlobal, rec), At32(kViewerGlobal + 4, 0), ZerosAt(rec, 20), At32(rec + 4, kRing),
+                  At16(rec + 10, 9), At16(rec + 12, 9)});
+    ExpectCallsTo(ADDR(ProcRequest), {{kDescriptor}, {kDescriptor}});
+    ExpectCallsTo(MemAlloc_routine, {{20, 8}});
+    ExpectCallsTo(ADDR(MsgLogWinCreate), {{9, 0}});
     // The fill goes to the viewer's window, index 0.
     for (u32 routine : {ADDR(MsgLogWinBegin), ADDR(MsgLogWinEnd)}) {
         ASSERT_EQ(CallsTo(routine).size(), 1u);
         EXPECT_EQ(CallsTo(routine)[0].r0, 0u);
     }
     Script<ADDR(MsgLogWinUpdate)>({0, 0, 1});
-    std::vector<u32> results, status;
-    for (int i = 0; i < 6; i++) {
-        results.push_back(Call(MsgLogViewerUpdate_routine, {}).r0);
-        status.push_back(Call(MsgLogViewerStatus_routine, {}).r0);
+    const struct {
+        u32 result, state, status;
+    } steps[] = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}, {4, 255, 1}, {1, 255, 1}};
+    for (auto step : steps) {
+        EXPECT_EQ(CallChanging(MsgLogViewerUpdate_routine, {},
+                               {At32(rec + 16, step.state), At32(kViewerGlobal + 4, step.status)}),
+                  step.result);
+        EXPECT_EQ(CallChanging(MsgLogViewerStatus_routine, {}, {}), step.status);
     }
-    EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 1, 4, 1}));
-    EXPECT_EQ(status, (std::vector<u32>{0, 0, 0, 0, 1, 1}));
-    EXPECT_EQ(Peek32(rec + 16), 255u);
-    Call(MsgLogViewerExit_routine, {});
-    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinDestroy)).empty());
-    EXPECT_EQ(CallsTo(ADDR(MsgLogWinDestroy))[0].r0, 0u);
-    EXPECT_EQ(Peek32(kViewerGlobal), 0u);
-    EXPECT_EQ(Call(MsgLogViewerUpdate_routine, {}).r0, 1u) << "no record";
+    ExpectCallsTo(ADDR(MsgLogWinUpdate), {{0}, {0}, {0}});
+    frees.clear();
+    CallChanging(MsgLogViewerExit_routine, {}, {ZerosAt(kViewerGlobal, 4)});
+    ExpectCallsTo(ADDR(MsgLogWinDestroy), {{0}});
+    EXPECT_EQ(frees, std::vector<u32>{rec});
+    CallChanging(MsgLogViewerExit_routine, {}, {});
+    EXPECT_EQ(CallChanging(MsgLogViewerUpdate_routine, {}, {}), 1u) << "no record";
     for (u32 word : {2u, 3u, 0xFFFFFFFFu}) {
         Plant32(kViewerGlobal + 4, word);
-        EXPECT_EQ(Call(MsgLogViewerStatus_routine, {}).r0, word == 2 ? 2u : 0u);
+        EXPECT_EQ(CallChanging(MsgLogViewerStatus_routine, {}, {}), word == 2 ? 2u : 0u);
     }
 }
 
 TEST_F(MsgLogRingTest, LaunchersPassTheRingAndItsOldestLine) {
     Call(MsgLogCreate_routine, {0});
     for (int i = 0; i < 7; i++) Print("X");
-    Call(MsgLogViewerLaunch_routine, {});
-    Call(MsgLogRefreshLaunch_routine, {});
+    CallChanging(MsgLogViewerLaunch_routine, {}, {});
+    CallChanging(MsgLogRefreshLaunch_routine, {}, {});
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].r0, Block());

@@ -87,12 +87,12 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
         Returns<ADDR(RosterMember1Index)>(c.row1);
         Returns<ADDR(ForwardKindA)>(c.kindClass);
         Returns<ADDR(GlobalByte0Get)>(3);
-        Call(NewGameApply_routine, {});
+        // Save mode 1 alone: the rows and variables are the doubles'; the game id is set already.
+        CallChanging(NewGameApply_routine, {}, {At32(kIdent + 4, 1)});
         EXPECT_EQ(vars, c.vars);
         EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.created);
         EXPECT_EQ(CallsTo(ADDR(RosterModeEvaluate)).size(), c.created ? 1u : 0u);
         EXPECT_TRUE(CallsTo(ADDR(TextCopyByIdVeneer)).empty()) << "names given";
-        EXPECT_EQ(Peek32(kIdent + 4), 1u) << "save mode 1";
     }
 }
 
@@ -153,14 +153,18 @@ TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {
         Returns<ADDR(RosterMember1Index)>(0);
         Returns<ADDR(GlobalByte0Get)>(c.mode);
         Returns<ADDR(GameVarGet)>(c.var42);
-        Call(NewGameApply_routine, {});
-        EXPECT_EQ(Peek32(kIdent), want) << (first ? "drawn" : "kept");
+        Plant32(kIdent + 4, 7);
+        // The id drawn once (the generator's state word moves on), then kept.
+        CallChanging(NewGameApply_routine, {},
+                     first ? std::vector<ChangedBytes>{At32(kIdent + 4, 1), At32(kIdent, want), At16(kRandomState, s)}
+                           : std::vector<ChangedBytes>{At32(kIdent + 4, 1)});
         ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
         EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, c.flag) << c.mode;
         first = false;
     }
     callLog.calls.clear();
-    Call(NewGameSetUp_routine, {});
+    Plant32(kIdent + 4, 7);
+    CallChanging(NewGameSetUp_routine, {}, {At32(kIdent + 4, 1)}); // the apply's save mode; the id is kept
     ASSERT_EQ(CallsTo(ADDR(GameModulesClear)).size(), 1u);
     EXPECT_EQ(CallOrder()[0], ADDR(GameModulesClear)) << "every module is cleared first";
 }
@@ -180,7 +184,10 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         Put16(t + 14, static_cast<u16>(-5)), Put16(t + 16, 0x2222), Put16(t + 18, static_cast<u16>(c.word10));
         Fill(kMember, 40, 0);
         Put16(kMember + 4, 0x0456), Put16(kMember + 10, 0x1111);
-        Call(MemberFromTemplate_routine, {3, t});
+        // The two halfwords of the template (a second word of 0 keeps the member's); the rest is the doubles'.
+        CallChanging(MemberFromTemplate_routine, {3, t},
+                     c.word10 ? std::vector<ChangedBytes>{At16(kMember + 8, 0x2222), At16(kMember + 10, c.word10)}
+                              : std::vector<ChangedBytes>{At16(kMember + 8, 0x2222)});
         ASSERT_FALSE(CallsTo(ADDR(RosterMemberCreate)).empty());
         const fentest::Call create = CallsTo(ADDR(RosterMemberCreate))[0];
         EXPECT_EQ(create.r0, 3u);
@@ -220,7 +227,11 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
     for (const Case& c : cases) {
         callLog.calls.clear();
         Returns<ADDR(GameVar4AGet)>(c.v);
-        Call(ModeMembersPlace_routine, {});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(ModeMembersPlace_routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin({{kMember, kMember + 40}})); // the placed member alone
+        }
         ASSERT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
         if (c.placed) {
             EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
@@ -248,7 +259,11 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
     for (const Var49& c : more) {
         callLog.calls.clear();
         Returns<ADDR(GameVar49Get)>(c.v);
-        Call(c.routine, {});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(c.routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin({{kMember, kMember + 40}})); // the placed members alone
+        }
         std::vector<u32> slots;
         for (const fentest::Call& k : CallsTo(ADDR(RosterMemberCreate))) slots.push_back(k.r0);
         EXPECT_EQ(slots, c.slots) << c.v;
@@ -260,11 +275,8 @@ TEST_F(NewGameTest, DefaultRecordsCopy60Bytes) {
     for (u32 i = 0; i < 128; i++) Put8(kDefaults + i, i * 3);
     Plant32(0x02048790, kDefaults), Plant32(0x020487C0, kDefaults + 64);
     Fill(kMember, 64, 0xEE);
-    Call(DefaultRecordCopyA_routine, {kMember});
-    EXPECT_EQ(Bytes(kMember, 60), Bytes(kDefaults, 60));
-    EXPECT_EQ(Peek8(kMember + 60), 0xEEu);
-    Call(DefaultRecordCopyB_routine, {kMember});
-    EXPECT_EQ(Bytes(kMember, 60), Bytes(kDefaults + 64, 60));
+    CallChanging(DefaultRecordCopyA_routine, {kMember}, {{kMember, Bytes(kDefaults, 60)}}); // nothing past 60
+    CallChanging(DefaultRecordCopyB_routine, {kMember}, {{kMember, Bytes(kDefaults + 64, 60)}});
 }
 
 #undef ADDR

@@ -27,6 +27,8 @@ protected:
         Plant32(kStream, kSection), Plant32(kStream + 4, kSection + 4);
         Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     }
+    // The stream record after the options' 16 bits.
+    std::vector<ChangedBytes> StreamAfter16() { return {At32(kStream, kSection + 2), At32(kStream + 12, 16)}; }
 };
 
 TEST_F(OptionsTest, DefaultsAndCopies) {
@@ -49,17 +51,18 @@ TEST_F(OptionsTest, OptionBitsPackAndComeBackMasked) {
     PlantBytes(kOptions, {5, 9, 6, 1, 0, 7, 0, 2, 0, 15});
     PlantStream();
     Fill(kSection, 4, 0);
-    Call(OptionsBitsWrite_routine, {kStream});
     BitPacker want;
     want.Put(5, 2), want.Put(6, 3), want.Put(9, 2);
     for (u32 flag : {1u, 0u, 1u, 0u, 1u, 0u}) want.Put(flag, 1);
     want.Put(15, 3);
     EXPECT_EQ(want.Size(), 16u);
-    EXPECT_EQ(Bytes(kSection, 3), want.Bytes(3));
+    // The flags of bytes 3 to 8 go through a scratch byte on the stack: the options stay as they were.
+    CallChanging(OptionsBitsWrite_routine, {kStream},
+                 StreamAfter16() + std::vector<ChangedBytes>{{kSection, want.Bytes(2)}});
     Fill(kOptions, 10, 0xCC);
     PlantStream();
-    Call(OptionsBitsRead_routine, {kStream});
-    EXPECT_EQ(Bytes(kOptions, 10), (std::vector<u8>{1, 1, 6, 1, 0, 1, 0, 1, 0, 7}));
+    CallChanging(OptionsBitsRead_routine, {kStream},
+                 StreamAfter16() + std::vector<ChangedBytes>{{kOptions, {1, 1, 6, 1, 0, 1, 0, 1, 0, 7}}});
     // The defaults survive a round trip unchanged.
     Call(ModuleDefaults4ab24_routine, {});
     PlantStream();
@@ -79,7 +82,7 @@ TEST_F(OptionsTest, LinkRecordInitAndPointer) {
         Call(LinkRecordInit_routine, {});
         watch.ExpectChanges({ZerosAt(kLink, 496), At32(kLinkPtr, kLink)}); // 496 bytes and the pointer
     }
-    EXPECT_EQ(Call(GlobalWord0Get_routine, {}).r0, kLink);
+    EXPECT_EQ(CallChanging(GlobalWord0Get_routine, {}, {}), kLink);
 }
 
 TEST_F(OptionsTest, LinkSectionFills476BytesAndComesBackMasked) {

@@ -9,7 +9,7 @@ using namespace promptstest;
 
 constexpr u32 kPromptVar = kGlobals, kBoxVar = kGlobals + 4, kSwapA = kGlobals + 8, kSwapB = kGlobals + 12;
 constexpr u32 kItems = kScratch, kOptions = kScratch + 0x800, kTemplate = kScratch + 0x900;
-constexpr u32 kMenuId = 7, kBoxId = 5;
+constexpr u32 kMenuId = 7, kBoxId = 5, kNoWindow = prompts::kNoWindow;
 
 class PromptTest : public PromptsTest {
 protected:
@@ -51,6 +51,34 @@ protected:
         Put16(kItems + 8 * ids.size(), 0);
     }
     u32 Block() { return Peek32(kPromptVar); }
+    // The prompt block as a choice prompt's start leaves it.
+    std::vector<ChangedBytes> StartedRows(u32 menu, u32 menuFlags) {
+        return {ZerosAt(Block(), 44), At32(Block() + 16, menu), At32(Block() + 20, 1), At32(Block() + 36, menuFlags)};
+    }
+    // A choice menu record (204 bytes) as its set-up leaves it.
+    struct Choice {
+        std::vector<u8> layout;
+        u32 printFlags, menuFlags, items, question, params;
+        const std::vector<u8>* options;
+        u32 window, state;
+    };
+    ChangedBytes ChoiceRow(u32 menu, const Choice& c) {
+        std::vector<u8> rec(204, 0);
+        auto put = [&](u32 at, u32 v, u32 n) {
+            for (u32 i = 0; i < n; i++) rec[at + i] = static_cast<u8>(v >> (8 * i));
+        };
+        rec[0] = static_cast<u8>(c.window);
+        std::copy(c.layout.begin(), c.layout.end(), rec.begin() + 4);
+        put(20, 0xFFFFFFFF, 4);
+        put(28, c.items, 4);
+        put(32, c.question, 2);
+        put(34, c.printFlags, 2);
+        put(36, c.params, 4);
+        put(40, c.menuFlags, 4);
+        if (c.options) std::copy(c.options->begin(), c.options->end(), rec.begin() + 44), rec[196] = 1;
+        put(200, c.state, 4);
+        return {menu, rec};
+    }
     u32 Menu() { return Peek32(Block() + 16); }
     u32 Update() { return Call(ChoicePromptUpdate_routine, {}).r0; }
     std::map<u32, u32> widths;
@@ -76,58 +104,105 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
         }
         PlantItems(ids);
         callLog.calls.clear();
+        SCOPED_TRACE(c.widths.size());
+        const u32 menu = heapTop;
+        MemoryWatch watch = WatchMemory();
         Call(ChoicePromptInit_routine, {0, 0, 0, 0}, {kItems, 0, 0});
-        EXPECT_EQ(Count(Veneer265a8_routine.address), c.measured);
-        const auto open = To(MenuAOpenTextIds_routine.address);
-        ASSERT_EQ(open.size(), 1u);
-        const u32 t = open[0].r0;
-        EXPECT_EQ(t, Menu() + 4);
-        EXPECT_EQ(Bytes(t, 16),
-                  (std::vector<u8>{0, 0, 0, 0, static_cast<u8>(c.x), static_cast<u8>(c.y), static_cast<u8>(c.w),
-                                   static_cast<u8>(c.h), 0, 0xFF, 0, 0, 0, 0, 0, 0}))
-            << c.widths.size();
-        EXPECT_EQ(open[0].r3, kItems);
-        EXPECT_EQ(open[0].r2, 0u) << "no option record";
-        Call(ChoicePromptClose_routine, {});
+        const std::vector<u8> layout = {0,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<u8>(c.x),
+                                        static_cast<u8>(c.y),
+                                        static_cast<u8>(c.w),
+                                        static_cast<u8>(c.h),
+                                        0,
+                                        0xFF,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0};
+        watch.ExpectChanges(StartedRows(menu, 0) + std::vector<ChangedBytes>{ChoiceRow(
+                                                       menu, {layout, 0, 0, kItems, 0, 0, nullptr, kMenuId, 1})});
+        // Each label measured in the stack buffer it was copied to; no option record.
+        const auto copies = To(TextCopyByIdVeneer_routine.address);
+        ASSERT_EQ(copies.size(), c.measured);
+        std::vector<ArgList> measured, copied;
+        for (u32 i = 0; i < c.measured; i++) {
+            measured.push_back({copies[0].r0});
+            copied.push_back({copies[0].r0, 300 + i});
+        }
+        ExpectCallsTo(TextCopyByIdVeneer_routine, copied);
+        ExpectCallsTo(Veneer265a8_routine, measured);
+        ExpectCallsTo(MenuAOpenTextIds_routine, {{menu + 4, 0, 0, kItems}});
+        ExpectCallsTo(MemAlloc_routine, {{204, 8}});
+        frees.clear();
+        CallChanging(ChoicePromptClose_routine, {},
+                     {ZerosAt(Block() + 16, 4), ZerosAt(Block() + 20, 4), At32(Block() + 32, kNone)});
+        ExpectCallsTo(MenuAClose_routine, {{kMenuId}});
+        EXPECT_EQ(frees, std::vector<u32>{menu});
     }
 }
 
 TEST_F(PromptTest, ChoiceIsReportedOnTheUpdateAfterTheMenuEnded) {
     PlantItems({1, 2});
     for (u32 t = 0; t < 16; t += 4) Plant32(kTemplate + t, 0x11223344 + t);
-    Call(ChoicePromptInit_routine, {kTemplate, 0, 0x33, 0}, {kItems, 0, 0});
-    EXPECT_EQ(Bytes(Menu() + 4, 16), Bytes(kTemplate, 16)) << "a given template is copied";
-    EXPECT_EQ(PeekS8(Menu()), static_cast<s32>(kMenuId));
+    const u32 menu = heapTop;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(ChoicePromptInit_routine, {kTemplate, 0, 0x33, 0}, {kItems, 0, 0});
+        // A given template is copied.
+        watch.ExpectChanges(StartedRows(menu, 0x33) +
+                            std::vector<ChangedBytes>{
+                                ChoiceRow(menu, {Bytes(kTemplate, 16), 0, 0x33, kItems, 0, 0, nullptr, kMenuId, 1})});
+    }
     Window({1, 0}, {0, static_cast<u32>(-4)}, {2, 3}, 101);
-    EXPECT_EQ(Update(), kNoChoice);
-    EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 2u);
-    EXPECT_EQ(Update(), kNoChoice) << "the step that finds the menu ended still reports nothing";
-    EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 3u);
-    const u32 menu = Menu();
-    EXPECT_EQ(Update(), 101u);
-    EXPECT_EQ(Peek32(Block() + 20), 0u);
-    EXPECT_EQ(Menu(), 0u);
-    EXPECT_EQ(To(MenuAClose_routine.address).at(0).r0, kMenuId);
+    EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {At32(menu + 24, 2), At32(Block() + 40, 2)}), kNoChoice);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 2u);
+    // The step that finds the menu ended still reports nothing.
+    EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {},
+                           {At32(menu + 24, 3), At32(menu + 20, 101), At32(menu + 200, 9), At32(Block() + 40, 3),
+                            At32(Block() + 20, 9)}),
+              kNoChoice);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 3u);
+    const u32 menuWindow = kMenuId;
+    ExpectCallsTo(WindowSlotWordGet_routine, {{menuWindow}, {menuWindow}});
+    ExpectCallsTo(MenuACursor_routine, {{menuWindow}, {menuWindow}});
+    ExpectCallsTo(MenuAIsOpen_routine, {{menuWindow}, {menuWindow}});
+    ExpectCallsTo(MenuASelectedItem_routine, {{menuWindow}});
+    EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {},
+                           {At32(Block() + 32, 101), ZerosAt(Block() + 16, 4), ZerosAt(Block() + 20, 4)}),
+              101u);
+    ExpectCallsTo(MenuAClose_routine, {{kMenuId}});
     ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), menu);
-    EXPECT_EQ(Update(), kNoChoice) << "reported once";
+    EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {}), kNoChoice) << "reported once";
 }
 
 TEST_F(PromptTest, KeptMenuRepeatsTheChoiceUntilClosedAndACancelIsMinusTwo) {
     PlantItems({1});
     Call(ChoicePromptInit_routine, {kTemplate, 0, 0x400000, 0}, {kItems, 0, 0});
+    const u32 menu = Menu();
     Window({0}, {static_cast<u32>(-5)}, {0});
-    EXPECT_EQ(Update(), kNoChoice);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(Update(), kNone);
+    Plant32(Block() + 40, 0x77);
+    EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {},
+                           {At32(menu + 24, 0), At32(menu + 20, kNone), At32(menu + 200, 9), ZerosAt(Block() + 40, 4),
+                            At32(Block() + 20, 9)}),
+              kNoChoice);
+    for (int i = 0; i < 3; i++) {
+        Plant32(Block() + 32, 0x77);
+        EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {At32(Block() + 32, kNone)}), kNone);
+    }
     EXPECT_EQ(Count(MenuAClose_routine.address), 0u);
-    Call(ChoicePromptClose_routine, {});
+    CallChanging(ChoicePromptClose_routine, {},
+                 {ZerosAt(Block() + 16, 4), ZerosAt(Block() + 20, 4), At32(Block() + 32, kNone)});
     EXPECT_EQ(Count(MenuAClose_routine.address), 1u);
-    EXPECT_EQ(Peek32(Block() + 20), 0u);
-    EXPECT_EQ(Peek32(Block() + 32), kNone);
     EXPECT_EQ(Update(), kNoChoice);
-    // Closing an idle prompt is harmless.
-    Call(ChoicePromptClose_routine, {});
-    EXPECT_EQ(Peek32(Block() + 32), kNone);
+    // Closing an idle prompt is harmless: the state and the result word alone.
+    Plant32(Block() + 20, 5), Plant32(Block() + 32, 6);
+    CallChanging(ChoicePromptClose_routine, {}, {ZerosAt(Block() + 20, 4), At32(Block() + 32, kNone)});
     EXPECT_EQ(Count(MenuAClose_routine.address), 1u);
 }
 
@@ -145,29 +220,35 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
     PlantItems({1});
     Returns(TextBoxBusy_routine.address, 0);
     Script<TextBoxFn2f16c_routine.address>({0, 1});
-    Call(ChoicePromptInit_routine, {kTemplate, 0x24, 0, 0}, {kItems, 0x10077, kScratch + 0x400});
-    EXPECT_EQ(Count(TextBoxCreate_routine.address), 1u) << "the text box opens for the question";
-    const auto print = To(TextBoxPrintId_routine.address);
-    ASSERT_EQ(print.size(), 1u);
-    EXPECT_EQ(print[0].r0, kBoxId);
-    EXPECT_EQ(print[0].r1, 0x24u);
-    EXPECT_EQ(print[0].r2, 0x77u) << "the question id is a halfword";
-    EXPECT_EQ(print[0].r3, kScratch + 0x400);
-    EXPECT_EQ(Count(MenuAOpenTextIds_routine.address), 0u);
+    const u32 menu = heapTop, box = Peek32(kBoxVar);
+    const std::vector<u8> layout = Bytes(kTemplate, 16);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(ChoicePromptInit_routine, {kTemplate, 0x24, 0, 0}, {kItems, 0x10077, kScratch + 0x400});
+        // The text box opens for the question, a halfword id; the menu waits for it.
+        watch.ExpectChanges(StartedRows(menu, 0) +
+                            std::vector<ChangedBytes>{ChoiceRow(menu, {layout, 0x24, 0, kItems, 0x77,
+                                                                       kScratch + 0x400, nullptr, kNoWindow, 6}),
+                                                      At8(box, kBoxId), At16(box + 20, 0x77), At16(box + 104, 0x24)});
+    }
+    ExpectCallList({{MemAlloc_routine.address, {204, 8}},
+                    {TextBoxCreate_routine.address, {0}},
+                    {WindowCursorRequestVeneer_routine.address, {kBoxId}},
+                    {TextBoxStepC_routine.address, {kBoxId}},
+                    {TextBoxPrintId_routine.address, {kBoxId, 0x24, 0x77, kScratch + 0x400}}});
     Window({1}, {0}, {4});
-    EXPECT_EQ(Update(), kNoChoice);
+    EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {ZerosAt(Block() + 40, 4)}), kNoChoice);
     EXPECT_EQ(Count(MenuAOpenTextIds_routine.address), 0u);
     EXPECT_EQ(Count(MenuACursor_routine.address), 0u);
-    EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 0u);
+    // Status 2 opens the menu, with no option record.
+    EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {},
+                           {At8(menu, kMenuId), At32(menu + 200, 1), ZerosAt(Block() + 40, 4)}),
+              kNoChoice);
+    ExpectCallsTo(MenuAOpenTextIds_routine, {{menu + 4, 0, 0, kItems}});
     EXPECT_EQ(Update(), kNoChoice);
-    EXPECT_EQ(Count(MenuAOpenTextIds_routine.address), 1u) << "status 2 opens the menu";
-    const auto open = To(MenuAOpenTextIds_routine.address);
-    ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(open[0].r0, Menu() + 4);
-    EXPECT_EQ(open[0].r2, 0u) << "no option record";
-    EXPECT_EQ(open[0].r3, kItems);
-    EXPECT_EQ(Update(), kNoChoice);
-    EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 4u);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 4u);
     // The box stays open for the next prompt.
     EXPECT_EQ(Count(TextBoxClose_routine.address), 0u);
 }
@@ -179,22 +260,39 @@ TEST_F(PromptTest, InitBPassesFlags51AndTheInitialItemsValue) {
         u32 word;
     } cases[] = {{1, 101}, {0, 100}, {-1, 0}, {-128, 0}};
     for (auto c : cases) {
+        SCOPED_TRACE(c.index);
+        callLog.calls.clear();
+        const u32 menu = heapTop;
+        const std::vector<u8> layout = Bytes(kTemplate, 16);
+        // The option record: the item's word at +0 (none for a negative index), the rest clear.
+        std::vector<u8> options(152, 0);
+        for (u32 i = 0; i < 4; i++) options[i] = static_cast<u8>(c.word >> (8 * i));
+        MemoryWatch watch = WatchMemory();
+        Call(ChoicePromptInitB_routine, {kTemplate, 0x21, kItems, 0x10044},
+             {static_cast<u32>(c.index) | 0xFFFFFF00u});
+        watch.ExpectChanges(
+            StartedRows(menu, 51) +
+            std::vector<ChangedBytes>{ChoiceRow(menu, {layout, 0x21, 51, kItems, 0x44, 0, &options, kNoWindow, 6}),
+                                      At8(Peek32(kBoxVar), kBoxId), At16(Peek32(kBoxVar) + 20, 0x44),
+                                      At16(Peek32(kBoxVar) + 104, 0x21)});
+        Call(ChoicePromptClose_routine, {});
+        Call(PromptTextBoxClose_routine, {});
+        // Without a question the menu opens at once on the menu's copy of the record.
         callLog.calls.clear();
         Call(ChoicePromptInitB_routine, {kTemplate, 0, kItems, 0}, {static_cast<u32>(c.index) | 0xFFFFFF00u});
-        const auto open = To(MenuAOpenTextIds_routine.address);
-        ASSERT_EQ(open.size(), 1u);
-        EXPECT_EQ(open[0].r1, 51u);
-        EXPECT_EQ(open[0].r2, Menu() + 44) << "the option record is the menu's copy";
-        EXPECT_EQ(Peek32(Menu() + 44), c.word) << c.index;
-        EXPECT_EQ(Peek8(Menu() + 196), 1u);
+        ExpectCallsTo(MenuAOpenTextIds_routine, {{Menu() + 4, 51, Menu() + 44, kItems}});
+        EXPECT_EQ(Bytes(Menu() + 44, 152), options);
         Call(ChoicePromptClose_routine, {});
     }
 }
 
 TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
-    EXPECT_EQ(Call(PromptTextBoxStatus_routine, {}).r0, 1u);
-    EXPECT_EQ(Count(TextBoxBusy_routine.address), 0u) << "no box: the window manager is not asked";
-    Call(PromptTextBoxOpen_routine, {});
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(PromptTextBoxStatus_routine, {}, {}), 1u);
+    EXPECT_TRUE(callLog.calls.empty()) << "no box: the window manager is not asked";
+    const u32 box = Peek32(kBoxVar);
+    EXPECT_EQ(CallChanging(PromptTextBoxOpen_routine, {}, {At8(box, kBoxId)}), 1u);
+    ExpectCallsTo(TextBoxCreate_routine, {{0}});
     const struct {
         u32 busy, state, code;
     } cases[] = {{0, 1, 2},  {0, 4, 3}, {1, 1, 3}, {1, 10, 3}, {0, 8, 4},         {0, 9, 4},
@@ -202,11 +300,15 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
     for (auto c : cases) {
         Returns(TextBoxBusy_routine.address, c.busy);
         Returns(TextBoxFn2f16c_routine.address, c.state);
-        EXPECT_EQ(Call(PromptTextBoxStatus_routine, {}).r0, c.code) << c.busy << " " << c.state;
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(PromptTextBoxStatus_routine, {}, {}), c.code) << c.busy << " " << c.state;
+        // A busy box is not asked for its state.
+        ExpectCallsTo(TextBoxBusy_routine, {{kBoxId}});
+        ExpectCallsTo(TextBoxFn2f16c_routine, c.busy ? std::vector<ArgList>{} : std::vector<ArgList>{{kBoxId}});
     }
     // The box's window byte is a signed id: both queries get it sign-extended.
     Put8(Peek32(kBoxVar), 0x85);
-    Call(PromptTextBoxStatus_routine, {});
+    CallChanging(PromptTextBoxStatus_routine, {}, {});
     ASSERT_FALSE(To(TextBoxBusy_routine.address).empty());
     ASSERT_FALSE(To(TextBoxFn2f16c_routine.address).empty());
     EXPECT_EQ(To(TextBoxBusy_routine.address).back().r0, 0xFFFFFF85u);
@@ -215,31 +317,45 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
 
 TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
     const u32 box = Peek32(kBoxVar);
-    Call(PromptTextShowId_routine, {0x10408, 0x20123, 0});
-    EXPECT_EQ(Count(TextBoxCreate_routine.address), 1u);
-    EXPECT_EQ(Peek16(box + 20), 0x0123u);
-    EXPECT_EQ(Peek16(box + 104), 0x0408u);
-    ASSERT_FALSE(To(TextBoxPrintId_routine.address).empty());
-    EXPECT_EQ(To(TextBoxPrintId_routine.address).back().r1, 0x0408u);
-    Call(PromptTextShowString_routine, {3, kScratch, kScratch + 0x100});
-    EXPECT_EQ(Count(TextBoxCreate_routine.address), 1u) << "the open box is reused";
-    EXPECT_EQ(Peek16(box + 20), 0u);
-    EXPECT_EQ(Peek16(box + 104), 3u);
-    const auto s = To(TextBoxPrintString_routine.address);
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0].r2, kScratch);
-    EXPECT_EQ(s[0].r3, kScratch + 0x100);
-    EXPECT_EQ(CallOrder()[CallOrder().size() - 3], WindowCursorRequestVeneer_routine.address);
+    PlantDistinct(box + 20, 2), PlantDistinct(box + 104, 2);
+    callLog.calls.clear();
+    // The flags and the text id as halfwords.
+    EXPECT_EQ(CallChanging(PromptTextShowId_routine, {0x10408, 0x20123, 0x77},
+                           {At8(box, kBoxId), At16(box + 20, 0x0123), At16(box + 104, 0x0408)}),
+              1u);
+    ExpectCallList({{TextBoxCreate_routine.address, {0}},
+                    {WindowCursorRequestVeneer_routine.address, {kBoxId}},
+                    {TextBoxStepC_routine.address, {kBoxId}},
+                    {TextBoxPrintId_routine.address, {kBoxId, 0x0408, 0x0123, 0x77}}});
+    callLog.calls.clear();
+    // The open box is reused.
+    EXPECT_EQ(CallChanging(PromptTextShowString_routine, {0x10003, kScratch, kScratch + 0x100},
+                           {At16(box + 20, 0), At16(box + 104, 3)}),
+              1u);
+    ExpectCallList({{TextBoxBusy_routine.address, {kBoxId}},
+                    {TextBoxFn2f16c_routine.address, {kBoxId}},
+                    {WindowCursorRequestVeneer_routine.address, {kBoxId}},
+                    {TextBoxStepC_routine.address, {kBoxId}},
+                    {TextBoxPrintString_routine.address, {kBoxId, 3, kScratch, kScratch + 0x100}}});
     // Closing twice closes once; the destroy frees both blocks.
-    Call(PromptTextBoxClose_routine, {});
-    Call(PromptTextBoxClose_routine, {});
-    EXPECT_EQ(Count(TextBoxClose_routine.address), 1u);
-    EXPECT_EQ(PeekS8(box), -2);
+    callLog.calls.clear();
+    CallChanging(PromptTextBoxClose_routine, {}, {At8(box, kNoWindow)});
+    CallChanging(PromptTextBoxClose_routine, {}, {});
+    ExpectCallList({{WindowEraseCells_routine.address, {kBoxId}},
+                    {TextBoxStepA_routine.address, {kBoxId}},
+                    {TextBoxClose_routine.address, {kBoxId}}});
     const u32 block = Peek32(kPromptVar);
-    Call(PromptSystemDestroy_routine, {});
+    CallChanging(PromptSystemDestroy_routine, {}, {ZerosAt(kPromptVar, 4), ZerosAt(kBoxVar, 4)});
     EXPECT_EQ(frees, (std::vector<u32>{box, block}));
-    EXPECT_EQ(Peek32(kPromptVar), 0u);
-    EXPECT_EQ(Peek32(kBoxVar), 0u);
+    CallChanging(PromptSystemDestroy_routine, {}, {});
+    EXPECT_EQ(frees.size(), 2u);
+    // A new system: a cleared block and a cleared box with no window.
+    const u32 fresh = heapTop, freshBox = fresh + 56;
+    CallChanging(PromptSystemCreate_routine, {},
+                 {At32(kPromptVar, fresh), ZerosAt(fresh, 44), At32(kBoxVar, freshBox), ZerosAt(freshBox, 112),
+                  At8(freshBox, kNoWindow)});
+    EXPECT_EQ(allocs.back().size, 112u);
+    EXPECT_EQ(allocs[allocs.size() - 2].size, 44u);
 }
 
 TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
@@ -250,16 +366,20 @@ TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
                  {TextPromptInitB_routine, TextBoxPrintString_routine.address, kTemplate}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.init.address);
-        PlantDistinct(Block(), 44);
+        PlantDistinct(Block(), 48);
+        const u32 box = Peek32(kBoxVar);
+        PlantDistinct(box + 20, 2), PlantDistinct(box + 104, 2);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(c.init, {0x1403, c.text, 0x66});
         std::vector<u8> block(44, 0);
         block[20] = 1, block[24] = 0x03, block[25] = 0x14; // running, the flags as a halfword
-        EXPECT_EQ(Bytes(Block(), 44), block);
-        for (const ChangedBytes& changed : watch.Changes())
-            EXPECT_FALSE(changed.address < Block() + 48 && changed.address + changed.bytes.size() > Block() + 44)
-                << "past the block: " << std::hex << changed.address;
+        // The box: opened for the first prompt, its id or no id (a string) and the flags.
+        std::vector<ChangedBytes> rows = {{Block(), block},
+                                          At16(box + 20, c.print == TextBoxPrintId_routine.address ? c.text : 0),
+                                          At16(box + 104, 0x1403)};
+        if (c.print == TextBoxPrintId_routine.address) rows.push_back(At8(box, kBoxId));
+        watch.ExpectChanges(rows);
         ExpectCallsTo(c.print, {{kBoxId, 0x1403, c.text, 0x66}});
     }
 }
@@ -267,15 +387,26 @@ TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
 TEST_F(PromptTest, TextPromptEndsOneUpdateAfterStatus2OrSixtyTwoWithTheWaitFlag) {
     Returns(TextBoxBusy_routine.address, 0);
     for (u32 flags : {0u, 0x400u}) {
+        SCOPED_TRACE(flags);
         Returns(TextBoxFn2f16c_routine.address, 0);
         Call(TextPromptInit_routine, {flags, 5, 0});
-        EXPECT_EQ(Call(TextPromptUpdate_routine, {}).r0, 0u);
+        const u32 b = Block();
+        EXPECT_EQ(CallChanging(TextPromptUpdate_routine, {}, {}), 0u);
         Returns(TextBoxFn2f16c_routine.address, 1);
-        EXPECT_EQ(Call(TextPromptUpdate_routine, {}).r0, 0u) << "the update that sees status 2";
-        u32 n = 0;
-        while (Call(TextPromptUpdate_routine, {}).r0 == 0 && n < 100) n++;
-        EXPECT_EQ(n + 1, flags ? 62u : 1u);
-        EXPECT_EQ(Call(TextPromptUpdate_routine, {}).r0, 0u) << "once per prompt";
+        // The update that sees status 2: done, or a wait of 60 frames.
+        EXPECT_EQ(CallChanging(TextPromptUpdate_routine, {},
+                               flags ? std::vector<ChangedBytes>{At32(b + 20, 10), At32(b + 28, 60)}
+                                     : std::vector<ChangedBytes>{At32(b + 20, 9)}),
+                  0u);
+        // The countdown runs down through 0 and ends the wait below it.
+        for (s32 left = 59; flags && left >= -1; left--)
+            EXPECT_EQ(CallChanging(TextPromptUpdate_routine, {},
+                                   left < 0 ? std::vector<ChangedBytes>{At32(b + 28, left), At32(b + 20, 9)}
+                                            : std::vector<ChangedBytes>{At32(b + 28, left)}),
+                      0u)
+                << left;
+        EXPECT_EQ(CallChanging(TextPromptUpdate_routine, {}, {ZerosAt(b + 20, 4)}), 1u);
+        EXPECT_EQ(CallChanging(TextPromptUpdate_routine, {}, {}), 0u) << "once per prompt";
     }
 }
 
@@ -292,28 +423,47 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
                  {static_cast<u32>(-1), static_cast<u32>(-1), 3},
                  {0, static_cast<u32>(-1), 3}};
     for (auto c : cases) {
-        Call(WinHPanelOpen_routine, {owner, kTemplate, 0x55});
-        const u32 p = Peek32(owner);
-        ASSERT_FALSE(To(WinKindHOpen_routine.address).empty());
-        EXPECT_EQ(To(WinKindHOpen_routine.address).back().r1, 0x55u);
-        EXPECT_EQ(Call(WinHPanelResult_routine, {p}).r0, kNoChoice);
+        SCOPED_TRACE(c.word);
+        callLog.calls.clear();
+        const u32 p = heapTop;
+        PlantDistinct(owner, 4);
+        EXPECT_EQ(
+            CallChanging(WinHPanelOpen_routine, {owner, kTemplate, 0x55},
+                         {At32(owner, p), At8(p, 9), ZerosAt(p + 1, 3), At32(p + 4, kNoChoice), At32(p + 8, 3)}),
+            1u);
+        ExpectCallsTo(WinKindHOpen_routine, {{kTemplate, 0x55}});
+        EXPECT_EQ(CallChanging(WinHPanelResult_routine, {p}, {}), kNoChoice);
         Returns(WindowSlotWordGet_routine.address, c.word);
-        Call(WinHPanelUpdate_routine, {p});
-        EXPECT_EQ(Call(WinHPanelResult_routine, {p}).r0, c.result);
-        EXPECT_EQ(Peek32(p + 8), c.state);
-        Call(WinHPanelUpdate_routine, {p});
-        EXPECT_EQ(Peek32(p + 8), c.state == 4 ? 8u : 3u);
-        Call(WinHPanelRearm_routine, {owner});
-        ASSERT_FALSE(To(WinKindHSetB_routine.address).empty());
-        EXPECT_EQ(To(WinKindHSetB_routine.address).back().r0, 9u);
-        Call(WinHPanelClose_routine, {owner});
-        EXPECT_EQ(Peek32(owner), 0u);
-        ASSERT_FALSE(frees.empty());
-        EXPECT_EQ(frees.back(), p);
+        CallChanging(WinHPanelUpdate_routine, {p},
+                     c.state == 4 ? std::vector<ChangedBytes>{At32(p + 4, c.result), At32(p + 8, 4)}
+                                  : std::vector<ChangedBytes>{});
+        ExpectCallsTo(WindowSlotWordGet_routine, {{9}});
+        EXPECT_EQ(CallChanging(WinHPanelResult_routine, {p}, {}), c.result);
+        // Answered: state 8; else it keeps asking.
+        CallChanging(WinHPanelUpdate_routine, {p},
+                     c.state == 4 ? std::vector<ChangedBytes>{At32(p + 8, 8)} : std::vector<ChangedBytes>{});
+        callLog.calls.clear();
+        CallChanging(WinHPanelRearm_routine, {owner}, {});
+        ExpectCallList({{WindowClearContent_routine.address, {9}}, {WinKindHSetB_routine.address, {9}}});
+        callLog.calls.clear();
+        CallChanging(WinHPanelClose_routine, {owner}, {ZerosAt(owner, 4)});
+        ExpectCallList({{WindowHide_routine.address, {9}},
+                        {WinKindHCloseRedraw_routine.address, {9}},
+                        {MemFree_routine.address, {p}}});
     }
+    // State 0 goes to 3; a state past 4 is left alone.
+    Call(WinHPanelOpen_routine, {owner, kTemplate, 0x55});
+    const u32 p = Peek32(owner);
+    Plant32(p + 8, 0);
+    CallChanging(WinHPanelUpdate_routine, {p}, {At32(p + 8, 3)});
+    for (u32 state : {8u, 5u}) {
+        Plant32(p + 8, state);
+        CallChanging(WinHPanelUpdate_routine, {p}, {});
+    }
+    Call(WinHPanelClose_routine, {owner});
     const u32 closes = Count(WinKindHCloseRedraw_routine.address), rearms = Count(WindowClearContent_routine.address);
     Call(WinHPanelClose_routine, {owner});
-    Call(WinHPanelRearm_routine, {owner});
+    CallChanging(WinHPanelRearm_routine, {owner}, {});
     EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), closes);
     EXPECT_EQ(Count(WindowClearContent_routine.address), rearms);
 }
@@ -323,18 +473,16 @@ TEST_F(PromptTest, SwapsExchangeTheirWordsAndForwardersJump) {
     Plant32(0x020474b4, kSwapB);
     Plant32(kSwapA, 11);
     Plant32(kSwapB, 22);
-    EXPECT_EQ(Call(PromptWordSwapA_routine, {33}).r0, 11u);
-    EXPECT_EQ(Call(PromptWordSwapA_routine, {11}).r0, 33u);
-    EXPECT_EQ(Peek32(kSwapA), 11u);
-    EXPECT_EQ(Call(PromptWordSwapB_routine, {44}).r0, 22u);
-    EXPECT_EQ(Peek32(kSwapB), 44u);
+    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {33}, {At32(kSwapA, 33)}), 11u);
+    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {11}, {At32(kSwapA, 11)}), 33u);
+    EXPECT_EQ(CallChanging(PromptWordSwapB_routine, {44}, {At32(kSwapB, 44)}), 22u);
     constexpr u32 kTargetA = 0x02400100, kTargetB = 0x02400200;
     Plant32(0x02046d28, kTargetA);
     Plant32(0x02046d4c, kTargetB);
     Fake<kTargetA>([](u32* r) { return r[0] + r[3]; });
     Fake<kTargetB>([](u32* r) { return r[1] * 2; });
-    EXPECT_EQ(Call(ForwardPromptA_routine, {5, 0, 0, 7}).r0, 12u);
-    EXPECT_EQ(Call(ForwardPromptB_routine, {0, 21}).r0, 42u);
+    EXPECT_EQ(CallChanging(ForwardPromptA_routine, {5, 0, 0, 7}, {}), 12u);
+    EXPECT_EQ(CallChanging(ForwardPromptB_routine, {0, 21}, {}), 42u);
 }
 
 } // namespace

@@ -80,9 +80,9 @@ TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         callLog.calls.clear();
+        const u32 obj = heapTop;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(G01RecListCreate_routine, {c.mode, 0, 8, c.handlerFlag}).r0, kWindow);
-        const u32 obj = Peek32(kRecGlobals + 4);
-        EXPECT_EQ(Block(160), obj);
         std::vector<CallRow> want = {
             {MemAlloc_routine.address, {160, 8}},
             {GameRecsCall_routine.address, {}},
@@ -96,24 +96,26 @@ TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
         };
         want.insert(want.end(), c.panels.begin(), c.panels.end());
         ExpectCallList(want);
+        // The window's record (its routine word at +124 stays 0); bytes 5 to 7 are the heap's.
         std::vector<u8> record(152, 0);
         record[0] = 4, record[4] = 13, record[8] = 0x77, record[12] = 16;
         for (u32 i = 0; i < 4; i++) record[116 + i] = static_cast<u8>(kRoutine >> (8 * i));
-        EXPECT_EQ(Bytes(obj + 8, 152), record) << "the routine word at +124 stays 0";
-        EXPECT_EQ(Peek32(obj), c.mode);
-        EXPECT_EQ(Peek8(obj + 4), kWindow);
+        watch.ExpectChanges({At32(kRecGlobals + 4, obj),
+                             {obj, std::vector<u8>(160, 0xA5)},
+                             At32(obj, c.mode),
+                             At8(obj + 4, kWindow),
+                             {obj + 8, record}});
         callLog.calls.clear();
-        Call(G01RecListDestroy_routine, {});
+        CallChanging(G01RecListDestroy_routine, {}, {ZerosAt(kRecGlobals + 4, 4)});
         ExpectCallList({{G01PanelValueClose_routine.address, {}},
                         {G01PanelInfoClose_routine.address, {}},
                         {G01PanelExtraClose_routine.address, {}},
                         {MenuDClose_routine.address, {kWindow}},
                         {MemFree_routine.address, {obj}}});
-        EXPECT_EQ(Peek32(kRecGlobals + 4), 0u);
         EXPECT_NE(Marks(), 0u) << "the marks outlive the list";
     }
     callLog.calls.clear();
-    Call(G01RecListDestroy_routine, {});
+    CallChanging(G01RecListDestroy_routine, {}, {});
     EXPECT_TRUE(callLog.calls.empty());
 }
 
@@ -125,29 +127,35 @@ TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
     const struct {
         u32 stored;
         std::vector<u32> marks;
-        u32 result, sound;
+        u32 result, sound, looked; // records looked at, in order, while there is room
     } cases[] = {
-        {8, {0, 1, 0, 1, 0, 0, 0}, 1, 6}, // room for two: the first two storable
-        {9, {0, 1, 0, 0, 0, 0, 0}, 1, 6},
-        {10, {0, 0, 0, 0, 0, 0, 0}, 0, 2},
-        {12, {0, 0, 0, 0, 0, 0, 0}, 0, 2},
+        {8, {0, 1, 0, 1, 0, 0, 0}, 1, 6, 4}, // room for two: the first two storable
+        {9, {0, 1, 0, 0, 0, 0, 0}, 1, 6, 2},
+        {10, {0, 0, 0, 0, 0, 0, 0}, 0, 2, 0},
+        {12, {0, 0, 0, 0, 0, 0, 0}, 0, 2, 0},
     };
     for (const auto& c : cases) {
-        Call(G01RecListMarkClear_routine, {});
+        Plant32(Marks() + 4 * 49, 1), Plant32(Marks() + 4 * 3, 1);
+        CallChanging(G01RecListMarkClear_routine, {}, {ZerosAt(Marks(), 200)}); // the last word too
         callLog.calls.clear();
         stored = c.stored;
-        EXPECT_EQ(Call(G01RecListKeyHandler_routine, {0x800}).r0, c.result);
-        EXPECT_EQ(MarkWords(7), c.marks) << c.stored;
+        SCOPED_TRACE(c.stored);
+        std::vector<ChangedBytes> marked;
+        for (u32 i = 0; i < 7; i++)
+            if (c.marks[i]) marked.push_back(At32(Marks() + 4 * i, 1));
+        EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x800}, marked), c.result);
         EXPECT_EQ(Sounds(), std::vector<u32>{c.sound});
-        EXPECT_EQ(To(MenuDConfirmEnable_routine.address).at(0).r1, c.result);
+        ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, c.result}});
+        std::vector<ArgList> looked;
+        for (u32 i = 0; i < c.looked; i++) looked.push_back({i});
+        ExpectCallsTo(GameRecAt_routine, looked);
     }
-    // With any mark, Y clears them all.
+    // With any mark, Y clears them all, the last one too.
     Plant32(Marks() + 4 * 49, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Call(G01RecListKeyHandler_routine, {0x800}).r0, 1u);
-    EXPECT_EQ(Call(G01RecListMarkCount_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x800}, {ZerosAt(Marks(), 200)}), 1u);
     EXPECT_EQ(Sounds(), std::vector<u32>{6});
-    EXPECT_EQ(To(MenuDConfirmEnable_routine.address).at(0).r1, 0u);
+    ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, 0}});
 }
 
 TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
@@ -173,11 +181,13 @@ TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
         stored = c.stored;
         Returns(MenuDCursorIndexGet_routine.address, c.index);
         callLog.calls.clear();
-        const u32 result = Call(G01RecListKeyHandler_routine, {0x400}).r0;
-        EXPECT_EQ(Peek32(Marks() + 4 * c.index), c.after) << c.mode << " " << c.index << " " << c.stored;
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.index << " " << c.stored);
+        const u32 result =
+            CallChanging(G01RecListKeyHandler_routine, {0x400}, {At32(Marks() + 4 * c.index, c.after)});
         EXPECT_EQ(result, c.sound == 6 ? 1u : 0u);
         EXPECT_EQ(Sounds(), c.sound ? std::vector<u32>{c.sound} : std::vector<u32>{});
-        EXPECT_EQ(To(MenuDConfirmEnable_routine.address).at(0).r0, kWindow);
+        ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, c.after || c.others ? 1u : 0u}});
+        ExpectCallsTo(MenuDCursorIndexGet_routine, {{kWindow}});
         Call(G01RecListDestroy_routine, {});
     }
 }
@@ -198,59 +208,78 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
         PutRec(3, 0, 0, 0);
         used = 3;
     });
-    Call(G01RecListSettleA_routine, {});
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(G01RecListSettleA_routine, {});
+        // The records moved up, their carried bits gone; the marks with them (the old count's words).
+        const std::vector<u8> recs = {1, 0, 0, 0, 11, 0, 1, 0, 0, 0, 12, 0, 1, 0, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
+        watch.ExpectChanges({{kRecs, recs},
+                             ZerosAt(Marks(), 4),
+                             At32(Marks() + 4, 1),
+                             ZerosAt(Marks() + 8, 4),
+                             ZerosAt(Marks() + 12, 4)});
+    }
     EXPECT_EQ(flagsSeen, (std::vector<u32>{0x81, 0x01, 0x81, 0x01}));
     EXPECT_EQ(MarkWords(6), (std::vector<u32>{0, 1, 0, 0, 0, 1}));
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(kRecs + 6 * i) & 0x80, 0u);
-    const auto relist = To(MenuDRelist_routine.address);
-    ASSERT_EQ(relist.size(), 1u);
-    EXPECT_EQ(relist[0].r0, kWindow);
-    EXPECT_EQ(relist[0].r1, 3u);
-    EXPECT_EQ(relist[0].r2, 8u);
-    EXPECT_EQ(relist[0].r3, 0u);
+    ExpectCallsTo(GameRecAt_routine, {{0}, {1}, {2}, {3}, {0}, {1}, {2}, {3}});
+    ExpectCallsTo(MenuDRelist_routine, {{kWindow, 3, 8, 0}});
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 1u);
     // The second entry runs the same body.
     Fake<GameRecsSettle_routine.address>([](u32*) {});
-    Call(G01RecListSettleA_at_0204262C_routine, {});
+    {
+        // Nothing moved: each record's flags and mark go out and come back as they were.
+        MemoryWatch watch = WatchMemory();
+        Call(G01RecListSettleA_at_0204262C_routine, {});
+        watch.ExpectChanges({watch.Kept(kRecs, 18), watch.Kept(Marks(), 12)});
+    }
     EXPECT_EQ(Count(MenuDRelist_routine.address), 2u);
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 2u);
 }
 
 TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
-    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 0u) << "no list";
+    EXPECT_EQ(CallChanging(G01RecListPoll_routine, {}, {}), 0u) << "no list";
     Call(G01RecListCreate_routine, {3, 0, 8, 1});
     Put16(kRecGlobals, 33);
     Returns(MenuDIsOpen_routine.address, 1);
     Returns(MenuDSelectedIndex_routine.address, 12);
-    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 0u);
-    const auto remembered = To(MenuCursorMemorySet_routine.address).at(0);
-    EXPECT_EQ(remembered.r0, 20u);
-    EXPECT_EQ(remembered.r1, 12u);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListPoll_routine, {}, {}), 0u);
+    ExpectCallList({{MenuDIsOpen_routine.address, {kWindow}},
+                    {MenuDSelectedIndex_routine.address, {kWindow}},
+                    {MenuCursorMemorySet_routine.address, {20, 12}}});
     Returns(MenuDIsOpen_routine.address, 0);
     Returns(MenuDSelectedItem_routine.address, kNoChoice);
-    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 2u);
-    EXPECT_EQ(Peek16(kRecGlobals), 33u);
+    EXPECT_EQ(CallChanging(G01RecListPoll_routine, {}, {}), 2u);
     Returns(MenuDSelectedItem_routine.address, 7);
-    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 3u);
-    EXPECT_EQ(Peek16(kRecGlobals), 7u);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListPoll_routine, {}, {At16(kRecGlobals, 7)}), 3u);
+    ExpectCallList({{MenuDIsOpen_routine.address, {kWindow}}, {MenuDSelectedItem_routine.address, {kWindow}}});
     // The input-state query asks the list window, and only an open one.
     Returns(MenuDIsInputState_routine.address, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(G01RecListMenuStateIs3_routine, {}, {}), 1u);
     ExpectCallList({{MenuDIsInputState_routine.address, {kWindow}}});
     Put8(Peek32(kRecGlobals + 4) + 4, 0xFE); // no window
     callLog.calls.clear();
-    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(G01RecListMenuStateIs3_routine, {}, {}), 0u);
     Call(G01RecListDestroy_routine, {});
-    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u) << "no list";
+    EXPECT_EQ(CallChanging(G01RecListMenuStateIs3_routine, {}, {}), 0u) << "no list";
     ExpectCallsTo(MenuDIsInputState_routine, {});
     // The mark lookups.
     Call(G01RecListMarkClear_routine, {});
     Plant32(Marks() + 4 * 10, 1), Plant32(Marks() + 4 * 49, 3);
-    const struct { u32 start, next; } cases[] = {{0, 10}, {10, 10}, {11, 49}, {50, kNoChoice}, {1000, kNoChoice}};
-    for (auto c : cases) EXPECT_EQ(Call(G01RecListMarkNext_routine, {c.start}).r0, c.next) << c.start;
-    EXPECT_EQ(Call(G01RecListMarkCount_routine, {}).r0, 2u);
-    EXPECT_EQ(Call(G01RecListMarkGet_routine, {49}).r0, 3u);
+    const struct {
+        u32 start, next;
+    } cases[] = {{0, 10}, {10, 10}, {11, 49}, {49, 49}, {50, kNoChoice}, {1000, kNoChoice}};
+    for (auto c : cases) EXPECT_EQ(CallChanging(G01RecListMarkNext_routine, {c.start}, {}), c.next) << c.start;
+    EXPECT_EQ(CallChanging(G01RecListMarkCount_routine, {}, {}), 2u);
+    EXPECT_EQ(CallChanging(G01RecListMarkGet_routine, {49}, {}), 3u);
+    // A new mark array: 50 words, cleared.
+    const u32 marks = heapTop;
+    callLog.calls.clear();
+    CallChanging(G01RecListMarksAlloc_routine, {}, {At32(kRecGlobals + 8, marks), ZerosAt(marks, 200)});
+    ExpectCallsTo(MemAlloc_routine, {{200, 8}});
 }
 
 TEST_F(RecordListTest, ItemTextsFollowTheMode) {
@@ -298,9 +327,15 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         blocks.clear(), copyFlags.clear(), dests.clear();
         const u32 flag = kScratch + 0x300;
         Plant32(flag, 0x55);
-        EXPECT_EQ(Call(G01RecListItemDraw_routine, {kScratch, 2, flag}).r0, kScratch);
-        EXPECT_EQ(String(kScratch), c.text) << c.mode << " " << c.id;
-        EXPECT_EQ(Peek32(flag), c.mark);
+        PlantDistinct(kScratch, 8, c.mode);
+        // The caller's text and its mark word; the record itself is not written.
+        const std::string text = c.text;
+        std::vector<u8> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        EXPECT_EQ(
+            CallChanging(G01RecListItemDraw_routine, {kScratch, 2, flag}, {{kScratch, bytes}, At32(flag, c.mark)}),
+            kScratch)
+            << c.mode << " " << c.id;
         ASSERT_EQ(copyFlags.size(), 1u);
         EXPECT_EQ(copyFlags[0], c.copyFlag) << c.mode << " " << c.id;
         // Straight into the caller's text unless a format wraps the name.

@@ -71,36 +71,44 @@ TEST_F(ResetsTest, ResetsClearIdentityAndModulesInOrder) {
         callLog.calls.clear();
         Plant32(kIdent, 77), Plant32(kIdent + 4, 2);
         Fill(kHeaderBlock, 48, 0x3C);
-        Fill(kOptions, 10, 9);
+        Fill(kOptions, 12, 9);
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {});
+        // No game id, save mode 0, the option defaults (ten bytes), and the header template reset.
+        std::vector<ChangedBytes> rows = {
+            At32(kIdent, 0xFFFFFFFF), ZerosAt(kIdent + 4, 4), {kOptions, {2, 1, 0, 1, 0, 1, 1, 0, 0, 0}}};
+        if (c.headerReset) {
+            const std::string text = kSignatureText;
+            rows = rows + std::vector<ChangedBytes>{ZerosAt(kHeaderBlock, 48),
+                                                    {kHeaderBlock + 4, std::vector<u8>(text.begin(), text.end())},
+                                                    At32(kHeaderBlock + 36, kVersion),
+                                                    At32(kHeaderBlock + 40, kDefaultCode),
+                                                    At8(kHeaderBlock + 44, 0xFF)};
+        }
+        watch.ExpectChanges(rows);
         std::vector<u32> want;
         if (c.progressFirst) want.push_back(ADDR(StateWordsClear4fa70));
         want.push_back(ADDR(SidePairCall3));
         want.push_back(ADDR(ForwardLitCall4f9b8));
         for (u32 a : ClearOrder()) want.push_back(a);
         EXPECT_EQ(Order(), want);
-        EXPECT_EQ(Peek32(kIdent + 4), 0u);
-        EXPECT_EQ(Call(GameIdIsSet_routine, {}).r0, 0u);
-        EXPECT_EQ(Peek8(kOptions), 2u) << "option defaults";
-        EXPECT_EQ(Peek32(kHeaderBlock + 40), c.headerReset ? kDefaultCode : 0x3C3C3C3Cu);
+        EXPECT_EQ(CallChanging(GameIdIsSet_routine, {}, {}), 0u);
     }
 }
 
 TEST_F(ResetsTest, BootEntriesAndForwarder) {
     Plant32(kIdent, 5), Plant32(kIdent + 4, 2);
-    Call(SaveIdentBoot_routine, {});
+    CallChanging(SaveIdentBoot_routine, {}, {At32(kIdent, 0xFFFFFFFF), ZerosAt(kIdent + 4, 4)});
     EXPECT_EQ(Order(), std::vector<u32>{ADDR(GlobalRec36Forward)});
-    EXPECT_EQ(Peek32(kIdent), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kIdent + 4), 0u);
     for (const auto& [routine, last] : {std::pair{&ModeEnterA_routine, ADDR(RosterTeam2CopyTeam0)},
                                         std::pair{&ModeEnterB_routine, ADDR(RosterTeam2Reset)}}) {
         callLog.calls.clear();
-        Call(*routine, {});
+        CallChanging(*routine, {}, {});
         EXPECT_EQ(CallOrder(), (std::vector<u32>{ADDR(KindModuleForward), ADDR(GameStateVeneerI), last}));
     }
     callLog.calls.clear();
     Returns(kForward, 0x55);
-    EXPECT_EQ(Call(ForwardLit48760_routine, {1, 2, 3, 4}).r0, 0x55u) << "the target's result";
+    EXPECT_EQ(CallChanging(ForwardLit48760_routine, {1, 2, 3, 4}, {}), 0x55u) << "the target's result";
     ExpectCallList({{kForward, {1, 2, 3, 4}}});
 }
 
@@ -121,7 +129,7 @@ TEST_F(ResetsTest, SetSelectionByModeByte) {
         Returns<GlobalByte0Get_routine.address>(c.mode);
         Returns<RosterMember0Index_routine.address>(c.leadRow);
         Returns<GameVarGet_routine.address>(c.var42);
-        Call(SetSelectByMode_routine, {});
+        CallChanging(SetSelectByMode_routine, {}, {});
         std::vector<CallRow> want = {{ADDR(GlobalByte0Get), {}},
                                      {ADDR(ModeVarsApplyA), {}},
                                      {ADDR(GameRecsSelect), {c.records}},
@@ -134,7 +142,7 @@ TEST_F(ResetsTest, SetSelectionByModeByte) {
     }
     for (const fen::Routine* routine : {&SetSelectZero_routine, &SetSelectAfterMode_routine}) {
         callLog.calls.clear();
-        Call(*routine, {});
+        CallChanging(*routine, {}, {});
         std::vector<CallRow> want = {
             {ADDR(GameRecsSelect), {0}}, {ADDR(GamePickSetSelect), {0}}, {ADDR(RosterTeamSetup), {0}}};
         if (routine == &SetSelectAfterMode_routine)

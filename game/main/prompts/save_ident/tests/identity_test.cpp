@@ -20,8 +20,8 @@ TEST_F(IdentityTest, GameIdAndModeWords) {
         MemoryWatch watch = WatchMemory();
         Call(GameIdSet_routine, {c.id});
         watch.ExpectChanges({At32(kIdent, c.id)});
-        EXPECT_EQ(Call(GameIdGet_routine, {}).r0, c.id);
-        EXPECT_EQ(Call(GameIdIsSet_routine, {}).r0, c.isSet) << c.id;
+        EXPECT_EQ(CallChanging(GameIdGet_routine, {}, {}), c.id);
+        EXPECT_EQ(CallChanging(GameIdIsSet_routine, {}, {}), c.isSet) << c.id;
     }
     // Any mode is stored, 3 included; the debug line shows the old and the new.
     for (u32 mode : {3u, 1u, 0x80000000u}) {
@@ -31,7 +31,7 @@ TEST_F(IdentityTest, GameIdAndModeWords) {
         Call(SaveModeSet_routine, {mode});
         watch.ExpectChanges({At32(kIdent + 4, mode)});
         ExpectCallList({{DebugFormat256_routine.address, {kFormat, old, mode}}});
-        EXPECT_EQ(Call(GlobalWord4Get_routine, {}).r0, mode);
+        EXPECT_EQ(CallChanging(GlobalWord4Get_routine, {}, {}), mode);
     }
     callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
@@ -50,7 +50,7 @@ TEST_F(IdentityTest, SignatureMatchComparesAtMost32Characters) {
     };
     for (const Case& c : cases) {
         PlantString(kText, c.text);
-        EXPECT_EQ(Call(SaveSignatureMatch_routine, {kText}).r0, c.match) << c.text;
+        EXPECT_EQ(CallChanging(SaveSignatureMatch_routine, {kText}, {}), c.match) << c.text;
     }
 }
 

@@ -149,7 +149,23 @@ protected:
 };
 
 TEST_F(SaveDataTest, WriteLaysOutTheHeaderSectionsAndBothCopies) {
-    EXPECT_EQ(Call(SaveDataWrite_routine, {1}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SaveDataWrite_routine, {1}).r0, 0u);
+        // The save mode (1 again), the copy written first, the query's byte of the misc record and the
+        // header template as written; the image is a heap block, the scratch word the section doubles'.
+        const std::string text = kSignatureText;
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kIdent + 4, 1),
+                                                      ZerosAt(kHeaderBlock, 48),
+                                                      {kHeaderBlock + 4, std::vector<u8>(text.begin(), text.end())},
+                                                      At32(kHeaderBlock + 36, kVersion),
+                                                      At32(kHeaderBlock + 40, kHeaderCode),
+                                                      At8(kHeaderBlock + 44, 0x5A),
+                                                      At8(kHeaderBlock + 45, 0xA5),
+                                                      At32(kProbeRecord + 8, 1),
+                                                      At8(kMiscRecord + 16, 1)} +
+                            watch.AsLeftWithin({{kHeapBase, heapTop}, {0x021FFF00, 0x021FFF04}}));
+    }
     ASSERT_EQ(allocs[0].size, kSize);
     EXPECT_EQ(allocs[0].kind, 5u);
     ASSERT_FALSE(frees.empty());
@@ -258,18 +274,31 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
     Plant32(kMiscWord, 0), Put8(kMiscRecord + 16, 5);
     Plant32(kIdent, 0), Plant32(kIdent + 4, 0), Put16(kRandom, 0);
     Fill(kHeaderBlock, 48, 0);
-    EXPECT_EQ(Call(SaveDataRead_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kProbeRecord + 8), 0u) << "copy 0";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SaveDataRead_routine, {}).r0, 0u);
+        // Every module's record restored, copy 0 noted, the header template read back; the image and
+        // the streams live in heap blocks.
+        const std::string text = kSignatureText;
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kIdent, 0x600DF00D),
+                                                      At32(kIdent + 4, 1),
+                                                      ZerosAt(kHeaderBlock, 48),
+                                                      {kHeaderBlock + 4, std::vector<u8>(text.begin(), text.end())},
+                                                      At32(kHeaderBlock + 36, kVersion),
+                                                      At32(kHeaderBlock + 40, kHeaderCode),
+                                                      At8(kHeaderBlock + 44, 0x5A),
+                                                      At8(kHeaderBlock + 45, 0xA5),
+                                                      ZerosAt(kProbeRecord + 8, 4),
+                                                      {kVars, vars},
+                                                      At16(kRandom, 0xBEEF),
+                                                      {kOptions, {2, 1, 0, 1, 0, 1, 1, 0, 0, 0}},
+                                                      {kLink, link},
+                                                      {kMiscBlock, misc},
+                                                      At32(kMiscWord, 0xCAFEF00D),
+                                                      At8(kMiscRecord + 16, 1)} +
+                            watch.AsLeftWithin({{kHeapBase, heapTop}}));
+    }
     EXPECT_EQ(readers, (std::vector<u32>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(Bytes(kVars, 1024), vars);
-    EXPECT_EQ(Bytes(kLink, 494), link);
-    EXPECT_EQ(Bytes(kMiscBlock, 10), misc);
-    EXPECT_EQ(Peek32(kMiscWord), 0xCAFEF00Du);
-    EXPECT_EQ(Peek8(kMiscRecord + 16), 1u);
-    EXPECT_EQ(Bytes(kOptions, 10), (std::vector<u8>{2, 1, 0, 1, 0, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(Peek32(kIdent), 0x600DF00Du);
-    EXPECT_EQ(Peek32(kIdent + 4), 1u);
-    EXPECT_EQ(Peek16(kRandom), 0xBEEFu);
     ASSERT_FALSE(CallsTo(TextTableByte9_routine.address).empty());
     EXPECT_EQ(CallsTo(TextTableByte9_routine.address)[0].r0, 0xFFFFFFF3u) << "only looked up";
     EXPECT_EQ(Peek32(kHeaderBlock + 40), kHeaderCode) << "the header area was read back";

@@ -89,6 +89,12 @@ protected:
         for (const fentest::Call& c : CallsTo(ADDR(TextBoxPrintId))) out.push_back(c.r2);
         return out;
     }
+    // A screen's block as its start leaves it: the box, state 0, the parameter flags and the
+    // callback words the parameter block brought (the block's own offsets given).
+    std::vector<ChangedBytes> Opened(u32 block, u32 flagsAt, u32 callbackAt) {
+        return {At8(block, kBox), ZerosAt(block + 4, 4), At32(block + flagsAt, paramFlags),
+                At32(block + callbackAt, kCallback), At32(block + callbackAt + 4, 0xA4)};
+    }
     std::deque<u32> busy;
     u32 saveResult = 0, paramFlags = 0x100, requestTaken = 1;
 };
@@ -112,12 +118,14 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         PlantBytes(kKinds, {0, 0, 0, 0, 0, 0, 0, 0});
         saveResult = c.result;
         busy = {1, 0};
-        EXPECT_EQ(Call(SaveScreenStart_routine, {}).r0, 1u);
-        const u32 w = Peek32(kPtr);
-        ASSERT_FALSE(allocs.empty());
-        EXPECT_EQ(allocs.back().size, 180u);
-        EXPECT_EQ(allocs.back().kind, 8u);
-        EXPECT_EQ(Peek32(kPtr + 4), 0u);
+        const u32 w = heapTop;
+        Plant32(kPtr + 4, 0xEE);
+        EXPECT_EQ(CallChanging(SaveScreenStart_routine, {},
+                               Opened(w, 24, 160) +
+                                   std::vector<ChangedBytes>{At32(kPtr, w), At32(w + 8, 1), ZerosAt(kPtr + 4, 4)}),
+                  1u);
+        ExpectCallsTo(ADDR(MemAlloc), {{180, 8}});
+        ExpectCallsTo(ADDR(ProcParamGet), {{w + 28}});
         busy = {1, 0, 1, 0, 1, 0};
         const std::vector<u32> results = Frames(SaveScreenUpdate_routine, 14);
         EXPECT_EQ(Texts(), c.texts);
@@ -210,9 +218,14 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
 
 TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     paramFlags = 0x100;
-    EXPECT_EQ(Call(SaveScreenBStart_routine, {}).r0, 1u);
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 168u);
+    const u32 w = heapTop;
+    Plant32(kPtr + 4, 0xEE);
+    EXPECT_EQ(CallChanging(SaveScreenBStart_routine, {},
+                           Opened(w, 12, 148) + std::vector<ChangedBytes>{At32(kPtr, w), ZerosAt(kPtr + 4, 4)}),
+              1u);
+    ExpectCallsTo(ADDR(MemAlloc), {{168, 8}});
+    ExpectCallsTo(ADDR(ProcParamGet), {{w + 16}});
+    ExpectCallsTo(ADDR(TextBoxCreate), {{0}});
     const std::vector<u32> results = Frames(SaveScreenBUpdate_routine, 12);
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.back(), 4u);
@@ -296,10 +309,11 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         callLog.calls.clear();
         requests.clear();
         Plant32(kVariant, c.variant);
-        Call(BackupToolStart_routine, {});
-        EXPECT_EQ(Peek32(kToolRec), 0u);
-        const u32 w = Peek32(kToolRec + 4);
-        EXPECT_EQ(Peek32(w + 8), c.variant);
+        Plant32(kToolRec, 0xEE);
+        const u32 w = heapTop;
+        CallChanging(BackupToolStart_routine, {},
+                     Opened(w, 12, 148) + std::vector<ChangedBytes>{At32(kToolRec + 4, w), At32(w + 8, c.variant),
+                                                                    ZerosAt(kToolRec, 4)});
         const std::vector<u32> results = Frames(BackupToolUpdate_routine, 12);
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);
@@ -362,14 +376,11 @@ TEST_F(ScreensTest, ForwardersPassTheirArguments) {
     Plant32(0x0204A024, kTarget), Plant32(0x0204A028, 0x28);
     Plant32(0x0204A0F4, kTarget), Plant32(0x0204A0F8, 0xF8);
     Plant32(0x0204A1A0, kTarget);
-    Call(ForwardLit4a024_routine, {1});
-    Call(ForwardLit4a0f4_routine, {1});
-    Call(ForwardLit4a1a0_routine, {0x1A0});
-    const auto calls = CallsTo(kTarget);
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].r0, 0x28u);
-    EXPECT_EQ(calls[1].r0, 0xF8u);
-    EXPECT_EQ(calls[2].r0, 0x1A0u);
+    // r0 from the literal word (the last one keeps its own), r1 to r3 as they came.
+    CallChanging(ForwardLit4a024_routine, {1, 2, 3, 4}, {});
+    CallChanging(ForwardLit4a0f4_routine, {1, 5, 6, 7}, {});
+    CallChanging(ForwardLit4a1a0_routine, {0x1A0, 8, 9, 10}, {});
+    ExpectCallsTo(kTarget, {{0x28, 2, 3, 4}, {0xF8, 5, 6, 7}, {0x1A0, 8, 9, 10}});
 }
 
 #undef ADDR

@@ -16,7 +16,8 @@ protected:
     void SetUp() override {
         PromptsTest::SetUp();
         PlantGlobal({0x020454dc, 0x02045a1c, 0x02045f90, 0x02046024, 0x020465d8, 0x02046620, 0x02046658}, kBlockVar);
-        PlantGlobal({0x020440b4, 0x020440d8, 0x020440f4}, kG01, 20);
+        // The mark clear reaches the globals through the list screen's own word.
+        PlantGlobal({0x020440b4, 0x020440d8, 0x020440f4, 0x02042f88}, kG01, 20);
         // Text ids, templates and item lists behind the state entry's words.
         for (u32 i = 0; i <= 0x38; i += 4) Plant32(0x02045a20 + i, 0x900 + i);
         Put16(kDesc + 0, 0x0302), Put16(kDesc + 2, 0x4455), Put16(kDesc + 4, 0xFFF0);
@@ -79,7 +80,32 @@ protected:
 };
 
 TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
-    EXPECT_EQ(Call(StorageDlgOpen_routine, {kDesc, 0}).r0, 1u);
+    {
+        const u32 d = heapTop, marks = d + 1048;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StorageDlgOpen_routine, {kDesc, 0}).r0, 1u);
+        // The block and the marks (cleared, the allocator's and their clear's own), the order reset, the
+        // parameter block (its initialiser's) and the entry: the text box printing, the list to follow.
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{
+                At32(kBlockVar, d), At32(kG01 + 8, marks), {d, std::vector<u8>(1040, 0xA5)}, ZerosAt(marks, 1000)} +
+            watch.AsLeftWithin({{d + 28, d + 108}, {kG01 + 16, kG01 + 20}}) +
+            std::vector<ChangedBytes>{At8(d + 902, 0),
+                                      ZerosAt(d + 904, 2),
+                                      ZerosAt(d + 908, 4),
+                                      ZerosAt(d + 28, 4),
+                                      ZerosAt(d + 28 + 76, 4),
+                                      ZerosAt(d + 24, 4),
+                                      At8(d + 20, kBox),
+                                      At8(d + 21, 0xFE),
+                                      At8(d + 22, 0xFE),
+                                      At8(d + 23, 0xFE),
+                                      {d + 896, Bytes(kDesc, 6)},
+                                      ZerosAt(d + 108, 4),
+                                      At32(d + 4, 18),
+                                      At32(d + 8, 10),
+                                      ZerosAt(kG01, 2)});
+    }
     EXPECT_EQ(Block(), allocs.at(0).address);
     EXPECT_EQ(allocs.at(0).size, 1040u);
     EXPECT_EQ(Peek32(kG01 + 16), 9u) << "the list order is reset";

@@ -180,11 +180,11 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
         EXPECT_EQ(allocs.back().kind, 8u);
         watch.ExpectChanges({At32(kG01 + 8, allocs.back().address), ZerosAt(allocs.back().address, 1000)});
     }
-    EXPECT_EQ(Call(G01MarkFirst_routine, {}).r0, kNoChoice);
+    EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), kNoChoice);
     Put8(Marks() + 700, 3), Put8(Marks() + 12, 2), Put8(Marks() + 999, 1);
-    EXPECT_EQ(Call(G01MarkCount_routine, {}).r0, 2u);
-    EXPECT_EQ(Call(G01MarkFirst_routine, {}).r0, 700u);
-    EXPECT_EQ(Call(G01MarkGet_routine, {12}).r0, 2u);
+    EXPECT_EQ(CallChanging(G01MarkCount_routine, {}, {}), 2u);
+    EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), 700u);
+    EXPECT_EQ(CallChanging(G01MarkGet_routine, {12}, {}), 2u);
     {
         MemoryWatch watch = WatchMemory();
         Call(Counter9Init_routine, {});
@@ -206,15 +206,14 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     for (u32 i = 0; i < list.size(); i++) Put16(w + 4 + 2 * i, static_cast<u32>(list[i]));
     const struct { u32 slot, index; } cases[] = {{4, 0}, {9, 1}, {5, 3}, {7, 0}, {99, 0}};
     for (auto c : cases) {
-        EXPECT_EQ(Call(G01ListIndexOfSlot_routine, {c.slot}).r0, c.index) << c.slot;
-        Call(G01PositionSetBySlot_routine, {c.slot});
-        EXPECT_EQ(Peek16(kG01 + 2), c.index);
+        EXPECT_EQ(CallChanging(G01ListIndexOfSlot_routine, {c.slot}, {}), c.index) << c.slot;
+        Put16(kG01 + 2, 0x5555);
+        CallChanging(G01PositionSetBySlot_routine, {c.slot}, {At16(kG01 + 2, c.index)});
     }
-    EXPECT_EQ(Call(G01ListSlotAt_routine, {4}).r0, kNoChoice);
-    Call(G01PositionSet_routine, {0x12345});
-    EXPECT_EQ(Peek16(kG01 + 2), 0x2345u);
-    Call(HalfPairClear_routine, {});
-    EXPECT_EQ(Peek16(kG01 + 2), 0u);
+    EXPECT_EQ(CallChanging(G01ListSlotAt_routine, {4}, {}), kNoChoice);
+    // The position is a halfword: its neighbours stay.
+    CallChanging(G01PositionSet_routine, {0x12345}, {At16(kG01 + 2, 0x2345)});
+    CallChanging(HalfPairClear_routine, {}, {ZerosAt(kG01 + 2, 2)});
 }
 
 } // namespace

@@ -64,10 +64,15 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         callLog.calls.clear();
         Plant32(kG01 + 16, 9);
         Put16(kG01 + 2, 0xFFF9); // remembered position -7
+        nextWindow = 50;
+        const u32 w = heapTop, panels = w + 6344;
+        MemoryWatch watch = WatchMemory();
         const u32 id = Call(G01WorkCreate_routine, {c.mode, 0xDEAD, 8}).r0;
         EXPECT_EQ(id, kListWindow);
-        const u32 w = Work();
-        EXPECT_EQ(Block(6336), w);
+        // The builder's list (it stores the order it built by too) and the panels' blocks and words are
+        // theirs; the rest of the block is the heap's.
+        const std::vector<ChangedBytes> theirs =
+            watch.AsLeftWithin({{w + 4, w + 0x7d4}, {panels, panels + 64}, {kInfoVar, kExtraVar + 4}});
         const auto create = To(MenuDCreate_routine.address);
         ASSERT_EQ(create.size(), 1u);
         EXPECT_EQ(create[0].r0, kTemplate);
@@ -84,25 +89,35 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         };
         put(0, static_cast<u32>(-7), 4), put(4, 13, 4), put(8, 0x2345, 2), put(12, 16, 4);
         put(116, kRoutineA, 4), put(124, kRoutineB, 4);
-        EXPECT_EQ(Bytes(w + 0x7dc, 152), record);
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kG01 + 4, w), {w, std::vector<u8>(6336, 0xA5)}} + theirs +
+                            std::vector<ChangedBytes>{At32(w, c.mode),
+                                                      At8(w + 0x7d4, kListWindow),
+                                                      {w + 0x7d5, std::vector<u8>(5, 0xFE)},
+                                                      At8(w + 0x7d5, c.mode == 6 ? 50 : 0xFE),
+                                                      {w + 0x7dc, record},
+                                                      ZerosAt(w + 0x90c, 4),
+                                                      At16(w + 0x910, c.count),
+                                                      At32(w + 0x18bc, 8),
+                                                      At32(kG01 + 16, 9)});
         EXPECT_EQ(To(MenuDSetSelectRoutine_routine.address).at(0).r1, kRoutine396);
         EXPECT_EQ(To(MenuDSetIndexRoutine_routine.address).at(0).r1, kRoutine424);
         EXPECT_EQ(Opened(), c.panels) << c.mode;
-        EXPECT_EQ(Peek32(w + 0x18bc), 8u) << "r1 is not the list parameter";
-        EXPECT_EQ(Peek32(w + 0x90c), 0u);
-
         callLog.calls.clear();
-        Call(G01WorkDestroy_routine, {});
+        Plant32(kG01 + 12, 0x77);
+        {
+            MemoryWatch gone = WatchMemory();
+            Call(G01WorkDestroy_routine, {});
+            gone.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kG01 + 4, 4), At32(kG01 + 12, c.mode)} +
+                               gone.AsLeftWithin({{kInfoVar, kExtraVar + 4}}));
+        }
         const u32 redrawCloses = c.mode == 6 ? 1 : static_cast<u32>(c.panels.size());
         EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), redrawCloses) << c.mode;
         EXPECT_EQ(Count(WinKindHClose_routine.address), c.mode == 6 ? 1u : 0u);
         EXPECT_EQ(To(MenuDClose_routine.address).at(0).r0, kListWindow);
         ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), w);
-        EXPECT_EQ(Work(), 0u);
-        EXPECT_EQ(Peek32(kG01 + 12), c.mode);
         EXPECT_EQ(Peek32(kInfoVar) | Peek32(kValueVar), 0u);
-        Call(G01WorkDestroy_routine, {});
+        CallChanging(G01WorkDestroy_routine, {}, {});
         EXPECT_EQ(Count(MenuDClose_routine.address), 1u) << "a second destroy does nothing";
     }
 }
@@ -113,7 +128,7 @@ TEST_F(ScreenTest, ForwarderHandsOnTheListWindowId) {
     Put8(w + prompts::kWorkListWindow, 0xC5);
     Plant32(0x020433dc, target);
     Returns(target, 0x66);
-    EXPECT_EQ(Call(G01ForwardWindowId_routine, {0, 2, 3, 4}).r0, 0x66u);
+    EXPECT_EQ(CallChanging(G01ForwardWindowId_routine, {0, 2, 3, 4}, {}), 0x66u);
     ExpectCallList({{target, {0xFFFFFFC5, 2, 3, 4}}});
 }
 
@@ -171,9 +186,9 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         for (u32 i = 0; i < c.others; i++) Put8(Marks() + 500 + i, 1);
         Returns(GameRecCountUsed_routine.address, c.used);
         Returns(GameRecCapacity_routine.address, c.limit);
-        const u32 result = Call(G01ListKeyHandler_routine, {c.keys}).r0;
+        const u32 result =
+            CallChanging(G01ListKeyHandler_routine, {c.keys}, {At8(Marks() + 3, (c.marked != c.toggled) ? 1 : 0)});
         EXPECT_EQ(result, c.toggled ? 1u : 0u) << c.mode << " " << c.used;
-        EXPECT_EQ(Peek8(Marks() + 3), (c.marked != c.toggled) ? 1u : 0u);
         const auto sounds = To(SndPlayFromIdTable_routine.address);
         EXPECT_EQ(sounds.size(), c.sound ? 1u : 0u);
         if (c.sound && !sounds.empty()) {
@@ -202,15 +217,16 @@ TEST_F(ScreenTest, ItemDrawFormatsTheSlotAndReportsItsMark) {
         EXPECT_EQ(r[2], 0x4Fu);
     });
     const u32 flag = kScratch + 0x40;
-    EXPECT_EQ(Call(G01ListItemDraw_routine, {kScratch, 5, flag}).r0, kScratch);
-    EXPECT_EQ(Peek32(flag), 1u);
+    EXPECT_EQ(CallChanging(G01ListItemDraw_routine, {kScratch, 5, flag}, {At32(flag, 1)}), kScratch);
     EXPECT_EQ(Count(GameRecFormatNameA_routine.address), 1u);
+    ExpectCallsTo(GameStoreGetRec_routine, {{321, To(GameStoreGetRec_routine.address).at(0).r1}});
+    EXPECT_EQ(To(GameRecFormatNameA_routine.address).at(0).r0, kScratch);
     // The entry under the cursor goes to the value panel.
     Returns(GameStoreGetId_routine.address, 0x66);
     Spy(G01PanelValueSet_routine.address);
-    Call(G01ListEntryShow_routine, {5});
-    EXPECT_EQ(To(GameStoreGetId_routine.address).at(0).r0, 321u);
-    EXPECT_EQ(To(G01PanelValueSet_routine.address).at(0).r0, 0x66u);
+    CallChanging(G01ListEntryShow_routine, {5}, {});
+    ExpectCallsTo(GameStoreGetId_routine, {{321}});
+    ExpectCallsTo(G01PanelValueSet_routine, {{0x66}});
 }
 
 TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
@@ -229,40 +245,56 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         {2, {{50, 0, 2, 818, 3, 8}, {50, 0, 18, 900, 2, 300}}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
         nextWindow = 50;
         callLog.calls.clear();
-        Call(G01PanelInfoOpen_routine, {c.variant});
-        const u32 panel = Peek32(kInfoVar);
+        const u32 panel = heapTop;
+        // The variant word, dirty, the window; bytes 6 and 7 are the heap's.
+        CallChanging(G01PanelInfoOpen_routine, {c.variant},
+                     {At32(kInfoVar, panel),
+                      {panel, std::vector<u8>(8, 0xA5)},
+                      At32(panel, c.variant),
+                      At8(panel + 4, 1),
+                      At8(panel + 5, 50)});
         ExpectCallList({{MemAlloc_routine.address, {8, 8}},
                         {WinKindHOpen_routine.address, {kInfoTemplates + 16 * c.variant, kInfoDraw}}});
-        EXPECT_EQ(Bytes(panel, 6), (std::vector<u8>{static_cast<u8>(c.variant), 0, 0, 0, 1, 50}))
-            << "variant word, dirty, window";
         draws.clear();
-        Call(G01PanelInfoDraw_routine, {50});
-        EXPECT_EQ(draws, c.want) << c.variant;
-        Call(G01PanelInfoDraw_routine, {50});
-        EXPECT_EQ(draws.size(), c.want.size()) << "clean: nothing drawn";
-        Call(G01PanelInfoRefresh_routine, {});
+        callLog.calls.clear();
+        CallChanging(G01PanelInfoDraw_routine, {50}, {At8(panel + 4, 0)});
+        EXPECT_EQ(draws, c.want);
+        ExpectCallsTo(WindowClearContent_routine, {{50}});
+        ExpectCallsTo(WindowRewind_routine, {{50}});
+        callLog.calls.clear();
+        CallChanging(G01PanelInfoDraw_routine, {50}, {});
+        EXPECT_TRUE(callLog.calls.empty()) << "clean: nothing drawn";
+        CallChanging(G01PanelInfoRefresh_routine, {}, {At8(panel + 4, 1)});
+        ExpectCallsTo(WinKindHSetB_routine, {{50}});
         Call(G01PanelInfoDraw_routine, {50});
         EXPECT_EQ(draws.size(), 2 * c.want.size());
         callLog.calls.clear();
-        Call(G01PanelInfoClose_routine, {});
+        CallChanging(G01PanelInfoClose_routine, {}, {ZerosAt(kInfoVar, 4)});
         ExpectCallList({{WinKindHCloseRedraw_routine.address, {50}}, {MemFree_routine.address, {panel}}});
-        EXPECT_EQ(Peek32(kInfoVar), 0u);
     }
     // Refresh, set and close without a panel do nothing.
     callLog.calls.clear();
+    MemoryWatch idle = WatchMemory();
     Call(G01PanelInfoRefresh_routine, {});
     Call(G01PanelValueSet_routine, {5});
     Call(G01PanelValueClose_routine, {});
     Call(G01PanelExtraClose_routine, {});
+    Call(G01PanelInfoClose_routine, {});
+    idle.ExpectUnchanged();
     EXPECT_EQ(callLog.calls.size(), 0u);
 
     nextWindow = 60;
-    Call(G01PanelValueOpen_routine, {1});
-    const u32 p = Peek32(kValueVar);
-    EXPECT_EQ(Peek16(p + 6), 0u);
-    EXPECT_EQ(Peek16(p + 8), 0u);
+    const u32 p = heapTop;
+    CallChanging(G01PanelValueOpen_routine, {1},
+                 {At32(kValueVar, p),
+                  {p, std::vector<u8>(12, 0xA5)},
+                  At32(p, 1),
+                  At8(p + 4, 1),
+                  ZerosAt(p + 6, 4),
+                  At8(p + 10, 60)});
     // clang-format off
     const struct {
         u32 set;
@@ -274,11 +306,16 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
                   {0xFFFF, true, 12104},  {0xFFFFFFFF, false, 12104}};
     // clang-format on
     for (auto v : values) {
+        SCOPED_TRACE(v.set);
         callLog.calls.clear();
         draws.clear();
-        Call(G01PanelValueSet_routine, {v.set});
-        EXPECT_EQ(Count(WinKindHSetB_routine.address), v.redraw ? 1u : 0u) << v.set;
-        Call(G01PanelValueDraw_routine, {60});
+        CallChanging(G01PanelValueSet_routine, {v.set},
+                     v.redraw ? std::vector<ChangedBytes>{At16(p + 6, v.set), At8(p + 4, 1)}
+                              : std::vector<ChangedBytes>{});
+        ExpectCallsTo(WinKindHSetB_routine, v.redraw ? std::vector<ArgList>{{60}} : std::vector<ArgList>{});
+        CallChanging(G01PanelValueDraw_routine, {60},
+                     v.redraw ? std::vector<ChangedBytes>{At8(p + 4, 0), At16(p + 8, v.set)}
+                              : std::vector<ChangedBytes>{});
         if (!v.redraw) {
             EXPECT_TRUE(draws.empty());
             continue;
@@ -292,26 +329,37 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), p);
 
+    CallChanging(G01PanelValueClose_routine, {}, {ZerosAt(kValueVar, 4)});
+
     nextWindow = 70;
     callLog.calls.clear();
-    Call(G01PanelExtraOpen_routine, {1});
-    const u32 extra = Peek32(kExtraVar);
+    const u32 extra = heapTop;
+    CallChanging(G01PanelExtraOpen_routine, {1},
+                 {At32(kExtraVar, extra),
+                  {extra, std::vector<u8>(8, 0xA5)},
+                  At32(extra, 1),
+                  At8(extra + 4, 1),
+                  At8(extra + 5, 70)});
     ExpectCallList(
         {{MemAlloc_routine.address, {8, 8}}, {WinKindHOpen_routine.address, {kExtraTemplates + 16, kExtraDraw}}});
-    EXPECT_EQ(Bytes(extra, 6), (std::vector<u8>{1, 0, 0, 0, 1, 70})) << "variant word, dirty, window";
     draws.clear();
-    Call(G01PanelExtraDraw_routine, {70});
+    CallChanging(G01PanelExtraDraw_routine, {70}, {At8(extra + 4, 0)});
     EXPECT_EQ(draws, (std::vector<Draw>{{70, 4, 0, 820, 0, 0}, {70, 16, 12, 901, 4321, 24}}));
+    draws.clear();
+    CallChanging(G01PanelExtraDraw_routine, {70}, {});
+    EXPECT_TRUE(draws.empty()) << "clean: nothing drawn";
     callLog.calls.clear();
-    Call(G01PanelExtraClose_routine, {});
+    CallChanging(G01PanelExtraClose_routine, {}, {ZerosAt(kExtraVar, 4)});
     ExpectCallList({{WinKindHCloseRedraw_routine.address, {70}}, {MemFree_routine.address, {extra}}});
-    EXPECT_EQ(Peek32(kExtraVar), 0u);
 
     Call(G01SubAlloc1000_routine, {});
-    Put8(Marks() + 1, 1), Put8(Marks() + 9, 1);
+    Put8(Marks() + 1, 1), Put8(Marks() + 9, 1), Put8(Marks() + 999, 1);
     draws.clear();
-    Call(G01MarkCountDraw_routine, {80});
-    EXPECT_EQ(draws, (std::vector<Draw>{{80, 10, 2, 768, 0, 0}, {80, 102, 2, 902, 2, draws.at(1).b}}));
+    callLog.calls.clear();
+    CallChanging(G01MarkCountDraw_routine, {80}, {});
+    EXPECT_EQ(draws, (std::vector<Draw>{{80, 10, 2, 768, 0, 0}, {80, 102, 2, 902, 3, draws.at(1).b}}));
+    ExpectCallsTo(WindowClearContent_routine, {{80}});
+    ExpectCallsTo(WindowRewind_routine, {{80}});
 }
 
 class SubScreenTest : public ScreenTest {
@@ -344,11 +392,20 @@ protected:
     }
     u32 State() { return Peek32(w + 0x90c); }
     void Step() { Call(G01StateStep_routine, {}); }
+    // One step whose whole effect is `rows`, besides the builder's list, order word, marks and heap blocks
+    // (its own tests check them).
+    void Step(const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Call(G01StateStep_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{w + 4, w + 0x7d4}, {kG01 + 16, kG01 + 20}, {kHeapBase, heapTop}}) +
+                            rows);
+    }
     u32 w = 0;
 };
 
 TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) {
-    Step();
+    Call(G01SubAlloc1000_routine, {}); // the notice's rebuild normalises the marks
+    Step({At8(w + 0x7d8, 30)});
     const auto menu = To(MenuBCreate_routine.address);
     ASSERT_EQ(menu.size(), 1u);
     EXPECT_EQ(menu[0].r0, 0x02138000u);
@@ -357,19 +414,17 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(menu[0].stack[0], 10u);
     EXPECT_EQ(PeekS8(w + 0x7d8), 30);
     Returns(MenuBIsOpen_routine.address, 1);
-    Step();
+    Step({});
     EXPECT_EQ(Count(MenuBSelectedItem_routine.address), 0u);
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 4); // order 4 keeps none of the three
     Put8(w + 0x7d6, 22);
-    Step();
-    EXPECT_EQ(PeekS8(w + 0x7d8), -2);
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
+    // The menu gone and the notice next; the count stays.
+    Step({At8(w + 0x7d8, 0xFE), At32(w + 0x90c, 1)});
     std::vector<u32> hidden;
     for (const auto& c : To(WindowHide_routine.address)) hidden.push_back(c.r0);
     EXPECT_EQ(hidden, (std::vector<u32>{22, kListWindow}));
-    Step();
+    Step({At8(w + 0x7d7, 31), At32(w + 0x90c, 2)}); // the notice's box
     EXPECT_EQ(To(TextBoxCreate_routine.address).at(0).r0, 0x02138200u);
     const auto print = To(TextBoxPrintId_routine.address).at(0);
     EXPECT_EQ(print.r0, 31u);
@@ -378,10 +433,9 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(print.r3, 0u);
     EXPECT_EQ(State(), 2u);
     Returns(TextBoxBusy_routine.address, 1);
-    Step();
-    EXPECT_EQ(State(), 2u);
+    Step({});
     Returns(TextBoxBusy_routine.address, 0);
-    Step();
+    Step({At32(w + 0x90c, 3), At16(w + 0x910, 3)}); // all three listed again
     EXPECT_EQ(State(), 3u);
     for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, 31u) << "the notice's box";
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
@@ -442,7 +496,10 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
         u32 kind;
     } items[] = {{0, 4}, {2, 9}, {3, 0}, {-1, 0}};
     for (auto c : items) {
-        const u32 got = Call(G01KindItemDraw_routine, {kScratch, static_cast<u32>(c.index)}).r0;
+        // The kind's name into the caller's text; past the list, nothing.
+        const u32 got =
+            CallChanging(G01KindItemDraw_routine, {kScratch, static_cast<u32>(c.index)},
+                         c.kind ? std::vector<ChangedBytes>{At16(kScratch, c.kind)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(got, c.kind ? kScratch : 0u) << c.index;
         if (c.kind) {
             EXPECT_EQ(Peek16(kScratch), c.kind);

@@ -36,6 +36,10 @@ protected:
         for (u32 i = 0; i < ids.size(); i++) Put16(at + 2 * i, static_cast<u32>(ids[i]));
     }
     u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine, args).r0; }
+    // The same for a call of its own: a predicate stores nothing.
+    u32 AskQuiet(const fen::Routine& routine, std::initializer_list<u32> args) {
+        return CallChanging(routine, args, {});
+    }
 };
 
 TEST_F(SceneAvailabilityTest, IdTableFindsTheFirstPosition) {
@@ -45,7 +49,7 @@ TEST_F(SceneAvailabilityTest, IdTableFindsTheFirstPosition) {
     Put8(kIdTable + 212, 99);
     Put8(kIdTable + 213, 98); // beyond the table
     const std::pair<u32, s32> cases[] = {{17, 5}, {99, 212}, {98, -1}, {0xEE, 0}, {0x1EE, -1}, {0xFFFFFFEE, -1}};
-    for (auto [id, at] : cases) EXPECT_EQ(static_cast<s32>(Ask(IdTable213Find_routine, {id})), at) << id;
+    for (auto [id, at] : cases) EXPECT_EQ(static_cast<s32>(AskQuiet(IdTable213Find_routine, {id})), at) << id;
 }
 
 TEST_F(SceneAvailabilityTest, KeyOfferableFollowsItsSteps) {
@@ -101,14 +105,14 @@ TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
     Fake(KindIdValid_routine.address, [](u32* r) { return static_cast<s32>(r[0]) > 0 && r[0] != 300 ? 1u : 0u; });
     const std::pair<u32, u32> reserved[] = {{0, 1},   {300, 1}, {499, 0}, {500, 1}, {552, 1},
                                             {553, 0}, {384, 1}, {12, 1},  {13, 0},  {0xFFFFFFFF, 1}};
-    for (auto [id, yes] : reserved) EXPECT_EQ(Ask(RangeCheck384To552_routine, {id}), yes) << id;
+    for (auto [id, yes] : reserved) EXPECT_EQ(AskQuiet(RangeCheck384To552_routine, {id}), yes) << id;
     Plant32(0x02062BB0, 600); // 552 below L: only 384 and P stay reserved
-    EXPECT_EQ(Ask(RangeCheck384To552_routine, {552}), 0u);
-    EXPECT_EQ(Ask(RangeCheck384To552_routine, {384}), 1u);
+    EXPECT_EQ(AskQuiet(RangeCheck384To552_routine, {552}), 0u);
+    EXPECT_EQ(AskQuiet(RangeCheck384To552_routine, {384}), 1u);
 
     Fake(Rec16Flag2_routine.address, [](u32* r) { return r[0] == 8 ? 0u : 1u; });
     const std::tuple<u32, u32, u32> unlisted[] = {{7, 1, 0}, {500, 1, 0}, {8, 1, 1}, {8, 0, 0}, {9, 0, 1}, {7, 0, 0}};
-    for (auto [id, flag, yes] : unlisted) EXPECT_EQ(Ask(IdAllowedUnlisted_routine, {id, flag}), yes) << id;
+    for (auto [id, flag, yes] : unlisted) EXPECT_EQ(AskQuiet(IdAllowedUnlisted_routine, {id, flag}), yes) << id;
 
     const u32 rec = kScratch;
     Fill(rec, 176, 0);
@@ -116,10 +120,10 @@ TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
     Put16(rec + 162, 9);
     Put8(rec + 174, 4);
     Fake(ModeFlagsSet_routine.address, [](u32* r) { return r[0] == 4 ? 0u : 1u; });
-    EXPECT_EQ(Ask(RecordIdAllowed_routine, {rec, 1}), 0u) << "id 8 without flag 2, mode 4 needs it";
-    EXPECT_EQ(Ask(RecordIdAllowed_routine, {rec, 0}), 1u);
+    EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 1}), 0u) << "id 8 without flag 2, mode 4 needs it";
+    EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 0}), 1u);
     Put8(rec + 174, 5);
-    EXPECT_EQ(Ask(RecordIdAllowed_routine, {rec, 1}), 1u);
+    EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 1}), 1u);
 }
 
 TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
@@ -129,17 +133,17 @@ TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
     const std::tuple<u32, u32, u32, u32> counts[] = {
         {11, kScratch, 174, 17}, {11, kScratch + 1, 174, 16}, {3, kScratch, 174, 16}, {3, kScratch, 173, 17}};
     for (auto [kind, variant, key, n] : counts)
-        EXPECT_EQ(Ask(KeySecondaryCount_routine, {kind, variant, key}), n) << kind << " " << key;
+        EXPECT_EQ(AskQuiet(KeySecondaryCount_routine, {kind, variant, key}), n) << kind << " " << key;
 
     Fake(Def180Check_routine.address, [](u32* r) { return r[1]; });
-    for (u32 c : {0u, 7u, 8u, 0xFFFFFFFFu}) EXPECT_EQ(Ask(KeyClassLow_routine, {kScratch, c}), c <= 7 ? 1u : 0u);
+    for (u32 c : {0u, 7u, 8u, 0xFFFFFFFFu}) EXPECT_EQ(AskQuiet(KeyClassLow_routine, {kScratch, c}), c <= 7 ? 1u : 0u);
 
     // Ids 3 and 100 have definition bytes; value v is marked for id 100 when v is even.
     Fake(DefTable180Byte_routine.address, [](u32* r) { return r[0] == 3 || r[0] == 100 ? 1u : 0u; });
     Fake(FlagBlockBitTest_routine.address, [](u32* r) { return r[0] == 100 && r[1] % 2 == 0 ? 1u : 0u; });
     for (u32 i = 0; i < 23; i++) Put16(kValues + 2 * i, 10 + i);
-    EXPECT_EQ(Ask(ValueMarkedForAnyId_routine, {12}), 1u);
-    EXPECT_EQ(Ask(ValueMarkedForAnyId_routine, {13}), 0u);
+    EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {12}), 1u);
+    EXPECT_EQ(AskQuiet(ValueMarkedForAnyId_routine, {13}), 0u);
     Fill(kScratch + 0x100, 64, 0xEE);
     {
         MemoryWatch watch = WatchMemory();

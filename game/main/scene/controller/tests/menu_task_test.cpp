@@ -39,6 +39,8 @@ protected:
     }
     u32 Task() { return Peek32(kTaskAnchor + 4); }
     u32 Step() { return Call(SceneMenuTaskStep_routine, {}).r0; }
+    // One frame whose whole effect is `rows`.
+    u32 Step(const std::vector<ChangedBytes>& rows) { return CallChanging(SceneMenuTaskStep_routine, {}, rows); }
     u32 State() { return Peek32(Task()); }
 };
 
@@ -58,11 +60,9 @@ TEST_F(SceneMenuTaskTest, CreateClearsTheCursorBytesAndFreeReleases) {
         if (i != 0x0C) want.push_back(At8(kSceneAnchor + i, 0));
     watch.ExpectChanges(want);
     const u32 task = Task();
-    Call(SceneMenuTaskFree_routine, {});
-    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, task);
-    EXPECT_EQ(Task(), 0u);
-    Call(SceneMenuTaskFree_routine, {});
-    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    CallChanging(SceneMenuTaskFree_routine, {}, {ZerosAt(kTaskAnchor + 4, 4)});
+    CallChanging(SceneMenuTaskFree_routine, {}, {});
+    ExpectCallsTo(MemFree_routine, {{task}});
 }
 
 TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
@@ -83,12 +83,17 @@ TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
         if (c.used256) Put8(kBlock + 0x100, 1);
         Call(SceneMenuTaskCreate_routine, {c.kind});
         Put8(kTaskAnchor, 2);
-        EXPECT_EQ(Step(), 0u);
-        EXPECT_EQ(State(), 1u);
-        EXPECT_EQ(Peek8(Task() + 0xA4), c.flag0);
-        EXPECT_EQ(Peek8(Task() + 0xA5), c.flag1);
-        EXPECT_EQ(Peek32(Task() + 0x6C), Task() + 0xA4);
-        EXPECT_EQ(Peek32(Task() + 0x0C), c.cursor);
+        // Every field the frame sets planted otherwise: the view cleared, its flags word, the cursor item's
+        // value, the four flag bytes and state 1.
+        const u32 t = Task();
+        PlantDistinct(t + 0x0C, 156);
+        Plant32(t + 4, 0x77);
+        EXPECT_EQ(Step({ZerosAt(t + 0x0C, 152),
+                        At32(t + 0x6C, t + 0xA4),
+                        At32(t + 0x0C, c.cursor),
+                        {t + 0xA4, {static_cast<u8>(c.flag0), static_cast<u8>(c.flag1), 0, 0}},
+                        At32(t, 1)}),
+                  0u);
         const fentest::Call init = CallsTo(kInit).at(0);
         EXPECT_EQ((std::vector<u32>{init.r0, init.r1, init.r2, init.r3}),
                   (std::vector<u32>{0x880, 0, 0x884, Task() + 0x0C}));
@@ -112,13 +117,11 @@ TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
         Plant32(Task() + 4, 0);
         Put8(kTaskAnchor, 0);
         Returns(kPromptUpdate, c.prompt);
-        EXPECT_EQ(Step(), 0u);
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Peek32(Task() + 4), c.mode);
-        EXPECT_EQ(Peek8(kTaskAnchor), 2u) << "the cursor is remembered every frame";
+        // The cursor is remembered every frame.
+        EXPECT_EQ(Step({At32(Task(), c.state), At32(Task() + 4, c.mode), At8(kTaskAnchor, 2)}), 0u);
     }
-    EXPECT_EQ(Step(), 1u) << "cancelled";
-    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(Step({}), 1u) << "cancelled";
+    EXPECT_EQ(Step({}), 1u);
 
     // Open, then the controller's results.
     struct Result {
@@ -129,24 +132,20 @@ TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
         callLog.calls.clear();
         Plant32(Task(), 3);
         Plant32(Task() + 4, 14);
-        EXPECT_EQ(Step(), 0u);
-        EXPECT_EQ(CallsTo(kOpen).at(0).r0, 14u);
-        EXPECT_EQ(State(), 4u);
+        EXPECT_EQ(Step({At32(Task(), 4)}), 0u);
+        ExpectCallsTo(kOpen, {{14}});
         Returns(kUpdate, c.update);
-        EXPECT_EQ(Step(), c.step);
-        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Step({At32(Task(), c.state)}), c.step);
         EXPECT_EQ(callLog.Count(kClose), c.update ? 1u : 0u);
     }
     // A mode with nothing to show: no controller is stepped.
     callLog.calls.clear();
     Returns(kOpen, 0);
     Plant32(Task(), 3);
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Step({ZerosAt(Task(), 4)}), 0u);
     EXPECT_EQ(callLog.Count(kUpdate), 0u);
     Plant32(Task(), 5);
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(Step({}), 0u);
 }
 
 } // namespace

@@ -41,11 +41,11 @@ TEST_F(ScenePromptWrappersTest, StepsMapTheResults) {
                                           {31, 31}};
     for (auto [in, out] : choice) {
         Returns(ChoicePromptUpdate_routine.address, in);
-        EXPECT_EQ(Call(ScenePromptStep_routine, {}).r0, out) << in;
+        EXPECT_EQ(CallChanging(ScenePromptStep_routine, {}, {}), out) << in;
     }
     for (auto [in, out] : {std::pair{0u, 0u}, {1u, 31u}, {0xFFFFFFFFu, 31u}}) {
         Returns(TextPromptUpdate_routine.address, in);
-        EXPECT_EQ(Call(SceneTextPromptStep_routine, {}).r0, out) << in;
+        EXPECT_EQ(CallChanging(SceneTextPromptStep_routine, {}, {}), out) << in;
     }
 }
 

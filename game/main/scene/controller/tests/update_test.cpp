@@ -51,6 +51,8 @@ protected:
         Returns(kCtlPanelUpdate, 0);
     }
     u32 Frame() { return Call(SceneCtlUpdate_routine, {}).r0; }
+    // One frame whose whole effect is `rows`.
+    u32 Frame(const std::vector<ChangedBytes>& rows) { return CallChanging(SceneCtlUpdate_routine, {}, rows); }
     // The calls of the frame, leaving out the menu queries of state 1.
     Calls Seen() {
         Calls out;
@@ -84,8 +86,7 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
         callLog.calls.clear();
         w = PutWork(c.mode);
         Plant32(w + kWorkPanel, c.panel);
-        EXPECT_EQ(Frame(), 0u);
-        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(Frame({At32(w + kWorkState, 1)}), 0u);
         EXPECT_EQ(Seen(), c.calls);
         if (c.calls.size() > 1) {
             ASSERT_FALSE(CallsTo(c.calls.back()).empty());
@@ -132,12 +133,12 @@ TEST_F(SceneUpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
         Fill(w + kWorkMarks + 4, 4, 1);  // beyond the count: not counted, not cleared
         Menu(2, c.open, static_cast<u32>(c.picked));
         Returns(kUsed, c.used);
-        EXPECT_EQ(Frame(), c.result);
-        EXPECT_EQ(State(), c.state);
+        std::vector<ChangedBytes> rows = {At32(w + kWorkState, c.state),
+                                          At32(w + kWorkCursor, c.picked < 0 ? 0xFFFFFFFF : 2)};
+        if (c.mode == 18) rows.push_back(At8(w + kWorkMarks + 2, 1));
+        if (c.picked < 0) rows.push_back(ZerosAt(w + kWorkMarks, 4)); // a cancel clears the count's marks
+        EXPECT_EQ(Frame(rows), c.result);
         EXPECT_EQ(Seen(), c.calls);
-        if (c.picked < 0) {
-            EXPECT_EQ(Peek32(w + kWorkCursor), 0xFFFFFFFFu);
-        }
         if (c.mode == 10 && c.used < 8) {
             EXPECT_EQ(CallsTo(kInsert)[0].r0, kBlock + 32 * 5);
         }
@@ -156,11 +157,9 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     Menu(3, 0, 0);
     Returns(kCtlPanelUpdate, 1);
     Plant32(w + kWorkPanel, 0x4444);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 2u);
+    // The panel follows the highlight: the cursor word and the caller's cursor byte; then the prompt.
+    EXPECT_EQ(Frame({At32(w + kWorkState, 2), At32(w + kWorkCursor, 3), At8(kScratch + 0x900, 3)}), 0u);
     EXPECT_EQ(Seen(), (Calls{kMenuClose, kShowCurrent, kPanelUpdate}));
-    EXPECT_EQ(Peek32(w + kWorkCursor), 3u) << "the panel follows the highlight";
-    EXPECT_EQ(Peek8(kScratch + 0x900), 3u);
     EXPECT_EQ(CallsTo(kPanelUpdate)[0].r0, 0x4444u);
 
     // Marks with another mode: nothing but the panel step; a negative highlight is not followed.
@@ -169,8 +168,7 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     Plant32(w + kWorkState, 1);
     Put8(w + kWorkMarks + 1, 1);
     Menu(0xFFFFFFFF, 0, 0);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Frame({}), 0u);
     EXPECT_EQ(Seen(), Calls{});
 }
 
@@ -215,10 +213,14 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
         PutEntry(kBlock + 0x100 + 32 * 6, {.state = 7});
         Returns(kPromptUpdate, c.c);
         Returns(kUsed, c.used);
-        EXPECT_EQ(Frame(), c.result);
-        EXPECT_EQ(State(), c.state);
+        // The choice is stored every frame; then the state and what the item changes.
+        std::vector<ChangedBytes> rows = {At8(kScratch + 0x900, 0x33), At32(w + kWorkState, c.state)};
+        if (c.c == 4) rows.push_back(At8(kBlock + 0x100 + 32 * 6, 4));
+        if (c.c == 5 && c.mode == 15 && c.used) rows.push_back(At8(w + kWorkRowsChanged, 1));
+        if (c.mode == 17 && c.c == 7) rows.push_back(At32(w + kWorkListView, 1));
+        if (c.mode == 18 && c.c == 7) rows.push_back(ZerosAt(w + kWorkMarks, 3)); // every mark of the count
+        EXPECT_EQ(Frame(rows), c.result);
         EXPECT_EQ(Seen(), c.calls);
-        EXPECT_EQ(Peek8(kScratch + 0x900), 0x33u) << "the choice is stored every frame";
         if (c.c == 4) {
             EXPECT_EQ(Peek8(kBlock + 0x100 + 32 * 6), 4u);
         }
@@ -242,7 +244,8 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
     Plant32(w + kWorkState, 3);
     Returns(kPromptUpdate, 3);
     Returns(kItem3, 9);
-    EXPECT_EQ(Frame(), 9u);
+    Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+    EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33)}), 9u);
     EXPECT_EQ(Seen(), Calls{kItem3});
 }
 
@@ -288,12 +291,9 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
     w = PutWork(14, 3);
     Plant32(w + kWorkState, 4);
     Plant32(w + kWorkChoiceByte, kScratch + 0x900);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(Peek32(w + kWorkSavedPrompt), 0x0A0Au);
-    EXPECT_EQ(Peek32(w + kWorkSavedPanel), 0x0B0Bu);
-    EXPECT_EQ(Peek32(w + kWorkChoiceByte), 0u);
-    EXPECT_EQ(Peek32(w + kWorkPromptView), 7u);
+    EXPECT_EQ(Frame({At32(w + kWorkState, 5), At32(w + kWorkSavedPrompt, 0x0A0A), At32(w + kWorkSavedPanel, 0x0B0B),
+                     ZerosAt(w + kWorkChoiceByte, 4), At32(w + kWorkPromptView, 7)}),
+              0u);
     EXPECT_EQ(CallOrder(), (Calls{kSwapA, kSwapB, kCreate, kViewB, kPromptInit}));
     ExpectCallsTo(kPromptInit, {{0xC00C4, 0, 0xC00C0, w + kWorkPromptView, 0xC00C8, 0, 0}});
 
@@ -340,17 +340,14 @@ TEST_F(SceneUpdateTest, TextPromptAndUnknownStates) {
     w = PutWork(14, 3);
     Plant32(w + kWorkState, 6);
     Returns(kTextUpdate, 0);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Frame({}), 0u);
     Returns(kTextUpdate, 1);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Frame({ZerosAt(w + kWorkState, 4)}), 0u);
     EXPECT_EQ(callLog.Count(kPromptA), 1u);
     for (u32 state : {7u, 0xFFFFFFFFu}) {
         callLog.calls.clear();
         Plant32(w + kWorkState, state);
-        EXPECT_EQ(Frame(), 0u);
-        EXPECT_EQ(State(), state);
+        EXPECT_EQ(Frame({}), 0u);
         EXPECT_TRUE(callLog.calls.empty());
     }
 }

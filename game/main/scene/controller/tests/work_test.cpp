@@ -162,8 +162,8 @@ TEST_F(SceneWorkTest, MarksAndCursorReaders) {
     for (u32 i = 0; i < 5; i++) Put16(w + kWorkList + 2 * i, static_cast<u16>(list[i]));
     for (u32 i : {1u, 3u, 4u, 6u}) Put8(w + kWorkMarks + i, 1); // 6 lies beyond the count
     Plant32(w + kWorkCursor, 1);
-    EXPECT_EQ(static_cast<s32>(Call(SceneCtlEntryHalf12_routine, {}).r0), -3);
-    EXPECT_EQ(Call(SceneCtlMarkCount_routine, {}).r0, 3u);
+    EXPECT_EQ(static_cast<s32>(CallChanging(SceneCtlEntryHalf12_routine, {}, {})), -3);
+    EXPECT_EQ(CallChanging(SceneCtlMarkCount_routine, {}, {}), 3u);
 
     struct Case {
         u32 count, capacity, result;
@@ -187,13 +187,13 @@ TEST_F(SceneWorkTest, MarksAndCursorReaders) {
         watch.ExpectChanges(copies); // nothing past the copies
     }
     Plant32(w + kWorkCount, 0);
-    EXPECT_EQ(Call(SceneCtlMarkCount_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SceneCtlMarkCount_routine, {}, {}), 0u);
 }
 
 TEST_F(SceneWorkTest, PromptResultMap) {
     const std::pair<u32, u32> cases[] = {{0xFFFFFFFE, 8}, {0xFFFFFFFD, 8}, {0xFFFFFFFF, 0}, {0xFFFFFFFC, 0xFFFFFFFC},
                                          {0, 0},          {1, 1},          {7, 7},          {8, 8}};
-    for (auto [in, out] : cases) EXPECT_EQ(Call(SceneCtlPromptResultMap_routine, {in}).r0, out) << in;
+    for (auto [in, out] : cases) EXPECT_EQ(CallChanging(SceneCtlPromptResultMap_routine, {in}, {}), out) << in;
 }
 
 } // namespace

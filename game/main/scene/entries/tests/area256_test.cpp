@@ -21,7 +21,7 @@ protected:
     void At(u32 i, const Entry& e) { PutEntry(kArea + 32 * i, e); }
     s32 FindFrom(u32 start, u32 kind, u32 variant, u32 key) {
         Put8(kScratch + 0x900, variant);
-        return static_cast<s32>(Call(Area256FindFrom_routine, {start, kind, kScratch + 0x900, key}).r0);
+        return static_cast<s32>(CallChanging(Area256FindFrom_routine, {start, kind, kScratch + 0x900, key}, {}));
     }
 };
 
@@ -31,12 +31,14 @@ TEST_F(SceneArea256Test, FindMatchesKindVariantAndKeyIgnoringState) {
     At(4, {.state = 6, .kind = 6, .variant = 3, .key = 8});
     At(5, {.state = 5, .kind = 6, .variant = 2, .key = 9});
     At(6, {.state = 5, .kind = 13, .key = 7});
+    At(7, {.state = 5, .kind = 9, .variant = 1, .key = 2}); // the area's last entry
     struct Case {
         u32 start, kind, variant, key;
         s32 found;
     } cases[] = {
-        {0, 3, 9, 7, 1},    {0, 3, 9, 0xFF, 1}, {2, 3, 9, 0xFF, -1}, {0, 6, 2, 0xFF, 3}, {4, 6, 2, 0xFF, 5},
-        {0, 6, 3, 0xFF, 4}, {0, 6, 2, 9, 5},    {0, 13, 0, 7, -1},   {8, 3, 9, 7, -1},   {0, 4, 0, 0xFF, -1},
+        {0, 3, 9, 7, 1},    {0, 3, 9, 0xFF, 1},  {2, 3, 9, 0xFF, -1}, {0, 6, 2, 0xFF, 3},
+        {4, 6, 2, 0xFF, 5}, {0, 6, 3, 0xFF, 4},  {0, 6, 2, 9, 5},     {0, 13, 0, 7, -1},
+        {8, 3, 9, 7, -1},   {0, 4, 0, 0xFF, -1}, {0, 9, 1, 2, 7},     {7, 9, 1, 0xFF, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindFrom(c.start, c.kind, c.variant, c.key), c.found) << c.start << " " << c.kind << " " << c.key;
@@ -45,21 +47,21 @@ TEST_F(SceneArea256Test, FindMatchesKindVariantAndKeyIgnoringState) {
     GuestCallResult out = Call(Area256Find_routine, {6, kScratch + 0x900, 0xFF});
     EXPECT_EQ(out.r0, kArea + 96);
     EXPECT_EQ(out.r1, kArea);
-    EXPECT_EQ(Call(Area256Find_routine, {6, kScratch + 0x900, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(Area256Find_routine, {6, kScratch + 0x900, 1}, {}), 0u);
     // State 5 is looked for past the stale match.
-    EXPECT_EQ(Call(Area256FindState5_routine, {6, kScratch + 0x900, 0xFF}).r0, 1u);
+    EXPECT_EQ(CallChanging(Area256FindState5_routine, {6, kScratch + 0x900, 0xFF}, {}), 1u);
     Put8(kArea + 32 * 5, 7);
-    EXPECT_EQ(Call(Area256FindState5_routine, {6, kScratch + 0x900, 0xFF}).r0, 0u);
+    EXPECT_EQ(CallChanging(Area256FindState5_routine, {6, kScratch + 0x900, 0xFF}, {}), 0u);
 }
 
 TEST_F(SceneArea256Test, CountsOfActiveEntries) {
     const u32 states[] = {5, 6, 7, 8, 9, 4, 5, 0};
     for (u32 i = 0; i < 8; i++) At(i, {.state = states[i], .kind = i == 6 ? 12u : 1u, .key = i == 2 ? 3u : 4u});
-    EXPECT_EQ(Call(Area256CountKeyActive_routine, {4, 0}).r0, 4u);
-    EXPECT_EQ(Call(Area256CountKeyActive_routine, {4, 1}).r0, 3u);
-    EXPECT_EQ(Call(Area256CountKeyActive_routine, {3, 0}).r0, 1u);
-    EXPECT_EQ(Call(Area256KeyActive_routine, {3}).r0, 1u);
-    EXPECT_EQ(Call(Area256KeyActive_routine, {9}).r0, 0u);
+    EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {4, 0}, {}), 4u);
+    EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {4, 1}, {}), 3u);
+    EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {3, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(Area256KeyActive_routine, {3}, {}), 1u);
+    EXPECT_EQ(CallChanging(Area256KeyActive_routine, {9}, {}), 0u);
 }
 
 TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
@@ -67,9 +69,9 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
     At(2, {.state = 5, .kind = 3, .key = 7, .key2 = 1, .random = 5});
     At(4, {.state = 0, .kind = 1, .key = 8, .key2 = 2, .random = 6});
     PutEntry(kScratch, {.state = 4, .kind = 3, .key = 7, .key2 = 1, .random = 5});
-    EXPECT_EQ(Call(Area256AnyEqual_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
     PutEntry(kScratch, {.state = 4, .kind = 1, .key = 8, .key2 = 2, .random = 6});
-    EXPECT_EQ(Call(Area256AnyEqual_routine, {kScratch}).r0, 0u) << "empty entries are not compared";
+    EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 0u) << "empty entries are not compared";
 
     struct Case {
         Entry e;
@@ -84,7 +86,7 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
     for (const Case& c : cases) {
         Returns(Entry32ValidateIfStaged_routine.address, c.valid);
         PutEntry(kScratch, c.e);
-        EXPECT_EQ(Call(Area256KeyInUse_routine, {kScratch}).r0, c.conflict) << c.e.kind << " " << c.e.key2;
+        EXPECT_EQ(CallChanging(Area256KeyInUse_routine, {kScratch}, {}), c.conflict) << c.e.kind << " " << c.e.key2;
     }
 }
 

@@ -27,16 +27,18 @@ TEST_F(SceneAreasTest, EntryAddressesFollowTheBlockWordOfEveryCall) {
         SCOPED_TRACE(a.area);
         PlantAnchorPools({a.atPool});
         for (u32 index : {0u, 1u, 7u}) {
+            MemoryWatch watch = WatchMemory();
             GuestCallResult out = Call(*a.at, {index});
+            watch.ExpectUnchanged();
             EXPECT_EQ(out.r0, kBlock + a.area + 32 * index);
             EXPECT_EQ(out.r1, kBlock + a.area);
         }
         Plant32(kAnchor + scene::kAnchorBlock, kBlock + 0x1000); // the block moved
-        EXPECT_EQ(Call(*a.at, {2}).r0, kBlock + 0x1000 + a.area + 64);
+        EXPECT_EQ(CallChanging(*a.at, {2}, {}), kBlock + 0x1000 + a.area + 64);
         Plant32(kAnchor + scene::kAnchorBlock, kBlock);
     }
     // Index 1 of the single-entry area at +0x300 is the entry at +0x320.
-    EXPECT_EQ(Call(Area768EntryAt_routine, {1}).r0, kBlock + 0x320);
+    EXPECT_EQ(CallChanging(Area768EntryAt_routine, {1}, {}), kBlock + 0x320);
 }
 
 TEST_F(SceneAreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
@@ -54,14 +56,14 @@ TEST_F(SceneAreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
                          .param = 700,
                          .extra = 1,
                          .extraValue = 55});
-        EXPECT_EQ(Call(*a.empty, {0}).r0, 0u);
+        EXPECT_EQ(CallChanging(*a.empty, {0}, {}), 0u);
         {
             MemoryWatch watch = WatchMemory();
             Call(Entry32Reset_routine, {entry, kBlock + a.area});
             // State, keys and parameter kind; kind, ids, parameter and extra part stay.
             watch.ExpectChanges({At8(entry, 0), At8(entry + 4, 0xFF), At8(entry + 5, 0), At8(entry + 0x16, 0)});
         }
-        EXPECT_EQ(Call(*a.empty, {0}).r0, 1u);
+        EXPECT_EQ(CallChanging(*a.empty, {0}, {}), 1u);
     }
 }
 

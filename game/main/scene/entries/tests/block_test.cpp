@@ -61,10 +61,12 @@ TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
             SCOPED_TRACE(testing::Message() << area << " kind " << c.kind << " ask " << c.ask2 << " mode " << c.mode);
             Fill(kBlock, 0x400, 0);
             PutEntry(kBlock + area, {.state = 1, .kind = c.kind, .variant = c.variant, .key = c.key, .key2 = c.key2});
-            EXPECT_EQ(Call(Entry32KeyExists_routine, {static_cast<u32>(c.ask), static_cast<u32>(c.ask2), c.mode}).r0,
+            EXPECT_EQ(CallChanging(Entry32KeyExists_routine,
+                                   {static_cast<u32>(c.ask), static_cast<u32>(c.ask2), c.mode}, {}),
                       c.found);
             Put8(kBlock + area, 0); // an empty entry never matches
-            EXPECT_EQ(Call(Entry32KeyExists_routine, {static_cast<u32>(c.ask), static_cast<u32>(c.ask2), c.mode}).r0,
+            EXPECT_EQ(CallChanging(Entry32KeyExists_routine,
+                                   {static_cast<u32>(c.ask), static_cast<u32>(c.ask2), c.mode}, {}),
                       0u);
         }
     }
@@ -74,13 +76,13 @@ TEST_F(SceneBlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
     const u32 variantByte = kScratch + 0x800;
     Put8(variantByte, 3);
     PutEntry(kBlock + 0x320, {.state = 2, .kind = 9, .variant = 3});
-    EXPECT_EQ(Call(Entry32KindExists_routine, {9, variantByte}).r0, 1u);
-    EXPECT_EQ(Call(Entry32KindExists_routine, {8, variantByte}).r0, 0u);
+    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 1u);
+    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {8, variantByte}, {}), 0u);
     Put8(variantByte, 4);
-    EXPECT_EQ(Call(Entry32KindExists_routine, {9, variantByte}).r0, 0u);
+    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 0u);
     Put8(variantByte, 3);
     Put8(kBlock + 0x320, 0);
-    EXPECT_EQ(Call(Entry32KindExists_routine, {9, variantByte}).r0, 0u);
+    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 0u);
 }
 
 TEST_F(SceneBlockTest, KindPredicates) {
@@ -96,9 +98,9 @@ TEST_F(SceneBlockTest, KindPredicates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant);
         PutEntry(e, {.state = 1, .kind = c.kind, .variant = c.variant});
-        EXPECT_EQ(Call(Entry32SingleKeyKind_routine, {e}).r0, c.single);
-        EXPECT_EQ(Call(Entry32IsKind14Var2_routine, {e}).r0, c.is14v2);
-        EXPECT_EQ(Call(Entry32IdsMustMatch_routine, {e}).r0, c.idsMatch);
+        EXPECT_EQ(CallChanging(Entry32SingleKeyKind_routine, {e}, {}), c.single);
+        EXPECT_EQ(CallChanging(Entry32IsKind14Var2_routine, {e}, {}), c.is14v2);
+        EXPECT_EQ(CallChanging(Entry32IdsMustMatch_routine, {e}, {}), c.idsMatch);
     }
 }
 
@@ -118,8 +120,8 @@ TEST_F(SceneBlockTest, InsertCountAndCompact) {
         SCOPED_TRACE(n);
         PutStates(kScratch, c.states);
         const u32 used = static_cast<u32>(std::count_if(c.states.begin(), c.states.end(), [](u32 s) { return s; }));
-        EXPECT_EQ(Call(Entry32ArrayCountUsed_routine, {n, kScratch}).r0, used);
-        EXPECT_EQ(Call(Entry32ArrayCountUsed_routine, {0, kScratch}).r0, 0u);
+        EXPECT_EQ(CallChanging(Entry32ArrayCountUsed_routine, {n, kScratch}, {}), used);
+        EXPECT_EQ(CallChanging(Entry32ArrayCountUsed_routine, {0, kScratch}, {}), 0u);
 
         Fill(source, 32, 0x77);
         {

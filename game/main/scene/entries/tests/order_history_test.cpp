@@ -45,8 +45,8 @@ TEST_F(SceneOrderHistoryTest, OrdersByRule) {
         SCOPED_TRACE(testing::Message() << c.a.kind << "/" << c.a.key << " vs " << c.b.kind << "/" << c.b.key);
         PutEntry(kScratch, c.a);
         PutEntry(kScratch + 32, c.b);
-        EXPECT_EQ(Call(Entry32OrderA_routine, {kScratch, kScratch + 32}).r0, c.orderA);
-        EXPECT_EQ(Call(Entry32OrderB_routine, {kScratch, kScratch + 32}).r0, c.orderB);
+        EXPECT_EQ(CallChanging(Entry32OrderA_routine, {kScratch, kScratch + 32}, {}), c.orderA);
+        EXPECT_EQ(CallChanging(Entry32OrderB_routine, {kScratch, kScratch + 32}, {}), c.orderB);
     }
 }
 
@@ -73,45 +73,45 @@ TEST_F(SceneOrderHistoryTest, DigestByHand) {
     Put8(kScratch + 0x0C, 5);
     const u32 expect = 0x1000u + 1 + 3 + 4 + 0x01020300u + 0xA000u + 0x6000u + 0xFFFF0000u + 0x70u + 0x01000000u +
                        8u + 18u + 0x200000u + 0xC00000u;
-    EXPECT_EQ(Call(Entry32Digest_routine, {kScratch}).r0, expect);
+    EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch}, {}), expect);
     Put8(kScratch, 9);
     Put16(kScratch + 6, 0x7777);
-    EXPECT_EQ(Call(Entry32Digest_routine, {kScratch}).r0, expect) << "state and spare bytes take no part";
+    EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch}, {}), expect) << "state and spare bytes take no part";
     Put8(kScratch + 0x16, 5);
-    const u32 kind5 = Call(Entry32Digest_routine, {kScratch}).r0;
+    const u32 kind5 = CallChanging(Entry32Digest_routine, {kScratch}, {});
     EXPECT_EQ(kind5, expect - 8 - 18 + 20);
     Put16(kScratch + 0x18, 1234);
-    EXPECT_EQ(Call(Entry32Digest_routine, {kScratch}).r0, kind5) << "parameter kind 5 drops the value";
+    EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch}, {}), kind5) << "parameter kind 5 drops the value";
 }
 
 TEST_F(SceneOrderHistoryTest, HistoryKeepsTheNewestSixteen) {
     Call(Entry32BlockReset_routine, {});
     PutEntry(kScratch, {.state = 5, .kind = 1, .key = 0xFF, .key2 = 1});
-    EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch}).r0, 0u) << "a reset history holds no digest";
+    EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch}, {}), 0u) << "a reset history holds no digest";
     for (u32 i = 0; i < 17; i++) {
         PutEntry(kScratch + 32 * i, {.state = 4, .kind = 2, .key = 10 + i, .key2 = i, .random = 100 + i});
         Call(EntryHistoryPush_routine, {kScratch + 32 * i});
     }
     for (u32 i = 0; i < 17; i++)
-        EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * i}).r0, i ? 1u : 0u) << i;
+        EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch + 32 * i}, {}), i ? 1u : 0u) << i;
     const u32 newest = kBlock + 0x340;
     EXPECT_EQ(Peek8(newest), 26u);
     EXPECT_EQ(Peek32(newest + 4), 116u);
-    EXPECT_EQ(Peek32(newest + 8), Call(Entry32Digest_routine, {kScratch + 32 * 16}).r0);
+    EXPECT_EQ(Peek32(newest + 8), CallChanging(Entry32Digest_routine, {kScratch + 32 * 16}, {}));
     EXPECT_EQ(Peek8(kBlock + 0x340 + 12 * 15), 11u);
     // A state change and bytes +6/+7 leave an entry recorded; its random word does not.
     Put8(kScratch + 32 * 5, 8);
     Put16(kScratch + 32 * 5 + 6, 0x4242);
-    EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * 5}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch + 32 * 5}, {}), 1u);
     Plant32(kScratch + 32 * 5 + 8, 1);
-    EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * 5}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch + 32 * 5}, {}), 0u);
 }
 
 TEST_F(SceneOrderHistoryTest, PushShiftsEveryRecordWholeAndFillsTheNewest) {
     const u32 history = kBlock + 0x340, entry = kScratch;
     PlantDistinct(history, 16 * 12, 5);
     PlantDistinct(entry, 32, 9);
-    const u32 digest = Call(Entry32Digest_routine, {entry}).r0;
+    const u32 digest = CallChanging(Entry32Digest_routine, {entry}, {});
     const std::vector<u8> before = Bytes(history, 16 * 12), keys = Bytes(entry + 4, 8);
     MemoryWatch watch = WatchMemory();
     Call(EntryHistoryPush_routine, {entry});

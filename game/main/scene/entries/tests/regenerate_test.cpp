@@ -248,11 +248,14 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
                    {10, 6, 0, 'R'}, {12, 0, 1, 'R'}, {12, 0, 0, 'C'}, {7, 0, 0, 0}};
     for (const Symbol& s : symbols) {
         Returns(GameVarQuery8_routine.address, s.query);
-        EXPECT_EQ(Call(EntrySymbolPick_routine, {s.kind, s.variant}).r0, s.symbol) << s.kind << "/" << s.variant;
+        EXPECT_EQ(CallChanging(EntrySymbolPick_routine, {s.kind, s.variant}, {}), s.symbol)
+            << s.kind << "/" << s.variant;
     }
     PlantString(kScratch + 0x600, "");
-    EXPECT_EQ(Call(StrRandomChar_routine, {kScratch + 0x600, 0xFFFFFFFF}).r0, 0u) << "an empty string gives 0";
-    EXPECT_EQ(Call(StrRandomChar_routine, {kScratch + 0x500, 0}).r0, 0x41u) << "a limit of 0 takes the first byte";
+    EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x600, 0xFFFFFFFF}, {}), 0u)
+        << "an empty string gives 0";
+    EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x500, 0}, {}), 0x41u)
+        << "a limit of 0 takes the first byte";
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         c.change(e);
         PutEntry(kScratch, e);
         callLog.calls.clear();
-        EXPECT_EQ(Call(Entry32Validate_routine, {kScratch}).r0, c.diagnostic == 0 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(Entry32Validate_routine, {kScratch}, {}), c.diagnostic == 0 ? 1u : 0u);
         const std::vector<fentest::Call> diags = CallsTo(kDiag);
         if (c.diagnostic > 1) {
             ASSERT_EQ(diags.size(), 1u);
@@ -150,8 +150,8 @@ TEST_F(SceneValidationTest, StagedAndStoredWrappers) {
         Entry e = kValid;
         e.state = c.state, e.kind = c.kind;
         PutEntry(kScratch, e);
-        EXPECT_EQ(Call(Entry32ValidateIfStaged_routine, {kScratch}).r0, c.staged) << c.state;
-        EXPECT_EQ(Call(Entry32ValidateStored_routine, {kScratch}).r0, c.stored) << c.state;
+        EXPECT_EQ(CallChanging(Entry32ValidateIfStaged_routine, {kScratch}, {}), c.staged) << c.state;
+        EXPECT_EQ(CallChanging(Entry32ValidateStored_routine, {kScratch}, {}), c.stored) << c.state;
     }
     // Only a staged entry is handed to the validation at all.
     Returns(Entry32Validate_routine.address, 1);
@@ -161,7 +161,7 @@ TEST_F(SceneValidationTest, StagedAndStoredWrappers) {
         e.state = state;
         PutEntry(kScratch, e);
         callLog.calls.clear();
-        EXPECT_EQ(Call(Entry32ValidateIfStaged_routine, {kScratch}).r0, state == 4 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(Entry32ValidateIfStaged_routine, {kScratch}, {}), state == 4 ? 1u : 0u);
         ExpectCallsTo(Entry32Validate_routine,
                       state == 4 ? std::vector<ArgList>{{kScratch}} : std::vector<ArgList>{});
     }
@@ -185,7 +185,7 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
         if (c.width == 1) Put8(b, c.value);
         if (c.width == 2) Put16(b, c.value);
         if (c.width == 4) Plant32(b, c.value);
-        EXPECT_EQ(Call(Entry32Equal_routine, {kScratch, kScratch + 32}).r0, c.equal);
+        EXPECT_EQ(CallChanging(Entry32Equal_routine, {kScratch, kScratch + 32}, {}), c.equal);
     }
     // Parameter kind 5 ignores the value; kinds above 6 never compare equal.
     struct Param {
@@ -194,7 +194,7 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
     for (const Param& p : params) {
         Put16(kScratch, p.a);
         Put16(kScratch + 2, p.b);
-        EXPECT_EQ(Call(Entry32ParamEqual_routine, {p.kind, kScratch, kScratch + 2}).r0, p.equal) << p.kind;
+        EXPECT_EQ(CallChanging(Entry32ParamEqual_routine, {p.kind, kScratch, kScratch + 2}, {}), p.equal) << p.kind;
     }
     struct Extra {
         u32 flagA, valueA, flagB, valueB, equal;
@@ -204,7 +204,7 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
         Put16(kScratch + 2, x.valueA);
         Put8(kScratch + 4, x.flagB);
         Put16(kScratch + 6, x.valueB);
-        EXPECT_EQ(Call(Entry32ExtraEqual_routine, {kScratch, kScratch + 4}).r0, x.equal) << x.flagA;
+        EXPECT_EQ(CallChanging(Entry32ExtraEqual_routine, {kScratch, kScratch + 4}, {}), x.equal) << x.flagA;
     }
 }
 

@@ -239,13 +239,13 @@ TEST_F(SceneListTest, CursorReadersFollowTheMode) {
         Plant32(w + kWorkTable, table);
         Put16(w + kWorkList + 4, 0x103); // low byte 3 for the areas
         Plant32(w + kWorkCursor, 2);
-        EXPECT_EQ(Call(SceneCtlCurrentEntry32_routine, {}).r0, c.entry) << c.mode;
-        EXPECT_EQ(Call(SceneCtlCurrentWorkRec_routine, {}).r0, table + 176 * 0x103);
-        EXPECT_EQ(Call(SceneCtlCurrentStateRec_routine, {}).r0, kStateTable + 176 * 0x103);
+        EXPECT_EQ(CallChanging(SceneCtlCurrentEntry32_routine, {}, {}), c.entry) << c.mode;
+        EXPECT_EQ(CallChanging(SceneCtlCurrentWorkRec_routine, {}, {}), table + 176 * 0x103);
+        EXPECT_EQ(CallChanging(SceneCtlCurrentStateRec_routine, {}, {}), kStateTable + 176 * 0x103);
     }
     const u32 w = PutWork(14, 4);
     Put16(w + kWorkList, 0xFFFF);
-    EXPECT_EQ(Call(SceneCtlCurrentEntry32_routine, {}).r0, kBlock + 0x100 - 32) << "index -1 is not checked";
+    EXPECT_EQ(CallChanging(SceneCtlCurrentEntry32_routine, {}, {}), kBlock + 0x100 - 32) << "index -1 is not checked";
 }
 
 } // namespace

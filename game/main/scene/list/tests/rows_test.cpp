@@ -20,6 +20,14 @@ protected:
         Fake<EntryViewFill_routine.address>([this](u32* r) { Plant32(r[1] + 0x60, Peek32(r[0] + 8)); });
     }
     u32 Row(u32 work, u32 n) { return work + kWorkRows + n * kRowBytes; }
+    // The rows of the count, the row count, the list view and its flag bytes, as the call left them:
+    // nothing else may change.
+    std::vector<ChangedBytes> RowsAsLeft(MemoryWatch& watch, u32 w, u32 n) {
+        return watch.AsLeftWithin({{Row(w, 0), Row(w, n)},
+                                   {w + kWorkRowCount, w + kWorkRowCount + 4},
+                                   {w + kWorkListView, w + kWorkListView + kListViewBytes},
+                                   {w + kWorkRowFlags, w + kWorkRowFlags + 32}});
+    }
 };
 
 TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
@@ -34,7 +42,11 @@ TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
         Put16(w + kWorkList + 2 * i, 0xFF00 + i); // only the low byte counts
     }
     Fill(Row(w, 8), kRowBytes, 0x5A); // beyond the count
-    Call(SceneCtlRowsFromStateRecs_routine, {kStateTable});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlRowsFromStateRecs_routine, {kStateTable});
+        watch.ExpectChanges(RowsAsLeft(watch, w, 8));
+    }
     EXPECT_EQ(Peek32(w + kWorkRowCount), 8u);
     const u32 heading[] = {2, 1, 1, 2, 3, 4, 4, 2};
     for (u32 i = 0; i < 8; i++) {
@@ -117,7 +129,11 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     Put16(w + kWorkList + 2, 2);
     Fill(w + kWorkRowFlags, 32, 0xCC);
     PutEntry(kBlock + 0x100, {.state = 4, .random = 0x22}); // equal to entry 2
-    Call(SceneCtlRowsFromEntries_routine, {table, kCallback, 0});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlRowsFromEntries_routine, {table, kCallback, 0});
+        watch.ExpectChanges(RowsAsLeft(watch, w, 2));
+    }
     EXPECT_EQ(Peek32(w + kWorkRowCount), 2u);
     EXPECT_EQ(Peek32(Row(w, 0) + 0x60), 0x55u);
     EXPECT_EQ(Peek32(Row(w, 1) + 0x60), 0x22u);
@@ -133,7 +149,11 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     EXPECT_EQ(Peek32(w + kWorkListView + kViewWord4), 26u);
 
     callLog.calls.clear();
-    Call(SceneCtlRowsFromEntries_routine, {table, 0, 1});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlRowsFromEntries_routine, {table, 0, 1});
+        watch.ExpectChanges(RowsAsLeft(watch, w, 2));
+    }
     EXPECT_EQ(callLog.Count(kCallback), 0u);
     EXPECT_EQ(Peek8(Row(w, 1) + kViewValue), 1u) << "flag 1";
 }

@@ -190,7 +190,7 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     Fake<TextDrawString_routine.address>([&](u32* r) { drawn = String(r[3]); });
     Spy(WindowRewind_routine.address);
 
-    Call(SceneCtlCountWindowDraw_routine, {4});
+    CallChanging(SceneCtlCountWindowDraw_routine, {4}, {}); // its text and parameters are on the stack
     EXPECT_EQ(values[0], 3u);
     EXPECT_EQ(values[1], 8u);
     EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r1, 256u);
@@ -201,7 +201,7 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 4u);
 
-    Call(SceneCtlTextWindowDraw_routine, {7});
+    CallChanging(SceneCtlTextWindowDraw_routine, {7}, {});
     EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);
     EXPECT_EQ(drawn, "fixed");
     ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());

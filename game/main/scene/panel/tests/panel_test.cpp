@@ -36,6 +36,11 @@ protected:
     u32 V8(u32 at) { return view[at]; }
     u32 V16(u32 at) { return view[at] | view[at + 1] << 8; }
     u32 V32(u32 at) { return V16(at) | V16(at + 2) << 16; }
+    // A new panel block: zeroed whole, then its record or entry, the opener's window word and the flag.
+    std::vector<ChangedBytes> NewPanel(u32 p, u32 rec, u32 entry, u32 flag) {
+        return {At32(kPtr, p),      ZerosAt(p, 20),         At32(p, rec),
+                At32(p + 4, entry), At32(p + 0x0C, 0x0C0C), At8(p + 0x10, flag)};
+    }
     std::vector<u8> view;
 };
 
@@ -65,9 +70,8 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     EXPECT_EQ(CallsTo(kOpen)[0].r1, 0xD068u);
     EXPECT_EQ(CallsTo(kOpen)[0].r2, 0xD06Cu);
 
-    Call(SceneCtlPanelSetEntry_routine, {kScratch + 32});
-    EXPECT_EQ(Peek32(p + 4), kScratch + 32);
-    EXPECT_EQ(CallsTo(kRedrawEntry)[0].r0, p + 0x0C);
+    CallChanging(SceneCtlPanelSetEntry_routine, {kScratch + 32}, {At32(p + 4, kScratch + 32)});
+    ExpectCallsTo(kRedrawEntry, {{p + 0x0C}});
     EXPECT_EQ(CallsTo(kRedrawEntry)[0].lr, fen::kFallbackReturn);
     {
         MemoryWatch watch = WatchMemory();
@@ -77,10 +81,10 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
 
     Returns(WinHPanelResult_routine.address, 0);
     Spy(WinHPanelUpdate_routine.address);
-    EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u);
     EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x0C0Cu);
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFF);
-    EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 1u);
 
     {
         MemoryWatch watch = WatchMemory();
@@ -90,13 +94,12 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     ExpectCallsTo(kClose, {{p + 0x0C}});
     ExpectCallsTo(MemFree_routine, {{p}});
 
-    const u32 q = Call(SceneCtlPanelCreateRec_routine, {kStateTable}).r0;
-    EXPECT_EQ(Peek32(q), kStateTable);
-    EXPECT_EQ(Peek8(q + 0x10), 0u);
+    const u32 q = heapTop;
+    EXPECT_EQ(CallChanging(SceneCtlPanelCreateRec_routine, {kStateTable}, NewPanel(q, kStateTable, 0, 0)), q);
+    EXPECT_EQ(CallsTo(kOpen)[1].r0, q + 0x0C);
     EXPECT_EQ(CallsTo(kOpen)[1].r1, 0xD0F8u);
-    Call(SceneCtlPanelSetRec_routine, {kStateTable + 176});
-    EXPECT_EQ(Peek32(q), kStateTable + 176);
-    EXPECT_EQ(CallsTo(kRedrawRec)[0].r0, q + 0x0C);
+    CallChanging(SceneCtlPanelSetRec_routine, {kStateTable + 176}, {At32(q, kStateTable + 176)});
+    ExpectCallsTo(kRedrawRec, {{q + 0x0C}});
 }
 
 TEST_F(ScenePanelTest, OpenAndFollowTheRecordUnderTheCursor) {
@@ -116,15 +119,10 @@ TEST_F(ScenePanelTest, OpenAndFollowTheRecordUnderTheCursor) {
         Plant32(w + kWorkCursor, 1);
         Put16(w + kWorkList + 2, 2);
         Plant32(kPtr, 0);
-        Call(SceneCtlPanelOpenForMode_routine, {});
-        const u32 p = Peek32(kPtr);
-        EXPECT_EQ(Peek32(p + 0), c.rec);
-        EXPECT_EQ(Peek32(p + 4), c.entry);
-        EXPECT_EQ(Peek8(p + 0x10), c.flag);
+        const u32 p = heapTop;
+        CallChanging(SceneCtlPanelOpenForMode_routine, {}, NewPanel(p, c.rec, c.entry, c.flag));
         Fill(p, 8, 0);
-        Call(SceneCtlPanelShowCurrent_routine, {});
-        EXPECT_EQ(Peek32(p + 0), c.rec);
-        EXPECT_EQ(Peek32(p + 4), c.entry);
+        CallChanging(SceneCtlPanelShowCurrent_routine, {}, {At32(p, c.rec), At32(p + 4, c.entry)});
     }
 }
 
@@ -159,13 +157,12 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put16(rec + 0xA2, c.half);
         Put8(rec + 0xAE, c.mode);
         Plant32(kPtr, 0);
-        const u32 p = Call(SceneCtlPanelCreateRec_routine, {rec}).r0;
-        ASSERT_FALSE(allocs.empty());
+        const u32 p = heapTop;
+        EXPECT_EQ(CallChanging(SceneCtlPanelCreateRec_routine, {rec}, NewPanel(p, rec, 0, 0)), p);
         EXPECT_EQ(allocs.back().size, 20u);
         EXPECT_EQ(allocs.back().kind, 8u);
-        EXPECT_EQ(Peek32(p), rec);
         Call(SceneCtlPanelSetValue_routine, {c.value});
-        Call(SceneCtlPanelDrawRec_routine, {9});
+        CallChanging(SceneCtlPanelDrawRec_routine, {9}, {}); // the view is on the stack
         ASSERT_EQ(view.size(), kRowBytes);
         ASSERT_FALSE(CallsTo(kDraw).empty());
         EXPECT_EQ(CallsTo(kDraw).back().r1, 9u);
@@ -201,12 +198,11 @@ TEST_F(ScenePanelTest, EntryPageOrCodePage) {
     PutEntry(kScratch + 32, {.state = 5, .kind = 3, .variant = 2, .key = 8});
     PutEntry(kBlock + 0x100, {.state = 5, .kind = 3, .variant = 2, .key = 8});
     Call(SceneCtlPanelCreate_routine, {kScratch, 1});
-    Call(SceneCtlPanelDrawEntry_routine, {6});
-    EXPECT_EQ(CallsTo(EntryCodePageDraw_routine.address)[0].r0, 6u);
-    EXPECT_EQ(CallsTo(EntryCodePageDraw_routine.address)[0].r1, kScratch);
+    CallChanging(SceneCtlPanelDrawEntry_routine, {6}, {});
+    ExpectCallsTo(EntryCodePageDraw_routine, {{6, kScratch}});
     EXPECT_TRUE(view.empty());
     Call(SceneCtlPanelSetEntry_routine, {kScratch + 32});
-    Call(SceneCtlPanelDrawEntry_routine, {6});
+    CallChanging(SceneCtlPanelDrawEntry_routine, {6}, {});
     ASSERT_EQ(view.size(), kRowBytes);
     EXPECT_EQ(V32(0x5C), kScratch + 32);
     EXPECT_EQ(V8(0x47), 3u) << "an equal entry in state 5, flag 1";

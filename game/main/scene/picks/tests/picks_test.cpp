@@ -37,8 +37,9 @@ TEST_F(ScenePicksTest, WeightedPicks) {
     for (const Case& c : cases) {
         Weights(c.weights);
         Returns(kDraw, c.draw);
-        EXPECT_EQ(static_cast<s32>(Call(WeightedPick_routine, {static_cast<u32>(c.weights.size()), kScratch}).r0),
-                  c.picked);
+        EXPECT_EQ(
+            static_cast<s32>(CallChanging(WeightedPick_routine, {static_cast<u32>(c.weights.size()), kScratch}, {})),
+            c.picked);
         u32 total = 0;
         for (u32 w : c.weights) total += w;
         ASSERT_FALSE(CallsTo(kDraw).empty());
@@ -91,7 +92,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     // Every group at weight 0 for mode 2: no template is drawn.
     EXPECT_EQ(Call(TemplateWeightsBuild_routine, {2}).r0, 0u);
     Returns(kDraw, 0);
-    EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, 0u) << "no weight: no template";
+    EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), 0u) << "no weight: no template";
     callLog.calls.clear();
     const u32 weights = Peek32(kTplAnchor + 0x1C);
     Plant32(kTplAnchor + 0x20, 0x5555);
@@ -143,7 +144,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         Returns(GameVarFlag54_routine.address, c.flag54);
         Returns(Entry32KeyExists_routine.address, c.keyExists);
         Returns(IdTable213Find_routine.address, 0);
-        EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, c.taken ? t : 0u);
+        EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), c.taken ? t : 0u);
     }
     const auto searches = CallsTo(RosterFindKind_routine.address);
     ASSERT_FALSE(searches.empty());
@@ -225,7 +226,7 @@ TEST_F(ScenePicksTest, SpecialKeys) {
 
     Returns(GameVarDerived49_routine.address, 6);
     const std::pair<u32, u32> status[] = {{40, 2}, {50, 1}, {91, 0}, {7, 3}};
-    for (auto [key, s] : status) EXPECT_EQ(Call(Kind3KeyStatus_routine, {key}).r0, s) << key;
+    for (auto [key, s] : status) EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {key}, {}), s) << key;
 }
 
 TEST_F(ScenePicksTest, ExtraPartRoll) {
@@ -265,8 +266,8 @@ TEST_F(ScenePicksTest, Accessors) {
     Plant32(0x02062810, kScratch);
     Plant32(kScratch + 8, 0x88);
     Plant32(kScratch + 16, 0x1616);
-    EXPECT_EQ(Call(IdTableBaseA_routine, {}).r0, 0x88u);
-    EXPECT_EQ(Call(IdTableBaseB_routine, {}).r0, 0x1616u);
+    EXPECT_EQ(CallChanging(IdTableBaseA_routine, {}, {}), 0x88u);
+    EXPECT_EQ(CallChanging(IdTableBaseB_routine, {}, {}), 0x1616u);
     Plant32(0x02062828, 0xC0C0);
     auto effectOf = [this](auto&& call, std::vector<ChangedBytes> want) {
         MemoryWatch watch = WatchMemory();
@@ -280,10 +281,10 @@ TEST_F(ScenePicksTest, Accessors) {
     effectOf([&] { Call(StoreWordArg_routine, {0x12345}); }, {At32(kScratch + 0x24, 0x12345)});
     Plant32(0x02063518, kScratch + 0x28);
     Plant32(kScratch + 0x28, 0xFFFF8001);
-    EXPECT_EQ(Call(GlobalHalf0Get_routine, {}).r0, 0x8001u);
+    EXPECT_EQ(CallChanging(GlobalHalf0Get_routine, {}, {}), 0x8001u);
     Plant32(0x02062A64, 0x02300000);
     Spy(0x02300000, ReturnsValue(1));
-    EXPECT_EQ(Call(PoolJumpFlagOne_routine, {9, 0}).r0, 1u);
+    EXPECT_EQ(CallChanging(PoolJumpFlagOne_routine, {9, 0}, {}), 1u);
     EXPECT_EQ(CallsTo(0x02300000)[0].r1, 1u);
     EXPECT_EQ(CallsTo(0x02300000)[0].lr, fen::kFallbackReturn);
 }

@@ -119,18 +119,18 @@ TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
         u32 selector, found; // template index, 600 = none
     } cases[] = {{0, 11}, {1, 20}, {2, 30}, {3, 30}, {4, 31}};
     for (const Case& c : cases)
-        EXPECT_EQ(Call(TemplateFindMatch_routine, {c.selector, kScratch}).r0, Tpl(c.found)) << c.selector;
+        EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {c.selector, kScratch}, {}), Tpl(c.found)) << c.selector;
 
     // No template for the predicate of selector 3: the search of selector 1; others give 0.
     PutTemplate(30, 0, 0, {});
     PutTemplate(31, 0, 0, {});
-    EXPECT_EQ(Call(TemplateFindMatch_routine, {3, kScratch}).r0, Tpl(20));
-    EXPECT_EQ(Call(TemplateFindMatch_routine, {4, kScratch}).r0, 0u);
+    EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {3, kScratch}, {}), Tpl(20));
+    EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {4, kScratch}, {}), 0u);
     // A failed first kind test stops the predicate.
     callLog.Reset();
     Fake(KindsRelated_routine.address, [](u32*) { return 0u; });
     PutTemplate(50, 3, 1, {{14, 0}, {18, 40}, {20, 0}, {26, 0}});
-    EXPECT_EQ(Call(TemplateMatchKind3_routine, {Tpl(50), kScratch}).r0, 0u);
+    EXPECT_EQ(CallChanging(TemplateMatchKind3_routine, {Tpl(50), kScratch}, {}), 0u);
     EXPECT_EQ(CallsTo(KindsRelated_routine.address).size(), 1u);
 }
 

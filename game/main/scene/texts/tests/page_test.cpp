@@ -47,6 +47,12 @@ protected:
               Def12Flag_routine.address, TextWideToChars_routine.address})
             Spy(a);
     }
+    // Draws a page; nothing changes but the heap blocks it works in (the texts are the doubles').
+    void DrawPage(u32 view) {
+        MemoryWatch watch = WatchMemory();
+        Call(EntryViewDrawPage_routine, {view, 3});
+        watch.ExpectChanges(watch.AsLeftWithin({{kHeapBase, heapTop}}));
+    }
     std::vector<Draw> draws, symbols;
     std::vector<u32> colours;
 };
@@ -79,7 +85,7 @@ TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
     // The code page puts the grid at 123.
     Put8(kScratch, 4);
     draws.clear();
-    Call(EntryCodePageDraw_routine, {3, kScratch});
+    CallChanging(EntryCodePageDraw_routine, {3, kScratch}, {});
     EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9CBC}));
     EXPECT_EQ(draws.at(1), (Draw{108, 1, 0})) << "the string beside the title";
     EXPECT_EQ(draws.at(2), (Draw{4, 17, 0x9CC4}));
@@ -104,7 +110,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         Put8(view + 0x48, c.value);
         Put8(view + 0x45, c.form);
         Put16(kScratch + 0x900 + 2 * c.value, 0x8700 + c.value);
-        Call(EntryViewDrawPage_routine, {view, 3});
+        DrawPage(view);
         EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9BE0})) << "no object: the fixed title";
         const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
         EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const fentest::Call& k) {
@@ -145,7 +151,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     Plant32(view + 0x58, kScratch + 0x400);
     Put8(view + 0x46, 3);
     Put8(view + 0x45, 7);
-    Call(EntryViewDrawPage_routine, {view, 3});
+    DrawPage(view);
     EXPECT_EQ(keyParam, 0x85u);
     // The other forms hand it one of the view's signed halfwords (form 5 two of them).
     u32 nameParam = 0;
@@ -161,7 +167,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         SCOPED_TRACE(f.form);
         Put8(view + 0x45, f.form);
         nameParam = 0xDEAD;
-        Call(EntryViewDrawPage_routine, {view, 3});
+        DrawPage(view);
         EXPECT_EQ(keyParam, f.ref);
         if (f.form == 5) {
             EXPECT_EQ(nameParam, f.name);
@@ -199,7 +205,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put16(view + 0x2C, 0xFFF5);
         u32 tagNumber = 0;
         Fake(TextTagFormat_routine.address, [&](u32*) { tagNumber = Peek32(fen::StackArg(0) + 16); });
-        Call(EntryViewDrawPage_routine, {view, 3});
+        DrawPage(view);
         // Detail kinds 0 to 4 and 6 are formatted from tags; 2 to 4 take the s16 at +0x2C.
         const bool tagged = c.text && (c.objKind != 0 || c.d <= 4 || c.d == 6);
         EXPECT_EQ(callLog.Count(TextTagFormat_routine.address), tagged ? 1u : 0u);

@@ -61,6 +61,12 @@ protected:
         Plant32(view + 0x5C, kScratch);
         return view;
     }
+    // A string's bytes with its terminator, as a row.
+    static ChangedBytes Text(u32 at, const std::string& text) {
+        std::vector<u8> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        return {at, bytes};
+    }
     std::string drawn;
     u32 lastParams = 0;
 };
@@ -71,10 +77,18 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
         const u32 view = View(random, 7, 2, 0);
         const std::vector<u32> picks = Picks(random, 7, 2, {3, 2});
         PlantString(kScratch + 0x400, "");
-        Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, view});
-        // Every visited code adds a piece and the shown code 0x1001 ends the chain.
-        EXPECT_EQ(String(kScratch + 0x400), "<T" + std::to_string(10 + picks[0]));
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, view});
+            // Every visited code adds a piece and the shown code 0x1001 ends the chain; besides the
+            // text only the caller's two work buffers change.
+            watch.ExpectChanges(
+                std::vector<ChangedBytes>{Text(kScratch + 0x400, "<T" + std::to_string(10 + picks[0]))} +
+                watch.AsLeftWithin({{kScratch + 0x600, kScratch + 0x800}}));
+        }
+        MemoryWatch watch = WatchMemory();
         Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
+        watch.ExpectChanges(watch.AsLeftWithin({{kScratch + 0x700, kScratch + 0x1000}})); // its buffers alone
         // Only the shown code adds a piece; the chain runs to its end through step 1.
         EXPECT_EQ(drawn, "T" + std::to_string(20 + picks[1]));
         ASSERT_FALSE(CallsTo(TextDrawString_routine.address).empty());
@@ -113,8 +127,9 @@ TEST_F(SceneTextsTest, KindLinesBySelector) {
                  {3, 0x114, 77, 0}, {8, 0x3C40, 77, 0},        {9, 0x140, 0, 0},
                  {15, 0x13C, 0, 0}, {200, 0x140, 0, 0},        {14, 0x138, 77, 0}};
     for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
         Call(EntryKindLineText_routine, {kScratch, 64, c.selector, 77}, {0x1FFFB});
-        EXPECT_EQ(String(kScratch), "T" + std::to_string(c.id)) << c.selector;
+        watch.ExpectChanges({Text(kScratch, "T" + std::to_string(c.id))}); // the parameters are on the stack
         EXPECT_EQ(Peek32(lastParams), c.id0) << c.selector;
         EXPECT_EQ(Peek32(lastParams + 16), c.number) << c.selector;
     }
@@ -149,8 +164,10 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         Plant32(view + 0x64, c.obj ? kScratch + 0x500 : 0);
         Returns(GameVarFlag54_routine.address, c.flag54);
         Returns(Def12Flag_routine.address, c.def12);
+        PlantDistinct(kScratch + 0x400, 8);
+        MemoryWatch watch = WatchMemory();
         Call(EntryViewStatusText_routine, {view, kScratch + 0x400, 256});
-        EXPECT_EQ(String(kScratch + 0x400), "T" + std::to_string(c.id));
+        watch.ExpectChanges({Text(kScratch + 0x400, "T" + std::to_string(c.id))});
         EXPECT_EQ(Peek32(lastParams + 16), c.number);
         if (c.id == 0x200 || c.id == 0x208) {
             EXPECT_EQ(Peek32(lastParams + 36), c.negated ? 0xFFFFFFFEu : 2u);
@@ -197,8 +214,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Plant32(view + 0x64, kScratch + 0x500);
     PlantString(kScratch + 0x580, "Longername12345");
     Plant32(view + 0x0C, kScratch + 0x580);
-    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
-    EXPECT_EQ(String(kScratch + 0x1000), "[]H% T780| S#G0");
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+        // The text, and the work block the pieces were built in.
+        watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "[]H% T780| S#G0")} +
+                            watch.AsLeftWithin({{kHeapBase, kHeapBase + 0x400}}));
+    }
     EXPECT_EQ(String(Peek32(lastParams + 56)), "Longername") << "the name is cut to 10 bytes";
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 0x400u);
@@ -256,8 +278,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Plant32(0x02060EB0, 0x3B0);
     allocs.clear();
     callLog.calls.clear();
-    Call(EntryViewFixedText_routine, {kScratch + 0x1000});
-    EXPECT_EQ(String(kScratch + 0x1000), "()F% D944");
+    {
+        const u32 work = heapTop;
+        MemoryWatch watch = WatchMemory();
+        Call(EntryViewFixedText_routine, {kScratch + 0x1000});
+        watch.ExpectChanges(std::vector<ChangedBytes>{Text(kScratch + 0x1000, "()F% D944")} +
+                            watch.AsLeftWithin({{work, work + 0x400}}));
+    }
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 0x400u);
     EXPECT_EQ(allocs[0].kind, 15u);

@@ -28,18 +28,21 @@ TEST_F(SceneViewsTest, TemplateFileLoadsOnce) {
         Plant32(r[0], file);
         for (u32 k = 0; k < 6; k++) Plant32(file + 4 * k, 0x100 * (k + 1));
     });
-    Call(TemplateFileLoad_routine, {});
-    const fentest::Call load = CallsTo(FileLoadToBuffer_routine.address).at(0);
-    EXPECT_EQ(load.r0, kTplAnchor + 0x24);
-    EXPECT_EQ(load.r1, 0x02176F00u);
-    EXPECT_EQ(load.r2, 1u);
-    const std::pair<u32, u32> fields[] = {{0x04, 0x100}, {0x14, 0x200}, {0x10, 0x300},
-                                          {0x08, 0x400}, {0x18, 0x500}, {0x0C, 0x600}};
-    for (auto [field, offset] : fields) EXPECT_EQ(Peek32(kTplAnchor + field), file + offset) << field;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(TemplateFileLoad_routine, {});
+        // The loader's file word and header; then the six table words, each at the offset its header word gives.
+        std::vector<ChangedBytes> rows = {At32(kTplAnchor + 0x24, file)};
+        for (u32 k = 0; k < 6; k++) rows.push_back(At32(file + 4 * k, 0x100 * (k + 1)));
+        const std::pair<u32, u32> fields[] = {{0x04, 0x100}, {0x14, 0x200}, {0x10, 0x300},
+                                              {0x08, 0x400}, {0x18, 0x500}, {0x0C, 0x600}};
+        for (auto [field, offset] : fields) rows.push_back(At32(kTplAnchor + field, file + offset));
+        watch.ExpectChanges(rows);
+    }
+    ExpectCallsTo(FileLoadToBuffer_routine, {{kTplAnchor + 0x24, 0x02176F00, 1}});
     Plant32(kTplAnchor + 0x18, 7);
-    Call(TemplateFileLoad_routine, {});
+    CallChanging(TemplateFileLoad_routine, {}, {}); // loaded once
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(kTplAnchor + 0x18), 7u);
 }
 
 TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
@@ -62,7 +65,11 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
                             .extraValue = 0xFF85});
         Fill(view, 104, 0xAA);
         callLog.calls.clear();
-        EXPECT_EQ(Call(EntryViewFill_routine, {kScratch, view}).r0, 0u);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(EntryViewFill_routine, {kScratch, view}).r0, 0u);
+            watch.ExpectChanges(watch.AsLeftWithin({{view, view + 104}})); // the view alone; its fields below
+        }
         ExpectCallList({{Rec44FillFromEntry_routine.address, {kScratch, view + 0x18}},
                         {EntryViewClassify_routine.address, {kScratch, view}},
                         {TemplateFindMatch_routine.address, {4, kScratch}}});
@@ -92,16 +99,16 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},           {9, 10, 10}, {10, 11, 11},
                  {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15}, {20, 15, 15}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Call(EntryGrade_routine, {kScratch, c.kind}).r0, c.grade) << c.kind;
-        EXPECT_EQ(Call(EntryGradeClamped_routine, {kScratch, c.kind}).r0, c.clamped) << c.kind;
+        EXPECT_EQ(CallChanging(EntryGrade_routine, {kScratch, c.kind}, {}), c.grade) << c.kind;
+        EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, c.kind}, {}), c.clamped) << c.kind;
     }
-    EXPECT_EQ(Call(GradeWordLookup_routine, {kScratch, 2}).r0, 0x603u);
-    EXPECT_EQ(Call(WordTableLookup_routine, {9}).r0, 0x609u);
-    EXPECT_EQ(Call(ReturnTen_routine, {}).r0, 10u);
+    EXPECT_EQ(CallChanging(GradeWordLookup_routine, {kScratch, 2}, {}), 0x603u);
+    EXPECT_EQ(CallChanging(WordTableLookup_routine, {9}, {}), 0x609u);
+    EXPECT_EQ(CallChanging(ReturnTen_routine, {}, {}), 10u);
     // The roll keeps the second of two draws.
     Script<IdLevelPickB_routine.address>({111, 222});
-    EXPECT_EQ(Call(EntryParamRoll_routine, {kScratch, 2, kScratch + 0x200}).r0, 222u);
-    EXPECT_EQ(Peek16(kScratch + 0x200), 222u);
+    PlantDistinct(kScratch + 0x200, 4);
+    CallChanging(EntryParamRoll_routine, {kScratch, 2, kScratch + 0x200}, {At16(kScratch + 0x200, 222)});
     // Both draws for the same pair and grade.
     const auto picks = CallsTo(IdLevelPickB_routine.address);
     ASSERT_EQ(picks.size(), 2u);
@@ -112,7 +119,7 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     // The clamp takes the grade's low byte, at most 15.
     for (auto [grade, clamped] : {std::pair{16u, 15u}, {50u, 15u}, {0x10Eu, 14u}, {0x10Fu, 15u}}) {
         Returns(EntryGrade_routine.address, grade);
-        EXPECT_EQ(Call(EntryGradeClamped_routine, {kScratch, 1}).r0, clamped) << grade;
+        EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, 1}, {}), clamped) << grade;
     }
 }
 
@@ -143,7 +150,11 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         Fill(rec, 44, 0xAA);
         Script<IdLevelPickB_routine.address>(c.rolls);
         Returns(Rand16Below_routine.address, c.below);
-        Call(Rec44FillFromEntry_routine, {kScratch, rec});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(Rec44FillFromEntry_routine, {kScratch, rec});
+            watch.ExpectChanges(watch.AsLeftWithin({{rec, rec + 44}})); // the record alone; its fields below
+        }
         EXPECT_EQ(Peek8(rec + 2), c.detail);
         EXPECT_EQ(static_cast<s32>(Peek32(rec + 8)), c.amount) << "grade 3 of kind 2";
         EXPECT_EQ(Peek32(rec + 0x0C), c.lines);
@@ -155,12 +166,12 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         EXPECT_EQ(Peek16(rec + 0x10), 0xAAAAu) << "untouched";
     }
     Fill(rec, 44, 0xAA);
-    Call(Rec44Init_routine, {rec});
-    EXPECT_EQ(Peek8(rec + 2), 0xAAu);
-    EXPECT_EQ(Peek16(rec + 0x12), 0xAAAAu);
-    EXPECT_EQ(Peek32(rec + 4), 1u);
-    EXPECT_EQ(Peek32(rec + 0x28), 0u);
-    EXPECT_EQ(Peek16(rec + 0x24), 0u);
+    // The id, the init word, amount and line count, the three lines' ids, the flag, the second id and
+    // the grade; the detail byte and the lines' other halves stay.
+    CallChanging(Rec44Init_routine, {rec},
+                 {ZerosAt(rec, 2), At32(rec + 4, 1), ZerosAt(rec + 8, 8), ZerosAt(rec + 0x14, 2),
+                  ZerosAt(rec + 0x1A, 2), ZerosAt(rec + 0x20, 2), ZerosAt(rec + 0x22, 1), ZerosAt(rec + 0x24, 2),
+                  ZerosAt(rec + 0x28, 4)});
 }
 
 } // namespace
