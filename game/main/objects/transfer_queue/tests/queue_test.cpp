@@ -64,9 +64,27 @@ TEST_F(QueueTest, InitialisationAllocatesClearedArrays) {
     EXPECT_EQ(Bytes(Buffer(), 0x4000), std::vector<u8>(0x4000, 0));
     EXPECT_EQ(Bytes(Peek32(kStage + kStageDirty), 32), std::vector<u8>(32, 0));
     // Rows round toward zero; each block is sized by its own count, memory kind 0 (size, kind).
-    Call(PaletteStageInit_routine, {0x021D3000, kQueue, 0, 0}, {300});
-    EXPECT_EQ(Peek32(0x021D3000 + kStageRows), 1u);
-    Call(XferQueueInit_routine, {0x021D3100, 0, 0, 5});
+    // Under a watch, over distinct records: every field, both blocks cleared over the allocator's fill.
+    const u32 stage = 0x021D3000, queue = 0x021D3100;
+    PlantDistinct(stage, 32, 1), PlantDistinct(queue, 16, 2);
+    auto block = [](u32 at, u32 size) {
+        return std::vector<ChangedBytes>{{at, std::vector<u8>(((size + 3) & ~3u) + 16, 0xA5)}, ZerosAt(at, size)};
+    };
+    const u32 buffer = heap.next, dirty = buffer + 600 + 16;
+    MemoryWatch watch = WatchMemory();
+    Call(PaletteStageInit_routine, {stage, kQueue, 0x44, 0x55}, {300});
+    watch.ExpectChanges(block(buffer, 600) + block(dirty, 1) +
+                        std::vector<ChangedBytes>{At32(stage + kStageQueue, kQueue), At32(stage + kStageColours, 300),
+                                                  At32(stage + kStageRows, 1), At8(stage + kStageByte12, 0),
+                                                  At32(stage + kStageValue, 0x44), At32(stage + kStageBase, 0x55),
+                                                  At32(stage + kStageBuffer, buffer),
+                                                  At32(stage + kStageDirty, dirty)});
+    const u32 requests = heap.next;
+    MemoryWatch queued = WatchMemory();
+    Call(XferQueueInit_routine, {queue, 0x66, 0x77, 5});
+    queued.ExpectChanges(block(requests, 5 * kRequestSize) +
+                         std::vector<ChangedBytes>{At32(queue + kQueueArray, requests), At32(queue + kQueueA, 0x66),
+                                                   At32(queue + kQueueB, 0x77), At16(queue + kQueueCount, 0)});
     ExpectCallsTo(MemAlloc_routine, {{600, 0}, {1, 0}, {5 * kRequestSize, 0}});
 }
 
