@@ -364,7 +364,19 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
         Put8(Record(0, k) + 28, 0x51), Put16(Record(0, k) + 30, 0xABCD);
         Put8(Record(0, k) + 36, 0x60); // entry 1 not used
     }
-    Call(RosterTeamRecordsReset_routine, {});
+    // Each record in use or with bit 3: +14 from +16, both Num1000 fields, each used entry's count and
+    // halfword, the position, the flags; the reserved member back into team 0's slots.
+    std::vector<ChangedBytes> reset = {At8(Record(0, 0), 1), At8(Record(0, 1), 1), At8(Record(0, 3), 0x81),
+                                       At16(Slot(0, 0), 0x3E8)};
+    for (u32 k : {0u, 1u, 3u}) {
+        const u32 rec = Record(0, k);
+        reset.push_back(At16(rec + kRecHalf14, 0x100 + k)), reset.push_back({rec + 68, {100, 0, 0, 0, 100, 0, 0, 0}});
+        reset.push_back(At8(rec + 28 + 6, 5)), reset.push_back(At16(rec + 30, 0));
+        reset.push_back(At16(rec + kRecPosition, k));
+    }
+    callLog.calls.clear();
+    CallChanging(RosterTeamRecordsReset_routine, {}, reset);
+    ExpectCallsTo(DefInstCount_routine, {{Record(0, 0) + 28}, {Record(0, 1) + 28}, {Record(0, 3) + 28}});
     for (u32 k : {0u, 1u, 3u}) {
         SCOPED_TRACE(k);
         EXPECT_EQ(Peek16(Record(0, k) + kRecHalf14), 0x100 + k);
@@ -385,17 +397,23 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     Call(RosterTeamEntryFlagsTrim_routine, {});
     // Only the flag bytes of entries with bit 0, in the records in use (record 2 is not).
     trim.ExpectStores({{Record(0, 0) + 28, 1, 0x01}, {Record(0, 1) + 28, 1, 0x01}, {Record(0, 3) + 28, 1, 0x01}});
-    Call(RosterTeamSpecialDrop_routine, {});
-    EXPECT_EQ(Peek8(Record(0, 1)), 0u);
+    CallChanging(RosterTeamSpecialDrop_routine, {}, {At8(Record(0, 1), 0)});
     EXPECT_EQ(Peek8(Record(0, 0)), 1u);
 
-    // Restore: only records in use.
+    // Restore: only records in use (0 and 3); the entry counts anew, the halfwords kept.
     Put16(Record(0, 0) + kRecHalf14, 0), Put16(Record(0, 0) + kRecPosition, 7);
+    Put16(Record(0, 3) + kRecHalf14, 0), Put16(Record(0, 3) + kRecPosition, 7);
     Put16(Record(0, 2) + kRecPosition, 7);
-    Call(RosterTeamRecordsRestore_routine, {});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecHalf14), 0x100u);
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecPosition), 0u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 7u);
+    Put8(Record(0, 3) + 28, 0x21), Put16(Record(0, 3) + 30, 0x1234);
+    Plant32(Record(0, 3) + 68, 0x11112222), Plant32(Record(0, 3) + 72, 0x33334444);
+    std::vector<ChangedBytes> restore;
+    for (auto [k, count] : {std::pair{0u, 0u}, std::pair{3u, 2u}}) {
+        const u32 rec = Record(0, k);
+        restore.push_back(At16(rec + kRecHalf14, 0x100 + k)),
+            restore.push_back({rec + 68, {100, 0, 0, 0, 100, 0, 0, 0}});
+        restore.push_back(At8(rec + 28 + 6, count)), restore.push_back(At16(rec + kRecPosition, k));
+    }
+    CallChanging(RosterTeamRecordsRestore_routine, {}, restore);
 }
 
 TEST_F(TeamRecordsTest, KindSwapAndRestore) {
@@ -403,37 +421,40 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     Fake<IdIn103To176_routine.address>([](u32* r) { return r[0] >= 103 && r[0] <= 176 ? 1u : 0u; });
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5), Put16(Record(0, k) + kRecKind, 300);
-    for (u32 id : {102u, 177u, 0xFFFFFFF0u}) Call(RosterTeamKindSwapIn_routine, {id});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 300u);
-    Call(RosterTeamKindSwapIn_routine, {103});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 536u);
-    EXPECT_EQ(Peek16(Record(0, 3) + kRecKind), 300u) << "not in use";
+    for (u32 id : {102u, 177u, 0xFFFFFFF0u}) CallChanging(RosterTeamKindSwapIn_routine, {id}, {});
+    // Record 3 is not in use.
+    CallChanging(
+        RosterTeamKindSwapIn_routine, {103},
+        {At16(Record(0, 0) + kRecKind, 536), At16(Record(0, 1) + kRecKind, 536), At16(Record(0, 2) + kRecKind, 536)});
+    ExpectCallsTo(IdIn103To176_routine, {{102}, {177}, {0xFFFFFFF0}, {103}});
 
     struct Case {
         u32 kind, flags, want;
     };
     const Case cases[] = {{536, 3, 301}, {536, 1, 536}, {536, 2, 301}, {400, 1, 399}, {400, 2, 400}, {400, 3, 399}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.flags);
         Put16(Record(0, 1) + kRecKind, c.kind);
-        Call(RosterTeamKindRestore_routine, {1, c.flags});
-        EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), c.want) << c.kind << " " << c.flags;
+        CallChanging(RosterTeamKindRestore_routine, {1, c.flags},
+                     c.want != c.kind ? std::vector<ChangedBytes>{At16(Record(0, 1) + kRecKind, c.want)}
+                                      : std::vector<ChangedBytes>{});
     }
     // Either change, not both: a kind turned back into K2 is not taken for K3 as well.
     Plant32(0x020586EC, 301);
     Put16(Record(0, 1) + kRecKind, 536);
-    Call(RosterTeamKindRestore_routine, {1, 3});
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 301u);
+    CallChanging(RosterTeamKindRestore_routine, {1, 3}, {At16(Record(0, 1) + kRecKind, 301)});
     Plant32(0x020586EC, 400);
     Put16(Record(0, 1) + kRecKind, 536);
-    Call(RosterTeamKindRestore_routine, {kNone, 3});
-    Call(RosterTeamKindRestore_routine, {0x3E8, 3});
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 536u);
+    CallChanging(RosterTeamKindRestore_routine, {kNone, 3}, {});
+    CallChanging(RosterTeamKindRestore_routine, {0x3E8, 3}, {});
 
-    Put16(Record(0, 0) + kRecKind, 536), Put16(Record(0, 2) + kRecKind, 400);
-    Call(RosterTeamKindRestoreAll_routine, {kNone});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 301u);
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 301u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecKind), 399u);
+    // Every record to the last (record 3 not in use).
+    Put16(Record(0, 0) + kRecKind, 536), Put16(Record(0, 2) + kRecKind, 400), Put16(Record(0, 3) + kRecKind, 536);
+    CallChanging(
+        RosterTeamKindRestoreAll_routine, {kNone},
+        {At16(Record(0, 0) + kRecKind, 301), At16(Record(0, 1) + kRecKind, 301), At16(Record(0, 2) + kRecKind, 399)});
+    Put8(Record(0, 3), 1);
+    CallChanging(RosterTeamKindRestoreAll_routine, {2}, {At16(Record(0, 3) + kRecKind, 301)});
 }
 
 TEST_F(TeamRecordsTest, PreparationSequences) {
@@ -443,18 +464,14 @@ TEST_F(TeamRecordsTest, PreparationSequences) {
     const auto empty = Bytes(Record(0, 0), 4 * 104);
     MarkPassThrough(RosterTeamKindRestoreAll_routine.address);
     Spy(RosterTeamKindRestoreAll_routine.address, [](u32*) { RosterTeamKindRestoreAll(); });
-    Call(RosterTeamPrepare_routine, {});
-    EXPECT_EQ(Bytes(Record(0, 0), 4 * 104), empty) << "a team without records in use";
+    CallChanging(RosterTeamPrepare_routine, {}, {}); // a team without records in use
+    EXPECT_EQ(Bytes(Record(0, 0), 4 * 104), empty);
 
     Spy(RosterTeamRebuildForId_routine.address);
     Put8(kBlock + 0x9874, 5);
-    Call(RosterTeamPrepareForId_routine, {42});
-    ASSERT_EQ(CallsTo(RosterTeamRebuildForId_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(RosterTeamRebuildForId_routine.address)[0].r0, 42u);
-    EXPECT_EQ(Peek8(kBlock + 0x9874), 0u);
-    const auto restores = CallsTo(RosterTeamKindRestoreAll_routine.address);
-    ASSERT_EQ(restores.size(), 2u);
-    for (const auto& c : restores) EXPECT_EQ(c.r0, 0xFFFFFFFFu) << "every restore flag";
+    CallChanging(RosterTeamPrepareForId_routine, {42}, {At8(kBlock + 0x9874, 0)});
+    ExpectCallsTo(RosterTeamRebuildForId_routine, {{42}});
+    ExpectCallsTo(RosterTeamKindRestoreAll_routine, {{0xFFFFFFFF}, {0xFFFFFFFF}}); // every restore flag
 }
 
 } // namespace
