@@ -267,9 +267,18 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
         PutRecord(0, 2, 1, 0x3E9), Put16(Record(0, 2) + kRecKind, 9);
         Hold(1, 1, 2, 20);
     };
+    // The slots rebuilt, the records as the fold, refills and reorder leave them (checked below), nothing else.
+    auto rebuild = [this](u32 id) {
+        MemoryWatch watch = WatchMemory();
+        Call(RosterTeamRebuildForId_routine, {id});
+        std::vector<ChangedBytes> rows = {At16(Selected(0), 0)};
+        const std::array<u32, 4> slots = {6, 5, kNone, kNone};
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(0, 0), Record(0, 0) + 4 * kTeamRecSize}}));
+    };
     plant();
     mode = 0; // alt: the member forwarder refills
-    Call(RosterTeamRebuildForId_routine, {255});
+    rebuild(255);
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
     std::vector<u32> folded;
     for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
@@ -282,7 +291,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
 
     plant();
-    Call(RosterTeamRebuildForId_routine, {10});
+    rebuild(10);
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded); // w set: refilled from the member, not forwarded
     const std::vector<ArgList> refilled = {{Record(0, 0), 5}, {Record(0, 1), 6}}; // (record, its member)
     ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
@@ -290,7 +299,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
 
     plant();
     mode = 5;
-    Call(RosterTeamRebuildForId_routine, {11});
+    rebuild(11);
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     ExpectCallsTo(RosterTeamRecordSet_routine, {refilled[0], refilled[1], refilled[0], refilled[1]});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1}));
@@ -314,8 +323,31 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
         for (u32 k = 0; k < 4; k++) PutRecord(0, k, 3, 5 + k), Put8(Record(0, k) + kRecSelected, 0);
         Put8(Record(0, 2) + kRecSelected, 1);
     };
+    // A team's slots and selection.
+    auto slotRows = [this](std::array<u32, 4> slots, u32 selected) {
+        std::vector<ChangedBytes> rows = {At16(Selected(0), selected)};
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
+        return rows;
+    };
     plant();
+    // Each record's kind fields from the member built for its kind (byte i of it = kind + i); cap 3: the
+    // lead (record 2) and records 0 and 1 stay, record 3 leaves the team.
+    std::vector<ChangedBytes> refresh = slotRows({5, 6, 7, kNone}, 2);
+    for (u32 k = 0; k < 4; k++) {
+        const u32 rec = Record(0, k), kind = 77 + k;
+        auto from = [&](u32 at, u32 field, u32 n) {
+            std::vector<u8> b;
+            for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(kind + field + i));
+            refresh.push_back({rec + at, b});
+        };
+        from(kRecByte2, kMemByte1, 1), from(kRecHalf6, kMemHalf8, 2), from(kRecHalf14, kMemHalf10, 2);
+        from(kRecHalf16, kMemHalf10, 2), from(kRecBytes18, kMemBytes12, 4), from(kRecWord24, kMemWord16, 4);
+        from(kRecIdSet, kMemIdSet, kIdSetBytes), from(kRecByte88, kMemByte32, 1);
+    }
+    refresh.push_back(At8(Record(0, 3), 0));
+    MemoryWatch watch = WatchMemory();
     Call(RosterTeamRefreshForId_routine, {10});
+    watch.ExpectChanges(refresh);
     const auto init = CallsTo(RosterMemberInitA_routine.address);
     ASSERT_EQ(init.size(), 4u);
     EXPECT_EQ(init[1].r1, 78u);
@@ -341,7 +373,9 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     plant();
     PutRecord(0, 3, 1, 8); // bit 1 clear: neither counted nor removed
     cap = 1;
-    Call(RosterTeamRefreshForId_routine, {255});
+    CallChanging(RosterTeamRefreshForId_routine, {255},
+                 slotRows({kNone, kNone, 7, 8}, 2) +
+                     std::vector<ChangedBytes>{At8(Record(0, 0), 0), At8(Record(0, 1), 0)});
     EXPECT_EQ(CallsTo(RosterMemberInitA_routine.address).size(), 4u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
     EXPECT_EQ(Peek8(Record(0, 2)), 3u);
@@ -350,7 +384,10 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     plant();
     Put8(Record(0, 2) + kRecSelected, 0);
     cap = 0;
-    Call(RosterTeamRefreshForId_routine, {11});
+    // The selected member leaves the team with its record.
+    CallChanging(RosterTeamRefreshForId_routine, {11},
+                 slotRows({5, kNone, kNone, kNone}, kNone) +
+                     std::vector<ChangedBytes>{At8(Record(0, 1), 0), At8(Record(0, 2), 0), At8(Record(0, 3), 0)});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, -1, -1, -1}));
 }
 
