@@ -164,6 +164,12 @@ protected:
     }
     u32 loadedEntry = 0, addResult = 40;
     std::vector<u8> put, added;
+    // The step file's cache and records and the text scratch buffers: the file loader's and the text
+    // module's own bytes. Every member the change makes goes to the table through its doubles.
+    void ExpectOnlyCallees(MemoryWatch& watch) {
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    }
     std::string Name(const std::vector<u8>& m) {
         return std::string(m.begin() + kMemName, m.begin() + kMemName + 10).c_str();
     }
@@ -171,7 +177,9 @@ protected:
 };
 
 TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(RosterKindChangeApply_routine, {kData, kQ + 600}).r0, 1u);
+    ExpectOnlyCallees(watch);
     ASSERT_EQ(put.size(), kMemberSize);
     EXPECT_EQ(CallsTo(RosterMemberPut_routine.address)[0].r0, 9u);
     EXPECT_EQ(put[kMemKind] | put[kMemKind + 1] << 8, kQ + 600);
@@ -195,7 +203,9 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
     PlantString(Member(9) + kMemName, "Rover");
     Put8(Member(9) + kMemByte6, 7);
     addResult = 0xFFFFFFFF;
+    MemoryWatch watch = WatchMemory();
     Call(RosterKindChangeApply_routine, {kData, kQ});
+    ExpectOnlyCallees(watch);
     EXPECT_EQ(Name(put), "Rover");
     EXPECT_EQ(put[kMemByte6], 7u);
     EXPECT_EQ(put[kMemByte7], 2u) << "+7 takes byte +1 when +6 is set";
@@ -203,8 +213,12 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
 
     Put16(kData + 0x40, 0xFFFF);
     addResult = 41;
+    MemoryWatch change = WatchMemory();
     EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(9), 31}).r0, 41u);
-    EXPECT_EQ(Peek16(kData + 0x40), 41u);
+    change.ExpectChanges(
+        std::vector<ChangedBytes>{At16(kData + 0x40, 41)} +
+        change.AsLeftWithin(
+            {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
     put.clear();
     Call(RosterKindChangeApply_routine, {kData, 31});
     EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).size(), 2u) << "only Q adds a copy";
