@@ -29,7 +29,24 @@ ResourceSpec Spec(u8 kind, bool image = true) {
     return s;
 }
 
-class RecordSetupTest : public RecordTest {};
+class RecordSetupTest : public RecordTest {
+protected:
+    static constexpr u32 kCopy = 0x021B0800;
+    // The set-up under a watch: its whole effect is the record as the initialiser makes it from the data header
+    // with the group and sequence the set-up must choose (the initialiser run on a copy of the record), and the
+    // stack arguments passed on.
+    void SetupAs(u32 a, u32 b, u32 group, u32 sequence, std::initializer_list<u32> stack = {0, 0, 0, 0},
+                 u32 base = 0) {
+        const std::vector<u32> s(stack);
+        PlantBytes(kCopy, Bytes(kRec, kObjRecSize));
+        const u32 header = Call(ObjRecDataHeader_routine, {kRec}).r0;
+        Call(ObjRecInitFromRes_routine, {kCopy, header, group, sequence}, {base, s[0], s[1], s[2], s[3]});
+        const std::vector<u8> want = Bytes(kCopy, kObjRecSize);
+        MemoryWatch watch = WatchMemory();
+        Call(ObjRecSetup_routine, {kRec, a, b, base}, {s[0], s[1], s[2], s[3]});
+        watch.ExpectChanges({{kRec, want}});
+    }
+};
 
 TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
     const ResourceSpec grouped = Spec(1), plain = Spec(0);
@@ -51,7 +68,7 @@ TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewRecord(kRec, c.resource);
-        Setup(kRec, c.a, c.b);
+        SetupAs(c.a, c.b, c.group, c.sequence);
         EXPECT_EQ(Peek16(kRec + kObjGroup), c.group);
         EXPECT_EQ(Peek16(kRec + kObjSequence), c.sequence);
         EXPECT_EQ(Peek16(kRec + kObjCount), c.count);
@@ -74,7 +91,7 @@ TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
     Fill(kRec + kObjStep, 12, 0x77);
     Fill(kRec + kObjOffsetX, 16, 0x77);
     for (u32 loop : {0u, 5u}) {
-        Setup(kRec, 0, 0, 0x123, 7, 0x8001, loop, 2);
+        SetupAs(0, 0, 0, 0, {7, 0x8001, loop, 2}, 0x123);
         EXPECT_EQ(State(kRec), loop ? 0x9000u : 0x8000u);
         EXPECT_EQ(Peek16(kRec + kObjDisplay), 0x0A61u);
         EXPECT_EQ(Halves(kRec + kObjStep, 5), (std::vector<u16>{1, 0, 0x8001, 0x8001, 0}));
