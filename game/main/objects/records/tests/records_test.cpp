@@ -177,18 +177,21 @@ TEST_F(RecordSetupTest, Accessors) {
          {At16(kRec + kObjDisplay, 0x0221), At16(kRec + kObjOverrideAnd2, 0x3303u & 0xF3FF),
           At16(kRec + kObjOverrideOr2, (0xF606u & 0xF3FF) | (2u << 10))}); // only the low two mode bits
 
-    EXPECT_EQ(static_cast<s32>(Call(ObjRecHeaderValue14_routine, {kRec}).r0), -12345);
+    EXPECT_EQ(static_cast<s32>(CallChanging(ObjRecHeaderValue14_routine, {kRec}, {})), -12345);
     // No data header, or no animation header: 0.
     constexpr u32 kOverride = 0x021B0200, kHeader = 0x021B0300;
     Plant32(kRec + kObjHeaderOverride, kOverride);
     Plant32(kOverride + 4, 0);
-    EXPECT_EQ(Call(ObjRecHeaderValue14_routine, {kRec}).r0, 0u);
+    EXPECT_EQ(CallChanging(ObjRecHeaderValue14_routine, {kRec}, {}), 0u);
     Plant32(kOverride + 4, kHeader);
     Plant32(kHeader, 0);
-    EXPECT_EQ(Call(ObjRecHeaderValue14_routine, {kRec}).r0, 0u);
+    EXPECT_EQ(CallChanging(ObjRecHeaderValue14_routine, {kRec}, {}), 0u);
 
     Put16(kRec + kObjResource, 0xFFFE);
+    Plant32(0x0201D10C, 0x02380000);
+    MemoryWatch forward = WatchMemory();
     ExpectForward(ObjRecResIdForward_routine, 0x0201D10C, {kRec, 1, 2, 3}, {0xFFFFFFFE, 1, 2, 3});
+    forward.ExpectUnchanged();
 }
 
 TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
@@ -220,31 +223,31 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
         SCOPED_TRACE(c.what);
         Put16(kRec + kObjState, c.state);
         Put16(kRec + kObjImage, static_cast<u16>(c.image));
-        Fill(kOut, 4, 0xEE);
-        Call(ObjRecFn1cf90_routine, {kOut, kRec, c.index});
-        EXPECT_EQ(S16(kOut), c.x);
-        EXPECT_EQ(S16(kOut + 2), c.y);
+        Fill(kOut, 8, 0xEE);
+        // Both halfwords, written even when 0; nothing past them.
+        CallChanging(ObjRecFn1cf90_routine, {kOut, kRec, c.index},
+                     {At16(kOut, static_cast<u16>(c.x)), At16(kOut + 2, static_cast<u16>(c.y))});
     }
+    auto halves = [](std::vector<s32> v) {
+        std::vector<u8> b;
+        for (s32 h : v) b.push_back(static_cast<u8>(h)), b.push_back(static_cast<u8>(h >> 8));
+        return b;
+    };
     // All four points at once.
     Put16(kRec + kObjState, 0x8000);
     Put16(kRec + kObjImage, 0);
     Fill(kOut, 20, 0xEE);
-    Call(ObjRecGetPoints_routine, {kOut, 4, kRec});
-    EXPECT_EQ(Halves(kOut, 10), (std::vector<u16>{101, static_cast<u16>(-48), 103, static_cast<u16>(-46), 99, 99, 93,
-                                                  static_cast<u16>(-42), 0xEEEE, 0xEEEE}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 4, kRec}, {{kOut, halves({101, -48, 103, -46, 99, 99, 93, -42})}});
     // No frame yet, or no point table: zeros; not live: nothing written.
     Put16(kRec + kObjImage, static_cast<u16>(-1));
-    Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
-    EXPECT_EQ(Halves(kOut, 6), (std::vector<u16>{0, 0, 0, 0, 99, 99}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {ZerosAt(kOut, 8)});
     Put16(kRec + kObjImage, 1);
     Plant32(kRec + kObjPoints, 0);
     Fill(kOut, 8, 0xEE);
-    Call(ObjRecGetPoints_routine, {kOut, 1, kRec});
-    EXPECT_EQ(Halves(kOut, 4), (std::vector<u16>{0, 0, 0xEEEE, 0xEEEE}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 1, kRec}, {ZerosAt(kOut, 4)});
     Put16(kRec + kObjState, 0);
     Fill(kOut, 8, 0xEE);
-    Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
-    EXPECT_EQ(Halves(kOut, 2), (std::vector<u16>{0xEEEE, 0xEEEE}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {});
 }
 
 } // namespace
