@@ -40,7 +40,9 @@ protected:
         const std::vector<u32> s(stack);
         PlantBytes(kCopy, Bytes(kRec, kObjRecSize));
         const u32 header = Call(ObjRecDataHeader_routine, {kRec}).r0;
+        MemoryWatch copy = WatchMemory();
         Call(ObjRecInitFromRes_routine, {kCopy, header, group, sequence}, {base, s[0], s[1], s[2], s[3]});
+        copy.ExpectChanges(copy.AsLeftWithin({{kCopy, kCopy + kObjRecSize}})); // the record alone
         const std::vector<u8> want = Bytes(kCopy, kObjRecSize);
         MemoryWatch watch = WatchMemory();
         Call(ObjRecSetup_routine, {kRec, a, b, base}, {s[0], s[1], s[2], s[3]});

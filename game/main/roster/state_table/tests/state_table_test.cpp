@@ -538,7 +538,19 @@ TEST_F(StateTableTest, CompactFormRoundTrip) {
         Fill(dst, 176, 0x6B);
         OpenStream();
         callLog.calls.clear();
+        MemoryWatch read = WatchMemory();
         Call(StateEntryReadCompact_routine, {kStreamRec, dst});
+        // The fields the stream carries and the stream's record as its reads leave them; over them, what the
+        // reader sets itself: the counts, the derived byte, the flag, the mode, and what the kind leaves out.
+        std::vector<ChangedBytes> rebuilt = read.AsLeftWithin({{dst, dst + 176}, {kStreamRec, kStreamRec + 16}});
+        rebuilt.push_back(At32(dst + kStCountLo, 0)), rebuilt.push_back(At32(dst + kStCountHi, 0));
+        rebuilt.push_back(At8(dst + kStByte172, (0x73u * 3) & 0xFF)), rebuilt.push_back(At8(dst + kStFlag173, 1));
+        rebuilt.push_back(At8(dst + kStMode, (c.mode & 1) | kModeCreated));
+        if (own)
+            rebuilt.push_back(At16(dst + kStValue160, 0)), rebuilt.push_back(At16(dst + kStValue162, 0));
+        else
+            rebuilt.push_back(At32(dst + kStRandom24, 0));
+        read.ExpectChanges(rebuilt);
         EXPECT_EQ(Peek32(kStreamRec + 12), c.kind == 1 ? 256u : 254u) << "the reader takes bit B as set";
         const u32 rbits = BitStreamReadBits_routine.address;
         std::vector<CallRow> reads = fields(rbits, BitStreamReadPair7_routine.address, dst);
