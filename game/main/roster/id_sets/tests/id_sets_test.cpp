@@ -117,12 +117,14 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
         u32 id, threshold;
     } nexts[] = {{0, 5, 15}, {15, 6, 18}, {18, 9, 27}, {27, 30, 90}, {90, 0, 0}};
     for (const Next& n : nexts) {
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult out = Call(IdRowNextAbove_routine, {7, static_cast<u32>(n.value)});
+        watch.ExpectUnchanged();
         EXPECT_EQ(out.r0, n.id) << n.value;
         EXPECT_EQ(out.r1, n.threshold) << n.value;
     }
-    EXPECT_EQ(Call(IdRowEntry_routine, {7, 3}).r0, 30u);
-    EXPECT_EQ(Call(IdRowEntry_routine, {7, 5}).r0, 255u) << "an unsigned byte";
+    EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 3}, {}), 30u);
+    EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 5}, {}), 255u) << "an unsigned byte";
 }
 
 TEST_F(IdSetsTest, TwelveEntryTablesAndTheByteTable) {
