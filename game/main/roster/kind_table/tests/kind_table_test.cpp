@@ -84,7 +84,8 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
     } scaled[] = {{20, 6, 30}, {20, 1, 20}, {-15, 2, -16}, {100, 0, 90}};
     for (const Scaled& c : scaled) {
         KindHalf(9, 28, static_cast<u32>(c.base));
-        EXPECT_EQ(static_cast<s32>(Call(KindDefHalf28Scaled_routine, {9, static_cast<u32>(c.n)}).r0), c.expected)
+        EXPECT_EQ(static_cast<s32>(CallChanging(KindDefHalf28Scaled_routine, {9, static_cast<u32>(c.n)}, {})),
+                  c.expected)
             << c.base << " x " << c.n;
     }
 
@@ -110,12 +111,12 @@ TEST_F(KindTableTest, SideTablesUseKindMod600) {
     } cases[] = {{0, 0}, {1, 6}, {5, 6}, {6, 6}, {7, 7}, {0xFF, 0xFF}};
     for (const Case& c : cases) {
         Put8(kByMod + 2 * 3, c.byte);
-        EXPECT_EQ(Call(KindDefByteByMod_routine, {603}).r0, c.cls) << c.byte;
+        EXPECT_EQ(CallChanging(KindDefByteByMod_routine, {603}, {}), c.cls) << c.byte;
         Put8(kPair + 2 * 3, c.byte);
-        EXPECT_EQ(Call(KindDefPairByte_routine, {3}).r0, c.byte * 512) << c.byte;
+        EXPECT_EQ(CallChanging(KindDefPairByte_routine, {3}, {}), c.byte * 512) << c.byte;
     }
     Put8(kByMod, 7);
-    EXPECT_EQ(Call(KindDefByteByMod_routine, {600}).r0, 7u) << "600 uses entry 0";
+    EXPECT_EQ(CallChanging(KindDefByteByMod_routine, {600}, {}), 7u) << "600 uses entry 0";
 }
 
 TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {

@@ -198,17 +198,16 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     Plant32(0x020590BC, 0x1AB);
     Spy(TextCopyByIdVeneer_routine.address);
     Returns(TextGlobalByte1_routine.address, 0xFFFFFFFE);
-    Call(RosterRecvNameGet_routine, {kData});
-    ASSERT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 1u) << "no entry: the fixed text";
-    EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, 0x1ABu);
+    CallChanging(RosterRecvNameGet_routine, {kData}, {}); // no entry: the fixed text, by the text copier
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{kData, 0x1AB}});
     Put16(kBlock + kRecvEntries + kMemKind, 0xFFFF);
     EXPECT_EQ(Call(RosterRecvPresent_routine, {}).r0, 1u);
     Fill(kData, 16, 0xEE);
-    Call(RosterRecvNameGet_routine, {kData});
-    EXPECT_EQ(String(kData), "Wanderer-o") << "10 bytes, terminated";
+    const std::string name = "Wanderer-o"; // 10 bytes, terminated
+    CallChanging(RosterRecvNameGet_routine, {kData}, {{kData, std::vector<u8>(name.begin(), name.end() + 1)}});
     Returns(TextGlobalByte1_routine.address, 0xFE);
-    Call(RosterRecvNameGet_routine, {kData});
-    EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 2u) << "the marker compares signed";
+    CallChanging(RosterRecvNameGet_routine, {kData}, {});
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{kData, 0x1AB}, {kData, 0x1AB}}); // the marker compares signed
 
     {
         MemoryWatch watch = WatchMemory();

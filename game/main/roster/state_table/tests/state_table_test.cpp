@@ -100,8 +100,8 @@ TEST_F(StateTableTest, ResetEmptiesEverything) {
     watch.ExpectChanges(effect);
     const u32 unseen = 0x02110300, blank = 0x02110308;
     PutId(unseen, 0, 0xFFFFFFFF), PutId(blank, 0, 0);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {unseen}), 1u);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {blank}), 0u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {unseen}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {blank}, {}), 0u);
 }
 
 TEST_F(StateTableTest, SearchesAndCounts) {
@@ -219,9 +219,9 @@ TEST_F(StateTableTest, IdentityRing) {
     EXPECT_EQ(Peek32(kRing + 8), 232u);
     EXPECT_EQ(Peek32(kRing + 4 + 8 * 31), 131u);
     PutId(id, 131, 231);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {id}), 1u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 1u);
     PutId(id, 100, 200);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {id}), 0u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 0u);
 
     // An index from a damaged save stays inside the ring.
     Plant32(kRing, 0x40000000);
@@ -294,7 +294,7 @@ TEST_F(StateTableTest, ModeBytes) {
     for (u32 m = 0; m < 8; m++) {
         const u32 flags = (m & 2) ? 0 : (m & 1) ? 2 : 1;
         EXPECT_EQ(R0(ModeToFlagsMap_routine, {m}), flags) << m;
-        EXPECT_EQ(R0(ModeFlagsSet_routine, {m}), flags == 0 ? 1u : 0u) << m;
+        EXPECT_EQ(CallChanging(ModeFlagsSet_routine, {m}, {}), flags == 0 ? 1u : 0u) << m;
     }
     EXPECT_EQ(R0(ModeBitsNormalize_routine, {0xFF}), 3u);
     EXPECT_EQ(R0(ModeBitsNormalize_routine, {4}), 2u);
@@ -320,12 +320,12 @@ TEST_F(StateTableTest, ModeBytes) {
         {2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 1000 + c.kind);
-        EXPECT_EQ(R0(StateModeKindCheck_routine, {c.mode, c.kind}), c.kindCheck);
-        EXPECT_EQ(R0(StateModeCellCheck_routine, {c.mode, 0x02110500}), c.cellCheck);
-        EXPECT_EQ(R0(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}), c.check);
+        EXPECT_EQ(CallChanging(StateModeKindCheck_routine, {c.mode, c.kind}, {}), c.kindCheck);
+        EXPECT_EQ(CallChanging(StateModeCellCheck_routine, {c.mode, 0x02110500}, {}), c.cellCheck);
+        EXPECT_EQ(CallChanging(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}, {}), c.check);
     }
     const u32 cellCalls = static_cast<u32>(CallsTo(DefSlotsAllValidB_routine.address).size());
-    EXPECT_EQ(R0(StateModeCheck_routine, {0, 535, 0x02110500}), 0u);
+    EXPECT_EQ(CallChanging(StateModeCheck_routine, {0, 535, 0x02110500}, {}), 0u);
     EXPECT_EQ(CallsTo(DefSlotsAllValidB_routine.address).size(), cellCalls)
         << "no cell test after a failed kind test";
 }

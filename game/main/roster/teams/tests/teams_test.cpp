@@ -83,26 +83,26 @@ TEST_F(TeamsTest, RoomAndJoining) {
     PutRecord(0, 2, 0, 7), Put16(Record(0, 2) + kRecKind, 9); // not in use: not counted
     PutRecord(0, 3, 1, 8), Put16(Record(0, 3) + kRecKind, 3); // not in a slot: not counted
     // Sum 1 + 2 = 3.
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {0}), 1u);
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {3}), 1u) << "a sum of exactly 6";
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {4}), 0u);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 1u);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {8}), 0u) << "kind 4 does not fit";
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {kNone}), 1u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {3}, {}), 1u) << "a sum of exactly 6";
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {4}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {8}, {}), 0u) << "kind 4 does not fit";
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {kNone}, {}), 1u);
     // A member of team 1 may not join team 0, nor one of team 0 join team 1; team 2 searches nothing.
     SetSlots(1, {7, kNone, kNone, kNone}, kNone);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 0u);
     SetTeam(2);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 1u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
     SetTeam(1);
     SetSlots(0, {5, 6, 7, kNone}, 0);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {5}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {5}, {}), 0u);
     // Four counted records: no room even for kind 0.
     SetTeam(0);
     SetSlots(0, {5, 6, 7, 8}, 0);
     PutRecord(0, 2, 1, 7);
     Put16(Record(0, 0) + kRecKind, 0), Put16(Record(0, 1) + kRecKind, 0), Put16(Record(0, 2) + kRecKind, 0);
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {0}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 0u);
 }
 
 TEST_F(TeamsTest, OrderList) {
