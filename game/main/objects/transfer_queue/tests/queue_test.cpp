@@ -188,7 +188,17 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
     Call(PaletteStageSetColour_routine, {kStage, kColours, 7, 1});
     Call(PaletteStageSetColour_routine, {kStage, kColours, 2, 0});
     callLog.calls.clear();
-    Call(ResFn1de10_routine, {});
+    // The staged rows posted after the earlier request, their dirty bytes cleared, the queue run and emptied.
+    const u32 dirty = Peek32(kStage + kStageDirty);
+    auto row = [&](u32 k, u32 r) {
+        const u32 e = Request(k);
+        return std::vector<ChangedBytes>{At32(e + kRequestBytes, 512), At32(e + kRequestSource, Buffer() + r * 512),
+                                         At32(e + kRequestDestination, kStageBaseOffset + r * 512),
+                                         At32(e + kRequestMode, 0), At8(e + 20, 0)};
+    };
+    CallChanging(ResFn1de10_routine, {},
+                 row(1, 2) + row(2, 7) +
+                     std::vector<ChangedBytes>{At8(dirty + 2, 0), At8(dirty + 7, 0), At16(kQueue + kQueueCount, 0)});
     ExpectCallsTo(kLoadA, {{0x02300000, 0x8000, 0x200},
                            {Buffer() + 2 * 512, kStageBaseOffset + 2 * 512, 512},
                            {Buffer() + 7 * 512, kStageBaseOffset + 7 * 512, 512}});
@@ -223,12 +233,27 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     Plant32(kContent + 24, kColours);
     Put16(kContent + 28, 2);
     PlantColours({{0x08, 0, 0, 0}, {0x10, 0, 0, 0}});
-    Call(ResFn1e0b0_routine, {kContent, 0x6000, 3, 10});
+    // Each call's whole effect: the image's request at the queue's end, the colours in their row from the
+    // given column with the row marked.
+    const u32 dirty = Peek32(kStage + kStageDirty);
+    auto image = [&](u32 k, u32 source, u32 destination) {
+        const u32 e = Request(k);
+        return std::vector<ChangedBytes>{At32(e + kRequestBytes, 0x800),
+                                         At32(e + kRequestSource, source),
+                                         At32(e + kRequestDestination, destination),
+                                         At32(e + kRequestMode, 0),
+                                         At8(e + 20, 0),
+                                         At16(kQueue + kQueueCount, k + 1)};
+    };
+    auto colours = [&](u32 row, u32 column) {
+        return std::vector<ChangedBytes>{{Buffer() + row * 512 + 2 * column, {1, 0, 2, 0}}, At8(dirty + row, 1)};
+    };
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x6000, 3, 10}, image(3, 0x02304000, 0x6000) + colours(3, 10));
     Plant32(kContent + 4, 0);
-    Call(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0});
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0}, colours(6, 0));
     Plant32(kContent + 4, 0x02305000);
     Plant32(kContent + 24, 0);
-    Call(ResFn1e0b0_routine, {kContent, 0x8000, 8, 0});
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x8000, 8, 0}, image(4, 0x02305000, 0x8000));
     struct Posted {
         u32 source, destination, size, mode;
         bool operator==(const Posted&) const = default;

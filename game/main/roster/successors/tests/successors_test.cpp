@@ -116,20 +116,20 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
 TEST_F(SuccessorsTest, StateReducesTheScan) {
     Returns(IdIs215Class_routine.address, 0);
     Returns(GameVarQuery8_routine.address, 0);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 1u);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
     EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u);
     Put8(Member(9) + kMemByte2, 214);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 0u) << "214 waits for query 10";
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "214 waits for query 10";
     Returns(GameVarQuery8_routine.address, 1);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 1u);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
     ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
     EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u) << "214 is not asked about";
     KindByte(10, kKindFlags26, 0);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 2u);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 2u);
     KindByte(10, kKindFlags26, 0x40);
     for (s32 k = 21; k <= 25; k++) KindHalf(k, 10, 1), KindHalf(k, 12, 50);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 0u) << "candidates, none passing";
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "candidates, none passing";
 }
 
 class KindChangeTest : public RosterTest {
