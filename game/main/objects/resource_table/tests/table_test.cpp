@@ -197,7 +197,11 @@ TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
         {Res56FindByPackEntry_routine.address, 7, 3, kResNotFound},
         {Res56FindByPackEntry_routine.address, 0, 0, kResNotFound}, // the path's entry has pack 0, entry 0
     };
-    for (const Case& c : cases) EXPECT_EQ(CallAt(c.routine, {table, c.a, c.b}).r0, c.index) << c.a << " " << c.b;
+    for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallAt(c.routine, {table, c.a, c.b}).r0, c.index) << c.a << " " << c.b;
+        watch.ExpectUnchanged(); // a search stores nothing
+    }
 }
 
 TEST_F(TableTest, FreeSearchStartsAtTheCursorAndWraps) {

@@ -159,7 +159,7 @@ TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {
     SetTeam(1);
     PutRecord(1, 0, 1, 5), PutRecord(1, 2, 3, 6), PutRecord(1, 3, 2, 7);
     PutRecord(0, 1, 1, 8);
-    EXPECT_EQ(R0(RosterTeamRecordsFree_routine), 2u);
+    EXPECT_EQ(CallChanging(RosterTeamRecordsFree_routine, {}, {}), 2u);
 }
 
 TEST_F(RosterBlockTest, SpecialMembersByMode) {
