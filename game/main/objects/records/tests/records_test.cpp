@@ -130,7 +130,15 @@ TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
 TEST_F(RecordSetupTest, SetupAndStartShowsTheFirstFrameAtOnce) {
     const u32 i = Load(Spec(1));
     NewRecord(kRec, i);
+    // The set-up, then the first frame applied: the two routines run on a copy of the record give the whole
+    // effect.
+    PlantBytes(kCopy, Bytes(kRec, kObjRecSize));
+    Call(ObjRecSetup_routine, {kCopy, 1, 0, 0x40}, {3, 0, 1, 0});
+    Call(ObjRecApplyFrame_routine, {kCopy, Peek32(kCopy + kObjNextFrame)});
+    const std::vector<u8> want = Bytes(kCopy, kObjRecSize);
+    MemoryWatch watch = WatchMemory();
     Call(ObjRecSetupAndStart_routine, {kRec, 1, 0, 0x40}, {3, 0, 1, 0});
+    watch.ExpectChanges({{kRec, want}});
     EXPECT_EQ(Image(kRec), 2);
     EXPECT_EQ(Peek16(kRec + kObjFrameTime), 5u);
     EXPECT_EQ(Halves(kRec + kObjOffsetX, 2), (std::vector<u16>{3, 4}));
