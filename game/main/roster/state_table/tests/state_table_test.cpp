@@ -429,7 +429,9 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     const auto table = Bytes(kTable, kStateTableBytes), slot = Bytes(kSlot, 76), ring = Bytes(kRing, 260);
 
     Fill(kBuffer, 6000, 0xFF);
+    MemoryWatch save = WatchMemory();
     EXPECT_EQ(R0(StateTableSave_routine, {kBuffer, 5200}), 41443u % 8);
+    save.ExpectChanges(save.AsLeftWithin({{kBuffer, kBuffer + 5200}})); // the buffer alone (its bytes below)
     BitPacker p;
     p.Put(0xFEEDBEEF, 32);
     for (u32 i = 0; i < 32; i++)
@@ -447,7 +449,13 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     Fill(kRing, 260, 0xA5);
     Returns(Rand16Next_routine.address, 0x3131);
     Spy(StoreWordArg_routine.address);
+    MemoryWatch load = WatchMemory();
     EXPECT_EQ(R0(StateTableLoad_routine, {kBuffer, 5200}), 41443u % 8);
+    // The table, the slot, the ring and the section word alone (field by field below); the buffer is read.
+    load.ExpectChanges(load.AsLeftWithin({{kTable, kTable + kStateTableBytes},
+                                          {kSlot, kSlot + 76},
+                                          {kRing, kRing + 260},
+                                          {kSectionWord, kSectionWord + 4}}));
     EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x3131u);
     EXPECT_EQ(Peek32(kSectionWord), 0xFEEDBEEFu);
     for (u32 i = 0; i < 32; i++) {
