@@ -8,7 +8,10 @@ using namespace rostertest;
 
 class RosterBlockTest : public BlockTest {
 protected:
-    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    // An accessor's r0; it stores nothing.
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        return CallChanging(routine, args, {});
+    }
     // A call whose whole effect on memory is `want`; its r0.
     u32 Changes(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<ChangedBytes>& want) {
         MemoryWatch watch = WatchMemory();
