@@ -134,7 +134,9 @@ TEST_F(RecordSetupTest, SetupAndStartShowsTheFirstFrameAtOnce) {
     // effect.
     PlantBytes(kCopy, Bytes(kRec, kObjRecSize));
     Call(ObjRecSetup_routine, {kCopy, 1, 0, 0x40}, {3, 0, 1, 0});
+    MemoryWatch copy = WatchMemory();
     Call(ObjRecApplyFrame_routine, {kCopy, Peek32(kCopy + kObjNextFrame)});
+    copy.ExpectChanges(copy.AsLeftWithin({{kCopy, kCopy + kObjRecSize}})); // the record alone
     const std::vector<u8> want = Bytes(kCopy, kObjRecSize);
     MemoryWatch watch = WatchMemory();
     Call(ObjRecSetupAndStart_routine, {kRec, 1, 0, 0x40}, {3, 0, 1, 0});

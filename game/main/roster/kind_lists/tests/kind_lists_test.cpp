@@ -179,10 +179,11 @@ TEST_F(KindListsTest, ListsAAndBHoldAnId) {
                  {7, 30, 0}, {-1, 30, 0},    {5, 599, 0}, {5, 0, 0},     {352, 30, 0}};
     PlantList(30, 1, {0x60, 0x82, 0x40, 0x82, 0x60, 0});
     for (const Case& c : cases)
-        EXPECT_EQ(Call(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}).r0, c.found)
+        EXPECT_EQ(CallChanging(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}, {}),
+                  c.found)
             << c.id;
     PlantList(31, 0, {0x82, 0x60, 1, 0}); // 352 in the list still answers 0
-    EXPECT_EQ(Call(KindListsHaveId_routine, {352, 31}).r0, 0u);
+    EXPECT_EQ(CallChanging(KindListsHaveId_routine, {352, 31}, {}), 0u);
 }
 
 TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
