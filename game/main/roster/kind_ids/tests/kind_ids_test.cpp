@@ -53,9 +53,9 @@ TEST_F(KindIdsTest, ClassComparisonsExcludeClass3) {
                  {13, 13, 1, 0, 0}, {13, 10, 0, 0, 0}, {10, 13, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
-        EXPECT_EQ(Run2(KindTypeSame_routine, c.a, c.b), c.same);
-        EXPECT_EQ(Run2(KindTypeAny3_routine, c.a, c.b), c.any3);
-        EXPECT_EQ(Run2(KindTypeAny3B_routine, c.a, c.b), c.any3b);
+        EXPECT_EQ(Only2(KindTypeSame_routine, c.a, c.b), c.same);
+        EXPECT_EQ(Only2(KindTypeAny3_routine, c.a, c.b), c.any3);
+        EXPECT_EQ(Only2(KindTypeAny3B_routine, c.a, c.b), c.any3b);
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(KindIdsTest, FamiliesByBaseFormGroupAndHalfword4) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
-        EXPECT_EQ(Run2(KindsRelated_routine, c.a, c.b), c.related);
+        EXPECT_EQ(Only2(KindsRelated_routine, c.a, c.b), c.related);
         EXPECT_EQ(Only2(KindsRelatedStrict_routine, c.a, c.b), c.strict);
     }
 }

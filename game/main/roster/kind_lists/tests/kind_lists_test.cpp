@@ -56,7 +56,7 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
     } filters[] = {{238, 9, 0},  {238, 10, 1}, {239, 19, 0},    {272, 29, 0}, {272, 30, 1},
                    {300, 39, 0}, {300, 40, 1}, {100, -1000, 1}, {238, -1, 0}};
     for (const Filter& fl : filters)
-        EXPECT_EQ(Call(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}).r0, fl.kept)
+        EXPECT_EQ(CallChanging(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}, {}), fl.kept)
             << fl.id << " " << fl.value;
 }
 

@@ -76,7 +76,8 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
         s32 expected;
     } halves[] = {{0, 0x100}, {4, 0x100}, {5, 0x101}, {7, 0x103}, {-1, -2}};
     for (const Case& c : halves)
-        EXPECT_EQ(static_cast<s32>(Call(KindDefHalf52At_routine, {9, static_cast<u32>(c.index)}).r0), c.expected)
+        EXPECT_EQ(static_cast<s32>(CallChanging(KindDefHalf52At_routine, {9, static_cast<u32>(c.index)}, {})),
+                  c.expected)
             << c.index;
 
     struct Scaled {
@@ -90,7 +91,7 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
     }
 
     KindByte(9, 48, 0x97);
-    EXPECT_EQ(Call(KindDefByte48Double_routine, {9}).r0, 0x2Eu);
+    EXPECT_EQ(CallChanging(KindDefByte48Double_routine, {9}, {}), 0x2Eu);
 
     for (u32 j = 0; j < 4; j++) KindHalf(9, 8 + 2 * j, 0xA000 + j), KindHalf(9, 60 + 2 * j, 0x8000 + j);
     MemoryWatch watch = WatchMemory();

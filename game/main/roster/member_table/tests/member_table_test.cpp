@@ -38,26 +38,26 @@ TEST_F(MemberTableTest, SearchesByKind) {
     PutMember(8, 40, 0); // not in use
     PutMember(9, 40);
     PutMember(554, 40);
-    EXPECT_EQ(R0(RosterFindKind_routine, {40}), 6u);
-    EXPECT_EQ(R0(RosterFindKind_routine, {42}), kNone);
-    EXPECT_EQ(R0(RosterFindKind_routine, {40 + 0x10000}), kNone) << "the whole word is compared";
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 0}), 6u);
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 1}), 9u);
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 2}), 554u);
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 3}), kNone);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {40}, {}), 6u);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {42}, {}), kNone);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {40 + 0x10000}, {}), kNone) << "the whole word is compared";
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 0}, {}), 6u);
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 1}, {}), 9u);
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 2}, {}), 554u);
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 3}, {}), kNone);
 
     PutMember(3, 1);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(3)}), 3u);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(8)}), kNone);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(3) + 4}), kNone);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(555)}), kNone);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(3)}, {}), 3u);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(8)}, {}), kNone);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(3) + 4}, {}), kNone);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(555)}, {}), kNone);
 }
 
 TEST_F(MemberTableTest, FreeEntriesAndAdding) {
-    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {7}), 5u);
+    EXPECT_EQ(CallChanging(RosterFreeIndexFind_routine, {7}, {}), 5u);
     for (u32 i = 5; i < 8; i++) PutMember(i, 7);
-    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {7}), kNone) << "the bound word stops the search at 8";
-    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {532}), 8u);
+    EXPECT_EQ(CallChanging(RosterFreeIndexFind_routine, {7}, {}), kNone) << "the bound word stops the search at 8";
+    EXPECT_EQ(CallChanging(RosterFreeIndexFind_routine, {532}, {}), 8u);
 
     Source(7, 0x3C);
     EXPECT_EQ(CallChanging(RosterMemberAdd_routine, {kSource}, {}), kNone); // nothing written

@@ -330,10 +330,10 @@ TEST_F(MembersTest, CellAdditions) {
     const u32 keyed = kData + 0x200;
     PlantBytes(keyed, {5, 0, 9, 0, 0x11, 0, 5, 0, 7, 0, 0x22, 0, 0, 0});
     Put8(m + kMemByte2, 7);
-    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed}).r0, keyed + 10);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 10);
     Put8(m + kMemByte2, 8);
-    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed}).r0, 0u);
-    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed + 12}).r0, 0u);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), 0u);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed + 12}, {}), 0u);
 }
 
 TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {

@@ -192,7 +192,7 @@ TEST_F(SaveSectionsTest, TeamSectionRoundTripKeepsTheStoredBits) {
 
 TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     Put16(kBlock + kRecvEntries + kMemKind, 0);
-    EXPECT_EQ(Call(RosterRecvPresent_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(RosterRecvPresent_routine, {}, {}), 0u);
     PlantString(kBlock + kRecvName, "Wanderer-of-far");
     Put8(kBlock + kRecvMarker, 0xFE);
     Plant32(0x020590BC, 0x1AB);
@@ -201,7 +201,7 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     CallChanging(RosterRecvNameGet_routine, {kData}, {}); // no entry: the fixed text, by the text copier
     ExpectCallsTo(TextCopyByIdVeneer_routine, {{kData, 0x1AB}});
     Put16(kBlock + kRecvEntries + kMemKind, 0xFFFF);
-    EXPECT_EQ(Call(RosterRecvPresent_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(RosterRecvPresent_routine, {}, {}), 1u);
     Fill(kData, 16, 0xEE);
     const std::string name = "Wanderer-o"; // 10 bytes, terminated
     CallChanging(RosterRecvNameGet_routine, {kData}, {{kData, std::vector<u8>(name.begin(), name.end() + 1)}});
@@ -217,7 +217,7 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     const GuestCallResult words = Call(RosterRecvWordsGet_routine, {});
     EXPECT_EQ(words.r0, 0x11223344u);
     EXPECT_EQ(words.r1, 0x55667788u);
-    EXPECT_EQ(Call(RosterRecvEntryAt_routine, {3}).r0, kBlock + 0x9898 + 3 * 68);
+    EXPECT_EQ(CallChanging(RosterRecvEntryAt_routine, {3}, {}), kBlock + 0x9898 + 3 * 68);
 
     Spy(RosterMemberFromTransfer_routine.address), Spy(GameVarSwitch4_routine.address);
     {

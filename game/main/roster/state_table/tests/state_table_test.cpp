@@ -109,24 +109,24 @@ TEST_F(StateTableTest, SearchesAndCounts) {
     PutId(Entry(5) + kStId, 7, 8), PutId(Entry(31) + kStId, 7, 9);
     const u32 id = 0x02110300;
     PutId(id, 7, 9);
-    EXPECT_EQ(R0(StateTableEntryAt_routine, {3}), Entry(3));
-    EXPECT_EQ(R0(StateEntryFindFree_routine), 2u);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {4}), 3u);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {0}), 1u);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {4 + 0x100}), kNone) << "the whole register is compared";
-    EXPECT_EQ(R0(StateTableFindKind_routine, {8}), kNone);
-    EXPECT_EQ(R0(StateTableFindKindId_routine, {4, id}), 31u);
-    EXPECT_EQ(R0(StateTableHasKindId_routine, {4, id}), 1u);
-    EXPECT_EQ(R0(StateTableHasKindId_routine, {6, id}), 0u);
+    EXPECT_EQ(CallChanging(StateTableEntryAt_routine, {3}, {}), Entry(3));
+    EXPECT_EQ(CallChanging(StateEntryFindFree_routine, {}, {}), 2u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {4}, {}), 3u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {4 + 0x100}, {}), kNone) << "the whole register is compared";
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {8}, {}), kNone);
+    EXPECT_EQ(CallChanging(StateTableFindKindId_routine, {4, id}, {}), 31u);
+    EXPECT_EQ(CallChanging(StateTableHasKindId_routine, {4, id}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateTableHasKindId_routine, {6, id}, {}), 0u);
     PutId(id, 7, 10);
-    EXPECT_EQ(R0(StateTableFindKindId_routine, {4, id}), kNone);
-    EXPECT_EQ(R0(StateTableCountKind_routine, {4, 0}), 3u);
-    EXPECT_EQ(R0(StateTableCountKind_routine, {0, 1}), 26u) << "free entries among 2..31";
-    EXPECT_EQ(R0(StateTableCountKind_routine, {0, 0}), 27u);
-    EXPECT_EQ(R0(StateTableCountUsed_routine, {0}), 5u);
-    EXPECT_EQ(R0(StateTableCountUsed_routine, {2}), 4u);
-    EXPECT_EQ(R0(StateIdEqual_routine, {Entry(5) + kStId, Entry(5) + kStId}), 1u);
-    EXPECT_EQ(R0(StateIdEqual_routine, {Entry(5) + kStId, Entry(31) + kStId}), 0u);
+    EXPECT_EQ(CallChanging(StateTableFindKindId_routine, {4, id}, {}), kNone);
+    EXPECT_EQ(CallChanging(StateTableCountKind_routine, {4, 0}, {}), 3u);
+    EXPECT_EQ(CallChanging(StateTableCountKind_routine, {0, 1}, {}), 26u) << "free entries among 2..31";
+    EXPECT_EQ(CallChanging(StateTableCountKind_routine, {0, 0}, {}), 27u);
+    EXPECT_EQ(CallChanging(StateTableCountUsed_routine, {0}, {}), 5u);
+    EXPECT_EQ(CallChanging(StateTableCountUsed_routine, {2}, {}), 4u);
+    EXPECT_EQ(CallChanging(StateIdEqual_routine, {Entry(5) + kStId, Entry(5) + kStId}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateIdEqual_routine, {Entry(5) + kStId, Entry(31) + kStId}, {}), 0u);
 
     const u32 words = 0x02110320;
     Plant32(Entry(9) + 4, 0xAABBCCDD), Plant32(Entry(9) + 8, 0x11223344);
@@ -134,7 +134,7 @@ TEST_F(StateTableTest, SearchesAndCounts) {
 
     // On an empty table kind 0 is found at entry 0.
     Fill(kTable, kStateTableBytes, 0);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {0}), 0u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {0}, {}), 0u);
 }
 
 TEST_F(StateTableTest, PuttingCopyingAndClearing) {
@@ -150,7 +150,7 @@ TEST_F(StateTableTest, PuttingCopyingAndClearing) {
         watch.ExpectChanges(want);
     };
     effectOf([&] { EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 1u); }, {{Entry(31), src}});
-    EXPECT_EQ(R0(StateEntryFindFree_routine), kNone);
+    EXPECT_EQ(CallChanging(StateEntryFindFree_routine, {}, {}), kNone);
     effectOf([&] { EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 0u); }, {});
 
     effectOf([&] { EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 0u); }, {{Entry(1), src}});
@@ -174,7 +174,7 @@ TEST_F(StateTableTest, CountsAndPruning) {
     for (u32 i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
         PutEntry(i, c.kind, c.lo, c.hi, c.flag);
-        EXPECT_EQ(R0(StateEntryCountReached_routine, {Entry(i)}), c.reached ? 1u : 0u) << i;
+        EXPECT_EQ(CallChanging(StateEntryCountReached_routine, {Entry(i)}, {}), c.reached ? 1u : 0u) << i;
     }
     PutEntry(31, 3, 5, 0, 1); // the last entry is pruned too
     MemoryWatch watch = WatchMemory();
@@ -293,11 +293,11 @@ TEST_F(StateTableTest, MemberSlot) {
 TEST_F(StateTableTest, ModeBytes) {
     for (u32 m = 0; m < 8; m++) {
         const u32 flags = (m & 2) ? 0 : (m & 1) ? 2 : 1;
-        EXPECT_EQ(R0(ModeToFlagsMap_routine, {m}), flags) << m;
+        EXPECT_EQ(CallChanging(ModeToFlagsMap_routine, {m}, {}), flags) << m;
         EXPECT_EQ(CallChanging(ModeFlagsSet_routine, {m}, {}), flags == 0 ? 1u : 0u) << m;
     }
-    EXPECT_EQ(R0(ModeBitsNormalize_routine, {0xFF}), 3u);
-    EXPECT_EQ(R0(ModeBitsNormalize_routine, {4}), 2u);
+    EXPECT_EQ(CallChanging(ModeBitsNormalize_routine, {0xFF}, {}), 3u);
+    EXPECT_EQ(CallChanging(ModeBitsNormalize_routine, {4}, {}), 2u);
     Script<Rand16Below_routine.address>({1, 0});
     EXPECT_EQ(CallChanging(RandomBitPick_routine, {}, {}), 3u);
     EXPECT_EQ(CallChanging(RandomBitPick_routine, {}, {}), 2u);

@@ -191,11 +191,11 @@ TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
     } cases[] = {{0, 9}, {25, 5}, {-3, 6}, {29, 1}, {30, 0}, {-9, 0}};
     for (const Case& c : cases) {
         Put16(sum + 86, static_cast<u32>(c.start));
-        EXPECT_EQ(Call(SummaryListCountVisible_routine, {sum}).r0, c.count) << c.start;
+        EXPECT_EQ(CallChanging(SummaryListCountVisible_routine, {sum}, {}), c.count) << c.start;
     }
     Put8(sum + 88 + 3, 0);
     Put16(sum + 86, 0);
-    EXPECT_EQ(Call(SummaryListCountVisible_routine, {sum}).r0, 8u);
+    EXPECT_EQ(CallChanging(SummaryListCountVisible_routine, {sum}, {}), 8u);
 
     struct Byte {
         u8 b24, b25, b69;
@@ -203,7 +203,7 @@ TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
     } bytes[] = {{111, 0, 0, 1}, {0, 111, 0, 1}, {110, 112, 0, 0}, {111, 111, 1, 0}};
     for (const Byte& b : bytes) {
         Put8(sum + 24, b.b24), Put8(sum + 25, b.b25), Put8(sum + 69, b.b69);
-        EXPECT_EQ(Call(SummaryHasKindByte111_routine, {sum}).r0, b.result);
+        EXPECT_EQ(CallChanging(SummaryHasKindByte111_routine, {sum}, {}), b.result);
     }
 }
 

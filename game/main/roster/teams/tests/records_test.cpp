@@ -223,8 +223,8 @@ TEST_F(TeamRecordsTest, ForwardersAndNames) {
                         watch.AsLeftWithin({{dest + 3, dest + 11}}));
     EXPECT_EQ(String(dest, 16), "Al");
 
-    EXPECT_EQ(R0(TextIdOffset26E5_routine, {0xFFFF}), 0x26E4u);
-    EXPECT_EQ(R0(TextIdOffset26E5_routine, {3}), 0x26E8u);
+    EXPECT_EQ(CallChanging(TextIdOffset26E5_routine, {0xFFFF}, {}), 0x26E4u);
+    EXPECT_EQ(CallChanging(TextIdOffset26E5_routine, {3}, {}), 0x26E8u);
     Call(RosterEmptyRoutine_routine, {});
 }
 
