@@ -122,7 +122,7 @@ TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
     constexpr u32 kOverride = 0x021B0200;
     Plant32(kOverride + 4, Peek32(table + i * kResEntrySize + kResContent));
     Plant32(kRec + kObjHeaderOverride, kOverride);
-    EXPECT_EQ(Call(ObjRecDataHeader_routine, {kRec}).r0, block + res.content);
+    EXPECT_EQ(CallChanging(ObjRecDataHeader_routine, {kRec}, {}), block + res.content);
     Setup(kRec, 0, 0);
     EXPECT_EQ(Peek32(kRec + kObjImageData), block + res.imageData);
 }
@@ -158,7 +158,7 @@ TEST_F(RecordSetupTest, Accessors) {
     // Running: live and not finished.
     for (auto [state, running] : {std::pair{0x8000u, 1u}, {0xA000u, 0u}, {0x7FFFu, 0u}, {0xDFFFu, 1u}}) {
         Put16(kRec + kObjState, state);
-        EXPECT_EQ(Call(ObjRecIsRunning_routine, {kRec}).r0, running) << std::hex << state;
+        EXPECT_EQ(CallChanging(ObjRecIsRunning_routine, {kRec}, {}), running) << std::hex << state;
     }
     // Each setter's whole effect on the live record.
     const auto only = [&](const fen::Routine& routine, std::initializer_list<u32> args,
@@ -177,7 +177,7 @@ TEST_F(RecordSetupTest, Accessors) {
     only(ObjRecForcePaletteReload_routine, {kRec}, {At8(kRec + kObjPaletteLoaded, 0)}); // palette 255 + 1
     only(ObjRecSetPaletteBank_routine, {kRec, 0x1234}, {At8(kRec + kObjBank, 0x34)});
     Plant32(kRec + kObjFlagsSeen, 0x8000000F);
-    EXPECT_EQ(Call(ObjRecFrameFlags_routine, {kRec}).r0, 0x8000000Fu);
+    EXPECT_EQ(CallChanging(ObjRecFrameFlags_routine, {kRec}, {}), 0x8000000Fu);
 
     // The override set: six halfwords, then the mode bits into the third OR value.
     PlantBytes(kOut, {1, 0x11, 2, 0x22, 3, 0x33, 4, 0x44, 5, 0x55, 6, 0xF6});

@@ -398,9 +398,9 @@ TEST_F(TableTest, RandomLoadsAndReleasesFollowAHostModel) {
 TEST_F(TableTest, AccessorsAndForwardersReachEntryContents) {
     const u32 a = Load("res/a"), b = Load("res/b"), p = LoadEx(3, 7);
     const u32 global = table;
-    EXPECT_EQ(Call(ResKindById_routine, {a}).r0, 0u);
-    EXPECT_EQ(Call(ResKindById_routine, {b}).r0, 1u);
-    EXPECT_EQ(Call(ResKindById_routine, {p | 0xABCD0000}).r0, 3u) << "the index's low 16 bits";
+    EXPECT_EQ(CallChanging(ResKindById_routine, {a}, {}), 0u);
+    EXPECT_EQ(CallChanging(ResKindById_routine, {b}, {}), 1u);
+    EXPECT_EQ(CallChanging(ResKindById_routine, {p | 0xABCD0000}, {}), 3u) << "the index's low 16 bits";
     const u32 content = Peek32(Entry(b) + kResContent);
     // A forwarder stores nothing (its pool word planted before the watch).
     auto forward = [this](const fen::Routine& routine, u32 pool, std::array<u32, 4> args, std::array<u32, 4> expect) {

@@ -215,8 +215,19 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
 }
 
 TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
-    Call(ResTextureLoad_routine, {0x02301000, 0x2000, 0x100, 0x301});
-    Call(XferQueueFreeLater_routine, {0x02302000});
+    // Each posting routine's whole effect: its request at the queue's end (the mode byte alone) and the count.
+    auto request = [&](u32 k, u32 source, u32 destination, u32 bytes, u32 mode) {
+        const u32 e = Request(k);
+        return std::vector<ChangedBytes>{At32(e + kRequestBytes, bytes),
+                                         At32(e + kRequestSource, source),
+                                         At32(e + kRequestDestination, destination),
+                                         At32(e + kRequestMode, mode),
+                                         At8(e + 20, 0),
+                                         At16(kQueue + kQueueCount, k + 1)};
+    };
+    CallChanging(ResTextureLoad_routine, {0x02301000, 0x2000, 0x100, 0x301},
+                 request(0, 0x02301000, 0x2000, 0x100, 1));
+    CallChanging(XferQueueFreeLater_routine, {0x02302000}, request(1, 0x02302000, 0, 0, kModeFree));
     // The ref's release: its block queued for freeing on a distinct slot, then both words zeroed.
     Plant32(kRef, 0x02303000);
     Plant32(kRef + 4, 0x02303010);
