@@ -160,7 +160,7 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     EXPECT_EQ(Peek32(kAuxB), 0x02150000u);
 
     callLog.calls.clear();
-    Call(KindAuxFilesLoad_routine, {});
+    CallChanging(KindAuxFilesLoad_routine, {}, {});
     EXPECT_TRUE(CallsTo(FileLoadToBuffer_routine.address).empty()) << "both buffers hold data now";
 }
 

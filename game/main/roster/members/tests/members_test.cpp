@@ -34,6 +34,15 @@ protected:
         texts[0x221F + kKind] = "Fen~41bcdefghijk";
     }
     std::vector<u8> Cell(u32 member, u32 c) { return Bytes(member + kMemCells + kCellSize * c, 6); }
+    // A set-up's effect lies in the member (checked field by field after it), the text module's buffers and
+    // the generator's state.
+    void SetUpMember(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                     u32 m) {
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args, stack);
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{m, m + kMemberSize}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}, {kRandState, kRandState + 4}}));
+    }
     // The cells as the cell fill left them (its own tests check them).
     static std::vector<std::pair<u32, u32>> CellsOf(u32 member) {
         return {{member + kMemCells, member + kMemCells + kCellCount * kCellSize}};
@@ -46,7 +55,7 @@ TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     PlantBytes(ids, {7, 0, 0, 0, 9, 0, 0, 0});
     PlantString(name, "Alexandrina");
     Fill(m, kMemberSize, 0xCC);
-    Call(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids});
+    SetUpMember(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids}, m);
     EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
                                              0, 0, 0,    4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 0, 0, 0xCC}));
@@ -56,14 +65,14 @@ TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     EXPECT_EQ(Bytes(m + kMemName, 10), Bytes(name, 10)) << "cut to 10 bytes, no terminator";
 
     Fill(m, kMemberSize, 0xCC);
-    Call(RosterMemberInitA_routine, {m, kKind, 0, pair}, {0});
+    SetUpMember(RosterMemberInitA_routine, {m, kKind, 0, pair}, {0}, m);
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 5, 0, 0, 0xCC}));
     EXPECT_EQ(Cell(m, 1), (std::vector<u8>{5, 0xCC, 6, 0, 0, 0xCC}));
     EXPECT_EQ(Peek8(m + kMemCells + 12), 0u);
     EXPECT_EQ(String(m + kMemName, 10), "FenAbcdefg") << "the kind's name, unescaped";
 
     Fill(m, kMemberSize, 0xCC);
-    Call(RosterMemberInitB_routine, {m, kKind, 0, pair}, {0});
+    SetUpMember(RosterMemberInitB_routine, {m, kKind, 0, pair}, {0}, m);
     EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 20, 0, 0, 0xCC})) << "the four-id choice draws from list C";
     EXPECT_EQ(Peek8(m + kMemCells + 18), 0u);
 }
@@ -223,12 +232,16 @@ TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
     Fill(t, kTeamRecSize, 0);
     PlantBytes(t + kRecGameRec, {0x11, 2, 3, 4, 5, 6});
     Put8(t, 0x0B);
+    MemoryWatch set = WatchMemory();
     Call(RosterTeamRecordSet_routine, {t, 9});
+    set.ExpectChanges(set.AsLeftWithin({{t, t + kTeamRecSize}, {kRandState, kRandState + 4}})); // the record alone
     EXPECT_EQ(Peek8(t), 0x0Bu);
     EXPECT_EQ(Bytes(t + kRecGameRec, 6), (std::vector<u8>{0x11, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Peek16(t + kRecMember), 9u);
     Put8(t, 0x0A);
+    MemoryWatch setFor = WatchMemory();
     Call(RosterTeamRecordSetFor_routine, {t, 9, 0, 1});
+    setFor.ExpectChanges(setFor.AsLeftWithin({{t, t + kTeamRecSize}, {kRandState, kRandState + 4}}));
     EXPECT_EQ(Peek8(t), Peek8(Member(9))) << "bit 0 clear: nothing kept";
     EXPECT_EQ(Bytes(t + kRecGameRec, 6), std::vector<u8>(6, 0));
     ASSERT_FALSE(CallsTo(RosterTeamSelectedIs_routine.address).empty());

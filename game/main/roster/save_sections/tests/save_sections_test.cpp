@@ -141,13 +141,19 @@ TEST_F(SaveSectionsTest, TeamSectionRoundTripKeepsTheStoredBits) {
     Put8(records + kRecSelected, 0x40), Put8(records + kTeamRecSize + kRecSelected, 0);
     const std::vector<u8> teams = Bytes(kBlock + kBlockSelected, 0x2A), before = Bytes(records, 3 * 416);
     Fill(kBuffer, kBufferBytes, 0xEE);
+    MemoryWatch save = WatchMemory();
     EXPECT_EQ(Call(RosterTeamsSave_routine, {kBuffer, kBufferBytes}).r0, 6795u % 8);
+    save.ExpectChanges(save.AsLeftWithin({{kBuffer, kBuffer + kBufferBytes}})); // the buffer alone
     EXPECT_EQ(Peek8(kBuffer + 850), 0u);
     for (u32 i = 850; i < kBufferBytes; i += 61) ASSERT_EQ(Peek8(kBuffer + i), 0u);
 
     Fill(records, 3 * 416, 0x99);
     Fill(kBlock + kBlockSelected, 0x2A, 0x99);
+    MemoryWatch load = WatchMemory();
     EXPECT_EQ(Call(RosterTeamsLoad_routine, {kBuffer, kBufferBytes}).r0, 6795u % 8);
+    // The teams' slots, selections and flags and their records alone (field by field below).
+    load.ExpectChanges(
+        load.AsLeftWithin({{records, records + 3 * 416}, {kBlock + kBlockSelected, kBlock + kBlockSelected + 0x2A}}));
     EXPECT_EQ(Bytes(kBlock + kBlockSelected, 6), std::vector<u8>(teams.begin(), teams.begin() + 6));
     EXPECT_EQ(Bytes(kBlock + kBlockSlots, 24), std::vector<u8>(teams.begin() + 6, teams.begin() + 30));
     EXPECT_EQ(Bytes(kBlock + kBlockTeamFlags, 3), (std::vector<u8>{0, 1, 1})) << "one bit of each flag byte";
@@ -214,7 +220,9 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
         Call(RosterRecvWordsSet_routine, {0x11223344, 0x55667788});
         watch.ExpectChanges({At32(kBlock + kRecvWordA, 0x11223344), At32(kBlock + kRecvWordB, 0x55667788)});
     }
+    MemoryWatch read = WatchMemory();
     const GuestCallResult words = Call(RosterRecvWordsGet_routine, {});
+    read.ExpectUnchanged();
     EXPECT_EQ(words.r0, 0x11223344u);
     EXPECT_EQ(words.r1, 0x55667788u);
     EXPECT_EQ(CallChanging(RosterRecvEntryAt_routine, {3}, {}), kBlock + 0x9898 + 3 * 68);

@@ -69,7 +69,7 @@ TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
     CallChanging(ForwardKindB_routine, {5, 6, 7, 8}, {});
     ExpectCallsTo(kA, {{1, 2, 3, 4}});
     ExpectCallsTo(kB, {{5, 6, 7, 8}});
-    EXPECT_EQ(Call(NoOpReturn_routine, {77}).r0, 77u);
+    EXPECT_EQ(CallChanging(NoOpReturn_routine, {77}, {}), 77u);
 
     Plant32(0x02054F98, kData + 0x100), Plant32(0x02054F9C, kData + 0x120);
     PlantString(kData + 0x100, "[%s]"), PlantString(kData + 0x120, "<%s>");

@@ -225,7 +225,7 @@ TEST_F(TeamRecordsTest, ForwardersAndNames) {
 
     EXPECT_EQ(CallChanging(TextIdOffset26E5_routine, {0xFFFF}, {}), 0x26E4u);
     EXPECT_EQ(CallChanging(TextIdOffset26E5_routine, {3}, {}), 0x26E8u);
-    Call(RosterEmptyRoutine_routine, {});
+    CallChanging(RosterEmptyRoutine_routine, {}, {});
 }
 
 TEST_F(TeamRecordsTest, EntryMatchAndStore) {
