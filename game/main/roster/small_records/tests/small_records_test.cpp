@@ -80,7 +80,10 @@ TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
                  {{kData + 0x300, text("[Maximilian]")}});
     CallChanging(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 1},
                  {{kData + 0x300, text("<Maximilian>")}});
-    const u32 first = Call(KindStrPrintFormat_at_02054A60_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0;
+    Fill(kData + 0x300, 16, 0xEE);
+    const u32 first =
+        CallChanging(KindStrPrintFormat_at_02054A60_routine, {kData + 0x300, kData + 0x100, kData + 0x200},
+                     {{kData + 0x300, text("[Maximiliana]")}});
     Fill(kData + 0x300, 16, 0xEE);
     // r2 is the first argument of the format; the formatter's text alone.
     EXPECT_EQ(CallChanging(KindStrPrintFormat_routine, {kData + 0x300, kData + 0x100, kData + 0x200},
