@@ -31,6 +31,8 @@ protected:
         PlantBytes(kBlock + 256, list);
     }
     // A headered block: its word +12 gives the content's offset.
+    // The stand-in heap's bytes: the allocator's and the file layer's, the opener's relocations among them.
+    static std::vector<std::pair<u32, u32>> HeapArea() { return {{Heap::kBase, heap.next}}; }
     static std::vector<u8> Headered(u32 content) {
         std::vector<u8> out(32, 0x77);
         for (u32 i = 0; i < 4; i++) out[12 + i] = static_cast<u8>(content >> (8 * i));
@@ -109,78 +111,99 @@ TEST_F(ContainersTest, LoadersOpenTheFileOrEntryIntoTheReference) {
     files.byEntry[{3, 7}] = res.block;
     PlantString(kName, "a.bin");
 
-    // By name: the prefix and the name, the caller's memory kind.
+    // By name: the prefix and the name, the caller's memory kind; the reference's two words.
     Fill(kRef, 8, 0xEE);
+    const u32 block = heap.next;
+    MemoryWatch byName = WatchMemory();
     const u32 content = Call(ResLoadByName_routine, {kRef, kName, 6}).r0;
+    byName.ExpectChanges(std::vector<ChangedBytes>{At32(kRef, block), At32(kRef + 4, block + res.content)} +
+                         byName.AsLeftWithin(HeapArea()));
     const auto loads = CallsTo(FileLoadToBuffer_routine.address);
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(String(loads[0].r1), "rom:obj/a.bin");
+    // (the frame's buffer and path: 16 pushed, then 288)
+    EXPECT_EQ(loads[0].r0, kStackTop - 16 - 288 + 4);
+    EXPECT_EQ(loads[0].r1, kStackTop - 16 - 288 + 12);
     EXPECT_EQ(loads[0].r2, 6u);
-    const u32 block = Peek32(kRef);
     EXPECT_EQ(content, block + res.content);
-    EXPECT_EQ(Peek32(kRef + 4), content);
     EXPECT_EQ(Peek32(content + kDataAnim), block + res.anim) << "pointer words are absolute";
     EXPECT_EQ(Peek32(Peek32(content + kDataImage) + kImageCells), block + res.cellTable);
 
     // From a pack entry.
+    const u32 block2 = heap.next;
+    MemoryWatch fromPack = WatchMemory();
     const u32 packed = Call(ResLoadOpen_routine, {kRef, 3, 7, 2}).r0;
-    const auto packs = CallsTo(PackLoadEntry_routine.address);
-    ASSERT_EQ(packs.size(), 1u);
-    EXPECT_EQ((std::array<u32, 3>{packs[0].r0, packs[0].r1, packs[0].r3}), (std::array<u32, 3>{3, 7, 2}));
-    EXPECT_EQ(packed, Peek32(kRef) + res.content);
-    EXPECT_NE(Peek32(kRef), block);
+    fromPack.ExpectChanges(std::vector<ChangedBytes>{At32(kRef, block2), At32(kRef + 4, block2 + res.content)} +
+                           fromPack.AsLeftWithin(HeapArea()));
+    // (pack, entry, buffer, kind): the buffer behind the frame's content word.
+    ExpectCallsTo(PackLoadEntry_routine, {{3, 7, kStackTop - 8 - 24 + 4, 2}});
+    EXPECT_EQ(packed, block2 + res.content);
+    EXPECT_NE(block2, block);
 
     // A file that is no container is used as it is.
     files.byPath["rom:obj/plain"] = {1, 2, 3, 4};
     PlantString(kName, "plain");
+    const u32 plainBlock = heap.next;
+    MemoryWatch asIs = WatchMemory();
     const u32 plain = Call(ResLoadByName_routine, {kRef, kName, 0}).r0;
-    EXPECT_EQ(plain, Peek32(kRef));
-    EXPECT_EQ(Peek32(kRef + 4), Peek32(kRef));
+    asIs.ExpectChanges(std::vector<ChangedBytes>{At32(kRef, plainBlock), At32(kRef + 4, plainBlock)} +
+                       asIs.AsLeftWithin(HeapArea()));
+    EXPECT_EQ(plain, plainBlock);
 
     // Release frees the block and clears the reference.
-    EXPECT_EQ(Call(ResLoadRelease_routine, {kRef}).r0, 0u);
-    EXPECT_EQ(heap.freed, std::vector<u32>{plain});
-    EXPECT_EQ(Peek32(kRef), 0u);
-    EXPECT_EQ(Peek32(kRef + 4), 0u);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ResLoadRelease_routine, {kRef}, {ZerosAt(kRef, 8)}), 0u);
+    ExpectCallList({{MemFree_routine.address, {plain}}});
 }
 
 TEST_F(ContainersTest, AllocatingLoadersReadAHeaderedBlockBehindANewReference) {
     files.byPath["rom:raw/h.bin"] = Headered(20);
     files.byEntry[{1, 2}] = Headered(24);
     PlantString(kName, "h.bin");
+    // The new reference's two words over the allocator's fill; the block as the file layer read it.
+    auto newReference = [](u32 ref, u32 content) {
+        const u32 block = ref + 8 + 16; // the next stand-in block
+        return std::vector<ChangedBytes>{
+            {ref, std::vector<u8>(24, 0xA5)}, At32(ref, block), At32(ref + 4, block + content)};
+    };
+    const u32 ref0 = heap.next;
+    callLog.calls.clear();
+    MemoryWatch named = WatchMemory();
     const u32 ref = Call(ResLoadByNameAlloc_routine, {kName, 5}).r0;
-    auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_GE(allocs.size(), 1u);
-    EXPECT_EQ(allocs[0].r0, 8u);
-    EXPECT_EQ(allocs[0].r1, 5u);
-    EXPECT_EQ(ref, heap.allocated[0]);
+    named.ExpectChanges(newReference(ref0, 20) + named.AsLeftWithin({{ref0 + 24, heap.next}}));
+    EXPECT_EQ(ref, ref0);
+    // (size, kind); the buffer and path in the frame: 16 pushed, then 280.
+    ExpectCallList({{MemAlloc_routine.address, {8, 5}},
+                    {FileLoadToBuffer_routine.address, {kStackTop - 16 - 280, kStackTop - 16 - 280 + 8, 5}}});
     EXPECT_EQ(String(CallsTo(FileLoadToBuffer_routine.address)[0].r1), "rom:raw/h.bin");
-    EXPECT_EQ(Peek32(ref + 4), Peek32(ref) + 20);
     EXPECT_EQ(Bytes(Peek32(ref), 32), Headered(20)) << "not relocated";
 
     callLog.calls.clear();
+    const u32 ref1 = heap.next;
+    MemoryWatch fromPack = WatchMemory();
     const u32 ref2 = Call(ResLoadOpenAlloc_routine, {1, 2, 4}).r0;
-    allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 1u);
-    EXPECT_EQ(allocs[0].r1, 4u);
-    const auto pack = CallsTo(PackLoadEntry_routine.address);
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].r3, 4u);
-    EXPECT_EQ(Peek32(ref2 + 4), Peek32(ref2) + 24);
+    fromPack.ExpectChanges(newReference(ref1, 24) + fromPack.AsLeftWithin({{ref1 + 24, heap.next}}));
+    EXPECT_EQ(ref2, ref1);
+    // (pack, entry, buffer, kind): the buffer at the frame's base, 20 pushed, then 12.
+    ExpectCallList(
+        {{MemAlloc_routine.address, {8, 4}}, {PackLoadEntry_routine.address, {1, 2, kStackTop - 20 - 12, 4}}});
 
     // ResFn1e020 frees the block, then the reference, and clears the holder.
     Plant32(kHolder, ref2);
     const u32 block2 = Peek32(ref2);
-    EXPECT_EQ(Call(ResFn1e020_routine, {kHolder}).r0, 0u);
-    EXPECT_EQ(heap.freed, (std::vector<u32>{block2, ref2}));
-    EXPECT_EQ(Peek32(kHolder), 0u);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ResFn1e020_routine, {kHolder}, {At32(kHolder, 0)}), 0u);
+    ExpectCallList({{MemFree_routine.address, {block2}}, {MemFree_routine.address, {ref2}}});
     // A holder of 0 is left alone.
-    EXPECT_EQ(Call(ResFn1e020_routine, {kHolder}).r0, 0u);
-    EXPECT_EQ(heap.freed.size(), 2u);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ResFn1e020_routine, {kHolder}, {}), 0u);
+    EXPECT_TRUE(callLog.calls.empty());
 
     // The veneer hands on the reference's content.
-    Plant32(kRef + 4, 0x02345678);
+    Plant32(kRef + 4, 0x02345678), Plant32(0x0201E138, 0x02380000);
+    MemoryWatch watch = WatchMemory();
     ExpectForward(ObjRecVeneer1e12c_routine, 0x0201E138, {kRef, 1, 2, 3}, {0x02345678, 1, 2, 3});
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -328,7 +328,8 @@ TEST_F(DisplayUpdateTest, UnitsRoundSizesUp) {
     } cases[] = {{100, 0, 4}, {96, 0, 3},  {1, 0, 1},   {0, 0, 0},
                  {33, 0, 2},  {256, 3, 1}, {257, 3, 2}, {0x8000, 0, -1023}};
     for (const Case& c : cases)
-        EXPECT_EQ(static_cast<s32>(Call(ObjRecUnitsForSize_routine, {c.size, 0xDEAD, c.selector}).r0), c.units)
+        EXPECT_EQ(static_cast<s32>(CallChanging(ObjRecUnitsForSize_routine, {c.size, 0xDEAD, c.selector}, {})),
+                  c.units)
             << c.size << " " << c.selector;
 }
 

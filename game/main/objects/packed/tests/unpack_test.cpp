@@ -342,9 +342,12 @@ TEST_F(UnpackTest, UnpackedSizeFromTheHeader) {
                  {unknown, 0}};
     for (const Case& c : cases) {
         PlantBytes(kContainer + 1, c.container); // the header needs no alignment
-        EXPECT_EQ(Call(ResUnpackedSize_routine, {kContainer + 1}).r0, c.size);
+        EXPECT_EQ(CallChanging(ResUnpackedSize_routine, {kContainer + 1}, {}), c.size);
     }
+    Plant32(0x0201FF54, 0x02380000);
+    MemoryWatch watch = WatchMemory();
     ExpectForward(ObjRecVeneer1ff4c_routine, 0x0201FF54, {kDst, 0, kContainer, 7}, {kDst, 0, kContainer, 7});
+    watch.ExpectUnchanged();
 }
 
 } // namespace

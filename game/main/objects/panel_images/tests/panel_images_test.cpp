@@ -145,7 +145,7 @@ TEST_F(PanelImagesTest, OffsetsFlagsAndPanelChoice) {
 TEST_F(PanelImagesTest, TheNumberedLoaderAdvancesByWhatWasLoaded) {
     PanelDoubles();
     Script<kCopyTilesNo>({64, 33, 0});
-    Call(ResImageToPanelB_routine, {content, 10, 0x99, 1});
+    CallChanging(ResImageToPanelB_routine, {content, 10, 0x99, 1}, {}); // through the doubles alone
     const auto loads = CallsTo(kCopyTilesNo);
     ASSERT_EQ(loads.size(), 3u);
     // Panel 1 counts 32-byte units: 64 bytes are 2, 33 bytes are 2.
@@ -157,11 +157,11 @@ TEST_F(PanelImagesTest, TheNumberedLoaderAdvancesByWhatWasLoaded) {
     EXPECT_TRUE(CallsTo(kLoadPalette).empty());
 
     callLog.calls.clear();
-    Call(ResImageToPanelB_routine, {content, 10, 0x99, 2});
+    CallChanging(ResImageToPanelB_routine, {content, 10, 0x99, 2}, {});
     EXPECT_TRUE(CallsTo(kCopyTilesNo).empty()) << "panel 2 loads nothing";
 
     Script<kCopyTilesNo>({200, 200, 200});
-    Call(Res56ImageToPanelB_routine, {index, 0, 5, 0});
+    CallChanging(Res56ImageToPanelB_routine, {index, 0, 5, 0}, {});
     const auto viaIndex = CallsTo(kCopyTilesNo);
     ASSERT_EQ(viaIndex.size(), 3u);
     EXPECT_EQ((std::array<u32, 3>{viaIndex[0].r1, viaIndex[1].r1, viaIndex[2].r1}), (std::array<u32, 3>{0, 2, 4}))

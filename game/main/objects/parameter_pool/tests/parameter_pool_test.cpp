@@ -426,7 +426,10 @@ TEST_F(ParameterPoolTest, TextureFieldsFromAHeaderOrATableRow) {
 }
 
 TEST_F(ParameterPoolTest, TheVeneerForwardsUntouched) {
+    Plant32(0x0201F2A8, 0x02380000);
+    MemoryWatch watch = WatchMemory();
     ExpectForward(ObjRecVeneer1f2a0_routine, 0x0201F2A8, {kBlock, 1, 2, 3}, {kBlock, 1, 2, 3});
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -29,7 +29,26 @@ ResourceSpec Spec(u8 kind, bool image = true) {
     return s;
 }
 
-class RecordSetupTest : public RecordTest {};
+class RecordSetupTest : public RecordTest {
+protected:
+    static constexpr u32 kCopy = 0x021B0800;
+    // The set-up under a watch: its whole effect is the record as the initialiser makes it from the data header
+    // with the group and sequence the set-up must choose (the initialiser run on a copy of the record), and the
+    // stack arguments passed on.
+    void SetupAs(u32 a, u32 b, u32 group, u32 sequence, std::initializer_list<u32> stack = {0, 0, 0, 0},
+                 u32 base = 0) {
+        const std::vector<u32> s(stack);
+        PlantBytes(kCopy, Bytes(kRec, kObjRecSize));
+        const u32 header = Call(ObjRecDataHeader_routine, {kRec}).r0;
+        MemoryWatch copy = WatchMemory();
+        Call(ObjRecInitFromRes_routine, {kCopy, header, group, sequence}, {base, s[0], s[1], s[2], s[3]});
+        copy.ExpectChanges(copy.AsLeftWithin({{kCopy, kCopy + kObjRecSize}})); // the record alone
+        const std::vector<u8> want = Bytes(kCopy, kObjRecSize);
+        MemoryWatch watch = WatchMemory();
+        Call(ObjRecSetup_routine, {kRec, a, b, base}, {s[0], s[1], s[2], s[3]});
+        watch.ExpectChanges({{kRec, want}});
+    }
+};
 
 TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
     const ResourceSpec grouped = Spec(1), plain = Spec(0);
@@ -51,7 +70,7 @@ TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewRecord(kRec, c.resource);
-        Setup(kRec, c.a, c.b);
+        SetupAs(c.a, c.b, c.group, c.sequence);
         EXPECT_EQ(Peek16(kRec + kObjGroup), c.group);
         EXPECT_EQ(Peek16(kRec + kObjSequence), c.sequence);
         EXPECT_EQ(Peek16(kRec + kObjCount), c.count);
@@ -74,7 +93,7 @@ TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
     Fill(kRec + kObjStep, 12, 0x77);
     Fill(kRec + kObjOffsetX, 16, 0x77);
     for (u32 loop : {0u, 5u}) {
-        Setup(kRec, 0, 0, 0x123, 7, 0x8001, loop, 2);
+        SetupAs(0, 0, 0, 0, {7, 0x8001, loop, 2}, 0x123);
         EXPECT_EQ(State(kRec), loop ? 0x9000u : 0x8000u);
         EXPECT_EQ(Peek16(kRec + kObjDisplay), 0x0A61u);
         EXPECT_EQ(Halves(kRec + kObjStep, 5), (std::vector<u16>{1, 0, 0x8001, 0x8001, 0}));
@@ -103,7 +122,7 @@ TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
     constexpr u32 kOverride = 0x021B0200;
     Plant32(kOverride + 4, Peek32(table + i * kResEntrySize + kResContent));
     Plant32(kRec + kObjHeaderOverride, kOverride);
-    EXPECT_EQ(Call(ObjRecDataHeader_routine, {kRec}).r0, block + res.content);
+    EXPECT_EQ(CallChanging(ObjRecDataHeader_routine, {kRec}, {}), block + res.content);
     Setup(kRec, 0, 0);
     EXPECT_EQ(Peek32(kRec + kObjImageData), block + res.imageData);
 }
@@ -111,7 +130,17 @@ TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
 TEST_F(RecordSetupTest, SetupAndStartShowsTheFirstFrameAtOnce) {
     const u32 i = Load(Spec(1));
     NewRecord(kRec, i);
+    // The set-up, then the first frame applied: the two routines run on a copy of the record give the whole
+    // effect.
+    PlantBytes(kCopy, Bytes(kRec, kObjRecSize));
+    Call(ObjRecSetup_routine, {kCopy, 1, 0, 0x40}, {3, 0, 1, 0});
+    MemoryWatch copy = WatchMemory();
+    Call(ObjRecApplyFrame_routine, {kCopy, Peek32(kCopy + kObjNextFrame)});
+    copy.ExpectChanges(copy.AsLeftWithin({{kCopy, kCopy + kObjRecSize}})); // the record alone
+    const std::vector<u8> want = Bytes(kCopy, kObjRecSize);
+    MemoryWatch watch = WatchMemory();
     Call(ObjRecSetupAndStart_routine, {kRec, 1, 0, 0x40}, {3, 0, 1, 0});
+    watch.ExpectChanges({{kRec, want}});
     EXPECT_EQ(Image(kRec), 2);
     EXPECT_EQ(Peek16(kRec + kObjFrameTime), 5u);
     EXPECT_EQ(Halves(kRec + kObjOffsetX, 2), (std::vector<u16>{3, 4}));
@@ -129,7 +158,7 @@ TEST_F(RecordSetupTest, Accessors) {
     // Running: live and not finished.
     for (auto [state, running] : {std::pair{0x8000u, 1u}, {0xA000u, 0u}, {0x7FFFu, 0u}, {0xDFFFu, 1u}}) {
         Put16(kRec + kObjState, state);
-        EXPECT_EQ(Call(ObjRecIsRunning_routine, {kRec}).r0, running) << std::hex << state;
+        EXPECT_EQ(CallChanging(ObjRecIsRunning_routine, {kRec}, {}), running) << std::hex << state;
     }
     // Each setter's whole effect on the live record.
     const auto only = [&](const fen::Routine& routine, std::initializer_list<u32> args,
@@ -148,7 +177,7 @@ TEST_F(RecordSetupTest, Accessors) {
     only(ObjRecForcePaletteReload_routine, {kRec}, {At8(kRec + kObjPaletteLoaded, 0)}); // palette 255 + 1
     only(ObjRecSetPaletteBank_routine, {kRec, 0x1234}, {At8(kRec + kObjBank, 0x34)});
     Plant32(kRec + kObjFlagsSeen, 0x8000000F);
-    EXPECT_EQ(Call(ObjRecFrameFlags_routine, {kRec}).r0, 0x8000000Fu);
+    EXPECT_EQ(CallChanging(ObjRecFrameFlags_routine, {kRec}, {}), 0x8000000Fu);
 
     // The override set: six halfwords, then the mode bits into the third OR value.
     PlantBytes(kOut, {1, 0x11, 2, 0x22, 3, 0x33, 4, 0x44, 5, 0x55, 6, 0xF6});
@@ -160,18 +189,21 @@ TEST_F(RecordSetupTest, Accessors) {
          {At16(kRec + kObjDisplay, 0x0221), At16(kRec + kObjOverrideAnd2, 0x3303u & 0xF3FF),
           At16(kRec + kObjOverrideOr2, (0xF606u & 0xF3FF) | (2u << 10))}); // only the low two mode bits
 
-    EXPECT_EQ(static_cast<s32>(Call(ObjRecHeaderValue14_routine, {kRec}).r0), -12345);
+    EXPECT_EQ(static_cast<s32>(CallChanging(ObjRecHeaderValue14_routine, {kRec}, {})), -12345);
     // No data header, or no animation header: 0.
     constexpr u32 kOverride = 0x021B0200, kHeader = 0x021B0300;
     Plant32(kRec + kObjHeaderOverride, kOverride);
     Plant32(kOverride + 4, 0);
-    EXPECT_EQ(Call(ObjRecHeaderValue14_routine, {kRec}).r0, 0u);
+    EXPECT_EQ(CallChanging(ObjRecHeaderValue14_routine, {kRec}, {}), 0u);
     Plant32(kOverride + 4, kHeader);
     Plant32(kHeader, 0);
-    EXPECT_EQ(Call(ObjRecHeaderValue14_routine, {kRec}).r0, 0u);
+    EXPECT_EQ(CallChanging(ObjRecHeaderValue14_routine, {kRec}, {}), 0u);
 
     Put16(kRec + kObjResource, 0xFFFE);
+    Plant32(0x0201D10C, 0x02380000);
+    MemoryWatch forward = WatchMemory();
     ExpectForward(ObjRecResIdForward_routine, 0x0201D10C, {kRec, 1, 2, 3}, {0xFFFFFFFE, 1, 2, 3});
+    forward.ExpectUnchanged();
 }
 
 TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
@@ -203,31 +235,31 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
         SCOPED_TRACE(c.what);
         Put16(kRec + kObjState, c.state);
         Put16(kRec + kObjImage, static_cast<u16>(c.image));
-        Fill(kOut, 4, 0xEE);
-        Call(ObjRecFn1cf90_routine, {kOut, kRec, c.index});
-        EXPECT_EQ(S16(kOut), c.x);
-        EXPECT_EQ(S16(kOut + 2), c.y);
+        Fill(kOut, 8, 0xEE);
+        // Both halfwords, written even when 0; nothing past them.
+        CallChanging(ObjRecFn1cf90_routine, {kOut, kRec, c.index},
+                     {At16(kOut, static_cast<u16>(c.x)), At16(kOut + 2, static_cast<u16>(c.y))});
     }
+    auto halves = [](std::vector<s32> v) {
+        std::vector<u8> b;
+        for (s32 h : v) b.push_back(static_cast<u8>(h)), b.push_back(static_cast<u8>(h >> 8));
+        return b;
+    };
     // All four points at once.
     Put16(kRec + kObjState, 0x8000);
     Put16(kRec + kObjImage, 0);
     Fill(kOut, 20, 0xEE);
-    Call(ObjRecGetPoints_routine, {kOut, 4, kRec});
-    EXPECT_EQ(Halves(kOut, 10), (std::vector<u16>{101, static_cast<u16>(-48), 103, static_cast<u16>(-46), 99, 99, 93,
-                                                  static_cast<u16>(-42), 0xEEEE, 0xEEEE}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 4, kRec}, {{kOut, halves({101, -48, 103, -46, 99, 99, 93, -42})}});
     // No frame yet, or no point table: zeros; not live: nothing written.
     Put16(kRec + kObjImage, static_cast<u16>(-1));
-    Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
-    EXPECT_EQ(Halves(kOut, 6), (std::vector<u16>{0, 0, 0, 0, 99, 99}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {ZerosAt(kOut, 8)});
     Put16(kRec + kObjImage, 1);
     Plant32(kRec + kObjPoints, 0);
     Fill(kOut, 8, 0xEE);
-    Call(ObjRecGetPoints_routine, {kOut, 1, kRec});
-    EXPECT_EQ(Halves(kOut, 4), (std::vector<u16>{0, 0, 0xEEEE, 0xEEEE}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 1, kRec}, {ZerosAt(kOut, 4)});
     Put16(kRec + kObjState, 0);
     Fill(kOut, 8, 0xEE);
-    Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
-    EXPECT_EQ(Halves(kOut, 2), (std::vector<u16>{0xEEEE, 0xEEEE}));
+    CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {});
 }
 
 } // namespace

@@ -52,9 +52,17 @@ protected:
 
 TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
     Fill(Heap::kBase, 0x400, 0x5A);
+    MemoryWatch watch = WatchMemory();
     Call(RenderBlockCreate_routine, {});
     const u32 g = Peek32(kRenderWord);
     EXPECT_EQ(g, heap.allocated[0]);
+    // Beside the blocks (their fields below), the render word, the slot pool's array and counts, and the two
+    // set-up ports: the set-up word, then the clear.
+    watch.ExpectChanges(
+        std::vector<ChangedBytes>{At32(kRenderWord, g), At32(kSlotPool + kSlotPoolArray, heap.allocated[1]),
+                                  At16(kSlotPool + kSlotPoolUsed, 0), At16(kSlotPool + kSlotPoolCapacity, 128),
+                                  At32(kSetupPort, 0x1234), At32(kSetupClearPort, 0)} +
+        watch.AsLeftWithin({{Heap::kBase, heap.next}}));
     // The block, the draw slot array, the transfer queue's requests and the palette
     // stage's 0x2000 colours and 32 dirty bytes, all of memory kind 0.
     ExpectCallsTo(MemAlloc_routine,

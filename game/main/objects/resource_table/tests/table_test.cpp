@@ -70,6 +70,21 @@ protected:
     void Occupy(u32 first, u32 last) {
         for (u32 i = first; i <= last; i++) Plant32(Entry(i) + kResData, 0x02FF0000);
     }
+    // The stand-in heap's bytes: the allocator's and the file layer's, whose fixtures fill them.
+    static std::vector<std::pair<u32, u32>> HeapArea() { return {{Heap::kBase, heap.next}}; }
+    // An entry's 56 bytes as a load leaves them.
+    std::vector<u8> EntryBytes(const std::string& key, u32 kind, u32 pack, u32 packEntry, u32 size, u32 refs,
+                               u32 data, u32 external = 0) {
+        std::vector<u8> e(kResEntrySize, 0);
+        std::copy(key.begin(), key.end(), e.begin());
+        auto put = [&e](u32 at, u32 v, u32 n) {
+            for (u32 b = 0; b < n; b++) e[at + b] = static_cast<u8>(v >> 8 * b);
+        };
+        e[kResExternal] = static_cast<u8>(external), e[kResKind] = static_cast<u8>(kind);
+        put(kResPack, pack, 2), put(kResPackEntry, packEntry, 2), put(kResSize, size, 4), put(kResRefs, refs, 2);
+        put(kResContent, Peek32(data + kRelocContent), 4), put(kResData, data, 4);
+        return e;
+    }
     u32 table = 0;
 };
 
@@ -79,14 +94,44 @@ TEST_F(TableTest, CreateAllocatesClearsAndStartsTheCursor) {
     EXPECT_EQ(S16(table + kResCount), 96);
     EXPECT_EQ(S16(table + kResCursor), 1);
     EXPECT_EQ(Peek8(table + kResReady), 1u);
+
+    // Again under a watch: the block named in the global, cleared whole (the allocator's fill past it), the
+    // cursor and the ready byte; the count is the clear's.
+    const u32 block = heap.next;
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(Res56TableCreate_routine, {});
+    watch.ExpectChanges({At32(kGlobal + 4, block),
+                         ZerosAt(block, kTableBytes),
+                         At16(block + kResCursor, 1),
+                         At8(block + kResReady, 1),
+                         {block + kTableBytes, std::vector<u8>(16, 0xA5)}});
+    ExpectCallList({{MemAlloc_routine.address, {kTableBytes, 0}}});
+    // The clear: the 96 entries and the count, not the scratch words, cursor or ready byte past them.
+    PlantDistinct(block, kTableBytes, 7);
+    CallChanging(Res56TableClear_routine, {block},
+                 {ZerosAt(block, kResEntries * kResEntrySize), At16(block + kResCount, kResEntries)});
 }
 
 TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
-    const u32 i = Load("res/a", 4);
+    PlantString(kPath, "res/a");
+    const u32 loaded = heap.next;
+    callLog.calls.clear();
+    MemoryWatch load = WatchMemory();
+    const u32 i = Call(Res56Load_routine, {table, kPath, 4}).r0;
     EXPECT_EQ(i, 1u);
-    EXPECT_EQ(Load("res/a", 4), i);
+    // The entry whole, the cursor moved on; the block is the file layer's, opened in place.
+    const u32 size = static_cast<u32>(files.byPath["res/a"].size());
+    load.ExpectChanges(std::vector<ChangedBytes>{{Entry(1), EntryBytes("res/a", kResByPath, 0, 0, size, 1, loaded)},
+                                                 At16(table + kResCursor, 2)} +
+                       load.AsLeftWithin(HeapArea()));
     ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r1, kPath);
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 4u);
+    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r0, kStackTop - 52) << "the frame's file buffer";
+    EXPECT_EQ(callLog.calls.size(), 1u);
+    EXPECT_EQ(CallChanging(Res56Load_routine, {table, kPath, 4}, {At16(Entry(i) + kResRefs, 2)}), i);
+    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
     const u32 e = Entry(i), block = Peek32(e + kResData);
     EXPECT_EQ(String(e + kResKey), "res/a");
     EXPECT_EQ(Peek8(e + kResKind), kResByPath);
@@ -119,12 +164,22 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
 }
 
 TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
-    const u32 a = Load("res/a"), p = LoadEx(3, 7);
+    const u32 a = Load("res/a");
+    const u32 block = heap.next, size = static_cast<u32>(files.Entry(3, 7).size());
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    const u32 p = LoadEx(3, 7);
+    EXPECT_EQ(p, 2u);
+    watch.ExpectChanges(std::vector<ChangedBytes>{{Entry(p), EntryBytes("", kResFromPack, 3, 7, size, 1, block)},
+                                                  At16(table + kResCursor, 3)} +
+                        watch.AsLeftWithin(HeapArea()));
+    ExpectCallList({{PackRecordDispatch_routine.address, {3, 7}},
+                    {MemAlloc_routine.address, {size, 1}},
+                    {PackReadEntryInto_routine.address, {3, 7, block}}});
     EXPECT_NE(a, p);
-    EXPECT_EQ(Peek8(Entry(p) + kResKind), kResFromPack);
-    EXPECT_EQ(Peek16(Entry(p) + kResPack), 3u);
-    EXPECT_EQ(Peek16(Entry(p) + kResPackEntry), 7u);
-    EXPECT_EQ(Peek32(Entry(p) + kResSize), files.Entry(3, 7).size());
+    MemoryWatch again = WatchMemory();
+    EXPECT_EQ(LoadEx(3, 7), p);
+    again.ExpectChanges({At16(Entry(p) + kResRefs, 2)});
     struct Case {
         u32 routine;
         u32 a, b;
@@ -142,7 +197,11 @@ TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
         {Res56FindByPackEntry_routine.address, 7, 3, kResNotFound},
         {Res56FindByPackEntry_routine.address, 0, 0, kResNotFound}, // the path's entry has pack 0, entry 0
     };
-    for (const Case& c : cases) EXPECT_EQ(CallAt(c.routine, {table, c.a, c.b}).r0, c.index) << c.a << " " << c.b;
+    for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallAt(c.routine, {table, c.a, c.b}).r0, c.index) << c.a << " " << c.b;
+        watch.ExpectUnchanged(); // a search stores nothing
+    }
 }
 
 TEST_F(TableTest, FreeSearchStartsAtTheCursorAndWraps) {
@@ -181,24 +240,37 @@ TEST_F(TableTest, FreeSearchStartsAtTheCursorAndWraps) {
 TEST_F(TableTest, AFullTableRefusesNewKeysAndWritesNothing) {
     Occupy(1, 95);
     Fill(table - kResEntrySize, kResEntrySize, 0x3C);
-    EXPECT_EQ(Load("res/a"), kResNotFound);
+    PlantString(kPath, "res/a");
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Res56Load_routine, {table, kPath, 0}).r0, kResNotFound);
     EXPECT_EQ(LoadEx(3, 7), kResNotFound);
+    EXPECT_EQ(LoadEx(3, 7, 1), kResNotFound);
     EXPECT_EQ(Call(Res56LoadIntoBuffer_routine, {table, 3, 8, kBuffer}, {0}).r0, kResNotFound);
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(callLog.calls.empty());
     EXPECT_TRUE(CallsTo(FileLoadToBuffer_routine.address).empty());
     EXPECT_TRUE(CallsTo(PackReadEntryInto_routine.address).empty());
     EXPECT_EQ(Bytes(table - kResEntrySize, kResEntrySize), std::vector<u8>(kResEntrySize, 0x3C));
 }
 
 TEST_F(TableTest, CallerBuffersArePutBackButNeverFreed) {
+    const u32 size = static_cast<u32>(files.Entry(3, 8).size());
+    callLog.calls.clear();
+    MemoryWatch load = WatchMemory();
     const u32 i = Call(Res56LoadIntoBuffer_routine, {table, 3, 8, kBuffer}, {0}).r0;
     const u32 e = Entry(i);
-    EXPECT_EQ(Peek32(e + kResData), kBuffer);
-    EXPECT_EQ(Peek8(e + kResExternal), 1u);
-    EXPECT_EQ(Peek8(e + kResKind), kResFromPack);
+    EXPECT_EQ(i, 1u);
+    // Read and opened in the buffer, which is marked the caller's.
+    load.ExpectChanges(std::vector<ChangedBytes>{{e, EntryBytes("", kResFromPack, 3, 8, size, 1, kBuffer, 1)},
+                                                 At16(table + kResCursor, 2)} +
+                       load.AsLeftWithin({{kBuffer, kBuffer + size}}));
+    ExpectCallList(
+        {{PackRecordDispatch_routine.address, {3, 8}}, {PackReadEntryInto_routine.address, {3, 8, kBuffer}}});
     EXPECT_EQ(Peek32(e + kResContent), Peek32(kBuffer + 4)) << "opened in the buffer";
-    EXPECT_TRUE(CallsTo(MemAlloc_routine.address).size() == 1u) << "only the table's own block";
+    MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Res56LoadIntoBuffer_routine, {table, 3, 8, kBuffer}, {0}).r0, i);
-    EXPECT_EQ(Refs(i), 2);
+    again.ExpectChanges({At16(e + kResRefs, 2)});
     MemoryWatch watch = WatchMemory();
     Release(i); // an external buffer clears at once
     watch.ExpectChanges({ZerosAt(e, kResEntrySize)});
@@ -208,20 +280,49 @@ TEST_F(TableTest, CallerBuffersArePutBackButNeverFreed) {
 TEST_F(TableTest, PackedEntriesUnpackFromTheScratchBuffer) {
     const std::vector<u8> plain = Resource(1, 9);
     files.byEntry[{4, 1}] = Packed(plain);
-    Call(Res56ScratchAlloc_routine, {table, 0x800, 3});
-    const u32 scratch = Peek32(table + kResScratch);
-    EXPECT_EQ(Peek32(table + kResScratchSize), 0x800u);
-    Call(Res56ScratchAlloc_routine, {table, 0x900, 3});
-    EXPECT_EQ(heap.freed, std::vector<u32>{scratch}) << "the first scratch buffer goes first";
-    EXPECT_EQ(Peek32(table + kResScratchSize), 0x900u);
+    // Each call's effect: its table words, the stand-in heap's bytes as its fixture left them, its calls.
+    // (Rows as the call leaves them: an entry's content word is the opener's.)
+    auto effectOf = [this](auto&& call, auto&& rows, std::vector<CallRow> calls) {
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        call();
+        watch.ExpectChanges(rows() + watch.AsLeftWithin(HeapArea()));
+        ExpectCallList(calls);
+    };
+    using Rows = std::vector<ChangedBytes>;
+    const u32 scratch = heap.next;
+    effectOf(
+        [&] {
+            Call(Res56ScratchAlloc_routine, {table, 0x800, 3});
+        },
+        [&] {
+            return Rows{At32(table + kResScratch, scratch), At32(table + kResScratchSize, 0x800)};
+        },
+        {{MemAlloc_routine.address, {0x800, 3}}});
+    const u32 scratch2 = heap.next;
+    // The first scratch buffer goes first.
+    effectOf(
+        [&] {
+            Call(Res56ScratchAlloc_routine, {table, 0x900, 3});
+        },
+        [&] {
+            return Rows{At32(table + kResScratch, scratch2), At32(table + kResScratchSize, 0x900)};
+        },
+        {{MemFree_routine.address, {scratch}}, {MemAlloc_routine.address, {0x900, 3}}});
 
-    const u32 i = LoadEx(4, 1, 1);
-    const u32 e = Entry(i), block = Peek32(e + kResData);
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().r0, plain.size()) << "the unpacked size";
-    EXPECT_EQ(allocs.back().r1, 1u);
-    EXPECT_EQ(Peek32(e + kResSize), 0u) << "the packed path leaves the size";
+    // Read into the scratch buffer, unpacked into a block of the unpacked size; the packed path leaves the
+    // size word as the free search cleared it.
+    const u32 block = heap.next;
+    const u32 i = 1, e = Entry(i);
+    u32 result = 0;
+    effectOf([&] { result = LoadEx(4, 1, 1); },
+             [&] {
+                 return Rows{{e, EntryBytes("", kResFromPack, 4, 1, 0, 1, block)}, At16(table + kResCursor, 2)};
+             },
+             {{PackRecordDispatch_routine.address, {4, 1}},
+              {PackReadEntryInto_routine.address, {4, 1, scratch2}},
+              {MemAlloc_routine.address, {static_cast<u32>(plain.size()), 1}}});
+    EXPECT_EQ(result, i);
     std::vector<u8> opened = plain;
     opened[3] = 'O';
     EXPECT_EQ(Bytes(block, 4), std::vector<u8>(opened.begin(), opened.begin() + 4));
@@ -229,22 +330,34 @@ TEST_F(TableTest, PackedEntriesUnpackFromTheScratchBuffer) {
     ASSERT_FALSE(CallsTo(PackReadEntryInto_routine.address).empty());
     EXPECT_EQ(CallsTo(PackReadEntryInto_routine.address).back().r2, Peek32(table + kResScratch));
 
-    // A reload reads another entry over the same block and rebinds the key.
-    Call(Res56Reload_routine, {table, i, 3, 7}, {0});
-    EXPECT_EQ(Peek32(e + kResData), block);
-    EXPECT_EQ(Peek16(e + kResPack), 3u);
-    EXPECT_EQ(Peek16(e + kResPackEntry), 7u);
-    EXPECT_EQ(Refs(i), 1);
+    // A reload reads another entry over the same block and rebinds the key; the size and references stay.
+    PlantDistinct(Entry(i + 1), kResEntrySize, 9);
+    Put8(e + kResKind, 0x7E); // a kind the reload must write back
+    effectOf(
+        [&] {
+            result = Call(Res56Reload_routine, {table, i, 3, 7}, {0}).r0;
+        },
+        [&] {
+            return Rows{{e, EntryBytes("", kResFromPack, 3, 7, 0, 1, block)}};
+        },
+        {{PackRecordDispatch_routine.address, {3, 7}}, {PackReadEntryInto_routine.address, {3, 7, block}}});
+    EXPECT_EQ(result, 1u);
     EXPECT_EQ(Peek8(Peek32(e + kResContent) + kDataKind), 3u) << "the new entry's content";
-    EXPECT_EQ(Call(Res56Reload_routine, {table, i, 4, 1}, {1}).r0, 1u);
+    Put8(e + kResKind, 0x7E);
+    effectOf(
+        [&] {
+            result = Call(Res56Reload_routine, {table, i, 4, 1}, {1}).r0;
+        },
+        [&] {
+            return Rows{{e, EntryBytes("", kResFromPack, 4, 1, 0, 1, block)}};
+        },
+        {{PackRecordDispatch_routine.address, {4, 1}}, {PackReadEntryInto_routine.address, {4, 1, scratch2}}});
+    EXPECT_EQ(result, 1u);
     EXPECT_EQ(Peek8(Peek32(e + kResContent) + kDataKind), 1u);
 
-    Call(Res56ScratchFree_routine, {table});
-    EXPECT_EQ(Peek32(table + kResScratch), 0u);
-    EXPECT_EQ(Peek32(table + kResScratchSize), 0u);
-    const size_t frees = heap.freed.size();
-    Call(Res56ScratchFree_routine, {table});
-    EXPECT_EQ(heap.freed.size(), frees);
+    effectOf([&] { Call(Res56ScratchFree_routine, {table}); }, [&] { return Rows{ZerosAt(table + kResScratch, 8)}; },
+             {{MemFree_routine.address, {scratch2}}});
+    effectOf([&] { Call(Res56ScratchFree_routine, {table}); }, [] { return Rows{}; }, {});
 }
 
 TEST_F(TableTest, RandomLoadsAndReleasesFollowAHostModel) {
@@ -285,18 +398,25 @@ TEST_F(TableTest, RandomLoadsAndReleasesFollowAHostModel) {
 TEST_F(TableTest, AccessorsAndForwardersReachEntryContents) {
     const u32 a = Load("res/a"), b = Load("res/b"), p = LoadEx(3, 7);
     const u32 global = table;
-    EXPECT_EQ(Call(ResKindById_routine, {a}).r0, 0u);
-    EXPECT_EQ(Call(ResKindById_routine, {b}).r0, 1u);
-    EXPECT_EQ(Call(ResKindById_routine, {p | 0xABCD0000}).r0, 3u) << "the index's low 16 bits";
+    EXPECT_EQ(CallChanging(ResKindById_routine, {a}, {}), 0u);
+    EXPECT_EQ(CallChanging(ResKindById_routine, {b}, {}), 1u);
+    EXPECT_EQ(CallChanging(ResKindById_routine, {p | 0xABCD0000}, {}), 3u) << "the index's low 16 bits";
     const u32 content = Peek32(Entry(b) + kResContent);
-    ExpectForward(ResGroupCheck_routine, 0x0201DAA0, {b, 5, 0, 9}, {content, 5, 56, global});
-    ExpectForward(ResContentForward_routine, 0x0201DA40, {b, 5, 6, 9}, {content, 56, global, 9});
-    ExpectForward(Res56GlobalForwardA_routine, 0x0201D800, {0xF000, 0, 7, 8}, {global, 0xF000, 0, 8});
-    ExpectForward(Res56GlobalForwardB_routine, 0x0201D818, {4, 5, 6, 7}, {global, 4, 6, 7});
+    // A forwarder stores nothing (its pool word planted before the watch).
+    auto forward = [this](const fen::Routine& routine, u32 pool, std::array<u32, 4> args, std::array<u32, 4> expect) {
+        Plant32(pool, 0x02380000);
+        MemoryWatch watch = WatchMemory();
+        ExpectForward(routine, pool, args, expect);
+        watch.ExpectUnchanged();
+    };
+    forward(ResGroupCheck_routine, 0x0201DAA0, {b, 5, 0, 9}, {content, 5, 56, global});
+    forward(ResContentForward_routine, 0x0201DA40, {b, 5, 6, 9}, {content, 56, global, 9});
+    forward(Res56GlobalForwardA_routine, 0x0201D800, {0xF000, 0, 7, 8}, {global, 0xF000, 0, 8});
+    forward(Res56GlobalForwardB_routine, 0x0201D818, {4, 5, 6, 7}, {global, 4, 6, 7});
     for (auto [routine, pool] :
          {std::pair{&ObjRecVeneer1d72c_routine, 0x0201D734u}, std::pair{&Res56OpenVeneer_routine, 0x0201F594u},
           std::pair{&Res56UnpackVeneer_routine, 0x0201F5C8u}})
-        ExpectForward(*routine, pool, {1, 2, 3, 4}, {1, 2, 3, 4});
+        forward(*routine, pool, {1, 2, 3, 4}, {1, 2, 3, 4});
 }
 
 TEST_F(TableTest, TwelveByteDescriptor) {

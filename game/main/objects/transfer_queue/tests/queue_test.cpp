@@ -64,9 +64,27 @@ TEST_F(QueueTest, InitialisationAllocatesClearedArrays) {
     EXPECT_EQ(Bytes(Buffer(), 0x4000), std::vector<u8>(0x4000, 0));
     EXPECT_EQ(Bytes(Peek32(kStage + kStageDirty), 32), std::vector<u8>(32, 0));
     // Rows round toward zero; each block is sized by its own count, memory kind 0 (size, kind).
-    Call(PaletteStageInit_routine, {0x021D3000, kQueue, 0, 0}, {300});
-    EXPECT_EQ(Peek32(0x021D3000 + kStageRows), 1u);
-    Call(XferQueueInit_routine, {0x021D3100, 0, 0, 5});
+    // Under a watch, over distinct records: every field, both blocks cleared over the allocator's fill.
+    const u32 stage = 0x021D3000, queue = 0x021D3100;
+    PlantDistinct(stage, 32, 1), PlantDistinct(queue, 16, 2);
+    auto block = [](u32 at, u32 size) {
+        return std::vector<ChangedBytes>{{at, std::vector<u8>(((size + 3) & ~3u) + 16, 0xA5)}, ZerosAt(at, size)};
+    };
+    const u32 buffer = heap.next, dirty = buffer + 600 + 16;
+    MemoryWatch watch = WatchMemory();
+    Call(PaletteStageInit_routine, {stage, kQueue, 0x44, 0x55}, {300});
+    watch.ExpectChanges(block(buffer, 600) + block(dirty, 1) +
+                        std::vector<ChangedBytes>{At32(stage + kStageQueue, kQueue), At32(stage + kStageColours, 300),
+                                                  At32(stage + kStageRows, 1), At8(stage + kStageByte12, 0),
+                                                  At32(stage + kStageValue, 0x44), At32(stage + kStageBase, 0x55),
+                                                  At32(stage + kStageBuffer, buffer),
+                                                  At32(stage + kStageDirty, dirty)});
+    const u32 requests = heap.next;
+    MemoryWatch queued = WatchMemory();
+    Call(XferQueueInit_routine, {queue, 0x66, 0x77, 5});
+    queued.ExpectChanges(block(requests, 5 * kRequestSize) +
+                         std::vector<ChangedBytes>{At32(queue + kQueueArray, requests), At32(queue + kQueueA, 0x66),
+                                                   At32(queue + kQueueB, 0x77), At16(queue + kQueueCount, 0)});
     ExpectCallsTo(MemAlloc_routine, {{600, 0}, {1, 0}, {5 * kRequestSize, 0}});
 }
 
@@ -170,7 +188,17 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
     Call(PaletteStageSetColour_routine, {kStage, kColours, 7, 1});
     Call(PaletteStageSetColour_routine, {kStage, kColours, 2, 0});
     callLog.calls.clear();
-    Call(ResFn1de10_routine, {});
+    // The staged rows posted after the earlier request, their dirty bytes cleared, the queue run and emptied.
+    const u32 dirty = Peek32(kStage + kStageDirty);
+    auto row = [&](u32 k, u32 r) {
+        const u32 e = Request(k);
+        return std::vector<ChangedBytes>{At32(e + kRequestBytes, 512), At32(e + kRequestSource, Buffer() + r * 512),
+                                         At32(e + kRequestDestination, kStageBaseOffset + r * 512),
+                                         At32(e + kRequestMode, 0), At8(e + 20, 0)};
+    };
+    CallChanging(ResFn1de10_routine, {},
+                 row(1, 2) + row(2, 7) +
+                     std::vector<ChangedBytes>{At8(dirty + 2, 0), At8(dirty + 7, 0), At16(kQueue + kQueueCount, 0)});
     ExpectCallsTo(kLoadA, {{0x02300000, 0x8000, 0x200},
                            {Buffer() + 2 * 512, kStageBaseOffset + 2 * 512, 512},
                            {Buffer() + 7 * 512, kStageBaseOffset + 7 * 512, 512}});
@@ -187,8 +215,19 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
 }
 
 TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
-    Call(ResTextureLoad_routine, {0x02301000, 0x2000, 0x100, 0x301});
-    Call(XferQueueFreeLater_routine, {0x02302000});
+    // Each posting routine's whole effect: its request at the queue's end (the mode byte alone) and the count.
+    auto request = [&](u32 k, u32 source, u32 destination, u32 bytes, u32 mode) {
+        const u32 e = Request(k);
+        return std::vector<ChangedBytes>{At32(e + kRequestBytes, bytes),
+                                         At32(e + kRequestSource, source),
+                                         At32(e + kRequestDestination, destination),
+                                         At32(e + kRequestMode, mode),
+                                         At8(e + 20, 0),
+                                         At16(kQueue + kQueueCount, k + 1)};
+    };
+    CallChanging(ResTextureLoad_routine, {0x02301000, 0x2000, 0x100, 0x301},
+                 request(0, 0x02301000, 0x2000, 0x100, 1));
+    CallChanging(XferQueueFreeLater_routine, {0x02302000}, request(1, 0x02302000, 0, 0, kModeFree));
     // The ref's release: its block queued for freeing on a distinct slot, then both words zeroed.
     Plant32(kRef, 0x02303000);
     Plant32(kRef + 4, 0x02303010);
@@ -205,12 +244,27 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     Plant32(kContent + 24, kColours);
     Put16(kContent + 28, 2);
     PlantColours({{0x08, 0, 0, 0}, {0x10, 0, 0, 0}});
-    Call(ResFn1e0b0_routine, {kContent, 0x6000, 3, 10});
+    // Each call's whole effect: the image's request at the queue's end, the colours in their row from the
+    // given column with the row marked.
+    const u32 dirty = Peek32(kStage + kStageDirty);
+    auto image = [&](u32 k, u32 source, u32 destination) {
+        const u32 e = Request(k);
+        return std::vector<ChangedBytes>{At32(e + kRequestBytes, 0x800),
+                                         At32(e + kRequestSource, source),
+                                         At32(e + kRequestDestination, destination),
+                                         At32(e + kRequestMode, 0),
+                                         At8(e + 20, 0),
+                                         At16(kQueue + kQueueCount, k + 1)};
+    };
+    auto colours = [&](u32 row, u32 column) {
+        return std::vector<ChangedBytes>{{Buffer() + row * 512 + 2 * column, {1, 0, 2, 0}}, At8(dirty + row, 1)};
+    };
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x6000, 3, 10}, image(3, 0x02304000, 0x6000) + colours(3, 10));
     Plant32(kContent + 4, 0);
-    Call(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0});
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0}, colours(6, 0));
     Plant32(kContent + 4, 0x02305000);
     Plant32(kContent + 24, 0);
-    Call(ResFn1e0b0_routine, {kContent, 0x8000, 8, 0});
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x8000, 8, 0}, image(4, 0x02305000, 0x8000));
     struct Posted {
         u32 source, destination, size, mode;
         bool operator==(const Posted&) const = default;

@@ -8,7 +8,10 @@ using namespace rostertest;
 
 class RosterBlockTest : public BlockTest {
 protected:
-    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    // An accessor's r0; it stores nothing.
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        return CallChanging(routine, args, {});
+    }
     // A call whose whole effect on memory is `want`; its r0.
     u32 Changes(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<ChangedBytes>& want) {
         MemoryWatch watch = WatchMemory();
@@ -159,7 +162,7 @@ TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {
     SetTeam(1);
     PutRecord(1, 0, 1, 5), PutRecord(1, 2, 3, 6), PutRecord(1, 3, 2, 7);
     PutRecord(0, 1, 1, 8);
-    EXPECT_EQ(R0(RosterTeamRecordsFree_routine), 2u);
+    EXPECT_EQ(CallChanging(RosterTeamRecordsFree_routine, {}, {}), 2u);
 }
 
 TEST_F(RosterBlockTest, SpecialMembersByMode) {

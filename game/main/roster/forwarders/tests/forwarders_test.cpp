@@ -28,7 +28,8 @@ TEST_F(ForwardersTest, EachForwarderFixesItsArgumentAndKeepsTheRest) {
     for (const Case& c : cases) {
         Plant32(c.targetWord, c.target);
         Spy(c.target);
-        Call(*c.routine, {1, c.routine == &RosterForwardTable64_routine ? 3u : 2u, 3, 4});
+        CallChanging(*c.routine, {1, c.routine == &RosterForwardTable64_routine ? 3u : 2u, 3, 4},
+                     {}); // stores nothing
         ExpectCallsTo(c.target, {{c.r0, c.r1, c.r2, c.r3}});
         ASSERT_EQ(CallsTo(c.target).size(), 1u);
         EXPECT_EQ(CallsTo(c.target)[0].sp, kStackTop) << "the stack is untouched";
@@ -37,7 +38,7 @@ TEST_F(ForwardersTest, EachForwarderFixesItsArgumentAndKeepsTheRest) {
 
 TEST_F(ForwardersTest, ConstantStubs) {
     Plant32(0x0205B448, 0x12345678);
-    EXPECT_EQ(Call(RosterConstWord_routine, {0x0BADF00D}).r0, 0x12345678u);
+    EXPECT_EQ(CallChanging(RosterConstWord_routine, {0x0BADF00D}, {}), 0x12345678u);
     Plant32(0x0205B46C, kData), Plant32(0x0205B468, 1), Plant32(0x0205B474, 2), Plant32(0x0205B470, 3);
     MemoryWatch watch = WatchMemory();
     Call(RosterTripleInit_routine, {});

@@ -98,7 +98,7 @@ TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
     // Ids 69 and above stay.
     effectOf([&] { Call(BitSetSelectInGroup_routine, {kData, 64}); }, {At32(kData + 8, 0xFFFFFFE1)});
     for (u32 n : {0u, 33u, 64u, 68u, 95u})
-        EXPECT_EQ(Call(BitArrayTest_routine, {kData, n}).r0, Peek32(kData + 4 * (n / 32)) >> (n % 32) & 1);
+        EXPECT_EQ(CallChanging(BitArrayTest_routine, {kData, n}, {}), Peek32(kData + 4 * (n / 32)) >> (n % 32) & 1);
     effectOf([&] { Call(BitSetClear_routine, {kData}); }, {ZerosAt(kData, 12)});
 }
 
@@ -108,7 +108,7 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
         u32 id, reached;
     } cases[] = {{15, 5, 1}, {14, 5, 0}, {-1, 5, 0}, {1000, 0, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(Call(IdThresholdReached_routine, {static_cast<u32>(c.value), c.id}).r0, c.reached);
+        EXPECT_EQ(CallChanging(IdThresholdReached_routine, {static_cast<u32>(c.value), c.id}, {}), c.reached);
 
     KindByte(7, roster::kKindRow, 2);
     PlantRow(2, {9, 0, 5, 30, 6, 255, 1});
@@ -117,18 +117,20 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
         u32 id, threshold;
     } nexts[] = {{0, 5, 15}, {15, 6, 18}, {18, 9, 27}, {27, 30, 90}, {90, 0, 0}};
     for (const Next& n : nexts) {
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult out = Call(IdRowNextAbove_routine, {7, static_cast<u32>(n.value)});
+        watch.ExpectUnchanged();
         EXPECT_EQ(out.r0, n.id) << n.value;
         EXPECT_EQ(out.r1, n.threshold) << n.value;
     }
-    EXPECT_EQ(Call(IdRowEntry_routine, {7, 3}).r0, 30u);
-    EXPECT_EQ(Call(IdRowEntry_routine, {7, 5}).r0, 255u) << "an unsigned byte";
+    EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 3}, {}), 30u);
+    EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 5}, {}), 255u) << "an unsigned byte";
 }
 
 TEST_F(IdSetsTest, TwelveEntryTablesAndTheByteTable) {
     Plant32(0x02058C48, kData + 0x100);
     Put8(kData + 0x105, 0xC3);
-    EXPECT_EQ(Call(TableByteAt_routine, {5}).r0, 0xC3u);
+    EXPECT_EQ(CallChanging(TableByteAt_routine, {5}, {}), 0xC3u);
     const s16 table[12] = {5, -3, 40, 7, 100, 0, 6, 7, 8, 300, -200, 9};
     for (u32 i = 0; i < 12; i++) Put16(kData + 0x200 + 2 * i, static_cast<u16>(table[i]));
     Plant32(0x02058C98, kData + 0x200), Plant32(0x02058CD4, kData + 0x200);

@@ -158,11 +158,21 @@ TEST_F(InfoPagesTest, RatingGlyphRows) {
     struct Case {
         s32 value;
         std::string glyphs;
-    } cases[] = {{95, "**+"}, {90, "**+"}, {60, "*"}, {10, "-"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(String(Call(RatingGlyphsText_routine, {table, static_cast<u32>(c.value)}).r0), c.glyphs) << c.value;
+    } cases[] = {{95, "**+"}, {90, "**+"}, {89, "*"}, {60, "*"}, {10, "-"}, {-5, "-"}};
+    // The glyphs in the next scratch buffer, nothing else written.
+    auto glyphs = [&](s32 value, const std::string& want) {
+        const u32 buffer = kTexts + kTextSlotBytes * (textSlot % kTextSlots);
+        Fill(buffer, 8, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(RatingGlyphsText_routine, {table, static_cast<u32>(value)}).r0, buffer);
+        watch.ExpectChanges({{buffer, std::vector<u8>(want.begin(), want.end() + 1)}});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        glyphs(c.value, c.glyphs);
+    }
     PlantBytes(table, {90, 5, 50, 2, 0xFF, 3});
-    EXPECT_EQ(String(Call(RatingGlyphsText_routine, {table, 10}).r0), "*+") << "the rating after the terminator";
+    glyphs(10, "*+"); // the rating after the terminator
 }
 
 } // namespace

@@ -21,6 +21,13 @@ protected:
     u32 Run2(const fen::Routine& routine, s32 a, s32 b) {
         return Call(routine, {static_cast<u32>(a), static_cast<u32>(b)}).r0;
     }
+    // The same under a watch: a kind routine answers in r0 and stores nothing.
+    s32 Only(const fen::Routine& routine, s32 a) {
+        return static_cast<s32>(CallChanging(routine, {static_cast<u32>(a)}, {}));
+    }
+    u32 Only2(const fen::Routine& routine, s32 a, s32 b) {
+        return CallChanging(routine, {static_cast<u32>(a), static_cast<u32>(b)}, {});
+    }
 };
 
 TEST_F(KindIdsTest, FormPairsMapOnlyComplete) {
@@ -46,9 +53,9 @@ TEST_F(KindIdsTest, ClassComparisonsExcludeClass3) {
                  {13, 13, 1, 0, 0}, {13, 10, 0, 0, 0}, {10, 13, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
-        EXPECT_EQ(Run2(KindTypeSame_routine, c.a, c.b), c.same);
-        EXPECT_EQ(Run2(KindTypeAny3_routine, c.a, c.b), c.any3);
-        EXPECT_EQ(Run2(KindTypeAny3B_routine, c.a, c.b), c.any3b);
+        EXPECT_EQ(Only2(KindTypeSame_routine, c.a, c.b), c.same);
+        EXPECT_EQ(Only2(KindTypeAny3_routine, c.a, c.b), c.any3);
+        EXPECT_EQ(Only2(KindTypeAny3B_routine, c.a, c.b), c.any3b);
     }
 }
 
@@ -118,7 +125,7 @@ TEST_F(KindIdsTest, IdClassesByFixedAndPoolRanges) {
     } groups[] = {{310, 77},          {313, 77},  {360, 360 - 65536}, {363, 360 - 65536}, {960, 960 - 65536},
                   {963, 960 - 65536}, {460, 460}, {461, 460},         {370, 370 - 65536}, {371, 370 - 65536},
                   {372, 372},         {-5, -5},   {70000, 70000}};
-    for (const Group& g : groups) EXPECT_EQ(Run(KindGroupFirst_routine, g.kind), g.first) << g.kind;
+    for (const Group& g : groups) EXPECT_EQ(Only(KindGroupFirst_routine, g.kind), g.first) << g.kind;
 }
 
 TEST_F(KindIdsTest, FoldChainsTakeTheFirstMatchingRow) {
@@ -167,10 +174,10 @@ TEST_F(KindIdsTest, FoldChainsTakeTheFirstMatchingRow) {
     }
     watch.ExpectUnchanged();
     // Both chains: 202 folds to 201 by A, which B leaves; p1 + 154 by A to p2 - 448 = q1 - 488 unchanged by B.
-    EXPECT_EQ(Run(KindFoldAB_routine, 202), 201);
+    EXPECT_EQ(Only(KindFoldAB_routine, 202), 201);
     Plant32(0x02054390, p2 - 448);
-    EXPECT_EQ(Run(KindFoldAB_routine, p1 + 154), p2 - 448);
-    EXPECT_EQ(Run(KindFoldAB_routine, 448), p2 - 448) << "A leaves 448, B folds it to Q1";
+    EXPECT_EQ(Only(KindFoldAB_routine, p1 + 154), p2 - 448);
+    EXPECT_EQ(Only(KindFoldAB_routine, 448), p2 - 448) << "A leaves 448, B folds it to Q1";
 }
 
 TEST_F(KindIdsTest, FamiliesByBaseFormGroupAndHalfword4) {
@@ -195,8 +202,8 @@ TEST_F(KindIdsTest, FamiliesByBaseFormGroupAndHalfword4) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
-        EXPECT_EQ(Run2(KindsRelated_routine, c.a, c.b), c.related);
-        EXPECT_EQ(Run2(KindsRelatedStrict_routine, c.a, c.b), c.strict);
+        EXPECT_EQ(Only2(KindsRelated_routine, c.a, c.b), c.related);
+        EXPECT_EQ(Only2(KindsRelatedStrict_routine, c.a, c.b), c.strict);
     }
 }
 

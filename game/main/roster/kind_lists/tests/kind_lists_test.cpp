@@ -56,7 +56,7 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
     } filters[] = {{238, 9, 0},  {238, 10, 1}, {239, 19, 0},    {272, 29, 0}, {272, 30, 1},
                    {300, 39, 0}, {300, 40, 1}, {100, -1000, 1}, {238, -1, 0}};
     for (const Filter& fl : filters)
-        EXPECT_EQ(Call(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}).r0, fl.kept)
+        EXPECT_EQ(CallChanging(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}, {}), fl.kept)
             << fl.id << " " << fl.value;
 }
 
@@ -105,10 +105,15 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
     PlantList(30, 0, {5, 1, 6, 1, 7, 2, 0});
     PlantList(30, 2, {6, 20, 21, 22, 0});
     Plant32(0x02053B5C, 600);
-    EXPECT_EQ(Call(KindListCGather_routine, {kData, 0, 0, 30}, {2, 0}).r0, 0u) << "mode 2 gathers nothing";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KindListCGather_routine, {kData, 0, 0, 30}, {2, 0}).r0, 0u) << "mode 2 gathers nothing";
+        watch.ExpectUnchanged();
+    }
     Put16(kData + 0x80, 21);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(KindListCGather_routine, {kData, kData + 0x80, 1, 30}, {1, 0}).r0, 3u);
-    EXPECT_EQ(Halves(kData, 3), (std::vector<u16>{6, 20, 22}));
+    watch.ExpectChanges({HalvesAt(kData, {6, 20, 22})});
 
     // Candidates of C: 20, 21, 22 (6 is excluded as list A's); two are drawn.
     std::vector<u16> cand = {20, 21, 22};
@@ -174,10 +179,11 @@ TEST_F(KindListsTest, ListsAAndBHoldAnId) {
                  {7, 30, 0}, {-1, 30, 0},    {5, 599, 0}, {5, 0, 0},     {352, 30, 0}};
     PlantList(30, 1, {0x60, 0x82, 0x40, 0x82, 0x60, 0});
     for (const Case& c : cases)
-        EXPECT_EQ(Call(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}).r0, c.found)
+        EXPECT_EQ(CallChanging(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}, {}),
+                  c.found)
             << c.id;
     PlantList(31, 0, {0x82, 0x60, 1, 0}); // 352 in the list still answers 0
-    EXPECT_EQ(Call(KindListsHaveId_routine, {352, 31}).r0, 0u);
+    EXPECT_EQ(CallChanging(KindListsHaveId_routine, {352, 31}, {}), 0u);
 }
 
 TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
@@ -239,10 +245,12 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     KindHalf(320, 8, 41), KindHalf(50, 8, 41), KindHalf(51, 8, 41);
     Put8(kData + 0x800 + 2 * 41, 7), Put8(kData + 0x800 + 2 * 50, 7), Put8(kData + 0x800 + 2 * 51, 2);
     Put8(kData + 0x800 + 2 * 320, 7);
-    EXPECT_EQ(Call(KindLinkedFromList_routine, {41, out, 1, 1}).r0, 4u);
-    EXPECT_EQ(Halves(out, 4), (std::vector<u16>{40, 50, 51, 320}));
-    EXPECT_EQ(Call(KindLinkedFromList_routine, {41, out, 0, 0}).r0, 1u);
-    EXPECT_EQ(Halves(out, 1), std::vector<u16>{50});
+    KindHalf(399, 8, 41), Put8(kData + 0x800 + 2 * 399, 7); // the last kind below the count
+    // The kinds linked from 41 in order, nothing past them; the second time only those of 41's byte, not 320.
+    Fill(out, 16, 0xEE);
+    EXPECT_EQ(CallChanging(KindLinkedFromList_routine, {41, out, 1, 1}, {HalvesAt(out, {40, 50, 51, 320, 399})}), 5u);
+    Fill(out, 16, 0xEE);
+    EXPECT_EQ(CallChanging(KindLinkedFromList_routine, {41, out, 0, 0}, {HalvesAt(out, {50, 399})}), 2u);
 
     const u32 table = kData + 0x500;
     Plant32(0x02053D18, table);
@@ -284,9 +292,10 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     struct Pair {
         s32 kind;
         u32 value, result;
-    } checks[] = {{9, 12, 0x4C}, {5, 20, 1}, {5, 21, 0}, {6, ~0u, 1}, {7, 30, 0}};
+    } checks[] = {{9, 12, 0x4C}, {9, 13, 0}, {5, 20, 1}, {5, 21, 0}, {6, ~0u, 1}, {7, 30, 0}};
     for (const Pair& c : checks)
-        EXPECT_EQ(Call(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}).r0, c.result);
+        EXPECT_EQ(CallChanging(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}, {}), c.result)
+            << c.kind << " " << c.value;
 }
 
 } // namespace

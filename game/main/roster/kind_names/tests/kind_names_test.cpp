@@ -12,6 +12,14 @@ protected:
         FakeTextById();
         FakeFormatter();
     }
+    // A name routine's whole effect: the text at `out` as the formatter wrote it, and the text module's
+    // scratch buffers.
+    void ExpectText(const fen::Routine& routine, std::initializer_list<u32> args, u32 out, const std::string& text) {
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        watch.ExpectChanges(std::vector<ChangedBytes>{{out, std::vector<u8>(text.begin(), text.end() + 1)}} +
+                            watch.AsLeftWithin({{kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    }
 };
 
 TEST_F(KindNamesTest, NamesAndSecondTextsByKindMod600) {
@@ -19,11 +27,16 @@ TEST_F(KindNamesTest, NamesAndSecondTextsByKindMod600) {
         s32 kind;
         u32 id;
     } cases[] = {{0, 0x221F}, {600, 0x221F}, {599, 0x2476}, {1199, 0x2476}, {-1, 0x221E}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(String(Call(KindNameText_routine, {static_cast<u32>(c.kind)}).r0), TextOf(c.id)) << c.kind;
+        watch.ExpectChanges(watch.AsLeftWithin({{kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    }
     Plant32(0x020527A4, kData);
     PlantString(kData, "<%s>");
+    MemoryWatch watch = WatchMemory();
     const u32 out = Call(KindText2Format_routine, {605}).r0;
+    watch.ExpectChanges(watch.AsLeftWithin({{kTexts, kTexts + kTextSlots * kTextSlotBytes}})); // out among them
     EXPECT_EQ(String(out), "<" + TextOf(0x2477 + 5) + ">");
 }
 
@@ -40,11 +53,12 @@ TEST_F(KindNamesTest, NameFormatsFollowTheClassByteOfTheWholeKind) {
                  {29, "A5:" + TextOf(0x221F + 29)},          {32, "A5:" + TextOf(0x221F + 32)},
                  {629, "B5:" + TextOf(0x221F + 29) + ":190"}};
     for (const Case& c : cases) {
-        Call(KindNameFormat_routine, {kData + 0x100, static_cast<u32>(c.kind), 5});
-        EXPECT_EQ(String(kData + 0x100), c.expected) << c.kind;
+        SCOPED_TRACE(c.kind);
+        Fill(kData + 0x100, 32, 0xEE);
+        ExpectText(KindNameFormat_routine, {kData + 0x100, static_cast<u32>(c.kind), 5}, kData + 0x100, c.expected);
     }
-    Call(KindNameFormatArg_routine, {kData + 0x100, 12, 7});
-    EXPECT_EQ(String(kData + 0x100), "7=" + TextOf(0x221F + 12));
+    Fill(kData + 0x100, 32, 0xEE);
+    ExpectText(KindNameFormatArg_routine, {kData + 0x100, 12, 7}, kData + 0x100, "7=" + TextOf(0x221F + 12));
 }
 
 TEST_F(KindNamesTest, SpecialNamesForTheGroupOf201) {
@@ -63,8 +77,9 @@ TEST_F(KindNamesTest, SpecialNamesForTheGroupOf201) {
                  {200, "[" + TextOf(0x221F + 200) + "]"},
                  {229, "[" + TextOf(0x221F + 229) + "]"}};
     for (const Case& c : cases) {
-        Call(KindNameSpecial_routine, {kData + 0x200, static_cast<u32>(c.kind)});
-        EXPECT_EQ(String(kData + 0x200), c.expected) << c.kind;
+        SCOPED_TRACE(c.kind);
+        Fill(kData + 0x200, 32, 0xEE);
+        ExpectText(KindNameSpecial_routine, {kData + 0x200, static_cast<u32>(c.kind)}, kData + 0x200, c.expected);
     }
 }
 

@@ -36,7 +36,8 @@ TEST_F(KindSpritesTest, BlockAddress) {
                           {2, 1, 0x06001000 + 2 * 0x40},
                           {2, 2, 0x06002000 - 2 * 16},
                           {0xFFFFFFFF, 1, 0x06001000 - 0x40}};
-    for (const Case& c : cases) EXPECT_EQ(R0(SpriteBlockAddress_routine, {c.a, c.b}), c.want) << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(CallChanging(SpriteBlockAddress_routine, {c.a, c.b}, {}), c.want) << c.a << " " << c.b;
 }
 
 TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {

@@ -76,7 +76,8 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
         s32 expected;
     } halves[] = {{0, 0x100}, {4, 0x100}, {5, 0x101}, {7, 0x103}, {-1, -2}};
     for (const Case& c : halves)
-        EXPECT_EQ(static_cast<s32>(Call(KindDefHalf52At_routine, {9, static_cast<u32>(c.index)}).r0), c.expected)
+        EXPECT_EQ(static_cast<s32>(CallChanging(KindDefHalf52At_routine, {9, static_cast<u32>(c.index)}, {})),
+                  c.expected)
             << c.index;
 
     struct Scaled {
@@ -84,12 +85,13 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
     } scaled[] = {{20, 6, 30}, {20, 1, 20}, {-15, 2, -16}, {100, 0, 90}};
     for (const Scaled& c : scaled) {
         KindHalf(9, 28, static_cast<u32>(c.base));
-        EXPECT_EQ(static_cast<s32>(Call(KindDefHalf28Scaled_routine, {9, static_cast<u32>(c.n)}).r0), c.expected)
+        EXPECT_EQ(static_cast<s32>(CallChanging(KindDefHalf28Scaled_routine, {9, static_cast<u32>(c.n)}, {})),
+                  c.expected)
             << c.base << " x " << c.n;
     }
 
     KindByte(9, 48, 0x97);
-    EXPECT_EQ(Call(KindDefByte48Double_routine, {9}).r0, 0x2Eu);
+    EXPECT_EQ(CallChanging(KindDefByte48Double_routine, {9}, {}), 0x2Eu);
 
     for (u32 j = 0; j < 4; j++) KindHalf(9, 8 + 2 * j, 0xA000 + j), KindHalf(9, 60 + 2 * j, 0x8000 + j);
     MemoryWatch watch = WatchMemory();
@@ -110,12 +112,12 @@ TEST_F(KindTableTest, SideTablesUseKindMod600) {
     } cases[] = {{0, 0}, {1, 6}, {5, 6}, {6, 6}, {7, 7}, {0xFF, 0xFF}};
     for (const Case& c : cases) {
         Put8(kByMod + 2 * 3, c.byte);
-        EXPECT_EQ(Call(KindDefByteByMod_routine, {603}).r0, c.cls) << c.byte;
+        EXPECT_EQ(CallChanging(KindDefByteByMod_routine, {603}, {}), c.cls) << c.byte;
         Put8(kPair + 2 * 3, c.byte);
-        EXPECT_EQ(Call(KindDefPairByte_routine, {3}).r0, c.byte * 512) << c.byte;
+        EXPECT_EQ(CallChanging(KindDefPairByte_routine, {3}, {}), c.byte * 512) << c.byte;
     }
     Put8(kByMod, 7);
-    EXPECT_EQ(Call(KindDefByteByMod_routine, {600}).r0, 7u) << "600 uses entry 0";
+    EXPECT_EQ(CallChanging(KindDefByteByMod_routine, {600}, {}), 7u) << "600 uses entry 0";
 }
 
 TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
@@ -158,7 +160,7 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     EXPECT_EQ(Peek32(kAuxB), 0x02150000u);
 
     callLog.calls.clear();
-    Call(KindAuxFilesLoad_routine, {});
+    CallChanging(KindAuxFilesLoad_routine, {}, {});
     EXPECT_TRUE(CallsTo(FileLoadToBuffer_routine.address).empty()) << "both buffers hold data now";
 }
 

@@ -38,31 +38,30 @@ TEST_F(MemberTableTest, SearchesByKind) {
     PutMember(8, 40, 0); // not in use
     PutMember(9, 40);
     PutMember(554, 40);
-    EXPECT_EQ(R0(RosterFindKind_routine, {40}), 6u);
-    EXPECT_EQ(R0(RosterFindKind_routine, {42}), kNone);
-    EXPECT_EQ(R0(RosterFindKind_routine, {40 + 0x10000}), kNone) << "the whole word is compared";
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 0}), 6u);
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 1}), 9u);
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 2}), 554u);
-    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 3}), kNone);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {40}, {}), 6u);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {42}, {}), kNone);
+    EXPECT_EQ(CallChanging(RosterFindKind_routine, {40 + 0x10000}, {}), kNone) << "the whole word is compared";
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 0}, {}), 6u);
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 1}, {}), 9u);
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 2}, {}), 554u);
+    EXPECT_EQ(CallChanging(RosterFindNthOfKind_routine, {40, 3}, {}), kNone);
 
     PutMember(3, 1);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(3)}), 3u);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(8)}), kNone);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(3) + 4}), kNone);
-    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(555)}), kNone);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(3)}, {}), 3u);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(8)}, {}), kNone);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(3) + 4}, {}), kNone);
+    EXPECT_EQ(CallChanging(RosterMemberIndexOf_routine, {Member(555)}, {}), kNone);
 }
 
 TEST_F(MemberTableTest, FreeEntriesAndAdding) {
-    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {7}), 5u);
+    EXPECT_EQ(CallChanging(RosterFreeIndexFind_routine, {7}, {}), 5u);
     for (u32 i = 5; i < 8; i++) PutMember(i, 7);
-    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {7}), kNone) << "the bound word stops the search at 8";
-    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {532}), 8u);
+    EXPECT_EQ(CallChanging(RosterFreeIndexFind_routine, {7}, {}), kNone) << "the bound word stops the search at 8";
+    EXPECT_EQ(CallChanging(RosterFreeIndexFind_routine, {532}, {}), 8u);
 
     Source(7, 0x3C);
-    EXPECT_EQ(R0(RosterMemberAdd_routine, {kSource}), kNone);
-    EXPECT_EQ(Peek8(Member(8)), 0u) << "nothing written";
-    EXPECT_EQ(R0(RosterMemberAddPtr_routine, {kSource}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberAdd_routine, {kSource}, {}), kNone); // nothing written
+    EXPECT_EQ(CallChanging(RosterMemberAddPtr_routine, {kSource}, {}), 0u);
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address).size(), 0u);
 
     Source(532, 0x3C);
@@ -74,10 +73,8 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     Plant32(kBoundWord, 20);
     Plant32(kKind532Word, 0);
     Source(0xFFFE, 0x11); // a negative kind id, sign-extended
-    EXPECT_EQ(R0(RosterMemberAddPtr_routine, {kSource}), Member(9));
-    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 2u);
-    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[1].r0, 0xFFFFFFFEu);
-    EXPECT_EQ(Peek32(kKind532Word), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberAddPtr_routine, {kSource}, {{Member(9), Bytes(kSource, 68)}}), Member(9));
+    ExpectCallsTo(SeenBitSet_routine, {{532}, {0xFFFFFFFE}});
 
     Source(33, 0x22);
     callLog.calls.clear();
@@ -97,14 +94,15 @@ TEST_F(MemberTableTest, BuildAddPassesItsArgumentsToTheInit) {
         fen::St16(r[0] + kMemKind, r[1]);
         return 0u;
     });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(RosterMemberBuildAdd_routine, {77, kName, 0x02300900, 0x02300A00}, {0x1F0}).r0, Member(5));
-    const auto init = CallsTo(RosterMemberInit_routine.address);
-    ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(init[0].r1, 77u);
-    EXPECT_EQ(init[0].r2, kName);
-    EXPECT_EQ(init[0].r3, 0x02300900u);
-    EXPECT_EQ(init[0].stack[0], 0x02300A00u);
-    EXPECT_EQ(init[0].stack[1], 0xF0u) << "the flag byte";
+    // The record on its stack (entered below the 8-aligned stack argument; 4 pushed, then 80; the record 12
+    // up), built and added whole.
+    const u32 record = kStackTop - 8 - 84 + 12;
+    watch.ExpectChanges({{Member(5), Bytes(record, 68)}});
+    // (member, kind, name, two bytes, [sp] cell ids, [sp+4] the flag byte)
+    ExpectCallsTo(RosterMemberInit_routine, {{record, 77, kName, 0x02300900, 0x02300A00, 0xF0}});
+    ExpectCallsTo(SeenBitSet_routine, {{77}});
     EXPECT_EQ(Peek16(Member(5) + kMemKind), 77u);
 }
 
@@ -125,27 +123,56 @@ TEST_F(MemberTableTest, ClearingOrdinaryMembers) {
 
 TEST_F(MemberTableTest, Compaction) {
     PutMember(0, 1), PutMember(3, 2);
-    PutMember(6, 60), PutMember(8, 80), PutMember(9, 90);
+    PutMember(6, 60), PutMember(8, 80), PutMember(9, 90), PutMember(554, 99);
     Put8(Member(9) + 40, 0x99);
     Put8(Member(10) + kMemFlags, 0);
     Fill(kMap, 1110, 0x77);
-    Call(RosterMemberCompact_routine, {kMap});
+    // A host model: the map of every entry, the entries after the first gap from 5 moved down whole, and the
+    // in-use byte of every entry behind them cleared.
+    auto compacted = [this]() {
+        const std::vector<u8> before = Bytes(kBlock, 68 * 555);
+        std::vector<u8> after = before, map(2 * 555);
+        auto inUse = [&](u32 i) { return (before[68 * i] & 1) != 0; };
+        auto put = [&](u32 i, s32 v) { map[2 * i] = static_cast<u8>(v), map[2 * i + 1] = static_cast<u8>(v >> 8); };
+        for (u32 i = 0; i < 5; i++) put(i, inUse(i) ? static_cast<s32>(i) : -1);
+        for (u32 i = 5; i < 555; i++) {
+            if (inUse(i)) {
+                put(i, static_cast<s32>(i));
+                continue;
+            }
+            put(i, -1);
+            u32 to = i;
+            for (u32 j = i + 1; j < 555; j++) {
+                if (!inUse(j)) {
+                    put(j, -1);
+                    continue;
+                }
+                std::copy(before.begin() + 68 * j, before.begin() + 68 * (j + 1), after.begin() + 68 * to);
+                put(j, static_cast<s32>(to++));
+            }
+            for (; to < 555; to++) after[68 * to] = 0;
+            break;
+        }
+        return std::vector<ChangedBytes>{{kMap, map}, {kBlock, after}};
+    };
+    CallChanging(RosterMemberCompact_routine, {kMap}, compacted());
     std::vector<s32> map(555);
     for (u32 i = 0; i < 555; i++) map[i] = static_cast<s16>(Peek16(kMap + 2 * i));
     EXPECT_EQ(std::vector<s32>(map.begin(), map.begin() + 11),
               (std::vector<s32>{0, -1, -1, 3, -1, -1, 5, -1, 6, 7, -1}));
-    EXPECT_EQ(map[554], -1);
+    EXPECT_EQ(map[554], 8) << "the last entry moves too";
     EXPECT_EQ(static_cast<s16>(Peek16(Member(5) + kMemKind)), 60);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(6) + kMemKind)), 80);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(7) + kMemKind)), 90);
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(8) + kMemKind)), 99);
     EXPECT_EQ(Peek8(Member(7) + 40), 0x99u);
-    for (u32 i = 8; i < 555; i++) EXPECT_EQ(Peek8(Member(i)) & 1, 0u) << i;
-    EXPECT_EQ(static_cast<s16>(Peek16(Member(8) + kMemKind)), 80) << "only the flag byte is cleared";
+    for (u32 i = 9; i < 555; i++) EXPECT_EQ(Peek8(Member(i)) & 1, 0u) << i;
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(9) + kMemKind)), 90) << "only the flag byte is cleared";
 
     // A table without gaps from 5 up moves nothing.
     Fill(kBlock, 68 * 555, 0);
     for (u32 i = 0; i < 555; i++) PutMember(i, i, 0x41);
-    Call(RosterMemberCompact_routine, {kMap});
+    CallChanging(RosterMemberCompact_routine, {kMap}, compacted());
     for (u32 i = 0; i < 555; i += 50) EXPECT_EQ(Peek16(kMap + 2 * i), i);
     EXPECT_EQ(Peek8(Member(554)), 0x41u);
 }
@@ -171,7 +198,17 @@ TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
     Fill(Member(7), 68, 0xEE);
     SetSlots(0, {kNone, 30, kNone, kNone}, 1);
     PlantString(kName, "Ann");
+    // Built on its stack (6 pushed, then 88) and copied whole, then added to the current team's slots.
+    const u32 record = kStackTop - 24 - 88;
+    callLog.calls.clear();
+    MemoryWatch first = WatchMemory();
     Call(RosterMemberCreate_routine, {7, 55, 0x1AB, kName});
+    first.ExpectChanges({{Member(7), Bytes(record, 68)}, At16(Slot(0, 0), 7)});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormat, 7}});
+    ExpectCallsTo(KindDefByte36At_routine, {{55, 0}, {55, 1}});
+    ExpectCallsTo(KindDefByte38At_routine, {{55, 0}, {55, 1}});
+    ExpectCallsTo(BitSetBuildAll_routine, {{record + kMemIdSet, 55, 1}});
+    ExpectCallsTo(MemberSlotsFill_routine, {{record + kMemCells, 55, 0}});
     const u32 e = Member(7);
     EXPECT_EQ(Peek8(e + 0), 1u);
     EXPECT_EQ(Peek8(e + 1), 1u);
@@ -190,19 +227,17 @@ TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
     EXPECT_EQ(Bytes(e + 58, 10), (std::vector<u8>{'A', 'n', 'n', 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{7, 30, -1, -1}));
     EXPECT_EQ(SelectedOf(0), 1) << "an ordinary member is added, not selected";
-    EXPECT_EQ(CallsTo(BitSetBuildAll_routine.address)[0].r2, 1u);
-    EXPECT_EQ(CallsTo(MemberSlotsFill_routine.address)[0].r2, 0u);
     EXPECT_EQ(CallsTo(KindNameCopy_routine.address).size(), 0u);
-    ASSERT_EQ(CallsTo(DebugFormat256_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(DebugFormat256_routine.address)[0].r0, kFormat);
-    EXPECT_EQ(CallsTo(DebugFormat256_routine.address)[0].r1, 7u);
 
-    // Member 0 with the kind's name: selected.
+    // Member 0 with the kind's name (copied into the buffer behind the record): selected.
+    callLog.calls.clear();
+    MemoryWatch second = WatchMemory();
     Call(RosterMemberCreate_routine, {0, 56, 2, 0});
+    second.ExpectChanges({{Member(0), Bytes(record, 68)}, At16(Slot(0, 2), 0), At16(Selected(0), 2)});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{7, 30, 0, -1}));
     EXPECT_EQ(SelectedOf(0), 2);
-    ASSERT_EQ(CallsTo(KindNameCopy_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(KindNameCopy_routine.address)[0].r1, 56u);
+    ExpectCallsTo(KindNameCopy_routine, {{record + 68, 56}});
+    ExpectCallsTo(DebugFormat256_routine, {{kFormat, 0}});
     EXPECT_EQ(String(Member(0) + 58, 10), "Kindname&l");
 }
 
@@ -232,23 +267,27 @@ TEST_F(MemberTableTest, TransferFormBothWays) {
     std::memcpy(&m[58], name, 10);
     PlantBytes(Member(9), m);
     Fill(xfer, 76, 0xCC);
-    Call(RosterMemberToTransfer_routine, {xfer, Member(9)});
-    EXPECT_EQ(Bytes(xfer, 76), TransferOf(m, 0xCC));
+    CallChanging(RosterMemberToTransfer_routine, {xfer, Member(9)}, {{xfer, TransferOf(m, 0xCC)}});
 
     Fill(back, 68, 0xDD);
-    Call(RosterMemberFromTransfer_routine, {back, xfer});
     std::vector<u8> expect = m;
     expect[0] = 0x01;
     expect[33] = 0xDD; // not written
-    EXPECT_EQ(Bytes(back, 68), expect);
+    CallChanging(RosterMemberFromTransfer_routine, {back, xfer}, {{back, expect}});
 
-    // A short name arrives zero-padded.
+    // A short name arrives zero-padded, and goes back so.
     PlantString(Member(9) + 58, "Bo");
-    Call(RosterMemberToTransfer_routine, {xfer, Member(9)});
-    EXPECT_EQ(Bytes(xfer + 66, 10), (std::vector<u8>{'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::vector<u8> padded = {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<u8> shortName = m;
+    std::copy(padded.begin(), padded.end(), shortName.begin() + 58);
+    Fill(xfer, 76, 0xCC);
+    CallChanging(RosterMemberToTransfer_routine, {xfer, Member(9)}, {{xfer, TransferOf(shortName, 0xCC)}});
     Put16(xfer, 0xFFFE);
-    Call(RosterMemberFromTransfer_routine, {back, xfer});
-    EXPECT_EQ(Peek8(back), 0u);
+    expect[0] = 0; // bit 0 of the halfword only
+    std::copy(padded.begin(), padded.end(), expect.begin() + 58);
+    Fill(back, 68, 0xDD), Put8(back + 33, 0x5D);
+    expect[33] = 0x5D;
+    CallChanging(RosterMemberFromTransfer_routine, {back, xfer}, {{back, expect}});
 }
 
 TEST_F(MemberTableTest, CellTest) {
@@ -265,10 +304,10 @@ TEST_F(MemberTableTest, CellTest) {
     const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0}, {0, 1021, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member * 10000 + c.value);
-        EXPECT_EQ(R0(RosterMemberCellTest_routine, {c.member, c.value}), c.want);
+        EXPECT_EQ(CallChanging(RosterMemberCellTest_routine, {c.member, c.value}, {}), c.want);
     }
-    ASSERT_FALSE(CallsTo(KindListsHaveId_routine.address).empty());
-    EXPECT_EQ(CallsTo(KindListsHaveId_routine.address).back().r1, 300u);
+    // (id, kind): only where no cell in use holds the id.
+    ExpectCallsTo(KindListsHaveId_routine, {{21, 300}, {22, 300}});
 }
 
 TEST_F(MemberTableTest, NameForwarders) {
@@ -276,15 +315,12 @@ TEST_F(MemberTableTest, NameForwarders) {
     Plant32(0x02056080, target), Plant32(0x02056090, target + 0x10), Plant32(0x020560A0, target + 0x20);
     Returns(target, 5), Returns(target + 0x10, 6), Returns(target + 0x20, 7);
     Put16(Member(3) + kMemKind, 0xFFF0);
-    EXPECT_EQ(R0(RosterMemberNameForward_routine, {Member(3)}), 5u);
-    EXPECT_EQ(CallsTo(target)[0].r0, Member(3) + 58);
-    EXPECT_EQ(CallsTo(target)[0].r1, 0xFFFFFFF0u);
-    EXPECT_EQ(R0(RosterNameForwardA_routine, {0x02300000, Member(3), 78}), 6u);
-    EXPECT_EQ(CallsTo(target + 0x10)[0].r0, 0x02300000u);
-    EXPECT_EQ(CallsTo(target + 0x10)[0].r1, Member(3) + 58);
-    EXPECT_EQ(CallsTo(target + 0x10)[0].r2, 78u);
-    EXPECT_EQ(R0(RosterNameForwardB_routine, {0x02300000, Member(4), 78}), 7u);
-    EXPECT_EQ(CallsTo(target + 0x20)[0].r1, Member(4) + 58);
+    EXPECT_EQ(CallChanging(RosterMemberNameForward_routine, {Member(3)}, {}), 5u);
+    ExpectCallsTo(target, {{Member(3) + 58, 0xFFFFFFF0}}); // the kind sign-extended
+    EXPECT_EQ(CallChanging(RosterNameForwardA_routine, {0x02300000, Member(3), 78, 79}, {}), 6u);
+    ExpectCallsTo(target + 0x10, {{0x02300000, Member(3) + 58, 78, 79}});
+    EXPECT_EQ(CallChanging(RosterNameForwardB_routine, {0x02300000, Member(4), 78, 79}, {}), 7u);
+    ExpectCallsTo(target + 0x20, {{0x02300000, Member(4) + 58, 78, 79}});
 }
 
 } // namespace

@@ -34,6 +34,19 @@ protected:
         texts[0x221F + kKind] = "Fen~41bcdefghijk";
     }
     std::vector<u8> Cell(u32 member, u32 c) { return Bytes(member + kMemCells + kCellSize * c, 6); }
+    // A set-up's effect lies in the member (checked field by field after it), the text module's buffers and
+    // the generator's state.
+    void SetUpMember(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                     u32 m) {
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args, stack);
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{m, m + kMemberSize}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}, {kRandState, kRandState + 4}}));
+    }
+    // The cells as the cell fill left them (its own tests check them).
+    static std::vector<std::pair<u32, u32>> CellsOf(u32 member) {
+        return {{member + kMemCells, member + kMemCells + kCellCount * kCellSize}};
+    }
 };
 
 TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
@@ -42,7 +55,7 @@ TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     PlantBytes(ids, {7, 0, 0, 0, 9, 0, 0, 0});
     PlantString(name, "Alexandrina");
     Fill(m, kMemberSize, 0xCC);
-    Call(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids});
+    SetUpMember(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids}, m);
     EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
                                              0, 0, 0,    4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 0, 0, 0xCC}));
@@ -52,14 +65,14 @@ TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     EXPECT_EQ(Bytes(m + kMemName, 10), Bytes(name, 10)) << "cut to 10 bytes, no terminator";
 
     Fill(m, kMemberSize, 0xCC);
-    Call(RosterMemberInitA_routine, {m, kKind, 0, pair}, {0});
+    SetUpMember(RosterMemberInitA_routine, {m, kKind, 0, pair}, {0}, m);
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 5, 0, 0, 0xCC}));
     EXPECT_EQ(Cell(m, 1), (std::vector<u8>{5, 0xCC, 6, 0, 0, 0xCC}));
     EXPECT_EQ(Peek8(m + kMemCells + 12), 0u);
     EXPECT_EQ(String(m + kMemName, 10), "FenAbcdefg") << "the kind's name, unescaped";
 
     Fill(m, kMemberSize, 0xCC);
-    Call(RosterMemberInitB_routine, {m, kKind, 0, pair}, {0});
+    SetUpMember(RosterMemberInitB_routine, {m, kKind, 0, pair}, {0}, m);
     EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 20, 0, 0, 0xCC})) << "the four-id choice draws from list C";
     EXPECT_EQ(Peek8(m + kMemCells + 18), 0u);
 }
@@ -69,11 +82,13 @@ TEST_F(MembersTest, RefreshAndPresets) {
     Fill(m, kMemberSize, 0x5A);
     Put16(m + kMemKind, kKind);
     Put8(m + kMemFlags, 3);
+    // The kind's fields; bytes +0, +2, +3, +6, +7, +33 and the name stay.
+    MemoryWatch refresh = WatchMemory();
     Call(RosterMemberRefresh_routine, {m});
-    EXPECT_EQ(Bytes(m, 34),
-              (std::vector<u8>{3, 1, 0x5A, 0x5A, 30, 0, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
-                               0, 0, 0,    4,    0,  0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0,  0x5A}));
-    EXPECT_EQ(Bytes(m + kMemName, 10), std::vector<u8>(10, 0x5A));
+    refresh.ExpectChanges(
+        std::vector<ChangedBytes>{{m, {3, 1, 0x5A, 0x5A, 30, 0, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
+                                       0, 0, 4,    0,    0,  0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0x5A}}} +
+        refresh.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Peek16(m + kMemCells + 2), 5u);
 
     const u32 preset = kData, name = kData + 0x40;
@@ -86,12 +101,14 @@ TEST_F(MembersTest, RefreshAndPresets) {
     for (u32 i = 0; i < 4; i++) Put16(preset + 22 + 2 * i, 0x100 + 40 + i);
     PlantBytes(preset + 32, {0x78, 0x56, 0x34, 0x12});
     Fill(m, kMemberSize, 0xCC);
+    MemoryWatch fromPreset = WatchMemory();
     Call(RosterMemberFromPreset_routine, {m, preset});
-    EXPECT_EQ(Bytes(m, 34),
-              (std::vector<u8>{1,    7,    0x61, 0x62, 30, 0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
-                               0x56, 0x34, 0x12, 4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
+    fromPreset.ExpectChanges(
+        std::vector<ChangedBytes>{{m, {1,    7,    0x61, 0x62, 30, 0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
+                                       0x56, 0x34, 0x12, 4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}},
+                                  {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
+        fromPreset.AsLeftWithin(CellsOf(m)));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
-    EXPECT_EQ(Bytes(m + kMemName, 10), (std::vector<u8>{'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(MembersTest, NameOrderFollowsTheCollationSign) {
@@ -99,9 +116,9 @@ TEST_F(MembersTest, NameOrderFollowsTheCollationSign) {
     Fake(ItcmCollateCompare_routine.address, [this](u32* r) {
         return static_cast<u32>(std::strncmp(String(r[0], 10).c_str(), String(r[1], 10).c_str(), r[2]));
     });
-    EXPECT_EQ(Call(RosterMemberNameBefore_routine, {5, 6}).r0, 1u);
-    EXPECT_EQ(Call(RosterMemberNameBefore_routine, {6, 5}).r0, 0u);
-    EXPECT_EQ(Call(RosterMemberNameBefore_routine, {5, 5}).r0, 0u);
+    EXPECT_EQ(CallChanging(RosterMemberNameBefore_routine, {5, 6}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterMemberNameBefore_routine, {6, 5}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberNameBefore_routine, {5, 5}, {}), 0u);
     ExpectCallsTo(ItcmCollateCompare_routine, {{Member(5) + kMemName, Member(6) + kMemName, 10},
                                                {Member(6) + kMemName, Member(5) + kMemName, 10},
                                                {Member(5) + kMemName, Member(5) + kMemName, 10}});
@@ -129,8 +146,35 @@ protected:
 
 TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
     const u32 m = Member(9), t = kData + 0x100;
+    // The record as a fill over 0xEE leaves it: the member's fields, the index, both numbers, a cleared
+    // game record, the name; +5, +10, +11 and +89 are not the fill's. The entries and the pick are their
+    // callees' and the generator's (checked below and in their own tests).
+    auto filled = [&](u32 selected, u32 index) {
+        std::vector<u8> want(kTeamRecSize, 0xEE);
+        auto from = [&](u32 at, u32 field, u32 n) {
+            for (u32 i = 0; i < n; i++) want[at + i] = Peek8(m + field + i);
+        };
+        auto put = [&](u32 at, u32 v, u32 n) {
+            for (u32 i = 0; i < n; i++) want[at + i] = static_cast<u8>(v >> 8 * i);
+        };
+        from(kRecFlags, kMemFlags, 1), put(kRecSelected, selected, 1), from(kRecByte2, kMemByte1, 1);
+        from(kRecByte3, kMemByte2, 1), from(kRecByte4, kMemByte3, 1), from(kRecHalf6, kMemHalf8, 2);
+        put(kRecMember, index, 2), from(kRecKind, kMemKind, 2), from(kRecHalf14, kMemHalf10, 2);
+        from(kRecHalf16, kMemHalf10, 2), from(kRecBytes18, kMemBytes12, 2), from(kRecBytes20, kMemBytes14, 2);
+        from(kRecWord24, kMemWord16, 4), put(kRecGameRec, 0, 4), put(kRecGameRec + 4, 0, 2);
+        put(kRecNumA, 100, 4), put(kRecNumB, 100, 4), from(kRecIdSet, kMemIdSet, kIdSetBytes);
+        from(kRecByte88, kMemByte32, 1), from(kRecName, kMemName, kNameBytes);
+        return std::vector<ChangedBytes>{{t, want}};
+    };
+    const std::vector<std::pair<u32, u32>> callees = {
+        {t + kRecEntries, t + kRecGameRec}, {t + kRecPick, t + kRecName}, {kRandState, kRandState + 4}};
     Fill(t, kTeamRecSize, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch fill = WatchMemory();
     Call(RosterTeamRecordFillAt_routine, {t, 9});
+    fill.ExpectChanges(filled(1, 9) + fill.AsLeftWithin(callees));
+    ExpectCallsTo(RosterMemberIsSelected_routine, {{9}}); // (member index)
+    ExpectCallsTo(Num1000FromShort_routine, {{100}, {100}});
     const std::vector<u8> head = Bytes(t, 28);
     EXPECT_EQ(head[0], 1u);
     EXPECT_EQ(head[1], 1u) << "selected";
@@ -159,6 +203,7 @@ TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
     Put16(t + kRecHalf14, 0x0BAD);
     const u32 back = kData + 0x200;
     Fill(back, kMemberSize, 0x99);
+    MemoryWatch copyBack = WatchMemory();
     Call(RosterMemberFromTeamRecord_routine, {back, t});
     std::vector<u8> expected = Bytes(m, kMemberSize);
     expected[6] = expected[7] = 0x99; // bytes +6 and +7 are not carried
@@ -171,11 +216,15 @@ TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
     }
     const std::vector<u8> got = Bytes(back, kMemberSize);
     for (u32 i = 0; i < kMemberSize; i++) EXPECT_EQ(got[i], expected[i]) << "byte +" << i;
+    copyBack.ExpectChanges({{back, expected}});
 
+    // For a team: byte +1 from the team's selected slot, the index as given.
+    Fill(t, kTeamRecSize, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch fillFor = WatchMemory();
     Call(RosterTeamRecordFillFor_routine, {t, Member(9), 0xFFFFFFFF}, {2});
-    EXPECT_EQ(Peek8(t + kRecSelected), 0u);
-    ASSERT_FALSE(CallsTo(RosterTeamSelectedIs_routine.address).empty());
-    EXPECT_EQ(CallsTo(RosterTeamSelectedIs_routine.address).back().r1, 2u);
+    fillFor.ExpectChanges(filled(0, 0xFFFF) + fillFor.AsLeftWithin(callees));
+    ExpectCallsTo(RosterTeamSelectedIs_routine, {{0xFFFFFFFF, 2}});
 }
 
 TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
@@ -183,12 +232,16 @@ TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
     Fill(t, kTeamRecSize, 0);
     PlantBytes(t + kRecGameRec, {0x11, 2, 3, 4, 5, 6});
     Put8(t, 0x0B);
+    MemoryWatch set = WatchMemory();
     Call(RosterTeamRecordSet_routine, {t, 9});
+    set.ExpectChanges(set.AsLeftWithin({{t, t + kTeamRecSize}, {kRandState, kRandState + 4}})); // the record alone
     EXPECT_EQ(Peek8(t), 0x0Bu);
     EXPECT_EQ(Bytes(t + kRecGameRec, 6), (std::vector<u8>{0x11, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Peek16(t + kRecMember), 9u);
     Put8(t, 0x0A);
+    MemoryWatch setFor = WatchMemory();
     Call(RosterTeamRecordSetFor_routine, {t, 9, 0, 1});
+    setFor.ExpectChanges(setFor.AsLeftWithin({{t, t + kTeamRecSize}, {kRandState, kRandState + 4}}));
     EXPECT_EQ(Peek8(t), Peek8(Member(9))) << "bit 0 clear: nothing kept";
     EXPECT_EQ(Bytes(t + kRecGameRec, 6), std::vector<u8>(6, 0));
     ASSERT_FALSE(CallsTo(RosterTeamSelectedIs_routine.address).empty());
@@ -197,12 +250,8 @@ TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
     constexpr u32 kTarget = 0x02070100;
     Plant32(0x020534B8, kTarget);
     Spy(kTarget);
-    Call(RosterMemberAtForward_routine, {12, 0x77, 0x88});
-    const auto calls = CallsTo(kTarget);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, Member(12));
-    EXPECT_EQ(calls[0].r1, 0x77u);
-    EXPECT_EQ(calls[0].r2, 0x88u);
+    CallChanging(RosterMemberAtForward_routine, {12 | 0xABCD0000, 0x77, 0x88, 0x99}, {});
+    ExpectCallsTo(kTarget, {{Member(12), 0x77, 0x88, 0x99}}); // the index's low halfword
 }
 
 TEST_F(MembersTest, CellAdditions) {
@@ -217,6 +266,15 @@ TEST_F(MembersTest, CellAdditions) {
             v.push_back(Peek8(m + kMemCells + 6 * c) & 1 ? static_cast<u16>(Peek16(m + kMemCells + 6 * c + 2)) : 0);
         return v;
     };
+    // A call's effect lies in the cells (the slot routines' own bytes) and the generator's state alone.
+    auto add = [&](u32 ids, u32 n) {
+        MemoryWatch watch = WatchMemory();
+        const s32 result = static_cast<s32>(Call(MemberCellsAdd_routine, {m, ids, n}).r0);
+        std::vector<std::pair<u32, u32>> own = CellsOf(m);
+        own.push_back({kRandState, kRandState + 4});
+        watch.ExpectChanges(watch.AsLeftWithin(own));
+        return result;
+    };
     struct Case {
         std::vector<u16> before, add;
         s32 n, result;
@@ -230,21 +288,21 @@ TEST_F(MembersTest, CellAdditions) {
     for (const Case& c : cases) {
         cells(c.before);
         for (u32 i = 0; i < c.add.size(); i++) Put16(ids + 2 * i, c.add[i]);
-        EXPECT_EQ(static_cast<s32>(Call(MemberCellsAdd_routine, {m, ids, static_cast<u32>(c.n)}).r0), c.result);
+        EXPECT_EQ(add(ids, static_cast<u32>(c.n)), c.result);
         EXPECT_EQ(held(), c.after);
     }
-    EXPECT_EQ(static_cast<s32>(Call(MemberCellsAdd_routine, {m, 0, 1}).r0), -1);
+    EXPECT_EQ(add(0, 1), -1);
 
     // Four cells in use: each new id replaces a cell not yet written by the call.
     cells({1, 2, 3, 4});
     for (u32 i = 0; i < 5; i++) Put16(ids + 2 * i, 10 + i);
-    EXPECT_EQ(Call(MemberCellsAdd_routine, {m, ids, 5}).r0, 4u);
+    EXPECT_EQ(add(ids, 5), 4);
     std::vector<u16> after = held();
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, (std::vector<u16>{10, 11, 12, 13})) << "the walk ends when every cell was written once";
     cells({1, 2, 3, 4});
     Put16(ids, 3), Put16(ids + 2, 20);
-    EXPECT_EQ(Call(MemberCellsAdd_routine, {m, ids, 2}).r0, 1u);
+    EXPECT_EQ(add(ids, 2), 1);
     after = held();
     EXPECT_EQ(std::count(after.begin(), after.end(), 20), 1);
     EXPECT_EQ(std::count(after.begin(), after.end(), 3) + std::count(after.begin(), after.end(), 1) +
@@ -256,30 +314,39 @@ TEST_F(MembersTest, CellAdditions) {
     Plant32(0x0205361C, table), Plant32(0x02053620, 3);
     PlantBytes(table, {0x48, 0x01, 50, 0, 0, 0, 0, 0});
     Fake(KindsRelated_routine.address, [](u32* r) { return r[0] == r[1] ? 1u : 0u; });
+    auto addForKind = [&] {
+        MemoryWatch watch = WatchMemory();
+        Call(MemberCellAddForKind_routine, {m});
+        watch.ExpectChanges(watch.AsLeftWithin(CellsOf(m)));
+    };
     Put16(m + kMemKind, 328);
     cells({1, 2});
-    Call(MemberCellAddForKind_routine, {m});
+    callLog.calls.clear();
+    addForKind();
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 0}));
+    ExpectCallsTo(KindsRelated_routine, {{328, 328}});
     cells({1, 2, 3, 4});
-    Call(MemberCellAddForKind_routine, {m});
+    addForKind();
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 4}));
     PlantBytes(table, {0x49, 0x01, 50, 0, 0, 0, 0, 0});
     Put16(m + kMemKind, 329);
     cells({1, 2, 3, 4});
-    Call(MemberCellAddForKind_routine, {m});
+    addForKind();
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 3, 4})) << "only kind 328 replaces";
     Put16(m + kMemKind, 5);
     cells({1});
-    Call(MemberCellAddForKind_routine, {m});
+    callLog.calls.clear();
+    addForKind();
     EXPECT_EQ(held(), (std::vector<u16>{1, 0, 0, 0}));
+    ExpectCallsTo(KindsRelated_routine, {{329, 5}}); // to the table's end
 
     const u32 keyed = kData + 0x200;
     PlantBytes(keyed, {5, 0, 9, 0, 0x11, 0, 5, 0, 7, 0, 0x22, 0, 0, 0});
     Put8(m + kMemByte2, 7);
-    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed}).r0, keyed + 10);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), keyed + 10);
     Put8(m + kMemByte2, 8);
-    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed}).r0, 0u);
-    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed + 12}).r0, 0u);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed}, {}), 0u);
+    EXPECT_EQ(CallChanging(KindByteEntryFind_routine, {m, keyed + 12}, {}), 0u);
 }
 
 TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {
@@ -289,32 +356,31 @@ TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {
     Spy(RosterTeamTablesClear_routine.address), Spy(RosterTeam1Clear_routine.address);
     for (u32 i = 0; i < 555; i++) Put8(Member(i), 0x81);
     Fill(kBlock + kRecvWordA, 0x130, 0x77);
-    Call(RosterSpecialsReset_routine, {});
-    for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek8(Member(i)), i >= 2 && i <= 4 ? 0u : 0x81u) << i;
-    EXPECT_EQ(CallsTo(kAfterSpecials).size(), 1u);
-    EXPECT_EQ(CallsTo(RosterTeam1Clear_routine.address).size(), 1u);
+    callLog.calls.clear();
+    // The in-use bytes of special members 2 to 4, then the team's clear.
+    CallChanging(RosterSpecialsReset_routine, {}, {At8(Member(2), 0), At8(Member(3), 0), At8(Member(4), 0)});
+    ExpectCallList({{kAfterSpecials, {}}, {RosterTeam1Clear_routine.address, {}}});
 
     Put8(kBlock + 0x936C, 0x5A);
-    Call(RosterReset_routine, {});
-    for (u32 i = 0; i < 555; i++) ASSERT_EQ(Peek8(Member(i)), 0u) << i;
-    EXPECT_EQ(Peek8(kBlock + 0x936C), 0x5Au) << "the team records begin after entry 554: not the members' reset's";
-    ASSERT_FALSE(CallOrder().empty());
-    EXPECT_EQ(CallOrder().back(), RosterTeamTablesClear_routine.address);
-    EXPECT_EQ(Peek32(kBlock + kRecvWordA), 0u);
-    EXPECT_EQ(Peek32(kBlock + kRecvWordB), 0u);
+    for (u32 i = 2; i <= 4; i++) Put8(Member(i), 0x81);
+    // Every member's in-use byte to the last (the team records begin after entry 554: not the members'
+    // reset's), the team tables' clear, the received area's two words and its entries' in-use byte and kind.
+    std::vector<ChangedBytes> reset = {ZerosAt(kBlock + kRecvWordA, 8)};
+    for (u32 i = 0; i < 555; i++) reset.push_back(At8(Member(i), 0));
     for (u32 i = 0; i < 4; i++) {
         const u32 e = kBlock + kRecvEntries + kMemberSize * i;
-        EXPECT_EQ(Peek8(e), 0u);
-        EXPECT_EQ(Peek16(e + kMemKind), 0u);
-        EXPECT_EQ(Peek8(e + 1), 0x77u);
+        reset.push_back(At8(e + kMemFlags, 0)), reset.push_back(At16(e + kMemKind, 0));
     }
-    EXPECT_EQ(Peek8(kBlock + kRecvMarker), 0x77u);
+    callLog.calls.clear();
+    CallChanging(RosterReset_routine, {}, reset);
+    ExpectCallList({{kAfterAll, {}}, {RosterTeamTablesClear_routine.address, {}}});
+    EXPECT_EQ(Peek8(kBlock + 0x936C), 0x5Au);
 
     constexpr u32 kForward = 0x02070400;
     Plant32(0x02052CF0, kForward);
     Spy(kForward);
-    Call(KindModuleForward_routine, {1, 2, 3, 4});
-    EXPECT_EQ(CallsTo(kForward).at(0).r3, 4u);
+    CallChanging(KindModuleForward_routine, {1, 2, 3, 4}, {});
+    ExpectCallsTo(kForward, {{1, 2, 3, 4}});
 }
 
 } // namespace

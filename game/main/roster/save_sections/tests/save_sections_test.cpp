@@ -141,13 +141,19 @@ TEST_F(SaveSectionsTest, TeamSectionRoundTripKeepsTheStoredBits) {
     Put8(records + kRecSelected, 0x40), Put8(records + kTeamRecSize + kRecSelected, 0);
     const std::vector<u8> teams = Bytes(kBlock + kBlockSelected, 0x2A), before = Bytes(records, 3 * 416);
     Fill(kBuffer, kBufferBytes, 0xEE);
+    MemoryWatch save = WatchMemory();
     EXPECT_EQ(Call(RosterTeamsSave_routine, {kBuffer, kBufferBytes}).r0, 6795u % 8);
+    save.ExpectChanges(save.AsLeftWithin({{kBuffer, kBuffer + kBufferBytes}})); // the buffer alone
     EXPECT_EQ(Peek8(kBuffer + 850), 0u);
     for (u32 i = 850; i < kBufferBytes; i += 61) ASSERT_EQ(Peek8(kBuffer + i), 0u);
 
     Fill(records, 3 * 416, 0x99);
     Fill(kBlock + kBlockSelected, 0x2A, 0x99);
+    MemoryWatch load = WatchMemory();
     EXPECT_EQ(Call(RosterTeamsLoad_routine, {kBuffer, kBufferBytes}).r0, 6795u % 8);
+    // The teams' slots, selections and flags and their records alone (field by field below).
+    load.ExpectChanges(
+        load.AsLeftWithin({{records, records + 3 * 416}, {kBlock + kBlockSelected, kBlock + kBlockSelected + 0x2A}}));
     EXPECT_EQ(Bytes(kBlock + kBlockSelected, 6), std::vector<u8>(teams.begin(), teams.begin() + 6));
     EXPECT_EQ(Bytes(kBlock + kBlockSlots, 24), std::vector<u8>(teams.begin() + 6, teams.begin() + 30));
     EXPECT_EQ(Bytes(kBlock + kBlockTeamFlags, 3), (std::vector<u8>{0, 1, 1})) << "one bit of each flag byte";
@@ -192,33 +198,34 @@ TEST_F(SaveSectionsTest, TeamSectionRoundTripKeepsTheStoredBits) {
 
 TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     Put16(kBlock + kRecvEntries + kMemKind, 0);
-    EXPECT_EQ(Call(RosterRecvPresent_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(RosterRecvPresent_routine, {}, {}), 0u);
     PlantString(kBlock + kRecvName, "Wanderer-of-far");
     Put8(kBlock + kRecvMarker, 0xFE);
     Plant32(0x020590BC, 0x1AB);
     Spy(TextCopyByIdVeneer_routine.address);
     Returns(TextGlobalByte1_routine.address, 0xFFFFFFFE);
-    Call(RosterRecvNameGet_routine, {kData});
-    ASSERT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 1u) << "no entry: the fixed text";
-    EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, 0x1ABu);
+    CallChanging(RosterRecvNameGet_routine, {kData}, {}); // no entry: the fixed text, by the text copier
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{kData, 0x1AB}});
     Put16(kBlock + kRecvEntries + kMemKind, 0xFFFF);
-    EXPECT_EQ(Call(RosterRecvPresent_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(RosterRecvPresent_routine, {}, {}), 1u);
     Fill(kData, 16, 0xEE);
-    Call(RosterRecvNameGet_routine, {kData});
-    EXPECT_EQ(String(kData), "Wanderer-o") << "10 bytes, terminated";
+    const std::string name = "Wanderer-o"; // 10 bytes, terminated
+    CallChanging(RosterRecvNameGet_routine, {kData}, {{kData, std::vector<u8>(name.begin(), name.end() + 1)}});
     Returns(TextGlobalByte1_routine.address, 0xFE);
-    Call(RosterRecvNameGet_routine, {kData});
-    EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 2u) << "the marker compares signed";
+    CallChanging(RosterRecvNameGet_routine, {kData}, {});
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{kData, 0x1AB}, {kData, 0x1AB}}); // the marker compares signed
 
     {
         MemoryWatch watch = WatchMemory();
         Call(RosterRecvWordsSet_routine, {0x11223344, 0x55667788});
         watch.ExpectChanges({At32(kBlock + kRecvWordA, 0x11223344), At32(kBlock + kRecvWordB, 0x55667788)});
     }
+    MemoryWatch read = WatchMemory();
     const GuestCallResult words = Call(RosterRecvWordsGet_routine, {});
+    read.ExpectUnchanged();
     EXPECT_EQ(words.r0, 0x11223344u);
     EXPECT_EQ(words.r1, 0x55667788u);
-    EXPECT_EQ(Call(RosterRecvEntryAt_routine, {3}).r0, kBlock + 0x9898 + 3 * 68);
+    EXPECT_EQ(CallChanging(RosterRecvEntryAt_routine, {3}, {}), kBlock + 0x9898 + 3 * 68);
 
     Spy(RosterMemberFromTransfer_routine.address), Spy(GameVarSwitch4_routine.address);
     {

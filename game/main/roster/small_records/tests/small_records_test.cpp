@@ -20,11 +20,17 @@ TEST_F(SmallRecordsTest, ListEntriesKeepTheirValueAndId) {
         MemoryWatch watch = WatchMemory();
         Call(ListEntrySet_routine, {kData, v, 2345});
         watch.ExpectChanges({At16(kData, v << 9), At16(kData + 6, 2345)}); // the value's bits, then the id
-        EXPECT_EQ(Call(HalfBits9To15_routine, {kData}).r0, v);
-        EXPECT_EQ(Call(ListEntryIdGet_routine, {kData}).r0, 345u);
+        EXPECT_EQ(CallChanging(HalfBits9To15_routine, {kData}, {}), v);
+        EXPECT_EQ(CallChanging(ListEntryIdGet_routine, {kData}, {}), 345u);
     }
-    Call(ListEntryHalf6Set_routine, {kData, static_cast<u32>(-2345)});
-    EXPECT_EQ(static_cast<s32>(Call(ListEntryIdGet_routine, {kData}).r0), -345) << "the remainder keeps the sign";
+    Put16(kData, 0xFFFF); // the bits above 15 and the value bits are not the getter's
+    EXPECT_EQ(CallChanging(HalfBits9To15_routine, {kData}, {}), 0x7Fu);
+    // The halfword alone, then read back sign-extended: the remainder keeps the sign.
+    CallChanging(ListEntryHalf6Set_routine, {kData, 0xABCD0000 | static_cast<u16>(-2345)},
+                 {At16(kData + 6, static_cast<u16>(-2345))});
+    callLog.calls.clear();
+    EXPECT_EQ(static_cast<s32>(CallChanging(ListEntryIdGet_routine, {kData}, {})), -345);
+    ExpectCallsTo(HookDivS32_routine, {{static_cast<u32>(-2345), 1000}}); // (dividend, divisor)
 }
 
 TEST_F(SmallRecordsTest, CountPairsAndComputedCalls) {
@@ -34,50 +40,55 @@ TEST_F(SmallRecordsTest, CountPairsAndComputedCalls) {
         Call(CountPtrPairClear_routine, {kData});
         watch.ExpectChanges({At16(kData, 0), At32(kData + 4, 0)}); // the halfword beside the count stays
     }
-    Call(CountPtrPairFree_routine, {kData});
-    EXPECT_TRUE(frees.empty()) << "no list, nothing freed";
+    Put16(kData, 3);
+    callLog.calls.clear();
+    CallChanging(CountPtrPairFree_routine, {kData}, {At16(kData, 0)}); // no list: the count alone, nothing freed
+    EXPECT_TRUE(callLog.calls.empty());
     Put16(kData, 3), Plant32(kData + 4, 0x02150000);
-    Call(CountPtrPairFree_routine, {kData});
-    EXPECT_EQ(frees, std::vector<u32>{0x02150000});
-    EXPECT_EQ(Peek16(kData), 0u);
-    EXPECT_EQ(Peek32(kData + 4), 0u);
+    CallChanging(CountPtrPairFree_routine, {kData}, {At16(kData, 0), At32(kData + 4, 0)});
+    ExpectCallsTo(MemFree_routine, {{0x02150000}});
 
     constexpr u32 kA0 = 0x02070700, kA1 = 0x02070800, kB0 = 0x02070900;
     Plant32(0x02054820, kData + 0x10), Plant32(kData + 0x10, kA0), Plant32(kData + 0x14, kA1);
     Plant32(0x02054840, kData + 0x20), Plant32(kData + 0x20, kB0);
     Spy(kA0), Spy(kA1), Spy(kB0);
-    Call(CallTableAEntry1_routine, {42, 9});
-    Call(CallTableBEntry0_routine, {43, 9});
+    CallChanging(CallTableAEntry1_routine, {42, 9}, {});
+    CallChanging(CallTableBEntry0_routine, {43, 9}, {});
     EXPECT_TRUE(CallsTo(kA0).empty());
-    ASSERT_EQ(CallsTo(kA1).size(), 1u);
-    EXPECT_EQ(CallsTo(kA1)[0].r0, 42u);
-    EXPECT_EQ(CallsTo(kA1)[0].r1, 0u);
-    ASSERT_EQ(CallsTo(kB0).size(), 1u);
-    EXPECT_EQ(CallsTo(kB0)[0].r1, 1u);
+    ExpectCallsTo(kA1, {{42, 0}});
+    ExpectCallsTo(kB0, {{43, 1}});
 }
 
 TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
     constexpr u32 kFlag = 0x02070A00, kA = 0x02070B00, kB = 0x02070C00;
     Plant32(0x02054FB4, kFlag), Plant32(0x02054768, kA), Plant32(0x0205447C, kB);
     Spy(kFlag), Spy(kA), Spy(kB);
-    for (u32 flag : {5u, 0u}) Call(ForwardFlagChar_routine, {1, 2, flag, 4});
-    ExpectCallsTo(kFlag, {{1, 2, 'Y', 4}, {1, 2, 'F', 4}}); // the flag as a character
-    Call(ForwardKindA_routine, {1, 2, 3, 4});
-    Call(ForwardKindB_routine, {5, 6, 7, 8});
+    for (u32 flag : {5u, 0u, 0x100u}) CallChanging(ForwardFlagChar_routine, {1, 2, flag, 4}, {});
+    ExpectCallsTo(kFlag, {{1, 2, 'Y', 4}, {1, 2, 'F', 4}, {1, 2, 'Y', 4}}); // the flag as a character
+    CallChanging(ForwardKindA_routine, {1, 2, 3, 4}, {});
+    CallChanging(ForwardKindB_routine, {5, 6, 7, 8}, {});
     ExpectCallsTo(kA, {{1, 2, 3, 4}});
     ExpectCallsTo(kB, {{5, 6, 7, 8}});
-    EXPECT_EQ(Call(NoOpReturn_routine, {77}).r0, 77u);
+    EXPECT_EQ(CallChanging(NoOpReturn_routine, {77}, {}), 77u);
 
     Plant32(0x02054F98, kData + 0x100), Plant32(0x02054F9C, kData + 0x120);
     PlantString(kData + 0x100, "[%s]"), PlantString(kData + 0x120, "<%s>");
     PlantString(kData + 0x200, "Maximiliana");
-    Call(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 0});
-    EXPECT_EQ(String(kData + 0x300), "[Maximilian]") << "the name bounded to 10 bytes";
-    Call(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 1});
-    EXPECT_EQ(String(kData + 0x300), "<Maximilian>");
-    EXPECT_EQ(Call(KindStrPrintFormat_at_02054A60_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0,
-              Call(KindStrPrintFormat_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0);
-    EXPECT_EQ(String(kData + 0x300), "[Maximiliana]") << "r2 is the first argument of the format";
+    // The name bounded to 10 bytes, the formatter's output alone.
+    auto text = [](const std::string& t) { return std::vector<u8>(t.begin(), t.end() + 1); };
+    CallChanging(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 0},
+                 {{kData + 0x300, text("[Maximilian]")}});
+    CallChanging(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 1},
+                 {{kData + 0x300, text("<Maximilian>")}});
+    Fill(kData + 0x300, 16, 0xEE);
+    const u32 first =
+        CallChanging(KindStrPrintFormat_at_02054A60_routine, {kData + 0x300, kData + 0x100, kData + 0x200},
+                     {{kData + 0x300, text("[Maximiliana]")}});
+    Fill(kData + 0x300, 16, 0xEE);
+    // r2 is the first argument of the format; the formatter's text alone.
+    EXPECT_EQ(CallChanging(KindStrPrintFormat_routine, {kData + 0x300, kData + 0x100, kData + 0x200},
+                           {{kData + 0x300, text("[Maximiliana]")}}),
+              first);
 }
 
 } // namespace

@@ -100,8 +100,8 @@ TEST_F(StateTableTest, ResetEmptiesEverything) {
     watch.ExpectChanges(effect);
     const u32 unseen = 0x02110300, blank = 0x02110308;
     PutId(unseen, 0, 0xFFFFFFFF), PutId(blank, 0, 0);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {unseen}), 1u);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {blank}), 0u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {unseen}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {blank}, {}), 0u);
 }
 
 TEST_F(StateTableTest, SearchesAndCounts) {
@@ -109,34 +109,32 @@ TEST_F(StateTableTest, SearchesAndCounts) {
     PutId(Entry(5) + kStId, 7, 8), PutId(Entry(31) + kStId, 7, 9);
     const u32 id = 0x02110300;
     PutId(id, 7, 9);
-    EXPECT_EQ(R0(StateTableEntryAt_routine, {3}), Entry(3));
-    EXPECT_EQ(R0(StateEntryFindFree_routine), 2u);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {4}), 3u);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {0}), 1u);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {4 + 0x100}), kNone) << "the whole register is compared";
-    EXPECT_EQ(R0(StateTableFindKind_routine, {8}), kNone);
-    EXPECT_EQ(R0(StateTableFindKindId_routine, {4, id}), 31u);
-    EXPECT_EQ(R0(StateTableHasKindId_routine, {4, id}), 1u);
-    EXPECT_EQ(R0(StateTableHasKindId_routine, {6, id}), 0u);
+    EXPECT_EQ(CallChanging(StateTableEntryAt_routine, {3}, {}), Entry(3));
+    EXPECT_EQ(CallChanging(StateEntryFindFree_routine, {}, {}), 2u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {4}, {}), 3u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {4 + 0x100}, {}), kNone) << "the whole register is compared";
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {8}, {}), kNone);
+    EXPECT_EQ(CallChanging(StateTableFindKindId_routine, {4, id}, {}), 31u);
+    EXPECT_EQ(CallChanging(StateTableHasKindId_routine, {4, id}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateTableHasKindId_routine, {6, id}, {}), 0u);
     PutId(id, 7, 10);
-    EXPECT_EQ(R0(StateTableFindKindId_routine, {4, id}), kNone);
-    EXPECT_EQ(R0(StateTableCountKind_routine, {4, 0}), 3u);
-    EXPECT_EQ(R0(StateTableCountKind_routine, {0, 1}), 26u) << "free entries among 2..31";
-    EXPECT_EQ(R0(StateTableCountKind_routine, {0, 0}), 27u);
-    EXPECT_EQ(R0(StateTableCountUsed_routine, {0}), 5u);
-    EXPECT_EQ(R0(StateTableCountUsed_routine, {2}), 4u);
-    EXPECT_EQ(R0(StateIdEqual_routine, {Entry(5) + kStId, Entry(5) + kStId}), 1u);
-    EXPECT_EQ(R0(StateIdEqual_routine, {Entry(5) + kStId, Entry(31) + kStId}), 0u);
+    EXPECT_EQ(CallChanging(StateTableFindKindId_routine, {4, id}, {}), kNone);
+    EXPECT_EQ(CallChanging(StateTableCountKind_routine, {4, 0}, {}), 3u);
+    EXPECT_EQ(CallChanging(StateTableCountKind_routine, {0, 1}, {}), 26u) << "free entries among 2..31";
+    EXPECT_EQ(CallChanging(StateTableCountKind_routine, {0, 0}, {}), 27u);
+    EXPECT_EQ(CallChanging(StateTableCountUsed_routine, {0}, {}), 5u);
+    EXPECT_EQ(CallChanging(StateTableCountUsed_routine, {2}, {}), 4u);
+    EXPECT_EQ(CallChanging(StateIdEqual_routine, {Entry(5) + kStId, Entry(5) + kStId}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateIdEqual_routine, {Entry(5) + kStId, Entry(31) + kStId}, {}), 0u);
 
     const u32 words = 0x02110320;
     Plant32(Entry(9) + 4, 0xAABBCCDD), Plant32(Entry(9) + 8, 0x11223344);
-    Call(StateEntryWordsGet_routine, {words, 9});
-    EXPECT_EQ(Peek32(words), 0xAABBCCDDu);
-    EXPECT_EQ(Peek32(words + 4), 0x11223344u);
+    CallChanging(StateEntryWordsGet_routine, {words, 9}, {At32(words, 0xAABBCCDD), At32(words + 4, 0x11223344)});
 
     // On an empty table kind 0 is found at entry 0.
     Fill(kTable, kStateTableBytes, 0);
-    EXPECT_EQ(R0(StateTableFindKind_routine, {0}), 0u);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {0}, {}), 0u);
 }
 
 TEST_F(StateTableTest, PuttingCopyingAndClearing) {
@@ -144,22 +142,23 @@ TEST_F(StateTableTest, PuttingCopyingAndClearing) {
     for (u32 i = 0; i < 176; i++) src[i] = static_cast<u8>(i + 1);
     PlantBytes(kSrc, src);
     for (u32 i = 2; i < 32; i++) PutEntry(i, 3);
-    PutEntry(30, 0);
+    PutEntry(31, 0); // the search reaches the last entry
     // Each copy or clear is its 176 bytes alone.
     auto effectOf = [this](auto&& call, std::vector<ChangedBytes> want) {
         MemoryWatch watch = WatchMemory();
         call();
         watch.ExpectChanges(want);
     };
-    effectOf([&] { EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 1u); }, {{Entry(30), src}});
-    EXPECT_EQ(R0(StateEntryFindFree_routine), kNone);
+    effectOf([&] { EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 1u); }, {{Entry(31), src}});
+    EXPECT_EQ(CallChanging(StateEntryFindFree_routine, {}, {}), kNone);
     effectOf([&] { EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 0u); }, {});
 
     effectOf([&] { EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 0u); }, {{Entry(1), src}});
-    effectOf([&] { EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 1u); }, {});
+    PlantDistinct(Entry(1), 176, 5); // in use, and other bytes than the copy's
+    effectOf([&] { EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 1u); }, {{Entry(1), src}});
 
-    effectOf([&] { Call(StateEntryCopyOut_routine, {0x02110400, 30}); }, {{0x02110400, src}});
-    effectOf([&] { Call(StateEntryClear_routine, {30}); }, {ZerosAt(Entry(30), 176)});
+    effectOf([&] { Call(StateEntryCopyOut_routine, {0x02110400, 31}); }, {{0x02110400, src}});
+    effectOf([&] { Call(StateEntryClear_routine, {31}); }, {ZerosAt(Entry(31), 176)});
 }
 
 TEST_F(StateTableTest, CountsAndPruning) {
@@ -175,7 +174,7 @@ TEST_F(StateTableTest, CountsAndPruning) {
     for (u32 i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
         PutEntry(i, c.kind, c.lo, c.hi, c.flag);
-        EXPECT_EQ(R0(StateEntryCountReached_routine, {Entry(i)}), c.reached ? 1u : 0u) << i;
+        EXPECT_EQ(CallChanging(StateEntryCountReached_routine, {Entry(i)}, {}), c.reached ? 1u : 0u) << i;
     }
     PutEntry(31, 3, 5, 0, 1); // the last entry is pruned too
     MemoryWatch watch = WatchMemory();
@@ -220,9 +219,9 @@ TEST_F(StateTableTest, IdentityRing) {
     EXPECT_EQ(Peek32(kRing + 8), 232u);
     EXPECT_EQ(Peek32(kRing + 4 + 8 * 31), 131u);
     PutId(id, 131, 231);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {id}), 1u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 1u);
     PutId(id, 100, 200);
-    EXPECT_EQ(R0(StateIdRingContains_routine, {id}), 0u);
+    EXPECT_EQ(CallChanging(StateIdRingContains_routine, {id}, {}), 0u);
 
     // An index from a damaged save stays inside the ring.
     Plant32(kRing, 0x40000000);
@@ -238,20 +237,17 @@ TEST_F(StateTableTest, LocalIdentityAndForwarders) {
     Plant32(0x0205B5A4, 0x02110500);
     Plant32(0x02110500, 0xCAFE0001);
     Returns(GlobalWordGet_routine.address, 0x5555AAAA);
-    Call(StateIdLocal_routine, {0x02110300});
-    EXPECT_EQ(Peek32(0x02110300), 0xCAFE0001u);
-    EXPECT_EQ(Peek32(0x02110304), 0x5555AAAAu);
+    CallChanging(StateIdLocal_routine, {0x02110300}, {At32(0x02110300, 0xCAFE0001), At32(0x02110304, 0x5555AAAA)});
+    ExpectCallsTo(GlobalWordGet_routine, {{}});
 
     const u32 target = 0x02380000, record = 0x02110600;
     Plant32(0x0205B55C, target), Returns(target, 9);
-    EXPECT_EQ(R0(StateVeneer_routine, {1, 2, 3}), 9u);
-    EXPECT_EQ(CallsTo(target)[0].r2, 3u);
+    EXPECT_EQ(CallChanging(StateVeneer_routine, {1, 2, 3, 4}, {}), 9u);
+    ExpectCallsTo(target, {{1, 2, 3, 4}});
     Plant32(0x0205C750, 0x1234), Plant32(0x0205C754, record), Plant32(0x0205C758, target + 0x10);
     Returns(target + 0x10, 4);
-    EXPECT_EQ(R0(StatePoolStoreJump_routine), 4u);
-    EXPECT_EQ(Peek32(record + 24), 0x1234u);
-    EXPECT_EQ(CallsTo(target + 0x10)[0].r0, record);
-    EXPECT_EQ(CallsTo(target + 0x10)[0].r1, 0x1234u);
+    EXPECT_EQ(CallChanging(StatePoolStoreJump_routine, {}, {At32(record + 24, 0x1234)}), 4u);
+    ExpectCallsTo(target + 0x10, {{record, 0x1234}});
 }
 
 TEST_F(StateTableTest, MemberSlot) {
@@ -260,51 +256,59 @@ TEST_F(StateTableTest, MemberSlot) {
     xfer[0] = 1, xfer[5] = 0x21, xfer[8] = 0x34, xfer[9] = 0x02;
     std::memcpy(&xfer[66], "Slotname", 8);
     PlantBytes(kSrc, xfer);
-    Call(StateMemberSet_routine, {kSrc, 0});
+    // The member as the transfer reader makes it over the slot's bytes (its own tests check the fields); the
+    // slot's extra halfwords stay.
+    const u32 ref = 0x02110700;
+    auto fromTransfer = [&] {
+        PlantBytes(ref, Bytes(kSlot, 68));
+        Call(RosterMemberFromTransfer_routine, {ref, kSrc});
+        return Bytes(ref, 68);
+    };
+    PlantDistinct(kSlot, 76, 1);
+    std::vector<u8> member = fromTransfer();
+    member[kMemByte2] = 0x61; // through the pair table
+    CallChanging(StateMemberSet_routine, {kSrc, 0}, {{kSlot, member}});
+    ExpectCallsTo(PairTableFirst_routine, {{0x21}});
     EXPECT_EQ(Peek8(kSlot + kMemFlags), 1u);
-    EXPECT_EQ(Peek8(kSlot + kMemByte2), 0x61u) << "byte +2 through the pair table";
     EXPECT_EQ(Peek16(kSlot + kMemKind), 0x234u);
-    Call(StateMemberSet_routine, {kSrc, 1});
+    PlantDistinct(kSlot, 76, 2);
+    CallChanging(StateMemberSet_routine, {kSrc, 1}, {{kSlot, fromTransfer()}});
     EXPECT_EQ(Peek8(kSlot + kMemByte2), 0x21u) << "kept";
-    Call(StateMemberCopyOut_routine, {0x02110400});
-    EXPECT_EQ(Bytes(0x02110400, 68), Bytes(kSlot, 68));
+    ExpectCallsTo(PairTableFirst_routine, {{0x21}});
+    CallChanging(StateMemberCopyOut_routine, {0x02110400}, {{0x02110400, Bytes(kSlot, 68)}});
     EXPECT_EQ(String(0x02110400 + 58, 10), "Slotname");
-    Put16(kSlot + 68, 0xBEEF);
-    Call(StateMemberSet_routine, {0, 0});
-    EXPECT_EQ(Bytes(kSlot, 68), std::vector<u8>(68, 0));
-    EXPECT_EQ(Peek16(kSlot + 68), 0xBEEFu) << "the extra halfwords stay";
+    PlantDistinct(kSlot, 76, 3);
+    CallChanging(StateMemberSet_routine, {0, 0}, {ZerosAt(kSlot, 68)}); // the extra halfwords stay
 
     const u32 six = 0x02110500;
-    Call(StateMemberExtraSet_routine, {0});
-    Call(StateMemberExtraGet_routine, {six});
-    EXPECT_EQ(Bytes(six, 6), (std::vector<u8>{1, 0, 0, 0, 0, 0}));
+    CallChanging(StateMemberExtraSet_routine, {0}, {ZerosAt(kSlot + 68, 6)});
+    PlantDistinct(six, 6, 4);
+    CallChanging(StateMemberExtraGet_routine, {six}, {{six, {1, 0, 0, 0, 0, 0}}});
     PlantBytes(six, {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A});
-    Call(StateMemberExtraSet_routine, {six});
-    EXPECT_EQ(Peek16(kSlot + 70), 0x5678u);
-    Call(StateMemberExtraGet_routine, {six});
-    EXPECT_EQ(Bytes(six, 6), (std::vector<u8>{1, 0x12, 0x78, 0x56, 0xBC, 0x9A}));
+    CallChanging(StateMemberExtraSet_routine, {six}, {{kSlot + 68, {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A}}});
+    PlantBytes(six, {0x34, 0x12, 0x11, 0x22, 0x33, 0x44});
+    CallChanging(StateMemberExtraGet_routine, {six}, {{six, {1, 0x12, 0x78, 0x56, 0xBC, 0x9A}}});
 }
 
 TEST_F(StateTableTest, ModeBytes) {
     for (u32 m = 0; m < 8; m++) {
         const u32 flags = (m & 2) ? 0 : (m & 1) ? 2 : 1;
-        EXPECT_EQ(R0(ModeToFlagsMap_routine, {m}), flags) << m;
-        EXPECT_EQ(R0(ModeFlagsSet_routine, {m}), flags == 0 ? 1u : 0u) << m;
+        EXPECT_EQ(CallChanging(ModeToFlagsMap_routine, {m}, {}), flags) << m;
+        EXPECT_EQ(CallChanging(ModeFlagsSet_routine, {m}, {}), flags == 0 ? 1u : 0u) << m;
     }
-    EXPECT_EQ(R0(ModeBitsNormalize_routine, {0xFF}), 3u);
-    EXPECT_EQ(R0(ModeBitsNormalize_routine, {4}), 2u);
+    EXPECT_EQ(CallChanging(ModeBitsNormalize_routine, {0xFF}, {}), 3u);
+    EXPECT_EQ(CallChanging(ModeBitsNormalize_routine, {4}, {}), 2u);
     Script<Rand16Below_routine.address>({1, 0});
-    EXPECT_EQ(R0(RandomBitPick_routine), 3u);
-    EXPECT_EQ(R0(RandomBitPick_routine), 2u);
-    EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 2u);
+    EXPECT_EQ(CallChanging(RandomBitPick_routine, {}, {}), 3u);
+    EXPECT_EQ(CallChanging(RandomBitPick_routine, {}, {}), 2u);
+    ExpectCallsTo(Rand16Below_routine, {{2}, {2}});
 
-    Put8(Entry(4) + kStMode, 3);
-    Plant32(0x02110400, 0x99);
-    Call(StateEntryModeFlags_routine, {0x02110400, 4});
-    EXPECT_EQ(Peek32(0x02110400), 0u);
-    Put8(Entry(4) + kStMode, 1);
-    Call(StateEntryModeFlags_routine, {0x02110400, 4});
-    EXPECT_EQ(Peek32(0x02110400), 2u);
+    // The last entry's mode byte, into the whole word.
+    Put8(Entry(31) + kStMode, 3);
+    Plant32(0x02110400, 0x99999999);
+    CallChanging(StateEntryModeFlags_routine, {0x02110400, 31}, {At32(0x02110400, 0)});
+    Put8(Entry(31) + kStMode, 1);
+    CallChanging(StateEntryModeFlags_routine, {0x02110400, 31}, {At32(0x02110400, 2)});
 
     Fake<KindIdIs534To536_routine.address>([](u32* r) { return r[0] >= 534 && r[0] <= 536 ? 1u : 0u; });
     Returns(DefSlotsAllValidA_routine.address, 0xA);
@@ -316,12 +320,12 @@ TEST_F(StateTableTest, ModeBytes) {
         {2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 1000 + c.kind);
-        EXPECT_EQ(R0(StateModeKindCheck_routine, {c.mode, c.kind}), c.kindCheck);
-        EXPECT_EQ(R0(StateModeCellCheck_routine, {c.mode, 0x02110500}), c.cellCheck);
-        EXPECT_EQ(R0(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}), c.check);
+        EXPECT_EQ(CallChanging(StateModeKindCheck_routine, {c.mode, c.kind}, {}), c.kindCheck);
+        EXPECT_EQ(CallChanging(StateModeCellCheck_routine, {c.mode, 0x02110500}, {}), c.cellCheck);
+        EXPECT_EQ(CallChanging(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}, {}), c.check);
     }
     const u32 cellCalls = static_cast<u32>(CallsTo(DefSlotsAllValidB_routine.address).size());
-    EXPECT_EQ(R0(StateModeCheck_routine, {0, 535, 0x02110500}), 0u);
+    EXPECT_EQ(CallChanging(StateModeCheck_routine, {0, 535, 0x02110500}, {}), 0u);
     EXPECT_EQ(CallsTo(DefSlotsAllValidB_routine.address).size(), cellCalls)
         << "no cell test after a failed kind test";
 }
@@ -425,7 +429,9 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     const auto table = Bytes(kTable, kStateTableBytes), slot = Bytes(kSlot, 76), ring = Bytes(kRing, 260);
 
     Fill(kBuffer, 6000, 0xFF);
+    MemoryWatch save = WatchMemory();
     EXPECT_EQ(R0(StateTableSave_routine, {kBuffer, 5200}), 41443u % 8);
+    save.ExpectChanges(save.AsLeftWithin({{kBuffer, kBuffer + 5200}})); // the buffer alone (its bytes below)
     BitPacker p;
     p.Put(0xFEEDBEEF, 32);
     for (u32 i = 0; i < 32; i++)
@@ -443,7 +449,13 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     Fill(kRing, 260, 0xA5);
     Returns(Rand16Next_routine.address, 0x3131);
     Spy(StoreWordArg_routine.address);
+    MemoryWatch load = WatchMemory();
     EXPECT_EQ(R0(StateTableLoad_routine, {kBuffer, 5200}), 41443u % 8);
+    // The table, the slot, the ring and the section word alone (field by field below); the buffer is read.
+    load.ExpectChanges(load.AsLeftWithin({{kTable, kTable + kStateTableBytes},
+                                          {kSlot, kSlot + 76},
+                                          {kRing, kRing + 260},
+                                          {kSectionWord, kSectionWord + 4}}));
     EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x3131u);
     EXPECT_EQ(Peek32(kSectionWord), 0xFEEDBEEFu);
     for (u32 i = 0; i < 32; i++) {
@@ -500,14 +512,61 @@ TEST_F(StateTableTest, CompactFormRoundTrip) {
         const auto src = Bytes(kSrc, 176);
         Fill(kBuffer, 32, 0);
         OpenStream();
-        Call(StateEntryWriteCompact_routine, {kStreamRec, kSrc});
+        // Every field goes to the stream at its width, the entry untouched; the two high bits pass
+        // through the frame's scratch byte.
+        const bool own = c.kind == kStKindOwn, high = !own && (c.mode & 2) != 0;
+        const u32 scratch = kStackTop - 24;
+        auto fields = [&](u32 bits, u32 pair7, u32 e) {
+            std::vector<CallRow> calls = {{bits, {kStreamRec, e + kStKind, 4}}, {pair7, {kStreamRec, e + kStByteA}}};
+            if (own) calls.push_back({bits, {kStreamRec, e + kStRandom24, 24}});
+            for (auto [off, n] : {std::pair{kStId, 64u}, {kStPrinterByte, 4}, {kStName, 80}})
+                calls.push_back({bits, {kStreamRec, e + off, n}});
+            if (!own)
+                calls.push_back({bits, {kStreamRec, e + kStValue160, 10}}),
+                    calls.push_back({bits, {kStreamRec, e + kStValue162, 10}});
+            calls.push_back({bits, {kStreamRec, e + kStData164, 64}});
+            return calls;
+        };
+        callLog.calls.clear();
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(StateEntryWriteCompact_routine, {kStreamRec, kSrc});
+            watch.ExpectChangesWithin({{kSrc, kSrc + 176}}, {});
+        }
+        const u32 wbits = BitStreamWriteBits_routine.address;
+        std::vector<CallRow> writes = fields(wbits, BitStreamWritePair7_routine.address, kSrc);
+        writes.push_back({wbits, {kStreamRec, (c.mode & 1) ? kByteOne : kByteZero, 1}});
+        writes.push_back({wbits, {kStreamRec, kByteOne, 1}});
+        if (high)
+            writes.push_back({wbits, {kStreamRec, scratch, 1}}), writes.push_back({wbits, {kStreamRec, scratch, 1}});
+        ExpectCallList(writes);
         EXPECT_EQ(Peek32(kStreamRec + 12), c.bits);
 
         const u32 dst = kSrc + 0x200;
         Fill(dst, 176, 0x6B);
         OpenStream();
+        callLog.calls.clear();
+        MemoryWatch read = WatchMemory();
         Call(StateEntryReadCompact_routine, {kStreamRec, dst});
+        // The fields the stream carries and the stream's record as its reads leave them; over them, what the
+        // reader sets itself: the counts, the derived byte, the flag, the mode, and what the kind leaves out.
+        std::vector<ChangedBytes> rebuilt = read.AsLeftWithin({{dst, dst + 176}, {kStreamRec, kStreamRec + 16}});
+        rebuilt.push_back(At32(dst + kStCountLo, 0)), rebuilt.push_back(At32(dst + kStCountHi, 0));
+        rebuilt.push_back(At8(dst + kStByte172, (0x73u * 3) & 0xFF)), rebuilt.push_back(At8(dst + kStFlag173, 1));
+        rebuilt.push_back(At8(dst + kStMode, (c.mode & 1) | kModeCreated));
+        if (own)
+            rebuilt.push_back(At16(dst + kStValue160, 0)), rebuilt.push_back(At16(dst + kStValue162, 0));
+        else
+            rebuilt.push_back(At32(dst + kStRandom24, 0));
+        read.ExpectChanges(rebuilt);
         EXPECT_EQ(Peek32(kStreamRec + 12), c.kind == 1 ? 256u : 254u) << "the reader takes bit B as set";
+        const u32 rbits = BitStreamReadBits_routine.address;
+        std::vector<CallRow> reads = fields(rbits, BitStreamReadPair7_routine.address, dst);
+        reads.push_back({Def12SByte_routine.address, {0x73}});
+        reads.push_back({rbits, {kStreamRec, scratch, 1}}), reads.push_back({rbits, {kStreamRec, scratch, 1}});
+        if (!own)
+            reads.push_back({rbits, {kStreamRec, scratch, 1}}), reads.push_back({rbits, {kStreamRec, scratch, 1}});
+        ExpectCallList(reads);
         if (c.mode & 2) {
             EXPECT_EQ(Peek8(dst + 0), c.kind);
             EXPECT_EQ(Peek8(dst + 4), 0x73u);

@@ -111,17 +111,24 @@ TEST_F(StepsTest, StepAdvanceTakesTheNextRecordsGains) {
 TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     // List A: id 50 at step 3, 51 and 52 at step 4, 53 at step 5, 50 again at 5.
     PlantList(kKind, 0, {50, 3, 51, 4, 52, 4, 53, 5, 50, 5, 0});
+    // Whatever changes lies in the member (its step fields from the step advance, checked above, and its
+    // cells) and the generator's state; the rest of the table and memory stay.
+    auto evaluate = [this](u32 m, u32 target, u32 replace) {
+        MemoryWatch watch = WatchMemory();
+        Call(KindRecordEvaluate_routine, {m, target, replace});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{m, m + kMemberSize}, {kRandState, kRandState + 4}, {kData + 0xA00, kData + 0xA04}}));
+    };
     u32 m = MakeMember(2, {1});
-    Call(KindRecordEvaluate_routine, {m, 2, 0});
-    EXPECT_EQ(Peek8(m + kMemByte1), 2u) << "a target at the current step changes nothing";
-    Call(KindRecordEvaluate_routine, {m, 4, 0});
+    CallChanging(KindRecordEvaluate_routine, {m, 2, 0}, {}); // a target at the current step changes nothing
+    evaluate(m, 4, 0);
     EXPECT_EQ(Peek8(m + kMemByte1), 4u);
     EXPECT_EQ(Held(m), (std::vector<u16>{1, 50, 51, 52}));
-    Call(KindRecordEvaluate_routine, {m, 5, 0});
+    evaluate(m, 5, 0);
     EXPECT_EQ(Held(m), (std::vector<u16>{1, 50, 51, 52})) << "full cells without replace keep their ids";
 
     m = MakeMember(4, {1, 50, 51, 52});
-    Call(KindRecordEvaluate_routine, {m, 5, 1});
+    evaluate(m, 5, 1);
     std::vector<u16> held = Held(m);
     EXPECT_EQ(std::count(held.begin(), held.end(), 0), 0) << "four cells stay in use";
     EXPECT_LE(std::count(held.begin(), held.end(), 50), 1) << "an id already held is not added again";
@@ -129,13 +136,12 @@ TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     // With the generator at 1 the draw is 1130, and 1130 mod 5 drops entry 0 of the five: the oldest id.
     Plant32(0x02002270, kData + 0xA00), Put16(kData + 0xA00, 1);
     m = MakeMember(4, {1, 50, 51, 52});
-    Call(KindRecordEvaluate_routine, {m, 5, 1});
+    evaluate(m, 5, 1);
     EXPECT_EQ(Held(m), (std::vector<u16>{50, 51, 52, 53}));
 
     m = MakeMember(2, {});
     Put8(m + kMemFlags, 0);
-    Call(KindRecordEvaluate_routine, {m, 9, 1});
-    EXPECT_EQ(Peek8(m + kMemByte1), 2u) << "a member not in use";
+    CallChanging(KindRecordEvaluate_routine, {m, 9, 1}, {}); // a member not in use
 }
 
 } // namespace

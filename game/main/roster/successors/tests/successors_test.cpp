@@ -116,20 +116,20 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
 TEST_F(SuccessorsTest, StateReducesTheScan) {
     Returns(IdIs215Class_routine.address, 0);
     Returns(GameVarQuery8_routine.address, 0);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 1u);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
     EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u);
     Put8(Member(9) + kMemByte2, 214);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 0u) << "214 waits for query 10";
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "214 waits for query 10";
     Returns(GameVarQuery8_routine.address, 1);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 1u);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
     ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
     EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u) << "214 is not asked about";
     KindByte(10, kKindFlags26, 0);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 2u);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 2u);
     KindByte(10, kKindFlags26, 0x40);
     for (s32 k = 21; k <= 25; k++) KindHalf(k, 10, 1), KindHalf(k, 12, 50);
-    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 0u) << "candidates, none passing";
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "candidates, none passing";
 }
 
 class KindChangeTest : public RosterTest {
@@ -164,6 +164,12 @@ protected:
     }
     u32 loadedEntry = 0, addResult = 40;
     std::vector<u8> put, added;
+    // The step file's cache and records and the text scratch buffers: the file loader's and the text
+    // module's own bytes. Every member the change makes goes to the table through its doubles.
+    void ExpectOnlyCallees(MemoryWatch& watch) {
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
+    }
     std::string Name(const std::vector<u8>& m) {
         return std::string(m.begin() + kMemName, m.begin() + kMemName + 10).c_str();
     }
@@ -171,7 +177,9 @@ protected:
 };
 
 TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(RosterKindChangeApply_routine, {kData, kQ + 600}).r0, 1u);
+    ExpectOnlyCallees(watch);
     ASSERT_EQ(put.size(), kMemberSize);
     EXPECT_EQ(CallsTo(RosterMemberPut_routine.address)[0].r0, 9u);
     EXPECT_EQ(put[kMemKind] | put[kMemKind + 1] << 8, kQ + 600);
@@ -195,7 +203,9 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
     PlantString(Member(9) + kMemName, "Rover");
     Put8(Member(9) + kMemByte6, 7);
     addResult = 0xFFFFFFFF;
+    MemoryWatch watch = WatchMemory();
     Call(RosterKindChangeApply_routine, {kData, kQ});
+    ExpectOnlyCallees(watch);
     EXPECT_EQ(Name(put), "Rover");
     EXPECT_EQ(put[kMemByte6], 7u);
     EXPECT_EQ(put[kMemByte7], 2u) << "+7 takes byte +1 when +6 is set";
@@ -203,8 +213,12 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
 
     Put16(kData + 0x40, 0xFFFF);
     addResult = 41;
+    MemoryWatch change = WatchMemory();
     EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(9), 31}).r0, 41u);
-    EXPECT_EQ(Peek16(kData + 0x40), 41u);
+    change.ExpectChanges(
+        std::vector<ChangedBytes>{At16(kData + 0x40, 41)} +
+        change.AsLeftWithin(
+            {{kCache, kCache + 2}, {kSteps, kSteps + 36}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}}));
     put.clear();
     Call(RosterKindChangeApply_routine, {kData, 31});
     EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).size(), 2u) << "only Q adds a copy";

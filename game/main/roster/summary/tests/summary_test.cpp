@@ -32,6 +32,14 @@ protected:
             Put16(kConstants + 2 * i, static_cast<u16>(values[i])), Plant32(0x0205B338 + 4 * i, kConstants + 2 * i);
     }
     std::vector<u32> statsArgs;
+    // A summary call changes its 119 bytes (checked field by field after it) and, for a record it builds, the
+    // generator's state; nothing else.
+    template <class Run>
+    void Summarise(Run&& run, u32 sum) {
+        MemoryWatch watch = WatchMemory();
+        run();
+        watch.ExpectChanges(watch.AsLeftWithin({{sum, sum + 119}, {kRandState, kRandState + 4}}));
+    }
 };
 
 TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
@@ -82,7 +90,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     PlantBytes(m, {1, 6, 0x21, 0x22, 30, 0, 0x31, 0x32, 7, 0, 115, 0, 40, 41, 42, 43, 0x44, 0x33, 0x22, 0x11});
     PlantString(m + kMemName, "Corvina");
     Fill(sum, 120, 0xEE);
-    Call(RosterMemberSummary_routine, {sum, 12});
+    Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
     EXPECT_EQ(PeekS16(sum), 30);
     EXPECT_EQ(String(sum + 2), "Corvina");
     EXPECT_EQ(Bytes(sum + 22, 6), (std::vector<u8>{7, 8, 111, 3, 0x21, 0x22}));
@@ -98,7 +106,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(Bytes(sum + 66, 4), (std::vector<u8>{0x31, 0x32, 3, 0})) << "successor state 3 without query 6";
     Returns(GameVarQuery8_routine.address, 1);
     Returns(KindSuccessorState_routine.address, 2);
-    Call(RosterMemberSummary_routine, {sum, 12});
+    Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
     EXPECT_EQ(Peek8(sum + 68), 2u) << "with query 6: the member's successor state";
     ASSERT_EQ(CallsTo(KindSuccessorState_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(KindSuccessorState_routine.address)[0].r0, m);
@@ -111,13 +119,13 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Fill(rec, kTeamRecSize, 0);
     Put16(rec + kRecMember, 12), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);
     Returns(StateRecord104At_routine.address, rec);
-    Call(RosterMemberSummary_routine, {sum, 12});
+    Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
     ASSERT_FALSE(CallsTo(StateRecord104At_routine.address).empty());
     EXPECT_EQ(CallsTo(StateRecord104At_routine.address).back().r0, 2u);
     EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -6) << "-16 + 10, no lower bound";
 
     Fake(RosterMemberIndexOf_routine.address, [](u32* r) { return (r[0] - kBlock) / kMemberSize; });
-    Call(RosterMemberSummaryAt_routine, {sum, Member(12)});
+    Summarise([&] { Call(RosterMemberSummaryAt_routine, {sum, Member(12)}); }, sum);
     ASSERT_FALSE(CallsTo(RosterSlotIndex_routine.address).empty());
     EXPECT_EQ(CallsTo(RosterSlotIndex_routine.address).back().r0, 12u);
 }
@@ -183,11 +191,11 @@ TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
     } cases[] = {{0, 9}, {25, 5}, {-3, 6}, {29, 1}, {30, 0}, {-9, 0}};
     for (const Case& c : cases) {
         Put16(sum + 86, static_cast<u32>(c.start));
-        EXPECT_EQ(Call(SummaryListCountVisible_routine, {sum}).r0, c.count) << c.start;
+        EXPECT_EQ(CallChanging(SummaryListCountVisible_routine, {sum}, {}), c.count) << c.start;
     }
     Put8(sum + 88 + 3, 0);
     Put16(sum + 86, 0);
-    EXPECT_EQ(Call(SummaryListCountVisible_routine, {sum}).r0, 8u);
+    EXPECT_EQ(CallChanging(SummaryListCountVisible_routine, {sum}, {}), 8u);
 
     struct Byte {
         u8 b24, b25, b69;
@@ -195,7 +203,7 @@ TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
     } bytes[] = {{111, 0, 0, 1}, {0, 111, 0, 1}, {110, 112, 0, 0}, {111, 111, 1, 0}};
     for (const Byte& b : bytes) {
         Put8(sum + 24, b.b24), Put8(sum + 25, b.b25), Put8(sum + 69, b.b69);
-        EXPECT_EQ(Call(SummaryHasKindByte111_routine, {sum}).r0, b.result);
+        EXPECT_EQ(CallChanging(SummaryHasKindByte111_routine, {sum}, {}), b.result);
     }
 }
 

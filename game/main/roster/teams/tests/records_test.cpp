@@ -32,10 +32,11 @@ protected:
 };
 
 TEST_F(TeamRecordsTest, PositionMap) {
-    PutRecord(0, 0, 1, 5), PutRecord(0, 2, 3, 6), PutRecord(0, 3, 2, 7);
+    PutRecord(0, 0, 1, 5), PutRecord(0, 2, 3, 6);
+    PutRecord(0, 1, 2, 8); // bit 0 clear: not in use
+    PutRecord(0, 3, 3, 7); // the last record counts too
     Fill(kMapOut, 5, 0xEE);
-    Call(RosterTeamPositionMap_routine, {kMapOut});
-    EXPECT_EQ(Bytes(kMapOut, 5), (std::vector<u8>{0, 1, 0, 2, 0}));
+    CallChanging(RosterTeamPositionMap_routine, {kMapOut}, {{kMapOut, {0, 1, 0, 2, 3}}});
 }
 
 TEST_F(TeamRecordsTest, TakingHeldGameRecsBack) {
@@ -44,25 +45,25 @@ TEST_F(TeamRecordsTest, TakingHeldGameRecsBack) {
     Hold(1, 0x11, 0, 41); // no holder position
     Hold(2, 0x11, 3, 42);
     Hold(3, 0x10, 4, 43); // nothing held
-    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {0}), 0u);
-    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {1}), 0u);
-    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {3}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturn_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturn_routine, {1}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturn_routine, {3}, {}), 0u);
     EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
-    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {2}), 1u);
-    const auto release = CallsTo(GameRecMatchClearByte1_routine.address);
-    ASSERT_EQ(release.size(), 1u);
-    EXPECT_EQ(Bytes(release[0].r0, 6), (std::vector<u8>{0x01, 3, 0x33, 0x33, 42, 0})) << "bit 4 cleared";
-    EXPECT_EQ(Bytes(Record(0, 2) + 62, 6), std::vector<u8>(6, 0));
+    // The held GameRec cleared whole; the list's release gets a copy on the stack (2 pushed, then 8).
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturn_routine, {2}, {ZerosAt(Record(0, 2) + 62, 6)}), 1u);
+    ExpectCallsTo(GameRecMatchClearByte1_routine, {{kStackTop - 16}});
+    EXPECT_EQ(Bytes(kStackTop - 16, 6), (std::vector<u8>{0x01, 3, 0x33, 0x33, 42, 0})) << "bit 4 cleared";
 
     // By holder position: the lock is honoured only when asked.
-    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {0, 0}), 0u);
-    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {1, 1}), 0u);
-    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {2, 0}), 0u);
-    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {1, 0}), 1u);
-    EXPECT_EQ(Peek8(Record(0, 0) + 62), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {0, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {1, 1}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {2, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {1, 0}, {ZerosAt(Record(0, 0) + 62, 6)}), 1u);
     Hold(1, 0x01, 2, 0xDEAD);
-    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {2, 1}), 0u) << "the release found no match";
-    EXPECT_EQ(Peek8(Record(0, 1) + 62), 0u) << "taken off all the same";
+    // The release found no match: taken off all the same.
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {2, 1}, {ZerosAt(Record(0, 1) + 62, 6)}), 0u);
+    Hold(3, 0x11, 4, 43); // the last record
+    EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {4, 1}, {ZerosAt(Record(0, 3) + 62, 6)}), 1u);
 }
 
 TEST_F(TeamRecordsTest, GivingGameRecs) {
@@ -70,64 +71,62 @@ TEST_F(TeamRecordsTest, GivingGameRecs) {
     Put16(Record(0, 0) + kRecPosition, 3), Put16(Record(0, 2) + kRecPosition, 1),
         Put16(Record(0, 3) + kRecPosition, 2);
     PlantBytes(kGameRecs + 6 * 4, {0x13, 0, 0x22, 0x22, 77, 0});
-    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {1, 4}), 0u) << "a record not in use";
+    EXPECT_EQ(CallChanging(RosterTeamHeldGive_routine, {1, 4}, {}), 0u) << "a record not in use";
     // An empty holder takes the GameRec with holder position = position + 1.
-    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {0, 4}), 1u);
-    EXPECT_EQ(Bytes(Record(0, 0) + 62, 6), (std::vector<u8>{0x03, 4, 0x22, 0x22, 77, 0}));
-    auto set = CallsTo(GameRecSetByte1_routine.address);
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].r0, 4u);
-    EXPECT_EQ(set[0].r1, kGameRecs + 24);
-    EXPECT_EQ(set[0].r2, 4u);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(RosterTeamHeldGive_routine, {0, 4}, {{Record(0, 0) + 62, {0x03, 4, 0x22, 0x22, 77, 0}}}),
+              1u);
+    // (GameRec index, the GameRec, holder position)
+    ExpectCallList({{GameRecAt_routine.address, {4}}, {GameRecSetByte1_routine.address, {4, kGameRecs + 24, 4}}});
     // Locked without a holder: nothing changes.
     Hold(2, 0x09, 0, 50);
-    const auto before = Bytes(Record(0, 2) + 62, 6);
-    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {2, 4}), 1u);
-    EXPECT_EQ(Bytes(Record(0, 2) + 62, 6), before);
-    // Unlocked without a holder: swapped.
+    EXPECT_EQ(CallChanging(RosterTeamHeldGive_routine, {2, 4}, {}), 1u);
+    // Unlocked without a holder: swapped, through two copies on the stack (5 pushed, then 16): the old one
+    // for the list's release, the new one for the list.
     Hold(2, 0x11, 0, 50);
-    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {2, 4}), 1u);
-    const auto release = CallsTo(GameRecMatchClearByte1_routine.address);
-    ASSERT_EQ(release.size(), 1u);
-    EXPECT_EQ(Bytes(Record(0, 2) + 62, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
-    set = CallsTo(GameRecSetByte1_routine.address);
-    ASSERT_FALSE(set.empty());
-    EXPECT_EQ(set.back().r2, 2u);
-    EXPECT_EQ(Bytes(set.back().r1, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(RosterTeamHeldGive_routine, {2, 4}, {{Record(0, 2) + 62, {0x03, 2, 0x22, 0x22, 77, 0}}}),
+              1u);
+    const u32 copies = kStackTop - 20 - 16;
+    ExpectCallList({{GameRecAt_routine.address, {4}},
+                    {GameRecMatchClearByte1_routine.address, {copies}},
+                    {GameRecSetByte1_routine.address, {4, copies + 8, 2}}});
+    EXPECT_EQ(Bytes(copies, 6), (std::vector<u8>{0x01, 0, 0x33, 0x33, 50, 0})) << "the old one, bit 4 cleared";
+    EXPECT_EQ(Bytes(copies + 8, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
 
     // By holder position.
-    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 0}), 0u);
-    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 4}), 1u) << "record 0 at position 3";
-    set = CallsTo(GameRecSetByte1_routine.address);
-    ASSERT_FALSE(set.empty());
-    EXPECT_EQ(set.back().r0, 4u) << "GameRec 4 changes hands";
-    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 2}), 1u);
-    EXPECT_EQ(Peek8(Record(0, 1) + 63), 0u) << "record 1 is not in use";
+    EXPECT_EQ(CallChanging(RosterTeamHeldGiveAt_routine, {4, 0}, {}), 0u);
+    Hold(0, 0x01, 3, 40); // record 0 at position 3 holds another
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(RosterTeamHeldGiveAt_routine, {4, 4}, {{Record(0, 0) + 62, {0x03, 4, 0x22, 0x22, 77, 0}}}),
+              1u);
+    ExpectCallsTo(GameRecSetByte1_routine, {{4, kStackTop - 4 - 20 - 16 + 8, 4}}); // GameRec 4 changes hands
+    // Record 3 at position 2, the last one; record 1 is not in use.
+    EXPECT_EQ(CallChanging(RosterTeamHeldGiveAt_routine, {4, 3}, {{Record(0, 3) + 62, {0x03, 3, 0x22, 0x22, 77, 0}}}),
+              1u);
     Put16(Record(0, 1) + kRecPosition, 0);
-    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 1}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHeldGiveAt_routine, {4, 1}, {}), 0u);
 }
 
 TEST_F(TeamRecordsTest, LockBitsAndSettling) {
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5 + k);
     Hold(0, 0x09, 1, 183), Hold(1, 0x09, 2, 20), Hold(2, 0x08, 3, 183), Hold(3, 0x09, 4, 183);
-    Call(RosterTeamHeldBit3Clear_routine, {});
-    EXPECT_EQ(Peek8(Record(0, 0) + 62), 0x01u);
-    EXPECT_EQ(Peek8(Record(0, 2) + 62), 0x08u) << "nothing held";
-    EXPECT_EQ(Peek8(Record(0, 3) + 62), 0x09u) << "record not in use";
+    // Record 2 holds nothing, record 3 is not in use.
+    CallChanging(RosterTeamHeldBit3Clear_routine, {}, {At8(Record(0, 0) + 62, 0x01), At8(Record(0, 1) + 62, 0x01)});
 
     Hold(0, 0x09, 1, 183), Hold(1, 0x09, 2, 20);
     Returns(GameRecCalc_routine.address, 0x4242);
     Spy(GameSlotWordCall_routine.address);
     Spy(GameRecsClearBit3_routine.address);
     Spy(GameRecsSettleB_routine.address);
-    Call(RosterTeamHeldSettle_routine, {});
-    ASSERT_EQ(CallsTo(GameSlotWordCall_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GameSlotWordCall_routine.address)[0].r0, 0x4242u);
-    EXPECT_EQ(CallsTo(GameRecCalc_routine.address)[0].r0, Record(0, 0) + 62);
-    EXPECT_EQ(Peek8(Record(0, 0) + 62), 0u) << "id 183 handed back";
-    EXPECT_EQ(Peek8(Record(0, 1) + 62), 0x01u) << "unlocked and kept";
-    ASSERT_FALSE(CallOrder().empty());
-    EXPECT_EQ(CallOrder().back(), GameRecsSettleB_routine.address);
+    callLog.calls.clear();
+    // Id 183 handed back (its copy under the return's frame: 3 pushed, then 2 and 8), id 20 unlocked and kept.
+    CallChanging(RosterTeamHeldSettle_routine, {}, {ZerosAt(Record(0, 0) + 62, 6), At8(Record(0, 1) + 62, 0x01)});
+    ExpectCallList({{GameRecCalc_routine.address, {Record(0, 0) + 62}},
+                    {GameSlotWordCall_routine.address, {0x4242}},
+                    {GameRecMatchClearByte1_routine.address, {kStackTop - 12 - 16}},
+                    {GameRecsClearBit3_routine.address, {}},
+                    {GameRecsSettleB_routine.address, {}}});
 }
 
 TEST_F(TeamRecordsTest, Walks) {
@@ -136,25 +135,34 @@ TEST_F(TeamRecordsTest, Walks) {
     PutRecord(1, 0, 1, 6), PutRecord(1, 1, 1, 0), PutRecord(1, 2, 1, kNone), PutRecord(1, 3, 1, 7);
     Spy(RosterTeamRecordSetFor_routine.address);
     Spy(RosterMemberAtForward_routine.address);
-    Call(RosterTeamRecordsRefill_routine, {1});
+    CallChanging(RosterTeamRecordsRefill_routine, {1}, {});
     ExpectCallsTo(RosterTeamRecordSetFor_routine, {{Record(1, 0), 6, 0, 1}, {Record(1, 3), 7, 3, 1}});
-    Call(RosterTeamRecordsApply_routine, {1});
+    CallChanging(RosterTeamRecordsApply_routine, {1}, {});
     ExpectCallsTo(RosterMemberAtForward_routine, {{6, Record(1, 0)}, {7, Record(1, 3)}});
 
     Spy(RandomWordPick_routine.address);
     PutRecord(0, 1, 1, 6), PutRecord(0, 3, 2, 7);
-    Call(RosterTeamRecordsRepick_routine, {});
-    ASSERT_EQ(CallsTo(RandomWordPick_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(RandomWordPick_routine.address)[0].r0, Record(0, 1) + 90);
+    CallChanging(RosterTeamRecordsRepick_routine, {}, {});
+    ExpectCallsTo(RandomWordPick_routine, {{Record(0, 1) + 90}});
 }
 
 TEST_F(TeamRecordsTest, RecordsFromSlots) {
     SetSlots(0, {5, kNone, 9, kNone}, 2);
     PutRecord(0, 1, 3, 30), Put8(Record(0, 1) + 40, 0x44);
     PutRecord(0, 3, 1, 31);
-    Call(RosterTeamRecordFromSlot_routine, {kNone});
-    EXPECT_EQ(Peek8(Record(0, 1)), 3u);
+    CallChanging(RosterTeamRecordFromSlot_routine, {kNone}, {});
+    Put16(Record(0, 0) + kRecPosition, 0x7777);
+    callLog.calls.clear();
+    // The records of the two slots refilled from their members, placed at their positions (the lead
+    // selected); the records of the empty slots taken out of use.
+    MemoryWatch watch = WatchMemory();
     Call(RosterTeamRecordsFromSlots_routine, {});
+    watch.ExpectChanges({At8(Record(0, 0), 3), At8(Record(0, 0) + kRecSelected, 0),
+                         At16(Record(0, 0) + kRecMember, 5), At16(Record(0, 0) + kRecPosition, 0),
+                         At8(Record(0, 1), 0), At8(Record(0, 2), 3), At8(Record(0, 2) + kRecSelected, 1),
+                         At16(Record(0, 2) + kRecMember, 9), At16(Record(0, 2) + kRecPosition, 2),
+                         At8(Record(0, 3), 0)});
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(0, 0), 5}, {Record(0, 2), 9}});
     EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 5u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 9u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 2u);
@@ -183,70 +191,65 @@ TEST_F(TeamRecordsTest, ForwardersAndNames) {
     for (u32 i = 0; i < std::size(fwds); i++) {
         Plant32(fwds[i].pool, target + 0x10 * i);
         Returns(target + 0x10 * i, 100 + i);
-        EXPECT_EQ(R0(fwds[i].routine, {0x55, 0x66, 0x77}), 100 + i);
-        const auto c = CallsTo(target + 0x10 * i);
-        ASSERT_EQ(c.size(), 1u);
-        EXPECT_EQ(fwds[i].reg == 0 ? c[0].r0 : c[0].r1, fwds[i].value);
-        EXPECT_EQ(fwds[i].reg == 0 ? c[0].r1 : c[0].r0, fwds[i].reg == 0 ? 0x66u : 0x55u);
-        EXPECT_EQ(c[0].r2, 0x77u);
+        EXPECT_EQ(CallChanging(fwds[i].routine, {0x55, 0x66, 0x77, 0x88}, {}), 100 + i);
+        ExpectCallsTo(target + 0x10 * i, {fwds[i].reg == 0 ? ArgList{fwds[i].value, 0x66, 0x77, 0x88}
+                                                           : ArgList{0x55, fwds[i].value, 0x77, 0x88}});
     }
     Plant32(0x020585D4, target + 0x100), Returns(target + 0x100, 7);
     Put8(Record(2, 1) + kRecSelected, 0x80);
-    EXPECT_EQ(R0(ForwardByte1_routine, {0x55, Record(2, 1)}), 7u);
-    EXPECT_EQ(CallsTo(target + 0x100)[0].r1, Record(2, 1) + 94);
-    EXPECT_EQ(CallsTo(target + 0x100)[0].r2, 1u);
+    EXPECT_EQ(CallChanging(ForwardByte1_routine, {0x55, Record(2, 1)}, {}), 7u);
+    ExpectCallsTo(target + 0x100, {{0x55, Record(2, 1) + 94, 1}});
 
     Spy(ForwardFlagChar_routine.address), Spy(NameFormatByFlag_routine.address);
-    Call(RosterTeamNameFlagFormat_routine, {dest, 1});
-    Call(RosterTeamNameFormat_routine, {dest, 1, 68});
-    Call(RosterTeamNameFormat_routine, {dest, 0, 70});
-    const auto flag = CallsTo(ForwardFlagChar_routine.address);
-    ASSERT_EQ(flag.size(), 2u);
-    for (const auto& c : flag) EXPECT_TRUE(c.r0 == dest && c.r1 == Record(2, 1) + 94 && c.r2 == 1);
-    const auto byFlag = CallsTo(NameFormatByFlag_routine.address);
-    ASSERT_EQ(byFlag.size(), 1u);
-    EXPECT_EQ(byFlag[0].r1, Record(2, 0) + 94);
-    EXPECT_EQ(byFlag[0].r2, 70u);
+    CallChanging(RosterTeamNameFlagFormat_routine, {dest, 1}, {});
+    CallChanging(RosterTeamNameFormat_routine, {dest, 1, 68}, {});
+    CallChanging(RosterTeamNameFormat_routine, {dest, 0, 70}, {});
+    Put8(Record(2, 1) + kRecSelected, 0);
+    CallChanging(RosterTeamNameFormat_routine, {dest, 1, 68}, {});
+    // (destination, name, whether selected); the other flags go to the formatter as they are.
+    ExpectCallsTo(ForwardFlagChar_routine,
+                  {{dest, Record(2, 1) + 94, 1}, {dest, Record(2, 1) + 94, 1}, {dest, Record(2, 1) + 94, 0}});
+    ExpectCallsTo(NameFormatByFlag_routine, {{dest, Record(2, 0) + 94, 70}});
 
     PlantBytes(Record(2, 3) + 94, {'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'});
     Fill(dest, 16, 0xEE);
-    Call(RosterTeamNameCopy_routine, {dest, 3});
-    EXPECT_EQ(String(dest, 16), "Abcdefghij");
-    EXPECT_EQ(Peek8(dest + 11), 0xEEu);
+    // At most 10 bytes and the terminator.
+    CallChanging(RosterTeamNameCopy_routine, {dest, 3},
+                 {{dest, {'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0}}});
     PlantString(Record(2, 3) + 94, "Al");
+    MemoryWatch watch = WatchMemory();
     Call(RosterTeamNameCopy_routine, {dest, 3});
+    watch.ExpectChanges(std::vector<ChangedBytes>{{dest, {'A', 'l', 0}}} +
+                        watch.AsLeftWithin({{dest + 3, dest + 11}}));
     EXPECT_EQ(String(dest, 16), "Al");
 
-    EXPECT_EQ(R0(TextIdOffset26E5_routine, {0xFFFF}), 0x26E4u);
-    EXPECT_EQ(R0(TextIdOffset26E5_routine, {3}), 0x26E8u);
-    Call(RosterEmptyRoutine_routine, {});
+    EXPECT_EQ(CallChanging(TextIdOffset26E5_routine, {0xFFFF}, {}), 0x26E4u);
+    EXPECT_EQ(CallChanging(TextIdOffset26E5_routine, {3}, {}), 0x26E8u);
+    CallChanging(RosterEmptyRoutine_routine, {}, {});
 }
 
 TEST_F(TeamRecordsTest, EntryMatchAndStore) {
     Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] & 0xFFFF; });
     Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 99 ? 1u : 0u; });
     PutRecord(0, 0, 0, 5);
-    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {0, 99}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {0, 99}, {}), 0u);
     EXPECT_TRUE(CallsTo(Rec16Half8CurU_routine.address).empty()) << "not asked for a record not in use";
     PutRecord(0, 1, 1, 5), Put16(Record(0, 1) + kRecKind, 321);
     Put8(Record(0, 1) + 28 + 16, 1), Put16(Record(0, 1) + 28 + 16 + 4, 12);
     Put8(Record(0, 1) + 28 + 24, 0), Put16(Record(0, 1) + 28 + 24 + 4, 13);
-    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 12}), 1u);
-    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 13}), 0u) << "an entry not in use does not count";
-    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 99}), 1u);
-    ASSERT_FALSE(CallsTo(KindListsHaveId_routine.address).empty());
-    EXPECT_EQ(CallsTo(KindListsHaveId_routine.address).back().r1, 321u);
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 12}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 13}, {}), 0u) << "an entry not in use does not count";
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 99}, {}), 1u);
+    ExpectCallsTo(Rec16Half8CurU_routine, {{12}, {13}, {99}});
+    ExpectCallsTo(KindListsHaveId_routine, {{13, 321}, {99, 321}}); // (id, kind)
 
     Script<ModeOneCheckA_routine.address>({0, 1});
     Spy(RosterMemberFromTeamRecord_routine.address);
     PutRecord(0, 2, 1, 9);
-    Call(RosterTeamRecordStore_routine, {2});
+    CallChanging(RosterTeamRecordStore_routine, {2}, {});
     EXPECT_TRUE(CallsTo(RosterMemberFromTeamRecord_routine.address).empty());
-    Call(RosterTeamRecordStore_routine, {2});
-    const auto store = CallsTo(RosterMemberFromTeamRecord_routine.address);
-    ASSERT_EQ(store.size(), 1u);
-    EXPECT_EQ(store[0].r0, Member(9));
-    EXPECT_EQ(store[0].r1, Record(0, 2));
+    CallChanging(RosterTeamRecordStore_routine, {2}, {});
+    ExpectCallsTo(RosterMemberFromTeamRecord_routine, {{Member(9), Record(0, 2)}});
 }
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
@@ -264,9 +267,18 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
         PutRecord(0, 2, 1, 0x3E9), Put16(Record(0, 2) + kRecKind, 9);
         Hold(1, 1, 2, 20);
     };
+    // The slots rebuilt, the records as the fold, refills and reorder leave them (checked below), nothing else.
+    auto rebuild = [this](u32 id) {
+        MemoryWatch watch = WatchMemory();
+        Call(RosterTeamRebuildForId_routine, {id});
+        std::vector<ChangedBytes> rows = {At16(Selected(0), 0)};
+        const std::array<u32, 4> slots = {6, 5, kNone, kNone};
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{Record(0, 0), Record(0, 0) + 4 * kTeamRecSize}}));
+    };
     plant();
     mode = 0; // alt: the member forwarder refills
-    Call(RosterTeamRebuildForId_routine, {255});
+    rebuild(255);
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
     std::vector<u32> folded;
     for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
@@ -279,7 +291,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
 
     plant();
-    Call(RosterTeamRebuildForId_routine, {10});
+    rebuild(10);
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded); // w set: refilled from the member, not forwarded
     const std::vector<ArgList> refilled = {{Record(0, 0), 5}, {Record(0, 1), 6}}; // (record, its member)
     ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
@@ -287,7 +299,7 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
 
     plant();
     mode = 5;
-    Call(RosterTeamRebuildForId_routine, {11});
+    rebuild(11);
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     ExpectCallsTo(RosterTeamRecordSet_routine, {refilled[0], refilled[1], refilled[0], refilled[1]});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1}));
@@ -311,8 +323,31 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
         for (u32 k = 0; k < 4; k++) PutRecord(0, k, 3, 5 + k), Put8(Record(0, k) + kRecSelected, 0);
         Put8(Record(0, 2) + kRecSelected, 1);
     };
+    // A team's slots and selection.
+    auto slotRows = [this](std::array<u32, 4> slots, u32 selected) {
+        std::vector<ChangedBytes> rows = {At16(Selected(0), selected)};
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(0, i), slots[i]));
+        return rows;
+    };
     plant();
+    // Each record's kind fields from the member built for its kind (byte i of it = kind + i); cap 3: the
+    // lead (record 2) and records 0 and 1 stay, record 3 leaves the team.
+    std::vector<ChangedBytes> refresh = slotRows({5, 6, 7, kNone}, 2);
+    for (u32 k = 0; k < 4; k++) {
+        const u32 rec = Record(0, k), kind = 77 + k;
+        auto from = [&](u32 at, u32 field, u32 n) {
+            std::vector<u8> b;
+            for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(kind + field + i));
+            refresh.push_back({rec + at, b});
+        };
+        from(kRecByte2, kMemByte1, 1), from(kRecHalf6, kMemHalf8, 2), from(kRecHalf14, kMemHalf10, 2);
+        from(kRecHalf16, kMemHalf10, 2), from(kRecBytes18, kMemBytes12, 4), from(kRecWord24, kMemWord16, 4);
+        from(kRecIdSet, kMemIdSet, kIdSetBytes), from(kRecByte88, kMemByte32, 1);
+    }
+    refresh.push_back(At8(Record(0, 3), 0));
+    MemoryWatch watch = WatchMemory();
     Call(RosterTeamRefreshForId_routine, {10});
+    watch.ExpectChanges(refresh);
     const auto init = CallsTo(RosterMemberInitA_routine.address);
     ASSERT_EQ(init.size(), 4u);
     EXPECT_EQ(init[1].r1, 78u);
@@ -338,7 +373,9 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     plant();
     PutRecord(0, 3, 1, 8); // bit 1 clear: neither counted nor removed
     cap = 1;
-    Call(RosterTeamRefreshForId_routine, {255});
+    CallChanging(RosterTeamRefreshForId_routine, {255},
+                 slotRows({kNone, kNone, 7, 8}, 2) +
+                     std::vector<ChangedBytes>{At8(Record(0, 0), 0), At8(Record(0, 1), 0)});
     EXPECT_EQ(CallsTo(RosterMemberInitA_routine.address).size(), 4u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
     EXPECT_EQ(Peek8(Record(0, 2)), 3u);
@@ -347,7 +384,10 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     plant();
     Put8(Record(0, 2) + kRecSelected, 0);
     cap = 0;
-    Call(RosterTeamRefreshForId_routine, {11});
+    // The selected member leaves the team with its record.
+    CallChanging(RosterTeamRefreshForId_routine, {11},
+                 slotRows({5, kNone, kNone, kNone}, kNone) +
+                     std::vector<ChangedBytes>{At8(Record(0, 1), 0), At8(Record(0, 2), 0), At8(Record(0, 3), 0)});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, -1, -1, -1}));
 }
 
@@ -361,7 +401,19 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
         Put8(Record(0, k) + 28, 0x51), Put16(Record(0, k) + 30, 0xABCD);
         Put8(Record(0, k) + 36, 0x60); // entry 1 not used
     }
-    Call(RosterTeamRecordsReset_routine, {});
+    // Each record in use or with bit 3: +14 from +16, both Num1000 fields, each used entry's count and
+    // halfword, the position, the flags; the reserved member back into team 0's slots.
+    std::vector<ChangedBytes> reset = {At8(Record(0, 0), 1), At8(Record(0, 1), 1), At8(Record(0, 3), 0x81),
+                                       At16(Slot(0, 0), 0x3E8)};
+    for (u32 k : {0u, 1u, 3u}) {
+        const u32 rec = Record(0, k);
+        reset.push_back(At16(rec + kRecHalf14, 0x100 + k)), reset.push_back({rec + 68, {100, 0, 0, 0, 100, 0, 0, 0}});
+        reset.push_back(At8(rec + 28 + 6, 5)), reset.push_back(At16(rec + 30, 0));
+        reset.push_back(At16(rec + kRecPosition, k));
+    }
+    callLog.calls.clear();
+    CallChanging(RosterTeamRecordsReset_routine, {}, reset);
+    ExpectCallsTo(DefInstCount_routine, {{Record(0, 0) + 28}, {Record(0, 1) + 28}, {Record(0, 3) + 28}});
     for (u32 k : {0u, 1u, 3u}) {
         SCOPED_TRACE(k);
         EXPECT_EQ(Peek16(Record(0, k) + kRecHalf14), 0x100 + k);
@@ -382,17 +434,23 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
     Call(RosterTeamEntryFlagsTrim_routine, {});
     // Only the flag bytes of entries with bit 0, in the records in use (record 2 is not).
     trim.ExpectStores({{Record(0, 0) + 28, 1, 0x01}, {Record(0, 1) + 28, 1, 0x01}, {Record(0, 3) + 28, 1, 0x01}});
-    Call(RosterTeamSpecialDrop_routine, {});
-    EXPECT_EQ(Peek8(Record(0, 1)), 0u);
+    CallChanging(RosterTeamSpecialDrop_routine, {}, {At8(Record(0, 1), 0)});
     EXPECT_EQ(Peek8(Record(0, 0)), 1u);
 
-    // Restore: only records in use.
+    // Restore: only records in use (0 and 3); the entry counts anew, the halfwords kept.
     Put16(Record(0, 0) + kRecHalf14, 0), Put16(Record(0, 0) + kRecPosition, 7);
+    Put16(Record(0, 3) + kRecHalf14, 0), Put16(Record(0, 3) + kRecPosition, 7);
     Put16(Record(0, 2) + kRecPosition, 7);
-    Call(RosterTeamRecordsRestore_routine, {});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecHalf14), 0x100u);
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecPosition), 0u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 7u);
+    Put8(Record(0, 3) + 28, 0x21), Put16(Record(0, 3) + 30, 0x1234);
+    Plant32(Record(0, 3) + 68, 0x11112222), Plant32(Record(0, 3) + 72, 0x33334444);
+    std::vector<ChangedBytes> restore;
+    for (auto [k, count] : {std::pair{0u, 0u}, std::pair{3u, 2u}}) {
+        const u32 rec = Record(0, k);
+        restore.push_back(At16(rec + kRecHalf14, 0x100 + k)),
+            restore.push_back({rec + 68, {100, 0, 0, 0, 100, 0, 0, 0}});
+        restore.push_back(At8(rec + 28 + 6, count)), restore.push_back(At16(rec + kRecPosition, k));
+    }
+    CallChanging(RosterTeamRecordsRestore_routine, {}, restore);
 }
 
 TEST_F(TeamRecordsTest, KindSwapAndRestore) {
@@ -400,37 +458,40 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     Fake<IdIn103To176_routine.address>([](u32* r) { return r[0] >= 103 && r[0] <= 176 ? 1u : 0u; });
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5), Put16(Record(0, k) + kRecKind, 300);
-    for (u32 id : {102u, 177u, 0xFFFFFFF0u}) Call(RosterTeamKindSwapIn_routine, {id});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 300u);
-    Call(RosterTeamKindSwapIn_routine, {103});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 536u);
-    EXPECT_EQ(Peek16(Record(0, 3) + kRecKind), 300u) << "not in use";
+    for (u32 id : {102u, 177u, 0xFFFFFFF0u}) CallChanging(RosterTeamKindSwapIn_routine, {id}, {});
+    // Record 3 is not in use.
+    CallChanging(
+        RosterTeamKindSwapIn_routine, {103},
+        {At16(Record(0, 0) + kRecKind, 536), At16(Record(0, 1) + kRecKind, 536), At16(Record(0, 2) + kRecKind, 536)});
+    ExpectCallsTo(IdIn103To176_routine, {{102}, {177}, {0xFFFFFFF0}, {103}});
 
     struct Case {
         u32 kind, flags, want;
     };
     const Case cases[] = {{536, 3, 301}, {536, 1, 536}, {536, 2, 301}, {400, 1, 399}, {400, 2, 400}, {400, 3, 399}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.flags);
         Put16(Record(0, 1) + kRecKind, c.kind);
-        Call(RosterTeamKindRestore_routine, {1, c.flags});
-        EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), c.want) << c.kind << " " << c.flags;
+        CallChanging(RosterTeamKindRestore_routine, {1, c.flags},
+                     c.want != c.kind ? std::vector<ChangedBytes>{At16(Record(0, 1) + kRecKind, c.want)}
+                                      : std::vector<ChangedBytes>{});
     }
     // Either change, not both: a kind turned back into K2 is not taken for K3 as well.
     Plant32(0x020586EC, 301);
     Put16(Record(0, 1) + kRecKind, 536);
-    Call(RosterTeamKindRestore_routine, {1, 3});
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 301u);
+    CallChanging(RosterTeamKindRestore_routine, {1, 3}, {At16(Record(0, 1) + kRecKind, 301)});
     Plant32(0x020586EC, 400);
     Put16(Record(0, 1) + kRecKind, 536);
-    Call(RosterTeamKindRestore_routine, {kNone, 3});
-    Call(RosterTeamKindRestore_routine, {0x3E8, 3});
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 536u);
+    CallChanging(RosterTeamKindRestore_routine, {kNone, 3}, {});
+    CallChanging(RosterTeamKindRestore_routine, {0x3E8, 3}, {});
 
-    Put16(Record(0, 0) + kRecKind, 536), Put16(Record(0, 2) + kRecKind, 400);
-    Call(RosterTeamKindRestoreAll_routine, {kNone});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 301u);
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 301u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecKind), 399u);
+    // Every record to the last (record 3 not in use).
+    Put16(Record(0, 0) + kRecKind, 536), Put16(Record(0, 2) + kRecKind, 400), Put16(Record(0, 3) + kRecKind, 536);
+    CallChanging(
+        RosterTeamKindRestoreAll_routine, {kNone},
+        {At16(Record(0, 0) + kRecKind, 301), At16(Record(0, 1) + kRecKind, 301), At16(Record(0, 2) + kRecKind, 399)});
+    Put8(Record(0, 3), 1);
+    CallChanging(RosterTeamKindRestoreAll_routine, {2}, {At16(Record(0, 3) + kRecKind, 301)});
 }
 
 TEST_F(TeamRecordsTest, PreparationSequences) {
@@ -440,18 +501,14 @@ TEST_F(TeamRecordsTest, PreparationSequences) {
     const auto empty = Bytes(Record(0, 0), 4 * 104);
     MarkPassThrough(RosterTeamKindRestoreAll_routine.address);
     Spy(RosterTeamKindRestoreAll_routine.address, [](u32*) { RosterTeamKindRestoreAll(); });
-    Call(RosterTeamPrepare_routine, {});
-    EXPECT_EQ(Bytes(Record(0, 0), 4 * 104), empty) << "a team without records in use";
+    CallChanging(RosterTeamPrepare_routine, {}, {}); // a team without records in use
+    EXPECT_EQ(Bytes(Record(0, 0), 4 * 104), empty);
 
     Spy(RosterTeamRebuildForId_routine.address);
     Put8(kBlock + 0x9874, 5);
-    Call(RosterTeamPrepareForId_routine, {42});
-    ASSERT_EQ(CallsTo(RosterTeamRebuildForId_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(RosterTeamRebuildForId_routine.address)[0].r0, 42u);
-    EXPECT_EQ(Peek8(kBlock + 0x9874), 0u);
-    const auto restores = CallsTo(RosterTeamKindRestoreAll_routine.address);
-    ASSERT_EQ(restores.size(), 2u);
-    for (const auto& c : restores) EXPECT_EQ(c.r0, 0xFFFFFFFFu) << "every restore flag";
+    CallChanging(RosterTeamPrepareForId_routine, {42}, {At8(kBlock + 0x9874, 0)});
+    ExpectCallsTo(RosterTeamRebuildForId_routine, {{42}});
+    ExpectCallsTo(RosterTeamKindRestoreAll_routine, {{0xFFFFFFFF}, {0xFFFFFFFF}}); // every restore flag
 }
 
 } // namespace

@@ -45,6 +45,16 @@ protected:
         watch->ExpectChanges({bytes});
     }
     std::optional<MemoryWatch> watch;
+    // A team's four records, as the reorder leaves them (its own test checks them).
+    std::vector<std::pair<u32, u32>> RecordsOf(u32 t) const {
+        return {{Record(t, 0), Record(t, 0) + 4 * kTeamRecSize}};
+    }
+    // A team's slots and selected slot.
+    std::vector<ChangedBytes> SlotRows(u32 t, std::array<u32, 4> slots, u32 selected) const {
+        std::vector<ChangedBytes> rows = {At16(Selected(t), selected)};
+        for (u32 i = 0; i < 4; i++) rows.push_back(At16(Slot(t, i), slots[i]));
+        return rows;
+    }
 };
 
 TEST_F(TeamsTest, RecordLists) {
@@ -73,26 +83,26 @@ TEST_F(TeamsTest, RoomAndJoining) {
     PutRecord(0, 2, 0, 7), Put16(Record(0, 2) + kRecKind, 9); // not in use: not counted
     PutRecord(0, 3, 1, 8), Put16(Record(0, 3) + kRecKind, 3); // not in a slot: not counted
     // Sum 1 + 2 = 3.
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {0}), 1u);
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {3}), 1u) << "a sum of exactly 6";
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {4}), 0u);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 1u);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {8}), 0u) << "kind 4 does not fit";
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {kNone}), 1u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {3}, {}), 1u) << "a sum of exactly 6";
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {4}, {}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {8}, {}), 0u) << "kind 4 does not fit";
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {kNone}, {}), 1u);
     // A member of team 1 may not join team 0, nor one of team 0 join team 1; team 2 searches nothing.
     SetSlots(1, {7, kNone, kNone, kNone}, kNone);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 0u);
     SetTeam(2);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 1u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
     SetTeam(1);
     SetSlots(0, {5, 6, 7, kNone}, 0);
-    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {5}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {5}, {}), 0u);
     // Four counted records: no room even for kind 0.
     SetTeam(0);
     SetSlots(0, {5, 6, 7, 8}, 0);
     PutRecord(0, 2, 1, 7);
     Put16(Record(0, 0) + kRecKind, 0), Put16(Record(0, 1) + kRecKind, 0), Put16(Record(0, 2) + kRecKind, 0);
-    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {0}), 0u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 0u);
 }
 
 TEST_F(TeamsTest, OrderList) {
@@ -224,7 +234,9 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     SetSlots(0, {7, 0, 8, 1}, 0);
     PutRecord(0, 0, 1, 7), PutRecord(0, 1, 1, 0), PutRecord(0, 2, 1, 8), PutRecord(0, 3, 1, 1);
     for (u32 k = 0; k < 4; k++) Put8(Record(0, k) + 62, 1), Put8(Record(0, k) + 63, k + 1);
+    MemoryWatch evaluate = WatchMemory();
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
+    evaluate.ExpectChanges(SlotRows(0, {0, 1, kNone, kNone}, 0) + evaluate.AsLeftWithin(RecordsOf(0)));
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0, 1, -1, -1}));
     EXPECT_EQ(SelectedOf(0), 0);
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 2u) << "members 7 and 8 gave theirs back";
@@ -235,7 +247,9 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     PutRecord(0, 4, 1, 7); // in use, past the team's four
     MarkPassThrough(RosterTeamHeldReturn_routine.address);
     Spy(RosterTeamHeldReturn_routine.address, [](u32*) { RosterTeamHeldReturn(); });
+    MemoryWatch walk = WatchMemory();
     EXPECT_EQ(R0(RosterTeamWalk_routine), 1u);
+    walk.ExpectChanges(SlotRows(0, {8, kNone, kNone, kNone}, 0) + walk.AsLeftWithin(RecordsOf(0)));
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{8, -1, -1, -1}));
     EXPECT_EQ(SelectedOf(0), 0);
     std::vector<u32> returned;
@@ -247,17 +261,18 @@ TEST_F(TeamsTest, Team2Resets) {
     PutMember(0, 1), PutMember(1, 1), PutMember(7, 40);
     SetSlots(0, {7, 0, kNone, kNone}, 1);
     SetSlots(2, {kNone, kNone, kNone, 1}, 3);
-    Call(RosterTeam2CopyTeam0_routine, {});
-    Call(RosterTeam2Reset_routine, {});
-    EXPECT_EQ(Slots(2), (std::array<s32, 4>{-1, -1, -1, 1})) << "nothing while team 0 is current";
+    // Nothing while team 0 is current.
+    CallChanging(RosterTeam2CopyTeam0_routine, {}, {});
+    CallChanging(RosterTeam2Reset_routine, {}, {});
     SetTeam(2);
+    // Team 0's slots and selection, then reordered: the selected member first.
+    MemoryWatch copy = WatchMemory();
     Call(RosterTeam2CopyTeam0_routine, {});
-    EXPECT_EQ(Slots(2)[0], 0) << "reordered: the selected member first";
-    EXPECT_EQ(Slots(2)[1], 7);
-    EXPECT_EQ(SelectedOf(2), 0);
+    copy.ExpectChanges(SlotRows(2, {0, 7, kNone, kNone}, 0) + copy.AsLeftWithin(RecordsOf(2)));
+    // Members 0 and 1, the first selected.
+    MemoryWatch reset = WatchMemory();
     Call(RosterTeam2Reset_routine, {});
-    EXPECT_EQ(Slots(2), (std::array<s32, 4>{0, 1, -1, -1}));
-    EXPECT_EQ(SelectedOf(2), 0);
+    reset.ExpectChanges(SlotRows(2, {0, 1, kNone, kNone}, 0) + reset.AsLeftWithin(RecordsOf(2)));
 }
 
 TEST_F(TeamsTest, CompactRemap) {
@@ -267,7 +282,16 @@ TEST_F(TeamsTest, CompactRemap) {
     PutRecord(0, 0, 1, 0), PutRecord(0, 1, 1, 8);
     PutRecord(1, 0, 1, 9), PutRecord(1, 1, 1, 6), PutRecord(1, 2, 1, 7); // member 7 is gone
     PutRecord(2, 0, 1, 0xFFF0);                                          // outside the table
+    // The members compacted (their routine's own test checks the table), every team's slots remapped and
+    // its records reordered (an empty team's selection to 0); nothing else.
+    MemoryWatch watch = WatchMemory();
     Call(RosterCompactRemap_routine, {});
+    watch.ExpectChanges(SlotRows(0, {0, 6, kNone, kNone}, 0) + SlotRows(1, {5, 7, kNone, kNone}, 0) +
+                        SlotRows(2, {kNone, kNone, kNone, kNone}, 0) +
+                        watch.AsLeftWithin({{Member(0), Member(555)},
+                                            {Record(0, 0), Record(0, 0) + 4 * kTeamRecSize},
+                                            {Record(1, 0), Record(1, 0) + 4 * kTeamRecSize},
+                                            {Record(2, 0), Record(2, 0) + 4 * kTeamRecSize}}));
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0, 6, -1, -1}));
     EXPECT_EQ(Slots(1), (std::array<s32, 4>{5, 7, -1, -1}));
     EXPECT_EQ(SelectedOf(1), 0);

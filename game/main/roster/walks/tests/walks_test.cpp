@@ -31,16 +31,19 @@ protected:
 TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
     Mode(0);
     Returns(kPredicate1, 0);
-    EXPECT_EQ(Call(RosterAnyMemberMatch_routine, {77, 1}).r0, 0u);
+    // (kind, the caller's argument), to the last member.
+    EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {77, 1}, {}), 0u);
     EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{105, 106, 108, 109, 110, 111}));
-    EXPECT_EQ(CallsTo(kPredicate1).at(0).r1, 77u);
+    std::vector<ArgList> asked;
+    for (u32 k : {105u, 106u, 108u, 109u, 110u, 111u}) asked.push_back({k, 77});
+    ExpectCallsTo(kPredicate1, asked);
     callLog.calls.clear();
     Mode(3);
-    EXPECT_EQ(Call(RosterAnyMemberMatch_routine, {77, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {77, 1}, {}), 0u);
     EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{100, 101, 105, 106, 108, 109, 110, 111}));
     callLog.calls.clear();
     Fake(kPredicate0, [](u32* r) { return r[0] == 106 ? 5u : 0u; });
-    EXPECT_EQ(Call(RosterAnyMemberMatch_routine, {0, 0}).r0, 1u);
+    EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {0, 0}, {}), 1u);
     ASSERT_FALSE(Asked(kPredicate0).empty());
     EXPECT_EQ(Asked(kPredicate0).back(), 106u) << "the walk stops at the first yes";
 
@@ -97,7 +100,32 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
     FakeKindNameCopy();
     Spy(DebugFormat256_routine.address);
     const u32 pair = kData + 0x600;
-    Call(RosterKindIndexList_routine, {pair, 0});
+    // The whole effect: the count, a new list of that many halfwords (in index order), nothing else; one
+    // debug line, then one a kind with its name from the frame's buffer (7 pushed, then 80 and 24).
+    auto indexList = [&](u32 leaveOutPair, const std::vector<u32>& kinds) {
+        callLog.calls.clear();
+        const u32 list = heapTop;
+        MemoryWatch watch = WatchMemory();
+        Call(RosterKindIndexList_routine, {pair, leaveOutPair});
+        std::vector<u8> halves;
+        for (u32 k : kinds) halves.push_back(static_cast<u8>(k)), halves.push_back(static_cast<u8>(k >> 8));
+        watch.ExpectChanges({At16(pair, static_cast<u32>(kinds.size())), At32(pair + 4, list), {list, halves}});
+        ExpectCallsTo(MemAlloc_routine, {{2 * static_cast<u32>(kinds.size()), 0}});
+        std::vector<ArgList> lines = {{kData + 0x500}};
+        for (u32 i = 0; i < kinds.size(); i++) lines.push_back({kData + 0x520, i, kinds[i], kStackTop - 28 - 104});
+        ExpectCallsTo(DebugFormat256_routine, lines);
+    };
+    std::vector<u32> inOrder, withoutPair;
+    {
+        std::vector<std::pair<u32, u32>> byIndex;
+        for (u32 k : {102u, 103u, 104u, 105u, 106u, 109u, 110u, 111u}) byIndex.push_back({index(k), k});
+        std::sort(byIndex.begin(), byIndex.end());
+        for (auto [i, k] : byIndex) {
+            inOrder.push_back(k);
+            if (k != 104 && k != 105) withoutPair.push_back(k);
+        }
+    }
+    indexList(0, inOrder);
     // Usable kinds 102..111 without 107; 102 and 108 share index 539.
     std::vector<std::pair<u32, u32>> byIndex;
     for (u32 k : {102u, 103u, 104u, 105u, 106u, 109u, 110u, 111u}) byIndex.push_back({index(k), k});
@@ -115,20 +143,19 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
     EXPECT_EQ(lines[3].r2, byIndex[2].second);
     EXPECT_EQ(String(lines.back().r3), TextOf(0x221F + byIndex.back().second)) << "the last name in the buffer";
 
-    Call(RosterKindIndexList_routine, {pair, 1});
-    EXPECT_EQ(Peek16(pair), byIndex.size() - 2) << "the pool pair's kinds left out";
+    indexList(1, withoutPair); // the pool pair's kinds left out
+    EXPECT_EQ(Peek16(pair), byIndex.size() - 2);
 
     Fake(RosterMemberUsable_routine.address, [](u32*) { return 0u; });
-    Call(RosterKindIndexList_routine, {pair, 0});
-    EXPECT_EQ(Peek16(pair), 0u);
-    ASSERT_FALSE(allocs.empty());
+    indexList(0, {});
     EXPECT_EQ(allocs.back().size, 0u);
 
-    // An index outside 0..639 is left out rather than set past the set.
-    Fake(RosterMemberUsable_routine.address, [](u32* r) { return r[0] == 5 ? 1u : 0u; });
-    Fake(ItcmIdCallB_routine.address, [](u32*) { return 5000u; });
-    Call(RosterKindIndexList_routine, {pair, 0});
-    EXPECT_EQ(Peek16(pair), 0u);
+    // An index outside 0..639 is left out rather than set past the set; 639 itself is held.
+    Fake(RosterMemberUsable_routine.address, [](u32* r) { return r[0] == 5 || r[0] == 6 ? 1u : 0u; });
+    Fake(ItcmIdCallB_routine.address, [](u32* r) { return r[0] == 105 ? 640u : 639u; });
+    Fake(ItcmIdCallA_routine.address, [](u32* r) { return r[0] == 639 ? 106u : 0u; });
+    indexList(0, {106});
+    ExpectCallsTo(ItcmIdCallA_routine, {{639, 1}});
 }
 
 } // namespace
