@@ -168,10 +168,24 @@ TEST_F(DisplayNamesTest, StyleEntryPointsAskForNoWrap) {
 
 TEST_F(DisplayNamesTest, BareIdShowsAValueOfOne) {
     PutSpec({2, 0, 0, 0});
-    Call(IdNameWithValue_routine, {kDst, 43, kSpec});
-    EXPECT_EQ(String(kDst), "N43=1");
-    Call(IdNameWithValue_routine, {kDst, 43, 0});
-    EXPECT_EQ(String(kDst), "N43");
+    // A formatted value column, or with no format record the name copied and padded to its 80 bytes; the
+    // record stays on the stack.
+    const struct {
+        u32 spec;
+        const char* want;
+    } cases[] = {{kSpec, "N43=1"}, {0, "N43"}};
+    for (const auto& c : cases) {
+        PlantString(kDst, "garbage garbage garbage");
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(IdNameWithValue_routine, {kDst, 43, c.spec});
+        const std::string want = c.want;
+        std::vector<ChangedBytes> bytes = {TextAt(kDst, want), {kNames, Bytes(kNames, 4)}}; // the name is the fake's
+        if (c.spec == 0) bytes.push_back(ZerosAt(kDst + 4, 76));
+        watch.ExpectChanges(bytes);
+        ExpectCallsTo(Rec16NameText_routine, {{43}});
+        EXPECT_EQ(CallsTo(GameRecValueA_routine.address).size(), c.spec != 0 ? 1u : 0u);
+    }
 }
 
 TEST_F(DisplayNamesTest, NumberToDigits) {
