@@ -143,7 +143,7 @@ TEST_F(DefsTest, TextIdsWrapAtSixteenBits) {
     };
     for (const Case& c : cases) {
         gLog.clear();
-        EXPECT_EQ(Call(*c.routine, {c.id, 5, 6, 7}).r0, 0x77u);
+        EXPECT_EQ(CallChanging(*c.routine, {c.id, 5, 6, 7}, {}), 0x77u);
         EXPECT_EQ(gLog, std::vector<Event>{c.arrives});
     }
 }

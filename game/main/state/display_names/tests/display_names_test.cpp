@@ -160,9 +160,14 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
 
 TEST_F(DisplayNamesTest, StyleEntryPointsAskForNoWrap) {
     PutRec(kRec, {1, 0, 0, 43});
-    Call(GameRecFormatNameA_routine, {kDst, kRec, 0});
+    // Neither style wraps an unmarked record; with no format record the line is copied out padded to 80 bytes.
+    PlantString(kDst, "garbage garbage garbage");
+    CallChanging(GameRecFormatNameA_routine, {kDst, kRec, 0},
+                 {TextAt(kDst, "A[N43]"), ZerosAt(kDst + 7, 73), TextAt(kNames, "N43")});
     EXPECT_EQ(String(kDst), "A[N43]");
-    Call(GameRecFormatNameB_routine, {kDst, kRec, 0});
+    PlantString(kDst, "garbage garbage garbage");
+    CallChanging(GameRecFormatNameB_routine, {kDst, kRec, 0},
+                 {TextAt(kDst, "N43"), ZerosAt(kDst + 4, 76), TextAt(kNames, "N43")});
     EXPECT_EQ(String(kDst), "N43");
 }
 
@@ -212,7 +217,10 @@ TEST_F(DisplayNamesTest, NumberToDigits) {
 TEST_F(DisplayNamesTest, FormatCSpillsRegisterArgumentsBeforeTheStackOnes) {
     PlantString(kFormats + 0x400, "%d %d %s %d");
     PlantString(kNames + 0x100, "s");
+    PlantString(kDst, "garbage garbage");
+    MemoryWatch watch = WatchMemory();
     const u32 got = CallWith(StrPrintFormatC_routine.address, {kDst, kFormats + 0x400, 1, 2}, {kNames + 0x100, 4}).r0;
+    watch.ExpectChanges({TextAt(kDst, "1 2 s 4")}); // the spill is on the stack
     EXPECT_EQ(String(kDst), "1 2 s 4");
     EXPECT_EQ(got, 7u) << "the formatter's result";
     EXPECT_EQ(Reg(13), callSp);
