@@ -87,7 +87,7 @@ TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
     for (u32 k = 0; k < 3; k++) {
         Plant32(halfPools[k], halves + 0x400 * k);
         Put16(halves + 0x400 * k + 2 * 0x85, 0x8000 + k);
-        EXPECT_EQ(Call(*halfRoutines[k], {kSrc}).r0, 0xFFFF8000u + k);
+        EXPECT_EQ(CallChanging(*halfRoutines[k], {kSrc}, {}), 0xFFFF8000u + k);
     }
 }
 

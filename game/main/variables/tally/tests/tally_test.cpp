@@ -63,11 +63,11 @@ TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
             Leaves([&] { Call(*c.inc, {}); }, field);
         };
         inc({At32(kBlock + c.field, 2)});
-        EXPECT_EQ(Call(*c.get, {}).r0, 2u);
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), 2u);
         inc({At32(kBlock + c.field, 3)});
         // Held at the limit (a clamping counter stores the limit back).
         inc(c.bringsBack ? std::vector<ChangedBytes>{At32(kBlock + c.field, 3)} : std::vector<ChangedBytes>{});
-        EXPECT_EQ(Call(*c.get, {}).r0, 3u);
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), 3u);
         Plant32(kBlock + c.field, 9);
         inc({At32(kBlock + c.field, c.bringsBack ? 3 : 9)});
         Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
@@ -91,11 +91,11 @@ TEST_F(TallyTest, SettersClampSignedAndGettersReadTheirField) {
                    {At32(kBlock + c.field, stored), At32(kBlock, 0x80000000 | c.flag)});
         };
         set(499, 499);
-        EXPECT_EQ(Call(*c.get, {}).r0, 499u);
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), 499u);
         set(500, 500);
         set(501, 500);
         set(0xFFFFFFF6, 0xFFFFFFF6);
-        EXPECT_EQ(S(Call(*c.get, {}).r0), -10);
+        EXPECT_EQ(S(CallChanging(*c.get, {}, {})), -10);
     }
     Plant32(kBlock + 44, 4), Plant32(kBlock + 48, 8), Plant32(kBlock + 52, 5), Plant32(kBlock + 60, 6);
     Leaves(
