@@ -193,6 +193,14 @@ TEST_F(RecQueriesTest, CountsAndSums) {
     EXPECT_EQ(Run(GameRecSumId_routine, 8), 2u) << "class 4: one per record";
     EXPECT_EQ(Run(GameRecSumId_routine, 1000), 0u);
     EXPECT_EQ(Run(GameRecsCountBit3_routine), 2u);
+    // The walks reach the last record.
+    PutRec(RecAddr(1, 49), {0x09, 0, 5, 9});
+    EXPECT_EQ(Run(GameRecCountUsed_routine), 8u);
+    EXPECT_EQ(Run(GameRecCountId_routine, 9), 1u);
+    EXPECT_EQ(Run(GameRecSumId_routine, 9), 5u);
+    EXPECT_EQ(Run(GameRecsCountBit3_routine), 3u);
+    EXPECT_EQ(Run(GameRecHasId_routine, 9), 1u);
+    EXPECT_EQ(Run(GameRecFindId_routine, 9), 49u);
 }
 
 TEST_F(RecQueriesTest, ExistenceTests) {
