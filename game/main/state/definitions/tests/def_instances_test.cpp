@@ -206,6 +206,8 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
         EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, c.id}, {}), c.want) << c.id;
         EXPECT_EQ(Call(DefSlotFindId_at_02014804_routine, {kSlots, c.id}).r0, c.want) << c.id;
     }
+    PutSlots({{1, 40, 0}, {0, 41, 0}, {3, 42, 0}, {1, 43, 0}}); // the last slot is searched too
+    EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, 43}, {}), 3u);
     EXPECT_EQ(CallChanging(DefSlotFindFree_routine, {kSlots}, {}), 1u);
     EXPECT_EQ(CallChanging(DefSlotsCountUsed_routine, {kSlots}, {}), 3u);
     PutSlots({{1, 40, 0}, {1, 41, 0}, {1, 42, 0}, {1, 40, 0}});
@@ -226,6 +228,10 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
         PutInst(kEight, c.flags, 0, c.id, 0, 0);
         EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), c.want) << c.id << " flags " << c.flags;
     }
+    // With all four used, the last is compared.
+    PutInst(kInst + 16, 1, 0, 52, 0, 0);
+    PutInst(kEight, 1, 0, 53, 0, 0);
+    EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), 1u);
 }
 
 TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {
