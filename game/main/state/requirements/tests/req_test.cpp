@@ -306,6 +306,15 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), 1u);
     Plant32(pick, kTable + 36 * 6);
     EXPECT_EQ(CallChanging(ReqPickFirstIsSpecial_routine, {pick}, {}), 1u);
+    // Four requirements: the walks reach the last.
+    Put(8, {46, 0, 0, 0, {{300, 1}, {301, 2}, {302, 3}, {303, 4}}});
+    Plant32(pick, kTable + 36 * 8);
+    EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 10u);
+    for (u32 last : {4u, 3u}) {
+        const u16 recs[] = {1, 2, 3, 0}, store[] = {0, 0, 0, static_cast<u16>(last)};
+        for (u32 i = 0; i < 4; i++) Put16(pick + 4 + 2 * i, recs[i]), Put16(pick + 12 + 2 * i, store[i]);
+        EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), last == 4 ? 1u : 0u) << last;
+    }
 }
 
 struct ConsumeCase {
