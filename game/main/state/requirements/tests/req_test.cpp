@@ -145,6 +145,14 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
     // Requirement 3 lies behind a zero id: the count is 2 and nothing after the stop is written.
     watch.ExpectChanges({At32(kPick, kTable + 36 * 5), At16(kPick + 4, 2), At16(kPick + 6, 3), At16(kPick + 12, 3),
                          At16(kPick + 14, 2), At16(kPick + 20, 2)});
+    // Four requirements: the last one is counted too (none held of id 301).
+    Put(6, {170, 1, 0, 0, {{300, 2}, {kSpecial, 1}, {300, 1}, {301, 4}}});
+    PlantDistinct(kPick, 24);
+    MemoryWatch four = WatchMemory();
+    EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 6, 1, 0}, {0}).r0, 1u);
+    four.ExpectChanges({At32(kPick, kTable + 36 * 6), At16(kPick + 4, 2), At16(kPick + 6, 3), At16(kPick + 8, 2),
+                        At16(kPick + 10, 0), At16(kPick + 12, 3), At16(kPick + 14, 2), At16(kPick + 16, 3),
+                        At16(kPick + 18, 0), At16(kPick + 20, 4)});
 }
 
 TEST_F(ReqTest, HoldingTestsAskTheClassRoutineAtMostTwice) {
@@ -242,6 +250,8 @@ TEST_F(ReqTest, CountMatchingWalksUsedRecordsAndEveryStoreSlot) {
     EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {0}, {}), 1u);
     EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {1}, {}), 3u) << "slot 999 counts";
     EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {0}, {}), 1u);
+    PutRec(RecAddr(0, 49), {1, 0, 1, 171}); // the last record is walked too
+    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {1}, {}), 3u);
 }
 
 TEST_F(ReqTest, FreeingListBlocks) {
