@@ -278,6 +278,12 @@ TEST_F(GameVarsTest, SumAndEqualWalkTheElements) {
     EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 1u);
     Define(53, 2, 40, 3);
     EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 0u);
+    // The last element is compared too.
+    PlantBytes(kArea + 40, {7, 2, 1});
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 0u);
+    PlantBytes(kArea + 40, {7, 2, 3});
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 1u);
+    PlantBytes(kArea + 40, {7, 1, 1});
     Define(55, 5, 48, 1); // read by kind: 0x0207 against 7
     EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 55}), 0u);
     Define(56, 1, 0x60, 8);
