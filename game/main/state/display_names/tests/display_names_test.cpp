@@ -179,6 +179,14 @@ TEST_F(DisplayNamesTest, BareIdShowsAValueOfOne) {
         u32 spec;
         const char* want;
     } cases[] = {{kSpec, "N43=1"}, {0, "N43"}};
+    // The value routine sees the stand-in record: used, of the id, holding one.
+    std::vector<std::vector<u8>> seen;
+    Fake<GameRecValueA_routine.address>([&seen](u32* r) {
+        seen.push_back({static_cast<u8>(RecompRead8(r[0])), static_cast<u8>(RecompRead8(r[0] + 2)),
+                        static_cast<u8>(RecompRead8(r[0] + 3)), static_cast<u8>(RecompRead8(r[0] + 4)),
+                        static_cast<u8>(RecompRead8(r[0] + 5))});
+        return static_cast<u32>(RecompRead16(r[0] + 2));
+    });
     for (const auto& c : cases) {
         PlantString(kDst, "garbage garbage garbage");
         callLog.calls.clear();
@@ -191,6 +199,7 @@ TEST_F(DisplayNamesTest, BareIdShowsAValueOfOne) {
         ExpectCallsTo(Rec16NameText_routine, {{43}});
         EXPECT_EQ(CallsTo(GameRecValueA_routine.address).size(), c.spec != 0 ? 1u : 0u);
     }
+    EXPECT_EQ(seen, (std::vector<std::vector<u8>>{{0x01, 1, 0, 43, 0}}));
 }
 
 TEST_F(DisplayNamesTest, NumberToDigits) {
