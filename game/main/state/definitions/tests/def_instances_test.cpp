@@ -204,7 +204,7 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     } finds[] = {{40, 0}, {41, 0xFFFFFFFF}, {42, 2}, {43, 0xFFFFFFFF}, {0x10028, 0xFFFFFFFF}};
     for (auto c : finds) {
         EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, c.id}, {}), c.want) << c.id;
-        EXPECT_EQ(Call(DefSlotFindId_at_02014804_routine, {kSlots, c.id}).r0, c.want) << c.id;
+        EXPECT_EQ(CallChanging(DefSlotFindId_at_02014804_routine, {kSlots, c.id}, {}), c.want) << c.id;
     }
     PutSlots({{1, 40, 0}, {0, 41, 0}, {3, 42, 0}, {1, 43, 0}}); // the last slot is searched too
     EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, 43}, {}), 3u);
