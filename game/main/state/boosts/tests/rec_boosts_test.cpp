@@ -209,7 +209,7 @@ TEST_F(RecBoostsTest, Half8IfKindOnlyForTheTwoBaseKinds) {
         Put16(kRecord + 4, c.kind);
         Put16(kRecord + 8, 500);
         state2test::calls.clear();
-        EXPECT_EQ(Call(RecKindIs480Or185_routine, {kRecord}).r0, c.amount ? 1u : 0u) << c.kind;
+        EXPECT_EQ(CallChanging(RecKindIs480Or185_routine, {kRecord}, {}), c.amount ? 1u : 0u) << c.kind;
         ExpectCallsTo(KindBaseForm_routine, {{c.kind}});
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(RecBoostHalf8IfKind_routine, {kRecord, kAmountOut}).r0), c.result) << c.kind;

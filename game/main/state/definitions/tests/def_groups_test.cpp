@@ -102,7 +102,9 @@ TEST_F(DefInstGroupTest, BlocksOfEightSplitAndJoinTheSameWay) {
     CallLeaving(DefInstGroupsNormalize8_routine, {kBlock},
                 {{0x09, 1}, {0x03, 2}, {0x03, 3}, {0x05, 4}, {0x03, 5}, {0x03, 6}, {0x0D, 7}, {0x00, 8}});
     Fill(kTable, 512, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(DefInstGroupsSplit8_routine, {kBlock, kTable});
+    watch.ExpectChanges(watch.AsLeftWithin({{kTable, kTable + 512}})); // the table's rows only, checked below
     EXPECT_EQ(Get(3, kTable + 64 * 1), (std::vector<Inst>{{0x05, 4}, {0x01, 5}, {0x01, 6}}));
     EXPECT_EQ(Peek8(kTable + 64 * 1 + 8 * 3), 0u);
     EXPECT_EQ(Get(1, kTable + 64 * 3)[0], (Inst{0x00, 8}));

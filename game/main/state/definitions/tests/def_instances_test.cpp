@@ -105,7 +105,7 @@ TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
         Base(12, c.base);
         Adjust(c.a, c.b, c.c);
         PutInst(kInst, 1, c.flags2, 12, 0, 0);
-        EXPECT_EQ(static_cast<s32>(Call(DefInstCount_routine, {kInst}).r0), c.want);
+        EXPECT_EQ(static_cast<s32>(CallChanging(DefInstCount_routine, {kInst}, {})), c.want);
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(DefInstanceBlockTest, FlagsForCombineTheBitAndTheTwoGroups) {
     for (u32 m = 0; m < 8; m++) {
         bit = m & 1, group74 = m & 2, group75 = m & 4;
         calls.clear();
-        EXPECT_EQ(Call(DefInstFlagsFor_routine, {7, kBits}).r0,
+        EXPECT_EQ(CallChanging(DefInstFlagsFor_routine, {7, kBits}, {}),
                   (bit ? 0x100u : 0) | (group74 ? 0x200u : 0) | (group75 ? 0x400u : 0));
         auto searches = CallsTo(GameRecsFindKind15Id_routine.address);
         ASSERT_EQ(searches.size(), 2u);
@@ -203,16 +203,18 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
         u32 id, want;
     } finds[] = {{40, 0}, {41, 0xFFFFFFFF}, {42, 2}, {43, 0xFFFFFFFF}, {0x10028, 0xFFFFFFFF}};
     for (auto c : finds) {
-        EXPECT_EQ(Call(DefSlotFindId_routine, {kSlots, c.id}).r0, c.want) << c.id;
-        EXPECT_EQ(Call(DefSlotFindId_at_02014804_routine, {kSlots, c.id}).r0, c.want) << c.id;
+        EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, c.id}, {}), c.want) << c.id;
+        EXPECT_EQ(CallChanging(DefSlotFindId_at_02014804_routine, {kSlots, c.id}, {}), c.want) << c.id;
     }
-    EXPECT_EQ(Call(DefSlotFindFree_routine, {kSlots}).r0, 1u);
-    EXPECT_EQ(Call(DefSlotsCountUsed_routine, {kSlots}).r0, 3u);
+    PutSlots({{1, 40, 0}, {0, 41, 0}, {3, 42, 0}, {1, 43, 0}}); // the last slot is searched too
+    EXPECT_EQ(CallChanging(DefSlotFindId_routine, {kSlots, 43}, {}), 3u);
+    EXPECT_EQ(CallChanging(DefSlotFindFree_routine, {kSlots}, {}), 1u);
+    EXPECT_EQ(CallChanging(DefSlotsCountUsed_routine, {kSlots}, {}), 3u);
     PutSlots({{1, 40, 0}, {1, 41, 0}, {1, 42, 0}, {1, 40, 0}});
-    EXPECT_EQ(Call(DefSlotFindFree_routine, {kSlots}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(DefSlotsCountUsed_routine, {kSlots}).r0, 4u);
+    EXPECT_EQ(CallChanging(DefSlotFindFree_routine, {kSlots}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(DefSlotsCountUsed_routine, {kSlots}, {}), 4u);
     PutSlots({{0, 40, 0}, {0, 41, 0}, {0, 42, 0}, {2, 40, 0}});
-    EXPECT_EQ(Call(DefSlotsCountUsed_routine, {kSlots}).r0, 0u);
+    EXPECT_EQ(CallChanging(DefSlotsCountUsed_routine, {kSlots}, {}), 0u);
 
     // Instances: the scan stops at the first unused entry; an unused probe never matches.
     PutInst(kInst + 0, 1, 0, 50, 0, 0);
@@ -224,8 +226,12 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     } has[] = {{1, 50, 1}, {1, 51, 1}, {1, 52, 0}, {1, 53, 0}, {0, 50, 0}, {0xFE, 50, 0}};
     for (auto c : has) {
         PutInst(kEight, c.flags, 0, c.id, 0, 0);
-        EXPECT_EQ(Call(DefInstsHasId_routine, {kInst, kEight}).r0, c.want) << c.id << " flags " << c.flags;
+        EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), c.want) << c.id << " flags " << c.flags;
     }
+    // With all four used, the last is compared.
+    PutInst(kInst + 16, 1, 0, 52, 0, 0);
+    PutInst(kEight, 1, 0, 53, 0, 0);
+    EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), 1u);
 }
 
 TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {

@@ -157,9 +157,12 @@ TEST_F(DefInstNameLineTest, ToSlotRegistersTheTextBuffer) {
 TEST_F(DefInstNameLineTest, FormatDHandsItsValuesOnAsOneList) {
     PlantString(kTexts + 0x300, "%d,%d,%d,%d,%s");
     PlantString(kTexts + 0x380, "ok");
+    PlantString(kDst, "untouched text");
+    MemoryWatch watch = WatchMemory();
     const u32 n = CallWith(StrPrintFormatD_routine.address, {kDst, kTexts + 0x300, 1, static_cast<u32>(-2)},
                            {3, 4, kTexts + 0x380})
                       .r0;
+    watch.ExpectChanges({TextAt(kDst, "1,-2,3,4,ok")}); // the line and its end; the spill is on the stack
     EXPECT_EQ(String(kDst), "1,-2,3,4,ok");
     EXPECT_EQ(n, 11u);
     EXPECT_EQ(Reg(13), callSp);

@@ -56,11 +56,11 @@ TEST_F(DefIdPredicateTest, SetsHoldTheirMembersAndNothingElse) {
         Put16(kInst + 4, id);
         Put16(kInst, 0);
         const bool member = std::find(setB.begin(), setB.end(), id) != setB.end();
-        ASSERT_EQ(Call(DefInstIdInSetB_routine, {kInst}).r0, member ? 1u : 0u) << id;
+        ASSERT_EQ(CallChanging(DefInstIdInSetB_routine, {kInst}, {}), member ? 1u : 0u) << id;
     }
     for (u32 id = 0; id < 500; id++) {
         const bool setA = std::find(cases[0].members.begin(), cases[0].members.end(), id) != cases[0].members.end();
-        ASSERT_EQ(Call(DefIdOutsideSetA_routine, {id}).r0, !setA && id != 138 ? 1u : 0u) << id;
+        ASSERT_EQ(CallChanging(DefIdOutsideSetA_routine, {id}, {}), !setA && id != 138 ? 1u : 0u) << id;
     }
 }
 
@@ -123,9 +123,9 @@ TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
             Put8(kSlots + 6 * i, c.flags[i]);
             Put16(kSlots + 6 * i + 2, c.ids[i]);
         }
-        EXPECT_EQ(Call(DefSlotsAllValidA_routine, {kSlots}).r0, c.allA);
-        EXPECT_EQ(Call(DefSlotsFirstInvalidB_routine, {kSlots}).r0, c.firstB);
-        EXPECT_EQ(Call(DefSlotsAllValidB_routine, {kSlots}).r0, c.firstB == 0xFFFFFFFF ? 1u : 0u);
+        EXPECT_EQ(CallChanging(DefSlotsAllValidA_routine, {kSlots}, {}), c.allA);
+        EXPECT_EQ(CallChanging(DefSlotsFirstInvalidB_routine, {kSlots}, {}), c.firstB);
+        EXPECT_EQ(CallChanging(DefSlotsAllValidB_routine, {kSlots}, {}), c.firstB == 0xFFFFFFFF ? 1u : 0u);
     }
 }
 

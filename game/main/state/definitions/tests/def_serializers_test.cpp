@@ -62,9 +62,12 @@ TEST_F(DefInstSerializerTest, SlotsAreTwentyOneBitsEach) {
             want.Put(extra, 7);
         }
         Open();
+        MemoryWatch watch = WatchMemory();
         Call(DefSlotsWrite_routine, {kStream, kSlots});
         ASSERT_EQ(BitCount(), 84u);
         ASSERT_EQ(Bytes(kBuf, kBufSize), want.Bytes(kBufSize)) << round;
+        // The four slots, to the last, and nothing past the 84 bits.
+        watch.ExpectChanges(StreamAt(84) + std::vector<ChangedBytes>{{kBuf, want.Bytes(11)}});
     }
 }
 
@@ -141,14 +144,23 @@ TEST_F(DefInstSerializerTest, SingleEntriesContinueTheStream) {
     want.Put(0x2AB, 10);
     want.Put(0x55, 7);
     Open();
+    MemoryWatch write = WatchMemory();
     Call(DefInstWrite_routine, {kStream, kInsts});
     EXPECT_EQ(BitCount(), 29u);
     Call(DefSlotWrite_routine, {kStream, kSlots});
     EXPECT_EQ(Bytes(kBuf, kBufSize), want.Bytes(kBufSize));
+    write.ExpectChanges(StreamAt(50) + std::vector<ChangedBytes>{{kBuf, want.Bytes(7)}});
     Fill(kInsts, 8, 0xFF);
     Reopen();
+    MemoryWatch read = WatchMemory();
     Call(DefInstRead_routine, {kStream, kInsts});
     Call(DefSlotRead_routine, {kStream, kSlots + 6});
+    // The instance whole, the slot's three fields; the slot's bytes +1 and +5 are not its.
+    read.ExpectChanges(StreamAt(50) +
+                       std::vector<ChangedBytes>{{kInsts, {0x05, 0, 0x01, 0, 700 & 0xFF, 700 >> 8, 33, 9}},
+                                                 At8(kSlots + 6, 0x03),
+                                                 At16(kSlots + 8, 0x2AB),
+                                                 At8(kSlots + 10, 0x55)});
     EXPECT_EQ(Bytes(kInsts, 8), (std::vector<u8>{0x05, 0, 0x01, 0, 700 & 0xFF, 700 >> 8, 33, 9}));
     EXPECT_EQ(Peek16(kSlots + 8), 0x2ABu);
     EXPECT_EQ(BitCount(), 50u);

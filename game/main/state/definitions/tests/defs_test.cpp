@@ -121,7 +121,8 @@ TEST_F(DefsTest, RatedByte10) {
                  {99, 255, 255, 650}, {5, 50, 7, 0},  {98, 50, 7, 0}};
     for (const Case& c : cases) {
         SetDef(5, 14, c.selector), SetDef(5, 10, c.b10), SetDef(5, 11, c.b11);
-        EXPECT_EQ(Call(DefIdRatedByte10_routine, {5}).r0, c.result) << c.selector << " " << c.b10 << " " << c.b11;
+        EXPECT_EQ(CallChanging(DefIdRatedByte10_routine, {5}, {}), c.result)
+            << c.selector << " " << c.b10 << " " << c.b11;
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(DefsTest, TextIdsWrapAtSixteenBits) {
     };
     for (const Case& c : cases) {
         gLog.clear();
-        EXPECT_EQ(Call(*c.routine, {c.id, 5, 6, 7}).r0, 0x77u);
+        EXPECT_EQ(CallChanging(*c.routine, {c.id, 5, 6, 7}, {}), 0x77u);
         EXPECT_EQ(gLog, std::vector<Event>{c.arrives});
     }
 }

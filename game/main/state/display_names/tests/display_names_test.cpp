@@ -160,18 +160,46 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
 
 TEST_F(DisplayNamesTest, StyleEntryPointsAskForNoWrap) {
     PutRec(kRec, {1, 0, 0, 43});
-    Call(GameRecFormatNameA_routine, {kDst, kRec, 0});
+    // Neither style wraps an unmarked record; with no format record the line is copied out padded to 80 bytes.
+    PlantString(kDst, "garbage garbage garbage");
+    CallChanging(GameRecFormatNameA_routine, {kDst, kRec, 0},
+                 {TextAt(kDst, "A[N43]"), ZerosAt(kDst + 7, 73), TextAt(kNames, "N43")});
     EXPECT_EQ(String(kDst), "A[N43]");
-    Call(GameRecFormatNameB_routine, {kDst, kRec, 0});
+    PlantString(kDst, "garbage garbage garbage");
+    CallChanging(GameRecFormatNameB_routine, {kDst, kRec, 0},
+                 {TextAt(kDst, "N43"), ZerosAt(kDst + 4, 76), TextAt(kNames, "N43")});
     EXPECT_EQ(String(kDst), "N43");
 }
 
 TEST_F(DisplayNamesTest, BareIdShowsAValueOfOne) {
     PutSpec({2, 0, 0, 0});
-    Call(IdNameWithValue_routine, {kDst, 43, kSpec});
-    EXPECT_EQ(String(kDst), "N43=1");
-    Call(IdNameWithValue_routine, {kDst, 43, 0});
-    EXPECT_EQ(String(kDst), "N43");
+    // A formatted value column, or with no format record the name copied and padded to its 80 bytes; the
+    // record stays on the stack.
+    const struct {
+        u32 spec;
+        const char* want;
+    } cases[] = {{kSpec, "N43=1"}, {0, "N43"}};
+    // The value routine sees the stand-in record: used, of the id, holding one.
+    std::vector<std::vector<u8>> seen;
+    Fake<GameRecValueA_routine.address>([&seen](u32* r) {
+        seen.push_back({static_cast<u8>(RecompRead8(r[0])), static_cast<u8>(RecompRead8(r[0] + 2)),
+                        static_cast<u8>(RecompRead8(r[0] + 3)), static_cast<u8>(RecompRead8(r[0] + 4)),
+                        static_cast<u8>(RecompRead8(r[0] + 5))});
+        return static_cast<u32>(RecompRead16(r[0] + 2));
+    });
+    for (const auto& c : cases) {
+        PlantString(kDst, "garbage garbage garbage");
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(IdNameWithValue_routine, {kDst, 43, c.spec});
+        const std::string want = c.want;
+        std::vector<ChangedBytes> bytes = {TextAt(kDst, want), {kNames, Bytes(kNames, 4)}}; // the name is the fake's
+        if (c.spec == 0) bytes.push_back(ZerosAt(kDst + 4, 76));
+        watch.ExpectChanges(bytes);
+        ExpectCallsTo(Rec16NameText_routine, {{43}});
+        EXPECT_EQ(CallsTo(GameRecValueA_routine.address).size(), c.spec != 0 ? 1u : 0u);
+    }
+    EXPECT_EQ(seen, (std::vector<std::vector<u8>>{{0x01, 1, 0, 43, 0}}));
 }
 
 TEST_F(DisplayNamesTest, NumberToDigits) {
@@ -198,7 +226,10 @@ TEST_F(DisplayNamesTest, NumberToDigits) {
 TEST_F(DisplayNamesTest, FormatCSpillsRegisterArgumentsBeforeTheStackOnes) {
     PlantString(kFormats + 0x400, "%d %d %s %d");
     PlantString(kNames + 0x100, "s");
+    PlantString(kDst, "garbage garbage");
+    MemoryWatch watch = WatchMemory();
     const u32 got = CallWith(StrPrintFormatC_routine.address, {kDst, kFormats + 0x400, 1, 2}, {kNames + 0x100, 4}).r0;
+    watch.ExpectChanges({TextAt(kDst, "1 2 s 4")}); // the spill is on the stack
     EXPECT_EQ(String(kDst), "1 2 s 4");
     EXPECT_EQ(got, 7u) << "the formatter's result";
     EXPECT_EQ(Reg(13), callSp);

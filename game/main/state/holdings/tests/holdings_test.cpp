@@ -161,14 +161,16 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     ASSERT_EQ(Peek32(block + 4), 10u);
     for (u32 k : {0u, 2u, 3u, 9u}) Put8(array + 8 * k + 6, 1); // slots 0 and 4, a blank, record 2
     PutRec(RecAddr(0, 2), {1, 3, 7, 1101});                    // owned: released through the roster
+    for (u32 i = 6; i < 1000; i++) PutSlot(i, 0, 0x4000 + i);  // empty slots whose values the compaction clears
     Fake<ForwardRosterA_routine.address>([](u32* r) { return r[0]; });
     state2test::calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(HoldListRemoveMarked_routine, {0xDEAD, block});
-    // Slots 0 and 4 go and the store is compacted; record 2 is cleared where it stands (the records' pack is a
-    // double here); the list itself is left.
+    // Slots 0 and 4 go and the store is compacted to its last slot; record 2 is cleared where it stands (the
+    // records' pack is a double here); the list itself is left.
     const std::pair<u32, u32> slots[] = {{5, 1}, {1001, 1}, {5, 1}, {5, 1}, {0, 0}, {0, 0}};
-    std::vector<ChangedBytes> want = {ZerosAt(RecAddr(0, 2), 6)};
+    std::vector<ChangedBytes> want = {ZerosAt(RecAddr(0, 2), 6), ZerosAt(kState + kStoreValues + 12, 2 * 994),
+                                      watch.Kept(kState + kStoreIds + 12, 2 * 994)};
     for (u32 i = 0; i < 6; i++)
         want.push_back(At16(kState + kStoreIds + 2 * i, slots[i].first)),
             want.push_back(At16(kState + kStoreValues + 2 * i, slots[i].second));

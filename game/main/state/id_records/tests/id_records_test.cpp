@@ -29,7 +29,13 @@ protected:
         Double(Fixed8Mul_routine.address, Fixed8MulDouble);
         Double(DefId180ByteB_routine.address, DefId180ByteBDouble);
     }
-    u32 Run(const fen::Routine& r, s32 a, u32 b = 0) { return Call(r, {static_cast<u32>(a), b}).r0; }
+    // The lookups only read: each runs under a watch that must see nothing change.
+    u32 Run(const fen::Routine& r, u32 a, u32 b = 0) {
+        MemoryWatch watch = WatchMemory();
+        const u32 got = Call(r, {a, b}).r0;
+        watch.ExpectUnchanged();
+        return got;
+    }
     void SetByte(u32 id, u32 off, u32 v) { nds->ARM9Write8(kRec16Table + 16 * id + off, static_cast<u8>(v)); }
     void SetHalf(u32 id, u32 off, u32 v) { nds->ARM9Write16(kRec16Table + 16 * id + off, static_cast<u16>(v)); }
 };
@@ -134,7 +140,9 @@ TEST_F(IdRecordsTest, NameTextsAndFormats) {
 
 TEST_F(IdRecordsTest, VariadicPrintSpillsBesideTheStackArguments) {
     gLog.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(CallWith(StrPrintFormatB_routine.address, {kScratch, 0x02140000, 11, 22}, {33, 44}).r0, 0x33u);
+    watch.ExpectUnchanged(); // the spill is on the stack, the formatter a double
     EXPECT_EQ(Reg(13), callSp);
     ASSERT_EQ(gLog.size(), 1u);
     EXPECT_EQ(gLog[0].r0, kScratch);
@@ -204,7 +212,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
                 {{3, 0, 0, 137}, 1}, {{3, 0, 0, 50}, 0}, {{3, 0, 0, 51}, 1}};
     for (const BitCase& c : bits) {
         PutRec(kScratch, c.rec);
-        EXPECT_EQ(Call(GameRecBit1Allowed_routine, {kScratch}).r0, c.allowed) << c.rec;
+        EXPECT_EQ(Run(GameRecBit1Allowed_routine, kScratch), c.allowed) << c.rec;
     }
     struct RangeCase {
         Rec rec;
@@ -212,7 +220,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
     } ranges[] = {{{3, 0, 0, 430}, 1}, {{1, 0, 0, 430}, 0}, {{2, 0, 0, 430}, 0}, {{3, 0, 0, 441}, 0}};
     for (const RangeCase& c : ranges) {
         PutRec(kScratch, c.rec);
-        EXPECT_EQ(Call(GameRecMarkedInRange_routine, {kScratch}).r0, c.marked) << c.rec;
+        EXPECT_EQ(Run(GameRecMarkedInRange_routine, kScratch), c.marked) << c.rec;
     }
     // Values: count x A for stacking ids, A alone otherwise, the amount for id 183.
     Def16(20, 0, true, 30, 7), Def16(21, 4, true, 30, 7), Def16(22, 4, true, 0, 7);
@@ -238,14 +246,14 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         PutRec(kScratch, c.rec);
         const bool scaled = c.rec.flags & 0x20;
         const u32 amount = scaled ? static_cast<u32>(static_cast<s32>((1000u << 8) / 2) >> 8) : 1000;
-        EXPECT_EQ(Call(GameRecValueA_routine, {kScratch}).r0, c.rec.id == 183 ? amount : c.a) << c.rec;
-        EXPECT_EQ(Call(GameRecValueB_routine, {kScratch}).r0, c.rec.id == 183 ? amount : c.b) << c.rec;
-        EXPECT_EQ(Call(GameRecValueUsableA_routine, {kScratch}).r0, c.usableA) << c.rec;
-        EXPECT_EQ(Call(GameRecValueUsableB_routine, {kScratch}).r0, c.usableB) << c.rec;
+        EXPECT_EQ(Run(GameRecValueA_routine, kScratch), c.rec.id == 183 ? amount : c.a) << c.rec;
+        EXPECT_EQ(Run(GameRecValueB_routine, kScratch), c.rec.id == 183 ? amount : c.b) << c.rec;
+        EXPECT_EQ(Run(GameRecValueUsableA_routine, kScratch), c.usableA) << c.rec;
+        EXPECT_EQ(Run(GameRecValueUsableB_routine, kScratch), c.usableB) << c.rec;
     }
     gLog.clear();
     PutRec(kScratch, {0x21, 0, 3, 183});
-    EXPECT_EQ(Call(GameRecCalc_routine, {kScratch}).r0, 500u);
+    EXPECT_EQ(Run(GameRecCalc_routine, kScratch), 500u);
     ASSERT_EQ(gLog.size(), 1u);
     EXPECT_EQ(gLog[0].r0, 1000u << 8);
     EXPECT_EQ(gLog[0].r1, 0x80u);

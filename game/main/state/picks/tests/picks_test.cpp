@@ -40,7 +40,8 @@ TEST_F(PickSetTest, InitEmptiesBothSetsAndTheCountersOnly) {
 }
 
 TEST_F(PickSetTest, ClearSet1LeavesSet0) {
-    Call(GamePicksClearSet1_routine, {});
+    // Set 1's eight pairs and four pairs, to their last.
+    CallChanging(GamePicksClearSet1_routine, {}, {ZerosAt(kState + 4944, 32), ZerosAt(kState + 4996, 16)});
     for (u32 off = 4900; off < 5040; off++) {
         const bool set1 = (off >= 4944 && off < 4976) || (off >= 4996 && off < 5012);
         ASSERT_EQ(Peek8(kState + off), set1 ? 0u : 0xA5u) << "+" << off;
@@ -49,7 +50,10 @@ TEST_F(PickSetTest, ClearSet1LeavesSet0) {
 
 TEST_F(PickSetTest, SelectPointsBothBlocksIntoTheSet) {
     for (u32 set : {0u, 1u, 0u}) {
-        Call(GamePickSetSelect_routine, {set});
+        Put8(kState + 4906, 0x5A), Plant32(kState + 4908, 0x5A5A5A5A), Plant32(kState + 4976, 0x5A5A5A5A);
+        CallChanging(GamePickSetSelect_routine, {set},
+                     {At8(kState + 4906, set), At32(kState + 4908, kState + 4912 + 32 * set),
+                      At32(kState + 4976, kState + 4980 + 16 * set)});
         EXPECT_EQ(Peek8(kState + 4906), set);
         EXPECT_EQ(Peek32(kState + 4908), kState + 4912 + 32 * set);
         EXPECT_EQ(Peek32(kState + 4976), kState + 4980 + 16 * set);
@@ -62,27 +66,40 @@ TEST_F(PickSetTest, CounterWordIsClampedOnStore) {
     } cases[] = {{static_cast<u32>(-5), 0}, {0, 0}, {1, 1}, {kMax, kMax}, {kMax + 1, kMax}, {0x80000000, 0},
                  {0x7FFFFFFF, kMax}};
     for (auto c : cases) {
-        Call(GameWord5024Set_routine, {c.v});
+        Plant32(kState + 5024, 0xA5A5A5A5);
+        CallChanging(GameWord5024Set_routine, {c.v}, {At32(kState + 5024, c.stored)});
         EXPECT_EQ(Peek32(kState + 5024), c.stored) << c.v;
+        MemoryWatch get = WatchMemory();
         EXPECT_EQ(Call(GameWord5024Get_routine, {}).r0, c.stored);
+        get.ExpectUnchanged();
     }
     // Add hands the unclamped sum to the storing routine and returns its answer.
     Plant32(kState + 5024, 0xFFFFFFF0);
+    MemoryWatch add = WatchMemory();
     EXPECT_EQ(Call(GameWord5024Add_routine, {0x20}).r0, 0xACEDu);
+    add.ExpectUnchanged(); // the storing routine is a double here
     EXPECT_EQ(added, 0x10u);
 }
 
 TEST_F(PickSetTest, HalfwordCounters) {
-    Call(GameHalf5028Set_routine, {0x1FFFF});
+    // Each store is a halfword of its own; the A half reads back signed, B unsigned.
+    CallChanging(GameHalf5028Set_routine, {0x1FFFF}, {At16(kState + 5028, 0xFFFF)});
+    CallChanging(GameHalf5030Set_routine, {0x18001}, {At16(kState + 5030, 0x8001)});
+    MemoryWatch gets = WatchMemory();
     EXPECT_EQ(Call(GameHalf5028Get_routine, {}).r0, 0xFFFFFFFFu);
-    Call(GameHalf5030Set_routine, {0xFFFF});
-    EXPECT_EQ(Call(GameHalf5030Get_routine, {}).r0, 0xFFFFu);
+    EXPECT_EQ(Call(GameHalf5030Get_routine, {}).r0, 0x8001u);
+    gets.ExpectUnchanged();
     EXPECT_EQ(Peek16(kState + 5028), 0xFFFFu);
     const struct { u32 v, after; } decs[] = {{0, 0}, {1, 0}, {2, 1}, {0xFFFF, 0xFFFE}, {0x18000, 0x7FFF}};
     for (auto c : decs) {
-        Call(GameHalf5032Set_routine, {c.v});
-        Call(GameHalf5032Dec_routine, {});
+        Put16(kState + 5032, 0xA5A5);
+        CallChanging(GameHalf5032Set_routine, {c.v}, {At16(kState + 5032, c.v & 0xFFFF)});
+        // A count of 0 stores nothing.
+        CallChanging(GameHalf5032Dec_routine, {},
+                     (c.v & 0xFFFF) != 0 ? std::vector{At16(kState + 5032, c.after)} : std::vector<ChangedBytes>{});
+        MemoryWatch get = WatchMemory();
         EXPECT_EQ(Call(GameHalf5032Get_routine, {}).r0, c.after) << c.v;
+        get.ExpectUnchanged();
     }
     EXPECT_EQ(Peek16(kState + 5034), 0xA5A5u);
 }

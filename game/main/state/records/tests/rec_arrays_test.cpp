@@ -43,26 +43,15 @@ protected:
 };
 
 TEST_F(RecArraysTest, ClearingAndSelection) {
+    // Each clear takes its own array's 50 records (to the last) and slot word; the selection stays.
     FillAll(0x5A);
     Select(2);
-    Call(GameRecsClearArray1_routine, {});
-    EXPECT_TRUE(AllZero(kState + 300, 300));
-    EXPECT_EQ(Peek8(kState + 299), 0x5Au);
-    EXPECT_EQ(Peek8(kState + 600), 0x5Au);
-    EXPECT_EQ(Peek32(kState + 5016), 0u);
-    EXPECT_EQ(Peek32(kState + 5012), 0x11111111u);
-    EXPECT_EQ(Peek32(kState + 900), kState + 600) << "the selection stays";
-    Call(GameRecsClearArray2_routine, {});
-    EXPECT_TRUE(AllZero(kState + 600, 300));
-    EXPECT_EQ(Peek32(kState + 5020), 0u);
-    EXPECT_EQ(Peek32(kState + 5012), 0x11111111u);
+    CallChanging(GameRecsClearArray1_routine, {}, {ZerosAt(kState + 300, 300), At32(kState + 5016, 0)});
+    CallChanging(GameRecsClearArray2_routine, {}, {ZerosAt(kState + 600, 300), At32(kState + 5020, 0)});
 
     FillAll(0x5A);
     Select(1);
-    Call(GameRecsClearCur_routine, {});
-    EXPECT_TRUE(AllZero(kState + 300, 300));
-    EXPECT_EQ(Peek8(kState + 0), 0x5Au);
-    EXPECT_EQ(Peek32(kState + 5016), 0x22222222u) << "slot words stay";
+    CallChanging(GameRecsClearCur_routine, {}, {ZerosAt(kState + 300, 300)}); // slot words stay
 
     FillAll(0x5A);
     Select(2);
@@ -74,9 +63,9 @@ TEST_F(RecArraysTest, ClearingAndSelection) {
         {ZerosAt(kState, 900), At32(kState + 900, kState), At8(kState + 904, 0), ZerosAt(kState + 5012, 12)});
 
     for (u32 n : {2u, 0u, 0x101u}) {
-        Call(GameRecsSelect_routine, {n});
-        EXPECT_EQ(Peek8(kState + 904), n & 0xFF);
-        EXPECT_EQ(Peek32(kState + 900), kState + 300 * n);
+        Put8(kState + 904, 0x5A), Plant32(kState + 900, 0x5A5A5A5A);
+        CallChanging(GameRecsSelect_routine, {n},
+                     {At8(kState + 904, n & 0xFF), At32(kState + 900, kState + 300 * n)});
     }
 }
 
@@ -88,25 +77,28 @@ TEST_F(RecArraysTest, SlotWordFollowsTheSelectionAndIsClamped) {
     for (const Case& c : cases) {
         for (u32 a = 0; a < 3; a++) Plant32(kState + 5012 + 4 * a, 77);
         Select(c.array);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GameSlotWordSet_routine, {c.x}).r0, c.stored);
-        for (u32 a = 0; a < 3; a++) EXPECT_EQ(Peek32(kState + 5012 + 4 * a), a == c.array ? c.stored : 77u);
         EXPECT_EQ(Call(GameSlotWordGet_routine, {}).r0, c.stored);
+        watch.ExpectChanges({At32(kState + 5012 + 4 * c.array, c.stored)}); // the selected array's word only
     }
     // The call hands on x plus the slot word, r1 to r3 unchanged.
     Select(2);
     Plant32(kState + 5020, 40);
     gLog.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GameSlotWordCall_routine, {2, 5, 6, 7}).r0, 0x1234u);
     EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", 42, 5, 6, 7}}));
+    watch.ExpectUnchanged();
     Plant32(kState + 5020, 0);
     gLog.clear();
     Call(GameSlotWordCall_routine, {2, 5, 6, 7});
-    EXPECT_EQ(gLog[0].r0, 2u);
+    EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", 2, 5, 6, 7}}));
     gLog.clear();
-    Call(GameRecsCall_routine, {9, 9});
-    ASSERT_EQ(gLog.size(), 1u);
-    EXPECT_EQ(gLog[0].r0, kState + 600);
-    EXPECT_EQ(gLog[0].r1, 50u);
+    MemoryWatch hand = WatchMemory();
+    Call(GameRecsCall_routine, {9, 9, 6, 7});
+    EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", kState + 600, 50, 6, 7}})); // the current array, 50 long
+    hand.ExpectUnchanged();
 }
 
 TEST_F(RecArraysTest, CapacityAndFull) {
@@ -120,15 +112,16 @@ TEST_F(RecArraysTest, CapacityAndFull) {
         {0xFFFFFFFF, 0, 3, 0, {"GameVar49Get", "GameVarQuery8"}},
         {0xFFFFFFFF, 1, 3, 13, {"GameVar49Get", "GameVarQuery8", "GameVarDerived49", "SelWordTableA"}},
     };
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         gVar49 = c.var49, gQuery8 = c.query, gDerived = c.derived;
         gLog.clear();
         EXPECT_EQ(Call(GameRecCapacity_routine, {}).r0, c.capacity);
         EXPECT_EQ(Names(), c.calls);
-        if (c.calls.size() > 2) {
-            EXPECT_EQ(gLog[1].r0, 2u) << "the capacity query asks for item 2";
-        }
+        if (c.calls.size() > 1) EXPECT_EQ(gLog[1].r0, c.var49 == 0xFFFFFFFF ? 2u : c.var49) << "item 2; the tier";
+        if (c.calls.size() > 3) EXPECT_EQ(gLog[3].r0, c.derived) << "the derived tier";
     }
+    watch.ExpectUnchanged();
     // Full: the last usable record is used.
     Select(1);
     gVar49 = 0, gTableB = 3;
@@ -141,15 +134,21 @@ TEST_F(RecArraysTest, CapacityAndFull) {
     // No usable record at all: full, without reading before the array.
     PutRec(RecAddr(0, 49), {0, 0, 0, 0});
     gVar49 = 0xFFFFFFFF, gQuery8 = 0;
+    MemoryWatch full = WatchMemory();
     EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 1u);
+    gVar49 = 0, gTableB = 0xFFFFFFFF; // a negative capacity, as none
+    EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 1u);
+    full.ExpectUnchanged();
 }
 
 TEST_F(RecArraysTest, RecordAddresses) {
     Select(2);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GameRecAt_routine, {0}).r0, kState + 600);
     EXPECT_EQ(Call(GameRecAt_routine, {49}).r0, kState + 600 + 294);
     EXPECT_EQ(Call(GameRecAt_routine, {0xFFFFFFFF}).r0, 0u);
     EXPECT_EQ(Call(GameRecAt_routine, {0x80000000}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 class RecQueriesTest : public RecArraysTest {
@@ -174,7 +173,13 @@ protected:
                     });
         // clang-format on
     }
-    u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b}).r0; }
+    // The queries only read.
+    u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) {
+        MemoryWatch watch = WatchMemory();
+        const u32 got = Call(r, {a, b}).r0;
+        watch.ExpectUnchanged();
+        return got;
+    }
 };
 
 TEST_F(RecQueriesTest, CountsAndSums) {
@@ -188,6 +193,14 @@ TEST_F(RecQueriesTest, CountsAndSums) {
     EXPECT_EQ(Run(GameRecSumId_routine, 8), 2u) << "class 4: one per record";
     EXPECT_EQ(Run(GameRecSumId_routine, 1000), 0u);
     EXPECT_EQ(Run(GameRecsCountBit3_routine), 2u);
+    // The walks reach the last record.
+    PutRec(RecAddr(1, 49), {0x09, 0, 5, 9});
+    EXPECT_EQ(Run(GameRecCountUsed_routine), 8u);
+    EXPECT_EQ(Run(GameRecCountId_routine, 9), 1u);
+    EXPECT_EQ(Run(GameRecSumId_routine, 9), 5u);
+    EXPECT_EQ(Run(GameRecsCountBit3_routine), 3u);
+    EXPECT_EQ(Run(GameRecHasId_routine, 9), 1u);
+    EXPECT_EQ(Run(GameRecFindId_routine, 9), 49u);
 }
 
 TEST_F(RecQueriesTest, ExistenceTests) {
@@ -255,13 +268,22 @@ TEST_F(RecQueriesTest, SearchesReturnIndices) {
 }
 
 TEST_F(RecQueriesTest, CopyOut) {
-    PutRec(kScratch, {0xFF, 0xFF, 0xFFFF, -1});
-    EXPECT_EQ(Run(GameRecCopyOut_routine, 3, kScratch), 1u);
-    EXPECT_EQ(GetRec(kScratch), (Rec{0x11, 0, 6, 8}));
-    EXPECT_EQ(Run(GameRecCopyOut_routine, 0x10009, kScratch), 1u) << "the index is taken to 16 bits";
-    EXPECT_EQ(GetRec(kScratch), (Rec{0x01, 0, 8, -5}));
-    EXPECT_EQ(Run(GameRecCopyOut_routine, 2, kScratch), 0u);
-    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 0, 0}));
+    const struct {
+        u32 index, result;
+        Rec want;
+    } cases[] = {
+        {3, 1, {0x11, 0, 6, 8}},
+        {0x10009, 1, {0x01, 0, 8, 0xFFFB}}, // the index is taken to 16 bits
+        {0xFFFF, 1, {1, 0, 1, 7}},          // signed: the record before the array, array 0's last
+        {2, 0, {0, 0, 0, 0}},               // free: cleared out
+    };
+    for (const auto& c : cases) {
+        PlantDistinct(kScratch, 8);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(GameRecCopyOut_routine, {c.index, kScratch}).r0, c.result) << c.index;
+        watch.ExpectChanges({At8(kScratch, c.want.flags), At8(kScratch + 1, c.want.owner),
+                             At16(kScratch + 2, c.want.value), At16(kScratch + 4, static_cast<u32>(c.want.id))});
+    }
 }
 
 } // namespace

@@ -315,7 +315,7 @@ TEST_F(RecEditTest, VeneerDForwardsWithZero) {
     Plant32(0x0200F880, target);
     Double(target, SlotTargetDouble);
     gLog.clear();
-    Call(GameStateVeneerD_routine, {9, 8, 7, 6});
+    CallChanging(GameStateVeneerD_routine, {9, 8, 7, 6}, {});
     EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", 9, 0, 7, 6}}));
 }
 

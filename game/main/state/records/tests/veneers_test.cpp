@@ -64,7 +64,7 @@ TEST_F(VeneersTest, SortKeyPicksTheHalfOfTheIdsWord) {
                  {0xFFFFFFFF, 4, 0x81230045}, {0x7FFF, 6, 0x7FFF}, {0xFFFF, 7, 0x7FFF}};
     for (const Case& c : cases) {
         Plant32(0x0200EB8C, c.mask);
-        EXPECT_EQ(Call(GameIdSortKey_routine, {static_cast<u32>(c.id)}).r0, c.key)
+        EXPECT_EQ(CallChanging(GameIdSortKey_routine, {static_cast<u32>(c.id)}, {}), c.key)
             << c.id << " " << std::hex << c.mask;
     }
 }

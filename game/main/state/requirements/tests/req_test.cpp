@@ -97,7 +97,8 @@ TEST_F(ReqTest, TypeMatchFollowsTheSelector) {
     } cases[] = {
         {0, 0, 1}, {0, 1, 1}, {0, 2, 0}, {0, 3, 1}, {1, 1, 1}, {1, 0, 0}, {2, 2, 1}, {2, 0, 0}, {3, 3, 1}, {3, 1, 0},
     };
-    for (auto c : cases) EXPECT_EQ(Call(ReqTypeMatch_routine, {c.sel, c.type}).r0, c.want) << c.sel << " " << c.type;
+    for (auto c : cases)
+        EXPECT_EQ(CallChanging(ReqTypeMatch_routine, {c.sel, c.type}, {}), c.want) << c.sel << " " << c.type;
 }
 
 TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
@@ -114,7 +115,8 @@ TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
     for (auto c : cases) {
         u32 want = 0;
         for (u32 i = 0; i < 24; i++) want += Passes(i, c.sel, c.b8, c.b12, true);
-        EXPECT_EQ(Call(ReqCount_routine, {c.sel, c.b8, static_cast<u32>(c.b12)}).r0, want) << c.sel << " " << c.b8;
+        EXPECT_EQ(CallChanging(ReqCount_routine, {c.sel, c.b8, static_cast<u32>(c.b12)}, {}), want)
+            << c.sel << " " << c.b8;
         for (u32 i = 0; i < 24; i++) {
             MemoryWatch watch = WatchMemory();
             const u32 got = Call(ReqPickFill_routine, {kPick, i, c.sel, c.b8}, {static_cast<u32>(c.b12)}).r0;
@@ -143,6 +145,14 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
     // Requirement 3 lies behind a zero id: the count is 2 and nothing after the stop is written.
     watch.ExpectChanges({At32(kPick, kTable + 36 * 5), At16(kPick + 4, 2), At16(kPick + 6, 3), At16(kPick + 12, 3),
                          At16(kPick + 14, 2), At16(kPick + 20, 2)});
+    // Four requirements: the last one is counted too (none held of id 301).
+    Put(6, {170, 1, 0, 0, {{300, 2}, {kSpecial, 1}, {300, 1}, {301, 4}}});
+    PlantDistinct(kPick, 24);
+    MemoryWatch four = WatchMemory();
+    EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 6, 1, 0}, {0}).r0, 1u);
+    four.ExpectChanges({At32(kPick, kTable + 36 * 6), At16(kPick + 4, 2), At16(kPick + 6, 3), At16(kPick + 8, 2),
+                        At16(kPick + 10, 0), At16(kPick + 12, 3), At16(kPick + 14, 2), At16(kPick + 16, 3),
+                        At16(kPick + 18, 0), At16(kPick + 20, 4)});
 }
 
 TEST_F(ReqTest, HoldingTestsAskTheClassRoutineAtMostTwice) {
@@ -159,7 +169,8 @@ TEST_F(ReqTest, HoldingTestsAskTheClassRoutineAtMostTwice) {
         classAnswers[c.id] = c.answers;
         classCalls.clear();
         state2test::calls.clear();
-        EXPECT_EQ(Call(HoldIdMatches_routine, {static_cast<u32>(c.id), c.wide}).r0, c.want) << c.id << " " << c.wide;
+        EXPECT_EQ(CallChanging(HoldIdMatches_routine, {static_cast<u32>(c.id), c.wide}, {}), c.want)
+            << c.id << " " << c.wide;
         EXPECT_EQ(CallsTo(kClassRoutine).size(), c.asks) << c.id << " " << c.wide;
     }
 }
@@ -235,10 +246,12 @@ TEST_F(ReqTest, CountMatchingWalksUsedRecordsAndEveryStoreSlot) {
     PutArray(0, {{1, 0, 1, 169}, {0, 0, 1, 170}, {1, 0, 1, 20}, {1, 0, 1, 21}});
     PutSlot(0, 169, 0), PutSlot(5, 172, 0), PutSlot(999, 20, 0), PutSlot(7, 0, 5);
     classAnswers[20] = {0, 0};
-    EXPECT_EQ(Call(GameRecCountMatching_routine, {1}).r0, 2u);
-    EXPECT_EQ(Call(GameRecCountMatching_routine, {0}).r0, 1u);
-    EXPECT_EQ(Call(GameStoreCountMatching_routine, {1}).r0, 3u) << "slot 999 counts";
-    EXPECT_EQ(Call(GameStoreCountMatching_routine, {0}).r0, 1u);
+    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {1}, {}), 2u);
+    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {1}, {}), 3u) << "slot 999 counts";
+    EXPECT_EQ(CallChanging(GameStoreCountMatching_routine, {0}, {}), 1u);
+    PutRec(RecAddr(0, 49), {1, 0, 1, 171}); // the last record is walked too
+    EXPECT_EQ(CallChanging(GameRecCountMatching_routine, {1}, {}), 3u);
 }
 
 TEST_F(ReqTest, FreeingListBlocks) {
@@ -280,11 +293,11 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     Put(6, {45, 0, 0, 0, {{kSpecial, 1}}});
     const u32 pick = kPick;
     Plant32(pick, kTable + 36 * 2);
-    EXPECT_EQ(Call(ReqPickId_routine, {pick}).r0, static_cast<u32>(-5));
-    EXPECT_EQ(Call(ReqPickIsType1_routine, {pick}).r0, 1u);
-    EXPECT_EQ(Call(ReqPickHalf18_routine, {pick}).r0, 0x1002u);
-    EXPECT_EQ(Call(ReqPickNeedTotal_routine, {pick}).r0, 5u);
-    EXPECT_EQ(Call(ReqPickFirstIsSpecial_routine, {pick}).r0, 0u);
+    EXPECT_EQ(CallChanging(ReqPickId_routine, {pick}, {}), static_cast<u32>(-5));
+    EXPECT_EQ(CallChanging(ReqPickIsType1_routine, {pick}, {}), 1u);
+    EXPECT_EQ(CallChanging(ReqPickHalf18_routine, {pick}, {}), 0x1002u);
+    EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 5u);
+    EXPECT_EQ(CallChanging(ReqPickFirstIsSpecial_routine, {pick}, {}), 0u);
     const struct {
         s16 recs0, store0, recs1, store1;
         u32 want;
@@ -294,14 +307,24 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     for (auto h : held) {
         Put16(pick + 4, static_cast<u16>(h.recs0)), Put16(pick + 12, static_cast<u16>(h.store0));
         Put16(pick + 6, static_cast<u16>(h.recs1)), Put16(pick + 14, static_cast<u16>(h.store1));
-        EXPECT_EQ(Call(ReqPickSatisfied_routine, {pick}).r0, h.want) << h.recs0 << h.store0 << h.recs1 << h.store1;
+        EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), h.want)
+            << h.recs0 << h.store0 << h.recs1 << h.store1;
     }
     Plant32(pick, kTable + 36 * 4);
-    EXPECT_EQ(Call(ReqPickIsType1_routine, {pick}).r0, 0u);
-    EXPECT_EQ(Call(ReqPickNeedTotal_routine, {pick}).r0, 0u);
-    EXPECT_EQ(Call(ReqPickSatisfied_routine, {pick}).r0, 1u);
+    EXPECT_EQ(CallChanging(ReqPickIsType1_routine, {pick}, {}), 0u);
+    EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 0u);
+    EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), 1u);
     Plant32(pick, kTable + 36 * 6);
-    EXPECT_EQ(Call(ReqPickFirstIsSpecial_routine, {pick}).r0, 1u);
+    EXPECT_EQ(CallChanging(ReqPickFirstIsSpecial_routine, {pick}, {}), 1u);
+    // Four requirements: the walks reach the last.
+    Put(8, {46, 0, 0, 0, {{300, 1}, {301, 2}, {302, 3}, {303, 4}}});
+    Plant32(pick, kTable + 36 * 8);
+    EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 10u);
+    for (u32 last : {4u, 3u}) {
+        const u16 recs[] = {1, 2, 3, 0}, store[] = {0, 0, 0, static_cast<u16>(last)};
+        for (u32 i = 0; i < 4; i++) Put16(pick + 4 + 2 * i, recs[i]), Put16(pick + 12 + 2 * i, store[i]);
+        EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {pick}, {}), last == 4 ? 1u : 0u) << last;
+    }
 }
 
 struct ConsumeCase {
@@ -328,7 +351,7 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         Put(0, {90, 0, 0, 0, {{300, static_cast<s32>(c.amount)}}});
         ASSERT_EQ(Call(ReqPickFill_routine, {kPick, 0, 0, 0}, {0}).r0, 1u);
         if (c.storeHeld + c.recsHeld == c.amount) {
-            EXPECT_EQ(Call(ReqPickSatisfied_routine, {kPick}).r0, 1u);
+            EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {kPick}, {}), 1u);
         }
         state2test::calls.clear();
         // The store after its first removals, compacted; the first records of the id cleared where they stand
@@ -403,7 +426,7 @@ TEST_F(ReqTest, VeneerPassesTheValueAsSecondArgument) {
     Plant32(0x02011DB0, kVeneerTarget);
     Plant32(0x02011DB4, 0xABCD);
     Fake<kVeneerTarget>([](u32* r) { return r[1] * 2; });
-    EXPECT_EQ(Call(GameVeneer11d9c_routine, {21}).r0, 42u);
+    EXPECT_EQ(CallChanging(GameVeneer11d9c_routine, {21}, {}), 42u);
     const auto c = CallsTo(kVeneerTarget);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, 1u);
@@ -450,33 +473,33 @@ TEST_F(ReqStateTest, ResetClearsTheStateAndFourVariables) {
     watch.ExpectChanges(
         {At8(kState + 5034, 0), At32(kState + 5036, 0), At16(kState + 5040, 0), At16(kState + 5042, 0xFFFF)});
     ExpectCallsTo(GameVarSet_routine, {{0, 0x6D, 0}, {0, 0x6B, 0}, {0, 0x6C, 0}, {0, 0x6A, 0}});
-    EXPECT_EQ(Call(GameReqPickIsSet_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(GameReqPickIsSet_routine, {}, {}), 0u);
     EXPECT_EQ(Call(ReqListBuildOrPicked_routine, {2, 255, 1000}).r0, 0u);
-    EXPECT_EQ(Call(GameReqCountdownGet_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(GameReqGateByte_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(GameReqGateWord_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(GameReqCountdownGet_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(GameReqGateByte_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(GameReqGateWord_routine, {}, {}), 0u);
     for (u32 v : {0x6Au, 0x6Bu, 0x6Cu, 0x6Du}) EXPECT_EQ(vars[v], 0u) << v;
 }
 
 TEST_F(ReqStateTest, SmallAccessors) {
     Put8(kState + 5034, 0xF1), Plant32(kState + 5036, 0xFFFFFFF0u), Put16(kState + 5042, 3);
-    EXPECT_EQ(Call(GameReqGateByte_routine, {}).r0, 0xF1u);
-    EXPECT_EQ(Call(GameReqGateWord_routine, {}).r0, 0xFFFFFFF0u);
-    EXPECT_EQ(Call(GameReqPickIsSet_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(GameReqGateByte_routine, {}, {}), 0xF1u);
+    EXPECT_EQ(CallChanging(GameReqGateWord_routine, {}, {}), 0xFFFFFFF0u);
+    EXPECT_EQ(CallChanging(GameReqPickIsSet_routine, {}, {}), 1u);
     MemoryWatch clear = WatchMemory();
     Call(GameReqPickClear_routine, {});
     clear.ExpectChanges({At16(kState + 5042, 0xFFFF)});
     const struct { u16 start, afterStep, done; } steps[] = {{2, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0xFFFF, 0xFFFE, 0}};
     for (auto s : steps) {
         Put16(kState + 5040, s.start);
-        EXPECT_EQ(Call(GameReqCountdownDone_routine, {}).r0, s.start == 0 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(GameReqCountdownDone_routine, {}, {}), s.start == 0 ? 1u : 0u);
         MemoryWatch watch = WatchMemory();
         Call(GameReqCountdownStep_routine, {});
         if (s.start == 0)
             watch.ExpectUnchanged();
         else
             watch.ExpectChanges({At16(kState + 5040, s.afterStep)});
-        EXPECT_EQ(Call(GameReqCountdownGet_routine, {}).r0, static_cast<u32>(static_cast<s16>(s.afterStep)));
+        EXPECT_EQ(CallChanging(GameReqCountdownGet_routine, {}, {}), static_cast<u32>(static_cast<s16>(s.afterStep)));
     }
     const struct { u32 v, want; } incs[] = {{0, 1}, {29, 30}, {30, 30}, {45, 30}, {0xFFFFFFFF, 0}};
     for (auto c : incs) {

@@ -189,21 +189,30 @@ TEST_F(SaveImageTest, SingleRecordAndPairForms) {
     PutRec(kOne, {0x5A, 6, 0x4321, 0x0765});
     for (u32 i = 0; i < 16; i++) Put8(kImage + i, 0);
     Plant32(kStream, kImage), Plant32(kStream + 4, kImage + 16), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
-    Call(GameRecWrite_routine, {kStream, kOne});
     Put16(kOne + 16, 0x1234);
     Put16(kOne + 18, 0xFC05);
-    Call(GamePairWrite_routine, {kStream, kOne + 16});
+    // The stream's position after 53 bits.
+    const std::vector<ChangedBytes> moved = {At32(kStream, kImage + 6), At32(kStream + 8, 5), At32(kStream + 12, 53)};
     BitPacker packer;
     packer.Put(0x5A, 8), packer.Put(0x4321, 11), packer.Put(0x0765, 11), packer.Put(6, 3);
     packer.Put(0x1234, 10), packer.Put(0xFC05, 10);
+    MemoryWatch write = WatchMemory();
+    Call(GameRecWrite_routine, {kStream, kOne});
+    Call(GamePairWrite_routine, {kStream, kOne + 16});
+    write.ExpectChanges(moved + std::vector<ChangedBytes>{{kImage, packer.Bytes(7)}});
     EXPECT_EQ(Peek32(kStream + 12), 53u);
     EXPECT_EQ(Bytes(kImage, 8), packer.Bytes(8));
 
     Plant32(kStream, kImage), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     PutRec(kOne, {0xFF, 0xFF, 0xFFFF, -1});
     Plant32(kOne + 16, 0xFFFFFFFF);
+    MemoryWatch read = WatchMemory();
     Call(GameRecRead_routine, {kStream, kOne});
     Call(GamePairRead_routine, {kStream, kOne + 16});
+    // Each field to its own bits, whole.
+    read.ExpectChanges(moved + std::vector<ChangedBytes>{At8(kOne, 0x5A), At8(kOne + 1, 6), At16(kOne + 2, 0x321),
+                                                         At16(kOne + 4, 0x765), At16(kOne + 16, 0x234),
+                                                         At16(kOne + 18, 0x005)});
     EXPECT_EQ(GetRec(kOne), (Rec{0x5A, 6, 0x4321 & 0x7FF, 0x0765}));
     EXPECT_EQ(Peek16(kOne + 16), 0x1234u & 0x3FF);
     EXPECT_EQ(Peek16(kOne + 18), 0xFC05u & 0x3FF);

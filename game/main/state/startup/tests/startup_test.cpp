@@ -82,7 +82,10 @@ TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) 
     });
     Plant32(kBufferG, 0), Plant32(kBufferG + 4, 0x99);
 
+    MemoryWatch watch = WatchMemory();
     Call(GameDataFilesLoad_routine, {});
+    // A and B are read on the stack; only C's buffer (cleared, then loaded, by the doubles) changes.
+    watch.ExpectChanges({At32(kBufferG, 0x02402000), At32(kBufferG + 4, 0x100)});
     auto loads = CallsTo(FileLoadToBuffer_routine.address);
     ASSERT_EQ(loads.size(), 3u);
     EXPECT_EQ(loads[0].r1, kPathA);
@@ -101,7 +104,7 @@ TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) 
     EXPECT_EQ(Peek32(kBufferG), 0x02402000u);
 
     state2test::calls.clear();
-    Call(GameDataFilesLoad_routine, {});
+    CallChanging(GameDataFilesLoad_routine, {}, {});
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 2u) << "C is kept";
     EXPECT_EQ(CallsTo(RelocContainerOpen_routine.address).size(), 2u);
     EXPECT_TRUE(CallsTo(FileBufferClear_routine.address).empty());

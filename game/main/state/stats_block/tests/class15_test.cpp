@@ -74,7 +74,7 @@ TEST_F(Class15MatchTest, IndexCountsFromTheFirstClass15Id) {
         u32 id;
         u32 want;
     } cases[] = {{444, 0}, {500, 56}, {300, static_cast<u32>(-144)}, {600, 0}, {0, 0}};
-    for (auto c : cases) EXPECT_EQ(Call(Rec16Kind15Index_routine, {c.id}).r0, c.want) << c.id;
+    for (auto c : cases) EXPECT_EQ(CallChanging(Rec16Kind15Index_routine, {c.id}, {}), c.want) << c.id;
 }
 
 TEST_F(Class15MatchTest, MatchFollowsTheModeOfTheId) {
@@ -105,7 +105,7 @@ TEST_F(Class15MatchTest, MatchFollowsTheModeOfTheId) {
     };
     for (const Case& c : cases) {
         ids[1000] = c.row;
-        EXPECT_EQ(Call(Rec16Kind15Match_routine, {1000, c.kind, c.a, c.b}).r0, c.want) << c.what;
+        EXPECT_EQ(CallChanging(Rec16Kind15Match_routine, {1000, c.kind, c.a, c.b}, {}), c.want) << c.what;
         EXPECT_EQ(c.want != 0, HostMatch(1000, c.kind, c.a, c.b)) << c.what;
     }
 }
@@ -115,7 +115,7 @@ TEST_F(Class15MatchTest, RecordMatchNeedsAUsedUnmarkedRecord) {
     const struct { u32 flags, want; } cases[] = {{0x01, 1}, {0x00, 0}, {0x09, 0}, {0x08, 0}, {0x13, 1}, {0xF7, 1}};
     for (auto c : cases) {
         Rec(0, c.flags, 450);
-        EXPECT_EQ(Call(GameRecKind15Match_routine, {kRecs, 10, 5, 0}).r0, c.want) << c.flags;
+        EXPECT_EQ(CallChanging(GameRecKind15Match_routine, {kRecs, 10, 5, 0}, {}), c.want) << c.flags;
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(Class15MatchTest, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
     for (const Case& c : cases) {
         capacity = c.capacity;
         // Group 3 in the id table is group 4 in the copy table.
-        EXPECT_EQ(Call(GameRecsFindKind15Id_routine, {c.group, 10, 5, 0}).r0, c.id) << c.what;
+        EXPECT_EQ(CallChanging(GameRecsFindKind15Id_routine, {c.group, 10, 5, 0}, {}), c.id) << c.what;
         nds->Load(kOut, std::vector<u8>(6, 0xEE));
         MemoryWatch watch = WatchMemory();
         const u32 found = Call(GameRecsFindKind15Copy_routine, {kOut, c.group + 1, 10, 0}, {5}).r0;

@@ -138,7 +138,7 @@ TEST_F(StatsBlockTest, Sum76WeighsThreeFlagBits) {
         for (u32 i = 0; i < 24; i += 4) Plant32(kBlock + i, 0);
         Put16(kFactor, static_cast<u16>(c.g));
         Plant32(kBlock + 4 + 8, (c.f76 ? 1u << 12 : 0) | (c.f77 ? 1u << 13 : 0) | (c.f78 ? 1u << 14 : 0));
-        EXPECT_EQ(static_cast<s32>(Call(GameStatsBlockSum76_routine, {kBlock}).r0), c.want);
+        EXPECT_EQ(static_cast<s32>(CallChanging(GameStatsBlockSum76_routine, {kBlock}, {})), c.want);
     }
 }
 

@@ -74,6 +74,13 @@ protected:
     }
     // The store's routines take at most two arguments: r2 and r3 carry junk.
     u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b, 0xBAD00002, 0xBAD00003}).r0; }
+    // A query: nothing may change.
+    u32 Ask(const fen::Routine& r, u32 a = 0, u32 b = 0) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(r, a, b);
+        watch.ExpectUnchanged();
+        return result;
+    }
 };
 
 TEST_F(StoreTest, QueriesOverTheWholeStore) {
@@ -117,9 +124,9 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         watch.ExpectChanges({{kScratch, r.bytes}});
         if (HasFailure()) FAIL() << r.slot;
     }
-    EXPECT_EQ(Run(GameStoreGetId_routine, 5), 0xFFFFFFFEu);
-    EXPECT_EQ(Run(GameStoreGetValue_routine, 999), 100u);
-    EXPECT_EQ(Run(GameStoreGetValue_routine, 3), 7u);
+    EXPECT_EQ(Ask(GameStoreGetId_routine, 5), 0xFFFFFFFEu);
+    EXPECT_EQ(Ask(GameStoreGetValue_routine, 999), 100u);
+    EXPECT_EQ(Ask(GameStoreGetValue_routine, 3), 7u);
 }
 
 TEST_F(StoreTest, IdTestCounts) {
@@ -129,8 +136,8 @@ TEST_F(StoreTest, IdTestCounts) {
     Def16(502, 12), Def16(504, 13), Def16(508, 4);
     for (u32 id : {500u, 501u, 502u, 504u, 506u}) nds->ARM9Write8(kRec16Table + 16 * id + 14, 0x03);
     Load({{500, 0}, {503, 0}, {502, 501}, {504, 506}, {508, 0}, {0, 500}});
-    EXPECT_EQ(Run(GameStoreCountTestC_routine), 4u);
-    EXPECT_EQ(Run(GameStoreCountTestCFlag2_routine), 2u);
+    EXPECT_EQ(Ask(GameStoreCountTestC_routine), 4u);
+    EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 2u);
 }
 
 TEST_F(StoreTest, FullAgainstTheCapacity) {
@@ -140,11 +147,11 @@ TEST_F(StoreTest, FullAgainstTheCapacity) {
     } cases[] = {{3, 1}, {4, 0}, {0, 1}, {0xFFFFFFFF, 1}, {1000, 0}};
     for (const Case& c : cases) {
         gCapacity = c.capacity;
-        EXPECT_EQ(Run(GameStoreIsFull_routine), c.full) << c.capacity;
+        EXPECT_EQ(Ask(GameStoreIsFull_routine), c.full) << c.capacity;
     }
     Load({});
     gCapacity = 0;
-    EXPECT_EQ(Run(GameStoreIsFull_routine), 1u);
+    EXPECT_EQ(Ask(GameStoreIsFull_routine), 1u);
 }
 
 // Host model: used slots first in their order, the rest emptied.
@@ -287,14 +294,18 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
 }
 
 TEST_F(StoreTest, NopsAndVeneers) {
+    MemoryWatch nops = WatchMemory();
     Call(GameStateNopA_routine, {});
     Call(GameStateNopB_routine, {});
+    nops.ExpectUnchanged();
     for (auto [routine, pool] :
          {std::pair{&GameStateVeneerG_routine, 0x0200FD44u}, std::pair{&GameStateVeneerE_routine, 0x0200FD50u}}) {
         Plant32(pool, 0x02300100);
         Double(0x02300100, TargetDouble);
         gLog.clear();
+        MemoryWatch watch = WatchMemory();
         Call(*routine, {1, 2, 3, 4});
+        watch.ExpectUnchanged();
         EXPECT_EQ(gLog, (std::vector<Event>{{"Target", 1, 2, 3, 4}}));
     }
 }

@@ -45,7 +45,11 @@ TEST_F(BitStreamTest, InitialisersSetTheFourFields) {
     // returns straight to the caller.
     Plant32(0x020509B8, MemZero8_routine.address);
     Fill(kStream, 16, 0xEE);
+    MemoryWatch clear = WatchMemory();
     Call(BitStreamInitClear_routine, {kStream, kBuffer, 20});
+    // The four fields and the buffer's 20 bytes, not one past them.
+    clear.ExpectChanges(
+        {At32(kStream, kBuffer), At32(kStream + 4, kBuffer + 20), ZerosAt(kStream + 8, 8), ZerosAt(kBuffer, 20)});
     EXPECT_EQ(Stream(), (Fields{kBuffer, kBuffer + 20, 0, 0}));
     EXPECT_EQ(Bytes(kBuffer, 21),
               (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA5}));
@@ -114,8 +118,17 @@ TEST_F(BitStreamTest, RandomFieldsRoundTripAgainstTheHostPacker) {
             const u32 bits = rng() % 41; // up to 40 bits, 0 included
             std::vector<u8> field((bits + 7) / 8 + 1);
             for (u8& b : field) b = static_cast<u8>(rng());
-            Write(field, bits);
+            const u32 from = static_cast<u32>(count / 8);
             HostAppend(expected, count, field, bits);
+            // The bytes the field lands in and the stream's position, nothing else.
+            PlantBytes(kSource, field);
+            const u32 to = static_cast<u32>((count + 7) / 8);
+            std::vector<ChangedBytes> rows = {At32(kStream, kBuffer + static_cast<u32>(count / 8)),
+                                              At32(kStream + 8, static_cast<u32>(count % 8)),
+                                              At32(kStream + 12, static_cast<u32>(count))};
+            if (to > from) rows.push_back({kBuffer + from, {expected.begin() + from, expected.begin() + to}});
+            ASSERT_EQ(CallChanging(BitStreamWriteBits_routine, {kStream, kSource, bits}, rows), kStream)
+                << "field " << i;
             fields.push_back(field);
             widths.push_back(bits);
             ASSERT_EQ(Stream(), (Fields{kBuffer + static_cast<u32>(count / 8), kBuffer + 600,
@@ -124,13 +137,20 @@ TEST_F(BitStreamTest, RandomFieldsRoundTripAgainstTheHostPacker) {
         EXPECT_EQ(Bytes(kBuffer, static_cast<u32>(expected.size())), expected);
 
         Init(600);
+        u32 read = 0;
         for (size_t i = 0; i < fields.size(); i++) {
             const u32 bits = widths[i], n = (bits + 7) / 8;
             Fill(kDest, n + 1, 0xCC);
-            Call(BitStreamReadBits_routine, {kStream, kDest, bits});
             std::vector<u8> want(fields[i].begin(), fields[i].begin() + n);
             if (bits % 8) want.back() &= static_cast<u8>((1u << (bits % 8)) - 1);
-            want.push_back(0xCC); // the byte after the field stays
+            read += bits;
+            // The field's whole bytes and the stream's position; the byte after the field stays.
+            std::vector<ChangedBytes> rows = {At32(kStream, kBuffer + read / 8), At32(kStream + 8, read % 8),
+                                              At32(kStream + 12, read)};
+            if (n > 0) rows.push_back({kDest, want});
+            ASSERT_EQ(CallChanging(BitStreamReadBits_routine, {kStream, kDest, bits}, rows), kStream)
+                << "field " << i;
+            want.push_back(0xCC);
             EXPECT_EQ(Bytes(kDest, n + 1), want) << "field " << i << " of " << bits << " bits";
         }
         EXPECT_EQ(Peek32(kStream + 12), static_cast<u32>(count));

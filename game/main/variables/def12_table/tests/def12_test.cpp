@@ -26,13 +26,13 @@ TEST_F(Def12Test, BitGettersReadTheirBitOfTheFlagWord) {
         Plant32(c.pool, kTable + 4); // the flag word at +4 of each entry
         Plant32(kTable + 12 * 5 + 4, 1u << c.bit);
         Plant32(kTable + 12 * 6 + 4, ~(1u << c.bit));
-        EXPECT_EQ(Call(*c.routine, {5}).r0, 1u);
-        EXPECT_EQ(Call(*c.routine, {6}).r0, 0u);
+        EXPECT_EQ(CallChanging(*c.routine, {5}, {}), 1u);
+        EXPECT_EQ(CallChanging(*c.routine, {6}, {}), 0u);
     }
     // An unaligned field word is read as the ARM load reads it (rotated).
     Plant32(0x020512EC, kTable + 1);
     Plant32(kTable, 0x00000080 << 8);
-    EXPECT_EQ(Call(Def12Bit7_routine, {0}).r0, 1u);
+    EXPECT_EQ(CallChanging(Def12Bit7_routine, {0}, {}), 1u);
 }
 
 TEST_F(Def12Test, FieldGettersReadTheirWidthAndSign) {
@@ -40,11 +40,11 @@ TEST_F(Def12Test, FieldGettersReadTheirWidthAndSign) {
     Plant32(0x02051394, kTable + 9), Plant32(0x0205143C, kTable + 10);
     const u32 e = kTable + 12 * 7;
     Put16(e + 0, 0x8001), Put16(e + 2, 0x7FFF), Put8(e + 8, 0xF0), Put8(e + 9, 0xF0), Put8(e + 10, 0x81);
-    EXPECT_EQ(Call(Def12HalfA_routine, {7}).r0, 0xFFFF8001u);
-    EXPECT_EQ(Call(Def12HalfB_routine, {7}).r0, 0x7FFFu);
-    EXPECT_EQ(Call(Def12ByteA_routine, {7}).r0, 0xF0u);
-    EXPECT_EQ(Call(Def12SByte_routine, {7}).r0, 0xFFFFFFF0u);
-    EXPECT_EQ(Call(Def12ByteB_routine, {7}).r0, 0x81u);
+    EXPECT_EQ(CallChanging(Def12HalfA_routine, {7}, {}), 0xFFFF8001u);
+    EXPECT_EQ(CallChanging(Def12HalfB_routine, {7}, {}), 0x7FFFu);
+    EXPECT_EQ(CallChanging(Def12ByteA_routine, {7}, {}), 0xF0u);
+    EXPECT_EQ(CallChanging(Def12SByte_routine, {7}, {}), 0xFFFFFFF0u);
+    EXPECT_EQ(CallChanging(Def12ByteB_routine, {7}, {}), 0x81u);
 }
 
 TEST_F(Def12Test, LimitIs1NeedsByteB1AndNoBit3) {
@@ -55,7 +55,7 @@ TEST_F(Def12Test, LimitIs1NeedsByteB1AndNoBit3) {
     for (const Case& c : cases) {
         Put8(kTable + 12 * c.id + 10, c.byteB);
         Plant32(kTable + 12 * c.id + 4, c.flags);
-        EXPECT_EQ(Call(Def12LimitIs1_routine, {c.id}).r0, c.want) << c.id;
+        EXPECT_EQ(CallChanging(Def12LimitIs1_routine, {c.id}, {}), c.want) << c.id;
     }
 }
 

@@ -101,7 +101,15 @@ TEST_F(DisplaySetTest, MapInitRefusesALayerNumberOtherThan0Or1) {
 
 TEST_F(DisplaySetTest, DestroyReleasesMapsBeforeLayersAndClearsThePointer) {
     const u32 set = Create();
-    Call(DisplayLayerRelease_routine, {set + 72}); // engine 1 layer 1 no longer owns its map
+    // Engine 1 layer 1 gives its map record back and no longer owns it; a second release finds nothing to free.
+    for (u32 pass = 0; pass < 2; pass++) {
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DisplayLayerRelease_routine, {set + 72}).r0, 0u);
+        ExpectCallsTo(MemFree_routine, pass == 0 ? std::vector<ArgList>{{Peek32(set + 80)}} : std::vector<ArgList>{});
+        watch.ExpectChanges(pass == 0 ? std::vector<ChangedBytes>{At8(set + 72 + kLayerOwnsMap, 0)}
+                                      : std::vector<ChangedBytes>{});
+    }
     frees.clear(), callLog.calls.clear();
     const u32 map[] = {Peek32(set + 8), Peek32(set + 32), Peek32(set + 56), Peek32(set + 80)};
     MemoryWatch watch = WatchMemory();
@@ -177,7 +185,13 @@ TEST_F(DisplaySetTest, CommitWithoutASetTouchesNothing) {
 
 TEST_F(DisplaySetTest, LayerAccessorsAddressTheirLayer) {
     const u32 set = Create();
+    std::vector<std::pair<u32, u32>> scrolls;
+    Spy(BgMapSetScroll_routine.address, [&scrolls](u32* r) {
+        scrolls.push_back({RecompRead32(r[1]), RecompRead32(r[1] + 4)});
+    });
     callLog.calls.clear();
+    // The accessors hand their layer's map on; they store nothing but on their own stack.
+    MemoryWatch watch = WatchMemory();
     Call(DisplayLayerPutCell_routine, {5, 9, 0x12345, 1}, {1});
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_EQ(cells[0], (Cell{5, 9, 0x2345, Peek32(set + 80)}));
@@ -188,8 +202,9 @@ TEST_F(DisplaySetTest, LayerAccessorsAddressTheirLayer) {
     EXPECT_EQ(Call(DisplayPaletteTableAt_routine, {1}).r0, set + 500);
     Call(DisplayLayerClear_routine, {1, 0});
     Call(DisplayLayerMarkDirty_routine, {0, 1});
-    Plant32(0x02240000, 0xAAAA);
     Call(DisplayLayerScroll_routine, {0xFFFFFFF0, 24, 1, 1});
+    watch.ExpectUnchanged();
+    EXPECT_EQ(scrolls, (std::vector<std::pair<u32, u32>>{{0xFFFFFFF0, 24}})) << "the position as given, x first";
     const auto fill = CallsTo(BgMapFill_routine.address), dirty = CallsTo(BgMapMarkDirty_routine.address),
                scroll = CallsTo(BgMapSetScroll_routine.address);
     ASSERT_EQ(fill.size(), 1u);
@@ -206,7 +221,9 @@ TEST_F(DisplaySetTest, PaletteTableCallJumpsWithTheEnginesTable) {
     const u32 target = 0x02250000;
     Plant32(0x02051D88, target);
     Spy(target);
+    MemoryWatch watch = WatchMemory();
     Call(DisplayPaletteTableCall_routine, {1, 0, 0, 0x33});
+    watch.ExpectUnchanged();
     const auto c = CallsTo(target);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, set + 500);
@@ -228,7 +245,9 @@ TEST_F(DisplaySetTest, SetColourScalesEachChannelThroughAnOptionalTable) {
     };
     for (const Case& c : cases) {
         colours.clear();
+        MemoryWatch watch = WatchMemory();
         Call(DisplayPaletteTableSetColour_routine, {src, 0x10007, c.scale, c.table}, {1});
+        watch.ExpectUnchanged(); // the colour is built on the stack; the table's routine is a double
         ASSERT_EQ(colours.size(), 1u);
         EXPECT_EQ(colours[0], (Colour{set + 500, 7, c.want})) << c.scale;
     }
@@ -259,27 +278,39 @@ protected:
 TEST_F(ImageFileTest, LoadUsesAnUnpackedFileInPlaceOrUnpacksIntoANewBlock) {
     const u32 word = 0x02300F00;
     PlantFile(kFile);
-    FileIs(kFile, 0);
-    EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 64u);
-    EXPECT_EQ(Peek32(word), kFile);
-    const auto load = CallsTo(FileLoadToBuffer_routine.address);
-    ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(load[0].r1, kName);
-    EXPECT_EQ(load[0].r2, 3u);
-    EXPECT_TRUE(CallsTo(FileBufferFree_routine.address).empty());
+    // An unpacked size of 0 or below: the file is used where it was read.
+    for (u32 unpacked : {0u, 0xFFFFFFFFu}) {
+        callLog.calls.clear();
+        FileIs(kFile, unpacked);
+        PlantDistinct(word, 4);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 64u);
+        watch.ExpectChanges({At32(word, kFile)});
+        const auto load = CallsTo(FileLoadToBuffer_routine.address);
+        ASSERT_EQ(load.size(), 1u);
+        EXPECT_EQ(load[0].r1, kName);
+        EXPECT_EQ(load[0].r2, 3u);
+        ExpectCallsTo(ResUnpackedSize_routine, {{kFile}});
+        EXPECT_TRUE(CallsTo(FileBufferFree_routine.address).empty());
+        EXPECT_TRUE(allocs.empty());
+    }
 
     callLog.calls.clear(), allocs.clear();
     FileIs(kPacked, 0x300);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 64u);
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 0x300u);
     EXPECT_EQ(allocs[0].kind, 0u);
-    EXPECT_EQ(Peek32(word), allocs[0].address);
-    const auto unpack = CallsTo(Res56UnpackVeneer_routine.address);
-    ASSERT_EQ(unpack.size(), 1u);
-    EXPECT_EQ(unpack[0].r1, 0x300u);
-    EXPECT_EQ(unpack[0].r2, kPacked);
-    ASSERT_EQ(CallsTo(FileBufferFree_routine.address).size(), 1u);
+    // The word names the new block; what the unpacker (a double) wrote there is its own.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(word, allocs[0].address)} +
+                        watch.AsLeftWithin({{allocs[0].address, 0xA00}}));
+    ExpectCallsTo(Res56UnpackVeneer_routine, {{allocs[0].address, 0x300, kPacked}});
+    // The read buffer is given back by the record it was read into.
+    const auto load = CallsTo(FileLoadToBuffer_routine.address), release = CallsTo(FileBufferFree_routine.address);
+    ASSERT_EQ(release.size(), 1u);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(release[0].r0, load[0].r0);
 }
 
 TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
@@ -293,7 +324,16 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y0);
         cells.clear(), colours.clear(), callLog.calls.clear(), frees.clear();
+        PlantDistinct(set + kSetQueue, 40);
+        MemoryWatch watch = WatchMemory();
         Call(DisplayLayerLoadImage_routine, {kName, 0x40, c.y0, c.bank}, {1, 1});
+        // Two queue entries, whole: the characters to the layer's VRAM at the offset, then the file block's release.
+        const u32 q = set + kSetQueue;
+        watch.ExpectChanges({At32(q + kQueueSize, 64), At32(q + kQueueSource, kFile + 0x100),
+                             At32(q + kQueueDest, 0x06209040), At32(q + kQueueMode, 0), At32(q + kQueueArg, 0),
+                             At32(q + 20 + kQueueSize, 0), At32(q + 20 + kQueueSource, kFile),
+                             At32(q + 20 + kQueueDest, 0), At32(q + 20 + kQueueMode, 1), At32(q + 20 + kQueueArg, 0),
+                             At16(set + kSetQueueCount, 2)});
         EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 15u);
         ASSERT_EQ(cells.size(), 32 * c.rows);
         for (const Cell& cell : cells) {
@@ -309,14 +349,7 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
         EXPECT_EQ(CallsTo(BgMapMarkDirty_routine.address).size(), 1u);
         ASSERT_EQ(CallsTo(PaletteWorkMarkPending_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(PaletteWorkMarkPending_routine.address)[0].r0, set + 500);
-        // Characters go to the layer's VRAM at the offset; the file block is released by the commit.
-        EXPECT_EQ(Peek16(set + kSetQueueCount), 2u);
-        const u32 q = set + kSetQueue;
-        EXPECT_EQ(Peek32(q + kQueueDest), 0x06209040u);
-        EXPECT_EQ(Peek32(q + kQueueSource), kFile + 0x100);
-        EXPECT_EQ(Peek32(q + kQueueSize), 64u);
-        EXPECT_EQ(Peek32(q + 20 + kQueueSource), kFile);
-        EXPECT_EQ(Peek32(q + 20 + kQueueMode), 1u);
+        // The file block is released by the commit.
         Call(DisplaySetCommit_routine, {});
         EXPECT_EQ(frees, std::vector<u32>{kFile});
     }
@@ -326,17 +359,22 @@ TEST_F(ImageFileTest, RecordHoldsThePartsUntilFreed) {
     const u32 rec = 0x022A0000;
     PlantFile(kFile);
     FileIs(kFile, 0);
+    PlantDistinct(rec, 24);
+    MemoryWatch load = WatchMemory();
     Call(ImageFileLoadRecord_routine, {kName, rec, 2});
-    EXPECT_EQ(Peek32(rec + 0), kFile);
-    EXPECT_EQ(Peek32(rec + 4), kFile + 0x100);
-    EXPECT_EQ(Peek32(rec + 8), 64u);
-    EXPECT_EQ(Peek32(rec + 12), kFile + 0x200);
-    EXPECT_EQ(Peek32(rec + 16), kFile + 0x20);
-    Call(ImageRecordFree_routine, {rec});
-    EXPECT_EQ(frees, std::vector<u32>{kFile});
-    EXPECT_EQ(Peek32(rec), 0u);
-    Call(ImageRecordFree_routine, {rec});
-    EXPECT_EQ(frees.size(), 1u);
+    // The data, characters, their size, cells and colours; nothing past the record.
+    load.ExpectChanges({At32(rec + 0, kFile), At32(rec + 4, kFile + 0x100), At32(rec + 8, 64),
+                        At32(rec + 12, kFile + 0x200), At32(rec + 16, kFile + 0x20)});
+    ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r1, kName);
+    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 2u);
+    for (u32 pass = 0; pass < 2; pass++) { // the second finds no data
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(ImageRecordFree_routine, {rec});
+        ExpectCallsTo(MemFree_routine, pass == 0 ? std::vector<ArgList>{{kFile}} : std::vector<ArgList>{});
+        watch.ExpectChanges(pass == 0 ? std::vector<ChangedBytes>{At32(rec, 0)} : std::vector<ChangedBytes>{});
+    }
 }
 
 

@@ -105,7 +105,8 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
         Returns(GlobalByte0Get_routine.address, c.g);
         query(c.result, c.h1, c.h0);
         callLog.calls.clear();
-        EXPECT_EQ(Call(DefIdEntryCheck_routine, {c.id}).r0, c.want) << c.g << " " << c.id << " " << c.h1 << c.h0;
+        EXPECT_EQ(CallChanging(DefIdEntryCheck_routine, {c.id}, {}), c.want)
+            << c.g << " " << c.id << " " << c.h1 << c.h0;
         EXPECT_EQ(CallsTo(Area256RequirementCheck_routine.address).size(), c.g == 2 ? 1u : 0u);
         if (c.g == 2) {
             EXPECT_EQ(CallsTo(IdClassify214_routine.address)[0].r0, 0x30u);
@@ -115,14 +116,14 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
     Returns(GlobalByte0Get_routine.address, 2);
     Returns(IdClassify214_routine.address, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Call(DefIdEntryCheck_routine, {9}).r0, 0x402u);
+    EXPECT_EQ(CallChanging(DefIdEntryCheck_routine, {9}, {}), 0x402u);
     EXPECT_TRUE(CallsTo(Area256RequirementCheck_routine.address).empty());
     // The listed ids come before any team test.
     Team({{1, 9}});
     callLog.calls.clear();
-    EXPECT_EQ(Call(DefIdEntryCheck_routine, {110}).r0, kListedA);
+    EXPECT_EQ(CallChanging(DefIdEntryCheck_routine, {110}, {}), kListedA);
     EXPECT_TRUE(CallsTo(RosterActiveList_routine.address).empty());
-    EXPECT_EQ(Call(DefIdEntryCheck_routine, {111}).r0, 0x81u | 0x402u);
+    EXPECT_EQ(CallChanging(DefIdEntryCheck_routine, {111}, {}), 0x81u | 0x402u);
 }
 
 TEST_F(EntryChecksTest, EntryCheckExOrder) {
@@ -139,7 +140,7 @@ TEST_F(EntryChecksTest, EntryCheckExOrder) {
         Returns(DefTable180Byte_routine.address, c.byte180);
         Returns(GameVar50Test_routine.address, c.var50);
         callLog.calls.clear();
-        EXPECT_EQ(Call(DefIdEntryCheckEx_routine, {c.id, c.value, 0}).r0, c.want)
+        EXPECT_EQ(CallChanging(DefIdEntryCheckEx_routine, {c.id, c.value, 0}, {}), c.want)
             << c.flag54 << " " << c.byte180 << " " << c.var50 << " " << c.value << " " << c.id;
         EXPECT_EQ(CallsTo(GameVarFlag54_routine.address)[0].r0, 0x31u);
         EXPECT_EQ(CallsTo(DefTable180Byte_routine.address)[0].r0, c.id);
@@ -148,8 +149,8 @@ TEST_F(EntryChecksTest, EntryCheckExOrder) {
     Returns(GameVarFlag54_routine.address, 0);
     Returns(DefTable180Byte_routine.address, 5);
     Team({{1, 5}});
-    EXPECT_EQ(Call(DefIdEntryCheckEx_routine, {9, 0, 2}).r0, 0x81u);
-    EXPECT_EQ(Call(DefIdEntryCheckEx_routine, {9, 0, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(DefIdEntryCheckEx_routine, {9, 0, 2}, {}), 0x81u);
+    EXPECT_EQ(CallChanging(DefIdEntryCheckEx_routine, {9, 0, 1}, {}), 0u);
 }
 
 } // namespace

@@ -26,7 +26,8 @@ protected:
         Plant32(kArea + 8 * id, static_cast<u32>(e0));
         Plant32(kArea + 8 * id + 4, static_cast<u32>(e1));
     }
-    u32 Run(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine, args).r0; }
+    // Runs a query: nothing may change.
+    u32 Run(const fen::Routine& routine, std::initializer_list<u32> args) { return RunLeaving(routine, args, {}); }
     // Runs the routine; then only `want` may have changed.
     u32 RunLeaving(const fen::Routine& routine, std::initializer_list<u32> args,
                    const std::vector<ChangedBytes>& want) {
@@ -223,7 +224,7 @@ TEST_F(FixedIdsTest, ForwardersLoadTheirIds) {
     Double(0x02300000, ForwardTarget);
     for (const Case& c : cases) {
         Plant32(c.pool, 0x02300000);
-        EXPECT_EQ(Call(*c.routine, {77, 2, 3}).r0, 0x600Du);
+        EXPECT_EQ(CallChanging(*c.routine, {77, 2, 3}, {}), 0x600Du);
         EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
                   (std::vector<u32>{c.r0, c.r1, c.r2, fen::kFallbackReturn}))
             << std::hex << c.routine->address;
@@ -237,7 +238,9 @@ TEST_F(FixedIdsTest, SetAndCheckMarksOnceTheListIsComplete) {
     const u32 a52 = kArea + 0x100 + 8 * (0x52 - 0x4B);
     Fill(a52, 5, 0);
     PlantBytes(list, {0xFF});
-    EXPECT_EQ(Run(GameVar52SetAndCheck_routine, {0, 0}), 0xABCu) << "an empty list marks at once";
+    Put8(a52, 0x01); // element 0 set, so that its clear shows
+    EXPECT_EQ(RunLeaving(GameVar52SetAndCheck_routine, {0, 0}, {At8(a52, 0)}), 0xABCu)
+        << "an empty list marks at once";
 
     PlantBytes(list, {3, 9, 0xFF});
     EXPECT_EQ(RunLeaving(GameVar52SetAndCheck_routine, {3, 1}, {At8(a52, 0x08)}), 0u);

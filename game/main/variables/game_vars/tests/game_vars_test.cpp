@@ -16,6 +16,22 @@ protected:
         call();
         watch.ExpectChanges(want);
     }
+    // Reads store nothing.
+    s32 Get(u32 id, u32 context = 0) {
+        s32 got = 0;
+        Leaves([&] { got = VarsTest::Get(id, context); }, {});
+        return got;
+    }
+    s32 GetAt(u32 id, u32 i, u32 context = 0) {
+        s32 got = 0;
+        Leaves([&] { got = VarsTest::GetAt(id, i, context); }, {});
+        return got;
+    }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
+        u32 got = 0;
+        Leaves([&] { got = Call(routine, args).r0; }, {});
+        return got;
+    }
 };
 
 TEST_F(GameVarsTest, ReferenceLocatesGlobalAndLocalVariables) {
@@ -243,32 +259,38 @@ TEST_F(GameVarsTest, ClearAndResetFindTheDescriptorThroughTheirOwnPoolWords) {
 TEST_F(GameVarsTest, SumAndEqualWalkTheElements) {
     Define(50, 4, 0, 4);
     PlantBytes(kArea, {0x80, 0x7F, 0xFF, 0x05});
-    EXPECT_EQ(Call(GameVarSum_routine, {0, 50}).r0, static_cast<u32>(-128 + 127 - 1 + 5));
+    EXPECT_EQ(Ask(GameVarSum_routine, {0, 50}), static_cast<u32>(-128 + 127 - 1 + 5));
     Define(51, 8, 8, 2);
     Plant32(kArea + 8, 0xFFFFFFFF);
     Plant32(kArea + 12, 2);
-    EXPECT_EQ(Call(GameVarSum_routine, {0, 51}).r0, 1u) << "wraps";
+    EXPECT_EQ(Ask(GameVarSum_routine, {0, 51}), 1u) << "wraps";
     Define(52, 7, 16, 0);
-    EXPECT_EQ(Call(GameVarSum_routine, {0, 52}).r0, 0u);
+    EXPECT_EQ(Ask(GameVarSum_routine, {0, 52}), 0u);
     Define(55, 4, 24, 3); // an odd count: each element once, none past the last
     PlantBytes(kArea + 24, {1, 2, 4, 0x40});
-    EXPECT_EQ(Call(GameVarSum_routine, {0, 55}).r0, 7u);
+    EXPECT_EQ(Ask(GameVarSum_routine, {0, 55}), 7u);
 
     // A: one-element bytes; B: longer; only A's count is compared.
     Define(53, 2, 40, 1);
     Define(54, 2, 48, 3);
     PlantBytes(kArea + 40, {7, 1, 1});
     PlantBytes(kArea + 48, {7, 2, 3});
-    EXPECT_EQ(Call(GameVarEqual_routine, {0, 53, 54}).r0, 1u);
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 1u);
     Define(53, 2, 40, 3);
-    EXPECT_EQ(Call(GameVarEqual_routine, {0, 53, 54}).r0, 0u);
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 0u);
+    // The last element is compared too.
+    PlantBytes(kArea + 40, {7, 2, 1});
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 0u);
+    PlantBytes(kArea + 40, {7, 2, 3});
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 1u);
+    PlantBytes(kArea + 40, {7, 1, 1});
     Define(55, 5, 48, 1); // read by kind: 0x0207 against 7
-    EXPECT_EQ(Call(GameVarEqual_routine, {0, 53, 55}).r0, 0u);
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 55}), 0u);
     Define(56, 1, 0x60, 8);
     Define(57, 2, 0x70, 8);
     Put8(kArea + 0x60, 0x05);
     PlantBytes(kArea + 0x70, {1, 0, 1, 0, 0, 0, 0, 0});
-    EXPECT_EQ(Call(GameVarEqual_routine, {0, 56, 57}).r0, 1u) << "bits against bytes, by value";
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 56, 57}), 1u) << "bits against bytes, by value";
 }
 
 TEST_F(GameVarsTest, ByteCopiesIgnoreKindAndCount) {

@@ -30,9 +30,9 @@ TEST_F(GlobalBytesTest, GettersReadTheirOwnByteUnsigned) {
         Plant32(c.pool, kRecord);
         Fill(kRecord, 16, 0);
         Put8(kRecord + c.offset, 0xC8);
-        EXPECT_EQ(Call(*c.routine, {}).r0, 0xC8u);
+        EXPECT_EQ(CallChanging(*c.routine, {}, {}), 0xC8u);
         Put8(kRecord + c.offset, 3);
-        EXPECT_EQ(Call(*c.routine, {}).r0, 3u);
+        EXPECT_EQ(CallChanging(*c.routine, {}, {}), 3u);
     }
 }
 
@@ -61,7 +61,8 @@ TEST_F(GlobalBytesTest, TestsCompareTheUnsignedByte) {
                 expected = v >= 2;
             else
                 expected = std::find(c.passing.begin(), c.passing.end(), v) != c.passing.end();
-            EXPECT_EQ(Call(*c.routine, {}).r0, expected ? 1u : 0u) << std::hex << c.routine->address << " " << v;
+            EXPECT_EQ(CallChanging(*c.routine, {}, {}), expected ? 1u : 0u)
+                << std::hex << c.routine->address << " " << v;
         }
     }
 }
@@ -75,7 +76,7 @@ TEST_F(GlobalBytesTest, Bytes12TestReadsByte2OnlyWhenByte1Fails) {
     for (const Case& c : cases) {
         Put8(kRecord + 1, c.byte1);
         Put8(kRecord + 2, c.byte2);
-        EXPECT_EQ(Call(GlobalBytes12Test_routine, {}).r0, c.expected) << int(c.byte1) << " " << int(c.byte2);
+        EXPECT_EQ(CallChanging(GlobalBytes12Test_routine, {}, {}), c.expected) << int(c.byte1) << " " << int(c.byte2);
     }
 }
 
@@ -118,7 +119,7 @@ TEST_F(GlobalBytesTest, Rec36ForwardPassesTheSignedHalfword) {
     Plant32(0x0204B048, 0xCAFE);
     Put16(kRecord + 36, 0xFFFE);
     Double(0x02300000, Rec36Target);
-    EXPECT_EQ(Call(GlobalRec36Forward_routine, {7, 8, 9}).r0, 0x1234u);
+    EXPECT_EQ(CallChanging(GlobalRec36Forward_routine, {7, 8, 9}, {}), 0x1234u);
     EXPECT_EQ(gArrived[0], 0xCAFEu);
     EXPECT_EQ(gArrived[1], 0xFFFFFFFEu);
     EXPECT_EQ(gArrived[2], 0x400u);

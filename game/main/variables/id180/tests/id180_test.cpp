@@ -42,9 +42,10 @@ TEST_F(Id180Test, AliasAndTextIds) {
     struct Case {
         u32 id, v, alias;
     } cases[] = {{174, 9, 127}, {174, 0, 174}, {174, 8, 174}, {173, 9, 173}, {0x100AE, 9, 0x100AE}};
-    for (const Case& c : cases) EXPECT_EQ(Call(DefIdAlias174_routine, {c.id, c.v}).r0, c.alias) << c.id << " " << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(CallChanging(DefIdAlias174_routine, {c.id, c.v}, {}), c.alias) << c.id << " " << c.v;
     byteC = 0;
-    EXPECT_EQ(Call(DefIdAlias174_routine, {174, 0}).r0, 174u) << "v 0 never aliases";
+    EXPECT_EQ(CallChanging(DefIdAlias174_routine, {174, 0}, {}), 174u) << "v 0 never aliases";
 
     byteC = 9;
     Plant32(0x0204F778, 0xFFFF0010);

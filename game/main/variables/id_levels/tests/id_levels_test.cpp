@@ -43,9 +43,9 @@ TEST_F(IdLevelsTest, MapOnWorkedPairs) {
     Pair(kSrc, 40, 1);
     Call(IdLevelMap_routine, {kSrc, kSrc});
     EXPECT_EQ(Got(kSrc), std::make_pair(10u, 111u));
-    EXPECT_EQ(Call(DefIdLevelBase_routine, {180}).r0, 0u);
-    EXPECT_EQ(Call(DefIdByteB_routine, {7}).r0, 7u ^ 0x5A);
-    EXPECT_EQ(Call(DefIdByteB_routine, {0xFFFFFFFF}).r0, 0u);
+    EXPECT_EQ(CallChanging(DefIdLevelBase_routine, {180}, {}), 0u);
+    EXPECT_EQ(CallChanging(DefIdByteB_routine, {7}, {}), 7u ^ 0x5A);
+    EXPECT_EQ(CallChanging(DefIdByteB_routine, {0xFFFFFFFF}, {}), 0u);
 }
 
 TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
@@ -66,20 +66,20 @@ TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
     };
     for (const Case& c : cases) {
         Pair(kSrc, c.id, c.level);
-        EXPECT_EQ(Call(Def180Check_routine, {kSrc}).r0, c.a) << c.id << "," << c.level;
-        EXPECT_EQ(Call(Def180CheckB_routine, {kSrc}).r0, c.b) << c.id << "," << c.level;
+        EXPECT_EQ(CallChanging(Def180Check_routine, {kSrc}, {}), c.a) << c.id << "," << c.level;
+        EXPECT_EQ(CallChanging(Def180CheckB_routine, {kSrc}, {}), c.b) << c.id << "," << c.level;
     }
     // Mapped levels of 0 and 1 read index 2 in the second tables.
     for (u32 id = 0; id < 4; id++) Put8(kTable4 + 4 * id + 1, 0);
     for (u32 level : {0u, 1u, 2u}) {
         Pair(kSrc, 1, level);
-        EXPECT_EQ(Call(Def180CheckB_routine, {kSrc}).r0, 0x82u) << level;
+        EXPECT_EQ(CallChanging(Def180CheckB_routine, {kSrc}, {}), 0x82u) << level;
     }
-    EXPECT_EQ(Call(Def180Check_routine, {kSrc}).r0, 2u);
+    EXPECT_EQ(CallChanging(Def180Check_routine, {kSrc}, {}), 2u);
     // A group of 100 or more answers 1.
     Put8(kTable4 + 4 * 9 + 1, 0), Put8(kTable4 + 4 * 9 + 2, 100);
     Pair(kSrc, 9, 3);
-    EXPECT_EQ(Call(Def180Check_routine, {kSrc}).r0, 1u);
+    EXPECT_EQ(CallChanging(Def180Check_routine, {kSrc}, {}), 1u);
     // The halfword tables are indexed by the second-table byte.
     Pair(kSrc, 1, 5); // group 0, level 5: second byte 0x85
     const fen::Routine* halfRoutines[] = {&Def18HalfAtA_routine, &Def18HalfAt_routine, &Def18HalfAtC_routine};
@@ -87,7 +87,7 @@ TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
     for (u32 k = 0; k < 3; k++) {
         Plant32(halfPools[k], halves + 0x400 * k);
         Put16(halves + 0x400 * k + 2 * 0x85, 0x8000 + k);
-        EXPECT_EQ(Call(*halfRoutines[k], {kSrc}).r0, 0xFFFF8000u + k);
+        EXPECT_EQ(CallChanging(*halfRoutines[k], {kSrc}, {}), 0xFFFF8000u + k);
     }
 }
 
@@ -96,22 +96,22 @@ TEST_F(IdLevelsTest, ListsAndTheByteOf2) {
     Plant32(0x020515C0, pairs);
     PlantBytes(pairs, {2, 115, 53, 3, 1, 1, 100, 0, 2, 116});
     Pair(kSrc, 8, 7); // group 2, level 115
-    EXPECT_EQ(Call(IdLevelPairListed_routine, {kSrc}).r0, 1u);
+    EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 1u);
     Pair(kSrc, 180, 3);
-    EXPECT_EQ(Call(IdLevelPairListed_routine, {kSrc}).r0, 1u);
+    EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 1u);
     Pair(kSrc, 8, 8); // listed only past the end marker
-    EXPECT_EQ(Call(IdLevelPairListed_routine, {kSrc}).r0, 0u);
+    EXPECT_EQ(CallChanging(IdLevelPairListed_routine, {kSrc}, {}), 0u);
     Plant32(0x02051718, ids);
     PlantBytes(ids, {4, 9, 0, 180, 7});
     struct Case {
         u32 id, want;
     } cases[] = {{4, 1}, {0, 1}, {7, 0}, {180, 1}, {0xFFFFFFFF, 1}, {5, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Call(DefIdListed180_routine, {c.id}).r0, c.want) << c.id;
+    for (const Case& c : cases) EXPECT_EQ(CallChanging(DefIdListed180_routine, {c.id}, {}), c.want) << c.id;
     Plant32(0x0204F578, bytes);
     PlantBytes(bytes, {2, 3, 0, 2});
-    EXPECT_EQ(Call(DefIdByteIs2_routine, {0}).r0, 1u);
-    EXPECT_EQ(Call(DefIdByteIs2_routine, {1}).r0, 0u);
-    EXPECT_EQ(Call(DefIdByteIs2_routine, {3}).r0, 1u);
+    EXPECT_EQ(CallChanging(DefIdByteIs2_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(DefIdByteIs2_routine, {1}, {}), 0u);
+    EXPECT_EQ(CallChanging(DefIdByteIs2_routine, {3}, {}), 1u);
 }
 
 TEST_F(IdLevelsTest, NameTextIds) {
@@ -123,7 +123,7 @@ TEST_F(IdLevelsTest, NameTextIds) {
     for (const Case& c : cases) {
         Returns(GameVarQuery8_routine.address, c.answer);
         callLog.calls.clear();
-        EXPECT_EQ(Call(DefIdNameTextId_routine, {c.id}).r0, c.want) << c.id;
+        EXPECT_EQ(CallChanging(DefIdNameTextId_routine, {c.id}, {}), c.want) << c.id;
         const auto q = CallsTo(GameVarQuery8_routine.address);
         ASSERT_EQ(q.size(), c.query ? 1u : 0u);
         if (c.query) {

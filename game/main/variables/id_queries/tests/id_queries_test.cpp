@@ -12,19 +12,26 @@ protected:
         // Byte ids: id + 1000 stands out as a marker; 255 for none.
         Fake<IdByteTableGet_routine.address>([](u32* r) { return r[0] == 0xFFFFFFFF ? 255u : (r[0] + 1) & 0xFF; });
     }
+    // Runs a routine whose variables are held on the host: guest memory must not change.
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
+        MemoryWatch watch = WatchMemory();
+        const u32 got = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return got;
+    }
 };
 
 TEST_F(IdQueriesTest, TwoBitStatesRoundTripAndUseTheLowHalfOfTheIndex) {
     for (u32 s = 0; s < 4; s++) {
-        Call(GameVarSwitch4_routine, {0x12345, s});
+        Ask(GameVarSwitch4_routine, {0x12345, s});
         EXPECT_EQ(Var(0x4F, 0x2345), s & 1);
         EXPECT_EQ(Var(0x54, 0x2345), s >> 1);
-        EXPECT_EQ(Call(GameVarFlag54_routine, {0x2345}).r0, s);
+        EXPECT_EQ(Ask(GameVarFlag54_routine, {0x2345}), s);
     }
     // Any non-zero element counts; both elements are read, 0x4F first.
     SetVar(0x4F, 7, 3), SetVar(0x54, 0x100, 3);
     callLog.calls.clear();
-    EXPECT_EQ(Call(GameVarFlag54_routine, {0x10003}).r0, 3u);
+    EXPECT_EQ(Ask(GameVarFlag54_routine, {0x10003}), 3u);
     const auto reads = CallsTo(GameVarGetAt_routine.address);
     ASSERT_EQ(reads.size(), 2u);
     EXPECT_EQ(reads[0].r1, 0x4Fu);
@@ -33,10 +40,10 @@ TEST_F(IdQueriesTest, TwoBitStatesRoundTripAndUseTheLowHalfOfTheIndex) {
     // States above 3 write nothing.
     for (u32 s : {4u, 0xFFFFFFFFu}) {
         callLog.calls.clear();
-        Call(GameVarSwitch4_routine, {3, s});
+        Ask(GameVarSwitch4_routine, {3, s});
         EXPECT_EQ(Count(GameVarSetAt_routine), 0u);
     }
-    EXPECT_EQ(Call(PredicateTrue_routine, {}).r0, 1u);
+    EXPECT_EQ(Ask(PredicateTrue_routine, {}), 1u);
 }
 
 TEST_F(IdQueriesTest, SpecialIdsAndTheSignedVariable28) {
@@ -45,10 +52,10 @@ TEST_F(IdQueriesTest, SpecialIdsAndTheSignedVariable28) {
     } cases[] = {{26, 1, 1}, {121, 1, 1}, {125, 0, 1}, {125, 1, 0}, {124, 0, 0}, {0x1001A, 0, 0}};
     for (const Case& c : cases) {
         SetVar(0x10, c.var10);
-        EXPECT_EQ(Call(IdSpecialCheck_routine, {c.id}).r0, c.want) << c.id << " " << c.var10;
+        EXPECT_EQ(Ask(IdSpecialCheck_routine, {c.id}), c.want) << c.id << " " << c.var10;
     }
     SetVar(0x28, 0x1FE);
-    EXPECT_EQ(S(Call(GameVar28Get_routine, {}).r0), -2);
+    EXPECT_EQ(S(Ask(GameVar28Get_routine, {})), -2);
 }
 
 TEST_F(IdQueriesTest, TheCurrentIdFamily) {
@@ -73,9 +80,9 @@ TEST_F(IdQueriesTest, TheCurrentIdFamily) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         SetVar(0x27, 0x70000 | (static_cast<u32>(c.id) & 0xFFFF));
-        EXPECT_EQ(S(Call(GameVar27Resolve_routine, {}).r0), c.resolve);
+        EXPECT_EQ(S(Ask(GameVar27Resolve_routine, {})), c.resolve);
         callLog.calls.clear();
-        EXPECT_EQ(Call(GameVar27ByteId_routine, {}).r0, c.byteId);
+        EXPECT_EQ(Ask(GameVar27ByteId_routine, {}), c.byteId);
         if (c.id == 214 || c.id == -1) {
             EXPECT_EQ(Count(IdByteTableGet_routine), 0u);
         }
@@ -138,7 +145,7 @@ TEST_F(IdQueriesTest, NameTextOfAnIdByClass) {
     } cases[] = {{5, 1, 5 + 0xA78}, {190, 3, 0x1111}, {212, 2, 0x2222}, {212, 3, 0x1111}, {0x10000, 1, 0xA78}};
     for (const Case& c : cases) {
         Returns(IdClassify214_routine.address, c.cls);
-        EXPECT_EQ(Call(IdNameText_routine, {c.id}).r0, 0x02400000 + c.text) << c.id;
+        EXPECT_EQ(Ask(IdNameText_routine, {c.id}), 0x02400000 + c.text) << c.id;
     }
 }
 

@@ -37,42 +37,58 @@ TEST_F(KindFlagsTest, CreateAllocatesAZeroedBlock) {
 }
 
 TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
-    Call(KindFlagBitASet_routine, {37});
-    EXPECT_TRUE(Bit(0, 37));
+    // A set ORs its bit into the word: the word's other bits stay.
+    Plant32(kBlock + 4, 0x01000001);
+    CallChanging(KindFlagBitASet_routine, {37}, {At32(kBlock + 4, 0x01000021)});
+    MemoryWatch tests = WatchMemory(); // the tests only read
     EXPECT_EQ(Call(KindFlagBitATest_routine, {37}).r0, 1u);
     EXPECT_EQ(Call(KindFlagBitATest_routine, {36}).r0, 0u);
+    tests.ExpectUnchanged();
     // n is signed: -32 is bit 0 of the word before the array.
     Plant32(kBlock - 4, 0);
-    Call(KindFlagBitASet_routine, {0xFFFFFFE0});
-    EXPECT_EQ(Peek32(kBlock - 4), 1u);
+    CallChanging(KindFlagBitASet_routine, {0xFFFFFFE0}, {At32(kBlock - 4, 1)});
     EXPECT_EQ(Call(KindFlagBitATest_routine, {0xFFFFFFE0}).r0, 1u);
-    Call(KindFlagBitBSet_routine, {605});
+    callLog.calls.clear();
+    CallChanging(KindFlagBitBSet_routine, {605}, {At32(kBlock + 0x98, 0x20)});
+    ExpectCallsTo(KindBaseForm_routine, {{605}});
     EXPECT_TRUE(Bit(0x98, 5));
-    Call(KindFlagBit94Set_routine, {31});
-    Call(KindFlagBit94Set_routine, {3});
-    EXPECT_EQ(Peek32(kBlock + 0x94), 0x80000008u);
+    CallChanging(KindFlagBit94Set_routine, {31}, {At32(kBlock + 0x94, 0x80000000)});
+    CallChanging(KindFlagBit94Set_routine, {3}, {At32(kBlock + 0x94, 0x80000008)});
+    CallChanging(KindFlagBit94Set_routine, {30}, {At32(kBlock + 0x94, 0xC0000008)});
+    MemoryWatch flags = WatchMemory();
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {31}).r0, 0u) << "bit 31 is never reported";
+    EXPECT_EQ(Call(KindFlagBit94Test_routine, {30}).r0, 1u);
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {3}).r0, 1u);
+    EXPECT_EQ(Call(KindFlagBit94Test_routine, {4}).r0, 0u);
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {0xFFFFFFFF}).r0, 0u);
-    Call(KindFlagBit94Set_routine, {33}); // the word index is not bounded: lands in array B
-    EXPECT_TRUE(Bit(0x98, 1));
-    Call(DefTable180ByteSet_routine, {179, 0x1C5});
+    flags.ExpectUnchanged();
+    // The word index is not bounded: lands in array B.
+    CallChanging(KindFlagBit94Set_routine, {33}, {At32(kBlock + 0x98, 0x22)});
+    // Ordinary ids 0 to 179 (unsigned) take a byte; the others store nothing.
+    CallChanging(DefTable180ByteSet_routine, {179, 0x1C5}, {At8(kBlock + 0x143 + 179, 0xC5)});
+    CallChanging(DefTable180ByteSet_routine, {0, 0x17}, {At8(kBlock + 0x143, 0x17)});
+    CallChanging(DefTable180ByteSet_routine, {180, 7}, {});
+    CallChanging(DefTable180ByteSet_routine, {0xFFFFFFFF, 7}, {});
+    MemoryWatch values = WatchMemory();
     EXPECT_EQ(Call(DefTable180Byte_routine, {179}).r0, 0xC5u);
-    Call(DefTable180ByteSet_routine, {180, 7});
-    EXPECT_EQ(Peek8(kBlock + 0x143 + 180), 0u);
+    EXPECT_EQ(Call(DefTable180Byte_routine, {0}).r0, 0x17u);
     EXPECT_EQ(Call(DefTable180Byte_routine, {180}).r0, 0u);
     EXPECT_EQ(Call(DefTable180Byte_routine, {0xFFFFFFFF}).r0, 0u);
+    values.ExpectUnchanged();
     Plant32(0x0204D348, 5);
+    // Held at the limit by an unsigned compare.
     struct Case {
         u32 before, after;
-    } cases[] = {{0, 1}, {4, 5}, {5, 5}, {9, 5}, {0xFFFFFFFF, 0}};
+    } cases[] = {{0, 1}, {4, 5}, {5, 5}, {9, 5}, {0xFFFFFFFF, 0}, {0x7FFFFFFF, 5}};
     for (const Case& c : cases) {
         Plant32(kBlock + 0x1F8, c.before);
-        Call(KindFlagCounterInc_routine, {});
+        CallChanging(KindFlagCounterInc_routine, {}, {At32(kBlock + 0x1F8, c.after)});
+        MemoryWatch get = WatchMemory();
         EXPECT_EQ(Call(KindFlagCounterGet_routine, {}).r0, c.after) << c.before;
+        get.ExpectUnchanged();
     }
-    Call(Rec16SetByte15_routine, {0x02190000, 0x1AB});
-    EXPECT_EQ(Peek8(0x02190000 + 15), 0xABu);
+    PlantDistinct(0x02190000, 16);
+    CallChanging(Rec16SetByte15_routine, {0x02190000, 0x1AB}, {At8(0x02190000 + 15, 0xAB)});
 }
 
 TEST_F(KindFlagsTest, GroupMarkSetsEveryMatchingGroupAndClearsNone) {
@@ -81,9 +97,17 @@ TEST_F(KindFlagsTest, GroupMarkSetsEveryMatchingGroupAndClearsNone) {
     for (u32 i = 0; i < 23; i++) Put16(table + 4 * i, 100 + i), Put16(table + 4 * i + 2, 0xFFFF);
     Fake<KindDefHalf4_routine.address>([](u32* r) { return r[0] % 5; }); // kinds of the same residue share it
     Put8(kBlock + 0x12C + 1, 1);
+    MemoryWatch watch = WatchMemory();
     Call(KindFlagGroupMark_routine, {12});
+    // Groups 2, 7, 12, 17 and the last, 22, are set; group 1 keeps its mark.
+    std::vector<ChangedBytes> want;
+    for (u32 i = 2; i < 23; i += 5) want.push_back(At8(kBlock + 0x12C + i, 1));
+    watch.ExpectChanges(want);
     for (u32 i = 0; i < 23; i++) EXPECT_EQ(Peek8(kBlock + 0x12C + i), (100 + i) % 5 == 2 || i == 1 ? 1u : 0u) << i;
-    EXPECT_EQ(CallsTo(KindDefHalf4_routine.address).size(), 46u) << "all 23 entries, no early exit";
+    // All 23 entries, no early exit: the kind, then the entry's kind (signed halfword).
+    std::vector<ArgList> asked;
+    for (u32 i = 0; i < 23; i++) asked.push_back({12}), asked.push_back({100 + i});
+    ExpectCallsTo(KindDefHalf4_routine, asked);
 }
 
 TEST_F(KindFlagsTest, SectionRoundTripsWhatItCarries) {
@@ -96,8 +120,13 @@ TEST_F(KindFlagsTest, SectionRoundTripsWhatItCarries) {
     const std::vector<u8> before = Bytes(kBlock, 0x20C);
     const u32 stream = 0x021A0000, buffer = 0x021A0100;
     OpenStream(stream, buffer, 503);
+    MemoryWatch write = WatchMemory();
     Call(KindFlagSectionWrite_routine, {stream});
-    EXPECT_EQ(Peek32(stream + 12), 2 * kN + 31 + 23 + 1260 + 32 + 128);
+    constexpr u32 kBits = 2 * kN + 31 + 23 + 1260 + 32 + 128;
+    EXPECT_EQ(Peek32(stream + 12), kBits);
+    // The stream's position after the section's bits.
+    const std::vector<ChangedBytes> moved = {At32(stream, buffer + kBits / 8), At32(stream + 8, kBits % 8),
+                                             At32(stream + 12, kBits)};
     BitPacker p;
     auto bitOf = [&](u32 off, u32 n) { return before[off + n / 8] >> (n % 8) & 1u; };
     for (u32 n = 0; n < kN; n++) p.Put(bitOf(0, n), 1);
@@ -109,10 +138,26 @@ TEST_F(KindFlagsTest, SectionRoundTripsWhatItCarries) {
     p.Put(Peek32(kBlock + 0x1F8), 32);
     for (u32 i = 0; i < 16; i++) p.Put(before[0x1FC + i], 8);
     EXPECT_EQ(Bytes(buffer, 500), p.Bytes(500));
+    write.ExpectChanges(moved + std::vector<ChangedBytes>{{buffer, p.Bytes(kBits / 8 + 1)}});
 
     Fill(kBlock, 0x20C, 0xEE);
     OpenStream(stream, buffer, 503, false);
+    // The whole block as read back: the arrays to their counts, bit 31 of the flags clear, the booleans as 0 or 1,
+    // the values to 7 bits, the byte after them cleared.
+    std::vector<u8> back(0x20C, 0);
+    auto setBit = [&](u32 off, u32 n) { back[off + n / 8] |= static_cast<u8>(1u << (n % 8)); };
+    for (u32 n = 0; n < kN; n++)
+        if (bitOf(0, n)) setBit(0, n);
+    for (u32 n = 0; n < 31; n++)
+        if (bitOf(0x94, n)) setBit(0x94, n);
+    for (u32 n = 0; n < 600; n++)
+        if (bitOf(0x98, n)) setBit(0x98, n);
+    for (u32 i = 0; i < 23; i++) back[0x12C + i] = before[0x12C + i] != 0;
+    for (u32 i = 0; i < 180; i++) back[0x143 + i] = before[0x143 + i] & 0x7F;
+    for (u32 i = 0x1F8; i < 0x20C; i++) back[i] = before[i];
+    MemoryWatch read = WatchMemory();
     Call(KindFlagSectionRead_routine, {stream});
+    read.ExpectChanges(moved + std::vector<ChangedBytes>{{kBlock, back}});
     for (u32 n = 0; n < 1184; n++) {
         ASSERT_EQ(Bit(0, n), n < kN && bitOf(0, n)) << "A " << n;
         ASSERT_EQ(Bit(0x98, n), n < 600 && bitOf(0x98, n)) << "B " << n;
@@ -130,7 +175,9 @@ TEST_F(KindFlagsTest, StartupCallRunsTheFileRoutineUnderTheLock) {
     Plant32(0x0204D798, 0x4455);
     for (const fen::Routine* r : {&FileAccessBegin_routine, &FileInitVeneer_routine, &FileAccessEnd_routine})
         Spy(r->address);
+    MemoryWatch watch = WatchMemory();
     Call(StartupLockedCall_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_EQ(callLog.Order(), (std::vector<u32>{FileAccessBegin_routine.address, FileInitVeneer_routine.address,
                                                  FileAccessEnd_routine.address}));
     EXPECT_EQ(CallsTo(FileInitVeneer_routine.address)[0].r0, 0x4455u);

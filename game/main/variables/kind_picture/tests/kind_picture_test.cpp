@@ -43,7 +43,12 @@ protected:
                              At8(kDesc + 12, d.mirrored), At8(kDesc + 13, d.hasMirrored),
                              At8(kDesc + 14, d.drawMirrored), At8(kDesc + 15, d.fallback)});
     }
-    u32 Has() { return Call(Rec16HasPicture_routine, {kDesc}).r0; }
+    u32 Has() {
+        MemoryWatch watch = WatchMemory();
+        const u32 got = Call(Rec16HasPicture_routine, {kDesc}).r0;
+        watch.ExpectUnchanged();
+        return got;
+    }
 
     // The file layer's lock and task doubles, and the picture file.
     void PictureFile() {
@@ -137,7 +142,14 @@ TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
         for (u32 dst : {0u, kDst}) {
             Fill(kDst, 256, 0xEE);
             callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(Rec16LoadPicture_routine, {kDesc, dst}).r0, c.found);
+            // The two facing flags of the last entry read and the picture; the file layer's own records as it
+            // left them (its tests check them).
+            std::vector<ChangedBytes> rows;
+            if (c.hasMirrored != 0xAA) rows = {At8(kDesc + 13, c.hasMirrored), At8(kDesc + 14, c.drawMirrored)};
+            if (c.found && dst) rows.push_back({kDst, Picture(c.from, c.size)});
+            watch.ExpectChanges(rows + watch.AsLeftWithin({{kFile, 0x100}, {kLock, 0x200}}));
             // Not found: the flags of the last entry read stay (none read for a kind below 1).
             EXPECT_EQ(Peek8(kDesc + 13), c.hasMirrored);
             EXPECT_EQ(Peek8(kDesc + 14), c.drawMirrored);

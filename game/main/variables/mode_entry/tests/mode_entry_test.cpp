@@ -52,14 +52,14 @@ TEST_F(ModeEntryTest, SetCopiesOrClearsAndTheGettersReadTheRecord) {
     Call(ModeEntryParamsClearAll_routine, {});
     clear.ExpectChanges({At8(kRec + kMepClass, 0xFF), At8(kRec + kMepByte14, 0xFF), At16(kRec + kMepId, 0xFFFF),
                          At8(kReady, 0), At8(kAuxState + 1, 0)});
-    EXPECT_EQ(S(Call(GlobalByte13Get_routine, {}).r0), -1);
-    EXPECT_EQ(S(Call(GlobalHalf2Get_routine, {}).r0), -1);
-    EXPECT_EQ(S(Call(RecordByte13Class_routine, {}).r0), -1);
+    EXPECT_EQ(S(CallChanging(GlobalByte13Get_routine, {}, {})), -1);
+    EXPECT_EQ(S(CallChanging(GlobalHalf2Get_routine, {}, {})), -1);
+    EXPECT_EQ(S(CallChanging(RecordByte13Class_routine, {}, {})), -1);
     ExpectCallsTo(DefaultBlockCopy232_routine, {{kAux}});
 
     Put8(kByte0Rec, 0xF3), Put8(kByte20Rec + 0x14, 0x9C);
-    EXPECT_EQ(Call(GlobalByte0GetB_routine, {}).r0, 0xF3u);
-    EXPECT_EQ(Call(GlobalByte20GetB_routine, {}).r0, 0x9Cu);
+    EXPECT_EQ(CallChanging(GlobalByte0GetB_routine, {}, {}), 0xF3u);
+    EXPECT_EQ(CallChanging(GlobalByte20GetB_routine, {}, {}), 0x9Cu);
 }
 
 TEST_F(ModeEntryTest, RecordClassFromTheIdsClass) {
@@ -73,7 +73,7 @@ TEST_F(ModeEntryTest, RecordClassFromTheIdsClass) {
         Put8(kRec + kMepClass, static_cast<u32>(c.classByte));
         Returns(IdClassify214_routine.address, c.idClass);
         callLog.calls.clear();
-        EXPECT_EQ(S(Call(RecordByte13Class_routine, {}).r0), c.want) << c.classByte << " " << c.idClass;
+        EXPECT_EQ(S(CallChanging(RecordByte13Class_routine, {}, {})), c.want) << c.classByte << " " << c.idClass;
         const auto cls = CallsTo(IdClassify214_routine.address);
         if ((static_cast<u32>(c.classByte) & 0xFF) <= 1) {
             ASSERT_EQ(cls.size(), 1u);

@@ -1,6 +1,7 @@
 // The Mersenne Twister against the host's std::mt19937, with the published
 // constants planted as the game's data, and its seeding rules.
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "game/main/variables/tests/shared_tables_fixture.h"
@@ -26,14 +27,37 @@ protected:
         Plant32(kIndex, kMarker);
     }
     u32 Next() { return Call(Mt19937Next_routine, {}).r0; }
+    // The words and index the host's generator holds (its text form: the 624 words, then the index).
+    static std::vector<ChangedBytes> StateOf(const std::mt19937& host) {
+        std::stringstream text;
+        text << host;
+        std::vector<ChangedBytes> rows;
+        u32 v = 0;
+        for (u32 i = 0; i < 624 && text >> v; i++) rows.push_back(At32(kState + 4 * i, v));
+        text >> v;
+        rows.push_back(At32(kIndex, v));
+        return rows;
+    }
 };
 
 TEST_F(Mt19937Test, NeverSeededDrawsTheReferenceSequenceOfTheDefaultSeed) {
     std::mt19937 host; // default seed 5489
+    // The first draw seeds and regenerates all 624 words, the last one included.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Next(), 3499211612u);
     host();
+    watch.ExpectChanges(StateOf(host));
     EXPECT_EQ(Peek32(kIndex), 1u);
-    for (int i = 1; i < 1300; i++) ASSERT_EQ(Next(), host()) << "draw " << i; // past two regenerations
+    for (int i = 1; i < 1300; i++) {
+        // A plain draw moves the index only; the 624th regenerates again.
+        if (i == 5 || i == 624) {
+            MemoryWatch draw = WatchMemory();
+            ASSERT_EQ(Next(), host()) << "draw " << i;
+            draw.ExpectChanges(i == 5 ? std::vector<ChangedBytes>{At32(kIndex, 6)} : StateOf(host));
+            continue;
+        }
+        ASSERT_EQ(Next(), host()) << "draw " << i; // past two regenerations
+    }
 }
 
 TEST_F(Mt19937Test, SeedingRestartsTheSequence) {

@@ -85,15 +85,15 @@ void Target() {
 }
 
 TEST_F(NamesTest, TextIdsAndForwarders) {
-    EXPECT_EQ(Call(TextId35CB_routine, {5}).r0, 0x35D0u);
-    EXPECT_EQ(Call(TextId35CB_routine, {0xCA35}).r0, 0u);
+    EXPECT_EQ(CallChanging(TextId35CB_routine, {5}, {}), 0x35D0u);
+    EXPECT_EQ(CallChanging(TextId35CB_routine, {0xCA35}, {}), 0u);
     Double(0x02300000, Target);
     Plant32(0x02050938, 0x02300000);
-    EXPECT_EQ(Call(TextCopy35DE_routine, {kOut, 0x22}).r0, 0xB0u);
+    EXPECT_EQ(CallChanging(TextCopy35DE_routine, {kOut, 0x22}, {}), 0xB0u);
     EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
               (std::vector<u32>{kOut, 0x3600, 80, fen::kFallbackReturn}));
     Plant32(0x02050B8C, 0x02300000);
-    EXPECT_EQ(Call(NameBufferCopyOut_routine, {kOut}).r0, 0xB0u);
+    EXPECT_EQ(CallChanging(NameBufferCopyOut_routine, {kOut}, {}), 0xB0u);
     EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
               (std::vector<u32>{kOut, kName, 10, fen::kFallbackReturn}));
 }

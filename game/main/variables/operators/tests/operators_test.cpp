@@ -145,10 +145,10 @@ TEST_F(OperatorsTest, ApplyAndCompareOverVariables) {
     leaves({0, 0x10, 0x11, 1}, GameVarApplyVar_routine, At8(kArea, 13)); // 4 - (-9)
     Plant32(kContext + 4, 6);
     leaves({kContext, 0x401, 0x10, 3}, GameVarApplyVar_routine, At32(kContext + 4, 78));
-    EXPECT_EQ(Call(GameVarCompare_routine, {0, 0x11, 1, 4}).r0, 1u); // -9 < 1
-    EXPECT_EQ(Call(GameVarCompare_routine, {0, 0x11, 1, 3}).r0, 0u);
-    EXPECT_EQ(Call(GameVarCompareVar_routine, {kContext, 0x401, 0x10, 3}).r0, 1u); // 78 > 13
-    EXPECT_EQ(Call(GameVarCompareVar_routine, {kContext, 0x10, 0x401, 3}).r0, 0u);
+    EXPECT_EQ(CallChanging(GameVarCompare_routine, {0, 0x11, 1, 4}, {}), 1u); // -9 < 1
+    EXPECT_EQ(CallChanging(GameVarCompare_routine, {0, 0x11, 1, 3}, {}), 0u);
+    EXPECT_EQ(CallChanging(GameVarCompareVar_routine, {kContext, 0x401, 0x10, 3}, {}), 1u); // 78 > 13
+    EXPECT_EQ(CallChanging(GameVarCompareVar_routine, {kContext, 0x10, 0x401, 3}, {}), 0u);
 }
 
 u32 gArrived[4];
@@ -164,7 +164,9 @@ TEST_F(OperatorsTest, ForwardersKeepTheRegisters) {
     for (auto [routine, pool] : {std::pair{&GameVarOperateForward_routine, 0x0204BED4u},
                                  std::pair{&GameVarCompareForward_routine, 0x0204BF64u}}) {
         Plant32(pool, 0x02300000);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*routine, {5, 6, 7}).r0, 0xF00u);
+        watch.ExpectUnchanged();
         EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
                   (std::vector<u32>{5, 6, 7, fen::kFallbackReturn}));
     }

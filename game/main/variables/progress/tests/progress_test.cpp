@@ -28,7 +28,7 @@ TEST_F(ProgressTest, ResetClearsUpToTheOtherModulesArea) {
     std::vector<ChangedBytes> want = {ZerosAt(kBlock, 612)};
     for (u32 i = 0; i < 5; i++) want.push_back(At32(kBlock + 612 + 4 * i, 5000u - 1000 * i));
     watch.ExpectChanges(want); // the other module's area from +632 stays
-    EXPECT_EQ(Call(GlobalArea632Addr_routine, {}).r0, kBlock + 632);
+    EXPECT_EQ(CallChanging(GlobalArea632Addr_routine, {}, {}), kBlock + 632);
 }
 
 TEST_F(ProgressTest, Value60IsCappedAndFlagged) {

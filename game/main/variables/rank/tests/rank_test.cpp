@@ -44,9 +44,9 @@ TEST_F(RankTest, ScanCountsTheThresholdsReached) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RankTableScan_routine, {}).r0, c.rank) << c.points << " " << c.open;
         watch.ExpectUnchanged();
-        EXPECT_EQ(Call(GameVarArrCapacity_routine, {}).r0, 100 + c.rank);
+        EXPECT_EQ(CallChanging(GameVarArrCapacity_routine, {}, {}), 100 + c.rank);
     }
-    EXPECT_EQ(Call(RankRowAddr_routine, {5}).r0, kTable + 80);
+    EXPECT_EQ(CallChanging(RankRowAddr_routine, {5}, {}), kTable + 80);
 }
 
 TEST_F(RankTest, PointsAreCappedByTheOpenRanks) {

@@ -41,6 +41,21 @@ TEST_F(SmallSharedTest, TickCounterWrapsEverySixtyTicksAndHoldsAtItsLimit) {
     Call(Tick60Step_routine, {t});
     EXPECT_EQ(Peek8(t + 4), 0u);
     EXPECT_EQ(Peek32(t), 2u);
+    // One step at a time, its whole effect: the sub-count, and the whole count below the limit (unsigned).
+    const struct {
+        u32 whole, sub, wantSub;
+        bool counts;
+    } steps[] = {{0, 0, 1, false},  {0, 58, 59, false}, {0, 59, 0, true},           {1, 59, 0, true},
+                 {2, 59, 0, false}, {3, 59, 0, false},  {0xFFFFFFFF, 59, 0, false}, {1, 255, 0, false}};
+    for (const auto& c : steps) {
+        Plant32(t, c.whole), Put8(t + 4, c.sub);
+        std::vector<ChangedBytes> want = {At8(t + 4, c.wantSub)};
+        if (c.counts) want.push_back(At32(t, c.whole + 1));
+        CallChanging(Tick60Step_routine, {t}, want);
+        MemoryWatch get = WatchMemory();
+        EXPECT_EQ(Call(Tick60Get_routine, {t}).r0, c.counts ? c.whole + 1 : c.whole) << c.whole << " " << c.sub;
+        get.ExpectUnchanged();
+    }
 }
 
 TEST_F(SmallSharedTest, TickCounterAndPairsInAStream) {
@@ -48,6 +63,12 @@ TEST_F(SmallSharedTest, TickCounterAndPairsInAStream) {
     Plant32(t, 0x89ABCDEF), Put8(t + 4, 45);
     Put8(pair, 0xC5), Put8(pair + 1, 0x3A);
     Open();
+    // The stream's position after n bits.
+    auto at = [](u32 n) {
+        return std::vector<ChangedBytes>{At32(kStream, kBuffer + n / 8), At32(kStream + 8, n % 8),
+                                         At32(kStream + 12, n)};
+    };
+    MemoryWatch write = WatchMemory();
     Call(Tick60Write_routine, {t, kStream});
     Call(BitStreamWritePair_routine, {kStream, pair});
     Call(BitStreamWritePair7_routine, {kStream, pair});
@@ -55,17 +76,18 @@ TEST_F(SmallSharedTest, TickCounterAndPairsInAStream) {
     p.Put(45, 6), p.Put(0x89ABCDEF, 32), p.Put(0xC5, 8), p.Put(0x3A, 8), p.Put(0x45, 7), p.Put(0x3A, 7);
     EXPECT_EQ(Bytes(kBuffer, 9), p.Bytes(9));
     EXPECT_EQ(Peek32(kStream + 12), 68u);
+    write.ExpectChanges(at(68) + std::vector<ChangedBytes>{{kBuffer, p.Bytes(9)}});
     OpenStream(kStream, kBuffer, 16, false);
     Plant32(back, 0x55555555), Put8(back + 4, 0xFF);
-    Call(Tick60Read_routine, {back, kStream});
+    CallChanging(Tick60Read_routine, {back, kStream},
+                 at(38) + std::vector{At32(back, 0x89ABCDEF), At8(back + 4, 45)});
     EXPECT_EQ(Peek32(back), 0x89ABCDEFu);
     EXPECT_EQ(Peek8(back + 4), 45u);
     Put16(back, 0xFFFF);
-    Call(BitStreamReadPair_routine, {kStream, back});
-    EXPECT_EQ(Peek16(back), 0x3AC5u);
+    CallChanging(BitStreamReadPair_routine, {kStream, back}, at(54) + std::vector{At16(back, 0x3AC5)});
     Put16(back, 0xFFFF);
-    Call(BitStreamReadPair7_routine, {kStream, back});
-    EXPECT_EQ(Peek16(back), 0x3A45u) << "bit 7 of both bytes is 0";
+    // Bit 7 of both bytes is 0.
+    CallChanging(BitStreamReadPair7_routine, {kStream, back}, at(68) + std::vector{At16(back, 0x3A45)});
 }
 
 TEST_F(SmallSharedTest, ForwardersJumpWithTheirPoolConstant) {
@@ -86,7 +108,9 @@ TEST_F(SmallSharedTest, ForwardersJumpWithTheirPoolConstant) {
         Plant32(c.constPool, 0x700 + (target >> 8 & 0xF));
         Returns(target, 0x99);
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {11, 22, 33, 44}).r0, 0x99u);
+        watch.ExpectUnchanged();
         const auto seen = CallsTo(target);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].r0, 0x700 + (target >> 8 & 0xF));
@@ -105,11 +129,14 @@ TEST_F(SmallSharedTest, ConstantsTextIdsAndByteTable) {
     MemoryWatch none = WatchMemory();
     Call(ReturnAtOnce_routine, {});
     none.ExpectUnchanged();
-    EXPECT_EQ(Call(TextIdOffset365A_routine, {0x10000 - 0x365A + 3}).r0, 3u);
-    EXPECT_EQ(Call(TextIdOffset365A_routine, {1}).r0, 0x365Bu);
     Plant32(0x02050970, 0x02100600);
     PlantBytes(0x02100600, {5, 6, 7, 0xF8});
+    MemoryWatch reads = WatchMemory();
+    EXPECT_EQ(Call(TextIdOffset365A_routine, {0x10000 - 0x365A + 3}).r0, 3u);
+    EXPECT_EQ(Call(TextIdOffset365A_routine, {1}).r0, 0x365Bu);
     EXPECT_EQ(Call(ByteTableAt_routine, {3}).r0, 0xF8u);
+    EXPECT_EQ(Call(ByteTableAt_routine, {0}).r0, 5u);
+    reads.ExpectUnchanged();
 }
 
 TEST_F(SmallSharedTest, NameOrDefaultText) {
@@ -123,7 +150,9 @@ TEST_F(SmallSharedTest, NameOrDefaultText) {
         Put8(stored, c.firstByte);
         Returns(GameVarQuery8_routine.address, c.query);
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(TextNameOrDefaultCopy_routine, {dest});
+        watch.ExpectUnchanged(); // the copies are doubles
         const auto q = CallsTo(GameVarQuery8_routine.address);
         ASSERT_EQ(q.size(), 1u);
         EXPECT_EQ(q[0].r0, 1u);
@@ -157,13 +186,17 @@ TEST_F(SmallSharedTest, RankTableQueries) {
         u32 scan, query;
         s32 delta;
         u32 max8;
-    } cases[] = {{3, 0, 500, 3}, {3, 1, 500, 3},   {8, 0, 0, 8},    {8, 1, 5500, 8},
-                 {12, 1, 0, 8},  {11, 1, 8500, 8}, {0, 0, -2500, 0}};
+    } cases[] = {{3, 0, 500, 3},  {3, 1, 500, 3}, {8, 0, 0, 8},     {7, 0, 4500, 7}, {8, 1, 5500, 8},
+                 {9, 1, 6500, 8}, {12, 1, 0, 8},  {11, 1, 8500, 8}, {0, 0, -2500, 0}};
     for (const Case& c : cases) {
         Returns(RankTableScan_routine.address, c.scan);
         Returns(GameVarQuery8_routine.address, c.query);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(S(Call(Table16EntryDelta_routine, {}).r0), c.delta) << c.scan << " " << c.query;
         EXPECT_EQ(Call(Table16ScanMax8_routine, {}).r0, c.max8);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(GameVarQuery8_routine, {{22}}); // the rank query, asked by the delta only
     }
 }
 
@@ -179,8 +212,10 @@ TEST_F(SmallSharedTest, MemberFromPresetUsesTheKindsOwnName) {
         nameAt = RecompRead32(r[1]);
     });
     Put8(base + 15, 0);
+    MemoryWatch watch = WatchMemory();
     Call(MemberFromPresetNamed_routine, {base, 1, preset});
-    EXPECT_EQ(Peek8(base + 15), 1u);
+    // The record's used flag only: the preset is copied and named on the stack, the member filled by a double.
+    watch.ExpectChanges({At8(base + 15, 1)});
     const auto kind = CallsTo(KindNameText_routine.address);
     ASSERT_EQ(kind.size(), 1u);
     EXPECT_EQ(kind[0].r0, 0xFFFFFFF6u);

@@ -144,7 +144,11 @@ TEST_F(StartValuesTest, ModeCopiesMoveBetweenCurrentAndSlot) {
     EXPECT_EQ(At(2, 1), 66);
     for (u32 i = 0; i < 128; i++) EXPECT_EQ(At(0x11, i), static_cast<s32>(i + 1));
     Mode(2);
+    MemoryWatch restore = WatchMemory();
     Call(GameVarModeSlotRestore_routine, {});
+    // Pair 2 and variable 0x11 only, their values checked below.
+    const u32 pair = kArea + vars_[2].offset, bytes = kArea + vars_[0x11].offset;
+    restore.ExpectChanges(restore.AsLeftWithin({{pair, pair + 4}, {bytes, bytes + 128}}));
     EXPECT_EQ(At(2, 0), 5) << "slot 0 holds mode 2's pair";
     EXPECT_EQ(At(0x11, 0), 0);
 }

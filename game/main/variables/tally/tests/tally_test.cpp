@@ -63,11 +63,11 @@ TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
             Leaves([&] { Call(*c.inc, {}); }, field);
         };
         inc({At32(kBlock + c.field, 2)});
-        EXPECT_EQ(Call(*c.get, {}).r0, 2u);
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), 2u);
         inc({At32(kBlock + c.field, 3)});
         // Held at the limit (a clamping counter stores the limit back).
         inc(c.bringsBack ? std::vector<ChangedBytes>{At32(kBlock + c.field, 3)} : std::vector<ChangedBytes>{});
-        EXPECT_EQ(Call(*c.get, {}).r0, 3u);
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), 3u);
         Plant32(kBlock + c.field, 9);
         inc({At32(kBlock + c.field, c.bringsBack ? 3 : 9)});
         Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
@@ -91,31 +91,36 @@ TEST_F(TallyTest, SettersClampSignedAndGettersReadTheirField) {
                    {At32(kBlock + c.field, stored), At32(kBlock, 0x80000000 | c.flag)});
         };
         set(499, 499);
-        EXPECT_EQ(Call(*c.get, {}).r0, 499u);
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), 499u);
         set(500, 500);
         set(501, 500);
         set(0xFFFFFFF6, 0xFFFFFFF6);
-        EXPECT_EQ(S(Call(*c.get, {}).r0), -10);
+        EXPECT_EQ(S(CallChanging(*c.get, {}, {})), -10);
     }
     Plant32(kBlock + 44, 4), Plant32(kBlock + 48, 8), Plant32(kBlock + 52, 5), Plant32(kBlock + 60, 6);
-    EXPECT_EQ(Call(TallyGet44_routine, {}).r0, 4u);
-    EXPECT_EQ(Call(TallyGet48_routine, {}).r0, 8u);
-    EXPECT_EQ(Call(TallyGet52_routine, {}).r0, 5u);
-    EXPECT_EQ(Call(TallyGet60_routine, {}).r0, 6u);
+    Leaves(
+        [&] {
+            EXPECT_EQ(Call(TallyGet44_routine, {}).r0, 4u);
+            EXPECT_EQ(Call(TallyGet48_routine, {}).r0, 8u);
+            EXPECT_EQ(Call(TallyGet52_routine, {}).r0, 5u);
+            EXPECT_EQ(Call(TallyGet60_routine, {}).r0, 6u);
+            for (const Case& c : cases) EXPECT_EQ(S(Call(*c.get, {}).r0), -10);
+        },
+        {});
 }
 
 TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
     Plant32(kBlock + 56, 41), Plant32(kBlock + 64, 0xFFFFFFFF);
     Plant32(0x0204FEE4, 0x02500000), Plant32(0x0204FF9C, 0x02500100);
     Spy(0x02500000), Spy(0x02500100);
-    Call(ForwardTally56Plus1_routine, {0, 7, 8, 9});
-    Call(ForwardCounterPlus1_routine, {0, 7, 8, 9});
-    ASSERT_EQ(CallsTo(0x02500000).size(), 1u);
+    Leaves(
+        [&] {
+            Call(ForwardTally56Plus1_routine, {0, 7, 8, 9});
+            Call(ForwardCounterPlus1_routine, {0, 7, 8, 9});
+        },
+        {});
+    ExpectCallList({{0x02500000, {42, 7, 8, 9}}, {0x02500100, {0, 7, 8, 9}}}); // the rest passed through
     ASSERT_EQ(CallsTo(0x02500100).size(), 1u);
-    EXPECT_EQ(CallsTo(0x02500000)[0].r0, 42u);
-    EXPECT_EQ(CallsTo(0x02500000)[0].r1, 7u);
-    EXPECT_EQ(CallsTo(0x02500000)[0].r3, 9u);
-    EXPECT_EQ(CallsTo(0x02500100)[0].r0, 0u);
     EXPECT_EQ(CallsTo(0x02500100)[0].lr, fen::kFallbackReturn);
 }
 
@@ -129,25 +134,37 @@ TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {
 }
 
 TEST_F(TallyTest, FlagSetAndWordE) {
-    EXPECT_EQ(Call(FlagBitsAny128_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(FlagBitSet_routine, {100}).r0, 1u << 4);
-    EXPECT_EQ(Call(FlagBitTest_routine, {100}).r0, 1u);
-    EXPECT_EQ(Call(FlagBitTest_routine, {99}).r0, 0u);
-    EXPECT_EQ(Call(FlagBitsAny128_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(kBlock + 12), 1u << 4);
+    Leaves([&] { EXPECT_EQ(Call(FlagBitsAny128_routine, {}).r0, 0u); }, {});
+    // Flag 100 is in the last of the four words; the set ORs it in and returns the word.
+    Plant32(kBlock + 12, 0x01000000);
+    Leaves([&] { EXPECT_EQ(Call(FlagBitSet_routine, {100}).r0, 0x01000010u); }, {At32(kBlock + 12, 0x01000010)});
+    Leaves(
+        [&] {
+            EXPECT_EQ(Call(FlagBitTest_routine, {100}).r0, 1u);
+            EXPECT_EQ(Call(FlagBitTest_routine, {99}).r0, 0u);
+            EXPECT_EQ(Call(FlagBitsAny128_routine, {}).r0, 1u);
+        },
+        {});
+    // The word index is signed: flag -1 is bit 31 of the word before the set.
+    Plant32(kBlock - 4, 0);
+    Leaves([&] { EXPECT_EQ(Call(FlagBitSet_routine, {0xFFFFFFFF}).r0, 0x80000000u); },
+           {At32(kBlock - 4, 0x80000000)});
+    Leaves([&] { EXPECT_EQ(Call(FlagBitTest_routine, {0xFFFFFFFF}).r0, 1u); }, {});
     Plant32(kBlock + 12, 0);
-    for (u32 n : {0u, 1u, 2u, 3u, 4u}) Call(TallyBit608Set_routine, {n});
-    EXPECT_EQ(Peek32(kBlock + 4), 0u) << "bit 0 plays no part";
-    Call(TallyBit608Set_routine, {5});
-    EXPECT_EQ(Peek32(kBlock + kTallyWordE), 0x3Fu);
-    EXPECT_EQ(Peek32(kBlock + 4), 4u) << "flag 34";
+    // Bits 0 to 4 set only word E (bit 0 plays no part); bit 5 completes 1 to 5 and sets flag 34 by OR.
+    Plant32(kBlock + 4, 0x100);
+    u32 e = 0;
+    for (u32 n : {0u, 1u, 2u, 3u, 4u}) {
+        e |= 1u << n;
+        Leaves([&] { Call(TallyBit608Set_routine, {n}); }, {At32(kBlock + kTallyWordE, e)});
+    }
+    Leaves([&] { Call(TallyBit608Set_routine, {5}); }, {At32(kBlock + kTallyWordE, 0x3F), At32(kBlock + 4, 0x104)});
     Plant32(kBlock + 4, 0), Plant32(kBlock + kTallyWordE, 0x3C);
-    Call(TallyBit608Set_routine, {31});
-    EXPECT_EQ(Peek32(kBlock + 4), 0u);
+    Leaves([&] { Call(TallyBit608Set_routine, {31}); }, {At32(kBlock + kTallyWordE, 0x8000003C)});
     const u32 pair = 0x02190000;
     Put16(pair, 0x3412);
-    Call(TallyPairStore_routine, {pair});
-    EXPECT_EQ(Peek16(kBlock + kTallyPair), 0x3412u);
+    Leaves([&] { Call(TallyPairStore_routine, {pair}); },
+           {At8(kBlock + kTallyPair, 0x12), At8(kBlock + kTallyPair + 1, 0x34)});
 }
 
 TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
@@ -174,14 +191,14 @@ TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
         std::vector<ChangedBytes> want;
         for (u32 i = 0; i < 5; i++) want.push_back(At32(kBlock + kTallyBest + 4 * i, c.after[i]));
         Leaves([&] { EXPECT_EQ(S(Call(TallyBestInsert_routine, {c.v}).r0), c.rank) << c.v; }, want);
-        EXPECT_EQ(best(), c.after) << c.v;
+        Leaves([&] { EXPECT_EQ(best(), c.after) << c.v; }, {});
     }
 }
 
 TEST_F(TallyTest, Bits432CountsArrayD) {
     for (u32 n : {0u, 31u, 32u, 700u, 1407u}) SetBit(kTallyArrayD, n);
     Plant32(kBlock + kTallyWordE, 0xFFFFFFFF); // the word after array D is not counted
-    EXPECT_EQ(Call(TallyBits432Count_routine, {}).r0, 5u);
+    Leaves([&] { EXPECT_EQ(Call(TallyBits432Count_routine, {}).r0, 5u); }, {});
 }
 
 class TallyRecountTest : public TallyTest {
@@ -216,7 +233,15 @@ TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
     SetBit(kTallyArrayA, 11), SetBit(kTallyArrayA, 13), SetBit(kTallyArrayA, 15), SetBit(kTallyArrayA, 0);
     SetBit(kTallyArrayB, 0), SetBit(kTallyArrayB, 39), SetBit(kTallyArrayB, 40);
     Plant32(kBlock + 52, 77);
-    Call(TallyRecount_routine, {});
+    // Array C gets the used slots' numbers, +52 the phase-3 count with flag 2, +44 and +48 the seen counts.
+    Leaves([&] { Call(TallyRecount_routine, {}); },
+           {At32(kBlock + kTallyArrayC, 1u << 4 | 1u << 9 | 1u << 12), At32(kBlock + 52, 2), At32(kBlock, 4),
+            At32(kBlock + 44, 3), At32(kBlock + 48, 1)});
+    std::vector<ArgList> ids, folds;
+    for (u32 i = 0; i < 100; i++) ids.push_back({i});
+    for (u32 i = 1; i < 10; i++) folds.push_back({i});
+    ExpectCallsTo(DefIdValidA_routine, ids); // phase 3 to its bound's last id
+    ExpectCallsTo(KindFoldAShort_routine, folds);
     for (u32 n : {4u, 9u, 12u}) EXPECT_TRUE(Bit(kTallyArrayC, n)) << n;
     for (u32 n : {6u, 8u, 14u}) EXPECT_FALSE(Bit(kTallyArrayC, n)) << n;
     // Phase 2 walks members plus 600 kind indices with signed 16-bit r0.
@@ -235,7 +260,8 @@ TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
 
 TEST_F(TallyRecountTest, PhaseThreeNeverLowersItsCount) {
     Plant32(kBlock + 52, 77);
-    Call(TallyRecount_routine, {});
+    Plant32(kBlock + 44, 0x55), Plant32(kBlock + 48, 0x66); // the seen counts are stored whatever they were
+    Leaves([&] { Call(TallyRecount_routine, {}); }, {At32(kBlock + 44, 0), At32(kBlock + 48, 0)});
     EXPECT_EQ(Peek32(kBlock + 52), 77u);
     EXPECT_EQ(Flags() & 4, 0u);
 }
@@ -248,7 +274,7 @@ TEST_F(TallyRecountTest, KindListMarksTheEntryAKindMatches) {
     } cases[] = {{13, 36}, {613, 36}, {828, 37}, {201, 37}, {229, -1}, {300, 38}, {7, -1}, {0xFFFFFFFF, -1}};
     for (const Case& c : cases) {
         callLog.calls.clear();
-        Call(TallyKindListMark_routine, {c.kind});
+        Leaves([&] { Call(TallyKindListMark_routine, {c.kind}); }, {}); // the flag set is a spy
         const auto set = CallsTo(FlagBitSet_routine.address);
         ASSERT_EQ(set.size(), c.flag < 0 ? 0u : 1u) << c.kind;
         if (c.flag >= 0) {
@@ -263,8 +289,12 @@ TEST_F(TallyRecountTest, SectionWritesRecountedFieldsAndReadsThemBack) {
     for (u32 i = 0; i < 640; i += 4) Plant32(kBlock + i, rng());
     const u32 stream = 0x021A0000, buffer = 0x021A0100;
     OpenStream(stream, buffer, 620);
+    MemoryWatch write = WatchMemory();
     Call(TallySectionWrite_routine, {stream});
     EXPECT_EQ(Peek32(stream + 12), 4873u);
+    // The stream's position after the section's bits.
+    const std::vector<ChangedBytes> moved = {At32(stream, buffer + 4873 / 8), At32(stream + 8, 4873 % 8),
+                                             At32(stream + 12, 4873)};
     BitPacker p;
     const std::vector<std::pair<u32, u32>> fields = {
         {16, 20},    {20, 20},   {24, 20},    {0, 128},  {44, 14},   {48, 14}, {52, 9},
@@ -274,11 +304,20 @@ TEST_F(TallyRecountTest, SectionWritesRecountedFieldsAndReadsThemBack) {
         for (u32 b = 0; b < bits; b++) p.Put(Peek8(kBlock + offset + b / 8) >> (b % 8) & 1, 1);
     EXPECT_EQ(Bytes(buffer, 610), p.Bytes(610));
     EXPECT_EQ(Peek32(kBlock + 44), 0x3FFFu) << "written as recounted";
+    write.ExpectChanges(moved + std::vector<ChangedBytes>{{buffer, p.Bytes(610)}, At32(kBlock + 44, 0x3FFF)});
     // Read back over a block of other values.
     const std::vector<u8> saved = Bytes(kBlock, 640);
     for (u32 i = 0; i < 640; i += 4) Plant32(kBlock + i, 0xA5A5A5A5);
     OpenStream(stream, buffer, 620, false);
+    // Each field's bytes are cleared as its first bit lands, then take the saved bits; the rest stays.
+    std::vector<u8> back(640, 0xA5);
+    for (const auto& [offset, bits] : fields) {
+        for (u32 j = 0; j < (bits + 7) / 8; j++) back[offset + j] = 0;
+        for (u32 b = 0; b < bits; b++) back[offset + b / 8] |= saved[offset + b / 8] & (1u << (b % 8));
+    }
+    MemoryWatch read = WatchMemory();
     Call(TallySectionRead_routine, {stream});
+    read.ExpectChanges(moved + std::vector<ChangedBytes>{{kBlock, back}});
     for (const auto& [offset, bits] : fields)
         for (u32 b = 0; b < bits; b++)
             ASSERT_EQ(Peek8(kBlock + offset + b / 8) >> (b % 8) & 1, saved[offset + b / 8] >> (b % 8) & 1u)

@@ -42,17 +42,22 @@ TEST_F(Num1000Test, AddSubAndMinOnHandWorkedCases) {
         {&Num1000Min_routine, Pack(3, 499), Pack(3, 499), Pack(3, 499)},
         {&Num1000Min_routine, Pack(-1, 0), Pack(0, 0), Pack(-1, 0)},
         {&Num1000Min_routine, Pack(4, 0), Pack(2, 900), Pack(2, 900)},
+        {&Num1000Min_routine, Pack(3, 0), Pack(3, -1), Pack(3, -1)}, // thousandths compared signed
     };
+    // They work on their own stack copies of the operands: nothing else is stored.
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(Call(*c.routine, {c.a, c.b, 0xDEAD, 0xBEEF}).r0, c.want)
             << std::hex << c.routine->address << " " << c.a << " " << c.b;
     // A tie returns the first operand's own halves.
     EXPECT_EQ(Call(Num1000Min_routine, {Pack(7, 0), Pack(7, 0)}).r0, Pack(7, 0));
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Num1000Test, AddAndSubAgreeWithTheHostModelAcrossTheHalfWidths) {
     const s32 wholes[] = {0, 1, 999, 32767, -32768, -1, 12345};
     const s32 ths[] = {0, 1, 500, 999, 1000, 32767, -1};
+    MemoryWatch watch = WatchMemory();
     for (s32 wa : wholes)
         for (s32 ta : ths)
             for (s32 wb : {0, 1, 32767, -2})
@@ -61,6 +66,7 @@ TEST_F(Num1000Test, AddAndSubAgreeWithTheHostModelAcrossTheHalfWidths) {
                     ASSERT_EQ(Call(Num1000Add_routine, {a, b}).r0, ModelAdd(a, b)) << std::hex << a << " " << b;
                     ASSERT_EQ(Call(Num1000Sub_routine, {a, b}).r0, ModelSub(a, b)) << std::hex << a << " " << b;
                 }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Num1000Test, ConversionsAndCeiling) {
@@ -70,15 +76,21 @@ TEST_F(Num1000Test, ConversionsAndCeiling) {
     } fixed[] = {{0x00018000, Pack(1, 500)}, {0x0000FFFF, Pack(0, 999)}, {0xFFFF0000, Pack(-1, 0)}, {0, 0}};
     for (const Fixed& c : fixed) {
         Plant32(rec + 4, c.word);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Num1000FromFixed_routine, {rec}).r0, c.want) << std::hex << c.word;
+        watch.ExpectUnchanged();
     }
+    // Nothing but their own stack copies is stored.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Num1000FromShort_routine, {0xFFFF8001}).r0, 0x8001u);
     EXPECT_EQ(Call(Num1000FromShort_routine, {42}).r0, 42u);
     struct Ceil {
         u32 a;
         s32 want;
-    } ceil[] = {{Pack(5, 0), 5}, {Pack(5, 1), 6}, {Pack(0, 0), 0}, {Pack(0, 250), 1}, {Pack(-2, 0), -2}};
+    } ceil[] = {{Pack(5, 0), 5},   {Pack(5, 1), 6},   {Pack(0, 0), 0},  {Pack(0, 250), 1},
+                {Pack(-2, 0), -2}, {Pack(-2, 1), -1}, {Pack(0, -1), 1}, {Pack(3, -5), 4}};
     for (const Ceil& c : ceil) EXPECT_EQ(S(Call(Num1000Ceil_routine, {c.a}).r0), c.want) << std::hex << c.a;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Num1000Test, WriteThenReadThroughAStream) {
@@ -87,8 +99,8 @@ TEST_F(Num1000Test, WriteThenReadThroughAStream) {
     OpenStream(stream, buffer, 8);
     BitPacker p;
     p.Put(0x1234, 16), p.Put(567, 16);
-    // The stream's position after 32 bits.
-    const std::vector<ChangedBytes> moved = {At32(stream, buffer + 4), At32(stream + 12, 32)};
+    // The stream's position after 32 bits: four bytes on, the bit within the byte stepped round to 0 again.
+    const std::vector<ChangedBytes> moved = {At32(stream, buffer + 4), At32(stream + 8, 0), At32(stream + 12, 32)};
     MemoryWatch write = WatchMemory();
     Call(Num1000Write_routine, {stream, num});
     std::vector<ChangedBytes> written = moved;
