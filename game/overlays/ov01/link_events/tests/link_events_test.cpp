@@ -51,6 +51,7 @@ protected:
         ForgetCalls();
         SetLink(state, target);
         nds->arm9.CPSR &= ~0x80u;
+        watch.reset(); // the last case's watch ends before this one starts
         watch.reset(new fentest::MemoryWatch(*nds));
         Call(routine, {record});
         EXPECT_FALSE(IrqMasked()) << "interrupts are restored on the way out";
