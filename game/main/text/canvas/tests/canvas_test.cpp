@@ -230,9 +230,8 @@ TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     ExpectScreen(want);
     // Off the bitmap (its pixels checked above): the string, shortened by two, and the
     // cells of rows 1 to 7, which hold the two lines (pixel rows 10 to 57).
-    std::vector<ChangedBytes> changes = {{kLayoutText, {'~', 'A', '~', '2', '\n', 'B', 0}}};
-    for (const ChangedBytes& c : watch.Changes())
-        if (c.address >= kBitmap && c.address < kBitmap + (kTiles + 768) * 32) changes.push_back(c);
+    std::vector<ChangedBytes> changes = watch.AsLeftWithin({{kBitmap, kBitmap + (kTiles + 768) * 32}}) +
+                                        std::vector<ChangedBytes>{{kLayoutText, {'~', 'A', '~', '2', '\n', 'B', 0}}};
     std::vector<ArgList> cells;
     for (u32 row = 1; row <= 7; row++)
         for (u32 col = 0; col < 32; col++) {
@@ -306,12 +305,8 @@ TEST_F(CanvasRoutinesTest, DrawIdCentresTheTextOfTheId) {
     // The text goes to the ring's first buffer and the ring steps on; off the canvas's
     // tiles and cells (the picture checks those) nothing else changes.
     ExpectCallsTo(TextLoadById_routine, {{0x02124000, 99}});
-    std::vector<ChangedBytes> changes = {{0x02124000, {'A', 'B', 0}}, At16(0x02122000 + 4, 1)};
-    for (const ChangedBytes& c : watch.Changes())
-        if ((c.address >= kBitmap && c.address < kBitmap + (kTiles + 768) * 32) ||
-            (c.address >= kCells && c.address < kCells + kMapBytes))
-            changes.push_back(c);
-    watch.ExpectChanges(changes);
+    watch.ExpectChanges(watch.AsLeftWithin({{kBitmap, kBitmap + (kTiles + 768) * 32}, {kCells, kCells + kMapBytes}}) +
+                        std::vector<ChangedBytes>{{0x02124000, {'A', 'B', 0}}, At16(0x02122000 + 4, 1)});
     Screen want = Blank();
     Put(want, *Glyph('A'), 117, 16);
     Put(want, *Glyph('B'), 129, 16);

@@ -238,9 +238,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     MemoryWatch rule = WatchMemory();
     Call(CardShowWithRule_routine, {7, hello, 2});
     const u32 rect = Entry(2);
-    std::vector<ChangedBytes> ruled;
-    for (const ChangedBytes& c : rule.Changes())
-        if (c.address < rect || c.address >= rect + kEntrySize) ruled.push_back(c);
+    std::vector<ChangedBytes> ruled = rule.AsLeftWithin({{0x02000000, rect}, {rect + kEntrySize, 0x08000000}});
     ruled.push_back(At16(kWork + 0xB060, 2));
     for (const ChangedBytes& c :
          {At8(rect + 60, 2), At16(rect + 0, 0), At16(rect + 2, 59), At16(rect + 4, 256), At16(rect + 6, 1),
@@ -335,11 +333,8 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
         else
             Call(CardShowSliding_routine, {5, hi});
         const u32 number = Entry(0), string = Entry(1), rule = Entry(2);
-        std::vector<ChangedBytes> want;
-        for (const ChangedBytes& c : watch.Changes())
-            if ((c.address < kEntries || c.address >= kEntries + 3 * kEntrySize) &&
-                (c.address < kWork + 0xB060 || c.address >= kWork + 0xB0F0))
-                want.push_back(c);
+        std::vector<ChangedBytes> want = watch.AsLeftWithin(
+            {{0x02000000, kEntries}, {kEntries + 3 * kEntrySize, kWork + 0xB060}, {kWork + 0xB0F0, 0x08000000}});
         auto add = [&want](const std::vector<ChangedBytes>& rows) {
             want.insert(want.end(), rows.begin(), rows.end());
         };

@@ -152,16 +152,15 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     // Off the stack: the font state's words, the three flags and the files the fake loaded.
     auto expectState = [this](MemoryWatch& watch, std::vector<ChangedBytes> state) {
         for (u32 flag : {kFlagPaletteA, kFlagPaletteB, kFlagPaletteC}) state.push_back(At8(kFlags + flag, 1));
-        for (const ChangedBytes& c : watch.Changes())
-            if (c.address >= kFiles && c.address < fileTop) state.push_back(c);
-        watch.ExpectChanges(state);
+        watch.ExpectChanges(watch.AsLeftWithin({{kFiles, fileTop}}) + state);
     };
-    // Restore without a swap: only the colours are reloaded.
+    // Restore without a swap: only the colours are reloaded (the empty buffer and
+    // saved font are cleared all the same).
     Plant32(kFontState + kFontSmall, 0x02170000);
-    PlantZero(kFontState + kFontSavedSmall, 4), PlantZero(kSwapBuffer, 8);
+    PlantZero(kFontState + kFontSavedSmall, 4), PlantZero(kSwapBuffer, 4), PlantDistinct(kSwapBuffer + 4, 4, 11);
     MemoryWatch plain = WatchMemory();
     Call(TextPaletteSwapRestore_routine, {});
-    expectState(plain, {});
+    expectState(plain, {ZerosAt(kSwapBuffer, 8), ZerosAt(kFontState + kFontSavedSmall, 4)});
     EXPECT_EQ(order, (std::vector<std::string>{"load upper", "load frame", "load upper", "load colours2"}));
     EXPECT_EQ(freed.size(), 4u);
 

@@ -92,12 +92,7 @@ protected:
     u32 Step() {
         MemoryWatch watch = WatchMemory();
         const u32 state = Call(TextPrinterRun_routine, {kPrinter}).r0;
-        std::vector<ChangedBytes> record;
-        for (const ChangedBytes& c : watch.Changes())
-            for (u32 i = 0; i < c.bytes.size(); i++)
-                if (c.address + i >= kPrinter && c.address + i < kPrinter + pr::kSize)
-                    record.push_back(At8(c.address + i, c.bytes[i]));
-        watch.ExpectChanges(record);
+        watch.ExpectChanges(watch.AsLeftWithin({{kPrinter, kPrinter + pr::kSize}}));
         return state;
     }
     u32 Field(u32 off) { return Peek32(kPrinter + off); }
