@@ -394,21 +394,23 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     // T and P go on as the caller's stack words, the kind's file set after them.
     ExpectCallList({{TextCanvasCreate_routine.address, {1, 2, 3, 4, 0xFFF0, 7, 1}}, {kOpen, {}}});
     EXPECT_EQ((std::vector<u32>{created[0], created[1], created[2]}), (std::vector<u32>{0xFFF0, 7, 1}));
+    // The kind's routines get the caller's registers and give back their result; the
+    // doubles store nothing, so neither do the dispatchers.
     Log().clear();
-    EXPECT_EQ(Call(TextCanvasKindUpdate_routine, {10, 20, 30}).r0, 60u);
-    EXPECT_EQ(Call(TextCanvasKindQuery_routine, {}).r0, 5u);
+    EXPECT_EQ(CallChanging(TextCanvasKindUpdate_routine, {10, 20, 30}, {}), 60u);
+    EXPECT_EQ(CallChanging(TextCanvasKindQuery_routine, {}, {}), 5u);
     ExpectCallList({{kUpdate, {10, 20, 30}}, {kQuery, {}}});
     Log().clear();
-    Call(TextCanvasCloseKind_routine, {});
+    CallChanging(TextCanvasCloseKind_routine, {}, {});
     ExpectCallList({{kClose, {}}, {TextCanvasRelease_routine.address, {}}});
 
     // A kind without routines.
     Plant32(kKindWord, 1);
     Log().clear();
-    EXPECT_EQ(Call(TextCanvasKindUpdate_routine, {10, 20, 30}).r0, 10u);
-    EXPECT_EQ(Call(TextCanvasKindQuery_routine, {}).r0, 2u);
-    Call(TextCanvasCloseKind_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextCanvasRelease_routine.address}));
+    EXPECT_EQ(CallChanging(TextCanvasKindUpdate_routine, {10, 20, 30}, {}), 10u);
+    EXPECT_EQ(CallChanging(TextCanvasKindQuery_routine, {}, {}), 2u);
+    CallChanging(TextCanvasCloseKind_routine, {}, {});
+    ExpectCallList({{TextCanvasRelease_routine.address, {}}});
     Call(TextCanvasOpenKind_routine, {1, 2, 3, 4}, {0, 0, 1});
     EXPECT_EQ(created[2], 0u);
     EXPECT_TRUE(CallsTo(kOpen).empty());
