@@ -161,10 +161,15 @@ TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {
                   {"S2", 35},         {"T4", 64},
                   {"Q3", 0xFFFFFFFF}, {"7", 7},
                   {"-7", 0xFFFFFFFF}, {"65535", 0xFFFFFFFF},
-                  {"B32767", 32767},  {"T32767", 0xFFFF803B}};
+                  {"B32767", 32767},  {"T32767", 0xFFFF803B},
+                  {"A1", 0xFFFFFFFF}, {"Z1", 0xFFFFFFFF}, // letters of no series
+                  {"@1", 0xFFFFFFFF}, {"[1", 0xFFFFFFFF},
+                  {"0", 0},           {"9", 9},
+                  {"/1", 0xFFFFFFFF}, {":1", 0xFFFFFFFF}};
     for (auto c : glyphs) {
+        SCOPED_TRACE(c.text);
         PlantString(kText, c.text);
-        EXPECT_EQ(Call(TextTagGlyphCode_routine, {kText}).r0, c.want) << c.text;
+        EXPECT_EQ(CallChanging(TextTagGlyphCode_routine, {kText}, {}), c.want);
     }
 }
 
@@ -183,12 +188,15 @@ TEST_F(TextTest, TableLookupPicksTheTableByLanguage) {
         u32 language;
         const char* text;
         u32 want;
-    } cases[] = {{3, "UP]", 7},  {3, "DOWN:1", 8}, {3, "LEFT", 0},
-                 {0, "DOWN", 9}, {0, "UP", 0},     {0xFFFFFFFF, "DOWN", 9}};
+    } cases[] = {{3, "UP]", 7},           {3, "DOWN:1", 8}, {3, "LEFT", 0}, {0, "DOWN", 9},    {0, "UP", 0},
+                 {0xFFFFFFFF, "DOWN", 9}, {2, "DOWN", 9},   {4, "DOWN", 9}, {3, "DOWNWARD", 0}};
     for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.text);
         Returns(TextGlobalByte1_routine.address, c.language);
         PlantString(kText, c.text);
-        EXPECT_EQ(Call(TextTagTableLookup_routine, {kText}).r0, c.want) << c.text;
+        Log().clear();
+        EXPECT_EQ(CallChanging(TextTagTableLookup_routine, {kText}, {}), c.want);
+        ExpectCallsTo(TextGlobalByte1_routine, {{}});
     }
 }
 
