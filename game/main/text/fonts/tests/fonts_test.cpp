@@ -336,7 +336,7 @@ TEST_F(TextFontsTest, SmallAccessors) {
     Plant32(0x02027388, 0x02100000);
     Plant32(0x0202738C, 1000);
     Fake<0x02100000>([](u32* r) { return r[0] + r[1] + r[2]; });
-    EXPECT_EQ(Call(TextFwd737c_routine, {1, 20, 300}).r0, 1320u);
+    EXPECT_EQ(CallChanging(TextFwd737c_routine, {1, 20, 300}, {}), 1320u);
     ExpectCallsTo(0x02100000, {{1000, 20, 300}});
 }
 

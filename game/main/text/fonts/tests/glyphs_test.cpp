@@ -297,10 +297,13 @@ TEST_F(TextGlyphsTest, CoordinatesNearTheWordLimitsWrapAsOnTheConsole) {
 
 TEST_F(TextGlyphsTest, WidthsAndCentredDraw) {
     Plant32(kFontState + kFontMode, 0);
-    EXPECT_EQ(Call(TextGlyphWidth_routine, {codes[3]}).r0, 5u + 3);
-    EXPECT_EQ(Call(TextGlyphWidth_routine, {0x7F}).r0 != 0, true);
+    EXPECT_EQ(CallChanging(TextGlyphWidth_routine, {codes[3]}, {}), 5u + 3);
+    EXPECT_NE(CallChanging(TextGlyphWidth_routine, {0x7F}, {}), 0u);
+    // From mode 2 the small font's map measures: a space is 6 wide, in the capitals' mode 8.
+    Plant32(kFontState + kFontMode, 2);
+    EXPECT_EQ(CallChanging(TextGlyphWidth_routine, {' '}, {}), 6u);
     Plant32(kFontState + kFontMode, 3);
-    EXPECT_EQ(Call(TextGlyphWidth_routine, {'l'}).r0, 8u);
+    EXPECT_EQ(CallChanging(TextGlyphWidth_routine, {'l'}, {}), 8u);
     Put8(kSmall + 4 * 9, 4);
     EXPECT_EQ(Call(TextSmallGlyphWidth_routine, {9}).r0, 4u);
 
@@ -346,7 +349,7 @@ TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
     EXPECT_EQ(Call(TextWindowContent_routine, {2}).r0, kContent);
     EXPECT_EQ(Call(TextWindowContentSize_routine, {2}).r0, 3u * 4 * 32);
     Returns<ResUnpackNibbles_routine.address>(384);
-    EXPECT_EQ(Call(TextWindowDrawImage_routine, {2, 0x02230000, 0x1003}).r0, 384u);
+    EXPECT_EQ(CallChanging(TextWindowDrawImage_routine, {2, 0x02230000, 0x1003}, {}), 384u);
     ExpectCallsTo(ResUnpackNibbles_routine, {{kContent, 384, 0x02230000, 0x30}}); // the row kept to 12 bits
 
     const u32 selector = Reserve(4 * kSlotSize), flags = Reserve(8);
