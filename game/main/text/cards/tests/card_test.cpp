@@ -1,5 +1,7 @@
 // Card screens, title messages and the countdown pair, with the canvas, the
 // graphics pool and the object routines as recording fakes.
+#include <cstring>
+
 #include "game/declarations/ov10.h"
 #include "game/main/text/tests/text_fakes.h"
 
