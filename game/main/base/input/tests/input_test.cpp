@@ -91,12 +91,41 @@ protected:
         Call(InputSamplerInit_routine, {});
         gMutexCalls.clear();
     }
-    void Tick() { Call(InputSampleTick_routine, {}); }
-    void Frame() { Call(InputFrameUpdate_routine, {}); }
-    // A getter's word and its source flag.
+    // The tick and the frame update under the mutex, changing the samples and the
+    // channels only (the tick their sample words and its latest buttons): the first
+    // calls of a test under a watch (each snapshot is slow), the hundreds after them plain.
+    void Tick() {
+        Locked(InputSampleTick_routine,
+               {{kSamples, kSamples + 24}, {kLatest, kLatest + 4}, {Ch(0, 0), Ch(0, 12)}, {Ch(1, 0), Ch(1, 12)}});
+    }
+    void Frame() { Locked(InputFrameUpdate_routine, {{kSamples, kSamples + 24}, {kChannels, kChannels + 2 * 68}}); }
+    void Locked(const fen::Routine& routine, const std::vector<std::pair<u32, u32>>& own) {
+        if (watchedCalls++ >= kWatchedCalls) {
+            Call(routine, {});
+            return;
+        }
+        const size_t first = gMutexCalls.size();
+        MemoryWatch watch = WatchMemory();
+        Call(routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin(own));
+        ASSERT_EQ(gMutexCalls.size(), first + 2);
+        for (size_t i = 0; i < 2; i++) {
+            EXPECT_EQ(gMutexCalls[first + i].routine,
+                      i ? PrioMutexUnlock_routine.address : PrioMutexLock_routine.address);
+            EXPECT_EQ(gMutexCalls[first + i].mutex, kMutex);
+        }
+    }
+    static constexpr u32 kWatchedCalls = 12;
+    u32 watchedCalls = 0;
+    // A getter's word and its source flag; it changes the word and its own channel only
+    // (the held getter the word alone).
     std::pair<u32, u32> Get(const fen::Routine& getter, u32 ch = 0) {
         nds->Poke16(0x02100700, 0xBEEF);
+        std::vector<std::pair<u32, u32>> own = {{0x02100700, 0x02100702}};
+        if (&getter != &InputGetHeld_routine) own.push_back({Ch(ch, 0), Ch(ch, 68)});
+        MemoryWatch watch = WatchMemory();
         u32 valid = Call(getter, {ch, 0x02100700}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin(own));
         return {Peek16(0x02100700), valid};
     }
     // One tick, one frame update and one step, with `held` pressed throughout.
@@ -289,17 +318,23 @@ TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
     EXPECT_EQ(Peek32(Ch(0, 12)), 0u);
     EXPECT_EQ(Peek8(Ch(0, 16)) | Peek8(Ch(0, 28)) | Peek16(Ch(0, 22)) | Peek16(Ch(0, 34)), 0u);
     EXPECT_EQ(Peek16(Ch(0, 20)), 0x5A5Au);
-    Call(InputRepeatResetA_routine, {0});
-    EXPECT_EQ(Bytes(Ch(0, 36), 16),
-              (std::vector<u8>{0, 1, 0x5A, 0x5A, 1, 0, 0, 0, 0x5A, 0x5A, 0x5A, 0x5A, 0, 0, 0x5A, 0x5A}));
+    // Repeat A: flag, lock, countdown, previous = current, output; the rest as it was.
+    nds->Poke16(Ch(0, 44), 0x0C01);
+    CallChanging(
+        InputRepeatResetA_routine, {0},
+        {At8(Ch(0, 36), 0), At8(Ch(0, 37), 1), At32(Ch(0, 40), 1), At16(Ch(0, 46), 0x0C01), At16(Ch(0, 48), 0)});
     nds->Poke16(Ch(0, 60), 0x0030);
-    Call(InputRepeatResetB_routine, {0});
-    EXPECT_EQ(Bytes(Ch(0, 52), 16),
-              (std::vector<u8>{0, 1, 0x5A, 0x5A, 1, 0, 0, 0, 0x30, 0, 0x30, 0, 0, 0, 0x5A, 0x5A}));
+    CallChanging(
+        InputRepeatResetB_routine, {0},
+        {At8(Ch(0, 52), 0), At8(Ch(0, 53), 1), At32(Ch(0, 56), 1), At16(Ch(0, 62), 0x0030), At16(Ch(0, 64), 0)});
+    // The second channel's records, 68 bytes on.
+    for (u32 off = 36; off < 68; off++) nds->ARM9Write8(Ch(1, off), 0x5A);
+    CallChanging(
+        InputRepeatResetB_routine, {1},
+        {At8(Ch(1, 52), 0), At8(Ch(1, 53), 1), At32(Ch(1, 56), 1), At16(Ch(1, 62), 0x5A5A), At16(Ch(1, 64), 0)});
     nds->ARM9Write8(Ch(0, 53), 0), Plant32(Ch(0, 56), 9);
-    Call(InputRepeatLockB_routine, {0});
-    EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
-    EXPECT_EQ(Peek32(Ch(0, 56)), 1u);
+    CallChanging(InputRepeatLockB_routine, {0}, {At8(Ch(0, 53), 1), At32(Ch(0, 56), 1)});
+    CallChanging(InputRepeatLockB_routine, {1}, {At8(Ch(1, 53), 1), At32(Ch(1, 56), 1)});
 }
 
 // The clear at game start over two channels whose every byte holds a value of
@@ -373,14 +408,13 @@ TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
     EXPECT_EQ(Peek32(Ch(0, 0)), 2u) << "the sampler ran its first tick";
 
     gCalls.clear();
-    Call(InputHookSet_routine, {0});
+    CallChanging(InputHookSet_routine, {0}, {At32(kHookWord, 0)});
     Press(kB);
     Call(InputTick_routine, {});
     EXPECT_EQ(gCalls, std::vector<u32>{TouchSampleStep_routine.address});
     EXPECT_EQ(Peek16(Ch(0, 8)), kB);
     EXPECT_EQ(gHookR0, 0u);
-    Call(InputHookSet_routine, {kHookRoutine});
-    EXPECT_EQ(Peek32(kHookWord), kHookRoutine);
+    CallChanging(InputHookSet_routine, {kHookRoutine}, {At32(kHookWord, kHookRoutine)});
     Call(InputTick_routine, {});
     EXPECT_EQ(gHookR0, kHookRoutine);
 }
