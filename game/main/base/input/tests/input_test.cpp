@@ -366,11 +366,17 @@ TEST_F(InputChannelTest, ChannelsClearResetsBothChannelsAndNothingElse) {
 
 TEST_F(InputChannelTest, ResetAllPicksItsTouchReset) {
     Init();
+    // Only the channels' records change (their resets' own tests check the bytes).
+    const std::vector<std::pair<u32, u32>> channels = {{kChannels, kChannels + 2 * 68}};
+    MemoryWatch all = WatchMemory();
     Call(InputResetAll_routine, {});
+    all.ExpectChanges(all.AsLeftWithin(channels));
     EXPECT_EQ(gCalls, std::vector<u32>{TouchReset_routine.address});
     EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
     gCalls.clear();
+    MemoryWatch keep = WatchMemory();
     Call(InputResetAllKeepHold_routine, {});
+    keep.ExpectChanges(keep.AsLeftWithin(channels));
     EXPECT_EQ(gCalls, std::vector<u32>{TouchResetKeepHold_routine.address});
 }
 
@@ -391,8 +397,10 @@ TEST_F(InputChannelTest, OwnerUpdateTable) {
         Plant32(kOwner + 16, c.recorded);
         nds->ARM9Write8(Ch(0, 37), 0);
         Plant32(Ch(0, 12), 0xAA);
+        MemoryWatch watch = WatchMemory();
         Call(InputOwnerUpdate_routine, {});
-        EXPECT_EQ(Peek32(kOwner + 16), c.owner);
+        watch.ExpectChanges(watch.AsLeftWithin({{kChannels, kChannels + 2 * 68}}) +
+                            std::vector<ChangedBytes>{At32(kOwner + 16, c.owner)});
         EXPECT_EQ(Peek32(Ch(0, 12)) == 0 && Peek8(Ch(0, 37)) == 1, c.reset) << c.recorded << "->" << c.owner;
     }
 }
@@ -400,17 +408,24 @@ TEST_F(InputChannelTest, OwnerUpdateTable) {
 TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
     for (u32 i = 0; i < 20; i++) nds->ARM9Write8(kControl + i, 0xEE), nds->ARM9Write8(kOwnerFlags + i, 0xEE);
     Press(0);
+    // The control and owner bytes, and the sampler's own records as its start-up leaves them.
+    const std::vector<std::pair<u32, u32>> sampler = {
+        {kSamples, kSamples + 24}, {kLatest, kLatest + 4}, {kChannels, kChannels + 2 * 68}};
+    MemoryWatch init = WatchMemory();
     Call(InputModuleInit_routine, {});
-    EXPECT_EQ(Bytes(kControl, 20),
-              (std::vector<u8>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Bytes(kOwnerFlags, 10), (std::vector<u8>{0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0xEE}));
+    init.ExpectChanges(init.AsLeftWithin(sampler) +
+                       std::vector<ChangedBytes>{{kControl, {0,    0,    0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1,
+                                                             0xEE, 0xEE, 0, 0,    0,    0,    0,    0,    0,    0}},
+                                                 {kOwnerFlags, {0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0xEE}}});
     EXPECT_EQ(gCalls, std::vector<u32>{TouchInit_routine.address});
     EXPECT_EQ(Peek32(Ch(0, 0)), 2u) << "the sampler ran its first tick";
 
     gCalls.clear();
     CallChanging(InputHookSet_routine, {0}, {At32(kHookWord, 0)});
     Press(kB);
+    MemoryWatch tick = WatchMemory();
     Call(InputTick_routine, {});
+    tick.ExpectChanges(tick.AsLeftWithin(sampler));
     EXPECT_EQ(gCalls, std::vector<u32>{TouchSampleStep_routine.address});
     EXPECT_EQ(Peek16(Ch(0, 8)), kB);
     EXPECT_EQ(gHookR0, 0u);
