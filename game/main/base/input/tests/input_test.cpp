@@ -139,7 +139,10 @@ protected:
 
 TEST_F(InputChannelTest, StartUpFindsTheButtonsOnTheFirstTick) {
     Press(0);
+    MemoryWatch watch = WatchMemory();
     Call(InputSamplerInit_routine, {});
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kSamples, kSamples + 24}, {kLatest, kLatest + 4}, {kChannels, kChannels + 2 * 68}}));
     ASSERT_GE(gMutexCalls.size(), 5u);
     EXPECT_EQ(gMutexCalls[0].routine, PrioMutexInit_routine.address);
     EXPECT_EQ(gMutexCalls[1].routine, PrioMutexSetCeiling_routine.address);
