@@ -317,10 +317,15 @@ TEST_F(InputChannelTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource)
 TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
     Init();
     for (u32 off = 12; off < 68; off++) nds->ARM9Write8(Ch(0, off), 0x5A);
-    Call(InputEdgeReset_routine, {0});
-    EXPECT_EQ(Peek32(Ch(0, 12)), 0u);
-    EXPECT_EQ(Peek8(Ch(0, 16)) | Peek8(Ch(0, 28)) | Peek16(Ch(0, 22)) | Peek16(Ch(0, 34)), 0u);
-    EXPECT_EQ(Peek16(Ch(0, 20)), 0x5A5Au);
+    // Both edge records: index, flags and outputs cleared, previous = current.
+    for (u32 ch : {0u, 1u}) {
+        SCOPED_TRACE(ch);
+        for (u32 off = 12; off < 36; off++) nds->ARM9Write8(Ch(ch, off), 0x5A);
+        nds->Poke16(Ch(ch, 18), 0x0123), nds->Poke16(Ch(ch, 30), 0x0456);
+        CallChanging(InputEdgeReset_routine, {ch},
+                     {At32(Ch(ch, 12), ch), At8(Ch(ch, 16), 0), At8(Ch(ch, 28), 0), At16(Ch(ch, 22), 0),
+                      At16(Ch(ch, 34), 0), At16(Ch(ch, 20), 0x0123), At16(Ch(ch, 32), 0x0456)});
+    }
     // Repeat A: flag, lock, countdown, previous = current, output; the rest as it was.
     nds->Poke16(Ch(0, 44), 0x0C01);
     CallChanging(
