@@ -63,7 +63,12 @@ protected:
             PlantString(kNameStrings + 0x20 * n, name);
             Plant32(kNames + 4 * n, kNameStrings + 0x20 * n);
         }
+        // The open writes its table word and the blocks it allocates, nothing else (the
+        // test below reads the records and tables back).
+        MemoryWatch watch = WatchMemory();
         Call(PackOpen_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kHeap, kHeap + 0x1000}}) +
+                            std::vector<ChangedBytes>{At32(kTableWord, kHeap)});
         table = Peek32(kTableWord);
     }
     u32 Record(u32 n) const { return table + kRecordSize * n; }
