@@ -110,7 +110,14 @@ protected:
 
 TEST_F(BlockingTest, GameLockRaisesTo7AndNestedEntriesRestore7) {
     OnGame([&] {
+        // The game mutex owned once, its record naming the thread at its old priority,
+        // the priority raised; the kernel's links as its tests leave them.
+        MemoryWatch watch = WatchMemory();
         Call(GameLockEnter_routine.address, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kGameMutex, kGameMutex + 24}, {ThreadAt(0), ThreadAt(0) + 0x100}}) +
+                            std::vector<ChangedBytes>{At32(kGameMutex + kOwner, ThreadAt(0)),
+                                                      At32(kGameMutex + kCount, 1), At32(kGameRecord, ThreadAt(0)),
+                                                      At32(kGameRecord + 4, 20), At32(ThreadAt(0) + kPriority, 7)});
         EXPECT_EQ(Priority(0), 7u);
         EXPECT_EQ(Rd(kGameRecord), ThreadAt(0));
         EXPECT_EQ(Rd(kGameRecord + 4), 20u);
@@ -192,8 +199,22 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
             MakePm(c.ceiling);
             if (lock.token) Run(SemaphoreInit_routine.address, {kSem, 2, 1});
             SetPriority(0, c.priority);
+            // Words the lock writes whole, planted apart from what it writes.
+            Wr(kPm + kPmOwner, 0xA5A5A5A5), Wr(kPm + kPmRestore, 0x5A5A5A5A);
             OnGame([&] {
+                // The kernel mutex owned once by the thread, the PrioMutex's owner and
+                // restore words, the priority held and a token taken; the kernel's own
+                // links in the mutex and the thread record as its tests leave them.
+                MemoryWatch watch = WatchMemory();
                 Call(lock.lock, {kPm, kSem});
+                std::vector<ChangedBytes> rows = {At32(kPm + kOwner, ThreadAt(0)), At32(kPm + kCount, 1),
+                                                  At32(kPm + kPmOwner, TaskAt(0)), At32(kPm + kPmRestore, c.restore),
+                                                  At32(ThreadAt(0) + kPriority, c.held)};
+                if (lock.token) rows.push_back(At32(kSem + 132 + kQueueCount, 0));
+                watch.ExpectChanges(
+                    watch.AsLeftWithin(
+                        {{kPm, kPm + 24}, {ThreadAt(0), ThreadAt(0) + 0x100}, {kSem + 132, kSem + 164}}) +
+                    rows);
                 EXPECT_EQ(Priority(0), c.held);
                 EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
                 EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
@@ -305,8 +326,17 @@ TEST_F(BlockingTest, SemaphoreTokensAndBlockingWaits) {
     Run(SemaphoreInit_routine.address, {kSem, 8, 8});
     OnGame([&] {
         sets.clear();
-        for (int i = 0; i < 8; i++) ASSERT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 1u) << i;
+        // Each try takes one token and gives the priority back; the empty one changes nothing.
+        for (u32 i = 0; i < 8; i++) {
+            MemoryWatch watch = WatchMemory();
+            ASSERT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 1u) << i;
+            watch.ExpectChanges(watch.AsLeftWithin({{kSem + 132, kSem + 164}}) +
+                                std::vector<ChangedBytes>{At32(kSem + 132 + kQueueCount, 7 - i),
+                                                          watch.Kept(ThreadAt(0) + kPriority, 4)});
+        }
+        MemoryWatch empty = WatchMemory();
         EXPECT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 0u);
+        empty.ExpectChanges({empty.Kept(ThreadAt(0) + kPriority, 4)});
         EXPECT_EQ(Priority(0), 20u);
         // Each try runs its receive at priority 6, then gives the thread its own back.
         ASSERT_EQ(sets.size(), 18u);
