@@ -118,16 +118,22 @@ protected:
     static constexpr u32 kWatchedCalls = 12;
     u32 watchedCalls = 0;
     // A getter's word and its source flag; it changes the word and its own channel only
-    // (the held getter the word alone).
+    // (the held getter the word alone): the first calls of a test under a watch.
     std::pair<u32, u32> Get(const fen::Routine& getter, u32 ch = 0) {
         nds->Poke16(0x02100700, 0xBEEF);
+        if (watchedGets++ >= kWatchedGets) {
+            const u32 valid = Call(getter, {ch, 0x02100700}).r0;
+            return {Peek16(0x02100700), valid};
+        }
         std::vector<std::pair<u32, u32>> own = {{0x02100700, 0x02100702}};
         if (&getter != &InputGetHeld_routine) own.push_back({Ch(ch, 0), Ch(ch, 68)});
         MemoryWatch watch = WatchMemory();
-        u32 valid = Call(getter, {ch, 0x02100700}).r0;
+        const u32 valid = Call(getter, {ch, 0x02100700}).r0;
         watch.ExpectChanges(watch.AsLeftWithin(own));
         return {Peek16(0x02100700), valid};
     }
+    static constexpr u32 kWatchedGets = 32;
+    u32 watchedGets = 0;
     // One tick, one frame update and one step, with `held` pressed throughout.
     u32 FrameStep(u32 held, const fen::Routine& step) {
         Press(held);

@@ -84,7 +84,7 @@ TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
     u32 made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.capacity << "/" << static_cast<s32>(c.initial));
-        Call(SemaphoreModuleInit_routine, {});
+        CallChanging(SemaphoreModuleInit_routine, {}, {});
         callLog.calls.clear();
         PlantDistinct(kSem, 172, made);
         MemoryWatch watch = WatchMemory();

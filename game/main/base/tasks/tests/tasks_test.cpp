@@ -124,7 +124,7 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
             Call(TaskSetId_routine, {c.task, c.id});
             watch.ExpectChanges({At32(c.task + 20, c.id)});
         }
-        EXPECT_EQ(Call(TaskGetId_routine, {c.task}).r0, c.want);
+        EXPECT_EQ(CallChanging(TaskGetId_routine, {c.task}, {}), c.want);
     }
     Plant32(kTask + 20, 2);
     currentTask = 0;

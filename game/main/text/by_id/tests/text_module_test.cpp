@@ -14,11 +14,11 @@ TEST_F(TextTest, GlobalBytesAreSigned) {
     Plant32(0x020205BC, kGlobal);
     Plant32(0x020205AC, kGlobal);
     PlantBytes(kGlobal, {0x05, 0x80});
-    EXPECT_EQ(Call(TextGlobalByte0_routine, {}).r0, 5u);
-    EXPECT_EQ(Call(TextGlobalByte1_routine, {}).r0, 0xFFFFFF80u);
+    EXPECT_EQ(CallChanging(TextGlobalByte0_routine, {}, {}), 5u);
+    EXPECT_EQ(CallChanging(TextGlobalByte1_routine, {}, {}), 0xFFFFFF80u);
     PlantBytes(kGlobal, {0xFF, 0x03});
-    EXPECT_EQ(Call(TextGlobalByte0_routine, {}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(TextGlobalByte1_routine, {}).r0, 3u);
+    EXPECT_EQ(CallChanging(TextGlobalByte0_routine, {}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(TextGlobalByte1_routine, {}, {}), 3u);
 }
 
 TEST_F(TextTest, ByteMapAndItsQuery) {
@@ -28,7 +28,7 @@ TEST_F(TextTest, ByteMapAndItsQuery) {
         u32 i, want;
     } cases[] = {{0xFFFFFFFF, 0xFFFFFFFF}, {0, 10},         {3, 13},
                  {8, 0xFFFFFFF0},          {9, 0xFFFFFFFF}, {0x80000000, 0xFFFFFFFF}};
-    for (auto c : cases) EXPECT_EQ(Call(TextTableByte9_routine, {c.i}).r0, c.want) << c.i;
+    for (auto c : cases) EXPECT_EQ(CallChanging(TextTableByte9_routine, {c.i}, {}), c.want) << c.i;
 
     // The query fills a stack buffer whose first byte, signed, indexes the map.
     for (auto [first, want] : {std::pair<u8, u32>{2, 12}, {0x88, 0xFFFFFFFF}}) {
@@ -82,7 +82,8 @@ TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
     std::vector<u32> probes = {
         0, 1, 4, 5, 6, codes[1], codes[100], codes[101], codes[218], codes[219], codes[219] + 1, 0xFFFF, 0x10005};
     for (u32 i = 0; i < 220; i += 7) probes.push_back(codes[i]), probes.push_back(codes[i] + 1);
-    for (u32 code : probes) EXPECT_EQ(Call(TextCharToGlyph_routine, {code}).r0, model(code & 0xFFFF)) << code;
+    for (u32 code : probes)
+        EXPECT_EQ(CallChanging(TextCharToGlyph_routine, {code}, {}), model(code & 0xFFFF)) << code;
 }
 
 TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
@@ -146,6 +147,7 @@ TEST_F(TextTest, TableAddressesAndTheirExtraRegisters) {
     Plant32(0x02024FE4, 0x02110000);
     Plant32(0x02027608, 0x02120000);
     for (u32 i : {0u, 1u, 5u}) {
+        MemoryWatch watch = WatchMemory(); // computed in registers only
         auto rec = Call(TextRecord128At_routine, {i});
         EXPECT_EQ(rec.r0, 0x02110000 + 128 * i);
         EXPECT_EQ(rec.r1, 0x02110000u);
@@ -153,6 +155,7 @@ TEST_F(TextTest, TableAddressesAndTheirExtraRegisters) {
         EXPECT_EQ(slot.r0, 0x02120000 + 224 * i);
         EXPECT_EQ(slot.r1, 224u);
         EXPECT_EQ(Reg(2), 0x02120000u);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -181,8 +184,8 @@ TEST_F(TextTest, VeneersJumpThroughTheirPoolWords) {
 }
 
 TEST_F(TextTest, NoOpsReturnAtOnce) {
-    Call(TextNoOpA_routine, {1});
-    Call(TextNoOpB_routine, {1});
+    CallChanging(TextNoOpA_routine, {1}, {});
+    CallChanging(TextNoOpB_routine, {1}, {});
     EXPECT_TRUE(Log().empty());
 }
 

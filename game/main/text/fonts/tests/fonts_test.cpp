@@ -245,7 +245,7 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     ExpectCallsTo(ObjRecVeneer1e12c_routine, {{ref}});
     ExpectCallsTo(ResFn1e13c_routine, {{ref}});
     ExpectCallsTo(MemCopy32_routine, {{tileDest, kFiles, 8}}); // the tile file, loaded first
-    EXPECT_EQ(Call(TextFrameStyleGet_routine, {}).r0, 2u);
+    EXPECT_EQ(CallChanging(TextFrameStyleGet_routine, {}, {}), 2u);
 
     // Start-up.
     order.clear();

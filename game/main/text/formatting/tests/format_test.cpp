@@ -77,7 +77,7 @@ TEST_F(TextFormatTest, TagNameMatchIsWholeWord) {
     };
     for (const Case& c : cases) {
         const u32 n = Str(c.name), k = Str(c.keyword);
-        EXPECT_EQ(Call(TextTagNameMatch_routine, {n, k}).r0, c.expected) << c.name << " vs " << c.keyword;
+        EXPECT_EQ(CallChanging(TextTagNameMatch_routine, {n, k}, {}), c.expected) << c.name << " vs " << c.keyword;
     }
 }
 

@@ -7,9 +7,9 @@ namespace {
 
 TEST_F(TextCanvasTest, GlyphFindFallsBackToTheSecondRecord) {
     for (u32 i = 0; i < font.size(); i++)
-        EXPECT_EQ(Call(TextGlyphFind_routine, {font[i].code}).r0, kFontArray + 8 * i) << font[i].code;
+        EXPECT_EQ(CallChanging(TextGlyphFind_routine, {font[i].code}, {}), kFontArray + 8 * i) << font[i].code;
     for (u32 absent : {0u, 0xFFu, 0x102u, 0x17Fu, 0xFFFFu})
-        EXPECT_EQ(Call(TextGlyphFind_routine, {absent}).r0, kFontArray + 8) << absent;
+        EXPECT_EQ(CallChanging(TextGlyphFind_routine, {absent}, {}), kFontArray + 8) << absent;
 }
 
 TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {

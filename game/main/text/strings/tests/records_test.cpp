@@ -65,9 +65,9 @@ protected:
 TEST_F(TextRecordsTest, RecordArraysAndPlaceholder) {
     Plant32(0x02024FC4, 0x02150000);
     Plant32(0x02024FD4, 0x02160000);
-    EXPECT_EQ(Call(TextBuffer128At_routine, {0}).r0, 0x02150000u);
-    EXPECT_EQ(Call(TextBuffer128At_routine, {3}).r0, 0x02150000u + 384);
-    EXPECT_EQ(Call(TextBuffer128B_routine, {5}).r0, 0x02160000u + 640);
+    EXPECT_EQ(CallChanging(TextBuffer128At_routine, {0}, {}), 0x02150000u);
+    EXPECT_EQ(CallChanging(TextBuffer128At_routine, {3}, {}), 0x02150000u + 384);
+    EXPECT_EQ(CallChanging(TextBuffer128B_routine, {5}, {}), 0x02160000u + 640);
     const u32 d = Reserve(8);
     Fill(d, 8, 0xCC);
     MemoryWatch watch = WatchMemory();
@@ -181,7 +181,12 @@ TEST_F(TextRecordsTest, SortedLookupNeverReadsPastTheTable) {
     Plant32(0x020255CC, 3);
     Put16(kKeys + 12, 0x7777);
     Put16(kResults + 12, 'X');
-    EXPECT_EQ(Call(TextWideToCharCodeSorted_routine, {0x7777}).r0, static_cast<u32>('?'));
+    EXPECT_EQ(CallChanging(TextWideToCharCodeSorted_routine, {0x7777}, {}), static_cast<u32>('?'));
+    // Both lookups store nothing: the codes kept as they are, the first and last entries, a miss.
+    for (auto [code, want] : std::initializer_list<std::pair<u32, u32>>{{0, 0}, {10, 10}, {0x120, 0x20}, {0x1FF, 0}})
+        EXPECT_EQ(CallChanging(TextWideToCharCode_routine, {code}, {}), want) << code;
+    Plant32(0x020255CC, static_cast<u32>(table.size()));
+    EXPECT_EQ(CallChanging(TextWideToCharCodeSorted_routine, {table.back().second}, {}), table.back().first);
 }
 
 TEST_F(TextRecordsTest, WideToCharsWritesLeadBytesFirstAndBoundsByCodes) {
