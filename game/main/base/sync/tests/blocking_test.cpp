@@ -289,7 +289,11 @@ TEST_F(BlockingTest, SyncObjWaitTakesAPendingPostOrBlocksAtPriority6) {
     OnGame([&] {
         Call(SyncObjPost_routine.address, {kSync});
         EXPECT_EQ(Call(SyncObjPost_routine.address, {kSync}), 0u) << "a second post is dropped";
+        MemoryWatch pending = WatchMemory();
         Call(SyncObjWait_routine.address, {kSync});
+        // The pending post taken from the queue; the priority put back.
+        pending.ExpectChanges(pending.AsLeftWithin({{kSync + 8, kSync + 40}}) +
+                              std::vector<ChangedBytes>{pending.Kept(ThreadAt(0) + kPriority, 4)});
         EXPECT_TRUE(sleeps.empty());
         others.push_back({1, [&] { Call(SyncObjPost_routine.address, {kSync}); }});
         Call(SyncObjWait_routine.address, {kSync});
@@ -312,7 +316,12 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
         if (c.pending) Run(SyncObjPost_routine.address, {kSync});
         waiters = c.waiters;
         sets.clear();
+        // The queue it empties (its message slot among it), and what the woken waiters and
+        // the priority double leave in the threads and the out word; nothing else.
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Run(SyncObjPulse_routine.address, {kSync})), c.result);
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kSync + 4, kSync + 40}, {kThreads, kThreads + 0x400}, {kOut, kOut + 4}}));
         EXPECT_EQ(Rd(kSync + 8 + kQueueCount), 0u) << "left empty";
         EXPECT_EQ(waiters, 0) << "every waiter was woken";
         ASSERT_EQ(sets.size(), 2u);
@@ -344,7 +353,10 @@ TEST_F(BlockingTest, SemaphoreTokensAndBlockingWaits) {
         EXPECT_EQ(Call(SemaphorePostIfZero_routine.address, {kSem}), 0u);
         EXPECT_EQ(Rd(kSem + 132 + kQueueCount), 0u);
         others.push_back({1, [&] { Call(SemaphorePost_routine.address, {kSem}); }});
+        // Only the queue and the threads (the sleeper's and the poster's kernel words).
+        MemoryWatch wait = WatchMemory();
         Call(SemaphoreWait_routine.address, {kSem});
+        wait.ExpectChanges(wait.AsLeftWithin({{kSem + 132, kSem + 164}, {kThreads, kThreads + 0x400}}));
         ASSERT_EQ(sleeps.size(), 1u);
         EXPECT_EQ(sleeps[0].priority, 6u);
         EXPECT_EQ(Priority(0), 20u);
