@@ -87,12 +87,12 @@ protected:
         Start(text, flags);
         SetField(pr::kPerStep, 1000);
     }
-    // One run of the printer; it may change its own record only (the callbacks
-    // are doubles that store nothing).
+    // One run of the printer; it may change its own record only, and there not the
+    // template's fields or the user word (the callbacks are doubles that store nothing).
     u32 Step() {
         MemoryWatch watch = WatchMemory();
         const u32 state = Call(TextPrinterRun_routine, {kPrinter}).r0;
-        watch.ExpectChanges(watch.AsLeftWithin({{kPrinter, kPrinter + pr::kSize}}));
+        watch.ExpectChanges(watch.AsLeftWithin({{kPrinter + pr::kFont, kPrinter + pr::kSize}}));
         return state;
     }
     u32 Field(u32 off) { return Peek32(kPrinter + off); }
