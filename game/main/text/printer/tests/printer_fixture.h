@@ -95,6 +95,14 @@ protected:
         watch.ExpectChanges(watch.AsLeftWithin({{kPrinter + pr::kFont, kPrinter + pr::kSize}}));
         return state;
     }
+    // One run whose whole effect the test gives: these record words, nothing else.
+    u32 StepChanging(const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        const u32 state = Call(TextPrinterRun_routine, {kPrinter}).r0;
+        watch.ExpectChanges(rows);
+        return state;
+    }
+    ChangedBytes Word(u32 off, u32 v) const { return At32(kPrinter + off, v); }
     u32 Field(u32 off) { return Peek32(kPrinter + off); }
     s32 SField(u32 off) { return static_cast<s32>(Peek32(kPrinter + off)); }
     void SetField(u32 off, u32 v) { Plant32(kPrinter + off, v); }

@@ -163,9 +163,13 @@ TEST_F(PrinterTest, TimedWaitsCountDownBelowZero) {
     StartWhole("A\nB\nC\nD\nE", pr::kFlagWaitNeedsPoll | pr::kFlagTimedWaits);
     Step();
     SetField(pr::kCountdown, 2);
-    EXPECT_EQ(Step(), pr::kPageWait);
-    EXPECT_EQ(Step(), pr::kPageWait);
-    EXPECT_EQ(Step(), pr::kScrolling);
+    const u32 steps = Field(pr::kStepCount);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, steps + 1), Word(pr::kCountdown, 1)}), pr::kPageWait);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, steps + 2), Word(pr::kCountdown, 0)}), pr::kPageWait);
+    // Below zero: back to the origin, and the page scrolls for bottom / 2 steps.
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, steps + 3), Word(pr::kCountdown, kBottom / 2),
+                            Word(pr::kPenX, kOriginX), Word(pr::kPenY, kOriginY), Word(pr::kState, pr::kScrolling)}),
+              pr::kScrolling);
     EXPECT_EQ(Count(pr::kAdvancePollFn), 0u);
     EXPECT_EQ(Count(pr::kPromptFn), 0u);
 }
@@ -189,16 +193,17 @@ TEST_F(PrinterTest, TimedCloseAfterTheText) {
 
 TEST_F(PrinterTest, StatesWithoutStepBehaviour) {
     Start("A", pr::kFlagFast);
+    // The step counter alone.
     for (u32 state : {pr::kIdle, pr::kFinished, pr::kFinishedAfterWait, pr::kClosed, 17u, 0x80000000u}) {
+        SCOPED_TRACE(state);
         SetField(pr::kState, state);
         SetField(pr::kStepCount, 7);
         Log().clear();
-        EXPECT_EQ(Step(), state);
-        EXPECT_EQ(Field(pr::kStepCount), 8u);
+        EXPECT_EQ(StepChanging({Word(pr::kStepCount, 8)}), state);
         EXPECT_TRUE(Log().empty());
     }
     SetField(pr::kState, pr::kClose);
-    EXPECT_EQ(Step(), pr::kClosed);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, 9), Word(pr::kState, pr::kClosed)}), pr::kClosed);
     // The waits entered only by writing the state word.
     const struct {
         u32 state, next;
@@ -206,10 +211,14 @@ TEST_F(PrinterTest, StatesWithoutStepBehaviour) {
                  {pr::kWaitBeforeText, pr::kNewPage},
                  {pr::kWaitThenFinished2, pr::kFinishedAfterWait}};
     for (auto w : waits) {
+        SCOPED_TRACE(w.state);
         Start("A", pr::kFlagTimedWaits);
         SetField(pr::kState, w.state);
         SetField(pr::kCountdown, 0);
-        EXPECT_EQ(Step(), w.next) << w.state;
+        // Counted below zero, the wait ends: its callback, the next state.
+        EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kCountdown, 0xFFFFFFFF), Word(pr::kState, w.next)}),
+                  w.next);
+        ExpectCallsTo(kCallbacks + pr::kWaitEndFn, {{kUserWord}});
     }
 }
 
