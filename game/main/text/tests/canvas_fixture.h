@@ -51,13 +51,8 @@ inline std::vector<u8> PackGlyph(const Cell& px) {
 // Fails on any change outside the canvas's 768 tiles from tile kTiles (a
 // test's pictures check those).
 inline void ExpectOnlyCanvasTiles(fentest::MemoryWatch& watch) {
-    const u32 first = kBitmap + kTiles * 32, end = first + 768 * 32;
-    std::vector<fentest::ChangedBytes> tiles;
-    for (const fentest::ChangedBytes& c : watch.Changes())
-        for (u32 i = 0; i < c.bytes.size(); i++)
-            if (c.address + i >= first && c.address + i < end)
-                tiles.push_back(fentest::At8(c.address + i, c.bytes[i]));
-    watch.ExpectChanges(tiles);
+    const u32 first = kBitmap + kTiles * 32;
+    watch.ExpectChanges(watch.AsLeftWithin({{first, first + 768 * 32}}));
 }
 
 class TextCanvasTest : public TextTest {

@@ -187,9 +187,11 @@ TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {
         SCOPED_TRACE(c.line);
         events.clear();
         nds->arm9.R[13] = kStackTop;
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult out =
             CallGuest(*nds, DiagnosticFormat_routine.address, {c.location, c.format, 99, 98}, {97}, 50);
         EXPECT_FALSE(out.returned);
+        watch.ExpectUnchanged(); // the message is built on its stack
         std::vector<u32> want = c.head;
         want.push_back(SysRescheduleDisable_routine.address);
         want.push_back(SysHalt_routine.address);

@@ -70,7 +70,7 @@ TEST_F(AccessTest, TheLockRunsItsHolderAtNineteenAndGivesThePriorityBack) {
 
 TEST_F(AccessTest, OpenRetriesUntilTheFileSystemDelivers) {
     Script(FsFileOpen_routine.address, {0, 0, 1});
-    EXPECT_EQ(Call(FileOpenRetry_routine, {kFile, kPath}).r0, 1u);
+    EXPECT_EQ(CallChanging(FileOpenRetry_routine, {kFile, kPath}, {}), 1u); // the doubles store nothing
     const CallRow open{FsFileOpen_routine.address, {kFile, kPath}}, fatal{FatalErrorCheck_routine.address, {1}};
     ExpectCallList({open, fatal, open, fatal, open});
 }
@@ -96,7 +96,7 @@ TEST_F(AccessTest, ReadExactRepeatsFailedAndShortReads) {
         SCOPED_TRACE(testing::Message() << c.count << " bytes, " << c.reads.size() << " reads");
         doubles.events.clear();
         Script(FsFileRead_routine.address, c.reads);
-        EXPECT_EQ(Call(FileReadExact_routine, {kFile, kDst, c.count}).r0, c.result);
+        EXPECT_EQ(CallChanging(FileReadExact_routine, {kFile, kDst, c.count}, {}), c.result);
         // Each failed read is reported before the next one.
         std::vector<CallRow> rows;
         for (size_t i = 0; i < c.calls.size(); i++) {
@@ -113,9 +113,9 @@ TEST_F(AccessTest, SeekAndCloseReportAFailureOnceAndPassTheResultOn) {
         SCOPED_TRACE(result);
         doubles.events.clear();
         Script(FsFileSeek_routine.address, {result});
-        EXPECT_EQ(Call(FileSeekChecked_routine, {kFile, 0x800, 3}).r0, result);
+        EXPECT_EQ(CallChanging(FileSeekChecked_routine, {kFile, 0x800, 3}, {}), result);
         Script(FsFileClose_routine.address, {result});
-        EXPECT_EQ(Call(FileCloseChecked_routine, {kFile}).r0, result);
+        EXPECT_EQ(CallChanging(FileCloseChecked_routine, {kFile}, {}), result);
         const CallRow fatal{FatalErrorCheck_routine.address, {1}};
         std::vector<CallRow> rows{{FsFileSeek_routine.address, {kFile, 0x800, 3}}};
         if (!result) rows.push_back(fatal);
@@ -128,11 +128,11 @@ TEST_F(AccessTest, SeekAndCloseReportAFailureOnceAndPassTheResultOn) {
 TEST_F(AccessTest, LengthIsEndMinusStart) {
     struct Case {
         u32 start, end, length;
-    } cases[] = {{0x1000, 0x1000, 0}, {0x200, 0x1588, 0x1388}, {0, 0x40000, 0x40000}};
+    } cases[] = {{0x1000, 0x1000, 0}, {0x200, 0x1588, 0x1388}, {0, 0x40000, 0x40000}, {0x200, 0x100, 0xFFFFFF00}};
     for (const Case& c : cases) {
         Plant32(kFile + 36, c.start);
         Plant32(kFile + 40, c.end);
-        EXPECT_EQ(Call(FileGetLength_routine, {kFile}).r0, c.length);
+        EXPECT_EQ(CallChanging(FileGetLength_routine, {kFile}, {}), c.length);
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
         doubles.events.clear();
         Plant32(c.targetPool, kTarget);
         if (c.argumentPool) Plant32(c.argumentPool, 0x5A5A);
-        Call(*c.routine, {0x11, 0x22, 0x33, 0x44});
+        CallChanging(*c.routine, {0x11, 0x22, 0x33, 0x44}, {});
         ASSERT_EQ(doubles.events.size(), 1u);
         EXPECT_EQ(doubles.events[0].r0, c.argumentPool ? 0x5A5Au : 0x11u);
         EXPECT_EQ(doubles.events[0].r1, 0x22u);

@@ -218,8 +218,8 @@ TEST_F(DevicesTest, DevicesInitGivesTheStartArgumentToTheDefaultKindOnly) {
     Call(FileDevicesInit_routine, {});
     watch.ExpectUnchanged();
     ExpectCallsTo(kInit, {{0}, {0}, {kDefaultArg}}); // every device of the table, the last one the default kind
-    EXPECT_EQ(Call(FileDefaultNameGet_routine, {}).r0, kStrings + 0x100);
-    EXPECT_EQ(Call(FileDefaultArgGet_routine, {}).r0, kDefaultArg);
+    EXPECT_EQ(CallChanging(FileDefaultNameGet_routine, {}, {}), kStrings + 0x100);
+    EXPECT_EQ(CallChanging(FileDefaultArgGet_routine, {}, {}), kDefaultArg);
 }
 
 } // namespace

@@ -151,7 +151,12 @@ protected:
         });
         Double(StrPrintFormat_routine.address, PrintFormat);
         Log<kNoop>();
+        // The start-up writes the layer's objects, the device name buffer and the blocks
+        // it allocates, nothing else (the tests read what it left there).
+        MemoryWatch watch = WatchMemory();
         Call(FileLayerInit_routine, {kStrings + 0x40});
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{kQueue, kGlobals + 0x100}, {kStrings + 0x180, kStrings + 0x1A0}, {kHeap, kHeap + 0x3000}}));
     }
     void PlantPools() {
         struct {

@@ -317,38 +317,60 @@ TEST_F(FileThreadTest, ANinthRequestWaitsForAFreedSlot) {
 }
 
 TEST_F(FileThreadTest, RecordInitialisers) {
-    Fill(kReply, 40, 0xEE);
-    Call(FileReplyInit_routine, {kReply});
+    Fill(kReply, 44, 0xEE);
+    // Ten words but the low byte of +12, nothing past them.
     const u32 reply[10] = {0, 0xFFFFFFFF, 0, 0xEEEEEE00, 0xFFFFFFFF, 0, 0, 0, 0, 0};
-    for (u32 i = 0; i < 10; i++) EXPECT_EQ(Peek32(kReply + 4 * i), reply[i]) << i;
+    std::vector<ChangedBytes> words;
+    for (u32 i = 0; i < 10; i++) words.push_back(At32(kReply + 4 * i, reply[i]));
+    MemoryWatch init = WatchMemory();
+    Call(FileReplyInit_routine, {kReply});
+    init.ExpectChanges(words);
     Fill(kReq, 256, 0xEE);
     PlantString(kReq + 0x200, "rom:some/path.bin");
+    // Kind, reply, a cleared halfword, seven zero words and the path copied whole.
+    const std::string path = "rom:some/path.bin";
+    std::vector<ChangedBytes> request = {At32(kReq, 10),
+                                         At32(kReq + 4, kReply),
+                                         At16(kReq + 8, 0),
+                                         ZerosAt(kReq + 12, 28),
+                                         {kReq + 40, std::vector<u8>(path.begin(), path.end())},
+                                         At8(kReq + 40 + static_cast<u32>(path.size()), 0)};
+    MemoryWatch build = WatchMemory();
     Call(FileRequestBuild_routine, {kReq, kReply, 10, kReq + 0x200});
-    EXPECT_EQ(Peek32(kReq), 10u);
-    EXPECT_EQ(Peek32(kReq + 4), kReply);
-    EXPECT_EQ(Peek16(kReq + 8), 0u);
-    for (u32 off = 12; off <= 36; off += 4) EXPECT_EQ(Peek32(kReq + off), 0u) << off;
-    EXPECT_EQ(String(kReq + 40), "rom:some/path.bin");
+    build.ExpectChanges(request);
+    MemoryWatch bare = WatchMemory();
     Call(FileRequestBuild_routine, {kReq, 0, 0, 0});
-    EXPECT_EQ(Peek8(kReq + 40), 0u);
-    EXPECT_EQ(Peek8(kReq + 41), 'o') << "only the first byte is cleared";
+    // Without a path only its first byte is cleared.
+    bare.ExpectChanges(
+        {At32(kReq, 0), At32(kReq + 4, 0), At16(kReq + 8, 0), ZerosAt(kReq + 12, 28), At8(kReq + 40, 0)});
 }
 
 TEST_F(FileThreadTest, DateStamp) {
     // The fixture's clock reads 26-12-16 23:59:07.
-    Call(FileDateTimeRead_routine, {kInfo});
+    PlantDistinct(kInfo, 28, 3);
     const u32 dt[7] = {0, 7, 59, 23, 16, 12, 2026};
-    for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), dt[i]) << i;
+    std::vector<ChangedBytes> fields;
+    for (u32 i = 0; i < 7; i++) fields.push_back(At32(kInfo + 4 * i, dt[i]));
+    MemoryWatch read = WatchMemory();
+    Call(FileDateTimeRead_routine, {kInfo});
+    read.ExpectChanges(fields);
+    const std::string stamp = "2026/12/16 23:59:7";
+    std::vector<u8> text(stamp.begin(), stamp.end());
+    text.push_back(0);
+    PlantDistinct(kDst, 32, 4);
+    MemoryWatch format = WatchMemory();
     Call(FileDateTimeFormat_routine, {kInfo, kDst});
-    EXPECT_EQ(String(kDst), "2026/12/16 23:59:7");
+    format.ExpectChanges({{kDst, text}});
     doubles.events.clear();
+    MemoryWatch print = WatchMemory();
     Call(FileDateStampPrint_routine, {});
+    print.ExpectUnchanged(); // the record and the text are on its stack
     EXPECT_EQ(doubles.Count(SysRtcInit_routine.address), 1u);
-    const auto print = doubles.Of(DebugFormat256_routine.address);
-    ASSERT_EQ(print.size(), 1u);
-    EXPECT_EQ(print[0].r0, kStrings + 0x140);
-    EXPECT_EQ(print[0].r1, kStrings + 0x130);
-    EXPECT_EQ(String(print[0].r2), "2026/12/16 23:59:7");
+    const auto printed = doubles.Of(DebugFormat256_routine.address);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].r0, kStrings + 0x140);
+    EXPECT_EQ(printed[0].r1, kStrings + 0x130);
+    EXPECT_EQ(String(printed[0].r2), stamp);
 }
 
 } // namespace

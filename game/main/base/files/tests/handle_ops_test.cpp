@@ -371,7 +371,12 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
         doubles.events.clear();
         file = FakeFile{};
         file.size = 300;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, sem, 128}).r0, 300u);
+        // The file in the destination, the handle's and the reply's published words (their
+        // values the slice tests above check) and nothing else.
+        watch.ExpectChanges(watch.AsLeftWithin({{kHandle, kHandle + 40}, {kReply, kReply + 40}}) +
+                            std::vector<ChangedBytes>{FileData(kDst, 300)});
         EXPECT_EQ(file.chunks, (std::vector<u32>{128, 128, 44}));
         const auto posts = doubles.Of(SemaphorePostIfZero_routine.address);
         EXPECT_EQ(posts.size(), sem ? 4u : 0u);

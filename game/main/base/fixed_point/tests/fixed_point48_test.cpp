@@ -2,6 +2,7 @@
 // and seeded random operands, with the game's quirks pinned by hand: the
 // reversed order of two negatives, rounding without carry, 16-bit conversion
 // outside its range, the divisor-zero value and the table clamp.
+#include <map>
 #include <random>
 #include <utility>
 
@@ -59,19 +60,34 @@ protected:
         const bool producer = &routine != &Fixed48IsNegative_routine && &routine != &Fixed48IsZero_routine &&
                               &routine != &Fixed48Less_routine && &routine != &Fixed48ToInt_routine;
         const u32 out = producer ? *args.begin() : 0;
-        std::vector<BusStore> stores;
+        auto expectOnlyTheValue = [&](const std::vector<BusStore>& stores) {
+            for (const BusStore& b : stores) {
+                const bool value = producer && b.width == 4 && (b.address == out || b.address == out + 4);
+                if (!value)
+                    ADD_FAILURE() << "store of " << b.width << " bytes at " << HexWord(b.address) << " by "
+                                  << HexWord(routine.address);
+            }
+        };
+        // The first calls of each routine under a whole-memory watch (the value's words,
+        // which the tests check, and nothing else changed), the rest through the store log.
+        if (watched[routine.address]++ < kWatchedCalls) {
+            MemoryWatch watch = WatchMemory();
+            const GuestCallResult result = GameTest::Call(routine, args);
+            expectOnlyTheValue(watch.Stores());
+            watch.ExpectChanges(producer ? watch.AsLeftWithin({{out, out + 8}}) : std::vector<ChangedBytes>{});
+            return result;
+        }
+        std::vector<BusStore> stores, off;
         nds->LogStores(&stores);
         const GuestCallResult result = GameTest::Call(routine, args);
         nds->LogStores(nullptr);
-        for (const BusStore& b : stores) {
-            const bool stack = b.address >= kStackTop - 0x8000 && b.address < kStackTop;
-            const bool value = producer && b.width == 4 && (b.address == out || b.address == out + 4);
-            if (!stack && !value)
-                ADD_FAILURE() << "store of " << b.width << " bytes at " << HexWord(b.address) << " by "
-                              << HexWord(routine.address);
-        }
+        for (const BusStore& b : stores)
+            if (b.address < kStackTop - 0x8000 || b.address >= kStackTop) off.push_back(b);
+        expectOnlyTheValue(off);
         return result;
     }
+    static constexpr u32 kWatchedCalls = 8;
+    std::map<u32, u32> watched;
     void Put(u32 at, Words w) {
         Plant32(at, w.first);
         Plant32(at + 4, w.second);

@@ -2,6 +2,7 @@
 // routines against 64-bit host arithmetic over edge values and seeded random
 // operands.
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "game/declarations/main.h"
@@ -56,15 +57,31 @@ protected:
     }
     // Every routine here computes in registers: a store off its stack is a fault.
     GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args) {
+        // The first calls of each routine under a whole-memory watch, the thousands
+        // after them (the snapshot is slow) through the store log alone.
+        if (watched[routine.address]++ < kWatchedCalls) {
+            MemoryWatch watch = WatchMemory();
+            const GuestCallResult out = GameTest::Call(routine, args);
+            ExpectNoStore(watch.Stores(), routine);
+            watch.ExpectUnchanged();
+            return out;
+        }
         std::vector<BusStore> stores;
         nds->LogStores(&stores);
         const GuestCallResult out = GameTest::Call(routine, args);
         nds->LogStores(nullptr);
+        std::vector<BusStore> off;
         for (const BusStore& b : stores)
-            if (b.address < kStackTop - 0x8000 || b.address >= kStackTop)
-                ADD_FAILURE() << "store of " << b.width << " bytes at " << HexWord(b.address) << " by "
-                              << HexWord(routine.address);
+            if (b.address < kStackTop - 0x8000 || b.address >= kStackTop) off.push_back(b);
+        ExpectNoStore(off, routine);
         return out;
+    }
+    static constexpr u32 kWatchedCalls = 8;
+    std::map<u32, u32> watched;
+    static void ExpectNoStore(const std::vector<BusStore>& stores, const fen::Routine& routine) {
+        for (const BusStore& b : stores)
+            ADD_FAILURE() << "store of " << b.width << " bytes at " << HexWord(b.address) << " by "
+                          << HexWord(routine.address);
     }
     s32 T(u32 k) { return static_cast<s16>(Peek16(kTable + 2 * k)); }
     s32 Sin(u32 a) { return static_cast<s32>(Call(Sin4096_routine, {a}).r0); }

@@ -178,7 +178,9 @@ TEST_F(FrameApiTest, InterruptMasterSwitchesReturnThePreviousValue) {
         for (u32 before : {0u, 1u, 0x8001u}) {
             nds->ARM9Write16(c.target, static_cast<u16>(before));
             const u32 held = Peek16(c.target);
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*c.routine, {}).r0, held);
+            watch.ExpectStores({{c.target, 2, c.stores}});
             EXPECT_EQ(Peek16(c.target), c.stores);
         }
     }
@@ -199,7 +201,9 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
         Plant32(kControl + 28, c.count);
         nds->ARM9Write16(kTimeHalf, static_cast<u16>(c.half));
         nds->ARM9Write16(kIme, 1);
+        MemoryWatch watch = WatchMemory();
         u32 got = Call(FrameTimeGet_routine, {}).r0;
+        watch.ExpectChanges({}); // the interrupt master switch is put back
         u32 want = c.count == 0 ? 0 : bits(static_cast<float>(c.count) + k * static_cast<float>(c.half));
         EXPECT_EQ(got, want) << c.count << " " << c.half;
         EXPECT_EQ(Peek16(kIme), 1u) << "interrupts back on";

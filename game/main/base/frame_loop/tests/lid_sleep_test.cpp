@@ -67,7 +67,7 @@ TEST_F(LidSleepTest, SleepModeSetters) {
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {});
         watch.ExpectChanges({At8(kControl + 1, c.allowed), At8(kControl + 8, c.input)});
-        EXPECT_EQ(Call(SleepModeIsEnabled_routine, {}).r0, c.allowed);
+        EXPECT_EQ(CallChanging(SleepModeIsEnabled_routine, {}, {}), c.allowed);
         if (c.routine == &SleepModeEnable_routine) {
             // The lid mute is undone first, while sleep mode still reads as off.
             ExpectCallList({{A(LidMuteRestore), {}}});

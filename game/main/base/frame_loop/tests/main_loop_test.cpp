@@ -318,7 +318,9 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         gHeld = c.held, gTouchFlags = c.touch;
         Plant32(kControl + 40, 0);
         nds->arm9.R[13] = kStackTop;
+        MemoryWatch watch = WatchMemory();
         EXPECT_FALSE(CallGuest(*nds, TickThreadMain_routine.address, {}, {}, 10).returned);
+        watch.ExpectChanges({At32(kControl + 40, Peek32(kControl + 40))}); // the pass count alone
         const std::vector<fentest::Call> sleeps = CallsTo(A(SysThreadSleepOn));
         ASSERT_GE(sleeps.size(), 2u);
         const u32 frame = sleeps[0].sp; // held buttons at +0, the touch snapshot at +4

@@ -144,7 +144,7 @@ TEST_F(GameHeapTest, InPlaceHeapLaysHeaderEntriesAndDataInItsRegion) {
 
 TEST_F(GameHeapTest, BlockClassFollowsTheFlagBits) {
     for (u32 flags : {0u, 1u, 3u, 5u, 7u, 9u, 0xBu, 0xFu, 0x11u, 0x13u, 0x17u, 2u, 0x100u, 0xFFFFFFFFu})
-        EXPECT_EQ(Call(HeapBlockClass_routine, {flags}).r0, ClassOf(flags)) << flags;
+        EXPECT_EQ(CallChanging(HeapBlockClass_routine, {flags}, {}), ClassOf(flags)) << flags;
     EXPECT_EQ(ClassOf(1), 2u);
     EXPECT_EQ(ClassOf(9), 4u);
 }
@@ -301,8 +301,8 @@ TEST_F(GameHeapTest, HasBlockSeesFreeAndUsedStartsOnly) {
 }
 
 TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
-    EXPECT_EQ(Call(HeapSelectIdentityA_routine, {kHeap, 0x105}).r0, kHeap);
-    EXPECT_EQ(Call(HeapSelectIdentityB_routine, {kHeap, kData}).r0, kHeap);
+    EXPECT_EQ(CallChanging(HeapSelectIdentityA_routine, {kHeap, 0x105}, {}), kHeap);
+    EXPECT_EQ(CallChanging(HeapSelectIdentityB_routine, {kHeap, kData}, {}), kHeap);
     // The targets stand where HeapAlloc(heap, size, kind) and HeapFree(heap, pointer) are reached.
     constexpr u32 kAllocTarget = 0x02180000, kFreeTarget = 0x02180010;
     Returns(kAllocTarget, 0x02345670);

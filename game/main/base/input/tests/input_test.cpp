@@ -91,14 +91,49 @@ protected:
         Call(InputSamplerInit_routine, {});
         gMutexCalls.clear();
     }
-    void Tick() { Call(InputSampleTick_routine, {}); }
-    void Frame() { Call(InputFrameUpdate_routine, {}); }
-    // A getter's word and its source flag.
+    // The tick and the frame update under the mutex, changing the samples and the
+    // channels only (the tick their sample words and its latest buttons): the first
+    // calls of a test under a watch (each snapshot is slow), the hundreds after them plain.
+    void Tick() {
+        Locked(InputSampleTick_routine,
+               {{kSamples, kSamples + 24}, {kLatest, kLatest + 4}, {Ch(0, 0), Ch(0, 12)}, {Ch(1, 0), Ch(1, 12)}});
+    }
+    void Frame() { Locked(InputFrameUpdate_routine, {{kSamples, kSamples + 24}, {kChannels, kChannels + 2 * 68}}); }
+    void Locked(const fen::Routine& routine, const std::vector<std::pair<u32, u32>>& own) {
+        if (watchedCalls++ >= kWatchedCalls) {
+            Call(routine, {});
+            return;
+        }
+        const size_t first = gMutexCalls.size();
+        MemoryWatch watch = WatchMemory();
+        Call(routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin(own));
+        ASSERT_EQ(gMutexCalls.size(), first + 2);
+        for (size_t i = 0; i < 2; i++) {
+            EXPECT_EQ(gMutexCalls[first + i].routine,
+                      i ? PrioMutexUnlock_routine.address : PrioMutexLock_routine.address);
+            EXPECT_EQ(gMutexCalls[first + i].mutex, kMutex);
+        }
+    }
+    static constexpr u32 kWatchedCalls = 12;
+    u32 watchedCalls = 0;
+    // A getter's word and its source flag; it changes the word and its own channel only
+    // (the held getter the word alone): the first calls of a test under a watch.
     std::pair<u32, u32> Get(const fen::Routine& getter, u32 ch = 0) {
         nds->Poke16(0x02100700, 0xBEEF);
-        u32 valid = Call(getter, {ch, 0x02100700}).r0;
+        if (watchedGets++ >= kWatchedGets) {
+            const u32 valid = Call(getter, {ch, 0x02100700}).r0;
+            return {Peek16(0x02100700), valid};
+        }
+        std::vector<std::pair<u32, u32>> own = {{0x02100700, 0x02100702}};
+        if (&getter != &InputGetHeld_routine) own.push_back({Ch(ch, 0), Ch(ch, 68)});
+        MemoryWatch watch = WatchMemory();
+        const u32 valid = Call(getter, {ch, 0x02100700}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin(own));
         return {Peek16(0x02100700), valid};
     }
+    static constexpr u32 kWatchedGets = 32;
+    u32 watchedGets = 0;
     // One tick, one frame update and one step, with `held` pressed throughout.
     u32 FrameStep(u32 held, const fen::Routine& step) {
         Press(held);
@@ -110,7 +145,10 @@ protected:
 
 TEST_F(InputChannelTest, StartUpFindsTheButtonsOnTheFirstTick) {
     Press(0);
+    MemoryWatch watch = WatchMemory();
     Call(InputSamplerInit_routine, {});
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kSamples, kSamples + 24}, {kLatest, kLatest + 4}, {kChannels, kChannels + 2 * 68}}));
     ASSERT_GE(gMutexCalls.size(), 5u);
     EXPECT_EQ(gMutexCalls[0].routine, PrioMutexInit_routine.address);
     EXPECT_EQ(gMutexCalls[1].routine, PrioMutexSetCeiling_routine.address);
@@ -285,21 +323,32 @@ TEST_F(InputChannelTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource)
 TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
     Init();
     for (u32 off = 12; off < 68; off++) nds->ARM9Write8(Ch(0, off), 0x5A);
-    Call(InputEdgeReset_routine, {0});
-    EXPECT_EQ(Peek32(Ch(0, 12)), 0u);
-    EXPECT_EQ(Peek8(Ch(0, 16)) | Peek8(Ch(0, 28)) | Peek16(Ch(0, 22)) | Peek16(Ch(0, 34)), 0u);
-    EXPECT_EQ(Peek16(Ch(0, 20)), 0x5A5Au);
-    Call(InputRepeatResetA_routine, {0});
-    EXPECT_EQ(Bytes(Ch(0, 36), 16),
-              (std::vector<u8>{0, 1, 0x5A, 0x5A, 1, 0, 0, 0, 0x5A, 0x5A, 0x5A, 0x5A, 0, 0, 0x5A, 0x5A}));
+    // Both edge records: index, flags and outputs cleared, previous = current.
+    for (u32 ch : {0u, 1u}) {
+        SCOPED_TRACE(ch);
+        for (u32 off = 12; off < 36; off++) nds->ARM9Write8(Ch(ch, off), 0x5A);
+        nds->Poke16(Ch(ch, 18), 0x0123), nds->Poke16(Ch(ch, 30), 0x0456);
+        CallChanging(InputEdgeReset_routine, {ch},
+                     {At32(Ch(ch, 12), ch), At8(Ch(ch, 16), 0), At8(Ch(ch, 28), 0), At16(Ch(ch, 22), 0),
+                      At16(Ch(ch, 34), 0), At16(Ch(ch, 20), 0x0123), At16(Ch(ch, 32), 0x0456)});
+    }
+    // Repeat A: flag, lock, countdown, previous = current, output; the rest as it was.
+    nds->Poke16(Ch(0, 44), 0x0C01);
+    CallChanging(
+        InputRepeatResetA_routine, {0},
+        {At8(Ch(0, 36), 0), At8(Ch(0, 37), 1), At32(Ch(0, 40), 1), At16(Ch(0, 46), 0x0C01), At16(Ch(0, 48), 0)});
     nds->Poke16(Ch(0, 60), 0x0030);
-    Call(InputRepeatResetB_routine, {0});
-    EXPECT_EQ(Bytes(Ch(0, 52), 16),
-              (std::vector<u8>{0, 1, 0x5A, 0x5A, 1, 0, 0, 0, 0x30, 0, 0x30, 0, 0, 0, 0x5A, 0x5A}));
+    CallChanging(
+        InputRepeatResetB_routine, {0},
+        {At8(Ch(0, 52), 0), At8(Ch(0, 53), 1), At32(Ch(0, 56), 1), At16(Ch(0, 62), 0x0030), At16(Ch(0, 64), 0)});
+    // The second channel's records, 68 bytes on.
+    for (u32 off = 36; off < 68; off++) nds->ARM9Write8(Ch(1, off), 0x5A);
+    CallChanging(
+        InputRepeatResetB_routine, {1},
+        {At8(Ch(1, 52), 0), At8(Ch(1, 53), 1), At32(Ch(1, 56), 1), At16(Ch(1, 62), 0x5A5A), At16(Ch(1, 64), 0)});
     nds->ARM9Write8(Ch(0, 53), 0), Plant32(Ch(0, 56), 9);
-    Call(InputRepeatLockB_routine, {0});
-    EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
-    EXPECT_EQ(Peek32(Ch(0, 56)), 1u);
+    CallChanging(InputRepeatLockB_routine, {0}, {At8(Ch(0, 53), 1), At32(Ch(0, 56), 1)});
+    CallChanging(InputRepeatLockB_routine, {1}, {At8(Ch(1, 53), 1), At32(Ch(1, 56), 1)});
 }
 
 // The clear at game start over two channels whose every byte holds a value of
@@ -331,11 +380,17 @@ TEST_F(InputChannelTest, ChannelsClearResetsBothChannelsAndNothingElse) {
 
 TEST_F(InputChannelTest, ResetAllPicksItsTouchReset) {
     Init();
+    // Only the channels' records change (their resets' own tests check the bytes).
+    const std::vector<std::pair<u32, u32>> channels = {{kChannels, kChannels + 2 * 68}};
+    MemoryWatch all = WatchMemory();
     Call(InputResetAll_routine, {});
+    all.ExpectChanges(all.AsLeftWithin(channels));
     EXPECT_EQ(gCalls, std::vector<u32>{TouchReset_routine.address});
     EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
     gCalls.clear();
+    MemoryWatch keep = WatchMemory();
     Call(InputResetAllKeepHold_routine, {});
+    keep.ExpectChanges(keep.AsLeftWithin(channels));
     EXPECT_EQ(gCalls, std::vector<u32>{TouchResetKeepHold_routine.address});
 }
 
@@ -356,8 +411,10 @@ TEST_F(InputChannelTest, OwnerUpdateTable) {
         Plant32(kOwner + 16, c.recorded);
         nds->ARM9Write8(Ch(0, 37), 0);
         Plant32(Ch(0, 12), 0xAA);
+        MemoryWatch watch = WatchMemory();
         Call(InputOwnerUpdate_routine, {});
-        EXPECT_EQ(Peek32(kOwner + 16), c.owner);
+        watch.ExpectChanges(watch.AsLeftWithin({{kChannels, kChannels + 2 * 68}}) +
+                            std::vector<ChangedBytes>{At32(kOwner + 16, c.owner)});
         EXPECT_EQ(Peek32(Ch(0, 12)) == 0 && Peek8(Ch(0, 37)) == 1, c.reset) << c.recorded << "->" << c.owner;
     }
 }
@@ -365,22 +422,28 @@ TEST_F(InputChannelTest, OwnerUpdateTable) {
 TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
     for (u32 i = 0; i < 20; i++) nds->ARM9Write8(kControl + i, 0xEE), nds->ARM9Write8(kOwnerFlags + i, 0xEE);
     Press(0);
+    // The control and owner bytes, and the sampler's own records as its start-up leaves them.
+    const std::vector<std::pair<u32, u32>> sampler = {
+        {kSamples, kSamples + 24}, {kLatest, kLatest + 4}, {kChannels, kChannels + 2 * 68}};
+    MemoryWatch init = WatchMemory();
     Call(InputModuleInit_routine, {});
-    EXPECT_EQ(Bytes(kControl, 20),
-              (std::vector<u8>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Bytes(kOwnerFlags, 10), (std::vector<u8>{0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0xEE}));
+    init.ExpectChanges(init.AsLeftWithin(sampler) +
+                       std::vector<ChangedBytes>{{kControl, {0,    0,    0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1,
+                                                             0xEE, 0xEE, 0, 0,    0,    0,    0,    0,    0,    0}},
+                                                 {kOwnerFlags, {0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0xEE}}});
     EXPECT_EQ(gCalls, std::vector<u32>{TouchInit_routine.address});
     EXPECT_EQ(Peek32(Ch(0, 0)), 2u) << "the sampler ran its first tick";
 
     gCalls.clear();
-    Call(InputHookSet_routine, {0});
+    CallChanging(InputHookSet_routine, {0}, {At32(kHookWord, 0)});
     Press(kB);
+    MemoryWatch tick = WatchMemory();
     Call(InputTick_routine, {});
+    tick.ExpectChanges(tick.AsLeftWithin(sampler));
     EXPECT_EQ(gCalls, std::vector<u32>{TouchSampleStep_routine.address});
     EXPECT_EQ(Peek16(Ch(0, 8)), kB);
     EXPECT_EQ(gHookR0, 0u);
-    Call(InputHookSet_routine, {kHookRoutine});
-    EXPECT_EQ(Peek32(kHookWord), kHookRoutine);
+    CallChanging(InputHookSet_routine, {kHookRoutine}, {At32(kHookWord, kHookRoutine)});
     Call(InputTick_routine, {});
     EXPECT_EQ(gHookR0, kHookRoutine);
 }

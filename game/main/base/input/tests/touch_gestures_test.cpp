@@ -115,7 +115,12 @@ TEST_F(TouchGestureTest, InitCalibratesAndStartsIdle) {
     for (u32 e = 0; e < 4; e++) EXPECT_EQ(Peek8(kTouch + 56 + 12 * e + 8), 0u);
     for (u32 result : {0u, 1u}) {
         gCalls.clear(), callLog.calls.clear(), gCalibrationResult = result;
+        // The touch record (its reset's and step's own tests check its bytes) and the mutex's ceiling.
+        Plant32(kMutex + 32, 0xA5A5A5A5);
+        MemoryWatch watch = WatchMemory();
         Call(TouchInit_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kTouch, kTouch + kTouchBytes}}) +
+                            std::vector<ChangedBytes>{At32(kMutex + 32, 8)});
         // The calibration loaded is the one set; the first sample is taken under the mutex.
         const auto loads = CallsTo(TpCalibrationLoad_routine.address),
                    waits = CallsTo(TpSampleWaitResult_routine.address);

@@ -81,17 +81,17 @@ TEST_F(MemoryLoopsTest, RoundingMatchesHostArithmetic) {
         SCOPED_TRACE(x);
         const s64 up = (static_cast<s64>(x) + 0xFF) & ~s64{0xFF}; // ceiling to a whole 24.8 number
         const u32 raw = (x & 0xFF) ? static_cast<u32>(x) + 0x100 : static_cast<u32>(x);
-        EXPECT_EQ(Call(Fixed8CeilRaw_routine, {static_cast<u32>(x)}).r0, raw);
+        EXPECT_EQ(CallChanging(Fixed8CeilRaw_routine, {static_cast<u32>(x)}, {}), raw);
         // Wraps at the top like the 32-bit add; elsewhere the true ceiling.
         if (up <= INT32_MAX) {
-            EXPECT_EQ(static_cast<s32>(Call(Fixed8Ceil_routine, {static_cast<u32>(x)}).r0), up >> 8);
+            EXPECT_EQ(static_cast<s32>(CallChanging(Fixed8Ceil_routine, {static_cast<u32>(x)}, {})), up >> 8);
         }
     }
-    EXPECT_EQ(Call(Fixed8Ceil_routine, {0x100}).r0, 1u);
-    EXPECT_EQ(Call(Fixed8Ceil_routine, {0x101}).r0, 2u);
-    EXPECT_EQ(Call(Fixed8Ceil_routine, {0xFFFFFFFF}).r0, 0u);
-    EXPECT_EQ(Call(Fixed8Ceil_routine, {0xFFFFFF00}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(Fixed8CeilRaw_routine, {0x180}).r0, 0x280u);
+    EXPECT_EQ(CallChanging(Fixed8Ceil_routine, {0x100}, {}), 1u);
+    EXPECT_EQ(CallChanging(Fixed8Ceil_routine, {0x101}, {}), 2u);
+    EXPECT_EQ(CallChanging(Fixed8Ceil_routine, {0xFFFFFFFF}, {}), 0u);
+    EXPECT_EQ(CallChanging(Fixed8Ceil_routine, {0xFFFFFF00}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(Fixed8CeilRaw_routine, {0x180}, {}), 0x280u);
 }
 
 TEST_F(MemoryLoopsTest, Ceil64CarriesIntoTheHighWord) {
@@ -99,10 +99,10 @@ TEST_F(MemoryLoopsTest, Ceil64CarriesIntoTheHighWord) {
     for (u64 x : values) {
         SCOPED_TRACE(x);
         const u64 up = (x & 0xFF) ? x + 0x100 : x;
-        EXPECT_EQ(Call(Fixed8Ceil64_routine, {static_cast<u32>(x), static_cast<u32>(x >> 32)}).r0,
+        EXPECT_EQ(CallChanging(Fixed8Ceil64_routine, {static_cast<u32>(x), static_cast<u32>(x >> 32)}, {}),
                   static_cast<u32>(up >> 8));
     }
-    EXPECT_EQ(Call(Fixed8Ceil64_routine, {0xFFFFFF01, 0}).r0, 0x01000000u);
+    EXPECT_EQ(CallChanging(Fixed8Ceil64_routine, {0xFFFFFF01, 0}, {}), 0x01000000u);
 }
 
 } // namespace

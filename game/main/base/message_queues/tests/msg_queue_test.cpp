@@ -22,8 +22,14 @@ protected:
 };
 
 TEST_F(MsgQueueTest, CreateTakesAWordPerMessageFromTheHeapUnderTheLock) {
-    Fill(kQueue, 40, 0xCC);
+    Fill(kQueue, 44, 0xCC);
+    MemoryWatch watch = WatchMemory();
     Call(MsgQueueCreate_routine, {kQueue, 3});
+    // The ten words of the queue and nothing past them (the heap is a double).
+    std::vector<ChangedBytes> words;
+    const u32 want[10] = {0, 0, 0, 0, kHeap, 3, 0, 0, kHeap, 3};
+    for (u32 i = 0; i < 10; i++) words.push_back(At32(kQueue + 4 * i, want[i]));
+    watch.ExpectChanges(words);
     EXPECT_EQ(doubles.Order(), (std::vector<u32>{PrioMutexLock_routine.address, MemAlloc_routine.address,
                                                  PrioMutexUnlock_routine.address}));
     EXPECT_EQ(doubles.events[0].r0, kLock);

@@ -63,7 +63,7 @@ TEST_F(OverlayGroupsTest, LoadedTestsTheSlotAndTheImmediateParent) {
     for (const Case& c : cases) {
         Slots(c.slots[0], c.slots[1], c.slots[2]);
         for (auto [id, loaded] : c.answers)
-            EXPECT_EQ(Call(IdDispatch37A_routine, {id}).r0, loaded)
+            EXPECT_EQ(CallChanging(IdDispatch37A_routine, {id}, {}), loaded)
                 << "slots " << c.slots[0] << "/" << c.slots[1] << "/" << c.slots[2] << " group " << id;
     }
     EXPECT_TRUE(doubles.events.empty());
@@ -78,7 +78,8 @@ TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
         for (u32 id : {37u, 0xFFFFFFFFu}) {
             doubles.events.clear();
             Slots(1, 2, 3);
-            Call(*c.routine, {id});
+            // The location pair is on the routine's stack: nothing changes (the slots neither).
+            CallChanging(*c.routine, {id}, {});
             ASSERT_EQ(doubles.Order(), std::vector<u32>{DiagnosticFormat_routine.address});
             const Event e = doubles.events[0];
             EXPECT_EQ(Peek32(e.r0), 0x10C0 + c.pair);

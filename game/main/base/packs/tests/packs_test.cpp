@@ -63,7 +63,12 @@ protected:
             PlantString(kNameStrings + 0x20 * n, name);
             Plant32(kNames + 4 * n, kNameStrings + 0x20 * n);
         }
+        // The open writes its table word and the blocks it allocates, nothing else (the
+        // test below reads the records and tables back).
+        MemoryWatch watch = WatchMemory();
         Call(PackOpen_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kHeap, kHeap + 0x1000}}) +
+                            std::vector<ChangedBytes>{At32(kTableWord, kHeap)});
         table = Peek32(kTableWord);
     }
     u32 Record(u32 n) const { return table + kRecordSize * n; }
@@ -117,12 +122,14 @@ TEST_F(PacksTest, EntriesReadBackByteForByteAndAgain) {
             SCOPED_TRACE(testing::Message() << "pack " << n << " entry " << i);
             const std::vector<u8>& entry = packs[n].entries[i];
             const u32 size = static_cast<u32>(entry.size());
-            EXPECT_EQ(Call(PackRecordDispatch_routine, {n, i}).r0, size);
+            EXPECT_EQ(CallChanging(PackRecordDispatch_routine, {n, i}, {}), size);
+            const u32 offset = Peek32(Peek32(Record(n)) + 8 * i);
             for (int pass = 0; pass < 2; pass++) {
                 Fill(kDst, size + 4, 0xEE);
+                // The entry, nothing past it, and the file's position after it.
+                MemoryWatch watch = WatchMemory();
                 EXPECT_EQ(Call(PackReadEntryInto_routine, {n, i, kDst}).r0, size);
-                EXPECT_EQ(Bytes(kDst, size), entry);
-                EXPECT_EQ(Peek8(kDst + size), 0xEEu) << "nothing past the entry";
+                watch.ExpectChanges({{kDst, entry}, At32(Record(n) + 12 + 44, fs.files[n].start + offset + size)});
             }
         }
     }

@@ -34,8 +34,8 @@ s32 Scale(u32 draw, u32 n) { return static_cast<s32>(draw * n) >> 16; }
 
 TEST_F(RandomTest, NextFollowsTheCongruenceWithFullPeriod) {
     Seed(0);
-    EXPECT_EQ(Call(Rand16Next_routine, {}).r0, 1021u);
-    EXPECT_EQ(Call(Rand16Next_routine, {}).r0, 46774u);
+    EXPECT_EQ(CallChanging(Rand16Next_routine, {}, {At16(kState, 1021)}), 1021u);
+    EXPECT_EQ(CallChanging(Rand16Next_routine, {}, {At16(kState, 46774)}), 46774u);
     EXPECT_EQ(State(), 46774u);
     // The whole cycle of the host model, checked on a stretch of the guest's.
     u32 period = 0;
@@ -123,7 +123,7 @@ TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
 
 TEST_F(RandomTest, Next32PacksTwoDrawsFirstHigh) {
     Seed(0);
-    EXPECT_EQ(Call(Rand16Next32_routine, {}).r0, (1021u << 16) | 46774u);
+    EXPECT_EQ(CallChanging(Rand16Next32_routine, {}, {At16(kState, 46774)}), (1021u << 16) | 46774u);
     EXPECT_EQ(State(), 46774u);
 }
 

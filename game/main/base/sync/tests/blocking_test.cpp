@@ -110,7 +110,14 @@ protected:
 
 TEST_F(BlockingTest, GameLockRaisesTo7AndNestedEntriesRestore7) {
     OnGame([&] {
+        // The game mutex owned once, its record naming the thread at its old priority,
+        // the priority raised; the kernel's links as its tests leave them.
+        MemoryWatch watch = WatchMemory();
         Call(GameLockEnter_routine.address, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kGameMutex, kGameMutex + 24}, {ThreadAt(0), ThreadAt(0) + 0x100}}) +
+                            std::vector<ChangedBytes>{At32(kGameMutex + kOwner, ThreadAt(0)),
+                                                      At32(kGameMutex + kCount, 1), At32(kGameRecord, ThreadAt(0)),
+                                                      At32(kGameRecord + 4, 20), At32(ThreadAt(0) + kPriority, 7)});
         EXPECT_EQ(Priority(0), 7u);
         EXPECT_EQ(Rd(kGameRecord), ThreadAt(0));
         EXPECT_EQ(Rd(kGameRecord + 4), 20u);
@@ -192,8 +199,22 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
             MakePm(c.ceiling);
             if (lock.token) Run(SemaphoreInit_routine.address, {kSem, 2, 1});
             SetPriority(0, c.priority);
+            // Words the lock writes whole, planted apart from what it writes.
+            Wr(kPm + kPmOwner, 0xA5A5A5A5), Wr(kPm + kPmRestore, 0x5A5A5A5A);
             OnGame([&] {
+                // The kernel mutex owned once by the thread, the PrioMutex's owner and
+                // restore words, the priority held and a token taken; the kernel's own
+                // links in the mutex and the thread record as its tests leave them.
+                MemoryWatch watch = WatchMemory();
                 Call(lock.lock, {kPm, kSem});
+                std::vector<ChangedBytes> rows = {At32(kPm + kOwner, ThreadAt(0)), At32(kPm + kCount, 1),
+                                                  At32(kPm + kPmOwner, TaskAt(0)), At32(kPm + kPmRestore, c.restore),
+                                                  At32(ThreadAt(0) + kPriority, c.held)};
+                if (lock.token) rows.push_back(At32(kSem + 132 + kQueueCount, 0));
+                watch.ExpectChanges(
+                    watch.AsLeftWithin(
+                        {{kPm, kPm + 24}, {ThreadAt(0), ThreadAt(0) + 0x100}, {kSem + 132, kSem + 164}}) +
+                    rows);
                 EXPECT_EQ(Priority(0), c.held);
                 EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
                 EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
@@ -268,7 +289,11 @@ TEST_F(BlockingTest, SyncObjWaitTakesAPendingPostOrBlocksAtPriority6) {
     OnGame([&] {
         Call(SyncObjPost_routine.address, {kSync});
         EXPECT_EQ(Call(SyncObjPost_routine.address, {kSync}), 0u) << "a second post is dropped";
+        MemoryWatch pending = WatchMemory();
         Call(SyncObjWait_routine.address, {kSync});
+        // The pending post taken from the queue; the priority put back.
+        pending.ExpectChanges(pending.AsLeftWithin({{kSync + 8, kSync + 40}}) +
+                              std::vector<ChangedBytes>{pending.Kept(ThreadAt(0) + kPriority, 4)});
         EXPECT_TRUE(sleeps.empty());
         others.push_back({1, [&] { Call(SyncObjPost_routine.address, {kSync}); }});
         Call(SyncObjWait_routine.address, {kSync});
@@ -291,7 +316,12 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
         if (c.pending) Run(SyncObjPost_routine.address, {kSync});
         waiters = c.waiters;
         sets.clear();
+        // The queue it empties (its message slot among it), and what the woken waiters and
+        // the priority double leave in the threads and the out word; nothing else.
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Run(SyncObjPulse_routine.address, {kSync})), c.result);
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kSync + 4, kSync + 40}, {kThreads, kThreads + 0x400}, {kOut, kOut + 4}}));
         EXPECT_EQ(Rd(kSync + 8 + kQueueCount), 0u) << "left empty";
         EXPECT_EQ(waiters, 0) << "every waiter was woken";
         ASSERT_EQ(sets.size(), 2u);
@@ -305,8 +335,17 @@ TEST_F(BlockingTest, SemaphoreTokensAndBlockingWaits) {
     Run(SemaphoreInit_routine.address, {kSem, 8, 8});
     OnGame([&] {
         sets.clear();
-        for (int i = 0; i < 8; i++) ASSERT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 1u) << i;
+        // Each try takes one token and gives the priority back; the empty one changes nothing.
+        for (u32 i = 0; i < 8; i++) {
+            MemoryWatch watch = WatchMemory();
+            ASSERT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 1u) << i;
+            watch.ExpectChanges(watch.AsLeftWithin({{kSem + 132, kSem + 164}}) +
+                                std::vector<ChangedBytes>{At32(kSem + 132 + kQueueCount, 7 - i),
+                                                          watch.Kept(ThreadAt(0) + kPriority, 4)});
+        }
+        MemoryWatch empty = WatchMemory();
         EXPECT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 0u);
+        empty.ExpectChanges({empty.Kept(ThreadAt(0) + kPriority, 4)});
         EXPECT_EQ(Priority(0), 20u);
         // Each try runs its receive at priority 6, then gives the thread its own back.
         ASSERT_EQ(sets.size(), 18u);
@@ -314,7 +353,10 @@ TEST_F(BlockingTest, SemaphoreTokensAndBlockingWaits) {
         EXPECT_EQ(Call(SemaphorePostIfZero_routine.address, {kSem}), 0u);
         EXPECT_EQ(Rd(kSem + 132 + kQueueCount), 0u);
         others.push_back({1, [&] { Call(SemaphorePost_routine.address, {kSem}); }});
+        // Only the queue and the threads (the sleeper's and the poster's kernel words).
+        MemoryWatch wait = WatchMemory();
         Call(SemaphoreWait_routine.address, {kSem});
+        wait.ExpectChanges(wait.AsLeftWithin({{kSem + 132, kSem + 164}, {kThreads, kThreads + 0x400}}));
         ASSERT_EQ(sleeps.size(), 1u);
         EXPECT_EQ(sleeps[0].priority, 6u);
         EXPECT_EQ(Priority(0), 20u);

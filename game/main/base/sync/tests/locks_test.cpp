@@ -191,8 +191,10 @@ TEST_F(LocksTest, SharedMutexIsCreatedWithCeilingSevenAndReleased) {
     Plant32(0x02002C38, kInitTarget);
     Plant32(0x02002C3C, kInitRecord);
     callLog.calls.clear();
+    MemoryWatch init = WatchMemory();
     Call(PrioMutexModuleInit_routine, {});
     Call(MutexModuleInit_routine, {});
+    init.ExpectUnchanged();
     ExpectCallList({{kInitTarget, {kInitRecord}}});
 }
 

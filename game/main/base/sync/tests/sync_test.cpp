@@ -78,33 +78,49 @@ TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
 TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
     struct Case {
         u32 capacity, initial, tokens, sends;
-    } cases[] = {{8, 8, 8, 8}, {4, 6, 4, 6}, {1, 0, 0, 0}, {32, 3, 3, 3}};
+    } cases[] = {{8, 8, 8, 8}, {4, 6, 4, 6}, {1, 0, 0, 0}, {32, 3, 3, 3}, {4, 0xFFFFFFFF, 0, 0}, {2, 1, 1, 1}};
     Plant32(kCounter + 8, 0);
     Plant32(kCounter + 12, 5);
     u32 made = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.capacity << "/" << c.initial);
+        SCOPED_TRACE(testing::Message() << c.capacity << "/" << static_cast<s32>(c.initial));
+        CallChanging(SemaphoreModuleInit_routine, {}, {});
         callLog.calls.clear();
-        Call(SemaphoreModuleInit_routine, {});
+        PlantDistinct(kSem, 172, made);
+        MemoryWatch watch = WatchMemory();
         Call(SemaphoreInit_routine, {kSem, c.capacity, c.initial});
         made++;
-        EXPECT_EQ(Peek32(kSem), kSem + 4);
-        EXPECT_EQ(Peek32(kSem + 164), c.capacity);
-        EXPECT_EQ(Peek32(kSem + 168), c.initial);
-        EXPECT_EQ(Peek32(kSem + 152), c.capacity);
-        EXPECT_EQ(Tokens(kSem + 132), c.tokens);
-        EXPECT_EQ(Count(SysMessageSend_routine.address), c.sends);
-        EXPECT_EQ(Peek32(kCounter + 8), made);
-        EXPECT_EQ(Peek32(kCounter + 12), made > 5 ? made : 5u);
+        // Its words, the queue as the double's initialisation and sends leave it, and
+        // the counter and its peak (stored only when passed).
+        std::vector<ChangedBytes> rows = {At32(kSem, kSem + 4),
+                                          At32(kSem + 164, c.capacity),
+                                          At32(kSem + 168, c.initial),
+                                          ZerosAt(kSem + 132, 32),
+                                          At32(kSem + 132 + 16, kSem + 4),
+                                          At32(kSem + 132 + kCapacity, c.capacity),
+                                          At32(kSem + 132 + kCount, c.tokens),
+                                          At32(kCounter + 8, made)};
+        if (made > 5) rows.push_back(At32(kCounter + 12, made));
+        watch.ExpectChanges(rows);
+        std::vector<CallRow> calls = {{A(SysMessageQueueInit), {kSem + 132, kSem + 4, c.capacity}}};
+        for (u32 i = 0; i < c.sends; i++) calls.push_back(Send(kSem + 132));
+        calls.push_back({A(GameLockEnter), {}});
+        calls.push_back({A(GameLockLeave), {}});
+        ExpectCallList(calls);
     }
+    EXPECT_EQ(Peek32(kCounter + 12), 6u);
 }
 
 TEST_F(SyncTest, SemaphorePostsAndThePostIfZeroQuirk) {
     Call(SemaphoreInit_routine, {kSem, 2, 0});
+    callLog.calls.clear();
+    // Each post is one send into the queue (the double's count its only change).
+    MemoryWatch posts = WatchMemory();
     EXPECT_EQ(Call(SemaphorePost_routine, {kSem}).r0, 1u);
     EXPECT_EQ(Call(SemaphorePostB_routine, {kSem}).r0, 1u);
     EXPECT_EQ(Call(SemaphorePost_routine, {kSem}).r0, 0u);
-    EXPECT_EQ(Tokens(kSem + 132), 2u);
+    posts.ExpectChanges({At32(kSem + 132 + kCount, 2)});
+    ExpectCallList({Send(kSem + 132), Send(kSem + 132), Send(kSem + 132)});
     // The capacity word is never 0 on an initialised semaphore: nothing is posted.
     Call(SemaphoreInit_routine, {kSem, 8, 1});
     EXPECT_EQ(Call(SemaphorePostIfZero_routine, {kSem}).r0, 0u);

@@ -56,6 +56,10 @@ TEST_F(SystemControlTest, LowerCaseOnlyForAsciiCapitals) {
         const s32 want = (c >= 'A' && c <= 'Z') ? std::tolower(c) : c;
         ASSERT_EQ(static_cast<s32>(Call(CharToLowerAscii_routine, {static_cast<u32>(c)}).r0), want) << c;
     }
+    // It stores nothing: the bounds and their neighbours under a watch.
+    for (s32 c : {s32{'@'}, s32{'A'}, s32{'Z'}, s32{'['}, -1})
+        EXPECT_EQ(static_cast<s32>(CallChanging(CharToLowerAscii_routine, {static_cast<u32>(c)}, {})),
+                  c >= 'A' && c <= 'Z' ? c + 32 : c);
 }
 
 TEST_F(SystemControlTest, CopySpacePadWritesExactlyNBytesAndATerminator) {

@@ -85,26 +85,25 @@ TEST_F(TasksTest, CreateFillsTheRecordAndHandsTheKernelARoundedStackTop) {
 
 TEST_F(TasksTest, StartWakesTheTasksThread) {
     Plant32(kTask, kThread);
-    Call(TaskStart_routine, {kTask});
+    CallChanging(TaskStart_routine, {kTask}, {});
     ExpectCallList({{SysThreadWakeupDirect_routine.address, {kThread}}});
 }
 
 TEST_F(TasksTest, SetPriorityReturnsThePreviousOne) {
     Plant32(kTask, kThread);
     Plant32(kThread + kPriority, 20);
-    EXPECT_EQ(Call(TaskSetPriority_routine, {kTask, 5}).r0, 20u);
+    // The thread's priority is the kernel double's to write: nothing else changes.
+    EXPECT_EQ(CallChanging(TaskSetPriority_routine, {kTask, 5}, {At32(kThread + kPriority, 5)}), 20u);
     ExpectCallList(
         {{SysThreadGetPriority_routine.address, {kThread}}, {SysThreadSetPriority_routine.address, {kThread, 5}}});
-    EXPECT_EQ(Peek32(kThread + kPriority), 5u);
-    EXPECT_EQ(Call(TaskSetPriority_routine, {kTask, 0}).r0, 5u);
-    EXPECT_EQ(Peek32(kThread + kPriority), 0u);
+    EXPECT_EQ(CallChanging(TaskSetPriority_routine, {kTask, 0}, {At32(kThread + kPriority, 0)}), 5u);
 }
 
 TEST_F(TasksTest, RestorePutsBackTheSavedPriority) {
     Plant32(kThread + kPriority, 11);
     Plant32(kSave, kThread);
     Plant32(kSave + 4, 15);
-    Call(ThreadPriorityRestore_routine, {kSave});
+    CallChanging(ThreadPriorityRestore_routine, {kSave}, {At32(kThread + kPriority, 15)});
     ExpectCallList({{SysThreadSetPriority_routine.address, {kThread, 15}}}); // (thread, priority)
 }
 
@@ -125,19 +124,20 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
             Call(TaskSetId_routine, {c.task, c.id});
             watch.ExpectChanges({At32(c.task + 20, c.id)});
         }
-        EXPECT_EQ(Call(TaskGetId_routine, {c.task}).r0, c.want);
+        EXPECT_EQ(CallChanging(TaskGetId_routine, {c.task}, {}), c.want);
     }
     Plant32(kTask + 20, 2);
     currentTask = 0;
-    for (u32 id : {0u, 2u}) EXPECT_EQ(Call(TaskIsCurrent_routine, {id}).r0, 0u) << "unregistered thread";
+    for (u32 id : {0u, 2u}) EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {id}, {}), 0u) << "unregistered thread";
     currentTask = kTask;
-    EXPECT_EQ(Call(TaskIsCurrent_routine, {2}).r0, 1u);
-    for (u32 id : {3u, 0x10002u}) EXPECT_EQ(Call(TaskIsCurrent_routine, {id}).r0, 0u) << "the whole word compares";
+    EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {2}, {}), 1u);
+    for (u32 id : {3u, 0x10002u, 1u})
+        EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {id}, {}), 0u) << "the whole word compares";
 }
 
 TEST_F(TasksTest, HaltOrStopSleepsATaskOrTheCallerForGood) {
     Plant32(kTask, kThread);
-    Call(ThreadHaltOrStop_routine, {kTask});
+    CallChanging(ThreadHaltOrStop_routine, {kTask}, {});
     ExpectCallList({{SysThreadSleepThreadOn_routine.address, {kThread, 0}}}); // (thread, queue)
     callLog.calls.clear();
     nds->arm9.R[13] = kStackTop;
@@ -173,6 +173,13 @@ protected:
         Plant32(ThreadAt(0) + kPriority, 20);
     }
     void Run(u32 thread) { Plant32(kInfo + 4, ThreadAt(thread)); }
+    // What the kernel's real mutex routines write: the mutexes and the threads'
+    // held-mutex words (their own tests check them).
+    static std::vector<std::pair<u32, u32>> KernelMutexBytes() {
+        std::vector<std::pair<u32, u32>> out = {{kMutexes, kMutexes + 48}};
+        for (u32 n = 0; n < 9; n++) out.push_back({ThreadAt(n) + 0x8C, ThreadAt(n) + 0x90});
+        return out;
+    }
     std::vector<u32> Counts() { return {Peek32(kCounts), Peek32(kCounts + 4), Peek32(kCounts + 8)}; }
     // The priorities the running thread was given, in order.
     std::vector<u32> PrioritySets() {
@@ -187,14 +194,16 @@ TEST_F(TaskTableTest, SystemInitRegistersTheStartUpThreadAtPriority7) {
     for (u32 i = 0; i < 8; i++) Plant32(kTable + 4 * i, 0xEEEEEEEE);
     for (u32 i = 0; i < 3; i++) Plant32(kCounts + 4 * i, 9);
     PlantBytes(kMainTask, std::vector<u8>(28, 0xEE));
+    MemoryWatch watch = WatchMemory();
     Call(TaskSystemInit_routine, {});
-    EXPECT_EQ(Counts(), (std::vector<u32>{1, 1, 1}));
-    EXPECT_EQ(Peek32(kTable), kMainTask);
-    for (u32 i = 1; i < 8; i++) EXPECT_EQ(Peek32(kTable + 4 * i), 0u) << i;
-    const u32 want[] = {ThreadAt(0), 0, 0, 0, 7, 0};
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kMainTask + 4 * i), want[i]) << "+" << 4 * i;
-    EXPECT_EQ(Peek32(kMainTask + 24), 0xEEEEEEEEu) << "the argument word is not the main task's";
-    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 7u);
+    // The counts, the table, the main task (its argument word +24 left), the thread's
+    // priority through the double, and the kernel mutexes as their own tests check them.
+    std::vector<ChangedBytes> rows = {At32(kCounts, 1),           At32(kCounts + 4, 1),
+                                      At32(kCounts + 8, 1),       At32(kTable, kMainTask),
+                                      ZerosAt(kTable + 4, 28),    At32(kMainTask, ThreadAt(0)),
+                                      ZerosAt(kMainTask + 4, 12), At32(kMainTask + 16, 7),
+                                      At32(kMainTask + 20, 0),    At32(ThreadAt(0) + kPriority, 7)};
+    watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()) + rows);
     EXPECT_EQ(PrioritySets(), (std::vector<u32>{7, 20, 7})) << "registration restores, then start-up sets 7";
     EXPECT_EQ(Peek32(kMutexes + 8), 0u) << "table mutex released";
     EXPECT_EQ(Peek32(kMutexes + 12), 0u);
@@ -207,8 +216,18 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
     callLog.calls.clear();
     const u32 pastTheTable = Peek32(kTable + 32);
     for (u32 n = 1; n <= 8; n++) {
+        SCOPED_TRACE(n);
         Plant32(TaskAt(n), ThreadAt(n));
+        // Its table entry and the counts, or nothing for the ninth task (the mutexes as left).
+        std::vector<ChangedBytes> rows;
+        if (n < 8)
+            rows = {At32(kTable + 4 * n, TaskAt(n)), At32(kCounts, n + 1), At32(kCounts + 4, n + 1),
+                    At32(kCounts + 8, n + 1)};
+        MemoryWatch watch = WatchMemory();
         Call(TaskRegister_routine, {TaskAt(n)});
+        // The priority is raised and put back by the kernel double.
+        watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()) + rows +
+                            std::vector<ChangedBytes>{watch.Kept(ThreadAt(0) + kPriority, 4)});
     }
     EXPECT_EQ(Counts(), (std::vector<u32>{8, 8, 8}));
     for (u32 n = 1; n < 8; n++) EXPECT_EQ(Peek32(kTable + 4 * n), TaskAt(n)) << n;
@@ -241,9 +260,13 @@ TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
         u32 thread, task, id;
     } cases[] = {{1, TaskAt(0), 10}, {2, TaskAt(1), 11}, {3, 0, 0}, {4, 0, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.thread);
         Run(c.thread);
-        EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, c.task) << c.thread;
-        EXPECT_EQ(Call(TaskIsCurrent_routine, {c.id}).r0, c.task ? 1u : 0u) << c.thread;
+        // Under the table mutex, which the kernel routines leave as they found it.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, c.task);
+        EXPECT_EQ(Call(TaskIsCurrent_routine, {c.id}).r0, c.task ? 1u : 0u);
+        watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()));
         EXPECT_EQ(Peek32(kMutexes + 8), 0u);
     }
     // The table mutex is recursive: a holder may look itself up.
@@ -255,16 +278,12 @@ TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
 
 TEST_F(TaskTableTest, PrioritySaveRestoreAndSet) {
     constexpr u32 kBlock = 0x02104000;
-    Call(ThreadPrioritySave_routine, {kBlock, 11});
-    EXPECT_EQ(Peek32(kBlock), ThreadAt(0));
-    EXPECT_EQ(Peek32(kBlock + 4), 20u);
-    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 11u);
-    EXPECT_EQ(Call(ThreadPrioritySet_routine, {3}).r0, 11u);
-    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 3u);
+    CallChanging(ThreadPrioritySave_routine, {kBlock, 11},
+                 {At32(kBlock, ThreadAt(0)), At32(kBlock + 4, 20), At32(ThreadAt(0) + kPriority, 11)});
+    EXPECT_EQ(CallChanging(ThreadPrioritySet_routine, {3}, {At32(ThreadAt(0) + kPriority, 3)}), 11u);
     Plant32(0x0200266C, SysThreadSetPriority_routine.address);
     Run(5); // restored from any thread: the block names the thread
-    Call(ThreadPriorityRestore_routine, {kBlock});
-    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 20u);
+    CallChanging(ThreadPriorityRestore_routine, {kBlock}, {At32(ThreadAt(0) + kPriority, 20)});
 }
 
 } // namespace

@@ -230,7 +230,7 @@ TEST_F(TextFileTest, PickVariantKeepsLongListsInsideTheStackArea) {
     EXPECT_EQ(randLimits, (std::vector<u32>{51}));
 }
 
-TEST_F(TextFileTest, NopDoesNothing) { Call(TextNop_routine, {}); }
+TEST_F(TextFileTest, NopDoesNothing) { CallChanging(TextNop_routine, {}, {}); }
 
 } // namespace
 } // namespace text2test

@@ -14,11 +14,11 @@ TEST_F(TextTest, GlobalBytesAreSigned) {
     Plant32(0x020205BC, kGlobal);
     Plant32(0x020205AC, kGlobal);
     PlantBytes(kGlobal, {0x05, 0x80});
-    EXPECT_EQ(Call(TextGlobalByte0_routine, {}).r0, 5u);
-    EXPECT_EQ(Call(TextGlobalByte1_routine, {}).r0, 0xFFFFFF80u);
+    EXPECT_EQ(CallChanging(TextGlobalByte0_routine, {}, {}), 5u);
+    EXPECT_EQ(CallChanging(TextGlobalByte1_routine, {}, {}), 0xFFFFFF80u);
     PlantBytes(kGlobal, {0xFF, 0x03});
-    EXPECT_EQ(Call(TextGlobalByte0_routine, {}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(TextGlobalByte1_routine, {}).r0, 3u);
+    EXPECT_EQ(CallChanging(TextGlobalByte0_routine, {}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(TextGlobalByte1_routine, {}, {}), 3u);
 }
 
 TEST_F(TextTest, ByteMapAndItsQuery) {
@@ -28,7 +28,7 @@ TEST_F(TextTest, ByteMapAndItsQuery) {
         u32 i, want;
     } cases[] = {{0xFFFFFFFF, 0xFFFFFFFF}, {0, 10},         {3, 13},
                  {8, 0xFFFFFFF0},          {9, 0xFFFFFFFF}, {0x80000000, 0xFFFFFFFF}};
-    for (auto c : cases) EXPECT_EQ(Call(TextTableByte9_routine, {c.i}).r0, c.want) << c.i;
+    for (auto c : cases) EXPECT_EQ(CallChanging(TextTableByte9_routine, {c.i}, {}), c.want) << c.i;
 
     // The query fills a stack buffer whose first byte, signed, indexes the map.
     for (auto [first, want] : {std::pair<u8, u32>{2, 12}, {0x88, 0xFFFFFFFF}}) {
@@ -37,7 +37,11 @@ TEST_F(TextTest, ByteMapAndItsQuery) {
             buffer = r[0];
             RecompWrite8(r[0], first);
         });
+        Log().clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextQueryTableByte_routine, {}).r0, want);
+        watch.ExpectUnchanged(); // the buffer is the routine's stack
+        ExpectCallsTo(PoolWordVeneer_routine, {{buffer}});
         EXPECT_LT(buffer, kStackTop);
         EXPECT_GE(buffer, kStackTop - 96);
     }
@@ -47,13 +51,18 @@ TEST_F(TextTest, StartUpSequences) {
     for (const fen::Routine* r : {&TextQueryTableByte_routine, &TextFileStart_routine, &TextSplitThreeChars_routine,
                                   &TextNoOpA_routine, &TextFileSelect_routine})
         Stub(*r);
+    MemoryWatch start = WatchMemory();
     Call(TextModuleStart_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextQueryTableByte_routine.address, TextFileStart_routine.address,
-                                             TextSplitThreeChars_routine.address}));
+    start.ExpectUnchanged();
+    ExpectCallList({{TextQueryTableByte_routine.address, {}},
+                    {TextFileStart_routine.address, {}},
+                    {TextSplitThreeChars_routine.address, {}}});
     Log().clear();
+    MemoryWatch restart = WatchMemory();
     Call(TextModuleRestart_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextNoOpA_routine.address, TextFileSelect_routine.address,
-                                             TextNoOpA_routine.address}));
+    restart.ExpectUnchanged();
+    ExpectCallList(
+        {{TextNoOpA_routine.address, {}}, {TextFileSelect_routine.address, {}}, {TextNoOpA_routine.address, {}}});
 }
 
 TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
@@ -73,7 +82,8 @@ TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
     std::vector<u32> probes = {
         0, 1, 4, 5, 6, codes[1], codes[100], codes[101], codes[218], codes[219], codes[219] + 1, 0xFFFF, 0x10005};
     for (u32 i = 0; i < 220; i += 7) probes.push_back(codes[i]), probes.push_back(codes[i] + 1);
-    for (u32 code : probes) EXPECT_EQ(Call(TextCharToGlyph_routine, {code}).r0, model(code & 0xFFFF)) << code;
+    for (u32 code : probes)
+        EXPECT_EQ(CallChanging(TextCharToGlyph_routine, {code}, {}), model(code & 0xFFFF)) << code;
 }
 
 TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
@@ -87,33 +97,31 @@ TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
               init = FileInitVeneer_routine.address, open = FileOpenRetry_routine.address,
               end = FileAccessEnd_routine.address;
     for (u32 a : {begin, close, init, open, end}) Stub(a);
+    const u32 byte0 = TextGlobalByte0_routine.address;
+    // The open index is compared signed: -1 wanted with none open opens nothing.
     const struct {
         u8 open;
         s32 wanted;
-        std::vector<u32> calls;
+        std::vector<CallRow> calls;
     } cases[] = {
-        {0xFF, 0, {begin, init, open, end}},
-        {0, 0, {}},
-        {0, 1, {begin, close, init, open, end}},
+        {0xFF, 0, {{byte0, {}}, {begin, {}}, {init, {kFile}}, {open, {kFile, 0x02100400}}, {end, {}}}},
+        {0, 0, {{byte0, {}}}},
+        {0xFF, -1, {{byte0, {}}}},
+        {0, 1, {{byte0, {}}, {begin, {}}, {close, {kFile}}, {init, {kFile}}, {open, {kFile, 0x02100500}}, {end, {}}}},
+        {1, 0, {{byte0, {}}, {begin, {}}, {close, {kFile}}, {init, {kFile}}, {open, {kFile, 0x02100400}}, {end, {}}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.wanted);
+        SCOPED_TRACE(testing::Message() << int{c.open} << " " << c.wanted);
         Log().clear();
-        Returns(TextGlobalByte0_routine.address, static_cast<u32>(c.wanted));
+        Returns(byte0, static_cast<u32>(c.wanted));
         PlantBytes(kState, {c.open});
+        MemoryWatch watch = WatchMemory();
         Call(TextFileSelect_routine, {});
-        std::vector<u32> order;
-        for (u32 a : CallOrder())
-            if (a != TextGlobalByte0_routine.address) order.push_back(a);
-        ASSERT_EQ(order, c.calls);
-        EXPECT_EQ(Peek8(kState), static_cast<u8>(c.wanted));
-        if (c.calls.empty()) continue;
-        EXPECT_EQ(CallsTo(init)[0].r0, kFile);
-        EXPECT_EQ(CallsTo(open)[0].r0, kFile);
-        EXPECT_EQ(CallsTo(open)[0].r1, c.wanted ? 0x02100500u : 0x02100400u);
-        if (c.open != 0xFF) {
-            EXPECT_EQ(CallsTo(close)[0].r0, kFile);
-        }
+        if (c.calls.size() == 1)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({At8(kState, static_cast<u32>(c.wanted))});
+        ExpectCallList(c.calls);
     }
 }
 
@@ -121,29 +129,25 @@ TEST_F(TextTest, FileStartClearsTheRecordThenSelects) {
     Plant32(0x02025814, 0x02100600);
     Fill(0x02100600, 12, 0xAA);
     Stub(TextFileSelect_routine);
-    Call(TextFileStart_routine, {});
-    EXPECT_EQ(Bytes(0x02100600, 12), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA}));
-    EXPECT_EQ(CallsTo(TextFileSelect_routine.address).size(), 1u);
+    Through(MemZero8_routine, &MemZero8);
+    CallChanging(TextFileStart_routine, {}, {ZerosAt(0x02100600, 8)});
+    ExpectCallList({{MemZero8_routine.address, {0x02100600, 8}}, {TextFileSelect_routine.address, {}}});
 }
 
 TEST_F(TextTest, SplitThreeCharsCopiesOneByteIntoEachSlot) {
     Plant32(0x02023644, 0x02100700);
     Plant32(0x02023648, 0x02100800);
     Stub(TextCopyBounded_routine);
-    Call(TextSplitThreeChars_routine, {}); // r4-r11 the caller's: the fixture's check
-    const auto calls = CallsTo(TextCopyBounded_routine.address);
-    ASSERT_EQ(calls.size(), 3u);
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(calls[i].r0, 0x02100700 + 4 * i);
-        EXPECT_EQ(calls[i].r1, 0x02100800 + i);
-        EXPECT_EQ(calls[i].r2, 1u);
-    }
+    CallChanging(TextSplitThreeChars_routine, {}, {}); // r4-r11 the caller's: the fixture's check
+    ExpectCallsTo(TextCopyBounded_routine,
+                  {{0x02100700, 0x02100800, 1}, {0x02100704, 0x02100801, 1}, {0x02100708, 0x02100802, 1}});
 }
 
 TEST_F(TextTest, TableAddressesAndTheirExtraRegisters) {
     Plant32(0x02024FE4, 0x02110000);
     Plant32(0x02027608, 0x02120000);
     for (u32 i : {0u, 1u, 5u}) {
+        MemoryWatch watch = WatchMemory(); // computed in registers only
         auto rec = Call(TextRecord128At_routine, {i});
         EXPECT_EQ(rec.r0, 0x02110000 + 128 * i);
         EXPECT_EQ(rec.r1, 0x02110000u);
@@ -151,6 +155,7 @@ TEST_F(TextTest, TableAddressesAndTheirExtraRegisters) {
         EXPECT_EQ(slot.r0, 0x02120000 + 224 * i);
         EXPECT_EQ(slot.r1, 224u);
         EXPECT_EQ(Reg(2), 0x02120000u);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -172,19 +177,15 @@ TEST_F(TextTest, VeneersJumpThroughTheirPoolWords) {
     for (const auto& c : cases) {
         Log().clear();
         Plant32(c.pool, kTarget);
-        Call(*c.veneer, {11, 22, 33, 44});
-        ASSERT_EQ(Log().size(), 1u);
-        const Seen& s = Log()[0];
-        EXPECT_EQ(s.r0, 11u);
-        EXPECT_EQ(s.r1, c.r1 < 0 ? 22u : static_cast<u32>(c.r1));
-        EXPECT_EQ(s.r2, c.r2 < 0 ? 33u : static_cast<u32>(c.r2));
-        EXPECT_EQ(s.r3, 44u);
+        CallChanging(*c.veneer, {11, 22, 33, 44}, {});
+        ExpectCallsTo(kTarget,
+                      {{11, c.r1 < 0 ? 22u : static_cast<u32>(c.r1), c.r2 < 0 ? 33u : static_cast<u32>(c.r2), 44}});
     }
 }
 
 TEST_F(TextTest, NoOpsReturnAtOnce) {
-    Call(TextNoOpA_routine, {1});
-    Call(TextNoOpB_routine, {1});
+    CallChanging(TextNoOpA_routine, {1}, {});
+    CallChanging(TextNoOpB_routine, {1}, {});
     EXPECT_TRUE(Log().empty());
 }
 
@@ -207,12 +208,14 @@ TEST_F(ScratchRingTest, NineRequestsWrapAndTheNinthOverwritesTheFirst) {
     nds->ARM9Write16(kRing + 4, 6);
     std::vector<u32> got;
     for (u32 id = 1; id <= 9; id++) {
+        SCOPED_TRACE(id);
+        Log().clear();
+        MemoryWatch watch = WatchMemory();
         const u32 buffer = Call(TextByIdToScratch_routine, {id}).r0;
         got.push_back((buffer - kScratch) / 1024);
-        EXPECT_EQ(GuestString(buffer), "T" + std::to_string(id));
-        ASSERT_FALSE(CallsTo(TextLoadById_routine.address).empty());
-        EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r0, buffer);
-        EXPECT_EQ(Peek16(kRing + 4), (6 + id) % 8);
+        const std::string text = "T" + std::to_string(id) + '\0';
+        watch.ExpectChanges({At16(kRing + 4, (6 + id) % 8), {buffer, std::vector<u8>(text.begin(), text.end())}});
+        ExpectCallsTo(TextLoadById_routine, {{buffer, id}});
     }
     EXPECT_EQ(got, (std::vector<u32>{6, 7, 0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(GuestString(kScratch + 6 * 1024), "T9");

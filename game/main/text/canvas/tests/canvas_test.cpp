@@ -230,9 +230,8 @@ TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     ExpectScreen(want);
     // Off the bitmap (its pixels checked above): the string, shortened by two, and the
     // cells of rows 1 to 7, which hold the two lines (pixel rows 10 to 57).
-    std::vector<ChangedBytes> changes = {{kLayoutText, {'~', 'A', '~', '2', '\n', 'B', 0}}};
-    for (const ChangedBytes& c : watch.Changes())
-        if (c.address >= kBitmap && c.address < kBitmap + (kTiles + 768) * 32) changes.push_back(c);
+    std::vector<ChangedBytes> changes = watch.AsLeftWithin({{kBitmap, kBitmap + (kTiles + 768) * 32}}) +
+                                        std::vector<ChangedBytes>{{kLayoutText, {'~', 'A', '~', '2', '\n', 'B', 0}}};
     std::vector<ArgList> cells;
     for (u32 row = 1; row <= 7; row++)
         for (u32 col = 0; col < 32; col++) {
@@ -306,12 +305,8 @@ TEST_F(CanvasRoutinesTest, DrawIdCentresTheTextOfTheId) {
     // The text goes to the ring's first buffer and the ring steps on; off the canvas's
     // tiles and cells (the picture checks those) nothing else changes.
     ExpectCallsTo(TextLoadById_routine, {{0x02124000, 99}});
-    std::vector<ChangedBytes> changes = {{0x02124000, {'A', 'B', 0}}, At16(0x02122000 + 4, 1)};
-    for (const ChangedBytes& c : watch.Changes())
-        if ((c.address >= kBitmap && c.address < kBitmap + (kTiles + 768) * 32) ||
-            (c.address >= kCells && c.address < kCells + kMapBytes))
-            changes.push_back(c);
-    watch.ExpectChanges(changes);
+    watch.ExpectChanges(watch.AsLeftWithin({{kBitmap, kBitmap + (kTiles + 768) * 32}, {kCells, kCells + kMapBytes}}) +
+                        std::vector<ChangedBytes>{{0x02124000, {'A', 'B', 0}}, At16(0x02122000 + 4, 1)});
     Screen want = Blank();
     Put(want, *Glyph('A'), 117, 16);
     Put(want, *Glyph('B'), 129, 16);
@@ -399,21 +394,23 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     // T and P go on as the caller's stack words, the kind's file set after them.
     ExpectCallList({{TextCanvasCreate_routine.address, {1, 2, 3, 4, 0xFFF0, 7, 1}}, {kOpen, {}}});
     EXPECT_EQ((std::vector<u32>{created[0], created[1], created[2]}), (std::vector<u32>{0xFFF0, 7, 1}));
+    // The kind's routines get the caller's registers and give back their result; the
+    // doubles store nothing, so neither do the dispatchers.
     Log().clear();
-    EXPECT_EQ(Call(TextCanvasKindUpdate_routine, {10, 20, 30}).r0, 60u);
-    EXPECT_EQ(Call(TextCanvasKindQuery_routine, {}).r0, 5u);
+    EXPECT_EQ(CallChanging(TextCanvasKindUpdate_routine, {10, 20, 30}, {}), 60u);
+    EXPECT_EQ(CallChanging(TextCanvasKindQuery_routine, {}, {}), 5u);
     ExpectCallList({{kUpdate, {10, 20, 30}}, {kQuery, {}}});
     Log().clear();
-    Call(TextCanvasCloseKind_routine, {});
+    CallChanging(TextCanvasCloseKind_routine, {}, {});
     ExpectCallList({{kClose, {}}, {TextCanvasRelease_routine.address, {}}});
 
     // A kind without routines.
     Plant32(kKindWord, 1);
     Log().clear();
-    EXPECT_EQ(Call(TextCanvasKindUpdate_routine, {10, 20, 30}).r0, 10u);
-    EXPECT_EQ(Call(TextCanvasKindQuery_routine, {}).r0, 2u);
-    Call(TextCanvasCloseKind_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextCanvasRelease_routine.address}));
+    EXPECT_EQ(CallChanging(TextCanvasKindUpdate_routine, {10, 20, 30}, {}), 10u);
+    EXPECT_EQ(CallChanging(TextCanvasKindQuery_routine, {}, {}), 2u);
+    CallChanging(TextCanvasCloseKind_routine, {}, {});
+    ExpectCallList({{TextCanvasRelease_routine.address, {}}});
     Call(TextCanvasOpenKind_routine, {1, 2, 3, 4}, {0, 0, 1});
     EXPECT_EQ(created[2], 0u);
     EXPECT_TRUE(CallsTo(kOpen).empty());

@@ -1,5 +1,7 @@
 // Card screens, title messages and the countdown pair, with the canvas, the
 // graphics pool and the object routines as recording fakes.
+#include <cstring>
+
 #include "game/declarations/ov10.h"
 #include "game/main/text/tests/text_fakes.h"
 
@@ -107,12 +109,19 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
     struct Case {
         u32 n, kind;
         const char* expected;
-    } cases[] = {{7, 0, "T12<7>"}, {40, 1, "T11<40>"},   {105, 1, "T11<105>"},
-                 {0, 0, "T12<0>"}, {999, 0, "T12<999>"}, {0xFFFFFFFF, 1, "T368-"}};
+    } cases[] = {{7, 0, "T12<7>"},     {40, 1, "T11<40>"},       {105, 1, "T11<105>"},    {0, 0, "T12<0>"},
+                 {999, 0, "T12<999>"}, {9, 2, "T11<9>"},         {10, 0, "T12<10>"},      {99, 0, "T12<99>"},
+                 {100, 0, "T12<100>"}, {0xFFFFFFFF, 1, "T368-"}, {0xFFFFFFFF, 0, "T368-"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
         const u32 d = Reserve(64);
-        Call(CardNumberText_routine, {d, c.n, c.kind});
-        EXPECT_EQ(String(d), c.expected) << c.n;
+        PlantDistinct(d, 64, 4);
+        // The digits and the copied text are on the routine's stack: only the line is written.
+        std::vector<u8> text(c.expected, c.expected + std::strlen(c.expected) + 1);
+        callLog.calls.clear();
+        CallChanging(CardNumberText_routine, {d, c.n, c.kind}, {{d, text}});
+        ASSERT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, c.n == 0xFFFFFFFF ? 368u : c.kind ? 11u : 12u);
     }
 }
 
@@ -238,9 +247,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     MemoryWatch rule = WatchMemory();
     Call(CardShowWithRule_routine, {7, hello, 2});
     const u32 rect = Entry(2);
-    std::vector<ChangedBytes> ruled;
-    for (const ChangedBytes& c : rule.Changes())
-        if (c.address < rect || c.address >= rect + kEntrySize) ruled.push_back(c);
+    std::vector<ChangedBytes> ruled = rule.AsLeftWithin({{0x02000000, rect}, {rect + kEntrySize, 0x08000000}});
     ruled.push_back(At16(kWork + 0xB060, 2));
     for (const ChangedBytes& c :
          {At8(rect + 60, 2), At16(rect + 0, 0), At16(rect + 2, 59), At16(rect + 4, 256), At16(rect + 6, 1),
@@ -268,7 +275,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
 }
 
 TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
-    EXPECT_EQ(Call(CardAnimatedUpdate_routine, {}).r0, 0u); // no work block
+    EXPECT_EQ(CallChanging(CardAnimatedUpdate_routine, {}, {}), 0u); // no work block
     Call(CardStart_routine, {});
     EXPECT_EQ(Call(CardAnimatedUpdate_routine, {}).r0, 0u); // step 0
     // The overlay's motion step: 16 pixels a frame, done once past the middle.
@@ -335,11 +342,8 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
         else
             Call(CardShowSliding_routine, {5, hi});
         const u32 number = Entry(0), string = Entry(1), rule = Entry(2);
-        std::vector<ChangedBytes> want;
-        for (const ChangedBytes& c : watch.Changes())
-            if ((c.address < kEntries || c.address >= kEntries + 3 * kEntrySize) &&
-                (c.address < kWork + 0xB060 || c.address >= kWork + 0xB0F0))
-                want.push_back(c);
+        std::vector<ChangedBytes> want = watch.AsLeftWithin(
+            {{0x02000000, kEntries}, {kEntries + 3 * kEntrySize, kWork + 0xB060}, {kWork + 0xB0F0, 0x08000000}});
         auto add = [&want](const std::vector<ChangedBytes>& rows) {
             want.insert(want.end(), rows.begin(), rows.end());
         };
@@ -518,7 +522,7 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     EXPECT_EQ(static_cast<s16>(Peek16(Entry(0))), -256);
     EXPECT_EQ(Peek32(kWork + 0xB090 + 12), 0x2000u);
     EXPECT_EQ(Peek32(kWork + 0xB0C0 + 12), 0x8000u);
-    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(CardSceneUpdate_routine, {}, {}), 0u);
     *pending = 0;
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u); // 16 -> 17
     EXPECT_EQ(Peek32(kWork + 0xB020), 17u);
@@ -543,13 +547,20 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         return unloaded.push_back(r[1]), 0u;
     });
     Returns<Ov10CardSceneEndHook_routine.address>(0);
-    Call(CardSceneEnd_routine, {});
+    callLog.calls.clear();
+    CallChanging(CardSceneEnd_routine, {}, {At32(kCardState + 8, 0), At32(kCardState + 4, 0)});
     EXPECT_EQ(unloaded, (std::vector<u32>{5, 6}));
-    EXPECT_EQ(CallsTo(Ov10CardSceneEndHook_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(kCardState + 8), 0u);
-    EXPECT_EQ(Peek32(kCardState + 4), 0u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{0x02129500, 5}, {0x02129500, 6}});
+    ExpectCallsTo(MemFree_routine, {{kScene}, {kWork}});
+    ExpectCallsTo(Ov10CardSceneEndHook_routine, {{}});
     EXPECT_EQ(log, (std::vector<std::string>{"free " + std::to_string(kScene), "fx 2652 0", "release all",
                                              "free " + std::to_string(kWork)}));
+    // Without a scene or a work block only the effect is closed.
+    log.clear();
+    callLog.calls.clear();
+    CallChanging(CardSceneEnd_routine, {}, {});
+    EXPECT_EQ(log, (std::vector<std::string>{"fx 2652 0"}));
+    ExpectCallsTo(MemFree_routine, {});
 }
 
 TEST_F(TextCardTest, SceneObjectsWaitOutTheirDelays) {
@@ -602,14 +613,14 @@ TEST_F(TextCardTest, TitleMessages) {
     for (const Case& c : cases) {
         log.clear();
         *lines = c.lineCount;
-        Call(TextCanvasShowTitle_routine, {c.id, c.level});
+        CallChanging(TextCanvasShowTitle_routine, {c.id, c.level}, {}); // the level line is formatted on its stack
         EXPECT_EQ(log, c.expected) << c.id << " level " << c.level;
     }
     Plant32(0x02017A1C, 70);
     Plant32(0x02017A3C, 71);
     log.clear();
-    Call(TextCanvasShowFixedA_routine, {});
-    Call(TextCanvasShowFixedB_routine, {});
+    CallChanging(TextCanvasShowFixedA_routine, {}, {});
+    CallChanging(TextCanvasShowFixedB_routine, {}, {});
     EXPECT_EQ(log, (std::vector<std::string>{"used", "id 62 70", "dirty", "used", "id 62 71", "dirty"}));
 }
 

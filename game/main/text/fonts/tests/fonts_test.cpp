@@ -152,16 +152,15 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     // Off the stack: the font state's words, the three flags and the files the fake loaded.
     auto expectState = [this](MemoryWatch& watch, std::vector<ChangedBytes> state) {
         for (u32 flag : {kFlagPaletteA, kFlagPaletteB, kFlagPaletteC}) state.push_back(At8(kFlags + flag, 1));
-        for (const ChangedBytes& c : watch.Changes())
-            if (c.address >= kFiles && c.address < fileTop) state.push_back(c);
-        watch.ExpectChanges(state);
+        watch.ExpectChanges(watch.AsLeftWithin({{kFiles, fileTop}}) + state);
     };
-    // Restore without a swap: only the colours are reloaded.
+    // Restore without a swap: only the colours are reloaded (the empty buffer and
+    // saved font are cleared all the same).
     Plant32(kFontState + kFontSmall, 0x02170000);
-    PlantZero(kFontState + kFontSavedSmall, 4), PlantZero(kSwapBuffer, 8);
+    PlantZero(kFontState + kFontSavedSmall, 4), PlantZero(kSwapBuffer, 4), PlantDistinct(kSwapBuffer + 4, 4, 11);
     MemoryWatch plain = WatchMemory();
     Call(TextPaletteSwapRestore_routine, {});
-    expectState(plain, {});
+    expectState(plain, {ZerosAt(kSwapBuffer, 8), ZerosAt(kFontState + kFontSavedSmall, 4)});
     EXPECT_EQ(order, (std::vector<std::string>{"load upper", "load frame", "load upper", "load colours2"}));
     EXPECT_EQ(freed.size(), 4u);
 
@@ -246,7 +245,7 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     ExpectCallsTo(ObjRecVeneer1e12c_routine, {{ref}});
     ExpectCallsTo(ResFn1e13c_routine, {{ref}});
     ExpectCallsTo(MemCopy32_routine, {{tileDest, kFiles, 8}}); // the tile file, loaded first
-    EXPECT_EQ(Call(TextFrameStyleGet_routine, {}).r0, 2u);
+    EXPECT_EQ(CallChanging(TextFrameStyleGet_routine, {}, {}), 2u);
 
     // Start-up.
     order.clear();
@@ -337,7 +336,7 @@ TEST_F(TextFontsTest, SmallAccessors) {
     Plant32(0x02027388, 0x02100000);
     Plant32(0x0202738C, 1000);
     Fake<0x02100000>([](u32* r) { return r[0] + r[1] + r[2]; });
-    EXPECT_EQ(Call(TextFwd737c_routine, {1, 20, 300}).r0, 1320u);
+    EXPECT_EQ(CallChanging(TextFwd737c_routine, {1, 20, 300}, {}), 1320u);
     ExpectCallsTo(0x02100000, {{1000, 20, 300}});
 }
 

@@ -120,7 +120,8 @@ TEST_F(TextGlyphsTest, ColourLetters) {
         u32 letter, index;
     } cases[] = {{'A', 38}, {'D', 23}, {'H', 44}, {'O', 46}, {'Z', 40}, {'[', 23},   {'a', 23},
                  {'j', 33}, {'r', 21}, {'s', 23}, {'@', 23}, {0, 23},   {0x141, 23}, {0xFFFFFFFF, 23}};
-    for (const Case& c : cases) EXPECT_EQ(Call(TextColourFromLetter_routine, {c.letter}).r0, c.index) << c.letter;
+    for (const Case& c : cases)
+        EXPECT_EQ(CallChanging(TextColourFromLetter_routine, {c.letter}, {}), c.index) << c.letter;
 }
 
 TEST_F(TextGlyphsTest, GlyphWithoutShadowWritesOnlySetBits) {
@@ -297,12 +298,15 @@ TEST_F(TextGlyphsTest, CoordinatesNearTheWordLimitsWrapAsOnTheConsole) {
 
 TEST_F(TextGlyphsTest, WidthsAndCentredDraw) {
     Plant32(kFontState + kFontMode, 0);
-    EXPECT_EQ(Call(TextGlyphWidth_routine, {codes[3]}).r0, 5u + 3);
-    EXPECT_EQ(Call(TextGlyphWidth_routine, {0x7F}).r0 != 0, true);
+    EXPECT_EQ(CallChanging(TextGlyphWidth_routine, {codes[3]}, {}), 5u + 3);
+    EXPECT_NE(CallChanging(TextGlyphWidth_routine, {0x7F}, {}), 0u);
+    // From mode 2 the small font's map measures: a space is 6 wide, in the capitals' mode 8.
+    Plant32(kFontState + kFontMode, 2);
+    EXPECT_EQ(CallChanging(TextGlyphWidth_routine, {' '}, {}), 6u);
     Plant32(kFontState + kFontMode, 3);
-    EXPECT_EQ(Call(TextGlyphWidth_routine, {'l'}).r0, 8u);
+    EXPECT_EQ(CallChanging(TextGlyphWidth_routine, {'l'}, {}), 8u);
     Put8(kSmall + 4 * 9, 4);
-    EXPECT_EQ(Call(TextSmallGlyphWidth_routine, {9}).r0, 4u);
+    EXPECT_EQ(CallChanging(TextSmallGlyphWidth_routine, {9}, {}), 4u);
 
     Plant32(kFontState + kFontMode, 0);
     Fake<TextGlyphDraw_routine.address>([](u32* r) { return r[1] * 1000 + fen::StackArg(0); });
@@ -343,10 +347,10 @@ TEST_F(TextGlyphsTest, RulesAndFills) {
 }
 
 TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
-    EXPECT_EQ(Call(TextWindowContent_routine, {2}).r0, kContent);
-    EXPECT_EQ(Call(TextWindowContentSize_routine, {2}).r0, 3u * 4 * 32);
+    EXPECT_EQ(CallChanging(TextWindowContent_routine, {2}, {}), kContent);
+    EXPECT_EQ(CallChanging(TextWindowContentSize_routine, {2}, {}), 3u * 4 * 32);
     Returns<ResUnpackNibbles_routine.address>(384);
-    EXPECT_EQ(Call(TextWindowDrawImage_routine, {2, 0x02230000, 0x1003}).r0, 384u);
+    EXPECT_EQ(CallChanging(TextWindowDrawImage_routine, {2, 0x02230000, 0x1003}, {}), 384u);
     ExpectCallsTo(ResUnpackNibbles_routine, {{kContent, 384, 0x02230000, 0x30}}); // the row kept to 12 bits
 
     const u32 selector = Reserve(4 * kSlotSize), flags = Reserve(8);

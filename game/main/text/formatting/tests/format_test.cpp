@@ -7,17 +7,27 @@
 namespace text2test {
 namespace {
 
-class TextFormatTest : public Text2Test {};
+class TextFormatTest : public Text2Test {
+protected:
+    // The destination over distinct bytes: the text and its terminator are all the call writes.
+    void ExpectPrinted(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                       u32 dst, const std::string& text, u32 result) {
+        SCOPED_TRACE(text);
+        PlantDistinct(dst, 64, 3);
+        std::vector<u8> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(routine, args, stack).r0, result);
+        watch.ExpectChanges({{dst, bytes}});
+    }
+};
 
 TEST_F(TextFormatTest, PrintWrappersHandOneArgumentListOverRegistersAndStack) {
     const u32 dst = Reserve(128);
     const u32 fmt = Str("%d,%d,%d,%d,%s");
     const u32 s = Str("end");
-    for (const fen::Routine* routine : {&TextPrintFormat_routine, &TextPrintFormat_at_0202378C_routine}) {
-        const auto out = Call(*routine, {dst, fmt, 1, static_cast<u32>(-2)}, {3, 4, s});
-        EXPECT_EQ(String(dst), "1,-2,3,4,end");
-        EXPECT_EQ(out.r0, 12u);
-    }
+    for (const fen::Routine* routine : {&TextPrintFormat_routine, &TextPrintFormat_at_0202378C_routine})
+        ExpectPrinted(*routine, {dst, fmt, 1, static_cast<u32>(-2)}, {3, 4, s}, dst, "1,-2,3,4,end", 12);
 }
 
 TEST_F(TextFormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {
@@ -67,7 +77,7 @@ TEST_F(TextFormatTest, TagNameMatchIsWholeWord) {
     };
     for (const Case& c : cases) {
         const u32 n = Str(c.name), k = Str(c.keyword);
-        EXPECT_EQ(Call(TextTagNameMatch_routine, {n, k}).r0, c.expected) << c.name << " vs " << c.keyword;
+        EXPECT_EQ(CallChanging(TextTagNameMatch_routine, {n, k}, {}), c.expected) << c.name << " vs " << c.keyword;
     }
 }
 
@@ -77,12 +87,12 @@ TEST_F(TextFormatTest, PaddedNumberPassesPaddingCountAndDigits) {
     struct Case {
         s32 value, width;
         const char* expected;
-    } cases[] = {{42, 5, "<3>42"}, {12345, 3, "<0>12345"}, {-7, 4, "<2>-7"}, {0, 0, "<0>0"}, {9, -3, "<0>9"}};
+    } cases[] = {{42, 5, "<3>42"}, {12345, 3, "<0>12345"}, {-7, 4, "<2>-7"}, {0, 0, "<0>0"},
+                 {9, -3, "<0>9"},  {42, 2, "<0>42"},       {42, 3, "<1>42"}};
     for (const Case& c : cases) {
         const u32 dst = Reserve(64);
-        const auto out = Call(TextNumberPadded_routine, {dst, static_cast<u32>(c.value), static_cast<u32>(c.width)});
-        EXPECT_EQ(out.r0, dst);
-        EXPECT_EQ(String(dst), c.expected) << c.value << " width " << c.width;
+        ExpectPrinted(TextNumberPadded_routine, {dst, static_cast<u32>(c.value), static_cast<u32>(c.width)}, {}, dst,
+                      c.expected, dst);
     }
 }
 
@@ -103,13 +113,15 @@ TEST_F(TextFormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPosi
         {5, 7, "<8>5"},                   // 6 digit positions and 2 separators missing
         {1234, 2, "<0>1[MP]234"},         // a width below the digit count pads nothing
         {1234, 7, "<4>1[MP]234"},
+        {12, 1, "<0>12"},                 // width 1 is a field: the padded form
+        {12, 3, "<1>12"},
+        {-1, 0, "-1"},
     };
     // clang-format on
     for (const Case& c : cases) {
         const u32 dst = Reserve(64);
-        const auto out = Call(TextNumberGrouped_routine, {dst, static_cast<u32>(c.value), static_cast<u32>(c.width)});
-        EXPECT_EQ(out.r0, dst);
-        EXPECT_EQ(String(dst), c.expected) << c.value << " width " << c.width;
+        ExpectPrinted(TextNumberGrouped_routine, {dst, static_cast<u32>(c.value), static_cast<u32>(c.width)}, {}, dst,
+                      c.expected, dst);
     }
 }
 
@@ -126,7 +138,9 @@ TEST_F(TextFormatTest, NumberVeneersSetTheirWidthAndJumpThroughTheirWord) {
         SCOPED_TRACE(c.pool);
         Plant32(c.pool, 0x02100000);
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {0x02210000, 3}).r0, 0x0BADF00Du);
+        watch.ExpectUnchanged();
         ExpectCallsTo(0x02100000, {{0x02210000, 3, c.width}}); // (destination, value, width)
     }
 }

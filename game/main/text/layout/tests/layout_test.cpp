@@ -7,9 +7,9 @@ namespace {
 
 TEST_F(TextCanvasTest, GlyphFindFallsBackToTheSecondRecord) {
     for (u32 i = 0; i < font.size(); i++)
-        EXPECT_EQ(Call(TextGlyphFind_routine, {font[i].code}).r0, kFontArray + 8 * i) << font[i].code;
+        EXPECT_EQ(CallChanging(TextGlyphFind_routine, {font[i].code}, {}), kFontArray + 8 * i) << font[i].code;
     for (u32 absent : {0u, 0xFFu, 0x102u, 0x17Fu, 0xFFFFu})
-        EXPECT_EQ(Call(TextGlyphFind_routine, {absent}).r0, kFontArray + 8) << absent;
+        EXPECT_EQ(CallChanging(TextGlyphFind_routine, {absent}, {}), kFontArray + 8) << absent;
 }
 
 TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
@@ -117,11 +117,20 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
         std::string text;
         u32 lines;
     } cases[] = {{"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}};
+    Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
+    u32 ring = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         text = c.text;
-        EXPECT_EQ(Call(TextCountLinesById_routine, {77}).r0, c.lines) << c.text;
-        ASSERT_FALSE(CallsTo(TextLoadById_routine.address).empty());
-        EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r1, 77u);
+        Log().clear();
+        // Off its stack only the ring's step and the text in the ring's next buffer.
+        const u32 buffer = 0x02124000 + 1024 * ring;
+        ring = (ring + 1) % 8;
+        std::vector<u8> bytes(c.text.begin(), c.text.end());
+        bytes.push_back(0);
+        EXPECT_EQ(CallChanging(TextCountLinesById_routine, {77}, {At16(0x02122000 + 4, ring), {buffer, bytes}}),
+                  c.lines);
+        ExpectCallsTo(TextLoadById_routine, {{buffer, 77}});
     }
 }
 

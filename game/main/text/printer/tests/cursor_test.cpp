@@ -13,7 +13,7 @@ TEST_F(TextTest, HexDigitValues) {
         u32 c, want;
     } cases[] = {{'0', 0},        {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
                  {0, 0xFFFFFFFF}, {'g', 0}, {'G', 0},  {'/', 0},  {':', 0},  {0xFF, 0}};
-    for (auto c : cases) EXPECT_EQ(Call(HexDigitValue_routine, {c.c}).r0, c.want) << c.c;
+    for (auto c : cases) EXPECT_EQ(CallChanging(HexDigitValue_routine, {c.c}, {}), c.want) << c.c;
 }
 
 // Bytes of a text, the code read and how far the cursor moves.
@@ -99,9 +99,9 @@ TEST_F(TextTest, CopyCharDropsACharacterWithoutRoom) {
 
 TEST_F(TextTest, FindEndAndBoundedAppend) {
     PlantString(kText, "abc");
-    EXPECT_EQ(Call(TextFindEnd_routine, {kText}).r0, kText + 3);
+    EXPECT_EQ(CallChanging(TextFindEnd_routine, {kText}, {}), kText + 3);
     PlantString(kText, "");
-    EXPECT_EQ(Call(TextFindEnd_routine, {kText}).r0, kText);
+    EXPECT_EQ(CallChanging(TextFindEnd_routine, {kText}, {}), kText);
 
     const struct {
         std::string src;
@@ -143,7 +143,7 @@ TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {
     for (auto c : keywords) {
         PlantString(kText, c.text);
         PlantString(kText + 0x40, c.keyword);
-        EXPECT_EQ(Call(TextTagKeywordIs_routine, {kText, kText + 0x40}).r0, c.want) << c.text;
+        EXPECT_EQ(CallChanging(TextTagKeywordIs_routine, {kText, kText + 0x40}, {}), c.want) << c.text;
     }
     const struct {
         const char* text;
@@ -151,7 +151,7 @@ TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {
     } numbers[] = {{"1x2]", 12}, {"]", 0}, {"", 0}, {"305:7", 305}, {"4294967297", 1}, {"-7", 7}};
     for (auto c : numbers) {
         PlantString(kText, c.text);
-        EXPECT_EQ(Call(TextTagNumber_routine, {kText}).r0, c.want) << c.text;
+        EXPECT_EQ(CallChanging(TextTagNumber_routine, {kText}, {}), c.want) << c.text;
     }
     const struct {
         const char* text;
@@ -161,10 +161,15 @@ TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {
                   {"S2", 35},         {"T4", 64},
                   {"Q3", 0xFFFFFFFF}, {"7", 7},
                   {"-7", 0xFFFFFFFF}, {"65535", 0xFFFFFFFF},
-                  {"B32767", 32767},  {"T32767", 0xFFFF803B}};
+                  {"B32767", 32767},  {"T32767", 0xFFFF803B},
+                  {"A1", 0xFFFFFFFF}, {"Z1", 0xFFFFFFFF}, // letters of no series
+                  {"@1", 0xFFFFFFFF}, {"[1", 0xFFFFFFFF},
+                  {"0", 0},           {"9", 9},
+                  {"/1", 0xFFFFFFFF}, {":1", 0xFFFFFFFF}};
     for (auto c : glyphs) {
+        SCOPED_TRACE(c.text);
         PlantString(kText, c.text);
-        EXPECT_EQ(Call(TextTagGlyphCode_routine, {kText}).r0, c.want) << c.text;
+        EXPECT_EQ(CallChanging(TextTagGlyphCode_routine, {kText}, {}), c.want);
     }
 }
 
@@ -183,12 +188,15 @@ TEST_F(TextTest, TableLookupPicksTheTableByLanguage) {
         u32 language;
         const char* text;
         u32 want;
-    } cases[] = {{3, "UP]", 7},  {3, "DOWN:1", 8}, {3, "LEFT", 0},
-                 {0, "DOWN", 9}, {0, "UP", 0},     {0xFFFFFFFF, "DOWN", 9}};
+    } cases[] = {{3, "UP]", 7},           {3, "DOWN:1", 8}, {3, "LEFT", 0}, {0, "DOWN", 9},    {0, "UP", 0},
+                 {0xFFFFFFFF, "DOWN", 9}, {2, "DOWN", 9},   {4, "DOWN", 9}, {3, "DOWNWARD", 0}};
     for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.text);
         Returns(TextGlobalByte1_routine.address, c.language);
         PlantString(kText, c.text);
-        EXPECT_EQ(Call(TextTagTableLookup_routine, {kText}).r0, c.want) << c.text;
+        Log().clear();
+        EXPECT_EQ(CallChanging(TextTagTableLookup_routine, {kText}, {}), c.want);
+        ExpectCallsTo(TextGlobalByte1_routine, {{}});
     }
 }
 

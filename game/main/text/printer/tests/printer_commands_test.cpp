@@ -77,9 +77,13 @@ TEST_F(PrinterTest, GlyphCommands) {
 
 TEST_F(PrinterTest, WaitAndSoundCommandsAndTheirBypass) {
     Start("A[KEY]B", pr::kFlagFast);
-    EXPECT_EQ(Step(), pr::kKeyWaitState);
-    EXPECT_EQ(Field(pr::kCountdown), 60u);
-    EXPECT_EQ(Peek8(kPrinter + pr::kWaitStart), 1u);
+    // The whole step: one glyph, the key wait's countdown and start flag, the cursor on
+    // the "B" after the command.
+    EXPECT_EQ(
+        StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kKeyWaitState), Word(pr::kBudget, 1023),
+                      Word(pr::kCountdown, 60), At8(kPrinter + pr::kWaitStart, 1),
+                      Word(pr::kCursor, kPrinterText + 6), At16(kPrinter + pr::kCode, '['), Word(pr::kPenX, 18)}),
+        pr::kKeyWaitState);
     EXPECT_EQ(Drawn().size(), 1u);
     EXPECT_EQ(Step(), pr::kPrinting) << "the key wait ends without flag 0x08";
     Start("A[WAIT:4]B", pr::kFlagFast);

@@ -87,19 +87,22 @@ protected:
         Start(text, flags);
         SetField(pr::kPerStep, 1000);
     }
-    // One run of the printer; it may change its own record only (the callbacks
-    // are doubles that store nothing).
+    // One run of the printer; it may change its own record only, and there not the
+    // template's fields or the user word (the callbacks are doubles that store nothing).
     u32 Step() {
         MemoryWatch watch = WatchMemory();
         const u32 state = Call(TextPrinterRun_routine, {kPrinter}).r0;
-        std::vector<ChangedBytes> record;
-        for (const ChangedBytes& c : watch.Changes())
-            for (u32 i = 0; i < c.bytes.size(); i++)
-                if (c.address + i >= kPrinter && c.address + i < kPrinter + pr::kSize)
-                    record.push_back(At8(c.address + i, c.bytes[i]));
-        watch.ExpectChanges(record);
+        watch.ExpectChanges(watch.AsLeftWithin({{kPrinter + pr::kFont, kPrinter + pr::kSize}}));
         return state;
     }
+    // One run whose whole effect the test gives: these record words, nothing else.
+    u32 StepChanging(const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        const u32 state = Call(TextPrinterRun_routine, {kPrinter}).r0;
+        watch.ExpectChanges(rows);
+        return state;
+    }
+    ChangedBytes Word(u32 off, u32 v) const { return At32(kPrinter + off, v); }
     u32 Field(u32 off) { return Peek32(kPrinter + off); }
     s32 SField(u32 off) { return static_cast<s32>(Peek32(kPrinter + off)); }
     void SetField(u32 off, u32 v) { Plant32(kPrinter + off, v); }

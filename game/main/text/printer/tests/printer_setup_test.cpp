@@ -9,19 +9,20 @@ TEST_F(PrinterTest, SetupCopiesTheTemplateAndResets) {
     Fill(kPrinter, pr::kSize, 0xAB);
     Plant32(kTemplate + pr::kSetupFn, kCallbacks + pr::kSetupFn);
     Stub(kCallbacks + pr::kSetupFn);
+    MemoryWatch watch = WatchMemory();
     Call(TextPrinterSetup_routine, {kPrinter, kTemplate, kUserWord});
-    EXPECT_EQ(Bytes(kPrinter, pr::kTemplateSize), Bytes(kTemplate, pr::kTemplateSize));
-    const auto setup = CallsTo(kCallbacks + pr::kSetupFn);
-    ASSERT_EQ(setup.size(), 1u);
-    EXPECT_EQ(setup[0].r0, kUserWord);
-    EXPECT_EQ(setup[0].r1, kPrinter + 8);
-    const struct {
-        u32 off, value;
-    } words[] = {{pr::kUser, kUserWord},         {pr::kFont, 0},  {pr::kDefaultWait, 120}, {pr::kKeyWait, 60},
-                 {pr::kDisplayTime, 0xFFFFFFFF}, {pr::kState, 0}, {pr::kPenX, 10},         {pr::kPenY, 20}};
-    for (auto w : words) EXPECT_EQ(Field(w.off), w.value) << w.off;
-    EXPECT_EQ(Bytes(kPrinter + pr::kStyleSlots, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(Peek8(kPrinter + pr::kStyle), 0xAB) << "the style code is left";
+    // The style code +152 and the rest of the record are left.
+    watch.ExpectChanges({{kPrinter, Bytes(kTemplate, pr::kTemplateSize)},
+                         At32(kPrinter + pr::kUser, kUserWord),
+                         At32(kPrinter + pr::kFont, 0),
+                         At32(kPrinter + pr::kState, pr::kIdle),
+                         At32(kPrinter + pr::kDefaultWait, 120),
+                         At32(kPrinter + pr::kKeyWait, 60),
+                         At32(kPrinter + pr::kDisplayTime, 0xFFFFFFFF),
+                         At32(kPrinter + pr::kPenX, kOriginX),
+                         At32(kPrinter + pr::kPenY, kOriginY),
+                         ZerosAt(kPrinter + pr::kStyleSlots, 5)});
+    ExpectCallsTo(kCallbacks + pr::kSetupFn, {{kUserWord, kPrinter + pr::kRightLimit}});
     // A zero set-up callback calls nothing.
     Plant32(kTemplate + pr::kSetupFn, 0);
     Log().clear();
@@ -39,8 +40,8 @@ TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
     Plant32(0x02115000, 50);
     Plant32(0x02115004, 30);
     Start("A\nB", pr::kFlagFast | pr::kFlagKeepPen);
-    Call(TextPrinterSetOrigin_routine, {kPrinter, 0x02115000});
-    EXPECT_EQ(Field(pr::kOriginX), 10u);
+    CallChanging(TextPrinterSetOrigin_routine, {kPrinter, 0x02115000},
+                 {At32(kPrinter + pr::kPenX, 50), At32(kPrinter + pr::kPenY, 30)});
     Step();
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{50, 30, 'A'}, {10, 48, 'B'}}));
 
@@ -48,12 +49,10 @@ TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
     MemoryWatch style = WatchMemory();
     Call(TextPrinterSetStyle_routine, {kPrinter, 0x1234});
     style.ExpectChanges({At8(kPrinter + pr::kStyle, 0x34)});
-    EXPECT_EQ(CallsTo(kCallbacks + pr::kStyleFn).at(0).r1, 0x34u);
     MemoryWatch pair = WatchMemory();
     Call(TextPrinterSetStylePair_routine, {kPrinter, 0x145, 0x24F});
     pair.ExpectChanges({At8(kPrinter + pr::kStyle, 0x45), At8(kPrinter + pr::kOverride, 0x4F)});
-    EXPECT_EQ(CallsTo(kCallbacks + pr::kStyleFn).at(1).r1, 0x45u);
-    EXPECT_EQ(CallsTo(kCallbacks + pr::kStyleFn).at(1).r0, kUserWord);
+    ExpectCallsTo(kCallbacks + pr::kStyleFn, {{kUserWord, 0x34}, {kUserWord, 0x45}});
 }
 
 TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
@@ -64,8 +63,12 @@ TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
         {pr::kFinished, 0, pr::kWaitBeforeText, true},
         {pr::kPrinting, 0, pr::kNewPage, true},
         {pr::kClosed, 0, pr::kNewPage, true},
+        {pr::kIdle, 0, pr::kNewPage, true},
+        {pr::kFinishedAfterWait, 0, pr::kNewPage, true},
         {pr::kFinished, pr::kFlagNewPage, pr::kNewPage, true},
         {pr::kFinished, pr::kFlagKeepPen, pr::kNewPage, false},
+        {pr::kFinished, pr::kFlagFast, pr::kWaitBeforeText, true},
+        {pr::kPrinting, 0xFFFF & ~pr::kFlagKeepPen, pr::kNewPage, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.before << " flags " << c.flags);
@@ -73,90 +76,95 @@ TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
         SetField(pr::kState, c.before);
         SetField(pr::kPenX, 55);
         SetField(pr::kPenY, 66);
-        nds->ARM9Write8(kPrinter + pr::kWaitStart, 0);
         Log().clear();
+        MemoryWatch watch = WatchMemory();
         Call(TextPrinterSetText_routine, {kPrinter, c.flags | 0xABC0000, kPrinterText});
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Peek8(kPrinter + pr::kWaitStart), c.state == pr::kWaitBeforeText ? 1u : 0u);
-        EXPECT_EQ(PenX(), c.penAtOrigin ? kOriginX : 55);
-        EXPECT_EQ(PenY(), c.penAtOrigin ? kOriginY : 66);
-        EXPECT_EQ(Peek16(kPrinter + pr::kFlags), c.flags);
-        const struct {
-            u32 off, value;
-        } words[] = {{pr::kTextStart, kPrinterText},
-                     {pr::kCursor, kPrinterText},
-                     {pr::kRegionCount, 0},
-                     {pr::kPageClear, 0},
-                     {pr::kPerStep, 1},
-                     {pr::kCharDelay, 1},
-                     {pr::kStepCount, 0},
-                     {pr::kCountdown, 0},
-                     {pr::kBudget, 0}};
-        for (auto w : words) EXPECT_EQ(Field(w.off), w.value) << w.off;
-        EXPECT_EQ(Peek16(kPrinter + pr::kCode), 0u);
-        EXPECT_EQ(Peek8(kPrinter + pr::kFast), 0u);
-        EXPECT_EQ(Peek8(kPrinter + pr::kStyle), 'D');
-        EXPECT_EQ(Peek8(kPrinter + pr::kHiddenStyle), 0u);
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(kPrinter + pr::kRegions + 24 * i), 0u);
-        EXPECT_EQ(Peek8(kPrinter + pr::kRegions + 1), 0x77u) << "only the kind bytes";
-        EXPECT_EQ(Peek8(kPrinter + pr::kOverride), 0x77u) << "saved style codes are kept";
-        ASSERT_EQ(CallsTo(kCallbacks + pr::kStyleFn).size(), 1u);
-        EXPECT_EQ(CallsTo(kCallbacks + pr::kStyleFn)[0].r1, static_cast<u32>('D'));
+        // Only the kind bytes of the regions; the saved style codes and +157 are kept
+        // but where the wait before the text starts.
+        std::vector<ChangedBytes> rows = {At16(kPrinter + pr::kFlags, c.flags),
+                                          At8(kPrinter + pr::kFast, c.flags & pr::kFlagFast ? 1 : 0),
+                                          At32(kPrinter + pr::kState, c.state),
+                                          At32(kPrinter + pr::kTextStart, kPrinterText),
+                                          At32(kPrinter + pr::kCursor, kPrinterText),
+                                          At16(kPrinter + pr::kCode, 0),
+                                          At32(kPrinter + pr::kRegionCount, 0),
+                                          At8(kPrinter + pr::kHiddenStyle, 0),
+                                          At8(kPrinter + pr::kStyle, 'D'),
+                                          At32(kPrinter + pr::kPageClear, 0),
+                                          At32(kPrinter + pr::kPerStep, 1),
+                                          At32(kPrinter + pr::kCharDelay, 1),
+                                          At32(kPrinter + pr::kStepCount, 0),
+                                          At32(kPrinter + pr::kCountdown, 0),
+                                          At32(kPrinter + pr::kBudget, 0)};
+        for (u32 i = 0; i < 4; i++) rows.push_back(At8(kPrinter + pr::kRegions + pr::kRegionSize * i, 0));
+        if (c.state == pr::kWaitBeforeText) rows.push_back(At8(kPrinter + pr::kWaitStart, 1));
+        if (c.penAtOrigin)
+            rows = rows + std::vector<ChangedBytes>{At32(kPrinter + pr::kPenX, kOriginX),
+                                                    At32(kPrinter + pr::kPenY, kOriginY)};
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(kCallbacks + pr::kStyleFn, {{kUserWord, 'D'}});
     }
-    Call(TextPrinterSetText_routine, {kPrinter, pr::kFlagFast, kPrinterText});
-    EXPECT_EQ(Peek8(kPrinter + pr::kFast), 1u);
 }
 
 TEST_F(PrinterTest, CopyRegionsCopiesTheRecordedCount) {
     for (u32 i = 0; i < 96; i++) nds->ARM9Write8(kPrinter + pr::kRegions + i, static_cast<u8>(i + 1));
-    for (u32 count : {0u, 2u, 0xFFFFFFFFu}) {
+    for (u32 count : {0u, 1u, 2u, 4u, 0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(count);
         Fill(0x02116000, 100, 0xEE);
         SetField(pr::kRegionCount, count);
-        Call(TextPrinterCopyRegions_routine, {kPrinter, 0x02116000});
-        const u32 copied = count == 2 ? 48 : 0;
-        EXPECT_EQ(Bytes(0x02116000, copied), Bytes(kPrinter + pr::kRegions, copied));
-        EXPECT_EQ(Peek8(0x02116000 + copied), 0xEE);
+        const u32 copied = count <= 4 ? 24 * count : 0;
+        CallChanging(TextPrinterCopyRegions_routine, {kPrinter, 0x02116000},
+                     {{0x02116000, Bytes(kPrinter + pr::kRegions, copied)}});
     }
 }
 
 TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
+    // The width routines hear every code measured, the coded one its coded glyphs.
     // clang-format off
-    const struct { std::string text; u32 width; } cases[] = {
-        {"", 0},
-        {"\nAB", 0},
-        {"AB\nCD", 16},
-        {"AB\x1B" "CD", 16},                 // ESC ends the measure
-        {"A[SADD:5]B", 21},
-        {"A[MSP:2]", 20},
-        {"[MCOMMA][MCOMMA]", 12},
-        {"[MGLYPH:H3]", 54},                 // coded width 10 + 44
-        {"[MGLYPH:Q3]A", 8},
-        {"[FNAME:UP]", 8},
-        {"[FNAME:NONE]A", 8},
-        {"[LREP:2:3]", 3 * 8},
-        {"A[lower:5]B", 16},
-        {"A[CX:5]B", 16},                     // another command adds nothing
-        {"A[RET]B", 8},                       // a line-ending command ends the line
-        {"A[PAGE]B", 8},
-        {"A~5BSADD:5]B", 21},                // an escaped bracket starts a command here
-        {"A[SADD:5", 13},                    // a command cut off by the end of the text
+    const struct { std::string text; u32 width; std::vector<ArgList> codes, coded; } cases[] = {
+        {"", 0, {}, {}},
+        {"\nAB", 0, {}, {}},
+        {"AB\nCD", 16, {{'A'}, {'B'}}, {}},
+        {"AB\rCD", 16, {{'A'}, {'B'}}, {}},
+        {"AB\x1B" "CD", 16, {{'A'}, {'B'}}, {}},       // ESC ends the measure
+        {"A[SADD:5]B", 21, {{'A'}, {'B'}}, {}},
+        {"A[MSP:2]", 20, {{'A'}}, {}},
+        {"[MCOMMA][MCOMMA]", 12, {}, {}},
+        {"[MGLYPH:H3]", 54, {}, {{44}}},                  // coded width 10 + 44
+        {"[MGLYPH:Q3]A", 8, {{'A'}}, {}},
+        {"[FNAME:UP]", 8, {{0x2191}}, {}},
+        {"[FNAME:NONE]A", 8, {{'A'}}, {}},
+        {"[LREP:2:3]", 3 * 8, {{0x3002}}, {}},
+        {"A[lower:5]B", 16, {{'A'}, {'B'}}, {}},
+        {"A[CX:5]B", 16, {{'A'}, {'B'}}, {}},            // another command adds nothing
+        {"A[RET]B", 8, {{'A'}}, {}},                      // a line-ending command ends the line
+        {"A[CLEAR]B", 8, {{'A'}}, {}},
+        {"A[PAGE]B", 8, {{'A'}}, {}},
+        {"A[KEY]B", 8, {{'A'}}, {}},
+        {"A~5BSADD:5]B", 21, {{'A'}, {'B'}}, {}},        // an escaped bracket starts a command here
+        {"A[SADD:5", 13, {{'A'}}, {}},                    // a command cut off by the end of the text
     };
     // clang-format on
     widths[0x3002] = 8;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         PlantString(kPrinterText, c.text);
+        Log().clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextPrinterLineWidth_routine,
                        {kPrinterText, kCallbacks + pr::kWidthFn, kCallbacks + pr::kCodedWidthFn})
                       .r0,
                   c.width);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(kCallbacks + pr::kWidthFn, c.codes);
+        ExpectCallsTo(kCallbacks + pr::kCodedWidthFn, c.coded);
     }
     // The repeat command measures entry N1 of the glyph table.
     widths[0x3002] = 5;
     PlantString(kPrinterText, "[LREP:2:3]");
     Log().clear();
     EXPECT_EQ(Call(TextPrinterLineWidth_routine, {kPrinterText, kCallbacks + pr::kWidthFn, 0}).r0, 15u);
-    EXPECT_EQ(CallsTo(kCallbacks + pr::kWidthFn).at(0).r0, 0x3002u);
+    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{0x3002}});
 }
 
 TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
@@ -173,9 +181,10 @@ TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
         SCOPED_TRACE(c.text);
         PlantString(kPrinterText, c.text);
         Plant32(0x02116000, 99);
+        MemoryWatch watch = WatchMemory();
         const u32 got = Call(TextNextPage_routine, {kPrinterText, 0x02116000}).r0;
         EXPECT_EQ(got, c.next ? kPrinterText + c.next : 0u);
-        EXPECT_EQ(Peek32(0x02116000), c.count);
+        watch.ExpectChanges({At32(0x02116000, c.count)});
     }
 }
 
@@ -187,14 +196,18 @@ TEST_F(PrinterTest, RegionCopyDropsItsOpeningCommand) {
         {"x[LOPEN:3]A[CSET:X]B~41\x82\xA0[LCLOSE]C", "A[CSET:X]B~41\x82\xA0"},
         {"x[LOPEN:3]AB", "AB"},
         {"x[LOPEN:3][LOPEN:4]A[LCLOSE]", "A"},
+        {"x[LOPEN:3][LCLOSE]A", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         PlantString(kPrinterText, c.text);
         Plant32(0x02116100 + pr::kRegionOpen, kPrinterText + 1);
         Fill(0x02116200, 64, 0xEE);
+        std::vector<u8> out(c.out.begin(), c.out.end());
+        out.push_back(0);
+        MemoryWatch watch = WatchMemory();
         const u32 end = Call(TextRegionCopy_routine, {0x02116200, 0x02116100}).r0;
-        EXPECT_EQ(GuestString(0x02116200), c.out);
+        watch.ExpectChanges({{0x02116200, out}});
         EXPECT_EQ(end, 0x02116200 + c.out.size());
     }
 }

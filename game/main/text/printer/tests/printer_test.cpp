@@ -8,7 +8,12 @@ namespace {
 TEST_F(PrinterTest, FastTextIsPlacedInOneStepWithLineBreaks) {
     Start("AB\nC", pr::kFlagFast);
     EXPECT_EQ(State(), pr::kNewPage);
-    EXPECT_EQ(Step(), pr::kTextEnd);
+    // The whole step: the fast budget less three glyphs, the delay after the last one,
+    // the pen after "C" on the second line, the cursor and code at the terminator.
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kTextEnd), Word(pr::kBudget, 1024 - 3),
+                            Word(pr::kCountdown, 1), Word(pr::kCursor, kPrinterText + 4),
+                            At16(kPrinter + pr::kCode, 0), Word(pr::kPenX, 18), Word(pr::kPenY, 36)}),
+              pr::kTextEnd);
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'A'}, {18, 20, 'B'}, {10, 36, 'C'}}));
     EXPECT_EQ(Count(pr::kNewPageFn), 1u);
     EXPECT_EQ(Count(pr::kStepEndFn), 1u);
@@ -83,10 +88,13 @@ TEST_F(PrinterTest, HurryAndSoundInTheCharacterWait) {
 TEST_F(PrinterTest, PageFullWaitsThenScrollsOrClears) {
     // Lines at y 20, 36, 52, 68; the fifth break reaches 84 >= 80.
     StartWhole("A\nB\nC\nD\nE", 0);
-    EXPECT_EQ(Step(), pr::kPageWait);
-    EXPECT_EQ(Field(pr::kCountdown), 120u);
-    EXPECT_EQ(Peek8(kPrinter + pr::kWaitStart), 1u);
-    EXPECT_EQ(Field(pr::kPageClear), 0u);
+    // The whole step: four glyphs of the budget, the pen at the start of the fifth line,
+    // the cursor on "E", the page wait's countdown and start flag, the page not cleared.
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kPageWait), Word(pr::kBudget, 1000 - 4),
+                            Word(pr::kCountdown, 120), At8(kPrinter + pr::kWaitStart, 1), Word(pr::kPageClear, 0),
+                            Word(pr::kCursor, kPrinterText + 8), At16(kPrinter + pr::kCode, '\n'),
+                            Word(pr::kPenX, kOriginX), Word(pr::kPenY, kOriginY + 4 * kLineHeight)}),
+              pr::kPageWait);
     EXPECT_EQ(Drawn().size(), 4u);
     // Without flag 0x08 the wait ends at its first step; the page scrolls for bottom / 2 steps.
     Log().clear();
@@ -106,6 +114,12 @@ TEST_F(PrinterTest, PageFullWaitsThenScrollsOrClears) {
     Step();
     SetField(pr::kPageClear, 1);
     EXPECT_EQ(Step(), pr::kNewPage);
+    // The page is full when a line starts on the bottom limit itself, not one below it.
+    for (auto [bottom, state] : {std::pair<u32, u32>{84, pr::kPageWait}, {85, pr::kTextEnd}}) {
+        StartWhole("A\nB\nC\nD\nE", 0);
+        SetField(pr::kBottomLimit, bottom);
+        EXPECT_EQ(Step(), state) << bottom;
+    }
 }
 
 TEST_F(PrinterTest, FastModeHasNoPageWait) {
@@ -163,9 +177,13 @@ TEST_F(PrinterTest, TimedWaitsCountDownBelowZero) {
     StartWhole("A\nB\nC\nD\nE", pr::kFlagWaitNeedsPoll | pr::kFlagTimedWaits);
     Step();
     SetField(pr::kCountdown, 2);
-    EXPECT_EQ(Step(), pr::kPageWait);
-    EXPECT_EQ(Step(), pr::kPageWait);
-    EXPECT_EQ(Step(), pr::kScrolling);
+    const u32 steps = Field(pr::kStepCount);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, steps + 1), Word(pr::kCountdown, 1)}), pr::kPageWait);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, steps + 2), Word(pr::kCountdown, 0)}), pr::kPageWait);
+    // Below zero: back to the origin, and the page scrolls for bottom / 2 steps.
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, steps + 3), Word(pr::kCountdown, kBottom / 2),
+                            Word(pr::kPenX, kOriginX), Word(pr::kPenY, kOriginY), Word(pr::kState, pr::kScrolling)}),
+              pr::kScrolling);
     EXPECT_EQ(Count(pr::kAdvancePollFn), 0u);
     EXPECT_EQ(Count(pr::kPromptFn), 0u);
 }
@@ -189,16 +207,17 @@ TEST_F(PrinterTest, TimedCloseAfterTheText) {
 
 TEST_F(PrinterTest, StatesWithoutStepBehaviour) {
     Start("A", pr::kFlagFast);
+    // The step counter alone.
     for (u32 state : {pr::kIdle, pr::kFinished, pr::kFinishedAfterWait, pr::kClosed, 17u, 0x80000000u}) {
+        SCOPED_TRACE(state);
         SetField(pr::kState, state);
         SetField(pr::kStepCount, 7);
         Log().clear();
-        EXPECT_EQ(Step(), state);
-        EXPECT_EQ(Field(pr::kStepCount), 8u);
+        EXPECT_EQ(StepChanging({Word(pr::kStepCount, 8)}), state);
         EXPECT_TRUE(Log().empty());
     }
     SetField(pr::kState, pr::kClose);
-    EXPECT_EQ(Step(), pr::kClosed);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, 9), Word(pr::kState, pr::kClosed)}), pr::kClosed);
     // The waits entered only by writing the state word.
     const struct {
         u32 state, next;
@@ -206,10 +225,14 @@ TEST_F(PrinterTest, StatesWithoutStepBehaviour) {
                  {pr::kWaitBeforeText, pr::kNewPage},
                  {pr::kWaitThenFinished2, pr::kFinishedAfterWait}};
     for (auto w : waits) {
+        SCOPED_TRACE(w.state);
         Start("A", pr::kFlagTimedWaits);
         SetField(pr::kState, w.state);
         SetField(pr::kCountdown, 0);
-        EXPECT_EQ(Step(), w.next) << w.state;
+        // Counted below zero, the wait ends: its callback, the next state.
+        EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kCountdown, 0xFFFFFFFF), Word(pr::kState, w.next)}),
+                  w.next);
+        ExpectCallsTo(kCallbacks + pr::kWaitEndFn, {{kUserWord}});
     }
 }
 

@@ -49,6 +49,12 @@ protected:
         for (size_t i = 0; i < codes.size(); i++) Put16(a + 2 * static_cast<u32>(i), codes[i]);
         return a;
     }
+    // Rows of 16-bit codes from a.
+    static std::vector<ChangedBytes> HalfRows(u32 a, const std::vector<u32>& codes) {
+        std::vector<ChangedBytes> rows;
+        for (size_t i = 0; i < codes.size(); i++) rows.push_back(At16(a + 2 * static_cast<u32>(i), codes[i]));
+        return rows;
+    }
     std::vector<u32> Halves(u32 a, u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) out.push_back(Peek16(a + 2 * i));
@@ -59,9 +65,9 @@ protected:
 TEST_F(TextRecordsTest, RecordArraysAndPlaceholder) {
     Plant32(0x02024FC4, 0x02150000);
     Plant32(0x02024FD4, 0x02160000);
-    EXPECT_EQ(Call(TextBuffer128At_routine, {0}).r0, 0x02150000u);
-    EXPECT_EQ(Call(TextBuffer128At_routine, {3}).r0, 0x02150000u + 384);
-    EXPECT_EQ(Call(TextBuffer128B_routine, {5}).r0, 0x02160000u + 640);
+    EXPECT_EQ(CallChanging(TextBuffer128At_routine, {0}, {}), 0x02150000u);
+    EXPECT_EQ(CallChanging(TextBuffer128At_routine, {3}, {}), 0x02150000u + 384);
+    EXPECT_EQ(CallChanging(TextBuffer128B_routine, {5}, {}), 0x02160000u + 640);
     const u32 d = Reserve(8);
     Fill(d, 8, 0xCC);
     MemoryWatch watch = WatchMemory();
@@ -100,7 +106,10 @@ TEST_F(TextRecordsTest, SlotEntrySetFillsOnlyTheGivenParts) {
 TEST_F(TextRecordsTest, ForwardZeroArgsJumpsWithValueInR1) {
     Plant32(0x02024948, 0x02100000);
     Fake<0x02100000>([](u32* r) { return r[0] + r[1] * 2 + r[2] * 4; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TextForwardZeroArgs_routine, {21}).r0, 42u);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(0x02100000, {{0, 21, 0}});
 }
 
 TEST_F(TextRecordsTest, CharsToWideTerminatesOnlyWithTwoPositionsLeft) {
@@ -109,32 +118,49 @@ TEST_F(TextRecordsTest, CharsToWideTerminatesOnlyWithTwoPositionsLeft) {
         u32 n;
         u32 written;
         bool terminated;
-    } cases[] = {{"abcd", 5, 4, false}, {"abc", 5, 3, true}, {"abcdef", 3, 3, false}, {"ab", 0, 0, false}};
+    } cases[] = {{"abcd", 5, 4, false}, {"abc", 5, 3, true}, {"abcdef", 3, 3, false},     {"ab", 0, 0, false},
+                 {"", 2, 0, true},      {"a", 1, 1, false},  {"ab", 0xFFFFFFFF, 0, false}};
     for (const Case& c : cases) {
-        const u32 d = Reserve(32);
+        SCOPED_TRACE(testing::Message() << c.src << " n " << c.n);
+        const u32 d = Reserve(32), src = Str(c.src);
         Fill(d, 32, 0xEE);
-        Call(TextCharsToWide_routine, {d, Str(c.src), c.n});
-        for (u32 i = 0; i < c.written; i++) EXPECT_EQ(Peek16(d + 2 * i), 0x100u + static_cast<u8>(c.src[i]));
-        EXPECT_EQ(Peek16(d + 2 * c.written), c.terminated ? 0u : 0xEEEEu) << c.src << " n " << c.n;
+        callLog.calls.clear();
+        std::vector<u32> codes;
+        std::vector<ArgList> chars;
+        for (u32 i = 0; i < c.written; i++) {
+            codes.push_back(0x100u + static_cast<u8>(c.src[i]));
+            chars.push_back({static_cast<u8>(c.src[i])});
+        }
+        if (c.terminated) codes.push_back(0);
+        CallChanging(TextCharsToWide_routine, {d, src, c.n}, HalfRows(d, codes));
+        ExpectCallsTo(TextCharToGlyph_routine, chars);
     }
 }
 
 TEST_F(TextRecordsTest, EscapedConversionsDecodeAndBound) {
-    const u32 d = Reserve(32);
-    EXPECT_EQ(Call(TextCharsToWideEscaped_routine, {d, Str("a~42c")}).r0, d);
-    EXPECT_EQ(Halves(d, 4), (std::vector<u32>{0x161, 0x142, 0x163, 0}));
+    const u32 d = Reserve(32), text = Str("a~42c");
+    MemoryWatch escaped = WatchMemory();
+    EXPECT_EQ(Call(TextCharsToWideEscaped_routine, {d, text}).r0, d);
+    escaped.ExpectChanges(HalfRows(d, {0x161, 0x142, 0x163, 0}));
+    ExpectCallsTo(TextCharToGlyph_routine, {{'a'}, {0x42}, {'c'}});
 
     struct Case {
         const char* src;
         u32 n, terminate, count;
         bool terminated;
-    } cases[] = {
-        {"abc", 5, 1, 3, true}, {"abc", 5, 0, 3, false}, {"abcdef", 2, 1, 2, false}, {"abc", 3, 1, 3, false}};
+    } cases[] = {{"abc", 5, 1, 3, true},  {"abc", 5, 0, 3, false}, {"abcdef", 2, 1, 2, false},
+                 {"abc", 3, 1, 3, false}, {"abc", 4, 1, 3, true},  {"abc", 0xFFFFFFFF, 1, 0, false},
+                 {"", 1, 1, 0, true}};
     for (const Case& c : cases) {
-        const u32 e = Reserve(32);
+        SCOPED_TRACE(testing::Message() << c.src << " n " << c.n << " terminate " << c.terminate);
+        const u32 e = Reserve(32), src = Str(c.src);
         Fill(e, 32, 0xEE);
-        EXPECT_EQ(Call(TextCharsToWideEscapedN_routine, {e, Str(c.src), c.n, c.terminate}).r0, e + 2 * c.count);
-        EXPECT_EQ(Peek16(e + 2 * c.count), c.terminated ? 0u : 0xEEEEu) << c.src;
+        std::vector<u32> codes;
+        for (u32 i = 0; i < c.count; i++) codes.push_back(0x100u + static_cast<u8>(c.src[i]));
+        if (c.terminated) codes.push_back(0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TextCharsToWideEscapedN_routine, {e, src, c.n, c.terminate}).r0, e + 2 * c.count);
+        watch.ExpectChanges(HalfRows(e, codes));
     }
 }
 
@@ -155,7 +181,12 @@ TEST_F(TextRecordsTest, SortedLookupNeverReadsPastTheTable) {
     Plant32(0x020255CC, 3);
     Put16(kKeys + 12, 0x7777);
     Put16(kResults + 12, 'X');
-    EXPECT_EQ(Call(TextWideToCharCodeSorted_routine, {0x7777}).r0, static_cast<u32>('?'));
+    EXPECT_EQ(CallChanging(TextWideToCharCodeSorted_routine, {0x7777}, {}), static_cast<u32>('?'));
+    // Both lookups store nothing: the codes kept as they are, the first and last entries, a miss.
+    for (auto [code, want] : std::initializer_list<std::pair<u32, u32>>{{0, 0}, {10, 10}, {0x120, 0x20}, {0x1FF, 0}})
+        EXPECT_EQ(CallChanging(TextWideToCharCode_routine, {code}, {}), want) << code;
+    Plant32(0x020255CC, static_cast<u32>(table.size()));
+    EXPECT_EQ(CallChanging(TextWideToCharCodeSorted_routine, {table.back().second}, {}), table.back().first);
 }
 
 TEST_F(TextRecordsTest, WideToCharsWritesLeadBytesFirstAndBoundsByCodes) {
@@ -165,16 +196,20 @@ TEST_F(TextRecordsTest, WideToCharsWritesLeadBytesFirstAndBoundsByCodes) {
         std::vector<u8> expected;
         u32 end;
     } cases[] = {
-        {8, 1, {'A', 0x82, 0x41, 'B', 0, 0xEE}, 4},
-        {8, 0, {'A', 0x82, 0x41, 'B', 0xEE}, 4},
-        {2, 1, {'A', 0x82, 0x41, 0xEE}, 3},
-        {3, 1, {'A', 0x82, 0x41, 'B', 0xEE}, 4},
+        {8, 1, {'A', 0x82, 0x41, 'B', 0}, 4},
+        {8, 0, {'A', 0x82, 0x41, 'B'}, 4},
+        {2, 1, {'A', 0x82, 0x41}, 3},
+        {3, 1, {'A', 0x82, 0x41, 'B'}, 4},
+        {1, 1, {'A'}, 1},
+        {0xFFFFFFFF, 1, {}, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " " << c.terminate);
         const u32 d = Reserve(16);
         Fill(d, 16, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextWideToChars_routine, {d, src, c.n, c.terminate}).r0, d + c.end);
-        EXPECT_EQ(Bytes(d, static_cast<u32>(c.expected.size())), c.expected) << c.n << " " << c.terminate;
+        watch.ExpectChanges({{d, c.expected}});
     }
 }
 
@@ -182,8 +217,7 @@ TEST_F(TextRecordsTest, WideToCharsUnescapedDecodesAfterConversion) {
     const u32 src = Wide({0x17E, 0x134, 0x131, 0x162, 0});
     const u32 d = Reserve(16);
     Fill(d, 16, 0xEE);
-    Call(TextWideToCharsUnescaped_routine, {d, src, 8});
-    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{'A', 'b', 0, 0xEE}));
+    CallChanging(TextWideToCharsUnescaped_routine, {d, src, 8}, {{d, {'A', 'b', 0}}});
 }
 
 TEST_F(TextRecordsTest, WideToCharsGlyphMarksMissingGlyphs) {
@@ -194,8 +228,16 @@ TEST_F(TextRecordsTest, WideToCharsGlyphMarksMissingGlyphs) {
     const u32 src = Wide({0x141, 0x142, 0x2041, 0});
     const u32 d = Reserve(16);
     Fill(d, 16, 0xEE);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TextWideToCharsGlyph_routine, {d, src, 8}).r0, d + 5);
-    EXPECT_EQ(Bytes(d, 6), (std::vector<u8>{'A', 0x81, 0x48, 0x82, 0x41, 0xEE}));
+    watch.ExpectChanges({{d, {'A', 0x81, 0x48, 0x82, 0x41}}});
+    ExpectCallsTo(TextGlyphFind_at_02025C7C_routine, {{'A'}, {'B'}, {0x8241}});
+    // At most n codes, no terminator.
+    Fill(d, 16, 0xEE);
+    MemoryWatch bounded = WatchMemory();
+    EXPECT_EQ(Call(TextWideToCharsGlyph_routine, {d, src, 1}).r0, d + 1);
+    bounded.ExpectChanges({At8(d, 'A')});
+    EXPECT_EQ(Call(TextWideToCharsGlyph_routine, {d, src, 0xFFFFFFFF}).r0, d);
 }
 
 } // namespace

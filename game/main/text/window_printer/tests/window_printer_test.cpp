@@ -118,7 +118,7 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
 TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
     const u32 p = Reserve(kPrinterSize);
     printer = p;
-    Call(TextPrinterSetOriginXY_routine, {p, static_cast<u32>(-4), 9});
+    CallChanging(TextPrinterSetOriginXY_routine, {p, static_cast<u32>(-4), 9}, {}); // the point is on its stack
     EXPECT_EQ(log, (std::vector<std::string>{"origin 4294967292,9"}));
 
     const fen::Routine* forwarders[] = {
@@ -132,7 +132,7 @@ TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
         SCOPED_TRACE(testing::Message() << std::hex << fwd->address);
         Plant32(fwd->address + 12, 0x02100000);
         callLog.calls.clear();
-        EXPECT_EQ(Call(*fwd, {p, 0x10, 0x200, 0x3000}).r0, (p + 4) ^ 0x10 ^ 0x200 ^ 0x3000);
+        EXPECT_EQ(CallChanging(*fwd, {p, 0x10, 0x200, 0x3000}, {}), (p + 4) ^ 0x10 ^ 0x200 ^ 0x3000);
         ExpectCallsTo(0x02100000, {{p + 4, 0x10, 0x200, 0x3000}}); // the engine, the rest unchanged
     }
 }
@@ -171,9 +171,10 @@ TEST_F(TextPrinterTest, WaitMarkPosition) {
         return 0u;
     });
     Returns<WindowCursorSet_routine.address>(0);
-    Call(TextPrinterShowWaitMarkCb_routine, {p, static_cast<u32>(-1), 0});
-    Call(TextPrinterShowWaitMarkCb_routine, {p, 0, 0});
-    Call(TextPrinterShowWaitMarkCb_routine, {p, 30, 12});
+    // The rectangle is on the routine's stack: nothing else is written.
+    CallChanging(TextPrinterShowWaitMarkCb_routine, {p, static_cast<u32>(-1), 0}, {});
+    CallChanging(TextPrinterShowWaitMarkCb_routine, {p, 0, 0}, {});
+    CallChanging(TextPrinterShowWaitMarkCb_routine, {p, 30, 12}, {});
     // (-8 + 101) / 2 toward zero, 4 under the bottom; else from the top-left corner.
     ExpectCallsTo(WindowCursorSet_routine, {{4, 4, 46, 68}, {4, 3, static_cast<u32>(-8), 16}, {4, 3, 22, 28}});
     const auto rects = CallsTo(WindowGetPixelRect_routine.address);
@@ -237,10 +238,14 @@ TEST_F(TextPrinterTest, KeyAndTouchWaits) {
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in.held << "/" << c.in.pressed << " touch " << int{c.in.touchKind});
         *input = c.in;
         *rect = 0xDEAD;
-        EXPECT_EQ(Call(TextPrinterWaitKeyCb_routine, {p}).r0, c.key) << c.in.held << "/" << c.in.pressed;
-        EXPECT_EQ(Call(TextPrinterWaitKeyTouchCb_routine, {p}).r0, c.keyTouch) << c.in.held << "/" << c.in.pressed;
+        // The key words and the rectangle are on the routines' stacks (the slot byte is
+        // the fake's, planted as it leaves it).
+        Put8(slot + kSlotTouchKind, static_cast<u8>(c.in.touchKind));
+        EXPECT_EQ(CallChanging(TextPrinterWaitKeyCb_routine, {p}, {}), c.key);
+        EXPECT_EQ(CallChanging(TextPrinterWaitKeyTouchCb_routine, {p}, {}), c.keyTouch);
         if (*rect != 0xDEAD) {
             EXPECT_EQ(*rect != 0, c.rectangle) << static_cast<int>(c.in.touchKind);
         }
