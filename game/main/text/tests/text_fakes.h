@@ -89,13 +89,6 @@ protected:
         Spy(HookDivU32_routine.address, UnsignedDivide);
     }
 
-    // A recording double that runs the linked routine: the call is seen with
-    // its arguments, the work is the real routine's.
-    void Through(u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { real(); });
-    }
-
     // A string in the data area; returns its address.
     u32 Str(const std::string& s) {
         const u32 a = dataTop;

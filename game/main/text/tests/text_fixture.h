@@ -33,10 +33,8 @@ protected:
     void Stub(const fen::Routine& routine, Action action = {}) { Stub(routine.address, std::move(action)); }
     // A recording double that runs the linked routine: the call is seen with
     // its arguments, the work is the real routine's.
-    void Through(const fen::Routine& routine, void (*real)()) {
-        MarkPassThrough(routine.address);
-        Spy(routine.address, [real](u32*) { real(); });
-    }
+    using GameTest::Through;
+    void Through(const fen::Routine& routine, void (*real)()) { Through(routine.address, real); }
     // A zero-terminated string planted at `a`, with its address in the pool word.
     void PlantPooled(u32 pool, u32 a, const std::string& s) {
         Plant32(pool, a);
