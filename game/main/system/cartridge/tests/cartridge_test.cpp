@@ -126,7 +126,9 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
         const u8 removed = c.present ? 0 : 2;
         // The removed flag alone; the slot's access timing is put back.
-        watch.ExpectChanges({At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)});
+        std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
+        if (c.touchesSlot) rows.push_back(watch.Kept(kControl, 2));
+        watch.ExpectChanges(rows);
         if (c.touchesSlot) {
             // Under the lock with IRQs off, the slot read at its slowest access times.
             EXPECT_EQ(log, (Log{{'T', 0x47, 0x8013, 1}, {'R', 0x47, 0x8013}}));
@@ -180,8 +182,9 @@ TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
         Wr(kModeWord, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
         Run(CartAccessModeSet_routine.address, {c.mode});
-        // The presence check marks a cartridge it finds gone as removed.
-        watch.ExpectChanges({At32(kModeWord, c.mode), At8(kInfo + 5, c.present ? c.flags : c.flags | 2)});
+        // The presence check marks a cartridge it finds gone as removed and puts the slot's timing back.
+        watch.ExpectChanges(
+            {At32(kModeWord, c.mode), At8(kInfo + 5, c.present ? c.flags : c.flags | 2), watch.Kept(kControl, 2)});
         Log permissions;
         for (const auto& e : log)
             if (e[0] == 'P') permissions.push_back(e);

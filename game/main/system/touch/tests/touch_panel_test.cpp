@@ -76,6 +76,12 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     EXPECT_EQ(Cal(2), 15600);
     Settings(400, 300, 20, 10, 3600, 3700, 236, 180);
     ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+    // The divider left as another division had it, so every register store shows.
+    auto plantDivider = [this] {
+        nds->Poke16(kDivCnt, 0x0001), nds->Poke32(kDivCnt + 0x10, 0x01234567);
+        nds->Poke32(kDivCnt + 0x18, 0x00000777), nds->Poke32(kDivCnt + 0x1C, 0x00000089);
+    };
+    plantDivider();
     PlantDistinct(kState + 28, 28, 1);
     MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
@@ -91,12 +97,14 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     nds->Poke16(kCal + 0, 0xFFF0), nds->Poke16(kCal + 4, 0xEC00); // x0 -16, x dot -5120
     nds->Poke16(kCal + 2, 0x8000), nds->Poke16(kCal + 6, 0xFFFD); // y0 -32768, y dot -3
     PlantDistinct(kState + 28, 28, 2);
+    plantDivider();
     MemoryWatch negative = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
     negative.ExpectChanges({At32(kState + 28, 0xFFFFFFF0), At32(kState + 32, 0xFFFFEC00),
                             At32(kState + 36, static_cast<u32>(0x10000000 / -5120)), At32(kState + 40, 0xFFFF8000),
                             At32(kState + 44, 0xFFFFFFFD), At32(kState + 48, static_cast<u32>(0x10000000 / -3)),
-                            At16(kState + 52, 1), At32(kDivCnt + 0x18, 0xFFFFFFFD)});
+                            At16(kState + 52, 1), At16(kDivCnt, 0), At32(kDivCnt + 0x10, 0x10000000),
+                            At32(kDivCnt + 0x18, 0xFFFFFFFD), At32(kDivCnt + 0x1C, 0)});
 }
 
 TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
