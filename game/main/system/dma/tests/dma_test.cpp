@@ -153,6 +153,7 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
         nds->dmas[2].control = 0;
         handlers.clear();
         u32 out = 0;
+        MemoryWatch watch = WatchMemory();
         OnGame([&] {
             recomp.regs[13] -= 8;
             Wr(recomp.regs[13], c.callback), Wr(recomp.regs[13] + 4, 0x77);
@@ -160,6 +161,12 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
             recomp.regs[13] += 8;
         });
         (void)out;
+        // Nothing beyond the transfer's own 64 bytes and the channel's registers (and the stack arguments the
+        // test wrote).
+        const bool filling = c.routine == SysDmaFill32Async_routine.address;
+        watch.ExpectChanges(watch.AsLeftWithin({{filling ? kSrc : kDst, (filling ? kSrc : kDst) + 64},
+                                                {0x040000B0, 0x040000F0},
+                                                {kStackTop - 8, kStackTop}}));
         // Immediate transfers have ended by now: the enable bit is clear again.
         EXPECT_EQ(Control(2) | 0x80000000, c.control) << std::hex << c.routine;
         const bool fill = c.routine == SysDmaFill32Async_routine.address;
