@@ -256,7 +256,11 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     node(d, 0, kLoad + 0x40, kLoad + 0x10);
     node(e, 0, 0x02170010, kLoad + 0x1FF);
     Plant32(kStaticHead, a);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsOverlayUnload_routine, {kInfo}).r0, 1u);
+    // The link words alone: the outside node c left as the head and the list's end, the unlinked nodes' links as
+    // the passes left them; no destructor or object word is touched.
+    watch.ExpectChanges({At32(kStaticHead, c), At32(a, b), At32(b, d), ZerosAt(c, 4), ZerosAt(d, 4), ZerosAt(e, 4)});
     EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{0x02170000, kLoad + 0x150},
                                                         {kLoad + 0x20, 0},
                                                         {kLoad + 0x40, kLoad + 0x10},

@@ -166,7 +166,11 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
         Call(0x02079940, {t0});
         watch.ExpectChanges({At32(t0 + 100, 1)});
     }
-    Call(0x02079990, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079990, {});
+        watch.ExpectUnchanged(); // the reschedule (a double) does the switch
+    }
     EXPECT_EQ(reschedules, 6);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 }
