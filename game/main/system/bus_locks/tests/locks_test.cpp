@@ -94,14 +94,22 @@ TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
     peer = [&](int slice) {
         if (slice == 40) Wr(kLock, 0), Wr(kLock + 4, 0);
     };
-    EXPECT_EQ(Run(SysLockSpin_routine.address, {70, kLock, 0, 0}), 0u);
-    EXPECT_EQ(Owner(), 70u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysLockSpin_routine.address, {70, kLock, 0, 0}), 0u);
+        // Taken once free: flag and owner (at its width) 70; the SWI word is the BIOS waits'.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kLock, 70), At32(kLock + 4, 70)} +
+                            watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
+    }
     EXPECT_GT(recomp.swiCount, 0u);
     EXPECT_EQ(recomp.swiRing[0].number, 3u);
     // A negative flag ends the wait with that value.
     Wr(kLock, 0x80000000);
     const u32 before = recomp.swiCount;
+    peer = nullptr;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysLockSpin_routine.address, {71, kLock, 0, 0}), 0x80000000u);
+    watch.ExpectChanges({At32(kLock, 71)}); // the swap's: the owner is not taken
     EXPECT_EQ(recomp.swiCount, before);
 }
 
