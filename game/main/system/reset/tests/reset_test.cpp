@@ -272,7 +272,9 @@ TEST_F(ResetTest, PrepareReReadsHeaderAndProgramsOutsideTheFirst32KiB) {
     for (const Case& c : cases) {
         Calls().clear();
         nds->Poke32(kBaseWord, c.base);
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysResetPrepare_routine, {});
+        watch.ExpectUnchanged(); // the reads are the page reader's (a double)
         ASSERT_TRUE(res.returned) << c.what;
         std::vector<Read> reads;
         for (const Call& call : Calls())
