@@ -76,7 +76,10 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
     });
     PlantZero(kFlag, 4); // not initialised yet
     callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Run(SysArm7CmdInit_routine.address, {});
+    // Set up from now on; the callback slots as their own init (tested below) leaves them.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kFlag, 1)} + watch.AsLeftWithin({{kSlots, kSlots + 8 * 12}}));
     // The FIFO set-up's wait: the ARM7's tag 7 polled, a spin of 100 between polls.
     const CallRow poll{SysFifoIsRemoteTagReady_routine.address, {7, 1}}, spin{SysSpinWait_routine.address, {100}};
     ExpectCallList({{SysMutexInit_routine.address, {kMutex}},
@@ -87,13 +90,12 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
                     poll,
                     spin,
                     poll});
-    EXPECT_EQ(Rd(kFlag), 1u);
     EXPECT_EQ(readyPolls, 3);
     EXPECT_EQ(spins, 2); // a spin between polls while the ARM7 is not there yet
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1, kMutex}, {5}, {4, 7, SysArm7CmdFifoCallback_routine.address}}));
     log.clear();
     callLog.calls.clear();
-    Run(SysArm7CmdInit_routine.address, {});
+    RunChanging(SysArm7CmdInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
     ExpectCallList({}); // set up already: nothing is called again
 }
@@ -174,7 +176,7 @@ TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
             r[0] = c.waits.at(wait++);
         });
         Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
-        EXPECT_EQ(Run(SysArm7CmdAlloc_routine.address, {c.flags}), c.result) << c.what;
+        EXPECT_EQ(RunChanging(SysArm7CmdAlloc_routine.address, {c.flags}, {}), c.result) << c.what;
         EXPECT_EQ(calls, c.calls) << c.what;
     }
 }
@@ -205,18 +207,21 @@ TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {
             r[0] = c.waits.at(wait++);
         });
         Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
-        EXPECT_EQ(Run(SysArm7CmdWaitTag_routine.address, {0x1234}), 1u) << c.what;
+        EXPECT_EQ(RunChanging(SysArm7CmdWaitTag_routine.address, {0x1234}, {}), 1u) << c.what;
         EXPECT_EQ(calls, c.calls) << c.what;
     }
 }
 
 TEST_F(CommandQueueTest, NotifyRetriesARefusedSendAndTheInFlightCountIsWhatIsLeft) {
     sendRefusals = {2};
-    Run(SysArm7CmdNotify_routine.address, {});
+    RunChanging(SysArm7CmdNotify_routine.address, {}, {});
     EXPECT_EQ(sent, (std::vector<u32>{0}));
     Fake(SysArm7CmdFreeCount_routine.address, [](u32* r) { r[0] = 200; });
     Fake(SysArm7CmdPendingCount_routine.address, [](u32* r) { r[0] = 40; });
-    EXPECT_EQ(Run(SysArm7CmdInFlightCount_routine.address, {}), 16u);
+    EXPECT_EQ(RunChanging(SysArm7CmdInFlightCount_routine.address, {}, {}), 16u);
+    // A count above the pool's 256: the difference is signed.
+    Fake(SysArm7CmdFreeCount_routine.address, [](u32* r) { r[0] = 250; });
+    EXPECT_EQ(RunChanging(SysArm7CmdInFlightCount_routine.address, {}, {}), static_cast<u32>(-34));
 }
 
 TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
@@ -230,22 +235,29 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     for (u32 slot = 0; slot < 8; slot++)
         cleared.insert(cleared.end(), {ZerosAt(kSlots + 12 * slot, 8), At8(kSlots + 12 * slot + 8, 0)});
     watch.ExpectChanges(cleared);
-    Run(SysArm7CmdFifoCallback_routine.address, {7, 0, 0}); // slot 0, sequence 0: no callback yet
+    // The replies store nothing: the callbacks (doubles) are their whole effect.
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0, 0}, {}); // slot 0, sequence 0: no callback yet
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA2}), 1u);
-    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0});
-    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0002, 0}); // stale sequence
-    Run(SysArm7CallbackSlotBump_routine.address, {2});
-    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}); // cancelled
-    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0202, 0});
+    // A set takes the callback, its argument and the next sequence (at its width); a bump the sequence alone.
+    const u32 slot2 = kSlots + 12 * 2;
+    auto set = [&](u32 argument, u32 sequence) {
+        return std::vector<ChangedBytes>{At32(slot2, 0x02310000), At32(slot2 + 4, argument),
+                                         At8(slot2 + 8, sequence)};
+    };
+    EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA2}, set(0xA2, 1)), 1u);
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}, {});
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0002, 0}, {}); // stale sequence
+    RunChanging(SysArm7CallbackSlotBump_routine.address, {2}, {At8(slot2 + 8, 2)});
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}, {}); // cancelled
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0202, 0}, {});
     EXPECT_EQ(calls, (std::vector<u32>{0xA2, 0xA2}));
     nds->ARM9Write8(kSlots + 12 * 2 + 8, 0xFF);
-    EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA3}), 0u); // wraps
+    EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA3}, set(0xA3, 0)), 0u); // wraps
     // A sequence with its top bit set still matches the message's sequence byte.
     nds->ARM9Write8(kSlots + 12 * 2 + 8, 0x7F);
-    EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA4}), 0x80u);
+    EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA4}, set(0xA4, 0x80)), 0x80u);
     calls.clear();
-    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x8002, 0});
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x8002, 0}, {});
     EXPECT_EQ(calls, (std::vector<u32>{0xA4}));
     EXPECT_EQ(irqDepth, 0);
 }
@@ -253,16 +265,16 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
 TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {
     Wr(kPointer, kShared);
     Wr(kShared, 0x11), Wr(kShared + 4, 0x22), Wr(kShared + 8, 0xABCD9234);
-    EXPECT_EQ(Run(SysArm7FinishedTagRead_routine.address, {}), 0x11u);
-    EXPECT_EQ(Run(SysArm7SharedStatusRead_routine.address, {}), 0x22u);
-    EXPECT_EQ(Run(SysArm7SharedHalfRead_routine.address, {}), 0x9234u); // unsigned
+    EXPECT_EQ(RunChanging(SysArm7FinishedTagRead_routine.address, {}, {}), 0x11u);
+    EXPECT_EQ(RunChanging(SysArm7SharedStatusRead_routine.address, {}, {}), 0x22u);
+    EXPECT_EQ(RunChanging(SysArm7SharedHalfRead_routine.address, {}, {}), 0x9234u); // unsigned
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{3, kShared, 4}, {3, kShared + 4, 4}, {3, kShared + 8, 2}}));
     // The lock pair jumps to its pool's routines with its pool's object.
     std::vector<u32> seen;
     Fake(0x02320000, [&](u32* r) { seen.push_back(r[0]); });
     Wr(0x0207CC54, 0x02320000), Wr(0x0207CC58, 0x51), Wr(0x0207CC68, 0x02320000), Wr(0x0207CC6C, 0x52);
-    Run(SysArm7CmdLock_routine.address, {});
-    Run(SysArm7CmdUnlock_routine.address, {});
+    RunChanging(SysArm7CmdLock_routine.address, {}, {});
+    RunChanging(SysArm7CmdUnlock_routine.address, {}, {});
     EXPECT_EQ(seen, (std::vector<u32>{0x51, 0x52}));
 }
 

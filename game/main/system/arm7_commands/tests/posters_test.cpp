@@ -110,10 +110,12 @@ TEST_F(PosterTest, ForwardersJumpWithTheirFixedArguments) {
     std::vector<std::vector<u32>> seen;
     Fake(0x02310000, [&](u32* r) { seen.push_back({r[0], r[1], r[2], r[3]}); });
     Wr(0x0207C858, 0x02310000), Wr(0x0207C870, 0x02310000);
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
         Call(SysArm7CmdParamForward6_routine.address, {0xA, 0xB, 0xC, 0xD});
         Call(SysArm7CmdParamForward4_routine.address, {0xA, 0xB, 0xC, 0xD});
     });
+    watch.ExpectUnchanged();
     EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{0xA, 6, 0xB, 2}, {0xA, 4, 0xB, 1}}));
 }
 

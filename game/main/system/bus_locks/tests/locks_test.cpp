@@ -69,9 +69,9 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
 
 TEST_F(LockTest, TryOnAHeldLockLeavesTheOwnerButTakesTheFlag) {
     Wr(kLock, 127), Wr(kLock + 4, 127);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Try(70, kBusRoutine), 127u);
-    EXPECT_EQ(Rd(kLock), 70u);
-    EXPECT_EQ(Owner(), 127u);
+    watch.ExpectChanges({At32(kLock, 70)}); // the swap's; the owner halfword left
     EXPECT_TRUE(busCalls.empty());
 }
 
@@ -94,14 +94,22 @@ TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
     peer = [&](int slice) {
         if (slice == 40) Wr(kLock, 0), Wr(kLock + 4, 0);
     };
-    EXPECT_EQ(Run(SysLockSpin_routine.address, {70, kLock, 0, 0}), 0u);
-    EXPECT_EQ(Owner(), 70u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysLockSpin_routine.address, {70, kLock, 0, 0}), 0u);
+        // Taken once free: flag and owner (at its width) 70; the SWI word is the BIOS waits'.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kLock, 70), At32(kLock + 4, 70)} +
+                            watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
+    }
     EXPECT_GT(recomp.swiCount, 0u);
     EXPECT_EQ(recomp.swiRing[0].number, 3u);
     // A negative flag ends the wait with that value.
     Wr(kLock, 0x80000000);
     const u32 before = recomp.swiCount;
+    peer = nullptr;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysLockSpin_routine.address, {71, kLock, 0, 0}), 0x80000000u);
+    watch.ExpectChanges({At32(kLock, 71)}); // the swap's: the owner is not taken
     EXPECT_EQ(recomp.swiCount, before);
 }
 
@@ -117,21 +125,39 @@ TEST_F(LockTest, BusControlRoutinesFlipOnlyTheirExmemcntBit) {
     // clang-format on
     for (const Case& c : cases) {
         nds->Poke16(kExmemcnt, static_cast<u16>(c.before));
-        Run(c.routine, {});
-        EXPECT_EQ(nds->ARM9Read16(kExmemcnt), c.after) << std::hex << c.routine;
+        SCOPED_TRACE(c.routine);
+        RunChanging(c.routine, {}, {At16(kExmemcnt, c.after)});
     }
 }
 
 TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
     Wr(kIdMask, 0xFFFFFFFF), Wr(kIdMask + 4, 0xFFFF0000);
+    u32 mask[2] = {0xFFFFFFFF, 0xFFFF0000}; // a set bit is a free id, the lowest id the top bit
+    auto bit = [](u32 id) { return 1u << (31 - (id - 64) % 32); };
+    auto word = [](u32 id) { return kIdMask + 4 * ((id - 64) / 32); };
+    // Each under a watch: the id's mask word alone, its bit cleared or set.
+    auto alloc = [&](u32 id) {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(SysLockIdAlloc_routine.address, {}), id);
+        mask[(id - 64) / 32] &= ~bit(id);
+        watch.ExpectChanges({At32(word(id), mask[(id - 64) / 32])});
+    };
+    auto release = [&](u32 id) {
+        MemoryWatch watch = WatchMemory();
+        Call(SysLockIdFree_routine.address, {id});
+        mask[(id - 64) / 32] |= bit(id);
+        watch.ExpectChanges({At32(word(id), mask[(id - 64) / 32])});
+    };
     OnGame([&] {
-        for (u32 id = 64; id < 112; id++) ASSERT_EQ(Call(SysLockIdAlloc_routine.address, {}), id);
+        for (u32 id = 64; id < 112; id++) alloc(id); // the last of the first word, the first of the second
+        MemoryWatch none = WatchMemory();
         EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 0xFFFFFFFDu);
-        Call(SysLockIdFree_routine.address, {100});
+        none.ExpectUnchanged();
+        release(100);
         EXPECT_EQ(Rd(kIdMask + 4), 1u << 27);
-        Call(SysLockIdFree_routine.address, {70});
-        EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 70u);
-        EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 100u);
+        release(70);
+        alloc(70);
+        alloc(100);
     });
     EXPECT_EQ(Rd(kIdMask), 0u);
     EXPECT_EQ(Rd(kIdMask + 4), 0u);
@@ -145,19 +171,21 @@ TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
 
 TEST_F(LockTest, OwnerReadAndForwarders) {
     Wr(kLock + 4, 0xAB12807F); // the owner halfword, unsigned
-    EXPECT_EQ(Run(SysLockOwnerRead_routine.address, {kLock}), 0x807Fu);
+    EXPECT_EQ(RunChanging(SysLockOwnerRead_routine.address, {kLock}, {}), 0x807Fu);
     // Each forwarder passes its pool's lock word and bus routine to its target.
     std::vector<std::vector<u32>> seen;
     Fake(0x02310000, [&](u32* r) { seen.push_back({r[0], r[1], r[2], r[3]}); });
     for (u32 pool : {0x02078F54u, 0x02078F68u, 0x02078F80u, 0x02078FCCu, 0x02078FE8u}) Wr(pool, 0x02310000);
     Wr(0x02078F58, 0xA1), Wr(0x02078F5C, 0xB1), Wr(0x02078F84, 0xA2), Wr(0x02078F88, 0xB2);
     Wr(0x02078FD0, 0xA3), Wr(0x02078FD4, 0xB3), Wr(0x02078FEC, 0xA4), Wr(0x02078FF0, 0xB4);
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
         for (u32 routine :
              {SysBusLockFiqForward_routine.address, SysBusLockAlias_routine.address,
               SysCardTryLockRaw_routine.address, SysCardLockRaw_routine.address, SysCardUnlockRaw_routine.address})
             Call(routine, {9, 0xEE, 0xEE, 5});
     });
+    watch.ExpectUnchanged();
     EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{9, 0xA1, 0xB1, 1},
                                                    {9, 0x02310000, 0xEE, 5},
                                                    {9, 0xA2, 0xB2, 1},
@@ -176,7 +204,15 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
         if (slice == 30) nds->Poke16(kLock + 6, 0);
     };
     nds->Poke16(kExmemcnt, 0x6000);
+    Wr(kFlag, 0), Wr(kMask, 0x5A5A5A5A), Wr(kMask + 4, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     Run(SysBusLockInit_routine.address, {});
+    // Done, the lock taken for id 127 (the extension the ARM7's), ids 64-111 free, both buses the ARM7's.
+    // The runtime's SWI word is the BIOS waits'.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kFlag, 1), At32(kLock, 127), At32(kLock + 4, 127),
+                                                  At32(kMask, 0xFFFFFFFF), At32(kMask + 4, 0xFFFF0000),
+                                                  At16(kExmemcnt, 0x6880)} +
+                        watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     EXPECT_EQ(Rd(kFlag), 1u);
     EXPECT_EQ(Rd(kLock), 127u);
     EXPECT_EQ(Owner(), 127u);
@@ -187,15 +223,15 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     EXPECT_GT(recomp.swiCount, 0u);
     // Once done, never again.
     Wr(kLock, 0);
-    Run(SysBusLockInit_routine.address, {});
-    EXPECT_EQ(Rd(kLock), 0u);
+    peer = nullptr;
+    RunChanging(SysBusLockInit_routine.address, {}, {});
 }
 
 TEST_F(LockTest, MemInterfaceInit) {
     std::vector<u32> calls;
     Fake(SysByteStore_routine.address, [&](u32* r) { calls.push_back(0x100 | r[0]); });
     Fake(SysDmaStopChannel_routine.address, [&](u32* r) { calls.push_back(0x200 | r[0]); });
-    Run(SysMemInterfaceInit_routine.address, {});
+    RunChanging(SysMemInterfaceInit_routine.address, {}, {});
     EXPECT_EQ(calls, (std::vector<u32>{0x103, 0x200}));
 }
 

@@ -191,7 +191,16 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
 TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
     refusals = 2;
     const u32 length = Rd(kBlock + 20); // commands 0 and 2 leave the length as it was
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(CardBackupIdentify_routine.address, {0x0D01}), 1u);
+    // No callback, the requesting thread, the channel open and the last command (6) done; its one byte read
+    // into the bounce buffer; the block as the device's parameters (their own test) and command 6 left it.
+    watch.ExpectChanges(watch.AsLeftWithin({{kBlock, kBlock + 96}}) +
+                        std::vector<ChangedBytes>{At32(kState + 4, 6), ZerosAt(kState + 56, 8),
+                                                  At32(kState + 260, kCurrentThread), At32(kState + 276, 0x3),
+                                                  At8(kState + 288, 0xFF), ZerosAt(kBlock, 4),
+                                                  At32(kBlock + 4, 0x0D01), ZerosAt(kBlock + 12, 4),
+                                                  At32(kBlock + 16, kState + 288), At32(kBlock + 20, 1)});
     EXPECT_EQ(sent, (std::vector<u32>{0, kBlock, 2, 6}));
     EXPECT_EQ(commands, (Log{{0, length}, {2, length}, {6, 1}}));
     // Each command flushes the whole block before it is sent and invalidates it once answered.
@@ -200,13 +209,10 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
         blockCache.push_back({kFlush, kBlock, 96}), blockCache.push_back({kInvalidate, kBlock, 96});
     EXPECT_EQ(cache, blockCache);
     EXPECT_EQ(spins, (std::vector<u32>{100, 100}));
-    EXPECT_EQ(Rd(kState + 260), kCurrentThread);
     EXPECT_EQ(woken, (std::vector<u32>(3, kCurrentThread)));
-    EXPECT_EQ(nds->ARM9Read8(kState + 288), 0xFF);
-    EXPECT_EQ(Rd(kState + 276), 0x3u);
-    EXPECT_EQ(Run(CardBackupTypeGet_routine.address, {}), 0x0D01u);
-    EXPECT_EQ(Run(CardBackupSizeGet_routine.address, {}), 8192u);
-    EXPECT_EQ(Run(CardBackupSectorSizeGet_routine.address, {}), 32u);
+    EXPECT_EQ(RunChanging(CardBackupTypeGet_routine.address, {}, {}), 0x0D01u);
+    EXPECT_EQ(RunChanging(CardBackupSizeGet_routine.address, {}, {}), 8192u);
+    EXPECT_EQ(RunChanging(CardBackupSectorSizeGet_routine.address, {}, {}), 32u);
 
     sent.clear();
     results = {0, 5};
@@ -287,7 +293,21 @@ TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
 
     // The card thread runs the task: the callback comes at its completion.
     Wr(kState + 260, kState + 68);
+    MemoryWatch watch = WatchMemory();
     Run(CardBackupExecute_routine.address, {kState});
+    // Command 6 through the bounce buffer (the ARM7's bytes, then the copy's to the destination at 0): the
+    // request's source and destination moved on by the 16 bytes, none remaining, the flags back to idle.
+    const std::vector<u8> erased(16, 0xFF);
+    watch.ExpectChanges({At32(kState + 4, 6),
+                         At32(kState + 28, 16),
+                         At32(kState + 32, 16),
+                         ZerosAt(kState + 36, 4),
+                         At32(kState + 276, 0x3),
+                         ZerosAt(kBlock + 12, 4),
+                         At32(kBlock + 16, kState + 288),
+                         At32(kBlock + 20, 16),
+                         {kState + 288, erased},
+                         {0x01FF8000, erased}});
     EXPECT_EQ(done, (Log{{0x5A, 0x3}}));
     ASSERT_FALSE(woken.empty());
     EXPECT_EQ(woken.back(), kState + 68);

@@ -65,9 +65,9 @@ TEST_F(CardPullOutTest, CallbackSetAndQueryReachTheState) {
     MemoryWatch watch = WatchMemory();
     Run(CardPullOutCallbackSet_routine.address, {kUser});
     watch.ExpectChanges({At32(kState + 4, kUser)});
-    for (u32 v : {0u, 1u}) {
+    for (u32 v : {0u, 1u, 0x80000001u}) {
         Wr(kState, v);
-        EXPECT_EQ(Run(CardIsPulledOut_routine.address, {}), v);
+        EXPECT_EQ(RunChanging(CardIsPulledOut_routine.address, {}, {}), v);
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(CardPullOutTest, TerminateStopsDmaThenPowersDownOrTellsTheArm7) {
         log.clear();
         pm = c.pm;
         nds->Poke16(kPowerFlags, c.flags);
-        Run(CardRemovedTerminate_routine.address, {});
+        RunChanging(CardRemovedTerminate_routine.address, {}, {}); // its effect is its callees' (doubles)
         EXPECT_EQ(log, c.expected);
     }
 }
@@ -139,7 +139,10 @@ TEST_F(CardPullOutTest, NotifyRetriesWithBiosWaitsUntilTheFifoTakesIt) {
         log.clear();
         refusals = refused;
         const u32 swis = recomp.swiCount;
+        MemoryWatch watch = WatchMemory();
         Run(CardPullOutNotify_routine.address, {0x2ABCDEF, 9});
+        // Nothing but the runtime's SWI word, which each BIOS wait goes through.
+        watch.ExpectChanges(watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
         EXPECT_EQ(log, Log(refused + 1, {'S', 14, 0x2ABCDEF, 0}));
         EXPECT_EQ(recomp.swiCount, swis + refused);
         for (int i = 0; i < refused; i++) {

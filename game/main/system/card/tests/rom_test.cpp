@@ -183,8 +183,10 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
         log.clear();
         Wr(kState + 40, c.channel), Wr(kState + 28, c.source), Wr(kState + 32, c.dst), Wr(kState + 36, c.len);
         Wr(kPage + 4, 0);
-        EXPECT_EQ(Run(CardRomReadPrepare_routine.address, {kPage}), c.dma);
-        EXPECT_EQ(Rd(kPage + 4), (kRomControl & 0x58FFFFFF) | 0xA1000000u);
+        // The page's control word alone: the header's timing, started, one page at a time.
+        EXPECT_EQ(RunChanging(CardRomReadPrepare_routine.address, {kPage},
+                              {At32(kPage + 4, (kRomControl & 0x58FFFFFF) | 0xA1000000u)}),
+                  c.dma);
         if (c.dma) {
             EXPECT_EQ(log, (Log{{SysICacheInvalidateRange_routine.address, c.dst, c.len},
                                 {SysDCacheInvalidateRange_routine.address, c.dst, c.len},
@@ -198,6 +200,28 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
             EXPECT_TRUE(log.empty());
         }
         EXPECT_EQ(irqDepth, 0);
+    }
+    // A length at a cache threshold takes the whole cache; one below it the range.
+    for (u32 threshold : {0x400u, 0x401u}) {
+        SCOPED_TRACE(threshold);
+        log.clear();
+        Wr(kState + 40, 1), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
+        Wr(kState + 280, threshold), Wr(kState + 284, threshold);
+        EXPECT_EQ(Run(CardRomReadPrepare_routine.address, {kPage}), 1u);
+        // The whole-cache routines take no arguments: their names alone.
+        std::vector<u32> names;
+        for (const auto& e : log) names.push_back(e[0]);
+        std::vector<u32> expected =
+            threshold == 0x400
+                ? std::vector<u32>{SysICacheInvalidateAll_routine.address, SysDCacheFlushAll_routine.address}
+                : std::vector<u32>{SysICacheInvalidateRange_routine.address, SysDCacheInvalidateRange_routine.address,
+                                   SysWriteBufferDrain_routine.address};
+        for (u32 name : {SysIrqHandlerSet_routine.address, SysIrqAcknowledge_routine.address,
+                         SysIrqEnableMask_routine.address, u32{'P'}})
+            expected.push_back(name);
+        EXPECT_EQ(names, expected);
+        if (threshold != 0x400)
+            EXPECT_EQ(log[0], (std::vector<u32>{SysICacheInvalidateRange_routine.address, kDst, 0x400}));
     }
 }
 

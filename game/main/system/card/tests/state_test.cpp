@@ -98,36 +98,46 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
     // Later calls change nothing, not even the priority or the page reader.
     log.clear();
     Wr(kState + 264, 18), Wr(kRomBase, 0x1234), Wr(kRomBase + 32, 0);
-    Run(CardInit_routine.address, {});
+    RunChanging(CardInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(Rd(kState + 264), 18u);
-    EXPECT_EQ(Rd(kRomBase), 0x1234u);
-    EXPECT_EQ(Run(CardThreadPrioritySet_routine.address, {20}), 18u);
+    EXPECT_EQ(RunChanging(CardThreadPrioritySet_routine.address, {20}, {At32(kState + 264, 20)}), 18u);
 }
 
 TEST_F(CardStateTest, BootTypeTwoLeavesCardAccessOffAndTheCheckHalts) {
     nds->Poke16(kBootType, 2);
-    Run(CardStateInit_routine.address, {});
-    for (const auto& e : log) EXPECT_NE(e[0], u32{'B'});
-    EXPECT_EQ(Rd(kAccess), 0u);
-    EXPECT_EQ(Run(CardAccessIsEnabled_routine.address, {}), 0u);
+    PlantDistinct(kState, 288, 1); // every word the set-up writes shows, 0 among them
+    // The command block, a free owner, the cache thresholds, the priority and both queues empty; no copy of
+    // the relocated code and the card access word left.
+    const std::pair<u32, u32> fields[] = {{0, kBlock},       {8, kNoOwner},     {12, 0},  {24, 0},
+                                          {280, 0xFFFFFFFF}, {284, 0xFFFFFFFF}, {264, 4}, {16, 0},
+                                          {20, 0},           {268, 0},          {272, 0}};
+    std::vector<ChangedBytes> changes;
+    for (auto [offset, value] : fields) changes.push_back(At32(kState + offset, value));
+    RunChanging(CardStateInit_routine.address, {}, changes);
+    EXPECT_EQ(log, (Log{{'F', 0, kBlock, 96},
+                        {'D', kBlock, 96},
+                        {'C', kState + 68, kEntry, 0, kStackTopWord, 1024, 4},
+                        {'W', kState + 68},
+                        {'S', 11, kTag11}}));
+    EXPECT_EQ(RunChanging(CardAccessIsEnabled_routine.address, {}, {}), 0u);
     log.clear();
-    Run(CardAccessCheck_routine.address, {});
+    RunChanging(CardAccessCheck_routine.address, {}, {});
     EXPECT_EQ(log, (Log{{'H'}}));
 
     log.clear();
-    Run(CardAccessEnable_routine.address, {7});
-    EXPECT_EQ(Run(CardAccessIsEnabled_routine.address, {}), 7u);
-    Run(CardAccessCheck_routine.address, {});
+    RunChanging(CardAccessEnable_routine.address, {7}, {At32(kAccess, 7)});
+    EXPECT_EQ(RunChanging(CardAccessIsEnabled_routine.address, {}, {}), 7u);
+    RunChanging(CardAccessCheck_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
 }
 
 TEST_F(CardStateTest, PrioritySetReturnsTheOldPriorityAndMovesTheThread) {
     Run(CardStateInit_routine.address, {});
     log.clear();
-    EXPECT_EQ(Run(CardThreadPrioritySet_routine.address, {18}), 4u);
+    EXPECT_EQ(RunChanging(CardThreadPrioritySet_routine.address, {18}, {At32(kState + 264, 18)}), 4u);
     EXPECT_EQ(log, (Log{{'P', kState + 68, 18}}));
-    EXPECT_EQ(Run(CardThreadPrioritySet_routine.address, {9}), 18u);
+    EXPECT_EQ(RunChanging(CardThreadPrioritySet_routine.address, {9}, {At32(kState + 264, 9)}), 18u);
+    EXPECT_EQ(log, (Log{{'P', kState + 68, 18}, {'P', kState + 68, 9}}));
     EXPECT_EQ(irqDepth, 0);
 }
 
@@ -209,22 +219,27 @@ TEST_F(CardStateTest, BusAndBackupLocksOrderTheHardwareLockInsideOwnership) {
         log.push_back({'L', r[0], Rd(kState + 8), Rd(kState + 24)});
     });
     Fake(SysCardUnlockRaw_routine.address, [this](u32* r) { log.push_back({'U', r[0], Rd(kState + 8)}); });
-    Run(CardBusLock_routine.address, {0x41});
-    Run(CardBusUnlock_routine.address, {0x41});
+    // Each ownership change clears the result word.
+    auto withResult = [](std::vector<ChangedBytes> rows) {
+        rows.push_back(At32(kBlock, 0));
+        return rows;
+    };
+    Wr(kBlock, 9);
+    RunChanging(CardBusLock_routine.address, {0x41}, withResult(Ownership(0x41, 1, 1)));
+    Wr(kBlock, 9);
+    RunChanging(CardBusUnlock_routine.address, {0x41}, withResult(Ownership(kNoOwner, 0, 0)));
     EXPECT_EQ(log, (Log{{'L', 0x41, 0x41, 1}, {'U', 0x41, 0x41}, {'Q', kState + 16}}));
-    EXPECT_EQ(Rd(kState + 8), kNoOwner);
 
     log.clear();
-    Run(CardBackupLock_routine.address, {0x43});
-    EXPECT_EQ(Rd(kState + 8), 0x43u);
-    EXPECT_EQ(Rd(kState + 24), 2u);
+    Wr(kBlock, 9);
+    RunChanging(CardBackupLock_routine.address, {0x43}, withResult(Ownership(0x43, 1, 2)));
+    EXPECT_TRUE(log.empty()) << "no hardware lock for the backup";
     Run(CardBusLock_routine.address, {0x43});
     EXPECT_EQ(log.front(), std::vector<u32>{'H'}) << "the same id asking for the ROM halts";
-    Wr(kState + 12, 1);
+    Wr(kState + 12, 1), Wr(kState + 24, 2), Wr(kBlock, 9);
     log.clear();
-    Run(CardBackupUnlock_routine.address, {0x43});
+    RunChanging(CardBackupUnlock_routine.address, {0x43}, withResult(Ownership(kNoOwner, 0, 0)));
     EXPECT_EQ(log, (Log{{'Q', kState + 16}}));
-    EXPECT_EQ(Rd(kState + 8), kNoOwner);
     EXPECT_EQ(irqDepth, 0);
 }
 
@@ -234,14 +249,15 @@ TEST_F(CardStateTest, WaitsSleepUntilTheRunningRequestEnds) {
         log.clear();
         Wr(kState + 276, 0x1 | 0x4);
         Wr(kBlock, result);
-        EXPECT_EQ(Run(CardRequestIsIdle_routine.address, {}), 0u);
+        EXPECT_EQ(RunChanging(CardRequestIsIdle_routine.address, {}, {}), 0u);
         int sleeps = 0;
         wake = [&] {
             if (++sleeps == 2) Wr(kState + 276, 0x1);
         };
-        EXPECT_EQ(Run(CardRequestWait_routine.address, {}), result == 0 ? 1u : 0u);
+        // The flags are the waker's (the double's); the wait itself stores nothing.
+        EXPECT_EQ(RunChanging(CardRequestWait_routine.address, {}, {At32(kState + 276, 0x1)}), result == 0 ? 1u : 0u);
         EXPECT_EQ(log, (Log{{'Z', kState + 268}, {'Z', kState + 268}}));
-        EXPECT_EQ(Run(CardRequestIsIdle_routine.address, {}), 1u);
+        EXPECT_EQ(RunChanging(CardRequestIsIdle_routine.address, {}, {}), 1u);
     }
 
     // The backup unlock waits for a running request before releasing.

@@ -126,7 +126,9 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
         const u8 removed = c.present ? 0 : 2;
         // The removed flag alone; the slot's access timing is put back.
-        watch.ExpectChanges({At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)});
+        std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
+        if (c.touchesSlot) rows.push_back(watch.Kept(kControl, 2));
+        watch.ExpectChanges(rows);
         if (c.touchesSlot) {
             // Under the lock with IRQs off, the slot read at its slowest access times.
             EXPECT_EQ(log, (Log{{'T', 0x47, 0x8013, 1}, {'R', 0x47, 0x8013}}));
@@ -180,8 +182,9 @@ TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
         Wr(kModeWord, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
         Run(CartAccessModeSet_routine.address, {c.mode});
-        // The presence check marks a cartridge it finds gone as removed.
-        watch.ExpectChanges({At32(kModeWord, c.mode), At8(kInfo + 5, c.present ? c.flags : c.flags | 2)});
+        // The presence check marks a cartridge it finds gone as removed and puts the slot's timing back.
+        watch.ExpectChanges(
+            {At32(kModeWord, c.mode), At8(kInfo + 5, c.present ? c.flags : c.flags | 2), watch.Kept(kControl, 2)});
         Log permissions;
         for (const auto& e : log)
             if (e[0] == 'P') permissions.push_back(e);
@@ -193,9 +196,8 @@ TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
 
 TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
     nds->Poke16(kHandshake, 0);
-    Run(CartHandshakeCallback_routine.address, {13, 1 + 64, 0});
-    EXPECT_EQ(nds->ARM9Read16(kHandshake), 1u);
-    Run(CartHandshakeCallback_routine.address, {13, 2, 0});
+    RunChanging(CartHandshakeCallback_routine.address, {13, 1 + 64, 0}, {At16(kHandshake, 1)}); // low six bits: 1
+    RunChanging(CartHandshakeCallback_routine.address, {13, 2, 0}, {});
     EXPECT_EQ(log, (Log{{'H'}}));
 
     struct Case {
@@ -258,7 +260,20 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
 
     // Fill of the module block: the BIOS is not in this console; count the SWI only.
     FEN_REQUIRE_INTERPRETER();
+    nds->Poke16(kLockPart + 6, 0x11), Wr(kModeWord, 0x5A5A5A5A), Wr(kState + 12, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     Run(CartPullOutInit_routine.address, {});
+    // The info record from the slot header, both flag bytes, the guard, the lock id at its width, the mode word
+    // cleared, reported and callback words; the saved enable and the slot timing put back. The header copy is the
+    // DMA double's, the handshake the ARM7's; the SWI word the BIOS fill's.
+    watch.ExpectChanges(
+        std::vector<ChangedBytes>{At32(kState + 8, 1), ZerosAt(kState + 12, 4), ZerosAt(kState + 24, 4),
+                                  At16(kLockPart + 6, 0x47), At32(kGuardWord, 1), watch.Kept(kSavedHalf, 2),
+                                  At16(kHandshake, 1), At16(kInfo, 0xA55A), At8(kInfo + 2, 5), At8(kInfo + 3, 6),
+                                  At8(kInfo + 4, 7), At16(kInfo + 6, 0x3130), At32(kInfo + 8, 0x45374651),
+                                  At8(kFlagBytes, 1), At8(kFlagBytes - 1, 1), ZerosAt(kModeWord, 4),
+                                  watch.Kept(kControl, 2)} +
+        watch.AsLeftWithin({{kHeader, kHeader + 0x100}, {0x01FFFEFC, 0x01FFFF00}}));
     EXPECT_EQ(nds->ARM9Read16(kInfo), 0xA55Au);
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(nds->ARM9Read8(kInfo + 2 + i), 5 + i);
     EXPECT_EQ(nds->ARM9Read16(kInfo + 6), 0x3130u);
@@ -289,7 +304,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     EXPECT_EQ(nds->ARM9Read16(kControl) & 0x8000u, 0x8000u);
 
     log.clear();
-    Run(CartPullOutInit_routine.address, {});
+    RunChanging(CartPullOutInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
 }
 
@@ -299,15 +314,16 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
         log.push_back({'C', r[0], r[1], r[2], r[3], Rd(r[13]), Rd(r[13] + 4)});
     });
     Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) { log.push_back({'W', r[0]}); });
-    Wr(kCell, 0);
-    Run(CartTaskThreadStart_routine.address, {kThread});
+    Wr(kCell, 0), Wr(kThread + 192, 0x5A5A5A5A);
+    // The cell, and no task posted yet; the fills are doubles.
+    RunChanging(CartTaskThreadStart_routine.address, {kThread}, {At32(kCell, kThread), ZerosAt(kThread + 192, 4)});
     EXPECT_EQ(log, (Log{{'F', kThread + 196, 0, 36},
                         {'F', kSecondTask, 0, 36},
                         {'C', kThread, CartTaskThreadMain_routine.address, kThread, 0x02380000, 1024, 20},
                         {'W', kThread}}));
     EXPECT_EQ(Rd(kCell), kThread);
     log.clear();
-    Run(CartTaskThreadStart_routine.address, {kThread + 8});
+    RunChanging(CartTaskThreadStart_routine.address, {kThread + 8}, {});
     EXPECT_TRUE(log.empty());
 
     // Two posted tasks; the thread exits after the second, when the record's word is 0.

@@ -52,29 +52,61 @@ protected:
         Plant32(0x02080AA0, SysSha1Final_routine.address);
     }
 
+    // Each call under a watch: the context alone changes (its chaining words and buffer as the digest
+    // later proves them), with the byte count exact; the final call writes the digest alone besides.
     std::string Md5(const std::vector<u8>& data, const std::vector<u32>& pieces = {}) {
         PlantBytes(kData, data);
-        Call(SysMd5Init_routine, {kContext});
+        PlantDistinct(kContext, 88, static_cast<u32>(data.size()));
+        CallChanging(SysMd5Init_routine, {kContext},
+                     {At32(kContext, 0x67452301), At32(kContext + 4, 0xEFCDAB89), At32(kContext + 8, 0x98BADCFE),
+                      At32(kContext + 12, 0x10325476), ZerosAt(kContext + 16, 8)});
         u32 at = 0;
-        for (u32 n : pieces) Call(SysMd5Update_routine, {kContext, kData + at, n}), at += n;
-        Call(SysMd5Update_routine, {kContext, kData + at, static_cast<u32>(data.size()) - at});
+        auto update = [&](u32 n) {
+            MemoryWatch watch = WatchMemory();
+            Call(SysMd5Update_routine, {kContext, kData + at, n});
+            at += n;
+            watch.ExpectChanges({{kContext, Bytes(kContext, 16)},
+                                 At32(kContext + 16, at),
+                                 ZerosAt(kContext + 20, 4),
+                                 {kContext + 24, Bytes(kContext + 24, 64)}});
+        };
+        for (u32 n : pieces) update(n);
+        update(static_cast<u32>(data.size()) - at);
         Fill(kDigest + 16, 4, 0xEE), Fill(kContext + 88, 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(SysMd5Final_routine, {kDigest, kContext});
+        watch.ExpectChanges({{kDigest, Bytes(kDigest, 16)}, ZerosAt(kContext, 88)});
         EXPECT_EQ(Reg(13), kStackTop);
-        EXPECT_EQ(Peek32(kDigest + 16), 0xEEEEEEEEu) << "the digest is 16 bytes";
-        EXPECT_EQ(Peek32(kContext + 88), 0xEEEEEEEEu) << "the wipe ends with the context";
         return Hex(Bytes(kDigest, 16));
     }
     std::string Sha1(const std::vector<u8>& data, u32 at = kData, const std::vector<u32>& pieces = {}) {
         PlantBytes(at, data);
-        Call(SysSha1Init_routine, {kContext});
+        PlantDistinct(kContext, 96, static_cast<u32>(data.size()));
+        CallChanging(SysSha1Init_routine, {kContext},
+                     {At32(kContext, 0x67452301), At32(kContext + 4, 0xEFCDAB89), At32(kContext + 8, 0x98BADCFE),
+                      At32(kContext + 12, 0x10325476), At32(kContext + 16, 0xC3D2E1F0), ZerosAt(kContext + 20, 12)});
         u32 done = 0;
-        for (u32 n : pieces) Call(SysSha1Update_routine, {kContext, at + done, n}), done += n;
-        Call(SysSha1Update_routine, {kContext, at + done, static_cast<u32>(data.size()) - done});
+        auto update = [&](u32 n) {
+            MemoryWatch watch = WatchMemory();
+            Call(SysSha1Update_routine, {kContext, at + done, n});
+            done += n;
+            watch.ExpectChanges({{kContext, Bytes(kContext, 20)},
+                                 At32(kContext + 20, 8 * done),
+                                 ZerosAt(kContext + 24, 4),
+                                 At32(kContext + 28, done % 64),
+                                 {kContext + 32, Bytes(kContext + 32, 64)}});
+        };
+        for (u32 n : pieces) update(n);
+        update(static_cast<u32>(data.size()) - done);
         Fill(kDigest + 20, 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(SysSha1Final_routine, {kContext, kDigest});
+        // The digest, the padded last block and nothing waiting.
+        watch.ExpectChanges({{kDigest, Bytes(kDigest, 20)},
+                             {kContext, Bytes(kContext, 28)},
+                             ZerosAt(kContext + 28, 4),
+                             {kContext + 32, Bytes(kContext + 32, 64)}});
         EXPECT_EQ(Reg(13), kStackTop);
-        EXPECT_EQ(Peek32(kDigest + 20), 0xEEEEEEEEu) << "the digest is 20 bytes";
         return Hex(Bytes(kDigest, 20));
     }
     std::string Hmac(const std::vector<u8>& key, const std::vector<u8>& data) {
@@ -131,9 +163,14 @@ TEST_F(DigestTest, Md5UpdatesInPiecesGiveTheSameDigest) {
     EXPECT_EQ(Peek32(kContext + 16), 64u);
     // The carry of the byte count reaches the high word.
     Plant32(kContext + 16, 0xFFFFFFF0);
+    MemoryWatch watch = WatchMemory();
     Call(SysMd5Update_routine, {kContext, kData, 0x20});
-    EXPECT_EQ(Peek32(kContext + 16), 0x10u);
-    EXPECT_EQ(Peek32(kContext + 20), 1u);
+    // 48 bytes counted as waiting: 16 complete the block (compressed), 16 wait at the buffer's start.
+    watch.ExpectChanges({{kContext, Bytes(kContext, 16)},
+                         At32(kContext + 16, 0x10),
+                         At32(kContext + 20, 1),
+                         {kContext + 24, Bytes(kData + 16, 16)},
+                         {kContext + 24 + 48, Bytes(kData, 16)}});
 }
 
 TEST_F(DigestTest, Sha1VectorsOfFips180) {
@@ -245,8 +282,9 @@ TEST_F(DigestTest, HmacKeyLengthsAndMissingArguments) {
                    {kDigest, kData, kKey, 0, hashSpec},
                    {kDigest, kData, kKey, 3, 0}};
     for (const Args& a : missing) {
+        MemoryWatch watch = WatchMemory();
         Call(SysHmacCompute_routine, {a.out, a.data, 4, a.key}, {a.keyLength, a.hashSpec});
-        EXPECT_EQ(Bytes(kDigest, 20), std::vector<u8>(20, 0xEE));
+        watch.ExpectUnchanged();
     }
     // An empty message is allowed.
     EXPECT_EQ(Hmac(Text("key"), {}), "f42bb0eeb018ebbd4597ae7213711ec60760843f");

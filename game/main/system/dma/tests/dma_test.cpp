@@ -33,6 +33,13 @@ protected:
         EXPECT_EQ(nds->dmas[0].destination, 0u);
         EXPECT_EQ(Control(0), control);
     }
+    // A call whose effect lies in the DMA registers alone (read back from the channels): no memory changes.
+    u32 Channel(u32 routine, std::initializer_list<u32> args) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(routine, args);
+        watch.ExpectChanges(watch.AsLeftWithin({{0x040000B0, 0x040000F0}}));
+        return result;
+    }
     bool dmaRuns = true;
     int halts = 0;
     std::vector<std::vector<u32>> handlers;
@@ -94,7 +101,7 @@ TEST_F(DmaTest, ChannelZeroSourcesAreCheckedBeforeTheSizeExceptBy16BitCopies) {
     // clang-format on
     for (const Case& c : cases) {
         halts = 0;
-        Run(SysDmaCheckSource_routine.address, {c.channel, c.source, c.size, c.direction});
+        RunChanging(SysDmaCheckSource_routine.address, {c.channel, c.source, c.size, c.direction}, {});
         EXPECT_EQ(halts, c.halts ? 1 : 0) << std::hex << c.source << "+" << c.size;
     }
 }
@@ -121,7 +128,7 @@ TEST_F(DmaTest, AutoStartConflicts) {
     for (const Case& c : cases) {
         for (u32 ch = 0; ch < 4; ch++) nds->dmas[ch].control = c.running[ch];
         halts = 0;
-        Run(SysDmaCheckAutoStart_routine.address, {c.channel, c.timing});
+        RunChanging(SysDmaCheckAutoStart_routine.address, {c.channel, c.timing}, {});
         EXPECT_EQ(halts, c.halts ? 1 : 0) << c.channel << " " << std::hex << c.timing;
     }
 }
@@ -146,6 +153,7 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
         nds->dmas[2].control = 0;
         handlers.clear();
         u32 out = 0;
+        MemoryWatch watch = WatchMemory();
         OnGame([&] {
             recomp.regs[13] -= 8;
             Wr(recomp.regs[13], c.callback), Wr(recomp.regs[13] + 4, 0x77);
@@ -153,6 +161,12 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
             recomp.regs[13] += 8;
         });
         (void)out;
+        // Nothing beyond the transfer's own 64 bytes and the channel's registers (and the stack arguments the
+        // test wrote).
+        const bool filling = c.routine == SysDmaFill32Async_routine.address;
+        watch.ExpectChanges(watch.AsLeftWithin({{filling ? kSrc : kDst, (filling ? kSrc : kDst) + 64},
+                                                {0x040000B0, 0x040000F0},
+                                                {kStackTop - 8, kStackTop}}));
         // Immediate transfers have ended by now: the enable bit is clear again.
         EXPECT_EQ(Control(2) | 0x80000000, c.control) << std::hex << c.routine;
         const bool fill = c.routine == SysDmaFill32Async_routine.address;
@@ -192,9 +206,9 @@ TEST_F(DmaTest, WaitStopAndBusy) {
     for (u32 ch : {0u, 1u}) {
         Fresh();
         nds->ARM9IOWrite32(0x040000B8 + 12 * ch, 0x92000010);
-        EXPECT_EQ(Run(SysDmaIsBusy_routine.address, {ch}), 1u);
-        Run(SysDmaStopChannel_routine.address, {ch});
-        EXPECT_EQ(Run(SysDmaIsBusy_routine.address, {ch}), 0u);
+        EXPECT_EQ(RunChanging(SysDmaIsBusy_routine.address, {ch}, {}), 1u);
+        Channel(SysDmaStopChannel_routine.address, {ch});
+        EXPECT_EQ(RunChanging(SysDmaIsBusy_routine.address, {ch}, {}), 0u);
         if (ch == 0) {
             ExpectFollowUp(0x01400004);
         } else {
@@ -204,10 +218,10 @@ TEST_F(DmaTest, WaitStopAndBusy) {
     }
     // Waiting on an idle channel 0 still writes the follow-up; other channels get nothing.
     nds->dmas[0].control = 0x5;
-    Run(SysDmaWait_routine.address, {0});
+    Channel(SysDmaWait_routine.address, {0});
     ExpectFollowUp(0x01400003);
     nds->dmas[1].control = 0x6;
-    Run(SysDmaWait_routine.address, {1});
+    Channel(SysDmaWait_routine.address, {1});
     EXPECT_EQ(Control(1), 0x6u);
     // A busy channel is waited for.
     dmaRuns = true;
@@ -237,7 +251,7 @@ TEST_F(DmaTest, WaitStopAndBusy) {
 
 TEST_F(DmaTest, CardSetupArmsTheChannelWithThePoolControlWord) {
     dmaRuns = false;
-    Run(SysDmaCardSetup_routine.address, {2, 0x04100010, kDst, 512});
+    Channel(SysDmaCardSetup_routine.address, {2, 0x04100010, kDst, 512});
     EXPECT_EQ(Control(2), 0xAF000001u);
     EXPECT_EQ(nds->dmas[2].source, 0x04100010u);
     EXPECT_EQ(halts, 0);

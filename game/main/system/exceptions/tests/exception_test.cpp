@@ -119,7 +119,10 @@ TEST_F(ExceptionTest, AResidentHandlerRunsFirstAndOtherModesSkipTheContext) {
     Wr(kCtx, 0x77);
     maxSlices = 200;
     expectHang = true;
+    MemoryWatch watch = WatchMemory();
     OnGame([&] { Call(SysExceptionHandler_routine.address, {0, 0, 0, 0}); });
+    // The frame on the exception stack alone: no context record, nothing else.
+    watch.ExpectChanges(watch.AsLeftWithin({{kExStackTop - 64, kExStackTop}}));
     EXPECT_EQ(events, (std::vector<u32>{9}));
     EXPECT_EQ(Rd(kCtx), 0x77u);
 }

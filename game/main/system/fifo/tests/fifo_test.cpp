@@ -85,10 +85,9 @@ TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
     Wr(kArm9Ready, 0xFFFFFFFF);
     SyncPeer sync{{1, 2, 3, 4, 5, 0}, 0, 0, {}};
     peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
-    Run(SysFifoInitForward_routine.address, {});
-    for (u32 i = 0; i < 32; i++) EXPECT_EQ(Rd(kCallbacks + 4 * i), 0u);
-    EXPECT_EQ(Rd(kArm9Ready), 0u);
-    EXPECT_EQ(nds->ARM9Read16(kInitFlag), 1u);
+    // The whole table to its last entry, the ready word and the set-up flag at its width.
+    RunChanging(SysFifoInitForward_routine.address, {},
+                {ZerosAt(kCallbacks, 32 * 4), ZerosAt(kArm9Ready, 4), At16(kInitFlag, 1)});
     EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8400, 0x8400u); // enabled, receive interrupt on
     EXPECT_EQ(irqCalls, (std::vector<IrqCall>{{1, 0x40000, 0}, {2, 0x40000, 0x0207DBA8}, {3, 0x40000, 0}}));
     EXPECT_EQ(sync.at, sync.script.size());
@@ -100,8 +99,7 @@ TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
     nds->ARM9IOWrite16(kFifoCnt, 0);
     irqCalls.clear();
     peer = nullptr;
-    Run(SysFifoInit_routine.address, {});
-    EXPECT_EQ(Rd(kCallbacks + 4 * 7), 0x1234u);
+    RunChanging(SysFifoInit_routine.address, {}, {});
     EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8000, 0u);
     EXPECT_TRUE(irqCalls.empty());
     EXPECT_EQ(irqRestores.size(), 2u);
@@ -165,7 +163,9 @@ TEST_F(FifoTest, SendPacksTheWordOrReportsErrorAndFull) {
     };
     // clang-format on
     for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Send(c.tag, c.data, c.error), 0u);
+        watch.ExpectUnchanged(); // the word goes to the FIFO alone
         EXPECT_EQ(Arm7Pop(), c.word) << std::hex << c.word;
     }
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(Send(7, i, 0), 0u);
@@ -193,7 +193,7 @@ TEST_F(FifoTest, ReceiveDispatchesByTagAndReturnsUnclaimedWordsOnce) {
     Arm7Push(10 | 1u << 5 | 2u << 6); // no callback and already an error: dropped
     Arm7Push(7 | 1u << 6);
     Arm7Push(8 | 0x2000000u << 6); // the data's top bit is the word's bit 31: shifted in as 0
-    Run(SysFifoReceiveIrq_routine.address, {});
+    RunChanging(SysFifoReceiveIrq_routine.address, {}, {}); // the handlers (doubles) and the FIFO alone
     EXPECT_EQ(received,
               (std::vector<Received>{{1, 7, 0xABCDE, 0}, {2, 8, 3, 1}, {1, 7, 1, 0}, {2, 8, 0x2000000, 0}}));
     EXPECT_EQ(Arm7Pop(), 9 | 1u << 5 | 0x77u << 6);
@@ -212,7 +212,7 @@ TEST_F(FifoTest, ReceiveAcknowledgesAnErrorAndDropsAReplyToAFullFifo) {
     Arm7Push(7 | 0x55u << 6);
     Arm7Push(9 | 0x66u << 6); // unclaimed, but the way back is full
     Arm7Push(7 | 0x44u << 6);
-    Run(SysFifoReceiveIrq_routine.address, {});
+    RunChanging(SysFifoReceiveIrq_routine.address, {}, {});
     EXPECT_FALSE(nds->ARM9IORead16(kFifoCnt) & 0x4000);
     EXPECT_EQ(received, (std::vector<Received>{{1, 7, 0x55, 0}, {1, 7, 0x44, 0}}));
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(Arm7Pop(), 7 | i << 6);
@@ -222,9 +222,9 @@ TEST_F(FifoTest, ReceiveAcknowledgesAnErrorAndDropsAReplyToAFullFifo) {
 
 TEST_F(FifoTest, ReceiveOnAnEmptyFifoReturnsAtOnce) {
     EnableBothEnds();
-    Run(SysFifoReceiveIrq_routine.address, {});
+    RunChanging(SysFifoReceiveIrq_routine.address, {}, {});
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(irqRestores.size(), 1u);
+    ExpectCallsTo(SysIrqRestore_routine, {{0x80}});
 }
 
 } // namespace

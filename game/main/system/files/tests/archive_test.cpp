@@ -37,7 +37,11 @@ protected:
         for (u32 pool : {0x0207EDF0u, 0x0207EEA4u, 0x0207EF28u}) Plant32(pool, kState);
         Plant32(0x0207EF94, FsMemArchiveRead_routine.address);
         Plant32(0x0207EF98, FsMemArchiveWrite_routine.address);
-        for (u32 a : {kA, kB, kC}) Call(FsArchiveInit_routine, {a});
+        for (u32 a : {kA, kB, kC}) {
+            MemoryWatch watch = WatchMemory();
+            Call(FsArchiveInit_routine, {a});
+            watch.ExpectChanges({ZerosAt(a, 92)}); // the whole record to its last byte
+        }
     }
     // Each name at its own address, planted once, so that a watch sees only the routine.
     u32 Name(const std::string& name) {
@@ -63,7 +67,9 @@ TEST_F(ArchiveTest, NameWords) {
                  {"\351a", 2, 0x61E9}, {"@A", 2, 0x6140}}; // a byte above 0x7F stays one byte; '@' below 'A' stays
     for (const Case& c : cases) {
         PlantString(kName, c.name);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveNameToWord_routine, {kName, c.length}).r0, c.word) << c.name << c.length;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -296,7 +302,14 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     Plant32(kFile + 44, 0x10);
     Plant32(kFile + 48, kBuffer);
     Plant32(kFile + 56, 1);
-    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
+    {
+        const u32 flags = Peek32(kFile + 12);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
+        // The command, busy, marked and linked at the head of the archive's queue.
+        watch.ExpectChanges({At32(kFile, kA + 32), ZerosAt(kFile + 4, 4), At32(kFile + 12, flags | 0x01),
+                             ZerosAt(kFile + 16, 4), At32(kFile + 20, 2), At32(kA + 36, kFile)});
+    }
     EXPECT_EQ(Peek32(kA + 36), kFile) << "queued while suspended";
     EXPECT_EQ(Peek32(kFile + 20), 2u);
     {
@@ -359,7 +372,9 @@ TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
 
     nds->arm9.CPSR = 0x1F;
     Plant32(kFile + 8, kA), Plant32(kFile + 12, 0x04 | 0x01), Plant32(kFile + 24, 0), Plant32(kFile + 28, 0);
+    MemoryWatch watch = WatchMemory();
     Call(FsFileRunAsyncChain_routine, {kFile});
+    watch.ExpectChanges({At32(kFile + 12, 0x04 | 0x01 | 0x40)}); // the started bit alone
     EXPECT_EQ(Peek32(kFile + 12), 0x04u | 0x01 | 0x40) << "started, not chained";
     EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
 }

@@ -183,13 +183,19 @@ TEST_F(FileApiTest, OpenAndClose) {
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.command);
         callLog.calls.clear();
-        Plant32(kFile + 8, kArchive), Plant32(kFile + 12, 0x01), Plant32(kFile + 16, 2), Plant32(kFile + 20, 2);
-        Plant32(kFile + 48, kArchive), Plant32(kFile + 52, 7), Plant32(kFile + 56, 0xFFFFFFFF);
+        // Another archive and arguments planted, so the opens' own stores show.
+        Plant32(kFile + 8, 0x02107700), Plant32(kFile + 12, 0x01), Plant32(kFile + 16, 2), Plant32(kFile + 20, 2);
+        PlantDistinct(kFile + 48, 12, c.command);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {kFile, kArchive, 7, 0x180}, {0xFFFFFFFF}).r0, 0u);
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, c.command}});
         std::vector<ChangedBytes> changes = {At32(kFile + 20, 3)};
-        if (c.command == 7) changes.push_back(At32(kFile + 48, 7)), changes.push_back(At32(kFile + 52, 0x180));
+        if (c.command == 6)
+            changes = changes + std::vector<ChangedBytes>{At32(kFile + 8, kArchive), At32(kFile + 48, kArchive),
+                                                          At32(kFile + 52, 7)};
+        if (c.command == 7)
+            changes = changes + std::vector<ChangedBytes>{At32(kFile + 8, kArchive), At32(kFile + 48, 7),
+                                                          At32(kFile + 52, 0x180), At32(kFile + 56, 0xFFFFFFFF)};
         watch.ExpectChanges(changes);
     }
     pathFound = 0;

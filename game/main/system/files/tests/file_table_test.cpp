@@ -88,7 +88,9 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
     for (const Case& c : cases) {
         PlantBytes(kPath, std::vector<u8>(c.a.begin(), c.a.end()));
         PlantBytes(kOut, std::vector<u8>(c.b.begin(), c.b.end()));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsNameCompareN_routine, {kPath, kOut, c.count}).r0, c.result) << c.a;
+        watch.ExpectUnchanged();
     }
 }
 

@@ -292,7 +292,11 @@ TEST_F(RomArchiveTest, RomProcedures) {
     Plant32(kState, 0xABCD1234);
     Plant32(kState + 4, 2);
 
-    EXPECT_EQ(Call(FsRomRead_routine, {kArchive, 0x02150000, 0x8000, 0x200}).r0, 6u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsRomRead_routine, {kArchive, 0x02150000, 0x8000, 0x200}).r0, 6u);
+        watch.ExpectUnchanged(); // the card read (a double) does the transfer
+    }
     ASSERT_EQ(RecordsTo(0x0208420C).size(), 1u);
     EXPECT_EQ(RecordsTo(0x0208420C)[0].args,
               (std::vector<u32>{2, 0x8000, 0x02150000, 0x200, FsRomReadDone_routine.address, kArchive, 1,
@@ -302,7 +306,9 @@ TEST_F(RomArchiveTest, RomProcedures) {
     for (u32 pulled : {0u, 1u}) {
         calls.clear();
         results[1] = pulled;
+        MemoryWatch watch = WatchMemory();
         Call(FsRomReadDone_routine, {kArchive});
+        watch.ExpectUnchanged();
         ASSERT_EQ(RecordsTo(0x0207F338).size(), 1u);
         EXPECT_EQ(RecordsTo(0x0207F338)[0].args[0], kArchive);
         EXPECT_EQ(RecordsTo(0x0207F338)[0].args[1], pulled ? 5u : 0u);
@@ -314,7 +320,9 @@ TEST_F(RomArchiveTest, RomProcedures) {
     } cases[] = {{1, 4, 0}, {9, 0, 0x02083434}, {10, 0, 0x02083450}, {0, 8, 0}, {3, 8, 0}, {11, 8, 0}};
     for (const Case& c : cases) {
         calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsRomUserProc_routine, {kArchive, c.command}).r0, c.result) << c.command;
+        watch.ExpectUnchanged();
         if (c.lockAddress) {
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ(calls[0].address, c.lockAddress);
@@ -323,9 +331,11 @@ TEST_F(RomArchiveTest, RomProcedures) {
             EXPECT_TRUE(calls.empty());
         }
     }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsRomProcFail_routine, {1, 2, 3, 4}).r0, 1u);
     EXPECT_EQ(Call(FsRomProcFail_at_0207F9CC_routine, {1, 2, 3, 4}).r0, 1u);
     EXPECT_EQ(Call(FsRomProcUnsupported_routine, {1, 2, 3, 4}).r0, 4u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -100,22 +100,31 @@ TEST_F(HeapTest, ArenaInitLaysOutTheInfoBlockAndFreeDescriptors) {
 }
 
 TEST_F(HeapTest, CreateTakesFreeDescriptorsInOrderThenFails) {
-    OnGame([&] {
-        const u32 lo = Call(SysHeapArenaInit_routine.address, {0, kArenaStart, 0x02280000, 2});
-        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, lo + 1, 0x02240010}), 0u);
-        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, 0x02240000, 0x02280000}), 1u);
-        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, 0x02240000, 0x02280000}), 0xFFFFFFFFu);
-        EXPECT_EQ(Call(SysHeapSetCurrent_routine.address, {0, 1}), 0xFFFFFFFFu);
-        EXPECT_EQ(Call(SysHeapSetCurrent_routine.address, {0, 0}), 1u);
-    });
+    const u32 lo = Run(SysHeapArenaInit_routine.address, {0, kArenaStart, 0x02280000, 2});
+    // The descriptors' lists hold other values, so the stores of 0 show.
+    PlantDistinct(Desc(0) + 4, 8, 1), PlantDistinct(Desc(1) + 4, 8, 2);
     const u32 first = kArenaStart + 96; // (lo + 1) rounded up
-    EXPECT_EQ(Rd(Desc(0)), 0x02240000u - first);
-    EXPECT_EQ(Rd(Desc(0) + 4), first);
-    EXPECT_EQ(Rd(Desc(0) + 8), 0u);
-    EXPECT_EQ(Rd(first + 8), 0x02240000u - first);
-    EXPECT_EQ(Rd(Desc(1)), 0x40000u);
-    EXPECT_EQ(Rd(kArenaStart), 0u);
+    const u32 size0 = 0x02240000u - first;
+    callLog.calls.clear(), irqRestores.clear();
+    EXPECT_EQ(RunChanging(SysHeapCreate_routine.address, {0, lo + 1, 0x02240010},
+                          {At32(Desc(0), size0), At32(Desc(0) + 4, first), ZerosAt(Desc(0) + 8, 4), ZerosAt(first, 8),
+                           At32(first + 8, size0)}),
+              0u);
+    EXPECT_EQ(RunChanging(SysHeapCreate_routine.address, {0, 0x02240000, 0x02280000},
+                          {At32(Desc(1), 0x40000), At32(Desc(1) + 4, 0x02240000), ZerosAt(Desc(1) + 8, 4),
+                           ZerosAt(0x02240000, 8), At32(0x02240008, 0x40000)}),
+              1u);
+    // Both taken: the last descriptor seen, none free.
+    EXPECT_EQ(RunChanging(SysHeapCreate_routine.address, {0, 0x02240000, 0x02280000}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(RunChanging(SysHeapSetCurrent_routine.address, {0, 1}, {At32(kArenaStart, 1)}), 0xFFFFFFFFu);
+    EXPECT_EQ(RunChanging(SysHeapSetCurrent_routine.address, {0, 0}, {ZerosAt(kArenaStart, 4)}), 1u);
+    // Each restore gets what its own disable returned.
+    ExpectCallsTo(SysIrqRestore_routine, {{0x80}, {0x80}, {0x80}, {0x80}, {0x80}});
     EXPECT_EQ(irqDepth, 0);
+
+    // A descriptor of size 0 is taken (only a negative size is free).
+    Wr(Desc(0), 0), Wr(Desc(1), 0xFFFFFFFF);
+    EXPECT_EQ(Run(SysHeapCreate_routine.address, {0, 0x02240000, 0x02280000}), 1u);
 }
 
 TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
@@ -136,8 +145,18 @@ TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
     for (const Case& c : cases) {
         Fresh();
         const u32 start = OneHeap(kArenaStart + 32 + c.heapSize);
+        const u32 desc = Desc(0);
+        MemoryWatch watch = WatchMemory();
         const u32 got = Run(SysHeapAlloc_routine.address, {0, 0xFFFFFFFF, c.request});
         EXPECT_EQ(got, c.result ? start + c.result : 0) << c.request;
+        // The block pushed on the used list; a split leaves the rest, unlinked as the block was, in its place.
+        std::vector<ChangedBytes> rows;
+        if (c.result)
+            rows = {At32(desc + 8, start), ZerosAt(start, 8), At32(desc + 4, c.freeAt ? start + c.freeAt : 0)};
+        if (c.result && c.freeAt)
+            rows = rows + std::vector<ChangedBytes>{At32(start + 8, c.freeAt), ZerosAt(start + c.freeAt, 8),
+                                                    At32(start + c.freeAt + 8, c.freeSize)};
+        watch.ExpectChanges(rows);
         const u32 freeHead = Rd(Desc(0) + 4);
         EXPECT_EQ(freeHead, c.freeAt || !c.result ? (c.result ? start + c.freeAt : start) : 0) << c.request;
         if (c.result && c.freeAt) {
@@ -157,9 +176,9 @@ TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
 
 TEST_F(HeapTest, AllocWithoutAnInfoBlockGivesZero) {
     Wr(kInfoTable + 4, 0);
-    EXPECT_EQ(Run(SysHeapAlloc_routine.address, {1, 0xFFFFFFFF, 16}), 0u);
+    EXPECT_EQ(RunChanging(SysHeapAlloc_routine.address, {1, 0xFFFFFFFF, 16}, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
-    EXPECT_EQ(irqRestores.size(), 1u);
+    ExpectCallsTo(SysIrqRestore_routine, {{0x80}});
 }
 
 TEST_F(HeapTest, FreeingNeighboursInAnyOrderMergesThemBack) {
@@ -187,10 +206,24 @@ TEST_F(HeapTest, FreedBlockBelowTheHeadBecomesTheHead) {
     OnGame([&] {
         const u32 a = Call(SysHeapAlloc_routine.address, {0, 0, 32});
         const u32 b = Call(SysHeapAlloc_routine.address, {0, 0, 32});
-        Call(SysHeapAlloc_routine.address, {0, 0, 32});
-        Call(SysHeapFree_routine.address, {0, 0, b});
-        EXPECT_EQ(Rd(Desc(0) + 4), b - 32);
-        Call(SysHeapFree_routine.address, {0, 0, a}); // touches b: one block at a
+        const u32 c = Call(SysHeapAlloc_routine.address, {0, 0, 32});
+        const u32 desc = Desc(0), rest = start + 192;
+        {
+            // Out of the used list c -> b -> a, into the free list in front of the rest (not touching it).
+            MemoryWatch watch = WatchMemory();
+            Call(SysHeapFree_routine.address, {0, 0, b});
+            watch.ExpectChanges({At32(a - 32, c - 32), At32(c - 32 + 4, a - 32), At32(desc + 8, c - 32),
+                                 ZerosAt(b - 32, 4), At32(b - 32 + 4, rest), At32(rest, b - 32),
+                                 At32(desc + 4, b - 32)});
+        }
+        {
+            // The used list's tail goes; a touches b and takes it over, linked to the rest.
+            MemoryWatch watch = WatchMemory();
+            Call(SysHeapFree_routine.address, {0, 0, a}); // touches b: one block at a
+            watch.ExpectChanges({ZerosAt(c - 32 + 4, 4), At32(desc + 8, c - 32), ZerosAt(a - 32, 4),
+                                 At32(a - 32 + 4, rest), At32(a - 32 + 8, 128), At32(b - 32, a - 32),
+                                 At32(rest, a - 32), At32(desc + 4, a - 32)});
+        }
         EXPECT_EQ(List(Rd(Desc(0) + 4)), (std::vector<Block>{{a - 32, 128}, {start + 192, 1024 - 192}}));
     });
     CheckInvariants(start, start + 1024);
@@ -297,9 +330,15 @@ TEST_F(ArenaTest, DefaultBoundsPerId) {
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.config);
         SetExpansion(c.fitted, c.config);
-        EXPECT_EQ(Run(SysArenaHiDefault_routine.address, {c.id}), c.hi) << c.id << " " << c.config;
-        EXPECT_EQ(Run(SysArenaLoDefault_routine.address, {c.id}), c.lo) << c.id << " " << c.config;
+        callLog.calls.clear();
+        EXPECT_EQ(RunChanging(SysArenaHiDefault_routine.address, {c.id}, {}), c.hi);
+        EXPECT_EQ(RunChanging(SysArenaLoDefault_routine.address, {c.id}, {}), c.lo);
+        // The configuration word is asked for only with the extra memory fitted.
+        const std::vector<ArgList> asked =
+            c.id == 2 && c.fitted ? std::vector<ArgList>{{}, {}} : std::vector<ArgList>{};
+        ExpectCallsTo(SysConfigWordGet_routine, asked);
     }
 }
 
@@ -314,23 +353,24 @@ TEST_F(ArenaTest, DataTcmHighBoundFollowsTheSystemStackSize) {
     };
     for (const Case& c : cases) {
         Wr(0x0207A618, c.base), Wr(0x0207A61C, c.sysStack), Wr(0x0207A624, c.lowest);
-        EXPECT_EQ(Run(SysArenaHiDefault_routine.address, {4}), c.hi) << std::hex << c.sysStack;
+        EXPECT_EQ(RunChanging(SysArenaHiDefault_routine.address, {4}, {}), c.hi) << std::hex << c.sysStack;
     }
 }
 
 TEST_F(ArenaTest, GetAndSetReachTheSharedTables) {
+    for (u32 id = 0; id < 9; id++) {
+        SCOPED_TRACE(id);
+        RunChanging(SysArenaHiSet_routine.address, {id, 0x1000 + id}, {At32(kArenaHi + 4 * id, 0x1000 + id)});
+        RunChanging(SysArenaLoSet_routine.address, {id, 0x2000 + id}, {At32(kArenaLo + 4 * id, 0x2000 + id)});
+    }
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
-        for (u32 id = 0; id < 9; id++) {
-            Call(SysArenaHiSet_routine.address, {id, 0x1000 + id});
-            Call(SysArenaLoSet_routine.address, {id, 0x2000 + id});
-        }
         for (u32 id = 0; id < 9; id++) {
             EXPECT_EQ(Call(SysArenaHiGet_routine.address, {id}), 0x1000 + id);
             EXPECT_EQ(Call(SysArenaLoGet_routine.address, {id}), 0x2000 + id);
         }
     });
-    EXPECT_EQ(Rd(kArenaHi + 8 * 4), 0x1008u);
-    EXPECT_EQ(Rd(kArenaLo + 8 * 4), 0x2008u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
@@ -338,19 +378,18 @@ TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
     Wr(0x0207A61C, 0x800);
     PlantZero(kGuard, 4); // not initialised yet
     for (u32 id = 0; id < 9; id++) Wr(kArenaHi + 4 * id, 0xEEEE0000 + id), Wr(kArenaLo + 4 * id, 0xDDDD0000 + id);
-    Run(SysArenaInit_routine.address, {});
     const u32 hi[9] = {0x023E0000, 0xEEEE0001, 0,          0x02000000, 0x027E3380,
                        0x02800000, 0x02900000, 0xEEEE0007, 0xEEEE0008};
     const u32 lo[9] = {0x020C0000, 0xDDDD0001, 0,          0x01FF8800, 0x027E0000,
                        0x02780000, 0x02880000, 0xDDDD0007, 0xDDDD0008};
-    for (u32 id = 0; id < 9; id++) {
-        EXPECT_EQ(Rd(kArenaHi + 4 * id), hi[id]) << id;
-        EXPECT_EQ(Rd(kArenaLo + 4 * id), lo[id]) << id;
-    }
-    EXPECT_EQ(Rd(kGuard), 1u);
+    // Ids 1, 7 and 8 are left as they were; the guard is set.
+    std::vector<ChangedBytes> rows{At32(kGuard, 1)};
+    for (u32 id : {0u, 2u, 3u, 4u, 5u, 6u})
+        rows.push_back(At32(kArenaHi + 4 * id, hi[id])), rows.push_back(At32(kArenaLo + 4 * id, lo[id]));
+    RunChanging(SysArenaInit_routine.address, {}, rows);
+    ExpectCallsTo(SysConfigWordGet_routine, {}); // arena 2 is cleared, never asked for
     Wr(kArenaHi, 0x5555);
-    Run(SysArenaInit_routine.address, {});
-    EXPECT_EQ(Rd(kArenaHi), 0x5555u);
+    RunChanging(SysArenaInit_routine.address, {}, {});
 }
 
 TEST_F(ArenaTest, ExInitSetsArenaTwoOrProtectsTheMissingMemory) {
@@ -363,9 +402,8 @@ TEST_F(ArenaTest, ExInitSetsArenaTwoOrProtectsTheMissingMemory) {
     for (const Case& c : cases) {
         SetExpansion(c.fitted, c.config);
         regions.clear();
-        Run(SysArenaExInit_routine.address, {});
-        EXPECT_EQ(Rd(kArenaHi + 8), c.hi);
-        EXPECT_EQ(Rd(kArenaLo + 8), c.lo);
+        PlantDistinct(kArenaHi + 8, 4, 1), PlantDistinct(kArenaLo + 8, 4, 2);
+        RunChanging(SysArenaExInit_routine.address, {}, {At32(kArenaHi + 8, c.hi), At32(kArenaLo + 8, c.lo)});
         using Writes = std::vector<std::pair<u32, u32>>;
         const Writes expected = c.protects ? Writes{{1, 0x1111}, {2, 0x2222}} : Writes{};
         EXPECT_EQ(regions, expected);

@@ -10,6 +10,7 @@ using namespace kerneltest;
 using fentest::At32;
 using fentest::ChangedBytes;
 using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 struct Recorded {
     int calls;
@@ -58,7 +59,9 @@ TEST_F(IrqTest, CpsrRoutinesChangeOnlyTheInterruptBits) {
     };
     for (const Case& c : cases) {
         nds->arm9.CPSR = c.cpsrBefore;
+        MemoryWatch watch = WatchMemory();
         const auto res = Call(c.address, {c.arg});
+        watch.ExpectUnchanged();
         ASSERT_TRUE(res.returned);
         EXPECT_EQ(res.r0, c.result) << std::hex << c.address << " cpsr " << c.cpsrBefore;
         EXPECT_EQ(nds->arm9.CPSR, c.cpsrAfter) << std::hex << c.address << " cpsr " << c.cpsrBefore;
@@ -95,7 +98,10 @@ TEST_F(IrqTest, MaskRoutinesChangeIeAndIfUnderImeZero) {
         nds->IF[0] = c.ifBits;
         nds->IME[0] = c.ime;
         console->imeAtInterruptWrites.clear();
+        MemoryWatch watch = WatchMemory();
         const auto res = Call(c.address, {c.arg});
+        // The interrupt registers alone, read back below.
+        watch.ExpectChanges(watch.AsLeftWithin({{0x04000208, 0x04000218}}));
         ASSERT_TRUE(res.returned);
         EXPECT_EQ(res.r0, c.result) << std::hex << c.address;
         EXPECT_EQ(nds->IE[0], c.ieAfter) << std::hex << c.address;
@@ -148,23 +154,31 @@ TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
         {0x00001000, 0xAA00000C},
     };
     // clang-format on
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(0x02078B20, {c.mask}).r0, c.handler) << std::hex << c.mask;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(IrqTest, DmaHandlerStaysEnabledOnlyWhenItsBitWasOn) {
     for (bool wasOn : {false, true}) {
         nds->IE[0] = wasOn ? 0x400 : 0x1;
+        for (u32 k = 0; k < 12; k += 4) nds->Poke32(kRecords + 12 * 2 + k, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
         Call(0x02078BAC, {2, 0x02222220, 0x77});
-        EXPECT_EQ(Record(2, 0), 0x02222220u);
-        EXPECT_EQ(Record(2, 8), 0x77u);
-        EXPECT_EQ(Record(2, 4), wasOn ? 0x400u : 0u);
+        // Source record 2 whole (its enabled word the channel's IE bit as it was); IE read back below.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kRecords + 24, 0x02222220),
+                                                      At32(kRecords + 28, wasOn ? 0x400 : 0),
+                                                      At32(kRecords + 32, 0x77)} +
+                            watch.AsLeftWithin({{0x04000208, 0x04000218}}));
         EXPECT_EQ(nds->IE[0], wasOn ? 0x400u : 0x401u);
     }
     nds->IE[0] = 0;
+    for (u32 k = 0; k < 12; k += 4) nds->Poke32(kRecords + 12 * 7 + k, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     Call(0x02078BF4, {3, 0x02333330, 0x99});
-    EXPECT_EQ(Record(7, 0), 0x02333330u);
-    EXPECT_EQ(Record(7, 8), 0x99u);
-    EXPECT_EQ(Record(7, 4), 1u);
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kRecords + 84, 0x02333330), At32(kRecords + 88, 1),
+                                                  At32(kRecords + 92, 0x99)} +
+                        watch.AsLeftWithin({{0x04000208, 0x04000218}}));
     EXPECT_EQ(nds->IE[0], 0x40u);
 }
 
@@ -178,7 +192,11 @@ TEST_F(IrqTest, SourceDispatchRunsAOneShotHandler) {
     Call(0x02078BAC, {1, kHandler, 0x1234});
     EXPECT_EQ(nds->IE[0], 0x201u);
     nds->Poke32(kDtcm + 0x3FF8, 0x1);
+    MemoryWatch watch = WatchMemory();
     const auto res = Call(0x02078978, {1});
+    // The one-shot's handler word cleared and the check word marked; IE read back below.
+    watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12, 4), At32(kDtcm + 0x3FF8, 0x201)} +
+                        watch.AsLeftWithin({{0x04000208, 0x04000218}}));
     ASSERT_TRUE(res.returned);
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(recorded.r0, 0x1234u);
@@ -212,22 +230,26 @@ TEST_F(IrqTest, GuardWordsAndWaitQueue) {
     nds->Poke32(0x02078D1C, 0xFDDB597D);
     nds->Poke32(0x02078D20, 0x7BF9DD5B);
     nds->Poke32(0x02078D24, 0x400);
-    Call(0x02078CF4, {});
-    EXPECT_EQ(nds->Peek32(kDtcm + 0x3F7C), 0xFDDB597Du);
-    EXPECT_EQ(nds->Peek32(kDtcm + 0x3F80 - 0x400), 0x7BF9DD5Bu);
-
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02078CF4, {});
+        // The IRQ stack's guard at its top word and the system stack's below the IRQ stack's 0x400 bytes.
+        watch.ExpectChanges({At32(kDtcm + 0x3F7C, 0xFDDB597D), At32(kDtcm + 0x3F80 - 0x400, 0x7BF9DD5B)});
+    }
     nds->Poke32(kWaitQueue, 0x02111111);
     nds->Poke32(kWaitQueue + 4, 0x02222222);
+    MemoryWatch watch = WatchMemory();
     Call(0x02078A80, {});
-    EXPECT_EQ(nds->Peek32(kWaitQueue), 0u);
-    EXPECT_EQ(nds->Peek32(kWaitQueue + 4), 0u);
+    watch.ExpectChanges({ZerosAt(kWaitQueue, 8)});
 }
 
 // floor(n / 4) + 1 rounds of the loop, each charged to the ARM9's time.
 TEST_F(IrqTest, SpinWaitChargesOneRoundPerFourCounts) {
     auto cost = [&](u32 n) {
         const u64 before = nds->arm9Timestamp;
+        MemoryWatch watch = WatchMemory();
         Call(0x0207B854, {n});
+        watch.ExpectUnchanged();
         return nds->arm9Timestamp - before;
     };
     const u64 zero = cost(0);
@@ -244,7 +266,9 @@ TEST_F(IrqTest, WaitVBlankWaitsByLoopThenForTheVBlankBit) {
     nds->Poke32(0xFFFF0008, 0xE1B0F00E); // the BIOS SWI entry: movs pc, lr
     nds->arm9.CPSR = 0x1F;
     const u32 swis = recomp.swiCount;
+    MemoryWatch watch = WatchMemory();
     const auto res = Call(0x0207B860, {});
+    watch.ExpectChanges(watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}})); // the runtime's SWI word alone
     ASSERT_TRUE(res.returned);
     ASSERT_EQ(recomp.swiCount, swis + 1);
     EXPECT_EQ(recomp.swiRing[swis & 15].number, 3u);

@@ -89,7 +89,9 @@ TEST_F(OverlayTest, ImageSizeFollowsTheCompressedFlag) {
     } cases[] = {{0x00000123, 0x400}, {0x01000123, 0x123}, {0x02FFFFFF, 0x400}, {0xFDFFFFFF, 0xFFFFFF}};
     for (const Case& c : cases) {
         PlantRecord(kInfo, 0, 0x400, 0, c.flags);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayImageSize_routine, {kInfo}).r0, c.result) << std::hex << c.flags;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -184,7 +186,11 @@ TEST_F(OverlayTest, LoadAndStart) {
         Plant32(0x02104004, 0);
         Plant32(0x02104008, 0x02170010);
         events.clear();
-        Call(FsOverlayStart_routine, {kInfo});
+        {
+            MemoryWatch start = WatchMemory();
+            Call(FsOverlayStart_routine, {kInfo});
+            start.ExpectUnchanged(); // the expansion and the initialisers are doubles
+        }
         std::vector<std::pair<u32, u32>> expect;
         if (compressed) expect.push_back({0x02000970, kLoad + 0x20});
         expect.push_back({0x0207A2DC, kLoad});
@@ -218,7 +224,10 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
         events.clear();
         PlantRecord(kInfo, c.id, static_cast<u32>(image.size()), 0, c.flags);
         PlantString(kLoad, image);
+        MemoryWatch watch = WatchMemory();
         Call(FsOverlayStart_routine, {kInfo});
+        // At most the image's bytes (wiped on a failure, as checked below); the digest's contexts are stack.
+        watch.ExpectChanges(watch.AsLeftWithin({{kLoad, kLoad + static_cast<u32>(image.size())}}));
         EXPECT_EQ(Count(SysHaltForever_routine.address), c.passes ? 0u : 1u);
         EXPECT_EQ(Count(0x02170000), c.passes ? 3u : 0u);
         EXPECT_EQ(String(kLoad), c.passes ? image : "");
@@ -247,7 +256,11 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     node(d, 0, kLoad + 0x40, kLoad + 0x10);
     node(e, 0, 0x02170010, kLoad + 0x1FF);
     Plant32(kStaticHead, a);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsOverlayUnload_routine, {kInfo}).r0, 1u);
+    // The link words alone: the outside node c left as the head and the list's end, the unlinked nodes' links as
+    // the passes left them; no destructor or object word is touched.
+    watch.ExpectChanges({At32(kStaticHead, c), At32(a, b), At32(b, d), ZerosAt(c, 4), ZerosAt(d, 4), ZerosAt(e, 4)});
     EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{0x02170000, kLoad + 0x150},
                                                         {kLoad + 0x20, 0},
                                                         {kLoad + 0x40, kLoad + 0x10},
@@ -269,10 +282,17 @@ TEST_F(OverlayTest, UnloadByIdUsesTheTableEntry) {
     Plant32(0x02105004, 0x02170000);
     Plant32(0x02105008, kLoad + 0x180);
     Plant32(kStaticHead, 0x02105000);
-    EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 0}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 0}).r0, 1u);
+        // The node run and unlinked: the head takes its next (0), its own link word cleared.
+        watch.ExpectChanges({ZerosAt(kStaticHead, 4), ZerosAt(0x02105000, 4)});
+    }
     EXPECT_EQ(Count(0x02170000), 1u);
     EXPECT_EQ(Peek32(kStaticHead), 0u);
+    MemoryWatch unknown = WatchMemory();
     EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 1}).r0, 0u);
+    unknown.ExpectUnchanged();
     EXPECT_EQ(Reg(13), kStackTop);
 }
 

@@ -60,6 +60,20 @@ protected:
         args.resize(4, 0);
         return Run(routine, {args[0], args[1], args[2], args[3]});
     }
+    // A synchronous form under a watch: the request's words as the reply left them (free, no callback), the
+    // result cell's address on the caller's stack, and `rows`.
+    u32 Sync(u32 routine, std::initializer_list<u32> args, std::vector<ChangedBytes> rows, bool waits = true) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(routine, args);
+        if (waits) {
+            const u32 cell = Rd(kState + 36);
+            EXPECT_TRUE(cell < kStackTop && cell >= kStackTop - 0x100) << std::hex << cell;
+            rows = rows + std::vector<ChangedBytes>{ZerosAt(kState + 28, 8)} +
+                   watch.AsLeftWithin({{kState + 36, kState + 40}});
+        }
+        watch.ExpectChanges(rows);
+        return result;
+    }
     std::vector<std::vector<u32>> log, completions;
     std::vector<u32> sent;
     std::deque<std::pair<u32, u32>> replies;
@@ -70,14 +84,15 @@ TEST_F(PowerTest, InitSetsUpTag8Once) {
     Wr(kCounter, 1234);
     PlantZero(kState, 2); // not initialised yet
     for (u32 r = 0; r < 5; r++) nds->Poke16(kRegTable + 4 + 8 * r, 0x5555);
-    Run(SysPmInit_routine.address, {});
+    Wr(kState + 28, 0x5A5A5A5A), Wr(kState + 32, 0x5A5A5A5A);
+    // Every register's flag to the last at its width, the counter's value, the set-up flag, free and no callback.
+    std::vector<ChangedBytes> rows{At32(kState + 16, 1234), At16(kState, 1), ZerosAt(kState + 28, 8)};
+    for (u32 r = 0; r < 5; r++) rows.push_back(At16(kRegTable + 4 + 8 * r, 0));
+    RunChanging(SysPmInit_routine.address, {}, rows);
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1}, {2, 8, SysPmFifoCallback_routine.address}, {3, kMutex}}));
     EXPECT_EQ(readyPolls, 2);
-    for (u32 r = 0; r < 5; r++) EXPECT_EQ(nds->ARM9Read16(kRegTable + 4 + 8 * r), 0u);
-    EXPECT_EQ(Rd(kState + 16), 1234u);
-    EXPECT_EQ(nds->ARM9Read16(kState), 1u);
     log.clear();
-    Run(SysPmInit_routine.address, {});
+    RunChanging(SysPmInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
 }
 
@@ -147,7 +162,16 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
         for (u32 i = 0; i < 5; i++) Wr(kRegTable + 8 * i, 0), nds->Poke16(kRegTable + 8 * i + 4, 0);
         if (regRead) Wr(kRegTable + 8 * (command - 0x70), kResult + 8);
         completions.clear();
-        Run(SysPmFifoCallback_routine.address, {8, c.data, c.error});
+        // Free again, no callback; on success the command's own result alone.
+        std::vector<ChangedBytes> rows{ZerosAt(kState + 28, 8)};
+        if (!c.error) {
+            rows =
+                rows + std::vector<ChangedBytes>{At32(kState + 4, command == 0x60), At32(kState + 8, command == 0x62),
+                                                 At32(kResult, command == 0x67 ? 0x99 : 0),
+                                                 At16(kResult + 8, regRead ? c.data & 0xFF : 0)};
+            for (u32 i = 0; i < 5; i++) rows.push_back(At16(kRegTable + 8 * i + 4, regRead && command - 0x70 == i));
+        }
+        RunChanging(SysPmFifoCallback_routine.address, {8, c.data, c.error}, rows);
         EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{c.result, 0x77}})) << std::hex << c.data;
         EXPECT_EQ(Rd(kState + 28), 0u);
         EXPECT_EQ(Rd(kState + 32), 0u);
@@ -166,33 +190,41 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
 TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
     replies = {{0x7041, 0}};
     nds->Poke16(kResult, 0);
-    EXPECT_EQ(Run(SysPmRegRead_routine.address, {0, kResult}), 0u);
-    EXPECT_EQ(nds->ARM9Read16(kResult), 0x41u);
+    Wr(kRegTable, 0x5A5A5A5A), nds->Poke16(kRegTable + 4, 0x5A5A);
+    // Register 0's slot takes the result cell and its flag is cleared; the reply sets it and the value.
+    EXPECT_EQ(Sync(SysPmRegRead_routine.address, {0, kResult},
+                   {At32(kRegTable, kResult), At16(kRegTable + 4, 1), At16(kResult, 0x41)}),
+              0u);
     EXPECT_EQ(sent, (std::vector<u32>{0x03006500}));
     replies = {{0x6402, 0}};
-    EXPECT_EQ(Run(SysPmRegWrite_routine.address, {2, 5}), 2u);
+    EXPECT_EQ(Sync(SysPmRegWrite_routine.address, {2, 5}, {}), 2u);
     replies = {{0x6700 | 0x3C, 0}};
     Wr(kResult, 0);
-    EXPECT_EQ(Run(SysPmValueGet_routine.address, {kResult}), 0u);
-    EXPECT_EQ(Rd(kResult), 0x3Cu);
+    EXPECT_EQ(Sync(SysPmValueGet_routine.address, {kResult}, {At32(kState + 40, kResult), At32(kResult, 0x3C)}), 0u);
     replies = {{0x6600, 1}};
-    EXPECT_EQ(Run(SysPmValueSet_routine.address, {9}), 2u);
+    EXPECT_EQ(Sync(SysPmValueSet_routine.address, {9}, {}), 2u);
     replies = {{0x6300, 0}};
-    EXPECT_EQ(Run(SysPmSetLed_routine.address, {1}), 0u);
+    EXPECT_EQ(Sync(SysPmSetLed_routine.address, {1}, {}), 0u);
     replies = {{0x6300, 0}};
-    EXPECT_EQ(Run(SysPmSetBacklight_routine.address, {1, 1}), 0u);
+    EXPECT_EQ(Sync(SysPmSetBacklight_routine.address, {1, 1}, {}), 0u);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), 0x01000004u);
-    // Busy: the asynchronous refusal is the result, nothing is waited for.
+    // Busy: the asynchronous refusal is the result, nothing is waited for or changed.
     Wr(kState + 28, 1);
-    EXPECT_EQ(Run(SysPmRegRead_routine.address, {0, kResult}), 1u);
-    // Backlight states come from register 0's bits 3 and 2.
+    EXPECT_EQ(Sync(SysPmRegRead_routine.address, {0, kResult}, {}, false), 1u);
+    // Backlight states come from register 0's bits 3 and 2; register 0's slot takes a cell on the stack.
     Wr(kState + 28, 0);
     replies = {{0x7000 | 0x08, 0}};
     Wr(kResult, 9), Wr(kResult + 4, 9);
-    EXPECT_EQ(Run(SysPmGetBacklight_routine.address, {kResult, kResult + 4}), 0u);
-    EXPECT_EQ(Rd(kResult), 1u);
-    EXPECT_EQ(Rd(kResult + 4), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysPmGetBacklight_routine.address, {kResult, kResult + 4}), 0u);
+        const u32 cell = Rd(kRegTable);
+        EXPECT_TRUE(cell < kStackTop && cell >= kStackTop - 0x100) << std::hex << cell;
+        watch.ExpectChanges(watch.AsLeftWithin({{kState + 36, kState + 40}, {kRegTable, kRegTable + 4}}) +
+                            std::vector<ChangedBytes>{ZerosAt(kState + 28, 8), At16(kRegTable + 4, 1),
+                                                      At32(kResult, 1), ZerosAt(kResult + 4, 4)});
+    }
     EXPECT_EQ(irqDepth, 0);
 }
 
@@ -201,27 +233,23 @@ TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
     Wr(kCounter, 100);
     Wr(kState + 20, 0x0D);
     replies = {{0x6400, 0}};
-    EXPECT_EQ(Run(SysPmSetLcdPower_routine.address, {0, 0, 0, 1}), 1u);
-    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Eu);
-    EXPECT_EQ(Rd(kState + 16), 100u);
+    EXPECT_EQ(Sync(SysPmSetLcdPower_routine.address, {0, 0, 0, 1}, {At32(kState + 16, 100), At16(kPowCnt, 0x820E)}),
+              1u);
     EXPECT_EQ(sent, (std::vector<u32>{0x02006402, 0x01000000})); // register 2 := 0 while still powered
     sent.clear();
     Wr(kCounter, 107);
-    EXPECT_EQ(Run(SysPmSwitchRequest_routine.address, {1}), 0u);
-    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Eu);
+    EXPECT_EQ(Sync(SysPmSwitchRequest_routine.address, {1}, {}, false), 0u); // seven steps: too early
     replies = {{0x6400, 0}};
-    EXPECT_EQ(Run(SysPmSetLcdPower_routine.address, {1, 0, 1, 1}), 1u); // skip the check
-    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Fu);
+    EXPECT_EQ(Sync(SysPmSetLcdPower_routine.address, {1, 0, 1, 1}, {At16(kPowCnt, 0x820F)}), 1u); // skip the check
     EXPECT_EQ(sent, (std::vector<u32>{0x02006402, 0x0100000D}));
     // Any switch value but 1 switches off.
     replies = {{0x6400, 0}};
-    EXPECT_EQ(Run(SysPmSwitchRequest_routine.address, {2}), 1u);
-    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Eu);
+    EXPECT_EQ(Sync(SysPmSwitchRequest_routine.address, {2}, {At32(kState + 16, 107), At16(kPowCnt, 0x820E)}), 1u);
     Wr(kCounter, 115); // eight steps after the last switch-off
     sent.clear();
     replies = {{0x6400, 0}};
-    EXPECT_EQ(Run(SysPmSwitchRequest_routine.address, {1}), 1u);
-    EXPECT_EQ(Run(SysPmIsLcdPowered_routine.address, {}), 1u);
+    EXPECT_EQ(Sync(SysPmSwitchRequest_routine.address, {1}, {At16(kPowCnt, 0x820F)}), 1u);
+    EXPECT_EQ(RunChanging(SysPmIsLcdPowered_routine.address, {}, {}), 1u);
     EXPECT_EQ(sent, (std::vector<u32>{0x02006402, 0x0100000D})); // register 2 once powered again
 }
 
@@ -235,8 +263,13 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
     Fake(SysSpinWait_routine.address, [&](u32*) {
         if (++step > 1) Wr(kCounter, Rd(kCounter) + 4);
     });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysPmRequestAsync_routine.address, {kCallback, 3}), 0u);
-    EXPECT_EQ(nds->ARM9Read16(kPowCnt) & 1, 1u);
+    // Utility 14 in flight with the caller's callback; the screens powered; register 0's slot and the counter
+    // as the backlight read and the spin double left them.
+    watch.ExpectChanges(watch.AsLeftWithin({{kRegTable, kRegTable + 8}, {kCounter, kCounter + 4}}) +
+                        std::vector<ChangedBytes>{At32(kState + 28, 1), At32(kState + 32, kCallback),
+                                                  At32(kState + 36, 3), At16(kPowCnt, 1)});
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent.front(), 0x03006500u);
     EXPECT_EQ(sent[sent.size() - 2], 0x02006300u);

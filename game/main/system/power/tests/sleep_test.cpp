@@ -62,7 +62,11 @@ protected:
 
 TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     busyTries = 2;
+    MemoryWatch watch = WatchMemory();
     Run(SysSleepMode_routine.address, {0x1C, 0x1200, 0x0034});
+    // Engine A's display control put back after the halt in mode 0; the counter is the peer's; the callbacks,
+    // the wake mask and the requests are doubles.
+    watch.ExpectChanges({watch.Kept(0x04000000, 4), At32(kCounter, Rd(kCounter))});
     ASSERT_EQ(Calls(1).size(), 2u); // pre-sleep, then post-sleep callbacks
     EXPECT_EQ(Calls(1)[0][1], 0xA0u);
     EXPECT_EQ(Calls(1)[1][1], 0xB0u);
@@ -212,7 +216,11 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
     });
     for (u32 i = 0; i < 3; i++) Wr(Node(i), kCallback), Wr(Node(i) + 4, 0x10 * (i + 1));
     Wr(head, Node(0)), Wr(Node(0) + 8, Node(1)), Wr(Node(1) + 8, Node(2)), Wr(Node(2) + 8, 0);
-    OnGame([&] { Call(SysPmRunCallbacks_routine.address, {Rd(head)}); });
+    {
+        MemoryWatch watch = WatchMemory();
+        OnGame([&] { Call(SysPmRunCallbacks_routine.address, {Rd(head)}); });
+        watch.ExpectChanges({At32(head, Node(1))}); // the callback's own unlink; the walk stores nothing
+    }
     EXPECT_EQ(calls, (std::vector<u32>{0x10, 0x20, 0x30}));
     EXPECT_EQ(List(head), (std::vector<u32>{Node(1), Node(2)}));
     // The wrappers pass their pool's list head to their pool's routine.
@@ -220,11 +228,13 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
     Fake(0x02320000, [&](u32* r) { seen.push_back({r[0], r[1]}); });
     for (u32 pool : {0x0208261Cu, 0x02082634u, 0x0208264Cu, 0x02082664u}) Wr(pool, 0x02320000);
     Wr(0x02082620, 0xA), Wr(0x02082638, 0xB), Wr(0x02082650, 0xC), Wr(0x02082668, 0xD);
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
         for (u32 routine : {SysPmCallbackAddA_routine.address, SysPmCallbackAddB_routine.address,
                             SysPmCallbackRemoveA_routine.address, SysPmCallbackRemoveB_routine.address})
             Call(routine, {0x55});
     });
+    watch.ExpectUnchanged();
     EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{0xA, 0x55}, {0xB, 0x55}, {0xC, 0x55}, {0xD, 0x55}}));
 }
 

@@ -61,6 +61,7 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
 TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     constexpr u32 kList = 0x02100200;
     nds->Poke32(kList, 5);
+    MemoryWatch watch = WatchMemory();
     GuestCallResult res = Run(SysVariadicForwardAV_routine, {kBuffer, kFormat, kList});
     EXPECT_EQ(res.r0, 42u);
     EXPECT_EQ(seen.size, 0x7FFFFFFFu);
@@ -73,6 +74,7 @@ TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     EXPECT_EQ(res.r0, 42u);
     EXPECT_EQ(seen.size, 3u);
     EXPECT_EQ(seen.list0, 5u);
+    watch.ExpectUnchanged(); // the formatter (a double) writes the buffer; the forwarders nothing
 }
 
 } // namespace

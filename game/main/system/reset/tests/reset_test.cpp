@@ -87,7 +87,9 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     Double(SysFifoInitForward_routine);
     Double(SysFifoIsRemoteTagReady_routine, [&](u32* r) { r[0] = ++tries >= 3; });
     Double(SysFifoSetCallback_routine);
+    MemoryWatch watch = WatchMemory();
     GuestCallResult res = Run(SysResetInit_routine, {});
+    watch.ExpectChanges({At16(kBlock + 2, 1)}); // the set-up flag alone, at its width
     ASSERT_TRUE(res.returned);
     const u32 init = SysFifoInitForward_routine.address, ready = SysFifoIsRemoteTagReady_routine.address,
               set = SysFifoSetCallback_routine.address;
@@ -98,7 +100,9 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     EXPECT_EQ(Calls()[4].r1, SysResetFifoCallback_routine.address);
     EXPECT_EQ(Peek16(kBlock + 2), 1u);
     Calls().clear();
+    MemoryWatch again = WatchMemory();
     res = Run(SysResetInit_routine, {});
+    again.ExpectUnchanged();
     ASSERT_TRUE(res.returned);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
@@ -128,7 +132,9 @@ TEST_F(ResetTest, CommandSendRetriesUntilTheFifoTakesIt) {
     std::vector<u32> answers = {0xFFFFFFFC, 0xFFFFFFFC, 0};
     size_t n = 0;
     Double(SysFifoSend_routine, [&](u32* r) { r[0] = answers[n++]; });
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(SysResetCommandSend_routine, {0x11});
+    watch.ExpectUnchanged();
     ASSERT_TRUE(res.returned);
     ASSERT_EQ(Calls().size(), 3u);
     for (const Call& c : Calls()) {
@@ -216,7 +222,13 @@ TEST_F(ResetTest, CardPageReadsStoreOnlyTheAskedBytesAndRunEachPageToItsEnd) {
     for (const Case& c : cases) {
         Fill(kDest - 0x10, c.length + 0x20, 0xEE);
         card->transfers = 0;
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysResetCardReadPages_routine, {c.offset, kDest, c.length});
+        // The asked bytes alone (their words checked below) and the card's registers.
+        std::vector<u8> read(c.length);
+        for (u32 i = 0; i < c.length; i++) read[i] = nds->ARM9Read8(kDest + i);
+        watch.ExpectChanges(std::vector<ChangedBytes>{{kDest, read}} +
+                            watch.AsLeftWithin({{0x040001A0, 0x040001B0}, {0x04100010, 0x04100014}}));
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_EQ(card->transfers, c.pages) << c.what;
         EXPECT_EQ(card->wordsLeft, 0u) << c.what << ": the last page ran to its end";
@@ -260,7 +272,9 @@ TEST_F(ResetTest, PrepareReReadsHeaderAndProgramsOutsideTheFirst32KiB) {
     for (const Case& c : cases) {
         Calls().clear();
         nds->Poke32(kBaseWord, c.base);
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysResetPrepare_routine, {});
+        watch.ExpectUnchanged(); // the reads are the page reader's (a double)
         ASSERT_TRUE(res.returned) << c.what;
         std::vector<Read> reads;
         for (const Call& call : Calls())
@@ -296,7 +310,11 @@ TEST_F(ResetTest, FillStopsAtTheEndWithASignedCompare) {
     for (const fen::Routine& fill : {SysResetFill32_routine, StartFill32_routine}) {
         for (const Case& c : cases) {
             Fill(kDest, 32, 0xEE);
+            MemoryWatch watch = WatchMemory();
             const GuestCallResult res = Run(fill, {0x12345678, kDest, c.size});
+            std::vector<ChangedBytes> words;
+            for (u32 i = 0; i < c.wordsWritten; i++) words.push_back(At32(kDest + 4 * i, 0x12345678));
+            watch.ExpectChanges(words);
             ASSERT_TRUE(res.returned);
             for (u32 i = 0; i < 8; i++)
                 EXPECT_EQ(nds->Peek32(kDest + 4 * i), i < c.wordsWritten ? 0x12345678u : 0xEEEEEEEEu)

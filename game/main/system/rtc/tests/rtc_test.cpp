@@ -108,7 +108,9 @@ TEST_F(RtcTest, CommandSendersPutTheCodeOnTag5AndReportWhetherTheFifoTookIt) {
             EXPECT_EQ(res.r0, result >= 0 ? 1u : 0u) << std::hex << command << " " << result;
         }
     }
+    MemoryWatch watch = WatchMemory();
     Run(SysRtcSendCommand_routine, {0x1FF});
+    watch.ExpectUnchanged();
     EXPECT_EQ(sent, 0x7F00u); // only seven bits of the command
 }
 

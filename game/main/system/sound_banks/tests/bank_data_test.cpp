@@ -28,6 +28,10 @@ protected:
     void Assign(u32 bank, u32 slot, u32 archive) {
         Run(SysBankAssignWaveArchive_routine.address, {bank, slot, archive});
     }
+    // The same under a watch: `rows` its whole effect.
+    void Assign(u32 bank, u32 slot, u32 archive, const std::vector<ChangedBytes>& rows) {
+        RunChanging(SysBankAssignWaveArchive_routine.address, {bank, slot, archive}, rows);
+    }
     std::vector<u32> ListOf(u32 archive) {
         std::vector<u32> out;
         for (u32 at = Rd(archive + 24); at && out.size() < 20; at = Rd(at + 4)) out.push_back(at);
@@ -46,31 +50,40 @@ TEST_F(BankTest, VolumeFromLevelClampsAndPicksTheRangeCode) {
     } cases[] = {{0, 723, 0},    {5, 723, 0},    {-60, 663, 0},  {-61, 662, 1}, {-120, 603, 1},
                  {-121, 602, 2}, {-240, 483, 2}, {-241, 482, 3}, {-723, 0, 3},  {-5000, 0, 3}};
     for (const Case& c : cases)
-        EXPECT_EQ(Run(SysVolumeFromLevel_routine.address, {static_cast<u32>(c.level)}),
+        EXPECT_EQ(RunChanging(SysVolumeFromLevel_routine.address, {static_cast<u32>(c.level)}, {}),
                   (c.code << 8 | ((c.index * 7) & 0xFF)))
             << c.level;
 }
 
 TEST_F(BankTest, AssigningMovesTheLinkBetweenArchiveLists) {
-    Assign(kBank, 0, kArchiveA);
-    Assign(kBank, 2, kArchiveA);
-    Assign(kBank2, 1, kArchiveA);
+    // Each new link goes in at the head: its archive, its next (the old head), the archive's head.
+    Assign(kBank, 0, kArchiveA,
+           {At32(Link(kBank, 0), kArchiveA), ZerosAt(Link(kBank, 0) + 4, 4), At32(kArchiveA + 24, Link(kBank, 0))});
+    Assign(kBank, 2, kArchiveA,
+           {At32(Link(kBank, 2), kArchiveA), At32(Link(kBank, 2) + 4, Link(kBank, 0)),
+            At32(kArchiveA + 24, Link(kBank, 2))});
+    Assign(kBank2, 1, kArchiveA,
+           {At32(Link(kBank2, 1), kArchiveA), At32(Link(kBank2, 1) + 4, Link(kBank, 2)),
+            At32(kArchiveA + 24, Link(kBank2, 1))});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 2), Link(kBank, 0)}));
-    EXPECT_EQ(Rd(Link(kBank, 2)), kArchiveA);
     cleans.clear();
     // The middle link moves: its predecessor's 8 bytes are cleaned inside the lock.
-    Assign(kBank, 2, kArchiveB);
+    Assign(kBank, 2, kArchiveB,
+           {At32(Link(kBank2, 1) + 4, Link(kBank, 0)), At32(Link(kBank, 2), kArchiveB),
+            ZerosAt(Link(kBank, 2) + 4, 4), At32(kArchiveB + 24, Link(kBank, 2))});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 0)}));
     EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank, 2)}));
     EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 1), 8, 1}, {kBank, 60, 0}, {kArchiveB, 60, 0}}));
     // The head link moves: the old archive's header is cleaned.
     cleans.clear();
-    Assign(kBank2, 1, kArchiveB);
+    Assign(kBank2, 1, kArchiveB,
+           {At32(kArchiveA + 24, Link(kBank, 0)), At32(Link(kBank2, 1), kArchiveB),
+            At32(Link(kBank2, 1) + 4, Link(kBank, 2)), At32(kArchiveB + 24, Link(kBank2, 1))});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank, 0)}));
     EXPECT_EQ(cleans[0], (std::vector<u32>{kArchiveA, 60, 1}));
     // The same archive again: nothing changes, nothing is cleaned.
     cleans.clear();
-    Assign(kBank2, 1, kArchiveB);
+    Assign(kBank2, 1, kArchiveB, {});
     EXPECT_TRUE(cleans.empty());
     EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 2)}));
     EXPECT_EQ(lockDepth, 0);
@@ -81,7 +94,9 @@ TEST_F(BankTest, UnlinkingBanksAndArchives) {
     Assign(kBank2, 0, kArchiveA);
     Assign(kBank, 3, kArchiveB);
     cleans.clear();
-    Run(SysBankUnlinkWaveArchives_routine.address, {kBank});
+    // Each of the bank's links out of its list, the slots' own words left.
+    RunChanging(SysBankUnlinkWaveArchives_routine.address, {kBank},
+                {ZerosAt(Link(kBank2, 0) + 4, 4), ZerosAt(kArchiveB + 24, 4)});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 0)}));
     EXPECT_TRUE(ListOf(kArchiveB).empty());
     // A predecessor's 8 bytes, or the archive's 60 when the link was the head, inside the lock.
@@ -92,12 +107,9 @@ TEST_F(BankTest, UnlinkingBanksAndArchives) {
     EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank, 0)}));
     Assign(kBank2, 2, kArchiveB);
     cleans.clear();
-    Run(SysWaveArchiveUnlinkBanks_routine.address, {kArchiveB});
-    for (u32 link : {Link(kBank, 0), Link(kBank2, 2)}) {
-        EXPECT_EQ(Rd(link), 0u);
-        EXPECT_EQ(Rd(link + 4), 0u);
-    }
-    EXPECT_EQ(Rd(kArchiveB + 24), Link(kBank2, 2)); // left as it was
+    // Both links cleared to the list's last; the archive's head left as it was.
+    RunChanging(SysWaveArchiveUnlinkBanks_routine.address, {kArchiveB},
+                {ZerosAt(Link(kBank, 0), 8), ZerosAt(Link(kBank2, 2), 8)});
     EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 2), 8, 1}, {Link(kBank, 0), 8, 1}}));
     EXPECT_EQ(lockDepth, 0);
 }
@@ -145,7 +157,7 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
 
 TEST_F(BankTest, WaveEntries) {
     Wr(kArchiveA + 56, 3);
-    EXPECT_EQ(Run(SysWaveArchiveCount_routine.address, {kArchiveA}), 3u);
+    EXPECT_EQ(RunChanging(SysWaveArchiveCount_routine.address, {kArchiveA}, {}), 3u);
     struct Case {
         u32 stored, got;
     } cases[] = {{0x100, kArchiveA + 0x100}, {0x02200000, 0x02200000}, {0, 0}, {0x1FFFFFF, kArchiveA + 0x1FFFFFF}};
@@ -155,7 +167,8 @@ TEST_F(BankTest, WaveEntries) {
         Run(SysWaveArchiveEntrySet_routine.address, {kArchiveA, 2, c.stored});
         watch.ExpectChanges({At32(kArchiveA + 68, c.stored)});
         EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{kArchiveA + 68, 4, 1}}));
-        EXPECT_EQ(Run(SysWaveArchiveEntryGet_routine.address, {kArchiveA, 2}), c.got) << std::hex << c.stored;
+        EXPECT_EQ(RunChanging(SysWaveArchiveEntryGet_routine.address, {kArchiveA, 2}, {}), c.got)
+            << std::hex << c.stored;
     }
     EXPECT_EQ(lockDepth, 0);
 }

@@ -210,8 +210,10 @@ protected:
 };
 
 TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoopReturn) {
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(MainInitSequence_routine, {}, {}, {}, 3000);
     EXPECT_FALSE(res.returned);
+    watch.ExpectChanges({At16(0x04000208, 1)}); // the master enable on; every other step is a callee's (doubles)
     std::vector<u32> order;
     for (const Call& c : Calls())
         if (c.address != SysArenaLoGet_routine.address && c.address != SysArenaHiGet_routine.address)
@@ -267,7 +269,9 @@ TEST_F(MainInitTest, ArenaWithoutRoomGetsNoHeap) {
         Calls().clear();
         lo = bound;
         nds->arm9.R[fen::SP] = kStackTop;
+        MemoryWatch watch = WatchMemory();
         Run(MainInitSequence_routine, {}, {}, {}, 2000);
+        watch.ExpectChanges({At16(0x04000208, 1)});
         EXPECT_EQ(CountCalls(SysHeapArenaInit_routine.address), 0);
         EXPECT_EQ(CountCalls(SysHeapCreate_routine.address), 0);
         EXPECT_EQ(CountCalls(SysArenaLoGet_routine.address), 2);
@@ -280,7 +284,9 @@ TEST_F(StartupTest, FixedBytesCopyHandsTheSourceAndSixBytesToTheCopyRoutine) {
     Pool(0x0207BA00, 0x02050000);
     Pool(0x0207BA04, 0x020A0000);
     Double(0x02050000);
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(SysFixedBytes6Copy_routine, {0x02100000});
+    watch.ExpectUnchanged();
     ASSERT_TRUE(res.returned);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].r0, 0x020A0000u);

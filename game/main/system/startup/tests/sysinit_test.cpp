@@ -59,6 +59,7 @@ TEST_F(StartupTest, VCountZeroWaitMasksInterruptsUntilLineZeroAndRestoresIme) {
         nds->Poke16(kVCount, c.vcount);
         bool masked = false, imeOnWhileWaiting = false;
         int reads = 0;
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysVCountZeroWait_routine, {}, {}, [&](int slice) {
             reads++;
             const bool imeOn = nds->Peek32(kIme) != 0;
@@ -67,6 +68,8 @@ TEST_F(StartupTest, VCountZeroWaitMasksInterruptsUntilLineZeroAndRestoresIme) {
             if (slice == c.zeroAtSlice) nds->Poke16(kVCount, 0);
         });
         ASSERT_TRUE(res.returned) << c.what;
+        // IME put back as it was (the strict check takes its stores as kept); the line is the peer's.
+        watch.ExpectChanges({watch.Kept(kIme, 4), At16(kVCount, 0)});
         EXPECT_FALSE(imeOnWhileWaiting) << c.what;
         if (c.zeroAtSlice) {
             EXPECT_TRUE(masked) << c.what;

@@ -12,6 +12,7 @@ using namespace kerneltest;
 using fentest::At16;
 using fentest::At32;
 using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kProfile = 0x02110000, kOwner = 0x02111000, kTaken = 0x02112000, kOwners = 0x02112010;
 
@@ -40,7 +41,12 @@ TEST_F(SysInfoTest, OwnerInfoCopiesFixedLengthsAndTerminates) {
     nds->ARM9Write8(kProfile + 27, 0x77);
     nds->ARM9Write8(kProfile + 80, 0x83);
     for (u32 i = 0; i < 84 + 4; i++) nds->ARM9Write8(kOwner + i, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(0x0207BA08, {kOwner});
+    // The 84 bytes of the record, each as checked below, and nothing past them.
+    std::vector<u8> record(84);
+    for (u32 i = 0; i < 84; i++) record[i] = nds->ARM9Read8(kOwner + i);
+    watch.ExpectChanges({{kOwner, record}});
     EXPECT_EQ(nds->ARM9Read8(kOwner + 0), 5u);
     EXPECT_EQ(nds->ARM9Read8(kOwner + 1), 0x0Bu);
     EXPECT_EQ(nds->ARM9Read8(kOwner + 2), 0x43u);
@@ -58,14 +64,20 @@ TEST_F(SysInfoTest, CountLeadingZeros) {
     struct Case {
         u32 value, zeros;
     } cases[] = {{0, 32}, {1, 31}, {0x80000000, 0}, {0x00010000, 15}, {0x7FFFFFFF, 1}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(0x0207BA8C, {c.value}).r0, c.zeros) << std::hex << c.value;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
     nds->Poke32(kTaken, 0xFFFFFFFF);
-    Call(0x0207BA94, {});
-    EXPECT_EQ(nds->Peek32(kTaken), 0u);
-    for (u32 n = 0; n < 9; n++) EXPECT_EQ(Half(kOwners + 2 * n), 0u);
+    for (u32 n = 0; n < 9; n++) nds->Poke16(kOwners + 2 * n, 0x5A5A);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207BA94, {});
+        // No bank taken and every owner id to the ninth cleared at its width.
+        watch.ExpectChanges({ZerosAt(kTaken, 4), ZerosAt(kOwners, 18)});
+    }
 
     // Banks 0, 3, 8 held by 7; 1 and 5 by 9; bank 2 not held but its id says 7.
     nds->Poke32(kTaken, 0x80000000 | 0x12B);
@@ -124,7 +136,9 @@ TEST_F(SysInfoTest, HaltWaitsForAPendingInterrupt) {
     nds->IE[0] = 1;
     nds->IF[0] = 1;
     nds->arm9.irqLine = 1;
+    MemoryWatch watch = WatchMemory();
     const auto res = Call(0x0207BC30, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(res.returned);
     EXPECT_EQ(recomp.coprocAddress, 0x0207BC34u);
 

@@ -37,6 +37,15 @@ protected:
         return Call(SysMessageReceive_routine.address, {kQueue, out, flags});
     }
     u32 Peek(u32 out = kOut, u32 flags = 0) { return Call(SysMessagePeek_routine.address, {kQueue, out, flags}); }
+    // One operation under a watch: its result and its whole effect.
+    void Expect(const std::function<u32()>& op, u32 result, const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(op(), result);
+        watch.ExpectChanges(rows);
+    }
+    static ChangedBytes Slot(u32 i, u32 m) { return At32(kBuffer + 4 * i, m); }
+    static ChangedBytes FirstIs(u32 i) { return At32(kQueue + 24, i); }
+    static ChangedBytes CountIs(u32 n) { return At32(kQueue + 28, n); }
     u32 First() { return Rd(kQueue + 24); }
     u32 Count() { return Rd(kQueue + 28); }
 
@@ -55,20 +64,16 @@ TEST_F(MessageTest, InitEmptiesTheQueue) {
 
 TEST_F(MessageTest, NonBlockingOperationsOnAFullOrEmptyQueueFail) {
     Init(1);
+    PlantDistinct(kBuffer, 4, 1), PlantDistinct(kOut, 4, 2);
     OnGame([&] {
-        EXPECT_EQ(Receive(), 0u);
-        EXPECT_EQ(Peek(), 0u);
-        EXPECT_EQ(Send(0x11, 2), 1u); // only bit 0 asks to block
-        EXPECT_EQ(Send(0x22), 0u);
-        EXPECT_EQ(Jam(0x33), 0u);
-        Wr(kOut, 0);
-        EXPECT_EQ(Receive(), 1u);
-        EXPECT_EQ(Rd(kOut), 0x11u);
-        EXPECT_EQ(Send(0x44), 1u);
+        Expect([&] { return Receive(); }, 0, {});
+        Expect([&] { return Peek(); }, 0, {});
+        Expect([&] { return Send(0x11, 2); }, 1, {Slot(0, 0x11), CountIs(1)}); // only bit 0 asks to block
+        Expect([&] { return Send(0x22); }, 0, {});
+        Expect([&] { return Jam(0x33); }, 0, {});
+        Expect([&] { return Receive(); }, 1, {At32(kOut, 0x11), FirstIs(0), CountIs(0)});
+        Expect([&] { return Send(0x44); }, 1, {Slot(0, 0x44), CountIs(1)});
     });
-    EXPECT_EQ(Rd(kBuffer), 0x44u);
-    EXPECT_EQ(Count(), 1u);
-    EXPECT_EQ(First(), 0u);
     EXPECT_TRUE(slept.empty());
     // Each success wakes the other side; failures wake nobody.
     EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8}));
@@ -78,29 +83,23 @@ TEST_F(MessageTest, NonBlockingOperationsOnAFullOrEmptyQueueFail) {
 
 TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
     Init(3);
+    PlantDistinct(kBuffer, 16, 1), PlantDistinct(kOut, 4, 2);
     OnGame([&] {
-        for (u32 m : {1u, 2u, 3u}) EXPECT_EQ(Send(m), 1u);
-        EXPECT_EQ(Receive(), 1u);
-        EXPECT_EQ(Receive(0), 1u); // a null address still takes the message
-        EXPECT_EQ(Send(4), 1u);
-        EXPECT_EQ(Rd(kBuffer + 0), 4u); // the fourth send wraps to index 0
-        EXPECT_EQ(First(), 2u);
-        EXPECT_EQ(Peek(0), 1u);
-        EXPECT_EQ(Peek(), 1u);
-        EXPECT_EQ(Rd(kOut), 3u);
-        EXPECT_EQ(Count(), 2u); // peeks take nothing
+        for (u32 m : {1u, 2u, 3u}) Expect([&] { return Send(m); }, 1, {Slot(m - 1, m), CountIs(m)});
+        Expect([&] { return Receive(); }, 1, {At32(kOut, 1), FirstIs(1), CountIs(2)});
+        Expect([&] { return Receive(0); }, 1, {FirstIs(2), CountIs(1)}); // a null address still takes the message
+        Expect([&] { return Send(4); }, 1, {Slot(0, 4), CountIs(2)});    // the fourth send wraps to index 0
+        Expect([&] { return Peek(0); }, 1, {});                          // peeks take nothing
+        Expect([&] { return Peek(); }, 1, {At32(kOut, 3)});
     });
     Init(4);
+    PlantDistinct(kBuffer, 16, 3);
     OnGame([&] {
         Send(0xA), Send(0xB);
-        EXPECT_EQ(Jam(0xF), 1u);
-        EXPECT_EQ(First(), 3u);
-        EXPECT_EQ(Rd(kBuffer + 12), 0xFu);
-        for (u32 m : {0xFu, 0xAu, 0xBu}) {
-            EXPECT_EQ(Receive(), 1u);
-            EXPECT_EQ(Rd(kOut), m);
-        }
-        EXPECT_EQ(Count(), 0u);
+        Expect([&] { return Jam(0xF); }, 1, {FirstIs(3), Slot(3, 0xF), CountIs(3)}); // in front, at the ring's end
+        const u32 order[] = {0xF, 0xA, 0xB};
+        for (u32 i = 0; i < 3; i++)
+            Expect([&] { return Receive(); }, 1, {At32(kOut, order[i]), FirstIs((i + 3 + 1) % 4), CountIs(2 - i)});
     });
 }
 
@@ -142,12 +141,11 @@ TEST_F(MessageTest, ZeroCapacityDoesNotFaultTheHost) {
     // planted message reduces by 0, whose remainder is the dividend.
     Init(0);
     Wr(kQueue + 28, 1);
+    Wr(kBuffer, 0x77);
     OnGame([&] {
-        EXPECT_EQ(Send(1), 0u);
-        EXPECT_EQ(Receive(), 1u);
+        Expect([&] { return Send(1); }, 0, {});
+        Expect([&] { return Receive(); }, 1, {At32(kOut, 0x77), FirstIs(1), CountIs(0)});
     });
-    EXPECT_EQ(First(), 1u);
-    EXPECT_EQ(Count(), 0u);
 }
 
 } // namespace

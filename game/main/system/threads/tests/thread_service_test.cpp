@@ -166,7 +166,11 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
         Call(0x02079940, {t0});
         watch.ExpectChanges({At32(t0 + 100, 1)});
     }
-    Call(0x02079990, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079990, {});
+        watch.ExpectUnchanged(); // the reschedule (a double) does the switch
+    }
     EXPECT_EQ(reschedules, 6);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 }
@@ -210,26 +214,36 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
         EXPECT_EQ(Call(s.address, {}).r0, s.result);
         watch.ExpectChanges({At32(kSystem + 4, s.after)});
     }
+    // Each under a watch: the one word it sets, or nothing.
+    // A routine with no result gives kNone.
+    constexpr u32 kNone = 0xDEADBEEF;
+    auto expect = [&](u32 address, std::initializer_list<u32> args, u32 result,
+                      const std::vector<fentest::ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(address, args).r0;
+        if (result != kNone) EXPECT_EQ(r0, result) << std::hex << address;
+        watch.ExpectChanges(rows);
+    };
     nds->Poke32(kSystem + 48, 0x02001111);
-    EXPECT_EQ(Call(0x02079BDC, {0x02002222}).r0, 0x02001111u);
-    EXPECT_EQ(nds->Peek32(kSystem + 48), 0x02002222u);
-
-    Call(0x02079C7C, {Thread(0), 0x02003333});
-    EXPECT_EQ(nds->Peek32(Thread(0) + 180), 0x02003333u);
+    expect(0x02079BDC, {0x02002222}, 0x02001111, {At32(kSystem + 48, 0x02002222)});
+    nds->Poke32(Thread(0) + 180, 0x5A5A5A5A);
+    expect(0x02079C7C, {Thread(0), 0x02003333}, kNone, {At32(Thread(0) + 180, 0x02003333)});
+    // Terminated is state 2 alone; joining a terminated thread returns at once.
+    for (u32 state : {1u, 2u, 3u}) {
+        nds->Poke32(Thread(0) + 100, state);
+        expect(0x02079830, {Thread(0)}, state == 2, {});
+    }
     nds->Poke32(Thread(0) + 100, 2);
-    EXPECT_EQ(Call(0x02079830, {Thread(0)}).r0, 1u);
-    Call(0x02079800, {Thread(0)}); // joining a terminated thread returns at once
+    expect(0x02079800, {Thread(0)}, kNone, {});
     EXPECT_EQ(reschedules, 0);
-    nds->Poke32(Thread(0) + 100, 1);
-    EXPECT_EQ(Call(0x02079830, {Thread(0)}).r0, 0u);
 
     nds->Poke32(kSystem + 12, 1);
-    EXPECT_EQ(Call(0x02079550, {}).r0, 1u);
-    EXPECT_EQ(Call(0x02079D98, {7}).r0, 0u);
+    expect(0x02079550, {}, 1, {});
+    expect(0x02079D98, {7}, 0, {});
     nds->Poke32(0x02079DB0, 0x00000003);
     nds->Poke32(0x02079DB4, 0x02107F00);
-    EXPECT_EQ(Call(0x02079DA0, {}).r0, 3u);
-    EXPECT_EQ(nds->Peek32(0x02107F00), 3u);
+    nds->Poke32(0x02107F00, 0x5A5A5A5A);
+    expect(0x02079DA0, {}, 3, {At32(0x02107F00, 3)});
 }
 
 } // namespace
@@ -350,7 +364,13 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
             prev = Thread(i);
         }
         nds->Poke32(kSystem + 40, Thread(c.current));
+        // The list's links as the new order has them, nothing else.
+        std::vector<fentest::ChangedBytes> links{At32(kSystem + 44, Thread(c.after[0]))};
+        for (u32 i = 0; i < c.after.size(); i++)
+            links.push_back(At32(Thread(c.after[i]) + 104, i + 1 < c.after.size() ? Thread(c.after[i + 1]) : 0));
+        MemoryWatch watch = WatchMemory();
         Call(0x020799AC, {});
+        watch.ExpectChanges(links);
         std::vector<u32> order;
         for (u32 t : List()) order.push_back((t - kThreads) / 0x100);
         EXPECT_EQ(order, c.after);
@@ -369,7 +389,11 @@ TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
     nds->Poke32(0x02079BB8, 0x02079BBC);
     nds->Poke32(0x02079BD8, 0x02079940);
     nds->Poke32(kSystem + 40, Thread(0));
+    nds->Poke32(Thread(0) + 176, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     Call(0x02079B14, {0x12345678});
+    // The alarm and its wait word live on the stack; the thread's alarm word is cleared after the wake.
+    watch.ExpectChanges({ZerosAt(Thread(0) + 176, 4)});
     ASSERT_EQ(alarmSets.size(), 1u);
     const u64 ticks = (static_cast<u64>(0x12345678) * 0x82EA) >> 6;
     EXPECT_EQ(alarmSets[0].r1, static_cast<u32>(ticks));

@@ -11,6 +11,7 @@ namespace {
 using namespace kerneltest;
 using fentest::At16;
 using fentest::At32;
+using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 using fentest::ZerosAt;
 
@@ -159,12 +160,30 @@ TEST_F(ThreadTest, MutexListPop) {
 TEST_F(ThreadTest, ListOrderAndSelection) {
     const u32 priorities[5] = {16, 8, 16, 32, 8};
     for (u32 n = 0; n < 5; n++) MakeThread(n, priorities[n], 0);
-    for (u32 n = 0; n < 5; n++) Call(0x02079298, {Thread(n)});
+    // Each insert in front of its first equal or higher value: the link before it and its own next.
+    const std::vector<ChangedBytes> inserts[5] = {
+        {At32(kSystem + 44, Thread(0)), At32(Thread(0) + 104, 0)},
+        {At32(kSystem + 44, Thread(1)), At32(Thread(1) + 104, Thread(0))},
+        {At32(Thread(1) + 104, Thread(2)), At32(Thread(2) + 104, Thread(0))},
+        {At32(Thread(0) + 104, Thread(3)), At32(Thread(3) + 104, 0)}, // the last entry
+        {At32(kSystem + 44, Thread(4)), At32(Thread(4) + 104, Thread(1))},
+    };
+    for (u32 n = 0; n < 5; n++) {
+        SCOPED_TRACE(n);
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079298, {Thread(n)});
+        watch.ExpectChanges(inserts[n]);
+    }
     EXPECT_EQ(List(), (std::vector<u32>{4, 1, 2, 0, 3}));
-    EXPECT_EQ(Call(0x02079968, {}).r0, 0u);
-    nds->Poke32(Thread(0) + 100, 1);
-    nds->Poke32(Thread(3) + 100, 1);
-    EXPECT_EQ(Call(0x02079968, {}).r0, Thread(0));
+    // The first runnable thread in list order (state 1), or none; nothing stored.
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079968, {}).r0, 0u);
+        nds->Poke32(Thread(0) + 100, 1);
+        nds->Poke32(Thread(3) + 100, 1);
+        EXPECT_EQ(Call(0x02079968, {}).r0, Thread(0));
+        watch.ExpectChanges({At32(Thread(0) + 100, 1), At32(Thread(3) + 100, 1)});
+    }
     MemoryWatch watch = WatchMemory();
     Call(0x020792F8, {Thread(4)}); // the first
     Call(0x020792F8, {Thread(0)});
@@ -310,6 +329,7 @@ TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
         nds->arm9.R[12] = kInfo;
         nds->arm9.R[13] = kStackTop;
         calls.clear();
+        MemoryWatch watch = WatchMemory();
         // The handler's return address on top, the BIOS frame above it.
         ExpectsConvention(fentest::Convention::MovesSp(),
                           "pops the interrupt handler's return address off the IRQ stack and returns through it");
@@ -318,7 +338,7 @@ TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
         ASSERT_TRUE(res.returned);
         EXPECT_EQ(res.nextPc, kReturn);
         EXPECT_EQ(nds->arm9.CPSR & 0xFF, c.cpsrAfter);
-        EXPECT_EQ(nds->Peek32(kInfo) & 0xFFFF, c.flagAfter);
+        watch.ExpectChanges({At16(kInfo, c.flagAfter)}); // the switch flag alone, at its width
         EXPECT_TRUE(calls.empty()) << "no callback without a switch";
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(nds->Peek32(nds->arm9.R[13] + 4 * i), 0xF0 + i) << "frame word " << i;
     }

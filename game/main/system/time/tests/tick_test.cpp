@@ -154,7 +154,9 @@ TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {
         nds->Poke16(kCounter0, c.counter);
         nds->IF[0] = c.pending ? 0x8 : 0;
         nds->arm9.CPSR = 0x1F;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Tick(), c.tick) << std::hex << c.overflows << " " << c.counter;
+        watch.ExpectUnchanged(); // a read, its counter copy on the stack
         EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
     }
 }
@@ -174,18 +176,26 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
     }
     EXPECT_EQ(Tick(), 0x123456789u);
 
-    // The overflow counts, puts the reload back to 0 and re-registers itself.
+    // The overflow counts, puts the reload back to 0 and re-registers itself (the source record planted off).
     nds->Poke32(0x0207AE3C, 0x02078BF4);
-    Call(0x0207ADDC, {0xDEAD});
-    EXPECT_EQ(Overflows(), 0x12346u);
-    EXPECT_EQ(Half(kCounter0), 0u);
-    EXPECT_EQ(nds->Peek32(kTick + 4), 0u);
-    EXPECT_EQ(nds->Peek32(kRecords + 4 * 12), 0x0207ADDCu);
-    EXPECT_EQ(nds->Peek32(kRecords + 4 * 12 + 4), 1u);
-
+    const std::vector<ChangedBytes> registered{At32(kRecords + 4 * 12, 0x0207ADDC), At32(kRecords + 4 * 12 + 4, 1),
+                                               At32(kRecords + 4 * 12 + 8, 0)};
+    auto plantRecord = [this] { PlantDistinct(kRecords + 4 * 12, 12, 4); };
+    plantRecord();
+    nds->Poke16(kControl0, 0x41);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207ADDC, {0xDEAD});
+        watch.ExpectChanges(Join({At32(kTick + 8, 0x12346), At32(kTick + 12, 0), ZerosAt(kTick + 4, 4),
+                                  At16(kCounter0, 0), At16(kControl0, 0xC1)},
+                                 registered));
+    }
+    // The carry into the count's high word; the reload left alone once reset.
     SetOverflows(0xFFFFFFFF);
+    plantRecord();
+    MemoryWatch watch = WatchMemory();
     Call(0x0207ADDC, {0});
-    EXPECT_EQ(Overflows(), 0x100000000u);
+    watch.ExpectChanges(Join({ZerosAt(kTick + 8, 4), At32(kTick + 12, 1)}, registered));
 }
 
 // The count loaded into timer 1 for the first alarm, by how far away it is.
@@ -199,20 +209,32 @@ TEST_F(TickTest, ArmTimerLoadsTheCountForTheFirstAlarm) {
         nds->Poke32(kAlarmA + 12, static_cast<u32>(0x500000 + c.delta));
         nds->Poke32(kAlarmA + 16, 0);
         nds->IE[0] = 0;
+        Disarm();
+        nds->Poke16(kCounter1, 0x5A5A);
+        MemoryWatch watch = WatchMemory();
         Call(0x0207AF64, {kAlarmA});
-        EXPECT_EQ(Half(kCounter1), c.count) << c.delta;
-        EXPECT_EQ(Half(kControl1), 0xC1u);
+        watch.ExpectChanges(Join({At16(kCounter1, c.count)}, Armed()));
         EXPECT_EQ(nds->IE[0], 0x10u);
-        EXPECT_EQ(nds->Peek32(kRecords + 5 * 12), 0x0207B270u);
     }
 }
 
 TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
-    Call(0x0207AFF0, {});
-    EXPECT_EQ(Half(kAlarms), 1u);
-    EXPECT_EQ(Half(kTimerUse), 2u);
+    nds->Poke32(kAlarms + 4, 0x5A5A5A5A), nds->Poke32(kAlarms + 8, 0xA5A5A5A5); // the list's words: their clear shows
+    nds->IE[0] = 0x18;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207AFF0, {});
+        // The flag at its width, timer 1 taken, an empty list; its interrupt off.
+        watch.ExpectChanges({At16(kAlarms, 1), ZerosAt(kAlarms + 4, 8), At16(kTimerUse, 2)});
+        EXPECT_EQ(nds->IE[0], 0x8u);
+    }
     EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);
-    for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) Call(0x0207B040, {a});
+    for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) {
+        PlantDistinct(a, 12, a);
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207B040, {a});
+        watch.ExpectChanges({ZerosAt(a, 4), ZerosAt(a + 8, 4)}); // no handler, no tag; the argument left
+    }
     Now(0x1000);
     {
         nds->Poke32(kRecords + 5 * 12, 0), nds->Poke32(kRecords + 5 * 12 + 4, 0),
@@ -249,7 +271,13 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
 
     // An interrupt before the first alarm is due only re-arms.
     Now(0x1050);
-    TimerIrq();
+    Disarm();
+    {
+        MemoryWatch watch = WatchMemory();
+        TimerIrq();
+        watch.ExpectChanges(Join({At16(kCounter1, (~0x0B0u) & 0xFFFF)}, Armed()) +
+                            watch.AsLeftWithin({{kDtcm + 0x3FF8, kDtcm + 0x3FFC}}));
+    }
     EXPECT_TRUE(fired.empty());
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x10, 0x10u);
     for (u64 t : {0x1100u, 0x1300u, 0x1300u}) {
@@ -340,9 +368,19 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
     nds->Poke32(kAlarmA + 32, 0);
     nds->Poke32(kAlarmA + 36, 0x1000);
     nds->Poke32(kAlarmA + 40, 0);
-    Call(0x0207B050, {kAlarmA, 0xFFFF, 0xFFFF});
-    EXPECT_EQ(nds->Peek32(kAlarmA + 12), 0x1300u);
-    EXPECT_EQ(nds->Peek32(kAlarmA + 16), 0u);
+    PlantDistinct(kAlarmA + 12, 4 * 4, 9);
+    nds->Poke32(kAlarmA + 16, 0x5A5A5A5A);
+    nds->Poke16(kCounter1, 0x5A5A);
+    Disarm();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207B050, {kAlarmA, 0xFFFF, 0xFFFF});
+        // Fire tick 0x1300, alone in the list (both links 0), and timer 1 armed for it.
+        watch.ExpectChanges(
+            Join({At32(kAlarmA + 12, 0x1300), ZerosAt(kAlarmA + 16, 4), ZerosAt(kAlarmA + 20, 8),
+                  At32(kAlarms + 4, kAlarmA), At32(kAlarms + 8, kAlarmA), At16(kCounter1, (~0xB0u) & 0xFFFF)},
+                 Armed()));
+    }
 
     Now(0x1300);
     TimerIrq();

@@ -11,6 +11,7 @@ namespace {
 using namespace kerneltest;
 using fentest::At16;
 using fentest::At32;
+using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
 constexpr u32 kState = 0x02103000, kDispStat = 0x04000004, kVCount = 0x04000006;
@@ -56,9 +57,23 @@ protected:
         for (u32 pool : {0x0207B580u, 0x0207B734u}) nds->Poke32(pool, kDispStat);
         nds->Poke32(0x0207B57C, 0x0207B5CC);
         nds->Poke32(0x0207B738, kDtcm);
-        PlantZero(kState, 2); // not initialised yet: the init below sets the state up
-        Call(0x0207B370, {});
-        for (u32 a : {kA, kB, kC}) Call(0x0207B4A4, {a});
+        // Not initialised yet: the init below sets the state up (its other words planted off), the match
+        // interrupt off; each record's handler, tag and spare word cleared, the rest left.
+        PlantDistinct(kState, 20, 1), PlantZero(kState, 2);
+        nds->IE[0] = 0x5;
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(0x0207B370, {});
+            watch.ExpectChanges({At16(kState, 1), fentest::ZerosAt(kState + 4, 16)});
+            EXPECT_EQ(nds->IE[0], 0x1u);
+        }
+        for (u32 a : {kA, kB, kC}) {
+            PlantDistinct(a, 40, a);
+            MemoryWatch watch = WatchMemory();
+            Call(0x0207B4A4, {a});
+            watch.ExpectChanges({fentest::ZerosAt(a, 4), fentest::ZerosAt(a + 8, 4), fentest::ZerosAt(a + 32, 4)});
+        }
+        for (u32 a : {kA, kB, kC}) PlantZero(a + 36, 4); // not cancelled
     }
     void Line(u32 v) { nds->Poke16(kVCount, static_cast<u16>(v)); }
     void Set(u32 alarm, u32 line, u32 delay, u32 handler, u32 argument) {
@@ -105,8 +120,10 @@ TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
         nds->Poke32(kRecord + 12, c.frame);
         nds->Poke16(kRecord + 16, static_cast<u16>(c.line));
         nds->Poke16(kRecord + 18, static_cast<u16>(c.delay));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x0207B744, {kRecord, c.nowFrame, c.nowLine}).r0, c.result)
             << c.frame << " " << c.line << " at " << c.nowFrame << " " << c.nowLine;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -115,7 +132,13 @@ TEST_F(VAlarmTest, FrameCountsWrapsOfTheLine) {
         s32 line;
         u32 frame;
     } steps[] = {{10, 0}, {100, 0}, {100, 0}, {3, 1}, {-1, 2}, {-1, 2}, {0, 2}, {-1, 3}};
-    for (const Step& s : steps) EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, s.frame) << s.line;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.line);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, s.frame);
+        // The line kept, the frame counted on at a line below the last (signed: -1 is below 0).
+        watch.ExpectChanges({At32(kState + 4, static_cast<u32>(s.line)), At32(kState + 8, s.frame)});
+    }
 }
 
 TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
@@ -178,7 +201,17 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
 TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
     Line(10);
     Set(kA, 50, 5, kCancellingHandler, kA);
-    MatchAt(50);
+    {
+        Line(50), nds->Poke16(kDispStat, 50 << 8 | 0x20); // the match at 50, as MatchAt plants it
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207B5CC, {});
+        // Unlinked, its handler word cleared and its cancel flag set; the match interrupt's enable cleared;
+        // the frame's last line 50; the list empty.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At16(kDispStat, 50 << 8), At32(kState + 4, 50),
+                                                      fentest::ZerosAt(kState + 12, 8), fentest::ZerosAt(kA, 4),
+                                                      At32(kA + 36, 1)} +
+                            watch.AsLeftWithin({{kDtcm + 0x3FF8, kDtcm + 0x3FFC}}));
+    }
     EXPECT_EQ(fired, std::vector<u32>{kA});
     EXPECT_EQ(handlerWords, std::vector<u32>{0}) << "the handler word is cleared before the call";
     EXPECT_EQ(First(), 0u);

@@ -76,6 +76,12 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     EXPECT_EQ(Cal(2), 15600);
     Settings(400, 300, 20, 10, 3600, 3700, 236, 180);
     ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+    // The divider left as another division had it, so every register store shows.
+    auto plantDivider = [this] {
+        nds->Poke16(kDivCnt, 0x0001), nds->Poke32(kDivCnt + 0x10, 0x01234567);
+        nds->Poke32(kDivCnt + 0x18, 0x00000777), nds->Poke32(kDivCnt + 0x1C, 0x00000089);
+    };
+    plantDivider();
     PlantDistinct(kState + 28, 28, 1);
     MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
@@ -91,12 +97,14 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     nds->Poke16(kCal + 0, 0xFFF0), nds->Poke16(kCal + 4, 0xEC00); // x0 -16, x dot -5120
     nds->Poke16(kCal + 2, 0x8000), nds->Poke16(kCal + 6, 0xFFFD); // y0 -32768, y dot -3
     PlantDistinct(kState + 28, 28, 2);
+    plantDivider();
     MemoryWatch negative = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
     negative.ExpectChanges({At32(kState + 28, 0xFFFFFFF0), At32(kState + 32, 0xFFFFEC00),
                             At32(kState + 36, static_cast<u32>(0x10000000 / -5120)), At32(kState + 40, 0xFFFF8000),
                             At32(kState + 44, 0xFFFFFFFD), At32(kState + 48, static_cast<u32>(0x10000000 / -3)),
-                            At16(kState + 52, 1), At32(kDivCnt + 0x18, 0xFFFFFFFD)});
+                            At16(kState + 52, 1), At16(kDivCnt, 0), At32(kDivCnt + 0x10, 0x10000000),
+                            At32(kDivCnt + 0x18, 0xFFFFFFFD), At32(kDivCnt + 0x1C, 0)});
 }
 
 TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
@@ -151,8 +159,11 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
     };
     for (const Case& c : cases) {
         for (u32 i = 0; i < 8; i += 2) nds->Poke16(kCal + i, 0x7777);
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res =
             Run(SysTpCalibrate_routine, {kCal, c.p[0], c.p[1], c.p[2]}, {c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]});
+        // At most the x pair (offset and dot, checked below) and the divider's registers.
+        watch.ExpectChanges(watch.AsLeftWithin({{kCal, kCal + 2}, {kCal + 4, kCal + 6}, {kDivCnt, kDivCnt + 0x20}}));
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_EQ(res.r0, 1u) << c.what;
         EXPECT_EQ(Peek16(kCal + 2), 0x7777u) << c.what;
@@ -162,8 +173,10 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
         // Loading the same points from the user settings zeroes the calibration.
         Settings(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]);
         nds->arm9.R[fen::SP] = kStackTop;
+        MemoryWatch load = WatchMemory();
         EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u) << c.what;
-        EXPECT_EQ(Read4(kCal), (std::array<u32, 4>{0, 0, 0, 0})) << c.what;
+        load.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kCal, 8)} +
+                           load.AsLeftWithin({{kDivCnt, kDivCnt + 0x20}}));
     }
 }
 
@@ -171,16 +184,24 @@ TEST_F(TouchTest, AllZeroSettingsGiveAZeroCalibrationThatMapsEveryTouchToTheCorn
     Settings(0, 0, 10, 10, 0, 0, 200, 150);
     nds->Poke32(kCal, 0x55555555), nds->Poke32(kCal + 4, 0x55555555);
     const int divisionsBefore = static_cast<DividerConsole&>(*nds).divisions;
-    EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+        watch.ExpectChanges({ZerosAt(kCal, 8)}); // no calibration attempted: the divider untouched
+    }
     EXPECT_EQ(static_cast<DividerConsole&>(*nds).divisions, divisionsBefore) << "no calibration attempted";
-    EXPECT_EQ(Read4(kCal), (std::array<u32, 4>{0, 0, 0, 0}));
     for (u32 i = 28; i < 52; i += 4) nds->Poke32(kState + i, 0x99);
-    ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
-    for (u32 i = 28; i < 52; i += 4) EXPECT_EQ(StateWord(i), 0u) << i;
-    EXPECT_EQ(Peek16(kState + 52), 1u);
+    nds->Poke16(kState + 52, 0x5A5A);
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
+        watch.ExpectChanges({ZerosAt(kState + 28, 24), At16(kState + 52, 1)}); // the six words, the flag at its width
+    }
     Sample(kSampleIn, 2000, 1500, 1, 1);
+    PlantDistinct(kSampleOut, 8, 5);
+    MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
-    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{0, 0, 1, 1}));
+    watch.ExpectChanges({ZerosAt(kSampleOut, 4), At16(kSampleOut + 4, 1), At16(kSampleOut + 6, 1)});
 }
 
 TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
@@ -211,9 +232,11 @@ TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
     CalibrateExample();
     Double(SysFifoSend_routine, [](u32* r) { r[0] = 0; });
     nds->Poke16(kState + 56, 1); // an old error
-    ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
-    EXPECT_EQ(Peek16(kState + 58), 1u);
-    EXPECT_EQ(Peek16(kState + 56), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
+        watch.ExpectChanges({At16(kState + 58, 1), At16(kState + 56, 0)}); // busy, the old error cleared
+    }
     const Call* send = nullptr;
     for (const Call& c : Calls())
         if (c.address == SysFifoSend_routine.address) send = &c;
@@ -240,19 +263,23 @@ TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
 TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {
     nds->Poke32(kState + 4, kCallback);
     Double(SysFifoSend_routine, [](u32* r) { r[0] = 0xFFFFFFFC; });
-    ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
-    EXPECT_EQ(Peek16(kState + 56), 1u);
-    EXPECT_EQ(Peek16(kState + 58), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
+        watch.ExpectChanges({At16(kState + 56, 1)}); // the error bit alone; not busy
+    }
     ASSERT_FALSE(Calls().empty());
     ASSERT_EQ(Calls().back().address, kCallback);
     EXPECT_EQ(Calls().back().r0, 0u);
     EXPECT_EQ(Calls().back().r1, 4u);
     EXPECT_EQ(Calls().back().r2, 0u);
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(TpSampleWaitResult_routine, {kSampleOut}, {}, {}, 200);
     ASSERT_TRUE(res.returned) << "no wait: the busy bit was never set";
     EXPECT_EQ(res.r0, 1u);
     EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFF}).r0, 1u);
     EXPECT_EQ(Run(TpStatusGet_routine, {6}).r0, 0u);
+    watch.ExpectUnchanged(); // a refused request's wait converts nothing
 
     nds->Poke32(kState + 4, 0); // no callback: nothing is called
     Calls().clear();

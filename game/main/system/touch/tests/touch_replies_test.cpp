@@ -150,7 +150,12 @@ TEST_F(TouchReplyTest, ParameterRecordsCopyOutMaskedAndInUnmasked) {
     for (u32 i = 0; i < 64; i++) nds->ARM9Write8(kParams + i, 0x40 + i);
     nds->Poke16(kParams, 0xFFFE), nds->Poke16(kParams + 48, 0xFFFF);
     for (u32 i = 0; i < 28; i++) nds->ARM9Write8(kRecord + i, 0xCC);
-    Run(SysParamRecordGet_routine.address, {kRecord});
+    std::vector<u8> head(16), tail(8);
+    for (u32 i = 0; i < 16; i++) head[i] = nds->ARM9Read8(kParams + i);
+    for (u32 i = 0; i < 8; i++) tail[i] = nds->ARM9Read8(kParams + 56 + i);
+    // The record whole: the first 16 bytes, the 8 from +56, and the two flags from the first halfword's bits.
+    RunChanging(SysParamRecordGet_routine.address, {kRecord},
+                {{kRecord, head}, {kRecord + 16, tail}, At16(kRecord + 24, 2), At16(kRecord + 26, 1)});
     EXPECT_EQ(nds->ARM9Read16(kRecord), 0xFFFEu);
     for (u32 i = 2; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kRecord + i), 0x40 + i) << i;
     for (u32 i = 0; i < 8; i++) EXPECT_EQ(nds->ARM9Read8(kRecord + 16 + i), 0x40 + 56 + i) << i;
@@ -159,7 +164,12 @@ TEST_F(TouchReplyTest, ParameterRecordsCopyOutMaskedAndInUnmasked) {
 
     for (u32 i = 0; i < 28; i++) nds->ARM9Write8(kRecord + i, 0x80 + i);
     nds->Poke16(kRecord + 24, 0xABCD), nds->Poke16(kRecord + 26, 0x1234);
-    Run(SysParamRecordSet_routine.address, {kRecord});
+    std::vector<u8> body(14), end(8);
+    for (u32 i = 0; i < 14; i++) body[i] = static_cast<u8>(0x80 + 2 + i);
+    for (u32 i = 0; i < 8; i++) end[i] = static_cast<u8>(0x80 + 16 + i);
+    // The mode halfword first, the record's next 14 bytes, the second halfword at +48, the 8 bytes at +56.
+    RunChanging(SysParamRecordSet_routine.address, {kRecord},
+                {At16(kParams, 0xABCD), {kParams + 2, body}, At16(kParams + 48, 0x1234), {kParams + 56, end}});
     EXPECT_EQ(nds->ARM9Read16(kParams), 0xABCDu) << "the mode halfword replaces the first one";
     for (u32 i = 2; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kParams + i), 0x80 + i) << i;
     EXPECT_EQ(nds->ARM9Read16(kParams + 48), 0x1234u);
