@@ -344,7 +344,12 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
     for (u32 a :
          {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address, AnimObjSetBit15_routine.address})
         Spy(a);
+    MemoryWatch watch = WatchMemory();
     Call(WindowCursorObjInit_routine, {});
+    // 21 bytes of the block, both graphics indices, both objects' word +56; nothing else.
+    watch.ExpectChanges({fentest::ZerosAt(kCursorBlock, 21), fentest::At16(kCursorResRecord + 2, 0x21),
+                         fentest::At16(kCursorResRecord, 0x22), fentest::At16(kCursorObjMain + 56, 0),
+                         fentest::At16(kCursorObjSub + 56, 0)});
     EXPECT_EQ(Bytes(kCursorBlock, 22),
               (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA}))
         << "21 bytes zeroed";
