@@ -293,7 +293,16 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         Plant32(kRequest + kReqY2, 70);
         Call(WindowCursorStateSync_routine, {kState, kRequest});
         ticks.clear();
-        for (int frame = 0; frame < 40; frame++) Call(WindowCursorStateDraw_routine, {kState});
+        // One frame whole: the blink count (a steady cursor keeps none), the object's place as last
+        // written, its parameter flag set and cleared again.
+        MemoryWatch watch = WatchMemory();
+        Call(WindowCursorStateDraw_routine, {kState});
+        std::vector<ChangedBytes> rows = {fentest::At16(kCursorObjMain + kObjRecX, m.points.back().first),
+                                          fentest::At16(kCursorObjMain + kObjRecY, m.points.back().second)};
+        if (m.mode != 2) rows.push_back(At32(kState + kCurCounter, 1));
+        if (m.mode == 5 || m.mode == 7) rows.push_back(watch.Kept(kCursorObjMain + kObjRecFlags, 2));
+        watch.ExpectChanges(rows);
+        for (int frame = 1; frame < 40; frame++) Call(WindowCursorStateDraw_routine, {kState});
         EXPECT_EQ(ticks.size(), m.frames);
         ASSERT_GE(ticks.size(), m.points.size());
         for (size_t i = 0; i < m.points.size(); i++) {
