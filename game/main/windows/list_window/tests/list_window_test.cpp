@@ -323,8 +323,38 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     // A caller's template: the handler in word +0, only the edges asked for,
     // and without paging no items reach the list core; no layout: a zeroed copy.
     Plant32(kTemplate, 0x11111111);
+    fentest::MemoryWatch open = WatchMemory();
     id = Call(WinKindIFn305b4_routine, {kTemplate, kFlagRightEdge | kFlagConfirm, 0, kDraw}, {12, 5}).r0;
     obj = Object(id);
+    {
+        const u32 o = obj;
+        open.ExpectChanges(open.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize},
+                                              {o + kLwCore, o + kLwMarkX}}) +
+                           std::vector{At32(o + kLwHandler, WinKindIHandler_routine.address),
+                                       At16(o + kLwMarkX, 256),
+                                       At16(o + kLwMarkY, 256),
+                                       At16(o + kLwMarkX2, 256),
+                                       At16(o + kLwMarkY2, 256),
+                                       At32(o + kLwFlags, kFlagRightEdge | kFlagConfirm),
+                                       fentest::ChangedBytes{o + kLwLayout, std::vector<u8>(kParamsSize, 0)},
+                                       At8(o + kLwId, id),
+                                       At8(o + kLwId + 1, kHeapFill),
+                                       At16(o + kLwId + 2, kHeapFill * 0x101),
+                                       At32(o + kLwDraw, kDraw),
+                                       At32(o + kLwDrawWithArg, 0),
+                                       At32(o + kLwDrawArg, 0),
+                                       At32(o + kLwEvents, 0),
+                                       At32(o + kLwRowSource, 0),
+                                       At32(o + kLwFinish, 0),
+                                       At32(o + kLwState, 0),
+                                       At8(o + kLwFinished, 0),
+                                       At8(o + kLwCancelled, 0),
+                                       At8(o + kLwRedraw, 0),
+                                       At8(o + kLwKeepOpen, 0),
+                                       At8(o + kLwCancelSound, 1),
+                                       At8(o + 453, kHeapFill),
+                                       At16(o + 454, kHeapFill * 0x101)});
+    }
     EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindIHandler_routine.address);
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.back().tpl[kTplX], static_cast<u8>(2 - 20));
