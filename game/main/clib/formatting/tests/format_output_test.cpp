@@ -274,7 +274,12 @@ TEST_F(FormatOutputTest, DecimalRoundingOfRecordDigits) {
         nds->Poke16(kRecord + 2, 7);
         nds->ARM9Write8(kRecord + 4, static_cast<u8>(c.digits.size()));
         PlantString(kRecord + 5, c.digits);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ClibDecimalRound_routine, {kRecord, c.n});
+        // The count, the kept digits (those past them as they were) and the exponent; the sign stays.
+        watch.ExpectChanges({fentest::At8(kRecord + 4, c.want.size()),
+                             {kRecord + 5, std::vector<u8>(c.want.begin(), c.want.end())},
+                             fentest::At16(kRecord + 2, c.want == "0" ? 0 : 7 + c.exponentChange)});
         const u32 count = Peek8(kRecord + 4);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kRecord + 5, count).data()), count), c.want);
         EXPECT_EQ(static_cast<s16>(Peek16(kRecord + 2)), c.want == "0" ? 0 : 7 + c.exponentChange);

@@ -135,7 +135,14 @@ TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
     EXPECT_EQ(Peek32(kStream + 0x28), 0u) << "nothing left in the buffer";
     EXPECT_EQ(Peek8(kStream + 0x0C), 0u);
     EXPECT_EQ(Tell(), 20);
+    Put8(kStream + 0x0D, 1); // an error the rewind clears
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(StreamRewind_routine, {kStream}).r0, 0u);
+    // The seek's own effect on the record and the device (its tests check them), the lock's slot as it
+    // was, the error byte cleared; nothing else.
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kStream, kStream + 0x50}, {kDevice, kDevice + 0x100}}) +
+        std::vector{watch.Kept(kOwners + 4 * 5, 4), watch.Kept(kCounts + 4 * 5, 4), fentest::At8(kStream + 0x0D, 0)});
     EXPECT_EQ(Tell(), 0);
     EXPECT_EQ(Read(1, 4), 4u);
     EXPECT_EQ(String(kDest, 4), "0123");

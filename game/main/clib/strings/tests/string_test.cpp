@@ -150,7 +150,10 @@ TEST_F(StringTest, SearchesMatchHost) {
     watch.ExpectUnchanged();
     for (const char* set : {"", "h", ",", "xyz", "dl\xE9", "o"}) {
         PlantString(kB, set);
+        // The set's bitmap lives on the stack: nothing else is stored.
+        fentest::MemoryWatch span = WatchMemory();
         EXPECT_EQ(Call(StrSpanExcluding_routine, {kA, kB}).r0, std::strcspn(text.c_str(), set)) << set;
+        span.ExpectUnchanged();
         EXPECT_EQ(Reg(13), kStackTop);
     }
     PlantString(kA, "aab");

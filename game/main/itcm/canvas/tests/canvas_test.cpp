@@ -113,15 +113,18 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.n);
         SetUp();
         Window(width, height);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ItcmWindowHLine_routine.address,
             {kId, static_cast<u32>(c.x), static_cast<u32>(c.y), static_cast<u32>(c.n)}, {0x1C5});
-        for (u32 y = 0; y < 8 * height; y++)
-            for (u32 x = 0; x < 8 * width; x++) {
-                const bool set =
-                    static_cast<s32>(y) == c.y && static_cast<s32>(x) >= c.first && static_cast<s32>(x) <= c.last;
-                ASSERT_EQ(PixelAt(width, x, y), set ? 0xC5u : 0u) << x << "," << y;
-            }
-        EXPECT_EQ(Rd8(kCanvas + 64 * width * height), 0xEEu); // nothing past the canvas
+        // The run's pixels, the colour's low byte, and nothing else (past the canvas neither).
+        std::vector<fentest::ChangedBytes> pixels;
+        for (s32 x = c.first; x <= c.last; x++) {
+            const u32 ux = static_cast<u32>(x), uy = static_cast<u32>(c.y);
+            pixels.push_back(fentest::At8(kCanvas + 64 * (width * (uy / 8) + ux / 8) + 8 * (uy % 8) + ux % 8, 0xC5));
+        }
+        watch.ExpectChanges(pixels);
+        fentest::ExpectCallsTo(kSlotAddress, {{kId}});
+        fentest::ExpectCallsTo(kCanvasAddress, {{kId}});
     }
 }
 
@@ -143,6 +146,7 @@ TEST_F(CanvasTest, ScrollsMoveRowsAcrossTilesAndBlankTheBottom) {
             const u32 stride = 128;
             std::vector<u8> before(64 * 2 * 4 + 64);
             for (u32 i = 0; i < before.size(); i++) Wr8(kCanvas + i, before[i] = static_cast<u8>(i * 7 + 1));
+            fentest::MemoryWatch watch = WatchMemory();
             Run(rows == 1 ? ItcmWindowScrollUp1_routine.address : ItcmWindowScrollUp2_routine.address, {kId});
             // Reference: each column is one tall strip of 8 * height rows.
             std::vector<u8> want = before;
@@ -155,7 +159,7 @@ TEST_F(CanvasTest, ScrollsMoveRowsAcrossTilesAndBlankTheBottom) {
                 for (u32 t = 0; t < height; t++)
                     for (u32 b = 0; b < 64; b++) want[col * 64 + t * stride + b] = strip[t * 64 + b];
             }
-            for (u32 i = 0; i < before.size(); i++) ASSERT_EQ(Rd8(kCanvas + i), want[i]) << i;
+            watch.ExpectChanges({{kCanvas, want}}); // the canvas alone
             ASSERT_EQ(CallsTo(kRewind).size(), height ? 1u : 0u);
             if (height) {
                 EXPECT_EQ(CallsTo(kRewind)[0].r0, kId);

@@ -124,6 +124,7 @@ TEST_F(IdTableTest, LookupBReadsEntryZeroForABadId) {
 }
 
 TEST_F(IdTableTest, ConversionsChainTheLookupAndTheRosterRoutine) {
+    fentest::MemoryWatch watch = WatchMemory();                     // they store nothing
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 7), 8u * 2 + 1); // fold(lookupA(7) = 8)
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 15), 0u);        // at its own limit
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 0xFFFFFFFF), 0u);
@@ -133,6 +134,7 @@ TEST_F(IdTableTest, ConversionsChainTheLookupAndTheRosterRoutine) {
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 602), 5u * 3);
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 25), 1u * 3); // out of range: fold(0) = 1
     ExpectCallsTo(kKindFold, {{2}, {602 - 600}, {0}});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(IdTableTest, DispatchersCallTheSelectedRoutineWithTheArgument) {
@@ -144,10 +146,15 @@ TEST_F(IdTableTest, DispatchersCallTheSelectedRoutineWithTheArgument) {
     Wr32(0x0214000C, 0x02200000);
     On(0x02200000, [](u32* r) { r[0] += 1000; });
     On(0x02200100, [](u32* r) { r[0] += 2000; });
+    fentest::callLog.calls.clear();
+    // The table copy lives on the stack: nothing else is stored.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ItcmIdCallA_routine.address, 7, 0), 1007u);
-    EXPECT_EQ(Call(ItcmIdCallA_routine.address, 7, 1), 2007u);
-    EXPECT_EQ(Call(ItcmIdCallB_routine.address, 7, 0), 2007u);
-    EXPECT_EQ(Call(ItcmIdCallB_routine.address, 7, 1), 1007u);
+    EXPECT_EQ(Call(ItcmIdCallA_routine.address, 8, 1), 2008u);
+    EXPECT_EQ(Call(ItcmIdCallB_routine.address, 9, 0), 2009u);
+    EXPECT_EQ(Call(ItcmIdCallB_routine.address, 0xFFFFFFFF, 1), 999u);
+    watch.ExpectUnchanged();
+    fentest::ExpectCallList({{0x02200000, {7}}, {0x02200100, {8}}, {0x02200100, {9}}, {0x02200000, {0xFFFFFFFF}}});
 }
 
 } // namespace

@@ -126,13 +126,17 @@ TEST_F(PaletteTest, FlaggedWithANegativeCountDoesNothing) {
 TEST_F(PaletteTest, ExtendedWithoutTableConvertsTheFirst240OfEverySlot) {
     Wr8(kBlock + 97 + 3, 1);
     Record(0, 100, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmPaletteConvertExt_routine.address, {kRecord});
+    std::vector<u8> image;
     for (u32 s = 0; s < 16; s++)
         for (u32 e = 0; e < 256; e++) {
             const u32 i = (s << 8) + e;
             const u32 want = e >= 240 ? 0x7FFF : Expect(i, false, s != 3, 100);
-            ASSERT_EQ(Rd16(kDest + 2 * i), want) << s << ":" << e;
+            image.push_back(static_cast<u8>(want));
+            image.push_back(static_cast<u8>(want >> 8));
         }
+    watch.ExpectChanges({{kDest, image}}); // the sixteen converted slots and nothing else
     auto marks = CallsTo(kMarkExt);
     ASSERT_EQ(marks.size(), 16u * 240);
     EXPECT_TRUE(marks[241].r0 == 1 && marks[241].r1 == 1 && marks[241].r2 == 0);
@@ -141,7 +145,9 @@ TEST_F(PaletteTest, ExtendedWithoutTableConvertsTheFirst240OfEverySlot) {
 TEST_F(PaletteTest, ExtendedWithTableRewritesOnlyTheTintedRanges) {
     Wr8(kBlock + 97 + 2, 1);
     Record(0, 300, kTable); // above 256: the product's bits 8-15 wrap
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmPaletteConvertExt_routine.address, {kRecord});
+    std::vector<u8> image;
     std::vector<std::pair<u32, u32>> want;
     for (u32 s = 0; s < 16; s++) {
         for (u32 e = 0; e < 256; e++) {
@@ -155,12 +161,14 @@ TEST_F(PaletteTest, ExtendedWithTableRewritesOnlyTheTintedRanges) {
                 expect = Expect(i, false, true, 300);
             else if (s == 0 && e >= 176)
                 expect = Expect(i, true, true, 300);
-            ASSERT_EQ(Rd16(kDest + 2 * i), expect) << s << ":" << e;
+            image.push_back(static_cast<u8>(expect));
+            image.push_back(static_cast<u8>(expect >> 8));
         }
         for (u32 e = 0; e < 32; e++) want.push_back({s, e});
         for (u32 e = 192; e < 241; e++) want.push_back({s, e});
     }
     for (u32 e = 176; e < 192; e++) want.push_back({0, e});
+    watch.ExpectChanges({{kDest, image}});
     auto marks = CallsTo(kMarkExt);
     ASSERT_EQ(marks.size(), want.size());
     for (size_t k = 0; k < want.size(); k++)

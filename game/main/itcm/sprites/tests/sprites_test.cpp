@@ -25,6 +25,13 @@ constexpr u32 kDrawDoubles[4] = {0x02200000, 0x02200100, 0x02200200, 0x02200300}
 
 using Writes = std::vector<std::pair<u32, u32>>;
 
+// The ports as a run of writes leaves them: each one's last word.
+std::vector<fentest::ChangedBytes> PortsAsLeft(const Writes& writes) {
+    std::vector<fentest::ChangedBytes> rows;
+    for (const auto& [port, value] : writes) rows.push_back(fentest::At32(port, value));
+    return rows;
+}
+
 class SpriteTest : public ItcmTest {
 protected:
     void SetUp() override {
@@ -193,6 +200,7 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         Wr16(s + 20, 0x1000), Wr16(s + 22, 0x2000), Wr16(s + 24, 0x4000);
         for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, 0x100 + k);
         Wr8(s + 34, 7), Wr8(s + 35, 0x9F), Wr8(s + 36, perCorner); // the alpha byte is unsigned
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ItcmDrawRect_routine.address, {s});
         ASSERT_EQ(matrices.size(), 1u);
         const std::array<u32, 12> m = {0, 0x1000, 0, 0xFFFFF000, 0, 0, 0, 0, 0, 40u << 12, 0xFFFF6000, 0xFFFFF000};
@@ -216,6 +224,8 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         want.push_back({kEnd, 0});
         want.push_back({kMtxPop, 1});
         EXPECT_EQ(geo->portWrites, want);
+        // The ports and the texture state's "no texture" word; nothing else.
+        watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0xFFFFFFFF)});
     }
 }
 
@@ -237,6 +247,7 @@ TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
     for (u32 k = 0; k < 8; k++) Wr16(s + 4 + 2 * k, static_cast<u16>(pts[k]));
     Wr16(s + 26, 0x1F);
     Wr8(s + 34, 9), Wr8(s + 35, 12), Wr8(s + 36, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmDrawQuad_routine.address, {s});
     const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
     ASSERT_EQ(matrices.size(), 1u);
@@ -254,6 +265,7 @@ TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
     }
     want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
     EXPECT_EQ(geo->portWrites, want);
+    watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0xFFFFFFFF)});
 }
 
 TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
@@ -267,6 +279,7 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
     for (u32 k = 0; k < 8; k++) Wr16(s + 22 + 2 * k, static_cast<u16>(c[k]));
     for (u32 k = 0; k < 4; k++) Wr16(s + 38 + 2 * k, 0x200 + k);
     Wr8(s + 48, 4), Wr8(s + 49, 20), Wr8(s + 50, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmDrawTexQuad_routine.address, {s});
     ASSERT_EQ(texParams.size(), 1u);
     EXPECT_EQ(texParams[0], (std::array<u32, 8>{3, 0, 5, 7 - 3, 3, 0, 1, 0x00012000}));
@@ -293,6 +306,8 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
     }
     want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
     EXPECT_EQ(geo->portWrites, want);
+    watch.ExpectChanges(PortsAsLeft(want) +
+                        std::vector{fentest::At32(kTexState + 8, 0x00012000), fentest::At32(kTexState + 4, 0x300)});
     EXPECT_EQ(CallsTo(kVertex).size(), 3u);
 }
 

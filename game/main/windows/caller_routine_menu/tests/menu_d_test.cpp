@@ -8,6 +8,10 @@ namespace menu_d_test {
 namespace {
 
 using namespace wintest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 
 constexpr u32 kTemplateAt = kScratch + 0x100, kParams = kScratch + 0x200;
 constexpr u32 kItemRoutine = 0x02190100, kInputRoutine = 0x02190110, kCancelRoutine = 0x02190120,
@@ -15,8 +19,8 @@ constexpr u32 kItemRoutine = 0x02190100, kInputRoutine = 0x02190110, kCancelRout
 constexpr u32 kExtraFlags = 0x00040000;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
 // Object fields.
-constexpr u32 kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453, kRedrawSoon = 454,
-              kEndedByKey = 455;
+constexpr u32 kObjSizeD = 460, kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453,
+              kRedrawSoon = 454, kEndedByKey = 455;
 
 struct Items {
     std::vector<bool> empty; // items whose routine gives no text
@@ -84,7 +88,45 @@ protected:
 };
 
 TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
-    Create(kFlags, 4, 4, kInputRoutine);
+    PlantDistinct(kParams, kParamsSize, 30);
+    const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Create(kFlags, 4, 4, kInputRoutine, tpl);
+    // The window, its cursor entry and the list are their own routines' (their tests check them); the
+    // object holds every kind field, the bytes no field names as allocated.
+    const u32 o = object;
+    std::vector<ChangedBytes> fields = {
+        At32(o + kObjRoutine, MenuDUpdate_routine.address), At32(o + kObjFlags, kFlags | kFlagPaged | kExtraFlags),
+        ChangedBytes{o + kObjParams, Bytes(kParams, kParamsSize)}, At32(o + kObjSelectRoutine, 0)};
+    fields = fields + std::vector{At32(o + 408, kItemRoutine),
+                                  At32(o + 412, kInputRoutine),
+                                  At32(o + 416, 0),
+                                  At32(o + 420, 0),
+                                  At32(o + 424, 0),
+                                  At32(o + kStateF, 0),
+                                  At8(o + kFinished, 0),
+                                  At8(o + kCancelled, 0),
+                                  At8(o + 434, 0),
+                                  At8(o + 435, 0xA5),
+                                  At32(o + 436, 0),
+                                  At32(o + 440, 0),
+                                  At32(o + 444, 13),
+                                  At32(o + kRightEdge, 6 * 8 - 1),
+                                  At8(o + 452, 0),
+                                  At8(o + kYEnded, 0),
+                                  At8(o + kRedrawSoon, 0),
+                                  At8(o + kEndedByKey, 0xA5),
+                                  At8(o + 456, 0),
+                                  At8(o + 457, 0),
+                                  At16(o + 458, 0xA5A5)};
+    watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
+                                            {kEntries, kEntries + kSlotCount * kEntrySize},
+                                            {kGlobals, kGlobals + 96},
+                                            {o + kObjList, o + kObjFlags},
+                                            {o + kObjSizeD, kHeapBase + 0x10000}}) +
+                        fields);
+    ExpectCallsTo(MemAlloc_routine, {{kObjSizeD, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     // "Item0".."Item3": 30 pixels, plus 16.
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kExtraFlags);
@@ -104,15 +146,63 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
         u32 set, stored;
     };
     for (const Edge e : {Edge{47, 47}, Edge{48, 47}, Edge{500, 47}, Edge{10, 10}, Edge{0xFFFFFFF0, 0xFFFFFFF0}}) {
-        Call(MenuDSetRightEdge_routine, {id, e.set});
-        EXPECT_EQ(Peek32(object + kRightEdge), e.stored);
+        Plant32(object + kRightEdge, 0x5A5A5A5A);
+        CallChanging(MenuDSetRightEdge_routine, {id, e.set}, {At32(object + kRightEdge, e.stored)});
     }
     // A width byte with its top bit set is 129 tiles, not a negative width.
     Put8(Slot(id) + kSlotWidth, 0x81);
     for (const Edge e : {Edge{2000, 129 * 8 - 1}, Edge{1000, 1000}}) {
-        Call(MenuDSetRightEdge_routine, {id, e.set});
-        EXPECT_EQ(Peek32(object + kRightEdge), e.stored);
+        Plant32(object + kRightEdge, 0x5A5A5A5A);
+        CallChanging(MenuDSetRightEdge_routine, {id, e.set}, {At32(object + kRightEdge, e.stored)});
     }
+}
+
+TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
+    Create();
+    Frame();
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        std::vector<u32> args; // after the id
+        std::vector<ChangedBytes> rows;
+        u32 result; // where there is one
+    };
+    const u32 o = object;
+    const Case cases[] = {
+        {"cancel routine", MenuDSetCancelRoutine_routine, {0x02134560}, {At32(o + 416, 0x02134560)}, 0},
+        {"furniture routine", MenuDSetFurnitureRoutine_routine, {0x02134564}, {At32(o + 420, 0x02134564)}, 0},
+        {"index routine", MenuDSetIndexRoutine_routine, {0x02134568}, {At32(o + 424, 0x02134568)}, 0},
+        {"select routine", MenuDSetSelectRoutine_routine, {0x0213456C}, {At32(o + kObjSelectRoutine, 0x0213456C)}, 0},
+        {"text x", MenuDSetTextX_routine, {0xFFFFFFF9}, {At32(o + 444, 0xFFFFFFF9)}, 0},
+        {"stop at empty", MenuDSetStopAtEmpty_routine, {0x101}, {At8(o + 456, 1)}, 0},
+        {"touch selects first", MenuDSetTouchSelectFirst_routine, {0x100}, {At8(o + 434, 0)}, 0},
+        {"draw words", MenuDSetDrawArgs_routine, {0xA1, 0xB2}, {At32(o + 436, 0xA1), At32(o + 440, 0xB2)}, 0},
+        {"redraw while waiting for input", MenuDRedraw_routine, {}, {At32(o + kStateF, 2)}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(o + 396, kObjSizeD - 396, 21);
+        Plant32(o + kStateF, 3);
+        std::vector<u32> args{id};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = CallWith(c.routine.address, args).r0;
+        watch.ExpectChanges(c.rows);
+        if (&c.routine == &MenuDRedraw_routine) EXPECT_EQ(result, c.result);
+    }
+    // Only in the input state.
+    for (const u32 state : {2u, 4u}) {
+        Plant32(o + kStateF, state);
+        EXPECT_EQ(CallChanging(MenuDRedraw_routine, {id}, {}), 0u);
+    }
+    // The reset: restart state, outcome and display-only cleared, no touched row.
+    PlantDistinct(o + 396, kObjSizeD - 396, 22);
+    const u32 flags = Peek32(o + kObjFlags) & ~kFlagDisplayOnly;
+    Plant32(o + kObjFlags, flags | kFlagDisplayOnly);
+    CallChanging(MenuDReset_routine, {id},
+                 {At32(o + kStateF, 1), At8(o + kFinished, 0), At8(o + kCancelled, 0), At32(o + kObjFlags, flags),
+                  At32(list + kListBoxTop, 0xFFFFFFFF), At32(list + kListBoxBottom, 0xFFFFFFFF),
+                  At32(list + kListBoxLeft, 0xFFFFFFFF), At32(list + kListBoxRight, 0xFFFFFFFF)});
 }
 
 TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
@@ -194,10 +284,14 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
 
 TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
     Create();
-    Call(MenuDConfirmEnable_routine, {id, 0});
-    EXPECT_EQ(Peek32(object + kObjFlags) & kFlagFooterADisabled, kFlagFooterADisabled);
-    EXPECT_EQ(Peek32(list + kListFlags) & (kFlagRefuseConfirm | kFlagFooterADisabled),
-              kFlagRefuseConfirm | kFlagFooterADisabled);
+    const u32 objectFlags = Peek32(object + kObjFlags), listFlags = Peek32(list + kListFlags);
+    Put8(object + 452, 0);
+    CallChanging(MenuDConfirmEnable_routine, {id, 0},
+                 {At32(object + kObjFlags, objectFlags | kFlagFooterADisabled),
+                  At32(list + kListFlags, listFlags | kFlagRefuseConfirm | kFlagFooterADisabled),
+                  At8(object + 452, 1)});
+    Put8(object + 452, 0);
+    CallChanging(MenuDConfirmEnable_routine, {id, 0}, {}); // already refused
     Frame();
     doubles.sounds.clear();
     TouchRow(1);
@@ -211,7 +305,13 @@ TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
     for (int i = 0; i < 8; i++) Frame();
     EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 0u);
     // Enabling again clears both list flags and no other.
-    Call(MenuDConfirmEnable_routine, {id, 1});
+    const u32 listNow = Peek32(list + kListFlags), objectNow = Peek32(object + kObjFlags);
+    CallChanging(MenuDConfirmEnable_routine, {id, 1},
+                 {At32(object + kObjFlags, objectNow & ~kFlagFooterADisabled),
+                  At32(list + kListFlags, listNow & ~(kFlagRefuseConfirm | kFlagFooterADisabled)),
+                  At8(object + 452, 1)});
+    Put8(object + 452, 0);
+    CallChanging(MenuDConfirmEnable_routine, {id, 1}, {}); // already allowed
     EXPECT_EQ(Peek32(list + kListFlags) & (kFlagRefuseConfirm | kFlagFooterADisabled | kFlags), kFlags);
 }
 
@@ -342,7 +442,16 @@ TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
         const u32 shown = SlotState(id);
         if (hidden) Put8(Slot(id) + kSlotState, kSlotStateHidden);
         doubles.drawn.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(MenuDUpdate_routine, {Slot(id)});
+        // The list restarts; a hidden window draws its rows into its cleared content now.
+        std::vector<ChangedBytes> rows = {At32(object + kStateF, 1), At8(object + kYEnded, 1),
+                                          At8(object + kRedrawSoon, hidden), At8(object + kEndedByKey, 0)};
+        const u32 s = Slot(id), content = Peek32(s + kSlotContent), size = Peek32(s + kSlotContentSize);
+        if (hidden)
+            rows = rows + std::vector{fentest::ZerosAt(content, size), At32(s + kSlotSource, content),
+                                      At32(s + kSlotDest, Peek32(s + kSlotVram)), At32(s + kSlotPending, size)};
+        watch.ExpectChanges(rows);
         Put8(Slot(id) + kSlotState, shown);
         EXPECT_EQ(State(), 1u);
         EXPECT_EQ(Peek8(object + kRedrawSoon), hidden ? 1u : 0u);
@@ -355,7 +464,15 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     Create(kFlags | kFlagInitial, 8, 8);
     Frame();
     Keys({kInDown, kInDown, kInDown});
+    Put8(object + kFinished, 1);
+    Put8(object + kCancelled, 1);
+    Plant32(object + kObjParInitial, 0x5A5A5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(MenuDRelist_routine, {id, 6, 6, 0});
+    // The list is rebuilt by its own init (its tests check it); the restart and the kept index.
+    watch.ExpectChanges(watch.AsLeftWithin({{list, list + kObjFlags - kObjList}}) +
+                        std::vector{At32(object + kStateF, 1), At8(object + kFinished, 0),
+                                    At8(object + kCancelled, 0), At32(object + kObjParInitial, 3)});
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
     EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 3u);
@@ -366,7 +483,9 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     Call(MenuDRelist_routine, {id, 6, 6, 1});
     EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 1u);
     // A count setter and the reset.
+    fentest::MemoryWatch count = WatchMemory();
     Call(MenuDSetCount_routine, {id, 2});
+    count.ExpectChanges(count.AsLeftWithin({{list, list + kObjFlags - kObjList}}));
     EXPECT_EQ(Peek32(list + kListItemCount), 2u);
     Call(MenuDReset_routine, {id});
     EXPECT_EQ(State(), 1u);

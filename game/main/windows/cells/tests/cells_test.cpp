@@ -156,14 +156,22 @@ TEST_F(WindowCellsTest, LayerRedrawDrawsBackToFrontAndTheFrontWindowClearsItsRin
     Window({20, 20, 2, 2, 0x200}, 1); // created, not shown: not drawn
     Call(WindowShow_routine, {a, 0});
     Call(WindowShow_routine, {b, 0});
+    Call(WindowRedrawBitSet_routine, {0});
     Call(WindowRedrawBitSet_routine, {1});
     Call(WindowRedrawBitSet_routine, {2});
+    Fill(kDirty, 8, 0);
+    Put16(kBufDirty, 0);
+    MemoryWatch watch = WatchMemory();
     Call(WindowRunHandler_routine, {});
     Map expected{};
     PaintContent(expected, back, false);
     PaintContent(expected, front, true);
     EXPECT_EQ(Layer(1), expected);
-    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u) << "bit 2 dropped without a redraw";
+    // Layer 0 has no window but is marked; bit 2 is dropped without a redraw.
+    std::vector<ChangedBytes> changes;
+    Cells(changes, kMapCells + 0x800, expected);
+    watch.ExpectChanges(changes + std::vector{At8(kDirty + kDirtyLayer1, 1), At8(kBufDirty + 1, 1),
+                                              At32(kMaskRecord + kRedrawMask, 0)});
 }
 
 TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk) {
@@ -181,17 +189,28 @@ TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk
     EXPECT_EQ(CallsTo(kRoutineB)[0].r0, Slot(b));
     EXPECT_EQ(SlotState(b), kSlotStateFree);
     callLog.calls.clear();
+    Plant32(kMaskRecord + kRedrawMask, 0x00100104); // no layer to redraw: bit 2 is dropped
+    MemoryWatch watch = WatchMemory();
     Call(WindowRunHandler_routine, {});
-    ASSERT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineC}));
-    EXPECT_EQ(CallsTo(kRoutineC)[0].r0, Slot(c));
+    watch.ExpectChanges({At32(kMaskRecord + kRedrawMask, 0)});
+    ExpectCallList({{kRoutineA, {Slot(a)}}, {kRoutineC, {Slot(c)}}});
 }
 
 TEST_F(WindowCellsTest, TwoOperationsAreFlushedIntoTheMapOneFrameLater) {
     const u32 id = Window({3, 4, 2, 2, 0x21}, 0);
     Call(WindowShow_routine, {id, 0});
     Call(WindowDrawCells_routine, {id, 0});
-    Call(WindowMainEraseRect_routine, {10, 10, 2, 1});
-    EXPECT_EQ(BufferCount(1), 2u);
+    const u32 back = kMainBuffers + kMainBufferSize;
+    Put16(back + kBufMap + 10 * 64 + 20, 0x5555);
+    Put16(back + kBufMap + 10 * 64 + 22, 0x5555);
+    Put16(back + kBufMap + 10 * 64 + 24, 0x5555);
+    Put16(back + kBufMap + 11 * 64 + 20, 0x5555);
+    // The second record, the count, the two cells; nothing around them.
+    CallChanging(WindowMainEraseRect_routine, {10, 10, 2, 1},
+                 {At32(back + kQueuedRectSize, 10), At32(back + kQueuedRectSize + 4, 10),
+                  At32(back + kQueuedRectSize + 8, 2), At32(back + kQueuedRectSize + 12, 1),
+                  At32(back + kBufCount, 2), At16(back + kBufMap + 10 * 64 + 20, 0),
+                  At16(back + kBufMap + 10 * 64 + 22, 0)});
     Call(WindowManagerUpdate_routine, {1});
     EXPECT_EQ(MapCell(0, 3, 4), 0u) << "the front buffer had nothing";
     EXPECT_EQ(FrontIndex(), 1u);
@@ -230,8 +249,10 @@ TEST_F(WindowCellsTest, AFullQueueKeepsItsRecordsAndTheCellMap) {
     ASSERT_EQ(BufferCount(1), 16u);
     FillBuffer(1, kPattern);
     const auto records = Bytes(kMainBuffers + kMainBufferSize, kBufMap);
-    EXPECT_EQ(Call(WindowMainRectQueueAdd_routine, {1}).r0, 0u);
-    Call(WindowMainEraseRect_routine, {20, 3, 2, 1});
+    EXPECT_EQ(CallChanging(WindowMainRectQueueAdd_routine, {1}, {}), 0u);
+    const u32 back = kMainBuffers + kMainBufferSize;
+    CallChanging(WindowMainEraseRect_routine, {20, 3, 2, 1},
+                 {At16(back + kBufMap + 3 * 64 + 40, 0), At16(back + kBufMap + 3 * 64 + 42, 0)});
     const u32 id = Window({4, 8, 2, 1, 0x50}, 0);
     Call(WindowDrawCells_routine, {id, 1});
     EXPECT_EQ(BufferCount(1), 16u);
@@ -258,11 +279,27 @@ TEST_F(WindowCellsTest, LayerServices) {
     Call(WindowLayerSetScroll_routine, {2, kScratch + 0x48});
     scroll.ExpectChanges({At32(kMapRecords + 0x80 + 4, 12), At32(kMapRecords + 0x80 + 8, static_cast<u32>(-34))});
     Put16(kBufIndex, 1);
-    Call(WindowMainFlip_routine, {});
-    EXPECT_EQ(FrontIndex(), 0u);
-    Call(WindowMainIndexVeneer_routine, {});
-    ASSERT_EQ(CallsTo(kIndexRoutine).size(), 1u);
-    EXPECT_EQ(CallsTo(kIndexRoutine)[0].r0, 0u);
+    CallChanging(WindowMainFlip_routine, {}, {At16(kBufIndex, 0)});
+    CallChanging(WindowMainFlip_routine, {}, {At16(kBufIndex, 1)});
+    // The next record of a buffer's queue: the first, the last free one, then none.
+    struct Queue {
+        u32 buffer, count, result, stored;
+    };
+    for (const Queue q : {Queue{0, 0, kMainBuffers, 1}, Queue{1, 15, kMainBuffers + kMainBufferSize + 15 * 16, 16},
+                          Queue{1, 16, 0, 16}, Queue{0, 17, 0, 17}}) {
+        SCOPED_TRACE(q.count);
+        const u32 count = kMainBuffers + q.buffer * kMainBufferSize + kBufCount;
+        Plant32(count, q.count);
+        EXPECT_EQ(CallChanging(WindowMainRectQueueAdd_routine, {q.buffer},
+                               q.stored == q.count ? std::vector<ChangedBytes>{}
+                                                   : std::vector<ChangedBytes>{At32(count, q.stored)}),
+                  q.result);
+    }
+    // The index goes on sign-extended.
+    CallChanging(WindowMainIndexVeneer_routine, {}, {});
+    Put16(kBufIndex, 0xFFFF);
+    CallChanging(WindowMainIndexVeneer_routine, {}, {});
+    ExpectCallsTo(kIndexRoutine, {{1}, {0xFFFFFFFF}});
 }
 
 } // namespace

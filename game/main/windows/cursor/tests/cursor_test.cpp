@@ -8,6 +8,10 @@ namespace cursor_test {
 namespace {
 
 using namespace wintest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRequest = kScratch + 0x100, kState = kScratch + 0x200, kList = kScratch + 0x400;
 
@@ -69,22 +73,34 @@ TEST_F(WindowCursorTest, RequestsAreRewrittenOnlyWhenSomethingDiffersOrForced) {
         SCOPED_TRACE(s.mode);
         Put8(kRequest + kReqChanged, 0);
         Plant32(kRequest + kReqX2, 0x77);
+        Plant32(kRequest + kReqY2, 0x66);
+        MemoryWatch watch = WatchMemory();
         Call(WindowCursorRequestSet_routine, {kRequest, s.force, s.mode, s.active}, {s.a, s.b});
-        EXPECT_EQ(Peek8(kRequest + kReqChanged), s.changed);
-        EXPECT_EQ(Req(kReqMode), s.storedMode);
-        EXPECT_EQ(Req(kReqX), s.a);
-        EXPECT_EQ(Req(kReqX2), s.changed ? 0u : 0x77u) << "a write zeroes the second point";
+        // A write zeroes the second point.
+        if (s.changed)
+            watch.ExpectChanges({At32(kRequest + kReqMode, s.storedMode), At8(kRequest + kReqChanged, 1),
+                                 At32(kRequest + kReqX, s.a), At32(kRequest + kReqY, s.b), At32(kRequest + kReqX2, 0),
+                                 At32(kRequest + kReqY2, 0)});
+        else
+            watch.ExpectUnchanged();
     }
-    // The four-point writer compares all four and keeps mode 1.
-    Put8(kRequest + kReqChanged, 0);
-    Call(WindowCursorRequestSet4_routine, {kRequest, 0, 1, 0}, {1, 2, 3, 4});
-    EXPECT_EQ(Req(kReqMode), 1u);
-    EXPECT_EQ(Req(kReqY2), 4u);
-    Put8(kRequest + kReqChanged, 0);
-    Call(WindowCursorRequestSet4_routine, {kRequest, 0, 1, 0}, {1, 2, 3, 4});
-    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
-    Call(WindowCursorRequestSet4_routine, {kRequest, 0, 1, 0}, {1, 2, 3, 5});
-    EXPECT_EQ(Peek8(kRequest + kReqChanged), 1u);
+    // The four-point writer compares all four (the last one too) and keeps mode 1.
+    struct Step4 {
+        u32 force, y2;
+        bool written;
+    };
+    for (const Step4 s : {Step4{0, 4, true}, Step4{0, 4, false}, Step4{1, 4, true}, Step4{0, 5, true}}) {
+        SCOPED_TRACE(s.y2);
+        Put8(kRequest + kReqChanged, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(WindowCursorRequestSet4_routine, {kRequest, s.force, 1, 0}, {1, 2, 3, s.y2});
+        if (s.written)
+            watch.ExpectChanges({At32(kRequest + kReqMode, 1), At8(kRequest + kReqChanged, 1),
+                                 At32(kRequest + kReqX, 1), At32(kRequest + kReqY, 2), At32(kRequest + kReqX2, 3),
+                                 At32(kRequest + kReqY2, s.y2)});
+        else
+            watch.ExpectUnchanged();
+    }
 
     // The slot-id form takes the active flag from the status word.
     const u32 id = Create(2, 2, 4, 4, 0);
@@ -135,14 +151,42 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     EXPECT_EQ(Peek8(kRequest + kReqArrowOn + 1), 0u);
 
     // A point relative to the list's rectangle.
+    // (request, list, active, mode; stack x, y): the moved mark forces the write and is consumed.
     PlantList(4);
+    Put8(kList + kListCursorMoved, 1);
+    Put8(kRequest + kReqArrowOn, 1);
+    Put8(kRequest + kReqArrowBack, 1);
+    Plant32(kRequest + kReqX2, 0x77);
+    Plant32(kRequest + kReqY2, 0x66);
+    const std::vector<ChangedBytes> noArrows = {At8(kList + kListCursorMoved, 0), At8(kRequest + kReqArrowOn, 0),
+                                                At8(kRequest + kReqArrowBack, 0)};
+    MemoryWatch at = WatchMemory();
     Call(WindowCursorReqAtPos_routine, {kRequest, kList, 1, 4}, {7, 9});
-    EXPECT_EQ(Req(kReqMode), 4u);
-    EXPECT_EQ(Req(kReqX), 47u);
-    EXPECT_EQ(Req(kReqY), 33u);
+    at.ExpectChanges(noArrows + std::vector{At32(kRequest + kReqMode, 4), At8(kRequest + kReqChanged, 1),
+                                            At32(kRequest + kReqX, 47), At32(kRequest + kReqY, 33),
+                                            At32(kRequest + kReqX2, 0), At32(kRequest + kReqY2, 0)});
+    // An inactive list cursor is drawn steady.
+    MemoryWatch steady = WatchMemory();
+    Call(WindowCursorReqAtPos_routine, {kRequest, kList, 0, 1}, {7, 9});
+    steady.ExpectChanges(noArrows + std::vector{At32(kRequest + kReqMode, 2), At8(kRequest + kReqChanged, 1),
+                                                At32(kRequest + kReqX, 47), At32(kRequest + kReqY, 33),
+                                                At32(kRequest + kReqX2, 0), At32(kRequest + kReqY2, 0)});
+    Put8(kList + kListCursorMoved, 1);
+    MemoryWatch at4 = WatchMemory();
     Call(WindowCursorReqAtPos4_routine, {kRequest, kList, 0, 7}, {1, 2, 3, 4});
-    EXPECT_EQ(Req(kReqX2), 43u);
-    EXPECT_EQ(Req(kReqY2), 28u);
+    at4.ExpectChanges(noArrows + std::vector{At32(kRequest + kReqMode, 7), At8(kRequest + kReqChanged, 1),
+                                             At32(kRequest + kReqX, 41), At32(kRequest + kReqY, 26),
+                                             At32(kRequest + kReqX2, 43), At32(kRequest + kReqY2, 28)});
+    // A list that hides its cursor only refreshes the arrows.
+    PlantList(4, kFlagNoCursor, 1);
+    Put8(kList + kListCursorMoved, 1);
+    for (const fen::Routine* form : {&WindowCursorReqAtPos_routine, &WindowCursorReqAtPos4_routine}) {
+        Put8(kRequest + kReqArrowOn, 1);
+        Put8(kRequest + kReqArrowBack, 1);
+        MemoryWatch hidden = WatchMemory();
+        Call(*form, {kRequest, kList, 1, 4}, {7, 9, 1, 1});
+        hidden.ExpectChanges({At8(kRequest + kReqArrowOn, 0), At8(kRequest + kReqArrowBack, 0)});
+    }
 }
 
 TEST_F(WindowCursorTest, TheSlotIdFormsWriteTheSlotsRequestWithItsActiveFlag) {
@@ -183,8 +227,18 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     Plant32(kRequest + kReqX, 30);
     Plant32(kRequest + kReqY, 50);
     Put8(kRequest + kReqChanged, 1);
+    Plant32(kRequest + kReqX2, 0x44);
+    PlantDistinct(kState, kCurSequence, 3); // every field the copy must reach
+    const auto arrows = [](u32 on, u32 back, u32 x, u32 y) {
+        return std::vector{At8(kState + kCurArrowOn, on), At8(kState + kCurArrowBack, back),
+                           At32(kState + kCurArrowX, x), At32(kState + kCurArrowY, y)};
+    };
+    MemoryWatch sync = WatchMemory();
     Call(WindowCursorStateSync_routine, {kState, kRequest});
-    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
+    sync.ExpectChanges(arrows(0, 0, 0, 0) + std::vector{At32(kState + kCurMode, 1), At8(kRequest + kReqChanged, 0),
+                                                        At32(kState + kCurCounter, 0), At32(kState + kCurX, 30),
+                                                        At32(kState + kCurY, 50), At32(kState + kCurX2, 0x44),
+                                                        At32(kState + kCurY2, 0)});
     std::vector<int> shown;
     for (int frame = 1; frame <= 48; frame++) {
         ticks.clear();
@@ -195,12 +249,34 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     for (int frame = 1; frame <= 48; frame++)
         if ((frame & 16) == 0) expected.push_back(frame);
     EXPECT_EQ(shown, expected);
-    // A changed request restarts the phase; an unchanged one does not.
-    Call(WindowCursorStateSync_routine, {kState, kRequest});
+    // A changed request restarts the phase; an unchanged one does not, but the arrows follow it.
     EXPECT_EQ(Peek32(kState + kCurCounter), 48u);
-    Put8(kRequest + kReqChanged, 1);
+    Put8(kRequest + kReqArrowBack, 1);
+    Plant32(kRequest + kReqArrowX, 158);
+    Plant32(kRequest + kReqArrowY, 0xFFFFFFFE);
+    Plant32(kRequest + kReqY, 51);
+    MemoryWatch unchanged = WatchMemory();
     Call(WindowCursorStateSync_routine, {kState, kRequest});
-    EXPECT_EQ(Peek32(kState + kCurCounter), 0u);
+    unchanged.ExpectChanges(arrows(0, 1, 158, 0xFFFFFFFE));
+    Put8(kRequest + kReqChanged, 1);
+    MemoryWatch changed = WatchMemory();
+    Call(WindowCursorStateSync_routine, {kState, kRequest});
+    changed.ExpectChanges(arrows(0, 1, 158, 0xFFFFFFFE) +
+                          std::vector{At8(kRequest + kReqChanged, 0), At32(kState + kCurCounter, 0),
+                                      At32(kState + kCurX, 30), At32(kState + kCurY, 51), At32(kState + kCurX2, 0x44),
+                                      At32(kState + kCurY2, 0)});
+    // Mode 0 on both sides copies nothing, even when marked changed.
+    Plant32(kRequest + kReqMode, 0);
+    Plant32(kState + kCurMode, 0);
+    Put8(kRequest + kReqChanged, 1);
+    MemoryWatch off = WatchMemory();
+    Call(WindowCursorStateSync_routine, {kState, kRequest});
+    off.ExpectChanges(arrows(0, 1, 158, 0xFFFFFFFE));
+    Put8(kRequest + kReqArrowBack, 0);
+    Plant32(kRequest + kReqY, 50);
+    Plant32(kRequest + kReqX2, 0);
+    Plant32(kRequest + kReqMode, 1);
+    Call(WindowCursorStateSync_routine, {kState, kRequest});
 
     struct Mode {
         u32 mode;
@@ -217,7 +293,16 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         Plant32(kRequest + kReqY2, 70);
         Call(WindowCursorStateSync_routine, {kState, kRequest});
         ticks.clear();
-        for (int frame = 0; frame < 40; frame++) Call(WindowCursorStateDraw_routine, {kState});
+        // One frame whole: the blink count (a steady cursor keeps none), the object's place as last
+        // written, its parameter flag set and cleared again.
+        MemoryWatch watch = WatchMemory();
+        Call(WindowCursorStateDraw_routine, {kState});
+        std::vector<ChangedBytes> rows = {fentest::At16(kCursorObjMain + kObjRecX, m.points.back().first),
+                                          fentest::At16(kCursorObjMain + kObjRecY, m.points.back().second)};
+        if (m.mode != 2) rows.push_back(At32(kState + kCurCounter, 1));
+        if (m.mode == 5 || m.mode == 7) rows.push_back(watch.Kept(kCursorObjMain + kObjRecFlags, 2));
+        watch.ExpectChanges(rows);
+        for (int frame = 1; frame < 40; frame++) Call(WindowCursorStateDraw_routine, {kState});
         EXPECT_EQ(ticks.size(), m.frames);
         ASSERT_GE(ticks.size(), m.points.size());
         for (size_t i = 0; i < m.points.size(); i++) {
@@ -268,7 +353,12 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
     for (u32 a :
          {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address, AnimObjSetBit15_routine.address})
         Spy(a);
+    MemoryWatch watch = WatchMemory();
     Call(WindowCursorObjInit_routine, {});
+    // 21 bytes of the block, both graphics indices, both objects' word +56; nothing else.
+    watch.ExpectChanges({fentest::ZerosAt(kCursorBlock, 21), fentest::At16(kCursorResRecord + 2, 0x21),
+                         fentest::At16(kCursorResRecord, 0x22), fentest::At16(kCursorObjMain + 56, 0),
+                         fentest::At16(kCursorObjSub + 56, 0)});
     EXPECT_EQ(Bytes(kCursorBlock, 22),
               (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA}))
         << "21 bytes zeroed";

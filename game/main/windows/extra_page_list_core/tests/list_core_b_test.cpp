@@ -132,6 +132,41 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
     EXPECT_EQ(Field(kListAttributes), 0);
 }
 
+TEST_F(ListCoreBTest, PaginationSettlesThePageTheRowsAndTheCursor) {
+    struct Case {
+        const char* what;
+        u32 flags, count, page, cursor, extra;
+        u32 pages, pageAfter, rows, cursorAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a page past the last", kFlagPaged, 25, 5, 9, 0, 3, 2, 5, 4},
+        {"the last page itself", kFlagPaged, 25, 2, 3, 0, 3, 2, 5, 3},
+        {"a middle page keeps its cursor", kFlagPaged, 25, 1, 7, 0, 3, 1, 10, 7},
+        {"a cursor past the page's rows", kFlagPaged, 30, 0, 12, 0, 3, 0, 10, 9},
+        {"the extra page: one row, cursor 0", kFlagPaged, 25, 9, 6, 1, 4, 3, 1, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kCore, kListSize, 52);
+        Plant32(kCore + kListFlags, c.flags);
+        Plant32(kCore + kListItemCount, c.count);
+        Plant32(kCore + kListRowsPerPage, 10);
+        Plant32(kCore + kListPage, c.page);
+        Plant32(kCore + kListCursor, c.cursor);
+        Put8(kCore + kListExtraPage, c.extra);
+        MemoryWatch watch = WatchMemory();
+        Call(ListCoreBPaginate_routine, {kCore});
+        watch.ExpectChanges({At32(kCore + kListPageCount, c.pages), At32(kCore + kListPage, c.pageAfter),
+                             At32(kCore + kListRowsOnPage, c.rows), At32(kCore + kListCursor, c.cursorAfter)});
+    }
+    // Unpaged: nothing.
+    PlantDistinct(kCore, kListSize, 53);
+    Plant32(kCore + kListFlags, 0);
+    CallChanging(ListCoreBPaginate_routine, {kCore}, {});
+}
+
 TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     struct Case {
         u32 count, extra;
@@ -157,12 +192,14 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     }
     // A shorter list keeps the selected index where it still exists.
     Core(kFlagPaged, 25, 10, 1, 3);
-    Call(ListCoreBSetCount_routine, {kCore, 40});
-    EXPECT_EQ(Field(kListPage), 1);
-    EXPECT_EQ(Field(kListCursor), 3);
-    Call(ListCoreBSetCount_routine, {kCore, 12});
-    EXPECT_EQ(Field(kListPage), 1);
-    EXPECT_EQ(Field(kListCursor), 1) << "item 11, the last of 12";
+    Put8(kCore + kListCursorMoved, 0);
+    CallChanging(ListCoreBSetCount_routine, {kCore, 40},
+                 {At32(kCore + kListItemCount, 40), At32(kCore + kListPageCount, 4), At32(kCore + kListPage, 1),
+                  At32(kCore + kListRowsOnPage, 10), At32(kCore + kListCursor, 3), At8(kCore + kListCursorMoved, 1)});
+    Put8(kCore + kListCursorMoved, 0);
+    CallChanging(ListCoreBSetCount_routine, {kCore, 12}, // item 11, the last of 12
+                 {At32(kCore + kListItemCount, 12), At32(kCore + kListPageCount, 2), At32(kCore + kListPage, 1),
+                  At32(kCore + kListRowsOnPage, 2), At32(kCore + kListCursor, 1), At8(kCore + kListCursorMoved, 1)});
     EXPECT_EQ(Call(ListCoreBSelectedIndex_routine, {kCore}).r0, 11u);
     EXPECT_EQ(Call(ListCoreBPageFirstIndex_routine, {kCore}).r0, 10u);
     // Unpaged: the cursor stays within the rows.
@@ -350,8 +387,11 @@ TEST_F(ListCoreBTest, SizingTables) {
         Plant32(kLayout + kParTitleHeight, c.title);
         Plant32(kCount, c.count);
         Plant32(kRows, c.rows);
-        EXPECT_EQ(Call(ListCoreBHeightTiles_routine, {c.flags, kLayout, kCount, kRows}).r0, c.tiles);
-        EXPECT_EQ(Peek32(kRows), c.rowsAfter);
+        // The rows word written back, unless the flag lifts the limit.
+        EXPECT_EQ(CallChanging(ListCoreBHeightTiles_routine, {c.flags, kLayout, kCount, kRows},
+                               c.flags & kFlagNoRowLimit ? std::vector<ChangedBytes>{}
+                                                         : std::vector{At32(kRows, c.rowsAfter)}),
+                  c.tiles);
     }
 }
 

@@ -58,8 +58,17 @@ TEST_F(PointerFadeTest, ThePointerShowsSteadyOrBlinkingAndIsNotTickedWhileHidden
         std::vector<int> shown;
         for (int frame = 1; frame <= frames; frame++) {
             callLog.calls.clear();
+            // A shown blinking pointer counts its frames; the tick is the object's, or none.
+            const bool hidden = Peek16(kPointerObj + kObjRecFlags) & kObjRecHidden, blinks = Peek8(kPointerBlink);
+            const u32 count = Peek32(kPointerBlink + 4) + 1;
+            MemoryWatch watch = WatchMemory();
             Call(PointerSpriteTick_routine, {});
-            if (!CallsTo(ObjRecTick_routine.address).empty()) shown.push_back(frame);
+            watch.ExpectChanges(!hidden && blinks ? std::vector{fentest::At32(kPointerBlink + 4, count)}
+                                                  : std::vector<fentest::ChangedBytes>{});
+            const bool ticked = !hidden && !(blinks && (count & 16));
+            ExpectCallsTo(ObjRecTick_routine,
+                          ticked ? std::vector<fentest::ArgList>{{kPointerObj}} : std::vector<fentest::ArgList>{});
+            if (ticked) shown.push_back(frame);
         }
         return shown;
     };
@@ -96,8 +105,19 @@ TEST_F(PointerFadeTest, ThePointerShowsSteadyOrBlinkingAndIsNotTickedWhileHidden
 }
 
 TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
+    callLog.calls.clear();
+    MemoryWatch create = WatchMemory();
     Call(FadeBoxTableCreate_routine, {});
     ASSERT_NE(Table(), 0u);
+    // The table's pointer and the table set up over the allocator's fill: the live bytes, the snapshot
+    // count and last index 0 (the entries' parameter blocks are the init's).
+    create.ExpectChanges(create.AsLeftWithin({{Table(), Table() + 1160}}) +
+                         std::vector{fentest::At32(kFadePointer, Table())});
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek8(Entry(i)), 0u) << i;
+    EXPECT_EQ(Peek16(Table() + 576), 0u);
+    EXPECT_EQ(Peek16(Table() + 1156), 0u);
+    EXPECT_EQ(Peek16(Table() + 1158), 0xA5A5u) << "past the snapshot count";
+    ExpectCallsTo(MemAlloc_routine, {{1160, 0}});
     Add(255, 64);
     EXPECT_EQ(Peek8(Entry(1)), 1u) << "the first goes to entry 1";
     EXPECT_EQ(Peek16(Entry(1) + 4), 10u);
@@ -130,7 +150,23 @@ TEST_F(PointerFadeTest, ResettingTheTableWritesItsEntriesSnapshotAndCountsOnly) 
     constexpr u32 kTable = kScratch + 0x1000, kEnd = 1158; // the snapshot count halfword ends it
     Fill(kTable, kEnd + 80, 0xAA);
     Plant32(kFadePointer, kTable);
+    MemoryWatch watch = WatchMemory();
     Call(FadeBoxTableInit_routine, {});
+    // Each entry free with the init defaults (the bytes around them kept), copied to its snapshot slot;
+    // the last index and the snapshot count; nothing past the table.
+    std::vector<u8> entry(72, 0xAA);
+    entry[0] = 0;
+    for (u32 i = 4; i < 68; i++) entry[i] = 0;
+    for (u32 i = 4 + 44; i < 4 + 48; i++) entry[i] = 255;
+    entry[4 + 17] = entry[4 + 19] = 0x10; // 4096
+    entry[4 + 42] = 64;
+    std::vector<u8> image(kEnd, 0xAA);
+    for (u32 i = 0; i < 8; i++) {
+        std::copy(entry.begin(), entry.end(), image.begin() + 72 * i);
+        std::copy(entry.begin(), entry.end(), image.begin() + 580 + 72 * i);
+    }
+    image[576] = image[577] = image[1156] = image[1157] = 0;
+    watch.ExpectChanges({{kTable, image}});
     for (u32 i = 0; i < 8; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Peek8(kTable + 72 * i), 0u);

@@ -8,6 +8,9 @@ namespace menu_b_test {
 namespace {
 
 using namespace wintest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 
 constexpr u32 kTemplateAt = kScratch + 0x100, kParams = kScratch + 0x200, kDescs = kScratch + 0x400,
               kAttributes = kScratch + 0x380, kEntriesAt = kScratch + 0x800;
@@ -55,7 +58,48 @@ protected:
 
 TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     Plant32(kParams + kParInitial, 7);
-    Create(kFlags | kFlagInitial, 4, 0, {5, 7, 3, 7});
+    const std::vector<u32> values = {5, 7, 3, 7};
+    for (u32 i = 0; i < 4; i++) {
+        Put16(kDescs + 8 * i, 101 + i);
+        Plant32(kDescs + 8 * i + 4, values[i]);
+    }
+    Put16(kDescs + 32, 0);
+    Plant32(kDescs + 36, 99);
+    const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0x12345678, 0, kScratch);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    id = Call(MenuBCreate_routine, {tpl, kFlags | kFlagInitial, kParams, kDescs}, {0}).r0;
+    object = Peek32(Slot(id) + kSlotObject);
+    list = object + kObjList;
+    // The entries: each text formatted by id, its value, the terminator's empty text and value; the rest of
+    // each text as allocated.
+    const u32 entries = kHeapBase, size = 5 * kEntrySizeItem;
+    std::vector<u8> image(size, 0xA5);
+    for (u32 i = 0; i < 5; i++) {
+        const std::string text = i < 4 ? "T" + std::to_string(101 + i) : "";
+        for (u32 k = 0; k <= text.size(); k++) image[i * kEntrySizeItem + k] = k < text.size() ? text[k] : 0;
+        const u32 value = i < 4 ? values[i] : 99;
+        for (u32 k = 0; k < 4; k++) image[i * kEntrySizeItem + kEntryValue + k] = static_cast<u8>(value >> (8 * k));
+    }
+    ASSERT_EQ(object, entries + size + 0x20);
+    const u32 o = object;
+    // The window, its entry and the list are their own routines' (their tests check them).
+    watch.ExpectChanges(std::vector{ChangedBytes{entries, image}, ChangedBytes{o, std::vector<u8>(436, 0xA5)}} +
+                        watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
+                                            {kEntries, kEntries + kSlotCount * kEntrySize},
+                                            {kGlobals, kGlobals + 96},
+                                            {o + kObjList, o + kObjFlags},
+                                            {o + 436, kHeapBase + 0x10000}}) +
+                        std::vector{At32(o + kObjRoutine, MenuBUpdate_routine.address),
+                                    At32(o + kObjFlags, kFlags | kFlagInitial | kFlagPaged),
+                                    ChangedBytes{o + kObjParams, Bytes(kParams, kParamsSize)},
+                                    At32(o + kObjParInitial, 3), At32(o + kEntriesF, entries), At32(o + kStateF, 0),
+                                    At8(o + kFinished, 0), At8(o + kCancelled, 0), At32(o + 420, 0),
+                                    At32(o + kDelay, 0), At32(o + 432, 0)});
+    std::vector<fentest::ArgList> formats;
+    for (u32 i = 0; i < 4; i++) formats.push_back({entries + i * kEntrySizeItem, 256, 101 + i, 0x404, 0});
+    ExpectCallsTo(TextFormatById_routine, formats);
+    ExpectCallsTo(MemAlloc_routine, {{size, 8}, {436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF)), "T101");
     EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 4 * 260 + 256), 99u) << "the terminator's value";
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);

@@ -7,6 +7,11 @@ namespace frames_test {
 namespace {
 
 using namespace wintest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class WindowFramesTest : public WindowTest {
 protected:
@@ -21,6 +26,15 @@ protected:
                 static_cast<s16>(Peek16(block + 4)), static_cast<s16>(Peek16(block + 6))};
     }
     static constexpr u16 kFrameBank = 4; // the bank table's entry for the sub screen's colour byte 2
+
+    // A rectangle of four halfwords.
+    static std::vector<ChangedBytes> RectRows(u32 block, const std::vector<s16>& v) {
+        return {At16(block, v[0]), At16(block + 2, v[1]), At16(block + 4, v[2]), At16(block + 6, v[3])};
+    }
+    // The four cells of the whole map buffers, as the call left them (the map's own tests check the puts).
+    std::vector<ChangedBytes> MapsAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kMapCells, kMapCells + 3 * 0x800}});
+    }
 };
 
 TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
@@ -41,14 +55,17 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         SetUp();
         Put8(kDirty + kDirtyTranslucent, c.translucent);
         const u32 id = Create(2, 3, 10, 4, c.layer, c.style);
+        const u32 s = Slot(id);
+        const std::vector<ChangedBytes> shown =
+            std::vector{At8(s + kSlotState, kSlotStateShown)} + RectRows(s + kSlotBackPanel, c.back) +
+            RectRows(s + kSlotFramePanel, c.frame) + std::vector{At8(s + kSlotBackPanel + kGfxAlpha, c.alpha)};
+        Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+        MemoryWatch quiet = WatchMemory();
         EXPECT_EQ(Call(WindowShow_routine, {id, 0}).r0, 1u);
-        EXPECT_EQ(SlotState(id), kSlotStateShown);
-        EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), c.back);
-        EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), c.frame);
-        EXPECT_EQ(Peek8(Slot(id) + kSlotBackPanel + kGfxAlpha), c.alpha);
-        EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u) << "no redraw asked";
-        Call(WindowShow_routine, {id, 1});
-        EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 1u << c.layer);
+        quiet.ExpectChanges(shown); // no redraw asked
+        MemoryWatch redraw = WatchMemory();
+        EXPECT_EQ(Call(WindowShow_routine, {id, 1}).r0, 1u);
+        redraw.ExpectChanges(shown + std::vector{At32(kMaskRecord + kRedrawMask, 0x00100100 | 1u << c.layer)});
     }
     // Position and size bytes are unsigned: each with its top bit set.
     SetUp();
@@ -69,28 +86,26 @@ TEST_F(WindowFramesTest, HidingALayer0WindowClearsItsPanelsCursorAndCells) {
     ASSERT_EQ(BufferCell(1, 2, 3), 1u);
     Plant32(Slot(id) + kSlotCursor + kReqMode, 3);
     Put8(Slot(id) + kSlotCursor + kReqArrowOn, 1);
-    Plant32(kMaskRecord + kRedrawMask, 0);
+    Put8(Slot(id) + kSlotCursor + kReqChanged, 1);
+    Put8(Slot(id) + kSlotCursor + kReqArrowBack, 1);
+    Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+    const u32 s = Slot(id);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(WindowHide_routine, {id}).r0, 1u);
-    EXPECT_EQ(SlotState(id), kSlotStateHidden);
-    EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), std::vector<s16>(4, 0));
-    EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), std::vector<s16>(4, 0));
-    EXPECT_EQ(Peek32(Slot(id) + kSlotCursor + kReqMode), 0u);
-    EXPECT_EQ(Peek8(Slot(id) + kSlotCursor + kReqArrowOn), 0u);
+    watch.ExpectChanges(watch.AsLeftWithin({{kMainBuffers, kMainBuffers + 2 * kMainBufferSize}}) +
+                        RectRows(s + kSlotBackPanel, {0, 0, 0, 0}) + RectRows(s + kSlotFramePanel, {0, 0, 0, 0}) +
+                        std::vector{At8(s + kSlotState, kSlotStateHidden), At32(s + kSlotCursor + kReqMode, 0),
+                                    At8(s + kSlotCursor + kReqChanged, 0), At8(s + kSlotCursor + kReqArrowOn, 0),
+                                    At8(s + kSlotCursor + kReqArrowBack, 0), At8(kBufDirty + 1, 1),
+                                    At32(kMaskRecord + kRedrawMask, 0x00100101)});
     for (u32 row = 3; row < 5; row++)
         for (u32 c = 2; c < 6; c++) EXPECT_EQ(BufferCell(1, c, row), 0u);
-    EXPECT_EQ(Peek8(kBufDirty + 1), 1u);
-    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 1u);
 
     // A second hide changes nothing at all.
     Call(WindowDrawCells_routine, {id, 0});
     Plant32(Slot(id) + kSlotCursor + kReqMode, 3);
     Plant32(kMaskRecord + kRedrawMask, 0);
-    const auto buffers = Bytes(kMainBuffers, 2 * kMainBufferSize);
-    const auto slot = Bytes(Slot(id), kSlotSize);
-    Call(WindowHide_routine, {id});
-    EXPECT_EQ(Bytes(kMainBuffers, 2 * kMainBufferSize), buffers);
-    EXPECT_EQ(Bytes(Slot(id), kSlotSize), slot);
-    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u);
+    EXPECT_EQ(CallChanging(WindowHide_routine, {id}, {}), 1u);
 }
 
 TEST_F(WindowFramesTest, Layer1FramesAreDrawnBackToFrontIntoTheLayer2Map) {
@@ -138,12 +153,21 @@ TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
     Put16(Slot(id) + kSlotFirstCell, 0x20);
     Call(WindowShow_routine, {id, 0});
     Call(WindowDrawCells_routine, {id, 0});
+    Fill(kDirty, 8, 0);
+    Put8(Slot(id) + kSlotState, kSlotStateHidden);
+    MemoryWatch watch = WatchMemory();
     Call(WindowMoveTo_routine, {id, 10, 6});
+    watch.ExpectChanges(MapsAsLeft(watch) + std::vector{At8(Slot(id) + kSlotX, 10), At8(Slot(id) + kSlotY, 6),
+                                                        At8(Slot(id) + kSlotState, kSlotStateShown),
+                                                        At8(kDirty + kDirtyLayer1, 1),
+                                                        At8(kDirty + kDirtyLayer2, 1)});
     Map expected{};
     PaintContent(expected, {10, 6, 2, 2, 0x20}, true);
     EXPECT_EQ(Layer(1), expected);
-    EXPECT_EQ(Peek8(Slot(id) + kSlotX), 10u);
-    EXPECT_EQ(SlotState(id), kSlotStateShown);
+    Map frame{}; // the old place's frame stays: only its cells are erased
+    PaintFrame(frame, {2, 2, 2, 2, 0}, kFrameBank);
+    PaintFrame(frame, {10, 6, 2, 2, 0}, kFrameBank);
+    EXPECT_EQ(Layer(2), frame);
 }
 
 TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
@@ -160,10 +184,11 @@ TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
 }
 
 TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
-    Call(WindowRedrawBitSet_routine, {32});
-    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u);
-    Call(WindowRedrawBitSet_routine, {31});
-    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0x80000000u);
+    Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+    CallChanging(WindowRedrawBitSet_routine, {32}, {});
+    CallChanging(WindowRedrawBitSet_routine, {0xFFFFFFFF}, {}); // unsigned: no bit
+    CallChanging(WindowRedrawBitSet_routine, {31}, {At32(kMaskRecord + kRedrawMask, 0x80100100)});
+    CallChanging(WindowRedrawBitSet_routine, {0}, {At32(kMaskRecord + kRedrawMask, 0x80100101)});
     struct Case {
         u32 layer, index, byte;
     };

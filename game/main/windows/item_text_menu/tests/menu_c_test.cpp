@@ -8,6 +8,9 @@ namespace menu_c_test {
 namespace {
 
 using namespace wintest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 
 constexpr u32 kParams = kScratch + 0x200, kAttributes = kScratch + 0x380;
 constexpr u32 kTextRoutine = 0x02190300, kYRoutineC = 0x02190310;
@@ -66,7 +69,27 @@ protected:
 TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     emptyItem = 1;
     Put8(kAttributes + 2, 2); // the third row is dimmed
-    Create(kFlags | kFlagAttributes);
+    const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+    callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    id = Call(MenuCCreate_routine, {tpl, kFlags | kFlagAttributes, kParams, kTextRoutine}, {4, 4}).r0;
+    object = Peek32(Slot(id) + kSlotObject);
+    // The window, its entry and the list are their own routines' (their tests check them); the object's
+    // fields over the allocator's fill.
+    const u32 o = object;
+    watch.ExpectChanges(std::vector{ChangedBytes{o, std::vector<u8>(432, 0xA5)}} +
+                        watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
+                                            {kEntries, kEntries + kSlotCount * kEntrySize},
+                                            {kGlobals, kGlobals + 96},
+                                            {o + kObjList, o + kObjFlags},
+                                            {o + 432, kHeapBase + 0x10000}}) +
+                        std::vector{At32(o + kObjRoutine, MenuCUpdate_routine.address),
+                                    At32(o + kObjFlags, kFlags | kFlagAttributes | kFlagPaged),
+                                    ChangedBytes{o + kObjParams, Bytes(kParams, kParamsSize)},
+                                    At32(o + kObjSelectRoutine, 0), At32(o + 408, kTextRoutine), At32(o + 412, 0),
+                                    At8(o + 416, 0), At8(o + 417, 0), At32(o + 420, 0), At32(o + 424, 0),
+                                    At32(o + 428, 0)});
+    ExpectCallsTo(MemAlloc_routine, {{432, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3})) << "measured once each";
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
     asked.clear();
@@ -168,7 +191,11 @@ TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
     EXPECT_EQ(Ask(MenuCResult_routine), 0u) << "the arrow is an outcome to read";
-    Call(MenuCRedraw_routine, {id});
+    ASSERT_EQ(State(), 3u);
+    Plant32(object + 412, 4);
+    CallChanging(MenuCRedraw_routine, {id}, {}); // only in the input state
+    Plant32(object + 412, 3);
+    CallChanging(MenuCRedraw_routine, {id}, {At32(object + 412, 2)});
     Frame();
     EXPECT_EQ(Peek8(object + kFinished), 0u);
     EXPECT_EQ(Ask(MenuCResult_routine), 1u) << "choosing again";

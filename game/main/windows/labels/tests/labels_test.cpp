@@ -97,8 +97,21 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
 
 TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     id = Call(LabelWinCreate_routine, {0, 0, kLayout, 1234}).r0;
     obj = Object(id);
+    // The slot is the window module's; every field of the object, the text's tail as allocated.
+    const std::string floor = "Floor 1234";
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) +
+        std::vector{fentest::At32(obj + kLabHandler, LabelWinHandler_routine.address),
+                    fentest::At32(obj + kLabFlags, kFlagDefaultEdges),
+                    fentest::ChangedBytes{obj + kLabLayout, Bytes(kLayout, kParamsSize)},
+                    fentest::At32(obj + kLabState, 0), fentest::At32(obj + kLabValue, 1234),
+                    fentest::At32(obj + kLabTextWidth, 50),
+                    fentest::ChangedBytes{obj + kLabText, std::vector<u8>(floor.begin(), floor.end())},
+                    fentest::At8(obj + kLabText + floor.size(), 0), fentest::At32(obj + kLabTextY, 2),
+                    fentest::At32(obj + kLabTextX, 3)});
     ExpectCallsTo(MemAlloc_routine, {{kLabObjectSize, kKindMemory}});
     ExpectCallsTo(Veneer265a8_routine, {{obj + kLabText}});
     EXPECT_EQ(Peek32(obj + kLabHandler), LabelWinHandler_routine.address);
@@ -237,8 +250,17 @@ TEST_F(LabelsTest, TheTextIdLabelKeepsItsTemplateAndFlags) {
     for (const Case& c : {Case{kTemplate, kLayout}, Case{0, 0}}) {
         SCOPED_TRACE(c.tpl);
         created.clear();
+        MemoryWatch watch = WatchMemory();
         id = Call(IdLabelWinCreate_routine, {c.tpl, kFlagRightEdge | kFlagBottomEdge | 0x40, c.layout, 0xBEEF}).r0;
         obj = Object(id);
+        // The slot is the window module's; the object's fields, the value a halfword (its neighbours as
+        // allocated), the layout copy only when given.
+        std::vector<fentest::ChangedBytes> fields = {
+            fentest::At32(obj + kLabHandler, IdLabelWinHandler_routine.address),
+            fentest::At32(obj + kLabFlags, kFlagRightEdge | kFlagBottomEdge | 0x40),
+            fentest::At32(obj + kLabState, 0), fentest::At16(obj + kLabValue, 0xBEEF)};
+        if (c.layout) fields.push_back(fentest::ChangedBytes{obj + kLabLayout, Bytes(kLayout, kParamsSize)});
+        watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) + fields);
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
         const std::vector<u8> want = Bytes(c.tpl ? kTemplate : kIdTemplate, kTplSize);

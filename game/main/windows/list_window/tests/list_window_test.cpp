@@ -6,6 +6,9 @@
 namespace list_window_test {
 namespace {
 using namespace winkindstest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0x02120200;
 constexpr u32 kDraw = 0x02130000, kDrawWithArg = 0x02130100, kFinish = 0x02130200, kRowSource = 0x02130300;
@@ -174,17 +177,26 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     };
     const Case cases[] = {{0, 0, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 5, 1}, {6, 0, 0}, {7, 1, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
         Plant32(obj + kLwState, c.state);
-        EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, c.open) << c.state;
-        Call(WinKindISet444_routine, {id});
-        EXPECT_EQ(State(), c.after444) << c.state;
+        EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, c.open);
+        if (c.state == 7) {
+            Call(WinKindISet444_routine, {id}); // the restart above
+            EXPECT_EQ(State(), c.after444);
+        } else {
+            CallChanging(WinKindISet444_routine, {id},
+                         c.after444 == c.state ? std::vector<fentest::ChangedBytes>{}
+                                               : std::vector{At32(obj + kLwState, c.after444)});
+        }
     }
-    Call(WinKindISetState5_routine, {id});
-    EXPECT_EQ(State(), 5u);
+    CallChanging(WinKindISetState5_routine, {id}, {At32(obj + kLwState, 5)});
     sounds.clear();
+    Put8(obj + kLwCancelled, 1);
+    Put8(obj + kLwFinished, 0);
+    fentest::MemoryWatch finish = WatchMemory();
     Call(WinKindIFinish_routine, {id});
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Result(id), kStatusChosen);
+    finish.ExpectChanges({At8(obj + kLwFinished, 1), At8(obj + kLwCancelled, 0), At32(obj + kLwState, 4),
+                          At32(Slot(id) + kSlotStatus, kStatusChosen)});
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Call(WinKindIPlaySound_routine, {id, 5}).r0, 1u);
@@ -251,8 +263,38 @@ TEST_F(ListWindowTest, NoTouchPickWithoutRowSourceOrOnAKeyFrameOrWhenBlocked) {
 TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     // The default template's x and y are the right and bottom edges.
     Plant32(kLayout + kParTitleId, 0x1234);
+    fentest::MemoryWatch watch = WatchMemory();
     id = Call(WinKindIOpenEx_routine, {0, kFlagPaged, kLayout, kDrawWithArg}, {0x77, 12, 5}).r0;
     obj = Object(id);
+    // The slot is the window module's and the list core the core's own (their tests check them);
+    // every field of the kind's object, the bytes no field names as allocated.
+    const u32 o = obj;
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
+        std::vector{At32(o + kLwHandler, WinKindIHandler_routine.address),
+                    At16(o + kLwMarkX, 256),
+                    At16(o + kLwMarkY, 256),
+                    At16(o + kLwMarkX2, 256),
+                    At16(o + kLwMarkY2, 256),
+                    At32(o + kLwFlags, kFlagPaged | kFlagDefaultEdges),
+                    fentest::ChangedBytes{o + kLwLayout, Bytes(kLayout, kParamsSize)},
+                    At8(o + kLwId, id),
+                    At8(o + kLwId + 1, kHeapFill),
+                    At16(o + kLwId + 2, kHeapFill * 0x101),
+                    At32(o + kLwDraw, 0),
+                    At32(o + kLwDrawWithArg, kDrawWithArg),
+                    At32(o + kLwDrawArg, 0x77),
+                    At32(o + kLwEvents, 0),
+                    At32(o + kLwRowSource, 0),
+                    At32(o + kLwFinish, 0),
+                    At32(o + kLwState, 0),
+                    At8(o + kLwFinished, 0),
+                    At8(o + kLwCancelled, 0),
+                    At8(o + kLwRedraw, 0),
+                    At8(o + kLwKeepOpen, 0),
+                    At8(o + kLwCancelSound, 1),
+                    At8(o + 453, kHeapFill),
+                    At16(o + 454, kHeapFill * 0x101)});
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].tpl[kTplX], 2u);
     EXPECT_EQ(created[0].tpl[kTplY], 10u);
@@ -281,8 +323,38 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     // A caller's template: the handler in word +0, only the edges asked for,
     // and without paging no items reach the list core; no layout: a zeroed copy.
     Plant32(kTemplate, 0x11111111);
+    fentest::MemoryWatch open = WatchMemory();
     id = Call(WinKindIFn305b4_routine, {kTemplate, kFlagRightEdge | kFlagConfirm, 0, kDraw}, {12, 5}).r0;
     obj = Object(id);
+    {
+        const u32 o = obj;
+        open.ExpectChanges(open.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize},
+                                              {o + kLwCore, o + kLwMarkX}}) +
+                           std::vector{At32(o + kLwHandler, WinKindIHandler_routine.address),
+                                       At16(o + kLwMarkX, 256),
+                                       At16(o + kLwMarkY, 256),
+                                       At16(o + kLwMarkX2, 256),
+                                       At16(o + kLwMarkY2, 256),
+                                       At32(o + kLwFlags, kFlagRightEdge | kFlagConfirm),
+                                       fentest::ChangedBytes{o + kLwLayout, std::vector<u8>(kParamsSize, 0)},
+                                       At8(o + kLwId, id),
+                                       At8(o + kLwId + 1, kHeapFill),
+                                       At16(o + kLwId + 2, kHeapFill * 0x101),
+                                       At32(o + kLwDraw, kDraw),
+                                       At32(o + kLwDrawWithArg, 0),
+                                       At32(o + kLwDrawArg, 0),
+                                       At32(o + kLwEvents, 0),
+                                       At32(o + kLwRowSource, 0),
+                                       At32(o + kLwFinish, 0),
+                                       At32(o + kLwState, 0),
+                                       At8(o + kLwFinished, 0),
+                                       At8(o + kLwCancelled, 0),
+                                       At8(o + kLwRedraw, 0),
+                                       At8(o + kLwKeepOpen, 0),
+                                       At8(o + kLwCancelSound, 1),
+                                       At8(o + 453, kHeapFill),
+                                       At16(o + 454, kHeapFill * 0x101)});
+    }
     EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindIHandler_routine.address);
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.back().tpl[kTplX], static_cast<u8>(2 - 20));
@@ -296,34 +368,35 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
 
 TEST_F(ListWindowTest, Accessors) {
     Open();
-    Call(WinKindISet451_routine, {id, 0x100}); // a byte: 0
-    EXPECT_EQ(Peek32(obj + kLwFlags) & kKfKeepOpen, 0u);
-    Call(WinKindISet451_routine, {id, 2});
-    EXPECT_EQ(Peek8(obj + kLwKeepOpen), 2u);
-    EXPECT_EQ(Peek32(obj + kLwFlags), kFlags | kKfKeepOpen);
-    Call(WinKindISet451_routine, {id, 0});
-    EXPECT_EQ(Peek32(obj + kLwFlags), kFlags);
-    Call(WinKindISet450_routine, {id});
-    EXPECT_EQ(Peek8(obj + kLwRedraw), 1u);
-    Call(WinKindISet32_routine, {id, 0xABCD});
-    EXPECT_EQ(Peek16(obj + kLwCore + kListParams + kParTitleId), 0xABCDu);
+    // The keep-open byte (a byte: 0x100 is 0) and its mirror bit in the kind's flags.
+    Put8(obj + kLwKeepOpen, 0x77);
+    Plant32(obj + kLwFlags, kFlags | kKfKeepOpen);
+    CallChanging(WinKindISet451_routine, {id, 0x100}, {At8(obj + kLwKeepOpen, 0), At32(obj + kLwFlags, kFlags)});
+    CallChanging(WinKindISet451_routine, {id, 2},
+                 {At8(obj + kLwKeepOpen, 2), At32(obj + kLwFlags, kFlags | kKfKeepOpen)});
+    CallChanging(WinKindISet451_routine, {id, 0}, {At8(obj + kLwKeepOpen, 0), At32(obj + kLwFlags, kFlags)});
+    CallChanging(WinKindISet452_routine, {id, 0x1FF}, {At8(obj + kLwCancelSound, 0xFF)});
+    CallChanging(WinKindISet450_routine, {id}, {At8(obj + kLwRedraw, 1)});
+    CallChanging(WinKindISet32_routine, {id, 0x1ABCD}, {At16(obj + 32, 0xABCD)});
+    EXPECT_EQ(obj + 32, obj + kLwCore + kListParams + kParTitleId);
     Plant32(obj + kLwEvents, 0x2001);
     EXPECT_EQ(Call(WinKindIGet432_routine, {id}).r0, 0x2001u);
-    Call(WinKindISetCursor_routine, {id, 9});
+    // No clamp, no redraw request.
+    CallChanging(WinKindISetCursor_routine, {id, 9}, {At32(obj + kLwCore + kListCursor, 9)});
     EXPECT_EQ(Call(WinKindIGetCursor_routine, {id}).r0, 9u);
-    EXPECT_EQ(Peek8(obj + kLwCore + kListCursorMoved), 0u) << "no clamp, no redraw request";
     Plant32(obj + kLwCore + kListPage, 2);
     EXPECT_EQ(Call(WinKindIPageFirstIndex_routine, {id}).r0, 10u);
-    Call(WinKindISetCoreFlags_routine, {id, 0x40});
-    EXPECT_EQ(CoreField(kListFlags) & 0x40, 0x40);
-    Call(WinKindIClearCoreFlags_routine, {id, 0x40 | kFlagSounds});
-    EXPECT_EQ(CoreField(kListFlags) & (0x40 | kFlagSounds), 0);
+    const u32 core = Peek32(obj + kLwCore + kListFlags);
+    CallChanging(WinKindISetCoreFlags_routine, {id, 0x40}, {At32(obj + kLwCore + kListFlags, core | 0x40)});
+    CallChanging(WinKindIClearCoreFlags_routine, {id, 0x40 | kFlagSounds},
+                 {At32(obj + kLwCore + kListFlags, core & ~(0x40 | kFlagSounds))});
     EXPECT_EQ(Peek32(obj + kLwFlags), kFlags) << "the kind's copy of the flags is separate";
-    Call(WinKindISet248_routine, {id, 1});
-    EXPECT_EQ(Peek8(obj + kLwCore + kListFooterTouchMode), 1u);
-    Call(WinKindISet436_routine, {id, 0x123});
-    EXPECT_EQ(Peek32(obj + kLwRowSource), 0x123u);
+    CallChanging(WinKindISet248_routine, {id, 0x101}, {At8(obj + kLwCore + kListFooterTouchMode, 1)});
+    EXPECT_EQ(obj + kLwCore + kListFooterTouchMode, obj + 248);
+    CallChanging(WinKindISet436_routine, {id, 0x123}, {At32(obj + kLwRowSource, 0x123)});
+    CallChanging(WinKindISet440_routine, {id, 0x456}, {At32(obj + kLwFinish, 0x456)});
     Call(WinKindISet436_routine, {id, 0});
+    Call(WinKindISet440_routine, {id, 0});
 
     // The marks keep their points as halfwords and hand the window routine's result back.
     Returns(WindowCursorSetPos_routine.address, 0x5A1);

@@ -7,6 +7,11 @@ namespace manager_test {
 namespace {
 
 using namespace wintest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class WindowManagerTest : public WindowTest {};
 
@@ -93,6 +98,25 @@ TEST_F(WindowManagerTest, AFrameOnTheConsoleMovesContentMapsAndPalettesIntoVideo
     Call(WindowRewind_routine, {main});
     Frame();
     EXPECT_EQ(Peek8(kMainVram + mainTile * 64), 0xEEu);
+    // The hand-over alone: under the display lock, the marked map and palette sent and unmarked.
+    Put8(kMapRecords + 0x40 + kBgMapDirty, 1);
+    Put8(kPaletteBufs + 0x40 + kPaletteBufDirty, 1);
+    Put16(kMapCells + 0x800 + 7 * 64 + 8, 0x0123);
+    Put16(kPaletteData + 0x40 + 2, 0x1357);
+    callLog.calls.clear();
+    MemoryWatch upload = WatchMemory();
+    Call(WindowDisplayUpload_routine, {});
+    // The maps' scroll registers are the map upload's own (its tests check them).
+    upload.ExpectChangesWithin(
+        {{0x01FF8000, 0x05000000}, {0x08000000, 0x0B000000}},
+        upload.AsLeftWithin({{0x04000000, 0x04001000}}) +
+            std::vector{At8(kMapRecords + 0x40 + kBgMapDirty, 0), At8(kPaletteBufs + 0x40 + kPaletteBufDirty, 0)});
+    ExpectCallsTo(ResourceMaskAcquire_routine, {{8}});
+    ExpectCallsTo(ResourceMaskRelease_routine, {{8}});
+    EXPECT_EQ(CallOrder().front(), ResourceMaskAcquire_routine.address);
+    EXPECT_EQ(CallOrder().back(), ResourceMaskRelease_routine.address);
+    EXPECT_EQ(VramCell(1, 4, 7), 0x0123u);
+    EXPECT_EQ(Peek16(0x05000402), 0x1357u);
 }
 
 TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
@@ -106,7 +130,11 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     Plant32(Slot(id) + kSlotPending, 128);
     Put8(kBufDirty, 1);
     callLog.calls.clear();
+    MemoryWatch light = WatchMemory();
     Call(WindowManagerUpdate_routine, {0});
+    // The full mark cleared; the front buffer flushed (its empty queue emptied), its map marked.
+    light.ExpectChanges({At8(kDirty + kDirtyFull, 0), At8(kBufDirty, 0), At8(kMapRecords + kBgMapDirty, 1),
+                         At32(kMainBuffers + kBufCount, 0)});
     EXPECT_EQ(Peek8(kDirty + kDirtyFull), 0u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotPending), 128u) << "no content copied";
     EXPECT_EQ(FrontIndex(), 0u) << "no swap";
@@ -115,7 +143,37 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     EXPECT_EQ(Peek8(kBufDirty), 0u) << "the front buffer flushed";
     EXPECT_EQ(Peek32(kEntries + id * kEntrySize + kEntryState + kCurMode), 0u) << "requests are not taken";
     // The full update takes it, marks palettes and maps and swaps.
+    const u32 s = Slot(id), e = kEntries + id * kEntrySize, state = e + kEntryState, req = s + kSlotCursor;
+    for (u32 i = 0; i < 4; i++) Plant32(req + kReqX + 4 * i, 0x31 + 0x10 * i);
+    Put8(req + kReqArrowOn, 1);
+    Plant32(req + kReqArrowX, 0x71);
+    Plant32(req + kReqArrowY, 0x81);
+    Call(WindowRewind_routine, {id});
+    const u32 content = Peek32(s + kSlotContent), dest = Peek32(s + kSlotDest);
+    PlantDistinct(content, 128, 5);
+    Put8(e + kEntryActive, 0);
+    Put8(e + kEntryNext, 0x33);
+    callLog.calls.clear();
+    MemoryWatch full = WatchMemory();
     Call(WindowManagerUpdate_routine, {1});
+    // VRAM is the console's own, outside the watch's flat memory: read back below.
+    full.ExpectChangesWithin(
+        {{0x01FF8000, 0x06000000}, {0x07000000, 0x08000000}},
+        {At8(kDirty + kDirtyFull, 1), At8(kGlobals + kGlobCursorHead, id), At16(kGlobals + kGlobPanelCount, 0),
+         At8(s + kSlotNew, 0), At8(e + kEntryActive, 1),
+         // The request taken, then one frame of the arrow cursor drawn on the sub object.
+         At32(state + kCurMode, 3), At8(req + kReqChanged, 0), At32(state + kCurCounter, 1),
+         At32(state + kCurX, 0x31), At32(state + kCurY, 0x41), At32(state + kCurX2, 0x51), At32(state + kCurY2, 0x61),
+         At8(state + kCurArrowOn, 1), At8(state + kCurArrowBack, 0), At32(state + kCurArrowX, 0x71),
+         At32(state + kCurArrowY, 0x81), At16(kCursorObjSub + kObjRecX, 0x31), At16(kCursorObjSub + kObjRecY, 0x41),
+         At8(e + kEntryNext, 0xFE),
+         // Palette request B, the content whole, the swap, the layer-1 map marked.
+         At8(kGlobals + kGlobPaletteReqB, 0), At8(kPaletteBufs + 0x20 + kPaletteBufDirty, 1),
+         At32(s + kSlotSource, content + 128), At32(s + kSlotDest, dest + 128), At32(s + kSlotPending, 0),
+         At16(kBufIndex, 1), At8(kDirty + kDirtyLayer1, 0), At8(kMapRecords + 0x40 + kBgMapDirty, 1)});
+    ExpectCallsTo(ObjRecSetup_routine, {{kCursorObjSub, 0, 0, 124, 14, 4, 1, 1}});
+    ExpectCallsTo(ObjRecTick_routine, {{kCursorObjSub}, {kPointerObj}}); // the pointer ticks every frame
+    EXPECT_EQ(Bytes(dest, 128), Bytes(content, 128));
     EXPECT_EQ(Peek32(kEntries + id * kEntrySize + kEntryState + kCurMode), 3u);
     EXPECT_EQ(Peek8(kDirty + kDirtyLayer1), 0u);
     EXPECT_EQ(Peek8(kMapRecords + 0x40 + kBgMapDirty), 1u);

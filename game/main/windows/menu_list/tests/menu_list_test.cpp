@@ -62,13 +62,50 @@ TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
         EXPECT_EQ(Call(MenuListWidthTiles_routine, {c.flags, kParams, c.minimum}).r0, c.width);
         Plant32(kScratch, c.count);
         Plant32(kScratch + 4, c.rows);
-        EXPECT_EQ(Call(MenuListHeightTiles_routine, {c.flags, kParams, kScratch, kScratch + 4}).r0, c.height);
-        EXPECT_EQ(Peek32(kScratch + 4), c.rowsAfter);
+        // Only the rows word, when lowered.
+        EXPECT_EQ(CallChanging(MenuListHeightTiles_routine, {c.flags, kParams, kScratch, kScratch + 4},
+                               c.rowsAfter == c.rows ? std::vector<fentest::ChangedBytes>{}
+                                                     : std::vector{At32(kScratch + 4, c.rowsAfter)}),
+                  c.height);
     }
 }
 
 TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
+    PlantDistinct(kParams, kParamsSize, 40);
+    Plant32(kParams + kParRowHeight, 0x77); // read only with its flag
+    MemoryWatch init = WatchMemory();
     Init(kFlagPaged, 25, 10);
+    // Every field of the record; rows that do not fit start at 0, the bytes beside the two flag bytes
+    // stay as they were.
+    init.ExpectChanges({At32(kRect, 16),
+                        At32(kRect + 4, 136),
+                        At32(kRect + 8, 24),
+                        At32(kRect + 12, 104),
+                        At32(kList + kListTop, 16),
+                        At32(kList + kListBottom, 136),
+                        At32(kList + kListLeft, 24),
+                        At32(kList + kListRight, 104),
+                        At32(kList + kListFlags, kFlagPaged),
+                        fentest::ChangedBytes{kList + kListParams, Bytes(kParams, kParamsSize)},
+                        At32(kList + kListAttributes, 0),
+                        At32(kList + kListCursorX, 0),
+                        At32(kList + kListRow0Y, 0),
+                        At32(kList + kListPitch, 14 * 256),
+                        At32(kList + kListCursor, 0),
+                        At32(kList + kListRowsOnPage, 10),
+                        At32(kList + kListRowsPerPage, 10),
+                        At32(kList + kListPage, 0),
+                        At32(kList + kListPageCount, 3),
+                        At32(kList + kListItemCount, 25),
+                        At8(kList + kListCursorMoved, 0),
+                        At32(kList + kListHighlightCountdown, 0),
+                        At32(kList + kListHighlightItem, 0xFFFFFFFF),
+                        At32(kList + kListHighlightControls, 0),
+                        At32(kList + kListBoxTop, 0xFFFFFFFF),
+                        At32(kList + kListBoxBottom, 0xFFFFFFFF),
+                        At32(kList + kListBoxLeft, 0xFFFFFFFF),
+                        At32(kList + kListBoxRight, 0xFFFFFFFF),
+                        At8(kList + kListFooterTouchMode, 0)});
     EXPECT_EQ(Field(kListPageCount), 3);
     EXPECT_EQ(Field(kListRowsPerPage), 10);
     EXPECT_EQ(Field(kListItemCount), 25);
@@ -94,12 +131,16 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     }
     // Ten pages and more set the ten-page flag; a smaller count clears it and
     // returns to page 0 with the cursor row.
-    Call(MenuListSetCount_routine, {kList, 100});
-    EXPECT_EQ(Peek32(kList + kListFlags) & kFlagTenPages, kFlagTenPages);
-    EXPECT_EQ(Field(kListPage), 0);
-    EXPECT_EQ(Field(kListCursor), 3);
-    Call(MenuListSetCount_routine, {kList, 90});
-    EXPECT_EQ(Peek32(kList + kListFlags) & kFlagTenPages, 0u);
+    for (const u32 count : {100u, 90u}) {
+        SCOPED_TRACE(count);
+        Put8(kList + kListCursorMoved, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(MenuListSetCount_routine, {kList, count});
+        watch.ExpectChanges({At32(kList + kListItemCount, count), At32(kList + kListPageCount, count / 10),
+                             At32(kList + kListFlags, count >= 100 ? kFlagPaged | kFlagTenPages : kFlagPaged),
+                             At8(kList + kListCursorMoved, 1), At32(kList + kListPage, 0),
+                             At32(kList + kListCursor, 3), At32(kList + kListRowsOnPage, 10)});
+    }
     // Not paged and empty: the cursor ends at -1 whatever is asked.
     Init(0, 0, 0);
     Call(MenuListSetIndex_routine, {kList, 2});
@@ -166,10 +207,19 @@ TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
         SCOPED_TRACE(s.keys);
         Plant32(kList + kListFlags, (Peek32(kList + kListFlags) | s.flagsOn) & ~s.flagsOff);
         doubles.sounds.clear();
-        EXPECT_EQ(Input(s.keys), s.result);
-        EXPECT_EQ(Field(kListPage), s.page);
-        EXPECT_EQ(Field(kListCursor), s.cursor);
-        EXPECT_EQ(Peek32(kOutBits), s.bits);
+        Put8(kList + kListCursorMoved, 0);
+        Plant32(kOutBits, 0x5A5A5A5A);
+        Fill(kOutSnap, kSnapshotSize, 0xEE);
+        doubles.keys.push_back(s.keys);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, 1}).r0, s.result);
+        // The page, the cursor and its mark, the input word and the snapshot copy; nothing else.
+        const bool moved = s.sounds == std::vector<u32>{kSoundCursor};
+        watch.ExpectChanges(watch.AsLeftWithin({{kOutSnap, kOutSnap + kSnapshotSize}}) +
+                            std::vector{At32(kList + kListPage, s.page), At32(kList + kListCursor, s.cursor),
+                                        At32(kList + kListRowsOnPage, s.page == 2 ? 5 : 10),
+                                        At8(kList + kListCursorMoved, moved), At32(kOutBits, s.bits)});
+        EXPECT_EQ(Peek32(kOutSnap + 4), 0xFFFFFFFFu) << "the sampler's snapshot, copied";
         EXPECT_EQ(doubles.sounds, s.sounds);
     }
 }
@@ -216,7 +266,10 @@ TEST_F(MenuListTest, RHeldTurnsTheSidewaysKeysIntoTenPageJumps) {
 
 TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
     Init(kFlagSounds | kFlagConfirm, 5, 5);
-    Call(MenuListHighlightItem_routine, {kList, 3});
+    Plant32(kList + kListHighlightControls, 0x40);
+    CallChanging(MenuListHighlightItem_routine, {kList, 3},
+                 {At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 3),
+                  At32(kList + kListHighlightControls, 0)});
     EXPECT_EQ(Call(MenuListHighlightItemGet_routine, {kList}).r0, 3u);
     doubles.touchFlags = 0xFFFF;
     for (int frame = 1; frame <= 6; frame++) {
@@ -233,9 +286,19 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
     EXPECT_EQ(doubles.keys.size(), 6u) << "no key was read";
     // The step routine: 1 while it still runs.
     Call(MenuListHighlightItem_routine, {kList, 1});
-    for (int frame = 1; frame <= 6; frame++)
-        EXPECT_EQ(Call(MenuListHighlightStep_routine, {kList}).r0, frame < 6 ? 1u : 0u);
-    EXPECT_EQ(Call(MenuListHighlightStep_routine, {kList}).r0, 0u);
+    Plant32(kList + kListHighlightControls, 0x40);
+    for (int frame = 1; frame <= 6; frame++) {
+        SCOPED_TRACE(frame);
+        // The last step returns to idle.
+        std::vector<fentest::ChangedBytes> rows = {At32(kList + kListHighlightCountdown, 6 - frame)};
+        if (frame == 6)
+            rows = rows +
+                   std::vector{At32(kList + kListHighlightItem, 0xFFFFFFFF), At32(kList + kListHighlightControls, 0)};
+        EXPECT_EQ(CallChanging(MenuListHighlightStep_routine, {kList}, rows), frame < 6 ? 1u : 0u);
+    }
+    EXPECT_EQ(CallChanging(MenuListHighlightStep_routine, {kList}, {}), 0u);
+    Plant32(kList + kListHighlightCountdown, 0xFFFFFFFE); // below 0: idle, left alone
+    EXPECT_EQ(CallChanging(MenuListHighlightStep_routine, {kList}, {}), 0u);
 }
 
 TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
@@ -262,18 +325,22 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
         Plant32(kScratch + 20, static_cast<u32>(t.x));
         Plant32(kScratch + 24, static_cast<u32>(t.y));
         Put16(kScratch, 2);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 2, t.x0}, {t.x1, 0}).r0), t.row);
+        watch.ExpectUnchanged(); // without the highlight switch
     }
     // A flag outside the mask is no touch; the highlight switch records the box.
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 4, 0}, {0, 1}).r0), -1);
+    none.ExpectUnchanged();
     Plant32(kScratch + 20, 50);
     Plant32(kScratch + 24, 35);
+    MemoryWatch mark = WatchMemory();
     EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 11u);
-    EXPECT_EQ(Field(kListHighlightCountdown), 6);
-    EXPECT_EQ(Field(kListBoxTop), 14);
-    EXPECT_EQ(Field(kListBoxBottom), 26);
-    EXPECT_EQ(Field(kListBoxLeft), 0);
-    EXPECT_EQ(Field(kListBoxRight), 80);
+    mark.ExpectChanges({At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 0xFFFFFFFF),
+                        At32(kList + kListHighlightControls, 0), At32(kList + kListBoxTop, 14),
+                        At32(kList + kListBoxBottom, 26), At32(kList + kListBoxLeft, 0),
+                        At32(kList + kListBoxRight, 80)});
 }
 
 TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {

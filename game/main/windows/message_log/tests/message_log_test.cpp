@@ -107,8 +107,14 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
         SCOPED_TRACE(tpl);
         created.clear();
         fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         id = Call(LogWinCreate_routine, {tpl}).r0;
         obj = Object(id);
+        std::vector<u8> cleared(kLogObjectSize, 0);
+        cleared[kLogId] = static_cast<u8>(id);
+        // The slot is the window module's; the object cleared from the heap's fill, nothing else.
+        watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) +
+                            std::vector{fentest::ChangedBytes{obj, cleared}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
         EXPECT_EQ(created[0].tpl[kTplX], tpl ? 5 : 2);
@@ -208,11 +214,8 @@ TEST_F(MessageLogTest, QueueIndexSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.write);
         Put16(obj + kLogWrite, c.write);
-        const std::vector<u8> before = Bytes(obj, kLogObjectSize);
-        EXPECT_EQ(Call(LogWinQueueNext_routine, {obj}).r0, c.next);
-        EXPECT_EQ(Bytes(obj, kLogObjectSize), before);
-        Call(LogWinQueueAdvance_routine, {obj});
-        EXPECT_EQ(Index(kLogWrite), c.advanced);
+        EXPECT_EQ(CallChanging(LogWinQueueNext_routine, {obj}, {}), c.next);
+        CallChanging(LogWinQueueAdvance_routine, {obj}, {fentest::At16(obj + kLogWrite, c.advanced)});
     }
 }
 
@@ -345,36 +348,33 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kLogState, c.state);
-        EXPECT_EQ(Call(LogWinIsScrolling_routine, {id}).r0, c.scrolling ? 1u : 0u);
+        EXPECT_EQ(CallChanging(LogWinIsScrolling_routine, {id}, {}), c.scrolling ? 1u : 0u);
         fentest::callLog.calls.clear();
-        EXPECT_EQ(Call(LogWinRequestClose_routine, {id}).r0, c.result);
-        EXPECT_EQ(State(), c.after);
-        EXPECT_EQ(CallsTo(kReset).size(), c.resets ? 1u : 0u);
+        EXPECT_EQ(CallChanging(LogWinRequestClose_routine, {id},
+                               c.after == c.state ? std::vector<fentest::ChangedBytes>{}
+                                                  : std::vector{fentest::At32(obj + kLogState, c.after)}),
+                  c.result);
+        ExpectCallsTo(kReset, c.resets ? std::vector<fentest::ArgList>{{obj + kLogPrinter}}
+                                       : std::vector<fentest::ArgList>{});
     }
 
     // A state past the last does nothing in the handler.
     fentest::callLog.calls.clear();
-    Frame();
-    EXPECT_EQ(State(), 6u);
+    CallChanging(LogWinHandler_routine, {Slot(id)}, {});
     EXPECT_TRUE(CallOrder().empty());
 
     // Closing: erased and cleared at once, then closed when the window is hidden.
     Plant32(obj + kLogState, 4);
     Wait(WindowHide_routine, 1);
     fentest::callLog.calls.clear();
-    Frame();
-    EXPECT_EQ(State(), 5u);
-    ASSERT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, WindowClearContent_routine.address}));
-    EXPECT_EQ(CallsTo(WindowClearContent_routine.address)[0].r0, id);
-    Frame();
-    EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(Result(id), kStatusChoosing);
+    CallChanging(LogWinHandler_routine, {Slot(id)}, {fentest::At32(obj + kLogState, 5)});
+    ExpectCallList({{WindowEraseCells_routine.address, {id}}, {WindowClearContent_routine.address, {id}}});
+    Plant32(Slot(id) + kSlotStatus, kStatusChoosing);
+    CallChanging(LogWinHandler_routine, {Slot(id)}, {}); // the hide still runs
     EXPECT_TRUE(CallsTo(kReset).empty());
-    Frame();
-    EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Result(id), kStatusClosed);
-    ASSERT_EQ(CallsTo(kReset).size(), 1u);
-    EXPECT_EQ(CallsTo(kReset)[0].r0, obj + kLogPrinter);
+    CallChanging(LogWinHandler_routine, {Slot(id)},
+                 {fentest::At32(obj + kLogState, 0), fentest::At32(Slot(id) + kSlotStatus, kStatusClosed)});
+    ExpectCallsTo(kReset, {{obj + kLogPrinter}});
 
     // Closing the window does not wait for the steps.
     fentest::callLog.calls.clear();

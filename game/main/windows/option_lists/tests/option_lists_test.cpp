@@ -53,8 +53,30 @@ protected:
         }
         for (u32 i = 0; i < start.size(); i++) Plant32(kValues + 4 * i, start[i]);
         const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        const u32 entries = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
         id = Call(MenuOptCreate_routine, {tpl, flags, kParams, kItems}, {0, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
+        // Only the window's records, the entries, the object and the content buffer after them; the
+        // caller's values are read, not written. (The fields themselves are checked below.)
+        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
+                                                                      {kEntries, kEntries + kSlotCount * kEntrySize},
+                                                                      {kGlobals, kGlobals + 96},
+                                                                      {entries, kHeapBase + 0x10000}});
+        // Each row's label, value count and start value, and the terminator's empty label and count.
+        const u32 counts[] = {4, 2, 10, 3};
+        for (u32 i = 0; i < 4; i++) {
+            const std::string label = "T" + std::to_string(101 + i);
+            const u32 e = entries + i * kOptSize, v = i < start.size() ? start[i] : 0;
+            const bool taken = (flags & kFlagInitial) && v < counts[i];
+            rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
+                                      fentest::At8(e + label.size(), 0), fentest::At32(e + 260, counts[i]),
+                                      fentest::At32(e + 264, taken ? v : 0)};
+        }
+        rows = rows +
+               std::vector{fentest::At8(entries + 4 * kOptSize, 0), fentest::At32(entries + 4 * kOptSize + 260, 0)};
+        watch.ExpectChanges(rows);
+        EXPECT_EQ(object, entries + 5 * kOptSize + 0x20);
         return id;
     }
     u32 Entry(u32 row) { return Peek32(object + kEntriesField) + row * kOptSize; }
@@ -282,8 +304,27 @@ protected:
         Put8(kValues + 2, 0);
         Put8(kValues + 3, 0xEE);
         const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        const u32 entries = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
         id = Call(MenuToggleCreate_routine, {tpl, flags, kParams, kLabels}, {3, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
+        // Each row's label and its state (the caller's byte with the initial flag, else 0), the empty
+        // terminator; the caller's bytes are read, not written; nothing outside the window's records and
+        // the new blocks. (The object's fields are checked by the tests.)
+        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
+                                                                      {kEntries, kEntries + kSlotCount * kEntrySize},
+                                                                      {kGlobals, kGlobals + 96},
+                                                                      {entries, kHeapBase + 0x10000}});
+        const u8 states[] = {0, 5, 0};
+        for (u32 i = 0; i < 3; i++) {
+            const std::string label = "T" + std::to_string(101 + i);
+            const u32 e = entries + i * 257;
+            rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
+                                      fentest::At8(e + label.size(), 0),
+                                      fentest::At8(e + 256, (flags & kFlagInitial) ? states[i] : 0)};
+        }
+        rows = rows + std::vector{fentest::At8(entries + 3 * 257, 0), fentest::At8(entries + 3 * 257 + 256, 0)};
+        watch.ExpectChanges(rows);
         return id;
     }
     u32 State(u32 row) { return Peek8(Peek32(object + kEntriesField) + row * 257 + 256); }

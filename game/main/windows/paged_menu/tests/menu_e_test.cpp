@@ -11,6 +11,9 @@
 namespace menu_e_test {
 namespace {
 using namespace winkindstest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 
 constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0x02120200, kAttrs = 0x02120300;
 constexpr u32 kItems = 0x02130000, kSelectRoutine = 0x02130100, kFrameRoutine = 0x02130200, kYRoutine = 0x02130300,
@@ -116,9 +119,21 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         empty = c.empty;
         Template(kTemplate, 2, 2, c.width, c.height);
         Plant32(kTemplate, 0x11111111);
+        fentest::MemoryWatch watch = WatchMemory();
         id = Call(MenuECreate_routine, {c.caller ? kTemplate : 0, c.flags, c.layout, kItems}, {12, 5}).r0;
         obj = Object(id);
         const u32 flags = c.flags | kFlagPaged | (c.caller ? 0 : kFlagDefaultEdges);
+        // The slot is the window module's; the object holds the kind's fields and, when given, the layout
+        // copy under the select and per-frame routine words; the rest stays as allocated.
+        std::vector<ChangedBytes> fields = {At32(obj + kObjRoutine, MenuEHandler_routine.address),
+                                            At32(obj + kObjFlags, flags)};
+        if (c.layout) fields.push_back(ChangedBytes{obj + kObjParams, Bytes(kLayout, kParamsSize)});
+        watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) + fields +
+                            std::vector{At32(obj + kObjSelectRoutine, 0), At32(obj + kMeFrame, 0),
+                                        At32(obj + kMeItem, kItems), At32(obj + kMeState, 0),
+                                        At8(obj + kMeFinished, 0), At8(obj + kMeCancelled, 0),
+                                        At32(obj + kMeEvents, 0), At32(obj + kMeDrawA, 0), At32(obj + kMeDrawB, 0),
+                                        At8(obj + kMeRedrawAgain, 0)});
 
         const auto width = CallsTo(MenuListWidthTiles_routine.address);
         EXPECT_EQ(CallsTo(kItems).size(), c.sizedFrom < 0 ? 0u : 12u);
@@ -315,14 +330,17 @@ TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
 
     Plant32(obj + kMeEvents, 0x55);
     Plant32(obj + kObjList + kListBoxTop, 5);
-    const u32 resets = Resets();
-    Call(MenuEReset_routine, {id});
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(Peek8(obj + kMeFinished), 0u);
-    EXPECT_EQ(Peek32(obj + kMeEvents), 0u);
-    EXPECT_EQ(Peek32(obj + kObjFlags) & kKfParkAtOnce, 0u);
-    EXPECT_EQ(CoreField(kListBoxTop), -1);
-    EXPECT_EQ(Resets(), resets + 1);
+    Put8(obj + kMeCancelled, 1);
+    const u32 flags = Peek32(obj + kObjFlags);
+    fentest::callLog.calls.clear();
+    // The outcome and events cleared, parking dropped, no touched row, the cursor records' count reset.
+    const u32 list = obj + kObjList;
+    CallChanging(MenuEReset_routine, {id},
+                 {At32(obj + kMeState, 1), At8(obj + kMeFinished, 0), At8(obj + kMeCancelled, 0),
+                  At32(obj + kMeEvents, 0), At32(obj + kObjFlags, flags & ~kKfParkAtOnce),
+                  At32(list + kListBoxTop, 0xFFFFFFFF), At32(list + kListBoxBottom, 0xFFFFFFFF),
+                  At32(list + kListBoxLeft, 0xFFFFFFFF), At32(list + kListBoxRight, 0xFFFFFFFF)});
+    EXPECT_EQ(Resets(), 1u);
 
     // A reset from the per-frame routine comes after the tail's test: the
     // reset state draws nothing (its redraw byte is clear), the drawing state does.
@@ -516,37 +534,44 @@ TEST_F(MenuETest, Accessors) {
         EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, c.open);
         EXPECT_EQ(Call(MenuEIsInteractive_routine, {id}).r0, c.interactive);
         const u32 resets = Resets();
-        Call(MenuERefresh_routine, {id});
-        EXPECT_EQ(State(), c.afterRefresh);
+        CallChanging(MenuERefresh_routine, {id},
+                     c.afterRefresh == c.state ? std::vector<ChangedBytes>{}
+                                               : std::vector{At32(obj + kMeState, c.afterRefresh)});
         EXPECT_EQ(Resets(), resets + 1);
     }
 
     // A state past the last runs only the per-frame routine.
-    Call(MenuESetFrameRoutine_routine, {id, kFrameRoutine});
-    EXPECT_EQ(Peek32(obj + kMeFrame), kFrameRoutine);
+    CallChanging(MenuESetFrameRoutine_routine, {id, kFrameRoutine}, {At32(obj + kMeFrame, kFrameRoutine)});
     fentest::callLog.calls.clear();
     Frame();
     EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowSlotByteGet_routine.address, kFrameRoutine}));
 
+    const u32 list = obj + kObjList;
+    fentest::MemoryWatch count = WatchMemory();
     Call(MenuESetCount_routine, {id, 30});
+    count.ExpectChanges(count.AsLeftWithin({{list, obj + kObjFlags}})); // the list's own re-paging
     EXPECT_EQ(CoreField(kListItemCount), 30);
     EXPECT_EQ(CoreField(kListPageCount), 6);
+    fentest::MemoryWatch index = WatchMemory();
     Call(MenuESetIndex_routine, {id, 17});
+    index.ExpectChanges(index.AsLeftWithin({{list, obj + kObjFlags}}));
     EXPECT_EQ(CoreField(kListPage), 3);
     EXPECT_EQ(CoreField(kListCursor), 2);
     EXPECT_EQ(Call(MenuESelectedIndex_routine, {id}).r0, 17u);
-    Call(MenuESetSelectRoutine_routine, {id, kSelectRoutine});
-    EXPECT_EQ(Peek32(obj + kObjSelectRoutine), kSelectRoutine);
+    CallChanging(MenuESetSelectRoutine_routine, {id, kSelectRoutine},
+                 {At32(obj + kObjSelectRoutine, kSelectRoutine)});
 
     sounds.clear();
     Plant32(obj + kMeEvents, 0x77);
     Put8(obj + kMeCancelled, 1);
-    Call(MenuEFinish_routine, {id});
-    EXPECT_EQ(State(), kStateClosing);
-    EXPECT_EQ(Result(id), kStatusChosen);
-    EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
-    EXPECT_EQ(Peek8(obj + kMeCancelled), 0u);
-    EXPECT_EQ(Peek32(obj + kMeEvents), 0x77u) << "the event word is left";
+    Put8(obj + kMeFinished, 0);
+    Plant32(obj + kMeState, kStateInteractive);
+    fentest::callLog.calls.clear();
+    // The event word is left.
+    CallChanging(MenuEFinish_routine, {id},
+                 {At8(obj + kMeFinished, 1), At8(obj + kMeCancelled, 0), At32(obj + kMeState, kStateClosing),
+                  At32(Slot(id) + kSlotStatus, kStatusChosen)});
+    ExpectCallsTo(WindowSlotWordSet_routine, {{id, kStatusChosen}});
     EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 17u);
     EXPECT_TRUE(sounds.empty());
 }

@@ -29,8 +29,17 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     Wait(WindowOpenVeneer_routine, 1);
     Wait(WindowHide_routine, 1);
     // The common opener is the window module's: its two stores after the build.
+    const u32 at = heapNext;
+    fentest::MemoryWatch build = WatchMemory();
     obj = Call(WinKindHBuild_routine, {0}).r0;
     id = Peek8(obj + kPanId);
+    // The slot is the window module's; the object's every field, the bytes beside the id as allocated.
+    EXPECT_EQ(obj, at);
+    build.ExpectChanges(build.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) +
+                        std::vector{fentest::At8(obj + kPanId, id), fentest::At32(obj + kPanDraw, 0),
+                                    fentest::At32(obj + kPanDrawWithArg, 0),
+                                    fentest::At32(obj + kPanHandler, WinKindHHandler_routine.address),
+                                    fentest::At32(obj + kPanState, 0), fentest::At32(obj + kPanArg, 0)});
     ASSERT_EQ(Object(id), obj);
     Plant32(obj + kPanDraw, kDraw);
     EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindHHandler_routine.address);
@@ -53,11 +62,16 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     };
     // clang-format on
     for (size_t i = 0; i < std::size(frames); i++) {
+        SCOPED_TRACE(i);
         Keys(frames[i].keys);
-        Frame();
-        EXPECT_EQ(State(), frames[i].state) << "frame " << i;
-        EXPECT_EQ(Result(id), frames[i].result) << "frame " << i;
-        EXPECT_EQ(CallsTo(kDraw).size(), frames[i].draws) << "frame " << i;
+        // The handler's whole effect: its state and the slot's result word (the input channel is the
+        // input routines' own).
+        fentest::MemoryWatch watch = WatchMemory();
+        CallAt(WinKindHHandler_routine.address, {Slot(id)});
+        watch.ExpectChanges(watch.AsLeftWithin({{kChannel, kChannel + 0x100}}) +
+                            std::vector{fentest::At32(obj + kPanState, frames[i].state),
+                                        fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
+        EXPECT_EQ(CallsTo(kDraw).size(), frames[i].draws);
     }
     ASSERT_FALSE(CallsTo(kDraw).empty());
     EXPECT_EQ(CallsTo(kDraw)[0].r0, id);
@@ -76,8 +90,14 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "screen " << int(c.screen) << " frame " << int(c.frameCode));
         Template(kCallerTemplate, 1, 1, 4, 4, c.screen, static_cast<u8>(c.frameCode));
+        fentest::MemoryWatch open = WatchMemory();
         id = Call(WinKindHOpenEx_routine, {kCallerTemplate, kDrawWithArg, 0x77}).r0;
         obj = Object(id);
+        open.ExpectChanges(open.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) +
+                           std::vector{fentest::At8(obj + kPanId, id), fentest::At32(obj + kPanDraw, 0),
+                                       fentest::At32(obj + kPanDrawWithArg, kDrawWithArg),
+                                       fentest::At32(obj + kPanHandler, WinKindHHandler_routine.address),
+                                       fentest::At32(obj + kPanState, 0), fentest::At32(obj + kPanArg, 0x77)});
         Keys(0);
         Frame();
         ASSERT_EQ(State(), 3u);

@@ -5,6 +5,12 @@
 namespace picture_window_test {
 namespace {
 using namespace winkindstest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+
+// A descriptor as the descriptor init leaves it.
+std::vector<u8> InitDescriptor() { return {0, 0, 0xFE, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}; }
 
 constexpr u32 kFixedTemplate = 0x02120000, kDescA = 0x02120100, kDescB = 0x02120200;
 constexpr u32 kLoad = Rec16LoadPicture_routine.address;
@@ -61,7 +67,16 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
     for (u32 choice : {1u, 0u}) {
         SCOPED_TRACE(choice);
         created.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Create(1, 5, choice);
+        // The slot is the window module's; the object's fields and both descriptors initialised, the rest
+        // as allocated.
+        watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) +
+                            std::vector{At8(obj + kPicId, id), At32(obj + kPicState, 0),
+                                        ChangedBytes{obj + kPicShown, InitDescriptor()},
+                                        ChangedBytes{obj + kPicPending, InitDescriptor()},
+                                        At8(obj + kPicShowRequest, 0), At8(obj + kPicCloseRequest, 0),
+                                        At8(obj + kPicFrameChoice, choice), At32(obj + kPicBank, 5)});
         ASSERT_EQ(created.size(), 1u);
         const auto& tpl = created[0].tpl;
         EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindGHandler_routine.address);
@@ -90,8 +105,10 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     Wait(WindowOpenVeneerB_routine, 1);
     Frame();
     EXPECT_EQ(State(), 0u) << "nothing to show";
-    Call(WinKindGUpdate_routine, {id, kDescA});
-    EXPECT_EQ(State(), 1u);
+    // The descriptor copied to the pending one, the show request, a hidden window opening.
+    CallChanging(WinKindGUpdate_routine, {id, kDescA},
+                 {ChangedBytes{obj + kPicPending, Bytes(kDescA, kPicDescSize)}, At8(obj + kPicShowRequest, 1),
+                  At32(obj + kPicState, 1)});
     EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 1u);
     Frame();
     EXPECT_EQ(State(), 1u) << "the window is still opening";
@@ -115,8 +132,9 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
 
     // Two descriptors in one frame: only the second is drawn, in the next frame.
     Call(WinKindGUpdate_routine, {id, kDescA});
-    Call(WinKindGUpdate_routine, {id, kDescB});
-    EXPECT_EQ(State(), 3u) << "a shown window keeps its state";
+    // A shown window keeps its state.
+    CallChanging(WinKindGUpdate_routine, {id, kDescB},
+                 {ChangedBytes{obj + kPicPending, Bytes(kDescB, kPicDescSize)}, At8(obj + kPicShowRequest, 1)});
     Frame();
     EXPECT_EQ(State(), 2u);
     Frame();
@@ -161,8 +179,10 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 0u);
 
     // Withdrawing from a hidden window asks nothing of it.
-    Call(WinKindGSet_routine, {id});
-    EXPECT_EQ(Peek8(obj + kPicCloseRequest), 0u);
+    Put8(obj + kPicShowRequest, 1);
+    PlantDistinct(obj + kPicPending, kPicDescSize, 9);
+    CallChanging(WinKindGSet_routine, {id},
+                 {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()}});
     Frame();
     EXPECT_EQ(State(), 0u);
 
@@ -171,9 +191,9 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     Call(WinKindGUpdate_routine, {id, kDescA});
     Frame();
     EXPECT_EQ(State(), 3u);
-    Call(WinKindGSet_routine, {id});
-    EXPECT_EQ(Peek8(obj + kPicCloseRequest), 1u);
-    EXPECT_EQ(Peek8(obj + kPicPending + 2), 0xFEu);
+    CallChanging(WinKindGSet_routine, {id},
+                 {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()},
+                  At8(obj + kPicCloseRequest, 1)});
     Wait(WindowHide_routine, 3);
     Frame();
     EXPECT_EQ(State(), 4u);

@@ -153,7 +153,9 @@ TEST_F(PicturePackWindowTest, ThePackEntryPointsPassTheirPackAndArguments) {
         const fen::Routine* entry[] = {&PictureWindowOpen0_routine, &PictureWindowOpen1_routine,
                                        &PictureWindowOpen2_routine};
         callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*entry[p], {5, 6, 7, 0xFFFFFFFE});
+        watch.ExpectUnchanged();
         ExpectCallsTo(PictureWindowOpen_routine, {{p, 5, 6, 7, 0xFFFFFFFE}});
     }
 }
@@ -163,12 +165,16 @@ TEST_F(PicturePackWindowTest, TheKindHOpenerStoresTheValueAndReturnsTheSignedId)
         RecompWrite8(kHObject, r[0] == 0 ? 0xFE : 4);
         return kHObject;
     });
-    EXPECT_EQ(Call(WinKindHOpen_routine, {0, 77}).r0, 0xFFFFFFFEu) << "sign-extended";
-    EXPECT_EQ(Peek32(kHObject + 4), 77u);
-    ASSERT_FALSE(CallsTo(WinKindHBuild_routine.address).empty());
-    EXPECT_EQ(CallsTo(WinKindHBuild_routine.address)[0].r0, 0u) << "template 0: the kind's default";
-    EXPECT_EQ(Call(WinKindHOpen_routine, {kTemplateA, 5}).r0, 4u);
-    EXPECT_EQ(Peek32(kHObject + 4), 5u);
+    callLog.calls.clear();
+    // The id byte is the build's; the opener stores the value word alone.
+    EXPECT_EQ(
+        CallChanging(WinKindHOpen_routine, {0, 77}, {fentest::At8(kHObject, 0xFE), fentest::At32(kHObject + 4, 77)}),
+        0xFFFFFFFEu)
+        << "sign-extended";
+    EXPECT_EQ(CallChanging(WinKindHOpen_routine, {kTemplateA, 5},
+                           {fentest::At8(kHObject, 4), fentest::At32(kHObject + 4, 5)}),
+              4u);
+    ExpectCallsTo(WinKindHBuild_routine, {{0}, {kTemplateA}}); // template 0: the kind's default
 }
 
 } // namespace

@@ -16,44 +16,120 @@ using fentest::MemoryWatch;
 
 class WindowSlotsTest : public WindowTest {};
 
+// A slot's whole build: the template copy, the content buffer cleared and
+// queued whole, the tile run, the panels from their init defaults, the
+// cursor records of the slot and of its entry.
+std::vector<fentest::ChangedBytes> SlotBuilt(u32 id, u32 tpl, u32 layer, u32 first, u32 tiles, u32 firstCell,
+                                             u32 content, u32 depth) {
+    const u32 s = kSlots + id * kSlotSize, e = kEntries + id * kEntrySize;
+    const u32 vram = (layer == 0 ? kMainVram : kSubVram) + first * 64, size = tiles * 64;
+    const u32 b = s + kSlotBackPanel, fr = s + kSlotFramePanel;
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 i = 0; i < kTplSize; i += 4) rows.push_back(At32(s + i, RecompRead32(tpl + i)));
+    rows = rows + std::vector<fentest::ChangedBytes>{
+                      At8(s + kSlotId, id), At8(s + kSlotMirrored, 0), At16(s + kSlotFirstTile, first),
+                      At32(s + kSlotContent, content), At32(s + kSlotVram, vram), At32(s + kSlotContentSize, size),
+                      At32(s + kSlotRowSpan, RecompRead8(tpl + kTplWidth) * 8 - 8), At32(s + kSlotSource, content),
+                      At32(s + kSlotDest, vram), At32(s + kSlotPending, size), At16(s + kSlotFirstCell, firstCell),
+                      At8(s + kSlotDepth, depth), At8(s + kSlotState, kSlotStateCreated), At8(s + kSlotNew, 1),
+                      At32(s + kSlotStatus, kStatusChoosing), fentest::ZerosAt(content, size),
+                      // Both panels start from the init defaults.
+                      fentest::ZerosAt(b, kGfxSize), At32(b + 44, 0xFFFFFFFF), At16(b + 16, 4096), At16(b + 18, 4096),
+                      fentest::ZerosAt(fr, kGfxSize), At32(fr + 44, 0xFFFFFFFF), At16(fr + 16, 4096),
+                      At16(fr + 18, 4096), At8(b + kGfxMode, 2), At16(b + kGfxPriority, 9), At8(b + kGfxMode2, 2),
+                      At8(b + kGfxColour, 32), At8(b + kGfxColour + 1, 32), At8(b + kGfxColour + 2, 32),
+                      At8(b + kGfxAlpha, 144), At16(fr + kGfxSelect, 0x1234), At16(fr + kGfxSelect4, 24),
+                      At16(fr + kGfxSelect5, 24), At32(fr + kGfxGraphics, 0xCAFE0000),
+                      At32(fr + kGfxPalette, kColourTable + 5 * 512), At8(fr + kGfxMode, 6),
+                      At16(fr + kGfxPriority, 10), At32(s + kSlotCursor + kReqMode, 0),
+                      At8(s + kSlotCursor + kReqChanged, 0), At8(s + kSlotCursor + kReqArrowOn, 0),
+                      At8(s + kSlotCursor + kReqArrowBack, 0), At8(e + kEntryActive, 0),
+                      At32(e + kEntryState + kCurMode, 0), At32(e + kEntryState + kCurCounter, 0),
+                      At16(e + kEntryState + kCurSequence, 0xFFFF), At8(e + kEntryLayer, layer)};
+    return rows;
+}
+
 TEST_F(WindowSlotsTest, CreateBuildsTheSlotFromTheTemplate) {
     struct Case {
         u32 layer;
         s32 style;
-        u32 vramBase, firstCellBits;
+        u32 firstCellBits;
+        u32 busy;     // slots in use in front of the free one
+        s32 depth;    // the new window's
+        s32 oldDepth; // slot 0's, heading the list, where a slot is busy
     };
-    const Case cases[] = {{0, -1, kMainVram, 0}, {1, -9, kSubVram, kPaletteBank1}, {2, -4, kSubVram, 0}};
+    const Case cases[] = {
+        {0, -1, 0, 0, 7, 0},   {1, -9, kPaletteBank1, 19, 7, 9}, // the last slot; after a deeper one
+        {2, -4, 0, 1, 7, 7},                                     // after one of equal depth
+        {1, -8, 0, 1, 7, 3},                                     // in front of a shallower one
+        {0, -10, 0, 1, -1, 3},                                   // depths compare signed
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.layer);
-        Put16(kGlobals + kGlobTileNext + 2 * c.layer, 5);
-        const u32 id =
-            Call(WindowSlotSetup_routine, {Template(3, 4, 5, 2, c.layer, c.style, 0x02345678, 0xABCD0), 7}).r0;
-        const u32 s = Slot(id);
-        ASSERT_LT(id, kSlotCount);
-        EXPECT_EQ(Bytes(s, 16), Bytes(kScratch, 16));
-        EXPECT_EQ(Peek8(s + kSlotId), id);
-        EXPECT_EQ(Peek16(s + kSlotFirstTile), 5u);
-        EXPECT_EQ(Peek16(kGlobals + kGlobTileNext + 2 * c.layer), 15u);
-        EXPECT_EQ(Peek16(s + kSlotFirstCell), 5u | c.firstCellBits);
-        EXPECT_EQ(Peek32(s + kSlotVram), c.vramBase + 5 * 64);
-        EXPECT_EQ(Peek32(s + kSlotContentSize), 640u);
-        EXPECT_EQ(Peek32(s + kSlotRowSpan), 32u);
-        const u32 content = Peek32(s + kSlotContent);
-        ASSERT_FALSE(CallsTo(MemAlloc_routine.address).empty());
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).back().r0, 640u);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).back().r1, 8u);
-        EXPECT_EQ(Bytes(content, 640), std::vector<u8>(640, 0)) << "the bump allocator fills with 0xA5";
-        // The whole buffer waits for the next full update.
-        EXPECT_EQ(Peek32(s + kSlotSource), content);
-        EXPECT_EQ(Peek32(s + kSlotDest), c.vramBase + 5 * 64);
-        EXPECT_EQ(Peek32(s + kSlotPending), 640u);
-        EXPECT_EQ(Peek8(s + kSlotMirrored), 0u);
-        EXPECT_EQ(Peek8(s + kSlotDepth), 7u);
-        EXPECT_EQ(Peek8(s + kSlotState), kSlotStateCreated);
-        EXPECT_EQ(Peek8(s + kSlotNew), 1u);
-        EXPECT_EQ(Peek32(s + kSlotStatus), kStatusChoosing);
-        EXPECT_EQ(Peek8(kEntries + id * kEntrySize + kEntryLayer), c.layer);
-        EXPECT_EQ(Peek16(kEntries + id * kEntrySize + kEntryState + kCurSequence), 0xFFFFu);
+        SCOPED_TRACE(testing::Message() << c.layer << " " << c.busy << " " << c.depth);
+        SetUp();
+        for (u32 i = 0; i < c.busy; i++) {
+            PlantDistinct(Slot(i), kSlotSize, 40 + i);
+            Put8(Slot(i) + kSlotState, kSlotStateHidden);
+            Put8(Slot(i) + kSlotNext, 0xFE);
+        }
+        if (c.busy) {
+            Put8(kGlobals + kGlobDepthHead, 0);
+            Put8(Slot(0) + kSlotDepth, static_cast<u8>(c.oldDepth));
+            Put8(Slot(0) + kSlotId, 0);
+        }
+        const u32 id = c.busy, s = Slot(id);
+        PlantDistinct(s, kSlotSize, 7);
+        Put8(s + kSlotState, kSlotStateFree);
+        PlantDistinct(kEntries + id * kEntrySize, kEntrySize, 8);
+        PlantDistinct(kScratch, kTplSize, 9);
+        Template(3, 4, 5, 2, c.layer, c.style, 0x02345678, 0xABCD0);
+        Put16(kGlobals + kGlobTileNext + 2 * c.layer, 0x8005); // an unsigned index
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(WindowSlotSetup_routine, {kScratch, static_cast<u32>(c.depth)}).r0, id);
+        const u32 content = kHeapBase;
+        std::vector<fentest::ChangedBytes> list;
+        if (!c.busy)
+            list = {At8(kGlobals + kGlobDepthHead, id), At8(s + kSlotNext, 0xFE)};
+        else if (c.oldDepth >= c.depth)
+            list = {At8(Slot(0) + kSlotNext, id), At8(s + kSlotNext, 0xFE)};
+        else
+            list = {At8(kGlobals + kGlobDepthHead, id), At8(s + kSlotNext, 0)};
+        watch.ExpectChanges(SlotBuilt(id, kScratch, c.layer, 0x8005, 10, 0x8005 | c.firstCellBits, content,
+                                      static_cast<u8>(c.depth)) +
+                            list +
+                            std::vector<fentest::ChangedBytes>{At16(kGlobals + kGlobTileNext + 2 * c.layer, 0x800F)});
+        ExpectCallsTo(MemAlloc_routine, {{640, 8}});
+        ExpectCallsTo(GfxParams64Init_routine, {{s + kSlotBackPanel}, {s + kSlotFramePanel}});
+    }
+}
+
+TEST_F(WindowSlotsTest, CreateRestartsTheTilesOfEmptyLayersOnly) {
+    // One window in use, in the last slot, or none; the new one goes on layer 0.
+    struct Case {
+        s32 busyLayer; // -1: none
+        u32 first, tiles1;
+    };
+    for (const Case c : {Case{-1, 1, 1}, Case{0, 40, 1}, Case{1, 1, 50}, Case{2, 1, 50}}) {
+        SCOPED_TRACE(c.busyLayer);
+        SetUp();
+        if (c.busyLayer >= 0) {
+            Put8(Slot(19) + kSlotState, kSlotStateShown);
+            Put8(Slot(19) + kSlotLayer, c.busyLayer);
+        }
+        PlantDistinct(Slot(0), kSlotSize, 11);
+        Put8(Slot(0) + kSlotState, kSlotStateFree);
+        PlantDistinct(kEntries, kEntrySize, 12);
+        Put16(kGlobals + kGlobTileNext, 40);
+        Put16(kGlobals + kGlobTileNext + 2, 50);
+        Put16(kGlobals + kGlobTileNext + 4, 60);
+        Template(1, 1, 2, 2, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(WindowCreate_routine, {kScratch, 3}).r0, 0u);
+        std::vector<fentest::ChangedBytes> rows = {At8(kGlobals + kGlobDepthHead, 0), At8(Slot(0) + kSlotNext, 0xFE),
+                                                   At16(kGlobals + kGlobTileNext, c.first + 4)};
+        if (c.tiles1 != 50) rows.push_back(At16(kGlobals + kGlobTileNext + 2, c.tiles1));
+        watch.ExpectChanges(SlotBuilt(0, kScratch, 0, c.first, 4, c.first, kHeapBase, 3) + rows);
     }
 }
 
@@ -80,6 +156,64 @@ TEST_F(WindowSlotsTest, CreateSetsThePanelValues) {
     // The colour row is a signed halfword: a row above the table's base.
     Put16(kGlobals + kGlobColourRow, 0xFFFE);
     EXPECT_EQ(Peek32(Slot(Create(3, 3, 2, 2, 0)) + kSlotFramePanel + 36), kColourTable - 2 * 512);
+}
+
+TEST_F(WindowSlotsTest, CloseGivesTheTilesBackFromTheTopAndFreesTheSlot) {
+    struct Other {
+        u32 id, state, layer, first, w, h;
+    };
+    struct Case {
+        const char* name;
+        bool release;
+        u32 id, first;
+        std::vector<Other> others;
+        std::vector<u32> order; // the depth list from its head
+        u32 limit;              // the layer's next index after a close
+    };
+    const Case cases[] = {
+        {"alone on its layer", false, 2, 5, {{0, 3, 0, 30, 2, 2}}, {0, 2}, 1},
+        {"the top run of the last slot",
+         false,
+         0,
+         5,
+         {{5, 2, 1, 10, 2, 2}, {7, 0, 1, 90, 2, 2}, {19, 3, 1, 20, 3, 2}},
+         {5, 0, 19},
+         26},
+        {"its own run is not counted", false, 4, 50, {{3, 2, 1, 10, 2, 2}}, {4, 3}, 14},
+        {"released", true, 4, 50, {{3, 2, 1, 10, 2, 2}}, {3, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const u32 s = Slot(c.id), content = 0x02120000;
+        auto plant = [&](u32 id, u32 state, u32 layer, u32 first, u32 w, u32 h) {
+            PlantDistinct(Slot(id), kSlotSize, 60 + id);
+            Put8(Slot(id) + kSlotId, id);
+            Put8(Slot(id) + kSlotState, state);
+            Put8(Slot(id) + kSlotLayer, layer);
+            Put16(Slot(id) + kSlotFirstTile, first);
+            Put8(Slot(id) + kSlotWidth, w);
+            Put8(Slot(id) + kSlotHeight, h);
+        };
+        plant(c.id, kSlotStateHidden, 1, c.first, 3, 3); // hidden: the hide changes nothing
+        Plant32(s + kSlotContent, content);
+        for (const Other& o : c.others) plant(o.id, o.state, o.layer, o.first, o.w, o.h);
+        Put8(kGlobals + kGlobDepthHead, c.order[0]);
+        for (size_t i = 0; i < c.order.size(); i++)
+            Put8(Slot(c.order[i]) + kSlotNext, i + 1 < c.order.size() ? c.order[i + 1] : 0xFE);
+        Put16(kGlobals + kGlobTileNext + 2, 0x7777);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(c.release ? WindowRelease_routine : WindowClose_routine, {c.id});
+        const auto at = std::find(c.order.begin(), c.order.end(), c.id);
+        const u32 next = at + 1 == c.order.end() ? 0xFE : *(at + 1);
+        std::vector<fentest::ChangedBytes> rows = {At8(s + kSlotState, kSlotStateFree), At8(s + kSlotNext, 0xFE)};
+        rows.push_back(at == c.order.begin() ? At8(kGlobals + kGlobDepthHead, next)
+                                             : At8(Slot(*(at - 1)) + kSlotNext, next));
+        if (!c.release) rows.push_back(At16(kGlobals + kGlobTileNext + 2, c.limit));
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(MemFree_routine, {{content}});
+    }
 }
 
 // A host model of the depth list and the tile runs.
@@ -159,9 +293,9 @@ TEST_F(WindowSlotsTest, RandomSequencesKeepTheDepthListAndTileRunsOfTheModel) {
 }
 
 TEST_F(WindowSlotsTest, ALayerWithoutWindowsRestartsItsTilesAtOne) {
-    Call(WindowTileNextSet_routine, {0, 40});
-    Call(WindowTileNextSet_routine, {1, 50});
-    Call(WindowTileNextSet_routine, {2, 60});
+    CallChanging(WindowTileNextSet_routine, {0, 40}, {At16(kGlobals + kGlobTileNext, 40)});
+    CallChanging(WindowTileNextSet_routine, {1, 0x8032}, {At16(kGlobals + kGlobTileNext + 2, 0x8032)});
+    CallChanging(WindowTileNextSet_routine, {2, 60}, {At16(kGlobals + kGlobTileNext + 4, 60)});
     const u32 id = Create(1, 1, 2, 2, 0);
     EXPECT_EQ(Peek16(Slot(id) + kSlotFirstTile), 1u);
     EXPECT_EQ(Call(WindowTileNextGet_routine, {1}).r0, 1u) << "no window on layers 1 and 2";
@@ -191,9 +325,7 @@ TEST_F(WindowSlotsTest, AFullTableCreatesNothing) {
 TEST_F(WindowSlotsTest, UnlinkingASlotOutsideTheListLeavesTheList) {
     const u32 a = Create(0, 0, 1, 1, 1), b = Create(0, 0, 1, 1, 1);
     Call(WindowDepthUnlink_routine, {b});
-    const auto before = Bytes(kSlots - 2 * kSlotSize, (kSlotCount + 2) * kSlotSize);
-    Call(WindowDepthUnlink_routine, {b});
-    EXPECT_EQ(Bytes(kSlots - 2 * kSlotSize, (kSlotCount + 2) * kSlotSize), before);
+    CallChanging(WindowDepthUnlink_routine, {b}, {});
     EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(a)}));
 }
 
@@ -276,6 +408,13 @@ TEST_F(WindowSlotsTest, ContentClearsAndRewinds) {
     Plant32(s + kSlotSource, 0);
     Plant32(s + kSlotPending, 0);
     Plant32(s + kSlotDest, 0x5A5A5A5A);
+    MemoryWatch rewind = WatchMemory();
+    Call(WindowRewind_routine, {id});
+    rewind.ExpectChanges(
+        {At32(s + kSlotSource, content), At32(s + kSlotDest, Peek32(s + kSlotVram)), At32(s + kSlotPending, 128)});
+    Plant32(s + kSlotSource, 0);
+    Plant32(s + kSlotPending, 0);
+    Plant32(s + kSlotDest, 0x5A5A5A5A);
     MemoryWatch clear = WatchMemory();
     Call(WindowClearContent_routine, {id});
     // The transfer starts over: from the content start to the window's first tile, the whole content.
@@ -284,15 +423,29 @@ TEST_F(WindowSlotsTest, ContentClearsAndRewinds) {
 }
 
 TEST_F(WindowSlotsTest, SetDepthAsksForTheLayersRedraw) {
-    const u32 a = Create(2, 2, 2, 2, 1, -1, 3), b = Create(6, 2, 2, 2, 1, -1, 3);
-    Call(WindowShow_routine, {a, 0});
-    Call(WindowShow_routine, {b, 0});
-    Plant32(kMaskRecord + kRedrawMask, 0);
-    Put8(kDirty + kDirtyLayer2, 0);
-    Call(WindowSetDepth_routine, {b, 5});
-    EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(b), static_cast<int>(a)}));
-    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 2u);
-    EXPECT_EQ(Peek8(kDirty + kDirtyLayer2), 1u) << "layer-1 frames redrawn";
+    // The mask has a bit for layers below 32; layer 1 redraws its frames in the new order.
+    for (const u32 layer : {0u, 1u, 2u, 31u, 32u}) {
+        SCOPED_TRACE(layer);
+        SetUp();
+        const u32 shownLayer = layer == 1 ? 1 : 0;
+        const u32 a = Create(2, 2, 2, 2, shownLayer, -1, 3), b = Create(6, 2, 2, 2, shownLayer, -1, 3);
+        Call(WindowShow_routine, {a, 0});
+        Call(WindowShow_routine, {b, 0});
+        Put8(Slot(b) + kSlotLayer, layer);
+        Plant32(kMaskRecord + kRedrawMask, 0x00100100);
+        Put8(kDirty + kDirtyLayer2, 0);
+        const u32 map2 = kMapCells + 2 * 0x800;
+        MemoryWatch watch = WatchMemory();
+        Call(WindowSetDepth_routine, {b, 5});
+        std::vector<fentest::ChangedBytes> rows = {At8(Slot(a) + kSlotNext, 0xFE), At8(Slot(b) + kSlotNext, a),
+                                                   At8(kGlobals + kGlobDepthHead, b), At8(Slot(b) + kSlotDepth, 5)};
+        if (layer < 32) rows.push_back(At32(kMaskRecord + kRedrawMask, 0x00100100 | 1u << layer));
+        if (layer == 1)
+            rows = rows + watch.AsLeftWithin({{map2, map2 + 0x800}}) + std::vector{At8(kDirty + kDirtyLayer2, 1)};
+        watch.ExpectChanges(rows);
+        EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(b), static_cast<int>(a)}));
+        if (layer == 1) EXPECT_EQ(MapCell(2, 6, 2), 0x4001u) << "b's frame interior, bank 4";
+    }
 }
 
 TEST_F(WindowSlotsTest, CursorRecordResets) {

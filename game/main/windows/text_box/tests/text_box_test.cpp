@@ -112,11 +112,16 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     };
     // clang-format on
     for (size_t i = 0; i < std::size(frames); i++) {
-        Frame();
-        EXPECT_EQ(State(), frames[i].state) << "frame " << i;
-        EXPECT_EQ(Busy(), frames[i].busy) << "frame " << i;
-        EXPECT_EQ(history.size(), frames[i].records) << "frame " << i;
-        EXPECT_EQ(Result(id), frames[i].result) << "frame " << i;
+        SCOPED_TRACE(i);
+        // The handler's whole effect: the state, the busy byte, the record's pending mark (cleared once
+        // recorded), the slot's result word.
+        MemoryWatch frame = WatchMemory();
+        CallAt(TextBoxHandler_routine.address, {Slot(id)});
+        frame.ExpectChanges({fentest::At32(obj + kBoxState, frames[i].state),
+                             fentest::At8(obj + kBoxBusy, frames[i].busy),
+                             fentest::At8(obj + kBoxHistoryPending, frames[i].records ? 0 : kSetting),
+                             fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
+        EXPECT_EQ(history.size(), frames[i].records);
     }
     EXPECT_EQ(history, std::vector<std::string>{"text 77"});
     ExpectCallsTo(kHistory, {{obj + kBoxText}});

@@ -118,7 +118,7 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
     // Closing from outside keeps the outcome empty.
     Open(MenuAOpenStrings_routine);
     Frame();
-    Call(MenuAStartClose_routine, {id});
+    CallChanging(MenuAStartClose_routine, {id}, {fentest::At32(object + kStateF, 7)}); // the outcome stays
     Frame();
     EXPECT_EQ(State(), 8u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
@@ -130,8 +130,34 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     Frame();
     Keys({kInDown});
     const u32 width = Peek8(Slot(id) + kSlotWidth), old = Peek32(object + kEntriesF);
+    const u32 descs = Descriptors({"A much longer row", "B"}, kDescs + 0x100);
+    Put8(object + kStateF + 4, 1);
+    Put8(object + kCancelled, 1);
+    Plant32(object + 420, 0x5A);
+    Plant32(kMaskRecord + kRedrawMask, 0x00100100);
     callLog.calls.clear();
-    Call(MenuASetItems_routine, {id, Descriptors({"A much longer row", "B"}, kDescs + 0x100)});
+    const u32 entries = heapNext, s = Slot(id), list = object + kObjList;
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(MenuASetItems_routine, {id, descs});
+    // The new entries over the allocator's fill (texts, values, the terminator), the object's outcome cleared
+    // and its state back to the first drawing, the layer's redraw bit, the content rewound; the list is
+    // its init's.
+    std::vector<u8> image(3 * 260, 0xA5);
+    const std::vector<std::string> texts = {"A much longer row", "B", ""};
+    for (u32 i = 0; i < 3; i++) {
+        for (u32 k = 0; k <= texts[i].size(); k++)
+            image[i * 260 + k] = k < texts[i].size() ? static_cast<u8>(texts[i][k]) : 0;
+        const u32 value = RecompRead32(descs + 8 * i + 4);
+        for (u32 k = 0; k < 4; k++) image[i * 260 + 256 + k] = static_cast<u8>(value >> (8 * k));
+    }
+    watch.ExpectChanges(watch.AsLeftWithin({{list, object + kObjFlags}}) +
+                        std::vector{fentest::ChangedBytes{entries, image}, fentest::At32(object + kEntriesF, entries),
+                                    fentest::At32(object + kStateF, 3), fentest::At8(object + kStateF + 4, 0),
+                                    fentest::At8(object + kCancelled, 0), fentest::At32(object + 420, 0),
+                                    fentest::At32(kMaskRecord + kRedrawMask, 0x00100101),
+                                    fentest::At32(s + kSlotSource, Peek32(s + kSlotContent)),
+                                    fentest::At32(s + kSlotDest, Peek32(s + kSlotVram)),
+                                    fentest::At32(s + kSlotPending, Peek32(s + kSlotContentSize))});
     ExpectCallsTo(MemAlloc_routine, {{3 * 260, kKindMemory}}); // two rows and the terminator
     ExpectCallsTo(MemFree_routine, {{old}});
     EXPECT_EQ(State(), 3u);
