@@ -421,6 +421,11 @@ TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
             c.calls);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.targetAfter);
+        // A reset to stop clears the target; every reset marks the link busy.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.targetAfter != c.target) rows.push_back(fentest::At32(kState + kLsTarget, c.targetAfter));
+        if (!c.calls.empty() && c.calls.back() == kReset) rows.push_back(fentest::At32(kState + kLsState, kLinkBusy));
+        ExpectLink(rows);
     }
     Allow(0);
     EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5, DriverFor(V{})), V{})
