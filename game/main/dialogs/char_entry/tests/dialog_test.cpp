@@ -261,15 +261,23 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
-        Open(c.mode, c.text);
-        Put8(Work() + 29, 0x5A);
+        const u32 w = Open(c.mode, c.text);
+        Put8(w + 29, 0x5A);
+        // The cell modes read no offsets before the re-measure: stale ones show it.
+        if (c.mode != 0) PlantDistinct(w + 32, 2 * 108, c.mode);
         ClearCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DlgA488HitTest_routine, {c.x, c.y}), c.result);
-        // A text position is recorded and highlighted (the re-measure finds the same
-        // offsets); a key or nothing changes nothing.
+        // A text position is recorded, the text re-measured (up to the first empty
+        // position, 8 wide) and the cell highlighted; a key or nothing changes nothing.
         if (static_cast<s32>(c.result) >= 100) {
-            watch.ExpectChanges({fentest::At8(Work() + 29, c.result - 100)});
+            const u32 length = static_cast<u32>(c.text.size()), max = Peek8(w + 27);
+            std::vector<fentest::ChangedBytes> changes = {fentest::At8(w + 29, c.result - 100)};
+            for (u32 i = 0; i < std::min(length + 1, max); i++) {
+                changes.push_back(fentest::At16(w + 32 + 2 * i, 6 * i));
+                changes.push_back(fentest::At16(w + 140 + 2 * i, i == length ? 8 : 6));
+            }
+            watch.ExpectChanges(changes);
             const auto highlight = Calls(FadeBoxAdd_routine);
             ASSERT_EQ(highlight.size(), 1u);
             EXPECT_EQ((std::vector<u32>{highlight[0].r3, highlight[0].stack[0], highlight[0].stack[1]}),

@@ -174,12 +174,14 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         win.pressed = c.pressed, win.keyWord = c.keyWord, win.cursor = c.cursor;
         Put16(w + 18, static_cast<u32>(c.line)), Put16(w + 186, static_cast<u32>(c.first));
         Put8(w + 44, 0);
+        Put16(w + 12, 7); // the page is taken from the window every frame
         ClearCalls();
         SCOPED_TRACE(c.what);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
-        // The line and the first entry; a scroll asks for a redraw (+44).
-        std::vector<fentest::ChangedBytes> changes = {fentest::At16(w + 18, static_cast<u32>(c.lineAfter)),
+        // The page, the line and the first entry; a scroll asks for a redraw (+44).
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(w + 12, 1),
+                                                      fentest::At16(w + 18, static_cast<u32>(c.lineAfter)),
                                                       fentest::At16(w + 186, static_cast<u32>(c.firstAfter))};
         if (c.firstAfter != c.first) changes.push_back(fentest::At8(w + 44, 1));
         watch.ExpectChanges(changes);
