@@ -118,119 +118,154 @@ TEST_F(SlotsTest, LinksAndChains) {
     struct Case {
         std::initializer_list<std::pair<u32, u32>> entries;
         u32 n, possible;
+        std::vector<ArgList> asked; // the ids asked whether they are linkable
     };
     // clang-format off
     const Case cases[] = {
-        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 0, 1},
-        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 3, 0},             // no next chain
-        {{{1, 10}, {0, 11}, {1, 12}, {1, 13}}, 0, 0},             // the next entry is absent
-        {{{1, 10}, {3, 11}, {1, 12}, {3, 13}}, 0, 1},             // chains 0-1 and 2-3
-        {{{1, 10}, {3, 11}, {1, 10}, {3, 13}}, 0, 0},             // a shared id
-        {{{1, 10}, {1, 11}, {3, 10}, {1, 13}}, 0, 0},             // the shared id in the next chain's tail
-        {{{1, 138}, {1, 11}, {1, 12}, {1, 13}}, 0, 0},            // n not linkable
-        {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0},            // the next start not linkable
-        {{{1, 10}, {1, 11}, {3, 950}, {1, 13}}, 0, 1},            // its tail is not tested
+        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 0, 1, {{10}, {11}}},
+        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 3, 0, {{13}}},                   // no next chain
+        {{{1, 10}, {0, 11}, {1, 12}, {1, 13}}, 0, 0, {{10}}},                   // the next entry is absent
+        {{{1, 10}, {3, 11}, {1, 12}, {3, 13}}, 0, 1, {{10}, {11}, {12}}},       // chains 0-1 and 2-3
+        {{{1, 10}, {3, 11}, {1, 10}, {3, 13}}, 0, 0, {{10}, {11}, {10}}},       // a shared id
+        {{{1, 10}, {1, 11}, {3, 10}, {1, 13}}, 0, 0, {{10}, {11}}},             // the shared id in the next chain's tail
+        {{{1, 138}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{138}}},                 // n not linkable
+        {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0, {{10}, {950}}},           // the next start not linkable
+        {{{1, 10}, {1, 11}, {3, 950}, {1, 13}}, 0, 1, {{10}, {11}}},            // its tail is not tested
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
         Entries(c.entries);
-        EXPECT_EQ(Run(SlotLinkPossible_routine, {c.n}), c.possible) << c.n << " " << FlagBytes()[1];
+        ClearCalls();
+        EXPECT_EQ(CallChanging(SlotLinkPossible_routine, {c.n}, {}), c.possible);
+        ExpectCallsTo(DefIdOutsideSetA_routine, c.asked);
     }
-    // Linking: bit 1 set on the next start, its mark A cleared, mark B too with the team flag.
+    // Linking: bit 1 set on the next start, its mark A cleared, mark B too with the team flag; the
+    // link noted and a rebuild asked for.
     Entries({{1, 10}, {0x0D, 11}, {1, 12}, {1, 13}});
     Put8(kSummary + 44, 1);
     Put8(kMade, 0);
     Plant32(kModule + 8, kMenu);
     Put8(kMenu + 997, 0);
-    Call(SlotLink_routine, {0});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
-    EXPECT_EQ(Run(SlotLinkMadeGet_routine), 1u);
-    EXPECT_EQ(Peek8(kMenu + 997), 1u) << "rebuild requested";
-    Call(SlotLinkMadeClear_routine, {});
-    EXPECT_EQ(Run(SlotLinkMadeGet_routine), 0u);
-    Call(SlotLink_routine, {0}); // 0-1 and 2: joined again
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 3, 1}));
-    EXPECT_EQ((std::vector<u32>{Run(Rec8FlagBit1_routine, {0}), Run(Rec8FlagBit1_routine, {2}),
-                                Run(Rec8FlagBit1_routine, {3})}),
-              (std::vector<u32>{1, 0, 0}));
-    Call(SlotUnlink_routine, {0});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 1, 1}));
+    CallChanging(SlotLink_routine, {0}, {At8(kEntries + 8, 3), At8(kMade, 1), At8(kMenu + 997, 1)});
+    EXPECT_EQ(CallChanging(SlotLinkMadeGet_routine, {}, {}), 1u);
+    CallChanging(SlotLinkMadeClear_routine, {}, {At8(kMade, 0)});
+    EXPECT_EQ(CallChanging(SlotLinkMadeGet_routine, {}, {}), 0u);
+    Put8(kMenu + 997, 0);
+    CallChanging(SlotLink_routine, {0}, {At8(kEntries + 16, 3), At8(kMade, 1), At8(kMenu + 997, 1)}); // 0-1 and 2
+    std::vector<u32> bit1;
+    for (u32 n = 0; n < 4; n++) bit1.push_back(CallChanging(Rec8FlagBit1_routine, {n}, {}));
+    EXPECT_EQ(bit1, (std::vector<u32>{1, 1, 0, 0})) << "entry 3 has no successor";
+    Put8(kMenu + 997, 0);
+    CallChanging(SlotUnlink_routine, {0}, {At8(kEntries + 8, 1), At8(kEntries + 16, 1), At8(kMenu + 997, 1)});
+    // Nothing linked after n: nothing cut, no rebuild.
+    Put8(kMenu + 997, 0);
+    CallChanging(SlotUnlink_routine, {0}, {});
     // A link that is not possible (a shared id) changes nothing and asks for no rebuild.
     Entries({{1, 10}, {1, 10}, {1, 12}, {1, 13}});
     Put8(kMade, 0), Put8(kMenu + 997, 0);
-    MemoryWatch refused = WatchMemory();
-    Call(SlotLink_routine, {0});
-    refused.ExpectUnchanged();
-    // Moves keep chains together (the routines of the definitions layer run for real).
+    CallChanging(SlotLink_routine, {0}, {});
+    // Moves keep chains together (the routines of the definitions layer run for real; they rewrite
+    // the entry behind the moved chains as it was).
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    MemoryWatch down = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveDown_routine, {0})), 1);
-    EXPECT_EQ(Ids(), (std::vector<u32>{12, 10, 11, 13}));
+    down.ExpectChanges({{kEntries, {1, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 11, 0, 0, 0}},
+                        down.Kept(kEntries + 24, 8)});
+    MemoryWatch up = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveUp_routine, {1})), 0);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 11, 12, 13}));
+    up.ExpectChanges({{kEntries, {1, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0}},
+                      up.Kept(kEntries + 24, 8)});
     // Reorder possible: n > 0, or a second chain.
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {2}), 1u);
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 1u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {2}, {}), 1u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {1}, {}), 1u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 1u);
     Entries({{1, 10}, {3, 11}, {3, 12}, {3, 13}});
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 0u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "one chain, the last entry linked too";
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0xFFFFFFFF}, {}), 0u) << "n is signed";
     Entries({{1, 10}, {3, 11}, {0, 12}, {1, 13}});
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 0u) << "an absent entry ends the scan";
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "an absent entry ends the scan";
 }
 
 TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
-    // Mark A without the team flag; mark B a single choice with it.
+    // Mark A toggles without the team flag; mark B is a single choice with it. Each toggle asks the
+    // menu to rebuild its rows.
     Entries({{1, 10}, {1, 11}, {1, 12}, {1, 13}});
-    Put8(kSummary + 44, 0);
-    Call(SlotMarkToggle_routine, {2});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 1}));
-    Put8(kSummary + 44, 1);
-    Call(SlotMarkToggle_routine, {1});
-    Call(SlotMarkToggle_routine, {3});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 9}));
-    Call(SlotMarkToggle_routine, {3});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 1}));
-    // Selection.
+    Plant32(kModule + 8, kMenu);
+    struct Toggle {
+        u32 team, n;
+        std::vector<u32> flags;
+    } toggles[] = {
+        {0, 2, {1, 1, 5, 1}}, {0, 0, {5, 1, 5, 1}}, {0, 0, {1, 1, 5, 1}}, // A on, on, off
+        {1, 1, {1, 9, 5, 1}}, {1, 3, {1, 1, 5, 9}}, {1, 3, {1, 1, 5, 1}}, // B to 1, moved to 3, off
+    };
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(std::to_string(t.team) + " " + std::to_string(t.n));
+        Put8(kSummary + 44, t.team), Put8(kMenu + 997, 0);
+        std::vector<ChangedBytes> changes = {At8(kMenu + 997, 1)};
+        for (u32 i = 0; i < 4; i++) changes.push_back(At8(kEntries + 8 * i, t.flags[i]));
+        MemoryWatch watch = WatchMemory();
+        Call(SlotMarkToggle_routine, {t.n});
+        watch.ExpectChanges(changes);
+    }
+    // No menu open: no rebuild asked for.
+    Plant32(kModule + 8, 0);
+    CallChanging(Rec68ModuleFlagSet_routine, {}, {});
+    Plant32(kModule + 8, kMenu);
+    // Selection: held to 0..3 (4 too in the extra-row modes 2, 3 and 6), then back to its chain's start.
     struct Case {
         u32 mode;
         s32 value, selected;
     };
     Entries({{1, 10}, {3, 11}, {3, 12}, {1, 13}});
-    const Case cases[] = {{1, -5, 0}, {1, 9, 3}, {1, 2, 0}, {1, 1, 0}, {2, 9, 0}, {6, 4, 4}, {6, 5, 0}, {3, 3, 3}};
+    const Case cases[] = {{1, -5, 0}, {1, -1, 0}, {1, 0, 0}, {1, 9, 3}, {1, 4, 3}, {1, 3, 3}, {1, 2, 0}, {1, 1, 0},
+                          {2, 9, 0},  {2, 4, 4},  {6, 4, 4}, {6, 5, 0}, {3, 3, 3}, {3, 4, 4}, {7, 4, 3}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.value));
         Plant32(kModule + 12, c.mode);
-        Call(Rec68SelectedSet_routine, {static_cast<u32>(c.value)});
-        EXPECT_EQ(PeekS16(kModule + 2), c.selected) << c.mode << " " << c.value;
-        EXPECT_EQ(static_cast<s32>(Run(Rec68CountGet_routine)), c.selected);
+        Put16(kModule + 2, 0x7777);
+        CallChanging(Rec68SelectedSet_routine, {static_cast<u32>(c.value)},
+                     {At16(kModule + 2, static_cast<u32>(c.selected))});
+        EXPECT_EQ(static_cast<s32>(CallChanging(Rec68CountGet_routine, {}, {})), c.selected);
     }
-    // Removal of the chain at the selection, then packing.
+    // Removal of the chain at the selection (entries 1 and 2), then packing: entry 3 moves to 1,
+    // the free entries 2 and 3 are cleared; the selection stays.
     Entries({{1, 10}, {1, 11}, {3, 12}, {1, 13}});
-    Put16(kModule + 2, 1);
-    Call(Rec8TableReset_routine, {});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 0, 0}));
-    EXPECT_EQ(Ids()[1], 13u);
-    EXPECT_EQ(PeekS16(kModule + 2), 1);
-    // Addition into the first free entry.
-    Put16(kSummary + 90, 50);
-    EXPECT_EQ(Run(Rec8TableFill_routine, {321}), 2u);
-    EXPECT_EQ(Bytes(kEntries + 16, 8), (std::vector<u8>{5, 0, 0x00, 0x03, 0x41, 0x01, 0x41, 0}));
-    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r0, 50u);
-    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r1, kBits);
-    EXPECT_EQ(Run(SlotTableFull_routine), 0u);
+    Put16(kModule + 2, 1), Put8(kMenu + 997, 0);
+    CallChanging(Rec8TableReset_routine, {},
+                 {{kEntries + 8, {1, 0, 0, 0, 13, 0, 0, 0}},
+                  At8(kEntries + 16, 0),
+                  At8(kEntries + 24, 0),
+                  At8(kMenu + 997, 1)});
+    // Addition into the first free entry: flags, id, a raw count of 0 (the capped count, taken after,
+    // counts it), the bits for the member's kind.
+    Put16(kSummary + 90, 0xFFCE); // kind -50: a signed halfword
+    Put8(kEntries + 16 + 7, 0x66);
+    Put8(kMenu + 997, 0);
+    ClearCalls();
+    const u32 e = kEntries + 16;
+    EXPECT_EQ(CallChanging(Rec8TableFill_routine, {321},
+                           {At8(e, 5), At16(e + 2, 0x300), At16(e + 4, 321), At8(e + 6, 0x41), At8(e + 7, 0)}),
+              2u);
+    ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCE, kBits}});
+    ExpectCallsTo(DefInstCount_routine, {{e}});
+    EXPECT_EQ(CallChanging(SlotTableFull_routine, {}, {}), 0u);
     Run(Rec8TableFill_routine, {322});
-    EXPECT_EQ(Run(SlotTableFull_routine), 1u);
-    EXPECT_EQ(static_cast<s32>(Run(Rec8TableFill_routine, {323})), -1);
+    EXPECT_EQ(CallChanging(SlotTableFull_routine, {}, {}), 1u);
+    EXPECT_EQ(static_cast<s32>(CallChanging(Rec8TableFill_routine, {323}, {})), -1) << "full: nothing written";
     // Small accessors.
     Put8(kSummary + 88, 0);
-    EXPECT_EQ(Run(SlotKindFlagIsClear_routine), 1u);
+    EXPECT_EQ(CallChanging(SlotKindFlagIsClear_routine, {}, {}), 1u);
+    Put8(kSummary + 88, 0x80);
+    EXPECT_EQ(CallChanging(SlotKindFlagIsClear_routine, {}, {}), 0u);
     Plant32(0x02041174, kEntries + 4), Plant32(0x02041170, kExtra);
     Put16(kExtra + 84, 0x83E7), Put16(kEntries + 8 * 3 + 4, 0x800D); // u16 ids with the top bit set
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {1}), 13u);
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {3}), 0x800Du);
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {4}), 0x83E7u);
-    Plant32(kModule + 8, 0);
-    Call(Rec68ModuleFlagSet_routine, {}); // no menu: nothing
+    EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {1}, {}), 13u);
+    EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {3}, {}), 0x800Du);
+    EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {4}, {}), 0x83E7u);
     Plant32(0x0203FD40, 0x1234), Plant32(0x0203FD34, 0x5678);
-    EXPECT_EQ(Run(Rec68TableAddr_routine), 0x1234u);
-    EXPECT_EQ(Run(Rec68TableAddrB_routine), 0x5678u);
+    EXPECT_EQ(CallChanging(Rec68TableAddr_routine, {}, {}), 0x1234u);
+    EXPECT_EQ(CallChanging(Rec68TableAddrB_routine, {}, {}), 0x5678u);
 }
 
 TEST_F(SlotsTest, ListWindowListsAChain) {
