@@ -1,6 +1,8 @@
 // The slot summary from its three sources and back, the entry operations
 // (links, marks, removal, addition, selection) on hand-written entry tables,
 // and the slot list window's listing of a chain.
+#include <cstring>
+
 #include "game/main/dialogs/slots/tests/slot_fixture.h"
 
 namespace slots_test {
@@ -30,41 +32,57 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
     };
     const Case cases[] = {{1, 1, 0, 'Y'}, {1, 0, 1, 'F'}, {0, 1, 1, 'D'}, {0, 0, 0, 'W'}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
         inSlot = c.slot, selected = c.team, canJoin = c.join;
+        Fill(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
+        ClearCalls();
+        // The summary: no entity, the team flag, four entries (byte +1 untouched; the flag bits of the
+        // kind; the capped count from the raw one), the kind flag and the kind; the formatted name and
+        // the member's bits beside it.
+        std::vector<ChangedBytes> changes = {At32(kSummary, 0),
+                                             At8(kSummary + 44, c.team),
+                                             At8(kSummary + 88, 1),
+                                             At16(kSummary + 90, 0xFFCE),
+                                             {kBits, Bytes(rec + 20, 12)}};
+        const std::string name = std::string(1, c.code) + ":ABCDEFGHIJ";
+        changes.push_back({kName, std::vector<u8>(name.begin(), name.end() + 1)});
+        std::vector<ArgList> counted;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 s = kEntries + 8 * i;
+            changes.push_back(At8(s, slots[i][0]));
+            changes.push_back(At16(s + 2, 0x300));
+            changes.push_back(At16(s + 4, slots[i][1]));
+            changes.push_back(At8(s + 6, (slots[i][1] + slots[i][2]) & 0xFF));
+            changes.push_back(At8(s + 7, slots[i][2]));
+            counted.insert(counted.end(), {{s}, {s}}); // the instance's set-up counts it too
+        }
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Rec68SlotsStore_routine, {3}), 1u);
-        EXPECT_EQ(String(kName), std::string(1, c.code) + ":ABCDEFGHIJ");
-        EXPECT_EQ(Peek8(kSummary + 44), c.team);
-    }
-    // Every roster query is about member 3.
-    for (const fen::Routine* query :
-         {&RosterSlotContains_routine, &RosterMemberIsSelected_routine, &RosterMemberCanJoin_routine}) {
-        ASSERT_FALSE(Calls(*query).empty());
-        for (const fentest::Call& call : Calls(*query)) EXPECT_EQ(call.r0, 3u);
-    }
-    EXPECT_EQ(Peek32(kSummary), 0u);
-    EXPECT_EQ(Peek16(kSummary + 90), 0xFFCEu);
-    EXPECT_EQ(Peek8(kSummary + 88), 1u);
-    EXPECT_EQ(Bytes(kBits, 12), Bytes(rec + 20, 12));
-    ASSERT_FALSE(Calls(DefInstFlagsFor_routine).empty());
-    for (const fentest::Call& call : Calls(DefInstFlagsFor_routine))
-        EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{0xFFFFFFCE, rec + 20}));
-    for (u32 i = 0; i < 4; i++) {
-        const u32 s = kEntries + 8 * i;
-        EXPECT_EQ(
-            (std::vector<u32>{Peek8(s), Peek16(s + 2), Peek16(s + 4), Peek8(s + 6), Peek8(s + 7)}),
-            (std::vector<u32>{slots[i][0], 0x300, slots[i][1], (slots[i][1] + slots[i][2]) & 0xFF, slots[i][2]}))
-            << i;
+        watch.ExpectChanges(changes);
+        // Every roster query is about member 3; the team flag asks once more.
+        ExpectCallsTo(RosterSlotContains_routine, {{3}});
+        ExpectCallsTo(RosterMemberCanJoin_routine, c.slot ? std::vector<ArgList>{} : std::vector<ArgList>{{3}});
+        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCE, rec + 20}});
+        ExpectCallsTo(DefInstCount_routine, counted);
+        ExpectCallsTo(RosterMemberIsSelected_routine,
+                      c.slot ? std::vector<ArgList>{{3}, {3}} : std::vector<ArgList>{{3}});
     }
     // Back: flags, id and raw count only.
     Put8(kEntries, 0x0B), Put16(kEntries + 4, 200), Put8(kEntries + 7, 4), Put8(kEntries + 6, 55);
-    Put16(kModule + 2, 2);
-    EXPECT_EQ(Run(Rec68SlotsLoad_routine, {3}), 2u);
-    EXPECT_EQ(Bytes(rec + 34, 6), (std::vector<u8>{0x0B, 0, 200, 0, 4, 0xEE}));
+    Put16(kModule + 2, 0xFFFE); // the selected index is signed
+    std::vector<ChangedBytes> back;
+    const u32 loaded[4][3] = {{0x0B, 200, 4}, {3, 101, 2}, {0, 0, 0}, {5, 102, 9}};
+    for (u32 i = 0; i < 4; i++) {
+        const u32 e = rec + 34 + 6 * i;
+        Put8(e, 0x70 + i), Put16(e + 2, 0x7170), Put8(e + 4, 0x77); // stale: every field written shows
+        back.insert(back.end(), {At8(e, loaded[i][0]), At16(e + 2, loaded[i][1]), At8(e + 4, loaded[i][2])});
+    }
+    EXPECT_EQ(CallChanging(Rec68SlotsLoad_routine, {3}, back), 0xFFFFFFFEu);
     // A record not in use: 0 and nothing written.
     Put8(rec, 0);
-    Fill(kSummary, 96, 0xAA);
-    EXPECT_EQ(Run(Rec68SlotsStore_routine, {3}), 0u);
-    EXPECT_EQ(Bytes(kSummary, 96), std::vector<u8>(96, 0xAA));
+    ClearCalls();
+    EXPECT_EQ(CallChanging(Rec68SlotsStore_routine, {3}, {}), 0u);
+    EXPECT_TRUE(callLog.calls.empty());
 }
 
 TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
@@ -77,41 +95,77 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
         PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 0, 3, 4});
     PlantDistinct(q + 76, 12, 7); // the record's bits, copied whole to the summary's
     selected = 1;
-    EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
-    EXPECT_EQ(Bytes(kBits, 12), Bytes(q + 76, 12));
-    EXPECT_EQ(Peek8(kSummary + 44), 0u);
-    EXPECT_EQ(Count(RosterMemberIsSelected_routine), 0u) << "member -1: no lookup";
-    EXPECT_EQ(String(kName), "F:Tm");
-    EXPECT_EQ(Peek16(kSummary + 90), 0xFFCDu);
-    ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCD, q + 76}});
-    EXPECT_EQ(Peek8(kSummary + 88), 0u);
-    EXPECT_EQ(Bytes(kEntries + 8, 8), (std::vector<u8>{1, 0xAA, 0x00, 0x03, 11, 0, 15, 4}));
-    Put16(q + 8, 0x8006); // a member id with the top bit set
-    Run(StateRecord104SlotsStore_routine, {2});
-    EXPECT_EQ(String(kName), "Y:Tm");
-    ExpectCallsTo(RosterMemberIsSelected_routine, {{0xFFFF8006}});
+    // Member -1: team flag 0 and code 'F' with no lookup; a member with the top bit set is asked about
+    // as a signed index.
+    struct Case {
+        u32 member, team;
+        const char* name;
+        std::vector<ArgList> asked;
+    } cases[] = {{0xFFFF, 0, "F:Tm", {}}, {0x8006, 1, "Y:Tm", {{0xFFFF8006}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put16(q + 8, c.member);
+        Fill(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
+        ClearCalls();
+        // The entries take flags, id, capped and raw counts from the record, the kind's flag bits;
+        // byte +1 stays.
+        std::vector<ChangedBytes> changes = {
+            At32(kSummary, 0),          At8(kSummary + 44, c.team),
+            At8(kSummary + 88, 0),      At16(kSummary + 90, 0xFFCD),
+            {kBits, Bytes(q + 76, 12)}, {kName, std::vector<u8>(c.name, c.name + std::strlen(c.name) + 1)}};
+        std::vector<ArgList> counted;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 e = kEntries + 8 * i;
+            changes.insert(changes.end(),
+                           {At8(e, i), At16(e + 2, 0x300), At16(e + 4, 10 + i), At8(e + 6, 14 + i), At8(e + 7, 4)});
+            counted.insert(counted.end(), {{e}, {e}});
+        }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(RosterMemberIsSelected_routine, c.asked);
+        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCD, q + 76}});
+        ExpectCallsTo(DefInstCount_routine, counted);
+    }
+    // Back: every field of the entries but byte +1 to the record the module names.
     Answer(StateRecord104At_routine, 0x02140000);
     Put16(kModule + 2, 1);
     Fill(0x02140000, 104, 0xAA); // what the destination held: the bytes not loaded keep it
-    EXPECT_EQ(Run(StateRecord104SlotsLoad_routine, {2}), 1u);
-    EXPECT_EQ(Bytes(0x02140000 + 28 + 8, 8), (std::vector<u8>{1, 0xAA, 0x00, 0x03, 11, 0, 15, 4}));
+    std::vector<ChangedBytes> back;
+    for (u32 i = 0; i < 4; i++) {
+        const u32 d = 0x02140000 + 28 + 8 * i;
+        back.insert(back.end(),
+                    {At8(d, i), At16(d + 2, 0x300), At16(d + 4, 10 + i), At8(d + 6, 14 + i), At8(d + 7, 4)});
+    }
+    ClearCalls();
+    EXPECT_EQ(CallChanging(StateRecord104SlotsLoad_routine, {2}, back), 1u);
+    ExpectCallsTo(StateRecord104At_routine, {{2}});
     // A grid entity: name through overlay 29, 34 bytes saved, the leader byte, no entries written.
     Plant32(kEntity + 0xB4, kEntityData);
+    Plant32(0x0203FA54, kName);
     Put16(kEntityData + 2, 77), Put16(kEntityData + 4, 0xFFF9), Put8(kEntityData + 7, 1);
     for (u32 i = 0; i < 34; i++) Put8(kEntityData + 292 + i, i + 1);
+    PlantDistinct(kEntityData + 156, 12, 3);
     Stub(FormatKind1NameAlt_routine);
-    Fill(kEntries, 32, 0x5A);
-    EXPECT_EQ(Run(EntitySlotsStore_routine, {kEntity}), 1u);
-    EXPECT_EQ(Calls(FormatKind1NameAlt_routine).at(0).r1, kEntityData);
-    EXPECT_EQ(Peek32(kSummary), kEntity);
-    EXPECT_EQ((std::vector<u32>{Peek8(kSummary + 44), Peek8(kSummary + 88), Peek16(kSummary + 90)}),
-              (std::vector<u32>{1, 1, 77}));
-    EXPECT_EQ(Bytes(kSave, 34), Bytes(kEntityData + 292, 34));
-    EXPECT_EQ(Bytes(kEntries, 32), std::vector<u8>(32, 0x5A));
+    Fill(kSummary, 96, 0xAA), Fill(kSave, 34, 0x5C), Fill(kBits, 12, 0x5C);
+    ClearCalls();
+    EXPECT_EQ(CallChanging(EntitySlotsStore_routine, {kEntity},
+                           {At32(kSummary, kEntity),
+                            At8(kSummary + 44, 1),
+                            At8(kSummary + 88, 1),
+                            At16(kSummary + 90, 77),
+                            {kSave, Bytes(kEntityData + 292, 34)},
+                            {kBits, Bytes(kEntityData + 156, 12)}}),
+              1u);
+    ExpectCallsTo(FormatKind1NameAlt_routine, {{kName, kEntityData}});
+    // The kind flag compares the signed kind with -7.
+    Put16(kEntityData + 4, 0x0009);
+    Run(EntitySlotsStore_routine, {kEntity});
+    EXPECT_EQ(Peek8(kSummary + 88), 0u);
     Fill(kEntityData + 292, 34, 0), Put8(kEntityData + 7, 0);
-    EXPECT_EQ(Run(EntitySlotsLoad_routine, {kEntity}), 1u);
-    EXPECT_EQ(Bytes(kEntityData + 292, 34), Bytes(kSave, 34));
-    EXPECT_EQ(Peek8(kEntityData + 7), 1u);
+    EXPECT_EQ(CallChanging(EntitySlotsLoad_routine, {kEntity},
+                           {{kEntityData + 292, Bytes(kSave, 34)}, At8(kEntityData + 7, 1)}),
+              1u);
 }
 
 TEST_F(SlotsTest, LinksAndChains) {
