@@ -180,36 +180,49 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(Calls(MenuESetFrameRoutine_routine).at(0).r1, 0x02240000u);
     EXPECT_EQ(PeekS32(w + 1132), -1) << "a new mode starts on id 0, not shown";
     EXPECT_EQ(Peek32(kOwner + 12), 1u);
-    EXPECT_EQ(Run(IdListMenuIsOpen_routine), 1u);
-    EXPECT_EQ(Run(IdListMenuIsActive_routine), 1u);
-    EXPECT_EQ(Run(IdListMenuIsInteractive_routine), 1u);
+    // The queries store nothing.
+    auto query = [&](const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        return CallChanging(routine, args, {});
+    };
+    EXPECT_EQ(query(IdListMenuIsOpen_routine), 1u);
+    EXPECT_EQ(query(IdListMenuIsActive_routine), 1u);
+    EXPECT_EQ(query(IdListMenuIsInteractive_routine), 1u);
     // Shown: 1 3 6 5 7 8 9; the cursor on 6 while running.
     answers.listIndex = 2;
-    EXPECT_EQ(Run(IdListMenuCursor_routine), 6u);
-    EXPECT_EQ(Run(IdListMenuSelectedId_routine), 6u);
-    EXPECT_EQ(Run(IdListMenuFindId_routine, {5}), 3u);
-    EXPECT_EQ(static_cast<s32>(Run(IdListMenuFindId_routine, {2})), -1);
-    EXPECT_EQ(Run(IdListMenuSaveIds_routine), 1u);
+    EXPECT_EQ(query(IdListMenuCursor_routine), 6u);
+    EXPECT_EQ(query(IdListMenuSelectedId_routine), 6u);
+    EXPECT_EQ(query(IdListMenuFindId_routine, {5}), 3u);
+    EXPECT_EQ(query(IdListMenuFindId_routine, {9}), 6u) << "the last shown";
+    EXPECT_EQ(static_cast<s32>(query(IdListMenuFindId_routine, {2})), -1);
+    // Saving: the chosen and the cursor id (halfwords); the list window's open state.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    EXPECT_EQ(CallChanging(IdListMenuSaveIds_routine, {}, {At16(kOwner, 6), At16(kOwner + 2, 6)}), 1u);
     // Finished without a choice.
     answers.listOpen = 0;
-    EXPECT_EQ(static_cast<s32>(Run(IdListMenuCursor_routine)), -1);
+    EXPECT_EQ(static_cast<s32>(query(IdListMenuCursor_routine)), -1);
     answers.listResult = 4;
-    EXPECT_EQ(Run(IdListMenuCursor_routine), 7u);
-    Call(IdListMenuFinish_routine, {});
-    EXPECT_EQ(Calls(MenuEFinish_routine).at(0).r0, kListId);
-    Call(IdListMenuClose_routine, {});
-    EXPECT_EQ(Calls(MenuEClose_routine).at(0).r0, kListId);
-    EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSideId);
+    EXPECT_EQ(query(IdListMenuCursor_routine), 7u);
+    ClearCalls();
+    query(IdListMenuFinish_routine);
+    ExpectCallsTo(MenuEFinish_routine, {{kListId}});
+    // Closing saves both ids, closes both windows and frees the work.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    ClearCalls();
+    CallChanging(IdListMenuClose_routine, {},
+                 {At16(kOwner, 7), At16(kOwner + 2, 6), At8(w + 1129, 0xFE), At32(kOwner + kWork, 0)});
+    ExpectCallsTo(MenuEClose_routine, {{kListId}});
+    ExpectCallsTo(WinKindHClose_routine, {{kSideId}});
     EXPECT_EQ(Freed(), std::vector<u32>{w});
-    EXPECT_EQ(Peek32(kOwner + kWork), 0u);
-    // Closed: the saved ids answer.
-    EXPECT_EQ(Run(IdListMenuCursor_routine), 7u);
-    EXPECT_EQ(Run(IdListMenuSelectedId_routine), 6u);
-    EXPECT_EQ(Run(IdListMenuSaveIds_routine), 0u);
-    EXPECT_EQ(Run(IdListMenuIsOpen_routine), 0u);
-    EXPECT_EQ(Run(IdListMenuIsActive_routine), 0u);
-    Call(IdListMenuFinish_routine, {});
-    EXPECT_EQ(Count(MenuEFinish_routine), 1u);
+    // Closed: the saved ids answer; nothing to save, finish or close.
+    EXPECT_EQ(query(IdListMenuCursor_routine), 7u);
+    EXPECT_EQ(query(IdListMenuSelectedId_routine), 6u);
+    EXPECT_EQ(query(IdListMenuSaveIds_routine), 0u);
+    EXPECT_EQ(query(IdListMenuIsOpen_routine), 0u);
+    EXPECT_EQ(query(IdListMenuIsActive_routine), 0u);
+    ClearCalls();
+    query(IdListMenuFinish_routine);
+    query(IdListMenuClose_routine);
+    ExpectCallList({});
     // The same mode starts on the saved id, with the chosen id reset to it.
     Open(0);
     EXPECT_EQ(Peek32(W() + 1132), 2u);
@@ -228,13 +241,15 @@ TEST_F(IdListMenuTest, SuspendAndResume) {
     Open(0);
     const u32 w = W();
     answers.listIndex = 1;
+    // Both ids saved (the cursor on 3), the side window closed.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    MemoryWatch suspend = WatchMemory();
     Call(IdListMenuSuspendIfOpen_routine, {});
+    suspend.ExpectChanges({At16(kOwner, 3), At16(kOwner + 2, 3), At8(w + 1129, 0xFE)});
     EXPECT_EQ(Calls(WindowHide_routine).at(0).r0, kListId);
     EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSideId);
-    EXPECT_EQ(PeekS8(w + 1129), -2);
-    EXPECT_EQ(Peek16(kOwner + 2), 3u);
     ClearCalls();
-    Call(IdListMenuResumeIfOpen_routine, {});
+    CallChanging(IdListMenuResumeIfOpen_routine, {}, {At8(w + 1129, kSideId & 0xFF)});
     EXPECT_EQ(Calls(WindowOpenVeneer_routine).at(0).r0, kListId);
     EXPECT_EQ(Calls(MenuEReset_routine).at(0).r0, kListId);
     EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r0, 0x02240010u);
@@ -243,14 +258,14 @@ TEST_F(IdListMenuTest, SuspendAndResume) {
     // Side window present and the list not shown: only a redraw request.
     answers.slotByte = 1;
     ClearCalls();
-    Call(IdListMenuResume_routine, {});
+    CallChanging(IdListMenuResume_routine, {}, {});
     EXPECT_EQ(Count(WindowOpenVeneer_routine), 0u);
     EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, kSideId);
     Call(IdListMenuClose_routine, {});
     ClearCalls();
-    Call(IdListMenuSuspendIfOpen_routine, {});
-    Call(IdListMenuResumeIfOpen_routine, {});
-    EXPECT_EQ(Count(WindowHide_routine) + Count(MenuEReset_routine), 0u);
+    CallChanging(IdListMenuSuspendIfOpen_routine, {}, {});
+    CallChanging(IdListMenuResumeIfOpen_routine, {}, {});
+    ExpectCallList({});
 }
 
 TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
