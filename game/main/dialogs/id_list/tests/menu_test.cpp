@@ -302,9 +302,14 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
         Open(c.mode);
         const u32 buffer = 0x02104400;
         Put8(W() + 1650 + c.item, 9);
-        EXPECT_EQ(Run(IdListItemText_routine, {buffer, c.item}), buffer);
-        EXPECT_EQ(String(buffer), c.text) << c.mode << " " << c.item;
-        EXPECT_EQ(Peek8(W() + 1650 + c.item), c.mark);
+        Fill(buffer, 16, 0x5A);
+        // The text with its terminator, and the item's mark; nothing else.
+        const std::string text = c.text;
+        EXPECT_EQ(
+            CallChanging(IdListItemText_routine, {buffer, c.item},
+                         {{buffer, std::vector<u8>(text.begin(), text.end() + 1)}, At8(W() + 1650 + c.item, c.mark)}),
+            buffer)
+            << c.mode << " " << c.item;
         Call(IdListMenuClose_routine, {});
     }
     // Mode 9: a used entry holding V marks the item whatever the kind lists say.
