@@ -369,6 +369,13 @@ protected:
         Open(0); // shown: 1 3 6 5 7 8 9
     }
     u32 Step() { return Peek32(W() + 1288); }
+    // The shown list and the two saved ids as a rebuild left them: the builder's and the saver's own
+    // bytes, which their own tests check.
+    std::vector<ChangedBytes> Rebuilt(MemoryWatch& watch, std::vector<ChangedBytes> rows) {
+        for (const ChangedBytes& c : watch.AsLeftWithin({{kOwner, 4}, {W() + kIds, 2 * 555}, {W() + kShown, 2}}))
+            rows.push_back(c);
+        return rows;
+    }
     // Runs the dispatcher for n frames; the step index after each.
     std::vector<u32> Frames(u32 n) {
         std::vector<u32> out;
@@ -399,9 +406,11 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     const u32 w = W();
     const u32 cycle[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 7}};
     for (const auto& c : cycle) {
+        SCOPED_TRACE(c[0]);
         Plant32(kOwner + 12, c[0]);
+        MemoryWatch watch = WatchMemory();
         Call(IdListSortCycle_routine, {});
-        EXPECT_EQ(Peek32(kOwner + 12), c[1]);
+        watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, c[1])}));
     }
     EXPECT_EQ(Calls(MenuERefresh_routine).size(), 6u);
     ASSERT_FALSE(Calls(WinKindHSetB_routine).empty());
@@ -411,22 +420,24 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     // The sort menu: created, waited on, item 3 picks order 3.
     Plant32(kOwner + 12, 1);
     answers.bOpen = 1;
-    Call(IdListSortMenuStep_routine, {});
+    CallChanging(IdListSortMenuStep_routine, {}, {At8(w + 1286, kOptionsId & 0xFF)});
     const fentest::Call create = Calls(MenuBCreate_routine).at(0);
     EXPECT_EQ(create.r0, 0x0203BA1Cu + 0x100000);
     EXPECT_EQ(create.r1, 19u);
     EXPECT_EQ(create.r3, 0x0203BA20u + 0x100000);
     EXPECT_EQ(create.stack[0], 5u);
     EXPECT_EQ(PeekS8(w + 1286), static_cast<s32>(kOptionsId));
-    Call(IdListSortMenuStep_routine, {});
+    CallChanging(IdListSortMenuStep_routine, {}, {});
     EXPECT_EQ(Count(MenuBClose_routine), 0u);
     answers.bOpen = 0;
+    // The chosen order (item 2 keeps it), the menu closed, the list rebuilt.
     for (const auto& [item, order] : std::vector<std::pair<u32, u32>>{{3, 3}, {2, 3}, {0, 1}, {4, 4}, {1, 2}}) {
+        SCOPED_TRACE(item);
         answers.bItem = item;
         Put8(w + 1286, kOptionsId);
+        MemoryWatch watch = WatchMemory();
         Call(IdListSortMenuStep_routine, {});
-        EXPECT_EQ(Peek32(kOwner + 12), order) << item;
-        EXPECT_EQ(PeekS8(w + 1286), -2);
+        watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, order), At8(w + 1286, 0xFE)}));
     }
     EXPECT_EQ(Count(MenuEReset_routine), 5u);
     // The label: the name of the current order.
@@ -437,7 +448,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     static u32 slot56;
     Stub(TextDrawIdB_routine, [](u32*) { slot56 = fen::Ld32(fen::StackArg(0) + 56); });
     Plant32(kOwner + 12, 4);
-    Call(IdListSortLabelDraw_routine, {kSideId});
+    CallChanging(IdListSortLabelDraw_routine, {kSideId}, {}); // its parameter block is on its stack
     EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kSideId);
     EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x777u);
     const fentest::Call draw = Calls(TextDrawIdB_routine).at(0);
@@ -446,18 +457,23 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     EXPECT_EQ(Calls(WindowRewind_routine).at(0).r0, kSideId);
     // Clear and the cursor preview.
     Plant32(kOwner + 8, 2);
-    Call(IdListFilterClear_routine, {});
-    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+    CallChanging(IdListFilterClear_routine, {}, {At32(kOwner + 8, 0)});
     answers.listIndex = 3;
-    Call(IdListCursorPreview_routine, {});
-    EXPECT_EQ(Calls(CursorIdRecSetId_routine).at(0).r0, 5u);
+    ClearCalls();
+    CallChanging(IdListCursorPreview_routine, {}, {});
+    ExpectCallsTo(CursorIdRecSetId_routine, {{5}});
 }
 
 TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
     answers.listIndex = 3; // id 5
     Plant32(kOwner + 12, 0);
     ClearCalls();
+    // Both ids saved first (halfwords), then the list rebuilt and the window told.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    MemoryWatch watch = WatchMemory();
     Call(IdListRearrange_routine, {});
+    const std::vector<ChangedBytes> saved = {At16(kOwner, 5), At16(kOwner + 2, 5)};
+    watch.ExpectChanges(Rebuilt(watch, saved));
     ExpectCallsTo(MenuESetCount_routine, {{kListId, 7}});
     ExpectCallsTo(MenuESetIndex_routine, {{kListId, 3}});
     // Filter by type 17: only record 5 is shown; then by a name initial that record 5 lacks.
