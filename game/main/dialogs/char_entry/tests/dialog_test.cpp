@@ -128,7 +128,7 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     EXPECT_EQ(Sounds(), (std::vector<u32>{0, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0}));
     EXPECT_EQ(Peek8(w + 22), 0u);
     EXPECT_EQ(String(w + 312), "B") << "the saved copy takes the confirmed text";
-    EXPECT_EQ(Run(DlgA488Result_routine), w + 252);
+    EXPECT_EQ(CallChanging(DlgA488Result_routine, {}, {}), w + 252);
     // Every frame places both cursors: the text cursor on the keyboard window, the key cursor on the field.
     const auto markers = Calls(WindowCursorSet_routine);
     ASSERT_EQ(markers.size(), 2 * std::size(steps));
@@ -207,18 +207,23 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
 
 TEST_F(CharEntryTest, CloseTakesSixSteps) {
     const u32 w = Open(5);
-    std::vector<u32> results;
-    for (int i = 0; i < 7; i++) results.push_back(Run(DlgA488Close_routine));
-    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 1, 1}));
+    // The step count (a halfword) goes on; the fifth step marks the third window gone, the sixth frees
+    // the work and clears the globals' word; then there is nothing to close.
+    for (u32 step = 0; step < 7; step++) {
+        SCOPED_TRACE(step);
+        std::vector<fentest::ChangedBytes> changes;
+        if (step < 5) changes.push_back(fentest::At16(w + 8, step + 1));
+        if (step == 4) changes.push_back(fentest::At8(w + 2, 0xFE));
+        if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
+        EXPECT_EQ(CallChanging(DlgA488Close_routine, {}, changes), step < 5 ? 0u : 1u);
+    }
     std::vector<u32> setA, closed;
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
     for (const fentest::Call& c : Calls(WinKindHClose_routine)) closed.push_back(c.r0);
     // Field, keyboard, third: the keyboard window was created last.
     EXPECT_EQ(setA, (std::vector<u32>{kTextWindow, kTextWindow + 2, kTextWindow + 1}));
     EXPECT_EQ(closed, setA);
-    EXPECT_EQ(PeekS8(w + 2), -2);
     EXPECT_EQ(Freed(), std::vector<u32>{w});
-    EXPECT_EQ(Peek32(kGlobals), 0u);
 }
 
 TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
