@@ -249,7 +249,7 @@ TEST_F(SequencerTest, AResultOfFourConsumesAStopThatFollowedARequest) {
 }
 
 TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
-    auto asked = [&](u32 desc) { return Run(ProcIsRequested_routine, {desc}); };
+    auto asked = [&](u32 desc) { return CallChanging(ProcIsRequested_routine, {desc}, {}); }; // a query
     EXPECT_EQ(asked(0), 0u);
     EXPECT_EQ(asked(kIdle), 1u) << "the idle descriptor is current";
     EXPECT_EQ(asked(kDescA), 0u);

@@ -146,10 +146,10 @@ TEST_F(LayerFramesTest, FrameDrawThroughASlotAndLayerClears) {
     EXPECT_EQ(Peek16(kWork + 32 + kScreenFrameParams), 0x1120u);
     // Clears: layer 2 has no map; layer 1's whole 64 x 32 map gets cell 0.
     cells.clear();
-    Call(LayerAnimScreenClear_routine, {2});
+    CallChanging(LayerAnimScreenClear_routine, {2}, {});
     EXPECT_TRUE(cells.empty());
     Put8(kMap + 0x101, 0);
-    Call(LayerAnimScreenClear_routine, {1});
+    CallChanging(LayerAnimScreenClear_routine, {1}, {At8(kMap + 0x101, 1)}); // the map marked changed
     ASSERT_EQ(cells.size(), 2048u);
     EXPECT_EQ(cells.front(), (Cell{0, 0, 0}));
     EXPECT_EQ(cells[64], (Cell{0, 1, 0}));
@@ -193,7 +193,11 @@ TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {
         callLog.calls.clear();
         Plant32(kWork + kScreenPaletteA, c.a), Plant32(kWork + kScreenPaletteB, c.b);
         Put8(kBufA + 8, 0), Put8(kBufB + 8, 0);
-        Call(LayerColoursWrite_routine, {kWork, kColours, c.n});
+        // Each buffer written is marked changed; nothing else is stored.
+        std::vector<ChangedBytes> marks;
+        if (c.a) marks.push_back(At8(kBufA + 8, 1));
+        if (c.writes) marks.push_back(At8(kBufB + 8, 1));
+        CallChanging(LayerColoursWrite_routine, {kWork, kColours, c.n}, marks);
         std::vector<fentest::Call> range = CallsTo(kRange), each = CallsTo(kBufWrite);
         ASSERT_EQ(range.size(), c.a ? 1u : 0u);
         if (c.a) {
@@ -219,7 +223,7 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
     Plant32(0x02064FE0, kGlobal);
     Plant32(kGlobal, kBuffers);
     Put16(kRecord + 8, 0xFFFE);
-    Call(LayerMapRowWrite_routine, {kRecord, kSource, 3});
+    CallChanging(LayerMapRowWrite_routine, {kRecord, kSource, 3}, {}); // the cells go through the double
     std::vector<fentest::Call> row = CallsTo(kStageCell);
     ASSERT_EQ(row.size(), 3u);
     for (u32 i = 0; i < 3; i++) {
@@ -247,7 +251,7 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
         SCOPED_TRACE(c.pool);
         callLog.calls.clear();
         Plant32(c.pool, kTarget);
-        Call(c.routine, c.args);
+        CallChanging(c.routine, c.args, {}); // forwarders: nothing stored
         std::vector<fentest::Call> seen = CallsTo(kTarget);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].r0, c.r0);
