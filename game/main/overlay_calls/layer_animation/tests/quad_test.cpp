@@ -159,9 +159,10 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     }
 
     Spy(kQueue);
-    EXPECT_EQ(Call(QuadFrameImageLoad_routine, {kQuad, kImage, 2}).r0, 1u);
-    EXPECT_EQ(Call(QuadFrameImageLoad_routine, {kQuad, kImage, 3}).r0, 0u);
-    Call(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2});
+    // The copies are queued, not made: nothing is stored.
+    EXPECT_EQ(CallChanging(QuadFrameImageLoad_routine, {kQuad, kImage, 2}, {}), 1u);
+    EXPECT_EQ(CallChanging(QuadFrameImageLoad_routine, {kQuad, kImage, 3}, {}), 0u);
+    CallChanging(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2}, {});
     std::vector<fentest::Call> copies = CallsTo(kQueue);
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].r0, kImage + 0x1000 + 0x400);
@@ -176,8 +177,8 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     Spy(kTarget);
     Plant32(0x02063FC4, kTarget);
     Plant32(0x02064098, kTarget);
-    Call(QuadLayerCallA_routine, {kImage, 7});
-    Call(QuadLayerCallB_routine, {kImage});
+    CallChanging(QuadLayerCallA_routine, {kImage, 7}, {});
+    CallChanging(QuadLayerCallB_routine, {kImage}, {});
     std::vector<fentest::Call> seen = CallsTo(kTarget);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(std::vector<u32>({seen[0].r0, seen[0].r1, seen[0].r2, seen[0].r3}),
