@@ -71,7 +71,7 @@ TEST_F(QuadLayerTest, GridCoversTheScreen) {
         quads.clear();
         FrameAt(0, 5, 0x4000, 0, 0, c.image);
         Scroll(c.x0, c.y0);
-        EXPECT_EQ(Call(QuadLayerRender_routine, {kQuad, kImage, 0, 5}).r0, 1u);
+        EXPECT_EQ(CallChanging(QuadLayerRender_routine, {kQuad, kImage, 0, 5}, {}), 1u); // the quads: a double
         ASSERT_EQ(quads.size(), c.columns * c.rows);
         for (u32 n = 0; n < quads.size(); n++) {
             const Quad& q = quads[n];
@@ -104,17 +104,17 @@ TEST_F(QuadLayerTest, BlendFromTheNextFrameAndTheLastOwn) {
     } cases[] = {{0, 0x80 >> 3}, {1, 0xC0 >> 3}, {2, 0xC0 >> 3}};
     for (const Case& c : cases) {
         quads.clear();
-        Call(QuadLayerRender_routine, {kQuad, kImage, c.frame, 0});
+        CallChanging(QuadLayerRender_routine, {kQuad, kImage, c.frame, 0}, {});
         EXPECT_EQ(quads.at(0).bytes[0x31], c.blend) << c.frame;
     }
     // A next level of 0: the frame's own level.
     FrameAt(1, 5, 0, 0, 0, 0);
     quads.clear();
-    Call(QuadLayerRender_routine, {kQuad, kImage, 0, 0});
+    CallChanging(QuadLayerRender_routine, {kQuad, kImage, 0, 0}, {});
     EXPECT_EQ(quads.at(0).bytes[0x31], 0x40 >> 3);
     // Past the frame count: nothing.
     quads.clear();
-    EXPECT_EQ(Call(QuadLayerRender_routine, {kQuad, kImage, 3, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(QuadLayerRender_routine, {kQuad, kImage, 3, 0}, {}), 0u);
     EXPECT_TRUE(quads.empty());
 }
 
