@@ -88,9 +88,20 @@ TEST_F(LayerResourcesTest, CreateSetsUpTheTableAndReleaseFreesTheBlock) {
 
 TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
     Call(LayerAnimCreate_routine, {});
+    // A first load fills the rover's slot: loaded, pack and entry, one reference, the data and its size
+    // (from the pack loader), the container's content as the sheet, no plain data; the rover moves on.
+    const u32 s = Slot(1);
+    MemoryWatch first = WatchMemory();
     EXPECT_EQ(Load(3, 4), 1u);
+    first.ExpectChanges({At16(kTable + kTableRover, 2), At8(s + kSlotState, kSlotLoaded), At32(s + kSlotPack, 3),
+                         At32(s + kSlotEntry, 4), At16(s + kSlotRefs, 1),
+                         At32(s + kSlotData, 0x02204000 + kContainerBit), At32(s + kSlotSizeWord, 5),
+                         At32(s + kSlotSheet, 0x02204000 + kContainerBit + 0x20), At32(s + kSlotPlain, 0)});
     EXPECT_EQ(Load(3, 5), 2u);
+    // The same entry again: one more reference, nothing loaded.
+    MemoryWatch shared = WatchMemory();
     EXPECT_EQ(Load(3, 4), 1u);
+    shared.ExpectChanges({At16(s + kSlotRefs, 2)});
     EXPECT_EQ(Load(2, 4), 3u); // another pack
     ASSERT_EQ(CallsTo(kPackLoad).size(), 3u);
     EXPECT_EQ(CallsTo(kPackLoad)[0].r3, 15u);
