@@ -123,20 +123,37 @@ protected:
 };
 
 TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
-    Call(ValueArrayDlgRequest_routine, {0x104, kBlock});
-    EXPECT_EQ(Peek8(kRecord), 0u);
-    EXPECT_EQ(Peek8(kRecord + 1), 0u) << "accepted";
-    EXPECT_EQ(Run(ValueArrayDlgStart_routine), 1u);
-    const u32 w = Work();
+    // The request: not at once, accepted (result 0); the sequencer's pending request with its word and
+    // block.
+    const u32 mgr = Peek32(kMgrCell);
+    CallChanging(ValueArrayDlgRequest_routine, {0x104, kBlock},
+                 {At8(kRecord, 0),
+                  At8(kRecord + 1, 0),
+                  At8(mgr + 16, 1),
+                  At8(mgr + 192, 0),
+                  {mgr + 20, Bytes(kDescriptor, 16)},
+                  At32(mgr + 36, 0x104),
+                  {mgr + 40, Bytes(kBlock, 152)}});
+    // The start: the object as allocated (0xA5) but for its fields: no windows, state 0, the request's
+    // word and block, the options copy, the nine values (bytes 0, 2, 1, 3 .. 8) twice, no follow-up.
+    const u32 w = heapNext;
+    std::vector<u8> object(252, 0xA5);
+    const auto put = [&object](u32 at, u32 v, u32 width) {
+        for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put(0, 0xFE, 1), put(1, 0xFE, 1), put(2, 0xFE, 1), put(4, 0, 4), put(8, 0x104, 4), put(248, 0, 4);
+    const std::vector<u8> block = Bytes(kBlock, 152);
+    std::copy(block.begin(), block.end(), object.begin() + 12);
+    for (u32 i = 0; i < 10; i++) put(164 + i, 10 + i, 1);
+    const u32 spread[9] = {10, 12, 11, 13, 14, 15, 16, 17, 18};
+    for (u32 k = 0; k < 9; k++) put(176 + 4 * k, spread[k], 4), put(212 + 4 * k, spread[k], 4);
+    Put8(kRecord + 1, 0x5A);
+    EXPECT_EQ(CallChanging(ValueArrayDlgStart_routine, {}, {At32(kRecord + 4, w), At8(kRecord + 1, 0), {w, object}}),
+              1u);
+    ASSERT_EQ(Work(), w);
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 8}));
-    EXPECT_EQ(Peek32(w + 8), 0x104u);
     EXPECT_EQ(Peek32(w + 144), kEnd);
-    // The nine values: bytes 0, 2, 1, 3 .. 8; the same as the start copy.
-    std::vector<u32> values;
-    for (u32 k = 0; k < 9; k++) values.push_back(Peek32(w + 176 + 4 * k));
-    EXPECT_EQ(values, (std::vector<u32>{10, 12, 11, 13, 14, 15, 16, 17, 18}));
-    EXPECT_EQ(Bytes(w + 212, 36), Bytes(w + 176, 36));
     // Editing: the window is created in the first frame, then waited on.
     EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
     const fentest::Call create = Calls(MenuOptCreate_routine).at(0);
@@ -184,8 +201,16 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
 
 TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     // Opened at once with a follow-up, no end routine (bit 8 clear).
+    const u32 w = heapNext;
+    Plant32(kRecord + 4, 0x5A5A5A5A);
+    MemoryWatch open = WatchMemory();
     Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
-    const u32 w = Work();
+    ASSERT_EQ(Work(), w);
+    // At once, accepted, the object started (its own bytes as the start test above checks them) with
+    // the follow-up routine.
+    open.ExpectChanges(std::vector<ChangedBytes>{At8(kRecord, 1), At8(kRecord + 1, 0), At32(kRecord + 4, w),
+                                                 At32(w + 248, kFollowUp)} +
+                       open.AsLeftWithin({{w, 248}, {Peek32(kMgrCell), 220}}));
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 0x300}));
     EXPECT_EQ(Peek8(kRecord), 1u);
