@@ -352,12 +352,14 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
     Plant32(kMgrCell, 0);
     Call(ProcMgrCreate_routine, {});
     Stub(DlgA488Open_routine);
-    Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
+    const u32 mgr = Peek32(kMgrCell);
+    CallChanging(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400},
+                 {At8(mgr + 16, 1), At8(mgr + 192, 0), {mgr + 20, Bytes(kDescriptor, 16)}, At32(mgr + 36, 0)});
     ASSERT_EQ(Calls(DlgA488Open_routine).size(), 1u);
     const fentest::Call open = Calls(DlgA488Open_routine).at(0);
     EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}),
               (std::vector<u32>{4, 0x02100300, 0, 0x02100400}));
-    Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
+    CallChanging(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400}, {});
     EXPECT_EQ(Calls(DlgA488Open_routine).size(), 1u) << "already pending";
 }
 
