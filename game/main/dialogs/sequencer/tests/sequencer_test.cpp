@@ -269,11 +269,17 @@ TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
     Put8(kMgr + 16, 1);
     EXPECT_EQ(asked(0), 0u);
     // Desc16Equal: null is the idle descriptor, all four words count.
-    EXPECT_EQ(Run(Desc16Equal_routine, {0, kIdle}), 1u);
-    EXPECT_EQ(Run(Desc16Equal_routine, {kIdle, 0}), 1u);
-    EXPECT_EQ(Run(Desc16Equal_routine, {kDescA, kDescA}), 1u);
-    Desc(0x02100080, 2, kStartA, kExitA, kUpdateB);
-    EXPECT_EQ(Run(Desc16Equal_routine, {kDescA, 0x02100080}), 0u);
+    EXPECT_EQ(CallChanging(Desc16Equal_routine, {0, kIdle}, {}), 1u);
+    EXPECT_EQ(CallChanging(Desc16Equal_routine, {kIdle, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(Desc16Equal_routine, {kDescA, kDescA}, {}), 1u);
+    // Each word compared, the last one too.
+    const u32 other = 0x02100080;
+    for (u32 word = 0; word < 4; word++) {
+        SCOPED_TRACE(word);
+        Desc(other, 2, kStartA, kExitA, kUpdateA);
+        Plant32(other + 4 * word, Peek32(other + 4 * word) ^ 0x100);
+        EXPECT_EQ(CallChanging(Desc16Equal_routine, {kDescA, other}, {}), 0u);
+    }
 }
 
 TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
