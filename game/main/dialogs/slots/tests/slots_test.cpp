@@ -349,9 +349,11 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
                                 Peek32(l + 364 + 80 + 24)}),
               (std::vector<u32>{11, 13, 1013, 2013}));
     EXPECT_EQ(PeekS8(l), 41);
-    EXPECT_EQ(Run(Rec68ListDone_routine), 0u);
+    ClearCalls();
+    EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 0u);
+    ExpectCallsTo(WinKindEIsOpen_routine, {{41}}); // the list window built above
     Answer(WinKindEIsOpen_routine, 0);
-    EXPECT_EQ(Run(Rec68ListDone_routine), 1u);
+    EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 1u);
     // Nothing listed: start at the end, or an absent start.
     EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 2, 2, 0})), -2);
     EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 4, 2, 0})), -2);
