@@ -141,9 +141,14 @@ TEST_F(LayerFramesTest, FrameDrawThroughASlotAndLayerClears) {
     Plant32(kIndex, 2);
     map = kMap + 0x100;
     // The slot id and the row offset are halfwords.
+    // The frame's delay, its four parameters on layer 1's screen, the map marked changed; the index stays.
+    Plant32(kDelay, 0x5A5A5A5A), Put8(kMap + 0x101, 0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(LayerFrameDraw_routine, {0x10003, kIndex, 4, 0x50006}, {0, kDelay, 1}).r0, 1u);
+    watch.ExpectChanges({At32(kDelay, 3),
+                         {kWork + 32 + kScreenFrameParams, {0x20, 0x11, 0x21, 0x11, 0x22, 0x11, 0x23, 0x11}},
+                         At8(kMap + 0x101, 1)});
     EXPECT_EQ(cells, (std::vector<Cell>{{4, 6, 0x1234}}));
-    EXPECT_EQ(Peek16(kWork + 32 + kScreenFrameParams), 0x1120u);
     // Clears: layer 2 has no map; layer 1's whole 64 x 32 map gets cell 0.
     cells.clear();
     CallChanging(LayerAnimScreenClear_routine, {2}, {});
