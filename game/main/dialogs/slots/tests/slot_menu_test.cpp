@@ -111,8 +111,13 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         }
         // Four present entries: a fifth row for the new entry in the learning modes.
         EXPECT_EQ(Rows().size(), c.bars ? 5u : 4u) << c.mode;
-        Call(MenuC3F8Close_routine, {});
-        EXPECT_EQ(Work(), 0u);
+        // Closing frees the work and clears the module's word; closed, nothing more.
+        ClearCalls();
+        CallChanging(MenuC3F8Close_routine, {}, {At32(kModule + 8, 0)});
+        ExpectCallList({{MemFree_routine.address, {w}}});
+        ClearCalls();
+        CallChanging(MenuC3F8Close_routine, {}, {});
+        ExpectCallList({});
     }
     EXPECT_EQ(Rows().size(), 0u);
     // The rows' records: team word, the mark of class-mapped ids in modes 1 and 5, dim when unusable.
