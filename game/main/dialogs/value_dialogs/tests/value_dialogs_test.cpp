@@ -261,8 +261,29 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         log.clear();
         windows = {};
         windows.edited = 5; // the window holds the start value
-        Call(ValueByteDlgOpen_routine, {c.mode, c.word, kBlock});
-        const u32 w = Work();
+        // The request taken (the sequencer's pending request with its word and block), result 0, and the
+        // object as allocated (0xA5) but for its fields: no windows, state 0, the word and block handed
+        // over, the global byte, the mode, and the byte as previewed, edited and start value.
+        const u32 w = heapNext, mgr = Peek32(kMgrCell);
+        std::vector<u8> object(184, 0xA5);
+        const auto put = [&object](u32 at, u32 v, u32 width) {
+            for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+        };
+        put(0, 0xFE, 1), put(1, 0xFE, 1), put(2, 0xFE, 1), put(4, 0, 4), put(8, c.word, 4), put(164, 5, 1);
+        put(168, c.mode, 4), put(172, 5, 4), put(176, 5, 4), put(180, 5, 4);
+        const std::vector<u8> block = Bytes(kBlock, 152);
+        if (c.word != 0) std::copy(block.begin(), block.end(), object.begin() + 12); // no word: no block handed over
+        Put8(kRecord, 0x5A), Plant32(kRecord + 4, 0x5A5A5A5A);
+        CallChanging(ValueByteDlgOpen_routine, {c.mode, c.word, kBlock},
+                     {At8(kRecord, 0),
+                      At32(kRecord + 4, w),
+                      {w, object},
+                      At8(mgr + 16, 1),
+                      At8(mgr + 192, 0),
+                      {mgr + 20, Bytes(kDescriptor, 16)},
+                      At32(mgr + 36, c.word),
+                      {mgr + 40, block}});
+        ASSERT_EQ(Work(), w);
         EXPECT_EQ((std::vector<u32>{Peek8(w + 164), Peek32(w + 172), Peek32(w + 176), Peek32(w + 180)}),
                   (std::vector<u32>{5, 5, 5, 5}));
         Frames(ValueByteDlgUpdate_routine, 1);
