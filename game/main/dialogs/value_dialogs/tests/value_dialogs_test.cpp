@@ -192,7 +192,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     const u32 copy = Calls(OptionsCopyIn_routine).at(0).r0;
     EXPECT_EQ(Bytes(copy, 10), (std::vector<u8>{10, 77, 99, 13, 14, 15, 16, 17, 18, 19}));
     EXPECT_EQ(Run(ValueArrayDlgUpdate_routine), 1u) << "state 7";
-    Call(ValueArrayDlgExit_routine, {});
+    CallChanging(ValueArrayDlgExit_routine, {}, {At32(kRecord + 4, 0)}); // the work word cleared
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Work(), 0u);
     ASSERT_FALSE(log.empty());
@@ -315,7 +315,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         }
         EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.mode << c.word;
         EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
-        Call(ValueByteDlgExit_routine, {});
+        CallChanging(ValueByteDlgExit_routine, {}, {At32(kRecord + 4, 0)});
         EXPECT_EQ(Work(), 0u);
     }
 }
@@ -362,7 +362,7 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 EXPECT_EQ(log, word == 0x100 ? std::vector<std::string>{"end 167 " + std::to_string(confirmed)}
                                              : std::vector<std::string>{});
                 EXPECT_EQ(Run(c.update), 1u);
-                Call(c.exit, {});
+                CallChanging(c.exit, {}, {At32(kRecord + 4, 0)});
                 ASSERT_FALSE(log.empty());
                 EXPECT_EQ(log.back(), "close list");
                 EXPECT_EQ(Work(), 0u);
