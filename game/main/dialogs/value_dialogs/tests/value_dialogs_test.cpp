@@ -340,8 +340,16 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 log.clear();
                 windows = {};
                 windows.confirmed = confirmed;
-                Call(c.request, {word, kBlock});
-                EXPECT_EQ(Peek8(kRecord), 0u);
+                // Accepted: result 0, the sequencer's pending request with the word and the block.
+                const u32 mgr = Peek32(kMgrCell);
+                Put8(kRecord, 0x5A);
+                CallChanging(c.request, {word, kBlock},
+                             {At8(kRecord, 0),
+                              At8(mgr + 16, 1),
+                              At8(mgr + 192, 0),
+                              {mgr + 20, Bytes(kDescriptor, 16)},
+                              At32(mgr + 36, word),
+                              {mgr + 40, Bytes(kBlock, 152)}});
                 EXPECT_EQ(Run(c.start), 1u);
                 const u32 w = Work();
                 ASSERT_FALSE(Allocations().empty());
