@@ -128,7 +128,7 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     EXPECT_EQ(Sounds(), (std::vector<u32>{0, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0}));
     EXPECT_EQ(Peek8(w + 22), 0u);
     EXPECT_EQ(String(w + 312), "B") << "the saved copy takes the confirmed text";
-    EXPECT_EQ(Run(DlgA488Result_routine), w + 252);
+    EXPECT_EQ(CallChanging(DlgA488Result_routine, {}, {}), w + 252);
     // Every frame places both cursors: the text cursor on the keyboard window, the key cursor on the field.
     const auto markers = Calls(WindowCursorSet_routine);
     ASSERT_EQ(markers.size(), 2 * std::size(steps));
@@ -207,18 +207,23 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
 
 TEST_F(CharEntryTest, CloseTakesSixSteps) {
     const u32 w = Open(5);
-    std::vector<u32> results;
-    for (int i = 0; i < 7; i++) results.push_back(Run(DlgA488Close_routine));
-    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 1, 1}));
+    // The step count (a halfword) goes on; the fifth step marks the third window gone, the sixth frees
+    // the work and clears the globals' word; then there is nothing to close.
+    for (u32 step = 0; step < 7; step++) {
+        SCOPED_TRACE(step);
+        std::vector<fentest::ChangedBytes> changes;
+        if (step < 5) changes.push_back(fentest::At16(w + 8, step + 1));
+        if (step == 4) changes.push_back(fentest::At8(w + 2, 0xFE));
+        if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
+        EXPECT_EQ(CallChanging(DlgA488Close_routine, {}, changes), step < 5 ? 0u : 1u);
+    }
     std::vector<u32> setA, closed;
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
     for (const fentest::Call& c : Calls(WinKindHClose_routine)) closed.push_back(c.r0);
     // Field, keyboard, third: the keyboard window was created last.
     EXPECT_EQ(setA, (std::vector<u32>{kTextWindow, kTextWindow + 2, kTextWindow + 1}));
     EXPECT_EQ(closed, setA);
-    EXPECT_EQ(PeekS8(w + 2), -2);
     EXPECT_EQ(Freed(), std::vector<u32>{w});
-    EXPECT_EQ(Peek32(kGlobals), 0u);
 }
 
 TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
@@ -261,15 +266,23 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
-        Open(c.mode, c.text);
-        Put8(Work() + 29, 0x5A);
+        const u32 w = Open(c.mode, c.text);
+        Put8(w + 29, 0x5A);
+        // The cell modes read no offsets before the re-measure: stale ones show it.
+        if (c.mode != 0) PlantDistinct(w + 32, 2 * 108, c.mode);
         ClearCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DlgA488HitTest_routine, {c.x, c.y}), c.result);
-        // A text position is recorded and highlighted (the re-measure finds the same
-        // offsets); a key or nothing changes nothing.
+        // A text position is recorded, the text re-measured (up to the first empty
+        // position, 8 wide) and the cell highlighted; a key or nothing changes nothing.
         if (static_cast<s32>(c.result) >= 100) {
-            watch.ExpectChanges({fentest::At8(Work() + 29, c.result - 100)});
+            const u32 length = static_cast<u32>(c.text.size()), max = Peek8(w + 27);
+            std::vector<fentest::ChangedBytes> changes = {fentest::At8(w + 29, c.result - 100)};
+            for (u32 i = 0; i < std::min(length + 1, max); i++) {
+                changes.push_back(fentest::At16(w + 32 + 2 * i, 6 * i));
+                changes.push_back(fentest::At16(w + 140 + 2 * i, i == length ? 8 : 6));
+            }
+            watch.ExpectChanges(changes);
             const auto highlight = Calls(FadeBoxAdd_routine);
             ASSERT_EQ(highlight.size(), 1u);
             EXPECT_EQ((std::vector<u32>{highlight[0].r3, highlight[0].stack[0], highlight[0].stack[1]}),

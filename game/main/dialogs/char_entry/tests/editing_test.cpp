@@ -13,14 +13,18 @@ const std::string kFirst = "ABCDEFGHIJKLMNOPQR", kSecond = "abcdefghijklmnopqr",
 
 class CharEditTest : public KeyboardTest {
 protected:
-    // Presses key 6 carrying `code` with the text cursor and insert mode set.
-    u32 Press(u32 code, u32 cursor, u32 insert) {
+    // Selects key 6 carrying `code` with the text cursor and insert mode set.
+    void Select(u32 code, u32 cursor, u32 insert) {
         const u32 w = Work();
         Put8(w + 28, cursor);
         Put8(w + 21, insert);
         Put8(w + 24, 6);
         Put16(KeyAddress(Peek8(w + 22), 6) + 8, code);
         ClearCalls();
+    }
+    // Presses it.
+    u32 Press(u32 code, u32 cursor, u32 insert) {
+        Select(code, cursor, insert);
         return Run(DlgA488PressKey_routine);
     }
 };
@@ -96,12 +100,21 @@ TEST_F(CharEditTest, KeysEditTheText) {
         SCOPED_TRACE(c.what);
         const u32 w = Open(c.mode, c.text, 0, c.dflt);
         Fill(w + 312, 54, 0x5A);
-        EXPECT_EQ(Press(c.code, c.cursor, c.insert), c.result);
-        EXPECT_EQ(Text(), c.after);
-        EXPECT_EQ(Peek8(w + 28), c.cursorAfter);
+        // The whole text (zeros behind it), the cursor, the saved copy on a confirm; the offsets and
+        // widths as the re-measure left them (its own tests check those).
+        std::vector<u8> text(54, 0);
+        std::copy(c.after.begin(), c.after.end(), text.begin());
+        std::vector<fentest::ChangedBytes> changes = {{w + 252, text}, fentest::At8(w + 28, c.cursorAfter)};
+        if (c.result == 3 && c.sounds == std::vector<u32>{0}) // the text, maximum-length bytes
+            changes.push_back({w + 312, std::vector<u8>(text.begin(), text.begin() + Peek8(w + 27))});
+        if (c.code == 265) changes.push_back(fentest::At8(w + 21, c.insert ^ 1));
+        if (c.mode == 9 && c.after.size() == 1) changes.push_back(fentest::At8(w + 24, 5)); // the last position typed
+        Select(c.code, c.cursor, c.insert);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DlgA488PressKey_routine), c.result);
+        for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, 216}})) changes.push_back(m);
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Sounds(), c.sounds);
-        const bool saved = c.result == 3 && c.sounds == std::vector<u32>{0};
-        EXPECT_EQ(Peek8(w + 312), saved ? static_cast<u32>(c.after[0]) : 0x5Au) << "the saved copy";
     }
     // The insert key flips insert mode both ways and leaves the key cursor on its key.
     for (u32 insert : {0u, 1u}) {
@@ -155,9 +168,14 @@ TEST_F(CharEditTest, DeletingClosesUpTheText) {
         const u32 w = Open(c.mode, c.text);
         Put8(w + 28, c.cursor);
         ClearCalls();
+        // The whole text (zeros behind it) and the cursor; the re-measure's bytes as it left them.
+        std::vector<u8> text(54, 0);
+        std::copy(c.after.begin(), c.after.end(), text.begin());
+        std::vector<fentest::ChangedBytes> changes = {{w + 252, text}, fentest::At8(w + 28, c.cursorAfter)};
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DlgA488DeleteChar_routine), c.result);
-        EXPECT_EQ(String(w + 252, 54), c.after);
-        EXPECT_EQ(Peek8(w + 28), c.cursorAfter);
+        for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, 216}})) changes.push_back(m);
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Sounds(), std::vector<u32>{c.result ? 2u : 1u});
         EXPECT_EQ(Count(DlgA488DrawTextField_routine) + Count(WindowRewind_routine), c.result ? 0u : 1u);
     }
@@ -184,7 +202,7 @@ TEST_F(CharEditTest, KeyboardLabels) {
         Put8(w + 21, c.insert);
         ClearCalls();
         drawn.clear();
-        Call(DlgA488DrawKeyboard_routine, {kTextWindow + 2});
+        CallChanging(DlgA488DrawKeyboard_routine, {kTextWindow + 2}, {}); // its labels are formatted on its stack
         const auto draws = Calls(TextDrawString_routine);
         ASSERT_EQ(draws.size(), c.drawn);
         for (size_t i = 0; i < c.firstLabels.size(); i++) {
@@ -230,7 +248,10 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     u32 w = Open(0, "WWWWWW");
     ClearCalls();
     drawn.clear();
+    // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
+    fentest::MemoryWatch field = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
+    field.ExpectChanges(field.AsLeftWithin({{w + 32, 216}}));
     auto draws = Calls(TextDrawString_routine);
     ASSERT_EQ(draws.size(), 1u + 34);
     EXPECT_EQ(drawn[0], "T280") << "the title";
@@ -249,8 +270,10 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
     ClearCalls();
+    Put16(w + 422, 0x5A5A);
+    fentest::MemoryWatch cells = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
-    EXPECT_EQ(Peek16(w + 422), 0u);
+    cells.ExpectChanges(cells.AsLeftWithin({{w + 32, 216}}) + std::vector<fentest::ChangedBytes>{At16(w + 422, 0)});
     EXPECT_EQ(Count(TextDrawString_routine), 0u);
     const auto chars = Calls(TextDrawInWindow_routine);
     ASSERT_EQ(chars.size(), 53u);

@@ -75,14 +75,28 @@ protected:
 };
 
 TEST_F(CodesTest, OpeningAndTheEnd) {
+    // The object zeroed whole, then: the menu id, the codes the list builder wrote, the row count, the
+    // caller's bits, group (a halfword) and argument, the prompt's attribute pointer; state, row state,
+    // countdown and the no-switch byte stay 0; the parameter block as its initialiser left it.
+    const u32 w = heapNext;
+    std::vector<u8> object(0x840, 0);
+    const auto put = [&object](u32 at, u32 v, u32 width) {
+        for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put(0, kMenuId, 1), put(100, 24, 1), put(101, 5, 1), put(102, 57, 1), put(103, kHighCode, 1);
+    put(1932, 4, 2), put(1936, kBits, 4), put(1940, 0x42, 2), put(1944, 0x55, 4), put(2044, w + 2100, 4);
+    Plant32(kBlock + 4, 0x5A5A5A5A);
+    fentest::MemoryWatch open = WatchMemory();
     Open();
-    const u32 w = W();
+    ASSERT_EQ(W(), w);
+    open.ExpectChanges(
+        std::vector<fentest::ChangedBytes>{fentest::At32(kBlock + 4, w),
+                                           {w, std::vector<u8>(object.begin(), object.begin() + 20)},
+                                           {w + 100, std::vector<u8>(object.begin() + 100, object.end())}} +
+        open.AsLeftWithin({{w + 20, 80}}));
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{0x840, 8}));
-    EXPECT_EQ((std::vector<u32>{Peek32(w + 1936), Peek16(w + 1940), Peek32(w + 1944), Peek16(w + 1932)}),
-              (std::vector<u32>{kBits, 0x42, 0x55, 4}));
-    EXPECT_EQ(Calls(IdRowListBuild_routine).at(0).r1, 0x42u);
-    EXPECT_EQ(Bytes(w + 100, 5), (std::vector<u8>{24, 5, 57, kHighCode, 0}));
+    ExpectCallsTo(IdRowListBuild_routine, {{w + 100, 0x42, 0x55}});
     EXPECT_EQ(menus, (std::vector<std::array<u32, 4>>{{0, 13, 2675, 4}}));
     const fentest::Call create = Calls(MenuCCreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[1]}),

@@ -123,8 +123,9 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
     teams[1] = {5};
     EXPECT_EQ(Run(IdListModeEmpty_routine, {7}), 1u);
 
-    EXPECT_EQ(Run(IdListModeForFlag_routine, {0}), 8u);
-    EXPECT_EQ(Run(IdListModeForFlag_routine, {0xFFFFFFFF}), 7u);
+    EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {0}, {}), 8u);
+    EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {1}, {}), 7u);
+    EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {0xFFFFFFFF}, {}), 7u);
     Put16(kOwner, 4), Put16(kOwner + 2, 9);
     MemoryWatch reset = WatchMemory();
     Call(HalfPairReset_routine, {});
@@ -177,16 +178,19 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
                           {2, 0xFFFD, IdListAnyHalf4Match_routine, 5},
                           {4, 'K', IdListAnyKindInitial_routine, 6}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.any, {c.value}), 1u) << c.kind;
-        EXPECT_EQ(Run(c.any, {c.value + 1}), 0u) << c.kind;
+        EXPECT_EQ(CallChanging(c.any, {c.value}, {}), 1u) << c.kind;
+        EXPECT_EQ(CallChanging(c.any, {c.value + 1}, {}), 0u) << c.kind;
         Order(c.kind, 0);
         Put16(kValueCell, c.value);
         Call(IdListArrange_routine, {});
         EXPECT_EQ(Peek16(w + kShown), 1u) << c.kind;
         EXPECT_EQ(Peek16(w + kIds), c.match) << c.kind;
     }
-    EXPECT_EQ(Run(IdListAnyNameInitial_routine, {'d'}), 1u);
-    EXPECT_EQ(Run(IdListAnyNameInitial_routine, {'q'}), 0u);
+    // The queries store nothing; the last collected id (1, "b") counts too; a byte compare.
+    EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'d'}, {}), 1u);
+    EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'b'}, {}), 1u);
+    EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {0x100 | 'b'}, {}), 1u);
+    EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'q'}, {}), 0u);
 }
 
 TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {

@@ -180,36 +180,49 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(Calls(MenuESetFrameRoutine_routine).at(0).r1, 0x02240000u);
     EXPECT_EQ(PeekS32(w + 1132), -1) << "a new mode starts on id 0, not shown";
     EXPECT_EQ(Peek32(kOwner + 12), 1u);
-    EXPECT_EQ(Run(IdListMenuIsOpen_routine), 1u);
-    EXPECT_EQ(Run(IdListMenuIsActive_routine), 1u);
-    EXPECT_EQ(Run(IdListMenuIsInteractive_routine), 1u);
+    // The queries store nothing.
+    auto query = [&](const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        return CallChanging(routine, args, {});
+    };
+    EXPECT_EQ(query(IdListMenuIsOpen_routine), 1u);
+    EXPECT_EQ(query(IdListMenuIsActive_routine), 1u);
+    EXPECT_EQ(query(IdListMenuIsInteractive_routine), 1u);
     // Shown: 1 3 6 5 7 8 9; the cursor on 6 while running.
     answers.listIndex = 2;
-    EXPECT_EQ(Run(IdListMenuCursor_routine), 6u);
-    EXPECT_EQ(Run(IdListMenuSelectedId_routine), 6u);
-    EXPECT_EQ(Run(IdListMenuFindId_routine, {5}), 3u);
-    EXPECT_EQ(static_cast<s32>(Run(IdListMenuFindId_routine, {2})), -1);
-    EXPECT_EQ(Run(IdListMenuSaveIds_routine), 1u);
+    EXPECT_EQ(query(IdListMenuCursor_routine), 6u);
+    EXPECT_EQ(query(IdListMenuSelectedId_routine), 6u);
+    EXPECT_EQ(query(IdListMenuFindId_routine, {5}), 3u);
+    EXPECT_EQ(query(IdListMenuFindId_routine, {9}), 6u) << "the last shown";
+    EXPECT_EQ(static_cast<s32>(query(IdListMenuFindId_routine, {2})), -1);
+    // Saving: the chosen and the cursor id (halfwords); the list window's open state.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    EXPECT_EQ(CallChanging(IdListMenuSaveIds_routine, {}, {At16(kOwner, 6), At16(kOwner + 2, 6)}), 1u);
     // Finished without a choice.
     answers.listOpen = 0;
-    EXPECT_EQ(static_cast<s32>(Run(IdListMenuCursor_routine)), -1);
+    EXPECT_EQ(static_cast<s32>(query(IdListMenuCursor_routine)), -1);
     answers.listResult = 4;
-    EXPECT_EQ(Run(IdListMenuCursor_routine), 7u);
-    Call(IdListMenuFinish_routine, {});
-    EXPECT_EQ(Calls(MenuEFinish_routine).at(0).r0, kListId);
-    Call(IdListMenuClose_routine, {});
-    EXPECT_EQ(Calls(MenuEClose_routine).at(0).r0, kListId);
-    EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSideId);
+    EXPECT_EQ(query(IdListMenuCursor_routine), 7u);
+    ClearCalls();
+    query(IdListMenuFinish_routine);
+    ExpectCallsTo(MenuEFinish_routine, {{kListId}});
+    // Closing saves both ids, closes both windows and frees the work.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    ClearCalls();
+    CallChanging(IdListMenuClose_routine, {},
+                 {At16(kOwner, 7), At16(kOwner + 2, 6), At8(w + 1129, 0xFE), At32(kOwner + kWork, 0)});
+    ExpectCallsTo(MenuEClose_routine, {{kListId}});
+    ExpectCallsTo(WinKindHClose_routine, {{kSideId}});
     EXPECT_EQ(Freed(), std::vector<u32>{w});
-    EXPECT_EQ(Peek32(kOwner + kWork), 0u);
-    // Closed: the saved ids answer.
-    EXPECT_EQ(Run(IdListMenuCursor_routine), 7u);
-    EXPECT_EQ(Run(IdListMenuSelectedId_routine), 6u);
-    EXPECT_EQ(Run(IdListMenuSaveIds_routine), 0u);
-    EXPECT_EQ(Run(IdListMenuIsOpen_routine), 0u);
-    EXPECT_EQ(Run(IdListMenuIsActive_routine), 0u);
-    Call(IdListMenuFinish_routine, {});
-    EXPECT_EQ(Count(MenuEFinish_routine), 1u);
+    // Closed: the saved ids answer; nothing to save, finish or close.
+    EXPECT_EQ(query(IdListMenuCursor_routine), 7u);
+    EXPECT_EQ(query(IdListMenuSelectedId_routine), 6u);
+    EXPECT_EQ(query(IdListMenuSaveIds_routine), 0u);
+    EXPECT_EQ(query(IdListMenuIsOpen_routine), 0u);
+    EXPECT_EQ(query(IdListMenuIsActive_routine), 0u);
+    ClearCalls();
+    query(IdListMenuFinish_routine);
+    query(IdListMenuClose_routine);
+    ExpectCallList({});
     // The same mode starts on the saved id, with the chosen id reset to it.
     Open(0);
     EXPECT_EQ(Peek32(W() + 1132), 2u);
@@ -228,13 +241,15 @@ TEST_F(IdListMenuTest, SuspendAndResume) {
     Open(0);
     const u32 w = W();
     answers.listIndex = 1;
+    // Both ids saved (the cursor on 3), the side window closed.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    MemoryWatch suspend = WatchMemory();
     Call(IdListMenuSuspendIfOpen_routine, {});
+    suspend.ExpectChanges({At16(kOwner, 3), At16(kOwner + 2, 3), At8(w + 1129, 0xFE)});
     EXPECT_EQ(Calls(WindowHide_routine).at(0).r0, kListId);
     EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSideId);
-    EXPECT_EQ(PeekS8(w + 1129), -2);
-    EXPECT_EQ(Peek16(kOwner + 2), 3u);
     ClearCalls();
-    Call(IdListMenuResumeIfOpen_routine, {});
+    CallChanging(IdListMenuResumeIfOpen_routine, {}, {At8(w + 1129, kSideId & 0xFF)});
     EXPECT_EQ(Calls(WindowOpenVeneer_routine).at(0).r0, kListId);
     EXPECT_EQ(Calls(MenuEReset_routine).at(0).r0, kListId);
     EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r0, 0x02240010u);
@@ -243,14 +258,14 @@ TEST_F(IdListMenuTest, SuspendAndResume) {
     // Side window present and the list not shown: only a redraw request.
     answers.slotByte = 1;
     ClearCalls();
-    Call(IdListMenuResume_routine, {});
+    CallChanging(IdListMenuResume_routine, {}, {});
     EXPECT_EQ(Count(WindowOpenVeneer_routine), 0u);
     EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, kSideId);
     Call(IdListMenuClose_routine, {});
     ClearCalls();
-    Call(IdListMenuSuspendIfOpen_routine, {});
-    Call(IdListMenuResumeIfOpen_routine, {});
-    EXPECT_EQ(Count(WindowHide_routine) + Count(MenuEReset_routine), 0u);
+    CallChanging(IdListMenuSuspendIfOpen_routine, {}, {});
+    CallChanging(IdListMenuResumeIfOpen_routine, {}, {});
+    ExpectCallList({});
 }
 
 TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
@@ -287,9 +302,14 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
         Open(c.mode);
         const u32 buffer = 0x02104400;
         Put8(W() + 1650 + c.item, 9);
-        EXPECT_EQ(Run(IdListItemText_routine, {buffer, c.item}), buffer);
-        EXPECT_EQ(String(buffer), c.text) << c.mode << " " << c.item;
-        EXPECT_EQ(Peek8(W() + 1650 + c.item), c.mark);
+        Fill(buffer, 16, 0x5A);
+        // The text with its terminator, and the item's mark; nothing else.
+        const std::string text = c.text;
+        EXPECT_EQ(
+            CallChanging(IdListItemText_routine, {buffer, c.item},
+                         {{buffer, std::vector<u8>(text.begin(), text.end() + 1)}, At8(W() + 1650 + c.item, c.mark)}),
+            buffer)
+            << c.mode << " " << c.item;
         Call(IdListMenuClose_routine, {});
     }
     // Mode 9: a used entry holding V marks the item whatever the kind lists say.
@@ -349,6 +369,13 @@ protected:
         Open(0); // shown: 1 3 6 5 7 8 9
     }
     u32 Step() { return Peek32(W() + 1288); }
+    // The shown list and the two saved ids as a rebuild left them: the builder's and the saver's own
+    // bytes, which their own tests check.
+    std::vector<ChangedBytes> Rebuilt(MemoryWatch& watch, std::vector<ChangedBytes> rows) {
+        for (const ChangedBytes& c : watch.AsLeftWithin({{kOwner, 4}, {W() + kIds, 2 * 555}, {W() + kShown, 2}}))
+            rows.push_back(c);
+        return rows;
+    }
     // Runs the dispatcher for n frames; the step index after each.
     std::vector<u32> Frames(u32 n) {
         std::vector<u32> out;
@@ -379,9 +406,11 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     const u32 w = W();
     const u32 cycle[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 7}};
     for (const auto& c : cycle) {
+        SCOPED_TRACE(c[0]);
         Plant32(kOwner + 12, c[0]);
+        MemoryWatch watch = WatchMemory();
         Call(IdListSortCycle_routine, {});
-        EXPECT_EQ(Peek32(kOwner + 12), c[1]);
+        watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, c[1])}));
     }
     EXPECT_EQ(Calls(MenuERefresh_routine).size(), 6u);
     ASSERT_FALSE(Calls(WinKindHSetB_routine).empty());
@@ -391,22 +420,24 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     // The sort menu: created, waited on, item 3 picks order 3.
     Plant32(kOwner + 12, 1);
     answers.bOpen = 1;
-    Call(IdListSortMenuStep_routine, {});
+    CallChanging(IdListSortMenuStep_routine, {}, {At8(w + 1286, kOptionsId & 0xFF)});
     const fentest::Call create = Calls(MenuBCreate_routine).at(0);
     EXPECT_EQ(create.r0, 0x0203BA1Cu + 0x100000);
     EXPECT_EQ(create.r1, 19u);
     EXPECT_EQ(create.r3, 0x0203BA20u + 0x100000);
     EXPECT_EQ(create.stack[0], 5u);
     EXPECT_EQ(PeekS8(w + 1286), static_cast<s32>(kOptionsId));
-    Call(IdListSortMenuStep_routine, {});
+    CallChanging(IdListSortMenuStep_routine, {}, {});
     EXPECT_EQ(Count(MenuBClose_routine), 0u);
     answers.bOpen = 0;
+    // The chosen order (item 2 keeps it), the menu closed, the list rebuilt.
     for (const auto& [item, order] : std::vector<std::pair<u32, u32>>{{3, 3}, {2, 3}, {0, 1}, {4, 4}, {1, 2}}) {
+        SCOPED_TRACE(item);
         answers.bItem = item;
         Put8(w + 1286, kOptionsId);
+        MemoryWatch watch = WatchMemory();
         Call(IdListSortMenuStep_routine, {});
-        EXPECT_EQ(Peek32(kOwner + 12), order) << item;
-        EXPECT_EQ(PeekS8(w + 1286), -2);
+        watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, order), At8(w + 1286, 0xFE)}));
     }
     EXPECT_EQ(Count(MenuEReset_routine), 5u);
     // The label: the name of the current order.
@@ -417,7 +448,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     static u32 slot56;
     Stub(TextDrawIdB_routine, [](u32*) { slot56 = fen::Ld32(fen::StackArg(0) + 56); });
     Plant32(kOwner + 12, 4);
-    Call(IdListSortLabelDraw_routine, {kSideId});
+    CallChanging(IdListSortLabelDraw_routine, {kSideId}, {}); // its parameter block is on its stack
     EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kSideId);
     EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x777u);
     const fentest::Call draw = Calls(TextDrawIdB_routine).at(0);
@@ -426,18 +457,23 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     EXPECT_EQ(Calls(WindowRewind_routine).at(0).r0, kSideId);
     // Clear and the cursor preview.
     Plant32(kOwner + 8, 2);
-    Call(IdListFilterClear_routine, {});
-    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+    CallChanging(IdListFilterClear_routine, {}, {At32(kOwner + 8, 0)});
     answers.listIndex = 3;
-    Call(IdListCursorPreview_routine, {});
-    EXPECT_EQ(Calls(CursorIdRecSetId_routine).at(0).r0, 5u);
+    ClearCalls();
+    CallChanging(IdListCursorPreview_routine, {}, {});
+    ExpectCallsTo(CursorIdRecSetId_routine, {{5}});
 }
 
 TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
     answers.listIndex = 3; // id 5
     Plant32(kOwner + 12, 0);
     ClearCalls();
+    // Both ids saved first (halfwords), then the list rebuilt and the window told.
+    Put16(kOwner, 0x5A5A), Put16(kOwner + 2, 0x5A5A);
+    MemoryWatch watch = WatchMemory();
     Call(IdListRearrange_routine, {});
+    const std::vector<ChangedBytes> saved = {At16(kOwner, 5), At16(kOwner + 2, 5)};
+    watch.ExpectChanges(Rebuilt(watch, saved));
     ExpectCallsTo(MenuESetCount_routine, {{kListId, 7}});
     ExpectCallsTo(MenuESetIndex_routine, {{kListId, 3}});
     // Filter by type 17: only record 5 is shown; then by a name initial that record 5 lacks.

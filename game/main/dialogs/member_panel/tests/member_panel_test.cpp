@@ -225,7 +225,7 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
     for (const Case& c : cases) {
         slot = c.slot, team = c.team, join = c.join;
         drawn.clear();
-        Call(MemberPanelDrawLine_routine, {kHeaderId});
+        CallChanging(MemberPanelDrawLine_routine, {kHeaderId}, {}); // its texts are formatted on its stack
         EXPECT_EQ(drawn, (std::vector<std::string>{"32,0:T7 1302", std::string("76,0:") + c.colour + "Nameabcdef|KQ",
                                                    "208,0:" + std::to_string(0x10000 + 302)}))
             << c.colour;
@@ -234,8 +234,8 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
     EXPECT_EQ(Calls(WindowRewind_routine).back().r0, kHeaderId);
     drawn.clear();
     ClearCalls();
-    Call(MemberPanelDrawLine_routine, {0xFFFFFFFE});
-    Call(MemberPanelDrawSummary_routine, {0xFFFFFFFE});
+    CallChanging(MemberPanelDrawLine_routine, {0xFFFFFFFE}, {});
+    CallChanging(MemberPanelDrawSummary_routine, {0xFFFFFFFE}, {});
     EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(Count(WindowFillZeroVeneer_routine), 0u);
 }
@@ -268,7 +268,7 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     for (const Case& c : cases) {
         bonus52 = c.bonus52, bonus54 = c.bonus54, second = c.second, rank = c.rank, value62 = c.value62;
         drawn.clear();
-        Call(MemberPanelDrawSummary_routine, {kSummaryId});
+        CallChanging(MemberPanelDrawSummary_routine, {kSummaryId}, {});
         for (const std::string& row : c.rows)
             EXPECT_NE(std::find(drawn.begin(), drawn.end(), row), drawn.end()) << row;
         const size_t types = std::count_if(drawn.begin(), drawn.end(), [](const std::string& s) {

@@ -119,10 +119,14 @@ TEST_F(MemberSummaryTest, OpeningByLayout) {
     ClearCalls();
     EXPECT_EQ(static_cast<s8>(Run(DlgB252Open_routine, {kBlock, 4})), -2);
     EXPECT_EQ(Count(WinKindIFn305b4_routine), 0u);
-    Call(DlgB252Close_routine, {});
-    EXPECT_EQ(Peek32(kCell), 0u);
-    Call(DlgB252Close_routine, {});
-    EXPECT_EQ(Freed().size(), 1u);
+    // Closing: the window closed, the object freed, the cell cleared; then nothing to close.
+    const u32 open = W();
+    ClearCalls();
+    CallChanging(DlgB252Close_routine, {}, {fentest::At32(kCell, 0)});
+    ExpectCallList({{WinKindIClose_routine.address, {0xFFFFFFFE}}, {MemFree_routine.address, {open}}});
+    ClearCalls();
+    CallChanging(DlgB252Close_routine, {}, {});
+    ExpectCallList({});
 }
 
 TEST_F(MemberSummaryTest, PagesAndTheEnd) {
@@ -174,12 +178,14 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         win.pressed = c.pressed, win.keyWord = c.keyWord, win.cursor = c.cursor;
         Put16(w + 18, static_cast<u32>(c.line)), Put16(w + 186, static_cast<u32>(c.first));
         Put8(w + 44, 0);
+        Put16(w + 12, 7); // the page is taken from the window every frame
         ClearCalls();
         SCOPED_TRACE(c.what);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
-        // The line and the first entry; a scroll asks for a redraw (+44).
-        std::vector<fentest::ChangedBytes> changes = {fentest::At16(w + 18, static_cast<u32>(c.lineAfter)),
+        // The page, the line and the first entry; a scroll asks for a redraw (+44).
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(w + 12, 1),
+                                                      fentest::At16(w + 18, static_cast<u32>(c.lineAfter)),
                                                       fentest::At16(w + 186, static_cast<u32>(c.firstAfter))};
         if (c.firstAfter != c.first) changes.push_back(fentest::At8(w + 44, 1));
         watch.ExpectChanges(changes);
@@ -238,7 +244,10 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     Plant32(w + 8, 1);
     win.choice = 0;
     Fill(w + 188, 30, 0);
-    EXPECT_EQ(Run(DlgB252HasEntries_routine), 0u);
+    EXPECT_EQ(CallChanging(DlgB252HasEntries_routine, {}, {}), 0u);
+    Put8(w + 188 + 29, 0x80); // the last entry alone
+    EXPECT_EQ(CallChanging(DlgB252HasEntries_routine, {}, {}), 1u);
+    Put8(w + 188 + 29, 0);
     EXPECT_EQ(Step(), 1u);
 }
 
@@ -253,11 +262,11 @@ TEST_F(MemberSummaryTest, Callbacks) {
     // The page content: title of the selected page, then the page drawn.
     Answer(MemberInfoPageDraw_routine, 77);
     Put16(w + 12, 2);
-    EXPECT_EQ(Run(DlgB252PageContent_routine), 77u);
-    ASSERT_FALSE(Calls(TextCopyByIdVeneer_routine).empty());
-    EXPECT_EQ(Calls(TextCopyByIdVeneer_routine).back().r1, 0x705u);
-    const fentest::Call draw = Calls(MemberInfoPageDraw_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{5, w + 100, w + 48}));
+    ClearCalls();
+    // The title copied into the object (by the text double), the page drawn; nothing stored itself.
+    EXPECT_EQ(CallChanging(DlgB252PageContent_routine, {}, {}), 77u);
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{w + 220, 0x705}});
+    ExpectCallsTo(MemberInfoPageDraw_routine, {{5, w + 100, w + 48}});
     // The cursor follows the window's chosen line only when asked.
     win.choice = 4;
     MemoryWatch unasked = WatchMemory();
@@ -271,7 +280,7 @@ TEST_F(MemberSummaryTest, Callbacks) {
     // The forwarder hands the window id on.
     Plant32(0x0203F98C, 0x02300000);
     Fake(0x02300000, [](u32* r) { return r[0] + 1000; });
-    EXPECT_EQ(Run(DlgB252ForwardId_routine), kWindowId + 1000);
+    EXPECT_EQ(CallChanging(DlgB252ForwardId_routine, {}, {}), kWindowId + 1000);
 }
 
 } // namespace

@@ -87,9 +87,14 @@ TEST_F(NameEntryTest, OpenAndClose) {
     ClearCalls();
     const u32 w = Peek32(kGlobals);
     ClearCalls();
-    std::vector<u32> results;
-    for (int i = 0; i < 14; i++) results.push_back(Run(NameEntryClose_routine));
-    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+    // Each step counts on (a halfword); the thirteenth frees the work and clears the globals' word.
+    for (u32 step = 0; step < 14; step++) {
+        SCOPED_TRACE(step);
+        const std::vector<ChangedBytes> changes = step < 12    ? std::vector<ChangedBytes>{At16(w + 8, step + 1)}
+                                                  : step == 12 ? std::vector<ChangedBytes>{At32(kGlobals, 0)}
+                                                               : std::vector<ChangedBytes>{};
+        EXPECT_EQ(CallChanging(NameEntryClose_routine, {}, changes), step < 12 ? 0u : 1u);
+    }
     ExpectCallList(
         {{WinKindHSetA_routine.address, {0}}, {WinKindHClose_routine.address, {0}}, {MemFree_routine.address, {w}}});
     EXPECT_EQ(Peek32(kGlobals), 0u);
@@ -97,10 +102,9 @@ TEST_F(NameEntryTest, OpenAndClose) {
     Run(NameEntryOpen_routine, {0, 0, 0, kText}, {9});
     const u32 w2 = Peek32(kGlobals);
     ClearCalls();
-    Call(NameEntryFree_routine, {});
-    Call(NameEntryFree_routine, {});
-    EXPECT_EQ(Freed(), std::vector<u32>{w2});
-    EXPECT_EQ(Peek32(kGlobals), 0u);
+    CallChanging(NameEntryFree_routine, {}, {At32(kGlobals, 0)});
+    CallChanging(NameEntryFree_routine, {}, {});
+    ExpectCallList({{MemFree_routine.address, {w2}}});
 }
 
 TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {

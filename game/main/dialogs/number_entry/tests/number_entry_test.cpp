@@ -247,29 +247,31 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     const auto create = Calls(WinKindIFn305b4_routine);
     ASSERT_EQ(create.size(), 1u);
     ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0xF1, 0, 0x02300000, 0, 0}}); // its own template copy
-    // The frame that ends it: confirm returns the value, cancel -1; the window goes either way.
+    // The frame that ends it: confirm returns the value, cancel -1; the window goes either way. Each
+    // frame names the record in the update's cell; the record's bytes are the input step's own.
+    auto frame = [&](const Input& in) {
+        input = in;
+        Plant32(kCell, 0x5A5A5A5A);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(NumEntryUpdate_routine, {kRec});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kCell, kRec)} + watch.AsLeftWithin({{kRec, 48}}));
+        return result;
+    };
     Plant32(kRec, 42);
-    input = {.pressed = 1};
-    ClearCalls();
-    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 42u);
+    EXPECT_EQ(frame({.pressed = 1}), 42u);
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
     for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
         ExpectCallsTo(*rt, {{kWindow}});
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), WinKindIClose_routine.address);
-    input = {.pressed = 2};
-    ClearCalls();
-    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), kNone);
+    EXPECT_EQ(frame({.pressed = 2}), kNone);
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), SndPlayFromIdTable_routine.address) << "the cancel sound after the close";
     EXPECT_EQ(Sounds(), std::vector<u32>{1});
-    input = {.repeat = 0x40};
-    ClearCalls();
-    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 0xFFFFFFFEu);
-    EXPECT_EQ(Count(WinKindISet450_routine), 1u) << "a changed value is redrawn";
-    input = {};
-    ClearCalls();
-    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 0xFFFFFFFEu);
+    EXPECT_EQ(frame({.repeat = 0x40}), 0xFFFFFFFEu);
+    ExpectCallsTo(WinKindISet450_routine, {{kWindow}}); // a changed value is redrawn
+    EXPECT_EQ(frame({}), 0xFFFFFFFEu);
     EXPECT_EQ(Count(WinKindISet450_routine), 0u);
 }
 

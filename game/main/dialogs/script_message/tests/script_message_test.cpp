@@ -77,21 +77,32 @@ protected:
     u32 Work() { return Peek32(kRecord + 12); }
     u32 Windows() { return Peek32(kRecord + 8); }
     void Frame() { Call(ProcMgrRun_routine, {}); }
+    // The sequencer's bytes a first request of the process writes: pending, not stopped, no parameter.
+    std::vector<fentest::ChangedBytes> Requested() {
+        return {fentest::At8(mgr + 16, 1),
+                fentest::At8(mgr + 192, 0),
+                {mgr + 20, Bytes(kDesc, 16)},
+                fentest::At32(mgr + 36, 0)};
+    }
     u32 mgr = 0;
 };
 
 TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     PlantString(kString, "Hello");
     Plant32(kParams, 0x1234);
-    Run(ScriptMsgSetTextPair_routine, {0xAA, 0xBB});
-    Call(ScriptMsgPrintString_routine, {0x20, kString, kParams});
+    CallChanging(ScriptMsgSetTextPair_routine, {0xAA, 0xBB}, {At32(kRecord, 0xAA), At32(kRecord + 4, 0xBB)});
+    Run(ScriptMsgWorkEnsure_routine);
     const u32 work = Work();
     ASSERT_NE(work, 0u);
     EXPECT_EQ(Allocations().at(1), (std::pair<u32, u32>{kWorkSize, 8}));
-    EXPECT_EQ(String(work + 104), "Hello");
-    EXPECT_EQ(Calls(ParamBlockCopyOrInit_routine).at(0).r0, work + 24);
-    EXPECT_EQ(Calls(ParamBlockCopyOrInit_routine).at(0).r1, kParams);
-    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u) << "posted, not yet running";
+    // The flags (a halfword), the string, command 2, and the process requested.
+    ClearCalls();
+    std::vector<ChangedBytes> posted = {
+        At16(work + 20, 0x20), {work + 104, {'H', 'e', 'l', 'l', 'o', 0}}, At32(work + 16, 2)};
+    for (const ChangedBytes& c : Requested()) posted.push_back(c);
+    CallChanging(ScriptMsgPrintString_routine, {0x10020, kString, kParams}, posted);
+    ExpectCallList({{ParamBlockCopyOrInit_routine.address, {work + 24, kParams}}});
+    EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u) << "posted, not yet running";
     Frame(); // the request becomes current
     EXPECT_EQ(Windows(), 0u);
     Answers(TextBoxBusy_routine, {1, 1, 0});
@@ -115,16 +126,16 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     EXPECT_EQ(Peek32(work + 16), 0u) << "the post is taken";
     EXPECT_EQ(Count(WinKindGSet_routine), 1u) << "no picture: the kind-G window is withdrawn";
     EXPECT_EQ(Peek8(win + 10), 0u);
-    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u);
     // Running with nothing posted: the window record's text-active byte answers.
     const u32 active = Peek8(win + 8);
     Put8(win + 8, 0);
-    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 0u);
+    EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 0u);
     Put8(win + 8, active);
     Frame(); // box busy
     EXPECT_EQ(Peek32(win + 4), 0u);
     Frame(); // box busy
-    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u);
     Frame(); // box idle, printer ended: closing
     EXPECT_EQ(Peek32(win + 4), 1u);
     EXPECT_EQ(Count(WinKindGSet_routine), 2u);
@@ -138,40 +149,56 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, kPicture);
     EXPECT_EQ(Count(MenuBClose_routine), 0u);
     EXPECT_EQ(Peek32(mgr + 212), 0u);
-    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 0u);
+    EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 0u);
 }
 
 TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
+    // The work object: allocated once (the heap's kind 8), its Rec16 set up, no command, menu or close.
+    const u32 work = heapNext;
+    std::vector<u8> fresh(kWorkSize, 0xA5);
+    fresh[0] = fresh[1] = 0;
+    for (u32 i = 0; i < 4; i++) fresh[16 + i] = fresh[1128 + i] = 0;
+    fresh[1152] = 0;
+    ClearCalls();
+    CallChanging(ScriptMsgWorkEnsure_routine, {}, {At32(kRecord + 12, work), {work, fresh}});
+    ExpectCallList({{MemAlloc_routine.address, {kWorkSize, 8}}, {Rec16Init_routine.address, {work}}});
+    ClearCalls();
+    CallChanging(ScriptMsgWorkEnsure_routine, {}, {});
+    ExpectCallList({});
+    // A print by id: flags and id (halfwords), the parameters, command 1, the process requested.
+    std::vector<ChangedBytes> posted = {At16(work + 20, 1), At16(work + 22, 300), At32(work + 16, 1)};
+    for (const ChangedBytes& c : Requested()) posted.push_back(c);
+    CallChanging(ScriptMsgPrintId_routine, {0x10001, 0x10000 + 300, kParams}, posted);
+    ExpectCallList({{ParamBlockCopyOrInit_routine.address, {work + 24, kParams}}});
+    // A second print overwrites the first; the process is requested already.
+    Plant32(work + 16, 0x55);
+    CallChanging(ScriptMsgPrintId_routine, {2, 301, 0},
+                 {At16(work + 20, 2), At16(work + 22, 301), At32(work + 16, 1)});
     // Command 3 without the process drops the work object.
-    Call(ScriptMsgPrintId_routine, {1, 300, 0});
-    const u32 work = Work();
-    EXPECT_EQ(Peek16(work + 22), 300u);
-    EXPECT_EQ(Peek32(work + 16), 1u);
-    Call(ScriptMsgPrintId_routine, {2, 301, 0});
-    EXPECT_EQ(Peek16(work + 22), 301u) << "a second print overwrites the first";
-    EXPECT_EQ(Count(ProcRequest_routine), 0u);
-    EXPECT_EQ(Run(ScriptMsgPostCommand3_routine), 1u);
-    EXPECT_EQ(Work(), 0u);
-    EXPECT_EQ(Freed(), std::vector<u32>{work});
-    EXPECT_EQ(Run(ScriptMsgPostCommand3_routine), 1u) << "nothing left to free";
-    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u) << "no work object";
+    ClearCalls();
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {}, {At32(kRecord + 12, 0)}), 1u);
+    ExpectCallList({{MemFree_routine.address, {work}}});
+    ClearCalls();
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {}, {}), 1u) << "nothing left to free";
+    ExpectCallList({});
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {}), 1u) << "no work object";
     // Command 4 waits while a post is pending.
     Call(ScriptMsgWorkEnsure_routine, {});
     const u32 w2 = Work();
     Plant32(w2 + 16, 1);
-    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 0u);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {}), 0u);
     Plant32(w2 + 16, 0);
-    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u);
-    EXPECT_EQ(Peek32(w2 + 16), 4u);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {At32(w2 + 16, 4)}), 1u);
     Put8(w2 + 1152, 1);
-    Plant32(w2 + 16, 1);
-    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u) << "close requested";
+    Plant32(w2 + 16, 0);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {}), 1u) << "close requested";
+    Put8(w2 + 1152, 0);
     // Rec16: a copy, or the defaults for null.
     Fill(kRec16, 16, 0x33);
-    Call(ScriptMsgSetRec16_routine, {kRec16});
-    EXPECT_EQ(Bytes(w2, 16), Bytes(kRec16, 16));
-    Call(ScriptMsgSetRec16_routine, {0});
-    EXPECT_EQ(Peek16(w2), 0u);
+    CallChanging(ScriptMsgSetRec16_routine, {kRec16}, {{w2, Bytes(kRec16, 16)}});
+    ClearCalls();
+    CallChanging(ScriptMsgSetRec16_routine, {0}, {At16(w2, 0)});
+    ExpectCallList({{Rec16Init_routine.address, {w2}}});
     EXPECT_EQ(Work(), w2) << "one work object";
     ClearCalls();
     Call(ScriptMsgClose_routine, {});
@@ -186,16 +213,24 @@ TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
 }
 
 TEST_F(ScriptMessageTest, NoMenuIsBusyBeforeOneIsPosted) {
-    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 0u) << "no work object";
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 0u) << "no work object";
     Run(ScriptMsgSetRec16_routine, {0});
     ASSERT_NE(Work(), 0u);
-    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 0u) << "a work object, no menu request";
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 0u) << "a work object, no menu request";
 }
 
 TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
-    Run(ScriptMsgMenuOpen_routine, {0x8001, kList, 0x11223344, 2});
+    Run(ScriptMsgWorkEnsure_routine);
     const u32 work = Work();
-    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 1u) << "pending";
+    // The request: the selection cleared, flags, list, template and start kept, request 2, the process
+    // requested.
+    Plant32(kRecord + 16, 0x55);
+    std::vector<ChangedBytes> posted = {At32(kRecord + 16, 0),    At32(work + 1132, 0x8001),
+                                        At32(work + 1140, kList), At32(work + 1144, 0x11223344),
+                                        At32(work + 1148, 2),     At32(work + 1128, 2)};
+    for (const ChangedBytes& c : Requested()) posted.push_back(c);
+    CallChanging(ScriptMsgMenuOpen_routine, {0x8001, kList, 0x11223344, 2}, posted);
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u) << "pending";
     Frame();
     Answer(TextBoxBusy_routine, 0);
     Answer(TextBoxFn2f16c_routine, 4);
@@ -215,15 +250,16 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(Peek8(win), kMenu & 0xFF);
     EXPECT_EQ(Peek32(work + 1128), 0u);
     EXPECT_EQ(Count(TextBoxStepC_routine), 1u);
-    EXPECT_EQ(Run(ScriptMsgMenuSelection_routine), 0u) << "the menu shows no choice yet";
-    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {At32(kRecord + 16, 0)}), 0u)
+        << "the menu shows no choice yet";
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u);
     Frame(); // polled: choice 9 and the menu closes itself
     EXPECT_EQ(Peek32(kRecord + 16), 9u);
     EXPECT_EQ(PeekS8(win), -2);
     EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
     EXPECT_EQ(Peek8(win + 9), 1u);
-    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 0u) << "no menu window, though shown";
-    EXPECT_EQ(Run(ScriptMsgMenuSelection_routine), 9u);
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 0u) << "no menu window, though shown";
+    EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {}), 9u) << "no menu: the kept choice";
     // A template without bit 15, start value 0: last argument 8, the menu's default start.
     ClearCalls();
     Run(ScriptMsgMenuOpen_routine, {0x1, kList, 0x77, 0});
@@ -243,8 +279,8 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(Count(MenuBCreateEx_routine), 0u);
     // A close request: step B, the picture withdrawn, closing.
     Call(ScriptMsgClose_routine, {});
-    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);
-    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u);
     Frame();
     EXPECT_EQ(Count(TextBoxStepB_routine), 1u);
     EXPECT_EQ(Peek32(win + 4), 1u);

@@ -3,6 +3,7 @@
 // routines over doubles of the system library's overlay calls (group k loads
 // overlay 100 + k and unloads overlay 200 + k), and a per-frame trace of what
 // ran, written out by hand from the order a switch must follow.
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -88,6 +89,22 @@ protected:
         return 0;
     }
     u32 State() { return Peek32(kMgr + 212); }
+    // The sequencer block's first 216 bytes as a step or reset must leave them (nothing pending: the
+    // idle descriptor there; no stop; the current process and its state), the rest of the block as
+    // before, and the group-loaded byte and the group records as the group routines left them (their
+    // own tests check those).
+    std::vector<fentest::ChangedBytes> Settled(MemoryWatch& watch, std::vector<u8> block, u32 current, u32 state) {
+        block.resize(216);
+        const std::vector<u8> idle = Bytes(kIdle, 16), now = Bytes(current, 16);
+        std::copy(idle.begin(), idle.end(), block.begin() + 20);
+        std::copy(now.begin(), now.end(), block.begin() + 196);
+        block[16] = block[192] = 0;
+        for (u32 k = 0; k < 4; k++) block[212 + k] = static_cast<u8>(state >> (8 * k));
+        std::vector<fentest::ChangedBytes> rows = {{kMgr, block}};
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{kMgr + 216, 1}, {kGroupSlots, 0x300}}))
+            rows.push_back(c);
+        return rows;
+    }
 };
 
 TEST_F(SequencerTest, CreateLeavesAnIdleSequencerAndThePromptBlocks) {
@@ -163,7 +180,10 @@ TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
         for (auto [desc, answer] : fr.requests) EXPECT_EQ(Run(ProcRequest_routine, {desc}), answer);
         if (fr.stop) Put8(kMgr + 192, 1);
         if (fr.residentBase) Plant32(kGroupSlots + 8, fr.residentBase); // C neither loads nor unloads it
+        const std::vector<u8> before = Bytes(kMgr, 220);
+        MemoryWatch watch = WatchMemory();
         Call(ProcMgrRun_routine, {});
+        watch.ExpectChanges(Settled(watch, before, fr.current, fr.state));
         if (fr.residentBase) {
             EXPECT_EQ(Peek32(kGroupSlots + 8), fr.residentBase);
         }
@@ -173,14 +193,21 @@ TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
         EXPECT_EQ(Peek8(kMgr + 192), 0u) << "the stop flag is consumed";
     }
     EXPECT_EQ(Peek32(kGroupSlots + 8), 2u);
-    trace.clear();
-    Call(ProcMgrReset_routine, {});
-    EXPECT_EQ(trace, (std::vector<std::string>{"exit A", "unload 2"}));
-    EXPECT_EQ(Current(), kIdle);
-    EXPECT_EQ(State(), 0u);
-    trace.clear();
-    Call(ProcMgrReset_routine, {});
-    EXPECT_TRUE(trace.empty()) << "a reset while idle exits nothing";
+    // A reset: the current process exited, everything idle, the parameter word cleared.
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        trace.clear();
+        Plant32(kMgr + 36, 0x5A5A5A5A), Put8(kMgr + 192, 0x5A);
+        std::vector<u8> before = Bytes(kMgr, 220);
+        const std::vector<u8> idle = Bytes(kIdle, 16);
+        std::copy(idle.begin(), idle.end(), before.begin());
+        std::fill(before.begin() + 36, before.begin() + 40, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(ProcMgrReset_routine, {});
+        watch.ExpectChanges(Settled(watch, before, kIdle, 0));
+        const std::vector<std::string> exited = {"exit A", "unload 2"};
+        EXPECT_EQ(trace, running ? exited : std::vector<std::string>{}) << "a reset while idle exits nothing";
+    }
 }
 
 TEST_F(SequencerTest, RequestWithAStopPendingCancelsTheStop) {
@@ -222,7 +249,7 @@ TEST_F(SequencerTest, AResultOfFourConsumesAStopThatFollowedARequest) {
 }
 
 TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
-    auto asked = [&](u32 desc) { return Run(ProcIsRequested_routine, {desc}); };
+    auto asked = [&](u32 desc) { return CallChanging(ProcIsRequested_routine, {desc}, {}); }; // a query
     EXPECT_EQ(asked(0), 0u);
     EXPECT_EQ(asked(kIdle), 1u) << "the idle descriptor is current";
     EXPECT_EQ(asked(kDescA), 0u);
@@ -242,11 +269,17 @@ TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
     Put8(kMgr + 16, 1);
     EXPECT_EQ(asked(0), 0u);
     // Desc16Equal: null is the idle descriptor, all four words count.
-    EXPECT_EQ(Run(Desc16Equal_routine, {0, kIdle}), 1u);
-    EXPECT_EQ(Run(Desc16Equal_routine, {kIdle, 0}), 1u);
-    EXPECT_EQ(Run(Desc16Equal_routine, {kDescA, kDescA}), 1u);
-    Desc(0x02100080, 2, kStartA, kExitA, kUpdateB);
-    EXPECT_EQ(Run(Desc16Equal_routine, {kDescA, 0x02100080}), 0u);
+    EXPECT_EQ(CallChanging(Desc16Equal_routine, {0, kIdle}, {}), 1u);
+    EXPECT_EQ(CallChanging(Desc16Equal_routine, {kIdle, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(Desc16Equal_routine, {kDescA, kDescA}, {}), 1u);
+    // Each word compared, the last one too.
+    const u32 other = 0x02100080;
+    for (u32 word = 0; word < 4; word++) {
+        SCOPED_TRACE(word);
+        Desc(other, 2, kStartA, kExitA, kUpdateA);
+        Plant32(other + 4 * word, Peek32(other + 4 * word) ^ 0x100);
+        EXPECT_EQ(CallChanging(Desc16Equal_routine, {kDescA, other}, {}), 0u);
+    }
 }
 
 TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {

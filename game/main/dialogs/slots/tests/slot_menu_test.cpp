@@ -111,8 +111,13 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         }
         // Four present entries: a fifth row for the new entry in the learning modes.
         EXPECT_EQ(Rows().size(), c.bars ? 5u : 4u) << c.mode;
-        Call(MenuC3F8Close_routine, {});
-        EXPECT_EQ(Work(), 0u);
+        // Closing frees the work and clears the module's word; closed, nothing more.
+        ClearCalls();
+        CallChanging(MenuC3F8Close_routine, {}, {At32(kModule + 8, 0)});
+        ExpectCallList({{MemFree_routine.address, {w}}});
+        ClearCalls();
+        CallChanging(MenuC3F8Close_routine, {}, {});
+        ExpectCallList({});
     }
     EXPECT_EQ(Rows().size(), 0u);
     // The rows' records: team word, the mark of class-mapped ids in modes 1 and 5, dim when unusable.
@@ -284,7 +289,9 @@ TEST_F(SlotMenuTest, LinksWithL) {
 
 TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
     Open(4);
-    Call(MenuC3F8Draw_routine, {kWindowId});
+    // Drawing ends in cursor mode 1: shown 2, wanted 1 (words); nothing else is stored.
+    Plant32(Work() + 1004, 0x5A5A5A5A), Plant32(Work() + 1008, 0x5A5A5A5A);
+    CallChanging(MenuC3F8Draw_routine, {kWindowId}, {At32(Work() + 1004, 2), At32(Work() + 1008, 1)});
     std::vector<std::array<u32, 3>> strings;
     for (const fentest::Call& c : Calls(TextDrawString_routine)) strings.push_back({c.r0, c.r1, c.r2});
     EXPECT_EQ(strings, (std::vector<std::array<u32, 3>>{
@@ -296,20 +303,20 @@ TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
     // The mark of the selection: mark A without the team flag, mark B with it.
     Entries({{5, 10}, {9, 11}, {1, 12}, {1, 13}});
     Put8(kSummary + 44, 0), Put16(kModule + 2, 0);
-    EXPECT_EQ(Run(SlotMarkTest_routine), 1u);
+    EXPECT_EQ(CallChanging(SlotMarkTest_routine, {}, {}), 1u);
     Put8(kSummary + 44, 1);
-    EXPECT_EQ(Run(SlotMarkTest_routine), 0u);
+    EXPECT_EQ(CallChanging(SlotMarkTest_routine, {}, {}), 0u);
     Put16(kModule + 2, 1);
-    EXPECT_EQ(Run(SlotMarkTest_routine), 1u);
+    EXPECT_EQ(CallChanging(SlotMarkTest_routine, {}, {}), 1u);
+    Put8(kSummary + 44, 0x80); // any team flag byte
+    EXPECT_EQ(CallChanging(SlotMarkTest_routine, {}, {}), 1u);
     // Resume: running again, cursor modes, rebuild request.
     ClearCalls();
     Put8(Work() + 997, 0);
-    Call(SlotMenuResume_routine, {});
-    EXPECT_EQ(Calls(WinKindISet444_routine).at(0).r0, kWindowId);
-    EXPECT_EQ((std::vector<u32>{Peek32(Work() + 1004), Peek32(Work() + 1008)}), (std::vector<u32>{2, 1}));
-    EXPECT_EQ(Peek8(Work() + 997), 1u);
-    Call(MenuC3F8CursorMode_routine, {0});
-    EXPECT_EQ((std::vector<u32>{Peek32(Work() + 1004), Peek32(Work() + 1008)}), (std::vector<u32>{1, 2}));
+    Plant32(Work() + 1004, 0x5A5A5A5A), Plant32(Work() + 1008, 0x5A5A5A5A);
+    CallChanging(SlotMenuResume_routine, {}, {At32(Work() + 1004, 2), At32(Work() + 1008, 1), At8(Work() + 997, 1)});
+    ExpectCallsTo(WinKindISet444_routine, {{kWindowId}});
+    CallChanging(MenuC3F8CursorMode_routine, {0}, {At32(Work() + 1004, 1), At32(Work() + 1008, 2)});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The slot summary from its three sources and back, the entry operations
 // (links, marks, removal, addition, selection) on hand-written entry tables,
 // and the slot list window's listing of a chain.
+#include <cstring>
+
 #include "game/main/dialogs/slots/tests/slot_fixture.h"
 
 namespace slots_test {
@@ -30,41 +32,57 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
     };
     const Case cases[] = {{1, 1, 0, 'Y'}, {1, 0, 1, 'F'}, {0, 1, 1, 'D'}, {0, 0, 0, 'W'}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
         inSlot = c.slot, selected = c.team, canJoin = c.join;
+        Fill(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
+        ClearCalls();
+        // The summary: no entity, the team flag, four entries (byte +1 untouched; the flag bits of the
+        // kind; the capped count from the raw one), the kind flag and the kind; the formatted name and
+        // the member's bits beside it.
+        std::vector<ChangedBytes> changes = {At32(kSummary, 0),
+                                             At8(kSummary + 44, c.team),
+                                             At8(kSummary + 88, 1),
+                                             At16(kSummary + 90, 0xFFCE),
+                                             {kBits, Bytes(rec + 20, 12)}};
+        const std::string name = std::string(1, c.code) + ":ABCDEFGHIJ";
+        changes.push_back({kName, std::vector<u8>(name.begin(), name.end() + 1)});
+        std::vector<ArgList> counted;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 s = kEntries + 8 * i;
+            changes.push_back(At8(s, slots[i][0]));
+            changes.push_back(At16(s + 2, 0x300));
+            changes.push_back(At16(s + 4, slots[i][1]));
+            changes.push_back(At8(s + 6, (slots[i][1] + slots[i][2]) & 0xFF));
+            changes.push_back(At8(s + 7, slots[i][2]));
+            counted.insert(counted.end(), {{s}, {s}}); // the instance's set-up counts it too
+        }
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Rec68SlotsStore_routine, {3}), 1u);
-        EXPECT_EQ(String(kName), std::string(1, c.code) + ":ABCDEFGHIJ");
-        EXPECT_EQ(Peek8(kSummary + 44), c.team);
-    }
-    // Every roster query is about member 3.
-    for (const fen::Routine* query :
-         {&RosterSlotContains_routine, &RosterMemberIsSelected_routine, &RosterMemberCanJoin_routine}) {
-        ASSERT_FALSE(Calls(*query).empty());
-        for (const fentest::Call& call : Calls(*query)) EXPECT_EQ(call.r0, 3u);
-    }
-    EXPECT_EQ(Peek32(kSummary), 0u);
-    EXPECT_EQ(Peek16(kSummary + 90), 0xFFCEu);
-    EXPECT_EQ(Peek8(kSummary + 88), 1u);
-    EXPECT_EQ(Bytes(kBits, 12), Bytes(rec + 20, 12));
-    ASSERT_FALSE(Calls(DefInstFlagsFor_routine).empty());
-    for (const fentest::Call& call : Calls(DefInstFlagsFor_routine))
-        EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{0xFFFFFFCE, rec + 20}));
-    for (u32 i = 0; i < 4; i++) {
-        const u32 s = kEntries + 8 * i;
-        EXPECT_EQ(
-            (std::vector<u32>{Peek8(s), Peek16(s + 2), Peek16(s + 4), Peek8(s + 6), Peek8(s + 7)}),
-            (std::vector<u32>{slots[i][0], 0x300, slots[i][1], (slots[i][1] + slots[i][2]) & 0xFF, slots[i][2]}))
-            << i;
+        watch.ExpectChanges(changes);
+        // Every roster query is about member 3; the team flag asks once more.
+        ExpectCallsTo(RosterSlotContains_routine, {{3}});
+        ExpectCallsTo(RosterMemberCanJoin_routine, c.slot ? std::vector<ArgList>{} : std::vector<ArgList>{{3}});
+        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCE, rec + 20}});
+        ExpectCallsTo(DefInstCount_routine, counted);
+        ExpectCallsTo(RosterMemberIsSelected_routine,
+                      c.slot ? std::vector<ArgList>{{3}, {3}} : std::vector<ArgList>{{3}});
     }
     // Back: flags, id and raw count only.
     Put8(kEntries, 0x0B), Put16(kEntries + 4, 200), Put8(kEntries + 7, 4), Put8(kEntries + 6, 55);
-    Put16(kModule + 2, 2);
-    EXPECT_EQ(Run(Rec68SlotsLoad_routine, {3}), 2u);
-    EXPECT_EQ(Bytes(rec + 34, 6), (std::vector<u8>{0x0B, 0, 200, 0, 4, 0xEE}));
+    Put16(kModule + 2, 0xFFFE); // the selected index is signed
+    std::vector<ChangedBytes> back;
+    const u32 loaded[4][3] = {{0x0B, 200, 4}, {3, 101, 2}, {0, 0, 0}, {5, 102, 9}};
+    for (u32 i = 0; i < 4; i++) {
+        const u32 e = rec + 34 + 6 * i;
+        Put8(e, 0x70 + i), Put16(e + 2, 0x7170), Put8(e + 4, 0x77); // stale: every field written shows
+        back.insert(back.end(), {At8(e, loaded[i][0]), At16(e + 2, loaded[i][1]), At8(e + 4, loaded[i][2])});
+    }
+    EXPECT_EQ(CallChanging(Rec68SlotsLoad_routine, {3}, back), 0xFFFFFFFEu);
     // A record not in use: 0 and nothing written.
     Put8(rec, 0);
-    Fill(kSummary, 96, 0xAA);
-    EXPECT_EQ(Run(Rec68SlotsStore_routine, {3}), 0u);
-    EXPECT_EQ(Bytes(kSummary, 96), std::vector<u8>(96, 0xAA));
+    ClearCalls();
+    EXPECT_EQ(CallChanging(Rec68SlotsStore_routine, {3}, {}), 0u);
+    EXPECT_TRUE(callLog.calls.empty());
 }
 
 TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
@@ -77,160 +95,231 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
         PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 0, 3, 4});
     PlantDistinct(q + 76, 12, 7); // the record's bits, copied whole to the summary's
     selected = 1;
-    EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
-    EXPECT_EQ(Bytes(kBits, 12), Bytes(q + 76, 12));
-    EXPECT_EQ(Peek8(kSummary + 44), 0u);
-    EXPECT_EQ(Count(RosterMemberIsSelected_routine), 0u) << "member -1: no lookup";
-    EXPECT_EQ(String(kName), "F:Tm");
-    EXPECT_EQ(Peek16(kSummary + 90), 0xFFCDu);
-    ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCD, q + 76}});
-    EXPECT_EQ(Peek8(kSummary + 88), 0u);
-    EXPECT_EQ(Bytes(kEntries + 8, 8), (std::vector<u8>{1, 0xAA, 0x00, 0x03, 11, 0, 15, 4}));
-    Put16(q + 8, 0x8006); // a member id with the top bit set
-    Run(StateRecord104SlotsStore_routine, {2});
-    EXPECT_EQ(String(kName), "Y:Tm");
-    ExpectCallsTo(RosterMemberIsSelected_routine, {{0xFFFF8006}});
+    // Member -1: team flag 0 and code 'F' with no lookup; a member with the top bit set is asked about
+    // as a signed index.
+    struct Case {
+        u32 member, team;
+        const char* name;
+        std::vector<ArgList> asked;
+    } cases[] = {{0xFFFF, 0, "F:Tm", {}}, {0x8006, 1, "Y:Tm", {{0xFFFF8006}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put16(q + 8, c.member);
+        Fill(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
+        ClearCalls();
+        // The entries take flags, id, capped and raw counts from the record, the kind's flag bits;
+        // byte +1 stays.
+        std::vector<ChangedBytes> changes = {
+            At32(kSummary, 0),          At8(kSummary + 44, c.team),
+            At8(kSummary + 88, 0),      At16(kSummary + 90, 0xFFCD),
+            {kBits, Bytes(q + 76, 12)}, {kName, std::vector<u8>(c.name, c.name + std::strlen(c.name) + 1)}};
+        std::vector<ArgList> counted;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 e = kEntries + 8 * i;
+            changes.insert(changes.end(),
+                           {At8(e, i), At16(e + 2, 0x300), At16(e + 4, 10 + i), At8(e + 6, 14 + i), At8(e + 7, 4)});
+            counted.insert(counted.end(), {{e}, {e}});
+        }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(RosterMemberIsSelected_routine, c.asked);
+        ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCD, q + 76}});
+        ExpectCallsTo(DefInstCount_routine, counted);
+    }
+    // Back: every field of the entries but byte +1 to the record the module names.
     Answer(StateRecord104At_routine, 0x02140000);
     Put16(kModule + 2, 1);
     Fill(0x02140000, 104, 0xAA); // what the destination held: the bytes not loaded keep it
-    EXPECT_EQ(Run(StateRecord104SlotsLoad_routine, {2}), 1u);
-    EXPECT_EQ(Bytes(0x02140000 + 28 + 8, 8), (std::vector<u8>{1, 0xAA, 0x00, 0x03, 11, 0, 15, 4}));
+    std::vector<ChangedBytes> back;
+    for (u32 i = 0; i < 4; i++) {
+        const u32 d = 0x02140000 + 28 + 8 * i;
+        back.insert(back.end(),
+                    {At8(d, i), At16(d + 2, 0x300), At16(d + 4, 10 + i), At8(d + 6, 14 + i), At8(d + 7, 4)});
+    }
+    ClearCalls();
+    EXPECT_EQ(CallChanging(StateRecord104SlotsLoad_routine, {2}, back), 1u);
+    ExpectCallsTo(StateRecord104At_routine, {{2}});
     // A grid entity: name through overlay 29, 34 bytes saved, the leader byte, no entries written.
     Plant32(kEntity + 0xB4, kEntityData);
+    Plant32(0x0203FA54, kName);
     Put16(kEntityData + 2, 77), Put16(kEntityData + 4, 0xFFF9), Put8(kEntityData + 7, 1);
     for (u32 i = 0; i < 34; i++) Put8(kEntityData + 292 + i, i + 1);
+    PlantDistinct(kEntityData + 156, 12, 3);
     Stub(FormatKind1NameAlt_routine);
-    Fill(kEntries, 32, 0x5A);
-    EXPECT_EQ(Run(EntitySlotsStore_routine, {kEntity}), 1u);
-    EXPECT_EQ(Calls(FormatKind1NameAlt_routine).at(0).r1, kEntityData);
-    EXPECT_EQ(Peek32(kSummary), kEntity);
-    EXPECT_EQ((std::vector<u32>{Peek8(kSummary + 44), Peek8(kSummary + 88), Peek16(kSummary + 90)}),
-              (std::vector<u32>{1, 1, 77}));
-    EXPECT_EQ(Bytes(kSave, 34), Bytes(kEntityData + 292, 34));
-    EXPECT_EQ(Bytes(kEntries, 32), std::vector<u8>(32, 0x5A));
+    Fill(kSummary, 96, 0xAA), Fill(kSave, 34, 0x5C), Fill(kBits, 12, 0x5C);
+    ClearCalls();
+    EXPECT_EQ(CallChanging(EntitySlotsStore_routine, {kEntity},
+                           {At32(kSummary, kEntity),
+                            At8(kSummary + 44, 1),
+                            At8(kSummary + 88, 1),
+                            At16(kSummary + 90, 77),
+                            {kSave, Bytes(kEntityData + 292, 34)},
+                            {kBits, Bytes(kEntityData + 156, 12)}}),
+              1u);
+    ExpectCallsTo(FormatKind1NameAlt_routine, {{kName, kEntityData}});
+    // The kind flag compares the signed kind with -7.
+    Put16(kEntityData + 4, 0x0009);
+    Run(EntitySlotsStore_routine, {kEntity});
+    EXPECT_EQ(Peek8(kSummary + 88), 0u);
     Fill(kEntityData + 292, 34, 0), Put8(kEntityData + 7, 0);
-    EXPECT_EQ(Run(EntitySlotsLoad_routine, {kEntity}), 1u);
-    EXPECT_EQ(Bytes(kEntityData + 292, 34), Bytes(kSave, 34));
-    EXPECT_EQ(Peek8(kEntityData + 7), 1u);
+    EXPECT_EQ(CallChanging(EntitySlotsLoad_routine, {kEntity},
+                           {{kEntityData + 292, Bytes(kSave, 34)}, At8(kEntityData + 7, 1)}),
+              1u);
 }
 
 TEST_F(SlotsTest, LinksAndChains) {
     struct Case {
         std::initializer_list<std::pair<u32, u32>> entries;
         u32 n, possible;
+        std::vector<ArgList> asked; // the ids asked whether they are linkable
     };
     // clang-format off
     const Case cases[] = {
-        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 0, 1},
-        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 3, 0},             // no next chain
-        {{{1, 10}, {0, 11}, {1, 12}, {1, 13}}, 0, 0},             // the next entry is absent
-        {{{1, 10}, {3, 11}, {1, 12}, {3, 13}}, 0, 1},             // chains 0-1 and 2-3
-        {{{1, 10}, {3, 11}, {1, 10}, {3, 13}}, 0, 0},             // a shared id
-        {{{1, 10}, {1, 11}, {3, 10}, {1, 13}}, 0, 0},             // the shared id in the next chain's tail
-        {{{1, 138}, {1, 11}, {1, 12}, {1, 13}}, 0, 0},            // n not linkable
-        {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0},            // the next start not linkable
-        {{{1, 10}, {1, 11}, {3, 950}, {1, 13}}, 0, 1},            // its tail is not tested
+        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 0, 1, {{10}, {11}}},
+        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 3, 0, {{13}}},                   // no next chain
+        {{{1, 10}, {0, 11}, {1, 12}, {1, 13}}, 0, 0, {{10}}},                   // the next entry is absent
+        {{{1, 10}, {3, 11}, {1, 12}, {3, 13}}, 0, 1, {{10}, {11}, {12}}},       // chains 0-1 and 2-3
+        {{{1, 10}, {3, 11}, {1, 10}, {3, 13}}, 0, 0, {{10}, {11}, {10}}},       // a shared id
+        {{{1, 10}, {1, 11}, {3, 10}, {1, 13}}, 0, 0, {{10}, {11}}},             // the shared id in the next chain's tail
+        {{{1, 138}, {1, 11}, {1, 12}, {1, 13}}, 0, 0, {{138}}},                 // n not linkable
+        {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0, {{10}, {950}}},           // the next start not linkable
+        {{{1, 10}, {1, 11}, {3, 950}, {1, 13}}, 0, 1, {{10}, {11}}},            // its tail is not tested
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
         Entries(c.entries);
-        EXPECT_EQ(Run(SlotLinkPossible_routine, {c.n}), c.possible) << c.n << " " << FlagBytes()[1];
+        ClearCalls();
+        EXPECT_EQ(CallChanging(SlotLinkPossible_routine, {c.n}, {}), c.possible);
+        ExpectCallsTo(DefIdOutsideSetA_routine, c.asked);
     }
-    // Linking: bit 1 set on the next start, its mark A cleared, mark B too with the team flag.
+    // Linking: bit 1 set on the next start, its mark A cleared, mark B too with the team flag; the
+    // link noted and a rebuild asked for.
     Entries({{1, 10}, {0x0D, 11}, {1, 12}, {1, 13}});
     Put8(kSummary + 44, 1);
     Put8(kMade, 0);
     Plant32(kModule + 8, kMenu);
     Put8(kMenu + 997, 0);
-    Call(SlotLink_routine, {0});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
-    EXPECT_EQ(Run(SlotLinkMadeGet_routine), 1u);
-    EXPECT_EQ(Peek8(kMenu + 997), 1u) << "rebuild requested";
-    Call(SlotLinkMadeClear_routine, {});
-    EXPECT_EQ(Run(SlotLinkMadeGet_routine), 0u);
-    Call(SlotLink_routine, {0}); // 0-1 and 2: joined again
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 3, 1}));
-    EXPECT_EQ((std::vector<u32>{Run(Rec8FlagBit1_routine, {0}), Run(Rec8FlagBit1_routine, {2}),
-                                Run(Rec8FlagBit1_routine, {3})}),
-              (std::vector<u32>{1, 0, 0}));
-    Call(SlotUnlink_routine, {0});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 1, 1}));
+    CallChanging(SlotLink_routine, {0}, {At8(kEntries + 8, 3), At8(kMade, 1), At8(kMenu + 997, 1)});
+    EXPECT_EQ(CallChanging(SlotLinkMadeGet_routine, {}, {}), 1u);
+    CallChanging(SlotLinkMadeClear_routine, {}, {At8(kMade, 0)});
+    EXPECT_EQ(CallChanging(SlotLinkMadeGet_routine, {}, {}), 0u);
+    Put8(kMenu + 997, 0);
+    CallChanging(SlotLink_routine, {0}, {At8(kEntries + 16, 3), At8(kMade, 1), At8(kMenu + 997, 1)}); // 0-1 and 2
+    std::vector<u32> bit1;
+    for (u32 n = 0; n < 4; n++) bit1.push_back(CallChanging(Rec8FlagBit1_routine, {n}, {}));
+    EXPECT_EQ(bit1, (std::vector<u32>{1, 1, 0, 0})) << "entry 3 has no successor";
+    Put8(kMenu + 997, 0);
+    CallChanging(SlotUnlink_routine, {0}, {At8(kEntries + 8, 1), At8(kEntries + 16, 1), At8(kMenu + 997, 1)});
+    // Nothing linked after n: nothing cut, no rebuild.
+    Put8(kMenu + 997, 0);
+    CallChanging(SlotUnlink_routine, {0}, {});
     // A link that is not possible (a shared id) changes nothing and asks for no rebuild.
     Entries({{1, 10}, {1, 10}, {1, 12}, {1, 13}});
     Put8(kMade, 0), Put8(kMenu + 997, 0);
-    MemoryWatch refused = WatchMemory();
-    Call(SlotLink_routine, {0});
-    refused.ExpectUnchanged();
-    // Moves keep chains together (the routines of the definitions layer run for real).
+    CallChanging(SlotLink_routine, {0}, {});
+    // Moves keep chains together (the routines of the definitions layer run for real; they rewrite
+    // the entry behind the moved chains as it was).
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    MemoryWatch down = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveDown_routine, {0})), 1);
-    EXPECT_EQ(Ids(), (std::vector<u32>{12, 10, 11, 13}));
+    down.ExpectChanges({{kEntries, {1, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 11, 0, 0, 0}},
+                        down.Kept(kEntries + 24, 8)});
+    MemoryWatch up = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveUp_routine, {1})), 0);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 11, 12, 13}));
+    up.ExpectChanges({{kEntries, {1, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0}},
+                      up.Kept(kEntries + 24, 8)});
     // Reorder possible: n > 0, or a second chain.
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {2}), 1u);
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 1u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {2}, {}), 1u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {1}, {}), 1u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 1u);
     Entries({{1, 10}, {3, 11}, {3, 12}, {3, 13}});
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 0u);
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "one chain, the last entry linked too";
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0xFFFFFFFF}, {}), 0u) << "n is signed";
     Entries({{1, 10}, {3, 11}, {0, 12}, {1, 13}});
-    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 0u) << "an absent entry ends the scan";
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "an absent entry ends the scan";
 }
 
 TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
-    // Mark A without the team flag; mark B a single choice with it.
+    // Mark A toggles without the team flag; mark B is a single choice with it. Each toggle asks the
+    // menu to rebuild its rows.
     Entries({{1, 10}, {1, 11}, {1, 12}, {1, 13}});
-    Put8(kSummary + 44, 0);
-    Call(SlotMarkToggle_routine, {2});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 1}));
-    Put8(kSummary + 44, 1);
-    Call(SlotMarkToggle_routine, {1});
-    Call(SlotMarkToggle_routine, {3});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 9}));
-    Call(SlotMarkToggle_routine, {3});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 1}));
-    // Selection.
+    Plant32(kModule + 8, kMenu);
+    struct Toggle {
+        u32 team, n;
+        std::vector<u32> flags;
+    } toggles[] = {
+        {0, 2, {1, 1, 5, 1}}, {0, 0, {5, 1, 5, 1}}, {0, 0, {1, 1, 5, 1}}, // A on, on, off
+        {1, 1, {1, 9, 5, 1}}, {1, 3, {1, 1, 5, 9}}, {1, 3, {1, 1, 5, 1}}, // B to 1, moved to 3, off
+    };
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(std::to_string(t.team) + " " + std::to_string(t.n));
+        Put8(kSummary + 44, t.team), Put8(kMenu + 997, 0);
+        std::vector<ChangedBytes> changes = {At8(kMenu + 997, 1)};
+        for (u32 i = 0; i < 4; i++) changes.push_back(At8(kEntries + 8 * i, t.flags[i]));
+        MemoryWatch watch = WatchMemory();
+        Call(SlotMarkToggle_routine, {t.n});
+        watch.ExpectChanges(changes);
+    }
+    // No menu open: no rebuild asked for.
+    Plant32(kModule + 8, 0);
+    CallChanging(Rec68ModuleFlagSet_routine, {}, {});
+    Plant32(kModule + 8, kMenu);
+    // Selection: held to 0..3 (4 too in the extra-row modes 2, 3 and 6), then back to its chain's start.
     struct Case {
         u32 mode;
         s32 value, selected;
     };
     Entries({{1, 10}, {3, 11}, {3, 12}, {1, 13}});
-    const Case cases[] = {{1, -5, 0}, {1, 9, 3}, {1, 2, 0}, {1, 1, 0}, {2, 9, 0}, {6, 4, 4}, {6, 5, 0}, {3, 3, 3}};
+    const Case cases[] = {{1, -5, 0}, {1, -1, 0}, {1, 0, 0}, {1, 9, 3}, {1, 4, 3}, {1, 3, 3}, {1, 2, 0}, {1, 1, 0},
+                          {2, 9, 0},  {2, 4, 4},  {6, 4, 4}, {6, 5, 0}, {3, 3, 3}, {3, 4, 4}, {7, 4, 3}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.value));
         Plant32(kModule + 12, c.mode);
-        Call(Rec68SelectedSet_routine, {static_cast<u32>(c.value)});
-        EXPECT_EQ(PeekS16(kModule + 2), c.selected) << c.mode << " " << c.value;
-        EXPECT_EQ(static_cast<s32>(Run(Rec68CountGet_routine)), c.selected);
+        Put16(kModule + 2, 0x7777);
+        CallChanging(Rec68SelectedSet_routine, {static_cast<u32>(c.value)},
+                     {At16(kModule + 2, static_cast<u32>(c.selected))});
+        EXPECT_EQ(static_cast<s32>(CallChanging(Rec68CountGet_routine, {}, {})), c.selected);
     }
-    // Removal of the chain at the selection, then packing.
+    // Removal of the chain at the selection (entries 1 and 2), then packing: entry 3 moves to 1,
+    // the free entries 2 and 3 are cleared; the selection stays.
     Entries({{1, 10}, {1, 11}, {3, 12}, {1, 13}});
-    Put16(kModule + 2, 1);
-    Call(Rec8TableReset_routine, {});
-    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 0, 0}));
-    EXPECT_EQ(Ids()[1], 13u);
-    EXPECT_EQ(PeekS16(kModule + 2), 1);
-    // Addition into the first free entry.
-    Put16(kSummary + 90, 50);
-    EXPECT_EQ(Run(Rec8TableFill_routine, {321}), 2u);
-    EXPECT_EQ(Bytes(kEntries + 16, 8), (std::vector<u8>{5, 0, 0x00, 0x03, 0x41, 0x01, 0x41, 0}));
-    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r0, 50u);
-    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r1, kBits);
-    EXPECT_EQ(Run(SlotTableFull_routine), 0u);
+    Put16(kModule + 2, 1), Put8(kMenu + 997, 0);
+    CallChanging(Rec8TableReset_routine, {},
+                 {{kEntries + 8, {1, 0, 0, 0, 13, 0, 0, 0}},
+                  At8(kEntries + 16, 0),
+                  At8(kEntries + 24, 0),
+                  At8(kMenu + 997, 1)});
+    // Addition into the first free entry: flags, id, a raw count of 0 (the capped count, taken after,
+    // counts it), the bits for the member's kind.
+    Put16(kSummary + 90, 0xFFCE); // kind -50: a signed halfword
+    Put8(kEntries + 16 + 7, 0x66);
+    Put8(kMenu + 997, 0);
+    ClearCalls();
+    const u32 e = kEntries + 16;
+    EXPECT_EQ(CallChanging(Rec8TableFill_routine, {321},
+                           {At8(e, 5), At16(e + 2, 0x300), At16(e + 4, 321), At8(e + 6, 0x41), At8(e + 7, 0)}),
+              2u);
+    ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCE, kBits}});
+    ExpectCallsTo(DefInstCount_routine, {{e}});
+    EXPECT_EQ(CallChanging(SlotTableFull_routine, {}, {}), 0u);
     Run(Rec8TableFill_routine, {322});
-    EXPECT_EQ(Run(SlotTableFull_routine), 1u);
-    EXPECT_EQ(static_cast<s32>(Run(Rec8TableFill_routine, {323})), -1);
+    EXPECT_EQ(CallChanging(SlotTableFull_routine, {}, {}), 1u);
+    EXPECT_EQ(static_cast<s32>(CallChanging(Rec8TableFill_routine, {323}, {})), -1) << "full: nothing written";
     // Small accessors.
     Put8(kSummary + 88, 0);
-    EXPECT_EQ(Run(SlotKindFlagIsClear_routine), 1u);
+    EXPECT_EQ(CallChanging(SlotKindFlagIsClear_routine, {}, {}), 1u);
+    Put8(kSummary + 88, 0x80);
+    EXPECT_EQ(CallChanging(SlotKindFlagIsClear_routine, {}, {}), 0u);
     Plant32(0x02041174, kEntries + 4), Plant32(0x02041170, kExtra);
     Put16(kExtra + 84, 0x83E7), Put16(kEntries + 8 * 3 + 4, 0x800D); // u16 ids with the top bit set
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {1}), 13u);
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {3}), 0x800Du);
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {4}), 0x83E7u);
-    Plant32(kModule + 8, 0);
-    Call(Rec68ModuleFlagSet_routine, {}); // no menu: nothing
+    EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {1}, {}), 13u);
+    EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {3}, {}), 0x800Du);
+    EXPECT_EQ(CallChanging(Rec68ModuleValue_routine, {4}, {}), 0x83E7u);
     Plant32(0x0203FD40, 0x1234), Plant32(0x0203FD34, 0x5678);
-    EXPECT_EQ(Run(Rec68TableAddr_routine), 0x1234u);
-    EXPECT_EQ(Run(Rec68TableAddrB_routine), 0x5678u);
+    EXPECT_EQ(CallChanging(Rec68TableAddr_routine, {}, {}), 0x1234u);
+    EXPECT_EQ(CallChanging(Rec68TableAddrB_routine, {}, {}), 0x5678u);
 }
 
 TEST_F(SlotsTest, ListWindowListsAChain) {
@@ -260,9 +349,11 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
                                 Peek32(l + 364 + 80 + 24)}),
               (std::vector<u32>{11, 13, 1013, 2013}));
     EXPECT_EQ(PeekS8(l), 41);
-    EXPECT_EQ(Run(Rec68ListDone_routine), 0u);
+    ClearCalls();
+    EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 0u);
+    ExpectCallsTo(WinKindEIsOpen_routine, {{41}}); // the list window built above
     Answer(WinKindEIsOpen_routine, 0);
-    EXPECT_EQ(Run(Rec68ListDone_routine), 1u);
+    EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 1u);
     // Nothing listed: start at the end, or an absent start.
     EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 2, 2, 0})), -2);
     EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 4, 2, 0})), -2);

@@ -1,5 +1,7 @@
 // The text-entry confirmation: which windows a text gets, the result once the
 // menu or the text box is done, the 12-step close and the framed drawing.
+#include <algorithm>
+
 #include "game/main/dialogs/tests/dialog_fixture.h"
 
 namespace text_confirm_test {
@@ -57,34 +59,33 @@ TEST_F(TextConfirmTest, BlankTextsGetTheMessageOthersTheMenu) {
         {std::vector<u8>(54, 'Z'), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
         ClearCalls();
         Plant32(kCell, 0);
         Fill(kText, 64, 0x41);
         PlantBytes(kText, c.text);
-        EXPECT_EQ(Run(TextEntryOpen_routine, {kText}), 1u);
-        const u32 w = Work();
-        ASSERT_FALSE(Allocations().empty());
-        EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{76, 8}));
-        EXPECT_EQ(Peek8(w + 12), c.blank ? 1u : 0u);
-        EXPECT_EQ(Peek32(w + 4), c.blank ? 1u : 0u);
-        EXPECT_EQ(Bytes(w + 20, 54), Bytes(kText, 54)) << "54 bytes copied whatever they hold";
-        EXPECT_EQ(Peek32(w + 8), 0u);
-        EXPECT_EQ(Peek32(w + 16), 0u);
+        // The work object as allocated (0xA5) but for its fields: the windows (the unused one -2),
+        // mode, no close step, the blank flag, format A, 54 text bytes copied whatever they hold.
+        const u32 w = heapNext;
+        std::vector<u8> work(76, 0xA5);
+        work[0] = c.blank ? 0xFE : kWindow & 0xFF;
+        work[1] = c.blank ? 0xFE : kMenu & 0xFF;
+        work[2] = c.blank ? kBox & 0xFF : 0xFE;
+        for (u32 i = 0; i < 4; i++) work[4 + i] = work[8 + i] = work[16 + i] = 0;
+        work[4] = c.blank ? 1 : 0;
+        work[12] = c.blank ? 1 : 0;
+        const std::vector<u8> text = Bytes(kText, 54);
+        std::copy(text.begin(), text.end(), work.begin() + 20);
+        EXPECT_EQ(CallChanging(TextEntryOpen_routine, {kText}, {At32(kCell, w), {w, work}}), 1u);
+        ExpectCallsTo(MemAlloc_routine, {{76, 8}});
         if (c.blank) {
-            EXPECT_EQ(Peek8(w + 2), kBox & 0xFF);
-            EXPECT_EQ(PeekS8(w), -2);
-            EXPECT_EQ(PeekS8(w + 1), -2);
-            const auto print = Calls(TextBoxPrintId_routine);
-            ASSERT_EQ(print.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{print[0].r0, print[0].r1, print[0].r2, print[0].r3}),
-                      (std::vector<u32>{kBox, 0x218, 0x125, 0}));
+            ExpectCallsTo(TextBoxCreate_routine, {{0}});
+            ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 0x218, 0x125, 0}});
             EXPECT_EQ(Count(MenuBCreate_routine), 0u);
+            EXPECT_EQ(Count(WinKindHOpen_routine), 0u);
         } else {
-            EXPECT_EQ(PeekS8(w + 2), -2);
-            EXPECT_EQ(Peek8(w), kWindow & 0xFF);
-            EXPECT_EQ(Peek8(w + 1), kMenu & 0xFF);
-            EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r0, kTemplate);
-            EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, kDraw);
+            EXPECT_EQ(Count(TextBoxCreate_routine), 0u);
+            ExpectCallsTo(WinKindHOpen_routine, {{kTemplate, kDraw}});
             const auto menu = Calls(MenuBCreate_routine).at(0);
             EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r3, menu.stack[0]}),
                       (std::vector<u32>{0, 0x31, kItems, 0}));
@@ -97,8 +98,8 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     Run(TextEntryOpen_routine, {kText});
     Answers(TextBoxBusy_routine, {1, 0});
     ClearCalls();
-    EXPECT_EQ(Run(TextEntryUpdate_routine), 0xFFFFFFFFu);
-    EXPECT_EQ(Run(TextEntryUpdate_routine), 1u);
+    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 1u);
     ExpectCallsTo(TextBoxBusy_routine, {{kBox}, {kBox}});
     // The menu's chosen item once it has closed.
     Plant32(kCell, 0);
@@ -108,21 +109,26 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     Answers(MenuBIsOpen_routine, {1, 0});
     Answer(MenuBSelectedItem_routine, 5);
     ClearCalls();
-    EXPECT_EQ(Run(TextEntryUpdate_routine), 0xFFFFFFFFu);
-    EXPECT_EQ(Run(TextEntryUpdate_routine), 5u);
+    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(TextEntryUpdate_routine, {}, {}), 5u);
     ExpectCallList({{MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBSelectedItem_routine.address, {kMenu}}});
     // The menu byte is a signed id: "no window" (-2) reaches the menu routines as -2.
     Put8(w + 1, 0xFE);
     ClearCalls();
-    Run(TextEntryUpdate_routine);
+    CallChanging(TextEntryUpdate_routine, {}, {});
     ExpectCallList({{MenuBIsOpen_routine.address, {0xFFFFFFFE}}, {MenuBSelectedItem_routine.address, {0xFFFFFFFE}}});
     Put8(w + 1, kMenu);
     ClearCalls();
-    std::vector<u32> results;
-    for (int i = 0; i < 13; i++) results.push_back(Run(TextEntryClose_routine));
-    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+    // Each step counts on (a word); the twelfth frees the work and clears the cell; then nothing is open.
+    for (u32 step = 0; step < 13; step++) {
+        SCOPED_TRACE(step);
+        const std::vector<ChangedBytes> changes = step < 11    ? std::vector<ChangedBytes>{At32(w + 8, step + 1)}
+                                                  : step == 11 ? std::vector<ChangedBytes>{At32(kCell, 0)}
+                                                               : std::vector<ChangedBytes>{};
+        EXPECT_EQ(CallChanging(TextEntryClose_routine, {}, changes), step < 11 ? 0u : 1u);
+    }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
                                 MenuBClose_routine.address, WinKindHClose_routine.address, MemFree_routine.address}));
@@ -137,9 +143,11 @@ TEST_F(TextConfirmTest, TheDrawHandlerFramesTheText) {
     PlantString(kText, "Ann");
     Run(TextEntryOpen_routine, {kText});
     ClearCalls();
-    Call(TextEntryDrawHandler_routine, {kWindow});
-    Call(TextEntrySetAltFormat_routine, {});
-    Call(TextEntryDrawHandler_routine, {kWindow});
+    // The handler works on its stack only; the alternative format is a word.
+    CallChanging(TextEntryDrawHandler_routine, {kWindow}, {});
+    Plant32(Work() + 16, 0x77770000);
+    CallChanging(TextEntrySetAltFormat_routine, {}, {At32(Work() + 16, 1)});
+    CallChanging(TextEntryDrawHandler_routine, {kWindow}, {});
     EXPECT_EQ(formatted, (std::vector<std::string>{"<Ann>", "[Ann]"}));
     const auto fmt = Calls(TextFormatById_routine).at(0);
     EXPECT_EQ((std::vector<u32>{fmt.r1, fmt.r2, fmt.r3}), (std::vector<u32>{256, 0x124, 0x4321}));

@@ -123,20 +123,37 @@ protected:
 };
 
 TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
-    Call(ValueArrayDlgRequest_routine, {0x104, kBlock});
-    EXPECT_EQ(Peek8(kRecord), 0u);
-    EXPECT_EQ(Peek8(kRecord + 1), 0u) << "accepted";
-    EXPECT_EQ(Run(ValueArrayDlgStart_routine), 1u);
-    const u32 w = Work();
+    // The request: not at once, accepted (result 0); the sequencer's pending request with its word and
+    // block.
+    const u32 mgr = Peek32(kMgrCell);
+    CallChanging(ValueArrayDlgRequest_routine, {0x104, kBlock},
+                 {At8(kRecord, 0),
+                  At8(kRecord + 1, 0),
+                  At8(mgr + 16, 1),
+                  At8(mgr + 192, 0),
+                  {mgr + 20, Bytes(kDescriptor, 16)},
+                  At32(mgr + 36, 0x104),
+                  {mgr + 40, Bytes(kBlock, 152)}});
+    // The start: the object as allocated (0xA5) but for its fields: no windows, state 0, the request's
+    // word and block, the options copy, the nine values (bytes 0, 2, 1, 3 .. 8) twice, no follow-up.
+    const u32 w = heapNext;
+    std::vector<u8> object(252, 0xA5);
+    const auto put = [&object](u32 at, u32 v, u32 width) {
+        for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put(0, 0xFE, 1), put(1, 0xFE, 1), put(2, 0xFE, 1), put(4, 0, 4), put(8, 0x104, 4), put(248, 0, 4);
+    const std::vector<u8> block = Bytes(kBlock, 152);
+    std::copy(block.begin(), block.end(), object.begin() + 12);
+    for (u32 i = 0; i < 10; i++) put(164 + i, 10 + i, 1);
+    const u32 spread[9] = {10, 12, 11, 13, 14, 15, 16, 17, 18};
+    for (u32 k = 0; k < 9; k++) put(176 + 4 * k, spread[k], 4), put(212 + 4 * k, spread[k], 4);
+    Put8(kRecord + 1, 0x5A);
+    EXPECT_EQ(CallChanging(ValueArrayDlgStart_routine, {}, {At32(kRecord + 4, w), At8(kRecord + 1, 0), {w, object}}),
+              1u);
+    ASSERT_EQ(Work(), w);
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 8}));
-    EXPECT_EQ(Peek32(w + 8), 0x104u);
     EXPECT_EQ(Peek32(w + 144), kEnd);
-    // The nine values: bytes 0, 2, 1, 3 .. 8; the same as the start copy.
-    std::vector<u32> values;
-    for (u32 k = 0; k < 9; k++) values.push_back(Peek32(w + 176 + 4 * k));
-    EXPECT_EQ(values, (std::vector<u32>{10, 12, 11, 13, 14, 15, 16, 17, 18}));
-    EXPECT_EQ(Bytes(w + 212, 36), Bytes(w + 176, 36));
     // Editing: the window is created in the first frame, then waited on.
     EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
     const fentest::Call create = Calls(MenuOptCreate_routine).at(0);
@@ -175,7 +192,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     const u32 copy = Calls(OptionsCopyIn_routine).at(0).r0;
     EXPECT_EQ(Bytes(copy, 10), (std::vector<u8>{10, 77, 99, 13, 14, 15, 16, 17, 18, 19}));
     EXPECT_EQ(Run(ValueArrayDlgUpdate_routine), 1u) << "state 7";
-    Call(ValueArrayDlgExit_routine, {});
+    CallChanging(ValueArrayDlgExit_routine, {}, {At32(kRecord + 4, 0)}); // the work word cleared
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Work(), 0u);
     ASSERT_FALSE(log.empty());
@@ -184,8 +201,16 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
 
 TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     // Opened at once with a follow-up, no end routine (bit 8 clear).
+    const u32 w = heapNext;
+    Plant32(kRecord + 4, 0x5A5A5A5A);
+    MemoryWatch open = WatchMemory();
     Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
-    const u32 w = Work();
+    ASSERT_EQ(Work(), w);
+    // At once, accepted, the object started (its own bytes as the start test above checks them) with
+    // the follow-up routine.
+    open.ExpectChanges(std::vector<ChangedBytes>{At8(kRecord, 1), At8(kRecord + 1, 0), At32(kRecord + 4, w),
+                                                 At32(w + 248, kFollowUp)} +
+                       open.AsLeftWithin({{w, 248}, {Peek32(kMgrCell), 220}}));
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 0x300}));
     EXPECT_EQ(Peek8(kRecord), 1u);
@@ -236,8 +261,29 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         log.clear();
         windows = {};
         windows.edited = 5; // the window holds the start value
-        Call(ValueByteDlgOpen_routine, {c.mode, c.word, kBlock});
-        const u32 w = Work();
+        // The request taken (the sequencer's pending request with its word and block), result 0, and the
+        // object as allocated (0xA5) but for its fields: no windows, state 0, the word and block handed
+        // over, the global byte, the mode, and the byte as previewed, edited and start value.
+        const u32 w = heapNext, mgr = Peek32(kMgrCell);
+        std::vector<u8> object(184, 0xA5);
+        const auto put = [&object](u32 at, u32 v, u32 width) {
+            for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+        };
+        put(0, 0xFE, 1), put(1, 0xFE, 1), put(2, 0xFE, 1), put(4, 0, 4), put(8, c.word, 4), put(164, 5, 1);
+        put(168, c.mode, 4), put(172, 5, 4), put(176, 5, 4), put(180, 5, 4);
+        const std::vector<u8> block = Bytes(kBlock, 152);
+        if (c.word != 0) std::copy(block.begin(), block.end(), object.begin() + 12); // no word: no block handed over
+        Put8(kRecord, 0x5A), Plant32(kRecord + 4, 0x5A5A5A5A);
+        CallChanging(ValueByteDlgOpen_routine, {c.mode, c.word, kBlock},
+                     {At8(kRecord, 0),
+                      At32(kRecord + 4, w),
+                      {w, object},
+                      At8(mgr + 16, 1),
+                      At8(mgr + 192, 0),
+                      {mgr + 20, Bytes(kDescriptor, 16)},
+                      At32(mgr + 36, c.word),
+                      {mgr + 40, block}});
+        ASSERT_EQ(Work(), w);
         EXPECT_EQ((std::vector<u32>{Peek8(w + 164), Peek32(w + 172), Peek32(w + 176), Peek32(w + 180)}),
                   (std::vector<u32>{5, 5, 5, 5}));
         Frames(ValueByteDlgUpdate_routine, 1);
@@ -269,7 +315,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         }
         EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.mode << c.word;
         EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
-        Call(ValueByteDlgExit_routine, {});
+        CallChanging(ValueByteDlgExit_routine, {}, {At32(kRecord + 4, 0)});
         EXPECT_EQ(Work(), 0u);
     }
 }
@@ -294,8 +340,16 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 log.clear();
                 windows = {};
                 windows.confirmed = confirmed;
-                Call(c.request, {word, kBlock});
-                EXPECT_EQ(Peek8(kRecord), 0u);
+                // Accepted: result 0, the sequencer's pending request with the word and the block.
+                const u32 mgr = Peek32(kMgrCell);
+                Put8(kRecord, 0x5A);
+                CallChanging(c.request, {word, kBlock},
+                             {At8(kRecord, 0),
+                              At8(mgr + 16, 1),
+                              At8(mgr + 192, 0),
+                              {mgr + 20, Bytes(kDescriptor, 16)},
+                              At32(mgr + 36, word),
+                              {mgr + 40, Bytes(kBlock, 152)}});
                 EXPECT_EQ(Run(c.start), 1u);
                 const u32 w = Work();
                 ASSERT_FALSE(Allocations().empty());
@@ -316,7 +370,7 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 EXPECT_EQ(log, word == 0x100 ? std::vector<std::string>{"end 167 " + std::to_string(confirmed)}
                                              : std::vector<std::string>{});
                 EXPECT_EQ(Run(c.update), 1u);
-                Call(c.exit, {});
+                CallChanging(c.exit, {}, {At32(kRecord + 4, 0)});
                 ASSERT_FALSE(log.empty());
                 EXPECT_EQ(log.back(), "close list");
                 EXPECT_EQ(Work(), 0u);
@@ -327,12 +381,14 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
     Plant32(kMgrCell, 0);
     Call(ProcMgrCreate_routine, {});
     Stub(DlgA488Open_routine);
-    Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
+    const u32 mgr = Peek32(kMgrCell);
+    CallChanging(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400},
+                 {At8(mgr + 16, 1), At8(mgr + 192, 0), {mgr + 20, Bytes(kDescriptor, 16)}, At32(mgr + 36, 0)});
     ASSERT_EQ(Calls(DlgA488Open_routine).size(), 1u);
     const fentest::Call open = Calls(DlgA488Open_routine).at(0);
     EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}),
               (std::vector<u32>{4, 0x02100300, 0, 0x02100400}));
-    Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
+    CallChanging(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400}, {});
     EXPECT_EQ(Calls(DlgA488Open_routine).size(), 1u) << "already pending";
 }
 

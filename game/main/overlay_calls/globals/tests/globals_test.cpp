@@ -36,32 +36,28 @@ TEST_F(OverlayGlobalsTest, Halfwords) {
     } gets[] = {{HalfGet0CopyA_routine, 0x1111}, {HalfGet2Copy_routine, 0x2222}, {HalfGet0CopyB_routine, 0x3333}};
     for (const Case& c : gets) {
         Plant32(kCaller, 0xEEEEEEEE);
-        Call(c.routine, {kCaller});
-        EXPECT_EQ(Peek32(kCaller), 0xEEEE0000 | c.expected);
+        CallChanging(c.routine, {kCaller}, {At16(kCaller, c.expected)});
     }
-    Call(HalfSet0A_routine, {0x12345});
-    Call(HalfSet2_routine, {0xFFFF9876});
-    Call(HalfSet0B_routine, {0x5});
-    EXPECT_EQ(Peek32(kGlobalA), 0x98762345u);
-    EXPECT_EQ(Peek32(kGlobalB), 0x44440005u);
+    // The sets store the low halfword only.
+    CallChanging(HalfSet0A_routine, {0x12345}, {At16(kGlobalA, 0x2345)});
+    CallChanging(HalfSet2_routine, {0xFFFF9876}, {At16(kGlobalA + 2, 0x9876)});
+    CallChanging(HalfSet0B_routine, {0x5}, {At16(kGlobalB, 0x5)});
 }
 
 TEST_F(OverlayGlobalsTest, BlockCopiesMoveEightBytes) {
     for (u32 i = 0; i < 12; i++) Put8(kBlockA + i, 0xA0 + i), Put8(kBlockB + i, 0xB0 + i);
     Fill(kCaller, 12, 0xEE);
-    Call(Bytes8CopyOut_routine, {kCaller});
-    Call(Bytes8CopyIn_routine, {kCaller});
-    EXPECT_EQ(Bytes(kBlockB, 8), Bytes(kBlockA, 8));
-    EXPECT_EQ(Peek8(kBlockB + 8), 0xB8u);
-    EXPECT_EQ(Peek8(kCaller + 8), 0xEEu);
+    const std::vector<u8> block = Bytes(kBlockA, 8);
+    CallChanging(Bytes8CopyOut_routine, {kCaller}, {{kCaller, block}});
+    Fill(kCaller, 8, 0xC0);
+    CallChanging(Bytes8CopyIn_routine, {kCaller}, {{kBlockB, std::vector<u8>(8, 0xC0)}});
 }
 
 TEST_F(OverlayGlobalsTest, HeapFreeReturnsTheBlock) {
     Spy(kHeapFree);
-    EXPECT_EQ(Call(SysHeapFreeReturn_routine, {0x777, 0x02250000}).r0, 0x02250000u);
-    std::vector<fentest::Call> seen = CallsTo(kHeapFree);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({seen[0].r0, seen[0].r1, seen[0].r2}), std::vector<u32>({0, 0xFFFFFFFF, 0x02250000}));
+    // Arena 0, the current heap (-1), the block.
+    EXPECT_EQ(CallChanging(SysHeapFreeReturn_routine, {0x777, 0x02250000}, {}), 0x02250000u);
+    ExpectCallsTo(kHeapFree, {{0, 0xFFFFFFFF, 0x02250000}});
 }
 
 TEST_F(OverlayGlobalsTest, SoundParameterDefaults) {

@@ -49,6 +49,10 @@ protected:
         Put16(at + 4, static_cast<u16>(a)), Put16(at + 6, static_cast<u16>(b));
     }
     u32 Run(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine, args).r0; }
+    // The id queries store nothing: their whole effect is the result.
+    u32 Query(const fen::Routine& routine, std::initializer_list<u32> args) {
+        return CallChanging(routine, args, {});
+    }
 
     std::function<u32(u32)> flag54 = [](u32) { return 0u; };
     u32 byte13 = 0, byte0 = 0, byte20 = 0;
@@ -57,15 +61,15 @@ protected:
 TEST_F(IdClassesTest, ByteTableGivesTheIdsByteAndTheBase) {
     for (u32 i = 0; i < 256; i++) Put8(kByteTable + i, i ^ 0x5A);
     Put8(kByteTable - 1, 0x77);
-    for (u32 id : {0u, 1u, 200u, 255u}) {
+    // Id -1 never reads the table: 255, not the byte before it. Nothing is stored.
+    for (u32 id : {0u, 1u, 200u, 255u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(id);
+        fentest::MemoryWatch watch = WatchMemory();
         GuestCallResult out = Call(IdByteTableGet_routine, {id});
-        EXPECT_EQ(out.r0, id ^ 0x5A);
-        EXPECT_EQ(out.r1, kByteTable);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(out.r0, id == 0xFFFFFFFF ? 255u : id ^ 0x5A);
+        EXPECT_EQ(out.r1, id == 0xFFFFFFFF ? id : kByteTable);
     }
-    // Id -1 never reads the table: 255, not the byte before it.
-    GuestCallResult none = Call(IdByteTableGet_routine, {0xFFFFFFFF});
-    EXPECT_EQ(none.r0, 255u);
-    EXPECT_EQ(none.r1, 0xFFFFFFFFu);
 }
 
 // The classes and folds as their tables give them: fixed ids and ranges
@@ -93,13 +97,13 @@ TEST_F(IdClassesTest, ClassifyAndFoldOverTheIdRange) {
         const s32 flag = static_cast<s32>(flag54(id));
         const u32 cls = fixed ? fixed->value : flag >= 0 && flag <= 4 ? kClassOfFlag[flag] : 1;
         callLog.calls.clear();
-        EXPECT_EQ(Run(IdClassify214_routine, {id}), cls);
-        EXPECT_EQ(callLog.Count(kFlag54), fixed ? 0u : 1u);
+        EXPECT_EQ(Query(IdClassify214_routine, {id}), cls);
+        ExpectCallsTo(kFlag54, fixed ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{id}});
         u32 fold = 0xFFFFFFFF;
         for (const IdRange& row : kFolds)
             if (id >= static_cast<u32>(row.first) && id <= static_cast<u32>(row.last))
                 fold = row.value != 0 ? row.value : id + 1;
-        EXPECT_EQ(Run(IdFoldRange_routine, {id}), fold);
+        EXPECT_EQ(Query(IdFoldRange_routine, {id}), fold);
     }
 }
 
@@ -124,7 +128,7 @@ TEST_F(IdClassesTest, ResolveSpecialIds) {
         SCOPED_TRACE(c.name);
         Var32(c.var32), Var49(c.var49);
         byte13 = c.b13, byte0 = c.b0, byte20 = c.b20;
-        EXPECT_EQ(Run(IdResolve_routine, {c.id}), c.expected);
+        EXPECT_EQ(Query(IdResolve_routine, {c.id}), c.expected);
     }
 }
 
@@ -135,16 +139,16 @@ TEST_F(IdClassesTest, RowGroupsAndSameGroup) {
     RowAt(kRows, 6, -1, -1, 0, 0);
     RowAt(kRows, 7, 5, -1, 0, 0); // group 5: the same value as id 5 itself
     byte0 = 255;                  // the special id resolves to none
-    EXPECT_EQ(Run(IdRowGroupGet_routine, {3}), 7u);
-    EXPECT_EQ(Run(IdRowGroupGet_routine, {5}), 0xFFFFFFFFu);
-    EXPECT_EQ(Run(IdRowGroupGet_routine, {kSpecial}), 0xFFFFFFFFu);
+    EXPECT_EQ(Query(IdRowGroupGet_routine, {3}), 7u);
+    EXPECT_EQ(Query(IdRowGroupGet_routine, {5}), 0xFFFFFFFFu);
+    EXPECT_EQ(Query(IdRowGroupGet_routine, {kSpecial}), 0xFFFFFFFFu);
     struct Case {
         u32 a, b, same;
     } cases[] = {{3, 4, 1}, {3, 5, 0}, {5, 5, 1}, {5, 6, 0}, {7, 5, 1}, {kSpecial, kSpecial, 1}, {kSpecial, 5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a * 1000 + c.b);
-        EXPECT_EQ(Run(IdSameGroup_routine, {c.a, c.b}), c.same);
-        EXPECT_EQ(Run(IdSameGroup_routine, {c.b, c.a}), c.same);
+        EXPECT_EQ(Query(IdSameGroup_routine, {c.a, c.b}), c.same);
+        EXPECT_EQ(Query(IdSameGroup_routine, {c.b, c.a}), c.same);
     }
 }
 
@@ -192,10 +196,10 @@ TEST_F(IdClassesTest, CodesOfResolvedIds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(Run(IdCodeGet_routine, {c.id}), c.code);
+        EXPECT_EQ(Query(IdCodeGet_routine, {c.id}), c.code);
     }
     byte0 = 255;
-    EXPECT_EQ(Run(IdCodeGet_routine, {kSpecial}), kCodeNone);
+    EXPECT_EQ(Query(IdCodeGet_routine, {kSpecial}), kCodeNone);
 }
 
 TEST_F(IdClassesTest, Var49Tables) {
@@ -215,8 +219,8 @@ TEST_F(IdClassesTest, Var49Tables) {
         SCOPED_TRACE(c.var49 * 100 + c.group);
         Var49(c.var49);
         RowAt(kRows, 12, c.group, -1, 0, 0);
-        EXPECT_EQ(Run(Var49TableGetA_routine, {}), c.a);
-        EXPECT_EQ(Run(Var49TableGetB_routine, {}), 100 + c.var49);
+        EXPECT_EQ(Query(Var49TableGetA_routine, {}), c.a);
+        EXPECT_EQ(Query(Var49TableGetB_routine, {}), 100 + c.var49);
     }
 }
 

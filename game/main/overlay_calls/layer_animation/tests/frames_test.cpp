@@ -141,15 +141,20 @@ TEST_F(LayerFramesTest, FrameDrawThroughASlotAndLayerClears) {
     Plant32(kIndex, 2);
     map = kMap + 0x100;
     // The slot id and the row offset are halfwords.
+    // The frame's delay, its four parameters on layer 1's screen, the map marked changed; the index stays.
+    Plant32(kDelay, 0x5A5A5A5A), Put8(kMap + 0x101, 0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(LayerFrameDraw_routine, {0x10003, kIndex, 4, 0x50006}, {0, kDelay, 1}).r0, 1u);
+    watch.ExpectChanges({At32(kDelay, 3),
+                         {kWork + 32 + kScreenFrameParams, {0x20, 0x11, 0x21, 0x11, 0x22, 0x11, 0x23, 0x11}},
+                         At8(kMap + 0x101, 1)});
     EXPECT_EQ(cells, (std::vector<Cell>{{4, 6, 0x1234}}));
-    EXPECT_EQ(Peek16(kWork + 32 + kScreenFrameParams), 0x1120u);
     // Clears: layer 2 has no map; layer 1's whole 64 x 32 map gets cell 0.
     cells.clear();
-    Call(LayerAnimScreenClear_routine, {2});
+    CallChanging(LayerAnimScreenClear_routine, {2}, {});
     EXPECT_TRUE(cells.empty());
     Put8(kMap + 0x101, 0);
-    Call(LayerAnimScreenClear_routine, {1});
+    CallChanging(LayerAnimScreenClear_routine, {1}, {At8(kMap + 0x101, 1)}); // the map marked changed
     ASSERT_EQ(cells.size(), 2048u);
     EXPECT_EQ(cells.front(), (Cell{0, 0, 0}));
     EXPECT_EQ(cells[64], (Cell{0, 1, 0}));
@@ -193,7 +198,11 @@ TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {
         callLog.calls.clear();
         Plant32(kWork + kScreenPaletteA, c.a), Plant32(kWork + kScreenPaletteB, c.b);
         Put8(kBufA + 8, 0), Put8(kBufB + 8, 0);
-        Call(LayerColoursWrite_routine, {kWork, kColours, c.n});
+        // Each buffer written is marked changed; nothing else is stored.
+        std::vector<ChangedBytes> marks;
+        if (c.a) marks.push_back(At8(kBufA + 8, 1));
+        if (c.writes) marks.push_back(At8(kBufB + 8, 1));
+        CallChanging(LayerColoursWrite_routine, {kWork, kColours, c.n}, marks);
         std::vector<fentest::Call> range = CallsTo(kRange), each = CallsTo(kBufWrite);
         ASSERT_EQ(range.size(), c.a ? 1u : 0u);
         if (c.a) {
@@ -219,7 +228,7 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
     Plant32(0x02064FE0, kGlobal);
     Plant32(kGlobal, kBuffers);
     Put16(kRecord + 8, 0xFFFE);
-    Call(LayerMapRowWrite_routine, {kRecord, kSource, 3});
+    CallChanging(LayerMapRowWrite_routine, {kRecord, kSource, 3}, {}); // the cells go through the double
     std::vector<fentest::Call> row = CallsTo(kStageCell);
     ASSERT_EQ(row.size(), 3u);
     for (u32 i = 0; i < 3; i++) {
@@ -247,7 +256,7 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
         SCOPED_TRACE(c.pool);
         callLog.calls.clear();
         Plant32(c.pool, kTarget);
-        Call(c.routine, c.args);
+        CallChanging(c.routine, c.args, {}); // forwarders: nothing stored
         std::vector<fentest::Call> seen = CallsTo(kTarget);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].r0, c.r0);

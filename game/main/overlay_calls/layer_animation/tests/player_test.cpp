@@ -95,9 +95,18 @@ protected:
 TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     Sheet({{2, 0xFF00, 0, 0}, {2, 0xFF00, 0, 0}, {2, 0xFF00, 0, 0}});
     Plant32(kPos + 4, 0x1234), Plant32(kPos + 8, 0xFFFF8765);
-    Open(1, 0);
-    EXPECT_EQ(Peek32(kPos + 4), 0u);
-    EXPECT_EQ(Peek32(kPos + 8), 0u);
+    // Stale fields the open must set, the zeros too.
+    Plant32(kPlayer + 0x08, 0x5A5A5A5A), Plant32(kPlayer + 0x0C, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A);
+    Put8(kPlayer + 0x3E, 0x5A);
+    CallChanging(LayerAnimPlayerSetId_routine, {kPlayer, 0x10001}, {At16(kPlayer, 1)}); // a halfword
+    // The sheet, no image, the layer, frame 0, opened and not finished; the position words saved as
+    // halfwords and cleared; the layer's order preset 1 recorded.
+    MemoryWatch open = WatchMemory();
+    EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
+    open.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
+                        At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
+                        At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
+                        At8(kWork + 0x660, 1)});
     // The display's settings are saved into the player, where closing restores them.
     ASSERT_EQ(CallsTo(kGridGet).size(), 1u);
     EXPECT_EQ(CallsTo(kGridGet)[0].r0, kPlayer + 0x2C);
@@ -107,9 +116,28 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     ASSERT_EQ(CallsTo(kOrderGet).size(), 1u);
     EXPECT_EQ(CallsTo(kOrderGet)[0].r0, kPlayer + 0x28);
     std::vector<u32> results, frames;
-    for (int step = 1; step <= 8; step++) {
+    for (u32 step = 1; step <= 8; step++) {
+        SCOPED_TRACE(step);
         drawn.clear();
+        // Stale: the map's changed byte, the screen's frame parameters, the recorded blend preset.
+        Put8(kMap + 1, 0x5A), Fill(kWork + 0x16, 8, 0x5A), Put8(kWork + 0x662, 0x5A);
+        const u32 frame = (step - 1) / 2;
+        // A frame shown for its duration 2: drawn (the map changed, its parameters on the screen),
+        // counted, blend preset 0 recorded, one frame of its delay gone; the frame after the last
+        // clears the layer and marks the player finished; the step after that closes it.
+        std::vector<ChangedBytes> changes;
+        if (step <= 6 && step % 2 == 1)
+            changes = {At8(kMap + 1, 1), ZerosAt(kWork + 0x16, 8), At32(kPlayer + 0x10, frame + 1),
+                       At32(kPlayer + 0x14, 1), At8(kWork + 0x662, 0)};
+        else if (step <= 6)
+            changes = {At32(kPlayer + 0x14, 0), At8(kWork + 0x662, 0)};
+        else if (step == 7)
+            changes = {At8(kMap + 1, 1), At8(kPlayer + 0x3E, 1)};
+        else
+            changes = {At32(kPos + 4, 0x1234), At32(kPos + 8, 0xFFFF8765)};
+        MemoryWatch watch = WatchMemory();
         results.push_back(Step());
+        watch.ExpectChanges(changes);
         frames.push_back(drawn.empty() ? 99 : drawn.back());
     }
     EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 1, 1, 1, 1, 0}));
@@ -180,14 +208,20 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
     EXPECT_EQ(CallsTo(kCallA).at(0).r0, kWork + 64);
     EXPECT_EQ(CallsTo(kQuadA).at(0).r1, kImage);
     EXPECT_EQ(Peek32(kPlayer + 0x14), 2u);
-    std::vector<u32> indices;
-    for (int step = 0; step < 5; step++) {
+    // Each step draws the frame on show and spends one frame of its delay; at 0 the next frame (its
+    // delay read), past the last frame 0 again. The quad entry's bytes are the draw's own.
+    struct Shown {
+        u32 index, delay;
+    } steps[] = {{0, 1}, {0, 0}, {1, 0}, {2, 0}, {0, 1}};
+    for (const Shown& st : steps) {
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
-        indices.push_back(Peek32(kPlayer + 0x10));
+        std::vector<ChangedBytes> changes = {At32(kPlayer + 0x10, st.index), At32(kPlayer + 0x14, st.delay)};
+        for (const ChangedBytes& c : watch.AsLeftWithin({{kWork + 0x40, 0x18}})) changes.push_back(c);
+        watch.ExpectChanges(changes);
     }
-    EXPECT_EQ(indices, (std::vector<u32>{0, 0, 1, 2, 0}));
     EXPECT_EQ(callLog.Count(kSlotCopy), 5u * 16u);
-    Call(LayerAnimPlayerHold_routine, {kPlayer, 1});
+    CallChanging(LayerAnimPlayerHold_routine, {kPlayer, 0x101}, {At8(kPlayer + 0x3C, 1)}); // a byte
     const u32 delay = Peek32(kPlayer + 0x14);
     EXPECT_EQ(Step(), 1u);
     EXPECT_EQ(Peek32(kPlayer + 0x14), delay);
@@ -224,8 +258,9 @@ TEST_F(LayerPlayerTest, CloseRestoresTheSavedSettings) {
     // Clearing goes to the routine of the pool word with the player's size.
     Spy(0x02350600);
     Plant32(0x020640C8, 0x02350600);
-    Call(LayerAnimPlayerClear_routine, {kPlayer});
-    EXPECT_EQ(CallsTo(0x02350600).at(0).r1, 0x40u);
+    callLog.calls.clear();
+    CallChanging(LayerAnimPlayerClear_routine, {kPlayer}, {});
+    ExpectCallsTo(0x02350600, {{kPlayer, 0x40}});
 }
 
 } // namespace

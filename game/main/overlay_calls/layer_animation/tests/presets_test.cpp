@@ -39,12 +39,14 @@ protected:
 TEST_F(LayerPresetsTest, DisplayOfALayer) {
     for (u32 s : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
         const u32 d = s == 0 || s == 2 ? 0 : 1;
-        EXPECT_EQ(Call(LayerScreenToDisplay_routine, {s}).r0, d);
-        EXPECT_EQ(Call(LayerScreenToDisplay_at_02064228_routine, {s}).r0, d);
-        EXPECT_EQ(Call(LayerScreenIsOne_routine, {s}).r0, s == 1 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(LayerScreenToDisplay_routine, {s}, {}), d);
+        EXPECT_EQ(CallChanging(LayerScreenToDisplay_at_02064228_routine, {s}, {}), d);
+        EXPECT_EQ(CallChanging(LayerScreenIsOne_routine, {s}, {}), s == 1 ? 1u : 0u);
     }
     Put8(kWork + kWorkOrderFlag, 0x5A);
-    EXPECT_EQ(Call(LayerAnimOrderFlagGet_routine, {}).r0, 0x5Au);
+    EXPECT_EQ(CallChanging(LayerAnimOrderFlagGet_routine, {}, {}), 0x5Au);
+    Put8(kWork + kWorkOrderFlag, 0x80); // a byte, not sign-extended
+    EXPECT_EQ(CallChanging(LayerAnimOrderFlagGet_routine, {}, {}), 0x80u);
 }
 
 TEST_F(LayerPresetsTest, LayerOrderPresets) {

@@ -71,7 +71,7 @@ TEST_F(QuadLayerTest, GridCoversTheScreen) {
         quads.clear();
         FrameAt(0, 5, 0x4000, 0, 0, c.image);
         Scroll(c.x0, c.y0);
-        EXPECT_EQ(Call(QuadLayerRender_routine, {kQuad, kImage, 0, 5}).r0, 1u);
+        EXPECT_EQ(CallChanging(QuadLayerRender_routine, {kQuad, kImage, 0, 5}, {}), 1u); // the quads: a double
         ASSERT_EQ(quads.size(), c.columns * c.rows);
         for (u32 n = 0; n < quads.size(); n++) {
             const Quad& q = quads[n];
@@ -104,17 +104,17 @@ TEST_F(QuadLayerTest, BlendFromTheNextFrameAndTheLastOwn) {
     } cases[] = {{0, 0x80 >> 3}, {1, 0xC0 >> 3}, {2, 0xC0 >> 3}};
     for (const Case& c : cases) {
         quads.clear();
-        Call(QuadLayerRender_routine, {kQuad, kImage, c.frame, 0});
+        CallChanging(QuadLayerRender_routine, {kQuad, kImage, c.frame, 0}, {});
         EXPECT_EQ(quads.at(0).bytes[0x31], c.blend) << c.frame;
     }
     // A next level of 0: the frame's own level.
     FrameAt(1, 5, 0, 0, 0, 0);
     quads.clear();
-    Call(QuadLayerRender_routine, {kQuad, kImage, 0, 0});
+    CallChanging(QuadLayerRender_routine, {kQuad, kImage, 0, 0}, {});
     EXPECT_EQ(quads.at(0).bytes[0x31], 0x40 >> 3);
     // Past the frame count: nothing.
     quads.clear();
-    EXPECT_EQ(Call(QuadLayerRender_routine, {kQuad, kImage, 3, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(QuadLayerRender_routine, {kQuad, kImage, 3, 0}, {}), 0u);
     EXPECT_TRUE(quads.empty());
 }
 
@@ -159,9 +159,10 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     }
 
     Spy(kQueue);
-    EXPECT_EQ(Call(QuadFrameImageLoad_routine, {kQuad, kImage, 2}).r0, 1u);
-    EXPECT_EQ(Call(QuadFrameImageLoad_routine, {kQuad, kImage, 3}).r0, 0u);
-    Call(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2});
+    // The copies are queued, not made: nothing is stored.
+    EXPECT_EQ(CallChanging(QuadFrameImageLoad_routine, {kQuad, kImage, 2}, {}), 1u);
+    EXPECT_EQ(CallChanging(QuadFrameImageLoad_routine, {kQuad, kImage, 3}, {}), 0u);
+    CallChanging(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2}, {});
     std::vector<fentest::Call> copies = CallsTo(kQueue);
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].r0, kImage + 0x1000 + 0x400);
@@ -176,8 +177,8 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     Spy(kTarget);
     Plant32(0x02063FC4, kTarget);
     Plant32(0x02064098, kTarget);
-    Call(QuadLayerCallA_routine, {kImage, 7});
-    Call(QuadLayerCallB_routine, {kImage});
+    CallChanging(QuadLayerCallA_routine, {kImage, 7}, {});
+    CallChanging(QuadLayerCallB_routine, {kImage}, {});
     std::vector<fentest::Call> seen = CallsTo(kTarget);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(std::vector<u32>({seen[0].r0, seen[0].r1, seen[0].r2, seen[0].r3}),

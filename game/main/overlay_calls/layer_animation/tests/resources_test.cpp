@@ -52,35 +52,56 @@ protected:
 };
 
 TEST_F(LayerResourcesTest, CreateSetsUpTheTableAndReleaseFreesTheBlock) {
-    Call(LayerAnimCreate_routine, {});
-    EXPECT_EQ(Peek32(kAnchor), kWork);
-    EXPECT_EQ(Bytes(kWork, kTable + 0x600 - kWork), std::vector<fen::u8>(kTable + 0x600 - kWork, 0));
-    EXPECT_EQ(Peek16(kTable + kTableCount), 16u);
-    EXPECT_EQ(Peek16(kTable + kTableRover), 1u);
-    EXPECT_EQ(Peek8(kTable + kTableInit), 1u);
-    EXPECT_EQ(Peek8(kWork + kWorkOrderFlag), 0u);
+    // The block zeroed whole, then the table's count, rover and set-up flag.
+    std::vector<fen::u8> created(kWorkSize, 0);
+    created[kWorkTable + kTableCount] = 16;
+    created[kWorkTable + kTableRover] = 1;
+    created[kWorkTable + kTableInit] = 1;
+    CallChanging(LayerAnimCreate_routine, {}, {At32(kAnchor, kWork), {kWork, created}});
 
-    Call(LayerAnimScreenInit_routine, {0xA, 0xB, 0xC, 1});
-    EXPECT_EQ(Peek32(kWork + 32 + kScreenBlocks), 0xAu);
-    EXPECT_EQ(Peek32(kWork + 32 + kScreenMap), 0xBu);
-    EXPECT_EQ(Peek32(kWork + 32 + kScreenPaletteB), 0u);
-    EXPECT_EQ(Peek32(kWork + 32 + kScreenPaletteA), 0xCu);
+    CallChanging(LayerAnimScreenInit_routine, {0xA, 0xB, 0xC, 1},
+                 {At32(kWork + 32 + kScreenBlocks, 0xA), At32(kWork + 32 + kScreenMap, 0xB),
+                  At32(kWork + 32 + kScreenPaletteB, 0), At32(kWork + 32 + kScreenPaletteA, 0xC)});
+
+    // The free slot at the rover (from 1; one at or past the count starts at 1), the rover one past it,
+    // wrapping at the count.
+    struct Rover {
+        u32 rover, slot, after;
+    } rovers[] = {{1, 1, 2}, {15, 15, 1}, {16, 1, 2}};
+    for (const Rover& c : rovers) {
+        SCOPED_TRACE(c.rover);
+        Put16(kTable + kTableRover, c.rover);
+        EXPECT_EQ(CallChanging(LayerAnimTableFreeSlot_routine, {kTable}, {At16(kTable + kTableRover, c.after)}),
+                  c.slot);
+    }
+    Put16(kTable + kTableRover, 1);
 
     EXPECT_EQ(Load(3, 4), 1u);
+    MemoryWatch release = WatchMemory();
     Call(LayerAnimRelease_routine, {});
-    EXPECT_EQ(Peek32(kAnchor), 0u);
-    EXPECT_EQ(Peek16(kTable + kTableCount), 0u);
-    ASSERT_EQ(CallsTo(kFreeTarget).size(), 1u); // the block, not the slot's data
-    EXPECT_EQ(CallsTo(kFreeTarget)[0].r1, kWork);
-    Call(LayerAnimRelease_routine, {});
-    EXPECT_EQ(CallsTo(kFreeTarget).size(), 1u);
+    release.ExpectChanges({At32(kAnchor, 0), At16(kTable + kTableCount, 0)});
+    ExpectCallsTo(kFreeTarget, {{0, kWork}}); // the block, not the slot's data
+    callLog.calls.clear();
+    CallChanging(LayerAnimRelease_routine, {}, {});
+    ExpectCallsTo(kFreeTarget, {});
 }
 
 TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
     Call(LayerAnimCreate_routine, {});
+    // A first load fills the rover's slot: loaded, pack and entry, one reference, the data and its size
+    // (from the pack loader), the container's content as the sheet, no plain data; the rover moves on.
+    const u32 s = Slot(1);
+    MemoryWatch first = WatchMemory();
     EXPECT_EQ(Load(3, 4), 1u);
+    first.ExpectChanges({At16(kTable + kTableRover, 2), At8(s + kSlotState, kSlotLoaded), At32(s + kSlotPack, 3),
+                         At32(s + kSlotEntry, 4), At16(s + kSlotRefs, 1),
+                         At32(s + kSlotData, 0x02204000 + kContainerBit), At32(s + kSlotSizeWord, 5),
+                         At32(s + kSlotSheet, 0x02204000 + kContainerBit + 0x20), At32(s + kSlotPlain, 0)});
     EXPECT_EQ(Load(3, 5), 2u);
+    // The same entry again: one more reference, nothing loaded.
+    MemoryWatch shared = WatchMemory();
     EXPECT_EQ(Load(3, 4), 1u);
+    shared.ExpectChanges({At16(s + kSlotRefs, 2)});
     EXPECT_EQ(Load(2, 4), 3u); // another pack
     ASSERT_EQ(CallsTo(kPackLoad).size(), 3u);
     EXPECT_EQ(CallsTo(kPackLoad)[0].r3, 15u);
@@ -93,7 +114,8 @@ TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
     EXPECT_EQ(Peek32(Slot(2) + kSlotPlain), 0x02205000u);
     EXPECT_EQ(Peek8(Slot(2) + kSlotState), kSlotLoaded);
     EXPECT_EQ(Peek32(Slot(2) + kSlotSizeWord), 6u);
-    EXPECT_EQ(Call(LayerAnimSlotData_routine, {0x10002}).r0, Slot(2) + kSlotData);
+    EXPECT_EQ(CallChanging(LayerAnimSlotData_routine, {0x10002}, {}), Slot(2) + kSlotData); // a halfword index
+    EXPECT_EQ(CallChanging(LayerAnimSlotData_routine, {0xFFFF}, {}), kTable - kSlotSize + kSlotData) << "signed";
 }
 
 TEST_F(LayerResourcesTest, RoverWalksOnAndWrapsPastLoadedSlots) {
@@ -106,7 +128,7 @@ TEST_F(LayerResourcesTest, RoverWalksOnAndWrapsPastLoadedSlots) {
     EXPECT_EQ(Load(3, 200), 5u); // past 1..4 to the released slot
     EXPECT_EQ(Peek16(kTable + kTableRover), 6u);
     // All fifteen loaded: no free slot, and a sixteenth entry loads nothing.
-    EXPECT_EQ(Call(LayerAnimTableFreeSlot_routine, {kTable}).r0, kNone);
+    EXPECT_EQ(CallChanging(LayerAnimTableFreeSlot_routine, {kTable}, {}), kNone);
     const size_t loads = CallsTo(kPackLoad).size();
     const std::vector<fen::u8> quadEntry = Bytes(kWork + 0x40, 0x18);
     EXPECT_EQ(Load(3, 300), kNone);

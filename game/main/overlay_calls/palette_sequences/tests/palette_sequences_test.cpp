@@ -57,22 +57,24 @@ protected:
 TEST_F(PaletteSequencesTest, CreateAndLoad) {
     Source(0, 3, {0x11111111, 0x22222222});
     Source(1, 5, {});
-    CreateAndLoad(2);
-    EXPECT_EQ(Peek32(kTable + 0x00), 0u);
-    EXPECT_EQ(Peek32(kTable + 0x04), kBufB);
-    EXPECT_EQ(Peek32(kTable + 0x08), kArray);
-    EXPECT_EQ(Peek32(kTable + 0x0C), 2u);
-    EXPECT_EQ(Peek32(kTable + 0x10), 31u);
-    EXPECT_EQ(Peek8(kTable + 0x14), 1u); // mode 2 behind buffer B
+    // The header cleared whole: no buffer A, buffer B, the array, the count, 31, the slot form (mode 2
+    // behind buffer B); the array of 2 x 24 bytes cleared.
+    std::vector<u8> header(24, 0);
+    for (auto [at, v] : {std::pair<u32, u32>{4, kBufB}, {8, kArray}, {0x0C, 2}, {0x10, 31}})
+        for (u32 k = 0; k < 4; k++) header[at + k] = static_cast<u8>(v >> (8 * k));
+    header[0x14] = 1;
+    CallChanging(OvlTable24Create_routine, {kTable, kBufB, 2}, {{kTable, header}, ZerosAt(kArray, 48)});
     EXPECT_EQ(CallsTo(kAllocTarget).at(0).r1, 48u);
-    EXPECT_EQ(Peek16(Entry(0)), 0x8000u);
-    EXPECT_EQ(Peek16(Entry(0) + 2), 3u);
-    EXPECT_EQ(Peek16(Entry(0) + 4), 3u);
-    EXPECT_EQ(Peek32(Entry(0) + 8), kStreams + 4);
-    EXPECT_EQ(Peek32(Entry(0) + 0x0C), kStreams + 4);
-    EXPECT_EQ(Peek32(Entry(0) + 0x10), kStreams + 12);
-    EXPECT_EQ(Peek32(Entry(0) + 0x14), 0x11111111u);
-    EXPECT_EQ(Bytes(Entry(1), 24), std::vector<u8>(24, 0)); // no steps: inactive, the rest as cleared
+    // Entry 0 active with its period twice, first step, cursor, end and the first step's bytes; entry 1
+    // (no steps) only marked inactive. The bytes not loaded keep what they held.
+    Fill(kArray, 48, 0x5A);
+    CallChanging(OvlTable24Walk_routine, {kTable, kSources, 2},
+                 {At16(Entry(0), 0x8000), At16(Entry(0) + 2, 3), At16(Entry(0) + 4, 3),
+                  At32(Entry(0) + 8, kStreams + 4), At32(Entry(0) + 0x0C, kStreams + 4),
+                  At32(Entry(0) + 0x10, kStreams + 12), At32(Entry(0) + 0x14, 0x11111111), At16(Entry(1), 0)});
+    // A count of 0 or less loads nothing.
+    CallChanging(OvlTable24Walk_routine, {kTable, kSources, 0}, {});
+    CallChanging(OvlTable24Walk_routine, {kTable, kSources, 0xFFFFFFFF}, {});
 }
 
 TEST_F(PaletteSequencesTest, SlotFormFromTheModeWord) {
@@ -142,12 +144,22 @@ TEST_F(PaletteSequencesTest, FramesWriteChangedEntriesAndTheRestAfterThem) {
 TEST_F(PaletteSequencesTest, ZeroPeriodExpiresEveryFrame) {
     Source(0, 0, {1, 2, 3});
     CreateAndLoad(1);
-    std::vector<u32> steps;
-    for (int frame = 0; frame < 4; frame++) {
+    // Each frame: the wrap flag cleared (set on the fourth, the cursor back at the first step), the
+    // countdown at 0 again, the next step copied and the cursor past it; buffer B written and marked.
+    const u32 first = kStreams + 4;
+    struct Frame {
+        u32 wrapped, cursor, step;
+    } frames[] = {{0, first + 4, 1}, {0, first + 8, 2}, {0, first + 12, 3}, {1, first + 4, 1}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.cursor);
+        Put8(kTable + 0x15, 0x5A), Put8(kBufB + 8, 0);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(PalSeqStep_routine, {kTable, 0, 0, 1}, {0});
-        steps.push_back(Peek32(Entry(0) + 0x14));
+        watch.ExpectChanges({At8(kTable + 0x15, f.wrapped), At16(Entry(0) + 4, 0), At32(Entry(0) + 0x0C, f.cursor),
+                             At32(Entry(0) + 0x14, f.step), At8(kBufB + 8, 1)});
+        ExpectCallsTo(kWriteB, {{kBufB, 0, Entry(0) + 0x14}});
     }
-    EXPECT_EQ(steps, (std::vector<u32>{1, 2, 3, 1}));
 }
 
 TEST_F(PaletteSequencesTest, FlagsAndFree) {
@@ -156,11 +168,11 @@ TEST_F(PaletteSequencesTest, FlagsAndFree) {
     struct Case {
         u16 flags;
         u32 active, held;
-    } cases[] = {{0x8000, 1, 0}, {0xA000, 1, 1}, {0x2000, 0, 0}, {0, 0, 0}};
+    } cases[] = {{0x8000, 1, 0}, {0xA000, 1, 1}, {0x2000, 0, 0}, {0, 0, 0}, {0x7FFF, 0, 0}, {0xDFFF, 1, 0}};
     for (const Case& c : cases) {
         Put16(Entry(0), c.flags);
-        EXPECT_EQ(Call(PalSeqEntryActive_routine, {kTable, 0}).r0, c.active);
-        EXPECT_EQ(Call(PalSeqEntryHeld_routine, {kTable, 0}).r0, c.held);
+        EXPECT_EQ(CallChanging(PalSeqEntryActive_routine, {kTable, 0}, {}), c.active);
+        EXPECT_EQ(CallChanging(PalSeqEntryHeld_routine, {kTable, 0}, {}), c.held);
     }
     {
         MemoryWatch watch = WatchMemory();

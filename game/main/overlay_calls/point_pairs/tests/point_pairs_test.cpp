@@ -36,13 +36,12 @@ TEST_F(PointPairsTest, StoreThenLoadRoundTrip) {
 TEST_F(PointPairsTest, EntryCallAndNop) {
     Spy(kTarget);
     Plant32(0x02065CF4, kTarget);
-    Call(PointPairEntryCall_routine, {3, 0xAB});
-    std::vector<fentest::Call> seen = CallsTo(kTarget);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({seen[0].r0, seen[0].r1, seen[0].r2, seen[0].r3}),
-              std::vector<u32>({0xAB, kTable + 12, kTable, 3}));
-    EXPECT_EQ(seen[0].lr, 0x01FFFF40u);
+    CallChanging(PointPairEntryCall_routine, {3, 0xAB}, {});
+    ExpectCallsTo(kTarget, {{0xAB, kTable + 12, kTable, 3}});
+    EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u);
+    MemoryWatch watch = WatchMemory();
     GuestCallResult out = Call(ScriptModuleFreeNop_routine, {7, 8});
+    watch.ExpectUnchanged();
     EXPECT_EQ(out.r0, 7u);
     EXPECT_EQ(out.r1, 8u);
 }

@@ -363,7 +363,9 @@ TEST_F(TopLevelTest, SidePairCallLoadsGroupsOnlyWhenGroupOneIsOut) {
         SCOPED_TRACE(loaded);
         Reset();
         Fake(kGroupLoaded, [loaded](u32* r) { return r[0] == 1 ? loaded : 0xBAD; });
+        fentest::MemoryWatch watch = WatchMemory();
         CallAt(SidePairCall3_routine.address, {});
+        watch.ExpectUnchanged(); // the groups' loads and the side routine are doubles here
         Steps all;
         for (const Rec& c : fentest::callLog.calls)
             if (c.address != kGroupLoaded) all.push_back({c.address, c.r0});

@@ -225,8 +225,9 @@ TEST_F(ValueCodesTest, ValueBehindACode) {
     }
     // The register form: the value sign-extended, the code's high bits ignored.
     Put16(kValueRec + 0x00, 0xFFFF);
-    EXPECT_EQ(Call(ScriptRosterSwitchArgs_routine, {0x70036, 1, 2, 3}).r0, kNone);
-    EXPECT_EQ(Call(ScriptRosterSwitchArgs_routine, {59, 1, 2, 3}).r0, 0x7004u);
+    // Its slot and value words are its own stack's: nothing else is stored.
+    EXPECT_EQ(CallChanging(ScriptRosterSwitchArgs_routine, {0x70036, 1, 2, 3}, {}), kNone);
+    EXPECT_EQ(CallChanging(ScriptRosterSwitchArgs_routine, {59, 1, 2, 3}, {}), 0x7004u);
 }
 
 TEST_F(ValueCodesTest, MemberACodeDesignates) {
@@ -261,7 +262,7 @@ TEST_F(ValueCodesTest, MemberACodeDesignates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         team = 5, groupLoaded = c.groupLoaded, busy = c.busy, listA = c.listA, listB = c.listB;
-        EXPECT_EQ(Call(OverlayCallRosterCheck_routine, {c.code, 0x11, 0x22, 0x33}).r0, c.member);
+        EXPECT_EQ(CallChanging(OverlayCallRosterCheck_routine, {c.code, 0x11, 0x22, 0x33}, {}), c.member); // a query
     }
 }
 

@@ -55,27 +55,29 @@ TEST_F(ValueRecordTest, SettersWriteTheirHalfwords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine.address);
         Fill(kRecord, 0x20, 0xEE);
+        std::vector<ChangedBytes> changes;
+        for (auto [offset, v] : c.fields) changes.push_back(At16(kRecord + offset, static_cast<u16>(v)));
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, c.args);
-        std::vector<u8> expected(0x20, 0xEE);
-        for (auto [offset, v] : c.fields) expected[offset] = v & 0xFF, expected[offset + 1] = (v >> 8) & 0xFF;
-        EXPECT_EQ(Bytes(kRecord, 0x20), expected);
+        watch.ExpectChanges(changes);
     }
 }
 
 TEST_F(ValueRecordTest, DescriptorAccessors) {
     Descriptor(3, 0x00050001, 0xBEEF);
-    for (s32 kind : {5, 6, 8, 1, 7, -5}) {
+    // The accessors read and store nothing else.
+    for (s32 kind : {4, 5, 6, 7, 8, 9, 1, -5}) {
         SCOPED_TRACE(kind);
         Descriptor(4, 0xABCD0000 | (static_cast<u32>(kind) & 0xFFFF), 0x8001);
-        EXPECT_EQ(Call(Rec12KindPlain_routine, {4}).r0, kind == 5 || kind == 6 || kind == 8 ? 0u : 1u);
+        EXPECT_EQ(CallChanging(Rec12KindPlain_routine, {4}, {}), kind == 5 || kind == 6 || kind == 8 ? 0u : 1u);
     }
-    EXPECT_EQ(Call(OvlRecord12At_routine, {3}).r0, 0x00050001u);
-    EXPECT_EQ(Call(OvlRecord12At_routine, {0x10003}).r0, 0x00050001u); // the code is a halfword
-    EXPECT_EQ(Call(Rec12Half8_routine, {3}).r0, 0xBEEFu);
+    EXPECT_EQ(CallChanging(OvlRecord12At_routine, {3}, {}), 0x00050001u);
+    EXPECT_EQ(CallChanging(OvlRecord12At_routine, {0x10003}, {}), 0x00050001u); // the code is a halfword
+    EXPECT_EQ(CallChanging(Rec12Half8_routine, {3}, {}), 0xBEEFu);
     // No code: neither reads the descriptor before the table (kind 5 there).
     Descriptor(-1, 5, 0x1234);
-    EXPECT_EQ(Call(Rec12KindPlain_routine, {0xFFFFFFFF}).r0, 1u);
-    EXPECT_EQ(Call(Rec12Half8_routine, {0xFFFFFFFF}).r0, 0u);
+    EXPECT_EQ(CallChanging(Rec12KindPlain_routine, {0xFFFFFFFF}, {}), 1u);
+    EXPECT_EQ(CallChanging(Rec12Half8_routine, {0xFFFFFFFF}, {}), 0u);
 }
 
 TEST_F(ValueRecordTest, NameStoreCopiesAndPads) {
@@ -84,11 +86,9 @@ TEST_F(ValueRecordTest, NameStoreCopiesAndPads) {
     for (u32 n : {0u, 5u, 16u}) {
         SCOPED_TRACE(n);
         Fill(kName, 20, 0xEE);
-        Call(Name16Store_routine, {kSource, n});
         std::vector<u8> expected(16, 0);
         for (u32 i = 0; i < n; i++) expected[i] = 'A' + i;
-        expected.insert(expected.end(), 4, 0xEE);
-        EXPECT_EQ(Bytes(kName, 20), expected);
+        CallChanging(Name16Store_routine, {kSource, n}, {{kName, expected}});
     }
 }
 
@@ -128,13 +128,9 @@ TEST_F(ValueRecordTest, ForwardersHandTheirArgumentsOn) {
         SCOPED_TRACE(c.routine.address);
         callLog.calls.clear();
         Plant32(c.pool, kTarget);
-        Call(c.routine, {0x0300, 0x1111, 0x2222});
-        std::vector<fentest::Call> seen = CallsTo(kTarget);
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].r0, c.r0);
-        EXPECT_EQ(seen[0].r1, c.r1);
-        EXPECT_EQ(seen[0].r2, c.r2);
-        EXPECT_EQ(seen[0].lr, 0x01FFFF40u); // straight back to the caller
+        CallChanging(c.routine, {0x0300, 0x1111, 0x2222}, {});
+        ExpectCallsTo(kTarget, {{c.r0, c.r1, c.r2}});
+        EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u); // straight back to the caller
     }
 }
 
@@ -146,14 +142,9 @@ TEST_F(ValueRecordTest, FileBufferReleaseFreesOnlyLiveData) {
         callLog.calls.clear();
         Fill(kRecordAt, 16, 0x77);
         Plant32(kRecordAt, data);
-        Call(FileBufRelease_routine, {kRecordAt});
-        ASSERT_EQ(callLog.Count(kFileFree), data ? 1u : 0u);
-        if (data) {
-            EXPECT_EQ(CallsTo(kFileFree)[0].r0, kRecordAt);
-        }
-        std::vector<u8> expected(12, 0);
-        expected.insert(expected.end(), 4, 0x77);
-        EXPECT_EQ(Bytes(kRecordAt, 16), expected);
+        // The record's 12 bytes cleared, the buffer freed (r0 the record) only when it holds data.
+        CallChanging(FileBufRelease_routine, {kRecordAt}, {ZerosAt(kRecordAt, 12)});
+        ExpectCallsTo(kFileFree, data ? std::vector<ArgList>{{kRecordAt}} : std::vector<ArgList>{});
     }
 }
 
