@@ -16,6 +16,35 @@ constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds | kFlagPaged;
 
 class ListWindowTest : public KindsTest {
 protected:
+    // Every field of a new kind object at `o` (window `id`), the bytes no
+    // field names as allocated.
+    std::vector<fentest::ChangedBytes> ObjectRows(u32 o, u32 flags, const std::vector<u8>& layout, u32 draw,
+                                                  u32 drawWithArg, u32 drawArg) {
+        return {At32(o + kLwHandler, WinKindIHandler_routine.address),
+                At16(o + kLwMarkX, 256),
+                At16(o + kLwMarkY, 256),
+                At16(o + kLwMarkX2, 256),
+                At16(o + kLwMarkY2, 256),
+                At32(o + kLwFlags, flags),
+                fentest::ChangedBytes{o + kLwLayout, layout},
+                At8(o + kLwId, id),
+                At8(o + kLwId + 1, kHeapFill),
+                At16(o + kLwId + 2, kHeapFill * 0x101),
+                At32(o + kLwDraw, draw),
+                At32(o + kLwDrawWithArg, drawWithArg),
+                At32(o + kLwDrawArg, drawArg),
+                At32(o + kLwEvents, 0),
+                At32(o + kLwRowSource, 0),
+                At32(o + kLwFinish, 0),
+                At32(o + kLwState, 0),
+                At8(o + kLwFinished, 0),
+                At8(o + kLwCancelled, 0),
+                At8(o + kLwRedraw, 0),
+                At8(o + kLwKeepOpen, 0),
+                At8(o + kLwCancelSound, 1),
+                At8(o + 453, kHeapFill),
+                At16(o + 454, kHeapFill * 0x101)};
+    }
     void SetUp() override {
         KindsTest::SetUp();
         UseListCoreStandIns();
@@ -271,30 +300,7 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     const u32 o = obj;
     watch.ExpectChanges(
         watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
-        std::vector{At32(o + kLwHandler, WinKindIHandler_routine.address),
-                    At16(o + kLwMarkX, 256),
-                    At16(o + kLwMarkY, 256),
-                    At16(o + kLwMarkX2, 256),
-                    At16(o + kLwMarkY2, 256),
-                    At32(o + kLwFlags, kFlagPaged | kFlagDefaultEdges),
-                    fentest::ChangedBytes{o + kLwLayout, Bytes(kLayout, kParamsSize)},
-                    At8(o + kLwId, id),
-                    At8(o + kLwId + 1, kHeapFill),
-                    At16(o + kLwId + 2, kHeapFill * 0x101),
-                    At32(o + kLwDraw, 0),
-                    At32(o + kLwDrawWithArg, kDrawWithArg),
-                    At32(o + kLwDrawArg, 0x77),
-                    At32(o + kLwEvents, 0),
-                    At32(o + kLwRowSource, 0),
-                    At32(o + kLwFinish, 0),
-                    At32(o + kLwState, 0),
-                    At8(o + kLwFinished, 0),
-                    At8(o + kLwCancelled, 0),
-                    At8(o + kLwRedraw, 0),
-                    At8(o + kLwKeepOpen, 0),
-                    At8(o + kLwCancelSound, 1),
-                    At8(o + 453, kHeapFill),
-                    At16(o + 454, kHeapFill * 0x101)});
+        ObjectRows(o, kFlagPaged | kFlagDefaultEdges, Bytes(kLayout, kParamsSize), 0, kDrawWithArg, 0x77));
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].tpl[kTplX], 2u);
     EXPECT_EQ(created[0].tpl[kTplY], 10u);
@@ -328,32 +334,10 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     obj = Object(id);
     {
         const u32 o = obj;
-        open.ExpectChanges(open.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize},
-                                              {o + kLwCore, o + kLwMarkX}}) +
-                           std::vector{At32(o + kLwHandler, WinKindIHandler_routine.address),
-                                       At16(o + kLwMarkX, 256),
-                                       At16(o + kLwMarkY, 256),
-                                       At16(o + kLwMarkX2, 256),
-                                       At16(o + kLwMarkY2, 256),
-                                       At32(o + kLwFlags, kFlagRightEdge | kFlagConfirm),
-                                       fentest::ChangedBytes{o + kLwLayout, std::vector<u8>(kParamsSize, 0)},
-                                       At8(o + kLwId, id),
-                                       At8(o + kLwId + 1, kHeapFill),
-                                       At16(o + kLwId + 2, kHeapFill * 0x101),
-                                       At32(o + kLwDraw, kDraw),
-                                       At32(o + kLwDrawWithArg, 0),
-                                       At32(o + kLwDrawArg, 0),
-                                       At32(o + kLwEvents, 0),
-                                       At32(o + kLwRowSource, 0),
-                                       At32(o + kLwFinish, 0),
-                                       At32(o + kLwState, 0),
-                                       At8(o + kLwFinished, 0),
-                                       At8(o + kLwCancelled, 0),
-                                       At8(o + kLwRedraw, 0),
-                                       At8(o + kLwKeepOpen, 0),
-                                       At8(o + kLwCancelSound, 1),
-                                       At8(o + 453, kHeapFill),
-                                       At16(o + 454, kHeapFill * 0x101)});
+        open.ExpectChanges(
+            open.AsLeftWithin(
+                {{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
+            ObjectRows(o, kFlagRightEdge | kFlagConfirm, std::vector<u8>(kParamsSize, 0), kDraw, 0, 0));
     }
     EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindIHandler_routine.address);
     ASSERT_FALSE(created.empty());
