@@ -130,7 +130,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     MemoryWatch dirty = WatchMemory();
     Call(BgMapUpload_routine, {kMap});
     // Video memory sits behind the console's real bus here, out of the watch's sight: read back whole.
-    dirty.ExpectChanges({At32(kScrollRegister, 0x00FF00FF), At8(kMap + 1, 0)});
+    dirty.ExpectChangesWithin(kFlatMemory, {At32(kScrollRegister, 0x00FF00FF), At8(kMap + 1, 0)});
     EXPECT_EQ(Bytes(kBgVram + 0x800, 4096), cells);
     ExpectCallList(
         {{SysDCacheFlushRange_routine.address, {buffer, 4096}},

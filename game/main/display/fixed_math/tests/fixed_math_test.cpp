@@ -131,7 +131,17 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
         PlantDistinct(kOut, 16, static_cast<u32>(c.x));
         MemoryWatch watch = WatchMemory();
         Call(SysVecNormalize_routine, {kA, kOut});
-        watch.ExpectChanges(Rows(kOut, c.unit));
+        watch.ExpectChangesWithin(kFlatMemory, Rows(kOut, c.unit));
+        // 2^56 / s on the divider (64 by 64) and the root of 4s on the square-root unit (64-bit).
+        const u64 s = static_cast<u64>(s64{c.x} * c.x + s64{c.y} * c.y + s64{c.z} * c.z);
+        EXPECT_EQ(HardwareStores(watch), (std::vector<BusStore>{{0x04000280, 2, 2},
+                                                                {0x04000290, 4, 0},
+                                                                {0x04000294, 4, 0x01000000},
+                                                                {0x04000298, 4, static_cast<u32>(s)},
+                                                                {0x0400029C, 4, static_cast<u32>(s >> 32)},
+                                                                {0x040002B0, 2, 1},
+                                                                {0x040002B8, 4, static_cast<u32>(s << 2)},
+                                                                {0x040002BC, 4, static_cast<u32>(s >> 30)}}));
     }
     // Against the formula with host integers, in place.
     Lcg rng;
@@ -173,7 +183,11 @@ TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {
         // The twelve words of the matrix, the last too, and nothing past it.
         MemoryWatch watch = WatchMemory();
         Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
-        watch.ExpectChanges(Rows(kMatrix, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
+        watch.ExpectChangesWithin(kFlatMemory, Rows(kMatrix, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
+        // The two normalisations' own unit stores (their test checks them), and nothing else on the bus.
+        const std::vector<BusStore> units = HardwareStores(watch);
+        EXPECT_EQ(units.size(), 16u);
+        for (const BusStore& st : units) EXPECT_EQ(st.address - 0x04000280u < 0x40, true) << HexWord(st.address);
     }
 
     // Looking down the x axis from x = 2: the view z axis is +x.

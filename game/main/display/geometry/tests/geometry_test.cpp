@@ -274,7 +274,9 @@ TEST_F(GeometryTest, OrthoAndLookAtLoadOnlyWhenAsked) {
         MemoryWatch watch = WatchMemory();
         Call(SysGx3DOrtho_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
              {4096, 1024 << 12, 4096, 0, 0});
-        watch.ExpectUnchanged(); // no load: RAM untouched, and nothing to the engine
+        watch.ExpectChangesWithin(kFlatMemory, {});      // no load: RAM untouched, and nothing to the engine
+        for (const BusStore& st : HardwareStores(watch)) // the matrix's divisions only
+            EXPECT_EQ(st.address - 0x04000280u < 0x40, true) << HexWord(st.address);
         EXPECT_TRUE(StoresIn(kGxFifo, kGxFifo + 0x40).empty());
         EXPECT_TRUE(StoresIn(kMtxMode, kMtxMode + 4).empty());
     }
