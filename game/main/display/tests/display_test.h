@@ -55,6 +55,17 @@ inline std::vector<BusStore> HardwareStores(MemoryWatch& watch) {
     return out;
 }
 
+} // namespace displaytest
+namespace fentest {
+// A bus store as the failures print it: {address, width, value}.
+inline void PrintTo(const BusStore& s, std::ostream* os) {
+    char text[48];
+    std::snprintf(text, sizeof text, "{0x%08X, %u, 0x%X}", s.address, s.width, s.value);
+    *os << text;
+}
+} // namespace fentest
+namespace displaytest {
+
 // The display settings tables the tests plant.
 constexpr u32 kSettings = 0x02110000, kGrid = 0x02110020, kPriorities = 0x02110040, kWindows = 0x02110080,
               kBlend = 0x02110100, kPlanes = 0x02110140;
