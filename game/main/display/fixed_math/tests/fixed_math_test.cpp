@@ -30,6 +30,13 @@ protected:
             out.push_back(At32(at + 4 * static_cast<u32>(i), static_cast<u32>(v[i])));
         return out;
     }
+    // Runs a routine under a watch: nothing in RAM; its stores to the units, in order.
+    std::vector<BusStore> UnitStores(const fen::Routine& routine, std::initializer_list<u32> args, u32* r0) {
+        MemoryWatch watch = WatchMemory();
+        *r0 = Call(routine, args).r0;
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        return HardwareStores(watch);
+    }
     s32 R0(const fen::Routine& routine, std::initializer_list<u32> args) {
         return static_cast<s32>(Call(routine, args).r0);
     }
@@ -68,17 +75,34 @@ TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " / " << c.d);
-        EXPECT_EQ(Call(SysHwDivQuot32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.quotient);
-        EXPECT_EQ(Call(SysHwDivRem32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.remainder);
+        // Mode 0; the dividend's low word; the divisor as a 64-bit value with a high word of 0.
+        const std::vector<BusStore> want = {{0x04000280, 2, 0},
+                                            {0x04000290, 4, static_cast<u32>(c.n)},
+                                            {0x04000298, 4, static_cast<u32>(c.d)},
+                                            {0x0400029C, 4, 0}};
+        u32 out = 0;
+        EXPECT_EQ(UnitStores(SysHwDivQuot32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}, &out), want);
+        EXPECT_EQ(out, c.quotient);
+        EXPECT_EQ(UnitStores(SysHwDivRem32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}, &out), want);
+        EXPECT_EQ(out, c.remainder);
     }
     EXPECT_EQ(Call(SysHwDivQuot32_routine, {0x80000000, 0xFFFFFFFF}).r0, 0x80000000u);
     EXPECT_GT(slices, 0) << "the busy poll must give the unit time";
 }
 
 TEST_F(FixedMathTest, FixedPointDivisionRoundsHalfUpAfterTruncation) {
-    EXPECT_EQ(R0(SysFxDiv_routine, {4096, 12288}), 1365);
-    EXPECT_EQ(R0(SysFxDiv_routine, {static_cast<u32>(-4096), 12288}), -1365);
-    EXPECT_EQ(R0(SysFxDiv_routine, {12288, 8192}), 6144);
+    // Mode 1 (64 by 32): the dividend a << 32, the divisor's low word (its high word 0).
+    for (auto [a, b, q] : {std::tuple{4096, 12288, 1365}, {-4096, 12288, -1365}, {12288, 8192, 6144}}) {
+        u32 out = 0;
+        EXPECT_EQ(UnitStores(SysFxDiv_routine, {static_cast<u32>(a), static_cast<u32>(b)}, &out),
+                  (std::vector<BusStore>{{0x04000280, 2, 1},
+                                         {0x04000290, 4, 0},
+                                         {0x04000294, 4, static_cast<u32>(a)},
+                                         {0x04000298, 4, static_cast<u32>(b)},
+                                         {0x0400029C, 4, 0}}))
+            << a << " / " << b;
+        EXPECT_EQ(static_cast<s32>(out), q);
+    }
     Lcg rng;
     for (int i = 0; i < 40; i++) {
         const s32 a = rng.Next(1 << 24), b = rng.Next(1 << 20);
@@ -164,7 +188,16 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
 
     SetVec(kA, 0, 0, 0);
     SetVec(kB, 12288, 16384, 0);
-    EXPECT_EQ(R0(SysVecDistance_routine, {kA, kB}), 20480);
+    {
+        // Square-root mode 1 with the 64-bit input 4s, s = 12288^2 + 16384^2.
+        const u64 s4 = (u64{12288} * 12288 + u64{16384} * 16384) * 4;
+        u32 out = 0;
+        EXPECT_EQ(UnitStores(SysVecDistance_routine, {kA, kB}, &out),
+                  (std::vector<BusStore>{{0x040002B0, 2, 1},
+                                         {0x040002B8, 4, static_cast<u32>(s4)},
+                                         {0x040002BC, 4, static_cast<u32>(s4 >> 32)}}));
+        EXPECT_EQ(out, 20480u);
+    }
     SetVec(kB, 0, 0, 0);
     for (int i = 0; i < 20; i++) {
         const s32 a[3] = {rng.Next(1 << 24), rng.Next(1 << 24), rng.Next(1 << 24)};
