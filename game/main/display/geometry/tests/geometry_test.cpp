@@ -81,19 +81,18 @@ protected:
 
 TEST_F(GeometryTest, PortRoutinesWriteWithoutAdvancingThePort) {
     LogStores();
-    EXPECT_EQ(Call(SysPortZero128_routine, {kGxFifo}).r0, kGxFifo);
-    ASSERT_EQ(stores.size(), 128u);
-    for (u32 i = 0; i < 128; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 4), 0, 4})) << i;
+    std::vector<BusStore> want;
+    for (u32 i = 0; i < 128; i++) want.push_back({kGxFifo + 4 * (i % 4), 4, 0});
+    EXPECT_EQ(EngineStores(SysPortZero128_routine, {kGxFifo}), want);
+    EXPECT_EQ(Reg(0), kGxFifo);
 
     for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0x1000 * (i + 1));
-    stores.clear();
-    Call(SysPortCopy48_routine, {kMatrix, kGxFifo});
-    ASSERT_EQ(stores.size(), 12u);
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 3), 0x1000 * (i + 1), 4})) << i;
-    stores.clear();
-    Call(SysPortCopy64_routine, {kMatrix, kGxFifo});
-    ASSERT_EQ(stores.size(), 16u);
-    for (u32 i = 0; i < 16; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 8), 0x1000 * (i + 1), 4})) << i;
+    want.clear();
+    for (u32 i = 0; i < 12; i++) want.push_back({kGxFifo + 4 * (i % 3), 4, 0x1000 * (i + 1)});
+    EXPECT_EQ(EngineStores(SysPortCopy48_routine, {kMatrix, kGxFifo}), want);
+    want.clear();
+    for (u32 i = 0; i < 16; i++) want.push_back({kGxFifo + 4 * (i % 8), 4, 0x1000 * (i + 1)});
+    EXPECT_EQ(EngineStores(SysPortCopy64_routine, {kMatrix, kGxFifo}), want);
 }
 
 TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {

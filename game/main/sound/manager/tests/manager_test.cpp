@@ -264,12 +264,14 @@ TEST_F(SndManagerTest, ReportsRecordAndCallTheGamesRoutine) {
 TEST_F(SndManagerTest, RandomWordsFollowTheShiftXorStep) {
     Wr(0x0206C918, 0x7FFFFFFF);
     Wr(kState + mgr::kRandState, 1);
-    EXPECT_EQ(Run(SndRandNext_routine.address, {}), 0x00020005u);
+    EXPECT_EQ(RunChanging(SndRandNext_routine.address, {}, {At32(kState + mgr::kRandState, 0x00020005)}),
+              0x00020005u);
     for (u32 i = 0, x = 0x00020005; i < 200; i++) {
         x ^= x << 17;
         x ^= static_cast<u32>(static_cast<s32>(x) >> 15);
-        ASSERT_EQ(Run(SndRandNext_routine.address, {}), x & 0x7FFFFFFF) << i;
-        ASSERT_EQ(Rd(kState + mgr::kRandState), x);
+        // The whole state word (the result drops its top bit) and nothing else.
+        ASSERT_EQ(RunChanging(SndRandNext_routine.address, {}, {At32(kState + mgr::kRandState, x)}), x & 0x7FFFFFFF)
+            << i;
     }
 }
 
