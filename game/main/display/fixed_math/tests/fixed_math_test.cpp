@@ -37,8 +37,12 @@ protected:
         watch.ExpectChangesWithin(kFlatMemory, {});
         return HardwareStores(watch);
     }
+    // The result of a routine that answers in r0 and leaves RAM as it was (the units' registers aside).
     s32 R0(const fen::Routine& routine, std::initializer_list<u32> args) {
-        return static_cast<s32>(Call(routine, args).r0);
+        MemoryWatch watch = WatchMemory();
+        const s32 out = static_cast<s32>(Call(routine, args).r0);
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        return out;
     }
 };
 
@@ -135,7 +139,7 @@ TEST_F(FixedMathTest, VectorProductsMatchHostArithmetic) {
         auto round12 = [](s64 v) { return static_cast<s32>((v + 2048) >> 12); };
         const s64 dot = s64{a[1]} * b[1] + s64{a[0]} * b[0] + s64{a[2]} * b[2];
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(R0(SysVecDot_routine, {kA, kB}), round12(dot));
+        EXPECT_EQ(static_cast<s32>(Call(SysVecDot_routine, {kA, kB}).r0), round12(dot));
         Call(SysVecCross_routine, {kA, kB, kA}); // into one of its inputs
         watch.ExpectChanges(
             Rows(kA, {round12(s64{a[1]} * b[2] - s64{a[2]} * b[1]), round12(s64{a[2]} * b[0] - s64{a[0]} * b[2]),
@@ -284,7 +288,9 @@ protected:
             nds->Poke16(kTable + 2 * k, static_cast<u16>(std::lround(std::atan(k / 128.0) * 32768.0 / M_PI)));
         Pool(0x0207606C, kTable);
     }
-    u32 Angle(s32 y, s32 x) { return Call(SysFxAtan2Angle_routine, {static_cast<u32>(y), static_cast<u32>(x)}).r0; }
+    u32 Angle(s32 y, s32 x) {
+        return static_cast<u32>(R0(SysFxAtan2Angle_routine, {static_cast<u32>(y), static_cast<u32>(x)}));
+    }
 };
 
 TEST_F(AtanTest, AxesAndDiagonalsAreExact) {
