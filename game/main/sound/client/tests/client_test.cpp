@@ -59,8 +59,19 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
         }
         Wr16(kClient + kVolumeA, 200), Wr16(kClient + kVolumeB, 100);
         dedicatedState = {{0x10001, c.dedA}, {0x10002, c.dedB}, {0x10003, c.dedC}};
-        Run(SndClientUpdate_routine.address, {});
         const bool released[3] = {c.releasedA, c.releasedB, c.releasedC};
+        {
+            // A released slot goes idle with its idle id; C's end clears the active word.
+            std::vector<ChangedBytes> rows;
+            for (u32 i = 0; i < 3; i++)
+                if (released[i])
+                    rows.insert(rows.end(), {At32(kClient + stateFields[i], 0),
+                                             At16(kClient + idFields[i], i == 2 ? kIdleC : kNoSong)});
+            if (c.releasedC) rows.push_back(At32(kClient + kCActive, 0));
+            MemoryWatch watch = WatchMemory();
+            Run(SndClientUpdate_routine.address, {});
+            watch.ExpectChanges(rows);
+        }
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(Rd(kClient + stateFields[i]), released[i] ? 0u : states[i]) << i;
             EXPECT_EQ(Rd16(kClient + idFields[i]), released[i] ? (i == 2 ? kIdleC : kNoSong)
@@ -494,10 +505,13 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
 
     // The poll releases the bank once the song has ended.
     playState = 1;
-    Run(SndSeqBankPoll_routine.address, {});
+    RunChanging(SndSeqBankPoll_routine.address, {}, {});
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     playState = 0;
-    Run(SndSeqBankPoll_routine.address, {});
+    // Ended: the bank released (count, loaded id) and the slot idle with no request.
+    RunChanging(SndSeqBankPoll_routine.address, {},
+                {At32(kClient + kSeqState, kIdle), At16(kClient + kSeqRequested, kNoSequence),
+                 At16(kClient + kSeqLoaded, kNoSequence), At32(kClient + kSeqInstCount, 0)});
     EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);
