@@ -297,7 +297,7 @@ TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
     EXPECT_EQ(Run(SndNullHandlerB_routine.address, {5}), 0u);
     Wr(0x0206C9B4, kVeneerTarget), Wr(0x0206C9B8, 0xABCD);
     Fake(kVeneerTarget, [](u32*) {});
-    Run(SndVeneer6c9a8_routine.address, {1, 2, 3, 4});
+    RunChanging(SndVeneer6c9a8_routine.address, {1, 2, 3, 4}, {});
     const auto calls = CallsTo(kVeneerTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 1u);
