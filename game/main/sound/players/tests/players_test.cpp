@@ -113,6 +113,7 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
     // Every field the reset writes starts dirty, the rest keeps its bytes.
     Fill(track, kTrNotes, 0xAA);
     Plant32(track + kTrBank, 0xAAAAAAAA), Plant32(track + kTrInstrument, 0xAAAAAAAA);
+    MemoryWatch watch = WatchMemory();
     Call(SndTrackReset_routine, {track, 0x12345678});
     // clang-format off
     struct Field { u32 offset, width, value; } fields[] = {
@@ -136,6 +137,24 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
                         : f.width == 2 ? Peek16(track + f.offset)
                                        : Peek8(track + f.offset);
         EXPECT_EQ(got, f.value) << "track +" << f.offset;
+    }
+    {
+        // The whole effect: those fields (the last two are not the reset's), the bend bytes, each description's
+        // kind, the notes back in the pool as its own routines leave it, the guard given back.
+        std::vector<ChangedBytes> rows;
+        for (const Field& f : fields) {
+            if (f.value == 0xAAAAAAAA || f.value == 0xAA) continue;
+            rows.push_back(f.width == 4   ? At32(track + f.offset, f.value)
+                           : f.width == 2 ? At16(track + f.offset, f.value)
+                                          : At8(track + f.offset, f.value));
+        }
+        rows.push_back(ZerosAt(track + kTrBendRange, 8));
+        rows.push_back({track + kTrEnvOverride + 1, std::vector<u8>(15, 0xFF)}); // the override afresh
+        for (u32 i = 0; i < kLfos; i++) rows.push_back(ZerosAt(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2));
+        rows.push_back(watch.Kept(kGuard, 2));
+        watch.ExpectChanges(
+            rows + watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
+                                       {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes}}));
     }
     EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));
     for (u32 i = 0; i < kLfos; i++)
