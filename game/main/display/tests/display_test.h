@@ -43,6 +43,29 @@ inline void LogStore(u32 address, u32 value, u32 size) {
     if (storeLog && address >= 0x04000000 && address < 0x05000000) storeLog->push_back({address, value, size});
 }
 
+// The memory a watch sees in this fixture: ITCM, main RAM and DTCM. The I/O
+// page, palette memory, VRAM and OAM are the console's own, out of the
+// snapshot's sight: their stores are in HardwareStores, their state read back.
+inline const std::vector<std::pair<u32, u32>> kFlatMemory = {{0x01FF8000, 0x04000000}};
+// The stores of the code under test that went to the console's own bus, in order.
+inline std::vector<BusStore> HardwareStores(MemoryWatch& watch) {
+    std::vector<BusStore> out;
+    for (const BusStore& s : watch.Stores())
+        if (DisplayConsole::Hardware(s.address)) out.push_back(s);
+    return out;
+}
+
+} // namespace displaytest
+namespace fentest {
+// A bus store as the failures print it: {address, width, value}.
+inline void PrintTo(const BusStore& s, std::ostream* os) {
+    char text[48];
+    std::snprintf(text, sizeof text, "{0x%08X, %u, 0x%X}", s.address, s.width, s.value);
+    *os << text;
+}
+} // namespace fentest
+namespace displaytest {
+
 // The display settings tables the tests plant.
 constexpr u32 kSettings = 0x02110000, kGrid = 0x02110020, kPriorities = 0x02110040, kWindows = 0x02110080,
               kBlend = 0x02110100, kPlanes = 0x02110140;

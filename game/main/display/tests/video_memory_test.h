@@ -22,6 +22,11 @@ using fen::u8;
 // (0x06) and OAM (0x07) are the console's own.
 using VideoConsole = HardwareConsole<0x05, 0x07>;
 
+// The memory a watch sees in this fixture: ITCM up to the I/O page. Palette
+// memory, VRAM and OAM are the console's own, out of the snapshot's sight:
+// read them back.
+inline const std::vector<std::pair<u32, u32>> kFlatMemory = {{0x01FF8000, 0x05000000}};
+
 // Where the tests keep their data and where the stand-in heap hands out blocks.
 constexpr u32 kPalette = 0x05000000, kSubPalette = 0x05000400, kOam = 0x07000000;
 constexpr u32 kBgVram = 0x06000000, kObjVram = 0x06400000, kLcdcBankF = 0x06890000;

@@ -31,10 +31,11 @@ protected:
         D2_RECORD(DmaChannelWaitIdle);
     }
     void Make(u32 kind) { Call(BgMapInit_routine, {kMap, kind, kScrollRegister, kBgVram + 0x800}, {4}); }
-    void PutCell(u32 x, u32 y, u16 cell) {
+    // Stores a cell; its whole effect is `rows`.
+    void PutCell(u32 x, u32 y, u16 cell, const std::vector<ChangedBytes>& rows) {
         Plant32(kPos, x);
         Plant32(kPos + 4, y);
-        Call(BgMapPutCell_routine, {kMap, kPos, cell});
+        CallChanging(BgMapPutCell_routine, {kMap, kPos, cell}, rows);
     }
 };
 
@@ -86,7 +87,7 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
         heapNext = kHeapBase;
         Make(c.kind);
         const u32 buffer = Peek32(kMap + 24), size = Peek32(kMap + 20);
-        PutCell(c.x, c.y, 0xBEEF);
+        PutCell(c.x, c.y, 0xBEEF, {At16(buffer + c.offset, 0xBEEF)}); // the one cell, marked nowhere
         ASSERT_LT(c.offset + 1, size);
         std::vector<u8> want(size, 0);
         want[c.offset] = 0xEF, want[c.offset + 1] = 0xBE;
@@ -99,8 +100,8 @@ TEST_F(BgMapTest, PutCellOnAnUnknownSizeKindWritesNothing) {
     Make(0);
     const u32 buffer = Peek32(kMap + 24);
     Put8(kMap, 4);
-    PutCell(0, 0, 0x1234);
-    PutCell(1, 1, 0x1234);
+    PutCell(0, 0, 0x1234, {});
+    PutCell(1, 1, 0x1234, {});
     EXPECT_EQ(Bytes(buffer, 2048), std::vector<u8>(2048, 0));
 }
 
@@ -112,7 +113,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     Call(BgMapSetScroll_routine, {kMap, kPos});
     scroll.ExpectChanges({At32(kMap + 4, 0x3FF), At32(kMap + 8, 0x2FF)});
     for (u32 i = 0; i < 4096 + 4; i += 2) Put16(kBgVram + 0x800 + i, 0x5555);
-    PutCell(40, 3, 0x0123);
+    PutCell(40, 3, 0x0123, {At16(buffer + 0x8D0, 0x0123)});
     calls.clear();
 
     MemoryWatch clean = WatchMemory();
@@ -130,7 +131,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     MemoryWatch dirty = WatchMemory();
     Call(BgMapUpload_routine, {kMap});
     // Video memory sits behind the console's real bus here, out of the watch's sight: read back whole.
-    dirty.ExpectChanges({At32(kScrollRegister, 0x00FF00FF), At8(kMap + 1, 0)});
+    dirty.ExpectChangesWithin(kFlatMemory, {At32(kScrollRegister, 0x00FF00FF), At8(kMap + 1, 0)});
     EXPECT_EQ(Bytes(kBgVram + 0x800, 4096), cells);
     ExpectCallList(
         {{SysDCacheFlushRange_routine.address, {buffer, 4096}},

@@ -20,6 +20,15 @@ protected:
         for (u32 pool : {0x02076254u, 0x02076298u, 0x02076300u}) Pool(pool, kSavedMode);
         Pool(0x02076304, 0xFFFCFFF0); // DISPCNT bits the mode set keeps
     }
+    // Runs a routine under a watch: RAM as `rows` say; every store it made to the registers, in order.
+    std::vector<BusStore> RegisterStores(const fen::Routine& routine, std::initializer_list<u32> args,
+                                         std::initializer_list<u32> stackArgs = {},
+                                         const std::vector<ChangedBytes>& rows = {}) {
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args, stackArgs);
+        watch.ExpectChangesWithin(kFlatMemory, rows);
+        return HardwareStores(watch);
+    }
     std::vector<Store> StoresTo(u32 address) {
         std::vector<Store> out;
         for (const Store& s : stores)
@@ -97,23 +106,29 @@ TEST_F(DisplayControlTest, DisplayStatusFieldsReachTheEngine) {
     constexpr u32 kStand = 0x02100000;
     Plant32(0x020761E4, kStand);
     nds->ARM9Write16(kStand, 0xFFFF);
-    Call(SysDispSetVCountMatch_routine, {0x123});
+    EXPECT_TRUE(RegisterStores(SysDispSetVCountMatch_routine, {0x123}, {}, {At16(kStand, 0x23BF)}).empty());
     EXPECT_EQ(nds->ARM9Read16(kStand), 0x23BFu);
     Plant32(0x020761E4, kDispStat);
     SetIo16(kDispStat, 0x0038); // all three requests on
-    Call(SysDispSetVCountMatch_routine, {0x1FF});
+    EXPECT_EQ(RegisterStores(SysDispSetVCountMatch_routine, {0x1FF}).size(), 1u);
     EXPECT_EQ(nds->gpu.VCountMatch[0], 0x1FFu);
     EXPECT_EQ(Io16(kDispStat) & 0xFFB8, 0xFFB8);
-    Call(SysDispSetVCountMatch_routine, {0x100});
+    EXPECT_EQ(RegisterStores(SysDispSetVCountMatch_routine, {0x100}).size(), 1u);
     EXPECT_EQ(nds->gpu.VCountMatch[0], 0x100u);
     EXPECT_EQ(Io16(kDispStat) & 0xFFB8, 0x00B8);
 
+    // The old V-blank request bit comes back; the other requests stay.
     SetIo16(kDispStat, 0x0038);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SysDispVBlankIrqEnable_routine, {0}).r0, 8u);
     EXPECT_EQ(Io16(kDispStat) & 0x38, 0x30);
     EXPECT_EQ(Call(SysDispVBlankIrqEnable_routine, {0}).r0, 0u);
     EXPECT_EQ(Call(SysDispVBlankIrqEnable_routine, {7}).r0, 0u);
     EXPECT_EQ(Io16(kDispStat) & 0x38, 0x38);
+    watch.ExpectChangesWithin(kFlatMemory, {});
+    const std::vector<BusStore> dispstat = HardwareStores(watch);
+    ASSERT_EQ(dispstat.size(), 3u);
+    for (const BusStore& s : dispstat) EXPECT_EQ((BusStore{kDispStat, 2, 0}), (BusStore{s.address, s.width, 0}));
 }
 
 TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareWantsThem) {
@@ -124,14 +139,14 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
     };
     for (const Bright& b :
          {Bright{0, 0}, Bright{5, 0x4005}, Bright{16, 0x4010}, Bright{-16, 0x8010}, Bright{-1, 0x8001}}) {
-        stores.clear();
-        Call(SysDispSetMasterBrightness_routine, {kMasterBright, static_cast<u32>(b.level)});
-        EXPECT_EQ(StoresTo(kMasterBright), (std::vector<Store>{{kMasterBright, b.value, 2}})) << b.level;
+        EXPECT_EQ(RegisterStores(SysDispSetMasterBrightness_routine, {kMasterBright, static_cast<u32>(b.level)}),
+                  (std::vector<BusStore>{{kMasterBright, 2, b.value}}))
+            << b.level;
     }
 
-    stores.clear();
-    Call(SysBlendSetAlpha_routine, {kBldCnt, 0x03, 0x3C, 10}, {6});
-    EXPECT_EQ(StoresTo(kBldCnt), (std::vector<Store>{{kBldCnt, 0x060A3C43, 4}}));
+    // (register, first planes, second planes, first weight; second weight on the stack)
+    EXPECT_EQ(RegisterStores(SysBlendSetAlpha_routine, {kBldCnt, 0x03, 0x3C, 10}, {6}),
+              (std::vector<BusStore>{{kBldCnt, 4, 0x060A3C43}}));
 
     struct Case {
         const fen::Routine* routine;
@@ -155,15 +170,14 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.before << " " << c.level);
         SetIo16(kBldCnt, c.before);
-        stores.clear();
-        if (c.routine == &SysBlendSetBrightness_routine)
-            Call(*c.routine, {kBldCnt, c.planesOrLevel, static_cast<u32>(c.level)});
-        else
-            Call(*c.routine, {kBldCnt, static_cast<u32>(c.level)});
-        std::vector<Store> want;
-        if (c.bldcnt) want.push_back({kBldCnt, c.bldcnt, 2});
-        EXPECT_EQ(StoresTo(kBldCnt), want);
-        EXPECT_EQ(StoresTo(kBldCnt + 4), (std::vector<Store>{{kBldCnt + 4, c.bldy, 2}}));
+        const std::vector<BusStore> seen =
+            c.routine == &SysBlendSetBrightness_routine
+                ? RegisterStores(*c.routine, {kBldCnt, c.planesOrLevel, static_cast<u32>(c.level)})
+                : RegisterStores(*c.routine, {kBldCnt, static_cast<u32>(c.level)});
+        std::vector<BusStore> want;
+        if (c.bldcnt) want.push_back({kBldCnt, 2, c.bldcnt});
+        want.push_back({kBldCnt + 4, 2, c.bldy});
+        EXPECT_EQ(seen, want);
     }
 }
 
@@ -191,6 +205,10 @@ protected:
         });
         lockIdCalls = 0;
     }
+    // SysVramStateReset's bookkeeping, as its own tests check it.
+    static std::vector<ChangedBytes> VramBooks(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{0x02100100, 0x02100180}});
+    }
     static inline u32 lockIdAnswer = 0x42;
     static inline int lockIdCalls = 0;
 };
@@ -203,7 +221,12 @@ TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
     SetIo32(kDispCntA, 0x00011F00);
     SetIo16(0x04001008, 0x1234);
     LogStores();
-    Call(SysGxInit_routine, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SysGxInit_routine, {});
+        watch.ExpectChangesWithin(kFlatMemory,
+                                  std::vector<ChangedBytes>{At16(kLockBlock + 2, 0x42)} + VramBooks(watch));
+    }
 
     EXPECT_EQ(Io16(kPowCnt), 0x820F);
     EXPECT_EQ(Peek16(0x02100100), 0);        // bookkeeping reset
@@ -223,14 +246,21 @@ TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
     EXPECT_EQ(nds->gpu.engineA.BGPA[0], 0x100);
 
     // With an id already held no new one is taken.
-    Call(SysGxInit_routine, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SysGxInit_routine, {});
+        watch.ExpectChangesWithin(kFlatMemory, VramBooks(watch));
+    }
     EXPECT_EQ(lockIdCalls, 1);
 }
 
 TEST_F(GxInitTest, ClearsThroughTheGraphicsDmaChannelWhenThereIsOne) {
     Plant32(kDmaBlock + 4, 2);
     Record<SysDmaFill32_routine.address>();
+    nds->Poke16(0x02100100, 0x1FF);
+    MemoryWatch watch = WatchMemory();
     Call(SysGxInit_routine, {});
+    watch.ExpectChangesWithin(kFlatMemory, std::vector<ChangedBytes>{At16(kLockBlock + 2, 0x42)} + VramBooks(watch));
     // (channel, destination, value, size in bytes): the main engine from
     // BG0CNT up to the blend registers, the sub engine's block.
     ExpectCallList({{SysDmaFill32_routine.address, {2, 0x04000008, 0, 96}},
@@ -240,7 +270,9 @@ TEST_F(GxInitTest, ClearsThroughTheGraphicsDmaChannelWhenThereIsOne) {
 TEST_F(GxInitTest, HaltsWhenNoLockIdIsFree) {
     Plant32(kDmaBlock + 4, 0xFFFFFFFF);
     lockIdAnswer = static_cast<u32>(-3);
+    MemoryWatch watch = WatchMemory();
     Call(SysGxInit_routine, {});
+    watch.ExpectChangesWithin(kFlatMemory, VramBooks(watch));
     lockIdAnswer = 0x42;
     ASSERT_FALSE(callLog.empty());
     EXPECT_EQ(callLog[0].address, SysHaltForever_routine.address);
@@ -289,7 +321,9 @@ TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
     for (const Case& c : cases) {
         log.clear();
         Plant32(kDtcm + 0x3FF8, c.marked);
+        MemoryWatch watch = WatchMemory();
         Call(SysIrqWait_routine, {c.clear, c.mask});
+        watch.ExpectChanges({At32(kDtcm + 0x3FF8, c.after)});
         EXPECT_EQ(log, c.events) << c.clear;
         EXPECT_EQ(Peek32(kDtcm + 0x3FF8), c.after);
     }

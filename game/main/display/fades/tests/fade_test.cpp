@@ -298,7 +298,12 @@ TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
         Set(c.effect, 1, 0, 0, c.level, 0, c.level);
         Put16(kFade + 22, 0x2211);
         Put16(kFade + 24, 0x4433);
-        Call(FadeUpdate_routine, {kFade});
+        {
+            // A shown-once level: the state ends; the rest of the record stays.
+            MemoryWatch watch = WatchMemory();
+            Call(FadeUpdate_routine, {kFade});
+            watch.ExpectChanges({At32(kFade + 4, 0)});
+        }
         EXPECT_EQ(State(), 0u);
         if (!c.routine) {
             EXPECT_TRUE(installed.empty());
@@ -331,18 +336,21 @@ TEST_F(FadeTest, UpdateEndsColourEffectsThatReachedTheirFarEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect << " level " << c.level);
         Set(c.effect, 0, 0, 0, 0, 0, c.level);
+        MemoryWatch watch = WatchMemory();
         Call(FadeUpdate_routine, {kFade});
+        watch.ExpectChanges(c.after == c.effect ? std::vector<ChangedBytes>{}
+                                                : std::vector<ChangedBytes>{At32(kFade + 0, c.after)});
         EXPECT_EQ(Peek32(kFade + 0), c.after);
     }
     EXPECT_TRUE(installed.empty());
     // Nothing at all to do: not even a step.
     Set(0, 0, 0, 0, 0, 0, 0);
     Plant32(kFade + 8, 7);
-    Call(FadeUpdate_routine, {kFade});
+    CallChanging(FadeUpdate_routine, {kFade}, {});
     EXPECT_EQ(Peek32(kFade + 8), 7u);
-    // An unknown effect still steps its level.
+    // An unknown effect still steps its level: one frame fewer, half way.
     Set(12, 2, 2, 2, 256, 256, 0);
-    Call(FadeUpdate_routine, {kFade});
+    CallChanging(FadeUpdate_routine, {kFade}, {At32(kFade + 8, 1), At16(kFade + 20, 128)});
     EXPECT_EQ(Level(), 128);
     EXPECT_TRUE(installed.empty());
 }
@@ -381,10 +389,18 @@ TEST_F(FadeTest, StartStopAndQueries) {
     // Mode 1's start level as target and level, shown once with no effect; the delta and colour stay.
     watch.ExpectChanges({At32(kFade + 0, 0), At32(kFade + 4, 1), At32(kFade + 8, 0), At32(kFade + 12, 0),
                          At16(kFade + 16, 0xFF00), At16(kFade + 20, 0xFF00)});
-    EXPECT_EQ(Call(FadeDirection_routine, {kFade}).r0, 1u);
 
     for (u32 i = 28; i < 68; i += 4) Plant32(kFade + i, 0xFFFFFFFF);
-    Call(FadeStartWithLayer_routine, {kFade, 2});
+    {
+        // The list head as the list's own set-up leaves it; then mode 2's start.
+        EXPECT_EQ(CallChanging(FadeDirection_routine, {kFade}, {}), 1u);
+        MemoryWatch start = WatchMemory();
+        Call(FadeStartWithLayer_routine, {kFade, 2});
+        start.ExpectChanges(std::vector<ChangedBytes>{At32(kFade + 0, 0), At32(kFade + 4, 1), At32(kFade + 8, 0),
+                                                      At32(kFade + 12, 0), At16(kFade + 16, 256),
+                                                      At16(kFade + 20, 256)} +
+                            start.AsLeftWithin({{kFade + 28, kFade + 68}}));
+    }
     EXPECT_EQ(Peek32(kFade + 28 + 36), 0u);
     EXPECT_EQ(Level(), 256);
     EXPECT_EQ(Call(FadeDirection_routine, {kFade}).r0, 2u);
@@ -392,10 +408,17 @@ TEST_F(FadeTest, StartStopAndQueries) {
     // Stop cuts the list; the attached record keeps its effect.
     Double(kAttach, AttachBehindHead);
     Plant32(kWork + 20, 0x1234);
-    Call(FadeAttachWork_routine, {kFade, kWork});
+    calls.clear();
+    CallChanging(FadeAttachWork_routine, {kFade, kWork},
+                 {At32(kWork + 36, 0), At32(kWork + 32, kFade + 28), At32(kFade + 28 + 36, kWork)});
+    ExpectCallList({{kAttach, {kFade + 28, kWork}}}); // (list head, record)
     EXPECT_EQ(Peek32(kFade + 28 + 36), kWork);
     Set(3, 2, 4, 4, 256, 256, 100);
-    Call(FadeStop_routine, {kFade});
+    // Mode 0's start, and the list cut: both links of the head and of the record.
+    CallChanging(FadeStop_routine, {kFade},
+                 {At32(kFade + 0, 0), At32(kFade + 4, 1), At32(kFade + 8, 0), At32(kFade + 12, 0),
+                  At16(kFade + 16, 0), At16(kFade + 20, 0), At32(kFade + 28 + 32, 0), At32(kFade + 28 + 36, 0),
+                  At32(kWork + 32, 0), At32(kWork + 36, 0)});
     EXPECT_EQ(Peek32(kFade + 28 + 36), 0u);
     EXPECT_EQ(Peek32(kWork + 32), 0u);
     EXPECT_EQ(Peek32(kWork + 20), 0x1234u);
@@ -420,8 +443,8 @@ TEST_F(FadeTest, VeneersContinueInTheirPoolRoutinesWithTheirRegisters) {
             Call(*starter, {kFade, 1, 20, 9});
         active.ExpectChanges({At32(kFade, 1)});
     }
-    Call(FadeVeneer_routine, {1, 2, 3, 4});
-    Call(FadeVeneerB_routine, {kFade, 0x1111, 0xABCD1234, 4});
+    CallChanging(FadeVeneer_routine, {1, 2, 3, 4}, {});
+    CallChanging(FadeVeneerB_routine, {kFade, 0x1111, 0xABCD1234, 4}, {});
     ExpectCallList({{kDetach, {kFade + 28, kWork, 5, 6}},
                     {kActiveA, {kFade, 20, 1, 8}},
                     {kActiveB, {kFade, 1, 20, 1}},

@@ -30,8 +30,19 @@ protected:
             out.push_back(At32(at + 4 * static_cast<u32>(i), static_cast<u32>(v[i])));
         return out;
     }
+    // Runs a routine under a watch: nothing in RAM; its stores to the units, in order.
+    std::vector<BusStore> UnitStores(const fen::Routine& routine, std::initializer_list<u32> args, u32* r0) {
+        MemoryWatch watch = WatchMemory();
+        *r0 = Call(routine, args).r0;
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        return HardwareStores(watch);
+    }
+    // The result of a routine that answers in r0 and leaves RAM as it was (the units' registers aside).
     s32 R0(const fen::Routine& routine, std::initializer_list<u32> args) {
-        return static_cast<s32>(Call(routine, args).r0);
+        MemoryWatch watch = WatchMemory();
+        const s32 out = static_cast<s32>(Call(routine, args).r0);
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        return out;
     }
 };
 
@@ -68,17 +79,34 @@ TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " / " << c.d);
-        EXPECT_EQ(Call(SysHwDivQuot32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.quotient);
-        EXPECT_EQ(Call(SysHwDivRem32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.remainder);
+        // Mode 0; the dividend's low word; the divisor as a 64-bit value with a high word of 0.
+        const std::vector<BusStore> want = {{0x04000280, 2, 0},
+                                            {0x04000290, 4, static_cast<u32>(c.n)},
+                                            {0x04000298, 4, static_cast<u32>(c.d)},
+                                            {0x0400029C, 4, 0}};
+        u32 out = 0;
+        EXPECT_EQ(UnitStores(SysHwDivQuot32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}, &out), want);
+        EXPECT_EQ(out, c.quotient);
+        EXPECT_EQ(UnitStores(SysHwDivRem32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}, &out), want);
+        EXPECT_EQ(out, c.remainder);
     }
     EXPECT_EQ(Call(SysHwDivQuot32_routine, {0x80000000, 0xFFFFFFFF}).r0, 0x80000000u);
     EXPECT_GT(slices, 0) << "the busy poll must give the unit time";
 }
 
 TEST_F(FixedMathTest, FixedPointDivisionRoundsHalfUpAfterTruncation) {
-    EXPECT_EQ(R0(SysFxDiv_routine, {4096, 12288}), 1365);
-    EXPECT_EQ(R0(SysFxDiv_routine, {static_cast<u32>(-4096), 12288}), -1365);
-    EXPECT_EQ(R0(SysFxDiv_routine, {12288, 8192}), 6144);
+    // Mode 1 (64 by 32): the dividend a << 32, the divisor's low word (its high word 0).
+    for (auto [a, b, q] : {std::tuple{4096, 12288, 1365}, {-4096, 12288, -1365}, {12288, 8192, 6144}}) {
+        u32 out = 0;
+        EXPECT_EQ(UnitStores(SysFxDiv_routine, {static_cast<u32>(a), static_cast<u32>(b)}, &out),
+                  (std::vector<BusStore>{{0x04000280, 2, 1},
+                                         {0x04000290, 4, 0},
+                                         {0x04000294, 4, static_cast<u32>(a)},
+                                         {0x04000298, 4, static_cast<u32>(b)},
+                                         {0x0400029C, 4, 0}}))
+            << a << " / " << b;
+        EXPECT_EQ(static_cast<s32>(out), q);
+    }
     Lcg rng;
     for (int i = 0; i < 40; i++) {
         const s32 a = rng.Next(1 << 24), b = rng.Next(1 << 20);
@@ -111,7 +139,7 @@ TEST_F(FixedMathTest, VectorProductsMatchHostArithmetic) {
         auto round12 = [](s64 v) { return static_cast<s32>((v + 2048) >> 12); };
         const s64 dot = s64{a[1]} * b[1] + s64{a[0]} * b[0] + s64{a[2]} * b[2];
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(R0(SysVecDot_routine, {kA, kB}), round12(dot));
+        EXPECT_EQ(static_cast<s32>(Call(SysVecDot_routine, {kA, kB}).r0), round12(dot));
         Call(SysVecCross_routine, {kA, kB, kA}); // into one of its inputs
         watch.ExpectChanges(
             Rows(kA, {round12(s64{a[1]} * b[2] - s64{a[2]} * b[1]), round12(s64{a[2]} * b[0] - s64{a[0]} * b[2]),
@@ -131,7 +159,17 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
         PlantDistinct(kOut, 16, static_cast<u32>(c.x));
         MemoryWatch watch = WatchMemory();
         Call(SysVecNormalize_routine, {kA, kOut});
-        watch.ExpectChanges(Rows(kOut, c.unit));
+        watch.ExpectChangesWithin(kFlatMemory, Rows(kOut, c.unit));
+        // 2^56 / s on the divider (64 by 64) and the root of 4s on the square-root unit (64-bit).
+        const u64 s = static_cast<u64>(s64{c.x} * c.x + s64{c.y} * c.y + s64{c.z} * c.z);
+        EXPECT_EQ(HardwareStores(watch), (std::vector<BusStore>{{0x04000280, 2, 2},
+                                                                {0x04000290, 4, 0},
+                                                                {0x04000294, 4, 0x01000000},
+                                                                {0x04000298, 4, static_cast<u32>(s)},
+                                                                {0x0400029C, 4, static_cast<u32>(s >> 32)},
+                                                                {0x040002B0, 2, 1},
+                                                                {0x040002B8, 4, static_cast<u32>(s << 2)},
+                                                                {0x040002BC, 4, static_cast<u32>(s >> 30)}}));
     }
     // Against the formula with host integers, in place.
     Lcg rng;
@@ -154,7 +192,16 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
 
     SetVec(kA, 0, 0, 0);
     SetVec(kB, 12288, 16384, 0);
-    EXPECT_EQ(R0(SysVecDistance_routine, {kA, kB}), 20480);
+    {
+        // Square-root mode 1 with the 64-bit input 4s, s = 12288^2 + 16384^2.
+        const u64 s4 = (u64{12288} * 12288 + u64{16384} * 16384) * 4;
+        u32 out = 0;
+        EXPECT_EQ(UnitStores(SysVecDistance_routine, {kA, kB}, &out),
+                  (std::vector<BusStore>{{0x040002B0, 2, 1},
+                                         {0x040002B8, 4, static_cast<u32>(s4)},
+                                         {0x040002BC, 4, static_cast<u32>(s4 >> 32)}}));
+        EXPECT_EQ(out, 20480u);
+    }
     SetVec(kB, 0, 0, 0);
     for (int i = 0; i < 20; i++) {
         const s32 a[3] = {rng.Next(1 << 24), rng.Next(1 << 24), rng.Next(1 << 24)};
@@ -173,7 +220,11 @@ TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {
         // The twelve words of the matrix, the last too, and nothing past it.
         MemoryWatch watch = WatchMemory();
         Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
-        watch.ExpectChanges(Rows(kMatrix, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
+        watch.ExpectChangesWithin(kFlatMemory, Rows(kMatrix, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
+        // The two normalisations' own unit stores (their test checks them), and nothing else on the bus.
+        const std::vector<BusStore> units = HardwareStores(watch);
+        EXPECT_EQ(units.size(), 16u);
+        for (const BusStore& st : units) EXPECT_EQ(st.address - 0x04000280u < 0x40, true) << HexWord(st.address);
     }
 
     // Looking down the x axis from x = 2: the view z axis is +x.
@@ -237,7 +288,9 @@ protected:
             nds->Poke16(kTable + 2 * k, static_cast<u16>(std::lround(std::atan(k / 128.0) * 32768.0 / M_PI)));
         Pool(0x0207606C, kTable);
     }
-    u32 Angle(s32 y, s32 x) { return Call(SysFxAtan2Angle_routine, {static_cast<u32>(y), static_cast<u32>(x)}).r0; }
+    u32 Angle(s32 y, s32 x) {
+        return static_cast<u32>(R0(SysFxAtan2Angle_routine, {static_cast<u32>(y), static_cast<u32>(x)}));
+    }
 };
 
 TEST_F(AtanTest, AxesAndDiagonalsAreExact) {

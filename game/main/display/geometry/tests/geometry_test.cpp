@@ -69,23 +69,30 @@ protected:
         RunEngine();
     }
     u32 GxStat() { return Io32(kGxStat); }
+    // Runs a routine under a watch: RAM left as it was; every store it made to the registers, in order.
+    std::vector<BusStore> EngineStores(const fen::Routine& routine, std::initializer_list<u32> args,
+                                       std::initializer_list<u32> stackArgs = {}) {
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args, stackArgs);
+        watch.ExpectChangesWithin(kFlatMemory, {});
+        return HardwareStores(watch);
+    }
 };
 
 TEST_F(GeometryTest, PortRoutinesWriteWithoutAdvancingThePort) {
     LogStores();
-    EXPECT_EQ(Call(SysPortZero128_routine, {kGxFifo}).r0, kGxFifo);
-    ASSERT_EQ(stores.size(), 128u);
-    for (u32 i = 0; i < 128; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 4), 0, 4})) << i;
+    std::vector<BusStore> want;
+    for (u32 i = 0; i < 128; i++) want.push_back({kGxFifo + 4 * (i % 4), 4, 0});
+    EXPECT_EQ(EngineStores(SysPortZero128_routine, {kGxFifo}), want);
+    EXPECT_EQ(Reg(0), kGxFifo);
 
     for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0x1000 * (i + 1));
-    stores.clear();
-    Call(SysPortCopy48_routine, {kMatrix, kGxFifo});
-    ASSERT_EQ(stores.size(), 12u);
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 3), 0x1000 * (i + 1), 4})) << i;
-    stores.clear();
-    Call(SysPortCopy64_routine, {kMatrix, kGxFifo});
-    ASSERT_EQ(stores.size(), 16u);
-    for (u32 i = 0; i < 16; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 8), 0x1000 * (i + 1), 4})) << i;
+    want.clear();
+    for (u32 i = 0; i < 12; i++) want.push_back({kGxFifo + 4 * (i % 3), 4, 0x1000 * (i + 1)});
+    EXPECT_EQ(EngineStores(SysPortCopy48_routine, {kMatrix, kGxFifo}), want);
+    want.clear();
+    for (u32 i = 0; i < 16; i++) want.push_back({kGxFifo + 4 * (i % 8), 4, 0x1000 * (i + 1)});
+    EXPECT_EQ(EngineStores(SysPortCopy64_routine, {kMatrix, kGxFifo}), want);
 }
 
 TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
@@ -98,11 +105,11 @@ TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
     for (const Case& c :
          {Case{&SysGx3DLoadMtx44_routine, 0x16, 16, 0}, Case{&SysGx3DLoadMtx43_routine, 0x17, 12, 2}}) {
         SetIo32(kMtxMode, c.mode);
-        LogStores();
-        Call(*c.routine, {kMatrix});
-        auto fifo = StoresIn(kGxFifo, kGxFifo + 0x40);
-        ASSERT_EQ(fifo.size(), 1 + c.words);
-        EXPECT_EQ(fifo[0].value, c.command);
+        // The command, then the words through the port copy (a 4x4 over eight ports, a 4x3 over three).
+        std::vector<BusStore> want = {{kGxFifo, 4, c.command}};
+        for (u32 i = 0; i < c.words; i++)
+            want.push_back({kGxFifo + 4 * (i % (c.words == 16 ? 8 : 3)), 4, static_cast<u32>(m[i])});
+        EXPECT_EQ(EngineStores(*c.routine, {kMatrix}), want);
         RunEngine();
     }
     const auto& g = nds->gpu.gpu3d;
@@ -111,11 +118,9 @@ TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
     for (u32 row = 0; row < 4; row++)
         for (u32 col = 0; col < 3; col++) EXPECT_EQ(g.pos_matrix[4 * row + col], m[3 * row + col]) << row << col;
 
-    LogStores();
-    Call(SysGx3DMultMtx43_routine, {kMatrix});
-    auto fifo = StoresIn(kGxFifo, kGxFifo + 0x40);
-    ASSERT_EQ(fifo.size(), 13u);
-    EXPECT_EQ(fifo[0].value, 0x19u);
+    std::vector<BusStore> want = {{kGxFifo, 4, 0x19}};
+    for (u32 i = 0; i < 12; i++) want.push_back({kGxFifo + 4 * (i % 3), 4, static_cast<u32>(m[i])});
+    EXPECT_EQ(EngineStores(SysGx3DMultMtx43_routine, {kMatrix}), want);
 }
 
 TEST_F(GeometryTest, StackLevelsComeFromGxstatAndWaitWhileBusy) {
@@ -181,8 +186,15 @@ TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
         PushMatrices(2, c.pos);
         PushMatrices(0, c.proj);
         LogStores();
-        Call(*c.routine, {});
+        const std::vector<BusStore> seen = EngineStores(*c.routine, {});
         EXPECT_EQ(StoresIn(kMtxMode, kMtxMode + 0x18), c.writes);
+        // The stack-error acknowledge first, then the matrix commands and nothing else.
+        ASSERT_EQ(seen.size(), c.writes.size() + 1);
+        EXPECT_EQ(seen[0].address, kGxStat);
+        EXPECT_EQ(seen[0].width, 4u);
+        EXPECT_EQ(seen[0].value & 0x8000, 0x8000u);
+        for (size_t i = 0; i < c.writes.size(); i++)
+            EXPECT_EQ(seen[i + 1], (BusStore{c.writes[i].address, c.writes[i].size, c.writes[i].value})) << i;
         RunEngine();
         EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
         EXPECT_EQ((GxStat() >> 13) & 1, 0u);
@@ -190,17 +202,16 @@ TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
 }
 
 TEST_F(GeometryTest, ClearColourWordPacksItsFields) {
-    LogStores();
-    Call(SysGx3DSetClearColor_routine, {0x000A, 1, 0x7ABC, 3}, {1});
-    EXPECT_EQ(stores, (std::vector<Store>{{kClearColor, 0x0301800A, 4}, {kClearColor + 4, 0x7ABC, 2}}));
-    stores.clear();
-    Call(SysGx3DSetClearColor_routine, {0x7FFF, 31, 0, 63}, {0});
-    EXPECT_EQ(stores.front(), (Store{kClearColor, 0x3F1F7FFF, 4}));
+    // (colour, alpha, depth, polygon id; fog flag on the stack)
+    EXPECT_EQ(EngineStores(SysGx3DSetClearColor_routine, {0x000A, 1, 0x7ABC, 3}, {1}),
+              (std::vector<BusStore>{{kClearColor, 4, 0x0301800A}, {kClearColor + 4, 2, 0x7ABC}}));
+    EXPECT_EQ(EngineStores(SysGx3DSetClearColor_routine, {0x7FFF, 31, 0, 63}, {0}),
+              (std::vector<BusStore>{{kClearColor, 4, 0x3F1F7FFF}, {kClearColor + 4, 2, 0}}));
 }
 
 TEST_F(GeometryTest, ClearTablesByCpuOrThroughTheGraphicsChannel) {
     LogStores();
-    Call(SysGx3DClearTables_routine, {});
+    EXPECT_EQ(EngineStores(SysGx3DClearTables_routine, {}).size(), 4u + 24 + 32) << "the tables and nothing else";
     EXPECT_EQ(StoresIn(0x04000330, 0x04000340).size(), 4u);
     EXPECT_EQ(StoresIn(0x04000360, 0x040003C0).size(), 24u);
     EXPECT_EQ(StoresIn(0x040004D0, 0x040004D4), std::vector<Store>(32, Store{0x040004D0, 0, 4}));
@@ -219,7 +230,7 @@ TEST_F(GeometryTest, ClearTablesByCpuOrThroughTheGraphicsChannel) {
         fen::ReturnToLr();
     });
     stores.clear();
-    Call(SysGx3DClearTables_routine, {});
+    EXPECT_EQ(EngineStores(SysGx3DClearTables_routine, {}).size(), 32u) << "the channel fills the rest";
     EXPECT_EQ(dmaArgs, (std::vector<u32>{1, 0x04000330, 0, 16, 0, 0, 1, 0x04000360, 0, 96}));
     EXPECT_EQ(StoresIn(0x040004D0, 0x040004D4).size(), 32u);
 }
@@ -228,7 +239,34 @@ TEST_F(GeometryTest, InitAndResetBringTheEngineToItsStartState) {
     SetIo16(0x04000008, 0x0003);
     PushMatrices(2, 2);
     LogStores();
-    Call(SysGx3DInit_routine, {});
+    const std::vector<BusStore> init = EngineStores(SysGx3DInit_routine, {});
+    {
+        // Every register store in its order: the flush's 128 FIFO words, END_VTXS, DISP3DCNT, GXSTAT, both
+        // BG0 offsets, DISP3DCNT's five read-modify-writes, GXSTAT's two, the matrix start, the rear plane,
+        // BG0CNT, the tables and the polygon defaults (the values the reads give are checked below).
+        std::vector<std::pair<u32, u32>> order(128, {kGxFifo, 4});
+        for (u32 i = 0; i < 128; i++) order[i].first = kGxFifo + 4 * (i % 4);
+        order.insert(order.end(), {{0x04000504, 4}, {kDisp3d, 2}, {kGxStat, 4}, {0x04000010, 4}});
+        for (u32 i = 0; i < 5; i++) order.push_back({kDisp3d, 2});
+        order.insert(order.end(), {{kGxStat, 4}, {kGxStat, 4}, {kGxStat, 4}});
+        for (u32 a : {kMtxMode, kMtxIdentity, kMtxMode, kMtxIdentity, kMtxMode, kMtxPop, kMtxIdentity})
+            order.push_back({a, 4});
+        order.insert(order.end(), {{kClearColor, 4},
+                                   {kClearColor + 4, 2},
+                                   {kClearColor + 6, 2},
+                                   {kClearColor + 8, 4},
+                                   {kClearColor + 0xC, 2},
+                                   {0x04000008, 2}});
+        for (u32 i = 0; i < 4; i++) order.push_back({0x04000330 + 4 * i, 4});
+        for (u32 i = 0; i < 24; i++) order.push_back({0x04000360 + 4 * i, 4});
+        for (u32 i = 0; i < 32; i++) order.push_back({0x040004D0, 4});
+        order.insert(order.end(), {{kPolygonAttr, 4}, {kPolygonAttr + 4, 4}, {kPolygonAttr + 8, 4}});
+        std::vector<std::pair<u32, u32>> seen;
+        for (const BusStore& s : init) seen.push_back({s.address, s.width});
+        EXPECT_EQ(seen, order);
+        ASSERT_EQ(init.size(), order.size());
+        EXPECT_EQ(init[128].value | init[129].value | init[130].value | init[131].value, 0u) << "END_VTXS to BG0";
+    }
     RunEngine();
     // DISP3DCNT: cleared, both acknowledges, the two game masks, anti-aliasing.
     auto disp3d = StoresIn(kDisp3d, kDisp3d + 2);
@@ -259,7 +297,20 @@ TEST_F(GeometryTest, InitAndResetBringTheEngineToItsStartState) {
     Call(SysGx3DLoadMtx44_routine, {kMatrix});
     PushMatrices(2, 1);
     LogStores();
-    Call(SysGx3DReset_routine, {});
+    const std::vector<BusStore> reset = EngineStores(SysGx3DReset_routine, {});
+    {
+        // GXSTAT's acknowledge, DISP3DCNT's two, the matrix reset (its own acknowledge, six commands), the polygon
+        // defaults.
+        std::vector<std::pair<u32, u32>> order = {{kGxStat, 4}, {kDisp3d, 2}, {kDisp3d, 2}, {kGxStat, 4}};
+        for (u32 a : {kMtxMode, kMtxIdentity, kMtxMode, kMtxMode, kMtxPop, kMtxIdentity}) order.push_back({a, 4});
+        order.insert(order.end(), {{kPolygonAttr, 4}, {kPolygonAttr + 4, 4}, {kPolygonAttr + 8, 4}});
+        std::vector<std::pair<u32, u32>> seen;
+        for (const BusStore& s : reset) seen.push_back({s.address, s.width});
+        EXPECT_EQ(seen, order);
+        ASSERT_EQ(reset.size(), order.size());
+        EXPECT_EQ(reset[0].value & 0x8000, 0x8000u);
+        EXPECT_EQ(reset.back().value | reset[reset.size() - 2].value, 0u);
+    }
     RunEngine();
     EXPECT_EQ(nds->gpu.gpu3d.proj_matrix[0], 8192);
     EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
@@ -274,13 +325,24 @@ TEST_F(GeometryTest, OrthoAndLookAtLoadOnlyWhenAsked) {
         MemoryWatch watch = WatchMemory();
         Call(SysGx3DOrtho_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
              {4096, 1024 << 12, 4096, 0, 0});
-        watch.ExpectUnchanged(); // no load: RAM untouched, and nothing to the engine
+        watch.ExpectChangesWithin(kFlatMemory, {});      // no load: RAM untouched, and nothing to the engine
+        for (const BusStore& st : HardwareStores(watch)) // the matrix's divisions only
+            EXPECT_EQ(st.address - 0x04000280u < 0x40, true) << HexWord(st.address);
         EXPECT_TRUE(StoresIn(kGxFifo, kGxFifo + 0x40).empty());
         EXPECT_TRUE(StoresIn(kMtxMode, kMtxMode + 4).empty());
     }
 
-    Call(SysMtxOrthoScaled_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
-         {4096, 1024 << 12, 4096, kMatrix});
+    PlantDistinct(kMatrix, 68, 3);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SysMtxOrthoScaled_routine,
+             {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
+             {4096, 1024 << 12, 4096, kMatrix});
+        // The sixteen words and nothing past them; the divisions on the unit only.
+        watch.ExpectChangesWithin(kFlatMemory, watch.AsLeftWithin({{kMatrix, kMatrix + 64}}));
+        for (const BusStore& st : HardwareStores(watch))
+            EXPECT_EQ(st.address - 0x04000280u < 0x40, true) << HexWord(st.address);
+    }
     Call(SysGx3DOrtho_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
          {4096, 1024 << 12, 4096, 1, kOut});
     EXPECT_EQ(Bytes(kOut, 64), Bytes(kMatrix, 64));
@@ -293,7 +355,8 @@ TEST_F(GeometryTest, OrthoAndLookAtLoadOnlyWhenAsked) {
     Plant32(kVecs + 8, 20480);
     Plant32(kVecs + 16, 4096);
     stores.clear();
-    Call(SysGx3DLookAt_routine, {kVecs, kVecs + 12, kVecs + 24, 0}, {0});
+    for (const BusStore& st : EngineStores(SysGx3DLookAt_routine, {kVecs, kVecs + 12, kVecs + 24, 0}, {0}))
+        EXPECT_EQ(st.address - 0x04000280u < 0x40, true) << "no load: the units only, " << HexWord(st.address);
     EXPECT_TRUE(StoresIn(kGxFifo, kGxFifo + 0x40).empty());
     Call(SysGx3DLookAt_routine, {kVecs, kVecs + 12, kVecs + 24, 1}, {kOut});
     EXPECT_EQ(Peek32(kOut + 44), static_cast<u32>(-20480));

@@ -73,11 +73,14 @@ TEST_F(StopScreenTest, ClearsBothEnginesPlacesTheStopImageAndShowsIt) {
     // In RAM: the nine uses released (ARM7, the clear image and the sub OBJ
     // extended palettes are not among them), every bank added to the LCDC
     // use, the display flag and mode, and the image copied into the buffer;
-    // the word's bit 16 is back.
-    std::vector<ChangedBytes> rows = {
-        At16(kRecord, lcdc), At16(kFlag, 1), At16(kSavedMode, 2), {kBuffer, Bytes(kPacked, 0xC000)}};
+    // the word's bit 16 is back. The registers and video memory are read back below.
+    std::vector<ChangedBytes> rows = {At16(kRecord, lcdc),
+                                      At16(kFlag, 1),
+                                      At16(kSavedMode, 2),
+                                      {kBuffer, Bytes(kPacked, 0xC000)},
+                                      watch.Kept(kWord, 4)};
     for (u32 use : {2u, 4u, 14u, 16u, 8u, 10u, 18u, 20u, 22u}) rows.push_back(At16(kRecord + use, 0));
-    watch.ExpectChanges(rows);
+    watch.ExpectChangesWithin(kFlatMemory, rows);
 
     for (u32 a = 0x07000000; a < 0x07000800; a += 4) ASSERT_EQ(Io32(a), 0xC0u) << std::hex << a;
     for (u32 a = 0x05000000; a < 0x05000800; a += 4) ASSERT_EQ(Io32(a), 0u) << std::hex << a;

@@ -12,9 +12,25 @@ constexpr u32 kOamBuf = 0x02100000, kAttrs = 0x02100040;
 class OamBufferTest : public DisplayTest {
 protected:
     void Make(u32 n, u32 m) { Call(OamBufferInit_routine, {kOamBuf, n, m, kOam + 0x10}, {6}); }
+    // Queues an entry and checks its whole effect: the next entry filled and chained in front of its level
+    // (clamped to 0 .. levels - 1), the level's head and the count; nothing at all once the buffer is full.
     void Add(u16 a0, u16 a1, u16 a2, u32 level) {
         Put16(kAttrs, a0), Put16(kAttrs + 2, a1), Put16(kAttrs + 4, a2);
-        Call(OamBufferAdd_routine, {kOamBuf, kAttrs, level});
+        const u32 used = Used(), slots = Peek32(kOamBuf + 0), levels = Peek32(kOamBuf + 4);
+        const s32 wanted = static_cast<s32>(level);
+        const u32 clamped = wanted < 0                           ? 0
+                            : wanted >= static_cast<s32>(levels) ? levels - 1
+                                                                 : static_cast<u32>(wanted);
+        const u32 heads = Peek32(kOamBuf + 12), entry = Peek32(kOamBuf + 16) + 8 * used;
+        std::vector<ChangedBytes> rows;
+        if (used < slots)
+            rows = {At16(entry, a0),
+                    At16(entry + 2, a1),
+                    At16(entry + 4, a2),
+                    At16(entry + 6, Peek16(heads + 2 * clamped)),
+                    At16(heads + 2 * clamped, used),
+                    At32(kOamBuf + 8, used + 1)};
+        CallChanging(OamBufferAdd_routine, {kOamBuf, kAttrs, level}, rows);
     }
     std::vector<u16> Slot(u32 i) { return Halves(Peek32(kOamBuf + 28) + 8 * i, 4); }
     u32 Used() { return Peek32(kOamBuf + 8); }
@@ -59,7 +75,15 @@ TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {
     Add(0xB0, 0xB1, 0xB2, 0);
     Add(0xC0, 0xC1, 0xC2, 1);
     EXPECT_EQ(Used(), 3u);
-    Call(OamBufferOrder_routine, {kOamBuf});
+    const u32 shadow = Peek32(kOamBuf + 28), heads = Peek32(kOamBuf + 12);
+    const auto slot = [&](u32 i, u16 a0, u16 a1, u16 a2) {
+        return std::vector<ChangedBytes>{At16(shadow + 8 * i, a0), At16(shadow + 8 * i + 2, a1),
+                                         At16(shadow + 8 * i + 4, a2)};
+    };
+    CallChanging(OamBufferOrder_routine, {kOamBuf},
+                 slot(0, 0xA0, 0xA1, 0xA2) + slot(1, 0xC0, 0xC1, 0xC2) + slot(2, 0xB0, 0xB1, 0xB2) +
+                     slot(3, 0x200, 0, 0) +
+                     std::vector<ChangedBytes>{At32(kOamBuf + 8, 0), {heads, std::vector<u8>(6, 0xFF)}});
     // The fourth halfword (the affine word) is never written by ordering.
     EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0, 0xA1, 0xA2, 0x7770}));
     EXPECT_EQ(Slot(1), (std::vector<u16>{0xC0, 0xC1, 0xC2, 0x7771}));
@@ -69,11 +93,15 @@ TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {
     EXPECT_EQ(Halves(Peek32(kOamBuf + 12), 3), std::vector<u16>(3, 0xFFFF));
     EXPECT_EQ(Peek8(kOamBuf + 20), 0u) << "ordering does not mark the buffer dirty";
 
-    // With nothing queued the shadow keeps what it holds.
-    Call(OamBufferOrder_routine, {kOamBuf});
+    // With nothing queued the shadow keeps what it holds (the count and heads are reset as ever).
+    CallChanging(OamBufferOrder_routine, {kOamBuf}, {At32(kOamBuf + 8, 0), {heads, std::vector<u8>(6, 0xFF)}});
     EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0, 0xA1, 0xA2, 0x7770}));
     // After a clear every slot is hidden.
-    Call(OamBufferClear_routine, {kOamBuf});
+    // ... and the queue is emptied: a count and a head left from before show it.
+    Plant32(kOamBuf + 8, 2), Put16(heads + 2, 1);
+    std::vector<ChangedBytes> hidden = {At32(kOamBuf + 8, 0), {heads, std::vector<u8>(6, 0xFF)}};
+    for (u32 i = 0; i < 4; i++) hidden.push_back({shadow + 8 * i, {0x00, 0x02, 0, 0, 0, 0, 0, 0}});
+    CallChanging(OamBufferClear_routine, {kOamBuf}, hidden);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Slot(i), (std::vector<u16>{0x200, 0, 0, 0})) << i;
 }
 
@@ -109,14 +137,19 @@ TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
     Call(OamBufferOrder_routine, {kOamBuf});
     for (u32 i = 0; i < 32; i++) Put16(kOam + 2 * i, 0x4444);
     calls.clear();
-    Call(OamBufferUpload_routine, {kOamBuf});
+    CallChanging(OamBufferUpload_routine, {kOamBuf}, {});
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(Peek16(kOam + 0x10), 0x4444u);
 
     MemoryWatch mark = WatchMemory();
     Call(OamBufferMarkDirty_routine, {kOamBuf});
     mark.ExpectChanges({At8(kOamBuf + 20, 1)});
-    Call(OamBufferUpload_routine, {kOamBuf});
+    {
+        // OAM is the console's own: read back below.
+        MemoryWatch watch = WatchMemory();
+        Call(OamBufferUpload_routine, {kOamBuf});
+        watch.ExpectChangesWithin(kFlatMemory, {At8(kOamBuf + 20, 0)});
+    }
     ASSERT_EQ(CallOrder(), std::vector<u32>{SysDCacheFlushRange_routine.address});
     EXPECT_EQ(calls[0].r0, Peek32(kOamBuf + 28));
     EXPECT_EQ(calls[0].r1, 24u);

@@ -29,6 +29,9 @@ protected:
         for (u32 i = 0; i < n; i++) PlantBytes(kColours + 4 * i, {static_cast<u8>((i & 31) << 3), 0, 8, 0xFF});
     }
     u32 Rows() { return Peek16(kSet + 122); }
+    // The set's buffers and work records from the stand-in heap, as the call left them (their own rows checked
+    // apart).
+    std::vector<ChangedBytes> HeapAsLeft(MemoryWatch& watch) { return watch.AsLeftWithin({{kHeapBase, heapNext}}); }
     void FillPalette(u32 at, u32 bytes, u16 value) {
         for (u32 i = 0; i < bytes; i += 2) Put16(at + i, value);
     }
@@ -36,7 +39,22 @@ protected:
 
 TEST_F(ObjPaletteSetTest, InitBuildsTheStandardAndExtendedPalettes) {
     for (u32 i = 0; i < 156; i += 4) Plant32(kSet + i, 0xFFFFFFFF);
-    Make(true);
+    {
+        // The whole record: cleared, then both buffers and their work records (later rows win).
+        const u32 a = kHeapBase, b = a + 512 + 0x20, c = b + 1024 + 0x20, d = c + 8192 + 0x20;
+        const u32 step = PaletteStepPlain_routine.address;
+        MemoryWatch watch = WatchMemory();
+        Make(true);
+        watch.ExpectChanges(std::vector<ChangedBytes>{
+                                ZerosAt(kSet, 156),          At32(kSet + 4, 256),   At32(kSet + 12, kObjPalette),
+                                At32(kSet + 16, a),          At32(kSet + 20, kSet), At32(kSet + 24, 256),
+                                At8(kSet + 28, 1),           At32(kSet + 40, step), At32(kSet + 44, b),
+                                At32(kSet + 48, a),          At32(kSet + 60, 2),    At32(kSet + 64, 4096),
+                                At32(kSet + 72, kLcdcBankF), At32(kSet + 76, c),    At32(kSet + 80, kSet + 60),
+                                At32(kSet + 84, 4096),       At8(kSet + 88, 1),     At32(kSet + 100, step),
+                                At32(kSet + 104, d),         At32(kSet + 108, c),   At8(kSet + 120, 2 | 4 | 8)} +
+                            HeapAsLeft(watch));
+    }
     EXPECT_EQ(Peek8(kSet + 120), 2u | 4u | 8u);
     EXPECT_EQ(Peek8(kSet + 121), 0u);
     EXPECT_EQ(Rows(), 0u);
@@ -79,9 +97,20 @@ TEST_F(ObjPaletteSetTest, WritesMarkTheRowsTheyTouch) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << static_cast<s32>(c.count));
         Put16(kSet + 122, 0);
         Put16(kSet + 124 + 2 * 5, 0);
-        Call(GfxPalSetWriteStd_routine, {kSet, c.start, c.count, kColours});
+        Put8(kSet + 28, 0), Put8(kSet + 88, 0); // pending after any write, an empty one too
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(GfxPalSetWriteStd_routine, {kSet, c.start, c.count, kColours});
+            watch.ExpectChanges(std::vector<ChangedBytes>{At16(kSet + 122, c.rows), At8(kSet + 28, 1)} +
+                                HeapAsLeft(watch));
+        }
         EXPECT_EQ(Rows(), c.rows);
-        Call(GfxPalSetWriteExt_routine, {kSet, 5, c.start, c.count}, {kColours});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(GfxPalSetWriteExt_routine, {kSet, 5, c.start, c.count}, {kColours});
+            watch.ExpectChanges(std::vector<ChangedBytes>{At16(kSet + 124 + 2 * 5, c.rows), At8(kSet + 88, 1)} +
+                                HeapAsLeft(watch));
+        }
         EXPECT_EQ(Peek16(kSet + 124 + 2 * 5), c.rows);
     }
     EXPECT_EQ(Peek16(kSet + 124 + 2 * 4), 0u);
@@ -103,10 +132,14 @@ TEST_F(ObjPaletteSetTest, WritesLandInTheWorkRecordsAndMarkThemPending) {
 
 TEST_F(ObjPaletteSetTest, MarkRowCallsSetOneBit) {
     Make(true);
-    Call(GfxPalSetMarkStdRow_routine, {kSet, 0x35});
-    Call(GfxPalSetMarkStdRow_routine, {kSet, 0xFF});
+    Put16(kSet + 122, 0x0100);
+    CallChanging(GfxPalSetMarkStdRow_routine, {kSet, 0x35}, {At16(kSet + 122, 0x0108)});
+    CallChanging(GfxPalSetMarkStdRow_routine, {kSet, 0xFF}, {At16(kSet + 122, 0x8108)});
+    Put16(kSet + 122, 0x8008);
     EXPECT_EQ(Rows(), 0x8008u);
-    Call(GfxPalSetMarkExtRow_routine, {kSet, 15, 0x20});
+    Put16(kSet + 124 + 30, 0x0100);
+    CallChanging(GfxPalSetMarkExtRow_routine, {kSet, 15, 0x20}, {At16(kSet + 124 + 30, 0x0104)});
+    Put16(kSet + 124 + 30, 0x0004);
     EXPECT_EQ(Peek16(kSet + 124 + 30), 0x0004u);
     EXPECT_EQ(Peek16(kSet + 124 + 28), 0u);
 }
@@ -118,7 +151,14 @@ TEST_F(ObjPaletteSetTest, PrepareConvertsPendingColoursOfThePresentPalettes) {
     Call(GfxPalSetWriteExt_routine, {kSet, 1, 0, 16}, {kColours});
     Put8(kSet + 8, 0);
     Put8(kSet + 68, 0);
-    Call(GfxPalSetPrepare_routine, {kSet});
+    {
+        // Pending cleared, dirty set; the colours converted into the buffers (read back below).
+        MemoryWatch watch = WatchMemory();
+        Call(GfxPalSetPrepare_routine, {kSet});
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At8(kSet + 28, 0), At8(kSet + 88, 0), At8(kSet + 8, 1), At8(kSet + 68, 1)} +
+            HeapAsLeft(watch));
+    }
     EXPECT_EQ(Peek8(kSet + 28), 0u);
     EXPECT_EQ(Peek8(kSet + 88), 0u);
     EXPECT_EQ(Peek8(kSet + 8), 1u);
@@ -130,7 +170,7 @@ TEST_F(ObjPaletteSetTest, PrepareConvertsPendingColoursOfThePresentPalettes) {
     Call(GfxPalSetWriteStd_routine, {kSet, 0, 1, kColours});
     Put8(kSet + 120, 2);
     Put8(kSet + 8, 0);
-    Call(GfxPalSetPrepare_routine, {kSet});
+    CallChanging(GfxPalSetPrepare_routine, {kSet}, {});
     EXPECT_EQ(Peek8(kSet + 28), 1u);
     EXPECT_EQ(Peek8(kSet + 8), 0u);
 }
@@ -144,7 +184,13 @@ TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
     Put16(kSet + 122, 0x8001);
     Put8(kSet + 8, 1);
     calls.clear();
-    Call(GfxPalSetUpload_routine, {kSet});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxPalSetUpload_routine, {kSet});
+        watch.ExpectChangesWithin(kFlatMemory, {At16(kSet + 122, 0), At8(kSet + 8, 0)});
+        ExpectCallList({{SysDCacheFlushRange_routine.address, {data, 32}},
+                        {SysDCacheFlushRange_routine.address, {data + 15 * 32, 32}}});
+    }
     std::vector<u16> want(256, 0x7FFF);
     for (u32 i : {0u, 15u})
         for (u32 c = 0; c < 16; c++) want[16 * i + c] = static_cast<u16>(16 * i + c + 1);
@@ -159,7 +205,13 @@ TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
     // Marks made while the buffer is clean are dropped unwritten.
     FillPalette(kObjPalette, 512, 0x7FFF);
     Put16(kSet + 122, 0x0010);
-    Call(GfxPalSetUpload_routine, {kSet});
+    calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxPalSetUpload_routine, {kSet});
+        watch.ExpectChangesWithin(kFlatMemory, {At16(kSet + 122, 0)});
+        ExpectCallList({});
+    }
     EXPECT_EQ(Halves(kObjPalette, 256), std::vector<u16>(256, 0x7FFF));
     EXPECT_EQ(Rows(), 0u);
 }
@@ -189,9 +241,11 @@ TEST_F(ObjPaletteSetTest, RowModeOnAnExtendedAreaBracketsEachRow) {
         Put16(kSet + 122, 0x0002);
         Put8(kSet + 8, 1);
         calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(GfxPalSetUpload_routine, {kSet});
-        EXPECT_EQ(CallOrder(),
-                  (std::vector<u32>{SysDCacheFlushRange_routine.address, k.begin.address, k.end.address}));
+        watch.ExpectChangesWithin(kFlatMemory, {At16(kSet + 122, 0), At8(kSet + 8, 0)});
+        ExpectCallList(
+            {{SysDCacheFlushRange_routine.address, {data + 32, 32}}, {k.begin.address, {}}, {k.end.address, {}}});
         EXPECT_EQ(Peek16(kLcdcBankF + 30), 0x7FFFu);
         EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[0], 0x110u);
         EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[15], 0x11Fu);
@@ -208,8 +262,18 @@ TEST_F(ObjPaletteSetTest, WholeUploadsAndTheMarksEachPaletteClears) {
     Put8(kSet + 68, 1);
     Put16(kSet + 122, 0x0F0F);
     Put16(kSet + 124 + 6, 0x00F0);
+    Put16(kSet + 124 + 30, 0x8000); // the last slot's mask too
     calls.clear();
-    Call(GfxPalSetUpload_routine, {kSet});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxPalSetUpload_routine, {kSet});
+        watch.ExpectChangesWithin(
+            kFlatMemory, {At16(kSet + 122, 0), ZerosAt(kSet + 124, 32), At8(kSet + 8, 0), At8(kSet + 68, 0)});
+        ExpectCallList({{SysDCacheFlushRange_routine.address, {data, 512}},
+                        {SysDCacheFlushRange_routine.address, {ext, 8192}},
+                        {SysObjExtPalBeginLoad_routine.address, {}},
+                        {SysObjExtPalEndLoad_routine.address, {}}});
+    }
     EXPECT_EQ(Halves(kObjPalette, 256), Halves(data, 256));
     EXPECT_EQ(Halves(kLcdcBankF, 4096), Halves(ext, 4096));
     EXPECT_EQ(Rows(), 0u);
@@ -222,9 +286,16 @@ TEST_F(ObjPaletteSetTest, WholeUploadsAndTheMarksEachPaletteClears) {
         Put8(kSet + 120, static_cast<u8>(flags));
         Put16(kSet + 122, 0x0F0F);
         Put16(kSet + 124 + 6, 0x00F0);
+        Put16(kSet + 124 + 30, 0x8000);
+        calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(GfxPalSetUpload_routine, {kSet});
+        // Both buffers are clean now: only the present palette's marks go.
+        watch.ExpectChangesWithin(kFlatMemory, {flags == 8 ? ZerosAt(kSet + 124, 32) : At16(kSet + 122, 0)});
+        ExpectCallList({});
         EXPECT_EQ(Rows(), stdRows);
         EXPECT_EQ(Peek16(kSet + 124 + 6), extRows);
+        Put16(kSet + 124 + 30, 0);
     }
 }
 

@@ -85,7 +85,7 @@ TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
         Call(PaletteBufSetDirty_routine, {kBuf});
         MemoryWatch watch = WatchMemory();
         Call(PaletteBufUpload_routine, {kBuf});
-        watch.ExpectChanges({At8(kBuf + 8, 0)}); // in RAM: only the dirty flag
+        watch.ExpectChangesWithin(kFlatMemory, {At8(kBuf + 8, 0)}); // in RAM: only the dirty flag
         std::vector<u16> want(16);
         for (u32 i = 0; i < 16; i++) want[i] = static_cast<u16>(0x0101 * (i + 1));
         EXPECT_EQ(Halves(c.destination, 16), want);

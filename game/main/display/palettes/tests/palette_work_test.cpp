@@ -170,7 +170,25 @@ TEST_F(PaletteWorkTest, InitAndResetGiveBlackSourcesThePlainStepAndAPendingRecor
     Call(PaletteBufInit_routine, {kBuf, 0, 64, kPalette}, {0});
     const u32 data = Peek32(kBuf + 16);
     Plant32(kWork + 10, 0x01230000);
-    Call(PaletteWorkInit_routine, {kWork, kBuf, 16, 8}, {5});
+    PlantDistinct(kWork, 40, 7);
+    const u32 array = heapNext;
+    {
+        // Every field the set-up and its reset store, the colours cleared to the run's end; the level, colour
+        // and unused words (+10 to +19) stay.
+        MemoryWatch watch = WatchMemory();
+        Call(PaletteWorkInit_routine, {kWork, kBuf, 16, 8}, {5});
+        watch.ExpectChanges({At32(kWork + 0, kBuf),
+                             At32(kWork + 4, 8),
+                             At8(kWork + 8, 1),
+                             At32(kWork + 20, PaletteStepPlain_routine.address),
+                             At32(kWork + 24, array),
+                             At32(kWork + 28, data + 32),
+                             At32(kWork + 32, 0),
+                             At32(kWork + 36, 0),
+                             ZerosAt(array, 32),
+                             {array + 32, std::vector<u8>(0x20, 0xA5)}}); // the stand-in heap's fill
+        ExpectCallsTo(MemAlloc_routine, {{128, 0}, {32, 5}}); // (size, kind): the buffer's, then 8 x 4 bytes
+    }
     EXPECT_EQ(Peek32(kWork + 0), kBuf);
     EXPECT_EQ(Peek32(kWork + 4), 8u);
     EXPECT_EQ(Peek8(kWork + 8), 1u);
@@ -178,11 +196,7 @@ TEST_F(PaletteWorkTest, InitAndResetGiveBlackSourcesThePlainStepAndAPendingRecor
     EXPECT_EQ(Peek32(kWork + 28), data + 32);
     EXPECT_EQ(Peek32(kWork + 32), 0u);
     EXPECT_EQ(Peek32(kWork + 36), 0u);
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 2u);
-    EXPECT_EQ(allocs[1].r0, 32u);
-    EXPECT_EQ(allocs[1].r1, 5u);
-    const u32 array = Peek32(kWork + 24);
+    EXPECT_EQ(Peek32(kWork + 24), array);
     EXPECT_EQ(Bytes(array, 32), std::vector<u8>(32, 0));
     EXPECT_EQ(Peek8(array + 32), 0xA5u) << "cleared past the run";
 
@@ -195,7 +209,10 @@ TEST_F(PaletteWorkTest, InitAndResetGiveBlackSourcesThePlainStepAndAPendingRecor
     EXPECT_EQ(Peek8(kBuf + 8), 1u);
 
     Call(PaletteWorkSetDarken_routine, {kWork, 10});
-    Call(PaletteWorkReset_routine, {kWork});
+    Put8(kWork + 8, 0);
+    for (u32 i = 0; i < 32; i++) Put8(array + i, static_cast<u8>(0x11 + i));
+    CallChanging(PaletteWorkReset_routine, {kWork},
+                 {ZerosAt(array, 32), At32(kWork + 20, PaletteStepPlain_routine.address), At8(kWork + 8, 1)});
     EXPECT_EQ(Peek32(kWork + 20), PaletteStepPlain_routine.address);
     EXPECT_EQ(Peek8(kWork + 8), 1u);
     EXPECT_EQ(Bytes(array, 32), std::vector<u8>(32, 0));
@@ -270,7 +287,10 @@ TEST_F(PaletteWorkTest, ScaledColourMultipliesByScaleOverThirtyTwo) {
     };
     for (const Case& c : cases) {
         PlantBytes(kColour, c.source);
+        // Entry 2 only (the index a halfword); the record is not marked pending here.
+        MemoryWatch watch = WatchMemory();
         Call(PaletteWorkSetScaled_routine, {kWork, kColour, 0x10002, c.scale}, {c.table});
+        watch.ExpectChanges({{array + 8, c.want}});
         EXPECT_EQ(Bytes(array + 8, 4), c.want) << c.scale << " " << c.table;
     }
 }

@@ -224,7 +224,7 @@ TEST_F(PanelsTest, PaletteEntryPointsSelectTheEnginesSet) {
         for (auto [on, before, after] :
              {std::tuple{1u, 0xF0u, 0xF1u}, {0u, 0xFFu, 0xFEu}, {3u, 0x02u, 0x03u}, {2u, 0x0Fu, 0x0Eu}}) {
             nds->ARM9Write8(PalSet(n) + kPalSetFlags, static_cast<u8>(before));
-            Call(GfxPalSetRowMode_routine, {on, n});
+            CallChanging(GfxPalSetRowMode_routine, {on, n}, {At8(PalSet(n) + kPalSetFlags, after)});
             EXPECT_EQ(Peek8(PalSet(n) + kPalSetFlags), after) << "on " << on;
         }
         gCalls.clear();

@@ -46,7 +46,7 @@ TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
     for (const Case& c :
          {Case{1, 3, 0x80}, Case{1, 4, 0x100}, Case{0, 0, 0x01}, Case{0, 4, 0x10}, Case{8, 0, 0}, Case{7, 5, 0}}) {
         Plant32(kSettings, 0x40000000);
-        Call(DispSettingSetMaskBit_routine, {c.screen, c.layer});
+        CallChanging(DispSettingSetMaskBit_routine, {c.screen, c.layer}, {At32(kSettings, 0x40000000 | c.mask)});
         EXPECT_EQ(Peek32(kSettings), 0x40000000 | c.mask) << c.screen << " " << c.layer;
     }
 }
@@ -106,9 +106,12 @@ TEST_F(DisplaySettingsTest, LayerGridPrioritiesAndDefaults) {
     Call(DispPrioritySet_routine, {2, 5, 1});
     EXPECT_EQ(Peek32(kPriorities + 16 + 8), 1u);
     PlantBytes(0x02110300, {3, 2, 1, 0});
-    Call(DispPrioritySetAll_routine, {0x02110300, 0});
+    // Screen 0's four layers, the last one too.
+    CallChanging(
+        DispPrioritySetAll_routine, {0x02110300, 0},
+        {At32(kPriorities, 3), At32(kPriorities + 4, 2), At32(kPriorities + 8, 1), At32(kPriorities + 12, 0)});
     PlantBytes(0x02110310, {9, 9, 9, 9});
-    Call(DispPriorityGetAll_routine, {0x02110310, 0});
+    CallChanging(DispPriorityGetAll_routine, {0x02110310, 0}, {{0x02110310, {3, 2, 1, 0}}});
     EXPECT_EQ(Bytes(0x02110310, 4), (std::vector<u8>{3, 2, 1, 0}));
 
     Call(DispScreenDefaults_routine, {0});
@@ -138,10 +141,12 @@ TEST_F(DisplaySettingsTest, WindowAndBlendRecords) {
     EXPECT_EQ(Peek8(kBlend + 14), 1);
     PlantBytes(0x02110300, {2, 1, 0, 2});
     Call(DispBlendTargetsSet_routine, {0x02110300, 0});
-    Call(DispBlendTargetsGet_routine, {0x02110310, 0});
+    PlantBytes(0x02110310, {9, 9, 9, 9});
+    CallChanging(DispBlendTargetsGet_routine, {0x02110310, 0}, {{0x02110310, {2, 1, 0, 2}}});
     EXPECT_EQ(Bytes(0x02110310, 4), (std::vector<u8>{2, 1, 0, 2}));
     Call(DispPairSet_routine, {0x30, 0x50, 1});
-    Call(DispPairGet_routine, {0x02110320, 0x02110322, 1});
+    Plant32(0x02110320, 0x99999999);
+    CallChanging(DispPairGet_routine, {0x02110320, 0x02110322, 1}, {At16(0x02110320, 0x30), At16(0x02110322, 0x50)});
     EXPECT_EQ(Peek16(0x02110320), 0x30);
     EXPECT_EQ(Peek16(0x02110322), 0x50);
 
@@ -177,7 +182,12 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     SetIo32(kDispCntA, 0x0001E0FF);
     SetIo32(kDispCntB, 0x00011F00);
     LogStores();
-    Call(Display2DApply_routine, {});
+    {
+        // Nothing to clear: RAM as it was (the registers are read back below).
+        MemoryWatch watch = WatchMemory();
+        Call(Display2DApply_routine, {});
+        watch.ExpectChangesWithin(kFlatMemory, {});
+    }
 
     EXPECT_EQ(Io32(kDispCntA), 0x0001AFFFu); // layers 0-3, windows 0 and OBJ
     EXPECT_EQ(Io32(kDispCntB), 0x00011E00u); // BG0 hidden
@@ -222,7 +232,17 @@ TEST_F(DisplaySettingsTest, ClearMaskClearsEachMarkedLayerOnceThenEmpties) {
     }
     for (u32 a = kClearAreas; a < kClearAreas + 0x200; a += 4) Plant32(a, 0xFFFFFFFF);
     Plant32(kSettings, 0x81);
-    Call(Display2DApply_routine, {});
+    {
+        // Layers 0 and 7, the last one too: their halfword and both areas to their sizes; the mask emptied.
+        std::vector<ChangedBytes> rows = {At32(kSettings, 0)};
+        for (u32 i : {0u, 7u}) {
+            const u32 area = kClearAreas + 0x40 * i;
+            rows.insert(rows.end(), {At16(area, 0), ZerosAt(area + 0x10, 8), ZerosAt(area + 0x20, 4)});
+        }
+        MemoryWatch watch = WatchMemory();
+        Call(Display2DApply_routine, {});
+        watch.ExpectChangesWithin(kFlatMemory, rows);
+    }
     EXPECT_EQ(Peek32(kSettings), 0u);
     for (u32 i = 0; i < 8; i++) {
         const u32 area = kClearAreas + 0x40 * i;

@@ -57,8 +57,9 @@ protected:
         Plant32(at + 4, static_cast<u32>(y));
     }
     std::pair<s32, s32> VecAt(u32 at) { return {static_cast<s32>(Peek32(at)), static_cast<s32>(Peek32(at + 4))}; }
+    // The result of a routine that answers in r0 and leaves memory as it was.
     s32 R0(const fen::Routine& routine, std::initializer_list<u32> args) {
-        return static_cast<s32>(Call(routine, args).r0);
+        return static_cast<s32>(CallChanging(routine, args, {}));
     }
 };
 

@@ -76,7 +76,12 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
     EXPECT_EQ(Peek32(kBgExt + 16), 0x06880000u);
     EXPECT_EQ(Peek32(kBgExt + 12), 0u);
     SetIo32(Peek32(kBgExt + 16) + 0x2000, 0x7C1F03E0);
-    Call(SysBgExtPalEndLoad_routine, {});
+    {
+        MemoryWatch end = WatchMemory();
+        Call(SysBgExtPalEndLoad_routine, {});
+        end.ExpectChangesWithin(kFlatMemory,
+                                {At16(kRecord + 0, 0x0100), At16(kRecord + 14, 0x10), ZerosAt(kBgExt + 12, 12)});
+    }
     EXPECT_EQ(Io8(VramCnt(4)), 0x84);
     EXPECT_EQ(Io32(0x04000000) & 0x40000000, 0x40000000u);
     EXPECT_EQ(Bytes(kBgExt + 12, 12), std::vector<u8>(12, 0));
@@ -93,7 +98,12 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
                           Case{0x08, 0xAAAA, 0xBBBB}}) {
         Plant32(kBgExt + 16, 0xAAAA), Plant32(kBgExt + 12, 0xBBBB);
         nds->Poke16(kRecord + 14, static_cast<u16>(c.banks));
+        const u32 lcdc = Peek16(kRecord);
+        MemoryWatch watch = WatchMemory();
         Call(SysBgExtPalBeginLoad_routine, {});
+        watch.ExpectChangesWithin(kFlatMemory,
+                                  {At16(kRecord, lcdc | c.banks), At16(kRecord + 14, 0), At32(kBgExt + 20, c.banks),
+                                   At32(kBgExt + 16, c.address), At32(kBgExt + 12, c.slot)});
         EXPECT_EQ(Peek32(kBgExt + 16), c.address) << c.banks;
         EXPECT_EQ(Peek32(kBgExt + 12), c.slot) << c.banks;
     }
@@ -106,25 +116,44 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
         const fen::Routine* end;
         u32 banks, state, field;
         u8 value;
+        u32 use;                                    // the group's use field in the bank record
+        std::vector<std::pair<u32, u32>> addresses; // the state's LCDC address fields the begin notes
     };
     // clang-format off
     const Case cases[] = {
-        {&SysVramSetObjExtPal_routine, &SysObjExtPalBeginLoad_routine, &SysObjExtPalEndLoad_routine, 0x40, kObjExt, 8, 0x85},
-        {&SysVramSetSubBgExtPal_routine, &SysSubBgExtPalBeginLoad_routine, &SysSubBgExtPalEndLoad_routine, 0x80, kSubBgExt, 0, 0x82},
-        {&SysVramSetSubObjExtPal_routine, &SysSubObjExtPalBeginLoad_routine, &SysSubObjExtPalEndLoad_routine, 0x100, kSubObjExt, 24, 0x83},
-        {&SysVramSetTex_routine, &SysTexBeginLoad_routine, &SysTexEndLoad_routine, 0x05, kTex, 20, 0x83},
-        {&SysVramSetTexPal_routine, &SysTexPalBeginLoad_routine, &SysTexPalEndLoad_routine, 0x20, kTexPal, 12, 0x83},
+        {&SysVramSetObjExtPal_routine, &SysObjExtPalBeginLoad_routine, &SysObjExtPalEndLoad_routine, 0x40, kObjExt, 8, 0x85, 16, {{4, 0x06894000}}},
+        {&SysVramSetSubBgExtPal_routine, &SysSubBgExtPalBeginLoad_routine, &SysSubBgExtPalEndLoad_routine, 0x80, kSubBgExt, 0, 0x82, 22, {}},
+        {&SysVramSetSubObjExtPal_routine, &SysSubObjExtPalBeginLoad_routine, &SysSubObjExtPalEndLoad_routine, 0x100, kSubObjExt, 24, 0x83, 24, {}},
+        {&SysVramSetTex_routine, &SysTexBeginLoad_routine, &SysTexEndLoad_routine, 0x05, kTex, 20, 0x83, 8, {{4, 0x06800000}, {24, 0x06840000}, {28, 0x20000}}},
+        {&SysVramSetTexPal_routine, &SysTexPalBeginLoad_routine, &SysTexPalEndLoad_routine, 0x20, kTexPal, 12, 0x83, 10, {{8, 0x06890000}}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.begin->address);
         nds->gpu.Reset();
         Call(*c.setter, {c.banks});
-        Call(*c.begin, {});
+        // In RAM the begin hands the banks to the LCDC use and notes them and where they lie; the end
+        // gives them back and clears its notes. The bank registers are read back.
+        const u32 lcdc = Peek16(kRecord);
+        {
+            std::vector<ChangedBytes> rows = {At16(kRecord, lcdc | c.banks), At16(kRecord + c.use, 0),
+                                              At32(c.state + c.field, c.banks)};
+            for (const auto& [offset, value] : c.addresses) rows.push_back(At32(c.state + offset, value));
+            MemoryWatch watch = WatchMemory();
+            Call(*c.begin, {});
+            watch.ExpectChangesWithin(kFlatMemory, rows);
+        }
         EXPECT_EQ(Peek32(c.state + c.field), c.banks);
         const u32 firstBank = static_cast<u32>(__builtin_ctz(c.banks));
         EXPECT_EQ(Io8(VramCnt(firstBank)), 0x80);
-        Call(*c.end, {});
+        {
+            std::vector<ChangedBytes> rows = {At16(kRecord, lcdc), At16(kRecord + c.use, c.banks),
+                                              At32(c.state + c.field, 0)};
+            for (const auto& [offset, value] : c.addresses) rows.push_back(At32(c.state + offset, 0));
+            MemoryWatch watch = WatchMemory();
+            Call(*c.end, {});
+            watch.ExpectChangesWithin(kFlatMemory, rows);
+        }
         EXPECT_EQ(Io8(VramCnt(firstBank)), c.value);
         EXPECT_EQ(Peek32(c.state + c.field), 0u);
     }
@@ -154,7 +183,15 @@ TEST_F(StagedLoadsTest, EndWaitsForTheGraphicsChannelOnlyWhenThereIsOne) {
     for (u32 channel : {0xFFFFFFFFu, 2u}) {
         SetChannel(channel);
         callLog.clear();
+        // Bank H with the LCDC use (besides bank A) while loaded.
+        PlantZero(kRecord, 0x20);
+        Plant32(kSubBgExt, 0x80);
+        const u32 lcdc = 0x81;
+        nds->Poke16(kRecord, static_cast<u16>(lcdc));
+        MemoryWatch watch = WatchMemory();
         Call(SysSubBgExtPalEndLoad_routine, {});
+        watch.ExpectChangesWithin(kFlatMemory,
+                                  {At16(kRecord, lcdc & ~0x80u), At16(kRecord + 22, 0x80), At32(kSubBgExt, 0)});
         ExpectCallList(channel == 2 ? std::vector<CallRow>{{kDmaWait, {2}}} : std::vector<CallRow>{}); // (channel)
     }
 }

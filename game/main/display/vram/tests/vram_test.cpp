@@ -199,22 +199,25 @@ TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     struct Case {
         const fen::Routine* setter;
         const fen::Routine* reset;
-        u32 mask, dispcnt, bit;
+        u32 mask, dispcnt, bit, use; // use: the group's field in the record
     };
     const Case cases[] = {
-        {&SysVramSetBgExtPal_routine, &SysVramResetBgExtPal_routine, 0x10, kDispCntA, 0x40000000},
-        {&SysVramSetObjExtPal_routine, &SysVramResetObjExtPal_routine, 0x40, kDispCntA, 0x80000000},
-        {&SysVramSetTex_routine, &SysVramResetTex_routine, 0x0C, 0, 0},
-        {&SysVramSetTexPal_routine, &SysVramResetTexPal_routine, 0x20, 0, 0},
-        {&SysVramSetSubBgExtPal_routine, &SysVramResetSubBgExtPal_routine, 0x80, kDispCntB, 0x40000000},
-        {&SysVramSetSubObjExtPal_routine, &SysVramResetSubObjExtPal_routine, 0x100, kDispCntB, 0x80000000},
+        {&SysVramSetBgExtPal_routine, &SysVramResetBgExtPal_routine, 0x10, kDispCntA, 0x40000000, kBgExtPal},
+        {&SysVramSetObjExtPal_routine, &SysVramResetObjExtPal_routine, 0x40, kDispCntA, 0x80000000, 16},
+        {&SysVramSetTex_routine, &SysVramResetTex_routine, 0x0C, 0, 0, kTex},
+        {&SysVramSetTexPal_routine, &SysVramResetTexPal_routine, 0x20, 0, 0, 10},
+        {&SysVramSetSubBgExtPal_routine, &SysVramResetSubBgExtPal_routine, 0x80, kDispCntB, 0x40000000, kSubBgExtPal},
+        {&SysVramSetSubObjExtPal_routine, &SysVramResetSubObjExtPal_routine, 0x100, kDispCntB, 0x80000000, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.reset->address);
         nds->gpu.Reset();
         for (u32 f = 0; f < 26; f += 2) SetField(f, 0);
         Call(*c.setter, {c.mask});
+        MemoryWatch reset = WatchMemory();
         EXPECT_EQ(Call(*c.reset, {}).r0, c.mask);
+        // In RAM: the use's banks handed to the LCDC use; the registers are read back below.
+        reset.ExpectChangesWithin(kFlatMemory, {At16(kRecord + c.use, 0), At16(kRecord + kLcdc, c.mask)});
         EXPECT_EQ(Field(kLcdc), c.mask);
         for (u32 bank = 0; bank < 9; bank++) EXPECT_EQ(Io8(VramCnt(bank)), (c.mask >> bank & 1) ? 0x80 : 0) << bank;
         if (c.bit) {

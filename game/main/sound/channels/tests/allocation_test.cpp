@@ -147,6 +147,11 @@ TEST_F(AllocationTest, VoiceModes) {
     EXPECT_EQ(Alloc(0x0100, 3), -1);
 }
 
+// The envelope's bytes as the real envelope routines leave them (their own tests check them).
+std::vector<ChangedBytes> EnvelopeAsLeft(MemoryWatch& watch, u32 channel) {
+    return watch.AsLeftWithin({{channel + kChEnvelope, channel + kChMod}});
+}
+
 TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     // Attach: start request, sounding at the priority, envelope started, at the list's front.
     for (u32 i : {7u, 3u}) {
@@ -154,7 +159,15 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
         Plant32(Channel(i) + kChAlloc, 0x40);
         Put8(Channel(i) + kChEnvelope + kEnvMode, 0);
         Put8(Channel(i) + kChKey, 60 + i);
+        Plant32(Channel(i) + kChNext, 0x5555), Plant32(Channel(i) + kChTrack, kOtherTrack);
+        const u32 head = Peek32(kTrack + kTrChannels);
+        MemoryWatch watch = WatchMemory();
         Call(SndChanAttach_routine, {kTrack, Channel(i), 9});
+        watch.ExpectChanges(std::vector<ChangedBytes>{
+                                At16(Channel(i) + kChRequests, kReqStart | kReqVolume),
+                                At32(Channel(i) + kChAlloc, 0x40 | 0x000901FF), At32(Channel(i) + kChNext, head),
+                                At32(kTrack + kTrChannels, Channel(i)), At32(Channel(i) + kChTrack, kTrack)} +
+                            EnvelopeAsLeft(watch, Channel(i)));
     }
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{3, 7}));
     EXPECT_EQ(Peek32(Channel(3) + kChTrack), kTrack);
@@ -162,18 +175,34 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0x000901FFu);
     EXPECT_EQ(Peek32(Channel(3) + kChEnvelope + kEnvLevel), kFullLevel) << "no envelope: full level";
     // Attaching again to the same track does not link it twice.
-    Call(SndChanAttach_routine, {kTrack, Channel(3), 9});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndChanAttach_routine, {kTrack, Channel(3), 9});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At16(Channel(3) + kChRequests, kReqStart | kReqVolume),
+                                                      At32(Channel(3) + kChAlloc, 0x000901FF)} +
+                            EnvelopeAsLeft(watch, Channel(3)));
+    }
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{3, 7}));
 
     // Key-off with the pedal held marks the note only.
     Put8(kTrack + kTrFlags, kTrPedal);
-    Call(SndChanRelease_routine, {kTrack, Channel(3)});
+    Put16(Channel(3) + kChNoteState, 0x0100);
+    CallChanging(SndChanRelease_routine, {kTrack, Channel(3)},
+                 {At16(Channel(3) + kChNoteState, 0x0100 | kNoteReleased)});
+    Put16(Channel(3) + kChNoteState, kNoteReleased);
     EXPECT_EQ(Peek16(Channel(3) + kChNoteState), kNoteReleased);
     EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0x000901FFu);
     // Without the pedal: the release ramp, the start request dropped, the level byte kept.
     Put8(kTrack + kTrFlags, 0);
     Put8(Channel(3) + kChEnvelope + kEnvPhase, kPhaseHeld);
-    Call(SndChanRelease_routine, {kTrack, Channel(3)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndChanRelease_routine, {kTrack, Channel(3)});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At16(Channel(3) + kChNoteState, kNoteReleased),
+                                                      At32(Channel(3) + kChAlloc, 0xFF),
+                                                      At16(Channel(3) + kChRequests, kReqVolume)} +
+                            EnvelopeAsLeft(watch, Channel(3)));
+    }
     EXPECT_EQ(Peek8(Channel(3) + kChEnvelope + kEnvPhase), kPhaseRelease);
     EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0xFFu);
     EXPECT_EQ(Peek16(Channel(3) + kChRequests), kReqVolume);
@@ -181,7 +210,19 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     // Key-off by key: only the channels of the note's key.
     Put8(kEvent + kNoteKey, 67);
     Put8(Channel(7) + kChEnvelope + kEnvPhase, kPhaseHeld);
-    Call(SndTrackReleaseKey_routine, {kTrack, kEvent});
+    {
+        // Channel 7 (key 67) only, the last of the list: the release as above.
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackReleaseKey_routine, {kTrack, kEvent});
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At16(Channel(7) + kChNoteState, Peek16(Channel(7) + kChNoteState)),
+                                      At32(Channel(7) + kChAlloc, Peek32(Channel(7) + kChAlloc)),
+                                      At16(Channel(7) + kChRequests, Peek16(Channel(7) + kChRequests))} +
+            EnvelopeAsLeft(watch, Channel(7)));
+        EXPECT_EQ(Peek16(Channel(7) + kChNoteState) & kNoteReleased, kNoteReleased);
+        EXPECT_EQ(Peek32(Channel(7) + kChAlloc), 0xFFu);
+        EXPECT_EQ(Peek16(Channel(7) + kChRequests) & kReqStart, 0u);
+    }
     EXPECT_EQ(Peek8(Channel(7) + kChEnvelope + kEnvPhase), kPhaseRelease);
 
     // Detach from the middle and the end of a list of three.
@@ -215,7 +256,18 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
 
     // Releasing the track's channels detaches all of them.
     Call(SndChanAttach_routine, {kTrack, Channel(2), 9});
-    Call(SndTrackReleaseChannels_routine, {kTrack});
+    {
+        // Both, the last of the list too, as a detach leaves them; the list emptied; start bits out, stop bits in.
+        const u32 start = Peek16(kHeader + kHdrStartMask), stop = Peek16(kHeader + kHdrStopMaskB);
+        std::vector<ChangedBytes> rows = Join(
+            {Detached(2, Peek32(Channel(2) + kChAlloc) & 0xFF), Detached(11, Peek32(Channel(11) + kChAlloc) & 0xFF)});
+        rows.insert(rows.end(),
+                    {At32(kTrack + kTrChannels, 0), At16(kHeader + kHdrStartMask, start & ~(1u << 2 | 1u << 11)),
+                     At16(kHeader + kHdrStopMaskB, stop | 1u << 2 | 1u << 11)});
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackReleaseChannels_routine, {kTrack});
+        watch.ExpectChanges(rows);
+    }
     EXPECT_TRUE(TrackChannels(kTrack).empty());
     for (u32 i : {2u, 11u}) {
         EXPECT_EQ(Peek32(Channel(i) + kChTrack), 0u);

@@ -45,17 +45,36 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         Prepare(5, c.kind, c.loop, c.requests);
         Plant32(Channel(5) + kChAlloc, 0x0300);
         Put16(kHeader + kHdrStarted, 0x8001); // last tick's
+        const u32 other = 1u << 11;
+        std::vector<ChangedBytes> sent;
+        if (c.startMask) {
+            // Detached earlier in the tick: the start takes it out of both stop masks.
+            Put16(kHeader + kHdrStopMaskA, bit), Put16(kHeader + kHdrStopMaskB, bit);
+            Put8(kBlock + kBlkAlarmStart, 0x04), Put8(kBlock + kBlkUnitStart, 0x03);
+            sent = {At8(kBlock + kBlkAlarmStart, 0), At8(kBlock + kBlkUnitStart, 0),
+                    At16(kHeader + kHdrStopMaskB, 0)};
+        }
+        if (c.stopMaskA) {
+            // Started earlier in the tick: the stop takes it out of the start mask.
+            Put16(kHeader + kHdrStartMask, bit), Put16(kHeader + kHdrStopMaskB, other);
+            Put8(kBlock + kBlkAlarmStop, 0x10), Put8(kBlock + kBlkUnitStop, 0x01);
+            sent = {At8(kBlock + kBlkAlarmStop, 0), At8(kBlock + kBlkUnitStop, 0), At16(kHeader + kHdrStopMaskB, 0)};
+        }
         MemoryWatch watch = WatchMemory();
         Commands();
+        // The stop cancels alarm 4's messages on their way: its callback slot's sequence (+8 of 12) moves on.
+        const u32 alarmSequence = kSlots + 4 * 12 + 8;
+        if (c.stopMaskA) sent.push_back(At8(alarmSequence, watch.Before(alarmSequence) + 1u));
         // Requests consumed, the allocation value, the started mask kept for
-        // the status check; the masks sent are cleared.
-        watch.ExpectChanges({At16(Channel(5) + kChRequests, 0), At32(Channel(5) + kChAlloc, c.alloc),
-                             At16(kHeader + kHdrStarted, c.startMask), At16(kHeader + kHdrStartMask, 0),
-                             At16(kHeader + kHdrStopMaskA, 0)});
+        // the status check; the masks and manager bytes sent are cleared.
+        watch.ExpectChanges(
+            sent + std::vector<ChangedBytes>{At16(Channel(5) + kChRequests, 0), At32(Channel(5) + kChAlloc, c.alloc),
+                                             At16(kHeader + kHdrStarted, c.startMask),
+                                             At16(kHeader + kHdrStartMask, 0), At16(kHeader + kHdrStopMaskA, 0)});
         std::vector<Post> got = TakePosts();
         std::vector<Post> expected = c.expected;
-        if (c.startMask) expected.push_back({12, c.startMask, 0, 0, 0});
-        if (c.stopMaskA) expected.push_back({13, c.stopMaskA, 0, 0, 0});
+        if (c.startMask) expected.push_back({12, c.startMask, 0x03, 0x04, 0});
+        if (c.stopMaskA) expected.push_back({13, c.stopMaskA | other, 0x01, 0x10, 0});
         EXPECT_EQ(got, expected) << "kind " << c.kind << " requests " << std::hex << c.requests;
         EXPECT_EQ(Peek16(Channel(5) + kChRequests), 0u) << "requests are consumed";
         EXPECT_EQ(Peek32(Channel(5) + kChAlloc) & 0xFFFF, c.alloc & 0xFFFF);
@@ -112,10 +131,15 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
         Put16(kStatusArea + 8, c.playing << 9 | 1u << 3);
         Put16(kHeader + kHdrStarted, c.startedThisTick << 9);
         Put16(kHeader + kHdrStopMaskA, 0);
+        // Channel 3 plays without a note as well: it leaves the start mask and sounds no more.
+        Plant32(Channel(3) + kChAlloc, 0x00070150);
+        Put16(kHeader + kHdrStartMask, 1u << 9 | 1u << 3 | 1u << 1);
         MemoryWatch watch = WatchMemory();
         Call(SndEngChannelSync_routine, {});
-        // The priority byte stays; channel 3 plays without a note as well.
-        std::vector<ChangedBytes> rows = {At16(kHeader + kHdrStopMaskA, (c.stopped ? 1u << 9 : 0) | 1u << 3)};
+        // The priority byte stays.
+        std::vector<ChangedBytes> rows = {At16(kHeader + kHdrStopMaskA, (c.stopped ? 1u << 9 : 0) | 1u << 3),
+                                          At32(Channel(3) + kChAlloc, 0x00070050),
+                                          At16(kHeader + kHdrStartMask, (c.stopped ? 0 : 1u << 9) | 1u << 1)};
         if (c.reset)
             rows.insert(rows.end(), {At8(ch + kChEnvelope + kEnvPhase, kPhaseOff),
                                      At32(ch + kChEnvelope + kEnvLevel, 0), At32(ch + kChEnvelope + kEnvTicks, 0),

@@ -59,8 +59,19 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
         }
         Wr16(kClient + kVolumeA, 200), Wr16(kClient + kVolumeB, 100);
         dedicatedState = {{0x10001, c.dedA}, {0x10002, c.dedB}, {0x10003, c.dedC}};
-        Run(SndClientUpdate_routine.address, {});
         const bool released[3] = {c.releasedA, c.releasedB, c.releasedC};
+        {
+            // A released slot goes idle with its idle id; C's end clears the active word.
+            std::vector<ChangedBytes> rows;
+            for (u32 i = 0; i < 3; i++)
+                if (released[i])
+                    rows.insert(rows.end(), {At32(kClient + stateFields[i], 0),
+                                             At16(kClient + idFields[i], i == 2 ? kIdleC : kNoSong)});
+            if (c.releasedC) rows.push_back(At32(kClient + kCActive, 0));
+            MemoryWatch watch = WatchMemory();
+            Run(SndClientUpdate_routine.address, {});
+            watch.ExpectChanges(rows);
+        }
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(Rd(kClient + stateFields[i]), released[i] ? 0u : states[i]) << i;
             EXPECT_EQ(Rd16(kClient + idFields[i]), released[i] ? (i == 2 ? kIdleC : kNoSong)
@@ -85,13 +96,25 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     EXPECT_EQ(Run(SndClientIdA_routine.address, {}), 5u);
     EXPECT_EQ(Run(SndClientIdB_routine.address, {}), 6u);
     EXPECT_EQ(Run(SndClientIdC_routine.address, {}), 7u);
-    // Events of A: 1 while idle without taking one; then the count.
-    Wr(kClient + kEventsA, 3);
-    EXPECT_EQ(Run(SndClientEventTakeA_routine.address, {}), 1u);
-    EXPECT_EQ(Rd(kClient + kEventsA), 3u);
-    Wr(kClient + kStateA, kPlaying);
-    for (u32 expect : {1u, 1u, 1u, 0u, 0u}) EXPECT_EQ(Run(SndClientEventTakeA_routine.address, {}), expect);
-    EXPECT_EQ(Rd(kClient + kEventsA), 0u);
+    // Events of A: 1 while idle without taking one; then the count, taken
+    // while above 0 (signed: a negative count takes none).
+    struct E {
+        u32 state, events, result, left;
+    } events[] = {{kIdle, 3, 1, 3},
+                  {kPlaying, 3, 1, 2},
+                  {kPlaying, 1, 1, 0},
+                  {kPlaying, 0, 0, 0},
+                  {kPlaying, static_cast<u32>(-1), 0, static_cast<u32>(-1)}};
+    for (const E& e : events) {
+        SCOPED_TRACE(static_cast<s32>(e.events));
+        Wr(kClient + kStateA, e.state), Wr(kClient + kEventsA, e.events);
+        callLog.calls.clear();
+        EXPECT_EQ(RunChanging(SndClientEventTakeA_routine.address, {},
+                              e.left == e.events ? std::vector<ChangedBytes>{}
+                                                 : std::vector<ChangedBytes>{At32(kClient + kEventsA, e.left)}),
+                  e.result);
+        ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
+    }
     // The query maximum: a new signed maximum only.
     Wr(kClient + kHandleA, 0x10001);
     Wr(kClient + kQueryMaxA, static_cast<u32>(-5));
@@ -99,35 +122,58 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
         u32 value, result, max;
     } queries[] = {{static_cast<u32>(-6), 0, static_cast<u32>(-5)}, {3, 1, 3}, {3, 0, 3}, {4, 1, 4}};
     for (const Q& q : queries) {
+        SCOPED_TRACE(static_cast<s32>(q.value));
         queryValue = q.value;
-        EXPECT_EQ(Run(SndClientQueryMaxA_routine.address, {}), q.result) << static_cast<s32>(q.value);
-        EXPECT_EQ(Rd(kClient + kQueryMaxA), q.max);
+        callLog.calls.clear();
+        EXPECT_EQ(RunChanging(SndClientQueryMaxA_routine.address, {},
+                              q.result ? std::vector<ChangedBytes>{At32(kClient + kQueryMaxA, q.max)}
+                                       : std::vector<ChangedBytes>{}),
+                  q.result);
+        // (handle, the minimum track counter query, the word it fills on the stack)
+        ASSERT_EQ(CallsTo(SndPlayerQuery_routine.address).size(), 1u);
+        const fentest::Call query = CallsTo(SndPlayerQuery_routine.address)[0];
+        EXPECT_EQ(query.r0, 0x10001u);
+        EXPECT_EQ(query.r1, 10u);
+        EXPECT_EQ(query.r2, query.sp) << "the result word is the routine's own stack slot";
+        ExpectCallList({{PrioMutexLock_routine.address, {kMutex}},
+                        {SndPlayerQuery_routine.address, {0x10001, 10, query.r2}},
+                        {PrioMutexUnlock_routine.address, {kMutex}}});
     }
-    ASSERT_FALSE(CallsTo(SndPlayerQuery_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndPlayerQuery_routine.address)[0].r1, 10u);
     Wr(kClient + kStateA, kIdle);
     queryValue = 100;
-    EXPECT_EQ(Run(SndClientQueryMaxA_routine.address, {}), 0u) << "A idle";
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndClientQueryMaxA_routine.address, {}, {}), 0u) << "A idle";
+    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
     // Suspend and resume: the manager and the ARM7 command in mirrored order.
     callLog.calls.clear();
-    Run(SndClientSuspend_routine.address, {});
-    Run(SndClientResume_routine.address, {});
+    commands.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientSuspend_routine.address, {});
+        Run(SndClientResume_routine.address, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kCmdPool, kCmdSlots + 8 * kCmdSlotSize}})); // the commands only
+    }
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{{27, kCommand27, 0, 0, 0}, {26, kCommand26, 0, 0, 0}}));
     const auto order = CallOrder();
     const auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
     EXPECT_LT(at(SndMgrPause_routine.address), at(SysArm7CmdChain_routine.address));
-    ASSERT_FALSE(CallsTo(SndMgrResume_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndMgrResume_routine.address)[0].r0, 0u);
+    ExpectCallsTo(SndMgrPause_routine, {{}});
+    ExpectCallsTo(SndMgrResume_routine, {{0}});
+    ExpectCallsTo(PrioMutexLock_routine, {{kMutex}, {kMutex}});
+    ExpectCallsTo(PrioMutexUnlock_routine, {{kMutex}, {kMutex}});
     // Block get: the word at +4 of the named record.
     Wr(kData + 0x1714, 0xB10C);
     EXPECT_EQ(Run(SndClientBlockGet_routine.address, {}), 0xB10Cu);
     // Shutdown once, keeping the mutex.
     keepsMutex = true;
-    Run(SndClientShutdown_routine.address, {});
-    Run(SndClientShutdown_routine.address, {});
-    EXPECT_EQ(CallsTo(SndMgrShutdown_routine.address).size(), 1u);
+    PlantZero(kData + 0x1700, 1); // not shut down yet
+    callLog.calls.clear();
+    RunChanging(SndClientShutdown_routine.address, {}, {At8(kData + 0x1700, 1)});
+    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {SndMgrShutdown_routine.address, {}}});
+    callLog.calls.clear();
+    RunChanging(SndClientShutdown_routine.address, {}, {});
+    ExpectCallList({});
     EXPECT_EQ(held, 1);
-    EXPECT_EQ(Rd8(kData + 0x1700), 1u);
 }
 
 TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
@@ -333,40 +379,80 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
 }
 
 TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
-    Run(SndSeqPlay_routine.address, {0x3F05, 256});
+    // Under the client's mutex; the parameter block lies in the routine's own frame (its fields read by the double).
+    const auto locked = [](std::vector<CallRow> inner) {
+        inner.insert(inner.begin(), {PrioMutexLock_routine.address, {kMutex}});
+        inner.push_back({PrioMutexUnlock_routine.address, {kMutex}});
+        return inner;
+    };
+    const auto block = [this](u32 callee) {
+        const fentest::Call c = CallsTo(callee).back();
+        EXPECT_TRUE(c.r2 >= c.sp && c.r2 < kStackTop) << "the block on the caller's stack";
+        return c.r2;
+    };
+    constexpr u32 kDivision = 0x0208FEA4; // frames x 1000 / 60
+    Wr(kClient + kHandle3F, 0x5555), Wr(kClient + kHandle01, 0x6666);
+    callLog.calls.clear();
+    RunChanging(SndSeqPlay_routine.address, {0x3F05, 256}, {At32(kClient + kHandle3F, (5u << 16) + kSongSlot3F)});
+    ExpectCallList(
+        locked({{SndSongPlay_routine.address, {(5u << 16) + kSongSlot3F, 0, block(SndSongPlay_routine.address)}}}));
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0], (Block{(5u << 16) + kSongSlot3F, params_block::kVolumeFlag, Word(0, 127), 0, 0}));
     EXPECT_EQ(Rd(kClient + kHandle3F), (5u << 16) + kSongSlot3F);
-    Run(SndSeqPlayEx_routine.address, {0x0102, 60, 128, static_cast<u32>(-100)});
+    callLog.calls.clear();
+    RunChanging(SndSeqPlayEx_routine.address, {0x0102, 60, 128, static_cast<u32>(-100)},
+                {At32(kClient + kHandle01, (2u << 16) + kSongSlot01)});
+    ExpectCallList(
+        locked({{kDivision, {60 * 1000, 60}},
+                {SndSongPlay_routine.address, {(2u << 16) + kSongSlot01, 0, block(SndSongPlay_routine.address)}}}));
     EXPECT_EQ(plays[1], (Block{(2u << 16) + kSongSlot01, params_block::kVolumeFlag | params_block::kPanFlag,
                                Word(1000, 63), Word(0, 40), 0}));
     EXPECT_EQ(Rd(kClient + kHandle01), (2u << 16) + kSongSlot01);
-    Run(SndSeqPlay_routine.address, {0x0100, 256});
+    callLog.calls.clear();
+    RunChanging(SndSeqPlay_routine.address, {0x0100, 256}, {});
+    ExpectCallList(locked({}));
     EXPECT_EQ(plays.size(), 2u) << "index 0 plays nothing";
     EXPECT_EQ(Rd(kClient + kSeqState), 0u) << "the loadable bank untouched";
     // Volume, pan and stop by the group's handle base.
     Wr(kClient + kSeqSlot, kLoadedSlot);
-    Run(SndSeqVolume_routine.address, {0x0507, 30, 256});
-    Run(SndSeqPan_routine.address, {0x3F01, 0, 256});
+    callLog.calls.clear();
+    RunChanging(SndSeqVolume_routine.address, {0x0507, 30, 256}, {});
+    const u32 volumeBlock = block(SndSongSetParams_routine.address);
+    RunChanging(SndSeqPan_routine.address, {0x3F01, 0, 256}, {});
+    std::vector<CallRow> both =
+        locked({{kDivision, {30 * 1000, 60}},
+                {SndSongSetParams_routine.address, {(7u << 16) + kLoadedSlot, 0, volumeBlock}}});
+    const std::vector<CallRow> pan = locked(
+        {{kDivision, {0, 60}},
+         {SndSongSetParams_routine.address, {(1u << 16) + kSongSlot3F, 0, block(SndSongSetParams_routine.address)}}});
+    both.insert(both.end(), pan.begin(), pan.end());
+    ExpectCallList(both);
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(params[0], (Block{(7u << 16) + kLoadedSlot, params_block::kVolumeFlag, Word(500, 127), 0, 0}));
     EXPECT_EQ(params[1].handle, (1u << 16) + kSongSlot3F);
     EXPECT_EQ(params[1].flags, params_block::kPanFlag);
     EXPECT_EQ(params[1].pan, Word(0, 127));
-    Run(SndSeqStop_routine.address, {0x0203, 30});
+    callLog.calls.clear();
+    RunChanging(SndSeqStop_routine.address, {0x0203, 30}, {});
+    ExpectCallList(
+        locked({{kDivision, {30 * 1000, 60}}, {SndSongStop_routine.address, {(3u << 16) + kLoadedSlot, 0, 500}}}));
     const auto stop = CallsTo(SndSongStop_routine.address);
     ASSERT_EQ(stop.size(), 1u);
     EXPECT_EQ((std::vector<u32>{stop[0].r0, stop[0].r1, stop[0].r2}),
               (std::vector<u32>{(3u << 16) + kLoadedSlot, 0, 500}));
-    Run(SndSeqStop_routine.address, {kNoSequence, 60});
+    callLog.calls.clear();
+    RunChanging(SndSeqStop_routine.address, {kNoSequence, 60}, {});
+    ExpectCallList(locked({{SndSongStopAll_routine.address, {0}}}));
     ASSERT_FALSE(CallsTo(SndSongStopAll_routine.address).empty());
     EXPECT_EQ(CallsTo(SndSongStopAll_routine.address).back().r0, 0u);
     // Resident ids and the playing query.
-    for (u32 id : {0x3F00u, 0x3F7Fu, 0x0100u, 0x01FFu}) EXPECT_EQ(Run(SndSeqIdIsResident_routine.address, {id}), 1u);
-    for (u32 id : {0x0000u, 0x0200u, 0x3E01u, 0x4001u}) EXPECT_EQ(Run(SndSeqIdIsResident_routine.address, {id}), 0u);
-    EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x3F02}), 0u);
+    for (u32 id : {0x3F00u, 0x3F7Fu, 0x0100u, 0x01FFu})
+        EXPECT_EQ(RunChanging(SndSeqIdIsResident_routine.address, {id}, {}), 1u);
+    for (u32 id : {0x0000u, 0x0200u, 0x3E01u, 0x4001u})
+        EXPECT_EQ(RunChanging(SndSeqIdIsResident_routine.address, {id}, {}), 0u);
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x3F02}, {}), 0u);
     playState = 1;
-    EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0102}), 1u);
+    EXPECT_EQ(RunChanging(SndSeqIsPlaying_routine.address, {0x0102}, {}), 1u);
     ASSERT_FALSE(CallsTo(SndPlayStateByHandle_routine.address).empty());
     EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r0, kSongSlot01);
     EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r1, 2u) << "the index as the tag";
@@ -419,10 +505,13 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
 
     // The poll releases the bank once the song has ended.
     playState = 1;
-    Run(SndSeqBankPoll_routine.address, {});
+    RunChanging(SndSeqBankPoll_routine.address, {}, {});
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     playState = 0;
-    Run(SndSeqBankPoll_routine.address, {});
+    // Ended: the bank released (count, loaded id) and the slot idle with no request.
+    RunChanging(SndSeqBankPoll_routine.address, {},
+                {At32(kClient + kSeqState, kIdle), At16(kClient + kSeqRequested, kNoSequence),
+                 At16(kClient + kSeqLoaded, kNoSequence), At32(kClient + kSeqInstCount, 0)});
     EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);

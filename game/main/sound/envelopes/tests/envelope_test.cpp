@@ -198,7 +198,10 @@ TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
     EXPECT_EQ(Peek8(kEnv + kEnvPhase), kPhaseOff);
     EXPECT_EQ(Peek32(kEnv + kEnvLevel), kFullLevel);
     EXPECT_EQ(Peek8(kEnv + kEnvRunning), 0u);
-    Call(SndEnvSetFixed_routine, {kEnv, kLevelCeiling});
+    Put8(kEnv + kEnvMode, 0x33), Plant32(kEnv + kEnvTicks, 0x44);
+    CallChanging(SndEnvSetFixed_routine, {kEnv, kLevelCeiling},
+                 {At8(kEnv + kEnvMode, 0), At8(kEnv + kEnvPhase, kPhaseFixed), At32(kEnv + kEnvLevel, kLevelCeiling),
+                  At32(kEnv + kEnvTicks, 0), At8(kEnv + kEnvRunning, 1)});
     EXPECT_EQ(Peek8(kEnv + kEnvPhase), kPhaseFixed);
     EXPECT_EQ(Peek8(kEnv + kEnvRunning), 1u);
     Call(SndEnvStart_routine, {kEnv});
@@ -243,17 +246,16 @@ TEST_F(EnvelopeTest, OverrideBytesAppliedUpTo127) {
         Call(SndEnvOverrideReset_routine, {kOverride});
         watch.ExpectChanges({At8(kOverride, 0), {kOverride + 1, std::vector<u8>(15, 0xFF)}});
     }
-    Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
-    EXPECT_EQ(Peek8(kOverride), 0u);
+    Put8(kOverride, 0x5A); // a flag left from before: the update writes it either way
+    CallChanging(SndEnvOverrideUpdateFlag_routine, {kOverride}, {At8(kOverride, 0)});
     // Bytes 2 to 7 and 15 are not override bytes: setting them sets no flag.
     Put8(kOverride + 5, 3), Put8(kOverride + 15, 3);
-    Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
-    EXPECT_EQ(Peek8(kOverride), 0u);
+    Put8(kOverride, 0x5A);
+    CallChanging(SndEnvOverrideUpdateFlag_routine, {kOverride}, {At8(kOverride, 0)});
     Put8(kOverride + 9, 127);  // attack
     Put8(kOverride + 12, 128); // hold: not applied
     Put8(kOverride + 1, 2);    // time scale
-    Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
-    EXPECT_EQ(Peek8(kOverride), 1u);
+    CallChanging(SndEnvOverrideUpdateFlag_routine, {kOverride}, {At8(kOverride, 1)});
     PlantDistinct(kEnv, 32, 4);
     MemoryWatch watch = WatchMemory();
     Call(SndEnvOverrideApply_routine, {kEnv, kOverride});

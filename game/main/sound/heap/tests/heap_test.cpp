@@ -249,7 +249,10 @@ TEST_F(SndHeapTest, MemClearClearsWholeWordsThenBytes) {
         SCOPED_TRACE(n);
         for (u32 i = 0; i < 64; i += 4) Wr(kData + i, 0xFFFFFFFF);
         const u32 at = kData + 4;
-        EXPECT_EQ(Run(SndMemClear_routine.address, {at, static_cast<u32>(n)}), at + static_cast<u32>(std::max(n, 0)));
+        // The first n bytes (none for a negative count), the last one too, and nothing past them.
+        EXPECT_EQ(RunChanging(SndMemClear_routine.address, {at, static_cast<u32>(n)},
+                              {ZerosAt(at, static_cast<u32>(std::max(n, 0)))}),
+                  at + static_cast<u32>(std::max(n, 0)));
         for (u32 i = 0; i < 60; i++) ASSERT_EQ(Rd8(at + i), static_cast<s32>(i) < n ? 0u : 0xFFu) << i;
         EXPECT_EQ(Rd8(kData + 3), 0xFFu);
     }

@@ -104,6 +104,20 @@ protected:
     }
     std::vector<u32> Cmd(u32 id, u32 a, u32 b, u32 c, u32 d) { return {id, a, b, c, d}; }
     u32 engineBlocks = 0;
+    // The command records and callback slots as the real posters left them (`commands` reads them back).
+    static std::vector<ChangedBytes> Posted(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kCmdPool, kCmdSlots + 8 * kCmdSlotSize}});
+    }
+    // Those and what the real tick stop and channel count leave in the tick header, the engine block and the
+    // alarm bytes (their own tests check them); the heap lock puts the interrupt mask back.
+    static std::vector<ChangedBytes> TickRestarted(MemoryWatch& watch) {
+        const u32 alarms = std::min(mgr::kAlarmStart, mgr::kAlarmStop);
+        return Posted(watch) +
+               watch.AsLeftWithin({{kHeader, kHeader + 0x100},
+                                   {kEngBlock, kEngBlock + 0x1000},
+                                   {kState + alarms, kState + alarms + 2}}) +
+               std::vector<ChangedBytes>{watch.Kept(kIme, 2)};
+    }
 };
 
 TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
@@ -250,12 +264,14 @@ TEST_F(SndManagerTest, ReportsRecordAndCallTheGamesRoutine) {
 TEST_F(SndManagerTest, RandomWordsFollowTheShiftXorStep) {
     Wr(0x0206C918, 0x7FFFFFFF);
     Wr(kState + mgr::kRandState, 1);
-    EXPECT_EQ(Run(SndRandNext_routine.address, {}), 0x00020005u);
+    EXPECT_EQ(RunChanging(SndRandNext_routine.address, {}, {At32(kState + mgr::kRandState, 0x00020005)}),
+              0x00020005u);
     for (u32 i = 0, x = 0x00020005; i < 200; i++) {
         x ^= x << 17;
         x ^= static_cast<u32>(static_cast<s32>(x) >> 15);
-        ASSERT_EQ(Run(SndRandNext_routine.address, {}), x & 0x7FFFFFFF) << i;
-        ASSERT_EQ(Rd(kState + mgr::kRandState), x);
+        // The whole state word (the result drops its top bit) and nothing else.
+        ASSERT_EQ(RunChanging(SndRandNext_routine.address, {}, {At32(kState + mgr::kRandState, x)}), x & 0x7FFFFFFF)
+            << i;
     }
 }
 
@@ -281,7 +297,7 @@ TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
     EXPECT_EQ(Run(SndNullHandlerB_routine.address, {5}), 0u);
     Wr(0x0206C9B4, kVeneerTarget), Wr(0x0206C9B8, 0xABCD);
     Fake(kVeneerTarget, [](u32*) {});
-    Run(SndVeneer6c9a8_routine.address, {1, 2, 3, 4});
+    RunChanging(SndVeneer6c9a8_routine.address, {1, 2, 3, 4}, {});
     const auto calls = CallsTo(kVeneerTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 1u);
@@ -384,9 +400,17 @@ TEST_F(SndManagerTest, TheFrameTickPostsNoAlarmCommands) {
 TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
     ASSERT_EQ(Init(0), 0u);
     commands.clear();
-    EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndMgrResume_routine.address, {0}, {}), 0u);
+    ExpectCallList({});
     EXPECT_TRUE(commands.empty()) << "resume while running changes nothing";
-    EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At8(kState + mgr::kPaused, 1), At8(kState + mgr::kRunState, mgr::kHeld)} +
+            TickRestarted(watch));
+    }
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 1u);
     EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kHeld);
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0),
@@ -397,9 +421,15 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 16u) << "the pause keeps the channel count";
     commands.clear();
-    EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+    EXPECT_EQ(RunChanging(SndMgrPause_routine.address, {}, {}), 0u);
     EXPECT_TRUE(commands.empty()) << "a second pause is a no-op";
-    EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At8(kState + mgr::kPaused, 0), At8(kState + mgr::kRunState, mgr::kRunning)} +
+            TickRestarted(watch));
+    }
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kRunning);
     EXPECT_EQ(commands,
@@ -426,9 +456,16 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
 }
 
 TEST_F(SndManagerTest, LifecycleRefusals) {
-    EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), err::kNotStarted);
-    EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u) << "shutdown before start-up is not reported";
-    EXPECT_EQ(Run(SndMgrPause_routine.address, {0}), err::kNotStarted);
+    PlantDistinct(kState + mgr::kErrorCode, 12, 4);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndMgrShutdown_routine.address, {0}, {}), err::kNotStarted)
+        << "shutdown before start-up is not reported";
+    ExpectCallList({});
+    EXPECT_EQ(RunChanging(SndMgrPause_routine.address, {0},
+                          {At32(kState + mgr::kErrorCode, err::kNotStarted), At32(kState + mgr::kErrorDetail, 0),
+                           At32(kState + mgr::kErrorDetail2, 0)}),
+              err::kNotStarted);
+    ExpectCallList({});
     EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kNotStarted);
     ASSERT_EQ(Init(0), 0u);
     const std::vector<u8> before = [&] {
@@ -437,7 +474,13 @@ TEST_F(SndManagerTest, LifecycleRefusals) {
         return v;
     }();
     commands.clear();
-    EXPECT_EQ(Run(SndMgrInit_routine.address, {kParams}), err::kStarted);
+    PlantDistinct(kState + mgr::kErrorCode, 12, 5);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndMgrInit_routine.address, {kParams}), err::kStarted);
+        watch.ExpectChanges({At32(kState + mgr::kErrorCode, err::kStarted), At32(kState + mgr::kErrorDetail, 0),
+                             At32(kState + mgr::kErrorDetail2, 0)});
+    }
     EXPECT_TRUE(commands.empty());
     for (u32 i = 0; i < 0x1000; i++) {
         if (i >= mgr::kErrorCode && i < mgr::kErrorCode + 12) continue;
@@ -447,7 +490,15 @@ TEST_F(SndManagerTest, LifecycleRefusals) {
     // A bad block is refused as -30 with the fault bits.
     Wr8(kState + mgr::kStarted, 0);
     Wr8(kParams + params::kTickSource, 5);
-    EXPECT_EQ(Run(SndMgrInit_routine.address, {kParams}), err::kBadParams);
+    PlantDistinct(kState + mgr::kErrorCode, 12, 6);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndMgrInit_routine.address, {kParams}), err::kBadParams);
+        // The block's fault word too.
+        watch.ExpectChanges(
+            {At32(kParams + params::kFaults, params::kBadTickSource), At32(kState + mgr::kErrorCode, err::kBadParams),
+             At32(kState + mgr::kErrorDetail, params::kBadTickSource), At32(kState + mgr::kErrorDetail2, 0)});
+    }
     EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadParams);
     EXPECT_EQ(Rd(kState + mgr::kErrorDetail), params::kBadTickSource);
 }
@@ -481,7 +532,7 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
 
 TEST_F(SndManagerTest, StopAllAndListsReset) {
     Quiet({SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address, SndStreamStopAll_routine.address});
-    Run(SndMgrStopAll_routine.address, {90});
+    RunChanging(SndMgrStopAll_routine.address, {90}, {});
     ExpectCallList({{SndDedicatedStopAll_routine.address, {90}},
                     {SndSongStopAll_routine.address, {90}},
                     {SndStreamStopAll_routine.address, {90}}});

@@ -126,7 +126,12 @@ protected:
     void Compare(const std::vector<Desc>& descs, s32 depthByte, int ticks, const std::string& what) {
         Fill(kBlockAt, 224, 0xA5);
         PlantDescs(descs);
-        Call(SndModSetup_routine, {kBlockAt, kDescs, static_cast<u32>(depthByte)});
+        {
+            // Inside the block only.
+            MemoryWatch watch = WatchMemory();
+            Call(SndModSetup_routine, {kBlockAt, kDescs, static_cast<u32>(depthByte)});
+            watch.ExpectChanges(watch.AsLeftWithin({{kBlockAt, kBlockAt + 224}}));
+        }
         std::vector<Lfo> model;
         for (const Desc& d : descs)
             if (d.kind != 0) model.emplace_back(d, depthByte);
@@ -145,7 +150,12 @@ protected:
                 out[m.target] = static_cast<s16>(out[m.target] + static_cast<s16>(p >> 16));
                 bits |= m.target == 1 ? 0x10 : m.target == 2 ? 0x20 : m.target == 3 ? 0x40 : 0;
             }
+            // The six outputs as the model has them, the modulators' own state, nothing outside the block.
+            MemoryWatch watch = WatchMemory();
             ASSERT_EQ(Call(SndModStep_routine, {kBlockAt}).r0, bits) << what << " tick " << t;
+            std::vector<ChangedBytes> rows;
+            for (u32 o = 0; o < 6; o++) rows.push_back(At16(kBlockAt + 2 * o, static_cast<u16>(out[o])));
+            watch.ExpectChanges(rows + watch.AsLeftWithin({{kBlockAt + kModHead, kBlockAt + 224}}));
             for (u32 o = 0; o < 6; o++)
                 ASSERT_EQ(static_cast<s16>(Peek16(kBlockAt + 2 * o)), out[o])
                     << what << " tick " << t << " output " << o;

@@ -70,7 +70,16 @@ TEST_F(PlayersTest, DestroyUnlinksReturnsNotesAndFreesAndAStrangerLeavesTheListA
     HoldNote(Track(b, 1), 60);
     HoldNote(Track(b, 1), 62);
     ASSERT_EQ(FreeNotes(), kNotePool - 2);
-    Call(SndPlayerDestroy_at_02073350_routine, {b});
+    {
+        // Out of the middle of the list; its notes back in the pool (as the pool's own routines leave it).
+        MemoryWatch watch = WatchMemory();
+        Call(SndPlayerDestroy_at_02073350_routine, {b});
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At32(a + kPlNext, c), watch.Kept(kGuard, 2)} +
+            watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
+                                {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes},
+                                {b, b + kPlTracks + 16 * kTrackBytes}}));
+    }
     EXPECT_EQ(PlayerList(), (std::vector<u32>{a, c}));
     EXPECT_EQ(FreeNotes(), kNotePool);
     EXPECT_EQ(frees, (std::vector<u32>{b}));
@@ -79,10 +88,18 @@ TEST_F(PlayersTest, DestroyUnlinksReturnsNotesAndFreesAndAStrangerLeavesTheListA
 
     const u32 stranger = kEngineData + 0x800;
     Fill(stranger, kPlTracks, 0);
-    Call(SndPlayerDestroy_at_02073350_routine, {stranger});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndPlayerDestroy_at_02073350_routine, {stranger});
+        watch.ExpectChanges({watch.Kept(kGuard, 2)}); // the engine guard taken and given back
+    }
     EXPECT_EQ(PlayerList(), (std::vector<u32>{a, c}));
 
-    Call(SndPlayerDestroy_at_02073350_routine, {a});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndPlayerDestroy_at_02073350_routine, {a});
+        watch.ExpectChanges({At32(kPlayerList, c), watch.Kept(kGuard, 2)});
+    }
     EXPECT_EQ(PlayerList(), (std::vector<u32>{c})) << "the list head moves on";
 }
 
@@ -96,6 +113,7 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
     // Every field the reset writes starts dirty, the rest keeps its bytes.
     Fill(track, kTrNotes, 0xAA);
     Plant32(track + kTrBank, 0xAAAAAAAA), Plant32(track + kTrInstrument, 0xAAAAAAAA);
+    MemoryWatch watch = WatchMemory();
     Call(SndTrackReset_routine, {track, 0x12345678});
     // clang-format off
     struct Field { u32 offset, width, value; } fields[] = {
@@ -120,6 +138,24 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
                                        : Peek8(track + f.offset);
         EXPECT_EQ(got, f.value) << "track +" << f.offset;
     }
+    {
+        // The whole effect: those fields (the last two are not the reset's), the bend bytes, each description's
+        // kind, the notes back in the pool as its own routines leave it, the guard given back.
+        std::vector<ChangedBytes> rows;
+        for (const Field& f : fields) {
+            if (f.value == 0xAAAAAAAA || f.value == 0xAA) continue;
+            rows.push_back(f.width == 4   ? At32(track + f.offset, f.value)
+                           : f.width == 2 ? At16(track + f.offset, f.value)
+                                          : At8(track + f.offset, f.value));
+        }
+        rows.push_back(ZerosAt(track + kTrBendRange, 8));
+        rows.push_back({track + kTrEnvOverride + 1, std::vector<u8>(15, 0xFF)}); // the override afresh
+        for (u32 i = 0; i < kLfos; i++) rows.push_back(ZerosAt(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2));
+        rows.push_back(watch.Kept(kGuard, 2));
+        watch.ExpectChanges(
+            rows + watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
+                                       {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes}}));
+    }
     EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));
     for (u32 i = 0; i < kLfos; i++)
         EXPECT_EQ(Bytes(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2), (std::vector<u8>{0, 0})) << i;
@@ -135,12 +171,39 @@ TEST_F(PlayersTest, ProgramTakesTheInstrumentsDescriptionsAndABanklessTrackGetsN
     MakeBank(kBankAt, kBankId, {Wave{}}, {plain, withLfo}, {{0, 0, 0, 5, 0, 3, 0, 0}});
     const u32 player = MakePlayer(1);
     const u32 track = Track(player, 0);
-    Call(SndTrackSetBank_routine, {track, kBankId});
+    // What the program set-up leaves (its own rows are checked below): program, instrument, bend range,
+    // descriptions and override.
+    const auto programmed = [&](MemoryWatch& watch) {
+        return std::vector<ChangedBytes>{At16(track + kTrProgram, Peek16(track + kTrProgram)),
+                                         At32(track + kTrInstrument, Peek32(track + kTrInstrument)),
+                                         At8(track + kTrBendRange, Peek8(track + kTrBendRange))} +
+               watch.AsLeftWithin({{track + kTrLfoDescs, track + kTrLfoDescs + kLfos * kDescBytes},
+                                   {track + kTrEnvOverride, track + kTrEnvOverride + 16}});
+    };
+    Put16(track + kTrBankId, 0x5555), Plant32(track + kTrBank, 0x55555555);
+    {
+        // The bank, then the track's program again on it.
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackSetBank_routine, {track, kBankId});
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At16(track + kTrBankId, kBankId), At32(track + kTrBank, kBankAt)} +
+            programmed(watch));
+    }
     ASSERT_EQ(Peek32(track + kTrBank), kBankAt);
     Fill(track + kTrLfoDescs, 4 * kDescBytes, 0x55);
     Put8(track + kTrBendRange, 9);
     Put8(track + kTrEnvOverride + kEnvAttack, 3);
-    EXPECT_EQ(Call(SndTrackSetProgram_routine, {track, 1}).r0, 1u);
+    Plant32(track + kTrInstrument, 0x55555555), Put16(track + kTrProgram, 0x5555);
+    {
+        // The program, its instrument and the bend range; the descriptions and the override read back below.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndTrackSetProgram_routine, {track, 1}).r0, 1u);
+        watch.ExpectChanges(std::vector<ChangedBytes>{At16(track + kTrProgram, 1),
+                                                      At32(track + kTrInstrument, Peek32(track + kTrInstrument)),
+                                                      At8(track + kTrBendRange, 0)} +
+                            watch.AsLeftWithin({{track + kTrLfoDescs, track + kTrLfoDescs + kLfos * kDescBytes},
+                                                {track + kTrEnvOverride, track + kTrEnvOverride + 16}}));
+    }
     EXPECT_EQ(Peek16(track + kTrProgram), 1u);
     EXPECT_NE(Peek32(track + kTrInstrument), 0u);
     EXPECT_EQ(Peek8(track + kTrBendRange), 0u) << "the regions' bend range again";
@@ -159,7 +222,12 @@ TEST_F(PlayersTest, ProgramTakesTheInstrumentsDescriptionsAndABanklessTrackGetsN
 
     // A bank id that finds nothing, then a program: program 0, no instrument,
     // and the override is still reset.
-    Call(SndTrackSetBank_routine, {track, 99});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackSetBank_routine, {track, 99});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At16(track + kTrBankId, 99), At32(track + kTrBank, 0)} +
+                            programmed(watch));
+    }
     EXPECT_EQ(Peek32(track + kTrBank), 0u);
     Put8(track + kTrEnvOverride + kEnvAttack, 3);
     Call(SndTrackSetProgram_routine, {track, 1});

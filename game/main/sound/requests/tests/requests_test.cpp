@@ -128,6 +128,13 @@ protected:
         queues[kRouterQueue].clear();
         return out;
     }
+    // What the real builders leave in the request slots, the record and the pending marks (their own test
+    // checks each; the slots sent are read back with Sent()).
+    static std::vector<ChangedBytes> Built(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kPool, kPool + request::kSlots * request::kSize},
+                                   {kReqState, kReqState + 16},
+                                   {kPendingCommit, kPendingPost + 1}});
+    }
     void TearDown() override {
         EXPECT_EQ(held, 0) << "the request mutex left held";
         SoundTest::TearDown();
@@ -141,12 +148,18 @@ TEST_F(SndRequestTest, SlotsAreTakenLowestFirst) {
         for (u32 i = 0; i < 16; i++) ASSERT_EQ(Call(SndRequestAlloc_routine.address, {3 + i}), Slot(i));
         EXPECT_EQ(Call(SndRequestAlloc_routine.address, {3}), 0u) << "all 16 taken";
         Wr(Slot(9), 0), Wr(Slot(4), 0);
-        EXPECT_EQ(Call(SndRequestAlloc_routine.address, {7}), Slot(4)) << "the lowest free slot";
-        EXPECT_EQ(Rd(Slot(4)), 7u);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SndRequestAlloc_routine.address, {7}), Slot(4)) << "the lowest free slot";
+            watch.ExpectChanges({At32(Slot(4), 7)}); // the kind, nothing else
+        }
         for (u32 i = 0; i < 16; i++) Wr(Slot(i), 0);
         Wr(Slot(0), 5);
-        EXPECT_EQ(Call(SndRequestAllocWait_routine.address, {13}), Slot(1));
-        EXPECT_EQ(Rd(Slot(1)), 13u);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SndRequestAllocWait_routine.address, {13}), Slot(1));
+            watch.ExpectChanges({At32(Slot(1), 13)});
+        }
     });
     EXPECT_EQ(tokens, 15) << "one token taken";
 }
@@ -169,16 +182,29 @@ TEST_F(SndRequestTest, TheSeventeenthRequestWaitsForAFreedSlot) {
 }
 
 TEST_F(SndRequestTest, CommitAndPostSendTheSlotToTheRouter) {
+    PlantZero(kPendingCommit, 1), PlantZero(kPendingPost, 1);
     OnGame([&] {
+        MemoryWatch enter = WatchMemory();
         Call(SndRequestEnter_routine.address, {});
+        enter.ExpectUnchanged();
         EXPECT_EQ(held, 1);
         const u32 s = Call(SndRequestAlloc_routine.address, {5});
-        Call(SndRequestCommit_routine.address, {s});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SndRequestCommit_routine.address, {s});
+            watch.ExpectChanges({At8(kPendingCommit, 1)});
+        }
         EXPECT_EQ(held, 0);
         const u32 t = Call(SndRequestAllocWait_routine.address, {15});
-        Call(SndRequestPost_routine.address, {t});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SndRequestPost_routine.address, {t});
+            watch.ExpectChanges({At8(kPendingPost, 1)});
+        }
+        MemoryWatch watch = WatchMemory();
         Call(SndRequestEnter_routine.address, {});
         Call(SndRequestLeave_routine.address, {});
+        watch.ExpectUnchanged();
     });
     EXPECT_EQ(queues[kRouterQueue], (std::deque<u32>{Slot(0), Slot(1)}));
     EXPECT_EQ(Rd8(kPendingCommit), 1u);
@@ -321,7 +347,14 @@ TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
     Fake(SndClientIdC_routine.address, [&](u32* r) { r[0] = idC; });
     // Stop A with a fade: the requested id stays while the client plays it.
     Wr16(kReqState + request::kRequestedA, 7), Wr16(kReqState + request::kPlayingA, 7);
-    Run(SndReqStopA_routine.address, {30});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndReqStopA_routine.address, {30});
+        // Nothing plays on A and its volume is gone; the stop goes out in slot 0 with its fade.
+        watch.ExpectChanges({At16(kReqState + request::kPlayingA, kNoSong), At16(kReqState + request::kVolumeA, 0),
+                             At32(Slot(0) + request::kKind, 5), At16(Slot(0) + request::kFadeOrVolume, 30),
+                             At8(kPendingCommit, 1)});
+    }
     Sent();
     EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {7}), 1u);
     EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {kNoSong}), 1u) << "something is asked for on A";
@@ -344,7 +377,7 @@ TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
     EXPECT_EQ(Run(SndIsRequestedIdB_routine.address, {8}), 0u);
     Wr16(kReqState + request::kIdC, 4);
     idC = 4;
-    EXPECT_EQ(Run(SndPlayingIdC_routine.address, {}), 4u);
+    EXPECT_EQ(RunChanging(SndPlayingIdC_routine.address, {}, {}), 4u);
     EXPECT_EQ(Run(SndIsActiveIdC_routine.address, {4}), 1u);
     idC = kIdleC;
     EXPECT_EQ(Run(SndIsActiveIdC_routine.address, {4}), 0u);
@@ -353,12 +386,20 @@ TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
 
 TEST_F(SndRequestTest, CompositesAndThePrinterSound) {
     Wr16(kReqState + request::kPlayingA, 7), Wr16(kReqState + request::kPlayingB, 9);
-    Run(SndStopAllNow_routine.address, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndStopAllNow_routine.address, {});
+        watch.ExpectChanges(Built(watch));
+    }
     auto sent = Sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ((std::vector<u32>{sent[0][0], sent[1][0], sent[2][0], sent[3][0]}), (std::vector<u32>{5, 9, 12, 15}));
     EXPECT_EQ(sent[3][1], kNone);
-    Run(SndStopAllFade_routine.address, {40});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndStopAllFade_routine.address, {40});
+        watch.ExpectChanges(Built(watch));
+    }
     sent = Sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0][3], 40u);
@@ -368,7 +409,12 @@ TEST_F(SndRequestTest, CompositesAndThePrinterSound) {
     // The printer's sound: once, then not while the counter is above 0.
     for (s32 counter : {2, 1, 0, -4}) {
         Wr16(kBlipCounter, static_cast<u32>(counter));
-        Run(SndPrinterBlip_routine.address, {});
+        {
+            MemoryWatch watch = WatchMemory();
+            Run(SndPrinterBlip_routine.address, {});
+            watch.ExpectChanges(counter > 0 ? std::vector<ChangedBytes>{}
+                                            : std::vector<ChangedBytes>{At16(kBlipCounter, 3)} + Built(watch));
+        }
         sent = Sent();
         EXPECT_EQ(sent.size(), counter > 0 ? 0u : 1u) << counter;
         EXPECT_EQ(RdS16(kBlipCounter), counter > 0 ? counter : 3);

@@ -128,19 +128,32 @@ TEST_F(SequenceRecordsTest, TestModeCountsByIdOrGroup) {
 
 TEST_F(SequenceRecordsTest, StopsByKeyAndByTheIdsLowHalfword) {
     MakeList({{1, 0x10005, 0, 9, 0, 1}, {1, 0x5, 0, 9, 0, 2}, {0, 0x5, 0, 9, 0, 3}, {1, 0x6, 0, 2, 0, 4}});
-    EXPECT_EQ(Call(SndSeqStopByKey_routine, {9, 0}).r0, 1u);
-    EXPECT_EQ(Call(SndSeqStopByKey_routine, {3, 0}).r0, 0u);
-    EXPECT_TRUE(Stopped().empty());
-    EXPECT_EQ(Call(SndSeqStopByKey_routine, {9, 1}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndSeqStopByKey_routine, {9, 0}).r0, 1u);
+        EXPECT_EQ(Call(SndSeqStopByKey_routine, {3, 0}).r0, 0u);
+        EXPECT_TRUE(Stopped().empty());
+        EXPECT_EQ(Call(SndSeqStopByKey_routine, {9, 1}).r0, 0u);
+        watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kGuard, 2)} + StopChanges(watch));
+    }
     EXPECT_EQ(Stopped(), (std::vector<u32>{0, 1}));
 
     callLog.calls.clear();
     MakeList({{1, 0x10005, 0, 9, 0, 1}, {1, 0x5, 0, 9, 0, 2}, {0, 0x5, 0, 9, 0, 3}, {1, 0x6, 0, 2, 0, 4}});
-    Call(SndSeqStopById16_routine, {5});
+    {
+        // The stops are the double's; the walk itself stores nothing but the guard it gives back.
+        MemoryWatch watch = WatchMemory();
+        Call(SndSeqStopById16_routine, {5});
+        watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kGuard, 2)} + StopChanges(watch));
+    }
     EXPECT_EQ(Stopped(), (std::vector<u32>{0, 1}));
     callLog.calls.clear();
     MakeList({{1, 0x10005, 0, 9, 0, 1}});
-    Call(SndSeqStopById16_routine, {0x10005});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndSeqStopById16_routine, {0x10005});
+        watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kGuard, 2)} + StopChanges(watch));
+    }
     EXPECT_TRUE(Stopped().empty()) << "the id is not masked";
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
 }
@@ -166,7 +179,8 @@ TEST_F(SequenceRecordsTest, PickFreeTakesAFreeRecordOrTheOldestOfEnoughPriority)
         MakeList(c.recs);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndSeqPickFree_routine, {c.priority}).r0, c.picked < 0 ? 0u : Record(c.picked));
-        watch.ExpectChanges({watch.Kept(kGuard, 2)}); // the guard given back
+        watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kGuard, 2)} +
+                            StopChanges(watch)); // the guard given back
     }
 }
 

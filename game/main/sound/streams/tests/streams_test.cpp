@@ -225,7 +225,18 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         Put8(kBlock + kBlkOutputMode, c.outputMode);
         Put8(kBlock + kBlkAlarmStop, 0xFF), Put8(kBlock + kBlkAlarmStart, 0);
         Fill(Channel(0), 2 * kChannelBytes, 0x33);
-        EXPECT_EQ(Call(SndStreamStartChannels_routine, {kStreamA}).r0, 0u);
+        {
+            // Outside both channels' records (their fields checked below): the alarm bytes, the stream's marks,
+            // every buffer's word (two halfwords each), the alarm's callback slot; the guard given back.
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SndStreamStartChannels_routine, {kStreamA}).r0, 0u);
+            watch.ExpectChanges(
+                std::vector<ChangedBytes>{At8(kBlock + kBlkAlarmStop, 0xFFu & ~kStreamAlarmBit),
+                                          At8(kBlock + kBlkAlarmStart, kStreamAlarmBit),
+                                          At8(kStreamA + kSmStarted, 1), At8(kStreamA + kSmByte484, 0),
+                                          ZerosAt(kStreamA + kSmBufferWords, 4 * c.buffers), watch.Kept(kGuard, 2)} +
+                watch.AsLeftWithin({{Channel(0), Channel(2)}, {kSlots, kSlots + 8 * 12}}));
+        }
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_EQ(posts[0].id, 18u);
         EXPECT_EQ(posts[0].a0, kStreamAlarm);
@@ -298,7 +309,21 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
         Plant32(kStreamB + kSmFadeStep, 0xFFFF0000);
         s32 level = 100 << 16;
         for (u32 tick = 1; tick <= 4; tick++) {
-            Call(SndStreamFadeTick_routine, {});
+            if (tick < 3) {
+                // A step: the level and the ticks left; both channels' volume asked for again; B untouched.
+                const s32 next = level + (-90 << 16) / 3 - 5;
+                MemoryWatch watch = WatchMemory();
+                Call(SndStreamFadeTick_routine, {});
+                watch.ExpectChanges(std::vector<ChangedBytes>{At32(kStreamA + kSmLevel, static_cast<u32>(next)),
+                                                              At16(kStreamA + kSmFadeTicks, 3 - tick),
+                                                              watch.Kept(kGuard, 2)} +
+                                    watch.AsLeftWithin({{Channel(0) + kChVolumeWord, Channel(0) + kChVolumeWord + 4},
+                                                        {Channel(0) + kChRequests, Channel(0) + kChRequests + 2},
+                                                        {Channel(1) + kChVolumeWord, Channel(1) + kChVolumeWord + 4},
+                                                        {Channel(1) + kChRequests, Channel(1) + kChRequests + 2}}));
+            } else {
+                Call(SndStreamFadeTick_routine, {});
+            }
             if (tick < 3) level += (-90 << 16) / 3 - 5;
             if (tick == 3) level = 10 << 16;
             EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmLevel)), level) << tick;

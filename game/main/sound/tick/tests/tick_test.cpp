@@ -39,6 +39,10 @@ protected:
         Fake(SndStreamPause_routine.address, [this](u32*) { imeInside.push_back(Rd16(kIme)); });
     }
     std::vector<u32> imeInside;
+    // The command records and callback slots as the real posters left them (`commands` reads them back).
+    static std::vector<ChangedBytes> Posted(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kCmdPool, kCmdSlots + 8 * kCmdSlotSize}});
+    }
 };
 
 TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
@@ -53,7 +57,21 @@ TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
         for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54}) Wr16(kHeader + o, 0x55);
         Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
         Wr(kBlock + tick::kBlock3324, 9), Wr(kBlock + tick::kBlock3328, 9), Wr8(kBlock + tick::kBlock3340, 9);
+        Wr(kBlock + tick::kBlock3332, 9), Wr(kBlock + tick::kBlockPeriod, 9);
+        MemoryWatch watch = WatchMemory();
         Run(SndChannelCountSet_routine.address, {c.requested});
+        std::vector<ChangedBytes> rows = {At16(kHeader + tick::kHeaderChannels, c.count),
+                                          At16(kHeader + tick::kHeaderCount16, c.count == kStale ? kStale : 16u),
+                                          At8(kBlock + tick::kBlock3340, c.count == kStale ? 9u : 0u),
+                                          At8(kState + mgr::kAlarmStart, 0),
+                                          At8(kState + mgr::kAlarmStop, 0),
+                                          At32(kBlock + tick::kBlock3324, 0),
+                                          At32(kBlock + tick::kBlock3328, 0),
+                                          At32(kBlock + tick::kBlock3332, 0xFFFFFFFF),
+                                          At32(kBlock + tick::kBlockPeriod, 3)};
+        for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54})
+            rows.push_back(At16(kHeader + o, 0));
+        watch.ExpectChanges(rows + Posted(watch));
         EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), c.count);
         EXPECT_EQ(Rd16(kHeader + tick::kHeaderCount16), c.count == kStale ? kStale : 16u);
         EXPECT_EQ(Rd8(kBlock + tick::kBlock3340), c.count == kStale ? 9u : 0u);
@@ -94,17 +112,26 @@ TEST_F(SndTickTest, ChannelTableInitialisesEachUsableChannel) {
 
 TEST_F(SndTickTest, TheSoundThreadNeedsAPriorityAndAStack) {
     Wr8(kThreadPart + mgr::kThreadPriority, 0);
-    EXPECT_EQ(Run(SndThreadStart_routine.address, {}), 0u);
-    EXPECT_TRUE(CallsTo(SysThreadCreate_routine.address).empty());
+    // Marks of an earlier run, each told apart.
+    Wr8(kThreadPart + mgr::kThread3346, 0x11), Wr8(kThreadPart + mgr::kThread3347, 0x22);
+    Wr8(kThreadPart + mgr::kThreadRunning, 0x44), Wr(kThreadPart + mgr::kThreadStack, 0x33333333);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndThreadStart_routine.address, {}, {}), 0u);
+    ExpectCallList({});
     EXPECT_TRUE(commands.empty()) << "no tick";
     EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u);
     // No room for the stack: no thread that would run on it, and no tick.
     Wr8(kThreadPart + mgr::kThreadPriority, 5);
     Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x200, 0, 0});
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndThreadStart_routine.address, {}), 0u);
-    EXPECT_TRUE(CallsTo(SysThreadCreate_routine.address).empty());
+    // The heap's lock puts the interrupt mask back.
+    watch.ExpectChanges({At8(kThreadPart + mgr::kThread3346, 0), At8(kThreadPart + mgr::kThread3347, 0),
+                         At8(kThreadPart + mgr::kThreadRunning, 0), At32(kThreadPart + mgr::kThreadStack, 0),
+                         watch.Kept(kIme, 2)});
+    ExpectCallList({});
     EXPECT_TRUE(commands.empty());
-    EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadRunning), 0u);
 }
 
 // With the alarm tick (tick source 0) the start arms ARM7 alarm 0 with its handler and the
@@ -120,7 +147,9 @@ TEST_F(SndTickTest, TheAlarmTickArmsAndDisarmsAlarm0) {
         Wr8(tickSource, source);
         commands.clear();
         fentest::callLog.calls.clear();
+        MemoryWatch start = WatchMemory();
         EXPECT_EQ(Run(SndTickStart_routine.address, {}), 0u);
+        start.ExpectChanges(Posted(start)); // the commands only
         std::vector<std::vector<u32>> want;
         if (source == 0) want = {{18, 0, kTiming, kTiming, 0x42}, {12, 0, 0, 1, 0}, flushAndWait[0], flushAndWait[1]};
         EXPECT_EQ(commands, want);
@@ -128,7 +157,13 @@ TEST_F(SndTickTest, TheAlarmTickArmsAndDisarmsAlarm0) {
         commands.clear();
         for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52}) Wr16(kHeader + o, 0x55);
         Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
+        MemoryWatch watch = WatchMemory();
         Run(SndTickStop_routine.address, {});
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At16(kHeader + tick::kHeader48, 0), At16(kHeader + tick::kHeader50, 0),
+                                      At16(kHeader + tick::kHeader52, 0), At8(kState + mgr::kAlarmStart, 0),
+                                      At8(kState + mgr::kAlarmStop, 0)} +
+            Posted(watch));
         want = {{13, kMask, 0, 1, 0}};
         if (source == 0) want.push_back({18, 0, 0, 0, 0x42});
         want.insert(want.end(), {flushAndWait[0], flushAndWait[1]});
@@ -146,9 +181,9 @@ TEST_F(SndTickTest, TheAlarmTickArmsAndDisarmsAlarm0) {
 }
 
 TEST_F(SndTickTest, StreamWalks) {
-    // Streams: active; active and held; inactive; inactive and held.
+    // Streams: active; active and held (by another mark than 1); inactive; inactive and held.
     const u32 s[4] = {kStreams, kStreams + 0x600, kStreams + 0xC00, kStreams + 0x1200};
-    const u32 active[4] = {1, 1, 0, 0}, held[4] = {0, 1, 0, 1};
+    const u32 active[4] = {1, 1, 0, 0}, held[4] = {0, 2, 0, 1};
     Wr(kState + mgr::kStreams, s[0]);
     for (u32 i = 0; i < 4; i++) {
         Zero(s[i], 0x600);
@@ -157,78 +192,80 @@ TEST_F(SndTickTest, StreamWalks) {
         Wr8(s[i] + tick::kStreamHeld, held[i]);
         Wr(s[i] + tick::kStreamNext, i < 3 ? s[i + 1] : 0);
     }
+    callLog.calls.clear();
+    MemoryWatch pause = WatchMemory();
     EXPECT_EQ(Run(SndStreamPauseAll_routine.address, {0x42}), 0u);
-    auto calls = CallsTo(SndStreamPause_routine.address);
-    ASSERT_EQ(calls.size(), 2u);
-    for (u32 i = 0; i < 2; i++) {
-        EXPECT_EQ(calls[i].r0, s[i]);
-        EXPECT_EQ(calls[i].r1, 1u);
-        EXPECT_EQ(calls[i].r2, 0x42u);
-    }
+    // Both active streams, the last of the list's too, held (stream, pause, fade) with interrupts masked.
+    pause.ExpectChanges({At8(s[0] + tick::kStreamHeld, 1), At8(s[1] + tick::kStreamHeld, 1), pause.Kept(kIme, 2)});
+    ExpectCallsTo(SndStreamPause_routine, {{s[0], 1, 0x42}, {s[1], 1, 0x42}});
     EXPECT_EQ(imeInside, (std::vector<u32>{0, 0}));
-    EXPECT_EQ(Rd8(s[0] + tick::kStreamHeld), 1u);
     EXPECT_EQ(Rd16(kIme), 1u);
     callLog.calls.clear();
+    MemoryWatch resume = WatchMemory();
     EXPECT_EQ(Run(SndStreamResumeAll_routine.address, {0x43}), 0u);
-    calls = CallsTo(SndStreamPause_routine.address);
-    ASSERT_EQ(calls.size(), 3u) << "every held stream, active or not";
-    EXPECT_EQ(calls[2].r0, s[3]);
-    EXPECT_EQ(calls[2].r1, 0u);
-    EXPECT_EQ(calls[2].r2, 0x43u);
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd8(s[i] + tick::kStreamHeld), 0u);
+    // Every held stream, active or not, the last of the list too.
+    resume.ExpectChanges(
+        {At8(s[0] + tick::kStreamHeld, 0), At8(s[1] + tick::kStreamHeld, 0), At8(s[3] + tick::kStreamHeld, 0)});
+    ExpectCallsTo(SndStreamPause_routine, {{s[0], 0, 0x43}, {s[1], 0, 0x43}, {s[3], 0, 0x43}});
+    callLog.calls.clear();
+    MemoryWatch stop = WatchMemory();
     EXPECT_EQ(Run(SndStreamStopAll_routine.address, {30}), 0u);
-    calls = CallsTo(SndStreamStop_routine.address);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].r0, 0x100u);
-    EXPECT_EQ(calls[1].r0, 0x101u);
-    EXPECT_EQ(calls[1].r1, 30u);
+    stop.ExpectUnchanged();
+    ExpectCallsTo(SndStreamStop_routine, {{0x100, 30}, {0x101, 30}}); // (handle, fade)
 }
 
 TEST_F(SndTickTest, AuxiliaryAndStreamModules) {
     Wr16(kAux + tick::kAuxWork, 5), Wr16(kAux + tick::kAuxCounter, 6);
     PlantZero(kAux + tick::kAuxActive, 1); // no effect running yet
-    EXPECT_EQ(Run(SndAuxInit_routine.address, {}), 0u);
-    EXPECT_EQ(Rd16(kAux + tick::kAuxWork) | Rd16(kAux + tick::kAuxCounter), 0u);
-    ASSERT_FALSE(CallsTo(SndFxThreadStart_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndFxThreadStart_routine.address).back().r0, kAux);
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndAuxInit_routine.address, {},
+                          {At16(kAux + tick::kAuxWork, 0), At16(kAux + tick::kAuxCounter, 0)}),
+              0u);
+    ExpectCallList({{SndFxThreadStart_routine.address, {kAux}}});
     // Update, pause and resume only when there is work or the module is active.
-    EXPECT_EQ(Run(SndAuxUpdate_routine.address, {}), 0u);
-    Run(SndAuxPause_routine.address, {});
-    Run(SndAuxResume_routine.address, {});
-    EXPECT_TRUE(CallsTo(SndFxSet_routine.address).empty());
-    EXPECT_TRUE(CallsTo(SndFxCaptureStop_routine.address).empty());
-    EXPECT_TRUE(CallsTo(SndFxCaptureStart_routine.address).empty());
+    Wr16(kAux + tick::kAuxWork, 0);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndAuxUpdate_routine.address, {}), 0u);
+        Run(SndAuxPause_routine.address, {});
+        Run(SndAuxResume_routine.address, {});
+        watch.ExpectUnchanged();
+        ExpectCallList({});
+    }
     Wr16(kAux + tick::kAuxWork, 1), Wr8(kAux + tick::kAuxActive, 1);
-    Run(SndAuxUpdate_routine.address, {});
-    Run(SndAuxPause_routine.address, {});
-    Run(SndAuxResume_routine.address, {});
-    const auto set = CallsTo(SndFxSet_routine.address);
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].r0 | set[0].r1 | set[0].r2, 0u);
-    ASSERT_FALSE(CallsTo(SndFxCaptureStop_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndFxCaptureStop_routine.address).back().r0, kAuxWord);
-    const auto claims = CallsTo(SndFxClaimChannel_routine.address);
-    ASSERT_EQ(claims.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{claims[0].r0, claims[0].r1, claims[0].r2, claims[1].r0, claims[1].r1, claims[1].r2}),
-              (std::vector<u32>{kAuxWordB, 0, 1, kAuxWordB, 1, 3}));
-    ASSERT_FALSE(CallsTo(SndFxCaptureStart_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndFxCaptureStart_routine.address).back().r0, kAuxWordB);
-    EXPECT_EQ(Run(SndAuxShutdown_routine.address, {}), 0u);
-    EXPECT_EQ(CallsTo(SndFxThreadStop_routine.address).size(), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndAuxUpdate_routine.address, {}), 0u);
+        Run(SndAuxPause_routine.address, {});
+        Run(SndAuxResume_routine.address, {});
+        watch.ExpectUnchanged();
+        ExpectCallList({{SndFxSet_routine.address, {0, 0, 0}},
+                        {SndFxCaptureStop_routine.address, {kAuxWord}},
+                        {SndFxClaimChannel_routine.address, {kAuxWordB, 0, 1}},
+                        {SndFxClaimChannel_routine.address, {kAuxWordB, 1, 3}},
+                        {SndFxCaptureStart_routine.address, {kAuxWordB}}});
+    }
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndAuxShutdown_routine.address, {}, {}), 0u);
+    ExpectCallList({{SndFxThreadStop_routine.address, {}}});
 
     // The stream module: closed it refuses the shutdown quietly.
     Wr(kStreamModule, 0), Wr8(kStreamModule + tick::kModuleOpen, 1), Wr8(kStreamModule + tick::kModuleByte8, 1);
-    Run(SndStreamModuleInit_routine.address, {});
-    EXPECT_EQ(Rd(kStreamModule + tick::kModuleReady), 1u);
-    EXPECT_EQ(Rd8(kStreamModule + tick::kModuleOpen) | Rd8(kStreamModule + tick::kModuleByte8), 0u);
-    EXPECT_EQ(Run(SndStreamModuleShutdown_routine.address, {}), err::kStreamsClosed);
-    EXPECT_TRUE(CallsTo(SndStreamCloseAll_routine.address).empty());
+    Wr(kStreamModule + tick::kModuleReady, 0x55);
+    RunChanging(SndStreamModuleInit_routine.address, {},
+                {At8(kStreamModule + tick::kModuleOpen, 0), At32(kStreamModule + tick::kModuleReady, 1),
+                 At8(kStreamModule + tick::kModuleByte8, 0)});
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SndStreamModuleShutdown_routine.address, {}, {}), err::kStreamsClosed);
+    ExpectCallList({});
     Wr8(kStreamModule + tick::kModuleOpen, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Run(SndStreamModuleShutdown_routine.address, {}), 0u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SndStreamCloseAll_routine.address, SndStreamThreadsStop_routine.address,
-                                             SndMgrFreeBuffers_routine.address}));
-    EXPECT_EQ(Rd8(kStreamModule + tick::kModuleOpen), 0u);
+    EXPECT_EQ(RunChanging(SndStreamModuleShutdown_routine.address, {}, {At8(kStreamModule + tick::kModuleOpen, 0)}),
+              0u);
+    ExpectCallList({{SndStreamCloseAll_routine.address, {}},
+                    {SndStreamThreadsStop_routine.address, {}},
+                    {SndMgrFreeBuffers_routine.address, {}}});
 }
 
 } // namespace

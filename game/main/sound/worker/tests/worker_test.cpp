@@ -39,7 +39,7 @@ TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         callLog.calls.clear();
-        EXPECT_EQ(Run(SndDataHeaderCheck_routine.address, {c.data, c.magic, c.version}), c.result);
+        EXPECT_EQ(RunChanging(SndDataHeaderCheck_routine.address, {c.data, c.magic, c.version}, {}), c.result);
         if (static_cast<s32>(c.result) < 0) {
             EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{c.result, c.data, 0}}));
         } else {
@@ -47,7 +47,7 @@ TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
         }
     }
     Wr8(kState + mgr::kStarted, 0);
-    EXPECT_EQ(Run(SndDataHeaderCheck_routine.address, {kFile, 0x41424344, 0}), err::kNotStarted);
+    EXPECT_EQ(RunChanging(SndDataHeaderCheck_routine.address, {kFile, 0x41424344, 0}, {}), err::kNotStarted);
 }
 
 TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
