@@ -201,13 +201,16 @@ TEST_F(FixtureTest, TheWatchSeesInterpretedStores) {
     watch.ExpectChanges({At32(kRecord, 0x8899AABB), At16(kRecord + 4, 0xAABB), At8(kRecord + 6, 0xBB)});
 }
 
-// Runs `check` with the strict check set as given, then puts back the
-// setting the test run was given.
+// Runs `check` with the strict check set as given (nullptr: not set), then
+// puts back the setting the test run was given.
 template <class Check>
 void WithStrictCheck(const char* value, Check&& check) {
     const char* given = std::getenv("FEN_STRICT_STORES");
     const std::string before = given ? given : "";
-    setenv("FEN_STRICT_STORES", value, 1);
+    if (value)
+        setenv("FEN_STRICT_STORES", value, 1);
+    else
+        unsetenv("FEN_STRICT_STORES");
     check();
     if (given)
         setenv("FEN_STRICT_STORES", before.c_str(), 1);
@@ -216,7 +219,8 @@ void WithStrictCheck(const char* value, Check&& check) {
 }
 
 // Stores whose extra bytes keep their value (0 over zeros) change no byte the
-// list leaves out; the strict check names every byte they wrote.
+// list leaves out; the strict check, on unless turned off, names every byte
+// they wrote.
 TEST_F(FixtureTest, TheStrictCheckSeesStoresThatChangedNothing) {
     FEN_REQUIRE_INTERPRETER();
     for (u32 i = 0; i < std::size(kStoreCode); i++) Plant32(kRoutine + 4 * i, kStoreCode[i]);
@@ -225,10 +229,13 @@ TEST_F(FixtureTest, TheStrictCheckSeesStoresThatChangedNothing) {
     Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0xBB});
     const std::vector<ChangedBytes> bytes = {At8(kRecord, 0xBB), At8(kRecord + 4, 0xBB), At8(kRecord + 6, 0xBB)};
     WithStrictCheck("0", [&] { watch.ExpectChanges(bytes); });
-    std::vector<std::string> failures;
-    WithStrictCheck("1", [&] { failures = FailuresOf([&] { watch.ExpectChanges(bytes); }); });
-    for (u32 at : {1u, 2u, 3u, 5u}) EXPECT_TRUE(Mentions(failures, HexWord(kRecord + at) + ": stored by a ")) << at;
-    EXPECT_FALSE(Mentions(failures, HexWord(kRecord + 7) + ":"));
+    for (const char* setting : {static_cast<const char*>(nullptr), "1"}) {
+        std::vector<std::string> failures;
+        WithStrictCheck(setting, [&] { failures = FailuresOf([&] { watch.ExpectChanges(bytes); }); });
+        for (u32 at : {1u, 2u, 3u, 5u})
+            EXPECT_TRUE(Mentions(failures, HexWord(kRecord + at) + ": stored by a ")) << at;
+        EXPECT_FALSE(Mentions(failures, HexWord(kRecord + 7) + ":"));
+    }
 }
 
 // A byte kept is listed at its value from the start: stored back, the strict
