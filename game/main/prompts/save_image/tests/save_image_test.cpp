@@ -44,6 +44,14 @@ u8 Marker(u32 section, u32 i) { return static_cast<u8>(section * 37 + i * 13 + 1
 
 class SaveDataTest : public SaveTest {
 protected:
+    // The header block as the save image writes its template: cleared, the
+    // signature text, the version, the header code and the two check bytes.
+    static std::vector<ChangedBytes> HeaderTemplate() {
+        const std::string text = kSignatureText;
+        return {ZerosAt(kHeaderBlock, 48),         {kHeaderBlock + 4, std::vector<u8>(text.begin(), text.end())},
+                At32(kHeaderBlock + 36, kVersion), At32(kHeaderBlock + 40, kHeaderCode),
+                At8(kHeaderBlock + 44, 0x5A),      At8(kHeaderBlock + 45, 0xA5)};
+    }
     void SetUp() override {
         SaveTest::SetUp();
         const u32 writerPools[] = {0x02049224, 0x02049228, 0x0204922C, 0x02049230, 0x02049234, 0x02049238};
@@ -154,16 +162,8 @@ TEST_F(SaveDataTest, WriteLaysOutTheHeaderSectionsAndBothCopies) {
         EXPECT_EQ(Call(SaveDataWrite_routine, {1}).r0, 0u);
         // The save mode (1 again), the copy written first, the query's byte of the misc record and the
         // header template as written; the image is a heap block, the scratch word the section doubles'.
-        const std::string text = kSignatureText;
-        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kIdent + 4, 1),
-                                                      ZerosAt(kHeaderBlock, 48),
-                                                      {kHeaderBlock + 4, std::vector<u8>(text.begin(), text.end())},
-                                                      At32(kHeaderBlock + 36, kVersion),
-                                                      At32(kHeaderBlock + 40, kHeaderCode),
-                                                      At8(kHeaderBlock + 44, 0x5A),
-                                                      At8(kHeaderBlock + 45, 0xA5),
-                                                      At32(kProbeRecord + 8, 1),
-                                                      At8(kMiscRecord + 16, 1)} +
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kIdent + 4, 1)} + HeaderTemplate() +
+                            std::vector<ChangedBytes>{At32(kProbeRecord + 8, 1), At8(kMiscRecord + 16, 1)} +
                             watch.AsLeftWithin({{kHeapBase, heapTop}, {0x021FFF00, 0x021FFF04}}));
     }
     ASSERT_EQ(allocs[0].size, kSize);
@@ -279,16 +279,9 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
         EXPECT_EQ(Call(SaveDataRead_routine, {}).r0, 0u);
         // Every module's record restored, copy 0 noted, the header template read back; the image and
         // the streams live in heap blocks.
-        const std::string text = kSignatureText;
-        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kIdent, 0x600DF00D),
-                                                      At32(kIdent + 4, 1),
-                                                      ZerosAt(kHeaderBlock, 48),
-                                                      {kHeaderBlock + 4, std::vector<u8>(text.begin(), text.end())},
-                                                      At32(kHeaderBlock + 36, kVersion),
-                                                      At32(kHeaderBlock + 40, kHeaderCode),
-                                                      At8(kHeaderBlock + 44, 0x5A),
-                                                      At8(kHeaderBlock + 45, 0xA5),
-                                                      ZerosAt(kProbeRecord + 8, 4),
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kIdent, 0x600DF00D), At32(kIdent + 4, 1)} +
+                            HeaderTemplate() +
+                            std::vector<ChangedBytes>{ZerosAt(kProbeRecord + 8, 4),
                                                       {kVars, vars},
                                                       At16(kRandom, 0xBEEF),
                                                       {kOptions, {2, 1, 0, 1, 0, 1, 1, 0, 0, 0}},
