@@ -31,6 +31,7 @@ constexpr u32 kRingMask = 2062, kRingRecord = 2064, kRingPort = 2070, kRingDoubl
 class Ov1LinkEventsTest : public LinkTest {
 protected:
     void SetUp() override {
+        watch.reset(); // it watches the console a repeated set-up replaces
         LinkTest::SetUp();
         UseRealDriver(2);
         WatchDriver();
