@@ -193,8 +193,13 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
         EXPECT_EQ(r[2], 1u);
         r[0] = 0;
     });
-    EXPECT_EQ(Run(WlForward_routine.address, {0x55}), 0u);
-    EXPECT_EQ(Rd(kWork + kWwSharedDriver), 1u);
+    Wr(kWork + kWwSharedDriver, 0xC5C5C5C5);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlForward_routine.address, {0x55}), 0u);
+        watch.ExpectChanges({fentest::At32(kWork + kWwSharedDriver, 1)});
+        EXPECT_EQ(CallsTo(kForwardTarget).size(), 1u);
+    }
     Wr(kWork + kWwPeerCallback, kPeerCallback); // the clear above the callback happens in the begin
 
     EXPECT_EQ(Begin(4), 0u);
