@@ -273,14 +273,24 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
 TEST_F(WlBeginEndTest, CommandOneFailuresAreReportedAndTheEndIsFatalOnlyInTheManagersOwnMode) {
     // The driver not started: command 1 refused with 3, reported, and returned.
     Wr(kCtl + kWcEventCallback, kEventRoutine);
-    EXPECT_EQ(Run(WlCmdEnd_routine.address, {}), 3u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlCmdEnd_routine.address, {}), 3u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdFailed, 1, 3}}));
 
     // Shared mode: the end is the end request.
     Wr(kWork + kWwSharedDriver, 1);
     events.clear();
-    EXPECT_EQ(Run(WlEnd_routine.address, {}), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlEnd_routine.address, {}), 1u);
+        // Not running: ended at once, neither running nor started.
+        watch.ExpectChanges({fentest::At8(kCtl + kWcRunning, 0), fentest::At16(kWork + kWwStarted, 0)});
+    }
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, 0, 0}}));
+    EXPECT_EQ(irqDepth, 0);
     // Own mode: a fatal stop.
     Wr(kWork + kWwSharedDriver, 0);
     expectHang = true;
