@@ -3,6 +3,7 @@
 // contract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/tests/fixture/wireless_driver.h"
@@ -49,16 +50,35 @@ TEST_F(Base64Test, EncodesRfc4648VectorsInEachVariant) {
     };
     for (const Case& c :
          {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
-          Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"\xfb\xff\xbf", "+/+/"}}) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(Encode(c.in, 2), c.out);
+          Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"\xfb\xff\xbf", "+/+/"},
+          Case{"\x03\xe0\x7f\xbe", "A+B/vg=="}, Case{"\x65\xac\xf4", "Zaz0"}}) {
         std::string v1 = c.out, v0 = c.out;
         for (char& ch : v1) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch == '=' ? '.' : ch;
         for (char& ch : v0) ch = ch == '+' ? '*' : ch == '/' ? '!' : ch == '=' ? '~' : ch;
-        EXPECT_EQ(Encode(c.in, 1), v1);
-        EXPECT_EQ(Encode(c.in, 7), v0);
-        EXPECT_EQ(nds->ARM9Read8(kText + static_cast<u32>(c.out.size()) + 1), 0xEEu) << "nothing past the zero";
+        for (auto [variant, out] : {std::pair{2u, c.out}, std::pair{1u, v1}, std::pair{7u, v0}}) {
+            SCOPED_TRACE(c.in + " variant " + std::to_string(variant));
+            Put(kSource, c.in);
+            Fill(kText, 64, 0xEE);
+            fentest::callLog.calls.clear();
+            const u32 n = static_cast<u32>(c.in.size());
+            fentest::MemoryWatch watch = WatchMemory();
+            Run(Base64Encode_routine.address, {kSource, kText, n, variant});
+            // Every character and the zero, nothing past it (the groups' scratch values are all overwritten).
+            std::vector<u8> text(out.begin(), out.end());
+            text.push_back(0);
+            watch.ExpectChanges({{kText, text}});
+            std::vector<fentest::ArgList> groups;
+            for (u32 k = 0; k < n; k += 3) groups.push_back({kSource + k, kText + k / 3 * 4, std::min(n - k, 3u)});
+            ExpectCallsTo(Base64SplitGroup_routine, groups);
+        }
     }
+    // A negative length encodes nothing: the zero alone.
+    Fill(kText, 64, 0xEE);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(Base64Encode_routine.address, {kSource, kText, ~0u, 2});
+    watch.ExpectChanges({fentest::At8(kText, 0)});
+    ExpectCallsTo(Base64SplitGroup_routine, {});
 }
 
 TEST_F(Base64Test, DecodesGroupsAndAPartialLastGroup) {

@@ -14,8 +14,30 @@ using fentest::MemoryWatch;
 
 class ULibArrayTest : public ULibTest {
 protected:
+    // The record and its data block from the allocator, the record's fields and nothing else written.
     u32 Create(u32 size, u32 capacity, u32 release = 0) {
-        return Call(ULibArrayCreate_routine, {size, capacity, release}).r0;
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        const u32 a = Call(ULibArrayCreate_routine, {size, capacity, release}).r0;
+        const u32 used = capacity == 0 ? 8 : capacity;
+        if (a == 0) { // no record, or no block: only what went to the record given back
+            watch.ExpectChanges(watch.AsLeftWithin({{kHeap, kHeapEnd}}));
+            return a;
+        }
+        watch.ExpectChanges({At32(a + kUlaCount, 0), At32(a + kUlaCapacity, used), At32(a + kUlaElementSize, size),
+                             At32(a + kUlaGrowthStep, used), At32(a + kUlaRelease, release),
+                             At32(a + kUlaData, Peek32(a + kUlaData))});
+        ExpectCallsTo(kAllocHook, {{kULibArrayBytes}, {size * used}});
+        EXPECT_EQ(Size(Peek32(a + kUlaData)), size * used);
+        return a;
+    }
+    // The elements (key, tag) of the model from slot 0 up.
+    static std::vector<u8> Elements(const std::vector<std::pair<u32, u32>>& model) {
+        std::vector<u8> out;
+        for (auto [key, tag] : model)
+            for (u32 w : {key, tag})
+                for (u32 i = 0; i < 4; i++) out.push_back(static_cast<u8>(w >> 8 * i));
+        return out;
     }
     u32 Append(u32 array, u32 record) { return Call(ULibArrayAppend_routine, {array, record}).r0; }
     // The readers change no memory.
@@ -71,7 +93,7 @@ TEST_F(ULibArrayTest, CreationAndArithmeticGrowth) {
 
 TEST_F(ULibArrayTest, InsertAndRemoveFollowAVectorModel) {
     const u32 a = Create(8, 3);
-    std::vector<u32> model;
+    std::vector<std::pair<u32, u32>> model;
     u32 seed = 12345;
     auto rnd = [&](u32 n) {
         seed = seed * 1103515245 + 12345;
@@ -81,18 +103,32 @@ TEST_F(ULibArrayTest, InsertAndRemoveFollowAVectorModel) {
         SCOPED_TRACE(step);
         if (model.empty() || rnd(3) != 0) {
             const u32 index = rnd(static_cast<u32>(model.size()) + 1), key = 1000 + step;
-            const u32 slot = Call(ULibArrayInsert_routine, {a, Rec(0, key, step), index}).r0;
+            const u32 record = Rec(0, key, 0x80000000 | step), n = static_cast<u32>(model.size());
+            const u32 data = Peek32(a + kUlaData), capacity = Peek32(a + kUlaCapacity);
+            MemoryWatch watch = WatchMemory();
+            const u32 slot = Call(ULibArrayInsert_routine, {a, record, index}).r0;
             EXPECT_EQ(slot, Peek32(a + kUlaData) + 8 * index);
-            model.insert(model.begin() + index, key);
+            model.insert(model.begin() + index, {key, 0x80000000 | step});
+            // The elements moved up by one from the index; a full array grows by its step first.
+            std::vector<fentest::ChangedBytes> rows{At32(a + kUlaCount, n + 1),
+                                                    {Peek32(a + kUlaData), Elements(model)}};
+            if (n == capacity) {
+                rows.push_back(At32(a + kUlaCapacity, capacity + 3));
+                rows.push_back(At32(a + kUlaData, Peek32(a + kUlaData)));
+                rows.push_back({data, std::vector<u8>(8 * capacity, 0xEE)}); // the allocator model's wipe
+            }
+            watch.ExpectChanges(rows);
         } else {
-            const u32 index = rnd(static_cast<u32>(model.size()));
-            EXPECT_EQ(Call(ULibArrayRemoveAt_routine, {a, index}).r0, model.size() - 1);
+            const u32 index = rnd(static_cast<u32>(model.size())), n = static_cast<u32>(model.size());
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(ULibArrayRemoveAt_routine, {a, index}).r0, n - 1);
             model.erase(model.begin() + index);
+            // The later elements moved down; the last slot keeps its old bytes.
+            watch.ExpectChanges({At32(a + kUlaCount, n - 1), {Peek32(a + kUlaData), Elements(model)}});
         }
-        ASSERT_EQ(Keys(a), model);
     }
     EXPECT_TRUE(CallsTo(kRelease).empty()) << "removal releases nothing";
-    EXPECT_EQ(Call(ULibArrayCount_routine, {a}).r0, model.size());
+    EXPECT_EQ(CallChanging(ULibArrayCount_routine, {a}, {}), model.size());
     for (u32 index : {static_cast<u32>(model.size()), 0xFFFFFFFFu}) EXPECT_EQ(At(a, index), 0u);
 
     // The index is compared signed: -1 lies below the count, so the move runs, from

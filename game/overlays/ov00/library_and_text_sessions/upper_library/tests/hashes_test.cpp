@@ -21,29 +21,48 @@ protected:
     u32 Bucket(u32 table, u32 b) { return Peek32(Peek32(table + kUlhBuckets) + 4 * b); }
 };
 
+// The table's record, its bucket table up to the last bucket and one array per bucket (the arrays' own
+// tests check their records), allocated in that order.
 TEST_F(ULibHashTest, CreationLaysOutBucketsOverArrays) {
-    const u32 t = Create(5);
-    EXPECT_EQ(Peek32(t + kUlhBucketCount), 5u);
-    EXPECT_EQ(Peek32(t + kUlhRelease), kRelease);
-    EXPECT_EQ(Peek32(t + kUlhHash), kHash);
-    EXPECT_EQ(Peek32(t + kUlhCompare), kCompare);
-    EXPECT_EQ(live[Peek32(t + kUlhBuckets)], 20u);
-    for (u32 b = 0; b < 5; b++) {
-        const u32 bucket = Bucket(t, b);
-        EXPECT_EQ(Peek32(bucket + kUlaElementSize), 8u);
-        EXPECT_EQ(Peek32(bucket + kUlaCapacity), 2u);
-        EXPECT_EQ(Peek32(bucket + kUlaRelease), kRelease);
+    using fentest::At32;
+    const auto expectTable = [&](fentest::MemoryWatch& watch, u32 t, u32 buckets, u32 elementSize, u32 capacity) {
+        std::vector<fentest::ChangedBytes> rows{At32(t + kUlhBuckets, Peek32(t + kUlhBuckets)),
+                                                At32(t + kUlhBucketCount, buckets), At32(t + kUlhRelease, kRelease),
+                                                At32(t + kUlhHash, kHash), At32(t + kUlhCompare, kCompare)};
+        std::vector<fentest::ArgList> sizes{{kULibHashBytes}, {4 * buckets}};
+        std::vector<std::pair<u32, u32>> arrays;
+        for (u32 b = 0; b < buckets; b++) {
+            const u32 bucket = Bucket(t, b);
+            rows.push_back(At32(Peek32(t + kUlhBuckets) + 4 * b, bucket));
+            arrays.push_back({bucket, bucket + kULibArrayBytes});
+            EXPECT_EQ(Peek32(bucket + kUlaElementSize), elementSize);
+            EXPECT_EQ(Peek32(bucket + kUlaCapacity), capacity);
+            EXPECT_EQ(Peek32(bucket + kUlaRelease), kRelease);
+            sizes.push_back({kULibArrayBytes});
+            sizes.push_back({elementSize * capacity});
+        }
+        watch.ExpectChanges(rows + watch.AsLeftWithin(arrays));
+        ExpectCallsTo(kAllocHook, sizes);
+        EXPECT_EQ(live[Peek32(t + kUlhBuckets)], 4 * buckets);
+    };
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 t = Create(5);
+        expectTable(watch, t, 5, 8, 2);
     }
-    const u32 d = Call(ULibHashCreateDefault_routine, {12, 3, kHash, kCompare}, {kRelease}).r0;
-    EXPECT_EQ(Peek32(Bucket(d, 2) + kUlaCapacity), 4u);
-    EXPECT_EQ(Peek32(Bucket(d, 2) + kUlaGrowthStep), 4u);
-    EXPECT_EQ(Peek32(Bucket(d, 2) + kUlaElementSize), 12u);
-    EXPECT_EQ(Peek32(d + kUlhCompare), kCompare);
-    EXPECT_EQ(Peek32(d + kUlhRelease), kRelease);
+    fentest::callLog.calls.clear();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 d = Call(ULibHashCreateDefault_routine, {12, 3, kHash, kCompare}, {kRelease}).r0;
+        expectTable(watch, d, 3, 12, kUlhDefaultBucketCapacity);
+        EXPECT_EQ(Peek32(Bucket(d, 2) + kUlaGrowthStep), 4u);
+    }
 
     failAt = allocations + 2; // the bucket table
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Create(4), 0u);
     EXPECT_EQ(live.size(), 2u + 5 * 2 + 2 + 3 * 2) << "the failed table's record is given back";
+    watch.ExpectChanges({At32(freed.back() + kUlhBuckets, 0)});
 }
 
 TEST_F(ULibHashTest, PutGetRemoveFollowAMapModel) {

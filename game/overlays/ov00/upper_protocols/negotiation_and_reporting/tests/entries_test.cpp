@@ -24,34 +24,51 @@ protected:
 
 TEST_F(UpMsgEntriesTest, AddMakesTheListOnFirstUseAndHandsOutZeroedEntries) {
     Fill(kHeap, 0x2000, 0xA5); // whatever the allocator's blocks held before
+    MemoryWatch made = WatchMemory();
     const u32 first = Call(UpMsgEntryAdd_routine, {}).r0;
     const u32 list = List();
     ASSERT_NE(list, 0u);
+    // The list's word, the array the real creator made (its own tests check it) and the zeroed entry.
+    made.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kListWord, list),
+                                                          fentest::ZerosAt(first, kUpMsgEntryBytes)} +
+                       made.AsLeftWithin({{list, list + kULibArrayBytes}}));
     EXPECT_EQ(Peek32(list + kUlaElementSize), kUpMsgEntryBytes);
     EXPECT_EQ(Peek32(list + kUlaCapacity), 4u);
     EXPECT_EQ(Peek32(list + kUlaRelease), 0u);
     EXPECT_EQ(first, Peek32(list + kUlaData));
     EXPECT_EQ(Bytes(first, kUpMsgEntryBytes), std::vector<u8>(kUpMsgEntryBytes, 0));
     for (u32 i = 1; i < 5; i++) { // the fifth grows the list
-        Fill(Peek32(list + kUlaData) + i * kUpMsgEntryBytes, kUpMsgEntryBytes, 0xA5);
+        SCOPED_TRACE(i);
+        const u32 data = Peek32(list + kUlaData);
+        Fill(data + i * kUpMsgEntryBytes, kUpMsgEntryBytes, 0xA5);
+        MemoryWatch watch = WatchMemory();
         const u32 e = Call(UpMsgEntryAdd_routine, {}).r0;
-        EXPECT_EQ(List(), list) << "one list";
         EXPECT_EQ(e, Peek32(list + kUlaData) + i * kUpMsgEntryBytes);
-        EXPECT_EQ(Bytes(e, kUpMsgEntryBytes), std::vector<u8>(kUpMsgEntryBytes, 0)) << i;
+        if (i < 4) {
+            watch.ExpectChanges({fentest::At32(list + kUlaCount, i + 1), fentest::ZerosAt(e, kUpMsgEntryBytes)});
+        } else {
+            // The growth moves the entries to a new block (the array's own tests check the move).
+            const u32 moved = Peek32(list + kUlaData);
+            watch.ExpectChanges(watch.AsLeftWithin({{list, list + kULibArrayBytes},
+                                                    {data, data + i * kUpMsgEntryBytes},
+                                                    {moved, moved + (i + 1) * kUpMsgEntryBytes}}));
+            EXPECT_EQ(Bytes(e, kUpMsgEntryBytes), std::vector<u8>(kUpMsgEntryBytes, 0));
+        }
     }
     EXPECT_EQ(Count(), 5u);
 }
 
 TEST_F(UpMsgEntriesTest, AddGivesZeroWhenTheListCannotBeMadeOrGrow) {
     failAt = 1;
-    EXPECT_EQ(Call(UpMsgEntryAdd_routine, {}).r0, 0u);
-    EXPECT_EQ(List(), 0u);
+    EXPECT_EQ(CallChanging(UpMsgEntryAdd_routine, {}, {fentest::At32(kListWord, 0)}), 0u); // the failed list kept
+
     failAt = 0;
     for (u32 i = 0; i < 4; i++) AddEntry(100 + i, kUpMsgHello);
     // A full list whose growth fails must not hand out its last entry again.
     failAt = allocations + 1;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpMsgEntryAdd_routine, {}).r0, 0u);
-    EXPECT_EQ(Count(), 4u);
+    watch.ExpectChanges({watch.Kept(List() + kUlaCapacity, 4)}); // the array's growth put its capacity back
     EXPECT_EQ(Cookies(), (std::vector<u32>{100, 101, 102, 103}));
 }
 

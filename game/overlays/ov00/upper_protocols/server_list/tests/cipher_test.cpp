@@ -17,11 +17,22 @@ protected:
     static constexpr u32 kState = kData, kState2 = kData + 0x200, kKey = kData + 0x400, kStream = kData + 0x800;
     const std::vector<u8> key{'x', 'Q', '7', '!', 'k', 'e', 'y', 's'};
 
-    void Key(u32 state, const std::vector<u8>& k) {
+    // Keys a state planted distinct: every one of its bytes, and only those, must come out as `want`.
+    void Key(u32 state, const std::vector<u8>& k, const std::vector<u8>& want) {
         PlantBytes(kKey, k);
+        PlantDistinct(state, kUpLinkCipherStateBytes, 5);
+        fentest::MemoryWatch watch = WatchMemory();
         CallLong(UpLinkCipherInit_routine, {state, kKey, static_cast<u32>(k.size())});
+        watch.ExpectChanges({{state, want}});
     }
-    void Decrypt(u32 state, u32 at, u32 n) { CallLong(UpLinkCipherDecrypt_routine, {state, at, n}); }
+    // Deciphers in place: the bytes given become `plain`, the state moves on as the model's did.
+    void Decrypt(u32 state, u32 at, u32 n, const std::vector<u8>& plain, const Model& m) {
+        fentest::MemoryWatch watch = WatchMemory();
+        CallLong(UpLinkCipherDecrypt_routine, {state, at, n});
+        std::vector<fentest::ChangedBytes> rows{{state, m.Bytes()}};
+        if (!plain.empty()) rows.push_back({at, plain});
+        watch.ExpectChanges(rows);
+    }
 };
 
 TEST_F(SrvListCipherTest, KeyDrawFollowsTheModelAndCarriesSumAndPosition) {
@@ -46,14 +57,11 @@ TEST_F(SrvListCipherTest, KeyDrawFollowsTheModelAndCarriesSumAndPosition) {
 }
 
 TEST_F(SrvListCipherTest, KeyingGivesTheModelsStateAndAnEmptyKeyTheUnkeyedOne) {
-    Key(kState, key);
-    EXPECT_EQ(Bytes(kState, kUpLinkCipherStateBytes), Model(key).Bytes());
+    Key(kState, key, Model(key).Bytes());
     std::vector<u8> unkeyed;
     for (u32 i = 0; i < 256; i++) unkeyed.push_back(static_cast<u8>(255 - i));
     for (u8 v : {1, 3, 5, 7, 11}) unkeyed.push_back(v);
-    Fill(kState2, kUpLinkCipherStateBytes, 0x77);
-    Key(kState2, {});
-    EXPECT_EQ(Bytes(kState2, kUpLinkCipherStateBytes), unkeyed);
+    Key(kState2, {}, unkeyed);
 }
 
 TEST_F(SrvListCipherTest, DeciphersTheModelsStreamInOneCallOrInPieces) {
@@ -63,27 +71,29 @@ TEST_F(SrvListCipherTest, DeciphersTheModelsStreamInOneCallOrInPieces) {
     std::vector<u8> stream;
     for (u8 p : plain) stream.push_back(m.Encipher(p));
 
-    Key(kState, key);
+    Key(kState, key, Model(key).Bytes());
     PlantBytes(kStream, stream);
-    Decrypt(kState, kStream, static_cast<u32>(stream.size()));
-    EXPECT_EQ(Bytes(kStream, static_cast<u32>(plain.size())), plain);
+    Decrypt(kState, kStream, static_cast<u32>(stream.size()), plain, m);
 
-    Key(kState2, key);
+    Model pieces(key);
+    Key(kState2, key, pieces.Bytes());
     PlantBytes(kStream, stream);
     u32 at = 0;
     for (u32 n : {1u, 0u, 0xFFFFFFFFu, 7u, 100u, 192u}) { // no bytes for 0 and a negative length
-        Decrypt(kState2, kStream + at, n);
-        if (static_cast<s32>(n) > 0) at += n;
+        SCOPED_TRACE(n);
+        const u32 count = static_cast<s32>(n) > 0 ? n : 0;
+        const std::vector<u8> part(plain.begin() + at, plain.begin() + at + count);
+        for (u8 p : part) pieces.Encipher(p);
+        Decrypt(kState2, kStream + at, n, part, pieces);
+        at += count;
     }
     EXPECT_EQ(at, stream.size());
-    EXPECT_EQ(Bytes(kStream, static_cast<u32>(plain.size())), plain);
-    EXPECT_EQ(Bytes(kState2, kUpLinkCipherStateBytes), Bytes(kState, kUpLinkCipherStateBytes));
 
     std::vector<u8> other = key;
     other[7] ^= 1;
-    Key(kState2, other);
+    Key(kState2, other, Model(other).Bytes());
     PlantBytes(kStream, stream);
-    Decrypt(kState2, kStream, static_cast<u32>(stream.size()));
+    CallLong(UpLinkCipherDecrypt_routine, {kState2, kStream, static_cast<u32>(stream.size())});
     EXPECT_NE(Bytes(kStream, static_cast<u32>(plain.size())), plain);
 }
 

@@ -9,14 +9,41 @@
 namespace srvlist_dict_test {
 namespace {
 using namespace srvlist_test;
+using fentest::At32;
 using fentest::MemoryWatch;
 
-class SrvListDictTest : public SrvListTest {};
+class SrvListDictTest : public SrvListTest {
+protected:
+    // The dictionary entry that holds `key`, read from the buckets; 0 when none.
+    u32 EntryOf(u32 rec, const std::string& key) {
+        const u32 dict = Peek32(rec + kUsrDict);
+        for (u32 b = 0; b < Peek32(dict + kUlhBucketCount); b++) {
+            const u32 bucket = Peek32(Peek32(dict + kUlhBuckets) + 4 * b);
+            for (u32 i = 0; i < Peek32(bucket + kUlaCount); i++) {
+                const u32 e = Peek32(bucket + kUlaData) + i * kUpLinkEntryBytes;
+                if (String(Peek32(e + kUdeKey)) == key) return e;
+            }
+        }
+        return 0;
+    }
+};
 
 TEST_F(SrvListDictTest, PutOverAKeyReplacesItsValueAndReleasesTheOldOne) {
     const u32 rec = Record(0x0100007F, 0x901F);
     Put(rec, "gametype", "ctf");
-    Put(rec, "gametype", "dm");
+    const u32 entry = EntryOf(rec, "gametype"), key = interned.at("gametype").copy, old = interned.at("ctf").copy;
+    const u32 keyText = Text("gametype"), valueText = Text("dm");
+    ClearCalls();
+    MemoryWatch watch = WatchMemory();
+    Call(UpLinkDictPut_routine, {rec, keyText, valueText});
+    const u32 value = interned.at("dm").copy;
+    // The entry takes the new pair in place; the old pair's references go back, which wipes "ctf".
+    watch.ExpectChanges({At32(entry + kUdeKey, key),
+                         At32(entry + kUdeValue, value),
+                         {value, {'d', 'm', 0}},
+                         {old, std::vector<u8>(4, 0xEE)}});
+    ExpectCallsTo(UpLinkInternText_routine, {{0, keyText}, {0, valueText}});
+    ExpectCallsTo(UpLinkInternRelease_routine, {{0, key}, {0, old}});
     EXPECT_EQ((Pairs(rec)), (std::map<std::string, std::string>{{"gametype", "dm"}}));
     EXPECT_EQ(Count("gametype"), 1u);
     EXPECT_EQ(Count("ctf"), 0u) << "nothing else held the first value";

@@ -85,7 +85,13 @@ TEST_F(SrvListRecordsTest, FreeReleasesEveryReferenceOfTheDictionaryAndTheRecord
     EXPECT_EQ(Count("hostname"), 2u);
     const u32 dict = Peek32(a + kUsrDict);
     Plant32(kData, a);
+    // The texts only this record holds go back to the interned table (its model wipes them).
+    std::vector<fentest::ChangedBytes> rows{At32(a + kUsrDict, 0)};
+    for (const char* text : {"den", "mapname", "numplayers", "3"})
+        rows.push_back({interned.at(text).copy, std::vector<u8>(std::string(text).size() + 1, 0xEE)});
+    MemoryWatch watch = WatchMemory();
     Call(UpLinkServerFree_routine, {kData});
+    watch.ExpectChanges(rows);
     EXPECT_EQ(Count("den"), 0u);
     EXPECT_EQ(Count("mapname"), 0u);
     EXPECT_EQ(Count("numplayers"), 0u);

@@ -13,9 +13,15 @@ using namespace srvlist_test;
 
 class SrvListServerListTest : public SrvListTest {
 protected:
+    // Appended at the list's end (the array's capacity of 4 holds it without growing) and reported.
     u32 Add(u32 address, u32 port) {
-        const u32 rec = Record(address, port);
+        const u32 rec = Record(address, port), records = Peek32(kConn + kUlcRecords), n = Records();
+        ClearCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpLinkServerAdd_routine, {kConn, rec});
+        watch.ExpectChanges(
+            {fentest::At32(records + kUlaCount, n + 1), fentest::At32(Peek32(records + kUlaData) + 4 * n, rec)});
+        ExpectCallsTo(kEvent, {{kConn, kUlcEventAdded, rec, kUser}});
         return rec;
     }
     s32 Find(u32 address, u32 port) {
@@ -28,15 +34,7 @@ TEST_F(SrvListServerListTest, AddReportsEachRecordAndFindTellsPortsApart) {
     ASSERT_EQ(Records(), 3u);
     EXPECT_EQ(RecordAt(0), a);
     EXPECT_EQ(RecordAt(2), c);
-    const auto events = CallsTo(kEvent);
-    ASSERT_EQ(events.size(), 3u);
-    const u32 recs[] = {a, b, c};
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(events[i].r0, kConn);
-        EXPECT_EQ(events[i].r1, kUlcEventAdded);
-        EXPECT_EQ(events[i].r2, recs[i]);
-        EXPECT_EQ(events[i].r3, kUser);
-    }
+    EXPECT_EQ(RecordAt(1), b);
     EXPECT_EQ(Find(0x0100007F, 0x901F), 0) << "the first match in list order";
     EXPECT_EQ(Find(0x0100007F, 0x911F), 1);
     EXPECT_EQ(Find(0x0200007F, 0x901F), -1);
@@ -82,8 +80,16 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
     EXPECT_EQ(live.count(b), 1u);
 
     freed.clear();
-    Call(UpLinkServerFreeRetired_routine, {kConn});
-    EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
+    {
+        // Each record's dictionary cleared before its release, the texts they alone held wiped, the chain emptied.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kConn + kUlcRetired, 0), fentest::At32(a + kUsrDict, 0),
+                                                fentest::At32(b + kUsrDict, 0)};
+        for (const char* text : {"hostname", "den", "fen"})
+            rows.push_back({interned.at(text).copy, std::vector<u8>(std::string(text).size() + 1, 0xEE)});
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpLinkServerFreeRetired_routine, {kConn});
+        watch.ExpectChanges(rows);
+    }
     std::vector<u32> records;
     for (u32 block : freed) {
         if (block == a || block == b) records.push_back(block);
@@ -95,15 +101,14 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
     EXPECT_EQ(Records(), 1u);
 
     freed.clear();
-    Call(UpLinkServerFreeRetired_routine, {kConn}); // nothing retired
+    CallChanging(UpLinkServerFreeRetired_routine, {kConn}, {}); // nothing retired: not even the head stored
     EXPECT_TRUE(freed.empty());
 }
 
 // The clear retires every listed record without an event and frees them with
 // any record retired before, the last retired first; the array stays, empty.
 TEST_F(SrvListServerListTest, ClearFreesListedAndRetiredRecordsWithoutEvents) {
-    Call(UpLinkServerListClear_routine, {kConn});
-    EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
+    CallChanging(UpLinkServerListClear_routine, {kConn}, {}); // nothing listed, nothing retired
     EXPECT_TRUE(CallsTo(kEvent).empty());
 
     const u32 early = Add(0x0100007F, 0x901F), a = Add(0x0200007F, 0x901F), b = Add(0x0300007F, 0x901F),
@@ -113,7 +118,21 @@ TEST_F(SrvListServerListTest, ClearFreesListedAndRetiredRecordsWithoutEvents) {
     ClearCalls();
     freed.clear();
     const u32 records = Peek32(kConn + kUlcRecords);
-    Call(UpLinkServerListClear_routine, {kConn});
+    {
+        // The count emptied, the capacity and data kept; each record chained in front of the one retired
+        // before it, its dictionary cleared at its release; the chain's head left empty.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(records + kUlaCount, 0),
+                                                fentest::At32(kConn + kUlcRetired, 0)};
+        for (u32 rec : {early, a, b, c}) rows.push_back(fentest::At32(rec + kUsrDict, 0));
+        rows.push_back(fentest::At32(a + kUsrNext, early));
+        rows.push_back(fentest::At32(b + kUsrNext, a));
+        rows.push_back(fentest::At32(c + kUsrNext, b));
+        for (const char* text : {"hostname", "den"})
+            rows.push_back({interned.at(text).copy, std::vector<u8>(std::string(text).size() + 1, 0xEE)});
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpLinkServerListClear_routine, {kConn});
+        watch.ExpectChanges(rows);
+    }
     EXPECT_TRUE(CallsTo(kEvent).empty());
     EXPECT_EQ(Records(), 0u);
     EXPECT_EQ(Peek32(kConn + kUlcRecords), records) << "the array itself stays";

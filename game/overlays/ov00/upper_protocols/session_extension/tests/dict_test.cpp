@@ -217,22 +217,47 @@ TEST_F(TypedDictTest, TheCurrentDictionaryIsAskedForWithZero) {
 }
 
 TEST_F(TypedDictTest, ValuesByTypeAndTheSlashFix) {
+    using fentest::At32;
+    using fentest::At8;
     const u32 e = Entry("v", kUdtInt, 1, 0x1234);
-    EXPECT_EQ(Call(UpDictEntryValue_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(UpDictEntryValue_routine, {e}).r0, e + kUdtValue);
+    Plant32(e + kUdtValueHigh, 0x5A5A5A5A);
+    EXPECT_EQ(CallChanging(UpDictEntryValue_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(UpDictEntryValue_routine, {e}, {}), e + kUdtValue);
+    // The store by type: one word, two words, and nothing for a type the dictionary does not know.
+    Plant32(kOperand, 0x8765FEDC), Plant32(kOperand + 4, 0x9ABC1357);
+    EXPECT_EQ(CallChanging(UpDictEntrySetValue_routine, {e, kOperand}, {At32(e + kUdtValue, 0x8765FEDC)}),
+              e + kUdtValue);
+    Plant32(e + kUdtType, kUdtDouble), Plant32(e + kUdtValue, 0x1234);
+    EXPECT_EQ(CallChanging(UpDictEntrySetValue_routine, {e, kOperand},
+                           {At32(e + kUdtValue, 0x8765FEDC), At32(e + kUdtValueHigh, 0x9ABC1357)}),
+              e + kUdtValue);
+    Plant32(e + kUdtType, 7), Plant32(e + kUdtValue, 0x1234);
+    EXPECT_EQ(CallChanging(UpDictEntrySetValue_routine, {e, kOperand}, {}), e + kUdtValue);
     Plant32(e + kUdtType, kUdtText);
-    EXPECT_EQ(Call(UpDictEntryValue_routine, {e}).r0, 0x1234u);
-    // A type the dictionary does not know is carried, and stores nothing.
-    Plant32(e + kUdtType, 7);
-    Plant32(kOperand, 99);
-    EXPECT_EQ(Call(UpDictEntrySetValue_routine, {e, kOperand}).r0, e + kUdtValue);
-    EXPECT_EQ(Peek32(e + kUdtValue), 0x1234u);
+    EXPECT_EQ(CallChanging(UpDictEntryValue_routine, {e}, {}), 0x1234u);
+    // A text entry frees its old copy and takes a copy of the new text with its slashes fixed.
+    const u32 old = OwnText("old");
+    Plant32(e + kUdtValue, old);
+    PlantString(kOperand, "a\\b");
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 got = Call(UpDictEntrySetValue_routine, {e, kOperand}).r0;
+        const u32 copy = Peek32(e + kUdtValue);
+        watch.ExpectChanges({At32(e + kUdtValue, copy), {copy, {'a', '/', 'b', 0}}});
+        EXPECT_EQ(got, copy);
+        EXPECT_EQ(freed, (std::vector<u32>{old}));
+        EXPECT_EQ(Size(copy), 4u);
+    }
+    // No text: the old copy goes and none comes.
+    const u32 copy = Peek32(e + kUdtValue);
+    EXPECT_EQ(CallChanging(UpDictEntrySetValue_routine, {e, 0}, {At32(e + kUdtValue, 0)}), 0u);
+    EXPECT_EQ(freed, (std::vector<u32>{old, copy}));
 
     PlantString(kOperand, "a\\b\\\\c");
     Put8(kOperand + 8, '\\'); // past the terminator
-    EXPECT_EQ(Call(UpDictFixSlashes_routine, {kOperand}).r0, kOperand);
-    EXPECT_EQ(String(kOperand), "a/b//c");
-    EXPECT_EQ(Peek8(kOperand + 8), '\\');
+    EXPECT_EQ(CallChanging(UpDictFixSlashes_routine, {kOperand},
+                           {At8(kOperand + 1, '/'), At8(kOperand + 3, '/'), At8(kOperand + 4, '/')}),
+              kOperand);
 }
 
 // An entry that holds no text appends to the empty text instead of measuring

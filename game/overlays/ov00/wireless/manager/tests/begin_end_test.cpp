@@ -193,8 +193,13 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
         EXPECT_EQ(r[2], 1u);
         r[0] = 0;
     });
-    EXPECT_EQ(Run(WlForward_routine.address, {0x55}), 0u);
-    EXPECT_EQ(Rd(kWork + kWwSharedDriver), 1u);
+    Wr(kWork + kWwSharedDriver, 0xC5C5C5C5);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlForward_routine.address, {0x55}), 0u);
+        watch.ExpectChanges({fentest::At32(kWork + kWwSharedDriver, 1)});
+        EXPECT_EQ(CallsTo(kForwardTarget).size(), 1u);
+    }
     Wr(kWork + kWwPeerCallback, kPeerCallback); // the clear above the callback happens in the begin
 
     EXPECT_EQ(Begin(4), 0u);
@@ -268,14 +273,24 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
 TEST_F(WlBeginEndTest, CommandOneFailuresAreReportedAndTheEndIsFatalOnlyInTheManagersOwnMode) {
     // The driver not started: command 1 refused with 3, reported, and returned.
     Wr(kCtl + kWcEventCallback, kEventRoutine);
-    EXPECT_EQ(Run(WlCmdEnd_routine.address, {}), 3u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlCmdEnd_routine.address, {}), 3u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdFailed, 1, 3}}));
 
     // Shared mode: the end is the end request.
     Wr(kWork + kWwSharedDriver, 1);
     events.clear();
-    EXPECT_EQ(Run(WlEnd_routine.address, {}), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlEnd_routine.address, {}), 1u);
+        // Not running: ended at once, neither running nor started.
+        watch.ExpectChanges({fentest::At8(kCtl + kWcRunning, 0), fentest::At16(kWork + kWwStarted, 0)});
+    }
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, 0, 0}}));
+    EXPECT_EQ(irqDepth, 0);
     // Own mode: a fatal stop.
     Wr(kWork + kWwSharedDriver, 0);
     expectHang = true;

@@ -22,8 +22,12 @@ protected:
         for (u32 pool : {kWlReasmRecordPool, kWlReasmAllRecordPool}) Wr(pool, kReasmRecord);
         // The area as a session's begin leaves it: cleared by the real reset.
         Wr(kWlReasmFillPool, SysByteFill_routine.address);
+        // Exactly the area (up to its last byte) cleared, and the record pointed at it.
+        PlantDistinct(kWork + kWwReasm - 4, kWlReasmBytes + 8, 11);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlReasmReset_routine.address, {kWork + kWwReasm});
-        ASSERT_EQ(Rd(kReasmRecord + kWrArea), kWork + kWwReasm);
+        watch.ExpectChanges({fentest::At32(kReasmRecord + kWrArea, kWork + kWwReasm),
+                             fentest::ZerosAt(kWork + kWwReasm, kWlReasmBytes)});
         // Peer send size 8: parts of 6 bytes, 5 of them.
         Wr(kReasmRecord + kWrPartSize, 6);
         Wr(kReasmRecord + kWrPartCount, 5);
