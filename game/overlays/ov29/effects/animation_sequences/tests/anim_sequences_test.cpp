@@ -681,18 +681,23 @@ TEST_F(EffectAnimTest, PoseFocusSoundAndDisplayWords) {
     Plant32(0x02325618, 0x5618);
     EffectId(296);
     PlantDraws({{7, 5}});
+    Plant32(kDisplayVar, 0x5A5B5C5D);
+    // The draw into the game's variable and the drawn word into both display
+    // words, whole words; nothing else around them.
+    const std::vector<std::pair<u32, u32>> displayWords{{kDisplayVar - 4, kDisplayVar + 8},
+                                                        {Ms(0x1A230), Ms(0x1A240)}};
+    fentest::MemoryWatch drawn = WatchMemory();
     Run(PlayEffectUseAnimation_routine, {user, kEntry});
-    EXPECT_EQ(Peek32(kDisplayVar), 5u);
-    EXPECT_EQ(Ms32(0x1A234), 0x45u);
-    EXPECT_EQ(Ms32(0x1A238), 0x45u);
+    drawn.ExpectChangesWithin(displayWords, {fentest::At32(kDisplayVar, 5), fentest::At32(Ms(0x1A234), 0x45),
+                                             fentest::At32(Ms(0x1A238), 0x45)});
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCC0), 9u) << "argument 0: the draw plus 4";
     EXPECT_EQ(Texts(), std::vector<u32>{0x5618});
     EXPECT_EQ(sounds, (std::vector<u32>{0x214, 0x155}));
     sounds.clear();
     EffectId(118);
+    fentest::MemoryWatch fixed = WatchMemory();
     Run(PlayEffectUseAnimation_routine, {user, kEntry});
-    EXPECT_EQ(Ms32(0x1A234), 12u);
-    EXPECT_EQ(Ms32(0x1A238), 12u);
+    fixed.ExpectChangesWithin(displayWords, {fentest::At32(Ms(0x1A234), 12), fentest::At32(Ms(0x1A238), 12)});
     EXPECT_EQ(sounds, (std::vector<u32>{0x214, 0x155}));
     // The followed entity is the focus when overlay 10 places the use at it:
     // its position and whether it is shown.

@@ -38,7 +38,9 @@ TEST_F(DirectCallsTest, UntranslatedRoutinesGetTheirArguments) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handler.address);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler, 0x4321), 1u);
+        ExpectBlocks(watch, {}); // the routine's work is its own
         const auto calls = CallsTo(c.callee);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, user);
@@ -58,7 +60,11 @@ TEST_F(DirectCallsTest, BothPairsLoweredAtTheSameIndexInOrder) {
     Plant32(record, 0);
     Plant32(record + 4, 1);
     Plant32(0x02327740, record);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler85_routine), 1u);
+    std::vector<std::pair<u32, u32>> ranges = BlocksButMasks({u, d});
+    ranges.push_back({record, record + 8});
+    watch.ExpectChangesWithin(ranges, {}); // the doubled setters' work is their own
     EXPECT_EQ(OrderOf({kAdjust24, kAdjust28}), (std::vector<u32>{kAdjust24, kAdjust28}));
     for (u32 callee : {kAdjust24, kAdjust28}) {
         const auto calls = CallsTo(callee);
@@ -136,9 +142,9 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
     ExpectBlocks(watch, {fentest::At16(d + 0x28, 11), fentest::At16(d + 0x2A, 11)});
     EXPECT_EQ(Peek16(d + 0x28), 11u);
     EXPECT_EQ(Peek16(d + 0x2A), 11u);
+    fentest::MemoryWatch second = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler148_routine), 1u);
-    EXPECT_EQ(Peek16(d + 0x26), 11u);
-    EXPECT_EQ(Peek16(d + 0x24), 10u);
+    ExpectBlocks(second, {fentest::At16(d + 0x26, 11)});
     // Back to neutral, reported; nothing to reset logs its own text (flag 1).
     Plant32(d + 0x3C, 0x40);
     EXPECT_EQ(Handle(EffectHandler88_routine), 1u);
@@ -155,9 +161,12 @@ TEST_F(DirectCallsTest, D2ValueElevenThenTheSecondPairRaised) {
     ov29services::texts[0x8320] = "drowsy";
     Plant32(0x02328320, 0x8320);
     PlantVariable(0x02328324, 1);
+    Put8(d + kDataStatusD2, 0);
+    Put16(d + 0x2A, 10);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler128_routine), 1u);
-    EXPECT_EQ(Peek8(d + kDataStatusD2), 11u);
-    EXPECT_EQ(Peek16(d + 0x2A), 11u);
+    ExpectBlocks(watch, {fentest::At8(d + kDataStatusD2, 11), fentest::At8(d + kDataNoD2Clear, 1),
+                         fentest::At16(d + 0x2A, 11)});
     const auto lines = Drain();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "drowsy") << "the D2 text comes first";
@@ -170,9 +179,12 @@ TEST_F(DirectCallsTest, StackLevelForwardedWithARolledDuration) {
     Put16(rate + 2, 3);
     Plant32(0x0231492C, rate);
     Fill(d + 0x114, 5, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler95_routine), 1u);
-    EXPECT_EQ(Peek8(d + 0x114), 4u) << "the first byte of the stack holds the duration plus one";
-    EXPECT_EQ(Peek8(d + 0x115), 0u);
+    // The first byte of the stack holds the duration plus one; the level
+    // word as the stack's setter left it (its tests see it); nothing else.
+    ExpectBlocks(watch, std::vector{fentest::At8(d + 0x114, 4)} +
+                            watch.AsLeftWithin({{d + kDataLevel110, d + kDataLevel110 + 4}}));
     EXPECT_FALSE(Texts().empty()) << "the message flag is 1";
 }
 
@@ -210,10 +222,11 @@ TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
         Plant32(0x02328070, c.cap);
         Points(1, c.bonus, c.base);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler117_routine), 1u);
+        ExpectBlocks(watch, {fentest::At16(d + kDataPoints, static_cast<u32>(c.after))});
         ASSERT_EQ(CallsTo(kAdjust).size(), 1u);
         EXPECT_EQ(static_cast<s32>(CallsTo(kAdjust)[0].r2), c.gain) << c.base << ": the amount";
-        EXPECT_EQ(static_cast<int16_t>(Points()), c.after) << c.base;
     }
 }
 

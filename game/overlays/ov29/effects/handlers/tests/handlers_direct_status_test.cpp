@@ -26,7 +26,9 @@ TEST_F(DirectStatusTest, UntranslatedSettersGetTheirArguments) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handler.address);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
+        ExpectBlocks(watch, {}); // the setter's work is its own
         const auto calls = CallsTo(c.callee);
         ASSERT_EQ(calls.size(), 1u) << c.handler.address;
         EXPECT_EQ(calls[0].r0, user);
@@ -56,12 +58,12 @@ TEST_F(DirectStatusTest, StageAndFactorHandlersChangeTheIndexedField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
-        const std::vector<u8> before = Bytes(d + 0x24, 0x20);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
-        EXPECT_EQ(c.width == 4 ? Peek32(d + c.field) : Peek16(d + c.field), c.after);
-        std::vector<u8> now = Bytes(d + 0x24, 0x20);
-        for (u32 i = 0; i < c.width; i++) now[c.field - 0x24 + i] = before[c.field - 0x24 + i];
-        EXPECT_EQ(now, before) << "no other stage or factor";
+        // The one field at its width, no other stage, factor or field of
+        // either block.
+        ExpectBlocks(watch,
+                     {c.width == 4 ? fentest::At32(d + c.field, c.after) : fentest::At16(d + c.field, c.after)});
         EXPECT_FALSE(Texts().empty()) << "the setter's own message";
         Put16(d + c.field, 10);
         if (c.width == 4) Plant32(d + c.field, 256);
@@ -124,15 +126,18 @@ TEST_F(DirectStatusTest, D0StatusThenStageRaiseEvenWhenRefused) {
     for (const auto& c : cases) {
         Put8(d + kDataStatusD0, 0);
         Put16(d + c.field, 10);
+        Put8(d + kDataCounterD1, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
-        EXPECT_EQ(Peek8(d + kDataStatusD0), 2u);
-        EXPECT_EQ(Peek16(d + c.field), c.after);
+        // The status with its rolled count and the raised stage, nothing else.
+        ExpectBlocks(watch, {fentest::At8(d + kDataStatusD0, 2), fentest::At8(d + kDataCounterD1, 2),
+                             fentest::At16(d + c.field, c.after)});
         // Shielded by +0xD5 value 2: the status is refused, the raise still runs.
         Put8(d + kDataStatusD0, 0);
         Put8(d + kDataStatusD5, 2);
+        fentest::MemoryWatch shielded = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
-        EXPECT_EQ(Peek8(d + kDataStatusD0), 0u);
-        EXPECT_EQ(Peek16(d + c.field), 2 * c.after - 10);
+        ExpectBlocks(shielded, {fentest::At16(d + c.field, 2 * c.after - 10)});
         Put8(d + kDataStatusD5, 0);
     }
 }

@@ -149,14 +149,20 @@ TEST_F(ForwardBTest, TheRealRoutinesDidTheirWork) {
         EXPECT_FALSE(Texts().empty()) << "the setter's own message";
     }
     // 343: the stage, then a stack of the +0x114 counters with its message on.
+    fentest::MemoryWatch raised = WatchMemory();
     EXPECT_EQ(Run(EffectHandler343_routine), 1u);
-    EXPECT_EQ(S16(t + 0x26), 11);
+    // The stage, and the stack's own fields as it left them (its tests see them).
+    raised.ExpectChangesWithin(BlocksButMasks({u, t}), std::vector{fentest::At16(t + 0x26, 11)} +
+                                                           raised.AsLeftWithin({{t + kDataLevel110, t + 0x119}}));
     EXPECT_EQ(Args(StatusSetterForward_routine), (std::vector<std::vector<u32>>{{user, target, 0, 1}}));
     EXPECT_NE(Peek8(t + 0x114), 0u);
     // 393: the mode-wide byte.
     SetMs8(kMsByte78D, 0);
+    fentest::MemoryWatch flagged = WatchMemory();
     EXPECT_EQ(Run(EffectHandler393_routine), 1u);
-    EXPECT_EQ(Ms8(kMsByte78D), 1u);
+    std::vector<std::pair<u32, u32>> flagRanges = BlocksButMasks({u, t});
+    flagRanges.push_back({Ms(kMsByte78D), Ms(kMsByte78D) + 1});
+    flagged.ExpectChangesWithin(flagRanges, {fentest::At8(Ms(kMsByte78D), 1)});
     // 373: every tile known, the reveal's message.
     Forget();
     EXPECT_EQ(Run(EffectHandler373_routine), 1u);

@@ -218,7 +218,8 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
             Put16(u + kDataHeldItem + kGameRecId, c.key);
             hit = landed;
             typedA.clear();
-            EXPECT_EQ(Handle(EffectHandler471_routine, 0x6), landed ? 1u : 0u);
+            // Of both blocks only the hit's marks, the typed one's as the plain one's.
+            EXPECT_EQ(HandleOnlyHit(EffectHandler471_routine, 0x6), landed ? 1u : 0u);
             if (c.typed) {
                 ASSERT_EQ(resolves.size(), 1u) << "the typed hit's own resolution";
                 EXPECT_EQ(resolves[0].type, c.type);
@@ -253,9 +254,13 @@ TEST_F(HitCountPowerTest, TheBDHandlerDoublesAndEndsTheTargetsBDWhateverTheHitDi
         SCOPED_TRACE(c.status * 10 + c.hit);
         Put8(t + kDataStatusBD, c.status);
         hit = c.hit;
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(Ov29EffectHandler_0232E400_routine), c.hit ? 1u : 0u);
         EXPECT_EQ(Power(), c.power);
-        EXPECT_EQ(Peek8(t + kDataStatusBD), c.cleared ? 0u : c.status);
+        // The hit's marks and the status ended, nothing else of either block.
+        ExpectBlocks(watch, HitMarks(c.hit) + (c.cleared ? std::vector{fentest::At8(t + kDataStatusBD, 0)}
+                                                         : std::vector<fentest::ChangedBytes>{}));
         EXPECT_EQ(Args(kClearBD, 1), c.cleared ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 0}})
                                                : std::vector<std::vector<u32>>{});
         // Value 3 with the record flag: its effect record on the target.

@@ -129,13 +129,23 @@ TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
         Plant32(index, c.index);
         Put8(Data(target) + kDataStatusD2, c.d2);
         Put8(Data(user) + kDataStatusD2, 10); // the user's own is not looked at
-        SetMs32(kMsWord1A238, 0xFFFF);
+        SetMs32(kMsWord1A238, 0x5A5B5C5D);
+        Put8(Data(target) + kDataKindRequest, 0x5B);
         notApplied = !c.applied;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler296_routine, kPass), c.result);
         EXPECT_EQ(Outcomes(),
                   (std::vector<std::vector<u32>>{{user, target, entry, static_cast<u32>(c.power), kPass}}));
-        EXPECT_EQ(Ms32(kMsWord1A234), 0xD150 + c.index);
-        EXPECT_EQ(Ms32(kMsWord1A238), 0u);
+        // The display word and its cleared neighbour, whole words, and the
+        // small hit's mark on the target when it applied; nothing else of the
+        // words around them or the two blocks.
+        watch.ExpectStores({{Ms(kMsWord1A234), 4, 0xD150 + c.index}, {Ms(kMsWord1A238), 4, 0}});
+        watch.ExpectChangesWithin({{Ms(kMsWord1A234) - 8, Ms(kMsWord1A238) + 8},
+                                   {Data(user), Data(user) + kDataBytes},
+                                   {Data(target), Data(target) + kDataBytes}},
+                                  {fentest::At32(Ms(kMsWord1A234), 0xD150 + c.index),
+                                   fentest::At32(Ms(kMsWord1A238), 0),
+                                   fentest::At8(Data(target) + kDataKindRequest, c.applied ? 1 : 0x5B)});
         EXPECT_TRUE(resolves.empty()) << "not the shared hit";
     }
 }

@@ -183,11 +183,11 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     Put16(steps + 2, 2);
     // A miss: nothing more.
     hit = false;
-    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 0u);
+    EXPECT_EQ(HandleOnlyHit(EffectHandler228_routine, kPass), 0u);
     EXPECT_EQ(Count(EffectChanceOnUser_routine), 0u);
     // A target that stands: 1, no record.
     hit = true;
-    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
+    EXPECT_EQ(HandleOnlyHit(EffectHandler228_routine, kPass), 1u);
     EXPECT_EQ(Args(EffectChanceOnUser_routine).at(0)[1], 0u) << "percent 0";
     ASSERT_EQ(Count(EntityExists_at_0232A3D8_routine), 1u);
     EXPECT_EQ(CallsTo(EntityExists_at_0232A3D8_routine.address)[0].r0, target);
@@ -196,7 +196,17 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     // A target gone from the grid (its tile (11, 10) kept): the record
     // filled and dropped from the tile the step pair leads to.
     Plant32(target + kEntKind, 0);
-    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
+    // The hit does not mark a target gone from the grid; the record lies in
+    // the frame: of both blocks only the user's refusal and note, cleared.
+    const auto handleGone = [this] {
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Handle(EffectHandler228_routine, kPass);
+        ExpectBlocks(watch,
+                     {fentest::At8(Data(user) + kDataRefusedUse, 0), fentest::At8(Data(user) + kDataRefusedNote, 0)});
+        return result;
+    };
+    EXPECT_EQ(handleGone(), 1u);
     const auto fill = CallsTo(kFill);
     ASSERT_EQ(fill.size(), 1u);
     EXPECT_EQ(fill[0].r1, 183u);
@@ -215,7 +225,7 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     // A user that is gone fails its own chance: 1, no record.
     Plant32(user + kEntKind, 0);
     placed.clear();
-    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
+    EXPECT_EQ(handleGone(), 1u);
     EXPECT_EQ(Count(EntityExists_at_0232A3D8_routine), 0u);
     EXPECT_TRUE(placed.empty());
 }

@@ -310,7 +310,14 @@ TEST_F(HitSecondEffectTest, Id243LowersBothStagesOfTheUserAfterAHitWithoutAChanc
     for (bool landed : {true, false}) {
         Reset();
         hit = landed;
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler243_routine, kPass), landed ? 1u : 0u);
+        // The hit's marks and, after a hit, the user's two stages one lower;
+        // nothing of the target's.
+        ExpectBlocks(watch, HitMarks(landed) + (landed ? std::vector{fentest::At16(Data(user) + 0x24 + 2 * kStage, 9),
+                                                                     fentest::At16(Data(user) + 0x28 + 2 * kStage, 9)}
+                                                       : std::vector<fentest::ChangedBytes>{}));
         EXPECT_EQ(Count(EffectChanceOnTarget_routine), 0u);
         EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther);
         const std::vector<std::vector<u32>> want =

@@ -28,6 +28,14 @@ protected:
         Put16(t + kDataBonusMax, 0);
         Put8(t + kDataStatusD2, 0);
     }
+    // Runs a handler under a watch: both data blocks but their status masks
+    // (the real setters' rebuild, seen by their tests) change by `rows` only.
+    u32 RunChangingBlocks(const fen::Routine& handler, const std::vector<fentest::ChangedBytes>& rows, u32 pass = 0) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = RunHandler(handler, pass);
+        watch.ExpectChangesWithin(BlocksButMasks({Data(user), Data(target)}), rows);
+        return result;
+    }
 };
 
 TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
@@ -85,22 +93,24 @@ TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
     // Id 3: value 4 for the roll plus one, through SetStatusBD_C.
     Rate(0x02325EFC, 0, 3, 9);
     PlantDraws({{6, 2}});
-    EXPECT_EQ(RunHandler(EffectHandler3_routine), 1u);
-    EXPECT_EQ(Peek8(t + kDataStatusBD), 4u);
-    EXPECT_EQ(Peek8(t + kDataStatusBE), 6u) << "3 + 2, plus one";
-    // Already set: reported, and still 1.
-    EXPECT_EQ(RunHandler(EffectHandler3_routine), 1u);
-    EXPECT_EQ(Peek8(t + kDataStatusBE), 6u) << "the new roll is not stored";
+    Put8(t + kDataStatusBD, 0);
+    Put8(t + kDataStatusBE, 0x5A);
+    // The value and 3 + 2, plus one.
+    EXPECT_EQ(RunChangingBlocks(EffectHandler3_routine,
+                                {fentest::At8(t + kDataStatusBD, 4), fentest::At8(t + kDataStatusBE, 6)}),
+              1u);
+    // Already set: reported, and still 1; the new roll is not stored.
+    EXPECT_EQ(RunChangingBlocks(EffectHandler3_routine, {}), 1u);
     EXPECT_FALSE(lines.empty());
     // Id 5: value 3 for the roll, through SetStatusBD_B.
     Put8(t + kDataStatusBD, 0);
     Rate(0x02325F70, 1, 5, 5);
-    EXPECT_EQ(RunHandler(EffectHandler5_routine), 1u);
-    EXPECT_EQ(Peek8(t + kDataStatusBD), 3u);
-    EXPECT_EQ(Peek8(t + kDataStatusBE), 5u);
+    EXPECT_EQ(RunChangingBlocks(EffectHandler5_routine,
+                                {fentest::At8(t + kDataStatusBD, 3), fentest::At8(t + kDataStatusBE, 5)}),
+              1u);
     // Id 4: the roll with the message flag to the +0xBD turns setter.
     Rate(0x02325F38, 2, 7, 7);
-    EXPECT_EQ(RunHandler(EffectHandler4_routine), 1u);
+    EXPECT_EQ(RunChangingBlocks(EffectHandler4_routine, {}), 1u);
     ASSERT_EQ(CallsTo(kTurns).size(), 1u);
     const auto c = CallsTo(kTurns)[0];
     EXPECT_EQ(c.r0, user);
@@ -125,23 +135,27 @@ TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
         SetMs8(kMsEventByteCD38, c.tile);
         Held(u, c.hidden ? 1 : 0, 0, 0, 52);
         Put16(t + kDataPoints, 20);
-        EXPECT_EQ(RunHandler(EffectHandler6_routine), 1u);
-        EXPECT_EQ(S16(t + kDataPoints), 20 + c.gain) << c.tile << (c.hidden ? " hidden" : "");
+        SCOPED_TRACE(testing::Message() << c.tile << (c.hidden ? " hidden" : ""));
+        EXPECT_EQ(RunChangingBlocks(EffectHandler6_routine, {fentest::At16(t + kDataPoints, 20 + c.gain)}), 1u);
         ASSERT_EQ(CallsTo(kTileClass).size(), 1u);
         EXPECT_EQ(CallsTo(kTileClass)[0].r0, user) << "the user's code";
     }
     // Up to the maximum only.
     Put16(t + kDataPoints, 38);
-    EXPECT_EQ(RunHandler(EffectHandler6_routine), 1u);
-    EXPECT_EQ(S16(t + kDataPoints), 40);
+    EXPECT_EQ(RunChangingBlocks(EffectHandler6_routine, {fentest::At16(t + kDataPoints, 40)}), 1u);
 }
 
 TEST_F(HandlersIds1To8Test, Id7SetsStatusD5To13AndAnswersOneEitherWay) {
     Rate(0x02319618, 3, 4, 4);
     PlantIds({0x0231961C, 0x02319620});
+    Put8(Data(target) + kDataStatusD5, 0);
     for (u32 pass : {0u, 1u}) {
-        EXPECT_EQ(RunHandler(EffectHandler7_routine, 0x55 + pass), 1u);
-        EXPECT_EQ(Peek8(Data(target) + kDataStatusD5), 13u);
+        // Set with its count (the roll of 4, plus one), then already set: nothing more.
+        const std::vector<fentest::ChangedBytes> set{fentest::At8(Data(target) + kDataStatusD5, 13),
+                                                     fentest::At8(Data(target) + kDataStatusD5 + 1, 5)};
+        EXPECT_EQ(RunChangingBlocks(EffectHandler7_routine, pass == 0 ? set : std::vector<fentest::ChangedBytes>{},
+                                    0x55 + pass),
+                  1u);
         EXPECT_EQ(Logged(), std::vector<u32>{pass == 0 ? 0x961Cu : 0x9620u}) << "set, then already set";
     }
 }

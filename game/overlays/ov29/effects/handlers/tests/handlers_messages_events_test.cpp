@@ -87,10 +87,18 @@ TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) 
     for (bool changed : {true, false}) {
         SCOPED_TRACE(changed);
         SetMs8(kMsEventByteCD38, changed ? 0 : 1);
-        SetMs16(kMsEventHalvesCD3A + 2, 0);
+        PlantZero(kModeStateBlock + kMsEventHalvesCD3A, 0x26); // no other timer running, nor its flags
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler223_routine), 1u);
         EXPECT_EQ(seenValue, 0xFFFDu);
+        // The value as a halfword, which the update then counts off a turn;
+        // the index and the cycle byte it sets; nothing else of the
+        // tile-state fields or the blocks.
+        watch.ExpectChangesWithin(
+            {{Ms(kMsEventByteCD38), Ms(kMsEventHalvesCD3A + 0x26)}, {u, u + kDataBytes}, {t, t + kDataBytes}},
+            {fentest::At16(Ms(kMsEventHalvesCD3A + 2), 0xFFFC), fentest::At8(Ms(kMsEventByteCD38), 1),
+             fentest::At8(Ms(kMsEventHalvesCD3A + 0x20), 9)});
         EXPECT_EQ(Args(AmbientTurnUpdate_routine),
                   (std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFFFD}}));
         // A change is announced by the fade (text 2629 + index 1), an

@@ -180,7 +180,11 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
     };
     // All four at the top: the name and the message, no raise.
     stages(20, 20, 25, 20);
+    // Both blocks but the status masks the real raise rebuilds (its tests see them).
+    const std::vector<std::pair<u32, u32>> blocks = BlocksButMasks({u, t});
+    fentest::MemoryWatch top = WatchMemory();
     EXPECT_EQ(Run(EffectHandler492_routine), 1u);
+    top.ExpectChangesWithin(blocks, {});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232DC48)});
     EXPECT_TRUE(CallsTo(kRaise24).empty() && CallsTo(kRaise28).empty());
     EXPECT_TRUE(CallsTo(StreamRandBelow_routine.address).empty());
@@ -198,19 +202,23 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
         stages(20, 20, 20, 20);
         Put16(t + 0x24 + 2 * c.field, static_cast<u32>(-5));
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler492_routine), 1u);
+        // The one stage raised, nothing else of either block.
+        watch.ExpectChangesWithin(blocks, {fentest::At16(t + 0x24 + 2 * c.field, static_cast<u32>(-3))});
         EXPECT_EQ(Args(StreamRandBelow_routine)[0][0], 1u);
         EXPECT_EQ(CallsTo(c.raise == kRaise24 ? kRaise28 : kRaise24).size(), 0u);
         const auto raised = Args(c.raise == kRaise24 ? RaiseTargetHalfword24_routine : RaiseTargetHalfword28_routine);
         EXPECT_EQ(raised, (std::vector<std::vector<u32>>{{user, target, c.index, 2}}));
-        EXPECT_EQ(S16(t + 0x24 + 2 * c.field), -3);
     }
 
     // Candidates 0, 1 and 3: a draw of 2 of 3 picks field 3.
     stages(10, 19, 20, 0);
     PlantDraws({{3, 2}});
     Forget();
+    fentest::MemoryWatch last = WatchMemory();
     EXPECT_EQ(Run(EffectHandler492_routine), 1u);
+    last.ExpectChangesWithin(blocks, {fentest::At16(t + 0x2A, 2)});
     EXPECT_EQ(Args(StreamRandBelow_routine)[0][0], 3u);
     EXPECT_EQ(Args(RaiseTargetHalfword28_routine), (std::vector<std::vector<u32>>{{user, target, 1, 2}}));
     EXPECT_EQ(S16(t + 0x2A), 2);

@@ -222,8 +222,15 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         Condition(target, 72, c.targetHas72);
         Put16(t + kDataCounter30, static_cast<u32>(c.counter));
         Put8(t + kDataQueuedMark, c.marked);
+        Put8(t + kDataStatusBF, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler47_routine), 1u);
-        EXPECT_EQ(Peek8(t + kDataQueuedMark), c.markAfter);
+        // Of both blocks only the target's status or its mark, stored when
+        // it was 0.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.status) rows.push_back(fentest::At8(t + kDataStatusBF, 1));
+        if (c.markAfter != c.marked) rows.push_back(fentest::At8(t + kDataQueuedMark, c.markAfter));
+        ExpectBlocks(watch, rows);
         const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
         EXPECT_EQ(Args(kBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Logged(), c.messages);
@@ -261,15 +268,19 @@ TEST_F(PointsRecordsTest, Id76ReturnsHalfTheHitToTheUserOrTurnsItBack) {
         Put8(u + kDataSide, c.userSide);
         Put16(u + kDataPoints, 20);
         Put8(u + kDataUseMark, 0);
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler76_routine, 0x6), 1u);
-        EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+        // The hit's marks, the user's mark and, unless turned back, its
+        // points; nothing else of either block.
+        std::vector<fentest::ChangedBytes> rows = HitMarks(true) + std::vector{fentest::At8(u + kDataUseMark, 1)};
+        if (!c.turned) rows.push_back(fentest::At16(u + kDataPoints, 20 + c.amount));
+        ExpectBlocks(watch, rows);
         if (c.turned) {
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));
-            EXPECT_EQ(S16(u + kDataPoints), 20);
         } else {
             EXPECT_TRUE(records.empty());
-            EXPECT_EQ(S16(u + kDataPoints), 20 + static_cast<s32>(c.amount));
         }
     }
     // On itself the user's own condition 58 decides, 83 is not asked.

@@ -129,20 +129,29 @@ TEST_F(SettersValuesTest, TheRealSettersAndStageRoutinesDidTheirWork) {
 
 TEST_F(SettersValuesTest, AWarpTheTargetRefusesStillCounts) {
     Condition(target, 14); // protected: the warp logs its refusal
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler187_routine), 1u);
+    watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), {});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x023210E8)});
 }
 
 TEST_F(SettersValuesTest, TheCounterGateDecidesTheTwoStageRaises) {
     Put8(t + kDataFlag11E, 3); // at its top: StepCounter11E refuses with 0
+    fentest::MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Run(EffectHandler160_routine), 1u);
+    refused.ExpectChangesWithin(BlocksButMasks({t}, {u}), {});
     EXPECT_EQ(CallsTo(StepCounter11E_routine.address).size(), 1u);
     EXPECT_TRUE(CallsTo(RaiseTargetHalfword28_routine.address).empty());
 
     Put8(t + kDataFlag11E, 0);
+    Put16(t + 0x28, 10);
+    Put16(t + 0x2A, 10);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler160_routine), 1u);
-    EXPECT_EQ(Peek8(t + kDataFlag11E), 1u);
+    // The counter stepped and both stages of the pair raised, nothing else.
+    watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), {fentest::At8(t + kDataFlag11E, 1),
+                                                         fentest::At16(t + 0x28, 11), fentest::At16(t + 0x2A, 11)});
     EXPECT_EQ(Args(RaiseTargetHalfword28_routine),
               (std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}}));
     EXPECT_EQ(Stage(0x28), 11);
@@ -194,7 +203,11 @@ TEST_F(SettersValuesTest, TwoStagesRaisedButNotOnTheUserItself) {
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x023296CC)});
     EXPECT_TRUE(CallsTo(RaiseTargetHalfword24_routine.address).empty());
 
+    Put16(t + 0x24, 10);
+    Put16(t + 0x26, 10);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler185_routine), 1u);
+    watch.ExpectChangesWithin(BlocksButMasks({t}, {u}), {fentest::At16(t + 0x24, 11), fentest::At16(t + 0x26, 11)});
     EXPECT_EQ(Args(RaiseTargetHalfword24_routine),
               (std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}}));
     EXPECT_EQ(Stage(0x24), 11);
@@ -220,8 +233,13 @@ TEST_F(SettersValuesTest, TurnsRolledForAPartySideTargetTossedForAnother) {
         SCOPED_TRACE(draw);
         PlantDraws({{100, draw}});
         Put8(t + kDataStatusBD, 0);
+        Put8(t + kDataStatusBE, 0x5A);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler232_routine), 1u);
+        // Value 5 for its turns, nothing else.
+        watch.ExpectChangesWithin(BlocksButMasks({t}, {u}),
+                                  {fentest::At8(t + kDataStatusBD, 5), fentest::At8(t + kDataStatusBE, turns)});
         EXPECT_TRUE(CallsTo(StreamRandChance_routine.address).empty());
         EXPECT_EQ(Args(StreamRandPercent_routine)[0][0], 50u);
         EXPECT_EQ(Args(SetStatusBD_D_routine)[0][2], turns);

@@ -27,24 +27,23 @@ TEST_F(StageSwapTest, TargetStagesAndFactorsCopiedAsTheyAre) {
     for (u32 i = 0; i < 4; i++) Plant32(d + 0x34 + 4 * i, factors[i]);
     Put16(u + 0x30, 0x1234); // past the stages: not part of the copy
     Put16(d + 0x30, 0x5678);
-    // The user's whole block after the copy: the stages, the factors and the
-    // use mark, nothing else; the target's block untouched.
-    std::vector<u8> want = Bytes(u, kDataBytes);
-    const std::vector<u8> targetBlock = Bytes(d, kDataBytes);
-    std::copy_n(targetBlock.begin() + 0x24, 12, want.begin() + 0x24);
-    std::copy_n(targetBlock.begin() + 0x34, 16, want.begin() + 0x34);
-    want[kDataUseMark] = 1;
+    // The user's stages and factors at the target's values with their widths
+    // and the use mark; nothing else of either block. Every field is stored
+    // even where it already holds the value.
+    std::vector<fentest::ChangedBytes> copied;
+    for (u32 i = 0; i < 6; i++) copied.push_back(fentest::At16(u + 0x24 + 2 * i, stages[i]));
+    for (u32 i = 0; i < 4; i++) copied.push_back(fentest::At32(u + 0x34 + 4 * i, factors[i]));
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler115_routine), 1u);
-    EXPECT_EQ(Bytes(u, kDataBytes), want);
-    EXPECT_EQ(Bytes(d, kDataBytes), targetBlock);
+    ExpectBlocks(watch, copied + std::vector{fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
     EXPECT_TRUE(Named(0)) << "the target named into slot 0";
-    EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     // Equal already: the message and result all the same; a mark of 2 stays.
     Put8(u + kDataUseMark, 2);
+    fentest::MemoryWatch again = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler115_routine), 1u);
+    ExpectBlocks(again, copied);
     EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
-    EXPECT_EQ(Peek8(u + kDataUseMark), 2u);
 }
 
 TEST_F(StageSwapTest, TraitSwapGates) {
@@ -114,9 +113,15 @@ TEST_F(StageSwapTest, TileStateCounterAndItsReevaluation) {
         SetMs8(kMsEventByteCD38, c.indexBefore);
         PlantZero(kModeStateBlock + kMsEventHalvesCD3A, 0x26); // no other timer running, nor its flags
         SetMs16(kMsEventHalvesCD3A + 4, 0x7777);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler141_routine), 1u);
-        EXPECT_EQ(Ms16(kMsEventHalvesCD3A + 4), c.value - 1) << "counted off a turn";
-        EXPECT_EQ(Ms8(kMsEventByteCD38), 2u);
+        // The value into the third counter as a halfword, which the real
+        // update then counts off a turn; the index and the cycle byte it
+        // sets; nothing else of the tile-state fields or the blocks.
+        watch.ExpectChangesWithin(
+            {{Ms(kMsEventByteCD38), Ms(kMsEventHalvesCD3A + 0x26)}, {u, u + kDataBytes}, {d, d + kDataBytes}},
+            {fentest::At16(Ms(kMsEventHalvesCD3A + 4), c.value - 1), fentest::At8(Ms(kMsEventByteCD38), 2),
+             fentest::At8(Ms(kMsEventHalvesCD3A + 0x20), 9)});
         EXPECT_EQ(CallsTo(AmbientColourFade_routine.address).size(), c.message ? 0u : 1u);
         const auto calls = CallsTo(kEventScript);
         ASSERT_EQ(calls.size(), 1u);

@@ -218,12 +218,23 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
             const Spot& s = c.objects[k];
             Object(k, s.x, s.y, s.kindByte, s.flags, s.kind);
         }
-        EXPECT_EQ(RunHandler(EffectHandler389_routine), c.result);
+        // Each object taken leaves its tile empty and its entity free; the
+        // others, their data, the rest of the grid and both blocks stay.
+        std::vector<fentest::ChangedBytes> rows;
         for (u32 k = 0; k < c.objects.size(); k++) {
             const Spot& s = c.objects[k];
-            EXPECT_EQ(Lies(s.x, s.y), !s.taken) << s.x << "," << s.y;
-            EXPECT_EQ(Peek32(Kind2(k) + kEntKind), s.taken ? 0u : s.kind);
+            if (s.taken)
+                rows = rows + std::vector{fentest::At32(Tile(s.x, s.y) + kTrObject, 0),
+                                          fentest::At32(Kind2(k) + kEntKind, 0)};
         }
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RunHandler(EffectHandler389_routine), c.result);
+        watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes},
+                                   {Kind2(0), Kind2(static_cast<u32>(c.objects.size()))},
+                                   {kObjectData, kObjectData + 8 * static_cast<u32>(c.objects.size())},
+                                   {u, u + kDataBytes},
+                                   {t, t + kDataBytes}},
+                                  rows);
         for (const auto& call : CallsTo(kRemoveObject)) EXPECT_EQ(call.r1, 0u) << "no redraw per object";
         EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         EXPECT_EQ(CallsTo(kRedraw).size(), c.result);

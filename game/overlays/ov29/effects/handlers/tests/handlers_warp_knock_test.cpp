@@ -89,7 +89,11 @@ TEST_F(WarpKnockTest, PartySideWarpsItsOtherMembersTowardTheTarget) {
     for (u32 e : {a, b, c, far, user}) held[e] = {14};
     Put8(Data(b) + kDataByteBC, 7);   // staying
     Put8(Data(c) + kDataStatus, 250); // status 250
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler269_routine), 1u);
+    // The user's use mark only: the warp stopped at its refusal moves no one.
+    watch.ExpectChangesWithin(BlocksButMasks({u, d, Data(a), Data(b), Data(c), Data(far)}),
+                              {fentest::At8(u + kDataUseMark, 1)});
     EXPECT_EQ(Warps(), (std::vector<std::vector<u32>>{{user, a, 2, target + kEntTileX}}))
         << "slots 0..3 only, neither the user nor the staying or status-250 member";
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
@@ -115,7 +119,9 @@ TEST_F(WarpKnockTest, NobodyToWarp) {
     const u32 foe = Put(2);
     Put8(Data(foe) + kDataSide, 1); // related to the user: skipped
     Put8(u + kDataUseMark, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler269_routine), 0u);
+    watch.ExpectChangesWithin(BlocksButMasks({u, d, Data(foe)}), {});
     EXPECT_TRUE(Warps().empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0xB114});
     EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
@@ -225,11 +231,33 @@ TEST_F(WarpKnockTest, DropAtTheGivenStepReturnsThePlacement) {
     Put16(step + 2, 0);
     Put16(target + kEntTileX, 10);
     Put16(target + kEntTileY, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DropRecordNearTarget_routine, {user, target, record, step}).r0, 0x5Eu);
+    // Every store lands in the carrier of its own frame: the record, the
+    // step, both entities and their blocks as they were.
+    watch.ExpectChangesWithin({{record, record + 6},
+                               {step, step + 4},
+                               {user, user + kGridEntityBytes},
+                               {target, target + kGridEntityBytes},
+                               {u, u + kDataBytes},
+                               {d, d + kDataBytes}},
+                              {});
     ASSERT_EQ(placed.size(), 1u);
-    EXPECT_EQ(placed[0].carrierBytes[4] | placed[0].carrierBytes[5] << 8, 9u);
-    EXPECT_EQ(placed[0].carrierBytes[6] | placed[0].carrierBytes[7] << 8, 5u);
-    EXPECT_EQ(placed[0].record, record);
+    const Placed& p = placed[0];
+    EXPECT_EQ((std::vector<u32>{p.user, p.record, p.flag, p.fifth, p.sixth}),
+              (std::vector<u32>{user, record, 1, 0, 0}))
+        << "(user, carrier, record, flag 1, two stacked zeros)";
+    EXPECT_LT(p.carrier, kStackTop) << "the carrier in its own frame";
+    EXPECT_GT(p.carrier, kStackTop - 0x200);
+    EXPECT_EQ(Peek32(p.carrier + kEntKind), 3u);
+    EXPECT_EQ(fen::Sext16(p.carrierBytes[4] | p.carrierBytes[5] << 8), 9u) << "x - 1";
+    EXPECT_EQ(p.carrierBytes[6] | p.carrierBytes[7] << 8, 5u);
+    const u32 px = p.carrierBytes[12] | p.carrierBytes[13] << 8 | p.carrierBytes[14] << 16 | p.carrierBytes[15] << 24;
+    const u32 py = p.carrierBytes[16] | p.carrierBytes[17] << 8 | p.carrierBytes[18] << 16 | p.carrierBytes[19] << 24;
+    EXPECT_EQ(px, 244u * 256) << "the target's tile, not the step's";
+    EXPECT_EQ(py, 124u * 256);
+    EXPECT_EQ((std::vector<u32>{p.active, p.byte22, p.slot, p.data, p.serial}),
+              (std::vector<u32>{1, 0, 0, record, 0}));
 }
 
 } // namespace

@@ -68,14 +68,23 @@ TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
         Put8(kGameRecs + 13, 2);
         for (u32 i = 0; i < 3; i++) Put16(kGameRecs + 6 * i + 2, 0x300 + i);
         Item(0x41, c.owner, c.value, c.id);
-        std::vector<u8> records = Bytes(kGameRecs, 6 * 50);
+        SCOPED_TRACE(testing::Message() << "owner " << c.owner << " value " << c.value);
+        fentest::MemoryWatch watch = WatchMemory();
         Update();
-        const std::vector<u8> item = Bytes(kItem, 6);
-        EXPECT_EQ(item, (std::vector<u8>{0x41, static_cast<u8>(c.owner), static_cast<u8>(c.value),
-                                         static_cast<u8>(c.value >> 8), static_cast<u8>(c.id), 0}))
-            << "the owner byte as it came in, the rest kept";
-        if (c.found >= 0) std::copy(item.begin(), item.end(), records.begin() + 6 * c.found);
-        EXPECT_EQ(Bytes(kGameRecs, 6 * 50), records) << "owner " << c.owner << " value " << c.value;
+        // The owner byte put back as it came in over what the note and the
+        // tag parse left, the rest of the item kept; the equal record
+        // rewritten from the item by halfwords; nothing else anywhere.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(kItem + 1, c.owner)};
+        std::vector<fentest::BusStore> stores{{kItem + 1, 1, c.owner}};
+        if (c.found >= 0) {
+            const u32 rec = kGameRecs + 6 * static_cast<u32>(c.found);
+            rows = rows + std::vector{fentest::At16(rec, 0x41 | c.owner << 8), fentest::At16(rec + 2, c.value),
+                                      fentest::At16(rec + 4, c.id)};
+            // The equal halfwords too: the rewrite is the whole record.
+            stores.insert(stores.end(), {{rec, 2, 0x41 | c.owner << 8}, {rec + 2, 2, c.value}, {rec + 4, 2, c.id}});
+        }
+        watch.ExpectChanges(rows);
+        watch.ExpectStores(stores);
 
         const auto note = CallsTo(kNote), parse = CallsTo(kParse), find = CallsTo(kFind), at = CallsTo(kAt);
         ASSERT_EQ(note.size(), 1u);

@@ -122,12 +122,18 @@ TEST_F(PlayEntityCueTest, ReleasesPlaysAndWaits) {
         fourth.clear();
         fentest::callLog.calls.clear();
         frames = 0;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(PlayEntityCueAndWait_routine, {e});
         const bool started = static_cast<s16>(c.handle) != -1;
         const u32 h = static_cast<u32>(static_cast<s32>(static_cast<s16>(c.handle)));
 
-        EXPECT_EQ(Peek16(kHandleWord), 0xFFFFu) << "no pending handle afterwards, and not the new one";
-        EXPECT_EQ(Peek16(kHandleWord + 2), 0x5A5Au) << "a halfword store";
+        // No pending handle afterwards, and not the new one: a halfword
+        // store, only when one was pending; the entity as it was.
+        watch.ExpectStores(c.pending != 0xFFFF ? std::vector<fentest::BusStore>{{kHandleWord, 2, 0xFFFF}}
+                                               : std::vector<fentest::BusStore>{});
+        watch.ExpectChangesWithin({{kHandleWord - 4, kHandleWord + 8}, {e, e + kGridEntityBytes}},
+                                  c.pending != 0xFFFF ? std::vector{fentest::At16(kHandleWord, 0xFFFF)}
+                                                      : std::vector<fentest::ChangedBytes>{});
         const auto play = CallsTo(kPlay);
         ASSERT_EQ(play.size(), 1u);
         EXPECT_EQ((std::vector<u32>{play[0].r0, play[0].r1, play[0].r2, play[0].r3, play[0].stack[0],
