@@ -321,7 +321,7 @@ TEST_F(Ov8HostSceneTest, FinishingWaitsForTheLinkThenFreesTheWorkOnce) {
 }
 
 TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
-    EXPECT_EQ(Call(Ov8SceneFinish_routine, {}).r0, 1u) << "no scene";
+    EXPECT_EQ(CallChanging(Ov8SceneFinish_routine, {}, {}), 1u) << "no scene";
     EXPECT_EQ(Call(Ov8SceneFinishStep_routine, {}).r0, 1u) << "no scene";
     EXPECT_EQ(Call(Ov8SceneActive_routine, {}).r0, 0u);
     EXPECT_EQ(Count(Ov8LinkShutdownStep_routine.address), 0u);
@@ -329,8 +329,7 @@ TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
     const u32 s = MakeScene(kStWaitEntry);
     EXPECT_EQ(Call(Ov8SceneActive_routine, {}).r0, 1u);
     EXPECT_EQ(Call(Ov8SceneActive_routine, {0x5A5A, 0}).r0, 1u) << "it takes no arguments";
-    EXPECT_EQ(Call(Ov8SceneFinish_routine, {}).r0, 0u);
-    EXPECT_EQ(State(), kStFinishing);
+    EXPECT_EQ(CallChanging(Ov8SceneFinish_routine, {}, {fentest::At32(s + kScState, kStFinishing)}), 0u);
 
     Put16(Work() + kLwChildIds, 9);
     Put16(Work() + kLwConnected, 1);
@@ -340,12 +339,11 @@ TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
     EXPECT_EQ(Peek16(Work() + kLwChildIds), 0u);
     EXPECT_EQ(Peek16(Work() + kLwConnected), 0u);
 
-    Plant32(s + kScFinished, 1);
+    Plant32(s + kScFinished, 0x01020304);
     Put8(s + kScActive, 0);
-    Call(Ov8SceneWaitEntries_routine, {});
-    EXPECT_EQ(State(), kStWaitConnect);
-    EXPECT_EQ(Peek32(s + kScFinished), 0u);
-    EXPECT_EQ(Peek8(s + kScActive), 1u);
+    CallChanging(Ov8SceneWaitEntries_routine, {},
+                 {fentest::At32(s + kScFinished, 0), fentest::At8(s + kScActive, 1),
+                  fentest::At32(s + kScState, kStWaitConnect)});
 }
 
 TEST_F(Ov8HostSceneTest, ExitFreesTheSceneOnceAndIgnoresASecondCall) {
@@ -372,8 +370,9 @@ TEST_F(Ov8HostSceneTest, WorkFreeReleasesOnlyTheSlotsThatHoldImages) {
     EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 0u);
     // Without a work block only the end flag is cleared.
     Put8(kLinkCtl + kLcEndReported, 1);
-    Call(Ov8LinkWorkFree_routine, {});
-    EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 0u);
+    ForgetCalls();
+    CallChanging(Ov8LinkWorkFree_routine, {}, {fentest::At8(kLinkCtl + kLcEndReported, 0)});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
 TEST_F(Ov8HostSceneTest, FarCallsJumpWithEveryRegisterAndComeBackToTheCaller) {
@@ -382,12 +381,11 @@ TEST_F(Ov8HostSceneTest, FarCallsJumpWithEveryRegisterAndComeBackToTheCaller) {
                                 {Ov8FarCallC_routine.address, kFarTargetC}}) {
         ForgetCalls();
         Fake(target, [](u32* r) { return r[0] + r[3]; });
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallAt(stub, {1, 2, 3, 40}).r0, 41u);
-        const auto calls = CallsTo(target);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r1, 2u);
-        EXPECT_EQ(calls[0].r2, 3u);
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the caller's return address";
+        watch.ExpectUnchanged();
+        ExpectCallList({{target, {1, 2, 3, 40}}});
+        EXPECT_EQ(CallsTo(target).at(0).lr, fen::kFallbackReturn) << "the caller's return address";
     }
 }
 

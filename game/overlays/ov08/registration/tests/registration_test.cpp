@@ -156,9 +156,7 @@ TEST_F(Ov8RegistrationTest, AConnectingChildIsAdmittedAndEntersAtOnce) {
     EXPECT_EQ(Call(Ov8NoChildEntered_routine, {}).r0, 0u);
 
     Fill(kDestination, 24, 0xEE);
-    EXPECT_EQ(Call(Ov8ChildUserGet_routine, {kDestination, 0}).r0, 1u);
-    EXPECT_EQ(Bytes(kDestination, kUserRecordBytes), user);
-    EXPECT_EQ(Peek16(kDestination + kUserRecordBytes), 0xEEEEu);
+    EXPECT_EQ(CallChanging(Ov8ChildUserGet_routine, {kDestination, 0}, {{kDestination, user}}), 1u);
 
     // A second child finds no room and is let go: the driver (a host with
     // both children) is asked to drop it, the manager forgets it.
@@ -193,15 +191,13 @@ TEST_F(Ov8RegistrationTest, WithoutAutoAcceptTheEntryWaitsForTheStep) {
 }
 
 TEST_F(Ov8RegistrationTest, StepsWithoutAChildAskNothing) {
-    EXPECT_EQ(Call(Ov8ChildEntryStep_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(Ov8ChildSendStep_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(Ov8ChildBootStep_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(Ov8ChildDisconnect_routine, {}).r0, 0u);
-    EXPECT_EQ(Count(WlPeerGetState_routine.address), 0u);
-    EXPECT_EQ(Count(WlPeerDrop_routine.address), 0u);
+    ForgetCalls();
+    for (const fen::Routine* step : {&Ov8ChildEntryStep_routine, &Ov8ChildSendStep_routine, &Ov8ChildBootStep_routine,
+                                     &Ov8ChildDisconnect_routine})
+        EXPECT_EQ(CallChanging(*step, {}, {}), 0u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
     Fill(kDestination, 24, 0xEE);
-    EXPECT_EQ(Call(Ov8ChildUserGet_routine, {kDestination, 0}).r0, 0u);
-    EXPECT_EQ(Bytes(kDestination, 24), std::vector<u8>(24, 0xEE));
+    EXPECT_EQ(CallChanging(Ov8ChildUserGet_routine, {kDestination, 0}, {}), 0u);
 }
 
 TEST_F(Ov8RegistrationTest, SendAndBootStepsNeedTheirChildState) {
@@ -299,17 +295,16 @@ TEST_F(Ov8RegistrationTest, RemoveFindsOnlyAPresentChild) {
     const u32 w = Work();
     Put16(w + kLwChildIds, kChildAid);
     Put8(w + kLwChildFlags, kChildEntered | kChildSending);
-    Put16(w + kLwConnected, 1);
-    EXPECT_EQ(Call(Ov8ChildRemove_routine, {kChildAid + 1}).r0, 0u);
-    EXPECT_EQ(Peek16(w + kLwConnected), 1u);
-    EXPECT_EQ(Call(Ov8ChildRemove_routine, {kChildAid}).r0, 1u);
-    EXPECT_EQ(Peek16(w + kLwChildIds), 0u);
-    EXPECT_EQ(Peek8(w + kLwChildFlags), 0u);
-    EXPECT_EQ(Peek16(w + kLwConnected), 0u);
+    Put16(w + kLwConnected, 0x0100); // the count's borrow crosses into its high byte
+    EXPECT_EQ(CallChanging(Ov8ChildRemove_routine, {kChildAid + 1}, {}), 0u);
+    EXPECT_EQ(CallChanging(Ov8ChildRemove_routine, {kChildAid},
+                           {fentest::At16(w + kLwChildIds, 0), fentest::At8(w + kLwChildFlags, 0),
+                            fentest::At16(w + kLwConnected, 0x00FF)}),
+              1u);
     // No expected child: nothing is searched.
     Put16(w + kLwChildIds, kChildAid);
     Put16(w + kLwExpected, 0);
-    EXPECT_EQ(Call(Ov8ChildRemove_routine, {kChildAid}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov8ChildRemove_routine, {kChildAid}, {}), 0u);
 }
 
 TEST_F(Ov8RegistrationTest, CountsReadOneStageBitEach) {

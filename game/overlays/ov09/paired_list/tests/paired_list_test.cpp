@@ -235,11 +235,22 @@ TEST_F(Ov9PairedListTest, CloseActsOnlyInItsThreeStates) {
         Open(0, kBase, 0);
         Plant32(object + o9::kPmState, state);
         Plant32(Slot(id) + kSlotStatus, 0x12345678);
+        Put8(object + o9::kPmDecided, 0);
+        Put8(object + o9::kPmCancelled, 0x81);
+        Plant32(object + o9::kPmKeys, 0xA5A4A3A2);
         const bool acts = state == 3 || state == 4 || state == 8;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov9PairMenuClose_routine, {id}).r0, acts ? 1u : 0u);
-        EXPECT_EQ(State(), acts ? 5u : state);
-        EXPECT_EQ(Status(), acts ? kStatusChosen : 0x12345678u);
-        EXPECT_EQ(Peek8(object + o9::kPmDecided), acts ? 1u : 0u);
+        if (!acts) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        // The window's slot and the list as the window module leaves them; the status is the decision.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{Slot(id), Slot(id) + kSlotSize}, {menu, object + o9::kKoFlags}}) +
+            std::vector{fentest::At8(object + o9::kPmDecided, 1), fentest::At8(object + o9::kPmCancelled, 0),
+                        fentest::At32(object + o9::kPmKeys, 0), fentest::At32(object + o9::kPmState, 5)});
+        EXPECT_EQ(Status(), kStatusChosen);
     }
 }
 
@@ -260,7 +271,7 @@ TEST_F(Ov9PairedListTest, CancelReturnsTheEndRowsValueAndCanKeepTheWindow) {
         for (int frame = 0; frame < 10; frame++) Frame();
         EXPECT_EQ(State(), keep ? 8u : 7u);
         EXPECT_EQ(Status(), kStatusCancelled);
-        EXPECT_EQ(Call(Ov9PairMenuIsOpen_routine, {id}).r0, 0u);
+        EXPECT_EQ(CallChanging(Ov9PairMenuIsOpen_routine, {id}, {}), 0u);
         if (!keep) {
             EXPECT_EQ(displays.back(), (Display{o9::kDisplayNone, 0}));
         }

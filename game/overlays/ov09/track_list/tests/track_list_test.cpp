@@ -303,21 +303,36 @@ TEST_F(Ov9TrackListTest, TheIdRoutines) {
     Frame();
     EXPECT_EQ(State(), 8u) << "no interaction: decided once drawn";
     EXPECT_EQ(Status(), kStatusChosen);
-    EXPECT_EQ(Call(Ov9TrackMenuIsOpen_routine, {id}).r0, 0u);
-    // Reopened it runs again, interactive now.
-    Call(Ov9TrackMenuReopen_routine, {id});
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(Peek32(object + o9::kKoFlags) & o9::kMfNoInteraction, 0u);
-    EXPECT_EQ(Result(), 0u);
+    EXPECT_EQ(CallChanging(Ov9TrackMenuIsOpen_routine, {id}, {}), 0u);
+    // Reopened it runs again, interactive now (the list's touch state as the list core resets it).
+    Put8(object + o9::kTmDecided, 0x81);
+    Put8(object + o9::kTmCancelled, 0x83);
+    const u32 flags = Peek32(object + o9::kKoFlags) & ~o9::kMfNoInteraction;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov9TrackMenuReopen_routine, {id});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{menu, object + o9::kKoFlags}}) +
+            std::vector{fentest::At32(object + o9::kTmState, 1), fentest::At8(object + o9::kTmDecided, 0),
+                        fentest::At8(object + o9::kTmCancelled, 0), fentest::At32(object + o9::kKoFlags, flags)});
+    }
+    EXPECT_EQ(CallChanging(Ov9TrackMenuResult_routine, {id}, {}), 0u);
     Frame();
     EXPECT_EQ(State(), 2u);
     Frame();
     EXPECT_EQ(State(), 4u);
-    // Closing decides without the highlight.
-    Call(Ov9TrackMenuClose_routine, {id});
-    EXPECT_EQ(State(), 5u);
+    // Closing decides without the highlight; the window's slot and the list as the window module leaves them.
+    Put8(object + o9::kTmCancelled, 0x83);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov9TrackMenuClose_routine, {id});
+        watch.ExpectChanges(watch.AsLeftWithin({{Slot(id), Slot(id) + kSlotSize}, {menu, object + o9::kKoFlags}}) +
+                            std::vector{fentest::At8(object + o9::kTmDecided, 1),
+                                        fentest::At8(object + o9::kTmCancelled, 0),
+                                        fentest::At32(object + o9::kTmState, 5)});
+    }
     EXPECT_EQ(Status(), kStatusChosen);
-    EXPECT_EQ(Result(), Selected());
+    EXPECT_EQ(CallChanging(Ov9TrackMenuResult_routine, {id}, {}), Selected());
     for (int frame = 0; frame < 4; frame++) Frame();
     EXPECT_EQ(State(), 7u);
     // Freeing clears overlay 1's display and gives both blocks back.

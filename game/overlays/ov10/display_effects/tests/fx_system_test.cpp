@@ -172,8 +172,8 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
         Plant32(RecAt(kind) + 64, kind);
         Put16(RecAt(kind) + 100, 0x50 + kind);
     }
-    Call(Ov10FxRelease_routine, {0x99});
-    EXPECT_TRUE(CallsTo(ObjRecVeneer1d72c_routine.address).empty());
+    CallChanging(Ov10FxRelease_routine, {0x99}, {}); // no such effect
+    EXPECT_TRUE(fentest::callLog.calls.empty());
     for (u32 kind : {1u, 2u, 3u}) Call(Ov10FxRelease_routine, {0x40 + kind});
     ASSERT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x53u);
@@ -207,14 +207,18 @@ TEST_F(FxSystemTest, StartingAgainStopsTheRunningSystemFirst) {
 
     // Stopping clears the pointers; the small blocks' free routines then do nothing.
     fentest::callLog.calls.clear();
-    Call(Ov10FxSystemFree_routine, {});
-    EXPECT_EQ(Peek32(kSystemVar), 0u);
-    EXPECT_EQ(Peek32(kQueueVar), 0u);
-    EXPECT_EQ(Peek32(kRefVar), 0u);
+    Put16(kSystem + 0x2788, 0x8107);
+    CallChanging(Ov10FxSystemFree_routine, {},
+                 {fentest::At32(kSystemVar, 0), fentest::At32(kQueueVar, 0), fentest::At32(kRefVar, 0)});
+    ExpectCallList({{ObjRecVeneer1d72c_routine.address, {kResTable, 0xFFFF8107}}, // the shared resource, signed
+                    {MemFree_routine.address, {kRefTable}},
+                    {MemFree_routine.address, {kQueue}},
+                    {MemFree_routine.address, {kSystem}},
+                    {LayerAnimRelease_routine.address, {}}});
     fentest::callLog.calls.clear();
-    Call(Ov10FxQueueFree_routine, {});
-    Call(Ov10FxRefTableFree_routine, {});
-    EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+    CallChanging(Ov10FxQueueFree_routine, {}, {});
+    CallChanging(Ov10FxRefTableFree_routine, {}, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
 TEST_F(FxSystemTest, QueueAndReferenceTableResets) {

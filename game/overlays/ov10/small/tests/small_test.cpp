@@ -92,16 +92,29 @@ TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
         Put16(kSeq + 6 + 4 * i, steps[i][0]);
         Put16(kSeq + 8 + 4 * i, steps[i][1]);
     }
-    Put16(kSeqVar + 2, 5);
-    Call(Ov10StepSeqBegin_routine, {kOutA, kOutA + 4, kTable, 1});
-    EXPECT_EQ(Peek32(kOutA), 0x1234u);
-    EXPECT_EQ(Peek32(kOutA + 4), 62u);
-    std::vector<u32> values;
-    for (int i = 0; i < 6; i++) values.push_back(Call(Ov10StepSeqNext_routine, {}).r0);
-    EXPECT_EQ(values, (std::vector<u32>{0x1A, 0x1A, 0x1A, 0x2B, 0x3C, 0x3C}));
-    Put16(kSeq + 2, 61);
-    Call(Ov10StepSeqBegin_routine, {kOutA, kOutA + 4, kTable, 1});
-    EXPECT_EQ(Peek32(kOutA + 4), 61u);
+    // The second header value is held to 62 at most.
+    for (u32 second : {63u, 62u, 61u}) {
+        SCOPED_TRACE(second);
+        Put16(kSeq + 2, second);
+        PlantDistinct(kOutA, 8, second);
+        PlantDistinct(kSeqVar, 8, 1);
+        CallChanging(Ov10StepSeqBegin_routine, {kOutA, kOutA + 4, kTable, 1},
+                     {fentest::At32(kOutA, 0x1234), fentest::At32(kOutA + 4, second > 62 ? 62 : second),
+                      fentest::At32(kSeqVar + 4, kSeq + 6), fentest::At16(kSeqVar + 2, 0)});
+    }
+    // Each step's value is held for its count of further calls; the value is masked by 0xFF.
+    const struct {
+        u32 result;
+        std::vector<fentest::ChangedBytes> changes;
+    } calls[] = {
+        {0x1A, {fentest::At16(kSeqVar, 0x1A), fentest::At32(kSeqVar + 4, kSeq + 10), fentest::At16(kSeqVar + 2, 2)}},
+        {0x1A, {fentest::At16(kSeqVar + 2, 1)}},
+        {0x1A, {fentest::At16(kSeqVar + 2, 0)}},
+        {0x2B, {fentest::At16(kSeqVar, 0x2B), fentest::At32(kSeqVar + 4, kSeq + 14), fentest::At16(kSeqVar + 2, 0)}},
+        {0x3C, {fentest::At16(kSeqVar, 0x13C), fentest::At32(kSeqVar + 4, kSeq + 18), fentest::At16(kSeqVar + 2, 1)}},
+        {0x3C, {fentest::At16(kSeqVar + 2, 0)}},
+    };
+    for (const auto& c : calls) EXPECT_EQ(CallChanging(Ov10StepSeqNext_routine, {}, c.changes), c.result);
 }
 
 TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
@@ -137,13 +150,10 @@ TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
     Plant32(kCard + 0x34, 0x02152000);
     Spy(MemCopy32_routine.address);
     Spy(PaletteWorkMarkPending_routine.address);
-    Call(Ov10PaletteCopy_routine, {kCard});
-    auto copy = CallsTo(MemCopy32_routine.address);
-    ASSERT_EQ(copy.size(), 1u);
-    EXPECT_EQ(copy[0].r0, 0x02151000u);
-    EXPECT_EQ(copy[0].r1, 0x02150000u);
-    EXPECT_EQ(copy[0].r2, 16u);
-    EXPECT_EQ(CallsTo(PaletteWorkMarkPending_routine.address).at(0).r0, 0x02152000u);
+    fentest::callLog.calls.clear();
+    CallChanging(Ov10PaletteCopy_routine, {kCard}, {});
+    ExpectCallList({{MemCopy32_routine.address, {0x02151000, 0x02150000, 16}}, // (dst, src, bytes)
+                    {PaletteWorkMarkPending_routine.address, {0x02152000}}});
 }
 
 } // namespace

@@ -45,7 +45,7 @@ FEN_FUNC(Ov11Head) {
     fen::St8(r, r[4] + kRefreshPending, 0);
     FEN_CALL(RosterMember0Ptr);
     FEN_CYCLES(4);
-    r[5] = r[0] == 0 || fen::LdS16(r, r[0] + 4) > static_cast<s32>(kModeLimit);
+    r[5] = r[0] == 0 || static_cast<s32>(fen::LdS16(r, r[0] + 4)) > static_cast<s32>(kModeLimit);
     for (u32 i = 0; i < kEntries; i++) {
         FEN_CYCLES(4);
         fen::St16(r, r[4] + kSlotWordB + 2 * i, 0);

@@ -230,13 +230,9 @@ protected:
 
 TEST_F(RosterStepsRosterTest, PanelStepsOpenTheBlockAndWaitForIt) {
     // Flag clear: nothing opened, step 2; the wait keeps three windows and goes on to 3.
-    Call(Ov17StepPanelOpen_routine, {});
-    EXPECT_EQ(Peek32(kPanelCell), 0u);
-    EXPECT_EQ(Next(), 2u);
-    Call(Ov17StepPanelWait_routine, {});
-    EXPECT_EQ(KeepMask(), 7u);
-    EXPECT_EQ(Next(), 3u);
-    EXPECT_EQ(Sub(), kSubBefore);
+    CallChanging(Ov17StepPanelOpen_routine, {}, {fentest::At32(kState + kStNextStep, 2)});
+    CallChanging(Ov17StepPanelWait_routine, {},
+                 {fentest::At16(kState + kStKeepMask, 7), fentest::At32(kState + kStNextStep, 3)});
 
     // Flag set, member 0 in use outside mode 3: the block opens on member 0.
     Reset();
@@ -256,16 +252,14 @@ TEST_F(RosterStepsRosterTest, PanelStepsOpenTheBlockAndWaitForIt) {
 
     // The wait stays until the block reports state 4.
     Reset();
-    Plant32(block + 12, 3);
-    Call(Ov17StepPanelWait_routine, {});
-    EXPECT_EQ(Next(), kNextBefore);
-    EXPECT_EQ(KeepMask(), 0xABCDu) << "nothing changes while it waits";
-    EXPECT_EQ(Peek8(kState + kStPanelFlag), 1u);
+    for (u32 state : {3u, 5u}) {
+        Plant32(block + 12, state);
+        CallChanging(Ov17StepPanelWait_routine, {}, {}); // nothing changes while it waits
+    }
     Plant32(block + 12, 4);
-    Call(Ov17StepPanelWait_routine, {});
-    EXPECT_EQ(Peek8(kState + kStPanelFlag), 0u);
-    EXPECT_EQ(KeepMask(), 7u);
-    EXPECT_EQ(Next(), 3u);
+    CallChanging(Ov17StepPanelWait_routine, {},
+                 {fentest::At8(kState + kStPanelFlag, 0), fentest::At16(kState + kStKeepMask, 7),
+                  fentest::At32(kState + kStNextStep, 3)});
 }
 
 TEST_F(RosterStepsRosterTest, TheEndedMemberListPicksOrCancels) {
@@ -343,11 +337,9 @@ TEST_F(RosterStepsRosterTest, RemoveAndClearTakeTheMemberOutOfItsSlot) {
     Slots({kMember, 4, 0xFFFF, 0xFFFF});
     Put16(kRoster + kSelectedSlot + 2 * kTeam, 0);
     soundActive = 1;
-    Call(Ov17StepSlotRemove_routine, {});
-    EXPECT_EQ(KeepMask(), 3u);
-    EXPECT_EQ(Peek32(kState + kStParamMember), kMember | kMemberTag);
-    EXPECT_EQ(SlotsNow()[0], kMember);
-    EXPECT_EQ(Next(), kNextBefore);
+    const std::vector<fentest::ChangedBytes> namesTheMember = {
+        fentest::At16(kState + kStKeepMask, 3), fentest::At32(kState + kStParamMember, kMember | kMemberTag)};
+    CallChanging(Ov17StepSlotRemove_routine, {}, namesTheMember);
     soundActive = 0;
     Call(Ov17StepSlotRemove_routine, {});
     EXPECT_EQ(SlotsNow(), (std::vector<u32>{0xFFFF, 4, 0xFFFF, 0xFFFF}));
@@ -356,10 +348,9 @@ TEST_F(RosterStepsRosterTest, RemoveAndClearTakeTheMemberOutOfItsSlot) {
     EXPECT_EQ(Next(), 22u);
     // A member in no slot: nothing taken, still step 22.
     Reset();
-    Call(Ov17StepSlotRemove_routine, {});
-    EXPECT_EQ(SlotsNow(), (std::vector<u32>{0xFFFF, 4, 0xFFFF, 0xFFFF}));
+    CallChanging(Ov17StepSlotRemove_routine, {},
+                 namesTheMember + std::vector{fentest::At32(kState + kStNextStep, 22)});
     EXPECT_TRUE(CallsTo(kTeamIndexTargetC).empty());
-    EXPECT_EQ(Next(), 22u);
 
     // Clear: the slot, then the record itself and the panel's ids, the saved choice.
     Reset();
@@ -387,12 +378,12 @@ TEST_F(RosterStepsRosterTest, RemoveAndClearTakeTheMemberOutOfItsSlot) {
 }
 
 TEST_F(RosterStepsRosterTest, ListAllKeepsOnlyTheKindEWindow) {
-    Call(Ov17StepListAll_routine, {});
-    EXPECT_EQ(Peek32(kState + kStRecordTable), kRecordTable);
-    EXPECT_EQ(Peek16(kState + kStRecordIndex), 0xFFFEu);
-    EXPECT_EQ(KeepMask(), 0x100u);
-    EXPECT_EQ(Next(), 39u);
-    EXPECT_EQ(Sub(), kSubBefore);
+    PlantDistinct(kState + kStRecordTable, 4, 17);
+    PlantDistinct(kState + kStRecordIndex, 2, 18);
+    CallChanging(Ov17StepListAll_routine, {},
+                 {fentest::At32(kState + kStRecordTable, kRecordTable),
+                  fentest::At16(kState + kStRecordIndex, 0xFFFE), fentest::At16(kState + kStKeepMask, 0x100),
+                  fentest::At32(kState + kStNextStep, 39)});
 }
 
 } // namespace

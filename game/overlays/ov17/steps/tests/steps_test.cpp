@@ -181,31 +181,29 @@ TEST_F(RosterStepsTest, SlotAddPutsTheMemberIntoTheCurrentTeam) {
         Reset();
         SetMember(c.member);
         for (u32 i = 0; i < 4; i++) Put16(kCurrentSlots + 2 * i, c.slotsBefore[i]);
-        Call(Ov17StepSlotAdd_routine, {});
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(kCurrentSlots + 2 * i), c.slotsAfter[i]) << c.member << " " << i;
-        EXPECT_EQ(KeepMask(), kKeepTextBox | kKeepPicture);
-        EXPECT_EQ(Peek32(kState + kStParamMember), fen::Sext16(c.member) | kMemberTag) << "the tagged member";
-        EXPECT_EQ(Peek32(kState + kStParamNumber), 0x1403u);
-        const auto team = CallsTo(kTeamIndexTargetC);
-        ASSERT_EQ(team.size(), 1u);
-        EXPECT_EQ(team[0].r0, kTeam) << "ForwardTeamIndexC hands the current team on";
-        ExpectOutcome(Then(20));
+        std::vector<fentest::ChangedBytes> more = {
+            fentest::At16(kState + kStKeepMask, kKeepTextBox | kKeepPicture),
+            fentest::At32(kState + kStParamMember, fen::Sext16(c.member) | kMemberTag), // the tagged member
+            fentest::At32(kState + kStParamNumber, 0x1403)};
+        for (u32 i = 0; i < 4; i++)
+            if (c.slotsBefore[i] != c.slotsAfter[i])
+                more.push_back(fentest::At16(kCurrentSlots + 2 * i, c.slotsAfter[i]));
+        Step(Ov17StepSlotAdd_routine, {}, Then(20), more);
+        ExpectCallList({{kTeamIndexTargetC, {kTeam}}}); // ForwardTeamIndexC hands the current team on
     }
 }
 
 TEST_F(RosterStepsTest, HostSignalAndQuit) {
-    Call(Ov17StepHostSignal_routine, {});
-    EXPECT_EQ(CallsTo(Ov11WorkFlagSet_routine.address).size(), 1u);
-    ExpectOutcome(Then(0));
+    Step(Ov17StepHostSignal_routine, {}, Then(0));
+    ExpectCallList({{Ov11WorkFlagSet_routine.address, {}}});
 
     Reset();
     u32 maskSeen = 0xFFFF;
     Ov17Double(Ov17Head_routine.address, [&](u32*) { maskSeen = KeepMask(); });
-    Call(Ov17StepQuit_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{Ov17Head_routine.address});
+    Step(Ov17StepQuit_routine, {}, Stay(),
+         {fentest::At16(kState + kStKeepMask, 0), fentest::At32(kState + kStMain, kMainLeaving)});
+    ExpectCallList({{Ov17Head_routine.address, {}}});
     EXPECT_EQ(maskSeen, 0u) << "no window kept when the closing starts";
-    EXPECT_EQ(Peek32(kState + kStMain), kMainLeaving);
-    ExpectOutcome(Stay());
 }
 
 TEST_F(RosterStepsTest, SummaryDialogRunsToItsEnd) {

@@ -25,6 +25,15 @@ protected:
         Spy(DefInstNameToSlot_routine.address);
         Spy(DefInstNameFormat_routine.address);
     }
+    // Runs a slot action under a watch: the member's four slots as the action and
+    // the real normalisation leave them (their flags checked apart), and `more`.
+    void Act(const fen::Routine& routine, std::initializer_list<u32> args,
+             std::vector<fentest::ChangedBytes> more = {}) {
+        Plant32(kMessageBlock + 0x10, 0xA1B2C3D4);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        watch.ExpectChanges(watch.AsLeftWithin({{MoveSlotAt(member1, 0), MoveSlotAt(member1, 4)}}) + more);
+    }
     u32 Touched(u32 m, u32 i) { return Peek16(MoveSlotAt(m, i) + kEeState) & kSlotTouched; }
     std::vector<u32> Messages() {
         std::vector<u32> out;
@@ -93,9 +102,10 @@ TEST_F(MoveSlotsTest, TheExclusiveMarkMovesAndLeaves) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         Slots(member1, {{c.before[0], 10}, {c.before[1], 11}, {c.before[2], 12}, {c.before[3], 13}});
-        Call(ToggleMoveMark_routine, {Record(1, c.slot), c.message});
+        // Message argument 0: the slot's move.
+        Act(ToggleMoveMark_routine, {Record(1, c.slot), c.message},
+            {fentest::At32(kMessageBlock + 0x10, 10 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
-        EXPECT_EQ(Peek32(kMessageBlock + 0x10), 10 + c.slot) << "message argument 0: the slot's move";
         EXPECT_NE(Touched(member1, c.slot), 0u);
         EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
         if (c.text) {
@@ -107,8 +117,8 @@ TEST_F(MoveSlotsTest, TheExclusiveMarkMovesAndLeaves) {
 
 TEST_F(MoveSlotsTest, TheSwitchFlips) {
     Slots(member1, {{P, 10}, {P | W, 11}});
-    Call(ToggleMoveSwitch_routine, {Record(1, 1)});
-    Call(ToggleMoveSwitch_routine, {Record(1, 0)});
+    Act(ToggleMoveSwitch_routine, {Record(1, 1)}, {fentest::At32(kMessageBlock + 0x10, 0xA1B2C3D4)});
+    Act(ToggleMoveSwitch_routine, {Record(1, 0)}, {fentest::At32(kMessageBlock + 0x10, 0xA1B2C3D4)});
     EXPECT_EQ(SlotFlagsOf(member1), (std::vector<u32>{P | W, P, 0, 0}));
     const auto arg = CallsTo(DefInstNameToSlot_routine.address);
     ASSERT_EQ(arg.size(), 2u);
@@ -136,7 +146,7 @@ TEST_F(MoveSlotsTest, JoiningTheNextChainStart) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         Slots(member1, {{c.before[0], 10}, {c.before[1], 11}, {c.before[2], 12}, {c.before[3], 13}});
-        Call(JoinNextMoveSlot_routine, {Record(1, c.slot)});
+        Act(JoinNextMoveSlot_routine, {Record(1, c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Touched(member1, c.slot), 0u);
         const auto named = CallsTo(DefInstNameFormat_routine.address);
@@ -165,9 +175,9 @@ TEST_F(MoveSlotsTest, SplittingAChain) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         Slots(member1, {{c.before[0], 20}, {c.before[1], 21}, {c.before[2], 22}, {c.before[3], 23}});
-        Call(SplitMoveChain_routine, {Record(1, c.slot), c.message});
+        Act(SplitMoveChain_routine, {Record(1, c.slot), c.message},
+            {fentest::At32(kMessageBlock + 0x10, 20 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
-        EXPECT_EQ(Peek32(kMessageBlock + 0x10), 20 + c.slot);
         EXPECT_NE(Touched(member1, c.slot), 0u);
         EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
     }

@@ -49,22 +49,25 @@ protected:
 };
 
 TEST_F(SubMenuTest, HeadTakesAStateBlockOnlyWhenTheSequencerTakesTheRequest) {
+    Plant32(kResult, 0xA1A2A3A4);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov31Head_routine, {}).r0, kMenuRunning);
     EXPECT_TRUE(Pending(kDescriptor));
     const auto blocks = LiveBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].size, kSmBytes);
     EXPECT_EQ(blocks[0].tag, 8u);
-    EXPECT_EQ(Block(), blocks[0].address);
     EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Peek32(kResult), kMenuRunning);
+    // The sequencer's block as its request leaves it; the pointer, the running result and the state created.
+    ov29services::ExpectChangesWithHeap(watch, watch.AsLeftWithin({{kSequencer, kSequencer + 220}}) +
+                                                   std::vector{fentest::At32(kMenuGlobals, blocks[0].address),
+                                                               fentest::At32(kResult, kMenuRunning),
+                                                               fentest::At32(blocks[0].address + kSmState, 0)});
 
     // The same descriptor pending: refused, nothing taken or changed.
     Plant32(kResult, 0x55);
-    EXPECT_EQ(Call(Ov31Head_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov31Head_routine, {}, {}), 0u);
     EXPECT_EQ(LiveBlocks().size(), 1u);
-    EXPECT_EQ(Block(), blocks[0].address);
-    EXPECT_EQ(Peek32(kResult), 0x55u);
 }
 
 TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {

@@ -69,16 +69,27 @@ TEST_F(SceneRequestTest, TheFirstRequestWinsAndEachWritesItsFields) {
         {&SceneLeaveRequest_routine, {30}, {7, 1, 30, kKeep, kKeep, kKeep16}, {1, Format(0x022E9690), 30}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.args[0]);
         Fresh();
-        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, 1u);
-        EXPECT_EQ(Read(), c.fields) << std::hex << c.routine->address << " " << c.args[0];
+        std::vector<ChangedBytes> rows = {At32(kState + kModeRequest, c.fields.request),
+                                          At32(kState + kModeDelay, c.fields.delay),
+                                          At32(kState + kModeFadeArg, c.fields.fadeArg)};
+        if (c.fields.entryKind != kKeep)
+            rows = rows + std::vector{At32(kState + kModeEntryKind, c.fields.entryKind),
+                                      At32(kState + kModeSceneParam, c.fields.sceneParam),
+                                      At16(kState + kModeSceneId, c.fields.sceneId)};
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(CallWith(c.routine->address, c.args).r0, 1u);
+            watch.ExpectChanges(rows);
+        }
         ExpectCallsTo(DebugPrintStub_routine,
                       c.print.empty() ? std::vector<ArgList>{} : std::vector<ArgList>{c.print});
         // A second request of any kind changes nothing.
-        const Fields first = Read();
         for (const Case& other : cases) {
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallWith(other.routine->address, other.args).r0, 0u);
-            EXPECT_EQ(Read(), first);
+            watch.ExpectUnchanged();
         }
     }
 }
@@ -86,12 +97,10 @@ TEST_F(SceneRequestTest, TheFirstRequestWinsAndEachWritesItsFields) {
 TEST_F(SceneRequestTest, TheLeaveInputSwitches) {
     Fresh();
     for (u32 v : {1u, 0u, 0x100u, 7u}) {
-        Call(SceneLeaveInputEnable_routine, {v});
-        EXPECT_EQ(Peek8(kState + kModeLeaveInputOff), v == 0 ? 1u : 0u) << v;
-        Call(SceneLeaveByStartSet_routine, {v});
-        EXPECT_EQ(Peek8(kState + kModeLeaveByStartOnly), v & 0xFF) << v;
+        SCOPED_TRACE(v);
+        CallChanging(SceneLeaveInputEnable_routine, {v}, {At8(kState + kModeLeaveInputOff, v == 0 ? 1 : 0)});
+        CallChanging(SceneLeaveByStartSet_routine, {v}, {At8(kState + kModeLeaveByStartOnly, v & 0xFF)});
     }
-    EXPECT_EQ(Peek8(kState + kModeLeaveRequest), 0xEEu);
 }
 
 TEST_F(SceneRequestTest, TheHeapChooserGoesByTheAllocationKind) {
@@ -184,12 +193,11 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
 
 TEST_F(SceneTransitionTest, TransitionRequestsAndTheDirectionQuery) {
     Fill(kTrans, 0x14, 0);
-    Call(SceneFadeRequestB_routine, {33, 0x201});
-    EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{0, 0, 1, 1}));
-    EXPECT_EQ(Peek32(kTrans + kTransArg), 33u);
-    Call(SceneFadeRequestA_routine, {44});
-    EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{1, 0, 1, 1}));
-    EXPECT_EQ(Peek32(kTrans + kTransArg), 44u);
+    CallChanging(
+        SceneFadeRequestB_routine, {0x81828384, 0x201},
+        {At8(kTrans + kTransRequestB, 1), At8(kTrans + kTransRestartB, 1), At32(kTrans + kTransArg, 0x81828384)});
+    CallChanging(SceneFadeRequestA_routine, {0x91929394},
+                 {At8(kTrans + kTransRequestA, 1), At32(kTrans + kTransArg, 0x91929394)});
 
     // The real direction test on two channels heading down and up.
     Plant32(0x022E9FEC, kChannelA);

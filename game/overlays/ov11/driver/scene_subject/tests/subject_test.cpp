@@ -31,7 +31,8 @@ protected:
         Put16(kSubject + 2, kind);
         Put16(kSubject, id);
     }
-    u32 Run(const fen::Routine& routine) { return Call(routine, {}).r0; }
+    // A query's whole effect is its result: nothing stored.
+    u32 Run(const fen::Routine& routine) { return CallChanging(routine, {}, {}); }
 };
 
 TEST_F(SubjectRefTest, KindsSelectTheTwoTablesOneEntryApart) {
@@ -58,25 +59,17 @@ TEST_F(SubjectRefTest, KindsSelectTheTwoTablesOneEntryApart) {
 TEST_F(SubjectRefTest, SettingTheSubjectHandsItsEntrysValuesOn) {
     Fake(RecordKindDispatch13_routine.address, [](u32* r) {
         fen::St16(r[0] + 2, 0x8001 + fen::Ld8(r[1] + 1));
-        fen::St16(r[0] + 4, 0x0200);
+        fen::St16(r[0] + 4, 0x02C4);
     });
     Spy(ValueRecSet16And14_routine.address);
-    Call(SubjectRefSet_routine, {1, 0});
-    EXPECT_EQ(Peek16(kSubject + 2), 1u);
-    EXPECT_EQ(Peek16(kSubject), 0u);
-    const auto d = CallsTo(RecordKindDispatch13_routine.address);
-    ASSERT_EQ(d.size(), 1u);
-    EXPECT_EQ(d[0].r1, kBlock + 0x320);
-    EXPECT_EQ(d[0].r2, 0xFFu);
-    const auto set = CallsTo(ValueRecSet16And14_routine.address);
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].r0, 0x8008u) << "unsigned";
-    EXPECT_EQ(set[0].r1, 0x0200u);
+    PlantDistinct(kSubject, 4, 3);
+    CallChanging(SubjectRefSet_routine, {1, 0}, {At16(kSubject + 2, 1), At16(kSubject, 0)});
+    const u32 result = CallsTo(RecordKindDispatch13_routine.address).at(0).r0; // the frame's result record
+    ExpectCallList({{RecordKindDispatch13_routine.address, {result, kBlock + 0x320, 0xFF}},
+                    {ValueRecSet16And14_routine.address, {0x8008, 0x02C4}}}); // unsigned halfwords
     // No entry: stored, nothing handed on.
     ForgetCalls();
-    Call(SubjectRefSet_routine, {3, 9});
-    EXPECT_EQ(Peek16(kSubject + 2), 3u);
-    EXPECT_EQ(Peek16(kSubject), 9u);
+    CallChanging(SubjectRefSet_routine, {3, 0x8009}, {At16(kSubject + 2, 3), At16(kSubject, 0x8009)});
     EXPECT_TRUE(CallOrder().empty());
 }
 
@@ -91,22 +84,19 @@ TEST_F(SubjectRefTest, ApplyingRunsTheForwardersUnlessTheFirstRefuses) {
     } cases[] = {
         {0, 0, 0, 1, kBlock + 0x300},
         {1, 0, 0, 1, kBlock + 0x320},
-        {0, 0, 1, 0, 0},
+        {0, 0, 0x100, 0, 0},
         {2, 0, 0, 0, 0},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
         ForgetCalls();
         Returns(a, k.refused);
         Subject(k.kind, k.id);
-        EXPECT_EQ(Run(SubjectRefApply_routine), k.result) << k.kind;
-        EXPECT_EQ(CallsTo(a).at(0).r0, k.kind <= 1 ? kBlock + 0x300 + 0x20 * k.kind : 0u);
-        EXPECT_EQ(CallsTo(b).size(), k.refused ? 0u : 1u);
-        EXPECT_EQ(CallsTo(c).size(), k.refused ? 0u : 1u);
-        const auto fwd = CallsTo(kForwardTarget);
-        ASSERT_EQ(fwd.size(), k.forwardedEntry ? 1u : 0u) << k.kind;
-        if (k.forwardedEntry) {
-            EXPECT_EQ(fwd[0].r0, k.forwardedEntry);
-        }
+        EXPECT_EQ(Run(SubjectRefApply_routine), k.result);
+        std::vector<CallRow> calls = {{a, {k.kind <= 1 ? kBlock + 0x300 + 0x20 * k.kind : 0u}}};
+        if (!k.refused) calls.insert(calls.end(), {{b, {}}, {c, {}}});
+        if (k.forwardedEntry) calls.push_back({kForwardTarget, {k.forwardedEntry}});
+        ExpectCallList(calls);
     }
 }
 
@@ -138,62 +128,61 @@ protected:
 };
 
 TEST_F(MsgFlowTest, CreationStartsOnlyForAPendingEntry) {
-    Pending(false);
-    EXPECT_EQ(Call(MsgFlowCreate_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kFlowPtr), kFlow) << "kept, with no windows";
-    const auto alloc = CallsTo(MemAlloc_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({alloc.r0, alloc.r1}), std::vector<u32>({0x198, 8}));
     std::vector<u8> expected(0x198, 0);
     expected[4] = expected[5] = 0xFE;
     expected[6] = 0xFF;
     expected[0x64] = 0x33;
     expected[0x65] = 0x01;
-    EXPECT_EQ(Bytes(kFlow, 0x198), expected);
-    EXPECT_EQ(CallsTo(Rec16InitId_routine.address).at(0).r1, 0x4Au);
-    ExpectCallsTo(Rec16SetEntry_routine, {{kFlow + 8, 0x12}}); // (descriptor, place index)
-    EXPECT_EQ(CallsTo(MsgFlowEnter_routine.address).size(), 0u);
+    const std::vector<CallRow> prepare = {
+        {MemAlloc_routine.address, {0x198, 8}}, // (size, kind)
+        {Rec16Init_routine.address, {kFlow + 8}},
+        {Rec16InitId_routine.address, {kFlow + 8, 0x4A}},
+        {Rec16SetEntry_routine.address, {kFlow + 8, 0x12}}, // (descriptor, place index)
+        {GameVarReadPair_routine.address, {kFlow + 6}}};
+    Pending(false);
+    EXPECT_EQ(CallChanging(MsgFlowCreate_routine, {}, {At32(kFlowPtr, kFlow), {kFlow, expected}}), 0u)
+        << "kept, with no windows";
+    ExpectCallList(prepare);
 
     ForgetCalls();
+    Plant32(kFlowPtr, 0);
+    Fill(kFlow, 0x198, 0xA5);
     Pending(true);
-    EXPECT_EQ(Call(MsgFlowCreate_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek8(kFlow + 6), 9u);
-    EXPECT_EQ(CallsTo(MsgFlowEnter_routine.address).at(0).r0, 0u);
+    expected[6] = 9;
+    EXPECT_EQ(CallChanging(MsgFlowCreate_routine, {}, {At32(kFlowPtr, kFlow), {kFlow, expected}}), 1u);
+    std::vector<CallRow> started = prepare;
+    started.push_back({MsgFlowEnter_routine.address, {0}});
+    ExpectCallList(started);
 }
 
 TEST_F(MsgFlowTest, WindowsOpenOnceCloseOnceAndTheFlowIsReleased) {
-    Call(MsgFlowRelease_routine, {});
-    EXPECT_TRUE(CallOrder().empty()) << "no flow";
+    // Runs a flow routine: its whole effect is `changes` and `calls`; r0 back.
+    auto step = [this](const fen::Routine& routine, const std::vector<ChangedBytes>& changes,
+                       const std::vector<CallRow>& calls) {
+        ForgetCalls();
+        const u32 result = CallChanging(routine, {}, changes);
+        ExpectCallList(calls);
+        return result;
+    };
+    step(MsgFlowRelease_routine, {}, {}); // no flow
     Pending(false);
     Call(MsgFlowCreate_routine, {});
-    EXPECT_EQ(Call(MsgFlowBoxBusy_routine, {}).r0, 0u) << "no box";
-    for (int i = 0; i < 2; i++) {
-        Call(MsgFlowOpenBox_routine, {});
-        Call(MsgFlowOpenWindow_routine, {});
-    }
-    EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).at(0).r0, 0u);
-    const auto win = CallsTo(WinKindGCreate_routine.address);
-    ASSERT_EQ(win.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({win[0].r0, win[0].r1, win[0].r2}), std::vector<u32>({0, 3, 1}));
-    EXPECT_EQ(Peek8(kFlow + 4), 3u);
-    EXPECT_EQ(Peek8(kFlow + 5), 0x85u);
+    EXPECT_EQ(step(MsgFlowBoxBusy_routine, {}, {}), 0u) << "no box";
+    step(MsgFlowOpenBox_routine, {At8(kFlow + 4, 3)}, {{TextBoxCreate_routine.address, {0}}});
+    step(MsgFlowOpenWindow_routine, {At8(kFlow + 5, 0x85)}, {{WinKindGCreate_routine.address, {0, 3, 1}}});
+    step(MsgFlowOpenBox_routine, {}, {});
+    step(MsgFlowOpenWindow_routine, {}, {});
     Returns(TextBoxBusy_routine.address, 1);
-    EXPECT_EQ(Call(MsgFlowBoxBusy_routine, {}).r0, 1u);
-    EXPECT_EQ(CallsTo(TextBoxBusy_routine.address).at(0).r0, 3u);
+    EXPECT_EQ(step(MsgFlowBoxBusy_routine, {}, {{TextBoxBusy_routine.address, {3}}}), 1u);
 
-    Call(MsgFlowCloseWindows_routine, {});
-    Call(MsgFlowCloseWindows_routine, {});
-    ExpectCallsTo(TextBoxClose_routine, {{3}});
-    EXPECT_EQ(CallsTo(WinKindGClose_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(WinKindGClose_routine.address).at(0).r0, 0xFFFFFF85u) << "the id as a signed byte";
-    EXPECT_EQ(Peek8(kFlow + 4), 0xFEu);
+    step(MsgFlowCloseWindows_routine, {At8(kFlow + 4, 0xFE), At8(kFlow + 5, 0xFE)},
+         {{TextBoxClose_routine.address, {3}},
+          {WinKindGClose_routine.address, {0xFFFFFF85}}}); // the id as a signed byte
+    step(MsgFlowCloseWindows_routine, {}, {});
 
     Call(MsgFlowOpenBox_routine, {});
-    ForgetCalls();
-    Call(MsgFlowRelease_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextBoxClose_routine.address, MemFree_routine.address}));
-    ExpectCallsTo(MemFree_routine, {{kFlow}});
-    EXPECT_EQ(Peek32(kFlowPtr), 0u);
+    step(MsgFlowRelease_routine, {At8(kFlow + 4, 0xFE), At32(kFlowPtr, 0)},
+         {{TextBoxClose_routine.address, {3}}, {MemFree_routine.address, {kFlow}}});
 }
 
 } // namespace

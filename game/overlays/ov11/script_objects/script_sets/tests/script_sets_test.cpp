@@ -22,6 +22,10 @@ protected:
         for (u32 pool : {0x022E53E0u, 0x022E5518u, 0x022E5840u, 0x022E5908u, 0x022E59E0u}) Plant32(pool, nameB_);
         Plant32(0x022E5848, 0x02150000);
         Plant32(0x022E5844, 0x02150100);
+        // The diagnostic formats of the routines that print a value.
+        Plant32(0x022E550C, kAreaSetFormat);
+        Plant32(0x022E59D8, kClass45Format);
+        Plant32(0x022E5A94, kClearFormat);
         Spy(DebugPrintStub_routine.address);
         Returns(ReturnZeroB_routine.address, 0);
         // Names compare over at most 8 characters, up to their terminator.
@@ -71,6 +75,15 @@ protected:
         EXPECT_EQ(small, calls[0].r0 == 2);
         return std::to_string(calls[0].r0);
     }
+    // Runs a set routine: r0 is `result`, its whole effect `changes`.
+    void Set(const fen::Routine& routine, const std::vector<u32>& args, u32 result,
+             const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(routine.address, args).r0, result);
+        watch.ExpectChanges(changes);
+    }
+    ChangedBytes At(u32 offset, u32 value) { return At16(state_ + offset, value); }
+    static constexpr u32 kAreaSetFormat = 0x02151000, kClass45Format = 0x02151010, kClearFormat = 0x02151020;
     u32 state_ = 0, nameA_ = 0, nameB_ = 0;
 };
 
@@ -115,72 +128,75 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
 }
 
 TEST_F(ScriptSetsTest, AreaSet) {
-    EXPECT_EQ(Call(ScriptAreaSet_routine, {3}).r0, 0u);
-    EXPECT_TRUE(CallsTo(ScriptAreaObjectsClear_routine.address).empty());
-    Ov11Double(ScriptCodeLoad_routine.address, [](u32* r) { r[0] = 0; }); // the area's script file is missing
-    EXPECT_EQ(Call(ScriptAreaSet_routine, {7}).r0, 1u);
-    EXPECT_EQ(Field(6), 7);
-    EXPECT_EQ(Field(8), 7);
-    EXPECT_EQ(Field(10), -1);
-    EXPECT_EQ(Field(2), -1);
-    EXPECT_EQ(Field(4), -1);
-    EXPECT_EQ(Peek8(nameA_), 0);
-    EXPECT_EQ(Peek8(nameB_), 0);
-    EXPECT_EQ(Peek8(state_), 1) << "class2CodeLoaded stays";
-    EXPECT_EQ(CallOrder().size() >= 3, true);
-    const auto layout = CallsTo(ScriptLayoutLoad_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({layout.r0, layout.r1, layout.r2}), std::vector<u32>({1, 7, 0}));
-    const auto code = CallsTo(ScriptCodeLoad_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({code.r0, code.r1, code.r2, code.r3}), std::vector<u32>({1, 7, 0xFFFFFFFF, 0}));
+    Set(ScriptAreaSet_routine, {3}, 0, {});
+    ExpectCallList({{DebugPrintStub_routine.address, {2, kAreaSetFormat, 3}}});
     ForgetCalls();
-    EXPECT_EQ(Call(ScriptAreaSet_routine, {0xFFFFFFFF}).r0, 1u);
-    EXPECT_EQ(Field(6), -1);
-    EXPECT_TRUE(CallsTo(ScriptAreaObjectsClear_routine.address).empty());
-    EXPECT_EQ(Call(ScriptAreaSet_routine, {0xFFFFFFFF}).r0, 0u);
+    Ov11Double(ScriptCodeLoad_routine.address, [](u32* r) { r[0] = 0; }); // the area's script file is missing
+    // class2CodeLoaded stays.
+    Set(ScriptAreaSet_routine, {7}, 1,
+        {At(6, 7), At(8, 7), At(10, 0xFFFF), At(2, 0xFFFF), At(4, 0xFFFF), At8(nameA_, 0), At8(nameB_, 0)});
+    ExpectCallList({{DebugPrintStub_routine.address, {2, kAreaSetFormat, 7}},
+                    {ScriptAreaObjectsClear_routine.address, {}},
+                    {ScriptLayoutLoad_routine.address, {1, 7, 0}},
+                    {ScriptCodeLoad_routine.address, {1, 7, 0xFFFFFFFF, 0}}});
+    // A placement file missing too: both stay forgotten.
+    Ov11Double(ScriptLayoutLoad_routine.address, [](u32* r) { r[0] = 0; });
+    Set(ScriptAreaSet_routine, {8}, 1,
+        {At(6, 8), At(8, 0xFFFF), At(10, 0xFFFF), At(2, 0xFFFF), At(4, 0xFFFF), At8(nameA_, 0), At8(nameB_, 0)});
+    ForgetCalls();
+    Set(ScriptAreaSet_routine, {0xFFFFFFFF}, 1,
+        {At(6, 0xFFFF), At(8, 0xFFFF), At(10, 0xFFFF), At(2, 0xFFFF), At(4, 0xFFFF), At8(nameA_, 0), At8(nameB_, 0)});
+    ExpectCallList({{DebugPrintStub_routine.address, {2, kAreaSetFormat, 0xFFFFFFFF}}});
+    Set(ScriptAreaSet_routine, {0xFFFFFFFF}, 0, {});
 }
 
 TEST_F(ScriptSetsTest, Class2AndClass3Sets) {
     // The loaded set with its name: nothing happens.
-    EXPECT_EQ(Call(ScriptClass2Set_routine, {3, kData, 9}).r0, 0u);
+    Set(ScriptClass2Set_routine, {3, kData, 9}, 0, {});
     EXPECT_EQ(Signalled(), "");
     // The same id with another name: signalled and reloaded.
-    EXPECT_EQ(Call(ScriptClass2Set_routine, {3, kData + 0x20, 9}).r0, 1u);
+    Put8(state_, 0x80);
+    Set(ScriptClass2Set_routine, {3, kData + 0x20, 9}, 1,
+        {At(2, 3), {nameA_, Bytes(kData + 0x20, 8)}, At8(state_, 1)});
     EXPECT_EQ(Signalled(), "2");
-    EXPECT_EQ(String(nameA_), "gamma");
-    EXPECT_EQ(Peek8(state_), 1);
+    ExpectCallsTo(ScriptLayoutLoad_routine, {{2, 3, kData + 0x20}});
+    ExpectCallsTo(ScriptCodeLoad_routine, {{2, 3, 0xFFFFFFFF, kData + 0x20}});
     // Another area: switched first, then loaded; a failing script read leaves class2CodeLoaded 0.
     ForgetCalls();
     Ov11Double(ScriptCodeLoad_routine.address, [](u32* r) { r[0] = r[0] == 1; });
-    EXPECT_EQ(Call(ScriptClass2Set_routine, {6, kData, 9}).r0, 1u);
-    EXPECT_EQ(Field(6), 6);
-    EXPECT_EQ(Field(2), 6);
-    EXPECT_EQ(Peek8(state_), 0);
+    Set(ScriptClass2Set_routine, {6, kData, 9}, 1,
+        {At(6, 6),
+         At(8, 6),
+         At(10, 6),
+         At(2, 6),
+         At(4, 0xFFFF),
+         {nameA_, Bytes(kData, 8)},
+         At8(nameB_, 0),
+         At8(state_, 0)});
+    EXPECT_EQ(Signalled(), "2");
+    ExpectCallsTo(ScriptLayoutLoad_routine, {{1, 6, 0}, {2, 6, kData}});
+    ExpectCallsTo(ScriptCodeLoad_routine, {{1, 6, 0xFFFFFFFF, 0}, {2, 6, 0xFFFFFFFF, kData}});
     // A missing placement file forgets the set.
     Ov11Double(ScriptLayoutLoad_routine.address, [](u32* r) { r[0] = r[0] != 2; });
-    EXPECT_EQ(Call(ScriptClass2Set_routine, {6, kData + 0x20, 9}).r0, 0u);
-    EXPECT_EQ(Field(2), -1);
-    EXPECT_EQ(Peek8(nameA_), 0);
+    Set(ScriptClass2Set_routine, {6, kData + 0x20, 9}, 0, {At(2, 0xFFFF), At8(nameA_, 0), At8(state_, 0)});
 
     // Class 3: sharedClass always goes to -1.
     State(3, 3, 3, 5);
-    EXPECT_EQ(Call(ScriptClass3Set_routine, {3, kData + 0x10, 0}).r0, 0u);
-    EXPECT_EQ(Field(12), -1);
+    Set(ScriptClass3Set_routine, {3, kData + 0x10, 0}, 0, {At(12, 0xFFFF)});
     ForgetCalls();
-    EXPECT_EQ(Call(ScriptClass3Set_routine, {3, kData, 0}).r0, 1u);
+    Set(ScriptClass3Set_routine, {3, kData, 0}, 1, {At(12, 0xFFFF), At(4, 3), {nameB_, Bytes(kData, 8)}});
     EXPECT_EQ(Signalled(), "3");
-    EXPECT_EQ(Field(4), 3);
-    EXPECT_EQ(String(nameB_), "alpha");
+    ExpectCallsTo(ScriptLayoutLoad_routine, {{3, 3, kData}});
+    ExpectCallsTo(OvlRecord12At_routine, {{3}});
     const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
     EXPECT_EQ(print.r1, 0x02150100u);
     EXPECT_EQ(print.r2, 0x5000u);
     EXPECT_EQ(String(print.r3), "alpha");
-    const auto read = CallsTo(ScriptImageRead_routine.address).at(0);
-    EXPECT_EQ(read.r0, 0x02150000u);
-    EXPECT_EQ(read.r1, print.r0);
+    ExpectCallsTo(ScriptImageRead_routine, {{0x02150000, print.r0}});
     Ov11Double(ScriptImageRead_routine.address, [](u32* r) { r[0] = 0; });
-    EXPECT_EQ(Call(ScriptClass3Set_routine, {3, kData + 0x20, 0}).r0, 0u);
-    EXPECT_EQ(Field(4), -1);
-    EXPECT_EQ(Peek8(nameB_), 0);
+    std::vector<u8> dropped = Bytes(kData + 0x20, 8);
+    dropped[0] = 0;
+    Set(ScriptClass3Set_routine, {3, kData + 0x20, 0}, 0, {At(12, 0xFFFF), At(4, 0xFFFF), {nameB_, dropped}});
 }
 
 TEST_F(ScriptSetsTest, SingleScriptsInTheSharedBuffer) {
@@ -191,27 +207,25 @@ TEST_F(ScriptSetsTest, SingleScriptsInTheSharedBuffer) {
         std::vector<u32> code; // class, index, number, name
         s32 shared;
     } cases[] = {
-        {&ScriptClass6Set_routine, {kData}, 1, {6, 3, 0, kData}, 6},
-        {&ScriptClass6Set_routine, {kData}, 0, {6, 3, 0, kData}, -1},
-        {&ScriptClass45Set_routine, {2, 8}, 1, {5, 3, 8, 0}, 5},
-        {&ScriptClass45Set_routine, {1, 8}, 1, {4, 3, 8, 0}, 4},
-        {&ScriptClass45Set_routine, {0, 8}, 0, {4, 3, 8, 0}, -1},
+        {&ScriptClass6Set_routine, {kData}, 1, {6, 0xFFFF8304, 0, kData}, 6},
+        {&ScriptClass6Set_routine, {kData}, 0, {6, 0xFFFF8304, 0, kData}, -1},
+        {&ScriptClass45Set_routine, {2, 8}, 1, {5, 0xFFFF8203, 8, 0}, 5},
+        {&ScriptClass45Set_routine, {1, 8}, 1, {4, 0xFFFF8304, 8, 0}, 4},
+        {&ScriptClass45Set_routine, {0, 8}, 0, {4, 0xFFFF8304, 8, 0}, -1},
     };
     for (const Case& c : cases) {
         ForgetCalls();
         State(3, 3, 3, -1);
+        Put16(state_ + 2, 0x8203); // the indexes go on signed
+        Put16(state_ + 8, 0x8304);
+        Put16(state_ + 12, 0x0102);
         Ov11Double(ScriptCodeLoad_routine.address, [l = c.loads](u32* r) { r[0] = l; });
-        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, c.loads);
-        const auto code = CallsTo(ScriptCodeLoad_routine.address).at(0);
-        EXPECT_EQ(code.r0, c.code[0]);
-        EXPECT_EQ(code.r1, c.code[1]);
-        EXPECT_EQ(code.r2, c.code[2]);
-        EXPECT_EQ(code.r3, c.code[0] == 5 ? nameA_ : c.code[3]);
-        EXPECT_EQ(Field(12), c.shared);
-        EXPECT_EQ(Field(4), -1);
-        EXPECT_EQ(Peek8(nameB_), 0);
+        Set(*c.routine, c.args, c.loads, {At(12, static_cast<u32>(c.shared)), At(4, 0xFFFF), At8(nameB_, 0)});
+        ExpectCallsTo(ScriptCodeLoad_routine,
+                      {{c.code[0], c.code[1], c.code[2], c.code[0] == 5 ? nameA_ : c.code[3]}});
         EXPECT_EQ(Signalled(), "3");
     }
+    ExpectCallsTo(DebugPrintStub_routine, {{2, kClass45Format, 0}});
 }
 
 TEST_F(ScriptSetsTest, ObjectsClearInOrder) {
@@ -221,11 +235,13 @@ TEST_F(ScriptSetsTest, ObjectsClearInOrder) {
                          EntityKind3Reset_routine.address};
     for (u32 a : order) Ov11Double(a);
     ForgetCalls();
-    Call(ScriptAreaObjectsClear_routine, {});
-    auto calls = CallOrder();
-    std::erase(calls, DebugPrintStub_routine.address);
-    EXPECT_EQ(calls, std::vector<u32>(std::begin(order), std::end(order)));
-    EXPECT_EQ(CallsTo(order[0]).at(0).r0, 0u);
+    CallChanging(ScriptAreaObjectsClear_routine, {}, {});
+    ExpectCallList({{DebugPrintStub_routine.address, {2, kClearFormat}},
+                    {Ov11Record84Op_routine.address, {0}},
+                    {AreaManagerReset_routine.address, {}},
+                    {EntityKind1Reset_routine.address, {}},
+                    {EntityKind2Reset_routine.address, {}},
+                    {EntityKind3Reset_routine.address, {}}});
 }
 
 } // namespace

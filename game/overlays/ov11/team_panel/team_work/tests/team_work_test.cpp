@@ -9,6 +9,7 @@ namespace {
 using namespace ov11test;
 
 constexpr u32 kBlock = 0x02130000, kRecords = 0x02140000;
+constexpr u32 kLayers = kBlock + 0x170, kAux = kBlock + 0x184, kShown = kBlock + 0x185, kPending = kBlock + 0x19A;
 
 class TeamWorkTest : public Ov11Test {
 protected:
@@ -27,6 +28,14 @@ protected:
         Returns(MemAlloc_routine.address, kBlock);
         Spy(MemFree_routine.address);
     }
+    // Runs a panel routine with the block's bytes as planted; its whole effect
+    // is `changes` and `calls`.
+    void Step(const fen::Routine& routine, const std::vector<ChangedBytes>& changes,
+              const std::vector<CallRow>& calls) {
+        ForgetCalls();
+        CallChanging(routine, {}, changes);
+        ExpectCallList(calls);
+    }
     u32 ptr_ = 0;
 };
 
@@ -35,30 +44,31 @@ TEST_F(TeamWorkTest, HeadCreatesTheBlockOnce) {
         u32 record;
         s16 level;
         u32 flag;
-    } cases[] = {{0, 0, 1}, {kRecords, 600, 0}, {kRecords, 601, 1}};
+    } cases[] = {{0, 0, 1}, {kRecords, 600, 0}, {kRecords, 601, 1}, {kRecords, -700, 0}};
     for (const Case& c : cases) {
         ForgetCalls();
         Plant32(ptr_, 0);
         Returns(RosterMember0Ptr_routine.address, c.record);
         Put16(kRecords + 4, static_cast<u16>(c.level));
-        Fill(kBlock, 412, 0xAA);
-        Call(Ov11Head_routine, {0x101, 0x11, 0x22, 0x33}, {0x44, 0x55});
-        EXPECT_EQ(Peek32(ptr_), kBlock);
-        ExpectCallsTo(MemAlloc_routine, {{412, 0}}); // (size, kind)
-        const auto layers = CallsTo(TeamPanelLayersInit_routine.address).at(0);
-        EXPECT_EQ(std::vector<u32>({layers.r0, layers.r1, layers.r2, layers.r3, layers.stack[0], layers.stack[1]}),
-                  std::vector<u32>({kBlock + 0x170, 0x11, 0x22, 0x33, 0x44, 0x55}));
-        const auto create = CallsTo(TeamPanelCreate_routine.address).at(0);
-        EXPECT_EQ(std::vector<u32>({create.r0, create.r1}), std::vector<u32>({kBlock + 0x170, c.flag})) << c.level;
-        EXPECT_EQ(CallOrder(),
-                  (std::vector<u32>{MemAlloc_routine.address, RosterMember0Ptr_routine.address,
-                                    TeamPanelLayersInit_routine.address, TeamPanelCreate_routine.address}));
-        EXPECT_EQ(Bytes(kBlock + 0x184, 0x18),
-                  (std::vector<u8>{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                   0, 0, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0xAA}));
+        PlantDistinct(kBlock, 412, 11);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov11Head_routine, {0x1C1, 0x11, 0x22, 0x33}, {0x44, 0x55});
+        std::vector<ChangedBytes> rows = {
+            At32(ptr_, kBlock),     At8(kPending, 0), At16(kBlock + 0x198, 0), At8(kBlock + 0x186, 0xC1),
+            At8(kBlock + 0x187, 0), At8(kAux, 0),     At8(kShown, 0)};
+        for (u32 i = 0; i < 4; i++)
+            rows = rows + std::vector{At16(kBlock + 0x188 + 2 * i, 0xFFFF), ZerosAt(kBlock + 0x190 + 2 * i, 2)};
+        watch.ExpectChanges(rows);
+        ExpectCallList({{MemAlloc_routine.address, {412, 0}}, // (size, kind)
+                        {RosterMember0Ptr_routine.address, {}},
+                        {TeamPanelLayersInit_routine.address, {kLayers, 0x11, 0x22, 0x33, 0x44, 0x55}},
+                        {TeamPanelCreate_routine.address, {kLayers, c.flag}}});
     }
     ForgetCalls();
+    Plant32(ptr_, kBlock);
+    MemoryWatch watch = WatchMemory();
     Call(Ov11Head_routine, {1, 2, 3, 4}, {5, 6});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty()) << "the block exists";
 }
 
@@ -68,57 +78,53 @@ TEST_F(TeamWorkTest, ShowHideRefreshAndScroll) {
     for (const fen::Routine* r :
          {&Ov11PanelShow_routine, &Ov11PanelHide_routine, &Ov11PanelRefresh_routine, &Ov11PanelStep_routine,
           &Ov11PanelScrollReset_routine, &Ov11WorkFlagSet_routine, &Ov11WorkRelease_routine})
-        Call(*r, {});
-    EXPECT_TRUE(CallOrder().empty());
+        Step(*r, {}, {});
     Plant32(ptr_, kBlock);
-    Fill(kBlock + 0x184, 0x18, 0);
-    Ov11Double(Ov11TeamEntriesBuild_routine.address);
-    Call(Ov11PanelRefresh_routine, {});
-    Call(Ov11PanelHide_routine, {});
-    Call(Ov11WorkFlagSet_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{Ov11TeamEntriesBuild_routine.address}) << "hidden: rebuilt, not drawn";
-    EXPECT_EQ(Peek8(kBlock + 0x19A), 1);
-    ForgetCalls();
-    Call(Ov11PanelShow_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov11TeamEntriesBuild_routine.address, TeamPanelOpen_routine.address,
-                                             TeamPanelUpdate_routine.address}));
-    const auto open = CallsTo(TeamPanelOpen_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({open.r0, open.r1, open.r2}), std::vector<u32>({kBlock, 1, 0}));
-    EXPECT_EQ(Peek8(kBlock + 0x185), 1);
-    EXPECT_EQ(Peek8(kBlock + 0x184), 1);
-    ForgetCalls();
-    Call(Ov11PanelShow_routine, {});
-    EXPECT_TRUE(CallOrder().empty()) << "already shown";
-    Call(Ov11PanelRefresh_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{TeamPanelUpdate_routine.address});
-    EXPECT_EQ(Peek8(kBlock + 0x19A), 0);
-    Call(Ov11PanelRefresh_routine, {});
-    EXPECT_EQ(CallOrder().size(), 1u);
-    // Scroll: the pending extra once, then both maps every time.
-    const u32 pair = kData;
+    PlantDistinct(kBlock, 412, 12);
+    const u32 pair = kData, mapA = 0x02150000, mapB = 0x02150100;
     Plant32(0x022DC500, pair);
-    Plant32(kBlock + 0x178, 0x02150000);
-    Plant32(kBlock + 0x17C, 0x02150100);
+    Plant32(kBlock + 0x178, mapA);
+    Plant32(kBlock + 0x17C, mapB);
+    Ov11Double(Ov11TeamEntriesBuild_routine.address);
     Spy(BgMapSetScroll_routine.address);
-    ForgetCalls();
-    Call(Ov11PanelScrollReset_routine, {});
-    Call(Ov11PanelScrollReset_routine, {});
-    EXPECT_EQ(CallsTo(TeamPanelAuxApply_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(TeamPanelAuxApply_routine.address).at(0).r0, 1u);
-    const auto scrolls = CallsTo(BgMapSetScroll_routine.address);
-    ASSERT_EQ(scrolls.size(), 4u);
-    EXPECT_EQ(scrolls[0].r0, 0x02150000u);
-    EXPECT_EQ(scrolls[1].r0, 0x02150100u);
-    EXPECT_EQ(scrolls[1].r1, pair);
-    Call(Ov11PanelStep_routine, {});
-    EXPECT_EQ(CallsTo(TeamPanelStepShown_routine.address).at(0).r0, 1u);
-    ForgetCalls();
-    Call(Ov11PanelHide_routine, {});
-    EXPECT_EQ(Peek8(kBlock + 0x185), 0);
-    Call(Ov11WorkRelease_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{TeamPanelClose_routine.address, TeamPanelDestroy_routine.address,
-                                             MemFree_routine.address}));
-    EXPECT_EQ(Peek32(ptr_), 0u);
+    const CallRow build{Ov11TeamEntriesBuild_routine.address, {kBlock}};
+    const CallRow update{TeamPanelUpdate_routine.address, {}};
+
+    // Hidden: nothing is drawn, stepped or scrolled; a change is still rebuilt.
+    PlantZero(kShown, 1);
+    Step(Ov11PanelRefresh_routine, {}, {});
+    Step(Ov11PanelHide_routine, {}, {});
+    Step(Ov11PanelStep_routine, {}, {});
+    Step(Ov11PanelScrollReset_routine, {}, {});
+    PlantZero(kPending, 1);
+    Step(Ov11WorkFlagSet_routine, {At8(kPending, 1)}, {build});
+
+    // Showing rebuilds, opens and draws.
+    PlantZero(kPending, 1);
+    PlantZero(kAux, 1);
+    Step(Ov11PanelShow_routine, {At8(kAux, 1), At8(kShown, 1), At8(kPending, 1)},
+         {build, {TeamPanelOpen_routine.address, {kBlock, 1, 0}}, update});
+    Put8(kShown, 0x80);
+    Step(Ov11PanelShow_routine, {}, {}); // already shown
+
+    // Refresh only with a change pending.
+    Put8(kPending, 0x81);
+    Step(Ov11PanelRefresh_routine, {At8(kPending, 0)}, {update});
+    Step(Ov11PanelRefresh_routine, {}, {});
+
+    // Scroll: the pending extra once, then both maps every time.
+    Put8(kAux, 0x83);
+    Step(Ov11PanelScrollReset_routine, {At8(kAux, 0)},
+         {{TeamPanelAuxApply_routine.address, {0x83}},
+          {BgMapSetScroll_routine.address, {mapA, pair}},
+          {BgMapSetScroll_routine.address, {mapB, pair}}});
+    Step(Ov11PanelScrollReset_routine, {},
+         {{BgMapSetScroll_routine.address, {mapA, pair}}, {BgMapSetScroll_routine.address, {mapB, pair}}});
+    Step(Ov11PanelStep_routine, {}, {{TeamPanelStepShown_routine.address, {0x80}}});
+
+    Step(Ov11PanelHide_routine, {At8(kShown, 0)}, {{TeamPanelClose_routine.address, {}}});
+    Step(Ov11WorkRelease_routine, {At32(ptr_, 0)},
+         {{TeamPanelDestroy_routine.address, {kBlock}}, {MemFree_routine.address, {kBlock}}});
 }
 
 TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
@@ -128,59 +134,78 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     Plant32(0x022DC6B8, bonus);
     Plant32(0x022DC6BC, 120);
     for (u32 i = 0; i < 4; i++) Put16(kBlock + 0x190 + 2 * i, 0xFFF0 + i);
-    // Slots 1 and 3 shown; slot 0 has only bit 0.
-    const u8 flags[] = {1, 3, 2, 7};
+    // Slots 1 and 3 shown; slot 0 has only bit 0, slot 2 only bit 1.
+    const u8 flags[] = {0xFD, 0xC3, 0xFE, 0x87};
+    auto rec = [](u32 i) { return kRecords + 0x100 * i; };
     for (u32 i = 0; i < 4; i++) {
-        const u32 rec = kRecords + 0x100 * i;
-        Put8(rec, flags[i]);
-        Put8(rec + 2, 0x40 + i);
-        Put16(rec + 6, 9);
-        Put16(rec + 0x0C, 0x20 + i);
-        Put16(rec + 0x0E, i == 1 ? 10 : 200); // slot 3 goes over the limit
+        Put8(rec(i), flags[i]);
+        Put8(rec(i) + 2, 0xC0 + i);
+        Put16(rec(i) + 6, 0xFFF8 - i);
+        Put16(rec(i) + 0x0C, 0x20 + i);
+        Put16(rec(i) + 0x0E, i == 1 ? 10 : 200); // slot 3 goes over the limit
     }
-    Fake(StateRecord104At_routine.address, [](u32* r) { return kRecords + 0x100 * r[0]; });
+    Fake(StateRecord104At_routine.address, [rec](u32* r) { return rec(r[0]); });
     Spy(BitSetBuildAll_routine.address);
-    Fake(BitArrayTest_routine.address, [](u32* r) -> u32 { return r[1] == 56; });
+    Fake(BitArrayTest_routine.address, [](u32* r) -> u32 { return r[1] == 56 ? 0x100 : 0; });
     Fake(KindDefByte20At_routine.address, [](u32* r) { return r[1] + 1; });
     Spy(GameStatsBlock_routine.address);
     Returns(GameStatsBlockSum76_routine.address, 50);
     Spy(ForwardByte1_routine.address, [](u32* r) { fen::St8(r[0], 'N'); });
-    std::vector<u32> slotWords; // the fourth stack word of each entry
-    Spy(TeamPanelEntrySet_routine.address, [&slotWords](u32*) { slotWords.push_back(fen::StackArg(3)); });
+
+    // The calls of every slot, shown or not; the stack buffers as the first
+    // call was handed them, the same for every slot.
+    auto expectBuild = [&](std::vector<u32> shown, std::vector<u32> values) {
+        const u32 bits = CallsTo(BitSetBuildAll_routine.address).at(0).r0;
+        const u32 stats = CallsTo(GameStatsBlock_routine.address).at(0).r0;
+        const u32 name = CallsTo(ForwardByte1_routine.address).at(0).r0;
+        std::vector<CallRow> rows;
+        u32 count = 0;
+        for (u32 i = 0; i < 4; i++) {
+            rows.push_back({StateRecord104At_routine.address, {i}});
+            if (std::find(shown.begin(), shown.end(), i) == shown.end()) continue;
+            const u32 kind = 0x20 + i, value = values[count];
+            rows.insert(rows.end(), {{BitSetBuildAll_routine.address, {bits, kind, 0xFFFFFFF8 - i}},
+                                     {BitArrayTest_routine.address, {bits, 56}},
+                                     {KindDefByte20At_routine.address, {kind, 0}},
+                                     {KindDefByte20At_routine.address, {kind, 1}},
+                                     {GameStatsBlock_routine.address, {stats, kind, 1, 2}},
+                                     {GameStatsBlockSum76_routine.address, {stats}},
+                                     {ForwardByte1_routine.address, {name, rec(i)}},
+                                     {TeamPanelEntrySet_routine.address,
+                                      {kBlock + 92 * count, i, name, kind, 0xC0 + i, value, value, 0xFFFFFFF0 + i}}});
+            count++;
+        }
+        for (; count < 4; count++) rows.push_back({TeamPanelEntryClear_routine.address, {kBlock + 92 * count}});
+        rows.push_back({TeamPanelSetEntries_routine.address, {kBlock, 0}});
+        ExpectCallList(rows);
+    };
+    MemoryWatch watch = WatchMemory();
     Call(Ov11TeamEntriesBuild_routine, {kBlock});
-    EXPECT_EQ(slotWords, (std::vector<u32>{0xFFFFFFF1, 0xFFFFFFF3})) << "the slot's halfword, signed";
-    const auto sets = CallsTo(TeamPanelEntrySet_routine.address);
-    ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(
-        std::vector<u32>({sets[0].r0, sets[0].r1, sets[0].r3, sets[0].stack[0], sets[0].stack[1], sets[0].stack[2]}),
-        std::vector<u32>({kBlock, 1, 0x21, 0x41, 67, 67})); // 50 + 7 + 10
-    EXPECT_EQ(
-        std::vector<u32>({sets[1].r0, sets[1].r1, sets[1].r3, sets[1].stack[0], sets[1].stack[1], sets[1].stack[2]}),
-        std::vector<u32>({kBlock + 92, 3, 0x23, 0x43, 120, 120})); // 257 over the limit
-    EXPECT_EQ(sets[0].r2, sets[1].r2) << "the name buffer on the stack";
-    EXPECT_EQ(CallsTo(GameStatsBlock_routine.address).at(0).r2, 1u);
-    EXPECT_EQ(CallsTo(GameStatsBlock_routine.address).at(0).r3, 2u);
-    const auto clears = CallsTo(TeamPanelEntryClear_routine.address);
-    ASSERT_EQ(clears.size(), 2u);
-    EXPECT_EQ(clears[0].r0, kBlock + 184);
-    EXPECT_EQ(clears[1].r0, kBlock + 276);
-    const auto entries = CallsTo(TeamPanelSetEntries_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({entries.r0, entries.r1}), std::vector<u32>({kBlock, 0}));
+    watch.ExpectUnchanged();        // the entries are the panel's to write
+    expectBuild({1, 3}, {67, 120}); // 50 + 7 + 10; 257 over the limit
+
     // No shown slot: four cleared entries.
-    for (u32 i = 0; i < 4; i++) Put8(kRecords + 0x100 * i, 1);
+    for (u32 i = 0; i < 4; i++) Put8(rec(i), 0xFE);
+    Put8(rec(3), 0xFD);
     ForgetCalls();
-    Call(Ov11TeamEntriesBuild_routine, {kBlock});
-    EXPECT_EQ(CallsTo(TeamPanelEntryClear_routine.address).size(), 4u);
-    EXPECT_EQ(CallsTo(TeamPanelSetEntries_routine.address).size(), 1u);
-    // A value below zero is under the limit: the compare is signed.
-    Put8(kRecords + 0x100, 3);
-    Put16(kRecords + 0x100 + 0x0E, static_cast<u16>(-100));
+    CallChanging(Ov11TeamEntriesBuild_routine, {kBlock}, {});
+    ExpectCallList({{StateRecord104At_routine.address, {0}},
+                    {StateRecord104At_routine.address, {1}},
+                    {StateRecord104At_routine.address, {2}},
+                    {StateRecord104At_routine.address, {3}},
+                    {TeamPanelEntryClear_routine.address, {kBlock}},
+                    {TeamPanelEntryClear_routine.address, {kBlock + 92}},
+                    {TeamPanelEntryClear_routine.address, {kBlock + 184}},
+                    {TeamPanelEntryClear_routine.address, {kBlock + 276}},
+                    {TeamPanelSetEntries_routine.address, {kBlock, 0}}});
+
+    // Without the bonus bit, and a value below zero is under the limit: the compare is signed.
+    Put8(rec(3), 3);
+    Put16(rec(3) + 0x0E, static_cast<u16>(-100));
+    Fake(BitArrayTest_routine.address, [](u32*) -> u32 { return 0; });
     ForgetCalls();
-    Call(Ov11TeamEntriesBuild_routine, {kBlock});
-    const auto negative = CallsTo(TeamPanelEntrySet_routine.address);
-    ASSERT_EQ(negative.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({negative[0].stack[1], negative[0].stack[2]}),
-              std::vector<u32>(2, static_cast<u32>(-43))); // 50 + 7 - 100
+    CallChanging(Ov11TeamEntriesBuild_routine, {kBlock}, {});
+    expectBuild({3}, {static_cast<u32>(-50)}); // 50 - 100
 }
 
 } // namespace
