@@ -33,8 +33,8 @@ protected:
         Forget();
     }
     // A watch over both entities and their data blocks.
-    std::unique_ptr<ov29watch::RecordWatch> Watch() {
-        return std::make_unique<ov29watch::RecordWatch>(
+    std::unique_ptr<ov29watch::MemoryRecordWatch> Watch() {
+        return std::make_unique<ov29watch::MemoryRecordWatch>(
             *nds,
             std::initializer_list<ov29watch::Span>{
                 {user, kGridEntityBytes}, {target, kGridEntityBytes}, {Data(user), kDataBytes}, {t, kDataBytes}});
