@@ -22,7 +22,7 @@ using fentest::At16;
 using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
-using ov29watch::RecordWatch;
+using ov29watch::MemoryRecordWatch;
 
 constexpr u32 kBitRefusal = TargetBlockCheckBit_routine.address, kStack114 = SetStatus114_routine.address,
               kRaise24 = RaiseTargetHalfword24_routine.address, kRaise28 = RaiseTargetHalfword28_routine.address,
@@ -464,7 +464,7 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
         const s32 half = points / 2 == 0 ? 1 : points / 2;
         {
             // The user's points alone change in its block, a halfword.
-            RecordWatch userWatch(*nds, {{user, kGridEntityBytes}, {ud, kDataBytes}});
+            MemoryRecordWatch userWatch(*nds, {{user, kGridEntityBytes}, {ud, kDataBytes}});
             EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
             userWatch.ExpectChanges({At16(ud + kDataPoints, static_cast<u32>(half))});
         }
