@@ -102,7 +102,7 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         PlantBytes(d + 0x151, {0x63, 9, 0x64});
         PlantSeed(1);
         Forget();
-        ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        ov29watch::MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
         {
             const bool set = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
