@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/layout.h"
@@ -70,6 +71,22 @@ public:
 private:
     fentest::TestConsole& nds_;
     std::map<u32, u8> before_;
+};
+
+// RecordWatch's assertion over a watch of all memory: the store check too
+// (every byte a store of the code wrote within the spans must be listed).
+class MemoryRecordWatch {
+public:
+    MemoryRecordWatch(fentest::TestConsole& nds, std::initializer_list<Span> spans) : watch_(nds) {
+        for (const Span& s : spans) ranges_.push_back({s.address, s.address + s.bytes});
+    }
+    void ExpectChanges(const std::vector<ChangedBytes>& expected) { watch_.ExpectChangesWithin(ranges_, expected); }
+    void ExpectUnchanged() { ExpectChanges({}); }
+    u8 Before(u32 address) const { return watch_.Before(address); }
+
+private:
+    fentest::MemoryWatch watch_;
+    std::vector<std::pair<u32, u32>> ranges_;
 };
 
 // Poison (never 0, unlike either neighbour) over a record but for the spans

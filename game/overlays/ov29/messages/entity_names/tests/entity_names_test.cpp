@@ -130,7 +130,7 @@ TEST_F(EntityNamesTest, OtherKindsGetTheFixedText) {
         Plant32(kBase + 0x38 + 4, 0);
         // The text by id goes through the main program's scratch ring: the
         // argument block is watched, where the text pointer alone changes.
-        ov29watch::RecordWatch watch(*nds, {{kBase, 0x80}});
+        ov29watch::MemoryRecordWatch watch(*nds, {{kBase, 0x80}});
         Call(FormatEntityName_routine, {1, kScratch, 0});
         EXPECT_TRUE(fentest::callLog.calls.empty());
         const u32 text = Peek32(kBase + 0x38 + 4);

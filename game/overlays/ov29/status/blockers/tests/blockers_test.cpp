@@ -73,7 +73,7 @@ protected:
         Forget();
         shownArg.clear();
         // A blocking test changes neither actor's records.
-        ov29watch::RecordWatch records(
+        ov29watch::MemoryRecordWatch records(
             *nds, {{user, kGridEntityBytes}, {Data(user), kDataBytes}, {target, kGridEntityBytes}, {t, kDataBytes}});
         const u32 result = Call(routine, {user, target, log}).r0;
         records.ExpectUnchanged();

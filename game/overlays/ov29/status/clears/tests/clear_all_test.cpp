@@ -55,14 +55,19 @@ protected:
         Forget();
         return Call(ClearAllStatuses_routine, {user, target, flagA, flagB}, {0x77}).r0;
     }
-    // The target's records watched; `rows` and the rebuilt mask may change.
-    void Watch() { watch_.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}})); }
+    // The target's records watched; `rows`, the rebuilt mask and the five
+    // slot counters (stored 0 on every path that reaches them) may change.
+    void Watch() {
+        watch_.reset(); // never two watches at once
+        watch_.reset(new ov29watch::MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
+    }
     void ExpectChanges(std::vector<fentest::ChangedBytes> rows) {
         rows.push_back(fentest::At32(t + kDataStatusMask, Mask(target)));
         rows.push_back(fentest::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4)));
+        rows.push_back(fentest::ZerosAt(t + 0x119, 5));
         watch_->ExpectChanges(rows);
     }
-    std::unique_ptr<ov29watch::RecordWatch> watch_;
+    std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     void Mark(u32 entry, u32 flags, u32 half) {
         Put8(t + 0x124 + 8 * entry, flags);
         Put16(t + 0x126 + 8 * entry, half);

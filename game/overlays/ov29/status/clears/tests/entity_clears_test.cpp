@@ -112,6 +112,37 @@ protected:
         args.insert(args.end(), more);
         CallWith(routine.address, args);
     }
+    // Run under a watch: exactly `rows` and the rebuilt mask change (and are stored) in the
+    // entity's records and the global blocks' fields the clears reach; the
+    // log, names and repaint keep scratch of their own elsewhere.
+    void RunWatched(const fen::Routine& routine, u32 field, u32 value, std::initializer_list<u32> more,
+                    const std::vector<fentest::ChangedBytes>& rows, bool animates = false) {
+        Put8(d + field, value);
+        Forget();
+        std::vector<u32> args = {user, e};
+        args.insert(args.end(), more);
+        fentest::MemoryWatch watch(*nds);
+        CallWith(routine.address, args);
+        // A restarted animation: the real start's own bytes of the object
+        // and the facing, as it left them (its tests check them).
+        std::vector<fentest::ChangedBytes> started;
+        if (animates)
+            started = watch.AsLeftWithin({{e + kEntAnimStep, e + kEntAnimStep + 1},
+                                          {e + kEntObject, e + kEntObject + 124},
+                                          {e + kEntFacingRequest, e + kEntData}});
+        watch.ExpectChangesWithin({{e, e + kGridEntityBytes},
+                                   {d, d + kDataBytes},
+                                   {kFlagBlock, kFlagBlock + 0x10},
+                                   {kFlagBlock + kMsByte3E38 - 8, kFlagBlock + kMsByte3E38 + 8},
+                                   {kLinkBlock + kMsWord19904 - 4, kLinkBlock + kMsWord19910 + 4}},
+                                  started + rows + MaskWords());
+    }
+    // The mask words as the rebuild left them (their value is the mask
+    // tests' business).
+    std::vector<fentest::ChangedBytes> MaskWords() {
+        return {fentest::At32(d + kDataStatusMask, Mask(e)),
+                fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
+    }
     u32 user = 0, e = 0, d = 0;
 };
 
@@ -156,14 +187,10 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
                     Plant32(entry + 4, ov29status::GroupBit(g, v).high);
                 }
         Put8(d + kDataE0Slot, 3);
-        std::unique_ptr<ov29watch::RecordWatch> watch(
-            new ov29watch::RecordWatch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}}));
-        Run(*c.routine, c.field, c.value, {0});
-        std::vector<fentest::ChangedBytes> want = {fentest::At8(d + c.field, 0),
-                                                   fentest::At32(d + kDataStatusMask, Mask(e)),
-                                                   fentest::At32(d + kDataStatusMask + 4, 0)};
+        std::vector<fentest::ChangedBytes> want = {fentest::At8(d + c.field, 0)};
         if (c.field == 0xE0) want.push_back(fentest::At8(d + kDataE0Slot, 0xFF));
-        watch->ExpectChanges(want);
+        RunWatched(*c.routine, c.field, c.value, {0}, want);
+        EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0u);
         Put8(d + c.field - 1, 0);
         Put8(d + c.field + 1, 0);
         EXPECT_EQ(Logged(), c.texts) << row;
@@ -233,9 +260,24 @@ TEST_F(EntityClearsTest, D8TextsByReasonAndLogFlag) {
         {7, 0, 1, {}},
     };
     for (const auto& c : cases) {
-        Run(ClearStatusD8_routine, 0xD8, c.value, {c.reason, c.log});
-        EXPECT_EQ(Logged(), c.texts) << c.value << " reason " << c.reason << " log " << c.log;
-        EXPECT_EQ(Peek8(d + 0xD8), 0u);
+        SCOPED_TRACE(testing::Message() << c.value << " reason " << c.reason << " log " << c.log);
+        Put8(kFlagBlock + kMsByte3E38, 1);
+        Put8(kFlagBlock + kMsRebuildRequest, 0);
+        Plant32(kLinkBlock + kMsWord19904, 0x05050505);
+        Plant32(kLinkBlock + kMsWord1990C, 0x06060606);
+        Put8(e + kEntAnim, 0x66);
+        Put8(e + kEntAnimRequest, 0x67);
+        std::vector<fentest::ChangedBytes> rows = {fentest::At8(d + 0xD8, 0)};
+        if (c.value == 2)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At8(e + kEntAnim, kAnimation),
+                                                             fentest::At8(e + kEntAnimRequest, kAnimation),
+                                                             fentest::At8(kFlagBlock + kMsByte3E38, 0)};
+        if (c.value == 3)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(kLinkBlock + kMsWord19904, 0),
+                                                             fentest::At32(kLinkBlock + kMsWord1990C, 0)};
+        if (c.value == 4) rows.push_back(fentest::At8(kFlagBlock + kMsRebuildRequest, 1));
+        RunWatched(ClearStatusD8_routine, 0xD8, c.value, {c.reason, c.log}, rows, c.value == 2);
+        EXPECT_EQ(Logged(), c.texts);
         EXPECT_EQ(Mask(e) & MaskBit(0xD8), 0u);
     }
 }
@@ -250,7 +292,13 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
             EXPECT_EQ(r[0], e);
             d8AtPick.push_back(Peek8(d + 0xD8));
         });
-        Run(ClearStatusD8_routine, 0xD8, 2, {0, log});
+        Put8(e + kEntAnim, 0x66);
+        Put8(e + kEntAnimRequest, 0x67);
+        RunWatched(ClearStatusD8_routine, 0xD8, 2, {0, log},
+                   std::vector<fentest::ChangedBytes>{
+                       fentest::At8(d + 0xD8, 0), fentest::At8(e + kEntAnim, kAnimation),
+                       fentest::At8(e + kEntAnimRequest, kAnimation), fentest::At8(kFlagBlock + kMsByte3E38, 0)},
+                   true);
         EXPECT_EQ(d8AtPick, std::vector<u32>{0});
         ASSERT_EQ(CallsTo(kStart).size(), 1u);
         EXPECT_EQ(CallsTo(kStart)[0].r0, e + kEntObject);
@@ -283,11 +331,10 @@ TEST_F(EntityClearsTest, D8ThreeCleanupOnlyForValueThree) {
         Plant32(kLinkBlock + kMsWord19908, 7);
         Plant32(kLinkBlock + kMsWord1990C, 6);
         Put8(d + 0xD8, value);
-        Call(StatusD8ThreeCleanup_routine, {user, e});
-        EXPECT_EQ(Peek32(kLinkBlock + kMsWord19904), value == 3 ? 0u : 5u);
-        EXPECT_EQ(Peek32(kLinkBlock + kMsWord19908), 7u);
-        EXPECT_EQ(Peek32(kLinkBlock + kMsWord1990C), value == 3 ? 0u : 6u);
-        EXPECT_EQ(Peek8(d + 0xD8), value);
+        CallChanging(StatusD8ThreeCleanup_routine, {user, e},
+                     value == 3 ? std::vector<fentest::ChangedBytes>{fentest::At32(kLinkBlock + kMsWord19904, 0),
+                                                                     fentest::At32(kLinkBlock + kMsWord1990C, 0)}
+                                : std::vector<fentest::ChangedBytes>{});
     }
 }
 

@@ -154,7 +154,7 @@ TEST_F(GroupClearsTest, EachValueLogsItsTextAndTheByteEndsWithTheMaskRebuilt) {
         watched = c.field;
         refreshedWith.clear();
         Forget();
-        ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
+        ov29watch::MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
         if (c.routine == &ClearStatusC4_routine)
             Call(*c.routine, {user, target, 1});
         else if (c.routine == &ClearStatusBD_routine)

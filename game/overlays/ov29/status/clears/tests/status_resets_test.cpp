@@ -33,8 +33,8 @@ protected:
         Forget();
     }
     // A watch over both entities and their data blocks.
-    std::unique_ptr<ov29watch::RecordWatch> Watch() {
-        return std::make_unique<ov29watch::RecordWatch>(
+    std::unique_ptr<ov29watch::MemoryRecordWatch> Watch() {
+        return std::make_unique<ov29watch::MemoryRecordWatch>(
             *nds,
             std::initializer_list<ov29watch::Span>{
                 {user, kGridEntityBytes}, {target, kGridEntityBytes}, {Data(user), kDataBytes}, {t, kDataBytes}});
@@ -68,9 +68,10 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
     Forget();
     Free(target);
     Put8(t + 0x106, 2);
-    Call(ResetEntityStatuses_routine, {0, target});
+    // A freed target: nothing changed, nothing called.
+    CallChanging(ResetEntityStatuses_routine, {0, target}, {});
     EXPECT_TRUE(CallsTo(kInit).empty());
-    EXPECT_EQ(Peek8(t + 0x106), 2u);
+    EXPECT_TRUE(CallsTo(kRefresh).empty());
 }
 
 TEST_F(StatusResetsTest, F7EndedForTheThirdListsFullActors) {
@@ -81,19 +82,15 @@ TEST_F(StatusResetsTest, F7EndedForTheThirdListsFullActors) {
     Plant32(Ms(kMsThirdListPtrs) + 4 * 7, b);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, c);
     Forget();
-    Call(ClearStatusF7OnList_routine, {0x4321});
     // ClearStatusF7(another entity, the entity whose +0xF7 ends), once for
-    // each full actor of the list in slot order.
-    const auto calls = CallsTo(kF7);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].r0, 0x4321u);
-    EXPECT_EQ(calls[0].r1, a);
-    EXPECT_EQ(calls[1].r0, 0x4321u);
-    EXPECT_EQ(calls[1].r1, c);
+    // each full actor of the list in slot order, the last slot's too; the
+    // list itself writes nothing.
+    CallChanging(ClearStatusF7OnList_routine, {0x4321}, {});
+    ExpectCallsTo(kF7, {{0x4321, a}, {0x4321, c}});
 
     for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
     Forget();
-    Call(ClearStatusF7OnList_routine, {0});
+    CallChanging(ClearStatusF7OnList_routine, {0}, {});
     EXPECT_TRUE(CallsTo(kF7).empty());
 }
 

@@ -130,7 +130,7 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         Plant32(d + kDataStatsBits + 8, (c.bonuses & kBit79) != 0 ? 1u << (79 - 64) : 0);
         Holds(c.held);
         PlantBytes(kGainRecord + 0x0E, {0xA5, 0, 0xA5});
-        ov29watch::RecordWatch watch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}, {kGainRecord, 0x20}});
+        ov29watch::MemoryRecordWatch watch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}, {kGainRecord, 0x20}});
         Call(AccrueGainWithBonuses_routine, {0xDEAD, e, c.amount});
         std::vector<fentest::ChangedBytes> want;
         if (c.gained != 0) want.push_back(fentest::At32(d + kDataPendingGain, kPending + static_cast<u32>(c.gained)));

@@ -15,7 +15,6 @@ using namespace status_setter_fixture;
 using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
-using ov29watch::RecordWatch;
 
 // The gate's pool words and the setters' message pools.
 constexpr u32 kGatePools[] = {0x02311B80, 0x02311B84, 0x02311B88, 0x02311B8C, 0x02311B90};
@@ -61,15 +60,19 @@ protected:
     }
     // The bytes around the group's two bytes hold values of their own, the
     // queued directions' neighbours too; the target's records watched.
-    std::unique_ptr<RecordWatch> Watch(u32 bd, u32 be) {
+    std::unique_ptr<ov29watch::MemoryRecordWatch> Watch(u32 bd, u32 be) {
         PlantBytes(d + kDataStatusBD - 1, {0x71, static_cast<u8>(bd), static_cast<u8>(be), 0x72});
         PlantBytes(d + kDataQueued177 - 1, {0x73, 0x11, 0x12, 0x74});
-        return std::unique_ptr<RecordWatch>(new RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
+        return std::unique_ptr<ov29watch::MemoryRecordWatch>(
+            new ov29watch::MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
     }
-    // What a call may change besides its own rows: the rebuilt mask.
+    // What a call may change besides its own rows: the rebuilt mask, and
+    // the animation the display asks for (the picks' tests check it).
     std::vector<ChangedBytes> With(const std::vector<ChangedBytes>& rows) {
         std::vector<ChangedBytes> out = {At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
-                                         At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
+                                         At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
+                                         At8(target + kEntAnimStep, Peek8(target + kEntAnimStep)),
+                                         At8(target + kEntAnimRequest, Peek8(target + kEntAnimRequest))};
         out.insert(out.end(), rows.begin(), rows.end());
         return out;
     }
@@ -197,13 +200,12 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         {1, 3, false, 50, {0x1D54}, 3}, {1, 1, true, 4, {0x1D58}, 3},   {1, 0, false, 9, {0x1D58}, 3},
     };
     for (const auto& c : cases) {
-        Put8(d + kDataStatusBD, c.before);
-        Put8(d + kDataStatusBE, 50);
+        SCOPED_TRACE(testing::Message() << c.routine << " " << c.before);
         Condition(target, 47, c.halves);
         Forget();
+        const auto watch = Watch(c.before, 50);
         Call(c.routine == 0 ? SetStatusBD_D_routine : SetStatusBD_B_routine, {user, target, 9});
-        EXPECT_EQ(Peek8(d + kDataStatusBD), c.status) << c.routine << " " << c.before;
-        EXPECT_EQ(Peek8(d + kDataStatusBE), c.counter) << c.routine << " " << c.before;
+        watch->ExpectChanges(With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.counter)}));
         EXPECT_EQ(Logged(), c.texts) << c.routine << " " << c.before;
         const bool set = c.texts[0] == 0x1D58;
         EXPECT_EQ(Reacted().size(), set ? 1u : 0u);
@@ -230,12 +232,11 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
                  {4, {0x1F7C}, 4, false},
                  {9, {0x1F74}, 9, true}};
     for (const auto& c : fours) {
-        Put8(d + kDataStatusBD, c.before);
-        Put8(d + kDataStatusBE, 50);
         Forget();
+        const auto watch = Watch(c.before, 50);
         Call(SetStatusBD_C_routine, {user, target, 6});
-        EXPECT_EQ(Peek8(d + kDataStatusBD), c.status);
-        EXPECT_EQ(Peek8(d + kDataStatusBE), c.before == 0 ? 6u : 50u);
+        watch->ExpectChanges(
+            With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.before == 0 ? 6u : 50u)}));
         EXPECT_EQ(Logged(), c.texts) << c.before;
         EXPECT_EQ(Reacted().size(), c.reacts ? 1u : 0u) << c.before;
     }

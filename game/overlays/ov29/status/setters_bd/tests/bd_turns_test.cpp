@@ -39,7 +39,8 @@ protected:
     void Turns(u32 turns, u32 log) {
         Forget();
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
-        watch_ = std::make_unique<ov29watch::RecordWatch>(
+        watch_.reset(); // never two watches at once
+        watch_ = std::make_unique<ov29watch::MemoryRecordWatch>(
             *nds,
             std::initializer_list<ov29watch::Span>{
                 {user, kGridEntityBytes}, {Data(user), kDataBytes}, {target, kGridEntityBytes}, {d, kDataBytes}});
@@ -53,7 +54,7 @@ protected:
                   (std::vector<u32>{user, target, 1, 1, log}))
             << "StatusGateBD(user, target, B gate, D5 gate, stacked log flag)";
     }
-    std::unique_ptr<ov29watch::RecordWatch> watch_;
+    std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
 };
 

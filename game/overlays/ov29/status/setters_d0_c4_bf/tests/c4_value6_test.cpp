@@ -39,7 +39,8 @@ protected:
         Forget();
         Plant32(Data(who) + kDataStatusMask, 0xFFFFFFFF);
         // Every actor's record and data block.
-        watch_ = std::make_unique<ov29watch::RecordWatch>(
+        watch_.reset(); // never two watches at once
+        watch_ = std::make_unique<ov29watch::MemoryRecordWatch>(
             *nds, std::initializer_list<ov29watch::Span>{{Ms(kMsPartyEntities), kActorSlots * kGridEntityBytes},
                                                          {Ms(kMsEntityData), kActorSlots * kDataBytes}});
         for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xCB000000u | i << 16;
@@ -73,7 +74,7 @@ protected:
         return {fentest::At8(md + kDataTravel, plan[0]), fentest::At8(md + kDataTravel7E, plan[1]),
                 fentest::At16(md + kDataPartnerKey, plan[2]), fentest::At32(md + kDataPartner, plan[3])};
     }
-    std::unique_ptr<ov29watch::RecordWatch> watch_;
+    std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     u32 Reactions() {
         for (const auto& c : CallsTo(kReact)) {
             EXPECT_EQ(c.r0, user);

@@ -14,7 +14,7 @@ using namespace status_setter_fixture;
 using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
-using ov29watch::RecordWatch;
+using ov29watch::MemoryRecordWatch;
 
 constexpr u32 kD0BPools[] = {0x02312324, 0x02312328, 0x02312330, 0x02312334};
 constexpr u32 kD0CPools[] = {0x02314534, 0x0231453C, 0x02314540};
@@ -49,8 +49,8 @@ protected:
         return static_cast<u32>(CallsTo(kReact).size());
     }
     // The entity's data block watched; the rows given and the rebuilt mask may change.
-    std::unique_ptr<RecordWatch> Watch(u32 entity) {
-        return std::unique_ptr<RecordWatch>(new RecordWatch(*nds, {{Data(entity), kDataBytes}}));
+    std::unique_ptr<MemoryRecordWatch> Watch(u32 entity) {
+        return std::unique_ptr<MemoryRecordWatch>(new MemoryRecordWatch(*nds, {{Data(entity), kDataBytes}}));
     }
     std::vector<ChangedBytes> With(u32 entity, const std::vector<ChangedBytes>& rows) {
         const u32 e = Data(entity);
@@ -103,12 +103,13 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Reactions(), 1u);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 15}));
-    // Again: the already-set message, nothing written.
+    // Again: the already-set message, only the mask rebuilt as it was.
     Put8(d + 0xD1, 9);
     Forget();
+    watch.reset();
     watch = Watch(target);
     EXPECT_EQ(Call(SetStatusD0_B_routine, {user, target, 0, 0}).r0, 1u);
-    watch->ExpectUnchanged();
+    watch->ExpectChanges(With(target, {}));
     EXPECT_EQ(Logged(), std::vector<u32>{0x2334});
     EXPECT_EQ(Peek8(d + 0xD1), 9u);
     EXPECT_EQ(Reactions(), 0u);
@@ -122,6 +123,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     // Value 1: both follow-ups, the second one after the first.
     PlantBytes(d + kDataStatusD0 - 1, {0x41, 0, 0x42, 0x43});
     Forget();
+    watch.reset();
     watch = Watch(target);
     EXPECT_EQ(Call(SetStatusD0_C_routine, {user, target, 0, 0}).r0, 1u);
     watch->ExpectChanges(With(target, {At8(d + kDataStatusD0, 1), At8(d + 0xD1, 3)}));
@@ -183,6 +185,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     // Value 7 with its word: the replacement message of a 5 first.
     PlantBytes(Data(b) + 0xC8, {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0x62});
     Forget();
+    bWatch.reset();
     bWatch = Watch(b);
     EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 0x1234, 0}).r0, 1u);
     bWatch->ExpectChanges(With(b, {At8(Data(b) + kDataStatusC4, 7), At8(Data(b) + 0xCC, 4), At8(Data(b) + 0xCD, 0),
@@ -193,12 +196,18 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek32(Data(b) + 0xC8), 0x1234u);
     EXPECT_EQ(Logged(), (std::vector<u32>{0x2F68, 0x2F70}));
     EXPECT_EQ(Reactions(), 1u);
+    // Already 7: the already-set path keeps the word and the counters.
     Forget();
+    bWatch.reset();
+    bWatch = Watch(b);
     EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 0x5678, 0}).r0, 1u);
+    bWatch->ExpectChanges(With(b, {}));
     EXPECT_EQ(Logged(), std::vector<u32>{0x2F74});
-    EXPECT_EQ(Peek32(Data(b) + 0xC8), 0x1234u) << "the already-set path keeps the word";
     Put8(Data(b) + kDataStatusD5, 2);
+    bWatch.reset();
+    bWatch = Watch(b);
     EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 1, 1}).r0, 0u);
+    bWatch->ExpectUnchanged();
     ASSERT_FALSE(CallsTo(kD5Gate).empty());
     EXPECT_EQ(CallsTo(kD5Gate).back().r2, 1u) << "r3 is the gates' log flag";
 }

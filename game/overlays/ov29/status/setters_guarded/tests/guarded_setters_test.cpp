@@ -22,7 +22,7 @@ using fentest::At16;
 using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
-using ov29watch::RecordWatch;
+using ov29watch::MemoryRecordWatch;
 
 constexpr u32 kBitRefusal = TargetBlockCheckBit_routine.address, kStack114 = SetStatus114_routine.address,
               kRaise24 = RaiseTargetHalfword24_routine.address, kRaise28 = RaiseTargetHalfword28_routine.address,
@@ -102,10 +102,24 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     }
     bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
-    // The target's records under watch.
-    RecordWatch* Watch() {
-        watch_.reset(new RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
+    // Memory under watch; the real log, names and formatter keep scratch of
+    // their own elsewhere, so the effect is asserted over the records.
+    fentest::MemoryWatch* Watch() {
+        watch_.reset();
+        watch_ = std::make_unique<fentest::MemoryWatch>(*nds);
         return watch_.get();
+    }
+    // Exactly these changes (and stores) in the target's and the user's
+    // records and the pooled D8 record.
+    void ExpectRecords(const std::vector<ChangedBytes>& rows) {
+        const u32 ud = Data(user);
+        watch_->ExpectChangesWithin({{target, target + kGridEntityBytes},
+                                     {d, d + kDataBytes},
+                                     {user, user + kGridEntityBytes},
+                                     {ud, ud + kDataBytes},
+                                     {kD8Record, kD8Record + 0x20}},
+                                    rows);
+        watch_.reset();
     }
     // The mask words as the rebuild left them (their value is the mask
     // tests' business): a change the watch allows.
@@ -113,7 +127,7 @@ protected:
         return {At32(d + kDataStatusMask, Mask(target)),
                 At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
     }
-    std::unique_ptr<RecordWatch> watch_;
+    std::unique_ptr<fentest::MemoryWatch> watch_;
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -146,7 +160,7 @@ std::vector<u32> Args(const Member& m, u32 user, u32 target, u32 show, u32 check
     switch (m.args) {
     case Member::kShowCheck: return {user, target, show, check};
     case Member::kCheck: return {user, target, check, 0};
-    case Member::kValueCheck: return {user, target, 3, check}; // ECTo2's counter is this value plus one
+    case Member::kValueCheck: return {user, target, 6, check}; // ECTo2's counter is this value plus one
     default: return {user, target, show, 0};
     }
 }
@@ -169,14 +183,20 @@ TEST_F(GuardedSettersTest, EachMemberSetsItsValueThenSaysAlready) {
                                      0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44});
         Reset();
         Unname();
+        Put8(d + m.counter, 0x55);
+        Put8(d + kDataByteDC, 7);
+        if (m.field == 0x106) Put8(d + m.field, 0);
         Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 1u);
-        EXPECT_EQ(Peek8(d + m.field), m.value);
-        EXPECT_EQ(Peek8(d + m.counter), kDuration + 1) << "the roll plus one";
+        // The roll plus one; ECTo2's turns plus one.
+        const u32 counter = m.args == Member::kValueCheck ? 7 : kDuration + 1;
         std::vector<ChangedBytes> want = MaskWords();
         want.push_back(At8(d + m.field, m.value));
-        want.push_back(At8(d + m.counter, kDuration + 1));
-        if (m.routine.address == SetStatusD8To4_routine.address) want.push_back(At8(d + kDataByteDC, 0));
+        want.push_back(At8(d + m.counter, counter));
+        if (m.routine.address == SetStatusD8To4_routine.address) {
+            want.push_back(At8(d + kDataByteDC, 0));
+            want.push_back(At8(kD8Record + 0x0E, 1)); // the pooled record marked
+        }
         if (m.routine.address == SetStatusF1To4_routine.address) {
             // The move target forgotten: the entity's own tile, no partner.
             want.push_back(At8(d + kDataTravel, 0));
@@ -185,11 +205,15 @@ TEST_F(GuardedSettersTest, EachMemberSetsItsValueThenSaysAlready) {
             want.push_back(At16(d + kDataTravelX, 0x0123));
             want.push_back(At16(d + kDataTravelY, 0x0045));
         }
-        watch_->ExpectChanges(want);
+        ExpectRecords(want);
         EXPECT_EQ(Texts(), std::vector<u32>{m.setText});
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
         EXPECT_TRUE(CallsTo(kStack114).empty()) << "no condition 109";
+        if (m.routine.address == SetStatusF1To2_routine.address) {
+            ExpectCallsTo(kStack112, {{user, target, kDuration + 1}});
+            ExpectCallsTo(kUpdateView, {{1}});
+        }
 
         // Again: the already text, the counter left, only the mask rebuilt.
         Put8(d + m.counter, 9);
@@ -197,7 +221,7 @@ TEST_F(GuardedSettersTest, EachMemberSetsItsValueThenSaysAlready) {
         Reset();
         Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 1u);
-        watch_->ExpectChanges(MaskWords());
+        ExpectRecords(MaskWords());
         EXPECT_EQ(Peek8(d + m.counter), 9u);
         EXPECT_EQ(Texts(), std::vector<u32>{m.alreadyText});
         EXPECT_TRUE(Rebuilt());
@@ -234,7 +258,7 @@ TEST_F(GuardedSettersTest, CheckOnlyAnswersWithoutAChange) {
         Reset();
         Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 1)).r0, 1u);
-        watch_->ExpectUnchanged();
+        ExpectRecords({});
         EXPECT_EQ(Peek8(d + m.field), 0u);
         EXPECT_TRUE(Texts().empty());
         EXPECT_FALSE(Rebuilt());
@@ -249,7 +273,7 @@ TEST_F(GuardedSettersTest, ShieldedOrAbsentTargetsAreRefused) {
         Reset();
         Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 0u);
-        watch_->ExpectUnchanged();
+        ExpectRecords({});
         EXPECT_EQ(Peek8(d + m.field), 0u);
         EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText}) << "the blocking test's own text";
         EXPECT_FALSE(Rebuilt());
@@ -295,10 +319,14 @@ TEST_F(GuardedSettersTest, D0ModelRefusals) {
         held.clear();
         if (c.userHas83) held[u].insert(83);
         if (c.targetHas64) held[target].insert(64);
+        Put8(d + kDataCounterD1, 0x55);
         Reset();
+        Watch();
         EXPECT_EQ(Call(SetStatusD0_D_routine, {u, target, c.show, 0}).r0, c.result);
+        ExpectRecords(c.result ? MaskWords() + std::vector<ChangedBytes>{At8(d + kDataStatusD0, 2),
+                                                                         At8(d + kDataCounterD1, kDuration + 1)}
+                               : std::vector<ChangedBytes>{});
         EXPECT_EQ(Texts(), c.texts);
-        EXPECT_EQ(Peek8(d + kDataStatusD0), c.result ? 2u : 0u);
         const auto refusal = CallsTo(kBitRefusal);
         if (!c.held25) {
             ASSERT_EQ(refusal.size(), 1u);
@@ -360,9 +388,8 @@ TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
     Reset();
     Watch();
     Call(SetStatusE0To1_routine, {kind1User, target, 1, 0});
-    watch_->ExpectChanges({MaskWords()[0], MaskWords()[1], At8(d + kDataStatusE0, 1),
-                           At8(d + kDataCounterE9, kDuration + 1), At8(d + kDataByteEA, 0),
-                           At8(d + kDataE0Slot, 255)});
+    ExpectRecords({MaskWords()[0], MaskWords()[1], At8(d + kDataStatusE0, 1), At8(d + kDataCounterE9, kDuration + 1),
+                   At8(d + kDataByteEA, 0), At8(d + kDataE0Slot, 255)});
     EXPECT_EQ(Peek8(d + kDataE0Slot), 255u);
     EXPECT_EQ(Peek32(d + kDataE0Link), 0u);
     // Refusals: a user not of kind 1, the user itself, kind byte 4.
@@ -403,7 +430,12 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         Put8(d + kDataFlagFE, c.fe);
         Put8(d + kDataKindBytes, c.kindByte);
         Reset();
+        Watch();
         EXPECT_EQ(Call(SetStatusFETo1_routine, {user, target, 122, 0}).r0, 1u);
+        std::vector<ChangedBytes> want = c.rebuilt ? MaskWords() : std::vector<ChangedBytes>{};
+        if (c.value2E2 != c.value2E) want.push_back(At16(half2E, static_cast<u32>(c.value2E2)));
+        if (c.fe2 != c.fe) want.push_back(At8(d + kDataFlagFE, c.fe2));
+        ExpectRecords(want);
         EXPECT_EQ(S16(half2E), c.value2E2);
         EXPECT_EQ(Peek8(d + kDataFlagFE), c.fe2);
         EXPECT_EQ(Texts(), c.texts);
@@ -413,8 +445,10 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
     for (u32 kindByte : {14u, 3u}) {
         Put8(d + kDataKindBytes, kindByte);
         Put8(d + kDataFlagFE, 0);
+        Put16(half2E, 25); // the check leaves the cap alone
+        Watch();
         EXPECT_EQ(Call(SetStatusFETo1_routine, {user, target, 122, 1}).r0, kindByte == 14 ? 1u : 0u);
-        EXPECT_EQ(Peek8(d + kDataFlagFE), 0u);
+        ExpectRecords({});
     }
 }
 
@@ -430,7 +464,7 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
         const s32 half = points / 2 == 0 ? 1 : points / 2;
         {
             // The user's points alone change in its block, a halfword.
-            RecordWatch userWatch(*nds, {{user, kGridEntityBytes}, {ud, kDataBytes}});
+            MemoryRecordWatch userWatch(*nds, {{user, kGridEntityBytes}, {ud, kDataBytes}});
             EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
             userWatch.ExpectChanges({At16(ud + kDataPoints, static_cast<u32>(half))});
         }
@@ -467,20 +501,30 @@ TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
     // Value 4 is refused while +0xF1 is 1, replaces 2.
     Put8(d + kDataByteF1, 1);
     Reset();
+    Watch();
     EXPECT_EQ(Call(SetStatusF1To4_routine, {user, target}).r0, 0u);
+    ExpectRecords({});
     EXPECT_EQ(Texts(), std::vector<u32>{Text(0x02317C0C)});
-    EXPECT_FALSE(Rebuilt());
     Put8(d + kDataByteF1, 2);
+    Put8(d + kDataCounterF2, 0x55);
+    Put16(target + kEntTileX, 0x0123);
+    Put16(target + kEntTileY, 0x0045);
     Reset();
+    Watch();
     EXPECT_EQ(Call(SetStatusF1To4_routine, {user, target}).r0, 1u);
-    EXPECT_EQ(Peek8(d + kDataByteF1), 4u);
+    ExpectRecords(MaskWords() + std::vector<ChangedBytes>{At8(d + kDataByteF1, 4), At8(d + kDataCounterF2, 4),
+                                                          At8(d + kDataTravel, 0), At16(d + kDataPartnerKey, 0),
+                                                          At32(d + kDataPartner, 0), At16(d + kDataTravelX, 0x0123),
+                                                          At16(d + kDataTravelY, 0x0045)});
     EXPECT_EQ(sounds, std::vector<u32>{0x0123});
     // The permanent form of value 1 makes no roll.
     Put8(d + kDataByteF1, 0);
     Put16(kRateRecords + 4 * 8, 0); // a roll would now give 1..3
     Reset();
+    Watch();
     Call(SetStatusF1To1_routine, {user, target, 0, 1});
-    EXPECT_EQ(Peek8(d + kDataCounterF2), 127u);
+    ExpectRecords(MaskWords() + std::vector<ChangedBytes>{At8(d + kDataByteF1, 1), At8(d + kDataCounterF2, 127)});
+    EXPECT_EQ(Texts(), std::vector<u32>{Text(0x023177DC)});
     // D0 value 6 wants a used and marked record, or a marked fifth one.
     const struct {
         u32 slot, slotFlags, fifthFlags, check, result;
@@ -509,10 +553,20 @@ TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
 TEST_F(GuardedSettersTest, D8Value4MarksTheModeRecord) {
     Put8(d + kDataByteD8, 0);
     Put8(d + kDataByteDC, 7);
+    Put8(d + kDataCounterDB, 0x55);
+    Fill(kD8Record, 0x20, 0x66);
     Reset();
+    Watch();
     EXPECT_EQ(Call(SetStatusD8To4_routine, {user, target, 1, 0}).r0, 1u);
-    EXPECT_EQ(Peek8(kD8Record + 0x0E), 1u);
-    EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
+    ExpectRecords(MaskWords() + std::vector<ChangedBytes>{At8(d + kDataByteD8, 4), At8(d + kDataCounterDB, 4),
+                                                          At8(d + kDataByteDC, 0), At8(kD8Record + 0x0E, 1)});
+    EXPECT_EQ(Texts(), std::vector<u32>{Text(0x023183B8)});
+    // Check-only: an answer, nothing changed.
+    Put8(d + kDataByteD8, 0);
+    Reset();
+    Watch();
+    EXPECT_EQ(Call(SetStatusD8To4_routine, {user, target, 1, 1}).r0, 1u);
+    ExpectRecords({});
     // A user that is not live is refused before anything.
     Free(user);
     Put8(d + kDataByteD8, 0);
@@ -528,9 +582,10 @@ TEST_F(GuardedSettersTest, F5WantsKindBytes16) {
     Put8(d + kDataKindBytes + 1, 3);
     for (u32 check : {0u, 1u}) {
         Reset();
+        Watch();
         EXPECT_EQ(Call(SetStatusF5To1_routine, {user, target, check}).r0, 0u);
+        ExpectRecords({});
         EXPECT_EQ(Texts(), check ? std::vector<u32>{} : std::vector<u32>{Text(0x02318974)});
-        EXPECT_EQ(Peek8(d + kDataStatusF5), 0u);
     }
 }
 
@@ -541,7 +596,7 @@ TEST_F(GuardedSettersTest, UnguardedFlagSetters) {
     Reset();
     Watch();
     Call(SetStatus104To1_routine, {user, target});
-    watch_->ExpectChanges({At8(d + kDataByte104, 1), At8(d + kDataByte105, 7)});
+    ExpectRecords({At8(d + kDataByte104, 1), At8(d + kDataByte105, 7)});
     EXPECT_EQ(Peek8(d + kDataByte104), 1u);
     EXPECT_EQ(Peek8(d + kDataByte105), 7u);
     Plant32(target + kEntKind, kKindSpecial);
@@ -555,14 +610,16 @@ TEST_F(GuardedSettersTest, UnguardedFlagSetters) {
         {
             std::vector<ChangedBytes> want = MaskWords();
             want.push_back(At8(d + kDataFlagFD, 1));
-            watch_->ExpectChanges(want);
+            ExpectRecords(want);
         }
         EXPECT_EQ(Peek8(d + kDataFlagFD), 1u);
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named(1)) << "slot 1";
         EXPECT_EQ(Texts(), show ? std::vector<u32>{0xED0} : std::vector<u32>{});
         Reset();
+        Watch();
         EXPECT_EQ(Call(SetStatusFDTo1_routine, {user, target, show}).r0, 0u);
+        ExpectRecords({});
         EXPECT_EQ(Texts(), show ? std::vector<u32>{Text(0x02314F34)} : std::vector<u32>{});
     }
 }

@@ -72,7 +72,7 @@ TEST_F(TargetKindChangeTest, NoChangeWithoutAFreshKind) {
         PlantSeed(77);
         ForgetCalls();
         Drain();
-        ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        ov29watch::MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(ChangeTargetKind_routine, {user, target});
         watch.ExpectUnchanged();
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
@@ -164,7 +164,7 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     Put8(d + kDataCounterF0 + 1, 0x49);
     Put8(target + kEntAllocIndex, 0x4A);
     Put8(target + kEntAllocIndex + 1, 0x4B);
-    ov29watch::RecordWatch watch(*nds, {{d, kDataBytes}, {target + kEntGfxResource, 4}});
+    ov29watch::MemoryRecordWatch watch(*nds, {{d, kDataBytes}, {target + kEntGfxResource, 4}});
     Call(ChangeTargetKind_routine, {user, target});
     watch.ExpectChanges({fentest::At16(d + kDataKindId, 41), fentest::At8(d + kDataTileClass, 5),
                          fentest::At8(d + kDataHidden, 2), fentest::At8(d + kDataCounterF0, 5),

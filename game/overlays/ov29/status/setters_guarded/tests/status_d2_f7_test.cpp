@@ -15,7 +15,7 @@ using fentest::At16;
 using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
-using ov29watch::RecordWatch;
+using ov29watch::MemoryRecordWatch;
 
 constexpr u32 kF7Off = 0x7401, kF7Already = 0x7402, kF7Set = 0x7403, kD2Twelve = 0x7404;
 constexpr u32 kRate = 0x0224E000, kP1 = 0x0221, kP2 = 0x0300;
@@ -72,7 +72,7 @@ TEST_F(StatusD2F7Test, F7IsSetOnceAndSwitchedOffByTheMode) {
     PlantBytes(d + kDataStatusF7 - 1, {0x31, 0, 0, 0x34});
     Reset();
     {
-        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(SetStatusF7_routine, {user, target});
         std::vector<ChangedBytes> want = MaskWords();
         want.push_back(At8(d + kDataStatusF7, 1));
@@ -122,7 +122,7 @@ TEST_F(StatusD2F7Test, DisplayStateOfKind1EntitiesAndItsWaits) {
     const u32 actor = PutActor(7), ad = ActorData(7);
     PlantBytes(ad + kDataLiftMode - 1, {0x41, 0x42, 0x43});
     {
-        RecordWatch watch(*nds, {{ad, kDataBytes}});
+        MemoryRecordWatch watch(*nds, {{ad, kDataBytes}});
         Call(SetKind1DataByte10B_routine, {actor, 0x102});
         watch.ExpectChanges({At8(ad + kDataLiftMode, 2)});
     }
@@ -203,7 +203,7 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
         Put16(def + 4, c.defId);
         Reset();
         Unname();
-        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(SetStatusD2_routine, {user, target, c.value, def}, {kReady});
         std::vector<ChangedBytes> want = MaskWords();
         for (const ChangedBytes& b :
@@ -240,7 +240,7 @@ TEST_F(StatusD2F7Test, ClearKeepsTheTimedValues) {
         PlantBytes(d + kDataLiftMode - 1, {0x75, 2, 0x76});
         Reset();
         const bool kept = v == 1 || v == 12;
-        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(ClearStatusD2_routine, {target});
         std::vector<ChangedBytes> want = MaskWords();
         if (!kept)

@@ -14,7 +14,7 @@ using fentest::At16;
 using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
-using ov29watch::RecordWatch;
+using ov29watch::MemoryRecordWatch;
 
 constexpr u32 kRefresh = RefreshStatusMask_routine.address, kSetup = WaitEffectsDone_routine.address,
               kPopup = ShowStatusNumber_routine.address, kCheck = EntityEffect543C_routine.address,
@@ -80,7 +80,7 @@ TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
             // The four bytes and their neighbours each hold a value of its own.
             PlantBytes(t + 0x19, {0x61, 0x62, 0x63, 0x64, 0x65, 0x66});
             Put8(t + raiser.field, c.old);
-            RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
+            MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
             Run(*raiser.routine, {c.amount});
             std::vector<ChangedBytes> want = MaskWords();
             want.push_back(At8(t + raiser.field, c.stored));
@@ -102,7 +102,8 @@ TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
     const u32 results[] = {1, 1, 1, 0};
     PlantBytes(t + 0x11D, {0x71, 0, 0x72});
     for (u32 i = 0; i < 4; i++) {
-        std::unique_ptr<RecordWatch> watch(new RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
+        std::unique_ptr<MemoryRecordWatch> watch(
+            new MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         EXPECT_EQ(Run(StepCounter11E_routine), results[i]) << i;
         std::vector<ChangedBytes> want = MaskWords();
         if (i < 3) want.push_back(At8(t + 0x11E, i + 1));
@@ -151,7 +152,7 @@ TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhe
             Put16(t + field, 0xFFFE);
         else
             Plant32(t + field, 0x7F000100 + field); // every byte differs from 256's
-        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
+        MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
         Run(ResetStageFields_routine, {0});
         std::vector<ChangedBytes> want = MaskWords();
         want.push_back(field < 0x34 ? At16(t + field, 10) : At32(t + field, 256));

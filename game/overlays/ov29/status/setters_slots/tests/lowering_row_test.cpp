@@ -54,7 +54,8 @@ protected:
         PlantSeed(1);
         Forget();
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
-        watch_ = std::make_unique<ov29watch::RecordWatch>(
+        watch_.reset(); // never two watches at once
+        watch_ = std::make_unique<ov29watch::MemoryRecordWatch>(
             *nds,
             std::initializer_list<ov29watch::Span>{
                 {user, kGridEntityBytes}, {Data(user), kDataBytes}, {target, kGridEntityBytes}, {d, kDataBytes}});
@@ -78,7 +79,7 @@ protected:
                                      fentest::At32(d + kDataLevel110, Peek32(d + kDataLevel110))});
         watch_->ExpectChanges(rows);
     }
-    std::unique_ptr<ov29watch::RecordWatch> watch_;
+    std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     std::vector<u32> Row(u32 field) {
         std::vector<u32> out;
         for (u32 i = 0; i < 5; i++) out.push_back(Peek8(d + field + i));

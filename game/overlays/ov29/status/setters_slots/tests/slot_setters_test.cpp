@@ -102,7 +102,7 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         PlantBytes(d + 0x151, {0x63, 9, 0x64});
         PlantSeed(1);
         Forget();
-        ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        ov29watch::MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
         {
             const bool set = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
@@ -164,50 +164,56 @@ TEST_F(StatusSlotTest, ForwarderAndCoinToss) {
 
 TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     const auto record = [&](u32 i) { return d + kDataObjects + 8 * i; };
+    // The mark is bit 0 of a halfword whose other bits stay.
     const auto put = [&](u32 i, bool present, bool marked, u32 id) {
-        Put8(record(i), present ? 1 : 0);
-        Put16(record(i) + 2, marked ? 1 : 0);
+        Put8(record(i), present ? 0x41 : 0x40);
+        Put16(record(i) + 2, marked ? 0x2201 : 0x2200);
         Put16(record(i) + 4, id);
     };
+    // The call's whole effect on the target's records and the second
+    // state's word +0xCAC (the log keeps scratch of its own).
+    const auto call = [&](u32 t, u32 check, const std::vector<fentest::ChangedBytes>& rows) {
+        Forget();
+        fentest::MemoryWatch watch(*nds);
+        const u32 result = Call(MarkRandomRecord124_routine, {user, t, check}).r0;
+        std::vector<std::pair<u32, u32>> ranges = {{kSecond + 0xCAC, kSecond + 0xCB0}};
+        if (t != 0) {
+            ranges.push_back({t, t + kGridEntityBytes});
+            ranges.push_back({Data(t), Data(t) + kDataBytes});
+        }
+        watch.ExpectChangesWithin(ranges, rows);
+        return result;
+    };
+    Plant32(kSecond + 0xCAC, 0x5A5A5A5A);
     put(0, true, false, 0x111);
     put(1, false, false, 0x222);
     put(2, true, true, 0x333);
     put(3, false, false, 0x444);
     // Check-only with one candidate: 1, nothing written or logged.
-    Forget();
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 1}).r0, 1u);
-    EXPECT_EQ(Peek16(record(0) + 2), 0u);
+    EXPECT_EQ(call(target, 1, {}), 1u);
     EXPECT_TRUE(lines.empty());
     // The only candidate is marked and its id is argument 0.
     PlantSeed(1);
-    Forget();
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 1u);
-    EXPECT_EQ(Peek16(record(0) + 2), 1u);
-    EXPECT_EQ(Peek32(kSecond + 0xCAC), 0x111u);
+    EXPECT_EQ(call(target, 0, {fentest::At16(record(0) + 2, 0x2201), fentest::At32(kSecond + 0xCAC, 0x111)}), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C24});
     EXPECT_EQ(CallsTo(kReact).size(), 1u);
     // None left: check-only gives 0; otherwise the not-possible message and 1.
-    Forget();
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 1}).r0, 0u);
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 1u);
+    EXPECT_EQ(call(target, 1, {}), 0u);
+    EXPECT_EQ(call(target, 0, {}), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C28});
     EXPECT_TRUE(CallsTo(kReact).empty());
-    // Three candidates: the draw below 3 picks the third.
+    // Three candidates, the last record among them: the draw below 3 picks
+    // the third.
     put(0, true, false, 0x111);
     put(1, true, false, 0x222);
     put(3, true, false, 0x444);
     PlantDraws({{3, 2}});
-    Forget();
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 1u);
-    EXPECT_EQ(Peek16(record(3) + 2), 1u);
-    EXPECT_EQ(Peek16(record(0) + 2), 0u);
-    EXPECT_EQ(Peek32(kSecond + 0xCAC), 0x444u);
+    EXPECT_EQ(call(target, 0, {fentest::At16(record(3) + 2, 0x2201), fentest::At32(kSecond + 0xCAC, 0x444)}), 1u);
     // A null target before any gate; the D5 gate with log flag 1.
-    Forget();
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, 0, 0}).r0, 0u);
+    EXPECT_EQ(call(0, 0, {}), 0u);
     EXPECT_TRUE(CallsTo(kD5Gate).empty());
     Put8(d + kDataStatusD5, 2);
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 0u);
+    EXPECT_EQ(call(target, 0, {}), 0u);
     ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
     EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u);
     // Bit 8 of a party-side target refuses with its message, in the
@@ -216,13 +222,10 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     Put8(Data(party) + kDataObjects, 1);
     Put16(Data(party) + kDataObjects + 2, 0);
     Plant32(Data(party) + kDataStatsBits, 1u << 8);
-    Forget();
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, party, 1}).r0, 0u);
+    EXPECT_EQ(call(party, 1, {}), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C20});
-    Forget();
-    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, party, 0}).r0, 0u);
+    EXPECT_EQ(call(party, 0, {}), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C20});
-    EXPECT_EQ(Peek16(Data(party) + kDataObjects + 2), 0u);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(Counter30Test, CountsUpToTwo) {
         SCOPED_TRACE(c.old);
         Put16(d + kDataCounter30, c.old);
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
-        ov29watch::RecordWatch records(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        ov29watch::MemoryRecordWatch records(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Raise(target);
         // The counter as a halfword and the rebuilt mask, nothing else.
         records.ExpectChanges(
@@ -59,7 +59,7 @@ TEST_F(Counter30Test, CountsUpToTwo) {
     // A missing target: nothing.
     Put16(d + kDataCounter30, 0);
     Plant32(d + kDataStatusMask, 0xFFFFFFFF);
-    ov29watch::RecordWatch records(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+    ov29watch::MemoryRecordWatch records(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
     Raise(0);
     records.ExpectUnchanged();
     EXPECT_TRUE(effects.empty());

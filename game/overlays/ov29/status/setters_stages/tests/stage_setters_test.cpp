@@ -63,12 +63,15 @@ protected:
     // The target's data block before a call; after it, only `row` (and the
     // rebuilt mask) may differ: the stages and factors beside it hold 10
     // and 256.
-    void Watch() { watch_.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}})); }
+    void Watch() {
+        watch_.reset(); // never two watches at once
+        watch_.reset(new ov29watch::MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
+    }
     void ExpectOnly(const fentest::ChangedBytes& row) {
         watch_->ExpectChanges({row, fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                                fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
     }
-    std::unique_ptr<ov29watch::RecordWatch> watch_;
+    std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
 };
 
