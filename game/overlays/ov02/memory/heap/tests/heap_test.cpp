@@ -241,12 +241,15 @@ TEST_F(Ov2HeapTest, PublicEntriesMaskOnlyTheVBlankWhileTheHeapChanges) {
     EXPECT_EQ(Ie(), 0x3Fu);
     constexpr u32 kWord = 0x02101000;
     Plant32(kWord, a);
+    MemoryWatch freeing = WatchMemory();
     Call(Ov2FreeAndClear_routine, {kWord});
-    EXPECT_EQ(Peek32(kWord), 0u);
+    // The word cleared; the arena as the real free leaves it (its own tests check it).
+    freeing.ExpectChanges(freeing.AsLeftWithin({{kArena, kEnd}}) + std::vector<ChangedBytes>{At32(kWord, 0)});
     EXPECT_EQ(Ie(), 0x3Fu);
     EXPECT_TRUE(UsedBlocks().empty());
+    MemoryWatch none = WatchMemory();
     Call(Ov2FreeAndClear_routine, {kWord}); // a word of 0 frees nothing
-    EXPECT_EQ(Peek32(kWord), 0u);
+    none.ExpectUnchanged();
     EXPECT_EQ(Ie(), 0x3Fu);
     EXPECT_EQ(ieInside, (std::vector<u32>{0x3E, 0x3E}));
 }

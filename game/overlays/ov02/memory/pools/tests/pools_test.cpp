@@ -94,12 +94,23 @@ protected:
 };
 
 TEST_F(Ov2SpritePoolTest, EmptyPoolGivesTheTopOrTheBottomRun) {
-    const u32 top = Take(0, 8, 0);
-    EXPECT_EQ(FirstIndex(0, top), 120u);
-    EXPECT_EQ(Peek8(top + kGroupCount), 8u);
-    EXPECT_EQ(top, PoolAt(0) + 31 * 16) << "the stock's top record";
-    const u32 bottom = Take(1, 8, 1);
-    EXPECT_EQ(FirstIndex(1, bottom), 64u);
+    // The whole effect: the stock's top record taken off the ring, its run and
+    // count, linked between the sentinels; the ring's divisions as left.
+    struct Case {
+        u32 pool, placement, first;
+    };
+    for (const Case& c : {Case{0, 0, 120}, Case{1, 1, 64}}) {
+        SCOPED_TRACE(c.pool);
+        const u32 P = PoolAt(c.pool), g = P + 31 * 16, ring = Peek32(P + kPoolRing);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Take(c.pool, 8, c.placement), g) << "the stock's top record";
+        watch.ExpectChanges(watch.AsLeftWithin({{0x04000280, 0x040002C0}}) +
+                            std::vector<ChangedBytes>{At32(g + kGroupPrev, P + kPoolHead),
+                                                      At32(g + kGroupNext, P + kPoolTail),
+                                                      At32(g + kGroupEntries, EntryAt(c.pool, c.first)),
+                                                      At8(g + kGroupCount, 8), At32(P + kPoolHead + kGroupNext, g),
+                                                      At32(P + kPoolTail + kGroupPrev, g), At8(ring + kRingTop, 31)});
+    }
     EXPECT_EQ(Runs(0), (std::vector<u32>{120}));
     EXPECT_EQ(Runs(1), (std::vector<u32>{64}));
     EXPECT_EQ(Ie(), 0x3Fu);

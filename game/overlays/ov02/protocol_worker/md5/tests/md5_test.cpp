@@ -30,6 +30,31 @@ protected:
         Fill(kPadding, 64, 0), Put8(kPadding, 0x80);
         Plant32(0x02333844, kPadding);
     }
+    // The context: chaining words, bit count (low, high), input buffer.
+    static constexpr u32 kCountLow = 16, kCountHigh = 20, kBuffer = 24, kContextBytes = 88;
+    // One update under a watch: the bit count with its carry, the buffer bytes
+    // the block logic copies (a host model of it), the chaining words as the
+    // transform leaves them (the digests check them).
+    void Update(u32 input, u32 n) {
+        const u32 low = Peek32(kContext + kCountLow), high = Peek32(kContext + kCountHigh);
+        const u32 index = (low >> 3) & 63, part = 64 - index;
+        std::vector<ChangedBytes> rows{At32(kContext + kCountLow, low + (n << 3)),
+                                       At32(kContext + kCountHigh, high + (low + (n << 3) < (n << 3)) + (n >> 29))};
+        std::vector<u8> buffer = Bytes(kContext + kBuffer, 64);
+        std::vector<bool> stored(64, false);
+        u32 at = 0, to = index;
+        if (n >= part) {
+            for (u32 k = 0; k < part; k++) buffer[index + k] = Peek8(input + k), stored[index + k] = true;
+            at = part + (n - part) / 64 * 64; // whole blocks are transformed from the input itself
+            to = 0;
+        }
+        for (u32 k = 0; at + k < n; k++) buffer[to + k] = Peek8(input + at + k), stored[to + k] = true;
+        for (u32 k = 0; k < 64; k++)
+            if (stored[k]) rows.push_back(At8(kContext + kBuffer + k, buffer[k]));
+        MemoryWatch watch = WatchMemory();
+        Call(TlibMd5Update_routine, {kContext, input, n});
+        watch.ExpectChanges(watch.AsLeftWithin({{kContext, kContext + kCountLow}}) + rows);
+    }
     std::string Hex(u32 at, u32 n) {
         std::string s;
         char b[3];
@@ -66,11 +91,16 @@ TEST_F(TlibMd5Test, SplitUpdatesAndThePaddingEdgesAgreeWithOneUpdate) {
         const std::string whole = Digest(text.substr(0, length));
         // The same bytes in pieces of 1, 63, 64 and the rest.
         PlantString(kInput, text.substr(0, length));
-        Call(TlibMd5Init_routine, {kContext});
+        // Over a context that holds something else: the init sets the words and the count only.
+        PlantDistinct(kContext, kContextBytes, length);
+        CallChanging(TlibMd5Init_routine, {kContext},
+                     {At32(kContext, 0x67452301), At32(kContext + 4, 0xEFCDAB89), At32(kContext + 8, 0x98BADCFE),
+                      At32(kContext + 12, 0x10325476), At32(kContext + kCountLow, 0),
+                      At32(kContext + kCountHigh, 0)});
         u32 at = 0;
         for (u32 piece : {1u, 63u, 64u, 1000u}) {
             const u32 n = std::min(piece, length - at);
-            Call(TlibMd5Update_routine, {kContext, kInput + at, n});
+            Update(kInput + at, n);
             at += n;
         }
         PlantDistinct(kDigest, 16, length);
@@ -79,6 +109,11 @@ TEST_F(TlibMd5Test, SplitUpdatesAndThePaddingEdgesAgreeWithOneUpdate) {
         EXPECT_EQ(Hex(kDigest, 16), whole) << length;
         watch.ExpectChanges({{kDigest, Bytes(kDigest, 16)}, ZerosAt(kContext, 88)}); // the context is cleared
     }
+    // The bit count carries into its high word (and the two bytes fill the buffer: one transform).
+    PlantDistinct(kContext, kContextBytes, 9);
+    Plant32(kContext + kCountLow, 0xFFFFFFF0), Plant32(kContext + kCountHigh, 0x7FFFFFFE);
+    Update(kInput, 2);
+    EXPECT_EQ(Peek32(kContext + kCountHigh), 0x7FFFFFFFu);
     // The known digests of 55 and 56 letters 'a' (one and two padded blocks).
     EXPECT_EQ(Digest(std::string(55, 'a')), "ef1772b6dff9a122358552954ad0df65");
     EXPECT_EQ(Digest(std::string(56, 'a')), "3b0c8ac703f828b04c6c197006d17218");

@@ -115,14 +115,19 @@ protected:
 };
 
 TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
-    Call(Ov2SndGroupSetCount_routine, {5, 0x12345});
-    EXPECT_EQ(Peek32(G(5) + kSndGroupPlayable), 0x2345u);
-    Call(Ov2SndGroupSetChannels_routine, {5, 0xABCD1234});
-    EXPECT_EQ(Peek32(G(5) + kSndGroupChannels), 0xABCD1234u);
-    EXPECT_EQ(Call(Ov2SndGroupsSetup_routine, {0}).r0, 1u);
-    EXPECT_EQ((V{Peek32(G(0) + kSndGroupPlayable), Peek32(G(0) + kSndGroupChannels)}), (V{1, 0xF0}));
-    EXPECT_EQ((V{Peek32(G(1) + kSndGroupPlayable), Peek32(G(1) + kSndGroupChannels)}), (V{0, 0}));
-    EXPECT_EQ(Peek32(G(5) + kSndGroupPlayable), 0x2345u); // no entry: untouched
+    // The fields hold something else first, every byte of them.
+    for (u32 g : {0u, 1u, 5u, 31u}) PlantDistinct(G(g) + kSndGroupPlayable, 8, g);
+    // The count is a word of the argument's low halfword.
+    CallChanging(Ov2SndGroupSetCount_routine, {5, 0x12345}, {At32(G(5) + kSndGroupPlayable, 0x2345)});
+    CallChanging(Ov2SndGroupSetChannels_routine, {5, 0xABCD1234}, {At32(G(5) + kSndGroupChannels, 0xABCD1234)});
+    // A table of all 32 groups, the last one like the first, the others without an entry.
+    Plant32(kInfo + kSndInfoGroups, 0x100), Plant32(kInfo + 0x100, kSndGroupCount);
+    for (u32 g = 0; g < kSndGroupCount; g++) Plant32(kInfo + 0x104 + 4 * g, g == 1 ? 0xA8 : g % 31 == 0 ? 0xA0 : 0);
+    EXPECT_EQ(CallChanging(Ov2SndGroupsSetup_routine, {0},
+                           {At32(G(0) + kSndGroupPlayable, 1), At32(G(0) + kSndGroupChannels, 0xF0),
+                            At32(G(1) + kSndGroupPlayable, 0), At32(G(1) + kSndGroupChannels, 0),
+                            At32(G(31) + kSndGroupPlayable, 1), At32(G(31) + kSndGroupChannels, 0xF0)}),
+              1u);
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
     // With a parent heap: one sub-heap per playable sequence, inside a block of the parent.
     const u32 parent = ParentHeap();
@@ -134,8 +139,19 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
     EXPECT_EQ(Peek32(b + kSndGroupHeapHeap), b + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockSize), 0x100 + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockDispose), Peek32(0x0232BF60));
-    // A size too small for a sub-heap: 0, and the group lists nothing.
+    ASSERT_EQ(Members(G(31) + kSndGroupHeaps).size(), 1u);
+    // A size too small for a sub-heap: 0. The block stays in the parent with
+    // its record begun (the next one up, as far above group 31's as that is
+    // above group 0's), and no group lists it.
+    const u32 last = Members(G(31) + kSndGroupHeaps)[0], block = last + (last - b);
+    Plant32(block + kSndGroupHeapHeap, 0x5A5B5C5D), Plant32(block + kSndGroupHeapPlayer, 0x6A6B6C6D),
+        Plant32(block + kSndGroupHeapGroup, 0x7A7B7C7D);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2SndGroupHeapAdd_routine, {3, parent, 8}).r0, 0u);
+    watch.ExpectChanges(watch.AsLeftWithin({{parent, parent + 0x1000}}) +
+                        std::vector<ChangedBytes>{At32(block + kSndGroupHeapHeap, 0),
+                                                  At32(block + kSndGroupHeapPlayer, 0),
+                                                  At32(block + kSndGroupHeapGroup, 3)});
     EXPECT_TRUE(Members(G(3) + kSndGroupHeaps).empty());
 }
 
@@ -143,22 +159,46 @@ TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
     const u32 parent = ParentHeap();
     ASSERT_EQ(Call(Ov2SndGroupsSetup_routine, {parent}).r0, 1u);
     const u32 sub = Members(G(0) + kSndGroupHeaps)[0];
-    ASSERT_EQ(Start(kH1, 0), 1u);
     const u32 p = P(0);
-    EXPECT_EQ(Peek32(kH1), p);
-    EXPECT_EQ(Peek32(p + kSndPlayerHandle), kH1);
-    EXPECT_EQ(Peek32(p + kSndPlayerGroup), G(0));
-    EXPECT_EQ(Peek8(p + kSndPlayerPriority), 50u);
+    // Every field the start sets holds something else first.
+    PlantDistinct(p, kSndPlayerGroupLink, 1),
+        PlantDistinct(p + kSndPlayerFader, kSndPlayerNumber - kSndPlayerFader, 2);
+    PlantDistinct(p + kSndPlayerLevel, kSndPlayerBytes - kSndPlayerLevel, 3);
+    Plant32(sub + kSndGroupHeapPlayer, 0x5A5B5C5D);
+    // Archive 1 names the same file, so that the source's id and index differ.
+    Plant32(kInfo + 0x20, 2), Plant32(kInfo + 0x28, 0x80);
+    MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Call(Ov2SndStartSeqArc_routine, {kH1, 1, 3}).r0, 1u);
+    // The sub-heap's clear and the lists' links are the real callees' (their tests check them).
+    std::vector<std::pair<u32, u32>> own{{parent, parent + 0x1000}, {kActive, kActive + 12}, {kFree, kFree + 12}};
+    for (u32 i = 0; i < kSndPlayerCount; i++) own.push_back({P(i) + kSndPlayerGroupLink, P(i) + kSndPlayerLink + 8});
+    for (u32 g = 0; g < kSndGroupCount; g++) own.push_back({G(g), G(g) + kSndGroupHeaps + 12});
+    watch.ExpectChanges(watch.AsLeftWithin(own) +
+                        std::vector<ChangedBytes>{At32(kH1, p),
+                                                  At32(p + kSndPlayerHandle, kH1),
+                                                  At32(p + kSndPlayerGroup, G(0)),
+                                                  At32(p + kSndPlayerGroupHeap, sub),
+                                                  At32(sub + kSndGroupHeapPlayer, p),
+                                                  At8(p + kSndPlayerPriority, 40),
+                                                  At32(p + kSndPlayerFader + kFaderOrigin, 0),
+                                                  At32(p + kSndPlayerFader + kFaderTarget, kSndFaderFull),
+                                                  At32(p + kSndPlayerFader + kFaderCounter, 0),
+                                                  At32(p + kSndPlayerFader + kFaderFrames, 1),
+                                                  At8(p + kSndPlayerStatus, kSndStatusPlaying),
+                                                  At8(p + kSndPlayerStarted, 0),
+                                                  At8(p + kSndPlayerByte46, 0),
+                                                  At8(p + kSndPlayerStartPending, 1),
+                                                  At32(p + kSndPlayerTag, 1),
+                                                  At16(p + kSndPlayerSourceKind, kSndSourceSeqArc),
+                                                  At16(p + kSndPlayerSourceId, 1),
+                                                  At16(p + kSndPlayerSourceIndex, 3),
+                                                  At16(p + kSndPlayerLevel, 0),
+                                                  At8(p + kSndPlayerVolume, 90),
+                                                  At8(p + kSndPlayerVolume2, kSndVolumeMax)});
     EXPECT_EQ(posts,
-              (std::vector<V>{{2, 0, kSeqArc + 0x40, 0x10, kBank}, {9, 0, kRestrict, 0xF0, 0}, {0xA4, 0, 4, 7, 1}}));
-    EXPECT_EQ(Peek8(p + kSndPlayerVolume), 100u);
-    EXPECT_EQ(
-        (V{Peek16(p + kSndPlayerSourceKind), Peek16(p + kSndPlayerSourceId), Peek16(p + kSndPlayerSourceIndex)}),
-        (V{2, 0, 0}));
-    EXPECT_EQ(Peek32(p + kSndPlayerGroupHeap), sub);
-    EXPECT_EQ(Peek32(sub + kSndGroupHeapPlayer), p);
+              (std::vector<V>{{2, 0, kSeqArc + 0x40, 0x30, kBank}, {9, 0, kRestrict, 0xF0, 0}, {0xA4, 0, 4, 3, 1}}));
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
-    EXPECT_EQ(Peek8(p + kSndPlayerStatus), kSndStatusPlaying);
+    EXPECT_EQ(Members(G(0)), (V{p}));
 }
 
 TEST_F(Ov2SndHandlesTest, FullGroupDisplacesOnlyForEqualOrHigherPriority) {

@@ -69,35 +69,71 @@ protected:
     u32 Start(u32 priority, u32 g = 0) {
         const u32 p = Call(Ov2SndPlayerAlloc_routine, {priority}).r0;
         EXPECT_NE(p, 0u);
-        Call(Ov2SndGroupInsert_routine, {G(g), p});
+        Insert(g, p);
         Call(Ov2SndPlayerPrepare_routine, {p, 0x02200000, 0x40, 0x02210000});
         return p;
     }
+    // Puts p in group g: by priority, and the player names its group.
+    void Insert(u32 g, u32 p) {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SndGroupInsert_routine, {G(g), p});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(p + kSndPlayerGroup, G(g))} + watch.AsLeftWithin(Links()));
+    }
     void Frame() { Call(Ov2SndPlayersFrame_routine, {}); }
+    void SetPrio(u32 p, u32 priority, const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SndPlayerSetPrio_routine, {p, priority});
+        watch.ExpectChanges(rows + watch.AsLeftWithin(Links()));
+    }
+    static std::vector<ChangedBytes> EmptyList(u32 list, u32 link) {
+        return {At32(list + kListFirst, 0), At32(list + kListLast, 0), At16(list + kListCount, 0),
+                At16(list + kListLinkOffset, link)};
+    }
+    // The list headers and links the real list routines keep (their own
+    // tests check them; the members are checked by walking the lists).
+    static std::vector<std::pair<u32, u32>> Links() {
+        std::vector<std::pair<u32, u32>> out{{kActive, kActive + 12}, {kFree, kFree + 12}};
+        for (u32 i = 0; i < kSndPlayerCount; i++)
+            out.push_back({P(i) + kSndPlayerGroupLink, P(i) + kSndPlayerLink + 8});
+        for (u32 g = 0; g < kSndGroupCount; g++) out.push_back({G(g), G(g) + kSndGroupHeaps + 12});
+        for (u32 h : {kGroupHeaps, kGroupHeaps + kSndGroupHeapBytes})
+            out.push_back({h + kSndGroupHeapLink, h + kSndGroupHeapLink + 8});
+        return out;
+    }
+    // One frame update whose own stores are `rows`, the lists' links as left.
+    void FrameChanging(const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectChanges(rows + watch.AsLeftWithin(Links()));
+    }
     void Playing(u32 bits) { Plant32(kShared + 4, bits); }
     std::vector<V> posts;
     u32 tag = 1, doneTag = 0;
 };
 
 TEST_F(Ov2SndPlayersTest, InitPutsEveryPlayerOnTheFreeListAndSetsUpTheGroups) {
+    // Over storage that holds something else: every field the init sets shows.
+    PlantDistinct(kActive, 12, 1), PlantDistinct(kFree, 12, 2);
+    PlantDistinct(kPlayers, kSndPlayerCount * kSndPlayerBytes, 3);
+    PlantDistinct(kGroups, kSndGroupCount * kSndGroupBytes, 4);
+    std::vector<ChangedBytes> rows = EmptyList(kActive, kSndPlayerLink);
+    rows = rows + std::vector<ChangedBytes>{At32(kFree + kListFirst, P(0)), At32(kFree + kListLast, P(15)),
+                                            At16(kFree + kListCount, kSndPlayerCount),
+                                            At16(kFree + kListLinkOffset, kSndPlayerLink)};
+    for (u32 i = 0; i < kSndPlayerCount; i++)
+        rows = rows + std::vector<ChangedBytes>{
+                          At8(P(i) + kSndPlayerStatus, kSndStatusFree), At8(P(i) + kSndPlayerNumber, i),
+                          At32(P(i) + kSndPlayerLink + kLinkPrev, i > 0 ? P(i - 1) : 0),
+                          At32(P(i) + kSndPlayerLink + kLinkNext, i + 1 < kSndPlayerCount ? P(i + 1) : 0)};
+    for (u32 g = 0; g < kSndGroupCount; g++)
+        rows = rows + EmptyList(G(g) + kSndGroupPlayers, kSndPlayerGroupLink) +
+               EmptyList(G(g) + kSndGroupHeaps, kSndGroupHeapLink) +
+               std::vector<ChangedBytes>{At8(G(g) + kSndGroupVolume, kSndVolumeMax),
+                                         At32(G(g) + kSndGroupPlayable, 1), At32(G(g) + kSndGroupChannels, 0)};
+    CallChanging(Ov2SndPlayerPoolInit_routine, {}, rows);
     V all;
     for (u32 i = 0; i < kSndPlayerCount; i++) all.push_back(P(i));
     EXPECT_EQ(Members(kFree), all);
-    EXPECT_TRUE(Members(kActive).empty());
-    for (u32 i = 0; i < kSndPlayerCount; i++) {
-        EXPECT_EQ(Peek8(P(i) + kSndPlayerNumber), i);
-        EXPECT_EQ(Peek8(P(i) + kSndPlayerStatus), kSndStatusFree);
-    }
-    EXPECT_EQ(Peek16(kActive + kListLinkOffset), kSndPlayerLink);
-    for (u32 g : {0u, 31u}) {
-        EXPECT_EQ(Peek16(G(g) + kSndGroupPlayers + kListLinkOffset), kSndPlayerGroupLink);
-        EXPECT_EQ(Peek16(G(g) + kSndGroupHeaps + kListLinkOffset), kSndGroupHeapLink);
-        EXPECT_EQ(Peek16(G(g) + kSndGroupPlayers + kListCount), 0u);
-        EXPECT_EQ(Peek8(G(g) + kSndGroupVolume), 127u);
-        EXPECT_EQ(Peek32(G(g) + kSndGroupPlayable), 1u);
-        EXPECT_EQ(Peek32(G(g) + kSndGroupChannels), 0u);
-    }
-    EXPECT_EQ(Peek8(G(31) + 33), 0xEEu); // untouched tail
 }
 
 TEST_F(Ov2SndPlayersTest, ActiveListIsAscendingWithNewcomersAfterTheirEquals) {
@@ -131,28 +167,26 @@ TEST_F(Ov2SndPlayersTest, FullPoolStealsTheOldestOfTheLowestPriority) {
 
 TEST_F(Ov2SndPlayersTest, PreparePostsTheSequenceAndTheGroupsChannels) {
     Plant32(G(3) + kSndGroupChannels, 0x0FF0);
-    Put8(P(0) + kSndPlayerVolume, 5), Put8(P(0) + kSndPlayerVolume2, 6), Put16(P(0) + kSndPlayerLevel, 77);
-    tag = 0x55;
-    const u32 p = Start(30, 3);
-    const u32 q = Start(30, 4); // a group without restriction
+    const u32 p = Call(Ov2SndPlayerAlloc_routine, {30}).r0, q = Call(Ov2SndPlayerAlloc_routine, {30}).r0;
+    Insert(3, p), Insert(4, q); // group 4 without restriction
+    for (u32 x : {p, q}) {
+        // The fields the reset and the prepare set hold something else first.
+        PlantDistinct(x + kSndPlayerFader, kSndPlayerNumber - kSndPlayerFader, x);
+        PlantDistinct(x + kSndPlayerLevel, kSndPlayerBytes - kSndPlayerLevel, x + 1);
+        tag = 0xA5B6C7D8 ^ x;
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SndPlayerPrepare_routine, {x, 0x02200000, 0x40, 0x02210000});
+        watch.ExpectChanges(
+            {At32(x + kSndPlayerFader + kFaderOrigin, 0), At32(x + kSndPlayerFader + kFaderTarget, 0x7F00),
+             At32(x + kSndPlayerFader + kFaderCounter, 0), At32(x + kSndPlayerFader + kFaderFrames, 1),
+             At8(x + kSndPlayerStatus, kSndStatusPlaying), At8(x + kSndPlayerStarted, 0),
+             At8(x + kSndPlayerByte46, 0), At8(x + kSndPlayerStartPending, 1), At32(x + kSndPlayerTag, tag),
+             At16(x + kSndPlayerSourceKind, 0), At16(x + kSndPlayerLevel, 0),
+             At8(x + kSndPlayerVolume, kSndVolumeMax), At8(x + kSndPlayerVolume2, kSndVolumeMax)});
+    }
     EXPECT_EQ(posts, (std::vector<V>{{2, 0, 0x02200000, 0x40, 0x02210000},
                                      {9, 0, kRestrict, 0x0FF0, 0},
                                      {2, 1, 0x02200000, 0x40, 0x02210000}}));
-    for (u32 x : {p, q}) {
-        EXPECT_EQ(Peek8(x + kSndPlayerStatus), kSndStatusPlaying);
-        EXPECT_EQ(Peek8(x + kSndPlayerStartPending), 1u);
-        EXPECT_EQ(Peek8(x + kSndPlayerStarted), 0u);
-        EXPECT_EQ(Peek8(x + kSndPlayerByte46), 0u);
-        EXPECT_EQ(Peek32(x + kSndPlayerTag), 0x55u);
-        EXPECT_EQ(Peek16(x + kSndPlayerSourceKind), 0u);
-        EXPECT_EQ(Peek16(x + kSndPlayerLevel), 0u);
-        EXPECT_EQ(Peek8(x + kSndPlayerVolume), 127u);
-        EXPECT_EQ(Peek8(x + kSndPlayerVolume2), 127u);
-        EXPECT_EQ((V{Peek32(x + kSndPlayerFader + kFaderOrigin), Peek32(x + kSndPlayerFader + kFaderTarget),
-                     Peek32(x + kSndPlayerFader + kFaderCounter), Peek32(x + kSndPlayerFader + kFaderFrames)}),
-                  (V{0, 0x7F00, 0, 1}));
-    }
-    EXPECT_EQ(Peek32(p + kSndPlayerGroup), G(3));
     EXPECT_EQ(Members(G(3)), (V{p}));
 }
 
@@ -163,7 +197,9 @@ TEST_F(Ov2SndPlayersTest, FrameStartsSendsLevelsAndReleasesEndedPlayers) {
     const u32 p = Start(30);
     posts.clear();
     Playing(0); // not playing yet, but the prepare is not done
-    Frame();
+    const u32 counter = p + kSndPlayerFader + kFaderCounter;
+    FrameChanging(
+        {At32(counter, 1), At16(p + kSndPlayerLevel, static_cast<u32>(-24)), At8(p + kSndPlayerStartPending, 0)});
     // Fader 0 -> 0x7F00 in one step: 4 x T[127] = -24.
     EXPECT_EQ(posts, (std::vector<V>{{0xA6, 0, 6, static_cast<u32>(-24), 2}, {3, 0, 0, posts[1][3], 0}}));
     EXPECT_EQ(static_cast<s16>(Peek16(p + kSndPlayerLevel)), -24);
@@ -172,21 +208,21 @@ TEST_F(Ov2SndPlayersTest, FrameStartsSendsLevelsAndReleasesEndedPlayers) {
     posts.clear();
     doneTag = 7;
     Playing(1);
-    Frame(); // started, playing, nothing changed: nothing sent
+    FrameChanging({At8(p + kSndPlayerStarted, 1)}); // started, playing, nothing changed: nothing sent
     EXPECT_TRUE(posts.empty());
     EXPECT_EQ(Peek8(p + kSndPlayerStarted), 1u);
     Put8(p + kSndPlayerVolume, 100); // the handle lowered it: -24 + T[100] - T[127] = -78
-    Frame();
+    FrameChanging({At16(p + kSndPlayerLevel, static_cast<u32>(-78))});
     EXPECT_EQ(posts, (std::vector<V>{{0xA6, 0, 6, static_cast<u32>(-78), 2}}));
     posts.clear();
     // The volume byte is unsigned: 0x80 indexes the table past 127.
     Put16(kTable + 2 * 0x80, Peek16(kTable + 2 * 100) - 10);
     Put8(p + kSndPlayerVolume, 0x80);
-    Frame();
+    FrameChanging({At16(p + kSndPlayerLevel, static_cast<u32>(-88))});
     EXPECT_EQ(posts, (std::vector<V>{{0xA6, 0, 6, static_cast<u32>(-88), 2}}));
     posts.clear();
     Playing(0xFFFE); // its bit cleared: the sequence ended
-    Frame();
+    FrameChanging({At32(p + kSndPlayerGroup, 0), At8(p + kSndPlayerStatus, kSndStatusFree)});
     EXPECT_TRUE(posts.empty());
     EXPECT_EQ(Peek8(p + kSndPlayerStatus), kSndStatusFree);
     EXPECT_TRUE(Members(kActive).empty());
@@ -196,11 +232,12 @@ TEST_F(Ov2SndPlayersTest, FrameStartsSendsLevelsAndReleasesEndedPlayers) {
 TEST_F(Ov2SndPlayersTest, LevelIsClampedToTheTablesRange) {
     const u32 p = Start(30);
     Plant32(kSndLevelMaxPool, static_cast<u32>(-30));
-    Frame(); // -24 above the maximum -30
+    FrameChanging({At32(p + kSndPlayerFader + kFaderCounter, 1), At16(p + kSndPlayerLevel, static_cast<u32>(-30)),
+                   At8(p + kSndPlayerStartPending, 0)}); // -24 above the maximum -30
     EXPECT_EQ(posts.at(1), (V{0xA6, 0, 6, static_cast<u32>(-30), 2}));
     for (u32 v = 0; v < 128; v++) Put16(kTable + 2 * v, static_cast<u32>(-20000));
     posts.clear();
-    Frame(); // four times -20000, below -32768
+    FrameChanging({At16(p + kSndPlayerLevel, 0x8000)}); // four times -20000, below -32768
     EXPECT_EQ(posts, (std::vector<V>{{0xA6, 0, 6, 0xFFFF8000, 2}}));
     EXPECT_EQ(Peek16(p + kSndPlayerLevel), 0x8000u);
 }
@@ -210,13 +247,23 @@ TEST_F(Ov2SndPlayersTest, LevelIsClampedToTheTablesRange) {
 TEST_F(Ov2SndPlayersTest, OneFrameFadeStopsAtTheNextUpdate) {
     const u32 p = Start(30), q = Start(60);
     posts.clear();
+    MemoryWatch fade = WatchMemory();
     Call(Ov2SndPlayerStopFade_routine, {q, 1});
+    fade.ExpectChanges(std::vector<ChangedBytes>{
+                           At32(q + kSndPlayerFader + kFaderOrigin, 0), At32(q + kSndPlayerFader + kFaderTarget, 0),
+                           At32(q + kSndPlayerFader + kFaderCounter, 0), At32(q + kSndPlayerFader + kFaderFrames, 1),
+                           At32(q + kSndPlayerGroup, G(0)), At8(q + kSndPlayerPriority, 0),
+                           At8(q + kSndPlayerStatus, kSndStatusFading)} +
+                       fade.AsLeftWithin(Links()));
     EXPECT_EQ(Peek8(q + kSndPlayerStatus), kSndStatusFading);
     EXPECT_EQ(Members(kActive), (V{q, p})); // priority 0: first
     EXPECT_EQ(Members(G(0)), (V{q, p}));
     EXPECT_EQ(Peek8(q + kSndPlayerPriority), 0u);
     EXPECT_TRUE(posts.empty());
-    Frame();
+    FrameChanging({At32(q + kSndPlayerFader + kFaderCounter, 1), At16(q + kSndPlayerLevel, static_cast<u32>(-278)),
+                   At32(q + kSndPlayerGroup, 0), At8(q + kSndPlayerStatus, kSndStatusFree),
+                   At8(q + kSndPlayerStartPending, 0), At32(p + kSndPlayerFader + kFaderCounter, 1),
+                   At16(p + kSndPlayerLevel, static_cast<u32>(-24)), At8(p + kSndPlayerStartPending, 0)});
     // q's fader (set before any update, so 0 -> 0 over 1) ends: level 3 x T[127] + T[0] = -278, the
     // stop level, the stop, then its pending start; p starts normally.
     ASSERT_EQ(posts.size(), 6u);
@@ -246,14 +293,14 @@ TEST_F(Ov2SndPlayersTest, StopFadeOfNothingOrNoFramesStopsOrIgnores) {
 
 TEST_F(Ov2SndPlayersTest, SetPrioResortsInTheGroupAndTheActiveList) {
     const u32 a = Start(10, 2), b = Start(20, 2), c = Start(30, 2), x = Start(25, 5);
-    Call(Ov2SndPlayerSetPrio_routine, {a, 25});
+    SetPrio(a, 25, {At8(a + kSndPlayerPriority, 25), At32(a + kSndPlayerGroup, G(2))});
     EXPECT_EQ(Members(G(2)), (V{b, a, c}));
     EXPECT_EQ(Members(kActive), (V{b, x, a, c})); // after its equal
     EXPECT_EQ(Peek32(a + kSndPlayerGroup), G(2));
     // Out of any group: only the active list.
     Call(Ov2SndPlayerRelease_routine, {x});
     const u32 y = Call(Ov2SndPlayerAlloc_routine, {5}).r0;
-    Call(Ov2SndPlayerSetPrio_routine, {y, 40});
+    SetPrio(y, 40, {At8(y + kSndPlayerPriority, 40)});
     EXPECT_EQ(Members(kActive), (V{b, a, c, y}));
     EXPECT_EQ(Peek32(y + kSndPlayerGroup), 0u);
 }
@@ -266,11 +313,13 @@ TEST_F(Ov2SndPlayersTest, ReleaseUnbindsHandleGroupAndGroupHeap) {
     Plant32(p + kSndPlayerGroupHeap, h2);
     Plant32(kHandles, p);
     Plant32(p + kSndPlayerHandle, kHandles);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndPlayerRelease_routine, {p});
-    EXPECT_EQ(Peek32(kHandles), 0u);
-    EXPECT_EQ(Peek32(p + kSndPlayerHandle), 0u);
-    EXPECT_EQ(Peek32(p + kSndPlayerGroup), 0u);
-    EXPECT_EQ(Peek32(p + kSndPlayerGroupHeap), 0u);
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kHandles, 0), At32(p + kSndPlayerHandle, 0),
+                                                  At32(p + kSndPlayerGroup, 0), At32(p + kSndPlayerGroupHeap, 0),
+                                                  At32(h2 + kSndGroupHeapPlayer, 0),
+                                                  At8(p + kSndPlayerStatus, kSndStatusFree)} +
+                        watch.AsLeftWithin(Links()));
     EXPECT_EQ(Members(G(1) + kSndGroupHeaps), (V{h1, h2}));
     EXPECT_EQ(Peek32(h2 + kSndGroupHeapPlayer), 0u);
     EXPECT_TRUE(Members(G(1)).empty());

@@ -136,9 +136,12 @@ TEST_F(Ov2SpriteEntryTest, PointPlusSizeGivesTheRectangle) {
 TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     CreateHeap();
     Plant32(kMarkGlobal, 0);
+    MemoryWatch create = WatchMemory();
     Call(Ov2MarkSetCreate_routine, {});
-    ASSERT_NE(Peek32(kMarkGlobal), 0u);
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Slot(i), 0u);
+    // Four cleared slots, 16 bytes aligned to 4 from the heap, named by the global.
+    const u32 set = Peek32(kMarkGlobal);
+    ExpectAllocation(set, 16, 4);
+    create.ExpectChanges(HeapBookkeeping() + std::vector<ChangedBytes>{At32(kMarkGlobal, set), ZerosAt(set, 16)});
 
     Call(Ov2MarkCornersShow_routine, {16, 200, 24, 150});
     EXPECT_EQ(FreeGroups(0), 28u);
