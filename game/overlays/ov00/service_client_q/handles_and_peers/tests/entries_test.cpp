@@ -155,17 +155,23 @@ TEST_F(SvcqEntriesTest, EntryCheckWantsAnAreaTheActiveBitAndAnEntry) {
 }
 
 TEST_F(SvcqEntriesTest, AccessorsOfTheWorkArea) {
-    Plant32(kWork + kSvcWorkAreaQState, 5);
-    Put8(kWork + kSvcWorkAreaLocalBit, 12);
+    // Every byte around the fields distinct and the bit's top bit set: a wider or a signed load shows.
+    PlantDistinct(kWork + kSvcWorkAreaLocalBit - 4, 12, 0x71);
+    Plant32(kWork + kSvcWorkAreaQState, 0x85868788);
+    Put8(kWork + kSvcWorkAreaLocalBit, 0x8C);
     Plant32(kRequest + kSvcqRequestCallerRecord, 0x02123400);
-    EXPECT_EQ(Call(SvcqStateGet_routine, {}).r0, 5u);
-    EXPECT_EQ(Call(SvcqWorkByte44Get_routine, {}).r0, 12u);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqStateGet_routine, {}).r0, 0x85868788u);
+    EXPECT_EQ(Call(SvcqWorkByte44Get_routine, {}).r0, 0x8Cu);
     EXPECT_EQ(Call(SvcqCallerRecordGet_routine, {}).r0, 0x02123400u);
     Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, 0);
     EXPECT_EQ(Call(SvcqCallerRecordGet_routine, {}).r0, 0u);
     Stop();
     EXPECT_EQ(Call(SvcqStateGet_routine, {}).r0, 0u);
     EXPECT_EQ(Call(SvcqWorkByte44Get_routine, {}).r0, 0u);
+    // The test's own plants alone.
+    watch.ExpectChanges(
+        {At32(kRequestGlobals + kSvcqRequestGlobalsRequest, 0), At32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0)});
 }
 
 TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {

@@ -279,6 +279,7 @@ TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingT
     PlantString(kTexts + 0x100, "tb");
     Plant32(e + 0x40 + kDocDetailATextB, kTexts + 0x100);
     Plant32(kEvent, 7), Plant32(kEvent + 8, 0);
+    MemoryWatch watch = WatchMemory();
     Call(SvcqSessionEventEntry_routine, {kHolder, kEvent, 0, 0});
     auto calls = CallsTo(kEntryRoutine);
     ASSERT_EQ(calls.size(), 1u);
@@ -287,21 +288,22 @@ TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingT
     Plant32(kEvent, 9);
     Call(SvcqSessionEventEntry_routine, {kHolder, kEvent, 0, 0});
     EXPECT_EQ(CallsTo(kEntryRoutine).size(), 1u) << "no handle holds 9";
+    // The entry's copy is the routine's own scratch: nothing else stored.
+    watch.ExpectChanges({fentest::At32(kEvent, 9)}); // the test's own plant
 }
 
 TEST_F(SvcqHandleEventsTest, ChainRoutinesAnswerWithAFurtherRequest) {
     Plant32(kEvent, 7);
+    MemoryWatch watch = WatchMemory();
     Call(SvcqSessionEventChainA_routine, {kHolder, kEvent, 0, 0});
     Call(SvcqSessionEventChainB_routine, {kHolder, kEvent, 0, 0});
     Plant32(kSet + kSvcqHandleSetArray, 0);
     Call(SvcqSessionEventChainA_routine, {kHolder, kEvent, 0, 0});
     Call(SvcqSessionEventChainB_routine, {kHolder, kEvent, 0, 0});
-    std::vector<std::vector<u32>> sent;
-    for (const fentest::Call& c : CallsTo(DocComposeMessageB_routine.address))
-        sent.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]});
-    const std::vector<std::vector<u32>> expected = {
-        {kHolder, 7, 0, 0, kChainA, 0}, {kHolder, 7, 0, 0, kChainB, 0}, {kHolder, 7, 0, 0, kChainB, 0}};
-    EXPECT_EQ(sent, expected) << "A only while the set has a handle array";
+    watch.ExpectChanges({fentest::At32(kSet + kSvcqHandleSetArray, 0)}); // the test's own plant
+    // A only while the set has a handle array.
+    ExpectCallsTo(DocComposeMessageB_routine,
+                  {{kHolder, 7, 0, 0, kChainA, 0}, {kHolder, 7, 0, 0, kChainB, 0}, {kHolder, 7, 0, 0, kChainB, 0}});
 }
 
 } // namespace

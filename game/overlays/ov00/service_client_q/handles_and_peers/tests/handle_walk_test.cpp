@@ -208,10 +208,12 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
         PlantString(r[3], "handle " + std::to_string(Peek32(r[0] + kShLow)));
         return 3u;
     });
-    for (u32 state : {1u, 2u}) {
+    for (u32 state : {0u, 1u, 2u}) {
         fentest::callLog.calls.clear();
         Plant32(kSet + kSvcqHandleSetState, state);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqHandleNotify_routine, {1});
+        watch.ExpectUnchanged(); // the description lands in the routine's own scratch
         const auto change = CallsTo(kChangeRoutine);
         ASSERT_EQ(change.size(), state == 1 ? 0u : 1u);
         if (state != 1) {
@@ -223,6 +225,13 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
         EXPECT_EQ(String(entry[0].r2), "handle 7");
         EXPECT_EQ(CallsTo(kHandleDescriber)[0].r0, H(1));
     }
+    // Without either routine nobody is told.
+    fentest::callLog.calls.clear();
+    Plant32(kSet + kSvcqHandleSetChangeRoutine, 0), Plant32(kSet + kSvcqHandleSetEntryRoutine, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(SvcqHandleNotify_routine, {1});
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(CallOrder().empty());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 // drop and message) stand in at their addresses.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
@@ -14,6 +16,9 @@
 namespace ov0_svcq_msg_channel_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ZerosAt;
 
 class SvcqMsgChannelTest : public SvcqTest {
 protected:
@@ -151,17 +156,76 @@ TEST_F(SvcqMsgChannelTest, WithoutMemoryForAChannelNothingIsClosed) {
     EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{6u, kBase0 - 50}));
 }
 
-TEST_F(SvcqMsgChannelTest, CreationNamesTheServerFromTextAOrSkipsItWhileInactive) {
+TEST_F(SvcqMsgChannelTest, CreationFillsTheWholeRecordAndNamesTheServerFromTextAOrSkipsItWhileInactive) {
     PlantString(kServerName, "");
     PlantString(kTextA, "game");
-    EXPECT_EQ(Call(SvcqMsgChannelCreate_routine, {0, 4, 7, kTextA}, {kTextB, 1, 0, 0, 0, 0, 0, 0, 0, 0x99}).r0, 0u);
+    PlantDistinct(kStatic, kChannelBytes, 0x31);
+    const u32 v200 = 0x2C2D2E2F, arg268 = 0x99AABBCC;
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqMsgChannelCreate_routine, {0, 0x0A0B0C0D, 0x1A1B1C1D, kTextA},
+                   {kTextB, 1, v200, 0x61626364, 0x65666768, 0x696A6B6C, 0x6D6E6F70, 0x71727374, 0x75767778, arg268})
+                  .r0,
+              0u);
+    // The id: four steps of the C library's generator after the seed, each modulo 255.
+    u32 state = kMilliseconds;
+    std::vector<u8> id;
+    for (u32 i = 0; i < 4; i++) id.push_back(static_cast<u8>(fentest::ClibRandDraw(state) % 255));
+    std::vector<u8> textA(64, 0), textB(64, 0);
+    std::memcpy(textA.data(), "game", 4), std::memcpy(textB.data(), "bee", 3);
+    const u32 ch = kStatic;
+    watch.ExpectChanges({At32(ch + kSvcqMsgChannelSocket, 0x0A0B0C0D),
+                         {ch + kSvcqMsgChannelTextA, textA},
+                         {ch + kSvcqMsgChannelTextB, textB},
+                         {ch + kSvcqMsgChannelId, id},
+                         At32(ch + kSvcqMsgChannelValues, 0x61626364),
+                         At32(ch + kSvcqMsgChannelValues + 4, 0x65666768),
+                         At32(ch + kSvcqMsgChannelValues + 8, 0x696A6B6C),
+                         At32(ch + kSvcqMsgChannelValues + 12, 0x6D6E6F70),
+                         At32(ch + kSvcqMsgChannelValues + 16, 0x71727374),
+                         At32(ch + kSvcqMsgChannelValues + 20, 0x75767778),
+                         ZerosAt(ch + kSvcqMsgChannelHandler160, 24), // handlers, sent-at, +176, pending
+                         At32(ch + kSvcqMsgChannelCommand4State, 1),
+                         At32(ch + kSvcqMsgChannelActive, 1),
+                         At32(ch + kSvcqMsgChannelPort, 0x1A1B1C1D),
+                         At32(ch + kSvcqMsgChannelOwnsSocket, 0),
+                         At32(ch + kSvcqMsgChannelValue200, v200),
+                         At32(ch + kSvcqMsgChannelTextRoutine, 0),
+                         {ch + kSvcqMsgChannelRecent, std::vector<u8>(40, 0xFF)},
+                         ZerosAt(ch + 256, 10), // +256, +260 and the halfword +264
+                         At32(ch + kSvcqMsgChannelCommand4Arg, arg268),
+                         At8(ch + kSvcqMsgChannelFlag272, 0),
+                         ZerosAt(ch + kSvcqMsgChannelLocalAddress, 200),
+                         At32(kRandState, state)});
     EXPECT_EQ(servers, std::vector<std::string>{"game.msg"});
-    EXPECT_EQ(Peek32(kStatic + kSvcqMsgChannelCommand4Arg), 0x99u) << "the static record";
-    EXPECT_TRUE(CallsTo(kULibAllocHook).empty());
+    EXPECT_EQ(resolvedInto, ch + kSvcqMsgChannelServer);
+    ExpectCallsTo(UpMsgLocalAddress_routine, {{ch + kSvcqMsgChannelLocalAddress}});
+    EXPECT_TRUE(CallsTo(kULibAllocHook).empty()) << "the static record";
     resolves = {0};
     EXPECT_EQ(Call(SvcqMsgChannelCreate_routine, {0, 4, 7, kTextA}, {kTextB, 0, 0, 0, 0, 0, 0, 0, 0, 0}).r0, 0u)
         << "inactive: never resolved";
     EXPECT_EQ(servers.size(), 1u);
+    resolves = {0};
+    EXPECT_EQ(Call(SvcqMsgChannelCreate_routine, {0, 4, 7, kTextA}, {kTextB, 1, 0, 0, 0, 0, 0, 0, 0, 0}).r0, 3u)
+        << "active and unresolved";
+    EXPECT_EQ(servers.size(), 2u);
+}
+
+TEST_F(SvcqMsgChannelTest, CreationIntoASlotStoresTheNewChannelOrGivesOneWithoutMemory) {
+    const u32 slot = 0x02118F00;
+    Plant32(slot, 0x5A5B5C5D);
+    Call(SvcqMsgChannelCreate_routine, {slot, 4, 7, kTextA}, {kTextB, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ExpectCallsTo(kULibAllocHook, {{kChannelBytes}});
+    const u32 ch = Peek32(slot);
+    EXPECT_EQ(ch, kArena + kSysgBlockHeaderBytes);
+    EXPECT_EQ(Peek32(ch + kSvcqMsgChannelPort), 7u);
+
+    Fake(kULibAllocHook, [](u32*) { return 0u; });
+    Plant32(slot, 0x5A5B5C5D);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqMsgChannelCreate_routine, {slot, 4, 7, kTextA}, {kTextB, 1, 0, 0, 0, 0, 0, 0, 0, 0}).r0, 1u);
+    watch.ExpectChanges({At32(slot, 0)}); // the slot told, nothing filled
+    ExpectCallList({{kULibAllocHook, {kChannelBytes}}});
 }
 
 TEST_F(SvcqMsgChannelTest, FailureGoesWhereTheQStateSays) {
@@ -209,35 +273,50 @@ TEST_F(SvcqMsgChannelTest, HandleStateFailureEndsTheHandleSetJob) {
     EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{6u, kBase4 - 30})) << "through SvcqHandleSetFail";
 }
 
-TEST_F(SvcqMsgChannelTest, CloseAndSettersFallBackOnTheDefaultChannel) {
+TEST_F(SvcqMsgChannelTest, CloseSaysGoodbyeWhileActiveClosesAnOwnedSocketAndFreesAllButTheStaticRecord) {
     const u32 owned = Allocate(kChannelBytes);
-    Plant32(owned + kSvcqMsgChannelSocket, 12), Plant32(owned + kSvcqMsgChannelOwnsSocket, 1);
-    Plant32(owned + kSvcqMsgChannelActive, 0);
-    Call(SvcqMsgChannelClose_routine, {owned});
-    EXPECT_EQ(Args(ULibSockClose_routine.address), std::vector<u32>{12});
-    EXPECT_TRUE(CallsTo(UpMsgCompose_routine.address).empty()) << "inactive: no close message";
-    EXPECT_EQ(Args(kULibFreeHook), std::vector<u32>{owned});
+    struct Case {
+        u32 channel, active, socket, owns;
+        bool composes, closes, frees;
+    } cases[] = {
+        {owned, 0, 12, 1, false, true, true},          {owned, 1, 12, 0, true, false, true},
+        {owned, 0, 0xFFFFFFFF, 1, false, false, true}, {0, 1, 0xFFFFFFFE, 1, true, true, false},
+        {kStatic, 0, 0, 1, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.channel << " " << c.socket);
+        Plant32(kDefaultWord, kStatic);
+        const u32 ch = c.channel != 0 ? c.channel : kStatic;
+        PlantDistinct(ch, kChannelBytes, 0x41);
+        Plant32(ch + kSvcqMsgChannelActive, c.active), Plant32(ch + kSvcqMsgChannelSocket, c.socket);
+        Plant32(ch + kSvcqMsgChannelOwnsSocket, c.owns);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqMsgChannelClose_routine, {c.channel});
+        watch.ExpectChanges({At32(ch + kSvcqMsgChannelSocket, 0xFFFFFFFF), At32(ch + kSvcqMsgChannelSentAt, 0)});
+        std::vector<fentest::CallRow> calls;
+        if (c.composes) calls.push_back({UpMsgCompose_routine.address, {ch, 2}});
+        if (c.closes) calls.push_back({ULibSockClose_routine.address, {c.socket}});
+        if (c.frees) calls.push_back({kULibFreeHook, {ch}});
+        ExpectCallList(calls);
+    }
+}
 
-    fentest::callLog.calls.clear();
-    Plant32(kDefaultWord, kStatic);
-    Plant32(kStatic + kSvcqMsgChannelSocket, 12), Plant32(kStatic + kSvcqMsgChannelSentAt, 500);
-    Plant32(kStatic + kSvcqMsgChannelActive, 1), Plant32(kStatic + kSvcqMsgChannelOwnsSocket, 0);
-    Call(SvcqMsgChannelClose_routine, {0});
-    const auto compose = CallsTo(UpMsgCompose_routine.address);
-    ASSERT_EQ(compose.size(), 1u);
-    EXPECT_EQ((std::pair{compose[0].r0, compose[0].r1}), (std::pair{kStatic, 2u}));
-    EXPECT_TRUE(CallsTo(ULibSockClose_routine.address).empty());
-    EXPECT_TRUE(CallsTo(kULibFreeHook).empty()) << "the static record stays";
-    EXPECT_EQ(Peek32(kStatic + kSvcqMsgChannelSocket), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kStatic + kSvcqMsgChannelSentAt), 0u);
-
-    Plant32(kDefaultWord, kDefault);
-    Call(SvcqMsgChannelSet160_routine, {0, 0x160});
-    Call(SvcqMsgChannelSet164_routine, {owned, 0x164});
-    Call(SvcqMsgChannelSet168_routine, {0, 0x168});
-    EXPECT_EQ(Peek32(kDefault + kSvcqMsgChannelHandler160), 0x160u);
-    EXPECT_EQ(Peek32(owned + kSvcqMsgChannelHandler164), 0x164u);
-    EXPECT_EQ(Peek32(kDefault + kSvcqMsgChannelHandler168), 0x168u);
+TEST_F(SvcqMsgChannelTest, SettersStoreTheirHandlerIntoTheChannelOrTheDefaultOne) {
+    const u32 owned = Allocate(kChannelBytes);
+    PlantDistinct(owned, kChannelBytes, 0x51), PlantDistinct(kDefault, kChannelBytes, 0x61);
+    struct Case {
+        const fen::Routine& routine;
+        u32 offset;
+    } cases[] = {{SvcqMsgChannelSet160_routine, kSvcqMsgChannelHandler160},
+                 {SvcqMsgChannelSet164_routine, kSvcqMsgChannelHandler164},
+                 {SvcqMsgChannelSet168_routine, kSvcqMsgChannelHandler168}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        CallChanging(c.routine, {0, 0x8A8B8C8D + c.offset}, {At32(kDefault + c.offset, 0x8A8B8C8D + c.offset)});
+        CallChanging(c.routine, {owned, 0x9A9B9C9D}, {At32(owned + c.offset, 0x9A9B9C9D)});
+    }
+    EXPECT_TRUE(CallOrder().empty());
 }
 
 } // namespace

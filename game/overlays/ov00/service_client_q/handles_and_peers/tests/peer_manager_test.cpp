@@ -90,24 +90,40 @@ protected:
 };
 
 TEST_F(SvcqPeerManagerTest, AddressTextsByWhichHalvesAreGiven) {
+    auto text = [](u32 address, const std::string& s) {
+        fentest::ChangedBytes row{address, std::vector<u8>(s.begin(), s.end())};
+        row.bytes.push_back(0);
+        return row;
+    };
     struct Case {
         u32 address, port;
         std::string text;
-    } cases[] = {
-        {0x0100A8C0, 8080, "192.168.0.1:8080"}, {0x0100A8C0, 0, "192.168.0.1"}, {0, 49152, "p49152"}, {0, 0, ""}};
+    } cases[] = {{0x0100A8C0, 8080, "192.168.0.1:8080"},
+                 {0x0100A8C0, 0, "192.168.0.1"},
+                 {0, 49152, "p49152"},
+                 {0, 0xFFFFFFFF, "p4294967295"},
+                 {0, 0, ""}};
     for (const Case& c : cases) {
-        Fill(kOut, 32, 0xEE);
+        SCOPED_TRACE(c.text);
+        Fill(kOut, 32, 0xEE), Fill(kNtop, 16, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqAddrPortText_routine, {c.address, c.port, kOut}).r0, kOut);
-        EXPECT_EQ(String(kOut), c.text);
+        // The dotted text lands in the socket layer's own buffer first.
+        watch.ExpectChanges(c.address != 0 ? std::vector{text(kOut, c.text), text(kNtop, "192.168.0.1")}
+                                           : std::vector{text(kOut, c.text)});
     }
-    const u32 first = Call(SvcqAddrPortText_routine, {0, 1, 0}).r0;
-    const u32 second = Call(SvcqAddrPortText_routine, {0, 2, 0}).r0;
-    const u32 third = Call(SvcqAddrPortText_routine, {0, 3, 0}).r0;
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first, third);
-    EXPECT_TRUE((first == kTexts || first == kTexts + 22) && (second == kTexts || second == kTexts + 22));
-    EXPECT_EQ(String(second), "p2") << "the second text lasts until the fourth buffer-less call";
-    EXPECT_EQ(String(first), "p3");
+    // Buffer-less calls take the two static texts in turn, the selector flipped each time.
+    Fill(kTexts, 44, 0xEE);
+    u32 selector = Peek32(kSelector);
+    for (u32 port : {1u, 2u, 3u}) {
+        selector = selector == 0 ? 1 : 0;
+        const u32 buffer = kTexts + 22 * selector;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqAddrPortText_routine, {0, port, 0}).r0, buffer);
+        watch.ExpectChanges({At32(kSelector, selector), text(buffer, "p" + std::to_string(port))});
+    }
+    EXPECT_EQ(String(kTexts + 22 * (selector ^ 1)), "p2")
+        << "the second text lasts until the fourth buffer-less call";
 }
 
 TEST_F(SvcqPeerManagerTest, StartDrawsAPortAndInstallsTheRoutinesUnlessTheStartFailed) {
@@ -182,16 +198,22 @@ TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
                   kShared = 0x02118A00;
     Plant32(0x022E2A64, kTargetC), Plant32(0x022E2F04, kTargetE), Plant32(0x022E2F08, 0xE0E0);
     for (u32 a : {kTargetC, kTargetE}) Spy(a);
-    Call(SvcqForwardC_routine, {1, 2, 3, 4});
-    Call(SvcqForwardE_routine, {5, 6, 7, 8});
-    Call(SvcqForwardB_routine, {9, 10});
-    auto c = CallsTo(kTargetC)[0], e = CallsTo(kTargetE)[0], b = CallsTo(kTargetB)[0];
-    EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3}), (std::vector<u32>{1, 2, 3, 4}));
-    EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2, e.r3}), (std::vector<u32>{5, 6, 0xE0E0, 2}));
-    EXPECT_EQ((std::pair{b.r0, b.r1}), (std::pair{9u, 10u}));
+    {
+        // The forwards store nothing: the registers go through (E's last two replaced).
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqForwardC_routine, {1, 2, 3, 4});
+        Call(SvcqForwardE_routine, {5, 6, 7, 8});
+        Call(SvcqForwardB_routine, {9, 10});
+        watch.ExpectUnchanged();
+    }
+    ExpectCallList({{kTargetC, {1, 2, 3, 4}}, {kTargetE, {5, 6, 0xE0E0, 2}}, {kTargetB, {9, 10}}});
 
-    Plant32(0x022F51A0, kShared), Plant32(kShared + 4, 0xFFFFFFE6);
-    EXPECT_EQ(Call(SvcqSharedContextGet_routine, {}).r0, 0xFFFFFFE6u);
+    Plant32(0x022F51A0, kShared), Plant32(kShared + 4, 0xFFFFFFE6), Plant32(kShared, 0x0A0B0C0D);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqSharedContextGet_routine, {}).r0, 0xFFFFFFE6u) << "word +4, not +0";
+        watch.ExpectUnchanged();
+    }
     Plant32(0x022E2A9C, kAbort), Plant32(kAbort, 0x77), Plant32(0x022E2AA0, 0xDE7A11);
     SetError(0, 0);
     Plant32(kAbort + 4, 0x12345678);

@@ -72,24 +72,36 @@ TEST_F(SvcqResultsTest, ConnectResultSetsTheQStateAndPassesTheResultOn) {
 }
 
 TEST_F(SvcqResultsTest, HandleResultRestoresThePreviousQStateUnlessItWasFour) {
-    Plant32(kWork + kSvcWorkAreaHandleStartRoutine, kHandleStart);
-    for (u32 previous : {3u, 4u, 6u}) {
+    struct Case {
+        u32 previous, routine;
+    } cases[] = {{3, kHandleStart}, {4, kHandleStart}, {5, kHandleStart}, {0x01020304, kHandleStart}, {6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.previous << " " << c.routine);
         fentest::callLog.calls.clear();
         MarkState();
-        Plant32(kWork + kSvcWorkAreaPrevQState, previous);
+        Plant32(kWork + kSvcWorkAreaPrevQState, c.previous);
+        Plant32(kWork + kSvcWorkAreaHandleStartRoutine, c.routine);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqResultRestoreState_routine, {7, 8});
-        EXPECT_EQ(States(), previous == 4 ? std::vector<u32>{} : std::vector<u32>{previous});
-        const auto calls = CallsTo(kHandleStart);
-        ASSERT_EQ(calls.size(), 1u) << "called whatever the previous state";
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{7, 8, 0xC1}));
+        // The previous state set again (which keeps the current one as previous).
+        watch.ExpectChanges(c.previous == 4 ? std::vector<ChangedBytes>{}
+                                            : std::vector{At32(kWork + kSvcWorkAreaQState, c.previous),
+                                                          At32(kWork + kSvcWorkAreaPrevQState, kUnset)});
+        // The handle start's routine, whatever the previous state, when there is one.
+        ExpectCallsTo(kHandleStart,
+                      c.routine != 0 ? std::vector<fentest::ArgList>{{7, 8, 0xC1}} : std::vector<fentest::ArgList>{});
     }
 }
 
 TEST_F(SvcqResultsTest, SmallRoutinesOfThePeerClose) {
-    SetContext(0);
-    EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 1u);
-    SetContext(kContext);
-    EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        SetContext(0);
+        EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 1u);
+        SetContext(kContext);
+        EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 0u);
+        watch.ExpectChanges({At32(kSvcGlobals + kSvcGlobalsContext, kContext)}); // the test's own plants
+    }
 
     Plant32(kSvcrAreaGlobalsPool, 0x02110100), Plant32(0x02110100, kArea);
     const u32 slot = kArea + 48 * 5;

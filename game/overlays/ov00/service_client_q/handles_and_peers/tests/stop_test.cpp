@@ -16,6 +16,8 @@
 namespace ov0_svcq_stop_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::ZerosAt;
 
 class SvcqStopTest : public SvcqTest {
 protected:
@@ -226,7 +228,7 @@ TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
     struct Item {
         u32 index, key;
         bool block;
-    } items[] = {{0, 100, true}, {1, 101, false}, {77, 0, true}, {153, 253, true}};
+    } items[] = {{0, 100, true}, {1, 101, false}, {77, 0, true}, {kSvcItemCount - 1, 253, true}};
     std::vector<u32> blocks;
     for (const Item& it : items) {
         Put8(kItemTable + it.index * kSvcItemBytes + kSvcItemKey, it.key);
@@ -238,40 +240,64 @@ TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
         }
     }
     Plant32(kItemTable + kSvcItemCount * kSvcItemBytes, 0xA5A5A5A5);
+    Plant32(kItemTable - 4, 0xA5A5A5A5);
+    // The fill keeps to the table: the words either side stay.
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcItemsReset_routine, {});
-    EXPECT_EQ(Released(kSysgHookItem), blocks);
-    for (u32 i = 0; i < kSvcItemCount * kSvcItemBytes; i += 4) ASSERT_EQ(Peek32(kItemTable + i), 0u) << i;
-    EXPECT_EQ(Peek32(kItemTable + kSvcItemCount * kSvcItemBytes), 0xA5A5A5A5u) << "the fill keeps to the table";
+    watch.ExpectChanges({ZerosAt(kItemTable, kSvcItemCount * kSvcItemBytes)});
+    EXPECT_EQ(Released(kSysgHookItem), blocks) << "the last item's block too";
 }
 
 TEST_F(SvcqStopTest, MessageArrayWaitsForTheWalkThatRunsOverIt) {
     PlantMsgArray();
     Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
-    Call(SvcqMsgArrayFree_routine, {});
-    Call(SvcqMsgArrayFree_routine, {});
-    EXPECT_EQ(Peek32(kMsgArrayCell), kMsgArray) << "kept while the walk runs";
-    EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
-    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred12), 1u);
+    Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 0);
+    // While the walk runs the array is kept and its release asked for.
+    CallChanging(SvcqMsgArrayFree_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 1)});
+    CallChanging(SvcqMsgArrayFree_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 1)});
+    EXPECT_TRUE(CallOrder().empty());
 
-    Call(SvcqWalkFlagClear_routine, {});
-    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 0u);
+    CallChanging(SvcqWalkFlagClear_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 0)});
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcqMsgArrayFree_routine, {});
-    EXPECT_EQ(Peek32(kMsgArrayCell), 0u);
-    EXPECT_EQ(Args(kULibFreeHook), (std::vector<u32>{kMsgArrayData, kMsgArray})) << "the data, then the array";
-    Call(SvcqWalkFlagSet_routine, {});
-    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 1u);
+    watch.ExpectChanges({At32(kMsgArrayCell, 0)});
+    ExpectCallsTo(kULibFreeHook, {{kMsgArrayData}, {kMsgArray}}); // the data, then the array
+    CallChanging(SvcqWalkFlagSet_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1)});
+    // No array: nothing to release, nothing stored.
+    fentest::callLog.calls.clear();
+    CallChanging(SvcqMsgArrayFree_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred12, 1)});
+    CallChanging(SvcqWalkFlagClear_routine, {}, {At32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 0)});
+    CallChanging(SvcqMsgArrayFree_routine, {}, {});
+    EXPECT_TRUE(CallOrder().empty());
 }
 
-TEST_F(SvcqStopTest, ClosedPeerSocketStillRebuildsTheTableAndFreesTheBuffer) {
-    Plant32(kPeerBufferGlobals + kSvcqPeerBufferData, kPeerBuffer);
-    Plant32(kPeerBufferGlobals + kSvcqPeerBufferCapacity, 256);
-    Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 3);
-    Call(SvcqDatagramShutdown_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpReqCancelAll_routine.address, kULibFreeHook}));
-    EXPECT_EQ(Args(kULibFreeHook), std::vector<u32>{kPeerBuffer});
-    EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
-    for (u32 f : {kSvcqPeerBufferData, kSvcqPeerBufferCapacity, kSvcqPeerBufferHeld})
-        EXPECT_EQ(Peek32(kPeerBufferGlobals + f), 0u) << f;
+TEST_F(SvcqStopTest, PeerSocketShutdownClosesAnOpenSocketRebuildsTheTableAndFreesTheBuffer) {
+    struct Case {
+        u32 socket, buffer;
+    } cases[] = {{0xFFFFFFFF, kPeerBuffer}, {0, kPeerBuffer}, {0xFFFFFFFE, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.socket << " " << c.buffer);
+        fentest::callLog.calls.clear();
+        Plant32(kPeerSocketGlobals + kSvcqPeerSocket, c.socket);
+        Plant32(kPeerBufferGlobals + kSvcqPeerBufferData, c.buffer);
+        Plant32(kPeerBufferGlobals + kSvcqPeerBufferCapacity, 0x01020304);
+        Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 0x05060708);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqDatagramShutdown_routine, {});
+        std::vector<fentest::ChangedBytes> rows = {At32(kPeerSocketGlobals + kSvcqPeerSocket, 0xFFFFFFFF)};
+        std::vector<fentest::CallRow> calls;
+        if (c.socket != 0xFFFFFFFF)
+            calls = {{ULibSockShutdown_routine.address, {c.socket, 2}}, {ULibSockClose_routine.address, {c.socket}}};
+        calls.push_back({UpReqCancelAll_routine.address, {}});
+        if (c.buffer != 0) {
+            calls.push_back({kULibFreeHook, {c.buffer}});
+            rows = rows + std::vector<fentest::ChangedBytes>{At32(kPeerBufferGlobals + kSvcqPeerBufferData, 0),
+                                                             At32(kPeerBufferGlobals + kSvcqPeerBufferCapacity, 0),
+                                                             At32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 0)};
+        }
+        watch.ExpectChanges(rows);
+        ExpectCallList(calls);
+    }
 }
 
 } // namespace

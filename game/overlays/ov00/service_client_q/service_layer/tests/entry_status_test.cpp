@@ -199,7 +199,9 @@ TEST_F(SvcqEntryStatusTest, ChangeRoutineNeedsAHandleSet) {
 
     Plant32(kSvcqForwardFPool, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] + r[3]; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqForwardF_routine, {0x100, 0x23, 9, 9}).r0, 0x123u);
+    watch.ExpectUnchanged();
     auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),

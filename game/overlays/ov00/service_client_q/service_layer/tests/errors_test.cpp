@@ -99,7 +99,6 @@ TEST_F(SvcqErrorsTest, BlocksCarryTheirHeader) {
     MemoryWatch watch = WatchMemory();
     const u32 block = Call(SvcqBlockAlloc_routine, {4, 100, 16}).r0;
     EXPECT_EQ(block, kHeap + 32);
-    watch.ExpectChanges({At32(kHeap, kTag), At32(kHeap + 4, 100)}); // the header's other 24 bytes not written
     auto calls = CallsTo(kAllocate);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{4, 132, 16}));
@@ -107,6 +106,12 @@ TEST_F(SvcqErrorsTest, BlocksCarryTheirHeader) {
     EXPECT_EQ(Peek32(kHeap + 4), 100u);
     EXPECT_EQ(Call(SvcqBlockSize_routine, {block}).r0, 100u);
     EXPECT_EQ(Call(SvcqBlockHeaderOf_routine, {block}).r0, kHeap);
+    watch.ExpectChanges({At32(kHeap, kTag), At32(kHeap + 4, 100)}); // the header's other 24 bytes not written
+    // The size word whole, among distinct neighbours.
+    const u32 other = kHeap + 0x400;
+    PlantDistinct(other - 32, 64, 0x21);
+    Plant32(other - 28, 0x8A8B8C8D);
+    EXPECT_EQ(Call(SvcqBlockSize_routine, {other}).r0, 0x8A8B8C8Du);
 
     fail_ = true;
     EXPECT_EQ(Call(SvcqBlockAlloc_routine, {4, 100, 16}).r0, 0u);
@@ -141,7 +146,11 @@ TEST_F(SvcqErrorsTest, ReallocCopiesTheSmallerSizeAndReleasesTheOldBlock) {
 }
 
 TEST_F(SvcqErrorsTest, ReallocWithoutAnOldBlockOrMemory) {
-    EXPECT_EQ(Call(SvcqBlockRealloc32_routine, {6, 0, 0, 24}).r0, kHeap + 32);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqBlockRealloc32_routine, {6, 0, 0, 24}).r0, kHeap + 32);
+        watch.ExpectChanges({At32(kHeap, kTag), At32(kHeap + 4, 24)}); // a new block's header, nothing copied
+    }
     auto allocs = CallsTo(kAllocate);
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[0].r2}), (std::vector<u32>{6, 56, 32}));
@@ -149,9 +158,10 @@ TEST_F(SvcqErrorsTest, ReallocWithoutAnOldBlockOrMemory) {
 
     const u32 old = kHeap + 32;
     fail_ = true;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqBlockRealloc_routine, {6, old, 0, 64}, {4}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kRelease).empty()) << "the old block stays when there is no new one";
-    EXPECT_EQ(Peek32(kHeap + 4), 24u);
 }
 
 TEST_F(SvcqErrorsTest, ForwardersPassTheirShapes) {
@@ -174,7 +184,9 @@ TEST_F(SvcqErrorsTest, ForwardersPassTheirShapes) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pool);
         fentest::callLog.calls.clear();
         Plant32(c.pool, kTarget);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {1, 2, 3, 4}).r0, 0x7A7Au);
+        watch.ExpectUnchanged();
         auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         // The arguments the shape passes on; registers beyond them are the target's to ignore.
@@ -195,8 +207,10 @@ TEST_F(SvcqErrorsTest, GlueModeSetsTheModesValueOnly) {
         watch.ExpectChanges({At32(kGlueWord, mode < 3 ? 0xA0 + mode : before)});
     }
     Plant32(kSvcqGlobalWordPool, kHeap);
-    Plant32(kHeap, 0x600D);
-    EXPECT_EQ(Call(SvcqGlobalWordGet_routine, {}).r0, 0x600Du);
+    Plant32(kHeap, 0x8E8F600D);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqGlobalWordGet_routine, {}).r0, 0x8E8F600Du);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -29,6 +29,7 @@ using namespace svcqlayertest;
 using fentest::At16;
 using fentest::At32;
 using fentest::At8;
+using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
 constexpr u32 kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40,
@@ -294,12 +295,24 @@ TEST_F(SvcqLinkTest, EventStepByState) {
         Put16(kLink + kSvcqLinkRecordPhase, 4);
         Put16(kLink + kSvcqLinkRecordLossWatch, 1);
         Plant32(kMgr + kCmState, mgrState);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqLinkEventStep_routine, {});
         const bool lost = mgrState != kCmsConnected;
-        EXPECT_EQ(Phase(), lost ? 6u : 4u);
-        EXPECT_EQ(Peek16(kLink + kSvcqLinkRecordLossWatch), lost ? 0u : 1u);
         EXPECT_EQ(Call(SvcqLinkLost_routine, {}).r0, lost ? 1u : 0u);
+        // A lost link: the watch ends and the phase says so; nothing else stored.
+        watch.ExpectChanges(lost ? std::vector{At16(kLink + kSvcqLinkRecordLossWatch, 0),
+                                               At16(kLink + kSvcqLinkRecordPhase, kSvcqLinkPhaseLost)}
+                                 : std::vector<ChangedBytes>{});
     }
+    // Lost only at the lost phase itself, read as a halfword beside a non-zero loss watch.
+    for (u32 phase : {kSvcqLinkPhaseLost - 1, kSvcqLinkPhaseLost, kSvcqLinkPhaseLost + 1}) {
+        Put16(kLink + kSvcqLinkRecordPhase, phase), Put16(kLink + kSvcqLinkRecordLossWatch, 0x0101);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqLinkLost_routine, {}).r0, phase == kSvcqLinkPhaseLost ? 1u : 0u) << phase;
+        watch.ExpectUnchanged();
+    }
+    Plant32(kLinkGlobals + 4, 0);
+    EXPECT_EQ(Call(SvcqLinkLost_routine, {}).r0, 0u) << "no link record";
 
     // State 1: the exchange's result becomes the state.
     Init();

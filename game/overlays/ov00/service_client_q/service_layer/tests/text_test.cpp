@@ -115,12 +115,21 @@ TEST_F(SvcqTextTest, FormatsCACBAndAppends) {
         PlantString(r[0], s);
         return static_cast<u32>(s.size());
     });
-    EXPECT_EQ(Call(SvcqTextFormat_routine, {1, 2, kOut, 3}).r0, 7u);
-    EXPECT_EQ(String(kOut), "3-1-3-2");
-
+    auto text = [](u32 address, const std::string& t) {
+        fentest::ChangedBytes row{address, std::vector<u8>(t.begin(), t.end())};
+        row.bytes.push_back(0);
+        return row;
+    };
+    Fill(kOut, 32, 0xEE);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqTextFormat_routine, {1, 2, kOut, 3}).r0, 7u);
+        watch.ExpectChanges({text(kOut, "3-1-3-2")}); // the text alone, into the buffer given
+    }
     PlantString(kOut, "head:");
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqTextAppendFormat_routine, {10, 20, kOut, 300}).r0, 5u + 13u);
-    EXPECT_EQ(String(kOut), "head:300-10-300-20");
+    watch.ExpectChanges({text(kOut + 5, "300-10-300-20")}); // over the terminator, the head kept
 }
 
 } // namespace

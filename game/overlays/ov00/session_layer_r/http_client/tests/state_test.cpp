@@ -93,17 +93,22 @@ TEST_F(HttpStateTest, TextCopies) {
     for (const std::string text : {"http://example.com/a", ""}) {
         allocated.clear();
         PlantString(kText, text);
+        MemoryWatch watch = WatchMemory();
         const u32 copy = Call(HttpStrDup_routine, {kText}).r0;
         ASSERT_EQ(allocated.size(), 1u);
         EXPECT_EQ(copy, allocated[0].address);
         EXPECT_EQ(allocated[0].size, text.size() + 1);
         EXPECT_EQ(allocated[0].alignment, 4u);
-        EXPECT_EQ(String(copy), text);
-        EXPECT_EQ(Peek8(copy + static_cast<u32>(text.size())), 0);
+        // The characters and the terminator into the new block, nothing else.
+        ChangedBytes row{copy, std::vector<u8>(text.begin(), text.end())};
+        row.bytes.push_back(0);
+        watch.ExpectChanges({row});
     }
     allocFails = true;
     const size_t copies = CallsTo(HttpMemCopy_routine.address).size();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpStrDup_routine, {kText}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallsTo(HttpMemCopy_routine.address).size(), copies) << "nothing copied without a block";
     EXPECT_EQ(Global(kHglobSessionError), 0u) << "a failed copy sets no error";
 }
@@ -115,17 +120,21 @@ TEST_F(HttpStateTest, FinishFreesEverythingThenCallsTheStopRoutine) {
     Plant32(kGlobal + kHglobStopRoutine, kStopRoutine);
     std::vector<u32> freedAtStop;
     Fake(kStopRoutine, [&](u32*) { freedAtStop = freed; });
+    MemoryWatch watch = WatchMemory();
     Call(HttpLibFinish_routine, {});
+    watch.ExpectChanges({ZerosAt(kGlobal + kHglobCodedTexts, 12)}); // the sweep's; the texts' words stay
     EXPECT_EQ(freed, (std::vector<u32>{0x02150000, 0x02150200, 0x02150300}));
     EXPECT_EQ(freedAtStop.size(), 3u) << "the stop routine runs last";
     EXPECT_EQ(Global(kHglobCodedTexts + 4), 0u);
 }
 
 TEST_F(HttpStateTest, EmptyRoutinesReturn) {
+    MemoryWatch watch = WatchMemory();
     for (const fen::Routine* routine : {&HttpLibNop_routine, &HttpNoOp_routine}) {
         const auto out = Call(*routine, {0x1234});
         EXPECT_EQ(out.r0, 0x1234u);
     }
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -18,17 +18,19 @@ using Bytes_ = std::vector<u8>;
 
 TEST_F(SvcrLinkTest, EntryAccessorsReadTheIndexedEntry) {
     for (u32 i : {0u, 5u, 31u}) {
-        Put8(Entry(i) + kSvleSendBusy, 0x10 + i);
-        Put8(Entry(i) + kSvleRecvState, 0x40 + i);
+        Put8(Entry(i) + kSvleSendBusy, 0x90 + i); // top bit set: read unsigned
+        Put8(Entry(i) + kSvleRecvState, 0xC0 + i);
     }
+    MemoryWatch watch = WatchMemory();
     for (u32 i : {0u, 5u, 31u}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Call(SvcrLinkEntryAt_routine, {i}).r0, kTable + 48 * i);
-        EXPECT_EQ(Call(SvcrLinkSendBusy_routine, {i}).r0, 0x10 + i);
-        EXPECT_EQ(Call(SvcrEntryRecvState_routine, {i}).r0, 0x40 + i);
+        EXPECT_EQ(Call(SvcrLinkSendBusy_routine, {i}).r0, 0x90 + i);
+        EXPECT_EQ(Call(SvcrEntryRecvState_routine, {i}).r0, 0xC0 + i);
     }
     Plant32(kAreaGlobals, 0x02120000); // the table is read afresh on every call
     EXPECT_EQ(Call(SvcrLinkEntryAt_routine, {2}).r0, 0x02120000u + 96);
+    watch.ExpectChanges({At32(kAreaGlobals, 0x02120000)}); // the test's own plant
 }
 
 TEST_F(SvcrLinkTest, AllowanceIsTheRecordsRoomPlusTheAdjustmentAndNeverNegative) {
@@ -49,15 +51,19 @@ TEST_F(SvcrLinkTest, AllowanceIsTheRecordsRoomPlusTheAdjustmentAndNeverNegative)
         Plant32(rec + kSvcConnAllowanceIn, c.in);
         Plant32(rec + kSvcConnAllowanceOut, c.out);
         Plant32(kSvcrSendAllowanceAdjustPool, c.adjust);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrConnAllowanceRaw_routine, {rec}).r0, c.raw);
         EXPECT_EQ(Call(SvcrSendAllowance_routine, {7}).r0, c.allowance);
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(SvcrLinkTest, ControlKindsNeedRoomForTheirBody) {
-    for (u32 kind : {0u, 1u, 5u, 0xFFFFu, 0xFFFFFFFFu})
+    MemoryWatch watch = WatchMemory();
+    for (u32 kind : {0u, 1u, 5u, 0xFFFFu, 0xFFFFFFFFu, 0x80000002u})
         EXPECT_EQ(Call(SvcrKindMinSize_routine, {kind}).r0, 8u) << kind;
     for (u32 kind : {2u, 3u, 4u}) EXPECT_EQ(Call(SvcrKindMinSize_routine, {kind}).r0, 12u) << kind;
+    watch.ExpectUnchanged();
 }
 
 // One message from SvcrEntrySendStart: what went out, the entry afterwards

@@ -88,8 +88,12 @@ protected:
             text += 0x40;
         }
     }
+    // The value read, nothing stored.
     u32 IntValue(u32 entry, u32 key, u32 fallback) {
-        return Call(SvcrEntryIntValue_routine, {entry, key, fallback}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 value = Call(SvcrEntryIntValue_routine, {entry, key, fallback}).r0;
+        watch.ExpectUnchanged();
+        return value;
     }
 };
 
@@ -205,10 +209,12 @@ TEST_F(SvcrHandshakeTest, EntryIntegerValues) {
 }
 
 TEST_F(SvcrHandshakeTest, EntryAddressAndPort) {
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcrEntryAddress_routine, {kEntry}).r0, 0x0A0B0C0Du);
     EXPECT_EQ(Call(SvcrEntryPort_routine, {kEntry}).r0, 0x1234u);
     EXPECT_EQ(Call(SvcrLinkEntryAt_at_02315D80_routine, {kLinkRecord, 0}).r0, kEntry);
     EXPECT_EQ(Call(SvcrLinkEntryAt_at_02315D80_routine, {kLinkRecord, 1}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

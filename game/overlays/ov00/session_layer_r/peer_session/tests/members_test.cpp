@@ -18,6 +18,13 @@ using namespace svcr_test;
 
 class SvcrMembersTest : public WithSessionEntries<SvcrTest> {
 protected:
+    // A routine that only reads: its result, nothing stored.
+    u32 Pure(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return result;
+    }
     static constexpr u32 kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kRequester = 0x3AA, kBusy = 0x02171000, kRoundHolder = 0x02172000, kRound = 0x02173000,
                          kHandles = 0x02174000, kWords = 0x02175000, kSessionArea = 0x02168000;
@@ -227,28 +234,28 @@ TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
         Put8(kCtx + kSvcContextMemberCount, bits.empty() ? 0 : static_cast<u32>(bits.size()) - 1);
         Put8(kCtx + kSvcContextPeerBit, bits.empty() ? 5 : bits[0]);
         for (u32 i = 1; i < bits.size(); i++) Put8(kCtx + kSvcContextPeerBit + i, bits[i]);
-        EXPECT_EQ(Call(SvcrBitAlloc_routine, {}).r0, bits.empty() ? 0u : free);
+        EXPECT_EQ(Pure(SvcrBitAlloc_routine, {}), bits.empty() ? 0u : free);
     }
     Put8(kCtx + kSvcContextMemberCount, 31);
     for (u32 i = 0; i < 32; i++) Put8(kCtx + kSvcContextPeerBit + i, 31 - i);
-    EXPECT_EQ(Call(SvcrBitAlloc_routine, {}).r0, 32u) << "all taken";
+    EXPECT_EQ(Pure(SvcrBitAlloc_routine, {}), 32u) << "all taken";
 
     SetUp();
     const std::tuple<u32, u32, u32> look[] = {
         {kM2, 0, 12}, {kM1, 1, 11}, {kHost, 0, 255}, {kHost, 1, 10}, {0x777, 1, 255}};
-    for (auto [id, withSlot0, bit] : look) EXPECT_EQ(Call(SvcrPeerIndexOf_routine, {id, withSlot0}).r0, bit) << id;
+    for (auto [id, withSlot0, bit] : look) EXPECT_EQ(Pure(SvcrPeerIndexOf_routine, {id, withSlot0}), bit) << id;
     Put8(kCtx + kSvcContextLastPeer, 1);
-    EXPECT_EQ(Call(SvcrPeerIndexOf_routine, {kM2, 0}).r0, 255u) << "past +13";
+    EXPECT_EQ(Pure(SvcrPeerIndexOf_routine, {kM2, 0}), 255u) << "past +13";
 }
 
 TEST_F(SvcrMembersTest, CandidateChecks) {
-    EXPECT_EQ(Call(SvcrIsCandidate_routine, {0x123}).r0, 0u) << "no candidate table";
+    EXPECT_EQ(Pure(SvcrIsCandidate_routine, {0x123}), 0u) << "no candidate table";
     Candidates({0, 0x123, 0xFFFFFFFF, 0x456, 0x80000000});
     // A value counts only above 0, signed.
     const std::pair<u32, u32> is[] = {{0x123, 1}, {0x456, 1}, {0, 0}, {0xFFFFFFFF, 0}, {0x789, 0}, {0x80000000, 0}};
-    for (auto [id, result] : is) EXPECT_EQ(Call(SvcrIsCandidate_routine, {id}).r0, result) << id;
+    for (auto [id, result] : is) EXPECT_EQ(Pure(SvcrIsCandidate_routine, {id}), result) << id;
     Plant32(kCtx + kSvcContextCandidateCount, 0xFFFFFFFF);
-    EXPECT_EQ(Call(SvcrIsCandidate_routine, {0x123}).r0, 0u) << "a negative count lists none";
+    EXPECT_EQ(Pure(SvcrIsCandidate_routine, {0x123}), 0u) << "a negative count lists none";
 
     Candidates({0x123, 0x456});
     Plant32(kWords, 0x123), Plant32(kWords + 4, 0x777), Plant32(kWords + 8, 0x456);
@@ -258,7 +265,7 @@ TEST_F(SvcrMembersTest, CandidateChecks) {
     for (auto [n, early, state, result] : all) {
         Put8(kCtx + kSvcContextFlag422, early);
         Plant32(kCtx + kSvcContextSessionState, state);
-        EXPECT_EQ(Call(SvcrListAllCandidates_routine, {kWords + (n == 2 ? 4 : 0), n}).r0, result)
+        EXPECT_EQ(Pure(SvcrListAllCandidates_routine, {kWords + (n == 2 ? 4 : 0), n}), result)
             << n << " " << early << " " << state;
     }
 }

@@ -133,11 +133,11 @@ TEST_F(SvcrUpperStepsTest, RequestStepOnAChannelOrTheDefaultOne) {
 
 TEST_F(SvcrUpperStepsTest, ArrayReleaseFreesOnceAndClearsTheWord) {
     PlantArray(0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrMsgArrayRelease_routine, {});
-    EXPECT_EQ(FirstArgs(kFreeHook), (std::vector<u32>{kArrayData, kArray})) << "the block, then the record";
-    EXPECT_EQ(Peek32(kArrayWord), 0u);
-    Call(SvcrMsgArrayRelease_routine, {});
-    EXPECT_EQ(CallsTo(kFreeHook).size(), 2u) << "the second call finds the word 0";
+    Call(SvcrMsgArrayRelease_routine, {}); // the second call finds the word 0
+    watch.ExpectChanges({fentest::At32(kArrayWord, 0)});
+    EXPECT_EQ(FirstArgs(kFreeHook), (std::vector<u32>{kArrayData, kArray})) << "the block, then the record, once";
 }
 
 // The file's one table of module-step doubles: it shows which steps each
@@ -177,10 +177,12 @@ TEST_F(SvcrUpperStepsTest, EachUpperStepReachesItsModulesSteps) {
             Spy(a);
         Returns(UpPeerReceive_routine.address, c.receive);
         Returns(UpPeerTimers_routine.address, c.timers);
+        fentest::MemoryWatch watch = WatchMemory();
         if (c.link)
             Call(SvcrUpperCall_routine, {kLink});
         else
             Call(SvcUpperHandlerStep_routine, {kPeerManager});
+        watch.ExpectUnchanged(); // the module steps are doubles: nothing of the steps' own
         EXPECT_EQ(CallOrder(), c.order);
         std::vector<u32> args;
         for (u32 a : c.order) args.push_back(FirstArgs(a).at(0));

@@ -300,18 +300,29 @@ protected:
 
 TEST_F(SslContextTest, AttachDetachAndRoots) {
     Plant32(kMessage + kSslAttachContext, kCtx);
-    EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
-    EXPECT_EQ(Peek32(kConn + kIcSslSession), kCtx);
-    EXPECT_EQ(Peek8(kConn + kIcSsl), 1u);
-    EXPECT_EQ(Peek8(kSock + kSockKind), 4u);
+    Plant32(kConn + kIcSslSession, 0x5A5B5C5D), Put8(kConn + kIcSsl, 0x77), Put8(kSock + kSockKind, 0x66);
+    {
+        // The session, the SSL flag and the socket's kind; the worker's mutex (its own
+        // tests check it) taken and given back, and the ITCM word its lock writes back.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
+        watch.ExpectChanges(std::vector{fentest::At32(kConn + kIcSslSession, kCtx), fentest::At8(kConn + kIcSsl, 1),
+                                        fentest::At8(kSock + kSockKind, 4)} +
+                            watch.AsLeftWithin({{kBlock + kSockWorkerMutex, 0x20}}) +
+                            std::vector{watch.Kept(0x01FF808C, 4)});
+    }
     EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
     CallChanging(IpConnSetSslRoots_routine, {0x02345670, 3},
                  {fentest::At32(kCtx + kSslRootTable, 0x02345670), fentest::At32(kCtx + kSslRootCount, 3)});
     Plant32(kMessage + kSslAttachContext, 0);
-    Call(SockSslAttachHandler_routine, {kMessage});
-    EXPECT_EQ(Peek32(kConn + kIcSslSession), 0u);
-    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
-    EXPECT_EQ(Peek8(kSock + kSockKind), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SockSslAttachHandler_routine, {kMessage});
+        watch.ExpectChanges(std::vector{fentest::At32(kConn + kIcSslSession, 0), fentest::At8(kConn + kIcSsl, 0),
+                                        fentest::At8(kSock + kSockKind, 0)} +
+                            watch.AsLeftWithin({{kBlock + kSockWorkerMutex, 0x20}}) +
+                            std::vector{watch.Kept(0x01FF808C, 4)});
+    }
     // Without a context, or without a current connection, nothing changes.
     CallChanging(IpConnSetSslRoots_routine, {0x02345678, 5}, {});
     Plant32(kThread + kThreadSelectedConn, 0);
@@ -339,12 +350,17 @@ TEST_F(SslContextTest, ClockAndPriorityWord) {
     EXPECT_EQ(Call(SslTimeNow_routine, {}).r0, 86400u + 17 - 16);
     // The priority word and the bracket with a priority above 31.
     for (u32 pool : {kSslSettingsPoolGet, kSslSettingsPoolSet, kSslSettingsPoolRaise}) Plant32(pool, kInfo + 0x700);
-    Call(SslGlobalWordSet_routine, {32});
-    EXPECT_EQ(Call(SslGlobalWordGet_routine, {}).r0, 32u);
+    CallChanging(SslGlobalWordSet_routine, {0x8A8B8C8D},
+                 {fentest::At32(kInfo + 0x700 + kSslSettingsPriority, 0x8A8B8C8D)});
+    CallChanging(SslGlobalWordSet_routine, {32}, {fentest::At32(kInfo + 0x700 + kSslSettingsPriority, 32)});
     Plant32(kThread + 112, 17);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SslGlobalWordGet_routine, {}).r0, 32u);
+    // A priority of 32 or more leaves the thread alone (-1 and 32 given back are no priority).
     EXPECT_EQ(Call(SslPriorityRaise_routine, {}).r0, 0xFFFFFFFFu);
     Call(SslPriorityRestore_routine, {0xFFFFFFFF});
-    EXPECT_EQ(Peek32(kThread + 112), 17u);
+    Call(SslPriorityRestore_routine, {32});
+    watch.ExpectUnchanged();
 }
 
 } // namespace
