@@ -503,22 +503,27 @@ protected:
 };
 
 TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
+    fentest::MemoryWatch open = WatchMemory();
     EXPECT_EQ(Call(SubWindowOpenA_routine, {}).r0, 1u);
+    // The card as overlay 10's set-up left it, and the open flag.
+    open.ExpectChanges(open.AsLeftWithin({{kWindow + 0x80, kWindow + 0x100}}) +
+                       std::vector<fentest::ChangedBytes>{fentest::At8(kWindow + 41, 1)});
     EXPECT_EQ(Order(), (std::vector<u32>{kParamsFill, TeamCardGfxInit_routine.address}));
     const auto init = CallsTo(TeamCardGfxInit_routine.address);
     EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r2, init[0].r3}), std::vector<u32>({kWindow + 0x80, 0, 1}));
     EXPECT_EQ(Peek8(kWindow + 41), 1u);
     ForgetCalls();
-    EXPECT_EQ(Call(SubWindowOpenA_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SubWindowOpenA_routine, {}, {}), 0u);
     EXPECT_TRUE(Order().empty());
 
     Fill(kWindow + 0x80 + 4, 16, 0xCC); // the card's handle words, no image
-    EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 1u);
+    // The set's card graphics released, the open flag cleared.
+    EXPECT_EQ(CallChanging(SubWindowLeaveA_routine, {},
+                           {fentest::ZerosAt(kWindow + 0x80, 20), fentest::At8(kWindow + 41, 0)}),
+              1u);
     EXPECT_EQ(Order(), std::vector<u32>{TeamCardGfxRelease_routine.address});
-    EXPECT_EQ(Bytes(kWindow + 0x80, 20), std::vector<u8>(20, 0)) << "the set's card graphics released";
-    EXPECT_EQ(Peek8(kWindow + 41), 0u);
     ForgetCalls();
-    EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SubWindowLeaveA_routine, {}, {}), 0u);
     EXPECT_TRUE(Order().empty());
 
     // With the message log, its live window (11 lines, index 1) is attached
@@ -618,11 +623,11 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         for (const auto& refill : CallsTo(kLogRefill)) EXPECT_EQ(refill.r0, 7u) << "the ring's oldest line";
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         ForgetCalls();
-        Call(*c.frame, {kSet});
+        CallChanging(*c.frame, {kSet}, {});
         EXPECT_TRUE(Order().empty()) << "nothing on a later frame";
     }
     Put8(kSet + kRsFirstFrame, 0xC8);
-    EXPECT_EQ(Call(FirstFrameByte_routine, {kSet + kRsFirstFrame}).r0, 0xC8u);
+    EXPECT_EQ(CallChanging(FirstFrameByte_routine, {kSet + kRsFirstFrame}, {}), 0xC8u);
 }
 
 TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
@@ -707,13 +712,13 @@ TEST_F(WindowSetsTest, SetCHooksOpenAndCloseTheInformationWindow) {
     SetMs8(kMsRunKind, 0x83);
     SetMs8(kMsAreaId, 0x21);
     Plant32(0x022E8FF4, kModeStatePointerWord);
-    EXPECT_EQ(Call(SubWindowCEnterHook_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubWindowCEnterHook_routine, {}, {}), 1u);
     EXPECT_EQ(Order(),
               (std::vector<u32>{InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address}));
     const auto open = CallsTo(InfoWindowOpenDirect_routine.address);
     EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), std::vector<u32>({0x83, 0x21}));
     ForgetCalls();
-    EXPECT_EQ(Call(SubWindowCLeaveHook_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubWindowCLeaveHook_routine, {}, {}), 1u);
     EXPECT_EQ(Order(), std::vector<u32>{InfoWindowCloseDirect_routine.address});
 }
 
