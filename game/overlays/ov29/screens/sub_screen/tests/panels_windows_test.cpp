@@ -494,6 +494,12 @@ protected:
             Spy(a);
     }
     u32 Panel() { return Peek32(kPanelPointer); }
+    // The real window routines' own bytes beyond the slot table: the window
+    // entries and the layers behind them (their own tests check them).
+    static std::vector<std::pair<u32, u32>> WindowOwn() {
+        return {{ov29services::kWindowEntries, ov29services::kWindowColourCell},
+                {kWindowMaps, kWindowMapCells + 3 * 0x800}};
+    }
     std::vector<u32> Order() {
         std::vector<u32> out;
         for (const fentest::Call& c : fentest::callLog.calls) out.push_back(c.address);
@@ -631,10 +637,24 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
 }
 
 TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
-    EXPECT_EQ(Call(TextPanelClose_routine, {}).r0, 0u) << "none yet";
+    EXPECT_EQ(CallChanging(TextPanelClose_routine, {}, {}), 0u) << "none yet";
+    fentest::MemoryWatch open = WatchMemory();
     EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 1u);
     const u32 p = Panel();
     const auto live = LiveBlocks();
+    // The panel zeroed but for its window byte, its parameter block (as its
+    // set-up left it) and last word; the window's slot and its own blocks.
+    std::vector<std::pair<u32, u32>> window = WindowOwn();
+    for (const auto& b : live)
+        if (b.address != p) window.push_back({b.address, b.address + b.size});
+    std::vector<std::pair<u32, u32>> own = window;
+    own.push_back({p + 4, p + 80});
+    ov29services::ExpectChangesWithHeap(
+        open,
+        open.AsLeftWithin(own) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(kPanelPointer, p), fentest::At8(p, kTextPanelWindow),
+                                               fentest::ZerosAt(p + 1, 3), fentest::At32(p + 80, 0x10000)},
+        true);
     EXPECT_EQ(std::count(live.begin(), live.end(), ov29services::Block{p, 84, 8}), 1);
     EXPECT_EQ(live.size(), 3u) << "the panel, and the window's content and object";
     EXPECT_EQ(Peek8(p), kTextPanelWindow);
@@ -648,15 +668,21 @@ TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
     EXPECT_EQ(Peek32(WindowObject(kTextPanelWindow) + 4), 0x33u) << "the kind-H value";
 
     Put8(p + 40, 0x77);
-    EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(TextPanelOpen_routine, {}, {}), 0u);
     EXPECT_EQ(Panel(), p);
     EXPECT_EQ(Peek8(p + 40), 0x77u) << "the panel untouched";
     EXPECT_EQ(CallsTo(WinKindHOpen_routine.address).size(), 1u);
 
     std::vector<u8> atRelease;
     ov29services::onRelease = [&](u32 pointer) { atRelease = Bytes(pointer, 1); };
+    fentest::MemoryWatch close = WatchMemory();
     EXPECT_EQ(Call(TextPanelClose_routine, {}).r0, 1u);
     ov29services::onRelease = nullptr;
+    ov29services::ExpectChangesWithHeap(
+        close,
+        close.AsLeftWithin(window) +
+            std::vector<fentest::ChangedBytes>{fentest::At8(p, 0xFE), fentest::At32(kPanelPointer, 0)},
+        true);
     EXPECT_EQ(CallsTo(WinKindHCloseRedraw_routine.address).at(0).r0, kTextPanelWindow);
     EXPECT_EQ(atRelease, std::vector<u8>{0xFE}) << "the window byte marked closed";
     EXPECT_TRUE(WindowClosed(kTextPanelWindow));
@@ -672,7 +698,10 @@ TEST_F(WindowSetsTest, TheRomsTextIsDrawnIntoTheWindowGivenAndTheWindowRewound) 
     Plant32(slot9 + windows::kSlotContent, 0x02256000);
     Plant32(slot9 + windows::kSlotVram, 0x06004000);
     Plant32(slot9 + windows::kSlotContentSize, 0x280);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DrawTextIdInWindow_routine, {9});
+    // The text's scratch and the slot's rewind (checked below) alone.
+    ov29services::ExpectChangesWithHeap(watch, watch.AsLeftWithin(ov29services::TextScratchRanges()), true);
     EXPECT_EQ(drawn, std::vector<std::string>{"Notice"});
     const auto draw = CallsTo(TextDrawString_routine.address);
     EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({9, 0, 0}));
@@ -693,15 +722,20 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
     ForgetCalls();
     drawn.clear();
     Put8(kFlag, 0);
-    Call(TextPanelRedraw_routine, {kFlag});
+    CallChanging(TextPanelRedraw_routine, {kFlag}, {});
     EXPECT_TRUE(drawn.empty());
     Put8(kFlag, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TextPanelRedraw_routine, {kFlag});
+    // The request taken; the text's scratch and the slot's rewind.
+    ov29services::ExpectChangesWithHeap(watch,
+                                        watch.AsLeftWithin(ov29services::TextScratchRanges()) +
+                                            std::vector<fentest::ChangedBytes>{fentest::At8(kFlag, 0)},
+                                        true);
     EXPECT_EQ(drawn, std::vector<std::string>{"Floor 3"});
     const auto draw = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(draw.size(), 1u);
     EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kTextPanelWindow, 0, 0}));
-    EXPECT_EQ(Peek8(kFlag), 0u) << "the request taken";
     const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kTextPanelWindow;
     EXPECT_EQ(Peek32(slot + windows::kSlotSource), Peek32(slot + windows::kSlotContent)) << "rewound";
 }
