@@ -308,7 +308,16 @@ TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThe
 
 TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     Put8(kPanels, 1);
+    fentest::MemoryWatch enterB = WatchMemory();
     EXPECT_EQ(Call(PanelsEnterB_routine, {}).r0, 1u);
+    // The display byte; the panels as overlay 10's close and destroy leave
+    // them, the layer B map and the overview's draw bytes as the real layer
+    // routines leave them.
+    ov29services::ExpectChangesWithHeap(
+        enterB, enterB.AsLeftWithin({{kPanels + 0xB8, kPanels + 0xB8 + 4 * 92},
+                                     {kGlMapBuffers, kGlMapBuffers + 2 * kGlMapBytes},
+                                     {Ms(kMsGridDrawState) + 0xE440, Ms(kMsGridDrawState) + 0xE449}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At8(kPanels, 0)});
     EXPECT_EQ(Addresses(),
               (std::vector<u32>{Ov10WindowSequenceD_routine.address, OverviewLayerBSwitch_routine.address,
                                 OverviewBlankLayer_routine.address, OverviewRecordSync_routine.address}));
@@ -324,9 +333,16 @@ TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     kinds = 2;
     Put8(kPanels + 0x229, 7);
     Put8(kPanels + 0x24, 0);
+    Put8(kPanels + 0x228, 1);
+    fentest::MemoryWatch enterC = WatchMemory();
     EXPECT_EQ(Call(PanelsEnterC_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek8(kPanels + 0x229), 0u);
-    EXPECT_EQ(Peek8(kPanels + 0x24), 1u);
+    // Bytes +0x229 and +0x24, the shown byte cleared and set again by the
+    // refill; the panels as the rebuild and overlay 10's open leave them.
+    ov29services::ExpectChangesWithHeap(enterC,
+                                        enterC.AsLeftWithin({{kPanels + 0xB8, kPanels + 0xB8 + 4 * 92}}) +
+                                            std::vector<fentest::ChangedBytes>{fentest::At8(kPanels + 0x229, 0),
+                                                                               fentest::At8(kPanels + 0x24, 1),
+                                                                               fentest::At8(kPanels + 0x228, 1)});
     EXPECT_EQ(filled.size(), 1u);
     const auto calls = Calls();
     EXPECT_EQ(calls.back(), (std::vector<u32>{Ov10WindowSequenceA_routine.address, kPanels + 0xB8, 1}));
