@@ -102,14 +102,13 @@ protected:
 };
 
 TEST_F(ActionRecordsTest, SettersAndPresets) {
+    // Only the id and the two codes.
     Fill(kRecord, 20, 0xA5);
-    Call(InitActionRecord_routine, {kRecord, 0x1234});
-    std::vector<u8> want(20, 0xA5);
-    want[0] = 0x34, want[1] = 0x12, want[4] = 0, want[10] = 0;
-    EXPECT_EQ(Bytes(kRecord, 20), want) << "only the id and the two codes";
-    Call(ClearActionRecord_routine, {kRecord});
-    want[0] = want[1] = 0;
-    EXPECT_EQ(Bytes(kRecord, 20), want);
+    CallChanging(InitActionRecord_routine, {kRecord, 0x1234},
+                 {fentest::At16(kRecord, 0x1234), fentest::At8(kRecord + 4, 0), fentest::At8(kRecord + 10, 0)});
+    Fill(kRecord, 20, 0xA5);
+    CallChanging(ClearActionRecord_routine, {kRecord},
+                 {fentest::At16(kRecord, 0), fentest::At8(kRecord + 4, 0), fentest::At8(kRecord + 10, 0)});
 
     // The leader's record: the action alone, or everything but the direction.
     const u32 leader = ActorData(0);
@@ -147,33 +146,35 @@ TEST_F(ActionRecordsTest, SettersAndPresets) {
         {&PresetAction20_routine, 5,    9, 20, 6, 5, 9, 9},
         {&PresetAction21_routine, 7,  255, 21, 6, 7, 0, 7},
         {&PresetAction21_routine, 7,   10, 21, 2, 7, 0, 7},
+        {&PresetAction21_routine, 7, 0x10D, 21, 5, 7, 0, 7},
     };
     // clang-format on
     for (const Preset& p : presets) {
         Fill(kRecord, 20, 0x77);
         Put8(kRecord + 2, 6);
+        SCOPED_TRACE(testing::Message() << p.action << " " << p.r1);
+        // The action, the direction (kept at 6 where it is not stored) and both codes.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*p.routine, {kRecord, p.r1, p.r2});
-        EXPECT_EQ(Peek16(kRecord), p.action);
-        EXPECT_EQ(Peek8(kRecord + 2), p.direction) << p.action << " " << p.r1;
-        EXPECT_EQ(Peek8(kRecord + 4), p.ref0) << p.action;
-        EXPECT_EQ(Peek8(kRecord + 10), p.ref1) << p.action;
-        EXPECT_EQ(static_cast<s32>(Call(ActionRecordTargetCode_routine, {kRecord}).r0), p.target) << p.action;
+        watch.ExpectChanges({fentest::At16(kRecord, p.action), fentest::At8(kRecord + 2, p.direction),
+                             fentest::At8(kRecord + 4, p.ref0), fentest::At8(kRecord + 10, p.ref1)});
+        EXPECT_EQ(static_cast<s32>(CallChanging(ActionRecordTargetCode_routine, {kRecord}, {})), p.target);
     }
 
     // The kind's default action through its flag bit 4 (68-byte entries, byte +26).
     Put8(kKindTable + 68 * 3 + 26, 0x10);
     Put8(kKindTable + 68 * 4 + 26, 0xEF);
-    Call(InitActionRecordForKind_routine, {kRecord, 3});
-    EXPECT_EQ(Peek16(kRecord), 2u);
-    Call(InitActionRecordForKind_routine, {kRecord, 4});
-    EXPECT_EQ(Peek16(kRecord), 1u);
-    EXPECT_EQ(Peek8(kRecord + 4), 0u);
+    for (const auto& [kind, action] : {std::pair{3u, 2u}, std::pair{4u, 1u}}) {
+        Fill(kRecord, 20, 0x77);
+        CallChanging(InitActionRecordForKind_routine, {kRecord, kind},
+                     {fentest::At16(kRecord, action), fentest::At8(kRecord + 4, 0), fentest::At8(kRecord + 10, 0)});
+    }
 
     struct Code {
         u32 index, code;
     };
     for (const Code& c : {Code{0, 1}, Code{3, 4}, Code{4, 0}, Code{0xFFFFFFFF, 0}, Code{0x80000000, 0}})
-        EXPECT_EQ(Call(SmallIndexToCode_routine, {c.index}).r0, c.code) << c.index;
+        EXPECT_EQ(CallChanging(SmallIndexToCode_routine, {c.index}, {}), c.code) << c.index;
 }
 
 TEST_F(ActionRecordsTest, ResolverByLocationCode) {
@@ -278,8 +279,7 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     // Lying nowhere (holder 0): in place, then its name tag.
     Item(kArray, 0x11, 0, 0, 200);
     Ref(0, 1);
-    Call(TransformItemByRef_routine, {Actor(0), 0});
-    EXPECT_EQ(ItemBytes(kArray), Bytes6(0x11, 0, 12, 187));
+    CallChanging(TransformItemByRef_routine, {Actor(0), 0}, {{kArray, Bytes6(0x11, 0, 12, 187)}});
     ASSERT_EQ(CallsTo(kNameTag).size(), 1u);
     EXPECT_EQ(CallsTo(kNameTag)[0].r0, 187u) << "the tag of the new id";
 
@@ -287,11 +287,10 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     ForgetCalls();
     Item(kArray + 6, 1, 0, 3, kListBase + 4);
     Ref(0, 2);
-    Call(TransformItemByRef_routine, {Actor(0), 0});
-    EXPECT_EQ(ItemBytes(kArray + 6), Bytes6(1, 0, 3, kListBase + 4));
+    CallChanging(TransformItemByRef_routine, {Actor(0), 0}, {});
     EXPECT_TRUE(CallsTo(kClassOf).empty());
     Item(kArray + 6, 1, 0, 3, 50);
-    Call(TransformItemByRef_routine, {Actor(0), 0});
+    Call(TransformItemByRef_routine, {Actor(0), 0}); // consumed: the party redrawn (ConsumeItemByRef's tests)
     EXPECT_EQ(ItemBytes(kArray + 6), Bytes6(0, 0, 0, 0));
 
     // On a tile: the object goes to the tile routine, then a transformed copy.
@@ -324,9 +323,8 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     Item(Held(2), 0x01, 3, 0, 220);
     Item(kArray + 6 * 9, 0x01, 3, 0, 220);
     Ref(0, 146);
-    Call(TransformItemByRef_routine, {Actor(0), 0});
-    EXPECT_EQ(ItemBytes(Held(2)), Bytes6(0x01, 3, 32, 187));
-    EXPECT_EQ(ItemBytes(kArray + 6 * 9), Bytes6(0x01, 3, 32, 187));
+    CallChanging(TransformItemByRef_routine, {Actor(0), 0},
+                 {{Held(2), Bytes6(0x01, 3, 32, 187)}, {kArray + 6 * 9, Bytes6(0x01, 3, 32, 187)}});
     EXPECT_TRUE(CallsTo(kToParty).empty());
 
     // A held list record whose holder's held item is another record: in place

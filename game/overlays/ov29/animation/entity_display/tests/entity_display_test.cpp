@@ -429,15 +429,21 @@ TEST_F(EntityDisplayTest, LiftRisesFallsAndHolds) {
     const struct {
         u32 mode, held, lift, want;
     } cases[] = {
-        {1, 0, 0, 2048},      {1, 0, 50000, 51200}, {1, 0, 51200, 51200}, {1, 0, 60000, 60000}, {0, 0, 3000, 0},
-        {0, 0, 51200, 48128}, {2, 0, 3072, 0},      {1, 1, 100, 100},     {0, 1, 100, 100},
+        {1, 0, 0, 2048},      {1, 0, 50000, 51200}, {1, 0, 51200, 51200},  {1, 0, 60000, 60000},
+        {0, 0, 3000, 0},      {0, 0, 51200, 48128}, {2, 0, 3072, 0},       {1, 1, 100, 100},
+        {0, 1, 100, 100},     {0, 0, 3073, 1},      {0, 0, 0xFFFFFFFB, 0}, {1, 0, 0xFFFFF000, 0xFFFFF800},
+        {1, 0, 51199, 51200},
     };
     for (const auto& c : cases) {
         Put8(d + kDataLiftMode, c.mode);
         Put8(d + kDataByte172, c.held);
         Plant32(d + kDataProgress, c.lift);
-        Call(StepEntityLift_routine, {e});
-        EXPECT_EQ(Peek32(d + kDataProgress), c.want) << c.mode << " " << c.held << " " << c.lift;
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.held << " " << c.lift);
+        // Held, or rising at or past the top: nothing stored.
+        const bool stored = c.held == 0 && !(c.mode == 1 && static_cast<s32>(c.lift) >= 51200);
+        CallChanging(StepEntityLift_routine, {e},
+                     stored ? std::vector<fentest::ChangedBytes>{fentest::At32(d + kDataProgress, c.want)}
+                            : std::vector<fentest::ChangedBytes>{});
     }
 }
 

@@ -140,11 +140,11 @@ TEST_F(UpkQueriesTest, PartyMembersPassingTheFlagTestArePacked) {
     Hold(3, 40);
     held.insert({m2, 111});
     Fill(kOut, 16, 0xEE);
-    EXPECT_EQ(Call(CollectPartyFlags62_routine, {kOut, 40}).r0, 2u);
-    EXPECT_EQ(Peek32(kOut), m0);
-    EXPECT_EQ(Peek32(kOut + 4), m3);
-    EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu) << "nothing past the count";
-    EXPECT_EQ(Call(CollectPartyFlags62_routine, {kOut, 42}).r0, 0u);
+    // Packed from the first word, the last slot's member included; nothing past the count.
+    EXPECT_EQ(
+        CallChanging(CollectPartyFlags62_routine, {kOut, 40}, {fentest::At32(kOut, m0), fentest::At32(kOut + 4, m3)}),
+        2u);
+    EXPECT_EQ(CallChanging(CollectPartyFlags62_routine, {kOut, 42}, {}), 0u);
 }
 
 TEST_F(UpkQueriesTest, NeighbourSearchTurnsFromTheFacing) {
@@ -202,14 +202,16 @@ TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
     for (const auto& c : cases) {
         Capacity(c.capacity);
         Fill(kOut, 8, 0xEE);
-        EXPECT_EQ(Call(StatusCheck5E_routine, {e, c.group, kOut}).r0, c.found) << c.group << " " << c.capacity;
-        EXPECT_EQ(Bytes(kOut, 6), c.found ? c.record : std::vector<u8>(6, 0xEE)) << c.group;
-        EXPECT_EQ(Peek16(kOut + 6), 0xEEEEu);
+        SCOPED_TRACE(testing::Message() << c.group << " " << c.capacity);
+        // The record's six bytes when found, nothing else.
+        EXPECT_EQ(CallChanging(StatusCheck5E_routine, {e, c.group, kOut},
+                               c.found ? std::vector<fentest::ChangedBytes>{{kOut, c.record}}
+                                       : std::vector<fentest::ChangedBytes>{}),
+                  c.found);
     }
     Free(e);
     Fill(kOut, 8, 0xEE);
-    EXPECT_EQ(Call(StatusCheck5E_routine, {e, 2, kOut}).r0, 0u);
-    EXPECT_EQ(Bytes(kOut, 6), std::vector<u8>(6, 0xEE));
+    EXPECT_EQ(CallChanging(StatusCheck5E_routine, {e, 2, kOut}, {}), 0u);
 }
 
 TEST_F(UpkQueriesTest, GoalNoteOnlyForAKind1PartyEntity) {

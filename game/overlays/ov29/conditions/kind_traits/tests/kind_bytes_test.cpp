@@ -131,10 +131,8 @@ TEST_F(KindBytesTest, ConditionFlagsWaitForTheRequestAndTheGrid) {
         SetMs8(kMsRebuildRequest, request);
         SetMs8(kMsEventByteCD5D, 7);
         SetMs8(kMsGridKind, grid != 0 ? 112 : 0);
-        Call(RefreshConditionFlags_routine, {});
-        EXPECT_EQ(Ms16(kMsCondFlag4), 0u);
-        EXPECT_EQ(Ms8(kMsEventByteCD5D), 7u);
-        EXPECT_EQ(Ms8(kMsRebuildRequest), request);
+        // Nothing raised, the event byte and the request kept.
+        CallChanging(RefreshConditionFlags_routine, {}, {});
     }
 }
 

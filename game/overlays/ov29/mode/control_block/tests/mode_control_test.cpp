@@ -54,21 +54,19 @@ protected:
 };
 
 TEST_F(ModeControlTest, CreatedClearedThenRunningAfterTheFirstState) {
-    Put8(kModeRecord + 2, 2);
+    Put8(kModeRecord + 2, 3);
     // A block above it, so that a clear past its end would show.
     const u32 above = Call(MemAlloc_routine, {16, 0}).r0;
+    const u32 block = above - 560;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeControlCreate_routine, {});
-    const u32 block = Peek32(kPointer);
+    // Cleared whole, a request pending for state 3, then the phase running.
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kPointer, block), fentest::ZerosAt(block, 560),
+                                                fentest::At32(block + 4, 2), fentest::At32(block + 12, 1),
+                                                fentest::At16(block + 16, 3)});
     EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, 560, 0}, {above, 16, 0}}));
-    ASSERT_EQ(block + 560, above);
     EXPECT_EQ(phaseAtRequest, 0u);
-    EXPECT_EQ(fentest::callLog.To(kRequest).at(0).r0, 0u);
-    EXPECT_EQ(Peek32(block + 4), 2u);
-    for (u32 i = 0; i < 560; i++)
-        if (i < 4 || i >= 8) {
-            ASSERT_EQ(Peek8(block + i), 0u) << i;
-        }
-    EXPECT_EQ(Peek8(above), 0xA5u);
+    ExpectCallsTo(kRequest, {{3}});
 }
 
 TEST_F(ModeControlTest, FirstStateByTheModeByte) {
@@ -108,7 +106,7 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
 }
 
 TEST_F(ModeControlTest, DestroyedOnce) {
-    Call(ModeControlDestroy_routine, {});
+    CallChanging(ModeControlDestroy_routine, {}, {});
     EXPECT_TRUE(fentest::callLog.calls.empty());
 
     const u32 block = Call(MemAlloc_routine, {560, 0}).r0;
@@ -122,8 +120,11 @@ TEST_F(ModeControlTest, DestroyedOnce) {
         for (u32 w = 0; w < 16; w += 4) setAtRelease.push_back(Peek32(p + 20 + w));
         setAtRelease.push_back(Peek8(p + 20 + 16));
     };
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeControlDestroy_routine, {});
-    Call(ModeControlDestroy_routine, {});
+    ov29services::ExpectChangesWithHeap(
+        watch, {fentest::At32(kPointer, 0), fentest::ZerosAt(block + 20, 16), fentest::At8(block + 36, 1)});
+    CallChanging(ModeControlDestroy_routine, {}, {});
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kLeave, kLeaveRoutine}));
     EXPECT_EQ(setAtRelease, (std::vector<u32>{0, 0, 0, 0, 1})) << "no routines, first frame next";
     EXPECT_TRUE(LiveBlocks().empty());
@@ -136,7 +137,12 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
     Put8(kBlock + 0x228, 1);
     u32 shownWhileRebuilt = 0xFF;
     onShown = [&] { shownWhileRebuilt = Peek8(kBlock + kPanelsShownFlag); };
+    fentest::MemoryWatch reset = WatchMemory();
     Call(ModeResetViaOv10_routine, {});
+    // The panels as the real release and fill leave them (checked below); the
+    // shown byte stored 0 and set again once they are shown.
+    reset.ExpectChanges(reset.AsLeftWithin({{kBlock + 0xB8, kBlock + 0xB8 + 4 * 92}}) +
+                        std::vector<fentest::ChangedBytes>{fentest::At8(kBlock + 0x228, 1)});
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill, kPanelsShown}));
     EXPECT_EQ(shownWhileRebuilt, 0u) << "marked not shown until the fill is done";
     ExpectPanelsCleared(kBlock);
@@ -147,10 +153,15 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
     ForgetCalls();
     Put16(kBlock + 8, 2);
     Fill(kBlock + 0xB8, 4 * 92, 0x5A); // the rebuild's own part, apart from the reset's stores
-    const std::vector<u8> before = Bytes(kBlock, 0xB8);
+    Put8(kBlock + 0x228, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeControlForceReset_routine, {});
-    EXPECT_EQ(Bytes(kBlock, 0xB8), WithStores(before, {{0x0C, 4, 3}, {0x10, 2, 0xFFFF}, {0x08, 2, 0xFFFF}}))
-        << "request kind, requested and current state, and nothing else of the head";
+    // Request kind, requested and current state, the rebuild's panels and
+    // shown byte, and nothing else.
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kBlock + 0xB8, kBlock + 0xB8 + 4 * 92}}) +
+        std::vector<fentest::ChangedBytes>{fentest::At32(kBlock + 0x0C, 3), fentest::At16(kBlock + 0x10, 0xFFFF),
+                                           fentest::At16(kBlock + 0x08, 0xFFFF), fentest::At8(kBlock + 0x228, 1)});
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill, kPanelsShown}));
     ExpectPanelsCleared(kBlock);
 

@@ -118,10 +118,9 @@ TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
     Plant32(0x022E0A00, kGlobal);
     Plant32(kGlobal, kObject);
     Fill(kObject, 32, 0xEE);
-    Call(GlobalObjWord24Set_routine, {0x12345678, 0x201});
-    EXPECT_EQ(Peek32(kObject + 24), 0x12345678u);
-    EXPECT_EQ(Peek8(kObject + 8), 1u);
-    EXPECT_EQ(Peek8(kObject + 9), 0xEEu);
+    // The word and the byte's low eight bits alone.
+    CallChanging(GlobalObjWord24Set_routine, {0x12345678, 0x2C1},
+                 {fentest::At32(kObject + 24, 0x12345678), fentest::At8(kObject + 8, 0xC1)});
     EXPECT_EQ(CallChanging(GlobalObjWord24_routine, {}, {}), 0x12345678u);
 }
 
@@ -146,8 +145,8 @@ TEST_F(GridOptionsTest, HalfwordForTheModeAndTheArea) {
         SetMs8(kMsGridKind, c.kind);
         Area(7, c.flag, 0, 0);
         SetMs16(kMsHalf40D8, 0xBEEF);
-        Call(SetModeHalf40D8_routine, {});
-        EXPECT_EQ(Ms16(kMsHalf40D8), c.want) << c.modeByte << "/" << c.kind << "/" << c.flag;
+        SCOPED_TRACE(testing::Message() << c.modeByte << "/" << c.kind << "/" << c.flag);
+        CallChanging(SetModeHalf40D8_routine, {}, {fentest::At16(kModeStateBlock + kMsHalf40D8, c.want)});
     }
 }
 
@@ -170,9 +169,12 @@ TEST_F(GridOptionsTest, AreaResetsOfTheGameRecords) {
         Area(200, 0, c.byteA, c.word5);
         Fill(kArray, 50 * 6, 0x5A);
         Plant32(kState + gamestate::kSlotWords + 4, 1234);
-        Call(ResetModeRecordsByArea_routine, {});
-        EXPECT_EQ(Bytes(kArray, 50 * 6), std::vector<u8>(50 * 6, c.cleared ? 0 : 0x5A)) << c.byteA;
-        EXPECT_EQ(Peek32(kState + gamestate::kSlotWords + 4), c.zeroed ? 0u : 1234u) << c.word5;
+        SCOPED_TRACE(testing::Message() << c.byteA << " " << c.word5);
+        // The current array's 50 records cleared, the slot word zeroed, each only as asked.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.cleared) rows.push_back(fentest::ZerosAt(kArray, 50 * 6));
+        if (c.zeroed) rows.push_back(fentest::At32(kState + gamestate::kSlotWords + 4, 0));
+        CallChanging(ResetModeRecordsByArea_routine, {}, rows);
     }
 }
 

@@ -65,19 +65,16 @@ TEST_F(ModeStateBlockTest, AllocatedZeroedAndFreedWithItsBuffers) {
     Put16(block + 0x1A000, 0xA5A5);
     Plant32(kBuffers, 0x11111111);
     Plant32(kBuffers + 4, 0x22222222);
+    fentest::MemoryWatch alloc = WatchMemory();
     Call(AllocModeState_routine, {});
-    EXPECT_EQ(LiveBlocks(), (std::vector<Block>{{block, kSize, 0}, {guard, 16, 0}}));
-    EXPECT_EQ(Peek32(kModeStatePointerWord), block);
-    for (u32 at = 0; at < kSize; at++) ASSERT_EQ(Peek8(block + at), 0u) << std::hex << at;
-    EXPECT_EQ(Peek8(block + kSize), 0xA5u) << "the block after it is not touched";
     // The handle and +0x3E1C are cleared past the size the test gives the
     // block; +0x3E3C by its routine, once the pointer word holds the block.
-    EXPECT_EQ(Peek16(block + 0x1A000), 0u);
-    EXPECT_EQ(Peek32(block + 0x3E1C), 0u);
-    EXPECT_EQ(Peek8(block + 0x3E3C), 0u);
+    ov29services::ExpectChangesWithHeap(alloc, {fentest::At32(kModeStatePointerWord, block),
+                                                fentest::ZerosAt(block, kSize), fentest::At16(block + 0x1A000, 0),
+                                                fentest::At32(block + 0x3E1C, 0), fentest::At8(block + 0x3E3C, 0),
+                                                fentest::At32(kBuffers, 0), fentest::At32(kBuffers + 4, 0)});
+    EXPECT_EQ(LiveBlocks(), (std::vector<Block>{{block, kSize, 0}, {guard, 16, 0}}));
     EXPECT_EQ(CallsTo(kClear3E3C).size(), 1u);
-    EXPECT_EQ(Peek32(kBuffers), 0u);
-    EXPECT_EQ(Peek32(kBuffers + 4), 0u);
 
     // Release: the block, then only the buffers that are held, in order.
     for (u32 held = 0; held <= 2; held++) {
@@ -91,14 +88,16 @@ TEST_F(ModeStateBlockTest, AllocatedZeroedAndFreedWithItsBuffers) {
         }
         std::vector<u32> freed;
         ov29services::onRelease = [&freed](u32 pointer) { freed.push_back(pointer); };
+        fentest::MemoryWatch release = WatchMemory();
         Call(FreeModeState_routine, {});
         ov29services::onRelease = nullptr;
+        // Only the held buffers' words are cleared; the pointer word last.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kModeStatePointerWord, 0)};
+        for (u32 i = 0; i < held; i++) rows.push_back(fentest::At32(kBuffers + 4 * i, 0));
+        ov29services::ExpectChangesWithHeap(release, rows);
         EXPECT_EQ(freed, want) << held;
         EXPECT_EQ(LiveBlocks(), (std::vector<Block>{{guard, 16, 0}})) << held;
         EXPECT_TRUE(ov29services::strayFrees.empty());
-        EXPECT_EQ(Peek32(kBuffers), 0u);
-        EXPECT_EQ(Peek32(kBuffers + 4), 0u);
-        EXPECT_EQ(Peek32(kModeStatePointerWord), 0u);
         EXPECT_TRUE(CallsTo(kReleaseTarget).empty()) << "no display object was loaded";
     }
 }
@@ -109,29 +108,44 @@ TEST_F(ModeStateBlockTest, DisplayObjectOncePerKey) {
     Put16(kKey, 0);
     Put16(kKey + 2, 0);
     ResourceEntry(3, 7, 21);
-    ResourceEntry(5, 8, 2);
-    EXPECT_EQ(Call(EnsureModeObject_routine, {7, 21}).r0, 3u);
-    EXPECT_EQ(Call(EnsureModeObject_routine, {7, 21}).r0, 3u);
-    EXPECT_EQ(Peek16(kResTable + 3 * 56 + 44), 1u) << "found once: the second call is the loaded key";
-    EXPECT_EQ(Peek16(kKey + 2), 7u);
-    EXPECT_EQ(Peek16(kKey), 21u);
-    EXPECT_EQ(Call(GetModeObjectHandle_routine, {}).r0, 3u);
+    ResourceEntry(5, 8, 21);
+    const u32 handle = kModeStateBlock + kMsModeObject;
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {7, 21},
+                           {fentest::At16(handle, 3), fentest::At16(kKey + 2, 7), fentest::At16(kKey, 21),
+                            fentest::At16(kResTable + 3 * 56 + 44, 1)}),
+              3u);
+    // The second call is the loaded key: nothing found, nothing stored.
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {7, 21}, {}), 3u);
+    EXPECT_EQ(CallChanging(GetModeObjectHandle_routine, {}, {}), 3u);
     EXPECT_TRUE(CallsTo(kReleaseTarget).empty());
 
-    // A new key releases the old object first.
-    EXPECT_EQ(Call(EnsureModeObject_routine, {8, 2}).r0, 5u);
-    ASSERT_EQ(CallsTo(kReleaseTarget).size(), 1u);
-    EXPECT_EQ(CallsTo(kReleaseTarget)[0].r0, kResTable);
-    EXPECT_EQ(Peek16(kResTable + 5 * 56 + 44), 1u);
+    // A new key releases the old object first; a key equal in one half only is new.
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {8, 21},
+                           {fentest::At16(handle, 5), fentest::At16(kKey + 2, 8), fentest::At16(kKey, 21),
+                            fentest::At16(kResTable + 5 * 56 + 44, 1)}),
+              5u);
+    ExpectCallsTo(kReleaseTarget, {{kResTable}});
+    ForgetCalls();
+    ResourceEntry(6, 8, 2);
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {8, 2},
+                           {fentest::At16(handle, 6), fentest::At16(kKey + 2, 8), fentest::At16(kKey, 2),
+                            fentest::At16(kResTable + 6 * 56 + 44, 1)}),
+              6u);
+    ExpectCallsTo(kReleaseTarget, {{kResTable}});
 
     // After a release the key still reads as loaded: handle 0, nothing created.
-    Call(ReleaseModeObject_routine, {});
-    EXPECT_EQ(Ms16(kMsModeObject), 0u);
-    EXPECT_EQ(Call(EnsureModeObject_routine, {8, 2}).r0, 0u);
-    EXPECT_EQ(Peek16(kResTable + 5 * 56 + 44), 1u);
     ForgetCalls();
-    Call(ReleaseModeObject_routine, {});
+    CallChanging(ReleaseModeObject_routine, {}, {fentest::At16(handle, 0)});
+    ExpectCallsTo(kReleaseTarget, {{kResTable}});
+    EXPECT_EQ(CallChanging(EnsureModeObject_routine, {8, 2}, {}), 0u);
+    ForgetCalls();
+    CallChanging(ReleaseModeObject_routine, {}, {});
     EXPECT_TRUE(CallsTo(kReleaseTarget).empty());
+    // A negative handle is held too, and read back with its sign.
+    SetMs16(kMsModeObject, 0x8001);
+    EXPECT_EQ(CallChanging(GetModeObjectHandle_routine, {}, {}), 0xFFFF8001u);
+    CallChanging(ReleaseModeObject_routine, {}, {fentest::At16(handle, 0)});
+    ExpectCallsTo(kReleaseTarget, {{kResTable}});
 }
 
 TEST_F(ModeStateBlockTest, WordInitialisersAndRecordHead) {
@@ -169,7 +183,7 @@ TEST_F(ModeStateBlockTest, KindGroupsSumTheirPairBytes) {
     const struct {
         u32 kind, want;
     } cases[] = {{100, 15 * 512}, {380, 15 * 512}, {103, 15 * 512}, {460, 48 * 512}, {461, 48 * 512}, {7, 64 * 512}};
-    for (const auto& c : cases) EXPECT_EQ(Call(KindGroupPairByteSum_routine, {c.kind}).r0, c.want) << c.kind;
+    for (const auto& c : cases) EXPECT_EQ(CallChanging(KindGroupPairByteSum_routine, {c.kind}, {}), c.want) << c.kind;
 }
 
 } // namespace

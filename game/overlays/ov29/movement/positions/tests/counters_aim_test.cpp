@@ -157,23 +157,23 @@ TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
             Put16(kPositions + 24 * g + 4 * j, 100 * g + j);
             Put16(kPositions + 24 * g + 4 * j + 2, 50 + j);
         }
-    Call(InitSpriteEntryGroups_routine, {});
-    EXPECT_EQ(Peek16(kHeader + 20), 0x20FFu);
-    EXPECT_EQ(Peek16(kHeader + 22), 0x41FFu);
-    EXPECT_EQ(Peek16(kHeader + 24), 0x03FFu);
-    EXPECT_EQ(Peek16(kHeader + 26), 0xFFF8u);
-    const u32 first = kGroups, last = kGroups + 72 + 12 * 5;
-    EXPECT_EQ(Peek16(first), 0xA0FFu);
-    EXPECT_EQ(Peek16(first + 2), 0x41FFu);
-    EXPECT_EQ(Peek16(first + 4), 0x0634u);
-    EXPECT_EQ(Peek16(first + 6), 0xFFFCu);
-    EXPECT_EQ(Peek16(first + 8), 0u);
-    EXPECT_EQ(Peek16(first + 10), 50u);
-    EXPECT_EQ(Peek16(last), 0xE0FFu);     // s0 = 3
-    EXPECT_EQ(Peek16(last + 2), 0x81FFu); // s1 = 6: low bits 2
-    EXPECT_EQ(Peek16(last + 4), 0x0639u);
-    EXPECT_EQ(Peek16(last + 8), 105u);
-    EXPECT_EQ(Peek16(last + 10), 55u);
+    // The header's four halfwords; every entry of both groups, the last one
+    // included: its bits from its source's three words, its position.
+    std::vector<fentest::ChangedBytes> rows = {
+        fentest::At16(kHeader + 20, 0x20FF), fentest::At16(kHeader + 22, 0x41FF), fentest::At16(kHeader + 24, 0x03FF),
+        fentest::At16(kHeader + 26, 0xFFF8)};
+    for (u32 g = 0; g < 2; g++)
+        for (u32 j = 0; j < 6; j++) {
+            const u32 e = kGroups + 72 * g + 12 * j, s0 = 2 + g, s1 = 1 + j, s2 = 0x1234 + j;
+            rows =
+                rows + std::vector<fentest::ChangedBytes>{
+                           fentest::At16(e, 0x20FF | (s0 & 3) << 14),   fentest::At16(e + 2, 0x01FF | (s1 & 3) << 14),
+                           fentest::At16(e + 4, 0x0400 | (s2 & 0x3FF)), fentest::At16(e + 6, 0xFFFC),
+                           fentest::At16(e + 8, 100 * g + j),           fentest::At16(e + 10, 50 + j)};
+        }
+    CallChanging(InitSpriteEntryGroups_routine, {}, rows);
+    EXPECT_EQ(Peek16(kGroups + 72 + 12 * 5), 0xE0FFu);     // s0 = 3
+    EXPECT_EQ(Peek16(kGroups + 72 + 12 * 5 + 2), 0x81FFu); // s1 = 6: low bits 2
 }
 
 TEST_F(CountersAimTest, CueRecordStoresAndCommits) {

@@ -57,6 +57,7 @@ TEST_F(LayerTableTest, CreatedBlockHoldsTheLinksAndATableOverTheColourTableNode)
     UseGameHeap();
     Ov29Fake(LayerLinkInit_routine.address, [this](u32* r) { Plant32(r[0], 0x1000 + r[1]); });
     Plant32(kBlockVar, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LayerTableBlockCreate_routine, {});
 
     const u32 block = Peek32(kBlockVar), entries = Peek32(block + 8);
@@ -71,6 +72,10 @@ TEST_F(LayerTableTest, CreatedBlockHoldsTheLinksAndATableOverTheColourTableNode)
     };
     word(4, kDisplaySet + 460), word(8, entries), word(12, 32), word(16, 31), word(32, 0x1000), word(44, 0x1001);
     EXPECT_EQ(Bytes(block, 68), want);
+    // Nothing else but the table's own entries, which its own tests check.
+    ov29services::ExpectChangesWithHeap(
+        watch, watch.AsLeftWithin({{entries, entries + 32 * 24}}) +
+                   std::vector<fentest::ChangedBytes>{fentest::At32(kBlockVar, block), {block, want}});
 }
 
 TEST_F(LayerTableTest, DestroyClearsBothLinksAndTheTableBeforeFreeingTheBlock) {
@@ -105,8 +110,14 @@ TEST_F(LayerTableTest, DestroyClearsBothLinksAndTheTableBeforeFreeingTheBlock) {
             EXPECT_EQ(Bytes(block + 32, 24), std::vector<u8>(24, 0)) << "links cleared first";
         }
     };
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LayerTableBlockDestroy_routine, {});
     ov29services::onRelease = nullptr;
+    // The display set's release leaves its set and maps as its own tests check.
+    ov29services::ExpectChangesWithHeap(
+        watch, watch.AsLeftWithin({{set, set + kSetSize}, {kMaps, kMaps + 4 * 32}}) +
+                   std::vector<fentest::ChangedBytes>{fentest::ZerosAt(block, 24), fentest::ZerosAt(block + 32, 24),
+                                                      fentest::At32(kDisplaySetVar, 0), fentest::At32(kBlockVar, 0)});
     ASSERT_EQ(freed.size(), 11u);
     EXPECT_EQ(freed.front(), entries);
     EXPECT_EQ(std::vector<u32>(freed.end() - 2, freed.end()), (std::vector<u32>{set, block}))
@@ -181,12 +192,18 @@ TEST_F(LayerTableTest, DisplayCellsInitFillsAndMarksTheFourCellsThenBothScreenEn
     };
     Ov29Fake(ForwardTableEntryA_routine.address, entry);
     Ov29Fake(ForwardTableEntryB_routine.address, entry);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DisplayCellsInit_routine, {});
-    for (u32 map : maps) EXPECT_TRUE(cleared(map)) << "its cells zeroed, no further, and marked for upload";
-    std::vector<u32> order;
-    for (const auto& c : fentest::callLog.calls) order.push_back(c.address + c.r0);
-    EXPECT_EQ(order, (std::vector<u32>{ForwardTableEntryA_routine.address, ForwardTableEntryA_routine.address + 1,
-                                       ForwardTableEntryB_routine.address, ForwardTableEntryB_routine.address + 1}));
+    // Each map's cells zeroed, no further, and marked for upload.
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 map : maps)
+        rows = rows + std::vector<fentest::ChangedBytes>{fentest::ZerosAt(Peek32(map + 24), kMapBytes),
+                                                         fentest::At8(map + 1, 1)};
+    watch.ExpectChanges(rows);
+    ExpectCallList({{ForwardTableEntryA_routine.address, {0}},
+                    {ForwardTableEntryA_routine.address, {1}},
+                    {ForwardTableEntryB_routine.address, {0}},
+                    {ForwardTableEntryB_routine.address, {1}}});
 }
 
 TEST_F(LayerTableTest, LinkClearZeroesItsThreeWords) {
@@ -207,9 +224,10 @@ TEST_F(LayerTableTest, ClearEmptiesTheLinksAndTheTableButKeepsTheBlock) {
     Plant32(kBlockVar, block);
     for (u32 link : {block + 32, block + 44})
         for (u32 i = 0; i < 12; i += 4) Plant32(link + i, 0xABCD0000 + i);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LayerTableBlockClear_routine, {});
-    EXPECT_EQ(Bytes(block + 32, 24), std::vector<u8>(24, 0)) << "both links";
-    EXPECT_EQ(Bytes(block, 24), std::vector<u8>(24, 0)) << "the table header";
+    // Both links and the table header.
+    ov29services::ExpectChangesWithHeap(watch, {fentest::ZerosAt(block, 24), fentest::ZerosAt(block + 32, 24)});
     EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, 68, 0}})) << "only the entries given back";
     EXPECT_EQ(Peek32(kBlockVar), block);
 }

@@ -57,17 +57,6 @@ protected:
 
     static u32 EntryAt(u32 i) { return kList + kChoiceEntries + i * kChoiceEntrySize; }
     u32 Count() { return Peek32(kList + kChoiceCount); }
-    std::vector<u32> Values() {
-        std::vector<u32> out;
-        for (u32 i = 0; i < kChoiceMax; i++) out.push_back(Peek32(EntryAt(i) + kEntryValue));
-        return out;
-    }
-    std::vector<u32> Pointers() {
-        std::vector<u32> out;
-        for (u32 i = 0; i < kChoiceMax; i++) out.push_back(Peek32(EntryAt(i) + kEntryPointer));
-        return out;
-    }
-    std::vector<u8> States() { return Bytes(kList + kChoiceEntryStates, kChoiceMax); }
 
     // One entry a fill leaves: its value, pointer and state, its class byte
     // (-1: not written).
@@ -95,6 +84,14 @@ protected:
         return out;
     }
 
+    // ChoiceListAdd under a watch whose whole effect is `changes`; its r0.
+    u32 CallAdd(std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                const std::vector<fentest::ChangedBytes>& changes) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ChoiceListAdd_routine, args, stack).r0;
+        watch.ExpectChanges(changes);
+        return result;
+    }
     // The option bytes that make ModeByte75CAllows answer `allows`.
     void Allows(u32 allows) {
         Put8(Ms(kMsRunParam05), allows ? 0 : 1);
@@ -103,16 +100,10 @@ protected:
 };
 
 TEST_F(Ov29PartyChoiceTest, ResetSetsTheModeAndEmptiesEveryName) {
-    Call(ChoiceListReset_routine, {kList, 1});
-    // The mode, the count, each name's first byte and attribute, and nothing
-    // else: values, pointers and states are left to the fill.
-    std::vector<u8> want(kChoiceListSize, 0xA5);
-    want = ov29test::WithStores(want, {{kChoiceMode, 4, 1}, {kChoiceCount, 4, 0}});
-    for (u32 i = 0; i < kChoiceMax; i++) {
-        const u32 at = kChoiceEntries + i * kChoiceEntrySize;
-        want = ov29test::WithStores(want, {{at + kEntryName, 1, 0}, {at + kEntryAttribute, 1, kAttributePlain}});
-    }
-    EXPECT_EQ(Bytes(kList, kChoiceListSize), want);
+    // The mode, the count, each name's first byte and attribute (the last
+    // entry's too), and nothing else: values, pointers and states are left to
+    // the fill.
+    CallChanging(ChoiceListReset_routine, {kList, 0x81C2D3E4}, ListAfter(0x81C2D3E4, {}));
 }
 
 TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTheRest) {
@@ -155,8 +146,11 @@ TEST_F(Ov29PartyChoiceTest, AMemberIndexOfMinusOneReadsTheNullRecord) {
     Put16(Member(0xFFFF) + 8, 0x40);
     ASSERT_NE(Peek16(8), 0x40u);
     Call(ChoiceListReset_routine, {kList, kChoiceModeEntities});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, m0, 7, 0}, {0, 0}).r0, 0u);
-    EXPECT_EQ(Peek8(EntryAt(0) + kEntryClass), (Peek16(8) + 1) & 0xFF);
+    watch.ExpectChanges({fentest::At8(EntryAt(0) + kEntryClass, (Peek16(8) + 1) & 0xFF),
+                         fentest::At32(EntryAt(0) + kEntryPointer, m0), fentest::At32(EntryAt(0) + kEntryValue, 7),
+                         fentest::At8(kList + kChoiceEntryStates, 0), fentest::At32(kList + kChoiceCount, 1)});
 }
 
 TEST_F(Ov29PartyChoiceTest, AFullListTakesNoMoreAndAnAddedEntityCanBeNamed) {
@@ -167,38 +161,43 @@ TEST_F(Ov29PartyChoiceTest, AFullListTakesNoMoreAndAnAddedEntityCanBeNamed) {
     const u32 extra = Actor(3);
     PartyMember(3, 7, 70, 0, 0, 0);
     EmptySlot(3); // the joining entity is not in the party
-    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, extra, 999, 0}, {1, 1}).r0, 3u);
-    EXPECT_EQ(Count(), 4u);
-    EXPECT_EQ(Peek32(EntryAt(3) + kEntryValue), 999u);
-    EXPECT_EQ(Peek32(EntryAt(3) + kEntryPointer), extra);
-    EXPECT_EQ(States()[3], kStateGreyed);
+    // The last entry: its class (range 70 plus one), pointer, value, greyed
+    // state, and the count.
+    EXPECT_EQ(
+        CallAdd({kList, extra, 999, 0}, {1, 1},
+                {fentest::At8(EntryAt(3) + kEntryClass, 71), fentest::At32(EntryAt(3) + kEntryPointer, extra),
+                 fentest::At32(EntryAt(3) + kEntryValue, 999),
+                 fentest::At8(kList + kChoiceEntryStates + 3, kStateGreyed), fentest::At32(kList + kChoiceCount, 4)}),
+        3u);
 
     PlantString(kData, "ABCDEFGHIJKL");
-    Call(ChoiceListSetName_routine, {EntryAt(3), kData, kAttributeNamed});
-    EXPECT_EQ(Bytes(EntryAt(3) + kEntryName, 11),
-              (std::vector<u8>{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', kAttributeNamed}));
+    CallChanging(ChoiceListSetName_routine, {EntryAt(3), kData, kAttributeNamed},
+                 {{EntryAt(3) + kEntryName, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', kAttributeNamed}}});
     PlantString(kData, "Ab");
-    Call(ChoiceListSetName_routine, {EntryAt(2), kData, kAttributePlain});
-    EXPECT_EQ(Bytes(EntryAt(2) + kEntryName, 11),
-              (std::vector<u8>{'A', 'b', 0, 0, 0, 0, 0, 0, 0, 0, kAttributePlain}));
+    CallChanging(ChoiceListSetName_routine, {EntryAt(2), kData, kAttributePlain},
+                 {{EntryAt(2) + kEntryName, {'A', 'b', 0, 0, 0, 0, 0, 0, 0, 0, kAttributePlain}}});
 
     ForgetCalls();
-    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, extra, 999, 0}, {1, 1}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Count(), 4u);
+    EXPECT_EQ(CallAdd({kList, extra, 999, 0}, {1, 1}, {}), 0xFFFFFFFFu);
     EXPECT_TRUE(CallsTo(kClassOf).empty()) << "a full list fills nothing";
 }
 
 TEST_F(Ov29PartyChoiceTest, AnExcludedOrMissingEntityIsNotAdded) {
     Call(ChoiceListReset_routine, {kList, kChoiceModeEntities});
     const u32 leader = PartyMember(0, 0, 5, 1);
-    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, leader, 0, 0}, {1, 0}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, 0, 0, 0}, {0, 0}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(CallAdd({kList, leader, 0, 0}, {1, 0}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallAdd({kList, 0, 0, 0}, {0, 0}, {}), 0xFFFFFFFFu);
     Plant32(leader + kEntKind, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ChoiceListFillEntity_routine, {kList, leader, 0}, {0, 0}).r0, 0u);
-    EXPECT_EQ(Count(), 0u);
+    watch.ExpectUnchanged();
     Plant32(leader + kEntKind, 1);
-    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, leader, 0, 0}, {0x100, 0}).r0, 0u) << "flag A read as a byte";
-    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(CallAdd({kList, leader, 0, 0}, {0x100, 0},
+                      {fentest::At8(EntryAt(0) + kEntryClass, 6), fentest::At32(EntryAt(0) + kEntryPointer, leader),
+                       fentest::At32(EntryAt(0) + kEntryValue, 0), fentest::At8(kList + kChoiceEntryStates, 0),
+                       fentest::At32(kList + kChoiceCount, 1)}),
+              0u)
+        << "flag A read as a byte";
 }
 
 TEST_F(Ov29PartyChoiceTest, MemberRecordsAreFilledUnlessTheirTestsExcludeThem) {
@@ -248,11 +247,16 @@ TEST_F(Ov29PartyChoiceTest, RecordsAreAddedInTurnUpToFour) {
     PlantMember(4, 1, 0, 0, 1);
     PlantMember(5, 1, 0, 0, 1);
     PlantMember(6, 1, 0, 0, 1);
-    std::vector<u32> indices;
-    for (u32 i = 0; i < 7; i++) indices.push_back(Call(ChoiceListAdd_routine, {kList, Member(i), i, 0}, {1, 0}).r0);
-    EXPECT_EQ(indices, (std::vector<u32>{0, ~0u, ~0u, 1, 2, 3, ~0u}));
-    EXPECT_EQ(Values(), (std::vector<u32>{0, 3, 4, 5}));
-    EXPECT_EQ(Pointers(), (std::vector<u32>{Member(0), Member(3), Member(4), Member(5)}));
+    const u32 want[] = {0, ~0u, ~0u, 1, 2, 3, ~0u};
+    for (u32 i = 0; i < 7; i++) {
+        std::vector<fentest::ChangedBytes> rows;
+        if (want[i] != ~0u)
+            rows = {fentest::At32(EntryAt(want[i]) + kEntryPointer, Member(i)),
+                    fentest::At32(EntryAt(want[i]) + kEntryValue, i),
+                    fentest::At8(kList + kChoiceEntryStates + want[i], 0),
+                    fentest::At32(kList + kChoiceCount, want[i] + 1)};
+        EXPECT_EQ(CallAdd({kList, Member(i), i, 0}, {1, 0}, rows), want[i]) << i;
+    }
 }
 
 TEST_F(Ov29PartyChoiceTest, EveryPartyMemberGetsItsChoiceFlag) {

@@ -122,12 +122,12 @@ TEST_F(ShownValuesTest, LevelsFlagsAndRecordsByIndex) {
         Call(c.routine, {c.args[0], c.args[1]});
         watch.ExpectStores(c.stores);
     }
-    EXPECT_EQ(Call(ModeTable16At_routine, {0}).r0, 256u);
-    EXPECT_EQ(Call(ModeTable16At_routine, {1}).r0, 0xFFFFFF00u) << "signed";
+    EXPECT_EQ(CallChanging(ModeTable16At_routine, {0}, {}), 256u);
+    EXPECT_EQ(CallChanging(ModeTable16At_routine, {1}, {}), 0xFFFFFF00u) << "signed";
 
     Plant32(kBlock + 72, 0x02300000);
-    EXPECT_EQ(Call(ModeRecord1024At_routine, {0}).r0, 0x02300000u);
-    EXPECT_EQ(Call(ModeRecord1024At_routine, {5}).r0, 0x02300000u + 5 * 1024);
+    EXPECT_EQ(CallChanging(ModeRecord1024At_routine, {0}, {}), 0x02300000u);
+    EXPECT_EQ(CallChanging(ModeRecord1024At_routine, {5}, {}), 0x02300000u + 5 * 1024);
 
     Plant32(kBlockVar, 0);
     fentest::MemoryWatch watch = WatchMemory();
@@ -145,7 +145,8 @@ TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
     Plant32(block + 60, 0xC0C0C0C0);
     Plant32(block + 64, data);
     Plant32(block + 68, 0x400);
-    Plant32(block + 12 + 36, kListNode); // one node linked to the list record
+    Plant32(block + 12 + 36, kListNode); // one node linked to the list record, its first and last
+    Plant32(block + 12 + 32, kListNode);
     Plant32(kListNode + 32, block + 12);
     Plant32(kListNode + 36, 0);
     Put8(kPanelBlock + 7624 + 120, 0xFF); // set 0's flags: bit 0 the row mode
@@ -156,27 +157,28 @@ TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
         EXPECT_EQ(NodeAt(kNodeB).second, 0xB0B0B0B0u);
         EXPECT_EQ(NodeAt(kNodeC).second, 0xC0C0C0C0u);
     };
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ShownValuesDestroy_routine, {});
     ov29services::onRelease = nullptr;
+    // The three node words given back, the file buffer emptied, the
+    // whole-palette upload again, the list dissolved, the block's word cleared.
+    ov29services::ExpectChangesWithHeap(
+        watch, {fentest::At32(kNodeA + 20, 0xA0A0A0A0), fentest::At32(kNodeB + 20, 0xB0B0B0B0),
+                fentest::At32(kNodeC + 20, 0xC0C0C0C0), fentest::At32(block + 64, 0), fentest::At32(block + 68, 0),
+                fentest::At8(kPanelBlock + 7624 + 120, 0xFE), fentest::At32(block + 12 + 32, 0),
+                fentest::At32(block + 12 + 36, 0), fentest::At32(kListNode + 32, 0), fentest::At32(kListNode + 36, 0),
+                fentest::At32(kBlockVar, 0)});
     EXPECT_EQ(freed, (std::vector<u32>{data, block})) << "the pack entry's data first";
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Peek32(block + 64), 0u);
-    EXPECT_EQ(Peek32(block + 68), 0u);
-    EXPECT_EQ(Peek8(kPanelBlock + 7624 + 120), 0xFEu) << "whole-palette upload again";
-    EXPECT_EQ(Peek32(block + 12 + 36), 0u);
-    EXPECT_EQ(Peek32(kListNode + 32), 0u);
-    EXPECT_EQ(Peek32(kBlockVar), 0u);
 
     // Without a block neither routine touches anything.
     ForgetCalls();
     for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
     Put8(kPanelBlock + 7624 + 120, 0x13); // the row-mode bit set
-    Call(PaletteEffectRestore_routine, {});
-    Call(ShownValuesDestroy_routine, {});
+    CallChanging(PaletteEffectRestore_routine, {}, {});
+    CallChanging(ShownValuesDestroy_routine, {}, {}); // the palette's row mode left alone too
     EXPECT_TRUE(CallOrder().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty());
-    EXPECT_EQ(NodeAt(kNodeA).second, 0xEEEEEEEEu);
-    EXPECT_EQ(Peek8(kPanelBlock + 7624 + 120), 0x13u) << "the palette's row mode left alone";
 }
 
 // Each row: force byte, levels and last-applied levels of index 0 and 1;

@@ -113,7 +113,10 @@ TEST_F(StatusLineTest, TheDigitCountOfTheMagnitudeAsSixteenBits) {
 }
 
 TEST_F(StatusLineTest, ANumberIsDrawnRightAlignedFromItsLastDigit) {
-    EXPECT_EQ(Call(DrawNumberGlyphs_routine, {30, 5, 123, 0}).r0, 24u);
+    // Drawn from a display object on its own stack: outside it only the
+    // line's hold is cleared (by the object's set-up).
+    Put8(kH + 0x12, 1);
+    EXPECT_EQ(CallChanging(DrawNumberGlyphs_routine, {30, 5, 123, 0}, {fentest::At8(kH + 0x12, 0)}), 24u);
     EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{46, 3}, {38, 2}, {30, 1}}));
     for (const Drawn& g : drawn) {
         EXPECT_EQ(g.y, 5);
@@ -124,14 +127,20 @@ TEST_F(StatusLineTest, ANumberIsDrawnRightAlignedFromItsLastDigit) {
     }
     // The second digit set: rows 10 to 19, 7 wide after the first width of row 0.
     drawn.clear();
-    EXPECT_EQ(Call(DrawNumberGlyphs_routine, {30, 5, 40, 1}).r0, 14u);
+    Put8(kH + 0x12, 1);
+    EXPECT_EQ(CallChanging(DrawNumberGlyphs_routine, {30, 5, 40, 1}, {fentest::At8(kH + 0x12, 0)}), 14u);
     EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{38, 10}, {31, 14}}));
 }
 
 TEST_F(StatusLineTest, AGlyphTakesItsRowAndAColourOfBankTwo) {
     const u32 obj = kScratchRecords;
-    Fill(obj, 64, 0);
+    PlantDistinct(obj, 64, 7);
+    fentest::MemoryWatch glyph = WatchMemory();
     EXPECT_EQ(Call(DrawGlyph_routine, {obj, 7, 9, 22}, {5}).r0, 22u);
+    // The position, the colour entry and the glyph row's four halfwords.
+    glyph.ExpectChanges({fentest::At16(obj, 7), fentest::At16(obj + 2, 9), fentest::At32(obj + 0x24, Colour(2, 5)),
+                         fentest::At16(obj + 0x16, 220), fentest::At16(obj + 0x18, 122),
+                         fentest::At16(obj + 0x1A, 22), fentest::At16(obj + 0x1C, 6)});
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].x, 7);
     EXPECT_EQ(drawn[0].y, 9);
@@ -285,7 +294,10 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
         drawn.clear();
         // The routine's frame over stale bytes, so that a field stored too narrow shows.
         Fill(kStackTop - 0x400, 0x3F0, 0xEE);
+        // Drawn from its own stack: nothing else is written.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DrawCentredNumber_routine, {100, 40, 0, 0x77}, {3, static_cast<u32>(value), sign});
+        watch.ExpectUnchanged();
     };
     centred(5, 1);
     ASSERT_EQ(drawn.size(), 2u);
@@ -319,17 +331,16 @@ TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
 TEST_F(StatusLineTest, TheVeneersSetTheirArgumentsAndJump) {
     Plant32(0x0233576C, kStoredTarget);
     Plant32(0x02335770, 0xABCD);
-    u32 got = 0;
-    Fake(kStoredTarget, [&](u32* r) { got = r[0]; });
-    Call(StoredCallVeneer_routine, {});
-    EXPECT_EQ(got, 0xABCDu);
+    Spy(kStoredTarget);
+    CallChanging(StoredCallVeneer_routine, {}, {});
+    ExpectCallsTo(kStoredTarget, {{0xABCD}});
     Plant32(0x02335A08, kFlagRecord);
     Plant32(0x02335A0C, kFlagTarget);
-    Fake(kFlagTarget, [&](u32* r) { got = r[0]; });
-    Call(DisplayFlagSetVeneer_routine, {0x1F5});
-    EXPECT_EQ(Peek8(kFlagRecord + 0x12), 0xF5u);
-    EXPECT_EQ(got, 0x1F5u);
-    Call(EmptyRoutine29_routine, {});
+    Spy(kFlagTarget);
+    Put8(kFlagRecord + 0x12, 0x3C);
+    CallChanging(DisplayFlagSetVeneer_routine, {0x1F5}, {fentest::At8(kFlagRecord + 0x12, 0xF5)});
+    ExpectCallsTo(kFlagTarget, {{0x1F5}});
+    CallChanging(EmptyRoutine29_routine, {}, {});
 }
 
 // The resource loads of the grid's set-up: pack 4's entries through the real
@@ -381,6 +392,15 @@ protected:
         }
         return out;
     }
+    // The whole effect apart from `rows`: the pack blocks, the render record
+    // and its transfer queue as the real loaders left them (their own tests
+    // check them, and Queue() here), and the heap.
+    void ExpectLoad(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        ov29services::ExpectChangesWithHeap(watch, watch.AsLeftWithin({{kPackBlocks, kPackBlocks + 0x40 * 0x100},
+                                                                       {kRender, kRender + 0x100},
+                                                                       {kQueueArray, kQueueArray + 28 * 4}}) +
+                                                       rows);
+    }
     std::vector<u32> kinds;
 };
 
@@ -399,6 +419,7 @@ TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
     }
     Plant32(0x0233575C, kKept);
     Fill(kKept, 8, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LoadIndexedResources_routine, {});
     EXPECT_EQ(kinds, (std::vector<u32>{0x300, 0})) << "entry 0x32 for the transfer, then 0x42 on the game heap";
     // Entry 0x32's image queued to 0x1000, then its block freed later.
@@ -412,7 +433,9 @@ TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
     EXPECT_EQ(Peek32(handle + 0), Block(0x42));
     EXPECT_EQ(Peek32(handle + 4), Block(0x42) + 0x30);
     EXPECT_EQ(Peek16(kKept + 0), 0x7732u) << "the halfword +0xC of entry 0x32's content";
-    EXPECT_EQ(Peek32(kIndexRecord), 0xDDDD0000u) << "the request is a copy";
+    // The kept halfword and handle, the handle's two words; the request is a copy.
+    ExpectLoad(watch, {fentest::At16(kKept + 0, 0x7732), fentest::At32(kKept + 4, handle),
+                       fentest::At32(handle, Block(0x42)), fentest::At32(handle + 4, Block(0x42) + 0x30)});
 }
 
 TEST_F(ResourceLoadTest, TheFixedLoadKeepsFourHalfwordsAndOneMore) {
@@ -423,14 +446,14 @@ TEST_F(ResourceLoadTest, TheFixedLoadKeepsFourHalfwordsAndOneMore) {
     Fill(kFixedWords, 8, 0xEE);
     Plant32(0x02335800, kFixedRecord);
     Fill(kFixedRecord, 0x10, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LoadFixedResource_routine, {});
     EXPECT_EQ(kinds, std::vector<u32>{0x300});
     EXPECT_EQ(Queue(), (std::vector<Request>{{0x157, 0x57 << 12, 0, 0}, {0, Block(0x57), 0, 2}}));
-    for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek16(kFixedWords + 2 * k), 0x1110 + 0x100 * k + 0x57) << k;
-    EXPECT_EQ(Peek16(kFixedRecord + 8), 0x7757u);
-    EXPECT_EQ(Peek16(kFixedRecord + 6), 0xEEEEu) << "only +8 written";
-    EXPECT_EQ(Peek16(kFixedRecord + 10), 0xEEEEu);
-    EXPECT_EQ(Peek8(kFixedRequest), 0xABu) << "the request is a copy";
+    // The four halfwords, the record's +8 alone; the request is a copy.
+    std::vector<fentest::ChangedBytes> rows{fentest::At16(kFixedRecord + 8, 0x7757)};
+    for (u32 k = 0; k < 4; k++) rows.push_back(fentest::At16(kFixedWords + 2 * k, 0x1110 + 0x100 * k + 0x57));
+    ExpectLoad(watch, rows);
     EXPECT_TRUE(LiveBlocks().empty());
 }
 

@@ -308,7 +308,16 @@ TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThe
 
 TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     Put8(kPanels, 1);
+    fentest::MemoryWatch enterB = WatchMemory();
     EXPECT_EQ(Call(PanelsEnterB_routine, {}).r0, 1u);
+    // The display byte; the panels as overlay 10's close and destroy leave
+    // them, the layer B map and the overview's draw bytes as the real layer
+    // routines leave them.
+    ov29services::ExpectChangesWithHeap(
+        enterB, enterB.AsLeftWithin({{kPanels + 0xB8, kPanels + 0xB8 + 4 * 92},
+                                     {kGlMapBuffers, kGlMapBuffers + 2 * kGlMapBytes},
+                                     {Ms(kMsGridDrawState) + 0xE440, Ms(kMsGridDrawState) + 0xE449}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At8(kPanels, 0)});
     EXPECT_EQ(Addresses(),
               (std::vector<u32>{Ov10WindowSequenceD_routine.address, OverviewLayerBSwitch_routine.address,
                                 OverviewBlankLayer_routine.address, OverviewRecordSync_routine.address}));
@@ -324,9 +333,16 @@ TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     kinds = 2;
     Put8(kPanels + 0x229, 7);
     Put8(kPanels + 0x24, 0);
+    Put8(kPanels + 0x228, 1);
+    fentest::MemoryWatch enterC = WatchMemory();
     EXPECT_EQ(Call(PanelsEnterC_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek8(kPanels + 0x229), 0u);
-    EXPECT_EQ(Peek8(kPanels + 0x24), 1u);
+    // Bytes +0x229 and +0x24, the shown byte cleared and set again by the
+    // refill; the panels as the rebuild and overlay 10's open leave them.
+    ov29services::ExpectChangesWithHeap(enterC,
+                                        enterC.AsLeftWithin({{kPanels + 0xB8, kPanels + 0xB8 + 4 * 92}}) +
+                                            std::vector<fentest::ChangedBytes>{fentest::At8(kPanels + 0x229, 0),
+                                                                               fentest::At8(kPanels + 0x24, 1),
+                                                                               fentest::At8(kPanels + 0x228, 1)});
     EXPECT_EQ(filled.size(), 1u);
     const auto calls = Calls();
     EXPECT_EQ(calls.back(), (std::vector<u32>{Ov10WindowSequenceA_routine.address, kPanels + 0xB8, 1}));
@@ -494,6 +510,12 @@ protected:
             Spy(a);
     }
     u32 Panel() { return Peek32(kPanelPointer); }
+    // The real window routines' own bytes beyond the slot table: the window
+    // entries and the layers behind them (their own tests check them).
+    static std::vector<std::pair<u32, u32>> WindowOwn() {
+        return {{ov29services::kWindowEntries, ov29services::kWindowColourCell},
+                {kWindowMaps, kWindowMapCells + 3 * 0x800}};
+    }
     std::vector<u32> Order() {
         std::vector<u32> out;
         for (const fentest::Call& c : fentest::callLog.calls) out.push_back(c.address);
@@ -503,22 +525,27 @@ protected:
 };
 
 TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
+    fentest::MemoryWatch open = WatchMemory();
     EXPECT_EQ(Call(SubWindowOpenA_routine, {}).r0, 1u);
+    // The card as overlay 10's set-up left it, and the open flag.
+    open.ExpectChanges(open.AsLeftWithin({{kWindow + 0x80, kWindow + 0x100}}) +
+                       std::vector<fentest::ChangedBytes>{fentest::At8(kWindow + 41, 1)});
     EXPECT_EQ(Order(), (std::vector<u32>{kParamsFill, TeamCardGfxInit_routine.address}));
     const auto init = CallsTo(TeamCardGfxInit_routine.address);
     EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r2, init[0].r3}), std::vector<u32>({kWindow + 0x80, 0, 1}));
     EXPECT_EQ(Peek8(kWindow + 41), 1u);
     ForgetCalls();
-    EXPECT_EQ(Call(SubWindowOpenA_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SubWindowOpenA_routine, {}, {}), 0u);
     EXPECT_TRUE(Order().empty());
 
     Fill(kWindow + 0x80 + 4, 16, 0xCC); // the card's handle words, no image
-    EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 1u);
+    // The set's card graphics released, the open flag cleared.
+    EXPECT_EQ(CallChanging(SubWindowLeaveA_routine, {},
+                           {fentest::ZerosAt(kWindow + 0x80, 20), fentest::At8(kWindow + 41, 0)}),
+              1u);
     EXPECT_EQ(Order(), std::vector<u32>{TeamCardGfxRelease_routine.address});
-    EXPECT_EQ(Bytes(kWindow + 0x80, 20), std::vector<u8>(20, 0)) << "the set's card graphics released";
-    EXPECT_EQ(Peek8(kWindow + 41), 0u);
     ForgetCalls();
-    EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SubWindowLeaveA_routine, {}, {}), 0u);
     EXPECT_TRUE(Order().empty());
 
     // With the message log, its live window (11 lines, index 1) is attached
@@ -618,18 +645,32 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         for (const auto& refill : CallsTo(kLogRefill)) EXPECT_EQ(refill.r0, 7u) << "the ring's oldest line";
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         ForgetCalls();
-        Call(*c.frame, {kSet});
+        CallChanging(*c.frame, {kSet}, {});
         EXPECT_TRUE(Order().empty()) << "nothing on a later frame";
     }
     Put8(kSet + kRsFirstFrame, 0xC8);
-    EXPECT_EQ(Call(FirstFrameByte_routine, {kSet + kRsFirstFrame}).r0, 0xC8u);
+    EXPECT_EQ(CallChanging(FirstFrameByte_routine, {kSet + kRsFirstFrame}, {}), 0xC8u);
 }
 
 TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
-    EXPECT_EQ(Call(TextPanelClose_routine, {}).r0, 0u) << "none yet";
+    EXPECT_EQ(CallChanging(TextPanelClose_routine, {}, {}), 0u) << "none yet";
+    fentest::MemoryWatch open = WatchMemory();
     EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 1u);
     const u32 p = Panel();
     const auto live = LiveBlocks();
+    // The panel zeroed but for its window byte, its parameter block (as its
+    // set-up left it) and last word; the window's slot and its own blocks.
+    std::vector<std::pair<u32, u32>> window = WindowOwn();
+    for (const auto& b : live)
+        if (b.address != p) window.push_back({b.address, b.address + b.size});
+    std::vector<std::pair<u32, u32>> own = window;
+    own.push_back({p + 4, p + 80});
+    ov29services::ExpectChangesWithHeap(
+        open,
+        open.AsLeftWithin(own) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(kPanelPointer, p), fentest::At8(p, kTextPanelWindow),
+                                               fentest::ZerosAt(p + 1, 3), fentest::At32(p + 80, 0x10000)},
+        true);
     EXPECT_EQ(std::count(live.begin(), live.end(), ov29services::Block{p, 84, 8}), 1);
     EXPECT_EQ(live.size(), 3u) << "the panel, and the window's content and object";
     EXPECT_EQ(Peek8(p), kTextPanelWindow);
@@ -643,15 +684,21 @@ TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
     EXPECT_EQ(Peek32(WindowObject(kTextPanelWindow) + 4), 0x33u) << "the kind-H value";
 
     Put8(p + 40, 0x77);
-    EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(TextPanelOpen_routine, {}, {}), 0u);
     EXPECT_EQ(Panel(), p);
     EXPECT_EQ(Peek8(p + 40), 0x77u) << "the panel untouched";
     EXPECT_EQ(CallsTo(WinKindHOpen_routine.address).size(), 1u);
 
     std::vector<u8> atRelease;
     ov29services::onRelease = [&](u32 pointer) { atRelease = Bytes(pointer, 1); };
+    fentest::MemoryWatch close = WatchMemory();
     EXPECT_EQ(Call(TextPanelClose_routine, {}).r0, 1u);
     ov29services::onRelease = nullptr;
+    ov29services::ExpectChangesWithHeap(
+        close,
+        close.AsLeftWithin(window) +
+            std::vector<fentest::ChangedBytes>{fentest::At8(p, 0xFE), fentest::At32(kPanelPointer, 0)},
+        true);
     EXPECT_EQ(CallsTo(WinKindHCloseRedraw_routine.address).at(0).r0, kTextPanelWindow);
     EXPECT_EQ(atRelease, std::vector<u8>{0xFE}) << "the window byte marked closed";
     EXPECT_TRUE(WindowClosed(kTextPanelWindow));
@@ -667,7 +714,10 @@ TEST_F(WindowSetsTest, TheRomsTextIsDrawnIntoTheWindowGivenAndTheWindowRewound) 
     Plant32(slot9 + windows::kSlotContent, 0x02256000);
     Plant32(slot9 + windows::kSlotVram, 0x06004000);
     Plant32(slot9 + windows::kSlotContentSize, 0x280);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DrawTextIdInWindow_routine, {9});
+    // The text's scratch and the slot's rewind (checked below) alone.
+    ov29services::ExpectChangesWithHeap(watch, watch.AsLeftWithin(ov29services::TextScratchRanges()), true);
     EXPECT_EQ(drawn, std::vector<std::string>{"Notice"});
     const auto draw = CallsTo(TextDrawString_routine.address);
     EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({9, 0, 0}));
@@ -688,15 +738,20 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
     ForgetCalls();
     drawn.clear();
     Put8(kFlag, 0);
-    Call(TextPanelRedraw_routine, {kFlag});
+    CallChanging(TextPanelRedraw_routine, {kFlag}, {});
     EXPECT_TRUE(drawn.empty());
     Put8(kFlag, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TextPanelRedraw_routine, {kFlag});
+    // The request taken; the text's scratch and the slot's rewind.
+    ov29services::ExpectChangesWithHeap(watch,
+                                        watch.AsLeftWithin(ov29services::TextScratchRanges()) +
+                                            std::vector<fentest::ChangedBytes>{fentest::At8(kFlag, 0)},
+                                        true);
     EXPECT_EQ(drawn, std::vector<std::string>{"Floor 3"});
     const auto draw = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(draw.size(), 1u);
     EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kTextPanelWindow, 0, 0}));
-    EXPECT_EQ(Peek8(kFlag), 0u) << "the request taken";
     const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kTextPanelWindow;
     EXPECT_EQ(Peek32(slot + windows::kSlotSource), Peek32(slot + windows::kSlotContent)) << "rewound";
 }
@@ -707,13 +762,13 @@ TEST_F(WindowSetsTest, SetCHooksOpenAndCloseTheInformationWindow) {
     SetMs8(kMsRunKind, 0x83);
     SetMs8(kMsAreaId, 0x21);
     Plant32(0x022E8FF4, kModeStatePointerWord);
-    EXPECT_EQ(Call(SubWindowCEnterHook_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubWindowCEnterHook_routine, {}, {}), 1u);
     EXPECT_EQ(Order(),
               (std::vector<u32>{InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address}));
     const auto open = CallsTo(InfoWindowOpenDirect_routine.address);
     EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), std::vector<u32>({0x83, 0x21}));
     ForgetCalls();
-    EXPECT_EQ(Call(SubWindowCLeaveHook_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubWindowCLeaveHook_routine, {}, {}), 1u);
     EXPECT_EQ(Order(), std::vector<u32>{InfoWindowCloseDirect_routine.address});
 }
 
