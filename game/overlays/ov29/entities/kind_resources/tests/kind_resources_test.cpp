@@ -121,9 +121,11 @@ TEST_F(KindResourcesTest, LoadsOnceAndCountsItsSize) {
     ExpectCallsTo(kLoadEx, {{kRecordTable, 0, 0x1000u + 40, 0, 1}});
     ASSERT_EQ(CallsTo(kPack).size(), 1u);
     EXPECT_EQ(CallsTo(kPack)[0].r0, 0u);
-    EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
     SetEntry(41, 0x8001);
+    fentest::MemoryWatch read = WatchMemory();
+    EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
     EXPECT_EQ(Call(ModeTable16B_routine, {41}).r0, 0xFFFF8001u) << "sign-extended";
+    read.ExpectUnchanged();
 }
 
 TEST_F(KindResourcesTest, TwinSharesOnlyByItsKindBytesAndFile) {
