@@ -26,6 +26,13 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
     Plant32(Data(e) + kDataRecordKey, 0x1111);
     Plant32(Data(other) + kDataRecordKey, 0x2222);
     SetMs32(kKeyCount, 0);
+    // The look-up stores nothing, whatever it finds.
+    const auto listed = [&](u32 x) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 found = Call(EntityKeyListed_routine, {x}).r0;
+        watch.ExpectUnchanged();
+        return found;
+    };
     for (u32 i = 0; i < 20; i++) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(AddEntityKeyToList_routine, {e}).r0, 1u) << i;
@@ -36,23 +43,23 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
         EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 0u) << "full";
         watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u);
+    EXPECT_EQ(listed(other), 0u);
     SetMs32(kKeyList + 4 * 19, 0x2222);
-    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 1u) << "the twentieth key is looked at";
+    EXPECT_EQ(listed(other), 1u) << "the twentieth key is looked at";
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(ClearKeyList3DCC_routine, {});
         watch.ExpectStores({{Ms(kKeyCount), 4, 0}}); // the keys themselves stay
     }
-    EXPECT_EQ(Call(EntityKeyListed_routine, {e}).r0, 0u) << "keys at and above the count are ignored";
+    EXPECT_EQ(listed(e), 0u) << "keys at and above the count are ignored";
     EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 1u);
     EXPECT_EQ(Ms32(kKeyList), 0x2222u);
-    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 1u);
+    EXPECT_EQ(listed(other), 1u);
     SetMs32(kKeyCount, 0xFFFFFFFF);
-    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u) << "a negative count finds nothing";
+    EXPECT_EQ(listed(other), 0u) << "a negative count finds nothing";
     Plant32(other + kEntKind, kKindObject2);
     SetMs32(kKeyCount, 1);
-    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u) << "kind 1 only";
+    EXPECT_EQ(listed(other), 0u) << "kind 1 only";
     EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 0u);
 }
 
@@ -97,10 +104,28 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
         SetMs8(kMsByte3E38, k.modeByte);
         seeing = k.seeing;
         place();
-        Put8(Data(e) + 0x10C, 0x77);
+        Put8(Data(e) + kDataWatched, 0x77);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpdateEntityByte10C_routine, {e});
-        EXPECT_EQ(Peek8(Data(e) + 0x10C), k.want) << k.modeByte << " " << k.seeing.size();
+        // Cleared first, then the answer; the search asks only b and c (a's
+        // status is not 2, e is the entity itself) and stops at the first yes.
+        std::vector<fentest::BusStore> stores{{Data(e) + kDataWatched, 1, 0}};
+        if (k.want != 0) stores.push_back({Data(e) + kDataWatched, 1, k.want});
+        watch.ExpectStores(stores);
+        watch.ExpectChanges({fentest::At8(Data(e) + kDataWatched, k.want)});
+        std::vector<fentest::ArgList> asked;
+        if (k.modeByte != 0) asked.push_back({e, b});
+        if (k.modeByte != 0 && seeing.count(b) == 0) asked.push_back({e, c});
+        ExpectCallsTo(kSees, asked);
     }
+    // An entity that is gone is left alone, its byte and all.
+    Free(e);
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(UpdateEntityByte10C_routine, {e});
+    watch.ExpectUnchanged();
+    ExpectCallsTo(kSees, {});
 }
 
 TEST_F(KeyListTest, ThirdListDisplayRestart) {
@@ -137,7 +162,20 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     });
     u32 pair = 0;
     Ov29Fake(kIcon, [&](u32* r) { pair = RecompRead32(r[2]); });
+    Put8(a + kEntArea, 0x99);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RestartThirdListDisplay_routine, {});
+    // Its own two stores; the rest is the object's, the animation's fields
+    // and the generator's word, whose own tests check them.
+    watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At16(a + kEntGfxResource, 0x0123),
+                                                           fentest::At8(a + kEntArea, 42)} +
+                        watch.AsLeftWithin({{a + kEntObject, a + kEntObject + 124},
+                                            {a + kEntAnimStep, a + kEntAnimStep + 1},
+                                            {a + kEntAnimRequest, a + kEntData},
+                                            {kDefaultTile + 0x60, kDefaultTile + 0x64}}));
+    ASSERT_EQ(CallsTo(kIcon).size(), 1u);
+    ExpectCallsTo(kIcon, {{0xABCD, 0x103, CallsTo(kIcon)[0].sp, 3}}); // the pair on its stack
+    ExpectCallsTo(kPick, {{a}});
     EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
     EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
     EXPECT_EQ(ArgsOf(kSequence, 2),
@@ -176,21 +214,32 @@ TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
     // file 1 loaded and selected (DefTableLoad (file) and DefTableSelect
     // (index) have no translation); its unload is not translated.
     OverlayThrough(kMainProgram, kLoadAlt, &DefTablesLoadAlt);
-    Spy(DefTableLoad_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u) << "file 1"; });
-    Spy(DefTableSelect_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u) << "index 1"; });
+    Spy(DefTableLoad_routine.address);
+    Spy(DefTableSelect_routine.address);
     Spy(kUnloadAlt);
+    const u32 index = kDefDesc + gamestate::kDefDescIndex;
     for (u32 mode : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(mode);
         ForgetCalls();
         SetMs32(kMsRunParamAC, mode);
-        Call(LoadDefSetIfMode_routine, {});
-        Call(UnloadDefSetIfMode_routine, {});
-        const size_t want = mode == 1 || mode == 2 ? 1 : 0;
-        EXPECT_EQ(CallsTo(kLoadAlt).size(), want) << mode;
-        EXPECT_EQ(CallsTo(DefTableLoad_routine.address).size(), want) << mode;
-        if (want) {
-            EXPECT_EQ(Peek32(kDefDesc + gamestate::kDefDescIndex), 1u);
+        Plant32(index, 0xA5A5A5A5);
+        const bool loads = mode == 1 || mode == 2;
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(LoadDefSetIfMode_routine, {});
+            // The descriptor's index is the load's own store.
+            watch.ExpectChanges(loads ? std::vector<fentest::ChangedBytes>{fentest::At32(index, 1)}
+                                      : std::vector<fentest::ChangedBytes>{});
         }
-        EXPECT_EQ(CallsTo(kUnloadAlt).size(), want) << mode;
+        ExpectCallList(loads ? std::vector<fentest::CallRow>{{kLoadAlt, {}},
+                                                             {DefTableLoad_routine.address, {1}},
+                                                             {DefTableSelect_routine.address, {1}}}
+                             : std::vector<fentest::CallRow>{});
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UnloadDefSetIfMode_routine, {});
+        watch.ExpectUnchanged();
+        ExpectCallList(loads ? std::vector<fentest::CallRow>{{kUnloadAlt, {}}} : std::vector<fentest::CallRow>{});
     }
 }
 
@@ -221,12 +270,15 @@ TEST_F(KeyListTest, AllyNumberAndTheSoundOfTheEntitysSide) {
         heard.clear();
         Put8(Data(e) + kDataSide, c.side);
         SetMs8(kMsDisplay1A23E, c.muted);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LogAllyMessageAndSound_routine, {user, e});
         EXPECT_EQ(heard, std::vector<u32>{c.sound}) << c.side << c.muted;
         if (c.muted) {
-            EXPECT_EQ(Peek16(kSlot + 28), 0u) << "no number while the display byte is set";
+            watch.ExpectUnchanged(); // no number while the display byte is set
             continue;
         }
+        // Nothing but the number slot and its frame flags (ShowEntityNumber's own).
+        watch.ExpectChanges(watch.AsLeftWithin({{kSlot, kSlot + 64}, {kFlags, kFlags + 8}}));
         EXPECT_EQ(Peek32(kSlot + 32), kValue);
         EXPECT_EQ(Peek8(kSlot + 36), 1u);
         EXPECT_EQ(Peek16(kSlot + 28), 60u);

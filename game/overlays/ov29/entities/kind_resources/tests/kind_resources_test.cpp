@@ -92,6 +92,17 @@ protected:
             if (c.address == kLoadEx || c.address == kLoadInto) out.push_back(c.r2 - 0x1000);
         return out;
     }
+    // The entries of `kinds` loaded in this order from handle `first` on, and
+    // the total grown from `total` by their sizes (a file's low byte).
+    std::vector<fentest::ChangedBytes> LoadedRows(const std::vector<u32>& kinds, u32 first, u32 total) {
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 k : kinds) {
+            rows.push_back(fentest::At16(EntryAt(k), 0x100 + first++));
+            total += (0x1000 + k) & 0xFF;
+        }
+        rows.push_back(fentest::At32(Ms(kMsWord2CB0C), total));
+        return rows;
+    }
     u32 nextHandle_ = 1;
 };
 
@@ -110,9 +121,11 @@ TEST_F(KindResourcesTest, LoadsOnceAndCountsItsSize) {
     ExpectCallsTo(kLoadEx, {{kRecordTable, 0, 0x1000u + 40, 0, 1}});
     ASSERT_EQ(CallsTo(kPack).size(), 1u);
     EXPECT_EQ(CallsTo(kPack)[0].r0, 0u);
-    EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
     SetEntry(41, 0x8001);
+    fentest::MemoryWatch read = WatchMemory();
+    EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
     EXPECT_EQ(Call(ModeTable16B_routine, {41}).r0, 0xFFFF8001u) << "sign-extended";
+    read.ExpectUnchanged();
 }
 
 TEST_F(KindResourcesTest, TwinSharesOnlyByItsKindBytesAndFile) {
@@ -157,12 +170,21 @@ TEST_F(KindResourcesTest, GroupsLoadTheirCompanionsOnce) {
         {12, 0, {12}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " flag " << c.flag);
         ClearTable();
+        SetMs32(kMsWord2CB0C, 0x01020304);
         ForgetCalls();
-        Call(LoadKindResourceGroup_routine, {c.id, c.flag});
-        EXPECT_EQ(LoadedFiles(), c.files) << c.id << " flag " << c.flag;
+        const u32 first = nextHandle_;
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(LoadKindResourceGroup_routine, {c.id, c.flag});
+            watch.ExpectChanges(LoadedRows(c.files, first, 0x01020304));
+        }
+        EXPECT_EQ(LoadedFiles(), c.files);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LoadKindResourceGroup_routine, {c.id, c.flag});
+        watch.ExpectUnchanged();
         EXPECT_EQ(LoadedFiles().size(), 0u) << "all loaded already";
     }
 }
@@ -259,8 +281,15 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     SetMs8(kMsAreaId, 140);
     SetMs32(kMsWord2CB0C, 99);
 
-    Call(LoadModeKindResources_routine, {});
-    EXPECT_EQ(LoadedFiles(), (std::vector<u32>{kFirstKind, 20, 33, 44, 55, kReplacement}));
+    const std::vector<u32> kinds{kFirstKind, 20, 33, 44, 55, kReplacement};
+    {
+        // The table cleared to its end, the total from 0, then the loads.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LoadModeKindResources_routine, {});
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::ZerosAt(EntryAt(0), 2 * kTableLength)} +
+                            LoadedRows(kinds, 1, 0));
+    }
+    EXPECT_EQ(LoadedFiles(), kinds);
     ASSERT_EQ(CallsTo(kAreaFlag).size(), 1u);
     EXPECT_EQ(CallsTo(kAreaFlag)[0].r0, 0u);
     EXPECT_EQ(Entry(kTableLength - 1), 0u) << "the table cleared to its end";
@@ -295,9 +324,14 @@ TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {
     PutActor(6, 601); // first range: the mode's kind
     Third(0, Actor(5));
     Third(3, Actor(6));
-    Third(4, Actor(7)); // no entity
+    Third(4, Actor(7));  // no entity
+    Third(19, Actor(8)); // the last slot
+    PutActor(8, 91);
+    SetMs32(kMsWord2CB0C, 0x01020304);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LoadListKindResources_routine, {});
-    EXPECT_EQ(LoadedFiles(), (std::vector<u32>{90, kModeKind}));
+    watch.ExpectChanges(LoadedRows({90, kModeKind, 91}, 1, 0x01020304));
+    EXPECT_EQ(LoadedFiles(), (std::vector<u32>{90, kModeKind, 91}));
 }
 
 } // namespace

@@ -127,12 +127,20 @@ TEST_F(KindStatsTest, ValuesAtALevel) {
         size_t loads;
     } cases[] = {
         {1, 100, 3, 40, 0}, {0, 100, 3, 40, 0}, {0xFFFFFFFF, 100, 3, 40, 0}, {3, 150, 3 + 3 + 4, 40 + 4 + 6, 2}};
+    // The level records are read into the stack: nothing else is written.
+    const auto unchanged = [&](const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return result;
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
         loads.clear();
-        EXPECT_EQ(static_cast<s32>(Call(KindPointsForLevel_routine, {7, c.level}).r0), c.points) << c.level;
-        EXPECT_EQ(loads.size(), c.loads) << c.level;
-        EXPECT_EQ(Call(KindStatAForLevel_routine, {7, c.level, 1}).r0, c.a1) << c.level;
-        EXPECT_EQ(Call(KindStatBForLevel_routine, {7, c.level, 0}).r0, c.b0) << c.level;
+        EXPECT_EQ(static_cast<s32>(unchanged(KindPointsForLevel_routine, {7, c.level})), c.points);
+        EXPECT_EQ(loads.size(), c.loads);
+        EXPECT_EQ(unchanged(KindStatAForLevel_routine, {7, c.level, 1}), c.a1);
+        EXPECT_EQ(unchanged(KindStatBForLevel_routine, {7, c.level, 0}), c.b0);
     }
     loads.clear();
     Call(KindPointsForLevel_routine, {7, 3});
@@ -315,14 +323,15 @@ TEST_F(KindStatsTest, SpecialEntityDescriptionByTheGoal) {
                  {1, 10, 1, 1, 1}, {1, 9, 3, 1, 1},  {0, 9, 1, 1, 1}};
     for (const auto& c : cases) {
         Goal(c.active, c.type, c.subtype, 0, 0x0123);
+        SCOPED_TRACE(testing::Message() << c.type << "." << c.subtype << " " << c.active);
         Fill(kInfo, 8, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(FillFloorSpecialInfo_routine, {kInfo});
-        EXPECT_EQ(Peek16(kInfo), 0x0123u) << c.type << "." << c.subtype << " " << c.active;
-        EXPECT_EQ(Peek8(kInfo + 2), c.kind) << c.type << "." << c.subtype << " " << c.active;
-        EXPECT_EQ(Peek8(kInfo + 3), 0xEEu) << "not written";
-        EXPECT_EQ(Peek16(kInfo + 4), 17u) << "the level table's entry of the floor index";
-        EXPECT_EQ(Peek8(kInfo + 6), 1u);
-        EXPECT_EQ(Peek8(kInfo + 7), c.pickA);
+        // The id, the kind, the level table's entry of the floor index, the
+        // report byte and the pick; +3 not written.
+        watch.ExpectChanges({fentest::At16(kInfo, 0x0123), fentest::At8(kInfo + 2, c.kind),
+                             fentest::At16(kInfo + 4, 17), fentest::At8(kInfo + 6, 1),
+                             fentest::At8(kInfo + 7, c.pickA)});
     }
 }
 

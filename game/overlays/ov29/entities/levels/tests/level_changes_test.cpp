@@ -485,17 +485,21 @@ TEST_F(LevelFlagReportTest, LogsEachFlagTheLeaderGained) {
         Put8(kOld + 11, 1);
         Put8(d + kDataLeader, c.leader);
         SetMs8(kMsAreaId, c.area);
+        SCOPED_TRACE(testing::Message() << c.leader << c.log << " area " << c.area);
         Reset();
+        MemoryWatch watch = WatchMemory();
         Call(ReportLevelFlagGains_routine, {user, e, kOld, c.log});
-        std::vector<u32> flags;
-        for (const fentest::Call& k : CallsTo(kArgCAC)) {
-            EXPECT_EQ(k.r0, 1u) << "message word 1";
-            flags.push_back(k.r1);
+        // The old flags are only read, the entity left as it was; the names
+        // and the log are the callees' own.
+        watch.ExpectChangesWithin({{kOld, kOld + 12}, {e, e + kGridEntityBytes}, {d, d + kDataBytes}}, {});
+        std::vector<fentest::ArgList> words, names;
+        for (u32 flag : c.want) {
+            words.push_back({1, flag}); // message word 1
+            names.push_back({0, e, 0});
         }
-        EXPECT_EQ(flags, c.want) << c.leader << c.log << " area " << c.area;
+        ExpectCallsTo(kArgCAC, words);
+        ExpectCallsTo(kName, names);
         EXPECT_EQ(LoggedPairs(), std::vector<Logged>(c.want.size(), Logged{user, e, kFlagText}));
-        EXPECT_EQ(CallsTo(kName).size(), c.want.size());
-        EXPECT_EQ(Peek8(kOld + 1), 0u) << "the old flags are only read";
     }
 }
 

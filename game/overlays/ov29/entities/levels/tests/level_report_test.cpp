@@ -135,11 +135,18 @@ protected:
         Put8(d + kDataLeader, leaderByte);
         SetMs8(kMsAreaId, area);
     }
+    // The block's name word is the report's one store into the block and the
+    // entity; the texts, boxes and view are its callees' (their tests see them).
     void Report() {
         ForgetCalls();
         printed.clear();
         spoken.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ReportLevelGains_routine, {e, kBlock});
+        const auto named = Own(kKindName);
+        ASSERT_EQ(named.size(), 1u);
+        watch.ExpectChangesWithin({{kBlock, kBlock + 80}, {e, e + kGridEntityBytes}, {d, d + kDataBytes}},
+                                  {fentest::At32(kBlock + 0x38, named[0].r0)});
     }
     std::vector<std::string> Boxes() {
         std::vector<std::string> out;
@@ -208,7 +215,6 @@ TEST_F(ReportLevelGainsTest, TheListOfWhatWentUp) {
 TEST_F(ReportLevelGainsTest, TheNameWordAndTheViewTurns) {
     Speaker(false, false, 0, 200);
     Gains(1, 0, 0, 0, 0);
-    const std::vector<u8> before = Bytes(kBlock, 80);
     Report();
     const auto named = Own(kKindName);
     ASSERT_EQ(named.size(), 1u);
@@ -218,9 +224,6 @@ TEST_F(ReportLevelGainsTest, TheNameWordAndTheViewTurns) {
     EXPECT_LT(name, kStackTop);
     EXPECT_EQ(Peek32(kBlock + 0x38), name);
     EXPECT_EQ(String(name), "Ally" + std::to_string(kMember));
-    std::vector<u8> want = before;
-    for (u32 i = 0; i < 4; i++) want[0x38 + i] = static_cast<u8>(name >> (8 * i));
-    EXPECT_EQ(Bytes(kBlock, 80), want);
     const auto turns = Own(kFocus);
     ASSERT_EQ(turns.size(), 2u);
     EXPECT_EQ((std::vector<u32>{turns[0].r0, turns[0].r1, turns[0].r2}), (std::vector<u32>{e, 0, 1}));

@@ -12,6 +12,13 @@ constexpr u32 kScore = MatchupFactor_routine.address, kByte14 = DefByte14Is99_ro
 
 class ActionQueriesTest : public PlacementTest, public ov29conditions::WithConditions<ActionQueriesTest> {
 protected:
+    // A predicate's answer; it stores nothing.
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 answer = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return answer;
+    }
     void SetUp() override {
         PlacementTest::SetUp();
         RealConditionB(conditions);
@@ -30,23 +37,23 @@ TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
     SetAction(d, 1, 0x01, 40, 0);
     SetAction(d, 2, 0x05, 40, 2);
     SetAction(d, 3, 0x01, 177, 0);
-    EXPECT_EQ(Call(FindActionRecordById_routine, {e, 40}).r0, 1u);
-    EXPECT_EQ(Call(FindActionRecordById_routine, {e, 177}).r0, 3u);
-    EXPECT_EQ(static_cast<s32>(Call(FindActionRecordById_routine, {e, 41}).r0), -1);
-    EXPECT_EQ(static_cast<s32>(Call(FindActionRecordById_routine, {e, 40 + 0x10000}).r0), -1);
-    EXPECT_EQ(Call(EntityHasActionId_routine, {e, 40}).r0, 1u);
-    EXPECT_EQ(Call(CountEmptyActionRecords_routine, {e}).r0, 2u) << "record 0's counter is not counted";
-    EXPECT_EQ(Call(EntityHasSpecialAction_routine, {e}).r0, 1u);
+    EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 40}), 1u);
+    EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 177}), 3u);
+    EXPECT_EQ(static_cast<s32>(Ask(FindActionRecordById_routine, {e, 41})), -1);
+    EXPECT_EQ(static_cast<s32>(Ask(FindActionRecordById_routine, {e, 40 + 0x10000})), -1);
+    EXPECT_EQ(Ask(EntityHasActionId_routine, {e, 40}), 1u);
+    EXPECT_EQ(Ask(CountEmptyActionRecords_routine, {e}), 2u) << "record 0's counter is not counted";
+    EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 1u);
     SetAction(d, 3, 0x00, 177, 0);
-    EXPECT_EQ(Call(EntityHasSpecialAction_routine, {e}).r0, 0u) << "177 only in a record not in use";
+    EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 0u) << "177 only in a record not in use";
     SetAction(d, 1, 0x01, 247, 1);
-    EXPECT_EQ(Call(EntityHasSpecialAction_routine, {e}).r0, 1u);
+    EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 1u);
 
     SetAction(d, 3, 0x01, 177, 0);
     Plant32(e + kEntKind, kKindObject2);
-    EXPECT_EQ(static_cast<s32>(Call(FindActionRecordById_routine, {e, 40}).r0), -1);
-    EXPECT_EQ(Call(EntityHasActionId_routine, {e, 40}).r0, 0u);
-    EXPECT_EQ(Call(CountEmptyActionRecords_routine, {e}).r0, 1u) << "no kind test here";
+    EXPECT_EQ(static_cast<s32>(Ask(FindActionRecordById_routine, {e, 40})), -1);
+    EXPECT_EQ(Ask(EntityHasActionId_routine, {e, 40}), 0u);
+    EXPECT_EQ(Ask(CountEmptyActionRecords_routine, {e}), 1u) << "no kind test here";
 }
 
 TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
@@ -74,12 +81,12 @@ TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
     Plant32(kCombine + 16 + 4, 3);
     for (u32 pool : {0x0230ABECu, 0x0230AB50u}) Plant32(pool, kModeStatePointerWord);
     RealCondition(conditions);
-    EXPECT_EQ(Call(EntityHasActionScoring3_routine, {other, e, 0}).r0, 1u);
+    EXPECT_EQ(Ask(EntityHasActionScoring3_routine, {other, e, 0}), 1u);
     const auto scored = ArgsOf(kScore, 3);
     ASSERT_EQ(scored.size(), 1u);
     EXPECT_EQ(scored[0], (std::vector<u32>{e, other, 0x21})) << "the scanned entity first";
     ForgetCalls();
-    EXPECT_EQ(Call(EntityHasActionScoring3_routine, {other, e, 1}).r0, 0u) << "only action 11 passes the check";
+    EXPECT_EQ(Ask(EntityHasActionScoring3_routine, {other, e, 1}), 0u) << "only action 11 passes the check";
     EXPECT_EQ(ArgsOf(kScore, 3), (std::vector<std::vector<u32>>{{e, other, 0x22}}));
     EXPECT_EQ(CallsTo(kByte14).size(), 2u) << "records not in use are not checked";
 }

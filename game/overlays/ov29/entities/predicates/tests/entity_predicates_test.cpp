@@ -25,6 +25,17 @@ constexpr s16 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -
 
 class EntityPredicatesTest : public PlacementTest, public ov29conditions::WithConditions<EntityPredicatesTest> {
 protected:
+    // A predicate's answer; it stores nothing (the condition double's
+    // planting of the bit it is asked for and the given ranges apart).
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args,
+            std::vector<std::pair<u32, u32>> planted = {}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 answer = Call(routine, args).r0;
+        for (const fentest::BusStore& st : watch.AllStores())
+            if (st.by == EntityHasConditionB_routine.address) planted.push_back({st.address, st.address + st.width});
+        watch.ExpectChanges(watch.AsLeftWithin(planted));
+        return answer;
+    }
     void SetUp() override {
         PlacementTest::SetUp();
         RealConditionB(conditions);
@@ -65,17 +76,17 @@ TEST_F(EntityPredicatesTest, OutOfPlayBand) {
                  {228, 0, 0, 0}, {250, 1, 0, 0}, {214, 0, 0, 1}, {0, 0, 0, 0}};
     for (const auto& c : cases) {
         Put8(Data(e) + kDataStatus, c.byte);
-        EXPECT_EQ(Call(EntityHasStatus250_routine, {Data(e)}).r0, c.status250) << c.byte;
-        EXPECT_EQ(Call(DataByte48In217To227_routine, {Data(e)}).r0, c.band) << c.byte;
-        EXPECT_EQ(Call(Kind1HasStatus250_routine, {e}).r0, c.status250) << c.byte;
-        EXPECT_EQ(Call(EntityByte48Is214_routine, {e}).r0, c.is214) << c.byte;
+        EXPECT_EQ(Ask(EntityHasStatus250_routine, {Data(e)}), c.status250) << c.byte;
+        EXPECT_EQ(Ask(DataByte48In217To227_routine, {Data(e)}), c.band) << c.byte;
+        EXPECT_EQ(Ask(Kind1HasStatus250_routine, {e}), c.status250) << c.byte;
+        EXPECT_EQ(Ask(EntityByte48Is214_routine, {e}), c.is214) << c.byte;
     }
     // Another kind is never out of play, whatever its byte.
     Plant32(e + kEntKind, 2);
     for (u32 byte : {217u, 250u, 214u}) {
         Put8(Data(e) + kDataStatus, byte);
-        EXPECT_EQ(Call(Kind1HasStatus250_routine, {e}).r0, 0u) << byte;
-        EXPECT_EQ(Call(EntityByte48Is214_routine, {e}).r0, 0u) << byte;
+        EXPECT_EQ(Ask(Kind1HasStatus250_routine, {e}), 0u) << byte;
+        EXPECT_EQ(Ask(EntityByte48Is214_routine, {e}), 0u) << byte;
     }
 }
 
@@ -93,12 +104,12 @@ TEST_F(EntityPredicatesTest, PointsBelowAQuarterOfTheCappedMaximum) {
     for (const auto& c : cases) {
         Plant32(kQuarterCapPool, c.cap);
         Points(e, c.base, c.bonus, c.current);
-        EXPECT_EQ(Call(EntityPointsBelowQuarter_routine, {e}).r0, c.want) << c.base << " " << c.current;
+        EXPECT_EQ(Ask(EntityPointsBelowQuarter_routine, {e}), c.want) << c.base << " " << c.current;
     }
     Points(e, 30, 0, 0);
     Plant32(e + kEntKind, 2);
-    EXPECT_EQ(Call(EntityPointsBelowQuarter_routine, {e}).r0, 0u) << "only kind 1";
-    EXPECT_EQ(Call(EntityPointsBelowQuarter_routine, {0}).r0, 0u);
+    EXPECT_EQ(Ask(EntityPointsBelowQuarter_routine, {e}), 0u) << "only kind 1";
+    EXPECT_EQ(Ask(EntityPointsBelowQuarter_routine, {0}), 0u);
 }
 
 TEST_F(EntityPredicatesTest, Bit228ForThePartySideOnly) {
@@ -107,9 +118,9 @@ TEST_F(EntityPredicatesTest, Bit228ForThePartySideOnly) {
         Fill(Data(e) + kDataStatsBits, 16, 0);
         Put8(Data(e) + kDataStatsBits + 8, 0x80); // bit 71
     }
-    EXPECT_EQ(Call(EntityBit228Test_at_022FAC98_routine, {party, 71}).r0, 1u);
-    EXPECT_EQ(Call(EntityBit228Test_at_022FAC98_routine, {party, 72}).r0, 0u);
-    EXPECT_EQ(Call(EntityBit228Test_at_022FAC98_routine, {other, 71}).r0, 0u) << "the other side never has it";
+    EXPECT_EQ(Ask(EntityBit228Test_at_022FAC98_routine, {party, 71}), 1u);
+    EXPECT_EQ(Ask(EntityBit228Test_at_022FAC98_routine, {party, 72}), 0u);
+    EXPECT_EQ(Ask(EntityBit228Test_at_022FAC98_routine, {other, 71}), 0u) << "the other side never has it";
 }
 
 TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
@@ -119,12 +130,12 @@ TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
     for (u32 d = 0; d < 8; d++) {
         ClearTiles();
         TileAt(10 + kDx[d], 4 + kDy[d], other);
-        EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 1u) << d;
+        EXPECT_EQ(Ask(EntityAdjacentTo_routine, {e, other}), 1u) << d;
     }
     ClearTiles();
     TileAt(12, 4, other);
     TileAt(10, 5, e);
-    EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 0u) << "two tiles away";
+    EXPECT_EQ(Ask(EntityAdjacentTo_routine, {e, other}), 0u) << "two tiles away";
 
     // At the corner the lookup is asked outside the grid; its default tile answers.
     ClearTiles();
@@ -132,7 +143,7 @@ TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
     Put16(e + kEntTileY, 0);
     Plant32(kDefaultTile + 0x0C, other);
     ForgetCalls();
-    EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 1u);
+    EXPECT_EQ(Ask(EntityAdjacentTo_routine, {e, other}), 1u);
     const auto asked = CallsTo(kTile);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(static_cast<s32>(asked.back().r0), 1);
@@ -147,20 +158,20 @@ TEST_F(EntityPredicatesTest, PartyWalksInSlotOrder) {
         Plant32(Ms(kMsEntityPtrTable) + 4 * i, m[i]);
     }
     conditions = {{m[3], 40}, {m[1], 40}, {m[2], 41}};
-    EXPECT_EQ(Call(FindPartyEntityWithCondition_routine, {40}).r0, m[1]);
-    EXPECT_EQ(Call(PartyHasCondition_routine, {41}).r0, 1u);
-    EXPECT_EQ(Call(PartyHasCondition_routine, {42}).r0, 0u);
+    EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {40}), m[1]);
+    EXPECT_EQ(Ask(PartyHasCondition_routine, {41}), 1u);
+    EXPECT_EQ(Ask(PartyHasCondition_routine, {42}), 0u);
     Free(m[1]); // a freed member no longer counts
-    EXPECT_EQ(Call(FindPartyEntityWithCondition_routine, {40}).r0, m[3]);
+    EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {40}), m[3]);
 
-    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 1u) << "a slot whose entity has kind word 0";
+    EXPECT_EQ(Ask(PartyHasFreeSlot_routine, {}), 1u) << "a slot whose entity has kind word 0";
     Plant32(m[1] + kEntKind, kKindActor);
-    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 0u);
+    EXPECT_EQ(Ask(PartyHasFreeSlot_routine, {}), 0u);
     Plant32(Ms(kMsEntityPtrTable) + 8, 0);
-    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 1u);
+    EXPECT_EQ(Ask(PartyHasFreeSlot_routine, {}), 1u);
     Plant32(Ms(kMsEntityPtrTable) + 8, m[2]);
     Free(m[3]);
-    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 1u) << "the last slot";
+    EXPECT_EQ(Ask(PartyHasFreeSlot_routine, {}), 1u) << "the last slot";
 }
 
 TEST_F(EntityPredicatesTest, PartySizeSumsTheMembersKinds) {
@@ -168,17 +179,17 @@ TEST_F(EntityPredicatesTest, PartySizeSumsTheMembersKinds) {
     KindSize(301, 3);
     KindSize(302, 6);
     KindSize(303, 7);
-    EXPECT_EQ(Call(PartySizeAllows_routine, {302}).r0, 1u) << "empty party: the candidate alone";
-    EXPECT_EQ(Call(PartySizeAllows_routine, {303}).r0, 0u);
+    EXPECT_EQ(Ask(PartySizeAllows_routine, {302}), 1u) << "empty party: the candidate alone";
+    EXPECT_EQ(Ask(PartySizeAllows_routine, {303}), 0u);
     const u32 a = PutActor(0), b = PutActor(2);
     Plant32(Ms(kMsEntityPtrTable), a);
     Plant32(Ms(kMsEntityPtrTable) + 12, b); // the last slot
     Put16(Data(a) + kDataId, 300);
     Put16(Data(b) + kDataId, 300);
-    EXPECT_EQ(Call(PartySizeAllows_routine, {300}).r0, 1u) << "2 + 2 + 2";
-    EXPECT_EQ(Call(PartySizeAllows_routine, {301}).r0, 0u) << "3 + 2 + 2";
+    EXPECT_EQ(Ask(PartySizeAllows_routine, {300}), 1u) << "2 + 2 + 2";
+    EXPECT_EQ(Ask(PartySizeAllows_routine, {301}), 0u) << "3 + 2 + 2";
     Free(b);
-    EXPECT_EQ(Call(PartySizeAllows_routine, {301}).r0, 1u);
+    EXPECT_EQ(Ask(PartySizeAllows_routine, {301}), 1u);
 }
 
 TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
@@ -189,15 +200,15 @@ TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
     Put8(Data(a) + kDataByteBC, 7);
     Put8(Data(b) + kDataByteBC, 9);
     Put8(Data(c) + kDataByteBC, 9);
-    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {9}).r0, b);
-    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {7}).r0, a);
-    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {7 + 256}).r0, 0u) << "compared as words";
+    EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {9}), b);
+    EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {7}), a);
+    EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {7 + 256}), 0u) << "compared as words";
     Free(b);
-    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {9}).r0, c);
+    EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {9}), c);
     const u32 last = PutActor(9);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, last);
     Put8(Data(last) + kDataByteBC, 11);
-    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {11}).r0, last) << "the list's last slot";
+    EXPECT_EQ(Ask(FindThirdListEntityByBC_routine, {11}), last) << "the list's last slot";
 }
 
 TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
@@ -211,15 +222,15 @@ TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
     SetMs8(kMsGridKind, 12); // a grid kind with a fixed layout
     SetMs8(kMsAreaId, 12);
     SetMs16(kMsAreaHalf784, static_cast<u16>(-123));
-    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 1u);
+    EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 1u);
     SetMs8(kMsGridKind, 0);
-    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
+    EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 0u);
     SetMs8(kMsGridKind, 12);
     SetMs16(kMsAreaHalf784, 5);
-    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
+    EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 0u);
     ForgetCalls();
     Put8(Data(e) + kDataSide, 1);
-    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
+    EXPECT_EQ(Ask(ModeTargetCheckForData_routine, {Data(e)}), 0u);
     EXPECT_TRUE(CallsTo(Def12HalfA_routine.address).empty()) << "the other side asks nothing";
 }
 
@@ -231,9 +242,9 @@ TEST_F(EntityPredicatesTest, VeneersHandOnTheIdByte) {
     Fake(kTargetB, [](u32* r) { return r[0] * 100 + r[2]; });
     const u32 e = PutActor(5);
     Put8(Data(e) + kDataByteBC, 0xC3);
-    EXPECT_EQ(Call(CallWithDataByteBC_routine, {Data(e), 7}).r0, 0xC3u * 100 + 7);
-    EXPECT_EQ(Call(CallWithEntityByteBC_routine, {e, 1, 9}).r0, 0xC3u * 100 + 9);
-    EXPECT_EQ(Call(Ov29ReturnZero_routine, {5, 6}).r0, 0u);
+    EXPECT_EQ(Ask(CallWithDataByteBC_routine, {Data(e), 7}), 0xC3u * 100 + 7);
+    EXPECT_EQ(Ask(CallWithEntityByteBC_routine, {e, 1, 9}), 0xC3u * 100 + 9);
+    EXPECT_EQ(Ask(Ov29ReturnZero_routine, {5, 6}), 0u);
 }
 
 TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
@@ -246,7 +257,7 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
             EXPECT_EQ(r[0], 200u) << "the byte stays the first argument";
             return limit;
         });
-        EXPECT_EQ(Call(KindByte49WithinLimit_routine, {40}).r0, limit >= 200 ? 1u : 0u) << limit;
+        EXPECT_EQ(Ask(KindByte49WithinLimit_routine, {40}), limit >= 200 ? 1u : 0u) << limit;
     }
     // The derived variable through the real variable reads: variables 0x49,
     // 0x14 and 0x13 plain words; 0x49 of 0 gives 1, another value 3, and -1
@@ -270,7 +281,7 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
         Plant32(kVarArea, c.var49);
         Plant32(kVarArea + 4, c.var14);
         Plant32(kVarArea + 8, c.var13);
-        EXPECT_EQ(Call(GameVarDerived49Above1_routine, {}).r0, c.above1) << c.var49 << " " << c.var14;
+        EXPECT_EQ(Ask(GameVarDerived49Above1_routine, {}), c.above1) << c.var49 << " " << c.var14;
     }
     // Relation code 0 only, asked as (a, b, 1, 0): the real relation code
     // from a table of one code.
@@ -281,14 +292,14 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
     for (u32 code : {0u, 1u, 2u}) {
         ForgetCalls();
         Fill(kRelations, 32, code);
-        EXPECT_EQ(Call(EntityCondIs1_routine, {a, b}).r0, code == 0 ? 1u : 0u);
+        EXPECT_EQ(Ask(EntityCondIs1_routine, {a, b}), code == 0 ? 1u : 0u);
         const auto c = CallsTo(EntityConditionState_routine.address).at(0);
         EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3}), (std::vector<u32>{a, b, 1, 0}));
     }
     // The id byte goes to the real range test (0x10 to 0x14).
     for (u32 id : {0x0Fu, 0x10u, 0x14u, 0x15u, 0xF4u}) {
         Put8(Data(b) + kDataByteBC, id);
-        EXPECT_EQ(Call(EntityByteBCCheck_routine, {b}).r0, id >= 0x10 && id <= 0x14 ? 1u : 0u) << id;
+        EXPECT_EQ(Ask(EntityByteBCCheck_routine, {b}), id >= 0x10 && id <= 0x14 ? 1u : 0u) << id;
     }
     // The leader's condition, through the real leader lookup.
     Plant32(0x022E95EC, kScratch + 0x300);
@@ -296,8 +307,9 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
     SetParty({a});
     Put8(Data(a) + kDataLeader, 1);
     conditions = {{a, 9}};
-    EXPECT_EQ(Call(LeaderHasCondition_routine, {9}).r0, 1u);
-    EXPECT_EQ(Call(LeaderHasCondition_routine, {10}).r0, 0u);
+    // The lookup caches the leader it found.
+    EXPECT_EQ(Ask(LeaderHasCondition_routine, {9}, {{kScratch + 0x300, kScratch + 0x304}}), 1u);
+    EXPECT_EQ(Ask(LeaderHasCondition_routine, {10}), 0u);
 }
 
 } // namespace

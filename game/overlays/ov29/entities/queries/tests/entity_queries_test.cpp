@@ -42,6 +42,14 @@ protected:
     void OpenExits() {
         for (u32 t = 0; t < kGridColumns * kGridRows; t++) Plant32(Ms(kMsTiles) + kTileBytes * t + kTrExitMasks, ~0u);
     }
+    // A query's result, its call leaving memory as it was but for the real
+    // tile lookup's copy of the default tile for a tile off the grid.
+    u32 Query(const fen::Routine& routine, u32 e) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {e}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kDefaultTile + 0x60, kDefaultTile + 0x60 + kTileBytes}}));
+        return result;
+    }
     u32 Side(u32 slot, u32 side) {
         Put8(ActorData(slot) + kDataSide, side);
         return Actor(slot);
@@ -79,7 +87,7 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
             Stand(slot, o.x, o.y);
             Side(slot++, o.side);
         }
-        EXPECT_EQ(Call(TwoOtherSideNeighbours_routine, {e}).r0, c.want) << c.x << ": " << c.others.size();
+        EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), c.want) << c.x << ": " << c.others.size();
         for (u32 s = 5; s < slot; s++) Free(Actor(s));
     }
     // An object of another kind in the neighbourhood does not count.
@@ -90,7 +98,7 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
     Side(5, 1);
     Plant32(Tile(1, 6) + kTileOccupant, Kind3(0));
     Plant32(Kind3(0) + kEntKind, kKindObject3);
-    EXPECT_EQ(Call(TwoOtherSideNeighbours_routine, {e}).r0, 0u);
+    EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), 0u);
 }
 
 TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
@@ -122,7 +130,7 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
         Third(c.slot, rival);
         // Rivals by the real pair relation: on the other side, or on the same.
         Put8(ActorData(6) + kDataSide, c.relation ? 0 : 1);
-        EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, c.want) << c.rx << "," << c.ry << " in " << c.slot;
+        EXPECT_EQ(Query(IsClosestToAnchor_routine, e), c.want) << c.rx << "," << c.ry << " in " << c.slot;
         Put8(Tile(c.rx, c.ry) + kTileArea, 0);
         Third(c.slot, 0);
     }
@@ -130,13 +138,21 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
     // Outside the anchor's area: 0 whoever else stands there.
     Third(1, 0);
     Put8(Tile(13, 10) + kTileArea, 4);
-    EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, 0u);
+    EXPECT_EQ(Query(IsClosestToAnchor_routine, e), 0u);
     Put8(Tile(13, 10) + kTileArea, 3);
-    EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, 1u) << "alone in the area";
+    EXPECT_EQ(Query(IsClosestToAnchor_routine, e), 1u) << "alone in the area";
 }
 
 TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
-    EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, 0u);
+    // The candidates are gathered on the stack: the draw's state is all that changes.
+    const auto pick = [&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 picked = Call(PickRandomSecondListEntity_routine, {}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40},
+                                                {ov29generator::kStreams, ov29generator::kStreams + 20}}));
+        return picked;
+    };
+    EXPECT_EQ(pick(), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "no draw without a candidate";
     const u32 states[] = {10, 11, 14, 15, 12};
     for (u32 i = 0; i < 5; i++) {
@@ -152,7 +168,7 @@ TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
     const struct { u32 draw, slot; } cases[] = {{2, 12}, {0, 6}, {1, 8}, {3, 19}};
     for (const auto& c : cases) {
         PlantDraws({{4, c.draw}});
-        EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, Actor(c.slot)) << c.draw;
+        EXPECT_EQ(pick(), Actor(c.slot)) << c.draw;
         EXPECT_EQ(DrawsTaken(), 1u);
     }
 }

@@ -16,6 +16,13 @@ constexpr u32 kAtLeast16 = AtLeast16_routine.address, kPick = PickEntityAnimatio
 
 class BlocksTest : public EntityFixture {
 protected:
+    // A query's answer; it stores nothing.
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 answer = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return answer;
+    }
     static constexpr u32 kOutFirst = kScratch, kOutCount = kScratch + 4;
 
     void SetUp() override {
@@ -81,7 +88,7 @@ TEST_F(BlocksTest, FindAsksTheIndexTestWithTheIndexHalfword) {
 }
 
 TEST_F(BlocksTest, MarkAndCount) {
-    EXPECT_EQ(Call(CountFreeSecondBlocks_routine, {}).r0, 174u);
+    EXPECT_EQ(Ask(CountFreeSecondBlocks_routine, {}), 174u);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(MarkSecondBlocks_routine, {10, 6});
@@ -94,9 +101,9 @@ TEST_F(BlocksTest, MarkAndCount) {
     std::vector<u8> want(kSecondBlockBytes, 0);
     for (u32 i : {10u, 11u, 12u, 13u, 14u, 15u, 172u, 173u}) want[i] = 1;
     EXPECT_EQ(Table(), want);
-    EXPECT_EQ(Call(CountFreeSecondBlocks_routine, {}).r0, 166u);
+    EXPECT_EQ(Ask(CountFreeSecondBlocks_routine, {}), 166u);
     Put8(kSecondBlockTable + 20, 7); // any nonzero byte is in use
-    EXPECT_EQ(Call(CountFreeSecondBlocks_routine, {}).r0, 165u);
+    EXPECT_EQ(Ask(CountFreeSecondBlocks_routine, {}), 165u);
 }
 
 TEST_F(BlocksTest, RelayPacksTheListFromTheStartAndFreesTheRest) {
@@ -200,14 +207,14 @@ TEST_F(BlocksTest, BlockCounts) {
     const Case cases[] = {{0, 0, 0}, {3, 0, 6}, {3, 16, 12}, {3, 15, 6}, {9, 0xFFFFFFFF, 9}, {9, 20, 18}};
     for (const Case& c : cases) {
         KindBlocks(45, c.byte);
-        EXPECT_EQ(Call(KindBlockCount_routine, {645, c.index}).r0, c.want) << c.byte << "/" << c.index;
+        EXPECT_EQ(Ask(KindBlockCount_routine, {645, c.index}), c.want) << c.byte << "/" << c.index;
     }
     const u32 e = PutActor(2);
     Put8(ActorData(2) + kDataBlockCount, 14);
-    EXPECT_EQ(Call(EntityBlockCount_routine, {e}).r0, 14u);
+    EXPECT_EQ(Ask(EntityBlockCount_routine, {e}), 14u);
     Free(e);
-    EXPECT_EQ(Call(EntityBlockCount_routine, {e}).r0, 0u);
-    EXPECT_EQ(Call(EntityBlockCount_routine, {0}).r0, 0u);
+    EXPECT_EQ(Ask(EntityBlockCount_routine, {e}), 0u);
+    EXPECT_EQ(Ask(EntityBlockCount_routine, {0}), 0u);
 }
 
 } // namespace

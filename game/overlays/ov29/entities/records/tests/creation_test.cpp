@@ -198,21 +198,23 @@ TEST_F(CreationTest, Kind2ObjectTakesTheFirstFreeRecord) {
     Dirty(Kind2(2), 0);
     Plant32(kScratch, 0xFFFE0007); // x 7, y -2
     const u32 d = Ms(kMsKind2Data) + 2 * kKind2DataBytes;
-    const u8 last = static_cast<u8>(Peek8(d + 3));
-    const u32 e = Call(CreateKind2Entity_routine, {0x1F3, kScratch, 0x122, 0x1EE}).r0;
-    ASSERT_EQ(e, Kind2(2));
-    EXPECT_EQ(Peek32(e + kEntKind), kKindObject2);
-    EXPECT_EQ(Peek32(e + kEntData), d);
-    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{0xF3, 0x22, 0xEE, last})) << "the fourth byte is not the creation's";
-    EXPECT_EQ(S16(e + kEntTileX), 7);
-    EXPECT_EQ(S16(e + kEntTileY), -2);
-    EXPECT_EQ(Peek32(e + kEntHeight), 0u);
-    EXPECT_EQ(Peek8(e + kEntByte22), 0u);
-    EXPECT_EQ(Peek16(e + kEntSerial), 0u);
-    EXPECT_EQ(Peek32(e + kEntPixelX), 0xA5A5A5A5u);
-    EXPECT_EQ(Peek8(e + kEntActive), 0xA5u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 e = Call(CreateKind2Entity_routine, {0x1F3, kScratch, 0x122, 0x1EE}).r0;
+        ASSERT_EQ(e, Kind2(2));
+        // The record's kind, data, height, byte +0x22, tile and serial; the
+        // data's first three bytes (the fourth is not the creation's); the
+        // pixels and the active byte untouched.
+        watch.ExpectChanges({fentest::At32(e + kEntKind, kKindObject2), fentest::At32(e + kEntData, d),
+                             fentest::At8(d, 0xF3), fentest::At8(d + 1, 0x22), fentest::At8(d + 2, 0xEE),
+                             fentest::At32(e + kEntHeight, 0), fentest::At8(e + kEntByte22, 0),
+                             fentest::At16(e + kEntTileX, 7), fentest::At16(e + kEntTileY, 0xFFFE),
+                             fentest::At16(e + kEntSerial, 0)});
+    }
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind2(k) + kEntKind, kKindObject2);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CreateKind2Entity_routine, {1, kScratch, 2, 3}).r0, 0u);
+    watch.ExpectUnchanged(); // every record taken: nothing claimed
 }
 
 TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
@@ -270,17 +272,19 @@ TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {
     // The special position unset, (-1, -1), then set.
     SetMs16(kMsKeyPos2, 0xFFFF);
     SetMs16(kMsKeyPos2 + 2, 0xFFFF);
-    EXPECT_EQ(Call(CreateSpecialEntity_routine, {kScratch}).r0, 0u);
-    EXPECT_EQ(Peek32(e + kEntKind), kKindActor);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(CreateSpecialEntity_routine, {kScratch}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
     SetMs16(kMsKeyPos2, 4);
     SetMs16(kMsKeyPos2 + 2, 9);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CreateSpecialEntity_routine, {kScratch}).r0, e) << "taken whatever it held";
-    EXPECT_EQ(Peek32(e + kEntKind), kKindSpecial);
-    EXPECT_EQ(S16(e + kEntTileX), 4);
-    EXPECT_EQ(S16(e + kEntTileY), 9);
-    EXPECT_EQ(Peek32(e + kEntHeight), 0u);
-    EXPECT_EQ(Peek8(e + kEntByte22), 0u);
-    EXPECT_EQ(Peek16(e + kEntSerial), 0u);
+    // The kind, the height, the byte +0x22, the tile and the serial; nothing else of the record.
+    watch.ExpectChanges({fentest::At32(e + kEntKind, kKindSpecial), fentest::At32(e + kEntHeight, 0),
+                         fentest::At8(e + kEntByte22, 0), fentest::At16(e + kEntTileX, 4),
+                         fentest::At16(e + kEntTileY, 9), fentest::At16(e + kEntSerial, 0)});
 }
 
 TEST_F(CreationTest, ThirdListHoldsTheExistingActorsInSlotOrder) {
@@ -288,12 +292,16 @@ TEST_F(CreationTest, ThirdListHoldsTheExistingActorsInSlotOrder) {
     PutActor(0);
     PutActor(2);
     PutActor(5);
+    PutActor(kActorSlots - 1);                 // the last actor slot
     Plant32(Ms(kMsEntityPtrTable) + 4 * 7, 0); // a null slot is passed over
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RebuildThirdList_routine, {});
-    EXPECT_EQ(Slot(20), Actor(0));
-    EXPECT_EQ(Slot(21), Actor(2));
-    EXPECT_EQ(Slot(22), Actor(5));
-    for (u32 s = 23; s < 40; s++) EXPECT_EQ(Slot(s), 0u) << s;
+    // Every slot of the third list written, the rest cleared.
+    const u32 held[] = {Actor(0), Actor(2), Actor(5), Actor(kActorSlots - 1)};
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 s = 0; s < kThirdListSlots; s++)
+        rows.push_back(fentest::At32(Ms(kMsThirdListPtrs) + 4 * s, s < 4 ? held[s] : 0));
+    watch.ExpectChanges(rows);
 }
 
 } // namespace

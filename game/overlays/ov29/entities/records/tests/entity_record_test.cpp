@@ -7,7 +7,16 @@ namespace entity_record_test {
 namespace {
 using namespace entity_fixture;
 
-class EntityRecordTest : public EntityFixture {};
+class EntityRecordTest : public EntityFixture {
+protected:
+    // A query's answer; it stores nothing.
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 answer = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return answer;
+    }
+};
 
 TEST_F(EntityRecordTest, ExistenceTestInBothCopies) {
     const u32 e = kScratch;
@@ -33,8 +42,8 @@ TEST_F(EntityRecordTest, ExistenceTestInBothCopies) {
 
 TEST_F(EntityRecordTest, DataBlockInBothCopies) {
     Plant32(kScratch + kEntData, 0x02234560);
-    EXPECT_EQ(Call(EntityDataBlock_routine, {kScratch}).r0, 0x02234560u);
-    EXPECT_EQ(Call(EntityDataBlock_at_022E1610_routine, {kScratch}).r0, 0x02234560u);
+    EXPECT_EQ(Ask(EntityDataBlock_routine, {kScratch}), 0x02234560u);
+    EXPECT_EQ(Ask(EntityDataBlock_at_022E1610_routine, {kScratch}), 0x02234560u);
 }
 
 TEST_F(EntityRecordTest, PixelPositionFromTile) {
@@ -111,7 +120,7 @@ TEST_F(EntityRecordTest, TileUnderTheEntityComesFromThePoolRoutine) {
     const u32 e = kScratch;
     Put16(e + kEntTileX, 0xFFFF); // -1: the lookup's own default-tile case
     Put16(e + kEntTileY, 31);
-    EXPECT_EQ(Call(CallWithEntityXY_routine, {e, 0xAAAA, 0xBBBB, 0xCCCC}).r0, kTile);
+    EXPECT_EQ(Ask(CallWithEntityXY_routine, {e, 0xAAAA, 0xBBBB, 0xCCCC}), kTile);
     ExpectCallsTo(kLookup, {{0xFFFFFFFFu, 31}}); // (x, y), signed
 }
 

@@ -24,6 +24,13 @@ constexpr u32 kDefaultTile = 0x0223C000;
 
 class SightTest : public EntityFixture, public ov29conditions::WithConditions<SightTest> {
 protected:
+    // A query's answer; it stores nothing.
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 answer = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return answer;
+    }
     void SetUp() override {
         EntityFixture::SetUp();
         UseConditionTest();
@@ -99,9 +106,7 @@ TEST_F(SightTest, EntityToEntityRules) {
                       b = Make(kScratch + 0x400, c.targetKind, c.targetActive, c.targetHidden);
             Viewer(a, true, c.cond33 != 0, c.leader != 0);
             const u32 want = family == Full ? c.full : family == Near ? c.near : c.plain;
-            const auto before = Bytes(kScratch, 0x800);
-            EXPECT_EQ(Call(*routines[family], {a, b}).r0, want);
-            EXPECT_EQ(Bytes(kScratch, 0x800), before) << "nothing is written";
+            EXPECT_EQ(Ask(*routines[family], {a, b}), want);
             const auto sights = CallsTo(family == Near ? kNearSight : kSight);
             if (want != 0) {
                 ASSERT_EQ(sights.size(), 1u);
@@ -129,8 +134,8 @@ TEST_F(SightTest, EntityToEntityRules) {
 TEST_F(SightTest, TileSightHasNoEntityRules) {
     const u32 a = Make(kScratch, kKindFree, false);
     Plant32(kScratch + 0x400, 0x00010002); // (2, 1): in range of both tests
-    EXPECT_EQ(Call(EntityCanSeeTile_routine, {a, kScratch + 0x400}).r0, kSeen);
-    EXPECT_EQ(Call(EntityCanSeeTileNear_routine, {a, kScratch + 0x400}).r0, kNearSeen);
+    EXPECT_EQ(Ask(EntityCanSeeTile_routine, {a, kScratch + 0x400}), kSeen);
+    EXPECT_EQ(Ask(EntityCanSeeTileNear_routine, {a, kScratch + 0x400}), kNearSeen);
     for (u32 address : {kSight, kNearSight}) {
         const auto calls = CallsTo(address);
         ASSERT_EQ(calls.size(), 1u);
@@ -177,7 +182,7 @@ TEST_F(SightTest, DrawnOnGrid) {
         Put8(Ms(kMsDisplay1A23F), c.gridKnown);
         Put8(Ms(kMsAllActorsShown), c.allShown);
         Plant32(Ms(kMsFollowed), c.followed ? followed : 0);
-        EXPECT_EQ(Call(EntityDrawnOnGrid_routine, {e}).r0, c.want);
+        EXPECT_EQ(Ask(EntityDrawnOnGrid_routine, {e}), c.want);
         if (c.followed && c.want != 0) {
             const auto sight = CallsTo(kSight).at(0);
             EXPECT_EQ(sight.r0, Ms(kMsViewCentre));
@@ -186,7 +191,7 @@ TEST_F(SightTest, DrawnOnGrid) {
         }
         ForgetCalls();
     }
-    EXPECT_EQ(Call(EntityDrawnOnGrid_routine, {0}).r0, 0u);
+    EXPECT_EQ(Ask(EntityDrawnOnGrid_routine, {0}), 0u);
 }
 
 TEST_F(SightTest, OnScreenMargins) {
@@ -210,8 +215,8 @@ TEST_F(SightTest, OnScreenMargins) {
         const u32 e = Make(kScratch, kKindSpecial);
         Plant32(e + kEntPixelX, static_cast<u32>((c.sx + kScrollX) * 256 + 255));
         Plant32(e + kEntPixelY, static_cast<u32>((c.sy + kScrollY) * 256));
-        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 0}).r0, c.narrow ? 1u : 0u) << c.sx << "," << c.sy;
-        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 1}).r0, c.wide ? 1u : 0u) << c.sx << "," << c.sy;
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 0}), c.narrow ? 1u : 0u) << c.sx << "," << c.sy;
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 1}), c.wide ? 1u : 0u) << c.sx << "," << c.sy;
     }
     // A kind-2 object is placed by its tile, 24 pixels a tile; its pixel
     // fields are not read.
@@ -227,8 +232,8 @@ TEST_F(SightTest, OnScreenMargins) {
     const TileCase tiles[] = {{3, 1, 1}, {2, 0, 1}, {1, 0, 0}, {5, 1, 1}, {16, 1, 1}, {17, 0, 1}, {19, 0, 0}};
     for (const TileCase& t : tiles) {
         Put16(o + kEntTileX, static_cast<u32>(t.tileX));
-        EXPECT_EQ(Call(EntityOnScreen_routine, {o, 0}).r0, t.narrow) << t.tileX;
-        EXPECT_EQ(Call(EntityOnScreen_routine, {o, 1}).r0, t.wide) << t.tileX;
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 0}), t.narrow) << t.tileX;
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {o, 1}), t.wide) << t.tileX;
     }
 }
 
@@ -272,21 +277,21 @@ TEST_F(SightTest, OnScreenByKind) {
         Put16(Ms(kMsViewCentre) + 2, 10);
         Put16(e + kEntTileX, 20);
         Put16(e + kEntTileY, static_cast<u32>(10 + c.dy));
-        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 0}).r0, c.narrow);
-        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 2}).r0, c.wide);
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 0}), c.narrow);
+        EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 2}), c.wide);
         for (u32 address : {kNearView, kNearViewB})
             for (const auto& call : CallsTo(address)) EXPECT_EQ(call.r0, e + kEntTileX);
         ForgetCalls();
     }
     const u32 e = Make(kScratch, kKindSpecial, false);
-    EXPECT_EQ(Call(EntityOnScreen_routine, {e, 1}).r0, 0u) << "inactive";
+    EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 1}), 0u) << "inactive";
 }
 
 TEST_F(SightTest, ShownCheckPassesTheEntityOnWithItsFlag) {
     constexpr u32 kTestA = 0x021F0000;
     Plant32(0x022E2738, kTestA);
     Returns(kTestA, 3);
-    EXPECT_EQ(Call(EntityShownCheck_routine, {kScratch, 9, 8, 7}).r0, 3u);
+    EXPECT_EQ(Ask(EntityShownCheck_routine, {kScratch, 9, 8, 7}), 3u);
     const auto a = CallsTo(kTestA).at(0);
     EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3}), std::vector<u32>({kScratch, 0, 8, 7}));
 }

@@ -42,7 +42,11 @@ protected:
         Put16(kA + 2, ay);
         Put16(kB, bx);
         Put16(kB + 2, by);
-        return Call(routine, {kA, kB, flag}).r0;
+        // Nothing stored but the tile lookup's copy of the default tile off the grid.
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 seen = Call(routine, {kA, kB, flag}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kDefaultTile + 0x60, kDefaultTile + 0x60 + kTileBytes}}));
+        return seen;
     }
 };
 

@@ -64,7 +64,14 @@ protected:
     u32 Near(const fen::Routine& routine, s32 dx, s32 dy) {
         Put16(kScratch, 20 + dx);
         Put16(kScratch + 2, 10 + dy);
-        return Call(routine, {kScratch}).r0;
+        return Unchanged(routine, {kScratch});
+    }
+    // A test's result, memory left as it was.
+    u32 Unchanged(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return result;
     }
 };
 
@@ -82,18 +89,18 @@ TEST_F(VisibilityTest, ShownByActivityFollowedFlagOrTheShownCheck) {
     const u32 followed = PutActor(0), other = PutActor(5);
     SetMs32(kMsFollowed, followed);
     SetMs8(kMsDisplay1A23E, 1);
-    EXPECT_EQ(Call(EntityIsShown_routine, {followed}).r0, 1u);
-    EXPECT_EQ(Call(EntityIsShown_routine, {other}).r0, 0u);
+    EXPECT_EQ(Unchanged(EntityIsShown_routine, {followed}), 1u);
+    EXPECT_EQ(Unchanged(EntityIsShown_routine, {other}), 0u);
     EXPECT_EQ(fentest::callLog.Count(kShownCheck), 0u);
     Put8(followed + kEntActive, 0);
-    EXPECT_EQ(Call(EntityIsShown_routine, {followed}).r0, 0u) << "inactive even when followed";
+    EXPECT_EQ(Unchanged(EntityIsShown_routine, {followed}), 0u) << "inactive even when followed";
 
     SetMs8(kMsDisplay1A23E, 0);
-    EXPECT_EQ(Call(EntityIsShown_routine, {other}).r0, kShown);
+    EXPECT_EQ(Unchanged(EntityIsShown_routine, {other}), kShown);
     ASSERT_EQ(fentest::callLog.Count(kShownTest), 1u);
     EXPECT_EQ(fentest::callLog.calls.back().r0, other);
     EXPECT_EQ(fentest::callLog.calls.back().r1, 0u) << "the first of the two shown checks";
-    EXPECT_EQ(Call(EntityIsShown_routine, {followed}).r0, 0u);
+    EXPECT_EQ(Unchanged(EntityIsShown_routine, {followed}), 0u);
     EXPECT_EQ(fentest::callLog.Count(kShownCheck), 1u);
 }
 
@@ -153,7 +160,7 @@ TEST_F(VisibilityTest, SeesAllUnlessTheRangeRuleHolds) {
         SetMs8(kMsDisplay1A23F, c.known);
         SetMs8(kMsDisplay1A240, c.seeAll);
         SetMs8(kMsFollowedRangeRule, c.rangeRule);
-        EXPECT_EQ(Call(ViewSeesAll_routine, {Ms(kMsViewCentre)}).r0, c.want);
+        EXPECT_EQ(Unchanged(ViewSeesAll_routine, {Ms(kMsViewCentre)}), c.want);
     }
 }
 
@@ -162,8 +169,8 @@ TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
     Ov29Through(kFlags62, &EntityFlags62);
     Put8(ActorData(4) + kDataHeldItem + kGameRecFlags, 1);
     Put16(ActorData(4) + kDataHeldItem + kGameRecId, 0x2B);
-    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2C}).r0, 0u);
-    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2B}).r0, 1u);
+    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0x2C}), 0u);
+    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0x2B}), 1u);
     const auto held = fentest::callLog.calls.back();
     EXPECT_EQ(held.address, kFlags62);
     EXPECT_EQ(held.r0, e);
@@ -172,7 +179,7 @@ TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
     EXPECT_EQ(fentest::callLog.To(kCondition).at(0).r1, 111u);
     condition = 111;
     ForgetCalls();
-    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2B}).r0, 0u);
+    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0x2B}), 0u);
     EXPECT_EQ(fentest::callLog.Count(kFlags62), 0u);
 }
 
@@ -182,7 +189,7 @@ TEST_F(VisibilityTest, SoundOnlyForShownEntitiesOrNone) {
     for (const auto& c : cases) {
         Put8(e + kEntActive, c.active);
         ForgetCalls();
-        Call(PlaySoundIfSet_routine, {c.entity, 0x30C});
+        Unchanged(PlaySoundIfSet_routine, {c.entity, 0x30C});
         const auto plays = fentest::callLog.To(kSoundTarget);
         ASSERT_EQ(plays.size(), c.want);
         if (c.want) {
@@ -209,12 +216,20 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
     Plant32(0x022E34AC, 0x0D51);
     const u32 e = PutActor(2);
     shown = {e};
+    SetMs8(kMsDisplay1A23F, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RevealWholeGrid_routine, {e});
-
-    EXPECT_EQ(Ms8(kMsDisplay1A23F), 1u);
+    // Over the mode state, every display word with its known bit and the
+    // known-grid byte: nothing else there (the overview's own bytes apart).
+    std::vector<fentest::ChangedBytes> rows{fentest::At8(Ms(kMsDisplay1A23F), 1)};
     for (u32 y = 0; y < kGridRows; y++)
         for (u32 x = 0; x < kGridColumns; x++)
-            ASSERT_EQ(Peek16(display(x, y)), (x + y) % 3 == 0 ? 0x8001u : 0x4001u) << x << ", " << y;
+            rows.push_back(fentest::At16(display(x, y), (x + y) % 3 == 0 ? 0x8001u : 0x4001u));
+    // The halfwords +0x1D8 and +0x1DA and the bytes +0x78B, +0x78C are the
+    // message log's (a message stops the leader's run).
+    watch.ExpectChangesWithin(
+        {{Ms(0), Ms(kMsGridDrawState)}},
+        rows + watch.AsLeftWithin({{Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2}, {Ms(kMsByte78B), Ms(kMsByte78C) + 1}}));
     EXPECT_EQ(fentest::callLog.Count(kCell), 1792u);
     std::vector<u32> tail;
     for (const auto& c : fentest::callLog.calls)
@@ -231,13 +246,17 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
 
 TEST_F(VisibilityTest, GlobalByteAndZeroVeneer) {
     Plant32(0x022E356C, kGlobalByte);
-    Call(GlobalByteASet_routine, {0x1F2});
-    EXPECT_EQ(Peek8(kGlobalByte), 0xF2u);
-    EXPECT_EQ(Call(GlobalByteAGet_routine, {}).r0, 0xF2u);
+    PlantDistinct(kGlobalByte, 4, 0x51);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(GlobalByteASet_routine, {0x1F2});
+        watch.ExpectChanges({fentest::At8(kGlobalByte, 0xF2)}); // the low byte alone
+    }
+    EXPECT_EQ(Unchanged(GlobalByteAGet_routine, {}), 0xF2u);
 
     Plant32(0x022E358C, kZeroTarget);
     Fake(kZeroTarget, [](u32* r) { r[0] = r[0] == 0 ? 0x99 : 0x11; });
-    EXPECT_EQ(Call(CallWithZero_routine, {0x1234}).r0, 0x99u);
+    EXPECT_EQ(Unchanged(CallWithZero_routine, {0x1234}), 0x99u);
 }
 
 } // namespace

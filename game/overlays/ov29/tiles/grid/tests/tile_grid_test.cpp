@@ -20,8 +20,26 @@ protected:
         Fill(kGridKindTable, 0x400, 0);
         Fill(kClassTable, 0x100, 0);
     }
-    u32 TilePtr(u32 x, u32 y) { return Call(GetTilePtr_routine, {x, y}).r0; }
-    u32 Lookup(u32 x, u32 y) { return Call(GridCellLookup_routine, {x, y}).r0; }
+    u32 TilePtr(u32 x, u32 y) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 tile = Call(GetTilePtr_routine, {x, y}).r0;
+        watch.ExpectUnchanged();
+        return tile;
+    }
+    // Inside the grid nothing is written; outside, the default tile is
+    // copied word by word into the scratch tile.
+    u32 Lookup(u32 x, u32 y) {
+        std::vector<fentest::BusStore> copy;
+        for (u32 i = 0; i < kTileBytes; i += 4) copy.push_back({kTileScratch + i, 4, Peek32(kDefaultTile + i)});
+        const fentest::ChangedBytes copied{kTileScratch, Bytes(kDefaultTile, kTileBytes)};
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 tile = Call(GridCellLookup_routine, {x, y}).r0;
+        const bool outside = tile == kTileScratch;
+        watch.ExpectStores(outside ? copy : std::vector<fentest::BusStore>{});
+        watch.ExpectChanges(outside ? std::vector<fentest::ChangedBytes>{copied}
+                                    : std::vector<fentest::ChangedBytes>{});
+        return tile;
+    }
 };
 
 TEST_F(TileGridTest, LookupsFindTheTileOrTheDefault) {
