@@ -13,12 +13,7 @@ protected:
         Fake<IdByteTableGet_routine.address>([](u32* r) { return r[0] == 0xFFFFFFFF ? 255u : (r[0] + 1) & 0xFF; });
     }
     // Runs a routine whose variables are held on the host: guest memory must not change.
-    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
-        MemoryWatch watch = WatchMemory();
-        const u32 got = Call(routine, args).r0;
-        watch.ExpectUnchanged();
-        return got;
-    }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) { return CallChanging(routine, args, {}); }
 };
 
 TEST_F(IdQueriesTest, TwoBitStatesRoundTripAndUseTheLowHalfOfTheIndex) {

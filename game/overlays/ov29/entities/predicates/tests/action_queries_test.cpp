@@ -13,12 +13,7 @@ constexpr u32 kScore = MatchupFactor_routine.address, kByte14 = DefByte14Is99_ro
 class ActionQueriesTest : public PlacementTest, public ov29conditions::WithConditions<ActionQueriesTest> {
 protected:
     // A predicate's answer; it stores nothing.
-    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 answer = Call(routine, args).r0;
-        watch.ExpectUnchanged();
-        return answer;
-    }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) { return CallChanging(routine, args, {}); }
     void SetUp() override {
         PlacementTest::SetUp();
         RealConditionB(conditions);

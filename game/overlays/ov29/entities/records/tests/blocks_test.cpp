@@ -17,12 +17,7 @@ constexpr u32 kAtLeast16 = AtLeast16_routine.address, kPick = PickEntityAnimatio
 class BlocksTest : public EntityFixture {
 protected:
     // A query's answer; it stores nothing.
-    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 answer = Call(routine, args).r0;
-        watch.ExpectUnchanged();
-        return answer;
-    }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) { return CallChanging(routine, args, {}); }
     static constexpr u32 kOutFirst = kScratch, kOutCount = kScratch + 4;
 
     void SetUp() override {

@@ -10,12 +10,7 @@ using namespace entity_fixture;
 class EntityRecordTest : public EntityFixture {
 protected:
     // A query's answer; it stores nothing.
-    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 answer = Call(routine, args).r0;
-        watch.ExpectUnchanged();
-        return answer;
-    }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) { return CallChanging(routine, args, {}); }
 };
 
 TEST_F(EntityRecordTest, ExistenceTestInBothCopies) {

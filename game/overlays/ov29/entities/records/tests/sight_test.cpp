@@ -25,12 +25,7 @@ constexpr u32 kDefaultTile = 0x0223C000;
 class SightTest : public EntityFixture, public ov29conditions::WithConditions<SightTest> {
 protected:
     // A query's answer; it stores nothing.
-    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) {
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 answer = Call(routine, args).r0;
-        watch.ExpectUnchanged();
-        return answer;
-    }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) { return CallChanging(routine, args, {}); }
     void SetUp() override {
         EntityFixture::SetUp();
         UseConditionTest();
