@@ -171,10 +171,7 @@ protected:
         return false;
     }
     // A recording double that runs the real routine: its calls show in the log.
-    void Through(u32 address, void (*real)()) {
-        this->MarkPassThrough(address);
-        this->Spy(address, [real](u32*) { fentest::RunReal(real); });
-    }
+    void Through(u32 address, void (*real)()) { fentest::RegistryTest::Through(address, real); }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     // The division hooks as the runtime's arithmetic hooks work them out
     // (the test registry holds the game's rows only): signed 32-bit quotient
