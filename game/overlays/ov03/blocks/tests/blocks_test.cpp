@@ -73,7 +73,8 @@ std::vector<Creator> Creators() {
 TEST_F(Ov3BlocksTest, CreatorsTakeAZeroedKind8BlockAndSetTheirFirstFields) {
     for (const Creator& c : Creators()) {
         SCOPED_TRACE(c.name);
-        Plant32(c.pointer, 0);
+        Plant32(c.pointer, 0x0BADF00D); // overwritten whatever it held
+        fentest::MemoryWatch watch = WatchMemory();
         if (c.args.empty())
             Call(c.create, {0x7F});
         else
@@ -81,10 +82,11 @@ TEST_F(Ov3BlocksTest, CreatorsTakeAZeroedKind8BlockAndSetTheirFirstFields) {
         const u32 block = BlockAt(c.pointer);
         ASSERT_NE(block, 0u);
         EXPECT_TRUE(HeapHolds(block, c.bytes));
+        // The heap's free bytes read 0xA5, so every zero of the fill shows.
         std::vector<u8> expected(c.bytes, 0);
         for (const Field& field : c.fields)
             for (u32 i = 0; i < field.width; i++) expected[field.offset + i] = field.value(block) >> (8 * i) & 0xFF;
-        EXPECT_EQ(Bytes(block, c.bytes), expected) << "zero but the fields set";
+        ov29services::ExpectChangesWithHeap(watch, {fentest::At32(c.pointer, block), {block, expected}});
         for (const Field& field : c.fields) {
             if (field.offset != 36) continue;
             const u32 area = Peek32(block + 36);
