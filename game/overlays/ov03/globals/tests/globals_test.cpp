@@ -53,7 +53,9 @@ TEST_F(Ov3GlobalsTest, HeadHandsTheBlockAndItsLengthToTheRoutineInItsLiteralWord
         seen[0] = r[0], seen[1] = r[1], seen[2] = r[12], seen[3] = r[fen::LR];
         r[0] = 0x77;
     });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov3Head_routine, {0, 0, 0, 0}).r0, 0x77u) << "the routine returns straight to the loader";
+    watch.ExpectUnchanged(); // a jump, nothing stored on the way
     EXPECT_EQ(seen[0], kGlobals);
     EXPECT_EQ(seen[1], 16u);
     EXPECT_EQ(seen[2], kTarget) << "r12 carries the target";
