@@ -9,18 +9,19 @@ using namespace ov04test;
 
 constexpr u32 kBlockAt = 0x02360000, kFrameControl = 0x02355000, kFrameControlPool = 0x020035E0;
 constexpr u32 kTextOpen = 0x02352100, kSavingText = 0x2A1, kFailedText = 0x2A2;
+constexpr u32 kInputWhileClosed = 8; // the frame control's byte sleep mode clears with its own
 
 class Ov4SaveTest : public ItemExchangeTest {
 protected:
     void SetUp() override {
         ItemExchangeTest::SetUp();
-        Fill(kBlockAt, kWbMinBytes, 0);
+        Fill(kBlockAt, kWbMinBytes, 0x5A); // every field the machine must set first reads as garbage
         Plant32(kWorkPtr, kBlockAt);
         Plant32(kTextOpenPool, kTextOpen);
         Plant32(0x0233F4A8, kSavingText);
         Plant32(0x0233F4AC, kFailedText);
         Plant32(kFrameControlPool, kFrameControl);
-        Fill(kFrameControl, 16, 0);
+        Fill(kFrameControl, 16, 0x5A);
         Spy(kTextOpen);
         Spy(PointerSpriteShow_routine.address);
         Spy(PointerSpriteHide_routine.address);
@@ -34,6 +35,13 @@ protected:
         });
     }
     u32 Step() { return Call(Ov4SaveStep_routine, {}).r0; }
+    // One step under a watch: its result, with `changes` its whole effect.
+    u32 StepChanging(const std::vector<fentest::ChangedBytes>& changes) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Step();
+        watch.ExpectChanges(changes);
+        return result;
+    }
     bool textDone = false;
     u32 saveResult = 0;
 };
@@ -58,31 +66,36 @@ TEST_F(Ov4SaveTest, AWholeSaveByResultAdvanceAndSleepMode) {
         }
 
         textDone = false;
-        EXPECT_EQ(Step(), 0u) << "the saving text runs";
-        EXPECT_EQ(Step(), 0u);
+        Put8(kFrameControl + kInputWhileClosed, 0x5A);
+        EXPECT_EQ(StepChanging({fentest::At32(kBlockAt + kWbSaveState, 1)}), 0u) << "the saving text runs";
+        ExpectCallsTo(kTextOpen, {{0, kSavingText, 0}});
+        EXPECT_EQ(StepChanging({}), 0u);
         EXPECT_EQ(CallsTo(PointerSpriteShow_routine.address).size(), 0u);
         textDone = true;
-        EXPECT_EQ(Step(), 0u) << "the indicator frame";
-        const auto shows = CallsTo(PointerSpriteShow_routine.address);
-        ASSERT_EQ(shows.size(), 1u);
-        EXPECT_EQ(shows[0].r0, 224u);
-        EXPECT_EQ(shows[0].r1, 136u);
-        EXPECT_EQ(shows[0].r2, 1u);
-        EXPECT_EQ(Peek8(kBlockAt + kWbSleepOff), c.sleepOn);
-        EXPECT_EQ(Peek8(kFrameControl + 1), 0u);
+        // The indicator frame: sleep mode's state kept, then held off.
+        std::vector<fentest::ChangedBytes> indicator{fentest::At8(kBlockAt + kWbSleepOff, c.sleepOn),
+                                                     fentest::At32(kBlockAt + kWbSaveState, 2)};
+        if (c.sleepOn)
+            indicator = indicator + std::vector{fentest::At8(kFrameControl + 1, 0),
+                                                fentest::At8(kFrameControl + kInputWhileClosed, 0)};
+        EXPECT_EQ(StepChanging(indicator), 0u) << "the indicator frame";
+        ExpectCallsTo(PointerSpriteShow_routine, {{224, 136, 1}});
         EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).size(), 0u) << "the save waits for the next frame";
 
         textDone = false;
-        const u32 afterSave = Step();
+        Put8(kFrameControl + kInputWhileClosed, 0x5A);
+        std::vector<fentest::ChangedBytes> saved;
+        if (c.sleepOn)
+            saved = {fentest::At8(kBlockAt + kWbSleepOff, 0), fentest::At8(kFrameControl + 1, 1),
+                     fentest::At8(kFrameControl + kInputWhileClosed, 0)};
+        if (c.save != 1)
+            saved = saved + std::vector{fentest::At32(kBlockAt + kWbFrames, 0),
+                                        fentest::At32(kBlockAt + kWbSaveState, c.save == 0 ? 3u : 4u)};
+        const u32 afterSave = StepChanging(saved);
         EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).size(), 1u);
-        EXPECT_EQ(Peek8(kFrameControl + 1), c.sleepOn) << "sleep mode back as it was";
-        EXPECT_EQ(Peek8(kBlockAt + kWbSleepOff), 0u);
+        EXPECT_EQ(CallsTo(LidMuteRestore_routine.address).size(), c.sleepOn) << "sleep mode back only if it was on";
         EXPECT_EQ(CallsTo(PointerSpriteHide_routine.address).size(), 1u);
         auto texts = CallsTo(kTextOpen);
-        ASSERT_GE(texts.size(), 1u);
-        EXPECT_EQ(texts[0].r0, 0u);
-        EXPECT_EQ(texts[0].r1, kSavingText);
-        EXPECT_EQ(texts[0].r2, 0u);
         if (c.save == 1) {
             EXPECT_EQ(afterSave, 3u) << "no closing text";
             EXPECT_EQ(texts.size(), 1u);
@@ -92,25 +105,31 @@ TEST_F(Ov4SaveTest, AWholeSaveByResultAdvanceAndSleepMode) {
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].r0, c.autoAdvance ? 0u : 28u);
         EXPECT_EQ(texts[1].r1, c.save == 0 ? 0x23Cu : kFailedText);
-        EXPECT_EQ(Peek32(kBlockAt + kWbFrames), 0u);
+        EXPECT_EQ(texts[1].r2, 0u);
         if (c.autoAdvance) {
-            for (int frame = 1; frame <= 180; frame++) ASSERT_EQ(Step(), 0u) << frame;
-            EXPECT_EQ(Step(), c.result) << "the 181st frame";
+            for (u32 frame = 1; frame < 180; frame++) ASSERT_EQ(Step(), 0u) << frame;
+            EXPECT_EQ(StepChanging({fentest::At32(kBlockAt + kWbFrames, 180)}), 0u) << "the 180th frame still waits";
+            EXPECT_EQ(StepChanging({fentest::At32(kBlockAt + kWbFrames, 181)}), c.result) << "the 181st frame";
         } else {
-            for (int frame = 1; frame <= 200; frame++) ASSERT_EQ(Step(), 0u) << frame;
+            for (int frame = 1; frame < 200; frame++) ASSERT_EQ(Step(), 0u) << frame;
+            EXPECT_EQ(StepChanging({}), 0u) << "the player's text counts no frames";
             textDone = true;
-            EXPECT_EQ(Step(), c.result);
+            EXPECT_EQ(StepChanging({}), c.result);
         }
     }
+    // The frame count is signed: a count the wait has wrapped past waits on.
+    Plant32(kBlockAt + kWbSaveState, 3);
+    Put8(kBlockAt + kWbAutoAdvance, 1);
+    Plant32(kBlockAt + kWbFrames, 0xFFFFFFF0);
+    EXPECT_EQ(StepChanging({fentest::At32(kBlockAt + kWbFrames, 0xFFFFFFF1)}), 0u);
 }
 
 TEST_F(Ov4SaveTest, ASubStateBeyondFourStaysRunningAndDoesNothing) {
     for (u32 sub : {5u, 0xFFFFFFFFu}) {
         ForgetCalls();
         Plant32(kBlockAt + kWbSaveState, sub);
-        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(StepChanging({}), 0u);
         EXPECT_TRUE(CallOrder().empty());
-        EXPECT_EQ(Peek32(kBlockAt + kWbSaveState), sub);
     }
 }
 
