@@ -35,24 +35,30 @@ TEST_F(Ov4SceneTest, StartLeavesAZeroBlockButForItsOpeningFields) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.variant);
         Plant32(kGlobals + kGlobVariant, c.variant);
+        Plant32(kWorkPtr, 0x0BADF00D); // overwritten whatever it held
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov4SceneStart_routine, {});
         const u32 block = Block();
         ASSERT_TRUE(HeapHolds(block, kWorkBytes));
-        EXPECT_NE(Peek32(kG01 + kG01Marks), 0u) << "the storage list's mark block";
+        const u32 marks = Peek32(kG01 + kG01Marks);
+        EXPECT_TRUE(HeapHolds(marks, 1000)) << "the storage list's mark block";
         const u32 info = Peek32(block + kWbInfoArea);
         EXPECT_EQ(info % 32, 0u);
         EXPECT_GE(info, block + 0x18);
         EXPECT_LE(info, block + 0x18 + 31);
-        EXPECT_EQ(Peek32(block + kWbKindTable), table);
-        EXPECT_EQ(Peek32(block + kWbKindTableSize), kTableBytes);
-        for (u32 i = 0; i < kWorkBytes; i++) {
-            u32 expected = 0;
-            if (i == kWbWindow) expected = kNoWindow;
-            if (i == kWbListMenu) expected = c.listMenu;
-            if (i >= kWbInfoArea && i < kWbInfoArea + 4) expected = (info >> (8 * (i - kWbInfoArea))) & 0xFF;
-            if (i >= kWbKindTable && i < kWbKindTable + 8) continue;
-            ASSERT_EQ(Peek8(block + i), expected) << "offset " << i;
-        }
+        // The heap's free bytes read 0xA5, so every zero of the block shows; the storage
+        // list's globals and marks are its own routines' (their tests check them).
+        std::vector<fentest::ChangedBytes> changes{fentest::At32(kWorkPtr, block),
+                                                   fentest::ZerosAt(block, kWorkBytes),
+                                                   fentest::At8(block + kWbWindow, kNoWindow),
+                                                   fentest::At8(block + kWbListMenu, c.listMenu),
+                                                   fentest::At32(block + kWbInfoArea, (block + 0x18 + 31) & ~31u),
+                                                   fentest::At32(block + kWbKindTable, table),
+                                                   fentest::At32(block + kWbKindTableSize, kTableBytes)};
+        ov29services::ExpectChangesWithHeap(
+            watch, changes + watch.AsLeftWithin({{kG01, kG01 + kG01Bytes}, {marks, marks + 1000}}));
+        ExpectCallsTo(FileLoadToBuffer_routine, {{Reg(fen::SP) - 16, kPath, kTableKind}});
         Call(Ov4SceneEnd_routine, {});
         table = HeapBlock(kTableBytes, kTableKind);
     }
