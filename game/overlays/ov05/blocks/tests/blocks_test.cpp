@@ -47,6 +47,8 @@ TEST_F(Ov5BlocksTest, CreatorsLeaveZeroBlocksButForTheirOpeningFields) {
           {kNbSelected + 3, 0xFF}}},
     };
     for (const auto& c : kCases) {
+        Plant32(c.pointer, 0x0BADF00D); // overwritten whatever it held
+        fentest::MemoryWatch created = WatchMemory();
         Call(c.create, {});
         const u32 block = Peek32(c.pointer);
         ASSERT_TRUE(HeapHolds(block, c.bytes));
@@ -54,13 +56,11 @@ TEST_F(Ov5BlocksTest, CreatorsLeaveZeroBlocksButForTheirOpeningFields) {
         EXPECT_EQ(area % 32, 0u);
         EXPECT_GE(area, block + c.areaLow);
         EXPECT_LE(area, block + c.areaHigh);
-        for (u32 i = 0; i < c.bytes; i++) {
-            u32 expected = 0;
-            for (const auto& [offset, value] : c.bytesSet)
-                if (offset == i) expected = value;
-            if (i >= c.areaField && i < c.areaField + 4) expected = (area >> (8 * (i - c.areaField))) & 0xFF;
-            ASSERT_EQ(Peek8(block + i), expected) << "offset " << i;
-        }
+        // The heap's free bytes read 0xA5, so every zero of the block shows.
+        std::vector<u8> expected(c.bytes, 0);
+        for (const auto& [offset, value] : c.bytesSet) expected[offset] = value;
+        for (u32 i = 0; i < 4; i++) expected[c.areaField + i] = (area >> (8 * i)) & 0xFF;
+        ov29services::ExpectChangesWithHeap(created, {fentest::At32(c.pointer, block), {block, expected}});
         Call(c.free, {});
         EXPECT_EQ(Peek32(c.pointer), 0u);
         EXPECT_FALSE(HeapHolds(block, c.bytes));
