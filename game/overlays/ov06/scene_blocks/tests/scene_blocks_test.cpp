@@ -37,12 +37,15 @@ TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NetworkStarted();
+        Plant32(c.pointer, 0x0BADF00D); // overwritten whatever it held
+        fentest::MemoryWatch created = WatchMemory();
         Call(c.create, {});
         const u32 block = Peek32(c.pointer);
         ASSERT_NE(block, 0u);
         EXPECT_TRUE(HeapHolds(block, c.bytes));
-        EXPECT_EQ(Bytes(block, c.bytes), std::vector<u8>(c.bytes, 0)) << "the heap's bytes were 0xA5";
-        EXPECT_EQ(NetworkStarts(), 2u);
+        // The heap's bytes were 0xA5; the network layer is left alone.
+        ov29services::ExpectChangesWithHeap(created,
+                                            {fentest::At32(c.pointer, block), fentest::ZerosAt(block, c.bytes)});
 
         Call(c.free, {});
         EXPECT_EQ(Peek32(c.pointer), 0u);
