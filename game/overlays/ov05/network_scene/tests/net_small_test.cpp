@@ -89,15 +89,20 @@ TEST_F(Ov5NetSmallTest, ModeMenuMarksTheFirstItemByTheNetworkFlagsAndStartsOnThe
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.flagB << " " << c.flag);
         ForgetCalls();
-        Put8(kBlockAt + kNbItemFlags, 0x77);
+        PlantDistinct(kBlockAt, kNbMinBytes);
         Returns(kQueryFlagBAddress, c.flagB);
         Returns(kQueryFlagAddress, c.flag);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov5NetModeMenuOpen_routine, {});
-        EXPECT_EQ(Peek8(kBlockAt + kNbItemFlags), c.itemFlag);
+        // The prompt block cleared, then its first item's flag and the remembered entry's prompt.
+        watch.ExpectChanges({fentest::ZerosAt(kBlockAt + kNbPrompt, kNbItemFlagsPtr - kNbPrompt),
+                             fentest::At32(kBlockAt + kNbItemFlagsPtr, kBlockAt + kNbItemFlags),
+                             fentest::ZerosAt(kBlockAt + kNbItemFlagsPtr + 4, kNbItemFlags + 6 - kNbItemFlagsPtr - 4),
+                             fentest::At8(kBlockAt + kNbItemFlags, c.itemFlag),
+                             fentest::At32(kBlockAt + kNbPrompt, 102)});
         EXPECT_EQ(CallsTo(kQueryFlagAddress).size(), c.flagB ? 1u : 0u);
         ASSERT_EQ(CallsTo(Ov1SavedIndexGetD_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(Ov1SavedIndexGetD_routine.address)[0].r0, 4u);
-        EXPECT_EQ(Peek32(kBlockAt + kNbPrompt), 102u) << "word 0 of entry 2";
         const auto inits = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(inits.size(), 1u);
         EXPECT_EQ(inits[0].r0, 0u);
@@ -107,7 +112,6 @@ TEST_F(Ov5NetSmallTest, ModeMenuMarksTheFirstItemByTheNetworkFlagsAndStartsOnThe
         EXPECT_EQ(inits[0].stack[0], 0x0235A000u);
         EXPECT_EQ(inits[0].stack[1], 0x1234u);
         EXPECT_EQ(inits[0].stack[2], 0u);
-        EXPECT_EQ(Peek32(kBlockAt + kNbItemFlagsPtr), kBlockAt + kNbItemFlags) << "the prompt block was cleared";
     }
 }
 
@@ -124,8 +128,11 @@ TEST_F(Ov5NetSmallTest, TeamTextsNameTheOwnerOnlyForThisConsolesLanguage) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.index);
         ForgetCalls();
+        std::vector<u8> text(c.text.begin(), c.text.end());
+        text.push_back(0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov5NetListItemText_routine, {kOut, c.index}).r0, kOut);
-        EXPECT_EQ(String(kOut), c.text);
+        watch.ExpectChanges({{kOut, text}}); // the text only; its work lies in the frame
         auto formats = CallsTo(TextTagFormat_routine.address);
         ASSERT_EQ(formats.size(), 1u);
         EXPECT_EQ(formats[0].r1, 0x100u);
@@ -139,7 +146,9 @@ TEST_F(Ov5NetSmallTest, TeamTextsNameTheOwnerOnlyForThisConsolesLanguage) {
 
         ForgetCalls();
         Plant32(kBlockAt + kNbSelected, c.index);
+        fentest::MemoryWatch drawn = WatchMemory();
         Call(Ov5NetEntryDraw_routine, {0x21});
+        drawn.ExpectUnchanged(); // the text is put together in the frame and drawn by the window
         formats = CallsTo(TextTagFormat_routine.address);
         ASSERT_EQ(formats.size(), 1u);
         EXPECT_EQ(formats[0].r2, kDrawFormat);
