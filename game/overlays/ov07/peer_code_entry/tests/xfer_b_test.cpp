@@ -129,21 +129,28 @@ TEST_F(Ov7XferBTest, CreateTakesTheSlotsCodeAndNameOrTheDefaults) {
         SCOPED_TRACE(c.what);
         codes = {{3, c.code}};
         peerState = c.peerState;
+        Plant32(kXferBPtr, 0x0BADF00D); // overwritten whatever it held
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7XferBCreate_routine, {c.slot});
         block = Peek32(kXferBPtr);
         EXPECT_TRUE(HeapHolds(block, kXferBBytes));
-        EXPECT_EQ(Peek32(block + kXbState), 0u);
-        EXPECT_EQ(Peek32(block + kXbSlot), c.slot);
-        EXPECT_EQ(Peek32(block + kXbCodeLo), c.lo);
-        EXPECT_EQ(Peek32(block + kXbCodeHi), c.hi);
-        EXPECT_EQ(Peek8(block + kXbCodeEditable), c.editable);
-        EXPECT_EQ(Peek8(block + kXbChanged), 0u);
+        // Over heap bytes of 0xA5: zero but its fields, the name's first ten bytes copied
+        // and copied again as a string (its end the fill's zero).
+        std::vector<u8> name(c.name.begin(), c.name.end());
+        std::vector<fentest::ChangedBytes> changes{fentest::At32(kXferBPtr, block),
+                                                   fentest::ZerosAt(block, kXferBBytes),
+                                                   fentest::At32(block + kXbSlot, c.slot),
+                                                   fentest::At32(block + kXbCodeLo, c.lo),
+                                                   fentest::At32(block + kXbCodeHi, c.hi),
+                                                   fentest::At8(block + kXbCodeEditable, c.editable),
+                                                   {block + kXbName, name},
+                                                   {block + kXbNameAtCreate, name}};
+        ov29services::ExpectChangesWithHeap(watch, changes);
         EXPECT_EQ(String(block + kXbName, 20), c.name);
-        EXPECT_EQ(String(block + kXbNameAtCreate, 20), c.name);
-        EXPECT_EQ(Count(Ovl0PeerQuery_routine.address), c.code != 0 ? 1u : 0u) << "asked only with a code";
-        if (c.slot == 3) {
-            EXPECT_EQ(CallsTo(Ovl0PeerCode_routine.address)[0].r0, 3u);
-        }
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(Ovl0PeerQuery_routine, c.code != 0 ? Rows{{3}} : Rows{}); // asked only with a code
+        ExpectCallsTo(Ovl0PeerCode_routine, c.slot == 3 ? Rows{{3}} : Rows{});
+        ExpectCallsTo(Ovl0PeerName_routine, c.slot == 3 ? Rows{{3}} : Rows{});
         Call(Ov7XferBFree_routine, {});
         ForgetCalls();
     }
