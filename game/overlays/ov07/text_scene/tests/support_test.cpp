@@ -16,27 +16,33 @@ constexpr u32 kDst = 0x02357000, kSrc = 0x02357200;
 using Ov7TextSceneSupportTest = TextSceneTest;
 
 TEST_F(Ov7TextSceneSupportTest, CreateSetsUpTheRecordAndReleaseGivesItBackOnce) {
+    Call(Ov7TextSceneRelease_routine, {}); // the fixture's record, made again under a watch
+    Plant32(kTextScenePtr, 0x0BADF00D);    // overwritten whatever it held
+    fentest::MemoryWatch created = WatchMemory();
+    Call(Ov7TextSceneCreate_routine, {});
+    block = Peek32(kTextScenePtr);
     ASSERT_NE(block, 0u);
     EXPECT_TRUE(HeapHolds(block, kTextSceneSize));
-    EXPECT_EQ(Phase(), 0u);
-    EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
-    EXPECT_EQ(Peek8(block + kTsPanel), 0xFEu);
-    EXPECT_EQ(Peek16(block + kTsKBlock + 8), 0x1234u) << "the pool word's low half";
-    EXPECT_EQ(Peek32(block + kTsKBlock + 12), 16u);
-    EXPECT_EQ(Peek32(block + kTsKBlock + 4), 13u);
-    EXPECT_EQ(Peek32(block + kTsKBlock), 0u);
-    EXPECT_EQ(Peek32(block + kTsMenuPrompt + 96), block + kTsMenuItemFlags);
     const u32 buffer = Peek32(block + kTsLinkBuffer);
     EXPECT_EQ(buffer % 32, 0u);
     EXPECT_GE(buffer, block + 0x90);
     EXPECT_LT(buffer, block + 0xB0);
-    EXPECT_EQ(Peek8(block + kTsSaved), 0u);
-    EXPECT_EQ(Peek8(block + kTsSessionOk), 0u);
+    // Over heap bytes of 0xA5: zero but the fields the creator sets.
+    ov29services::ExpectChangesWithHeap(
+        created, {fentest::At32(kTextScenePtr, block), fentest::ZerosAt(block, kTextSceneSize),
+                  fentest::At8(block + kTsOptionsWindow, 0xFE), fentest::At8(block + kTsPanel, 0xFE),
+                  fentest::At16(block + kTsKBlock + 8, 0x1234), // the pool word's low half
+                  fentest::At32(block + kTsKBlock + 12, 16), fentest::At32(block + kTsKBlock + 4, 13),
+                  fentest::At32(block + kTsMenuPrompt + 96, block + kTsMenuItemFlags),
+                  fentest::At32(block + kTsLinkBuffer, (block + 0x90 + 31) & ~31u)});
 
+    fentest::MemoryWatch released = WatchMemory();
     Call(Ov7TextSceneRelease_routine, {});
-    EXPECT_EQ(Peek32(kTextScenePtr), 0u);
+    ov29services::ExpectChangesWithHeap(released, {fentest::At32(kTextScenePtr, 0)});
     EXPECT_TRUE(LiveBlocks().empty());
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov7TextSceneRelease_routine, {});
+    again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second release does nothing";
 }
 
@@ -189,21 +195,29 @@ TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) 
     const auto before = LiveBlocks();
     for (u32 sel : {0u, 1u, 0x100u}) {
         SCOPED_TRACE(sel);
+        fentest::MemoryWatch opened = WatchMemory();
         Call(Ov7PanelOpen_routine, {sel});
-        Call(Ov7PanelOpen_routine, {sel});
-        EXPECT_EQ(WindowsOpen(), 1u) << "an open panel is not opened again";
         const u32 id = Peek8(block + kTsPanel);
         ASSERT_LT(id, kSlotCount);
+        // In the record, the window's id alone; the window is the slot table's (below).
+        opened.ExpectChangesWithin({{block, block + kTextSceneSize}}, {fentest::At8(block + kTsPanel, id)});
+        fentest::MemoryWatch again = WatchMemory();
+        Call(Ov7PanelOpen_routine, {sel});
+        again.ExpectUnchanged();
+        EXPECT_EQ(WindowsOpen(), 1u) << "an open panel is not opened again";
         const u32 slot = ov29services::kWindowSlots + kSlotSize * id;
         EXPECT_EQ(Peek8(slot + kSlotX), sel != 0 ? 2u : 9u);
         EXPECT_EQ(Peek32(Peek32(slot + kSlotObject) + kPanDraw), 0x77u) << "the panel's value";
 
+        fentest::MemoryWatch closed = WatchMemory();
         Call(Ov7PanelClose_routine, {});
+        closed.ExpectChangesWithin({{block, block + kTextSceneSize}}, {fentest::At8(block + kTsPanel, 0xFE)});
+        fentest::MemoryWatch closedAgain = WatchMemory();
         Call(Ov7PanelClose_routine, {});
+        closedAgain.ExpectUnchanged();
         EXPECT_EQ(WindowsOpen(), 0u);
         EXPECT_EQ(LiveBlocks(), before) << "the panel's object freed once";
         EXPECT_TRUE(ov29services::strayFrees.empty());
-        EXPECT_EQ(Peek8(block + kTsPanel), 0xFEu);
     }
 }
 
@@ -245,7 +259,12 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
         clearedAtFirst = c.text.empty();
         Fill(block + kTsTextA, kTextBytes, 0);
         for (u32 i = 0; i < c.text.size(); i++) Put8(block + kTsTextA + i, static_cast<u8>(c.text[i]));
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7PanelDraw_routine, {0x0C});
+        // The content cleared and sent: the slot's fields are the window routines' own.
+        const u32 slot = WindowSlot();
+        watch.ExpectChanges(std::vector{fentest::ZerosAt(kWindowContent, Peek32(slot + windows::kSlotContentSize))} +
+                            watch.AsLeftWithin({{slot, slot + windows::kSlotSize}}));
         const auto glyphs = CallsTo(TextDrawInWindow_routine.address);
         ASSERT_EQ(glyphs.size(), c.rows[0] + c.rows[1] + c.rows[2]);
         u32 g = 0;
