@@ -92,8 +92,14 @@ protected:
 };
 
 TEST_F(Ov7LinkStartTest, CreateAndReleaseGiveOverlayZerosBlocksBackWithTheModules) {
+    Call(MemFree_routine, {block}); // the fixture's block, made again under a watch
+    Plant32(kLinkStartPtr, 0x0BADF00D);
+    fentest::MemoryWatch created = WatchMemory();
+    Call(Ov7LinkStartCreate_routine, {});
+    block = Peek32(kLinkStartPtr);
     EXPECT_TRUE(HeapHolds(block, 4));
-    EXPECT_EQ(Peek32(block), 0u);
+    // Over heap bytes of 0xA5: the pointer word and the state, zero.
+    ov29services::ExpectChangesWithHeap(created, {fentest::At32(kLinkStartPtr, block), fentest::ZerosAt(block, 4)});
     // Overlay 0 started twice with its work area on the game heap: the
     // forced release frees it and ends both starts.
     const u32 area = Call(MemAlloc_routine, {0x40, 8}).r0;
