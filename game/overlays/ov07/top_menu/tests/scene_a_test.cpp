@@ -100,9 +100,15 @@ protected:
 };
 
 TEST_F(Ov7SceneATest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBackOnce) {
+    Call(MemFree_routine, {block}); // the fixture's block, made again under a watch
+    Plant32(kSceneAPtr, 0x0BADF00D);
+    fentest::MemoryWatch created = WatchMemory();
+    Call(Ov7SceneACreate_routine, {});
+    block = Peek32(kSceneAPtr);
     ASSERT_NE(block, 0u);
     EXPECT_TRUE(HeapHolds(block, 4));
-    EXPECT_EQ(State(), 0u);
+    // Over heap bytes of 0xA5: the pointer word and the state, zero.
+    ov29services::ExpectChangesWithHeap(created, {fentest::At32(kSceneAPtr, block), fentest::ZerosAt(block, 4)});
     fentest::MemoryWatch freed = WatchMemory();
     Call(Ov7SceneAFree_routine, {});
     // The pointer word beside the heap's own books.
