@@ -29,6 +29,42 @@ protected:
         Spy(kReadyHook);
         Plant32(kResetPortPool, kRing);
         Fill(kRing, 2080, 0);
+        // The driver's records hold garbage but for what a driver not yet opened holds at 0:
+        // no trace, no hooks, no error, not opened, no indication routine.
+        PlantDistinct(kDriverCtl, kIndicatorCtl - kDriverCtl);
+        for (u32 field : {kDcTrace, kDcChangeHook, kDcError}) PlantZero(kDriverCtl + field, 4);
+        PlantZero(kDriverCfg + kCfgOpened, 2);
+        for (u32 field : {kCfgIndication, kCfgReadyHook}) PlantZero(kDriverCfg + field, 4);
+    }
+    // The driver layer's own records: its control, settings and channel selection, the
+    // small record and the three buffers the open clears (overlay 0's bytes are its own).
+    static std::vector<std::pair<u32, u32>> Records() {
+        return {{kDriverCtl, kIndicatorCtl}, {kSmallRecord, kBufferC + kOpenBufferCBytes + 4}};
+    }
+    // The driver's state and error word as a change list.
+    static std::vector<fentest::ChangedBytes> StateError(u32 state, u32 error) {
+        return {fentest::At32(kDriverCtl + kDcState, state), fentest::At32(kDriverCtl + kDcError, error)};
+    }
+    // A call's result, with `rows` its whole effect on the driver layer's records.
+    u32 CallSeeing(const fen::Routine& routine, std::initializer_list<u32> args,
+                   const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChangesWithin(Records(), rows);
+        return result;
+    }
+    // The open's clears, up to its request.
+    static std::vector<fentest::ChangedBytes> OpenClears() {
+        return {fentest::At16(kDriverCtl + kDcInUse, 1),
+                fentest::At16(kDriverCtl + kDcCleared04, 0),
+                fentest::At32(kDriverCtl + kDcChangeHook, 0),
+                fentest::At32(kDriverCtl + kDcTrace, 0),
+                fentest::At32(kDriverCtl + kDcCleared18, 0),
+                fentest::At32(kDriverCtl + kDcCleared28, 0),
+                fentest::ZerosAt(kSmallRecord, 6),
+                fentest::ZerosAt(kBufferA, kOpenBufferABytes),
+                fentest::ZerosAt(kBufferB, kOpenBufferBBytes),
+                fentest::ZerosAt(kBufferC, kOpenBufferCBytes)};
     }
     u32 Error() { return Peek32(kDriverCtl + kDcError); }
     // The seed the scan start leaves: the address's halfwords and the counter.
@@ -47,7 +83,13 @@ protected:
     // Runs the scan to its end: the ARM7 answers every measurement it
     // receives with the ratio the table gives its channel.
     std::vector<u32> RunScan(const std::map<u32, u32>& ratios) {
-        EXPECT_EQ(Call(Ov8ChannelScanStart_routine, {}).r0, 1u);
+        // The start seeds the generator and sets the best ratio above any; the
+        // candidates are the first measurement's to set.
+        EXPECT_EQ(CallSeeing(Ov8ChannelScanStart_routine, {},
+                             {fentest::At32(kChannelSel + kCsSeed, ExpectedSeed(Peek32(kCounter))),
+                              fentest::At16(kChannelSel + kCsChosen, 0), fentest::At16(kChannelSel + kCsBest, 101),
+                              fentest::At32(kDriverCtl + kDcState, kDrvBusy)}),
+                  1u);
         std::vector<u32> measured;
         for (std::vector<u32> sent = Arm7Blocks(); !sent.empty() && measured.size() <= 16; sent = Arm7Blocks()) {
             EXPECT_EQ(sent.size(), 1u) << "one measurement at a time";
@@ -102,14 +144,21 @@ TEST_F(Ov8DriverTest, TheFirstErrorOfAnEpisodeStays) {
 }
 
 TEST_F(Ov8DriverTest, OpenClearsTheRecordsAndHandsTheDriverItsWorkArea) {
-    Fill(kDriverCtl, 0x30, 0x77);
+    PlantDistinct(kDriverCtl, 0x30);
     Fill(kSmallRecord, 8, 0x77);
     Fill(kBufferA, kOpenBufferABytes + 4, 0x77);
     Fill(kBufferB, kOpenBufferBBytes + 4, 0x77);
     Fill(kBufferC, kOpenBufferCBytes + 4, 0x77);
     SetDriverState(1);
 
-    EXPECT_EQ(Call(Ov8DriverOpen_routine, {}).r0, 1u);
+    // The records cleared (the small record's last two bytes and each buffer's next
+    // bytes stay), the default indication routine, in use, busy and opened.
+    EXPECT_EQ(
+        CallSeeing(Ov8DriverOpen_routine, {},
+                   OpenClears() + StateError(kDrvBusy, 0) +
+                       std::vector{fentest::At32(kDriverCfg + kCfgIndication, Ov8DriverIndication_routine.address),
+                                   fentest::At16(kDriverCfg + kCfgOpened, 1)}),
+        1u);
 
     // The interface starts on the work area with DMA channel 2 and the ARM7
     // receives command 0 with the staging regions and mode word 0.
@@ -120,38 +169,22 @@ TEST_F(Ov8DriverTest, OpenClearsTheRecordsAndHandsTheDriverItsWorkArea) {
               (std::vector<u32>{kDriverWork + 512, kDriverWork + 1280, kDriverWork + 3584, 0}));
     EXPECT_EQ(Peek16(kDriverWork + ov00::kDsDmaChannel), 2u);
     EXPECT_EQ(DriverCallback(0), Ov8DriverOpenDone_routine.address);
-    EXPECT_EQ(DriverState(), kDrvBusy);
-    EXPECT_EQ(Peek16(kDriverCfg + kCfgOpened), 1u);
-    EXPECT_EQ(Peek32(kDriverCfg + kCfgIndication), Ov8DriverIndication_routine.address) << "the default routine";
-    EXPECT_EQ(Peek16(kDriverCtl + kDcInUse), 1u);
-    for (u32 field : {kDcChangeHook, kDcTrace, kDcCleared18, kDcError, kDcCleared28})
-        EXPECT_EQ(Peek32(kDriverCtl + field), 0u) << field;
-    EXPECT_EQ(Peek16(kDriverCtl + kDcCleared04), 0u);
-    EXPECT_EQ(Bytes(kSmallRecord, 8), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0x77, 0x77}));
-    EXPECT_EQ(Bytes(kBufferA, kOpenBufferABytes), std::vector<u8>(kOpenBufferABytes, 0));
-    EXPECT_EQ(Peek8(kBufferA + kOpenBufferABytes), 0x77u);
-    EXPECT_EQ(Bytes(kBufferB, kOpenBufferBBytes), std::vector<u8>(kOpenBufferBBytes, 0));
-    EXPECT_EQ(Peek8(kBufferB + kOpenBufferBBytes), 0x77u);
-    EXPECT_EQ(Bytes(kBufferC, kOpenBufferCBytes), std::vector<u8>(kOpenBufferCBytes, 0));
-    EXPECT_EQ(Peek8(kBufferC + kOpenBufferCBytes), 0x77u);
 
     // Opened: a second open touches nothing.
     ForgetCalls();
     Plant32(kDriverCtl + kDcTrace, 0x1234);
+    fentest::MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Ov8DriverOpen_routine, {}).r0, 0u);
+    again.ExpectUnchanged();
     EXPECT_TRUE(Arm7Blocks().empty());
-    EXPECT_EQ(Peek32(kDriverCtl + kDcTrace), 0x1234u);
 }
 
 TEST_F(Ov8DriverTest, ARefusedOpenIsFatalAndKeepsAnIndicationRoutineSetBefore) {
     Plant32(kDriverCfg + kCfgIndication, kDefaultIndication);
     Plant32(kOpenDriverWorkPool, kDriverWork + 8); // the interface takes only a 32-aligned block: 6
-    EXPECT_EQ(Call(Ov8DriverOpen_routine, {}).r0, 0u);
+    // Not marked opened (it may be opened again), the routine set before kept.
+    EXPECT_EQ(CallSeeing(Ov8DriverOpen_routine, {}, OpenClears() + StateError(kDrvFatal, 6)), 0u);
     EXPECT_TRUE(Arm7Blocks().empty());
-    EXPECT_EQ(DriverState(), kDrvFatal);
-    EXPECT_EQ(Error(), 6u);
-    EXPECT_EQ(Peek16(kDriverCfg + kCfgOpened), 0u) << "may be opened again";
-    EXPECT_EQ(Peek32(kDriverCfg + kCfgIndication), kDefaultIndication);
 }
 
 TEST_F(Ov8DriverTest, OpenCompletionInstallsTheIndicationRoutine) {
@@ -179,9 +212,7 @@ TEST_F(Ov8DriverTest, OpenCompletionInstallsTheIndicationRoutine) {
     Put16(kDrvInterface + ov00::kDiStarted, 0);
     SetDriverState(kDrvBusy);
     Plant32(kDriverCtl + kDcError, 0);
-    Call(Ov8DriverOpenDone_routine, {Event(0)});
-    EXPECT_EQ(DriverState(), kDrvFatal);
-    EXPECT_EQ(Error(), 3u);
+    CallSeeing(Ov8DriverOpenDone_routine, {Event(0)}, StateError(kDrvFatal, 3));
 }
 
 TEST_F(Ov8DriverTest, ScanMeasuresEveryAllowedChannelAndKeepsTheQuietest) {
@@ -251,10 +282,12 @@ TEST_F(Ov8DriverTest, PickTakesTheOnlyCandidateOrTheGeneratorsChoice) {
         Plant32(kChannelSel + kCsSeed, c.seed);
         u32 next = 0;
         const u32 expected = model(c.seed, c.mask, next);
-        EXPECT_EQ(Call(Ov8ChannelPick_routine, {}).r0, expected);
-        EXPECT_EQ(Peek16(kChannelSel + kCsChosen), expected);
-        EXPECT_EQ(Peek32(kChannelSel + kCsSeed), next) << "the generator moves only for a choice";
-        EXPECT_EQ(DriverState(), kDrvReady);
+        // The generator moves only for a choice.
+        EXPECT_EQ(
+            CallSeeing(Ov8ChannelPick_routine, {},
+                       {fentest::At16(kChannelSel + kCsChosen, expected), fentest::At32(kChannelSel + kCsSeed, next),
+                        fentest::At32(kDriverCtl + kDcState, kDrvReady)}),
+            expected);
     }
     // Several equally quiet channels: every one of them gets picked by some seed.
     u32 seen = 0;
@@ -296,9 +329,7 @@ TEST_F(Ov8DriverTest, MeasureFromReportsADriverNotReadyOrNothingToMeasure) {
         SetDriverState(kDrvBusy);
         Plant32(kDriverCtl + kDcError, 0);
         SetAllowedChannels(c.allowed);
-        EXPECT_EQ(Call(Ov8ChannelMeasureFrom_routine, {c.from}).r0, c.result);
-        EXPECT_EQ(DriverState(), c.state);
-        EXPECT_EQ(Error(), c.error);
+        EXPECT_EQ(CallSeeing(Ov8ChannelMeasureFrom_routine, {c.from}, StateError(c.state, c.error)), c.result);
         const std::vector<u32> sent = Arm7Blocks();
         ASSERT_EQ(sent.size(), c.channel ? 1u : 0u);
         if (c.channel) {
@@ -309,7 +340,7 @@ TEST_F(Ov8DriverTest, MeasureFromReportsADriverNotReadyOrNothingToMeasure) {
     // A measurement the driver refuses (its ARM7 end not idle) comes back with the driver's code.
     DriverInterfaceUp(3);
     SetAllowedChannels(1);
-    EXPECT_EQ(Call(Ov8ChannelMeasureFrom_routine, {1}).r0, 3u);
+    EXPECT_EQ(CallSeeing(Ov8ChannelMeasureFrom_routine, {1}, StateError(kDrvBusy, 0)), 3u) << "its caller decides";
     EXPECT_TRUE(Arm7Blocks().empty());
 }
 
@@ -318,9 +349,13 @@ TEST_F(Ov8DriverTest, AFailedOrRefusedMeasurementEndsTheScanInError) {
     DriverInterfaceUp(3);
     SetAllowedChannels(0x0003);
     SetDriverState(kDrvReady);
-    EXPECT_EQ(Call(Ov8ChannelScanStart_routine, {}).r0, 0u);
-    EXPECT_EQ(DriverState(), kDrvError);
-    EXPECT_EQ(Error(), 3u);
+    Plant32(kCounter, 0x89ABCDEF);
+    EXPECT_EQ(CallSeeing(Ov8ChannelScanStart_routine, {},
+                         StateError(kDrvError, 3) +
+                             std::vector{fentest::At32(kChannelSel + kCsSeed, ExpectedSeed(0x89ABCDEF)),
+                                         fentest::At16(kChannelSel + kCsChosen, 0),
+                                         fentest::At16(kChannelSel + kCsBest, 101)}),
+              0u);
     EXPECT_TRUE(Arm7Blocks().empty());
 
     // A failed reply: error 4, no further measurement.
@@ -350,7 +385,11 @@ TEST_F(Ov8DriverTest, MeasurementCompletionTellsTheTrace) {
     DriverInterfaceUp();
     SetAllowedChannels(0x0001);
     SetDriverState(kDrvBusy);
-    Call(Ov8ChannelMeasureDone_routine, {Event(0, 1, 42)});
+    // The only channel measured, quieter than the best so far: it alone is the candidate.
+    Put16(kChannelSel + kCsBest, 43);
+    CallSeeing(Ov8ChannelMeasureDone_routine, {Event(0, 1, 42)},
+               {fentest::At16(kChannelSel + kCsBest, 42), fentest::At16(kChannelSel + kCsCandidates, 1),
+                fentest::At32(kDriverCtl + kDcState, kDrvMeasured)});
     const auto traces = CallsTo(kTrace);
     ASSERT_GE(traces.size(), 1u);
     EXPECT_EQ(traces[0].r0, kFormats + 0x20);
@@ -376,9 +415,8 @@ TEST_F(Ov8DriverTest, ResetClosesAnOpenPortFirst) {
         SetDriverState(c.state);
         Plant32(kDriverCtl + kDcError, 0);
         Put16(kRing + kRingMask, c.ringMask);
-        EXPECT_EQ(Call(Ov8DriverReset_routine, {}).r0, c.accepted == kAccepted ? 1u : 0u);
-        EXPECT_EQ(DriverState(), c.stateAfter);
-        EXPECT_EQ(Error(), c.error);
+        EXPECT_EQ(CallSeeing(Ov8DriverReset_routine, {}, StateError(c.stateAfter, c.error)),
+                  c.accepted == kAccepted ? 1u : 0u);
         EXPECT_EQ(Peek16(kRing + kRingMask), c.state == kDrvPortOpen ? 0u : c.ringMask) << "the ring ended";
         const std::vector<u32> sent = Arm7Blocks();
         ASSERT_EQ(sent.size(), c.accepted == kAccepted ? 1u : 0u);
@@ -399,9 +437,7 @@ TEST_F(Ov8DriverTest, ResetCompletionRunsTheReadyHook) {
         Plant32(kDriverCtl + kDcError, 0);
         Plant32(kDriverCfg + kCfgReadyHook, c.hook);
         const u32 ev = Event(c.result);
-        Call(Ov8DriverResetDone_routine, {ev});
-        EXPECT_EQ(DriverState(), c.state);
-        EXPECT_EQ(Error(), c.result);
+        CallSeeing(Ov8DriverResetDone_routine, {ev}, StateError(c.state, c.result));
         const auto hooks = CallsTo(kReadyHook);
         ASSERT_EQ(hooks.size(), c.hooks);
         if (c.hooks) {
@@ -414,29 +450,27 @@ TEST_F(Ov8DriverTest, CloseEndsAReadyDriverAndItsCompletionClosesIt) {
     DriverInterfaceUp();
     SetDriverState(kDrvReady);
     Put16(kDriverCtl + kDcInUse, 1);
-    EXPECT_EQ(Call(Ov8DriverClose_routine, {}).r0, 1u);
+    EXPECT_EQ(CallSeeing(Ov8DriverClose_routine, {},
+                         {fentest::At32(kDriverCtl + kDcState, kDrvBusy), fentest::At16(kDriverCtl + kDcInUse, 0)}),
+              1u);
     const u32 block = Arm7Block();
     EXPECT_EQ(Peek16(block), 2u);
     EXPECT_EQ(DriverCallback(2), Ov8DriverCloseDone_routine.address);
     EXPECT_EQ(DriverState(), kDrvBusy);
-    EXPECT_EQ(Peek16(kDriverCtl + kDcInUse), 0u);
     // The ARM7's driver has ended (state 0) and answers: the interface
     // finishes, then the completion hears of it.
     SetDriverStatus(kDriverWork, 0);
     Arm7Reply(block, 0);
     EXPECT_EQ(Peek16(kDrvInterface + ov00::kDiStarted), 0u);
     EXPECT_EQ(DriverState(), kDrvClosed);
-    Call(Ov8DriverCloseDone_routine, {Event(1)});
-    EXPECT_EQ(DriverState(), kDrvFatal);
+    CallSeeing(Ov8DriverCloseDone_routine, {Event(1)}, {fentest::At32(kDriverCtl + kDcState, kDrvFatal)});
 
     // Refused (the ARM7's driver not idle): the driver stays in use and goes to error.
     DriverInterfaceUp(3);
     SetDriverState(kDrvReady);
     Put16(kDriverCtl + kDcInUse, 1);
-    EXPECT_EQ(Call(Ov8DriverClose_routine, {}).r0, 0u);
+    EXPECT_EQ(CallSeeing(Ov8DriverClose_routine, {}, {fentest::At32(kDriverCtl + kDcState, kDrvError)}), 0u);
     EXPECT_TRUE(Arm7Blocks().empty());
-    EXPECT_EQ(DriverState(), kDrvError);
-    EXPECT_EQ(Peek16(kDriverCtl + kDcInUse), 1u);
 }
 
 TEST_F(Ov8DriverTest, UnexpectedStatesAndAFatalIndicationHaltTheConsole) {
@@ -444,16 +478,21 @@ TEST_F(Ov8DriverTest, UnexpectedStatesAndAFatalIndicationHaltTheConsole) {
     EXPECT_FALSE(CameBack(Ov8ChannelPick_routine.address, {})) << "a pick before every channel was measured";
     SetDriverState(kDrvError);
     EXPECT_FALSE(CameBack(Ov8DriverClose_routine.address, {})) << "an end of a driver not ready";
-    EXPECT_TRUE(CameBack(Ov8DriverIndication_routine.address, {Event(7)}));
-    EXPECT_EQ(DriverState(), kDrvError) << "other indications are ignored";
+    {
+        const u32 event = Event(7);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_TRUE(CameBack(Ov8DriverIndication_routine.address, {event}));
+        watch.ExpectUnchanged(); // other indications are ignored
+    }
     SetDriverState(kDrvReady);
     EXPECT_FALSE(CameBack(Ov8DriverIndication_routine.address, {Event(8)}));
     EXPECT_EQ(DriverState(), kDrvError);
 }
 
 TEST_F(Ov8DriverTest, GroupIdAndStateAccessors) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov8GroupIdStore_routine, {0xABCD1234});
-    EXPECT_EQ(Peek32(kDriverCtl + kDcGroupId), 0xABCD1234u);
+    watch.ExpectChanges({fentest::At32(kDriverCtl + kDcGroupId, 0xABCD1234)});
     SetDriverState(7);
     EXPECT_EQ(Call(Ov8DriverState_routine, {}).r0, 7u);
 }
