@@ -190,25 +190,33 @@ TEST_F(Ov8HostSceneTest, PollFollowsTheDriverStateAndHaltsOnAnUnexpectedOne) {
     const u32 w = Work();
     DriverInterfaceUp();
 
+    // In the link's work block, each state's one field (the driver's records are its own tests').
+    auto poll = [&](u32 result, std::vector<fentest::ChangedBytes> rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, result);
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}}, rows);
+    };
+    PlantDistinct(w, kWorkBytes);
     SetDriverState(kDrvReady);
-    EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek8(w + kLwScanStarted), 1u);
+    poll(0, {fentest::At8(w + kLwScanStarted, 1)});
     u32 block = Arm7Block();
     EXPECT_EQ(Peek16(block), 30u);
     EXPECT_EQ(Peek16(block + 6), 1u) << "the scan measures channel 1 first";
     EXPECT_EQ(DriverState(), kDrvBusy);
 
-    EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u) << "a request under way";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u) << "a request under way";
+        watch.ExpectUnchanged();
+    }
 
     SetDriverState(kDrvMeasured);
     Put16(kChannelSel + kCsCandidates, 1u << 10);
-    EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek16(w + kLwChannel), 11u);
+    poll(1, {fentest::At16(w + kLwChannel, 11)});
 
     ForgetCalls();
     SetDriverState(kDrvError);
-    EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek8(w + kLwError), 1u);
+    poll(0, {fentest::At8(w + kLwError, 1)});
     block = Arm7Block();
     EXPECT_EQ(Peek16(block), 1u) << "the driver reset: command 1";
 
@@ -315,14 +323,14 @@ TEST_F(Ov8HostSceneTest, FinishingWaitsForTheLinkThenFreesTheWorkOnce) {
 
     // Finished: no more shut-down, no second far call.
     ForgetCalls();
-    EXPECT_EQ(Call(Ov8SceneFinishStep_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov8SceneFinishStep_routine, {}, {}), 0u);
     EXPECT_EQ(Count(Ov8LinkShutdownStep_routine.address), 0u);
     EXPECT_EQ(Count(kFarTargetB), 0u);
 }
 
 TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
     EXPECT_EQ(CallChanging(Ov8SceneFinish_routine, {}, {}), 1u) << "no scene";
-    EXPECT_EQ(Call(Ov8SceneFinishStep_routine, {}).r0, 1u) << "no scene";
+    EXPECT_EQ(CallChanging(Ov8SceneFinishStep_routine, {}, {}), 1u) << "no scene";
     EXPECT_EQ(Call(Ov8SceneActive_routine, {}).r0, 0u);
     EXPECT_EQ(Count(Ov8LinkShutdownStep_routine.address), 0u);
 
