@@ -91,16 +91,15 @@ TEST_F(Ov8IndicatorsTest, UpdateDrivesIndicatorAFromTheSignalLevel) {
         Put8(kIndicatorCtl + kIcShown, c.shown);
         Put8(kLinkCtl + kLcLinkOpen, c.open);
         SetLinkLevel(c.level);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov8IndicatorsUpdate_routine, {});
-        if (c.sequence == 0) {
-            EXPECT_TRUE(fentest::callLog.calls.empty());
-            continue;
+        watch.ExpectUnchanged(); // the indicators are overlay 1's to draw
+        std::vector<fentest::CallRow> calls;
+        if (c.sequence != 0) {
+            calls.push_back({Ov1LinkIconSetSequence_routine.address, {c.sequence}});
+            calls.push_back({Ov1FigureSetPose_routine.address, {0, 0}});
         }
-        EXPECT_EQ(CallsTo(Ov1LinkIconSetSequence_routine.address).at(0).r0, c.sequence);
-        const auto pose = CallsTo(Ov1FigureSetPose_routine.address);
-        ASSERT_EQ(pose.size(), 1u);
-        EXPECT_EQ(pose[0].r0, 0u);
-        EXPECT_EQ(pose[0].r1, 0u);
+        ExpectCallList(calls);
     }
 }
 
@@ -125,15 +124,15 @@ TEST_F(Ov8IndicatorsTest, ShowAndStopSetTheFlags) {
 
 TEST_F(Ov8IndicatorsTest, DialogStartSetsTheDeadlineAndMode10) {
     Plant32(kFrameCtl + 40, 0xFFFFFFF0);
-    Fill(kPrompt, 0xF0, 0);
+    PlantDistinct(kPrompt, 0xF0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov8DialogStart_routine, {kPrompt});
-    EXPECT_EQ(CallsTo(TextPromptInit_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(Peek8(kPrompt + kPoStarted), 1u);
-    EXPECT_EQ(Peek32(kPrompt + kPoDeadline), 0xFFFFFFF0u + 120u) << "wraps as the counter does";
-    const auto mode = CallsTo(Ov8DialogSetMode_routine.address);
-    ASSERT_EQ(mode.size(), 1u);
-    EXPECT_EQ(mode[0].r0, kPrompt);
-    EXPECT_EQ(mode[0].r1, 10u);
+    // The deadline wraps as the counter does; the mode is the real setter's.
+    watch.ExpectChanges({fentest::At8(kPrompt + kPoStarted, 1),
+                         fentest::At32(kPrompt + kPoDeadline, 0xFFFFFFF0u + 120u),
+                         fentest::At32(kPrompt + kPoMode, 10)});
+    ExpectCallsTo(TextPromptInit_routine, {{0}});
+    ExpectCallsTo(Ov8DialogSetMode_routine, {{kPrompt, 10}});
 }
 
 TEST_F(Ov8IndicatorsTest, OnlyBAloneOrTheMainProgramsTestCancels) {
@@ -145,7 +144,9 @@ TEST_F(Ov8IndicatorsTest, OnlyBAloneOrTheMainProgramsTestCancels) {
         ForgetCalls();
         Pressed(c.keys);
         cancelled = c.test;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov8DialogCancelInput_routine, {}).r0, c.cancel);
+        watch.ExpectUnchanged(); // the keys are read into the frame
         EXPECT_EQ(Count(kCancelTest), c.tested);
     }
 }
