@@ -54,9 +54,17 @@ protected:
 
 TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     Put16(Work() + kLwPlayers, 0x0102);
-    EXPECT_EQ(Register(0, kDescTextT), 1u);
-
     const u32 slot = Slot(0);
+    PlantDistinct(slot + kSlotName, kSlotBytes - kSlotName);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Register(0, kDescTextT), 1u);
+    // In the work block, the slot alone: its template, image word and texts (their halves below).
+    const u32 image = Peek32(slot + kSlotImage);
+    watch.ExpectChangesWithin(
+        {{Work(), Work() + kWorkBytes}},
+        std::vector{fentest::ChangedBytes{slot, Bytes(slot, kInfoBytes)}, fentest::At32(slot + kSlotImage, image)} +
+            watch.AsLeftWithin({{slot + kSlotName, slot + kSlotBytes}}));
+
     EXPECT_EQ(Halves(slot + kSlotName, 5), Wide("GAME"));
     EXPECT_EQ(Halves(slot + kSlotDesc, 13), Wide("FIRST\nSECOND")) << "two texts joined by a line feed";
     EXPECT_EQ(formatted, (std::vector<u32>{kNameId, kDescTextT - 1, kDescTextT}));
@@ -76,7 +84,6 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     expected[kSlotPlayerLimit] = 0x02;
     EXPECT_EQ(info, expected);
     EXPECT_EQ(opened, (std::vector<std::string>{"prog0"}));
-    const u32 image = Peek32(slot + kSlotImage);
     EXPECT_TRUE(HeapHolds(image, kImageBytes));
     const auto load = CallsTo(WlFileImageLoad_routine.address);
     ASSERT_EQ(load.size(), 1u);
