@@ -3,6 +3,7 @@
 // next and previous playable track, the per-frame step (keys, lock, guard,
 // lid, the watch over the playing track with its fade, auto-advance and
 // repeat) and the two touch buttons.
+#include "game/main/windows/layout.h"
 #include "game/tests/fixture/music_player.h"
 
 namespace track_player_test {
@@ -30,6 +31,32 @@ protected:
         const u32 r0 =
             Call(Ov9PlayerStep_routine, {kPlayer, kPlayerMenu, 0xDEAD, enabled >= 0 ? kEnabled : 0}, {kChanged}).r0;
         EXPECT_EQ(r0, 0u);
+    }
+    // A call on the record whose whole effect on it is `rows`.
+    void CallSeeing(const fen::Routine& routine, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, {kPlayer});
+        watch.ExpectChangesWithin({{kPlayer, kPlayer + kTpSize}}, rows);
+    }
+    // One frame whose whole effect on the record, the changed byte and the enabled byte is `rows`.
+    void StepSeeing(u32 keys, int enabled, const std::vector<fentest::ChangedBytes>& rows) {
+        Press(keys);
+        Put8(kChanged, 0xEE);
+        if (enabled >= 0) Put8(kEnabled, static_cast<u8>(enabled));
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 =
+            Call(Ov9PlayerStep_routine, {kPlayer, kPlayerMenu, 0xDEAD, enabled >= 0 ? kEnabled : 0}, {kChanged}).r0;
+        EXPECT_EQ(r0, 0u);
+        watch.ExpectChangesWithin({{kPlayer, kPlayer + kTpSize}, {kChanged, kChanged + 1}, {kEnabled, kEnabled + 1}},
+                                  rows);
+    }
+    // Record fields as rows: the three flag bytes one byte each, the rest words.
+    static std::vector<fentest::ChangedBytes> Fields(std::initializer_list<std::pair<u32, s32>> fields) {
+        std::vector<fentest::ChangedBytes> rows;
+        for (auto [off, v] : fields)
+            rows.push_back(off >= kTpPlaying && off <= kTpRepeat ? fentest::At8(kPlayer + off, static_cast<u32>(v))
+                                                                 : fentest::At32(kPlayer + off, static_cast<u32>(v)));
+        return rows;
     }
     u8 Changed() { return Peek8(kChanged); }
     void Playing(s32 track, s32 played = 0, s32 countdown = -1) {
@@ -71,28 +98,21 @@ TEST_F(Ov9TrackPlayerTest, HeadCountsTheRowsAndClearsTheRecord) {
 TEST_F(Ov9TrackPlayerTest, StartTakesTheChosenRowAndStopKeepsTheTrack) {
     SetP32(kTpChosen, 3);
     SetP32(kTpCountdown, 50);
-    Call(Ov9PlayerStart_routine, {kPlayer});
+    CallSeeing(Ov9PlayerStart_routine,
+               Fields({{kTpCurrent, 3}, {kTpPlaying, 1}, {kTpPlayed, 0}, {kTpCountdown, -1}}));
     EXPECT_EQ(Started(), std::vector<u32>{0x53});
-    EXPECT_EQ(P32(kTpCurrent), 3);
-    EXPECT_EQ(P8(kTpPlaying), 1u);
-    EXPECT_EQ(P32(kTpPlayed), 0);
-    EXPECT_EQ(P32(kTpCountdown), -1);
 
-    Call(Ov9PlayerStop_routine, {kPlayer});
+    SetP32(kTpCountdown, 50);
+    CallSeeing(Ov9PlayerStop_routine,
+               Fields({{kTpPlaying, 0}, {kTpPlayed, -1}, {kTpCountdown, -1}})); // the track stays
     EXPECT_EQ(Stops(), 1u);
-    EXPECT_EQ(P32(kTpCurrent), 3) << "the current track stays";
-    EXPECT_EQ(P8(kTpPlaying), 0u);
-    EXPECT_EQ(P32(kTpPlayed), -1);
-    EXPECT_EQ(P32(kTpCountdown), -1);
 
     // A row without a sound starts nothing; a current track wins over the chosen row.
     ForgetCalls();
     SetP32(kTpCurrent, 2);
     SetP32(kTpPlayed, 77);
-    Call(Ov9PlayerStart_routine, {kPlayer});
+    CallSeeing(Ov9PlayerStart_routine, {});
     EXPECT_TRUE(Started().empty());
-    EXPECT_EQ(P8(kTpPlaying), 0u);
-    EXPECT_EQ(P32(kTpPlayed), 77);
 }
 
 TEST_F(Ov9TrackPlayerTest, NextAndPreviousWalkToPlayableRows) {
@@ -124,8 +144,12 @@ TEST_F(Ov9TrackPlayerTest, NextAndPreviousWalkToPlayableRows) {
         SetP32(kTpCurrent, c.from);
         SetP8(kTpPlaying, c.playing ? 1 : 0);
         SetP32(kTpPlayed, c.played);
-        Call(*c.op, {kPlayer});
-        EXPECT_EQ(P32(kTpCurrent), c.to);
+        SetP32(kTpCountdown, 50);
+        // A playing walk restarts the count; a stopped one moves the track alone.
+        if (c.playing && c.to >= 0)
+            CallSeeing(*c.op, Fields({{kTpCurrent, c.to}, {kTpPlaying, 1}, {kTpPlayed, 0}, {kTpCountdown, -1}}));
+        else
+            CallSeeing(*c.op, Fields({{kTpCurrent, c.to}}));
         EXPECT_EQ(Started(), c.started);
         EXPECT_EQ(Stops(), c.stops);
     }
@@ -183,18 +207,19 @@ TEST_F(Ov9TrackPlayerTest, KeysOfOneFrame) {
         SetP8(kTpLocked, c.locked ? 1 : 0);
         SetP32(kTpNotice, 9);
         Lid(c.lid);
-        Step(c.keys, c.enabled);
+        std::vector<fentest::ChangedBytes> rows =
+            Fields({{kTpCurrent, c.current},
+                    {kTpKeyGuard, c.guard},
+                    {kTpNotice, c.notice},
+                    {kTpLocked, c.lockedAfter},
+                    {kTpRepeat, c.repeatAfter},
+                    {kTpPlaying, c.playing},
+                    {kTpPlayed, c.playing ? 0 : -1}, // a start counts from 0, a stop stays stopped
+                    {kTpCountdown, -1}}) +
+            std::vector{fentest::At8(kChanged, c.changed)};
+        if (c.enabledAfter >= 0) rows.push_back(fentest::At8(kEnabled, static_cast<u32>(c.enabledAfter)));
+        StepSeeing(c.keys, c.enabled, rows);
         EXPECT_EQ(UiSounds(), c.sounds);
-        EXPECT_EQ(P32(kTpCurrent), c.current);
-        EXPECT_EQ(P32(kTpKeyGuard), c.guard);
-        EXPECT_EQ(P32(kTpNotice), c.notice);
-        EXPECT_EQ(P8(kTpLocked), c.lockedAfter);
-        EXPECT_EQ(P8(kTpRepeat), c.repeatAfter);
-        EXPECT_EQ(Changed(), c.changed);
-        EXPECT_EQ(P8(kTpPlaying), c.playing);
-        if (c.enabledAfter >= 0) {
-            EXPECT_EQ(Peek8(kEnabled), static_cast<u8>(c.enabledAfter));
-        }
     }
 }
 
@@ -217,23 +242,21 @@ TEST_F(Ov9TrackPlayerTest, TheKeyGuardHoldsXYLAndRForFourFrames) {
 TEST_F(Ov9TrackPlayerTest, TimersCountDownToZero) {
     SetP32(kTpButton1, 2);
     SetP32(kTpButton2, 0);
-    Step(0);
-    EXPECT_EQ(P32(kTpButton1), 1);
-    EXPECT_EQ(P32(kTpButton2), 0);
+    StepSeeing(0, -1, Fields({{kTpButton1, 1}, {kTpNotice, 0}}) + std::vector{fentest::At8(kChanged, 0)});
     SetP32(kTpButton2, -5);
-    Step(0);
-    EXPECT_EQ(P32(kTpButton1), 0);
-    EXPECT_EQ(P32(kTpButton2), -5);
+    StepSeeing(0, -1,
+               Fields({{kTpButton1, 0}, {kTpNotice, 0}}) +
+                   std::vector{fentest::At8(kChanged, 0)}); // a negative one stays
 }
 
 TEST_F(Ov9TrackPlayerTest, ALoopingTrackFadesAtThreeHundredAndMovesOnAtZero) {
     Playing(1);
     looping = 1;
-    Step(0);
-    ASSERT_EQ(P32(kTpCountdown), 600);
-    EXPECT_EQ(P32(kTpPlayed), 1);
+    StepSeeing(0, -1,
+               Fields({{kTpCountdown, 600}, {kTpPlayed, 1}, {kTpNotice, 0}}) +
+                   std::vector{fentest::At8(kChanged, 0)});
     looping = 0;
-    for (int frame = 1; frame <= 600; frame++) {
+    for (int frame = 1; frame < 600; frame++) {
         ForgetCalls();
         Step(0);
         const s32 left = 600 - frame;
@@ -247,12 +270,14 @@ TEST_F(Ov9TrackPlayerTest, ALoopingTrackFadesAtThreeHundredAndMovesOnAtZero) {
             EXPECT_EQ(fades[0].r0, 300u);
         }
     }
+    // The last frame moves on to the next playable row and starts it.
+    ForgetCalls();
+    StepSeeing(0, -1,
+               Fields({{kTpCurrent, 3}, {kTpPlaying, 1}, {kTpPlayed, 0}, {kTpCountdown, -1}, {kTpNotice, 0}}) +
+                   std::vector{fentest::At8(kChanged, 1)});
+    EXPECT_TRUE(CallsTo(kFadeTarget).empty());
     EXPECT_EQ(Stops(), 1u);
     EXPECT_EQ(Started(), std::vector<u32>{0x53});
-    EXPECT_EQ(P32(kTpCurrent), 3);
-    EXPECT_EQ(Changed(), 1u);
-    EXPECT_EQ(P32(kTpCountdown), -1);
-    EXPECT_EQ(P32(kTpPlayed), 0);
     // The next frame watches the new track.
     activeSound = 0x53;
     Step(0);
@@ -340,17 +365,21 @@ TEST_F(Ov9TrackPlayerTest, TouchButtons) {
         Put16(kSnapshot, kTouchPressed);
         Plant32(kSnapshot + 20, static_cast<u32>(c.x));
         Plant32(kSnapshot + 24, static_cast<u32>(c.y));
+        Plant32(kPlayerMenu + 224, 0x0BADF00D);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov9PlayerTouchButtons_routine, {kPlayer, kPlayerMenu, c.mark, kSnapshot}).r0, c.result);
-        EXPECT_EQ(UiSounds(), c.sounds);
-        EXPECT_EQ(P8(kTpLocked), c.lockedAfter);
-        EXPECT_EQ(P8(kTpRepeat), c.repeatAfter);
-        EXPECT_EQ(P32(kTpButton1), c.timer1);
-        EXPECT_EQ(P32(kTpButton2), c.timer2);
-        // The highlight: six frames, its controls word the value given.
-        EXPECT_EQ(Peek32(kPlayerMenu + 216), c.mark && !c.lid ? 6u : 0u);
+        // In the record and the menu, the flags, the timers and the highlight: six
+        // frames, its controls word the value given.
+        std::vector<fentest::ChangedBytes> rows = Fields(
+            {{kTpLocked, c.lockedAfter}, {kTpRepeat, c.repeatAfter}, {kTpButton1, c.timer1}, {kTpButton2, c.timer2}});
         if (c.mark && !c.lid) {
-            EXPECT_EQ(Peek32(kPlayerMenu + 224), c.mark);
+            rows = rows + std::vector{fentest::At32(kPlayerMenu + windows::kListHighlightCountdown, 6),
+                                      fentest::At32(kPlayerMenu + windows::kListHighlightControls, c.mark)};
+            for (u32 off = windows::kListBoxTop; off <= windows::kListBoxRight; off += 4)
+                rows.push_back(fentest::At32(kPlayerMenu + off, 0xFFFFFFFF)); // no touched box
         }
+        watch.ExpectChangesWithin({{kPlayer, kPlayer + kTpSize}, {kPlayerMenu, kPlayerMenu + 0x100}}, rows);
+        EXPECT_EQ(UiSounds(), c.sounds);
     }
 }
 
