@@ -105,7 +105,17 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
         Template(4, 5, 10, 6, 0, -1, 0xBEEF, 0, kCallerTemplate);
         for (u32 i = 4; i < kParamsSize; i += 4) Plant32(kBlock + i, 0);
         const u32 flags = kBase;
+        fentest::MemoryWatch watch = WatchMemory();
         Open(c.caller ? kCallerTemplate : 0, flags, c.block ? kBlock : 0, c.rows);
+        // The player's timers reset, the templates and the parameter block read only.
+        std::vector<fentest::ChangedBytes> timers;
+        for (u32 off : {o9::kTpButton1, o9::kTpButton2, o9::kTpNotice, o9::kTpKeyGuard, o9::kTpWord48})
+            timers.push_back(fentest::ZerosAt(kPlayer + off, 4));
+        watch.ExpectChangesWithin({{kPlayer, kPlayer + o9::kTpSize},
+                                   {kDefaultTemplate, kDefaultTemplate + kTplSize},
+                                   {kCallerTemplate, kCallerTemplate + kTplSize},
+                                   {kBlock, kBlock + kParamsSize}},
+                                  timers);
         const u32 kept = flags | o9::kMfTrackList | (c.caller ? 0 : o9::kMfDefaultAnchors);
 
         const u32 names = Peek32(object + o9::kTmNames);
