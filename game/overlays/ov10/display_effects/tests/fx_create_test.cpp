@@ -119,17 +119,20 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
         Plant32(kSystem + 0x2780, 0);
         Live(0, 3, 9, 0x50);
         Params(c.def);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 handle = Create(1);
         EXPECT_EQ(handle, c.made ? 0u : kNone) << c.def << "/" << c.mode;
-        EXPECT_EQ(Peek32(RecAt(1) + 12), c.made ? 0u : kNone) << "the first free record, or none touched";
-        if (!c.made) continue;
-        EXPECT_EQ(Peek32(RecAt(1) + 0), 1u);
-        EXPECT_EQ(Peek32(RecAt(1) + 4), 7u);
-        EXPECT_EQ(Peek32(RecAt(1) + 8), c.def);
-        EXPECT_EQ(Peek16(RecAt(1) + 100), 0x0Du) << "the shared resource";
-        EXPECT_EQ(Bytes(RecAt(1) + 20, 44), Bytes(kParams, 44));
-        EXPECT_EQ(Peek32(kSystem + 0x2780), 1u);
-        EXPECT_EQ(Peek32(RecAt(1) + 64), 0u) << "no set-up";
+        if (!c.made) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        // The first free record, zeroed over its garbage: row, owner, kind, handle, the
+        // creation record, the shared resource; no set-up. The counter moves on.
+        watch.ExpectChanges({fentest::ZerosAt(RecAt(1), 316), fentest::At32(RecAt(1) + 0, 1),
+                             fentest::At32(RecAt(1) + 4, 7), fentest::At32(RecAt(1) + 8, c.def),
+                             fentest::At32(RecAt(1) + 12, 0),
+                             fentest::ChangedBytes{RecAt(1) + 20, Bytes(kParams, 44)},
+                             fentest::At16(RecAt(1) + 100, 0x0D), fentest::At32(kSystem + 0x2780, 1)});
     }
     // Handles count up from the counter and come back as signed halfwords.
     SetUp();
@@ -144,8 +147,9 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
     Def(1, 1, 0);
     for (u32 i = 0; i < 32; i++) Live(i, 1, 1, i);
     Params(1);
+    fentest::MemoryWatch full = WatchMemory();
     EXPECT_EQ(Create(), kNone);
-    EXPECT_EQ(Peek32(kSystem + 0x2780), 0u);
+    full.ExpectUnchanged();
 }
 
 TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
@@ -329,10 +333,12 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         Def(21, 3, 500);
         if (c.otherSameFile) Live(5, 3, 21, 0x70);
         Params(c.def);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 handle = Call(Ov10FxCreateChecked_routine, {7, kParams, 0, 0}).r0;
         EXPECT_EQ(handle == kNone, c.wantDef == 0) << c.def << " heap " << c.heap;
-        EXPECT_EQ(Peek8(kSystem + 0x27A0), c.flagAfter ? 1u : 0u) << c.def;
-        EXPECT_EQ(Peek32(kParams), c.def) << "the caller's record is never changed";
+        // The caller's record is never changed; the low-memory flag as the rule leaves it.
+        watch.ExpectChangesWithin({{kParams, kParams + 48}, {kSystem + 0x27A0, kSystem + 0x27A1}},
+                                  {fentest::At8(kSystem + 0x27A0, c.flagAfter ? 1u : 0u)});
         EXPECT_EQ(CallsTo(HeapLargestFreeBlock_routine.address).empty(), c.mode != 0);
         if (c.wantDef == 0) continue;
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
@@ -360,13 +366,16 @@ TEST_F(FxCreateTest, TableCreatorsTakeThePositionModeFromTheDefinition) {
 }
 
 TEST_F(FxCreateTest, ResourceLoadsAndReferenceFind) {
+    // The loaders only pass on: pack 3, the entry, heap kind 15; nothing stored.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov10FxFileLoad_routine, {3, 10}).r0, 0u);
-    EXPECT_TRUE(CallsTo(LayerAnimResLoad_routine.address).empty());
+    ExpectCallList({});
     EXPECT_EQ(Call(Ov10FxFileLoad_routine, {6, 0xFFFF}).r0, 0x21u);
-    EXPECT_EQ(CallsTo(LayerAnimResLoad_routine.address).at(0).r1, 289u);
+    EXPECT_EQ(Call(Ov10FxFileLoad_routine, {5, 0xFFFF}).r0, 0x21u);
+    ExpectCallsTo(LayerAnimResLoad_routine, {{3, 289, 15}, {3, 267, 15}}); // the entry's low half
     EXPECT_EQ(Call(Ov10FxResourceLoad_routine, {4, 0x10203}).r0, 0x44u);
-    EXPECT_EQ(CallsTo(Res56LoadEx_routine.address).at(0).r2, 0x0203u);
-    EXPECT_EQ(CallsTo(Res56LoadEx_routine.address).at(0).stack[0], 0u);
+    ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 3, 0x0203, 15, 0}});
+    watch.ExpectUnchanged();
 
     Plant32(kRefTable + 32 + 8, 600);
     Plant32(kRefTable + 32 + 12, 0);
