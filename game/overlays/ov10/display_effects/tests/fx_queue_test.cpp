@@ -21,7 +21,10 @@ protected:
     void SetUp() override {
         FxTest::SetUp();
         for (u32 e = 0; e < 8; e++) Ref(e % 4, e / 4, kNone, 0);
-        Fill(kQueue, 132, 0);
+        // The queue's entries hold garbage but for their type words: all four free.
+        PlantDistinct(kQueue, 132);
+        PlantZero(kQueue, 4);
+        for (u32 e = 0; e < 4; e++) PlantZero(Entry(e / 2, e % 2), 4);
         Fake(LayerAnimSlotData_routine.address, [](u32*) { return kAnim; });
         Plant32(kAnim + 8, 1);
         Plant32(kAnim + 12, 1);
@@ -37,6 +40,25 @@ protected:
     static constexpr u32 Entry(u32 row, u32 e) { return kQueue + 4 + 64 * row + 32 * e; }
     void Layer(u32 h, u32 kind, u32 file, u32 offset, u32 row) {
         Call(Ov10FxLayerRegister_routine, {h, kind, file, offset}, {row});
+    }
+    // A registration whose whole effect on the table and the queue is `rows`; a request
+    // pushed to `pushed` carries the two fields the routine leaves unset as its frame held them.
+    void LayerSeeing(u32 h, u32 kind, u32 file, u32 offset, u32 row, std::vector<fentest::ChangedBytes> rows,
+                     u32 pushed = 0) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Layer(h, kind, file, offset, row);
+        if (pushed) rows = rows + watch.AsLeftWithin({{pushed + 4, pushed + 6}, {pushed + 12, pushed + 16}});
+        watch.ExpectChangesWithin({{kRefTable, kRefTable + 64}, {kQueue, kQueue + 132}}, rows);
+    }
+    // A layer request's fields: type, resource handle, row, flag, no A or B, the offset.
+    static std::vector<fentest::ChangedBytes> Request(u32 q, u32 type, u32 h, u32 row, u32 flag, u32 offset) {
+        return {fentest::At32(q, type),       fentest::At16(q + 6, h),      fentest::At32(q + 8, row),
+                fentest::At32(q + 16, flag),  fentest::At32(q + 20, kNone), fentest::At32(q + 24, kNone),
+                fentest::At32(q + 28, offset)};
+    }
+    std::vector<fentest::ChangedBytes> RefRow(u32 column, u32 row, u32 key, u32 uses) {
+        return {fentest::At32(kRefTable + 32 * row + 8 * column, key),
+                fentest::At32(kRefTable + 32 * row + 8 * column + 4, uses)};
     }
 };
 
@@ -98,48 +120,25 @@ TEST_F(FxQueueTest, PushFillsTheRequestsRowAndDropsAThird) {
 }
 
 TEST_F(FxQueueTest, LayerRegistrationCountsUsersAndQueuesNewFiles) {
-    Layer(0x31, 3, 500, 0x4000, 1);
-    const u32 q = Entry(1, 0);
-    EXPECT_EQ(Peek32(q), 3u);
-    EXPECT_EQ(Peek16(q + 6), 0x31u);
-    EXPECT_EQ(Peek32(q + 8), 1u);
-    EXPECT_EQ(Peek32(q + 16), 1u);
-    EXPECT_EQ(Peek32(q + 20), kNone);
-    EXPECT_EQ(Peek32(q + 24), kNone);
-    EXPECT_EQ(Peek32(q + 28), 0x4000u);
-    EXPECT_EQ(Key(0, 1), 500u);
-    EXPECT_EQ(Uses(0, 1), 1u);
-
-    Layer(0x32, 3, 500, 0x4000, 1); // same file: counted, no second request
-    EXPECT_EQ(Uses(0, 1), 2u);
-    EXPECT_EQ(Peek32(Entry(1, 1)), 0u);
-
-    Layer(0x33, 3, 501, 0x4000, 1); // column busy with another file: nothing
-    EXPECT_EQ(Key(0, 1), 500u);
-    EXPECT_EQ(Uses(0, 1), 2u);
-    EXPECT_EQ(Peek32(Entry(1, 1)), 0u);
-
-    Layer(0x34, 4, 600, 0x5000, 1);
-    EXPECT_EQ(Peek32(Entry(1, 1)), 4u);
-    EXPECT_EQ(Peek32(Entry(1, 1) + 16), 0u);
-    EXPECT_EQ(Uses(1, 1), 1u);
+    LayerSeeing(0x31, 3, 500, 0x4000, 1, Request(Entry(1, 0), 3, 0x31, 1, 1, 0x4000) + RefRow(0, 1, 500, 1),
+                Entry(1, 0));
+    // The same file: counted, no second request.
+    LayerSeeing(0x32, 3, 500, 0x4000, 1, RefRow(0, 1, 500, 2));
+    // The column busy with another file: nothing.
+    LayerSeeing(0x33, 3, 501, 0x4000, 1, {});
+    LayerSeeing(0x34, 4, 600, 0x5000, 1, Request(Entry(1, 1), 4, 0x34, 1, 0, 0x5000) + RefRow(1, 1, 600, 1),
+                Entry(1, 1));
 
     // Both entries of row 1 taken: the request is dropped, key and count still kept.
     Plant32(Entry(0, 0), 0);
     Ref(1, 1, kNone, 0);
-    Layer(0x35, 4, 601, 0x5000, 1);
-    EXPECT_EQ(Key(1, 1), 601u);
-    EXPECT_EQ(Uses(1, 1), 1u);
-    EXPECT_EQ(Peek16(Entry(1, 1) + 6), 0x34u);
-    EXPECT_EQ(Peek32(Entry(0, 0)), 0u);
+    LayerSeeing(0x35, 4, 601, 0x5000, 1, RefRow(1, 1, 601, 1));
 
     // Shared-graphics kinds and a missing resource register nothing.
     SetUp();
-    Layer(0x31, 1, 500, 0, 0);
-    Layer(0x31, 2, 500, 0, 0);
-    Layer(0, 3, 500, 0, 0);
-    EXPECT_EQ(Uses(0, 0) + Uses(2, 0), 0u);
-    EXPECT_EQ(Peek32(Entry(0, 0)), 0u);
+    LayerSeeing(0x31, 1, 500, 0, 0, {});
+    LayerSeeing(0x31, 2, 500, 0, 0, {});
+    LayerSeeing(0, 3, 500, 0, 0, {});
 }
 
 TEST_F(FxQueueTest, AnimationFilesRegisterByKindAndMode) {
@@ -197,9 +196,12 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         Put16(q + 6, 0x77);
         Plant32(q + 8, 1);
         Plant32(q + 20, 0x1234);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov10FxQueueService_routine, {99, q});
-        EXPECT_EQ(Peek32(q), 0u);
-        EXPECT_EQ(Peek16(q + 6), c.type == 3 ? 0u : 0x77u);
+        // The entry freed; a type-3 request's handle with it.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(q, 0)};
+        if (c.type == 3) rows.push_back(fentest::At16(q + 6, 0));
+        watch.ExpectChangesWithin({{kQueue, kQueue + 132}, {kRefTable, kRefTable + 64}}, rows);
         auto screens = CallsTo(SetScreenMode_routine.address);
         ASSERT_EQ(screens.size(), c.screen ? 1u : 0u) << c.type << "/" << c.mode;
         if (c.screen) {
@@ -222,7 +224,10 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         Plant32(entries[i], 5);
         Put16(entries[i] + 4, 10 + i);
     }
+    fentest::MemoryWatch all = WatchMemory();
     Call(Ov10FxQueueServiceAll_routine, {});
+    all.ExpectChangesWithin({{kQueue, kQueue + 132}}, {fentest::At32(entries[0], 0), fentest::At32(entries[1], 0),
+                                                       fentest::At32(entries[2], 0), fentest::At32(entries[3], 0)});
     std::vector<u32> order;
     for (const fentest::Call& call : CallsTo(LayerBlocksLoad_routine.address)) order.push_back(call.r0);
     EXPECT_EQ(order, (std::vector<u32>{10, 11, 12, 13}));
