@@ -1,5 +1,6 @@
 // The per-frame step of an effect record and the release routines, with the
 // display objects, file animations and sounds as recording doubles.
+#include <algorithm>
 #include <vector>
 
 #include "game/declarations/main.h"
@@ -105,16 +106,20 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         Plant32(E + 44, c.priority);
         Plant32(E + 28, c.variant);
         Plant32(E + 16, c.resProperty);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
-        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 32)), c.x + c.velX) << c.x;
-        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 34)), c.y + c.velY) << c.y;
+        // The move; inside the window, the sprite's screen point and priority.
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(E + 32, static_cast<u32>(c.x + c.velX)),
+                                                fentest::At16(E + 34, static_cast<u32>(c.y + c.velY))};
+        if (c.ticked)
+            rows = rows + std::vector{fentest::At16(E + 104 + 28, static_cast<u32>(c.wantSx)),
+                                      fentest::At16(E + 104 + 30, static_cast<u32>(c.wantSy)),
+                                      fentest::At16(E + 104 + 56, static_cast<u32>(c.wantPriority))};
+        watch.ExpectChanges(rows);
         EXPECT_EQ(Count(ObjRecSubUpdate_routine), 1u);
         ASSERT_EQ(Count(ObjRecTick_routine), c.ticked ? 1u : 0u) << c.x << "," << c.y;
         if (!c.ticked) continue;
         EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address)[0].r1, E + 48);
-        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 104 + 28)), c.wantSx);
-        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 104 + 30)), c.wantSy);
-        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 104 + 56)), c.wantPriority);
     }
     // Own base point; a base coordinate of 99 holds the effect still and hidden.
     for (s32 baseX : {30, 99}) {
@@ -140,12 +145,20 @@ TEST_F(FxStepTest, StartDelayHoldsTheEffectWhileTheSoundCountsDown) {
         Plant32(E + 88, 42);
         Plant32(E + 92, 3);
         for (int frame = 1; frame <= 6; frame++) {
+            SCOPED_TRACE(frame);
+            fentest::MemoryWatch watch = WatchMemory();
             Step();
-            EXPECT_EQ(Count(ObjRecSubUpdate_routine), frame == 6 ? 1u : 0u) << frame;
-            EXPECT_EQ(Peek32(E + 88), frame >= 4 ? 0xFFFFFFFFu : 42u) << frame;
+            // The start delay and the sound's countdown; the sound forgotten once it is due.
+            std::vector<fentest::ChangedBytes> rows{fentest::At32(E + 24, static_cast<u32>(std::max(5 - frame, 0))),
+                                                    fentest::At32(E + 88, frame >= 4 ? 0xFFFFFFFFu : 42u),
+                                                    fentest::At32(E + 92, static_cast<u32>(std::max(3 - frame, -1)))};
+            if (frame == 6) // moved by nothing, placed at the origin less the view, priority 0
+                rows = rows + std::vector{fentest::At16(E + 32, 0), fentest::At16(E + 34, 0),
+                                          fentest::At16(E + 104 + 28, 95), fentest::At16(E + 104 + 30, 46),
+                                          fentest::At16(E + 104 + 56, 0)};
+            watch.ExpectChanges(rows);
+            EXPECT_EQ(Count(ObjRecSubUpdate_routine), frame == 6 ? 1u : 0u);
         }
-        EXPECT_EQ(Peek32(E + 24), 0u);
-        EXPECT_EQ(Peek32(E + 92), 0xFFFFFFFFu);
         std::vector<u32> played;
         for (const fentest::Call& c : CallsTo(SndVeneer17c80_routine.address)) played.push_back(c.r0);
         EXPECT_EQ(played, mode == 0 ? std::vector<u32>{42} : std::vector<u32>{});
