@@ -275,13 +275,15 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         EXPECT_EQ(Peek32(E + 12), 0x22u) << "still running";
 
         fileRunning = 0;
+        Put8(E + ov10::kFxNoWait, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov10FxFileStep_routine, {E}).r0, 0u);
-        EXPECT_EQ(Peek32(E + 12), 0xFFFFFFFFu);
+        // The handle freed with its no-wait flag, its row's screen byte and reference entry
+        // cleared; row 0's byte stays.
+        watch.ExpectChanges({fentest::At32(E + 12, 0xFFFFFFFF), fentest::At8(E + ov10::kFxNoWait, 0),
+                             fentest::At8(kSystem + 0x279F, 0), fentest::At32(RefAt(2), 0xFFFFFFFF),
+                             fentest::At32(RefAt(2) + 4, 0)});
         EXPECT_EQ(CallsTo(kFileRelease).at(0).r0, 0xFFFF8005u);
-        EXPECT_EQ(Peek8(kSystem + 0x279F), 0u);
-        EXPECT_EQ(Peek8(kSystem + 0x279E), 8u);
-        EXPECT_EQ(RefKey(2, 1), 0xFFFFFFFFu);
-        EXPECT_EQ(RefCount(2, 1), 0u);
         auto screens = CallsTo(SetScreenMode_routine.address);
         ASSERT_EQ(screens.size(), mode == 0 ? 1u : 0u);
         if (mode == 0) {
