@@ -83,18 +83,19 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
     for (const Case& c : cases) {
         SetUp();
         Unstarted();
+        fentest::MemoryWatch watch = WatchMemory();
         Init(c.mode, 0x11112222, 0x3333, 0xFFFF2345);
-        EXPECT_EQ(Peek32(kSystemVar), kSystem);
-        EXPECT_EQ(Peek32(kSystem + 0x2780), 0u);
-        EXPECT_EQ(Peek32(kSystem + 0x2784), c.mode);
-        for (u32 i = 0; i < 32; i++) EXPECT_EQ(Peek32(RecAt(i) + 12), 0xFFFFFFFFu) << i;
-        EXPECT_EQ(Peek32(RecAt(0) + 16), 0u) << "the block is cleared";
-        EXPECT_EQ(Peek32(kSystem + 0x278C), 0x11112222u);
-        EXPECT_EQ(Peek32(kSystem + 0x2794), 0x3333u);
-        EXPECT_EQ(Peek8(kSystem + 0x27A0), 0u);
-        EXPECT_EQ(Peek16(kSystem + 0x2788), c.shared);
-        EXPECT_EQ(Peek16(kSystem + 0x2790), c.palette);
-        EXPECT_EQ(Peek32(kQueueVar), kQueue);
+        // The block cleared over its 0xCC: every record free, the mode, the two offsets,
+        // the shared resource and palette; the queue and table are their allocators' (below).
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kSystemVar, kSystem), fentest::At32(kQueueVar, kQueue),
+                                                fentest::At32(kRefVar, kRefTable),
+                                                fentest::ZerosAt(kSystem, kSystemSize)};
+        for (u32 i = 0; i < 32; i++) rows.push_back(fentest::At32(RecAt(i) + 12, 0xFFFFFFFF));
+        rows =
+            rows + std::vector{fentest::At32(kSystem + 0x2784, c.mode), fentest::At32(kSystem + 0x278C, 0x11112222),
+                               fentest::At32(kSystem + 0x2794, 0x3333), fentest::At16(kSystem + 0x2788, c.shared),
+                               fentest::At16(kSystem + 0x2790, c.palette)};
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{kQueue, kQueue + 132}, {kRefTable, kRefTable + 64}}));
         EXPECT_EQ(Peek32(kQueue), c.mode);
         for (u32 e = 0; e < 8; e++) {
             EXPECT_EQ(Peek32(kRefTable + 8 * e), 0xFFFFFFFFu);
@@ -143,7 +144,9 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
 }
 
 TEST_F(FxSystemTest, PaletteFileBlocksGoThroughDescriptors) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10FxLoadPalettes_routine, {kPalHandle, 0, 9});
+    watch.ExpectUnchanged(); // each descriptor is filled in the frame
     auto fields = CallsTo(Rec12SetFields_routine.address);
     auto blocks = CallsTo(GfxBlockLoadPalette_routine.address);
     ASSERT_EQ(fields.size(), 13u);
@@ -174,16 +177,21 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
     }
     CallChanging(Ov10FxRelease_routine, {0x99}, {}); // no such effect
     EXPECT_TRUE(fentest::callLog.calls.empty());
-    for (u32 kind : {1u, 2u, 3u}) Call(Ov10FxRelease_routine, {0x40 + kind});
+    for (u32 kind : {1u, 2u, 3u}) {
+        SCOPED_TRACE(kind);
+        Put8(RecAt(kind) + 96, 1);
+        // The record freed: its handle, no-wait flag and graphics handle.
+        CallChanging(Ov10FxRelease_routine, {0x40 + kind},
+                     {fentest::At32(RecAt(kind) + 12, 0xFFFFFFFF), fentest::At8(RecAt(kind) + 96, 0),
+                      fentest::At16(RecAt(kind) + 100, 0)});
+    }
     ASSERT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x53u);
-    for (u32 kind : {1u, 2u, 3u}) {
-        EXPECT_EQ(Peek32(RecAt(kind) + 12), 0xFFFFFFFFu);
-        EXPECT_EQ(Peek16(RecAt(kind) + 100), 0u);
-    }
     // Release-all takes the remaining live record.
-    Call(Ov10FxReleaseAll_routine, {});
-    EXPECT_EQ(Peek32(RecAt(0) + 12), 0xFFFFFFFFu);
+    Put8(RecAt(0) + 96, 1);
+    CallChanging(
+        Ov10FxReleaseAll_routine, {},
+        {fentest::At32(RecAt(0) + 12, 0xFFFFFFFF), fentest::At8(RecAt(0) + 96, 0), fentest::At16(RecAt(0) + 100, 0)});
     EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 2u);
 }
 
