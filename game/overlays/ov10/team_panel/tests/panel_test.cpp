@@ -94,11 +94,11 @@ TEST_F(TeamPanelTest, SetEntriesCopiesTheFourEntriesAndTheAnimationRequest) {
     for (const Case& c : cases) {
         Put8(kPanel + 0x5F3, c.block);
         Put8(kPanel + 0x5F2, 9);
-        Call(TeamPanelSetEntries_routine, {kSource, c.flag});
-        EXPECT_EQ(Peek8(kPanel + 0x5F2), c.pending) << c.block << "/" << c.flag;
+        SCOPED_TRACE(testing::Message() << c.block << "/" << c.flag);
+        // The four entries copied, the animation request by the block and the flag's low byte.
+        CallChanging(TeamPanelSetEntries_routine, {kSource, c.flag},
+                     {{kPanel + 0x310, Bytes(kSource, 368)}, fentest::At8(kPanel + 0x5F2, c.pending)});
     }
-    EXPECT_EQ(Bytes(kPanel + 0x310, 368), Bytes(kSource, 368));
-    EXPECT_EQ(Peek32(kPanel + 0x310 + 368), 0u);
 
     Plant32(kPanelVar, 0);
     Call(TeamPanelSetEntries_routine, {kSource, 1});
@@ -110,7 +110,24 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
     for (u32 scene : {1u, 0u}) {
         SetUp();
         Put8(kPanel + 0x5F3, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, scene, 0}).r0, 1u);
+        // In the panel but for the entries and the card (their routines' own): the window ids,
+        // the mode bytes, the card object's fields.
+        watch.ExpectChangesWithin(
+            {{kPanel, kPanel + 0x2D8}, {kPanel + 0x5F2, kPanel + 0x5F8}, {kPanel + 0x60C, kPanel + 0x610}},
+            {{kPanel + 0x27C, {0, 2, 4, 6, 1, 3, 5, 7}},
+             {kPanel + 0x278, {8, 9, 10, 11}},
+             fentest::At8(kPanel + 0x285, scene ? 0 : 1),
+             fentest::At8(kPanel + 0x60C, scene ? 1 : 0),
+             fentest::At8(kPanel + 0x5F4, scene ? 0 : 1),
+             fentest::At8(kPanel + 0x5F3, 0),
+             fentest::At8(kPanel + 0x5F2, 0), // the entries' request, none
+             fentest::At32(kPanel, 0),        // the entry clear's counters
+             fentest::At8(kPanel + 0x286, 0),
+             fentest::At32(kPanel + 0x2D4, 0x10000),
+             fentest::At16(kPanel + 4, 0x8012),
+             fentest::At16(kPanel + 8 + 2, 0x20)});
         EXPECT_EQ(windows, (std::vector<std::string>{"H 1,7 161", "H 1,9 178", "H 17,7 161", "H 17,9 178",
                                                      "H 1,19 161", "H 1,21 178", "H 17,19 161", "H 17,21 178"}));
         EXPECT_EQ(Bytes(kPanel + 0x27C, 8), (std::vector<u8>{0, 2, 4, 6, 1, 3, 5, 7}));
@@ -160,17 +177,19 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
     Put16(kPanel + 4, 0x8012);
     Put8(kPanel + 0x285, 1);
     Plant32(kPanel + 0x2D8, 0x02150000);
-    EXPECT_EQ(Call(TeamPanelClose_routine, {}).r0, 1u);
+    // Every id back to none, the grid flag and the card's 20-byte handle cleared.
+    EXPECT_EQ(CallChanging(TeamPanelClose_routine, {},
+                           {{kPanel + 0x278, std::vector<u8>(12, 0xFE)},
+                            fentest::At8(kPanel + 0x285, 0),
+                            fentest::ZerosAt(kPanel + 0x2D8, 20)}),
+              1u);
     EXPECT_EQ(R0s(WindowEraseCells_routine), (std::vector<u32>{3, 5}));
     EXPECT_EQ(R0s(WinKindGSet_routine), (std::vector<u32>{3, 5}));
     EXPECT_EQ(R0s(WinKindGClose_routine), (std::vector<u32>{3, 5}));
     EXPECT_EQ(R0s(WinKindHClose_routine), (std::vector<u32>{7, 9, 8}));
-    EXPECT_EQ(Bytes(kPanel + 0x278, 12), std::vector<u8>(12, 0xFE));
-    EXPECT_EQ(Peek8(kPanel + 0x285), 0u);
     EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).at(0).r0, kResTable);
     EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).at(0).r1, 0xFFFF8012u);
     EXPECT_EQ(R0s(ImageRecordFree_routine), std::vector<u32>{kPanel + 0x2D8});
-    EXPECT_EQ(Peek32(kPanel + 0x2D8), 0u);
 
     fentest::callLog.calls.clear();
     Call(TeamPanelClose_routine, {});
@@ -186,10 +205,12 @@ TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
         Put8(kPanel + 0x285, 1);
         Put8(kPanel + 0x286, 1);
         Put8(kPanel + 0x5F2, 1);
-        EXPECT_EQ(Call(TeamPanelCloseAux_routine, {}).r0, 1u);
+        EXPECT_EQ(CallChanging(TeamPanelCloseAux_routine, {},
+                               {fentest::At8(kPanel + 0x284, 0xFE), fentest::At8(kPanel + 0x285, 0),
+                                fentest::At8(kPanel + 0x286, 0), fentest::At8(kPanel + 0x5F2, 0),
+                                fentest::ZerosAt(kPanel + 0x2D8, 20)}),
+                  1u);
         EXPECT_EQ(R0s(WinKindHCloseRedraw_routine), aux == 6 ? std::vector<u32>{6} : std::vector<u32>{});
-        EXPECT_EQ(Peek8(kPanel + 0x284), 0xFEu);
-        EXPECT_EQ(Peek8(kPanel + 0x285) + Peek8(kPanel + 0x286) + Peek8(kPanel + 0x5F2), 0u);
     }
 }
 
@@ -219,9 +240,12 @@ TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
     fentest::callLog.calls.clear();
     Plant32(kPanel, 3);
     Put8(kPanel + 0x286, 1);
+    Fill(kPanel + 0x310, 0x2E0, 0xAB);
+    fentest::MemoryWatch cleared0 = WatchMemory();
     Call(TeamPanelClearEntries_routine, {});
-    EXPECT_EQ(Peek32(kPanel), 0u);
-    EXPECT_EQ(Peek8(kPanel + 0x286), 0u);
+    // The counters; both entry sets are the entry clear's (above).
+    cleared0.ExpectChanges(std::vector{fentest::At32(kPanel, 0), fentest::At8(kPanel + 0x286, 0)} +
+                           cleared0.AsLeftWithin({{kPanel + 0x310, kPanel + 0x5F0}}));
     std::vector<u32> cleared;
     for (const fentest::Call& c : CallsTo(kFill)) cleared.push_back(c.r0 - 1);
     EXPECT_EQ(cleared, (std::vector<u32>{kPanel + 0x310, kPanel + 0x480, kPanel + 0x36C, kPanel + 0x4DC,
@@ -250,7 +274,16 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
         Returns(GlobalByte0Get_routine.address, c.place);
         for (u32 i = 0; i < 20; i++) Put8(kPanel + 0x5F8 + i, 0x40 + i);
         const u32 card = kPanel + 0x2D8;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TeamCardGfxInit_routine, {card, kPanel + 0x5F8, c.scene, c.fade});
+        // In the panel, the card record alone (the loader's five words, then its own fields).
+        watch.ExpectChangesWithin(
+            {{kPanel, kPanel + 0x610}},
+            std::vector{fentest::At8(card + 0x21, c.place == 3 ? 1 : 0), fentest::At8(card + 0x20, c.scene),
+                        fentest::At32(card + 0x10, 0x02150400), fentest::At32(card + 0x14, 0x02150300),
+                        fentest::At32(card + 0x18, 0x02150100), fentest::At32(card + 0x1C, 0x02150400),
+                        fentest::ChangedBytes{card + 0x24, Bytes(kPanel + 0x5F8, 20)}} +
+                watch.AsLeftWithin({{card, card + 0x10}}));
         auto load = CallsTo(ImageFileLoadRecord_routine.address);
         ASSERT_EQ(load.size(), 1u);
         EXPECT_EQ(load[0].r0, c.file);
