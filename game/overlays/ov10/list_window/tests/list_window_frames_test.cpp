@@ -263,7 +263,10 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     Call(ListCoreBSelect_routine, {list, 7});
     items.calls.clear();
     doubles.drawn.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ListWindowRedraw_routine, {Slot(id)});
+    // A redraw reads the window's object and the attribute bytes only.
+    watch.ExpectChangesWithin({{object, object + lw::kLwinBytes}, {kAttributes, kAttributes + 12}}, {});
     struct Row {
         std::string text;
         s32 y;
@@ -353,7 +356,10 @@ TEST_F(Ov10ListKindTest, TheChoiceOpenerBuildsTheBlockAndPicksTemplateAndFlags) 
         for (u32 i = 0; i < 4; i++) Template(1 + i, 2, 12, 8, 0, -1, 0, 0, kScratch + 0x140 + 0x10 * i);
         Returns(GameRecCapacity_routine.address, c.sel);
         items.texts = {"A"};
+        fentest::MemoryWatch watch = WatchMemory();
         id = Call(Ov10WindowOpenParams_routine, {9, c.plain, 0x1234, kAttributes}, {kItemRoutine, 77, 3}).r0;
+        // The four templates are read only; the parameter block lies in the frame.
+        watch.ExpectChangesWithin({{kScratch + 0x140, kScratch + 0x180}}, {});
         object = Peek32(Slot(id) + kSlotObject);
         list = object + lw::kLwinList;
         EXPECT_EQ(Peek8(Slot(id) + kTplX), c.x);
