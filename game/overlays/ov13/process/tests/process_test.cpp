@@ -68,14 +68,19 @@ TEST_F(Ov13ProcessTest, HeadTakesTheBlockAndRequestsTheProcess) {
 TEST_F(Ov13ProcessTest, ExitReleasesTheBlockOnce) {
     const u32 b = MakeBlock();
     Fill(kGfxPool, objects::kPoolCursor + 4, 0x11);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov13ProcExit_routine, {});
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Block(), 0u);
     EXPECT_EQ(Peek8(kGfxPool + objects::kPoolInUse), 0u) << "the pool released with the block";
+    // The pointer word; the pool's bytes are its release's own.
+    ov29services::ExpectChangesWithHeap(watch,
+                                        std::vector{fentest::At32(kStatics, 0)} +
+                                            watch.AsLeftWithin({{kGfxPool, kGfxPool + objects::kPoolCursor + 4}}));
     // Without a block the exit does nothing at all.
     Fill(kGfxPool, objects::kPoolCursor + 4, 0x11);
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov13ProcExit_routine, {});
-    EXPECT_EQ(Peek8(kGfxPool + objects::kPoolInUse), 0x11u);
+    none.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << std::hex << b;
 }
 
