@@ -265,16 +265,19 @@ TEST_F(RosterStepsRosterTest, PanelStepsOpenTheBlockAndWaitForIt) {
 TEST_F(RosterStepsRosterTest, TheEndedMemberListPicksOrCancels) {
     // The list has ended (no work object): its saved choice decides.
     Put16(kOwner + 0, 9);
+    const std::vector<std::pair<u32, u32>> state{{kState, kState + kStRecordIndex + 2}};
+    fentest::MemoryWatch picked = WatchMemory();
     Call(Ov17StepMemberList_routine, {});
-    EXPECT_EQ(Peek16(kState + kStMember), 9u);
-    EXPECT_EQ(Sub(), kSubFinished);
-    EXPECT_EQ(Next(), 14u);
+    picked.ExpectChangesWithin(state,
+                               {fentest::At16(kState + kStMember, 9), fentest::At32(kState + kStSub, kSubFinished),
+                                fentest::At32(kState + kStNextStep, 14)});
     Reset();
     Put16(kOwner + 0, 0xFFFF);
+    fentest::MemoryWatch cancelled = WatchMemory();
     Call(Ov17StepMemberList_routine, {});
-    EXPECT_EQ(Peek16(kState + kStMember), kMember) << "a cancel keeps the member";
-    EXPECT_EQ(Sub(), kSubFinished);
-    EXPECT_EQ(Next(), 0u);
+    // A cancel keeps the member.
+    cancelled.ExpectChangesWithin(
+        state, {fentest::At32(kState + kStSub, kSubFinished), fentest::At32(kState + kStNextStep, 0)});
 }
 
 TEST_F(RosterStepsRosterTest, TheRunningMemberListTakesStartOnly) {
@@ -298,10 +301,13 @@ TEST_F(RosterStepsRosterTest, TheRunningMemberListTakesStartOnly) {
         Reset();
         Plant32(list + 412, 3);
         Put16(kChannels + 22, c.pressed);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov17StepMemberList_routine, {});
-        EXPECT_EQ(Next(), c.taken ? 30u : kNextBefore);
-        EXPECT_EQ(Sub(), kSubBefore);
-        EXPECT_EQ(Peek16(kState + kStMember), c.taken ? 22u : kMember) << "the id under the cursor";
+        // Taken: the id under the cursor and the next step, in the screen's state alone.
+        watch.ExpectChangesWithin(
+            {{kState, kState + kStRecordIndex + 2}},
+            c.taken ? std::vector{fentest::At16(kState + kStMember, 22), fentest::At32(kState + kStNextStep, 30)}
+                    : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Peek8(list + 416), c.taken ? 1u : 0u) << "the list finished as if confirmed";
         EXPECT_EQ(fentest::callLog.Count(kSoundRequest), c.taken ? 1u : 0u);
         if (c.taken) {
