@@ -184,9 +184,17 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
     });
     Fill(m + kMemberEntryBits, 12, 0);
     PlantString(kText, "Head");
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19AppendListDiff_routine, {kText, kScratch, m, 2}, {kListA, 3, kListB}).r0, 1u);
     const std::string line = "/-T" + std::to_string(kLineText);
     EXPECT_EQ(String(kText), "Head" + line + line + line);
+    // The text, the member's marks; the lists are read only, the scratch line its own.
+    const std::string all = "Head" + line + line + line;
+    std::vector<u8> text(all.begin(), all.end());
+    text.push_back(0);
+    watch.ExpectChangesWithin(
+        {{kText, kText + 0x400}, {kListA, kListA + 3}, {kListB, kListB + 4}, {m, m + roster::kMemberSize}},
+        {{kText, text}, fentest::At32(m + kMemberEntryBits, (1u << 3) | (1u << 9) | (1u << 12))});
     ASSERT_EQ(lines.size(), 3u);
     const u32 entries[] = {3, 9, 12};
     for (u32 i = 0; i < 3; i++) {
@@ -275,11 +283,19 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
         formats.clear();
         Fill(m + kMemberEntryBits, 12, 0);
         const size_t blocks = LiveBlocks().size();
+        Plant32(block + kStResultKind, 0x77);
+        Put16(block + kStTextAFlags, 0x7777);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19TextListGains_routine, {c.lower}).r0, 1u);
-        EXPECT_EQ(String(block + kStTextA), c.text);
-        EXPECT_EQ(Peek32(m + kMemberEntryBits), c.bits) << "id 5, reached between 50 and 53";
-        EXPECT_EQ(Peek32(block + kStResultKind), 1u);
-        EXPECT_EQ(Peek16(block + kStTextAFlags), kTextStyle);
+        // In the screen's block and the member: text A with its style and kind, the entry
+        // reached (id 5, between 50 and 53) marked.
+        std::vector<u8> text(c.text.begin(), c.text.end());
+        text.push_back(0);
+        watch.ExpectChangesWithin({{block, block + kStEndArgument + 4}, {m, m + roster::kMemberSize}},
+                                  {{block + kStTextA, text},
+                                   fentest::At16(block + kStTextAFlags, kTextStyle),
+                                   fentest::At32(block + kStResultKind, 1),
+                                   fentest::At32(m + kMemberEntryBits, c.bits)});
         ASSERT_FALSE(formats.empty());
         EXPECT_EQ(formats.back(), (std::array<u32, 3>{kMemberId | kMemberReference, 4, kTextStyle}));
         EXPECT_EQ(LiveBlocks().size(), blocks);
@@ -295,13 +311,16 @@ TEST_F(Ov19ChangesTest, TextWithValueCountsFromTheMembersByte1) {
         const u32 params = fen::StackArg(0);
         seen.push_back({r[0], r[2], fen::Ld32(params), fen::Ld32(params + 36), fen::Ld32(params + 40)});
     });
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov19TextWithValue_routine, {5});
+    // Text A alone, its kind left as it was.
+    watch.ExpectChangesWithin(
+        {{block, block + kStEndArgument + 4}, {m, m + roster::kMemberSize}},
+        {{block + kStTextA, {'T', '1', '8', '8', '8', 0}}, fentest::At16(block + kStTextAFlags, kTextStyle)});
     ASSERT_EQ(CallsTo(kSoundTarget).size(), 1u);
     EXPECT_EQ(CallsTo(kSoundTarget)[0].r0, 1u);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (std::array<u32, 5>{block + kStTextA, 0x760, kMemberId | kMemberReference, 45, 516}));
-    EXPECT_EQ(String(block + kStTextA), "T1888");
-    EXPECT_EQ(Peek32(block + kStResultKind), 6u) << "left as it was";
 }
 
 class Ov19ApplyCategoryTest : public Ov19ChangesTest {
