@@ -48,8 +48,28 @@ TEST_F(Ov19ProcessTest, StartTakesTheBlockWithTheRequestsParameters) {
         ForgetCalls();
         Plant32(kSequencer + proc::kParamWord, c.flags);
         for (u32 i = 0; i < proc::kParamBlockBytes; i += 4) Plant32(kSequencer + proc::kParamBlock + i, 0x1000 + i);
+        Plant32(kStatics, 0x0BADF00D);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19ProcStart_routine, {}).r0, 1u);
         const u32 b = Block();
+        // Over the heap's 0xA5: the fields the start sets, the parameter block only with a parameter.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kStatics, b),
+                                                fentest::At32(b + kStRequestFlags, c.flags)};
+        if (c.flags != 0)
+            rows.push_back({b + kStRequestParam, Bytes(kSequencer + proc::kParamBlock, proc::kParamBlockBytes)});
+        for (u32 id : {kStTopWindow, kStListWindow, kStInfoWindow, kStDialog})
+            rows.push_back(fentest::At8(b + id, kNoWindow));
+        rows = rows + std::vector{fentest::At16(b + kStTopWindowDesc, kStartPicture),
+                                  fentest::At8(b + kStTopWindowDesc + 2, 0),
+                                  fentest::At32(b + kStTopWindowDesc + windows::kPicDescX, 10),
+                                  fentest::At32(b + kStTopWindowDesc + windows::kPicDescY, 20),
+                                  fentest::ChangedBytes{b + kStTeamSlots, {0, 1, 2, 0, 3}},
+                                  fentest::At32(b + kStState, kStateIdle),
+                                  fentest::At32(b + kStMenuState, kNone),
+                                  fentest::At32(b + kStResumeState, kNone)};
+        // The descriptor's other bytes are its record routines' own.
+        ov29services::ExpectChangesWithHeap(
+            watch, watch.AsLeftWithin({{b + kStTopWindowDesc, b + kStTopWindowDesc + windows::kPicDescSize}}) + rows);
         const auto blocks = LiveBlocks();
         const auto it = std::find_if(blocks.begin(), blocks.end(), [&](const auto& x) { return x.address == b; });
         ASSERT_NE(it, blocks.end());
