@@ -105,7 +105,20 @@ TEST_F(Ov19ProcessTest, ReopenStartsAFreshScreenAndResumesAnInterruptedOne) {
         Plant32(b + kStResumeState, c.resumeState);
         for (u32 id : {kStListWindow, kStInfoWindow, kStDialog}) Put8(b + id, 9);
         Put16(b + kStTopWindowDesc, 0x77);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19ProcReopen_routine, {}).r0, 1u);
+        // In the block: the windows, the picture (its descriptor's other bytes its record
+        // routines'), the team slots and the states.
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin({{b + kStTopWindowDesc, b + kStTopWindowDesc + windows::kPicDescSize}}) +
+            std::vector{fentest::At8(b + kStTopWindow, kTopWindow),
+                        fentest::At16(b + kStTopWindowDesc, kReopenPicture),
+                        fentest::ChangedBytes{b + kStTeamSlots, {0, 1, 2, 0, 3}},
+                        fentest::At32(b + kStState, c.stateAfter),
+                        fentest::At32(b + kStMenuState, c.menuAfter),
+                        fentest::At32(b + kStResumeState, c.resumeAfter)};
+        for (u32 id : {kStListWindow, kStInfoWindow, kStDialog}) rows.push_back(fentest::At8(b + id, kNoWindow));
+        watch.ExpectChangesWithin({{b, b + kStEndArgument + 4}}, rows);
         const auto create = CallsTo(WinKindGCreate_routine.address);
         ASSERT_EQ(create.size(), 1u);
         EXPECT_EQ(create[0].r0, 0u);
@@ -124,14 +137,15 @@ TEST_F(Ov19ProcessTest, ReopenStartsAFreshScreenAndResumesAnInterruptedOne) {
 
 TEST_F(Ov19ProcessTest, CloseTopWindowWhenThereIsOne) {
     // No block: nothing.
-    Call(Ov19CloseTopWindow_routine, {48});
+    CallChanging(Ov19CloseTopWindow_routine, {48}, {});
     const u32 b = MakeBlock();
     HiddenWindow(kTopWindow, windows::kPicObjectSize);
     Put8(b + kStTopWindow, kTopWindow);
     const size_t blocks = LiveBlocks().size();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov19CloseTopWindow_routine, {71});
     EXPECT_TRUE(WindowClosed(kTopWindow));
-    EXPECT_EQ(Peek8(b + kStTopWindow), kNoWindow);
+    watch.ExpectChangesWithin({{b, b + kStEndArgument + 4}}, {fentest::At8(b + kStTopWindow, kNoWindow)});
     EXPECT_EQ(LiveBlocks().size(), blocks - 2) << "the picture object and the content";
     Call(Ov19CloseTopWindow_routine, {71});
     EXPECT_EQ(LiveBlocks().size(), blocks - 2);
@@ -143,9 +157,10 @@ TEST_F(Ov19ProcessTest, ListEntryRoutineClearsTheFlagAndHandsOnTheRecordIndex) {
     OverlayDouble(10, Ov10ListEntryHook_routine.address, [](u32* r) { r[0] = 0x999; });
     Fill(b + kStEntryFlags, 8, 0x33);
     Put16(b + kStEntryList + 2 * 3, 0xFFF0);
+    fentest::MemoryWatch watch = WatchMemory();
     const auto result = Call(Ov19ListEntryCallback_routine, {0x02300000, 3, 0x77, 0x88});
     EXPECT_EQ(result.r0, 0x02300000u) << "the caller's r0 back";
-    EXPECT_EQ(Bytes(b + kStEntryFlags, 5), (std::vector<u8>{0x33, 0x33, 0x33, 0, 0x33}));
+    watch.ExpectChanges({fentest::At8(b + kStEntryFlags + 3, 0)}); // entry 3's flag alone
     const auto hook = CallsTo(Ov10ListEntryHook_routine.address);
     ASSERT_EQ(hook.size(), 1u);
     EXPECT_EQ(hook[0].r0, 0x02300000u);
@@ -157,7 +172,7 @@ TEST_F(Ov19ProcessTest, ListEntryRoutineClearsTheFlagAndHandsOnTheRecordIndex) {
 TEST_F(Ov19ProcessTest, PollTextAnswers10OnceThePromptHasFinished) {
     for (auto [prompt, result] : {std::pair{0u, 0u}, {1u, 10u}, {7u, 10u}, {0xFFFFFFFFu, 10u}}) {
         Returns(TextPromptUpdate_routine.address, prompt);
-        EXPECT_EQ(Call(Ov19PollText_routine, {}).r0, result) << prompt;
+        EXPECT_EQ(CallChanging(Ov19PollText_routine, {}, {}), result) << prompt;
     }
 }
 
@@ -181,6 +196,16 @@ protected:
         Put8(kSceneFlag, sceneFlag ? 1 : 0);
         return Call(Ov19ProcUpdate_routine, {}).r0;
     }
+    // An update whose whole effect on the block is its state word going to `after`.
+    u32 UpdateTo(u32 state, bool busy, bool sceneFlag, u32 after) {
+        Plant32(b + kStState, state);
+        Put8(kReady, busy ? 1 : 0);
+        Put8(kSceneFlag, sceneFlag ? 1 : 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov19ProcUpdate_routine, {}).r0;
+        watch.ExpectChangesWithin({{b, b + kStEndArgument + 4}}, {fentest::At32(b + kStState, after)});
+        return result;
+    }
     u32 b = 0, mainResult = 0, stored = 0, textA = 0, textB = 0;
 };
 
@@ -192,15 +217,13 @@ TEST_F(Ov19UpdateTest, PostingStatesWaitForAFreeHost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         ForgetCalls();
-        EXPECT_EQ(Update(c.state, true), 1u);
+        EXPECT_EQ(UpdateTo(c.state, true, false, c.state), 1u);
         EXPECT_TRUE(Posts().empty()) << "busy";
-        EXPECT_EQ(Peek32(b + kStState), c.state);
-        EXPECT_EQ(Update(c.state, false), 1u);
+        EXPECT_EQ(UpdateTo(c.state, false, false, 4), 1u);
         EXPECT_EQ(Posts(), (std::vector<u32>{c.request}));
         EXPECT_EQ(Peek32(kPosted), c.request);
-        EXPECT_EQ(Peek32(b + kStState), 4u);
         ForgetCalls();
-        EXPECT_EQ(Update(c.state, true, true), 1u);
+        EXPECT_EQ(UpdateTo(c.state, true, true, 4), 1u);
         EXPECT_EQ(Posts(), (std::vector<u32>{c.request})) << "the scene's flag frees the host too";
     }
 }
@@ -213,35 +236,27 @@ TEST_F(Ov19UpdateTest, OutcomeCodesPostTheirRequests) {
     for (const Case& c : cases) {
         ForgetCalls();
         Put8(b + kStOutcomeCode, c.code);
-        Update(21, false);
+        UpdateTo(21, false, false, 4);
         EXPECT_EQ(Posts(), (std::vector<u32>{c.request})) << c.code;
-        EXPECT_EQ(Peek32(b + kStState), 4u);
     }
 }
 
 TEST_F(Ov19UpdateTest, WaitMainAndPauseStates) {
     // 4: back to the main routine once the host is free.
-    EXPECT_EQ(Update(4, true), 1u);
-    EXPECT_EQ(Peek32(b + kStState), 4u);
-    Update(4, false);
-    EXPECT_EQ(Peek32(b + kStState), 1u);
-    Update(4, true, true);
-    EXPECT_EQ(Peek32(b + kStState), 1u);
+    EXPECT_EQ(UpdateTo(4, true, false, 4u), 1u);
+    UpdateTo(4, false, false, 1u);
+    UpdateTo(4, true, true, 1u);
     // 1: the main routine, whose 3 ends the screen through 2 and 3.
     mainResult = 0;
-    EXPECT_EQ(Update(1, true), 1u);
-    EXPECT_EQ(Peek32(b + kStState), 1u);
+    EXPECT_EQ(UpdateTo(1, true, false, 1u), 1u);
     mainResult = 3;
-    Update(1, true);
-    EXPECT_EQ(Peek32(b + kStState), 2u);
+    UpdateTo(1, true, false, 2u);
     EXPECT_EQ(Count(Ov19Main_routine.address), 2u);
-    Update(2, true);
-    EXPECT_EQ(Peek32(b + kStState), 3u);
+    UpdateTo(2, true, false, 3u);
     // Above 21: nothing, every frame.
     for (u32 state : {22u, 0x80000000u}) {
         ForgetCalls();
-        EXPECT_EQ(Update(state, false), 1u);
-        EXPECT_EQ(Peek32(b + kStState), state);
+        EXPECT_EQ(UpdateTo(state, false, false, state), 1u);
         EXPECT_TRUE(CallOrder().empty());
     }
 }
@@ -257,31 +272,24 @@ TEST_F(Ov19UpdateTest, ResultStatesPostTheResultAndShowTheTexts) {
         Plant32(b + kStResultKind, c.resultKind);
         stored = c.stored;
         textA = c.textA;
-        EXPECT_EQ(Update(12, true), 1u);
+        EXPECT_EQ(UpdateTo(12, true, false, 12), 1u);
         EXPECT_EQ(CallOrder(), std::vector<u32>{SceneFlagByteA_routine.address})
             << "nothing but the host check while the host is busy";
-        EXPECT_EQ(Update(12, false), 1u);
+        EXPECT_EQ(UpdateTo(12, false, false, c.stateAfter), 1u);
         EXPECT_EQ(Posts(), c.posted == kNone ? std::vector<u32>{} : std::vector<u32>{c.posted});
-        EXPECT_EQ(Peek32(b + kStState), c.stateAfter);
         EXPECT_EQ(Count(Ov19ShowTextA_routine.address), 1u);
     }
     // 13 and 15 wait for the prompt; 14 shows text B when the host is free.
     Returns(TextPromptUpdate_routine.address, 0);
-    Update(13, false);
-    EXPECT_EQ(Peek32(b + kStState), 13u);
+    UpdateTo(13, false, false, 13u);
     Returns(TextPromptUpdate_routine.address, 1);
-    Update(13, true);
-    EXPECT_EQ(Peek32(b + kStState), 14u);
+    UpdateTo(13, true, false, 14u);
     textB = 0;
-    Update(14, true);
-    EXPECT_EQ(Peek32(b + kStState), 14u);
-    Update(14, false);
-    EXPECT_EQ(Peek32(b + kStState), 1u) << "no text B: back to the main routine";
+    UpdateTo(14, true, false, 14u);
+    UpdateTo(14, false, false, 1u); // no text B: back to the main routine
     textB = 1;
-    Update(14, false);
-    EXPECT_EQ(Peek32(b + kStState), 15u);
-    Update(15, true);
-    EXPECT_EQ(Peek32(b + kStState), 1u);
+    UpdateTo(14, false, false, 15u);
+    UpdateTo(15, true, false, 1u);
 }
 
 TEST_F(Ov19UpdateTest, EndStateCallsTheRequestsRoutineOrSignals) {
