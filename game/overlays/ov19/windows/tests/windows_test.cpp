@@ -109,7 +109,9 @@ TEST_F(Ov19WindowsTest, OpenChoiceBuildsTheOptionAndTextBlocks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         seen.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov19OpenChoice_routine, {0x11, 0x3000, kEntries, 0x44}, {c.index, kStyle});
+        watch.ExpectUnchanged(); // the options and the text block lie in the frame
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].r0, 0x11u);
         EXPECT_EQ(seen[0].r1, 0x3000u);
