@@ -55,7 +55,19 @@ protected:
 };
 
 TEST_F(Ov20InfoPanelTest, OpenTakesTheBlockWithACopyOfTheEntry) {
+    Plant32(kInfoPtr, 0x0BADF00D);
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 b = Open();
+    // Over the heap's 0xA5: the fields the open sets and the entry's copy.
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kInfoPtr, b),
+                                                {b + kIbWindows, {0xFE, 0xFE, 0xFE}},
+                                                fentest::At32(b + kIbState, 0),
+                                                fentest::At32(b + kIbRequest, 0),
+                                                fentest::At32(b + kIbUnread8, 0xFFFFFFFF),
+                                                fentest::At32(b + kIbUnread12, 0),
+                                                fentest::At32(b + kIbUnread16, 0),
+                                                fentest::At8(b + kIbShownFlag, 0),
+                                                {b + kIbEntry, Bytes(kEntryAt, kEntryBytes)}});
     bool found = false;
     for (const auto& x : LiveBlocks())
         if (x.address == b) found = x.size == kInfoBytes && x.tag == kWorkHeapKind;
@@ -110,7 +122,12 @@ TEST_F(Ov20InfoPanelTest, AnOpenRequestOpensTheMissingWindowsInOrder) {
         Plant32(b + kIbRequest, request);
         const u32 kept = NewWindow(windows::kPanObjectSize);
         Put8(b + kIbWindows + 1, kept);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
+        // In the block, the two new windows' ids and the request taken.
+        watch.ExpectChangesWithin({{b, b + kInfoBytes}}, {fentest::At8(b + kIbWindows, Peek8(b + kIbWindows)),
+                                                          fentest::At8(b + kIbWindows + 2, Peek8(b + kIbWindows + 2)),
+                                                          fentest::At32(b + kIbRequest, 0)});
         const auto opened = CallsTo(WinKindHOpenEx_routine.address);
         ASSERT_EQ(opened.size(), 2u);
         for (u32 k = 0; k < 2; k++) {
@@ -198,7 +215,9 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
         drawn.clear();
         Req(kReq, 171, 0, c.pairs);
         Entry(b + kIbEntry, kReq, c.held, static_cast<u32>(c.pairs.size()));
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov20InfoDrawReqs_routine, {id});
+        watch.ExpectChangesWithin({{b, b + kInfoBytes}, {kReq, kReq + 0x40}}, {}); // read only
         std::vector<std::string> want{"heading"};
         want.insert(want.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(drawn, want);
@@ -223,14 +242,18 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
 
 TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
     UseFormatModel();
-    Open();
+    const u32 b = Open();
     const u32 id = DrawWindow();
+    fentest::MemoryWatch title = WatchMemory();
     Call(Ov20InfoDrawTitle_routine, {id});
+    title.ExpectChangesWithin({{b, b + kInfoBytes}, {kReq, kReq + 0x40}}, {}); // read only
     EXPECT_EQ(drawn, std::vector<std::string>{"F" + std::to_string(kTitleText) + ":171/0/0"});
     EXPECT_EQ(CallsTo(TextDrawString_routine.address)[0].r2, 2u);
     drawn.clear();
     ForgetCalls();
+    fentest::MemoryWatch fixed = WatchMemory();
     Call(Ov20InfoDrawFixed_routine, {id});
+    fixed.ExpectChangesWithin({{b, b + kInfoBytes}}, {});
     EXPECT_EQ(drawn, (std::vector<std::string>{"F" + std::to_string(kFixedA) + ":0/0/0",
                                                "F" + std::to_string(kFixedB) + ":0/0/0"}));
     const auto draws = CallsTo(TextDrawString_routine.address);
@@ -247,13 +270,18 @@ TEST_F(Ov20InfoPanelTest, CloseTakesTheWindowsDownAndFreesTheBlock) {
     Step();
     Put8(b + kIbWindows + 1, kNoWindow);
     const u32 first = Peek8(b + kIbWindows), third = Peek8(b + kIbWindows + 2);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20InfoClose_routine, {});
     EXPECT_TRUE(WindowClosed(first));
     EXPECT_TRUE(WindowClosed(third));
-    EXPECT_EQ(Peek32(kInfoPtr), 0u);
+    // The ids of the windows taken down, before the block goes.
+    ov29services::ExpectChangesWithHeap(
+        watch,
+        {fentest::At32(kInfoPtr, 0), fentest::At8(b + kIbWindows, 0xFE), fentest::At8(b + kIbWindows + 2, 0xFE)},
+        true);
     for (const auto& x : LiveBlocks()) EXPECT_NE(x.address, b);
     ForgetCalls();
-    Call(Ov20InfoClose_routine, {});
+    CallChanging(Ov20InfoClose_routine, {}, {});
     EXPECT_EQ(Count(MemFree_routine.address), 0u);
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
