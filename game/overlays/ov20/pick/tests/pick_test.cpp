@@ -86,26 +86,41 @@ TEST_F(Ov20PickTest, OpenBuildsTheListWithLineAttributesAndTheExclusion) {
     for (s32 record : {170, 168, 173, 5}) {
         SCOPED_TRACE(record);
         exclusion.clear();
+        Plant32(kPickPtr, 0x0BADF00D);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 b = Open(record, 3, 0);
+        // The block over the heap's 0xA5: every field the open sets, the rest left; its
+        // attribute bytes and list are new heap blocks (checked below).
+        const u32 attrs = Peek32(b + kPbAttrs), list = Peek32(b + kPbList);
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kPickPtr, b),
+                                                fentest::At32(b + kPbState, 0),
+                                                fentest::At32(b + kPbIndex, 0),
+                                                fentest::At32(b + kPbUnread20, 0),
+                                                fentest::At32(b + kPbUnread24, 0),
+                                                fentest::At8(b + kPbDescRequest, 0),
+                                                fentest::At32(b + kPbCursor + kMcCursor, 0),
+                                                fentest::At32(b + kPbCursor + kMcPage, 0),
+                                                fentest::At32(b + kPbParams + kMpLast, 0),
+                                                fentest::At32(b + kPbParams + kMpInitial, 0),
+                                                fentest::At32(b + kPbOpenHook, 0),
+                                                fentest::At32(b + kPbMoveHook, 0),
+                                                fentest::At32(b + kPbExitHook, 0),
+                                                {b + kPbMenu, std::vector<u8>(5, 0xFE)},
+                                                fentest::At32(b + kPbLastIndex, 0xFFFFFFFF),
+                                                fentest::At16(b + kPbParams + kMpTitle, kTitle),
+                                                fentest::At32(b + kPbParams + kMpTitleHeight, 16),
+                                                fentest::At32(b + kPbParams + kMpRowHeight, 13),
+                                                fentest::At32(b + kPbParams + kMpAttributes, attrs),
+                                                fentest::At32(b + kPbCursor + kMcCount, 4),
+                                                fentest::At32(b + kPbCursor + kMcRowsPerPage, 10),
+                                                fentest::At32(b + kPbCursor + kMcRowsOnPage, 10),
+                                                fentest::At32(b + kPbAttrs, attrs),
+                                                fentest::At32(b + kPbResult, 0xFFFFFFFF),
+                                                fentest::At32(b + kPbList, list),
+                                                fentest::At32(b + kPbNeeded, 3)};
+        watch.ExpectChangesWithin({{kPickPtr, kPickPtr + 4}, {b, b + kPickBytes}}, rows);
         EXPECT_EQ(exclusion, std::vector<u32>{record >= 169 && record <= 172 ? 1u : 0u});
         EXPECT_EQ(Bytes(Peek32(b + kPbAttrs), 4), (std::vector<u8>{0, 3, 0, 0})) << "3 for a locked entry";
-        EXPECT_EQ(Peek32(b + kPbNeeded), 3u);
-        EXPECT_EQ(Bytes(b + kPbMenu, 5), std::vector<u8>(5, 0xFE));
-        EXPECT_EQ(Peek8(b + kPbDescRequest), 0u);
-        EXPECT_EQ(Peek32(b + kPbLastIndex), 0xFFFFFFFFu);
-        EXPECT_EQ(Peek32(b + kPbIndex), 0u);
-        EXPECT_EQ(Peek32(b + kPbState), 0u);
-        EXPECT_EQ(Peek16(b + kPbParams + kMpTitle), kTitle);
-        EXPECT_EQ(Peek32(b + kPbParams + kMpTitleHeight), 16u);
-        EXPECT_EQ(Peek32(b + kPbParams + kMpRowHeight), 13u);
-        EXPECT_EQ(Peek32(b + kPbParams + kMpLast), 0u);
-        EXPECT_EQ(Peek32(b + kPbParams + kMpAttributes), Peek32(b + kPbAttrs));
-        EXPECT_EQ(Peek32(b + kPbParams + kMpInitial), 0u);
-        EXPECT_EQ(Peek32(b + kPbCursor + kMcCount), 4u);
-        EXPECT_EQ(Peek32(b + kPbCursor + kMcRowsPerPage), 10u);
-        EXPECT_EQ(Peek32(b + kPbCursor + kMcRowsOnPage), 10u);
-        EXPECT_EQ(Peek32(b + kPbResult), 0xFFFFFFFFu);
-        for (u32 hook : {kPbOpenHook, kPbMoveHook, kPbExitHook}) EXPECT_EQ(Peek32(b + hook), 0u);
         Call(Ov20PickClose_routine, {});
     }
 }
