@@ -167,11 +167,14 @@ TEST_F(Ov20PickTest, CloseKeepsTheMarksInTheArray) {
         const u32 b = Open(5, 1, 1);
         for (u32 i = 0; i < c.count; i++) Put8(EntryAt(i) + kIdMark, (i * 7 + 1) % 4); // restored over by the open
         const u32 list = Peek32(b + kPbList);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov20PickClose_routine, {});
+        // The marks kept in the array, nothing written past it; the list freed (its free
+        // empties the block's list word) and the pointer word cleared.
         std::vector<u8> want;
         for (u32 i = 0; i < kMarksLength; i++) want.push_back(i < c.count ? (i * 7 + 1) % 4 : 0);
-        want.push_back(0xEE);
-        EXPECT_EQ(Bytes(kMarks, kMarksLength + 1), want) << "nothing written past the array";
+        ov29services::ExpectChangesWithHeap(
+            watch, {fentest::At32(kPickPtr, 0), {kMarks, want}, fentest::At32(b + kPbList, 0)}, true);
         const auto freed = CallsTo(ListBlockFreeA_at_020125CC_routine.address);
         ASSERT_EQ(freed.size(), 1u);
         EXPECT_EQ(freed[0].r0, b + kPbList);
@@ -179,10 +182,9 @@ TEST_F(Ov20PickTest, CloseKeepsTheMarksInTheArray) {
             EXPECT_NE(x.address, b);
             EXPECT_NE(x.address, list);
         }
-        EXPECT_EQ(Peek32(kPickPtr), 0u);
     }
     ForgetCalls();
-    Call(Ov20PickClose_routine, {});
+    CallChanging(Ov20PickClose_routine, {}, {});
     EXPECT_EQ(Count(MemFree_routine.address), 0u);
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
@@ -221,7 +223,17 @@ TEST_F(Ov20PickTest, TheFirstStepCreatesTheMenuAndItsWindows) {
         EXPECT_EQ(Peek32(b + kPbExitHook), withHooks ? kHookC : 0u);
         for (u32 h : {kHookA, kHookB, kHookC}) Spy(h);
         Plant32(b + kPbIndex, 2);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
+        // In the block: the three windows' ids, the menu's initial entry, the entry seen, state 1.
+        watch.ExpectChangesWithin(
+            {{b, b + kPickBytes}},
+            {fentest::At8(b + kPbMenu, Peek8(b + kPbMenu)), fentest::At8(b + kPbCountWin, Peek8(b + kPbCountWin)),
+             fentest::At8(b + kPbHintWin, Peek8(b + kPbHintWin)), fentest::At32(b + kPbParams + kMpInitial, 2),
+             fentest::At32(b + kPbLastIndex, 2), fentest::At32(b + kPbState, 1)});
+        EXPECT_NE(Peek8(b + kPbMenu), kNoWindow);
+        EXPECT_NE(Peek8(b + kPbCountWin), kNoWindow);
+        EXPECT_NE(Peek8(b + kPbHintWin), kNoWindow);
         const auto create = CallsTo(MenuDCreate_routine.address);
         ASSERT_EQ(create.size(), 1u);
         EXPECT_EQ(create[0].r0, kMenuTemplate);
@@ -268,9 +280,10 @@ TEST_F(Ov20PickTest, BrowsingFollowsTheCursorAndOpensTheDescriptionOnRequest) {
     const u32 menu = Peek8(b + kPbMenu), count = Peek8(b + kPbCountWin), hint = Peek8(b + kPbHintWin);
     ForgetCalls();
     MenuCursor(menu, 10, 1, 2);
+    fentest::MemoryWatch watch = WatchMemory();
     Step();
-    EXPECT_EQ(Peek32(b + kPbIndex), 12u);
-    EXPECT_EQ(Peek32(b + kPbLastIndex), 12u);
+    watch.ExpectChangesWithin({{b, b + kPickBytes}},
+                              {fentest::At32(b + kPbIndex, 12), fentest::At32(b + kPbLastIndex, 12)});
     EXPECT_EQ(Count(kHookB), 1u);
     Step();
     EXPECT_EQ(Count(kHookB), 1u) << "the same entry again";
