@@ -141,12 +141,16 @@ TEST_F(Ov20PickMenuTest, ButtonsToggleMarksWithinTheNeededCount) {
         Put8(b + kPbDescRequest, 1);
         Plant32(ObjectOf(Peek8(b + kPbMenu)) + windows::kObjFlags, c.confirmOn ? kConfirmOff : 0);
         MenuCursor(Peek8(b + kPbMenu), 10, 0, c.line);
+        const u32 entries = Peek32(Peek32(b + kPbList) + kListEntries);
+        const u32 n = static_cast<u32>(c.marks.size());
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov20PickButtons_routine, {c.buttons}).r0, c.result);
-        std::vector<u8> marks;
-        for (u32 i = 0; i < c.marks.size(); i++) marks.push_back(Mark(b, i));
-        EXPECT_EQ(marks, c.marksAfter);
+        // In the block and the entries: the marks and the description request alone.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(b + kPbDescRequest, c.descRequest)};
+        for (u32 i = 0; i < n; i++)
+            rows.push_back(fentest::At8(entries + kIdEntryBytes * i + kIdMark, c.marksAfter[i]));
+        watch.ExpectChangesWithin({{b, b + kPickBytes}, {entries, entries + kIdEntryBytes * n}}, rows);
         EXPECT_EQ(Sounds(), c.sounds);
-        EXPECT_EQ(Peek8(b + kPbDescRequest), c.descRequest);
         EXPECT_EQ(PanelState(b, kPbCountWin), c.result != 0 ? kPanelDrawing : kPanelShown);
         EXPECT_EQ((MenuFlags(b) & kConfirmOff) == 0, c.confirmOn) << "confirm enabled when the marks are complete";
         FreePick(b);
@@ -197,7 +201,9 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
     UseFormatModel();
     const u32 b = MakePick({{1, 0, 1, 0}, {1, 1, 0, 0}, {0, 2, 1, 0}}, 3);
     const u32 id = Peek8(b + kPbCountWin);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20PickCountDraw_routine, {id, b});
+    watch.ExpectChangesWithin({{b, b + kPickBytes}}, {}); // the block is read only
     EXPECT_EQ(drawn, std::vector<std::string>{"F" + std::to_string(kCountText) + ":0/2/3"});
     Call(Ov20PickHintDraw_routine, {id});
     EXPECT_EQ(drawn.back(), "F" + std::to_string(kHintText) + ":0/0/0");
