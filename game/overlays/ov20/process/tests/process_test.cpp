@@ -36,43 +36,46 @@ protected:
 };
 
 TEST_F(Ov20ProcessTest, OpenSetsTheBlockForItsModeAndReusesAnExistingOne) {
+    // The fields every open sets; a mode other than 0 starts at the top menu's return.
+    auto opened = [](u32 w, u32 mode) {
+        return std::vector{fentest::At8(w + kWkWindow, kNoWindow),
+                           fentest::ChangedBytes{w + kWkSpareIds, {0xFE, 0xFE, 0xFE}},
+                           fentest::At32(w + kWkState, mode != 0 ? 1 : 0),
+                           fentest::At32(w + kWkSubstate, mode != 0 ? 4 : 0),
+                           fentest::At32(w + kWkStep, 0),
+                           fentest::At32(w + kWkMsgPhase, 0),
+                           fentest::At32(w + kWkUnread, 0xFFFFFFFF),
+                           fentest::At32(w + kWkPhase, 0),
+                           fentest::At8(w + kWkWinReady, 0),
+                           fentest::At32(w + kWkIdList, 0),
+                           fentest::At16(w + kWkResultId, 0),
+                           fentest::At8(w + kWkApplied, 0),
+                           fentest::At8(w + kWkOpenMode, mode)};
+    };
     struct Case {
-        u32 mode, state, substate;
-    } cases[] = {{0, 0, 0}, {1, 1, 4}, {7, 1, 4}};
+        u32 mode;
+    } cases[] = {{0}, {1}, {7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ForgetCalls();
         Plant32(kWorkPtr, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov20Open_routine, {c.mode}).r0, 1u);
         const u32 w = Work();
         bool found = false;
         for (const auto& b : LiveBlocks())
             if (b.address == w) found = b.size == kWorkBytes && b.tag == kWorkHeapKind;
         EXPECT_TRUE(found) << "180 bytes of kind 8";
-        EXPECT_EQ(Peek32(w + kWkState), c.state);
-        EXPECT_EQ(Peek32(w + kWkSubstate), c.substate);
-        EXPECT_EQ(Peek32(w + kWkStep), 0u);
-        EXPECT_EQ(Peek32(w + kWkUnread), 0xFFFFFFFFu);
-        EXPECT_EQ(Peek8(w + kWkWindow), kNoWindow);
-        EXPECT_EQ(Bytes(w + kWkSpareIds, 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
-        EXPECT_EQ(Peek8(w + kWkOpenMode), c.mode);
-        EXPECT_EQ(Peek32(w + kWkKind), 0u) << "a new block is cleared";
+        // A new block is cleared over the heap's 0xA5.
+        ov29services::ExpectChangesWithHeap(
+            watch, std::vector{fentest::At32(kWorkPtr, w), fentest::ZerosAt(w, kWorkBytes)} + opened(w, c.mode));
         EXPECT_EQ(Count(PrioMutexSync_routine.address), 1u);
         // Opened again over the same block: re-initialised, not cleared.
         Fill(w, kWorkBytes, 0x33);
         ForgetCalls();
+        fentest::MemoryWatch again = WatchMemory();
         EXPECT_EQ(Call(Ov20Open_routine, {0}).r0, 1u);
-        EXPECT_EQ(Work(), w);
-        EXPECT_EQ(Peek32(w + kWkState), 0u);
-        EXPECT_EQ(Peek32(w + kWkSubstate), 0u);
-        EXPECT_EQ(Peek32(w + kWkMsgPhase), 0u);
-        EXPECT_EQ(Peek32(w + kWkPhase), 0u);
-        EXPECT_EQ(Peek32(w + kWkIdList), 0u);
-        EXPECT_EQ(Peek16(w + kWkResultId), 0u);
-        EXPECT_EQ(Peek8(w + kWkApplied), 0u);
-        EXPECT_EQ(Peek8(w + kWkWinReady), 0u);
-        EXPECT_EQ(Peek32(w + kWkKind), 0x33333333u);
-        EXPECT_EQ(Peek32(w + kWkDeadline), 0x33333333u);
+        again.ExpectChanges(opened(w, 0));
         EXPECT_EQ(Count(MemAlloc_routine.address), 0u);
         Call(MemFree_routine, {w});
     }
