@@ -71,19 +71,37 @@ protected:
 TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
     for (u32 mode : {1u, 2u, 0u}) {
         SCOPED_TRACE(mode);
+        Plant32(kListPtr, 0x0BADF00D);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 b = Open(mode, 3);
+        // The block over the heap's 0xA5: every field the open sets, the rest left; the
+        // items, the list and the panel are their own blocks (checked below).
+        watch.ExpectChangesWithin({{kListPtr, kListPtr + 4}, {b, b + 832}},
+                                  {fentest::At32(kListPtr, b),
+                                   fentest::At16(b + kLbParams + kMpTitle, kTitles[mode == 1   ? 0
+                                                                                   : mode == 2 ? 1
+                                                                                               : 2]),
+                                   fentest::At32(b + kLbParams + kMpRowHeight, 13),
+                                   fentest::At32(b + kLbParams + kMpTitleHeight, 16),
+                                   fentest::At32(b + kLbParams + kMpLast, 0),
+                                   fentest::At32(b + kLbParams + kMpInitial, 0),
+                                   fentest::ChangedBytes{b + kLbMenu, {0xFE, 0xFE, 0xFE}},
+                                   fentest::At32(b + kLbState, 0),
+                                   fentest::At32(b + kLbIndex, 0),
+                                   fentest::At32(b + kLbShown, 0xFFFFFFFF),
+                                   fentest::At32(b + kLbUnread16, 0),
+                                   fentest::At32(b + kLbUnread20, 0),
+                                   fentest::At8(b + kLbMenuOpen, 0),
+                                   fentest::At32(b + kLbResult, 0xFFFFFFFF),
+                                   fentest::At32(b + kLbEntry, EntryAt(b, 0)),
+                                   fentest::At32(b + kLbList, Peek32(b + kLbList)),
+                                   fentest::At32(b + kLbItems, Peek32(b + kLbItems)),
+                                   fentest::At32(b + kLbCursor + kMcCount, 3),
+                                   fentest::At32(b + kLbCursor + kMcRowsPerPage, 10),
+                                   fentest::At32(b + kLbCursor + kMcRowsOnPage, 10),
+                                   fentest::At32(b + kLbCursor + kMcCursor, 0),
+                                   fentest::At32(b + kLbCursor + kMcPage, 0)});
         EXPECT_EQ(built, (std::vector<u32>{mode, 3, 77}));
-        EXPECT_EQ(Peek16(b + kLbParams + kMpTitle), kTitles[mode == 1 ? 0 : mode == 2 ? 1 : 2]);
-        EXPECT_EQ(Peek32(b + kLbParams + kMpRowHeight), 13u);
-        EXPECT_EQ(Peek32(b + kLbParams + kMpTitleHeight), 16u);
-        EXPECT_EQ(Peek32(b + kLbParams + kMpLast), 0u);
-        EXPECT_EQ(Peek32(b + kLbParams + kMpInitial), 0u);
-        EXPECT_EQ(Bytes(b + kLbMenu, 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
-        EXPECT_EQ(Peek32(b + kLbState), 0u);
-        EXPECT_EQ(Peek32(b + kLbIndex), 0u);
-        EXPECT_EQ(Peek32(b + kLbShown), 0xFFFFFFFFu);
-        EXPECT_EQ(Peek32(b + kLbResult), 0xFFFFFFFFu);
-        EXPECT_EQ(Peek32(b + kLbEntry), EntryAt(b, 0));
         const u32 items = Peek32(b + kLbItems);
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(String(items + kItemBytes * i), "N" + std::to_string(11 + i));
@@ -98,11 +116,6 @@ TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
         }
         EXPECT_TRUE(found) << "(count + 1) items";
         EXPECT_TRUE(sized) << "the block: 832 bytes of kind 8";
-        EXPECT_EQ(Peek32(b + kLbCursor + kMcCount), 3u);
-        EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsPerPage), 10u);
-        EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsOnPage), 10u);
-        EXPECT_EQ(Peek32(b + kLbCursor + kMcCursor), 0u);
-        EXPECT_EQ(Peek32(b + kLbCursor + kMcPage), 0u);
         EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes), Bytes(EntryAt(b, 0), kEntryBytes)) << "the panel on entry 0";
         Call(Ov20ListClose_routine, {});
     }
@@ -315,12 +328,18 @@ TEST_F(Ov20RecordListTest, CloseFreesTheListItemsPanelAndBlock) {
     EXPECT_TRUE(WindowClosed(menu));
     Call(Ov20ListCloseMenu_routine, {Block()});
     Call(Ov20ListCloseSub_routine, {Block()});
+    const u32 b = Block(), info = Info();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20ListClose_routine, {});
-    EXPECT_EQ(Peek32(kListPtr), 0u);
-    EXPECT_EQ(Peek32(kInfoPtr), 0u);
     EXPECT_EQ(LiveBlocks().size(), live) << "every block and window freed";
+    // Both pointer words; the panel's close and the list's free leave their own bytes.
+    ov29services::ExpectChangesWithHeap(
+        watch,
+        watch.AsLeftWithin({{info, info + kInfoBytes}, {b + kLbList, b + kLbList + 4}}) +
+            std::vector{fentest::At32(kListPtr, 0), fentest::At32(kInfoPtr, 0)},
+        true);
     ForgetCalls();
-    Call(Ov20ListClose_routine, {});
+    CallChanging(Ov20ListClose_routine, {}, {});
     EXPECT_EQ(Count(MemFree_routine.address), 0u);
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
