@@ -111,7 +111,17 @@ TEST_F(Ov20TextWindowTest, OpenChoiceStartsThePromptWithAZeroedLayout) {
         for (u32 i = 0; i < 3; i++) stack[i] = fen::StackArg(i);
     });
     Fill(kStackTop - 0x200, 0x200, 0x99); // the frame's bytes before the routine runs
+    Plant32(w + kWkParamStyle, 0x77777777);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20OpenChoice_routine, {w, 0x4567, 0x02208000});
+    // In the block: the text window made with its picture (the descriptor's bytes its record
+    // routines'), ready, its style; the layout lies in the frame.
+    watch.ExpectChangesWithin({{w, w + kWorkBytes}},
+                              watch.AsLeftWithin({{w + kWkRec16, w + kWkRec16 + 16}}) +
+                                  std::vector{fentest::At8(w + kWkWindow, Peek8(w + kWkWindow)),
+                                              fentest::At32(w + kWkParamStyle, kWindowPicture),
+                                              fentest::At8(w + kWkWinReady, 1)});
+    EXPECT_NE(Peek8(w + kWkWindow), kNoWindow);
     const auto init = CallsTo(ChoicePromptInit_routine.address);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].r0, 0u);
@@ -121,9 +131,7 @@ TEST_F(Ov20TextWindowTest, OpenChoiceStartsThePromptWithAZeroedLayout) {
     EXPECT_EQ(stack[0], 0x02208000u) << "item table";
     EXPECT_EQ(stack[1], 0x4567u) << "text id";
     EXPECT_EQ(stack[2], w + kWkParams);
-    EXPECT_EQ(Peek32(w + kWkParamStyle), kWindowPicture);
     EXPECT_EQ(Count(WinKindGCreate_routine.address), 1u);
-    EXPECT_EQ(Peek8(w + kWkWinReady), 1u);
 }
 
 TEST_F(Ov20TextWindowTest, CloseTextDropsTheContentAndAHandedOverList) {
