@@ -39,23 +39,39 @@ TEST_F(Ov22ProcessTest, StartTakesTheBlockAndTheModesPickListCopy) {
         Plant32(kModeWord, c.mode);
         PutPairs(true, {{kSellable, 1}});
         PutPairs(false, {{kOnce, 1}});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov22Start_routine, {}).r0, 1u);
         const u32 w = Work();
+        // The block over the heap's 0xA5: every field the start sets, the rest left (the
+        // parameter block and the descriptor's other bytes are their record routines').
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin({{w + kWkParams, w + kWkParams + text::kParamBlockSize},
+                                {w + kWkDescriptor, w + kWkDescriptor + 16}}) +
+            // the mode-0 id value speaks in every mode; the copy flag is not written for mode 2
+            std::vector{fentest::At32(w + kWkParamSpeaker, kIdValue), fentest::At32(w + kWkParamWord, c.idValue),
+                        fentest::At8(w + kWkTextBox, Peek8(w + kWkTextBox)),
+                        fentest::At8(w + kWkPanelG, Peek8(w + kWkPanelG)), fentest::At32(w + kWkLastItem, 0),
+                        fentest::At32(w + kWkZeroA, 0), fentest::At32(w + kWkZeroB, 0),
+                        fentest::At32(w + kWkMode, c.mode), fentest::At32(w + kWkState, 0),
+                        fentest::At8(w + kWkPickMenu, kNoWindow), fentest::At8(w + kWkRecordMenu, kNoWindow),
+                        fentest::At8(w + kWkQuestion, kNoWindow), fentest::At32(w + kWkGameState, kGameState),
+                        fentest::At8(w + kWkCopyA, c.copyFlag), fentest::At32(w + kWkSubState, 0),
+                        // sub-state 0's entry: taking, nothing counted yet
+                        fentest::At8(w + kWkTakeFlag, 1), fentest::At32(w + kWkRecordCount, 0),
+                        fentest::At32(w + kWkWorthSum, 0), fentest::At16(w + kWkDescriptor, c.idValue),
+                        fentest::At8(w + kWkDescriptor + 2, 0)};
+        if (c.idValue != 0)
+            rows =
+                rows + std::vector{fentest::At32(w + kWkDescriptor + 4, 10), fentest::At32(w + kWkDescriptor + 8, 20),
+                                   fentest::At8(w + kWkDescriptor + 12, 1)}; // place 0 and its mirror byte
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}}, rows);
         const auto blocks = LiveBlocks();
         const auto it = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.address == w; });
         ASSERT_NE(it, blocks.end());
         EXPECT_EQ(it->size, 0x1F0u);
         EXPECT_EQ(it->tag, 8u);
-        EXPECT_EQ(Peek32(w + kWkMode), c.mode);
-        EXPECT_EQ(Peek32(w + kWkState), 0u);
-        EXPECT_EQ(Peek8(w + kWkCopyA), c.copyFlag) << "not written for another mode";
         EXPECT_EQ(PickBlock(true) != 0, c.pickA);
         EXPECT_EQ(PickBlock(false) != 0, c.pickB);
-        for (u32 field : {kWkLastItem, kWkZeroA, kWkZeroB}) EXPECT_EQ(Peek32(w + field), 0u);
-        for (u32 field : {kWkPickMenu, kWkRecordMenu, kWkQuestion}) EXPECT_EQ(Peek8(w + field), kNoWindow);
-        EXPECT_EQ(Peek32(w + kWkGameState), kGameState);
-        EXPECT_EQ(Peek32(w + kWkParamSpeaker), kIdValue) << "the mode-0 id value in both modes";
-        EXPECT_EQ(Peek32(w + kWkParamWord), c.idValue);
         // Windows: the default text box and the kind-G window.
         const auto boxes = MadeBy(TextBoxCreate_routine.address);
         ASSERT_EQ(boxes.size(), 1u);
@@ -65,19 +81,10 @@ TEST_F(Ov22ProcessTest, StartTakesTheBlockAndTheModesPickListCopy) {
         ASSERT_EQ(panels.size(), 1u);
         EXPECT_EQ((std::vector<u32>{panels[0].r0, panels[0].r1, panels[0].r2}), (std::vector<u32>{0, 3, 1}));
         EXPECT_EQ(Peek8(w + kWkPanelG), panels[0].id);
-        // The picture descriptor: the id value at place 0, no mark.
-        EXPECT_EQ(Peek16(w + kWkDescriptor), c.idValue);
-        EXPECT_EQ(Peek8(w + kWkDescriptor + 2), 0u);
-        if (c.idValue != 0) {
-            EXPECT_EQ(Peek32(w + kWkDescriptor + 4), 10u) << "place 0";
-            EXPECT_EQ(Peek32(w + kWkDescriptor + 8), 20u);
-            EXPECT_EQ(Peek8(w + kWkDescriptor + 12), 1u) << "place 0's mirror byte";
-        }
         // The record list's mark words and sub-state 0 with its opening text.
         const u32 marks = Peek32(kRecListGlobals + prompts::kRecListMarks);
         ASSERT_NE(marks, 0u);
         EXPECT_EQ(Bytes(marks, 200), std::vector<u8>(200, 0));
-        EXPECT_EQ(Peek32(w + kWkSubState), 0u);
         EXPECT_EQ(Printed(), std::vector<u32>{Peek16(kTextRows + 48 * c.mode)}) << "the mode's row";
         Call(Ov22Exit_routine, {});
     }
