@@ -32,7 +32,35 @@ TEST_F(Ov23ProcessTest, StartTakesTheBlockTheMarksAndTheParameters) {
         Fill(kRecListGlobals, 12, 0);
         Plant32(kSequencer + proc::kParamWord, 0);
         if (c.parameters) ProcessParameters(0x101, kEndRoutine, 0x4321);
-        const u32 w = Start(c.mode);
+        Plant32(kModeWord, c.mode);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov23Start_routine, {}).r0, 1u);
+        const u32 w = W();
+        // The block over the heap's 0xA5: every field the start and state 0's entry set,
+        // the rest left (the parameter blocks and the descriptor are their routines').
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin({{w + kWParams, w + kWParams + text::kParamBlockSize},
+                                {w + kWPanelDesc, w + kWPanelDesc + 16},
+                                {w + kWParamBlock, w + kWParamBlock + 152}}) +
+            std::vector{fentest::At32(w + kWMode, c.modeAfter),
+                        fentest::At32(w + kWEntered, c.entered),
+                        fentest::At32(w + kWLastChoice, 0),
+                        fentest::At32(w + kW44, 0),
+                        fentest::At32(w + kW48, 0),
+                        fentest::At32(w + kWSettle, 0),
+                        fentest::At32(w + kWPhase, kPhaseFirst),
+                        fentest::At32(w + kPSpeaker, kSpeakerPanel),
+                        fentest::At32(w + kPWord0, kSpeakerPanel),
+                        fentest::ZerosAt(w + kWAttributes, 5),
+                        fentest::At8(w + kWList, kNoWindow),
+                        fentest::At8(w + kWView, kNoWindow),
+                        fentest::At32(w + kWState, kStateOpen),
+                        fentest::At8(w + kWBox, Box()),
+                        fentest::At8(w + kWPanel, Panel()),
+                        fentest::At16(w + kWPanelDesc, kSpeakerPanel),
+                        fentest::At8(w + kWPanelVariant, 1)};
+        if (c.mode == 2) rows.push_back(fentest::At32(w + kWParamFlags, c.flags));
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}}, rows);
         // The block: 600 bytes of kind 8, and both mark arrays, cleared.
         bool found = false;
         for (const auto& b : LiveBlocks()) {
