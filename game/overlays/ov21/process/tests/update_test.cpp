@@ -67,8 +67,10 @@ TEST_F(Ov21UpdateTest, PhasesHandRequestsToTheScriptAndEndTheScreen) {
         Plant32(w + kWkState, kNoAction);
         Put8(kReady, c.scriptBusy ? 1 : 0);
         Plant32(kPosted, 0xDEAD);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), c.result);
-        EXPECT_EQ(Peek32(w + kWkPhase), c.phaseAfter);
+        // In the block, the phase alone (state 26's entry does nothing).
+        watch.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkPhase, c.phaseAfter)});
         EXPECT_EQ(Peek32(kPosted), c.post ? *c.post : 0xDEADu);
     }
     // Phase 2: the text box and the portrait closed.
@@ -98,12 +100,16 @@ TEST_F(Ov21UpdateTest, TextWaitsGoOnOnceTheTextBoxIsFree) {
         SCOPED_TRACE(state);
         ForgetCalls();
         TextBusy(true);
-        Run(state, 60);
-        EXPECT_EQ(State(), state);
+        Plant32(w + kWkState, state);
+        Plant32(w + kWkNext, 60);
+        fentest::MemoryWatch waiting = WatchMemory();
+        Update();
+        waiting.ExpectChangesWithin({{w, w + kWorkSize}}, {}); // the block waits untouched
         EXPECT_EQ(Count(TextBoxStepC_routine.address), 0u);
         TextBusy(false);
+        fentest::MemoryWatch watch = WatchMemory();
         Update();
-        EXPECT_EQ(State(), 60u) << "the next state entered";
+        watch.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkState, 60)}); // the next state entered
         EXPECT_EQ(Count(TextBoxStepC_routine.address), 1u);
     }
     // States 0 and 1 go to the main menu, and the text is done with after it opened.
