@@ -113,9 +113,10 @@ TEST_F(Ov21ProcessTest, ClosePanelsClosesWhatIsOpen) {
         }
         Put8(w + kWkPanel, panel);
         Put8(w + kWkMenu, menu);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov21ClosePanels_routine, {});
-        EXPECT_EQ(Peek8(w + kWkPanel), kNoWindow);
-        EXPECT_EQ(Peek8(w + kWkMenu), kNoWindow);
+        watch.ExpectChangesWithin({{w, w + kWorkSize}},
+                                  {fentest::At8(w + kWkPanel, kNoWindow), fentest::At8(w + kWkMenu, kNoWindow)});
         EXPECT_TRUE(!c.panel || WindowClosed(panel));
         EXPECT_TRUE(!c.menu || WindowClosed(menu));
         std::vector<u32> erased;
@@ -134,8 +135,11 @@ TEST_F(Ov21ProcessTest, SlotWordDrawShowsTheLabelAndTheBalance) {
     const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * id;
     Plant32(slot + windows::kSlotContentSize, 128);
     Fill(Peek32(slot + windows::kSlotContent), 128, 0x33);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov21SlotWordDraw_routine, {id});
-    EXPECT_EQ(Bytes(Peek32(slot + windows::kSlotContent), 4), std::vector<u8>(4, 0)) << "the content cleared";
+    // The content cleared and sent; the slot's fields are the window routines' own.
+    watch.ExpectChanges(std::vector{fentest::ZerosAt(Peek32(slot + windows::kSlotContent), 128)} +
+                        watch.AsLeftWithin({{slot, slot + windows::kSlotSize}}));
     const auto format = CallsTo(TextTagFormat_routine.address);
     ASSERT_EQ(format.size(), 1u);
     EXPECT_EQ(format[0].r1, 256u);

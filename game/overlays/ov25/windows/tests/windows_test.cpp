@@ -56,11 +56,13 @@ TEST_F(Ov25WindowsTest, TheBalanceWindowDrawsTheCurrentSlotsWord) {
     });
     Fill(Peek32(ov29services::kWindowSlots + windows::kSlotSize * h + windows::kSlotContent), 128, 0x33);
     ForgetCalls();
+    const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * h;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov25SlotWordDraw_routine, {h});
     EXPECT_EQ(value, 12345u) << "the word in the parameters' first value";
-    EXPECT_EQ(Bytes(Peek32(ov29services::kWindowSlots + windows::kSlotSize * h + windows::kSlotContent), 4),
-              std::vector<u8>(4, 0))
-        << "the content cleared";
+    // The content cleared and sent; the slot's fields are the window routines' own.
+    watch.ExpectChanges(std::vector{fentest::ZerosAt(Peek32(slot + windows::kSlotContent), 128)} +
+                        watch.AsLeftWithin({{slot, slot + windows::kSlotSize}}));
     const auto id = CallsTo(TextDrawId_routine.address);
     ASSERT_EQ(id.size(), 1u);
     EXPECT_EQ(std::vector<u32>({id[0].r0, id[0].r1, id[0].r2, id[0].r3}), std::vector<u32>({h, 4, 2, kDrawText}));
