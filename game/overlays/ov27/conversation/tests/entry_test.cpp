@@ -12,19 +12,17 @@ using namespace ov27test;
 class Ov27EntryTest : public ConversationTest {};
 
 TEST_F(Ov27EntryTest, ResetSetsTheCountersAndAnswersTheBlock) {
-    const auto before = Bytes(kBlock, kBlockBytes);
-    EXPECT_EQ(Call(Ov27Reset_routine, {}).r0, kBlock);
-    auto expected = before;
-    for (u32 i = 0; i < 4; i++) expected[kBkWord48 + i] = 0;
-    expected[kBkHalf52] = 8, expected[kBkHalf52 + 1] = 0;
-    expected[kBkHalf54] = 8, expected[kBkHalf54 + 1] = 0;
-    expected[kBkByte56] = 0;
-    expected[kBkByte1080] = 0;
-    EXPECT_EQ(Bytes(kBlock, kBlockBytes), expected) << "those fields and no others";
+    PlantDistinct(kBlock, kBlockBytes);
+    // Those fields and no others, each at its width.
+    EXPECT_EQ(CallChanging(Ov27Reset_routine, {},
+                           {fentest::ZerosAt(kBlock + kBkWord48, 4), fentest::At16(kBlock + kBkHalf52, 8),
+                            fentest::At16(kBlock + kBkHalf54, 8), fentest::At8(kBlock + kBkByte56, 0),
+                            fentest::At8(kBlock + kBkByte1080, 0)}),
+              kBlock);
 }
 
 TEST_F(Ov27EntryTest, TextBoxBusyAsksOnlyAnExistingBox) {
-    EXPECT_EQ(Call(Ov27TextBoxBusy_routine, {}).r0, 0u) << "no box";
+    EXPECT_EQ(CallChanging(Ov27TextBoxBusy_routine, {}, {}), 0u) << "no box";
     EXPECT_EQ(Count(TextBoxBusy_routine.address), 0u);
     // Any byte but 0xFE names a box, 0x7F and 0x80 included.
     for (u32 id : {0x7Fu, 0x80u, 0x05u}) {
@@ -44,8 +42,11 @@ TEST_F(Ov27EntryTest, TextBoxBusyAsksOnlyAnExistingBox) {
 }
 
 TEST_F(Ov27EntryTest, TextBoxEnsureCreatesTheHostBoxOnce) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov27TextBoxEnsure_routine, {});
-    Call(Ov27TextBoxEnsure_routine, {});
+    watch.ExpectChangesWithin({{kBlock, kBlock + kBlockBytes}},
+                              {fentest::At8(kBlock + kBkHostBox, Peek8(kBlock + kBkHostBox))});
+    CallChanging(Ov27TextBoxEnsure_routine, {}, {}); // the box exists: nothing
     const auto boxes = MadeBy(TextBoxCreate_routine.address);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].r0, 0u) << "the default template";
