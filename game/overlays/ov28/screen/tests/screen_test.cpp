@@ -112,11 +112,17 @@ TEST_F(ScrollProcessTest, ExitPutsTheMapsAndFilesBackAndFreesTheBlock) {
         ForgetCalls();
         rects.clear(), scrolls.clear();
         Put16(kTileNext, 500);
+        Put16(kTileNext + 2, 600);
         Plant32(kWorkPointer, block);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov28Exit_routine, {});
+        // Both layers' next tile back to 1 and the block's word cleared; the maps and files
+        // are the doubles' to put back.
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(kTileNext, 1), fentest::At16(kTileNext + 2, 1)};
+        if (block != 0) rows.push_back(fentest::At32(kWorkPointer, 0));
+        watch.ExpectChanges(rows);
         EXPECT_EQ(rects, (std::vector<Rect>{{0, 0, 0, 32, 32}, {1, 0, 0, 32, 32}}));
         EXPECT_EQ(scrolls, (std::vector<Scroll>{{0, 0, 0}, {1, 0, 0}})) << "scrolled to x 0";
-        EXPECT_EQ(Peek16(kTileNext), 1u);
         std::vector<u32> order{TextPaletteSwapRestore_routine.address, TextFrameTilesLoad_routine.address};
         if (block != 0) order.push_back(MemFree_routine.address);
         std::vector<u32> after = CallOrder();
