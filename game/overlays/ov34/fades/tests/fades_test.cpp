@@ -34,7 +34,12 @@ TEST_F(FadeChannelsTest, InitStartsBothChannelsThenResetsEach) {
         Fill(kChannel0, 0x80, 0xEE);
         Plant32(kSettings + 8, c.word1);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov34FadeInit_routine, {});
+        // In the channels: what the two starts and channel 0's reset leave (their fields below).
+        watch.ExpectChangesWithin({{kChannel0, kChannel0 + 0x80}, {kSettings, kSettings + 12}},
+                                  watch.AsLeftWithin({{kChannel0, kChannel0 + 0x80}}));
+        EXPECT_EQ(Peek32(kSettings + 8), c.word1) << "the settings are read only";
         for (u32 record : {kChannel0, kChannel1}) {
             EXPECT_EQ(Peek32(record + 0), 0u);
             EXPECT_EQ(Peek32(record + 4), 1u) << "shown once";
@@ -82,7 +87,9 @@ TEST_F(FadeChannelsTest, ChannelOneStartsAndItsBusyTestAreTailCalls) {
         SCOPED_TRACE(c.name);
         Returns(c.target, 0x77);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(c.routine, {30, 30, 0xAAAA});
+        watch.ExpectUnchanged(); // a tail call, nothing stored on the way
         EXPECT_EQ(out.r0, 0x77u) << "the target's result";
         const auto calls = CallsTo(c.target);
         ASSERT_EQ(calls.size(), 1u);
