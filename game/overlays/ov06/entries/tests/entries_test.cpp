@@ -79,7 +79,9 @@ TEST_F(Ov6EntriesTest, ChoiceOpenPassesTheCursorOnAsASignedByte) {
                                 {0x1237Fu, 0x7Fu},
                                 {0xFFFFFF02u, 2u}}) {
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         CallWith(Ov6ChoiceOpen_routine.address, {0, 0, 0x02352000, 0x02352100}, {word});
+        watch.ExpectUnchanged(); // a forwarder: its arguments in the frame
         const auto calls = CallsTo(ChoicePromptInitB_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
@@ -90,7 +92,9 @@ TEST_F(Ov6EntriesTest, ChoiceOpenPassesTheCursorOnAsASignedByte) {
 
 TEST_F(Ov6EntriesTest, ChoiceInitPassesTheWordTheHalfwordAndNoParameters) {
     Spy(ChoicePromptInit_routine.address);
+    fentest::MemoryWatch watch = WatchMemory();
     CallWith(Ov6ChoiceInit_routine.address, {1, 2, 3, 4}, {0xAABBCC80, 0x12345678, 0x9ABCDEF0});
+    watch.ExpectUnchanged();
     const auto calls = CallsTo(ChoicePromptInit_routine.address);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), (std::vector<u32>{1, 2, 3, 4}));
@@ -104,12 +108,12 @@ TEST_F(Ov6EntriesTest, StepsReport18WhenThePromptIsOver) {
                                           {18, 18},         {0xFFFFFFFD, 0xFFFFFFFD}};
     for (auto [in, out] : choice) {
         Returns(ChoicePromptUpdate_routine.address, in);
-        EXPECT_EQ(Call(Ov6ChoiceStep_routine, {}).r0, out) << std::hex << in;
+        EXPECT_EQ(CallChanging(Ov6ChoiceStep_routine, {}, {}), out) << std::hex << in;
     }
     // TextPromptUpdate: nonzero once the prompt has finished.
     for (auto [in, out] : {std::pair{0u, 0u}, {1u, 18u}, {31u, 18u}, {0xFFFFFFFFu, 18u}, {0x100u, 18u}}) {
         Returns(TextPromptUpdate_routine.address, in);
-        EXPECT_EQ(Call(Ov6TextPromptStep_routine, {}).r0, out) << std::hex << in;
+        EXPECT_EQ(CallChanging(Ov6TextPromptStep_routine, {}, {}), out) << std::hex << in;
     }
 }
 
@@ -121,7 +125,7 @@ TEST_F(Ov6EntriesTest, VeneersContinueAtTheirTargetsWithTheStatedArguments) {
     for (const Case& c : cases) {
         ForgetCalls();
         Spy(c.target, fentest::ReturnsValue(0x55));
-        EXPECT_EQ(Call(c.routine, {28, 0x23C, 3, 4}).r0, 0x55u);
+        EXPECT_EQ(CallChanging(c.routine, {28, 0x23C, 3, 4}, {}), 0x55u);
         const auto calls = CallsTo(c.target);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
