@@ -49,12 +49,12 @@ TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {
     for (bool cond37 : {false, true}) {
         SetMs8(kMsRebuildRequest, 0);
         HasConditions(e, cond37 ? std::set<u32>{37} : std::set<u32>{});
-        Call(RefreshKindBytesAndTraits_routine, {e});
-        EXPECT_EQ(Peek8(d + kDataKindBytes), cond37 ? 0x63u : 7u);
-        EXPECT_EQ(Peek8(d + kDataKindBytes + 1), cond37 ? 0u : 8u);
-        EXPECT_EQ(Peek8(d + kDataTraits), 11u);
-        EXPECT_EQ(Peek8(d + kDataTraits + 1), 12u);
-        EXPECT_EQ(Ms8(kMsRebuildRequest), 1u);
+        PlantBytes(d + kDataKindBytes, {0x91, 0x92});
+        PlantBytes(d + kDataTraits, {0x93, 0x94});
+        CallChanging(RefreshKindBytesAndTraits_routine, {e},
+                     {{d + kDataKindBytes, {u8(cond37 ? 0x63 : 7), u8(cond37 ? 0 : 8)}},
+                      {d + kDataTraits, {11, 12}},
+                      fentest::At8(Ms(kMsRebuildRequest), 1)});
         ASSERT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
         if (cond37) {
             EXPECT_EQ(CallsTo(kCode)[0].r0, e);

@@ -13,6 +13,7 @@
 namespace ambient_test {
 namespace {
 using namespace effect_drivers_fixture;
+using Rows = std::vector<fentest::ChangedBytes>;
 
 constexpr u32 kIndex = 0xCD38, kBase = 0xCD39, kTimers = 0xCD3A, kFloors = 0xCD4A, kCycle = 0xCD5A,
               kCounterA = 0xCD5B, kCounterB = 0xCD5C, kOverride = 0xCD5D, kStoredBase = 0x286B6;
@@ -83,23 +84,54 @@ protected:
             }
     }
     u32 Colour(u32 i, u32 c) { return Ms8(kMsColourMap + 4 * i + c); }
+    // What a fade leaves of its own (its tests check it): the colour table,
+    // the cue's records, the frame waits' word and the shown levels, the
+    // held byte it puts back, the second layer and its descriptor record.
+    std::vector<fentest::ChangedBytes> FadeLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{Ms(kMsColourMap), Ms(kMsColourMap) + 1024},
+                                   {Ms(kMsRecords618), Ms(kMsRecords618) + 4 * 16},
+                                   {Ms(kMsWord1A238), Ms(kMsWord1A238) + 4},
+                                   {kShownBlock, kShownBlock + 0x60},
+                                   {kFadeHeld, kFadeHeld + 1},
+                                   {kLayerB, kLayerB + 628},
+                                   {kDescRecord, kDescRecord + 0x500}});
+    }
+    // What the real message log (its state, the sight test's marks, the text
+    // printer's ring) and the generator leave of their own.
+    std::vector<fentest::ChangedBytes> LogLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> own = ov29services::TextScratchRanges();
+        own.insert(own.end(), {{kHolder, kHolder + 0x10},
+                               {kSecond, kSecond + 0x1000},
+                               {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
+                               {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
+                               {ov29generator::kState, ov29generator::kState + 0x40}});
+        return watch.AsLeftWithin(own);
+    }
     u32 leader = 0;
     std::vector<u32> heldDuringFade;
 };
 
 TEST_F(AmbientTest, TheIndexIsHiddenByACarriedRecord52UnlessCondition111) {
-    SetMs8(kIndex, 5);
+    SetMs8(kIndex, 0x85); // a byte read with its sign shows
     const u32 e = Healthy(1), d = Data(e);
-    EXPECT_EQ(Call(AmbientIndexFor_routine, {0}).r0, 5u);
-    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u);
-    Put8(d + kDataHeldItem + kGameRecFlags, 1);
-    Put16(d + kDataHeldItem + kGameRecId, 52);
-    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 0u);
-    Put8(d + kDataHeldItem + kGameRecFlags, 9);
-    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u) << "a marked record does not count";
-    Put8(d + kDataHeldItem + kGameRecFlags, 1);
-    conditions[e] = {111};
-    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u);
+    EXPECT_EQ(CallChanging(AmbientIndexFor_routine, {0}, {}), 0x85u);
+    EXPECT_TRUE(CallsTo(kConditionTest).empty()) << "a null entity is not asked about";
+    const struct {
+        u32 flags, id;
+        bool condition111;
+        u32 index;
+    } cases[] = {
+        {1, 51, false, 0x85}, {1, 53, false, 0x85}, {1, 52, false, 0}, {9, 52, false, 0x85}, // a marked record
+        {1, 52, true, 0x85},                                                                 // condition 111 hides it
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataHeldItem + kGameRecFlags, c.flags);
+        Put16(d + kDataHeldItem + kGameRecId, c.id);
+        conditions[e] = c.condition111 ? std::set<u32>{111} : std::set<u32>{};
+        Forget();
+        EXPECT_EQ(CallChanging(AmbientIndexFor_routine, {e}, {}), c.index) << c.flags << " " << c.id;
+        ExpectCallsTo(kConditionTest, {{e, 111}});
+    }
 }
 
 TEST_F(AmbientTest, TheResetClearsTheStateAndMakesTheIdentityTable) {
@@ -133,14 +165,21 @@ TEST_F(AmbientTest, TheHighestRunningTimerDecidesTheIndex) {
         {{0, 0, 0, 0, 0, 0, 3, 0}, {0, 0, 0, 0, 0, 0, 3, 0}, 0, 6, {0, 0, 0, 0, 0, 0, 3, 0}}, // at its floor
         {{0, 0, 0, 0, 9, 0, 0, 0}, {}, 1, 0, {0, 0, 0, 0, 8, 0, 0, 0}},                       // the override
         {{0xFFFF, 0, 0, 0, 0, 0, 0, 0}, {}, 0, 0, {0xFFFF, 0, 0, 0, 0, 0, 0, 0}},             // the permanent value
+        // Both bytes of a timer: raised to a wide floor, counted down across its byte.
+        {{0, 0, 0, 0, 0, 0, 0, 0x0102}, {0, 0, 0, 0, 0, 0, 0, 0x0304}, 0, 7, {0, 0, 0, 0, 0, 0, 0, 0x0304}},
+        {{0x0200, 0, 0, 0, 0, 0, 0, 0}, {}, 0, 0, {0x01FF, 0, 0, 0, 0, 0, 0, 0}},
     };
+    for (u32 n = 0; n < 8; n++) ColourRecord(n, 0); // a fade leaves the identity table as it is
     for (const auto& c : cases) {
         Call(AmbientStateInit_routine, {3});
         Timers(c.timers, c.floors);
         SetMs8(kOverride, c.override);
-        Call(AmbientTurnUpdate_routine, {0, 0});
-        EXPECT_EQ(Ms8(kIndex), c.index) << c.timers[1] << c.timers[3];
-        for (u32 i = 0; i < 8; i++) EXPECT_EQ(Ms16(kTimers + 2 * i), c.after[i]) << i;
+        Forget();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AmbientTurnUpdate_routine, {0, 0}).r0, c.index != 3 ? 1u : 0u);
+        std::vector<fentest::ChangedBytes> rows = {fentest::At8(Ms(kIndex), c.index), fentest::At8(Ms(kCycle), 8)};
+        for (u32 i = 0; i < 8; i++) rows.push_back(fentest::At16(Ms(kTimers + 2 * i), c.after[i]));
+        watch.ExpectChanges(rows + FadeLeft(watch));
     }
 }
 
@@ -155,9 +194,12 @@ TEST_F(AmbientTest, TheFadeRunsOnAChangeOrWhenForced) {
     EXPECT_EQ(CallsTo(kFade).size(), 1u);
     Forget();
     Timers({0, 0, 0, 0, 5, 0, 0, 0});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AmbientTurnUpdate_routine, {1, 0}).r0, 1u);
-    ASSERT_EQ(CallsTo(kFade).size(), 1u);
-    EXPECT_EQ(CallsTo(kFade)[0].r0, 1u) << "the announce flag passed on";
+    watch.ExpectChanges(
+        Rows{fentest::At8(Ms(kIndex), 4), fentest::At16(Ms(kTimers + 8), 4), fentest::At8(Ms(kCycle), 6)} +
+        FadeLeft(watch) + LogLeft(watch));
+    ExpectCallsTo(kFade, {{1}}); // the announce flag passed on
     ASSERT_EQ(CallsTo(kLayerKind).size(), 1u);
     EXPECT_EQ(CallsTo(kLayerKind)[0].r0, 4u);
     EXPECT_EQ(Peek8(kLayerB + 576), 0x14u) << "the layer's mode of kind 4";
@@ -177,9 +219,13 @@ TEST_F(AmbientTest, TheCycleCountsTenTurnsAndTheCountersAreAnnouncedWhenTheyRunO
     Forget();
     SetMs8(kCounterA, 1);
     SetMs8(kCounterB, 2);
-    Call(AmbientTurnUpdate_routine, {0, 0});
-    EXPECT_EQ(Ms8(kCounterA), 0u);
-    EXPECT_EQ(Ms8(kCounterB), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AmbientTurnUpdate_routine, {0, 0}).r0, 0u);
+        watch.ExpectChanges(Rows{fentest::At8(Ms(kCounterA), 0), fentest::At8(Ms(kCounterB), 1),
+                                 fentest::At8(Ms(kCycle), 7), fentest::At8(Ms(kIndex), 0)} +
+                            LogLeft(watch));
+    }
     EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02335668)});
     Call(AmbientTurnUpdate_routine, {0, 0});
     EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x0233566C)});
@@ -191,33 +237,45 @@ TEST_F(AmbientTest, TheCycleCountsTenTurnsAndTheCountersAreAnnouncedWhenTheyRunO
 }
 
 TEST_F(AmbientTest, ACounterStartsWithADurationFromItsRateAndAMessage) {
-    PlantRate(0x023354B4, 6);
-    Call(AmbientCounterStart_routine, {0});
-    EXPECT_EQ(Ms8(kCounterA), 6u);
-    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x023354BC)});
-    SetRate(0x023354B4, 9);
-    Call(AmbientCounterStart_routine, {3});
-    EXPECT_EQ(Ms8(kCounterB), 9u);
-    EXPECT_EQ(Ms8(kCounterA), 6u);
-    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x023354C0)});
+    PlantRate(0x023354B4, 0x86);
+    const struct {
+        u32 which, duration, counter, text;
+    } cases[] = {{0, 0x86, kCounterA, 0x023354BC},
+                 {1, 0x97, kCounterB, 0x023354C0},
+                 {0xFFFFFFFF, 0xA8, kCounterB, 0x023354C0}};
+    for (const auto& c : cases) {
+        SetRate(0x023354B4, c.duration);
+        Forget();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(AmbientCounterStart_routine, {c.which});
+        watch.ExpectChanges(Rows{fentest::At8(Ms(c.counter), c.duration)} + LogLeft(watch));
+        EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(c.text)}) << c.which;
+    }
 }
 
 TEST_F(AmbientTest, TheStartDrawsARandomBaseForTheStoredEightAndForcesTheFirstUpdate) {
     ColourRecord(5, 0);
     SetMs8(kStoredBase, 8);
     PlantDraws({Draw{8, 5}});
-    Call(AmbientStateStart_routine, {});
-    EXPECT_EQ(Ms8(kBase), 5u);
-    EXPECT_EQ(Ms8(kIndex), 5u);
-    ASSERT_EQ(CallsTo(kFade).size(), 1u) << "forced without a change";
-    EXPECT_EQ(CallsTo(kFade)[0].r0, 0u) << "no announcement";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(AmbientStateStart_routine, {});
+        // The state reset to base 5, the condition flags' rebuild taken,
+        // the first update counting the cycle down; the colours are the fade's.
+        watch.ExpectChanges(Rows{fentest::At8(Ms(kMsRebuildRequest), 0), fentest::At8(Ms(kBase), 5),
+                                 fentest::At8(Ms(kIndex), 5), fentest::At8(Ms(kCycle), 8),
+                                 fentest::At8(Ms(kCounterA), 0), fentest::At8(Ms(kCounterB), 0),
+                                 fentest::At8(Ms(kOverride), 0), fentest::ZerosAt(Ms(kTimers), 16),
+                                 fentest::ZerosAt(Ms(kFloors), 16)} +
+                            FadeLeft(watch) + LogLeft(watch));
+    }
+    ExpectCallsTo(kFade, {{0}}); // forced without a change, not announced
     EXPECT_TRUE(LoggedIds().empty());
     Forget();
     SetMs8(kStoredBase, 3);
     SetMs8(kIndex, 9);
     SetMs8(kMsGridKind, 113); // the grid state's kinds 112 and 113
-    EXPECT_EQ(Call(AmbientStateStart_routine, {}).r0, 1u) << "the grid state's answer";
-    EXPECT_EQ(Ms8(kIndex), 9u) << "nothing else";
+    EXPECT_EQ(CallChanging(AmbientStateStart_routine, {}, {}), 1u) << "the grid state's answer, nothing else";
 }
 
 TEST_F(AmbientTest, TheFadeMovesEachChannel10APassAndSnapsWithin9) {
@@ -262,11 +320,15 @@ TEST_F(AmbientTest, AFullSwingEndsWithinItsPassesAndAnEqualTableTakesOne) {
 TEST_F(AmbientTest, TheColoursAppliedAtOnceIncludeByte3) {
     SetMs8(kIndex, 3);
     ColourRecord(3, 7);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(AmbientColourApply_routine, {});
-    EXPECT_EQ(Colour(0, 0), 7u);
-    EXPECT_EQ(Colour(250, 1), 255u);
-    EXPECT_EQ(Colour(9, 3), 0xEEu);
-    EXPECT_EQ(CallsTo(kFlag80).size(), 1u);
+    Rows rows;
+    for (u32 i = 0; i < 256; i++) {
+        const u8 v = static_cast<u8>(std::min(i + 7, 255u));
+        rows.push_back({Ms(kMsColourMap) + 4 * i, {v, v, v, 0xEE}}); // to the table's last entry
+    }
+    watch.ExpectChanges(rows + watch.AsLeftWithin({{kShownBlock, kShownBlock + 0x60}}));
+    ExpectCallsTo(kFlag80, {{}}); // marked for upload
 }
 
 class FormsTest : public AmbientTest {
@@ -311,24 +373,30 @@ TEST_F(FormsTest, UnderCondition37TheTypeBytesFollowTheIndexElseTheKindsComeBack
     Put8(kKinds + kKindEntryBytes * 5 + 21, 0x22);
     SetMs8(kIndex, 3);
     conditions[e] = {37};
-    Call(EntityAmbientFormUpdate_routine, {e});
-    EXPECT_EQ(Peek8(d + 0x5E), 0x43u);
-    EXPECT_EQ(Peek8(d + 0x5F), 0u);
-    EXPECT_EQ(effects.size(), 1u) << "a change under condition 37 shows the cue";
+    // The index's row byte (the last row's under index 7) and a cleared second byte.
+    for (u32 index : {3u, 7u}) {
+        SetMs8(kIndex, index);
+        Forget();
+        CallChanging(EntityAmbientFormUpdate_routine, {e},
+                     {fentest::At8(d + kDataKindBytes, 0x40 + index), fentest::At8(d + kDataKindBytes + 1, 0)});
+        EXPECT_EQ(effects.size(), 1u) << "a change under condition 37 shows the cue";
+    }
     conditions.clear();
     Forget();
-    Call(EntityAmbientFormUpdate_routine, {e});
-    EXPECT_EQ(Peek8(d + 0x5E), 0x21u);
-    EXPECT_EQ(Peek8(d + 0x5F), 0x22u);
+    CallChanging(EntityAmbientFormUpdate_routine, {e},
+                 {fentest::At8(d + kDataKindBytes, 0x21), fentest::At8(d + kDataKindBytes + 1, 0x22)});
     EXPECT_TRUE(effects.empty()) << "restoring the kind's bytes alone shows nothing";
-    Put8(d + 0x5E, 1);
-    Put8(d + kDataPairReplaced, 1);
-    Call(EntityAmbientFormUpdate_routine, {e});
-    EXPECT_EQ(Peek8(d + 0x5E), 1u) << "a replaced pair is kept";
+    Put8(d + kDataKindBytes, 1);
+    for (u32 field : {kDataPairReplaced, kDataKindReplaced}) {
+        Put8(d + field, 1);
+        CallChanging(EntityAmbientFormUpdate_routine, {e}, {}); // a replaced pair is kept
+        PlantZero(d + field, 1);
+    }
     EXPECT_TRUE(CallsTo(kStart).empty());
 }
 
 TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
+    Put8(d + kDataKindReplaced, 1); // the type bytes stay as a status left them
     const struct {
         u32 id, form, index, newForm;
     } cases[] = {
@@ -343,9 +411,15 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         Form(c.id, c.form);
         SetMs8(kIndex, c.index);
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EntityAmbientFormUpdate_routine, {e});
-        EXPECT_EQ(Peek16(d + kDataKindId), c.newForm) << c.id << " " << c.form;
         const bool changed = c.newForm != c.form;
+        Rows rows = {fentest::At16(d + kDataKindId, c.newForm)};
+        if (changed) rows.push_back(fentest::At16(e + kEntGfxResource, 0x8000 + c.newForm));
+        // The animation's start and the class refresh leave their own bytes.
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{e + kEntAnimStep, e + kEntGfxResource},
+                                                       {e + kEntAnimRequest, e + kEntAnimFlag + 1},
+                                                       {d + kDataTileClass, d + kDataTileClass + 1}}));
         ASSERT_EQ(CallsTo(kStart).size(), changed ? 1u : 0u) << c.id;
         if (changed) {
             EXPECT_EQ(Peek16(e + kEntGfxResource), 0x8000 + c.newForm) << "the form's display value";
@@ -363,7 +437,16 @@ TEST_F(FormsTest, TheNotificationAnnouncesAndUpdatesEveryThirdListEntity) {
     Free(Peek32(Ms(kMsThirdListPtrs) + 16));
     SetMs8(kIndex, 2);
     Ov29Through(EntityAmbientFormUpdate_routine.address, &EntityAmbientFormUpdate);
-    Call(AmbientNotifyEntities_routine, {1});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(AmbientNotifyEntities_routine, {1});
+        // Nothing of its own: the form updates' bytes (their tests check
+        // them) and the log's.
+        std::vector<std::pair<u32, u32>> updated;
+        for (u32 a : {e, other})
+            updated.insert(updated.end(), {{a, a + kGridEntityBytes}, {Data(a), Data(a) + kDataBytes}});
+        watch.ExpectChanges(watch.AsLeftWithin(updated) + LogLeft(watch));
+    }
     std::vector<u32> updated;
     for (const auto& c : CallsTo(EntityAmbientFormUpdate_routine.address)) updated.push_back(c.r0);
     EXPECT_EQ(updated, (std::vector<u32>{e, other}));
@@ -371,6 +454,7 @@ TEST_F(FormsTest, TheNotificationAnnouncesAndUpdatesEveryThirdListEntity) {
     Forget();
     Call(AmbientNotifyEntities_routine, {0});
     EXPECT_TRUE(LoggedIds().empty());
+    EXPECT_EQ(CallsTo(EntityAmbientFormUpdate_routine.address).size(), 2u);
 }
 
 } // namespace

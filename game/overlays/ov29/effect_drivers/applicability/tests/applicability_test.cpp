@@ -295,13 +295,13 @@ TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
     const u32 slots = t + kDataObjects;
     for (u32 k = 0; k < 4; k++) PutInst(slots + 8 * k, 40 + k, 0x10);
     Put8(t + kDataFifthAction, 0);
-    EXPECT_EQ(Call(SlotEntryLastUsedAny_routine, {slots}).r0, 0u) << "bit 4 without bit 0";
+    EXPECT_EQ(CallChanging(SlotEntryLastUsedAny_routine, {slots}, {}), 0u) << "bit 4 without bit 0";
     Put8(t + kDataFifthAction, 0x10);
-    EXPECT_EQ(Call(SlotEntryLastUsedAny_routine, {slots}).r0, 1u) << "the fifth byte: bit 4 alone";
+    EXPECT_EQ(CallChanging(SlotEntryLastUsedAny_routine, {slots}, {}), 1u) << "the fifth byte: bit 4 alone";
     Put8(t + kDataFifthAction, 0);
     EXPECT_EQ(Target(138), 0u);
     Put8(slots + 24, 0x11); // the last of the four entries
-    EXPECT_EQ(Call(SlotEntryLastUsedAny_routine, {slots}).r0, 1u);
+    EXPECT_EQ(CallChanging(SlotEntryLastUsedAny_routine, {slots}, {}), 1u);
     EXPECT_EQ(Target(138), 1u);
     EXPECT_EQ(Target(kK3), 1u);
     Put8(t + kDataStatusD0, 6);

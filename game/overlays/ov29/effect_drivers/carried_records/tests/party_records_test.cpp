@@ -141,13 +141,13 @@ TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByte
     EXPECT_EQ(GetRec(RecAt(3)).holder, 0u) << "a side-1 block has no holder byte";
     const u32 other = kScratchRecords;
     Fill(other, 0x80, 0);
-    EXPECT_EQ(Call(PartySlotHolderByte_routine, {other}).r0, 0u);
+    EXPECT_EQ(CallChanging(PartySlotHolderByte_routine, {other}, {}), 0u);
     PlantZero(ActorData(3) + kDataSide, 1); // a party block
-    EXPECT_EQ(Call(PartySlotHolderByte_routine, {ActorData(3)}).r0, 4u);
-    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(2)}).r0, 2u);
-    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(3)}).r0, 3u) << "the party's last slot";
-    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(2) + 2}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(4)}).r0, 0xFFFFFFFFu) << "not a party block";
+    EXPECT_EQ(CallChanging(PartySlotHolderByte_routine, {ActorData(3)}, {}), 4u);
+    EXPECT_EQ(CallChanging(PartySlotOfCarriedRecord_routine, {Carried(2)}, {}), 2u);
+    EXPECT_EQ(CallChanging(PartySlotOfCarriedRecord_routine, {Carried(3)}, {}), 3u) << "the party's last slot";
+    EXPECT_EQ(CallChanging(PartySlotOfCarriedRecord_routine, {Carried(2) + 2}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(PartySlotOfCarriedRecord_routine, {Carried(4)}, {}), 0xFFFFFFFFu) << "not a party block";
 }
 
 TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
@@ -163,16 +163,17 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     EXPECT_EQ(CallsTo(kHandedOn).size(), 1u);
     ForgetCalls();
     PutRec(RecAt(49), {0x41, 0, 1, 1});
-    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x40}).r0, 1u) << "found in the last record";
+    EXPECT_EQ(CallChanging(RecordFlagMaskAny_routine, {0x40}, {}), 1u) << "found in the last record";
     PutRec(RecAt(49), {0, 0, 0, 0});
     ForgetCalls();
-    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x04}).r0, 1u);
+    EXPECT_EQ(CallChanging(RecordFlagMaskAny_routine, {0x04}, {}), 1u);
     EXPECT_TRUE(CallsTo(kHandedOn).empty()) << "found before the party scan";
-    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0}).r0, 0u);
+    EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0}, {}, true), 0u); // the party redrawn before its scan
     EXPECT_EQ(CallsTo(kHandedOn).size(), 1u) << "handed on once even when nothing is found";
     Party(3);
     PutRec(Carried(3), {0x11, 0, 1, 1});
-    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x10}).r0, 1u) << "the carried record of the party's last member";
+    EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0x10}, {}, true), 1u)
+        << "the carried record of the party's last member";
 }
 
 TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
@@ -256,40 +257,42 @@ TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
 TEST_F(PartyRecordsTest, ANewRecordsMarkAndValueIndex) {
     const u32 rec = kScratchRecords;
     SetMs8(0x286BC, 50);
-    for (u32 mode : {0u, 1u, 2u}) {
-        PlantDraws({ov29generator::Draw{100, 10}});
-        Call(GameRecInitRandom_routine, {rec, 30, 4, mode});
-        EXPECT_EQ(GetRec(rec).flags, mode == 2 ? 0x01u : 0x09u) << mode;
-        EXPECT_EQ(GetRec(rec).value, 4u);
+    // The record as its init writes it, with the mark by mode (0 by the
+    // roll against the percentage, 1 always, 2 never) and nothing else.
+    const struct {
+        u32 id, mode, roll, flags;
+    } cases[] = {{30, 0, 10, 0x09}, {30, 1, 10, 0x09}, {30, 2, 10, 0x01},  {30, 0, 49, 0x09},
+                 {30, 0, 50, 0x01}, {30, 0, 60, 0x01}, {183, 1, 10, 0x01}, {183, 0, 10, 0x01}};
+    for (const auto& c : cases) {
+        PlantDistinct(rec, 6, c.roll);
+        PlantDraws({ov29generator::Draw{100, c.roll}});
+        Changing(GameRecInitRandom_routine, {rec, c.id, 4, c.mode},
+                 {R(rec, {c.flags, 0, 4, static_cast<s32>(c.id)})});
     }
-    PlantDraws({ov29generator::Draw{100, 60}});
-    Call(GameRecInitRandom_routine, {rec, 30, 4, 0});
-    EXPECT_EQ(GetRec(rec).flags, 0x01u) << "60 is not below 50";
-    Call(GameRecInitRandom_routine, {rec, 183, 4, 1});
-    EXPECT_EQ(GetRec(rec).flags, 0x01u) << "id 183 is never marked";
     // Class 6: the value index drawn and halved below the threshold.
     classes[30] = 6;
     SetMs8(0x286C9, 3);
     SetMs32(kMsRunParamAC, 0); // factor 5: threshold 15
     PlantDraws({ov29generator::Draw{100, 90}});
-    Call(GameRecInitRandom_routine, {rec, 30, 4, 2});
-    EXPECT_EQ(GetRec(rec).value, 1u) << "3 x 5 = 15: 90 halved down to 1, whose threshold 10 fits";
+    Changing(GameRecInitRandom_routine, {rec, 30, 4, 2}, {R(rec, {0x01, 0, 1, 30})}); // 90 halved down to 1
 }
 
 TEST_F(PartyRecordsTest, TheValueIndexHalvesUntilItsThresholdFitsOrGivesUp) {
     const u32 rec = kScratchRecords;
     const struct {
         u32 roll, limit, index;
-    } cases[] = {{90, 1000, 90}, {90, 450, 45}, {90, 100, 5}, {90, 0, 0}, {1, 5, 0}};
+    } cases[] = {{90, 1000, 90}, {90, 900, 90}, {90, 899, 45},      {90, 450, 45}, {90, 100, 5},
+                 {90, 0, 0},     {1, 5, 0},     {90, 0xFFFFFFFF, 1}}; // no threshold under a negative limit
     for (const auto& c : cases) {
+        Put16(rec + kGameRecValue, 0xA5C3);
         PlantDraws({ov29generator::Draw{100, c.roll}});
-        Call(GameRecTableIndexRandom_routine, {rec, c.limit});
-        EXPECT_EQ(GetRec(rec).value, c.index) << c.roll << " " << c.limit;
+        Changing(GameRecTableIndexRandom_routine, {rec, c.limit}, {fentest::At16(rec + kGameRecValue, c.index)});
     }
     for (u32 i = 0; i < 100; i++) Plant32(kThresholds + 4 * i, 500);
     PlantDraws({ov29generator::Draw{100, 40}});
-    Call(GameRecTableIndexRandom_routine, {rec, 10});
-    EXPECT_EQ(GetRec(rec).value, 1u) << "every threshold above the value: 1 after 200 passes";
+    Put16(rec + kGameRecValue, 0xA5C3);
+    // Every threshold above the limit: 1 after 200 passes.
+    Changing(GameRecTableIndexRandom_routine, {rec, 10}, {fentest::At16(rec + kGameRecValue, 1)});
 }
 
 TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
@@ -301,32 +304,32 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     CacheLeader(leader);
     PutRec(RecAt(0), {0x01, 0, 0, 30});
     classes[30] = 2;
-    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u) << "class value 9, not of class 5";
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "class value 9, not of class 5";
     PutRec(RecAt(0), {0x09, 0, 0, 30});
-    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 0u) << "marked";
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "marked";
     Put8(kGlobalByte, 144);
-    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u) << "the global byte allows all";
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "the global byte allows all";
     Put8(kGlobalByte, 0);
     classes[30] = 0;
-    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u) << "class value 0";
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "class value 0";
     // Class 5: a party member whose kind lists take the id's kind number.
     classes[30] = 5;
     PutRec(RecAt(0), {0x01, 0, 0, 30});
     Put16(kRec16Table + 16 * 30 + 8, 7); // the id's kind number
     IdRecord(30, 0, 1, 1);
     Put16(kRec16Table + 16 * 30 + 8, 7);
-    EXPECT_EQ(Call(RecordUsableByParty_routine, {RecAt(0)}).r0, 1u);
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u);
     Put16(kRec16Table + 16 * 30 + 8, 8);
-    EXPECT_EQ(Call(RecordUsableByParty_routine, {RecAt(0)}).r0, 0u) << "no member takes kind 8";
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "no member takes kind 8";
     PutRec(RecAt(0), {0x01, 0, 0, 400});
     classes[400] = 5;
-    EXPECT_EQ(Call(RecordUsableByParty_routine, {RecAt(0)}).r0, 0u) << "an id of list A";
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "an id of list A";
     classes[30] = 5;
     PutRec(RecAt(0), {0x01, 0, 0, 30});
     Put16(kRec16Table + 16 * 30 + 8, 7);
-    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u);
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u);
     Put8(ActorData(0) + kDataByteD8, 6);
-    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 0u) << "status +0xD8 value 6 on the entity";
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "status +0xD8 value 6 on the entity";
 }
 
 } // namespace

@@ -83,6 +83,24 @@ protected:
         u32 handle;
         s32 x, y, depth;
     };
+    // A call's whole effect: `own`, and what the real callees leave of
+    // their own (their tests check it): the log and its names, the text
+    // printer's ring, the second state's byte +0xC8A, the frame waits' word,
+    // the fx block's released objects.
+    void ExpectEffect(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> own = {}) {
+        std::vector<std::pair<u32, u32>> theirs = ov29services::TextScratchRanges();
+        theirs.insert(theirs.end(), {{kHolder, kHolder + 0x10},
+                                     {kSecond, kSecond + 0x1000},
+                                     {kTextBuffers, kTextBuffers + 8 * 128},
+                                     {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128},
+                                     {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
+                                     {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
+                                     {Ms(kMsWord1A238), Ms(kMsWord1A238) + 4},
+                                     {Ms(kMsRecords618), Ms(kMsRecords618) + 4 * 16},
+                                     {kShownBlock, kShownBlock + 0x60},
+                                     {kFxBlock, kFxBlock + 32 * 316}});
+        watch.ExpectChanges(own + watch.AsLeftWithin(theirs));
+    }
     std::vector<Start> started;
     std::vector<Placed> placed;
     u32 animFlag = 0, point = 0xFFFFFFFF, handle = kHandleA;
@@ -94,7 +112,9 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     PlantString(text, "used");
     const u32 list = kRecords + 0x200;
     Plant32(list, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     const auto r = Call(AnnounceEffect_routine, {user, D, text, list}, {0, 0x101});
+    ExpectEffect(watch);
     EXPECT_EQ(r.r0, 0x55u) << "the lead animation's word";
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
     ASSERT_EQ(names.size(), 1u) << "the user named into slot 0";
@@ -121,7 +141,11 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
     Plant32(list + 4, 0);
     hidden[user] = true;
     hidden[target] = true;
-    EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, text, list}, {0, 1}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, text, list}, {0, 1}).r0, 0u);
+        ExpectEffect(watch, watch.AsLeftWithin({{user, user + kGridEntityBytes}})); // the turn's animation
+    }
     EXPECT_TRUE(CallsTo(kLead).empty());
     ASSERT_EQ(CallsTo(kSetAnim).size(), 1u);
     EXPECT_EQ(CallsTo(kSetAnim)[0].r1, 2u) << "its direction";
@@ -142,7 +166,13 @@ TEST_F(EffectDisplayTest, Id254HidesTheAnimationAndTheFlagWaitsForTheEffects) {
     PutInst(D, 254);
     Put8(user + kEntAnim, 3);
     animFlag = 1;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(AnnounceEffect_routine, {user, D, 0, 0}, {0, 1});
+    // The animation byte, stored last by the turn's real animation start;
+    // the start's other bytes are its own.
+    ExpectEffect(watch,
+                 watch.AsLeftWithin({{user, user + kEntAnim}, {user + kEntAnim + 1, user + kGridEntityBytes}}) +
+                     std::vector<fentest::ChangedBytes>{fentest::At8(user + kEntAnim, 0xFF)});
     EXPECT_EQ(Peek8(user + kEntAnim), 0xFFu);
     EXPECT_EQ(CallsTo(kSetAnim).size(), 1u);
     EXPECT_EQ(OrderOf({kLead, kSetAnim, kUse}), (std::vector<u32>{kLead, kSetAnim, kUse}));
@@ -153,7 +183,11 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     Put16(pos, 0);
     Put16(pos + 2, 0);
     Put8(u + kDataDirection, 6);
-    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
+        ExpectEffect(watch); // the record is built on the stack
+    }
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].x, 12u);
     EXPECT_EQ(started[0].y, 16u);
@@ -180,14 +214,17 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(started[0].record[0] | started[0].record[1] << 8, 0x2B);
     PutInst(D, 30);
     // The refusals.
+    // The refusals store nothing; kind byte 19 at 3 still runs, above 3 not.
     Put16(kRec24 + 24 * 30 + 6, 0);
-    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, 0xFFFFFFFFu) << "an empty record";
+    EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "an empty record";
     Put16(kRec24 + 24 * 30 + 6, 1);
+    Put8(kKinds + kKindEntryBytes * 5 + 19, 3);
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA) << "kind byte 19 at 3";
     Put8(kKinds + kKindEntryBytes * 5 + 19, 4);
-    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, 0xFFFFFFFFu) << "kind byte 19 above 3";
-    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 0}).r0, kHandleA) << "flag 0 ignores it";
+    EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "kind byte 19 above 3";
+    for (u32 flag : {0u, 2u}) EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, flag}).r0, kHandleA) << flag;
     SetMs8(kMsDisplay1A23E, 1);
-    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 0}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 0}, {}), 0xFFFFFFFFu);
 }
 
 class ThrownObjectTest : public EffectDisplayTest {
@@ -228,7 +265,10 @@ protected:
         started.clear();
         placed.clear();
         dispatched.clear();
+        // The flight's frame is on the stack: nothing of its own elsewhere.
+        fentest::MemoryWatch watch = WatchMemory();
         CallWith(ThrownObjectEffect_routine.address, {user, D, tiles, arc}, {5, 6, back});
+        ExpectEffect(watch);
     }
 };
 
@@ -329,9 +369,16 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
 TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     const u32 launcher = Stand(6, 14, 10, 0);
     Put16(Tile(13, 10) + kTrFlags, kTerrainClosed); // a wall to the west, the way back from an east-facing user
+    // Its frame is on the stack: nothing of its own elsewhere but the
+    // hidden-draw byte.
+    const auto back = [&](u32 tiles, std::vector<fentest::ChangedBytes> own = {}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        CallWith(ThrowBackObject_routine.address, {user, launcher, D, tiles}, {0});
+        ExpectEffect(watch, own);
+    };
     Forget();
     placed.clear();
-    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 3}, {0});
+    back(3);
     ASSERT_EQ(CallsTo(kLand).size(), 1u);
     const u32 pos = CallsTo(kLand)[0].r3;
     EXPECT_EQ(Peek16(pos), 11u) << "three tiles west, through the wall";
@@ -344,20 +391,19 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     SetMs16(kViewOffset, static_cast<u32>(row + 45));
     Forget();
     placed.clear();
-    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 3}, {0});
+    back(3);
     ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0].depth, depth - row / 2 - 22);
     SetMs16(kViewOffset, 0);
     // No tiles: the landing on the launcher's own tile.
     Forget();
-    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 0}, {0});
+    back(0);
     ASSERT_EQ(CallsTo(kLand).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3), 14u);
     // The hidden-draw id clears the user's byte +0x170.
     Plant32(0x02323C44, 30);
-    Put8(u + kDataByte170, 1);
-    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 1}, {0});
-    EXPECT_EQ(Peek8(u + kDataByte170), 0u);
+    Put8(u + kDataByte170, 0x81);
+    back(1, {fentest::At8(u + kDataByte170, 0)});
 }
 
 } // namespace

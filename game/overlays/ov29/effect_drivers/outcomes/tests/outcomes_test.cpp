@@ -5,6 +5,8 @@
 // resolution and the application of the outcome answering by their
 // contracts (not translated); the adjacency and turning routines on the real
 // direction table.
+#include <tuple>
+
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace outcomes_test {
@@ -206,11 +208,19 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     Def(31, {{11, 200}});
     conditions[y].insert(46); // the guarded condition, the user without condition 83
     Put16(y + kEntSerial, 0xABCD);
-    Call(ResolveOutcomeAndFinishB_routine, {x, y, I, 8}, {6, 2});
+    {
+        fentest::MemoryWatch markWatch = WatchMemory();
+        Call(ResolveOutcomeAndFinishB_routine, {x, y, I, 8}, {6, 2});
+        // The hit's bytes and the guarded condition's mark of the target.
+        markWatch.ExpectChangesWithin(
+            {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+            {fentest::At8(Data(x) + kDataRefusedUse, 0), fentest::At8(Data(x) + kDataRefusedNote, 0),
+             fentest::At8(Data(y) + kDataKindRequest, 1), fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+             fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0),
+             fentest::At16(Ms(kMsHalf782), 0x1234), fentest::At32(Ms(kMsWord19908), y),
+             fentest::At32(Ms(kMsWord19910), 0xABCD)});
+    }
     EXPECT_EQ(applied[0], 1u);
-    EXPECT_EQ(Ms16(kMsHalf782), 0x1234u);
-    EXPECT_EQ(Ms32(kMsWord19908), y);
-    EXPECT_EQ(Ms32(kMsWord19910), 0xABCDu);
     EXPECT_EQ(large[1], 8u) << "B: q in the fourth place";
     EXPECT_EQ(large[3], 6u);
     Call(ResolveOutcomeAndFinishC_routine, {x, y, 5, I}, {6, 2});
@@ -263,19 +273,24 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
     OpenGrid();
     const u32 a = Stand(3, 10, 10), b = Stand(7, 11, 11), c = Stand(8, 12, 10);
     for (u32 e : {a, b, c}) Plain(e);
-    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, a}).r0, 0u);
-    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, b}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, a}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, b}, {}), 1u);
     ASSERT_EQ(CallsTo(NeighbourTileTestB_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r0, b);
     EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r1, 5u) << "from b toward a";
-    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, c}).r0, 0u) << "two columns away";
+    EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, c}, {}), 0u) << "two columns away";
     Put16(Tile(10, 10) + kTrFlags, 1 | kTerrainClosed);
-    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, b}).r0, 0u) << "b may not step onto a's closed tile";
+    EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, b}, {}), 0u) << "b may not step onto a's closed tile";
     Ov29Through(kSetAnim, &SetEntityAnimation);
-    Call(TurnEntityToward_routine, {a, c});
-    EXPECT_EQ(Peek8(Data(a) + kDataDirection), 2u);
-    Call(TurnEntityToward_routine, {b, a});
-    EXPECT_EQ(Peek8(Data(b) + kDataDirection), 5u);
+    // The facing stored, the animation's start leaving its own bytes.
+    for (const auto& [mover, toward, direction] : {std::tuple{a, c, 2u}, std::tuple{b, a, 5u}}) {
+        Put8(Data(mover) + kDataDirection, 0x87);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TurnEntityToward_routine, {mover, toward});
+        watch.ExpectChanges(
+            std::vector<fentest::ChangedBytes>{fentest::At8(Data(mover) + kDataDirection, direction)} +
+            watch.AsLeftWithin({{mover, mover + kGridEntityBytes}}));
+    }
     ASSERT_EQ(CallsTo(kSetAnim).size(), 2u);
     EXPECT_EQ(CallsTo(kSetAnim)[1].r1, 5u);
 }

@@ -142,7 +142,13 @@ protected:
         const u32 word = Data(entity) + kDataStatsBits + 4 * (n / 32);
         Plant32(word, Peek32(word) | 1u << (n % 32));
     }
-    u32 Roll(u32 t) { return Call(ThrowHitRoll_routine, {thrower, t}).r0; }
+    // The roll's whole effect: its answer, the generator's state and nothing else.
+    u32 Roll(u32 t) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Call(ThrowHitRoll_routine, {thrower, t}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
+        return out;
+    }
     const Pos& Flown() {
         flown = {static_cast<s16>(Ms16(kMsWordCC + kEntTileX)), static_cast<s16>(Ms16(kMsWordCC + kEntTileY))};
         return flown;

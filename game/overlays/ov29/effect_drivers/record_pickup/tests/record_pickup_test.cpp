@@ -91,10 +91,23 @@ protected:
     }
     Rec Lying() { return RecordOn(11, 10); }
     void PickUp(u32 show = 1) { Call(PickUpTileRecord_routine, {kPos, show}); }
+    // A pickup whose effect on the records `within` is `rows` (the tile's
+    // object, the log and the sounds are checked apart).
+    void PickUpChanging(std::vector<std::pair<u32, u32>> within, std::vector<fentest::ChangedBytes> rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        PickUp();
+        watch.ExpectChangesWithin(within, rows);
+    }
     void ExpectNamed(Rec rec) {
         EXPECT_EQ(ArgWord(0), 0x40000u);
         EXPECT_EQ(SlotRecord(0), rec);
         EXPECT_EQ(SlotExtra(0), 0x44444444u);
+    }
+    static fentest::ChangedBytes R(u32 at, Rec r) {
+        const u32 id = static_cast<u32>(r.id);
+        return {at,
+                {static_cast<u8>(r.flags), static_cast<u8>(r.holder), static_cast<u8>(r.value),
+                 static_cast<u8>(r.value >> 8), static_cast<u8>(id), static_cast<u8>(id >> 8)}};
     }
     u32 leader = 0, D = 0, goalCheck = 0, storeTakes = 1;
     std::vector<u32> played;
@@ -127,7 +140,7 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     PutRec(RecAt(2), {0x01, 0, 99, 5});
     PutRec(RecAt(3), {0x09, 0, 80, 5}); // another variant
     Lay({0x01, 0, 50, 5});
-    PickUp();
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(49) + kGameRecValue, 99)});
     EXPECT_EQ(GetRec(RecAt(0)).value, 40u);
     EXPECT_EQ(GetRec(RecAt(49)).value, 99u) << "the excess is lost";
     EXPECT_EQ(GetRec(RecAt(2)).value, 99u);
@@ -151,8 +164,8 @@ TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
         Fill(RecAt(1), 6, 0);
         stored.clear();
         Lay(c.taken);
-        PickUp();
-        EXPECT_EQ(GetRec(RecAt(0)).value, 10u) << "no merge";
+        PickUpChanging({{RecAt(0), RecAt(50)}}, {}); // no merge
+        EXPECT_EQ(GetRec(RecAt(0)).value, 10u);
         EXPECT_EQ(stored, (std::vector<Rec>{c.taken})) << "handed to the store";
         EXPECT_EQ(ObjectOn(11, 10), 0u);
         EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kStoredText)}));
@@ -197,15 +210,14 @@ TEST_F(RecordPickupTest, WithoutTheGameRecordsTheLeadersOwnFieldIsTheOnlyCandida
     EXPECT_NE(ObjectOn(11, 10), 0u) << "an occupied field that does not stack blocks it";
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kRefused)}));
     Fill(D + kDataHeldItem, 6, 0);
-    PickUp();
-    EXPECT_EQ(GetRec(D + kDataHeldItem), (Rec{0x01, 0, 5, 5}));
+    PickUpChanging({{D + kDataHeldItem - 2, D + kDataHeldItem + 8}}, {R(D + kDataHeldItem, {0x01, 0, 5, 5})});
     EXPECT_EQ(ObjectOn(11, 10), 0u);
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kOwnText)}));
     // A field of the same id stacks, with the leader's own message.
     PutRec(D + kDataHeldItem, {0x01, 0, 90, 5});
     Lay({0x01, 0, 5, 5});
-    PickUp();
-    EXPECT_EQ(GetRec(D + kDataHeldItem).value, 95u);
+    PickUpChanging({{D + kDataHeldItem - 2, D + kDataHeldItem + 8}},
+                   {fentest::At16(D + kDataHeldItem + kGameRecValue, 95)});
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kOwnText)}));
 }
 
@@ -242,7 +254,17 @@ TEST_F(RecordPickupTest, TheStoreKeepsOrDropsBitSeven) {
         storeTakes = c.takes;
         stored.clear();
         PutRec(kScratchRecords, {c.flags, 0, 5, 5});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TryAddGameRecord_routine, {kScratchRecords}).r0, c.result);
+        // The flags byte, stored only around bit 7; a taken record redraws
+        // the party, whose own bytes its tests check.
+        std::vector<std::pair<u32, u32>> redraw = {{Ms(kMsPartyCond65), Ms(kMsPartyCond65) + 1}};
+        for (u32 slot = 0; slot < 4; slot++)
+            redraw.insert(redraw.end(), {{ActorData(slot) + kDataPoints, ActorData(slot) + kDataBaseMax + 2},
+                                         {ActorData(slot) + 0x13E, ActorData(slot) + 0x140}});
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.flags & 0x80) rows.push_back(fentest::At8(kScratchRecords, c.after));
+        watch.ExpectChanges(rows + watch.AsLeftWithin(redraw));
         EXPECT_EQ(Peek8(kScratchRecords), c.after);
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0].flags, c.flags & 0x7F);

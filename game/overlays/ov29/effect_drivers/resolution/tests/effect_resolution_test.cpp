@@ -298,22 +298,23 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     for (const auto& c : cases) {
         DefCodes(c.id, 0, c.code1);
         PutInst(D, c.id);
-        EXPECT_EQ(Call(EffectResolveMode_routine, {user, D, 1}).r0, c.mode) << std::hex << c.code1 << " " << c.id;
+        EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), c.mode)
+            << std::hex << c.code1 << " " << c.id;
     }
     DefCodes(8, 0, 0x90);
     PutInst(D, 8);
-    EXPECT_EQ(Call(EffectResolveMode_routine, {user, D, 0}).r0, 2u) << "the class map only with the flag";
+    EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 0}, {}), 2u) << "the class map only with the flag";
 }
 
 TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersCondition83) {
     const u32 t = Stand(6, 3, 3);
     conditions[t] = {29};
-    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, t, 29, 1}).r0, 1u);
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 1}, {}), 1u);
     conditions[user] = {83};
-    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, t, 29, 1}).r0, 0u);
-    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, t, 29, 0}).r0, 1u) << "flag 0";
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 1}, {}), 0u);
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, t, 29, 0}, {}), 1u) << "flag 0";
     conditions[user] = {83, 29};
-    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, user, 29, 1}).r0, 1u) << "the entity itself";
+    EXPECT_EQ(CallChanging(GuardedConditionCheck_routine, {user, user, 29, 1}, {}), 1u) << "the entity itself";
 }
 
 } // namespace

@@ -83,15 +83,16 @@ TEST_F(EffectTargetsTest, TheStateListIsEndedByZeroOrByItsHundredthByte) {
     const struct { u32 state, flag, answer; } cases[] = {{11, 0, 1}, {7, 0, 1}, {9, 0, 0}, {0, 1, 0}, {12, 1, 0}};
     for (const auto& c : cases) {
         Put8(d + kDataStatusD2, c.state);
-        EXPECT_EQ(Call(EffectTargetCheck_routine, {user, c.flag}).r0, c.answer) << c.state;
+        EXPECT_EQ(CallChanging(EffectTargetCheck_routine, {user, c.flag}, {}), c.answer) << c.state;
     }
     for (u32 i = 0; i < 100; i++) Put8(kStateList + i, 40 + i % 50);
     Put8(d + kDataStatusD2, 11);
-    EXPECT_EQ(Call(EffectTargetCheck_routine, {user, 1}).r0, 1u) << "a hundred bytes: state 11 with the flag";
-    EXPECT_EQ(Call(EffectTargetCheck_routine, {user, 0}).r0, 0u);
-    EXPECT_EQ(Call(EffectTargetCheck_routine, {0, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(EffectTargetCheck_routine, {user, 1}, {}), 1u)
+        << "a hundred bytes: state 11 with the flag";
+    EXPECT_EQ(CallChanging(EffectTargetCheck_routine, {user, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EffectTargetCheck_routine, {0, 1}, {}), 0u);
     Free(user);
-    EXPECT_EQ(Call(EffectTargetCheck_routine, {user, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(EffectTargetCheck_routine, {user, 1}, {}), 0u);
 }
 
 TEST_F(EffectTargetsTest, TheStateTableMatchesTheIdAndTheState) {
@@ -104,9 +105,10 @@ TEST_F(EffectTargetsTest, TheStateTableMatchesTheIdAndTheState) {
     const struct { u32 id, state, answer; } cases[] = {{30, 2, 1}, {30, 6, 1}, {30, 5, 0}, {31, 5, 1}, {32, 1, 0}};
     for (const auto& c : cases) {
         Put8(d + kDataStatusD2, c.state);
-        EXPECT_EQ(Call(EffectTargetCheckB_routine, {user, Inst(c.id)}).r0, c.answer) << c.id << " " << c.state;
+        EXPECT_EQ(CallChanging(EffectTargetCheckB_routine, {user, Inst(c.id)}, {}), c.answer)
+            << c.id << " " << c.state;
     }
-    EXPECT_EQ(Call(EffectTargetCheckB_routine, {0, Inst(30)}).r0, 0u);
+    EXPECT_EQ(CallChanging(EffectTargetCheckB_routine, {0, Inst(30)}, {}), 0u);
 }
 
 TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
@@ -124,16 +126,16 @@ TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
         Put8(d + kDataLiftMode, c.lift);
         Put8(d + kDataStatusD2, c.d2);
         SetMs16(kMsLayoutId, c.index); // the grid index row
-        EXPECT_EQ(Call(EffectExcludedFor_routine, {user, Inst(c.id)}).r0, c.excluded)
+        EXPECT_EQ(CallChanging(EffectExcludedFor_routine, {user, Inst(c.id)}, {}), c.excluded)
             << c.lift << " " << c.d2 << " " << c.id;
     }
 }
 
 TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
     for (u32 id : {238u, 239u, 242u, 272u, 300u, 302u, 341u})
-        EXPECT_EQ(Call(EffectIdSpecialSet_routine, {Inst(id)}).r0, 1u) << id;
+        EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 1u) << id;
     for (u32 id : {237u, 240u, 301u, 303u, 340u, 0u})
-        EXPECT_EQ(Call(EffectIdSpecialSet_routine, {Inst(id)}).r0, 0u) << id;
+        EXPECT_EQ(CallChanging(EffectIdSpecialSet_routine, {Inst(id)}, {}), 0u) << id;
 }
 
 TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
@@ -189,8 +191,22 @@ TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
     const u32 ally = Place(2, 10, 11); // party side
     const u32 foe = Place(6, 10, 11);  // second list: a foe
     const u32 list = kRecords + 0x100;
+    // Under a watch, at the list's sixth word: an accepted candidate is
+    // stored there and, when it is of the party side, noted as the first
+    // side-0 target (none noted yet); nothing else is stored.
     const auto add = [&](u32 candidate, u32 mode, u32 force, u32 id = 30) {
-        return Call(AddEffectTarget_routine, {0, list, 0x20 | mode, user}, {candidate, Inst(id), force}).r0;
+        const u32 inst = Inst(id);
+        Plant32(kFirstSide0, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 count = Call(AddEffectTarget_routine, {5, list, 0x20 | mode, user}, {candidate, inst, force}).r0;
+        std::vector<fentest::ChangedBytes> rows;
+        if (count == 6) {
+            rows.push_back(fentest::At32(list + 4 * 5, candidate));
+            if (Peek8(Data(candidate) + kDataSide) == 0) rows.push_back(fentest::At32(kFirstSide0, candidate));
+        }
+        watch.ExpectChanges(rows);
+        EXPECT_TRUE(count == 5 || count == 6) << count;
+        return count - 5;
     };
     const struct {
         u32 mode, allyAccepted, foeAccepted, selfAccepted;
@@ -214,11 +230,14 @@ TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
     EXPECT_EQ(add(user, 2, 1, 252), 0u) << "id 252 never targets its user";
     // The 65th candidate is dropped; the first side-0 target is kept once.
     Plant32(kFirstSide0, 0);
-    EXPECT_EQ(Call(AddEffectTarget_routine, {63, list, 0x22, user}, {ally, Inst(30), 0}).r0, 64u);
-    EXPECT_EQ(Peek32(list + 4 * 63), ally);
-    EXPECT_EQ(Peek32(kFirstSide0), ally);
-    EXPECT_EQ(Call(AddEffectTarget_routine, {64, list, 0x22, user}, {user, Inst(30), 0}).r0, 64u);
-    EXPECT_EQ(Peek32(kFirstSide0), ally) << "kept while set";
+    const u32 inst = Inst(30);
+    fentest::MemoryWatch last = WatchMemory();
+    EXPECT_EQ(Call(AddEffectTarget_routine, {63, list, 0x22, user}, {ally, inst, 0}).r0, 64u);
+    last.ExpectChanges({fentest::At32(list + 4 * 63, ally), fentest::At32(kFirstSide0, ally)});
+    Plant32(kFirstSide0, 0);
+    fentest::MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(AddEffectTarget_routine, {64, list, 0x22, user}, {user, inst, 0}).r0, 64u);
+    full.ExpectUnchanged(); // the 65th: neither listed nor noted
 }
 
 TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
@@ -239,39 +258,50 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     PutInst(d + kDataObjects + 16, 138, 0x01); // set C
     PutInst(d + kDataObjects + 24, 42, 0x01);  // the last of the four
     for (u32 id : {40u, 41u, 42u, 138u}) Def(id, {{14, 99}});
+    // The picks keep their candidates on the stack: the generator's state is
+    // all they change.
+    const auto pick = [&](const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 id = Call(routine, args).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
+        return id;
+    };
     PlantDraws({Draw{2, 1}});
-    EXPECT_EQ(Call(PickRandomSlotEntryId_routine, {user}).r0, 42u);
+    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 42u);
     EXPECT_EQ(DrawsTaken(), 1u);
     Def(42, {{14, 98}});
     PlantDraws({Draw{1, 0}});
-    EXPECT_EQ(Call(PickRandomSlotEntryId_routine, {user}).r0, 40u) << "one candidate still draws";
+    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 40u) << "one candidate still draws";
     EXPECT_EQ(DrawsTaken(), 1u);
     Def(40, {{14, 0}});
     PlantSeed(1);
-    EXPECT_EQ(Call(PickRandomSlotEntryId_routine, {user}).r0, 0u);
+    EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "none: no draw";
     // The third list: every usable entry, byte 14 ignored.
     Plant32(0x02324744, 77);
-    EXPECT_EQ(Call(PickRandomThirdListEntryId_routine, {}).r0, 77u) << "the default";
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 77u) << "the default";
     Third(19, user); // the list's last slot
     PlantDraws({Draw{2, 1}});
-    EXPECT_EQ(Call(PickRandomThirdListEntryId_routine, {}).r0, 42u);
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 42u);
 }
 
 TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
     Def(30, {{13, 7}});
     PlantSeed(1);
-    EXPECT_EQ(Call(EffectRepeatCount_routine, {Inst(30)}).r0, 7u);
+    const u32 inst = Inst(30);
+    EXPECT_EQ(CallChanging(EffectRepeatCount_routine, {inst}, {}), 7u);
     EXPECT_EQ(DrawsTaken(), 0u);
     Def(30, {{13, 0}});
-    PlantDraws({Draw{0x10000, 0xFFFF}});
-    EXPECT_EQ(Call(EffectRepeatCount_routine, {Inst(30)}).r0, 5u);
-    PlantDraws({Draw{0x10000, 0}});
-    EXPECT_EQ(Call(EffectRepeatCount_routine, {Inst(30)}).r0, 2u);
+    for (const auto& [draw, count] : {std::pair{0xFFFFu, 5u}, std::pair{0u, 2u}}) {
+        PlantDraws({Draw{0x10000, draw}});
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EffectRepeatCount_routine, {inst}).r0, count);
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
+    }
     Def(30, {{14, 99}});
-    EXPECT_EQ(Call(DefByte14Is99_routine, {Inst(30)}).r0, 1u);
+    EXPECT_EQ(CallChanging(DefByte14Is99_routine, {Inst(30)}, {}), 1u);
     Def(30, {{14, 100}});
-    EXPECT_EQ(Call(DefByte14Is99_routine, {Inst(30)}).r0, 0u);
+    EXPECT_EQ(CallChanging(DefByte14Is99_routine, {Inst(30)}, {}), 0u);
 }
 
 TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
@@ -279,7 +309,7 @@ TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
     const struct { u32 flags, id, answer; } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 60, 0}, {1, 138, 0}, {3, 41, 1}};
     for (const auto& c : cases) {
         PutInst(kRecords, c.id, c.flags);
-        EXPECT_EQ(Call(SlotEntryUsable_routine, {user, kRecords}).r0, c.answer) << c.id;
+        EXPECT_EQ(CallChanging(SlotEntryUsable_routine, {user, kRecords}, {}), c.answer) << c.id;
     }
 }
 

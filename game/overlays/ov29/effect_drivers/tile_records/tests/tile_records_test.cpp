@@ -205,11 +205,12 @@ TEST_F(TileRecordsTest, TheCarriedRecordTestComparesTheSignExtendedId) {
     for (const auto& c : cases) {
         Put8(d + kDataHeldItem + kGameRecFlags, c.flags);
         Put16(d + kDataHeldItem + kGameRecId, c.id);
-        EXPECT_EQ(Call(EntityFlags62_routine, {e, c.asked}).r0, c.answer) << std::hex << c.flags << " " << c.asked;
+        EXPECT_EQ(CallChanging(EntityFlags62_routine, {e, c.asked}, {}), c.answer)
+            << std::hex << c.flags << " " << c.asked;
         conditions.clear();
-        EXPECT_EQ(Call(EntityCarriesId_routine, {e, c.asked}).r0, c.answer);
+        EXPECT_EQ(CallChanging(EntityCarriesId_routine, {e, c.asked}, {}), c.answer);
         conditions.insert({e, 111});
-        EXPECT_EQ(Call(EntityCarriesId_routine, {e, c.asked}).r0, 0u) << "condition 111 hides the record";
+        EXPECT_EQ(CallChanging(EntityCarriesId_routine, {e, c.asked}, {}), 0u) << "condition 111 hides the record";
     }
 }
 
@@ -245,17 +246,19 @@ TEST_F(TileRecordsTest, TheIdListEndsAtItsZero) {
     for (u32 i = 0; i < 4; i++) Put16(kIdList + 2 * i, std::vector<u32>{7, 0xFFFE, 300, 0}[i]);
     Put16(kIdList + 8, 9); // past the end
     const struct { u32 id, answer; } cases[] = {{7, 1}, {300, 1}, {0xFFFFFFFE, 1}, {0xFFFE, 0}, {9, 0}, {0, 0}};
-    for (const auto& c : cases) EXPECT_EQ(Call(IdInListZ_routine, {c.id}).r0, c.answer) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(CallChanging(IdInListZ_routine, {c.id}, {}), c.answer) << c.id;
 }
 
 TEST_F(TileRecordsTest, TheByte0CClearLeavesItsGuardedQuestionAlone) {
-    SetMs8(kMsFloorFlag00C, 1);
-    Call(ModeByte0CClear_routine, {});
-    EXPECT_EQ(Ms8(kMsFloorFlag00C), 0u);
-    SetMs8(kMsFloorFlag00C, 0);
-    Call(ModeByte0CClear_routine, {});
-    EXPECT_EQ(Ms8(kMsFloorFlag00C), 0u);
+    // The byte cleared, set or not; the guarded question never asked.
+    for (u32 byte : {1u, 0u, 0x81u}) {
+        SetMs8(kMsFloorFlag00C, byte);
+        CallChanging(ModeByte0CClear_routine, {}, {fentest::At8(Ms(kMsFloorFlag00C), 0)});
+    }
+    EXPECT_TRUE(CallsTo(ShowMessageBoxById_routine.address).empty());
+    fentest::MemoryWatch watch = WatchMemory();
     const auto r = Call(ModeInitNop_routine, {5, 6, 7});
+    watch.ExpectUnchanged();
     EXPECT_EQ(r.r0, 5u);
     EXPECT_EQ(r.r1, 6u);
 }
@@ -266,11 +269,21 @@ TEST_F(TileRecordsTest, RecordArgumentsMarkTheirWordAndCopyTheRecord) {
     Plant32(0x02344B6C, 0x022B2000);
     Plant32(0x022B2000, 0xAABBCCDD);
     Plant32(0x02344B98, 0);
-    Call(ShowMessageArg_routine, {2, rec});
+    // The argument word and the slot's entry (the slot setter's own bytes).
+    const auto argument = [&](const fen::Routine& routine, u32 slot) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, {slot, rec});
+        watch.ExpectChanges(
+            std::vector<fentest::ChangedBytes>{fentest::At32(kLogSecond + kSsWordsCAC + 4 * slot, 0x40000 | slot)} +
+            watch.AsLeftWithin({{kTextSlotHalves + 20 * slot, kTextSlotHalves + 20 * slot + 20},
+                                {kTextSlotFlags + 20 * slot, kTextSlotFlags + 20 * slot + 20},
+                                {kTextSlotWords + 20 * slot, kTextSlotWords + 20 * slot + 20}}));
+    };
+    argument(ShowMessageArg_routine, 2);
     EXPECT_EQ(ArgWord(2), 0x40002u);
     EXPECT_EQ(SlotRecord(2), (Rec{0x05, 3, 77, 123}));
     EXPECT_EQ(SlotExtra(2), 0xAABBCCDDu) << "the first extra block";
-    Call(ShowMessageArgB_routine, {1, rec});
+    argument(ShowMessageArgB_routine, 1);
     EXPECT_EQ(ArgWord(1), 0x40001u);
     EXPECT_EQ(SlotRecord(1), (Rec{0x05, 3, 77, 123}));
     EXPECT_EQ(SlotFlag(1), 0u) << "no extra block: the flag left as the extra part says";
@@ -278,8 +291,14 @@ TEST_F(TileRecordsTest, RecordArgumentsMarkTheirWordAndCopyTheRecord) {
     const u32 block = 0x022B3000;
     Fill(block, 0x40, 0);
     Plant32(0x02344BCC, 0);
-    Call(SetMessageArgRecord_routine, {block, 3, rec});
-    EXPECT_EQ(Peek32(block + 0x10 + 12), 0x40003u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SetMessageArgRecord_routine, {block, 3, rec});
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(block + 0x10 + 12, 0x40003)} +
+                            watch.AsLeftWithin({{kTextSlotHalves + 60, kTextSlotHalves + 80},
+                                                {kTextSlotFlags + 60, kTextSlotFlags + 80},
+                                                {kTextSlotWords + 60, kTextSlotWords + 80}}));
+    }
     EXPECT_EQ(SlotRecord(3), (Rec{0x05, 3, 77, 123}));
 }
 
@@ -291,10 +310,10 @@ TEST_F(TileRecordsTest, TheVeneersSetTheirArgumentsAndJump) {
         seen.push_back({r[0], r[1], r[2], r[3]});
         return 0x99u;
     });
-    EXPECT_EQ(Call(MessageArgVeneer_routine, {1, 2, 3, 4}).r0, 0x99u);
-    Call(CallLiteralWith0_routine, {1, 2, 3, 4});
-    Call(CallLiteralWith0And2_routine, {1, 2, 3, 4});
-    Call(ModeInitVeneer_routine, {1, 2, 3, 4});
+    // The target's answer handed back, nothing stored on the way.
+    for (const fen::Routine* veneer : {&MessageArgVeneer_routine, &CallLiteralWith0_routine,
+                                       &CallLiteralWith0And2_routine, &ModeInitVeneer_routine})
+        EXPECT_EQ(CallChanging(*veneer, {1, 2, 3, 4}, {}), 0x99u);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0], (std::array<u32, 4>{1, 2, 3, 4}));
     EXPECT_EQ(seen[1], (std::array<u32, 4>{1, 2, 0, 3})) << "r3 = r2, r2 = 0";
@@ -305,12 +324,12 @@ TEST_F(TileRecordsTest, TheVeneersSetTheirArgumentsAndJump) {
 }
 
 TEST_F(TileRecordsTest, PointerWordTestAndTheRandomKindRow) {
-    EXPECT_EQ(Call(EntityExists_at_02344AF8_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityExists_at_02344AF8_routine, {0}, {}), 0u);
     const u32 w = kScratchRecords + 0x200;
     Plant32(w, 0);
-    EXPECT_EQ(Call(EntityExists_at_02344AF8_routine, {w}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityExists_at_02344AF8_routine, {w}, {}), 0u);
     Plant32(w, 5);
-    EXPECT_EQ(Call(EntityExists_at_02344AF8_routine, {w}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityExists_at_02344AF8_routine, {w}, {}), 1u);
     // The 12 x 3 table: row k, column c holds 100 k + c, row 11 column 2 -1.
     const u32 table = 0x022B5000;
     Plant32(0x02344C48, table);
@@ -320,7 +339,10 @@ TEST_F(TileRecordsTest, PointerWordTestAndTheRandomKindRow) {
     for (u32 raw : {0u, 13u, 65535u}) {
         PlantDraws({ov29generator::Draw{0x10000, raw}});
         const u32 row = raw % 12;
+        // The table is copied to the stack: the generator's state is all it changes.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RandomKindForClass_routine, {1}).r0, 100 * row + 1) << raw;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
         EXPECT_EQ(DrawsTaken(), 1u);
     }
     PlantDraws({ov29generator::Draw{0x10000, 11}});

@@ -259,7 +259,7 @@ TEST_F(EffectAnimTest, AnimationIdByEffectSubValueAndVariant) {
         {41, 1, 1, 41},      {0, 0, 1, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Call(EffectAnimId_routine, {c.id, c.sub, c.variant}).r0, c.anim)
+        EXPECT_EQ(CallChanging(EffectAnimId_routine, {c.id, c.sub, c.variant}, {}), c.anim)
             << c.id << " " << c.sub << " " << c.variant;
 }
 
@@ -267,7 +267,7 @@ TEST_F(EffectAnimTest, VariantTests) {
     const auto variant = [&](u32 id) {
         EffectId(id);
         ForgetCalls();
-        return Call(EffectVariantApplies_routine, {user, kEntry}).r0;
+        return CallChanging(EffectVariantApplies_routine, {user, kEntry}, {});
     };
     // 237 on a kind-1 entity: its kind bytes alone.
     for (u32 at : {0u, 1u}) {
@@ -321,7 +321,8 @@ TEST_F(EffectAnimTest, TilesThatSuppressTwoEffects) {
         EffectId(c.id);
         Put16(kVias + 0x700, c.flags);
         tileAsked.clear();
-        EXPECT_EQ(Call(EffectAnimSuppressed_routine, {user, kEntry}).r0, c.suppressed) << c.id << " " << c.flags;
+        EXPECT_EQ(CallChanging(EffectAnimSuppressed_routine, {user, kEntry}, {}), c.suppressed)
+            << c.id << " " << c.flags;
         if (c.id == 156 || c.id == 8) {
             ASSERT_EQ(tileAsked.size(), 1u);
             EXPECT_EQ(tileAsked[0], std::make_pair(12u, 7u)) << "the user's tile";

@@ -417,7 +417,7 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
             // the entry.
             const Resolve seen = resolves[0];
             const u32 type = Call(ActionDefByte2_routine, {user, entry}).r0,
-                      strength = Call(DefInstValueFor_routine, {user, entry}).r0,
+                      strength = CallChanging(DefInstValueFor_routine, {user, entry}, {}),
                       byte15 = Call(DefInstByte15_routine, {entry}).r0;
             EXPECT_EQ((std::vector<u32>{seen.user, seen.target, seen.type, seen.strength, seen.byte15}),
                       (std::vector<u32>{user, target, type, strength, byte15}))

@@ -61,8 +61,8 @@ TEST_F(EntryRecordsTest, AnEntrysUseByItsFlagsCountAndTheStatusD0) {
         PutRecord(0, c.flags, c.state, c.id, c.uses);
         Put8(d + kDataStatusD0, c.d0);
         Put8(d + kDataFifthAction + kEeFlags, c.fifthFlags);
-        EXPECT_EQ(Call(EntryUsable_routine, {user, Record(0), c.check}).r0, c.usable) << c.what;
-        EXPECT_EQ(Call(EntryUsableNoCount_routine, {user, Record(0), c.check}).r0, c.noCount) << c.what;
+        EXPECT_EQ(CallChanging(EntryUsable_routine, {user, Record(0), c.check}, {}), c.usable) << c.what;
+        EXPECT_EQ(CallChanging(EntryUsableNoCount_routine, {user, Record(0), c.check}, {}), c.noCount) << c.what;
     }
 }
 
@@ -73,20 +73,20 @@ TEST_F(EntryRecordsTest, ASlotCountsTheRecordsLinkedToIt) {
     PutRecord(1, 1 | 2, 0, 41, 2);
     PutRecord(2, 1, 0, 42, 0);
     PutRecord(3, 1 | 2, 0, 43, 0);
-    EXPECT_EQ(Call(EntrySlotUsable_routine, {user, 0, 1}).r0, 1u);
-    EXPECT_EQ(Call(EntrySlotUsable_routine, {user, 1, 1}).r0, 0u) << "a linked record is no slot";
-    EXPECT_EQ(Call(EntrySlotUsable_routine, {user, 2, 1}).r0, 0u) << "its link is spent and the records end";
-    EXPECT_EQ(Call(EntrySlotUsable_routine, {user, 2, 0}).r0, 1u) << "unchecked";
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 0, 1}, {}), 1u);
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 1, 1}, {}), 0u) << "a linked record is no slot";
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 2, 1}, {}), 0u) << "its link is spent and the records end";
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 2, 0}, {}), 1u) << "unchecked";
     // The link stops at a record that starts a slot of its own.
     PutRecord(1, 1, 0, 41, 2);
-    EXPECT_EQ(Call(EntrySlotUsable_routine, {user, 0, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 0, 1}, {}), 0u);
     // An unused, disabled or flagged slot.
     for (auto [flags, state] : {std::pair<u32, u32>{0, 0}, {0x21, 0}, {1, 1}}) {
         PutRecord(3, flags, state, 43, 5);
-        EXPECT_EQ(Call(EntrySlotUsable_routine, {user, 3, 0}).r0, 0u) << flags << " " << state;
+        EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 3, 0}, {}), 0u) << flags << " " << state;
     }
     PutRecord(3, 1, 0, 43, 5);
-    EXPECT_EQ(Call(EntrySlotUsable_routine, {user, 3, 1}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 3, 1}, {}), 1u);
 }
 
 TEST_F(EntryRecordsTest, TheUseIsSettledAndPaidByItsCost) {
@@ -168,14 +168,14 @@ TEST_F(EntryRecordsTest, TheGridRowsIndexAndTheGlobalEntity) {
     } cases[] = {{-5, 1000}, {0, 1000}, {7, 0xFFFFFFF0}, {198, 1198}, {199, 1198}, {500, 1198}, {-32768, 1000}};
     for (const auto& c : cases) {
         SetMs16(kMsLayoutId, static_cast<u32>(c.layout));
-        EXPECT_EQ(Call(EffectPickIndex_routine, {}).r0, c.index) << c.layout;
+        EXPECT_EQ(CallChanging(EffectPickIndex_routine, {}, {}), c.index) << c.layout;
     }
     const u32 global = PlantPool(0x0232E83C, 4);
-    EXPECT_EQ(Call(GlobalEntityIfPresent_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(GlobalEntityIfPresent_routine, {}, {}), 0u);
     Plant32(global, target);
-    EXPECT_EQ(Call(GlobalEntityIfPresent_routine, {}).r0, target);
+    EXPECT_EQ(CallChanging(GlobalEntityIfPresent_routine, {}, {}), target);
     Free(target);
-    EXPECT_EQ(Call(GlobalEntityIfPresent_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(GlobalEntityIfPresent_routine, {}, {}), 0u);
 }
 
 } // namespace

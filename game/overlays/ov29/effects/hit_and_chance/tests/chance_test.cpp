@@ -131,23 +131,24 @@ TEST_F(ChanceTest, TheVariantGroupAndIdOnActionTiles) {
     for (const auto& c : cases) {
         SetMs8(kMsEventByteCD38, c.tile);
         Forget();
-        EXPECT_EQ(Call(EffectIdClass_routine, {user, c.id}).r0, c.inGroup) << c.id << " tile " << c.tile;
+        EXPECT_EQ(CallChanging(EffectIdClass_routine, {user, c.id}, {}), c.inGroup) << c.id << " tile " << c.tile;
         EXPECT_EQ(CallsTo(kTileClass).size(), c.id == 151 ? 1u : 0u) << c.id;
     }
     // Carrying record 52 hides the tile from the user, unless condition 0x6F
     // hides the record.
     SetMs8(kMsEventByteCD38, 1);
     Held(u, 1, 0, 0, 52);
-    EXPECT_EQ(Call(EffectIdClass_routine, {user, 151}).r0, 1u);
+    EXPECT_EQ(CallChanging(EffectIdClass_routine, {user, 151}, {}), 1u);
     Condition(user, 0x6F);
-    EXPECT_EQ(Call(EffectIdClass_routine, {user, 151}).r0, 0u);
+    EXPECT_EQ(CallChanging(EffectIdClass_routine, {user, 151}, {}), 0u);
 }
 
 TEST_F(ChanceTest, ThePassThroughValueIsItsLowHalfSignExtended) {
     const struct {
         u32 value, out;
     } cases[] = {{0, 0}, {0x10000, 0}, {5, 5}, {0x7FFF, 0x7FFF}, {0x8000, 0xFFFF8000}, {0x1FFFF, 0xFFFFFFFF}};
-    for (const auto& c : cases) EXPECT_EQ(Call(ToSigned16_routine, {c.value}).r0, c.out) << std::hex << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(CallChanging(ToSigned16_routine, {c.value}, {}), c.out) << std::hex << c.value;
 }
 
 } // namespace

@@ -15,6 +15,13 @@ constexpr u32 kPercentA = 0x02243400, kPercentB = 0x02243410, kWords = 0x0224342
 
 class OutcBreakdownRollsTest : public OutcomeFixture, public ov29generator::WithGenerator<OutcBreakdownRollsTest> {
 protected:
+    // A roll's whole effect: its answer, the generator's state and nothing else.
+    u32 Rolling(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, args).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
+        return out;
+    }
     void SetUp() override {
         OutcomeFixture::SetUp();
         UseGenerator();
@@ -56,7 +63,7 @@ TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {
             return type != c.type ? 2 : byte == c.byte0 ? c.class0 : c.class1;
         });
         ForgetCalls();
-        EXPECT_EQ(Call(MatchupAllowed_routine, {user, target, c.type}).r0, c.want)
+        EXPECT_EQ(Rolling(MatchupAllowed_routine, {user, target, c.type}), c.want)
             << c.byte0 << " " << c.byte1 << " " << c.fe << " " << c.type << " " << c.class0 << c.class1;
         for (const fentest::Call& k : CallsTo(MatchupClass_routine.address))
             EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
@@ -72,19 +79,19 @@ TEST_F(OutcBreakdownRollsTest, RollsBelowTheirSignedPercentages) {
         Put16(kPercentA, static_cast<u32>(c.percent));
         Put16(kPercentB, static_cast<u32>(c.percent));
         PlantDraws({{100, c.roll}});
-        EXPECT_EQ(Call(RollBelowGlobalPercentA_routine, {}).r0, c.want) << c.percent << " " << c.roll;
+        EXPECT_EQ(Rolling(RollBelowGlobalPercentA_routine, {}), c.want) << c.percent << " " << c.roll;
         PlantDraws({{100, c.roll}});
-        EXPECT_EQ(Call(RollBelowGlobalPercentB_routine, {user, target, 0}).r0, c.want) << c.percent;
+        EXPECT_EQ(Rolling(RollBelowGlobalPercentB_routine, {user, target, 0}), c.want) << c.percent;
         EXPECT_EQ(DrawsTaken(), 1u);
     }
     Put16(kPercentB, 100);
     PlantDraws({{100, 0}});
-    EXPECT_EQ(Call(RollBelowGlobalPercentB_routine, {user, target, 1}).r0, 0u) << "vetoed";
+    EXPECT_EQ(Rolling(RollBelowGlobalPercentB_routine, {user, target, 1}), 0u) << "vetoed";
     EXPECT_EQ(DrawsTaken(), 0u) << "no draw";
     // Each roll uses its own global.
     Put16(kPercentA, 0);
     PlantDraws({{100, 10}});
-    EXPECT_EQ(Call(RollBelowGlobalPercentA_routine, {}).r0, 0u);
+    EXPECT_EQ(Rolling(RollBelowGlobalPercentA_routine, {}), 0u);
 }
 
 TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses) {
@@ -104,7 +111,7 @@ TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses)
         Put8(KindEntry(40) + 18, c.class40);
         Put8(KindEntry(41) + 18, c.class41);
         PlantDraws({{100, 49}});
-        EXPECT_EQ(Call(KindPairRoll_routine, {user, target, c.veto}).r0, c.want)
+        EXPECT_EQ(Rolling(KindPairRoll_routine, {user, target, c.veto}), c.want)
             << c.kind0 << " " << c.kind1 << " " << c.class40 << c.class41 << " " << c.veto;
         EXPECT_EQ(DrawsTaken(), c.draws);
     }
@@ -113,8 +120,8 @@ TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses)
 TEST_F(OutcBreakdownRollsTest, TableWordByIndex) {
     Plant32(0x0230D624, kWords);
     for (u32 i = 0; i < 4; i++) Plant32(kWords + 4 * i, 0x1000 + i);
-    EXPECT_EQ(Call(TableWordByIndex_routine, {0}).r0, 0x1000u);
-    EXPECT_EQ(Call(TableWordByIndex_routine, {3}).r0, 0x1003u);
+    EXPECT_EQ(Rolling(TableWordByIndex_routine, {0}), 0x1000u);
+    EXPECT_EQ(Rolling(TableWordByIndex_routine, {3}), 0x1003u);
 }
 
 } // namespace

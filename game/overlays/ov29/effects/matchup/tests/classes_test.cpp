@@ -45,7 +45,7 @@ protected:
 
 TEST_F(OutcClassesTest, TypeIs1Or7) {
     for (u32 t : {0u, 1u, 2u, 6u, 7u, 8u, 0x101u})
-        EXPECT_EQ(Call(TypeIs1Or7_routine, {t}).r0, t == 1 || t == 7 ? 1u : 0u) << t;
+        EXPECT_EQ(CallChanging(TypeIs1Or7_routine, {t}, {}), t == 1 || t == 7 ? 1u : 0u) << t;
 }
 
 TEST_F(OutcClassesTest, BypassNeedsCondition87AByte14AndType1Or7) {

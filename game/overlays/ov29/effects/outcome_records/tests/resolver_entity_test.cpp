@@ -54,11 +54,11 @@ TEST_F(OutcResolverEntityTest, MarkerByteOnlyChangesOnceSet) {
 
 TEST_F(OutcResolverEntityTest, EitherEntityMissing) {
     const u32 a = PutActor(1), b = PutActor(6);
-    EXPECT_EQ(Call(EitherEntityMissing_routine, {a, b}).r0, 0u);
-    EXPECT_EQ(Call(EitherEntityMissing_routine, {a, 0}).r0, 1u);
-    EXPECT_EQ(Call(EitherEntityMissing_routine, {0, b}).r0, 1u);
+    EXPECT_EQ(CallChanging(EitherEntityMissing_routine, {a, b}, {}), 0u);
+    EXPECT_EQ(CallChanging(EitherEntityMissing_routine, {a, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(EitherEntityMissing_routine, {0, b}, {}), 1u);
     Free(b);
-    EXPECT_EQ(Call(EitherEntityMissing_routine, {a, b}).r0, 1u);
+    EXPECT_EQ(CallChanging(EitherEntityMissing_routine, {a, b}, {}), 1u);
 }
 
 TEST_F(OutcResolverEntityTest, PanelRefreshedOnlyForTheShownEntity) {

@@ -104,6 +104,17 @@ protected:
         Put8(Data(entity) + kDataHeldItem + kGameRecFlags, id != 0 ? 1 : 0);
         Put16(Data(entity) + kDataHeldItem + kGameRecId, id);
     }
+    // What the real log, the naming and the text printer leave of their own
+    // (their tests check it).
+    std::vector<fentest::ChangedBytes> LogLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> own = ov29services::TextScratchRanges();
+        own.insert(own.end(), {{kHolder, kHolder + 0x10},
+                               {kSecond, kSecond + 0x1000},
+                               {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
+                               {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
+                               {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128}});
+        return watch.AsLeftWithin(own);
+    }
     std::vector<u32> refreshedWith;
     // What ApplyEffectRecord was handed: target, the record's amount and
     // effect kind, the action id.
@@ -208,8 +219,7 @@ TEST_F(GroupClearsTest, AMissingTargetIsLeftAlone) {
 
 TEST_F(GroupClearsTest, TheLowPointsBytesAreZeroedAlone) {
     PlantBytes(t + 0x103, {7, 1, 2, 9});
-    Call(ClearEntityBytes104And105_routine, {t});
-    EXPECT_EQ(Bytes(t + 0x103, 4), (std::vector<u8>{7, 0, 0, 9}));
+    CallChanging(ClearEntityBytes104And105_routine, {t}, {fentest::ZerosAt(t + kDataByte104, 2)});
 }
 
 TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
@@ -367,24 +377,29 @@ TEST_F(GroupClearsTest, D5ValueTwelveGivesTheKindPairBack) {
 TEST_F(GroupClearsTest, SavedKindPairRestoredOnlyWhileReplaced) {
     PlantBytes(t + kDataKindBytes, {5, 6});
     PlantBytes(t + 0xA9, {0, 8, 9});
-    Call(RestoreKindBytePair_routine, {target, 1});
-    EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{5, 6}));
-    EXPECT_EQ(Bytes(t + 0xA9, 3), (std::vector<u8>{0, 8, 9}));
+    CallChanging(RestoreKindBytePair_routine, {target, 1}, {});
     EXPECT_TRUE(Logged().empty());
 
+    // The saved pair back and cleared with the flag, the message logged.
     Put8(t + 0xA9, 3);
-    Call(RestoreKindBytePair_routine, {target, 1});
-    EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{8, 9}));
-    EXPECT_EQ(Bytes(t + 0xA9, 3), (std::vector<u8>{0, 0, 0}));
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RestoreKindBytePair_routine, {target, 1});
+        watch.ExpectChanges(
+            std::vector<fentest::ChangedBytes>{{t + kDataKindBytes, {8, 9}}, fentest::ZerosAt(t + 0xA9, 3)} +
+            LogLeft(watch));
+    }
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02307DBC)});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
 
     Forget();
-    PlantBytes(t + 0xA9, {1, 3, 4});
-    Call(RestoreKindBytePair_routine, {target, 0});
-    EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{3, 4}));
+    PlantBytes(t + 0xA9, {0x81, 0x83, 0x84});
+    CallChanging(RestoreKindBytePair_routine, {target, 0},
+                 {{t + kDataKindBytes, {0x83, 0x84}}, fentest::ZerosAt(t + 0xA9, 3)});
     EXPECT_TRUE(Logged().empty());
     EXPECT_TRUE(names.empty());
+    Free(target);
+    CallChanging(RestoreKindBytePair_routine, {target, 1}, {}); // no entity
 }
 
 TEST_F(GroupClearsTest, SpecialC4AndBDClearedTogetherC4First) {
@@ -403,7 +418,13 @@ TEST_F(GroupClearsTest, SpecialC4AndBDClearedTogetherC4First) {
         Forget();
         Ov29Through(kClearC4, &ClearStatusC4);
         Ov29Through(kClearBD, &ClearStatusBD);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ClearSpecialC4BDStatus_routine, {user, target}).r0, c.want);
+        // Nothing of its own: the clears' bytes (their tests check them) and the log's.
+        watch.ExpectChanges(c.clears.empty()
+                                ? std::vector<fentest::ChangedBytes>{}
+                                : watch.AsLeftWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}) +
+                                      LogLeft(watch));
         std::vector<u32> clears;
         for (const auto& call : fentest::callLog.calls) {
             if (call.address == kClearC4) {
@@ -453,9 +474,16 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
         Holds(member, c.record);
         PlantBytes(ActorData(19) + 0xBD, {1, static_cast<u8>(c.be)});
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ReleaseSpecialBDNearParty_routine, {});
-        EXPECT_EQ(Peek8(ActorData(19) + 0xBD), c.released ? 0u : 1u) << c.dx << "," << c.dy;
-        EXPECT_EQ(Peek8(ActorData(19) + 0xBE), c.released ? 0u : c.be);
+        // Released: the pair cleared by the retargeting clear, whose re-aim
+        // and mask rebuild leave their own bytes; else nothing stored.
+        const u32 d = ActorData(19);
+        watch.ExpectChanges(
+            c.released
+                ? std::vector<fentest::ChangedBytes>{fentest::ZerosAt(d + 0xBD, 2)} +
+                      watch.AsLeftWithin({{held, held + kGridEntityBytes}, {d, d + 0xBD}, {d + 0xBF, d + kDataBytes}})
+                : std::vector<fentest::ChangedBytes>{});
         if (c.released) {
             // The re-aim: the ITCM decision of ChooseFacingTarget(entity, 1, 1, 0).
             ASSERT_EQ(CallsTo(kDecide).size(), 1u);

@@ -59,7 +59,8 @@ TEST_F(GainBonusTest, DefinitionValue) {
         Put16(kInst + 4, c.id);
         Put8(kInst + 7, c.addend);
         Holds(c.doubled ? 43 : 0);
-        EXPECT_EQ(static_cast<s32>(Call(DefInstValueFor_routine, {e, kInst}).r0), c.want) << c.id << " " << c.addend;
+        EXPECT_EQ(static_cast<s32>(CallChanging(DefInstValueFor_routine, {e, kInst}, {})), c.want)
+            << c.id << " " << c.addend;
         EXPECT_EQ(CallsTo(kFlags62).size(), c.id == 324 ? 0u : 1u);
     }
     // Trait 111 hides flag 43.
@@ -67,7 +68,7 @@ TEST_F(GainBonusTest, DefinitionValue) {
     Holds(43);
     Put16(kInst + 4, 10);
     Put8(kInst + 7, 200);
-    EXPECT_EQ(static_cast<s32>(Call(DefInstValueFor_routine, {e, kInst}).r0), 197);
+    EXPECT_EQ(static_cast<s32>(CallChanging(DefInstValueFor_routine, {e, kInst}, {})), 197);
 }
 
 TEST_F(GainBonusTest, FlagTestHiddenByCondition111) {

@@ -212,9 +212,10 @@ TEST_F(StatusMaskTest, CopyOutLowWordFirst) {
     PutActor(2);
     Plant32(ActorData(2) + kDataStatusMask, 0x89ABCDEF);
     Plant32(ActorData(2) + kDataStatusMask + 4, 0x01234567);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(GetStatusMask_routine, {kOut, Actor(2)});
-    EXPECT_EQ(Peek32(kOut), 0x89ABCDEFu);
-    EXPECT_EQ(Peek32(kOut + 4), 0x01234567u);
+    watch.ExpectStores({{kOut, 4, 0x89ABCDEF}, {kOut + 4, 4, 0x01234567}});
+    watch.ExpectChanges({fentest::At32(kOut, 0x89ABCDEF), fentest::At32(kOut + 4, 0x01234567)});
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST_F(StatusD2F7Test, F7IsSetOnceAndSwitchedOffByTheMode) {
     EXPECT_EQ(Peek8(d + kDataStatusF7 + 1), 6u);
     EXPECT_EQ(Texts(), std::vector<u32>{kF7Set});
     EXPECT_TRUE(Rebuilt());
-    EXPECT_EQ(Call(EntityStatusF7Is1_routine, {target}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityStatusF7Is1_routine, {target}, {}), 1u);
 
     Put8(d + kDataStatusF7 + 1, 9);
     Reset();
@@ -100,12 +100,12 @@ TEST_F(StatusD2F7Test, F7IsSetOnceAndSwitchedOffByTheMode) {
     EXPECT_EQ(Texts(), std::vector<u32>{kF7Off});
     EXPECT_FALSE(Rebuilt());
     Put8(d + kDataStatusF7, 1);
-    EXPECT_EQ(Call(EntityStatusF7Is1_routine, {target}).r0, 0u) << "switched off";
+    EXPECT_EQ(CallChanging(EntityStatusF7Is1_routine, {target}, {}), 0u) << "switched off";
 
     SetMs8(0x12AFC, 0);
     for (u32 v : {0u, 2u}) {
         Put8(d + kDataStatusF7, v);
-        EXPECT_EQ(Call(EntityStatusF7Is1_routine, {target}).r0, 0u) << v;
+        EXPECT_EQ(CallChanging(EntityStatusF7Is1_routine, {target}, {}), 0u) << v;
     }
     Put8(d + kDataStatusF7, 0);
     Free(user);
@@ -115,7 +115,7 @@ TEST_F(StatusD2F7Test, F7IsSetOnceAndSwitchedOffByTheMode) {
     EXPECT_TRUE(Texts().empty());
     Put8(d + kDataStatusF7, 1);
     Free(target);
-    EXPECT_EQ(Call(EntityStatusF7Is1_routine, {target}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityStatusF7Is1_routine, {target}, {}), 0u);
 }
 
 TEST_F(StatusD2F7Test, DisplayStateOfKind1EntitiesAndItsWaits) {

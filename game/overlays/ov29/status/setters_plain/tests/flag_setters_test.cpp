@@ -75,6 +75,16 @@ protected:
         return {At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                 At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
     }
+    // What the real log, the naming and the text printer leave of their own.
+    std::vector<ChangedBytes> LogLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> theirs = ov29services::TextScratchRanges();
+        theirs.insert(theirs.end(), {{kHolder, kHolder + 0x10},
+                                     {kSecond, kSecond + 0x1000},
+                                     {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
+                                     {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
+                                     {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128}});
+        return watch.AsLeftWithin(theirs);
+    }
     std::vector<ChangedBytes> With(std::vector<ChangedBytes> rows, const std::vector<ChangedBytes>& more) {
         rows.insert(rows.end(), more.begin(), more.end());
         return rows;
@@ -107,9 +117,14 @@ TEST_F(FlagSettersTest, EEValuesNameIntoSlot1AndKeepNoCounter) {
                  {&SetStatusEETo2_routine, 2, Id(0x02318278), 0xDE0}};
     for (const auto& c : cases) {
         Put8(t + 0xEF, 0x55);
-        Set(*c.routine);
-        EXPECT_EQ(Peek8(t + 0xEE), c.value);
-        EXPECT_EQ(Peek8(t + 0xEF), 0x55u) << "no counter beside +0xEE";
+        {
+            Forget();
+            fentest::MemoryWatch watch = WatchMemory();
+            CallWith(c.routine->address, {user, target});
+            // The value and the mask; no counter beside +0xEE.
+            watch.ExpectChanges(MaskWords(target) + std::vector<ChangedBytes>{At8(t + 0xEE, c.value)} +
+                                LogLeft(watch));
+        }
         EXPECT_EQ(Logged(), std::vector<u32>{c.setText});
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(names[0], (std::pair<u32, u32>{1, t}));
@@ -258,10 +273,21 @@ TEST_F(FlagSettersTest, D8Value3IsTakenFromEveryOtherHolderFirst) {
     Put8(Data(again) + 0xD8, 1);
     Put8(t + 0xD8, 3);
     Put8(t + kDataByteDC, 0x5C);
-    Plant32(t + kDataRecordKey, 0xBEEF);
+    Plant32(t + kDataRecordKey, 0xBEEF1234);
     SetMs32(kMsWord19904, 0x11111111);
     SetMs32(kMsWord1990C, 0x22222222);
-    Set(SetStatusD8To3_routine);
+    Plant32(0x02306724, kModeStatePointerWord); // the value-3 cleanup's link words, in the block
+    Forget();
+    fentest::MemoryWatch watch = WatchMemory();
+    CallWith(SetStatusD8To3_routine.address, {user, target});
+    // The target's value 3 again after its own clear, its counter and byte
+    // +0xDC, the holder and its record key noted; the other holder's value
+    // cleared; both masks rebuilt, the log's own bytes.
+    watch.ExpectChanges(MaskWords(target) + MaskWords(other) +
+                        std::vector<ChangedBytes>{At8(t + 0xD8, 3), At8(t + 0xDB, 8), At8(t + kDataByteDC, 0),
+                                                  At8(Data(other) + 0xD8, 0), At32(Ms(kMsWord19904), target),
+                                                  At32(Ms(kMsWord1990C), 0xBEEF1234)} +
+                        LogLeft(watch));
     EXPECT_EQ(Peek8(t + kDataByteDC), 0u);
     const auto clears = CallsTo(kClearD8);
     ASSERT_EQ(clears.size(), 2u);
@@ -274,7 +300,7 @@ TEST_F(FlagSettersTest, D8Value3IsTakenFromEveryOtherHolderFirst) {
     EXPECT_EQ(Peek8(t + 0xD8), 3u);
     EXPECT_EQ(Peek8(t + 0xDB), 8u);
     EXPECT_EQ(Ms32(kMsWord19904), target);
-    EXPECT_EQ(Ms32(kMsWord1990C), 0xBEEFu);
+    EXPECT_EQ(Ms32(kMsWord1990C), 0xBEEF1234u);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Logged().back(), Id(0x023163A4));
 }

@@ -159,15 +159,15 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     Condition(target, 72);
     for (const auto& [counter, want] : std::vector<std::pair<u32, u32>>{{2, 1}, {3, 1}, {1, 2}, {0xFFFF, 2}}) {
         Put16(d + 0x30, counter);
-        EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, target}).r0, want) << counter;
+        EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, target}, {}), want) << counter;
     }
     Put16(d + 0x30, 2);
     Condition(user, 107);
-    EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, target}).r0, 0u) << "the user's condition 107";
+    EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, target}, {}), 0u) << "the user's condition 107";
     Condition(user, 107, false);
     Condition(target, 72, false);
-    EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, target}).r0, 0u);
-    EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, target}, {}), 0u);
+    EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, 0}, {}), 0u);
 }
 
 TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {

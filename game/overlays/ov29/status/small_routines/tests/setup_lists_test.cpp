@@ -32,7 +32,7 @@ protected:
         Put8(kList + 4 * i, used);
         Put16(kList + 4 * i + 2, id);
     }
-    u32 Has(u32 id) { return Call(IdList8HasBaseKind_routine, {kList, id}).r0; }
+    u32 Has(u32 id) { return CallChanging(IdList8HasBaseKind_routine, {kList, id}, {}); }
 };
 
 TEST_F(SetupListsTest, TheListIsClearedThenFilledToEightEntries) {
@@ -116,7 +116,7 @@ TEST_F(SetupListsTest, TheAreaTestRunsWhenTheFlagOrTheFormFlagIs1) {
     for (const auto& c : cases) {
         SetMs8(kMsFormFlag, c.form);
         SetMs8(kMsAreaId, c.area);
-        EXPECT_EQ(Call(ModeByte748CheckIfFlag_routine, {c.flag}).r0, c.result)
+        EXPECT_EQ(CallChanging(ModeByte748CheckIfFlag_routine, {c.flag}, {}), c.result)
             << c.flag << " " << c.form << " " << c.area;
     }
 }

@@ -72,6 +72,22 @@ protected:
         for (const auto& c : CallsTo(kRecord)) out.push_back(c.r1);
         return out;
     }
+    // A call's whole effect: `own`, and what the real callees leave of
+    // their own on `entities` (the status clears, the stacking setter, a
+    // removal) and in the log (their tests check them).
+    void ExpectEffect(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> own,
+                      std::initializer_list<u32> entities) {
+        std::vector<std::pair<u32, u32>> theirs = ov29services::TextScratchRanges();
+        theirs.insert(theirs.end(), {{kHolder, kHolder + 0x10},
+                                     {kSecond, kSecond + 0xCAC},
+                                     {kSecond + 0xCAC + 12, kSecond + 0x1000},
+                                     {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
+                                     {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
+                                     {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128}});
+        for (u32 e : entities)
+            theirs.insert(theirs.end(), {{e, e + kGridEntityBytes}, {Data(e), Data(e) + kDataBytes}});
+        watch.ExpectChanges(own + watch.AsLeftWithin(theirs));
+    }
     u32 actor = 0, removeOnFirst = 0;
 };
 
@@ -81,7 +97,14 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
     Third(11, 10, true, 3);
     Free(Peek32(Ms(kMsThirdListPtrs) + 4 * 11));
     Forget();
-    Call(EffectOnOpposingEntities_routine, {actor});
+    // The message's number argument 2 set; the records' and clears' bytes
+    // on the struck.
+    const std::vector<fentest::ChangedBytes> argument = {fentest::At32(kSecond + 0xCAC + 4 * 2, 0x69)};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(EffectOnOpposingEntities_routine, {actor});
+        ExpectEffect(watch, argument, {a, b});
+    }
     EXPECT_EQ(Struck(), (std::vector<u32>{a, b}));
     ExpectCallsTo(kByDirection, {{actor, a}, {actor, b}}); // (actor, the entity struck)
     ExpectCallsTo(kArgCAC, {{2, 0x69}});
@@ -91,7 +114,11 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
     const u32 party = Third(12, 3, true, 3);
     Forget();
     removeOnFirst = party;
-    Call(EffectOnOpposingEntities_routine, {a});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(EffectOnOpposingEntities_routine, {a});
+        ExpectEffect(watch, argument, {own, party});
+    }
     EXPECT_EQ(Struck(), (std::vector<u32>{own})) << "the actor's own side is left out";
     ExpectCallsTo(kByDirection, {{a, own}});
     // One removed by its own record takes no status by direction; the next still its record.
@@ -99,7 +126,11 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
     Plant32(party + kEntKind, kKindActor);
     Forget();
     removeOnFirst = own;
-    Call(EffectOnOpposingEntities_routine, {a});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(EffectOnOpposingEntities_routine, {a});
+        ExpectEffect(watch, argument, {own, party});
+    }
     EXPECT_EQ(Struck(), (std::vector<u32>{own, party}));
     ExpectCallsTo(kByDirection, {{a, party}});
 }
@@ -115,7 +146,11 @@ TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
         PlantZero(Data(e) + kDataCondEffective, 12);
     }
     Plant32(0x02052870, kKindPointer); // the kinds' own level step, 0
-    Call(LogThenStackStatusSelf_routine, {actor});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LogThenStackStatusSelf_routine, {actor});
+        ExpectEffect(watch, {fentest::At32(kSecond + 0xCAC + 4 * 2, 102)}, {actor});
+    }
     // Its text, then the first raising slot filled (two turns and one) and
     // the level it gives, 1.
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231B0A0), 0x0E01}));
@@ -127,10 +162,14 @@ TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
               (std::vector<u32>{actor, actor, 0, 1}));
 
     Forget();
-    Call(StackStatusIfCondition112_routine, {actor, target});
+    CallChanging(StackStatusIfCondition112_routine, {actor, target}, {});
     EXPECT_TRUE(CallsTo(kForward).empty());
     conditions[target] = {112};
-    Call(StackStatusIfCondition112_routine, {actor, target});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(StackStatusIfCondition112_routine, {actor, target});
+        ExpectEffect(watch, {}, {target});
+    }
     calls = CallsTo(kForward);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
@@ -140,8 +179,10 @@ TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     PlantS16(0x0231B360, 0x1234);
     PlantBytes(Data(target) + 0x103, {0x61, 7, 0x62, 0x63});
     Forget();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SetStatus104To2_routine, {target});
-    EXPECT_EQ(Bytes(Data(target) + 0x103, 4), (std::vector<u8>{0x61, 2, 0x34, 0x63})) << "two bytes alone";
+    watch.ExpectStores({{Data(target) + 0x104, 1, 2}, {Data(target) + 0x105, 1, 0x34}}); // two bytes alone
+    watch.ExpectChanges({{Data(target) + 0x104, {2, 0x34}}});
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 0x29}}));
 }
 

@@ -234,7 +234,8 @@ protected:
         Put8(kLogSecond + kSsMuteB, 0);
         Put8(kNameMembers, 0);
     }
-    void Step(s32 turns, u32 stage) {
+    // With `whole`, the step's whole effect is those rows.
+    void Step(s32 turns, u32 stage, const std::vector<fentest::ChangedBytes>* whole = nullptr) {
         ForgetCalls();
         ForgetSweep();
         logged.clear();
@@ -245,7 +246,9 @@ protected:
         SetMs8(kMsByte79A, stage);
         Put8(kTileChanged, 0xAA);
         Plant32(kSpeedWord, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LeaderCountdownStep_routine, {});
+        if (whole) watch.ExpectChanges(*whole);
     }
     // The shake's offsets as the table walk gives them.
     static std::vector<s32> ShakeModel(u32 row, s32 strength, u32 framesLess2) {
@@ -280,6 +283,7 @@ TEST_F(CountdownTest, StagesAndEvents) {
     // clang-format off
     const Case cases[] = {
         {251, 0, 250, 0, -1,    false},   // 250 is not below 250
+        {0x300, 0, 0x2FF, 0, -1,  false},   // a count of two bytes
         {250, 0, 249, 1, 0x400, false},
         {200, 1, 199, 1, -1,    false},
         {150, 1, 149, 2, 0x401, false},
@@ -294,7 +298,11 @@ TEST_F(CountdownTest, StagesAndEvents) {
     // clang-format on
     for (const Case& c : cases) {
         Reinstate();
-        Step(c.turns, c.stage);
+        // Without an event: the count and the stage alone.
+        const std::vector<fentest::ChangedBytes> counted = {
+            fentest::At16(Ms(kMsAreaHalf784), static_cast<u32>(c.turnsAfter)),
+            fentest::At8(Ms(kMsByte79A), c.stageAfter)};
+        Step(c.turns, c.stage, c.message < 0 ? &counted : nullptr);
         EXPECT_EQ(static_cast<s16>(Ms16(kMsAreaHalf784)), c.turnsAfter) << c.turns;
         EXPECT_EQ(Ms8(kMsByte79A), c.stageAfter) << c.turns;
         if (c.message < 0) {
@@ -329,13 +337,12 @@ TEST_F(CountdownTest, NoLeaderOrAStateChange) {
     // No member is marked leader.
     CacheLeader(0);
     Put8(ActorData(0) + kDataLeader, 0);
-    Step(250, 0);
-    EXPECT_EQ(Ms16(kMsAreaHalf784), 250u) << "no leader: not even counted";
+    const std::vector<fentest::ChangedBytes> nothing;
+    Step(250, 0, &nothing); // no leader: not even counted
     Put8(ActorData(0) + kDataLeader, 1);
     CacheLeader(leader);
     Free(leader);
-    Step(250, 0);
-    EXPECT_EQ(Ms16(kMsAreaHalf784), 250u);
+    Step(250, 0, &nothing);
 
     Plant32(leader + kEntKind, kKindActor);
     SetMs8(kMsRestoredNoTurns, 1); // the leader state that ends the floor
@@ -411,11 +418,16 @@ TEST_F(CountdownTest, ShakeWalksTheTableRow) {
         Put8(kShakeFlag, 0);
         CallChanging(ResetShakeRecord_routine, {kShakeRecord},
                      {fentest::ZerosAt(kShakeRecord, 6), fentest::At8(kShakeFlag, 1)});
+        SetMs32(kMsViewOffsetY, 0x81828384);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ViewShake_routine, {kShakeRecord, c.row, static_cast<u32>(c.strength), c.framesLess2});
+        // The view back at 0, the flag down, the record's counters run out
+        // (the position left at the last phase's, 0); the frame waits' own bytes.
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(Ms(kMsViewOffsetY), 0),
+                                                               fentest::At8(kShakeFlag, 0),
+                                                               fentest::ZerosAt(kShakeRecord + 2, 4)} +
+                            watch.AsLeftWithin({{kFrameFlags, kFrameFlags + 8}}));
         EXPECT_EQ(offsets, ShakeModel(c.row, c.strength, c.framesLess2)) << c.strength;
-        EXPECT_EQ(Ms32(kMsViewOffsetY), 0u);
-        EXPECT_EQ(Peek8(kShakeFlag), 0u);
-        EXPECT_EQ(Bytes(kShakeRecord + 2, 4), (std::vector<u8>{0, 0, 0, 0}));
     }
     offsets.clear();
     Call(ViewShake_routine, {kShakeRecord, 0, 8, 16});
@@ -441,12 +453,12 @@ TEST_F(CountdownTest, SmallAccessors) {
         SCOPED_TRACE(c.value);
         CallChanging(ModeRecordByte4SetClamped_routine, {static_cast<u32>(c.value)},
                      {fentest::At8(kRecordB + 4, c.stored)});
-        EXPECT_EQ(Call(ModeRecordByte4Get_routine, {}).r0, c.stored);
+        EXPECT_EQ(CallChanging(ModeRecordByte4Get_routine, {}, {}), c.stored);
     }
 
     Plant32(0x022ECB44, kGlobalB);
     Plant32(kGlobalB, 0x000001F3);
-    EXPECT_EQ(Call(ModeGlobalByteB_routine, {}).r0, 0xF3u);
+    EXPECT_EQ(CallChanging(ModeGlobalByteB_routine, {}, {}), 0xF3u);
 
     // A kind-1 name only for a full actor in use with a data block, into the
     // buffer of the routine's word.
@@ -465,7 +477,14 @@ TEST_F(CountdownTest, SmallAccessors) {
         Put8(kBuffer, 0);
         Plant32(e + kEntKind, c.kind);
         Plant32(e + kEntData, c.data);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(FormatEntityKind1Name_routine, {c.entity});
+        // The name and its ending 0 in the buffer, the naming's own bytes; else nothing.
+        if (c.named)
+            watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{kBuffer, {'A', 'y', 'l', 'a', 0}}} +
+                                watch.AsLeftWithin(ov29services::TextScratchRanges()));
+        else
+            watch.ExpectUnchanged();
         EXPECT_EQ(String(kBuffer), c.named ? "Ayla" : "") << c.kind << " " << c.data;
     }
 }

@@ -515,13 +515,20 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
     SetFlags(a, 0x8000);
     SetFlags(x, 0x8000);
     SetMs8(kMsFloorFlag010, 1);
-    Call(RunFlaggedEntityTurns_routine, {x});
+    CallChanging(RunFlaggedEntityTurns_routine, {x}, {});
     EXPECT_EQ(LoopOrder(), std::vector<u32>{kLeader}) << "only for the leader";
-    EXPECT_EQ(Ms8(kMsFloorFlag010), 1u);
 
     SetLeader(x);
     ForgetCalls();
-    Call(RunFlaggedEntityTurns_routine, {x});
+    // The flag used up: the pass's own store, among the floor's flags; the
+    // behaviour steps' bytes are their own.
+    const auto usedUp = [&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RunFlaggedEntityTurns_routine, {x});
+        watch.ExpectChangesWithin({{Ms(kMsFloorFlag00F), Ms(kMsFloorFlag011) + 1}},
+                                  {fentest::At8(Ms(kMsFloorFlag010), 0)});
+    };
+    usedUp();
     EXPECT_EQ(LoopOrder(), (std::vector<u32>{kLeader, kCheck, kDecide, kAftermath, kEndPending, kEndChecks}));
     EXPECT_EQ(CallsOf(kDecide), std::vector<u32>{a});
     EXPECT_EQ(CallsOf(kDecide, 1), std::vector<u32>{0});
@@ -530,14 +537,14 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
     EXPECT_EQ(Ms8(kMsFloorFlag010), 0u);
 
     ForgetCalls();
-    Call(RunFlaggedEntityTurns_routine, {x});
+    CallChanging(RunFlaggedEntityTurns_routine, {x}, {});
     EXPECT_EQ(LoopOrder(), std::vector<u32>{kLeader}) << "the flag was used up";
 
     ForgetCalls();
     SetMs8(kMsFloorFlag010, 1);
     checks = 0;
     stopAtCheck = 1;
-    Call(RunFlaggedEntityTurns_routine, {x});
+    usedUp();
     EXPECT_EQ(LoopOrder(), (std::vector<u32>{kLeader, kCheck}));
 }
 
@@ -576,7 +583,12 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
         Ov29Returns(kStopWord, c.stopWord);
         checks = 0;
         stopAtCheck = c.check;
+        // Nothing of its own: the state check's end request, the state the
+        // test's check sets.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ModeStopRequested_routine, {}).r0, c.want);
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{Ms(kMsRestoredNoTurns), Ms(kMsRestoredNoTurns) + 1}, {Ms(kMsEndRequest), Ms(kMsEndRequest) + 1}}));
         EXPECT_EQ(Outer(kCheck).size(), c.checks);
     }
 
