@@ -90,10 +90,11 @@ protected:
     // Where the real message, name and log routines keep their state: their
     // own tests check it.
     static std::vector<std::pair<u32, u32>> Theirs() {
-        return {{kHolder, kSecond + 0x1000},
-                {ov29services::kTextRing, ov29services::kTextScratch + 0x400},
-                {ov29planted::kNameRecords, ov29planted::kNameRecords + 0x100},
-                {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4}};
+        std::vector<std::pair<u32, u32>> ranges = {{kHolder, kSecond + 0x1000},
+                                                   {ov29planted::kNameRecords, ov29planted::kNameRecords + 0x100},
+                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4}};
+        for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
+        return ranges;
     }
     // The entity and its data block: the routine's own records.
     std::vector<std::pair<u32, u32>> Own() const { return {{e, e + kGridEntityBytes}, {d, d + kDataBytes}}; }

@@ -87,9 +87,7 @@ protected:
     }
     void Report() { Call(BuildEntityReport_routine, {kReport, e}); }
     // The text ring and scratch of the real name and text routines.
-    static std::vector<std::pair<u32, u32>> TextBuffers() {
-        return {{ov29services::kTextRing, ov29services::kTextScratch + ov29services::kTextSlotBytes}};
-    }
+    static std::vector<std::pair<u32, u32>> TextBuffers() { return ov29services::TextScratchRanges(); }
     u32 e = 0, d = 0;
 };
 
