@@ -45,9 +45,10 @@ protected:
         // The set-up routine behind the veneer's word (action slot, value):
         // the entry in use with the id.
         Plant32(0x0231EA14, kSetup);
-        Fake(kSetup, [](u32* r) {
+        Fake(kSetup, [this](u32* r) {
             EXPECT_TRUE(r[0] >= r[3] && r[0] < r[3] + 64 && (r[0] - r[3]) % 8 == 0) << "an entry of the list r3";
-            RecompWrite8(r[0], 5);
+            work = r[3];
+            RecompWrite16(r[0], 0x6605);
             RecompWrite16(r[0] + 2, 0);
             RecompWrite16(r[0] + 4, r[1]);
             RecompWrite16(r[0] + 6, 9);
@@ -65,9 +66,13 @@ protected:
             return 1u;
         });
     }
+    // The entries after the ids free (bit 0 clear) but not zero, so that the
+    // write-back's clear of their first byte shows.
     void List(std::vector<u32> ids) {
-        Fill(d + kDataObjects, 32, 0);
+        PlantDistinct(d + kDataObjects, 32, 0x47);
+        for (u32 i = ids.size(); i < 4; i++) Put8(d + kDataObjects + 8 * i, 0xA2);
         for (u32 i = 0; i < ids.size(); i++) {
+            Put16(d + kDataObjects + 8 * i + 2, 0);
             Put8(d + kDataObjects + 8 * i, 5);
             Put16(d + kDataObjects + 8 * i + 4, ids[i]);
             Put16(d + kDataObjects + 8 * i + 6, 9);
@@ -82,8 +87,20 @@ protected:
         }
         return out;
     }
+    // Where the real message, name and log routines keep their state: their
+    // own tests check it.
+    static std::vector<std::pair<u32, u32>> Theirs() {
+        std::vector<std::pair<u32, u32>> ranges = {{kHolder, kSecond + 0x1000},
+                                                   {ov29planted::kNameRecords, ov29planted::kNameRecords + 0x100},
+                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4}};
+        for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
+        return ranges;
+    }
+    // The entity and its data block: the routine's own records.
+    std::vector<std::pair<u32, u32>> Own() const { return {{e, e + kGridEntityBytes}, {d, d + kDataBytes}}; }
     std::vector<u32> screenFlags;
     int removeAt = -1;
+    u32 work = 0; // the working list in the routine's frame, as the set-up saw it
     u32 e = 0, d = 0;
 };
 
@@ -114,28 +131,45 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
 
 TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
     List({10, 20});
-    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20, 77}));
-    ASSERT_EQ(CallsTo(kNameLine).size(), 1u);
-    EXPECT_EQ(CallsTo(kNameLine)[0].r1, d + kDataObjects + 16) << "the new entry in the data block";
-    EXPECT_EQ(CallsTo(kNameLine)[0].r2, 0u);
+    {
+        // The two entries written back as they were, the new one after them
+        // with its mark cleared, the free entry's flags cleared.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+        const std::vector<fentest::ChangedBytes> rows = {watch.Kept(d + kDataObjects, 16),
+                                                         {d + kDataObjects + 16, {5, 0x66, 0, 0, 77, 0, 9, 0}},
+                                                         fentest::At8(d + kDataObjects + 24, 0)};
+        watch.ExpectChanges(rows + watch.AsLeftWithin(Theirs()));
+    }
+    ExpectCallsTo(kSetup, {{work + 16, 77}});
+    ExpectCallsTo(kNameLine, {{work + 0x40, d + kDataObjects + 16, 0}});
+    ExpectCallsTo(kName, {{0, e, 0}});
+    ExpectCallsTo(kArgCAC, {{0, 77}});
     EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, e}}));
     EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 77u);
     EXPECT_EQ(sounds, (std::vector<u32>{kAddSound}));
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kAddText)}));
+    EXPECT_TRUE(screenFlags.empty());
 
-    // A full list: the box, then the screen, where the player drops the new entry.
+    // A full list: the box, then the screen, where the player drops the new
+    // entry: the four written back as they were.
     List({10, 20, 30, 40});
     ForgetCalls();
     lines.clear();
     sounds.clear();
     removeAt = 4;
-    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20, 30, 40}));
-    EXPECT_EQ(screenFlags, (std::vector<u32>{1}));
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+        watch.ExpectChangesWithin(Own(), {watch.Kept(d + kDataObjects, 32)});
+    }
+    ExpectCallsTo(kSetup, {{work + 32, 77}});
+    ExpectCallsTo(kScreen, {{e, work, 1, 1}});
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, "T" + std::to_string(kAddAskText));
     EXPECT_TRUE(CallsTo(kNameLine).empty());
+    ExpectCallsTo(kName, {{0, e, 0}});
+    EXPECT_TRUE(CallsTo(kArgCAC).empty());
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kKeptText)}));
 }
@@ -143,19 +177,29 @@ TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
 TEST_F(ListEntriesTest, AddByIdCancelledOrNotCommitted) {
     List({10, 20, 30, 40});
     Put16(d + kDataObjects + 2, 0x8000);
-    const auto before = Bytes(d + kDataObjects, 32);
     removeAt = -1;
-    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 0u);
-    EXPECT_EQ(Bytes(d + kDataObjects, 32), before) << "the block untouched";
+    {
+        // Cancelled: nothing of the entity or its block stored, no line.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 0u);
+        watch.ExpectChangesWithin(Own(), {});
+    }
+    ExpectCallsTo(kScreen, {{e, work, 1, 1}});
     EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(CallsTo(kName).empty());
 
+    // A non-player entity is never asked: thirty passes, then nothing at all.
     Put8(d + kDataSide, 1);
-    screenFlags.clear();
-    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
-    EXPECT_EQ(Bytes(d + kDataObjects, 32), before);
-    EXPECT_TRUE(screenFlags.empty());
+    ForgetCalls();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+        watch.ExpectUnchanged();
+    }
+    ExpectCallsTo(kSetup, {{work + 32, 77}});
+    EXPECT_TRUE(CallsTo(kScreen).empty());
     EXPECT_TRUE(lines.empty());
-    EXPECT_TRUE(Named().empty());
+    EXPECT_TRUE(CallsTo(kName).empty());
 }
 
 } // namespace

@@ -236,32 +236,55 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
     UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     Ov29Through(kCell, &GridCellLookup);
     const u32 tile = Ms(kMsTiles) + 2 * kTileRowBytes + 3 * kTileBytes;
+    // The record's fields written: kind, data, tile, pixels, serial, byte
+    // +0x22 and height, each at its width; the rest of the record untouched.
+    auto made = [](u32 e, u32 data, u32 x, u32 y, u32 px, u32 py) {
+        return std::vector<fentest::ChangedBytes>{
+            fentest::At32(e + kEntKind, kKindObject3), fentest::At32(e + kEntData, data),
+            fentest::At16(e + kEntTileX, x),           fentest::At16(e + kEntTileY, y),
+            fentest::At32(e + kEntPixelX, px),         fentest::At32(e + kEntPixelY, py),
+            fentest::At16(e + kEntSerial, 0),          fentest::At8(e + kEntByte22, 0),
+            fentest::At32(e + kEntHeight, 0)};
+    };
     Plant32(kScratch, 0x00020003);
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.classByte << "/" << c.tileFlags);
+        PlantDistinct(Kind3(0), kGridEntityBytes, 0x31);
         Free(Kind3(0));
         Put8(kClassTable - 1, c.classByte);
         Put16(tile, c.tileFlags);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 e = Call(CreateKind3Entity_routine, {kScratch}).r0;
-        EXPECT_EQ(e, c.made ? Kind3(0) : 0u) << c.classByte << "/" << c.tileFlags;
-        const auto cells = CallsTo(kCell);
-        ASSERT_EQ(cells.size(), c.looked ? 1u : 0u);
-        if (c.looked) {
-            EXPECT_EQ(cells[0].r0, 3u);
-            EXPECT_EQ(cells[0].r1, 2u);
-        }
+        EXPECT_EQ(e, c.made ? Kind3(0) : 0u);
+        watch.ExpectChanges(c.made ? made(Kind3(0), Ms(kMsKind3Data), 3, 2, 19456, 13312)
+                                   : std::vector<fentest::ChangedBytes>{});
+        ExpectCallsTo(kCell, c.looked ? std::vector<fentest::ArgList>{{3, 2}} : std::vector<fentest::ArgList>{});
     }
-    const u32 e = Kind3(0);
-    EXPECT_EQ(S32(e + kEntPixelX), 19456);
-    EXPECT_EQ(S32(e + kEntPixelY), 13312);
-    EXPECT_EQ(Peek32(e + kEntData), Ms(kMsKind3Data));
-    Plant32(kScratch, 0xFFFF0000); // (0, -1): negative pixels, no clamping
+    // (0, -1): negative pixels, no clamping; the second record and its data.
+    Plant32(kScratch, 0xFFFF0000);
     Put8(kClassTable - 1, 0);
-    EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, Kind3(1));
-    EXPECT_EQ(S32(Kind3(1) + kEntPixelY), -6144 + 1024);
-    EXPECT_EQ(Peek32(Kind3(1) + kEntData), Ms(kMsKind3Data) + 6);
+    PlantDistinct(Kind3(1), kGridEntityBytes, 0x32);
+    Free(Kind3(1));
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, Kind3(1));
+        watch.ExpectChanges(made(Kind3(1), Ms(kMsKind3Data) + 6, 0, 0xFFFF, 1024, static_cast<u32>(-6144 + 1024)));
+    }
+    // Only the last record free; then none.
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
+    const u32 last = Kind3(kPoolRecords - 1);
+    PlantDistinct(last, kGridEntityBytes, 0x33);
+    Free(last);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, last);
+        watch.ExpectChanges(
+            made(last, Ms(kMsKind3Data) + 6 * (kPoolRecords - 1), 0, 0xFFFF, 1024, static_cast<u32>(-6144 + 1024)));
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {

@@ -86,40 +86,49 @@ protected:
         return out;
     }
     void Report() { Call(BuildEntityReport_routine, {kReport, e}); }
+    // The text ring and scratch of the real name and text routines.
+    static std::vector<std::pair<u32, u32>> TextBuffers() { return ov29services::TextScratchRanges(); }
     u32 e = 0, d = 0;
 };
 
 TEST_F(EntityRecordsTest, SnapshotCopiesTheFieldsInOrder) {
-    Fill(kOut, 72, 0xAB);
     Put16(d + kDataId, 0x123);
-    Put8(d + kDataLevel, 7);
-    PlantBytes(d + kDataStatsA, {1, 2, 3, 4});
+    Put8(d + kDataLevel, 0x87); // a level with its top bit: a byte, never sign-extended
+    PlantBytes(d + kDataStatsA, {0x81, 2, 0x83, 4});
     Put16(d + kDataPrevMax, 444);
-    for (u32 i = 0; i < 4; i++) Put16(d + kDataHalf146 + 2 * i, 0x100 + i);
-    for (u32 i = 0; i < 3; i++) Put16(d + kDataHeldItem + 2 * i, 0x200 + i);
-    for (u32 i = 0; i < 17; i++) Put16(d + kDataObjects + 2 * i, 0x300 + i);
-    Put16(d + kDataPairValue, 0x44);
-    Put16(d + kDataPairSecond, 0x46);
+    for (u32 i = 0; i < 4; i++) Put16(d + kDataHalf146 + 2 * i, 0x8100 + i);
+    for (u32 i = 0; i < 3; i++) Put16(d + kDataHeldItem + 2 * i, 0x8200 + i);
+    for (u32 i = 0; i < 17; i++) Put16(d + kDataObjects + 2 * i, 0x8300 + i);
+    Put16(d + kDataPairValue, 0x8144);
+    Put16(d + kDataPairSecond, 0x8146);
     for (u32 rebased : {0u, 1u}) {
+        SCOPED_TRACE(rebased);
         Put8(d + kDataRebased, rebased);
-        Fill(kOut, 80, 0xAB);
+        PlantDistinct(kOut, 80, 0x61 + rebased);
+        Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(BuildEntitySnapshot_routine, {kOut, e});
-        // Every field in its place and width; +0x0E/+0x0F and the bytes past
-        // the 72 as they were.
-        std::vector<u8> want =
-            ov29test::WithStores(std::vector<u8>(80, 0xAB), {{0x00, 2, 0x123},
-                                                             {0x02, 2, 12},
-                                                             {0x04, 2, 20},
-                                                             {0x06, 2, rebased ? 444u : 60u},
-                                                             {0x08, 4, 0x04030201},
-                                                             {0x0C, 2, 7},
-                                                             {0x10, 4, 0xF11E0000u | 0x123 << 8 | 7},
-                                                             {0x44, 2, 0x44},
-                                                             {0x46, 2, 0x46}});
-        for (u32 i = 0; i < 4; i++) want = ov29test::WithStores(want, {{0x14 + 2 * i, 2, 0x100 + i}});
-        for (u32 i = 0; i < 3; i++) want = ov29test::WithStores(want, {{0x1C + 2 * i, 2, 0x200 + i}});
-        for (u32 i = 0; i < 17; i++) want = ov29test::WithStores(want, {{0x22 + 2 * i, 2, 0x300 + i}});
-        EXPECT_EQ(Bytes(kOut, 80), want) << "rebased " << rebased;
+        // Every field in its place and width through the last action
+        // halfword; +0x0E/+0x0F and the bytes past the 72 as they were.
+        std::vector<u8> want = ov29test::WithStores(Bytes(kOut, 72), {{0x00, 2, 0x123},
+                                                                      {0x02, 2, 12},
+                                                                      {0x04, 2, 20},
+                                                                      {0x06, 2, rebased ? 444u : 60u},
+                                                                      {0x08, 4, 0x04830281},
+                                                                      {0x0C, 2, 0x87},
+                                                                      {0x10, 4, 0xF11E0000u | 0x123 << 8 | 0x87},
+                                                                      {0x44, 2, 0x8144},
+                                                                      {0x46, 2, 0x8146}});
+        for (u32 i = 0; i < 4; i++) want = ov29test::WithStores(want, {{0x14 + 2 * i, 2, 0x8100 + i}});
+        for (u32 i = 0; i < 3; i++) want = ov29test::WithStores(want, {{0x1C + 2 * i, 2, 0x8200 + i}});
+        for (u32 i = 0; i < 17; i++) want = ov29test::WithStores(want, {{0x22 + 2 * i, 2, 0x8300 + i}});
+        want[0x0E] = watch.Before(kOut + 0x0E);
+        want[0x0F] = watch.Before(kOut + 0x0F);
+        watch.ExpectChanges({{kOut, want}});
+        // The kind file's word is read into the routine's frame: (out, id, level).
+        const auto file = CallsTo(kFile);
+        ASSERT_EQ(file.size(), 1u);
+        ExpectCallsTo(kFile, {{file[0].sp, 0x123, 0x87}});
     }
 }
 
@@ -140,11 +149,16 @@ TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
     Put8(kKinds + kKindEntryBytes * kKind + 37, 0x52);
     std::vector<u8> seen;
     OverlayThrough(kMainProgram, kClass, &KindSuccessorState, [&](u32* r) { seen = Bytes(r[0], 68); });
-    // A kind without successors: no change is possible.
+    // A kind without successors: no change is possible. The record lives in
+    // the routine's frame: nothing stored but the member set-up's name text.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(EntityRosterClass_routine, {d}).r0, 2u);
+    watch.ExpectChanges(watch.AsLeftWithin(TextBuffers()));
     ASSERT_EQ(CallsTo(kInit).size(), 1u);
-    EXPECT_EQ(CallsTo(kInit)[0].r1, kKind);
-    EXPECT_EQ(CallsTo(kInit)[0].r2, 0u) << "no name";
+    const u32 record = CallsTo(kInit)[0].r0;
+    // (record, kind, no name, the two bytes after the record: 0 and 1).
+    ExpectCallsTo(kInit, {{record, kKind, 0, record + 68}});
+    ExpectCallsTo(kClass, {{record}});
     ASSERT_EQ(seen.size(), 68u);
     EXPECT_EQ(seen[0], 1) << "in use, as the member set-up leaves it";
     EXPECT_EQ(seen[1], 9);
@@ -198,7 +212,14 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         Put8(d + kDataObjects + 8 + 6, c.count1);
         Put8(d + kDataObjects + 16, c.flags2);
         Put8(d + kDataObjects + 16 + 6, c.count2);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SlotChainMessage_routine, {e, 2});
+        // Of the entity and its block only the group count's break-up (the
+        // log's lines are its own tests').
+        watch.ExpectChangesWithin({{e, e + kGridEntityBytes}, {d, d + kDataBytes}},
+                                  c.count2 == 0
+                                      ? std::vector<fentest::ChangedBytes>{fentest::At8(d + kDataObjects + 16, 0x01)}
+                                      : std::vector<fentest::ChangedBytes>{});
         ExpectCallsTo(kChain, {{d + kDataObjects, 2}}); // (the records, the record's index)
         EXPECT_EQ(Logged(), c.text >= 0 ? std::vector<u32>{kChainTexts[c.text]} : std::vector<u32>{})
             << c.count1 << " " << c.count2;
@@ -207,8 +228,11 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         }
     }
     Forget();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SlotChainMessage_routine, {Actor(9), 0});
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallsTo(kChain).size(), 0u) << "an absent entity is not updated";
+    EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
@@ -234,6 +258,8 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     Plant32(d + kDataCondEnabled, 0x61616161);
     Plant32(d + kDataCondEnabled + 4, 0x62626262);
     Ov29Returns(kCondition, 1);
+    Forget();
+    fentest::MemoryWatch watch = WatchMemory();
     Report();
     // Every field in its place and width, the name apart; the bytes the
     // record does not name as they were.
@@ -245,9 +271,12 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
          {0x42, 2, 0},       {0x44, 1, 3},          {0x45, 1, 1},    {0x48, 4, 0x61616161}, {0x4C, 4, 0x62626262},
          {0x50, 4, 0x99},    {0x54, 1, 6},          {0x58, 1, 63}});
     for (u32 i = 1; i <= 30; i++) want[0x58 + i] = 0;
-    std::vector<u8> got = Bytes(kReport, 0x80);
-    for (u32 i = 0x02; i < 0x16; i++) got[i] = want[i] = 0; // the name, compared apart
-    EXPECT_EQ(got, want);
+    for (u32 i = 0x02; i < 0x16; i++) want[i] = Peek8(kReport + i); // the name, compared apart
+    watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{kReport, want}} + watch.AsLeftWithin(TextBuffers()));
+    // (entity, condition), the second time a real callee's trait test; the
+    // bonuses (report, id, held record, value, the condition's answer).
+    ExpectCallsTo(kCondition, {{e, 111}, {e, 111}});
+    ExpectCallsTo(kBonus, {{kReport, 0x321, d + kDataHeldItem, 0x0E0E, 1}});
     EXPECT_EQ(Peek16(kReport), 0x321u);
     EXPECT_EQ(Peek32(kReport + 0x24), 50u);
     EXPECT_EQ(Peek32(kReport + 0x28), 70u);
@@ -261,8 +290,6 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     EXPECT_EQ(Peek8(kReport + 0x54), 6u);
     EXPECT_EQ(Peek16(kReport + 0x40), 0xEEEEu) << "not written";
     EXPECT_EQ(Codes(), std::vector<u32>{63}) << "D8 status 4, base 59";
-    EXPECT_EQ(CallsTo(kCondition)[0].r0, e);
-    EXPECT_EQ(CallsTo(kCondition)[0].r1, 111u);
     EXPECT_EQ(String(kReport + 2), PlainKindName(1)) << "the entity's name";
     // Condition 111 holds: the held record gives no bonus.
     Put8(d + kDataHeldItem, 0x01);

@@ -94,47 +94,55 @@ TEST_F(SpawningTest, FreshStateAndTheAmbientByte) {
     Fill(d, kDataBytes, 0xA5);
     Put16(d + kDataId, kKind);
     SetMs8(0x0E, 0);
-    const std::vector<u8> before = Bytes(d, kDataBytes);
-    Call(InitEntityData_routine, {d, 0});
-    // The whole block: the fresh state's fields, and nothing else.
-    std::vector<u8> fresh = before;
-    for (u32 at : {0xBDu,  0xBEu,  0xBFu, 0xC0u,  0xC1u, 0xC2u, 0xC4u,  0xCCu,  0xCDu,  0xD0u, 0xD1u, 0xD2u,
-                   0xD5u,  0xD6u,  0xD8u, 0xDBu,  0xDCu, 0xE0u, 0xE9u,  0xEAu,  0xAAu,  0xABu, 0xA9u, 0x11Eu,
-                   0x106u, 0x11Fu, 0xFDu, 0x108u, 0xFEu, 0xFFu, 0x100u, 0x10Bu, 0x104u, 0x105u})
-        fresh[at] = 0;
-    for (u32 i = 0; i < 16; i++) fresh[0xEC + i] = 0;
-    for (u32 i = 0; i < 5; i++) fresh[0x114 + i] = fresh[0x119 + i] = 0;
-    fresh = ov29test::WithStores(fresh, {{0xC8, 4, 34},
-                                         {0x177, 1, 0xFF},
-                                         {0x178, 1, 0xFF},
-                                         {0x60, 1, 12},
-                                         {0x61, 1, 13},
-                                         {0x5E, 1, 21},
-                                         {0x5F, 1, 22},
-                                         {0x30, 2, 0}});
-    for (u32 at : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) fresh = ov29test::WithStores(fresh, {{at, 2, 10}});
-    for (u32 at : {0x34u, 0x38u, 0x3Cu, 0x40u}) fresh = ov29test::WithStores(fresh, {{at, 4, 256}});
-    EXPECT_EQ(Bytes(d, kDataBytes), fresh);
+    // The whole block: the fresh state's fields over the block as it was, the
+    // traits and kind bytes given, the stat pairs at 1 when asked; and the
+    // mode's condition flag.
+    auto fresh = [&](std::vector<u8> block, bool pairs, std::vector<u8> traits, std::vector<u8> kindBytes) {
+        for (u32 at : {0xBDu,  0xBEu,  0xBFu, 0xC0u,  0xC1u, 0xC2u, 0xC4u,  0xCCu,  0xCDu,  0xD0u, 0xD1u, 0xD2u,
+                       0xD5u,  0xD6u,  0xD8u, 0xDBu,  0xDCu, 0xE0u, 0xE9u,  0xEAu,  0xAAu,  0xABu, 0xA9u, 0x11Eu,
+                       0x106u, 0x11Fu, 0xFDu, 0x108u, 0xFEu, 0xFFu, 0x100u, 0x10Bu, 0x104u, 0x105u})
+            block[at] = 0;
+        for (u32 i = 0; i < 16; i++) block[0xEC + i] = 0;
+        for (u32 i = 0; i < 5; i++) block[0x114 + i] = block[0x119 + i] = 0;
+        block = ov29test::WithStores(block, {{0xC8, 4, 34}, {0x177, 1, 0xFF}, {0x178, 1, 0xFF}, {0x30, 2, 0}});
+        for (u32 i = 0; i < 2; i++) {
+            block[0x60 + i] = traits[i];
+            block[0x5E + i] = kindBytes[i];
+        }
+        if (pairs)
+            for (u32 i = 0; i < 4; i++) block[kDataStatsA + i] = 1;
+        for (u32 at : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) block = ov29test::WithStores(block, {{at, 2, 10}});
+        for (u32 at : {0x34u, 0x38u, 0x3Cu, 0x40u}) block = ov29test::WithStores(block, {{at, 4, 256}});
+        return std::vector<fentest::ChangedBytes>{{d, block}, fentest::At8(Ms(0x0E), 1)};
+    };
+    {
+        const std::vector<u8> before = Bytes(d, kDataBytes);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(InitEntityData_routine, {d, 0});
+        watch.ExpectChanges(fresh(before, false, {12, 13}, {21, 22}));
+    }
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{0xA5, 0xA5, 0xA5, 0xA5})) << "flag 0 keeps the pairs";
-    EXPECT_EQ(Bytes(d + kDataTraits, 2), (std::vector<u8>{12, 13}));
-    EXPECT_EQ(Bytes(d + 0x5E, 2), (std::vector<u8>{21, 22}));
-    EXPECT_EQ(Peek32(d + 0xC8), 34u);
     EXPECT_EQ(Peek8(d + 0xC3), 0xA5u) << "+0xC3 is not written";
-    EXPECT_EQ(Peek8(d + 0xBD), 0u);
-    EXPECT_EQ(Bytes(d + 0xEC, 16), std::vector<u8>(16, 0));
-    EXPECT_EQ(Bytes(d + 0x177, 2), (std::vector<u8>{0xFF, 0xFF}));
-    for (u32 off : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) EXPECT_EQ(Peek16(d + off), 10u) << off;
-    for (u32 off : {0x34u, 0x38u, 0x3Cu, 0x40u}) EXPECT_EQ(Peek32(d + off), 256u) << off;
-    EXPECT_EQ(Bytes(d + 0x104, 2), (std::vector<u8>{0, 0}));
-    EXPECT_EQ(Ms8(0x0E), 1u) << "asks for the condition flags";
 
-    Call(InitEntityData_routine, {d, 1});
-    EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{1, 1, 1, 1}));
+    // Flag 1 presets the pairs, through the second one's last byte.
+    PlantDistinct(d + kDataStatsA, 4, 0x51);
+    SetMs8(0x0E, 0);
+    {
+        const std::vector<u8> before = Bytes(d, kDataBytes);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(InitEntityData_routine, {d, 1});
+        watch.ExpectChanges(fresh(before, true, {12, 13}, {21, 22}));
+    }
 
+    // The second trait 37: the kind bytes are entry 2 of the ambient table's
+    // first byte and 0.
     PlantBytes(KindEntry(kKind) + roster::kKindBytes24, {9, 37});
     PlantBytes(kAmbientTable + 12, {0x66, 0x77});
+    SetMs8(0x0E, 0);
+    const std::vector<u8> before = Bytes(d, kDataBytes);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(InitEntityData_routine, {d, 1});
-    EXPECT_EQ(Bytes(d + 0x5E, 2), (std::vector<u8>{0x66, 0})) << "entry 2 of the ambient table";
+    watch.ExpectChanges(fresh(before, true, {9, 37}, {0x66, 0}));
 }
 
 TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {

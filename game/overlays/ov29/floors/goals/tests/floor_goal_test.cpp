@@ -12,7 +12,10 @@ using namespace party_goal_fixture;
 
 class Ov29FloorGoalTest : public PartyGoalTest {
 protected:
-    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    // A query's answer, and its whole effect: nothing stored.
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        return CallChanging(routine, args, {});
+    }
 };
 
 TEST_F(Ov29FloorGoalTest, TypeTestsAnswerOnlyForAnActiveGoalOfThatTypeAndSubtype) {

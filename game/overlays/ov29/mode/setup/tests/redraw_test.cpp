@@ -162,6 +162,25 @@ protected:
         }
         return out;
     }
+    // Where the real steps keep their state (their own tests check it): the
+    // layer orders, the frame flags, the message rows, the control block, the
+    // display cells, the mode's effect records, its view words before the
+    // view byte, and the overview's buffers.
+    static std::vector<std::pair<u32, u32>> Theirs() {
+        return {{kOrderTable, kOrderTable + 0x10},
+                {kFrameFlags, kFrameFlags + 8},
+                {kRowsBlock, kRowsBlock + ov29::kSecondBytes},
+                {kControl, kControl + 0x230},
+                {kMaps, kMapCells + 0x80},
+                {kModeStateBlock + kMsRecords618, kModeStateBlock + kMsRecords618 + 0x40},
+                {kModeStateBlock + kMsWord1A238, kModeStateBlock + kMsViewByte1A24C},
+                {kModeStateBlock + kMsGridDrawState, kModeStateBlock + kMsGridDrawState + 0xE449}};
+    }
+    // The redraw mark, the series' own store, beside the view byte the view
+    // step sets.
+    static std::vector<fentest::ChangedBytes> Marks() {
+        return {fentest::At8(kModeStateBlock + kMsViewByte1A24C, 1), fentest::At8(kModeStateBlock + kMsTurnsOver, 1)};
+    }
     std::vector<u32> topOrder; // the top screen's first layer at each step
     std::vector<u8> redrawMark;
 };
@@ -175,7 +194,9 @@ const std::vector<Step> kRedrawSteps = {
 
 TEST_F(RedrawTest, RedrawSeriesInOrder) {
     Plant32(kOrderTable, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeRedrawSequence_routine, {});
+    watch.ExpectChanges(Marks() + watch.AsLeftWithin(Theirs()));
     EXPECT_EQ(Steps(kRedrawSteps), kRedrawSteps);
     // Plain order (layer 0 first) from the fades on, swapped again after the wait.
     EXPECT_EQ(topOrder, (std::vector<u32>{1, 0, 0, 0, 1, 1, 1, 1, 1, 1}));
@@ -198,7 +219,9 @@ TEST_F(RedrawTest, RedrawSeriesInOrder) {
 }
 
 TEST_F(RedrawTest, PartyResetupWrapsTheSeries) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PartyResetupSequence_routine, {});
+    watch.ExpectChanges(Marks() + watch.AsLeftWithin(Theirs()));
     std::vector<Step> want = {{kEffects, 1, 0}, {kRows, 1, 0}, {kControlByte, 1, 0}, {kLayerSwitch, 1, 0}};
     want.insert(want.end(), kRedrawSteps.begin(), kRedrawSteps.end());
     want.push_back({kRedrawFlag, 1, 0});

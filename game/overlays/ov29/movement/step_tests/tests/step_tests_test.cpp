@@ -65,12 +65,14 @@ protected:
     void Exits(u32 c, u32 mask) { Put8(Tile(10, 13) + kTrExitMasks + c, mask); }
     Four Steps(u32 dir) {
         Four out{};
-        for (size_t i = 0; i < 4; i++) out[i] = Call(*kSteps[i].routine, {e, dir}).r0;
+        for (size_t i = 0; i < 4; i++) out[i] = CallChanging(*kSteps[i].routine, {e, dir}, {});
         return out;
     }
-    u32 StepJ(u32 dir, u32 flagBefore = 0x77) {
-        Put8(kPos, flagBefore);
-        return Call(NeighbourTileTestJ_routine, {e, dir, kPos}).r0;
+    // The step and its whole effect: the flag byte (1 only when an occupant
+    // alone stood in the way), nothing else stored.
+    u32 StepJ(u32 dir, u32 flagAfter = 0) {
+        Put8(kPos, 0x77);
+        return CallChanging(NeighbourTileTestJ_routine, {e, dir, kPos}, {fentest::At8(kPos, flagAfter)});
     }
     u32 e = 0;
 };
@@ -95,7 +97,7 @@ TEST_F(StepTestsTest, EffectiveClassByOverrideConditionsAndDirection) {
         Put16(ActorData(5) + kDataHeldItem + kGameRecId, 16);
         Condition(5, 12, c.c12);
         Condition(5, 13, c.c13);
-        EXPECT_EQ(Call(EffectiveTerrainClass_routine, {e, c.in, c.dir}).r0, c.want)
+        EXPECT_EQ(CallChanging(EffectiveTerrainClass_routine, {e, c.in, c.dir}, {}), c.want)
             << c.gridKind << c.ef << c.flag16 << c.c12 << c.c13 << " " << c.in << " " << c.dir;
     }
 }
@@ -154,13 +156,13 @@ TEST_F(StepTestsTest, ClassZeroStepIgnoresTheEntitysClass) {
     Mobility(3);
     Exits(0, 1u << kSouth);
     Exits(3, 0xFF);
-    EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kSouth}).r0, 1u);
-    EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kRight}).r0, 0u);
+    EXPECT_EQ(CallChanging(NeighbourTileTestG_routine, {e, kSouth}, {}), 1u);
+    EXPECT_EQ(CallChanging(NeighbourTileTestG_routine, {e, kRight}, {}), 0u);
     Stand(6, 10, 14);
-    EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kSouth}).r0, 0u) << "any occupant";
+    EXPECT_EQ(CallChanging(NeighbourTileTestG_routine, {e, kSouth}, {}), 0u) << "any occupant";
     Plant32(Tile(10, 14) + kTrOccupant, 0);
     Put16(Tile(10, 14) + kTrFlags, 0x10);
-    EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kSouth}).r0, 0u);
+    EXPECT_EQ(CallChanging(NeighbourTileTestG_routine, {e, kSouth}, {}), 0u);
 }
 
 TEST_F(StepTestsTest, StepOntoAnEmptyTileWithTheOccupantFlag) {
@@ -168,8 +170,7 @@ TEST_F(StepTestsTest, StepOntoAnEmptyTileWithTheOccupantFlag) {
     EXPECT_EQ(StepJ(kRight), 1u);
     EXPECT_EQ(Peek8(kPos), 0u);
     Stand(6, 11, 13);
-    EXPECT_EQ(StepJ(kRight), 0u);
-    EXPECT_EQ(Peek8(kPos), 1u) << "only the occupant stood in the way";
+    EXPECT_EQ(StepJ(kRight, 1), 0u) << "only the occupant stood in the way";
     Put16(Tile(11, 13) + kTrFlags, 0x10 | 1);
     EXPECT_EQ(StepJ(kRight), 0u);
     EXPECT_EQ(Peek8(kPos), 0u);
@@ -223,20 +224,20 @@ TEST_F(StepTestsTest, StepBlockedByTriggerObjectAndSlowTerrain) {
 }
 
 TEST_F(StepTestsTest, AnyNeighbourOpenTriesTheDirectionsInOrder) {
-    EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 0u);
     Exits(1, 1u << 5);
-    EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 1u);
     Stand(6, 9, 12); // up-left, in relation 1
-    EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 0u);
     Exits(1, 1u << 5 | 1u << 7);
-    EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(AnyNeighbourOpen_routine, {e}, {}), 1u);
 }
 
 TEST_F(StepTestsTest, StandTestOfATile) {
     auto blocks = [&](s32 x, s32 y) {
         Put16(kPos, static_cast<u32>(x));
         Put16(kPos + 2, static_cast<u32>(y));
-        return Call(TileBlocksEntity_routine, {e, kPos}).r0;
+        return CallChanging(TileBlocksEntity_routine, {e, kPos}, {});
     };
     Put16(kDefaultTile + kTrFlags, 1);
     for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}})
@@ -276,21 +277,21 @@ TEST_F(StepTestsTest, JunctionByTheOwnTilesMask) {
     } cases[] = {{0x54, 1}, {0x51, 1}, {0x45, 1}, {0x15, 1}, {0x55, 1}, {0xFF, 0}, {0x50, 0}, {0x05, 0}, {0, 0}};
     for (const auto& c : cases) {
         Exits(1, c.mask);
-        EXPECT_EQ(Call(ExitMaskJunctionTest_routine, {e}).r0, c.want) << std::hex << c.mask;
+        EXPECT_EQ(CallChanging(ExitMaskJunctionTest_routine, {e}, {}), c.want) << std::hex << c.mask;
     }
     // Condition 20 in a slow grid kind reads class 0's mask instead.
     Exits(1, 0x55);
     Exits(0, 0);
     SetMs16(kMsLayoutId, 3);
     Put8(kSlowKinds + 3, 1);
-    EXPECT_EQ(Call(ExitMaskJunctionTest_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(ExitMaskJunctionTest_routine, {e}, {}), 1u);
     Condition(5, 20);
-    EXPECT_EQ(Call(ExitMaskJunctionTest_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(ExitMaskJunctionTest_routine, {e}, {}), 0u);
     Exits(0, 0x15);
-    EXPECT_EQ(Call(ExitMaskJunctionTest_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(ExitMaskJunctionTest_routine, {e}, {}), 1u);
     Mobility(2);
     Exits(2, 0);
-    EXPECT_EQ(Call(ExitMaskJunctionTest_routine, {e}).r0, 0u) << "only class 1 falls back";
+    EXPECT_EQ(CallChanging(ExitMaskJunctionTest_routine, {e}, {}), 0u) << "only class 1 falls back";
 }
 
 TEST_F(StepTestsTest, ClassThreeCountsTurnsToTwoHundred) {
@@ -304,8 +305,12 @@ TEST_F(StepTestsTest, ClassThreeCountsTurnsToTwoHundred) {
     for (const auto& c : cases) {
         Put16(d + kDataJunctionCount, c.before);
         PlantDraws({{100, c.draw}});
+        // The count stored back, and 0 over it at two hundred; the draw's
+        // own state apart.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ExitMaskJunctionTest_routine, {e}).r0, c.want) << c.before << " + " << c.draw;
-        EXPECT_EQ(Peek16(d + kDataJunctionCount), c.after);
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At16(d + kDataJunctionCount, c.after)} +
+                            watch.AsLeftWithin({{kState, kState + 0x40}}));
         EXPECT_EQ(DrawsTaken(), 1u);
     }
 }

@@ -214,7 +214,22 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
             else
                 Terrain(c.stopAt.first, c.stopAt.second, 0);
         }
+        SCOPED_TRACE(c.what);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DashEntity_routine, {actor, target, c.dir});
+        // Of the target's record: the tile (and the one before it, a step
+        // back), the pixel pair, the tile's area, the dash animation facing
+        // its way; nothing else.
+        const s32 lx = c.landing.first, ly = c.landing.second;
+        const s32 sx = c.dir == 2 || c.dir == 8 ? 1 : c.dir == 6 ? -1 : 0, sy = c.dir == 8 ? 1 : c.dir == 4 ? -1 : 0;
+        watch.ExpectChangesWithin(
+            {{target, target + kGridEntityBytes}},
+            {fentest::At16(target + kEntTileX, lx), fentest::At16(target + kEntTileY, ly),
+             fentest::At16(target + kEntPrevTileX, lx - sx), fentest::At16(target + kEntPrevTileY, ly - sy),
+             fentest::At32(target + kEntPixelX, lx * 6144 + 3072),
+             fentest::At32(target + kEntPixelY, ly * 6144 + 4096), fentest::At8(target + kEntArea, 0),
+             fentest::At8(target + kEntAnimStep, 0), fentest::At8(target + kEntAnimRequest, 6),
+             fentest::At8(target + kEntFacingRequest, c.dir == 8 ? 1 : c.dir)});
         EXPECT_EQ(TileOf(target), c.landing) << c.what;
         const u32 tiles = static_cast<u32>(
             std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
@@ -228,11 +243,25 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
 }
 
 TEST_F(MovesTest, DashRefusals) {
+    // Not a byte of either entity's records or of the target's tile.
+    const std::vector<std::pair<u32, u32>> records = {{target, target + kGridEntityBytes},
+                                                      {Data(target), Data(target) + kDataBytes},
+                                                      {actor, actor + kGridEntityBytes},
+                                                      {Data(actor), Data(actor) + kDataBytes},
+                                                      {Tile(10, 13), Tile(10, 13) + kTileBytes}};
     held[target] = {14};
-    Call(DashEntity_routine, {actor, target, 2});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(DashEntity_routine, {actor, target, 2});
+        watch.ExpectChangesWithin(records, {});
+    }
     held.clear();
     KindAllows(0);
-    Call(DashEntity_routine, {actor, target, 2});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(DashEntity_routine, {actor, target, 2});
+        watch.ExpectChangesWithin(records, {});
+    }
     EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));
     EXPECT_EQ(names.size(), 1u) << "only the protected target is named";
     EXPECT_EQ(TileOf(target), Tile2(10, 13));
@@ -265,7 +294,31 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         const s32 nx = c.from.first + 1, ny = c.from.second;
         if (nx < 56) Terrain(nx, ny, c.nextFlags);
         const u32 blocker = c.occupied ? Stand(7, nx, ny) : 0;
-        Call(SlideEntityOneTile_routine, {target, 2, c.checks, kSlideText});
+        SCOPED_TRACE(c.what);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SlideEntityOneTile_routine, {target, 2, c.checks, kSlideText});
+            // Of the target's record: the next tile (its old one as the tile
+            // before), the pixel pair there, the tile's area; nothing for a
+            // refused slide.
+            const s32 fx = c.from.first, fy = c.from.second;
+            watch.ExpectChangesWithin(
+                {{target, target + kGridEntityBytes}},
+                c.goes ? std::vector<fentest::ChangedBytes>{fentest::At16(target + kEntTileX, nx),
+                                                            fentest::At16(target + kEntTileY, ny),
+                                                            fentest::At16(target + kEntPrevTileX, fx),
+                                                            fentest::At16(target + kEntPrevTileY, fy),
+                                                            fentest::At32(target + kEntPixelX, nx * 6144 + 3072),
+                                                            fentest::At32(target + kEntPixelY, ny * 6144 + 4096),
+                                                            fentest::At8(target + kEntArea, 0)}
+                       : std::vector<fentest::ChangedBytes>{});
+            // Six steps of 1024 toward it, x alone.
+            std::vector<u32> xs, want;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == target + kEntPixelX) xs.push_back(st.value);
+            for (s32 i = 1; c.goes && i <= 6; i++) want.push_back(fx * 6144 + 3072 + 1024 * i);
+            EXPECT_EQ(xs, want);
+        }
         EXPECT_EQ(TileOf(target), c.goes ? Tile2(nx, ny) : c.from) << c.what;
         EXPECT_EQ(FrameTags(), c.goes ? Repeat(kSlideTag, 6) : std::vector<u32>{}) << c.what;
         EXPECT_EQ(Logged(), (c.goes ? std::vector<u32>{kSlideText} : std::vector<u32>{})) << c.what;
@@ -297,20 +350,45 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     } cases[] = {{"at the centre", 10 * 6144 + 3072, 10 * 6144 + 4096, 1},
                  {"11 units off", 10 * 6144 + 3072 + 11, 10 * 6144 + 4096 - 11, 1},
                  {"12 units off", 10 * 6144 + 3072 - 12, 10 * 6144 + 4096, 13},
+                 {"13 and -25 units off", 10 * 6144 + 3072 + 13, 10 * 6144 + 4096 - 25, 13},
                  {"a tile away", 11 * 6144 + 3072, 9 * 6144 + 4096, 13}};
     Put16(pair, 10);
     Put16(pair + 2, 10);
+    // The arc: step i at 12 x sin(170 i), from the real sine, then 0.
+    std::vector<u32> arc;
+    for (u32 i = 0; i < 12; i++) arc.push_back(Call(Sin4096_routine, {170 * i}).r0 * 12);
+    arc.push_back(0);
     for (const auto& c : cases) {
         Forget();
         Plant32(target + kEntPixelX, static_cast<u32>(c.px));
         Plant32(target + kEntPixelY, static_cast<u32>(c.py));
         Plant32(target + kEntHeight, 77);
-        Call(HopEntityToTile_routine, {target, pair});
+        {
+            // The pixel pair at the tile's centre, the height back at 0 (its
+            // arc stored on the way), nothing else: the tile position stays.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(HopEntityToTile_routine, {target, pair});
+            watch.ExpectChanges({fentest::At32(target + kEntPixelX, 10u * 6144 + 3072),
+                                 fentest::At32(target + kEntPixelY, 10u * 6144 + 4096),
+                                 fentest::At32(target + kEntHeight, 0)});
+            std::vector<u32> heights;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == target + kEntHeight && st.width == 4) heights.push_back(st.value);
+            EXPECT_EQ(heights, c.frames == 1 ? std::vector<u32>{0} : arc) << c.what;
+            // A twelfth of the way each step (rounded toward zero), x and y
+            // apart, then the centre.
+            std::vector<std::pair<u32, u32>> path, want;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == target + kEntPixelX)
+                    path.emplace_back(st.value, 0);
+                else if (st.address == target + kEntPixelY && !path.empty())
+                    path.back().second = st.value;
+            const s32 dx = (10 * 6144 + 3072 - c.px) / 12, dy = (10 * 6144 + 4096 - c.py) / 12;
+            for (s32 i = 1; i < static_cast<s32>(c.frames); i++) want.emplace_back(c.px + dx * i, c.py + dy * i);
+            want.emplace_back(10 * 6144 + 3072, 10 * 6144 + 4096);
+            EXPECT_EQ(path, want) << c.what;
+        }
         EXPECT_EQ(FrameTags(), Repeat(kHopTag, c.frames)) << c.what;
-        EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072) << c.what;
-        EXPECT_EQ(Peek32(target + kEntPixelY), 10u * 6144 + 4096) << c.what;
-        EXPECT_EQ(Peek32(target + kEntHeight), 0u) << c.what;
-        EXPECT_EQ(TileOf(target), Tile2(10, 13)) << c.what;
     }
     // Not shown: the twelve steps run without frames; the last one waits.
     Forget();

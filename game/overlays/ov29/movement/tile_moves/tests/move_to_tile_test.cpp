@@ -286,7 +286,7 @@ TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
     // own tile's exits.
     Ov29Through(kTestB, &NeighbourTileTestB);
     AllExits(Tile(5, 8));
-    EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, one);
+    EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), one);
     ASSERT_EQ(CallsTo(kTestB).size(), 1u);
     EXPECT_EQ(CallsTo(kTestB)[0].r0, self);
     EXPECT_EQ(CallsTo(kTestB)[0].r1, 2u);
@@ -294,60 +294,61 @@ TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
     EXPECT_EQ(CallsTo(kLookup).back().r1, 8u);
 
     Plant32(one + kEntKind, kKindObject3);
-    EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u) << "only kind 1 is returned";
+    EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u) << "only kind 1 is returned";
     Plant32(one + kEntKind, kKindActor);
     Exits(Tile(5, 8), {0, 1, 3, 4, 5, 6, 7}); // not to the right
-    EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u);
+    EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u);
     AllExits(Tile(5, 8));
     Plant32(Tile(6, 8) + kTileOccupant, 0);
-    EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u);
+    EXPECT_EQ(CallChanging(FrontTileTest_routine, {self}, {}), 0u);
 }
 
 TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     // The tile-entry test C, asked about the tiles ahead in turn: a kind-1
     // occupant lets the look go on, and class 0 enters any terrain but a
     // wall (code 0). The planted grid's tiles are floor (code 1) here.
+    // Nothing stored but the position asked about, in the frame.
     for (s32 x = 4; x <= 8; x++) Put16(Tile(x, 8) + kTrFlags, kTerrainOpen);
     std::vector<std::pair<s32, s32>> pairs;
     Ov29Through(kTestC, &NeighbourTileTestC, [&](u32* r) {
         pairs.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
         EXPECT_EQ(r[0], self);
     });
-    EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, one);
-    EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, two);
+    EXPECT_EQ(CallChanging(FrontTileOccupantC_routine, {self}, {}), one);
+    EXPECT_EQ(CallChanging(SecondTileOccupantC_routine, {self}, {}), two);
     EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 8}, {6, 8}, {7, 8}}));
 
     Plant32(two + kEntKind, kKindScratch);
-    EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
+    EXPECT_EQ(CallChanging(SecondTileOccupantC_routine, {self}, {}), 0u);
     Plant32(two + kEntKind, kKindActor);
 
     // A refused first tile (closed) ends the second look at once.
     pairs.clear();
     Put16(Tile(6, 8) + kTrFlags, kTerrainOpen | kTerrainClosed);
-    EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, 0u);
-    EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
+    EXPECT_EQ(CallChanging(FrontTileOccupantC_routine, {self}, {}), 0u);
+    EXPECT_EQ(CallChanging(SecondTileOccupantC_routine, {self}, {}), 0u);
     EXPECT_EQ(pairs.size(), 2u);
 
     // The first tile passes, the second (a wall) is refused.
     Put16(Tile(6, 8) + kTrFlags, kTerrainOpen);
     Put16(Tile(7, 8) + kTrFlags, 0);
-    EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
+    EXPECT_EQ(CallChanging(SecondTileOccupantC_routine, {self}, {}), 0u);
 
     // The direction byte is unsigned: 0x82 indexes the table's entry 130.
     Put8(Peek32(self + kEntData) + kDataDirection, 0x82);
     Put16(kStepTable + 4 * 0x82, 1), Put16(kStepTable + 4 * 0x82 + 2, 0);
     Put16(kStepTable - 4 * 126, static_cast<u32>(-1)), Put16(kStepTable - 4 * 126 + 2, 0);
     pairs.clear();
-    EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, one);
+    EXPECT_EQ(CallChanging(FrontTileOccupantC_routine, {self}, {}), one);
     EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 8}}));
 }
 
 TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {
-    EXPECT_EQ(Call(FrontPositionTile_routine, {self}).r0, Tile(6, 8));
+    EXPECT_EQ(CallChanging(FrontPositionTile_routine, {self}, {}), Tile(6, 8));
     const u32 edge = Stand(8, 0, 3, 6); // facing left from column 0
-    EXPECT_EQ(Call(FrontPositionTile_routine, {edge}).r0, kDefaultTile);
+    EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
     const u32 diag = Stand(9, 55, 31, 1);
-    EXPECT_EQ(Call(FrontPositionTile_routine, {diag}).r0, kDefaultTile);
+    EXPECT_EQ(CallChanging(FrontPositionTile_routine, {diag}, {}), kDefaultTile);
 }
 
 } // namespace

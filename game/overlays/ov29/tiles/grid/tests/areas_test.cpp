@@ -41,11 +41,25 @@ protected:
         for (u32 f : {kArLeft, kArTop, kArRight, kArBottom}) out.push_back(S32(Rec(area) + f));
         return out;
     }
-    u32 Reveal(u32 x, u32 y) {
+    // The reveal from (x, y), with its whole effect: both reveal bits on
+    // each tile of `tiles` (planted unrevealed), the area record's revealed
+    // byte where one is marked, nothing else but, for positions off the grid,
+    // the cell lookup's copy of the default tile with the bits set on it.
+    // The tiles drawn.
+    u32 Reveal(u32 x, u32 y, const std::set<std::pair<u32, u32>>& tiles, s32 marked = -1, bool offGrid = false) {
         Put16(kPoint, x);
         Put16(kPoint + 2, y);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RevealAreaAt_routine, {kPoint});
+        std::vector<fentest::ChangedBytes> rows;
+        for (const auto& [tx, ty] : tiles) rows.push_back(fentest::At16(Tile(tx, ty) + kTrDisplay, 3));
+        if (marked >= 0) rows.push_back(fentest::At8(Rec(static_cast<u32>(marked)) + kArRevealed, 1));
+        if (offGrid) {
+            rows.push_back(fentest::ZerosAt(kTileScratch, kTileBytes));
+            rows.push_back(fentest::At16(kTileScratch + kTrDisplay, 3));
+        }
+        watch.ExpectChanges(rows);
         return static_cast<u32>(CallsTo(kDrawTiles).size());
     }
     // The tiles with both reveal bits.
@@ -69,7 +83,44 @@ TEST_F(AreasTest, BoundingBoxesAndTheCount) {
     Fill(Ms(kMsAreaRecords), 28 * 32, 0x77);
     Area(10, 5, 14, 7, 3);
     Area(0, 31, 0, 31, 0);
+    Area(55, 0, 55, 0, 31); // the last record
+    Area(54, 0, 54, 0, 0);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(BuildAreaTable_routine, {});
+    // Every record's bytes, box and (for the used ones) pixel edges, through
+    // the last record; the count; nothing else.
+    std::vector<fentest::ChangedBytes> rows = {fentest::At8(Ms(kMsAreaCount), 32)};
+    for (u32 a = 0; a < 32; a++) {
+        const bool used = a == 0 || a == 3 || a == 31;
+        const s32 box[4] = {a == 0    ? 0
+                            : a == 3  ? 10
+                            : a == 31 ? 55
+                                      : 1000,
+                            a == 3 ? 5
+                            : used ? 0
+                                   : 1000,
+                            a == 0    ? 55
+                            : a == 3  ? 15
+                            : a == 31 ? 56
+                                      : -1000,
+                            a == 0   ? 32
+                            : a == 3 ? 8
+                            : used   ? 1
+                                     : -1000};
+        rows = rows + std::vector<fentest::ChangedBytes>{
+                          fentest::At8(Rec(a) + kArUsed, used),    fentest::At8(Rec(a) + kArRevealed, 0),
+                          fentest::At16(Rec(a) + kArMinX, box[0]), fentest::At16(Rec(a) + kArMinY, box[1]),
+                          fentest::At16(Rec(a) + kArEndX, box[2]), fentest::At16(Rec(a) + kArEndY, box[3])};
+        if (used)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(Rec(a) + kArLeft, (box[0] - 1) * 24),
+                                                             fentest::At32(Rec(a) + kArTop, (box[1] - 1) * 24),
+                                                             fentest::At32(Rec(a) + kArRight, (box[2] + 1) * 24),
+                                                             fentest::At32(Rec(a) + kArBottom, (box[3] + 1) * 24)};
+    }
+    watch.ExpectChanges(rows);
     Area(55, 0, 55, 0, 0);
+    Area(54, 0, 54, 0, 0xFF);
+    Fill(Ms(kMsAreaRecords), 28 * 32, 0x77);
     Call(BuildAreaTable_routine, {});
     EXPECT_EQ(Ms8(kMsAreaCount), 4u);
     EXPECT_EQ(Box(3), (std::vector<s32>{10, 5, 15, 8, 216, 96, 384, 216}));
@@ -95,13 +146,13 @@ TEST_F(AreasTest, NoAreaTiles) {
 TEST_F(AreasTest, AnAreaIsRevealedOnceWithATileAround) {
     Area(10, 5, 14, 7, 3);
     Call(BuildAreaTable_routine, {});
-    EXPECT_EQ(Reveal(12, 6), 7u * 5u) << "x 9..15, y 4..8, each drawn";
+    EXPECT_EQ(Reveal(12, 6, Rect(9, 4, 15, 8), 3), 7u * 5u) << "x 9..15, y 4..8, each drawn";
     EXPECT_EQ(Revealed(), Rect(9, 4, 15, 8));
     EXPECT_EQ(Peek8(Rec(3) + kArRevealed), 1u);
     const auto first = CallsTo(kDrawTiles);
     EXPECT_EQ(std::make_pair(first.front().r0, first.front().r1), std::make_pair(9u, 4u)) << "rows outer";
     EXPECT_EQ(std::make_pair(first[1].r0, first[1].r1), std::make_pair(10u, 4u));
-    EXPECT_EQ(Reveal(10, 5), 0u) << "a second time: nothing";
+    EXPECT_EQ(Reveal(10, 5, {}), 0u) << "a second time: nothing";
     EXPECT_EQ(Revealed(), Rect(9, 4, 15, 8));
 }
 
@@ -122,7 +173,10 @@ TEST_F(AreasTest, TheSquareOutsideAreasOrWithTheSwitch) {
         SetMs8(kMsDisplay1A23D, c.radiusByte);
         SetMs8(kMsFollowedRangeRule, c.squareSwitch);
         const s32 x = static_cast<s32>(c.x), y = static_cast<s32>(c.y), n = 2 * c.radius + 1;
-        EXPECT_EQ(Reveal(c.x, c.y), static_cast<u32>(n * n)) << c.what << ": every position drawn";
+        const bool offGrid = x - c.radius < 0 || y - c.radius < 0;
+        EXPECT_EQ(Reveal(c.x, c.y, Rect(x - c.radius, y - c.radius, x + c.radius, y + c.radius), -1, offGrid),
+                  static_cast<u32>(n * n))
+            << c.what << ": every position drawn";
         EXPECT_EQ(Revealed(), Rect(x - c.radius, y - c.radius, x + c.radius, y + c.radius)) << c.what;
         EXPECT_EQ(Peek8(Rec(3) + kArRevealed), 0u) << c.what;
     }
@@ -132,8 +186,8 @@ TEST_F(AreasTest, NothingRevealedWhileTheViewSaysSo) {
     Area(10, 5, 14, 7, 3);
     Call(BuildAreaTable_routine, {});
     SetMs8(kMsDisplay1A23E, 1);
-    EXPECT_EQ(Reveal(12, 6), 0u);
-    EXPECT_EQ(Reveal(40, 20), 0u);
+    EXPECT_EQ(Reveal(12, 6, {}), 0u);
+    EXPECT_EQ(Reveal(40, 20, {}), 0u);
     EXPECT_TRUE(Revealed().empty());
     EXPECT_EQ(Peek8(Rec(3) + kArRevealed), 0u);
 }

@@ -106,6 +106,17 @@ protected:
         ForgetCalls();
     }
     std::vector<u8> Order() { return Bytes(kOrderTable, 6); }
+    // The style load with its whole effect: record B's word, the order table
+    // (its six bytes), and the real cue record's and layer walk's own bytes.
+    void LoadStyle(const std::vector<u8>& order) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LoadGridStyleResources_routine, {});
+        watch.ExpectChanges(
+            std::vector<fentest::ChangedBytes>{fentest::At32(kRecordB + 4, 0xA5A50014), {kOrderTable, order}} +
+            watch.AsLeftWithin({{kCueRecord, kCueRecord + 16},
+                                {kWalkTable, kWalkTable + 32},
+                                {kWalkEntries, kWalkEntries + 33 * 24}}));
+    }
     // A loader call's arguments.
     std::vector<u32> Args(u32 address) {
         const auto calls = CallsTo(address);
@@ -113,11 +124,20 @@ protected:
         return calls.empty() ? std::vector<u32>{} : std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2};
     }
     std::vector<std::pair<u32, u32>> bounds;
+    static std::vector<std::pair<u32, u32>> LogState() {
+        std::vector<std::pair<u32, u32>> ranges = {{kLogHolder, kLogHolder + 12},
+                                                   {kLogSecond, kLogSecond + ov29::kSecondBytes},
+                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4},
+                                                   {kModeStateBlock + kMsByte78B, kModeStateBlock + kMsByte78C + 1}};
+        for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
+        return ranges;
+    }
 };
 
 TEST_F(GridSetupTest, StyleResourcesThroughTheLoaders) {
     SetMs16(kMsLayoutId, 0xFFF0); // index -16, sign-extended to the loaders
-    Call(LoadGridStyleResources_routine, {});
+    Put8(kClassTable - 16, 1);
+    LoadStyle({0, 1, 2, 3, 1, 0});
     const u32 k = 0xFFFFFFF0;
     EXPECT_EQ(Args(Ov10PackRes4Open_routine.address), (std::vector<u32>{kTargetB, k, 0}));
     EXPECT_EQ(Args(Ov10PackRes3Load_routine.address), (std::vector<u32>{kVram, k, 0}));
@@ -148,8 +168,8 @@ TEST_F(GridSetupTest, OrderTableByIndexAndClassByte) {
         Fill(kClassTable - 4, 0x100, 0);
         Put8(kClassTable + fen::Sext16(c.index), c.classByte);
         Fill(kOrderTable, 8, 0xEE);
-        Call(LoadGridStyleResources_routine, {});
-        EXPECT_EQ(Order(), c.order) << c.index << " class " << c.classByte;
+        SCOPED_TRACE(testing::Message() << c.index << " class " << c.classByte);
+        LoadStyle(c.order);
     }
 }
 
@@ -158,11 +178,10 @@ TEST_F(GridSetupTest, OverlayTenCallsAndTheirRecord) {
     Plant32(0x023365E0, 0x2222);
     Plant32(0x023365E4, kRecordB);
     Plant32(kRecordB + 4, 0x12345678);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(GridSetupOv10Calls_routine, {});
-    ASSERT_EQ(CallOrder(), (std::vector<u32>{Ov10SetupCallA_routine.address, Ov10SetupCallB_routine.address}));
-    EXPECT_EQ(CallsTo(Ov10SetupCallA_routine.address)[0].r0, 0x1111u);
-    EXPECT_EQ(CallsTo(Ov10SetupCallB_routine.address)[0].r0, 0x2222u);
-    EXPECT_EQ(Peek32(kRecordB + 4), 0u);
+    watch.ExpectChanges({fentest::At32(kRecordB + 4, 0)});
+    ExpectCallList({{Ov10SetupCallA_routine.address, {0x1111}}, {Ov10SetupCallB_routine.address, {0x2222}}});
 }
 
 TEST_F(GridSetupTest, StyleWordByIndex) {
@@ -175,13 +194,11 @@ TEST_F(GridSetupTest, StyleWordByIndex) {
         Put8(kStyleClassTable + c.index, c.classByte);
         Put8(kClassFlag, c.flag);
         ForgetCalls();
-        Call(SelectGridStyleWord_routine, {});
-        EXPECT_EQ(Peek32(kStyleWord), c.word) << c.index;
-        const auto tests = CallsTo(FlagOrTableIs2_routine.address);
-        ASSERT_EQ(tests.size(), c.classTests) << c.index;
-        if (c.classTests) {
-            EXPECT_EQ(tests[0].r0, c.index);
-        }
+        Plant32(kStyleWord, 0xA5A5A5A5);
+        SCOPED_TRACE(c.index);
+        CallChanging(SelectGridStyleWord_routine, {}, {fentest::At32(kStyleWord, c.word)});
+        ExpectCallsTo(FlagOrTableIs2_routine,
+                      c.classTests ? std::vector<fentest::ArgList>{{c.index}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -218,10 +235,9 @@ TEST_F(GridSetupTest, PartyFlagsFromTheStatBits) {
         Put8(bits + c.bit / 8, 1u << (c.bit % 8));
         SetMs8(kMsByte12B24, 0x55);
         SetMs8(kMsByte12B25, 0x55);
-        Call(SetFlag12B24FromCheck_routine, {});
-        Call(SetFlag12B25FromCheck_routine, {});
-        EXPECT_EQ(Ms8(kMsByte12B24), c.flag24) << c.bit;
-        EXPECT_EQ(Ms8(kMsByte12B25), c.flag25) << c.bit;
+        SCOPED_TRACE(c.bit);
+        CallChanging(SetFlag12B24FromCheck_routine, {}, {fentest::At8(Ms(kMsByte12B24), c.flag24)});
+        CallChanging(SetFlag12B25FromCheck_routine, {}, {fentest::At8(Ms(kMsByte12B25), c.flag25)});
     }
 }
 
@@ -234,7 +250,16 @@ TEST_F(GridSetupTest, PendingScatterConsumed) {
         bounds.clear();
         SetMs8(kMsByte40C8, c.pending);
         SetMs8(kMsGridKind, c.kind);
-        Call(ConsumeModeByte40C8_routine, {});
+        {
+            // The flag consumed (nothing stored when none is pending); a
+            // scatter's heap and draws are its own.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(ConsumeModeByte40C8_routine, {});
+            ov29services::ExpectChangesWithHeap(
+                watch, (c.pending ? std::vector<fentest::ChangedBytes>{fentest::At8(Ms(kMsByte40C8), 0)}
+                                  : std::vector<fentest::ChangedBytes>{}) +
+                           watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+        }
         EXPECT_EQ(Ms8(kMsByte40C8), 0u) << c.kind;
         const std::vector<std::pair<u32, u32>> want =
             c.scattered ? std::vector<std::pair<u32, u32>>{{3, 0xFFF7}} : std::vector<std::pair<u32, u32>>{};
@@ -273,21 +298,32 @@ TEST_F(GridSetupTest, OncePerGridAction) {
     const u32 e = PutActor(4);
     shown = {e};
     SetMs8(kMsByte12AFC, 0); // not taken on this grid yet
-    EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(OnceFlag12AFCAction_routine, {0}, {}), 0u);
     Free(e);
-    EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(OnceFlag12AFCAction_routine, {e}, {}), 0u);
     EXPECT_TRUE(TakeLogged().empty());
     EXPECT_EQ(Ms8(kMsByte12AFC), 0u);
     EXPECT_TRUE(CallsTo(ClearStatusF7OnList_routine.address).empty());
 
     PutActor(4);
-    EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 1u);
+    {
+        // The flag taken; the rest the real log's line (its holder, block,
+        // texts and the mode's bytes it keeps).
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 1u);
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At8(Ms(kMsByte12AFC), 1)} +
+                            watch.AsLeftWithin(LogState()));
+    }
     EXPECT_EQ(Ms8(kMsByte12AFC), 1u);
     EXPECT_EQ(TakeLogged(), std::vector{Line(e, kOnceTaken)});
     ASSERT_EQ(CallsTo(ClearStatusF7OnList_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ClearStatusF7OnList_routine.address)[0].r0, e);
 
-    EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 0u);
+        watch.ExpectChanges(watch.AsLeftWithin(LogState()));
+    }
     EXPECT_EQ(TakeLogged(), std::vector{Line(e, kOnceRefused)});
     EXPECT_EQ(CallsTo(ClearStatusF7OnList_routine.address).size(), 1u);
 }

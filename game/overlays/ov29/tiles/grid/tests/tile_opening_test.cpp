@@ -158,7 +158,21 @@ TEST_F(TileOpeningTest, DeferredThenFinished) {
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrShape), 0u) << "the old shape";
 
     ForgetCalls();
-    Call(FinishDeferredTile_routine, {At(10, 5)});
+    {
+        // The pending bit cleared and the entity's class refreshed; the rest
+        // the real shape updates' (the nine shapes, the variant draws) and
+        // the view's (its map cells and dirty mark).
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(FinishDeferredTile_routine, {At(10, 5)});
+        std::vector<std::pair<u32, u32>> theirs = {{kRandState, kRandState + 2},
+                                                   {kMapObjects, kMapObjects + 2 * kMapObjectBytes},
+                                                   {kMapBuffers, kMapBuffers + 2 * kMapBufferBytes}};
+        for (u32 y = 4; y <= 6; y++)
+            for (u32 x = 9; x <= 11; x++) theirs.push_back({Tile(x, y) + kTrShape, Tile(x, y) + kTrShape + 2});
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At16(Tile(10, 5) + kTrDisplay, 0),
+                                                               fentest::At8(ActorData(5) + kDataTileClass, 13)} +
+                            watch.AsLeftWithin(theirs));
+    }
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0u);
     EXPECT_EQ(Positions(kShape), Block(10, 5));
     EXPECT_EQ(Positions(kDraw), Block(10, 5));
@@ -171,7 +185,7 @@ TEST_F(TileOpeningTest, DeferredThenFinished) {
     EXPECT_EQ(CallsTo(kTileRoutine).size(), 1u);
 
     ForgetCalls();
-    Call(FinishDeferredTile_routine, {At(10, 5)});
+    CallChanging(FinishDeferredTile_routine, {At(10, 5)}, {});
     EXPECT_TRUE(CallOrder().empty()) << "a second time: nothing";
 }
 

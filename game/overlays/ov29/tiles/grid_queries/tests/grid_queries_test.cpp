@@ -113,11 +113,15 @@ TEST_F(GridQueriesTest, KindPickersDrawFromTheListInOrder) {
                 state = Rand16StateFor(n, i);
                 Put16(kRand16State, state);
             }
+            // One draw: the main generator's state stored back, or the stream's.
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*c.picker, {}).r0, expected[i]) << i;
-            if (c.stream)
+            if (c.stream) {
                 EXPECT_EQ(DrawsTaken(), 1u);
-            else
-                EXPECT_EQ(Peek16(kRand16State), Rand16Next(state)) << "one draw of the main generator";
+                watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+            } else {
+                watch.ExpectChanges({fentest::At16(kRand16State, Rand16Next(state))});
+            }
         }
     }
     // A negative halfword gives a negative kind id, returned sign-extended.
@@ -139,20 +143,33 @@ TEST_F(GridQueriesTest, NonZeroSlotPickerWalksFromItsStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         std::vector<u32> gathered;
+        std::vector<ov29services::Block> held;
+        u32 buffer = 0;
         ov29services::onRelease = [&](u32 block) {
+            buffer = block;
+            held = LiveBlocks();
             for (u32 i = 0; i < 4; i++) gathered.push_back(Peek16(block + 2 * i));
         };
         // StreamRandRange(1, 364) is 1 + a draw below 363.
         PlantDraws({{363, c.start - 1}, {4, c.pick}});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PickNonZeroSlotStream_routine, {}).r0, c.index);
         EXPECT_EQ(DrawsTaken(), 2u);
         EXPECT_TRUE(LiveBlocks().empty()) << "the buffer is given back";
+        // A buffer of 364 halfwords of kind 16, held until the pick.
+        EXPECT_EQ(held, (std::vector<ov29services::Block>{{buffer, 728, 16}}));
         std::vector<u32> order;
         for (u32 k = 0; k < 364; k++) {
             const u32 i = (c.start + k) % 364;
             if (i == 0 || i == 5 || i == 200 || i == 363) order.push_back(i);
         }
         EXPECT_EQ(gathered, order);
+        // Only the gathered indices stored in the buffer (and the draws' own
+        // state and the heap's records).
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < order.size(); i++) rows.push_back(fentest::At16(buffer + 2 * i, order[i]));
+        ov29services::ExpectChangesWithHeap(
+            watch, rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
     }
 }
 
@@ -161,28 +178,28 @@ TEST_F(GridQueriesTest, NonZeroSlotPickerWalksFromItsStart) {
 // way round.
 TEST_F(GridQueriesTest, AdjacentOpponentIsTheFirstInTableOrder) {
     const u32 e = Stand(0, 10, 10, 0);
-    EXPECT_EQ(Call(FindAdjacentOpponent_routine, {e}).r0, 0u);
-    EXPECT_EQ(Call(HasAdjacentOpponent_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {e}, {}), 0u);
+    EXPECT_EQ(CallChanging(HasAdjacentOpponent_routine, {e}, {}), 0u);
 
     Stand(1, 10, 9, 0);                            // N, same side
     const u32 west = Stand(4, 9, 10, 1);           // W
     const u32 se = Stand(5, 11, 11, 2);            // SE, side 2 is non-zero too
     Plant32(Tile(11, 10) + kTrOccupant, Kind3(0)); // E: an object
     Plant32(Kind3(0) + kEntKind, kKindObject3);
-    EXPECT_EQ(Call(FindAdjacentOpponent_routine, {e}).r0, west);
-    EXPECT_EQ(Call(HasAdjacentOpponent_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {e}, {}), west);
+    EXPECT_EQ(CallChanging(HasAdjacentOpponent_routine, {e}, {}), 1u);
     Plant32(Tile(9, 10) + kTrOccupant, 0);
-    EXPECT_EQ(Call(FindAdjacentOpponent_routine, {e}).r0, se);
+    EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {e}, {}), se);
 
     // Seen from the side-2 actor, side 0 is the other side.
-    EXPECT_EQ(Call(FindAdjacentOpponent_routine, {se}).r0, e);
+    EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {se}, {}), e);
 
     // In the corner the off-grid neighbours are the default tile, whose
     // occupant word is 0.
     const u32 corner = Stand(6, 0, 0, 1);
-    EXPECT_EQ(Call(FindAdjacentOpponent_routine, {corner}).r0, 0u);
+    EXPECT_EQ(CallChanging(FindAdjacentOpponent_routine, {corner}, {}), 0u);
     Stand(7, 1, 1, 0);
-    EXPECT_EQ(Call(HasAdjacentOpponent_routine, {corner}).r0, 1u);
+    EXPECT_EQ(CallChanging(HasAdjacentOpponent_routine, {corner}, {}), 1u);
 }
 
 TEST_F(GridQueriesTest, OneShotRequestBytes) {
@@ -210,8 +227,8 @@ TEST_F(GridQueriesTest, GridKindClasses) {
     } cases[] = {{0, 0, 0}, {111, 0, 0}, {112, 0, 1}, {113, 1, 2}, {114, 0, 0}, {255, 0, 0}};
     for (const Case& c : cases) {
         SetMs8(kMsGridKind, c.kind);
-        EXPECT_EQ(Call(GridKindIs113_routine, {}).r0, c.is113) << c.kind;
-        EXPECT_EQ(Call(GridKindClass112Or113_routine, {}).r0, c.klass) << c.kind;
+        EXPECT_EQ(CallChanging(GridKindIs113_routine, {}, {}), c.is113) << c.kind;
+        EXPECT_EQ(CallChanging(GridKindClass112Or113_routine, {}, {}), c.klass) << c.kind;
     }
 }
 

@@ -35,6 +35,16 @@ protected:
     // The whole effect of a kind-2 object made in pool slot `slot` on tile
     // (x, y) and linked to it: the record by the creation, its data bytes,
     // the tile's object word and the revealed byte.
+    // The real message log's own bytes: its holder and block, the text
+    // printer's, the mode's bytes it keeps.
+    static std::vector<std::pair<u32, u32>> LogState() {
+        std::vector<std::pair<u32, u32>> ranges = {{kLogHolder, kLogHolder + 12},
+                                                   {kLogSecond, kLogSecond + ov29::kSecondBytes},
+                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4},
+                                                   {kModeStateBlock + kMsByte78B, kModeStateBlock + kMsByte78C + 1}};
+        for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
+        return ranges;
+    }
     std::vector<fentest::ChangedBytes> ObjectMade(u32 slot, u32 x, u32 y, u32 kind, u32 owner, u32 extra,
                                                   u32 revealed) {
         const u32 o = Kind2(slot), data = Ms(kMsKind2Data) + slot * kKind2DataBytes;
@@ -63,7 +73,14 @@ TEST_F(TileObjectsTest, LayoutObjectsByTheLayoutFlags) {
     Put16(Tile(55, 31) + kTrDisplay, 0x0004);
     Put16(Tile(20, 5) + kTrDisplay, 0x0040); // not asked for
     PlantDraws({{1000, 7}, {1000, 900}});
-    Call(PlaceLayoutTileObjects_routine, {});
+    {
+        // Three objects in the walk's order (rows, then columns through the
+        // last tile), nothing else but the draws' own state.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(PlaceLayoutTileObjects_routine, {});
+        watch.ExpectChanges(ObjectMade(0, 3, 2, 5, 0, 0, 0) + ObjectMade(1, 10, 4, 6, 0, 0, 0) +
+                            ObjectMade(2, 55, 31, 17, 2, 0, 1) + watch.AsLeftWithin({{kRandState, kRandStreams}}));
+    }
     EXPECT_EQ(DrawsMade(), 2u) << "one draw per random kind";
     struct Want {
         u32 x, y, kind, owner, revealed;
@@ -136,7 +153,8 @@ TEST_F(TileObjectsTest, AcceptanceByTerrainAndWhatLiesThere) {
         if (c.object == obj) Plant32(obj + kEntKind, kKindObject2);
         Plant32(Tile(4, 4) + kTrObject, c.object);
         Position(4, 4);
-        EXPECT_EQ(Call(TileAcceptsObject_routine, {kPos}).r0, c.want) << std::hex << c.terrain << " " << c.room;
+        EXPECT_EQ(CallChanging(TileAcceptsObject_routine, {kPos}, {}), c.want)
+            << std::hex << c.terrain << " " << c.room;
     }
     const auto looked = CallsTo(kCellLookup);
     ASSERT_FALSE(looked.empty());
@@ -204,7 +222,7 @@ TEST_F(TileObjectsTest, SetDrawsAKindOtherThan17ForKindsAbove24) {
 
 TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
     const u32 e = PutActor(0);
-    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(ApplyQueuedTileObject_routine, {e}, {}), 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no message, no redraw";
     EXPECT_TRUE(TakeLogged().empty());
     // The entity out of sight, the position near the view's centre.
@@ -219,8 +237,14 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
                   fentest::At16(Ms(kPendingOffset + 2), 12), fentest::At8(Ms(0x12AAE), 21),
                   fentest::At8(Ms(0x12AAF), 1)});
 
-    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 1u);
-    EXPECT_EQ(Ms8(kMsByte12AA8), 0u);
+    {
+        // The queued byte cleared, the object made and revealed; the log's
+        // line its own.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 1u);
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At8(Ms(kMsByte12AA8), 0)} +
+                            ObjectMade(0, 30, 12, 21, 1, 0, 1) + watch.AsLeftWithin(LogState()));
+    }
     const u32 o = ObjectAt(30, 12);
     ASSERT_NE(o, 0u);
     EXPECT_EQ(Data(o, kTodKind), 21u);
@@ -234,7 +258,12 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
     Open(31, 12, 2);
     Position(31, 12);
     Call(QueueTileObjectCreation_routine, {kPos, 3, 0});
-    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 0u);
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At8(Ms(kMsByte12AA8), 0)} +
+                            watch.AsLeftWithin(LogState()));
+    }
     EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T3138"}}));
     EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
 
@@ -259,21 +288,22 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
 TEST_F(TileObjectsTest, RemoveOnlyTakesTileObjects) {
     const u32 o = PutObject(4, 2, 3, 7);
     Position(2, 3);
-    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 0}).r0, 1u);
-    EXPECT_EQ(Peek32(o + kEntKind), kKindFree);
-    EXPECT_EQ(ObjectAt(2, 3), 0u);
+    // The record freed and the tile's word cleared, nothing else.
+    const std::vector<fentest::ChangedBytes> removed = {fentest::At32(o + kEntKind, kKindFree),
+                                                        fentest::At32(Tile(2, 3) + kTrObject, 0)};
+    EXPECT_EQ(CallChanging(RemoveTileObject_routine, {kPos, 0}, removed), 1u);
     EXPECT_TRUE(CallsTo(kDrawView).empty());
-    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 1}).r0, 0u) << "nothing left";
+    EXPECT_EQ(CallChanging(RemoveTileObject_routine, {kPos, 1}, {}), 0u) << "nothing left";
     EXPECT_TRUE(CallsTo(kDrawView).empty());
 
     PutObject(4, 2, 3, 7);
-    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 1}).r0, 1u);
+    EXPECT_EQ(CallChanging(RemoveTileObject_routine, {kPos, 1}, removed), 1u);
     EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
 
     const u32 item = Kind3(0);
     Plant32(item + kEntKind, kKindObject3);
     Plant32(Tile(2, 3) + kTrObject, item);
-    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(RemoveTileObject_routine, {kPos, 1}, {}), 0u);
     EXPECT_EQ(Peek32(item + kEntKind), kKindObject3);
     EXPECT_EQ(ObjectAt(2, 3), item);
 }
@@ -289,8 +319,11 @@ TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
         const u32 o = PutObject(0, 40, 20, 3);
         Put8(kHideRecord + 0x13, c.held);
         Position(40, 20);
-        EXPECT_EQ(Call(RevealTileObject_routine, {kPos, c.redraw}).r0, 1u);
-        EXPECT_EQ(Peek8(o + kEntActive), c.revealed);
+        // The revealed byte alone (planted 0), or nothing while held hidden.
+        EXPECT_EQ(CallChanging(RevealTileObject_routine, {kPos, c.redraw},
+                               c.revealed ? std::vector<fentest::ChangedBytes>{fentest::At8(o + kEntActive, 1)}
+                                          : std::vector<fentest::ChangedBytes>{}),
+                  1u);
         const auto tiles = CallsTo(kDrawTiles);
         ASSERT_EQ(tiles.size(), c.tileDraws);
         if (c.tileDraws) {
@@ -305,7 +338,7 @@ TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
     }
     ForgetCalls();
     Position(41, 20);
-    EXPECT_EQ(Call(RevealTileObject_routine, {kPos, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(RevealTileObject_routine, {kPos, 1}, {}), 0u);
     EXPECT_TRUE(CallsTo(kDrawView).empty());
 }
 
@@ -327,17 +360,16 @@ TEST_F(TileObjectsTest, SmallRoutines) {
     // SecondState's number words.
     constexpr u32 kBlock = 0x021BFA00;
     Fill(kBlock, 0x40, 0);
-    Call(SetSlotWord_routine, {kBlock, 2, 0xDEAD});
-    EXPECT_EQ(Peek32(kBlock + 16 + 8), 0xDEADu);
-    Call(SetMessageArgWord_routine, {1, 0xBEEF});
-    EXPECT_EQ(NumberWord(1), 0xBEEFu);
+    CallChanging(SetSlotWord_routine, {kBlock, 2, 0xDEADBEEF}, {fentest::At32(kBlock + 16 + 8, 0xDEADBEEF)});
+    CallChanging(SetMessageArgWord_routine, {1, 0xBEEFCAFE}, {fentest::At32(kSecond + kSsWordsCAC + 4, 0xBEEFCAFE)});
+    EXPECT_EQ(NumberWord(1), 0xBEEFCAFEu);
 
     // The grid kind goes to the routine the literal names, r1-r3 untouched.
     constexpr u32 kTarget = 0x021BF900;
     Plant32(0x022ED884, kTarget);
     SetMs8(kMsGridKind, 0x9C);
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
-    EXPECT_EQ(Call(GridKindDispatchB_routine, {0x55, 1, 2, 3}).r0, 0x9Cu + 6);
+    EXPECT_EQ(CallChanging(GridKindDispatchB_routine, {0x55, 1, 2, 3}, {}), 0x9Cu + 6);
 
     // The copies at their own addresses answer as their originals.
     const u32 o = PutObject(0, 1, 1, 2);

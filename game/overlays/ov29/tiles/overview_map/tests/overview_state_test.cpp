@@ -73,13 +73,36 @@ protected:
         }
     };
     std::map<Cell, u32> cells;
+    // A call whose whole effect is the real layer routines': nothing stored
+    // outside the layers' maps and map buffers (their own tests check them).
+    void OnLayersOnly(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kGlMaps, kGlMaps + 0x40}, {kGlMapBuffers, kGlMapBuffers + 2 * kGlMapBytes}}));
+    }
 };
 
 TEST_F(OverviewStateTest, ResetClearsTheFirstHalfOfEveryBlock) {
     Fill(Ms(kMsGridDrawState), 0xE450, 0x77);
     Put16(kOverview + 2, 12);
     Put16(kOverview + 4, 13);
-    Call(OverviewReset_routine, {1});
+    Put8(kSwitches + 2, 0x33);
+    {
+        // The first half of every block of both buffers, the queue's 448
+        // flags, its word, count and request, both switches, the mode's
+        // global byte; the palettes the real loader's.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(OverviewReset_routine, {1});
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::ZerosAt(kDs + 0xE000, 448), fentest::At32(kDs + 0xE440, 0), fentest::At8(kDs + 0xE444, 1),
+            fentest::At8(kDs + 0xE446, 0),       fentest::At8(kSwitches + 2, 1), fentest::At8(kSwitches + 3, 1),
+            fentest::At8(0x021F3140, 0)};
+        for (u32 buffer : {0u, 0x7000u})
+            for (u32 block = 0; block < 448; block++)
+                rows.push_back(fentest::ZerosAt(kDs + buffer + (block / 28) * 0x700 + (block % 28) * 64, 32));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{kGlPalettes, kGlPalettes + 0x40}}));
+    }
     for (u32 buffer : {0u, 0x7000u})
         for (u32 block = 0; block < 448; block++) {
             const u32 b = kDs + buffer + (block / 28) * 0x700 + (block % 28) * 64;
@@ -110,7 +133,18 @@ TEST_F(OverviewStateTest, ResetClearsTheFirstHalfOfEveryBlock) {
 
 TEST_F(OverviewStateTest, GlyphsLoadedAndFreed) {
     Put8(kDs + 0xE447, 1);
+    Put8(kOverview, 0x33);
+    fentest::MemoryWatch load = WatchMemory();
     Call(OverviewGlyphsLoad_routine, {});
+    // The container's content, its second word and the record's first byte,
+    // the layer switch off; the pack's buffer words and block its own.
+    ov29services::ExpectChangesWithHeap(
+        load,
+        std::vector<fentest::ChangedBytes>{fentest::At32(kOverview + 8, 0x021F3500), fentest::At32(kOverview + 12, 0),
+                                           fentest::At8(kOverview, 0), fentest::At8(kDs + 0xE447, 0)} +
+            load.AsLeftWithin({{kFileBuffer, kFileBuffer + 8},
+                               {kOverview + 24, kOverview + 28},
+                               {Peek32(kFileBuffer), Peek32(kFileBuffer) + 0x40}}));
     const auto packs = CallsTo(kPack);
     ASSERT_EQ(packs.size(), 1u);
     EXPECT_EQ(std::vector<u32>({packs[0].r0, packs[0].r1, packs[0].r2, packs[0].r3}),
@@ -122,14 +156,18 @@ TEST_F(OverviewStateTest, GlyphsLoadedAndFreed) {
     EXPECT_EQ(LiveBlocks().size(), 1u);
 
     Put8(kSwitches + 2, 1);
-    Call(OverviewGlyphsFree_routine, {});
+    {
+        // The buffer given back by the real file-buffer release (its two
+        // words cleared), the content word cleared, the switch off.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(OverviewGlyphsFree_routine, {});
+        ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kOverview + 8, 0), fentest::ZerosAt(kFileBuffer, 8),
+                                                    fentest::At8(kSwitches + 2, 0)});
+    }
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Peek32(kOverview + 8), 0u);
-    EXPECT_EQ(Peek32(kFileBuffer), 0u);
-    EXPECT_EQ(Peek8(kSwitches + 2), 0u);
     Put8(kSwitches + 2, 1);
-    Call(OverviewGlyphsFree_routine, {});
-    EXPECT_EQ(Peek8(kSwitches + 2), 0u) << "switched off with nothing to free";
+    // Switched off with nothing to free.
+    CallChanging(OverviewGlyphsFree_routine, {}, {fentest::At8(kSwitches + 2, 0)});
 }
 
 TEST_F(OverviewStateTest, SwitchSetters) {
@@ -156,8 +194,18 @@ TEST_F(OverviewStateTest, ArrangementOfTheBlocks) {
     for (const Case& c : cases) {
         cells.clear();
         ForgetCalls();
+        SCOPED_TRACE(testing::Message() << c.which << "/" << c.flag);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(OverviewArrange_routine, {c.which, c.flag});
-        EXPECT_EQ(cells.size(), 28u * c.rows) << c.which << "/" << c.flag;
+        // The layer's cells through the last row and column and its map's
+        // own record, nothing else.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 row = 1; row <= c.rows; row++)
+            for (u32 k = 0; k < 28; k++)
+                rows.push_back(fentest::At16(kGlMapBuffers + kGlMapBytes * c.layer + row * 64 + (k + c.column) * 2,
+                                             row <= 16 ? 0x1140 + (row - 1) * 28 + k : 0x1000u));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{kGlMaps, kGlMaps + 0x40}}));
+        EXPECT_EQ(cells.size(), 28u * c.rows);
         for (u32 row = 1; row <= c.rows; row++)
             for (u32 k = 0; k < 28; k++) {
                 const auto it = cells.find({c.layer, k + c.column, row});
@@ -190,11 +238,12 @@ TEST_F(OverviewStateTest, LayersByTheirSwitches) {
         if (c.a) want.push_back(0);
         if (c.b) want.push_back(1);
         ForgetCalls();
-        Call(OverviewArrangeA_routine, {1});
-        Call(OverviewArrangeB_routine, {1});
-        EXPECT_EQ(layers(kCommit), want) << c.byte1 << "/" << c.byte2 << "/" << c.record;
+        SCOPED_TRACE(testing::Message() << c.byte1 << "/" << c.byte2 << "/" << c.record);
+        OnLayersOnly(OverviewArrangeA_routine, {1});
+        OnLayersOnly(OverviewArrangeB_routine, {1});
+        EXPECT_EQ(layers(kCommit), want);
         ForgetCalls();
-        Call(OverviewArrangeBoth_routine, {1});
+        OnLayersOnly(OverviewArrangeBoth_routine, {1});
         EXPECT_EQ(layers(kCommit), want);
 
         // Blanking: layer 1 first.
@@ -207,19 +256,29 @@ TEST_F(OverviewStateTest, LayersByTheirSwitches) {
             return out;
         };
         ForgetCalls();
-        Call(OverviewBlankBoth_routine, {7});
+        OnLayersOnly(OverviewBlankBoth_routine, {7});
         EXPECT_EQ(blanks(), wantBlank);
         ForgetCalls();
-        Call(GridDrawModeSelect_routine, {7, 1});
-        Call(GridDrawModeSelect_routine, {7, 0});
-        Call(GridDrawModeSelect_routine, {7, 2});
-        Call(GridDrawModeSelect_routine, {7, 0xFFFFFFFF});
+        OnLayersOnly(GridDrawModeSelect_routine, {7, 1});
+        OnLayersOnly(GridDrawModeSelect_routine, {7, 0});
+        OnLayersOnly(GridDrawModeSelect_routine, {7, 2});
+        OnLayersOnly(GridDrawModeSelect_routine, {7, 0xFFFFFFFF});
         EXPECT_EQ(blanks(), wantBlank) << "modes 1 and 0; the others nothing";
     }
 }
 
 TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
-    Call(OverviewBlankLayer_routine, {1});
+    Fill(kGlMapBuffers + kGlMapBytes, kGlMapBytes, 0x77);
+    {
+        // Every cell of the 28 columns and 32 rows blank, nothing else.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(OverviewBlankLayer_routine, {1});
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 row = 0; row < 32; row++)
+            for (u32 k = 0; k < 28; k++)
+                rows.push_back(fentest::At16(kGlMapBuffers + kGlMapBytes + row * 64 + 2 * k, 0x1000));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{kGlMaps, kGlMaps + 0x40}}));
+    }
     EXPECT_EQ(cells.size(), 32u * 28u);
     EXPECT_EQ(cells.count({1, 27, 31}), 1u);
     EXPECT_EQ(cells.count({1, 28, 0}), 0u);
@@ -227,19 +286,22 @@ TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
     ASSERT_EQ(CallsTo(kCommit).size(), 1u);
     EXPECT_EQ(CallsTo(kCommit)[0].r0, 1u);
 
-    Call(OverviewLayerASwitch_routine, {0x101});
-    Call(OverviewLayerBSwitch_routine, {0x102});
-    EXPECT_EQ(Peek8(kDs + 0xE447), 1u);
-    EXPECT_EQ(Peek8(kDs + 0xE448), 2u);
+    CallChanging(OverviewLayerASwitch_routine, {0x101}, {fentest::At8(kDs + 0xE447, 1)});
+    CallChanging(OverviewLayerBSwitch_routine, {0x102}, {fentest::At8(kDs + 0xE448, 2)});
     GlobalByte(1, 1);
     struct Case {
         u32 v, a, b;
     } cases[] = {{2, 1, 2}, {1, 1, 0}, {0, 0, 0}};
     for (const Case& c : cases) {
         ForgetCalls();
-        Call(GridDrawFlagsSet_routine, {c.v});
-        EXPECT_EQ(Peek8(kDs + 0xE447), c.a) << c.v;
-        EXPECT_EQ(Peek8(kDs + 0xE448), c.b) << c.v;
+        {
+            // Both switches, and a blank view through the real layer routines.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(GridDrawFlagsSet_routine, {c.v});
+            watch.ExpectChanges(
+                std::vector<fentest::ChangedBytes>{fentest::At8(kDs + 0xE447, c.a), fentest::At8(kDs + 0xE448, c.b)} +
+                watch.AsLeftWithin({{kGlMaps, kGlMaps + 0x40}, {kGlMapBuffers, kGlMapBuffers + 2 * kGlMapBytes}}));
+        }
         const auto blanks = CallsTo(kClearView);
         ASSERT_EQ(blanks.size(), c.v == 0 ? 1u : c.v == 1 ? 0u : 0u) << c.v << ": mode v on layer 0";
         if (!blanks.empty()) {

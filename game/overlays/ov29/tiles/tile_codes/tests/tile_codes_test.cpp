@@ -539,7 +539,16 @@ TEST_F(TileCodesTest, InstanceTakesItsAmountByCategory) {
         categories[88] = c.category;
         ForgetCalls();
         Fill(kInst, 8, 0xCC);
-        Call(BuildDefInst_routine, {kInst, 88, static_cast<u32>(c.amount), 0x1A3});
+        {
+            // The whole instance: the flags with the byte ORed in, the
+            // amount, the id, the rest cleared by its initialiser.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(BuildDefInst_routine, {kInst, 88, static_cast<u32>(c.amount), 0x1A3});
+            const u8 kept = c.byDefault ? 0xCC : 0; // the default instance leaves its other bytes
+            watch.ExpectChanges({{kInst,
+                                  {static_cast<u8>((c.byDefault ? 0x20u : 0x10u) | 0xA3u), kept,
+                                   static_cast<u8>(c.stored), static_cast<u8>(c.stored >> 8), 88, 0, kept, kept}}});
+        }
         ASSERT_EQ(CallsTo(kDefault).size(), c.byDefault ? 1u : 0u);
         EXPECT_EQ(CallsTo(kInstanceInit).size(), c.byDefault ? 0u : 1u);
         if (c.byDefault) {
@@ -555,9 +564,19 @@ TEST_F(TileCodesTest, InstanceTakesItsAmountByCategory) {
 TEST_F(TileCodesTest, PlacementChecksTheBagOnlyWhenAsked) {
     SetMs16(kMsHalf3FC2, 0); // nothing placed yet
     Put16(kBag + 6 * 49 + 4, 61);
-    Call(PlaceDefInstAt_routine, {61, 2, 3, 4}, {0x105, 0x100});
-    Call(PlaceDefInstAt_routine, {61, 5, 6, 7}, {0x05, 1});
-    Call(PlaceDefInstAt_routine, {62, 5, 6, 7}, {0x05, 1});
+    // Each placement counted once at the counter's width (the instance lives
+    // in the frame; the object made is the real tile operation's).
+    const std::pair<std::vector<u32>, std::vector<u32>> calls[] = {
+        {{61, 2, 3, 4}, {0x105, 0x100}}, {{61, 5, 6, 7}, {0x05, 1}}, {{62, 5, 6, 7}, {0x05, 1}}};
+    u32 count = 0;
+    for (const auto& [args, stack] : calls) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(PlaceDefInstAt_routine, {args[0], args[1], args[2], args[3]}, {stack[0], stack[1]});
+        // (The halfword before it the tile operation's object count.)
+        watch.ExpectChangesWithin({{Ms(kMsHalf3FC2) - 0x10, Ms(kMsHalf3FC2) + 0x10}},
+                                  std::vector<fentest::ChangedBytes>{fentest::At16(Ms(kMsHalf3FC2), ++count)} +
+                                      watch.AsLeftWithin({{Ms(kMsHalf3FC2) - 2, Ms(kMsHalf3FC2)}}));
+    }
     EXPECT_EQ(placed, (std::vector<Placed>{{2, 3, 61, 4, 0x15}, {5, 6, 73, 7, 0x15}, {5, 6, 62, 7, 0x15}}));
     EXPECT_EQ(Ms16(kMsHalf3FC2), 3u);
 }
@@ -592,7 +611,9 @@ TEST_F(TileCodesTest, ListIdsAndTheirPlaceholders) {
         Put16(kList + 2 * c.list.size(), 0);
         const u32 n = static_cast<u32>(c.list.size());
         PlantDraws({{n, c.draw}});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PickRandomListId_routine, {kList}).r0, c.expected);
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
         EXPECT_EQ(DrawsTaken(), 1u);
     }
 }
