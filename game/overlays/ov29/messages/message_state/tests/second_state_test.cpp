@@ -58,6 +58,32 @@ TEST_F(Ov29SecondStateTest, AllocationResetsADirtyBlockAndASecondFreeFreesNothin
     Call(SecondStateFree_routine, {});
     again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free frees nothing";
+
+    // The reset alone over a dirty block: the group flags to the last row's,
+    // no row window, no mutes, no last key, the rows emptied and a fresh
+    // parameter block; nothing else of the block.
+    PlantDistinct(kSecond, kSecondBytes, 11);
+    Put8(kSecond + kSsRowWindow, kNoWindowWord);
+    Plant32(kHolder + kHolderState, kSecond);
+    fentest::MemoryWatch reset = WatchMemory();
+    Call(SecondStateInit_routine, {});
+    std::vector<fentest::ChangedBytes> rows{fentest::ZerosAt(kSecond + kSsGroupFlags, kRows),
+                                            At8(kSecond + kSsRowWindow, kNoWindowWord),
+                                            At8(kSecond + kSsMuteA, 0),
+                                            At8(kSecond + kSsMuteB, 0),
+                                            At32(kHolder + kHolderKey, 0),
+                                            At8(kHolder + kHolderGroup, 1),
+                                            At8(kSecond + kSsByteC8B, 0),
+                                            At16(kSecond + kSsWrite, 0),
+                                            At16(kSecond + kSsRead, 0),
+                                            At16(kSecond + kSsCountdown, 0),
+                                            At16(kSecond + kSsHalfC92, 4),
+                                            At32(kSecond + kSsRowState, kRowsIdle)};
+    for (u32 i = 0; i < kRows; i++) rows.push_back(At8(Row(i), 0));
+    std::vector<u8> params(80, 0);
+    params[kSsParamFlags - kSsParams + 2] = 6; // the parameter block's default flags, 0x60000
+    rows.push_back({kSecond + kSsParams, params});
+    reset.ExpectChangesWithin(kMessageState, rows);
 }
 
 TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {

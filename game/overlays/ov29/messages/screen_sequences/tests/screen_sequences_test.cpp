@@ -378,18 +378,25 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
     }
     // The entries: flag 0, value 0 for A; CloseSide closes after the box whatever the answer.
     Forget();
+    const std::vector<std::pair<u32, u32>> box{{kBox, kBox + 0x480}, {kSideByte, kSideByte + 1}};
+    fentest::MemoryWatch a = WatchMemory();
     Call(MessagePromptA_routine, {0x702, e, 0, 5});
+    a.ExpectChangesWithin(box, {}); // no hook, the side window left
     EXPECT_EQ(CallsTo(kPrint)[0].r2, 0u) << "a message only";
     Forget();
     Plant32(kBox + kBoxMenuHook, 0);
+    fentest::MemoryWatch b = WatchMemory();
     Call(MessagePromptB_routine, {0x702, e, 0, 5});
+    b.ExpectChangesWithin(box, {});
     EXPECT_EQ(Peek32(kBox + kBoxMenuHook), 0u);
     EXPECT_NE(CallsTo(kPrint)[0].r2, 0u) << "a choice";
     Forget();
     HiddenWindow(2, windows::kPanObjectSize);
     Put8(kSideByte, 2);
     Plant32(kBox + kBoxResult, 2);
+    fentest::MemoryWatch closing = WatchMemory();
     EXPECT_EQ(Call(MessagePromptCloseSide_routine, {0x702, e, 0, 5}).r0, 0u);
+    closing.ExpectChangesWithin(box, {fentest::At32(kBox + kBoxMenuHook, kMenuHook), fentest::At8(kSideByte, 0xFE)});
     EXPECT_EQ(Peek32(kBox + kBoxMenuHook), kMenuHook);
     EXPECT_TRUE(WindowClosed(2));
     EXPECT_EQ(Peek8(kSideByte), 0xFEu);
