@@ -361,7 +361,9 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
     Forget();
     Fill(kScratch, 8, 0);
     Put8(kScratch + 4, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TalkToSlotEntity_routine, {kScratch});
+    watch.ExpectChangesWithin({{kScratch, kScratch + 8}}, {}); // the slot record only read
     ASSERT_EQ(talks.size(), 1u);
     EXPECT_EQ(talks[0].entity, target);
     EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}, {target, 0}}));
