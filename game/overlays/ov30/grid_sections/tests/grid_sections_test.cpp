@@ -140,7 +140,14 @@ TEST_F(GridSectionsTest, GridSectionReadsBackIntoAnyState) {
     Section(SaveGridSection_routine);
     BindModeState(0xEE);
     CursorAt(kBuffer);
+    fentest::MemoryWatch loaded = WatchMemory();
     Section(LoadGridSection_routine);
+    // Nothing outside the mode's state but the cursor (the state's fields
+    // are checked one by one below).
+    loaded.ExpectChanges(
+        std::vector<fentest::ChangedBytes>{fentest::At32(kCursor + kCursorNext, kBuffer + kGridSectionBytes),
+                                           fentest::At32(kCursor + kCursorMoved, kGridSectionBytes)} +
+        loaded.AsLeftWithin({{Ms(0), Ms(0x30000)}}));
     EXPECT_EQ(Moved(), kGridSectionBytes);
     const u32 flags[] = {0, 1, 1, 1, 0};
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(Ms8(kMsByte40C4 + i), flags[i]) << i;
@@ -209,7 +216,16 @@ TEST_F(GridSectionsTest, ModeFlagSectionCarriesFourteenBytesAndDropsThePanelEnti
     for (u32 off = 0x1A23C; off <= 0x1A250; off++) SetMs8(off, 0xEE);
     SetMs32(kMsFollowed, 0x02101234);
     CursorAt(kBuffer);
+    fentest::MemoryWatch loaded = WatchMemory();
     Section(LoadModeFlagSection_routine);
+    // The two bytes and the twelve flags (each read back as a flag), the
+    // followed entity dropped whole, the cursor past the section: nothing else.
+    std::vector<fentest::ChangedBytes> rows{fentest::At8(Ms(0x1A23C), 0x9C), fentest::At8(Ms(0x1A23D), 0x9D),
+                                            fentest::At32(Ms(kMsFollowed), 0),
+                                            fentest::At32(kCursor + kCursorNext, kBuffer + kFlagSectionBytes),
+                                            fentest::At32(kCursor + kCursorMoved, kFlagSectionBytes)};
+    for (u32 i = 0; i < 12; i++) rows.push_back(fentest::At8(Ms(flags[i]), values[i] != 0 ? 1 : 0));
+    loaded.ExpectChanges(rows);
     EXPECT_EQ(Moved(), kFlagSectionBytes);
     EXPECT_EQ(Ms32(kMsFollowed), 0u);
     EXPECT_EQ(Ms8(0x1A23C), 0x9Cu);
@@ -235,7 +251,13 @@ TEST_F(GridSectionsTest, HalfwordSectionAndTheConstantBeforeItsThirdField) {
     SetMs16(kModeHalves[2] - 2, 0xEEEE);
     SetMs16(kModeHalves[1] - 2, 0xEEEE);
     CursorAt(kBuffer);
+    fentest::MemoryWatch loaded = WatchMemory();
     Section(LoadModeHalfwords_routine);
+    loaded.ExpectChanges({fentest::At16(Ms(kModeHalves[0]), 0xFFFF), fentest::At16(Ms(kModeHalves[1]), 0x1234),
+                          fentest::At16(Ms(kModeHalves[2]), 0x8000),
+                          fentest::At16(Ms(kModeHalves[2] - 2), kBeforeThirdConstant),
+                          fentest::At32(kCursor + kCursorNext, kBuffer + kHalfSectionBytes),
+                          fentest::At32(kCursor + kCursorMoved, kHalfSectionBytes)});
     EXPECT_EQ(Moved(), kHalfSectionBytes);
     EXPECT_EQ(Ms16(kModeHalves[0]), 0xFFFFu);
     EXPECT_EQ(Ms16(kModeHalves[1]), 0x1234u);

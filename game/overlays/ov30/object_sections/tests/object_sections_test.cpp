@@ -182,7 +182,17 @@ TEST_F(ObjectSectionsTest, Kind5EntityPresentOrAbsent) {
         Put8(k + kEntActive, 0xEE);
         ForgetCalls();
         CursorAt(kBuffer);
+        fentest::MemoryWatch loaded = WatchMemory();
         Section(LoadKind5Entity_routine);
+        // The cursor past the section; a present entity placed on its tile
+        // (the placement's bytes in its record and the tile, as it left
+        // them) with its active byte as a flag; an absent one, nothing.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kCursor + kCursorNext, kBuffer + 12),
+                                                fentest::At32(kCursor + kCursorMoved, 12)};
+        if (c.placed)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At8(k + kEntActive, c.activeAfter)} +
+                   loaded.AsLeftWithin({{k, k + kGridEntityBytes}, {Tile(4, 9), Tile(4, 9) + kTileBytes}});
+        loaded.ExpectChanges(rows);
         EXPECT_EQ(Moved(), 12u);
         ASSERT_EQ(CallsTo(PlaceKind5EntityOnTile_routine.address).size(), c.placed);
         if (c.placed) {

@@ -93,9 +93,13 @@ TEST_F(RecordCodecsTest, EncodersAppendTheirBytesAndCountThem) {
 
 TEST_F(RecordCodecsTest, MarkerIsItsEightBytes) {
     CursorAt(kBuffer);
+    Fill(kBuffer, 16, 0x5A);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RecPutMarker_routine, {kCursor, MarkerAt(kMarkerGrid)});
-    EXPECT_EQ(Bytes(kBuffer, 9), (ByteList{0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0x5A}));
-    EXPECT_EQ(Moved(), kMarkerBytes);
+    // Its eight bytes, the last included, and nothing past them.
+    watch.ExpectChanges({{kBuffer, {0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7}},
+                         fentest::At32(kCursor + kCursorNext, kBuffer + kMarkerBytes),
+                         fentest::At32(kCursor + kCursorMoved, kMarkerBytes)});
 }
 
 TEST_F(RecordCodecsTest, ValueDecodersReturnWhatTheirEncodersWrote) {
@@ -159,13 +163,18 @@ TEST_F(RecordCodecsTest, RecordDecodersClearTheirFieldsFirst) {
         Fill(kRecord, kRecordBytes, E);
         PlantBytes(kBuffer, c.bytes);
         CursorAt(kBuffer);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(c.routine, {kCursor, kRecord, c.r2});
-        EXPECT_EQ(Bytes(kRecord, static_cast<u32>(c.record.size())), c.record);
         const u32 consumed =
             c.routine.address == RecGetBytes_routine.address || c.routine.address == RecGetBytesFar_routine.address
                 ? c.r2
                 : static_cast<u32>(c.bytes.size());
-        EXPECT_EQ(Moved(), consumed);
+        // The record's fields up to the last one (the byte after it kept),
+        // the cursor moved by what was read.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kCursor + kCursorNext, kBuffer + consumed),
+                                                fentest::At32(kCursor + kCursorMoved, consumed)};
+        if (c.record.size() > 1) rows.push_back({kRecord, ByteList(c.record.begin(), c.record.end() - 1)});
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -182,7 +191,7 @@ TEST_F(RecordCodecsTest, CountRunsOnFromTheLastInitialisation) {
     EXPECT_EQ(Call(RecGetBool_routine, {kCursor}).r0, 1u);
     EXPECT_EQ(Call(RecGetMarker_routine, {kCursor}).r0, 0u);
     EXPECT_EQ(Moved(), 13u);
-    EXPECT_EQ(Call(Ov30Nop_routine, {kCursor, 5}).r0, kCursor) << "the last call changes nothing";
+    EXPECT_EQ(CallChanging(Ov30Nop_routine, {kCursor, 5}, {}), kCursor) << "the last call changes nothing";
     EXPECT_EQ(Moved(), 13u);
 }
 

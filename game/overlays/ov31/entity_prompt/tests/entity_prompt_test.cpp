@@ -87,9 +87,20 @@ TEST_F(EntityPromptTest, StartTakesTheStateWithTheKindTheGridGives) {
         Plant32(kPromptGlobals + kEpgState, 0);
         SetMs8(0x798, c.runKind), SetMs8(0x751, c.floorCompare), SetMs8(kMsFloor, 7), SetMs8(0x40DA, c.gridKind);
         SetMs16(0xCCE8, c.onTarget ? 11 : 30), SetMs16(0xCCEA, 21);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(StartEntityPrompt_routine, {entity});
         EXPECT_TRUE(Pending(kDescriptor));
         ASSERT_NE(State(), 0u);
+        // The state's five words and its pointer, the heap's block and the
+        // sequencer's request as their routines leave them: nothing else.
+        const u32 p = State();
+        ov29services::ExpectChangesWithHeap(
+            watch,
+            std::vector<fentest::ChangedBytes>{fentest::At32(kPromptGlobals + kEpgState, p),
+                                               fentest::At32(p + kEpAction, 0), fentest::At32(p + kEpEntity, entity),
+                                               fentest::At32(p + kEpState, 0), fentest::At32(p + kEpCountdown, 0),
+                                               fentest::At32(p + kEpKind, c.kind)} +
+                watch.AsLeftWithin({{kSequencer, kSequencer + 220}}));
         EXPECT_EQ(Field(kEpAction), 0u);
         EXPECT_EQ(Field(kEpEntity), entity);
         EXPECT_EQ(Field(kEpState), 0u);
@@ -99,7 +110,9 @@ TEST_F(EntityPromptTest, StartTakesTheStateWithTheKindTheGridGives) {
     }
     // Refused: the pointer stays 0 and nothing is taken.
     Plant32(kPromptGlobals + kEpgState, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(StartEntityPrompt_routine, {entity});
+    watch.ExpectChanges(watch.AsLeftWithin({{kSequencer, kSequencer + 220}})); // the request's refusal alone
     EXPECT_EQ(State(), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
 }

@@ -56,7 +56,7 @@ TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
         Put8(state + kImUnderfootAllowed, c.allowed);
         Object(kUnderfootObject, c.objectKind, kUnderfootItem);
         Tile(10, 20, c.objectKind ? kUnderfootObject : 0);
-        EXPECT_EQ(Call(ItemUnderfootAvailable_routine, {leader}).r0, c.result);
+        EXPECT_EQ(CallChanging(ItemUnderfootAvailable_routine, {leader}, {}), c.result);
     }
 }
 
@@ -117,7 +117,13 @@ TEST_F(ItemMenuRoutinesTest, TeardownClosesEveryWindowAndFreesTheState) {
         windows.clear();
         for (u32 id : {5u, 6u, 7u, 8u}) windows[id] = Window{id};
         fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ItemMenuTeardown_routine, {});
+        // The list's id back to none (the menu's the close's own), the word
+        // cleared, the state block given back (the windows' closes are recorded).
+        ov29services::ExpectChangesWithHeap(watch, {fentest::At8(state + kImList, 0xFE),
+                                                    fentest::At8(state + kImActionMenu, 0xFE),
+                                                    fentest::At32(kItemMenuWord, 0)});
         ExpectCallsTo(MenuCloseById_routine, {{state + kImActionMenu}});
         EXPECT_TRUE(windows.at(5).closed);
         ExpectCallsTo(WinKindHCloseRedraw_routine, c.redraws);

@@ -24,11 +24,11 @@ protected:
 TEST_F(SubStateTest, HolderTest) {
     Plant32(kHolder, 0);
     Plant32(kHolder + 4, 0x02300000);
-    EXPECT_EQ(Call(Ov31HolderIsSet_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov31HolderIsSet_routine, {0}, {}), 0u);
     Plant32(0, 0x02300000); // the null holder is not read
-    EXPECT_EQ(Call(Ov31HolderIsSet_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(Ov31HolderIsSet_routine, {kHolder}).r0, 0u);
-    EXPECT_EQ(Call(Ov31HolderIsSet_routine, {kHolder + 4}).r0, 1u);
+    EXPECT_EQ(CallChanging(Ov31HolderIsSet_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(Ov31HolderIsSet_routine, {kHolder}, {}), 0u);
+    EXPECT_EQ(CallChanging(Ov31HolderIsSet_routine, {kHolder + 4}, {}), 1u);
 }
 
 TEST_F(SubStateTest, InitialiserSetsItsFieldsOnly) {
@@ -102,7 +102,12 @@ TEST_F(SubStateTest, TitleDrawUsesTheBlocksTextId) {
     const u32 s = kRecords;
     Plant32(kSubStateWord, s);
     Put16(s + kCsTitle, 0x455);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31SubTextDraw_routine, {0x0D});
+    // Nothing but the text looked up, in the texts' own scratch ring.
+    watch.ExpectChanges(watch.AsLeftWithin(
+        {{ov29services::kTextRing, ov29services::kTextRing + 8},
+         {ov29services::kTextScratch, ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
     EXPECT_EQ(drawn, (std::vector<Drawn>{{0x0D, 2, 2, "T1109"}}));
 }
 
@@ -115,8 +120,8 @@ TEST_F(SubStateTest, PickerStateAndResult) {
         SCOPED_TRACE(c.state);
         Plant32(m + kMmState, c.state);
         Plant32(m + kMmResult, 3);
-        EXPECT_EQ(Call(Ov31MemberMenuState_routine, {m}).r0, c.state);
-        EXPECT_EQ(Call(Ov31MemberMenuResult_routine, {m}).r0, c.result);
+        EXPECT_EQ(CallChanging(Ov31MemberMenuState_routine, {m}, {}), c.state);
+        EXPECT_EQ(CallChanging(Ov31MemberMenuResult_routine, {m}, {}), c.result);
     }
 }
 
@@ -140,7 +145,11 @@ TEST_F(SubStateTest, PickerDestroy) {
 }
 
 TEST_F(SubStateTest, HintBox) {
+    fentest::MemoryWatch created = WatchMemory();
     const u32 box = Call(Ov31HintBoxCreate_routine, {0xFFFFFFFF, 40}).r0;
+    // The block from the heap, its opening the opener's (recorded): nothing
+    // else stored.
+    ov29services::ExpectChangesWithHeap(created, {});
     const auto blocks = LiveBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].address, box);

@@ -145,7 +145,12 @@ TEST_F(SideWindowsTest, CentredTitle) {
 
 TEST_F(SideWindowsTest, FixedTitleText) {
     Plant32(0x0238387C, 0x321);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DrawFixedTitleText_routine, {kWindow});
+    // Nothing but the text looked up, in the texts' own scratch ring.
+    watch.ExpectChanges(watch.AsLeftWithin(
+        {{ov29services::kTextRing, ov29services::kTextRing + 8},
+         {ov29services::kTextScratch, ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
     EXPECT_EQ(drawn, (std::vector<Drawn>{{kWindow, 2, 2, "T801"}}));
     EXPECT_TRUE(CallsTo(WindowRewind_routine.address).empty());
 }

@@ -97,6 +97,20 @@ protected:
         Put16(ref + 4, y);
     }
     u32 Held(u32 slot) { return ActorData(slot) + 0x62; }
+    // A release's or consumption's whole effect on the items: the records'
+    // array, the party's held items, the floor object and the default tile
+    // (the party's redraw and the lookup's scratch tile keep their own
+    // bytes); returns r0.
+    u32 ItemsChanging(const fen::Routine& routine, std::initializer_list<u32> args,
+                      const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(routine, args).r0;
+        std::vector<std::pair<u32, u32>> ranges{
+            {kArray, kArray + 50 * 6}, {kTile, kTile + 0x60}, {kObject, kObject + 0x200}};
+        for (u32 slot = 0; slot < 4; slot++) ranges.push_back({Held(slot), Held(slot) + 6});
+        watch.ExpectChangesWithin(ranges, rows);
+        return r0;
+    }
     std::map<u32, u32> classes;
     u32 shown = 0;
 };
@@ -191,23 +205,27 @@ TEST_F(ActionRecordsTest, ResolverByLocationCode) {
     // clang-format on
     for (const Case& c : cases) {
         Ref(1, c.code, 5, 0xFFFE);
-        EXPECT_EQ(Call(ResolveItemRef_routine, {self, ActorData(0) + 0x54}).r0, c.want) << c.code;
-        EXPECT_EQ(Call(ActionEntryItem_routine, {self, 1}).r0, c.want) << c.code;
+        EXPECT_EQ(CallChanging(ResolveItemRef_routine, {self, ActorData(0) + 0x54}, {}), c.want) << c.code;
+        EXPECT_EQ(CallChanging(ActionEntryItem_routine, {self, 1}, {}), c.want) << c.code;
     }
     // The reference's code read as a slot of the entity table.
     Ref(0, 2);
-    EXPECT_EQ(Call(ItemRefSlotEntity_routine, {self, 0}).r0, Actor(2));
+    EXPECT_EQ(CallChanging(ItemRefSlotEntity_routine, {self, 0}, {}), Actor(2));
     Ref(1, 21);
     Plant32(Ms(kMsEntityPtrTable) + 4 * 21, 0x0224ABC0);
-    EXPECT_EQ(Call(ItemRefSlotEntity_routine, {self, 1}).r0, 0x0224ABC0u);
+    EXPECT_EQ(CallChanging(ItemRefSlotEntity_routine, {self, 1}, {}), 0x0224ABC0u);
 }
+
+// The floor object taken off for good: its record freed (the default tile
+// keeps its object word).
+std::vector<fentest::ChangedBytes> TileObjectFreed() { return {fentest::At32(kObject + kEntKind, kKindFree)}; }
 
 TEST_F(ActionRecordsTest, ReleaseByReference) {
     const u32 rec = ActorData(0) + 0x4A;
     Item(kArray + 6 * 6, 1, 0, 4, 99);
     Ref(1, 7);
-    EXPECT_EQ(Call(ReleaseItemByRef_routine, {rec, 1}).r0, 1u);
-    EXPECT_EQ(ItemBytes(kArray + 6 * 6), Bytes6(0, 0, 0, 0));
+    // The record's six bytes cleared and nothing else (the bonus rebuild is recorded).
+    EXPECT_EQ(ItemsChanging(ReleaseItemByRef_routine, {rec, 1}, {fentest::ZerosAt(kArray + 6 * 6, 6)}), 1u);
     // The party redrawn: the records handed to the roster routine, then each
     // party actor's bonus rebuilt.
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kRedraw, kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
@@ -220,7 +238,7 @@ TEST_F(ActionRecordsTest, ReleaseByReference) {
 
     ForgetCalls();
     Ref(0, 128, 5, 0xFFFE);
-    EXPECT_EQ(Call(ReleaseItemByRef_routine, {rec, 0}).r0, 1u);
+    EXPECT_EQ(ItemsChanging(ReleaseItemByRef_routine, {rec, 0}, TileObjectFreed()), 1u);
     ASSERT_EQ(CallOrder(), std::vector<u32>{kPairOp});
     EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
     EXPECT_EQ(CallsTo(kPairOp)[0].r1, 1u);
@@ -233,7 +251,7 @@ TEST_F(ActionRecordsTest, ReleaseByReference) {
     ForgetCalls();
     for (u32 code : {0u, 51u, 129u, 144u}) {
         Ref(0, code);
-        EXPECT_EQ(Call(ReleaseItemByRef_routine, {rec, 0}).r0, 0u) << code;
+        EXPECT_EQ(CallChanging(ReleaseItemByRef_routine, {rec, 0}, {}), 0u) << code;
     }
     EXPECT_TRUE(CallOrder().empty());
 }
@@ -242,8 +260,7 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
     // An item-list record without a holder: cleared, no roster call.
     Item(kArray + 12, 1, 0, 2, 40);
     Ref(0, 3);
-    Call(ConsumeItemByRef_routine, {Actor(0), 0});
-    EXPECT_EQ(ItemBytes(kArray + 12), Bytes6(0, 0, 0, 0));
+    ItemsChanging(ConsumeItemByRef_routine, {Actor(0), 0}, {fentest::ZerosAt(kArray + 12, 6)});
     EXPECT_TRUE(CallsTo(kRoster).empty());
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
 
@@ -252,9 +269,8 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
     Item(Held(1), 1, 2, 5, 41);
     Item(kArray + 24, 1, 2, 5, 41);
     Ref(0, 145);
-    Call(ConsumeItemByRef_routine, {Actor(0), 0});
-    EXPECT_EQ(ItemBytes(Held(1)), Bytes6(0, 0, 0, 0));
-    EXPECT_EQ(ItemBytes(kArray + 24), Bytes6(0, 0, 0, 0));
+    ItemsChanging(ConsumeItemByRef_routine, {Actor(0), 0},
+                  {fentest::ZerosAt(Held(1), 6), fentest::ZerosAt(kArray + 24, 6)});
     ASSERT_EQ(CallsTo(kRoster).size(), 1u);
     EXPECT_EQ(CallsTo(kRoster)[0].r0, 2u);
     EXPECT_EQ(CallsTo(kRoster)[0].r1, 1u);
@@ -263,7 +279,7 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
     ForgetCalls();
     Item(kObjectData, 1, 0, 5, 42);
     Ref(0, 128, 5, 0xFFFE);
-    Call(ConsumeItemByRef_routine, {Actor(0), 0});
+    ItemsChanging(ConsumeItemByRef_routine, {Actor(0), 0}, TileObjectFreed());
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kTilePtr, kPairOp})) << "resolved first, then handed on";
     EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
     // Freed; off the grid the lookup's scratch copy loses it, the default tile keeps it.
@@ -343,15 +359,15 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
 TEST_F(ActionRecordsTest, ItemTableValuesAndQuietActions) {
     Item(kRecord, 1, 0, 0, 61);
     Put16(kRowTable + 4 * 3, 0xBEEF);
-    EXPECT_EQ(Call(ItemRowValue_routine, {kRecord}).r0, 0xBEEFu);
+    EXPECT_EQ(CallChanging(ItemRowValue_routine, {kRecord}, {}), 0xBEEFu);
     EXPECT_EQ(CallsTo(kRowOf)[0].r0, 61u);
 
     classes = {{61, 6}};
     Put16(kClassTable + 2 * 6, 0x0123);
-    EXPECT_EQ(Call(ItemClassValue_routine, {kRecord}).r0, 0x0123u);
+    EXPECT_EQ(CallChanging(ItemClassValue_routine, {kRecord}, {}), 0x0123u);
     ForgetCalls();
     Item(kRecord, 1, 0, 0, 777);
-    EXPECT_EQ(Call(ItemClassValue_routine, {kRecord}).r0, 53u);
+    EXPECT_EQ(CallChanging(ItemClassValue_routine, {kRecord}, {}), 53u);
     EXPECT_TRUE(CallsTo(kClassOf).empty());
 
     const u32 e = Actor(1);
@@ -370,7 +386,7 @@ TEST_F(ActionRecordsTest, ItemTableValuesAndQuietActions) {
         ForgetCalls();
         shown = c.shownEntity;
         Put16(ActorData(1) + 0x4A, c.action);
-        EXPECT_EQ(Call(ActionIsQuiet_routine, {e, c.flag}).r0, c.want) << c.action << " " << c.flag;
+        EXPECT_EQ(CallChanging(ActionIsQuiet_routine, {e, c.flag}, {}), c.want) << c.action << " " << c.flag;
         const auto tests = CallsTo(kShownTest);
         ASSERT_EQ(tests.size(), c.flag ? 1u : 0u);
         if (c.flag) {

@@ -236,7 +236,9 @@ TEST_F(RepeatedActionTest, EntryStopsOnLeaderChangeAndRefusedGrid) {
     Plant32(e + kEntKind, kKindActor);
     FixedKind(5, kFixedByteE, 0); // only kind 5's byte E refuses
     SetMs8(kMsGridKind, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UseEntryRepeatedly_routine, {e});
+    watch.ExpectChangesWithin({{e, e + kGridEntityBytes}, {ActorData(0), ActorData(0) + kDataBytes}}, {});
     EXPECT_EQ(logged, Lines({kGridRefuses}));
     EXPECT_EQ(SlotUses(), 0u);
 }
@@ -274,7 +276,12 @@ TEST_F(RepeatedActionTest, EffectIdBlocksAndStops) {
         Plant32(kLogSecond + kSsParams + 0x38, 0);
         Put8(d + 0xD0, b.d0);
         Put8(d + 0xBF, b.bf);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UseEffectIdRepeatedly_routine, {e, 0x40});
+        // Blocked before anything: the result word cleared, nothing of the
+        // user stored (its name and message are the log's).
+        watch.ExpectChangesWithin(
+            {{e, e + kGridEntityBytes}, {d, d + kDataBytes}, {Ms(kMsFloorFlag00F), Ms(kMsFloorFlag00F) + 1}}, {});
         EXPECT_EQ(logged, Lines({b.message}));
         EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "its name in argument slot 0";
         EXPECT_TRUE(instances.empty());

@@ -163,6 +163,15 @@ protected:
     }
     // An action slot of the target in use: its first pick of a text stays.
     void FirstPickStays(bool on) { Put8(ActorData(5) + kDataObjects, on ? 1 : 0); }
+    // Neither speaker's record or data block stored (the box and its
+    // message are the box routines').
+    void ExpectSpeakersKept(fentest::MemoryWatch& watch) {
+        watch.ExpectChangesWithin({{actor, actor + kGridEntityBytes},
+                                   {target, target + kGridEntityBytes},
+                                   {ActorData(0), ActorData(0) + kDataBytes},
+                                   {ActorData(5), ActorData(5) + kDataBytes}},
+                                  {});
+    }
     u32 actor = 0, target = 0, key = 0x400;
     int checksFailing = 0;
     std::vector<Said> talks;
@@ -186,7 +195,9 @@ TEST_F(TalkToEntityTest, RefusalsShowOnlyTheMessage) {
         Put8(ActorData(0) + kDataStatusBD, c.actorBD);
         Fill(kRelations, 32, 0);
         if (c.refusingRelation >= 0) Put8(kRelations + static_cast<u32>(c.refusingRelation), 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TalkToEntity_routine, {actor, c.hasTarget ? target : 0, ~0u});
+        ExpectSpeakersKept(watch);
         EXPECT_EQ(boxPrints, Box(kRefuse)) << c.what;
         EXPECT_EQ(ScreenModes().back(), 0u) << c.what;
         EXPECT_EQ(SlotText(kLogSecond, 0), "") << c.what << ": nobody named";
@@ -333,7 +344,9 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
         Plant32(TileAt(9, 8) + kTrOccupant, c.front ? target : 0);
         Plant32(target + kEntKind, c.kind);
         Put8(ActorData(0) + kDataSide, c.side);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TalkToFrontEntity_routine, {actor});
+        if (!c.talks) ExpectSpeakersKept(watch);
         EXPECT_EQ(CallsTo(kFront)[0].r0, actor);
         if (c.talks) {
             EXPECT_EQ(talks.size(), 1u);
@@ -348,7 +361,9 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
     Forget();
     Fill(kScratch, 8, 0);
     Put8(kScratch + 4, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TalkToSlotEntity_routine, {kScratch});
+    watch.ExpectChangesWithin({{kScratch, kScratch + 8}}, {}); // the slot record only read
     ASSERT_EQ(talks.size(), 1u);
     EXPECT_EQ(talks[0].entity, target);
     EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}, {target, 0}}));

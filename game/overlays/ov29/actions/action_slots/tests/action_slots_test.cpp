@@ -71,18 +71,21 @@ protected:
 };
 
 TEST_F(ActionSlotsTest, SlotsInUseAreCountedAndOneIdIsPickedAtRandom) {
-    EXPECT_EQ(Call(CountUsedActionSlots_routine, {target}).r0, 0u);
-    EXPECT_EQ(Call(RandomUsedActionSlotId_routine, {target}).r0, 0u);
+    EXPECT_EQ(CallChanging(CountUsedActionSlots_routine, {target}, {}), 0u);
+    EXPECT_EQ(CallChanging(RandomUsedActionSlotId_routine, {target}, {}), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "no draw without a slot in use";
     Slot(target, 0, 1, 11);
     Slot(target, 1, 2, 22); // bit 0 clear: not in use
     Slot(target, 2, 3, 33);
     Slot(target, 3, 1, 0);
-    EXPECT_EQ(Call(CountUsedActionSlots_routine, {target}).r0, 3u);
+    EXPECT_EQ(CallChanging(CountUsedActionSlots_routine, {target}, {}), 3u);
     const u32 ids[] = {11, 33, 0};
     for (u32 k = 0; k < 3; k++) {
         PlantDraws({Draw{3, k}});
+        // The generator's state as its draw leaves it, nothing else.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RandomUsedActionSlotId_routine, {target}).r0, ids[k]) << k;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x100}}));
     }
 }
 
@@ -94,17 +97,17 @@ TEST_F(ActionSlotsTest, TheHeldIdsEntryIsFoundInTheTableUpToItsEnd) {
     } cases[] = {{5, kHeldTable}, {0xFFFD, kHeldTable + 6}, {9, kHeldTable + 12}, {12, 0}, {0, 0}};
     for (const auto& c : cases) {
         Put16(Data(target) + 0x66, c.held);
-        EXPECT_EQ(Call(HeldRecordTableEntry_routine, {target}).r0, c.entry) << c.held;
+        EXPECT_EQ(CallChanging(HeldRecordTableEntry_routine, {target}, {}), c.entry) << c.held;
     }
     Put16(Data(target) + 0x66, 5);
     Plant32(target + kEntKind, 2);
-    EXPECT_EQ(Call(HeldRecordTableEntry_routine, {target}).r0, 0u) << "only kind 1";
+    EXPECT_EQ(CallChanging(HeldRecordTableEntry_routine, {target}, {}), 0u) << "only kind 1";
 }
 
 TEST_F(ActionSlotsTest, TheTileByteIsReadAtTheTileCode) {
     Put8(kByteTable + 4, 0x5A);
     SetMs8(kMsEventByteCD38, 4);
-    EXPECT_EQ(Call(ActionTileByteLookup_routine, {target}).r0, 0x5Au);
+    EXPECT_EQ(CallChanging(ActionTileByteLookup_routine, {target}, {}), 0x5Au);
     ASSERT_EQ(CallsTo(kTile).size(), 1u);
     EXPECT_EQ(CallsTo(kTile)[0].r0, target);
 }
@@ -180,7 +183,17 @@ TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
         Put8(Data(target) + 0xF3, c.f3);
         Put8(kRec16Table + 16 * 85 + 4, c.recordClass);
         Forget();
+        // A check: nothing of the target or the record stored (a refusal's
+        // line is the log's).
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RecordUseAllowedCheck_routine, {target, record}).r0, c.result) << c.flags << " " << c.f3;
+        if (c.texts.empty())
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChangesWithin({{target, target + kGridEntityBytes},
+                                       {Data(target), Data(target) + kDataBytes},
+                                       {record, record + 8}},
+                                      {});
         EXPECT_EQ(Logged(), c.texts) << c.flags << " " << c.f3;
         EXPECT_EQ(CallsTo(kArgRecord).size(), c.flags == 0x08 ? 1u : 0u);
     }
@@ -201,7 +214,7 @@ TEST_F(ActionSlotsTest, RecordIdsIn69To138PassUnlessExcludedOrRefusedByTheState)
                  {80, 1, 0}, {100, 1, 0}, {99, 1, 1}, {99, 0, 0}};
     for (const auto& c : cases) {
         stateAllows = c.allows;
-        EXPECT_EQ(Call(RecordIdInRangeCheck_routine, {c.id}).r0, c.result) << c.id << " " << c.allows;
+        EXPECT_EQ(CallChanging(RecordIdInRangeCheck_routine, {c.id}, {}), c.result) << c.id << " " << c.allows;
     }
 }
 
@@ -210,7 +223,14 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
     Put16(t + kDataId, 4);
     // Held record: its own report.
     Put16(t + 0x66, 70);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ReportTargetHeldRecord_routine, {user, target});
+    // Neither entity changed (the report's line and effect are the log's and the effect's).
+    watch.ExpectChangesWithin({{user, user + kGridEntityBytes},
+                               {target, target + kGridEntityBytes},
+                               {Data(user), Data(user) + kDataBytes},
+                               {t, t + kDataBytes}},
+                              {});
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231B190)});
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 4}}));
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, t}}));
@@ -228,7 +248,9 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
         Put16(kKinds + 68 * 4 + 60 + 4, static_cast<u16>(k.third));
         Put16(kKinds + 68 * 4 + 60 + 6, static_cast<u16>(k.fourth));
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ReportTargetHeldRecord_routine, {user, target});
+        if (!k.reported) watch.ExpectUnchanged();
         EXPECT_EQ(Logged(), k.reported ? std::vector<u32>{Id(0x0231B18C)} : std::vector<u32>{}) << k.third;
     }
 
@@ -240,7 +262,7 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
     for (const auto& s : silent) {
         Plant32(kGlobalCell, s.global);
         Forget();
-        Call(ReportTargetHeldRecord_routine, {s.u, s.t});
+        CallChanging(ReportTargetHeldRecord_routine, {s.u, s.t}, {});
         EXPECT_TRUE(lines.empty());
         EXPECT_TRUE(effects.empty());
     }

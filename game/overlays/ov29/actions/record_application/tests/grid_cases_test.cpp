@@ -95,8 +95,13 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
         Terrain(33, 7, kTerrainOpen);
         seen = [&](u32 e) { return shown && e == target; };
         nds->arm9.R[13] = kStackTop;
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallOnGame(WarpTargetWithMessage_routine.address, {user, target}, {}, {}, 20000);
         ASSERT_TRUE(out.returned);
+        // In both tiles only the occupant words: off the old, onto the new.
+        watch.ExpectChangesWithin(
+            {{Tile(10, 10), Tile(10, 10) + kTileBytes}, {Tile(33, 7), Tile(33, 7) + kTileBytes}},
+            {fentest::At32(Tile(10, 10) + kTrOccupant, 0), fentest::At32(Tile(33, 7) + kTrOccupant, target)});
         EXPECT_EQ(TileOf(target), Tile2(33, 7)) << "the only open tile left";
         EXPECT_EQ(Peek32(Tile(33, 7) + kTrOccupant), target);
         EXPECT_EQ(Peek32(Tile(10, 10) + kTrOccupant), 0u);

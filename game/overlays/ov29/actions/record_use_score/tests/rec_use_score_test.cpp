@@ -258,11 +258,12 @@ TEST_F(RecUseScoreTest, NeighbourInState1) {
 
 TEST_F(RecUseScoreTest, SmallRoutines) {
     for (const auto& [v, want] : {std::pair<u32, u32>{0, 0}, {1, 1}, {0x80000000, 1}, {0xFFFFFFFF, 1}})
-        EXPECT_EQ(Call(NonZeroToBool_routine, {v}).r0, want) << v;
+        EXPECT_EQ(CallChanging(NonZeroToBool_routine, {v}, {}), want) << v;
     Put8(kDefRecs + 26 * 5 + 3, 7);
-    EXPECT_EQ(Call(DefByteAt3IsSet_routine, {5}).r0, 1u);
-    EXPECT_EQ(Call(DefByteAt3IsSet_routine, {6}).r0, 0u);
-    Call(SlotEntryInitVeneer_routine, {0x1234, 0x02243000, 77});
+    Put8(kDefRecs + 26 * 6 + 3, 0);
+    EXPECT_EQ(CallChanging(DefByteAt3IsSet_routine, {5}, {}), 1u);
+    EXPECT_EQ(CallChanging(DefByteAt3IsSet_routine, {6}, {}), 0u);
+    CallChanging(SlotEntryInitVeneer_routine, {0x1234, 0x02243000, 77}, {}); // a tail jump: the target's alone
     const auto calls = CallsTo(kVeneerTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(std::make_pair(calls[0].r0, calls[0].r1), std::make_pair(0x02243000u, 77u));

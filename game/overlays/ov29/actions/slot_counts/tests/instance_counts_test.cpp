@@ -73,7 +73,7 @@ TEST_F(InstanceCountsTest, MaximumWithBonusesAsASignedHalfword) {
     } cases[] = {{10, 0, 10}, {10, 0x100, 15}, {10, 0x300, 55}, {70, 0x300, 99}, {1, 0x400, -2}, {0, 0x700, 42}};
     for (const auto& c : cases) {
         Slot(0, 3, c.base, 0, c.flags2);
-        EXPECT_EQ(static_cast<s32>(Call(DefInstCountS16_routine, {d + kDataObjects}).r0), c.max)
+        EXPECT_EQ(static_cast<s32>(CallChanging(DefInstCountS16_routine, {d + kDataObjects}, {})), c.max)
             << c.base << " " << c.flags2;
     }
 }
@@ -168,7 +168,11 @@ TEST_F(InstanceCountsTest, RandomRefillPicksAmongTheSlotsBelowTheirMaximum) {
     for (u32 pick : {0u, 1u}) {
         Reset();
         PlantDraws({{2, pick}});
+        const auto records = Watch();
         Call(RefillRandomDefInst_routine, {user, target, 4, 7});
+        // The picked slot refilled (3 + 4, or 9 up to its maximum 10), the
+        // mask rebuilt: no other slot's byte.
+        records->ExpectChanges({CountAt(pick == 0 ? 0 : 3, pick == 0 ? 7 : 10), MaskAsRebuilt()});
         const auto calls = CallsTo(kSlot);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, user);
@@ -184,7 +188,7 @@ TEST_F(InstanceCountsTest, RandomRefillPicksAmongTheSlotsBelowTheirMaximum) {
     Slot(3, 5, 10, 10);
     Reset();
     PlantSeed(1);
-    Call(RefillRandomDefInst_routine, {user, target, 4, 1});
+    CallChanging(RefillRandomDefInst_routine, {user, target, 4, 1}, {});
     EXPECT_TRUE(CallsTo(kSlot).empty());
     EXPECT_EQ(DrawsTaken(), 0u);
     EXPECT_TRUE(Texts().empty());

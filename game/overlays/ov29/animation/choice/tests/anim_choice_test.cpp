@@ -81,7 +81,8 @@ TEST_F(AnimChoiceTest, PickFollowsStatusBDAndD2) {
         Put16(d + kDataKindId, c.kindId);
         Put8(d + kDataStatusBE, c.be);
         Put8(d + kDataStatusD2, c.d2);
-        EXPECT_EQ(Call(PickEntityAnimation_routine, {e}).r0, c.want) << c.bd << " " << c.kindId << " " << c.be;
+        EXPECT_EQ(CallChanging(PickEntityAnimation_routine, {e}, {}), c.want)
+            << c.bd << " " << c.kindId << " " << c.be;
     }
 }
 
@@ -145,9 +146,10 @@ TEST_F(AnimChoiceTest, VeneerStoresTheDirectionAndHandsOn) {
     Plant32(0x02304B10, kTarget);
     Ov29Fake(kTarget, [](u32*) { return 0x77u; });
     const u32 e = PutActor(5);
+    fentest::MemoryWatch watch = WatchMemory();
     const auto result = CallWith(SetDirectionVeneer_routine.address, {e, 13, 0, 0});
     EXPECT_EQ(result.r0, 0x77u) << "the continued routine's result";
-    EXPECT_EQ(Peek8(ActorData(5) + kDataDirection), 5u);
+    watch.ExpectChanges({fentest::At8(ActorData(5) + kDataDirection, 5)}); // 13 kept to a direction, one byte
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, e);
@@ -200,7 +202,9 @@ TEST_F(AnimChoiceTest, ThirdListClassesSkipEmptySlots) {
     }
     Put8(KindEntry(40) + 0x2E, 0x21);
     Put16(Tile(2, 2) + kTrFlags, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RefreshThirdListTileClass_routine, {});
+    watch.ExpectChanges({fentest::At8(ActorData(5) + kDataTileClass, 0x21)}); // the one class byte refreshed
     EXPECT_EQ(Peek8(ActorData(5) + kDataTileClass), 0x21u);
     EXPECT_EQ(Peek8(ActorData(6) + kDataTileClass), 0x55u) << "terrain 3 leaves the byte";
     EXPECT_EQ(Peek8(ActorData(7) + kDataTileClass), 0x55u) << "kind word 0";
@@ -229,7 +233,14 @@ TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     front(9, 20, 19);
     Put8(Peek32(held + kEntData) + kDataStatusBD, 1); // held by status +0xBD value 1
     for (u32 slot = 4; slot <= 9; slot++) Put8(Actor(slot) + kEntFacingRequest, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TurnNonLeadersTowardFrontTile_routine, {});
+    // The two that turn, the list's last among them: each its direction,
+    // facing and animation restarted; no other.
+    watch.ExpectChanges({fentest::At8(ActorData(4) + kDataDirection, 3), fentest::At8(e0 + kEntFacingRequest, 3),
+                         fentest::At8(e0 + kEntAnimRequest, 7), fentest::At8(e0 + kEntAnimStep, 0),
+                         fentest::At8(ActorData(9) + kDataDirection, 4), fentest::At8(e5 + kEntFacingRequest, 4),
+                         fentest::At8(e5 + kEntAnimRequest, 7), fentest::At8(e5 + kEntAnimStep, 0)});
     EXPECT_EQ(Peek8(ActorData(4) + kDataDirection), 3u) << "up-right";
     EXPECT_EQ(Facing(e0), 3u);
     EXPECT_EQ(Anim(e0), 7u);

@@ -145,7 +145,9 @@ TEST_F(AnimStartTest, BothRestartSweepsStartEveryLiveThirdListEntity) {
         Free(gone);
         Put8(ActorData(6) + kDataStatusBD, 3);
         for (u32 e : {a, b, gone}) Put8(e + kEntAnimRequest, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*sweep, {});
+        watch.ExpectChangesWithin({{gone, gone + kGridEntityBytes}}, {}); // a free record is never started
         EXPECT_EQ(Peek8(a + kEntAnimRequest), 7u);
         EXPECT_EQ(Peek8(a + kEntAnim), 7u);
         EXPECT_EQ(Peek8(b + kEntAnimRequest), 5u);
@@ -173,7 +175,21 @@ TEST_F(AnimStartTest, TurnCountersPoseOnEvenValues) {
         Put8(e + kEntFacingRequest, 0xEE);
         Put8(e + kEntAnimRequest, 0xEE);
     }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(StepTurnCounters_routine, {});
+    // Each running counter one less (the neighbours kept); on an even value
+    // left the pose: animation 0 restarted, facing the next direction.
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 k = 0; k < 4; k++) {
+        const auto& c = cases[k];
+        if (c.counter != 0) rows.push_back(fentest::At8(ActorData(4 + k) + kDataTurnCounter, c.left));
+        if (c.posed)
+            rows =
+                rows + std::vector<fentest::ChangedBytes>{fentest::At8(Actor(4 + k) + kEntAnimRequest, 0),
+                                                          fentest::At8(Actor(4 + k) + kEntAnimStep, 0),
+                                                          fentest::At8(Actor(4 + k) + kEntFacingRequest, c.facing)};
+    }
+    watch.ExpectChanges(rows);
     for (u32 k = 0; k < 4; k++) {
         const auto& c = cases[k];
         EXPECT_EQ(Peek8(ActorData(4 + k) + kDataTurnCounter), c.left) << k;
@@ -204,7 +220,7 @@ TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
     Member(0, 30, 30);
     Member(2, 12, 11);
     Member(3, 11, 10);
-    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 1u);
+    EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 1u);
     const auto tests = CallsTo(kSees);
     ASSERT_EQ(tests.size(), 2u) << "slot 3 is not tried";
     EXPECT_EQ(tests[0].r0, me);
@@ -218,7 +234,7 @@ TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
     // The last slot alone in range.
     Put16(Actor(2) + kEntTileX, 40);
     ForgetCalls();
-    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 1u);
+    EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 1u);
     ASSERT_EQ(CallsTo(kSees).size(), 3u);
     EXPECT_EQ(CallsTo(kSees)[2].r1, Actor(3));
 }
@@ -227,13 +243,13 @@ TEST_F(PartyAreaTest, NoneInRangeOrOtherSide) {
     const u32 me = Member(1, 10, 10);
     Member(0, 30, 30);
     Free(Member(2, 11, 10));
-    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 0u);
+    EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 0u);
     EXPECT_EQ(CallsTo(kSees).size(), 1u) << "only slot 0 is a live other member";
 
     ForgetCalls();
     Member(3, 11, 10);
     Put8(ActorData(1) + kDataSide, 1);
-    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 0u);
+    EXPECT_EQ(CallChanging(PartyMemberAreaTest_routine, {me}, {}), 0u);
     EXPECT_TRUE(CallOrder().empty()) << "a second-side entity asks nothing";
 }
 

@@ -142,13 +142,13 @@ TEST_F(EntityEffectsTest, SoundAfterEffect37AndSoundOnFlag) {
     EXPECT_EQ(fentest::callLog.calls.back().r1, 256u);
 
     ForgetCalls();
-    Call(SoundIfFlag_routine, {e, 0});
+    CallChanging(SoundIfFlag_routine, {e, 0}, {});
     EXPECT_EQ(fentest::callLog.Count(kSound), 0u);
-    Call(SoundIfFlag_routine, {e, 0x100});
+    CallChanging(SoundIfFlag_routine, {e, 0x100}, {});
     ASSERT_EQ(fentest::callLog.Count(kSound), 1u);
     EXPECT_EQ(fentest::callLog.To(kSound).at(0).r0, 0x20Du);
     Put8(e + kEntActive, 0); // not shown: no sound
-    Call(SoundIfFlag_routine, {e, 1});
+    CallChanging(SoundIfFlag_routine, {e, 1}, {});
     EXPECT_EQ(fentest::callLog.Count(kSound), 1u);
 }
 

@@ -89,7 +89,11 @@ TEST_F(EntityAnimTest, WaitEndsWhenTheAnimationCannotBeWaitedFor) {
         onFrame = [this, at = c.changeAt] {
             if (frames == at) Put8(e + kEntAnim, 2);
         };
+        fentest::MemoryWatch watch = WatchMemory();
         Call(WaitEntityAnimation_routine, {e});
+        // Only what the frames did: the wait stores nothing.
+        watch.ExpectChanges(c.changeAt ? std::vector<fentest::ChangedBytes>{fentest::At8(e + kEntAnim, 2)}
+                                       : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(frames, c.frames) << c.anim;
         EXPECT_EQ(FrameTags(), std::vector<u32>(c.frames, 33)) << c.anim;
     }
@@ -97,8 +101,8 @@ TEST_F(EntityAnimTest, WaitEndsWhenTheAnimationCannotBeWaitedFor) {
     frames = 0;
     onFrame = nullptr;
     Free(e);
-    Call(WaitEntityAnimation_routine, {e});
-    Call(WaitEntityAnimation_routine, {0});
+    CallChanging(WaitEntityAnimation_routine, {e}, {});
+    CallChanging(WaitEntityAnimation_routine, {0}, {});
     EXPECT_EQ(frames, 0u);
 }
 

@@ -65,16 +65,29 @@ protected:
         for (u32 field : {kDataHidden, kDataByteD8, kDataByteBC}) PlantZero(d + field, 1);
     }
     void PutString(u32 a, const std::string& s) { fentest::PutGuestString(a, s); }
-    std::string Alt() {
+    // The text left at `at` with its terminator, zero-filled to `fill`
+    // bytes, as a row.
+    fentest::ChangedBytes TextAt(u32 at, size_t fill = 0) {
+        const std::string text = String(at);
+        std::vector<u8> bytes(text.begin(), text.end());
+        bytes.resize(std::max(fill, bytes.size() + 1), 0);
+        return {at, bytes};
+    }
+    // A name routine's whole effect: the name and its terminator in the
+    // buffer (`more` besides), the texts' own scratch ring apart.
+    std::string Named(const fen::Routine& routine, std::initializer_list<u32> args, size_t fill = 0) {
         PlantString(kOut, "old");
-        Call(FormatKind1NameAlt_routine, {kOut, d});
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        std::vector<fentest::ChangedBytes> more{TextAt(kOut, fill)};
+        watch.ExpectChanges(more +
+                            watch.AsLeftWithin({{ov29services::kTextRing, ov29services::kTextRing + 8},
+                                                {ov29services::kTextScratch,
+                                                 ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
         return String(kOut);
     }
-    std::string Copy() {
-        PlantString(kOut, "old");
-        Call(CopyKind1Name_routine, {kOut, d});
-        return String(kOut);
-    }
+    std::string Alt() { return Named(FormatKind1NameAlt_routine, {kOut, d}); }
+    std::string Copy(size_t fill = 0) { return Named(CopyKind1Name_routine, {kOut, d}, fill); }
     void Mode(u32 a23e, u32 a244, u32 a245) {
         SetMs8(kMsDisplay1A23E, a23e);
         SetMs8(kMsHiddenDrawn, a244);
@@ -131,7 +144,7 @@ TEST_F(CreatureNamesTest, PlainCopyHidesOnTheHiddenByteAlone) {
     EXPECT_EQ(Copy(), "who") << "no +0x1A244 rule in the copy";
     EXPECT_EQ(Alt(), "B78:Wolf:189") << "while the formatted name shows it";
     Put8(d + kDataHidden, 0);
-    EXPECT_EQ(Copy(), "Wolf");
+    EXPECT_EQ(Copy(20), "Wolf") << "the kind name's copy fills its 20 bytes";
     Put8(d + kDataByteD8, 2);
     EXPECT_EQ(Copy(), "shade");
     Put8(d + kDataByteD8, 0);
@@ -142,13 +155,14 @@ TEST_F(CreatureNamesTest, PlainCopyHidesOnTheHiddenByteAlone) {
 TEST_F(CreatureNamesTest, FormatForStatusD8) {
     Put8(d + kDataSide, 1);
     Put8(d + kDataByteD8, 2);
-    Call(FormatKind1NameFmt_routine, {kOut, d});
-    EXPECT_EQ(String(kOut), "[ghost]");
+    EXPECT_EQ(Named(FormatKind1NameFmt_routine, {kOut, d}), "[ghost]");
     Put8(d + kDataByteD8, 0);
-    Call(FormatKind1NameFmt_routine, {kOut, d});
-    EXPECT_EQ(String(kOut), "B78:Wolf:189");
+    EXPECT_EQ(Named(FormatKind1NameFmt_routine, {kOut, d}), "B78:Wolf:189");
+    PlantString(kOut, "old");
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(StrPrintFormatB_at_023002C8_routine, {kOut, kFormats + 0x20, 7, kFormats + 0x40}, {42}).r0, 10u);
-    EXPECT_EQ(String(kOut), "B7:[%s]:42") << "the values after the format lie in order";
+    // The values after the format lie in order; nothing but the text stored.
+    watch.ExpectChanges({{kOut, {'B', '7', ':', '[', '%', 's', ']', ':', '4', '2', 0}}});
 }
 
 TEST_F(CreatureNamesTest, StylesAndRegistration) {
@@ -163,20 +177,32 @@ TEST_F(CreatureNamesTest, StylesAndRegistration) {
         Plant32(kBlock + 0x38, 0xA0);
         Plant32(kBlock + 0x38 + 4, 0);
         Plant32(kBlock + 0x38 + 8, 0xA2);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(FormatCreatureName_routine, {kBlock, 1, d, 0x5555}, {c.style});
         EXPECT_EQ(String(TextRecord(1)), c.want) << c.style;
-        EXPECT_EQ(Peek32(kBlock + 0x38 + 4), TextRecord(1)) << "registered whatever the style";
-        EXPECT_EQ(Peek32(kBlock + 0x38), 0xA0u) << "the slot's word alone";
-        EXPECT_EQ(Peek32(kBlock + 0x38 + 8), 0xA2u);
+        // Registered whatever the style, the slot's word alone; the name
+        // and its terminator in the slot's record.
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{TextAt(TextRecord(1)),
+                                                               fentest::At32(kBlock + 0x38 + 4, TextRecord(1))} +
+                            watch.AsLeftWithin({{ov29services::kTextRing, ov29services::kTextRing + 8},
+                                                {ov29services::kTextScratch,
+                                                 ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
     }
     // Style 1 with a variant formats the name as style 0 does.
     Put8(d + kDataByteD8, 2);
     Call(FormatCreatureName_routine, {kBlock, 1, d, 0}, {1});
     EXPECT_EQ(String(TextRecord(1)), "shadow");
     // No block: the message state's word table.
+    Plant32(kSecond + ov29::kSsWordsCD4 + 8, 0xA2);
+    Plant32(kSecond + ov29::kSsWordsCD4 + 16, 0xA4);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(FormatCreatureName_routine, {0, 3, d, 0}, {2});
     EXPECT_EQ(String(TextRecord(3)), "shade");
-    EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCD4 + 12), TextRecord(3));
+    watch.ExpectChanges(std::vector<fentest::ChangedBytes>{
+                            TextAt(TextRecord(3)), fentest::At32(kSecond + ov29::kSsWordsCD4 + 12, TextRecord(3))} +
+                        watch.AsLeftWithin({{ov29services::kTextRing, ov29services::kTextRing + 8},
+                                            {ov29services::kTextScratch,
+                                             ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
 }
 
 } // namespace

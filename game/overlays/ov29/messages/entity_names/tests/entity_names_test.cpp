@@ -68,7 +68,7 @@ TEST_F(EntityNamesTest, PartySlotIsTheFirstMatch) {
     };
     for (const auto& c : cases) {
         SetParty(c.slots[0], c.slots[1], c.slots[2], c.slots[3]);
-        EXPECT_EQ(Call(PartySlotOf_routine, {c.entity}).r0, c.want);
+        EXPECT_EQ(CallChanging(PartySlotOf_routine, {c.entity}, {}), c.want);
     }
 }
 

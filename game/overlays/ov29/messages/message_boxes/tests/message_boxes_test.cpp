@@ -21,6 +21,10 @@ constexpr u32 kEntity = 0x021C8400;
 constexpr u32 kLogVeneerTarget = 0x02310000;
 
 using Args = std::vector<std::vector<u32>>;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using Rows = std::vector<fentest::ChangedBytes>;
 
 class Ov29MessageBoxTest : public Ov29MessagesTest {
 protected:
@@ -37,6 +41,28 @@ protected:
         Plant32(kPortrait + 16, kOtherFace);
     }
     u32 Box() { return Peek32(kBoxWord); }
+    // The message state and the box's word, with the box's block when one is
+    // given: a box routine's own stores (the windows' and the heap's bytes are
+    // their routines').
+    void ExpectBoxChanges(fentest::MemoryWatch& watch, const Rows& rows, u32 box = 0) {
+        std::vector<std::pair<u32, u32>> ranges{
+            {kHolder, kHolder + 16}, {kBoxWord, kBoxWord + 4}, {kSecond, kSecond + kSecondBytes}};
+        if (box != 0) ranges.push_back({box, box + kBoxBlockBytes});
+        watch.ExpectChangesWithin(ranges, rows);
+    }
+    // The rows' reset as the open row window's clear leaves them: the first
+    // byte of every row, the indices, the countdown and the state, the window gone.
+    Rows RowsReset() {
+        Rows rows;
+        for (u32 i = 0; i < kRows; i++) rows.push_back(At8(Row(i), 0));
+        return rows + Rows{At8(kSecond + kSsByteC8B, 0),
+                           At16(kSecond + kSsWrite, 0),
+                           At16(kSecond + kSsRead, 0),
+                           At16(kSecond + kSsCountdown, 0),
+                           At16(kSecond + kSsHalfC92, 4),
+                           At32(kSecond + kSsRowState, kRowsIdle),
+                           At8(kSecond + kSsRowWindow, kNoWindowWord)};
+    }
     // The portrait window as a box leaves it once it has shown `face`.
     static Picture Shown(u32 face) { return {true, kPortraitWindow, 0, kPortraitBank, 1, true, face, 1, 0}; }
     // Whether every window is closed and the heap holds no block.
@@ -72,7 +98,11 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         Put8(Row(0), 'r');
         const std::string what =
             std::to_string(c.routine->address) + " " + std::to_string(c.portrait) + " " + std::to_string(c.wait);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.routine, {c.portrait, 0x500, c.wait});
+        // The rows held for the box and let go, the box's word cleared.
+        ExpectBoxChanges(watch, (c.rowWindow ? RowsReset() : Rows{}) +
+                                    Rows{At8(kSecond + kSsRowsHeld, 0), At32(kBoxWord, 0)});
         ASSERT_EQ(printed.size(), 1u) << what;
         EXPECT_EQ(printed[0].text, "hello");
         EXPECT_EQ(printed[0].params, kSecond + kSsParams) << "the message arguments";
@@ -126,7 +156,12 @@ TEST_F(Ov29MessageBoxTest, TheCloseTakesEveryWindowOfTheBoxDown) {
         if (pointer == text)
             textAtRelease = {RecompRead32(text + windows::kBoxState), RecompRead8(text + windows::kBoxBusy)};
     };
+    const u32 box = Box();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(MessageBoxClose_routine, {0, 0});
+    // Its own stores: the portrait's byte back to none, the word cleared, the rows let go.
+    ExpectBoxChanges(watch,
+                     {At8(box + kBoxPortrait, kNoWindowWord), At32(kBoxWord, 0), At8(kSecond + kSsRowsHeld, 0)}, box);
     ov29services::onRelease = nullptr;
     EXPECT_EQ(pictureAtRelease, (std::vector<u32>{0, 1, kNoFace})) << "withdrawn: no show, a close asked, no face";
     EXPECT_EQ(textAtRelease, (std::vector<u32>{kTextBoxEnded, 1})) << "the text ended at once";
@@ -147,7 +182,9 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         Plant32(kButtonRecord + 8, 0);
         Plant32(kButtonRecord + 12, 0);
         Put8(kSecond + kSsRowsHeld, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(MessageBoxClose_routine, {c.wait, c.mode});
+        ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0)});
         EXPECT_TRUE(ov29services::strayFrees.empty()) << "no box, nothing freed";
         EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
@@ -174,7 +211,9 @@ TEST_F(Ov29MessageBoxTest, AQuestionReturnsTheChoiceAndClosesThroughTheClosingWo
         ForgetCalls();
         printed.clear();
         waitAction = [&] { Plant32(Box() + kBoxResult, c.chosen); };
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(ShowMessageBoxById_routine, {kPortrait, 0x500, c.cursor, c.noCancel}, {c.keep}).r0;
+        ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0), At32(kBoxWord, 0)});
         EXPECT_EQ(result, c.chosen);
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, "hello");
@@ -194,10 +233,11 @@ TEST_F(Ov29MessageBoxTest, AQuestionReturnsTheChoiceAndClosesThroughTheClosingWo
 }
 
 TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox) {
+    fentest::MemoryWatch prepared = WatchMemory();
     Call(MessageBoxPrepare_routine, {});
-    EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
-    EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 1u);
     ASSERT_NE(Box(), 0u);
+    ExpectBoxChanges(prepared, {At8(kSecond + kSsRowsHeld, 1), At32(kBoxWord, Box())});
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
     PlantString(kReady, "ready");
     Fill(kSpec, kSpecBytes, 0x11);
 
@@ -215,7 +255,9 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     for (const Case& c : cases) {
         printed.clear();
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = CallWith(c.routine->address, c.args, c.stack).r0;
+        ExpectBoxChanges(watch, {}); // the print's and the wait's bytes are theirs
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, c.text);
         EXPECT_EQ(printed[0].params, kParams);
@@ -231,21 +273,24 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     waitAction = [&] { Plant32(Box() + kBoxResult, 4); };
     EXPECT_EQ(Call(MessageBoxAskById_routine, {0x500, kParams, 0, 3}, {1}).r0, 4u);
     EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 1, 3, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Call(MessageBoxResult_routine, {}).r0, 4u);
+    EXPECT_EQ(CallChanging(MessageBoxResult_routine, {}, {}), 4u);
     waitAction = [&] { Plant32(Box() + kBoxResult, 6); };
     EXPECT_EQ(Call(MessageBoxAsk_routine, {kReady, kParams, 0, 2}, {0}).r0, 6u);
     EXPECT_EQ(printed.back().text, "ready");
     EXPECT_EQ(printed.back().params, kParams);
     EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 0, 2, 0, 0, 0, 0, 0}));
 
-    Call(MessageBoxSetMenuHook_routine, {0x02345678});
-    EXPECT_EQ(Peek32(Box() + kBoxMenuHook), 0x02345678u);
+    EXPECT_EQ(CallChanging(MessageBoxSetMenuHook_routine, {0x02345678}, {At32(Box() + kBoxMenuHook, 0x02345678)}),
+              0x02345678u)
+        << "r0 left as it came";
 
     // The portrait and text ends act only on windows that exist: with no
     // portrait the text box's text ends (printing, then ended and busy).
     const u32 text = WindowObject(kTextBoxId);
+    fentest::MemoryWatch ends = WatchMemory();
     Call(MessageBoxPortraitReset_routine, {});
     Call(MessageBoxTextEnd_routine, {});
+    ExpectBoxChanges(ends, {}, Box());
     EXPECT_EQ(Peek32(text + windows::kBoxState), kTextBoxEnded);
     EXPECT_EQ(Peek8(text + windows::kBoxBusy), 1u);
     EXPECT_TRUE(WindowClosed(kPortraitWindow)) << "no portrait made";
@@ -267,7 +312,11 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     ChoiceMenu(kMenuId);
     Put8(Box() + kBoxMenu, kMenuId);
     const u32 box = Box();
+    fentest::MemoryWatch closed = WatchMemory();
     Call(CallWithZeroAndArg_routine, {0});
+    // The portrait made above taken down: its byte back to none.
+    ExpectBoxChanges(closed,
+                     {At8(box + kBoxPortrait, kNoWindowWord), At32(kBoxWord, 0), At8(kSecond + kSsRowsHeld, 0)}, box);
     EXPECT_TRUE(WindowClosed(kMenuId));
     EXPECT_EQ(Peek8(box + kBoxMenu), kMenuId);
     EXPECT_TRUE(AllClosed());
@@ -289,7 +338,9 @@ TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
     for (const Case& c : cases) {
         ForgetCalls();
         printed.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.routine, {c.text, 0, kPortrait, 1}, {kParams, c.mode});
+        ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0), At32(kBoxWord, 0)});
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, "hello");
         EXPECT_EQ(printed[0].params, kParams);
@@ -301,7 +352,12 @@ TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
 TEST_F(Ov29MessageBoxTest, AnEntityLineGoesToABoxAndThenToTheLog) {
     Plant32(0x0234B34C, kLogVeneerTarget);
     Spy(kLogVeneerTarget);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ShowEntityLineById_routine, {kEntity, 0x500});
+    // Nothing but the text looked up, in the texts' own scratch ring.
+    watch.ExpectChanges(watch.AsLeftWithin(
+        {{ov29services::kTextRing, ov29services::kTextRing + 8},
+         {ov29services::kTextScratch, ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
     const auto box = CallsTo(MessageBoxRunForEntity_routine.address);
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ((std::vector<u32>{box[0].r0, box[0].r1, box[0].r3}), (std::vector<u32>{0, 0, 1}));
@@ -314,7 +370,7 @@ TEST_F(Ov29MessageBoxTest, AnEntityLineGoesToABoxAndThenToTheLog) {
     } kinds[] = {{0, 1, 0}, {kEntity, 1, 1}, {kEntity, 0, 0}, {kEntity, 2, 0}, {kEntity, 0x101, 0}};
     for (const Kind& k : kinds) {
         Plant32(kEntity, k.kind);
-        EXPECT_EQ(Call(EntityIsKind1_at_0234D460_routine, {k.record}).r0, k.one) << k.kind;
+        EXPECT_EQ(CallChanging(EntityIsKind1_at_0234D460_routine, {k.record}, {}), k.one) << k.kind;
     }
 }
 
@@ -326,7 +382,9 @@ TEST_F(Ov29MessageBoxTest, AQuestionOnATextReturnsTheChoice) {
         ForgetCalls();
         printed.clear();
         waitAction = [&] { Plant32(Box() + kBoxResult, 3); };
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MessageBoxAskText_routine, {0, kReady, 5, 1}, {keep}).r0, 3u);
+        ExpectBoxChanges(watch, {At8(kSecond + kSsRowsHeld, 0), At32(kBoxWord, 0)});
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, "which?");
         EXPECT_EQ(printed[0].params, kSecond + kSsParams);
@@ -345,7 +403,9 @@ TEST_F(Ov29MessageBoxTest, ClearingTheRowsWaitsOnlyForAnOpenRowWindow) {
         Put8(kSecond + kSsRowWindow, kNoWindowWord);
         if (open) RowWindow();
         Put8(Row(0), 'r');
+        fentest::MemoryWatch watch = WatchMemory();
         Call(MessageBoxClearRows_routine, {});
+        ExpectBoxChanges(watch, open ? RowsReset() : Rows{});
         EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
         EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), (open ? Args{{10, 10}} : Args{}));
         EXPECT_EQ(Peek8(Row(0)), open ? 0u : u32{'r'}) << "the rows reset";
@@ -358,33 +418,39 @@ TEST_F(Ov29MessageBoxTest, ClearingTheRowsWaitsOnlyForAnOpenRowWindow) {
 // flush frame) and shown with the face record; no record, no window.
 TEST_F(Ov29MessageBoxTest, ThePortraitWindowIsMadeOnceAndShowsTheFace) {
     Call(MessageBoxAlloc_routine, {});
-    Call(MessageBoxPortrait_routine, {0});
+    CallChanging(MessageBoxPortrait_routine, {0}, {});
     EXPECT_EQ(PictureNow(), Picture{});
     EXPECT_TRUE(WindowClosed(kPortraitWindow));
+    fentest::MemoryWatch made = WatchMemory();
     Call(MessageBoxPortrait_routine, {kPortrait});
+    ExpectBoxChanges(made, {At8(Box() + kBoxPortrait, kPortraitWindow)}, Box());
     EXPECT_EQ(PictureNow(), Shown(kFace));
+    fentest::MemoryWatch again = WatchMemory();
     Call(MessageBoxPortrait_routine, {kPortrait + 16});
+    ExpectBoxChanges(again, {}, Box());
     EXPECT_EQ(PictureNow(), Shown(kOtherFace));
     EXPECT_TRUE(WindowClosed(kPortraitWindow + 1)) << "made once";
 }
 
 TEST_F(Ov29MessageBoxTest, AChoiceSpecTakesItsFourFields) {
-    Fill(kSpec, kSpecBytes, 0xEE);
+    Fill(kSpec, kSpecBytes + 4, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     CallWith(ChoiceSpecFill_routine.address, {kSpec, 0x1234, 0x02105678, 0x177}, {0x101});
-    EXPECT_EQ(Bytes(kSpec, kSpecBytes), (std::vector<u8>{0x77, 0x01, 0x34, 0x12, 0x78, 0x56, 0x10, 0x02}));
+    // The four fields at their widths and nothing past the eighth byte.
+    watch.ExpectChanges({{kSpec, {0x77, 0x01, 0x34, 0x12, 0x78, 0x56, 0x10, 0x02}}});
 }
 
 // The row window: open while its id is set, busy while rows wait or it
 // scrolls, and closed through the log window's erase, close request and close.
 TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
     Put8(kSecond + kSsRowWindow, kNoWindowWord);
-    EXPECT_EQ(Call(MessageRowsOpen_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(MessageRowsBusy_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(MessageRowsClose_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(MessageRowsOpen_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(MessageRowsBusy_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(MessageRowsClose_routine, {}, {}), 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 
     const u32 row = RowWindow();
-    EXPECT_EQ(Call(MessageRowsOpen_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(MessageRowsOpen_routine, {}, {}), 1u);
     // Rows still to print keep it busy whatever the window does; then only
     // its scrolling (state 3) does.
     struct Case {
@@ -394,7 +460,7 @@ TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
         Put16(kSecond + kSsWrite, c.write);
         Put16(kSecond + kSsRead, c.read);
         Plant32(row + windows::kLogState, c.state);
-        EXPECT_EQ(Call(MessageRowsBusy_routine, {}).r0, c.busy) << c.read << " " << c.state;
+        EXPECT_EQ(CallChanging(MessageRowsBusy_routine, {}, {}), c.busy) << c.read << " " << c.state;
     }
 
     // Printing: the close request sets it closing, then it is erased, its
@@ -406,7 +472,9 @@ TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
     ov29services::onRelease = [&](u32 pointer) {
         if (pointer == row) stateAtRelease.push_back(RecompRead32(row + windows::kLogState));
     };
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(MessageRowsClose_routine, {}).r0, 1u);
+    ExpectBoxChanges(watch, {At8(kSecond + kSsRowWindow, kNoWindowWord), At32(kSecond + kSsRowState, kRowsIdle)});
     ov29services::onRelease = nullptr;
     EXPECT_EQ(stateAtRelease, std::vector<u32>{4});
     EXPECT_TRUE(RowCellsErased());

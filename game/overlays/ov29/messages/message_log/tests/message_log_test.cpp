@@ -10,6 +10,9 @@
 namespace message_log_test {
 namespace {
 using namespace ov29msgtest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kSeparator = 0x021C8000, kTagWords = 0x021C8100;
 constexpr u32 kEntityA = 0x021C9000, kEntityB = 0x021C9100, kPosition = 0x021C9200;
@@ -44,12 +47,31 @@ protected:
         SetMs16(kMsViewCentre + 2, 10);
         SetMs32(kMsFollowed, 0);
         Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
+        SetMs8(kMsByte78B, 0x21); // a run flag that the reset moves on
+        SetMs8(kMsByte78C, 0x10);
         Call(SecondStateInit_routine, {});
         ForgetCalls();
     }
     void Log(u32 key, const std::string& text, u32 store) {
         PlantString(kReadyText, text);
         Call(LogAppend_routine, {key, kReadyText, store});
+    }
+    // What every logged message stores: both marks, the key, the group byte.
+    std::vector<fentest::ChangedBytes> Header(u32 key) {
+        return {At16(kModeStateBlock + kMsHalf1D8, 0xFFFF), At16(kModeStateBlock + kMsHalf1DA, 0xFFFF),
+                At32(kHolder + kHolderKey, key), At8(kHolder + kHolderGroup, 0)};
+    }
+    // The group flags of rows 0 on.
+    std::vector<fentest::ChangedBytes> Groups(std::vector<u8> flags) { return {{kSecond + kSsGroupFlags, flags}}; }
+    // A kept line: the row's 320 bytes, the text and zeros after it.
+    fentest::ChangedBytes KeptRow(u32 i, const std::string& text) {
+        std::vector<u8> row(kRowBytes, 0);
+        std::copy(text.begin(), text.end(), row.begin());
+        return {Row(i), row};
+    }
+    // The real leader-flag reset's bytes over the set-up's flags.
+    std::vector<fentest::ChangedBytes> LeaderFlagsReset() {
+        return {At8(kModeStateBlock + kMsByte78B, 0), At8(kModeStateBlock + kMsByte78C, 0x31)};
     }
     std::vector<std::string> RowTexts(u32 n) {
         std::vector<std::string> out;
@@ -61,7 +83,17 @@ protected:
 };
 
 TEST_F(Ov29MessageLogTest, AMessageIsCutIntoLinesThatTheSinkGetsAndTheRingKeeps) {
-    Log(0x1234, "one\ntwo[CR]three", 1);
+    PlantString(kReadyText, "one\ntwo[CR]three");
+    Put16(kSecond + kSsCountdown, 0x1111); // a countdown running, both bytes set
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(LogAppend_routine, {0x1234, kReadyText, 1});
+    // The three rows whole (each line padded to the row's end), the first
+    // line's group flag alone set, the write index past them at full width.
+    watch.ExpectChanges(Header(0x1234) + Groups({1, 0, 0}) +
+                        std::vector<fentest::ChangedBytes>{
+                            KeptRow(0, "one"), KeptRow(1, "two"), KeptRow(2, "three"), At16(kSecond + kSsWrite, 3),
+                            At16(kSecond + kSsCountdown, 240), At32(kSecond + kSsRowState, kRowsWanted)} +
+                        LeaderFlagsReset());
     EXPECT_EQ(lines, (std::vector<Line>{{"one", 1, 1}, {"two", 0, 0}, {"three", 0, 0}}));
     EXPECT_EQ(RowTexts(3), (std::vector<std::string>{"one", "two", "three"}));
     EXPECT_EQ(Bytes(kSecond + kSsGroupFlags, 4), (std::vector<u8>{1, 0, 0, 0}));
@@ -137,14 +169,18 @@ TEST_F(Ov29MessageLogTest, UnkeptMutedAndEmptyMessagesLeaveTheRingAlone) {
         Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
         Put8(kSecond + kSsMuteA, c.muteA);
         Put8(kSecond + kSsMuteB, c.muteB);
-        Log(3, c.text, c.store);
+        Put8(kHolder + kHolderGroup, 1);
+        PlantString(kReadyText, c.text);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LogAppend_routine, {3, kReadyText, c.store});
+        // No row kept, no countdown, no display asked for: a muted message
+        // stores nothing at all; the others their key and each line's group flag.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.marks) rows = Header(3);
+        if (c.lines) rows = rows + Groups(std::vector<u8>(c.lines, 0));
+        watch.ExpectChanges(rows);
         EXPECT_EQ(lines.size(), c.lines) << c.text;
-        EXPECT_EQ(S16At(kSecond + kSsWrite), 0) << c.text;
-        EXPECT_EQ(S16At(kSecond + kSsCountdown), 0) << c.text;
-        EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle) << c.text;
-        EXPECT_EQ(Peek8(Row(0)), 0u) << c.text;
         EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << c.text;
-        EXPECT_EQ(Peek32(kModeStateBlock + kMsHalf1D8), c.marks ? 0xFFFFFFFFu : 0u) << c.text;
     }
 }
 
@@ -260,20 +296,32 @@ TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
         shown = {{kEntityA, c.shownA}, {kEntityB, c.shownB}};
         Put16(kPosition, 23);
         Put16(kPosition + 2, c.near ? 14 : 16); // 4 rows off: in the window; 6: out
+        fentest::MemoryWatch watch = WatchMemory();
         CallWith(c.routine->address, c.args, c.stack);
         const std::string what = std::to_string(c.routine->address) + " " + std::to_string(c.shownA) +
                                  std::to_string(c.shownB) + std::to_string(c.near);
-        EXPECT_EQ(lines, (c.logged ? std::vector<Line>{{"msg", 1, 1}} : std::vector<Line>{})) << what;
-        if (c.logged) {
-            EXPECT_EQ(Peek32(kHolder + kHolderKey), c.key) << what;
-            EXPECT_EQ(S16At(kSecond + kSsWrite), static_cast<s32>(c.store)) << what;
-        }
+        SCOPED_TRACE(what);
+        // A logged message's whole effect under its key, kept only with the
+        // store flag; the argument slot's word (sign-extended) set first,
+        // whether or not anything is logged.
+        std::vector<fentest::ChangedBytes> rows;
+        if (!c.stack.empty()) rows.push_back(At32(kSecond + kSsWordsCAC + 12, 0xFFFFFFFE));
+        if (c.logged) rows = rows + Header(c.key) + Groups({1});
+        if (c.logged && c.store)
+            rows = rows +
+                   std::vector<fentest::ChangedBytes>{KeptRow(0, "msg"), At16(kSecond + kSsWrite, 1),
+                                                      At16(kSecond + kSsCountdown, 240),
+                                                      At32(kSecond + kSsRowState, kRowsWanted)} +
+                   LeaderFlagsReset();
+        // The text looked up by id goes through the texts' own scratch ring.
+        watch.ExpectChanges(rows +
+                            watch.AsLeftWithin({{ov29services::kTextRing, ov29services::kTextRing + 8},
+                                                {ov29services::kTextScratch,
+                                                 ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
+        EXPECT_EQ(lines, (c.logged ? std::vector<Line>{{"msg", 1, 1}} : std::vector<Line>{}));
         std::vector<u32> checked;
         for (const auto& a : ArgsOf(kShownTest, 1)) checked.push_back(a[0]);
-        EXPECT_EQ(checked, c.checked) << what;
-        if (!c.stack.empty()) {
-            EXPECT_EQ(Peek32(kSecond + kSsWordsCAC + 12), 0xFFFFFFFEu) << "sign-extended";
-        }
+        EXPECT_EQ(checked, c.checked);
     }
 }
 
@@ -291,30 +339,36 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     Log(3, "l4", 1);
     Plant32(kSecond + kSsParamFlags, 0x60000);
     ForgetCalls();
-    auto step = [&] { Call(MessageRowsStep_routine, {}); };
+    // Each step's whole effect on the message state (the window's own bytes
+    // are the log window routines'): the countdown falls every step.
+    const auto step = [&](const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MessageRowsStep_routine, {});
+        watch.ExpectChangesWithin({{kHolder, kHolder + 16}, {kSecond, kSecond + kSecondBytes}}, rows);
+    };
+    const auto countdown = [](u32 n) { return At16(kSecond + kSsCountdown, n); };
+    const auto read = [](u32 n) { return At16(kSecond + kSsRead, n); };
 
-    step(); // the panel is busy
+    step({countdown(239)}); // the panel is busy
     heap = 0x2FFF;
     panelBusy = 0;
-    step(); // too little heap
+    step({countdown(238)}); // too little heap
     EXPECT_TRUE(WindowClosed(0)) << "no window made";
-    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);
     heap = 0x3000;
-    step(); // opens and prints the first row in the same frame
+    // Opens (the first free slot, the flags word cleared) and prints the
+    // first row in the same frame.
+    step({At8(kSecond + kSsRowWindow, 0), At32(kSecond + kSsParamFlags, 0), At32(kSecond + kSsRowState, kRowsShowing),
+          read(1), countdown(237)});
     const u32 id = Peek8(kSecond + kSsRowWindow);
-    ASSERT_EQ(id, 0u) << "the first free slot";
     const u32 log = WindowObject(id);
     EXPECT_EQ(Peek8(log + windows::kLogId), id);
-    EXPECT_EQ(Peek32(kSecond + kSsParamFlags), 0u);
     EXPECT_EQ(CallsTo(kPrinterReset).size(), 1u) << "the printer reset for the window's first line";
     Plant32(log + windows::kLogState, 2); // the handler opened the window
-    step();
-    step();
-    step(); // the ring's four records hold three lines until the handler takes one
-    EXPECT_EQ(S16At(kSecond + kSsRead), 3);
+    step({read(2), countdown(236)});
+    step({read(3), countdown(235)});
+    step({countdown(234)}); // the ring's four records hold three lines until the handler takes one
     Put16(log + windows::kLogPrint, 1);
-    step();
-    EXPECT_EQ(S16At(kSecond + kSsRead), 4 % kRows);
+    step({read(4), countdown(233)});
     EXPECT_EQ(printerTexts, (std::vector<std::string>{"l1", "l2", "l3", "l4"}));
     for (u32 i = 0; i < 4; i++) {
         EXPECT_EQ(LogLine(log, i), "l" + std::to_string(i + 1)) << i;
@@ -323,33 +377,27 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     }
     EXPECT_EQ(CallsTo(kPrinterReset).size(), 1u);
     Plant32(log + windows::kLogState, 3);
-    step(); // every row taken, the window still scrolling
-    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsShowing);
+    step({countdown(232)}); // every row taken, the window still scrolling: still showing
     Plant32(log + windows::kLogState, 2);
-    step();
-    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
-    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 9);
+    step({At32(kSecond + kSsRowState, kRowsIdle), countdown(240 - 9)});
 
     // A box holds the rows: the countdown waits.
     Put8(kSecond + kSsRowsHeld, 1);
-    step();
-    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 9);
+    step({});
     Put8(kSecond + kSsRowsHeld, 0);
-    for (int i = 0; i < 240 - 9 - 1; i++) step();
+    for (int i = 0; i < 240 - 9 - 1; i++) Call(MessageRowsStep_routine, {});
     EXPECT_FALSE(WindowClosed(id));
     EXPECT_TRUE(ScreenModes().empty());
     ForgetCalls();
-    step();
+    step({countdown(0), At32(kSecond + kSsRowState, kRowsIdle), At8(kSecond + kSsRowWindow, kNoWindowWord)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kPrinterReset, SetScreenMode_routine.address}))
         << "the close's printer reset; the close request only sets a printing window closing";
     EXPECT_TRUE(RowCellsErased());
     EXPECT_TRUE(WindowClosed(id));
     EXPECT_TRUE(LiveBlocks().empty()) << "the window's object and content given back";
     EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
-    EXPECT_EQ(Peek8(kSecond + kSsRowWindow), 0xFEu);
-    EXPECT_EQ(S16At(kSecond + kSsCountdown), 0);
     ForgetCalls();
-    step();
+    step({});
     EXPECT_TRUE(CallOrder().empty()) << "nothing left to do";
 }
 
@@ -357,13 +405,13 @@ TEST_F(Ov29MessageLogTest, MuteADropsTheRowDisplayAndNoBlockMeansNoStep) {
     Spy(Ov10PanelBusy_routine.address);
     Log(1, "l1", 1);
     Put8(kSecond + kSsMuteA, 1);
-    Call(MessageRowsStep_routine, {});
-    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
+    CallChanging(MessageRowsStep_routine, {},
+                 {At32(kSecond + kSsRowState, kRowsIdle), At16(kSecond + kSsCountdown, 239)});
     EXPECT_TRUE(CallsTo(Ov10PanelBusy_routine.address).empty());
 
     Plant32(kHolder + kHolderState, 0);
     ForgetCalls();
-    Call(MessageRowsStep_routine, {});
+    CallChanging(MessageRowsStep_routine, {}, {});
     EXPECT_TRUE(CallOrder().empty());
 }
 

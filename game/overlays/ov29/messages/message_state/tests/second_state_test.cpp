@@ -7,10 +7,16 @@
 namespace second_state_test {
 namespace {
 using namespace ov29msgtest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kTextBuffers = 0x021D0000, kTextBuffersPool = 0x02024FC4;
 constexpr u32 kGlobalByte = 0x021C8000;
 constexpr u32 kKeyState = 0x021C8100;
+// The holder, the block and the key words: what the waits may touch.
+const std::vector<std::pair<u32, u32>> kMessageState{
+    {kHolder, kHolder + 16}, {kSecond, kSecond + kSecondBytes}, {kKeyState, kKeyState + 4}};
 
 class Ov29SecondStateTest : public Ov29MessagesTest {
 protected:
@@ -28,6 +34,8 @@ TEST_F(Ov29SecondStateTest, AllocationResetsADirtyBlockAndASecondFreeFreesNothin
     Plant32(kHolder + kHolderState, 0);
     Put8(kHolder + kHolderGroup, 0);
     Plant32(kHolder + kHolderKey, 77);
+    PlantDistinct(kHolder + 12, 4, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SecondStateAlloc_routine, {});
     const u32 block = Peek32(kHolder + kHolderState);
     EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, kSecondBytes, 0}}));
@@ -35,15 +43,47 @@ TEST_F(Ov29SecondStateTest, AllocationResetsADirtyBlockAndASecondFreeFreesNothin
     expected[kSsRowWindow] = 0xFE;
     expected[kSsHalfC92] = 4;
     expected[kSsParamFlags + 2] = 6; // the parameter block's default flags, 0x60000
-    EXPECT_EQ(Bytes(block, kSecondBytes), expected) << "every byte of the dirty block is set";
-    EXPECT_EQ(Peek8(kHolder + kHolderGroup), 1u) << "the first message starts a group";
-    EXPECT_EQ(Peek32(kHolder + kHolderKey), 0u);
+    // Every byte of the dirty block set, to its last; the first message
+    // starts a group; nothing of the holder's neighbours.
+    ov29services::ExpectChangesWithHeap(watch, {{block, expected},
+                                                At8(kHolder + kHolderGroup, 1),
+                                                At32(kHolder + kHolderState, block),
+                                                At32(kHolder + kHolderKey, 0)});
 
+    fentest::MemoryWatch freed = WatchMemory();
     Call(SecondStateFree_routine, {});
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Peek32(kHolder + kHolderState), 0u);
+    ov29services::ExpectChangesWithHeap(freed, {At32(kHolder + kHolderState, 0)});
+    fentest::MemoryWatch again = WatchMemory();
     Call(SecondStateFree_routine, {});
+    again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free frees nothing";
+
+    // The reset alone over a dirty block: the group flags to the last row's,
+    // no row window, no mutes, no last key, the rows emptied and a fresh
+    // parameter block; nothing else of the block.
+    PlantDistinct(kSecond, kSecondBytes, 11);
+    Put8(kSecond + kSsRowWindow, kNoWindowWord);
+    Plant32(kHolder + kHolderState, kSecond);
+    fentest::MemoryWatch reset = WatchMemory();
+    Call(SecondStateInit_routine, {});
+    std::vector<fentest::ChangedBytes> rows{fentest::ZerosAt(kSecond + kSsGroupFlags, kRows),
+                                            At8(kSecond + kSsRowWindow, kNoWindowWord),
+                                            At8(kSecond + kSsMuteA, 0),
+                                            At8(kSecond + kSsMuteB, 0),
+                                            At32(kHolder + kHolderKey, 0),
+                                            At8(kHolder + kHolderGroup, 1),
+                                            At8(kSecond + kSsByteC8B, 0),
+                                            At16(kSecond + kSsWrite, 0),
+                                            At16(kSecond + kSsRead, 0),
+                                            At16(kSecond + kSsCountdown, 0),
+                                            At16(kSecond + kSsHalfC92, 4),
+                                            At32(kSecond + kSsRowState, kRowsIdle)};
+    for (u32 i = 0; i < kRows; i++) rows.push_back(At8(Row(i), 0));
+    std::vector<u8> params(80, 0);
+    params[kSsParamFlags - kSsParams + 2] = 6; // the parameter block's default flags, 0x60000
+    rows.push_back({kSecond + kSsParams, params});
+    reset.ExpectChangesWithin(kMessageState, rows);
 }
 
 TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {
@@ -73,10 +113,10 @@ TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {
     }
 
     Put8(kSecond + kSsByteC8B, 0x9C);
-    Plant32(kSecond + kSsRowState, 2);
-    EXPECT_EQ(Call(GetSecondByteC8B_routine, {}).r0, 0x9Cu) << "zero-extended";
-    EXPECT_EQ(Call(GetRowState_routine, {}).r0, 2u);
-    EXPECT_EQ(Call(SecondStateBase_routine, {}).r0, kSecond + 0xC9C);
+    Plant32(kSecond + kSsRowState, 0x80000002);
+    EXPECT_EQ(CallChanging(GetSecondByteC8B_routine, {}, {}), 0x9Cu) << "zero-extended";
+    EXPECT_EQ(CallChanging(GetRowState_routine, {}, {}), 0x80000002u) << "the whole word";
+    EXPECT_EQ(CallChanging(SecondStateBase_routine, {}, {}), kSecond + 0xC9C);
 
     // A kind's name, formatted by the main program's kind-name routine with
     // the value 78 first, goes into the slot's 128-byte text buffer, which the
@@ -89,9 +129,15 @@ TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {
     Plant32(0x02052414, kScratch);
     PlantString(kScratch, "%d:%s");
     texts[0x221F + 34] = "Wisp";
+    PlantDistinct(kTextBuffers + 2 * 128, 16, 9);
+    PlantDistinct(kSecond + kSsWordsCD4, 20, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SetArgKindName_routine, {2, 1234});
-    EXPECT_EQ(String(kTextBuffers + 2 * 128), "78:Wisp");
-    EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 8), kTextBuffers + 2 * 128);
+    // The text with its terminator into slot 2's buffer, the slot's word (and
+    // no neighbour's) naming it; the formatter's scratch apart.
+    watch.ExpectChangesWithin({{kTextBuffers, kTextBuffers + 5 * 128}, {kSecond, kSecond + kSecondBytes}},
+                              {{kTextBuffers + 2 * 128, {'7', '8', ':', 'W', 'i', 's', 'p', 0}},
+                               At32(kSecond + kSsWordsCD4 + 8, kTextBuffers + 2 * 128)});
 }
 
 TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScreenOnlyWhenAsked) {
@@ -113,26 +159,31 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
         UseWindowLayers();
         SetRedraw(c.redraw);
         for (u32 i = 0; i < kRows; i++) Put8(Row(i), 'a' + i), Put8(Row(i) + 1, 'z');
+        // Every halfword with both bytes set, so that a narrow store shows.
         Put8(kSecond + kSsByteC8B, 1);
-        Put16(kSecond + kSsWrite, 3);
-        Put16(kSecond + kSsRead, 1);
-        Put16(kSecond + kSsCountdown, 200);
-        Put16(kSecond + kSsHalfC92, 9);
-        Plant32(kSecond + kSsRowState, kRowsShowing);
+        Put16(kSecond + kSsWrite, 0x0103);
+        Put16(kSecond + kSsRead, 0x0201);
+        Put16(kSecond + kSsCountdown, 0x01C8);
+        Put16(kSecond + kSsHalfC92, 0x0109);
+        Plant32(kSecond + kSsRowState, kRowsShowing | 0x01010100);
         Put8(kSecond + kSsRowWindow, kNoWindowWord);
         if (c.window) RowWindow();
-        Call(ResetMessageRows_routine, {c.restore});
         const std::string what = std::to_string(c.redraw) + std::to_string(c.window) + std::to_string(c.restore);
-        for (u32 i = 0; i < kRows; i++) {
-            EXPECT_EQ(Peek8(Row(i)), c.reset ? 0u : 'a' + i) << what;
-            EXPECT_EQ(Peek8(Row(i) + 1), u32{'z'}) << "only the first byte of a row";
+        SCOPED_TRACE(what);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ResetMessageRows_routine, {c.restore});
+        // Only the first byte of each row, the last row's included; the
+        // window's own bytes are the window routines'.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.reset) {
+            for (u32 i = 0; i < kRows; i++) rows.push_back(At8(Row(i), 0));
+            rows = rows + std::vector<fentest::ChangedBytes>{
+                              At8(kSecond + kSsByteC8B, 0),  At16(kSecond + kSsWrite, 0),
+                              At16(kSecond + kSsRead, 0),    At16(kSecond + kSsCountdown, 0),
+                              At16(kSecond + kSsHalfC92, 4), At32(kSecond + kSsRowState, kRowsIdle)};
         }
-        EXPECT_EQ(Peek8(kSecond + kSsByteC8B), c.reset ? 0u : 1u) << what;
-        EXPECT_EQ(S16At(kSecond + kSsWrite), c.reset ? 0 : 3) << what;
-        EXPECT_EQ(S16At(kSecond + kSsRead), c.reset ? 0 : 1) << what;
-        EXPECT_EQ(S16At(kSecond + kSsCountdown), c.reset ? 0 : 200) << what;
-        EXPECT_EQ(S16At(kSecond + kSsHalfC92), c.reset ? 4 : 9) << what;
-        EXPECT_EQ(Peek32(kSecond + kSsRowState), c.reset ? kRowsIdle : kRowsShowing) << what;
+        if (c.closed) rows.push_back(At8(kSecond + kSsRowWindow, kNoWindowWord));
+        watch.ExpectChangesWithin(kMessageState, rows);
         EXPECT_EQ(RowCellsErased(), c.closed) << what;
         EXPECT_EQ(WindowClosed(kRowWindowId), !c.window || c.closed) << what;
         EXPECT_EQ(Peek8(kSecond + kSsRowWindow), c.window && !c.closed ? kRowWindowId : 0xFEu) << what;
@@ -155,9 +206,13 @@ TEST_F(Ov29SecondStateTest, RowsIdleWaitsForTheStateAndForTheWindowToTakeAndPrin
         if (frames > 2 && Peek16(kSecond + kSsRead) < 3) Put16(kSecond + kSsRead, Peek16(kSecond + kSsRead) + 1);
         if (frames == 6) Plant32(row + windows::kLogState, 2);
     };
+    fentest::MemoryWatch watch = WatchMemory();
     Call(WaitMessageRowsIdle_routine, {0x35});
+    // Only what the frames did: the wait stores nothing in the message state
+    // (the frame steps' own bytes are theirs).
+    watch.ExpectChangesWithin(kMessageState, {At16(kSecond + kSsRead, 3), At32(kSecond + kSsRowState, kRowsIdle)});
     EXPECT_EQ(frames, 6);
-    for (const auto& a : ArgsOf(ModeWaitFrame_routine.address, 1)) EXPECT_EQ(a[0], 0x35u);
+    EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), std::vector<std::vector<u32>>(6, {0x35}));
 }
 
 TEST_F(Ov29SecondStateTest, BoxFreeWaitsAReadingPauseThatTheCountdownOrAKeyCutsShort) {
@@ -167,6 +222,7 @@ TEST_F(Ov29SecondStateTest, BoxFreeWaitsAReadingPauseThatTheCountdownOrAKeyCutsS
         int frames;
     } cases[] = {
         {179, 0, 0, 0, 0},        // shown for more than 60 frames already
+        {-1, 0, 0, 0, 0},         // a countdown below zero is below 180
         {200, 0, 0, 0, 240},      // at most 240 frames
         {200, 1, 0, 0, 21},       // until it falls below 180
         {240, 0, 0x0003, 0, 0},   // both of keys 0 and 1 held
@@ -181,9 +237,18 @@ TEST_F(Ov29SecondStateTest, BoxFreeWaitsAReadingPauseThatTheCountdownOrAKeyCutsS
         Put16(kKeyState, c.held);
         Put16(kKeyState + 2, c.repeat);
         onFrame = [&] { Put16(kSecond + kSsCountdown, static_cast<u32>(S16At(kSecond + kSsCountdown) - c.fall)); };
+        fentest::MemoryWatch watch = WatchMemory();
         Call(WaitMessageBoxFree_routine, {10});
-        EXPECT_EQ(frames, c.frames) << c.countdown << " " << c.held << " " << c.repeat;
-        for (const auto& a : ArgsOf(ModeWaitFrame_routine.address, 1)) EXPECT_EQ(a[0], 10u);
+        SCOPED_TRACE(testing::Message() << c.countdown << " " << c.held << " " << c.repeat);
+        // The countdown as the frames left it; the wait stores nothing.
+        const s32 left = c.countdown - c.fall * c.frames;
+        watch.ExpectChangesWithin(kMessageState, left != c.countdown
+                                                     ? std::vector<fentest::ChangedBytes>{At16(
+                                                           kSecond + kSsCountdown, static_cast<u32>(left))}
+                                                     : std::vector<fentest::ChangedBytes>{});
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1),
+                  std::vector<std::vector<u32>>(static_cast<size_t>(c.frames), {10}));
     }
 }
 

@@ -36,7 +36,9 @@ TEST_F(Ov29VeneersTest, EachVeneerTailCallsTheRoutineOfItsWord) {
     for (const Case& c : cases) {
         target += 0x10;
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(*c.routine, {0xA0, 0xA1, 0xA2, 0xA3}).r0;
+        watch.ExpectUnchanged(); // a tail jump stores nothing of its own
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
         std::vector<u32> want{0xA0, 0xA1, 0xA2, 0xA3};
         switch (c.set) {

@@ -21,7 +21,11 @@
 namespace screen_sequences_test {
 namespace {
 using namespace party_area_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 using ov29services::kWindowSlots;
+using Rows = std::vector<fentest::ChangedBytes>;
 
 constexpr u32 kWaits = ModeWaitFrames_routine.address, kMode = SetScreenMode_routine.address,
               kAlloc = MessageBoxAlloc_routine.address, kPrint = MessageBoxPrint_routine.address,
@@ -48,7 +52,8 @@ class ScreenSequencesTest : public PartyAreaTest, public ov29names::WithCreature
 protected:
     using ov29names::WithCreatureNames<ScreenSequencesTest>::SlotText,
         ov29names::WithCreatureNames<ScreenSequencesTest>::UseCreatureNames,
-        ov29names::WithCreatureNames<ScreenSequencesTest>::kNameMembers;
+        ov29names::WithCreatureNames<ScreenSequencesTest>::kNameMembers,
+        ov29names::WithCreatureNames<ScreenSequencesTest>::kNameRecords;
     void SetUp() override {
         PartyAreaTest::SetUp();
         UseMessageLog();
@@ -142,6 +147,18 @@ protected:
         Fill(kTemplate, kTplSize, 0);
         Put8(kTemplate + kTplWidth, 2), Put8(kTemplate + kTplHeight, 1), Put8(kTemplate + kTplLayer, 1);
     }
+    // The bytes of the main program's services a routine reaches through its
+    // callees, as they left them (their own tests check them): the heap, the
+    // window system, the texts' scratch ring.
+    Rows Services(fentest::MemoryWatch& watch) {
+        using namespace ov29services;
+        return watch.AsLeftWithin({{kHeapRecord, kHeapEntries + 24 * kHeapCapacity},
+                                   {kHeapRegion, kHeapRegion + kHeapBytes},
+                                   {kWindowSlots, kWindowGlobals + 96},
+                                   {kLayerEntries, kLayerEntries + windows::kEntrySize * windows::kSlotCount},
+                                   {kTextRing, kTextRing + 8},
+                                   {kTextScratch, kTextScratch + 16 * kTextSlotBytes}});
+    }
     std::vector<std::vector<u32>> Args(u32 address, int n) {
         std::vector<std::vector<u32>> out;
         for (const auto& c : CallsTo(address)) {
@@ -171,7 +188,22 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     onFrame = [this] {
         if (frames == 3) Plant32(kSecondState + kSsRowState, kRowsIdle);
     };
+    fentest::MemoryWatch flushed = WatchMemory();
     Call(ScreenSequenceA_routine, {1});
+    // The rows emptied (the first byte of each, the last row's too), the box
+    // prepared with the rows held, the screen byte and both halves of the pair
+    // at their widths; the frame steps' own bytes apart.
+    Rows reset;
+    for (u32 i = 0; i < kRows; i++) reset.push_back(At8(kSecondState + i * kRowBytes, 0));
+    const Rows prepared{At8(kSecondState + kSsRowsHeld, 1), At8(kByte, 0xFE), At16(kPair, 0x111),
+                        At16(kPair + 2, 0x222)};
+    flushed.ExpectChangesWithin({{kSecondState, kSecondState + kSecondBytes}, {kByte, kByte + 8}},
+                                reset +
+                                    Rows{At8(kSecondState + kSsByteC8B, 0), At16(kSecondState + kSsWrite, 0),
+                                         At16(kSecondState + kSsRead, 0), At16(kSecondState + kSsCountdown, 0),
+                                         At16(kSecondState + kSsHalfC92, 4),
+                                         At32(kSecondState + kSsRowState, kRowsIdle)} +
+                                    prepared);
     EXPECT_EQ(frames, 3u + 10u) << "the box's wait, then the ten-frame flush";
     EXPECT_EQ(Args(kFrame, 1), (std::vector<std::vector<u32>>{{10}, {10}, {10}})) << "the box wait's tag";
     EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{10, 0x62}}));
@@ -193,7 +225,7 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     Put16(kPair, 0);
     Put8(kSecondState + kSsRowsHeld, 0);
     Put16(kSecondState + kSsHalfC92, 9);
-    Call(ScreenSequenceA_routine, {0});
+    CallChanging(ScreenSequenceA_routine, {0}, prepared);
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(Peek16(kSecondState + kSsHalfC92), 9u) << "the rows untouched";
     EXPECT_EQ(Peek8(kSecondState + kSsRowsHeld), 1u);
@@ -201,7 +233,7 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
 
     for (u32 wait : {0u, 1u}) {
         Forget();
-        Call(ScreenSequenceB_routine, {wait});
+        CallChanging(ScreenSequenceB_routine, {wait}, {}); // the close's target is recorded
         EXPECT_EQ(Args(kCloseTarget, 2), (std::vector<std::vector<u32>>{{0, 0}}));
         EXPECT_EQ(frames, 10 * wait);
     }
@@ -211,7 +243,9 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     Forget();
     HiddenWindow(kSideSlot, windows::kPanObjectSize);
     Put8(kSideByte, kSideSlot);
+    fentest::MemoryWatch closed = WatchMemory();
     Call(ScreenSequenceC_routine, {});
+    closed.ExpectChanges(Rows{At8(kSideByte, 0xFE)} + Services(closed));
     EXPECT_TRUE(WindowClosed(kSideSlot));
     EXPECT_EQ(Peek8(kSideByte), 0xFEu);
     EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{32, 0x62}}));
@@ -220,7 +254,9 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     // D: the message of the id printed with the message state's parameter
     // block, then the box run.
     Forget();
+    fentest::MemoryWatch printedD = WatchMemory();
     Call(ScreenSequenceD_routine, {0x345});
+    printedD.ExpectChanges(Services(printedD)); // nothing of its own: the text looked up
     EXPECT_EQ(printed, std::vector<std::string>{"T837"});
     EXPECT_EQ(Args(kPrint, 5),
               (std::vector<std::vector<u32>>{{CallsTo(kPrint)[0].r0, kSecondState + kSsParams, 0, 0, 1}}));
@@ -230,7 +266,9 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
 TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     // Opened once: a kind-H window from the template in the first free
     // slot, its object holding the value.
+    fentest::MemoryWatch opened = WatchMemory();
     Call(SideWindowOpen_routine, {});
+    opened.ExpectChanges(Rows{At8(kSideByte, 0)} + Services(opened)); // the id's one byte
     const u32 slot0 = kWindowSlots;
     EXPECT_EQ(Peek8(kSideByte), 0u);
     EXPECT_EQ(Peek8(slot0 + windows::kSlotState), windows::kSlotStateCreated);
@@ -239,17 +277,17 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     EXPECT_EQ(Peek32(object + 4), 0x77u) << "the value in the kind-H object";
     EXPECT_EQ(Peek32(slot0 + windows::kSlotRoutine), kKindHHandler);
     const u32 blocks = static_cast<u32>(LiveBlocks().size());
-    Call(SideWindowOpen_routine, {});
+    CallChanging(SideWindowOpen_routine, {}, {});
     EXPECT_EQ(Peek8(kWindowSlots + windows::kSlotSize + windows::kSlotState), windows::kSlotStateFree)
         << "no second window";
     EXPECT_EQ(LiveBlocks().size(), blocks);
     // Closed once: the window's slot freed and its blocks given back.
+    fentest::MemoryWatch closed = WatchMemory();
     Call(SideWindowClose_routine, {});
+    closed.ExpectChanges(Rows{At8(kSideByte, 0xFE)} + Services(closed));
     EXPECT_TRUE(WindowClosed(0));
-    EXPECT_EQ(Peek8(kSideByte), 0xFEu);
     EXPECT_TRUE(LiveBlocks().empty());
-    Call(SideWindowClose_routine, {});
-    EXPECT_EQ(Peek8(kSideByte), 0xFEu) << "nothing more to close";
+    CallChanging(SideWindowClose_routine, {}, {}); // nothing more to close
 
     // Drawn: the content cleared and queued again, the text of the pool's
     // id and the line with the slot word.
@@ -262,8 +300,11 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     Plant32(slot + windows::kSlotContentSize, 128);
     Plant32(slot + windows::kSlotVram, 0x06001000);
     Fill(content, 128, 0x5A);
+    fentest::MemoryWatch drawn = WatchMemory();
     Call(SideWindowDraw_routine, {kSideSlot});
-    EXPECT_EQ(Bytes(content, 128), std::vector<u8>(128, 0)) << "cleared";
+    // Only the content cleared and the slot's transfer: the block and the
+    // text are the frame's.
+    drawn.ExpectChanges(Rows{fentest::ZerosAt(content, 128)} + Services(drawn));
     EXPECT_EQ(Peek32(slot + windows::kSlotSource), content);
     EXPECT_EQ(Peek32(slot + windows::kSlotDest), 0x06001000u);
     EXPECT_EQ(Peek32(slot + windows::kSlotPending), 128u);
@@ -294,7 +335,14 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
         Put8(d + kDataSide, c.side);
         Plant32(0x0205628C, c.reserved), Plant32(0x02056290, 0x7777);
         Plant32(kSecondState + kSsWordsCD4 + 4, 0);
+        PlantDistinct(kSecondState + kSsParamFlags, 4, 8);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MessagePrompt_routine, {0x700, e, 0, 0}, {0}).r0, 1u);
+        // In the message state only slot 1's name word and the flags word; the
+        // box untouched without a choice.
+        watch.ExpectChangesWithin({{kSecondState, kSecondState + kSecondBytes}, {kBox, kBox + 0x480}},
+                                  {At32(kSecondState + kSsWordsCD4 + 4, kNameRecords + 128),
+                                   At32(kSecondState + kSsParamFlags, c.byId ? 0x123 : 0x30002)});
         if (c.byId) {
             // The kind's name of the id in slot 1, in the kind-name style.
             EXPECT_EQ(SlotText(kSecondState, 1), "78:K291");
@@ -317,7 +365,10 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
         Forget();
         Plant32(kBox + kBoxMenuHook, 0);
         Plant32(kBox + kBoxResult, answer);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MessagePrompt_routine, {0x701, e, 0, 9}, {1}).r0, answer == 1 ? 1u : 0u);
+        // The menu hook the box's one store.
+        watch.ExpectChangesWithin({{kBox, kBox + 0x480}}, {At32(kBox + kBoxMenuHook, kMenuHook)});
         EXPECT_EQ(Peek32(kBox + kBoxMenuHook), kMenuHook);
         const auto print = CallsTo(kPrint)[0];
         EXPECT_EQ((std::vector<u32>{print.r3, print.stack[0]}), (std::vector<u32>{1, 0}));
@@ -327,18 +378,25 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
     }
     // The entries: flag 0, value 0 for A; CloseSide closes after the box whatever the answer.
     Forget();
+    const std::vector<std::pair<u32, u32>> box{{kBox, kBox + 0x480}, {kSideByte, kSideByte + 1}};
+    fentest::MemoryWatch a = WatchMemory();
     Call(MessagePromptA_routine, {0x702, e, 0, 5});
+    a.ExpectChangesWithin(box, {}); // no hook, the side window left
     EXPECT_EQ(CallsTo(kPrint)[0].r2, 0u) << "a message only";
     Forget();
     Plant32(kBox + kBoxMenuHook, 0);
+    fentest::MemoryWatch b = WatchMemory();
     Call(MessagePromptB_routine, {0x702, e, 0, 5});
+    b.ExpectChangesWithin(box, {});
     EXPECT_EQ(Peek32(kBox + kBoxMenuHook), 0u);
     EXPECT_NE(CallsTo(kPrint)[0].r2, 0u) << "a choice";
     Forget();
     HiddenWindow(2, windows::kPanObjectSize);
     Put8(kSideByte, 2);
     Plant32(kBox + kBoxResult, 2);
+    fentest::MemoryWatch closing = WatchMemory();
     EXPECT_EQ(Call(MessagePromptCloseSide_routine, {0x702, e, 0, 5}).r0, 0u);
+    closing.ExpectChangesWithin(box, {fentest::At32(kBox + kBoxMenuHook, kMenuHook), fentest::At8(kSideByte, 0xFE)});
     EXPECT_EQ(Peek32(kBox + kBoxMenuHook), kMenuHook);
     EXPECT_TRUE(WindowClosed(2));
     EXPECT_EQ(Peek8(kSideByte), 0xFEu);
@@ -392,8 +450,16 @@ TEST_F(PaletteFadeTest, StepsTowardTheTarget) {
         ForgetCalls();
         released.clear();
         const auto start = Live();
+        Put8(kShownBlock + 80, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(PaletteFadeTo_routine, {kTarget, s | 0x100});
-        EXPECT_EQ(Live(), Model(start, s)) << s;
+        // The table blended (every entry, the last included; byte 3 of each
+        // kept), the redraw flag, the snapshot's copy and the heap's record.
+        const auto model = Model(start, s);
+        watch.ExpectChanges(
+            Rows{{kObject + 0x1E0, std::vector<u8>(model.begin(), model.end())}, At8(kShownBlock + 80, 1)} +
+            Services(watch));
+        EXPECT_EQ(Live(), model) << s;
         ASSERT_EQ(CallsTo(kFrame).size(), 1u << s);
         EXPECT_EQ(CallsTo(kFrame)[0].r0, 37u);
         EXPECT_EQ(Peek8(kShownBlock + 80), 1u);
@@ -408,8 +474,9 @@ TEST_F(PaletteFadeTest, StepsTowardTheTarget) {
     ForgetCalls();
     released.clear();
     const auto start = Live();
+    fentest::MemoryWatch still = WatchMemory();
     Call(PaletteFadeTo_routine, {kTarget, 40});
-    EXPECT_EQ(Live(), start);
+    still.ExpectChanges(Services(still)); // the snapshot alone
     EXPECT_TRUE(CallsTo(kFrame).empty());
     EXPECT_EQ(released.size(), 1u);
     EXPECT_EQ(snapshot, std::vector<u8>(start.begin(), start.end()));
@@ -421,7 +488,7 @@ TEST_F(PaletteFadeTest, StepsTowardTheTarget) {
         recomp.regs[0] = 0;
         fen::ReturnToLr();
     });
-    Call(PaletteFadeTo_routine, {kTarget, 1});
+    CallChanging(PaletteFadeTo_routine, {kTarget, 1}, {});
     EXPECT_EQ(Live(), start);
     EXPECT_TRUE(CallsTo(kFrame).empty());
     EXPECT_TRUE(released.empty());

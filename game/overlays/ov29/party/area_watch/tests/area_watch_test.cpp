@@ -174,9 +174,9 @@ TEST_F(AreaWatchTest, OnlyTheFlagsWhileNothingIsOpen) {
         SetMs8(kMsExtraFloorEnd, c.closed);
         Amounts(0, 0, c.c4);
         Place(leader, c.x, 8);
-        Run(1);
-        EXPECT_EQ(Ms8(kMsByte7C8), c.on);
-        EXPECT_EQ(Ms8(kMsByte7C9), c.on);
+        // The two flags alone, each a byte.
+        CallChanging(LeaderEventSequence_routine, {1},
+                     {fentest::At8(Ms(kMsByte7C8), c.on), fentest::At8(Ms(kMsByte7C9), c.on)});
         EXPECT_TRUE(boxes.empty()) << c.closed << " " << c.c4;
         EXPECT_TRUE(CallsTo(kQuestion).empty());
         EXPECT_TRUE(CallsTo(kTurn).empty());
@@ -185,24 +185,28 @@ TEST_F(AreaWatchTest, OnlyTheFlagsWhileNothingIsOpen) {
     SetMs8(kMsTurnsBlocked, 1);
     SetMs8(kMsByte7C8, 0);
     Place(leader, 8, 8);
-    Run(1);
-    EXPECT_EQ(Ms8(kMsByte7C8), 0u);
+    CallChanging(LeaderEventSequence_routine, {1}, {});
 }
 
 TEST_F(AreaWatchTest, HiddenLeaderClearsTheFlags) {
     Amounts(0, 0, 10);
     Put8(ActorData(0) + kDataHidden, 1);
     SetMs32(kMsWord1A238, 12);
+    SetMs8(kMsByte7C8, 1);
+    SetMs8(kMsByte7C9, 1);
+    // Both flags cleared, each a byte (the effects' wait clears their slots).
+    fentest::MemoryWatch watch = WatchMemory();
     Run();
-    EXPECT_EQ(Ms8(kMsByte7C8), 0u);
-    EXPECT_EQ(Ms8(kMsByte7C9), 0u);
+    watch.ExpectChangesWithin({{Ms(kMsByte7C8 - 4), Ms(kMsByte7C9 + 4)}},
+                              {fentest::At8(Ms(kMsByte7C8), 0), fentest::At8(Ms(kMsByte7C9), 0)});
     // On a marked tile it waits for the effects of group 0.
     EXPECT_EQ(WaitedGroups(), std::vector<u32>{0});
     EXPECT_EQ(Ms32(kMsWord1A238), 0u);
     ForgetCalls();
     SetMs32(kMsWord1A238, 12);
     Place(leader, 20, 20);
-    Run();
+    CallChanging(LeaderEventSequence_routine, {0},
+                 {fentest::At8(Ms(kMsByte7C8), 0), fentest::At8(Ms(kMsByte7C9), 0)});
     EXPECT_TRUE(WaitedGroups().empty());
     EXPECT_EQ(Ms32(kMsWord1A238), 12u);
 }
@@ -379,29 +383,33 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     const u32 other = SecondActor(9);
     Put8(ActorData(9) + kDataKeep, 1);
     Put8(other + 0x25, kGroup);
-    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, watcher);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), watcher);
     CannotAct(watcher);
-    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, other);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), other);
     Put8(other + 0x25, kGroup + 1);
-    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
     // The last slot of the second list is searched too.
     const u32 last = SecondActor(19);
     Put8(ActorData(19) + kDataKeep, 1);
     Put8(last + 0x25, kGroup);
-    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, last);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), last);
     Free(last);
     // A watcher of the group in the third list's first slot, just past the second list's 16.
     const u32 third = SecondActor(20);
     Put8(ActorData(20) + kDataKeep, 1);
     Put8(third + 0x25, kGroup);
     ThirdList(0, third);
-    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
     Free(leader);
     CannotAct(watcher, false);
-    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
-    EXPECT_EQ(Call(FindSecondListMatch_routine, {0}).r0, 0u);
-    EXPECT_EQ(CallAt(0x022F62A8, {0}).r0, 0u);
-    EXPECT_EQ(CallAt(0x022F62A8, {watcher}).r0, 1u);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
+    EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {0}, {}), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallAt(0x022F62A8, {0}).r0, 0u);
+        EXPECT_EQ(CallAt(0x022F62A8, {watcher}).r0, 1u);
+        watch.ExpectUnchanged();
+    }
 
     const struct {
         s32 bc, c0, c4;
@@ -409,7 +417,7 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     } cases[] = {{50, 0, 51, 1}, {50, 0, 50, 0}, {50, 7, 50, 1}, {50, 0, 10, 0}, {-0x7FFFFFFF, 0, 0x7FFFFFFF, 0}};
     for (const auto& c : cases) {
         Amounts(c.bc, c.c0, c.c4);
-        EXPECT_EQ(Call(AreaCountersPending_routine, {}).r0, c.want) << c.bc << " " << c.c4;
+        EXPECT_EQ(CallChanging(AreaCountersPending_routine, {}, {}), c.want) << c.bc << " " << c.c4;
     }
 }
 

@@ -148,6 +148,21 @@ protected:
     std::vector<u32> boxes;
     std::vector<Question> questions;
     std::vector<Handed> pairOpB;
+    // Where the settlement's own stores go: the offered word, the area's
+    // three counters and two end bytes, the entities with their data blocks,
+    // the floor items' data and the player's records (the boxes, the log and
+    // the sounds keep their own bytes).
+    void ExpectSettlement(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{kOffered, kOffered + 4},
+                                   {Ms(kMsWord7BC), Ms(kMsWord7C4) + 4},
+                                   {Ms(kMsExtraFloorEnd), Ms(kMsExtraFloorEnd) + 1},
+                                   {Ms(kMsByte791), Ms(kMsByte791) + 1},
+                                   {Actor(0), Actor(20)},
+                                   {ActorData(0), ActorData(20)},
+                                   {Ms(kMsKind3Data), Ms(kMsKind3Data) + 64 * kKind3DataBytes},
+                                   {kGameRecs, kGameRecs + 0x100}},
+                                  rows);
+    }
 };
 
 TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
@@ -184,8 +199,10 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
         Plant32(kOffered, 0);
         Amounts(50, c0, 60);
         answer = ans;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(AreaOfferSequence_routine, {go});
-        EXPECT_EQ(Peek32(kOffered), go && c0 ? 40u : 0u);
+        ExpectSettlement(watch, go && c0 ? std::vector<fentest::ChangedBytes>{fentest::At32(kOffered, 40)}
+                                         : std::vector<fentest::ChangedBytes>{});
         EXPECT_TRUE(SlotCalls().empty());
         EXPECT_TRUE(pairOpB.empty());
         EXPECT_TRUE(boxes.empty());
@@ -241,7 +258,12 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
         Amounts(c.bc, 0, c.c4);
         answer = c.answer;
         SlotWord(c.slot);
+        // Paid: +0x7C4 down to +0x7BC, the whole word; otherwise nothing.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(AreaPaymentSequence_routine, {c.go}).r0, c.result) << c.what;
+        ExpectSettlement(watch, c.slotCalls.empty() ? std::vector<fentest::ChangedBytes>{}
+                                                    : std::vector<fentest::ChangedBytes>{
+                                                          fentest::At32(Ms(kMsWord7C4), static_cast<u32>(c.bc))});
         EXPECT_EQ(boxes, c.boxes) << c.what;
         EXPECT_EQ(SlotCalls(), c.slotCalls) << c.what;
         EXPECT_EQ(questions.size(), c.questions) << c.what;
@@ -266,7 +288,12 @@ TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     Put16(ActorData(7) + 0x66, kClassId);
     ThirdList(0, holder), ThirdList(4, gone), ThirdList(9, plainHolder);
     Amounts(50, 0, 60);
+    // Bit 1 off the class items outside the area, their records and their
+    // present holders, one byte each; the amount owed paid.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AreaPaymentSequence_routine, {1}).r0, 0u);
+    ExpectSettlement(watch, {fentest::At8(outside, 1), fentest::At8(kGameRecs, 1),
+                             fentest::At8(ActorData(5) + 0x62, 1), fentest::At32(Ms(kMsWord7C4), 50)});
     EXPECT_EQ(Peek8(inside), 3u);
     EXPECT_EQ(Peek8(outside), 1u);
     EXPECT_EQ(Peek8(plainOutside), 3u);
@@ -292,7 +319,17 @@ TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     Put8(ActorData(19) + kDataKeep, 1);
     ThirdList(19, last);
     Amounts(50, 7, 60);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(AreaSettlementCancel_routine, {});
+    // Every watcher's keep byte to the last entry's, the watched bits off,
+    // the two end bytes and the three words; the cancel's line is the log's.
+    ExpectSettlement(watch, std::vector<fentest::ChangedBytes>{
+                                fentest::At8(ActorData(5) + kDataKeep, 0), fentest::At8(ActorData(7) + kDataKeep, 0),
+                                fentest::At8(ActorData(19) + kDataKeep, 0), fentest::At8(ActorData(5) + 0x62, 1),
+                                fentest::At8(inside, 1), fentest::At8(outside, 0), fentest::At8(kGameRecs, 1),
+                                fentest::At8(Ms(kMsExtraFloorEnd), 1), fentest::At8(Ms(kMsByte791), 1),
+                                fentest::At32(Ms(kMsWord7BC), 0), fentest::At32(Ms(kMsWord7C0), 0),
+                                fentest::At32(Ms(kMsWord7C4), 0)});
     EXPECT_EQ(Peek8(ActorData(19) + kDataKeep), 0u) << "the last entry's watcher too";
     EXPECT_EQ(Ms8(kMsExtraFloorEnd), 1u);
     EXPECT_EQ(Ms8(kMsByte791), 1u);
@@ -334,7 +371,17 @@ TEST_F(AreaSettlementTest, TalkOutcomes) {
         answer = c.answer;
         SlotWord(c.slot);
         Place(leader, c.x, 8);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(AreaSettleByTalk_routine, {});
+        // Paid: the amount owed settled; left unpaid outside the area: the
+        // settlement cancelled (its end bytes and the three counters cleared).
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.boxes.size() == 2) rows.push_back(fentest::At32(Ms(kMsWord7C4), 50));
+        if (c.cancelled)
+            rows = {fentest::At8(Ms(kMsExtraFloorEnd), 1), fentest::At8(Ms(kMsByte791), 1),
+                    fentest::At32(Ms(kMsWord7BC), 0), fentest::At32(Ms(kMsWord7C0), 0),
+                    fentest::At32(Ms(kMsWord7C4), 0)};
+        ExpectSettlement(watch, rows);
         EXPECT_EQ(boxes, c.boxes) << c.what;
         EXPECT_TRUE(NoBoxOpen()) << c.what;
         EXPECT_EQ(Ms8(kMsExtraFloorEnd), c.cancelled ? 1u : 0u) << c.what;

@@ -55,7 +55,7 @@ protected:
         Ov29Through(kByteF1, &EntityByteF1Is4);
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
     }
-    u32 Allowed(s32 id) { return Call(MarkIdAllowed_routine, {static_cast<u32>(id)}).r0; }
+    u32 Allowed(s32 id) { return CallChanging(MarkIdAllowed_routine, {static_cast<u32>(id)}, {}); }
     // The calls to the +0xF1 test and the two redraws, in order.
     static std::vector<u32> Order() {
         std::vector<u32> out;
@@ -206,7 +206,16 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
         Put8(e + 0x25, c.area);
         Put8(Peek32(e + kEntData) + kDataByteF1, c.byteF1 ? 4 : 0); // the +0xF1 test holds at 4
         SetMs8(kMsDisplay1A23D, c.radius);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(MarkKind2AroundEntity_routine, {e});
+        // In the objects' records only the newly marked ones' active byte (the
+        // message and the redraw keep their own bytes).
+        std::vector<std::pair<u32, u32>> records;
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 o : {inCorner, inEdge, outside, marked, nearEntity, farEntity})
+            records.push_back({o, o + kGridEntityBytes});
+        for (u32 o : c.newlyMarked) rows.push_back(fentest::At8(o + kEntActive, 1));
+        watch.ExpectChangesWithin(records, rows);
         for (u32 o : {inCorner, inEdge, outside, nearEntity, farEntity}) {
             const bool want = std::find(c.newlyMarked.begin(), c.newlyMarked.end(), o) != c.newlyMarked.end();
             EXPECT_EQ(Peek8(o + kEntActive), want ? 1u : 0u) << c.area << " " << c.radius << " " << std::hex << o;
@@ -220,7 +229,9 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
     }
     // Nothing new: the other message, no redraw.
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(MarkKind2AroundEntity_routine, {e});
+    watch.ExpectChangesWithin({{inCorner, inCorner + 6 * kGridEntityBytes}}, {});
     EXPECT_TRUE(Order().empty());
     EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kNothingMessage)}}));
     // Out of sight the message goes untold.

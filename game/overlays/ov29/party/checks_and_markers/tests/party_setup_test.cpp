@@ -143,7 +143,12 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     }
     SetMs16(0xCCEE + 4 * 2, 0xFFFF); // y -1: stays
     Place(one, 3, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RestorePartyPositions_routine, {});
+    // The move and the history step are its callees'; the pixel set-up it
+    // calls puts the actor on its new tile's spot.
+    watch.ExpectStores({{one + kEntPixelX, 4, 11 * kTileUnits + kActorOffsetX},
+                        {one + kEntPixelY, 4, 21 * kTileUnits + kActorOffsetY}});
     const auto moves = CallsTo(kMove);
     ASSERT_EQ(moves.size(), 1u) << "slot 0 never, slot 2 has no saved y, slot 3 is empty";
     EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r1, moves[0].r2, moves[0].r3}),
@@ -162,7 +167,11 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     SetMs16(0xCCEC + 4 * 2, 0xFFFF);
     SetMs16(0xCCEE + 4 * 3, 0xFFFE); // -2 is a coordinate like any other
     ForgetCalls();
+    fentest::MemoryWatch again = WatchMemory();
     Call(RestorePartyPositions_routine, {});
+    again.ExpectStores(
+        {{three + kEntPixelX, 4, 13 * kTileUnits + kActorOffsetX},
+         {three + kEntPixelY, 4, static_cast<u32>(-2 * static_cast<s32>(kTileUnits)) + kActorOffsetY}});
     ASSERT_EQ(CallsTo(kMove).size(), 1u);
     EXPECT_EQ(
         (std::vector<u32>{CallsTo(kMove)[0].r0, CallsTo(kMove)[0].r1, CallsTo(kMove)[0].r2, CallsTo(kMove)[0].r3}),
@@ -174,7 +183,9 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     SetMs8(0xCD0E, 0x0B); // passed on unchanged
     SetMs8(0xCD0F, 7);    // the last slot's
     Free(two);
+    fentest::MemoryWatch turned = WatchMemory();
     Call(RestorePartyDirections_routine, {});
+    turned.ExpectStores({}); // each direction through the setter
     EXPECT_EQ(Arg(kSetDir, 0), (std::vector<u32>{leader, one, three}));
     EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6, 7}));
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 4u);
@@ -201,12 +212,14 @@ TEST_F(PartySetupTest, PointsBonusToTheListedMembers) {
     Plant32(0x022EFAE4, 0x2000);
     for (s32 bonus : {0, -3, -32768}) {
         SetMs16(0x2000, static_cast<u32>(bonus));
-        Call(PartyPointsBonusAtSetup_routine, {});
+        CallChanging(PartyPointsBonusAtSetup_routine, {}, {}); // no bonus, nothing at all
         EXPECT_TRUE(OrderOf({kCollect, kAddPoints}).empty()) << bonus;
     }
     SetMs16(0x2000, 7);
     Put16(ActorData(0) + kDataValue0E, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PartyPointsBonusAtSetup_routine, {});
+    watch.ExpectStores({}); // the points are the adder's, the lines the log's
     ASSERT_EQ(CallsTo(kCollect).size(), 1u);
     EXPECT_EQ(CallsTo(kCollect)[0].r1, 68u);
     EXPECT_EQ(Arg(kAddPoints, 0), (std::vector<u32>{a, b}));
@@ -244,7 +257,17 @@ TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
         SetMs8(kMsRestoredNoTurns, c.flag6Before);
         SetMs16(kTrackOffset, 0);
         Plant32(counted + kEntKind, c.counted ? kKindActor : kKindFree);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SecondListClearedCheck_routine, {last, c.kind, c.flag});
+        // Its own one store: the end flag, once the list is found cleared;
+        // then the tune through the table's pair setter.
+        std::vector<fentest::BusStore> stores;
+        if (c.waits) stores.push_back({Ms(kMsRestoredNoTurns), 1, 1});
+        if (c.tune) {
+            stores.push_back({Ms(kTrackOffset), 2, c.tune});
+            stores.push_back({Ms(kTrackOffset - 6), 2, 0});
+        }
+        watch.ExpectStores(stores);
         EXPECT_EQ(Ms8(kMsRestoredNoTurns), c.flag6) << c.kind << " " << c.cls;
         ASSERT_EQ(CallsTo(kBoxWait).size(), c.waits);
         if (c.waits) {
@@ -279,7 +302,9 @@ TEST_F(PartySetupTest, FacingAndThirdListTurn) {
     } cases[] = {{10, 12, 0}, {11, 11, 1}, {12, 10, 2}, {13, 5, 3}, {10, 2, 4}, {9, 9, 5}, {0, 10, 6}, {8, 11, 7}};
     for (const auto& k : cases) {
         Place(b, k.x, k.y);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(FaceEntityToward_routine, {a, b});
+        watch.ExpectStores({}); // the direction is the setter's
     }
     EXPECT_EQ(Arg(kSetDir, 0), std::vector<u32>(8, a));
     EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -291,7 +316,9 @@ TEST_F(PartySetupTest, FacingAndThirdListTurn) {
     // The entity byte test turns down c, whose byte +0xBC is 7.
     Put8(ActorData(6) + kDataByteBC, 7);
     Place(b, 4, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TurnThirdListEntities_routine, {6});
+    watch.ExpectStores({});
     EXPECT_EQ(Arg(kTurnTest, 0), (std::vector<u32>{b, c, a}));
     EXPECT_EQ(OrderOf({kTurnTest, kSetDir, kFront}),
               (std::vector<u32>{kTurnTest, kSetDir, kFront, kTurnTest, kTurnTest, kSetDir, kFront}));
@@ -330,7 +357,9 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
 
     // The list and the instance are built on a stack that holds no zeros.
     PlantDistinct(kStackTop - 0x200, 0x200);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UseDefOnParty_routine, {0x123, 0, 0x4567});
+    watch.ExpectStores({}); // the list and the instance are on its stack
     const auto announce = CallsTo(kAnnounce)[0];
     EXPECT_EQ(announce.r0, 0x123u);
     EXPECT_EQ(announce.r2, 0u);

@@ -141,7 +141,13 @@ protected:
         Put8(kGlobalBytes + 1, byte1);
         Put8(kGlobalBytes + 2, 0x5A);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(GridOverviewLoop_routine, {flag});
+        // Its own two bytes as it leaves them: the display byte back at 1 and
+        // the overview's mode byte cleared (the screen's and the input's
+        // bytes are their routines').
+        watch.ExpectChangesWithin({{kDisplayByte, kDisplayByte + 1}, {Ms(kMsDisplay1A249), Ms(kMsDisplay1A249) + 1}},
+                                  {fentest::At8(kDisplayByte, 1), fentest::At8(Ms(kMsDisplay1A249), 0)});
         EXPECT_EQ(entryFrames, kEntryFrames);
     }
     std::vector<u32> Volume(u32 request) {
@@ -240,12 +246,17 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
     OverlayThrough(kMainProgram, kObjPoint, &ObjRecFn1cf90);
     point(0, 0);
     const u32 box = kScratch;
-    Call(ObjectPointBox_routine, {leader, box});
-    EXPECT_EQ(Bytes(box, 16), (std::vector<u8>{38, 0, 0, 0, 62, 0, 0, 0, 88, 0, 0, 0, 112, 0, 0, 0}));
+    PlantDistinct(box, 20, 4);
+    // The box's four words, nothing past them.
+    CallChanging(ObjectPointBox_routine, {leader, box},
+                 {{box, {38, 0, 0, 0, 62, 0, 0, 0, 88, 0, 0, 0, 112, 0, 0, 0}}});
     ASSERT_EQ(CallsTo(kObjPoint).size(), 1u);
     EXPECT_EQ(CallsTo(kObjPoint)[0].r2, 3u) << "reference point 3";
     point(-120, 5);
-    Call(ObjectPointBox_routine, {leader, box});
+    // Negative sides as whole words.
+    CallChanging(ObjectPointBox_routine, {leader, box},
+                 {fentest::At32(box, 43), fentest::At32(box + 4, 67), fentest::At32(box + 8, static_cast<u32>(-32)),
+                  fentest::At32(box + 12, static_cast<u32>(-8))});
     EXPECT_EQ(S32(box + 0), 43);
     EXPECT_EQ(S32(box + 8), -32);
     EXPECT_EQ(S32(box + 12), -8);
@@ -423,8 +434,8 @@ TEST_F(FacingInputTest, EntriesWithAndWithoutAnInstance) {
     // Nothing for no entity.
     Put8(kGlobalBytes + 8, 1);
     ForgetCalls();
-    EXPECT_EQ(Call(EntityActionNoInst_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityActionWithInst_routine, {0, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityActionNoInst_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityActionWithInst_routine, {0, 0}, {}), 0u);
     EXPECT_TRUE(CallsTo(kReset).empty()) << "no input opened";
     // The facing input with the data block and no instance: A confirms.
     CaptionWindow();

@@ -32,6 +32,10 @@ protected:
         Ov29Through(kRand, &StreamRandBelow);
     }
     u32 Facing() { return Peek8(LeaderData() + kDataDirection); }
+    // The mode generator's state as the draws left it (its own tests check it).
+    std::vector<fentest::ChangedBytes> GeneratorBytes(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x100}});
+    }
 };
 
 TEST_F(ServicesTest, LeaderFacingRoll) {
@@ -52,14 +56,20 @@ TEST_F(ServicesTest, LeaderFacingRoll) {
         {1, 3, {}, 2},
     };
     // clang-format on
+    Plant32(kLeaderCache, leader); // found already: the lookup stores nothing
     for (const Case& c : cases) {
         Face(LeaderData(), 2);
         Put8(LeaderData() + kDataStatusD0, c.d0);
         Put8(Tile(10, 10) + kTrExitMasks, 0);
         for (u32 d : c.open) Put8(Tile(10, 10) + kTrExitMasks, Peek8(Tile(10, 10) + kTrExitMasks) | 1u << d);
         PlantDraws({{8, 5}}); // the random start: 5 of 8
+        SCOPED_TRACE(testing::Message() << c.flag << " " << c.d0);
+        // The facing byte alone (the generator's state apart).
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LeaderFacingRoll_routine, {leader, c.flag});
-        EXPECT_EQ(Facing(), c.want) << c.flag << " " << c.d0;
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At8(LeaderData() + kDataDirection, c.want)} +
+                            GeneratorBytes(watch));
+        EXPECT_EQ(Facing(), c.want);
         EXPECT_EQ(DrawsTaken(), c.d0 == 2 ? 1u : 0u) << c.flag << " " << c.d0;
     }
     // A taken or closed tile toward the one open exit does not count.
@@ -70,7 +80,10 @@ TEST_F(ServicesTest, LeaderFacingRoll) {
         Plant32(Tile(9, 11) + kTrOccupant, closed ? 0 : PutActor(5));
         Put16(Tile(9, 11) + kTrFlags, closed ? kTerrainClosed : 0);
         PlantDraws({{8, 5}});
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LeaderFacingRoll_routine, {leader, 0});
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At8(LeaderData() + kDataDirection, 2)} +
+                            GeneratorBytes(watch));
         EXPECT_EQ(Facing(), 2u) << closed;
     }
 }
@@ -83,11 +96,11 @@ TEST_F(ServicesTest, FlaggedRecordAndTileRequest) {
     OverlayThrough(kMainProgram, kForward, &ForwardKindA);
     Plant32(0x02054768, kKindQuery);
     Fake(kKindQuery, [](u32* r) { return r[0] + 1000; });
-    EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 1u) << "member 0 not in use";
+    EXPECT_EQ(CallChanging(FlaggedRecordKindQuery_routine, {}, {}), 1u) << "member 0 not in use";
     EXPECT_TRUE(CallsTo(kForward).empty());
     Put8(kRoster, 1);
     Put16(kRoster + 4, static_cast<u32>(-3));
-    EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 997u) << "the kind id as a signed halfword";
+    EXPECT_EQ(CallChanging(FlaggedRecordKindQuery_routine, {}, {}), 997u) << "the kind id as a signed halfword";
     EXPECT_EQ(CallsTo(kKindQuery).size(), 1u);
 
     const u32 other = PutActor(1);
@@ -126,10 +139,14 @@ TEST_F(ServicesTest, ActionNineExistenceAndVeneers) {
     EXPECT_EQ(CallsTo(kTarget)[0].r1, 0u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u);
 
-    EXPECT_EQ(CallAt(0x022F528C, {0}).r0, 0u);
-    EXPECT_EQ(CallAt(0x022F528C, {leader}).r0, 1u);
     Plant32(kScratch, 0);
-    EXPECT_EQ(CallAt(0x022F528C, {kScratch}).r0, 0u);
+    {
+        fentest::MemoryWatch none = WatchMemory();
+        EXPECT_EQ(CallAt(0x022F528C, {0}).r0, 0u);
+        EXPECT_EQ(CallAt(0x022F528C, {leader}).r0, 1u);
+        EXPECT_EQ(CallAt(0x022F528C, {kScratch}).r0, 0u);
+        none.ExpectUnchanged();
+    }
 
     struct Case {
         const fen::Routine* veneer;
@@ -148,7 +165,9 @@ TEST_F(ServicesTest, ActionNineExistenceAndVeneers) {
         for (u32 p : {0x022F3B94u, 0x022F52B8u, 0x022F52C8u, 0x022F52F4u}) Plant32(p, 0);
         Plant32(c.pool, kTarget);
         ForgetCalls();
+        fentest::MemoryWatch veneer = WatchMemory();
         EXPECT_EQ(Call(*c.veneer, {leader, c.r1In, 7}).r0, c.want) << std::hex << c.pool;
+        veneer.ExpectUnchanged();
         ASSERT_EQ(CallsTo(kTarget).size(), 1u);
         EXPECT_EQ(CallsTo(kTarget)[0].r2, 7u);
         EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "a tail jump returns to the caller";

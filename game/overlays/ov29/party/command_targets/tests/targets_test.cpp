@@ -73,6 +73,7 @@ protected:
             PointTargetDirection_routine, {leader, kPair, selector, 0},
             {fentest::At16(kPair, static_cast<u32>(tx)), fentest::At16(kPair + 2, static_cast<u32>(ty))}));
     }
+    u32 Asked(const fen::Routine& routine, std::initializer_list<u32> args);
     s32 PairX() { return static_cast<s16>(Peek16(kPair)); }
     s32 PairY() { return static_cast<s16>(Peek16(kPair + 2)); }
     static constexpr u32 kPair = 0x02246400;
@@ -158,10 +159,20 @@ TEST_F(TargetsTest, StepCheckTurnsARefusedDiagonal) {
     EXPECT_EQ(Point(100, 1), 2);
 }
 
+// A question's answer; it stores nothing (the exits the step test's set-up
+// plants on the leader's tile apart).
+u32 TargetsTest::Asked(const fen::Routine& routine, std::initializer_list<u32> args) {
+    const u32 exits = Tile(S16(leader + kEntTileX), S16(leader + kEntTileY)) + kTrExitMasks;
+    fentest::MemoryWatch watch = WatchMemory();
+    const u32 r0 = Call(routine, args).r0;
+    watch.ExpectChanges(watch.AsLeftWithin({{exits, exits + 1}}));
+    return r0;
+}
+
 TEST_F(TargetsTest, StepTowardATile) {
     auto Step = [&](s32 tx, s32 ty) {
         Put16(kPair, static_cast<u32>(tx)), Put16(kPair + 2, static_cast<u32>(ty));
-        return Call(StepDirectionToward_routine, {leader, kPair}).r0;
+        return Asked(StepDirectionToward_routine, {leader, kPair});
     };
     EXPECT_EQ(Step(-1, 5), 0u);
     EXPECT_EQ(Step(5, -1), 0u);
@@ -301,7 +312,7 @@ TEST_F(TargetsTest, TargetCellFree) {
     // An open tile the leader's class may enter.
     Put16(Tile(12, 11) + kTrFlags, kTerrainOpen);
     Put16(kPair, 12), Put16(kPair + 2, 11);
-    auto Free = [&] { return Call(TargetCellFreeCheck_routine, {leader, kPair}).r0; };
+    auto Free = [&] { return Asked(TargetCellFreeCheck_routine, {leader, kPair}); };
     EXPECT_EQ(Free(), 1u);
     // A kind-1 occupant passes the entry test but takes the tile.
     Plant32(Tile(12, 11) + kTrOccupant, PutActor(5));

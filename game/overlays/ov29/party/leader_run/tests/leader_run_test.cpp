@@ -102,12 +102,12 @@ TEST_F(LeaderRunTest, FoeAndFreeMovementTests) {
                          Foe{1, 0, 0, 7, 0}, Foe{2, 0, 0, 6, 1}}) {
         Put8(d + kDataSide, c.side), Put8(d + kDataByte08, c.b8), Put8(d + kDataKeep, c.b9);
         Put8(d + kDataByteBC, c.bc);
-        EXPECT_EQ(Call(FoeCheck_routine, {d}).r0, c.want) << c.side << c.b8 << c.b9 << c.bc;
+        EXPECT_EQ(CallChanging(FoeCheck_routine, {d}, {}), c.want) << c.side << c.b8 << c.b9 << c.bc;
     }
     for (u32 status = 0; status < 256; status++) {
         Put8(d + kDataStatusC4, status);
         const bool held = status >= 1 && status <= 7 && status != 6;
-        EXPECT_EQ(Call(FreeMovementStatusCheck_routine, {d}).r0, held ? 0u : 1u) << status;
+        EXPECT_EQ(CallChanging(FreeMovementStatusCheck_routine, {d}, {}), held ? 0u : 1u) << status;
     }
 }
 

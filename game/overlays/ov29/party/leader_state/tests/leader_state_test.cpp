@@ -56,12 +56,12 @@ TEST_F(LeaderStateTest, FirstMarkedPartyEntityIsFoundAndKept) {
     SetSlot(3, Actor(3));
     Put8(ActorData(3) + kDataLeader, 1);
     const u32 leader = Leader(2);
-    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, leader);
-    EXPECT_EQ(Peek32(kCache), leader);
+    EXPECT_EQ(CallChanging(GetPartyLeader_routine, {}, {fentest::At32(kCache, leader)}), leader)
+        << "kept in the cache, its one store";
     // The marks change; the kept leader stands and nothing is asked again.
     Put8(ActorData(2) + kDataLeader, 0);
     ForgetCalls();
-    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, leader);
+    EXPECT_EQ(CallChanging(GetPartyLeader_routine, {}, {}), leader);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -70,12 +70,11 @@ TEST_F(LeaderStateTest, UnmarkedOrFreeEntitiesAreNoLeader) {
     SetSlot(0, Actor(0)); // present, no mark
     Leader(1);
     Free(Actor(1)); // marked but free
-    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kCache), 0u);
-    EXPECT_EQ(fentest::callLog.Count(kPresent), 4u) << "every slot asked, the cache stays empty";
+    EXPECT_EQ(CallChanging(GetPartyLeader_routine, {}, {}), 0u) << "the cache stays empty";
+    ExpectCallsTo(kPresent, {{Actor(0)}, {Actor(1)}, {0}, {0}}); // every slot asked, in order
     const u32 last = Leader(3);
-    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, last) << "the last slot is asked too";
-    EXPECT_EQ(Peek32(kCache), last);
+    EXPECT_EQ(CallChanging(GetPartyLeader_routine, {}, {fentest::At32(kCache, last)}), last)
+        << "the last slot is asked too";
 }
 
 TEST_F(LeaderStateTest, EndTestAndItsReasons) {
@@ -97,8 +96,11 @@ TEST_F(LeaderStateTest, EndTestAndItsReasons) {
         SetMs8(kMsRestoredNoTurns, c.state);
         SetMs8(kMsEndRequest, 0xEE);
         ForgetCalls();
-        EXPECT_EQ(Call(CheckLeaderStateChange_routine, {}).r0, c.want) << c.what;
-        EXPECT_EQ(Ms8(kMsEndRequest), c.reason) << c.what;
+        // The reason its only store (the leader's cache the lookup's).
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.reason != 0xEE) rows.push_back(fentest::At8(Ms(kMsEndRequest), c.reason));
+        if (c.leader && !c.ending) rows.push_back(fentest::At32(kCache, Actor(0)));
+        EXPECT_EQ(CallChanging(CheckLeaderStateChange_routine, {}, rows), c.want) << c.what;
         if (c.ending) {
             EXPECT_EQ(fentest::callLog.Count(kPresent), 0u) << "the leader is not looked for";
         }
@@ -134,12 +136,21 @@ TEST_F(LeaderStateTest, EffectLevelStepsDownToNeutralOneFrameEach) {
         u32 level, step;
         std::vector<u32> set;
     } cases[] = {
-        {200, 16, {184, 168, 152, 136, 128}}, {130, 16, {128}}, {128, 16, {}}, {100, 16, {}}, {255, 200, {128}},
+        {200, 16, {184, 168, 152, 136, 128}},
+        {130, 16, {128}},
+        {128, 16, {}},
+        {100, 16, {}},
+        {255, 200, {128}},
+        {200, 0x1000, {128}}, // below zero: signed, so neutral at once
     };
     for (const auto& c : cases) {
         Put8(kLevelRecord + 4, c.level);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EffectLevelRestore_routine, {c.step});
+        // Only the level byte, through its setter, ends at neutral.
+        watch.ExpectChanges(c.set.empty() ? std::vector<fentest::ChangedBytes>{}
+                                          : std::vector<fentest::ChangedBytes>{fentest::At8(kLevelRecord + 4, 128)});
         std::vector<u32> set, frames;
         for (const auto& call : fentest::callLog.calls) {
             if (call.address == kLevelSet) set.push_back(call.r0);

@@ -161,7 +161,22 @@ TEST_F(SwitchTest, Refusals) {
         SetPending(c.pending);
         SetMs8(kMsExtraFloorEnd, c.modeByte);
         Put16(LeaderData() + kDataAreaHandled, 5);
-        Switch();
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SwitchPartyLeader_routine, {});
+        // Nothing of the party, the member records, the slots, the switch
+        // word or the switch's mode byte: only the refusal's line is logged.
+        watch.ExpectChangesWithin({{Actor(0), Actor(kPartySlots)},
+                                   {LeaderData() + kDataLeader, LeaderData() + kDataLeader + 1},
+                                   {ActorData(2) + kDataLeader, ActorData(2) + kDataLeader + 1},
+                                   {LeaderData() + kDataAction, LeaderData() + kDataAction + 20},
+                                   {ActorData(2) + kDataAction, ActorData(2) + kDataAction + 20},
+                                   {LeaderData() + kDataAreaHandled, LeaderData() + kDataAreaHandled + 2},
+                                   {records, records + 4 * 104},
+                                   {kSlots, kSlots + 8},
+                                   {kSwitchWord, kSwitchWord + 4},
+                                   {Ms(kMsByte799), Ms(kMsByte799) + 1}},
+                                  {});
         EXPECT_EQ(Lines(), (std::vector<std::pair<u32, std::string>>{{next, T(c.text)}})) << c.text;
         EXPECT_EQ(CallsTo(kPending).size(), c.pendingAsked ? 1u : 0u);
         EXPECT_EQ(Peek8(LeaderData() + kDataLeader), 1u) << "nothing changes";
@@ -340,11 +355,13 @@ TEST_F(ArrivalTest, MarkAndTerrain) {
     Put16(Tile(10, 10) + kTrFlags, 0x200);
     SetMs8(kMsFloorFlag005, 0);
     SetMs8(kMsTurnsBlocked, 1);
-    Arrive();
-    EXPECT_EQ(Ms8(kMsFloorFlag005), 0u) << "the mode is ending: nothing";
+    Plant32(kLogSecond + kSsParams + 16, kUntouched);
+    // The mode is ending: nothing but the leader found (the lookup's cache).
+    CallChanging(LeaderArrivalTileStep_routine, {}, {fentest::At32(kLeaderCache, leader)});
     SetMs8(kMsTurnsBlocked, 0);
-    Arrive();
-    EXPECT_EQ(Ms8(kMsFloorFlag005), 1u) << "an empty object slot still sets the terrain byte";
+    ForgetCalls();
+    // An empty object slot still sets the terrain byte, its one store.
+    CallChanging(LeaderArrivalTileStep_routine, {}, {fentest::At8(Ms(kMsFloorFlag005), 1)});
     EXPECT_TRUE(CallsTo(kClearMark).empty());
     conditions = {13};
     for (u32 hidden : {0u, 3u}) {
@@ -402,9 +419,12 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     for (u32 low : {0u, 1u}) {
         Put8(itemData, 0x2);
         Put8(LeaderData() + kDataByte104, low), Put8(LeaderData() + kDataByte105, low);
-        SetMs32(kMsWord614, 9);
-        Arrive();
-        EXPECT_EQ(Ms32(kMsWord614), low ? 9u : 4u);
+        SetMs32(kMsWord614, 0x09090909);
+        ForgetCalls();
+        // The menu page's whole word, its one store; nothing in the low-points state.
+        CallChanging(LeaderArrivalTileStep_routine, {},
+                     low ? std::vector<fentest::ChangedBytes>{}
+                         : std::vector<fentest::ChangedBytes>{fentest::At32(Ms(kMsWord614), 4)});
         EXPECT_TRUE(CallsTo(kPickUp).empty());
     }
     // A record in use (flags 1, holder 0, 7 of id 5): a leader in the

@@ -18,7 +18,8 @@ TEST_F(Ov29MemberBonusTest, ABonusBitIsReadFromTheStatBitsOfAPartySideActorOnly)
     };
     for (const Case& c : cases) {
         Put8(DataOf(e) + kDataSide, c.side);
-        EXPECT_EQ(Call(MemberBonusBit_routine, {e, c.bit}).r0, c.set) << "side " << c.side << " bit " << c.bit;
+        EXPECT_EQ(CallChanging(MemberBonusBit_routine, {e, c.bit}, {}), c.set)
+            << "side " << c.side << " bit " << c.bit;
     }
 }
 

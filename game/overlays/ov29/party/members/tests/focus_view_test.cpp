@@ -156,8 +156,15 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
         SetMs32(kMsFollowed, 0);
         Put8(kGlobalRecord + 5, c.globalByte);
         shown = c.shown;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(FocusViewIfUnseen_routine, {c.entity});
         SCOPED_TRACE(testing::Message() << c.globalByte << c.shown);
+        // Unfocused, nothing stored; focused, nothing outside the mode's
+        // state, where the view's switch works (its own test sees it).
+        if (c.focus)
+            watch.ExpectChanges(watch.AsLeftWithin({{Ms(0), Ms(0x30000)}}));
+        else
+            watch.ExpectUnchanged();
         // Focused: the view switch with the mark, its tile revealed, after the wait.
         ExpectCallsTo(kPanel,
                       c.focus ? std::vector<fentest::ArgList>{{c.entity, 1}} : std::vector<fentest::ArgList>{});
@@ -168,7 +175,7 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
     }
     ForgetCalls();
     Plant32(Kind3(0) + kEntKind, kKindObject3);
-    Call(FocusViewIfUnseen_routine, {Kind3(0)});
+    CallChanging(FocusViewIfUnseen_routine, {Kind3(0)}, {});
     EXPECT_EQ(CallsTo(kShown).size(), 0u) << "no sight test for another kind";
 }
 

@@ -79,6 +79,15 @@ protected:
         Candidate(1, 0xFA, 3);
     }
     static constexpr u32 Member(u32 i) { return kMembers + 104 * i; }
+    // The member records and the current slots: only record `filled` (as
+    // the fill left it; its fields are checked by name) and the rows.
+    void ExpectMembers(fentest::MemoryWatch& watch, int filled, std::vector<fentest::ChangedBytes> rows) {
+        if (filled >= 0) {
+            const u32 m = Member(static_cast<u32>(filled));
+            rows = rows + watch.AsLeftWithin({{m, m + 104}});
+        }
+        watch.ExpectChangesWithin({{kMembers, kMembers + 4 * 104}, {kSlotArray, kSlotArray + 8}}, rows);
+    }
     void Candidate(u32 flags, u32 cls, u32 kind) {
         Put8(kCand, flags);
         Put8(kCand + 2, cls);
@@ -123,7 +132,8 @@ TEST_F(MemberAdmissionTest, RoomByCountAndSizes) {
         for (u32 i = 0; i < c.kinds.size(); i++)
             if (c.kinds.size() < 4 || c.kinds[i] != 0 || c.candKind == 0) InUse(i, c.kinds[i]);
         Candidate(1, 0xFA, c.candKind);
-        EXPECT_EQ(Call(MemberRecordsFullTest_routine, {kCand}).r0, c.full) << c.kinds.size() << " + " << c.candKind;
+        EXPECT_EQ(CallChanging(MemberRecordsFullTest_routine, {kCand}, {}), c.full)
+            << c.kinds.size() << " + " << c.candKind;
     }
 }
 
@@ -135,7 +145,10 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     Put8(KindEntry(3) + roster::kKindRow, 4);
     IdRow(4, {{7, static_cast<s32>(kFloor)}, {9, static_cast<s32>(kFloor) + 1}});
     Fill(Member(1) + 0x4C, 12, 0xFF);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    // Record 1 alone, and its current slot's halfword freed (not its neighbour's).
+    ExpectMembers(watch, 1, {fentest::At16(kSlotArray + 2, 0xFFFF)});
     const auto fill = CallsTo(kFill);
     ASSERT_EQ(fill.size(), 1u);
     EXPECT_EQ(fill[0].r0, Member(1));
@@ -174,7 +187,10 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
         Candidate(1, 0xFA, 4);
         Put16(kCand + 8, c.value);
         ForgetCalls();
+        Fill(kSlotArray, 8, 0x11);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+        ExpectMembers(watch, 3, {fentest::At16(kSlotArray + 6, 0xFFFF)}); // the last record's slot
         EXPECT_EQ(CallsTo(kBits).size(), c.rebuilt) << std::hex << c.value;
         EXPECT_EQ(S16(Member(3) + 6), c.want) << std::hex << c.value;
     }
@@ -195,7 +211,10 @@ TEST_F(MemberAdmissionTest, ReleaseOffersOnlyRecordsInUse) {
         offered.push_back(list);
         return Member(2);
     });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    // Member 2 released (its flags alone), record 0 filled and its slot freed.
+    ExpectMembers(watch, 0, {fentest::At8(Member(2), 0), fentest::At16(kSlotArray, 0xFFFF)});
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], (std::vector<u32>{Member(1), Member(2), Member(3)}));
     EXPECT_EQ(Peek8(Member(2)), 0u) << "released";
@@ -246,14 +265,16 @@ TEST_F(MemberAdmissionTest, NobodyToReleaseOrNotACandidate) {
     Put8(Member(2) + 1, 1);
     Put8(Member(3) + 1, 1);
     SetMs8(kMsRunParam05, 0); // strict: classes 214 and 215 are kept
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 0u);
+    ExpectMembers(watch, -1, {}); // nothing released, nothing admitted
     EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kEmptyList}));
     EXPECT_EQ(CallsTo(kMenu).size(), 0u);
 
     for (auto [flags, cls, kind] : std::vector<std::tuple<u32, u32, u32>>{{0, 0xFA, 3}, {1, 0xFA, 0}, {1, 0xF9, 3}}) {
         ForgetCalls();
         Candidate(flags, cls, kind);
-        EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 0u);
+        EXPECT_EQ(CallChanging(AdmitCandidateWithRelease_routine, {kCand}, {}), 0u);
         EXPECT_TRUE(CallOrder().empty()) << "no message";
     }
 }
@@ -276,7 +297,12 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         Plant32(kDef12 + 12 * 4, c.areaBit << 3);
         SetMs8(kMsRunParam06, c.flag759);
         Candidate(1, c.cls, 3);
+        Fill(kSlotArray, 8, 0x11);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, c.result) << c.cls;
+        ExpectMembers(watch, c.admitted ? 0 : -1,
+                      c.admitted ? std::vector<fentest::ChangedBytes>{fentest::At16(kSlotArray, 0xFFFF)}
+                                 : std::vector<fentest::ChangedBytes>{});
         ASSERT_EQ(CallsTo(kFill).size(), c.admitted) << c.cls << " " << c.areaBit << c.flag759;
         if (c.admitted) {
             EXPECT_EQ(CallsTo(kFill)[0].r2, kRosterIndexD);
@@ -284,9 +310,9 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         EXPECT_EQ(Boxes(), c.boxes);
     }
     Candidate(1, 5, 0);
-    EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 0u);
+    EXPECT_EQ(CallChanging(AdmitCandidateDirect_routine, {kCand}, {}), 0u);
     Candidate(0, 5, 3);
-    EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 0u);
+    EXPECT_EQ(CallChanging(AdmitCandidateDirect_routine, {kCand}, {}), 0u);
 }
 
 TEST_F(MemberAdmissionTest, ReleaseByRosterIndex) {

@@ -75,6 +75,11 @@ protected:
             if (a == kReset || a == kEnd || a == kConst5 || a == kWaits) out.push_back(a);
         return out;
     }
+    // The party's records and data blocks: where the pass's own stores go
+    // (the panels' and the waits' bytes are theirs).
+    void ExpectPartyChanges(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{Actor(0), Actor(kPartySlots)}, {ActorData(0), ActorData(kPartySlots)}}, rows);
+    }
     // The closing wait: 30 frames, tag 74, after everything else.
     void ExpectTheWaitLast() {
         const auto waits = CallsTo(kWaits);
@@ -100,7 +105,12 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     const u32 stays = Member(2, 2, static_cast<u32>(-3)); // neither reserved nor a valid index
     const u32 reserved = Member(3, 1, kReservedB);        // the last slot
     for (u32 slot = 0; slot < 4; slot++) Put8(ActorData(slot) + kDataNoExtraStep, 0xA5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PartyLeaveChecks_routine, {});
+    // The departure marks and the leaving entities' active bytes, no others.
+    ExpectPartyChanges(watch, {fentest::At8(leader + kEntActive, 0), fentest::At8(reserved + kEntActive, 0),
+                               fentest::At8(ActorData(0) + kDataNoExtraStep, 1),
+                               fentest::At8(ActorData(3) + kDataNoExtraStep, 1)});
     EXPECT_EQ(Peek8(leader + kEntActive), 0u);
     EXPECT_EQ(Peek8(reserved + kEntActive), 0u);
     EXPECT_EQ(Peek8(stays + kEntActive), 1u);
@@ -121,7 +131,11 @@ TEST_F(PartyChecksTest, ParameterWordAboveOneIsTheLeadersPlainCall) {
     Put8(ActorData(0) + kDataLeader, 1);
     const u32 member = Member(2, 2, static_cast<u32>(-3));
     Plant32(kGlobalObj + 24, 2);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PartyLeaveChecks_routine, {});
+    ExpectPartyChanges(watch, {fentest::At8(leader + kEntActive, 0), fentest::At8(member + kEntActive, 0),
+                               fentest::At8(ActorData(0) + kDataNoExtraStep, 1),
+                               fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
     EXPECT_TRUE(CallsTo(kEffect444).empty());
     ASSERT_EQ(CallsTo(kConst5).size(), 2u);
     EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
@@ -134,7 +148,11 @@ TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDepartu
     Put8(ActorData(0) + kDataLeader, 1);
     const u32 member = Member(2, 2, static_cast<u32>(-3));
     Plant32(kGlobalObj + 24, 1);
+    fentest::MemoryWatch first = WatchMemory();
     Call(PartyLeaveChecks_routine, {});
+    ExpectPartyChanges(first, {fentest::At8(leader + kEntActive, 0), fentest::At8(member + kEntActive, 0),
+                               fentest::At8(ActorData(0) + kDataNoExtraStep, 1),
+                               fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
     ASSERT_EQ(CallsTo(kEffect444).size(), 1u);
     EXPECT_EQ(CallsTo(kEffect444)[0].r0, 444u);
     EXPECT_EQ(CallsTo(kEffect444)[0].r1, leader);
@@ -148,7 +166,10 @@ TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDepartu
     Put8(member + kEntActive, 1);
     Put16(kMembers + 104 * 2 + 8, 3);
     Free(leader);
+    fentest::MemoryWatch second = WatchMemory();
     Call(PartyLeaveChecks_routine, {});
+    ExpectPartyChanges(second,
+                       {fentest::At8(member + kEntActive, 0), fentest::At8(ActorData(2) + kDataNoExtraStep, 1)});
     EXPECT_EQ(Peek8(member + kEntActive), 0u);
     EXPECT_EQ(Order(), (std::vector<u32>{kReset, kEnd, kConst5, kWaits}));
     ExpectTheWaitLast();
@@ -156,16 +177,18 @@ TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDepartu
     ForgetCalls();
     frames = 0;
     Free(member);
+    fentest::MemoryWatch none = WatchMemory();
     Call(PartyLeaveChecks_routine, {});
+    ExpectPartyChanges(none, {});
     EXPECT_EQ(Order(), std::vector<u32>{kWaits}) << "the wait comes even with no party";
     ExpectTheWaitLast();
 }
 
 TEST_F(PartyChecksTest, StateRecordAndIdTests) {
     const u32 e = Member(1, 3, kReservedA);
-    EXPECT_EQ(Call(StateRecordSpecialCheck_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(StateRecordSpecialCheck_routine, {e}, {}), 1u);
     Put16(kMembers + 104 * 3 + 8, 12);
-    EXPECT_EQ(Call(StateRecordSpecialCheck_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(StateRecordSpecialCheck_routine, {e}, {}), 0u);
 
     const struct {
         u32 id, allow, block, want;
@@ -173,7 +196,7 @@ TEST_F(PartyChecksTest, StateRecordAndIdTests) {
                  {0, 0, 1, 1},   {151, 0x100, 0, 1}, {151 + 0x100, 0, 1, 1}, {152, 0, 1, 1}};
     for (const auto& c : cases) {
         SetMs8(kMsByte3E39, c.block);
-        EXPECT_EQ(Call(Id151Check_routine, {c.id, c.allow}).r0, c.want) << c.id << c.allow << c.block;
+        EXPECT_EQ(CallChanging(Id151Check_routine, {c.id, c.allow}, {}), c.want) << c.id << c.allow << c.block;
     }
 }
 
@@ -186,8 +209,8 @@ TEST_F(PartyChecksTest, FloorParityChoosesTheId) {
     for (const auto& c : cases) {
         SetMs8(kMsAreaId, c.area);
         SetMs8(kMsFloor, c.floor);
-        EXPECT_EQ(Call(ModeByte749EvenTest_routine, {}).r0, c.even) << c.area << "/" << c.floor;
-        EXPECT_EQ(Call(ChooseIdByEvenTest_routine, {}).r0, c.even ? 0xE0E0u : 0x0D0Du);
+        EXPECT_EQ(CallChanging(ModeByte749EvenTest_routine, {}, {}), c.even) << c.area << "/" << c.floor;
+        EXPECT_EQ(CallChanging(ChooseIdByEvenTest_routine, {}, {}), c.even ? 0xE0E0u : 0x0D0Du);
     }
 }
 
@@ -240,7 +263,9 @@ TEST_F(PartyChecksTest, VeneersPassEverythingThrough) {
         CallAt(c.target, {0, 0, 0, 0}, {0});
         const u32 callerSp = CallsTo(c.target).at(0).sp; // as a direct call sees it
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(c.veneer, {1, 20, 300, 4000}, {50000});
+        watch.ExpectUnchanged();
         EXPECT_EQ(out.r0, 4321u);
         const auto calls = CallsTo(c.target);
         ASSERT_EQ(calls.size(), 1u);

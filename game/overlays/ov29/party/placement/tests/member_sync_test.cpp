@@ -192,7 +192,11 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
                             Peek16(r[0] + 0x0C), Peek8(r[0] + 0x0E), r[1]});
     });
     PlantDistinct(kStackTop - 0x100, 0x100);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SpawnAtSpawnPoints_routine, {});
+    // Its own stores are the request's, on the stack: everything else is the
+    // spawns' (their own tests see the entities made).
+    watch.ExpectStores({});
     EXPECT_EQ(requests, (std::vector<std::vector<u32>>{{0x66, 0x83, 0, 0, 4, 5, 0, 1},
                                                        {105, 2, 0, 0, 4, 6, 0, 1},
                                                        {103, 3, 0, 0, 4, 5, 0, 1},
@@ -217,8 +221,7 @@ TEST_F(MemberSyncTest, SetUpByteClearedAlone) {
     constexpr u32 kByte = kScratch + 0x101;
     Plant32(0x022FE4B8, kByte);
     Fill(kScratch + 0x100, 4, 0xA5);
-    Call(ClearPoolFlagByte_routine, {});
-    EXPECT_EQ(Bytes(kScratch + 0x100, 4), (std::vector<u8>{0xA5, 0, 0xA5, 0xA5}));
+    CallChanging(ClearPoolFlagByte_routine, {}, {At8(kByte, 0)});
 }
 
 } // namespace

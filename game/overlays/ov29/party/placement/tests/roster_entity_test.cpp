@@ -386,8 +386,22 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     Put16(Member(0) + kMrGameRec, 0x0201);
     PlantBytes(kGameRecs, {0x01, 4});
     PlantBytes(kGameRecs + 6, {0x01, 2});
-    PlantBytes(kGameRecs + 12, {0x00, 4}); // not in use: left alone
+    PlantBytes(kGameRecs + 12, {0x00, 4});                               // not in use: left alone
+    for (u32 i = 0; i < 4; i++) Put16(Member(i) + kMrIndex, 0x0505 + i); // numbered anew below
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PlacePartyAtStart_routine, {0});
+    // In the member records, the player's records and the start tile's word:
+    // every member numbered (the last one, never placed, too) at full width,
+    // the one kind replaced, the records' owners, the leader's tile as two
+    // halves; the entities are the placements'.
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At16(Member(i) + kMrIndex, i));
+    watch.ExpectChangesWithin(
+        {{kMembers, kMembers + 4 * 104}, {kGameRecs, kGameRecs + 18}, {kScratch + 0x200, kScratch + 0x204}},
+        rows + std::vector<fentest::ChangedBytes>{fentest::At16(Member(0) + kMrKind, 1500),
+                                                  fentest::At8(kGameRecs + 1, 1), fentest::At8(kGameRecs + 7, 2),
+                                                  fentest::At16(kScratch + 0x200, 20),
+                                                  fentest::At16(kScratch + 0x202, 10)});
     EXPECT_EQ(Peek16(Member(0) + kMrKind), 1500u);
     EXPECT_EQ(Peek16(Member(2) + kMrKind), 983u);
     EXPECT_TRUE(CallsTo(kOrdering).empty());
@@ -419,9 +433,7 @@ TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
     const u32 a = PutActor(0);
     SetParty({a});
     SetMs32(kMsFollowed, 0);
-    Call(RecordLeaderStartTile_routine, {});
-    EXPECT_EQ(Ms32(kMsFollowed), 0u) << "no focus";
-    EXPECT_EQ(Peek32(kScratch + 0x200), 0x12345678u);
+    CallChanging(RecordLeaderStartTile_routine, {}, {}); // no focus, the tile word kept
 }
 
 TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
@@ -453,10 +465,12 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     Plant32(kRandState + 0x40, ov29generator::SideStreamSeedFor({Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 1},
                                                                  Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 0}},
                                                                 0x41C64E6D, 12345));
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PlaceSpecialRosterMember_routine, {});
-    EXPECT_EQ(Peek32(kClearedWord), 0u);
-    EXPECT_EQ(Peek16(Member(3) + kMrRosterIndex), 18u);
-    EXPECT_EQ(Peek16(Member(2) + kMrRosterIndex), 17u);
+    // The word cleared and the placed member's new roster index, nothing else
+    // of the member records (the entity is the placement's).
+    watch.ExpectChangesWithin({{kMembers, kMembers + 4 * 104}, {kClearedWord, kClearedWord + 4}},
+                              {fentest::At32(kClearedWord, 0), fentest::At16(Member(3) + kMrRosterIndex, 18)});
     EXPECT_EQ(Peek16(Data(Actor(0)) + kDataId), 402u) << "the member placed";
     EXPECT_EQ(Peek32(Actor(1) + kEntKind), kKindFree) << "only that one";
     std::vector<u32> tried;
