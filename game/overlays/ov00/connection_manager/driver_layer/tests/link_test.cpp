@@ -37,7 +37,13 @@ protected:
 };
 
 TEST_F(ConnMgrLinkTest, ALinkUpStartsReceptionAndItsFirstReplyConnects) {
-    Connect(0, 7, 0x0123);
+    Wr16(kRecord + kCmLinkId, 0x5555);
+    PlantReply(12, 0, {0, 0, 7, 0x0123});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnConnectReply_routine.address, {kReplyRecord});
+        ExpectEffect(watch, {fentest::At16(kRecord + kCmLinkId, 0x0123)}); // connected only on reception's reply
+    }
     const Sent rx = OneSent(17);
     EXPECT_EQ(Callback(17), ConnMgrOnReceiveReply_routine.address);
     EXPECT_EQ((std::vector<u32>{Param(rx, 0), Param(rx, 1)}), (std::vector<u32>{kFrame, kCmScanBufferBytes}));
@@ -92,15 +98,20 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
         Planted(c.state, kCmOpConnect);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
         Wr16(kRecord + kCmLinkId, 0x55);
-        Wr16(kRecord + kCmConnectFailStatus, 0);
+        Wr16(kRecord + kCmConnectFailStatus, 0x7777);
         notices.clear();
-        Connect(c.result, c.status, 0x66, c.failStatus);
-        EXPECT_EQ(State(), c.newState);
+        PlantReply(12, c.result, {0, 0, c.status, 0x66, 0, c.failStatus});
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnConnectReply_routine.address, {kReplyRecord});
+        // Only a refused connect's reply carries the fail status.
+        ExpectEffect(watch,
+                     {fentest::At32(kRecord + kCmState, c.newState), fentest::At16(kRecord + kCmLinkId, c.linkId),
+                      fentest::At16(kRecord + kCmPendingOp, c.pending),
+                      fentest::At16(kRecord + kCmConnectFailStatus, c.result == 1 ? c.failStatus : 0x7777),
+                      fentest::At8(kRecord + kCmResetIssued, c.command == 1 ? 1 : 0)});
         EXPECT_EQ(Commands(), c.command ? std::vector<u32>{c.command} : std::vector<u32>{});
-        EXPECT_EQ(Rd16(kRecord + kCmLinkId), c.linkId);
-        EXPECT_EQ(Pending(), c.pending);
+        if (c.command == 1) EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
         EXPECT_EQ(notices, c.notices);
-        EXPECT_EQ(Rd16(kRecord + kCmConnectFailStatus), c.failStatus);
     }
 }
 
