@@ -206,14 +206,23 @@ TEST_F(ConnMgrLinkTest, TheLinkLossIndicationWindsDownLikeALostLink) {
 TEST_F(ConnMgrLinkTest, TheDisconnectEndsThroughCommand13) {
     Planted(kCmsDisconnecting, kCmOpDisconnect);
     Wr16(kRecord + kCmLinkId, 9);
-    Reply(ConnMgrOnLinkStopReply_routine.address, 19, 0);
+    PlantReply(19, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnLinkStopReply_routine.address, {kReplyRecord});
+        ExpectEffect(watch, {}); // the record as it was until command 13's reply
+    }
     const Sent end = OneSent(13);
     EXPECT_EQ(Callback(13), ConnMgrOnLinkEndReply_routine.address);
     EXPECT_EQ(Param(end, 0), 1u) << "no peer: bit 0";
     EXPECT_TRUE(notices.empty());
-    Reply(ConnMgrOnLinkEndReply_routine.address, 13, 0);
-    EXPECT_EQ(State(), kCmsIdle);
-    EXPECT_EQ(Rd16(kRecord + kCmLinkId), 0u);
+    PlantReply(13, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnLinkEndReply_routine.address, {kReplyRecord});
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmState, kCmsIdle), fentest::At16(kRecord + kCmLinkId, 0),
+                             fentest::At16(kRecord + kCmPendingOp, 0)});
+    }
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnCompleted, kApDesc, 0, Site(0x022D667C)}}));
 }
 
@@ -236,9 +245,15 @@ TEST_F(ConnMgrLinkTest, DisconnectRepliesThatResetOrFail) {
         SCOPED_TRACE((c.callback == stop ? 1000 : 2000) + c.state * 10 + c.result);
         Planted(c.state, op);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
+        Wr16(kRecord + kCmLinkId, 9);
         notices.clear();
-        Reply(c.callback, 19, c.result);
-        EXPECT_EQ(State(), c.newState);
+        PlantReply(19, c.result);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(c.callback, {kReplyRecord});
+        // A reset keeps the link id and operation for its reply; a failure reports and clears the operation.
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmState, c.newState),
+                             fentest::At16(kRecord + kCmPendingOp, c.reset ? op : 0),
+                             fentest::At8(kRecord + kCmResetIssued, c.reset ? 1 : 0)});
         EXPECT_EQ(Commands(), c.reset ? std::vector<u32>{1} : std::vector<u32>{});
         EXPECT_EQ(notices, c.notices);
     }
@@ -267,7 +282,7 @@ TEST_F(ConnMgrLinkTest, LinkLevelAndLinkInformationOnlyWhileConnected) {
     for (const Level& l : {Level{0, 0}, Level{15, 0}, Level{16, 1}, Level{21, 1}, Level{22, 2}, Level{27, 2},
                            Level{28, 3}, Level{255, 3}}) {
         average = l.average;
-        EXPECT_EQ(Run(ConnMgrLinkLevel_routine.address, {}), l.level) << l.average;
+        EXPECT_EQ(RunChanging(ConnMgrLinkLevel_routine.address, {}, {}), l.level) << l.average;
     }
     Wr16(kApDesc + kCdSsidLength, 11);
     const u32 out = 0x02195100;
