@@ -60,6 +60,11 @@ protected:
     // A command-38 reply with the descriptions and values given.
     void ScanReply(u32 result, u32 status, u32 channelBit, const std::vector<u32>& descs,
                    const std::vector<u32>& values) {
+        PlantScanReply(result, status, channelBit, descs, values);
+        Run(ConnMgrOnScanReply_routine.address, {kScanReply});
+    }
+    void PlantScanReply(u32 result, u32 status, u32 channelBit, const std::vector<u32>& descs,
+                        const std::vector<u32>& values) {
         Fill(kScanReply, 128, 0);
         Wr16(kScanReply + kCmrpCommand, 38);
         Wr16(kScanReply + kCmrpResult, result);
@@ -70,7 +75,12 @@ protected:
             Wr(kScanReply + kCmrpDescs + 4 * i, descs[i]);
             Wr16(kScanReply + kCmrpValues + 2 * i, values[i]);
         }
-        Run(ConnMgrOnScanReply_routine.address, {kScanReply});
+    }
+    // A list entry whole: in use, value, id, links and the description's bytes.
+    std::vector<fentest::ChangedBytes> Entry(u32 e, u32 value, u32 id, u32 prev, u32 next, u32 desc) {
+        return {fentest::At8(e + kAeInUse, 1),    fentest::At16(e + kAeValue, value),
+                fentest::At32(e + kAeId, id),     fentest::At32(e + kAePrev, prev),
+                fentest::At32(e + kAeNext, next), {e + kAeDesc, Bytes(desc, kConnMgrCandidateDescBytes)}};
     }
 };
 
@@ -140,8 +150,8 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     }
     Wr(kRecord + kCmUserBuffer, 0);
     Wr(kRecord + kCmUserBufferSize, 1000);
-    EXPECT_EQ(Run(ConnMgrApListAlloc_routine.address, {}), 0u);
-    EXPECT_EQ(Run(ConnMgrApListFindByAddr_routine.address, {Desc(1) + kCdBssid}), 0u);
+    EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
+    EXPECT_EQ(RunChanging(ConnMgrApListFindByAddr_routine.address, {Desc(1) + kCdBssid}, {}), 0u);
 }
 
 TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
@@ -189,8 +199,26 @@ TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChan
     Wr(kRecord + kCmOptionFlags, 1u << 3 | 1u << 9 | 1u << 13);
     Wr(kRecord + kCmScanCount, 1);
     const u32 a = Desc(1), b = Desc(2);
-    ScanReply(0, 5, 1u << 2, {a, b}, {30, 31});
-    EXPECT_EQ(State(), kCmsScanning);
+    Wr16(kRecord + kCmScanParams + 6, 0x5555);
+    // Free slots hold whatever they held before: every field a new entry takes is stored.
+    for (u32 i = 0; i < 3; i++)
+        PlantDistinct(kBuffer + kAlEntries + kConnMgrApEntryBytes * i + 1, kConnMgrApEntryBytes - 1, i);
+    PlantScanReply(0, 5, 1u << 2, {a, b}, {30, 31});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnScanReply_routine.address, {kScanReply});
+        // Scanning with the results listed, the count taken and the next channel's bit; the two
+        // entries and the list's header whole.
+        const u32 e0 = kBuffer + kAlEntries, e1 = e0 + kConnMgrApEntryBytes;
+        ExpectEffect(watch, std::vector<fentest::ChangedBytes>{fentest::At32(kRecord + kCmState, kCmsScanning),
+                                                               fentest::At16(kRecord + kCmPendingOp, kCmOpScanResult),
+                                                               fentest::At32(kRecord + kCmScanCount, 2),
+                                                               fentest::At16(kRecord + kCmScanParams + 6, 1u << 8),
+                                                               fentest::At32(kBuffer + kAlNextId, 2),
+                                                               fentest::At32(kBuffer + kAlHead, e0),
+                                                               fentest::At32(kBuffer + kAlTail, e1)} +
+                                Entry(e0, 30, 0, 0, e1, a) + Entry(e1, 31, 1, e0, 0, b));
+    }
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanStart, kCmnCompleted, 0, 0, Site(0x022D62BC)},
                                             {kCmOpScanResult, kCmnCompleted, a, kScanReply, Site(0x022D62C0)},
                                             {kCmOpScanResult, kCmnCompleted, b, kScanReply, Site(0x022D62C0)}}));
@@ -240,22 +268,29 @@ TEST_F(ConnMgrApListTest, TheSweepNoticeComesEveryFullSweep) {
 
 TEST_F(ConnMgrApListTest, ScanRepliesInOtherStatesAndFailures) {
     // Stop requested: command 11, whose reply ends the step.
+    // The reply's whole effect: `rows` and the driver's own bytes.
+    auto Watched = [&](u32 result, u32 status, const std::vector<u32>& descs,
+                       const std::vector<fentest::ChangedBytes>& rows) {
+        PlantScanReply(result, status, 1, descs, std::vector<u32>(descs.size(), 1));
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnScanReply_routine.address, {kScanReply});
+        ExpectEffect(watch, rows);
+    };
     Planted(kCmsScanStopping, kCmOpScanStop);
     SetState(5);
-    ScanReply(0, 5, 1, {Desc(1)}, {1});
+    Watched(0, 5, {Desc(1)}, {});
     EXPECT_EQ(OneSent(11).command, 11u);
     EXPECT_EQ(Callback(11), ConnMgrOnIdleReply_routine.address);
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(List().empty()) << "results of a stopped scan are not listed";
     // Close requested: the link is reset.
     Planted(kCmsClosing, kCmOpClose);
-    ScanReply(0, 4, 1, {}, {});
+    Watched(0, 4, {}, {fentest::At8(kRecord + kCmResetIssued, 1)});
     EXPECT_EQ(OneSent(1).command, 1u);
-    EXPECT_EQ(ResetIssued(), 1u);
-    // Result 1: reset too.
+    // Result 1: reset too, whatever the state.
     Planted(kCmsScanning, kCmOpScanResult);
     nds->ARM9Write8(kRecord + kCmResetIssued, 0);
-    ScanReply(1, 4, 1, {}, {});
+    Watched(1, 4, {}, {fentest::At8(kRecord + kCmResetIssued, 1)});
     EXPECT_EQ(OneSent(1).command, 1u);
     EXPECT_TRUE(notices.empty());
     struct Case {
@@ -268,17 +303,21 @@ TEST_F(ConnMgrApListTest, ScanRepliesInOtherStatesAndFailures) {
         SCOPED_TRACE(c.state);
         Planted(c.state, kCmOpScanResult);
         notices.clear();
-        ScanReply(c.result, 4, 1, {}, {});
-        EXPECT_EQ(State(), kCmsFailed);
+        Watched(c.result, 4, {},
+                {fentest::At32(kRecord + kCmState, kCmsFailed), fentest::At16(kRecord + kCmPendingOp, 0)});
         EXPECT_EQ(notices, std::vector<Notice>{c.notice});
         EXPECT_TRUE(Commands().empty());
     }
     // The next command without a request block: wound down.
     Planted(kCmsScanning, kCmOpScanResult);
+    Wr(kRecord + kCmOptionFlags, 0x3FFE);
+    Wr(kRecord + kCmScanCount, 7);
+    Wr16(kRecord + kCmScanParams + 6, 0x5555);
     ExhaustRing(2);
     notices.clear();
-    ScanReply(0, 4, 1, {}, {});
-    EXPECT_EQ(State(), kCmsWindDown);
+    Watched(0, 4, {},
+            {fentest::At32(kRecord + kCmState, kCmsWindDown), fentest::At16(kRecord + kCmPendingOp, 0),
+             fentest::At32(kRecord + kCmScanCount, 8), fentest::At16(kRecord + kCmScanParams + 6, 1u << 1)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanResult, kCmnEnded, 0, 0, Site(0x022D62D4)}}));
 }
 

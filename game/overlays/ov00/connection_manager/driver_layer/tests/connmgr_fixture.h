@@ -96,6 +96,25 @@ protected:
         return out;
     }
 
+    // The bytes the real driver interface and kernel keep for themselves
+    // (their own tests check them): the driver's work area at the record's
+    // start, its statics and request ring, the FIFO's shared block and
+    // registers, the alarm list, tick state and timers.
+    std::vector<std::pair<u32, u32>> DriverOwn() const {
+        return {{kRecord, kRecord + kCmSendBuffer},
+                {kInterface, kRequests + kDrvRequestCount * kDrvRequestBytes},
+                {kFifoCallbacks, kFifoCallbacks + 0x200},
+                {kFifoShared, kFifoShared + 0x1000},
+                {0x04000000, 0x04001000},
+                {kAlarm, kAlarm + 44},
+                {kAlarmList, kTimerColumns + 0x80}};
+    }
+    // A call's whole effect: `rows` in the record and elsewhere, the driver's
+    // and kernel's own bytes as the call left them, nothing else.
+    void ExpectEffect(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChanges(rows + watch.AsLeftWithin(DriverOwn()));
+    }
+
     u32 State() { return Rd(kRecord + kCmState); }
     u32 Pending() { return Rd16(kRecord + kCmPendingOp); }
     u32 ResetIssued() { return nds->ARM9Read8(kRecord + kCmResetIssued); }
@@ -140,12 +159,16 @@ protected:
     u32 Callback(u32 command) { return Rd(kStaging + kDsCallbacks + 4 * command); }
     // Runs a reply callback directly on a reply record at `reply`.
     void Reply(u32 callback, u32 command, u32 result, std::initializer_list<u32> halves = {}) {
+        PlantReply(command, result, halves);
+        Run(callback, {kReplyRecord});
+    }
+    // The reply record alone, for a test that watches the callback's call.
+    void PlantReply(u32 command, u32 result, std::initializer_list<u32> halves = {}) {
         Fill(kReplyRecord, 64, 0);
         Wr16(kReplyRecord + kCmrpCommand, command);
         Wr16(kReplyRecord + kCmrpResult, result);
         u32 at = kReplyRecord + 4;
         for (u32 h : halves) Wr16(at, h), at += 2;
-        Run(callback, {kReplyRecord});
     }
     // Requests the ARM7 never answers until the ring has no free block; the
     // driver is then in `driverState`.

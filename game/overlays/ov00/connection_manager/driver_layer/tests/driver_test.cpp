@@ -123,18 +123,24 @@ TEST_F(ConnMgrDriverTest, OpenOutcomes) {
 TEST_F(ConnMgrDriverTest, AStopWithoutARequestBlockChangesNothing) {
     Planted(kCmsIdle);
     DriverUp(2);
+    Wr16(kRecord + kCmPendingOp, kCmOpScanStart);
     ExhaustRing(2);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrNoRequest);
-    EXPECT_EQ(State(), kCmsIdle);
-    EXPECT_EQ(Pending(), 0u);
+    ExpectEffect(watch, {});
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(ConnMgrDriverTest, TheStopChainRunsSixAndFourThenEndsTheInterface) {
-    Planted(kCmsIdle);
+    Planted(kCmsIdle, kCmOpScanStart);
     DriverUp(2);
-    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrStarted);
-    EXPECT_EQ(State(), kCmsStopping);
-    EXPECT_EQ(Pending(), kCmOpStop);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrStarted);
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmState, kCmsStopping),
+                             fentest::At16(kRecord + kCmPendingOp, kCmOpStop)});
+    }
+    EXPECT_EQ(Callback(6), ConnMgrOnChainReply_routine.address);
     EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrBusy);
     SetState(1);
     Answer(6, 0);
@@ -181,17 +187,18 @@ TEST_F(ConnMgrDriverTest, CloseWalksTheDriverDownFromItsLevel) {
         Wr16(kInterface + kDiStarted, 0);
         Wr(kInterface + kDiStaging, 0);
         DriverUp(c.driverState);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), c.result);
-        EXPECT_EQ(State(), c.newState);
+        // Closed at once clears the pending operation; a started close names its own.
+        const u32 pending = c.result == kCmrStarted                                ? kCmOpClose
+                            : c.newState == kCmsInitialised && c.state == kCmsIdle ? 0
+                                                                                   : kCmOpScanStart;
+        const bool reset = c.commands == std::vector<u32>{1};
+        ExpectEffect(watch,
+                     {fentest::At32(kRecord + kCmState, c.newState), fentest::At16(kRecord + kCmPendingOp, pending),
+                      fentest::At8(kRecord + kCmResetIssued, reset ? 1 : c.resetIssued)});
         EXPECT_EQ(Commands(), c.commands);
-        if (c.result == kCmrStarted) {
-            EXPECT_EQ(Pending(), kCmOpClose);
-        }
-        if (c.newState == kCmsInitialised && c.state == kCmsIdle) {
-            EXPECT_EQ(Pending(), 0u);
-        }
-        if (c.commands == std::vector<u32>{1}) {
-            EXPECT_EQ(ResetIssued(), 1u);
+        if (reset) {
             EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
         } else if (!c.commands.empty()) {
             EXPECT_EQ(Callback(c.commands[0]), ConnMgrOnChainReply_routine.address);
@@ -219,9 +226,12 @@ TEST_F(ConnMgrDriverTest, ACloseWhoseResetFindsNoRequestBlockCanBeRepeated) {
     Planted(kCmsConnected);
     DriverUp(5);
     ExhaustRing(5);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), kCmrNoRequest);
+    // No reset runs: the flag set for command 1 is put back; state and pending operation stay.
+    ExpectEffect(watch, {watch.Kept(kRecord + kCmResetIssued, 1)});
     EXPECT_EQ(State(), kCmsConnected);
-    EXPECT_EQ(ResetIssued(), 0u) << "no reset runs";
+    EXPECT_EQ(ResetIssued(), 0u);
     // Blocks back: the repeated close sends the reset instead of waiting for one.
     Wr16(kInterface + kDiStarted, 0);
     Wr(kInterface + kDiStaging, 0);
@@ -233,18 +243,30 @@ TEST_F(ConnMgrDriverTest, ACloseWhoseResetFindsNoRequestBlockCanBeRepeated) {
 TEST_F(ConnMgrDriverTest, TheResetIsSentOnceAndARefusalIsReported) {
     Planted(kCmsConnected, kCmOpDisconnect);
     DriverUp(5);
-    Run(ConnMgrResetLink_routine.address, {});
-    Run(ConnMgrResetLink_routine.address, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrResetLink_routine.address, {});
+        ExpectEffect(watch, {fentest::At8(kRecord + kCmResetIssued, 1)});
+    }
+    EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrResetLink_routine.address, {});
+        watch.ExpectUnchanged(); // sent already: nothing is sent again
+    }
     EXPECT_EQ(Commands(), std::vector<u32>{1});
-    EXPECT_EQ(ResetIssued(), 1u);
     EXPECT_TRUE(notices.empty());
     // The interface gone: command 1 is refused.
     Planted(kCmsConnecting, kCmOpConnect);
     nds->ARM9Write8(kRecord + kCmResetIssued, 0);
     Wr16(kInterface + kDiStarted, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ConnMgrResetLink_routine.address, {});
-    EXPECT_EQ(State(), kCmsFailed);
+    // The flag stays set (no reply clears it), the pending operation is reported and cleared.
+    ExpectEffect(watch, {fentest::At8(kRecord + kCmResetIssued, 1), fentest::At32(kRecord + kCmState, kCmsFailed),
+                         fentest::At16(kRecord + kCmPendingOp, 0)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnFailed, 0, 0, 1552}}));
+    EXPECT_TRUE(Commands().empty());
 }
 
 } // namespace

@@ -57,6 +57,26 @@ protected:
         peer = [this](int) { Arm7(); };
     }
 
+    // The flash client's own bytes (the reply record and status byte, the
+    // FIFO's callbacks, shared block and registers), which its replies and
+    // sends leave as they go.
+    std::vector<std::pair<u32, u32>> FlashOwn() const {
+        return {{kReply, kReply + 0x40},
+                {kFifoCallbacks, kFifoCallbacks + 0x200},
+                {kFifoShared, kFifoShared + 0x1000},
+                {0x04000000, 0x04001000}};
+    }
+    // A call's whole effect: `rows`, the client's own bytes as left, nothing else.
+    void ExpectFlashEffect(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChanges(rows + watch.AsLeftWithin(FlashOwn()));
+    }
+    // The flash's bytes from `address` on, as a read hands them over.
+    std::vector<u8> FlashBytes(u32 address, u32 n) {
+        std::vector<u8> out;
+        for (u32 i = 0; i < n; i++) out.push_back(flash.count(address + i) ? flash[address + i] : 0);
+        return out;
+    }
+
     static u32 BatchLength(u32 first) {
         if ((first & 0xFF00) == ((kK + 0x100) & 0xFF00)) return 6;
         if ((first & 0xFF00) == ((kK + 0x300) & 0xFF00)) return 5;

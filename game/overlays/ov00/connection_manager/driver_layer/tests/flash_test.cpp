@@ -9,7 +9,9 @@ using namespace flashtest;
 
 TEST_F(SvcAuxFlashTest, AReadSendsItsSixWordsAndTakesTheBytes) {
     for (u32 i = 0; i < 0x300; i++) flash[0x3F400 + i] = static_cast<u8>(i * 7);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcAuxFlashRead_routine.address, {0x3F400, 0x10300, kBuffer}), 1u);
+    ExpectFlashEffect(watch, {{kBuffer, FlashBytes(0x3F400, 0x300)}}); // the bytes to the last one, no further
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(0x3F400, 0x300, kBuffer)}))
         << "the count cut to 16 bits";
     EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{0, 7, 14, 21}));
@@ -34,7 +36,11 @@ TEST_F(SvcAuxFlashTest, AFullFifoRestartsTheBatchFromItsFirstWord) {
 TEST_F(SvcAuxFlashTest, AWriteEnablesProgramsAndPollsUntilNotBusy) {
     answers = {{0, 0}, {0, kFlashWriteEnabled}, {0, 0}, {0, kFlashBusy}, {0, kFlashBusy}, {0, 0}};
     tickStep = 100;
+    Fill(kBuffer, 256, 0x5C);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcAuxFlashWrite_routine.address, {0x3F500, 256, kBuffer}), 1u);
+    ExpectFlashEffect(watch, {}); // the caller's bytes only read
+    EXPECT_EQ(FlashBytes(0x3F500, 256), std::vector<u8>(256, 0x5C));
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{Word(kU - 0x100), StatusWords(), ProgramWords(0x3F500, kBuffer),
                                                       StatusWords(), StatusWords(), StatusWords()}));
     EXPECT_EQ(waits, (std::vector<u32>{0x4000, 0x4000})) << "a wait per busy status";
@@ -87,24 +93,40 @@ TEST_F(SvcAuxFlashTest, TheReplyCallbackKeepsTheCodeOrTheFifoError) {
 TEST_F(SvcAuxFlashTest, VerifyFinishAndTheSettingsArea) {
     for (u32 i = 0; i < 16; i++)
         flash[0x3F400 + i] = static_cast<u8>(0x40 + i), nds->ARM9Write8(kScratch + 0x100 + i, 0x40 + i);
-    EXPECT_EQ(Run(SvcAuxFlashVerify_routine.address, {kScratch + 0x100, 0x3F400, 16, kBuffer}), 1u);
-    nds->ARM9Write8(kScratch + 0x10F, 0);
-    EXPECT_EQ(Run(SvcAuxFlashVerify_routine.address, {kScratch + 0x100, 0x3F400, 16, kBuffer}), 0u);
+    // The flash read into the scratch buffer, compared to the last byte.
+    for (u32 last : {0x10Fu, 0x100u}) {
+        SCOPED_TRACE(last);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxFlashVerify_routine.address, {kScratch + 0x100, 0x3F400, 16, kBuffer}), 1u);
+        ExpectFlashEffect(watch, {{kBuffer, FlashBytes(0x3F400, 16)}});
+        nds->ARM9Write8(kScratch + last, 0);
+        EXPECT_EQ(Run(SvcAuxFlashVerify_routine.address, {kScratch + 0x100, 0x3F400, 16, kBuffer}), 0u);
+        nds->ARM9Write8(kScratch + last, 0x40 + last - 0x100);
+    }
     batches.clear();
     EXPECT_EQ(Run(SvcAuxFlashFinish_routine.address, {}), 1u);
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{Word(kU)}));
-    // The area pointer at 0x20.
+    // The area pointer at 0x20: 0x7F00 eighth-bytes less 0x400.
     flash[0x20] = 0x00, flash[0x21] = 0x7F;
     batches.clear();
-    EXPECT_EQ(Run(SvcAuxSettingsLocate_routine.address, {kScratch}), 1u);
+    Wr(kAreaRecord + kSettingsAreaAddress, 0x5A5A5A5A);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxSettingsLocate_routine.address, {kScratch}), 1u);
+        ExpectFlashEffect(
+            watch, {{kScratch, FlashBytes(0x20, 32)}, fentest::At32(kAreaRecord + kSettingsAreaAddress, 0x3F400)});
+    }
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(0x20, 32, kScratch)}));
-    EXPECT_EQ(Rd(kAreaRecord + kSettingsAreaAddress), 0x3F400u);
     batches.clear();
-    EXPECT_EQ(Run(SvcAuxSettingsReadConn_routine.address, {kScratch}), 1u);
-    EXPECT_EQ(Run(SvcAuxSettingsReadAll_routine.address, {kScratch}), 1u);
+    for (auto [routine, bytes] : {std::pair{SvcAuxSettingsReadConn_routine.address, 0x300u},
+                                  std::pair{SvcAuxSettingsReadAll_routine.address, 0x400u}}) {
+        Fill(kScratch, 0x410, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(routine, {kScratch}), 1u);
+        ExpectFlashEffect(watch, {{kScratch, FlashBytes(0x3F400, bytes)}});
+    }
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(0x3F400, 0x300, kScratch),
                                                       ReadWords(0x3F400, 0x400, kScratch)}));
-    EXPECT_EQ(nds->ARM9Read8(kScratch), 0x40u);
 }
 
 } // namespace

@@ -104,8 +104,15 @@ TEST_F(SvcAuxIdentityTest, SaveRewritesBothBlocksWithTheIdentityAndTheirSeals) {
     for (u32 i = 0; i < 512; i++) flash[kArea + i] = static_cast<u8>(i * 3 + 1);
     for (u32 i = 512; i < 1024; i++) flash[kArea + i] = 0x99;
     PutIdentity(kRecordA, 0x55, 0x123456789ull, 0x3E7, 0x4242);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcAuxIdentitySave_routine.address, {kRecordA, kWork}), 1u);
     const std::vector<u8> packed = Packed(0x55, 0x123456789ull, 0x3E7, 0x4242);
+    // The packed store; the work buffer holds block 1 as written and as read back, and the CRC table.
+    std::vector<u8> last(256);
+    for (u32 i = 0; i < 256; i++) last[i] = flash[kArea + 256 + i];
+    std::vector<fentest::ChangedBytes> rows{{kStore, packed}, {kWork, last}, {kWork + 0x100, last}};
+    for (u32 i = 0; i < 256; i++) rows.push_back(fentest::At16(kWork + 0x200 + 2 * i, Crc16({static_cast<u8>(i)})));
+    ExpectFlashEffect(watch, rows);
     for (u32 block = 0; block < 2; block++) {
         SCOPED_TRACE(block);
         std::vector<u8> expect;
@@ -124,8 +131,16 @@ TEST_F(SvcAuxIdentityTest, SaveRewritesBothBlocksWithTheIdentityAndTheirSeals) {
 TEST_F(SvcAuxIdentityTest, ResaveKeepsTheStoredNumbers) {
     nds->Load(kStore, Packed(0x77, 0x88, 1, 2));
     PutIdentity(kRecordA, 0x11, 0x22, 0x155, 0x9999);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcAuxIdentityResave_routine.address, {kRecordA, kWork}), 1u);
-    EXPECT_EQ(Bytes(kStore, 14), Packed(0x77, 0x88, 0x155, 0x9999));
+    // The record takes the stored numbers (the short value and generator word its own), the
+    // store the record packed; the work buffer is the save's (its own test sees it).
+    ExpectFlashEffect(watch, std::vector<fentest::ChangedBytes>{{kStore, Packed(0x77, 0x88, 0x155, 0x9999)},
+                                                                fentest::At32(kRecordA, 0x77),
+                                                                fentest::At32(kRecordA + 4, 0),
+                                                                fentest::At32(kRecordA + 8, 0x88),
+                                                                fentest::At32(kRecordA + 12, 0)} +
+                                 watch.AsLeftWithin({{kWork, kWork + 0x400}}));
     EXPECT_EQ(flash[kArea + 240], 0x77);
 }
 
@@ -202,10 +217,11 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
     for (u32 stored : {0u, 0x4444u, 0xFFFFu}) {
         SCOPED_TRACE(stored);
         nds->Load(kStore, Packed(0x99, 0x88, 0x77, stored));
+        PlantDistinct(kRecordA, 24, stored);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
         u32 x = kA * Seconds() + kC;
-        EXPECT_EQ(Rd16(kRecordA + 16), ((x >> 16) * 1000) >> 16);
-        EXPECT_EQ(Rd(kRecordA) | Rd(kRecordA + 4), 0u) << "no primary number";
+        const u32 shortValue = ((x >> 16) * 1000) >> 16;
         // The console's address 00 09 BF 12 34 56: the vendor prefix matches, the low half 0x123456.
         u32 word = stored;
         if (stored != 0) {
@@ -215,8 +231,12 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
             while (x == 0);
             word = x & 0xFFFF;
         }
-        EXPECT_EQ(Rd16(kRecordA + 18), word);
-        EXPECT_EQ(Secondary(kRecordA), Scramble(word, 0x123456, 0, 0));
+        // The record's 20 bytes, no primary number; the word past it and the store kept.
+        const fen::u64 secondary = Scramble(word, 0x123456, 0, 0);
+        watch.ExpectChanges({fentest::At32(kRecordA, 0), fentest::At32(kRecordA + 4, 0),
+                             fentest::At32(kRecordA + 8, static_cast<u32>(secondary)),
+                             fentest::At32(kRecordA + 12, static_cast<u32>(secondary >> 32)),
+                             fentest::At16(kRecordA + 16, shortValue), fentest::At16(kRecordA + 18, word)});
     }
     // A secondary number of 0 takes the next generator word.
     zeroFor = 0x4445;
@@ -236,14 +256,18 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
 
 TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {
     nds->Load(kStore, Packed(0x321, 0x88, 0x77, 0x1234));
+    PlantDistinct(kRecordA, 24);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcAuxProfileRebuild_routine.address, {kRecordA}), 1u);
-    EXPECT_EQ(Rd(kRecordA), 0x321u);
     u32 x = kA * Seconds() + kC;
-    EXPECT_EQ(Rd16(kRecordA + 16), ((x >> 16) * 1000) >> 16);
+    const u32 shortValue = ((x >> 16) * 1000) >> 16;
     do x = kA * x + kC;
     while (x == 0 || (x & 0xFFFF) == 0x1234);
-    EXPECT_EQ(Rd16(kRecordA + 18), x & 0xFFFF);
-    EXPECT_EQ(Secondary(kRecordA), Scramble(x & 0xFFFF, 0x123456, 0, 0));
+    const fen::u64 secondary = Scramble(x & 0xFFFF, 0x123456, 0, 0);
+    watch.ExpectChanges({fentest::At32(kRecordA, 0x321), fentest::At32(kRecordA + 4, 0),
+                         fentest::At32(kRecordA + 8, static_cast<u32>(secondary)),
+                         fentest::At32(kRecordA + 12, static_cast<u32>(secondary >> 32)),
+                         fentest::At16(kRecordA + 16, shortValue), fentest::At16(kRecordA + 18, x & 0xFFFF)});
 }
 
 TEST_F(SvcAuxProfileTest, RenewSavesOnlyAMadeIdentity) {
@@ -252,11 +276,16 @@ TEST_F(SvcAuxProfileTest, RenewSavesOnlyAMadeIdentity) {
         batches.clear();
         dateResult = failure;
         nds->Load(kStore, Packed(0, 0, 0, 0x10));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SvcAuxIdentityRenew_routine.address, {kWork}), 1 - failure);
         EXPECT_EQ(batches.empty(), failure == 1) << "nothing written without an identity";
+        // The made identity packed into the store; the work buffer is the save's.
+        const u32 x = kA * Seconds() + kC;
+        const std::vector<u8> made = Packed(0, Scramble(0x11, 0x123456, 0, 0), ((x >> 16) * 1000) >> 16, 0x11);
+        ExpectFlashEffect(watch, failure ? std::vector<fentest::ChangedBytes>{}
+                                         : std::vector<fentest::ChangedBytes>{{kStore, made}} +
+                                               watch.AsLeftWithin({{kWork, kWork + 0x400}}));
     }
-    const u32 x = kA * Seconds() + kC;
-    EXPECT_EQ(Bytes(kStore, 14), Packed(0, Scramble(0x11, 0x123456, 0, 0), ((x >> 16) * 1000) >> 16, 0x11));
     for (u32 i = 0; i < 14; i++) EXPECT_EQ(flash[kArea + 240 + i], nds->ARM9Read8(kStore + i)) << i;
     EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 0u);
 }

@@ -37,7 +37,13 @@ protected:
 };
 
 TEST_F(ConnMgrLinkTest, ALinkUpStartsReceptionAndItsFirstReplyConnects) {
-    Connect(0, 7, 0x0123);
+    Wr16(kRecord + kCmLinkId, 0x5555);
+    PlantReply(12, 0, {0, 0, 7, 0x0123});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnConnectReply_routine.address, {kReplyRecord});
+        ExpectEffect(watch, {fentest::At16(kRecord + kCmLinkId, 0x0123)}); // connected only on reception's reply
+    }
     const Sent rx = OneSent(17);
     EXPECT_EQ(Callback(17), ConnMgrOnReceiveReply_routine.address);
     EXPECT_EQ((std::vector<u32>{Param(rx, 0), Param(rx, 1)}), (std::vector<u32>{kFrame, kCmScanBufferBytes}));
@@ -92,15 +98,20 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
         Planted(c.state, kCmOpConnect);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
         Wr16(kRecord + kCmLinkId, 0x55);
-        Wr16(kRecord + kCmConnectFailStatus, 0);
+        Wr16(kRecord + kCmConnectFailStatus, 0x7777);
         notices.clear();
-        Connect(c.result, c.status, 0x66, c.failStatus);
-        EXPECT_EQ(State(), c.newState);
+        PlantReply(12, c.result, {0, 0, c.status, 0x66, 0, c.failStatus});
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnConnectReply_routine.address, {kReplyRecord});
+        // Only a refused connect's reply carries the fail status.
+        ExpectEffect(watch,
+                     {fentest::At32(kRecord + kCmState, c.newState), fentest::At16(kRecord + kCmLinkId, c.linkId),
+                      fentest::At16(kRecord + kCmPendingOp, c.pending),
+                      fentest::At16(kRecord + kCmConnectFailStatus, c.result == 1 ? c.failStatus : 0x7777),
+                      fentest::At8(kRecord + kCmResetIssued, c.command == 1 ? 1 : 0)});
         EXPECT_EQ(Commands(), c.command ? std::vector<u32>{c.command} : std::vector<u32>{});
-        EXPECT_EQ(Rd16(kRecord + kCmLinkId), c.linkId);
-        EXPECT_EQ(Pending(), c.pending);
+        if (c.command == 1) EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
         EXPECT_EQ(notices, c.notices);
-        EXPECT_EQ(Rd16(kRecord + kCmConnectFailStatus), c.failStatus);
     }
 }
 
@@ -195,14 +206,23 @@ TEST_F(ConnMgrLinkTest, TheLinkLossIndicationWindsDownLikeALostLink) {
 TEST_F(ConnMgrLinkTest, TheDisconnectEndsThroughCommand13) {
     Planted(kCmsDisconnecting, kCmOpDisconnect);
     Wr16(kRecord + kCmLinkId, 9);
-    Reply(ConnMgrOnLinkStopReply_routine.address, 19, 0);
+    PlantReply(19, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnLinkStopReply_routine.address, {kReplyRecord});
+        ExpectEffect(watch, {}); // the record as it was until command 13's reply
+    }
     const Sent end = OneSent(13);
     EXPECT_EQ(Callback(13), ConnMgrOnLinkEndReply_routine.address);
     EXPECT_EQ(Param(end, 0), 1u) << "no peer: bit 0";
     EXPECT_TRUE(notices.empty());
-    Reply(ConnMgrOnLinkEndReply_routine.address, 13, 0);
-    EXPECT_EQ(State(), kCmsIdle);
-    EXPECT_EQ(Rd16(kRecord + kCmLinkId), 0u);
+    PlantReply(13, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnLinkEndReply_routine.address, {kReplyRecord});
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmState, kCmsIdle), fentest::At16(kRecord + kCmLinkId, 0),
+                             fentest::At16(kRecord + kCmPendingOp, 0)});
+    }
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpDisconnect, kCmnCompleted, kApDesc, 0, Site(0x022D667C)}}));
 }
 
@@ -225,9 +245,15 @@ TEST_F(ConnMgrLinkTest, DisconnectRepliesThatResetOrFail) {
         SCOPED_TRACE((c.callback == stop ? 1000 : 2000) + c.state * 10 + c.result);
         Planted(c.state, op);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
+        Wr16(kRecord + kCmLinkId, 9);
         notices.clear();
-        Reply(c.callback, 19, c.result);
-        EXPECT_EQ(State(), c.newState);
+        PlantReply(19, c.result);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(c.callback, {kReplyRecord});
+        // A reset keeps the link id and operation for its reply; a failure reports and clears the operation.
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmState, c.newState),
+                             fentest::At16(kRecord + kCmPendingOp, c.reset ? op : 0),
+                             fentest::At8(kRecord + kCmResetIssued, c.reset ? 1 : 0)});
         EXPECT_EQ(Commands(), c.reset ? std::vector<u32>{1} : std::vector<u32>{});
         EXPECT_EQ(notices, c.notices);
     }
@@ -256,7 +282,7 @@ TEST_F(ConnMgrLinkTest, LinkLevelAndLinkInformationOnlyWhileConnected) {
     for (const Level& l : {Level{0, 0}, Level{15, 0}, Level{16, 1}, Level{21, 1}, Level{22, 2}, Level{27, 2},
                            Level{28, 3}, Level{255, 3}}) {
         average = l.average;
-        EXPECT_EQ(Run(ConnMgrLinkLevel_routine.address, {}), l.level) << l.average;
+        EXPECT_EQ(RunChanging(ConnMgrLinkLevel_routine.address, {}, {}), l.level) << l.average;
     }
     Wr16(kApDesc + kCdSsidLength, 11);
     const u32 out = 0x02195100;

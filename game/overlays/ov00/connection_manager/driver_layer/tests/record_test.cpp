@@ -122,8 +122,10 @@ TEST_F(ConnMgrRecordTest, SetStateKeepsTheLinkAlarmArmedExactlyWhileConnected) {
         if (c.armedBefore) Run(ConnMgrSetState_routine.address, {kCmsConnected});
         Wr(kRecord + kCmState, c.from);
         sets.clear(), cancels.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrSetState_routine.address, {c.to});
-        EXPECT_EQ(State(), c.state);
+        // The state word alone (state 11 is kept); the alarm's bytes are the kernel's.
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmState, c.state)});
         EXPECT_EQ(cancels, c.cancelled ? std::vector<u32>{kAlarm} : std::vector<u32>{});
         EXPECT_EQ(sets, c.armed ? std::vector<AlarmCall>{arm} : std::vector<AlarmCall>{});
         EXPECT_EQ(Armed(), c.armed ? std::vector<u32>{kAlarm} : std::vector<u32>{});
@@ -141,7 +143,9 @@ TEST_F(ConnMgrRecordTest, TheAlarmTickKeepsTheLinkAliveAndRearmsWhileConnected) 
         Run(ConnMgrSetState_routine.address, {kCmsConnected});
         Wr(kRecord + kCmState, state);
         sets.clear(), cancels.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrAlarmTick_routine.address, {0});
+        ExpectEffect(watch, {}); // the alarm's own bytes only
         EXPECT_EQ(CallsTo(ConnMgrKeepAlive_routine.address).size(), 1u);
         EXPECT_EQ(cancels, std::vector<u32>{kAlarm});
         const std::vector<AlarmCall> rearmed{{kAlarm, kRearmTicks, 0, kAlarmHandler, 0}};

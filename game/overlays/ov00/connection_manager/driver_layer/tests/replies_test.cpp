@@ -131,18 +131,21 @@ TEST_F(ConnMgrRepliesTest, ANextCommandWithoutARequestBlockWindsTheStepDown) {
 }
 
 TEST_F(ConnMgrRepliesTest, TheIdleReplyEndsTheStepOrResets) {
+    auto Idle = [&](u32 result, const std::vector<fentest::ChangedBytes>& rows) {
+        PlantReply(11, result);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrOnIdleReply_routine.address, {kReplyRecord});
+        ExpectEffect(watch, rows);
+    };
     Planted(kCmsScanStopping, kCmOpScanStop);
-    Reply(ConnMgrOnIdleReply_routine.address, 11, 0);
-    EXPECT_EQ(State(), kCmsIdle);
+    Idle(0, {fentest::At32(kRecord + kCmState, kCmsIdle), fentest::At16(kRecord + kCmPendingOp, 0)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanStop, kCmnCompleted, 0, 0, Site(0x022D6350)}}));
     notices.clear();
     Planted(kCmsScanStopping, kCmOpScanStop);
-    Reply(ConnMgrOnIdleReply_routine.address, 11, 1);
+    Idle(1, {fentest::At8(kRecord + kCmResetIssued, 1)});
     EXPECT_EQ(OneSent(1).command, 1u);
-    EXPECT_EQ(ResetIssued(), 1u);
     EXPECT_TRUE(notices.empty());
-    Reply(ConnMgrOnIdleReply_routine.address, 11, 4);
-    EXPECT_EQ(State(), kCmsFailed);
+    Idle(4, {fentest::At32(kRecord + kCmState, kCmsFailed), fentest::At16(kRecord + kCmPendingOp, 0)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanStop, kCmnFailed, 0, 0, Site(0x022D6354)}}));
 }
 

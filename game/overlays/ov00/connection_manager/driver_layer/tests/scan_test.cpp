@@ -83,24 +83,40 @@ TEST_F(ConnMgrScanTest, AScanStartSendsTheBlockForTheFirstAllowedChannel) {
                           Case{kBssid, kDefaultSsid, 0x8000 | 1u << 6, 0, 0x0020, 1, 0, defaults},
                           Case{kBssid, 0, 1u << 21, 0, 0x0001, 1, 0, defaults}}) {
         SCOPED_TRACE(c.channelBit);
-        Planted(kCmsIdle);
+        Planted(kCmsIdle, kCmOpScanResult);
         Wr(kRecord + kCmOptionFlags, 0x3FFE);
         Wr16(kRecord + kCmScanValueOverride, c.override_);
         Wr(kRecord + kCmScanCount, 9);
+        PlantDistinct(kRecord + kCmScanParams, 52, c.channelBit);
         nds->Load(kBssid, std::vector<u8>{1, 2, 3, 4, 5, 6});
         Fill(kSsid, 48, 0x5A);
         nds->Load(kSsid, c.ssidBytes == defaults ? std::vector<u8>{} : c.ssidBytes);
         // A start through the control needs both addresses; the start itself takes defaults for either.
         const u32 routine = c.bssid ? ConnMgrScanControl_routine.address : ConnMgrScanStart_routine.address;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(routine, {c.bssid, c.ssid, c.options}), c.ssid ? kCmrStarted : kCmrDone);
         if (c.ssid == 0) {
-            EXPECT_EQ(State(), kCmsIdle) << "one address missing: a stop";
+            ExpectEffect(watch, {}); // one address missing: a stop, nothing to stop in state 3
             EXPECT_TRUE(Commands().empty());
             continue;
         }
-        EXPECT_EQ(State(), kCmsScanStarting);
-        EXPECT_EQ(Pending(), kCmOpScanStart);
-        EXPECT_EQ(Rd(kRecord + kCmScanCount), 1u);
+        // The parameter block whole, the count restarted and taken by this scan, the state and operation.
+        std::vector<u8> ssid32 = c.ssidBytes;
+        ssid32.resize(32, 0x5A);
+        if (c.ssidBytes == defaults) ssid32 = defaults;
+        const u32 params = kRecord + kCmScanParams;
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmState, kCmsScanStarting),
+                             fentest::At16(kRecord + kCmPendingOp, kCmOpScanStart),
+                             fentest::At32(kRecord + kCmScanCount, 1),
+                             fentest::At32(kRecord + kCmOptionFlags, Rd(kRecord + kCmOptionFlags)),
+                             fentest::At32(params, kRecord + kCmScanBuffer),
+                             fentest::At16(params + 4, 1024),
+                             fentest::At16(params + 6, c.channelBit),
+                             fentest::At16(params + 8, c.override_ ? c.override_ : ConsoleValue()),
+                             {params + 10, c.bssid ? std::vector<u8>{1, 2, 3, 4, 5, 6} : std::vector<u8>(6, 0xFF)},
+                             fentest::At16(params + 16, c.mode),
+                             fentest::At16(params + 18, c.ssidLength),
+                             {params + 20, ssid32}});
         const Sent scan = OneSent(38);
         EXPECT_EQ(Callback(38), ConnMgrOnScanReply_routine.address);
         EXPECT_EQ(Rd(scan.block + 4), kRecord + kCmScanBuffer);
@@ -111,46 +127,77 @@ TEST_F(ConnMgrScanTest, AScanStartSendsTheBlockForTheFirstAllowedChannel) {
         EXPECT_EQ(Bytes(scan.block + 12, 6), c.bssid ? given : std::vector<u8>(6, 0xFF));
         EXPECT_EQ(Rd16(scan.block + 18), c.mode);
         EXPECT_EQ(Rd16(scan.block + 20), c.ssidLength);
-        std::vector<u8> ssid32 = c.ssidBytes;
-        ssid32.resize(32, 0x5A);
-        if (c.ssidBytes == defaults) ssid32 = defaults;
         EXPECT_EQ(Bytes(scan.block + 22, 32), ssid32);
         EXPECT_EQ(irqDepth, 0);
     }
 }
 
 TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
-    Planted(kCmsScanning);
-    Wr(kRecord + kCmOptionFlags, 1u << 4 | 1u << 9);
-    Wr16(kRecord + kCmScanParams + 6, 1u << 8); // the running scan is on channel 9
-    Wr(kRecord + kCmScanCount, 5);
-    EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrDone);
-    EXPECT_EQ(Rd16(kRecord + kCmScanParams + 6), 1u << 3) << "rebuilt from channel 1 on";
-    EXPECT_EQ(Rd(kRecord + kCmScanCount), 0u);
-    Wr(kRecord + kCmState, kCmsScanStarting);
-    EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrBusy);
-    for (u32 state : {kCmsInitialised, kCmsConnected, kCmsFailed}) {
+    nds->Load(kBssid, std::vector<u8>{1, 2, 3, 4, 5, 6});
+    nds->Load(kSsid, std::vector<u8>{'a', 'b', 0});
+    // A scan running or starting: the block is rebuilt for the next command, no command now.
+    for (auto [state, result] : {std::pair{kCmsScanning, kCmrDone}, std::pair{kCmsScanStarting, kCmrBusy}}) {
+        Planted(state, kCmOpScanResult);
+        Wr(kRecord + kCmOptionFlags, 1u << 4 | 1u << 9);
+        PlantDistinct(kRecord + kCmScanParams, 52, state);
+        Wr16(kRecord + kCmScanParams + 6, 1u << 8); // the running scan is on channel 9
+        Wr(kRecord + kCmScanCount, 5);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), result);
+        const u32 params = kRecord + kCmScanParams;
+        // Rebuilt from channel 1 on; the count restarts; no option given, the word stored back as it was.
+        ExpectEffect(watch, {fentest::At32(kRecord + kCmOptionFlags, 1u << 4 | 1u << 9),
+                             fentest::At32(kRecord + kCmScanCount, 0),
+                             fentest::At32(params, kRecord + kCmScanBuffer),
+                             fentest::At16(params + 4, 1024),
+                             fentest::At16(params + 6, 1u << 3),
+                             fentest::At16(params + 8, ConsoleValue()),
+                             {params + 10, {1, 2, 3, 4, 5, 6}},
+                             fentest::At16(params + 16, 1),
+                             fentest::At16(params + 18, 2),
+                             {params + 20, Bytes(kSsid, 32)}});
+    }
+    for (u32 state : {kCmsInitialised, kCmsConnected, kCmsFailed, kCmsScanStopping}) {
         Wr(kRecord + kCmState, state);
         Wr(kRecord + kCmScanCount, 5);
-        EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrRefused);
-        EXPECT_EQ(Rd(kRecord + kCmScanCount), 5u) << "the block left alone";
-        EXPECT_EQ(Run(ConnMgrScanStop_routine.address, {}), kCmrRefused);
+        EXPECT_EQ(RunChanging(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}, {}), kCmrRefused);
+        if (state != kCmsScanStopping) EXPECT_EQ(RunChanging(ConnMgrScanStop_routine.address, {}, {}), kCmrRefused);
     }
     EXPECT_TRUE(Commands().empty());
     // Stop: only a running scan, and only at its next reply.
     Planted(kCmsScanning, kCmOpScanResult);
-    EXPECT_EQ(Run(ConnMgrScanControl_routine.address, {kBssid, 0, 0}), kCmrStarted);
-    EXPECT_EQ(State(), kCmsScanStopping);
-    EXPECT_EQ(Pending(), kCmOpScanStop);
-    EXPECT_EQ(Run(ConnMgrScanStop_routine.address, {}), kCmrBusy);
+    EXPECT_EQ(RunChanging(ConnMgrScanControl_routine.address, {kBssid, 0, 0},
+                          {fentest::At32(kRecord + kCmState, kCmsScanStopping),
+                           fentest::At16(kRecord + kCmPendingOp, kCmOpScanStop)}),
+              kCmrStarted);
+    EXPECT_EQ(RunChanging(ConnMgrScanStop_routine.address, {}, {}), kCmrBusy);
     Wr(kRecord + kCmState, kCmsIdle);
-    EXPECT_EQ(Run(ConnMgrScanStop_routine.address, {}), kCmrDone);
+    EXPECT_EQ(RunChanging(ConnMgrScanStop_routine.address, {}, {}), kCmrDone);
     EXPECT_TRUE(Commands().empty());
-    // A refused scan command fails the manager.
+    // A refused scan command fails the manager; the count is taken all the same.
     SetState(0);
-    Planted(kCmsIdle);
-    EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrFailed);
-    EXPECT_EQ(State(), kCmsFailed);
+    Planted(kCmsIdle, kCmOpScanResult);
+    Wr(kRecord + kCmScanCount, 5);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrFailed);
+        ExpectEffect(watch, watch.AsLeftWithin({{kRecord + kCmScanParams, kRecord + kCmScanParams + 52}}) +
+                                std::vector<fentest::ChangedBytes>{fentest::At32(kRecord + kCmState, kCmsFailed),
+                                                                   watch.Kept(kRecord + kCmOptionFlags, 4),
+                                                                   fentest::At32(kRecord + kCmScanCount, 1)});
+    }
+    // No free request block: the count taken, nothing else.
+    SetState(2);
+    Planted(kCmsIdle, kCmOpScanResult);
+    ExhaustRing(2);
+    Wr(kRecord + kCmScanCount, 5);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrNoRequest);
+        ExpectEffect(watch, watch.AsLeftWithin({{kRecord + kCmScanParams, kRecord + kCmScanParams + 52}}) +
+                                std::vector<fentest::ChangedBytes>{fentest::At32(kRecord + kCmScanCount, 1),
+                                                                   watch.Kept(kRecord + kCmOptionFlags, 4)});
+    }
     Wr(kRecordPtr, 0);
     EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrRefused);
     EXPECT_EQ(irqDepth, 0);

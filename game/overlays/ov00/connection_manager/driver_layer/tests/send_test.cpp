@@ -68,7 +68,9 @@ TEST_F(ConnMgrSendLockTest, TheSendDoneForwarderReplacesOnlyTheFirstArgument) {
         seen = {r[0], r[1], r[2], r[3]};
         return 0x77u;
     });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrSendDoneForward_routine.address, {1, 2, 3, 4}), 0x77u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(seen, (std::vector<u32>{0x00C0FFEE, 2, 3, 4}));
 }
 

@@ -164,7 +164,20 @@ TEST_F(SvcAuxSettingsTest, TheStartupCheckRepairsOrRecreatesByWhichBlocksAreSoun
             PutFlash(i, before[i]);
         }
         nds->Load(kStore, madeIdentity);
+        Wr(kAreaRecord + kSettingsAreaAddress, 0x5A5A5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Check(), c.result);
+        // The blocks as they now stand in the flash, the identity loaded, the area found, the
+        // CRC table whole; the verify scratch past the blocks is the work buffer's own.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kAreaRecord + kSettingsAreaAddress, kArea)};
+        for (u32 i = 0; i < 256; i++)
+            rows.push_back(fentest::At16(kWork + 0x500 + 2 * i, Crc16({static_cast<u8>(i)})));
+        for (u32 i = 0; i < 4; i++) rows.push_back({kWork + 256 * i, FlashBlock(i)});
+        const std::vector<u8> loaded = c.recreated ? madeIdentity
+                                                   : std::vector<u8>(before[c.sealed[0] ? 0 : 1].begin() + 240,
+                                                                     before[c.sealed[0] ? 0 : 1].begin() + 254);
+        rows.push_back({kStore, loaded});
+        ExpectFlashEffect(watch, rows + watch.AsLeftWithin({{kWork + 0x400, kWork + 0x500}}));
         for (u32 i = 0; i < 4; i++) EXPECT_TRUE(Sealed(FlashBlock(i))) << i;
         if (c.recreated) {
             for (u32 i = 0; i < 3; i++) EXPECT_EQ(FlashBlock(i)[kSsKind], 255u);
@@ -199,18 +212,26 @@ TEST_F(SvcAuxSettingsTest, MarkedBlocksAreWrittenAsTheyStand) {
     Wr(kAreaRecord + kSettingsAreaAddress, kArea);
     for (u32 i = 0; i < 4; i++) nds->Load(kWork + 256 * i, std::vector<u8>(256, static_cast<u8>(i + 1)));
     for (u32 i = 0; i < 4; i++) Wr(kOut + 4 * i, i == 1 || i == 3 ? 0x100 : 0);
-    EXPECT_EQ(Run(SvcAuxSettingsWriteMarked_routine.address, {kWork, kOut, kWork + 0x400}), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxSettingsWriteMarked_routine.address, {kWork, kOut, kWork + 0x400}), 1u);
+        // The blocks and marks only read; the scratch holds the last block's verify read.
+        ExpectFlashEffect(watch, {{kWork + 0x400, std::vector<u8>(256, 4)}});
+    }
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(FlashBlock(i), std::vector<u8>(256, i == 1 || i == 3 ? i + 1 : 0xEE)) << i;
     EXPECT_EQ(batches.back(), Word(kU));
     // Clear and reset in memory: slot 2 to its last byte, its neighbours kept.
     std::vector<u8> unused(256, 0);
     unused[kSsKind] = 255;
     RunChanging(SvcAuxEntryClear_routine.address, {kWork, 2}, {{kWork + 512, unused}});
+    // The four blocks whole: three unused slots, the made identity in blocks 0 and 1, block 3 zero.
+    std::vector<u8> blocks(1024, 0);
+    for (u32 i = 0; i < 3; i++) blocks[256 * i + kSsKind] = 255;
+    for (u32 i = 0; i < 2; i++) std::copy(madeIdentity.begin(), madeIdentity.end(), blocks.begin() + 256 * i + 240);
+    Fill(kWork, 0x410, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SvcAuxSettingsReset_routine.address, {kWork}), 0u);
-    EXPECT_EQ(Bytes(kWork + 768, 256), std::vector<u8>(256, 0));
-    EXPECT_EQ(Bytes(kWork + 240, 14), madeIdentity);
-    EXPECT_EQ(Bytes(kWork + 256 + 240, 14), madeIdentity);
-    EXPECT_EQ(nds->ARM9Read8(kWork + 512 + kSsKind), 255u);
+    watch.ExpectChanges({{kWork, blocks}, {kStore, madeIdentity}}); // the packer's store written as it stands
 }
 
 } // namespace

@@ -225,15 +225,20 @@ TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasonsLayer1Reports) {
 TEST_F(Layer2AssociationTest, ACandidateMatchingTwoNamesIsTriedWithEach) {
     Names({{0, "twin"}, {2, "other"}, {5, "twin"}});
     Candidate("twin", false);
-    EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 0u);
-    EXPECT_EQ(Peek8(Entry(2)) >> 4, 1);
-    EXPECT_EQ(Peek8(kWork + kCwSelector) >> 6, 1);
-    EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 5u);
-    EXPECT_EQ(Peek8(Entry(2)) >> 4, 0);
-    EXPECT_EQ(Peek8(kWork + kCwSelector) >> 6, 0);
+    for (u32 j = 0; j < 3; j++) Put8(Entry(j) + kCneStatus, 0x0A + j);
+    Put8(kWork + kCwSelector, 0x2B);
+    // The first match taken; the last one left pending (its status's high half) and the selector's
+    // top bits say so; the statuses' low halves kept.
+    EXPECT_EQ(RunChanging(ConnMgrPickKind_routine.address, {kWork},
+                          {fentest::At8(Entry(2) + kCneStatus, 0x1C), fentest::At8(kWork + kCwSelector, 0x6B)}),
+              0u);
+    EXPECT_EQ(RunChanging(ConnMgrPickKind_routine.address, {kWork},
+                          {fentest::At8(Entry(2) + kCneStatus, 0x0C), fentest::At8(kWork + kCwSelector, 0x2B)}),
+              5u);
     // A family member keeps its family's kind; the matching entries are pending.
     Names({{1, kFamily6}});
     Candidate(kFamily6, true);
+    Put8(kWork + kCwSelector, 0);
     EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 6u);
     EXPECT_EQ(Peek8(Entry(0)) >> 4, 1);
     EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 1u);
@@ -244,20 +249,20 @@ TEST_F(Layer2AssociationTest, StopStepTakesTheNetworkThenLayer1Down) {
     struct Case {
         const char* what;
         u32 stage, l1, driverState, running, ipBusy;
-        u32 result, after, l1After;
+        u32 result, after, l1After, pendingAfter;
         std::vector<u32> sent;
     } cases[] = {
-        {"socket layer up", 16, kCmsConnected, 11, 1, 1, 0, 16, kCmsConnected, {}},
-        {"socket layer stopped", 16, kCmsConnected, 11, 1, 0, 0, 10, kCmsConnected, {}},
-        {"socket layer never ran", 11, kCmsConnected, 11, 0, 0, 0, 10, kCmsConnected, {}},
-        {"stopping", 17, kCmsConnected, 11, 0, 0, 0, 10, kCmsConnected, {}},
-        {"failed already", 18, kCmsConnected, 11, 0, 0, 0, 18, kCmsConnected, {}},
-        {"linked: disconnect", 10, kCmsConnected, 11, 0, 0, 0, 10, kCmsDisconnecting, {19}},
-        {"scanning: scan stop", 9, kCmsScanning, 5, 0, 0, 0, 9, kCmsScanStopping, {}},
-        {"idle: driver stop", 5, kCmsIdle, 2, 0, 0, 0, 5, kCmsStopping, {6}},
-        {"wound down: close", 0, kCmsWindDown, 2, 0, 0, 0, 0, kCmsClosing, {6}},
-        {"failed", 8, kCmsFailed, 2, 0, 0, 1, 18, kCmsFailed, {}},
-        {"busy", 8, kCmsConnecting, 2, 0, 0, 0, 8, kCmsConnecting, {}},
+        {"socket layer up", 16, kCmsConnected, 11, 1, 1, 0, 16, kCmsConnected, 0, {}},
+        {"socket layer stopped", 16, kCmsConnected, 11, 1, 0, 0, 10, kCmsConnected, 0, {}},
+        {"socket layer never ran", 11, kCmsConnected, 11, 0, 0, 0, 10, kCmsConnected, 0, {}},
+        {"stopping", 17, kCmsConnected, 11, 0, 0, 0, 10, kCmsConnected, 0, {}},
+        {"failed already", 18, kCmsConnected, 11, 0, 0, 0, 18, kCmsConnected, 0, {}},
+        {"linked: disconnect", 10, kCmsConnected, 11, 0, 0, 0, 10, kCmsDisconnecting, kCmOpDisconnect, {19}},
+        {"scanning: scan stop", 9, kCmsScanning, 5, 0, 0, 0, 9, kCmsScanStopping, kCmOpScanStop, {}},
+        {"idle: driver stop", 5, kCmsIdle, 2, 0, 0, 0, 5, kCmsStopping, kCmOpStop, {6}},
+        {"wound down: close", 0, kCmsWindDown, 2, 0, 0, 0, 0, kCmsClosing, kCmOpClose, {6}},
+        {"failed", 8, kCmsFailed, 2, 0, 0, 1, 18, kCmsFailed, 0, {}},
+        {"busy", 8, kCmsConnecting, 2, 0, 0, 0, 8, kCmsConnecting, 0, {}},
     };
     u32 ipBusy = 0;
     Fake(SockShutdownAll_routine.address, [&](u32* r) { r[0] = ipBusy; });
@@ -272,11 +277,19 @@ TEST_F(Layer2AssociationTest, StopStepTakesTheNetworkThenLayer1Down) {
         ipBusy = c.ipBusy;
         Wr(kControl + kCcResultKind, 9);
         Put8(kByte, c.stage);
+        Put8(kControl + kCcStage, 0x77), Put8(kControl + kCcResultStage, 0x66);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), c.result);
-        EXPECT_EQ(Peek8(kByte), c.after);
-        EXPECT_EQ(State(), c.l1After);
+        // The stage byte, layer 1's state and operation for the command it started, and a
+        // failure's result noted with the control's stage.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(kByte, c.after),
+                                                fentest::At32(kRecord + kCmState, c.l1After),
+                                                fentest::At16(kRecord + kCmPendingOp, c.pendingAfter)};
+        if (c.l1 == kCmsFailed)
+            rows.push_back(fentest::At32(kControl + kCcResultKind, kCmResultLayer1)),
+                rows.push_back(fentest::At8(kControl + kCcResultStage, 0x77));
+        ExpectEffect(watch, rows);
         EXPECT_EQ(Commands(), c.sent);
-        EXPECT_EQ(Rd(kControl + kCcResultKind), c.l1 == kCmsFailed ? kCmResultLayer1 : 9u);
         EXPECT_EQ(irqDepth, 0);
     }
     // The service worker's stop comes first from stage 14.
@@ -292,10 +305,16 @@ TEST_F(Layer2AssociationTest, StopStepTakesTheNetworkThenLayer1Down) {
     // Layer 1 only initialised: its record is given up; with none left the sequence ends.
     Layer1(kCmsInitialised);
     Put8(kByte, 0);
-    EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), 0u);
-    EXPECT_EQ(Rd(kRecordPtr), 0u);
-    EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), 1u);
-    EXPECT_EQ(Peek8(kByte), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), 0u);
+        ExpectEffect(watch, {fentest::At32(kRecordPtr, 0), fentest::At8(kByte, 0)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), 1u);
+        ExpectEffect(watch, {fentest::At8(kByte, 0)});
+    }
 }
 
 } // namespace

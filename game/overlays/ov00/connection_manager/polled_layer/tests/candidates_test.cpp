@@ -91,6 +91,16 @@ protected:
         Put16(kNotice, kOpScan), Put16(kNotice + 2, 0), Plant32(kNotice + 4, kDesc);
         Call(ConnMgrSearchEvent_routine, {kNotice});
     }
+    // A scan notice whose whole effect is `rows`.
+    void HearChanging(const Ap& ap, const std::vector<fentest::ChangedBytes>& rows) {
+        Describe(ap);
+        Put16(kNotice, kOpScan), Put16(kNotice + 2, 0), Plant32(kNotice + 4, kDesc);
+        CallChanging(ConnMgrSearchEvent_routine, {kNotice}, rows);
+    }
+    // Rows of the staging entry (slot 10), which an insertion passes through and leaves cleared.
+    std::vector<fentest::ChangedBytes> StagingRows() {
+        return {fentest::ZerosAt(Status(10), 4), fentest::ZerosAt(Desc(10), kCmCandDescBytes)};
+    }
     u32 Count() { return Peek8(kWork + kCwCandCount); }
     u32 Status(u32 k) { return kWork + kCwCandStatus + 4 * k; }
     u32 Desc(u32 k) { return kWork + kCwCandDesc + kCmCandDescBytes * k; }
@@ -114,31 +124,38 @@ TEST_F(Layer2CandidatesTest, RefusedAssociationRecordsItsReason) {
         u32 result, status, reason;
     } cases[] = {{1, 13, 1}, {1, 15, 2}, {0xFFFF, 17, 3}, {1, 1, 4}, {1, 0, 4}, {0, 15, 9}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
         Put8(kWork + kCwRefusal, 9);
         Put16(kNotice, 5), Put16(kNotice + 2, c.result), Plant32(kNotice + 8, c.status);
-        Call(ConnMgrSearchEvent_routine, {kNotice});
-        EXPECT_EQ(Peek8(kWork + kCwRefusal), c.reason) << c.status;
+        CallChanging(ConnMgrSearchEvent_routine, {kNotice}, {fentest::At8(kWork + kCwRefusal, c.reason)});
     }
     // Other operations do nothing.
     Put16(kNotice, 6), Put16(kNotice + 2, 1);
-    Call(ConnMgrSearchEvent_routine, {kNotice});
-    EXPECT_EQ(Peek8(kWork + kCwRefusal), 9);
-    EXPECT_EQ(Peek8(kControl + kCcScanSeen), 0);
+    CallChanging(ConnMgrSearchEvent_routine, {kNotice}, {});
 }
 
 TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {
     Names({{1, "homenet"}, {4, " "}, {8, "FIXEIGHT"}});
     Put8(kWork + kCwChannel, 0x85);
-    Hear({"", 40, 6, 1});                      // hidden: channel only
-    Hear({std::string("\0abc", 4), 40, 2, 2}); // hidden by a zero first byte
-    Hear({"stranger", 200, 9, 3});             // heard, not known
+    // Hidden: the channel's bit only (and the scan noted); heard but not known: the scan noted.
+    HearChanging({"", 40, 6, 1},
+                 {fentest::At16(kWork + kCwChannelMask, 1u << 5), fentest::At8(kControl + kCcScanSeen, 1)});
+    HearChanging({std::string("\0abc", 4), 40, 2, 2},
+                 {fentest::At16(kWork + kCwChannelMask, 1u << 5 | 1u << 1), fentest::At8(kControl + kCcScanSeen, 1)});
+    HearChanging({"stranger", 200, 9, 3}, {fentest::At8(kControl + kCcScanSeen, 1)});
     EXPECT_EQ(Count(), 0u);
-    EXPECT_EQ(Peek16(kWork + kCwChannelMask), 1u << 5 | 1u << 1);
-    EXPECT_EQ(Peek8(kControl + kCcScanSeen), 1);
 
-    Hear({"homenet", 100, 11, 4}); // rating 25 + 25
-    Hear({" ", 102, 3, 5});        // a blank name is noted and still matched; rating 25
-    Hear({"homenet", 8, 11, 6});   // rating 2 + 25
+    // The first known one: the count, its status (kind, rating 25 + 25, the sweep's channel index)
+    // and the description whole, sunk from the staging entry past the cleared slots to slot 0.
+    Describe({"homenet", 100, 11, 4});
+    HearChanging({"homenet", 100, 11, 4}, {fentest::At8(kControl + kCcScanSeen, 1),
+                                           fentest::At8(kWork + kCwCandCount, 1),
+                                           {Status(0), {0, 1, 50, 5}},
+                                           {Desc(0), Bytes(kDesc, kCmCandDescBytes)},
+                                           fentest::ZerosAt(Status(1), 4 * 10),
+                                           fentest::ZerosAt(Desc(1), kCmCandDescBytes * 10)});
+    Hear({" ", 102, 3, 5});      // a blank name is noted and still matched; rating 25
+    Hear({"homenet", 8, 11, 6}); // rating 2 + 25
     Hear({"homenex", 200, 11, 7});
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{4, 1, 50}, {6, 1, 27}, {5, 4, 25}}));
     EXPECT_EQ(Peek16(kWork + kCwChannelMask), 1u << 5 | 1u << 1 | 1u << 2);
@@ -149,9 +166,7 @@ TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {
     // Outside the probing stages only scanSeen changes.
     Stage(7);
     Put8(kControl + kCcScanSeen, 0);
-    Hear({"homenet", 400, 1, 8});
-    EXPECT_EQ(Count(), 3u);
-    EXPECT_EQ(Peek8(kControl + kCcScanSeen), 1);
+    HearChanging({"homenet", 400, 1, 8}, {fentest::At8(kControl + kCcScanSeen, 1)});
 }
 
 TEST_F(Layer2CandidatesTest, OneEntryPerAccessPointWithTheBestRatingFirst) {
@@ -180,8 +195,14 @@ TEST_F(Layer2CandidatesTest, OneEntryPerAccessPointWithTheBestRatingFirst) {
     EXPECT_EQ(Count(), 10u);
     EXPECT_EQ(Table().back(), (std::vector<u32>{19, 2, 28}));
     ExpectStagingClear();
-    Hear({"cafe", 4 * 28 + 2, 1, 31}); // equal to the last: replaces it
-    EXPECT_EQ(Count(), 10u);
+    // Equal to the last: replaces it, the last entry alone, the count kept.
+    Describe({"cafe", 4 * 28 + 2, 1, 31});
+    HearChanging({"cafe", 4 * 28 + 2, 1, 31},
+                 std::vector<fentest::ChangedBytes>{fentest::At8(kControl + kCcScanSeen, 1),
+                                                    fentest::At8(kWork + kCwCandCount, 10),
+                                                    {Status(9), {0, 2, 28, 3}},
+                                                    {Desc(9), Bytes(kDesc, kCmCandDescBytes)}} +
+                     StagingRows());
     EXPECT_EQ(Table().back(), (std::vector<u32>{31, 2, 28}));
     EXPECT_EQ(Table().front(), (std::vector<u32>{10, 2, 100}));
     ExpectStagingClear();
@@ -200,17 +221,14 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
     EXPECT_EQ(Peek8(Status(2) + kCcsChannel) & 0x80, 0x80) << "marked, then moved down by the newcomer";
     EXPECT_EQ(Table()[0], (std::vector<u32>{3, 0, 65}));
     EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 5);
-    Hear({"nobody", 160, 6, 4});
-    EXPECT_EQ(Count(), 3u);
+    HearChanging({"nobody", 160, 6, 4}, {fentest::At8(kControl + kCcScanSeen, 1)});
 
     // Stage 5 probes name entry 1; only an answer by that name counts.
     Stage(5);
     Put8(kWork + kCwIndex, 1);
     Put8(kWork + kCwChannel, 7);
     Put8(kWork + kCwNames + kCmNameEntryBytes, 0x30);
-    Hear({"homenet", 400, 11, 5});
-    EXPECT_EQ(Peek8(kWork + kCwNames + kCmNameEntryBytes), 0x30);
-    EXPECT_EQ(Count(), 3u);
+    HearChanging({"homenet", 400, 11, 5}, {fentest::At8(kControl + kCcScanSeen, 1)});
     Hear({"office", 400, 6, 6});
     EXPECT_EQ(Peek8(kWork + kCwNames + kCmNameEntryBytes), 0x31);
     EXPECT_EQ(Table()[0], (std::vector<u32>{6, 0, 125}));

@@ -133,7 +133,33 @@ TEST_F(Layer2StartTest, StartTakesEveryAreaRegistersLayer1AndReadsTheStoredSetti
     for (auto [area, size] : areas) Fill(area, size, 0xAA);
     nds->Load(kConfig + 8, std::vector<u8>{0x5C, 0xFE, 0xF3, 0xFD});
 
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrStart_routine.address, {kConfig}), 1u);
+    {
+        // The table, the control record and the three small areas whole; the work area's
+        // stored slots, its three option bytes and the rest cleared; layer 1's record and
+        // word are its registration's (checked below and by its own tests).
+        std::vector<u8> control(kCmControlBytes, 0);
+        for (u32 i = 0; i < 4; i++) control[kCcAlloc + i] = static_cast<u8>(kAllocCb >> 8 * i);
+        for (u32 i = 0; i < 4; i++) control[kCcRelease + i] = static_cast<u8>(kReleaseCb >> 8 * i);
+        control[kCcAllocMask] = 0x1F, control[kCcStage] = 1, control[kCcPeakStage] = 1;
+        std::vector<u8> work(kWorkBytes, 0);
+        for (u32 i = 0; i < 0x300; i++) work[i] = static_cast<u8>(0x11 + i);
+        work[kCwOpenByte] = 0x5C, work[kCwOptions] = 0x02, work[kCwSelector] = 0x13;
+        ExpectFlashEffect(watch, std::vector<fentest::ChangedBytes>{fentest::At32(kTable + kCmAtRecord, kRecord),
+                                                                    fentest::At32(kTable + kCmAtSockConfig, kSock),
+                                                                    fentest::At32(kTable + kCmAtHooks, kHooks),
+                                                                    fentest::At32(kTable + kCmAtControl, kControl),
+                                                                    fentest::At32(kTable + kCmAtWork, kWork),
+                                                                    {kControl, control},
+                                                                    {kWork, work},
+                                                                    fentest::ZerosAt(kSock, 88),
+                                                                    fentest::At32(kHooks, kAllocCb),
+                                                                    fentest::At32(kHooks + 4, kReleaseCb),
+                                                                    fentest::At32(kHooks + 8, 0),
+                                                                    fentest::At32(kRecordPtr, kRecord)} +
+                                     watch.AsLeftWithin({{kRecord, kRecord + 8960}}));
+    }
 
     EXPECT_EQ(allocs, (std::vector<std::pair<u32, u32>>{{1, 36}, {16, kWorkBytes}, {2, 8960}, {4, 88}, {8, 12}}));
     EXPECT_EQ(Rd(kTable + kCmAtControl), kControl);
@@ -227,7 +253,19 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
                 r[0] = c.next;
             });
         nds->arm9.CPSR &= ~0x80u;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(ConnMgrStep_routine, {}).r0), c.result);
+        // The next stage, a new peak up to 15 (past the selection it notes its slot and outcome),
+        // and the search's two areas given back once the step is over.
+        const u32 peak = c.stage <= 15 ? c.stage : 15;
+        const bool newPeak = c.next <= 15 && c.next > peak;
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(kControl + kCcStage, c.next),
+                                                fentest::At8(kControl + kCcPeakStage, newPeak ? c.next : peak)};
+        if (newPeak && c.next > 7)
+            rows.push_back(fentest::At8(kControl + kCcPeakSlot, 0)),
+                rows.push_back(fentest::At8(kControl + kCcPeakOutcome, 0));
+        if (c.releasesSearch) rows.push_back(fentest::At8(kControl + kCcAllocMask, 0x07));
+        watch.ExpectChanges(rows);
         EXPECT_EQ(ran, std::vector<u32>{c.routine});
         EXPECT_EQ(masked, c.routine == ConnMgrStepSearch_routine.address);
         EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts left off";
@@ -247,7 +285,8 @@ TEST_F(Layer2ControlTest, StatusFollowsTheStage) {
     for (u32 stage = 0; stage < 20; stage++) {
         Started(stage);
         Plant32(kControl + kCcResultKind, 2);
-        EXPECT_EQ(static_cast<s32>(Call(ConnMgrStatus_routine, {}).r0), expected[stage]) << "stage " << stage;
+        EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrStatus_routine, {}, {})), expected[stage])
+            << "stage " << stage;
     }
 }
 
@@ -280,15 +319,16 @@ TEST_F(Layer2ControlTest, SetStageNotesOnlyANewPeakUpToFifteen) {
 }
 
 TEST_F(Layer2ControlTest, RequestStopStepsDownThenReleasesWhatIsLeft) {
+    const std::vector<fentest::ChangedBytes> gone{fentest::At8(kControl + kCcAllocMask, 0),
+                                                  fentest::At32(kTable + kCmAtControl, 0)};
     Started(0, 0x1F);
-    EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(ConnMgrRequestStop_routine, {}, gone), 1u);
     EXPECT_EQ(released.size(), 5u);
-    EXPECT_EQ(Peek32(kTable + kCmAtControl), 0u);
 
     // Failed: the search's areas went already; what stays is released.
     released.clear();
     Started(18, 0x07);
-    EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(ConnMgrRequestStop_routine, {}, gone), 1u);
     EXPECT_EQ(released, (std::vector<Released>{{4, kSock, 88}, {2, kRecord, 8960}, {1, kControl, 36}}));
 
     // Working: one step of the stop sequence on a copy of the stage, which it
@@ -297,14 +337,15 @@ TEST_F(Layer2ControlTest, RequestStopStepsDownThenReleasesWhatIsLeft) {
     Started(12);
     constexpr u32 kRunning = 0x02109500;
     Plant32(kCmSockRunningWordPool, kRunning), Plant32(kRunning, 0);
-    EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 0u);
-    EXPECT_EQ(Ctl(kCcStage), 10);
+    PlantDistinct(kControl + kCcResultStage, kCmControlBytes - kCcResultStage, 12);
+    Put8(kControl + kCcPeakStage, 12);
+    EXPECT_EQ(CallChanging(ConnMgrRequestStop_routine, {}, {fentest::At8(kControl + kCcStage, 10)}), 0u);
     EXPECT_TRUE(released.empty());
 
     // Not started: nothing to release.
     released.clear();
     Plant32(kTable + kCmAtControl, 0);
-    EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(ConnMgrRequestStop_routine, {}, {}), 1u);
     EXPECT_TRUE(released.empty());
 }
 
@@ -332,21 +373,22 @@ TEST_F(Layer2ControlTest, DirectAccessPointFillsSlotZero) {
         Put8(kWork + kCwSelector, 0xA4);
         Put8(kWork + kCssKeyMode, 0xFF);
         PlantString(kName, c.name);
+        PlantDistinct(kControl + kCcApIdent, 10, c.mode);
+        Put8(kControl + kCcDirectKind, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result =
             Call(ConnMgrSetDirectAp_routine, {kName, c.key ? kKey : 0, c.mode, c.key ? kIdent : 0}, {0x1308}).r0;
         EXPECT_EQ(result & 0xFF, c.modeByte);
-        EXPECT_EQ(Peek8(kWork + kCwSelector), 0xA1);
-        std::vector<u8> name(32, 0);
-        for (size_t i = 0; i < c.name.size() && i < 32; i++) name[i] = static_cast<u8>(c.name[i]);
-        EXPECT_EQ(Bytes(kWork + kCssName, 32), name);
-        for (u32 i = 0; i < 16; i++)
-            EXPECT_EQ(Peek8(kWork + kCssKey + i), i < c.copied ? 0xA0 + i : 0) << "key byte " << i;
-        EXPECT_EQ(Peek8(kWork + kCssKeyMode), c.modeByte);
-        EXPECT_EQ(Peek8(kWork + 0), 0);
-        EXPECT_EQ(Peek8(kWork + 239), 0);
-        EXPECT_EQ(Peek8(kWork + 240), 0xEE); // only the settings part of the slot
-        EXPECT_EQ(Bytes(kControl + kCcApIdent, 10), c.key ? Bytes(kIdent, 10) : std::vector<u8>(10, 0));
-        EXPECT_EQ(Ctl(kCcDirectKind), 8);
+        // The settings part of slot 0 whole (name cut at 32, key bytes by mode, the rest cleared), the
+        // selector's low half, the identifier (or none) and the link kind's byte of the stack word.
+        std::vector<u8> slot(240, 0);
+        for (size_t i = 0; i < c.name.size() && i < 32; i++) slot[kCssName + i] = static_cast<u8>(c.name[i]);
+        for (u32 i = 0; i < c.copied; i++) slot[kCssKey + i] = static_cast<u8>(0xA0 + i);
+        slot[kCssKeyMode] = static_cast<u8>(c.modeByte);
+        watch.ExpectChanges({{kWork, slot},
+                             fentest::At8(kWork + kCwSelector, 0xA1),
+                             {kControl + kCcApIdent, c.key ? Bytes(kIdent, 10) : std::vector<u8>(10, 0)},
+                             fentest::At8(kControl + kCcDirectKind, 8)});
     }
 }
 
@@ -363,10 +405,12 @@ TEST_F(Layer2ControlTest, LinkQueriesAnswerOnlyWhileTheNetworkIsUp) {
         Put8(kControl + kCcLinkKind, c.linkKind);
         PlantBytes(kControl + kCcApIdent, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'});
         Fill(kDest, 12, 0x55);
-        EXPECT_EQ(Call(ConnMgrLinkByte23_routine, {}).r0, c.byte23);
-        EXPECT_EQ(Call(ConnMgrCopyApRecord_routine, {kDest}).r0, c.copied);
-        EXPECT_EQ(String(kDest, 10), c.copied ? "ABCDEFGHIJ" : "UUUUUUUUUU");
-        EXPECT_EQ(Peek8(kDest + 10), 0x55);
+        EXPECT_EQ(CallChanging(ConnMgrLinkByte23_routine, {}, {}), c.byte23);
+        EXPECT_EQ(CallChanging(ConnMgrCopyApRecord_routine, {kDest},
+                               c.copied
+                                   ? std::vector<fentest::ChangedBytes>{{kDest, Bytes(kControl + kCcApIdent, 10)}}
+                                   : std::vector<fentest::ChangedBytes>{}),
+                  c.copied);
     }
 }
 
@@ -421,11 +465,13 @@ TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
         const std::string name = coded(c.record);
         Put16(kL1Record + kCmApDesc + kCdSsidLength, static_cast<u32>(name.size()));
         PlantString(kL1Record + kCmApDesc + kCdSsid, name);
+        Put8(kControl + kCcLinkKind, 0xA5);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ConnMgrNoteLinkKind_routine, {c.kind});
-        EXPECT_EQ(Ctl(kCcLinkKind), c.linkKind);
+        // The kind's byte and the ten identifier bytes (cleared for a record that is no name).
         const std::string expect = c.ident.empty() ? std::string(10, '\0') : c.ident;
-        const std::vector<u8> ident = Bytes(kControl + kCcApIdent, 10);
-        EXPECT_EQ(std::string(ident.begin(), ident.end()), expect);
+        watch.ExpectChanges({fentest::At8(kControl + kCcLinkKind, c.linkKind),
+                             {kControl + kCcApIdent, std::vector<u8>(expect.begin(), expect.end())}});
     }
 }
 
@@ -455,7 +501,7 @@ TEST_F(Layer2ControlTest, ConnectedResultTellsWhetherTheNetworkWasHeardTwice) {
         SetCandidate(0, 2, "elsewhere");
         SetCandidate(1, c.connectedKind, "homenet");
         SetCandidate(2, c.otherKind, c.otherName);
-        EXPECT_EQ(Call(ConnMgrFinishResult_routine, {}).r0, c.result);
+        EXPECT_EQ(CallChanging(ConnMgrFinishResult_routine, {}, {}), c.result);
     }
     // The selected candidate alone never counts as a second hearing.
     Started(16);
@@ -476,22 +522,31 @@ TEST_F(Layer2ControlTest, CopyConfigWritesTheSettingsPartOfASlot) {
 
 TEST_F(Layer2ControlTest, AreasAreTakenAndGivenBackOnlyOnce) {
     Started(1, 0x1D);
-    EXPECT_EQ(Call(ConnMgrAreaAlloc_routine, {kCmAreaHooks, 12}).r0, 0u);
+    EXPECT_EQ(CallChanging(ConnMgrAreaAlloc_routine, {kCmAreaHooks, 12}, {}), 0u);
     EXPECT_TRUE(allocs.empty());
-    EXPECT_EQ(Call(ConnMgrAreaAlloc_routine, {kCmAreaRecord, 8960}).r0, kRecord);
+    EXPECT_EQ(
+        CallChanging(ConnMgrAreaAlloc_routine, {kCmAreaRecord, 8960}, {fentest::At8(kControl + kCcAllocMask, 0x1F)}),
+        kRecord);
     EXPECT_EQ(allocs, (std::vector<std::pair<u32, u32>>{{2, 8960}}));
-    EXPECT_EQ(Ctl(kCcAllocMask), 0x1F);
-
-    Call(ConnMgrAreaRelease_routine, {kCmAreaSockConfig, kSock, 88});
-    Call(ConnMgrAreaRelease_routine, {kCmAreaSockConfig, kSock, 88});
+    // The area's own bit taken off the mask, the other bits kept; a second release finds it gone.
+    CallChanging(ConnMgrAreaRelease_routine, {kCmAreaSockConfig, kSock, 88},
+                 {fentest::At8(kControl + kCcAllocMask, 0x1B)});
+    CallChanging(ConnMgrAreaRelease_routine, {kCmAreaSockConfig, kSock, 88}, {});
     EXPECT_EQ(released, (std::vector<Released>{{4, kSock, 88}}));
-    EXPECT_EQ(Ctl(kCcAllocMask), 0x1B);
-    Call(ConnMgrAreaRelease_routine, {kCmAreaControl, kControl, 36});
-    EXPECT_EQ(Peek32(kTable + kCmAtControl), 0u);
+    CallChanging(ConnMgrAreaRelease_routine, {kCmAreaControl, kControl, 36},
+                 {fentest::At8(kControl + kCcAllocMask, 0x1A), fentest::At32(kTable + kCmAtControl, 0)});
+    EXPECT_EQ(released, (std::vector<Released>{{4, kSock, 88}, {1, kControl, 36}}));
     released.clear();
-    Call(ConnMgrAreaRelease_routine, {kCmAreaWork, kWork, kWorkBytes});
-    Call(ConnMgrReleaseAll_routine, {});
+    CallChanging(ConnMgrAreaRelease_routine, {kCmAreaWork, kWork, kWorkBytes}, {});
+    CallChanging(ConnMgrReleaseAll_routine, {}, {});
     EXPECT_TRUE(released.empty()) << "nothing is released once the control record is gone";
+    // Everything held: the work area first, the control record last and its table word cleared.
+    Started(1, 0x1F);
+    CallChanging(ConnMgrReleaseAll_routine, {},
+                 {fentest::At8(kControl + kCcAllocMask, 0), fentest::At32(kTable + kCmAtControl, 0)});
+    EXPECT_EQ(released,
+              (std::vector<Released>{
+                  {16, kWork, kWorkBytes}, {8, kHooks, 12}, {4, kSock, 88}, {2, kRecord, 8960}, {1, kControl, 36}}));
 
     // Lookup: the lowest bit set picks the area.
     Started(1);

@@ -58,6 +58,15 @@ protected:
         Put8(kControl + kCcStage, stage);
         return Run(ConnMgrStepNetwork_routine.address, {});
     }
+    // A step whose whole effect is `rows` (besides the driver's and kernel's own bytes).
+    u32 StepChanging(u32 stage, const std::vector<fentest::ChangedBytes>& rows) {
+        Put8(kControl + kCcStage, stage);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 next = Run(ConnMgrStepNetwork_routine.address, {});
+        ExpectEffect(watch, rows);
+        return next;
+    }
+    static constexpr u32 kOutcome = kWork + kCwCandStatus + 4 + kCcsOutcome;
     u32 Outcome() { return Peek8(kWork + kCwCandStatus + 4 + kCcsOutcome); }
     static u32 Word(ByteVec b) { return b[0] | b[1] << 8 | b[2] << 16 | static_cast<u32>(b[3]) << 24; }
 
@@ -129,22 +138,27 @@ TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
     EXPECT_EQ(startedWith, kSock);
     EXPECT_EQ(Peek32(kModeWord), 4u);
     EXPECT_EQ(Peek32(kSock + kCscDhcp), 1u);
+    // Refused: the result noted with the stage it failed in; the configuration built all the same.
     startResult = 5;
-    EXPECT_EQ(Step(10), 17u);
-    EXPECT_EQ(Peek32(kControl + kCcResultKind), kCmResultSockStart);
+    Put8(kControl + kCcResultStage, 0x66), Wr(kControl + kCcResultKind, 0x5A5A5A5A);
+    EXPECT_EQ(StepChanging(10, {fentest::At8(kControl + kCcResultStage, 10),
+                                fentest::At32(kControl + kCcResultKind, kCmResultSockStart),
+                                fentest::At32(kModeWord, 4),
+                                {kSock, Bytes(kSock, 88)}}),
+              17u);
 
-    // Stage 12: an address, or 10 ticks since the link came up.
-    Wr(kWork + kCwTick, 5000);
+    // Stage 12: an address, or 10 ticks since the link came up (the tenth tick gives up).
+    Wr(kWork + kCwTick, 5000), Wr(kWork + kCwTick + 4, 0);
     Returns(SockGetHostId_routine.address, 0);
     now = 5009;
-    EXPECT_EQ(Step(12), 12u);
+    EXPECT_EQ(StepChanging(12, {}), 12u);
     now = 5010;
-    EXPECT_EQ(Step(12), 11u);
-    EXPECT_EQ(Outcome(), kCmOutcomeNoNetwork);
+    Put8(kOutcome, 0x5A);
+    EXPECT_EQ(StepChanging(12, {fentest::At8(kOutcome, kCmOutcomeNoNetwork)}), 11u);
     Returns(SockGetHostId_routine.address, 0x1401A8C0);
-    EXPECT_EQ(Step(12), 13u);
+    EXPECT_EQ(StepChanging(12, {}), 13u);
     Put8(kWork + kCwSelector, 0x10); // the test is skipped
-    EXPECT_EQ(Step(12), 15u);
+    EXPECT_EQ(StepChanging(12, {}), 15u);
 
     // Stage 13: the worker gets the allocation hooks.
     std::vector<u32> workerHooks;
@@ -152,10 +166,11 @@ TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
         workerHooks.push_back(r[0]);
         r[0] = workerStart;
     });
-    EXPECT_EQ(Step(13), 14u);
+    EXPECT_EQ(StepChanging(13, {}), 14u);
     workerStart = 4;
-    EXPECT_EQ(Step(13), 17u);
-    EXPECT_EQ(Peek32(kControl + kCcResultKind), kCmResultWorkerStart);
+    EXPECT_EQ(StepChanging(13, {fentest::At8(kControl + kCcResultStage, 13),
+                                fentest::At32(kControl + kCcResultKind, kCmResultWorkerStart)}),
+              17u);
     EXPECT_EQ(workerHooks, (std::vector<u32>{kHooks, kHooks}));
 }
 
@@ -177,10 +192,14 @@ TEST_F(Layer2NetworkTest, TestVerdictKeepsTheDetailForThePeakSlot) {
         Returns(SvcqWorkerState_routine.address, c.state);
         Returns(SvcqWorkerDetail_routine.address, static_cast<u32>(-123));
         Returns(SvcqWorkerRelease_routine.address, 0);
-        EXPECT_EQ(Step(14), c.next);
-        EXPECT_EQ(static_cast<s32>(Peek32(kControl + kCcResultDetail)), c.detail);
+        Put8(kOutcome, 0);
+        Wr(kControl + kCcResultDetail, 0x5A5A5A5A);
+        // The detail (signed) for the peak slot, -123 kept whole, and the candidate's verdict.
+        EXPECT_EQ(StepChanging(14, {fentest::At32(kControl + kCcResultDetail,
+                                                  c.detail ? static_cast<u32>(c.detail) : 0x5A5A5A5A),
+                                    fentest::At8(kOutcome, c.outcome)}),
+                  c.next);
         EXPECT_EQ(CallsTo(SvcqWorkerRelease_routine.address).size(), c.state ? 1u : 0u);
-        EXPECT_EQ(Outcome(), c.outcome);
     }
 }
 
@@ -277,30 +296,34 @@ TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
         Slot(0, c.address, {0, 0, 0, 0}, c.dns1, c.dns2, 24);
         Put8(kWork + kCwKind, c.kind);
         Fill(kIfPair, 8, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrApplyNameServers_routine.address, {kWork});
-        const std::vector<u32> pair = {Rd(kIfPair), Rd(kIfPair + 4)};
-        const std::vector<u32> expect =
-            c.applied ? std::vector<u32>{host(c.dns1), host(c.dns2)} : std::vector<u32>{0xEEEEEEEE, 0xEEEEEEEE};
-        EXPECT_EQ(pair, expect);
+        // The pair in host order, or nothing.
+        watch.ExpectChanges(c.applied ? std::vector<fentest::ChangedBytes>{fentest::At32(kIfPair, host(c.dns1)),
+                                                                           fentest::At32(kIfPair + 4, host(c.dns2))}
+                                      : std::vector<fentest::ChangedBytes>{});
     }
 }
 
 TEST_F(Layer2NetworkTest, FailureStageUnwindsFromTheStageOfTheFailure) {
     // Failed in stage 10 with layer 1 gone already: done at once.
+    auto Stopping = [&](u32 next, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), next);
+        ExpectEffect(watch, rows);
+    };
     Wr(kRecordPtr, 0);
     Put8(kControl + kCcResultStage, 10);
-    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 18u);
-    EXPECT_EQ(Peek8(kControl + kCcResultStage), 0);
+    Stopping(18, {fentest::At8(kControl + kCcResultStage, 0)});
     // Failed in stage 13: the socket layer goes first, then layer 1 step by step.
     Layer1(kCmsConnected);
     Put8(kControl + kCcResultStage, 13);
-    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
-    EXPECT_EQ(Peek8(kControl + kCcResultStage), 10);
-    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
+    Stopping(17, {fentest::At8(kControl + kCcResultStage, 10)});
+    Stopping(17, {fentest::At32(kRecord + kCmState, kCmsDisconnecting),
+                  fentest::At16(kRecord + kCmPendingOp, kCmOpDisconnect)});
     EXPECT_EQ(Commands(), std::vector<u32>{19}) << "the disconnect";
     EXPECT_EQ(Callback(19), ConnMgrOnLinkStopReply_routine.address);
-    EXPECT_EQ(State(), kCmsDisconnecting);
-    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
+    Stopping(17, {});
     EXPECT_TRUE(Commands().empty()) << "layer 1 busy: nothing more";
 }
 

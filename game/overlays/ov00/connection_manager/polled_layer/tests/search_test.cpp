@@ -119,8 +119,17 @@ TEST_F(Layer2SearchTest, OpenWaitsForLayer1ThenOpensTheDriverWithTheNotification
         Put8(kWork + kCwSelector, 0);
         Put8(kWork + kCwNameCount, 0);
         Wr(kControl + kCcResultKind, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrStepOpen_routine.address, {}), c.stage);
-        EXPECT_EQ(Rd(kControl + kCcResultKind), c.resultKind);
+        // Layer 2's own bytes: a failure's result and stage, and the name list built before the open
+        // (its first entry is the name builder's, its own tests see it; the rest of the table cleared).
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kControl + kCcResultKind, c.resultKind),
+                                                fentest::At8(kWork + kCwNameCount, c.l1 == kCmsInitialised ? 1 : 0)};
+        if (c.resultKind != 0) rows.push_back(fentest::At8(kControl + kCcResultStage, 1));
+        watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}},
+                                  rows + watch.AsLeftWithin({{Entry(0), Entry(1)}}) +
+                                      std::vector<fentest::ChangedBytes>{
+                                          fentest::ZerosAt(Entry(1), kCmNameTableBytes - kCmNameEntryBytes)});
         if (c.l1 != 0) {
             EXPECT_EQ(State(), c.l1After);
         }
@@ -375,8 +384,19 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
         Put8(kWork + kCwIndex, 0);
         Candidate(0, 0, 5, 3);
         Candidate(1, 2, 5, 6);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrStepLink_routine.address, {}), c.next);
-        EXPECT_EQ(Rd(kControl + kCcResultKind), c.resultKind);
+        // Layer 2's own bytes: the result, and the refused candidate's outcome cleared when it has
+        // another name to try (layer 1's record is checked below and by its own tests).
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At32(kControl + kCcResultKind, c.resultKind),
+            fentest::At8(kWork + kCwCandStatus + 4 + kCcsOutcome, c.pending ? 0 : 2)};
+        if (c.resultKind != 9) rows.push_back(fentest::At8(kControl + kCcResultStage, Peek8(kControl + kCcStage)));
+        // The probe phase again: its period starts now.
+        if (c.probes)
+            rows.push_back(fentest::At32(kWork + kCwTick, 1000)),
+                rows.push_back(fentest::At32(kWork + kCwTick + 4, 0));
+        watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, rows);
         EXPECT_EQ(State(), c.l1After);
         const std::vector<Sent> sent = SentCommands();
         std::vector<u32> commands;

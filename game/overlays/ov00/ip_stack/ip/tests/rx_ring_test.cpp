@@ -102,21 +102,14 @@ TEST_F(IpRxRingTest, IndicationQueuesTheFrameAndWakesALiveWaiter) {
         Plant32(kWaiter + 100, c.waiterState);
         Spy(RxRingPut_routine.address);
         Spy(SysThreadWakeupDirect_routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RxIndication_routine, {0x02130006, 0x02130000, 0x0213002C, 0x5C});
-        // RxRingPut(source MAC, destination MAC, body, length, no second part).
-        const auto puts = CallsTo(RxRingPut_routine.address);
-        ASSERT_EQ(puts.size(), 1u);
-        EXPECT_EQ(puts[0].r0, 0x02130006u);
-        EXPECT_EQ(puts[0].r1, 0x02130000u);
-        EXPECT_EQ(puts[0].r2, 0x0213002Cu);
-        EXPECT_EQ(puts[0].r3, 0x5Cu);
-        EXPECT_EQ(puts[0].stack[0], 0u);
-        EXPECT_EQ(puts[0].stack[1], 0u);
-        const auto wakes = CallsTo(SysThreadWakeupDirect_routine.address);
-        ASSERT_EQ(wakes.size(), c.woken ? 1u : 0u);
-        if (c.woken) {
-            EXPECT_EQ(wakes[0].r0, kWaiter);
-        }
+        // It stores nothing but its callee's two stack words: the ring and the thread are the callees'.
+        EXPECT_TRUE(watch.Stores().empty());
+        // RxRingPut(source MAC, destination MAC, body, length, no second part), then the wake-up.
+        ExpectCallsTo(RxRingPut_routine, {{0x02130006, 0x02130000, 0x0213002C, 0x5C, 0, 0}});
+        ExpectCallsTo(SysThreadWakeupDirect_routine,
+                      c.woken ? std::vector<std::vector<u32>>{{kWaiter}} : std::vector<std::vector<u32>>{});
     }
 }
 

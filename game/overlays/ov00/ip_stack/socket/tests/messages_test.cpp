@@ -151,8 +151,19 @@ TEST_F(SockMessagesTest, ThePoolIsReleasedOnlyWhenEveryMessageIsHome) {
         const u32 b = New(0, 0);
         EXPECT_NE(b, 0u);
         EXPECT_EQ(New(0, 0), 0u) << "none free and not blocking";
-        Call(SockMsgFree_routine.address, {a});
-        Call(SockMsgFree_routine.address, {0});
+        {
+            // Home on the free queue: its word in the slot after the last, the count up by one.
+            const u32 q = kFreeQueue, count = Rd(q + kMqCount), capacity = Rd(q + kMqCapacity);
+            const u32 slot = Rd(q + 16) + 4 * ((Rd(q + 24) + count) % capacity);
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SockMsgFree_routine.address, {a});
+            watch.ExpectChanges({fentest::At32(slot, a), fentest::At32(q + kMqCount, count + 1)});
+        }
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SockMsgFree_routine.address, {0});
+            watch.ExpectUnchanged(); // no message: nothing handed in
+        }
         EXPECT_EQ(FreeCount(), 1u);
         Call(SockMsgFree_routine.address, {b});
         EXPECT_TRUE(frees.empty());

@@ -39,7 +39,15 @@ TEST_F(SockRecordsTest, TheRecordSizeFollowsTheTemplate) {
 TEST_F(SockRecordsTest, ARecordWithoutWorkersBorrowsTheDefaultRecordsWorker2) {
     PlantTemplate(kTemplates, kNoWorkers);
     u32 record = 0;
-    Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
+    // The record's 128 bytes (its size word in front, from the allocator) and the live list's head.
+    std::vector<u8> want(128, 0);
+    want[kSockKind] = 2, want[kSockBlocking] = 1;
+    for (u32 i = 0; i < 4; i++) want[kSockWorkerBlock2 + i] = static_cast<u8>(kDefaultWorker2 >> 8 * i);
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        record = Call(SockRecordNew_routine.address, {kTemplates});
+        watch.ExpectChanges({fentest::At32(kHeap, 128 + 4), {kHeap + 4, want}, fentest::At32(kLiveHead, kHeap + 4)});
+    });
     ASSERT_TRUE(ended);
     EXPECT_EQ(record, kHeap + 4);
     EXPECT_EQ(Rd(kHeap), 128u + 4) << "one 128-byte record asked for";
@@ -112,7 +120,11 @@ TEST_F(SockRecordsTest, AFailedAllocationStartsNothing) {
     PlantTemplate(kTemplates, kBoth);
     heapEmpty = true;
     u32 record = 1;
-    Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        record = Call(SockRecordNew_routine.address, {kTemplates});
+        watch.ExpectUnchanged();
+    });
     ASSERT_TRUE(ended);
     EXPECT_EQ(record, 0u);
     EXPECT_TRUE(List(kLiveHead).empty());

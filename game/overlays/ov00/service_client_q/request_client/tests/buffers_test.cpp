@@ -105,9 +105,13 @@ TEST_F(SvcqBufferTest, GrowMovesTheContentAndKeepsTheCursor) {
 TEST_F(SvcqBufferTest, AppendGrowsByTheMissingAmountPlusOne) {
     ASSERT_EQ(Alloc(8), 1u);
     PutText(kText, "abc");
-    EXPECT_EQ(Call(SvcqRequestAppendText_routine, {kSession, kText}).r0, 0u);
-    EXPECT_EQ(allocs.size(), 1u) << "room enough: no growth";
-    EXPECT_EQ(R32(buf + kSqbCursor), R32(buf) + 3);
+    {
+        // Room enough: no growth; the three characters with their terminator and the cursor.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqRequestAppendText_routine, {kSession, kText}).r0, 0u);
+        watch.ExpectChanges({{R32(buf), {'a', 'b', 'c', 0}}, fentest::At32(buf + kSqbCursor, R32(buf) + 3)});
+    }
+    EXPECT_EQ(allocs.size(), 1u);
 
     PutText(kText, "defghijk"); // 8 characters, 5 bytes of room
     EXPECT_EQ(Call(SvcqRequestAppendText_routine, {kSession, kText}).r0, 0u);
@@ -147,7 +151,19 @@ TEST_F(SvcqBufferTest, UrlsSplitIntoHostPortPathAndScheme) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         PutText(kText, c.url);
+        for (u32 off : {kSqsHost, kSqsPath, kSqsSecure}) W32(kSession + off, 0x5A5A5A5A);
+        W8(kSession + kSqsPort, 0x5A), W8(kSession + kSqsPort + 1, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, c.ok);
+        // The host just past the scheme in the copy, the path after its slash or none, the port and
+        // scheme; the copy's bytes (split in place) are read back below.
+        const u32 hostAt = kSession + kSqsUrl + (c.secure ? 8 : 7);
+        const u32 pathAt = c.path == "-" ? 0 : hostAt + static_cast<u32>(c.host.size()) + 1;
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kSession + kSqsHost, hostAt),
+                                                               fentest::At32(kSession + kSqsPath, pathAt),
+                                                               fentest::At16(kSession + kSqsPort, c.port),
+                                                               fentest::At32(kSession + kSqsSecure, c.secure)} +
+                            watch.AsLeftWithin({{kSession + kSqsUrl, kSession + kSqsUrl + kSvcqUrlBytes}}));
         EXPECT_EQ(Text(R32(kSession + kSqsHost)), c.host);
         const u32 path = R32(kSession + kSqsPath);
         EXPECT_EQ(path == 0 ? std::string("-") : Text(path), c.path);
@@ -160,7 +176,12 @@ TEST_F(SvcqBufferTest, UrlsSplitIntoHostPortPathAndScheme) {
 
 TEST_F(SvcqBufferTest, UrlsOfOtherSchemesOrTooLongAreRejected) {
     PutText(kText, "ftp://host/x");
-    EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 0u);
+        // Refused by its scheme: the copy is all it made.
+        watch.ExpectChanges(watch.AsLeftWithin({{kSession + kSqsUrl, kSession + kSqsUrl + kSvcqUrlBytes}}));
+    }
     const std::string base = "http://h/";
     PutText(kText, base + std::string(255 - base.size(), 'p'));
     EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 1u) << "255 characters";

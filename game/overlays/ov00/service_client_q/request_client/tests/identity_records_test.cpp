@@ -188,9 +188,11 @@ TEST_F(SvcqIdentityRecordTest, StopSetsTheFlagAndWaitsForTheThread) {
 TEST_F(SvcqIdentityRecordTest, WithoutARecordStopAndReleaseDoNothing) {
     u32 state = ~0u;
     Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcqRequestStop_routine.address, {});
         Call(SvcqIdentityRelease_routine.address, {});
         state = Call(SvcqIdentityState_routine.address, {});
+        watch.ExpectUnchanged();
     });
     ASSERT_TRUE(ended);
     EXPECT_TRUE(frees.empty());
@@ -241,17 +243,23 @@ TEST_F(SvcqIdentityRecordTest, ResultNormalisesTheCopysCodeOnly) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.code);
             W32(q + kSqiOutcome, c.code);
+            for (u32 i = 0; i < kSvcqOutcomeBytes + 4; i++) W8(kOut + i, 0xEE);
+            // The copy to its last byte with the code normalised; the record keeps its raw code.
+            std::vector<u8> copy(kSvcqOutcomeBytes);
+            for (u32 i = 0; i < kSvcqOutcomeBytes; i++)
+                copy[i] = static_cast<u8>(nds->ARM9Read8(q + kSqiOutcome + i));
+            for (u32 i = 0; i < 4; i++) copy[i] = static_cast<u8>(c.out >> 8 * i);
+            fentest::MemoryWatch watch = WatchMemory();
             Call(SvcqIdentityResult_routine.address, {kOut});
-            EXPECT_EQ(R32(kOut), c.out);
-            EXPECT_EQ(R32(q + kSqiOutcome), c.code) << "the record keeps its raw code";
-            EXPECT_EQ(Raw(kOut + 4, 448), Raw(q + kSqiOutcome + 4, 448));
+            watch.ExpectChanges({{kOut, copy}});
         }
         W32(kGlobals + kSigRecord, 0);
         W32(0x022DC05C, static_cast<u32>(-10));
-        for (u32 i = 0; i < kSvcqOutcomeBytes; i++) W8(kOut + i, 0xEE);
+        for (u32 i = 0; i < kSvcqOutcomeBytes + 4; i++) W8(kOut + i, 0xEE);
+        // No record: zeros, and 0 lies inside the bounds.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcqIdentityResult_routine.address, {kOut});
-        EXPECT_EQ(R32(kOut), 0u) << "no record: zeros, and 0 lies inside the bounds";
-        EXPECT_EQ(Raw(kOut + 4, 448), std::string(448, '\0'));
+        watch.ExpectChanges({fentest::ZerosAt(kOut, kSvcqOutcomeBytes)});
     });
     EXPECT_TRUE(ended);
 }

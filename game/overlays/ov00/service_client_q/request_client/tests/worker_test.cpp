@@ -132,7 +132,11 @@ TEST_F(SvcqWorkerTest, StartsAreRefusedWithFour) {
 TEST_F(SvcqWorkerTest, CancelWaitsForTheWorkerAndMarksTheDetail) {
     u32 runsAtReturn = ~0u;
     Start([&] {
-        Call(SvcqWorkerCancel_routine.address, {}); // no worker: nothing
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcqWorkerCancel_routine.address, {});
+            watch.ExpectUnchanged(); // no worker: nothing
+        }
         EXPECT_EQ(Call(SvcqWorkerStart_routine.address, {kConfig}), 0u);
         EXPECT_EQ(programRuns, 0u) << "the worker thread waits for its turn";
         Call(SvcqWorkerCancel_routine.address, {});

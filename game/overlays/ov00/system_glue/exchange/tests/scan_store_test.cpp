@@ -30,24 +30,36 @@ protected:
 };
 
 TEST_F(ScanStoreTest, OpenClearsTheBlockBuildsTheCrcTableAndStartsTheDriver) {
-    EXPECT_EQ(Run(SysgExchangeOpen_routine.address, {kBlock, 0, 0, 7}), 0xFFFFFFFFu) << "no callback";
-    EXPECT_EQ(Rd(kBlockPtr), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysgExchangeOpen_routine.address, {kBlock, 0, 0, 7}), 0xFFFFFFFFu) << "no callback";
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(Sent().empty());
 
     Fill(kBlock, kBlockSize + 64, 0xA5);
+    Wr(kBlockPtr, 0x5A5A5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Run(SysgExchangeOpen_routine.address, {kBlock, kCallback, 0, 7}), 0u) << "the driver took the start";
-    EXPECT_EQ(Rd(kBlockPtr), kBlock);
-    EXPECT_EQ(BlockState(), kSebsOpened);
-    for (u32 i = 0; i < 256; i++) {
-        const u8 byte = static_cast<u8>(i);
-        ASSERT_EQ(Rd16(kBlock + kSebCrcTable + 2 * i), HostCrc16(kPolynomial, &byte, 1)) << "entry " << i;
-    }
-    // Past the driver's area, only the table differs from zero; the byte after the block is untouched.
-    for (u32 a = kBlock + kSebReceive; a < kBlock + kBlockSize; a++)
-        if (a < kBlock + kSebCrcTable || a >= kBlock + kSebCrcTable + 512) {
-            ASSERT_EQ(nds->ARM9Read8(a), 0) << std::hex << a;
+    {
+        // Past the driver's area the block is cleared to its last byte but for the state (opened)
+        // and the CRC table; the byte after it untouched; the driver's area and statics its own.
+        std::vector<u8> rest(kBlockSize - kSebReceive, 0);
+        for (u32 i = 0; i < 256; i++) {
+            const u8 byte = static_cast<u8>(i);
+            const u32 crc = HostCrc16(kPolynomial, &byte, 1);
+            rest[kSebCrcTable - kSebReceive + 2 * i] = static_cast<u8>(crc);
+            rest[kSebCrcTable - kSebReceive + 2 * i + 1] = static_cast<u8>(crc >> 8);
         }
-    EXPECT_EQ(nds->ARM9Read8(kBlock + kBlockSize), 0xA5);
+        watch.ExpectChanges(
+            std::vector<fentest::ChangedBytes>{fentest::At32(kBlockPtr, kBlock), {kBlock + kSebReceive, rest}} +
+            watch.AsLeftWithin({{kBlock, kBlock + kSebReceive},
+                                {kInterface, kRequests + kDrvRequestCount * kDrvRequestBytes},
+                                {kFifoCallbacks, kFifoCallbacks + 0x200},
+                                {kFifoShared, kFifoShared + 0x1000},
+                                {0x04000000, 0x04001000}}));
+    }
+    EXPECT_EQ(BlockState(), kSebsOpened);
 
     // The start is command 0 on the block; its answer reaches the callback.
     const u32 start = OneSent(0);

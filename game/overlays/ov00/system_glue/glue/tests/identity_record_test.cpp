@@ -49,8 +49,23 @@ protected:
     }
 };
 
+void Put32(std::vector<u8>& b, u32 at, u32 v) {
+    for (u32 i = 0; i < 4; i++) b[at + i] = static_cast<u8>(v >> 8 * i);
+}
+
 TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
-    Call(SysgIdentityRecordInit_routine, {kRecord, 0x51463745});
+    {
+        // The 64 bytes whole: size, own identity, no handle or number, the code, the seal of the
+        // bytes as they stood before the modified bit was set, then the bit.
+        std::vector<u8> rec(kSysgIdentityRecordBytes, 0);
+        Put32(rec, kSirSize, 64), Put32(rec, kSirOwn, 1u << 11 | 0x12), Put32(rec, kSirOwn + 4, 0x3456789A);
+        Put32(rec, kSirOwn + 8, 0xBCDEF012), Put32(rec, kSirCode, 0x51463745);
+        Put32(rec, kSirCrc, HostCrc32(std::vector<u8>(rec.begin(), rec.begin() + kSirSealedBytes)));
+        Put32(rec, kSirFlags, 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SysgIdentityRecordInit_routine, {kRecord, 0x51463745});
+        watch.ExpectChanges({{kRecord, rec}});
+    }
     EXPECT_EQ(Peek32(kRecord + kSirSize), 64u);
     EXPECT_EQ(Peek32(kRecord + kSirOwn), 1u << 11 | 0x12);
     EXPECT_EQ(CallsTo(SysgRandomRecordInit_routine.address)[0].r0, kRecord + kSirOwn);
@@ -77,7 +92,18 @@ TEST_F(GlueIdentityRecordTest, AssignmentsStoreTheHandleAndNumber) {
     Call(SysgIdentityRecordInit_routine, {kRecord, 0x41424344});
     Call(SysgIdentityRecordSeal_routine, {kRecord});
     Plant32(kAssigned, 2u << 11 | 0x7F), Plant32(kAssigned + 4, 0x1234), Plant32(kAssigned + 8, 0x55);
-    Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x1234});
+    {
+        // The handle's twelve bytes and the number, sealed over the flags as they were, then the bit.
+        std::vector<u8> rec = Bytes(kRecord, kSysgIdentityRecordBytes);
+        const std::vector<u8> handle = Bytes(kAssigned, 12);
+        std::copy(handle.begin(), handle.end(), rec.begin() + kSirHandle);
+        Put32(rec, kSirNumber, 0x1234);
+        Put32(rec, kSirCrc, HostCrc32(std::vector<u8>(rec.begin(), rec.begin() + kSirSealedBytes)));
+        Put32(rec, kSirFlags, Peek32(kRecord + kSirFlags) | 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x1234});
+        watch.ExpectChanges({{kRecord, rec}});
+    }
     EXPECT_EQ(Bytes(kRecord + kSirHandle, 12), Bytes(kAssigned, 12));
     EXPECT_EQ(Peek32(kRecord + kSirNumber), 0x1234u);
     EXPECT_EQ(Modified(), 1u);

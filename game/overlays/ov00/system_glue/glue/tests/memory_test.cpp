@@ -69,10 +69,12 @@ TEST_F(GlueMemoryTest, ForwardersRearrangeTheirArguments) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pool);
         fentest::callLog.calls.clear();
         Plant32(c.pool, kTarget);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {kRecord, 2, 3, 4}).r0, 0x7A7Au) << "the target returns to the caller";
+        watch.ExpectUnchanged(); // a forward stores nothing
+        ExpectCallsTo(kTarget, {c.out});
         auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), c.out);
         EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "LR is the caller's";
     }
 }

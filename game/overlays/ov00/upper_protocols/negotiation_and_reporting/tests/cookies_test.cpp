@@ -46,7 +46,11 @@ protected:
 
 TEST_F(UpMsgCookiesTest, WithoutTheOptionTheAnswerIsZero) {
     Put8(kState + kUpMsgReportOptions, 0x7F);
-    EXPECT_EQ(Request(), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Request(), 1u);
+        watch.ExpectUnchanged(); // nothing drawn, nothing kept
+    }
     const auto appended = CallsTo(SvcrTextAppendFormat_routine.address);
     ASSERT_EQ(appended.size(), 1u);
     EXPECT_EQ((std::vector<u32>{appended[0].r0, appended[0].r1}), (std::vector<u32>{kDgram, 0}));
@@ -55,9 +59,17 @@ TEST_F(UpMsgCookiesTest, WithoutTheOptionTheAnswerIsZero) {
 }
 
 TEST_F(UpMsgCookiesTest, CookieIsDrawnStoredAndValidOnce) {
-    Plant32(Entry(0) + kSaAddress, 0x01010101); // taken by someone else
+    Plant32(Entry(0) + kSaAddress, 0x01010101);    // taken by someone else
+    PlantDistinct(Entry(1), kUpMsgCookieBytes, 1); // free by its address alone
+    Plant32(Entry(1) + kSaAddress, 0);
+    MemoryWatch request = WatchMemory();
     EXPECT_EQ(Request(), 1u);
     const u32 cookie = ModelCookie();
+    // The first free entry: the requester's address, the cookie and its time; the draws' state.
+    request.ExpectChanges({{Entry(1), Bytes(kSender, 8)},
+                           At32(Entry(1) + kUpMsgCookieValue, cookie),
+                           At32(Entry(1) + kUpMsgCookieTime, now),
+                           At32(kRand, seed)});
     const auto appended = CallsTo(SvcrTextAppendFormat_routine.address);
     ASSERT_EQ(appended.size(), 1u);
     EXPECT_EQ((std::vector<u32>{appended[0].r0, appended[0].r1}), (std::vector<u32>{kDgram, cookie}));
@@ -82,14 +94,20 @@ TEST_F(UpMsgCookiesTest, RequesterHoldsAtMostSixAndTheTableIsFinite) {
     for (u32 i = 0; i < 6; i++) {
         EXPECT_EQ(Request(), 1u) << i;
     }
-    EXPECT_EQ(Request(), 0u) << "a seventh";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Request(), 0u) << "a seventh";
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(CallsTo(SvcrTextAppendFormat_routine.address).empty());
     PlantSockAddr(kRecord, {203, 0, 113, 10}, 6500);
     EXPECT_EQ(Request(kRecord), 1u) << "another requester";
 
     for (u32 i = 0; i < kUpMsgCookieSlots; i++) Plant32(Entry(i) + kSaAddress, 0x01010101 + i);
     PlantSockAddr(kRecord, {203, 0, 113, 11}, 6500);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Request(kRecord), 0u) << "no free entry";
+    watch.ExpectUnchanged();
 }
 
 TEST_F(UpMsgCookiesTest, ExpiryFreesCookiesOlderThan4000Ms) {
@@ -102,7 +120,13 @@ TEST_F(UpMsgCookiesTest, ExpiryFreesCookiesOlderThan4000Ms) {
         ASSERT_EQ(Request(), 1u);
         const u32 cookie = Peek32(Entry(0) + kUpMsgCookieValue);
         now = issued + age;
-        Call(UpMsgCookieExpire_routine, {kState});
+        {
+            // Past its life the entry's address alone is cleared.
+            MemoryWatch watch = WatchMemory();
+            Call(UpMsgCookieExpire_routine, {kState});
+            watch.ExpectChanges(kept ? std::vector<fentest::ChangedBytes>{}
+                                     : std::vector<fentest::ChangedBytes>{At32(Entry(0) + kSaAddress, 0)});
+        }
         EXPECT_EQ(Check(cookie), kept ? 1u : 0u);
     }
 }

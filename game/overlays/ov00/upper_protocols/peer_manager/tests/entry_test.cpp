@@ -185,8 +185,27 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
         e = Rd(kSlot);
         Wr(e + kUpPeerEntryState, 9);
         ms = 77;
+        fentest::MemoryWatch watch = WatchMemory();
         result = Call(UpPeerEntryConnect_routine.address, {e, kPayloadAt, ~0u, kHooksAt});
         copy = Rd(e + kUpPeerEntryPayload);
+        {
+            // Of the entry's bytes: the payload's copy and length, the four hooks, the token and the
+            // state (the hello's sequence and buffers are the sender's, checked on the wire below).
+            std::vector<fentest::ChangedBytes> rows{
+                fentest::At32(e + kUpPeerEntryPayload, copy),
+                fentest::At32(e + kUpPeerEntryPayloadLength, 4),
+                {e + kUpPeerEntryToken, Bytes(e + kUpPeerEntryToken, kUpPeerTokenBytes)},
+                fentest::At32(e + kUpPeerEntryState, kUpPeerStateHelloSent),
+                {copy, {'a', 'b', 'c', 0}}};
+            for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At32(e + kUpPeerEntryHooks + 4 * i, hooks[i]));
+            // The hello takes sequence number 0 and stamps its send with the clock.
+            rows.push_back(fentest::At16(e + kUpPeerEntrySendSeq, 1));
+            rows.push_back(fentest::At32(e + kUpPeerEntryLastSend, 77));
+            watch.ExpectChangesWithin(
+                {{e, e + kUpPeerEntryBytes}, {copy, copy + 4}},
+                rows + watch.AsLeftWithin({{e + kUpPeerEntrySendBuffer, e + kUpPeerEntryRecvList},
+                                           {e + kUpPeerEntrySendCounter, e + kUpPeerEntrySendFilters}}));
+        }
         copyLength = Rd(e + kUpPeerEntryPayloadLength);
         for (u32 i = 0; i < 4; i++) copied.push_back(static_cast<u8>(Rd8(copy + i)));
         for (u32 i = 0; i < 4; i++) keptHooks.push_back(Rd(e + kUpPeerEntryHooks + 4 * i));
@@ -299,7 +318,10 @@ TEST_F(PeerEntryIpTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         Wr(kManager + kUpPeerMgrHookDepth, 2);
+        Wr(kManager + kUpPeerMgrReleasePending, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         got.push_back(Call(UpPeerRelease_routine.address, {kManager}));
+        watch.ExpectChanges({fentest::At32(kManager + kUpPeerMgrReleasePending, 1)}); // held: noted, nothing freed
         got.push_back(Rd(kManager + kUpPeerMgrReleasePending));
         closedWhileHeld = (Rd16(managerSocket + kSockFlags) & kSockFlagClosePosted) != 0;
         freedWhileHeld = freed.size();

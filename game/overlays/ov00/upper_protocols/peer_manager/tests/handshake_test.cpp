@@ -180,11 +180,23 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseActOnlyOnAPendingRequest) {
                 Wr(entry + kUpPeerEntryWithdrawn, c.withdrawn);
                 const size_t before = Sent().size();
                 Seen s{0, 0, 0, {}};
+                fentest::MemoryWatch watch = WatchMemory();
                 if (accept) {
                     s.result = Call(UpPeerAccept_routine.address, {entry, 0});
                 } else {
                     Call(UpPeerRefuse_routine.address, {entry, 0, ~0u});
                 }
+                // Of the entry's bytes: the withdrawn flag cleared and the state; an answer's
+                // sequence, stamp, buffer and counter are the sender's (its datagram is read below).
+                const u32 state = accept ? c.stateAfterAccept : c.stateAfterRefuse;
+                watch.ExpectChangesWithin(
+                    {{entry, entry + kUpPeerEntryBytes}},
+                    std::vector<fentest::ChangedBytes>{fentest::At32(entry + kUpPeerEntryWithdrawn, 0),
+                                                       fentest::At32(entry + kUpPeerEntryState, state)} +
+                        watch.AsLeftWithin({{entry + kUpPeerEntrySendBuffer, entry + kUpPeerEntryRecvList},
+                                            {entry + kUpPeerEntrySendSeq, entry + kUpPeerEntrySendSeq + 2},
+                                            {entry + kUpPeerEntryLastSend, entry + kUpPeerEntryStamp},
+                                            {entry + kUpPeerEntrySendCounter, entry + kUpPeerEntrySendFilters}}));
                 s.state = Rd(entry + kUpPeerEntryState);
                 s.withdrawn = Rd(entry + kUpPeerEntryWithdrawn);
                 const auto sent = Sent();

@@ -340,8 +340,18 @@ TEST_F(PeerStatesTest, AClosedEntryIsListedOnce) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         e = Entry(kUpPeerStateConnected);
-        Call(UpPeerMarkClosed_routine.address, {e});
-        Call(UpPeerMarkClosed_routine.address, {e});
+        {
+            // The entry's state alone of its bytes (the hash and the list are the library's).
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerMarkClosed_routine.address, {e});
+            watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}},
+                                      {fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed)});
+        }
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerMarkClosed_routine.address, {e});
+            watch.ExpectUnchanged(); // closed already: nothing more
+        }
         listed = ClosedList();
         found = Call(UpPeerLookup_routine.address, {kManager, kPeerAddress, kPeerPort});
     });
@@ -359,7 +369,13 @@ TEST_F(PeerStatesTest, ClosesByTheApplication) {
         StartManager(kUpPeerModePlain);
         // Graceful: kind 6 out, the entry waits in state 6.
         a = Entry(kUpPeerStateConnected, kPeerAddress, 1);
-        Call(UpPeerClose_routine.address, {a, 0});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerClose_routine.address, {a, 0});
+            // Of the entry's bytes the state alone (the send's sequence and buffers are the sender's).
+            watch.ExpectChangesWithin({{a + kUpPeerEntryState, a + kUpPeerEntryState + 4}},
+                                      {fentest::At32(a + kUpPeerEntryState, kUpPeerStateClosing)});
+        }
         stateA = State(a);
         kinds = WireKinds();
         // Immediate: reset, close detail 0, and the entry freed through the closed list.
@@ -369,7 +385,9 @@ TEST_F(PeerStatesTest, ClosesByTheApplication) {
         resetsAfterClose = CallsTo(UpPeerSendReset_routine.address).size();
         listed = ClosedList();
         // A closed entry is left alone.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpPeerClose_routine.address, {b, 1});
+        watch.ExpectUnchanged();
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(stateA, kUpPeerStateClosing);

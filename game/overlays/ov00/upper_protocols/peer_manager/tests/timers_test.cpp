@@ -159,7 +159,11 @@ TEST_F(PeerTimersIpTest, SweepFreesTheClosedEntriesNothingHolds) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         for (u32 port : {1u, 2u, 3u}) entries.push_back(NewEntry(kUpPeerStateConnected, kPeerAddress, port));
-        Call(UpPeerSweep_routine.address, {kManager});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerSweep_routine.address, {kManager});
+            watch.ExpectUnchanged(); // an empty closed list: nothing to free
+        }
         firstSweep = released;
         for (u32 e : entries) Call(UpPeerMarkClosed_routine.address, {e});
         Wr(entries[1] + kUpPeerEntryHold, 1);
@@ -184,16 +188,28 @@ TEST_F(PeerTimersIpTest, RemovingALiveEntryOnlyUnindexesIt) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         e = NewEntry(kUpPeerStateConnected);
-        Call(UpPeerEntryRemove_routine.address, {e});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerEntryRemove_routine.address, {e});
+            watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}}, {}); // the index's, not the entry's
+        }
         got.push_back(Lookup(kPeerAddress, kPeerPort));
         got.push_back(Rd(e + kUpPeerEntryState));
         // A closed entry that is not on the closed list is left alone.
         Wr(e + kUpPeerEntryState, kUpPeerStateClosed);
-        Call(UpPeerEntryRemove_routine.address, {e});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerEntryRemove_routine.address, {e});
+            watch.ExpectUnchanged();
+        }
         // A held one is left alone whatever its state.
         f = NewEntry(kUpPeerStateConnected);
         Wr(f + kUpPeerEntryDepth, 1);
-        Call(UpPeerEntryRemove_routine.address, {f});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerEntryRemove_routine.address, {f});
+            watch.ExpectUnchanged();
+        }
         got.push_back(Lookup(kPeerAddress, kPeerPort));
     });
     ASSERT_TRUE(ended);
@@ -211,7 +227,9 @@ TEST_F(PeerTimersIpTest, FreeingAnEntryGivesBackEveryBlockItHeld) {
         Call(UpPeerMarkClosed_routine.address, {e});
         held = live;
         Call(UpPeerEntryFree_routine.address, {e});
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpPeerEntryFree_routine.address, {0});
+        watch.ExpectUnchanged();
     });
     ASSERT_TRUE(ended);
     EXPECT_GT(held.size(), before.size() + 8);
@@ -235,7 +253,9 @@ TEST_F(PeerTimersIpTest, AFatalErrorShutsTheManagerDownOnce) {
         // The flag keeps a second shut-down out, also one from inside its callbacks.
         Wr(kManager + kUpPeerMgrFatal, 1);
         live[kManager] = kUpPeerMgrBytes;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpPeerFatalError_routine.address, {kManager});
+        watch.ExpectUnchanged();
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(Rd(kManager + kUpPeerMgrFatal), 1u);

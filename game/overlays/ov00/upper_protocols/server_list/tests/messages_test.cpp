@@ -72,20 +72,26 @@ TEST_F(SrvListMessagesTest, LoopEndsTheConnectionOnBadLengthsAndHandlerErrors) {
         std::vector<u8> head; // the buffer's first bytes
         u32 count;            // bytes buffered
         u32 result, fails, left;
+        bool handled; // a handler ran: its own bytes are its tests'
     };
     const Case cases[] = {
-        {"4096 bytes", {0x10, 0x00, 9}, 4096, 0, 0, 0},
-        {"4097 bytes", {0x10, 0x01, 9}, 4096, 4, 1, 4096},
-        {"too short for its header", {0x00, 0x02, 9}, 8, 4, 1, 8},
-        {"incomplete", {0x00, 0x09, 3}, 8, 0, 0, 8},
-        {"cut-short field list", {0x00, 0x05, 1, 2, 0}, 5, 4, 1, 0},
+        {"4096 bytes", {0x10, 0x00, 9}, 4096, 0, 0, 0, false},
+        {"4097 bytes", {0x10, 0x01, 9}, 4096, 4, 1, 4096, false},
+        {"too short for its header", {0x00, 0x02, 9}, 8, 4, 1, 8, false},
+        {"incomplete", {0x00, 0x09, 3}, 8, 0, 0, 8, false},
+        {"cut-short field list", {0x00, 0x05, 1, 2, 0}, 5, 4, 1, 0, true},
     };
     for (const Case& c : cases) {
         ClearCalls();
         Fill(buf, kUlcRecvBytes, 0);
         Buffered(c.head);
         Plant32(kConn + kUlcRecvCount, c.count);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpLinkMsgLoop_routine, {kConn}).r0, c.result) << c.name;
+        // The count of what is left; a message taken leaves its bytes behind in the buffer.
+        if (!c.handled)
+            watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kConn + kUlcRecvCount, c.left)} +
+                                watch.AsLeftWithin({{buf, buf + kUlcRecvBytes}}));
         EXPECT_EQ(CallsTo(UpLinkFail_routine.address).size(), c.fails) << c.name;
         EXPECT_EQ(Peek32(kConn + kUlcRecvCount), c.left) << c.name;
     }
@@ -153,10 +159,12 @@ TEST_F(SrvListMessagesTest, UpdateChangesAListedServerOrAddsANewOne) {
     EXPECT_EQ(Peek16(RecordAt(1) + kUsrPort), 0x4E61u) << "the default port";
 
     ClearCalls();
-    EXPECT_EQ(Handle(UpLinkMsgUpdate_routine, {0x00, 9, 9, 9, 9}), 5u) << "no record could be made";
-    EXPECT_EQ(Handle(UpLinkMsgUpdate_routine, {0x00, 9, 9, 9}), 4u);
-    EXPECT_EQ(Handle(UpLinkMsgUpdate_routine, {0x10, 9, 9, 9, 9, 1}), 4u) << "its port does not fit";
-    EXPECT_EQ(Handle(UpLinkMsgUpdate_routine, {0x02, 9, 9, 9, 9, 1, 2, 3}), 4u) << "its private address does not fit";
+    // Refused before anything is stored.
+    EXPECT_EQ(HandleChanging(UpLinkMsgUpdate_routine, {0x00, 9, 9, 9, 9}, {}), 5u) << "no record could be made";
+    EXPECT_EQ(HandleChanging(UpLinkMsgUpdate_routine, {0x00, 9, 9, 9}, {}), 4u);
+    EXPECT_EQ(HandleChanging(UpLinkMsgUpdate_routine, {0x10, 9, 9, 9, 9, 1}, {}), 4u) << "its port does not fit";
+    EXPECT_EQ(HandleChanging(UpLinkMsgUpdate_routine, {0x02, 9, 9, 9, 9, 1, 2, 3}, {}), 4u)
+        << "its private address does not fit";
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(Records(), 2u);
 }
