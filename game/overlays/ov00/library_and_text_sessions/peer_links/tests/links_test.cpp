@@ -32,6 +32,10 @@ protected:
         return data;
     }
     u32 QueueCount(u32 link) { return Peek32(Peek32(link + kDocLinkQueue) + kUlaCount); }
+    static std::vector<std::pair<u32, u32>> WithLink(u32 link, std::vector<std::pair<u32, u32>> ranges) {
+        ranges.push_back({link, link + kDocLinkBytes});
+        return ranges;
+    }
 };
 
 // The queued messages' sends on a real datagram socket, as UDP frames.
@@ -100,6 +104,50 @@ TEST_F(DocLinksIpTest, SendQueuedWaitsBehindBufferedBytesAndFinishesOnAGoneConne
     });
     ASSERT_TRUE(ended);
     EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(DocLinksTest, SendQueuedSendsTheQueueInOrderAndFinishesOnAGoneConnection) {
+    constexpr u32 kAddr = 0x0A00000B;
+    Connect(kAddr, kPort);
+    const u32 link = NewLink(7, 1, kAddr, kPort);
+    const u32 first = QueueMessage(link, "first", 5, 0), second = QueueMessage(link, "second", 1, 0);
+    const u32 queue = Peek32(link + kDocLinkQueue), elements = Peek32(queue + kUlaData);
+    const std::vector<std::pair<u32, u32>> queueBytes = {
+        {queue, queue + kULibArrayBytes}, {elements, elements + kUlaDefaultCapacity * kDocLinkMessageBytes}};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
+        // The link itself keeps its state; the queue's bytes are the array's.
+        watch.ExpectChangesWithin(WithLink(link, queueBytes), watch.AsLeftWithin(queueBytes));
+    }
+    ASSERT_EQ(wire.size(), 2u);
+    EXPECT_EQ(std::string(wire[0].bytes.end() - 5, wire[0].bytes.end()), "first");
+    EXPECT_EQ(std::string(wire[1].bytes.end() - 6, wire[1].bytes.end()), "second");
+    EXPECT_EQ(QueueCount(link), 0u);
+    EXPECT_EQ(live.count(first) + live.count(second), 0u);
+
+    // Buffered bytes go first: the queue waits.
+    QueueMessage(link, "third", 5, 0);
+    Plant32(link + kDocLinkSend + kDocTextLength, 1);
+    wire.clear();
+    EXPECT_EQ(CallChanging(DocLinkSendQueued_routine, {kHandle, link}, {}), 0u);
+    EXPECT_TRUE(wire.empty());
+
+    // Without a connection nothing goes and the link is finished; the message stays.
+    const u32 lone = NewLink(8, 1, kAddr + 1, kPort);
+    QueueMessage(lone, "fourth", 5, 0);
+    const u32 loneElements = Peek32(Peek32(lone + kDocLinkQueue) + kUlaData);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, lone}).r0, 0u);
+        watch.ExpectChangesWithin(
+            {{lone, lone + kDocLinkBytes}, {loneElements, loneElements + kUlaDefaultCapacity * kDocLinkMessageBytes}},
+            {fentest::At32(lone + kDocLinkState, kDocLinkFinished), fentest::At32(loneElements + kDocTextLength, 6),
+             fentest::At32(loneElements + kDocLinkBufConsumed, 0)});
+    }
+    EXPECT_EQ(QueueCount(lone), 1u);
+    EXPECT_TRUE(wire.empty());
+    EXPECT_EQ(CallChanging(DocLinkSendQueued_routine, {kHandle, 0}, {}), 3u);
 }
 
 class DocLinkWaitsTest : public DocLinksTest {
@@ -190,57 +238,83 @@ TEST_F(DocLinkStepTest, StepRunsTheSidesPhaseUntilEstablished) {
         const char* what;
         u32 state, openedByUs, phase, becomes, established;
         u32 result;
-        size_t initiator, responder, establishedCalls;
+        bool initiator, responder, establishedStep;
     };
     const Case cases[] = {
-        {"new: nothing moved it", kDocLinkNew, 1, 0, 0, 0, 3, 0, 0, 0},
-        {"initiator waiting", kDocLinkRequested, 1, 0, 0, 0, 0, 1, 0, 0},
-        {"responder waiting", kDocLinkIntroducing, 0, 0, 0, 0, 0, 0, 1, 0},
-        {"initiator fails", kDocLinkIntroducing, 1, 3, 0, 0, 3, 1, 0, 0},
-        {"responder just accepted", kDocLinkIntroducing, 0, 0, kDocLinkEstablished, 4, 4, 0, 1, 1},
-        {"established", kDocLinkEstablished, 1, 9, 0, 1, 1, 0, 0, 1},
+        {"new: nothing moved it", kDocLinkNew, 1, 0, 0, 0, 3, false, false, false},
+        {"initiator waiting", kDocLinkRequested, 1, 0, 0, 0, 0, true, false, false},
+        {"responder waiting", kDocLinkIntroducing, 0, 0, 0, 0, 0, false, true, false},
+        {"initiator fails", kDocLinkIntroducing, 1, 3, 0, 0, 3, true, false, false},
+        {"responder fails", kDocLinkRequested, 0, 7, 0, 0, 7, false, true, false},
+        {"responder just accepted", kDocLinkIntroducing, 0, 0, kDocLinkEstablished, 4, 4, false, true, true},
+        {"finished: still its side's step", kDocLinkFinished, 1, 0, 0, 0, 0, true, false, false},
+        {"established", kDocLinkEstablished, 1, 9, 0, 1, 1, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const u32 link = NewLink(5, c.openedByUs);
         Plant32(link + kDocLinkState, c.state);
         phase = c.phase, becomes = c.becomes, established = c.established;
-        const size_t i0 = Calls(DocLinkStepInitiator_routine), r0 = Calls(DocLinkStepResponder_routine),
-                     e0 = Calls(DocLinkStepEstablished_routine);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocLinkStep_routine, {kHandle, link}).r0, c.result);
-        EXPECT_EQ(Calls(DocLinkStepInitiator_routine) - i0, c.initiator);
-        EXPECT_EQ(Calls(DocLinkStepResponder_routine) - r0, c.responder);
-        EXPECT_EQ(Calls(DocLinkStepEstablished_routine) - e0, c.establishedCalls);
+        // Only the phase's own state change; the wait list is empty, so the expiry stores nothing.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.becomes != 0) rows.push_back(fentest::At32(link + kDocLinkState, c.becomes));
+        watch.ExpectChanges(rows);
+        std::vector<fentest::CallRow> calls;
+        if (c.initiator) calls.push_back({DocLinkStepInitiator_routine.address, {kHandle, link}});
+        if (c.responder) calls.push_back({DocLinkStepResponder_routine.address, {kHandle, link}});
+        if (c.establishedStep) calls.push_back({DocLinkStepEstablished_routine.address, {kHandle, link}});
+        ExpectCallList(calls);
     }
 }
 
 TEST_F(DocLinkStepTest, CloseRelaysUserMessagesAndFreesEverything) {
+    // Codes compare signed with 100: 99 and a negative one go to the server, 100 is dropped.
     const u32 link = NewLink(4711, 1);
-    const u32 a = QueueMessage(link, "hdr5\nfive", 5, 5), b = QueueMessage(link, "hdr\nlist", 104, 4),
-              c = QueueMessage(link, "h\none", 1, 2);
+    const u32 a = QueueMessage(link, "hdr5\nfive", 99, 5), b = QueueMessage(link, "hdr\nlist", 100, 4),
+              c = QueueMessage(link, "h\none", 0xFFFFFFFF, 2);
     PlantBuffer(link + kDocLinkReceive, "in");
     PlantBuffer(link + kDocLinkSend, "out");
     const u32 in = Peek32(link + kDocLinkReceive), out = Peek32(link + kDocLinkSend),
-              queue = Peek32(link + kDocLinkQueue);
+              queue = Peek32(link + kDocLinkQueue), elements = Peek32(queue + kUlaData);
     const u32 kept = NewLink(4712, 1);
-    Call(DocLinkClose_routine, {kHandle, link});
-    EXPECT_EQ(relayed, (std::vector<Relay>{{4711, 5, "five"}, {4711, 1, "one"}}));
-    EXPECT_EQ(Links(), std::vector<u32>{kept});
-    for (u32 block : {a, b, c, in, out, queue, link}) {
-        EXPECT_EQ(live.count(block), 0u) << std::hex << block;
+    freed.clear();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(DocLinkClose_routine, {kHandle, link});
+        // The list skips the link, the freed link's owned words are cleared; the
+        // queue's own bytes are the array's (its tests check them).
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{
+                                fentest::At32(kept + kDocLinkNext, 0), fentest::At32(link + kDocLinkReceive, 0),
+                                fentest::At32(link + kDocLinkSend, 0), fentest::At32(link + kDocLinkQueue, 0)} +
+                            watch.AsLeftWithin({{queue, queue + kULibArrayBytes},
+                                                {elements, elements + kUlaDefaultCapacity * kDocLinkMessageBytes}}));
     }
+    EXPECT_EQ(relayed, (std::vector<Relay>{{4711, 99, "five"}, {4711, 0xFFFFFFFF, "one"}}));
+    EXPECT_EQ(Links(), std::vector<u32>{kept});
+    EXPECT_EQ(freed, (std::vector<u32>{a, b, c, in, out, elements, queue, link}));
+
     // A link the list does not hold: nothing happens.
     const u32 stray = NewLink(9, 1);
     Plant32(kSession + kDocSessionLinks, kept);
     freed.clear();
-    Call(DocLinkClose_routine, {kHandle, stray});
-    EXPECT_TRUE(freed.empty());
-    EXPECT_EQ(relayed.size(), 2u);
+    fentest::callLog.calls.clear();
+    CallChanging(DocLinkClose_routine, {kHandle, stray}, {});
+    ExpectCallList({});
 }
 
 TEST_F(DocLinkStepTest, CloseUnlinksFromTheMiddleOfTheList) {
     const u32 c = NewLink(3, 1), b = NewLink(2, 1), a = NewLink(1, 1);
+    const u32 queue = Peek32(b + kDocLinkQueue);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DocLinkClose_routine, {kHandle, b});
+    watch.ExpectStores(
+        {{a + kDocLinkNext, 4, c}, {b + kDocLinkReceive, 4, 0}, {b + kDocLinkSend, 4, 0}, {b + kDocLinkQueue, 4, 0}});
+    watch.ExpectChanges({fentest::At32(a + kDocLinkNext, c), fentest::At32(b + kDocLinkReceive, 0),
+                         fentest::At32(b + kDocLinkSend, 0), fentest::At32(b + kDocLinkQueue, 0)});
+    EXPECT_EQ(live.count(queue) + live.count(b), 0u);
     EXPECT_EQ(Links(), (std::vector<u32>{a, c}));
     Call(DocLinkClose_routine, {kHandle, c});
     EXPECT_EQ(Links(), std::vector<u32>{a});
@@ -257,14 +331,30 @@ TEST_F(DocLinkStepTest, StepLinksClosesFinishedFailedAndExpiredLinks) {
     const u32 fresh = make(kDocLinkNew, 90000), finished = make(kDocLinkFinished, 90000),
               onTime = make(kDocLinkEstablished, 50000), late = make(kDocLinkEstablished, 49999),
               negative = make(kDocLinkEstablished, 0x80000000);
-    EXPECT_EQ(Call(DocSessionStepLinks_routine, {kHandle}).r0, 0u);
+    fentest::callLog.calls.clear();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocSessionStepLinks_routine, {kHandle}).r0, 0u);
+        // Of the session and the links, only the list and the closed links' owned
+        // words change (the block's step keeps to its own records).
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(kSession + kDocSessionLinks, onTime),
+                                                   fentest::At32(onTime + kDocLinkNext, 0)};
+        std::vector<std::pair<u32, u32>> ranges = {{kSession, kSession + 1600}, {onTime, onTime + kDocLinkBytes}};
+        for (u32 l : {fresh, finished, late, negative}) {
+            ranges.push_back({l, l + kDocLinkBytes});
+            for (u32 off : {kDocLinkReceive, kDocLinkSend, kDocLinkQueue}) rows.push_back(fentest::At32(l + off, 0));
+        }
+        watch.ExpectChangesWithin(ranges, rows);
+    }
     EXPECT_EQ(receives, std::vector<u32>{kManager}) << "one step of the peer manager first";
     EXPECT_EQ(timers, std::vector<u32>{kManager});
     EXPECT_EQ(Links(), std::vector<u32>{onTime}) << "the clock is compared signed with the deadline";
     for (u32 l : {fresh, finished, late, negative}) {
         EXPECT_EQ(live.count(l), 0u);
     }
-    EXPECT_EQ(Calls(DocLinkStepEstablished_routine), 3u) << "the finished link is not stepped";
+    // The finished link is neither stepped nor timed; the new one fails its step.
+    ExpectCallsTo(DocLinkStepEstablished_routine, {{kHandle, negative}, {kHandle, late}, {kHandle, onTime}});
+    ExpectCallsTo(ULibClockRead_routine, {{0}, {0}, {0}});
 
     established = 3;
     EXPECT_EQ(Call(DocSessionStepLinks_routine, {kHandle}).r0, 0u);

@@ -172,21 +172,35 @@ TEST_F(DocPairTextTest, AnswerPairRequestQueuesTheListOnThePeersLinkAndFreesIt) 
         return 1u;
     });
     Spy(DocRelayMessage_routine.address);
-    EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 1u) << "the send's result";
-    const auto calls = CallsTo(DocLinkQueueMessage_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
-              (std::vector<u32>{kHandle, link, kDocCodePairList}));
+    // Of the session and the link nothing changes: the answer lives in its own block.
+    const std::vector<std::pair<u32, u32>> records = {
+        {kSession, kSession + 1600}, {link, link + kDocLinkBytes}, {kText, kText + 0x100}};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 1u) << "the send's result";
+        watch.ExpectChangesWithin(records, {});
+    }
+    ExpectCallsTo(DocLinkQueueMessage_routine, {{kHandle, link, kDocCodePairList, block}});
     EXPECT_EQ(text, "\\count\\1\\" + Base64("mode") + "\\" + Base64("2"));
     EXPECT_EQ(live.count(block), 0u) << "freed after sending";
 
     // Without a link to the peer the answer is not relayed through the server.
     Plant32(kSession + kDocSessionLinks, 0);
-    EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 3u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 3u);
+        watch.ExpectChangesWithin(records, {});
+    }
     EXPECT_TRUE(CallsTo(DocRelayMessage_routine.address).empty());
 
     failAt = allocations + 1;
-    EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 1u);
+    const std::string noMemory = "pair list: no memory";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 1u);
+        watch.ExpectChangesWithin(
+            records, {{kSession, std::vector<u8>(noMemory.c_str(), noMemory.c_str() + noMemory.size() + 1)}});
+    }
     EXPECT_EQ(CallsTo(DocLinkQueueMessage_routine.address).size(), 1u) << "nothing sent";
 }
 
@@ -222,10 +236,32 @@ protected:
         for (const auto& [k, v] : p) s += "\\" + Base64(k) + "\\" + Base64(v);
         return s;
     }
-    u32 Handle(const std::string& body) {
+    // The handler's result, run under a watch: of the session, the link, the
+    // peer's information record and the body only the `session` rows and the
+    // link's wait words (the wait list's own, which its tests check) and the
+    // call queue's ends (the queue model's, read back with Queue()) change; pairs, lists and their texts live in heap
+    // blocks read back by the tests.
+    u32 Handle(const std::string& body, const std::vector<fentest::ChangedBytes>& session = {}) {
         PlantString(kText, body);
         Fill(kStackTop - 0x400, 0x400, 0xA5); // the frames start dirty
-        return Call(DocHandlePairList_routine, {kHandle, link, kText}).r0;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(DocHandlePairList_routine, {kHandle, link, kText}).r0;
+        watch.ExpectChangesWithin(
+            {{kSession, kSession + 1600}, {link, link + kDocLinkBytes}, {info, info + 60}, {kText, kText + 0x200}},
+            session + watch.AsLeftWithin({{link + kDocLinkWaitFirst, link + kDocLinkNext},
+                                          {kSession + kDocSessionQueueHead, kSession + kDocSessionQueueTail + 4}}));
+        return result;
+    }
+    // The status text as the status setter leaves it, and as the error report
+    // does: the whole status field, zero-filled, and the error code.
+    static std::vector<fentest::ChangedBytes> Status(const std::string& text) {
+        return {{kSession, std::vector<u8>(text.c_str(), text.c_str() + text.size() + 1)}};
+    }
+    static std::vector<fentest::ChangedBytes> Reported(const std::string& text, u32 code) {
+        std::vector<u8> field(text.begin(), text.end());
+        field.resize(kDocSessionStatusBytes, 0);
+        return {{kSession, field}, fentest::At32(kSession + kDocSessionErrorCode, code)};
     }
     std::vector<std::string> Texts(u32 array, u32 n) {
         std::vector<std::string> out;
@@ -257,6 +293,7 @@ TEST_F(DocPairListTest, APairListUpdatesInsertsAndCompletesTheFirstWaitingRecord
     EXPECT_EQ(Peek32(node + kDocCallKind), kDocPayloadPairList);
     EXPECT_EQ(Peek32(node + kDocCallKey), 0u);
     const u32 list = Peek32(node + kDocCallPayload);
+    ExpectCallsTo(DocQueueCall_routine, {{kHandle, kWaitCallback, 0x51, list, 0, kDocPayloadPairList}});
     EXPECT_EQ(Peek32(list + kDocPairListPeer), kPeer);
     EXPECT_EQ(Peek32(list + kDocPairListCount), 2u);
     EXPECT_EQ(Texts(Peek32(list + kDocPairListKeys), 2), (std::vector<std::string>{"mode", "map"}))
@@ -297,7 +334,9 @@ TEST_F(DocPairListTest, AShortListKeepsWhatWasStoredAndTheWaitingRecord) {
     const u32 w = Wait(kDocWaitPending);
     const size_t lists = LiveOfSize(12), copies = LiveOfSize(2);
     std::string body = Answer({{"a", "1"}, {"b", "2"}}, 3);
-    EXPECT_EQ(Handle(body), 3u);
+    EXPECT_EQ(Handle(body, Reported("bad pair", 1) +
+                               std::vector<fentest::ChangedBytes>{fentest::At32(kSession + kDocSessionFinished, 1)}),
+              3u);
     EXPECT_EQ(PairsOf(pairs), (Pairs{{"a", "1"}, {"b", "2"}}));
     EXPECT_EQ(live.count(w), 1u);
     EXPECT_EQ(Peek32(link + kDocLinkWaitWalk), w);
@@ -308,7 +347,7 @@ TEST_F(DocPairListTest, AShortListKeepsWhatWasStoredAndTheWaitingRecord) {
 
 TEST_F(DocPairListTest, AWrongCountKeyIsReportedWithoutFinishingTheSession) {
     const u32 w = Wait(kDocWaitPending);
-    EXPECT_EQ(Handle("\\total\\1\\" + Base64("a") + "\\" + Base64("b")), 3u);
+    EXPECT_EQ(Handle("\\total\\1\\" + Base64("a") + "\\" + Base64("b"), Reported("pair list: no count", 1)), 3u);
     EXPECT_EQ(String(kSession), "pair list: no count");
     EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 1u);
     ASSERT_EQ(Queue().size(), 1u);
@@ -321,8 +360,7 @@ TEST_F(DocPairListTest, AWrongCountKeyIsReportedWithoutFinishingTheSession) {
 TEST_F(DocPairListTest, AnAnswerFromAPeerWithoutEntryChangesNothing) {
     Plant32(link + kDocLinkPeerId, 99);
     const u32 w = Wait(kDocWaitPending);
-    EXPECT_EQ(Handle(Answer({{"a", "1"}})), 2u);
-    EXPECT_EQ(String(kSession), "pair list: no such peer");
+    EXPECT_EQ(Handle(Answer({{"a", "1"}}), Status("pair list: no such peer")), 2u);
     EXPECT_TRUE(Queue().empty());
     EXPECT_EQ(live.count(w), 1u);
     EXPECT_TRUE(PairsOf(pairs).empty());

@@ -1,5 +1,7 @@
 // Peer messages and peer information the server forwards: hand-written
 // messages in, entries, peer records and queued calls out.
+#include <functional>
+
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_fixture.h"
@@ -290,24 +292,55 @@ protected:
                 {'G', "65535"}, {'H', "4660"},     {'I', "-3"},    {'J', "name"}, {'K', "rank"},
                 {'L', "area"},  {'M', "note"},     {'N', "52"},    {'O', "48"}};
     }
+    // The whole record as Full() (with `b` for key B) leaves it: numbers,
+    // byte-reversed words, halfwords with their neighbours' zeros, the text
+    // and pair array words as the record holds them (their contents are
+    // checked by the tests).
+    std::vector<u8> FullRecord(u32 info, u32 serial, u32 b) {
+        std::vector<u8> out(60, 0);
+        const auto word = [&](u32 at, u32 v) {
+            for (u32 i = 0; i < 4; i++) out[at + i] = static_cast<u8>(v >> (8 * i));
+        };
+        const auto half = [&](u32 at, u32 v) { out[at] = static_cast<u8>(v), out[at + 1] = static_cast<u8>(v >> 8); };
+        word(kDocPeerSerial, serial), word(4, b), word(24, static_cast<u32>(-3));
+        word(28, 0x04030201), half(32, 70000 & 0xFFFF), word(36, 0x01000000), word(40, 0x02000000);
+        half(44, 65535), half(46, 4660), word(48, 48), word(52, 52);
+        for (u32 at : {8u, 12u, 16u, 20u, kDocPeerInfoPairs}) word(at, Peek32(info + at));
+        return out;
+    }
+    // Runs the handler under a watch: the session changes by `session` rows
+    // and the call queue's ends (the queue model's); the message stays; the
+    // peer's record holds `record`.
+    u32 HandleInfoWatched(const std::string& message, const std::vector<fentest::ChangedBytes>& session,
+                          std::function<std::vector<fentest::ChangedBytes>(u32 info)> record) {
+        PlantString(kMessage, message);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(DocHandlePeerInfo_routine, {kHandle, kMessage}).r0;
+        const u32 info = Peek32(EntryOf(42) + kDocEntryDetailB);
+        const std::vector<fentest::ChangedBytes> rows =
+            session + record(info) +
+            watch.AsLeftWithin({{kSession + kDocSessionQueueHead, kSession + kDocSessionQueueTail + 4}});
+        watch.ExpectChangesWithin({{kSession, kSession + 1600}, {kMessage, kMessage + 0x200}, {info, info + 60}},
+                                  rows);
+        return result;
+    }
 };
 
 TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
     now = 9000;
-    EXPECT_EQ(HandleInfo(Info(42, Full())), 0u);
+    // The record is new: every byte of it is the message's or the clear's.
+    // The session numbers the record and counts the new entry.
+    EXPECT_EQ(HandleInfoWatched(Info(42, Full()),
+                                {fentest::At32(kSession + kDocSessionSerial, 21),
+                                 fentest::At32(kSession + kDocSessionEntryCount, 1)},
+                                [&](u32 info) {
+                                    return std::vector<fentest::ChangedBytes>{{info, FullRecord(info, 20, 11)}};
+                                }),
+              0u);
     const u32 info = Peek32(EntryOf(42) + kDocEntryDetailB);
     ASSERT_NE(info, 0u);
     EXPECT_EQ(Size(info), 60u);
-    EXPECT_EQ(Peek32(info + kDocPeerSerial), 20u);
-    EXPECT_EQ(Peek32(info + 4), 11u);
-    EXPECT_EQ(Bytes(info + 28, 4), (std::vector<u8>{1, 2, 3, 4}));
-    EXPECT_EQ(Peek16(info + 32), 4464u) << "the low 16 bits of 70000";
-    EXPECT_EQ(Peek16(info + 34), 0u);
-    EXPECT_EQ(Peek32(info + 36), 0x01000000u);
-    EXPECT_EQ(Peek32(info + 40), 0x02000000u);
-    EXPECT_EQ(Peek16(info + 44), 65535u);
-    EXPECT_EQ(Peek16(info + 46), 4660u);
-    EXPECT_EQ(Peek32(info + 24), static_cast<u32>(-3));
     EXPECT_EQ((std::vector<std::string>{String(Peek32(info + 8)), String(Peek32(info + 12)),
                                         String(Peek32(info + 16)), String(Peek32(info + 20))}),
               (std::vector<std::string>{"name", "rank", "area", "note"}));
@@ -317,10 +350,10 @@ TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
     EXPECT_EQ(Peek32(pairs + kUlaCount), 0u);
     EXPECT_EQ(Peek32(pairs + kUlaElementSize), 8u);
     EXPECT_EQ(Peek32(pairs + kUlaRelease), DocPairRelease_routine.address);
-    EXPECT_EQ(Last().slot, 2u);
-    EXPECT_EQ(Last().kind, 0u);
-    EXPECT_EQ((std::vector<u32>{Peek32(Last().payload), Peek32(Last().payload + 4), Peek32(Last().payload + 8)}),
-              (std::vector<u32>{42, 9000, 20}));
+    const u32 note = Last().payload;
+    ExpectCallsTo(DocQueueCall_routine, {{kHandle, kCallbackBase + 0x20, 0x102, note, 0, kDocPayloadPlain}});
+    EXPECT_EQ(Size(note), 12u);
+    EXPECT_EQ((std::vector<u32>{Peek32(note), Peek32(note + 4), Peek32(note + 8)}), (std::vector<u32>{42, 9000, 20}));
 }
 
 TEST_F(DocPeerInfoTest, ASecondMessageReplacesTheFieldsAndKeepsSerialAndPairs) {
@@ -330,7 +363,12 @@ TEST_F(DocPeerInfoTest, ASecondMessageReplacesTheFieldsAndKeepsSerialAndPairs) {
     auto values = Full();
     values['J'] = "renamed";
     values['B'] = "12";
-    EXPECT_EQ(HandleInfo(Info(42, values)), 0u);
+    // Every field is written again; only B and the new name's word differ.
+    EXPECT_EQ(HandleInfoWatched(Info(42, values), {},
+                                [&](u32 at) {
+                                    return std::vector<fentest::ChangedBytes>{{at, FullRecord(at, 20, 12)}};
+                                }),
+              0u);
     EXPECT_EQ(Peek32(EntryOf(42) + kDocEntryDetailB), info);
     EXPECT_EQ(Peek32(info + kDocPeerSerial), 20u);
     EXPECT_EQ(Peek32(info + kDocPeerInfoPairs), pairs);

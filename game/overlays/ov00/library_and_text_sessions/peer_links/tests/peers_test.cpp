@@ -121,12 +121,16 @@ TEST_F(DocPeerPairsTest, UpdateReplacesAPresentValueOnly) {
 class DocPeerRecordsTest : public ULinkTest {};
 
 TEST_F(DocPeerRecordsTest, StatusFreeReleasesSecondTextFirstThenTheRecord) {
-    const u32 status = Allocate(28), a = Heap("first"), b = Heap("second");
-    Fill(status, 28, 0);
+    const u32 status = Allocate(kDocPeerStatusBytes), a = Heap("first"), b = Heap("second");
+    PlantDistinct(status, kDocPeerStatusBytes, 0x31);
     Plant32(status + kDocPeerStatusBlockA, a);
     Plant32(status + kDocPeerStatusBlockB, b);
     freed.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DocPeerStatusFree_routine, {status});
+    // Each text's word is cleared after its free; the record's other fields stay.
+    watch.ExpectStores({{status + kDocPeerStatusBlockB, 4, 0}, {status + kDocPeerStatusBlockA, 4, 0}});
+    watch.ExpectChanges({fentest::ZerosAt(status + kDocPeerStatusBlockA, 8)});
     EXPECT_EQ(freed, (std::vector<u32>{b, a, status}));
 }
 
@@ -138,36 +142,58 @@ TEST_F(DocPeerRecordsTest, InfoFreeReleasesTextsArrayAndRecord) {
     for (const Case& c : {Case{"full", true, true}, Case{"no texts", false, true}, Case{"no array", true, false}}) {
         SCOPED_TRACE(c.what);
         const u32 info = Allocate(60);
-        Fill(info, 60, 0);
+        PlantDistinct(info, 60, 0x47);
         std::vector<u32> expected;
-        for (u32 i = 0; c.texts && i < 4; i++) {
-            expected.push_back(Heap("text " + std::to_string(i)));
-            Plant32(info + kDocPeerInfoBlocks + 4 * i, expected.back());
+        for (u32 i = 0; i < kDocPeerInfoBlockCount; i++) {
+            if (c.texts) expected.push_back(Heap("text " + std::to_string(i)));
+            Plant32(info + kDocPeerInfoBlocks + 4 * i, c.texts ? expected.back() : 0);
         }
-        u32 key = 0, value = 0;
+        u32 key = 0, value = 0, pairs = 0, elements = 0;
         if (c.array) {
-            const u32 pairs = Call(ULibArrayCreate_routine, {kDocPairBytes, 1, DocPairRelease_routine.address}).r0;
+            pairs = Call(ULibArrayCreate_routine, {kDocPairBytes, 1, DocPairRelease_routine.address}).r0;
             key = Heap("k"), value = Heap("v");
             Plant32(kData, key), Plant32(kData + 4, value);
             Call(ULibArrayAppend_routine, {pairs, kData});
-            Plant32(info + kDocPeerInfoPairs, pairs);
+            elements = Peek32(pairs + kUlaData);
+            expected.push_back(key), expected.push_back(value);
+            expected.push_back(elements), expected.push_back(pairs);
         }
+        Plant32(info + kDocPeerInfoPairs, pairs);
+        expected.push_back(info);
         // Without an array there is nothing to destroy: an array record read
         // at address 0 would hand its release whatever lies there. (Guest
         // address 0 reads as zeros here, so the destroy call itself is watched.)
         if (!c.array) Spy(ULibArrayDestroy_routine.address);
-        Call(DocPeerInfoFree_routine, {info});
+        freed.clear();
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(DocPeerInfoFree_routine, {info});
+            // Every text word and the array word end at 0, each stored once; the
+            // array's own bytes are its destroy's.
+            std::vector<fentest::BusStore> stores;
+            for (u32 i = 0; i < kDocPeerInfoBlockCount; i++)
+                stores.push_back({info + kDocPeerInfoBlocks + 4 * i, 4, 0});
+            stores.push_back({info + kDocPeerInfoPairs, 4, 0});
+            std::vector<fentest::ChangedBytes> rows = {fentest::ZerosAt(info + kDocPeerInfoBlocks, 16),
+                                                       fentest::At32(info + kDocPeerInfoPairs, 0)};
+            if (c.array) {
+                const std::vector<fentest::ChangedBytes> own =
+                    watch.AsLeftWithin({{pairs, pairs + kULibArrayBytes}, {elements, elements + kDocPairBytes}});
+                rows = rows + own;
+                std::vector<fentest::BusStore> seen = watch.Stores(), mine;
+                for (const fentest::BusStore& st : seen)
+                    if (st.address - info < 60) mine.push_back(st);
+                EXPECT_EQ(mine, stores);
+            } else {
+                watch.ExpectStores(stores);
+            }
+            watch.ExpectChanges(rows);
+        }
         if (!c.array) {
             EXPECT_TRUE(CallsTo(ULibArrayDestroy_routine.address).empty());
             RemoveRow(ULibArrayDestroy_routine.address);
         }
-        EXPECT_EQ(live.count(info), 0u);
-        for (u32 t : expected) {
-            EXPECT_EQ(live.count(t), 0u);
-        }
-        if (c.array) {
-            EXPECT_EQ(live.count(key) + live.count(value), 0u) << "the pairs' texts go with the array";
-        }
+        EXPECT_EQ(freed, expected);
     }
 }
 

@@ -12,20 +12,30 @@ class DocLinkSetupTest : public ULinkTest {};
 TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
     now = 777;
     const u32 first = NewLink(41, 1);
-    const u32 second = NewLink(42, 0);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    const u32 second = Call(DocLinkCreate_routine, {kHandle, 42, 0}).r0;
+    ASSERT_NE(second, 0u);
+    const u32 queue = Peek32(second + kDocLinkQueue);
+    // The whole record: cleared, then state, side, peer, deadline, queue,
+    // the old head; the session's list starts at it. The queue's own bytes
+    // are its creation's.
+    std::vector<u8> record(kDocLinkBytes, 0);
+    const auto word = [&](u32 at, u32 v) {
+        for (u32 i = 0; i < 4; i++) record[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    word(kDocLinkState, kDocLinkNew), word(kDocLinkPeerId, 42), word(kDocLinkDeadline, 777 + kDocLinkLifetime);
+    word(kDocLinkQueue, queue), word(kDocLinkNext, first);
+    const u32 elements = Peek32(queue + kUlaData);
+    watch.ExpectChanges(
+        std::vector<fentest::ChangedBytes>{{second, record}, fentest::At32(kSession + kDocSessionLinks, second)} +
+        watch.AsLeftWithin(
+            {{queue, queue + kULibArrayBytes}, {elements, elements + kUlaDefaultCapacity * kDocLinkMessageBytes}}));
+    ExpectCallsTo(ULibClockRead_routine, {{0}});
     EXPECT_EQ(Links(), (std::vector<u32>{second, first}));
     EXPECT_EQ(Size(first), kDocLinkBytes);
-    EXPECT_EQ(Peek32(second + kDocLinkState), kDocLinkNew);
-    EXPECT_EQ(Peek32(second + kDocLinkOpenedByUs), 0u);
     EXPECT_EQ(Peek32(first + kDocLinkOpenedByUs), 1u);
-    EXPECT_EQ(Peek32(second + kDocLinkPeerId), 42u);
-    EXPECT_EQ(Peek32(second + kDocLinkDeadline), 10777u);
-    for (u32 off : {kDocLinkRedirects, kDocLinkReceive, kDocLinkSend + kDocTextLength, kDocLinkWaitFirst,
-                    kDocLinkWaitWalk, kDocLinkWaitLast}) {
-        EXPECT_EQ(Peek32(second + off), 0u) << off;
-    }
     // The queue holds 24-byte messages and frees their data when one goes.
-    const u32 queue = Peek32(second + kDocLinkQueue);
     EXPECT_EQ(Peek32(queue + kUlaElementSize), kDocLinkMessageBytes);
     EXPECT_EQ(Peek32(queue + kUlaCapacity), kUlaDefaultCapacity);
     EXPECT_EQ(Peek32(queue + kUlaRelease), DocLinkMessageRelease_routine.address);
@@ -39,8 +49,9 @@ TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
 
 TEST_F(DocLinkSetupTest, CreateOutOfMemoryMakesNothing) {
     failAt = allocations + 1;
-    EXPECT_EQ(Call(DocLinkCreate_routine, {kHandle, 5, 1}).r0, 0u);
-    EXPECT_TRUE(Links().empty());
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(DocLinkCreate_routine, {kHandle, 5, 1}, {}), 0u);
+    EXPECT_TRUE(CallsTo(ULibClockRead_routine.address).empty());
 }
 
 TEST_F(DocLinkSetupTest, FindByIdAndByConnectionGiveTheFirstMatch) {

@@ -21,33 +21,49 @@ TEST_F(DocLinkWireTest, FlushTellsAGoneConnectionAndLeavesTheFlagWithNothingPend
     struct Case {
         const char* what;
         bool connected;
-        u32 state, gone;
+        u32 state, compact, consumed;
+        u32 sent, gone;
+        bool datagram; // the send's result is not looked at: one the entry refuses counts as sent
     };
     const Case cases[] = {
-        {"connecting", true, kUpPeerStateHelloSent, 0},
-        {"connected", true, kUpPeerStateConnected, 0},
-        {"refused", true, kUpPeerStateRefused, 0},
-        {"closed", true, kUpPeerStateClosed, 1},
-        {"no connection", false, 0, 1},
+        {"connecting", true, kUpPeerStateHelloSent, 1, 0, 3, 0, false},
+        {"connected", true, kUpPeerStateConnected, 1, 0, 3, 0, true},
+        {"connected, advancing", true, kUpPeerStateConnected, 0, 1, 2, 0, true},
+        {"refused", true, kUpPeerStateRefused, 1, 0, 3, 0, false},
+        {"closed: the bytes still count as sent", true, kUpPeerStateClosed, 1, 0, 3, 1, false},
+        {"no connection", false, 0, 1, 0, 0, 1, false},
     };
     u32 port = kPort;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         port++;
         if (c.connected) Connect(kAddr, port, c.state);
-        PlantBuffer(kBuf, "abc");
+        PlantBuffer(kBuf, "abc", c.consumed);
+        const u32 data = Peek32(kBuf + kDocTextData);
         Plant32(kGone, 0xAAAA);
-        Call(DocLinkFlush_routine, {kHandle, kAddr, port, kBuf}, {kGone, 1});
-        EXPECT_EQ(Peek32(kGone), c.gone);
+        wire.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocLinkFlush_routine, {kHandle, kAddr, port, kBuf}, {kGone, c.compact}).r0, 0u);
+        // Compacting moves the rest and its zero to the front; advancing counts the bytes sent.
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(kGone, c.gone)};
+        const bool moved = c.compact != 0 && c.sent != 0;
+        rows.push_back(fentest::At32(kBuf + kDocTextLength, moved ? 3 - c.sent : 3));
+        rows.push_back(fentest::At32(kBuf + kDocLinkBufConsumed, c.compact != 0 ? c.consumed : c.consumed + c.sent));
+        if (moved) rows.push_back(fentest::At8(data, 0));
+        watch.ExpectChangesWithin({{kBuf, kBuf + kDocLinkBufBytes}, {kGone, kGone + 4}, {data, data + 4}}, rows);
+        ASSERT_EQ(wire.size(), c.datagram ? 1u : 0u);
+        if (c.datagram) {
+            const std::vector<u8>& bytes = wire[0].bytes;
+            EXPECT_EQ(std::string(bytes.end() - c.sent, bytes.end()), std::string("abc").substr(c.consumed));
+        }
     }
     wire.clear();
     fentest::callLog.calls.clear();
     PlantBuffer(kBuf, "abc", 3);
     Plant32(kGone, 0xAAAA);
-    EXPECT_EQ(Call(DocLinkFlush_routine, {kHandle, kAddr, kPort, kBuf}, {kGone, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(DocLinkFlush_routine, {kHandle, kAddr, kPort, kBuf}, {}), 0u);
     EXPECT_TRUE(wire.empty());
-    EXPECT_TRUE(CallsTo(DocExtContextGet_routine.address).empty());
-    EXPECT_EQ(Peek32(kGone), 0xAAAAu);
+    ExpectCallList({});
 }
 
 TEST_F(DocLinkWireTest, ASendTheSocketEndsLeavesTheConnectionGone) {
@@ -73,23 +89,28 @@ TEST_F(DocLinkWireTest, CompactDropsTheConsumedFront) {
     };
     const Case cases[] = {
         {"part consumed", "header\nbody", 7, "body"},
+        {"one consumed", "abc", 1, "bc"},
         {"all consumed", "abc", 3, ""},
-        {"nothing consumed", "abc", 0, "abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlantBuffer(kBuf, c.bytes, c.consumed);
-        EXPECT_EQ(Call(DocLinkBufferCompact_routine, {kHandle, kBuf}).r0, 0u);
-        EXPECT_EQ(Peek32(kBuf + kDocTextLength), c.left.size());
-        EXPECT_EQ(Peek32(kBuf + kDocLinkBufConsumed), 0u);
-        EXPECT_EQ(String(Peek32(kBuf + kDocTextData)), c.left);
+        const u32 data = Peek32(kBuf + kDocTextData);
+        std::vector<u8> front(c.left.begin(), c.left.end());
+        front.push_back(0);
+        EXPECT_EQ(CallChanging(DocLinkBufferCompact_routine, {kHandle, kBuf},
+                               {{data, front},
+                                fentest::At32(kBuf + kDocLinkBufConsumed, 0),
+                                fentest::At32(kBuf + kDocTextLength, static_cast<u32>(c.left.size()))}),
+                  0u);
     }
-    // A buffer without data is left alone.
+    // Nothing consumed, a buffer without data, no buffer: left alone.
+    PlantBuffer(kBuf, "abc", 0);
+    EXPECT_EQ(CallChanging(DocLinkBufferCompact_routine, {kHandle, kBuf}, {}), 0u);
     Fill(kBuf, kDocLinkBufBytes, 0);
     Plant32(kBuf + kDocTextLength, 9), Plant32(kBuf + kDocLinkBufConsumed, 4);
-    EXPECT_EQ(Call(DocLinkBufferCompact_routine, {kHandle, kBuf}).r0, 0u);
-    EXPECT_EQ(Peek32(kBuf + kDocTextLength), 9u);
-    EXPECT_EQ(Call(DocLinkBufferCompact_routine, {kHandle, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(DocLinkBufferCompact_routine, {kHandle, kBuf}, {}), 0u);
+    EXPECT_EQ(CallChanging(DocLinkBufferCompact_routine, {kHandle, 0}, {}), 0u);
 }
 
 class DocLinkWireIpTest : public ULinkIpTest {

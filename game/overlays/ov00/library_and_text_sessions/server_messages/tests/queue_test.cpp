@@ -1,5 +1,6 @@
 // The session's error record, result reports and deferred call queue.
 #include <functional>
+#include <map>
 
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/server_messages/tests/usession_fixture.h"
@@ -50,6 +51,7 @@ TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
         {"no callback, code 1", 0, 1, 0, 0, 0, false, false, 1},
         {"callback, code 0", kCallbackA, 0, 0, 0, 0, true, true, 0},
         {"callback, code 1", kCallbackA, 1, 0, 0, 0, true, true, 1},
+        {"callback, code 2: only 1 finishes", kCallbackA, 2, 0, 0, 0, true, true, 0},
         {"no room for the result", kCallbackA, 0, 1, 0, 0, true, false, 0},
         {"queue out of memory", kCallbackA, 1, 0, 1, 1, false, true, 1},
     };
@@ -62,11 +64,33 @@ TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
         Plant32(kSession + kDocSessionErrorCode, 0x1234);
         allocations = 0, failAt = c.failAt, queueResult = c.queueFails;
         const u32 before = next;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = Call(DocQueueResult_routine, {kHandle, 3, c.code}).r0;
         if (c.callback != 0) {
             EXPECT_EQ(r0, c.result);
         }
-        EXPECT_EQ(Peek32(kSession + kDocSessionFinished), c.finished);
+        // Of the session only the finished flag (and the queue model's ends);
+        // the report's four words, each stored over the heap's poison.
+        const u32 report = c.queued ? Peek32(Queue()[0] + kDocCallPayload) : (c.payload ? before : 0);
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.finished != 0) rows.push_back(fentest::At32(kSession + kDocSessionFinished, 1));
+        if (c.callback != 0 && c.payload) {
+            rows.push_back(fentest::At32(report + kDocResultValue, 3));
+            rows.push_back(fentest::At32(report + kDocResultCode, c.code));
+            rows.push_back(fentest::At32(report + kDocResultError, 0x1234));
+            rows.push_back(fentest::At32(report + kDocResultSession, kSession));
+        }
+        std::vector<std::pair<u32, u32>> ranges = {{kSession, kSession + 1600}};
+        if (report != 0) ranges.push_back({report, report + kDocResultBytes});
+        watch.ExpectChangesWithin(ranges, rows + watch.AsLeftWithin({{kSession + kDocSessionQueueHead,
+                                                                      kSession + kDocSessionQueueTail + 4}}));
+        if (c.callback != 0) {
+            ExpectCallsTo(DocQueueCall_routine,
+                          {{kHandle, kCallbackA, 0xDA7A, c.payload ? report : 0, 0, kDocPayloadResult}});
+        } else {
+            ExpectCallList({});
+        }
         const std::vector<u32> q = Queue();
         ASSERT_EQ(q.size(), c.queued ? 1u : 0u);
         if (c.callback == 0) {
@@ -98,21 +122,26 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
         EXPECT_EQ(r[1], 0x5151u) << "the payload's word +0";
         EXPECT_EQ(r[2], 0u);
     });
+    // The word each planted block is kept in: a freed block's word is cleared.
+    std::map<u32, u32> cellOf;
     // A pointer array of n fresh blocks planted at payload + off.
-    auto array = [this](u32 payload, u32 off, u32 n) {
+    auto array = [this, &cellOf](u32 payload, u32 off, u32 n) {
         std::vector<u32> blocks;
         const u32 a = Allocate(4 * n + 4);
         for (u32 i = 0; i < n; i++) {
             blocks.push_back(Allocate(8));
             Plant32(a + 4 * i, blocks.back());
+            cellOf[blocks.back()] = a + 4 * i;
         }
         Plant32(payload + off, a);
+        cellOf[a] = payload + off;
         blocks.push_back(a);
         return blocks; // elements, then the array
     };
-    auto block = [this](u32 payload, u32 off) {
+    auto block = [this, &cellOf](u32 payload, u32 off) {
         const u32 b = Allocate(8);
         Plant32(payload + off, b);
+        cellOf[b] = payload + off;
         return std::vector<u32>{b};
     };
     struct Case {
@@ -182,7 +211,12 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
         Append(kCallbackA, 0xC0DE, payload, 0, c.kind);
         const u32 node = Head();
         Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DocRunQueuedCall_routine, {kHandle, node});
+        // Every freed block's word cleared, the node's payload word last; nothing else.
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(node + kDocCallPayload, 0)};
+        for (u32 b : expect) rows.push_back(fentest::At32(cellOf.at(b), 0));
+        watch.ExpectChanges(rows);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].handle, kHandle);
         EXPECT_EQ(seen[0].payload, payload);
@@ -200,7 +234,18 @@ TEST_F(DocQueueTest, RunAllRunsCallsQueuedByTheCallbacks) {
     Callback(kCallbackB);
     Append(kCallbackA, 1, 0, 0, 5);
     Append(kCallbackA, 3, 0, 0, 5);
-    EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 0}).r0, 0u);
+    const std::vector<u32> n = Queue();
+    const u32 meanwhile = next;
+    {
+        // Both ends cleared before each walk; the run nodes' payload words cleared.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 0}).r0, 0u);
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kSession + kDocSessionQueueHead, 0),
+                                                               fentest::At32(kSession + kDocSessionQueueTail, 0),
+                                                               fentest::At32(n[0] + kDocCallPayload, 0),
+                                                               fentest::At32(n[1] + kDocCallPayload, 0)} +
+                            watch.AsLeftWithin({{meanwhile, meanwhile + kDocCallBytes}}));
+    }
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].data, 1u);
     EXPECT_EQ(seen[1].data, 3u);
@@ -224,10 +269,26 @@ TEST_F(DocQueueTest, RunByKeyRunsItsCallsAndResultsAndPutsTheRestBack) {
     Append(kCallbackA, 4, 0, 5, 0);
     Append(kCallbackA, 5, 0, 7, 0);
     Append(kCallbackA, 6, 0, 5, 0);
-    EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 5}).r0, 0u);
+    const std::vector<u32> n = Queue();
+    const u32 meanwhile = next; // the node the first callback queues
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 5}).r0, 0u);
+        // The kept chain (2, 5) goes behind the node queued meanwhile; each run
+        // node's payload word is cleared (it held none).
+        std::vector<fentest::ChangedBytes> rows = {fentest::At32(kSession + kDocSessionQueueHead, meanwhile),
+                                                   fentest::At32(kSession + kDocSessionQueueTail, n[4]),
+                                                   fentest::At32(n[1] + kDocCallNext, n[4]),
+                                                   fentest::At32(n[4] + kDocCallNext, 0)};
+        for (u32 i : {0, 2, 3, 5}) rows.push_back(fentest::At32(n[i] + kDocCallPayload, 0));
+        const std::vector<fentest::ChangedBytes> queued =
+            watch.AsLeftWithin({{meanwhile, meanwhile + kDocCallBytes}});
+        watch.ExpectChanges(rows + queued);
+        EXPECT_EQ(Peek32(meanwhile + kDocCallNext), n[1]);
+    }
     EXPECT_EQ(ran, (std::vector<u32>{1, 3, 4, 6}));
     std::vector<u32> left;
-    for (u32 n : Queue()) left.push_back(Peek32(n + kDocCallData));
+    for (u32 node : Queue()) left.push_back(Peek32(node + kDocCallData));
     EXPECT_EQ(left, (std::vector<u32>{100, 2, 5}));
     EXPECT_EQ(Peek32(Tail() + kDocCallData), 5u);
     EXPECT_EQ(Peek32(Tail() + kDocCallNext), 0u);

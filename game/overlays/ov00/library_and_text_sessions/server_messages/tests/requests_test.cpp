@@ -171,7 +171,8 @@ TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Plant32(kSession + kDocSessionQueryCount, 0);
+        constexpr u32 kCount = 0x1122FFFF; // the carry shows a store too narrow
+        Plant32(kSession + kDocSessionQueryCount, kCount);
         u32 made = 0;
         bool processed = false;
         // DocRequestCreate (handle, type, data, out; blocking, callback, data).
@@ -190,7 +191,7 @@ TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
         Fake(DocQueryConnect_routine.address, [&](u32* r) {
             EXPECT_EQ(r[0], kHandle);
             EXPECT_EQ(r[1], made);
-            EXPECT_EQ(Peek32(kSession + kDocSessionQueryCount), 1u) << "counted before the connect";
+            EXPECT_EQ(Peek32(kSession + kDocSessionQueryCount), kCount + 1) << "counted before the connect";
             return c.connectResult;
         });
         // The pass runs for real on the idle session: the request step (not
@@ -206,8 +207,20 @@ TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
         Spy(kForRequest), Spy(kForOther);
         Append(kForRequest, 0, 0, 41, 0);
         Append(kForOther, 0, 0, 42, 0);
+        const std::vector<u32> n = Queue();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocQueryStart_routine, {kHandle, kConn, c.blocking, kCallback}, {0xDA7A}).r0, c.result);
-        EXPECT_EQ(Peek32(kSession + kDocSessionQueryCount), c.count);
+        // Of the session and the queue, the count and, after a pass, the
+        // request's node gone (its payload word cleared) with the other left alone.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.count != 0) rows.push_back(fentest::At32(kSession + kDocSessionQueryCount, kCount + c.count));
+        if (c.processed) {
+            rows.push_back(fentest::At32(kSession + kDocSessionQueueHead, n[1]));
+            rows.push_back(fentest::At32(kSession + kDocSessionQueueTail, n[1]));
+            rows.push_back(fentest::At32(n[0] + kDocCallPayload, 0));
+        }
+        watch.ExpectChangesWithin(
+            {{kSession, kSession + 1600}, {n[0], n[0] + kDocCallBytes}, {n[1], n[1] + kDocCallBytes}}, rows);
         EXPECT_EQ(processed, c.processed);
         EXPECT_EQ(CallsTo(kForRequest).size(), c.processed ? 1u : 0u) << "the pass is keyed by the request's id";
         EXPECT_EQ(CallsTo(kForOther).size(), 0u);

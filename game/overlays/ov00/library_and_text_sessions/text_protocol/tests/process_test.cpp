@@ -79,9 +79,18 @@ TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
 TEST_F(DocPumpTest, FailedConnectFinishesTheStartOperation) {
     SetSession(kDocSessionState, kDocConnecting);
     const std::vector<u32> ops = QueueOps({3, 1});
+    Plant32(ops[1] + kDocRequestResult, 0xA0B0C0D0); // every byte of the mark shows
     Returns(DocConnectCheck_routine.address, 4);
-    EXPECT_EQ(Pump(0), 4u);
-    EXPECT_EQ(Peek32(ops[1] + kDocRequestResult), 4u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Pump(0), 4u);
+        // The start operation marked, reported and unlinked from behind the
+        // first; its record's other bytes are its release's.
+        watch.ExpectChanges(watch.AsLeftWithin({{ops[1], ops[1] + kDocRequestBytes}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At32(ops[1] + kDocRequestResult, 4),
+                                                               fentest::At32(ops[0] + kDocRequestNext, 0)});
+    }
+    ExpectCallsTo(DocConnectCheck_routine, {{kHandle}});
     EXPECT_EQ(Peek32(ops[0] + kDocRequestResult), 0u);
     const auto report = fentest::callLog.To(DocRequestReport_routine.address);
     ASSERT_EQ(report.size(), 1u);
@@ -132,11 +141,15 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
 // others stay queued in their order.
 TEST_F(DocPumpTest, FinishedOperationsAreDeliveredAndReleased) {
     const std::vector<u32> ops = QueueOps({9, 8, 7, 6}, {0, 5, 2, 0});
-    EXPECT_EQ(Pump(0), 0u);
-    const auto report = fentest::callLog.To(DocRequestReport_routine.address);
-    ASSERT_EQ(report.size(), 2u);
-    EXPECT_EQ(report[0].r1, ops[1]);
-    EXPECT_EQ(report[1].r1, ops[2]);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Pump(0), 0u);
+        // The first skips both finished ones; nothing else of the session moves.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{ops[1], ops[1] + kDocRequestBytes}, {ops[2], ops[2] + kDocRequestBytes}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(ops[0] + kDocRequestNext, ops[3])});
+    }
+    ExpectCallsTo(DocRequestReport_routine, {{kHandle, ops[1]}, {kHandle, ops[2]}});
     EXPECT_EQ(freed, (std::vector<u32>{ops[1], ops[2]}));
     EXPECT_EQ(Queue(), (std::vector<u32>{ops[0], ops[3]}));
 }
@@ -158,9 +171,7 @@ TEST_F(DocPumpTest, FatalFlagClosesAndResetsAfterTheDeliveries) {
 
     EXPECT_EQ(stateSeen, kDocLoggedIn) << "delivered before the reset";
     EXPECT_EQ(closesSeen, 0u) << "delivered before the close";
-    const auto close = fentest::callLog.To(DocSessionClose_routine.address);
-    ASSERT_EQ(close.size(), 1u);
-    EXPECT_EQ(close[0].r1, 0u) << "no goodbye";
+    ExpectCallsTo(DocSessionClose_routine, {{kHandle, 0}}); // no goodbye
     EXPECT_EQ(Session(kDocSessionFinished), 0u) << "the reset ran";
     EXPECT_EQ(Session(kDocSessionState), kDocIdle);
     EXPECT_EQ(Session(kDocNextOpId), 2u);

@@ -229,12 +229,20 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows
             Call(ULibArrayAppend_routine, {services, kService});
         }
 
-        EXPECT_EQ(Call(DocSessionDestroy_routine, {kHandle}).r0, 0u);
-
-        const auto close = fentest::callLog.To(DocSessionClose_routine.address);
-        ASSERT_EQ(close.size(), 1u);
-        EXPECT_EQ(close[0].r0, kHandle);
-        EXPECT_EQ(close[0].r1, 1u) << "with the goodbye";
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(DocSessionDestroy_routine, {kHandle}).r0, 0u);
+            // Of the handle, the session, the block and the guard: the handle
+            // and the pair array's word cleared, the guard given back; the
+            // block's lists are their own (read back below).
+            watch.ExpectChangesWithin(
+                {{kHandle, kHandle + 4},
+                 {session, session + kSessionBytes},
+                 {kExt, kExt + kDocExtLocalPort + 4},
+                 {kGuard, kGuard + 4}},
+                {fentest::At32(kHandle, 0), fentest::At32(session + kDocSessionPairs, 0), watch.Kept(kGuard, 4)});
+        }
+        ExpectCallsTo(DocSessionClose_routine, {{kHandle, 1}}); // with the goodbye
         const u32 left = Call(ULibArrayCount_routine, {services}).r0;
         EXPECT_EQ(left, c.servicesLeft);
         if (left != 0) {
@@ -274,7 +282,16 @@ TEST_F(DocSessionObjectTest, UnlinkTakesOneOperationOutOfTheQueue) {
         std::vector<u32> ops = QueueOps({5, 4, 3});
         const u32 target = which < 3 ? ops[which] : kData + 0x7000;
 
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_TRUE(Call(DocOpUnlink_routine, {kHandle, target}).returned);
+        // One word relinks the queue (the head, or the one before); the freed
+        // record's own bytes are its release's.
+        std::vector<fentest::ChangedBytes> rows;
+        if (which == 0) rows.push_back(fentest::At32(kSession + kDocSessionRequests, ops[1]));
+        if (which == 1) rows.push_back(fentest::At32(ops[0] + kDocRequestNext, ops[2]));
+        if (which == 2) rows.push_back(fentest::At32(ops[1] + kDocRequestNext, 0));
+        if (which < 3) rows = rows + watch.AsLeftWithin({{target, target + kDocRequestBytes}});
+        watch.ExpectChanges(rows);
 
         std::vector<u32> expected = ops;
         if (which < 3) expected.erase(expected.begin() + which);

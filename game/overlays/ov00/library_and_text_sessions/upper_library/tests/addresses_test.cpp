@@ -196,7 +196,11 @@ TEST_F(ULibResolveTest, ResolveOrParseFillsFamilyPortAndAddress) {
         for (const Case& c : cases) {
             queries.clear();
             Plant(kRecord, Bytes_(8, 0x77));
-            results.push_back(Call(ULibResolveOrParseHost_routine.address, {Text(c.host), c.port, kRecord}));
+            const u32 host = Text(c.host);
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(ULibResolveOrParseHost_routine.address, {host, c.port, kRecord}));
+            // The record's family, port and address, nothing around it.
+            watch.ExpectChangesWithin({{kRecord - 8, kRecord + 16}, {kText, kText + 32}}, {{kRecord, c.record}});
             records.push_back(Bytes(kRecord, 8));
             asked.push_back(queries);
         }
@@ -216,13 +220,25 @@ TEST_F(ULibResolveTest, ResolveHostAllocatesTheResultBlock) {
     Start([&] {
         StartLayer();
         Wr(kOut, 0x1234);
-        got.push_back(Call(ULibResolveHost_routine.address, {Text("nowhere.example"), kOut}));
-        EXPECT_TRUE(live.empty()) << "nothing allocated";
-        failAt = 1;
-        got.push_back(Call(ULibResolveHost_routine.address, {Text("peer.example"), kOut}));
+        const std::vector<std::pair<u32, u32>> around = {{kOut - 8, kOut + 12}, {kText, kText + 32}};
+        for (int fails : {0, 1}) {
+            // An unknown name, then no memory for the block: out stays as it was.
+            failAt = fails;
+            const u32 name = Text(fails ? "peer.example" : "nowhere.example");
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(ULibResolveHost_routine.address, {name, kOut}));
+            watch.ExpectChangesWithin(around, {});
+            EXPECT_TRUE(live.empty()) << "nothing allocated";
+        }
         outs.push_back(Rd(kOut));
-        got.push_back(Call(ULibResolveHost_routine.address, {Text("peer.example"), kOut}));
-        block = Rd(kOut);
+        {
+            const u32 name = Text("peer.example");
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(ULibResolveHost_routine.address, {name, kOut}));
+            block = Rd(kOut);
+            watch.ExpectChangesWithin({around[0], around[1], {block, block + 8}},
+                                      {fentest::At32(kOut, block), fentest::At32(block + kUrhAddress, 0x22D8B85D)});
+        }
         EXPECT_EQ(Size(block), 8u);
         outs.push_back(Rd(block + 4));
         got.push_back(Call(ULibResolveFree_routine.address, {block}));
@@ -251,7 +267,12 @@ TEST_F(ULibResolveTest, TimedSendStampsTheSendTimeAlsoOnAFailedSend) {
         for (u32 s : {Call(ULibSockSocket_routine.address, {2, 2, 0}), 0u}) {
             Wr(kProbe + kUlpSocket, s);
             Wr(kProbe + kUlpLastSend, 0);
+            fentest::MemoryWatch watch = WatchMemory();
             got.push_back(Call(ULibSendToTimed_routine.address, {}));
+            // Of the probe record, its buffer and destination: the stamp only.
+            watch.ExpectChangesWithin(
+                {{kProbe, kProbe + 64}, {kSendBuffer, kSendBuffer + 16}, {kDestination - 1, kDestination + 8}},
+                {fentest::At32(kProbe + kUlpLastSend, 123456)});
             stamps.push_back(Rd(kProbe + kUlpLastSend));
             errors.push_back(LastError());
         }

@@ -156,8 +156,24 @@ TEST_F(ULibArrayTest, SortedInsertionGoesBeforeEqualElementsAndFindUsesIt) {
     const u32 b = Create(8, 2);
     std::vector<s32> model;
     for (s32 k : {7, -2, 7, 0, 100, -50, 7, 3, 3, -2, 64, 1}) {
-        Call(ULibArrayInsertSorted_routine, {b, Rec(0, static_cast<u32>(k)), kCompare});
+        SCOPED_TRACE(k);
+        const u32 record = Rec(0, static_cast<u32>(k), 0x80000000u | static_cast<u32>(k & 0xFF));
+        const u32 n = static_cast<u32>(model.size()), data = Peek32(b + kUlaData),
+                  capacity = Peek32(b + kUlaCapacity);
+        MemoryWatch watch = WatchMemory();
+        Call(ULibArrayInsertSorted_routine, {b, record, kCompare});
         model.insert(std::lower_bound(model.begin(), model.end(), k), k);
+        // The run from the key's place moved up, the record copied in; a full array grows first.
+        std::vector<std::pair<u32, u32>> elements;
+        for (s32 m : model) elements.push_back({static_cast<u32>(m), 0x80000000u | static_cast<u32>(m & 0xFF)});
+        std::vector<fentest::ChangedBytes> rows{At32(b + kUlaCount, n + 1),
+                                                {Peek32(b + kUlaData), Elements(elements)}};
+        if (n == capacity) {
+            rows.push_back(At32(b + kUlaCapacity, capacity + 2));
+            rows.push_back(At32(b + kUlaData, Peek32(b + kUlaData)));
+            rows.push_back({data, std::vector<u8>(8 * capacity, 0xEE)}); // the allocator model's wipe
+        }
+        watch.ExpectChanges(rows);
     }
     std::vector<u32> expected(model.begin(), model.end());
     EXPECT_EQ(Keys(b), expected);
@@ -203,23 +219,41 @@ TEST_F(ULibArrayTest, ReleaseOrders) {
         watch.ExpectUnchanged();
     }
 
-    for (u32 key : {20u, 21u, 22u}) Append(a, Rec(0, key));
+    for (u32 key : {20u, 21u, 22u}) Append(a, Rec(0, key, 0xA0 + key));
     fentest::callLog.calls.clear();
-    Call(ULibArrayDeleteAt_routine, {a, 1});
-    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data + 8}));
-    EXPECT_EQ(Keys(a), (std::vector<u32>{20, 22}));
+    {
+        // The last element moves down over the deleted one; its old slot keeps its bytes.
+        MemoryWatch watch = WatchMemory();
+        Call(ULibArrayDeleteAt_routine, {a, 1});
+        watch.ExpectChanges({At32(a + kUlaCount, 2), {data + 8, Elements({{22, 0xA0 + 22}})}});
+    }
+    ExpectCallsTo(kRelease, {{data + 8}});
     fentest::callLog.calls.clear();
-    EXPECT_EQ(Call(ULibArrayReplace_routine, {a, Rec(0, 30), 0}).r0, data);
-    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data}));
-    EXPECT_EQ(Keys(a), (std::vector<u32>{30, 22}));
+    {
+        // The last element: released, then written over.
+        const u32 record = Rec(0, 30, 0xB0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibArrayReplace_routine, {a, record, 1}).r0, data + 8);
+        watch.ExpectChanges({{data + 8, Elements({{30, 0xB0}})}});
+    }
+    ExpectCallsTo(kRelease, {{data + 8}});
     fentest::callLog.calls.clear();
-    EXPECT_EQ(Call(ULibArraySetAt_routine, {a, Rec(0, 31), 0}).r0, data);
+    {
+        const u32 record = Rec(0, 31, 0xB1);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibArraySetAt_routine, {a, record, 0}).r0, data);
+        watch.ExpectChanges({{data, Elements({{31, 0xB1}})}});
+    }
     EXPECT_TRUE(CallsTo(kRelease).empty());
-    EXPECT_EQ(Keys(a), (std::vector<u32>{31, 22}));
+    EXPECT_EQ(Keys(a), (std::vector<u32>{31, 30}));
 
     Append(a, Rec(0, 40));
     fentest::callLog.calls.clear();
-    Call(ULibArrayDestroy_routine, {a});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(ULibArrayDestroy_routine, {a});
+        watch.ExpectUnchanged(); // the release and the frees are the doubles'
+    }
     EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data, data + 8, data + 16})) << "first to last";
     EXPECT_EQ(FirstArgs(kFreeHook), (std::vector<u32>{data, a}));
     EXPECT_TRUE(live.empty());
@@ -247,16 +281,18 @@ TEST_F(ULibArrayTest, WalksGoFromTheLastElement) {
     const u32 data = Peek32(a + kUlaData);
     // Visit returns the element's key: 0 stops the walk.
     Fake(kVisit, [this](u32* r) { return Peek32(r[0]); });
-    EXPECT_EQ(Call(ULibArrayWalkBackUntil_routine, {a, kVisit, 0x55}).r0, data + 16);
-    EXPECT_EQ(FirstArgs(kVisit), (std::vector<u32>{data + 32, data + 24, data + 16}));
-    EXPECT_EQ(CallsTo(kVisit)[0].r1, 0x55u);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ULibArrayWalkBackUntil_routine, {a, kVisit, 0x55}, {}), data + 16);
+    ExpectCallsTo(kVisit, {{data + 32, 0x55}, {data + 24, 0x55}, {data + 16, 0x55}});
     Fake(kVisit, [](u32*) { return 1u; });
-    EXPECT_EQ(Call(ULibArrayWalkBackUntil_routine, {a, kVisit, 0}).r0, 0u);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ULibArrayWalkBackUntil_routine, {a, kVisit, 0}, {}), 0u);
+    EXPECT_EQ(FirstArgs(kVisit).back(), data) << "down to element 0";
     fentest::callLog.calls.clear();
     Fake(kVisit, [](u32*) { return 0u; });
-    Call(ULibArrayWalkBack_routine, {a, kVisit, 0x66});
-    EXPECT_EQ(FirstArgs(kVisit), (std::vector<u32>{data + 32, data + 24, data + 16, data + 8, data}))
-        << "every element, whatever visit returns";
+    CallChanging(ULibArrayWalkBack_routine, {a, kVisit, 0x66}, {});
+    // Every element, whatever visit returns.
+    ExpectCallsTo(kVisit, {{data + 32, 0x66}, {data + 24, 0x66}, {data + 16, 0x66}, {data + 8, 0x66}, {data, 0x66}});
 }
 
 TEST_F(ULibArrayTest, AllocationFailuresLoseNothing) {

@@ -75,6 +75,23 @@ protected:
                         {kR, kCount, capacity})
             .r0;
     }
+    // The same under a watch: the digits `written` from the result run's
+    // start over a dirty run, the count word (0xBAD: untouched), and the
+    // routine's timer entry (the timer test's) are all that change.
+    u32 ArithChanging(const fen::Routine& routine, const Digits& a, const Digits& b, u32 capacity,
+                      const Digits& written, u32 count) {
+        Run(kA, a), Run(kB, b);
+        Plant32(kCount, 0xBAD);
+        Fill(kR, 0x200, 0xC3);
+        MemoryWatch watch = WatchMemory();
+        const u32 result = CallLong(routine, {kA, static_cast<u32>(a.size()), kB, static_cast<u32>(b.size())},
+                                    {kR, kCount, capacity})
+                               .r0;
+        std::vector<ChangedBytes> rows = {At32(kCount, count)};
+        for (size_t i = 0; i < written.size(); i++) rows.push_back(At32(kR + 4 * static_cast<u32>(i), written[i]));
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{kTimers, kTimers + 16 * 9}}));
+        return result;
+    }
     Digits Timer(u32 id) {
         return {Peek32(kTimers + 16 * id), Peek32(kTimers + 16 * id + 4), Peek32(kTimers + 16 * id + 12)};
     }
@@ -140,53 +157,81 @@ TEST_F(ULibBigNumTest, CompareAndTrim) {
                  {{7, 0, 3}, {7, 0, 3}, 0}};
     for (const Case& c : cases) EXPECT_EQ(Compare(c.a, c.b), c.result) << c.a.size() << " vs " << c.b.size();
 
-    Plant32(kRecord, 3);
-    Run(kRecord + 4, {0, 0, 0});
-    EXPECT_EQ(Call(ULibBigNumTrim_routine, {kRecord}).r0, 1u);
-    EXPECT_EQ(Peek32(kRecord), 0u);
-    Plant32(kRecord, 3);
-    Run(kRecord + 4, {0, 9, 0});
-    Call(ULibBigNumTrim_routine, {kRecord});
-    EXPECT_EQ(Peek32(kRecord), 2u);
+    // Trim: the count word only, down past every zero top digit.
+    struct Trim {
+        Digits digits;
+        u32 count;
+    };
+    for (const Trim& t : {Trim{{0, 0, 0}, 0}, Trim{{0, 9, 0}, 2}, Trim{{1, 2, 3}, 3}, Trim{{}, 0}}) {
+        Plant32(kRecord, static_cast<u32>(t.digits.size()));
+        Run(kRecord + 4, t.digits);
+        Plant32(kRecord + 4 + 4 * static_cast<u32>(t.digits.size()), 0); // a zero past the count is not looked at
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibBigNumTrim_routine, {kRecord}).r0, 1u);
+        // A word store of the count for each digit dropped.
+        std::vector<fentest::BusStore> stores;
+        for (u32 n = static_cast<u32>(t.digits.size()); n-- > t.count;) stores.push_back({kRecord, 4, n});
+        watch.ExpectStores(stores);
+        watch.ExpectChanges(t.count == t.digits.size() ? std::vector<ChangedBytes>{}
+                                                       : std::vector<ChangedBytes>{At32(kRecord, t.count)});
+    }
 }
 
 TEST_F(ULibBigNumTest, Addition) {
-    EXPECT_EQ(Arith(ULibBigNumAddDigits_routine, {0xFFFFFFFF, 0xFFFFFFFF}, {1}, 2), 0u);
-    EXPECT_EQ(Peek32(kCount), 0xBADu);
-    EXPECT_EQ(Arith(ULibBigNumAddDigits_routine, {0xFFFFFFFF, 0xFFFFFFFF}, {1}, 3), 1u);
-    EXPECT_EQ(Result(Peek32(kCount)), (Digits{0, 0, 1}));
-    EXPECT_EQ(Arith(ULibBigNumAddDigits_routine, {1}, {2, 3, 4}, 3), 1u);
-    EXPECT_EQ(Result(Peek32(kCount)), (Digits{3, 3, 4})) << "the upper digits copied";
-    EXPECT_EQ(Arith(ULibBigNumAddDigits_routine, {1, 2}, {3}, 1), 0u) << "capacity below a count";
-    EXPECT_EQ(Arith(ULibBigNumAddDigits_routine, {5, 0}, {6}, 2), 1u);
-    EXPECT_EQ(Result(Peek32(kCount)), (Digits{11, 0})) << "zero top digits kept";
+    struct Case {
+        const char* what;
+        Digits a, b;
+        u32 capacity, result;
+        Digits written;
+        u32 count;
+    };
+    const Case cases[] = {
+        {"the carry needs a digit past the capacity", {0xFFFFFFFF, 0xFFFFFFFF}, {1}, 2, 0, {0, 0}, 0xBAD},
+        {"the carry takes the new top digit", {0xFFFFFFFF, 0xFFFFFFFF}, {1}, 3, 1, {0, 0, 1}, 3},
+        {"the upper digits copied", {1}, {2, 3, 4}, 3, 1, {3, 3, 4}, 3},
+        {"capacity below a count", {1, 2}, {3}, 1, 0, {}, 0xBAD},
+        {"capacity equal to both counts", {1, 2}, {3, 4}, 2, 1, {4, 6}, 2},
+        {"zero top digits kept", {5, 0}, {6}, 2, 1, {11, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ArithChanging(ULibBigNumAddDigits_routine, c.a, c.b, c.capacity, c.written, c.count), c.result);
+    }
 
     // Into the longer operand itself: the copy is skipped and the digits stay.
     Run(kA, {1});
     Run(kB, {0xFFFFFFFF, 7, 9});
+    MemoryWatch watch = WatchMemory();
     Call(ULibBigNumAddDigits_routine, {kA, 1, kB, 3}, {kB, kCount, 3});
-    EXPECT_EQ(Peek32(kCount), 3u);
-    EXPECT_EQ((Digits{Peek32(kB), Peek32(kB + 4), Peek32(kB + 8)}), (Digits{0, 8, 9}));
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kB, 0), At32(kB + 4, 8), At32(kCount, 3)} +
+                        watch.AsLeftWithin({{kTimers, kTimers + 16 * 9}}));
 }
 
 TEST_F(ULibBigNumTest, Subtraction) {
-    EXPECT_EQ(Arith(ULibBigNumSubDigits_routine, {1}, {0, 1}, 0), 1u);
-    EXPECT_EQ(Result(Peek32(kCount)), (Digits{0xFFFFFFFF, 0}));
-    EXPECT_EQ(Arith(ULibBigNumSubDigits_routine, {0, 0, 1}, {5}, 0), 0u);
-    EXPECT_EQ(Peek32(kCount), 0xBADu);
-    EXPECT_EQ(Arith(ULibBigNumSubDigits_routine, {5, 0, 0}, {5}, 0), 1u);
-    EXPECT_EQ(Result(Peek32(kCount)), (Digits{0}));
-    EXPECT_EQ(Arith(ULibBigNumSubDigits_routine, {6}, {5}, 0), 0u);
-    EXPECT_EQ(Peek32(kR), 0xFFFFFFFFu) << "the partial difference stays";
-    EXPECT_EQ(Arith(ULibBigNumSubDigits_routine, {0xFFFFFFFF, 0xFFFFFFFF}, {0, 0, 1}, 0), 1u);
-    EXPECT_EQ(Result(Peek32(kCount)), (Digits{1, 0, 0}));
+    // (y, x): x - y over x's digits; a borrow out, or y's nonzero digits past x, fail.
+    struct Case {
+        const char* what;
+        Digits y, x;
+        u32 result;
+        Digits written;
+        u32 count;
+    };
+    const Case cases[] = {
+        {"a borrow through the top", {1}, {0, 1}, 1, {0xFFFFFFFF, 0}, 2},
+        {"y's digit past x fails after the digits", {0, 0, 1}, {5}, 0, {5}, 0xBAD},
+        {"y's zero digits past x are fine", {5, 0, 0}, {5}, 1, {0}, 1},
+        {"the partial difference stays", {6}, {5}, 0, {0xFFFFFFFF}, 0xBAD},
+        {"two borrows", {0xFFFFFFFF, 0xFFFFFFFF}, {0, 0, 1}, 1, {1, 0, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ArithChanging(ULibBigNumSubDigits_routine, c.y, c.x, 0, c.written, c.count), c.result);
+    }
 }
 
 TEST_F(ULibBigNumTest, MultiplicationFollowsTheModel) {
-    EXPECT_EQ(Arith(ULibBigNumMulDigits_routine, {0xFFFFFFFF}, {0xFFFFFFFF}, 64), 1u);
-    EXPECT_EQ(Result(Peek32(kCount)), (Digits{1, 0xFFFFFFFE}));
-    EXPECT_EQ(Arith(ULibBigNumMulDigits_routine, {7, 8}, {0, 0, 0}, 64), 1u);
-    EXPECT_EQ(Peek32(kCount), 0u);
+    EXPECT_EQ(ArithChanging(ULibBigNumMulDigits_routine, {0xFFFFFFFF}, {0xFFFFFFFF}, 64, {1, 0xFFFFFFFE}, 2), 1u);
+    EXPECT_EQ(ArithChanging(ULibBigNumMulDigits_routine, {7, 8}, {0, 0, 0}, 64, {}, 0), 1u);
 
     u32 seed = 7;
     auto rnd = [&] { return seed = seed * 1664525 + 1013904223; };
@@ -197,24 +242,26 @@ TEST_F(ULibBigNumTest, MultiplicationFollowsTheModel) {
             for (u32& d : b) d = rnd() & (bn == 3 ? 0xFFFFFFFF : ~0u);
             if (bn == 3) b[1] = 0; // a zero digit of b is skipped
             const Digits expected = Mul(a, b);
-            ASSERT_EQ(Arith(ULibBigNumMulDigits_routine, a, b, 64), 1u) << an << "x" << bn;
-            EXPECT_EQ(Result(Peek32(kCount)), expected) << an << "x" << bn;
+            SCOPED_TRACE(testing::Message() << an << "x" << bn);
+            ASSERT_EQ(
+                ArithChanging(ULibBigNumMulDigits_routine, a, b, 64, expected, static_cast<u32>(expected.size())),
+                1u);
         }
     }
-    // 33 x 32 full digits need 65: fails even with capacity 128.
+    // 33 x 32 full digits need 65: fails even with capacity 128, the result run untouched.
     Digits a(33, 0xFFFFFFFF), b(32, 0xFFFFFFFF);
-    Fill(kR, 8, 0x11);
-    EXPECT_EQ(Arith(ULibBigNumMulDigits_routine, a, b, 128), 0u);
-    EXPECT_EQ(Peek32(kCount), 0u);
-    EXPECT_EQ(Peek32(kR), 0x11111111u) << "the result run untouched";
-    // Capacity 2: [0, 1] x [1, 1] needs index 2 at the second pair.
-    EXPECT_EQ(Arith(ULibBigNumMulDigits_routine, {0, 1}, {1, 1}, 2), 0u);
+    EXPECT_EQ(ArithChanging(ULibBigNumMulDigits_routine, a, b, 128, {}, 0), 0u);
+    // Capacity 2: [0, 1] x [1, 1] needs index 2 at the second pair; [1] x [1, 1] fits.
+    EXPECT_EQ(ArithChanging(ULibBigNumMulDigits_routine, {0, 1}, {1, 1}, 2, {}, 0), 0u);
+    EXPECT_EQ(ArithChanging(ULibBigNumMulDigits_routine, {1}, {1, 1}, 2, {1, 1}, 2), 1u);
 
     // The product over an operand.
     Run(kA, {3, 1});
     Run(kB, {5});
+    MemoryWatch watch = WatchMemory();
     Call(ULibBigNumMulDigits_routine, {kA, 2, kB, 1}, {kA, kCount, 64});
-    EXPECT_EQ((Digits{Peek32(kA), Peek32(kA + 4)}), (Digits{15, 5}));
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kA, 15), At32(kA + 4, 5), At32(kCount, 2)} +
+                        watch.AsLeftWithin({{kTimers, kTimers + 16 * 9}}));
 }
 
 TEST_F(ULibBigNumTest, TimersCountAndAccumulate) {
@@ -226,17 +273,30 @@ TEST_F(ULibBigNumTest, TimersCountAndAccumulate) {
     EXPECT_EQ(Timer(kUbnTimerAdd), (Digits{0, 2, 20}));
     EXPECT_EQ(Timer(kUbnTimerSub), (Digits{0, 1, 10}));
 
+    // Entry 8, the table's last: begun, it counts, stamps and turns active.
+    const u32 last = kTimers + 16 * 8;
+    Plant32(last + 4, 0x0101FFFF), Plant32(last + 12, 0x02020202); // the carry shows a narrow count
+    u32 now = clock + 10;
+    CallChanging(ULibBigNumTimeBegin_routine, {8}, {At32(last, 1), At32(last + 4, 0x01020000), At32(last + 8, now)});
     // An entry still active is neither counted nor restarted.
+    fentest::callLog.calls.clear();
+    CallChanging(ULibBigNumTimeBegin_routine, {8}, {});
+    EXPECT_TRUE(CallsTo(ULibMicroseconds_routine.address).empty());
+    now = clock + 10;
+    CallChanging(ULibBigNumTimeEnd_routine, {8},
+                 {At32(last, 0), At32(last + 12, 0x02020202 + 10)}); // 10 since the start
+    Plant32(last, 2);                                                // a flag neither 0 nor 1 starts nothing
+    CallChanging(ULibBigNumTimeBegin_routine, {8}, {});
+    // An inactive entry is left, and so is one whose word is neither 0 nor 1.
+    for (u32 active : {0u, 2u}) {
+        Plant32(last, active);
+        CallChanging(ULibBigNumTimeEnd_routine, {8}, {});
+    }
     Plant32(kTimers + 16 * 5, 1);
     Plant32(kTimers + 16 * 5 + 8, 500);
-    Call(ULibBigNumTimeBegin_routine, {5});
-    EXPECT_EQ(Timer(5), (Digits{1, 0, 0}));
-    EXPECT_EQ(Peek32(kTimers + 16 * 5 + 8), 500u);
-    const u32 now = clock + 10;
+    now = clock + 10;
     Call(ULibBigNumTimeEnd_routine, {5});
     EXPECT_EQ(Timer(5), (Digits{0, 0, now - 500}));
-    Call(ULibBigNumTimeEnd_routine, {5});
-    EXPECT_EQ(Timer(5), (Digits{0, 0, now - 500})) << "an inactive entry is left";
 }
 
 } // namespace

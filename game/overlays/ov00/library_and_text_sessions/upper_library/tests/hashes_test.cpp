@@ -150,16 +150,24 @@ TEST_F(ULibHashTest, WalksGoBucketByBucketFromEachBucketsLastEntry) {
     // visit returns the entry's tag: 0 stops ForEachB
     for (auto [key, tag] : std::vector<std::pair<u32, u32>>{{3, 0}, {1, 0}, {5, 0}, {9, 1}, {2, 1}}) Put(t, key, tag);
     Fake(kVisit, [this](u32* r) { return Peek32(r[0] + 4); });
-    const u32 e = Call(ULibHashForEachB_routine, {t, kVisit, 0x44}).r0;
-    EXPECT_EQ(Peek32(e), 5u) << "bucket 1 before bucket 3, the later-stored of two in a bucket";
-    EXPECT_EQ(CallsTo(kVisit)[0].r1, 0x44u);
+    // Slot i of bucket b.
+    const auto slot = [&](u32 b, u32 i) { return Peek32(Bucket(t, b) + kUlaData) + 8 * i; };
+    fentest::callLog.calls.clear();
+    // Bucket 0 is empty; bucket 1 holds 1, 5, 9: 9 goes on, 5 stops the walk. Nothing is stored.
+    const u32 e = CallChanging(ULibHashForEachB_routine, {t, kVisit, 0x44}, {});
+    EXPECT_EQ(e, slot(1, 1)) << "bucket 1 before bucket 3, the later-stored of two in a bucket";
+    ExpectCallsTo(kVisit, {{slot(1, 2), 0x44}, {slot(1, 1), 0x44}});
     Fake(kVisit, [](u32*) { return 1u; });
-    EXPECT_EQ(Call(ULibHashForEachB_routine, {t, kVisit, 0}).r0, 0u);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ULibHashForEachB_routine, {t, kVisit, 0}, {}), 0u);
+    // Every entry, the last bucket's too.
+    ExpectCallsTo(kVisit, {{slot(1, 2), 0}, {slot(1, 1), 0}, {slot(1, 0), 0}, {slot(2, 0), 0}, {slot(3, 0), 0}});
 
     // A visit that removes the entry it is given empties the table, seeing each once.
     std::vector<u32> seen;
     Fake(kVisit, [&](u32* r) {
         seen.push_back(Peek32(r[0]));
+        EXPECT_EQ(r[1], t) << "the data word";
         fentest::GuestCall(ULibHashRemove_routine.address, {r[1], r[0]});
     });
     Call(ULibHashForEachA_routine, {t, kVisit, t});

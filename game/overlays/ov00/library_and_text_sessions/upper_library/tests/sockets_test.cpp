@@ -53,8 +53,21 @@ protected:
     // The three readiness flags after one poll, and its result first.
     std::vector<u32> Poll(u32 s) {
         for (u32 i = 0; i < 12; i++) nds->ARM9Write8(kFlags + i, 0x55);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 n = Call(ULibSockPoll_routine.address, {s, kFlags, kFlags + 4, kFlags + 8});
-        return {n, Rd(kFlags), Rd(kFlags + 4), Rd(kFlags + 8)};
+        const std::vector<u32> out = {n, Rd(kFlags), Rd(kFlags + 4), Rd(kFlags + 8)};
+        // Each flag a whole word (0 or 1 over the dirt), nothing beside them.
+        watch.ExpectChangesWithin(
+            {{kFlags - 8, kFlags + 20}},
+            {fentest::At32(kFlags, out[1]), fentest::At32(kFlags + 4, out[2]), fentest::At32(kFlags + 8, out[3])});
+        return out;
+    }
+    // CanRead's answer: a poll on its own frame, nothing stored off the stack.
+    u32 CanRead(u32 s) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ULibSockCanRead_routine.address, {s});
+        watch.ExpectUnchanged();
+        return result;
     }
     std::string Got(u32 n) {
         std::string out;
@@ -194,10 +207,14 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
         got.push_back(result);
         errors.push_back(LastError());
     };
-    auto recvFrom = [&](u32 lengthIn) {
+    auto recvFrom = [&](u32 lengthIn, const Bytes_& sender) {
         Wr(kLength, lengthIn);
         Plant(kFrom, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+        fentest::MemoryWatch watch = WatchMemory();
         note(Call6(ULibSockRecvFrom_routine.address, {s, kOut, 64, 0}, kFrom, kLength));
+        // The sender record and the length word back from its length byte, nothing beside them.
+        watch.ExpectChangesWithin({{kFrom - 8, kFrom + 8}, {kLength, kLength + 8}},
+                                  {{kFrom, sender}, fentest::At32(kLength, sender[0])});
         lengths.push_back(Rd(kLength));
         senders.push_back(Bytes(kFrom, 8));
     };
@@ -215,16 +232,16 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
         note(Call6(ULibSockSendTo_routine.address, {s, kData, 6, 0}, kAddr, 8));
 
         // The reply from 8.8.4.4:53 through UDP input and the arrival routine.
-        EXPECT_EQ(Call(ULibSockCanRead_routine.address, {s}), 0u);
+        EXPECT_EQ(CanRead(s), 0u);
         Receive();
         queued = Rd(Rd(s + kSockWorkerBlock1) + kSw1DatagramHead);
-        EXPECT_EQ(Call(ULibSockCanRead_routine.address, {s}), 1u);
+        EXPECT_EQ(CanRead(s), 1u);
         // The length word's low byte goes in; the record's length byte comes
         // back, also on a failure.
-        recvFrom(300);
-        EXPECT_EQ(Call(ULibSockCanRead_routine.address, {s}), 0u);
+        recvFrom(300, {44, 0xEE, 0x00, 0x35, 8, 8, 4, 4});
+        EXPECT_EQ(CanRead(s), 0u);
         note(Call(ULibSockSetNonBlocking_routine.address, {s, 0}));
-        recvFrom(8);
+        recvFrom(8, {8, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{0, 0, kFail, 6, 6, 1, kFail}));
@@ -247,9 +264,14 @@ TEST_F(ULibSockTest, TheLocalNameTheNonBlockingFlagAndADeadDescriptor) {
         s = Stream();
         Plant(kAddr, {0x77, 2, 0x10, 0xE1, 0, 0, 0, 0}); // a stream's bind keeps port 4321
         got.push_back(Call(ULibSockBind_routine.address, {s, kAddr, 8}));
-        Wr(kLength, 8);
+        Wr(kLength, 0x0A0B0C08); // only its low byte goes in; the whole word comes back
         Plant(kAddr, {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77});
-        got.push_back(Call(ULibSockGetName_routine.address, {s, kAddr, kLength}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(ULibSockGetName_routine.address, {s, kAddr, kLength}));
+            watch.ExpectChangesWithin({{kAddr - 8, kAddr + 16}, {kLength, kLength + 8}},
+                                      {{kAddr, {8, 2, 0x10, 0xE1, 192, 168, 1, 5}}, fentest::At32(kLength, 8)});
+        }
         // Blocking byte 1 is blocking; twice non-blocking stays so.
         for (u32 blocking : {0u, 0u, 1u}) {
             got.push_back(Call(ULibSockSetNonBlocking_routine.address, {s, blocking}));
@@ -259,7 +281,7 @@ TEST_F(ULibSockTest, TheLocalNameTheNonBlockingFlagAndADeadDescriptor) {
         // Descriptor 0 is not a live socket: its poll counts it (the invalid
         // mark is always reported) but sets no flag; close and shutdown fail.
         polls = Poll(0);
-        got.push_back(Call(ULibSockCanRead_routine.address, {0}));
+        got.push_back(CanRead(0));
         got.push_back(Call(ULibSockShutdown_routine.address, {0}));
         got.push_back(LastError());
         Wr(kULibState + kUssLastError, kStale);

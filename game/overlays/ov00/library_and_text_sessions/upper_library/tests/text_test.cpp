@@ -36,12 +36,23 @@ protected:
         Plant32(kB64VariantCharsOtherPool, kTables + 8);
     }
     // Decodes `text` given `length`; returns the bytes the length word counts.
-    std::vector<u8> Decode(const std::string& text, u32 length, u32 variant = 0) {
+    // Under a watch: only those bytes and the length word change, and a
+    // failure's 0 at the output (`written`: the output as a failure leaves it).
+    std::vector<u8> Decode(const std::string& text, u32 length, u32 variant = 0, bool fails = false,
+                           std::vector<u8> written = {}) {
         PlantString(kText, text);
         Fill(kOut, 64, 0xAA);
-        Plant32(kLength, 0x5555);
+        Plant32(kLength, 0x55555555);
+        MemoryWatch watch = WatchMemory();
         Call(ULibBase64Decode_routine, {kText, kOut, length, kLength}, {variant});
-        return Bytes(kOut, Peek32(kLength));
+        const u32 n = Peek32(kLength);
+        const std::vector<u8> out = Bytes(kOut, n < 64 ? n : 0);
+        if (fails && written.empty()) written = {0};
+        std::vector<ChangedBytes> rows = {fentest::At32(kLength, fails ? 0 : n)};
+        if (!out.empty()) rows.push_back({kOut, out});
+        if (fails) rows.push_back({kOut, written});
+        watch.ExpectChanges(rows);
+        return out;
     }
     static std::vector<u8> B(const std::string& s) { return {s.begin(), s.end()}; }
 };
@@ -64,9 +75,14 @@ TEST_F(ULibTextTest, DecoderEndsAndFails) {
     EXPECT_EQ(Decode("TWFu", 4), (std::vector<u8>{0x4D, 0x61, 0x6E}));
     EXPECT_EQ(Decode("TWE=", 4), (std::vector<u8>{0x4D, 0x61}));
     PlantBytes(kText, {'T', 'W', 'F', 'u', 0, 'Q', 'Q', 'Q', 'Q', 'Q'});
+    Fill(kOut, 8, 0xAA);
     Plant32(kLength, 0);
-    Call(ULibBase64Decode_routine, {kText, kOut, 10, kLength}, {0});
-    EXPECT_EQ(Peek32(kLength), 3u) << "stops at the 0 byte";
+    {
+        // Stops at the 0 byte.
+        MemoryWatch watch = WatchMemory();
+        Call(ULibBase64Decode_routine, {kText, kOut, 10, kLength}, {0});
+        watch.ExpectChanges({{kOut, {0x4D, 0x61, 0x6E}}, fentest::At32(kLength, 3)});
+    }
 
     // Variants: the two characters of 62 and 63 and the padding differ.
     EXPECT_EQ(Decode("-_-_", 4, 1), (std::vector<u8>{0xFB, 0xFF, 0xBF}));
@@ -79,14 +95,15 @@ TEST_F(ULibTextTest, DecoderEndsAndFails) {
     for (auto [text, length, variant] : std::vector<std::tuple<std::string, u32, u32>>{
              {"TW!u", 4, 0}, {"TWFu", 0, 0}, {"TWFu", 0xFFFFFFFF, 0}, {"-_-_", 4, 0}, {"+/+/", 4, 1}}) {
         SCOPED_TRACE(text);
-        EXPECT_TRUE(Decode(text, length, variant).empty());
-        EXPECT_EQ(Peek8(kOut), 0u);
+        EXPECT_TRUE(Decode(text, length, variant, true).empty());
     }
-    Decode("TWFuTW!u", 8);
-    EXPECT_EQ(Bytes(kOut, 3), (std::vector<u8>{0, 0x61, 0x6E})) << "the first group's later bytes stay";
+    // The first group's later bytes stay.
+    Decode("TWFuTW!u", 8, 0, true, {0, 0x61, 0x6E});
     Plant32(kText, 0x21212121);
+    Fill(kOut, 8, 0xAA);
+    MemoryWatch watch = WatchMemory();
     Call(ULibBase64Decode_routine, {kText, kOut, 4, 0}, {0});
-    EXPECT_EQ(Peek8(kOut), 0u) << "no length word is needed";
+    watch.ExpectChanges({At8(kOut, 0)}); // no length word is needed
 }
 
 TEST_F(ULibTextTest, LoneTrailingValueCountsNoByte) {
@@ -140,11 +157,15 @@ TEST_F(ULibTextTest, GroupPieces) {
 TEST_F(ULibTextTest, RangeDrawsOnceUnlessTheBoundsMeet) {
     std::deque<u32> draws{100, 7, 0xFFFFFFFF};
     Fake(ULibRandNext_routine.address, [&](u32*) { return fentest::PopFront(draws); });
-    EXPECT_EQ(Call(ULibRandRange_routine, {10, 10}).r0, 10u);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ULibRandRange_routine, {10, 10}, {}), 10u);
     EXPECT_TRUE(CallsTo(ULibRandNext_routine.address).empty()) << "no draw";
-    EXPECT_EQ(Call(ULibRandRange_routine, {0, 6}).r0, 4u);       // 100 mod 6
-    EXPECT_EQ(Call(ULibRandRange_routine, {250, 256}).r0, 251u); // 250 + 7 mod 6
-    EXPECT_EQ(Call(ULibRandRange_routine, {5, 2}).r0, 5u + 0xFFFFFFFFu % 0xFFFFFFFDu) << "high below low wraps";
+    EXPECT_EQ(CallChanging(ULibRandRange_routine, {0, 6}, {}), 4u);       // 100 mod 6
+    EXPECT_EQ(CallChanging(ULibRandRange_routine, {250, 256}, {}), 251u); // 250 + 7 mod 6
+    EXPECT_EQ(CallChanging(ULibRandRange_routine, {5, 2}, {}), 5u + 0xFFFFFFFFu % 0xFFFFFFFDu)
+        << "high below low wraps";
+    // Each draw divided by the span, unsigned.
+    ExpectCallsTo(HookDivU32_routine, {{100, 6}, {7, 6}, {0xFFFFFFFF, 0xFFFFFFFD}});
 }
 
 TEST_F(ULibTextTest, Md5HexHashesIntoAStackContextAndWritesTheText) {
@@ -162,13 +183,16 @@ TEST_F(ULibTextTest, Md5HexHashesIntoAStackContextAndWritesTheText) {
         digest = Bytes(r[0], 16);
         EXPECT_EQ(r[1], kOut);
     });
-    Call(ULibMd5Hex_routine, {kData, 57, kOut});
-    const u32 context = CallsTo(kInit).at(0).r0;
-    EXPECT_EQ(CallsTo(kUpdate).at(0).r0, context);
-    EXPECT_EQ(CallsTo(kUpdate)[0].r1, kData);
-    EXPECT_EQ(CallsTo(kUpdate)[0].r2, 57u);
-    EXPECT_EQ(CallsTo(kFinal).at(0).r1, context);
-    const u32 out = CallsTo(kFinal)[0].r0;
+    fentest::callLog.calls.clear();
+    // All of it on the stack: nothing else is stored (the text is the hex step's).
+    CallChanging(ULibMd5Hex_routine, {kData, 57, kOut}, {});
+    ASSERT_EQ(CallsTo(kInit).size(), 1u);
+    ASSERT_EQ(CallsTo(kFinal).size(), 1u);
+    const u32 context = CallsTo(kInit)[0].r0, out = CallsTo(kFinal)[0].r0;
+    ExpectCallList({{kInit, {context}},
+                    {kUpdate, {context, kData, 57}},
+                    {kFinal, {out, context}},
+                    {ULibHexDigest16_routine.address, {out, kOut}}});
     EXPECT_TRUE(out + 16 <= context || context + 88 <= out) << "the digest and the 88-byte context apart";
     EXPECT_LT(context, kStackTop);
     EXPECT_EQ(digest, (std::vector<u8>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C,

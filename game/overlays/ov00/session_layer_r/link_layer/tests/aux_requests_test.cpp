@@ -108,6 +108,11 @@ protected:
     std::vector<bool> failAllocs; // per allocation, in order: true fails it
     std::vector<u32> released;
     std::vector<u32> allocSizes; // what the allocate hook was asked for, the block's header included
+    // Beside `rows`, only the glue heap's blocks (records, buffers and their
+    // headers: read back with RecordWords) may change.
+    void ExpectOnlyHeap(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChanges(rows + watch.AsLeftWithin({{kGlueHeap, next}}));
+    }
     // A record's seven words as the start leaves them.
     std::vector<u32> RecordWords(u32 rec) {
         std::vector<u32> out;
@@ -118,9 +123,11 @@ protected:
 
 TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
     Plant32(kHeaderWord, 0x4EAD);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(100, 1, kHeaderWord), kHandle);
     ASSERT_EQ(List().size(), 1u);
     const u32 rec = List()[0];
+    ExpectOnlyHeap(watch, {fentest::At32(kListHead, rec)});
     const u32 buffer = Peek32(rec + kSvarBuffer);
     EXPECT_NE(buffer, 0u);
     EXPECT_EQ(Peek32(buffer - 28), 100u) << "a buffer of the asked size";
@@ -136,9 +143,11 @@ TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
 }
 
 TEST_F(SvcAuxTest, TheSimpleStartHasNoHeaderSourceAndNoBufferForSizeZero) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcAuxStartSimple_routine, {kUrl, 0, 0, kProgress}, {kDone, kUser});
     ASSERT_EQ(List().size(), 1u);
     const u32 rec = List()[0];
+    ExpectOnlyHeap(watch, {fentest::At32(kListHead, rec)});
     EXPECT_EQ(allocSizes, (std::vector<u32>{kSvarBytes + kSvcqBlockHeaderBytes})) << "no buffer";
     EXPECT_EQ(RecordWords(rec), (std::vector<u32>{kUser, kDone, kProgress, 0, 0, kHandle, 0}));
     ExpectCallsTo(UpHttpsRequestStart_routine.address,
@@ -168,8 +177,11 @@ TEST_F(SvcAuxTest, StartFailures) {
         Plant32(kErrorRecord + kSvcqErrorRecordCode, c.pending);
         Returns(UpHttpsRequestStart_routine.address, c.startResult);
         failAllocs = c.failAllocs;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Start(c.size, 1), c.result);
-        EXPECT_TRUE(List().empty()) << "no record is left behind";
+        // No record is left behind: the list head as it was, the error pair the double's.
+        ExpectOnlyHeap(watch, {watch.Kept(kListHead, 4)});
+        EXPECT_TRUE(List().empty());
         EXPECT_EQ(released.size(), c.released);
         auto done = CallsTo(kDone);
         ASSERT_EQ(done.size(), c.done ? 1u : 0u);
@@ -201,8 +213,10 @@ TEST_F(SvcAuxTest, CompletionReleasesWhatTheCallerDoesNotKeep) {
         Plant32(kListHead, 0);
         const u32 rec = Pending(c.flag, c.size, kHandle);
         const u32 buffer = Peek32(rec + kSvarBuffer);
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(SvcAuxOnDone_routine, {kHandle, c.code, kReply, 40}, {rec});
         EXPECT_EQ(out.r0, c.result);
+        ExpectOnlyHeap(watch, {fentest::At32(kListHead, 0)});
         auto done = CallsTo(kDone);
         ASSERT_EQ(done.size(), 1u);
         if (c.code == 0)
@@ -232,7 +246,9 @@ TEST_F(SvcAuxTest, CompletionWithoutACallbackStillReleases) {
 
 TEST_F(SvcAuxTest, ProgressDropsTheHandleAndAddsTheUserWord) {
     const u32 rec = Pending(0, 0, kHandle);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcAuxOnProgress_routine, {kHandle, 2, 300, 1000}, {0xC, 0xD, rec});
+    watch.ExpectUnchanged();
     auto calls = CallsTo(kProgress);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(
@@ -248,12 +264,24 @@ TEST_F(SvcAuxTest, CancelReleasesTheRecordOfItsHandleOnly) {
     const u32 first = Pending(0, 16, Peek32(reqA + kUhrHandle));
     const u32 second = Pending(0, 0, Peek32(reqB + kUhrHandle));
     const u32 firstBuffer = Peek32(first + kSvarBuffer);
-    Call(SvcAuxCancel_routine, {9});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcAuxCancel_routine, {9});
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(ClientLive(), 2u) << "the client has no request 9";
     EXPECT_TRUE(released.empty()) << "no record holds handle 9";
     EXPECT_EQ(List(), (std::vector<u32>{second, first}));
 
-    Call(SvcAuxCancel_routine, {Peek32(reqA + kUhrHandle)});
+    {
+        // Of the layer's list, the record before the cancelled one skips it.
+        const u32 handle = Peek32(reqA + kUhrHandle);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcAuxCancel_routine, {handle});
+        watch.ExpectChangesWithin(
+            {{kListHead, kListHead + 4}, {first, first + kSvarBytes}, {second, second + kSvarBytes}},
+            {fentest::At32(second + kSvarNext, 0)});
+    }
     EXPECT_EQ(Peek32(reqA + kUhrInUse), 0u) << "the client's request ends too";
     EXPECT_EQ(Peek32(reqB + kUhrInUse), 1u);
     EXPECT_EQ(ClientLive(), 1u);
@@ -265,10 +293,25 @@ TEST_F(SvcAuxTest, CancelReleasesTheRecordOfItsHandleOnly) {
 TEST_F(SvcAuxTest, UnlinkTakesARecordFromAnywhereInTheList) {
     const u32 a = Pending(0, 0, 1), b = Pending(0, 0, 2), c = Pending(0, 0, 3);
     ASSERT_EQ(List(), (std::vector<u32>{c, b, a})) << "new records go to the front";
-    Call(SvcAuxUnlink_routine, {b});
+    const std::vector<std::pair<u32, u32>> records = {
+        {kListHead, kListHead + 4}, {a, a + kSvarBytes}, {b, b + kSvarBytes}, {c, c + kSvarBytes}};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcAuxUnlink_routine, {b});
+        watch.ExpectChangesWithin(records, {fentest::At32(c + kSvarNext, a)});
+    }
     EXPECT_EQ(List(), (std::vector<u32>{c, a}));
-    Call(SvcAuxUnlink_routine, {a});
-    Call(SvcAuxUnlink_routine, {0x02128000}); // not in the list
+    {
+        // The last record: the one before it ends the list.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcAuxUnlink_routine, {a});
+        watch.ExpectChangesWithin(records, {fentest::At32(c + kSvarNext, 0)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcAuxUnlink_routine, {0x02128000}); // not in the list
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(List(), (std::vector<u32>{c}));
     EXPECT_EQ(released, (std::vector<u32>{b, a}));
 }
@@ -277,7 +320,12 @@ TEST_F(SvcAuxTest, FreeAllReleasesEveryRecordAndBuffer) {
     const u32 req = ClientRequest();
     const u32 a = Pending(0, 16, Peek32(req + kUhrHandle)), b = Pending(0, 0, 2);
     const u32 aBuffer = Peek32(a + kSvarBuffer);
-    Call(SvcAuxFreeAll_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcAuxFreeAll_routine, {});
+        watch.ExpectChangesWithin({{kListHead, kListHead + 4}, {a, a + kSvarBytes}, {b, b + kSvarBytes}},
+                                  {fentest::At32(kListHead, 0)});
+    }
     EXPECT_EQ(released, (std::vector<u32>{b, aBuffer, a}));
     EXPECT_EQ(Peek32(kListHead), 0u);
     EXPECT_EQ(Peek32(req + kUhrInUse), 1u) << "pending requests are not touched";
@@ -288,10 +336,10 @@ TEST_F(SvcAuxTest, FreeAllReleasesEveryRecordAndBuffer) {
 // game) runs unless the service has failed.
 TEST_F(SvcAuxTest, PollRunsTheClientsPassUnlessTheServiceHasFailed) {
     Spy(UpHttpsPollForward_routine.address);
-    EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SvcAuxPoll_routine, {}, {}), 1u);
     EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
     Plant32(kErrorRecord + kSvcqErrorRecordCode, 5);
-    EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SvcAuxPoll_routine, {}, {}), 0u);
     EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u) << "no pass after the service failed";
 }
 

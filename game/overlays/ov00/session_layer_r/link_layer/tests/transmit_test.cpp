@@ -39,6 +39,14 @@ protected:
     u32 Step(u32 e, u32 data, u32 length, u32 flag) {
         return Call(SvcrUpperEntryStep_routine.address, {e, data, length, flag});
     }
+    // The step where it takes nothing: no store off its own frame, the entry
+    // and the bytes as they were.
+    u32 StepStoringNothing(u32 e, u32 data, u32 length, u32 flag) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Step(e, data, length, flag);
+        watch.ExpectUnchanged();
+        return result;
+    }
 };
 
 TEST_F(SvcrTransmitIpTest, AnEntryNotConnectedTakesNothing) {
@@ -46,7 +54,7 @@ TEST_F(SvcrTransmitIpTest, AnEntryNotConnectedTakesNothing) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         for (u32 state : {kUpPeerStateHelloSent, kUpPeerStateIncoming, kUpPeerStateRequested, kUpPeerStateRefused})
-            got.push_back(Step(NewEntry(state, kPeerAddress, kPeerPort + state), kPayload, 5, 1));
+            got.push_back(StepStoringNothing(NewEntry(state, kPeerAddress, kPeerPort + state), kPayload, 5, 1));
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, std::vector<u32>(4, kSvcrTransmitNotReady));
@@ -128,7 +136,9 @@ TEST_F(SvcrTransmitIpTest, InThePrefixedModeASequencedLengthFieldMustCountTheRes
             const u32 at = kPayload + c.offset;
             nds->ARM9Write8(at, static_cast<u8>(c.field));
             nds->ARM9Write8(at + 1, static_cast<u8>(c.field >> 8));
-            got.push_back(Step(Connected(port++), at, c.length, c.flag));
+            const u32 e = Connected(port++);
+            got.push_back(c.result == kSvcrTransmitBadLength ? StepStoringNothing(e, at, c.length, c.flag)
+                                                             : Step(e, at, c.length, c.flag));
         }
     });
     ASSERT_TRUE(ended);

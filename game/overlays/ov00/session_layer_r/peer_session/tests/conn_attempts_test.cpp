@@ -7,6 +7,7 @@
 // start, clock, payload normalisation).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
@@ -51,11 +52,19 @@ protected:
         Spy(ULibForwardB_routine.address);
     }
     // Inside a guest thread.
-    u32 Open(u32 word, u32 wait) {
+    // `check` sees the call's watch (opened once the stack words are in place).
+    u32 Open(u32 word, u32 wait, std::function<void(fentest::MemoryWatch&, u32 result)> check = {}) {
         const u32 stack[] = {~0u, kEventRoutine, kHooks, wait};
         recomp.regs[13] -= 16;
         for (u32 i = 0; i < 4; i++) RecompWrite32(recomp.regs[13] + 4 * i, stack[i]);
-        const u32 out = Call(SvcrConnectOpen_routine.address, {kManager, word, kAddressText, kNumberText});
+        u32 out = 0;
+        if (check) {
+            fentest::MemoryWatch watch = WatchMemory();
+            out = Call(SvcrConnectOpen_routine.address, {kManager, word, kAddressText, kNumberText});
+            check(watch, out);
+        } else {
+            out = Call(SvcrConnectOpen_routine.address, {kManager, word, kAddressText, kNumberText});
+        }
         recomp.regs[13] += 16;
         return out;
     }
@@ -77,7 +86,19 @@ TEST_F(SvcrConnectOpenTest, UnusableAddressesGiveFourBeforeAnythingIsMade) {
             SCOPED_TRACE(testing::Message() << std::hex << c.address << " port " << c.port);
             resolved = c.resolved, address = c.address, port = c.port;
             const size_t blocks = live.size(), sent = Wires().size();
-            EXPECT_EQ(Open(kWord, 0), c.result);
+            // Refused before anything is made, nothing is stored; opened without
+            // waiting, the out word gets the entry (the entry is the manager's).
+            EXPECT_EQ(Open(kWord, 0,
+                           [&](fentest::MemoryWatch& watch, u32 result) {
+                               if (result != 0) {
+                                   watch.ExpectUnchanged();
+                               } else {
+                                   watch.ExpectChangesWithin(
+                                       {{kWord - 8, kWord + 12}, {kAddressText, kAddressText + 16}},
+                                       {fentest::At32(kWord, Lookup(c.address, c.port))});
+                               }
+                           }),
+                      c.result);
             const bool opened = c.result == 0;
             EXPECT_EQ(Lookup(c.address, c.port) != 0, opened) << "an entry only for a usable address";
             EXPECT_EQ(Wires().size() - sent, opened ? 1u : 0u);
