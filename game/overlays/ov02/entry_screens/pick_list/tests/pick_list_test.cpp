@@ -412,27 +412,35 @@ TEST_F(Ov2PickListTest, ARowIsPickedByATouchThatBeganAndEndedOnItTheButtonAtTouc
         SetChoice(-1);
         if (c.beganY != 0) {
             Touch(50, c.beganY, kTouchBegan);
-            Call(Ov2PickListInput_routine, {});
-            EXPECT_EQ(Choice(), -1) << "a row waits for the release";
+            // A row waits for the release: the row pressed is all that changes.
+            CallChanging(Ov2PickListInput_routine, {}, {At8(kWork + kPickPressed, (c.beganY - 50) / 28)});
         }
         Touch(50, c.endedY, kTouchEnded);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListInput_routine, {});
-        EXPECT_EQ(Choice(), c.choice);
-        EXPECT_EQ(Cursor(), c.cursor);
+        std::vector<ChangedBytes> rows;
+        if (c.choice != -1) rows.push_back(At8(kBar + kBarChoice, c.choice));
+        if (c.cursor != 0) rows.push_back(At8(kState + kPickCursor, c.cursor));
+        watch.ExpectChangesWithin(Own(), rows); // the marks are the mark set's
         EXPECT_EQ(Cues(), c.cues);
         NoInput();
     }
     PlantList(5);
     Touch(120, 180, kTouchBegan);
-    Call(Ov2PickListInput_routine, {});
-    EXPECT_EQ(Choice(), 1);
-    EXPECT_EQ(Cursor(), 4u);
+    {
+        // The button is picked at touch down; no row was pressed.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2PickListInput_routine, {});
+        watch.ExpectChangesWithin(
+            Own(), {At8(kBar + kBarChoice, 1), At8(kState + kPickCursor, 4), At8(kWork + kPickPressed, 0xFF)});
+    }
     EXPECT_EQ(EntryX(MarkEntry(0)), 24u) << "the cursor on the button";
     // Nothing while a row scroll runs or the thumb is dragged.
     SetChoice(-1);
     Put8(kWork + kPickDragging, 1);
-    Call(Ov2PickListInput_routine, {});
-    EXPECT_EQ(Choice(), -1);
+    CallChanging(Ov2PickListInput_routine, {}, {});
+    Put8(kWork + kPickDragging, 0), Plant32(kWork + kPickScrollTask, 1);
+    CallChanging(Ov2PickListInput_routine, {}, {});
 }
 
 TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
@@ -473,8 +481,25 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
         Put8(kWork + kPickKeyLatch, c.latch);
         SetChoice(-1);
         BarLocked(0), Thumb(99);
+        Put8(kWork + kPickBgRequest, 0);
         Keys(c.pressed, c.repeat, c.released);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListInput_routine, {});
+        {
+            // The screen's own records: what moved, the choice, the latch, the task, a lock; the
+            // marks, icons and queues are their own tests'.
+            const u32 bar = Peek32(kScrollVar), node = Peek32(kWork + kPickScrollTask);
+            std::vector<ChangedBytes> rows;
+            if (c.choice != -1) rows.push_back(At8(kBar + kBarChoice, c.choice));
+            if (c.cursorAfter != c.cursor) rows.push_back(At8(kState + kPickCursor, c.cursorAfter));
+            if (c.latchAfter != c.latch) rows.push_back(At8(kWork + kPickKeyLatch, c.latchAfter));
+            if (c.task != 0) rows.push_back(At32(kWork + kPickScrollTask, node));
+            if (c.pressed & 1) rows.push_back(At8(bar + kScrollLock, 1));
+            if (c.cursor == 4 && c.repeat == 0x080) // back to the top: drawn again there, the thumb too
+                rows.push_back(At16(kState + kPickScroll, 0)), rows.push_back(At8(kWork + kPickBgRequest, 1)),
+                    rows.push_back(At8(bar + kScrollOffset, 0));
+            watch.ExpectChangesWithin(Own(), rows);
+        }
         EXPECT_EQ(Choice(), c.choice);
         EXPECT_EQ(Cursor(), c.cursorAfter);
         EXPECT_EQ(Scroll(), c.scrollAfter);
