@@ -325,8 +325,22 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
         u32 redrawRun = 0;
         for (u32 run = 1; run <= 12 && Peek32(kWork + kPickScrollTask) != 0; run++) {
             const u32 clears = Count(kCanvasClear);
+            Put8(kWork + kPickBgRequest, 0);
+            MemoryWatch watch = WatchMemory();
             Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
             offsets.push_back(Scroll());
+            {
+                // Every run: the offset, the bar locked, the icons placed; the last one on a boundary
+                // also moves the thumb, unlocks the bar and ends the task.
+                const u32 bar = Peek32(kScrollVar);
+                const bool done = Peek32(kWork + kPickScrollTask) == 0;
+                std::vector<ChangedBytes> rows{At16(kState + kPickScroll, offsets.back()),
+                                               At8(kWork + kPickBgRequest, 1), At8(bar + kScrollLock, done ? 0 : 1)};
+                if (done)
+                    rows.push_back(At32(kWork + kPickScrollTask, 0)),
+                        rows.push_back(At8(bar + kScrollOffset, 55 * offsets.back() / 448));
+                watch.ExpectChangesWithin(Own(), rows);
+            }
             if (Count(kCanvasClear) != clears) redrawRun = run;
             if (Peek32(kWork + kPickScrollTask) != 0) {
                 EXPECT_EQ(BarLocked(), 1u) << "locked while it scrolls";
@@ -367,7 +381,28 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         Put8(kWork + kPickDragWait, c.wait), Put8(kWork + kPickArrowLatch, c.latch), Put8(kWork + kPickDragging, 0);
         SetChoice(-1);
         BarEvent(c.event), Thumb(c.thumbIn);
+        Put8(kWork + kPickBgRequest, 0), Put8(kBar + kBarLocked, c.event == 3 ? 1 : 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListScrollEvents_routine, {});
+        {
+            // The screen's own records as each event leaves them; the marks, icons and queues are
+            // their own tests'.
+            const u32 node = Peek32(kWork + kPickScrollTask);
+            const bool redrawn = (c.event == 2 && c.wait == 0) || c.event == 3;
+            std::vector<ChangedBytes> rows;
+            if (c.wait != 0) rows.push_back(At8(kWork + kPickDragWait, c.wait - 1));
+            if (c.event == 1 || c.event == 3)
+                rows.push_back(At8(kWork + kPickDragging, c.dragging)),
+                    rows.push_back(At8(kBar + kBarLocked, c.event == 1 ? 1 : 0));
+            if (c.event == 2 && c.wait == 0) rows.push_back(At8(kWork + kPickDragWait, 4));
+            if (redrawn)
+                rows.push_back(At16(kState + kPickScroll, c.scrollAfter)),
+                    rows.push_back(At8(kWork + kPickBgRequest, 1));
+            if (c.task != 0) rows.push_back(At32(kWork + kPickScrollTask, node));
+            if (c.arrowLatch != c.latch || c.event == 5 || c.event == 7)
+                rows.push_back(At8(kWork + kPickArrowLatch, c.arrowLatch));
+            watch.ExpectChangesWithin(Own(), rows);
+        }
         EXPECT_EQ(Scroll(), c.scrollAfter);
         EXPECT_EQ(W8(kPickDragging), c.dragging);
         const u32 node = Peek32(kWork + kPickScrollTask);
@@ -391,8 +426,7 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
     PlantList(20, 56);
     Plant32(kWork + kPickScrollTask, 1), Put8(kWork + kPickDragWait, 3);
     BarEvent(4);
-    Call(Ov2PickListScrollEvents_routine, {});
-    EXPECT_EQ(W8(kPickDragWait), 3u);
+    CallChanging(Ov2PickListScrollEvents_routine, {}, {});
     EXPECT_TRUE(Cues().empty());
 }
 
