@@ -402,6 +402,19 @@ protected:
         CallAt(step, {});
         return Peek32(kStepControl + kStepCurrent);
     }
+    // Runs a step once under a watch: it names `next` (kStayed: none) and changes `rows` besides,
+    // and nothing else (or nothing else within `within`, where its real callees' own records change).
+    void ExpectStep(u32 step, u32 next, std::vector<ChangedBytes> rows = {},
+                    const std::vector<std::pair<u32, u32>>& within = {}) {
+        Plant32(kStepControl + kStepCurrent, kStayed);
+        MemoryWatch watch = WatchMemory();
+        CallAt(step, {});
+        if (next != kStayed) rows.push_back(At32(kStepControl + kStepCurrent, next));
+        if (within.empty())
+            watch.ExpectChanges(rows);
+        else
+            watch.ExpectChangesWithin(within, rows);
+    }
     u32 PairA0() { return Peek32(kStepControl + kStepPairA); }
     u32 PairA1() { return Peek32(kStepControl + kStepPairA + 4); }
 

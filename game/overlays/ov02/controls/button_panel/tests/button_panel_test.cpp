@@ -3,6 +3,7 @@
 // planted range channel and panel ring.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
@@ -277,24 +278,32 @@ TEST_F(Ov2PanelTest, CloseReleasesEverythingAndFreesTheRecord) {
     Plant32(kCanvasRec + kPanelLink, node);
     Plant32(panel + 0x10, kCanvasRec);
     Put8(TableOf(0x02349EF4) + 1, 2);
-    Plant32(panel + 0x0C, 0); // button 1 has no group
+    Plant32(panel + 0x08, 0); // button 0 has no group: the last button's is still released
     for (u32 g = 0; g < 4; g++) Plant32(Entry(g, 0), 0), Plant32(Entry(g, 1), 0);
     Plant32(0x04000000, 0x0001E123);
     const size_t used = Blocks(Peek32(kHeapHandle) + kHeapUsedList).size();
+    const std::vector<u32> headers = HeapHeaders();
+    const u32 groupRing = Peek32(PoolAt(0) + kPoolRing), groupTop = Peek8(groupRing + kRingTop);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2PanelClose_routine, {kTask});
-    EXPECT_EQ(Peek32(0x04000000), 0x00010123u) << "windows off";
-    EXPECT_EQ(Peek32(head + kGroupNext), groups[3]) << "the body and button 0 unlinked";
-    EXPECT_EQ(Peek32(groups[3] + kGroupNext), tail);
-    EXPECT_TRUE(Hidden(0, 0) && Hidden(1, 1) && Hidden(2, 0));
-    EXPECT_FALSE(Hidden(3, 0)) << "a button without a group is skipped, its entries untouched";
-    // The text panel closed: its range unlinked and back in channel 0's pool, the panel on its ring.
-    EXPECT_EQ(Peek32(rangeHead + kLinkNext), rangeTail);
-    EXPECT_EQ((std::vector<u32>{Peek8(kRangeRingAt + kRingTop), Peek32(kRangeRingAt + kRingSlots)}),
-              (std::vector<u32>{1, node}));
-    EXPECT_EQ((std::vector<u32>{Peek8(kPanelRingAt + kRingTop), Peek32(kPanelRingAt + kRingSlots)}),
-              (std::vector<u32>{1, kCanvasRec}));
+    EXPECT_EQ(Peek32(head + kGroupNext), groups[2]) << "the body and the last button unlinked";
+    EXPECT_EQ(Peek32(groups[2] + kGroupNext), tail);
+    EXPECT_EQ(Peek32(rangeHead + kLinkNext), rangeTail) << "the text panel's range unlinked";
+    // Windows off; groups A, B and button 1 hidden and back on the pool's ring in that order,
+    // button 0's entries untouched; the text panel's range back in channel 0's pool and the panel
+    // on its ring; the task's removal asked on queue 1; the record freed and its word cleared.
+    std::vector<ChangedBytes> rows{At32(0x04000000, 0x00010123), At32(kPanelVar, 0)};
+    for (u32 g : {0u, 1u, 3u}) rows.push_back(At32(Entry(g, 0), 0x200)), rows.push_back(At32(Entry(g, 1), 0x200));
+    for (u32 k = 0; k < 3; k++)
+        rows.push_back(At32(groupRing + kRingSlots + 4 * (groupTop + k), groups[std::array<u32, 3>{0, 1, 3}[k]]));
+    rows.push_back(At8(groupRing + kRingTop, groupTop + 3));
+    rows.push_back(At32(kRangeRingAt + kRingSlots, node)), rows.push_back(At8(kRangeRingAt + kRingTop, 1));
+    rows.push_back(At32(kPanelRingAt + kRingSlots, kCanvasRec)), rows.push_back(At8(kPanelRingAt + kRingTop, 1));
+    watch.ExpectChanges(rows + RemovalAsked(1, kTask, 0) + HeapBookkeeping(kArena, headers) +
+                        watch.AsLeftWithin({{PoolAt(0), PoolAt(0) + kPoolBytes},
+                                            {kChannel, kChannel + 2 * kRangePoolBytes},
+                                            {0x04000280, 0x040002C0}}));
     EXPECT_EQ(Released(1), std::vector<u32>{kTask});
-    EXPECT_EQ(Peek32(kPanelVar), 0u);
     EXPECT_EQ(Blocks(Peek32(kHeapHandle) + kHeapUsedList).size(), used - 1);
 }
 

@@ -38,23 +38,37 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
     struct Case {
         u32 mode, offset, y;
     } cases[] = {{1, 0, 63}, {2, 55, 118}};
+    UseFrameBankAndMarks(); // every frame its own tile
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const u32 freeRing = Peek32(QueueAt(0) + kQueueRing), top = Peek8(freeRing + kRingTop);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ScrollBarCreate_routine, {c.mode, 85, 236, 63}, {c.offset});
-        const u32 bar = Bar();
-        EXPECT_EQ(Peek8(bar + kScrollMode), c.mode);
-        EXPECT_EQ(Peek8(bar + kScrollLength), 85u);
-        EXPECT_EQ(Peek8(bar + kScrollOffset), c.offset);
-        EXPECT_EQ(Peek16(bar + kScrollX), 236u);
-        EXPECT_EQ(Peek16(bar + kScrollY), 63u);
+        const u32 bar = Bar(), node = Peek32(bar + kScrollTask);
+        ExpectAllocation(bar, kScrollBarBytes, 4);
+        // The record zeroed but for its fields; the thumb group taken from pool 0 (the pool's own
+        // bytes as its tests see them); the routine posted on queue 0 at priority 128 with data 0.
+        const std::vector<ChangedBytes> record{ZerosAt(bar, kScrollBarBytes),
+                                               At32(bar + kScrollThumb, Peek32(bar + kScrollThumb)),
+                                               At32(bar + kScrollTask, node),
+                                               At16(bar + kScrollX, 236),
+                                               At16(bar + kScrollY, 63),
+                                               At8(bar + kScrollLength, 85),
+                                               At8(bar + kScrollOffset, c.offset),
+                                               At8(bar + kScrollMode, c.mode),
+                                               At32(kGlobal, bar)};
+        watch.ExpectChanges(record + PostedTask(0, QueueAt(0) + 12, QueueAt(0) + 32, kRoutine, 0, 128, top) +
+                            HeapBookkeeping() +
+                            watch.AsLeftWithin({{kPoolTable, kPoolTable + 2 * kPoolBytes},
+                                                {kPoolRings, kPoolRings + 0x200},
+                                                {kEntryTables, kEntryTables + 2048}}));
         EXPECT_EQ(ThumbWord() >> 16 & 0x1FF, 236u);
         EXPECT_EQ(ThumbWord() & 0xFF, c.y);
         EXPECT_EQ(Peek16(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries) + 4) >> 10 & 3, 1u);
+        EXPECT_EQ(EntryTile(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries)), 0x100u + 11 + c.mode)
+            << "the mode's thumb frame";
         EXPECT_EQ(Call(Ov2ScrollBarEvent_routine, {}).r0, 0u);
         EXPECT_EQ(Call(Ov2ScrollBarThumbOffset_routine, {}).r0, c.offset);
-        const u32 node = Peek32(bar + kScrollTask);
-        EXPECT_EQ(Peek32(node + kTaskRoutine), kRoutine);
-        EXPECT_EQ(Peek8(node + kTaskPriority), 128u);
-        EXPECT_EQ(Peek32(node + kTaskArg), 0u);
         Call(Ov2ScrollBarRelease_routine, {});
         Call(Ov2TaskQueueRun_routine, {0});
     }
@@ -88,12 +102,23 @@ TEST_F(Ov2ScrollBarTest, ReleaseEndsTheRoutineAndGivesBackTheThumbAndTheRecord) 
     const u32 groups = FreeGroups();
     Call(Ov2ScrollBarCreate_routine, {0, 85, 236, 63}, {0});
     EXPECT_EQ(FreeGroups(), groups - 1);
+    const u32 bar = Bar(), thumb = Peek32(bar + kScrollThumb), node = Peek32(bar + kScrollTask);
+    const u32 entry = Peek32(thumb + kGroupEntries);
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2ScrollBarRelease_routine, {});
-    EXPECT_EQ(Bar(), 0u);
+    // The routine's removal asked on queue 0, the thumb hidden and back in pool 0 (the pool's own
+    // bytes as its tests see them), the record freed and its word cleared.
+    watch.ExpectChanges(
+        std::vector<ChangedBytes>{At32(kGlobal, 0), At32(entry, Peek32(entry))} + RemovalAsked(0, node, 0) +
+        HeapBookkeeping(kArena, headers) +
+        watch.AsLeftWithin(
+            {{kPoolTable, kPoolTable + 2 * kPoolBytes}, {kPoolRings, kPoolRings + 0x200}, {0x04000280, 0x040002C0}}));
+    EXPECT_EQ(Peek32(entry) & 0x300, 0x200u) << "the thumb hidden";
     EXPECT_EQ(FreeGroups(), groups);
+    EXPECT_TRUE(Blocks(Peek32(kHeapHandle) + kHeapUsedList).empty());
     Call(Ov2TaskQueueRun_routine, {0});
     EXPECT_TRUE(Queued(0).empty());
-    EXPECT_TRUE(Blocks(Peek32(kHeapHandle) + kHeapUsedList).empty());
 }
 
 } // namespace

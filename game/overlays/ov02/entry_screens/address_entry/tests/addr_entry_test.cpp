@@ -78,6 +78,13 @@ protected:
         return s;
     }
     u32 Current() { return Peek8(kWork + kAddrField); }
+    // The twelve digit bytes of the work record at w as `s` gives them ('.' a 0 byte).
+    static ChangedBytes DigitBytes(u32 w, const std::string& s) {
+        ChangedBytes row{w + kAddrDigits, {}};
+        for (u32 i = 0; i < 12; i++) row.bytes.push_back(s[i] == '.' ? 0 : static_cast<u8>(s[i]));
+        return row;
+    }
+    static ChangedBytes Next(u32 step) { return At32(kStepControl + kStepCurrent, step); }
     struct Put {
         u32 x, y;
         std::u16string text;
@@ -237,9 +244,12 @@ TEST_F(Ov2AddressEntryTest, NormaliseBlanksLeadingZerosAndCheckCountsDigitByDigi
                           Case{"1.0.10099...", "1.0 10 99  0"}}) {
         SCOPED_TRACE(c.before);
         SetDigits(c.before, 0);
+        Put8(kDisplay + kStateTransferFlags, 0); // no canvas refresh asked yet
         texts.clear();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2AddressEntryNormalize_routine, {});
-        EXPECT_EQ(Digits(), c.after);
+        // Every field's bytes (a blank stored over a blank among them), the redrawn canvas's refresh.
+        watch.ExpectChanges({DigitBytes(kWork, c.after), At8(kDisplay + kStateTransferFlags, 1)});
         ASSERT_EQ(texts.size(), 12u);
         EXPECT_EQ(texts[0], (Put{20, 64, c.after[0] == '.' ? u"" : std::u16string(1, c.after[0])}));
     }
@@ -253,13 +263,13 @@ TEST_F(Ov2AddressEntryTest, NormaliseBlanksLeadingZerosAndCheckCountsDigitByDigi
         SCOPED_TRACE(c.digits);
         SetDigits(c.digits, 0);
         SetPairB(0, 0);
-        EXPECT_EQ(Call(Ov2AddressEntryValidate_routine, {}).r0, c.ok);
+        EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), c.ok) << "its scratch on the stack only";
     }
     // Digits and reference compare as unsigned bytes.
     PlantString(kReference, "\x85\x85\x85");
     SetDigits("100\x90\x85\x85  1  1", 0);
     SetPairB(0, 0);
-    EXPECT_EQ(Call(Ov2AddressEntryValidate_routine, {}).r0, 0u) << "0x90 is above 0x85";
+    EXPECT_EQ(CallChanging(Ov2AddressEntryValidate_routine, {}, {}), 0u) << "0x90 is above 0x85";
 }
 
 TEST_F(Ov2AddressEntryTest, FieldIsFullWithThreeDigitsOrAValueOfTheLimit) {
@@ -272,8 +282,8 @@ TEST_F(Ov2AddressEntryTest, FieldIsFullWithThreeDigitsOrAValueOfTheLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.limit);
         SetDigits("......" + c.field + "...", 2);
-        EXPECT_EQ(Call(Ov2AddressFieldFull_routine, {c.limit}).r0, c.full);
-        EXPECT_EQ(Digits(), "......" + c.field + "...") << "the field itself unchanged";
+        // The field is read through a copy on the stack: nothing else changes.
+        EXPECT_EQ(CallChanging(Ov2AddressFieldFull_routine, {c.limit}, {}), c.full);
     }
 }
 
@@ -315,37 +325,44 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         Plant32(kWorkVar, 0);
         SetPairB(c.kind, 0);
         for (u32 i = 0; i < 5; i++) Put16(regs[i], 0x4441 + i), Put16(others[i], 0x2221 + i);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepAddressEntryLoad_routine, {});
         const u32 w = Peek32(kWorkVar);
         ASSERT_NE(w, 0u);
+        // The work record zeroed but for its fields, its word, the registers' priorities and the next
+        // step; the loads, the notice, the canvas and the sprite are their own tests'.
+        std::vector<ChangedBytes> rows{ZerosAt(w, kAddrWorkBytes),
+                                       At32(w + kAddrCanvas, kDisplay + kStateBgPanels),
+                                       At32(w + kAddrCursor, Peek32(w + kAddrCursor)),
+                                       DigitBytes(w, c.field == 0 ? c.digits : c.value),
+                                       At8(w + kAddrField, c.field),
+                                       At32(kWorkVar, w),
+                                       Next(next)};
+        for (u32 i = 0; i < 5; i++)
+            rows.push_back(At16(regs[i], i == 2 ? ((0x4441u + i) & ~3u) | 2 : (0x4441u + i) | 3));
+        watch.ExpectChangesWithin({{w, w + kAddrWorkBytes},
+                                   {kWorkVar, kWorkVar + 4},
+                                   {kStepControl, kStepControl + 32},
+                                   {kRegs, kRegs + 4},
+                                   {kRegs + 0xFFE, kRegs + 0x1006},
+                                   {kRegs + 0x10FE, kRegs + 0x1106}},
+                                  rows);
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
             << "the notice's canvas, then the entry's";
         EXPECT_EQ(Peek32(w + kAddrCanvas), kDisplay + kStateBgPanels);
-        for (u32 i = 0; i < 5; i++) {
-            // Priority 3, the sub engine's P - 0x1000 priority 2.
-            EXPECT_EQ(Peek16(regs[i]), i == 2 ? ((0x4441u + i) & ~3u) | 2 : (0x4441u + i) | 3) << std::hex << regs[i];
-            EXPECT_EQ(Peek16(others[i]), 0x2221u + i) << std::hex << others[i];
-        }
         EXPECT_EQ(Args(0x02365000 + 0x100 * c.kind, 1), (std::vector<std::vector<u32>>{{w + kAddrDigits}}));
-        std::string digits;
-        for (u32 i = 0; i < 12; i++) digits.push_back(Peek8(w + kAddrDigits + i) ? Peek8(w + kAddrDigits + i) : '.');
-        if (c.field == 0) {
-            EXPECT_EQ(digits, c.digits);
-        } else {
-            EXPECT_EQ(digits, c.value);
-        }
-        EXPECT_EQ(Peek8(w + kAddrField), c.field);
         EXPECT_EQ(MapRows(), c.kind + 11) << "the kind's map rows";
         ResetMapRows();
         EXPECT_EQ(notices, (std::vector<Shown>{{80 + c.kind, 0xFFFFFFFF, 0}})) << "the field's title";
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
         namedLoads.clear();
         EXPECT_EQ(Peek16(Peek32(w + kAddrCursor) + kSprAttr2), 0xC00u | (0x100 + 63));
+        EXPECT_EQ(Peek32(Peek32(w + kAddrCursor)) & 0x01FF00FF, (22u + 10 * (3 * c.field + 2)) << 16 | 40)
+            << "the cursor under the current field";
         EXPECT_EQ(texts.size(), 12u);
-        EXPECT_EQ(NextStep(), next);
     }
 }
 
@@ -376,32 +393,30 @@ TEST_F(Ov2AddressEntryTest, KeypadStepsSetTheKeysOfTheCurrentField) {
         SetDigits(c.digits, c.field);
         FadeBusy(0, 1);
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2Step_0233F24C_routine, {});
-        EXPECT_EQ(NextStep(), 0u);
+        CallChanging(Ov2Step_0233F24C_routine, {}, {}); // the main engine still fading
+        EXPECT_EQ(Count(Ov2PadCreate_routine.address), 0u);
         FadeBusy(0, 0);
-        Call(Ov2Step_0233F24C_routine, {});
-        EXPECT_EQ(NextStep(), built);
+        CallChanging(Ov2Step_0233F24C_routine, {}, {Next(built)});
         EXPECT_EQ(Count(Ov2PadCreate_routine.address), 1u);
         EXPECT_EQ(Cues(), (std::vector<u32>{20}));
         EXPECT_EQ(flags, c.flags);
     }
-    key = 31;
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233F2D8_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    for (u32 k : {31u, 0x11Fu}) {
+        key = k; // not ready, by the low byte alone
+        CallChanging(Ov2Step_0233F2D8_routine, {}, {});
+    }
     key = 0;
-    Call(Ov2Step_0233F2D8_routine, {});
-    EXPECT_EQ(NextStep(), ready);
+    CallChanging(Ov2Step_0233F2D8_routine, {}, {Next(ready)});
     ForgetCalls();
     FadeBusy(1, 1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233F6CC_routine, {});
+    CallChanging(Ov2Step_0233F6CC_routine, {}, {});
     EXPECT_EQ(Count(Ov2PadClose_routine.address), 0u);
     FadeBusy(1, 0);
-    Call(Ov2Step_0233F6CC_routine, {});
+    CallChanging(Ov2Step_0233F6CC_routine, {}, {Next(released)});
     EXPECT_EQ(Count(Ov2PadClose_routine.address), 1u);
     EXPECT_EQ(Cues(), (std::vector<u32>{21}));
-    EXPECT_EQ(NextStep(), released);
 }
 
 TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
@@ -417,11 +432,13 @@ TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
         Put8(kWork + kAddrOutcome, o.outcome);
         keypad = 1;
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2Step_0233F6FC_routine, {});
-        EXPECT_EQ(NextStep(), 0u) << "the keypad is still there";
+        CallChanging(Ov2Step_0233F6FC_routine, {}, {}); // the keypad is still there
         keypad = 0;
+        MemoryWatch watch = WatchMemory();
         Call(Ov2Step_0233F6FC_routine, {});
-        EXPECT_EQ(NextStep(), o.next);
+        // The panel's own record is its open's tests'.
+        watch.ExpectChangesWithin({{kStepControl, kStepControl + 32}, {kWork, kWork + kAddrWorkBytes}},
+                                  {Next(o.next)});
         EXPECT_EQ(panels, o.panels);
     }
 
@@ -438,16 +455,21 @@ TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
         Put8(w + kAddrOutcome, kind % 3);
         SetPairB(kind, 77);
         FadeBusy(1, 1);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepAddressEntryClose_routine, {});
-        EXPECT_EQ(NextStep(), closed);
-        EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
-        EXPECT_EQ(PairB(), (std::vector<u32>{0, rows[kind]}));
-        EXPECT_EQ(Peek32(kWorkVar), 0u);
+        // The pairs, the next step, the record's word cleared and the planes hidden; the record's
+        // free, the cursor's release and the load are their own tests'.
+        watch.ExpectChangesWithin({{kStepControl, kStepControl + 32},
+                                   {kWorkVar, kWorkVar + 4},
+                                   {kSubDisplayControl, kSubDisplayControl + 4},
+                                   {0x04000000, 0x04000004}},
+                                  {Next(closed), At32(kStepControl + kStepPairA, 2),
+                                   At32(kStepControl + kStepPairA + 4, 1), At32(kStepControl + kStepPairB, 0),
+                                   At32(kStepControl + kStepPairB + 4, rows[kind]), At32(kWorkVar, 0),
+                                   At32(kSubDisplayControl, 0x1E << 8), At32(0x04000000, 0x0A << 8)});
         EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x200}));
         EXPECT_EQ(namedLoads, std::vector<u32>{5});
         namedLoads.clear();
-        EXPECT_EQ(Planes(1), 0x1Eu);
-        EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     }
 }
@@ -460,9 +482,13 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
         ForgetCalls();
         PanelAnswer(answer);
         Plant32(kStepControl + kStepCurrent, 0);
+        Put8(kWork + kAddrOutcome, 0x5A);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2Step_0233F944_routine, {});
-        EXPECT_EQ(Peek8(kWork + kAddrOutcome), answer & 0xFF);
-        EXPECT_EQ(NextStep(), answer <= 1 ? answered : 0u);
+        // The answer kept as the outcome, even while the panel has none (-2).
+        std::vector<ChangedBytes> rows{At8(kWork + kAddrOutcome, answer & 0xFF)};
+        if (answer <= 1) rows.push_back(Next(answered));
+        watch.ExpectChangesWithin({{kStepControl, kStepControl + 32}, {kWork, kWork + kAddrWorkBytes}}, rows);
         EXPECT_EQ(Cues(), answer == 0   ? std::vector<u32>{7}
                           : answer == 1 ? std::vector<u32>{14}
                                         : std::vector<u32>{});
@@ -477,33 +503,42 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
         SetPairB(kind, 0);
         PanelPresent(1);
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2StepAddressEntryStore_routine, {});
-        EXPECT_EQ(NextStep(), 0u);
+        CallChanging(Ov2StepAddressEntryStore_routine, {}, {}); // the panel still there
+        EXPECT_EQ(fentest::callLog.calls.size(), 0u);
         PanelPresent(0);
-        Call(Ov2StepAddressEntryStore_routine, {});
-        EXPECT_EQ(NextStep(), stored);
-        for (u32 k = 0; k < 5; k++) EXPECT_EQ(Count(0x02366000 + 0x100 * k), k == kind ? 1u : 0u);
-        EXPECT_EQ(CallsTo(0x02366000 + 0x100 * kind).at(0).r0, kWork + kAddrDigits);
+        CallChanging(Ov2StepAddressEntryStore_routine, {}, {Next(stored)});
+        // The kind's own store routine alone, given the digits.
+        ExpectCallList({{0x02366000 + 0x100 * kind, {kWork + kAddrDigits}}});
     }
     Put8(kWork + kAddrOutcome, 0);
     Plant32(kCursor, 0x00FF02FF);
-    Call(Ov2StepAddressEntryStore_routine, {});
-    EXPECT_EQ(NextStep(), no);
-    EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
+    {
+        // The cursor shown again by a word store, though only its low half changes.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2StepAddressEntryStore_routine, {});
+        watch.ExpectStores({{kCursor, 4, 0x00FF00FF}, {kStepControl + kStepCurrent, 4, no}});
+    }
 
     PanelPresent(1);
     PanelAnswer(0);
-    Call(Ov2Step_0233FC20_routine, {});
-    EXPECT_EQ(NextStep(), slotted);
+    Plant32(kStepControl + kStepCurrent, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2Step_0233FC20_routine, {});
+        // The panel switched to its closing routine (the switch's tests see its queues).
+        watch.ExpectChangesWithin(
+            {{kStepControl, kStepControl + 32}, {kWork, kWork + kAddrWorkBytes}, {kCursor, kCursor + 8}},
+            {Next(slotted)});
+        EXPECT_EQ(PanelClosing(), 1u);
+    }
     Plant32(kCursor, 0x00FF02FF);
     PanelPresent(1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233FC4C_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2Step_0233FC4C_routine, {}, {}); // the panel still there
     PanelPresent(0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2Step_0233FC4C_routine, {});
-    EXPECT_EQ(NextStep(), shown);
-    EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
+    watch.ExpectStores({{kCursor, 4, 0x00FF00FF}, {kStepControl + kStepCurrent, 4, shown}});
 }
 
 } // namespace

@@ -74,6 +74,12 @@ protected:
         u32 x, y, width, height, colour, style, text;
     };
     std::vector<Message> messages;
+    static ChangedBytes Next(u32 step) { return At32(kStepControl + kStepCurrent, step); }
+    // The step control and the screen-state record, with the ranges given.
+    static std::vector<std::pair<u32, u32>> Own(std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(), {{kStepControl, kStepControl + 32}, {kBar, kBar + kBarBytes}});
+        return more;
+    }
 };
 
 TEST_F(Ov2CodeMessageTest, TheCodesRangePicksTheMessage) {
@@ -138,15 +144,18 @@ TEST_F(Ov2CodeMessageTest, LoadStepPutsTheFiveBackgroundsAtPriority3AndDrawsTheC
     Plant32(kStepControl + kStepCurrent, 0);
     MessageFor(-21, 0); // the code stays planted for the step's own drawing
     messages.clear(), drawn.clear();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2StepCodeMessageLoad_routine, {});
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(regs[i]), (0x4440u + i) | 3) << std::hex << regs[i];
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(others[i]), 0x2220u + i) << std::hex << others[i];
+    // The registers at priority 3, their neighbours kept, and the next step (the load, the canvas
+    // and the drawing are their own tests').
+    std::vector<ChangedBytes> rows{Next(next)};
+    for (u32 i = 0; i < 5; i++) rows.push_back(At16(regs[i], (0x4440u + i) | 3));
+    watch.ExpectChangesWithin(Own({{kP - 2, kP + 4}, {kP + 0xFFE, kP + 0x1006}, {kQ - 2, kQ + 6}}), rows);
     EXPECT_EQ(namedLoads, std::vector<u32>{3}) << "the screen's graphics";
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].text, u"21");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ((messages[0].text - kTexts) / 0x100, 3u);
-    EXPECT_EQ(NextStep(), next);
 }
 
 TEST_F(Ov2CodeMessageTest, TheDrawChangesNothingButTheCanvasTransferFlag) {
@@ -169,58 +178,54 @@ TEST_F(Ov2CodeMessageTest, TheWaitStepsNameTheirSuccessors) {
         Plant32(kStepControl + kStepPairA, 7), Plant32(kStepControl + kStepPairA + 4, pairA);
         Plant32(kStepControl + kStepCurrent, 0);
         FadeBusy(1, 1), FadeBusy(0, 1);
-        Call(Ov2Step_023400D4_routine, {});
+        CallChanging(Ov2Step_023400D4_routine, {}, {});
         FadeBusy(1, 0);
-        Call(Ov2Step_023400D4_routine, {});
-        EXPECT_EQ(NextStep(), 0u) << "engine 0 still fades";
+        CallChanging(Ov2Step_023400D4_routine, {}, {}); // engine 0 still fades
         FadeBusy(0, 0);
-        Call(Ov2Step_023400D4_routine, {});
-        EXPECT_EQ(NextStep(), waited);
+        CallChanging(Ov2Step_023400D4_routine, {}, {Next(waited)});
         ExpectCallsTo(Ov2ButtonBarCreate_routine, pairA == 1 ? std::vector<ArgList>{{4}} : std::vector<ArgList>{});
     }
     // Mode check: stays while the record has just been created.
     SetChoice(-2), Put8(kBar + kBarLocked, 1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_02340110_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2Step_02340110_routine, {}, {});
     SetChoice(-1);
-    Call(Ov2Step_02340110_routine, {});
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
-    EXPECT_EQ(NextStep(), checked);
-    // Delay: the record locked and 8 frames held.
+    CallChanging(Ov2Step_02340110_routine, {}, {At8(kBar + kBarLocked, 0), Next(checked)});
+    // Delay: the record locked and 8 frames held (the delay is the fades').
+    MemoryWatch watch = WatchMemory();
     Call(Ov2Step_02340198_routine, {});
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    watch.ExpectChangesWithin(Own(), {At8(kBar + kBarLocked, 1), Next(delayed)});
     EXPECT_EQ(DelayFrames(), 8u);
-    EXPECT_EQ(NextStep(), delayed);
 }
 
 TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOver) {
     const u32 result = PlantNext(0x02340194);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2StepCodeMessageMain_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2StepCodeMessageMain_routine, {}, {});
     Keys(0x002);
-    Call(Ov2StepCodeMessageMain_routine, {});
-    EXPECT_EQ(Choice(), -1) << "only A";
+    CallChanging(Ov2StepCodeMessageMain_routine, {}, {}); // only A
     Keys(0x001);
-    Call(Ov2StepCodeMessageMain_routine, {});
-    EXPECT_EQ(Choice(), 0);
-    EXPECT_EQ(NextStep(), result);
+    CallChanging(Ov2StepCodeMessageMain_routine, {}, {At8(kBar + kBarChoice, 0), Next(result)});
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
 
     const u32 fadeIn = PlantNext(0x023400D0), fadeOut = PlantNext(0x02340204);
-    Call(Ov2Step_023400A0_routine, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2Step_023400A0_routine, {});
+        watch.ExpectChangesWithin(Own(), {Next(fadeIn)}); // the fade is the fades'
+    }
     EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x15}));
     EXPECT_EQ(FadeOf(1)[2], 0u) << "engine 1 has no fade-in";
     EXPECT_EQ(Planes(0), 0x15u);
     EXPECT_EQ(Planes(1), 0u);
-    EXPECT_EQ(NextStep(), fadeIn);
     PlantFades();
-    Call(Ov2Step_023401B8_routine, {});
-    EXPECT_EQ(Peek8(kBar + kBarClosing), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2Step_023401B8_routine, {});
+        watch.ExpectChangesWithin(Own(), {At8(kBar + kBarClosing, 1), Next(fadeOut)});
+    }
     EXPECT_EQ(FadeOf(1), (std::vector<u32>{3, 8, 1, 0x01}));
     EXPECT_EQ(FadeOf(0), (std::vector<u32>{3, 8, 1, 0x15}));
-    EXPECT_EQ(NextStep(), fadeOut);
 
     const u32 back = PlantNext(0x023402B4), form = PlantNext(0x023402B8);
     SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
@@ -232,17 +237,23 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         Put8(kBar + kBarClosing, 1);
         PlantFades();
         Plant32(kDisplay + kStateBgPanels + kStatePanelBuffer, Call(Ov2AllocZero_routine, {64, 4}).r0);
-        Call(Ov2StepCodeMessageClose_routine, {});
-        EXPECT_EQ(NextStep(), 0u) << "the closing work runs";
+        CallChanging(Ov2StepCodeMessageClose_routine, {}, {}); // the closing work runs
         Put8(kBar + kBarClosing, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepCodeMessageClose_routine, {});
-        EXPECT_EQ(NextStep(), flag ? back : form);
-        EXPECT_EQ(PairA(), (std::vector<u32>{2, flag ? 1u : 0u}));
-        EXPECT_EQ(PairB(), (flag ? std::vector<u32>{5, 1} : std::vector<u32>{0, 0}));
-        EXPECT_EQ(Peek8(kByte1Record + 1), flag ? 7u : 0u) << "the shared byte cleared on the way to the form";
+        // The pairs, the next step, the planes hidden; the shared byte cleared on the way to the
+        // form. The canvas's end is its own test's.
+        std::vector<ChangedBytes> rows{Next(flag ? back : form), At32(kStepControl + kStepPairA, 2),
+                                       At32(kStepControl + kStepPairA + 4, flag), At32(kSubDisplayControl, 0x1E << 8),
+                                       At32(0x04000000, 0x0A << 8)};
+        if (!flag)
+            rows.push_back(At32(kStepControl + kStepPairB, 0)),
+                rows.push_back(At32(kStepControl + kStepPairB + 4, 0)), rows.push_back(At8(kByte1Record + 1, 0));
+        watch.ExpectChangesWithin(Own({{kByte1Record, kByte1Record + 4},
+                                       {kSubDisplayControl, kSubDisplayControl + 4},
+                                       {0x04000000, 0x04000004}}),
+                                  rows);
         Put8(kByte1Record + 1, 7);
-        EXPECT_EQ(Planes(1), 0x1Eu);
-        EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
         EXPECT_EQ(Peek32(kDisplay + kStateBgPanels + kStatePanelBuffer), 0u) << "the canvas ended";
     }

@@ -48,6 +48,12 @@ protected:
         Plant32(w + kPickBgTask, Call(Ov2TaskPost_routine, {1, 0x0233E118, 0, 110}).r0);
         return w;
     }
+    static ChangedBytes Next(u32 step) { return At32(kStepControl + kStepCurrent, step); }
+    // The screen's own records: its state, the step control and the screen-state record.
+    static std::vector<std::pair<u32, u32>> Own(std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(), {{kState, kState + 8}, {kStepControl, kStepControl + 32}, {kBar, kBar + kBarBytes}});
+        return more;
+    }
 };
 
 TEST_F(Ov2PickListStepTest, FrameCountNamesItsSuccessorFromTheHundredAndTwentiethFrame) {
@@ -62,9 +68,9 @@ TEST_F(Ov2PickListStepTest, FrameCountNamesItsSuccessorFromTheHundredAndTwentiet
         SCOPED_TRACE(c.before);
         Put8(kCounter, c.before);
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2StepFrameWait120_routine, {});
-        EXPECT_EQ(Peek8(kCounter), (c.before + 1) & 0xFF) << "never reset";
-        EXPECT_EQ(NextStep(), c.names ? next : 0u);
+        std::vector<ChangedBytes> rows{At8(kCounter, c.before + 1)}; // never reset: 255 wraps to 0
+        if (c.names) rows.push_back(Next(next));
+        CallChanging(Ov2StepFrameWait120_routine, {}, rows);
     }
 }
 
@@ -79,30 +85,27 @@ TEST_F(Ov2PickListStepTest, FadeInWaitAndModeCheckSteps) {
 
     // Engine 1 busy: engine 0 is not asked; then engine 0 busy; then on.
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233D388_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2Step_0233D388_routine, {}, {});
     FadeBusy(1, 0);
-    Call(Ov2Step_0233D388_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2Step_0233D388_routine, {}, {});
     FadeBusy(0, 0);
-    Call(Ov2Step_0233D388_routine, {});
-    EXPECT_EQ(NextStep(), waited);
+    CallChanging(Ov2Step_0233D388_routine, {}, {Next(waited)});
 
     SetChoice(-2);
     Put8(kBar + kBarLocked, 1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233D3C4_routine, {});
-    EXPECT_EQ(NextStep(), 0u) << "the record has just been created";
+    CallChanging(Ov2Step_0233D3C4_routine, {}, {}); // the record has just been created
     SetChoice(-1);
-    Call(Ov2Step_0233D3C4_routine, {});
-    EXPECT_EQ(NextStep(), checked);
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
+    CallChanging(Ov2Step_0233D3C4_routine, {}, {At8(kBar + kBarLocked, 0), Next(checked)});
 }
 
 TEST_F(Ov2PickListStepTest, DelayAndFadeOutTheClosingWorkOnlyAfterAPick) {
     const u32 delayed = PlantNext(0x0233D9EC), faded = PlantNext(0x0233DA5C);
-    Call(Ov2Step_0233D9D0_routine, {});
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2Step_0233D9D0_routine, {});
+        watch.ExpectChangesWithin(Own(), {At8(kBar + kBarLocked, 1), Next(delayed)}); // the delay is the fades'
+    }
     EXPECT_EQ(DelayFrames(), 8u);
     EXPECT_EQ(NextStep(), delayed);
 
@@ -114,12 +117,13 @@ TEST_F(Ov2PickListStepTest, DelayAndFadeOutTheClosingWorkOnlyAfterAPick) {
         PlantFades();
         FadeBusy(1, 1);
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2Step_0233D9F0_routine, {});
-        EXPECT_EQ(NextStep(), 0u) << "waits for engine 1";
+        CallChanging(Ov2Step_0233D9F0_routine, {}, {}); // waits for engine 1
         FadeBusy(1, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2Step_0233D9F0_routine, {});
-        EXPECT_EQ(Peek8(kBar + kBarClosing), picked);
-        EXPECT_EQ(Peek8(kBar + kBarLocked), 1 - picked);
+        // After a pick the closing work is marked; without one the bar is locked (the fades are theirs).
+        watch.ExpectChangesWithin(Own(),
+                                  {picked ? At8(kBar + kBarClosing, 1) : At8(kBar + kBarLocked, 1), Next(faded)});
         EXPECT_EQ(FadeOf(1), (std::vector<u32>{3, 8, 1, 0x01}));
         EXPECT_EQ(FadeOf(0), (std::vector<u32>{3, 8, 1, 0x1D}));
         EXPECT_EQ(NextStep(), faded);
@@ -166,18 +170,22 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         // The waits: engine 1, engine 0, the closing work.
         FadeBusy(1, 1), FadeBusy(0, 1), Put8(kBar + kBarClosing, 1);
         for (u32 wait = 0; wait < 3; wait++) {
-            Call(Ov2StepPickListClose_routine, {});
-            EXPECT_EQ(NextStep(), 0u) << "wait " << wait;
-            EXPECT_EQ(Peek32(kState + kPickWork), w);
+            SCOPED_TRACE(wait);
+            CallChanging(Ov2StepPickListClose_routine, {}, {});
             if (wait == 0) FadeBusy(1, 0);
             if (wait == 1) FadeBusy(0, 0);
         }
         Put8(kBar + kBarClosing, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepPickListClose_routine, {});
-        EXPECT_EQ(NextStep(), c.next);
-        EXPECT_EQ(PairA(), c.pairA);
-        EXPECT_EQ(PairB(), c.pairB);
-        EXPECT_EQ(Peek32(kState + kPickWork), 0u) << "the work record freed";
+        // The pairs, the next step, the work record's word and both offset registers cleared (the
+        // releases are their own tests').
+        watch.ExpectChangesWithin(Own({{kBgReg, kBgReg + 12}}),
+                                  {Next(c.next), At32(kStepControl + kStepPairA, c.pairA[0]),
+                                   At32(kStepControl + kStepPairA + 4, c.pairA[1]),
+                                   At32(kStepControl + kStepPairB, c.pairB[0]),
+                                   At32(kStepControl + kStepPairB + 4, c.pairB[1]), At32(kState + kPickWork, 0),
+                                   At32(kBgReg, 0), At32(kBgReg + 8, 0)});
         EXPECT_EQ(released, (std::vector<u32>{kSingles, kSingles + 8, kSingles + 16, kSingles + 24, kSingles + 32,
                                               kSingles + 40}));
         EXPECT_EQ(Planes(1), 0x1Eu);
@@ -207,28 +215,25 @@ TEST_F(Ov2PickListStepTest, PanelClosingStepsWaitForTheAnswerThenForThePanelToGo
     const u32 answered = PlantNext(0x0233E45C), gone = PlantNext(0x0233E484);
     for (u32 answer : {0xFFFFFFFEu, 1u}) {
         PanelAnswer(answer);
-        Call(Ov2Step_0233E434_routine, {});
+        CallChanging(Ov2Step_0233E434_routine, {}, {});
     }
-    EXPECT_EQ(NextStep(), 0u);
     EXPECT_EQ(PanelClosing(), 0u);
     PanelAnswer(0);
-    Call(Ov2Step_0233E434_routine, {});
-    EXPECT_EQ(NextStep(), answered);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2Step_0233E434_routine, {});
+        watch.ExpectChangesWithin(Own(), {Next(answered)}); // the panel's switch is its own test's
+    }
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
     EXPECT_EQ(PanelClosing(), 1u);
 
     Put8(kBar + kBarLocked, 1);
     BarLocked(1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233E460_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
-    EXPECT_EQ(BarLocked(), 1u);
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    CallChanging(Ov2Step_0233E460_routine, {}, {});
     PanelPresent(0);
-    Call(Ov2Step_0233E460_routine, {});
-    EXPECT_EQ(NextStep(), gone);
-    EXPECT_EQ(BarLocked(), 0u);
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
+    CallChanging(Ov2Step_0233E460_routine, {},
+                 {At8(Peek32(kScrollVar) + kScrollLock, 0), At8(kBar + kBarLocked, 0), Next(gone)});
 }
 
 TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack) {
@@ -274,15 +279,22 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         Put8(kState + kPickCursor, 2), Put16(kState + kPickScroll, 56);
         SetPairB(back, 0);
         Plant32(kStepControl + kStepCurrent, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepPickListLoad_routine, {});
         const u32 w = Peek32(kState + kPickWork);
+        // The state (the position kept when coming back), the work record's word, the next step and
+        // the registers' priorities: A, A + 2, A - 0x1000 to 3; B and B + 4 to 2; B + 2 to 3. The
+        // work record's fields are checked below; the loads, sprites and tasks are their own tests'.
+        watch.ExpectChangesWithin(Own({{kRegs, kRegs + 0x1200}}),
+                                  {At8(kState + kPickCursor, back ? 2 : 0), At16(kState + kPickScroll, back ? 56 : 0),
+                                   At32(kState + kPickWork, w), Next(next), At16(kRegs + 0x1000, 0xF3),
+                                   At16(kRegs + 0x1002, 0xF3), At16(kRegs, 0xF3), At16(kRegs + 0x1100, 0xF2),
+                                   At16(kRegs + 0x1104, 0xF2), At16(kRegs + 0x1102, 0xF3)});
         ASSERT_NE(w, 0u);
         ExpectAllocation(w, kPickWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
             << "the notice's canvas, then the list's";
-        EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
-        EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
         // Each name (25 and 22 bytes, through the name buffer) found its own file (the three other
         // opens are the named loads' and the map rows').
@@ -301,13 +313,6 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(notices, (std::vector<Shown>{{0x34, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(MapRows(), Peek8(kSettingsEdit + kWorkSlot) + 5u) << "the edit copy's slot's map rows";
         ResetMapRows();
-        // Priorities: A, A + 2, A - 0x1000 to 3; B and B + 4 to 2; B + 2 to 3.
-        EXPECT_EQ(Peek16(kRegs + 0x1000), 0xF3u);
-        EXPECT_EQ(Peek16(kRegs + 0x1002), 0xF3u);
-        EXPECT_EQ(Peek16(kRegs), 0xF3u);
-        EXPECT_EQ(Peek16(kRegs + 0x1100), 0xF2u);
-        EXPECT_EQ(Peek16(kRegs + 0x1104), 0xF2u);
-        EXPECT_EQ(Peek16(kRegs + 0x1102), 0xF3u);
         for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
         EXPECT_EQ(SinglesHanded(), 10u) << "five slots of icons";
         EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollMode), 1u);
@@ -321,7 +326,6 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(drawn.size(), back ? 4u : 5u) << "the rows drawn, from entry 2 when back";
         drawn.clear();
         EXPECT_NE(Mark(0), 0u) << "the cursor shown";
-        EXPECT_EQ(NextStep(), next);
     }
 }
 

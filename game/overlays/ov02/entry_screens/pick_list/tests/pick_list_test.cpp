@@ -97,6 +97,14 @@ protected:
         return node;
     }
     u32 ReleasedNodes() { return Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop); }
+    // The screen's own records: its state, its work record, the screen-state record, the step
+    // control and the scroll bar's record and word.
+    std::vector<std::pair<u32, u32>> Own() {
+        const u32 bar = Peek32(kScrollVar);
+        return {{kState, kState + 8},         {kWork, kWork + kPickWorkBytes},
+                {kBar, kBar + kBarBytes},     {kStepControl, kStepControl + 32},
+                {kScrollVar, kScrollVar + 4}, {bar, bar + kScrollBarBytes}};
+    }
 };
 
 TEST_F(Ov2PickListTest, LayoutSetsTheScrollMaximumTravelAndThumbByTheCount) {
@@ -109,10 +117,15 @@ TEST_F(Ov2PickListTest, LayoutSetsTheScrollMaximumTravelAndThumbByTheCount) {
         SCOPED_TRACE(c.count);
         ForgetCalls();
         Put8(kWork + kPickCount, c.count), Put16(kState + kPickScroll, c.scroll);
+        Put16(kWork + kPickScrollMax, 0xA5A5), Put8(kWork + kPickTravel, 0xA5); // as no layout leaves them
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListLayout_routine, {});
-        EXPECT_EQ(Peek16(kWork + kPickScrollMax), c.max);
-        EXPECT_EQ(W8(kPickTravel), c.travel);
         const u32 bar = Peek32(kScrollVar);
+        // The work record's maximum and travel, the new bar (the bar's create is its own test's).
+        watch.ExpectChangesWithin(Own(), {At16(kWork + kPickScrollMax, c.max),
+                                          At8(kWork + kPickTravel, c.travel),
+                                          At32(kScrollVar, bar),
+                                          {bar, Bytes(bar, kScrollBarBytes)}});
         EXPECT_EQ((std::vector<u32>{Peek8(bar + kScrollMode), Peek8(bar + kScrollLength), Peek16(bar + kScrollX),
                                     Peek16(bar + kScrollY), Peek8(bar + kScrollOffset)}),
                   (std::vector<u32>{c.mode, 85, 236, 63, c.thumb}));
@@ -123,14 +136,20 @@ TEST_F(Ov2PickListTest, LayoutSetsTheScrollMaximumTravelAndThumbByTheCount) {
 
 TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile) {
     PlantEntries(3);
+    Fill(kWork + kPickKindIcons, 40, 0xA7), Fill(kWork + kPickKindTiles, 14, 0xA7); // as no create leaves them
+    MemoryWatch watch = WatchMemory();
     Call(Ov2PickListIconsCreate_routine, {});
+    // Three slots' icons and every kind's and level's tile; the sprites are their own tests'.
+    std::vector<ChangedBytes> rows;
+    for (u32 slot = 0; slot < 3; slot++)
+        rows.push_back(At32(kWork + kPickKindIcons + 4 * slot, kSingles + 16 * slot)),
+            rows.push_back(At32(kWork + kPickLevelIcons + 4 * slot, kSingles + 16 * slot + 8));
+    for (u32 k = 0; k < 3; k++) rows.push_back(At16(kWork + kPickKindTiles + 2 * k, 0x100 + 30 + k));
+    for (u32 l = 0; l < 4; l++) rows.push_back(At16(kWork + kPickLevelTiles + 2 * l, 0x100 + 40 + l));
+    watch.ExpectChangesWithin(Own(), rows);
     for (u32 slot = 0; slot < 5; slot++) {
         SCOPED_TRACE(slot);
-        if (slot >= 3) {
-            EXPECT_EQ(KindIcon(slot), 0u);
-            EXPECT_EQ(LevelIcon(slot), 0u);
-            continue;
-        }
+        if (slot >= 3) continue;
         EXPECT_EQ(KindIcon(slot), kSingles + 16 * slot);
         EXPECT_EQ(LevelIcon(slot), kSingles + 16 * slot + 8);
         EXPECT_EQ(Peek16(LevelIcon(slot) + kSprAttr2) & 0xC00u, 0xC00u) << "priority 3";
@@ -143,10 +162,9 @@ TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile)
 
 TEST_F(Ov2PickListTest, WithoutEntriesNoIconIsMadeAndNoCellIsLoadedIntoNothing) {
     PlantEntries(0);
-    Call(Ov2PickListIconsCreate_routine, {});
+    Fill(kWork + kPickKindIcons, 40, 0xA7), Fill(kWork + kPickKindTiles, 14, 0xA7);
+    CallChanging(Ov2PickListIconsCreate_routine, {}, {});
     EXPECT_EQ(SinglesHanded(), 0u);
-    EXPECT_EQ(Peek32(kWork + kPickKindIcons), 0u);
-    EXPECT_EQ(Peek16(kWork + kPickKindTiles), 0u);
 }
 
 TEST_F(Ov2PickListTest, NamesAreDrawnOnOneCentredLineOrTwoLinesOf16) {
@@ -168,7 +186,7 @@ TEST_F(Ov2PickListTest, NamesAreDrawnOnOneCentredLineOrTwoLinesOf16) {
         for (size_t i = 0; i < c.name.size(); i++) Put8(kTable + 42 + i, c.name[i]);
         if (c.noZero) Put16(kTable + 42 + kPickEntryId, 0x4141);
         drawn.clear();
-        Call(Ov2PickListRowText_routine, {1, 2});
+        CallChanging(Ov2PickListRowText_routine, {1, 2}, {}); // its text on the stack, drawn on the canvas
         ASSERT_EQ(drawn.size(), c.lines.size());
         for (size_t i = 0; i < drawn.size(); i++) {
             EXPECT_EQ(drawn[i].canvas, kDisplay + kStateBgPanels);
@@ -180,13 +198,16 @@ TEST_F(Ov2PickListTest, NamesAreDrawnOnOneCentredLineOrTwoLinesOf16) {
         }
     }
     drawn.clear();
-    Call(Ov2PickListRowText_routine, {3, 3});
+    CallChanging(Ov2PickListRowText_routine, {3, 3}, {});
     EXPECT_TRUE(drawn.empty()) << "entry 3 of 3 draws nothing";
 }
 
 TEST_F(Ov2PickListTest, RedrawShowsTheRowsFromTheScrolledFirstEntryAndPlacesTheIcons) {
     PlantList(3);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2PickListRedraw_routine, {});
+    watch.ExpectChangesWithin(Own(), {At8(kWork + kPickBgRequest, 1)}); // the icons are their own tests'
+    Put8(kWork + kPickBgRequest, 0);
     ASSERT_EQ(drawn.size(), 3u) << "three entries: slots 0 to 2 only";
     for (u32 s = 0; s < 3; s++) EXPECT_EQ(drawn[s].y, 28 * s + 6);
     EXPECT_EQ(Peek8(kDisplay + kStateTransferFlags), 1u) << "the canvas's refresh asked";
@@ -214,15 +235,21 @@ TEST_F(Ov2PickListTest, RedrawShowsTheRowsFromTheScrolledFirstEntryAndPlacesTheI
 
 TEST_F(Ov2PickListTest, RowIconsTakeAnIndexBelowTheCountComparedSigned) {
     PlantList(3);
-    const u32 kindTile = Peek16(KindIcon(0) + kSprAttr2), levelTile = Peek16(LevelIcon(0) + kSprAttr2);
-    Call(Ov2PickListRowIcons_routine, {3, 0});
-    EXPECT_EQ(Peek16(KindIcon(0) + kSprAttr2), kindTile) << "index 3 of 3: nothing";
-    EXPECT_EQ(Peek16(LevelIcon(0) + kSprAttr2), levelTile);
-    // Index -1 is below 3: the entry before the table's first, kind 1, level 3.
+    CallChanging(Ov2PickListRowIcons_routine, {3, 0}, {}); // index 3 of 3: nothing
+    // Index 2 is the last; -1 is below 3: the entry before the table's first, kind 1, level 3.
+    // Each icon's attribute keeps its bits above the tile (flip and palette bits planted).
     Put8(kTable - kPickEntryBytes + kPickEntryKind, 1), Put16(kTable - kPickEntryBytes + kPickEntryLevel, 3);
-    Call(Ov2PickListRowIcons_routine, {~0u, 0});
-    EXPECT_EQ(Peek16(KindIcon(0) + kSprAttr2), 0xC00u | (0x100 + 31));
-    EXPECT_EQ(Peek16(LevelIcon(0) + kSprAttr2), 0xC00u | (0x100 + 43));
+    Put8(kTable + 2 * kPickEntryBytes + kPickEntryKind, 2);
+    struct Case {
+        u32 index, slot, kindCell, levelCell;
+    };
+    for (const Case& c : {Case{2, 1, 32, 42}, Case{~0u, 0, 31, 43}}) {
+        SCOPED_TRACE(static_cast<s32>(c.index));
+        Put16(KindIcon(c.slot) + kSprAttr2, 0xA5FF), Put16(LevelIcon(c.slot) + kSprAttr2, 0x5AFF);
+        CallChanging(Ov2PickListRowIcons_routine, {c.index, c.slot},
+                     {At16(KindIcon(c.slot) + kSprAttr2, 0xA400 | (0x100 + c.kindCell)),
+                      At16(LevelIcon(c.slot) + kSprAttr2, 0x5800 | (0x100 + c.levelCell))});
+    }
 }
 
 TEST_F(Ov2PickListTest, IconPlacementChangesOnlyTheIconsPositionsAndTheRequest) {
@@ -245,17 +272,14 @@ TEST_F(Ov2PickListTest, IconPlacementChangesOnlyTheIconsPositionsAndTheRequest) 
 TEST_F(Ov2PickListTest, BackgroundOffsetIsWrittenOncePerRequest) {
     PlantList(9, 30);
     Plant32(kBgReg, 0x1234), Plant32(kBgReg + 8, 0x5678);
-    Call(Ov2PickListBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgReg), 0x1234u) << "no request yet";
+    CallChanging(Ov2PickListBgOffsetTask_routine, {0, 0}, {}); // no request yet
     Call(Ov2PickListIconsPlace_routine, {});
-    Call(Ov2PickListBgOffsetTask_routine, {0, 0});
+    // 30 is 2 into row 1: the text's top 50 less 2 up, in the offset's nine bits.
     const u32 v = (2u - 50u) << 16 & 0x01FF0000;
-    EXPECT_EQ(Peek32(kBgReg), v);
-    EXPECT_EQ(Peek32(kBgReg + 8), v);
-    EXPECT_EQ(W8(kPickBgRequest), 0u);
-    Plant32(kBgReg, 0);
-    Call(Ov2PickListBgOffsetTask_routine, {0, 0});
-    EXPECT_EQ(Peek32(kBgReg), 0u);
+    CallChanging(Ov2PickListBgOffsetTask_routine, {0, 0},
+                 std::vector<ChangedBytes>{At32(kBgReg, v), At32(kBgReg + 8, v), At8(kWork + kPickBgRequest, 0)} +
+                     Division(30, 28));
+    CallChanging(Ov2PickListBgOffsetTask_routine, {0, 0}, {}); // once per request
 }
 
 TEST_F(Ov2PickListTest, CursorMarksStandOnTheRowOrTheButton) {
@@ -265,7 +289,10 @@ TEST_F(Ov2PickListTest, CursorMarksStandOnTheRowOrTheButton) {
     for (const Case c : {Case{1, 2}, Case{3, 2}, Case{4, 3}}) {
         SCOPED_TRACE(c.cursor);
         Put8(kState + kPickCursor, c.cursor);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListCursorPlace_routine, {});
+        watch.ExpectChangesWithin(Own(), {}); // the marks are the mark set's
+        ForgetCalls();
         EXPECT_EQ(Peek16(MarkEntry(0) + kSprAttr2) & 0x3FF, 0x100u + 10 + 2 * c.kind);
         EXPECT_EQ(Peek16(MarkEntry(1) + kSprAttr2) & 0x3FF, 0x100u + 11 + 2 * c.kind);
         EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursor);
@@ -298,8 +325,22 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
         u32 redrawRun = 0;
         for (u32 run = 1; run <= 12 && Peek32(kWork + kPickScrollTask) != 0; run++) {
             const u32 clears = Count(kCanvasClear);
+            Put8(kWork + kPickBgRequest, 0);
+            MemoryWatch watch = WatchMemory();
             Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
             offsets.push_back(Scroll());
+            {
+                // Every run: the offset, the bar locked, the icons placed; the last one on a boundary
+                // also moves the thumb, unlocks the bar and ends the task.
+                const u32 bar = Peek32(kScrollVar);
+                const bool done = Peek32(kWork + kPickScrollTask) == 0;
+                std::vector<ChangedBytes> rows{At16(kState + kPickScroll, offsets.back()),
+                                               At8(kWork + kPickBgRequest, 1), At8(bar + kScrollLock, done ? 0 : 1)};
+                if (done)
+                    rows.push_back(At32(kWork + kPickScrollTask, 0)),
+                        rows.push_back(At8(bar + kScrollOffset, 55 * offsets.back() / 448));
+                watch.ExpectChangesWithin(Own(), rows);
+            }
             if (Count(kCanvasClear) != clears) redrawRun = run;
             if (Peek32(kWork + kPickScrollTask) != 0) {
                 EXPECT_EQ(BarLocked(), 1u) << "locked while it scrolls";
@@ -340,7 +381,28 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         Put8(kWork + kPickDragWait, c.wait), Put8(kWork + kPickArrowLatch, c.latch), Put8(kWork + kPickDragging, 0);
         SetChoice(-1);
         BarEvent(c.event), Thumb(c.thumbIn);
+        Put8(kWork + kPickBgRequest, 0), Put8(kBar + kBarLocked, c.event == 3 ? 1 : 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListScrollEvents_routine, {});
+        {
+            // The screen's own records as each event leaves them; the marks, icons and queues are
+            // their own tests'.
+            const u32 node = Peek32(kWork + kPickScrollTask);
+            const bool redrawn = (c.event == 2 && c.wait == 0) || c.event == 3;
+            std::vector<ChangedBytes> rows;
+            if (c.wait != 0) rows.push_back(At8(kWork + kPickDragWait, c.wait - 1));
+            if (c.event == 1 || c.event == 3)
+                rows.push_back(At8(kWork + kPickDragging, c.dragging)),
+                    rows.push_back(At8(kBar + kBarLocked, c.event == 1 ? 1 : 0));
+            if (c.event == 2 && c.wait == 0) rows.push_back(At8(kWork + kPickDragWait, 4));
+            if (redrawn)
+                rows.push_back(At16(kState + kPickScroll, c.scrollAfter)),
+                    rows.push_back(At8(kWork + kPickBgRequest, 1));
+            if (c.task != 0) rows.push_back(At32(kWork + kPickScrollTask, node));
+            if (c.arrowLatch != c.latch || c.event == 5 || c.event == 7)
+                rows.push_back(At8(kWork + kPickArrowLatch, c.arrowLatch));
+            watch.ExpectChangesWithin(Own(), rows);
+        }
         EXPECT_EQ(Scroll(), c.scrollAfter);
         EXPECT_EQ(W8(kPickDragging), c.dragging);
         const u32 node = Peek32(kWork + kPickScrollTask);
@@ -364,8 +426,7 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
     PlantList(20, 56);
     Plant32(kWork + kPickScrollTask, 1), Put8(kWork + kPickDragWait, 3);
     BarEvent(4);
-    Call(Ov2PickListScrollEvents_routine, {});
-    EXPECT_EQ(W8(kPickDragWait), 3u);
+    CallChanging(Ov2PickListScrollEvents_routine, {}, {});
     EXPECT_TRUE(Cues().empty());
 }
 
@@ -385,27 +446,35 @@ TEST_F(Ov2PickListTest, ARowIsPickedByATouchThatBeganAndEndedOnItTheButtonAtTouc
         SetChoice(-1);
         if (c.beganY != 0) {
             Touch(50, c.beganY, kTouchBegan);
-            Call(Ov2PickListInput_routine, {});
-            EXPECT_EQ(Choice(), -1) << "a row waits for the release";
+            // A row waits for the release: the row pressed is all that changes.
+            CallChanging(Ov2PickListInput_routine, {}, {At8(kWork + kPickPressed, (c.beganY - 50) / 28)});
         }
         Touch(50, c.endedY, kTouchEnded);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListInput_routine, {});
-        EXPECT_EQ(Choice(), c.choice);
-        EXPECT_EQ(Cursor(), c.cursor);
+        std::vector<ChangedBytes> rows;
+        if (c.choice != -1) rows.push_back(At8(kBar + kBarChoice, c.choice));
+        if (c.cursor != 0) rows.push_back(At8(kState + kPickCursor, c.cursor));
+        watch.ExpectChangesWithin(Own(), rows); // the marks are the mark set's
         EXPECT_EQ(Cues(), c.cues);
         NoInput();
     }
     PlantList(5);
     Touch(120, 180, kTouchBegan);
-    Call(Ov2PickListInput_routine, {});
-    EXPECT_EQ(Choice(), 1);
-    EXPECT_EQ(Cursor(), 4u);
+    {
+        // The button is picked at touch down; no row was pressed.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2PickListInput_routine, {});
+        watch.ExpectChangesWithin(
+            Own(), {At8(kBar + kBarChoice, 1), At8(kState + kPickCursor, 4), At8(kWork + kPickPressed, 0xFF)});
+    }
     EXPECT_EQ(EntryX(MarkEntry(0)), 24u) << "the cursor on the button";
     // Nothing while a row scroll runs or the thumb is dragged.
     SetChoice(-1);
     Put8(kWork + kPickDragging, 1);
-    Call(Ov2PickListInput_routine, {});
-    EXPECT_EQ(Choice(), -1);
+    CallChanging(Ov2PickListInput_routine, {}, {});
+    Put8(kWork + kPickDragging, 0), Plant32(kWork + kPickScrollTask, 1);
+    CallChanging(Ov2PickListInput_routine, {}, {});
 }
 
 TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
@@ -446,8 +515,25 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
         Put8(kWork + kPickKeyLatch, c.latch);
         SetChoice(-1);
         BarLocked(0), Thumb(99);
+        Put8(kWork + kPickBgRequest, 0);
         Keys(c.pressed, c.repeat, c.released);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListInput_routine, {});
+        {
+            // The screen's own records: what moved, the choice, the latch, the task, a lock; the
+            // marks, icons and queues are their own tests'.
+            const u32 bar = Peek32(kScrollVar), node = Peek32(kWork + kPickScrollTask);
+            std::vector<ChangedBytes> rows;
+            if (c.choice != -1) rows.push_back(At8(kBar + kBarChoice, c.choice));
+            if (c.cursorAfter != c.cursor) rows.push_back(At8(kState + kPickCursor, c.cursorAfter));
+            if (c.latchAfter != c.latch) rows.push_back(At8(kWork + kPickKeyLatch, c.latchAfter));
+            if (c.task != 0) rows.push_back(At32(kWork + kPickScrollTask, node));
+            if (c.pressed & 1) rows.push_back(At8(bar + kScrollLock, 1));
+            if (c.cursor == 4 && c.repeat == 0x080) // back to the top: drawn again there, the thumb too
+                rows.push_back(At16(kState + kPickScroll, 0)), rows.push_back(At8(kWork + kPickBgRequest, 1)),
+                    rows.push_back(At8(bar + kScrollOffset, 0));
+            watch.ExpectChangesWithin(Own(), rows);
+        }
         EXPECT_EQ(Choice(), c.choice);
         EXPECT_EQ(Cursor(), c.cursorAfter);
         EXPECT_EQ(Scroll(), c.scrollAfter);
@@ -491,14 +577,19 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
         panels.clear();
         BarLocked(0);
         Put8(kBar + kBarLocked, 0);
+        Put8(kWork + kPickPicked, 0x5A), Put8(kWork + kPickIndex, 0x5A); // as no pick leaves them
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PickListDecide_routine, {});
-        EXPECT_EQ(NextStep(), c.next);
-        EXPECT_EQ(W8(kPickPicked), c.picked);
-        EXPECT_EQ(W8(kPickIndex), c.index);
+        // A pick of a row keeps its entry's index, one of the button none; a dialog locks both bars.
+        std::vector<ChangedBytes> rows;
+        if (c.next != 0) rows.push_back(At32(kStepControl + kStepCurrent, c.next));
+        if (c.picked != 0) rows.push_back(At8(kWork + kPickPicked, 1));
+        if (c.picked != 0 && c.cursor != 4) rows.push_back(At8(kWork + kPickIndex, c.index));
+        if (c.dialog)
+            rows.push_back(At8(kBar + kBarLocked, 1)), rows.push_back(At8(Peek32(kScrollVar) + kScrollLock, 1));
+        watch.ExpectChangesWithin(Own(), rows);
         EXPECT_EQ(Cues(), c.cues);
         EXPECT_EQ(panels, (c.dialog ? std::vector<Panel>{{14, 1, 1, 0xFFFFFFFF, 0}} : std::vector<Panel>{}));
-        EXPECT_EQ(BarLocked(), c.dialog ? 1u : 0u);
-        EXPECT_EQ(Peek8(kBar + kBarLocked), c.dialog ? 1u : 0u);
         EXPECT_EQ(PaletteJob(), (c.cursor == 4 && c.choice == 1 ? std::vector<u32>{5 * 32, 0x05000000 + 5 * 32}
                                                                 : std::vector<u32>{}))
             << "the button's line from the palette file (at 0 here)";
@@ -508,8 +599,9 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
     SetChoice(1);
     Plant32(kStepControl + kStepCurrent, 0);
     Plant32(kWork + kPickScrollTask, 1);
-    Call(Ov2PickListDecide_routine, {});
-    EXPECT_EQ(NextStep(), 0u) << "nothing while a row scroll runs";
+    CallChanging(Ov2PickListDecide_routine, {}, {}); // nothing while a row scroll runs
+    Plant32(kWork + kPickScrollTask, 0), Put8(kWork + kPickDragging, 1);
+    CallChanging(Ov2PickListDecide_routine, {}, {}); // nor while the thumb is dragged
 }
 
 } // namespace

@@ -61,6 +61,13 @@ protected:
     std::string Text() { return String(kWork + kTextBytes, 33); }
     u32 Length() { return Peek8(kWork + kTextLength); }
     u32 Outcome() { return Peek8(kWork + kTextOutcome); }
+    static ChangedBytes Next(u32 step) { return At32(kStepControl + kStepCurrent, step); }
+    // The screen's own records: the work record and its word, the step control.
+    static std::vector<std::pair<u32, u32>> Own(std::vector<std::pair<u32, u32>> more = {}, u32 w = kWork) {
+        more.insert(more.end(),
+                    {{w, w + kTextWorkBytes}, {kWorkVar, kWorkVar + 4}, {kStepControl, kStepControl + 32}});
+        return more;
+    }
     struct Put {
         u32 x, y;
         std::u16string text;
@@ -156,7 +163,8 @@ TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
     auto check = [&](u32 field, u32 flag, const std::string& text) {
         SetText(text);
         SetPairB(field, flag);
-        return Call(Ov2TextEntryValidate_routine, {}).r0;
+        if (flag == 1) return Call(Ov2TextEntryValidate_routine, {}).r0; // the notice is its own test's
+        return CallChanging(Ov2TextEntryValidate_routine, {}, {});       // the pair read onto the stack only
     };
     for (u32 n = 0; n <= 32; n++) {
         SCOPED_TRACE(n);
@@ -179,7 +187,8 @@ TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
 
 TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheText) {
     SetText(std::string("AB CDEFGHIJKLMNOPQ"));
-    Call(Ov2TextEntryDraw_routine, {});
+    Put8(kDisplay + kStateTransferFlags, 0);
+    CallChanging(Ov2TextEntryDraw_routine, {}, {At8(kDisplay + kStateTransferFlags, 1)}); // its glyph on the stack
     ASSERT_EQ(texts.size(), 32u);
     EXPECT_EQ(texts[0], (Put{8, 32, u"A"}));
     EXPECT_EQ(texts[2], (Put{32, 32, u"\x2423"}));
@@ -188,7 +197,6 @@ TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheT
     EXPECT_EQ(texts[17], (Put{20, 49, u"Q"}));
     EXPECT_EQ(texts[18], (Put{32, 49, u""}));
     EXPECT_EQ(texts[31], (Put{188, 49, u""}));
-    EXPECT_EQ(Peek8(kDisplay + kStateTransferFlags), 1u);
     EXPECT_EQ(Count(kCanvasClear), 1u);
 
     struct Case {
@@ -199,8 +207,7 @@ TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheT
         SCOPED_TRACE(c.length);
         Put8(kWork + kTextLength, c.length);
         Plant32(kCursor, 0x12FF34FF);
-        Call(Ov2TextEntryCursorPlace_routine, {});
-        EXPECT_EQ(Peek32(kCursor), 0x12003400u | c.x << 16 | c.y);
+        CallChanging(Ov2TextEntryCursorPlace_routine, {}, {At32(kCursor, 0x12003400u | c.x << 16 | c.y)});
     }
 }
 
@@ -234,27 +241,37 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         for (size_t i = 0; i < c.stored.size(); i++) Put8(kSettingsEdit + kWorkName + i, c.stored[i]);
         SetPairB(c.field, c.flag);
         for (u32 i = 0; i < 0x10C; i += 2) Put16(kRegs - 4 + i, 0xF0), Put16(kRegs + 0xFFC + i, 0xF0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepTextEntryLoad_routine, {});
         const u32 w = Peek32(kWorkVar);
         ASSERT_NE(w, 0u);
+        {
+            // The work record zeroed but for the text, its length, canvas and cursor; its word, the
+            // next step, the registers' priorities (the sub engine's at 2, the neighbours kept). The
+            // loads, the notice, the canvas and the sprite are their own tests'.
+            std::vector<ChangedBytes> rows{ZerosAt(w, kTextWorkBytes),
+                                           At32(w + kTextCanvas, kDisplay + kStateBgPanels),
+                                           At32(w + kTextCursor, Peek32(w + kTextCursor)),
+                                           At8(w + kTextLength, c.text.size()),
+                                           At32(kWorkVar, w),
+                                           Next(next),
+                                           At16(kRegs + 0x1000, 0xF3),
+                                           At16(kRegs + 0x1002, 0xF3),
+                                           At16(kRegs, 0xF2),
+                                           At16(kRegs + 0x1100, 0xF3),
+                                           At16(kRegs + 0x1102, 0xF3)};
+            for (size_t i = 0; i < c.text.size(); i++) rows.push_back(At8(w + kTextBytes + i, c.text[i]));
+            watch.ExpectChangesWithin(Own({{kRegs - 4, kRegs + 0x108}, {kRegs + 0xFFC, kRegs + 0x1108}}, w), rows);
+        }
         ExpectAllocation(w, kTextWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
             << "the notice's canvas, then the entry's";
-        EXPECT_EQ(String(w + kTextBytes, 32), c.text);
-        EXPECT_EQ(Peek8(w + kTextLength), c.text.size());
         EXPECT_EQ(MapRows(), c.field + 9) << "the field's map rows";
         ResetMapRows();
         EXPECT_EQ(notices, (std::vector<Shown>{{c.header, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
         namedLoads.clear();
-        EXPECT_EQ(Peek16(kRegs + 0x1000), 0xF3u);
-        EXPECT_EQ(Peek16(kRegs + 0x1002), 0xF3u);
-        EXPECT_EQ(Peek16(kRegs), 0xF2u) << "the sub engine's at priority 2";
-        EXPECT_EQ(Peek16(kRegs + 0x1100), 0xF3u);
-        EXPECT_EQ(Peek16(kRegs + 0x1102), 0xF3u);
-        for (u32 other : {kRegs + 0xFFE, kRegs + 0x1004, kRegs + 2, kRegs + 0x10FE, kRegs + 0x1104})
-            EXPECT_EQ(Peek16(other), 0xF0u) << std::hex << other << ": a neighbour keeps its priority";
         EXPECT_EQ(Peek32(w + kTextCanvas), kDisplay + kStateBgPanels);
         const u32 cursor = Peek32(w + kTextCursor);
         EXPECT_EQ(Peek16(cursor + kSprAttr2), 0xC00u | (0x100 + 62));
@@ -262,7 +279,6 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         EXPECT_EQ(Peek32(cursor) & 0x1FF00FF, n == 32 ? (190u << 16 | 57) : ((10 + 12 * n) << 16 | 40));
         EXPECT_EQ(texts.size(), 32u);
         texts.clear();
-        EXPECT_EQ(NextStep(), next);
     }
 }
 
@@ -279,40 +295,38 @@ TEST_F(Ov2TextEntryTest, KeyboardStepsBuildWaitAndRelease) {
         Put8(kWork + kTextLength, c.length);
         FadeBusy(1, 1);
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2Step_0233E6CC_routine, {});
-        EXPECT_EQ(NextStep(), 0u);
+        CallChanging(Ov2Step_0233E6CC_routine, {}, {});
         FadeBusy(1, 0), FadeBusy(0, 1);
-        Call(Ov2Step_0233E6CC_routine, {});
-        EXPECT_EQ(NextStep(), 0u);
+        CallChanging(Ov2Step_0233E6CC_routine, {}, {});
+        EXPECT_EQ(Count(Ov2KbdCreate_routine.address), 0u);
         FadeBusy(0, 0);
-        Call(Ov2Step_0233E6CC_routine, {});
-        EXPECT_EQ(NextStep(), built);
+        CallChanging(Ov2Step_0233E6CC_routine, {}, {Next(built)});
         EXPECT_EQ(Count(Ov2KbdCreate_routine.address), 1u);
         EXPECT_EQ(Cues(), (std::vector<u32>{20}));
         EXPECT_EQ(flags, c.flags);
     }
     key = 255;
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233E748_routine, {});
-    EXPECT_EQ(NextStep(), 0u) << "the keyboard is not ready";
+    CallChanging(Ov2Step_0233E748_routine, {}, {}); // the keyboard is not ready
     key = 0;
-    Call(Ov2Step_0233E748_routine, {});
-    EXPECT_EQ(NextStep(), ready);
+    CallChanging(Ov2Step_0233E748_routine, {}, {Next(ready)});
 
     ForgetCalls();
-    Call(Ov2Step_0233E93C_routine, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2Step_0233E93C_routine, {});
+        // No mark on the screen state; the delay is the fades'.
+        watch.ExpectChangesWithin(Own({{kBar, kBar + kBarBytes}}), {Next(delayed)});
+    }
     EXPECT_EQ(DelayFrames(), 8u);
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u) << "no mark on the screen state";
-    EXPECT_EQ(NextStep(), delayed);
     FadeBusy(1, 1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233E958_routine, {});
+    CallChanging(Ov2Step_0233E958_routine, {}, {});
     EXPECT_EQ(Count(Ov2KbdClose_routine.address), 0u);
     FadeBusy(1, 0);
-    Call(Ov2Step_0233E958_routine, {});
+    CallChanging(Ov2Step_0233E958_routine, {}, {Next(released)});
     EXPECT_EQ(Count(Ov2KbdClose_routine.address), 1u);
     EXPECT_EQ(Cues(), (std::vector<u32>{21}));
-    EXPECT_EQ(NextStep(), released);
 }
 
 TEST_F(Ov2TextEntryTest, OutcomeOpensTheRefusalOrTheCallersQuestion) {
@@ -334,11 +348,11 @@ TEST_F(Ov2TextEntryTest, OutcomeOpensTheRefusalOrTheCallersQuestion) {
         SetPairB(1, c.flag);
         keyboard = 1;
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2Step_0233E988_routine, {});
-        EXPECT_EQ(NextStep(), 0u) << "the keyboard is still there";
+        CallChanging(Ov2Step_0233E988_routine, {}, {}); // the keyboard is still there
         keyboard = 0;
+        MemoryWatch watch = WatchMemory();
         Call(Ov2Step_0233E988_routine, {});
-        EXPECT_EQ(NextStep(), c.next);
+        watch.ExpectChangesWithin(Own(), {Next(c.next)}); // the panel's open is its own test's
         EXPECT_EQ(panels, c.panels);
     }
 }
@@ -365,16 +379,19 @@ TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
         Put8(w + kTextOutcome, c.outcome);
         SetPairB(c.field, c.flag);
         FadeBusy(1, 1), FadeBusy(0, 1);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepTextEntryClose_routine, {});
-        EXPECT_EQ(NextStep(), c.next) << "no wait for the fades";
-        EXPECT_EQ(PairA(), c.pairA);
-        EXPECT_EQ(PairB(), c.pairB);
-        EXPECT_EQ(Peek32(kWorkVar), 0u);
+        // No wait for the fades: the pairs, the next step, the word cleared, the planes hidden; the
+        // record's free, the cursor's release and the load are their own tests'.
+        watch.ExpectChangesWithin(Own({{kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}}),
+                                  {Next(c.next), At32(kStepControl + kStepPairA, c.pairA[0]),
+                                   At32(kStepControl + kStepPairA + 4, c.pairA[1]),
+                                   At32(kStepControl + kStepPairB, c.pairB[0]),
+                                   At32(kStepControl + kStepPairB + 4, c.pairB[1]), At32(kWorkVar, 0),
+                                   At32(kSubDisplayControl, 0x1E << 8), At32(0x04000000, 0x0A << 8)});
         EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x100}));
         EXPECT_EQ(namedLoads, std::vector<u32>{5});
         namedLoads.clear();
-        EXPECT_EQ(Planes(1), 0x1Eu);
-        EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     }
 }
@@ -392,9 +409,13 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
         ForgetCalls();
         PanelAnswer(c.answer);
         Plant32(kStepControl + kStepCurrent, 0);
+        Put8(kWork + kTextOutcome, 0x5A);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2Step_0233ECC0_routine, {});
-        EXPECT_EQ(Outcome(), c.answer & 0xFF) << "written in every run";
-        EXPECT_EQ(NextStep(), c.names ? answered : 0u);
+        // The answer kept as the outcome in every run (-2 while none); the panel's switch is its own test's.
+        std::vector<ChangedBytes> rows{At8(kWork + kTextOutcome, c.answer)};
+        if (c.names) rows.push_back(Next(answered));
+        watch.ExpectChangesWithin(Own(), rows);
         EXPECT_EQ(Cues(), c.cues);
         EXPECT_EQ(PanelClosing(), c.names ? 1u : 0u);
         Plant32(kPanel + kMsgPanelTask, Call(Ov2TaskPost_routine, {1, kPanelAnswering, 0, 120}).r0);
@@ -416,12 +437,15 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
         Plant32(kCursor, 0x00FF02FF);
         PanelPresent(1);
         Plant32(kStepControl + kStepCurrent, 0);
-        Call(Ov2StepTextEntryStore_routine, {});
-        EXPECT_EQ(NextStep(), 0u) << "the panel is still there";
+        CallChanging(Ov2StepTextEntryStore_routine, {}, {}); // the panel is still there
         PanelPresent(0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepTextEntryStore_routine, {});
-        EXPECT_EQ(NextStep(), s.next);
-        EXPECT_EQ(Peek32(kCursor), s.outcome == 0 ? 0x00FF00FFu : 0x00FF02FFu);
+        // "No" shows the cursor again by a word store; "yes" hands the text to the field's routine.
+        if (s.outcome == 0)
+            watch.ExpectStores({{kCursor, 4, 0x00FF00FF}, {kStepControl + kStepCurrent, 4, s.next}});
+        else
+            watch.ExpectChanges({Next(s.next)});
         for (u32 routine : {kStoreName, kStoreKey})
             EXPECT_EQ(Args(routine, 1), (routine == s.routine ? std::vector<std::vector<u32>>{{kWork + kTextBytes}}
                                                               : std::vector<std::vector<u32>>{}));
@@ -430,21 +454,22 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
     PanelPresent(1);
     PanelAnswer(1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233EF58_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2Step_0233EF58_routine, {}, {});
     PanelAnswer(0);
-    Call(Ov2Step_0233EF58_routine, {});
-    EXPECT_EQ(NextStep(), slotted);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2Step_0233EF58_routine, {});
+        watch.ExpectChangesWithin(Own(), {Next(slotted)}); // the panel's switch is its own test's
+        EXPECT_EQ(PanelClosing(), 1u);
+    }
     Plant32(kCursor, 0x00FF02FF);
     PanelPresent(1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0233EF84_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
-    EXPECT_EQ(Peek32(kCursor), 0x00FF02FFu);
+    CallChanging(Ov2Step_0233EF84_routine, {}, {});
     PanelPresent(0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2Step_0233EF84_routine, {});
-    EXPECT_EQ(NextStep(), shown);
-    EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
+    watch.ExpectStores({{kCursor, 4, 0x00FF00FF}, {kStepControl + kStepCurrent, 4, shown}});
 }
 
 } // namespace

@@ -41,6 +41,13 @@ protected:
         for (const auto& c : CallsTo(kEndTarget)) out.push_back(c.r0 == kState + kStateBgPanels ? 0 : 1);
         return out;
     }
+    // The screen's own bytes: the step control, the screen state, its flags and its node.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return {{kStepControl, kStepControl + 32},
+                {kBar, kBar + kBarBytes},
+                {kFadeFlag, kFadeFlag + 4},
+                {kBarNode, kBarNode + 20}};
+    }
 };
 
 TEST_F(Ov2TwoWayChoiceTest, FrameStepAnswersWithAFirstAndYesOpensTheConfirmationPanel) {
@@ -64,11 +71,14 @@ TEST_F(Ov2TwoWayChoiceTest, FrameStepAnswersWithAFirstAndYesOpensTheConfirmation
         SetChoice(c.choiceBefore);
         Put8(kBar + kBarLocked, 0);
         Keys(c.pressed, 0);
-        EXPECT_EQ(RunStep(Ov2Step_02339FC4_routine.address), c.next) << c.what;
-        EXPECT_EQ(Choice(), c.choice) << c.what;
+        SCOPED_TRACE(c.what);
+        // The first answer stands; yes locks the screen state (the panel's open is its own test's).
+        std::vector<ChangedBytes> rows;
+        if (c.choice != static_cast<s8>(c.choiceBefore)) rows.push_back(At8(kBar + kBarChoice, c.choice));
+        if (c.panel) rows.push_back(At8(kBar + kBarLocked, 1));
+        ExpectStep(Ov2Step_02339FC4_routine.address, c.next, rows, Own());
         EXPECT_EQ(Cues(), c.cues) << c.what;
         EXPECT_EQ(Panel() != 0, c.panel) << c.what;
-        EXPECT_EQ(Peek8(kBar + kBarLocked), c.panel ? 1u : 0u) << c.what;
         if (c.panel) {
             EXPECT_EQ(Peek16(kTexts + 32 * 24), 'm') << "message 24, no digit";
             EXPECT_EQ(Peek8(Panel() + kMsgPanelKind), 0u);
@@ -80,9 +90,7 @@ TEST_F(Ov2TwoWayChoiceTest, FrameStepAnswersWithAFirstAndYesOpensTheConfirmation
 
 TEST_F(Ov2TwoWayChoiceTest, FadeOutWaitsForTheDelayStartsTheClosingWorkAndSparesTheSubEngineOnItsFlag) {
     SetBusy(1, true);
-    EXPECT_EQ(RunStep(Ov2Step_0233A09C_routine.address), kStayed);
-    EXPECT_EQ(Peek8(kBar + kBarClosing), 0u);
-    EXPECT_FALSE(Busy(0));
+    ExpectStep(Ov2Step_0233A09C_routine.address, kStayed);
     struct Case {
         u32 flag;
         bool subFades;
@@ -91,9 +99,10 @@ TEST_F(Ov2TwoWayChoiceTest, FadeOutWaitsForTheDelayStartsTheClosingWorkAndSpares
         SetBusy(1, false), SetBusy(0, false);
         Put8(kBar + kBarClosing, 0);
         Put8(kFadeFlag, c.flag);
-        EXPECT_EQ(RunStep(Ov2Step_0233A09C_routine.address), Successor(0x0233A0FC));
-        EXPECT_EQ(Peek8(kBar + kBarClosing), 1u);
-        EXPECT_EQ(Peek32(kBarNode + kTaskRoutine), kSlideOut) << "the screen state's closing work started";
+        SCOPED_TRACE(c.flag);
+        // The screen state's closing work started (the fades are the fades').
+        ExpectStep(Ov2Step_0233A09C_routine.address, Successor(0x0233A0FC),
+                   {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, kSlideOut)}, Own());
         EXPECT_EQ(Busy(1), c.subFades);
         EXPECT_TRUE(Busy(0));
         EXPECT_EQ(Peek8(FadeRecordOf(0) + kFadeKind), 3u);
@@ -123,16 +132,19 @@ TEST_F(Ov2TwoWayChoiceTest, CloseActsOnEachOfItsThreeReadsOfTheFlag) {
         Plant32(kSubDisplayControl, 0x1F00), Plant32(kMainDisplayControl, 0x1F00);
         Plant32(kStepControl + kStepPairA, 7), Plant32(kStepControl + kStepPairA + 4, 7);
         SetBusy(1, true), SetBusy(0, false);
-        const u32 busySub = RunStep(Ov2Step_0233A100_routine.address);
-        SetBusy(1, false);
-        const u32 next = busySub == kStayed ? RunStep(Ov2Step_0233A100_routine.address) : busySub;
-        EXPECT_EQ(busySub == kStayed, c.waitsForSub) << c.what;
-        EXPECT_EQ(next, c.next) << c.what;
-        EXPECT_EQ(Peek8(kNoticeFlag) == 0, c.noticeHidden) << c.what;
-        EXPECT_EQ(Peek32(kSubDisplayControl), c.subHidden ? 0x1E00u : 0x1F00u) << c.what;
-        EXPECT_EQ(Peek32(kMainDisplayControl), 0x0A00u) << c.what;
-        EXPECT_EQ(PairA0(), 0u);
-        EXPECT_EQ(PairA1(), 1u);
+        SCOPED_TRACE(c.what);
+        if (c.waitsForSub) ExpectStep(Ov2Step_0233A100_routine.address, kStayed);
+        SetBusy(1, !c.waitsForSub); // a step that spares the sub engine does not wait for it
+        // Pair A (0, 1), the notice and the sub engine's plane hidden by the flag's later reads, the
+        // main engine's planes hidden; the flag as the release left it. The panels' ends are theirs.
+        std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
+                                       At32(kMainDisplayControl, 0x0A00), At8(kCloseFlag, c.flagAtEnd)};
+        if (c.noticeHidden) rows.push_back(At8(kNoticeFlag, 0));
+        if (c.subHidden) rows.push_back(At32(kSubDisplayControl, 0x1E00));
+        std::vector<std::pair<u32, u32>> within = Own();
+        within.push_back({kSubDisplayControl, kSubDisplayControl + 4}),
+            within.push_back({kMainDisplayControl, kMainDisplayControl + 4});
+        ExpectStep(Ov2Step_0233A100_routine.address, c.next, rows, within);
         EXPECT_EQ(Ended().front(), 0u) << "the main screen's background panel ends first";
     }
 }
@@ -140,7 +152,7 @@ TEST_F(Ov2TwoWayChoiceTest, CloseActsOnEachOfItsThreeReadsOfTheFlag) {
 TEST_F(Ov2TwoWayChoiceTest, CloseWaitsForTheMainEngineFirst) {
     Put8(kCloseFlag, 1);
     SetBusy(0, true);
-    EXPECT_EQ(RunStep(Ov2Step_0233A100_routine.address), kStayed);
+    ExpectStep(Ov2Step_0233A100_routine.address, kStayed);
     EXPECT_TRUE(Ended().empty());
 }
 
@@ -156,9 +168,14 @@ TEST_F(Ov2TwoWayChoiceTest, PanelAnswerStepActsOnceOnTheAnswerThenClosesThePanel
         Call(Ov2MessagePanelOpen_routine, {24, 0, 1, ~0u}, {0});
         const u32 answering = Peek32(Panel() + kMsgPanelTask);
         Put8(Panel() + kMsgPanelAnswer, c.answer);
-        EXPECT_EQ(RunStep(Ov2Step_0233A1B8_routine.address), c.next);
+        SCOPED_TRACE(c.answer);
+        // Yes sets its flag; the panel's switch is its own test's.
+        if (c.next == kStayed)
+            ExpectStep(Ov2Step_0233A1B8_routine.address, kStayed);
+        else
+            ExpectStep(Ov2Step_0233A1B8_routine.address, c.next,
+                       c.yes ? std::vector<ChangedBytes>{At8(kYesFlag, 1)} : std::vector<ChangedBytes>{}, Own());
         EXPECT_EQ(Cues(), c.cues);
-        EXPECT_EQ(Peek8(kYesFlag), c.yes);
         EXPECT_EQ(Peek32(Peek32(Panel() + kMsgPanelTask) + kTaskRoutine),
                   c.next == kStayed ? kAnswerRoutine : kCloseRoutine);
         EXPECT_EQ(Peek32(Panel() + kMsgPanelTask) == answering, c.next == kStayed);

@@ -37,6 +37,24 @@ protected:
                          0x0233BD94, 0x0233BE3C, 0x0233BE5C, 0x0233BEC0, 0x0233BF64, 0x0233BF68});
         Ov2Fake(Ov2NoticeShow_routine.address, [](u32*) { return 0x1234u; });
     }
+    // The screens' own bytes: the step control, the screen state, their records and flags, the
+    // notice flag and both engines' display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kAnswer, kConfirmed + 4},
+                          {kNoticeFlag, kNoticeFlag + 4},
+                          {kSubDisplayControl, kSubDisplayControl + 4},
+                          {0x04000000, 0x04000004}});
+    }
+    // An engine's display control with `planes` shown (or hidden) from its value now.
+    ChangedBytes PlanesShown(u32 engine, u32 planes, bool shown) {
+        const u32 reg = engine == 1 ? kSubDisplayControl : 0x04000000, now = nds->ARM9Read32(reg);
+        return At32(reg, shown ? now | planes << 8 : now & ~(planes << 8));
+    }
+    // What the fade-out with the screen state's closing work leaves: the closing mark, the node's
+    // slide-out.
+    static std::vector<ChangedBytes> ClosingStarted() {
+        return {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)};
+    }
 };
 
 TEST_F(Ov2ChoiceScreensTest, AnswersByKeysWithAWinningOverB) {
@@ -52,34 +70,32 @@ TEST_F(Ov2ChoiceScreensTest, AnswersByKeysWithAWinningOverB) {
             ForgetCalls(), ResetNamed();
             Put8(s.record, 0xEE);
             Choose(c.before), NoInput(), Press(c.pressed);
-            Run(s.frame);
-            EXPECT_EQ(Choice(), c.choice);
             const bool answered = c.choice == 0 || c.choice == 1;
-            EXPECT_EQ(Named(), answered ? Marker(s.next) : kNoStep);
+            // The yes-or-no and question screens write only a yes; the two-way screen keeps either choice.
+            const u32 expectByte = !answered ? 0xEE : c.choice == 1 ? 1 : (s.keepsNo ? 0 : 0xEE);
+            std::vector<ChangedBytes> rows;
+            if (c.choice != c.before) rows.push_back(At8(kBar + kBarChoice, c.choice));
+            if (expectByte != 0xEE) rows.push_back(At8(s.record, expectByte));
+            ExpectRun(s.frame, answered ? Marker(s.next) : kNoStep, rows);
             EXPECT_EQ(Cues(), (!answered       ? std::vector<u32>{}
                                : c.choice == 1 ? std::vector<u32>{6}
                                                : std::vector<u32>{7}));
-            // The yes-or-no and question screens write only a yes; the two-way screen keeps either choice.
-            const u32 expectByte = !answered ? 0xEE : c.choice == 1 ? 1 : (s.keepsNo ? 0 : 0xEE);
-            EXPECT_EQ(Peek8(s.record), expectByte);
         }
 }
 
 TEST_F(Ov2ChoiceScreensTest, YesNoLoadsAndFadesInBothButWaitsForTheMainEngine) {
     Put8(kAnswer, 1);
-    Run(0x0233B6D0);
-    EXPECT_EQ(Peek8(kAnswer), 0u);
+    ExpectRun(0x0233B6D0, Marker(0x0233B714), {At8(kAnswer, 0)}, Own()); // the loads are doubles
     ExpectCallsTo(Ov2CopyNamed_routine, {{19}});
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}), (std::vector<u32>{0x3C, ~0u, 0}));
     ExpectCallsTo(Ov2MessageShow_routine, {{27}});
-    Run(0x0233B798);
+    ExpectRun(0x0233B798, Marker(0x0233B7E8), {PlanesShown(1, 0x01, true), PlanesShown(0, 0x15, true)}, Own());
     EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
     SetBusy(0, false), SetPairA(0, 1);
-    Run(0x0233B7EC);
-    EXPECT_EQ(Named(), Marker(0x0233B814)) << "the sub engine still fades";
+    ExpectRun(0x0233B7EC, Marker(0x0233B814)); // the sub engine still fades
     ExpectCallsTo(Ov2ButtonBarCreate_routine, {{3}});
 }
 
@@ -89,37 +105,38 @@ TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
         ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFlagA, flag), Put8(kFlagB, flag);
-        Run(0x0233B900);
-        EXPECT_TRUE(Closing());
+        ExpectRun(0x0233B900, Marker(0x0233B960), ClosingStarted(), Own()); // the fades are the fades' own
         EXPECT_EQ(Started(1), (flag == 0 ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
         SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
-        Run(0x0233B964);
         if (flag == 0) {
-            EXPECT_EQ(Named(), kNoStep) << "waits for the sub display";
+            ExpectRun(0x0233B964, kNoStep); // waits for the sub display
             SetBusy(1, false);
-            Run(0x0233B964);
         }
+        std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
+                                       PlanesShown(0, 0x15, false)};
+        if (flag == 0) rows.push_back(At8(kNoticeFlag, 0)), rows.push_back(PlanesShown(1, 0x01, false));
+        ExpectRun(0x0233B964, Marker(flag == 0 ? 0x0233BA14 : 0x0233BA18), rows,
+                  Own()); // the panels' ends are theirs
         EXPECT_EQ(NoticeHidden(), flag == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (flag == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                              : std::vector<std::vector<u32>>{{0, 0x15}}));
-        EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
-        EXPECT_EQ(Named(), Marker(flag == 0 ? 0x0233BA14 : 0x0233BA18));
     }
 }
 
 TEST_F(Ov2ChoiceScreensTest, TwoWayLoadAndFadeInByTheSubDisplayFlag) {
-    Run(0x0233BC04);
-    EXPECT_EQ(Peek8(kSequenceByte), 0x34u) << "the set-up sequence's low byte";
+    ExpectRun(0x0233BC04, Marker(0x0233BC3C), {At8(kSequenceByte, 0x34)}, Own()); // the sequence's low byte
     ExpectCallsTo(Ov2MessageShow_routine, {{32}});
     for (u32 sub : {0u, 1u}) {
         ForgetCalls();
         SetBusy(1, false), SetBusy(0, false);
         Put8(kSubFlag, sub);
-        Run(0x0233BCC0);
+        std::vector<ChangedBytes> rows{PlanesShown(0, 0x15, true)};
+        if (sub != 0) rows.push_back(PlanesShown(1, 0x01, true));
+        ExpectRun(0x0233BCC0, Marker(0x0233BD24), rows, Own());
         EXPECT_EQ(Started(1), (sub != 0 ? std::vector<u32>{2, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
         EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address),
@@ -132,17 +149,11 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayModeCheckAlsoWaitsForTheLinkSession) {
     Put8(kBar + kBarLocked, 1);
     // A bar just created stays, even with no link session.
     Plant32(kSession, 0), Choose(-2);
-    Run(0x0233BD64);
-    EXPECT_EQ(Named(), kNoStep);
-    EXPECT_TRUE(Locked());
+    ExpectRun(0x0233BD64, kNoStep);
     Plant32(kSession, 0x02120000), Choose(-1);
-    Run(0x0233BD64);
-    EXPECT_EQ(Named(), kNoStep);
-    EXPECT_TRUE(Locked());
+    ExpectRun(0x0233BD64, kNoStep);
     Plant32(kSession, 0);
-    Run(0x0233BD64);
-    EXPECT_FALSE(Locked());
-    EXPECT_EQ(Named(), Marker(0x0233BD94));
+    ExpectRun(0x0233BD64, Marker(0x0233BD94), {At8(kBar + kBarLocked, 0)});
 }
 
 TEST_F(Ov2ChoiceScreensTest, TwoWayFadeOutAndCloseByTheKeptChoice) {
@@ -151,34 +162,34 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayFadeOutAndCloseByTheKeptChoice) {
         ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kChoiceRecord + 1, c);
-        Run(0x0233BE60);
+        ExpectRun(0x0233BE60, Marker(0x0233BEC0), ClosingStarted(), Own());
         EXPECT_EQ(Started(1), (c == 0 ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
         SetBusy(0, false), SetBusy(1, false), SetClosing(false), SetPairA(9, 9);
-        Run(0x0233BEC4);
+        std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
+                                       PlanesShown(0, 0x15, false)};
+        if (c == 0) rows.push_back(At8(kNoticeFlag, 0)), rows.push_back(PlanesShown(1, 0x01, false));
+        ExpectRun(0x0233BEC4, Marker(c == 0 ? 0x0233BF64 : 0x0233BF68), rows, Own());
         EXPECT_EQ(NoticeHidden(), c == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (c == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                           : std::vector<std::vector<u32>>{{0, 0x15}}));
-        EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
-        EXPECT_EQ(Named(), Marker(c == 0 ? 0x0233BF64 : 0x0233BF68));
     }
 }
 
 TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
     Put8(kConfirmed, 1);
     BuildSideIcons();
-    Run(0x02345DC8);
+    ExpectRun(0x02345DC8, Marker(0x02345E14), {At8(kConfirmed, 0)}, Own());
     ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
-    EXPECT_EQ(Peek8(kConfirmed), 0u);
     ExpectCallsTo(Ov2CopyNamed_routine, {{8}});
     ExpectCallsTo(Ov2NoticeShow_routine, {{0x38, 0xFFFFFFFF, 0}}); // (message, no digit, digit value)
     ExpectCallsTo(Ov2MessageShow_routine, {{0x27}});
     EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
     SetBusy(1, false), SetBusy(0, false), SetPairA(0, 1);
-    Run(0x02345F14);
+    ExpectRun(0x02345F14, Marker(0x02345F4C));
     ExpectCallsTo(Ov2ButtonBarCreate_routine, {{6}});
 
     for (u32 confirmed : {0u, 1u}) {
@@ -186,23 +197,22 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
         ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kConfirmed, confirmed);
-        Run(0x02346038);
-        EXPECT_TRUE(Closing());
+        ExpectRun(0x02346038, Marker(0x02346098), ClosingStarted(), Own());
         EXPECT_EQ(Started(1), (confirmed == 0 ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         ResetNamed();
         SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
-        Run(0x0234609C);
         if (confirmed == 0) {
-            EXPECT_EQ(Named(), kNoStep) << "waits for the sub display";
+            ExpectRun(0x0234609C, kNoStep); // waits for the sub display
             SetBusy(1, false);
-            Run(0x0234609C);
         }
+        std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, 2), At32(kStepControl + kStepPairA + 4, 1),
+                                       PlanesShown(0, 0x15, false)};
+        if (confirmed == 0) rows.push_back(At8(kNoticeFlag, 0)), rows.push_back(PlanesShown(1, 0x01, false));
+        ExpectRun(0x0234609C, Marker(confirmed == 0 ? 0x0234614C : 0x02346150), rows, Own());
         EXPECT_EQ(NoticeHidden(), confirmed == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (confirmed == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                                   : std::vector<std::vector<u32>>{{0, 0x15}}));
-        EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
-        EXPECT_EQ(Named(), Marker(confirmed == 0 ? 0x0234614C : 0x02346150));
     }
 }
 

@@ -28,25 +28,33 @@ protected:
         Ov2Double(Ov2LinkIconCreate_routine.address);
         UseSettings();
     }
+    // The screen's own bytes: the step control and screen state, the outcome, the work block's
+    // word and callback, both display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kOutcome, kOutcome + 4},
+                          {kSession, kSession + 4},
+                          {kCallback, kCallback + 4},
+                          {kSubDisplayControl, kSubDisplayControl + 4},
+                          {0x04000000, 0x04000004}});
+    }
+    ChangedBytes MainPlanes(u32 planes, bool shown) {
+        const u32 now = nds->ARM9Read32(0x04000000);
+        return At32(0x04000000, shown ? now | planes << 8 : now & ~(planes << 8));
+    }
 };
 
 TEST_F(Ov2EventScreenTest, LoadAndTheCallbackInstalledOnlyAfterTheFadeIn) {
-    Run(0x0233B01C);
+    ExpectRun(0x0233B01C, Marker(0x0233B050), {}, Own()); // the loads and icons are doubles
     ExpectCallsTo(Ov2MessageShow_routine, {{30}});
     ExpectCallsTo(Ov2AnimIconCreate_routine, {{0}});
     ExpectCallsTo(Ov2LinkIconCreate_routine, {{1}});
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
-    Run(0x0233B0D4);
+    ExpectRun(0x0233B0D4, Marker(0x0233B104), {MainPlanes(0x15, true)}, Own()); // the fade is the fades' own
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
-    Run(0x0233B108);
-    EXPECT_EQ(Peek32(kCallback), 0u) << "no callback while the fade runs";
+    ExpectRun(0x0233B108, kNoStep); // no callback while the fade runs
     SetBusy(0, false);
-    Run(0x0233B108);
-    EXPECT_EQ(Peek32(kCallback), Ov2Step_0233B20C_routine.address);
-    EXPECT_EQ(Named(), Marker(0x0233B134));
-    ResetNamed();
-    for (int frame = 0; frame < 3; frame++) Run(0x0233B138);
-    EXPECT_EQ(Named(), kNoStep) << "no event, no way out";
+    ExpectRun(0x0233B108, Marker(0x0233B134), {At32(kCallback, Ov2Step_0233B20C_routine.address)});
+    for (int frame = 0; frame < 3; frame++) ExpectRun(0x0233B138, kNoStep); // no event, no way out
 }
 
 TEST_F(Ov2EventScreenTest, EventRoutineByCode) {
@@ -58,19 +66,21 @@ TEST_F(Ov2EventScreenTest, EventRoutineByCode) {
         ForgetCalls(), ResetNamed();
         Fill(kSettings, 0x500, 0);
         Plant32(kCallback, Ov2Step_0233B20C_routine.address), Put8(kOutcome, 0xEE);
+        SCOPED_TRACE(c.code);
+        MemoryWatch watch = WatchMemory();
         CallAt(Ov2Step_0233B20C_routine.address, {c.code});
-        EXPECT_EQ(Peek8(kOutcome), c.outcome) << c.code;
+        // The outcome, the callback removed, the successor; the settings' reset is its own test's.
+        watch.ExpectChangesWithin(
+            Own(), {At8(kOutcome, c.outcome), At32(kCallback, 0), At32(kStepCurrentAddress, Marker(0x0233B290))});
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
         EXPECT_EQ(SlotsReset(), c.code == 2);
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(SessionPosts(), 1u);
-        EXPECT_EQ(Peek32(kCallback), 0u);
-        EXPECT_EQ(Named(), Marker(0x0233B290));
     }
 }
 
 TEST_F(Ov2EventScreenTest, CloseWaitsForTheLinkSessionAndLeavesByTheOutcome) {
-    Run(0x0233B150);
+    ExpectRun(0x0233B150, Marker(0x0233B174), {}, Own());
     EXPECT_EQ(Started(1), std::vector<u32>{});
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
     for (u32 x : {0u, 2u, 1u}) {
@@ -78,15 +88,19 @@ TEST_F(Ov2EventScreenTest, CloseWaitsForTheLinkSessionAndLeavesByTheOutcome) {
         SetBusy(0, false), SetBusy(1, true);
         Put8(kOutcome, x);
         Plant32(kSession, kWork);
-        Run(0x0233B178);
-        EXPECT_EQ(Named(), kNoStep);
+        ExpectRun(0x0233B178, kNoStep);
         Plant32(kSession, 0);
-        Run(0x0233B178);
+        // Pair A (0, 1) and the main planes hidden; the icons' and panel's ends are their own tests'.
+        ExpectRun(
+            0x0233B178,
+            Marker(x == 0   ? 0x0233B200
+                   : x == 2 ? 0x0233B204
+                            : 0x0233B208),
+            {At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1), MainPlanes(0x15, false)},
+            Own());
         EXPECT_TRUE(LinkIconGone());
         EXPECT_TRUE(AnimIconGone());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
-        EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
-        EXPECT_EQ(Named(), Marker(x == 0 ? 0x0233B200 : x == 2 ? 0x0233B204 : 0x0233B208));
     }
 }
 

@@ -84,7 +84,13 @@ TEST_F(Ov2IdInfoTest, HardwareAddressLineAndTheNumberInGroups) {
         SCOPED_TRACE(c.id);
         ForgetCalls(), formats.clear(), drawn.clear();
         stationId = c.id;
-        Run(0x0233A508);
+        {
+            // Its texts on the stack: the source, the formats and the step state as they were (the
+            // canvas's open and marking are their own tests').
+            MemoryWatch watch = WatchMemory();
+            Run(0x0233A508);
+            watch.ExpectChangesWithin(StepState({{kHwSource, kFixedText + 0x20}}), {});
+        }
         ASSERT_EQ(formats.size(), 2u);
         EXPECT_EQ(formats[0].size, 20u);
         EXPECT_EQ(formats[0].format, kFormatHw);
@@ -111,27 +117,28 @@ TEST_F(Ov2IdInfoTest, HardwareAddressLineAndTheNumberInGroups) {
 
 TEST_F(Ov2IdInfoTest, OnlyBLeavesAndTheCloseHandsOver) {
     for (u32 keys : {1u, 0x10u}) {
+        SCOPED_TRACE(keys);
         Choose(-1), NoInput(), Press(keys);
-        Run(0x0233A7C4);
-        EXPECT_EQ(Named(), kNoStep) << keys;
+        ExpectRun(0x0233A7C4, kNoStep);
     }
     Press(2);
-    Run(0x0233A7C4);
+    ExpectRun(0x0233A7C4, Marker(0x0233A820), {At8(kBar + kBarChoice, 0)});
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
-    EXPECT_EQ(Named(), Marker(0x0233A820));
 
     SetBusy(1, false), SetBusy(0, false);
-    Run(0x0233A844);
-    EXPECT_TRUE(Closing());
+    ExpectRun(0x0233A844, Marker(0x0233A890), {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)},
+              StepState());
     EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
     SetBusy(1, false), SetBusy(0, false);
-    Run(0x0233A894);
-    EXPECT_EQ(Named(), Marker(0x0233A890)) << "the bar still closes";
+    ExpectRun(0x0233A894, kNoStep); // the bar still closes
     SetClosing(false);
-    Run(0x0233A894);
+    const u32 sub = Peek32(kSubDisplayControl), main = nds->ARM9Read32(0x04000000);
+    // Both planes hidden, pair A (0, 1); the text layers' ends are their own tests'.
+    ExpectRun(0x0233A894, Marker(0x0233A900),
+              {At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
+               At32(kSubDisplayControl, sub & ~0x100u), At32(0x04000000, main & ~0x1500u)},
+              StepState({{kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}}));
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
-    EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
-    EXPECT_EQ(Named(), Marker(0x0233A900));
 }
 
 } // namespace

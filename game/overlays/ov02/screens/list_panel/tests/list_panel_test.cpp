@@ -43,6 +43,16 @@ protected:
         for (u32 i = 0; i < 14; i++) Put16(kList + 2 + 2 * i, 0x100 + i);
     }
     std::vector<u32> drawn;
+    static constexpr u32 kCallback = kSession + 123544;
+    // The screen's own bytes: the step state, its record, the session's callback, the notice flag,
+    // both display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kRecord, kRecord + 4},
+                          {kCallback, kCallback + 4},
+                          {kNoticeFlag, kNoticeFlag + 4},
+                          {kSubDisplayControl, kSubDisplayControl + 4},
+                          {0x04000000, 0x04000004}});
+    }
 };
 
 TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
@@ -54,8 +64,11 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
         Plant32(kRecord, 0x0101);
         PlantList(c.count);
         Fill(kStackTop - 0x100, 0x100, 0xEE);
-        Run(0x0233BF6C);
         SCOPED_TRACE(c.count);
+        // The record cleared, the event callback set (the panels' opens, windows and all, are their own
+        // tests').
+        ExpectRun(0x0233BF6C, Marker(0x0233C038), {At16(kRecord, 0), At32(kCallback, 0x0233F100)},
+                  StepState({{kRecord, kRecord + 4}, {kCallback, kCallback + 4}}));
         std::vector<u32> expect(11, 0);
         for (u32 i = 0; i < c.copied; i++) expect[i] = 0x100 + i;
         drawn.resize(11);
@@ -69,33 +82,24 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
                   (std::vector<u32>{kLayer, 8, 0x35, 240, 28, 2, 1152}));
         EXPECT_EQ(Peek8(kState + kStateTransferFlags), 1u) << "the main panel marked for its transfer";
         Put8(kState + kStateTransferFlags, 0);
-        EXPECT_EQ(Peek16(kRecord), 0u);
-        EXPECT_EQ(Peek32(kSession + 123544), 0x0233F100u) << "the event callback";
         EXPECT_EQ(PanelOpened(), (std::vector<u32>{29, 4, 0}));
         EXPECT_EQ(MessageText(29), u"m^abcd") << "no digit written";
-        EXPECT_EQ(Named(), Marker(0x0233C038));
     }
 }
 
 TEST_F(Ov2ListPanelTest, PanelWaitAndAnswer) {
     PlantOpenPanel(-2);
-    Run(0x0233C114);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(0x0233C114, kNoStep);
     Answer(5);
-    Run(0x0233C114);
-    EXPECT_EQ(Named(), Marker(0x0233C134)) << "any answer but -2 passes the wait";
-    ResetNamed();
-    Run(0x0233C138);
-    EXPECT_EQ(Named(), kNoStep) << "only 0 and 1 are answers";
+    ExpectRun(0x0233C114, Marker(0x0233C134)); // any answer but -2 passes the wait
+    ExpectRun(0x0233C138, kNoStep);            // only 0 and 1 are answers
     EXPECT_FALSE(PanelClosing());
     Answer(1);
-    Plant32(kSession + 123544, 0x0233F100);
-    Run(0x0233C138);
-    EXPECT_EQ(Peek8(kRecord + 1), 1u);
+    Plant32(kCallback, 0x0233F100);
+    // The answer kept, the callback removed (the panel's switch is its own test's).
+    ExpectRun(0x0233C138, Marker(0x0233C1A4), {At8(kRecord + 1, 1), At32(kCallback, 0)}, Own());
     EXPECT_EQ(Cues(), (std::vector<u32>{14}));
-    EXPECT_EQ(Peek32(kSession + 123544), 0u);
     EXPECT_TRUE(PanelClosing());
-    EXPECT_EQ(Named(), Marker(0x0233C1A4));
 }
 
 TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
@@ -118,36 +122,38 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
         SetBusy(1, false), SetBusy(0, false);
         Put8(kRecord, c.x0), Put8(kRecord + 1, c.x1);
         PlantOpenPanel();
-        Run(0x0233C1B0);
-        EXPECT_EQ(Named(), kNoStep);
+        ExpectRun(0x0233C1B0, kNoStep);
         PanelGone();
-        Run(0x0233C1B0);
-        EXPECT_FALSE(Closing()) << "no closing work";
+        ExpectRun(0x0233C1B0, Marker(0x0233C208), {}, Own()); // no closing work; the fades are the fades' own
         EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         SetBusy(1, false), SetBusy(0, false);
-        Run(0x0233C20C);
+        ExpectRun(0x0233C20C, Marker(0x0233C264), {}, Own());
         EXPECT_EQ(Count(kForwardF), c.forwardF ? 1u : 0u);
         if (c.forwardF) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kForwardF)[0].r0, CallsTo(kForwardF)[0].r1}),
                       (std::vector<u32>{1, 0}));
         }
         EXPECT_EQ(SessionPosts(), c.forwardF ? 0u : 1u);
-        EXPECT_EQ(Named(), Marker(0x0233C264));
 
         // The link session still there holds the close unless X is (0, nonzero).
-        ResetNamed();
-        Run(0x0233C268);
-        EXPECT_EQ(Named() != kNoStep, !c.waits);
-        Plant32(kWorkSession, 0);
-        Run(0x0233C268);
+        if (c.waits) {
+            ExpectRun(0x0233C268, kNoStep);
+            Plant32(kWorkSession, 0);
+        }
+        const u32 sub = Peek32(kSubDisplayControl), main = nds->ARM9Read32(0x04000000);
+        // Pair A (0, 1), the main planes hidden, the notice and the sub plane by the record; the
+        // panels' ends are their own tests'.
+        std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
+                                       At32(0x04000000, main & ~0x1500u)};
+        if (c.noticeHidden)
+            rows.push_back(At8(kNoticeFlag, 0)), rows.push_back(At32(kSubDisplayControl, sub & ~0x100u));
+        ExpectRun(0x0233C268, Marker(c.successor), rows, Own());
         Plant32(kWorkSession, kSession);
         EXPECT_EQ(NoticeHidden(), c.noticeHidden);
         const auto hidden = Args2(Ov2ClearVisiblePlanes_routine.address);
         EXPECT_EQ(std::vector<std::vector<u32>>(hidden.begin(), hidden.begin() + c.hidden.size()), c.hidden);
-        EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
-        EXPECT_EQ(Named(), Marker(c.successor));
     }
 }
 

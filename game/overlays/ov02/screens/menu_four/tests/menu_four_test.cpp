@@ -93,6 +93,15 @@ protected:
     static std::vector<u32> HighlightOf(u32 fl, u32 i) {
         return {Field(0, fl, i), Field(1, fl, i), Field(2, fl, i), Field(3, fl, i)};
     }
+    // The menu's own bytes: the step state, its record and the flag record, with the ranges given.
+    static std::vector<std::pair<u32, u32>> Own(std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(), {{kMenu, kMenu + 8}, {kFlagRecord, kFlagRecord + 4}});
+        return StepState(more);
+    }
+    static std::vector<std::pair<u32, u32>> Displays() {
+        return {
+            {kNoticeFlag, kNoticeFlag + 4}, {kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}};
+    }
 };
 
 TEST_F(Ov2MenuFourTest, LoadKeepsTheItemsByVariantAndShowsTheCurrentOne) {
@@ -113,17 +122,23 @@ TEST_F(Ov2MenuFourTest, LoadKeepsTheItemsByVariantAndShowsTheCurrentOne) {
         Put8(kSettings + 1024 + kWorkSlot, 2);
         files["four_Cpal.bin"] = std::vector<u8>(32, 1);
         BuildSideIcons();
-        Run(kLoad);
+        SCOPED_TRACE(testing::Message() << c.variant << c.remembered << c.item);
+        {
+            // The items kept by variant, the choice cleared, the palette file's word; the file and the
+            // highlight are their own tests'.
+            MemoryWatch watch = WatchMemory();
+            Run(kLoad);
+            watch.ExpectChangesWithin(Own(), {At8(kMenu + kMenuRemembered, c.expectRemembered),
+                                              At8(kMenu + kMenuItem, c.expectItem), At8(kMenu + kMenuChosen, 0),
+                                              At32(kMenu + kMenuPalette, Peek32(kMenu + kMenuPalette)),
+                                              At32(kStepCurrentAddress, Marker(0x02344C10))});
+        }
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
-        EXPECT_EQ(Remembered(), c.expectRemembered) << c.variant << c.remembered << c.item;
-        EXPECT_EQ(Item(), c.expectItem);
-        EXPECT_EQ(Peek8(kMenu + kMenuChosen), 0u);
         const auto notice = CallsTo(Ov2NoticeShow_routine.address);
         ASSERT_EQ(notice.size(), 1u);
         EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}),
                   (std::vector<u32>{50, kSequenceBytes[c.variant], 3}));
         EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(c.variant == 0 ? 1 : 0, c.expectItem)}));
-        EXPECT_EQ(Named(), Marker(0x02344C10));
     }
 }
 
@@ -132,8 +147,13 @@ TEST_F(Ov2MenuFourTest, LoadRoutineKeepsThePaletteFileOfTheVariant) {
     Put16(kRegP + 4, 0x0500);
     SetVariant(1);
     const size_t before = Used().size();
+    MemoryWatch watch = WatchMemory();
     Run(kLoadRoutine);
     const u32 block = Peek32(kMenu + kMenuPalette);
+    // The palette file's word and four controls at priority 3, the fifth register kept.
+    watch.ExpectChangesWithin(Own({{kRegP, kRegP + 8}, {kRegQ, kRegQ + 4}}),
+                              {At32(kMenu + kMenuPalette, block), At16(kRegP, 0x0103), At16(kRegP + 2, 0x0203),
+                               At16(kRegQ, 0x0303), At16(kRegQ + 2, 0x0403)});
     ASSERT_NE(block, 0u);
     EXPECT_EQ(Bytes(block, 96), std::vector<u8>(96, 0x5B)) << "the file named with the variant's letter";
     EXPECT_EQ(Used().size(), before + 1);
@@ -141,9 +161,6 @@ TEST_F(Ov2MenuFourTest, LoadRoutineKeepsThePaletteFileOfTheVariant) {
               (std::vector<std::vector<u32>>{{0x0A000000 | 0x02344CDC, 0x0A000000 | 0x02344CE0},
                                              {0x0A000000 | 0x02344CE4, 0x0A000000 | 0x02344CE8},
                                              {0x0A000000 | 0x02344CEC, 0x0A000000 | 0x02344CF0}}));
-    EXPECT_EQ(
-        (std::vector<u32>{Peek16(kRegP), Peek16(kRegP + 2), Peek16(kRegQ), Peek16(kRegQ + 2), Peek16(kRegP + 4)}),
-        (std::vector<u32>{0x0103, 0x0203, 0x0303, 0x0403, 0x0500}));
 }
 
 TEST_F(Ov2MenuFourTest, InputTakesTheFirstActionByItsOrder) {
@@ -180,9 +197,12 @@ TEST_F(Ov2MenuFourTest, InputTakesTheFirstActionByItsOrder) {
         NoInput();
         if (c.touch) Touch(c.x, c.y);
         Put16(kInput + kInputPressed, c.pressed), Put16(kInput + kInputRepeat, c.repeat);
-        Run(kInputRoutine);
-        EXPECT_EQ(Choice(), c.choice) << c.what;
-        EXPECT_EQ(Item(), c.item) << c.what;
+        SCOPED_TRACE(c.what);
+        std::vector<ChangedBytes> rows;
+        if (c.choice != c.choiceBefore) rows.push_back(At8(kBar + kBarChoice, c.choice));
+        if (c.item != 1 || (c.touch && c.choice == 1)) rows.push_back(At8(kMenu + kMenuItem, c.item));
+        if (c.item == 0) rows.push_back(At8(kMenu + kMenuRemembered, 1)); // the item left for item 0
+        ExpectRun(kInputRoutine, kNoStep, rows, Own());                   // the highlight belongs to the marks
         EXPECT_EQ(Cues(), c.cues) << c.what;
         const bool highlighted = (c.touch && c.choice == 1) || !c.cues.empty();
         EXPECT_EQ(Highlights(), highlighted ? std::vector<std::vector<u32>>{HighlightOf(c.layout, c.item)}
@@ -199,15 +219,17 @@ TEST_F(Ov2MenuFourTest, MovesFollowTheTableAndRememberTheItemLeftForItemZero) {
     SetMove(1, 0, 1, -1); // up from 0: no move
     SetMove(0, 3, 0, 1);  // layout 0 goes elsewhere
 
-    Call(Ov2StepMenuMove_routine, {0});
-    EXPECT_EQ(Item(), 0u);
-    EXPECT_EQ(Remembered(), 3u);
-    Call(Ov2StepMenuMove_routine, {1});
-    EXPECT_EQ(Item(), 0u);
+    // Each move under a watch: the item and what it remembers (the highlight belongs to the marks).
+    auto move = [this](u32 dir, const std::vector<ChangedBytes>& rows) {
+        SCOPED_TRACE(dir);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2StepMenuMove_routine, {dir});
+        watch.ExpectChangesWithin(Own(), rows);
+    };
+    move(0, {At8(kMenu + kMenuItem, 0), At8(kMenu + kMenuRemembered, 3)});
+    move(1, {});
     EXPECT_EQ(Cues(), (std::vector<u32>{8})) << "no sound for a refused move";
-    Call(Ov2StepMenuMove_routine, {2});
-    EXPECT_EQ(Item(), 3u);
-    EXPECT_EQ(Remembered(), 3u);
+    move(2, {At8(kMenu + kMenuItem, 3)});
     EXPECT_EQ(Cues(), (std::vector<u32>{8, 8}));
     EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(1, 0), HighlightOf(1, 3)}));
 }
@@ -216,23 +238,19 @@ TEST_F(Ov2MenuFourTest, DecisionLeavesOnCancelOrConfirmWithTheItemsPaletteLine) 
     Plant32(kMenu + kMenuPalette, 0x0210B000);
     SetMenu(1, 2, 0);
     Choose(-1);
-    Run(kDecision);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(kDecision, kNoStep);
     EXPECT_TRUE(Cues().empty());
 
+    Put8(kMenu + kMenuChosen, 0x5A);
     Choose(0);
-    Run(kDecision);
-    EXPECT_EQ(Named(), Marker(0x02344FA4));
+    ExpectRun(kDecision, Marker(0x02344FA4), {}, Own()); // a cancel leaves the chosen byte as it is
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
-    EXPECT_EQ(Peek8(kMenu + kMenuChosen), 0u);
     EXPECT_EQ(PaletteLine(), std::vector<u32>{});
 
-    ForgetCalls(), ResetNamed();
+    ForgetCalls();
     Choose(1);
-    Run(kDecision);
-    EXPECT_EQ(Named(), Marker(0x02344FA4));
+    ExpectRun(kDecision, Marker(0x02344FA4), {At8(kMenu + kMenuChosen, 1)}, Own()); // the job is its own test's
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
-    EXPECT_EQ(Peek8(kMenu + kMenuChosen), 1u);
     EXPECT_EQ(PaletteLine(), (std::vector<u32>{0x0210B000 + 7 * 32, 0x05000000 + 7 * 32})) << "line 7 to line 7";
 }
 
@@ -240,32 +258,36 @@ TEST_F(Ov2MenuFourTest, ATouchChoosesAndLeavesInOneFrame) {
     SetLayout(0);
     SetMenu(1, 0, 0);
     Touch(170, 70); // item 3 alone
-    Run(kFrame);
-    EXPECT_EQ(Item(), 3u);
-    EXPECT_EQ(Named(), Marker(0x02344FA4));
+    ExpectRun(kFrame, Marker(0x02344FA4),
+              {At8(kMenu + kMenuItem, 3), At8(kBar + kBarChoice, 1), At8(kMenu + kMenuChosen, 1)}, Own());
     EXPECT_EQ(PaletteLine(), (std::vector<u32>{Peek32(kMenu + kMenuPalette) + 9 * 32, 0x05000000 + 9 * 32}));
 }
 
 TEST_F(Ov2MenuFourTest, FadeInAndWaitUseTheMenusPlanesAndBar) {
-    Run(kFadeIn);
+    ExpectRun(kFadeIn, Marker(0x02344D50),
+              {At32(kSubDisplayControl, Peek32(kSubDisplayControl) | 0x100),
+               At32(0x04000000, nds->ARM9Read32(0x04000000) | 0x1400)},
+              Own(Displays())); // the fades are the fades' own
     EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x14}));
     EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
     SetBusy(1, false), SetBusy(0, false);
     SetPairA(2, 1);
-    Run(kFadeWait);
+    ExpectRun(kFadeWait, Marker(0x02344D8C));
     ExpectCallsTo(Ov2ButtonBarCreate_routine, {{0}});
-    EXPECT_EQ(Named(), Marker(0x02344D8C));
 }
 
 TEST_F(Ov2MenuFourTest, FadeOutClosesTheBarOnlyAfterAConfirm) {
     for (u32 chosen : {0u, 1u}) {
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kMenu + kMenuChosen, chosen);
-        Run(kFadeOut);
-        EXPECT_EQ(Closing(), chosen == 1);
+        SCOPED_TRACE(chosen);
+        ExpectRun(kFadeOut, Marker(0x02345028),
+                  chosen == 1 ? std::vector<ChangedBytes>{At8(kBar + kBarClosing, 1),
+                                                          At32(kBarNode + kTaskRoutine, 0x0233ABCD)}
+                              : std::vector<ChangedBytes>{},
+                  Own());
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
-        EXPECT_EQ(Named(), Marker(0x02345028));
     }
 }
 
@@ -290,16 +312,28 @@ TEST_F(Ov2MenuFourTest, CloseReleasesThePaletteFileAndLeavesByTheItem) {
         const size_t loaded = Used().size();
         SetPairA(9, 9), SetPairB(7, 7);
         Put8(kMenu + kMenuChosen, c.chosen), Put8(kMenu + kMenuItem, c.item);
-        Run(kClose);
+        SCOPED_TRACE(testing::Message() << c.chosen << c.item);
+        {
+            // The pairs, the flag byte on the last item, the notice and both planes hidden; the file,
+            // the panels and the marks are their own tests'.
+            std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, c.pairA[0]),
+                                           At32(kStepControl + kStepPairA + 4, c.pairA[1]),
+                                           At32(kStepControl + kStepPairB, c.pairB[0]),
+                                           At32(kStepControl + kStepPairB + 4, c.pairB[1]),
+                                           At8(kNoticeFlag, 0),
+                                           At32(kSubDisplayControl, Peek32(kSubDisplayControl) & ~0x100u),
+                                           At32(0x04000000, nds->ARM9Read32(0x04000000) & ~0x1400u),
+                                           At32(kStepCurrentAddress, Marker(c.successor))};
+            if (c.flagByte) rows.push_back(At8(kFlagRecord + 1, 1));
+            MemoryWatch watch = WatchMemory();
+            Run(kClose);
+            watch.ExpectChangesWithin(Own(Displays()), rows);
+        }
         EXPECT_EQ(Used().size(), loaded - 2) << "the palette file and the notice's tile buffer freed";
         EXPECT_TRUE(NoMarks()) << "the highlight cleared";
         EXPECT_TRUE(NoticeHidden());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
-        EXPECT_EQ(PairA(), c.pairA) << c.chosen << c.item;
-        EXPECT_EQ(PairB(), c.pairB);
-        EXPECT_EQ(Named(), Marker(c.successor));
-        EXPECT_EQ(Peek8(kFlagRecord + 1), c.flagByte ? 1u : 0xEEu);
     }
 }
 
@@ -307,10 +341,8 @@ TEST_F(Ov2MenuFourTest, CloseWaitsForTheFadesAndTheBar) {
     Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
     for (int wait = 0; wait < 3; wait++) {
         SetBusy(1, wait == 0), SetBusy(0, wait == 1), SetClosing(wait == 2);
-        Run(kClose);
-        EXPECT_EQ(Named(), kNoStep) << wait;
-        EXPECT_FALSE(NoMarks()) << "the highlight stays";
-        EXPECT_EQ(PairA(), (std::vector<u32>{0, 0}));
+        SCOPED_TRACE(wait);
+        ExpectRun(kClose, kNoStep); // the highlight stays
     }
 }
 

@@ -84,6 +84,15 @@ protected:
         return out;
     }
     static std::vector<u32> HighlightOf(u32 i) { return {0x100 + i, 0x200 + i, 0x300 + i, 0x400 + i}; }
+    // The menu's own bytes: the step state, its record, its cursor object, the notice flag and both
+    // display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kMenu, kMenu + 12},
+                          {kObject, kObject + 8},
+                          {kNoticeFlag, kNoticeFlag + 4},
+                          {kSubDisplayControl, kSubDisplayControl + 4},
+                          {0x04000000, 0x04000004}});
+    }
 
     fen::u64 stationId = 1;
     // Colours 32 to 63 of the main engine's background palette.
@@ -109,19 +118,26 @@ TEST_F(Ov2MenuThreeTest, LoadUploadsThePaletteGreyedWithoutAnIdentificationNumbe
         stationId = c.id;
         Put8(kMenu, 2), Put8(kMenu + 1, 1);
         const size_t before = Used().size();
-        Run(0x0233A904);
+        {
+            // The record's fields and the cursor object; the files, the palette and the highlight
+            // are their own tests'.
+            MemoryWatch watch = WatchMemory();
+            Run(0x0233A904);
+            watch.ExpectChangesWithin(
+                StepState({{kMenu, kMenu + 12}, {kObject, kObject + 8}}),
+                std::vector<ChangedBytes>{At8(kMenu + 1, 0), At32(kMenu + 4, Peek32(kMenu + 4)),
+                                          At32(kMenu + 8, kObject),
+                                          At32(kObject, (0x12345678u & 0xFE00FF00u) | 0x00E00084u),
+                                          At16(kObject + 4, 0x0C11), At32(kStepCurrentAddress, Marker(0x0233A9C8))} +
+                    watch.AsLeftWithin({{kObject + 6, kObject + 8}})); // the new sprite's own
+        }
         std::vector<u8> expect(64);
         for (u32 i = 0; i < 64; i++) expect[i] = static_cast<u8>((64 + i + (c.greyed ? 128 : 0)) / 32);
         EXPECT_EQ(Uploaded(), expect) << "colours 32 to 63 as uploaded";
         EXPECT_EQ(Used().size(), before + 2) << "the first file and the named resource stay, the palette is released";
         EXPECT_EQ(Bytes(Peek32(kMenu + 4), 40), std::vector<u8>(40, 0xD1));
-        EXPECT_EQ(Peek8(kMenu + 1), 0u);
-        EXPECT_EQ(Peek32(kMenu + 8), kObject);
-        EXPECT_EQ(Peek32(kObject), (0x12345678u & 0xFE00FF00u) | 0x00E00084u);
-        EXPECT_EQ(Peek16(kObject + 4), 0x0C11u);
         EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(2)}));
         EXPECT_TRUE(NamedLoaded());
-        EXPECT_EQ(Named(), Marker(0x0233A9C8));
         GuestCall(Ov2FileRelease_routine.address, {Peek32(kMenu + 4)});
     }
 }
@@ -150,9 +166,11 @@ TEST_F(Ov2MenuThreeTest, InputTouchThenKeysAndTheCursorWraps) {
         Put8(kMenu, c.cursorBefore);
         if (c.touch) Touch(100, c.y);
         Put16(kInput + kInputPressed, c.pressed), Put16(kInput + kInputRepeat, c.repeat);
-        Run(0x0233AC34);
-        EXPECT_EQ(Choice(), c.choice) << c.what;
-        EXPECT_EQ(Cursor(), c.cursor) << c.what;
+        SCOPED_TRACE(c.what);
+        std::vector<ChangedBytes> rows;
+        if (c.choice != -1) rows.push_back(At8(kBar + kBarChoice, c.choice));
+        if (c.touch || c.moved) rows.push_back(At8(kMenu, c.cursor)); // a touch stores it even where it stays
+        ExpectRun(0x0233AC34, kNoStep, rows, Own());                  // the highlight belongs to the marks
         EXPECT_EQ(Cues(), (c.moved ? std::vector<u32>{8} : std::vector<u32>{})) << c.what;
         ASSERT_EQ(Highlights().size(), c.touch || c.moved ? 1u : 0u) << c.what;
         if (c.touch || c.moved) {
@@ -174,11 +192,10 @@ TEST_F(Ov2MenuThreeTest, DecisionRefusesEntriesOneAndTwoWithoutAnIdentificationN
         Put8(kMenu, c.cursor), Put8(kMenu + 1, 0);
         Plant32(kMenu + 4, 0x0210C000);
         Choose(1);
-        Run(0x0233AD2C);
+        // A refusal reopens the input; an acceptance is kept.
+        ExpectRun(0x0233AD2C, c.accepted ? Marker(0x0233ADCC) : kNoStep,
+                  {c.accepted ? At8(kMenu + 1, 1) : At8(kBar + kBarChoice, 0xFF)}, Own());
         EXPECT_EQ(Cues(), (c.accepted ? std::vector<u32>{6} : std::vector<u32>{9}));
-        EXPECT_EQ(Named(), c.accepted ? Marker(0x0233ADCC) : kNoStep);
-        EXPECT_EQ(Choice(), 1 - (c.accepted ? 0 : 2)) << "a refusal reopens the input";
-        EXPECT_EQ(Peek8(kMenu + 1), c.accepted ? 1u : 0u);
         const auto apply = CallsTo(kApply);
         ASSERT_EQ(apply.size(), c.accepted ? 1u : 0u);
         if (c.accepted) {
@@ -189,9 +206,8 @@ TEST_F(Ov2MenuThreeTest, DecisionRefusesEntriesOneAndTwoWithoutAnIdentificationN
     }
     ForgetCalls(), ResetNamed();
     Choose(0);
-    Run(0x0233AD2C);
+    ExpectRun(0x0233AD2C, Marker(0x0233ADCC), {}, Own());
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
-    EXPECT_EQ(Named(), Marker(0x0233ADCC));
 }
 
 TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
@@ -211,12 +227,28 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Run(0x0233A9CC); // the first file, loaded as the screen loads it
         Put8(kMenu, c.cursor), Put8(kMenu + 1, c.confirmed), Plant32(kMenu + 8, kObject);
-        Run(0x0233ADF0);
-        EXPECT_EQ(Closing(), c.confirmed != 0);
+        // The closing work after a confirmed entry only; the fades are the fades' own.
+        ExpectRun(0x0233ADF0, Marker(0x0233AE50),
+                  c.confirmed ? std::vector<ChangedBytes>{At8(kBar + kBarClosing, 1),
+                                                          At32(kBarNode + kTaskRoutine, 0x0233ABCD)}
+                              : std::vector<ChangedBytes>{},
+                  Own());
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
         SetBusy(1, false), SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
         const size_t used = Used().size();
-        Run(0x0233AE54);
+        {
+            // The pair, the notice and both planes hidden, the cursor object hidden; the files, the
+            // entry's ring and the marks are their own tests'.
+            const u32 sub = Peek32(kSubDisplayControl), main = nds->ARM9Read32(0x04000000);
+            const u32 object = Peek32(kObject);
+            MemoryWatch watch = WatchMemory();
+            Run(0x0233AE54);
+            watch.ExpectChangesWithin(
+                Own(),
+                {At32(kStepControl + kStepPairA, c.pairA[0]), At32(kStepControl + kStepPairA + 4, c.pairA[1]),
+                 At8(kNoticeFlag, 0), At32(kSubDisplayControl, sub & ~0x100u), At32(0x04000000, main & ~0x1400u),
+                 At32(kObject, (object & 0xFFFFFCFF) | 0x200), At32(kStepCurrentAddress, Marker(c.successor))});
+        }
         EXPECT_EQ(Used().size(), used - 2) << "the first file and the notice's tile buffer released";
         EXPECT_TRUE(NoticeHidden());
         const u32 ring = Peek32(kEntryBlock + 2048);
@@ -226,8 +258,6 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
         EXPECT_TRUE(NoMarks()) << "the highlight cleared";
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
-        EXPECT_EQ(PairA(), c.pairA);
-        EXPECT_EQ(Named(), Marker(c.successor));
     }
 }
 

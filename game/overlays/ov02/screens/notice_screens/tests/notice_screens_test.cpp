@@ -47,6 +47,15 @@ protected:
         Spy(SysSpinWait_routine.address);
         Spy(SysPmRequestSync_routine.address);
     }
+    // The step state with the notice flag and both display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState(
+            {{kNoticeFlag, kNoticeFlag + 4}, {kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}});
+    }
+    ChangedBytes MainPlanes(u32 planes, bool shown) {
+        const u32 now = nds->ARM9Read32(0x04000000);
+        return At32(0x04000000, shown ? now | planes << 8 : now & ~(planes << 8));
+    }
 };
 
 TEST_F(Ov2NoticeScreensTest, LoadShowsTheTextAndRaisesTheControls) {
@@ -55,13 +64,16 @@ TEST_F(Ov2NoticeScreensTest, LoadShowsTheTextAndRaisesTheControls) {
         ForgetCalls(), ResetNamed();
         Fill(kSettings, 0x500, 0);
         for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u, 0x1204u}) Put16(kRegs + reg, 0x0880);
-        Run(n.load);
+        // Five controls at priority 3, their neighbours kept (the settings' reset is its own test's).
+        std::vector<ChangedBytes> rows;
+        for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u}) rows.push_back(At16(kRegs + reg, 0x0883));
+        ExpectRun(
+            n.load, Marker(n.loadNext), rows,
+            StepState(
+                {{kRegs + 0xF0, kRegs + 0x110}, {kRegs + 0x10F0, kRegs + 0x1110}, {kRegs + 0x11F0, kRegs + 0x1210}}));
         ExpectCallsTo(Ov2MessageShow_routine, {{n.message}});
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), n.names);
         EXPECT_EQ(SlotsReset(), n.message == 25);
-        for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u}) EXPECT_EQ(Peek16(kRegs + reg), 0x0883u) << reg;
-        EXPECT_EQ(Peek16(kRegs + 0x1204), 0x0880u);
-        EXPECT_EQ(Named(), Marker(n.loadNext));
     }
 }
 
@@ -70,7 +82,7 @@ TEST_F(Ov2NoticeScreensTest, FadeInOfTheMainDisplayAndItsWait) {
         SCOPED_TRACE(n.name);
         ForgetCalls(), ResetNamed();
         SetBusy(1, false), SetBusy(0, false);
-        Run(n.fadeIn);
+        ExpectRun(n.fadeIn, Marker(n.fadeInNext), {MainPlanes(0x15, true)}, Own()); // the fade is the fades' own
         EXPECT_EQ(Started(1), std::vector<u32>{});
         EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
         EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
@@ -78,11 +90,9 @@ TEST_F(Ov2NoticeScreensTest, FadeInOfTheMainDisplayAndItsWait) {
         // A sub-engine fade delays only the one-key notice's wait.
         ResetNamed();
         SetBusy(1, true), SetBusy(0, false), SetPairA(0, 1);
-        Run(n.fadeWait);
-        EXPECT_EQ(Named(), n.power ? Marker(n.fadeWaitNext) : kNoStep);
+        ExpectRun(n.fadeWait, n.power ? Marker(n.fadeWaitNext) : kNoStep);
         SetBusy(1, false);
-        Run(n.fadeWait);
-        EXPECT_EQ(Named(), Marker(n.fadeWaitNext));
+        ExpectRun(n.fadeWait, Marker(n.fadeWaitNext));
         // The bar comes with every wait that goes on: both runs of a power notice's.
         ExpectCallsTo(Ov2ButtonBarCreate_routine,
                       n.power ? std::vector<ArgList>{{n.barKind}, {n.barKind}} : std::vector<ArgList>{{n.barKind}});
@@ -100,9 +110,10 @@ TEST_F(Ov2NoticeScreensTest, OnlyKeyAEndsTheNotice) {
              {Case{-1, 1, true}, Case{-1, 2, false}, Case{-1, 0xF0, false}, Case{0, 0, true}, Case{1, 1, false}}) {
             ForgetCalls(), ResetNamed();
             Choose(c.choiceBefore), NoInput(), Press(c.pressed);
-            Run(n.frame);
             SCOPED_TRACE(testing::Message() << n.name << " choice " << c.choiceBefore << " keys " << c.pressed);
-            EXPECT_EQ(Named(), c.ends ? Marker(n.decisionNext) : kNoStep);
+            std::vector<ChangedBytes> rows;
+            if (c.choiceBefore == -1 && c.ends) rows.push_back(At8(kBar + kBarChoice, 0));
+            ExpectRun(n.frame, c.ends ? Marker(n.decisionNext) : kNoStep, rows);
             EXPECT_EQ(Cues(), (c.ends ? std::vector<u32>{6} : std::vector<u32>{}));
             EXPECT_EQ(Choice(), c.choiceBefore == 1 ? 1 : c.ends ? 0 : -1);
         }
@@ -114,56 +125,50 @@ TEST_F(Ov2NoticeScreensTest, PowerNoticesFadeSlowlyThenSendTheRequestEveryFrame)
         SCOPED_TRACE(n.name);
         ForgetCalls(), ResetNamed();
         SetBusy(1, true), SetBusy(0, false);
-        Run(n.fadeOut);
-        EXPECT_EQ(Named(), kNoStep);
+        ExpectRun(n.fadeOut, kNoStep);
         SetBusy(1, false);
-        Run(n.fadeOut);
+        ExpectRun(n.fadeOut, Marker(n.fadeOutNext), {}, Own()); // the fades are the fades' own
         EXPECT_EQ(Started(1), (std::vector<u32>{3, 0x40, 0x3F}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 0x40, 0x3F}));
-        EXPECT_EQ(Named(), Marker(n.fadeOutNext));
 
-        ResetNamed();
-        Run(n.last);
+        // Every run stores nothing: the request and the wait are the base's.
+        ExpectRun(n.last, kNoStep);
         EXPECT_EQ(Count(SysPmRequestSync_routine.address), 0u) << "the fades still run";
         SetBusy(1, false);
-        Run(n.last);
+        ExpectRun(n.last, kNoStep);
         EXPECT_EQ(Count(SysPmRequestSync_routine.address), 0u);
         SetBusy(0, false);
-        Run(n.last);
-        Run(n.last);
+        ExpectRun(n.last, kNoStep);
+        ExpectRun(n.last, kNoStep);
         EXPECT_EQ(Count(SysPmRequestSync_routine.address), 2u);
         const auto spins = CallsTo(SysSpinWait_routine.address);
         ASSERT_EQ(spins.size(), 2u);
         EXPECT_EQ(spins[0].r0, 0x1000000u);
         EXPECT_EQ(CallOrder().back(), SysPmRequestSync_routine.address);
-        EXPECT_EQ(Named(), kNoStep);
     }
 }
 
 TEST_F(Ov2NoticeScreensTest, OneKeyNoticeFadesAndHidesTheMainDisplayOnly) {
     const Notice& n = kNotices[2];
     SetBusy(1, true);
-    Run(n.fadeOut);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(n.fadeOut, kNoStep);
     SetBusy(1, false);
-    Run(n.fadeOut);
-    EXPECT_TRUE(Closing());
+    ExpectRun(n.fadeOut, Marker(n.fadeOutNext),
+              {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)}, Own());
     EXPECT_EQ(Started(1), std::vector<u32>{});
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
-    ResetNamed();
-    Run(n.last);
-    EXPECT_EQ(Named(), kNoStep) << "the main fade runs";
+    ExpectRun(n.last, kNoStep); // the main fade runs
     SetBusy(0, false);
-    Run(n.last);
-    EXPECT_EQ(Named(), kNoStep) << "the bar still closes";
+    ExpectRun(n.last, kNoStep); // the bar still closes
     SetClosing(false), SetBusy(1, true);
-    Run(n.last);
-    EXPECT_EQ(Named(), Marker(n.closeNext)) << "the sub engine is not waited for";
+    // The sub engine is not waited for: pair A (0, 1), the main planes hidden; the panel's end is its own test's.
+    ExpectRun(n.last, Marker(n.closeNext),
+              {At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1), MainPlanes(0x15, false)},
+              Own());
     EXPECT_TRUE(BgPanelEnded(0));
     EXPECT_FALSE(NoticeHidden());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
-    EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
 }
 
 } // namespace

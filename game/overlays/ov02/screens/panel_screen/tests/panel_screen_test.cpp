@@ -25,6 +25,15 @@ protected:
         UseSettings();
     }
     void SetLoc(u32 loc) { SetPairB(7, loc); }
+    // The step state, the message table and both display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState(
+            {{kMessages, kMessages + 12}, {kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}});
+    }
+    ChangedBytes PlanesShown(u32 engine, u32 planes, bool shown) {
+        const u32 reg = engine == 1 ? kSubDisplayControl : 0x04000000, now = nds->ARM9Read32(reg);
+        return At32(reg, shown ? now | planes << 8 : now & ~(planes << 8));
+    }
 };
 
 TEST_F(Ov2PanelScreenTest, LoadByTheHandOver) {
@@ -38,7 +47,8 @@ TEST_F(Ov2PanelScreenTest, LoadByTheHandOver) {
         Fill(kSettings, 0x500, 0);
         Put8(kEdit + kWorkSlot, 1), Put16(kEdit, 0x4242);
         SetLoc(c.loc);
-        Run(0x02345968);
+        // The block, the loads and the settings' write-back are their own tests'.
+        ExpectRun(0x02345968, Marker(0x023459BC), {}, Own());
         const std::vector<u32> order = CallOrder();
         ASSERT_FALSE(order.empty());
         EXPECT_EQ(order.front(), DrvStatusWord_routine.address) << "the station block goes first";
@@ -51,52 +61,48 @@ TEST_F(Ov2PanelScreenTest, LoadByTheHandOver) {
             EXPECT_LT(std::find(order.begin(), order.end(), Ov2CopyNamedA_routine.address),
                       std::find(order.begin(), order.end(), SvcAuxSettingsWriteMarked_routine.address));
         }
-        EXPECT_EQ(Named(), Marker(0x023459BC));
     }
 }
 
 TEST_F(Ov2PanelScreenTest, PanelOpensWithTheHandOversMessageOnceBothFadesAreDone) {
-    Run(0x02345A2C);
+    ExpectRun(0x02345A2C, Marker(0x02345A7C), {PlanesShown(1, 0x01, true), PlanesShown(0, 0x14, true)}, Own());
     EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x14}));
-    ResetNamed(), ForgetCalls();
-    Run(0x02345A80);
-    EXPECT_EQ(Named(), kNoStep);
+    ForgetCalls();
+    ExpectRun(0x02345A80, kNoStep); // the message table copied onto the stack only
     for (u32 loc : {0u, 1u, 2u}) {
         ForgetCalls();
         SetBusy(1, false), SetBusy(0, false), SetLoc(loc);
-        Run(0x02345A80);
+        SCOPED_TRACE(loc);
+        // The panel's open, its windows among it, is its own test's.
+        ExpectRun(0x02345A80, Marker(0x02345B04), {}, StepState({{kMessages, kMessages + 12}}));
         EXPECT_EQ(PanelOpened(), (std::vector<u32>{40 + loc, 1, 1}));
-        EXPECT_EQ(Named(), Marker(0x02345B04));
     }
 }
 
 TEST_F(Ov2PanelScreenTest, SlotClearWaitAndCloseKeepTheSubDisplay) {
     PlantOpenPanel(-2);
-    Run(0x02345B08);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(0x02345B08, kNoStep);
     EXPECT_FALSE(PanelClosing());
     Answer(0);
-    Run(0x02345B08);
+    ExpectRun(0x02345B08, Marker(0x02345B40), {}, Own()); // the panel's switch is its own test's
     EXPECT_EQ(Cues(), (std::vector<u32>{6, 6}));
     EXPECT_TRUE(PanelClosing());
-    EXPECT_EQ(Named(), Marker(0x02345B40));
 
-    Run(0x02345B4C);
-    EXPECT_EQ(Started(0), std::vector<u32>{});
+    ExpectRun(0x02345B4C, kNoStep);
     PanelGone();
-    Run(0x02345B4C);
+    ExpectRun(0x02345B4C, Marker(0x02345B7C), {}, Own()); // the fade is the fades' own
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
     EXPECT_EQ(Started(1), std::vector<u32>{});
-    EXPECT_EQ(Named(), Marker(0x02345B7C));
 
-    Run(0x02345B80);
-    EXPECT_EQ(Named(), Marker(0x02345B7C));
+    ExpectRun(0x02345B80, kNoStep);
     SetBusy(0, false);
-    Run(0x02345B80);
+    // The sub display kept: pair A (0, 1) and the main planes hidden.
+    ExpectRun(
+        0x02345B80, Marker(0x02345BB8),
+        {At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1), PlanesShown(0, 0x14, false)},
+        Own());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x14}}));
-    EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
-    EXPECT_EQ(Named(), Marker(0x02345BB8));
 }
 
 TEST_F(Ov2PanelScreenTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {

@@ -64,6 +64,19 @@ protected:
         Plant32(kJobRoutinePool, kJobRoutine);
     }
     void SetLoc(u32 loc) { SetPairB(7, loc); }
+    // The screens' own bytes: the step state, the counters, cleared byte and session word, the
+    // notice flag and both display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kCounter, kCounter + 0x40},
+                          {kNoticeFlag, kNoticeFlag + 4},
+                          {kSubDisplayControl, kSubDisplayControl + 4},
+                          {0x04000000, 0x04000004}});
+    }
+    // The pairs as a close hands them over.
+    static std::vector<ChangedBytes> Pairs(const std::vector<u32>& a, const std::vector<u32>& b) {
+        return {At32(kStepControl + kStepPairA, a[0]), At32(kStepControl + kStepPairA + 4, a[1]),
+                At32(kStepControl + kStepPairB, b[0]), At32(kStepControl + kStepPairB + 4, b[1])};
+    }
     bool JobBusy() { return Peek8(kJob + kJobBusy) != 0; }
     // The job's routine posted on queue 0, as the job's task word names it.
     bool JobPosted() {
@@ -79,13 +92,13 @@ TEST_F(Ov2TimedScreensTest, LoadClearsItsByteAndShowsTheResource) {
         SCOPED_TRACE(t.name);
         ForgetCalls(), ResetNamed();
         Put8(kCleared, 0x55);
-        Run(t.load);
-        EXPECT_EQ(Peek8(kCleared), 0u);
+        // The loads are doubles; the load routine's controls (the sub engine's P - 0x1000 is the counter
+        // here) are its own test's.
+        ExpectRun(t.load, Marker(t.loadNext), {At8(kCleared, 0)}, StepState({{kCleared, kCleared + 4}}));
         ExpectCallsTo(Ov2MessageShow_routine, {{t.message}});
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), 1u);
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), t.copied);
         EXPECT_EQ(Cues(), (t.cue != 0 ? std::vector<u32>{t.cue} : std::vector<u32>{}));
-        EXPECT_EQ(Named(), Marker(t.loadNext));
     }
 }
 
@@ -98,10 +111,14 @@ TEST_F(Ov2TimedScreensTest, CounterEndsOnTheLimitAndWrapsFrom255) {
             SCOPED_TRACE(testing::Message() << t.name << " from " << c.start);
             ResetNamed();
             Put8(kCounter, c.start);
-            for (u32 run = 1; run < c.runs; run++) Run(t.frame);
+            for (u32 run = 1; run < c.runs; run++) {
+                if (run == 1)
+                    ExpectRun(t.frame, kNoStep, {At8(kCounter, c.start + 1)}); // 255 wraps to 0
+                else
+                    Run(t.frame);
+            }
             EXPECT_EQ(Named(), kNoStep);
-            Run(t.frame);
-            EXPECT_EQ(Named(), Marker(t.counterNext));
+            ExpectRun(t.frame, Marker(t.counterNext), {At8(kCounter, c.start + c.runs)});
         }
 }
 
@@ -110,33 +127,34 @@ TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
         SCOPED_TRACE(t.name);
         ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false);
-        Run(t.fadeIn);
+        ExpectRun(t.fadeIn, Marker(t.fadeInNext), {At32(0x04000000, nds->ARM9Read32(0x04000000) | 0x1500)},
+                  Own()); // the fade is the fades' own
         EXPECT_EQ(Started(1), std::vector<u32>{});
         EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
-        EXPECT_EQ(Named(), Marker(t.fadeInNext));
 
         SetBusy(0, false);
-        Run(t.fadeOut);
+        ExpectRun(t.fadeOut, Marker(t.fadeOutNext), {}, Own());
         EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
         EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
-        EXPECT_EQ(Named(), Marker(t.fadeOutNext));
 
         // The close waits for both fades but not for the bar's closing work.
         SetPairA(9, 9), SetPairB(7, 7), SetClosing(true);
-        Run(t.close);
+        ExpectRun(t.close, kNoStep);
         SetBusy(1, false);
-        Run(t.close);
-        EXPECT_EQ(Named(), Marker(t.fadeOutNext));
+        ExpectRun(t.close, kNoStep);
         SetBusy(0, false);
-        Run(t.close);
-        EXPECT_EQ(Named(), Marker(t.closeNext));
+        // The pairs, the notice and both engines' planes hidden; the panels' ends are their own tests'.
+        ExpectRun(t.close, Marker(t.closeNext),
+                  Pairs(t.pairA, t.pairB) +
+                      std::vector<ChangedBytes>{At8(kNoticeFlag, 0),
+                                                At32(kSubDisplayControl, Peek32(kSubDisplayControl) & ~0x100u),
+                                                At32(0x04000000, nds->ARM9Read32(0x04000000) & ~0x1500u)},
+                  Own());
         EXPECT_TRUE(BgPanelEnded(0));
         EXPECT_TRUE(NoticeHidden());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
-        EXPECT_EQ(PairA(), t.pairA);
-        EXPECT_EQ(PairB(), t.pairB);
         SetClosing(false);
     }
 }
@@ -144,35 +162,24 @@ TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
 TEST_F(Ov2TimedScreensTest, FirstTimedDisplayWaitsForTheLinkSessionToGo) {
     const Timed& t = kTimed[0];
     Plant32(kSession, 0x02120000);
-    Run(t.fadeWait);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(t.fadeWait, kNoStep);
     Plant32(kSession, 0), SetBusy(0, true);
-    Run(t.fadeWait);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(t.fadeWait, kNoStep);
     SetBusy(0, false);
-    Run(t.fadeWait);
-    EXPECT_EQ(Named(), Marker(t.fadeWaitNext));
+    ExpectRun(t.fadeWait, Marker(t.fadeWaitNext));
 }
 
 TEST_F(Ov2TimedScreensTest, SecondTimedDisplayCountsThroughTheWaitAndHandsOverBothPairs) {
-    Run(0x0233CCF8);
-    EXPECT_EQ(Peek8(kCleared), 0u);
+    Put8(kCleared, 0x55);
+    ExpectRun(0x0233CCF8, Marker(0x0233CD30), {At8(kCleared, 0)}, StepState({{kCleared, kCleared + 4}}));
     ExpectCallsTo(Ov2MessageShow_routine, {{35}});
     EXPECT_EQ(Cues(), (std::vector<u32>{16}));
-    EXPECT_EQ(Named(), Marker(0x0233CD30));
-    ResetNamed();
     Put8(kWaitCounter, 118);
-    Run(0x0233CDF8);
-    EXPECT_EQ(Peek8(kWaitCounter), 119u);
-    EXPECT_EQ(Named(), kNoStep);
-    Run(0x0233CDF8);
-    EXPECT_EQ(Peek8(kWaitCounter), 120u);
-    EXPECT_EQ(Named(), Marker(0x0233CEE8)) << "the wait names its own successor at 120";
+    ExpectRun(0x0233CDF8, kNoStep, {At8(kWaitCounter, 119)});
+    ExpectRun(0x0233CDF8, Marker(0x0233CEE8), {At8(kWaitCounter, 120)}); // the wait's own successor at 120
     SetBusy(1, false), SetBusy(0, false), SetClosing(true);
-    Run(0x0233CE48);
-    EXPECT_EQ(PairA(), (std::vector<u32>{0, 0}));
-    EXPECT_EQ(PairB(), (std::vector<u32>{0, 1}));
-    EXPECT_EQ(Named(), Marker(0x0233CEB4));
+    SetPairA(9, 9), SetPairB(7, 7);
+    ExpectRun(0x0233CE48, Marker(0x0233CEB4), Pairs({0, 0}, {0, 1}), StepState({{kCounter, kCounter + 0x40}}));
 }
 
 TEST_F(Ov2TimedScreensTest, The180FrameDisplayLeavesBySubKindAndLoc) {
@@ -187,8 +194,8 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplayLeavesBySubKindAndLoc) {
         Put8(kCounter, 0);
         for (int run = 1; run < 180; run++) Run(0x023457E8);
         EXPECT_EQ(Named(), kNoStep);
-        Run(0x023457E8);
-        EXPECT_EQ(Named(), Marker(c.successor)) << c.subKind << " " << c.loc;
+        SCOPED_TRACE(testing::Message() << c.subKind << " " << c.loc);
+        ExpectRun(0x023457E8, Marker(c.successor), {At8(kCounter, 180)});
     }
 }
 
@@ -199,7 +206,8 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
         SetBusy(1, false), SetBusy(0, false);
         Fill(kJob, 32, 0);
         SetLoc(loc);
-        Run(0x023457FC);
+        ExpectRun(0x023457FC, Marker(0x02345850), {},
+                  StepState({{kCounter, kCounter + 0x40}})); // job and fades theirs
         EXPECT_EQ(JobBusy(), loc != 0);
         EXPECT_EQ(JobPosted(), loc != 0);
         EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
@@ -208,14 +216,12 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
         ResetNamed();
         SetBusy(1, false), SetBusy(0, false);
         Put8(kJob + kJobBusy, 1);
-        Run(0x02345854);
-        EXPECT_EQ(Named(), kNoStep) << "the second closing work runs";
+        ExpectRun(0x02345854, kNoStep); // the second closing work runs
         Put8(kJob + kJobBusy, 0);
         SetPairA(9, 9);
-        Run(0x02345854);
-        EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
-        EXPECT_EQ(PairB(), (loc == 0 ? std::vector<u32>{0, 0} : std::vector<u32>{7, loc}));
-        EXPECT_EQ(Named(), Marker(loc == 0 ? 0x023458F0 : 0x023458F4));
+        ExpectRun(0x02345854, Marker(loc == 0 ? 0x023458F0 : 0x023458F4),
+                  Pairs({2, 1}, loc == 0 ? std::vector<u32>{0, 0} : std::vector<u32>{7, loc}),
+                  StepState({{kCounter, kCounter + 0x40}}));
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
     }

@@ -29,13 +29,22 @@ protected:
         PlantSuccessors({0x0233C3AC, 0x0233C460, 0x0233C48C, 0x0233C4B0, 0x0233C52C, 0x0233C564, 0x0233C5E4,
                          0x0233C6D4, 0x0233C6D8, 0x0233C6DC, 0x0233C738});
     }
+    static constexpr u32 kCallback = kSession + 123544;
+    // The screen's own bytes: the step state, its flags and result, the session's callback, the
+    // notice flag and both display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kWatched, kResult + 4},
+                          {kCallback, kCallback + 4},
+                          {kNoticeFlag, kNoticeFlag + 4},
+                          {kSubDisplayControl, kSubDisplayControl + 4},
+                          {0x04000000, 0x04000004}});
+    }
 };
 
 TEST_F(Ov2WaitingScreenTest, LoadCreatesTheWorkBlockAndClearsItsFlag) {
     Put8(kLoadFlag, 1);
-    Run(0x0233C364);
+    ExpectRun(0x0233C364, Marker(0x0233C3AC), {At8(kLoadFlag, 0)}, Own()); // the loads are doubles
     ExpectCallsTo(Ov2LinkSessionCreate_routine, {{0x5A}});
-    EXPECT_EQ(Peek8(kLoadFlag), 0u);
     ExpectCallsTo(Ov2MessageShow_routine, {{28}});
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
 }
@@ -44,15 +53,12 @@ TEST_F(Ov2WaitingScreenTest, FlagRoutineSetsItsByteOnly) {
     constexpr u32 kFlag = 0x0210A01C;
     Plant32(0x0233C340, kFlag);
     Plant32(kFlag, 0xA5A5A5A5);
-    Run(0x0233C330);
-    EXPECT_EQ(Peek32(kFlag), 0xA5A5A501u) << "one byte set to 1, its neighbours kept";
+    ExpectRun(0x0233C330, kNoStep, {At8(kFlag, 1)}); // one byte set to 1, its neighbours kept
 }
 
 TEST_F(Ov2WaitingScreenTest, CancelByKeyOrWatchedBitAndTheModeCheckKeepsTheBarLocked) {
     Put8(kBar + kBarLocked, 1);
-    Run(0x0233C490);
-    EXPECT_TRUE(Locked());
-    EXPECT_EQ(Named(), Marker(0x0233C4B0));
+    ExpectRun(0x0233C490, Marker(0x0233C4B0)); // the bar kept locked
     struct Case {
         s32 before;
         u32 pressed, watched;
@@ -62,8 +68,9 @@ TEST_F(Ov2WaitingScreenTest, CancelByKeyOrWatchedBitAndTheModeCheckKeepsTheBarLo
          {Case{-1, 2, 0, true}, Case{-1, 0, 0x8000, true}, Case{-1, 0, 0, false}, Case{1, 2, 0x8000, false}}) {
         ForgetCalls(), ResetNamed();
         Choose(c.before), NoInput(), Press(c.pressed), Put16(kWatched, c.watched);
-        Run(0x0233C4B4);
-        EXPECT_EQ(Named(), c.cancels ? Marker(0x0233C52C) : kNoStep) << c.before << c.pressed << c.watched;
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.pressed << " " << c.watched);
+        ExpectRun(0x0233C4B4, c.cancels ? Marker(0x0233C52C) : kNoStep,
+                  c.cancels ? std::vector<ChangedBytes>{At8(kBar + kBarChoice, 0)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(Cues(), (c.cancels ? std::vector<u32>{7} : std::vector<u32>{}));
         EXPECT_EQ(Resets(), c.cancels ? 1u : 0u);
     }
@@ -73,9 +80,9 @@ TEST_F(Ov2WaitingScreenTest, DelayEndsTheSessionUnlessFlagged) {
     for (u32 flag : {0u, 1u}) {
         ForgetCalls();
         Put8(kForwardFlag, flag);
-        Run(0x0233C530);
+        SCOPED_TRACE(flag);
+        ExpectRun(0x0233C530, Marker(0x0233C564), {At8(kBar + kBarLocked, 1)}, Own()); // the delay is the fades'
         EXPECT_EQ(SessionPosts(), flag == 0 ? 1u : 0u);
-        EXPECT_TRUE(Locked());
         ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
     }
 }
@@ -91,14 +98,12 @@ TEST_F(Ov2WaitingScreenTest, FadeOutAndCloseByTheirBytes) {
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFadeFlag, c.result == 0 ? 0 : 1);
         Plant32(kSessionGlobal, kSession);
-        Run(0x0233C568);
         if (c.result == 0) {
-            EXPECT_EQ(Named(), kNoStep) << "waits for the link session";
-            EXPECT_FALSE(Closing());
+            ExpectRun(0x0233C568, kNoStep); // waits for the link session
             Plant32(kSessionGlobal, 0);
-            Run(0x0233C568);
         }
-        EXPECT_TRUE(Closing());
+        ExpectRun(0x0233C568, Marker(0x0233C5E4),
+                  {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)}, Own());
         EXPECT_EQ(Started(1), (c.result == 0 ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
@@ -106,22 +111,25 @@ TEST_F(Ov2WaitingScreenTest, FadeOutAndCloseByTheirBytes) {
         Put8(kResult, c.result);
         SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
         Plant32(kSessionGlobal, kSession);
-        Run(0x0233C5E8);
         if (c.result == 0) {
-            EXPECT_EQ(Named(), kNoStep) << "waits for the sub display";
+            ExpectRun(0x0233C5E8, kNoStep); // waits for the sub display
             SetBusy(1, false);
-            Run(0x0233C5E8);
-            EXPECT_EQ(Named(), kNoStep) << "and for the link session";
+            ExpectRun(0x0233C5E8, kNoStep); // and for the link session
             Plant32(kSessionGlobal, 0);
-            Run(0x0233C5E8);
         }
+        const u32 sub = Peek32(kSubDisplayControl), main = nds->ARM9Read32(0x04000000);
+        // Pair A (0, 1), the main planes hidden, the notice and the sub plane on a result of 0; the
+        // icon's and panels' ends are their own tests'.
+        std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
+                                       At32(0x04000000, main & ~0x1500u)};
+        if (c.result == 0)
+            rows.push_back(At8(kNoticeFlag, 0)), rows.push_back(At32(kSubDisplayControl, sub & ~0x100u));
+        ExpectRun(0x0233C5E8, Marker(c.successor), rows, Own());
         EXPECT_TRUE(AnimIconGone());
         EXPECT_EQ(NoticeHidden(), c.result == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (c.result == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                                  : std::vector<std::vector<u32>>{{0, 0x15}}));
-        EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
-        EXPECT_EQ(Named(), Marker(c.successor));
     }
 }
 
@@ -133,13 +141,14 @@ TEST_F(Ov2WaitingScreenTest, ResultRoutineRecordsSuccessOrFailure) {
         ForgetCalls(), ResetNamed();
         Plant32(kSession + 123544, 0x0233C6E0);
         Put8(kResult + 1, 0xC3);
+        SCOPED_TRACE(c.a);
+        MemoryWatch watch = WatchMemory();
         CallAt(Ov2Step_0233C6E0_routine.address, {c.a});
-        EXPECT_EQ(Peek8(kResult), c.result) << c.a;
-        EXPECT_EQ(Peek8(kResult + 1), 0xC3u) << "the result is a byte";
+        // The result a byte, the callback removed, the successor.
+        watch.ExpectChangesWithin(
+            Own(), {At8(kResult, c.result), At32(kCallback, 0), At32(kStepCurrentAddress, Marker(0x0233C738))});
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
         EXPECT_EQ(Resets(), 1u);
-        EXPECT_EQ(Peek32(kSession + 123544), 0u);
-        EXPECT_EQ(Named(), Marker(0x0233C738));
     }
 }
 

@@ -505,6 +505,25 @@ protected:
     void Run(u32 address) { CallAt(address, {}); }
     u32 Named() { return Peek32(kStepCurrentAddress); }
     void ResetNamed() { Plant32(kStepCurrentAddress, kNoStep); }
+    // Runs one step under a watch: it names `next` (kNoStep: none) and changes `rows` besides, and
+    // nothing else (or nothing else within `within`, where its real callees' own records change).
+    void ExpectRun(u32 address, u32 next, std::vector<ChangedBytes> rows = {},
+                   const std::vector<std::pair<u32, u32>>& within = {}) {
+        ResetNamed();
+        MemoryWatch watch = WatchMemory();
+        Run(address);
+        if (next != kNoStep) rows.push_back(At32(kStepCurrentAddress, next));
+        if (within.empty())
+            watch.ExpectChanges(rows);
+        else
+            watch.ExpectChangesWithin(within, rows);
+    }
+    // The step control, the screen state and its node, with the ranges given.
+    static std::vector<std::pair<u32, u32>> StepState(std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(),
+                    {{kStepControl, kStepControl + 32}, {kBar, kBar + kBarBytes}, {kBarNode, kBarNode + 20}});
+        return more;
+    }
 
     // The screen state as the steps read it.
     void Choose(s32 choice) { Put8(kBar + kBarChoice, static_cast<u32>(choice)); }
