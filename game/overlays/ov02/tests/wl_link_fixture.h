@@ -165,6 +165,16 @@ protected:
         }
         return blocks;
     }
+    // The real driver's own memory as a watched call left it (its interface, queue and request
+    // blocks, the FIFO's words and registers, the staging block it runs on: the rig's, or `staging`
+    // where the game opened it), to join to the call's own rows: the driver's tests check it.
+    std::vector<fentest::ChangedBytes> DriverAsLeft(fentest::MemoryWatch& watch, u32 staging = Rig::kStaging) {
+        return watch.AsLeftWithin({{ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
+                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
+                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
+                                   {staging, staging + ov00::kDrvStagingBytes},
+                                   {0x04000000, 0x04001000}});
+    }
     u32 Command(u32 block) { return this->Peek16(block + ov00::kDrCommand) & 0x7FFF; }
     u32 Param(u32 block, u32 i) { return this->Peek32(block + ov00::kDrParams + 4 * i); }
     // The ARM7 answers a request block with `result`; the handler runs.

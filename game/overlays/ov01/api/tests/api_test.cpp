@@ -13,7 +13,7 @@ constexpr u32 kPhaseWord = 0x02211000, kPromptForwardTarget = 0x02260200;
 
 class Ov1ApiTest : public FrontLayerTest {
 protected:
-    u32 Sum(u32 address, u32 length) { return Call(Ov1ByteSum8_routine, {address, length}).r0; }
+    u32 Sum(u32 address, u32 length) { return CallChanging(Ov1ByteSum8_routine, {address, length}, {}); }
     // A kind-tagged record with a 20-byte payload and the payload's right sum.
     void PlantRecord(u32 at, u32 kind) {
         Put8(at + 0, kind);
@@ -57,6 +57,7 @@ TEST_F(Ov1ApiTest, RecordCheckTestsTheKindBeforeTheSumOverTwentyPayloadBytes) {
     } cases[] = {
         {"valid", 0x11, 0, 0, 1},
         {"kind 0x12 with the right sum", 0x12, 0, 0, 2},
+        {"kind 0x10", 0x10, 0, 0, 2},
         {"kind 0x14", 0x14, 0, 0, 2},
         {"last payload byte changed", 0x11, 23, 0, 3},
         {"first payload byte changed", 0x11, 4, 0xFF, 3},
@@ -69,24 +70,24 @@ TEST_F(Ov1ApiTest, RecordCheckTestsTheKindBeforeTheSumOverTwentyPayloadBytes) {
         Fill(kRecord, 32, 0);
         PlantRecord(kRecord, c.kind);
         if (c.poke != 0) Put8(kRecord + c.poke, c.value);
-        EXPECT_EQ(Call(Ov1RecordCheck17_routine, {kRecord}).r0, c.result);
+        EXPECT_EQ(CallChanging(Ov1RecordCheck17_routine, {kRecord}, {}), c.result);
     }
 }
 
 TEST_F(Ov1ApiTest, AuxFlagIsOneWithoutItsRecordAndSetWritesOnlyARecordThatExists) {
     Put8(kAux + kAwFlag, 0);
-    EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov1AuxFlagGet_routine, {}, {}), 0u);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1AuxFlagSet_routine, {0x1C3});
         watch.ExpectChanges({fentest::At8(kAux + kAwFlag, 0xC3)}); // the low byte, alone
     }
-    EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 0xC3u);
+    EXPECT_EQ(CallChanging(Ov1AuxFlagGet_routine, {}, {}), 0xC3u);
     Call(Ov1AuxFlagSet_routine, {0});
     EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 0u);
 
     Plant32(kAuxHandle + kHandleRecord, 0);
-    EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 1u) << "no record";
+    EXPECT_EQ(CallChanging(Ov1AuxFlagGet_routine, {}, {}), 1u) << "no record";
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1AuxFlagSet_routine, {7});
     watch.ExpectUnchanged();
@@ -106,11 +107,12 @@ TEST_F(Ov1ApiTest, SharedLinkUpdateSavesTheModeOnlyWhenGoingLocal) {
         Plant32(kShared + kShMode, 19);
         Plant32(kShared + kShSavedMode, 0xABCD);
         Put8(kShared + kShLinkByte, 0xEE);
-        Call(Ov1SharedLinkUpdate_routine, {c.shared, c.byte});
-        EXPECT_EQ(Peek32(kShared + kShMode), c.mode);
-        EXPECT_EQ(Peek32(kShared + kShSavedMode), c.saved);
-        EXPECT_EQ(Peek8(kShared + kShLinkByte), c.linkByte);
-        EXPECT_EQ(Peek8(kShared + kShLinkByte + 1), 0u);
+        Put8(kShared + kShLinkByte + 1, 0xEE);
+        // The link byte alone (its neighbour stays); the saved mode only when going local.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kShared + kShMode, c.mode),
+                                                fentest::At8(kShared + kShLinkByte, c.linkByte)};
+        if (c.shared == 0) rows.push_back(fentest::At32(kShared + kShSavedMode, c.saved));
+        CallChanging(Ov1SharedLinkUpdate_routine, {c.shared, c.byte}, rows);
     }
 }
 
@@ -120,14 +122,14 @@ TEST_F(Ov1ApiTest, CallThroughsReachTheirTargetsWhichReturnToTheCaller) {
     Plant32(0x023398AC, kForwardBTarget);
     Returns(kForwardATarget, 0x61);
     Returns(kForwardBTarget, 0x62);
-    EXPECT_EQ(Call(Ov1ForwardA_routine, {1, 2, 3, 4}).r0, 0x61u);
+    EXPECT_EQ(CallChanging(Ov1ForwardA_routine, {1, 2, 3, 4}, {}), 0x61u);
     ASSERT_EQ(CallsTo(kForwardATarget).size(), 1u);
     const fentest::Call a = CallsTo(kForwardATarget)[0];
     EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{28, kForwardAArg, 0, 4}));
     EXPECT_EQ(a.lr, fen::kFallbackReturn) << "a jump: the target returns to the caller";
     EXPECT_EQ(a.sp, kStackTop);
 
-    EXPECT_EQ(Call(Ov1ForwardB_routine, {9, 8, 7, 6}).r0, 0x62u);
+    EXPECT_EQ(CallChanging(Ov1ForwardB_routine, {9, 8, 7, 6}, {}), 0x62u);
     ASSERT_EQ(CallsTo(kForwardBTarget).size(), 1u);
     const fentest::Call b = CallsTo(kForwardBTarget)[0];
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{9, 8, 7, 6}));
@@ -146,7 +148,11 @@ TEST_F(Ov1ApiTest, NoticeStepStartsOnceThenPollsUntilTheSecondForwarderAnswers) 
     Spy(kPromptForwardTarget);
     Spy(Ovl0GameCall23_routine.address);
     std::vector<u32> results;
-    for (int i = 0; i < 4; i++) results.push_back(Call(Ov1NoticeStep_routine, {}).r0);
+    // The phase word is set on the first call; the polls store nothing.
+    for (int i = 0; i < 4; i++)
+        results.push_back(
+            CallChanging(Ov1NoticeStep_routine, {},
+                         i == 0 ? std::vector{fentest::At32(kPhaseWord, 1)} : std::vector<fentest::ChangedBytes>{}));
     EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 4}));
     EXPECT_EQ(Peek32(kPhaseWord), 1u);
     EXPECT_EQ(Count(kForwardATarget), 1u) << "the start runs on the first call only";
@@ -155,19 +161,21 @@ TEST_F(Ov1ApiTest, NoticeStepStartsOnceThenPollsUntilTheSecondForwarderAnswers) 
     EXPECT_EQ(CallsTo(Ovl0GameCall23_routine.address)[0].r0, 23u);
     EXPECT_EQ(CallOrder().back(), Ovl0GameCall23_routine.address);
     EXPECT_EQ(CallOrder()[CallOrder().size() - 2], kPromptForwardTarget) << "the prompt forwarder first";
-    EXPECT_EQ(CallsTo(kForwardATarget)[0].r0, 28u);
+    ExpectCallsTo(kForwardATarget, {{28, kForwardAArg, 0}});
+    ExpectCallsTo(Ovl0GameCall23_routine, {{23}});
 
     // The phase stays 1: later calls poll again.
-    EXPECT_EQ(Call(Ov1NoticeStep_routine, {}).r0, 1u);
-    EXPECT_EQ(Call(Ov1NoticeStep_routine, {}).r0, 4u);
+    EXPECT_EQ(CallChanging(Ov1NoticeStep_routine, {}, {}), 1u);
+    EXPECT_EQ(CallChanging(Ov1NoticeStep_routine, {}, {}), 4u);
     EXPECT_EQ(Count(kForwardATarget), 1u);
 
     // Any other phase only reports running.
     ForgetCalls();
-    Plant32(kPhaseWord, 2);
-    EXPECT_EQ(Call(Ov1NoticeStep_routine, {}).r0, 1u);
-    EXPECT_TRUE(CallOrder().empty());
-    EXPECT_EQ(Peek32(kPhaseWord), 2u);
+    for (u32 phase : {2u, 0xFFFFFFFFu}) {
+        Plant32(kPhaseWord, phase);
+        EXPECT_EQ(CallChanging(Ov1NoticeStep_routine, {}, {}), 1u) << phase;
+        EXPECT_TRUE(CallOrder().empty());
+    }
 }
 
 } // namespace

@@ -7,6 +7,12 @@
 namespace exchange_test {
 namespace {
 using namespace ov01exchange;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 class Ov1ExchangeTest : public ExchangeTest {
 protected:
@@ -28,6 +34,23 @@ protected:
         Call(Ov1ExchangeCreate_routine, {mode});
         return Peek32(kHolder + kHolderWork);
     }
+    // The memory of the real routines the exchange calls, as a watched call left it (the link's
+    // records and blocks, the indicators' records, the block-transfer module, the driver, the
+    // heap with what it hands out, the I/O registers): their own tests check it. The exchange's
+    // own holder, work record and early buffers are outside; rows joined after these win.
+    std::vector<ChangedBytes> TheirsAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kState, kRecvBufAt + 0x200},
+                                   {kIconState, kKinds + 68 * 32},
+                                   {kIsoModule, kIsoQuickTypes + 0x100},
+                                   {ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
+                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
+                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
+                                   {kIsoBuffer, kDescription}, // the module's last packet
+                                   {kDrvStaging, kDrvStaging + ov00::kDrvStagingBytes},
+                                   {ov29services::kHeapRecord, ov29services::kHeapRegion + ov29services::kHeapBytes},
+                                   {0x04000000, 0x04001000}});
+    }
+    u32 Wk(u32 off) { return kWork + off; }
 };
 
 TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp) {
@@ -39,9 +62,10 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
     Put16(kConfig + kCfgChildren, 1);
     Put16(kIconState, 0x0101);
     Fill(kHolder + 8, 0xF8, 0x5A); // past the holder's two words
-    const u32 work = CreateFresh(2);
+    UnstartDriver();
+    MemoryWatch watch = WatchMemory();
+    const u32 work = Create(2);
     ASSERT_NE(work, 0u);
-    EXPECT_EQ(Bytes(kHolder + 8, 0xF8), std::vector<u8>(0xF8, 0x5A)) << "only the new record is written";
     bool found = false;
     for (const ov29services::Block& b : LiveBlocks()) {
         if (b.address == work) found = b.size == kXwBytes && b.tag == kXwHeapKind;
@@ -52,9 +76,11 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
         for (u32 i = 0; i < n; i++) expect[off + i] = static_cast<u8>(v >> (8 * i));
     };
     put(kXwTargetMask, 1, 2), put(kXwWord336, 16, 4), put(kXwWord316, 480, 4), put(kXwWord320, kWord320, 4);
-    EXPECT_EQ(Bytes(work, kXwBytes), expect);
-    EXPECT_EQ(Bytes(kEarlyHost, 512), std::vector<u8>(512, 0));
-    EXPECT_EQ(Bytes(kEarlyChild, 512), std::vector<u8>(512, 0));
+    // Of its own: the holder's word, the whole record (in a heap block: its rows win) and both early
+    // buffers cleared, nothing past them.
+    watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(kHolder + kHolderWork, work),
+                                                          ChangedBytes{work, expect}, ZerosAt(kEarlyHost, 512),
+                                                          ZerosAt(kEarlyChild, 512)});
     EXPECT_EQ(Peek16(kIconState), 0u) << "the icon loaded, not shown";
     EXPECT_EQ(Peek16(kIconHandle), 0x41u);
     EXPECT_EQ(Peek16(kFigureHandle), 0x300u + kDefaultKind) << "the default kind's figure";
@@ -73,8 +99,13 @@ TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
         SCOPED_TRACE(role);
         Call(IsoStop_routine, {});
         ForgetCalls();
-        LiveWork(0x55);
-        Call(Ov1ExchangeOpen_routine, {role});
+        LiveWork(0xA5A5A5A5); // a role of every byte: the whole word is stored
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(Ov1ExchangeOpen_routine, {role});
+            watch.ExpectChanges(TheirsAsLeft(watch) +
+                                std::vector{At32(Wk(kXwRole), role), At8(Wk(kXwModuleOpen), 1)});
+        }
         EXPECT_EQ(Peek32(kIsoModule + kMbActive), 1u);
         EXPECT_EQ(Peek32(kIsoState + kSEventCallback), Ov1ExchangeOnIsoResult_routine.address);
         if (role == 0) {
@@ -82,13 +113,11 @@ TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
             EXPECT_EQ(Peek16(kIsoState + 692 + 62), kHostPacketBytes - 14);
             EXPECT_EQ(Peek16(kIsoState + 692 + 60), kChildPacketBytes - 14);
         }
-        EXPECT_EQ(Peek32(kWork + kXwRole), role);
         EXPECT_EQ(Peek32(kState + kLsEventHandler), Ov1ExchangeOnLinkEvent_routine.address);
         EXPECT_EQ(Peek32(kState + kLsRecvHandler),
                   role ? Ov1ExchangeChildReceive_routine.address : Ov1ExchangeHostReceive_routine.address);
         EXPECT_EQ(Count(IsoBufferSetupA_routine.address), role ? 0u : 1u);
         EXPECT_EQ(Count(IsoBufferSetupB_routine.address), role ? 1u : 0u);
-        EXPECT_EQ(Byte(kXwModuleOpen), 1u);
     }
 }
 
@@ -112,14 +141,17 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         ForgetCalls();
         Put8(kWork + kXwModuleOpen, c.open);
         SetLink(kLinkHost, kLinkHost);
-        Call(Ov1ExchangeClose_routine, {});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(Ov1ExchangeClose_routine, {});
+            watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At8(Wk(kXwModuleOpen), 0)});
+        }
         EXPECT_EQ(DriverCalls({fwdA, fwdB, cancel, fwdD, stop}), c.calls);
         if (c.open) {
             EXPECT_EQ(CallsTo(c.role ? fwdB : fwdA).at(0).r0, kIsoBuffer);
             EXPECT_EQ(CallsTo(cancel).at(0).r0, c.cancelMask);
             EXPECT_EQ(CallsTo(fwdD).at(0).r0, kCloseWord);
         }
-        EXPECT_EQ(Byte(kXwModuleOpen), 0u);
         EXPECT_EQ(Peek32(kIsoModule + ov00::iso::kMbActive), c.open ? 0u : 1u) << "the module stopped";
         EXPECT_EQ(Target(), kLinkIdle) << "the link is asked to idle";
         EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u);
@@ -140,14 +172,18 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         LiveWork(c.role);
         Put8(kWork + kXwModuleOpen, c.open);
         SetLink(c.abort ? kLinkError : kLinkIdle, kLinkIdle);
-        Call(Ov1ExchangeCancel_routine, {c.abort});
+        {
+            // The module stays open: nothing of the exchange's own is stored.
+            MemoryWatch watch = WatchMemory();
+            Call(Ov1ExchangeCancel_routine, {c.abort});
+            watch.ExpectChanges(TheirsAsLeft(watch));
+        }
         std::vector<u32> masks;
         for (const fentest::Call& call : CallsTo(cancel)) masks.push_back(call.r0);
         EXPECT_EQ(masks, c.cancels);
         EXPECT_EQ(Count(c.abort ? DrvCmdSend1_routine.address : DrvCmdSend4_routine.address), 1u)
             << "abort: command 1 from the error state; stop: the idle link's step down";
         EXPECT_EQ(Target(), kLinkStopped);
-        EXPECT_EQ(Byte(kXwModuleOpen), c.open) << "the module stays open";
     }
 }
 
@@ -160,7 +196,13 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
         Call(Ov1ExchangeOpen_routine, {role});
         Call(Ov1LinkIconShow_routine, {10, 20, 2});
         ForgetCalls();
-        Call(Ov1ExchangeDestroy_routine, {});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(Ov1ExchangeDestroy_routine, {});
+            // The record (a heap block, freed) has its module byte cleared; the holder forgets it.
+            watch.ExpectChanges(TheirsAsLeft(watch) +
+                                std::vector{At8(work + kXwModuleOpen, 0), At32(kHolder + kHolderWork, 0)});
+        }
         const u32 fwd = role ? IsoForwardB_routine.address : IsoForwardA_routine.address;
         EXPECT_EQ(DriverCalls({fwd, DrvCmdSend1_routine.address, IsoCancelPeers_routine.address,
                                IsoForwardD_routine.address, IsoStop_routine.address}),
@@ -170,7 +212,6 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
         EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, kDestroyWord);
         EXPECT_EQ(Count(kOffScreen), 1u) << "the shown icon is hidden; the figure was not shown";
         EXPECT_EQ(Count(kReleaseEntry), 2u) << "both graphics given back";
-        EXPECT_EQ(Peek32(kHolder + kHolderWork), 0u);
         EXPECT_EQ(Peek32(kIsoModule + ov00::iso::kMbActive), 0u) << "the module stopped";
         for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.address, work) << "the record is freed";
         EXPECT_EQ(Count(DrvFinish_routine.address), 0u) << "the aborting link is busy: its buffers stay";
@@ -194,8 +235,13 @@ TEST_F(Ov1ExchangeTest, ConnectShowsTheConnectingIconAndAsksTheLinkForTheRole) {
         LiveWork(role);
         Put8(kIconState + kIconShown, 1);
         Put16(kIconObject + kObjSeqB, 4);
+        Plant32(Wk(kXwWord324), 0xA5A5A5A5);
         SetLink(kLinkIdle, kLinkIdle);
-        Call(Ov1ExchangeConnect_routine, {kJoinFilter, 0x24, 0x99});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(Ov1ExchangeConnect_routine, {kJoinFilter, 0x24, 0x99});
+            watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At8(Wk(kXwPolling), 1), At32(Wk(kXwWord324), 60)});
+        }
         const auto setups = CallsTo(ObjRecSetup_routine.address);
         ASSERT_EQ(setups.size(), 1u);
         EXPECT_EQ(setups[0].r1, 2u) << "the connecting animation";
@@ -206,15 +252,13 @@ TEST_F(Ov1ExchangeTest, ConnectShowsTheConnectingIconAndAsksTheLinkForTheRole) {
             EXPECT_EQ(Peek32(kRequest + kReqAnnounce), kJoinFilter);
             EXPECT_EQ(Peek16(kRequest + kReqAnnounceLength), 0x24u);
         }
-        EXPECT_EQ(Byte(kXwPolling), 1u);
-        EXPECT_EQ(Peek32(kWork + kXwWord324), 60u);
     }
 }
 
 TEST_F(Ov1ExchangeTest, LinkStateAndReadinessFollowTheLinkAndTheDriversStateWord) {
     for (u32 s : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 0xFFFFFFFFu}) {
         Plant32(kState + kLsState, s);
-        EXPECT_EQ(Call(Ov1ExchangeLinkState_routine, {}).r0, s <= 5 ? s : 2u) << s;
+        EXPECT_EQ(CallChanging(Ov1ExchangeLinkState_routine, {}, {}), s <= 5 ? s : 2u) << s;
     }
     struct Ready {
         u32 role, driver, ready;
@@ -223,7 +267,10 @@ TEST_F(Ov1ExchangeTest, LinkStateAndReadinessFollowTheLinkAndTheDriversStateWord
         SCOPED_TRACE(testing::Message() << c.role << " " << c.driver);
         LiveWork(c.role);
         DriverState(c.driver);
+        // The driver's shared data is copied onto its frame.
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ExchangeLinkReady_routine, {}).r0, c.ready);
+        watch.ExpectChanges(TheirsAsLeft(watch));
     }
 }
 
@@ -242,10 +289,17 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
         DriverState(c.driver);
         Put8(kWork + kXwReadyLatch, c.latch);
         Plant32(kWork + kXwCountdown, c.countdown);
-        Call(Ov1ExchangeReadyTick_routine, {});
-        EXPECT_EQ(Peek32(kWork + kXwCountdown), c.after);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(Ov1ExchangeReadyTick_routine, {});
+            watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(Wk(kXwCountdown), c.after)});
+        }
         ForgetCalls();
-        EXPECT_EQ(Call(Ov1ExchangeReadyCheck_routine, {}).r0, c.check);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Ov1ExchangeReadyCheck_routine, {}).r0, c.check);
+            watch.ExpectChanges(TheirsAsLeft(watch));
+        }
         const bool asked = Count(DrvCopySharedData_routine.address) != 0;
         EXPECT_EQ(asked, c.latch == 0 && static_cast<fen::s32>(c.after) > 0 && c.after < 31);
     }
@@ -322,8 +376,10 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
         Plant32(kWork + kXwRole, role);
         Put8(kWork + kXwDisconnect, 0);
         Plant32(kStatus + kStatusDisconnect, 1);
-        EXPECT_EQ(Call(Ov1ExchangeDisconnectPoll_routine, {}).r0, role);
-        EXPECT_EQ(Byte(kXwDisconnect), role);
+        // A child that the link saw disconnected keeps it in its own byte.
+        EXPECT_EQ(CallChanging(Ov1ExchangeDisconnectPoll_routine, {},
+                               role ? std::vector{At8(Wk(kXwDisconnect), 1)} : std::vector<ChangedBytes>{}),
+                  role);
         Put8(kWork + kXwDisconnect, 1);
         {
             fentest::MemoryWatch watch = WatchMemory();

@@ -8,6 +8,9 @@
 namespace link_state_test {
 namespace {
 using namespace ov01link;
+using fentest::At16;
+using fentest::At32;
+using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
 // The sharing ring's station mask and port (SharedDataRing, overlay 0).
@@ -23,6 +26,43 @@ protected:
         Put16(kConfig + kCfgHostSendSize, hostSend);
         Put16(kConfig + kCfgChildSendSize, childSend);
         Put16(kConfig + kCfgChildren, children);
+    }
+    // The memory of the real heap and driver (the heap's record and region with the blocks it
+    // hands out, the driver's interface, FIFO and staging block, the sharing ring the driver
+    // ends, the I/O registers) as a watched call left it: their own tests check it.
+    std::vector<ChangedBytes> TheirsAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{ov29services::kHeapRecord, ov29services::kHeapRegion + ov29services::kHeapBytes},
+                                   {ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
+                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
+                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
+                                   {kDrvStaging, kDrvStaging + ov00::kDrvStagingBytes},
+                                   {kShare1At, kShare1At + 2112},
+                                   {0x04000000, 0x04001000}});
+    }
+    // Every word of the link record and status the set-up writes, the blocks as the heap gave
+    // them (each aligned pointer from its block), the sizes as computed.
+    std::vector<ChangedBytes> InitRows(u32 sharing, u32 word12, u32 mode, u32 send, u32 receive) {
+        std::vector<ChangedBytes> rows{
+            At32(kStatus + kStatusDisconnect, 0),  At32(kStatus + kStatusLastError, 0),
+            At32(kState + kLsState, kLinkStopped), At16(kState + kLsOwnSlot, 0),
+            At16(kState + kLsSharingMode, mode),   At32(kState + kLsSharing, sharing),
+            At32(kState + kLsSharingOn, 0),        At32(kState + kLsWord12, word12),
+            At32(kState + kLsConfig, kConfig),     At32(kState + kLsSendReady, 0),
+            At32(kState + kLsRecvHandler, 0),      At32(kState + kLsEventHandler, 0),
+            At32(kState + kLsScanMode, 0),         At32(kState + kLsSendSize, send),
+            At32(kState + kLsRecvSize, receive),   At32(kState + kLsDriverWork, Peek32(kState + kLsDriverWork))};
+        std::vector<std::pair<u32, u32>> pairs = {{kLsHostParamsBlock, kLsHostParams},
+                                                  {kLsScanParamsBlock, kLsScanParams},
+                                                  {kLsScanResultBlock, kLsScanResult},
+                                                  {kLsSendBlock, kLsSendBuf},
+                                                  {kLsRecvBlock, kLsRecvBuf}};
+        if (sharing) pairs.insert(pairs.end(), {{kLsShare1Block, kLsShare1}, {kLsShare2Block, kLsShare2}});
+        for (auto [raw, aligned] : pairs) {
+            const u32 block = Peek32(kState + raw);
+            rows.push_back(At32(kState + raw, block));
+            rows.push_back(At32(kState + aligned, (block + 31) & ~31u));
+        }
+        return rows;
     }
     // The block the heap holds at `address`: its size and kind, or {0, 0}.
     std::pair<u32, u32> BlockAt(u32 address) {
@@ -48,7 +88,12 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         EXPECT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 3u);
         UnstartDriver();
         UseGameHeap();
-        ASSERT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0u);
+        {
+            MemoryWatch watch = WatchMemory();
+            ASSERT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0u);
+            // The sharing mode a halfword; send and receive sizes as below.
+            watch.ExpectChanges(TheirsAsLeft(watch) + InitRows(sharing, 0xCAFE, 7, 128, 320));
+        }
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), 0u);
         EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
         EXPECT_EQ(State(), kLinkStopped);
@@ -107,9 +152,12 @@ TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
         UseGameHeap();
         Config(c.hostSend, c.childSend, c.children);
         UnstartDriver();
-        Call(Ov1LinkInit_routine, {kConfig, 0, 0, 1});
-        EXPECT_EQ(Peek32(kState + kLsSendSize), c.send);
-        EXPECT_EQ(Peek32(kState + kLsRecvSize), c.receive);
+        Fill(kState, 0x80, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov1LinkInit_routine, {kConfig, 0, 0x5A5A5A5A, 0xFFFF0001});
+        watch.ExpectChanges(TheirsAsLeft(watch) + InitRows(0, 0x5A5A5A5A, 1, c.send, c.receive));
+        EXPECT_EQ(BlockAt(Peek32(kState + kLsSendBlock)), std::make_pair(c.send + 32, kWorkHeapKind));
+        EXPECT_EQ(BlockAt(Peek32(kState + kLsRecvBlock)), std::make_pair(c.receive + 32, kWorkHeapKind));
     }
 }
 
@@ -134,7 +182,13 @@ TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDri
         Plant32(staging + ov00::kDsPortCallbacks + 4 * kLinkPort, kRecvHandler);
         Plant32(kState + kLsState, c.state);
         Plant32(kStatus + kStatusLastError, 12);
-        Call(Ov1LinkShutdown_routine, {});
+        {
+            // Of its own: the last error cleared once everything is freed.
+            MemoryWatch watch = WatchMemory();
+            Call(Ov1LinkShutdown_routine, {});
+            watch.ExpectChanges(TheirsAsLeft(watch) + (c.frees ? std::vector{At32(kStatus + kStatusLastError, 0)}
+                                                               : std::vector<ChangedBytes>{}));
+        }
         EXPECT_EQ(Peek32(staging + ov00::kDsPortCallbacks + 4 * kLinkPort), 0u) << "the port routine is cleared";
         const bool down = c.state == kLinkStopped || c.state == kLinkError;
         EXPECT_EQ(DriverStarted(), !(down && c.driverState == 0)) << "the driver ends with the link";
@@ -150,10 +204,10 @@ TEST_F(Ov1LinkStateTest, AccessorsReadAndWriteTheirOwnWords) {
     Plant32(kStatus + kStatusLastError, 7);
     Plant32(kState + kLsState, 4);
     Plant32(kState + kLsOwnSlot, 0xAAAA0003);
-    EXPECT_EQ(Call(Ov1Head_routine, {}).r0, 1u);
-    EXPECT_EQ(Call(Ov1LastErrorGet_routine, {}).r0, 7u);
-    EXPECT_EQ(Call(Ov1LinkStateGet_routine, {}).r0, 4u);
-    EXPECT_EQ(Call(Ov1OwnSlotGet_routine, {}).r0, 3u) << "a halfword";
+    EXPECT_EQ(CallChanging(Ov1Head_routine, {}, {}), 1u);
+    EXPECT_EQ(CallChanging(Ov1LastErrorGet_routine, {}, {}), 7u);
+    EXPECT_EQ(CallChanging(Ov1LinkStateGet_routine, {}, {}), 4u);
+    EXPECT_EQ(CallChanging(Ov1OwnSlotGet_routine, {}, {}), 3u) << "a halfword";
     // Each writer stores its own word, whole, and nothing else.
     const struct {
         const fen::Routine& routine;
@@ -202,7 +256,14 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
             EXPECT_EQ(r[0], Ov1OnResetDone_routine.address);
             EXPECT_EQ(State(), c.state == kLinkError ? kLinkError : kLinkBusy) << "busy before the command";
         });
-        EXPECT_EQ(Call(Ov1DrvCmdIssue_routine, {}).r0, c.result);
+        {
+            // Of its own: sharing off once ended, the state (busy, or failed on a refusal).
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Ov1DrvCmdIssue_routine, {}).r0, c.result);
+            std::vector<ChangedBytes> rows{At32(kState + kLsState, c.stateAfter)};
+            if (c.sharingOn && c.ringStations) rows.push_back(At32(kState + kLsSharingOn, 0));
+            watch.ExpectChanges(TheirsAsLeft(watch) + rows);
+        }
         EXPECT_EQ(Peek16(kShare1At + kRingMask), 0u) << "no stations left";
         EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortCallbacks + 4 * kSharingPort),
                   c.sharingOn && c.ringStations ? 0u : kRecvHandler)

@@ -27,6 +27,29 @@ protected:
     u32 End() { return region + 0x400; }
 
     u32 region = 0, fh = 0;
+
+    // Everything a new frame heap at h over [h + 48, end) writes, as the only heap of a fresh tree:
+    // the common header, both end pointers, no saved state, and the root list it leads.
+    static std::vector<ChangedBytes> Created(u32 h, u32 end, u32 options) {
+        return {At32(h + kHeapKind, kFrameSignature),
+                At32(h + kHeapLink + kLinkPrev, 0),
+                At32(h + kHeapLink + kLinkNext, 0),
+                At32(h + kHeapChildren + kListFirst, 0),
+                At32(h + kHeapChildren + kListLast, 0),
+                At16(h + kHeapChildren + kListCount, 0),
+                At16(h + kHeapChildren + kListLinkOffset, 4),
+                At32(h + kHeapDataStart, h + kFrameHeaderBytes),
+                At32(h + kHeapDataEnd, end),
+                At32(h + kHeapOptions, options),
+                At32(h + kFrameLow, h + kFrameHeaderBytes),
+                At32(h + kFrameHigh, end),
+                At32(h + kFrameSaved, 0),
+                At32(kRootList + kListFirst, h),
+                At32(kRootList + kListLast, h),
+                At16(kRootList + kListCount, 1),
+                At16(kRootList + kListLinkOffset, 4),
+                At32(kRootReady, 1)};
+    }
 };
 
 TEST_F(Ov2FrameHeapTest, NewFrameHeapIsAChildOfTheHeapHoldingIt) {
@@ -50,10 +73,15 @@ TEST_F(Ov2FrameHeapTest, CreationNeedsAHeaderAfterRounding) {
                           {0x02250000, 44, false},
                           {0xFFFFFFF8, 0x10, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << " " << c.size);
         Plant32(kRootReady, 0);
-        const u32 h = Call(Ov2FrameHeapCreate_routine, {c.start, c.size, 0}).r0;
-        EXPECT_EQ(h != 0, c.made) << std::hex << c.start << " " << c.size;
-        if (h != 0) {
+        PlantDistinct(0x02250000, 0x40, 0x31);
+        // The option word keeps the argument's low byte.
+        const u32 h = (c.start + 3) & ~3u;
+        EXPECT_EQ(CallChanging(Ov2FrameHeapCreate_routine, {c.start, c.size, 0x4301},
+                               c.made ? Created(h, (c.start + c.size) & ~3u, 1) : std::vector<ChangedBytes>{}),
+                  c.made ? h : 0u);
+        if (c.made) {
             EXPECT_EQ(Call(Ov2FrameHeapAlloc_routine, {h, 4, 4}).r0, 0u) << "an empty data range";
             EXPECT_EQ(Call(Ov2FrameHeapAlloc_routine, {h, 4, static_cast<u32>(-4)}).r0, 0u);
         }
@@ -120,7 +148,8 @@ TEST_F(Ov2FrameHeapTest, ResetsMoveTheEndsTheModeNames) {
         u32 mode;
         bool lowBack, highBack;
     };
-    for (const Case& c : {Case{1, true, false}, Case{2, false, true}, Case{3, true, true}, Case{0, false, false}}) {
+    for (const Case& c : {Case{1, true, false}, Case{2, false, true}, Case{3, true, true}, Case{0, false, false},
+                          Case{0xFFFFFFFC, false, false}, Case{0xFFFFFFFE, false, true}}) {
         Call(Ov2FrameHeapFree_routine, {fh, 3});
         Alloc(16, 4);
         Alloc(16, -4);
@@ -129,13 +158,17 @@ TEST_F(Ov2FrameHeapTest, ResetsMoveTheEndsTheModeNames) {
         Plant32(fh + kFrameSaved, kStateB);
         Plant32(kStateB + kFrameStateHigh, high), Plant32(kStateB + kFrameStatePrev, kStateA);
         Plant32(kStateA + kFrameStateHigh, high), Plant32(kStateA + kFrameStatePrev, 0);
-        Call(Ov2FrameHeapFree_routine, {fh, c.mode});
-        EXPECT_EQ(Low(), c.lowBack ? Start() : low) << c.mode;
-        EXPECT_EQ(High(), c.highBack ? End() : high);
-        EXPECT_EQ(Peek32(fh + kFrameSaved), c.lowBack ? 0u : kStateB);
-        // Mode 3 empties the state list before the high end is reset: the states keep theirs.
+        // Mode 3 empties the state list before the high end is reset: the states keep theirs; the
+        // last state of the list (A) moves as the first does.
         const bool statesMoved = c.highBack && !c.lowBack;
-        for (u32 s : {kStateA, kStateB}) EXPECT_EQ(Peek32(s + kFrameStateHigh), statesMoved ? End() : high);
+        std::vector<ChangedBytes> rows;
+        if (c.lowBack) rows = rows + std::vector{At32(fh + kFrameLow, Start()), At32(fh + kFrameSaved, 0)};
+        if (c.highBack) rows.push_back(At32(fh + kFrameHigh, End()));
+        if (statesMoved)
+            rows = rows + std::vector{At32(kStateA + kFrameStateHigh, End()), At32(kStateB + kFrameStateHigh, End())};
+        SCOPED_TRACE(c.mode);
+        CallChanging(Ov2FrameHeapFree_routine, {fh, c.mode}, rows);
+        EXPECT_EQ(Low(), c.lowBack ? Start() : low);
     }
 }
 
@@ -143,9 +176,10 @@ TEST_F(Ov2FrameHeapTest, JumpStubPassesItsArgumentOn) {
     constexpr u32 kTarget = 0x0234A000;
     Plant32(0x02329F80, kTarget);
     Ov2Fake(kTarget, [](u32* r) { return r[0] ^ 1; });
-    EXPECT_EQ(Call(Ov2JumpStubB_routine, {fh}).r0, fh ^ 1);
+    EXPECT_EQ(CallChanging(Ov2JumpStubB_routine, {fh}, {}), fh ^ 1);
     Plant32(0x02329D94, kTarget);
-    EXPECT_EQ(Call(Ov2JumpStubA_routine, {7}).r0, 6u);
+    EXPECT_EQ(CallChanging(Ov2JumpStubA_routine, {7}, {}), 6u);
+    ExpectCallsTo(kTarget, {{fh}, {7}});
 }
 
 } // namespace

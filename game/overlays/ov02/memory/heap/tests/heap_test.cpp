@@ -25,11 +25,58 @@ protected:
     void Free(u32 address) { Call(Ov2HeapFreeCore_routine, {heap, address}); }
     std::vector<HeapBlock> FreeBlocks() { return Blocks(heap + kHeapFreeList); }
     std::vector<HeapBlock> UsedBlocks() { return Blocks(heap + kHeapUsedList); }
+    // A release under a watch: the heap's bookkeeping and nothing else (the blocks' data stays).
+    void FreeWatched(u32 address) {
+        const std::vector<u32> earlier = HeapHeaders(heap);
+        MemoryWatch watch = WatchMemory();
+        Free(address);
+        watch.ExpectChanges(HeapBookkeeping(heap, earlier));
+    }
+    // Everything a new heap at h over [h + 56, end) writes, as the only heap of a fresh tree:
+    // its header, its one free block and the root list it leads.
+    static std::vector<ChangedBytes> Created(u32 h, u32 end, u32 options) {
+        const u32 block = h + kHeapHeaderBytes + 0;
+        return {At32(h + kHeapKind, kHeapSignature),
+                At32(h + kHeapLink + kLinkPrev, 0),
+                At32(h + kHeapLink + kLinkNext, 0),
+                At32(h + kHeapChildren + kListFirst, 0),
+                At32(h + kHeapChildren + kListLast, 0),
+                At16(h + kHeapChildren + kListCount, 0),
+                At16(h + kHeapChildren + kListLinkOffset, 4),
+                At32(h + kHeapDataStart, block),
+                At32(h + kHeapDataEnd, end),
+                At32(h + kHeapOptions, options),
+                At32(h + kHeapFreeList + kBlockFirst, block),
+                At32(h + kHeapFreeList + kBlockLast, block),
+                At32(h + kHeapUsedList + kBlockFirst, 0),
+                At32(h + kHeapUsedList + kBlockLast, 0),
+                At16(h + kHeapGroupId, 0),
+                At16(h + kHeapFeatures, 0),
+                At16(block + kMemTag, kFreeTag),
+                At16(block + kMemAttr, 0),
+                At32(block + kMemSize, end - block - kMemHeaderBytes),
+                At32(block + kMemPrev, 0),
+                At32(block + kMemNext, 0),
+                At32(kRootList + kListFirst, h),
+                At32(kRootList + kListLast, h),
+                At16(kRootList + kListCount, 1),
+                At16(kRootList + kListLinkOffset, 4),
+                At32(kRootReady, 1)};
+    }
 
     u32 heap = 0;
 };
 
 TEST_F(Ov2HeapTest, NewHeapIsOneFreeBlockInTheRootList) {
+    // Built again over fields of other values, the whole of what the creation writes shows.
+    Plant32(kRootReady, 0);
+    PlantDistinct(kArena, kHeapHeaderBytes + kMemHeaderBytes, 0x21);
+    PlantDistinct(kRootList, 12, 0x22);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2HeapCreate_routine, {kArena, kArenaBytes, 0}).r0, kArena);
+        watch.ExpectChanges(Created(kArena, kEnd, 0));
+    }
     EXPECT_EQ(Peek32(heap + kHeapKind), kHeapSignature);
     EXPECT_EQ(Peek32(heap + kHeapDataStart), kData);
     EXPECT_EQ(Peek32(heap + kHeapDataEnd), kEnd);
@@ -57,12 +104,13 @@ TEST_F(Ov2HeapTest, CreationRoundsInwardAndNeedsSeventySixBytes) {
         {kSmall + 0x100, 0x1FF, kSmall + 0x100, 0x1FC - 72},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << " " << c.size);
         Plant32(kRootReady, 0); // each small heap on a tree of its own
-        const u32 h = Call(Ov2HeapCreate_routine, {c.start, c.size, 1}).r0;
-        EXPECT_EQ(h, c.heap) << std::hex << c.start << " " << c.size;
-        if (h == 0) continue;
-        EXPECT_EQ(Peek32(h + kHeapOptions), 1u);
-        EXPECT_EQ(Blocks(h + kHeapFreeList), (std::vector<HeapBlock>{{h + 56, c.freeBytes, 0}}));
+        // The option word keeps the argument's low byte.
+        const u32 h =
+            CallChanging(Ov2HeapCreate_routine, {c.start, c.size, 0x1201},
+                         c.heap ? Created(c.heap, c.heap + 56 + 16 + c.freeBytes, 1) : std::vector<ChangedBytes>{});
+        EXPECT_EQ(h, c.heap);
     }
 }
 
@@ -162,12 +210,12 @@ TEST_F(Ov2HeapTest, NegativeAlignmentCutsFromTheHighEnd) {
 
 TEST_F(Ov2HeapTest, ReleaseMergesWithFreeNeighboursOnBothSides) {
     const u32 a = Core(32, 4), b = Core(32, 4), c = Core(32, 4), d = Core(32, 4);
-    Free(a);
-    Free(c);
+    FreeWatched(a);
+    FreeWatched(c);
     EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{a - 16, 32, 0}, {c - 16, 32, 0}, {d + 32, kEnd - d - 48, 0}}));
-    Free(b);
+    FreeWatched(b);
     EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{a - 16, 32 * 3 + 32, 0}, {d + 32, kEnd - d - 48, 0}}));
-    Free(d);
+    FreeWatched(d);
     EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}}));
     EXPECT_TRUE(UsedBlocks().empty());
 }
@@ -211,11 +259,22 @@ TEST_F(Ov2HeapTest, HeapInsideAnotherIsItsChild) {
     EXPECT_EQ(Peek32(kRootList + kListFirst), heap);
     EXPECT_EQ(Peek16(kRootList + kListCount), 1u);
     EXPECT_EQ(Peek32(heap + kHeapChildren + kListFirst), child);
-    EXPECT_EQ(Call(Ov2HeapParentList_routine, {child}).r0, heap + kHeapChildren);
-    EXPECT_EQ(Call(Ov2HeapFindContaining_routine, {kRootList, child + 0x100}).r0, child) << "the innermost";
-    EXPECT_EQ(Call(Ov2HeapFindContaining_routine, {kRootList, 0x02000000}).r0, 0u);
-    Call(Ov2HeapHeadRelease_routine, {child});
-    EXPECT_EQ(Peek16(heap + kHeapChildren + kListCount), 0u);
+    EXPECT_EQ(CallChanging(Ov2HeapParentList_routine, {child}, {}), heap + kHeapChildren);
+    EXPECT_EQ(CallChanging(Ov2HeapParentList_routine, {0x02000000}, {}), kRootList) << "outside every heap";
+    // The data range is [start, end): rows at both bounds.
+    const u32 start = Peek32(child + kHeapDataStart), end = Peek32(child + kHeapDataEnd);
+    const struct {
+        u32 address, found;
+    } finds[] = {{child + 0x100, child}, {start, child}, {start - 1, heap}, {end - 1, child}, {end, heap}, {kEnd, 0},
+                 {kEnd - 1, heap},       {0x02000000, 0}};
+    for (const auto& c : finds)
+        EXPECT_EQ(CallChanging(Ov2HeapFindContaining_routine, {kRootList, c.address}, {}), c.found)
+            << std::hex << c.address;
+    // Out of its parent's child list (first, last and count), its own links cleared.
+    CallChanging(Ov2HeapHeadRelease_routine, {child},
+                 {At32(heap + kHeapChildren + kListFirst, 0), At32(heap + kHeapChildren + kListLast, 0),
+                  At16(heap + kHeapChildren + kListCount, 0), At32(child + kHeapLink + kLinkPrev, 0),
+                  At32(child + kHeapLink + kLinkNext, 0)});
     // A heap outside every other one joins the root list.
     const u32 other = Call(Ov2HeapCreate_routine, {0x02260000, 0x100, 0}).r0;
     EXPECT_EQ(Peek32(kRootList + kListLast), other);
@@ -234,10 +293,18 @@ TEST_F(Ov2HeapTest, PublicEntriesMaskOnlyTheVBlankWhileTheHeapChanges) {
         Ov2HeapFreeCore();
     });
     Fill(kData + 16, 16, 0xEE);
-    const u32 a = Call(Ov2AllocZero_routine, {5, 4}).r0;
+    u32 a = 0;
+    {
+        // Only the bytes asked for are cleared, besides the heap's bookkeeping (the fill stores the
+        // fifth with its neighbour, which it puts back).
+        const std::vector<u32> earlier = HeapHeaders(heap);
+        MemoryWatch watch = WatchMemory();
+        a = Call(Ov2AllocZero_routine, {5, 4}).r0;
+        watch.ExpectChanges(HeapBookkeeping(heap, earlier) +
+                            std::vector{ZerosAt(kData + 16, 5), watch.Kept(kData + 16 + 5, 1)});
+    }
     EXPECT_EQ(a, kData + 16);
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek8(a + i), 0u);
-    EXPECT_EQ(Peek8(a + 5), 0xEEu) << "only the bytes asked for are cleared";
+    ExpectAllocation(a, 5, 4);
     EXPECT_EQ(Ie(), 0x3Fu);
     constexpr u32 kWord = 0x02101000;
     Plant32(kWord, a);
@@ -252,6 +319,14 @@ TEST_F(Ov2HeapTest, PublicEntriesMaskOnlyTheVBlankWhileTheHeapChanges) {
     none.ExpectUnchanged();
     EXPECT_EQ(Ie(), 0x3Fu);
     EXPECT_EQ(ieInside, (std::vector<u32>{0x3E, 0x3E}));
+    // From the high end, through the plain entry: the bookkeeping alone.
+    const std::vector<u32> earlier = HeapHeaders(heap);
+    MemoryWatch watch = WatchMemory();
+    const u32 b = Call(Ov2Alloc_routine, {8, static_cast<u32>(-4)}).r0;
+    watch.ExpectChanges(HeapBookkeeping(heap, earlier));
+    ExpectAllocation(b, 8, -4);
+    EXPECT_EQ(b, kEnd - 8);
+    EXPECT_EQ(Ie(), 0x3Fu);
 }
 
 TEST_F(Ov2HeapTest, AllocationTheHeapCannotMeetStopsTheSystem) {

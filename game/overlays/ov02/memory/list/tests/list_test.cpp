@@ -22,15 +22,15 @@ protected:
     }
     static u32 Rec(u32 i) { return kRecords + i * kRecordBytes; }
     void Append(u32 list, u32 m) { Call(Ov2ListAppend_routine, {list, m}); }
-    // The members walked forward with Ov2ListNext and backward with Ov2ListPrev;
-    // both must agree with the count.
+    // The members walked forward with Ov2ListNext and backward with Ov2ListPrev (each step
+    // storing nothing); both must agree with the count.
     std::vector<u32> Members(u32 list = kList) {
         std::vector<u32> fwd, back;
-        for (u32 m = Call(Ov2ListNext_routine, {list, 0}).r0; m != 0 && fwd.size() < 20;
-             m = Call(Ov2ListNext_routine, {list, m}).r0)
+        for (u32 m = CallChanging(Ov2ListNext_routine, {list, 0}, {}); m != 0 && fwd.size() < 20;
+             m = CallChanging(Ov2ListNext_routine, {list, m}, {}))
             fwd.push_back(m);
-        for (u32 m = Call(Ov2ListPrev_routine, {list, 0}).r0; m != 0 && back.size() < 20;
-             m = Call(Ov2ListPrev_routine, {list, m}).r0)
+        for (u32 m = CallChanging(Ov2ListPrev_routine, {list, 0}, {}); m != 0 && back.size() < 20;
+             m = CallChanging(Ov2ListPrev_routine, {list, m}, {}))
             back.insert(back.begin(), m);
         EXPECT_EQ(fwd, back);
         EXPECT_EQ(Peek16(list + kListCount), fwd.size());

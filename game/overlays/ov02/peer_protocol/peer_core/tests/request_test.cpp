@@ -68,10 +68,21 @@ TEST_F(TlibRequestTest, StepRefusesBadRequestsWithStatus15BeforeAnyAllocation) {
         Plant32(kFreeWord, c.noFreeRoutine ? 0 : kFreeFn);
         Put16(kRequest + kTlibReqKinds, 0x30);
         Plant32(kCore + kCoreLastError, 0);
-        EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u) << c.what;
-        EXPECT_EQ(Peek32(kCore + kCoreLastError), c.accepted ? 19u : 0u) << c.what << ": the dispatcher ran";
-        EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed) << c.what;
-        EXPECT_EQ(allocated, c.accepted ? std::vector<u32>{kBufferBytes} : std::vector<u32>{}) << c.what;
+        // Buffers to release, unless no free routine could take them.
+        const u32 join = c.noFreeRoutine ? 0 : 0x02170000, scan = c.noFreeRoutine ? 0 : 0x02170100;
+        Plant32(kCore + kCoreJoinBuffer, join), Plant32(kCore + kCoreScanList, scan);
+        SCOPED_TRACE(c.what);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u);
+        // Refused: the status byte and both buffers released, nothing else. Taken: the
+        // dispatcher's own state (its tests check it) with the receive buffer's word.
+        std::vector<ChangedBytes> rows{At8(kRequest + kTlibReqStatus, kTlibStatusFailed)};
+        if (join) rows = rows + std::vector{At32(kCore + kCoreJoinBuffer, 0), At32(kCore + kCoreScanList, 0)};
+        if (c.accepted) rows = watch.AsLeftWithin({{kCore, kCore + 0x400}, {kStage, kStage + 0x20}}) + rows;
+        watch.ExpectChanges(rows);
+        EXPECT_EQ(Peek32(kCore + kCoreLastError), c.accepted ? 19u : 0u) << "the dispatcher ran";
+        EXPECT_EQ(allocated, c.accepted ? std::vector<u32>{kBufferBytes} : std::vector<u32>{});
+        if (!c.accepted && join) EXPECT_EQ(freed, (std::vector<u32>{join, scan})) << "join buffer, scan list";
     }
 }
 
@@ -81,10 +92,13 @@ TEST_F(TlibRequestTest, StepRefusesWhenTheReceiveBufferCannotBeHad) {
     Plant32(kCore + kCoreScanList, 0x02170000), Plant32(kCore + kCoreJoinBuffer, 0); // a scan list, no join buffer
     Plant32(kCore + kCorePayload, 0x5A5A5A5A);
     Returns(kFreeFn, 0);
-    EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u);
-    EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed);
-    EXPECT_EQ(Peek32(kCore + kCorePayload), 0x5A5A5A5Au) << "the dispatcher never took the request";
-    EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u) << "the buffers are released on the refusal";
+    Plant32(kCore + kCoreBuffer, 0x5A5A5A5A);
+    // The failed buffer's word, the status byte, the scan list released: the dispatcher never
+    // took the request (the payload word stays).
+    EXPECT_EQ(CallChanging(TlibMessageStep_routine, {kRequest},
+                           {At32(kCore + kCoreBuffer, 0), At8(kRequest + kTlibReqStatus, kTlibStatusFailed),
+                            At32(kCore + kCoreScanList, 0)}),
+              ~0u);
     ExpectCallsTo(kFreeFn, {{0x02170000}});
 }
 
@@ -97,10 +111,11 @@ TEST_F(TlibRequestTest, BuffersReleaseFreesTheJoinBufferThenTheScanList) {
                           Case{0x02170000, 0, {0x02170000}}, Case{0, 0, {}}}) {
         freed.clear();
         Plant32(kCore + kCoreJoinBuffer, c.join), Plant32(kCore + kCoreScanList, c.scan);
-        Call(TlibBuffersRelease_routine, {});
+        std::vector<ChangedBytes> rows;
+        if (c.join) rows.push_back(At32(kCore + kCoreJoinBuffer, 0));
+        if (c.scan) rows.push_back(At32(kCore + kCoreScanList, 0));
+        CallChanging(TlibBuffersRelease_routine, {}, rows);
         EXPECT_EQ(freed, c.frees);
-        EXPECT_EQ(Peek32(kCore + kCoreJoinBuffer), 0u);
-        EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u);
     }
 }
 
@@ -112,40 +127,46 @@ TEST_F(TlibRequestTest, CallsPassTheArgumentRegistersToTheApplicationsRoutines) 
         r[3] = 0x99;
         return 0x02180000u;
     });
+    MemoryWatch watch = WatchMemory();
     const auto out = Call(TlibCallAlloc_routine, {0x40, 0, 0x22, 0x33});
+    watch.ExpectUnchanged();
     EXPECT_EQ(out.r0, 0x02180000u);
     EXPECT_EQ(Reg(3), 0x33u) << "r3 is kept across the call";
-    Call(TlibCallFree_routine, {0x02180000});
+    CallChanging(TlibCallFree_routine, {0x02180000}, {});
     EXPECT_EQ(freed, (std::vector<u32>{0x02180000}));
 }
 
 TEST_F(TlibRequestTest, CoreInitTakesTheRequestAndResetsTheState) {
     PlantRequest(5);
     Fill(kBlock8, 16, 0xAA), Fill(kBlock28, 28, 0xBB), Fill(kCore, 0x40, 0xCC), Fill(kLinkFlags, 0x20, 0xDD);
-    Call(TlibCoreInit_routine, {kRequest});
-    EXPECT_EQ(Bytes(kBlock8, 9), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0xAA}));
-    EXPECT_EQ(Bytes(kBlock28, 28), std::vector<u8>(28, 0));
-    EXPECT_EQ(Peek32(kCore + kCoreLastError), 1u);
-    EXPECT_EQ(Peek32(kCore + kCorePayload), kRequest + 6);
-    EXPECT_EQ(Peek32(kCore + kCorePayloadLength), 5u);
-    EXPECT_EQ(Peek32(kCore + kCoreRequested), 1u);
-    EXPECT_EQ(Peek32(kCore + kCoreOffered), 0u);
-    EXPECT_EQ(Peek32(kCore + kCorePeerAddress), kInitialPeer);
-    EXPECT_EQ(Peek8(kLinkFlags + kLinkRequestByte), 0x5Au);
-    EXPECT_EQ(Peek8(kLinkFlags + kLinkSecondNetwork), 0u);
-    EXPECT_EQ(Peek32(kCore + kCoreNetmask), 0xCCCCCCCCu) << "the netmask is the reply handlers'";
-    Call(TlibLastErrorSet_routine, {0x1002});
-    EXPECT_EQ(Call(TlibLastErrorGet_routine, {}).r0, 0x1002u);
+    // The blocks cleared (8 and 28 bytes, nothing past them), the payload, its length and the
+    // kinds (the low four bits) taken, the flags' bytes; the netmask is the reply handlers'.
+    CallChanging(TlibCoreInit_routine, {kRequest},
+                 {ZerosAt(kBlock8, 8), ZerosAt(kBlock28, 28), At32(kCore + kCoreLastError, 1),
+                  At32(kCore + kCorePayload, kRequest + 6), At32(kCore + kCorePayloadLength, 5),
+                  At32(kCore + kCoreRequested, 1), At32(kCore + kCoreOffered, 0),
+                  At32(kCore + kCorePeerAddress, kInitialPeer), At8(kLinkFlags + kLinkRequestByte, 0x5A),
+                  At8(kLinkFlags + kLinkSecondNetwork, 0)});
+    EXPECT_EQ(CallChanging(TlibLastErrorSet_routine, {0x81002}, {At32(kCore + kCoreLastError, 0x81002)}), 0x81002u);
+    EXPECT_EQ(CallChanging(TlibLastErrorGet_routine, {}, {}), 0x81002u);
 }
 
 TEST_F(TlibRequestTest, StageIsReportedOncePerChangeAndNeverForTheReset) {
     const std::vector<u32> stages = {~0u, 0, 0, 1, ~0u, 1, 4, 4};
-    for (u32 s : stages) EXPECT_EQ(Call(TlibStageSet_routine, {s}).r0, 0u);
+    u32 kept = Peek32(kStage + kStageWord);
+    for (u32 s : stages) {
+        // The word is stored on a change and on the reset; a repeat stores nothing.
+        const bool stores = s == ~0u || s != kept;
+        EXPECT_EQ(CallChanging(TlibStageSet_routine, {s},
+                               stores ? std::vector{At32(kStage + kStageWord, s)} : std::vector<ChangedBytes>{}),
+                  0u)
+            << s;
+        kept = s;
+    }
     EXPECT_EQ(stagesReported, (std::vector<u32>{0, 1, 1, 4}));
     // Without a registered callback the stage is still kept.
     Plant32(kPhaseBlock + 4, 0);
-    EXPECT_EQ(Call(TlibStageSet_routine, {5}).r0, 0u);
-    EXPECT_EQ(Peek32(kStage + kStageWord), 5u);
+    EXPECT_EQ(CallChanging(TlibStageSet_routine, {5}, {At32(kStage + kStageWord, 5)}), 0u);
     EXPECT_EQ(stagesReported.size(), 4u);
 }
 

@@ -89,33 +89,59 @@ protected:
                 static_cast<u8>(c >> 8),
                 static_cast<u8>(c)};
     }
-    u32 Reply(u32 handler, u32 step) {
+    // A reply handler's call under a watch: `own` its whole effect besides the blocks the
+    // scramble and cipher work in (the application's) and the cipher's CRC table and keys (their
+    // own tests check them); the caller's counter starts at 3.
+    u32 Reply(u32 handler, u32 step, const std::vector<ChangedBytes>& own) {
         Plant32(kCounter, 3);
-        return Call(fen::Routine{handler, 2}, {step, kMsg, kCounter, kTable}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 next = Call(fen::Routine{handler, 2}, {step, kMsg, kCounter, kTable}).r0;
+        watch.ExpectChanges(WorkAsLeft(watch) + own);
+        return next;
     }
+    std::vector<ChangedBytes> WorkAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kArenaStart, next_},
+                                   {0x02170000, 0x02180000},
+                                   {kCrcTable, kCrcTable + 0x400},
+                                   {kCipherKeys, kCipherKeys + 0x100}});
+    }
+    // The datagram's identity as a check leaves it: unscrambled in place.
+    ChangedBytes Unscrambled(const Bytes_& id) { return {kMsg + kRecvDatagram + kPeerIdentity, id}; }
+    ChangedBytes Counter(u32 v) { return At32(kCounter, v); }
+    ChangedBytes LastError(u32 v) { return At32(kCore + kCoreLastError, v); }
     static constexpr u32 kCounter = 0x02168000;
 };
 
 TEST_F(TlibRepliesTest, TheGateLearnsThePeerFromItsHelloOnly) {
     const Bytes_ peer = {0x00, 0x1F, 0x32, 0xAA, 0xBB, 0xCC, 0x12, 0x34};
-    PlantDatagram(0x2000, peer, {});
-    EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, 2u) << "no hello seen yet";
-    EXPECT_EQ(Bytes(kGlobalId, 8), Bytes_(8, 0));
-    PlantDatagram(0x1000, peer, {});
-    EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, 0u);
-    EXPECT_EQ(Bytes(kGlobalId, 8), peer) << "the hello's sender is the known peer";
-    PlantDatagram(0x2000, peer, {});
-    EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, 0u);
     Bytes_ other = peer;
     other[5] ^= 1;
-    PlantDatagram(0x2000, other, {});
-    EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, 1u);
-    PlantDatagram(0x1000, other, {});
-    EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, 1u) << "a second hello is not learned";
+    // The identity is unscrambled on the frame: only a learned peer's is written.
+    const struct {
+        const char* what;
+        u32 type;
+        Bytes_ sender;
+        u32 result;
+        bool learns;
+    } cases[] = {
+        {"no hello seen yet", 0x2000, peer, 2, false},
+        {"the hello's sender is the known peer", 0x1000, peer, 0, true},
+        {"the known peer", 0x2000, peer, 0, false},
+        {"another peer", 0x2000, other, 1, false},
+        {"a second hello is not learned", 0x1000, other, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDatagram(c.type, c.sender, {});
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, c.result);
+        watch.ExpectChanges(WorkAsLeft(watch) +
+                            (c.learns ? std::vector{ChangedBytes{kGlobalId, peer}} : std::vector<ChangedBytes>{}));
+    }
     EXPECT_EQ(Bytes(kGlobalId, 8), peer);
     Returns(kAllocFn, 0);
-    EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, static_cast<u32>(-100));
-    EXPECT_EQ(Peek32(kCore + kCoreLastError), 2u);
+    Plant32(kCore + kCoreLastError, 1);
+    EXPECT_EQ(CallChanging(TlibPacketCheck_routine, {kMsg + kRecvDatagram}, {LastError(2)}), static_cast<u32>(-100));
 }
 
 TEST_F(TlibRepliesTest, CipheredBodiesAreDecipheredInPlaceOrRefused) {
@@ -156,15 +182,16 @@ TEST_F(TlibRepliesTest, CipheredBodiesAreDecipheredInPlaceOrRefused) {
             const u32 length = 24 + 12 - c.receivedCut;
             Plant32(kMsg + kRecvLength, (length & 0xFF) << 8 | length >> 8);
         }
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, c.result);
-        EXPECT_EQ(Peek32(kCore + kCoreLastError), c.error);
+        // Deciphered: the plaintext over the body's start and its length (big-endian) in the
+        // header; otherwise the ciphertext stays. The last error as the decipher left it.
+        std::vector<ChangedBytes> rows{LastError(c.error)};
+        if (c.result == 0)
+            rows = rows + std::vector{ChangedBytes{kMsg + kRecvDatagram + 24, plain},
+                                      ChangedBytes{kMsg + kRecvDatagram + 10, {0, 8}}};
+        watch.ExpectChanges(WorkAsLeft(watch) + rows);
         EXPECT_EQ(sizes, c.sizes);
-        if (c.result == 0) {
-            EXPECT_EQ(Bytes(kMsg + kRecvDatagram + 24, 8), plain);
-            EXPECT_EQ(Peek8(kMsg + kRecvDatagram + 10) << 8 | Peek8(kMsg + kRecvDatagram + 11), 8u);
-        } else {
-            EXPECT_EQ(Bytes(kMsg + kRecvDatagram + 24, 12), body) << "the ciphertext stays";
-        }
     }
 }
 
@@ -179,10 +206,12 @@ TEST_F(TlibRepliesTest, ReplyIdentityMustMatchTheEntryAndItsNextSequence) {
     for (const Case& c :
          {Case{"next sequence", ReplyId(0), 0}, Case{"same sequence", ReplyId(0, 0), static_cast<u32>(-2)},
           Case{"two ahead", ReplyId(0, 2), static_cast<u32>(-2)}, Case{"other identifier", wrongId, ~0u}}) {
+        SCOPED_TRACE(c.what);
         PlantBytes(kScratch, c.id);
         Call(TlibIdentityScramble_routine, {kScratch, 8, kKeyText, 6});
-        EXPECT_EQ(Call(TlibReplyIdentityCheck_routine, {kTable, kScratch}).r0, c.result) << c.what;
-        EXPECT_EQ(Bytes(kScratch, 8), c.id) << "unscrambled in place";
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibReplyIdentityCheck_routine, {kTable, kScratch}).r0, c.result);
+        watch.ExpectChanges(WorkAsLeft(watch) + std::vector{ChangedBytes{kScratch, c.id}}); // unscrambled in place
     }
     // Sequence 65535: the reply would need 65536, which 16 bits cannot carry.
     Put8(kTable + 6, 0xFF), Put8(kTable + 7, 0xFF);
@@ -239,12 +268,15 @@ TEST_F(TlibRepliesTest, ReplyHandlersMoveOnRejectOrEndTheExchange) {
             return 0u;
         });
         PlantDatagram(0x0101, ReplyId(c.entry, c.seqStep), c.body, c.flags);
-        EXPECT_EQ(Reply(c.handler, c.step), c.next);
-        EXPECT_EQ(Peek32(kCounter), c.counter);
-        EXPECT_EQ(Peek32(kCore + kCoreLastError), c.error);
-        if (c.handler == h0 && c.step == 0 && c.next == 1) {
-            EXPECT_EQ(Peek32(kFlag), 1u) << "bit 4 of the reply's flags";
-        }
+        // A handler in its own state unscrambles the identity; state 0's settings set the flag
+        // (bit 4 of the reply's flags); state 1's items clear the item table before the parse.
+        const u32 state = c.handler == h0 ? 0 : c.handler == h1 ? 1 : 2;
+        std::vector<ChangedBytes> rows{Counter(c.counter), LastError(c.error)};
+        if (c.step == state) rows.push_back(Unscrambled(ReplyId(c.entry, c.seqStep)));
+        if (state == 0 && c.step == 0 && c.next == 1) rows.push_back(At32(kFlag, 1));
+        if (state == 1 && c.step == 1 && c.body == items && c.entry == 1)
+            rows = rows + std::vector{ZerosAt(kItems, 1696), At32(kCore + kCoreOffered, 5)};
+        EXPECT_EQ(Reply(c.handler, c.step, rows), c.next);
     }
 }
 
@@ -254,19 +286,22 @@ TEST_F(TlibRepliesTest, StateOneKeepsItsCounterWhenNoOfferedKindIsRequested) {
         return 0u;
     });
     Plant32(kCore + kCoreRequested, 1);
+    Plant32(kCore + kCoreOffered, 0x5A5A5A5A);
     PlantDatagram(0x0101, ReplyId(1), {9, 0, 0, 4, 1, 0, 0, 0});
-    EXPECT_EQ(Reply(TlibReplyState1_routine.address, 1), 1u);
-    EXPECT_EQ(Peek32(kCounter), 3u);
+    // The counter stays as it was (3): stored by nothing.
+    EXPECT_EQ(Reply(TlibReplyState1_routine.address, 1,
+                    {Unscrambled(ReplyId(1)), ZerosAt(kItems, 1696), At32(kCore + kCoreOffered, 2)}),
+              1u);
     // A refused record list, and one longer than the datagram, are rejections.
     Returns(TlibItemRecordParse_routine.address, static_cast<u32>(-4));
-    EXPECT_EQ(Reply(TlibReplyState1_routine.address, 1), 1u);
-    EXPECT_EQ(Peek32(kCounter), 4u);
+    PlantDatagram(0x0101, ReplyId(1), {9, 0, 0, 4, 1, 0, 0, 0});
+    EXPECT_EQ(Reply(TlibReplyState1_routine.address, 1, {Unscrambled(ReplyId(1)), ZerosAt(kItems, 1696), Counter(4)}),
+              1u);
     Ov2Double(TlibItemRecordParse_routine.address, fentest::ReturnsValue(0));
     ForgetCalls();
     PlantDatagram(0x0101, ReplyId(1), {9, 0, 0, 4, 1, 0, 0, 0});
     Put8(kMsg + kRecvDatagram + 11, 9);
-    EXPECT_EQ(Reply(TlibReplyState1_routine.address, 1), 1u);
-    EXPECT_EQ(Peek32(kCounter), 4u);
+    EXPECT_EQ(Reply(TlibReplyState1_routine.address, 1, {Unscrambled(ReplyId(1)), Counter(4)}), 1u);
     EXPECT_EQ(Count(TlibItemRecordParse_routine.address), 0u);
 }
 
@@ -276,9 +311,9 @@ TEST_F(TlibRepliesTest, StateZeroReportsASettingsFailure) {
         Plant32(kCore + kCoreLastError, 1);
         Ov2Double(TlibSettingsRecordParse_routine.address, fentest::ReturnsValue(parse));
         PlantDatagram(0x0101, ReplyId(0), {1, 0, 0, 4, 2, 0, 0, 1});
-        EXPECT_EQ(Reply(TlibReplyState0_routine.address, 0), next);
-        EXPECT_EQ(Peek32(kCore + kCoreLastError), error);
-        EXPECT_EQ(Peek32(kCounter), counter);
+        EXPECT_EQ(
+            Reply(TlibReplyState0_routine.address, 0, {Unscrambled(ReplyId(0)), LastError(error), Counter(counter)}),
+            next);
     }
 }
 
@@ -339,38 +374,51 @@ TEST_F(TlibRepliesTest, ElementReadersCopyBoundedValues) {
     Bytes_ good = first;
     good.insert(good.end(), {53, 0, 0, 3, 0, 0, 'a', 'b', 0});
     Bytes_ tooLong = {64, 0, 0, 65, 0, 0};
+    // A call whose whole effect is `rows`; the copy stores an odd last byte with its neighbour,
+    // which it puts back (the bytes at `kept`).
+    auto parse = [&](const fen::Routine& routine, const std::vector<ChangedBytes>& rows, std::vector<u32> kept) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {c, out}).r0;
+        std::vector<ChangedBytes> all = rows;
+        for (u32 k : kept) all.push_back(watch.Kept(k, 1));
+        watch.ExpectChanges(all);
+        return result;
+    };
     for (const Case& k : {Case{"value and text", good, 0, 64}, Case{"65 bytes", tooLong, ~0u, 0},
                           Case{"text without its zero", {69, 0, 0, 2, 0, 0, 'a', 'b'}, ~0u, 0},
                           Case{"empty text", {69, 0, 0, 0, 0, 0}, 0, 0},
                           Case{"type 32 is list A's", {32, 0, 0, 1, 0, 0, 1}, ~0u, 0}}) {
         SCOPED_TRACE(k.what);
-        Fill(c, 0x300, 0), Fill(out, 120, 0);
+        Fill(c, 0x300, 0), Fill(out, 120, 0xEE);
         PlantBytes(c + 6, k.list);
-        EXPECT_EQ(Call(TlibElementsParseB_routine, {c, out}).r0, k.result);
-        EXPECT_EQ(Peek32(out + 4), k.length);
-        if (k.result == 0 && k.length == 64) {
-            EXPECT_EQ(Bytes(out + 48, 64), value64);
-            EXPECT_EQ(Bytes(out + 8, 3), (Bytes_{'a', 'b', 0}));
-        }
+        // The value's length as a word, the value at +48, the text at +8; nothing for what is refused.
+        std::vector<ChangedBytes> rows;
+        if (k.length == 64)
+            rows = {At32(out + 4, 64), ChangedBytes{out + 48, value64}, ChangedBytes{out + 8, {'a', 'b', 0}}};
+        EXPECT_EQ(
+            parse(TlibElementsParseB_routine, rows, k.length == 64 ? std::vector{out + 11} : std::vector<u32>{}),
+            k.result);
     }
     // An element whose next offset points at itself is refused rather than walked for ever.
-    Fill(c, 0x40, 0);
+    Fill(c, 0x40, 0), Fill(out, 120, 0xEE);
     PlantBytes(c + 6, {48, 1, 0, 1, 0, 8, 7, 0, 48, 0, 0, 1, 0, 8, 7, 0});
-    EXPECT_EQ(Call(TlibElementsParseB_routine, {c, out}).r0, ~0u);
+    EXPECT_EQ(parse(TlibElementsParseB_routine, {At32(out + 4, 1), At8(out + 48, 7)}, {out + 49}), ~0u);
     PlantBytes(c + 6, {48, 1, 0, 1, 0, 8, 7, 0, 53, 0, 0, 0, 0, 0});
-    EXPECT_EQ(Call(TlibElementsParseB_routine, {c, out}).r0, 0u) << "a forward offset is followed";
-    // The single type-112 element.
-    PlantBytes(c + 6, {112, 0, 0, 1, 0, 0, 0x9C});
-    Put8(out, 0);
-    EXPECT_EQ(Call(TlibElementValue112_routine, {c, out}).r0, 0u);
-    EXPECT_EQ(Peek8(out), 0x9Cu);
+    EXPECT_EQ(parse(TlibElementsParseB_routine, {At32(out + 4, 1), At8(out + 48, 7)}, {out + 49}), 0u)
+        << "a forward offset is followed";
+    // The single type-112 element: its value's bytes, no more.
+    PlantBytes(c + 6, {112, 0, 0, 2, 0, 0, 0x9C, 0x9D, 0x9E});
+    Fill(out, 4, 0xEE);
+    EXPECT_EQ(CallChanging(TlibElementValue112_routine, {c, out}, {ChangedBytes{out, {0x9C, 0x9D}}}), 0u);
     PlantBytes(c + 6, {112, 0, 0, 0});
-    EXPECT_EQ(Call(TlibElementValue112_routine, {c, out}).r0, ~0u);
-    PlantBytes(c + 6, {111, 0, 0, 1});
-    EXPECT_EQ(Call(TlibElementValue112_routine, {c, out}).r0, ~0u);
+    EXPECT_EQ(CallChanging(TlibElementValue112_routine, {c, out}, {}), ~0u);
+    for (u32 type : {111u, 113u}) {
+        PlantBytes(c + 6, {static_cast<u8>(type), 0, 0, 1});
+        EXPECT_EQ(CallChanging(TlibElementValue112_routine, {c, out}, {}), ~0u) << type;
+    }
     PlantBytes(c, {1, 2, 3, 4, 5});
-    for (auto [n, v] : std::vector<std::pair<u32, u32>>{{3, 0x030201}, {0, 0}, {~0u, 0}, {5, 0x04030201}})
-        EXPECT_EQ(Call(TlibLeUintRead_routine, {c, n}).r0, v) << n;
+    for (auto [n, v] : std::vector<std::pair<u32, u32>>{{3, 0x030201}, {0, 0}, {~0u, 0}, {5, 0x04030201}, {1, 1}})
+        EXPECT_EQ(CallChanging(TlibLeUintRead_routine, {c, n}, {}), v) << n;
 }
 
 // Two library instances, A (the console) and B (its peer), each with its own

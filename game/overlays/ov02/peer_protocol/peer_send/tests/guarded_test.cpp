@@ -39,14 +39,22 @@ TEST_F(TlibGuardedTest, CallbacksRunUnderTheMutexAndRefuseEmptySizes) {
         note();
         freed.push_back(r[0]);
     });
-    for (u32 size : {0u, ~0u}) EXPECT_EQ(Call(TlibGuardedAlloc_routine, {9, size}).r0, 0u);
-    Call(TlibGuardedFree_routine, {9, 0x02170000, 0});
-    Call(TlibGuardedFree_routine, {9, 0, 16});
+    // An empty size (0 or negative) or block takes no lock and stores nothing.
+    for (u32 size : {0u, ~0u, 0x80000000u}) EXPECT_EQ(CallChanging(TlibGuardedAlloc_routine, {9, size}, {}), 0u);
+    for (u32 size : {0u, ~0u}) CallChanging(TlibGuardedFree_routine, {9, 0x02170000, size}, {});
+    CallChanging(TlibGuardedFree_routine, {9, 0, 16}, {});
     EXPECT_TRUE(held.empty());
-    EXPECT_EQ(Peek32(kMutex + 8), 0u) << "an empty size takes no lock";
-    const u32 block = Call(TlibGuardedAlloc_routine, {9, 40}).r0;
-    EXPECT_EQ(allocated, (std::vector<u32>{40}));
-    Call(TlibGuardedFree_routine, {9, block, 40});
+    // Taken and given back: the mutex and the thread's record as they were.
+    const auto locked = [&](const fen::Routine& routine, std::initializer_list<u32> args) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, args).r0;
+        watch.ExpectChanges(std::vector{watch.Kept(kMutex, 24)} + watch.AsLeftWithin({{0x02178000, 0x02179000}}));
+        return out;
+    };
+    const u32 block = locked(TlibGuardedAlloc_routine, {9, 1});
+    EXPECT_EQ(block, 0x02171000u);
+    EXPECT_EQ(allocated, (std::vector<u32>{1}));
+    locked(TlibGuardedFree_routine, {9, block, 1});
     EXPECT_EQ(freed, (std::vector<u32>{block}));
     const std::pair<u32, u32> owned{thread.Thread(), 1};
     EXPECT_EQ(held, (std::vector<std::pair<u32, u32>>{owned, owned})) << "each callback runs under the lock";
@@ -77,7 +85,7 @@ TEST_F(TlibGuardedTest, SendsReportFailureAsMinus4AndBroadcastToAllOnes) {
     Fake(NetPutU32BE_routine.address, [](u32* r) {
         for (u32 i = 0; i < 4; i++) RecompWrite8(r[1] + i, r[0] >> (24 - 8 * i));
     });
-    EXPECT_EQ(Call(TlibBroadcastSend_routine, {3, kBuf, 30}).r0, 30u);
+    EXPECT_EQ(CallChanging(TlibBroadcastSend_routine, {3, kBuf, 30}, {}), 30u) << "the address is on its frame";
     EXPECT_EQ(address, (Bytes_{8, 2, 0x90, 0x5A, 0xFF, 0xFF, 0xFF, 0xFF})) << "the port as the image holds it";
     // (value, destination): the local address into 4 bytes of the caller's frame, not sent.
     const auto put = CallsTo(NetPutU32BE_routine.address);

@@ -97,6 +97,17 @@ protected:
     static constexpr u32 kR3ToR7 = 0xF8, kR4ToR7 = 0xF0;
     static inline Epilogue epilogue;
     u32 QueueCount() { return Peek32(kQueue + 28); }
+    // The memory of the real routines the session calls, as a watched call left it (the message
+    // queue and its buffer, layer A's block and buffers, the alarm list, tick state and timer
+    // columns, the timer registers, the work buffers layer A is handed): their own tests check it.
+    std::vector<ChangedBytes> TheirsAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kQueue, kQueueBuffer + 16},
+                                   {kArenaStart, next_},
+                                   {kConnA, kConnA + 0x40},
+                                   {kAddrBuf, kNameBuf + 0x40},
+                                   {kAlarmList, kTimerColumns + 0x80},
+                                   {0x04000000, 0x04001000}});
+    }
 
     static inline std::vector<std::vector<u32>> caseRegs;
     std::deque<u32> messages;
@@ -121,22 +132,28 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
                           Case{"message 3 to the case code", kAllocFn, kFreeFn, false, 3, {3}, true},
                           Case{"no work buffer", kAllocFn, kFreeFn, true, 3, {}, false}}) {
         SCOPED_TRACE(c.what);
-        Fill(kBlock, 16, 0), Fill(kConnA, 0x40, 0), Fill(kQueue, 32, 0xEE);
+        Fill(kBlock, 16, 0x5A), Fill(kConnA, 0x40, 0), Fill(kQueue, 32, 0xEE);
         allocated.clear(), freed.clear(), live.clear(), caseRegs.clear();
         Table(0x02330116, 0x02330118, 16);
         messages = c.messages, answer = c.driverAnswer;
         if (c.allocFails) Returns(kAllocFn, 0);
         epilogue = {0, kR3ToR7, true};
+        const u32 buffer = next_; // the block the allocator hands out next
+        MemoryWatch watch = WatchMemory();
         const u32 result = Call(TlibSessionStartA_routine, {c.alloc, c.free}).r0;
+        // Of its own: the block's two callbacks and the work buffer (0 when none came); the
+        // buffer, released or the case code's, is left as it was.
+        const bool callbacks = c.alloc != 0 && c.free != 0;
+        watch.ExpectChanges(TheirsAsLeft(watch) + (callbacks
+                                                       ? std::vector{At32(kBlock, c.alloc), At32(kBlock + 12, c.free),
+                                                                     At32(kBlock + 8, c.allocFails ? 0 : buffer)}
+                                                       : std::vector<ChangedBytes>{}));
         EXPECT_EQ(Peek32(kQueue + 20), 4u) << "the queue is set up first";
         EXPECT_EQ(Peek32(kQueue + 16), kQueueBuffer);
-        if (c.alloc == 0 || c.free == 0) {
+        if (!callbacks) {
             EXPECT_EQ(result, ~0u);
-            EXPECT_EQ(Bytes(kBlock, 16), Bytes_(16, 0)) << "nothing else is written";
             continue;
         }
-        EXPECT_EQ(Peek32(kBlock), c.alloc);
-        EXPECT_EQ(Peek32(kBlock + 12), c.free);
         if (!c.allocFails) {
             // Layer A opened over the session's work buffer, with the session's notification routine.
             EXPECT_EQ((std::vector<u32>{Peek32(kConnA + 0x24), Peek32(kConnA + 0x1C)}),
@@ -167,19 +184,25 @@ TEST_F(TlibSessionTest, SessionCloseClosesLayerAAndClearsTheCallbacks) {
     InitQueue();
     Plant32(kConnA + 0x18, 3);
     messages = {21};
-    EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, ~0u);
+    Plant32(kBlock + 8, 0x5A5A5A5A); // the work buffer's word is not the close's
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, ~0u);
+        watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(kBlock, 0), At32(kBlock + 12, 0)});
+    }
     EXPECT_EQ(Peek32(kConnA + 0x18), 2u) << "layer A closed";
-    EXPECT_EQ(Peek32(kBlock), 0u);
-    EXPECT_EQ(Peek32(kBlock + 12), 0u);
     ForgetCalls();
-    EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, ~0u) << "a second close returns at once";
+    EXPECT_EQ(CallChanging(TlibSessionClose_routine, {}, {}), ~0u) << "a second close returns at once";
     EXPECT_EQ(Count(ConnMgrSendCmd6_routine.address), 0u);
     // A refused close, and a message for the case code.
-    Plant32(kBlock + 12, kFreeFn);
+    Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
     Plant32(kConnA + 0x18, 3);
     answer = 1;
-    EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, ~0u);
-    EXPECT_EQ(Peek32(kBlock + 12), kFreeFn);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, ~0u);
+        watch.ExpectChanges(TheirsAsLeft(watch));
+    }
     answer = 3, messages = {20};
     EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, 0x77u);
     ASSERT_EQ(caseRegs.size(), 1u);
@@ -197,7 +220,9 @@ TEST_F(TlibSessionTest, LinkEndWaitTakesOneMessage) {
         InitQueue();
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibLinkEndWait_routine, {}).r0, c.result);
+        watch.ExpectChanges(TheirsAsLeft(watch)); // the message is taken onto its frame
         EXPECT_EQ(QueueCount(), c.left) << "only one message is taken";
     }
 }
@@ -221,7 +246,12 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages;
         allocated.clear(), freed.clear(), alarms.clear(), cancels.clear(), caseRegs.clear();
-        EXPECT_EQ(Call(TlibScanRequest_routine, {0x99}).r0, c.result);
+        {
+            // Its argument, buffer, alarm and messages are on its frame.
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(TlibScanRequest_routine, {0x99}).r0, c.result);
+            watch.ExpectChanges(TheirsAsLeft(watch));
+        }
         EXPECT_EQ(allocated, (std::vector<u32>{0x3000}));
         EXPECT_EQ(freed.size(), c.frees);
         ASSERT_EQ(alarms.size(), c.alarm ? 1u : 0u);
@@ -254,10 +284,19 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
             EXPECT_TRUE(cancels.empty());
         }
     }
-    Plant32(kBlock + 12, 0);
-    allocated.clear();
-    EXPECT_EQ(Call(TlibScanRequest_routine, {0}).r0, ~0u);
-    EXPECT_TRUE(allocated.empty());
+    // Either callback missing: nothing asked for.
+    for (auto [alloc, free] : {std::pair{kAllocFn, 0u}, {0u, kFreeFn}}) {
+        Plant32(kBlock, alloc), Plant32(kBlock + 12, free);
+        allocated.clear();
+        EXPECT_EQ(CallChanging(TlibScanRequest_routine, {0}, {}), ~0u);
+        EXPECT_TRUE(allocated.empty());
+    }
+    // No scan buffer: nothing more.
+    Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
+    Returns(kAllocFn, 0);
+    freed.clear();
+    EXPECT_EQ(CallChanging(TlibScanRequest_routine, {0}, {}), ~0u);
+    EXPECT_TRUE(freed.empty());
 }
 
 TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
@@ -285,19 +324,17 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages, caseRegs.clear();
         PlantCallerRegisters("mode 2 hands the caller's r5 on");
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibJoinRequest_routine, {kParams, kCounted}).r0, c.result);
-        if (c.kind == 0) {
-            EXPECT_EQ(Bytes(kSettings, 96), Bytes_(96, 0)) << "settings cleared, nothing more";
-        } else {
-            Bytes_ want(96, 0);
-            want[0] = static_cast<u8>(c.kind);
+        // The settings cleared (96 bytes, nothing past them), then the kind and the key; the count
+        // as a word, no byte behind a count of 0.
+        Bytes_ want(96, 0);
+        if (c.kind != 0) want[0] = static_cast<u8>(c.kind);
+        if (c.kind != 0)
             for (u32 i = 0; i < c.keyLength; i++) want[2 + i] = static_cast<u8>(i + 1);
-            EXPECT_EQ(Bytes(kSettings, 96), want);
-        }
-        EXPECT_EQ(Peek8(kCounted), c.count);
-        if (c.count == 0) {
-            EXPECT_EQ(Peek8(kCounted + 4), 0xEEu) << "no byte behind a count of 0";
-        }
+        std::vector<ChangedBytes> rows{ChangedBytes{kSettings, want}};
+        if (c.count != 0xEE) rows.push_back(At32(kCounted, c.count));
+        watch.ExpectChanges(TheirsAsLeft(watch) + rows);
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);
             const u32 mode = c.mode == 0   ? 0xB0000
@@ -308,9 +345,11 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         }
     }
     // The case code's result 0 counts as joined: the status byte follows the count.
-    Plant32(kCounted, 0);
+    Plant32(kCounted, 0xEEEEEEEE);
+    MemoryWatch watch = WatchMemory();
     Call(TlibCountedCopy_routine, {kCounted, kStatusByte, 1});
-    EXPECT_EQ(Bytes(kCounted, 5), (Bytes_{1, 0, 0, 0, 0x5C}));
+    // The copy stores the byte with its neighbour as a halfword: the neighbour put back.
+    watch.ExpectChanges({ChangedBytes{kCounted, Bytes_{1, 0, 0, 0, 0x5C}}, watch.Kept(kCounted + 5, 1)});
 }
 
 TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
@@ -321,28 +360,28 @@ TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
     Put16(d + 10, 5), PlantString(d + 12, "GLOAM");
     PlantBytes(d + 4, {0x00, 0x1F, 0x32, 0x01, 0x02, 0x03});
     Put16(d + 48, 0x0F0B), Put16(d + 46, 0x0102), Put16(d + 50, 0x4444), Put16(d + 54, 0x5555);
-    for (auto [caps, mode] : std::vector<std::pair<u32, u32>>{{1, 1}, {2, 2}, {3, 0}, {0x10, 0}}) {
+    // Rates 0, 1, 3, 8, 9, 10, 11 (the table's last) are supported; 1 and 8 are basic (bit 1 of
+    // +46 and bit 8). The entry: every field written, the rate bytes past the count left.
+    Bytes_ gloam(32, 0);
+    for (u32 i = 0; i < 5; i++) gloam[i] = "GLOAM"[i];
+    const std::vector<ChangedBytes> fields{
+        At32(e + kApNameLength, 5),   ChangedBytes{e + kApName, gloam},
+        At32(e + kApField36, 0x5555), ChangedBytes{e + kApAddress, Bytes(d + 4, 6)},
+        At32(e + kApRateCount, 7),    ChangedBytes{e + kApRates, {2, 3 | 0x80, 5, 10 | 0x80, 11, 12, 13}},
+        At32(e + kApField76, 0x4444)};
+    for (auto [caps, mode] : std::vector<std::pair<u32, u32>>{{1, 1}, {2, 2}, {3, 0}, {0x10, 0}, {0xFFFD, 1}}) {
+        SCOPED_TRACE(caps);
+        Fill(e, 84, 0xEE);
         Put16(d + 44, caps);
-        Call(TlibBssToApEntry_routine, {d, e});
-        EXPECT_EQ(Peek32(e + kApMode), mode) << caps;
+        CallChanging(TlibBssToApEntry_routine, {d, e}, fields + std::vector{At32(e + kApMode, mode)});
     }
-    EXPECT_EQ(Peek32(e + kApNameLength), 5u);
-    EXPECT_EQ(Bytes(e + kApName, 6), (Bytes_{'G', 'L', 'O', 'A', 'M', 0}));
-    EXPECT_EQ(Bytes(e + kApAddress, 6), Bytes(d + 4, 6));
-    // Rates 0, 1, 3, 8, 9, 10, 11 are supported; 1 and 8 are basic (bit 1 of +46 and bit 8).
-    EXPECT_EQ(Peek32(e + kApRateCount), 7u);
-    EXPECT_EQ(Bytes(e + kApRates, 8), (Bytes_{2, 3 | 0x80, 5, 10 | 0x80, 11, 12, 13, 0xEE}));
-    EXPECT_EQ(Peek32(e + kApField76), 0x4444u);
-    EXPECT_EQ(Peek32(e + kApField36), 0x5555u);
     // A counted name, and one too long for the 32-byte field.
     for (auto [length, kept] : std::vector<std::pair<u32, u32>>{{4, 4}, {40, 32}}) {
         Fill(name, 48, 0x41), Plant32(name, length), Fill(d, 192, 0x77);
-        Call(TlibNameToBssDesc_routine, {name, d});
-        EXPECT_EQ(Peek16(d + 10), kept);
+        // The field cleared, then the name in: nothing past its 32 bytes.
         Bytes_ want(kept, 0x41);
         want.resize(32, 0);
-        want.push_back(0x77);
-        EXPECT_EQ(Bytes(d + 12, 33), want) << length;
+        CallChanging(TlibNameToBssDesc_routine, {name, d}, {At16(d + 10, kept), ChangedBytes{d + 12, want}});
     }
 }
 
@@ -352,19 +391,19 @@ TEST_F(TlibSessionTest, ForwardersAndTheStageNotifier) {
     Plant32(0x02330084, kRoutineA), Plant32(0x02330088, 0xA1), Plant32(0x02330098, kRoutineB);
     Plant32(0x0233009C, 0xB1), Plant32(0x02330580, kVeneer), Plant32(0x02330594, kStageBlock);
     Returns(kRoutineA, 5), Returns(kRoutineB, 6), Returns(kVeneer, 7), Returns(kCallback, 9);
-    EXPECT_EQ(Call(TlibPostForwardA_routine, {0x33}).r0, 5u);
-    EXPECT_EQ(Call(TlibPostForwardB_routine, {0x44}).r0, 6u);
-    EXPECT_EQ(Call(TlibRoutineVeneer_routine, {100, 2, 3, 4}).r0, 7u);
+    EXPECT_EQ(CallChanging(TlibPostForwardA_routine, {0x33}, {}), 5u);
+    EXPECT_EQ(CallChanging(TlibPostForwardB_routine, {0x44}, {}), 6u);
+    EXPECT_EQ(CallChanging(TlibRoutineVeneer_routine, {100, 2, 3, 4}, {}), 7u);
     const auto a = CallsTo(kRoutineA), b = CallsTo(kRoutineB), v = CallsTo(kVeneer);
     EXPECT_EQ(std::vector<u32>({a.at(0).r0, a.at(0).r1, a.at(0).r2}), (std::vector<u32>{0xA1, 0x33, 0}));
     EXPECT_EQ(std::vector<u32>({b.at(0).r0, b.at(0).r1, b.at(0).r2}), (std::vector<u32>{0xB1, 0x44, 0}));
     EXPECT_EQ(std::vector<u32>({v.at(0).r0, v.at(0).r1, v.at(0).r2, v.at(0).r3}), (std::vector<u32>{100, 2, 3, 4}));
     Plant32(kStageBlock + 4, 0);
-    EXPECT_EQ(Call(TlibPhaseNotify_routine, {3}).r0, 0u);
+    EXPECT_EQ(CallChanging(TlibPhaseNotify_routine, {3}, {}), 0u);
     EXPECT_EQ(Count(kCallback), 0u);
     Plant32(kStageBlock + 4, kCallback);
-    EXPECT_EQ(Call(TlibPhaseNotify_routine, {4}).r0, 0u);
-    EXPECT_EQ(CallsTo(kCallback).at(0).r0, 4u);
+    EXPECT_EQ(CallChanging(TlibPhaseNotify_routine, {4}, {}), 0u) << "the callback's result is not passed on";
+    ExpectCallsTo(kCallback, {{4}});
 }
 
 } // namespace

@@ -87,6 +87,18 @@ protected:
         return CallWith(TlibWorkerStart_routine.address, {15, 64, kStatusFn, kAllocFn}, {kFreeFn, stackBytes}).r0;
     }
     fen::u64 ClockAt(fen::u64 t) { return (t * 64) / kDivisor; }
+    // The link tasks' fields of the control block (from +60 to the started word, and up to the
+    // open flag), their event ring, layer B's block and the blocks the application handed out, as
+    // a watched call left them: the link tasks' and layer B's tests check them.
+    std::vector<ChangedBytes> LinkAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kControl + 60, kControl + 100},
+                                   {kControl + 104, kControl + 116},
+                                   {kRing, kRing + 16},
+                                   {kConnB, kConnB + 0x80},
+                                   {kArenaStart, next_}});
+    }
+    // The control block's own words.
+    static ChangedBytes Ctl(u32 offset, u32 v) { return At32(kControl + offset, v); }
 
     fen::u64 ticks = 0x00000003FFFF0000ull;
     std::vector<std::vector<u32>> reports;
@@ -98,7 +110,18 @@ protected:
 
 TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
     Fill(kResult, 232, 0xEE);
-    EXPECT_EQ(Start(), 1u);
+    Fill(kControl, 0x80, 0xA5), Fill(kParams, 0x20, 0xA5);
+    Plant32(kControl + 56, 0), Plant32(kControl + 120, 0); // no worker; the result the report carries
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallWith(TlibWorkerStart_routine.address, {15, 64, kStatusFn, kAllocFn}, {kFreeFn, 2052}).r0, 1u);
+    const u32 deadline = static_cast<u32>(ClockAt(0x0000000400000000ull)) + kSpan;
+    // The callbacks, the stack, the status running, no stop asked, the open and started flags,
+    // the result record cleared; the parameters' capacity, stack size and deadline.
+    watch.ExpectChanges(LinkAsLeft(watch) + std::vector{Ctl(4, kAllocFn), Ctl(12, kFreeFn), Ctl(124, kStatusFn),
+                                                        Ctl(48, Peek32(kControl + 48)), Ctl(56, 1), Ctl(16, 0),
+                                                        Ctl(100, 1), Ctl(116, 1), At32(kParams + 16, 64),
+                                                        At32(kParams + 8, 2052), At32(kParams + 12, deadline),
+                                                        ZerosAt(kResult, 232)});
     const auto create = CallsTo(SysThreadCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
     const u32 stack = Peek32(kControl + 48);
@@ -121,8 +144,6 @@ TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
     EXPECT_EQ(Peek32(kControl + 116), 1u);
     // Deadline: the clock's low word at the start plus the span; the report's
     // time left reads the clock once more.
-    const u32 deadline = static_cast<u32>(ClockAt(0x0000000400000000ull)) + kSpan;
-    EXPECT_EQ(Peek32(kParams + 12), deadline);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], (std::vector<u32>{1, deadline - static_cast<u32>(ClockAt(0x0000000400010000ull)), 0}));
     EXPECT_EQ(Bytes(kResult, 232), Bytes_(232, 0));
@@ -162,12 +183,22 @@ TEST_F(TlibWorkerTest, StartRefusalsLeaveTheirCodes) {
             });
         }
         Returns(SysThreadIsInitialized_routine.address, c.initialized);
-        EXPECT_EQ(Start(2048, c.status), c.result);
-        EXPECT_EQ(Peek32(kControl + 56), c.statusAfter);
-        EXPECT_EQ(Peek32(kControl + 120), c.resultWord);
-        EXPECT_EQ(Peek32(kControl + 116), c.status == 3 ? 0u : 1u) << "the open flag stays set";
+        Plant32(kControl + 56, c.status);
+        Plant32(kParams + 12, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(TlibWorkerStart_routine.address, {15, 64, kStatusFn, kAllocFn}, {kFreeFn, 2048}).r0,
+                  c.result);
+        // A running worker: nothing. Otherwise the callbacks and sizes kept, the status ending
+        // (7), the open flag set and the code; the stack word once asked for; no deadline.
+        std::vector<ChangedBytes> rows;
+        if (c.status != 3) {
+            rows = {
+                Ctl(56, c.statusAfter), Ctl(124, kStatusFn),    Ctl(4, kAllocFn),       Ctl(12, kFreeFn), Ctl(116, 1),
+                Ctl(120, c.resultWord), At32(kParams + 16, 64), At32(kParams + 8, 2048)};
+            if (c.layerState != 4 && c.failSize != kLinkBytes) rows.push_back(Ctl(48, Peek32(kControl + 48)));
+        }
+        watch.ExpectChanges(LinkAsLeft(watch) + rows);
         EXPECT_EQ(Count(SysThreadCreate_routine.address), 0u);
-        EXPECT_EQ(Peek32(kControl + 100), 0u);
         if (c.initialized == 0) {
             EXPECT_NE(Peek32(kControl + 48), 0u) << "the stack stays recorded";
         }
@@ -184,8 +215,13 @@ TEST_F(TlibWorkerTest, StopWaitsForTheWorkerJoinsItAndClosesTheLayer) {
     // Layer B joined-idle (3): the close asks the manager and waits for its event.
     Plant32(kConnB + 0x2C, 3);
     linkEvents = {{4}, {2}}, linkPasses = 0;
-    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(kControl + 16), 1u) << "the stop request";
+    {
+        // The stop request, the stack word and both flags cleared (the status is the worker's).
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, 1u);
+        watch.ExpectChanges(LinkAsLeft(watch) +
+                            std::vector{Ctl(16, 1), Ctl(48, 0), Ctl(100, 0), Ctl(116, 0), Ctl(56, 6)});
+    }
     EXPECT_EQ(sleeps, (std::vector<u32>{100, 100, 100, 500}));
     // The worker thread woken before every join, (thread) each.
     ExpectCallsTo(SysThreadJoin_routine, {{kThread}, {kThread}});
@@ -202,7 +238,7 @@ TEST_F(TlibWorkerTest, StopWaitsForTheWorkerJoinsItAndClosesTheLayer) {
     EXPECT_EQ(reports[0][0], 6u);
     // A stop with neither a thread nor an open layer.
     sleeps.clear(), ForgetCalls();
-    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, static_cast<u32>(-10));
+    EXPECT_EQ(CallChanging(TlibWorkerStop_routine, {}, {}), static_cast<u32>(-10));
     EXPECT_TRUE(sleeps.empty());
 }
 
@@ -232,39 +268,36 @@ TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
     const u32 out = 0x02161000;
     Plant32(kControl + 56, 4), Plant32(kControl + 120, 0x77);
     Plant32(kParams + 12, ~0u);
-    EXPECT_EQ(Call(TlibStatusFill_routine, {out}).r0, 1u);
-    EXPECT_EQ(std::vector<u32>({Peek32(out), Peek32(out + 4), Peek32(out + 8)}), (std::vector<u32>{4, ~0u, 0x77}));
+    Fill(out, 16, 0xEE);
+    EXPECT_EQ(CallChanging(TlibStatusFill_routine, {out}, {At32(out, 4), At32(out + 4, ~0u), At32(out + 8, 0x77)}),
+              1u);
     EXPECT_EQ(Count(SysTickGet_routine.address), 0u) << "no deadline, no clock read";
+    // Wrapping below the clock (which this read advances once).
     Plant32(kParams + 12, 5);
-    Call(TlibStatusFill_routine, {out});
-    EXPECT_EQ(Peek32(out + 4), 5 - static_cast<u32>(ClockAt(ticks))) << "wrapping below the clock";
+    EXPECT_EQ(CallChanging(
+                  TlibStatusFill_routine, {out},
+                  {At32(out, 4), At32(out + 4, 5 - static_cast<u32>(ClockAt(ticks + 0x10000))), At32(out + 8, 0x77)}),
+              1u);
     // The clock: ticks x 64 / divisor over 64 bits.
     ticks = 0x00123456789ABCDEull - 0x10000;
+    MemoryWatch clockWatch = WatchMemory();
     const auto clock = Call(TlibClockNow_routine, {});
+    clockWatch.ExpectUnchanged();
     EXPECT_EQ(fen::u64{clock.r1} << 32 | clock.r0, ClockAt(0x00123456789ABCDEull));
     // Zeroed allocation and release, through the callbacks a start keeps.
     Plant32(kControl + 4, kAllocFn), Plant32(kControl + 12, kFreeFn);
     Fill(kArenaStart + 0x800, 64, 0xEE);
     next_ = kArenaStart + 0x800;
-    const u32 p = Call(TlibAllocZero_routine, {5, 12}).r0;
+    const u32 p = CallChanging(TlibAllocZero_routine, {5, 12}, {ZerosAt(kArenaStart + 0x800, 60)});
+    EXPECT_EQ(p, kArenaStart + 0x800);
     EXPECT_EQ(allocated.back(), 60u);
-    EXPECT_EQ(Bytes(p, 61), [] {
-        Bytes_ b(60, 0);
-        b.push_back(0xEE);
-        return b;
-    }());
     Returns(kAllocFn, 0);
-    EXPECT_EQ(Call(TlibAllocZero_routine, {5, 12}).r0, 0u);
-    Call(TlibFree_routine, {p});
+    EXPECT_EQ(CallChanging(TlibAllocZero_routine, {5, 12}, {}), 0u);
+    EXPECT_EQ(CallChanging(TlibFree_routine, {p}, {}), p) << "r0 as the free callback left it";
     EXPECT_EQ(freed.back(), p);
     // The result record.
-    Fill(kResult, 232, 0x3C), Fill(out, 240, 0);
-    EXPECT_EQ(Call(TlibWorkerResultCopy_routine, {out}).r0, 1u);
-    EXPECT_EQ(Bytes(out, 233), [] {
-        Bytes_ b(232, 0x3C);
-        b.push_back(0);
-        return b;
-    }());
+    PlantDistinct(kResult, 232, 0x3C), Fill(out, 240, 0);
+    EXPECT_EQ(CallChanging(TlibWorkerResultCopy_routine, {out}, {ChangedBytes{out, Bytes(kResult, 232)}}), 1u);
 }
 
 } // namespace

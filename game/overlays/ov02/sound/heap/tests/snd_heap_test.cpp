@@ -42,13 +42,23 @@ protected:
         return out;
     }
     static u32 Up32(u32 a) { return (a + 31) & ~31u; }
+    // A call whose effect stays inside the sound heap's region (its header, frame heap, levels
+    // and blocks, checked by the structure this test reads back), and the overlay heap's child
+    // list the frame heap joins or leaves.
+    u32 Within(const fen::Routine& routine, std::initializer_list<u32> args) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, args).r0;
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{region, region + 0x800}, {kArena + kHeapChildren, kArena + kHeapChildren + 12}}));
+        return out;
+    }
     u32 region = 0;
     std::vector<V> disposed;
     V stubbed;
 };
 
 TEST_F(Ov2SndHeapTest, CreateRoundsTheHeaderAndOpensOneEmptyLevel) {
-    const u32 h = Create(region + 1, 0x400);
+    const u32 h = Within(Ov2SndHeapCreate_routine, {region + 1, 0x400});
     ASSERT_EQ(h, region + 4);
     const u32 fh = Peek32(h + kSndHeapFrame);
     EXPECT_EQ(fh, h + kSndHeapBytes);
@@ -76,7 +86,7 @@ TEST_F(Ov2SndHeapTest, CreateRefusesRangesTooShort) {
     };
     for (const Case& c : cases) {
         stubbed.clear();
-        EXPECT_EQ(Create(c.start, c.size), 0u) << c.size;
+        EXPECT_EQ(Within(Ov2SndHeapCreate_routine, {c.start, c.size}), 0u) << c.size;
         EXPECT_EQ(stubbed, c.stub ? V{c.start + 16} : V{}) << c.size;
     }
     EXPECT_EQ(Create(region, 16 + 48 + 20), region); // just enough
@@ -126,12 +136,12 @@ TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
     const u32 fh = Peek32(h + kSndHeapFrame);
     const u32 a = Alloc(h, 8, kDisposeA, 1, 2);
     Alloc(h, 8); // no routine
-    ASSERT_EQ(Call(Ov2SndHeapPushLevel_routine, {h}).r0, 1u);
+    ASSERT_EQ(Within(Ov2SndHeapPushLevel_routine, {h}), 1u);
     const u32 c = Alloc(h, 40, kDisposeB, 3, 4);
     const u32 d = Alloc(h, 0, kDisposeA, 5, 6);
     EXPECT_EQ(Members(Members(h + kSndHeapLevels)[1]), (V{c - 32, d - 32}));
     fentest::callLog.calls.clear();
-    Call(Ov2SndHeapClear_routine, {h});
+    Within(Ov2SndHeapClear_routine, {h});
     // Newest first, each with (data, size, data 1, data 2); the wait after the disposals: the
     // current tag, a flush that may wait, the wait for that tag.
     ExpectCallList({{kDisposeA, {d, 0, 5, 6}},
@@ -152,7 +162,7 @@ TEST_F(Ov2SndHeapTest, ClearWithoutDisposalRoutinesDoesNotWait) {
     const u32 h = Create(region, 0x400);
     Alloc(h, 8), Alloc(h, 100);
     fentest::callLog.calls.clear();
-    Call(Ov2SndHeapClear_routine, {h});
+    Within(Ov2SndHeapClear_routine, {h});
     EXPECT_EQ(Count(SysArm7CmdFlush_routine.address), 0u);
     EXPECT_EQ(Count(SysArm7CmdCurrentTag_routine.address), 0u);
     EXPECT_EQ(Members(h + kSndHeapLevels).size(), 1u);
@@ -161,7 +171,7 @@ TEST_F(Ov2SndHeapTest, ClearWithoutDisposalRoutinesDoesNotWait) {
 TEST_F(Ov2SndHeapTest, DestroyClearsThenHandsTheFrameHeapOn) {
     const u32 h = Create(region, 0x400);
     const u32 a = Alloc(h, 8, kDisposeB, 7, 8);
-    Call(Ov2SndHeapDestroy_routine, {h});
+    Within(Ov2SndHeapDestroy_routine, {h});
     EXPECT_EQ(disposed, (std::vector<V>{{kDisposeB, a, 8, 7, 8}}));
     EXPECT_EQ(stubbed, (V{h + kSndHeapBytes}));
 }

@@ -74,6 +74,29 @@ protected:
         return dropped;
     }
     std::vector<u32> dropped;
+
+    // The real manager's and driver's own memory (their blocks in the work area, the manager's
+    // globals and tables, the driver's interface, staging block and FIFO): their tests check it.
+    std::vector<ChangedBytes> TheirsAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kWork + kSeqManagerWork, kWork + kSeqManagerWorkPtr},
+                                   {kWlGlobals, kWlGlobals + 0x300},
+                                   {ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
+                                   {Rig::kStaging, Rig::kStaging + 0x2000},
+                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
+                                   {0x04000000, 0x04001000}});
+    }
+    // The state and the six masks as rows (every one the routines may store).
+    static std::vector<ChangedBytes> MaskRows(std::vector<u32> masks) {
+        std::vector<ChangedBytes> rows;
+        masks.resize(6);
+        for (u32 i = 0; i < 6; i++) rows.push_back(At16(kWork + kStageMask[i], masks[i]));
+        return rows;
+    }
+    static std::vector<ChangedBytes> SeqRows(u32 state, std::vector<u32> masks) {
+        return std::vector{At16(kWork + kSeqState, state)} + MaskRows(masks);
+    }
+    static constexpr u32 kStageMask[] = {kSeqConnected, kSeqEntryRequested, kSeqEntryAccepted,
+                                         kSeqSending,   kSeqSent,           kSeqFinished};
 };
 
 TEST_F(Ov2WlSeqTest, BindResetsTheLinkRecordAndClearsTheManagerPointers) {
@@ -81,13 +104,11 @@ TEST_F(Ov2WlSeqTest, BindResetsTheLinkRecordAndClearsTheManagerPointers) {
     for (u32 field : {kWlState, kWlWord13A8, kWlDataSource, kWlWord13B0, kWlResult}) Plant32(kLink + field, 0x99);
     Plant32(kWork + kSeqManagerWorkPtr, 1), Plant32(kWork + kSeqImagePtr, 1);
     Plant32(kWorkVar, 0);
-    Call(Ov2WlWorkAreaBind_routine, {kWork});
-    EXPECT_EQ(Peek32(kWorkVar), kWork);
-    EXPECT_EQ(Peek32(kAnchor + kWlAnchorLink), kLink);
-    for (u32 field : {kWlState, kWlWord13A8, kWlDataSource, kWlWord13B0}) EXPECT_EQ(Peek32(kLink + field), 0u);
-    EXPECT_EQ(Result(), 0x99u) << "the failure code is the link's own business";
-    EXPECT_EQ(Peek32(kWork + kSeqManagerWorkPtr), 0u);
-    EXPECT_EQ(Peek32(kWork + kSeqImagePtr), 0u);
+    // The failure code (kWlResult) is the link's own business: it stays.
+    CallChanging(Ov2WlWorkAreaBind_routine, {kWork},
+                 {At32(kWorkVar, kWork), At32(kAnchor + kWlAnchorLink, kLink), At32(kLink + kWlState, 0),
+                  At32(kLink + kWlWord13A8, 0), At32(kLink + kWlDataSource, 0), At32(kLink + kWlWord13B0, 0),
+                  At32(kWork + kSeqManagerWorkPtr, 0), At32(kWork + kSeqImagePtr, 0)});
 }
 
 TEST_F(Ov2WlSeqTest, StartHandsTheOwnersColourAndNameToTheManager) {
@@ -100,7 +121,15 @@ TEST_F(Ov2WlSeqTest, StartHandsTheOwnersColourAndNameToTheManager) {
     SetSeqState(9);
     Masks({1, 2, 3, 4, 5, 6});
     Plant32(kWlGlobals + kWgCtl, 0), Plant32(kWlGlobals + kWgWork, 0);
-    EXPECT_EQ(Call(Ov2WlSeqStart_routine, {0xA1, 0xB2}).r0, 1u);
+    Plant32(kWork + kSeqManagerWorkPtr, 0x5A5A5A5A);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlSeqStart_routine, {0xA1, 0xB2}).r0, 1u);
+        // Of its own: the state and the six masks, the manager's work pointer.
+        watch.ExpectChanges(SeqRows(kSeqStarted, {}) +
+                            std::vector{At32(kWork + kSeqManagerWorkPtr, kWork + kSeqManagerWork)} +
+                            TheirsAsLeft(watch));
+    }
     // The manager laid out its blocks in the sequence's work area, with the user word, tag and mode.
     EXPECT_EQ(Peek32(kWlGlobals + kWgCtl), kMgrCtl);
     EXPECT_EQ(Peek32(kWlGlobals + kWgWork), kMgrWork);
@@ -150,6 +179,7 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
         ForgetCalls();
         Plant32(kInfo, c.path);
         Put8(0x02101A30, 0);
+        Plant32(kWork + kSeqImagePtr, 0x5A5A5A5A);
         u32 source = 0;
         Fake(WlImageBufferSize_routine.address, [&](u32* r) {
             EXPECT_EQ(r[0] != 0, c.opened) << "the open file, or 0 for the card's own image";
@@ -166,7 +196,12 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
             EXPECT_EQ(r[1], kWork + kSeqImage);
             return c.setUp;
         });
-        EXPECT_EQ(Call(Ov2WlImageLoad_routine, {kInfo}).r0, c.result);
+        // The image pointer is set once the buffer has a size; the file record is on the frame.
+        const bool sized = (c.path == 0 || c.opened) && c.bufferSize != 0;
+        EXPECT_EQ(CallChanging(Ov2WlImageLoad_routine, {kInfo},
+                               sized ? std::vector{At32(kWork + kSeqImagePtr, kWork + kSeqImage)}
+                                     : std::vector<ChangedBytes>{}),
+                  c.result);
         EXPECT_EQ(Count(FsFileClose_routine.address), c.closed ? 1u : 0u);
         if (c.opened) {
             // One file record, on the frame: initialised, opened, read and closed.
@@ -187,13 +222,29 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
     // The manager's forward (real) marks the driver shared and goes on at its word's target.
     Plant32(kMgrWork + kWwSharedDriver, 0);
     Returns(kForwardTarget, 0);
-    EXPECT_EQ(Call(Ov2WlSeqBegin_routine, {kInfo, 0x3000B}).r0, 1u);
-    EXPECT_EQ(CallsTo(kForwardTarget).at(0).r0, 0xBu);
-    EXPECT_EQ(Peek32(kMgrWork + kWwSharedDriver), 1u);
-    EXPECT_EQ(SeqState(), kSeqOpen);
+    ForgetCalls();
+    Plant32(kWork + kSeqImagePtr, 0x5A5A5A5A);
+    SetSeqState(0x5A5A);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlSeqBegin_routine, {kInfo, 0x3000B}).r0, 1u);
+        watch.ExpectChanges(std::vector{At16(kWork + kSeqState, kSeqOpen),
+                                        At32(kWork + kSeqImagePtr, kWork + kSeqImage),
+                                        At32(kMgrWork + kWwSharedDriver, 1)} +
+                            TheirsAsLeft(watch));
+    }
+    ExpectCallsTo(kForwardTarget, {{0xB}});
+    ExpectCallsTo(WlImageBufferSize_routine, {{0}});
     Returns(kForwardTarget, 4);
-    EXPECT_EQ(Call(Ov2WlSeqBegin_routine, {kInfo, 11}).r0, kSeqFailed);
-    EXPECT_EQ(SeqState(), kSeqFailed);
+    Plant32(kWork + kSeqImagePtr, 0x5A5A5A5A);
+    ForgetCalls();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlSeqBegin_routine, {kInfo, 11}).r0, kSeqFailed);
+        // Failed, no image looked at.
+        watch.ExpectChanges(std::vector{At16(kWork + kSeqState, kSeqFailed)} + TheirsAsLeft(watch));
+        EXPECT_EQ(Count(WlImageBufferSize_routine.address), 0u);
+    }
     Returns(kForwardTarget, 0);
     Returns(WlSessionSetup_routine.address, 0);
     EXPECT_FALSE(Finishes(Ov2WlSeqBegin_routine.address, {kInfo, 11})) << "an image that does not load";
@@ -201,13 +252,13 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
 
 TEST_F(Ov2WlSeqTest, StopStartsAcceptedClientsAndDisconnectsTheRest) {
     // 1: asked, still waiting; 2: accepted; 3: connected only; 4: accepted but not connected;
-    // 5: accepted, refuses the start.
-    Masks({0b101110, 0b000010, 0b110100});
+    // 5: accepted, refuses the start; 15 (the last id looked at): connected only.
+    Masks({0x802E, 0b000010, 0b110100});
     Takes(2, 2);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2WlSeqStop_routine, {});
-    EXPECT_EQ(SeqState(), kSeqClosed);
-    EXPECT_EQ(Dropped(), (std::vector<u32>{3, 5}));
-    EXPECT_EQ(AllMasks(), (std::vector<u32>{0b000110, 0b000010, 0b010000, 0b000100, 0, 0}));
+    watch.ExpectChanges(SeqRows(kSeqClosed, {0b000110, 0b000010, 0b010000, 0b000100}) + TheirsAsLeft(watch));
+    EXPECT_EQ(Dropped(), (std::vector<u32>{3, 5, 15}));
 }
 
 TEST_F(Ov2WlSeqTest, PeerCheckAndUpdate) {
@@ -217,51 +268,78 @@ TEST_F(Ov2WlSeqTest, PeerCheckAndUpdate) {
             Plant32(kMgrWork + kWwPeerStates + 4 * (id - 1), ids.count(id) ? kWlPeerReceived : 0);
     };
     received({1, 2, 3, 4, 5});
-    EXPECT_EQ(Call(Ov2WlSeqPeerCheck_routine, {}).r0, 0u) << "no client: none received";
-    Masks({0b1010});
-    received({1, 3});
-    EXPECT_EQ(Call(Ov2WlSeqPeerCheck_routine, {}).r0, 1u);
-    received({1});
-    EXPECT_EQ(Call(Ov2WlSeqPeerCheck_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov2WlSeqPeerCheck_routine, {}, {}), 0u) << "no client: none received";
+    // Client 15, the last the loop looks at, must be ready too.
+    const struct {
+        u32 connected;
+        std::set<u32> received;
+        u32 ready;
+    } checks[] = {{0b1010, {1, 3}, 1}, {0b1010, {1}, 0}, {0x8002, {1, 15}, 1}, {0x8002, {1}, 0}};
+    for (const auto& c : checks) {
+        Masks({c.connected});
+        received(c.received);
+        EXPECT_EQ(CallChanging(Ov2WlSeqPeerCheck_routine, {}, {}), c.ready) << std::hex << c.connected;
+    }
     // Clients 2 and 5 were sent the image; 5 does not take the reply.
     Masks({0b100110, 0, 0, 0, 0b100100});
     received({});
     Takes(2, 3);
-    Call(Ov2WlSeqPeerUpdate_routine, {});
-    EXPECT_EQ(SeqState(), kSeqWaiting);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlSeqPeerUpdate_routine, {});
+        watch.ExpectChanges(SeqRows(kSeqWaiting, {0b000110, 0, 0, 0, 0b000100}) + TheirsAsLeft(watch));
+    }
     EXPECT_EQ(Dropped(), (std::vector<u32>{5}));
-    EXPECT_EQ(AllMasks(), (std::vector<u32>{0b000110, 0, 0, 0, 0b000100, 0}));
+    EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (2 - 1)), 5u) << "client 2's reply posted";
+    // Client 15, the loop's last, sent and taking the reply: the sequence waits on it alone.
+    Masks({0x8000, 0, 0, 0, 0x8000});
+    Takes(15, 3);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlSeqPeerUpdate_routine, {});
+        watch.ExpectChanges(std::vector{At16(kWork + kSeqState, kSeqWaiting)} + TheirsAsLeft(watch));
+    }
     Masks({0b10});
-    Call(Ov2WlSeqPeerUpdate_routine, {});
-    EXPECT_EQ(SeqState(), kSeqFailed) << "no client went on";
-    EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (2 - 1)), 5u) << "client 2's start posted";
+    CallChanging(Ov2WlSeqPeerUpdate_routine, {}, {At16(kWork + kSeqState, kSeqFailed)}); // no client went on
 }
 
 TEST_F(Ov2WlSeqTest, EndRequestOnceEveryConnectedClientFinished) {
     const struct {
         u32 state, connected, finished;
         bool ends;
-    } cases[] = {{4, 0, 0, true}, {4, 0b110, 0b110, true}, {4, 0b110, 0b010, false}, {3, 0, 0, false}};
+    } cases[] = {{4, 0, 0, true},  {4, 0b110, 0b110, true}, {4, 0b110, 0b010, false}, {3, 0, 0, false},
+                 {5, 0, 0, false}, {4, 0x8000, 0, false},   {4, 0x8001, 0x8001, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.connected << " " << c.finished);
         // The manager's end: not running, so it ends at once (its work block no longer started).
         SetSeqState(c.state);
         Masks({c.connected, 0, 0, 0, 0, c.finished});
         Put16(kMgrWork + kWwStarted, 1);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2WlSeqEndCheck_routine, {});
+        const auto theirs = TheirsAsLeft(watch);
+        watch.ExpectChanges(theirs);
         EXPECT_EQ(Peek16(kMgrWork + kWwStarted), c.ends ? 0u : 1u);
+        EXPECT_EQ(theirs.empty(), !c.ends) << "the manager is asked only to end";
     }
     Put16(kMgrWork + kWwStarted, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2WlSeqEnd_routine, {});
-    EXPECT_EQ(SeqState(), kSeqFinishing);
+    watch.ExpectChanges(std::vector{At16(kWork + kSeqState, kSeqFinishing)} + TheirsAsLeft(watch));
     EXPECT_EQ(Peek16(kMgrWork + kWwStarted), 0u);
 }
 
 TEST_F(Ov2WlSeqTest, CounterGetReadsTheMaskThroughItsTable) {
-    Masks({0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Call(Ov2WlSeqCounterGet_routine, {i}).r0, 0x11u * (i + 1));
-    EXPECT_EQ(Peek32(kCounterTable + 20), kWork + kSeqFinished);
-    Call(Ov2WlSeqStateSet_routine, {0x10003});
-    EXPECT_EQ(Call(Ov2WlSeqStateGet_routine, {}).r0, 3u);
+    Masks({0x1111, 0x8222, 0x3333, 0x8444, 0x5555, 0x8666});
+    // It fills the table of the six masks' addresses every time, then reads through it.
+    PlantDistinct(kCounterTable, 24, 0x31);
+    std::vector<ChangedBytes> table;
+    for (u32 i = 0; i < 6; i++) table.push_back(At32(kCounterTable + 4 * i, kWork + kStageMask[i]));
+    for (u32 i = 0; i < 6; i++)
+        EXPECT_EQ(CallChanging(Ov2WlSeqCounterGet_routine, {i}, table), Mask(kStageMask[i])) << i;
+    // The state is a halfword: the connected mask beside it stays; r0 comes back as it went.
+    EXPECT_EQ(CallChanging(Ov2WlSeqStateSet_routine, {0x10003}, {At16(kWork + kSeqState, 3)}), 0x10003u);
+    EXPECT_EQ(CallChanging(Ov2WlSeqStateGet_routine, {}, {}), 3u);
 }
 
 // The client events, one per row: state before, masks before and after.
@@ -300,16 +378,27 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         SetSeqState(c.state);
         Masks(c.before);
         Plant32(kWork + kSeqImagePtr, 5), Plant32(kWork + kSeqManagerWorkPtr, 6);
+        // The manager's records of the peers, each of its own bytes.
+        for (u32 id = 1; id <= kWlPeerCount; id++)
+            PlantDistinct(kMgrWork + kWwPeerRecords + kWlPeerRecordBytes * (id - 1), kWlPeerRecordBytes, id);
+        const std::vector<u8> record = Bytes(kMgrWork + kWwPeerRecords + kWlPeerRecordBytes * (c.id - 1), 22);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2WlSeqEvent_routine, {c.id, c.event, kData});
-        std::vector<u32> after = c.after;
-        after.resize(6);
-        EXPECT_EQ(AllMasks(), after);
-        EXPECT_EQ(SeqState(), c.stateAfter);
+        std::vector<ChangedBytes> rows = SeqRows(c.stateAfter, c.after);
+        const u32 slot = kWork + kSeqSlots + kClientSlotBytes * (c.id - 1);
+        if (c.event == 12)
+            rows = rows + std::vector{At32(kWork + kSeqImagePtr, 0), At32(kWork + kSeqManagerWorkPtr, 0)};
+        // A connection on the open sequence fills the slot (even of an id the masks have no bit for).
+        if (c.event == 2 && c.state == kSeqOpen)
+            rows = rows + std::vector{ChangedBytes{slot + kClientAddress, Bytes(kData + 10, 6)},
+                                      At16(slot + kClientId, c.id)};
+        // An entry on the open sequence copies the manager's record of the client into its slot
+        // (of a client dropped for not taking the acceptance, the record the manager cleared).
+        if (c.event == 10 && c.state == kSeqOpen)
+            rows.push_back(c.dropped.empty() ? ChangedBytes{slot + kClientInfo, record}
+                                             : ZerosAt(slot + kClientInfo, 22));
+        watch.ExpectChanges(rows + TheirsAsLeft(watch));
         EXPECT_EQ(Dropped(), c.dropped);
-        if (c.event == 12) {
-            EXPECT_EQ(Peek32(kWork + kSeqImagePtr), 0u);
-            EXPECT_EQ(Peek32(kWork + kSeqManagerWorkPtr), 0u);
-        }
     }
 }
 
@@ -324,21 +413,25 @@ TEST_F(Ov2WlSeqTest, ConnectionAndEntryFillTheClientsSlotRecord) {
         SetSeqState(kSeqOpen);
         Call(Ov2WlSeqEvent_routine, {id, 2, kData});
         Call(Ov2WlSeqEvent_routine, {id, 10, kData});
-        const u32 slot = Call(Ov2WlPeerEntryAt_routine, {id}).r0;
+        const u32 slot = CallChanging(Ov2WlPeerEntryAt_routine, {id}, {});
         EXPECT_EQ(slot, kWork + kSeqSlots + kClientSlotBytes * (id - 1))
             << "client 2's over the image, as the game has it";
         for (u32 i = 0; i < 22; i++) EXPECT_EQ(Peek8(slot + i), 0x30 + i);
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek8(slot + kClientAddress + i), 0xA0 + i);
         EXPECT_EQ(Peek16(slot + kClientId), id);
     }
-    EXPECT_EQ(Call(Ov2WlPeerEntryAt_routine, {3}).r0, 0u) << "not connected";
-    // Only client 1 is looked up by address.
-    EXPECT_EQ(Call(Ov2WlPeerFindByAddress_routine, {kData + 10}).r0, 1u);
-    Put8(kData + 15, 0);
-    EXPECT_EQ(Call(Ov2WlPeerFindByAddress_routine, {kData + 10}).r0, 0u);
-    Put8(kData + 15, 0xA5);
+    EXPECT_EQ(CallChanging(Ov2WlPeerEntryAt_routine, {3}, {}), 0u) << "not connected";
+    // Only client 1 is looked up by address, all six bytes of it: the first and the last differing.
+    Put16(kWork + kSeqSlots + kClientId, 0x8001); // the id as a halfword
+    EXPECT_EQ(CallChanging(Ov2WlPeerFindByAddress_routine, {kData + 10}, {}), 0x8001u);
+    for (u32 i : {0u, 5u}) {
+        Put8(kData + 10 + i, 0);
+        EXPECT_EQ(CallChanging(Ov2WlPeerFindByAddress_routine, {kData + 10}, {}), 0u) << i;
+        Put8(kData + 10 + i, 0xA0 + i);
+    }
     Masks({0b100});
-    EXPECT_EQ(Call(Ov2WlPeerFindByAddress_routine, {kData + 10}).r0, 0u) << "client 2 matches but is not looked at";
+    EXPECT_EQ(CallChanging(Ov2WlPeerFindByAddress_routine, {kData + 10}, {}), 0u)
+        << "client 2 matches but is not looked at";
 }
 
 TEST_F(Ov2WlSeqTest, StageIsTheFirstMaskHoldingTheClient) {
@@ -353,16 +446,25 @@ TEST_F(Ov2WlSeqTest, StageIsTheFirstMaskHoldingTheClient) {
     };
     for (const auto& c : cases) {
         Masks(c.masks);
-        EXPECT_EQ(Call(Ov2WlClientStage_routine, {1}).r0, c.stage);
+        // The copy of the masks is on its frame: nothing else stored.
+        EXPECT_EQ(CallChanging(Ov2WlClientStage_routine, {1}, {}), c.stage);
     }
 }
 
 TEST_F(Ov2WlSeqTest, ErrorEventsFailTheSequenceAndUnknownEventsStop) {
-    for (u32 v : {0u, 1u, 2u, 3u, 9u}) {
+    // The error code is the record's first halfword.
+    for (u32 v : {0u, 1u, 2u, 3u, 8u, 9u, 10u, 0x10001u, 0xFFFFu}) {
         SetSeqState(kSeqOpen);
-        Put16(kData, v);
-        Call(Ov2WlSeqEvent_routine, {1, 13, kData});
-        EXPECT_EQ(SeqState(), v == 1 || v == 2 || v == 9 ? kSeqFailed : kSeqOpen) << v;
+        Plant32(kData, v);
+        const bool fails = v == 1 || v == 2 || v == 9 || v == 0x10001;
+        CallChanging(Ov2WlSeqEvent_routine, {1, 13, kData},
+                     fails ? std::vector{At16(kWork + kSeqState, kSeqFailed)} : std::vector<ChangedBytes>{});
+    }
+    // The events it takes no part in.
+    for (u32 event : {1u, 4u, 5u, 6u, 8u, 11u}) {
+        SetSeqState(kSeqOpen);
+        Masks({0b10, 0b10, 0b10, 0b10, 0b10, 0b10});
+        CallChanging(Ov2WlSeqEvent_routine, {1, event, kData}, {});
     }
     EXPECT_FALSE(Finishes(Ov2WlSeqEvent_routine.address, {1, 0, kData}));
     EXPECT_FALSE(Finishes(Ov2WlSeqEvent_routine.address, {1, 15, kData}));
@@ -372,28 +474,57 @@ TEST_F(Ov2WlSeqTest, RepliesThatAreNotTakenDisconnectTheClient) {
     // Peer 3 is not joining: the admission is not taken and the client is dropped.
     Masks({0b1000, 0b1000, 0b1000});
     Plant32(kMgrWork + kWwPeerRecords + 22 * 2, 0x5A5A5A5A);
-    Call(Ov2WlClientAccept_routine, {3});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlClientAccept_routine, {3});
+        watch.ExpectChanges(MaskRows({}) + TheirsAsLeft(watch));
+    }
     EXPECT_EQ(Dropped(), (std::vector<u32>{3}));
-    EXPECT_EQ(AllMasks(), std::vector<u32>(6, 0));
     EXPECT_EQ(Peek32(kMgrWork + kWwPeerRecords + 22 * 2), 0u) << "the manager forgot the peer";
     Takes(3, 1);
-    EXPECT_EQ(Call(Ov2WlClientAccept_routine, {3}).r0, 1u) << "the manager's answer";
+    Masks({0b1000, 0b1000, 0b1000});
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlClientAccept_routine, {3}).r0, 1u) << "the manager's answer";
+        watch.ExpectChanges(TheirsAsLeft(watch)); // the masks are the events' business
+    }
     EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (3 - 1)), 3u) << "the admission posted";
     EXPECT_TRUE(Requests().empty());
+    // Refused and taken: out of the connected and entry masks, the rest kept.
     Takes(3, 0);
-    Masks({0b1000, 0b1000});
-    Call(Ov2WlClientRefuse_routine, {3});
+    Masks({0b1010, 0b1010, 0b1010});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlClientRefuse_routine, {3});
+        watch.ExpectChanges(MaskRows({0b0010, 0b0010, 0b1010}) + TheirsAsLeft(watch));
+    }
     EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (3 - 1)), 4u) << "the refusal posted";
-    EXPECT_EQ(AllMasks(), std::vector<u32>(6, 0));
     EXPECT_TRUE(Requests().empty());
     dropped.clear();
     Plant32(kMgrWork + kWwPeerStates + 4 * 2, 0);
     Masks({0b1000, 0b1000});
-    Call(Ov2WlClientRefuse_routine, {3});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlClientRefuse_routine, {3});
+        watch.ExpectChanges(MaskRows({}) + TheirsAsLeft(watch));
+    }
     EXPECT_EQ(Dropped(), (std::vector<u32>{3}));
+    // Started and taken: from accepted to sending.
+    Takes(3, 2);
+    Masks({0b1010, 0, 0b1010, 0b0010});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlClientSendStart_routine, {3});
+        watch.ExpectChanges(MaskRows({0b1010, 0, 0b0010, 0b1010}) + TheirsAsLeft(watch));
+    }
+    EXPECT_EQ(Dropped(), (std::vector<u32>{3}));
+    Plant32(kMgrWork + kWwPeerStates + 4 * 2, 0);
     Masks({0b1000, 0, 0b1000});
-    Call(Ov2WlClientSendStart_routine, {3});
-    EXPECT_EQ(AllMasks(), std::vector<u32>(6, 0));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlClientSendStart_routine, {3});
+        watch.ExpectChanges(MaskRows({}) + TheirsAsLeft(watch));
+    }
     EXPECT_EQ(Dropped(), (std::vector<u32>{3, 3}));
 }
 

@@ -91,10 +91,16 @@ TEST_F(Ov2WlChannelTest, SweepKeepsTheLowestChannelsAndEndsInState7) {
         Put16(kLink + kWlChannel, 9);
         Put16(kLink + kWlBestChannels, 0x0F00);
         Status(c.status);
-        EXPECT_EQ(Call(Ov2WlMeasureStart_routine, {}).r0, 1u);
-        EXPECT_EQ(Peek32(kLink + kWlSeed), SeedAtStart());
-        EXPECT_EQ(Peek16(kLink + kWlChannel), 0u);
-        EXPECT_EQ(State(), kWlBusy);
+        Put16(kLink + kWlBestValue, 0x5A5A);
+        {
+            // The seed, the channel and best value (halfwords, the best channels kept), busy; the
+            // first measurement is the driver's.
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Ov2WlMeasureStart_routine, {}).r0, 1u);
+            watch.ExpectChanges(DriverAsLeft(watch) +
+                                std::vector{At32(kLink + kWlSeed, SeedAtStart()), At16(kLink + kWlChannel, 0),
+                                            At16(kLink + kWlBestValue, 101), At32(kLink + kWlState, kWlBusy)});
+        }
         Drive(values);
         EXPECT_EQ(measured, c.channels);
         EXPECT_EQ(State(), kWlMeasured);
@@ -124,7 +130,17 @@ TEST_F(Ov2WlChannelTest, MeasurementFailures) {
         Plant32(kLink + kWlResult, 0);
         Status(c.status);
         SetDriverState(c.driverState);
-        EXPECT_EQ(Call(Ov2WlMeasureStart_routine, {}).r0, c.start);
+        {
+            // Refused at once: the code and the failed state over the busy one.
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Ov2WlMeasureStart_routine, {}).r0, c.start);
+            std::vector<ChangedBytes> rows{At32(kLink + kWlSeed, SeedAtStart()), At16(kLink + kWlChannel, 0),
+                                           At16(kLink + kWlBestValue, 101)};
+            rows =
+                rows + (c.start ? std::vector{At32(kLink + kWlState, kWlBusy)}
+                                : std::vector{At32(kLink + kWlState, kWlFailed), At32(kLink + kWlResult, c.result)});
+            watch.ExpectChanges(DriverAsLeft(watch) + rows);
+        }
         // A later refusal: the driver has left its idle state when the next command comes.
         Drive({20, 20}, c.failingCode, [&] {
             if (c.failSecond) SetDriverState(0);
@@ -135,14 +151,24 @@ TEST_F(Ov2WlChannelTest, MeasurementFailures) {
 }
 
 TEST_F(Ov2WlChannelTest, NextSkipsDisallowedChannelsAndAnswers24PastTheLast) {
-    Status(0x0110); // channels 5 and 9
-    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {1}).r0, kWlAccepted);
-    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {6}).r0, kWlAccepted);
-    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {10}).r0, 24u);
-    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {17}).r0, 24u);
-    EXPECT_EQ(Sent(), (std::vector<u32>{5, 9}));
+    Status(0xC110); // channels 5, 9, 15 and 16, the last
+    // Only the driver's request blocks change: the link record is the completion's.
+    const auto next = [&](u32 from) {
+        MemoryWatch watch = WatchMemory();
+        const u32 answer = Call(Ov2WlMeasureNext_routine, {from}).r0;
+        watch.ExpectChanges(DriverAsLeft(watch));
+        return answer;
+    };
+    EXPECT_EQ(next(1), kWlAccepted);
+    EXPECT_EQ(next(6), kWlAccepted);
+    EXPECT_EQ(next(16), kWlAccepted);
+    EXPECT_EQ(Sent(), (std::vector<u32>{5, 9, 16}));
+    Status(0x0110);
+    EXPECT_EQ(next(10), 24u);
+    EXPECT_EQ(next(17), 24u);
+    EXPECT_TRUE(Sent().empty());
     SetDriverState(0);
-    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {0}).r0, 3u) << "the driver's refusal is the answer";
+    EXPECT_EQ(next(0), 3u) << "the driver's refusal is the answer";
     EXPECT_TRUE(Sent().empty());
 }
 
@@ -156,7 +182,7 @@ TEST_F(Ov2WlChannelTest, NextAnswersTheLowHalfOfTheCommandsAnswer) {
         EXPECT_EQ(std::vector<u32>({r[1], r[2], r[3], fen::StackArg(0)}), (std::vector<u32>{3, 17, 1, 30}));
         return 0x10005u;
     });
-    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {0}).r0, 5u);
+    EXPECT_EQ(CallChanging(Ov2WlMeasureNext_routine, {0}, {}), 5u);
 }
 
 TEST_F(Ov2WlChannelTest, ChoiceAmongTiedChannelsFollowsTheGenerator) {

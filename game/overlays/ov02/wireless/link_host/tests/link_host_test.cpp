@@ -28,6 +28,10 @@ protected:
     }
     // The driver hosting with peers (state 7).
     static constexpr u32 kDriverHost = 7;
+    // A completion's whole effect: the link's state and code, the driver's memory as left.
+    std::vector<ChangedBytes> LinkRows(MemoryWatch& watch, u32 state, u32 result) {
+        return DriverAsLeft(watch) + std::vector{At32(kLink + kWlState, state), At32(kLink + kWlResult, result)};
+    }
 };
 
 TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
@@ -107,14 +111,17 @@ TEST_F(Ov2WlHostTest, StartAndDataSetCompletionsContinueTheChain) {
         Plant32(kLink + kWlDataSource, c.source);
         for (u32 a : {Ov2WlOpen_routine.address, Ov2WlDataSet_routine.address})
             Ov2Fake(a, [&](u32*) { return c.answer; });
+        const u32 event = Event(c.code);
+        MemoryWatch watch = WatchMemory();
         if (c.dataSet)
-            Call(Ov2WlDataSetDone_routine, {Event(c.code)});
+            Call(Ov2WlDataSetDone_routine, {event});
         else if (c.viaB) {
             ExpectsConvention(Convention::MovesSp(), "the entry pops the r3 and lr its caller pushed");
-            CallWith(Ov2WlStartDoneB_routine.address, {Event(c.code)}, {0x3333, 0x01FFFF40});
+            CallWith(Ov2WlStartDoneB_routine.address, {event}, {0x3333, 0x01FFFF40});
             EXPECT_EQ(Reg(13), callSp + 8) << "SP above the caller's two words";
         } else
-            Call(Ov2WlStartDone_routine, {Event(c.code)});
+            Call(Ov2WlStartDone_routine, {event});
+        watch.ExpectChanges(LinkRows(watch, c.state, c.result));
         for (u32 a : {Ov2WlOpen_routine.address, Ov2WlDataSet_routine.address})
             EXPECT_EQ(Count(a), a == c.calls ? 1u : 0u);
         EXPECT_EQ(State(), c.state);
@@ -158,10 +165,14 @@ TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
         });
         Put16(StatusBlock() + ov00::kDstPeerBitmap, c.bitmap);
         Ov2Fake(Ov2WlActivate_routine.address, [](u32*) { return 1u; });
-        Call(Ov2WlPeerEvent_routine, {Event(c.result, 0, c.code, 0, c.peer)});
-        EXPECT_EQ(Peek16(kLink + kWlPeerMask), c.mask);
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Result(), c.errorResult);
+        const u32 event = Event(c.result, 0, c.code, 0, c.peer);
+        {
+            // The peer mask a halfword; the state and code.
+            MemoryWatch watch = WatchMemory();
+            Call(Ov2WlPeerEvent_routine, {event});
+            watch.ExpectChanges(LinkRows(watch, c.state, c.errorResult) +
+                                std::vector{At16(kLink + kWlPeerMask, c.mask)});
+        }
         EXPECT_EQ(Count(Ov2WlActivate_routine.address), c.activates ? 1u : 0u);
         std::vector<u32> drops;
         EXPECT_EQ(SentAndAnswered(13, &drops), c.refuses ? 1u : 0u);
@@ -179,8 +190,8 @@ TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
 TEST_F(Ov2WlHostTest, RefusedActivationFailsTheLink) {
     SetState(kWlBusy);
     Ov2Fake(Ov2WlActivate_routine.address, [](u32*) { return 0u; });
-    Call(Ov2WlPeerEvent_routine, {Event(0, 0, 0)});
-    EXPECT_EQ(State(), kWlFailed);
+    const u32 event = Event(0, 0, 0);
+    CallChanging(Ov2WlPeerEvent_routine, {event}, {At32(kLink + kWlState, kWlFailed)});
 }
 
 // Mode 4 starts the exchange ring on the real driver (0 when started, 3 while
@@ -265,7 +276,12 @@ TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
         for (u32 a : {Ov2WlCmd9_routine.address, Ov2WlDisconnect_routine.address})
             Ov2Fake(a, [&](u32*) { return c.answer; });
         Plant32(kLink + kWlMode, 6); // a stop from state 6 in mode 6 only makes the link busy
-        Call(*c.handler, {Event(c.code)});
+        const u32 event = Event(c.code);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(*c.handler, {event});
+            watch.ExpectChanges(LinkRows(watch, c.state, c.result));
+        }
         for (u32 a : {Ov2WlCmd9_routine.address, Ov2WlDisconnect_routine.address})
             EXPECT_EQ(Count(a), a == c.next ? 1u : 0u);
         const auto other = OtherTraces();

@@ -31,6 +31,24 @@ protected:
         EXPECT_EQ(Command(blocks[0]), command);
         Answer(blocks[0], result);
     }
+    // What the link's own set-up stores besides the state and the code: the counters and host
+    // words cleared, this console alone in the peer mask.
+    static std::vector<ChangedBytes> InitRows(u32 state, u32 result) {
+        return {At32(kLink + kWlAreaSizeA, 0),
+                At32(kLink + kWlAreaSizeB, 0),
+                At32(kLink + kWlWord48, 0),
+                At16(kLink + kWlHalf50, 0),
+                At16(kLink + kWlPeerMask, 1),
+                At32(kLink + kWlResult, result),
+                At32(kLink + 0, 0),
+                At16(kLink + 4, 0),
+                At32(kLink + kWlPeerFilter, 0),
+                At32(kLink + kWlState, state)};
+    }
+    std::vector<ChangedBytes> LinkRows(u32 state) { return {At32(kLink + kWlState, state)}; }
+    std::vector<ChangedBytes> LinkRows(u32 state, u32 result) {
+        return {At32(kLink + kWlState, state), At32(kLink + kWlResult, result)};
+    }
 };
 
 TEST_F(Ov2WlLinkRecordTest, ResultIsKeptOnceTheLinkHasFailed) {
@@ -71,13 +89,12 @@ TEST_F(Ov2WlLinkRecordTest, InitClearsTheRecordAndOpensTheDriverToReady) {
         Plant32(kLink + field, ~0u);
     Put16(kLink + 4, 0xFFFF), Put16(kLink + kWlHalf50, 0xFFFF), Put16(kLink + kWlPeerMask, 0xFFFF);
     Plant32(kLink + kWlUserWord, 0xAB);
-    EXPECT_EQ(Call(Ov2WlLinkInit_routine, {}).r0, 1u);
-    for (u32 field : {kWlAreaSizeA, kWlAreaSizeB, kWlWord48, kWlResult, 0u, kWlPeerFilter})
-        EXPECT_EQ(Peek32(kLink + field), 0u) << field;
-    EXPECT_EQ(Peek16(kLink + 4), 0u);
-    EXPECT_EQ(Peek16(kLink + kWlHalf50), 0u);
-    EXPECT_EQ(Peek16(kLink + kWlPeerMask), 1u);
-    EXPECT_EQ(Peek32(kLink + kWlUserWord), 0xABu) << "the user word stays";
+    {
+        // The user word stays; the driver runs on the link's work area.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlLinkInit_routine, {}).r0, 1u);
+        watch.ExpectChanges(InitRows(kWlBusy, 0) + DriverAsLeft(watch, kLink + kWlDriverWork));
+    }
     // The driver runs on the link's work area, command 0 pending with the open's completion.
     EXPECT_EQ(Staging(), kLink + kWlDriverWork);
     EXPECT_EQ(CallbackOf(0), Ov2WlDriverOpenDone_routine.address);
@@ -95,10 +112,9 @@ TEST_F(Ov2WlLinkRecordTest, InitClearsTheRecordAndOpensTheDriverToReady) {
 
 TEST_F(Ov2WlLinkRecordTest, RefusedOpenFailsTheLinkWithTheAnswer) {
     // The interface is started already: the driver refuses with 3.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2WlLinkInit_routine, {}).r0, 0u);
-    EXPECT_EQ(Result(), 3u);
-    EXPECT_EQ(State(), kWlFailedOpen);
-    EXPECT_EQ(Peek16(kLink + kWlPeerMask), 1u);
+    watch.ExpectChanges(InitRows(kWlFailedOpen, 3) + DriverAsLeft(watch));
     EXPECT_TRUE(Requests().empty());
 }
 
@@ -121,9 +137,10 @@ TEST_F(Ov2WlLinkRecordTest, OpenCompletionRegistersTheEventRoutineOrFails) {
         if (c.driverUp) Plant32(Staging() + ov00::kDsIndicationCb, 0);
         SetState(kWlBusy);
         Plant32(kLink + kWlResult, 0x55);
-        Call(Ov2WlDriverOpenDone_routine, {Event(c.code)});
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Result(), c.result);
+        const u32 event = Event(c.code);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlDriverOpenDone_routine, {event});
+        watch.ExpectChanges(LinkRows(c.state, c.result) + DriverAsLeft(watch));
         if (c.driverUp) {
             EXPECT_EQ(Peek32(Staging() + ov00::kDsIndicationCb), c.registers ? Ov2WlDriverEvent_routine.address : 0u);
         }
@@ -145,32 +162,43 @@ TEST_F(Ov2WlLinkRecordTest, DriverLostEventStopsTheSystem) {
 TEST_F(Ov2WlLinkRecordTest, ResetKeepsTheFirstFailureCode) {
     // A reset whose completion fails: the code, then state 9.
     SetState(kWlActive);
-    Call(Ov2WlReset_routine, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlReset_routine, {});
+        watch.ExpectChanges(LinkRows(kWlBusy) + DriverAsLeft(watch));
+    }
     EXPECT_EQ(CallbackOf(1), Ov2WlResetDone_routine.address);
     Complete(1, 0x21);
     EXPECT_EQ(Result(), 0x21u);
     EXPECT_EQ(State(), kWlFailed);
     // A second failure does not replace it.
-    Call(Ov2WlResetDone_routine, {Event(0x22)});
-    EXPECT_EQ(Result(), 0x21u);
+    const u32 second = Event(0x22);
+    CallChanging(Ov2WlResetDone_routine, {second}, LinkRows(kWlFailed));
     // A reset leaves the failed state first (3), so a refused reset's answer
     // is the code now: the driver, only open, refuses with 3.
     SetDriverState(kDriverOpen);
-    Call(Ov2WlReset_routine, {});
-    EXPECT_EQ(State(), kWlFailedOpen);
-    EXPECT_EQ(Result(), 3u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlReset_routine, {});
+        watch.ExpectChanges(LinkRows(kWlFailedOpen, 3) + DriverAsLeft(watch));
+    }
     EXPECT_EQ(StatesSet().back(), kWlFailedOpen);
     // The command on its own records the refusal and sets no failure state.
     Plant32(kLink + kWlResult, 0);
     SetState(kWlReady);
-    EXPECT_EQ(Call(Ov2WlResetCmd_routine, {}).r0, 0u);
-    EXPECT_EQ(Result(), 3u);
-    EXPECT_EQ(State(), kWlBusy);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlResetCmd_routine, {}).r0, 0u);
+        watch.ExpectChanges(LinkRows(kWlBusy, 3) + DriverAsLeft(watch));
+    }
     EXPECT_TRUE(Requests().empty());
     // A successful reset ends ready once the driver has answered.
     SetDriverState(kDriverActive);
-    EXPECT_EQ(Call(Ov2WlResetCmd_routine, {}).r0, 1u);
-    EXPECT_EQ(State(), kWlBusy);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlResetCmd_routine, {}).r0, 1u);
+        watch.ExpectChanges(LinkRows(kWlBusy) + DriverAsLeft(watch));
+    }
     Complete(1, 0);
     EXPECT_EQ(State(), kWlReady);
 }
@@ -211,7 +239,16 @@ TEST_F(Ov2WlLinkRecordTest, StopUsesTheModesCommandFromTheActiveStates) {
             EXPECT_EQ(r[0], kLink + kWlExchangeC);
             return c.stopAnswer;
         });
-        Call(Ov2WlLinkStop_routine, {});
+        {
+            // From ready nothing is stored at all.
+            MemoryWatch watch = WatchMemory();
+            Call(Ov2WlLinkStop_routine, {});
+            // Mode 2's refused stop records the driver's answer.
+            const bool refused = c.mode == 2 && c.stopAnswer != kWlAccepted;
+            watch.ExpectChanges(c.state == kWlReady ? std::vector<ChangedBytes>{}
+                                : refused           ? LinkRows(c.finalState, c.stopAnswer) + DriverAsLeft(watch)
+                                                    : LinkRows(c.finalState) + DriverAsLeft(watch));
+        }
         for (u32 a : {cmd16A, cmd16B, forwardTarget})
             EXPECT_EQ(Count(a), a == c.stopCommand ? 1u : 0u) << std::hex << a;
         EXPECT_EQ(State(), c.finalState);
@@ -226,7 +263,11 @@ TEST_F(Ov2WlLinkRecordTest, StopUsesTheModesCommandFromTheActiveStates) {
 
 TEST_F(Ov2WlLinkRecordTest, CloseOnlyFromReady) {
     SetState(kWlReady);
-    EXPECT_EQ(Call(Ov2WlDrvCmd2_routine, {}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlDrvCmd2_routine, {}).r0, 1u);
+        watch.ExpectChanges(LinkRows(kWlBusy) + DriverAsLeft(watch));
+    }
     EXPECT_EQ(CallbackOf(2), Ov2WlCloseDone_routine.address);
     // The driver ends (state 0) before it answers: the reply finishes the interface.
     SetDriverState(0);
@@ -237,23 +278,31 @@ TEST_F(Ov2WlLinkRecordTest, CloseOnlyFromReady) {
     StartDriver();
     SetDriverState(kDriverOpen);
     SetState(kWlReady);
-    Plant32(kLink + kWlResult, 0);
-    EXPECT_EQ(Call(Ov2WlDrvCmd2_routine, {}).r0, 0u);
-    EXPECT_EQ(State(), kWlFailed);
-    EXPECT_EQ(Result(), 0u) << "a refused close records no code";
+    Plant32(kLink + kWlResult, 0x55);
+    {
+        // A refused close records no code.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlDrvCmd2_routine, {}).r0, 0u);
+        watch.ExpectChanges(LinkRows(kWlFailed) + DriverAsLeft(watch));
+    }
     SetState(kWlBusy);
     EXPECT_FALSE(Finishes(Ov2WlDrvCmd2_routine.address, {}));
 }
 
 TEST_F(Ov2WlLinkRecordTest, GuardClosesAndRestartsTheStepOnlyWhenReady) {
     Put8(kExchange + kSessionState, 17);
-    SetState(kWlBusy);
-    EXPECT_EQ(Call(Ov2WlDrvCmd2Guard_routine, {}).r0, 0u);
-    EXPECT_EQ(Step(), 17u);
+    // Any state but ready, the neighbours of ready among them: nothing done.
+    for (u32 state : {kWlBusy, kWlReady - 1, kWlReady + 1}) {
+        SetState(state);
+        EXPECT_EQ(CallChanging(Ov2WlDrvCmd2Guard_routine, {}, {}), 0u) << state;
+    }
     EXPECT_TRUE(Requests().empty());
     SetState(kWlReady);
-    EXPECT_EQ(Call(Ov2WlDrvCmd2Guard_routine, {}).r0, 1u);
-    EXPECT_EQ(Step(), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlDrvCmd2Guard_routine, {}).r0, 1u);
+        watch.ExpectChanges(LinkRows(kWlBusy) + std::vector{At8(kExchange + kSessionState, 1)} + DriverAsLeft(watch));
+    }
     const std::vector<u32> blocks = Requests();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(Command(blocks[0]), 2u);
@@ -275,21 +324,18 @@ TEST_F(Ov2WlLinkRecordTest, CompletionsOfCloseAndReadyCommands) {
         SCOPED_TRACE(testing::Message() << std::hex << c.handler->address << " code " << c.code);
         SetState(kWlBusy);
         Plant32(kLink + kWlResult, 0x55);
-        Call(*c.handler, {Event(c.code)});
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Result(), c.result);
+        const u32 event = Event(c.code);
+        CallChanging(*c.handler, {event}, LinkRows(c.state, c.result));
     }
 }
 
 TEST_F(Ov2WlLinkRecordTest, AccessorsReadAndWriteTheRecord) {
-    SetState(7);
+    SetState(0x87654321);
     Put16(kLink + kWlPeerMask, 0x8003);
-    EXPECT_EQ(Call(Ov2WlWordGet_routine, {}).r0, 7u);
-    EXPECT_EQ(Call(Ov2WlPeerMaskGet_routine, {}).r0, 0x8003u) << "zero-extended";
-    Call(Ov2WlSetWord8_routine, {0xCAFE});
-    Call(Ov2WlSetPeerFilter_routine, {0x0234F00D});
-    EXPECT_EQ(Peek32(kLink + kWlUserWord), 0xCAFEu);
-    EXPECT_EQ(Peek32(kLink + kWlPeerFilter), 0x0234F00Du);
+    EXPECT_EQ(CallChanging(Ov2WlWordGet_routine, {}, {}), 0x87654321u);
+    EXPECT_EQ(CallChanging(Ov2WlPeerMaskGet_routine, {}, {}), 0x8003u) << "zero-extended";
+    CallChanging(Ov2WlSetWord8_routine, {0x1234CAFE}, {At32(kLink + kWlUserWord, 0x1234CAFE)});
+    CallChanging(Ov2WlSetPeerFilter_routine, {0x0234F00D}, {At32(kLink + kWlPeerFilter, 0x0234F00D)});
 }
 
 } // namespace

@@ -183,42 +183,42 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
         {32, Ov2WlLinkStop_routine.address, 33},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
         const u32 s = PlantSession(c.state);
         Plant32(s + kSessionWait, 7);
         ForgetCalls();
-        Step();
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{c.callee})) << c.state;
-        EXPECT_EQ(State(), c.next) << c.state;
+        // The state byte where it moves and the wait word where it is cleared: nothing else (the
+        // workers are doubles).
         const bool clearsWait = c.state == 18 || c.state == 21 || c.state == 24 || c.state == 27 || c.state == 32;
-        EXPECT_EQ(Peek32(s + kSessionWait), clearsWait ? 0u : 7u) << c.state;
+        std::vector<ChangedBytes> rows;
+        if (c.next != c.state) rows.push_back(At8(s + kSessionState, c.next));
+        if (clearsWait) rows.push_back(At32(s + kSessionWait, 0));
+        CallChanging(Ov2LinkStateStep_routine, {}, rows);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{c.callee}));
     }
     for (u32 quiet : {0u, 12u, 15u, 20u, 23u, 26u, 29u, 31u, 34u, 35u, 0xFFu}) {
         PlantSession(quiet);
         ForgetCalls();
-        Step();
+        CallChanging(Ov2LinkStateStep_routine, {}, {});
         EXPECT_TRUE(CallOrder().empty()) << quiet;
-        EXPECT_EQ(State(), quiet);
     }
 }
 
 TEST_F(Ov2LinkSessionTest, StateFourCountsItsAttemptsAndStateOneTakesRequests) {
     const u32 s = PlantSession(4);
-    for (u32 i = 1; i <= 3; i++) Step();
-    EXPECT_EQ(Peek32(s + kSessionAttempts), 3u);
+    for (u32 i = 1; i <= 3; i++) CallChanging(Ov2LinkStateStep_routine, {}, {At32(s + kSessionAttempts, i)});
+    Plant32(s + kSessionAttempts, 0xFFFF); // the count is a word
+    CallChanging(Ov2LinkStateStep_routine, {}, {At32(s + kSessionAttempts, 0x10000)});
+    // State 1 takes the request (1 starts, 2 ends) and clears it.
     PlantSession(1);
     Put8(s + kSessionRequest, 1);
-    Step();
-    EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Peek8(s + kSessionRequest), 0u);
+    CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 2), At8(s + kSessionRequest, 0)});
     Put8(s + kSessionState, 1);
     Put8(s + kSessionRequest, 2);
-    Step();
-    EXPECT_EQ(State(), 34u);
+    CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 34), At8(s + kSessionRequest, 0)});
     Put8(s + kSessionState, 16);
     Plant32(s + kSessionWait, 99);
-    Step();
-    EXPECT_EQ(State(), 17u);
-    EXPECT_EQ(Peek32(s + kSessionWait), 0u);
+    CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 17), At32(s + kSessionWait, 0)});
 }
 
 TEST_F(Ov2LinkSessionTest, WaitStatesActOnTheThirtySecondStep) {
@@ -278,11 +278,13 @@ TEST_F(Ov2LinkSessionTest, ChangedStatesAreReportedOnce) {
         {20, {3}}, {23, {3}}, {26, {4}}, {29, {4}}, {29, {}},  {7, {}},
     };
     for (const auto& [state, want] : frames) {
+        SCOPED_TRACE(state);
         events.clear();
         Put8(s + kSessionState, state);
-        Call(Ov2LinkSessionTask_routine, {node});
-        EXPECT_EQ(events, want) << state;
-        EXPECT_EQ(Peek8(s + kSessionReported), state);
+        // The reported state and the link's info record copied in (the frame takes it afresh).
+        CallChanging(Ov2LinkSessionTask_routine, {node},
+                     {At8(s + kSessionReported, state), ChangedBytes{s + kSessionInfo, Bytes(kInfo, 22)}});
+        EXPECT_EQ(events, want);
     }
 }
 
@@ -310,8 +312,8 @@ TEST_F(Ov2LinkSessionTest, ForwardersAndTheInfoSource) {
         EXPECT_EQ(r[3], 120u);
         return 0x55u;
     });
-    EXPECT_EQ(Call(Ov2ForwardB_routine, {}).r0, 0x55u);
-    EXPECT_EQ(Call(Ov2LinkInfoSource_routine, {}).r0, kInfo);
+    EXPECT_EQ(CallChanging(Ov2ForwardB_routine, {}, {}), 0x55u);
+    EXPECT_EQ(CallChanging(Ov2LinkInfoSource_routine, {}, {}), kInfo);
 }
 
 // The session's creation over the link control's real workers and overlay

@@ -16,6 +16,7 @@
 namespace link_switches_test {
 namespace {
 using namespace ov02test;
+using Bytes_ = std::vector<u8>;
 
 class Ov2WlSwitchTest : public Ov2WlDriverTest {
 protected:
@@ -65,6 +66,16 @@ protected:
     u32 Idle() { return Peek32(kExchange + kXchIdle); }
     u32 FrameIndex() { return Peek16(kExchange + kXchFrameIndex); }
     u32 Transfer() { return Peek8(kExchange + kXchTransfer); }
+    // The memory of the real routines the switches call (the host sequence's work area with the
+    // link record in it, its counter table, the manager's globals and blocks, the driver's), as a watched call left
+    // it: their own tests check it. The exchange block's fields before the work area are the
+    // switches' own.
+    std::vector<ChangedBytes> TheirsAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin(
+                   {{kWork, kLink + 0x2000}, {kCounterTable, kCounterTable + 24}, {kWlGlobals, kWlWork + 0x1400}}) +
+               DriverAsLeft(watch);
+    }
+    static ChangedBytes StepRow(u32 step) { return At8(kExchange + kSessionState, step); }
 
     bool peerHasData[2] = {true, true};
     u32 sendAnswer = 0;
@@ -93,11 +104,14 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
         Plant32(kExchange + kSessionAttempts, 9);
         Put16(kExchange + kSessionHalf64A, 0);
         Put16(kLink + kWlBestChannels, 0x0010);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2WlLinkSwitch_routine, {});
-        EXPECT_EQ(Step(), c.step);
+        // Of its own: the step and its attempts, the chosen channel (a halfword).
+        std::vector<ChangedBytes> rows{StepRow(c.step)};
+        if (c.step == 3) rows.push_back(At32(kExchange + kSessionAttempts, 0));
+        if (c.state == kWlMeasured) rows.push_back(At16(kExchange + kSessionHalf64A, c.channel));
+        watch.ExpectChanges(TheirsAsLeft(watch) + rows);
         EXPECT_EQ(State(), c.finalState);
-        EXPECT_EQ(Peek16(kExchange + kSessionHalf64A), c.channel);
-        EXPECT_EQ(Peek32(kExchange + kSessionAttempts), c.step == 3 ? 0u : 9u);
         if (c.state == kWlReady) {
             EXPECT_EQ(Result(), 3u) << "the driver's not-ready answer";
         }
@@ -146,8 +160,9 @@ TEST_F(Ov2WlSwitchTest, ConnectSwitchFollowsTheHostSequence) {
         Masks(c.masks);
         Put16(kExchange + kSessionHalf64A, 0x0C);
         Put16(kWlWork + ov00::kWwStarted, 1);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2WlConnectSwitch_routine, {});
-        EXPECT_EQ(Step(), c.stepAfter);
+        watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{StepRow(c.stepAfter)}); // the step alone of its own
         EXPECT_EQ(SeqState(), c.seqAfter);
         EXPECT_EQ(Sent(2), c.seq == kSeqIdle && c.link == kWlReady ? 1u : 0u);
         EXPECT_EQ(Count(kForwardTarget), c.seq == kSeqStarted ? 1u : 0u);
@@ -166,29 +181,32 @@ TEST_F(Ov2WlSwitchTest, FramesAndAcknowledgementsPaceATransfer) {
     // Code 189 starts the transfer.
     PeerCode(189);
     Put16(kExchange + kXchFrameIndex, 7);
-    Call(Ov2WlPeerRecordScan_routine, {});
-    EXPECT_EQ(Transfer(), 1u);
-    EXPECT_EQ(FrameIndex(), 0u);
-    EXPECT_EQ(Peek16(kExchange + kXchIdleCode), 188u);
+    Plant32(kExchange + kXchCode16, 0x5A5A5A5A);
+    const u32 idleCode = kExchange + kXchIdleCode, index = kExchange + kXchFrameIndex,
+              code16 = kExchange + kXchCode16;
+    CallChanging(Ov2WlPeerRecordScan_routine, {},
+                 {At16(idleCode, 188), At8(kExchange + kXchTransfer, 1), At16(index, 0), At32(code16, 0)});
     // Every second acknowledgement moves on; after frame 35 comes frame 0.
     PeerCode(16);
     const u32 expected[] = {0, 1, 1, 2};
-    for (u32 e : expected) {
-        Call(Ov2WlPeerRecordScan_routine, {});
-        EXPECT_EQ(FrameIndex(), e);
-    }
-    Put16(kExchange + kXchFrameIndex, 35);
-    Call(Ov2WlPeerRecordScan_routine, {});
-    Call(Ov2WlPeerRecordScan_routine, {});
-    EXPECT_EQ(FrameIndex(), 0u);
-    EXPECT_EQ(Peek32(kExchange + kXchCode16), 6u);
+    for (u32 n = 0; n < 4; n++)
+        CallChanging(Ov2WlPeerRecordScan_routine, {}, {At32(code16, n + 1), At16(index, expected[n])});
+    Put16(index, 35);
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {At32(code16, 5)});
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {At32(code16, 6), At16(index, 0)});
+    Put16(index, 34);
+    Plant32(code16, 0xFFFFFFFF); // an even count again: frame 35, the last before the wrap
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {At32(code16, 0), At16(index, 35)});
     PeerCode(32);
-    Call(Ov2WlPeerRecordScan_routine, {});
-    EXPECT_EQ(Peek32(kExchange + kXchCode16), 6u) << "other codes do not count";
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {}); // other codes do not count
     PeerCode(16);
     Valid(1, 0);
-    Call(Ov2WlPeerRecordScan_routine, {});
-    EXPECT_EQ(Peek32(kExchange + kXchCode16), 6u) << "a stale record changes nothing";
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {}); // a stale record changes nothing
+    // No transfer and no start: only the idle code.
+    Valid(1, 1);
+    Put8(kExchange + kXchTransfer, 0);
+    Put16(idleCode, 0x5A5A);
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {At16(idleCode, 188)});
 }
 
 TEST_F(Ov2WlSwitchTest, FrameReceiveSendsAndTakesThePeersRecords) {
@@ -222,27 +240,23 @@ TEST_F(Ov2WlSwitchTest, FrameReceiveSendsAndTakesThePeersRecords) {
         Fill(kOut, 68, 0);
         peerHasData[0] = c.peer0Data;
         sendAnswer = c.answer;
+        MemoryWatch watch = WatchMemory();
         Call(Ov2WlFrameReceive_routine, {0x4016, 17, kFrames + 64});
-        if (c.transfer == 1) {
-            EXPECT_EQ(Peek16(kOut), 0x4016u);
-            EXPECT_EQ(Peek16(kOut + 2), 17u);
-            EXPECT_EQ(Peek8(kOut + 4), 2u);
-            EXPECT_EQ(Peek8(kOut + 67), 2u) << "frame 1's 64 bytes";
-        } else {
-            EXPECT_EQ(Peek16(kOut), 188u);
-            EXPECT_EQ(Peek8(kOut + 4), 0x5Eu);
-            EXPECT_EQ(Peek8(kOut + 5), 0u);
+        // This console's record: code and frame number with frame 1's 64 bytes, or the idle code
+        // with the parameter byte; the idle count, the step; both peers' records (no third) and
+        // their valid words when taken.
+        std::vector<ChangedBytes> rows = c.transfer == 1 ? std::vector{At16(kOut, 0x4016), At16(kOut + 2, 17),
+                                                                       ChangedBytes{kOut + 4, Bytes_(64, 2)}}
+                                                         : std::vector{At16(kOut, 188), At8(kOut + 4, 0x5E)};
+        rows = rows + std::vector{At32(kExchange + kXchIdle, c.idleAfter), StepRow(c.stepAfter)};
+        for (u32 peer = 0; peer < 2 && c.taken; peer++) {
+            const bool refreshed = peer == 1 || c.peer0Data;
+            rows.push_back(At32(kExchange + kXchValid + 4 * peer, refreshed ? 1 : 0));
+            if (refreshed)
+                rows.push_back(ChangedBytes{kExchange + kXchPeerRecords + 68 * peer, Bytes_(68, 0x60 + peer)});
         }
+        watch.ExpectChanges(TheirsAsLeft(watch) + rows);
         EXPECT_EQ(Count(DrvCmdSequenceB_routine.address), c.sent ? 1u : 0u);
-        EXPECT_EQ(Idle(), c.idleAfter);
-        EXPECT_EQ(Step(), c.stepAfter);
-        for (u32 peer = 0; peer < 2; peer++) {
-            const bool refreshed = c.taken && (peer == 1 || c.peer0Data);
-            const u32 valid = c.taken ? (refreshed ? 1u : 0u) : 7u;
-            EXPECT_EQ(Peek32(kExchange + kXchValid + 4 * peer), valid) << peer;
-            EXPECT_EQ(Peek8(kExchange + kXchPeerRecords + 68 * peer + 67), refreshed ? 0x60 + peer : 0x11u) << peer;
-        }
-        EXPECT_EQ(Peek8(kExchange + kXchPeerRecords + 136), 0x11u) << "only two records are taken";
     }
 }
 
@@ -260,27 +274,29 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchClassifiesThePeersCode) {
         PeerCode(c.code);
         Valid(1, 0);
         Plant32(kExchange + kXchIdle, c.idle);
-        Call(Ov2WlReceiveSwitch_routine, {});
-        EXPECT_EQ(Step(), c.step);
+        // Prepared, not sent: the idle record and count; the stale peer record is not looked at.
+        CallChanging(Ov2WlReceiveSwitch_routine, {},
+                     {At16(kOut, 188), At8(kOut + 4, Peek8(kExchange + kSessionParamByte)),
+                      At32(kExchange + kXchIdle, c.idle + 1), StepRow(c.step)});
     }
     // Frame 17 sends frame 1 of the source.
     Put8(kExchange + kXchTransfer, 1);
     Put16(kExchange + kXchFrameIndex, 17);
-    SetStep(10);
+    SetStep(8);
     PeerCode(16);
-    Call(Ov2WlReceiveSwitch_routine, {});
-    EXPECT_EQ(Peek16(kOut + 2), 17u);
-    EXPECT_EQ(Peek8(kOut + 4), 2u);
-    EXPECT_EQ(Peek16(kOut), 0u) << "the receive switch sends code 0";
+    Plant32(kExchange + kXchIdle, 0);
+    Fill(kOut, 68, 0x5A);
+    // The receive switch sends code 0 with the frame number and frame 1's bytes.
+    const std::vector<ChangedBytes> frame{At16(kOut, 0), At16(kOut + 2, 17), ChangedBytes{kOut + 4, Bytes_(64, 2)}};
+    CallChanging(Ov2WlReceiveSwitch_routine, {}, frame + std::vector{StepRow(10)});
     SetStep(27);
     Plant32(kExchange + kXchIdle, 0);
     PeerCode(0);
-    Call(Ov2WlReceiveSwitch_routine, {});
-    EXPECT_EQ(Step(), 27u) << "the end step stays";
+    Fill(kOut, 68, 0x5A);
+    CallChanging(Ov2WlReceiveSwitch_routine, {}, frame + std::vector{StepRow(27)}); // the end step stays
     SetState(kWlBusy);
     SetStep(9);
-    Call(Ov2WlReceiveSwitch_routine, {});
-    EXPECT_EQ(Step(), 9u) << "nothing while a command is outstanding";
+    CallChanging(Ov2WlReceiveSwitch_routine, {}, {}); // nothing while a command is outstanding
 }
 
 TEST_F(Ov2WlSwitchTest, ReceiveSwitchHostsTheExchangeFromReady) {
@@ -289,7 +305,12 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchHostsTheExchangeFromReady) {
     Put16(kExchange + kSessionHalf64A, 9);
     Plant32(kMixWord, 3 - 356); // the host period: 3 x 7 mod 20 + 200 = 201
     Ov2Fake(Ov2WlHostStart_routine.address, [](u32*) { return 1u; });
-    Call(Ov2WlReceiveSwitch_routine, {});
+    {
+        // The host set-up's words are the link's; nothing of the exchange block's changes.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlReceiveSwitch_routine, {});
+        watch.ExpectChanges(TheirsAsLeft(watch));
+    }
     EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 1u);
     EXPECT_EQ(Peek32(kLink + kWlMode), 4u);
     EXPECT_EQ(Peek16(kLink + kWlHostId), 0u) << "the id wraps";
@@ -312,8 +333,7 @@ TEST_F(Ov2WlSwitchTest, ExchangeSendAnswers) {
         SetState(kWlExchanging);
         Plant32(kLink + kWlResult, 0x55);
         sendAnswer = c.answer;
-        EXPECT_EQ(Call(Ov2WlExchangeSend_routine, {kOut}).r0, c.r0);
-        EXPECT_EQ(Result(), c.result);
+        EXPECT_EQ(CallChanging(Ov2WlExchangeSend_routine, {kOut}, {At32(kLink + kWlResult, c.result)}), c.r0);
         EXPECT_EQ(OtherTraces(), c.traced);
     }
 }
@@ -322,15 +342,15 @@ TEST_F(Ov2WlSwitchTest, PreparationStepsOfTheLink) {
     // Before the link starts.
     Plant32(kExchange + kXchSeqWord, 0x5E0);
     Plant32(kSerialCell, 0xFFFE); // the serial, seeded already: the next is 0xFFFF
-    Put8(kExchange + kXchTransfer, 1), Plant32(kExchange + kXchIdle, 33);
-    Call(Ov2WlCopyApData_routine, {});
-    EXPECT_EQ(Peek32(kLink + kWlUserWord), 0x5E0u);
-    EXPECT_EQ(Step(), 1u);
-    EXPECT_EQ(Peek16(kExchange + kSessionLinkId), 0u) << "the time stamp's low half, plus 1";
-    EXPECT_EQ(Peek8(kExchange + kXchApCopy), 1u);
-    EXPECT_EQ(Peek8(kExchange + kXchApCopy + 63), 1u);
-    EXPECT_EQ(Transfer(), 0u);
-    EXPECT_EQ(Idle(), 0u);
+    Put8(kExchange + kXchTransfer, 1), Plant32(kExchange + kXchIdle, 0x12345678);
+    {
+        // The link id is the serial's low half, plus 1 (wrapping); frame 0's 64 bytes copied.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlCopyApData_routine, {});
+        watch.ExpectChanges({At32(kLink + kWlUserWord, 0x5E0), StepRow(1), At16(kExchange + kSessionLinkId, 0),
+                             ChangedBytes{kExchange + kXchApCopy, Bytes_(64, 1)}, At8(kExchange + kXchTransfer, 0),
+                             At32(kExchange + kXchIdle, 0), At32(kSerialCell, 0xFFFF)});
+    }
     // Step 7: records cleared, the filter in, step 8.
     constexpr u32 kFilter = 0x02340100;
     Plant32(0x0234C67C, kFilter);
@@ -375,7 +395,7 @@ TEST_F(Ov2WlSwitchTest, ForwardAndPeerSlotSet) {
         EXPECT_EQ(r[2], kExchange);
         return 0xAAu;
     });
-    EXPECT_EQ(Call(Ov2WlForward_routine, {}).r0, 0xAAu);
+    EXPECT_EQ(CallChanging(Ov2WlForward_routine, {}, {}), 0xAAu);
     // Client 1 connected with address 01..06.
     constexpr u32 kRecord = 0x02101D80;
     Masks({0b10});
