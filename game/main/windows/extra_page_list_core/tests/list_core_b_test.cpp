@@ -427,7 +427,7 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
         Call(ListInputSample_routine, {0, 0});
         Keys(c.keys);
         Fill(kSnapshotOut, kSnapshotSize, 0x77);
-        Plant32(kReport, 0xDEAD);
+        Plant32(kReport, 0xDEADBEEF);
         const s32 page = Field(kListPage), cursor = Field(kListCursor);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ListCoreBInputStep_routine, {kCore, kReport, kSnapshotOut, c.enabled}).r0, c.result);
