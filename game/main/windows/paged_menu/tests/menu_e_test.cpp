@@ -559,7 +559,7 @@ TEST_F(MenuETest, Accessors) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kMeState, c.state);
         EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, c.open);
-        EXPECT_EQ(Call(MenuEIsInteractive_routine, {id}).r0, c.interactive);
+        EXPECT_EQ(CallChanging(MenuEIsInteractive_routine, {id}, {}), c.interactive);
         const u32 resets = Resets();
         CallChanging(MenuERefresh_routine, {id},
                      c.afterRefresh == c.state ? std::vector<ChangedBytes>{}
