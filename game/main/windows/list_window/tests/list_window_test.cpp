@@ -255,7 +255,7 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
                           At32(Slot(id) + kSlotStatus, kStatusChosen)});
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
     EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(Call(WinKindIPlaySound_routine, {id, 5}).r0, 1u);
+    EXPECT_EQ(CallChanging(WinKindIPlaySound_routine, {id, 5}, {}), 1u);
     EXPECT_EQ(sounds, std::vector<u32>{5});
 }
 
@@ -391,10 +391,10 @@ TEST_F(ListWindowTest, Accessors) {
     CallChanging(WinKindISet32_routine, {id, 0x1ABCD}, {At16(obj + 32, 0xABCD)});
     EXPECT_EQ(obj + 32, obj + kLwCore + kListParams + kParTitleId);
     Plant32(obj + kLwEvents, 0x2001);
-    EXPECT_EQ(Call(WinKindIGet432_routine, {id}).r0, 0x2001u);
+    EXPECT_EQ(CallChanging(WinKindIGet432_routine, {id}, {}), 0x2001u);
     // No clamp, no redraw request.
     CallChanging(WinKindISetCursor_routine, {id, 9}, {At32(obj + kLwCore + kListCursor, 9)});
-    EXPECT_EQ(Call(WinKindIGetCursor_routine, {id}).r0, 9u);
+    EXPECT_EQ(CallChanging(WinKindIGetCursor_routine, {id}, {}), 9u);
     Plant32(obj + kLwCore + kListPage, 2);
     EXPECT_EQ(CallChanging(WinKindIPageFirstIndex_routine, {id}, {}), 10u);
     const u32 core = Peek32(obj + kLwCore + kListFlags);
