@@ -135,6 +135,15 @@ protected:
         Plant32(at + kTplObject, object);
         return at;
     }
+    // A call whose whole effect lies in the window system's records (a close, a veneer into the window
+    // module): every byte it changed or stored there as the module's own routines left it (their tests
+    // check them), nothing outside; the result register back.
+    u32 CallWithinWindows(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kScratch}}));
+        return result;
+    }
     u32 Create(u32 x, u32 y, u32 w, u32 h, u32 layer, s32 style = -1, s32 depth = 3, u32 routine = 0) {
         return Call(WindowCreate_routine, {Template(x, y, w, h, layer, style, routine), static_cast<u32>(depth)}).r0;
     }

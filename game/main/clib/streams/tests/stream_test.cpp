@@ -108,11 +108,30 @@ protected:
         Plant32(kStream + 0x40, kProcWrite);
         Plant32(kStream + 0x44, kProcClose);
     }
-    u32 Read(u32 size, u32 count) { return Call(StreamRead_routine, {kDest, size, count, kStream}).r0; }
-    s32 Tell() { return static_cast<s32>(Call(StreamTell_routine, {kStream}).r0); }
+    // Each entry point under a watch: the body's effect on the record, its buffer and the device (the
+    // bodies' tests check them) and, for a read, on the destination up to the size asked for; the
+    // stream's lock slot left to this thread with no count; `more` beside them, nothing else.
+    u32 Watched(const fen::Routine& routine, std::initializer_list<u32> args, u32 destBytes,
+                const std::vector<ChangedBytes>& more) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kStream, kStream + 76},
+                                                {kBuffer, kBuffer + kBufferSize},
+                                                {kDevice, kDevice + 16},
+                                                {kDest, kDest + destBytes}}) +
+                            std::vector{At32(kOwners + 4 * 5, kThreadIdValue), At32(kCounts + 4 * 5, 0)} + more);
+        return result;
+    }
+    u32 Read(u32 size, u32 count) {
+        return Watched(StreamRead_routine, {kDest, size, count, kStream}, size * count, {});
+    }
+    s32 Tell(const std::vector<ChangedBytes>& more = {}) {
+        return static_cast<s32>(Watched(StreamTell_routine, {kStream}, 0, more));
+    }
     // r3 is not an argument: here it holds another address whatever the seek does.
-    s32 Seek(s32 off, u32 origin) {
-        return static_cast<s32>(Call(StreamSeek_routine, {kStream, static_cast<u32>(off), origin, kDest}).r0);
+    s32 Seek(s32 off, u32 origin, const std::vector<ChangedBytes>& more = {}) {
+        return static_cast<s32>(
+            Watched(StreamSeek_routine, {kStream, static_cast<u32>(off), origin, kDest}, 0, more));
     }
     u32 State() { return Peek32(kStream + 8) & 7; }
 };
@@ -228,13 +247,11 @@ TEST_F(StreamTest, PositionQueryAndSeekFailures) {
 
     OpenFile("abc", 0x104); // position query only
     Plant32(kErrorWord, 0);
-    EXPECT_EQ(Seek(0, 0), -1);
-    EXPECT_EQ(Peek32(kErrorWord), 40u);
+    EXPECT_EQ(Seek(0, 0, {At32(kErrorWord, 40)}), -1);
     EXPECT_EQ(Tell(), 0);
     OpenFile("abc", 0x04); // closed
     Plant32(kErrorWord, 0);
-    EXPECT_EQ(Tell(), -1);
-    EXPECT_EQ(Peek32(kErrorWord), 40u);
+    EXPECT_EQ(Tell({At32(kErrorWord, 40)}), -1);
 
     // The device refuses the position: the stream keeps its error and drops what it had read ahead.
     OpenFile("abcdef");
@@ -242,10 +259,9 @@ TEST_F(StreamTest, PositionQueryAndSeekFailures) {
     ASSERT_NE(Peek32(kStream + 0x28), 0u);
     Plant32(kStream + 0x38, kProcPositionFails);
     Plant32(kErrorWord, 0);
-    EXPECT_EQ(Seek(0, 2), -1);
+    EXPECT_EQ(Seek(0, 2, {At32(kErrorWord, 40)}), -1);
     EXPECT_EQ(Peek8(kStream + 0x0D), 1) << "error flag";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
-    EXPECT_EQ(Peek32(kErrorWord), 40u);
 }
 
 TEST_F(StreamTest, CloseAndOrientation) {
@@ -287,7 +303,7 @@ TEST_F(StreamTest, CloseAndOrientation) {
     OpenFile("x");
     Plant32(kStream + 8, 8); // closing reports failure
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, static_cast<u32>(-1));
-    EXPECT_EQ(Call(StreamFlushAll_routine, {}).r0, 0u) << "no standard stream is open";
+    EXPECT_EQ(CallChanging(StreamFlushAll_routine, {}, {}), 0u) << "no standard stream is open";
 }
 
 } // namespace

@@ -77,7 +77,17 @@ TEST_F(DmaServiceTest, InitBuildsFourChannelsFromTheirDescriptors) {
     for (u32 ch : {0u, 1u}) nds->Poke16(Desc(ch) + 4, 0x10);
     for (u32 ch = 0; ch < 4; ch++) Plant32(Desc(ch) + 16, kHandler + ch);
     Script(ResourceMaskNotHeld_routine.address, {0x10, 0});
+    MemoryWatch watch = WatchMemory();
     Call(DmaChannelsInit_routine, {});
+    // Each record: its channel, no flags or count, the handler where resources are kept; the template
+    // behind every channel without a semaphore; the mutex's ceiling.
+    std::vector<fentest::ChangedBytes> rows = {At32(kMutex + 32, 7)};
+    for (u32 ch = 0; ch < 4; ch++) {
+        rows = rows + std::vector{At16(Rec(ch), ch), At16(Rec(ch) + 176, 0), At32(Rec(ch) + 180, 0),
+                                  At32(Rec(ch) + 184, ch < 2 ? kHandler + ch : 0)};
+        if (ch > 0) rows.push_back(fentest::ChangedBytes{Rec(ch) + 4, Bytes(kTemplate, 172)});
+    }
+    watch.ExpectChanges(rows);
     EXPECT_EQ(Peek32(kMutex + 32), 7u) << "ceiling";
     ASSERT_EQ(doubles.Count(SemaphoreInit_routine.address), 1u);
     const Event sem = doubles.Of(SemaphoreInit_routine.address)[0];
@@ -198,8 +208,11 @@ TEST_F(DmaServiceTest, EachKindStartsItsTransferBetweenTheMutexes) {
 
 TEST_F(DmaServiceTest, RequestFromArgumentsAndTwoInARowWaitForEachOther) {
     Channel(0, 0);
+    MemoryWatch watch = WatchMemory();
     Call(DmaRequest_routine, {0, 0x0801, 0x06000000, 0x02140000}, {0x80});
     Call(DmaRequest_routine, {0, 0x0801, 0x06000100, 0x02140100}, {0x40});
+    // The channel's flags of the last request, its count and the service's; the transfers are the doubles'.
+    watch.ExpectChanges({At16(Rec(0) + 176, 0x0801), At32(Rec(0) + 180, 2), At32(kCounter, 2)});
     const u32 c32 = SysDmaCopy32Async_routine.address, lock = PrioMutexLock_routine.address,
               unlock = PrioMutexUnlock_routine.address;
     EXPECT_EQ(doubles.Order(), (std::vector<u32>{kWaitRoutine, lock, c32, unlock, kWaitRoutine, lock, c32, unlock}));
@@ -225,7 +238,7 @@ TEST_F(DmaServiceTest, WaitTakesTheTokenOfASignalledRequestElsePollsTheChannel) 
     // The idle wait without a handler polls the same way.
     doubles.events.clear();
     Script(SysDmaIsBusy_routine.address, {1, 0});
-    Call(DmaChannelWaitIdle_routine, {2});
+    CallChanging(DmaChannelWaitIdle_routine, {2}, {});
     EXPECT_EQ(doubles.Count(SysDmaIsBusy_routine.address), 2u);
 }
 
@@ -236,7 +249,7 @@ TEST_F(DmaServiceTest, BusyAndCompletion) {
     for (const Case& c : cases) {
         nds->Poke16(Rec(1) + 176, static_cast<u16>(c.flags));
         Script(SysDmaIsBusy_routine.address, {c.hardware});
-        EXPECT_EQ(Call(DmaChannelBusy_routine, {1}).r0, c.busy) << std::hex << c.flags << " " << c.hardware;
+        EXPECT_EQ(CallChanging(DmaChannelBusy_routine, {1}, {}), c.busy) << std::hex << c.flags << " " << c.hardware;
     }
     for (u32 flags : {0x0201u, 0x0001u}) {
         doubles.events.clear();

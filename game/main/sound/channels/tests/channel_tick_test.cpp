@@ -161,6 +161,7 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
     fixed(1, 1, kPhaseFixed, 64u << 23, 0xFF); // first tick after a start: volume
     fixed(2, 1, kPhaseDone, 0, 0);             // a finished release: stop
     fixed(3, 0, kPhaseFixed, kFullLevel, 0);   // no note: stored, not counted, no requests
+    fixed(15, 0, kPhaseFixed, kFullLevel, 0);  // the same on the last channel
     // Channel 1 carries a pulse modulator on the pitch.
     const u32 mod = Channel(1) + kChMod, lfo = mod + kModLfos;
     Plant32(mod + kModHead, lfo);
@@ -169,18 +170,28 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
     Plant32(lfo + kLfoTarget, mod + kModPitch), Plant32(lfo + kLfoWave, SndLfoWavePulse_routine.address);
     Plant32(kWork + kWorkSounding, 0x00070009); // a stale count: the new one replaces the whole word
 
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SndEngEnvelopeTick_routine, {});
-    EXPECT_EQ(Peek16(Channel(0) + kChRequests), 0u);
-    EXPECT_EQ(Peek16(Channel(1) + kChRequests), kReqTimer | kReqVolume);
+    // Every channel's envelope and modulator are their steps' (their tests check them); the requests of
+    // the sounding channels, every channel's level byte (its neighbours kept), the count, the peak and
+    // its hold.
+    std::vector<std::pair<u32, u32>> steps;
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 i = 0; i < kChannelCount; i++) {
+        steps.push_back({Channel(i) + kChEnvelope, Channel(i) + kChEnvelope + 32});
+        steps.push_back({Channel(i) + kChMod, Channel(i) + kChMod + kModLfos + kLfos * kLfoBytes});
+        const u32 level = i == 1 ? 64 : i == 2 || (i > 3 && i < 15) ? 0 : 127;
+        rows.push_back(fentest::At8(Channel(i) + kChAlloc, level));
+    }
+    rows = rows + std::vector{fentest::At16(Channel(0) + kChRequests, 0),
+                              fentest::At16(Channel(1) + kChRequests, kReqTimer | kReqVolume),
+                              fentest::At16(Channel(2) + kChRequests, kReqStop),
+                              fentest::At8(Channel(2) + kChEnvelope + kEnvPhase, kPhaseHeld),
+                              fentest::At32(kWork + kWorkSounding, 2),
+                              fentest::At32(kWork + kWorkPeak, 2),
+                              fentest::At32(kWork + kWorkPeakHold, 99)};
+    watch.ExpectChanges(watch.AsLeftWithin(steps) + rows);
     EXPECT_EQ(Peek16(Channel(1) + kChMod + kModPitch), 0x40u);
-    EXPECT_EQ(Peek16(Channel(2) + kChRequests), kReqStop);
-    EXPECT_EQ(Peek8(Channel(2) + kChEnvelope + kEnvPhase), kPhaseHeld);
-    EXPECT_EQ(Peek16(Channel(3) + kChRequests), 0u);
-    const u32 levels[] = {127, 64, 0, 127};
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(Channel(i) + kChAlloc), 0x00070100 | levels[i]) << i;
-    EXPECT_EQ(Peek32(kWork + kWorkSounding), 2u);
-    EXPECT_EQ(Peek32(kWork + kWorkPeak), 2u);
-    EXPECT_EQ(S(Peek32(kWork + kWorkPeakHold)), 99);
 
     // One channel fewer: the peak of 2 is held for 100 further ticks, then
     // rebuilt from the current count.

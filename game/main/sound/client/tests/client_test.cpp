@@ -305,8 +305,8 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(1000, 127), 0, 1}));
     const u32 firstC = plays[0].handle;
 
-    // Stop C with 60 frames: a fade; the update ends it later.
-    Run(SndClientStopC_routine.address, {60});
+    // Stop C with 60 frames: a fade; the update ends it later (nothing of the state block changes).
+    RunChanging(SndClientStopC_routine.address, {60}, {});
     ASSERT_FALSE(CallsTo(SndDedicatedStop_routine.address).empty());
     EXPECT_EQ(CallsTo(SndDedicatedStop_routine.address).back().r1, 1000u);
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
@@ -343,7 +343,7 @@ TEST_F(SndClientTest, ReleaseCClosesItsPlayerAndFreesBothFilesUnlessNoneIsLoaded
         SCOPED_TRACE(empty);
         callLog.calls.clear();
         Fake(FileBufferIsEmpty_routine.address, [empty](u32* r) { r[0] = empty; });
-        Run(SndClientReleaseC_routine.address, {});
+        RunChanging(SndClientReleaseC_routine.address, {}, {}); // the state block is the caller's to reset
         std::vector<CallRow> want = {{FileBufferIsEmpty_routine.address, {kClient + client::kSongFileC}}};
         if (!empty)
             want.insert(want.end(), {{SndDedicatedClose_routine.address, {0x51}},
@@ -362,12 +362,11 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     onFrame = [&](int n) {
         if (n == 2) dedicatedState[0x10003] = 0;
     };
-    Run(SndClientStopAll_routine.address, {});
+    // C ended and released, the hold on A and B dropped; A is not ended yet: the update releases it.
+    RunChanging(SndClientStopAll_routine.address, {},
+                {fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                 fentest::At32(kClient + kCActive, 0)});
     EXPECT_EQ(frames, 2) << "waits for C only: B is idle, so one pass over A and B";
-    EXPECT_EQ(Rd(kClient + kStateC), kIdle);
-    EXPECT_EQ(Rd16(kClient + kIdC), kIdleC);
-    EXPECT_EQ(Rd(kClient + kCActive), 0u);
-    EXPECT_EQ(Rd(kClient + kStateA), kPlaying) << "not ended yet: the update releases it";
     // (handle, fade 0): C first, then A.
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10003, 0}, {0x10001, 0}});
     ExpectCallsTo(SndSongStopAll_routine.address, {{0}}); // every pooled song at once, no fade

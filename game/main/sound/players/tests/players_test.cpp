@@ -241,8 +241,15 @@ TEST_F(PlayersTest, StartSelectsBankAndProgramByOneNumberOrNoneWhenNegative) {
     MakeBank(kBankAt, kBankId, {Wave{}}, {one, one, one, one}, {{0, 0, 0, 5, 0, 3, 0, 0}});
     const u32 player = Call(SndPlayerCreate_routine, {2, 0x77}).r0;
     Put8(kMisc + 61, 0x5A);
-    Call(SndPlayerStart_routine, {player, kBankId, 0xC0DE});
-    EXPECT_EQ(Peek8(kMisc + 61), 0x5Au) << "the manager's byte comes back after the reset";
+    // The header's and both tracks' set-up are their own routines' (checked by their tests); the
+    // manager's byte comes back after the reset, the channel guard after each release; nothing else.
+    const auto start = [&](u32 bank) {
+        MemoryWatch watch = WatchMemory();
+        Call(SndPlayerStart_routine, {player, bank, 0xC0DE});
+        watch.ExpectChanges(watch.AsLeftWithin({{player, player + kPlTracks + 2 * kTrackBytes}}) +
+                            std::vector{watch.Kept(kMisc + 61, 1), watch.Kept(kGuard, 2)});
+    };
+    start(kBankId);
     for (u32 i = 0; i < 2; i++) {
         const u32 track = Track(player, i);
         EXPECT_EQ(Peek32(track + kTrOwner), 0xC0DEu);
@@ -251,7 +258,7 @@ TEST_F(PlayersTest, StartSelectsBankAndProgramByOneNumberOrNoneWhenNegative) {
         EXPECT_EQ(Peek16(track + kTrProgram), kBankId) << "the same number is the program";
         EXPECT_NE(Peek32(track + kTrInstrument), 0u);
     }
-    Call(SndPlayerStart_routine, {player, 0xFFFFFFFF, 0xC0DE});
+    start(0xFFFFFFFF);
     for (u32 i = 0; i < 2; i++) {
         EXPECT_EQ(Peek32(Track(player, i) + kTrBank), 0u);
         EXPECT_EQ(Peek32(Track(player, i) + kTrInstrument), 0u);

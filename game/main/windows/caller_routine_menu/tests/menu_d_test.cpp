@@ -265,7 +265,7 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
         Frame();
         doubles.sounds.clear();
         TouchRow(2);
-        EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 2u);
+        EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), 2u);
         EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCursor});
         EXPECT_EQ(State(), 3u);
         TouchRow(2);
@@ -297,13 +297,13 @@ TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
     TouchRow(1);
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
-    EXPECT_EQ(Call(MenuDSelectedItem_routine, {id}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(MenuDSelectedItem_routine, {id}, {}), 0xFFFFFFFFu);
     Keys({kInA});
     EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Call(MenuDSelectedItem_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuDSelectedItem_routine, {id}, {}), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
     for (int i = 0; i < 8; i++) Frame();
-    EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuDIsOpen_routine, {id}, {}), 0u);
     // Enabling again clears both list flags and no other.
     const u32 listNow = Peek32(list + kListFlags), objectNow = Peek32(object + kObjFlags);
     CallChanging(MenuDConfirmEnable_routine, {id, 1},
@@ -330,7 +330,7 @@ TEST_F(MenuDTest, ACancelRoutineCanRefuseTheCancel) {
     Keys({kInB});
     EXPECT_EQ(Peek8(object + kCancelled), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
-    EXPECT_EQ(Call(MenuDSelectedItem_routine, {id}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(MenuDSelectedItem_routine, {id}, {}), 0xFFFFFFFFu);
     Frame();
     EXPECT_EQ(State(), 6u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
@@ -356,10 +356,10 @@ TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
     Frame();
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek8(object + kFinished), 0u);
-    EXPECT_EQ(Call(MenuDIsInputState_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuDIsInputState_routine, {id}, {}), 1u);
     // The index routine hears the selected item every frame but in states 8 and 9.
     EXPECT_EQ(items.indexes, (std::vector<u32>{1, 1, 1}));
-    EXPECT_EQ(Call(MenuDCursorIndexGet_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuDCursorIndexGet_routine, {id}, {}), 1u);
 }
 
 // Each key that ends the list: its sound (or none), the end bytes, the slot's
@@ -403,7 +403,7 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), !ended             ? kStatusChoosing
                                                   : c.cancelled == 1 ? kStatusCancelled
                                                                      : kStatusChosen);
-        Call(MenuDClose_routine, {id});
+        CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
 }
@@ -427,7 +427,7 @@ TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
         fentest::callLog.calls.clear();
         Keys({c.key});
         ExpectCallsTo(kHook, {{0x77, 1, 0}});
-        Call(MenuDClose_routine, {id});
+        CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
 }
@@ -456,7 +456,7 @@ TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
         EXPECT_EQ(State(), 1u);
         EXPECT_EQ(Peek8(object + kRedrawSoon), hidden ? 1u : 0u);
         EXPECT_EQ(Rows().size(), hidden ? 5u : 0u);
-        Call(MenuDClose_routine, {id});
+        CallWithinWindows(MenuDClose_routine, {id});
     }
 }
 
@@ -475,13 +475,13 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
                                     At8(object + kCancelled, 0), At32(object + kObjParInitial, 3)});
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
-    EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 3u);
+    EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), 3u);
     EXPECT_EQ(Peek32(list + kListItemCount), 6u);
     Frame();
     Frame();
     Plant32(object + kObjParInitial, 1);
     Call(MenuDRelist_routine, {id, 6, 6, 1});
-    EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuDSelectedIndex_routine, {id}, {}), 1u);
     // A count setter and the reset.
     fentest::MemoryWatch count = WatchMemory();
     Call(MenuDSetCount_routine, {id, 2});
@@ -489,10 +489,10 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     EXPECT_EQ(Peek32(list + kListItemCount), 2u);
     Call(MenuDReset_routine, {id});
     EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuDIsOpen_routine, {id}, {}), 1u);
     callLog.calls.clear();
     const u32 content = Peek32(Slot(id) + kSlotContent);
-    Call(MenuDClose_routine, {id});
+    CallWithinWindows(MenuDClose_routine, {id});
     ExpectCallsTo(MemFree_routine, {{object}, {content}}); // the object, then the window's buffer as it closes
     EXPECT_EQ(SlotState(id), kSlotStateFree);
 }

@@ -102,28 +102,34 @@ TEST_F(WindowCursorTest, RequestsAreRewrittenOnlyWhenSomethingDiffersOrForced) {
             watch.ExpectUnchanged();
     }
 
-    // The slot-id form takes the active flag from the status word.
+    // The slot-id form takes the active flag from the status word (-1 only) and never forces.
     const u32 id = Create(2, 2, 4, 4, 0);
-    Plant32(Slot(id) + kSlotStatus, kStatusChosen);
-    Call(WindowCursorSet_routine, {id, 1, 30, 40});
-    EXPECT_EQ(Peek32(Slot(id) + kSlotCursor + kReqMode), 2u);
-    Plant32(Slot(id) + kSlotStatus, kStatusChoosing);
-    Call(WindowCursorSet_routine, {id, 1, 30, 40});
-    EXPECT_EQ(Peek32(Slot(id) + kSlotCursor + kReqMode), 1u);
+    const u32 request = Slot(id) + kSlotCursor;
+    for (u32 status : {kStatusChoosing, 0xFFFFFFFEu, kStatusChosen}) {
+        SCOPED_TRACE(status);
+        Plant32(Slot(id) + kSlotStatus, status);
+        PlantDistinct(request, 36, 7);
+        const u32 mode = status == kStatusChoosing ? 1 : 2;
+        CallChanging(WindowCursorSet_routine, {id, 1, 30, 40},
+                     {At32(request + kReqMode, mode), At8(request + kReqChanged, 1), At32(request + kReqX, 30),
+                      At32(request + kReqY, 40), At32(request + kReqX2, 0), At32(request + kReqY2, 0)});
+        Put8(request + kReqChanged, 0);
+        CallChanging(WindowCursorSet_routine, {id, 1, 30, 40}, {});
+    }
 }
 
 TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     PlantList(4, kFlagPaged, 3);
     Put8(kList + kListCursorMoved, 1);
+    PlantDistinct(kRequest, 36, 5);
+    MemoryWatch first = WatchMemory();
     Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
-    EXPECT_EQ(Req(kReqMode), 1u);
-    EXPECT_EQ(Req(kReqX), 45u);
-    EXPECT_EQ(Req(kReqY), 24u + 3u + 28u);
-    EXPECT_EQ(Peek8(kList + kListCursorMoved), 0u) << "the moved mark is consumed";
-    EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 1u);
-    EXPECT_EQ(Peek8(kRequest + kReqArrowOn + 1), 1u);
-    EXPECT_EQ(Req(kReqArrowX), 158u);
-    EXPECT_EQ(Req(kReqArrowY), 22u);
+    // Row 2's y, the cursor column; the moved mark consumed; both arrows at the rectangle's top right.
+    first.ExpectChanges({At32(kRequest + kReqMode, 1), At8(kRequest + kReqChanged, 1), At32(kRequest + kReqX, 45),
+                         At32(kRequest + kReqY, 24 + 3 + 28), At32(kRequest + kReqX2, 0), At32(kRequest + kReqY2, 0),
+                         At8(kList + kListCursorMoved, 0), At8(kRequest + kReqArrowOn, 1),
+                         At8(kRequest + kReqArrowBack, 1), At32(kRequest + kReqArrowX, 158),
+                         At32(kRequest + kReqArrowY, 22)});
     // The moved mark forces a rewrite of an unchanged cursor.
     Put8(kRequest + kReqChanged, 0);
     Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
@@ -141,14 +147,17 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 0u);
     EXPECT_EQ(Req(kReqArrowX), 158u) << "kept without arrows";
 
-    // No rows: no cursor and no arrows.
-    PlantList(0, kFlagPaged, 3);
-    Put8(kRequest + kReqChanged, 1);
-    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
-    EXPECT_EQ(Req(kReqMode), 0u);
-    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
-    EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 0u);
-    EXPECT_EQ(Peek8(kRequest + kReqArrowOn + 1), 0u);
+    // No rows (the count is signed): no cursor and no arrows, the list untouched.
+    for (u32 rows : {0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(rows);
+        PlantList(rows, kFlagPaged, 3);
+        Put8(kList + kListCursorMoved, 1);
+        PlantDistinct(kRequest, 36, 9);
+        MemoryWatch none = WatchMemory();
+        Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
+        none.ExpectChanges({At32(kRequest + kReqMode, 0), At8(kRequest + kReqChanged, 0),
+                            At8(kRequest + kReqArrowOn, 0), At8(kRequest + kReqArrowBack, 0)});
+    }
 
     // A point relative to the list's rectangle.
     // (request, list, active, mode; stack x, y): the moved mark forces the write and is consumed.
@@ -193,31 +202,36 @@ TEST_F(WindowCursorTest, TheSlotIdFormsWriteTheSlotsRequestWithItsActiveFlag) {
     PlantList(4);
     const u32 id = Create(2, 2, 4, 4, 0);
     const u32 request = Slot(id) + kSlotCursor;
-    for (u32 status : {kStatusChoosing, kStatusChosen}) {
+    // Each form's whole effect: the slot's request (one page, so the arrows are cleared and left
+    // where they were) and the list's moved mark consumed (it forces the write).
+    const auto written = [&](u32 mode, u32 x, u32 y, u32 x2, u32 y2) {
+        return std::vector{
+            At32(request + kReqMode, mode), At8(request + kReqChanged, 1),   At32(request + kReqX, x),
+            At32(request + kReqY, y),       At32(request + kReqX2, x2),      At32(request + kReqY2, y2),
+            At8(request + kReqArrowOn, 0),  At8(request + kReqArrowBack, 0), At8(kList + kListCursorMoved, 0)};
+    };
+    const auto call = [&](const fen::Routine& form, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                          const std::vector<ChangedBytes>& rows) {
+        SCOPED_TRACE(form.address);
+        PlantDistinct(request, 36, 11);
+        Put8(kList + kListCursorMoved, 1);
+        MemoryWatch watch = WatchMemory();
+        Call(form, args, stack);
+        watch.ExpectChanges(rows);
+    };
+    for (u32 status : {kStatusChoosing, 0xFFFFFFFEu, kStatusChosen}) {
         SCOPED_TRACE(status);
         const u32 listMode = status == kStatusChoosing ? 1 : 2;
         Plant32(Slot(id) + kSlotStatus, status);
-        for (const fen::Routine* form : {&WindowCursorFromList_routine, &WindowCursorFromListB_routine}) {
-            Fill(request, 36, 0);
-            Call(*form, {id, kList});
-            EXPECT_EQ(Peek32(request + kReqMode), listMode);
-            EXPECT_EQ(Peek32(request + kReqX), 45u);
-            EXPECT_EQ(Peek32(request + kReqY), 24u + 3u + 28u);
-        }
-        Fill(request, 36, 0);
-        Call(WindowCursorSetPos_routine, {id, kList, 1, 7}, {9});
-        EXPECT_EQ(Peek32(request + kReqMode), listMode);
-        EXPECT_EQ(Peek32(request + kReqX), 47u);
-        EXPECT_EQ(Peek32(request + kReqY), 33u);
-        Call(WindowCursorSetPos4_routine, {id, kList, 3, 1}, {2, 5, 6});
-        EXPECT_EQ(Peek32(request + kReqMode), 3u);
-        EXPECT_EQ((std::vector<u32>{Peek32(request + kReqX), Peek32(request + kReqY), Peek32(request + kReqX2),
-                                    Peek32(request + kReqY2)}),
-                  (std::vector<u32>{41, 26, 45, 30}));
+        for (const fen::Routine* form : {&WindowCursorFromList_routine, &WindowCursorFromListB_routine})
+            call(*form, {id, kList}, {}, written(listMode, 45, 24 + 3 + 28, 0, 0));
+        call(WindowCursorSetPos_routine, {id, kList, 1, 7}, {9}, written(listMode, 47, 33, 0, 0));
+        // The four-point form keeps its mode whatever the flag.
+        call(WindowCursorSetPos4_routine, {id, kList, 3, 1}, {2, 5, 6}, written(3, 41, 26, 45, 30));
     }
     // The veneer hands the request, the slot and the slot table to the routine behind its pool word.
     Spy(kRequestRoutine);
-    Call(WindowCursorRequestVeneer_routine, {id});
+    CallChanging(WindowCursorRequestVeneer_routine, {id}, {});
     ExpectCallsTo(kRequestRoutine, {{request, Slot(id), kSlots}});
 }
 
@@ -327,6 +341,7 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
 TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
     Spy(ObjRecSetup_routine.address);
     Put16(kState + kCurSequence, 1);
+    MemoryWatch watch = WatchMemory(); // the set-up is the object's: nothing of the state is written
     Call(WindowCursorObjSelect_routine, {kState, 1});
     Call(WindowCursorObjSelect_routine, {kState, 0xFFFFFFFF});
     // The sequence in use is a signed halfword: -2 is the sequence -2 asked for.
@@ -340,7 +355,7 @@ TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
     // (object, id, 0, base; stack palette, 4, 1, engine)
     ExpectCallsTo(ObjRecSetup_routine,
                   {{kCursorObjMain, 0, 0, 1016, 15, 4, 1, 0}, {kCursorObjSub, 2, 0, 124, 14, 4, 1, 1}});
-    EXPECT_EQ(Peek16(kState + kCurSequence), 1u) << "the caller keeps the sequence";
+    watch.ExpectChanges({At8(kState + kCurLayer, 1)}); // the test's own layer switch; the sequence as planted
 }
 
 TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothObjects) {

@@ -188,7 +188,7 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
                              At32(kCore + kListCursor, static_cast<u32>(c.cursor)),
                              At32(kCore + kListRowsOnPage, static_cast<u32>(c.rows)),
                              At32(kCore + kListPageCount, pages), At8(kCore + kListCursorMoved, 1)});
-        EXPECT_EQ(Call(ListCoreBOnExtraPage_routine, {kCore}).r0, c.extra && c.page == 3 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(ListCoreBOnExtraPage_routine, {kCore}, {}), c.extra && c.page == 3 ? 1u : 0u);
     }
     // A shorter list keeps the selected index where it still exists.
     Core(kFlagPaged, 25, 10, 1, 3);
@@ -200,8 +200,8 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     CallChanging(ListCoreBSetCount_routine, {kCore, 12}, // item 11, the last of 12
                  {At32(kCore + kListItemCount, 12), At32(kCore + kListPageCount, 2), At32(kCore + kListPage, 1),
                   At32(kCore + kListRowsOnPage, 2), At32(kCore + kListCursor, 1), At8(kCore + kListCursorMoved, 1)});
-    EXPECT_EQ(Call(ListCoreBSelectedIndex_routine, {kCore}).r0, 11u);
-    EXPECT_EQ(Call(ListCoreBPageFirstIndex_routine, {kCore}).r0, 10u);
+    EXPECT_EQ(CallChanging(ListCoreBSelectedIndex_routine, {kCore}, {}), 11u);
+    EXPECT_EQ(CallChanging(ListCoreBPageFirstIndex_routine, {kCore}, {}), 10u);
     // Unpaged: the cursor stays within the rows.
     Core(0, 6, 6, 0, 0);
     Plant32(kCore + kListRowsOnPage, 6);
@@ -274,13 +274,13 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     }
 
     Core(kFlagPaged, 23, 5, 0, 0);
-    EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 1u);
-    EXPECT_EQ(Call(ListCoreHasPages_at_0203336C_routine, {kCore}).r0, 1u);
+    EXPECT_EQ(CallChanging(ListCoreHasPages_routine, {kCore}, {}), 1u);
+    EXPECT_EQ(CallChanging(ListCoreHasPages_at_0203336C_routine, {kCore}, {}), 1u);
     Core(kFlagPaged, 5, 5, 0, 0);
-    EXPECT_EQ(Call(ListCoreHasPages_at_0203336C_routine, {kCore}).r0, 0u);
+    EXPECT_EQ(CallChanging(ListCoreHasPages_at_0203336C_routine, {kCore}, {}), 0u);
     Plant32(kCore + kListPageCount, 4);
     Plant32(kCore + kListFlags, 0);
-    EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 0u);
+    EXPECT_EQ(CallChanging(ListCoreHasPages_routine, {kCore}, {}), 0u);
 
     Plant32(kCore + kListHighlightCountdown, 2);
     Plant32(kCore + kListHighlightControls, 0x1000);
@@ -309,9 +309,9 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     clear.ExpectChanges(cleared);
 
     Plant32(kCore + kListFlags, kFlagSounds);
-    EXPECT_EQ(Call(ListCoreBSound_routine, {kCore, 5}).r0, 1u);
+    EXPECT_EQ(CallChanging(ListCoreBSound_routine, {kCore, 5}, {}), 1u);
     Plant32(kCore + kListFlags, 0);
-    EXPECT_EQ(Call(ListCoreBSound_routine, {kCore, 4}).r0, 0u);
+    EXPECT_EQ(CallChanging(ListCoreBSound_routine, {kCore, 4}, {}), 0u);
     EXPECT_EQ(sounds, std::vector<u32>{5});
 }
 
@@ -330,7 +330,7 @@ TEST_F(ListCoreBTest, SizingTables) {
     };
     // clang-format on
     for (const Footer& c : footers)
-        EXPECT_EQ(Call(ListCoreBFooterWidth_routine, {c.flags}).r0, c.width) << std::hex << c.flags;
+        EXPECT_EQ(CallChanging(ListCoreBFooterWidth_routine, {c.flags}, {}), c.width) << std::hex << c.flags;
 
     // Title widths: the formatted title measured, 64 more for the page indicator.
     u32 measured = 100;
@@ -341,13 +341,13 @@ TEST_F(ListCoreBTest, SizingTables) {
     });
     Plant32(0x020334A4, 0x4321);
     Put16(kLayout + kParTitleId, 0);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 64u);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}).r0, 0u);
+    EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}, {}), 64u);
+    EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}, {}), 0u);
     EXPECT_TRUE(CallsTo(TextFormatById_routine.address).empty()) << "no title text";
     Put16(kLayout + kParTitleId, 0x8345);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}).r0, 100u);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 164u);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagPaged, kLayout}).r0, 0u);
+    EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}, {}), 100u);
+    EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}, {}), 164u);
+    EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagPaged, kLayout}, {}), 0u);
     ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
     const auto format = CallsTo(TextFormatById_routine.address).back();
     EXPECT_EQ(format.r1, 256u);
@@ -355,16 +355,17 @@ TEST_F(ListCoreBTest, SizingTables) {
     EXPECT_EQ(format.r3, 0x4321u);
     EXPECT_EQ(format.stack[0], kLayout + kParTitleParams);
     measured = static_cast<u32>(-70);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 0u) << "never negative";
+    EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}, {}), 0u)
+        << "never negative";
 
     // Width in tiles: the widest of content, title and footer, rounded up.
     measured = 100;
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 40}).r0, 13u);
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 121}).r0, 16u);
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kF | kFlagPaged | kFlagArrows, kLayout, 90}).r0, 13u);
+    EXPECT_EQ(CallChanging(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 40}, {}), 13u);
+    EXPECT_EQ(CallChanging(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 121}, {}), 16u);
+    EXPECT_EQ(CallChanging(ListCoreBWidthTiles_routine, {kF | kFlagPaged | kFlagArrows, kLayout, 90}, {}), 13u);
     // A negative content width is the narrowest, against the title and against the footer.
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, static_cast<u32>(-20)}).r0, 13u);
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {0, kLayout, static_cast<u32>(-20)}).r0, 0u);
+    EXPECT_EQ(CallChanging(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, static_cast<u32>(-20)}, {}), 13u);
+    EXPECT_EQ(CallChanging(ListCoreBWidthTiles_routine, {0, kLayout, static_cast<u32>(-20)}, {}), 0u);
 
     // Height in tiles, the rows per page cut to the items through their address.
     struct Height {
@@ -426,11 +427,18 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
         Call(ListInputSample_routine, {0, 0});
         Keys(c.keys);
         Fill(kSnapshotOut, kSnapshotSize, 0x77);
-        Plant32(kReport, 0xDEAD);
+        Plant32(kReport, 0xDEADBEEF);
+        const s32 page = Field(kListPage), cursor = Field(kListCursor);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ListCoreBInputStep_routine, {kCore, kReport, kSnapshotOut, c.enabled}).r0, c.result);
-        EXPECT_EQ(Field(kListPage), c.newPage);
-        EXPECT_EQ(Field(kListCursor), c.cursor);
-        EXPECT_EQ(Peek32(kReport), c.report);
+        // The input channel's and the snapshot's bytes are the input routines' (checked below); the
+        // core's as the keys move it.
+        std::vector<ChangedBytes> rows = {At32(kReport, c.report)};
+        if (c.newPage != page) rows.push_back(At32(kCore + kListPage, c.newPage));
+        if (c.cursor != cursor)
+            rows = rows + std::vector{At32(kCore + kListCursor, c.cursor), At8(kCore + kListCursorMoved, 1)};
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kChannel, kChannel + 68}, {kSnapshotOut, kSnapshotOut + kSnapshotSize}}) + rows);
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(Peek16(kSnapshotOut), c.enabled ? kTouchPressMask : 0u);
         if (!c.enabled) {
@@ -539,15 +547,23 @@ TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
             Touch(c.x, c.y);
         Call(TouchSnapshotGet_routine, {kSnapshotOut});
         Plant32(kReport, 0);
+        MemoryWatch watch = WatchMemory();
         const u32 hit = Call(ListCoreBFooterTouch_routine, {kCore, kReport, kSnapshotOut}).r0;
-        EXPECT_EQ(Peek32(kReport), c.report);
+        // A zone hit: its bits reported, the page turned (the re-paging is the continuation's), the
+        // mark started on the zone with no box.
+        std::vector<ChangedBytes> rows;
+        if (c.report)
+            rows = {At32(kReport, c.report),
+                    At32(kCore + kListHighlightCountdown, 6),
+                    At32(kCore + kListHighlightControls, c.report),
+                    At32(kCore + kListBoxTop, 0xFFFFFFFF),
+                    At32(kCore + kListBoxBottom, 0xFFFFFFFF),
+                    At32(kCore + kListBoxLeft, 0xFFFFFFFF),
+                    At32(kCore + kListBoxRight, 0xFFFFFFFF)};
+        if (c.page != 20) rows.push_back(At32(kCore + kListPage, c.page));
+        watch.ExpectChanges(rows);
         EXPECT_EQ(hit, c.report ? 1u : 0u);
-        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.page));
         EXPECT_EQ(sounds, c.sounds);
-        EXPECT_EQ(Field(kListHighlightCountdown), c.report ? 6 : 0);
-        if (c.report) {
-            EXPECT_EQ(Peek32(kCore + kListHighlightControls), c.report);
-        }
     }
     // Keys already in the word start the mark without a footer.
     Core(kFlagPaged, 400, 10, 20, 0);
@@ -573,7 +589,7 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
     for (const Case& c : cases) {
         Core(c.flags, 25, 10, c.page, c.cursor, c.extra);
         Plant32(kCore + kListAttributes, kAttr);
-        EXPECT_EQ(Call(ListCoreBCanConfirm_routine, {kCore}).r0, c.result)
+        EXPECT_EQ(CallChanging(ListCoreBCanConfirm_routine, {kCore}, {}), c.result)
             << std::hex << c.flags << std::dec << " page " << c.page << " cursor " << c.cursor;
     }
 

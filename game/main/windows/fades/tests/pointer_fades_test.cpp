@@ -17,7 +17,13 @@ protected:
     // Intensities of the snapshot entries drawn this frame.
     std::vector<u32> Drawn() {
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(FadeBoxTableDraw_routine, {});
+        watch.ExpectUnchanged();
+        // Each snapshot slot's parameter record, in order.
+        std::vector<fentest::ArgList> slots;
+        for (u32 k = 0; k < Peek16(Table() + 1156); k++) slots.push_back({Table() + 580 + 72 * k + 4});
+        ExpectCallsTo(ObjRecVeneer1f2a0_routine, slots);
         std::vector<u32> out;
         for (const auto& c : CallsTo(ObjRecVeneer1f2a0_routine.address)) out.push_back(Peek8(c.r0 + 47));
         return out;
@@ -25,6 +31,39 @@ protected:
     void Add(u32 intensity, u32 step, u32 x = 10) {
         Put8(kBytes, 1), Put8(kBytes + 1, 2), Put8(kBytes + 2, 3), Put8(kBytes + 3, intensity);
         Call(FadeBoxAdd_routine, {x, 20, 144, 16}, {kBytes, step});
+    }
+    // The same, whole: the round robin's index, the entry live with fresh parameters (the initialiser's
+    // defaults, checked by its own tests and by the table's reset) and the rectangle's fields.
+    void AddChanging(u32 intensity, u32 step, u32 x, u32 entry) {
+        std::vector<u8> params(kGfxSize, 0); // the initialiser's record: scales 4096, priority 64, colour white
+        params[17] = params[19] = 0x10;
+        params[kGfxPriority] = 64;
+        for (u32 i = 0; i < 4; i++) params[kGfxColour + i] = 255;
+        params[kGfxMode] = 2;
+        for (u32 i = 0; i < 4; i++) params[kGfxColour + i] = i < 3 ? i + 1 : intensity;
+        for (auto [off, v] :
+             {std::pair<u32, u32>{kGfxX, x}, {kGfxY, 20}, {kGfxWidth, 144}, {kGfxHeight, 16}, {kGfxPriority, 8}})
+            params[off] = v & 0xFF, params[off + 1] = v >> 8;
+        Put8(kBytes, 1), Put8(kBytes + 1, 2), Put8(kBytes + 2, 3), Put8(kBytes + 3, intensity);
+        MemoryWatch watch = WatchMemory();
+        Call(FadeBoxAdd_routine, {x, 20, 144, 16}, {kBytes, step});
+        watch.ExpectChanges({fentest::At16(Table() + 576, entry), fentest::At8(Entry(entry), 1),
+                             fentest::ChangedBytes{Entry(entry) + 4, params},
+                             fentest::At16(Entry(entry) + 68, step & 0xFFFF)});
+    }
+    // One frame of the table, whole: the live entries copied in order into the snapshot before they
+    // fade, the count, each intensity dropped by its step or the entry dead.
+    void StepChanging(const std::vector<std::pair<u32, s32>>& live) { // (entry, intensity after; <= 0 dies)
+        std::vector<fentest::ChangedBytes> rows = {fentest::At16(Table() + 1156, live.size())};
+        for (u32 k = 0; k < live.size(); k++) {
+            const u32 e = Entry(live[k].first);
+            rows.push_back(fentest::ChangedBytes{Table() + 580 + 72 * k, Bytes(e, 72)});
+            rows.push_back(live[k].second <= 0 ? fentest::At8(e, 0)
+                                               : fentest::At8(e + 51, static_cast<u32>(live[k].second)));
+        }
+        MemoryWatch watch = WatchMemory();
+        Call(FadeBoxTableStep_routine, {});
+        watch.ExpectChanges(rows);
     }
 };
 
@@ -118,29 +157,28 @@ TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
     EXPECT_EQ(Peek16(Table() + 1156), 0u);
     EXPECT_EQ(Peek16(Table() + 1158), 0xA5A5u) << "past the snapshot count";
     ExpectCallsTo(MemAlloc_routine, {{1160, 0}});
-    Add(255, 64);
-    EXPECT_EQ(Peek8(Entry(1)), 1u) << "the first goes to entry 1";
-    EXPECT_EQ(Peek16(Entry(1) + 4), 10u);
-    EXPECT_EQ(Peek16(Entry(1) + 8), 144u);
-    EXPECT_EQ(Peek16(Entry(1) + 46), 8u);
-    EXPECT_EQ(Peek8(Entry(1) + 64), 2u);
-    EXPECT_EQ(Bytes(Entry(1) + 48, 3), (std::vector<u8>{1, 2, 3}));
-    Add(40, 64, 11); // at or below its step: one frame
-    Add(90, 0, 12);  // step 0: stays
+    AddChanging(255, 64, 10, 1); // the first goes to entry 1
+    AddChanging(64, 64, 11, 2);  // at its step (0 left): one frame
+    AddChanging(90, 0, 12, 3);   // step 0: stays
     std::vector<std::vector<u32>> frames;
-    for (int frame = 0; frame < 5; frame++) {
+    StepChanging({{1, 191}, {2, 0}, {3, 90}});
+    frames.push_back(Drawn());
+    for (int frame = 1; frame < 5; frame++) {
         Call(FadeBoxTableStep_routine, {});
         frames.push_back(Drawn());
     }
     // clang-format off
     EXPECT_EQ(frames, (std::vector<std::vector<u32>>{
-        {255, 40, 90}, {191, 90}, {127, 90}, {63, 90}, {90}}));
+        {255, 64, 90}, {191, 90}, {127, 90}, {63, 90}, {90}}));
     // clang-format on
     EXPECT_EQ(Peek8(Entry(1)), 0u);
     EXPECT_EQ(Peek8(Entry(1) + 51), 63u) << "keeps its last value";
     // Eight more wrap round and overwrite the live step-0 rectangle.
     for (u32 i = 0; i < 8; i++) Add(200, 1, 100 + i);
-    Call(FadeBoxTableStep_routine, {});
+    // A full snapshot: the last entry goes in too.
+    std::vector<std::pair<u32, s32>> all;
+    for (u32 i = 0; i < 8; i++) all.push_back({i, 199});
+    StepChanging(all);
     EXPECT_EQ(Drawn(), std::vector<u32>(8, 200));
     EXPECT_EQ(Peek16(Entry(4) + 4), 100u);
     EXPECT_EQ(Peek16(Entry(3) + 4), 107u) << "the step-0 rectangle's entry went last";

@@ -51,7 +51,7 @@ protected:
         }
     }
     u32 State() { return Peek32(object + kStateF); }
-    u32 Selected() { return Call(MenuBSelectedItem_routine, {id}).r0; }
+    u32 Selected() { return CallChanging(MenuBSelectedItem_routine, {id}, {}); }
 
     u32 id = 0, object = 0, list = 0;
 };
@@ -141,7 +141,7 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     ASSERT_EQ(State(), 4u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     EXPECT_EQ(Selected(), 0u) << "0 before the end";
-    EXPECT_EQ(Call(MenuBResult_routine, {id}).r0, 1u) << "still choosing";
+    EXPECT_EQ(CallChanging(MenuBResult_routine, {id}, {}), 1u) << "still choosing";
     Keys({kInDown, kInDown});
     doubles.sounds.clear();
     Keys({kInA});
@@ -162,8 +162,8 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     while (State() == 5 && frames < 10) Frame(), frames++;
     EXPECT_EQ(frames, 6) << "five highlight frames, then the close";
     EXPECT_EQ(State(), 7u);
-    EXPECT_EQ(Call(MenuBIsOpen_routine, {id}).r0, 0u);
-    EXPECT_EQ(Call(MenuBResult_routine, {id}).r0, 0u) << "the choice is made";
+    EXPECT_EQ(CallChanging(MenuBIsOpen_routine, {id}, {}), 0u);
+    EXPECT_EQ(CallChanging(MenuBResult_routine, {id}, {}), 0u) << "the choice is made";
 }
 
 TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
@@ -193,7 +193,7 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
         EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), c.status);
         EXPECT_EQ(Selected(), c.selected);
         EXPECT_EQ(SlotState(id), c.slotState);
-        EXPECT_EQ(Call(MenuBIsOpen_routine, {id}).r0, 0u);
+        EXPECT_EQ(CallChanging(MenuBIsOpen_routine, {id}, {}), 0u);
         if (c.flags & kFlagSilentChoice) {
             EXPECT_TRUE(doubles.sounds.empty());
         }
@@ -217,8 +217,16 @@ TEST_F(MenuBTest, AStartDelayHidesTheCursorUntilItRunsOut) {
     EXPECT_EQ(states, (std::vector<u32>{2, 2, 4, 4}));
     EXPECT_EQ(hidden, (std::vector<u32>{1, 1, 0, 0}));
     EXPECT_EQ(Peek32(list + kListCursor), 1u) << "input from the frame after the delay";
-    // A reset restarts the delay.
+    // A reset restarts the delay: the outcome cleared, display-only dropped, no touched row (the list's).
+    Put8(object + kFinished, 0x77);
+    Put8(object + kCancelled, 0x66);
+    const u32 flags = Peek32(object + kObjFlags);
+    Plant32(object + kObjFlags, flags | kFlagDisplayOnly);
+    fentest::MemoryWatch reset = WatchMemory();
     Call(MenuBReset_routine, {id});
+    reset.ExpectChanges(reset.AsLeftWithin({{list, object + kObjFlags}}) +
+                        std::vector{At32(object + kStateF, 1), At8(object + kFinished, 0),
+                                    At8(object + kCancelled, 0), At32(object + kObjFlags, flags)});
     Frame();
     EXPECT_EQ(State(), 2u);
 }
@@ -229,18 +237,34 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
         Plant32(kEntriesAt + 260 * i + 256, 40 + i);
     }
     const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+    const u32 copy = heapNext;
+    fentest::MemoryWatch watch = WatchMemory();
     id = Call(MenuBCreateEx_routine, {tpl, kFlags, kParams, kEntriesAt}, {0}).r0;
     object = Peek32(Slot(id) + kSlotObject);
-    const u32 copy = Peek32(object + kEntriesF);
-    EXPECT_NE(copy, kEntriesAt);
-    EXPECT_EQ(Bytes(copy, 3 * 260), Bytes(kEntriesAt, 3 * 260));
+    // The entries copied whole (the terminator's last word too); the object as the descriptor form builds
+    // it; the window, its entry and the list are their own routines'.
+    const u32 o = object;
+    watch.ExpectChanges(
+        std::vector{ChangedBytes{copy, Bytes(kEntriesAt, 3 * 260)}, ChangedBytes{o, std::vector<u8>(436, 0xA5)}} +
+        watch.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize},
+                            {kEntries, kEntries + kSlotCount * kEntrySize},
+                            {kGlobals, kGlobals + 96},
+                            {o + kObjList, o + kObjFlags},
+                            {o + 436, kHeapBase + 0x10000}}) +
+        std::vector{At32(o + kObjRoutine, MenuBUpdate_routine.address), At32(o + kObjFlags, kFlags | kFlagPaged),
+                    ChangedBytes{o + kObjParams, Bytes(kParams, kParamsSize)}, At32(o + kObjParInitial, 0),
+                    At32(o + kEntriesF, copy), At32(o + kStateF, 0), At8(o + kFinished, 0), At8(o + kCancelled, 0),
+                    At32(o + 420, 0), At32(o + kDelay, 0), At32(o + 432, 0)});
+    ExpectCallsTo(MemAlloc_routine, {{3 * 260, 8}, {436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     Frame();
     Keys({kInDown, kInA});
-    EXPECT_EQ(Call(MenuBSelectedItem_routine, {id}).r0, 41u);
-    EXPECT_EQ(Call(MenuBLastKeys_routine, {id}).r0, kInA);
+    EXPECT_EQ(CallChanging(MenuBSelectedItem_routine, {id}, {}), 41u);
+    EXPECT_EQ(CallChanging(MenuBLastKeys_routine, {id}, {}), kInA);
     callLog.calls.clear();
     const u32 content = Peek32(Slot(id) + kSlotContent);
+    fentest::MemoryWatch close = WatchMemory();
     Call(MenuBClose_routine, {id});
+    close.ExpectChanges(close.AsLeftWithin({{kSlots, kScratch}})); // the window module's close
     // The entries' copy, the object, then the window's buffer as it closes.
     ExpectCallsTo(MemFree_routine, {{copy}, {object}, {content}});
 }

@@ -144,7 +144,7 @@ TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {
     Put8(Slot(id) + kSlotY, 0x80);
     const u32 cell = kMapCells + 0x800 + 0x80 * 64 + 4 * 2;
     Put16(cell, 0x1111);
-    Call(WindowEraseCells_routine, {id});
+    CallWithinWindows(WindowEraseCells_routine, {id});
     EXPECT_EQ(Peek16(cell), 0u);
 }
 
@@ -206,15 +206,15 @@ TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
         Call(WindowLayerMarkDirty_routine, {c.layer});
         watch.ExpectChanges({At8(c.byte, 1)});
     }
-    EXPECT_EQ(Call(WindowLayerBgMap_routine, {0}).r0, kMapRecords);
-    EXPECT_EQ(Call(WindowLayerBgMap_routine, {1}).r0, kMapRecords + 0x40);
-    EXPECT_EQ(Call(WindowLayerBgMap_routine, {2}).r0, kMapRecords + 0x80);
-    EXPECT_EQ(Call(WindowLayerBgMap_routine, {7}).r0, kMapRecords);
+    EXPECT_EQ(CallChanging(WindowLayerBgMap_routine, {0}, {}), kMapRecords);
+    EXPECT_EQ(CallChanging(WindowLayerBgMap_routine, {1}, {}), kMapRecords + 0x40);
+    EXPECT_EQ(CallChanging(WindowLayerBgMap_routine, {2}, {}), kMapRecords + 0x80);
+    EXPECT_EQ(CallChanging(WindowLayerBgMap_routine, {7}, {}), kMapRecords);
 }
 
 TEST_F(WindowFramesTest, OpenVeneersPassTheWindowOnWithR1One) {
-    EXPECT_EQ(Call(WindowOpenVeneer_routine, {4, 0}).r0, 1u);
-    EXPECT_EQ(Call(WindowOpenVeneerB_routine, {5, 0}).r0, 1u);
+    EXPECT_EQ(CallChanging(WindowOpenVeneer_routine, {4, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(WindowOpenVeneerB_routine, {5, 0}, {}), 1u);
     const auto calls = CallsTo(kOpenRoutine);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].r0, 4u);

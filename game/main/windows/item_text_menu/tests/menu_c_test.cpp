@@ -130,7 +130,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(Ask(MenuCEndKeys_routine), kInB);
     Frame();
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 0u);
-    Call(MenuCClose_routine, {id});
+    CallWithinWindows(MenuCClose_routine, {id});
 
     // Y with flag 0x2000 plays the arrow sound even when choices are silent, and
     // hands over to the Y routine every frame while the menu stays open.
@@ -152,7 +152,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(Ask(MenuCEndKeys_routine), 1u);
     Frame();
     EXPECT_EQ(State(), 7u) << "closed on the next frame without a highlight wait";
-    Call(MenuCClose_routine, {id});
+    CallWithinWindows(MenuCClose_routine, {id});
     Plant32(kParams + kParYAction, 0);
 
     // The list's own Y-end flag without the kind's: Y ends the menu as a silent choice.
@@ -167,7 +167,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(Peek32(object + kEndKeys), kInY);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
     EXPECT_TRUE(doubles.sounds.empty());
-    Call(MenuCClose_routine, {id});
+    CallWithinWindows(MenuCClose_routine, {id});
 
     // Cancel from outside: accepted in states 3, 4, 8 and 10.
     Create(kFlags | kFlagStayOnChoice);

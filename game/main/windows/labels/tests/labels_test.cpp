@@ -210,7 +210,7 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
         EXPECT_TRUE(CallsTo(draw).empty()) << "drawn once";
 
         fentest::callLog.calls.clear();
-        Call(c.close, {id});
+        CallChanging(c.close, {id}, {});
         ExpectCallList({{SlotObjectById_routine.address, {id}},
                         {MemFree_routine.address, {obj}},
                         {WindowClose_routine.address, {id}}});

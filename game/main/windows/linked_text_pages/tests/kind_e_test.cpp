@@ -257,6 +257,58 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     EXPECT_EQ(Peek32(object + kBodyIdF), 650u);
 }
 
+TEST_F(KindETest, CreationWritesTheObjectWhole) {
+    // Text blocks given are copied; a block of 0 is the block initialiser's (its own tests check it).
+    constexpr u32 kBlocks = kScratch + 0x800, kTitleIdsF = 416, kBodyIdsF = 744, kBodyBlocks = 752;
+    PlantDistinct(kBlocks, 4 * 80, 31);
+    for (u32 i = 0; i < 6; i++) {
+        Put16(kIds + 2 * i, 11 + i);
+        Put16(kIds + 0x20 + 2 * i, 500 + 10 * i);
+    }
+    const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
+    struct Case {
+        const char* what;
+        bool pages;
+        u32 count; // top pages asked for
+        u32 kept;  // top pages stored
+    };
+    const Case cases[] = {{"one page", false, 1, 1}, {"pages, the object's four at most", true, 6, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 o = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
+        if (c.pages)
+            id = Call(WinKindECreatePages_routine, {tpl, 0, 0, c.count}, {kIds, kBlocks, kIds + 0x20, 0}).r0;
+        else
+            id = Call(WinKindECreate_routine, {tpl, 0, 0, 11}, {kBlocks, 500, 0}).r0;
+        ASSERT_EQ(Peek32(Slot(id) + kSlotObject), o);
+        std::vector<fentest::ChangedBytes> rows = {fentest::ChangedBytes{o, std::vector<u8>(kObjectSize, 0xA5)}};
+        rows = rows + watch.AsLeftWithin({{kSlots, kScratch},
+                                          {o + kObjectSize, heapNext},
+                                          {o + kBodyBlocks, o + kBodyBlocks + 80 * c.kept}});
+        rows = rows +
+               std::vector{fentest::At32(o + kObjRoutine, WinKindEUpdate_routine.address),
+                           fentest::At32(o + kObjFlags, (kBaseFlags | (c.pages ? kFlagPaged : 0)) & ~kFlagConfirm),
+                           fentest::At32(o + kTopCount, c.kept),
+                           fentest::At32(o + kTopPage, 0),
+                           fentest::At32(o + kDepthF, 0),
+                           fentest::At32(o + kStateF, 0),
+                           fentest::At8(o + kClosedByB, 0)};
+        for (u32 i = 0; i < c.kept; i++) {
+            rows.push_back(fentest::At16(o + kTitleIdsF + 2 * i, 11 + i));
+            rows.push_back(fentest::ChangedBytes{o + kTitleBlocks + 80 * i, Bytes(kBlocks + 80 * i, 80)});
+            rows.push_back(fentest::At16(o + kBodyIdsF + 2 * i, 500 + 10 * i));
+        }
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(MemAlloc_routine, {{kObjectSize, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch close = WatchMemory();
+        Call(WinKindEClose_routine, {id});
+        close.ExpectChanges(close.AsLeftWithin({{kSlots, kScratch}})); // the window module's close
+        ExpectCallsTo(MemFree_routine, {{o}, {Peek32(Slot(id) + kSlotContent)}});
+    }
+}
+
 TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     book.pages = {{500, 3}, {510, 1}, {520, 1}};
     for (u32 i = 0; i < 6; i++) {

@@ -43,6 +43,16 @@ protected:
     }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
     u32 Sample(u32 flags, u32 snapshot = 0) { return Call(ListInputSample_routine, {snapshot, flags}).r0; }
+    // The same, whole: the input channel's bytes are the input routines' own, the snapshot's as copied
+    // (read back by the caller); nothing else.
+    u32 WatchedSample(u32 flags, u32 snapshot) {
+        MemoryWatch watch = WatchMemory();
+        const u32 events = Sample(flags, snapshot);
+        std::vector<std::pair<u32, u32>> ranges = {{kChannel, kChannel + 68}};
+        if (snapshot) ranges.push_back({snapshot, snapshot + kSnapshotSize});
+        watch.ExpectChanges(watch.AsLeftWithin(ranges));
+        return events;
+    }
 };
 
 TEST_F(ListCoreTest, InputSampleTurnsKeySequencesIntoListEvents) {
@@ -72,7 +82,7 @@ TEST_F(ListCoreTest, InputSampleTurnsKeySequencesIntoListEvents) {
         u32 events = 0;
         for (u32 held : c.frames) {
             Keys(held);
-            events = Sample(c.flags);
+            events = WatchedSample(c.flags, 0);
         }
         EXPECT_EQ(events, c.events);
     }
@@ -94,22 +104,22 @@ TEST_F(ListCoreTest, InputSampleTakesTheTouchSnapshotOnlyWhenAsked) {
     Touch(40, 60);
     Fill(kSnapshotOut, kSnapshotSize, 0x77);
     Keys(0);
-    Sample(0, kSnapshotOut);
+    WatchedSample(0, kSnapshotOut);
     EXPECT_EQ(Peek16(kSnapshotOut), kTouchPressMask);
     EXPECT_EQ(Peek32(kSnapshotOut + 4), 40u);
     EXPECT_EQ(Peek32(kSnapshotOut + 8), 60u);
     Returns(GlobalFlagIsSet_routine.address, 0);
-    Sample(0, kSnapshotOut);
+    WatchedSample(0, kSnapshotOut);
     EXPECT_EQ(Peek16(kSnapshotOut), 0u);
     EXPECT_EQ(Peek32(kSnapshotOut + 4), 0xFFFFFFFFu) << "cleared while the flag is off";
     fentest::callLog.calls.clear();
-    Sample(0, 0);
+    WatchedSample(0, 0);
     EXPECT_TRUE(CallsTo(GlobalFlagIsSet_routine.address).empty()) << "no snapshot: no touch state read";
 }
 
 TEST_F(ListCoreTest, SoundGate) {
-    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {kFlagSounds | kFlagPaged, 4}).r0, 1u);
-    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {~kFlagSounds, 3}).r0, 0u);
+    EXPECT_EQ(CallChanging(ListFlagsPlaySound_routine, {kFlagSounds | kFlagPaged, 4}, {}), 1u);
+    EXPECT_EQ(CallChanging(ListFlagsPlaySound_routine, {~kFlagSounds, 3}, {}), 0u);
     EXPECT_EQ(sounds, std::vector<u32>{4});
 }
 
@@ -213,7 +223,7 @@ TEST_F(ListCoreTest, PaginateAndPitch) {
                         {kCore + kListCursor, 4, 0},
                         {kCore + kListPage, 4, 0}});
     Plant32(kCore + kListPageCount, 7);
-    EXPECT_EQ(Call(ListCorePageCount_routine, {kCore}).r0, 7u);
+    EXPECT_EQ(CallChanging(ListCorePageCount_routine, {kCore}, {}), 7u);
 }
 
 TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
@@ -386,12 +396,21 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
         Sample(0);
         Keys(c.keys);
         Fill(kSnapshotOut, kSnapshotSize, 0x77);
-        Plant32(kEventsOut, 0xDEAD);
+        Plant32(kEventsOut, 0xDEADBEEF);
+        MemoryWatch watch = WatchMemory();
         const u32 r = Call(ListCoreInputStepLimit_routine, {kCore, kEventsOut, kSnapshotOut, c.enabled}, {5}).r0;
         EXPECT_EQ(r, c.result);
-        EXPECT_EQ(Peek32(kEventsOut), c.events);
-        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.page));
-        EXPECT_EQ(Field(kListCursor), static_cast<s32>(c.newCursor));
+        // The channel's and the snapshot's bytes are the input routines' (the snapshot read below); the
+        // events and the core as the keys move it.
+        std::vector<ChangedBytes> rows = {At32(kEventsOut, c.events)};
+        if (c.page != 3) rows.push_back(At32(kCore + kListPage, c.page));
+        // Up or Down taken as a cursor key runs the clamp, which marks the cursor moved even where it stays.
+        const bool clamped = c.enabled && (c.keys & (kKeyUp | kKeyDown)) && !(c.flags & kFlagNoCursorKeys) &&
+                             !((c.flags & kFlagPagesByR) && (c.keys & kKeyR));
+        if (clamped)
+            rows = rows + std::vector{At32(kCore + kListCursor, c.newCursor), At8(kCore + kListCursorMoved, 1)};
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kChannel, kChannel + 68}, {kSnapshotOut, kSnapshotOut + kSnapshotSize}}) + rows);
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(Peek16(kSnapshotOut), c.enabled ? kTouchPressMask : 0u) << "the copied snapshot";
     }
@@ -401,17 +420,25 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
     Plant32(kCore + kListHighlightCountdown, 2);
     Plant32(kCore + kListHighlightControls, 0x10001);
     Keys(0);
-    EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 0u);
-    EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 1u);
-    EXPECT_EQ(Field(kListHighlightItem), -1);
-    EXPECT_EQ(Field(kListHighlightControls), 0);
+    // No event word and no snapshot to write: the channel as sampled, the mark counting down.
+    const std::vector<ChangedBytes> steps[] = {
+        {At32(kCore + kListHighlightCountdown, 1)},
+        {At32(kCore + kListHighlightCountdown, 0), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
+         At32(kCore + kListHighlightControls, 0)},
+    };
+    for (u32 frame = 0; frame < 2; frame++) {
+        SCOPED_TRACE(frame);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, frame);
+        watch.ExpectChanges(watch.AsLeftWithin({{kChannel, kChannel + 68}}) + steps[frame]);
+    }
     EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 0u);
 }
 
 TEST_F(ListCoreTest, BranchStubKeepsEveryRegister) {
     Plant32(0x02031910, kStubTarget);
     Spy(kStubTarget);
-    Call(FarBranchStub31908_routine, {11, 22, 33, 44});
+    CallChanging(FarBranchStub31908_routine, {11, 22, 33, 44}, {});
     const auto calls = CallsTo(kStubTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 11u);

@@ -129,7 +129,7 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     PlantList(kFlagTitle | kFlagPaged, 3, 0);
     Put16(kList + kListParams + kParTitleId, 0x802A); // an unsigned id with its top bit set
     doubles.drawn.clear();
-    Call(MenuListDrawTitle_routine, {kList, kId});
+    CallChanging(MenuListDrawTitle_routine, {kList, kId}, {});
     ASSERT_EQ(doubles.drawn.size(), 2u);
     EXPECT_EQ(doubles.drawn[0].text, "T32810");
     ASSERT_EQ(CallsTo(TextFormatById_routine.address).size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     // No title id, one page: only the rule.
     PlantList(kFlagTitle | kFlagPaged, 1, 0);
     doubles.drawn.clear();
-    Call(MenuListDrawTitle_routine, {kList, kId});
+    CallChanging(MenuListDrawTitle_routine, {kList, kId}, {});
     EXPECT_TRUE(doubles.drawn.empty());
 }
 
@@ -205,7 +205,7 @@ TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
         Plant32(kList + kListBoxLeft, static_cast<u32>(c.left));
         Plant32(kList + kListBoxRight, static_cast<u32>(c.right));
         callLog.calls.clear();
-        Call(MenuListDrawFurniture_routine, {kList, kId});
+        CallChanging(MenuListDrawFurniture_routine, {kList, kId}, {});
         const auto fills = CallsTo(TextFillRectTransparent_routine.address);
         ASSERT_EQ(fills.size(), c.box ? 1u : 0u);
         if (!c.box) continue;

@@ -81,6 +81,25 @@ protected:
         Keys(keys);
         Frame();
     }
+    // One frame whole: the event word is cleared first (planted so that shows); the list core's bytes
+    // and the input channel's as their own routines left them (their tests check them); the kind's and
+    // the slot's as `rows`.
+    void FrameChanging(u32 keys, const std::vector<fentest::ChangedBytes>& rows) {
+        Keys(keys);
+        Plant32(obj + kLwEvents, 0x5A5A5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectChanges(watch.AsLeftWithin({{obj + kLwCore, obj + kLwMarkX}, {kChannel, kChannel + 68}}) + rows);
+    }
+    // The rows of a frame that ended the list: outcome bytes, the slot's result, the state.
+    std::vector<fentest::ChangedBytes> Ended(u32 events, u8 cancelled, u32 result, u32 state) {
+        return {At32(obj + kLwEvents, events),
+                At8(obj + kLwRedraw, 0),
+                At8(obj + kLwFinished, 1),
+                At8(obj + kLwCancelled, cancelled),
+                At32(Slot(id) + kSlotStatus, result),
+                At32(obj + kLwState, state)};
+    }
 
     u32 id = 0, obj = 0;
     u32 rowSourceCalls = 0, rowLimit = 3, touchRows = 4;
@@ -90,19 +109,21 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     Wait(WindowHide_routine, 1);
     Open();
     Call(WinKindISet440_routine, {id, kFinish});
-    KeyFrame(0);
-    EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Result(id), kStatusChoosing);
+    // Opened and drawn in one frame: interactive, the outcome cleared, the slot choosing.
+    Put8(obj + kLwFinished, 0x77);
+    Put8(obj + kLwCancelled, 0x66);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
+    FrameChanging(0, {At32(obj + kLwEvents, 0), At32(obj + kLwState, 3), At8(obj + kLwFinished, 0),
+                      At8(obj + kLwCancelled, 0), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
     // A frame without input asks the footer, with the list core and the window's event word.
-    KeyFrame(0);
+    FrameChanging(0, {At32(obj + kLwEvents, 0), At8(obj + kLwRedraw, 0)});
     ASSERT_FALSE(CallsTo(MenuListTouchFooter_routine.address).empty());
     const auto footer = CallsTo(MenuListTouchFooter_routine.address).back();
     EXPECT_EQ(footer.r0, obj + kLwCore);
     EXPECT_EQ(footer.r1, obj + kLwEvents);
-    KeyFrame(kKeyDown);
+    FrameChanging(kKeyDown, {At32(obj + kLwEvents, kInDown), At8(obj + kLwRedraw, 0)});
     EXPECT_EQ(CoreField(kListCursor), 1);
-    EXPECT_EQ(Peek32(obj + kLwEvents), kInDown);
     ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
     const auto marker = CallsTo(WindowCursorSetPos_routine.address).back();
     EXPECT_EQ(marker.r0, id);
@@ -114,22 +135,22 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(CoreField(kListPage), 1);
     EXPECT_EQ(CoreField(kListCursor), 1);
     EXPECT_EQ(CallsTo(kDraw).size(), 2u) << "a new page is drawn";
-    KeyFrame(kKeyA);
-    EXPECT_EQ(State(), 5u) << "no mark: closing at once";
-    EXPECT_EQ(Result(id), kStatusChosen);
-    EXPECT_EQ(Peek8(obj + kLwFinished), 1u);
+    // No mark: closing at once, the window's refresh not done yet.
+    Put8(obj + kLwCancelled, 0x66);
+    FrameChanging(kKeyA, Ended(kInA, 0, kStatusChosen, 5));
     const auto finish = CallsTo(kFinish);
     ASSERT_EQ(finish.size(), 1u);
     EXPECT_EQ(finish[0].r0, id);
     EXPECT_EQ(finish[0].r1, 0u) << "not touched";
-    EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, 1u);
-    KeyFrame(0);
-    EXPECT_EQ(State(), 6u);
-    EXPECT_EQ(Peek32(obj + kLwEvents), 0u) << "cleared outside the interactive state";
-    EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, 0u);
-    EXPECT_EQ(Call(WinKindIIndexResult_routine, {id}).r0, 6u);
-    EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 1u);
-    EXPECT_EQ(Call(WinKindIWasCancelled_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(WinKindIIsOpen_routine, {id}, {}), 1u);
+    // The refresh done: the result stored again from the cancelled byte; the events cleared outside
+    // the interactive state.
+    FrameChanging(0,
+                  {At32(obj + kLwEvents, 0), At32(Slot(id) + kSlotStatus, kStatusChosen), At32(obj + kLwState, 6)});
+    EXPECT_EQ(CallChanging(WinKindIIsOpen_routine, {id}, {}), 0u);
+    EXPECT_EQ(CallChanging(WinKindIIndexResult_routine, {id}, {}), 6u);
+    EXPECT_EQ(CallChanging(WinKindICursorResult_routine, {id}, {}), 1u);
+    EXPECT_EQ(CallChanging(WinKindIWasCancelled_routine, {id}, {}), 0u);
     EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundPage, kSoundConfirm}));
 }
 
@@ -159,7 +180,13 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
         KeyFrame(0);
         sounds.clear();
         const size_t draws = CallsTo(kDraw).size();
-        KeyFrame(c.keys);
+        // The key's frame ends the list (parked, or closed through the refresh at once); an A the core
+        // does not take is no event and only clears the redraw request.
+        const u32 events = c.keys == kKeyA ? kInA : kInB;
+        if (c.state == 3)
+            FrameChanging(c.keys, {At32(obj + kLwEvents, 0), At8(obj + kLwRedraw, 0)});
+        else
+            FrameChanging(c.keys, Ended(events, c.keys == kKeyB, c.result, c.state));
         KeyFrame(0);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Result(id), c.result);
@@ -175,7 +202,7 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
     sounds.clear();
     KeyFrame(kKeyB);
     EXPECT_EQ(Result(id), kStatusCancelled);
-    EXPECT_EQ(Call(WinKindIWasCancelled_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(WinKindIWasCancelled_routine, {id}, {}), 1u);
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(WinKindIIndexResult_routine, {id}).r0, 0xFFFFFFFFu);
     EXPECT_TRUE(sounds.empty());
@@ -228,7 +255,7 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
                           At32(Slot(id) + kSlotStatus, kStatusChosen)});
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
     EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(Call(WinKindIPlaySound_routine, {id, 5}).r0, 1u);
+    EXPECT_EQ(CallChanging(WinKindIPlaySound_routine, {id, 5}, {}), 1u);
     EXPECT_EQ(sounds, std::vector<u32>{5});
 }
 
@@ -364,12 +391,12 @@ TEST_F(ListWindowTest, Accessors) {
     CallChanging(WinKindISet32_routine, {id, 0x1ABCD}, {At16(obj + 32, 0xABCD)});
     EXPECT_EQ(obj + 32, obj + kLwCore + kListParams + kParTitleId);
     Plant32(obj + kLwEvents, 0x2001);
-    EXPECT_EQ(Call(WinKindIGet432_routine, {id}).r0, 0x2001u);
+    EXPECT_EQ(CallChanging(WinKindIGet432_routine, {id}, {}), 0x2001u);
     // No clamp, no redraw request.
     CallChanging(WinKindISetCursor_routine, {id, 9}, {At32(obj + kLwCore + kListCursor, 9)});
-    EXPECT_EQ(Call(WinKindIGetCursor_routine, {id}).r0, 9u);
+    EXPECT_EQ(CallChanging(WinKindIGetCursor_routine, {id}, {}), 9u);
     Plant32(obj + kLwCore + kListPage, 2);
-    EXPECT_EQ(Call(WinKindIPageFirstIndex_routine, {id}).r0, 10u);
+    EXPECT_EQ(CallChanging(WinKindIPageFirstIndex_routine, {id}, {}), 10u);
     const u32 core = Peek32(obj + kLwCore + kListFlags);
     CallChanging(WinKindISetCoreFlags_routine, {id, 0x40}, {At32(obj + kLwCore + kListFlags, core | 0x40)});
     CallChanging(WinKindIClearCoreFlags_routine, {id, 0x40 | kFlagSounds},
@@ -414,7 +441,7 @@ TEST_F(ListWindowTest, Accessors) {
     // The two closes.
     fentest::callLog.calls.clear();
     const u32 closing = obj;
-    Call(WinKindIFinishClose_routine, {id});
+    CallChanging(WinKindIFinishClose_routine, {id}, {}); // the window module's and the heap's
     ExpectCallList({{SlotObjectById_routine.address, {id}},
                     {WindowEraseCells_routine.address, {id}},
                     {WindowCursorRequestVeneer_routine.address, {id}},
@@ -423,7 +450,7 @@ TEST_F(ListWindowTest, Accessors) {
                     {MemFree_routine.address, {closing}}});
     Open();
     fentest::callLog.calls.clear();
-    Call(WinKindIClose_routine, {id});
+    CallChanging(WinKindIClose_routine, {id}, {});
     ExpectCallList({{SlotObjectById_routine.address, {id}},
                     {WindowClose_routine.address, {id}},
                     {MemFree_routine.address, {obj}}});

@@ -59,7 +59,7 @@ TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
         doubles.titleWidth = c.titleWidth;
         Plant32(kParams + kParRowHeight, c.rowHeight);
         Plant32(kParams + kParTitleHeight, c.titleHeight);
-        EXPECT_EQ(Call(MenuListWidthTiles_routine, {c.flags, kParams, c.minimum}).r0, c.width);
+        EXPECT_EQ(CallChanging(MenuListWidthTiles_routine, {c.flags, kParams, c.minimum}, {}), c.width);
         Plant32(kScratch, c.count);
         Plant32(kScratch + 4, c.rows);
         // Only the rows word, when lowered.
@@ -127,7 +127,7 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
         Call(MenuListSetIndex_routine, {kList, static_cast<u32>(p.index)});
         watch.ExpectChanges({At32(kList + kListPage, p.page), At32(kList + kListCursor, p.cursor),
                              At32(kList + kListRowsOnPage, p.rows), At8(kList + kListCursorMoved, 1)});
-        EXPECT_EQ(Call(MenuSelectedIndexGet_routine, {kList}).r0, static_cast<u32>(p.page * 10 + p.cursor));
+        EXPECT_EQ(CallChanging(MenuSelectedIndexGet_routine, {kList}, {}), static_cast<u32>(p.page * 10 + p.cursor));
     }
     // Ten pages and more set the ten-page flag; a smaller count clears it and
     // returns to page 0 with the cursor row.
@@ -179,7 +179,7 @@ TEST_F(MenuListTest, RowsAreCentredOrSpreadOverTheAvailableHeight) {
     // A row's y truncates the pitch product toward zero.
     Plant32(kParams + kParRowHeight, 0);
     Init(kFlagRowHeight, 3, 3, 100);
-    EXPECT_EQ(Call(MenuListRowY_routine, {kList, 2}).r0, 66u);
+    EXPECT_EQ(CallChanging(MenuListRowY_routine, {kList, 2}, {}), 66u);
 }
 
 TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
@@ -270,7 +270,7 @@ TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
     CallChanging(MenuListHighlightItem_routine, {kList, 3},
                  {At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightItem, 3),
                   At32(kList + kListHighlightControls, 0)});
-    EXPECT_EQ(Call(MenuListHighlightItemGet_routine, {kList}).r0, 3u);
+    EXPECT_EQ(CallChanging(MenuListHighlightItemGet_routine, {kList}, {}), 3u);
     doubles.touchFlags = 0xFFFF;
     for (int frame = 1; frame <= 6; frame++) {
         SCOPED_TRACE(frame);
@@ -352,11 +352,11 @@ TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
     Put8(kAttributes, 0);
     Put8(kAttributes + 1, 1);
     Init(kFlagX | kFlagY | kFlagConfirm | kFlagAttributes, 3, 3);
-    EXPECT_EQ(Call(MenuListXyCallbacks_routine, {kList, kInX | kInY, 7, 8}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuListXyCallbacks_routine, {kList, kInX | kInY, 7, 8}, {}), 1u);
     // Each routine gets its own argument word and both values.
     ExpectCallsTo(kXRoutine, {{0x55, 7, 8}});
     ExpectCallsTo(kYRoutine, {{0x66, 7, 8}});
-    EXPECT_EQ(Call(MenuListXyCallbacks_routine, {kList, kInA, 7, 8}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuListXyCallbacks_routine, {kList, kInA, 7, 8}, {}), 0u);
 
     struct Confirm {
         u32 flagsOff, flagsOn, index, canConfirm, selectable;
@@ -373,22 +373,22 @@ TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
     for (const Confirm& c : confirms) {
         Plant32(kList + kListFlags, ((kFlagX | kFlagY | kFlagConfirm | kFlagAttributes) & ~c.flagsOff) | c.flagsOn);
         Plant32(kList + kListCursor, c.index);
-        EXPECT_EQ(Call(MenuListCanConfirm_routine, {kList}).r0, c.canConfirm);
-        EXPECT_EQ(Call(MenuListItemSelectable_routine, {kList}).r0, c.selectable);
+        EXPECT_EQ(CallChanging(MenuListCanConfirm_routine, {kList}, {}), c.canConfirm);
+        EXPECT_EQ(CallChanging(MenuListItemSelectable_routine, {kList}, {}), c.selectable);
     }
     // Y and X end a menu only when their flag is set and their end routine word is 0.
     Plant32(kList + kListFlags, kFlagFooterY | kFlagFooterX);
-    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInY}).r0, 1u);
-    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInX}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuListXyKeyEnds_routine, {kList, kInY}, {}), 1u);
+    EXPECT_EQ(CallChanging(MenuListXyKeyEnds_routine, {kList, kInX}, {}), 1u);
     Plant32(kList + kListParams + kParYAction, 0x1234);
-    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInY}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuListXyKeyEnds_routine, {kList, kInY}, {}), 0u);
     Plant32(kList + kListFlags, kFlagFooterY);
-    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInX}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuListXyKeyEnds_routine, {kList, kInX}, {}), 0u);
     // Sounds only with their flag.
     Plant32(kList + kListFlags, 0);
-    EXPECT_EQ(Call(MenuListSound_routine, {kList, 3}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuListSound_routine, {kList, 3}, {}), 0u);
     Plant32(kList + kListFlags, kFlagSounds);
-    EXPECT_EQ(Call(MenuListSound_routine, {kList, 3}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuListSound_routine, {kList, 3}, {}), 1u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{3});
 }
 

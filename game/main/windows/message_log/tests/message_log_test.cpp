@@ -378,7 +378,7 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
 
     // Closing the window does not wait for the steps.
     fentest::callLog.calls.clear();
-    Call(LogWinClose_routine, {id});
+    CallChanging(LogWinClose_routine, {id}, {});
     std::vector<u32> order;
     for (u32 a : CallOrder())
         if (a != SlotObjectById_routine.address) order.push_back(a);

@@ -252,9 +252,9 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
         Call(WindowShow_routine, {id, 1});
         Frame();
         Keys({kInLeft});
-        EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 1u);
+        EXPECT_EQ(CallChanging(MenuOptIsChoosing_routine, {id}, {}), 1u);
         Keys({c.key});
-        EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 0u);
+        EXPECT_EQ(CallChanging(MenuOptIsChoosing_routine, {id}, {}), 0u);
         EXPECT_EQ(Call(MenuOptConfirmed_routine, {id}).r0, c.confirmed ? 1u : 0u);
         EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), c.status);
         const std::vector<u32> edited = {2, 1, 7, 2}, before = {3, 1, 7, 2};
@@ -273,7 +273,7 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
                            fentest::At32(kOut + 8, edited[2]), fentest::At32(kOut + 12, edited[3])});
         const u32 entries = Peek32(object + kEntriesField);
         callLog.calls.clear();
-        Call(MenuOptClose_routine, {id});
+        CallWithinWindows(MenuOptClose_routine, {id});
         const auto freed = CallsTo(MemFree_routine.address);
         ASSERT_GE(freed.size(), 2u);
         EXPECT_EQ(freed[0].r0, entries);
@@ -284,9 +284,9 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
 
 TEST_F(OptionListTest, ADisplayOnlyListFinishesWithItsFirstDraw) {
     CreateOptions(kFlags | kFlagDisplayOnly);
-    EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuOptIsChoosing_routine, {id}, {}), 1u);
     Frame();
-    EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuOptIsChoosing_routine, {id}, {}), 0u);
     EXPECT_EQ(Call(MenuOptIsOpen_routine, {id}).r0, 0u);
     EXPECT_EQ(Call(MenuOptConfirmed_routine, {id}).r0, 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
@@ -376,7 +376,7 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     EXPECT_EQ(Bytes(kValues, 4), (std::vector<u8>{1, 1, 0, 0xEE}));
     for (int i = 0; i < 8; i++) Frame(); // the touch highlight runs out first
     EXPECT_EQ(Call(MenuOptIsOpen_at_0202DF24_routine, {id}).r0, 0u);
-    Call(MenuToggleClose_routine, {id});
+    CallWithinWindows(MenuToggleClose_routine, {id});
     EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 

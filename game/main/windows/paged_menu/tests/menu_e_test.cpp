@@ -68,6 +68,22 @@ protected:
         Keys(keys);
         Frame();
     }
+    // One frame whole: the redraw-again byte is cleared at the end (planted so that shows, where the
+    // state does not read it); the list core's bytes and the input channel's as their own routines
+    // left them (their tests check them); the kind's and the slot's as `rows`.
+    void FrameChanging(u32 keys, const std::vector<ChangedBytes>& rows) {
+        Keys(keys);
+        if (State() <= kStateInteractive) Put8(obj + kMeRedrawAgain, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectChanges(watch.AsLeftWithin({{obj + kObjList, obj + kObjFlags}, {kChannel, kChannel + 68}}) +
+                            std::vector{At8(obj + kMeRedrawAgain, 0)} + rows);
+    }
+    // The rows of a frame that ended the menu.
+    std::vector<ChangedBytes> Ended(u32 events, u8 cancelled, u32 result, u32 state) {
+        return {At8(obj + kMeFinished, 1), At8(obj + kMeCancelled, cancelled), At32(obj + kMeEvents, events),
+                At32(Slot(id) + kSlotStatus, result), At32(obj + kMeState, state)};
+    }
     u32 Redraws() { return CallsTo(MenuListDrawFurniture_routine.address).size(); }
     u32 Resets() { return CallsTo(CursorIdRecResetCount_routine.address).size(); }
 
@@ -189,7 +205,7 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
     ASSERT_EQ(CoreField(kListPage), 1);
     empty = {8};
     fentest::callLog.calls.clear();
-    Call(MenuERedraw_routine, {Slot(id)});
+    CallChanging(MenuERedraw_routine, {Slot(id)}, {}); // the texts on its stack, the rest the window module's
     const std::vector<Row> want = {
         {id, 13, kRow0, "item 5", 0, kDrawA, kDrawB},
         {id, 13, kRow0 + kRowHeight, "item 6", kMeAltStyle, kDrawA, kDrawB},
@@ -228,32 +244,30 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     Wait(WindowHide_routine, 1);
     Open();
     Call(MenuESetFrameRoutine_routine, {id, kFrameRoutine});
-    KeyFrame(0);
-    EXPECT_EQ(State(), kStateInteractive) << "opened and drawn in one frame";
-    EXPECT_EQ(Result(id), kStatusChoosing);
+    // Opened and drawn in one frame: interactive, the outcome and events cleared, the slot choosing.
+    Put8(obj + kMeFinished, 0x77);
+    Put8(obj + kMeCancelled, 0x66);
+    Plant32(obj + kMeEvents, 0x5A5A5A5A);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
+    FrameChanging(0, {At32(obj + kMeState, kStateInteractive), At8(obj + kMeFinished, 0), At8(obj + kMeCancelled, 0),
+                      At32(obj + kMeEvents, 0), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     EXPECT_EQ(Redraws(), 1u);
-    EXPECT_EQ(Call(MenuEIsInteractive_routine, {id}).r0, 1u);
-    KeyFrame(kKeyDown);
+    EXPECT_EQ(CallChanging(MenuEIsInteractive_routine, {id}, {}), 1u);
+    FrameChanging(kKeyDown, {});
     EXPECT_EQ(CoreField(kListCursor), 1);
     EXPECT_EQ(Redraws(), 1u) << "a cursor move needs no redraw";
-    KeyFrame(kKeyRight);
+    FrameChanging(kKeyRight, {});
     EXPECT_EQ(CoreField(kListPage), 1);
     EXPECT_EQ(Redraws(), 2u) << "a new page is drawn";
-    EXPECT_EQ(Call(MenuESelectedIndex_routine, {id}).r0, 6u);
-    EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 0xFFFFFFFFu) << "not finished";
-    KeyFrame(kKeyA);
-    EXPECT_EQ(State(), kStateClosing);
-    EXPECT_EQ(Result(id), kStatusChosen);
-    EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
-    EXPECT_EQ(Peek32(obj + kMeEvents), kInA);
-    EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
-    KeyFrame(0);
-    EXPECT_EQ(State(), 5u) << "no mark: refreshing, the window not hidden yet";
-    KeyFrame(0);
-    EXPECT_EQ(State(), kStateDone);
-    EXPECT_EQ(Result(id), kStatusChosen);
-    EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 0u);
-    EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 6u);
+    EXPECT_EQ(CallChanging(MenuESelectedIndex_routine, {id}, {}), 6u);
+    EXPECT_EQ(CallChanging(MenuEResult_routine, {id}, {}), 0xFFFFFFFFu) << "not finished";
+    Put8(obj + kMeCancelled, 0x66);
+    FrameChanging(kKeyA, Ended(kInA, 0, kStatusChosen, kStateClosing));
+    EXPECT_EQ(CallChanging(MenuEIsOpen_routine, {id}, {}), 1u);
+    FrameChanging(0, {At32(obj + kMeState, 5)}); // no mark: refreshing, the window not hidden yet
+    FrameChanging(0, {At32(Slot(id) + kSlotStatus, kStatusChosen), At32(obj + kMeState, kStateDone)});
+    EXPECT_EQ(CallChanging(MenuEIsOpen_routine, {id}, {}), 0u);
+    EXPECT_EQ(CallChanging(MenuEResult_routine, {id}, {}), 6u);
     EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundPage, kSoundConfirm}));
     KeyFrame(0);
     EXPECT_EQ(CallsTo(kFrameRoutine).size(), 7u) << "the per-frame routine runs every frame, done or not";
@@ -262,7 +276,7 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().Arg(1), obj + kObjList);
 
     fentest::callLog.calls.clear();
-    Call(MenuEClose_routine, {id});
+    CallChanging(MenuEClose_routine, {id}, {}); // the heap's and the window module's
     std::vector<u32> order;
     for (u32 a : CallOrder())
         if (a != SlotObjectById_routine.address) order.push_back(a);
@@ -298,8 +312,16 @@ TEST_F(MenuETest, EndingsByKeyAndFlags) {
         KeyFrame(0);
         sounds.clear();
         const u32 redraws = Redraws();
-        KeyFrame(c.keys);
-        KeyFrame(0);
+        // The key's frame ends the menu into the closing state (a refused A leaves it as it was); the
+        // next parks it or, the window hidden at once, finishes it with the result stored again.
+        const bool ends = c.state != kStateInteractive;
+        if (ends && c.keys == kKeyA) Put8(obj + kMeCancelled, 0x66);
+        FrameChanging(c.keys, ends ? Ended(c.keys == kKeyA ? kInA : kInB, c.cancelled, c.result, kStateClosing)
+                                   : std::vector<ChangedBytes>{});
+        FrameChanging(0, c.state == kStateParked ? std::vector{At32(obj + kMeState, kStateParked)}
+                         : ends
+                             ? std::vector{At32(Slot(id) + kSlotStatus, c.result), At32(obj + kMeState, kStateDone)}
+                             : std::vector<ChangedBytes>{});
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Result(id), c.result);
         EXPECT_EQ(Peek8(obj + kMeCancelled), c.cancelled);
@@ -425,11 +447,16 @@ TEST_F(MenuETest, YXAndSelectActions) {
         Call(MenuESetIndex_routine, {id, 2});
         sounds.clear();
         fentest::callLog.calls.clear();
-        KeyFrame(c.keys);
+        const bool action = c.state == 8 || c.state == 9;
+        // An action ends the menu chosen with its state and the pending mark; the rest store nothing.
+        const u32 events = (c.keys & kKeyY ? kInY : 0) | (c.keys & kKeyX ? kInX : 0);
+        Put8(obj + kMeCancelled, 0x66);
+        FrameChanging(c.keys,
+                      action ? Ended(events, 0, kStatusChosen, c.state) + std::vector{At8(obj + kMeActionPending, 1)}
+                             : std::vector<ChangedBytes>{});
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
-        const bool action = c.state == 8 || c.state == 9;
         EXPECT_EQ(Result(id), action ? kStatusChosen : kStatusChoosing);
         EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, action ? 2u : 0xFFFFFFFF);
         if (c.routine == kSelectRoutine) {
@@ -446,7 +473,7 @@ TEST_F(MenuETest, YXAndSelectActions) {
         // first of those frames draws the page again.
         const u32 redraws = Redraws();
         for (u32 frame = 1; frame <= 3; frame++) {
-            KeyFrame(0);
+            FrameChanging(0, frame == 1 ? std::vector{At8(obj + kMeActionPending, 0)} : std::vector<ChangedBytes>{});
             EXPECT_EQ(State(), c.state);
             const auto calls = CallsTo(c.routine);
             ASSERT_EQ(calls.size(), frame);
@@ -532,7 +559,7 @@ TEST_F(MenuETest, Accessors) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kMeState, c.state);
         EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, c.open);
-        EXPECT_EQ(Call(MenuEIsInteractive_routine, {id}).r0, c.interactive);
+        EXPECT_EQ(CallChanging(MenuEIsInteractive_routine, {id}, {}), c.interactive);
         const u32 resets = Resets();
         CallChanging(MenuERefresh_routine, {id},
                      c.afterRefresh == c.state ? std::vector<ChangedBytes>{}

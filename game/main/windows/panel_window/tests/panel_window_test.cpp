@@ -104,7 +104,7 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
         Keys(kKeyB);
         Frame();
         EXPECT_EQ(State(), c.closes ? 6u : 3u) << "B blanks, and the close step is done at once";
-        Call(WinKindHClose_routine, {id});
+        CallChanging(WinKindHClose_routine, {id}, {});
     }
     const auto draws = CallsTo(kDrawWithArg);
     ASSERT_EQ(draws.size(), std::size(cases));
@@ -144,7 +144,7 @@ TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
 
     // Closing with the blanking: frame and content first, then free and close.
     fentest::callLog.calls.clear();
-    Call(WinKindHCloseRedraw_routine, {id});
+    CallChanging(WinKindHCloseRedraw_routine, {id}, {});
     std::vector<u32> order;
     for (u32 a : CallOrder())
         if (a != SlotObjectById_routine.address) order.push_back(a);

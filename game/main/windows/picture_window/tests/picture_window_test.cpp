@@ -52,6 +52,18 @@ protected:
         obj = Object(id);
     }
     u32 State() { return Peek32(obj + kPicState); }
+    // One frame whole (the descriptor doubles' own stores are theirs; what they change shows).
+    void FrameChanging(const std::vector<ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectChanges(rows);
+    }
+    // A descriptor as shown after loading: the loader leaves the slot byte.
+    std::vector<u8> Loaded(u32 desc) {
+        std::vector<u8> bytes = Bytes(desc, kPicDescSize);
+        bytes[kPicDescSlotByte] = 0x3C;
+        return bytes;
+    }
     // The last placement: (x, y) of WindowMoveTo.
     std::pair<u32, u32> Placed() {
         const auto moves = CallsTo(WindowMoveTo_routine.address);
@@ -103,22 +115,22 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
 TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     Create(0, 3, 1);
     Wait(WindowOpenVeneerB_routine, 1);
-    Frame();
-    EXPECT_EQ(State(), 0u) << "nothing to show";
+    FrameChanging({}); // nothing to show
     // The descriptor copied to the pending one, the show request, a hidden window opening.
     CallChanging(WinKindGUpdate_routine, {id, kDescA},
                  {ChangedBytes{obj + kPicPending, Bytes(kDescA, kPicDescSize)}, At8(obj + kPicShowRequest, 1),
                   At32(obj + kPicState, 1)});
-    EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 1u);
-    Frame();
-    EXPECT_EQ(State(), 1u) << "the window is still opening";
+    EXPECT_EQ(CallChanging(WinKindGIsBusy_routine, {id}, {}), 1u);
+    FrameChanging({}); // the window is still opening
     EXPECT_TRUE(CallsTo(kLoad).empty());
     fentest::callLog.calls.clear();
-    Frame();
-    EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Result(id), kStatusChoosing);
-    // Opened and drawn in one frame: the picture's colours at bank 3 x 16, its pixels, the
-    // framed style, the descriptor's place.
+    // Opened and drawn in one frame: the request taken, the pending descriptor shown, the loader's
+    // slot byte mirrored into the slot, shown and choosing; the picture's colours at bank 3 x 16, its
+    // pixels, the framed style, the descriptor's place.
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
+    FrameChanging({At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicShown, Loaded(kDescA)},
+                   At8(Slot(id) + kSlotMirrored, 0x3C), At32(obj + kPicState, 3),
+                   At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     ExpectCallList({{WindowOpenVeneerB_routine.address, {id}},
                     {Rec16HasPicture_routine.address, {obj + kPicShown}},
                     {kLoad, {obj + kPicShown, obj + kPicColours}},
@@ -126,19 +138,17 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
                     {TextWindowDrawImage_routine.address, {id, obj + kPicPixels, 3}},
                     {WindowSetStyle_routine.address, {id, static_cast<u32>(-4)}},
                     {WindowMoveTo_routine.address, {id, 3, 7}}});
-    EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 0u);
-    EXPECT_EQ(Bytes(obj + kPicShown, 12), Bytes(kDescA, 12)) << "descriptor B taken over";
-    EXPECT_EQ(Peek8(Slot(id) + kSlotMirrored), 0x3Cu);
+    EXPECT_EQ(CallChanging(WinKindGIsBusy_routine, {id}, {}), 0u);
 
     // Two descriptors in one frame: only the second is drawn, in the next frame.
     Call(WinKindGUpdate_routine, {id, kDescA});
     // A shown window keeps its state.
     CallChanging(WinKindGUpdate_routine, {id, kDescB},
                  {ChangedBytes{obj + kPicPending, Bytes(kDescB, kPicDescSize)}, At8(obj + kPicShowRequest, 1)});
-    Frame();
-    EXPECT_EQ(State(), 2u);
-    Frame();
-    EXPECT_EQ(State(), 3u);
+    FrameChanging({At32(obj + kPicState, 2)});
+    FrameChanging({At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicShown, Loaded(kDescB)},
+                   At8(Slot(id) + kSlotMirrored, 0x3C), At32(obj + kPicState, 3),
+                   At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     EXPECT_EQ(CallsTo(kLoad).size(), 2u);
     EXPECT_EQ(Placed(), std::make_pair(12u, 1u));
 
@@ -147,8 +157,9 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     fentest::callLog.calls.clear();
     Call(WinKindGUpdate_routine, {id, kDescA});
     Frame();
-    Frame();
-    EXPECT_EQ(State(), 3u);
+    // Nothing mirrored into the slot.
+    FrameChanging({At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicShown, Bytes(kDescA, kPicDescSize)},
+                   At32(obj + kPicState, 3), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     ExpectCallList({{SlotObjectById_routine.address, {id}}, // the update
                     {Rec16HasPicture_routine.address, {obj + kPicShown}},
                     {kLoad, {obj + kPicShown, obj + kPicColours}},
@@ -166,25 +177,34 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     Call(WinKindGUpdate_routine, {id, 0});
     EXPECT_EQ(CallsTo(Rec16Init_routine.address).size(), inits + 1) << "no descriptor: the default one";
     EXPECT_EQ(Peek32(obj + kPicPending + 8), 9u);
-    struct Expect {
-        u32 state, result;
+    // Opened and shown in one frame with nothing to draw: the close asked for, closing; the hide
+    // waited for; then the shown descriptor reset, hidden and closed.
+    Plant32(Slot(id) + kSlotStatus, 0x12345678);
+    const std::vector<ChangedBytes> frames[] = {
+        {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicShown, InitDescriptor()},
+         At8(obj + kPicCloseRequest, 1), At32(obj + kPicState, 4), At32(Slot(id) + kSlotStatus, kStatusChoosing)},
+        {},
+        {At8(obj + kPicCloseRequest, 0), At32(obj + kPicState, 0), At32(Slot(id) + kSlotStatus, kStatusClosed)},
     };
-    const Expect frames[] = {{4, kStatusChoosing}, {4, kStatusChoosing}, {0, kStatusClosed}};
     for (size_t i = 0; i < std::size(frames); i++) {
-        Frame();
-        EXPECT_EQ(State(), frames[i].state) << i;
-        EXPECT_EQ(Result(id), frames[i].result) << i;
+        SCOPED_TRACE(i);
+        FrameChanging(frames[i]);
     }
     EXPECT_TRUE(CallsTo(kLoad).empty());
-    EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 0u);
+    // Busy while opening or drawing only.
+    for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(state);
+        Plant32(obj + kPicState, state);
+        EXPECT_EQ(CallChanging(WinKindGIsBusy_routine, {id}, {}), state == 1 || state == 2 ? 1u : 0u);
+    }
+    Plant32(obj + kPicState, 0);
 
     // Withdrawing from a hidden window asks nothing of it.
     Put8(obj + kPicShowRequest, 1);
     PlantDistinct(obj + kPicPending, kPicDescSize, 9);
     CallChanging(WinKindGSet_routine, {id},
                  {At8(obj + kPicShowRequest, 0), ChangedBytes{obj + kPicPending, InitDescriptor()}});
-    Frame();
-    EXPECT_EQ(State(), 0u);
+    FrameChanging({});
 
     // Withdrawing a shown picture closes the window; a new descriptor during
     // the closing step turns it back to opening.
@@ -202,7 +222,7 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 1u);
 
-    Call(WinKindGClose_routine, {id});
+    CallChanging(WinKindGClose_routine, {id}, {}); // the heap's and the window module's
     EXPECT_EQ(freed, std::vector<u32>{obj});
     EXPECT_FALSE(slotUsed[id]);
 }

@@ -90,12 +90,22 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
         SCOPED_TRACE(c.pack * 10 + c.picture);
         pack.opened.clear(), pack.seeks.clear(), pack.reads.clear(), pack.drawn.clear();
         callLog.calls.clear();
+        const u32 heap = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 id = Call(PictureWindowOpen_routine, {c.pack, c.picture, 12, 7}, {static_cast<u32>(c.palette)}).r0;
-        EXPECT_EQ(id, Peek8(kHObject));
-        EXPECT_EQ(Peek32(kHObject + 4), 0u) << "the opener's value";
+        ASSERT_EQ(pack.reads.size(), 2u);
+        // The picture's bytes read into its block (freed again), the kind-H object with the window's id and
+        // the opener's value; the window module's records and the window's buffer are its own (its tests
+        // check them); the file's record is on the stack.
+        const u32 block = pack.reads[1].first,
+                  offset = pack.bytes[c.picture * 8] | pack.bytes[c.picture * 8 + 1] << 8;
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kSlots, kScratch}, {heap, block}, {block + c.size, heapNext}}) +
+            std::vector{fentest::ChangedBytes{block, std::vector<u8>(pack.bytes.begin() + offset,
+                                                                     pack.bytes.begin() + offset + c.size)},
+                        fentest::At8(kHObject, id), fentest::At32(kHObject + 4, 0)});
         ASSERT_EQ(pack.opened,
                   std::vector<std::string>{"pics/" + std::string(1, static_cast<char>('a' + c.pack)) + ".bin"});
-        const u32 offset = pack.bytes[c.picture * 8] | pack.bytes[c.picture * 8 + 1] << 8;
         ASSERT_EQ(pack.seeks.size(), 2u);
         EXPECT_EQ(pack.seeks[0], std::make_pair(c.picture * 8, 0u));
         EXPECT_EQ(pack.seeks[1], std::make_pair(offset, 0u));
@@ -136,8 +146,21 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
 }
 
 TEST_F(PicturePackWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
-    Returns(MemAlloc_routine.address, 0);
+    // The picture's block is refused; the window's own buffer is not.
+    bool refused = false;
+    Fake(MemAlloc_routine.address, [&refused](u32* r) {
+        if (!refused) return refused = true, 0u;
+        const u32 block = heapNext, size = (r[0] + 3) & ~3u;
+        for (u32 i = 0; i < size; i++) RecompWrite8(block + i, 0xA5);
+        heapNext += size + 0x20;
+        return block;
+    });
+    const u32 heap = heapNext;
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 id = Call(PictureWindowOpen_routine, {1, 1, 3, 4}, {0xFFFFFFFF}).r0;
+    // Nothing read or freed: the kind-H object, the window module's records and buffer alone.
+    watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kScratch}, {heap, heapNext}}) +
+                        std::vector{fentest::At8(kHObject, id), fentest::At32(kHObject + 4, 0)});
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 4u);
     EXPECT_EQ(pack.seeks.size(), 1u);
     EXPECT_EQ(pack.reads.size(), 1u);

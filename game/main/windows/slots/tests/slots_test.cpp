@@ -286,7 +286,7 @@ TEST_F(WindowSlotsTest, RandomSequencesKeepTheDepthListAndTileRunsOfTheModel) {
             std::vector<int> expected(model.order.begin(), model.order.end());
             ASSERT_EQ(DepthList(), expected) << "step " << step;
             for (u32 layer = 0; layer < 3; layer++)
-                ASSERT_EQ(Call(WindowTileNextGet_routine, {layer}).r0, model.next[layer]) << "step " << step;
+                ASSERT_EQ(CallChanging(WindowTileNextGet_routine, {layer}, {}), model.next[layer]) << "step " << step;
             for (auto& [id, w] : model.live) ASSERT_EQ(Peek16(Slot(id) + kSlotFirstTile), w.first);
         }
     }
@@ -298,14 +298,14 @@ TEST_F(WindowSlotsTest, ALayerWithoutWindowsRestartsItsTilesAtOne) {
     CallChanging(WindowTileNextSet_routine, {2, 60}, {At16(kGlobals + kGlobTileNext + 4, 60)});
     const u32 id = Create(1, 1, 2, 2, 0);
     EXPECT_EQ(Peek16(Slot(id) + kSlotFirstTile), 1u);
-    EXPECT_EQ(Call(WindowTileNextGet_routine, {1}).r0, 1u) << "no window on layers 1 and 2";
-    EXPECT_EQ(Call(WindowTileNextGet_routine, {2}).r0, 60u) << "layer 2's index is not reset";
+    EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {1}, {}), 1u) << "no window on layers 1 and 2";
+    EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {2}, {}), 60u) << "layer 2's index is not reset";
     // Released windows keep their tiles: the screens that use it set the index themselves.
     const u32 other = Create(4, 4, 3, 1, 0);
-    EXPECT_EQ(Call(WindowTileNextGet_routine, {0}).r0, 8u);
+    EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {0}, {}), 8u);
     Call(WindowRelease_routine, {other});
     EXPECT_EQ(SlotState(other), kSlotStateFree);
-    EXPECT_EQ(Call(WindowTileNextGet_routine, {0}).r0, 8u);
+    EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {0}, {}), 8u);
     EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(id)}));
 }
 
@@ -313,12 +313,12 @@ TEST_F(WindowSlotsTest, AFullTableCreatesNothing) {
     for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(Create(0, 0, 1, 1, 1), i);
     const auto slotsBefore = Bytes(kSlots, kSlotCount * kSlotSize + 0x80);
     const auto entriesBefore = Bytes(kEntries, kSlotCount * kEntrySize + 0x40);
-    const u32 tiles = Call(WindowTileNextGet_routine, {1}).r0;
+    const u32 tiles = CallChanging(WindowTileNextGet_routine, {1}, {});
     const size_t allocations = CallsTo(MemAlloc_routine.address).size();
     EXPECT_EQ(Create(0, 0, 1, 1, 1), 0xFFFFFFFEu);
     EXPECT_EQ(Bytes(kSlots, kSlotCount * kSlotSize + 0x80), slotsBefore);
     EXPECT_EQ(Bytes(kEntries, kSlotCount * kEntrySize + 0x40), entriesBefore);
-    EXPECT_EQ(Call(WindowTileNextGet_routine, {1}).r0, tiles);
+    EXPECT_EQ(CallChanging(WindowTileNextGet_routine, {1}, {}), tiles);
     EXPECT_EQ(CallsTo(MemAlloc_routine.address).size(), allocations);
 }
 
@@ -357,28 +357,28 @@ TEST_F(WindowSlotsTest, Accessors) {
     MemoryWatch word = WatchMemory();
     Call(WindowSlotWordSet_routine, {id, 0xFFFFFFFC});
     word.ExpectStores({{Slot(id) + kSlotStatus, 4, 0xFFFFFFFC}});
-    EXPECT_EQ(Call(WindowSlotWordGet_routine, {id}).r0, 0xFFFFFFFCu);
+    EXPECT_EQ(CallChanging(WindowSlotWordGet_routine, {id}, {}), 0xFFFFFFFCu);
     Plant32(Slot(id) + kSlotObject, 0x02345000);
-    EXPECT_EQ(Call(SlotObjectById_routine, {id}).r0, 0x02345000u);
+    EXPECT_EQ(CallChanging(SlotObjectById_routine, {id}, {}), 0x02345000u);
     // The two field readers read whatever field their pool word names.
-    EXPECT_EQ(Call(WindowSlotByteGetU_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(WindowSlotByteGetU_routine, {id}, {}), 1u);
     const u32 saved = Peek8(Slot(id) + kSlotNew);
     Put8(Slot(id) + kSlotNew, 0xC0);
-    EXPECT_EQ(Call(WindowSlotByteGetU_routine, {id}).r0, 0xC0u) << "unsigned";
+    EXPECT_EQ(CallChanging(WindowSlotByteGetU_routine, {id}, {}), 0xC0u) << "unsigned";
     Put8(Slot(id) + kSlotNew, saved);
-    EXPECT_EQ(Call(WindowSlotWordNonZero_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(WindowSlotWordNonZero_routine, {id}, {}), 1u);
     Plant32(Slot(id) + kSlotContent, 0);
-    EXPECT_EQ(Call(WindowSlotWordNonZero_routine, {id}).r0, 0u);
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kSlotStateCreated);
+    EXPECT_EQ(CallChanging(WindowSlotWordNonZero_routine, {id}, {}), 0u);
+    EXPECT_EQ(CallChanging(WindowSlotByteGet_routine, {id}, {}), kSlotStateCreated);
     Call(WindowShow_routine, {id, 0});
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kSlotStateShown);
+    EXPECT_EQ(CallChanging(WindowSlotByteGet_routine, {id}, {}), kSlotStateShown);
     Call(WindowHide_routine, {id});
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kSlotStateHidden);
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id + 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(WindowSlotByteGet_routine, {id}, {}), kSlotStateHidden);
+    EXPECT_EQ(CallChanging(WindowSlotByteGet_routine, {id + 1}, {}), 0u);
     Put8(Slot(id) + kSlotState, 0xFF);
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, 0xFFFFFFFFu) << "sign-extended";
+    EXPECT_EQ(CallChanging(WindowSlotByteGet_routine, {id}, {}), 0xFFFFFFFFu) << "sign-extended";
     Put8(Slot(id) + kSlotState, kSlotStateHidden);
-    EXPECT_EQ(Call(WindowPaletteEntryAddress_routine, {3, 17}).r0, kColourTable + (3 * 256 + 17) * 2);
+    EXPECT_EQ(CallChanging(WindowPaletteEntryAddress_routine, {3, 17}, {}), kColourTable + (3 * 256 + 17) * 2);
 }
 
 TEST_F(WindowSlotsTest, FrameColourBytesPerScreen) {

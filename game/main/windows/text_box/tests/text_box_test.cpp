@@ -235,7 +235,7 @@ TEST_F(TextBoxTest, CloseCopyAndPrinterQueries) {
     // Closing while printing: freed and closed at once.
     Call(TextBoxPrintId_routine, {id, 0, 5, 0});
     fentest::callLog.calls.clear();
-    Call(TextBoxClose_routine, {id});
+    CallChanging(TextBoxClose_routine, {id}, {});
     EXPECT_FALSE(slotUsed[id]);
     // The object goes first.
     ExpectCallList({{SlotObjectById_routine.address, {id}},

@@ -46,7 +46,44 @@ protected:
         }
     }
     u32 State() { return Peek32(object + kStateF); }
-    u32 Selected() { return Call(MenuASelectedItem_routine, {id}).r0; }
+    // An opener's whole effect: the entry array built over the allocator's fill (each text, its value,
+    // the terminator's value), the object's fields, the stay byte as given; the window module's records
+    // and the heap blocks it took after the object, and the list core inside the object, as their own
+    // routines left them (their tests check them).
+    void OpenChanging(const fen::Routine& opener, u8 stay) {
+        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        const u32 descs = Descriptors({"Alpha", "Be", "Gamma"});
+        PlantDistinct(kParams, kParamsSize, 21);
+        const u32 entries = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
+        id = Call(opener, {tpl, kFlags, kParams, descs}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        const std::vector<std::string> texts = {"Alpha", "Be", "Gamma", ""};
+        std::vector<u8> image(4 * kEntrySizeItem, 0xA5);
+        for (u32 i = 0; i < 4; i++) {
+            for (u32 k = 0; k <= texts[i].size(); k++)
+                image[i * kEntrySizeItem + k] = k < texts[i].size() ? static_cast<u8>(texts[i][k]) : 0;
+            const u32 value = i < 3 ? 10 * (i + 1) : 77;
+            for (u32 k = 0; k < 4; k++)
+                image[i * kEntrySizeItem + kEntryValue + k] = static_cast<u8>(value >> (8 * k));
+        }
+        watch.ExpectChanges(
+            watch.AsLeftWithin(
+                {{kSlots, kScratch}, {object + 436, heapNext}, {object + kObjList, object + kObjFlags}}) +
+            std::vector{fentest::ChangedBytes{entries, image},
+                        fentest::At32(object + kObjRoutine, MenuAUpdate_routine.address),
+                        fentest::At32(object + kObjFlags, kFlags),
+                        fentest::ChangedBytes{object + kObjParams, Bytes(kParams, kParamsSize)},
+                        fentest::At32(object + kObjParInitial, 0), // no initial flag: row 0
+                        fentest::At32(object + kEntriesF, entries), fentest::At32(object + kStateF, 0),
+                        fentest::At8(object + kStateF + 4, 0), fentest::At8(object + kCancelled, 0),
+                        fentest::At32(object + 420, 0), fentest::At32(object + 424, 0),
+                        fentest::At32(object + 428, 0), fentest::At8(object + 432, stay),
+                        // no field's bytes, as allocated
+                        fentest::At16(object + 418, 0xA5A5), fentest::At8(object + 433, 0xA5),
+                        fentest::At16(object + 434, 0xA5A5)});
+    }
+    u32 Selected() { return CallChanging(MenuASelectedItem_routine, {id}, {}); }
 
     u32 id = 0, object = 0;
 };
@@ -62,25 +99,33 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     EXPECT_EQ(Peek32(object + kObjList + kListRowsPerPage), 3u);
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF) + 260), "Be");
     Frame();
-    EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuAIsOpen_routine, {id}, {}), 1u);
     EXPECT_EQ(Selected(), 0u);
     Keys({kInDown, kInDown, kInDown});
-    EXPECT_EQ(Call(MenuAResult_routine, {id}).r0, 1u) << "still choosing";
+    EXPECT_EQ(CallChanging(MenuAResult_routine, {id}, {}), 1u) << "still choosing";
     Keys({kInA}); // wraps to row 0
-    EXPECT_EQ(Call(MenuAResult_routine, {id}).r0, 0u) << "chosen, still open";
-    EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 1u);
+    EXPECT_EQ(CallChanging(MenuAResult_routine, {id}, {}), 0u) << "chosen, still open";
+    EXPECT_EQ(CallChanging(MenuAIsOpen_routine, {id}, {}), 1u);
     EXPECT_EQ(Selected(), 10u);
-    EXPECT_EQ(Call(MenuACursor_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuACursor_routine, {id}, {}), 0u);
     Frame();
-    EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(MenuAIsOpen_routine, {id}, {}), 0u);
     EXPECT_EQ(State(), 8u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
     const u32 entries = Peek32(object + kEntriesF);
     callLog.calls.clear();
     const u32 content = Peek32(Slot(id) + kSlotContent);
+    fentest::MemoryWatch close = WatchMemory();
     Call(MenuAClose_routine, {id});
+    close.ExpectChanges(close.AsLeftWithin({{kSlots, kScratch}})); // the window module's close
     // The entries, the object, then the window's own buffer as the window closes.
     ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
+}
+
+TEST_F(MenuATest, TheOpenersBuildTheEntriesAndTheObject) {
+    OpenChanging(MenuAOpenStrings_routine, 0);
+    Call(MenuAClose_routine, {id});
+    OpenChanging(MenuAOpenStringsKeep_routine, 1); // the window stays after a cancel
 }
 
 TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
@@ -115,6 +160,28 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
         EXPECT_EQ(Call(MenuACancel_routine, {id}).r0, c.state == 9 ? 1u : 0u);
         Call(MenuAClose_routine, {id});
     }
+    // A cancel from outside is taken while waiting for input, highlighting or just ended: the outcome
+    // cancelled with no end keys, the slot's result, closing.
+    Open(MenuAOpenStrings_routine);
+    for (u32 state = 0; state <= 10; state++) {
+        SCOPED_TRACE(state);
+        Plant32(object + kStateF, state);
+        Put8(object + kStateF + 4, 0x77);
+        Put8(object + kCancelled, 0x66);
+        Plant32(object + 420, 0x5A5A5A5A);
+        Plant32(Slot(id) + kSlotStatus, 0x12345678);
+        const bool taken = state == 4 || state == 5 || state == 9;
+        EXPECT_EQ(CallChanging(MenuACancel_routine, {id},
+                               taken
+                                   ? std::vector{fentest::At8(object + kStateF + 4, 1),
+                                                 fentest::At8(object + kCancelled, 1), fentest::At32(object + 420, 0),
+                                                 fentest::At32(Slot(id) + kSlotStatus, kStatusCancelled),
+                                                 fentest::At32(object + kStateF, 7)}
+                                   : std::vector<fentest::ChangedBytes>{}),
+                  taken ? 1u : 0u);
+    }
+    Call(MenuAClose_routine, {id});
+
     // Closing from outside keeps the outcome empty.
     Open(MenuAOpenStrings_routine);
     Frame();
