@@ -196,10 +196,18 @@ TEST_F(Ov26ShortTest, TheRosterReset) {
     TeamByte(1);
     Run(Ov26ResetStart_routine);
     ForgetCalls();
-    EXPECT_EQ(Run(Ov26ResetUpdate_routine), kGoOn);
+    const u32 b = Peek32(kResetPointer);
+    Plant32(b, 0x77777777); // word +0 is not the reset's
+    // A frame whose whole effect on the block is `rows`.
+    auto frame = [&](u32 result, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(Ov26ResetUpdate_routine), result);
+        watch.ExpectChangesWithin({{b, b + kShortBytes}}, rows);
+    };
+    frame(kGoOn, {fentest::At32(b + 4, 1)});
     EXPECT_EQ(Count(RosterTeamPrepare_routine.address), 1u);
     EXPECT_FALSE(PostedReady());
-    EXPECT_EQ(Run(Ov26ResetUpdate_routine), kEnd);
+    frame(kEnd, {});
     EXPECT_EQ(Posted(), 0u);
     EXPECT_EQ(Count(kFixedRequest), 0u);
     // Without a team the fixed request instead, and nothing to the script.
