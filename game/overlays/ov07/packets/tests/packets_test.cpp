@@ -57,7 +57,7 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         PlantPacket(c.bytes);
-        EXPECT_EQ(Call(Ov7PacketCheck_routine, {kPacket}).r0, c.result);
+        EXPECT_EQ(CallChanging(Ov7PacketCheck_routine, {kPacket}, {}), c.result); // a check reads only
     }
 }
 
@@ -92,7 +92,9 @@ TEST_F(Ov7PacketTest, AnswerYesKeepsTheSentRecordAndSetsTheAcceptedFlag) {
 TEST_F(Ov7PacketTest, ParamsVeneerJumpsWithEveryRegisterAsGiven) {
     Plant32(kMessageWithParamsPool, kParamsTarget);
     Fake(kParamsTarget, [](u32*) { return 0x77u; });
+    fentest::MemoryWatch watch = WatchMemory();
     const auto result = Call(Ov7MessageOpenWithParams_routine, {28, 0x1234, 0x02354000, 0x99});
+    watch.ExpectUnchanged();
     const auto calls = CallsTo(kParamsTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
