@@ -329,7 +329,10 @@ TEST_F(RosterStepsRosterTest, TheLeadIsPutInAndSelectedOnceItsSoundHasEnded) {
     EXPECT_EQ(SlotsNow(), (std::vector<u32>{3, 0xFFFF, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(Next(), kNextBefore);
     soundActive = 0;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov17StepSlotAddLead_routine, {});
+    // In the screen's state, the next step alone (the slots and selection are the roster's).
+    watch.ExpectChangesWithin({{kState, kState + kStRecordIndex + 2}}, {fentest::At32(kState + kStNextStep, 0)});
     EXPECT_EQ(SlotsNow(), (std::vector<u32>{3, kMember, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(Selected(), 1u);
     EXPECT_EQ(CallsTo(kTeamIndexTargetC).size(), 1u);
@@ -367,7 +370,11 @@ TEST_F(RosterStepsRosterTest, RemoveAndClearTakeTheMemberOutOfItsSlot) {
     Plant32(kPanelCell, panel);
     Plant32(panel + 4, 0x00050005);
     Put16(kOwner + 0, 9);
+    fentest::MemoryWatch cleared = WatchMemory();
     Call(Ov17StepMemberClear_routine, {});
+    // In the screen's state: the keep mask and the next step.
+    cleared.ExpectChangesWithin({{kState, kState + kStRecordIndex + 2}},
+                                {fentest::At16(kState + kStKeepMask, 3), fentest::At32(kState + kStNextStep, 29)});
     EXPECT_EQ(KeepMask(), 3u);
     EXPECT_EQ(CallsTo(kSoundStart).size(), 1u);
     EXPECT_EQ(SlotsNow(), (std::vector<u32>{4, 0xFFFF, 0xFFFF, 0xFFFF}));
