@@ -112,7 +112,14 @@ TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {
     Plant32(b + kStMemberId, 4);
     Plant32(b + kStResultKind, 0);
     const auto before = LiveBlocks();
+    Put16(b + kStTextAFlags, 0x7777);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19TextWithName_routine, {0, 7}).r0, 1u);
+    // In the block: text A (the formatter's, checked above), its style and kind.
+    watch.ExpectChangesWithin(
+        {{b, b + kStEndArgument + 4}},
+        watch.AsLeftWithin({{b + kStTextA, b + kStTextA + kTextSize}}) +
+            std::vector{fentest::At32(b + kStResultKind, 1), fentest::At16(b + kStTextAFlags, 28)});
     EXPECT_EQ(Call(Ov19TextWithName_routine, {3, 7}).r0, 1u);
     EXPECT_EQ(formatted, (std::vector<std::pair<u32, u32>>{{0x4A0, 7}, {0x4A1, 3}}));
     EXPECT_EQ(Peek32(b + kStResultKind), 1u);

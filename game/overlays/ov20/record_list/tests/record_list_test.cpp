@@ -327,8 +327,10 @@ TEST_F(Ov20RecordListTest, CloseFreesTheListItemsPanelAndBlock) {
     Call(Ov20ListCloseMenu_routine, {Block()});
     EXPECT_TRUE(WindowClosed(menu));
     Call(Ov20ListCloseMenu_routine, {Block()});
-    Call(Ov20ListCloseSub_routine, {Block()});
     const u32 b = Block(), info = Info();
+    // No action menu open: the sub-menu's close leaves the block alone.
+    Put8(b + kLbAction, kNoWindow);
+    CallChanging(Ov20ListCloseSub_routine, {b}, {});
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20ListClose_routine, {});
     EXPECT_EQ(LiveBlocks().size(), live) << "every block and window freed";
