@@ -159,7 +159,7 @@ TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
     for (int frame = 0; frame < 4; frame++) Frame();
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(Status(), kStatusCancelled);
-    EXPECT_EQ(Call(Ov9PanelIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov9PanelIsOpen_routine, {id}, {}), 0u);
 }
 
 TEST_F(Ov9MessagePanelTest, WithTheLidClosedOnlyThePlayersShouldersAct) {
@@ -188,7 +188,10 @@ TEST_F(Ov9MessagePanelTest, FreeGivesTheObjectBackWithoutTellingOverlayOne) {
     Open(0, kFlags);
     Frame();
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov9PanelFree_routine, {id});
+    // The player's record is left alone; the slot and the blocks are the window routines'.
+    watch.ExpectChangesWithin({{kPlayer, kPlayer + o9::kTpSize}}, {});
     EXPECT_TRUE(displays.empty());
     const auto freed = CallsTo(MemFree_routine.address);
     ASSERT_EQ(freed.size(), 2u) << "the object, then the window's content buffer";
