@@ -75,7 +75,9 @@ protected:
 
 TEST_F(RosterStepsWindowsTest, KeptWindowsAreLeftAndTheOthersClosed) {
     Put16(kState + kStKeepMask, 0x3FF);
+    fentest::MemoryWatch kept = WatchMemory();
     EXPECT_EQ(Closed(), 1u);
+    kept.ExpectUnchanged(); // every window kept: nothing closed, nothing stored
     for (u32 id : {kBox, kPicture, kMenu2, kMenu3, kMenu4, kEntryMenu, kKindE, kMenu8}) EXPECT_FALSE(Gone(id)) << id;
     EXPECT_EQ(fentest::callLog.Count(kForwardTarget), 0u);
 
@@ -84,7 +86,13 @@ TEST_F(RosterStepsWindowsTest, KeptWindowsAreLeftAndTheOthersClosed) {
     for (u32 id : {kBox, kPicture, kMenu2, kMenu3, kMenu4, kEntryMenu, kKindE, kMenu8})
         objects.push_back(WindowObject(id));
     Put16(kState + kStKeepMask, kKeepTextBox | kKeepPicture);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Closed(), 1u);
+    // In the screen's state, the closed windows' ids alone.
+    std::vector<fentest::ChangedBytes> ids;
+    for (u32 slot : {kStSlot2Menu, kStSlot3Menu, kStSlot4Menu, kStEntryMenu, kStKindE, kStSlot8Menu})
+        ids.push_back(fentest::At8(kState + slot, kNoWindow));
+    watch.ExpectChangesWithin({{kState, kState + kStRecordIndex + 2}}, ids);
     EXPECT_FALSE(Gone(kBox));
     EXPECT_FALSE(Gone(kPicture));
     for (u32 id : {kMenu2, kMenu3, kMenu4, kEntryMenu, kKindE, kMenu8}) EXPECT_TRUE(Gone(id)) << id;
