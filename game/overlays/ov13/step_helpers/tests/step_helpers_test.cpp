@@ -136,9 +136,13 @@ TEST_F(Ov13StepHelpersTest, ScoresDrawWritesFourLinesOfFourCategories) {
     const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kWindow;
     const u32 content = Peek32(slot + windows::kSlotContent);
 
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov13ScoresDraw_routine, {kWindow});
-
-    EXPECT_EQ(Bytes(content, 2 * 64), std::vector<u8>(2 * 64, 0)) << "the content cleared first";
+    // The content cleared first and sent whole (the slot's fields are the window routines',
+    // the lines the text printer's scratch slots, whose tests check them).
+    auto own = ov29services::TextScratchRanges();
+    own.push_back({slot, slot + windows::kSlotSize});
+    watch.ExpectChanges(std::vector{fentest::ZerosAt(content, 2 * 64)} + watch.AsLeftWithin(own));
     EXPECT_EQ(Peek32(slot + windows::kSlotPending), 2u * 64) << "and sent whole";
     const u32 ids[] = {0x700, 0x701, 0x6CC, 0x703};
     ASSERT_EQ(formatted.size(), 4u);
