@@ -71,7 +71,10 @@ TEST_F(Ov26ShortTest, TheMemberSetUpForThePlace) {
         Put8(kModeRecord, c.mode);
         Run(Ov26SetupStart_routine);
         ForgetCalls();
+        const u32 b = Peek32(kSetupPointer);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Ov26SetupUpdate_routine), kEnd);
+        watch.ExpectChangesWithin({{b, b + kShortBytes}}, {}); // its block is only read
         // The held records from the place's index cleared, the rest kept.
         Recs kept;
         for (u32 i = 0; i < PlaceByte(c.place) && i < 6; i++) kept.push_back({10 + i, i});
