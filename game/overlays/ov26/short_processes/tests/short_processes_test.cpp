@@ -239,27 +239,36 @@ TEST_F(Ov26ShortTest, TheInformationPanel) {
         Put16(kPanelValue + 94, c.value);
         Run(Ov26PanelStart_routine);
         ForgetCalls();
-        EXPECT_EQ(Run(Ov26PanelUpdate_routine), kGoOn);
+        const u32 b = Peek32(kPanelPointer);
+        // A frame whose whole effect on the process's block is `rows`.
+        auto frame = [&](u32 result, const std::vector<fentest::ChangedBytes>& rows) {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(Ov26PanelUpdate_routine), result);
+            watch.ExpectChangesWithin({{b, b + kShortBytes}}, rows);
+        };
+        frame(kGoOn, {fentest::At32(b, 1)});
         // The panel over a copy of the record.
         const Made window = LastMade(WinKindIFn305b4_routine.address);
         const u32 panel = Peek32(kPanelPointerCell);
         ASSERT_NE(panel, 0u);
         EXPECT_EQ(Peek8(panel), window.id);
         for (u32 i = 0; i < 232; i += 4) ASSERT_EQ(Peek32(panel + 4 + i), 0xA0000000 + i) << i;
-        // Five frames, the sound on the fifth.
-        for (int frame = 1; frame <= 4; frame++) {
-            Run(Ov26PanelUpdate_routine);
-            ASSERT_EQ(Count(kPanelSound), 0u) << frame;
+        // Five frames counted down, the sound on the fifth.
+        for (u32 n = 1; n <= 4; n++) {
+            SCOPED_TRACE(n);
+            frame(kGoOn, {fentest::At16(b + 4, 5 - n)});
+            ASSERT_EQ(Count(kPanelSound), 0u);
         }
-        Run(Ov26PanelUpdate_routine);
+        frame(kGoOn, {fentest::At16(b + 4, 0), fentest::At32(b, 2)});
         EXPECT_EQ(Requested(kPanelSound), std::vector<u32>{c.sound});
-        EXPECT_EQ(Peek16(Peek32(kPanelPointer) + 4), 0u);
         // The panel's step until it reports 0, then the close.
         panelSteps = {1, 1, 0};
-        for (int frame = 0; frame < 3; frame++) EXPECT_EQ(Run(Ov26PanelUpdate_routine), kGoOn);
+        frame(kGoOn, {});
+        frame(kGoOn, {});
+        frame(kGoOn, {fentest::At32(b, 3)});
         EXPECT_EQ(Requested(kPanelStep), (std::vector<u32>{window.id, window.id, window.id}));
         EXPECT_FALSE(PostedReady());
-        EXPECT_EQ(Run(Ov26PanelUpdate_routine), kEnd);
+        frame(kEnd, {});
         EXPECT_TRUE(Closed(window.id));
         EXPECT_EQ(Peek32(kPanelPointerCell), 0u);
         EXPECT_TRUE(PostedReady());
