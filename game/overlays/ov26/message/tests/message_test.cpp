@@ -206,10 +206,16 @@ TEST_F(Ov26MessageTest, EachStepPrintsWithItsSpeaker) {
         ASSERT_EQ(Start(), 1u);
         const u32 b = Msg();
         ForgetCalls();
+        Put8(b + kMPortrait, kNoWindow);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
-        EXPECT_EQ(State(), 1u);
-        EXPECT_EQ(Peek32(b + kMStep), StepList(0) + 6);
-        EXPECT_EQ(Peek32(b + kMSpeaker), c.speakerWord);
+        // In the block: waiting for the text, the next step, the speaker, the portrait's
+        // window (when the step has one) and the box.
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At32(b + kMState, 1), fentest::At32(b + kMStep, StepList(0) + 6),
+            fentest::At32(b + kMSpeaker, c.speakerWord), fentest::At8(b + kMPortrait, Peek8(b + kMPortrait)),
+            fentest::At8(b + kMBox, Peek8(b + kMBox))};
+        watch.ExpectChangesWithin({{b, b + kMsgBytes}}, rows);
         const auto queries = CallsTo(ScriptRosterSwitchArgs_routine.address);
         ASSERT_EQ(queries.size(), c.code <= 2 ? 1u : 0u);
         if (!queries.empty()) {
@@ -306,19 +312,24 @@ TEST_F(Ov26MessageTest, AnEmptyListGoesStraightToThePause) {
     PutEntry(3, 0, 0, 1, 2, 3);
     Steps(0, {});
     ASSERT_EQ(Start(), 1u);
-    Frame();
-    EXPECT_EQ(State(), 2u);
+    const u32 b = Msg();
+    // A frame whose whole effect on the block is `rows`.
+    auto frame = [&](const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Frame(), 1u);
+        watch.ExpectChangesWithin({{b, b + kMsgBytes}}, rows);
+    };
+    // The list ended at once: its terminator read (the step moves past it).
+    frame({fentest::At32(b + kMState, 2), fentest::At32(b + kMStep, StepList(0) + 6)});
     EXPECT_TRUE(printed.empty());
     ForgetCalls();
-    Frame();
-    EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Peek32(Msg() + kMPause), 10u);
+    Plant32(b + kMPause, 0x77777777);
+    frame({fentest::At32(b + kMState, 3), fentest::At32(b + kMPause, 10)});
     EXPECT_EQ(Count(TextBoxClose_routine.address) + Count(WinKindGClose_routine.address), 0u);
     for (u32 state : {8u, 100u}) {
-        Plant32(Msg() + kMState, state);
+        Plant32(b + kMState, state);
         ForgetCalls();
-        EXPECT_EQ(Frame(), 1u);
-        EXPECT_EQ(State(), state);
+        frame({});
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
