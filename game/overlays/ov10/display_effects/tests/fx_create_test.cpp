@@ -119,6 +119,7 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
         Plant32(kSystem + 0x2780, 0);
         Live(0, 3, 9, 0x50);
         Params(c.def);
+        Plant32(kParams + 40, 0x12345678); // the creation record's last word, so that all 44 bytes show
         fentest::MemoryWatch watch = WatchMemory();
         const u32 handle = Create(1);
         EXPECT_EQ(handle, c.made ? 0u : kNone) << c.def << "/" << c.mode;
