@@ -156,7 +156,12 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
             EXPECT_EQ(Started(), std::vector<u32>{0x51});
         }
         doubles.drawn.clear();
+        fentest::MemoryWatch drawn = WatchMemory();
         Call(Ov9PairMenuDraw_routine, {Slot(id)});
+        // The rows are drawn from the window's object, which stays as it was apart from the
+        // menu's own list core (its routines' bytes).
+        drawn.ExpectChangesWithin({{object, object + o9::kPmSize}, {kPlayer, kPlayer + o9::kTpSize}},
+                                  drawn.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
         const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
                                                       : std::vector<std::string>{"T201", "T202", "T203", "T204"};
         EXPECT_EQ(RowTexts(), want);
@@ -299,10 +304,19 @@ TEST_F(Ov9PairedListTest, MarkedRowsAndTheIdRoutines) {
     EXPECT_EQ(State(), 8u);
     EXPECT_EQ(Status(), kStatusChosen);
     EXPECT_EQ(displays.back(), (Display{o9::kDisplayPairList, kPlayer}));
+    const u32 flags = Peek32(object + o9::kKoFlags);
+    Plant32(object + o9::kPmKeys, 0x55555555);
+    fentest::MemoryWatch reopened = WatchMemory();
     Call(Ov9PairMenuReopen_routine, {id});
-    EXPECT_EQ(State(), 1u);
+    // In the object: the state back to 1, no decision, no keys, interaction allowed again (the list
+    // core's bytes its own routines').
+    reopened.ExpectChangesWithin(
+        {{object, object + o9::kPmSize}},
+        reopened.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}) +
+            std::vector{fentest::At32(object + o9::kPmState, 1), fentest::At8(object + o9::kPmDecided, 0),
+                        fentest::At8(object + o9::kPmCancelled, 0), fentest::At32(object + o9::kPmKeys, 0),
+                        fentest::At32(object + o9::kKoFlags, flags & ~o9::kMfNoInteraction)});
     EXPECT_EQ(Result(), 0u);
-    EXPECT_EQ(Peek32(object + o9::kKoFlags) & o9::kMfNoInteraction, 0u);
     Frame();
     EXPECT_EQ(State(), 2u);
     Frame();
