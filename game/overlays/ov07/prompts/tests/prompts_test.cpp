@@ -26,7 +26,10 @@ TEST_F(Ov7PromptsTest, OpenersPassTheStackWordsInTheControllersForm) {
     } cases[] = {{0, 0x1000, 0}, {0xFF, 0, 0}, {0x80, 0, 0}, {0x12305, 0x1005, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
+        fentest::MemoryWatch watch = WatchMemory();
         CallWith(Ov7ChoiceOpen_routine.address, {tpl, 8, kPromptItems, 0}, {c.word});
+        // The caller's template and items are read only; the record is the prompt's (below).
+        watch.ExpectChangesWithin({{tpl, tpl + 16}, {kPromptItems, kPromptItems + 8 * 9}}, {});
         const u32 record = ChoiceRecord();
         ASSERT_NE(record, 0u);
         EXPECT_EQ(Peek32(record + pr::kChoiceOptions), c.initial) << "the option record's first word";
@@ -95,7 +98,7 @@ TEST_F(Ov7PromptsTest, StepsReport21WhenThePromptIsOver) {
     UseTextPrompt();
     for (auto [finished, out] : {std::pair{0u, 0u}, {1u, 21u}, {0u, 0u}}) {
         message = {finished};
-        EXPECT_EQ(Call(Ov7MessageStep_routine, {}).r0, out) << finished;
+        EXPECT_EQ(CallChanging(Ov7MessageStep_routine, {}, {}), out) << finished;
     }
 }
 
