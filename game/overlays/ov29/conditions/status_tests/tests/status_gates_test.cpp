@@ -225,34 +225,41 @@ TEST_F(StatusGatesTest, LowPointsState) {
 TEST_F(StatusGatesTest, NoticeWhenTheLowPointsBitRises) {
     Traits(5, 43);
     Points(4, 20);
-    auto notice = [&](u32 notify) { return Call(EntityStatus104Notice_routine, {e, notify}).r0; };
-    EXPECT_EQ(notice(1), 1u);
-    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 4u);
+    // Under a watch: the rise flags as left (bit 2 tracked, the others kept)
+    // with the flags before beside them, nothing else of its own.
+    auto notice = [&](u32 notify, u32 flagsAfter) {
+        // The previous mask takes the current bit 2 and keeps its other bits.
+        const u32 previous = (Peek16(d + kDataRiseFlags + 2) & ~4u) | (Peek16(d + kDataRiseFlags) & 4u);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 low = Call(EntityStatus104Notice_routine, {e, notify}).r0;
+        watch.ExpectChanges(
+            {fentest::At16(d + kDataRiseFlags, flagsAfter), fentest::At16(d + kDataRiseFlags + 2, previous)});
+        return low;
+    };
+    Put16(d + kDataRiseFlags, 0x8A01);
+    Put16(d + kDataRiseFlags + 2, 0x9B10);
+    EXPECT_EQ(notice(1, 0x8A05), 1u);
     ASSERT_EQ(CallsTo(kPlay).size(), 1u) << "the status query 41 on the rise";
     EXPECT_EQ(CallsTo(kPlay)[0].r0, e);
     EXPECT_EQ(CallsTo(kPlay)[0].r1, 41u);
-    EXPECT_EQ(notice(1), 1u);
+    EXPECT_EQ(notice(1, 0x8A05), 1u);
     EXPECT_EQ(CallsTo(kPlay).size(), 1u) << "no second notice while the bit stays";
     // Back above half: the state ends, nothing is tracked.
     Points(15, 20);
-    EXPECT_EQ(notice(1), 0u);
-    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 4u);
+    EXPECT_EQ(notice(1, 0x8A05), 0u);
     // Held low by +0xA8 6 at exactly half: the notice sees the bit fall and rise.
     Set(5, kDataBehaviour, 6);
     Points(10, 20);
     Plant32(kNoticeCap, 10); // the notice's own cap: half of 10 is 5, so not low
-    EXPECT_EQ(notice(1), 1u);
-    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 0u);
+    EXPECT_EQ(notice(1, 0x8A01), 1u);
     Plant32(kNoticeCap, 999);
-    EXPECT_EQ(notice(0), 1u);
-    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 4u) << "the bit is tracked without the notify flag";
+    EXPECT_EQ(notice(0, 0x8A05), 1u) << "the bit is tracked without the notify flag";
     EXPECT_EQ(CallsTo(kPlay).size(), 1u);
     // A non-leader without trait 43 is low through +0xA8 10, but no bit is tracked.
     Traits(5, 0);
     Put16(d + kDataRiseFlags, 0);
     Set(5, kDataBehaviour, 10);
-    EXPECT_EQ(notice(1), 1u);
-    EXPECT_EQ(Peek16(d + kDataRiseFlags), 0u);
+    EXPECT_EQ(notice(1, 0), 1u);
     EXPECT_EQ(CallsTo(kPlay).size(), 1u);
 }
 

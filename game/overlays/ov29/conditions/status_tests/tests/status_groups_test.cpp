@@ -52,7 +52,8 @@ TEST_F(StatusGroupsTest, GroupPredicatesCountTheirValues) {
             Set(5, g.field, v);
             const bool listed = g.active.count(v) != 0;
             const u32 want = g.allBut ? !listed : g.active.empty() ? v != 0 : listed;
-            EXPECT_EQ(Call(g.routine, {e}).r0, want) << std::hex << g.routine.address << " " << std::dec << v;
+            EXPECT_EQ(CallChanging(g.routine, {e}, {}), want)
+                << std::hex << g.routine.address << " " << std::dec << v;
             Set(5, g.field, 0);
         }
 }

@@ -67,10 +67,14 @@ TEST_F(OutcResolverEntityTest, PanelRefreshedOnlyForTheShownEntity) {
     UseOverviewWithoutGlyphs();
     Ov29Through(kRedraw, &RedrawGridArea);
     SetMs32(kMsFollowed, shownOne);
-    Call(RefreshPanelIfShown_routine, {other});
+    CallChanging(RefreshPanelIfShown_routine, {other}, {});
     EXPECT_EQ(fentest::callLog.Count(kUpdate), 0u);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RefreshPanelIfShown_routine, {shownOne});
-    EXPECT_EQ(Ms32(kMsFollowed), shownOne);
+    // The view's entity left the shown one, its neighbours untouched; the
+    // redraw's bytes are its own.
+    watch.ExpectChangesWithin({{Ms(kMsFollowed) - 4, Ms(kMsFollowed) + 8}},
+                              {fentest::At32(Ms(kMsFollowed), shownOne)});
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kUpdate, kDraw, kRedraw})) << "redrawn in full";
 }
 

@@ -62,7 +62,21 @@ protected:
     u32 Check(u32 log) {
         ForgetCalls();
         lines.clear();
-        return Call(TargetBlockCheckB_routine, {user, target, log}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 blocked = Call(TargetBlockCheckB_routine, {user, target, log}).r0;
+        // Nothing of its own: the message log's, the text entries' and the
+        // naming's bytes are theirs (their tests check them).
+        std::vector<std::pair<u32, u32>> theirs = ov29services::TextScratchRanges();
+        const std::vector<std::pair<u32, u32>> logged = {
+            {kHolder, kHolder + 0x100},
+            {kSecond, kSecond + 0x2000},
+            {kTextEntryHalves, kTextEntryWords + 20 * kTextEntrySlots},
+            {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128},
+            {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1DA + 2},
+            {kModeStateBlock + kMsByte78B, kModeStateBlock + kMsByte78C + 1}};
+        theirs.insert(theirs.end(), logged.begin(), logged.end());
+        watch.ExpectChanges(watch.AsLeftWithin(theirs));
+        return blocked;
     }
     u32 user = 0, target = 0;
     bool hides = false;

@@ -138,8 +138,29 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
 }
 
 TEST_F(StatusSlotTest, ForwarderAndCoinToss) {
-    Call(StatusSetterForward_routine, {user, target, 7, 0x101});
-    Call(StatusSetterForward_routine, {user, target, 0, 0});
+    // Nothing of their own: the setters' slot bytes on the target, the log,
+    // the naming and the generator are the callees' (their tests check them).
+    const auto theirs = [&](fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges = ov29services::TextScratchRanges();
+        const std::vector<std::pair<u32, u32>> more = {{d, d + kDataBytes},
+                                                       {target, target + kGridEntityBytes},
+                                                       {kHolder, kHolder + 0x100},
+                                                       {kSecond, kSecond + 0x2000},
+                                                       {kTextRecords, kTextRecords + 8 * 128},
+                                                       {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
+                                                       {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
+                                                       {ov29generator::kState, ov29generator::kState + 0x40}};
+        ranges.insert(ranges.end(), more.begin(), more.end());
+        return watch.AsLeftWithin(ranges);
+    };
+    const auto calling = [&](const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, args).r0;
+        watch.ExpectChanges(theirs(watch));
+        return out;
+    };
+    calling(StatusSetterForward_routine, {user, target, 7, 0x101});
+    calling(StatusSetterForward_routine, {user, target, 0, 0});
     EXPECT_EQ(raised, (std::vector<std::pair<u32, u32>>{{7, 1}, {0, 0}}));
     EXPECT_EQ(Peek8(d + kDataBytes114), 7u);
     EXPECT_EQ(Peek8(d + kDataBytes114 + 1), 5u) << "the drawn 4, plus one";
@@ -147,18 +168,18 @@ TEST_F(StatusSlotTest, ForwarderAndCoinToss) {
     raised.clear();
     PlantDraws({{100, 50, 99}});
     Forget();
-    EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
+    EXPECT_EQ(calling(SetStatus114Or119_routine, {user, target}), 1u);
     EXPECT_EQ(raised, (std::vector<std::pair<u32, u32>>{{0, 1}})) << "random turns, log flag 1";
     EXPECT_TRUE(lowered.empty());
 
     raised.clear();
     PlantDraws({{100, 0, 49}});
-    EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
+    EXPECT_EQ(calling(SetStatus114Or119_routine, {user, target}), 1u);
     EXPECT_TRUE(raised.empty());
     EXPECT_EQ(lowered, (std::vector<std::pair<u32, u32>>{{1, 1}})) << "one slot, log flag 1";
     EXPECT_EQ(Peek8(d + kDataBytes119), 3u) << "the lowering row's first slot: the drawn 2, plus one";
     PlantSeed(1);
-    EXPECT_EQ(Call(SetStatus114Or119_routine, {user, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(SetStatus114Or119_routine, {user, 0}, {}), 0u);
     EXPECT_EQ(DrawsTaken(), 0u);
 }
 

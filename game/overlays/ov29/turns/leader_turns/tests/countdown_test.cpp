@@ -435,7 +435,14 @@ TEST_F(CountdownTest, ShakeWalksTheTableRow) {
 
     // By index: strength 4 r0 | 2, ten frames a phase.
     offsets.clear();
+    SetMs32(kMsViewOffsetY, 0x81828384);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ShakeViewByIndex_routine, {1});
+    // The shake's record is the routine's own, on the stack: the view back
+    // at 0 and the flag down are all it leaves, with the frame waits' bytes.
+    watch.ExpectChanges(
+        std::vector<fentest::ChangedBytes>{fentest::At32(Ms(kMsViewOffsetY), 0), fentest::At8(kShakeFlag, 0)} +
+        watch.AsLeftWithin({{kFrameFlags, kFrameFlags + 8}}));
     EXPECT_EQ(offsets, ShakeModel(1, 6, 8));
     EXPECT_EQ(offsets.size(), 70u);
 }
