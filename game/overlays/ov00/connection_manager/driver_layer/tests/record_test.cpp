@@ -63,7 +63,7 @@ TEST_F(ConnMgrRecordTest, InitTakesOnlyAnAlignedFreshAreaOfFullSize) {
                              fentest::At32(kRecord + kCmOptionFlags, kDefaultOptions),
                              // The link alarm's record as the kernel's initialiser leaves it.
                              fentest::ZerosAt(kAlarm, 4), fentest::ZerosAt(kAlarm + 8, 4)});
-        EXPECT_EQ(Run(ConnMgrIrqGuardedWord_routine.address, {}), kCmsInitialised);
+        EXPECT_EQ(RunChanging(ConnMgrIrqGuardedWord_routine.address, {}, {}), kCmsInitialised);
         EXPECT_EQ(CallsTo(ConnMgrSendStateInit_routine.address).size(), 1u);
     }
     // A second registration is refused and keeps the first.
@@ -99,7 +99,7 @@ TEST_F(ConnMgrRecordTest, ReleaseOnlyInTheClosedState) {
     EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrDone);
     watch.ExpectChanges({fentest::At32(kRecordPtr, 0)});
     EXPECT_EQ(Run(ConnMgrBlock_routine.address, {}), 0u);
-    EXPECT_EQ(Run(ConnMgrIrqGuardedWord_routine.address, {}), 0u);
+    EXPECT_EQ(RunChanging(ConnMgrIrqGuardedWord_routine.address, {}, {}), 0u);
     EXPECT_EQ(State(), kCmsInitialised) << "the area itself stays";
     EXPECT_EQ(irqDepth, 0);
 }

@@ -415,8 +415,12 @@ TEST_F(Layer2SearchTest, ProbeOnAChannelPastTheTableUsesChannelThirteen) {
     Layer1(kCmsScanning);
     const std::pair<u32, u32> cases[] = {{0, 0}, {12, 12}, {13, 12}, {200, 12}};
     for (auto [index, bit] : cases) {
+        SCOPED_TRACE(index);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrProbeIssue_routine.address, {kSweepAddr, kSweepName, index, kCmSweepFlags});
-        EXPECT_EQ(RecordParams(), Probe(kSweepAddr, "sweep", bit, kSweepMode)) << index;
+        // Layer 2 stores nothing of its own: the probe is layer 1's scan parameters (read back below).
+        watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, {});
+        EXPECT_EQ(RecordParams(), Probe(kSweepAddr, "sweep", bit, kSweepMode));
     }
 }
 

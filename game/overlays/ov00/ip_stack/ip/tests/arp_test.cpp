@@ -96,7 +96,7 @@ TEST_F(IpArpTest, PairValidRefusesZeroAndAllOnes) {
     };
     for (const Case& c : {Case{kOwn, kGateway, 1}, Case{0, kGateway, 0}, Case{kOwn, 0, 0},
                           Case{0xFFFFFFFF, kGateway, 0}, Case{kOwn, 0xFFFFFFFF, 0}, Case{1, 0xFFFFFFFE, 1}})
-        EXPECT_EQ(Call(IpAddrPairValid_routine, {c.a, c.b}).r0, c.valid) << std::hex << c.a << " " << c.b;
+        EXPECT_EQ(CallChanging(IpAddrPairValid_routine, {c.a, c.b}, {}), c.valid) << std::hex << c.a << " " << c.b;
 }
 
 TEST_F(IpArpTest, RequestFrameIsBroadcastFromTheOwnAddresses) {
@@ -105,7 +105,10 @@ TEST_F(IpArpTest, RequestFrameIsBroadcastFromTheOwnAddresses) {
     };
     for (const Case& c : {Case{kOwn}, Case{0}}) {
         SetField(kIpOwnAddr, c.own);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ArpSendRequest_routine, {0xC0A80101});
+        // The frame is built on the stack and handed to the link; the send's failure flag is cleared.
+        watch.ExpectChanges({fentest::At8(kSendFailed, 0)});
         Bytes_ want = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         want.insert(want.end(), kMac, kMac + 6);
         want.insert(want.end(), {0x08, 0x06});
@@ -137,7 +140,10 @@ TEST_F(IpArpTest, ResolveRetriesOnItsScheduleAndStopsWithoutAnAddress) {
             EXPECT_EQ(r[0], 0x08080808u);
             return ++lookups == c.answerAt ? 0x02150004u : 0u;
         });
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ArpResolve_routine, {0x08080808}).r0, c.result);
+        // A wait and its requests, nothing kept (the own address the test takes away apart).
+        watch.ExpectChanges({fentest::At32(kState + kIpOwnAddr, c.clearAt ? 0 : kOwn)});
         const auto requests = CallsTo(ArpSendRequest_routine.address);
         EXPECT_EQ(requests.size(), c.requests);
         for (const auto& q : requests) EXPECT_EQ(q.r0, 0x08080808u);

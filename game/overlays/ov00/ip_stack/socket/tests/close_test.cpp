@@ -158,14 +158,20 @@ TEST_F(SockCloseTest, ShutdownSendsTheFinFromTheSendWorkerAndEndsTheStreamsTraff
         MakePool(4);
         record = MakeSocket(kSockKindStream, 0, 5, kSockFlagCreated);
         Established(record, kPort, kPeerPort);
-        results.push_back(Call(SockShutdown_routine.address, {record}));
+        // A refusal (not connected, shut already, no such socket) stores nothing and posts nothing.
+        const auto refused = [&](u32 socket) {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(SockShutdown_routine.address, {socket}));
+            watch.ExpectUnchanged();
+        };
+        refused(record);
         nds->ARM9Write16(record + kSockFlags, kConnected);
         results.push_back(Call(SockShutdown_routine.address, {record}));
-        results.push_back(Call(SockShutdown_routine.address, {record}));
+        refused(record);
         results.push_back(Send(10));
         results.push_back(Call(SockClose_routine.address, {record}));
         nds->ARM9Write16(0x02135000 + kSockFlags, kConnected);
-        results.push_back(Call(SockShutdown_routine.address, {0x02135000}));
+        refused(0x02135000);
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{Err(-56), 0, Err(-56), Err(-56), 0, Err(-28)}));

@@ -129,7 +129,11 @@ TEST_F(SockLookupTest, TheLookupAsksTheNameServerOnAPrivateConnectionWithItsOwnB
         result = Call(SockResolve_routine.address, {kText});
         EXPECT_EQ(Rd(basetest::kMainThread + kThreadSelectedConn), 0u) << "deselected afterwards";
         // A null name allocates nothing; no work block, no lookup.
-        EXPECT_EQ(Call(SockResolve_routine.address, {0}), 0u);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockResolve_routine.address, {0}), 0u);
+            watch.ExpectUnchanged();
+        }
         allocResult = 0;
         EXPECT_EQ(Call(SockResolve_routine.address, {kText}), 0u);
     });
@@ -185,7 +189,22 @@ TEST_F(SockLookupTest, TheHostEntryCarriesTheCutNameAndOneNetworkOrderAddress) {
     Start([&] {
         StartReceiveThread();
         Text("10.20.30.40");
-        results.push_back(Call(SockGetHostByName_routine.address, {kText}));
+        {
+            // The entry whole: the name cut into its buffer, no aliases, type and length, the one-address
+            // list and the address in network order; no name server asked (the parse's own saved and
+            // restored words are its tests').
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(SockGetHostByName_routine.address, {kText}));
+            watch.ExpectChangesWithin({{kHostBlock, kHostBlock + 0x100}, {kNameBuffer, kNameBuffer + 0x100}},
+                                      {{kNameBuffer, {'1', '0', '.', '2', '0', '.', '3', '0', '.', '4', '0', 0}},
+                                       fentest::At32(entry + kSheName, kNameBuffer),
+                                       fentest::At32(entry + kSheAliases, 0),
+                                       fentest::At32(entry + kSheType, 2u | 4u << 16),
+                                       fentest::At32(entry + kSheList, kHostBlock + kShbList),
+                                       fentest::At32(kHostBlock + kShbList, kHostBlock + kShbAddress),
+                                       fentest::At32(kHostBlock + kShbList + 4, 0),
+                                       {kHostBlock + kShbAddress, {10, 20, 30, 40}}});
+        }
         names.push_back(String(kNameBuffer));
         addresses.push_back(Bytes(kHostBlock, 4));
         EXPECT_EQ(Rd(entry + kSheName), kNameBuffer);
@@ -245,7 +264,9 @@ protected:
 
 TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
     PlantBytes(kOut, {10, 0, 0, 1});
-    EXPECT_EQ(Call(SockInetNtop_routine, {Peek32(kOut)}).r0, kNtop);
+    EXPECT_EQ(
+        CallChanging(SockInetNtop_routine, {Peek32(kOut)}, {{kNtop, {'1', '0', '.', '0', '.', '0', '.', '1', 0}}}),
+        kNtop);
     EXPECT_EQ(String(kNtop), "10.0.0.1");
     PlantBytes(kOut, {192, 168, 100, 255});
     EXPECT_EQ(Call(SockInetNtop_routine, {Peek32(kOut)}).r0, kNtop);

@@ -141,19 +141,24 @@ TEST_F(SockStartupStackTest, TheSettingsTakeTheCallersRoutinesAndHostOrderAddres
             SCOPED_TRACE(c.mode);
             for (u32 a = 0; a < 0x100; a += 4) Wr(kSettings + a, 0xEEEEEEEE);
             Caller(c.mode);
+            const bool first = c.mode == cases[0].mode;
+            fentest::MemoryWatch watch = WatchMemory();
             results.push_back(Call(SockStartup_routine.address, {kCaller}));
-            EXPECT_EQ(Rd(kSettings + kSlsAutoAddress), c.automatic);
+            // The settings it owns, every other word of them kept; once the stack runs, nothing else.
             const u32 host[5] = {0xC0A80005, 0xFFFFFF00, 0xC0A80001, 0x08080808, 0x08080404};
-            for (u32 i = 0; i < 5; i++) EXPECT_EQ(Rd(kSettings + kSlsAddresses + 4 * i), host[i]) << i;
-            EXPECT_EQ(Rd(kSettings + kSlsAlloc), kUserAlloc);
-            EXPECT_EQ(Rd(kSettings + kSlsRelease), kUserFree);
-            EXPECT_EQ(Rd(kSettings + kSlsRecordA), kRecordA);
-            EXPECT_EQ(Rd(kSettings + kSlsRecordB), kRecordB);
-            EXPECT_EQ(Rd(kSettings + kSlsWord96), 64u);
-            EXPECT_EQ(Rd(kSettings + kSlsWord112), 0x11112222u);
-            EXPECT_EQ(Rd(kSettings + kSlsWord116), 0x33334444u);
-            EXPECT_EQ(Rd(kSettings + 0), 0xEEEEEEEEu) << "words the start-up does not own stay";
-            EXPECT_EQ(Rd(kSettings + 8), 0xEEEEEEEEu);
+            std::vector<fentest::ChangedBytes> rows{fentest::At32(kSettings + kSlsAutoAddress, c.automatic),
+                                                    fentest::At32(kSettings + kSlsAlloc, kUserAlloc),
+                                                    fentest::At32(kSettings + kSlsRelease, kUserFree),
+                                                    fentest::At32(kSettings + kSlsRecordA, kRecordA),
+                                                    fentest::At32(kSettings + kSlsRecordB, kRecordB),
+                                                    fentest::At32(kSettings + kSlsWord96, 64),
+                                                    fentest::At32(kSettings + kSlsWord112, 0x11112222),
+                                                    fentest::At32(kSettings + kSlsWord116, 0x33334444)};
+            for (u32 i = 0; i < 5; i++) rows.push_back(fentest::At32(kSettings + kSlsAddresses + 4 * i, host[i]));
+            if (first)
+                watch.ExpectChangesWithin({{kSettings, kSettings + 0x100}}, rows);
+            else
+                watch.ExpectChanges(rows);
         }
     });
     ASSERT_TRUE(ended);

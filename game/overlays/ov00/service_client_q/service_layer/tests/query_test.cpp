@@ -936,11 +936,14 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
             Fill(kGateTexts + 0x400, 2 * kSvcqHttpQueryBEntryBytes + 4, 0xEE);
             std::vector<u32> args = c.args;
             args.resize(4, 0);
-            EXPECT_EQ(CallAt(c.gate->address, {args[0], args[1], args[2], args[3]}).r0, error ? 0u : c.result);
             if (error) {
+                fentest::MemoryWatch watch = WatchMemory();
+                EXPECT_EQ(CallAt(c.gate->address, {args[0], args[1], args[2], args[3]}).r0, 0u);
+                watch.ExpectUnchanged(); // closed: nothing stored
                 EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing reaches the client";
                 continue;
             }
+            EXPECT_EQ(CallAt(c.gate->address, {args[0], args[1], args[2], args[3]}).r0, c.result);
             c.check();
             EXPECT_EQ(CallsTo(HttpLockEnter_routine.address).size(), CallsTo(HttpLockLeave_routine.address).size());
         }

@@ -77,7 +77,9 @@ TEST_F(UpMsgDetectTest, ClassifiesTheFourAnswers) {
 
 TEST_F(UpMsgDetectTest, VeneerPassesTheCallerStraightToTheReplyRoutine) {
     Fake(UpPeerProbeReceive_routine.address, [](u32*) { return 1u; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpMsgDetectVeneer_routine, {5, kDetect, 0x33}).r0, 1u);
+    watch.ExpectUnchanged(); // a veneer stores nothing
     const auto calls = CallsTo(UpPeerProbeReceive_routine.address);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{5, kDetect, 0x33}));

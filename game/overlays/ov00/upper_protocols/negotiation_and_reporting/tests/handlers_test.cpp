@@ -138,12 +138,36 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
         PlantCopy(kUpMsgKindPartner);
         Plant(kCopy + 12, {10, 1, 2, 5, 0x1F, 0x90}); // 10.1.2.5:8080
         fentest::callLog.calls.clear();
-        Call(UpMsgHandleKind5_routine.address, {e, kCopy, kSender});
+        {
+            // Of the entry's bytes: the server's address and port for the partner, the attempts restarted
+            // (the ping phase's state, limit and deadline are its own tests').
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpMsgHandleKind5_routine.address, {e, kCopy, kSender});
+            watch.ExpectChangesWithin(
+                {{e, e + kUpMsgEntryBytes}},
+                std::vector<fentest::ChangedBytes>{{e + kUpMsgEntryPartnerAddress, {10, 1, 2, 5}},
+                                                   fentest::At16(e + kUpMsgEntryPartnerPort, 8080),
+                                                   fentest::At32(e + kUpMsgEntryAttempts, 0),
+                                                   fentest::At8(e + kUpMsgEntryPartnerPinged, 0)} +
+                    watch.AsLeftWithin({{e + kUpMsgEntryState, e + kUpMsgEntryState + 4},
+                                        {e + kUpMsgEntryLimit, e + kUpMsgEntryDeadline + 4}}));
+        }
         progress = CallsTo(kIpProgress);
         look();
         PlantCopy(kUpMsgKindPing, 0, 1, 0);
         now = 70000;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpMsgHandleKind7_routine.address, {e, kCopy, kSender});
+        // The ping's sender becomes the partner, pinged, confirmed, five seconds of grace (the told
+        // flag is the ping back's).
+        watch.ExpectChangesWithin(
+            {{e, e + kUpMsgEntryBytes}},
+            std::vector<fentest::ChangedBytes>{{e + kUpMsgEntryPartnerAddress, {10, 1, 2, 3}},
+                                               fentest::At16(e + kUpMsgEntryPartnerPort, 40000),
+                                               fentest::At8(e + kUpMsgEntryPartnerPinged, 1),
+                                               fentest::At32(e + kUpMsgEntryState, kUpMsgConfirmed),
+                                               fentest::At32(e + kUpMsgEntryDeadline, 75000)} +
+                watch.AsLeftWithin({{e + kUpMsgEntryPartnerTold, e + kUpMsgEntryPartnerTold + 1}}));
         look();
     });
     ASSERT_TRUE(ended);
@@ -373,8 +397,25 @@ TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
             Wr(e + kUpMsgEntryAttempts, 9);
             Wr(e + kUpMsgEntryLimit, 12);
             Fill(e + kUpMsgEntryPartner, 8, 0x77);
+            Wr(e + kUpMsgEntryDeadline, 0x5A5A5A5A);
             fentest::callLog.calls.clear();
+            fentest::MemoryWatch watch = WatchMemory();
             Call(UpMsgEntryFinish_routine.address, {e, o.result, o.handsGame ? game : kNone, o.record ? kRecord : 0});
+            {
+                // Of the entry's bytes: the state, result, handed socket and partner; an end closes the
+                // negotiation socket; a report to come restarts its wait (a second, no attempt yet, five).
+                std::vector<fentest::ChangedBytes> rows{
+                    fentest::At32(e + kUpMsgEntryState, o.state),
+                    fentest::At32(e + kUpMsgEntryResult, o.result),
+                    fentest::At32(e + kUpMsgEntryHandedSocket, o.handsGame ? game : kNone),
+                    {e + kUpMsgEntryPartner, o.record ? Bytes(kRecord, 8) : Bytes_(8, 0x77)}};
+                if (o.ends) rows.push_back(fentest::At32(e + kUpMsgEntrySocket, kNone)); // its socket closed
+                if (!o.ends)
+                    rows.push_back(fentest::At32(e + kUpMsgEntryDeadline, now + 1000)),
+                        rows.push_back(fentest::At32(e + kUpMsgEntryAttempts, 0)),
+                        rows.push_back(fentest::At32(e + kUpMsgEntryLimit, 5));
+                watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}}, rows);
+            }
             seen.push_back({game, e, Rd(e + kUpMsgEntryState), Rd(e + kUpMsgEntryResult),
                             Rd(e + kUpMsgEntryHandedSocket), Rd(e + kUpMsgEntryDeadline), Rd(e + kUpMsgEntryAttempts),
                             Rd(e + kUpMsgEntryLimit), Bytes(e + kUpMsgEntryPartner, 8),

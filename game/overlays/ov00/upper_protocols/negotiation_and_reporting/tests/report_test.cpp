@@ -118,7 +118,11 @@ TEST_F(UpMsgReportIpTest, KeepAliveIsTheInstanceKeyAloneToTheMasterServer) {
     Start([&] {
         StartLayer();
         Wr(kState + kUpMsgReportSocket, DatagramSocket());
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpMsgSendKeepAlive_routine.address, {kState});
+        // Of the reporting state: the send's time alone (the heartbeat's stays).
+        watch.ExpectChangesWithin({{kState, kState + kUpMsgReportCookies}},
+                                  {fentest::At32(kState + kUpMsgReportLastSend, now)});
     });
     ASSERT_TRUE(ended);
     // 27900 = 6C FC on the wire.

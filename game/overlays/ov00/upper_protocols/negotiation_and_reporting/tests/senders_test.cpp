@@ -119,7 +119,9 @@ TEST_F(UpMsgSendersIpTest, APartnerAckAnswersTheSenderOnTheNegotiationSocket) {
         e = AddEntry(kCookie, kUpMsgWaiting, s, kNoSocket);
         PlantSockAddr(kSender, {192, 0, 2, 7}, 27901);
         Wr(e + kUpMsgEntryDeadline, 1234);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpMsgSendPartnerAck_routine.address, {e, kSender});
+        watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}}, {}); // the entry as it was
     });
     ASSERT_TRUE(ended);
     ASSERT_EQ(frames.size(), 1u);

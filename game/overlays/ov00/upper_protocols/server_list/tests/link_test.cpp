@@ -63,7 +63,11 @@ TEST_F(SrvListLinkTest, ForwardPassesOnAFailedPayloadSend) {
     PlantBytes(kPayload, {'h', 'i', '!'});
     Plant32(kConn + kUlcState, kUlcAwaiting);
     sendResults.assign({9, 0xFFFFFFE9});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpLinkForward_routine, {kConn, 0x0A01A8C0, 0x3930, kPayload}, {3}).r0, 3u);
+    // The header is built on the stack and the connection's state kept; the socket library notes
+    // the payload send's error.
+    watch.ExpectChanges({fentest::At32(kSockState + kUssLastError, 0xFFFFFFE9)});
     EXPECT_TRUE(CallsTo(UpLinkComposeRequest_routine.address).empty());
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].data, (std::vector<u8>{0, 12, 2, 0xC0, 0xA8, 0x01, 0x0A, 0x30, 0x39}));

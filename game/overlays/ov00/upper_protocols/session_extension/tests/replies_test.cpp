@@ -50,7 +50,9 @@ TEST_F(ReplyStreamTest, VeneerHandsEveryRegisterToTheRoutineItsWordNames) {
     constexpr u32 kTarget = 0x02180100;
     Plant32(kUpReqVeneerTargetPool, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpReqVeneer_routine, {7, 100, 1000, 10000}).r0, 11107u);
+    watch.ExpectUnchanged(); // a veneer stores nothing
     ExpectCallsTo(kTarget, {{7, 100, 1000, 10000}});
     ASSERT_EQ(CallsTo(kTarget).size(), 1u);
     EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the caller's return address";
