@@ -46,29 +46,35 @@ TEST_F(AmountScreenFrameTest, HeadBuildsTheScreenAndEntersState0) {
         Returns(TextBoxCreate_routine.address, kTextBoxId);
         Returns(WinKindGCreate_routine.address, 0xFFFFFFF4); // a negative id shows the sign extension
         Spy(WinKindGUpdate_routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*routine, {}).r0, 1u);
+        // The pointer word and the block the heap gave (0xA5 but for the fields below; the
+        // parameter block and the descriptor are their record routines').
+        watch.ExpectChangesWithin(
+            {{kStatePointer, kStatePointer + 4}, {kState, kState + kStateBytes}},
+            std::vector{fentest::At32(kStatePointer, kState),
+                        fentest::ChangedBytes{kState, std::vector<u8>(kStateBytes, 0xA5)}} +
+                watch.AsLeftWithin({{kState + kStParams, kState + kStParams + text::kParamBlockSize},
+                                    {kState + kStDescriptor, kState + kStDescriptor + 16}}) +
+                std::vector{fentest::At8(kState + kStTextBox, kTextBoxId),
+                            fentest::At8(kState + kStPictureWindow, 0xF4),
+                            fentest::At8(kState + kStEntryWindow, kNoWindow), fentest::At32(kState + kStCleared, 0),
+                            fentest::At32(kState + kStStep, kStepStart),
+                            fentest::At32(kState + kStParams + kParamNameCodes, kConstantA),
+                            fentest::At32(kState + kStParams + kParamValues, kConstantB),
+                            fentest::At32(kState + kStParams + kParamSpeaker, kConstantA)});
 
         const auto alloc = CallsTo(MemAlloc_routine.address);
         ASSERT_EQ(alloc.size(), 1u);
         EXPECT_EQ(alloc[0].r0, 0xECu);
         EXPECT_EQ(alloc[0].r1, 8u);
-        EXPECT_EQ(Peek32(kStatePointer), kState);
         EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).at(0).r0, 0u) << "the default template";
         const auto picture = CallsTo(WinKindGCreate_routine.address);
         ASSERT_EQ(picture.size(), 1u);
         EXPECT_EQ(picture[0].r0, 0u);
         EXPECT_EQ(picture[0].r1, 3u);
         EXPECT_EQ(picture[0].r2, 1u);
-        EXPECT_EQ(Peek8(kState + kStTextBox), kTextBoxId);
-        EXPECT_EQ(Peek8(kState + kStPictureWindow), 0xF4u);
-        EXPECT_EQ(Peek8(kState + kStEntryWindow), kNoWindow);
-        EXPECT_EQ(Peek32(kState + kStCleared), 0u);
-        EXPECT_EQ(Peek32(kState + kStStep), kStepStart);
-        // The parameter block: initialised, then the constants in its words.
-        EXPECT_EQ(Peek32(kState + kStParams + kParamNameCodes), kConstantA);
-        EXPECT_EQ(Peek32(kState + kStParams + kParamValues), kConstantB);
-        EXPECT_EQ(Peek32(kState + kStParams + kParamSpeaker), kConstantA);
-        EXPECT_EQ(Peek32(kState + kStParams + 16), 0u) << "ParamBlockInit's clear";
+        EXPECT_EQ(Peek32(kState + kStParams + 16), 0u) << "the parameter block initialised";
         // The descriptor: constant A's kind at place row 0.
         EXPECT_EQ(Peek16(kState + kStDescriptor), kConstantA & 0xFFFF);
         EXPECT_EQ(Peek8(kState + kStDescriptor + 2), 0u) << "variant 0";
