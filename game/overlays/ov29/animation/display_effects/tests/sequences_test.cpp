@@ -286,7 +286,10 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     });
     // The routine's frame over poison: a field the request leaves at 0 is a store of its own.
     PlantDistinct(kStackTop - 0x400, 0x400);
+    fentest::MemoryWatch flight = WatchMemory();
     EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
+    // Its request and positions on its own stack: off it, nothing of its own.
+    flight.ExpectStores({});
     const std::vector<u8> want = {0xF0, 1, 0, 0, 0,  0, 0, 0, 6,    0,    0,    0,    40,   0,    3, 0, 0, 0, 0, 0,
                                   0xFF, 0, 0, 0, 11, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
     // Bytes 21-23 are not written by the routine: compare the fields it sets.
@@ -337,7 +340,9 @@ TEST_F(SequencesTest, AnimationEightIsWaitedForUntilMotionOrAnotherAnimation) {
         onFrame = [&] {
             if (frames == c.frame) c.change();
         };
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EntityAnim8Wait_routine, {kEntity});
+        watch.ExpectStores({}); // the animation is its setter's, the change the frames'
         EXPECT_EQ(frames, c.frames);
         const auto anim = CallsTo(kAnim);
         ASSERT_EQ(anim.size(), 1u);
