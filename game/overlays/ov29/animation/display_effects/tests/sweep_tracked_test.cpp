@@ -323,7 +323,15 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
         started.clear();
         SetMs16(0x100, 0xAAAA);
         SetMs16(0x100 - 6, 0xBBBB);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ParticleSweepSequence_routine, {c.kind, c.level});
+        // The track pair cleared whole or kept, the sweep's word empty again.
+        watch.ExpectChangesWithin(
+            {{kModeStateBlock + 0x100 - 6, kModeStateBlock + 0x100 + 2}, {kAnchorRecord + 4, kAnchorRecord + 8}},
+            c.clearsPair ? std::vector<fentest::ChangedBytes>{fentest::At16(kModeStateBlock + 0x100, 0),
+                                                              fentest::At16(kModeStateBlock + 0x100 - 6, 0),
+                                                              fentest::At32(kAnchorRecord + 4, 0)}
+                         : std::vector<fentest::ChangedBytes>{fentest::At32(kAnchorRecord + 4, 0)});
         const auto sounds = CallsTo(c.target);
         ASSERT_EQ(sounds.size(), 1u);
         EXPECT_EQ(sounds[0].r0, c.id);
