@@ -318,7 +318,20 @@ TEST_F(Kind1SectionTest, SectionRebuildsPresentSlotsInListOrderAndTheLastLeaderW
     LayOutTables();
     ForgetCalls();
     CursorAt(kBuffer);
+    fentest::MemoryWatch watch = WatchMemory();
     Section(LoadKind1Lists_routine);
+    // The header's words, flags (each as a flag) and halfword at their widths
+    // and the cursor past the section (the entities are the respawns').
+    std::vector<fentest::ChangedBytes> rows{
+        fentest::At32(Ms(kMsFloorListA), 0x400), fentest::At32(Ms(kMsFloorListB), 0xFFFFFFF6),
+        fentest::At16(Ms(kMsHalf3E3A), 0x8123), fentest::At32(kCursor + kCursorNext, kBuffer + kSectionBytes),
+        fentest::At32(kCursor + kCursorMoved, kSectionBytes)};
+    for (u32 i = 0; i < 7; i++) rows.push_back(fentest::At8(Ms(flagFields[i]), flags[i] != 0 ? 1 : 0));
+    watch.ExpectChangesWithin({{Ms(kMsFloorListA), Ms(kMsFloorListA) + 4},
+                               {Ms(kMsFloorListB), Ms(kMsFloorListB) + 4},
+                               {Ms(0x3E34), Ms(0x3E3E)},
+                               {kCursor, kCursor + kCursorBytes}},
+                              rows);
     EXPECT_EQ(Moved(), kSectionBytes);
     EXPECT_EQ(Ms32(kMsFloorListA), 0x400u);
     EXPECT_EQ(Ms32(kMsFloorListB), 0xFFFFFFF6u);

@@ -39,8 +39,10 @@ protected:
     }
     // Writes a section, then starts over with empty tables and reads it back.
     // `fresh` plants what the fresh state must hold before the read.
+    // `loaded` sees the read under a watch.
     void WriteThenFreshRead(const fen::Routine& save, const fen::Routine& load, u32 marker,
-                            const std::function<void()>& fresh) {
+                            const std::function<void()>& fresh,
+                            const std::function<void(fentest::MemoryWatch&)>& loaded = nullptr) {
         CursorAt(kBuffer);
         Section(save);
         Fill(kBuffer, kMarkerBytes, 0x13); // readers skip markers unread
@@ -50,7 +52,9 @@ protected:
         fresh();
         ForgetCalls();
         CursorAt(kBuffer);
+        fentest::MemoryWatch watch = WatchMemory();
         Section(load);
+        if (loaded) loaded(watch);
     }
     ByteList Slot(u32 at, u32 bytes) { return Bytes(kBuffer + kMarkerBytes + at, bytes); }
 };
@@ -76,8 +80,16 @@ TEST_F(ObjectSectionsTest, Kind3ReaderCreatesOnlyMarkedItemsInSlotOrderBetweenIt
     PutItem(5, {0x03, 0x10, 0x20, 0x30, 0x40, 0x50}, 12, 3);
     PutItem(9, {0x02, 0x11, 0x21, 0x31, 0x41, 0x51}, 13, 4); // written, not created
     PutItem(40, {0x81, 0x12, 0x22, 0x32, 0x42, 0x52}, 14, 5);
-    WriteThenFreshRead(SaveKind3List_routine, LoadKind3List_routine, kMarker3,
-                       [this] { PlantZero(Tile(13, 4) + kTrObject, 4); }); // no object on the skipped item's tile
+    WriteThenFreshRead(
+        SaveKind3List_routine, LoadKind3List_routine, kMarker3,
+        [this] { PlantZero(Tile(13, 4) + kTrObject, 4); }, // no object on the skipped item's tile
+        [this](fentest::MemoryWatch& watch) {
+            // The skipped item's tile untouched and the cursor past all 64 slots
+            // (the items are the tile routine's).
+            watch.ExpectChangesWithin(
+                {{kCursor, kCursor + kCursorBytes}, {Tile(13, 4), Tile(13, 4) + kTileBytes}},
+                {fentest::At32(kCursor + kCursorNext, kBuffer + 520), fentest::At32(kCursor + kCursorMoved, 520)});
+        });
     EXPECT_EQ(Moved(), 520u);
     const std::vector<u32> order = CallOrder();
     ASSERT_EQ(order.size(), 4u);

@@ -260,13 +260,23 @@ TEST_F(EntityPromptTest, ReleaseClosesTheWindowsAndFreesTheState) {
 
 TEST_F(EntityPromptTest, DrawRoutinesPrintTheKindsTexts) {
     Prompt(2);
+    const std::vector<std::pair<u32, u32>> texts{
+        {ov29services::kTextRing, ov29services::kTextRing + 8},
+        {ov29services::kTextScratch, ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}};
+    fentest::MemoryWatch a = WatchMemory();
     Call(DrawPromptKindTextA_routine, {0x0A});
+    // The text looked up and remembered: the last text's word its one store.
+    a.ExpectChanges(std::vector<fentest::ChangedBytes>{
+                        fentest::At32(kPromptGlobals + kEpgLastText, Peek32(kPromptGlobals + kEpgLastText))} +
+                    a.AsLeftWithin(texts));
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], (Drawn{0x0A, 16, 18, "T1794"})); // 0x0702
     EXPECT_EQ(String(Peek32(kPromptGlobals + kEpgLastText)), "T1794") << "the text remembered";
     EXPECT_EQ(IdsTo(WindowRewind_routine.address), std::vector<u32>{0x0A});
     ForgetCalls();
+    fentest::MemoryWatch b = WatchMemory();
     Call(DrawPromptKindTextB_routine, {0x0C});
+    b.ExpectChanges(b.AsLeftWithin(texts)); // the text looked up, nothing remembered
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[1], (Drawn{0x0C, 4, 20, "T2050"})); // 0x0802
     EXPECT_TRUE(CallsTo(WindowRewind_routine.address).empty());
@@ -318,7 +328,13 @@ TEST_F(EntityPromptTest, RunWithTheRequestRefusedGoesStraightToItsEnd) {
     Plant32(kPromptGlobals + kEpgState, 0); // the sequencer still has the descriptor pending
     Put16(Data(leader) + kDataAction, 0);   // no leader action: back to the grid's screen mode
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RunEntityPrompt_routine, {entity, 0});
+    // Nothing of the prompt's state or the entities (the touch flag and the
+    // sequencer are their routines').
+    watch.ExpectChangesWithin(
+        {{kPromptGlobals, kPromptGlobals + 0x10}, {entity, entity + kGridEntityBytes}, {taken, taken + kEpBytes}},
+        {});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98}));
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{6, 0}));

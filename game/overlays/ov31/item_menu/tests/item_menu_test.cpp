@@ -24,9 +24,9 @@ class ItemMenuRoutinesTest : public ItemMenuTest {};
 TEST_F(ItemMenuRoutinesTest, PresenceTest) {
     Plant32(kListSlotWord, 0);
     Plant32(kListSlotWord + 4, 3);
-    EXPECT_EQ(Call(EntityIsPresent_at_02383658_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityIsPresent_at_02383658_routine, {kListSlotWord}).r0, 0u);
-    EXPECT_EQ(Call(EntityIsPresent_at_02383658_routine, {kListSlotWord + 4}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityIsPresent_at_02383658_routine, {kListSlotWord + 4}, {}), 1u);
 }
 
 TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {

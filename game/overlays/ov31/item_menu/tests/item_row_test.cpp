@@ -30,6 +30,13 @@ protected:
         return String(kBuffer);
     }
     u32 Flag(u32 i) { return Peek8(state + kImRowFlags + i); }
+    // The same, whose whole effect on the state's row flags is `flags`.
+    std::string RowFlagging(s32 i, const std::vector<fentest::ChangedBytes>& flags) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const std::string text = Row(i);
+        watch.ExpectChangesWithin({{state + kImRowFlags, state + kImRowFlags + 128}}, flags);
+        return text;
+    }
     u32 state = 0;
 };
 
@@ -48,7 +55,10 @@ TEST_F(ItemRowTest, BagRowsAndTheirGreyedFlag) {
         SCOPED_TRACE(c.name);
         Plant32(state + kImGreyRecord, c.grey);
         for (u32 i = 0; i < 3; i++) {
-            EXPECT_EQ(Row(static_cast<s32>(i)), c.rows[i]) << i;
+            // Its own flag alone, a byte.
+            EXPECT_EQ(RowFlagging(static_cast<s32>(i), {fentest::At8(state + kImRowFlags + i, c.flags[i])}),
+                      c.rows[i])
+                << i;
             EXPECT_EQ(Flag(i), c.flags[i]) << i;
             // (buffer, row, 1 for a normal row and 0 for a greyed one, the party ordinal map)
             ExpectCallsTo(Ov10ListEntryHook_routine, {{kBuffer, i, c.flags[i] == 0 ? 1u : 0u, kRowArgument}});
@@ -94,7 +104,9 @@ TEST_F(ItemRowTest, UnderfootRow) {
             Underfoot(kIrInUse, 0x55);
         else
             Tile(10, 20, 0);
-        EXPECT_EQ(Row(c.row), c.text);
+        std::vector<fentest::ChangedBytes> flags{fentest::At8(state + kImRowFlags + kUnderfootRow, c.flag)};
+        if (c.row >= 0) flags.push_back(fentest::At8(state + kImRowFlags, 0)); // the bag row's own
+        EXPECT_EQ(RowFlagging(c.row, flags), c.text);
         EXPECT_EQ(Flag(kUnderfootRow), c.flag);
         EXPECT_EQ(Flag(0), c.row >= 0 ? 0u : 0xEEu) << "a bag row's own flag";
         EXPECT_TRUE(CallsTo(Ov10ListEntryHook_routine.address).empty());

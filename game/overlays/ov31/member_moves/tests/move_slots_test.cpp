@@ -48,7 +48,7 @@ TEST_F(MoveSlotsTest, ChainTest) {
     Slots(member1, {{P, 1}, {P | J, 2}, {P, 3}, {P | J, 4}, {P | J, 5}});
     const u32 d = Data(member1);
     const u32 expected[] = {1, 0, 1, 0, 0}; // slot 3 has no next slot: the fifth is not in a chain
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Call(MoveSlotJoinedToNext_routine, {d, i}).r0, expected[i]) << i;
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(CallChanging(MoveSlotJoinedToNext_routine, {d, i}, {}), expected[i]) << i;
 }
 
 TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {

@@ -276,6 +276,16 @@ protected:
         Put16(d + 0x52, static_cast<u32>(y));
     }
     void Use() { Call(UseActionItemSequence_routine, {e}); }
+    // A refusal's whole effect on the items: nothing of the user, its data,
+    // the game records or the tiles stored (its message and wait are the
+    // log's and the frames').
+    void ExpectNothingTaken(fentest::MemoryWatch& watch) {
+        watch.ExpectChangesWithin({{e, e + kGridEntityBytes},
+                                   {d, d + kDataBytes},
+                                   {kGameRecs, kGameRecs + 0x100},
+                                   {Ms(kMsTiles), Ms(kMsTiles) + kGridRows * kTileRowBytes}},
+                                  {});
+    }
     // The user takes one unit of kUnitId from the bag (game record 0) while
     // it carries a record of `carriedId`, the id its flag tests look for.
     void FromBagCarrying(u32 carriedId) {
@@ -340,7 +350,9 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         Put16(d + kDataHeldItem + 4, static_cast<u32>(c.heldId));
         Put8(d + kDataByte104, c.lowPoints);
         Put8(d + kDataByte105, c.lowPoints);
+        fentest::MemoryWatch watch = WatchMemory();
         Use();
+        ExpectNothingTaken(watch);
         EXPECT_EQ(Arg(kItemUseTarget, 0), std::vector<u32>{e}) << c.what;
         EXPECT_EQ(logged, Lines({c.message})) << c.what;
         EXPECT_EQ(Arg(kWaits, 0), std::vector<u32>{20}) << c.what;
@@ -364,7 +376,9 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
     Put8(d + kDataByte104, 0);
     Put8(d + kDataByte105, 0);
     Put8(d + kDataByteD8, 6);
+    fentest::MemoryWatch watch = WatchMemory();
     Use();
+    ExpectNothingTaken(watch);
     EXPECT_EQ(logged, Lines({kD8Message}));
     EXPECT_EQ(SlotText(kLogSecond, 0), "M0");
     EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{9});
@@ -404,8 +418,10 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     // A bag record of 1: cleared and the party redrawn.
     Forget();
     Entry(1);
+    fentest::MemoryWatch bag = WatchMemory();
     Use();
-    EXPECT_EQ(Bytes(kGameRecs, 6), std::vector<u8>(6, 0));
+    // Among the game records only this one's six bytes, cleared.
+    bag.ExpectChangesWithin({{kGameRecs, kGameRecs + 0x100}}, {fentest::ZerosAt(kGameRecs, 6)});
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
     ASSERT_EQ(CallsTo(kRecsRoutine).size(), 1u) << "the records handed on";
     EXPECT_EQ(CallsTo(kRecsRoutine)[0].r0, kGameRecs);

@@ -368,7 +368,10 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     Forget();
     KindAllows(0);
     Put8(Data(e) + kDataPreRollFired, 7);
+    fentest::MemoryWatch watch = WatchMemory();
     Run();
+    // Refused by its kind: nothing of the entity stored (the refusal's line is the log's).
+    watch.ExpectChangesWithin({{e, e + kGridEntityBytes}, {Data(e), Data(e) + kDataBytes}}, {});
     EXPECT_EQ(Logged(), std::vector<u32>{kRepeatText});
     EXPECT_EQ(CallsTo(kSlotUse).size(), 0u);
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 7u);

@@ -123,7 +123,17 @@ TEST_F(SequencesTest, ATileObjectEffectWaitsByItsKindThenUntilTheEffectEnds) {
         ForgetCalls();
         frames = 0;
         Running(0, kStarted);
-        Call(TileObjectEffectAnim_routine, {kEntity, Tile(c.x, c.y), c.kind});
+        const u32 tile = Tile(c.x, c.y);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TileObjectEffectAnim_routine, {kEntity, tile, c.kind});
+        // The entity and the tile pair untouched (only kind 8 turns it); no
+        // effect, nothing stored at all.
+        if (c.kind == 17)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChangesWithin(
+                {{kEntity, kEntity + kGridEntityBytes}, {kEntityData, kEntityData + kDataBytes}, {tile, tile + 4}},
+                {});
         EXPECT_EQ(frames, c.frames) << "the kind's 40 frames, then one until the ended effect is seen";
         const auto starts = CallsTo(kTileStart);
         ASSERT_EQ(starts.size(), c.started ? 1u : 0u);
@@ -224,7 +234,9 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
             for (u32 i = 0; i < 8; i++) seen.push_back(RecompRead16(r[2] + 2 * i));
             r[0] = kStarted;
         });
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kEntity, kRecord});
+        watch.ExpectChangesWithin({{kEntity, kEntity + kGridEntityBytes}, {kRecord, kRecord + 8}}, {});
         EXPECT_EQ(seen,
                   (std::vector<u32>{c.id, 40, 3, c.mode, c.depthPlus1, 3, 4, 4, 5, 99, 99, static_cast<u16>(-2), 3}))
             << "id, start, mode, depth + 1 (screen y 3 - origin, halved toward zero), the four points";
@@ -235,7 +247,7 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
 TEST_F(ObjectSequencesTest, AHiddenEntityStartsNothing) {
     Put8(kEntity + kEntActive, 0);
     for (const fen::Routine* routine : {&ObjectEffectFromEntityA_routine, &ObjectEffectFromEntityB_routine}) {
-        EXPECT_EQ(Call(*routine, {kEntity, kParamsSource}).r0, 0u);
+        EXPECT_EQ(CallChanging(*routine, {kEntity, kParamsSource}, {}), 0u);
         EXPECT_TRUE(CallsTo(kObjectStart).empty());
         EXPECT_EQ(frames, 0u);
     }
@@ -274,7 +286,10 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     });
     // The routine's frame over poison: a field the request leaves at 0 is a store of its own.
     PlantDistinct(kStackTop - 0x400, 0x400);
+    fentest::MemoryWatch flight = WatchMemory();
     EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
+    // Its request and positions on its own stack: off it, nothing of its own.
+    flight.ExpectStores({});
     const std::vector<u8> want = {0xF0, 1, 0, 0, 0,  0, 0, 0, 6,    0,    0,    0,    40,   0,    3, 0, 0, 0, 0, 0,
                                   0xFF, 0, 0, 0, 11, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
     // Bytes 21-23 are not written by the routine: compare the fields it sets.
@@ -325,7 +340,9 @@ TEST_F(SequencesTest, AnimationEightIsWaitedForUntilMotionOrAnotherAnimation) {
         onFrame = [&] {
             if (frames == c.frame) c.change();
         };
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EntityAnim8Wait_routine, {kEntity});
+        watch.ExpectStores({}); // the animation is its setter's, the change the frames'
         EXPECT_EQ(frames, c.frames);
         const auto anim = CallsTo(kAnim);
         ASSERT_EQ(anim.size(), 1u);
@@ -424,7 +441,9 @@ TEST_F(SequencesTest, TheDirectedEffectTakesTheDirectionModuloEightAndIsStoppedA
     ForgetCalls();
     Ov29Fake(kPlay, [](u32*) { return 0x8001u; });
     endAt = 0;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(EntityDirectedEffect634_routine, {kEntity, 1});
+    watch.ExpectChangesWithin({{kEntity, kEntity + kGridEntityBytes}, {fxtest::RecAt(0), fxtest::RecAt(2)}}, {});
     EXPECT_TRUE(CallsTo(kStop).empty());
     EXPECT_EQ(Peek32(fxtest::RecAt(1) + 12), 0x8001u);
 }

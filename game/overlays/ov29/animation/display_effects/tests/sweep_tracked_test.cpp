@@ -154,9 +154,29 @@ TEST_F(SweepTrackedTest, CreationStartsFourParticlesPerLevelAroundTheLeader) {
         started.clear();
         Put16(kRand, 0x1234 + level);
         Rand16 model{0x1234 + level};
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ParticleSweepCreate_routine, {2, level, 77});
         const u32 block = Block(), count = (level + 1) * 4;
         ASSERT_NE(block, 0u);
+        // The block named, its kind, argument and count, each particle's
+        // handle, speed and place to the last particle (the rest of the
+        // block as the heap left it), the generator's state: nothing else.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kAnchorRecord + 4, block), fentest::At32(block, 2),
+                                                fentest::At32(block + 4, 77), fentest::At32(block + 8, count),
+                                                fentest::At16(kRand, Peek16(kRand))};
+        {
+            Rand16 m{0x1234 + level};
+            for (u32 i = 0; i < count; i++) {
+                const u32 speed = 2 * (3 + 2 * (i % 3)) + m.Below(2);
+                const s32 x = static_cast<s32>(m.Below(255)) + 159;
+                const s32 y = static_cast<s32>(m.Below(2 * i + 8)) + 24 - 40 * static_cast<s32>(i % 4);
+                rows = rows + std::vector<fentest::ChangedBytes>{
+                                  fentest::At32(block + 12 + 4 * i, i + 1), fentest::At32(block + 76 + 4 * i, speed),
+                                  fentest::At16(block + 140 + 4 * i, static_cast<u32>(x)),
+                                  fentest::At16(block + 142 + 4 * i, static_cast<u32>(y))};
+            }
+        }
+        ov29services::ExpectChangesWithHeap(watch, rows);
         EXPECT_EQ(LiveBlocks().back(), (ov29services::Block{block, 204, 7}));
         EXPECT_EQ(Peek32(block), 2u);
         EXPECT_EQ(Peek32(block + 4), 77u);
@@ -219,7 +239,13 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
     for (const StepCase& s : steps) {
         SCOPED_TRACE(s.timerBefore);
         Plant32(kBlock + 4, s.timerBefore);
-        EXPECT_EQ(Call(ParticleSweepStep_routine, {}).r0, s.answer);
+        // The timer and the three places at their widths (the moves are recorded).
+        EXPECT_EQ(CallChanging(ParticleSweepStep_routine, {},
+                               {fentest::At32(kBlock + 4, s.timerBefore - 1),
+                                fentest::At16(kBlock + 140, static_cast<u32>(s.x0)),
+                                fentest::At16(kBlock + 144, static_cast<u32>(s.x1)),
+                                fentest::At16(kBlock + 148, static_cast<u32>(s.x2))}),
+                  s.answer);
         EXPECT_EQ(Peek32(kBlock + 4), s.timerBefore - 1);
         EXPECT_EQ((std::vector<s32>{X(kBlock, 0), X(kBlock, 1), X(kBlock, 2)}), (std::vector<s32>{s.x0, s.x1, s.x2}));
     }
@@ -241,7 +267,7 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
 }
 
 TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {
-    Call(ParticleSweepRelease_routine, {});
+    CallChanging(ParticleSweepRelease_routine, {}, {});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no sweep, nothing to do";
 
     Kind(0, {{11, 4}});
@@ -249,7 +275,13 @@ TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {
     Running(0, 2);        // particle 1 runs
     Running(1, 4, false); // particle 3 has ended
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ParticleSweepRelease_routine, {});
+    // The block's word cleared and the block given back; the effects'
+    // records as the stop leaves them (checked below).
+    ov29services::ExpectChangesWithHeap(watch,
+                                        std::vector<fentest::ChangedBytes>{fentest::At32(kAnchorRecord + 4, 0)} +
+                                            watch.AsLeftWithin({{fxtest::RecAt(0), fxtest::RecAt(2)}}));
     const auto stops = CallsTo(kStop);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].r0, 2u);
@@ -291,7 +323,15 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
         started.clear();
         SetMs16(0x100, 0xAAAA);
         SetMs16(0x100 - 6, 0xBBBB);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ParticleSweepSequence_routine, {c.kind, c.level});
+        // The track pair cleared whole or kept, the sweep's word empty again.
+        watch.ExpectChangesWithin(
+            {{kModeStateBlock + 0x100 - 6, kModeStateBlock + 0x100 + 2}, {kAnchorRecord + 4, kAnchorRecord + 8}},
+            c.clearsPair ? std::vector<fentest::ChangedBytes>{fentest::At16(kModeStateBlock + 0x100, 0),
+                                                              fentest::At16(kModeStateBlock + 0x100 - 6, 0),
+                                                              fentest::At32(kAnchorRecord + 4, 0)}
+                         : std::vector<fentest::ChangedBytes>{fentest::At32(kAnchorRecord + 4, 0)});
         const auto sounds = CallsTo(c.target);
         ASSERT_EQ(sounds.size(), 1u);
         EXPECT_EQ(sounds[0].r0, c.id);
@@ -326,9 +366,19 @@ TEST_F(TrackedSlotsTest, EffectsFillTheFreeSlotsInOrderAndAFourthIsNotTracked) {
     Running(0, 0x101, true, 2);
     Running(1, 0x102, true, -1);
     Running(2, 0x103, true, 3);
-    EXPECT_EQ(Call(TrackedEffectAdd_routine, {0x101, kEntity, 0xA1}).r0, 2u);
-    EXPECT_EQ(Call(TrackedEffectAdd_routine, {0x102, kOther, 0xA2}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(TrackedEffectAdd_routine, {0x103, kEntity, 0xA3}).r0, 3u);
+    // Each in the next free slot: handle, argument, anchor byte and entity,
+    // the slot's other bytes kept.
+    const auto tracked = [](u32 s, u32 handle, u32 arg, u32 anchor, u32 entity) {
+        return std::vector<fentest::ChangedBytes>{fentest::At32(Slot(s), handle), fentest::At32(Slot(s) + 4, arg),
+                                                  fentest::At8(Slot(s) + 8, anchor),
+                                                  fentest::At32(Slot(s) + 12, entity)};
+    };
+    EXPECT_EQ(CallChanging(TrackedEffectAdd_routine, {0x101, kEntity, 0xA1}, tracked(0, 0x101, 0xA1, 2, kEntity)),
+              2u);
+    EXPECT_EQ(CallChanging(TrackedEffectAdd_routine, {0x102, kOther, 0xA2}, tracked(1, 0x102, 0xA2, 0xFF, kOther)),
+              0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(TrackedEffectAdd_routine, {0x103, kEntity, 0xA3}, tracked(2, 0x103, 0xA3, 3, kEntity)),
+              3u);
     EXPECT_EQ(Handles(), (std::vector<u32>{0x101, 0x102, 0x103}));
     EXPECT_EQ((std::vector<u32>{Peek32(Slot(0) + 4), Peek8(Slot(0) + 8), Peek32(Slot(0) + 12)}),
               (std::vector<u32>{0xA1, 2, kEntity}));
@@ -336,7 +386,7 @@ TEST_F(TrackedSlotsTest, EffectsFillTheFreeSlotsInOrderAndAFourthIsNotTracked) {
     EXPECT_EQ(Peek32(Slot(1) + 12), kOther);
 
     const auto before = Bytes(Slot(0), 48);
-    EXPECT_EQ(Call(TrackedEffectAdd_routine, {0x104, kEntity, 0xA4}).r0, 0x104u) << "r0 as it came";
+    EXPECT_EQ(CallChanging(TrackedEffectAdd_routine, {0x104, kEntity, 0xA4}, {}), 0x104u) << "r0 as it came";
     EXPECT_EQ(Bytes(Slot(0), 48), before);
 }
 
@@ -345,7 +395,8 @@ TEST_F(TrackedSlotsTest, PruningFreesOnlyTheEndedEffectsSlotWhichIsTakenNext) {
     Running(1, 0x202, false); // ended
     Running(2, 0x203);
     for (u32 h : {0x201u, 0x202u, 0x203u}) Call(TrackedEffectAdd_routine, {h, kEntity, 0});
-    Call(TrackedEffectsPrune_routine, {});
+    // The ended one's handle and entity words alone.
+    CallChanging(TrackedEffectsPrune_routine, {}, {fentest::At32(Slot(1), ~0u), fentest::At32(Slot(1) + 12, 0)});
     EXPECT_EQ(Handles(), (std::vector<u32>{0x201, 0xFFFFFFFF, 0x203}));
     EXPECT_EQ(Peek32(Slot(1) + 12), 0u);
     EXPECT_EQ(Peek32(Slot(0) + 12), kEntity);
@@ -354,7 +405,7 @@ TEST_F(TrackedSlotsTest, PruningFreesOnlyTheEndedEffectsSlotWhichIsTakenNext) {
     EXPECT_EQ(Handles(), (std::vector<u32>{0x201, 0x204, 0x203}));
     // An effect gone from overlay 10's records has ended too.
     Plant32(fxtest::RecAt(0) + 12, ~0u);
-    Call(TrackedEffectsPrune_routine, {});
+    CallChanging(TrackedEffectsPrune_routine, {}, {fentest::At32(Slot(0), ~0u), fentest::At32(Slot(0) + 12, 0)});
     EXPECT_EQ(Handles(), (std::vector<u32>{0xFFFFFFFF, 0x204, 0x203}));
 }
 
@@ -387,7 +438,7 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
         Put8(Slot(s) + 8, static_cast<u32>(slots[s].anchor));
         Plant32(Slot(s) + 12, slots[s].entity);
     }
-    Call(TrackedEffectsFollowEntity_routine, {kEntity, 0x77});
+    CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x77}, {}); // the placements are recorded
     const u32 px = 50, py = static_cast<u16>(-3);
     EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0x301, px, py, static_cast<u16>(-2), 9, 0x77, 5},
                                                      {0x303, px, py, 16, 16, 0x77, 5}}));
@@ -396,7 +447,7 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
     placed.clear();
     Put8(Slot(2) + 8, 1);
     Plant32(Slot(0), 0xFFFF0301);
-    Call(TrackedEffectsFollowEntity_routine, {kEntity, 0x78});
+    CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x78}, {});
     EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{0x303, px, py, 99, 99, 0x78, 5}}));
 }
 

@@ -112,7 +112,9 @@ TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
         ForgetCalls();
         frames = 0;
         Put8(ActorData(2) + kDataDirection, start);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SpinEntity_routine, {e, turns});
+        watch.ExpectStores({}); // every turn through the animation setter
         std::vector<u32> dirs;
         for (const auto& c : CallsTo(kSetAnim)) {
             EXPECT_EQ(c.r0, e);

@@ -224,7 +224,16 @@ TEST_F(EntityDisplayTest, RestartArgumentsAndSequence) {
 TEST_F(EntityDisplayTest, StillnessCountsToTen) {
     At(256, 256);
     for (u32 n = 1; n <= 12; n++) {
-        Frame();
+        Plant32(kFrameWord, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpdateEntityDisplay_routine, {e});
+        // Once still, a frame changes only the count (to 10 at most): every
+        // other byte of the entity, its data and its icons it stores is
+        // stored as it was.
+        if (n >= 3)
+            watch.ExpectChanges({watch.Kept(e, kEntByte23), fentest::At8(e + kEntByte23, std::min(n - 1, 10u)),
+                                 watch.Kept(e + kEntByte23 + 1, kGridEntityBytes - kEntByte23 - 1),
+                                 watch.Kept(d, kDataBytes), watch.Kept(kIcons, 0x100)});
         EXPECT_EQ(Peek8(e + kEntByte23), n == 1 ? 0u : std::min(n - 1, 10u)) << n;
     }
     At(256, 257);

@@ -271,11 +271,16 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     }
 
     waitAction = [&] { Plant32(Box() + kBoxResult, 4); };
+    fentest::MemoryWatch askedById = WatchMemory();
     EXPECT_EQ(Call(MessageBoxAskById_routine, {0x500, kParams, 0, 3}, {1}).r0, 4u);
+    // The choice spec on its stack; of its own nothing but the answer the wait planted.
+    ExpectBoxChanges(askedById, {At32(Box() + kBoxResult, 4)}, Box());
     EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 1, 3, 0, 0, 0, 0, 0}));
     EXPECT_EQ(CallChanging(MessageBoxResult_routine, {}, {}), 4u);
     waitAction = [&] { Plant32(Box() + kBoxResult, 6); };
+    fentest::MemoryWatch asked = WatchMemory();
     EXPECT_EQ(Call(MessageBoxAsk_routine, {kReady, kParams, 0, 2}, {0}).r0, 6u);
+    ExpectBoxChanges(asked, {At32(Box() + kBoxResult, 6)}, Box());
     EXPECT_EQ(printed.back().text, "ready");
     EXPECT_EQ(printed.back().params, kParams);
     EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 0, 2, 0, 0, 0, 0, 0}));

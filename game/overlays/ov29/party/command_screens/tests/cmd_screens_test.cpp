@@ -338,7 +338,13 @@ protected:
         Put8(kGlobalBytes + 8, byte8);
         SetMs8(kMsByte78B, 1), SetMs16(kMsHalf1D8, 5);
         ForgetCalls();
-        return Call(LeaderFacingInput_routine, {leader, LeaderData(), offer}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(LeaderFacingInput_routine, {leader, LeaderData(), offer}).r0;
+        // Its own record left with the diagonal flag and the frame count at 0,
+        // each at its width, its other bytes never stored.
+        watch.ExpectChangesWithin({{kFacingRecord, kFacingRecord + 8}},
+                                  {fentest::At8(kFacingRecord + 1, 0), fentest::At16(kFacingRecord + 4, 0)});
+        return r0;
     }
     u32 byte8 = 1;
 };
