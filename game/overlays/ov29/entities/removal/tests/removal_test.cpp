@@ -610,7 +610,7 @@ TEST_F(RemovalTest, LeaderWord20CheckNeedsTheLeaderFlag) {
             Forget();
             Put8(d + kDataLeader, leaderFlag);
             Ov29Returns(kWord, word);
-            EXPECT_EQ(Call(LeaderWord20Check_routine, {d}).r0, leaderFlag && word == 1 ? 1u : 0u);
+            EXPECT_EQ(CallChanging(LeaderWord20Check_routine, {d}, {}), leaderFlag && word == 1 ? 1u : 0u);
             EXPECT_EQ(CallsTo(kWord).size(), leaderFlag) << "not asked without the flag";
         }
 }

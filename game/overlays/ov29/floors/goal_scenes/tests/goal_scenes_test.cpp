@@ -69,7 +69,7 @@ TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
         ForgetCalls();
         CacheLeader(c.leader); // none cached and none in the party slots: no leader
         word20 = c.word20;
-        EXPECT_EQ(Call(GoalLeaderGate_routine, {}).r0, c.closed) << c.leader << " " << c.word20;
+        EXPECT_EQ(CallChanging(GoalLeaderGate_routine, {}, {}), c.closed) << c.leader << " " << c.word20;
         EXPECT_EQ(CallsTo(ModeGlobalWord20_routine.address).size(), c.asked ? 1u : 0u);
     }
 }

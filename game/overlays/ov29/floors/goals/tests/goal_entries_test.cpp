@@ -44,8 +44,8 @@ TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
     PlantEntry(0, {7, 1, 0, kArea, kFloor});     // fulfilled already
     PlantEntry(1, {5, 1, 0, kArea, kFloor + 1}); // another floor
     PlantEntry(2, {5, 1, 0, kArea + 1, kFloor}); // another area
-    EXPECT_EQ(Call(GoalEntryFindIndex_routine, {pair}).r0, 0xFFFFFFFFu);
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Call(GoalEntryMatchAt_routine, {pair, i}).r0, 0u) << i;
+    EXPECT_EQ(CallChanging(GoalEntryFindIndex_routine, {pair}, {}), 0xFFFFFFFFu);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(CallChanging(GoalEntryMatchAt_routine, {pair, i}, {}), 0u) << i;
 
     SetGoal(1, 1, 0);
     Put8(Goal() + kFgEntryIndex, 0x33);
@@ -57,8 +57,8 @@ TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
 
     PlantEntry(6, {5, 4, 0, kArea, kFloor});
     PlantEntry(4, {5, 9, 1, kArea, kFloor});
-    EXPECT_EQ(Call(GoalEntryMatchAt_routine, {pair, 4}).r0, EntryAddress(4));
-    EXPECT_EQ(Call(GoalEntryFindIndex_routine, {pair}).r0, 4u);
+    EXPECT_EQ(CallChanging(GoalEntryMatchAt_routine, {pair, 4}, {}), EntryAddress(4));
+    EXPECT_EQ(CallChanging(GoalEntryFindIndex_routine, {pair}, {}), 4u);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(FloorGoalLinkEntry_routine, {});
@@ -234,11 +234,11 @@ TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot
 // list points at: for type 11 the byte 5 the routine places on its stack.
 TEST_F(Ov29GoalEntriesTest, AreaType11TestSearchesTheCurrentArea) {
     PlantEntry(3, {5, 11, 5, kArea + 1, 0});
-    EXPECT_EQ(Call(GoalAreaHasType11_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(GoalAreaHasType11_routine, {}, {}), 0u);
     PlantEntry(6, {5, 11, 5, kArea, 0});
-    EXPECT_EQ(Call(GoalAreaHasType11_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(GoalAreaHasType11_routine, {}, {}), 1u);
     PlantEntry(6, {7, 11, 5, kArea, 0});
-    EXPECT_EQ(Call(GoalAreaHasType11_routine, {}).r0, 0u) << "fulfilled";
+    EXPECT_EQ(CallChanging(GoalAreaHasType11_routine, {}, {}), 0u) << "fulfilled";
 }
 
 } // namespace

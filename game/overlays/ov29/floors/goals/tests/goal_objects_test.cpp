@@ -53,7 +53,7 @@ TEST_F(Ov29GoalObjectsTest, ARecordsGoalStateFollowsTheGoalTypeItsIdAndItsMark) 
         Put8(Goal() + kFgTargetCounts, c.counts);
         Ids(c.target, c.second);
         Record(c.flags, c.half2, c.id);
-        EXPECT_EQ(Call(GoalObjectState_routine, {kRecord}).r0, c.state);
+        EXPECT_EQ(CallChanging(GoalObjectState_routine, {kRecord}, {}), c.state);
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(Ov29GoalObjectsTest, TheActionForEachGoalState) {
         SCOPED_TRACE(c.state);
         ForgetCalls();
         Record(c.flags, 0, 7);
-        EXPECT_EQ(Call(GoalObjectAction_routine, {kRecord, c.state}).r0, c.result);
+        EXPECT_EQ(CallChanging(GoalObjectAction_routine, {kRecord, c.state}, {}), c.result);
         EXPECT_EQ(CallOrder(), c.ran ? std::vector<u32>{c.ran} : std::vector<u32>{});
         if (c.ran == GoalObjectPrompt_routine.address) {
             EXPECT_EQ(CallsTo(c.ran)[0].r0, kRecord);
@@ -101,7 +101,7 @@ TEST_F(Ov29GoalObjectsTest, TheSecondObjectIsAMarkedRecordWithTheSecondId) {
         SetGoal(1, c.type, c.subtype);
         Ids(1, c.second);
         Record(c.flags, 0, c.id);
-        EXPECT_EQ(Call(IsGoalSecondObject_routine, {kRecord}).r0, c.expected);
+        EXPECT_EQ(CallChanging(IsGoalSecondObject_routine, {kRecord}, {}), c.expected);
     }
 }
 
@@ -168,15 +168,15 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
     const u32 marked2 = DataOf(e2), marked3 = DataOf(e3);
     Put8(DataOf(e1) + kDataStatus, 250); // a free record is never the marked member
     Put8(marked3 + kDataStatus, 227);
-    EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e3);
+    EXPECT_EQ(CallChanging(FindMarkedMember_routine, {}, {}), e3);
     Put8(marked2 + kDataStatus, 250);
-    EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e2);
+    EXPECT_EQ(CallChanging(FindMarkedMember_routine, {}, {}), e2);
     Put8(marked2 + kDataStatus, 228);
     Put8(marked3 + kDataStatus, 216);
-    EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(EntityExists_at_0234987C_routine, {e1}).r0, 0u);
-    EXPECT_EQ(Call(EntityExists_at_0234987C_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityExists_at_0234987C_routine, {e2}).r0, 1u);
+    EXPECT_EQ(CallChanging(FindMarkedMember_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityExists_at_0234987C_routine, {e1}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityExists_at_0234987C_routine, {0}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityExists_at_0234987C_routine, {e2}, {}), 1u);
 }
 
 // The sight and status tests run for real: the viewer faces (+0xF1 4, the
@@ -219,7 +219,7 @@ TEST_F(Ov29MarkedSightTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusT
         Put8(DataOf(member) + kDataStatus, c.marked ? 217 : 0);
         Put8(DataOf(member) + kDataStatusBD, c.held ? 4 : 0);
         Put16(member + kEntTileX, c.sees ? 12 : 13);
-        EXPECT_EQ(Call(MarkedMemberInSight_routine, {viewer}).r0, c.result);
+        EXPECT_EQ(CallChanging(MarkedMemberInSight_routine, {viewer}, {}), c.result);
         const auto status = CallsTo(EntityStatusBDTest_routine.address);
         ASSERT_EQ(status.size(), c.marked ? 1u : 0u);
         if (c.marked) {
@@ -271,7 +271,7 @@ TEST_F(Ov29GoalObjectsTest, TheVeneerJumpsThroughItsPoolWordWithTheCallersRegist
     constexpr u32 kTarget = 0x02170000;
     Plant32(0x023491C0, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
-    EXPECT_EQ(Call(Veneer3491b8_routine, {1, 20, 300, 4000}).r0, 4321u);
+    EXPECT_EQ(CallChanging(Veneer3491b8_routine, {1, 20, 300, 4000}, {}), 4321u);
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns straight to the veneer's caller";

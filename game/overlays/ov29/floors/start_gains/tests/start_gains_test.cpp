@@ -51,6 +51,22 @@ class StartGainsTest : public PlacementTest,
                        public ov29generator::WithGenerator<StartGainsTest>,
                        public ov29recargs::WithRecordArgs<StartGainsTest> {
 protected:
+    // The party's effective bit of condition n as the condition double would
+    // set it, planted before a watch so that its planting shows no change.
+    void PlantPartyConditionBits(u32 n) {
+        for (u32 slot = 0; slot < 4; slot++)
+            if (Peek32(Actor(slot) + kEntKind) == kKindActor)
+                ov29conditions::SetConditionBit(Actor(slot), n, conditions.count({Actor(slot), n}) != 0);
+    }
+    // The real message log's own bytes.
+    static std::vector<std::pair<u32, u32>> LogState() {
+        std::vector<std::pair<u32, u32>> ranges = {{kLogHolder, kLogHolder + 12},
+                                                   {kLogSecond, kLogSecond + ov29::kSecondBytes},
+                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4},
+                                                   {kModeStateBlock + kMsByte78B, kModeStateBlock + kMsByte78C + 1}};
+        for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
+        return ranges;
+    }
     using ov29names::WithCreatureNames<StartGainsTest>::SlotText,
         ov29names::WithCreatureNames<StartGainsTest>::UseCreatureNames;
     void SetUp() override {
@@ -241,7 +257,17 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
         kindAnswer = c.kindAnswer;
         Plant32(kLogSecond + kSsWordsCC0, 0xEEEE);
         SetMs16(kOffset, static_cast<u32>(c.value));
-        Call(PartyCondition54Notice_routine, {c.quiet});
+        {
+            // Shown: the counter as message word 0 and the log's line (its
+            // own bytes); otherwise nothing stored.
+            PlantPartyConditionBits(54);
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(PartyCondition54Notice_routine, {c.quiet});
+            watch.ExpectChanges(c.shown
+                                    ? std::vector<fentest::ChangedBytes>{fentest::At32(kLogSecond + kSsWordsCC0, 3)} +
+                                          watch.AsLeftWithin(LogState())
+                                    : std::vector<fentest::ChangedBytes>{});
+        }
         EXPECT_EQ(ArgsOf(kKindRoutine, 1), (std::vector<std::vector<u32>>{{7}})) << "the grid kind";
         EXPECT_EQ(Peek32(kLogSecond + kSsWordsCC0), c.shown ? 3u : 0xEEEEu) << "the counter as word 0";
         if (c.shown) {
@@ -279,7 +305,8 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
         Forget();
         SetMs16(kMsAnchorX, static_cast<u32>(c.x));
         SetMs16(kMsAnchorY, static_cast<u32>(c.y));
-        Call(PartyDirectionHint_routine, {1});
+        PlantPartyConditionBits(26);
+        CallChanging(PartyDirectionHint_routine, {1}, {}); // the effect is its double's
         EXPECT_EQ(directed(), (std::vector<std::vector<u32>>{{a, kDirectedEffect, c.direction}}))
             << c.x << " " << c.y;
         EXPECT_TRUE(logged.empty()) << "quiet keeps only the log away";

@@ -430,7 +430,7 @@ TEST_F(ModeFrameUpdateTest, TheFrameRecordsWordFourThroughItsPoolWord) {
     constexpr u32 kRecord = 0x02250F00;
     Plant32(0x022EA414, kRecord);
     Plant32(kRecord + 4, 0x8000ABCD);
-    EXPECT_EQ(Call(ModeRecordWord4Get_routine, {}).r0, 0x8000ABCDu);
+    EXPECT_EQ(CallChanging(ModeRecordWord4Get_routine, {}, {}), 0x8000ABCDu);
 }
 
 } // namespace

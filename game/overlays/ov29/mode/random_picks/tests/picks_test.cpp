@@ -152,7 +152,7 @@ TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
                             {kDest + 22, 2, 7}});
     }
     for (auto [kind, has] : std::vector<std::pair<u32, u32>>{{1, 1}, {7, 1}, {9, 0}, {601, 0}})
-        EXPECT_EQ(Call(FixedKindListHas_routine, {kind}).r0, has) << kind;
+        EXPECT_EQ(CallChanging(FixedKindListHas_routine, {kind}, {}), has) << kind;
     // Filtered: kinds of more than six blocks, or with a zero filter halfword, are skipped.
     Plant32(0x022E7CF8, 0x100);
     Entry(kFixed, 2, 0x3333, 5, 6, 8);
@@ -195,13 +195,13 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     SetMs8(kMsFloor, 4);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 1), 0x76u);
     SetMs32(kMsIdListCount, 3);
-    EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 3u);
-    EXPECT_EQ(Call(FindListEntryById_routine, {11}).r0, 5u);
-    EXPECT_EQ(Call(FindListEntryById_routine, {14}).r0, 1u);
+    EXPECT_EQ(CallChanging(FindListEntryById_routine, {13}, {}), 3u);
+    EXPECT_EQ(CallChanging(FindListEntryById_routine, {11}, {}), 5u);
+    EXPECT_EQ(CallChanging(FindListEntryById_routine, {14}, {}), 1u);
     SetMs32(kMsIdListCount, 0);
-    EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 1u);
+    EXPECT_EQ(CallChanging(FindListEntryById_routine, {13}, {}), 1u);
     SetMs32(kMsIdListCount, 0xFFFFFFFF); // a signed count below zero: no entries
-    EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 1u);
+    EXPECT_EQ(CallChanging(FindListEntryById_routine, {13}, {}), 1u);
 }
 
 } // namespace

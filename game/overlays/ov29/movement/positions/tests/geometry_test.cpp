@@ -157,7 +157,7 @@ TEST_F(PositionGeometryTest, PresenceAndTheLeadersDataBlock) {
     EXPECT_EQ(Call(EntityExists_at_022E95F4_routine, {kEntity}).r0, 1u);
     Plant32(kEntity + 0xB4, 0x02189C00);
     CacheLeader(kEntity);
-    EXPECT_EQ(Call(LeaderDataBlock_routine, {}).r0, 0x02189C00u);
+    EXPECT_EQ(CallChanging(LeaderDataBlock_routine, {}, {}), 0x02189C00u);
 }
 
 } // namespace

@@ -400,13 +400,14 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
 }
 
 TEST_F(MovesTest, LandingChecksOnlyForALiveEntity) {
-    Call(EntityLandingChecks_routine, {target});
+    // The landing's own routines are doubles or store nothing here.
+    CallChanging(EntityLandingChecks_routine, {target}, {});
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     EXPECT_EQ(CallsTo(kC4Event).size(), 1u);
     Forget();
     Free(target);
-    Call(EntityLandingChecks_routine, {target});
-    Call(EntityLandingChecks_routine, {0});
+    CallChanging(EntityLandingChecks_routine, {target}, {});
+    CallChanging(EntityLandingChecks_routine, {0}, {});
     EXPECT_TRUE(Landed(kVeneerA).empty());
     EXPECT_TRUE(CallsTo(kC4Event).empty());
 }
@@ -432,8 +433,20 @@ TEST_F(MovesTest, ArrivalUpdate) {
         Forget();
         SetMs8(kMsFloorFlag005, 7);
         SetMs32(kMsWord614, 0);
-        Call(EntityArrivalUpdate_routine, {c.entity, c.turn, c.leaderUpdate});
         const bool reset = c.entity == leader && c.leaderUpdate != 0;
+        {
+            // The track reset's two fields, the turn's animation request; the
+            // leader's area watch bytes its event run's own.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(EntityArrivalUpdate_routine, {c.entity, c.turn, c.leaderUpdate});
+            std::vector<fentest::ChangedBytes> rows;
+            if (reset) rows = {fentest::At8(Ms(kMsFloorFlag005), 0), fentest::At32(Ms(kMsWord614), 0xFFFFFFFF)};
+            if (c.turn)
+                rows = rows + std::vector<fentest::ChangedBytes>{fentest::At8(c.entity + kEntAnimStep, 0),
+                                                                 fentest::At8(c.entity + kEntAnimRequest, 7)};
+            if (c.entity == leader) rows = rows + watch.AsLeftWithin({{Ms(kMsByte7C8), Ms(kMsByte7C9) + 1}});
+            watch.ExpectChanges(rows);
+        }
         EXPECT_EQ(Ms8(kMsFloorFlag005), reset ? 0u : 7u) << c.what;
         EXPECT_EQ(Ms32(kMsWord614), reset ? 0xFFFFFFFFu : 0u) << c.what;
         EXPECT_EQ(CallsTo(kAnim).size(), c.anims) << c.what;
@@ -454,9 +467,9 @@ TEST_F(MovesTest, ArrivalUpdate) {
         EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(c.entity, 1u)) << c.what;
     }
     Forget();
-    Call(EntityArrivalUpdate_routine, {0, 1, 1});
+    CallChanging(EntityArrivalUpdate_routine, {0, 1, 1}, {});
     Free(target);
-    Call(EntityArrivalUpdate_routine, {target, 1, 1});
+    CallChanging(EntityArrivalUpdate_routine, {target, 1, 1}, {});
     EXPECT_TRUE(CallsTo(kC4Event).empty());
     EXPECT_TRUE(CallsTo(kAnim).empty());
 }

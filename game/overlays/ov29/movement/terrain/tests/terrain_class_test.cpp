@@ -37,7 +37,7 @@ TEST_F(TerrainClassTest, KindClassFromTheMobilityCode) {
     };
     for (const auto& c : cases) {
         Mobility(c.code);
-        EXPECT_EQ(Call(KindTerrainClass_routine, {kKind, c.flag}).r0, c.want) << c.code << " " << c.flag;
+        EXPECT_EQ(CallChanging(KindTerrainClass_routine, {kKind, c.flag}, {}), c.want) << c.code << " " << c.flag;
     }
 }
 
@@ -53,12 +53,13 @@ TEST_F(TerrainClassTest, EntityClassWithOverrideAndStatusF7) {
         Mobility(c.code);
         Set(5, kDataHidden, c.ef);
         Set(5, kDataStatusF7, c.f7);
-        EXPECT_EQ(Call(EntityTerrainClass_routine, {e, kKind}).r0, c.want) << c.code << " " << c.ef << " " << c.f7;
+        EXPECT_EQ(CallChanging(EntityTerrainClass_routine, {e, kKind}, {}), c.want)
+            << c.code << " " << c.ef << " " << c.f7;
     }
     // The kind comes from the argument, not from the data block.
     Mobility(3, kKind + 1);
     Set(5, kDataStatusF7, 0);
-    EXPECT_EQ(Call(EntityTerrainClass_routine, {e, kKind + 1}).r0, 3u);
+    EXPECT_EQ(CallChanging(EntityTerrainClass_routine, {e, kKind + 1}, {}), 3u);
     // The F7 test is asked about the entity itself.
     ForgetCalls();
     Mobility(1);
@@ -79,41 +80,41 @@ TEST_F(TerrainClassTest, ConditionsWidenTheClass) {
     for (const auto& c : cases) {
         Condition(5, 12, c.c12);
         Condition(5, 13, c.c13);
-        EXPECT_EQ(Call(AdjustTerrainClass_routine, {e, c.in}).r0, c.want) << c.in << " " << c.c12 << c.c13;
+        EXPECT_EQ(CallChanging(AdjustTerrainClass_routine, {e, c.in}, {}), c.want) << c.in << " " << c.c12 << c.c13;
     }
 }
 
 TEST_F(TerrainClassTest, FlagTestGatedByTraitHundredEleven) {
     HeldFlag(5, 16);
-    EXPECT_EQ(Call(EntityFlags62Gated_at_022FF898_routine, {e, 16}).r0, 1u);
-    EXPECT_EQ(Call(EntityFlags62Gated_at_022FF898_routine, {e, 17}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityFlags62Gated_at_022FF898_routine, {e, 16}, {}), 1u);
+    EXPECT_EQ(CallChanging(EntityFlags62Gated_at_022FF898_routine, {e, 17}, {}), 0u);
     const auto calls = CallsTo(kFlags62);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].r0, e);
     EXPECT_EQ(calls[1].r1, 17u);
     ForgetCalls();
     Traits(5, 0, 111);
-    EXPECT_EQ(Call(EntityFlags62Gated_at_022FF898_routine, {e, 16}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityFlags62Gated_at_022FF898_routine, {e, 16}, {}), 0u);
     EXPECT_EQ(CallsTo(kFlags62).size(), 0u);
 }
 
 TEST_F(TerrainClassTest, IgnoresTerrainByOverrideFlagOrClass) {
     Mobility(1);
-    EXPECT_EQ(Call(EntityIgnoresTerrain_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 0u);
     Set(5, kDataHidden, 3);
-    EXPECT_EQ(Call(EntityIgnoresTerrain_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 1u);
     Set(5, kDataHidden, 0);
     HeldFlag(5, 16);
-    EXPECT_EQ(Call(EntityIgnoresTerrain_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 1u);
     Traits(5, 111);
-    EXPECT_EQ(Call(EntityIgnoresTerrain_routine, {e}).r0, 0u) << "trait 111 gates the flag";
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 0u) << "trait 111 gates the flag";
     Mobility(6); // the table's class 3
-    EXPECT_EQ(Call(EntityIgnoresTerrain_routine, {e}).r0, 1u);
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 1u);
     Mobility(7); // class 5 is not class 3
-    EXPECT_EQ(Call(EntityIgnoresTerrain_routine, {e}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 0u);
     Mobility(1);
     Condition(5, 13);
-    EXPECT_EQ(Call(EntityIgnoresTerrain_routine, {e}).r0, 0u) << "the conditions are not applied";
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 0u) << "the conditions are not applied";
 }
 
 TEST_F(TerrainClassTest, KindOnTileByOccupantFlagAndTerrain) {
@@ -130,13 +131,13 @@ TEST_F(TerrainClassTest, KindOnTileByOccupantFlagAndTerrain) {
         Mobility(c.code);
         for (u32 t = 0; t < 4; t++) {
             Put16(tile + kTrFlags, 0xFFEC | t); // flag bits other than 4 do not matter
-            EXPECT_EQ(Call(KindBlockedOnTile_routine, {kKind, tile}).r0, c.blocked[t]) << c.code << " " << t;
+            EXPECT_EQ(CallChanging(KindBlockedOnTile_routine, {kKind, tile}, {}), c.blocked[t]) << c.code << " " << t;
         }
         Put16(tile + kTrFlags, 0x10 | 1);
-        EXPECT_EQ(Call(KindBlockedOnTile_routine, {kKind, tile}).r0, 1u) << "closed, " << c.code;
+        EXPECT_EQ(CallChanging(KindBlockedOnTile_routine, {kKind, tile}, {}), 1u) << "closed, " << c.code;
         Put16(tile + kTrFlags, 1);
         Plant32(tile + kTrOccupant, 0x02243000); // any occupant, whatever it is
-        EXPECT_EQ(Call(KindBlockedOnTile_routine, {kKind, tile}).r0, 1u) << "occupied, " << c.code;
+        EXPECT_EQ(CallChanging(KindBlockedOnTile_routine, {kKind, tile}, {}), 1u) << "occupied, " << c.code;
         Plant32(tile + kTrOccupant, 0);
     }
 }

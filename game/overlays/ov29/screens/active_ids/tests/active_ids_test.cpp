@@ -89,7 +89,7 @@ TEST_F(ActiveIdsTest, ClearDeactivatesTheFirstMatchOnly) {
 
 TEST_F(ActiveIdsTest, GlobalAccessors) {
     Plant32(0x022EBB94, 0xCAFE1234);
-    EXPECT_EQ(Call(ModeGlobalConstant_routine, {}).r0, 0xCAFE1234u);
+    EXPECT_EQ(CallChanging(ModeGlobalConstant_routine, {}, {}), 0xCAFE1234u);
     Plant32(0x022EBBA4, kByte);
     Plant32(kByte, 0x1234ABCD);
     EXPECT_EQ(Call(ModeGlobalByte_routine, {}).r0, 0xCDu);

@@ -36,9 +36,9 @@ TEST_F(StatusIconsTest, FindTakesTheFirstUsedElementOfTheOwner) {
     Use(21, 9);
     Fill(Element(1), 80, 0);
     Plant32(Element(1) + 4, 7); // free slot with the same id
-    EXPECT_EQ(Call(IconElementFind_routine, {7}).r0, Element(3));
-    EXPECT_EQ(Call(IconElementFind_routine, {9}).r0, Element(21)) << "the last slot counts";
-    EXPECT_EQ(Call(IconElementFind_routine, {8}).r0, 0u);
+    EXPECT_EQ(CallChanging(IconElementFind_routine, {7}, {}), Element(3));
+    EXPECT_EQ(CallChanging(IconElementFind_routine, {9}, {}), Element(21)) << "the last slot counts";
+    EXPECT_EQ(CallChanging(IconElementFind_routine, {8}, {}), 0u);
 }
 
 TEST_F(StatusIconsTest, BitLengthCountsShiftsToZero) {
@@ -46,7 +46,7 @@ TEST_F(StatusIconsTest, BitLengthCountsShiftsToZero) {
         {0, 0, 0}, {1, 0, 1}, {6, 0, 3}, {0x80000000, 0, 32}, {0, 1, 33}, {0, 0x80000000, 64}, {~0u, ~0u, 64},
     };
     for (const auto& [low, high, length] : cases)
-        EXPECT_EQ(Call(BitLength64_routine, {low, high}).r0, length) << std::hex << high << ":" << low;
+        EXPECT_EQ(CallChanging(BitLength64_routine, {low, high}, {}), length) << std::hex << high << ":" << low;
 }
 
 // Each operation changes exactly its element's fields; an unknown owner and a

@@ -88,7 +88,7 @@ protected:
         Put16(d + kDataBaseMax, static_cast<u32>(base));
         Put16(d + kDataBonusMax, static_cast<u32>(bonus));
     }
-    u32 Digits(s32 v) { return Call(DecimalDigitCount_routine, {static_cast<u32>(v)}).r0; }
+    u32 Digits(s32 v) { return CallChanging(DecimalDigitCount_routine, {static_cast<u32>(v)}, {}); }
     u32 Colour(u32 bank, u32 index) { return kColours + (bank * 256 + index) * 2; }
     void Line() {
         drawn.clear();

@@ -353,7 +353,7 @@ TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     EXPECT_EQ(opened[2], (std::vector<u32>{TeamPanelOpen_routine.address, kPanels + 0xB8, 0}));
 
     ForgetCalls();
-    EXPECT_EQ(Call(PanelsEnterD_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(PanelsEnterD_routine, {}, {}), 1u);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0][0], Ov10WindowSequenceC_routine.address);
     taken.clear();

@@ -151,21 +151,21 @@ TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
     Call(RequestSubScreenState_routine, {1});
     Step();
     Step(); // leave: the enter hold sends it to phase 1
-    EXPECT_EQ(Call(SubScreenPhaseIs1_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubScreenPhaseIs1_routine, {}, {}), 1u);
     Step();
     EXPECT_EQ(Phase(), 1u);
     Call(SetSubScreenHoldEnter_routine, {0});
     Step();
     EXPECT_EQ(Phase(), 2u);
     Step(); // entered, then held
-    EXPECT_EQ(Call(SubScreenPhaseIs3_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubScreenPhaseIs3_routine, {}, {}), 1u);
     EXPECT_EQ(seen.back(), "1E");
     Step();
     EXPECT_EQ(Phase(), 3u);
     Call(SetSubScreenHoldAfter_routine, {0});
     Step();
     EXPECT_EQ(Phase(), 5u);
-    EXPECT_EQ(Call(SubScreenStateSteady_routine, {1}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {1}, {}), 1u);
 }
 
 TEST_F(SubScreenMachineTest, OnlyTheFirstRequestOfAChangeCounts) {
@@ -236,19 +236,19 @@ TEST_F(SubScreenMachineTest, SteadyOnlyInPhaseFive) {
     Settle(3);
     for (u32 phase = 0; phase <= 6; phase++) {
         Plant32(kState + kSsPhase, phase);
-        EXPECT_EQ(Call(SubScreenStateSteady_routine, {3}).r0, phase == 5 ? 1u : 0u) << phase;
+        EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {3}, {}), phase == 5 ? 1u : 0u) << phase;
     }
     Plant32(kState + kSsPhase, 5);
-    EXPECT_EQ(Call(SubScreenStateSteady_routine, {2}).r0, 0u);
+    EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {2}, {}), 0u);
     // By the panel mode: the mode's row of the table names the state.
     constexpr u32 kModeTable = 0x02188800, kGlobalRecord = 0x02188900;
     Plant32(0x022E87F8, kModeTable);
     Plant32(0x0204AEAC, kGlobalRecord);
     Put8(kGlobalRecord + 2, 2);
     Put16(kModeTable + 4, 3);
-    EXPECT_EQ(Call(SubScreenModeSteady_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 1u);
     Put16(kModeTable + 4, 1);
-    EXPECT_EQ(Call(SubScreenModeSteady_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SubScreenModeSteady_routine, {}, {}), 0u);
 }
 
 TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {

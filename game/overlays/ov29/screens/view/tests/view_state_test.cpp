@@ -119,7 +119,7 @@ TEST_F(ViewStateTest, FollowingWithRedrawOnRequest) {
 TEST_F(ViewStateTest, SightRadiusDefaultsToTwo) {
     for (auto [stored, want] : {std::pair<u32, u32>{0, 2}, {1, 1}, {3, 3}, {0xFF, 0xFF}}) {
         SetMs8(kMsDisplay1A23D, stored);
-        EXPECT_EQ(Call(ModeStateByte1A23D_routine, {}).r0, want);
+        EXPECT_EQ(CallChanging(ModeStateByte1A23D_routine, {}, {}), want);
     }
 }
 

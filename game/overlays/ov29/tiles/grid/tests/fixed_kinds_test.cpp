@@ -67,7 +67,7 @@ TEST_F(FixedKindsTest, VeneerJumpsWithEverythingAsItCame) {
         for (u32 i = 0; i < 4; i++) seen[i] = r[i];
         return 0x5150u;
     });
-    EXPECT_EQ(Call(FixedKindVeneer_routine, {1, 2, 3, 4}).r0, 0x5150u);
+    EXPECT_EQ(CallChanging(FixedKindVeneer_routine, {1, 2, 3, 4}, {}), 0x5150u);
     EXPECT_EQ(std::vector<u32>(seen, seen + 4), (std::vector<u32>{1, 2, 3, 4}));
     EXPECT_EQ(CallsTo(kTarget)[0].lr, fen::kFallbackReturn);
 }

@@ -93,16 +93,17 @@ TEST_F(KeyPositionsTest, KeyPos1ReadComparedAndItsArea) {
     struct Case {
         u32 x, y, same;
     } cases[] = {{12, ~4u, 1}, {12, 0xFFFB, 0}, {13, ~4u, 0}, {0x1000C, ~4u, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Call(IsKeyPos1_routine, {c.x, c.y}).r0, c.same) << c.x << "," << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(CallChanging(IsKeyPos1_routine, {c.x, c.y}, {}), c.same) << c.x << "," << c.y;
     KeyPos(kMsKeyPos1, 0xFFFF, 0xFFFF);
-    EXPECT_EQ(Call(IsKeyPos1_routine, {~0u, ~0u}).r0, 1u) << "unset matches (-1, -1)";
+    EXPECT_EQ(CallChanging(IsKeyPos1_routine, {~0u, ~0u}, {}), 1u) << "unset matches (-1, -1)";
 
     KeyPos(kMsKeyPos1, 30, 20);
     Put8(Tile(30, 20) + kTrRoom, 6);
-    EXPECT_EQ(Call(KeyPos1AreaIndex_routine, {}).r0, 6u);
+    EXPECT_EQ(CallChanging(KeyPos1AreaIndex_routine, {}, {}), 6u);
     KeyPos(kMsKeyPos1, 0xFFFF, 0xFFFF);
     Put8(kDefaultTile + kTrRoom, 0xFF);
-    EXPECT_EQ(Call(KeyPos1AreaIndex_routine, {}).r0, 0xFFu) << "the default tile's";
+    EXPECT_EQ(CallChanging(KeyPos1AreaIndex_routine, {}, {}), 0xFFu) << "the default tile's";
 }
 
 TEST_F(KeyPositionsTest, KeyPos2ValidAndCompared) {
@@ -112,9 +113,9 @@ TEST_F(KeyPositionsTest, KeyPos2ValidAndCompared) {
     for (const Case& c : cases) {
         KeyPos(kMsKeyPos2, c.x, c.y);
         EXPECT_EQ(Call(KeyPos2Valid_routine, {}).r0, c.valid) << c.x << "," << c.y;
-        EXPECT_EQ(Call(IsKeyPos2_routine, {At(c.x, c.y)}).r0, 1u);
-        EXPECT_EQ(Call(IsKeyPos2_routine, {At(c.x, c.y + 1)}).r0, 0u);
-        EXPECT_EQ(Call(IsKeyPos2_routine, {At(c.x + 1, c.y)}).r0, 0u);
+        EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x, c.y)}, {}), 1u);
+        EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x, c.y + 1)}, {}), 0u);
+        EXPECT_EQ(CallChanging(IsKeyPos2_routine, {At(c.x + 1, c.y)}, {}), 0u);
     }
 }
 

@@ -65,14 +65,15 @@ TEST_F(OccupantsTest, ObjectAndOccupantQueries) {
         Plant32(e + kEntKind, c.occupantKind);
         Plant32(Tile(7, 3) + kTrObject, c.objectKind ? o : 0);
         Plant32(Tile(7, 3) + kTrOccupant, c.occupantKind ? e : 0);
-        EXPECT_EQ(Call(TileHasKind3Object_routine, {At(7, 3)}).r0, c.objectKind == 3 ? 1u : 0u) << c.objectKind;
+        EXPECT_EQ(CallChanging(TileHasKind3Object_routine, {At(7, 3)}, {}), c.objectKind == 3 ? 1u : 0u)
+            << c.objectKind;
         EXPECT_EQ(Call(TileKind1Occupant_routine, {At(7, 3)}).r0, c.occupantKind == 1 ? e : 0u) << c.occupantKind;
     }
     // Outside the grid: the default tile's words.
     const u32 o = Object(2, 3), e = Stand(0, 1, 1, 0);
     Plant32(kDefaultTile + kTrObject, o);
     Plant32(kDefaultTile + kTrOccupant, e);
-    EXPECT_EQ(Call(TileHasKind3Object_routine, {At(0xFFFF, 3)}).r0, 1u);
+    EXPECT_EQ(CallChanging(TileHasKind3Object_routine, {At(0xFFFF, 3)}, {}), 1u);
     EXPECT_EQ(Call(TileKind1Occupant_routine, {At(60, 3)}).r0, e);
 }
 
@@ -137,17 +138,17 @@ TEST_F(OccupantsTest, NeighbourWithAConditionAndThePairTest) {
         u32 condition, mode, found;
     } cases[] = {{40, 0, sw}, {40, 1, ne}, {41, 0, sw}, {42, 0, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(Call(FindAdjacentWithCondition_routine, {e, c.condition, c.mode}).r0, c.found)
+        EXPECT_EQ(CallChanging(FindAdjacentWithCondition_routine, {e, c.condition, c.mode}, {}), c.found)
             << c.condition << " mode " << c.mode;
     // The entity itself marked: in mode 1 it is the second of every pair.
     Put8(ActorData(0) + kDataByteD8, 2);
-    EXPECT_EQ(Call(FindAdjacentWithCondition_routine, {e, 40, 1}).r0, 0u);
-    EXPECT_EQ(Call(FindAdjacentWithCondition_routine, {e, 40, 0}).r0, sw);
+    EXPECT_EQ(CallChanging(FindAdjacentWithCondition_routine, {e, 40, 1}, {}), 0u);
+    EXPECT_EQ(CallChanging(FindAdjacentWithCondition_routine, {e, 40, 0}, {}), sw);
 
-    EXPECT_EQ(Call(AdjacentWithConditionExists_routine, {e, 41}).r0, 1u);
-    EXPECT_EQ(Call(AdjacentWithConditionExists_routine, {e, 42}).r0, 0u);
+    EXPECT_EQ(CallChanging(AdjacentWithConditionExists_routine, {e, 41}, {}), 1u);
+    EXPECT_EQ(CallChanging(AdjacentWithConditionExists_routine, {e, 42}, {}), 0u);
     Put8(ActorData(5) + kDataByteD8, 2);
-    EXPECT_EQ(Call(AdjacentWithConditionExists_routine, {e, 41}).r0, 0u) << "the pair test in mode 0";
+    EXPECT_EQ(CallChanging(AdjacentWithConditionExists_routine, {e, 41}, {}), 0u) << "the pair test in mode 0";
 }
 
 } // namespace

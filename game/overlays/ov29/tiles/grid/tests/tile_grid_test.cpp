@@ -138,9 +138,9 @@ TEST_F(TileGridTest, GridKindTests) {
                  {113, 1, 0, 1}, {164, 1, 0, 0}, {165, 0, 0, 0}, {255, 0, 0, 0}};
     for (const Case& c : cases) {
         SetMs8(kMsGridKind, c.kind);
-        EXPECT_EQ(Call(GridKindSpecial_routine, {}).r0, c.special) << c.kind;
-        EXPECT_EQ(Call(GridKindIs112_routine, {}).r0, c.is112) << c.kind;
-        EXPECT_EQ(Call(GridStateCheck_routine, {}).r0, c.state) << c.kind;
+        EXPECT_EQ(CallChanging(GridKindSpecial_routine, {}, {}), c.special) << c.kind;
+        EXPECT_EQ(CallChanging(GridKindIs112_routine, {}, {}), c.is112) << c.kind;
+        EXPECT_EQ(CallChanging(GridStateCheck_routine, {}, {}), c.state) << c.kind;
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(TileGridTest, TerrainCheckByClassTableByteAndClassByte) {
         Put8(kGridKindTable + index * 12, c.tableByte);
         Put8(kClassTable + index, c.classByte);
         SetFlags(3, 4, 0xFFFC | c.cls);
-        EXPECT_EQ(Call(TileTerrainCheck_routine, {Tile(3, 4)}).r0, c.allowed)
+        EXPECT_EQ(CallChanging(TileTerrainCheck_routine, {Tile(3, 4)}, {}), c.allowed)
             << "class " << c.cls << " byte " << c.tableByte << " class byte " << c.classByte;
     }
 }
@@ -166,14 +166,14 @@ TEST_F(TileGridTest, TheTablesAreIndexedByTheSignedIndex) {
     // Index -1 reads the byte before each table.
     SetMs16(kMsLayoutId, 0xFFFF);
     Put8(kGridKindTable - 12, 9);
-    EXPECT_EQ(Call(GridKindTableByte_routine, {}).r0, 9u);
+    EXPECT_EQ(CallChanging(GridKindTableByte_routine, {}, {}), 9u);
     Put8(kGridKindTable - 12, 0);
     Put8(kClassTable - 1, 1);
     SetFlags(0, 0, 2);
-    EXPECT_EQ(Call(TileTerrainCheck_routine, {Tile(0, 0)}).r0, 1u);
+    EXPECT_EQ(CallChanging(TileTerrainCheck_routine, {Tile(0, 0)}, {}), 1u);
     SetMs16(kMsLayoutId, 40);
     Put8(kGridKindTable + 40 * 12, 200);
-    EXPECT_EQ(Call(GridKindTableByte_routine, {}).r0, 200u);
+    EXPECT_EQ(CallChanging(GridKindTableByte_routine, {}, {}), 200u);
 }
 
 TEST_F(TileGridTest, TailCallsPassTheirArgumentsOn) {
@@ -236,10 +236,10 @@ TEST_F(TileGridTest, FieldAccessors) {
         EXPECT_EQ(Call(c.get, {}).r0, c.read);
     }
     SetMs8(kMsByte12AFC, 0xC3);
-    EXPECT_EQ(Call(ModeByte12AFC_routine, {}).r0, 0xC3u);
+    EXPECT_EQ(CallChanging(ModeByte12AFC_routine, {}, {}), 0xC3u);
     Plant32(0x0233645C, kGlobalRecord);
     Plant32(kGlobalRecord + 4, 0x0BADCAFE);
-    EXPECT_EQ(Call(GlobalRecordWord4_routine, {}).r0, 0x0BADCAFEu);
+    EXPECT_EQ(CallChanging(GlobalRecordWord4_routine, {}, {}), 0x0BADCAFEu);
 }
 
 } // namespace

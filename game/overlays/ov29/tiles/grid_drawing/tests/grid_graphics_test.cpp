@@ -324,7 +324,7 @@ TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
     Plant32(0x023391E8, kColourTable);
     SetMs16(kMsLayoutId, 0xFFFF);
     Plant32(kColourTable - 12, 0x11223344);
-    EXPECT_EQ(Call(GridColourSetEntry_routine, {}).r0, 0x11223344u) << "the index is signed";
+    EXPECT_EQ(CallChanging(GridColourSetEntry_routine, {}, {}), 0x11223344u) << "the index is signed";
     Plant32(0x023391B8, 0x021F7200);
     Plant32(0x023391BC, 0x021F7300);
     Fill(0x021F7200, 16, 0);

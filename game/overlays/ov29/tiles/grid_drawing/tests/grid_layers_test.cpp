@@ -96,7 +96,7 @@ TEST_F(GridLayersTest, ClearViewBlanksTheViewThenCommits) {
 
 // The commit and the veneer jump: their targets return straight to the caller.
 TEST_F(GridLayersTest, CommitAndVeneerJumpToTheirPoolRoutines) {
-    EXPECT_EQ(Call(GridLayerCommit_routine, {0, 0x22, 0x33, 0x44}).r0, 0xC0u);
+    EXPECT_EQ(CallChanging(GridLayerCommit_routine, {0, 0x22, 0x33, 0x44}, {}), 0xC0u);
     ASSERT_EQ(CallsTo(kCommit).size(), 1u);
     const auto commit = CallsTo(kCommit)[0];
     EXPECT_EQ(commit.r0, kMaps);
@@ -108,7 +108,7 @@ TEST_F(GridLayersTest, CommitAndVeneerJumpToTheirPoolRoutines) {
         for (u32 i = 0; i < 4; i++) seen[i] = r[i];
         return 0x77u;
     });
-    EXPECT_EQ(Call(LayerRoutineVeneer_routine, {1, 2, 3, 4}).r0, 0x77u);
+    EXPECT_EQ(CallChanging(LayerRoutineVeneer_routine, {1, 2, 3, 4}, {}), 0x77u);
     EXPECT_EQ(std::vector<u32>(seen, seen + 4), (std::vector<u32>{1, 2, 3, 4}));
     EXPECT_EQ(CallsTo(kVeneerTarget)[0].lr, fen::kFallbackReturn);
     EXPECT_EQ(CallsTo(kVeneerTarget)[0].sp, kStackTop);
@@ -216,9 +216,9 @@ TEST_F(ScrollLayerTest, InitCreatesAShownLayerWithTwoDrawnPhases) {
     // Made over a record of mode 0 (the set-up's second layer) it is not
     // shown until a mode is set.
     Put8(kLayer + 576, 0);
-    EXPECT_EQ(Call(ScrollLayerIsShown_routine, {kLayer}).r0, 0u);
+    EXPECT_EQ(CallChanging(ScrollLayerIsShown_routine, {kLayer}, {}), 0u);
     Call(ScrollLayerSetMode_routine, {kLayer, 2});
-    EXPECT_EQ(Call(ScrollLayerIsShown_routine, {kLayer}).r0, 1u);
+    EXPECT_EQ(CallChanging(ScrollLayerIsShown_routine, {kLayer}, {}), 1u);
 }
 
 TEST_F(ScrollLayerTest, ModeSetsTheVelocityOfItsEntry) {
@@ -238,7 +238,7 @@ TEST_F(ScrollLayerTest, ShownNeedsAModeAndShowingAgainFadesIn) {
     for (const Shown& c : shownCases) {
         Put8(kLayer + 576, c.mode);
         Put8(kLayer + 621, c.shown);
-        EXPECT_EQ(Call(ScrollLayerIsShown_routine, {kLayer}).r0, c.expected) << c.mode << " " << c.shown;
+        EXPECT_EQ(CallChanging(ScrollLayerIsShown_routine, {kLayer}, {}), c.expected) << c.mode << " " << c.shown;
     }
     struct Show {
         const char* what;

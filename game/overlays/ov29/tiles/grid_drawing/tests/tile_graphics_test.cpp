@@ -88,9 +88,9 @@ protected:
 };
 
 TEST_F(TileGraphicsTest, StatePointerFollowsTheModeState) {
-    EXPECT_EQ(Call(GridGfxStatePtr_routine, {}).r0, kGfx);
+    EXPECT_EQ(CallChanging(GridGfxStatePtr_routine, {}, {}), kGfx);
     Plant32(kModeStatePointerWord, 0);
-    EXPECT_EQ(Call(GridGfxStatePtr_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(GridGfxStatePtr_routine, {}, {}), 0u);
 }
 
 TEST_F(TileGraphicsTest, BlendKeepsMaskedBitsAndAddsTheRest) {

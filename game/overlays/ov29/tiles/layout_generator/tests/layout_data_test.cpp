@@ -128,9 +128,21 @@ TEST_F(LayoutDataTest, RecordAllocatedEmptyAndFreed) {
     EXPECT_EQ(Bytes(block, 12), std::vector<u8>(12, 0));
     ASSERT_EQ(LiveBlocks().size(), 1u);
     EXPECT_EQ(LiveBlocks()[0].address, block);
-    Call(LayoutDataFree_routine, {});
-    EXPECT_EQ(Peek32(kLayoutWord), 0u);
+    {
+        // The block given back and the word cleared, the heap's records apart.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LayoutDataFree_routine, {});
+        ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kLayoutWord, 0)});
+    }
     EXPECT_TRUE(LiveBlocks().empty());
+    // Allocated again over poison: a block of kind 0, all of it zeroed, its
+    // address in the word.
+    const u32 size = 12;
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(LayoutDataAlloc_routine, {});
+    const u32 again = Peek32(kLayoutWord);
+    EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{again, size, 0}}));
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kLayoutWord, again), fentest::ZerosAt(again, size)});
 }
 
 TEST_F(LayoutDataTest, KindZeroListsNothing) {
@@ -261,9 +273,7 @@ TEST_F(LayoutDataTest, ModeByte77EResetAndKind112) {
         SetMs8(kMsByte77E, 0x5A);
         SetMs8(kMsByte77E + 1, 0x5B);
         SetMs8(kMsGridKind, kind);
-        Call(ResetModeByte77E_routine, {});
-        EXPECT_EQ(Ms8(kMsByte77E), 0u);
-        EXPECT_EQ(Ms8(kMsByte77E + 1), 0x5Bu);
+        CallChanging(ResetModeByte77E_routine, {}, {fentest::At8(Ms(kMsByte77E), 0)}); // the byte alone
         const auto turns = CallsTo(TurnThirdListEntities_routine.address);
         ASSERT_EQ(turns.size(), kind == 112 ? 1u : 0u) << kind;
         if (!turns.empty()) {

@@ -49,18 +49,19 @@ protected:
 };
 
 TEST_F(SpawnEffectsTest, KindChangeRedrawsForAnyEntity) {
-    Call(SetTileObjectKindRedraw_routine, {Tile(kX, kY), 21});
-    EXPECT_EQ(ObjectKind(object), 21u);
+    // The kind byte of a kind-2 object alone (a value of every bit pattern's
+    // low byte); nothing of a kind-3 record; nothing without an entity.
+    CallChanging(SetTileObjectKindRedraw_routine, {Tile(kX, kY), 0x1A5},
+                 {fentest::At8(Peek32(object + kEntData) + kTodKind, 0xA5)});
     EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
     const u32 item = Kind3(0), itemData = kScratch + 0x300;
     Plant32(item + kEntKind, kKindObject3);
     Plant32(item + kEntData, itemData);
     Put8(itemData, 0x55);
     Plant32(Tile(1, 1) + kTrObject, item);
-    Call(SetTileObjectKindRedraw_routine, {Tile(1, 1), 21});
-    EXPECT_EQ(Peek8(itemData), 0x55u);
+    CallChanging(SetTileObjectKindRedraw_routine, {Tile(1, 1), 21}, {});
     EXPECT_EQ(CallsTo(kDrawView).size(), 2u);
-    Call(SetTileObjectKindRedraw_routine, {Tile(2, 1), 21});
+    CallChanging(SetTileObjectKindRedraw_routine, {Tile(2, 1), 21}, {});
     EXPECT_EQ(CallsTo(kDrawView).size(), 2u) << "nothing there";
 }
 

@@ -107,6 +107,10 @@ protected:
         Forget();
     }
     u32 Flags(s32 x, s32 y) { return Peek16(Tile(x, y) + kTrFlags); }
+    // The grid and the mode's byte the conversion sets.
+    std::vector<std::pair<u32, u32>> Own() {
+        return {{Tile(0, 0), Tile(0, 0) + kTileRowBytes * kGridRows}, {Ms(kMsByte78F), Ms(kMsByte78F) + 1}};
+    }
     // A whole-grid rewrite walks the grid several times: many frames of cycles.
     void Run(const fen::Routine& routine) {
         nds->arm9.R[13] = kStackTop;
@@ -282,7 +286,24 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     Terrain(3, 4, 2 | kFlag08);
     Terrain(50, 1, 2);
     Terrain(10, 20, 3);
-    Run(ConvertTerrain2Tiles_routine);
+    {
+        // Of the grid and the mode's byte: the two tiles' terrain (the other
+        // flags kept), the byte set; each tile's shape and masks as the real
+        // updates leave them.
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConvertTerrain2Tiles_routine);
+        std::vector<std::pair<u32, u32>> theirs;
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) {
+                theirs.push_back({Tile(x, y) + kTrShape, Tile(x, y) + kTrShape + 2});
+                theirs.push_back({Tile(x, y) + kTrExitMasks, Tile(x, y) + kTrExitMasks + 4});
+            }
+        watch.ExpectChangesWithin(
+            Own(), std::vector<fentest::ChangedBytes>{fentest::At16(Tile(3, 4) + kTrFlags, kTerrainOpen | kFlag08),
+                                                      fentest::At16(Tile(50, 1) + kTrFlags, kTerrainOpen),
+                                                      fentest::At8(Ms(kMsByte78F), 1)} +
+                       watch.AsLeftWithin(theirs));
+    }
     EXPECT_EQ(Flags(3, 4), kTerrainOpen | kFlag08);
     EXPECT_EQ(Flags(50, 1), kTerrainOpen);
     EXPECT_EQ(Flags(10, 20), 3u);
@@ -310,7 +331,9 @@ TEST_F(TerrainRewritesTest, ConvertRefusals) {
         SetMs8(kMsByte78F, 0);
         kindAllows = allows;
         GridKindByte(table);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ConvertTerrain2Tiles_routine);
+        watch.ExpectChangesWithin(Own(), {}); // nothing of the grid or the byte stored
         EXPECT_EQ(Logged(), (std::vector<u32>{text}));
         EXPECT_EQ(Flags(3, 4), 2u);
         EXPECT_EQ(Ms8(kMsByte78F), 0u);
