@@ -77,12 +77,13 @@ TEST_F(DocEntriesTest, HashIsTheIdModuloTheBucketsAndCompareTheDifference) {
     for (const Case& c : {Case{32, 32, 0}, Case{96, 32, 0}, Case{1, 32, 1}, Case{31, 32, 31}, Case{45, 32, 13},
                           Case{0xFFFFFFFD, 32, 29}, Case{0x80000000, 7, 5}}) {
         Plant32(kEntry, c.id);
-        EXPECT_EQ(Call(DocEntryHash_routine, {kEntry, c.buckets}).r0, c.bucket) << c.id;
+        // A signed remainder, a negative one lifted by the bucket count; nothing stored.
+        EXPECT_EQ(CallChanging(DocEntryHash_routine, {kEntry, c.buckets}, {}), c.bucket) << c.id;
     }
     Plant32(kEntry, 5), Plant32(kOther, 3);
-    EXPECT_EQ(Call(DocEntryCompare_routine, {kEntry, kOther}).r0, 2u);
-    EXPECT_EQ(Call(DocEntryCompare_routine, {kOther, kEntry}).r0, 0xFFFFFFFEu);
-    EXPECT_EQ(Call(DocEntryCompare_routine, {kEntry, kEntry}).r0, 0u);
+    EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kEntry, kOther}, {}), 2u);
+    EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kOther, kEntry}, {}), 0xFFFFFFFEu);
+    EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kEntry, kEntry}, {}), 0u);
 }
 
 TEST_F(DocEntriesTest, ReleaseFreesEverythingTheEntryOwns) {

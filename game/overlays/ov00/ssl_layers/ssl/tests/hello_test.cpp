@@ -2,6 +2,7 @@
 // sets) and the hello messages of both roles.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
@@ -39,47 +40,65 @@ protected:
     }
     void Now(u32 t) { Plant32(kTickRecord + 8, t); }
     u32 Entry(u32 k) { return kCache + kSslSessionEntryBytes * k; }
-    void Store(const Bytes_& id, u8 secretSeed, u32 address, u32 port) {
+    // Stores into entry k: its id, secret, time, in-use byte, address and
+    // port whole, and nothing else (the tick's own records apart).
+    void Store(const Bytes_& id, u8 secretSeed, u32 address, u32 port, u32 k) {
         PlantBytes(kCtx + kSslKeyBlock, id);
         PlantBytes(kCtx + kSslSecret, Bytes_(48, secretSeed));
+        const u32 now = Peek32(kTickRecord + 8);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SslSessionStore_routine, {kCtx, address, port});
+        const u32 e = Entry(k);
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{e + kSscId, id},
+                                                               {e + kSscSecret, Bytes_(48, secretSeed)},
+                                                               fentest::At32(e + kSscTime, now),
+                                                               fentest::At8(e + kSscInUse, 1),
+                                                               fentest::At32(e + kSscAddress, address),
+                                                               fentest::At16(e + kSscPort, port)} +
+                            watch.AsLeftWithin({{kTimer, kTimer + 0x120}, {kTickRecord, kTickRecord + 16}}));
     }
 };
 
 TEST_F(SslHelloTest, CacheKeepsTheFourMostRecentlyUsedSessions) {
     const u32 servers[5] = {0x0A000001, 0x0A000002, 0x0A000003, 0x0A000004, 0x0A000005};
-    for (u32 k = 0; k < 4; k++) Now(100 + k), Store(Id(static_cast<u8>(k)), static_cast<u8>(k), servers[k], 443);
+    for (u32 k = 0; k < 4; k++) Now(100 + k), Store(Id(static_cast<u8>(k)), static_cast<u8>(k), servers[k], 443, k);
     // A lookup refreshes the entry it finds: server 1 becomes the newest.
     Now(200);
-    Fill(kCtx, 0x830, 0);
-    Call(SslSessionFindByPeer_routine, {kCtx, servers[0], 443});
-    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 1u);
-    EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), Id(0));
-    EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 0));
-    EXPECT_EQ(Peek32(Entry(0) + kSscTime), 200u);
+    Fill(kCtx, 0x830, 0xA5);
+    {
+        // The id and secret into the context, the held flag, the entry's time: nothing else.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslSessionFindByPeer_routine, {kCtx, servers[0], 443});
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{kCtx + kSslKeyBlock, Id(0)},
+                                                               {kCtx + kSslSecret, Bytes_(48, 0)},
+                                                               fentest::At8(kCtx + kSslSessionHeld, 1),
+                                                               fentest::At32(Entry(0) + kSscTime, 200)} +
+                            watch.AsLeftWithin({{kTimer, kTimer + 0x120}, {kTickRecord, kTickRecord + 16}}));
+    }
     // A fifth server replaces the least recently used: server 2's entry.
     Now(300);
-    Store(Id(9), 9, servers[4], 443);
+    Store(Id(9), 9, servers[4], 443, 1);
     EXPECT_EQ(Peek32(Entry(1) + kSscAddress), servers[4]);
     EXPECT_EQ(Read(Entry(1) + kSscId, 32), Id(9));
     // The same server again keeps its one entry, even with others older.
     Now(301);
-    Store(Id(10), 10, servers[4], 443);
+    Store(Id(10), 10, servers[4], 443, 1);
     EXPECT_EQ(Read(Entry(1) + kSscId, 32), Id(10));
     for (u32 k : {0u, 2u, 3u}) EXPECT_NE(Peek32(Entry(k) + kSscAddress), servers[4]);
     // The wrong port misses and clears the held flag.
     Put8(kCtx + kSslSessionHeld, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SslSessionFindByPeer_routine, {kCtx, servers[4], 444});
-    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+    watch.ExpectChanges({fentest::At8(kCtx + kSslSessionHeld, 0)});
 }
 
 TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     // Entry 0 used just before the counter wrapped is the oldest after it.
-    Now(0xFFFFFFF0), Store(Id(1), 1, 0x0A000001, 443);
-    Now(5), Store(Id(2), 2, 0x0A000002, 443);
-    Now(6), Store(Id(3), 3, 0, 0); // server role: found by id alone
-    Now(7), Store(Id(4), 4, 0x0A000004, 443);
-    Now(8), Store(Id(5), 5, 0x0A000005, 443);
+    Now(0xFFFFFFF0), Store(Id(1), 1, 0x0A000001, 443, 0);
+    Now(5), Store(Id(2), 2, 0x0A000002, 443, 1);
+    Now(6), Store(Id(3), 3, 0, 0, 2); // server role: found by id alone
+    Now(7), Store(Id(4), 4, 0x0A000004, 443, 3);
+    Now(8), Store(Id(5), 5, 0x0A000005, 443, 0);
     EXPECT_EQ(Read(Entry(0) + kSscId, 32), Id(5));
     Fill(kCtx, 0x830, 0);
     PlantBytes(kCtx + kSslKeyBlock, Id(3));
@@ -94,15 +113,24 @@ TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     PlantBytes(kCtx + kSslKeyBlock, Id(2));
     Call(SslSessionFindById_routine, {kCtx});
     EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
-    Call(SslSessionRemove_routine, {kCtx});
+    {
+        // Only the in-use byte of the entry with the id (entry 1).
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslSessionRemove_routine, {kCtx});
+        watch.ExpectChanges({fentest::At8(Entry(1) + kSscInUse, 0)});
+    }
     Call(SslSessionFindByPeer_routine, {kCtx, 0x0A000002, 443});
     EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
     // Nor one with only its address or only its port 0.
-    for (auto [address, port] : {std::pair{0x0A000009u, 0u}, std::pair{0u, 443u}}) {
-        Now(9), Store(Id(6), 6, address, port);
+    // The first goes to the removed entry 1; the second to the least recently
+    // used, entry 3 (the look-up by peer above refreshed entry 2).
+    for (auto [address, port, k] : {std::tuple{0x0A000009u, 0u, 1u}, std::tuple{0u, 443u, 3u}}) {
+        Now(9), Store(Id(6), 6, address, port, k);
         Call(SslSessionFindById_routine, {kCtx});
         EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u) << std::hex << address << " " << port;
     }
+    // Entries 0 and 2 are now the oldest, both used at 8: the tie keeps the earlier.
+    Now(10), Store(Id(7), 7, 0x0A00000A, 443, 0);
 }
 
 TEST_F(SslHelloTest, SuitesAreChosenInTheLayersOrder) {
@@ -144,7 +172,7 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
         Fill(kCache, 4 * kSslSessionEntryBytes, 0);
         // Every context field the hello does not write holds a value of its own.
         PlantDistinct(kCtx, 0x830, 3);
-        Store(Id(1), 0x55, 0x0A000001, 443);
+        Store(Id(1), 0x55, 0x0A000001, 443, 0);
         Put8(kCtx + kSslSessionHeld, c.offered);
         if (c.offered == 0) PlantBytes(kCtx + kSslKeyBlock, Id(1)); // left from an earlier session
         Bytes_ body = {3, 0};
@@ -170,7 +198,7 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
 
 TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
     // SSL 3.0 form, version 3.1 with a cached session and both suites.
-    Store(Id(2), 0x66, 0, 0);
+    Store(Id(2), 0x66, 0, 0, 0);
     PlantDistinct(kCtx, 0x830, 4);
     Bytes_ body = {3, 1};
     const Bytes_ random = Id(0x40), id = Id(2);

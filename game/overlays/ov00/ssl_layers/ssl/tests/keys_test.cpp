@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/tests/ssl_fixture.h"
@@ -67,20 +68,50 @@ TEST_F(SslKeysTest, Rc4MatchesItsClassicVectors) {
          "Attack at dawn",
          {0x45, 0xA0, 0x1F, 0x64, 0x5F, 0xC3, 0x5B, 0x38, 0x35, 0x52, 0x54, 0x4B, 0x9B, 0xF5}},
     };
+    // The state as RC4 leaves it: i, j, then the permutation.
+    struct Model {
+        u8 i = 0, j = 0, s[256];
+        explicit Model(const std::string& key) {
+            for (u32 k = 0; k < 256; k++) s[k] = static_cast<u8>(k);
+            u8 jj = 0;
+            for (u32 k = 0; k < 256; k++) {
+                jj = static_cast<u8>(jj + s[k] + static_cast<u8>(key[k % key.size()]));
+                std::swap(s[k], s[jj]);
+            }
+        }
+        void Run(u32 n) {
+            for (u32 k = 0; k < n; k++) {
+                i = static_cast<u8>(i + 1), j = static_cast<u8>(j + s[i]);
+                std::swap(s[i], s[j]);
+            }
+        }
+        Bytes_ State() const {
+            Bytes_ out{i, j};
+            out.insert(out.end(), s, s + 256);
+            return out;
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         PlantString(kKey, c.key);
         PlantString(kData, c.text);
-        Call(SslRc4Init_routine, {kState, kKey, static_cast<u32>(c.key.size())});
-        EXPECT_EQ(Read(kState, 2), (Bytes_{0, 0}));
+        Fill(kState, 260, 0xEE); // i and j show their clear; nothing past the state
+        Model model(c.key);
+        CallChanging(SslRc4Init_routine, {kState, kKey, static_cast<u32>(c.key.size())}, {{kState, model.State()}});
         // In two pieces: i and j carry over in the state.
-        Call(SslRc4Crypt_routine, {kState, kData, 2});
-        Call(SslRc4Crypt_routine, {kState, kData + 2, static_cast<u32>(c.text.size()) - 2});
-        EXPECT_EQ(Read(kData, static_cast<u32>(c.text.size())), c.cipher);
-        const Bytes_ state = Read(kState, 258), data = Read(kData, 4);
-        for (u32 length : {0u, 0xFFFFFFFFu}) Call(SslRc4Crypt_routine, {kState, kData, length});
-        EXPECT_EQ(Read(kState, 258), state) << "no length, no keystream";
-        EXPECT_EQ(Read(kData, 4), data);
+        const u32 n = static_cast<u32>(c.text.size());
+        model.Run(2);
+        CallChanging(SslRc4Crypt_routine, {kState, kData, 2},
+                     {{kState, model.State()}, {kData, Bytes_(c.cipher.begin(), c.cipher.begin() + 2)}});
+        model.Run(n - 2);
+        CallChanging(SslRc4Crypt_routine, {kState, kData + 2, n - 2},
+                     {{kState, model.State()}, {kData + 2, Bytes_(c.cipher.begin() + 2, c.cipher.end())}});
+        // No length, no keystream: i and j are written back as they were.
+        for (u32 length : {0u, 0xFFFFFFFFu}) {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SslRc4Crypt_routine, {kState, kData, length});
+            watch.ExpectChanges({watch.Kept(kState, 2)});
+        }
     }
 }
 

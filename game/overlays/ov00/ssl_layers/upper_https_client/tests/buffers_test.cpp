@@ -67,7 +67,9 @@ TEST_F(UpBufTest, AFullFixedBufferFailsWithOwnerErrorTwoAndKeepsItsBytes) {
     ASSERT_EQ(Append(kSrc, 10), 1u);
     EXPECT_EQ(Append(kSrc + 10, 5), 1u) << "15 bytes and the terminator fill 16";
     EXPECT_EQ(OwnerError(), 0u);
-    Call(UpBufClear_routine, {kBuf});
+    // Cleared: length and read position, and the first byte of its own storage.
+    CallChanging(UpBufClear_routine, {kBuf},
+                 {At32(kBuf + kUbLength, 0), At32(kBuf + kUbReadPos, 0), fentest::At8(kStorage, 0)});
     ASSERT_EQ(Append(kSrc, 10), 1u);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Append(kSrc + 10, 6), 0u);
@@ -132,10 +134,8 @@ TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
     EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 0}).r0, 1u);
     EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 2}).r0, 1u);
     EXPECT_EQ(String(kData, 2), "89");
-    Call(UpBufClear_routine, {kBuf});
-    EXPECT_EQ(F(kUbLength), 0u);
-    EXPECT_EQ(F(kUbReadPos), 0u);
-    EXPECT_EQ(Peek8(kStorage), '0') << "a view's bytes are not the buffer's to clear";
+    // A view's bytes are not the buffer's to clear: only its two words.
+    CallChanging(UpBufClear_routine, {kBuf}, {At32(kBuf + kUbLength, 0), At32(kBuf + kUbReadPos, 0)});
 }
 
 TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {

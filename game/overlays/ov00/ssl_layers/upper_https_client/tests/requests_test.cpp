@@ -23,8 +23,32 @@ TEST_F(UpRequestTest, CreateClearsTheRecordAndGivesItItsDefaultsAndFourBuffers) 
     ASSERT_NE(first, 0u);
     Fill(Slot(1), kUpHttpsRequestBytes, 0xA5); // a reused record starts clean
     Plant32(Slot(1) + kUhrInUse, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 req = Create();
     ASSERT_EQ(req, Slot(1));
+    {
+        // The whole record: zero but for its defaults and its four buffers;
+        // of the table the next id and the live count; the buffers' blocks
+        // elsewhere in the heap are the allocator's.
+        std::vector<u8> record(kUpHttpsRequestBytes, 0);
+        const auto put = [&](u32 at, u32 v, u32 n = 4) {
+            for (u32 i = 0; i < n; i++) record[at + i] = static_cast<u8>(v >> 8 * i);
+        };
+        put(kUhrInUse, 1), put(kUhrHandle, 1), put(kUhrRequestId, 42), put(kUhrSocket, ~0u);
+        put(kUhrContentLength, ~0u), put(kUhrRecvBudgetMs, 500), put(kUhrProxyPort, 80, 2);
+        const u32 buffers[][3] = {{kUhrSendBuf, 2048, 4096},
+                                  {kUhrPlainSendBuf, 2048, 1024},
+                                  {kUhrRecvBuf, 2048, 2048},
+                                  {kUhrSslRecvBuf, 2048, 1024}};
+        for (const auto& b : buffers) {
+            put(b[0] + kUbOwner, req), put(b[0] + kUbData, Buf(req, b[0], kUbData));
+            put(b[0] + kUbCapacity, b[1]), put(b[0] + kUbGrowStep, b[2]);
+        }
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{req, record},
+                                                               fentest::At32(kTable + kUhtNextId, 43),
+                                                               fentest::At32(kTable + kUhtLiveCount, 2)} +
+                            watch.AsLeftWithin({{kHeap, req}, {req + kUpHttpsRequestBytes, kHeapEnd}}));
+    }
     EXPECT_EQ(Peek32(req + kUhrInUse), 1u);
     EXPECT_EQ(Peek32(req + kUhrHandle), 1u);
     EXPECT_EQ(Peek32(req + kUhrRequestId), 42u);
@@ -132,16 +156,17 @@ TEST_F(UpRequestTest, ReleaseLetsGoOfTextsSocketBuffersAndSslStateOnce) {
     Plant32(req + kUhrSslStarted, 1);
     Plant32(req + kUhrSslReleaseHook, kHooks + 4);
     Returns(kHooks + 4, 0);
-    EXPECT_EQ(Release(req), 1u);
+    {
+        // Outside the record and the heap, only the live count moves.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Release(req), 1u);
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kTable + kUhtLiveCount, 0)} +
+                            watch.AsLeftWithin({{kHeap, kHeapEnd}}));
+    }
     EXPECT_EQ(live.size(), emptyHeap) << "texts and five buffers freed";
-    ASSERT_EQ(CallsTo(ULibSockShutdown_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r0, 0x02190000u);
-    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r1, 2u) << "both directions";
-    ASSERT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address)[0].r0, 0x02190000u);
-    ASSERT_EQ(CallsTo(kHooks + 4).size(), 1u);
-    EXPECT_EQ(CallsTo(kHooks + 4)[0].r0, req);
-    EXPECT_EQ(CallsTo(kHooks + 4)[0].r1, req + kUhrSslSlot);
+    ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}}); // both directions
+    ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
+    ExpectCallsTo(kHooks + 4, {{req, req + kUhrSslSlot}});
     EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);
     EXPECT_EQ(Peek32(req + kUhrInUse), 0u);
     EXPECT_EQ(LiveCount(), 0u);

@@ -58,7 +58,7 @@ protected:
         Wr(kWork + kWwReasm + kWlReasmBitmaps + 4 * k, 0x1F);
         Wr16(kWork + kWwPeerRequests + 2 * k, 3);
         nds->ARM9Write8(kWork + kWwPeerSlots + k, static_cast<u8>(s));
-        SetPeerState(n, 8);
+        SetPeerState(n, 0x5A5A0008); // state 8 in a word whose every byte shows a narrow clear
     }
 };
 
@@ -71,8 +71,7 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     Wr16(Slot(2) + kWsChangedMask, 0x0100);
     Wr16(kWork + kWwSlotPeerMask, 0x0028);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
-    const std::vector<u8> before = Bytes(kWork, kWlWorkBytes);
-
+    fentest::MemoryWatch watch = WatchMemory();
     Run(WlPeerDrop_routine.address, {3});
     const std::vector<u32> blocks = SentBlocks();
     ASSERT_EQ(blocks.size(), 1u);
@@ -80,14 +79,17 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 13), kDropRoutine);
 
     // Peer 3's entries and bits go; peer 5's stay.
-    std::vector<u8> expected = before;
+    // Each field whole, as wide as it is stored.
+    std::vector<fentest::ChangedBytes> rows;
     auto put = [&](u32 at, u32 n, u32 v) {
-        for (u32 b = 0; b < n; b++) expected[at + b] = static_cast<u8>(v >> 8 * b);
+        fentest::ChangedBytes row{kWork + at, {}};
+        for (u32 b = 0; b < n; b++) row.bytes.push_back(static_cast<u8>(v >> 8 * b));
+        rows.push_back(row);
     };
     put(kWwPeerJoinParams + 4, 2, 0);
     put(kWwPeerSessions + 8, 4, 0);
-    for (u32 b = 0; b < kWlPeerRecordBytes; b++) expected[kWwPeerRecords + 2 * kWlPeerRecordBytes + b] = 0;
-    for (u32 b = 0; b < kWlReasmClearedBytes; b++) expected[kWwReasm + 2 * kWlReasmMessageBytes + b] = 0;
+    rows.push_back(fentest::ZerosAt(kWork + kWwPeerRecords + 2 * kWlPeerRecordBytes, kWlPeerRecordBytes));
+    rows.push_back(fentest::ZerosAt(kWork + kWwReasm + 2 * kWlReasmMessageBytes, kWlReasmClearedBytes));
     put(kWwReasm + kWlReasmBitmaps + 8, 4, 0);
     put(kWwPeerRequests + 4, 2, 0);
     put(kWwPeerSlots + 2, 1, kWlNoSlot);
@@ -97,12 +99,8 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     put(kWwSlotPeerMask, 2, 0x0020);
     put(kWwMaskCount, 1, 1);
     put(kWwPeerStates + 8, 4, 0);
-    const std::vector<u8> after = Bytes(kWork, kWlWorkBytes);
-    for (u32 i = 0; i < kWlWorkBytes; i++)
-        if (after[i] != expected[i]) {
-            ADD_FAILURE() << "work +" << i << ": " << int(after[i]) << " expected " << int(expected[i]);
-            break;
-        }
+    // Of the manager's memory exactly these fields.
+    ExpectManagerChanges(watch, rows);
     EXPECT_TRUE(failures.empty()) << "the driver's result is not reported";
 }
 
@@ -120,10 +118,11 @@ TEST_F(WlPeerDataTest, APeerWithoutASlotOrOutOfRangeKeepsTheSlotMasks) {
     // Peer numbers 0 and 16: only the driver is asked (and refuses 16).
     FillPeer(1, 1);
     FillPeer(15, 1);
-    const std::vector<u8> before = Bytes(kWork, kWlWorkBytes);
     for (u32 n : {0u, 16u}) {
+        SCOPED_TRACE(n);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlPeerDrop_routine.address, {n});
-        EXPECT_EQ(Bytes(kWork, kWlWorkBytes), before) << n;
+        ExpectManagerChanges(watch, {});
     }
     EXPECT_EQ(irqDepth, 0);
 }

@@ -74,13 +74,24 @@ TEST_F(WlSlotsTest, ASegmentIsDescribedByItsKindAndAnImpossibleDestinationStopsT
         Wr(kDesc + kWgdFlags, c.staged ? 0xF0 : 0xF1);
         expectHang = c.halts;
         maxSlices = c.halts ? 2000 : 100000;
-        Run(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
-        expectHang = false;
         if (c.halts) {
+            Run(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
+            expectHang = false;
             EXPECT_FALSE(finished);
             continue;
         }
         const u32 receive = c.receive == 1 ? 0x022C1000 : c.receive;
+        {
+            // The descriptor's four words and the cursor, nothing else.
+            fentest::MemoryWatch watch = WatchMemory();
+            Run(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
+            watch.ExpectChanges({fentest::At32(kDesc + kWgdReceive, receive),
+                                 fentest::At32(kDesc + kWgdDest, c.kind == 2 ? kHeaderAt : c.dest),
+                                 fentest::At32(kDesc + kWgdSize, c.size2),
+                                 fentest::At32(kDesc + kWgdFlags, c.staged ? 0xF1u : 0xF0u),
+                                 fentest::At32(kCursor, c.receive == 1 ? 0x022C1000 + c.size : 0x022C1000)});
+        }
+        expectHang = false;
         EXPECT_EQ(Rd(kDesc + kWgdReceive), receive);
         EXPECT_EQ(Rd(kDesc + kWgdDest), c.kind == 2 ? kHeaderAt : c.dest);
         EXPECT_EQ(Rd(kDesc + kWgdSize), c.size2);
@@ -91,8 +102,7 @@ TEST_F(WlSlotsTest, ASegmentIsDescribedByItsKindAndAnImpossibleDestinationStopsT
     Fresh();
     Fill(kDesc, 16, 0xEE);
     Wr(kKinds + 12, 3);
-    Run(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
-    EXPECT_EQ(Bytes(kDesc, 16), std::vector<u8>(16, 0xEE));
+    Quiet(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
 }
 
 TEST_F(WlSlotsTest, StagedSegmentsFollowEachOtherFrom0x022C0000) {
@@ -121,7 +131,12 @@ TEST_F(WlSlotsTest, SegmentsGetTheirBasesAndFirstBlocksOfThePayloadSize) {
     segment(1, 0x02200000, 501); // one byte more: 3
     segment(2, kHeaderAt, kWiHeaderBytes);
     Fill(kBase, 20, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 1u);
+    // The three bases and the four block numbers, as words and halfwords.
+    watch.ExpectChanges({fentest::At32(kBase, 0), fentest::At32(kBase + 4, 500), fentest::At32(kBase + 8, 1001),
+                         fentest::At16(kBase + 12, 0), fentest::At16(kBase + 14, 2), fentest::At16(kBase + 16, 5),
+                         fentest::At16(kBase + 18, 7)});
     EXPECT_EQ(Rd(kBase), 0u);
     EXPECT_EQ(Rd(kBase + 4), 500u);
     EXPECT_EQ(Rd(kBase + 8), 1001u);
@@ -135,7 +150,7 @@ TEST_F(WlSlotsTest, SegmentsGetTheirBasesAndFirstBlocksOfThePayloadSize) {
     EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 0u);
     EXPECT_EQ(Rd16(kBase + 14), 2) << "segment 1's first block";
     EXPECT_EQ(Rd16(kBase + 16), 0xEEEE) << "nothing past the refused segment";
-    EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, 0}), 0u);
+    EXPECT_EQ(Quiet(WlSlotSegments_routine.address, {kBase, 0}), 0u);
 }
 
 TEST_F(WlSlotsTest, RangesAreCheckedByKind) {

@@ -38,12 +38,23 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
         watch.ExpectUnchanged();
     }
     irqRestores.clear();
-    Run(IsoStop_routine.address, {});
+    {
+        // Before the state only the active word; the requests stay (the state is the reset's).
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(IsoStop_routine.address, {});
+        watch.ExpectChangesWithin({{kModule, kState}}, {fentest::At32(kModule + kMbActive, 0)});
+    }
     ASSERT_FALSE(irqRestores.empty());
     EXPECT_EQ(irqRestores.back(), 0x80u) << "the state its masking saved";
     EXPECT_EQ(Rd(kModule + kMbActive), 0u);
     EXPECT_EQ(S(kSEventCallback), 0u);
     EXPECT_EQ(S(kSOwnId), 0xFFFFFFFFu);
+    {
+        // A stopped service is stopped again without a store.
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(IsoStop_routine.address, {});
+        watch.ExpectUnchanged();
+    }
     Run(IsoBufferSetupB_routine.address, {kOnEvent});
     EXPECT_EQ(S(kSOwnId), 0xFFFFFFFFu);
     EXPECT_EQ(Rd16(kState + kSSendBlock), 0u);
@@ -92,10 +103,19 @@ TEST_F(IsoStateTest, SequenceNumbersSkipZero) {
     std::vector<u32> seqs;
     for (u32 counter : {253u, 254u, 255u, 0u}) {
         nds->ARM9Write8(kState + kSSeq, static_cast<u8>(counter));
+        const u32 head = S(kSQueue);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(IsoQueueStartHead_routine.address, {kState});
-        seqs.push_back(nds->ARM9Read8(S(kSQueue) + kQSeq));
+        seqs.push_back(nds->ARM9Read8(head + kQSeq));
+        // A hello: the counter and the head's number, bytes both, and nothing else.
+        watch.ExpectChanges({fentest::At8(kState + kSSeq, seqs.back()), fentest::At8(head + kQSeq, seqs.back())});
     }
     EXPECT_EQ(seqs, (std::vector<u32>{254, 255, 1, 1}));
+    // An empty queue: nothing is numbered.
+    Wr(kState + kSQueue, 0);
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(IsoQueueStartHead_routine.address, {kState});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(IsoStateTest, FetchesSetUpAReceiveDescriptorPerTargetPeer) {
