@@ -62,9 +62,16 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
         SCOPED_TRACE(mode);
         callLog.calls.clear();
         Plant32(kAnchor + 8, 0);
+        const u32 heap = next;
+        MemoryWatch watch = WatchMemory();
         Call(BandFxOpen_routine, {mode});
         const u32 w = Work();
-        ASSERT_NE(w, 0u);
+        ASSERT_EQ(w, heap) << "the work is the first block";
+        // The anchor's word and the whole work block; the blocks after it are checked field by field below.
+        watch.ExpectChanges(watch.AsLeftWithin({{w + 0x100, next}}) +
+                            std::vector{At32(kAnchor + 8, w), At32(w, mode), ZerosAt(w + 4, 32),
+                                        At32(w + 36, Peek32(w + 36)), At32(w + 40, mode == 1 ? Peek32(w + 40) : 0),
+                                        ZerosAt(w + 44, 20)});
         EXPECT_EQ(Peek32(w), mode);
         EXPECT_EQ(Bytes(w + 4, 32), std::vector<fen::u8>(32, 0));
         EXPECT_EQ(Bytes(w + 44, 20), std::vector<fen::u8>(20, 0));
@@ -184,7 +191,13 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
                 if (items) Put16(items + 7044, 9);
             }
             callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
             Call(BandFxClose_routine, {});
+            // The work's list and items words cleared and the anchor's word; the freed blocks after the work's
+            // (its list, the two arrays, the items) as the release left them.
+            ASSERT_LT(w, list);
+            watch.ExpectChanges(watch.AsLeftWithin({{w + 0x100, next}}) +
+                                std::vector{At32(w + 36, 0), At32(w + 40, 0), At32(kAnchor + 8, 0)});
             EXPECT_EQ(R0s(kOverlayClose), std::vector<u32>{w});
             std::vector<u32> released = live ? std::vector<u32>{0, 7} : std::vector<u32>{};
             if (live && items) released.push_back(9);
