@@ -109,8 +109,14 @@ TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
         Call(BandFxLoad_routine, {});
         EXPECT_TRUE(CallsTo(kLoadByName).empty()); // not asked yet
         Call(BandFxMarkLoadPending_routine, {});
-        EXPECT_EQ(Call(BandFxLoad_routine, {}).r0, 1u);
         const u32 row = mode == 1 ? 0 : 8, gfx = Work() + 4;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(BandFxLoad_routine, {}).r0, 1u);
+        // The three files' places and graphics offsets and the palette's index in the graphics record, the
+        // pending mark taken; nothing else (the buffers are the loader's doubles').
+        watch.ExpectChanges({At32(gfx + 0, 0xC21C0500), At32(gfx + 4, 0x8000), At32(gfx + 8, 0xC21C0700),
+                             At32(gfx + 12, 0xA000), At32(gfx + 16, 0xC0000000 | (kNames2 + row)), At32(gfx + 20, 0),
+                             fentest::At16(gfx + 24, 0x2345), At32(gfx + 28, 0xE000), At8(Work() + 48, 0)});
         std::vector<fentest::Call> names = CallsTo(kLoadByName), handed = CallsTo(kHandOver);
         ASSERT_EQ(names.size(), 3u);
         EXPECT_EQ(names[0].r1, kNames1 + row);
