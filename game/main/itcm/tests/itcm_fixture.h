@@ -56,6 +56,14 @@ protected:
                                  std::initializer_list<u32> stackArgs = {}) {
         return fentest::CallGuest(*nds, address, args, stackArgs, 1000000);
     }
+    // The same under a watch whose whole effect is `changes`; the result register back.
+    u32 RunChanging(u32 address, std::initializer_list<u32> args,
+                    const std::vector<fentest::ChangedBytes>& changes = {}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args).r0;
+        watch.ExpectChanges(changes);
+        return result;
+    }
     u32 Rd8(u32 a) { return nds->ARM9Read8(a); }
     u32 Rd16(u32 a) { return nds->ARM9Read16(a); }
     u32 Rd32(u32 a) { return nds->Peek32(a); }

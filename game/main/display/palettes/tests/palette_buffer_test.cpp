@@ -132,8 +132,8 @@ TEST_F(PaletteBufferTest, AccessorsContinueInThePoolRoutinesWithTheEntryAddress)
     Spy(kWriterDouble);
     Spy(kReaderDouble);
     calls.clear();
-    Call(PaletteBufWrite_routine, {kBuf, 5, 0x02130000, 0x77});
-    Call(PaletteBufRead_routine, {kBuf, 0x02130010, 3, 0x77});
+    CallChanging(PaletteBufWrite_routine, {kBuf, 5, 0x02130000, 0x77}, {});
+    CallChanging(PaletteBufRead_routine, {kBuf, 0x02130010, 3, 0x77}, {});
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].address, kWriterDouble);
     EXPECT_EQ(calls[0].r0, data + 10);

@@ -122,9 +122,9 @@ TEST_F(CellsTest, CharNameScalesByModeAndKeepsSixteenBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.c8 << " base " << c.base << " mode " << c.mode);
         Halfwords(kCell, {0, 0, 0, 0, c.c8});
-        EXPECT_EQ(
-            static_cast<s32>(Call(GfxCellCharName_routine, {kCell, static_cast<u32>(c.base), c.mode, c.dbl}).r0),
-            c.expected);
+        EXPECT_EQ(static_cast<s32>(
+                      CallChanging(GfxCellCharName_routine, {kCell, static_cast<u32>(c.base), c.mode, c.dbl}, {})),
+                  c.expected);
     }
 }
 

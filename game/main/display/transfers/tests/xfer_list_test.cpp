@@ -8,12 +8,20 @@ namespace {
 
 using namespace d2test;
 
+
 constexpr u32 kRec = 0x02100000, kList = 0x02110000, kBlocks = 0x02120000, kSrc = 0x02130000;
 constexpr u32 kClearDouble = 0x02310000;
 constexpr u32 kCount = 3584;
 
 class XferListTest : public DisplayTest {
 protected:
+    // VRAM is the console's own bus here (read back by the tests): every byte of main RAM must be as it was.
+    u32 OnlyVram(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChangesWithin({{0x02000000, 0x03000000}}, {});
+        return result;
+    }
     // Block list entries {source, size, unread}, ended by a size of 0.
     void Blocks(const std::vector<std::pair<u32, u32>>& entries) {
         u32 at = kBlocks;
@@ -77,7 +85,7 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
         FillVram(0x20, 0xEEEE);
         Call(GfxXferRecSet_routine, {kRec, kObjVram, c.source, c.size / (c.kind == 1 || c.kind == 2 ? 2 : 1)},
              {c.kind, c.param});
-        Call(GfxXferRecRun_routine, {kRec});
+        OnlyVram(GfxXferRecRun_routine, {kRec}); // the record stays
         EXPECT_EQ(Bytes(kObjVram, static_cast<u32>(c.want.size())), c.want);
     }
 }
@@ -189,7 +197,7 @@ TEST_F(XferListTest, RunAllPerformsEveryRecordInOrderAndKeepsTheCount) {
     Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 4}, {0, 0});
     Call(GfxXferListAdd_routine, {kList, kObjVram + 4, kSrc + 4, 4}, {1, 2});
     Call(GfxXferListAdd_routine, {kList, kObjVram + 8, 0, 4}, {0, 0}); // later records win
-    Call(GfxXferListRunAll_routine, {kList});
+    OnlyVram(GfxXferListRunAll_routine, {kList});
     EXPECT_EQ(Bytes(kObjVram, 14),
               (std::vector<u8>{0x11, 0x22, 0x33, 0x44, 0x21, 0x22, 0x23, 0x24, 0, 0, 0, 0, 0xEE, 0xEE}));
     EXPECT_EQ(Count(), 3u);
@@ -200,10 +208,10 @@ TEST_F(XferListTest, CopyBlocksNowCopiesAtOnceAndReturnsTheBytesWritten) {
     PlantBytes(kSrc, {1, 2, 3, 4, 5, 6, 7, 8});
     FillVram(0x20, 0xEEEE);
     Blocks({{kSrc, 4}, {0, 4}, {kSrc + 4, 4}});
-    EXPECT_EQ(Call(GfxXferCopyBlocksNow_routine, {kBlocks, kObjVram, 1, 3}).r0, 12u);
+    EXPECT_EQ(OnlyVram(GfxXferCopyBlocksNow_routine, {kBlocks, kObjVram, 1, 3}), 12u);
     EXPECT_EQ(Bytes(kObjVram, 14), (std::vector<u8>{1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0xEE, 0xEE}));
     Blocks({});
-    EXPECT_EQ(Call(GfxXferCopyBlocksNow_routine, {kBlocks, kObjVram}).r0, 0u);
+    EXPECT_EQ(OnlyVram(GfxXferCopyBlocksNow_routine, {kBlocks, kObjVram}), 0u);
 }
 
 } // namespace

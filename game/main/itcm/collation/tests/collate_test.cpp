@@ -104,7 +104,7 @@ TEST_F(IdTableTest, LookupAAnswersZeroOutsideItsRange) {
                  {20, 0},      {600, refA(0)}, {607, refA(7)}, {0xFFFFFFFF, 0}, {599, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(Call(ItcmIdLookupA_routine.address, c.id), c.want);
+        EXPECT_EQ(RunChanging(ItcmIdLookupA_routine.address, {c.id, 0}), c.want); // a lookup stores nothing
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(IdTableTest, LookupBReadsEntryZeroForABadId) {
                  {29, refB(29)}, {30, refB(0)}, {0xFFFFFFFF, refB(0)}, {603, refB(3)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(Call(ItcmIdLookupB_routine.address, c.id), c.want);
+        EXPECT_EQ(RunChanging(ItcmIdLookupB_routine.address, {c.id, 0}), c.want); // a lookup stores nothing
     }
 }
 

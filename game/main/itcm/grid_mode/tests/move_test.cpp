@@ -33,7 +33,7 @@ TEST_F(MoveTest, FleesWhenTheTileSaysSoOrByBehaviourThree) {
             r[0] = c.interact;
         });
         Wr8(kData + 0xBC, c.behaviour);
-        EXPECT_EQ(Run(EntityShouldFlee_routine.address, {kEntity, 7}).r0, c.flees)
+        EXPECT_EQ(RunChanging(EntityShouldFlee_routine.address, {kEntity, 7}), c.flees)
             << c.interact << " " << c.behaviour;
         EXPECT_EQ(flag, 7u) << "the caller's flag goes through";
     }

@@ -64,14 +64,14 @@ protected:
 
 TEST_F(RedirectTest, QualifiesNeedsSightAndAnApplyingSkill) {
     const u32 a = Entity(0x02120000, 1, 0, 0, 0), b = Entity(0x02121000, 1, 0, 0, 0);
-    EXPECT_EQ(Run(RedirectEntityQualifies_routine.address, {a, b}).r0, 1u);
+    EXPECT_EQ(RunChanging(RedirectEntityQualifies_routine.address, {a, b}), 1u);
     EXPECT_EQ(appliesArgs, (std::vector<u32>{0, 48, a, b, 0, 1})); // definition id 0, flag 1
     EXPECT_EQ(CallsTo(kClearFlags).size(), 1u);
     applies = false;
-    EXPECT_EQ(Run(RedirectEntityQualifies_routine.address, {a, b}).r0, 0u);
+    EXPECT_EQ(RunChanging(RedirectEntityQualifies_routine.address, {a, b}), 0u);
     unseen.insert(b);
     doubles.log.clear();
-    EXPECT_EQ(Run(RedirectEntityQualifies_routine.address, {a, b}).r0, 0u);
+    EXPECT_EQ(RunChanging(RedirectEntityQualifies_routine.address, {a, b}), 0u);
     EXPECT_TRUE(CallsTo(kApplies).empty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     const u32 user = Entity(0x02120000, 1, 0, 0, 0), target = Entity(0x02121000, 1, 1, 0, 0);
     const u32 e0 = Entity(0x02122000, 1, 0, 0, 0xE0), e1 = Entity(0x02123000, 1, 1, 0, 0xE1);
     const u32 slot = 0x02130000;
-    auto find = [&](u32 k) { return Run(FindRedirectEntity_routine.address, {user, target, slot, k}).r0; };
+    auto find = [&](u32 k) { return RunChanging(FindRedirectEntity_routine.address, {user, target, slot, k}); };
     Wr32(kRecords + 0, e0), Wr32(kRecords + 4, 0xE0);
     Wr32(kRecords + 16 + 0, e1), Wr32(kRecords + 16 + 4, 0xE1);
     EXPECT_EQ(find(0), e0);
@@ -170,7 +170,7 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     // A recorded entity with a block byte is returned when it is the chosen target.
     Wr8(e0 + 0x100 + 0x10B, 1);
     conditions.clear(), relation.clear();
-    EXPECT_EQ(Run(FindRedirectEntity_routine.address, {user, e0, slot, 0}).r0, e0);
+    EXPECT_EQ(RunChanging(FindRedirectEntity_routine.address, {user, e0, slot, 0}), e0);
     // Entry 1 is matched against the table's second kind.
     Wr32(kRecords + 8, e1), Wr32(kRecords + 12, 0xE1);
     skillKind = 6;

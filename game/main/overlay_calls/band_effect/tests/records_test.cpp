@@ -62,9 +62,16 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
         SCOPED_TRACE(mode);
         callLog.calls.clear();
         Plant32(kAnchor + 8, 0);
+        const u32 heap = next;
+        MemoryWatch watch = WatchMemory();
         Call(BandFxOpen_routine, {mode});
         const u32 w = Work();
-        ASSERT_NE(w, 0u);
+        ASSERT_EQ(w, heap) << "the work is the first block";
+        // The anchor's word and the whole work block; the blocks after it are checked field by field below.
+        watch.ExpectChanges(watch.AsLeftWithin({{w + 0x100, next}}) +
+                            std::vector{At32(kAnchor + 8, w), At32(w, mode), ZerosAt(w + 4, 32),
+                                        At32(w + 36, Peek32(w + 36)), At32(w + 40, mode == 1 ? Peek32(w + 40) : 0),
+                                        ZerosAt(w + 44, 20)});
         EXPECT_EQ(Peek32(w), mode);
         EXPECT_EQ(Bytes(w + 4, 32), std::vector<fen::u8>(32, 0));
         EXPECT_EQ(Bytes(w + 44, 20), std::vector<fen::u8>(20, 0));
@@ -102,8 +109,14 @@ TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
         Call(BandFxLoad_routine, {});
         EXPECT_TRUE(CallsTo(kLoadByName).empty()); // not asked yet
         Call(BandFxMarkLoadPending_routine, {});
-        EXPECT_EQ(Call(BandFxLoad_routine, {}).r0, 1u);
         const u32 row = mode == 1 ? 0 : 8, gfx = Work() + 4;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(BandFxLoad_routine, {}).r0, 1u);
+        // The three files' places and graphics offsets and the palette's index in the graphics record, the
+        // pending mark taken; nothing else (the buffers are the loader's doubles').
+        watch.ExpectChanges({At32(gfx + 0, 0xC21C0500), At32(gfx + 4, 0x8000), At32(gfx + 8, 0xC21C0700),
+                             At32(gfx + 12, 0xA000), At32(gfx + 16, 0xC0000000 | (kNames2 + row)), At32(gfx + 20, 0),
+                             fentest::At16(gfx + 24, 0x2345), At32(gfx + 28, 0xE000), At8(Work() + 48, 0)});
         std::vector<fentest::Call> names = CallsTo(kLoadByName), handed = CallsTo(kHandOver);
         ASSERT_EQ(names.size(), 3u);
         EXPECT_EQ(names[0].r1, kNames1 + row);
@@ -184,7 +197,13 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
                 if (items) Put16(items + 7044, 9);
             }
             callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
             Call(BandFxClose_routine, {});
+            // The work's list and items words cleared and the anchor's word; the freed blocks after the work's
+            // (its list, the two arrays, the items) as the release left them.
+            ASSERT_LT(w, list);
+            watch.ExpectChanges(watch.AsLeftWithin({{w + 0x100, next}}) +
+                                std::vector{At32(w + 36, 0), At32(w + 40, 0), At32(kAnchor + 8, 0)});
             EXPECT_EQ(R0s(kOverlayClose), std::vector<u32>{w});
             std::vector<u32> released = live ? std::vector<u32>{0, 7} : std::vector<u32>{};
             if (live && items) released.push_back(9);

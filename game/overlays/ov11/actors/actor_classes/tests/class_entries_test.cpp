@@ -70,6 +70,19 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return CallWith(k.entries[e], all).r0;
     }
+    // The same under a watch whose whole effect is `rows`.
+    u32 EntryChanging(const Kind& k, Slot e, std::initializer_list<u32> args,
+                      const std::vector<ChangedBytes>& rows = {}) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Entry(k, e, args);
+        watch.ExpectChanges(rows);
+        return result;
+    }
+    // The box (x0, y0)..(x0 + 0x800, y0 + 0xC00) of the planted record's size.
+    static std::vector<ChangedBytes> Box(const Kind& k, u32 x0, u32 y0) {
+        return {At32(kRec + k.box, x0), At32(kRec + k.box + 4, y0), At32(kRec + k.box + 8, x0 + 0x800),
+                At32(kRec + k.box + 12, y0 + 0xC00)};
+    }
     // A poisoned record with distinct field values: box (0x1000,
     // 0x2000)..(0x1800, 0x2C00), no animation mark, no queued effect.
     void Record(const Kind& k) {
@@ -199,7 +212,9 @@ TEST_F(ActorClassTest, ForwardingEntries) {
             {kVeneer1C, kRec}, {kSetFlags, kNone - 1}, {kClearFlags, kNone - 1}, {kSpriteCall, kRec + k.sprite}};
         for (const auto& c : cases) {
             ForgetCalls();
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallWith(k.entries[c.e], {kRec, 0x200000, 0x33, 0x44}).r0, 0x5A5Au) << "the target's result";
+            watch.ExpectUnchanged(); // a jump on
             const auto calls = CallsTo(kTarget);
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ(calls[0].r0, c.r0) << k.number << " " << c.e;
@@ -223,7 +238,7 @@ TEST_F(ActorClassTest, ForwardingEntries) {
         Put16(kRec, c.slot);
         Put16(kRec + 0x0A, c.look);
         ForgetCalls();
-        Entry(k1, kSetAnimation, {c.code});
+        EntryChanging(k1, kSetAnimation, {c.code});
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, kRec);
@@ -303,7 +318,9 @@ TEST_F(ActorClassTest, MovesAndWaits) {
             Plant32(kIn, static_cast<u32>(c.dx));
             Plant32(kIn + 4, static_cast<u32>(c.dy));
             const int i = k.number - 1;
-            EXPECT_EQ(Entry(k, kMoveBy, {kIn}), c.result[i]) << c.what << " " << k.number;
+            // The box moved (or not) at its size, nothing else.
+            EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn}, Box(k, c.box[i][0], c.box[i][1])), c.result[i])
+                << c.what << " " << k.number;
             EXPECT_EQ(Words(kRec + k.box, 2), c.box[i]) << c.what << " " << k.number;
             EXPECT_EQ(Peek32(kRec + k.box + 8) - Peek32(kRec + k.box), 0x800u) << "the box keeps its size";
             EXPECT_EQ(CallsTo(EntityKind1SetFlags_routine.address).size(), k.number == 1 ? 1u : 0u);
@@ -314,7 +331,7 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     Record(kKinds[0]);
     Plant32(kIn, 0x8000);
     Plant32(kIn + 4, 0);
-    EXPECT_EQ(Entry(kKinds[0], kMoveBy, {kIn}), 0u);
+    EXPECT_EQ(EntryChanging(kKinds[0], kMoveBy, {kIn}, Box(kKinds[0], 0x9000, 0x2000)), 0u);
     EXPECT_EQ(Words(kRec + 0x15C, 4), (std::vector<u32>{0x9000, 0x2000, 0x9800, 0x2C00}));
     EXPECT_EQ(CallsTo(ScriptContextIsBusy_routine.address).at(0).r0, kRec + 0x38);
 
@@ -347,25 +364,25 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     for (const Kind& k : kKinds) {
         Record(k);
         Put16(kRec + k.effect, kNone);
-        EXPECT_EQ(Entry(k, kAnimBusy, {}), 0u);
+        EXPECT_EQ(EntryChanging(k, kAnimBusy, {}), 0u);
         ASSERT_FALSE(CallsTo(SceneSpriteIsVisible_routine.address).empty());
         EXPECT_EQ(CallsTo(SceneSpriteIsVisible_routine.address).back().r0, kRec + k.sprite);
-        EXPECT_EQ(Entry(k, kEffectBusy, {}), 0u);
+        EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), 0u);
         ASSERT_FALSE(CallsTo(SpriteEffectBusy_routine.address).empty());
         EXPECT_EQ(CallsTo(SpriteEffectBusy_routine.address).back().r0, kRec + k.sprite);
         Put8(kRec + k.animChanged, 1);
-        EXPECT_EQ(Entry(k, kAnimBusy, {}), 1u);
+        EXPECT_EQ(EntryChanging(k, kAnimBusy, {}), 1u);
         Put16(kRec + k.effectId, 3);
-        EXPECT_EQ(Entry(k, kEffectBusy, {}), 1u);
+        EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), 1u);
         Put16(kRec + k.effectId, 0);
         Put16(kRec + k.effect, 2);
-        EXPECT_EQ(Entry(k, kEffectBusy, {}), k.number == 3 ? 1u : 0u) << k.number;
+        EXPECT_EQ(EntryChanging(k, kEffectBusy, {}), k.number == 3 ? 1u : 0u) << k.number;
     }
     Ov11Double(SceneSpriteIsVisible_routine.address, fentest::ReturnsValue(1));
     Ov11Double(SpriteEffectBusy_routine.address, fentest::ReturnsValue(1));
     Record(kKinds[1]);
-    EXPECT_EQ(Entry(kKinds[1], kAnimBusy, {}), 1u);
-    EXPECT_EQ(Entry(kKinds[1], kEffectBusy, {}), 1u);
+    EXPECT_EQ(EntryChanging(kKinds[1], kAnimBusy, {}), 1u);
+    EXPECT_EQ(EntryChanging(kKinds[1], kEffectBusy, {}), 1u);
 }
 
 } // namespace

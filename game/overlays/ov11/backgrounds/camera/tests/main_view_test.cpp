@@ -146,7 +146,7 @@ TEST_F(MainViewTest, FrameFollow) {
 
 TEST_F(MainViewTest, FrameEffectsAndFlush) {
     Doubles({ScreenFxFrame_routine.address, MapLayerCommit_routine.address, SubLayerFrameFlush_routine.address});
-    Call(CamMgrFrameFx_routine, {});
+    CallChanging(CamMgrFrameFx_routine, {}, {});
     EXPECT_EQ(fentest::callLog.Order(), std::vector<u32>{ScreenFxFrame_routine.address});
     struct Case {
         u32 flush, layer;
@@ -157,7 +157,7 @@ TEST_F(MainViewTest, FrameEffectsAndFlush) {
         ForgetCalls();
         Put8(kCamera + 3, c.flush);
         Plant32(kView, c.layer);
-        Call(CamMgrFrameFlush_routine, {});
+        CallChanging(CamMgrFrameFlush_routine, {}, {});
         std::vector<u32> want;
         if (c.committed) want.push_back(MapLayerCommit_routine.address);
         want.push_back(SubLayerFrameFlush_routine.address);
@@ -191,7 +191,12 @@ TEST_F(MainViewTest, RelaysHandTheViewOn) {
         ForgetCalls();
         Plant32(c.cell, kTarget);
         Put8(kCamera + 2, 1), Put8(kCamera + 3, 1);
+        // A relay stores nothing; the follow stop clears both follow flags first.
+        const bool stop = c.relay == CamFollowStop_routine.address;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallAt(c.relay, {0xA0, 0xA1, 0xA2}).r0, 0x5Au) << std::hex << c.relay;
+        watch.ExpectChanges(stop ? std::vector{At8(kCamera + 2, 0), At8(kCamera + 3, 0)}
+                                 : std::vector<ChangedBytes>{});
         const auto seen = CallsTo(kTarget).at(0);
         EXPECT_EQ((std::array<u32, 3>{seen.r0, seen.r1, seen.r2}), c.expected) << std::hex << c.relay;
         EXPECT_EQ(seen.lr, 0x01FFFF40u) << "a tail call keeps the caller's return";
@@ -232,7 +237,8 @@ TEST_F(MainViewTest, AttributeProbesAndBounds) {
     for (const Masked& m : masked) {
         Plant32(pos, m.col), Plant32(pos + 4, 2);
         Plant32(size, m.width), Plant32(size + 4, 1);
-        EXPECT_EQ(Call(MainLayerProbeMask_routine, {m.mask, pos, size}).r0, m.want) << m.mask << " " << m.col;
+        EXPECT_EQ(CallChanging(MainLayerProbeMask_routine, {m.mask, pos, size}, {}), m.want)
+            << m.mask << " " << m.col;
     }
 
     // The bounds of the 40 x 30 tile map through the real cell pair.
@@ -274,7 +280,7 @@ TEST_F(MainViewTest, PaletteAnimationCommands) {
     }
     Put8(kLayer + 0x1FB, 0x87);
     for (u32 command : {0u, 1u, 2u, 3u, 4u})
-        EXPECT_EQ(Call(MainLayerAnimBusy_routine, {command}).r0, command == 1 || command == 3 ? 0x87u : 0u)
+        EXPECT_EQ(CallChanging(MainLayerAnimBusy_routine, {command}, {}), command == 1 || command == 3 ? 0x87u : 0u)
             << command;
 }
 

@@ -350,10 +350,10 @@ TEST_F(SpriteRecordTest, VisibleOnlyWithGraphics) {
     Returns(ObjRecIsRunning_routine.address, 1);
     const u32 s = Sprite(0);
     BlankSprite(s);
-    EXPECT_EQ(Call(SceneSpriteIsVisible_routine, {s}).r0, 0u);
+    EXPECT_EQ(CallChanging(SceneSpriteIsVisible_routine, {s}, {}), 0u);
     EXPECT_TRUE(CallsTo(ObjRecIsRunning_routine.address).empty());
     Put16(s + kSprFirstUnit, 0);
-    EXPECT_EQ(Call(SceneSpriteIsVisible_routine, {s}).r0, 1u);
+    EXPECT_EQ(CallChanging(SceneSpriteIsVisible_routine, {s}, {}), 1u);
     EXPECT_EQ(CallsTo(ObjRecIsRunning_routine.address).at(0).r0, s + kSprRec);
 }
 
@@ -373,7 +373,9 @@ TEST_F(SpriteRecordTest, JumpStubsReachTheirTargetsWithTheCallersReturn) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pool);
         Plant32(c.pool, target);
         Ov11Double(target, [](u32* r) { r[0] = 0x5A; });
+        MemoryWatch watch = WatchMemory();
         const auto out = Call(c.stub, {Sprite(0), 0x81234567, 3});
+        watch.ExpectUnchanged(); // a jump on
         const auto calls = CallsTo(target);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, Sprite(0));

@@ -48,10 +48,13 @@ TEST_F(ViewCommandTest, SettersWriteTheirFieldsAndNothingElse) {
                 put(field, value);
             }
         }
+        // Both views whole (view 0 untouched), every store a word of the model's, nothing else.
+        std::vector<u8> bytes;
+        for (u32 word : expected)
+            for (u32 k = 0; k < 4; k++) bytes.push_back(static_cast<u8>(word >> (8 * k)));
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {1, 9, c.third, c.fourth});
-        std::vector<u32> got;
-        for (u32 i = 0; i < 2 * kViewSize; i += 4) got.push_back(Peek32(kViews + i));
-        EXPECT_EQ(got, expected);
+        watch.ExpectChanges({ChangedBytes{kViews, bytes}});
     }
 }
 
@@ -87,11 +90,16 @@ TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
     Set(0, kVShake, 1);
     Set(0, kVShakeCount, 3);
     Set(0, kVShakeX, 0x400);
+    // The same mode: the amplitude and period only, the count and offset run on.
+    const u32 v = View(0);
+    MemoryWatch same = WatchMemory();
     Call(Ov11Record84Shake_routine, {0, 1, 5, 9});
-    EXPECT_EQ(
-        (std::vector<s32>{Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp), Field(0, kVShakePeriod)}),
-        (std::vector<s32>{3, 0x400, 5, 9}));
+    same.ExpectChanges({At32(v + kVShakeAmp, 5), At32(v + kVShakePeriod, 9), At32(v + kVShake, 1)});
+    // A new mode restarts the count and both offsets.
+    MemoryWatch other = WatchMemory();
     Call(Ov11Record84Shake_routine, {0, 2, 6, 10});
+    other.ExpectChanges({At32(v + kVShake, 2), At32(v + kVShakeCount, 0), At32(v + kVShakeX, 0),
+                         At32(v + kVShakeY, 0), At32(v + kVShakeAmp, 6), At32(v + kVShakePeriod, 10)});
     EXPECT_EQ((std::vector<s32>{Field(0, kVShake), Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp),
                                 Field(0, kVShakePeriod)}),
               (std::vector<s32>{2, 0, 0, 6, 10}));
@@ -99,8 +107,8 @@ TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
         Set(1, kVTargetMode, static_cast<s32>(mode));
         Set(1, kVMotion, static_cast<s32>(mode));
         Set(0, kVTargetMode, 0x55), Set(0, kVMotion, 0);
-        EXPECT_EQ(Call(Ov11Record84ModeIsZero_routine, {1}).r0, mode == 0 ? 1u : 0u);
-        EXPECT_EQ(Call(Ov11Record84Moving_routine, {1}).r0, mode == 0 ? 0u : 1u);
+        EXPECT_EQ(CallChanging(Ov11Record84ModeIsZero_routine, {1}, {}), mode == 0 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(Ov11Record84Moving_routine, {1}, {}), mode == 0 ? 0u : 1u);
     }
 }
 

@@ -141,7 +141,9 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     };
     for (const Case& c : cases) {
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         const u32 result = Call(*c.routine, {6}).r0;
+        watch.ExpectUnchanged(); // the managers' work
         if (c.routine != &ScriptGroupStopClass3_routine) {
             EXPECT_EQ(result, c.result) << c.cls;
         }
@@ -160,7 +162,7 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     // Spawning replaces the small objects of the group, then places it.
     Ov11Double(ScriptLayoutSpawnGroup_routine.address);
     ForgetCalls();
-    EXPECT_EQ(Call(ScriptGroupSpawnClass2_routine, {4}).r0, 1u);
+    EXPECT_EQ(CallChanging(ScriptGroupSpawnClass2_routine, {4}, {}), 1u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{remove[3], ScriptLayoutSpawnGroup_routine.address}));
     const auto spawn = CallsTo(ScriptLayoutSpawnGroup_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({spawn.r0, spawn.r1, spawn.r2}), std::vector<u32>({2, 4, 0}));
@@ -168,8 +170,8 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     Spy(0x02310000);
     Plant32(0x022E5A4C, 0x02310000);
     Plant32(0x022E5A64, 0x02310000);
-    Call(ScriptGroupSpawnClass3_routine, {4});
-    Call(ScriptGroupSpawnClass3B_routine, {5});
+    CallChanging(ScriptGroupSpawnClass3_routine, {4}, {});
+    CallChanging(ScriptGroupSpawnClass3B_routine, {5}, {});
     const auto rom = CallsTo(0x02310000);
     EXPECT_EQ(std::vector<u32>({rom[0].r0, rom[0].r1, rom[0].r2, rom[1].r0, rom[1].r1, rom[1].r2}),
               std::vector<u32>({3, 4, 0, 3, 5, 1}));
@@ -203,7 +205,7 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
     // No key-1 entry: nothing starts and no manager is asked.
     Words(kImage + 2, {0});
     ForgetCalls();
-    EXPECT_EQ(Call(ScriptSharedHostStart_routine, {3}).r0, 0u);
+    EXPECT_EQ(CallChanging(ScriptSharedHostStart_routine, {3}, {}), 0u);
     EXPECT_TRUE(CallsTo(EntityKind1StartGroupScripts_routine.address).empty());
 }
 

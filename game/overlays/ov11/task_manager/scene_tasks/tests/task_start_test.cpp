@@ -82,7 +82,9 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
         ForgetCalls();
         Plant32(veneer->address + 12, kTarget);
         Plant32(veneer->address + 16, 0x02121234);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*veneer, {0x99, 0x11, 0x22, 0x33}).r0, 0x51u);
+        watch.ExpectUnchanged(); // a jump on: nothing stored
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, 0x02121234u) << "the caller's r0 is replaced";
@@ -105,7 +107,9 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
         SCOPED_TRACE(testing::Message() << std::hex << k.veneer->address);
         ForgetCalls();
         Plant32(k.veneer->address + k.routineWord, kTarget);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*k.veneer, {0x99, 0x11, 0x22, 0x33}).r0, 0x51u);
+        watch.ExpectUnchanged();
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, 0x99u);
@@ -115,7 +119,9 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
         EXPECT_EQ(calls[0].lr, 0x01FFFF40u);
     }
     ForgetCalls();
+    MemoryWatch nop = WatchMemory();
     EXPECT_EQ(Call(TaskNop_routine, {0x99}).r0, 0x99u);
+    nop.ExpectUnchanged();
 }
 
 } // namespace
