@@ -178,17 +178,14 @@ TEST_F(Ov2PeerExchangeTest, CancelRemovesTheTaskAndBeatsAFinishedExchangeOfTheSa
     Fill(kRecord, 8, 0);
     Register();
     Choose(1), NoInput(), Press(2), Put16(kWatched, 0x8000);
-    Run(kCancel);
-    EXPECT_EQ(Named(), kNoStep);
-    EXPECT_NE(Handle(), 0u);
+    ExpectRun(kCancel, kNoStep); // the task kept
     EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 1u);
     Put16(kWatched, 0x7FFF);
     EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 0u);
 
     // A cancel without a task does nothing.
     Plant32(kRecord + 4, 0), Choose(0);
-    Run(kCancel);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(kCancel, kNoStep);
 }
 
 TEST_F(Ov2PeerExchangeTest, TaskDelayEndsTheTaskButKeepsItsHandle) {
@@ -256,12 +253,10 @@ TEST_F(Ov2PeerExchangeTest, TimeoutCountsToTheLimit) {
         ForgetCalls(), ResetNamed();
         Plant32(0x0233CCC0, c.limit);
         Put16(kRecord + 2, c.start);
-        for (u32 run = 1; run < c.runs; run++) {
-            Run(kTimeout);
-            EXPECT_EQ(Named(), kNoStep) << c.limit << " " << c.start << " run " << run;
-        }
-        Run(kTimeout);
-        EXPECT_EQ(Named(), Marker(0x0233CCC4)) << c.limit << " " << c.start;
+        SCOPED_TRACE(testing::Message() << c.limit << " " << c.start);
+        // Each run counts one on (0xFFFF wraps to 0) and stores nothing else until the limit.
+        for (u32 run = 1; run < c.runs; run++) ExpectRun(kTimeout, kNoStep, {At16(kRecord + 2, c.start + run)});
+        ExpectRun(kTimeout, Marker(0x0233CCC4), {At16(kRecord + 2, c.start + c.runs)}, Own());
         EXPECT_EQ(Resets(), 1u);
     }
 
