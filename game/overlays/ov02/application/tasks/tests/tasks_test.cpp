@@ -104,7 +104,9 @@ TEST_F(Ov2TaskQueueTest, NodePostedDuringTheWalkRunsInTheSamePassWhenItLandsBehi
 
 TEST_F(Ov2TaskQueueTest, RemovalOutsideARunWaitsForTheNextOne) {
     const u32 a = Post(1, kTaskA, 1, 100), b = Post(1, kTaskB, 2, 100);
-    Call(Ov2TaskRemove_routine, {1, a});
+    // Only the request on the queue's release ring: the node stays linked.
+    CallChanging(Ov2TaskRemove_routine, {1, a},
+                 RemovalAsked(1, a, Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop)));
     EXPECT_EQ(Queued(1), (std::vector<u32>{a, b}));
     Run(1);
     EXPECT_EQ(ran, (std::vector<Ran>{{kTaskA, a, 1}, {kTaskB, b, 2}}));
@@ -289,7 +291,7 @@ TEST_F(Ov2SmallRoutinesTest, ForwardersPassEveryRegisterOn) {
         Plant32(pool, kTarget);
         Ov2Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
         ForgetCalls();
-        EXPECT_EQ(Call(*routine, {1, 20, 300, 4000}).r0, 4321u);
+        EXPECT_EQ(CallChanging(*routine, {1, 20, 300, 4000}, {}), 4321u);
         ExpectCallsTo(kTarget, {{1, 20, 300, 4000}});
         EXPECT_EQ(CallsTo(kTarget)[0].lr, fen::kFallbackReturn) << "a tail call: the caller's return";
     }

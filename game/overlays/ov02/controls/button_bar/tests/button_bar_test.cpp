@@ -121,8 +121,22 @@ TEST_F(Ov2ButtonBarTest, CloseSlidesTheBarOutAndFinishFreesEverything) {
     EXPECT_EQ(placed, (std::vector<u32>{172, 176, 180, 184, 188, 192}));
 
     const u32 node = Node();
-    Call(Ov2ButtonBarFinish_routine, {node, 0});
-    EXPECT_EQ(Peek32(kBarGlobal), 0u);
+    {
+        // Both tasks' removals asked, the bar freed and its word cleared; the groups' releases are
+        // the pool's own.
+        const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing), top = Peek8(release + kRingTop);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ButtonBarFinish_routine, {node, 0});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kBarGlobal, 0), At32(release + kRingSlots + 4 * top, node),
+                                                      At32(release + kRingSlots + 4 * top + 4, press),
+                                                      At8(release + kRingTop, top + 2)} +
+                            HeapBookkeeping(kArena, headers) +
+                            watch.AsLeftWithin({{kPoolTable, kPoolTable + 2 * kPoolBytes},
+                                                {kPoolRings, kPoolRings + 0x200},
+                                                {kEntryTables, kEntryTables + 2048},
+                                                {0x04000280, 0x040002C0}}));
+    }
     EXPECT_EQ(FreeGroups(), before) << "both buttons and the bar back in the pool";
     const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing);
     EXPECT_EQ(Peek8(release + kRingTop), 2u);

@@ -74,14 +74,19 @@ protected:
     }
 
     u32 messageStep = 1;
+    // The screen's own bytes: the step state, its record, its flags, with the ranges given.
+    static std::vector<std::pair<u32, u32>> Own(std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(), {{kRecord, kRecord + 8}, {kWatched, kWatched + 4}, {kEndFlag, kLeaveFlag + 4}});
+        return StepState(more);
+    }
 };
 
 TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
     Plant32(kRecord, 0x00370000);
     BuildSideIcons();
-    Run(kLoad);
+    // The timeout counter cleared; the loads, the icon and the request are doubles' and their own tests'.
+    ExpectRun(kLoad, Marker(0x0233C7B8), {At16(kRecord + 2, 0)}, Own());
     ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-    EXPECT_EQ(Peek16(kRecord + 2), 0u) << "the timeout counter";
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}), (std::vector<u32>{0x36, ~0u, 0}));
@@ -91,9 +96,8 @@ TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
     EXPECT_LT(std::find(order.begin(), order.end(), Ov2AnimIconCreate_routine.address),
               std::find(order.begin(), order.end(), Ov2TlibRequestStart_routine.address));
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
-    EXPECT_EQ(Named(), Marker(0x0233C7B8));
 
-    Run(kFadeIn);
+    ExpectRun(kFadeIn, Marker(0x0233C8B4), {}, Own()); // the fades and planes are their own tests'
     EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
 }
@@ -101,12 +105,13 @@ TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
 TEST_F(Ov2PeerExchangeTest, RegistrationPostsTheVblankTaskOnceTheBarHasSettled) {
     const std::vector<u32> before = Queued(1); // the fixture's panel and icon tasks
     Choose(-2);
-    Run(kRegister);
-    EXPECT_EQ(Named(), kNoStep);
-    EXPECT_EQ(Handle(), 0u);
+    ExpectRun(kRegister, kNoStep);
     EXPECT_EQ(Queued(1), before);
     Choose(-1);
+    MemoryWatch watch = WatchMemory();
     Run(kRegister);
+    // The task's handle kept (the post is the queues' own).
+    watch.ExpectChangesWithin(Own(), {At32(kRecord + 4, Handle()), At32(kStepCurrentAddress, Marker(0x0233C938))});
     std::vector<u32> added;
     for (u32 n : Queued(1))
         if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
@@ -115,7 +120,6 @@ TEST_F(Ov2PeerExchangeTest, RegistrationPostsTheVblankTaskOnceTheBarHasSettled) 
     EXPECT_EQ(Handle(), node);
     EXPECT_EQ(Peek32(node + kTaskRoutine), kVblankRoutine);
     EXPECT_EQ(Peek8(node + kTaskPriority), 0x78u);
-    EXPECT_EQ(Named(), Marker(0x0233C938));
 }
 
 TEST_F(Ov2PeerExchangeTest, PollingByLibraryStatusAndTask) {
@@ -135,10 +139,13 @@ TEST_F(Ov2PeerExchangeTest, PollingByLibraryStatusAndTask) {
         ResetNamed(), ForgetCalls();
         Choose(-1), NoInput(), Put8(kBar + kBarLocked, 0);
         SetStatus(c.status);
-        Run(kPoll);
         SCOPED_TRACE(testing::Message() << "status " << c.status << " registered " << c.registered);
-        EXPECT_EQ(Named(), c.successor == 0 ? kNoStep : Marker(c.successor));
-        EXPECT_EQ(Peek8(kRecord), c.done ? 1u : 0u);
+        // Done kept, the handle cleared as its task ends; a failure's panel locks the bar.
+        std::vector<ChangedBytes> rows;
+        if (c.done) rows.push_back(At8(kRecord, 1));
+        if (c.successor != 0) rows.push_back(At32(kRecord + 4, 0));
+        if (c.panel) rows.push_back(At8(kBar + kBarLocked, 1));
+        ExpectRun(kPoll, c.successor == 0 ? kNoStep : Marker(c.successor), rows, Own());
         const auto ended = CallsTo(kEndTaskEntry);
         ASSERT_EQ(ended.size(), c.successor != 0 ? 1u : 0u);
         if (c.successor != 0) {
@@ -171,33 +178,29 @@ TEST_F(Ov2PeerExchangeTest, CancelRemovesTheTaskAndBeatsAFinishedExchangeOfTheSa
     Fill(kRecord, 8, 0);
     Register();
     Choose(1), NoInput(), Press(2), Put16(kWatched, 0x8000);
-    Run(kCancel);
-    EXPECT_EQ(Named(), kNoStep);
-    EXPECT_NE(Handle(), 0u);
+    ExpectRun(kCancel, kNoStep); // the task kept
     EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 1u);
     Put16(kWatched, 0x7FFF);
     EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 0u);
 
     // A cancel without a task does nothing.
     Plant32(kRecord + 4, 0), Choose(0);
-    Run(kCancel);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(kCancel, kNoStep);
 }
 
 TEST_F(Ov2PeerExchangeTest, TaskDelayEndsTheTaskButKeepsItsHandle) {
     const u32 h = Register();
-    Run(kTaskDelay);
+    ExpectRun(kTaskDelay, Marker(0x0233CAD0), {At8(kBar + kBarLocked, 1)}, Own()); // the handle kept
     const auto ended = CallsTo(kEndTaskEntry);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ((std::vector<u32>{ended[0].r0, ended[0].r1}), (std::vector<u32>{1, h}));
     EXPECT_EQ(Handle(), h);
     EXPECT_TRUE(Locked());
     ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
-    EXPECT_EQ(Named(), Marker(0x0233CAD0));
 
     ForgetCalls();
     Plant32(kRecord + 4, 0);
-    Run(kTaskDelay);
+    ExpectRun(kTaskDelay, Marker(0x0233CAD0), {At8(kBar + kBarLocked, 1)}, Own());
     EXPECT_EQ(Count(kEndTaskEntry), 0u);
 }
 
@@ -207,19 +210,31 @@ TEST_F(Ov2PeerExchangeTest, FadeOutAndCloseByTheEndFlag) {
         ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kEndFlag, x);
-        Run(kFadeOut);
-        EXPECT_TRUE(Closing());
+        ExpectRun(kFadeOut, Marker(0x0233CB34),
+                  {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)}, Own());
         EXPECT_EQ(Started(1), (x == 0 ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
         SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
-        Run(kClose);
         if (x == 0) {
-            EXPECT_EQ(Named(), kNoStep) << "waits for the sub display's fade";
+            ExpectRun(kClose, kNoStep); // waits for the sub display's fade
             EXPECT_EQ(Count(Ov2TlibRequestEnd_routine.address), 0u);
             SetBusy(1, false);
-            Run(kClose);
+        }
+        {
+            // Pair A by the end flag, the notice and the sub plane on 0, the main planes; the icon
+            // and panels are their own tests'.
+            std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, x == 0 ? 2 : 0),
+                                           At32(kStepControl + kStepPairA + 4, x == 0 ? 1 : 0),
+                                           At32(0x04000000, nds->ARM9Read32(0x04000000) & ~0x1500u)};
+            if (x == 0)
+                rows.push_back(At8(kNoticeFlag, 0)),
+                    rows.push_back(At32(kSubDisplayControl, Peek32(kSubDisplayControl) & ~0x100u));
+            ExpectRun(kClose, Marker(x == 0 ? 0x0233CC0C : 0x0233CC10), rows,
+                      Own({{kNoticeFlag, kNoticeFlag + 4},
+                           {kSubDisplayControl, kSubDisplayControl + 4},
+                           {0x04000000, 0x04000004}}));
         }
         ExpectCallsTo(Ov2TlibRequestEnd_routine, {{x}});
         EXPECT_TRUE(AnimIconGone());
@@ -227,8 +242,6 @@ TEST_F(Ov2PeerExchangeTest, FadeOutAndCloseByTheEndFlag) {
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (x == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                           : std::vector<std::vector<u32>>{{0, 0x15}}));
-        EXPECT_EQ(PairA(), (x == 0 ? std::vector<u32>{2, 1} : std::vector<u32>{0, 0}));
-        EXPECT_EQ(Named(), Marker(x == 0 ? 0x0233CC0C : 0x0233CC10));
     }
 }
 
@@ -240,12 +253,10 @@ TEST_F(Ov2PeerExchangeTest, TimeoutCountsToTheLimit) {
         ForgetCalls(), ResetNamed();
         Plant32(0x0233CCC0, c.limit);
         Put16(kRecord + 2, c.start);
-        for (u32 run = 1; run < c.runs; run++) {
-            Run(kTimeout);
-            EXPECT_EQ(Named(), kNoStep) << c.limit << " " << c.start << " run " << run;
-        }
-        Run(kTimeout);
-        EXPECT_EQ(Named(), Marker(0x0233CCC4)) << c.limit << " " << c.start;
+        SCOPED_TRACE(testing::Message() << c.limit << " " << c.start);
+        // Each run counts one on (0xFFFF wraps to 0) and stores nothing else until the limit.
+        for (u32 run = 1; run < c.runs; run++) ExpectRun(kTimeout, kNoStep, {At16(kRecord + 2, c.start + run)});
+        ExpectRun(kTimeout, Marker(0x0233CCC4), {At16(kRecord + 2, c.start + c.runs)}, Own());
         EXPECT_EQ(Resets(), 1u);
     }
 
@@ -261,21 +272,18 @@ TEST_F(Ov2PeerExchangeTest, TimeoutCountsToTheLimit) {
 TEST_F(Ov2PeerExchangeTest, SlotTakesOnlyAnswerZeroAndLeaveClearsItsFlag) {
     PlantOpenPanel();
     for (s32 answer : {-2, 1}) {
+        SCOPED_TRACE(answer);
         Answer(answer);
-        Run(kSlot);
-        EXPECT_EQ(Named(), kNoStep) << answer;
+        ExpectRun(kSlot, kNoStep);
     }
     Answer(0);
-    Run(kSlot);
-    EXPECT_EQ(Named(), Marker(0x0233CC58));
+    ExpectRun(kSlot, Marker(0x0233CC58), {}, Own()); // the panel's switch is its own test's
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
 
     ForgetCalls();
-    Run(kLeave);
+    ExpectRun(kLeave, Marker(0x0233CCF4), {At8(kLeaveFlag, 0)});
     EXPECT_EQ(Resets(), 1u);
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
-    EXPECT_EQ(Peek8(kLeaveFlag), 0u);
-    EXPECT_EQ(Named(), Marker(0x0233CCF4));
 }
 
 TEST_F(Ov2PeerExchangeTest, InnerFramePollsAndRunsTheCancel) {

@@ -46,6 +46,15 @@ protected:
     void Result(u32 code) { Call(Ov2StepPeerResult_routine, {code}); }
 
     std::vector<u8> shownName;
+    // The screen's own bytes: the step state, the outcome and the watched word, with the ranges given.
+    static std::vector<std::pair<u32, u32>> Own(std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(), {{kOutcome, kOutcome + 4}, {kWatched, kWatched + 4}});
+        return StepState(more);
+    }
+    static std::vector<std::pair<u32, u32>> Displays() {
+        return {
+            {kNoticeFlag, kNoticeFlag + 4}, {kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}};
+    }
 
     // Block B of the running session: {block, its per-frame task}.
     u32 BlockB() { return Peek32(kWlGlobalB); }
@@ -65,9 +74,9 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         SetOwnerName(c.name);
         Fill(kStackTop - 0x100, 0x100, 0xEE); // the frame's leftovers
         BuildSideIcons();
-        Run(kLoad);
+        // The outcome cleared (the name's buffer on the stack; the session's start is its own test's).
+        ExpectRun(kLoad, Marker(0x02346204), {At8(kOutcome, kPeerNone)}, Own());
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-        EXPECT_EQ(Outcome(), kPeerNone);
         std::vector<u8> expect(24, 0);
         for (size_t i = 0; i < c.name.size(); i++) expect[2 * i] = static_cast<u8>(c.name[i]);
         expect.resize(22);
@@ -84,31 +93,34 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         EXPECT_EQ(Peek32(Peek32(BlockB() + kWlTaskB) + kTaskRoutine), kWlRoutineB) << "the link's routine posted";
         ExpectCallsTo(Ov2AnimIconCreate_routine, {{0}});
         EXPECT_EQ(Cues(), (std::vector<u32>{11}));
-        EXPECT_EQ(Named(), Marker(0x02346204));
     }
 }
 
 TEST_F(Ov2PeerSessionTest, LoadRoutineRaisesThePriorityOfFiveControls) {
     for (u32 reg : {kRegP, kRegP + 2, kRegP - 0x1000, kRegQ, kRegQ + 2, kRegQ - 0x1000}) Put16(reg, 0x4400);
-    Run(kLoadRoutine);
+    // Five controls raised, Q - 0x1000 and the neighbours kept.
+    std::vector<ChangedBytes> rows;
+    for (u32 reg : {kRegP, kRegP + 2, kRegP - 0x1000, kRegQ, kRegQ + 2}) rows.push_back(At16(reg, 0x4403));
+    ExpectRun(kLoadRoutine, kNoStep, rows,
+              StepState({{kRegP - 0x1002, kRegP - 0xFFC},
+                         {kRegP - 2, kRegP + 6},
+                         {kRegQ - 0x1002, kRegQ - 0xFFC},
+                         {kRegQ - 2, kRegQ + 6}}));
     EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
-    for (u32 reg : {kRegP, kRegP + 2, kRegP - 0x1000, kRegQ, kRegQ + 2}) EXPECT_EQ(Peek16(reg), 0x4403u) << reg;
-    EXPECT_EQ(Peek16(kRegQ - 0x1000), 0x4400u);
 }
 
 TEST_F(Ov2PeerSessionTest, FadeInAndWaitConcernTheMainEngineOnly) {
-    Run(kFadeIn);
+    ExpectRun(kFadeIn, Marker(0x023462E0), {At32(0x04000000, nds->ARM9Read32(0x04000000) | 0x1500)},
+              Own(Displays())); // the fade is the fades' own
     EXPECT_EQ(Started(1), std::vector<u32>{});
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
     EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
 
     SetBusy(1, true), SetBusy(0, true);
     SetPairA(0, 1);
-    Run(kEngineWait);
-    EXPECT_EQ(Named(), Marker(0x023462E0));
+    ExpectRun(kEngineWait, kNoStep);
     SetBusy(0, false);
-    Run(kEngineWait);
-    EXPECT_EQ(Named(), Marker(0x0234630C)) << "the sub engine is not waited for";
+    ExpectRun(kEngineWait, Marker(0x0234630C)); // the sub engine is not waited for
     ExpectCallsTo(Ov2ButtonBarCreate_routine, {{2}});
 }
 
@@ -122,10 +134,10 @@ TEST_F(Ov2PeerSessionTest, CancelByKeyOrWatchedBit) {
         ForgetCalls(), ResetNamed();
         Put8(kOutcome, 0), Choose(-1);
         NoInput(), Press(c.pressed), Put16(kWatched, c.watched);
-        Run(kFrame);
-        EXPECT_EQ(Choice(), c.cancels ? 0 : -1) << c.pressed << " " << c.watched;
-        EXPECT_EQ(Outcome(), c.cancels ? kPeerCancelled : kPeerNone);
-        EXPECT_EQ(Named(), c.cancels ? Marker(0x023463D0) : kNoStep);
+        SCOPED_TRACE(testing::Message() << c.pressed << " " << c.watched);
+        ExpectRun(kFrame, c.cancels ? Marker(0x023463D0) : kNoStep,
+                  c.cancels ? std::vector<ChangedBytes>{At8(kBar + kBarChoice, 0), At8(kOutcome, kPeerCancelled)}
+                            : std::vector<ChangedBytes>{});
         EXPECT_EQ(Cues(), (c.cancels ? std::vector<u32>{7} : std::vector<u32>{}));
         EXPECT_EQ(Resets(), c.cancels ? 1u : 0u);
     }
@@ -151,9 +163,16 @@ TEST_F(Ov2PeerSessionTest, ResultsByCode) {
         ForgetCalls(), ResetNamed();
         StartSession();
         Put8(kOutcome, 0), Put8(kBar + kBarLocked, 0);
-        Result(c.code);
-        EXPECT_EQ(Outcome(), c.outcome) << c.code;
-        EXPECT_EQ(Named(), Marker(c.successor));
+        SCOPED_TRACE(c.code);
+        {
+            // The outcome, the successor, a message's panel locking the bar (the panel and the
+            // session's argument are their own tests').
+            std::vector<ChangedBytes> rows{At8(kOutcome, c.outcome), At32(kStepCurrentAddress, Marker(c.successor))};
+            if (c.message != 0) rows.push_back(At8(kBar + kBarLocked, 1));
+            MemoryWatch watch = WatchMemory();
+            Result(c.code);
+            watch.ExpectChangesWithin(Own(), rows);
+        }
         EXPECT_EQ(Cues(), c.cues);
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, c.kind, 1} : std::vector<u32>{}));
@@ -214,22 +233,31 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         const u32 task = StartSession();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kOutcome, c.outcome);
-        Run(kFadeOut);
-        EXPECT_TRUE(Closing()) << c.outcome;
+        SCOPED_TRACE(c.outcome);
+        ExpectRun(kFadeOut, Marker(0x0234645C),
+                  {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)}, Own());
         EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
-        EXPECT_EQ(Named(), Marker(0x0234645C));
 
         // The sub engine's fade still runs: only a cancel waits for it.
         ResetNamed();
         SetBusy(0, false), SetClosing(false);
         SetPairA(9, 9);
-        Run(kClose);
         if (c.outcome == kPeerCancelled) {
-            EXPECT_EQ(Named(), kNoStep);
+            ExpectRun(kClose, kNoStep);
             EXPECT_EQ(StopsSent(), std::vector<u32>{});
             SetBusy(1, false);
-            Run(kClose);
+        }
+        {
+            // Pair A, the notice and planes by the outcome; the session's stop, the icon and the
+            // panels are their own tests'.
+            std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, c.pairA[0]),
+                                           At32(kStepControl + kStepPairA + 4, c.pairA[1]),
+                                           At32(0x04000000, nds->ARM9Read32(0x04000000) & ~0x1500u)};
+            if (c.noticeHidden)
+                rows.push_back(At8(kNoticeFlag, 0)),
+                    rows.push_back(At32(kSubDisplayControl, Peek32(kSubDisplayControl) & ~0x100u));
+            ExpectRun(kClose, Marker(c.successor), rows, Own(Displays()));
         }
         EXPECT_EQ(StopsSent(), std::vector<u32>{kWlStopValueB});
         EXPECT_EQ(BlockB(), 0u) << "block B freed once the driver side finished";
@@ -237,8 +265,6 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         EXPECT_TRUE(AnimIconGone());
         EXPECT_EQ(NoticeHidden(), c.noticeHidden);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
-        EXPECT_EQ(PairA(), c.pairA);
-        EXPECT_EQ(Named(), Marker(c.successor));
     }
 }
 
@@ -246,10 +272,9 @@ TEST_F(Ov2PeerSessionTest, CloseWaitsForTheMainFadeAndTheBar) {
     StartSession();
     Put8(kOutcome, kPeerResultOne);
     SetBusy(0, true);
-    Run(kClose);
+    ExpectRun(kClose, kNoStep);
     SetBusy(0, false), SetClosing(true);
-    Run(kClose);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(kClose, kNoStep);
     EXPECT_EQ(StopsSent(), std::vector<u32>{});
     EXPECT_NE(BlockB(), 0u);
 }

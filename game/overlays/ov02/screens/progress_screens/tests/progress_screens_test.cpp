@@ -133,6 +133,13 @@ protected:
         Plant32(kWorkerResult + kSetupStatus, 1);
     }
     u32 F() { return Peek8(kFlag); }
+    // The screens' own bytes: the step state, the flag and the watched word.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kFlag, kFlag + 4}, {kWatched, kWatched + 4}});
+    }
+    static std::vector<ChangedBytes> ClosingStarted() {
+        return {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)};
+    }
 };
 
 TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
@@ -156,15 +163,15 @@ TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
             ForgetCalls(), ResetNamed();
             Put8(kFlag, 0xEE), Put8(kBar + kBarLocked, 0);
             SetStage(stage);
-            Run(s.result);
             SCOPED_TRACE(testing::Message() << s.name << " stage " << stage);
-            EXPECT_EQ(F(), e.flag);
-            EXPECT_EQ(Named(), e.successor == 0 ? kNoStep : Marker(e.successor));
+            // The flag by the stage, a failure's panel locking the bar (the panel, the result copy and
+            // the import are their own tests').
+            std::vector<ChangedBytes> rows;
+            if (e.flag != 0xEE) rows.push_back(At8(kFlag, e.flag));
+            if (e.message != 0) rows.push_back(At8(kBar + kBarLocked, 1));
+            ExpectRun(s.result, e.successor == 0 ? kNoStep : Marker(e.successor), rows, Own());
             EXPECT_EQ(Cues(), e.cues);
             EXPECT_EQ(PanelOpened(), (e.message != 0 ? std::vector<u32>{e.message, 1, 1} : std::vector<u32>{}));
-            if (e.message != 0) {
-                EXPECT_TRUE(Locked());
-            }
             EXPECT_EQ(Resets(), e.message != 0 || e.imported ? 1u : 0u);
             EXPECT_EQ(!written.empty(), e.imported) << "the import commits the edit copy's slot";
             // The import copies the result a second time.
@@ -180,21 +187,18 @@ TEST_F(Ov2ProgressScreensTest, FrameStepSleepsFirstAndACancelAfterSuccessHasTheL
         Put8(kFlag, 0), Choose(-1);
         SetStage(s.success);
         NoInput(), Press(2);
-        Run(s.frame);
         SCOPED_TRACE(s.name);
+        ExpectRun(s.frame, Marker(s.cancelNext), {At8(kFlag, 1), At8(kBar + kBarChoice, 0)}, Own());
         const auto sleeps = CallsTo(SysThreadSleep_routine.address);
         ASSERT_EQ(sleeps.size(), 1u);
         EXPECT_EQ(sleeps[0].r0, 10u);
         EXPECT_EQ(CallOrder().front(), SysThreadSleep_routine.address);
-        EXPECT_EQ(F(), 1u);
-        EXPECT_EQ(Named(), Marker(s.cancelNext));
         EXPECT_EQ(Cues(), (std::vector<u32>{7}));
 
-        // Nothing to report and no input: the step stays.
-        ResetNamed(), Choose(-1), NoInput();
+        // Nothing to report and no input: the step stays and stores nothing.
+        Choose(-1), NoInput();
         SetStage(0);
-        Run(s.frame);
-        EXPECT_EQ(Named(), kNoStep);
+        ExpectRun(s.frame, kNoStep);
     }
 }
 
@@ -206,8 +210,10 @@ TEST_F(Ov2ProgressScreensTest, InputCancelsByKeyOrWatchedBit) {
     for (const Screen& s : kScreens)
         for (const Case& c : {Case{2, 0, 0}, Case{0, 0x8000, 0}, Case{2, 0x8000, 0}, Case{0, 0x4000, -1}}) {
             Choose(-1), NoInput(), Press(c.pressed), Put16(kWatched, c.watched);
-            Run(s.input);
-            EXPECT_EQ(Choice(), c.choice) << s.name << " " << c.pressed << " " << c.watched;
+            SCOPED_TRACE(testing::Message() << s.name << " " << c.pressed << " " << c.watched);
+            ExpectRun(s.input, kNoStep,
+                      c.choice == 0 ? std::vector<ChangedBytes>{At8(kBar + kBarChoice, 0)}
+                                    : std::vector<ChangedBytes>{});
             EXPECT_EQ(CallAt(s.watchedBit, {}).r0, c.watched >> 15);
         }
 }
@@ -218,8 +224,8 @@ TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
         SetBusy(1, false), SetBusy(0, false);
         Put8(kFlag, 1);
         BuildSideIcons();
-        Run(s.load);
         SCOPED_TRACE(s.name);
+        ExpectRun(s.load, Marker(s.loadNext), {At8(kFlag, 0)}, Own()); // the loads are doubles
         ExpectCallsTo(Ov2SideIconsCreate_routine, s.name == 'C' ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
         EXPECT_EQ(F(), 0u);
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), s.name == 'C' ? 3u : 1u);
@@ -229,21 +235,17 @@ TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
         ExpectCallsTo(Ov2NoticeShow_routine,
                       s.name == 'C' ? std::vector<ArgList>{{0x37, 0xFFFFFFFF, 0}} : std::vector<ArgList>{});
         EXPECT_EQ(Cues(), (s.name == 'C' ? std::vector<u32>{11} : std::vector<u32>{}));
-        EXPECT_EQ(Named(), Marker(s.loadNext));
 
-        Run(s.fadeIn);
+        ExpectRun(s.fadeIn, Marker(s.fadeInNext), {}, Own()); // the fades and planes are their own tests'
         EXPECT_EQ(Started(1), (s.name == 'C' ? std::vector<u32>{2, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
-        EXPECT_EQ(Named(), Marker(s.fadeInNext));
 
         // The fade-wait: A and B ask the main engine only; C both, then starts the worker.
         SetBusy(0, false);
         SetPairA(0, 1);
-        Run(s.fadeWait);
-        EXPECT_EQ(Named(), s.name == 'C' ? Marker(s.fadeInNext) : Marker(s.fadeWaitNext));
+        ExpectRun(s.fadeWait, s.name == 'C' ? kNoStep : Marker(s.fadeWaitNext));
         SetBusy(1, false);
-        Run(s.fadeWait);
-        EXPECT_EQ(Named(), Marker(s.fadeWaitNext));
+        ExpectRun(s.fadeWait, Marker(s.fadeWaitNext), {}, Own()); // the worker's block is its own test's
         EXPECT_EQ(Count(TlibWorkerStart_routine.address), s.name == 'C' ? 1u : 0u);
         EXPECT_EQ(Count(Ov2ButtonBarCreate_routine.address), s.name == 'C' ? 1u : 2u) << "once per run that moves on";
     }
@@ -282,29 +284,27 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
         ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFlag, c.flag);
-        Run(s.fadeOut);
-        EXPECT_EQ(Closing(), c.closes);
+        ExpectRun(s.fadeOut, Marker(s.fadeOutNext), c.closes ? ClosingStarted() : std::vector<ChangedBytes>{}, Own());
         EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, c.mainTargets}));
-        EXPECT_EQ(Named(), Marker(s.fadeOutNext));
 
         // Without the awaited stage the close waits for the sub engine's fade too.
-        ResetNamed();
         SetBusy(0, false), SetClosing(false);
         SetPairA(9, 9);
-        Run(s.close);
         if (c.flag == 0) {
-            EXPECT_EQ(Named(), kNoStep);
+            ExpectRun(s.close, kNoStep);
             SetBusy(1, false);
-            Run(s.close);
         }
+        // Pair A by the flag; the icon, panels, planes and worker are their own tests'.
+        ExpectRun(s.close, Marker(c.flag == 0 ? s.closeFailedNext : s.closeDoneNext),
+                  {At32(kStepControl + kStepPairA, c.flag == 0 ? 2 : 0),
+                   At32(kStepControl + kStepPairA + 4, c.flag == 0 ? 1 : 0)},
+                  Own());
         EXPECT_TRUE(AnimIconGone());
         EXPECT_TRUE(BgPanelEnded(0));
         EXPECT_EQ(NoticeHidden(), c.flag == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
         EXPECT_EQ(Count(TlibWorkerStop_routine.address), c.waitsWorker ? 1u : 0u);
-        EXPECT_EQ(PairA(), (c.flag == 0 ? std::vector<u32>{2, 1} : std::vector<u32>{0, 0}));
-        EXPECT_EQ(Named(), Marker(c.flag == 0 ? s.closeFailedNext : s.closeDoneNext));
     }
 }
 

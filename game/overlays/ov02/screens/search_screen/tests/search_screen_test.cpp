@@ -42,6 +42,17 @@ protected:
     }
     void SetFrames(u32 n) { Put16(kRecord + kSearchFrames, n); }
     u32 Outcome() { return Peek8(kRecord + kSearchOutcome); }
+    // The screen's own bytes: the step state, its record, the notice flag and both display controls.
+    static std::vector<std::pair<u32, u32>> Own() {
+        return StepState({{kRecord, kRecord + 4},
+                          {kNoticeFlag, kNoticeFlag + 4},
+                          {kSubDisplayControl, kSubDisplayControl + 4},
+                          {0x04000000, 0x04000004}});
+    }
+    ChangedBytes PlanesShown(u32 engine, u32 planes) {
+        const u32 reg = engine == 1 ? kSubDisplayControl : 0x04000000;
+        return At32(reg, nds->ARM9Read32(reg) | planes << 8);
+    }
 };
 
 TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession) {
@@ -53,17 +64,22 @@ TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession
     for (u32 reg : {kRegA, kRegA + 2, kRegA - 0x1000, kRegB, kRegB + 2}) Put16(reg, 0x1C00);
     Put16(kRegA + 4, 0x1C00);
     BuildSideIcons();
-    Run(kLoad);
+    {
+        // The record cleared, the named registers raised and their neighbour kept; the loads, the
+        // block and the driver are their own tests'.
+        std::vector<ChangedBytes> rows{At8(kRecord + kSearchOutcome, 0), At16(kRecord + kSearchFrames, 0)};
+        for (u32 reg : {kRegA, kRegA + 2, kRegA - 0x1000, kRegB, kRegB + 2}) rows.push_back(At16(reg, 0x1C03));
+        ExpectRun(kLoad, Marker(0x02343930), rows,
+                  StepState({{kRecord, kRecord + 4},
+                             {kRegA - 0x1002, kRegA - 0xFFC},
+                             {kRegA - 2, kRegA + 6},
+                             {kRegB - 2, kRegB + 6}}));
+    }
     ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-
-    EXPECT_EQ(Outcome(), 0u);
-    EXPECT_EQ(Peek16(kRecord + kSearchFrames), 0u);
     EXPECT_EQ(Args2(Ov2NameLoad_routine.address),
               (std::vector<std::vector<u32>>{{0x0A000000 | 0x023439BC, 0x0A000000 | 0x023439C0},
                                              {0x0A000000 | 0x023439C4, 0x0A000000 | 0x023439C8},
                                              {0x0A000000 | 0x023439CC, 0x0A000000 | 0x023439D0}}));
-    for (u32 reg : {kRegA, kRegA + 2, kRegA - 0x1000, kRegB, kRegB + 2}) EXPECT_EQ(Peek16(reg), 0x1C03u) << reg;
-    EXPECT_EQ(Peek16(kRegA + 4), 0x1C00u) << "only the named registers";
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}), (std::vector<u32>{0x33, ~0u, 0}));
@@ -79,17 +95,15 @@ TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession
     EXPECT_LT(at(Ov2AnimIconCreate_routine.address), at(DrvForwardD_routine.address));
     EXPECT_EQ(Count(Ov2WlDrvCmd38A_routine.address), 1u) << "the search command";
     EXPECT_EQ(Cues(), (std::vector<u32>{10}));
-    EXPECT_EQ(Named(), Marker(0x02343930));
 }
 
 TEST_F(Ov2SearchScreenTest, FadeInStartsBothEnginesAndShowsTheirPlanes) {
-    Run(kFadeIn);
+    ExpectRun(kFadeIn, Marker(0x02343A2C), {PlanesShown(1, 0x01), PlanesShown(0, 0x15)}, Own()); // the fades' own
     EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
     EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
     EXPECT_EQ(Peek32(kSubDisplayControl) >> 8 & 0x1F, 0x01u) << "the sub engine shows BG0";
     EXPECT_EQ(Peek32(0x04000000) >> 8 & 0x1F, 0x15u) << "the main engine BG0, BG2 and OBJ";
-    EXPECT_EQ(Named(), Marker(0x02343A2C));
 
     // A fade still running is left alone; the step moves on all the same.
     ForgetCalls(), ResetNamed();
@@ -111,8 +125,8 @@ TEST_F(Ov2SearchScreenTest, FadeWaitStaysWhileEitherEngineFadesThenOpensTheBarOn
         ForgetCalls(), ResetNamed();
         SetBusy(1, c.busy1), SetBusy(0, c.busy0);
         SetPairA(0, c.pairSecond);
-        Run(kFadeWait);
-        EXPECT_EQ(Named(), c.moves ? Marker(0x02343A68) : kNoStep) << c.busy1 << c.busy0 << c.pairSecond;
+        SCOPED_TRACE(testing::Message() << c.busy1 << c.busy0 << c.pairSecond);
+        ExpectRun(kFadeWait, c.moves ? Marker(0x02343A68) : kNoStep);
         const auto bars = CallsTo(Ov2ButtonBarCreate_routine.address);
         ASSERT_EQ(bars.size(), c.barOpened ? 1u : 0u);
         if (c.barOpened) {
@@ -124,18 +138,15 @@ TEST_F(Ov2SearchScreenTest, FadeWaitStaysWhileEitherEngineFadesThenOpensTheBarOn
 TEST_F(Ov2SearchScreenTest, ModeCheckWaitsForTheBarThenUnlocksIt) {
     Put8(kBar + kBarLocked, 1);
     Choose(-2);
-    Run(kModeCheck);
-    EXPECT_EQ(Named(), kNoStep);
-    EXPECT_TRUE(Locked());
+    ExpectRun(kModeCheck, kNoStep);
     Choose(-1);
-    Run(kModeCheck);
-    EXPECT_EQ(Named(), Marker(0x02343A90));
-    EXPECT_FALSE(Locked());
+    ExpectRun(kModeCheck, Marker(0x02343A90), {At8(kBar + kBarLocked, 0)});
 }
 
 TEST_F(Ov2SearchScreenTest, DecisionComesOnTheThreeHundredthFrame) {
     PlantStations({});
-    for (int frame = 1; frame < 300; frame++) Run(kFrame);
+    ExpectRun(kFrame, kNoStep, {At16(kRecord + kSearchFrames, 1)}); // a frame counted, nothing else
+    for (int frame = 2; frame < 300; frame++) Run(kFrame);
     EXPECT_EQ(Named(), kNoStep);
     EXPECT_EQ(Resets(), 0u) << "no decision yet";
     EXPECT_EQ(Peek16(kRecord + kSearchFrames), 299u);
@@ -161,9 +172,11 @@ TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
         PlantStations(c.kinds);
         Put8(kBar + kBarLocked, 0);
         SetFrames(299);
-        Run(kTimer);
-        EXPECT_EQ(Outcome(), c.outcome) << c.kinds.size();
-        EXPECT_EQ(Named(), Marker(c.successor));
+        SCOPED_TRACE(c.kinds.size());
+        // The 300th frame counted, the outcome; a message's panel locks the bar (the panel is its own test's).
+        std::vector<ChangedBytes> rows{At16(kRecord + kSearchFrames, 300), At8(kRecord + kSearchOutcome, c.outcome)};
+        if (c.message != 0) rows.push_back(At8(kBar + kBarLocked, 1));
+        ExpectRun(kTimer, Marker(c.successor), rows, StepState({{kRecord, kRecord + 4}}));
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, 1, 1} : std::vector<u32>{}));
@@ -203,22 +216,16 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
 }
 
 TEST_F(Ov2SearchScreenTest, DelayAndFadeOutCloseTheBar) {
-    Run(kDelay);
-    EXPECT_TRUE(Locked());
+    ExpectRun(kDelay, Marker(0x02343C44), {At8(kBar + kBarLocked, 1)}, Own()); // the delay is the fades'
     ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
-    EXPECT_EQ(Named(), Marker(0x02343C44));
 
-    ResetNamed();
     SetBusy(1, true);
-    Run(kFadeOut);
-    EXPECT_EQ(Named(), kNoStep);
-    EXPECT_FALSE(Closing());
+    ExpectRun(kFadeOut, kNoStep);
     SetBusy(1, false);
-    Run(kFadeOut);
-    EXPECT_TRUE(Closing());
+    ExpectRun(kFadeOut, Marker(0x02343C94), {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)},
+              Own());
     EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
-    EXPECT_EQ(Named(), Marker(0x02343C94));
 }
 
 TEST_F(Ov2SearchScreenTest, CloseWaitsThenStopsTheSessionUntilTheDriverConfirms) {
@@ -227,8 +234,8 @@ TEST_F(Ov2SearchScreenTest, CloseWaitsThenStopsTheSessionUntilTheDriverConfirms)
     Plant32(kSubDisplayControl, 0x1F00);
     for (int wait = 0; wait < 3; wait++) {
         SetBusy(1, wait == 0), SetBusy(0, wait == 1), SetClosing(wait == 2);
-        Run(kClose);
-        EXPECT_EQ(Named(), kNoStep) << wait;
+        SCOPED_TRACE(wait);
+        ExpectRun(kClose, kNoStep);
         EXPECT_EQ(StopsSent(), std::vector<u32>{});
         EXPECT_EQ(Count(Ov2ClearVisiblePlanes_routine.address), 0u);
     }
@@ -264,10 +271,12 @@ TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
         Fill(kSettings, 0x500, 0);
         Put8(kEdit + kWorkSlot, c.slot), Put16(Slot(c.slot), 0x2222);
         Put8(kRecord + kSearchOutcome, c.outcome);
-        Run(kClose);
-        EXPECT_EQ(PairA(), c.pairA) << c.outcome;
-        EXPECT_EQ(PairB(), c.pairB);
-        EXPECT_EQ(Named(), Marker(c.successor));
+        SCOPED_TRACE(c.outcome);
+        // The pairs by the outcome (the session's stop, the block and the edit copy are their own tests').
+        ExpectRun(kClose, Marker(c.successor),
+                  {At32(kStepControl + kStepPairA, c.pairA[0]), At32(kStepControl + kStepPairA + 4, c.pairA[1]),
+                   At32(kStepControl + kStepPairB, c.pairB[0]), At32(kStepControl + kStepPairB + 4, c.pairB[1])},
+                  StepState({{kRecord, kRecord + 4}}));
         EXPECT_EQ(StopsSent(), std::vector<u32>{kWlStopValueA});
         EXPECT_EQ(Peek32(kWlGlobalA) == 0, c.reload) << "block A freed";
         EXPECT_EQ(Peek16(kEdit), c.reload ? 0x2222u : 0u) << "the edit copy reloaded from its slot";
@@ -277,21 +286,16 @@ TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
 
 TEST_F(Ov2SearchScreenTest, SlotAndClearWaitFollowThePanel) {
     PlantOpenPanel(1);
-    Run(kSlot);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(kSlot, kNoStep);
     EXPECT_FALSE(PanelClosing());
     Answer(0);
-    Run(kSlot);
+    ExpectRun(kSlot, Marker(0x02343D8C), {}, Own()); // the panel's switch is its own test's
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
     EXPECT_TRUE(PanelClosing());
-    EXPECT_EQ(Named(), Marker(0x02343D8C));
 
-    ResetNamed();
-    Run(kClearWait);
-    EXPECT_EQ(Named(), kNoStep);
+    ExpectRun(kClearWait, kNoStep);
     PanelGone();
-    Run(kClearWait);
-    EXPECT_EQ(Named(), Marker(0x02343DAC));
+    ExpectRun(kClearWait, Marker(0x02343DAC));
 }
 
 TEST_F(Ov2SearchScreenTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {

@@ -181,10 +181,10 @@ TEST_F(ConnFormStepsTest, OkKeepsOnlyTheAddressesSetByHand) {
 TEST_F(ConnFormStepsTest, CloseWaitsForEngineOneBeforeEngineZero) {
     PlantLoadedForm(0);
     SetBusy(1, 1), SetBusy(0, 1);
-    Call(Ov2StepConnFormClose_routine, {});
+    Plant32(kStepControl + kStepCurrent, 0);
+    CallChanging(Ov2StepConnFormClose_routine, {}, {}); // nothing while a fade runs
     SetBusy(1, 0);
-    Call(Ov2StepConnFormClose_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2StepConnFormClose_routine, {}, {});
     EXPECT_TRUE(releasedObjects.empty());
     EXPECT_NE(Peek32(kState + kFormWork), 0u);
     SetBusy(0, 0);
@@ -202,11 +202,9 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
 
     SetBusy(1, 1);
     Plant32(kStepControl + kStepCurrent, 0);
-    Call(Ov2Step_0234076C_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2Step_0234076C_routine, {}, {});
     SetBusy(1, 0);
-    Call(Ov2Step_0234076C_routine, {});
-    EXPECT_EQ(NextStep(), Successor(0x0234079C));
+    CallChanging(Ov2Step_0234076C_routine, {}, {At32(kStepControl + kStepCurrent, Successor(0x0234079C))});
 
     Call(Ov2Step_02340F34_routine, {});
     EXPECT_TRUE(BarLocked());
@@ -216,8 +214,7 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
     EXPECT_EQ(NextStep(), Successor(0x02340F50));
 
     SetBusy(1, 1);
-    Call(Ov2Step_02340F54_routine, {});
-    EXPECT_EQ(NextStep(), Successor(0x02340F50)) << "waits out the delay";
+    CallChanging(Ov2Step_02340F54_routine, {}, {}); // waits out the delay
     SetBusy(1, 0);
     Call(Ov2Step_02340F54_routine, {});
     EXPECT_EQ(Fade(1), (std::vector<u32>{3, 8, 1}));
@@ -227,8 +224,7 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
     // After the refused-profile message: stays while the panel's answer is unread.
     Plant32(work + kCfFileB, 0x02138000);
     OpenPanel(-2);
-    Call(Ov2Step_02342738_routine, {});
-    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine + 4);
+    CallChanging(Ov2Step_02342738_routine, {}, {}); // the answer unread
     SetAnswer(0);
     Call(Ov2Step_02342738_routine, {});
     EXPECT_EQ(cues, std::vector<u32>{6});
@@ -243,10 +239,13 @@ TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
         SCOPED_TRACE(handOver);
         Select(9, 2), SetScroll(116);
         Plant32(kStepControl + kStepPairB + 4, handOver);
+        // A fresh visit clears the item, the slot and the scroll; a return stores nothing.
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormResetCheck_routine, {});
-        EXPECT_EQ(Item(), handOver ? 9u : 0u);
-        EXPECT_EQ(Slot(), handOver ? 2u : 0u);
-        EXPECT_EQ(Scroll(), handOver ? 116u : 0u);
+        watch.ExpectChanges(handOver
+                                ? std::vector<ChangedBytes>{}
+                                : std::vector<ChangedBytes>{At8(kState + kFormItem, 0), At8(kState + kFormSlot, 0),
+                                                            At16(kState + kFormScroll, 0)});
     }
 }
 

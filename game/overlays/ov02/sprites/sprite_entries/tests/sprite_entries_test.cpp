@@ -68,6 +68,16 @@ protected:
     u32 GroupNew(u32 bank, u32 frame, u32 placement) {
         return Call(Ov2GroupNew_routine, {bank, frame, placement}).r0;
     }
+    // The pools' own records and rings and the divider, as their own tests see them.
+    std::vector<ChangedBytes> PoolsAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin(
+            {{kPoolTable, kPoolTable + 2 * kPoolBytes}, {kPoolRings, kPoolRings + 0x200}, {0x04000280, 0x040002C0}});
+    }
+    // Sprite k of frame f of bank b as a group's entry holds it.
+    static std::vector<ChangedBytes> SpriteRows(u32 entry, u32 b, u32 f, u32 k) {
+        return {At16(entry, 0x100 * b + 16 * f + k), At16(entry + 2, 0x20 + k), At16(entry + 4, 0x4000 + f),
+                At16(entry + 6, 0)};
+    }
 };
 
 TEST_F(Ov2SpriteEntryTest, SingleEntryComesFromTheScreensStockFilledFromItsBank) {
@@ -85,7 +95,13 @@ TEST_F(Ov2SpriteEntryTest, SingleEntryComesFromTheScreensStockFilledFromItsBank)
 }
 
 TEST_F(Ov2SpriteEntryTest, GroupHoldsExactlyTheFramesSpritesFromTheBanksPool) {
-    const u32 low = GroupNew(1, 5, 1), high = GroupNew(1, 2, 0);
+    MemoryWatch watch = WatchMemory();
+    const u32 low = GroupNew(1, 5, 1);
+    // Exactly the frame's three sprites copied into the bottom of pool 1's entries; the group's
+    // record and the pool's list and ring are the pool's own.
+    watch.ExpectChanges(SpriteRows(EntryAt(1, 64), 1, 5, 0) + SpriteRows(EntryAt(1, 65), 1, 5, 1) +
+                        SpriteRows(EntryAt(1, 66), 1, 5, 2) + PoolsAsLeft(watch));
+    const u32 high = GroupNew(1, 2, 0);
     EXPECT_EQ(Peek8(low + kGroupCount), 3u);
     EXPECT_EQ(Peek32(low + kGroupEntries), EntryAt(1, 64)) << "from the bottom of pool 1";
     EXPECT_EQ(Peek32(high + kGroupEntries), EntryAt(1, 125)) << "three entries from the top";
@@ -143,7 +159,14 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     ExpectAllocation(set, 16, 4);
     create.ExpectChanges(HeapBookkeeping() + std::vector<ChangedBytes>{At32(kMarkGlobal, set), ZerosAt(set, 16)});
 
-    Call(Ov2MarkCornersShow_routine, {16, 200, 24, 150});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2MarkCornersShow_routine, {16, 200, 24, 150});
+        // The four slots and their groups' entries (checked below); the pools are their own.
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < 4; i++) rows.push_back(At32(set + 4 * i, Slot(i)));
+        watch.ExpectChanges(rows + PoolsAsLeft(watch) + watch.AsLeftWithin({{EntryAt(0, 64), EntryAt(0, 128)}}));
+    }
     EXPECT_EQ(FreeGroups(0), 28u);
     const u32 corners[4][2] = {{16, 24}, {200, 24}, {16, 150}, {200, 150}};
     for (u32 i = 0; i < 4; i++) {
@@ -158,7 +181,14 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
 
     // Kind 2 pairs frames 11 and 3 (two sprites and one).
     Put8(kPairTable + 4, 11), Put8(kPairTable + 5, 3);
-    Call(Ov2MarkPairShow_routine, {2, 40, 180, 96});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2MarkPairShow_routine, {2, 40, 180, 96});
+        // Two slots of the pair, the other two cleared; the groups' entries are checked below.
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At32(set, Slot(0)), At32(set + 4, Slot(1)), ZerosAt(set + 8, 8)} +
+            PoolsAsLeft(watch) + watch.AsLeftWithin({{EntryAt(0, 64), EntryAt(0, 128)}}));
+    }
     EXPECT_EQ(FreeGroups(0), 30u) << "the four corners went back first";
     EXPECT_EQ(Slot(2), 0u);
     EXPECT_EQ(Slot(3), 0u);
@@ -169,8 +199,16 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     EXPECT_EQ(Peek32(a + 8) & 0x01FF00FF, 41u << 16 | (96 + 1)) << "entry 1 keeps its offset from entry 0";
     EXPECT_EQ(Peek32(b) & 0x01FF00FF, 180u << 16 | 96);
 
-    Call(Ov2MarkSetDestroy_routine, {});
-    EXPECT_EQ(Peek32(kMarkGlobal), 0u);
+    const std::vector<u32> headers = HeapHeaders();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2MarkSetDestroy_routine, {});
+        // The slots cleared, the set freed and its word cleared, its groups released (hidden, back in
+        // the pool).
+        watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(set, 16), At32(kMarkGlobal, 0)} +
+                            HeapBookkeeping(kArena, headers) + PoolsAsLeft(watch) +
+                            watch.AsLeftWithin({{EntryAt(0, 64), EntryAt(0, 128)}}));
+    }
     EXPECT_EQ(FreeGroups(0), 32u);
     EXPECT_EQ(Peek32(a) & 0x300, 0x200u) << "hidden on release";
 }

@@ -85,7 +85,26 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         Put16(kBgControl, 0x0100), Put16(kBgControl - 0x1000, 0x0200);
         Put8(kNoticeFlag, 1), Plant32(kMarkSetVar, 0);
         Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
-        EXPECT_EQ(RunStep(Ov2Step_0233963C_routine.address), Successor(0x02339818));
+        Plant32(kDataGlobal, 0);
+        {
+            // The step's own words and registers: the mark set's and data's words, the notice flag,
+            // both controls raised and both planes shown. The blocks, files and loads are their own
+            // tests'.
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(RunStep(Ov2Step_0233963C_routine.address), Successor(0x02339818));
+            watch.ExpectChangesWithin({{kStepControl, kStepControl + 32},
+                                       {kMarkSetVar, kMarkSetVar + 8},
+                                       {kDataGlobal, kDataGlobal + 4},
+                                       {kBgControl - 2, kBgControl + 4},
+                                       {kBgControl - 0x1002, kBgControl - 0xFFC},
+                                       {kSubDisplayControl, kSubDisplayControl + 4},
+                                       {kMainDisplayControl, kMainDisplayControl + 4}},
+                                      {At32(kStepControl + kStepCurrent, Successor(0x02339818)),
+                                       At32(kMarkSetVar, Peek32(kMarkSetVar)), At8(kNoticeFlag, 0),
+                                       At32(kDataGlobal, c.data), At16(kBgControl, 0x0103),
+                                       At16(kBgControl - 0x1000, 0x0203), At32(kSubDisplayControl, 0x0200),
+                                       At32(kMainDisplayControl, 0x0300)});
+        }
         // The storage read, the archive pool, the named set's loads, then the archive.
         const std::vector<u32> first = {SvcAuxSettingsReadAll_routine.address, Ov2ArchivePoolCreate_routine.address,
                                         kLoaderStandIn, Ov2ArchiveLoad_routine.address};
@@ -99,9 +118,7 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         const u32 marks = Peek32(kMarkSetVar);
         ASSERT_NE(marks, 0u) << "the mark set";
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(marks + 4 * i), 0u) << "empty";
-        EXPECT_EQ(Peek8(kNoticeFlag), 0u) << "no notice shown yet";
         EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
-        EXPECT_EQ(Peek32(kDataGlobal), c.data);
         // The two files by their words' names, through the name buffer: a into entry 1, b into entry 0.
         EXPECT_EQ(File(Peek32(kFileTable + 4)), FileOf(0xA));
         EXPECT_EQ(File(Peek32(kFileTable)), FileOf(0xB));
@@ -112,18 +129,14 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         for (u32 k = 1; k <= 8; k++) named.push_back(k);
         if (c.kindLoad) named.push_back(c.kindLoad == 0x0233E040 ? 9 : 10);
         EXPECT_EQ(namedLoads, named);
-        EXPECT_EQ(Peek16(kBgControl), 0x0103u);
-        EXPECT_EQ(Peek16(kBgControl - 0x1000), 0x0203u);
-        EXPECT_EQ(Peek32(kSubDisplayControl), 0x0200u);
-        EXPECT_EQ(Peek32(kMainDisplayControl), 0x0300u);
     }
 }
 
 TEST_F(Ov2SetupStepTest, FirstFadeInAndItsBranchOnTheSubKind) {
     PlantSuccessors({0x02339854, 0x023398C4, 0x023398C8});
-    EXPECT_EQ(RunStep(Ov2Step_0233981C_routine.address), Successor(0x02339854));
+    ExpectStep(Ov2Step_0233981C_routine.address, Successor(0x02339854), {}, {{kStepControl, kStepControl + 32}});
     for (u32 engine : {1u, 0u}) EXPECT_EQ(Peek16(FadeRecordOf(engine) + kFadeFrames), 20u);
-    EXPECT_EQ(RunStep(Ov2Step_02339858_routine.address), kStayed);
+    ExpectStep(Ov2Step_02339858_routine.address, kStayed);
     struct Case {
         u32 subKind, next, a;
     } cases[] = {{0, Successor(0x023398C4), 0}, {1, Successor(0x023398C8), 1}, {2, kStayed, 9}};
@@ -131,9 +144,11 @@ TEST_F(Ov2SetupStepTest, FirstFadeInAndItsBranchOnTheSubKind) {
         SetBusy(1, false), SetBusy(0, false);
         Plant32(kStepControl + kStepFlags, c.subKind);
         Plant32(kStepControl + kStepPairA, 9), Plant32(kStepControl + kStepPairA + 4, 9);
-        EXPECT_EQ(RunStep(Ov2Step_02339858_routine.address), c.next);
-        EXPECT_EQ(PairA0(), c.a);
-        EXPECT_EQ(PairA1(), c.subKind < 2 ? 1u : 9u);
+        SCOPED_TRACE(c.subKind);
+        ExpectStep(Ov2Step_02339858_routine.address, c.next,
+                   c.subKind < 2 ? std::vector<ChangedBytes>{At32(kStepControl + kStepPairA, c.a),
+                                                             At32(kStepControl + kStepPairA + 4, 1)}
+                                 : std::vector<ChangedBytes>{});
     }
 }
 
@@ -211,9 +226,13 @@ TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStand
         Fill(kInput, kInputRecordBytes, 0);
         if (c.touchX) Touch(c.touchX, 110);
         Put16(kInput + kInputPressed, c.pressed), Put16(kInput + kInputRepeat, c.repeating);
-        EXPECT_EQ(RunStep(Ov2Step_02339AEC_routine.address), c.next) << c.what;
-        EXPECT_EQ(Choice(), c.choice) << c.what;
-        EXPECT_EQ(Option(), c.option) << c.what;
+        SCOPED_TRACE(c.what);
+        // The choice and the option; the corner marks and a palette job are their own tests'.
+        std::vector<ChangedBytes> rows;
+        if (c.choice != -1) rows.push_back(At8(kBar + kBarChoice, c.choice));
+        if (c.option != 0 || c.touchX != 0) rows.push_back(At8(kRecord, c.option)); // a touch stores it always
+        ExpectStep(Ov2Step_02339AEC_routine.address, c.next, rows,
+                   {{kStepControl, kStepControl + 32}, {kBar, kBar + kBarBytes}, {kRecord, kRecord + 8}});
         EXPECT_EQ(Cues(), c.cues) << c.what;
         EXPECT_EQ(Corners(), c.corners) << c.what;
     }
@@ -277,15 +296,17 @@ TEST_F(Ov2ChoiceScreenTest, CloseReleasesTheScreenAndHandsTheOptionOnThroughPair
         Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
         Plant32(kSubDisplayControl, 0x1F00), Plant32(kMainDisplayControl, 0x1F00);
         SetBusy(0, true);
-        EXPECT_EQ(RunStep(Ov2Step_02339CEC_routine.address), kStayed);
-        EXPECT_NE(Peek32(kMarks), 0u) << "nothing released while a fade runs";
+        ExpectStep(Ov2Step_02339CEC_routine.address, kStayed); // nothing released while a fade runs
         SetBusy(0, false);
-        EXPECT_EQ(RunStep(Ov2Step_02339CEC_routine.address), c.next);
-        EXPECT_EQ(PairA0(), c.a);
-        EXPECT_EQ(PairA1(), 0u);
+        // Pair A (option's, 0) and both planes hidden; the marks and the file are their own tests'.
+        ExpectStep(Ov2Step_02339CEC_routine.address, c.next,
+                   {At32(kStepControl + kStepPairA, c.a), At32(kStepControl + kStepPairA + 4, 0),
+                    At32(kSubDisplayControl, 0x1E00), At32(kMainDisplayControl, 0x0B00)},
+                   {{kStepControl, kStepControl + 32},
+                    {kRecord, kRecord + 8},
+                    {kSubDisplayControl, kSubDisplayControl + 4},
+                    {kMainDisplayControl, kMainDisplayControl + 4}});
         EXPECT_EQ(Corners(), std::vector<u32>{}) << "the marks are released";
-        EXPECT_EQ(Peek32(kSubDisplayControl), 0x1E00u);
-        EXPECT_EQ(Peek32(kMainDisplayControl), 0x0B00u);
         EXPECT_TRUE(Blocks(Peek32(kHeapHandle) + kHeapUsedList).empty()) << "the palette file is released";
     }
 }
@@ -317,8 +338,9 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     PlantNamedLoad(0x02339EFC, 0x02339F00, 11);
     Plant32(0x02339F04, 0x02122060), Plant32(0x02339F08, 0x02122080);
     Put16(0x02121060, 0x10);
-    EXPECT_EQ(RunStep(Ov2Step_02339E44_routine.address), Successor(0x02339E88));
-    EXPECT_EQ(Peek8(0x0211F440), 0u);
+    // The byte cleared (the loads, the notice and the box are their own tests').
+    ExpectStep(Ov2Step_02339E44_routine.address, Successor(0x02339E88), {At8(0x0211F440, 0)},
+               {{kStepControl, kStepControl + 32}, {0x0211F440, 0x0211F444}});
     EXPECT_EQ(namedLoads, (std::vector<u32>{11, 0}));
     EXPECT_EQ(MapRows(), 18u) << "map rows 18";
     EXPECT_EQ(notices, (std::vector<Shown>{{59, ~0u, 0}}));

@@ -110,7 +110,17 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
         EXPECT_EQ(Peek32(panel + kPanelText), panel);
         EXPECT_EQ(Bytes(area, c.w * c.h * 32), std::vector<u8>(c.w * c.h * 32, 0)) << "cleared";
         EXPECT_EQ(Peek32(area + c.w * c.h * 32), 0xFFFFFFFFu);
-        Call(Ov2ObjCanvasClose_routine, {panel});
+        {
+            // The panel pushed back on the text state's ring; the range's release is the channel's own.
+            const u32 top = Peek8(kPanelRing + kRingTop), channelRing = Peek32(Channel(c.screen) + kRangeRing);
+            MemoryWatch watch = WatchMemory();
+            Call(Ov2ObjCanvasClose_routine, {panel});
+            watch.ExpectChanges(std::vector<ChangedBytes>{At32(kPanelRing + kRingSlots + 4 * top, panel),
+                                                          At8(kPanelRing + kRingTop, top + 1)} +
+                                watch.AsLeftWithin({{Channel(c.screen), Channel(c.screen) + kRangePoolBytes},
+                                                    {channelRing, channelRing + 0x40},
+                                                    {0x04000280, 0x040002C0}}));
+        }
         EXPECT_EQ(Ranges(c.screen), (std::vector<std::pair<u32, u32>>{})) << "the range given back";
         const u32 channelRing = Peek32(Channel(c.screen) + kRangeRing);
         EXPECT_EQ(Peek32(channelRing + kRingSlots + 4 * (Peek8(channelRing + kRingTop) - 1)), node)
@@ -138,11 +148,14 @@ TEST_F(Ov2TextPanelTest, PanelTextRunsInTheFontsDirection) {
         nds->ARM9Write8(kDotGlyphs + kGlyphRotation, c.kind);
         for (bool rect : {false, true}) {
             Fill(kArea, 16 * 16 * 32, 0);
+            MemoryWatch watch = WatchMemory();
             if (rect) {
                 Call(Ov2CanvasTextInRect_routine, {panel, 60, 60, 40}, {50, 1, kTextRectBottom, kText});
             } else {
                 Call(Ov2CanvasTextAt_routine, {panel, 60, 60, 1}, {0, kText});
             }
+            // Nothing but the canvas's pixels (checked below) changes: the pen and layout stay on the stack.
+            watch.ExpectChanges(watch.AsLeftWithin({{kArea, kArea + 16 * 16 * 32}}));
             // In the rectangle the text sits 50 - 10 lower, perpendicular to the direction.
             const s32 x = 60 + (rect ? -c.by * 40 : 0) + c.ax, y = 60 + (rect ? c.bx * 40 : 0) + c.ay;
             std::set<std::pair<s32, s32>> want{{x, y}, {x + 6 * c.bx, y + 6 * c.by}};
