@@ -15,6 +15,14 @@ protected:
         LinkTest::SetUp();
         UseRealDriver(2); // idle: measurements and resets are taken
     }
+    // The real driver's memory (interface, FIFO, staging block, I/O) as a watched call left it.
+    std::vector<fentest::ChangedBytes> DriverAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
+                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
+                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
+                                   {kDrvStaging, kDrvStaging + ov00::kDrvStagingBytes},
+                                   {0x04000000, 0x04001000}});
+    }
 };
 
 TEST_F(Ov1ChannelTest, NextAllowedChannelIsTheFirstSetBitAfterTheStartUpToFourteen) {
@@ -27,7 +35,7 @@ TEST_F(Ov1ChannelTest, NextAllowedChannelIsTheFirstSetBitAfterTheStartUpToFourte
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mask << " from " << c.from);
         Allow(c.mask);
-        EXPECT_EQ(Call(Ov1NextAllowedChannel_routine, {c.from}).r0, c.next);
+        EXPECT_EQ(CallChanging(Ov1NextAllowedChannel_routine, {c.from}, {}), c.next);
     }
 }
 
@@ -67,7 +75,12 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
         Put16(kState + kLsMinMeasure, kMeasureCeiling);
         Put16(kState + kLsChannel, 0);
         SetLink(kLinkBusy, kLinkHost);
-        EXPECT_EQ(Call(Ov1ChannelMeasure_routine, {1}).r0, 1u);
+        {
+            // Nothing of the link's own: the measurement is the driver's request.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Ov1ChannelMeasure_routine, {1}).r0, 1u);
+            watch.ExpectChanges(DriverAsLeft(watch));
+        }
         const u32 channels[3] = {1, 7, 11};
         for (int i = 0; i < 3; i++) {
             SCOPED_TRACE(channels[i]);
@@ -93,12 +106,23 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
 
 TEST_F(Ov1ChannelTest, FailedMeasurementResetsAndARefusedOneAnswersZero) {
     Put16(kState + kLsMinMeasure, 50);
-    Call(Ov1ChannelMeasureDone_routine, {Event(1, 0, 3, 2)});
+    SetLink(kLinkHost, kLinkHost);
+    const u32 failed = Event(1, 0, 3, 2);
+    {
+        // The reset marks the link busy; the lowest value and channel stay.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1ChannelMeasureDone_routine, {failed});
+        watch.ExpectChanges(DriverAsLeft(watch) + std::vector{fentest::At32(kState + kLsState, kLinkBusy)});
+    }
     EXPECT_EQ(SentOne().command, 1u) << "a reset, no further measurement";
     EXPECT_EQ(Peek16(kState + kLsMinMeasure), 50u) << "a failed measurement is not kept";
     // A driver that is not idle refuses the measurement (3).
     DriverState(1);
-    EXPECT_EQ(Call(Ov1ChannelMeasure_routine, {3}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1ChannelMeasure_routine, {3}).r0, 0u);
+        watch.ExpectChanges(DriverAsLeft(watch));
+    }
     EXPECT_TRUE(Arm7Received().empty());
 }
 
@@ -109,26 +133,41 @@ TEST_F(Ov1ChannelTest, HostParamsAreTheWholeTemplateWithFiveFieldsOver) {
     Put16(kState + kLsStamp, 0xBEEF);
     Plant32(kRequest + kReqAnnounce, 0x02361100);
     Put16(kRequest + kReqAnnounceLength, 0x24);
-    Call(Ov1HostParamsBuild_routine, {});
+    Fill(kHostParamsAt + 64, 16, 0x5A);
     std::vector<u8> expect(64);
     for (u32 i = 0; i < 64; i++) expect[i] = static_cast<u8>(0x40 + i);
     auto put16 = [&](u32 off, u32 v) { expect[off] = v & 0xFF, expect[off + 1] = (v >> 8) & 0xFF; };
     put16(0, 0x1100), put16(2, 0x0236), put16(4, 0x24), put16(12, 0xBEEF), put16(24, kRealHostPeriod), put16(50, 11);
-    EXPECT_EQ(Bytes(kHostParamsAt, 64), expect) << "+52, the send size, is the configuration's";
+    // The 64 bytes and nothing past them; +52, the send size, is the configuration's.
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov1HostParamsBuild_routine, {});
+    watch.ExpectChanges(DriverAsLeft(watch) + std::vector{fentest::ChangedBytes{kHostParamsAt, expect}});
 }
 
 TEST_F(Ov1ChannelTest, ScanParamsTakeTheFirstScanChannelThenTheNextAllowedOne) {
     Fill(kScanParamsAt, 32, 0);
     Put16(kConfig + kCfgScanChannel, 4);
     Allow(1u << 8);
-    EXPECT_EQ(Call(Ov1ScanParamsBuild_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(kScanParamsAt + kSpResult), kScanResultAt);
-    EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 9u);
-    EXPECT_EQ(Peek16(kScanParamsAt + kSpMacValue), kRealScanTime);
-    EXPECT_EQ(Bytes(kScanParamsAt + 8, 8), (std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+    {
+        // The result block, the channel (the first scan channel, then the next allowed one), the
+        // scan time and the six filter bytes; the two after them stay.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1ScanParamsBuild_routine, {}).r0, 1u);
+        watch.ExpectChanges(DriverAsLeft(watch) +
+                            std::vector{fentest::At32(kScanParamsAt + kSpResult, kScanResultAt),
+                                        fentest::At16(kScanParamsAt + kSpChannel, 9),
+                                        fentest::At16(kScanParamsAt + kSpMacValue, kRealScanTime),
+                                        fentest::ChangedBytes{kScanParamsAt + 8, std::vector<u8>(6, 0xFF)}});
+    }
     Allow(0);
+    Put16(kScanParamsAt + kSpChannel, 0x5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1ScanParamsBuild_routine, {}).r0, 0u) << "no channel allowed";
-    EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 4u);
+    watch.ExpectChanges(DriverAsLeft(watch) +
+                        std::vector{fentest::At32(kScanParamsAt + kSpResult, kScanResultAt),
+                                    fentest::At16(kScanParamsAt + kSpChannel, 4),
+                                    fentest::At16(kScanParamsAt + kSpMacValue, kRealScanTime),
+                                    fentest::ChangedBytes{kScanParamsAt + 8, std::vector<u8>(6, 0xFF)}});
 }
 
 } // namespace

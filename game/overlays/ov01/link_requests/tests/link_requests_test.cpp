@@ -23,6 +23,14 @@ protected:
         LinkTest::SetUp();
         UseRealDriver(2);
     }
+    // The real driver's memory (interface, FIFO, staging block, I/O) as a watched call left it.
+    std::vector<fentest::ChangedBytes> DriverAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
+                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
+                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
+                                   {kDrvStaging, kDrvStaging + ov00::kDrvStagingBytes},
+                                   {0x04000000, 0x04001000}});
+    }
     // Blocks the driver takes: a host block without user data, period 200 on
     // channel 3; a scan block over the scan result buffer, channel 3, time 33;
     // a scan result of 32 halfwords.
@@ -167,7 +175,14 @@ TEST_F(Ov1LinkRequestsTest, AbortForcesCommandOneFromEveryStateAndLeavesTargetSt
             SCOPED_TRACE(testing::Message() << state << (taken ? " taken" : " refused"));
             RestartDriver(taken ? kReset.takes : kReset.refuses);
             SetLink(state, 4);
-            Call(Ov1LinkAbort_routine, {});
+            {
+                // The link's state (busy, or failed on a refusal) and its target alone.
+                fentest::MemoryWatch watch = WatchMemory();
+                Call(Ov1LinkAbort_routine, {});
+                watch.ExpectChanges(DriverAsLeft(watch) +
+                                    std::vector{fentest::At32(kState + kLsState, taken ? kLinkBusy : kLinkError),
+                                                fentest::At32(kState + kLsTarget, kLinkStopped)});
+            }
             EXPECT_EQ(SentCommand(), taken ? 1u : ~0u) << "only the abort's own reset";
             if (taken) {
                 EXPECT_EQ(DriverCallback(1), Ov1OnResetDone_routine.address);
@@ -292,7 +307,12 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
         Plant32(kState + kLsRecvSize, 0x30280);
         Plant32(kState + kLsSendSize, 0x100A0);
         SetLink(kLinkBusy, kLinkHost);
-        EXPECT_EQ(Call(Ov1StepExchange_routine, {}).r0, c.result);
+        {
+            // Nothing of the link's own: the port routine and the command are the driver's.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Ov1StepExchange_routine, {}).r0, c.result);
+            watch.ExpectChanges(DriverAsLeft(watch));
+        }
         // Without sharing the receive routine is the port's, with argument 0.
         const bool portSet = c.sharing == 0 && c.started;
         EXPECT_EQ(Peek32(ports + 4 * kLinkPort), portSet ? Ov1OnReceive_routine.address : 0u);
@@ -342,7 +362,13 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
         DriverState(c.driverState);
         Put16(kDrvStatus + ov00::kDstPeerBitmap, c.stations);
         Plant32(kState + kLsSendReady, c.ready);
-        EXPECT_EQ(Call(c.send, {kData, c.size}).r0, c.result) << "a refused check leaves r0 as passed";
+        {
+            // The send-ready word alone of the link's own.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(c.send, {kData, c.size}).r0, c.result) << "a refused check leaves r0 as passed";
+            watch.ExpectChanges(DriverAsLeft(watch) +
+                                std::vector{fentest::At32(kState + kLsSendReady, c.readyAfter)});
+        }
         const std::vector<u32> blocks = Arm7Received();
         ASSERT_EQ(blocks.size(), c.sent ? 1u : 0u);
         if (c.sent) {

@@ -21,6 +21,15 @@ protected:
     static constexpr u32 kNames = 0x02101300, kMapBufferGlobal = 0x021000C4, kSettingsGlobal = 0x021000C8;
     static constexpr u32 kSettings = 0x02108000, kNameTable = 0x02101400, kTwoNames = 0x02101440;
     static constexpr u32 kLoaderA = 0x0234A000, kLoaderB = 0x0234A100, kTransferTask = 0x023352F4;
+    // What the real name, file, heap and task routines leave (the name buffer, the count ring,
+    // the arena, the task queues and the divider the rings use): their own tests check it.
+    std::vector<ChangedBytes> LoadsAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kNameBuffer, kNameBuffer + 0x80},
+                                   {kCountRing, kCountRing + 0x100},
+                                   {kArena, kArena + kArenaBytes},
+                                   {kQueueTable, kQueueTable + 0x1000},
+                                   {0x04000280, 0x040002C0}});
+    }
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -208,7 +217,12 @@ TEST_F(Ov2FilesTest, NamedLoadTakesTheSecondFileOfTheSubKind) {
         sizes.clear();
         Plant32(kStepControl + kStepFlags, sub);
         CreateHeap();
-        Call(Ov2NamedLoad_routine, {});
+        {
+            // Of its own: the map-row buffer's word; the arena as the heap and the loads left it.
+            MemoryWatch watch = WatchMemory();
+            Call(Ov2NamedLoad_routine, {});
+            watch.ExpectChanges(LoadsAsLeft(watch) + std::vector{At32(kMapBufferGlobal, Peek32(kMapBufferGlobal))});
+        }
         const std::vector<u32> want = sub == 0   ? std::vector<u32>{4, 0x108}
                                       : sub == 1 ? std::vector<u32>{4, 0x10C}
                                                  : std::vector<u32>{4};
@@ -230,15 +244,21 @@ TEST_F(Ov2FilesTest, CopyNamedFillsTheMapRowsAndPostsTheirTransfer) {
     Plant32(0x023352C0, kTransferTask);
     Put8(kSettings + 1024 + 244, 3);
     Ov2Double(Ov2CopyNamed_routine.address);
-    Call(Ov2CopyNamedA_routine, {});
-    Call(Ov2CopyNamedB_routine, {});
+    CallChanging(Ov2CopyNamedA_routine, {}, {});
+    CallChanging(Ov2CopyNamedB_routine, {}, {});
     ASSERT_EQ(CallsTo(Ov2CopyNamed_routine.address).size(), 2u);
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 8u);
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[1].r0, 5u);
     RemoveRow(Ov2CopyNamed_routine.address);
-    Call(Ov2CopyNamed_routine, {8});
     const std::vector<u8> file = Pattern(256);
-    EXPECT_EQ(Bytes(buffer, 192), std::vector<u8>(file.begin(), file.begin() + 192));
+    {
+        // The file's first 192 bytes into the buffer; the arena (the file's block, the task's
+        // node) and the queues as their own routines left them.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2CopyNamed_routine, {8});
+        watch.ExpectChanges(LoadsAsLeft(watch) +
+                            std::vector{ChangedBytes{buffer, std::vector<u8>(file.begin(), file.begin() + 192)}});
+    }
     EXPECT_EQ(Used().size(), 1u) << "the file is released";
     const auto queued = Queued(1);
     ASSERT_EQ(queued.size(), 1u);
@@ -261,7 +281,7 @@ TEST_F(Ov2FilesTest, MapRowsGoToTheScreenMapOnceAndTheTaskEnds) {
 }
 
 TEST_F(Ov2FilesTest, SettingsRecordAndTheReleaseVeneer) {
-    EXPECT_EQ(Call(Ov2RecordAt1024_routine, {}).r0, kSettings + 1024);
+    EXPECT_EQ(CallChanging(Ov2RecordAt1024_routine, {}, {}), kSettings + 1024);
     Plant32(0x02335260, kLoaderA), Plant32(0x02335264, 0x1234);
     Ov2Fake(kLoaderA, [](u32* r) { return r[0] + 1; });
     MemoryWatch watch = WatchMemory();

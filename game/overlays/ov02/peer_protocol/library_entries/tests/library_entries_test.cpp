@@ -131,6 +131,7 @@ TEST_F(Ov2LibraryEntriesTest, ExchangeResultFillsTheWorkRecord) {
     constexpr u32 kSource = 0x02102000;
     for (u32 i = 0; i < 160; i++) Put8(kSource + i, 0x80 + i);
     Fill(kSettings + 1024, 256, 0xEE), Put8(kEdit + kWorkSlot, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SettingsImportA_routine, {kSource});
     const auto built = Built();
     ASSERT_EQ(built.size(), 256u) << "the settings builder ran on the filled record";
@@ -144,6 +145,10 @@ TEST_F(Ov2LibraryEntriesTest, ExchangeResultFillsTheWorkRecord) {
     want[239] = 0xEE, want[244] = 1; // kept, and everything from +247 on
     for (u32 i = 247; i < 256; i++) want[i] = 0xEE;
     EXPECT_EQ(built, want);
+    // The work record as built (the source only read); the settings' slots and the heap as the
+    // builder and the marked write left them.
+    watch.ExpectChanges(watch.AsLeftWithin({{kSettings, kSettings + 1024}, {kArena, kArena + kArenaBytes}}) +
+                        std::vector{ChangedBytes{kEdit, want}});
     EXPECT_EQ(Bytes(kSlot1 + 64, 64), Bytes(kEdit + 64, 64)) << "names and keys written into slot 1";
     EXPECT_EQ(Peek32(kSlot1 + kSlotAddress), 0u) << "the address automatic";
 }
@@ -158,8 +163,8 @@ TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
         const std::vector<u8> result = Bytes(kResult, 232);
         Fill(kSettings + 1024, 256, 0xEE), Put8(kEdit + kWorkSlot, 1);
         written.clear();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2SettingsImportB_routine, {kResult});
-        EXPECT_EQ(Bytes(kResult, 232), result) << "the result is only read";
         const auto built = Built();
         ASSERT_EQ(built.size(), 256u);
         std::vector<u8> want(256, 0);
@@ -170,6 +175,9 @@ TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
         want[239] = 0xEE, want[244] = 1;
         for (u32 i = 247; i < 256; i++) want[i] = 0xEE;
         EXPECT_EQ(built, want) << "key code " << c.code;
+        // The result only read: the work record as built, the slots and heap as the builder left them.
+        watch.ExpectChanges(watch.AsLeftWithin({{kSettings, kSettings + 1024}, {kArena, kArena + kArenaBytes}}) +
+                            std::vector{ChangedBytes{kEdit, want}});
     }
 }
 

@@ -140,20 +140,30 @@ TEST_F(TlibCipherTest, ScrambleRefusesWhenAWorkBlockIsMissing) {
 }
 
 TEST_F(TlibCipherTest, CheckByteIsTheLowByteOfTheCrc32) {
+    // A check stores nothing but the CRC table (and its word) it builds.
+    const auto check = [&](u32 length) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(TlibCheckByte_routine, {kPlain, length}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kCrcTable, kCrcTable + 1024}, {0x0232FB48, 0x0232FB4C}}));
+        return out;
+    };
     PlantString(kPlain, "abc");
-    EXPECT_EQ(Call(TlibCheckByte_routine, {kPlain, 3}).r0, 0xC2u) << "CRC-32 of \"abc\" is 0x352441C2";
+    EXPECT_EQ(check(3), 0xC2u) << "CRC-32 of \"abc\" is 0x352441C2";
     EXPECT_EQ(Peek32(kCrcTable + 4), 0x77073096u);
     EXPECT_EQ(Peek32(kCrcTable + 4 * 255), 0x2D02EF8Du);
     PlantString(kPlain, "123456789");
-    EXPECT_EQ(Call(TlibCheckByte_routine, {kPlain, 9}).r0, 0x26u) << "check value 0xCBF43926";
-    EXPECT_EQ(Call(TlibCheckByte_routine, {kPlain, 0}).r0, 0x00u);
-    EXPECT_EQ(Call(TlibCheckByte_routine, {kPlain, ~0u}).r0, 0x00u) << "a negative length checks nothing";
+    EXPECT_EQ(check(9), 0x26u) << "check value 0xCBF43926";
+    EXPECT_EQ(check(0), 0x00u);
+    EXPECT_EQ(check(~0u), 0x00u) << "a negative length checks nothing";
     const Bytes_ data = Pattern(300, 5);
     PlantBytes(kPlain, data);
-    EXPECT_EQ(Call(TlibCheckByte_routine, {kPlain, 300}).r0, Crc32Model(data) & 0xFF);
+    EXPECT_EQ(check(300), Crc32Model(data) & 0xFF);
+    EXPECT_EQ(check(1), Crc32Model({data[0]}) & 0xFF) << "one byte";
     // An update on a built table with another start value.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TlibCrc32Update_routine, {0x12345678, kPlain, 300, 1}, {kCrcTable}).r0,
               Crc32Run(0x12345678, data));
+    watch.ExpectUnchanged();
 }
 
 TEST_F(TlibCipherTest, BodiesRoundTripThroughTheCipherAtEveryPermutationSize) {
@@ -184,10 +194,18 @@ TEST_F(TlibCipherTest, BodiesRoundTripThroughTheCipherAtEveryPermutationSize) {
             EXPECT_EQ(Bytes(kCipher, n), plain);
         else
             EXPECT_NE(Bytes(kCipher, n), plain);
-        Fill(kOut, n, 0xEE);
-        EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, n, Peek8(kCheck)}, {kPrefix, kIdentity, 8}).r0, 0u);
+        Fill(kOut, n + 1, 0xEE);
+        const u32 before = next_;
+        {
+            // The plaintext (n bytes, no more) and the key buffer holding the prefix and the
+            // identity; the permutation's block and the CRC table as left.
+            MemoryWatch dec = WatchMemory();
+            EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, n, Peek8(kCheck)}, {kPrefix, kIdentity, 8}).r0,
+                      0u);
+            dec.ExpectChanges(
+                {{kOut, plain}, {kDecKey, key}, WorkBlocksSince(before), {kCrcTable, Bytes(kCrcTable, 1024)}});
+        }
         EXPECT_EQ(allocated, (std::vector<u32>{n, n}));
-        EXPECT_EQ(Bytes(kOut, n), plain);
         EXPECT_TRUE(live.empty());
     }
 }
@@ -227,13 +245,14 @@ TEST_F(TlibCipherTest, BodyEncodeCiphersInMode1AndCopiesOtherwise) {
         PlantBytes(kPlain, record);
         Fill(kBody, 32, 0);
         Put16(kLength, 8), Put16(kFlags, 0), Put8(kCheck, 0);
-        Call(TlibBodyEncode_routine, {mode, kBody, kPlain, kLength}, {kFlags, kCheck});
         if (mode != 1) {
-            EXPECT_EQ(Bytes(kBody, 9), (Bytes_{2, 0, 0, 4, 0, 0, 0, 0x0F, 0}));
-            EXPECT_EQ(Peek16(kLength), 8u);
-            EXPECT_EQ(Peek16(kFlags), 0u);
+            // Copied as it is (8 bytes, no more); the length and flags stay.
+            MemoryWatch watch = WatchMemory();
+            Call(TlibBodyEncode_routine, {mode, kBody, kPlain, kLength}, {kFlags, kCheck});
+            watch.ExpectChanges({{kBody, record}});
             continue;
         }
+        Call(TlibBodyEncode_routine, {mode, kBody, kPlain, kLength}, {kFlags, kCheck});
         EXPECT_EQ(Peek16(kLength), 12u);
         EXPECT_EQ(Peek16(kFlags), 1u);
         EXPECT_EQ(Peek8(kCheck), Crc32Model(record) & 0xFF);

@@ -73,13 +73,31 @@ protected:
     }
     static u32 Be16(const Bytes_& b, u32 at) { return b.at(at) << 8 | b.at(at + 1); }
     u32 Send(u32 step) { return Call(TlibStateMessageSend_routine, {step, 0x02166000, kNonces, 7}).r0; }
+    // A send's whole effect: `own` and what the real builders, scramble, cipher and stage routines
+    // leave (the datagram buffer, the blocks handed out, the CRC table and keys, the generator's
+    // state, the stage word): their own tests check those.
+    u32 SendWatched(u32 step, const std::vector<ChangedBytes>& own) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Send(step);
+        watch.ExpectChanges(watch.AsLeftWithin({{kDatagram, kDatagram + kBufferBytes},
+                                                {kArenaStart, next_},
+                                                {0x02170000, 0x02180000},
+                                                {kCrcTable, kCrcTable + 0x400},
+                                                {kCipherKeys, kCipherKeys + 0x20},
+                                                {kRandom, kRandom + 0x20},
+                                                {kStage, kStage + 0x10},
+                                                {0x0232FB48, 0x0232FB4C}}) +
+                            own);
+        return out;
+    }
 
     std::vector<Sent> sent;
 };
 
 TEST_F(TlibMessagesTest, HelloCarriesThePayloadElementsPlainAndIsBroadcast) {
     Put8(kLinkFlags + kLinkSecondNetwork, 1);
-    EXPECT_EQ(Send(0), 0u);
+    // The console's entry 0 becomes the known identity.
+    EXPECT_EQ(SendWatched(0, {ChangedBytes{kGlobalId, Bytes(kNonces, 8)}}), 0u);
     ASSERT_EQ(sent.size(), 1u);
     const Bytes_& d = sent[0].bytes;
     ASSERT_EQ(d.size(), 50u);
@@ -106,7 +124,7 @@ TEST_F(TlibMessagesTest, MaskRequestIsPlainInMode0AndCipheredInMode1) {
         SCOPED_TRACE(mode);
         sent.clear();
         Plant32(kCore + kCoreBodyMode, mode);
-        EXPECT_EQ(Send(1), 0u);
+        EXPECT_EQ(SendWatched(1, {}), 0u);
         ASSERT_EQ(sent.size(), 1u);
         const Bytes_& d = sent[0].bytes;
         const Bytes_ record = {2, 0, 0, 4, 0, 0, 0, 5};
@@ -138,7 +156,7 @@ TEST_F(TlibMessagesTest, FinishIsABareHeaderToThePeerOnceTheSecondNetworkIsJoine
     for (u32 joined : {0u, 1u}) {
         sent.clear();
         Put8(kLinkFlags + kLinkSecondNetwork, joined);
-        EXPECT_EQ(Send(2), 0u);
+        EXPECT_EQ(SendWatched(2, {}), 0u);
         ASSERT_EQ(sent.size(), 1u);
         const Bytes_& d = sent[0].bytes;
         EXPECT_EQ(Bytes_(d.begin(), d.begin() + 16), (Bytes_{0, 1, 0, 0, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0, 0, 17}));
@@ -151,7 +169,7 @@ TEST_F(TlibMessagesTest, FinishIsABareHeaderToThePeerOnceTheSecondNetworkIsJoine
 TEST_F(TlibMessagesTest, StatesReportTheirStagesAndUnknownStatesSendNothing) {
     UseStageCallback();
     std::vector<u32>& reported = stagesReported;
-    for (u32 step : {3u, ~0u}) EXPECT_EQ(Send(step), ~0u);
+    for (u32 step : {3u, ~0u}) EXPECT_EQ(SendWatched(step, {}), ~0u);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(reported.empty());
     for (u32 step : {0u, 1u, 2u}) Send(step);
@@ -170,8 +188,10 @@ TEST_F(TlibMessagesTest, BuildersRefuseWithError2WhenMemoryIsMissing) {
         u32 n = 0;
         Fake(kAllocFn, [&, c](u32* r) { return ++n == c.failingAlloc ? 0u : 0x02170000u + 0x400 * n; });
         Plant32(kCore + kCoreLastError, 1);
-        EXPECT_EQ(Send(c.step), ~0u);
-        EXPECT_EQ(Peek32(kCore + kCoreLastError), 2u);
+        // The hello takes entry 0 as the known identity before its scramble's block is asked for.
+        std::vector<ChangedBytes> own{At32(kCore + kCoreLastError, 2)};
+        if (c.step == 0 && c.failingAlloc == 2) own.push_back(ChangedBytes{kGlobalId, Bytes(kNonces, 8)});
+        EXPECT_EQ(SendWatched(c.step, own), ~0u);
         EXPECT_TRUE(sent.empty());
     }
 }
@@ -187,7 +207,7 @@ TEST_F(TlibMessagesTest, HeaderFieldsAreBigEndianAndFlagsBit4IsRead) {
                                          0x00, 0x11, 0xFF, 17, 1, 2, 3,    4,    5, 6, 7,    8}}});
     }
     for (auto [flags, bit] : std::vector<std::pair<u32, u32>>{{0x11, 1}, {0x01, 0}, {0xFFEF, 0}, {0x10, 1}})
-        EXPECT_EQ(Call(TlibFlagsBit4_routine, {flags}).r0, bit) << flags;
+        EXPECT_EQ(CallChanging(TlibFlagsBit4_routine, {flags}, {}), bit) << flags;
 }
 
 TEST_F(TlibMessagesTest, HelloElementsPadTheFirstElementToAnEvenSize) {
@@ -217,12 +237,12 @@ TEST_F(TlibMessagesTest, AllocationAdaptersUseTheImagesVariables) {
     const u32 kAllocVar = 0x02167000, kFreeVar = 0x02167004;
     Plant32(0x0232FD3C, kAllocVar), Plant32(0x0232FD4C, kFreeVar);
     Plant32(kAllocVar, kAllocFn), Plant32(kFreeVar, kFreeFn);
-    EXPECT_EQ(Call(TlibAllocAdapter_routine, {9, 0}).r0, 0u);
-    EXPECT_EQ(Call(TlibAllocAdapter_routine, {9, ~0u}).r0, 0u);
+    EXPECT_EQ(CallChanging(TlibAllocAdapter_routine, {9, 0}, {}), 0u);
+    EXPECT_EQ(CallChanging(TlibAllocAdapter_routine, {9, ~0u}, {}), 0u);
     EXPECT_TRUE(allocated.empty());
-    const u32 block = Call(TlibAllocAdapter_routine, {9, 40}).r0;
-    EXPECT_EQ(allocated, (std::vector<u32>{40}));
-    Call(TlibFreeAdapter_routine, {9, block});
+    const u32 block = CallChanging(TlibAllocAdapter_routine, {9, 1}, {});
+    EXPECT_EQ(allocated, (std::vector<u32>{1}));
+    CallChanging(TlibFreeAdapter_routine, {9, block}, {});
     EXPECT_EQ(freed, (std::vector<u32>{block}));
 }
 

@@ -25,6 +25,9 @@ protected:
                          kSetupName = 0x02160400, kConfig = 0x02160500, kCur = 0x02161000, kPrev = 0x02162000,
                          kOut = 0x02163000, kDescs = 0x02164000;
     static constexpr u32 kExtra = 0x400, kWorkExtra = 0x2400;
+    // Layer B's work buffer (its join settings) and description area, as its open leaves them.
+    static constexpr u32 kLayerWork = 0x02165000, kLayerDescs = 0x02165100;
+    void LayerBOpened() { Plant32(kConnB + 0x28, kLayerWork), Plant32(kConnB + 0x4C, kLayerDescs); }
 
     void SetUp() override {
         PeerTest::SetUp();
@@ -70,6 +73,20 @@ protected:
         Fake(SysAlarmCancel_routine.address, [this](u32* r) { cancels.push_back(r[0]); });
     }
     u32 RingCount() { return (Peek32(kControl + 104) - Peek32(kControl + 108)) & 3; }
+    // A task's call under a watch: `own` (the control block's link words) and what layer B, the
+    // event ring (its slots and indices) and the application's blocks were left as.
+    u32 Task(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<ChangedBytes>& own) {
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, args).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kConnB, kConnB + 0x80},
+                                                {kRing, kRing + 16},
+                                                {kControl + 104, kControl + 112},
+                                                {kLayerWork, kLayerWork + 0x200},
+                                                {kArenaStart, next_}}) +
+                            own);
+        return out;
+    }
+    static ChangedBytes Ctl(u32 offset, u32 v) { return At32(kControl + offset, v); }
 
     std::vector<std::vector<u32>> passEvents;
     size_t passes = 0;
@@ -111,13 +128,13 @@ TEST_F(TlibLinkTasksTest, OpenAllocatesTheLinkBufferAndWaitsForTheOpenEvent) {
         SCOPED_TRACE(c.what);
         Fill(kConnB, 0x80, 0);
         passEvents = c.events, passes = 0, allocated.clear();
-        EXPECT_EQ(Call(TlibConnectionOpen_routine, {3}).r0, c.result);
+        // The buffer (as handed out), its aligned work area, the descriptions behind it, the count.
+        const u32 b = next_, a = (b + 31) & ~31u;
+        EXPECT_EQ(Task(TlibConnectionOpen_routine, {3},
+                       {Ctl(84, b), Ctl(64, a), Ctl(92, (a + kWorkExtra + 3 * 208 + 31) & ~31u), Ctl(112, 3)}),
+                  c.result);
         EXPECT_EQ(passes, c.passes);
         EXPECT_EQ(allocated, (std::vector<u32>{3 * 400 + kExtra}));
-        const u32 b = Peek32(kControl + 84), a = (b + 31) & ~31u;
-        EXPECT_EQ(Peek32(kControl + 64), a);
-        EXPECT_EQ(Peek32(kControl + 92), (a + kWorkExtra + 3 * 208 + 31) & ~31u);
-        EXPECT_EQ(Peek32(kControl + 112), 3u);
         EXPECT_EQ(Peek32(kConnB + 0x28), a) << "layer B's work buffer";
         EXPECT_EQ(Peek32(kConnB + 0x2C), 4u);
     }
@@ -135,14 +152,13 @@ TEST_F(TlibLinkTasksTest, CloseWaitsForTheLayerAndReleasesTheBuffer) {
     Plant32(kControl + 84, 0x02170000);
     Plant32(kConnB + 0x2C, 3);
     passEvents = {{4}, {2}};
-    EXPECT_EQ(Call(TlibConnectionClose_routine, {}).r0, 1u);
+    EXPECT_EQ(Task(TlibConnectionClose_routine, {}, {Ctl(84, 0)}), 1u);
     EXPECT_EQ(passes, 2u);
     EXPECT_EQ(freed, (std::vector<u32>{0x02170000}));
-    EXPECT_EQ(Peek32(kControl + 84), 0u);
     // Refused by the layer: no wait, still 1.
     passes = 0;
     Plant32(kConnB + 0x2C, 5);
-    EXPECT_EQ(Call(TlibConnectionClose_routine, {}).r0, 1u);
+    EXPECT_EQ(Task(TlibConnectionClose_routine, {}, {}), 1u);
     EXPECT_EQ(passes, 0u);
     EXPECT_EQ(freed.size(), 1u);
 }
@@ -167,6 +183,7 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         Plant32(kControl + 92, kDescs), Plant32(kControl + 24, 1);
         Plant32(kParams + 12, c.deadline);
         Plant32(kConnB + 0x2C, 3);
+        LayerBOpened();
         Call(TlibEventRingClear_routine, {});
         passEvents = c.events, passes = 0, clock = 100;
         alarms.clear(), cancels.clear();
@@ -180,9 +197,10 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         });
         Returns(SockStartup_routine.address, c.startup);
         ForgetCalls();
-        EXPECT_EQ(Call(TlibApConnect_routine, {}).r0, c.result);
-        EXPECT_EQ(Peek32(kControl + 32), c.linked);
-        EXPECT_EQ(Peek32(kControl + 36), c.sockets);
+        // The linked and sockets-started words (the stop word is the sleep's here).
+        std::vector<ChangedBytes> own{Ctl(32, c.linked), Ctl(36, c.sockets)};
+        if (c.stopAfter != 0) own.push_back(Ctl(16, 1));
+        EXPECT_EQ(Task(TlibApConnect_routine, {}, own), c.result);
         ASSERT_EQ(alarms.size(), 1u);
         EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),
                   (std::vector<u32>{0x777, 0, 0x02331001, 18}));
@@ -200,6 +218,7 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
 TEST_F(TlibLinkTasksTest, ConnectReturnsAtOnceWhenTheRejoinIsRefused) {
     Plant32(kControl + 92, kDescs), Plant32(kControl + 24, 0);
     Plant32(kConnB + 0x2C, 3);
+    LayerBOpened();
     passEvents = {{13, 12}};
     EXPECT_EQ(Call(TlibApConnect_routine, {}).r0, ~0u - 1);
     EXPECT_EQ(cancels.size(), 1u);
@@ -217,9 +236,8 @@ TEST_F(TlibLinkTasksTest, SessionStopLeavesAndStopsWhatWasStarted) {
         Plant32(kConnB + 0x2C, 7);
         passEvents = {{5}, {14}}, passes = 0;
         Returns(SockCleanupForward_routine.address, 0);
-        Call(TlibSessionStop_routine, {});
-        EXPECT_EQ(Peek32(kControl + 32), 0u);
-        EXPECT_EQ(Peek32(kControl + 36), 0u);
+        SCOPED_TRACE(testing::Message() << linked << sockets);
+        Task(TlibSessionStop_routine, {}, {Ctl(32, 0), Ctl(36, 0)});
         EXPECT_EQ(passes, linked != 0 ? 2u : 0u);
         EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), linked);
         EXPECT_EQ(Count(SockCleanupForward_routine.address), sockets);
