@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "core/nds.h"
@@ -22,6 +23,16 @@ inline void PlantMessageState(Tessarin::NDS& nds, u32 holder, u32 state) {
     nds.ARM9Write32(holder + kHolderState, state);
     for (u32 i = 0; i < kSecondBytes; i++) nds.ARM9Write8(state + i, 0);
     nds.ARM9Write8(state + kSsRowWindow, static_cast<Tessarin::u8>(kNoWindowWord));
+}
+
+// The real message log's own bytes, which its tests check: the holder, its
+// state block, and the mode-state bytes it keeps (+0x1D8..+0x1DB, +0x78B..+0x78C).
+inline std::vector<std::pair<u32, u32>> LogOwnRanges(u32 holder, u32 state, u32 modeState) {
+    using namespace ov29;
+    return {{holder, holder + 12},
+            {state, state + kSecondBytes},
+            {modeState + kMsHalf1D8, modeState + kMsHalf1DA + 2},
+            {modeState + kMsByte78B, modeState + kMsByte78C + 1}};
 }
 
 // The formatter's control tags, 16 bytes apart from `tags`, and the log's
