@@ -53,7 +53,9 @@ TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
         EXPECT_EQ(r[2], sp) << "the entry at the bottom of the handler's frame";
         return 0x77u;
     });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler119_routine, 0x3456), 0x77u) << "the routine's result";
+    watch.ExpectUnchanged(); // the entry is built in the handler's own frame
     // The initialiser leaves byte +1 as the frame had it.
     ASSERT_EQ(seen.size(), 8u);
     seen.erase(seen.begin() + 1);
@@ -66,7 +68,9 @@ TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
         seen = Bytes(r[2], 8);
         return 0u;
     });
+    fentest::MemoryWatch other = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler119_routine), 0u);
+    other.ExpectUnchanged();
     EXPECT_EQ(seen[4], 60u);
 }
 

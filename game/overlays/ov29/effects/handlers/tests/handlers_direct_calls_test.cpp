@@ -147,11 +147,16 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
     ExpectBlocks(second, {fentest::At16(d + 0x26, 11)});
     // Back to neutral, reported; nothing to reset logs its own text (flag 1).
     Plant32(d + 0x3C, 0x40);
+    fentest::MemoryWatch reset = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler88_routine), 1u);
-    for (u32 h = 0x24; h <= 0x2E; h += 2) EXPECT_EQ(Peek16(d + h), 10u) << h;
-    EXPECT_EQ(Peek32(d + 0x3C), 0x100u);
+    std::vector<fentest::ChangedBytes> neutral;
+    for (u32 h = 0x24; h <= 0x2E; h += 2) neutral.push_back(fentest::At16(d + h, 10));
+    neutral.push_back(fentest::At32(d + 0x3C, 0x100));
+    ExpectBlocks(reset, neutral);
     const std::vector<u32> changed = Texts();
+    fentest::MemoryWatch again = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler88_routine), 1u);
+    ExpectBlocks(again, neutral);
     const std::vector<u32> unchanged = Texts();
     EXPECT_EQ(unchanged.size(), 1u) << "the flag asks for the nothing-changed text";
     EXPECT_NE(changed, unchanged);
@@ -242,7 +247,10 @@ TEST_F(DirectCallsTest, StrikeAtTheTargetsTileWithDefinitionByteAndOutcomeId) {
     Plant32(0x02320750, 0x0750);
     Ov29Through(kStrike, &PatternTileStrike);
     Put16(target + kEntTileX, 12);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler123_routine, 0x99), 1u);
+    watch.ExpectStores({});
+    ExpectBlocks(watch, {});
     const auto calls = CallsTo(kStrike);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, user);

@@ -175,11 +175,15 @@ TEST_F(DirectStatusTest, ClearOfEveryStatusIsReportedWhenNothingWasThere) {
     // effect entry.
     PlantZero(d + kDataStatusBD, kDataFlag11E - kDataStatusBD);
     PlantZero(d + kDataObjects, 4 * 8); // its four 8-byte entries
+    fentest::MemoryWatch nothing = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler15_routine), 1u);
+    // The five raising slots are cleared whatever they hold.
+    ExpectBlocks(nothing, {fentest::ZerosAt(d + kDataBytes119, 5)});
     EXPECT_EQ(Texts(), std::vector<u32>{0x5C00}) << "the quiet flag is 0";
     Put8(d + kDataByte106, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler15_routine), 1u);
-    EXPECT_EQ(Peek8(d + kDataByte106), 0u);
+    ExpectBlocks(watch, {fentest::ZerosAt(d + kDataBytes119, 5), fentest::At8(d + kDataByte106, 0)});
     const std::vector<u32> texts = Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), 0x5BF0u), texts.end());
 }
@@ -197,8 +201,19 @@ TEST_F(DirectStatusTest, D2HandlersPassTheirValueEntryAndText) {
     } cases[] = {{EffectHandler19_routine, 12, "sleepy"}, {EffectHandler61_routine, 1, "restless"}};
     for (const auto& c : cases) {
         Put8(d + kDataStatusD2, 0);
+        Put8(d + kDataCounterD3, 0x5A);
+        Put8(d + kDataNoD2Clear, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
-        EXPECT_EQ(Peek8(d + kDataStatusD2), c.value);
+        // The status, its rolled count and the no-clear mark; value 1's power
+        // counter and effect id as the setter left them (its tests see them).
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.value == 1)
+            rows = watch.AsLeftWithin(
+                {{d + kDataLastEffectId, d + kDataLastEffectId + 2}, {d + kDataCounterB8, d + kDataCounterB8 + 4}});
+        ExpectBlocks(watch,
+                     rows + std::vector{fentest::At8(d + kDataStatusD2, c.value), fentest::At8(d + kDataCounterD3, 2),
+                                        fentest::At8(d + kDataNoD2Clear, 1)});
         const auto lines = Drain();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().text, c.text) << "the text by id, logged by the setter";
@@ -212,9 +227,9 @@ TEST_F(DirectStatusTest, FlagFEValueByEffectId) {
         Put16(kEntry + kEeEffectId, id);
         Put16(d + 0x2E, 12);
         Put8(d + kDataFlagFE, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler54_routine), 1u);
-        EXPECT_EQ(Peek16(d + 0x2E), 10u);
-        EXPECT_EQ(Peek8(d + kDataFlagFE), 1u);
+        ExpectBlocks(watch, {fentest::At16(d + 0x2E, 10), fentest::At8(d + kDataFlagFE, 1)});
         const auto cues = Cues();
         ASSERT_FALSE(cues.empty());
         EXPECT_EQ(cues[0], std::make_pair(target, id == 315 ? 122u : 81u));
@@ -225,7 +240,9 @@ TEST_F(DirectStatusTest, TailJumpHandsOverWithFlagOne) {
     constexpr u32 kRoutine = 0x0228F100;
     Plant32(0x02326CB0, kRoutine);
     Fake(kRoutine, [](u32*) { return 0x5Au; });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler49_routine, 0x1234), 0x5Au) << "its result is the handler's";
+    watch.ExpectUnchanged();
     const auto calls = CallsTo(kRoutine);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, user);

@@ -163,7 +163,9 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
     // definition byte 1.
     Put8(t + kDataKindBytes, 14);
     Put8(t + kDataKindBytes + 1, 0);
+    fentest::MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Run(EffectHandler177_routine), 0u);
+    refused.ExpectStores({});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232952C)});
     EXPECT_TRUE(outcomes.empty());
     EXPECT_TRUE(CallsTo(kName).empty()) << "no name formatted";
@@ -186,7 +188,9 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
         noEffect = b;
         outcomes.clear();
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler177_routine), 1 - b);
+        watch.ExpectStores({});
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].Words(), (std::vector<u32>{user, target, 0x1234, 1, FlagAt(), 1, 4, 177, 0, 0, 0}));
         EXPECT_EQ(CallsTo(kDef2).size(), 2u) << "the definition byte read again for the amount";
@@ -202,7 +206,9 @@ TEST_F(FixedAreaAnimTest, TheAreaOutcomeAroundTheTargetsTileReports1) {
     Definition(155, 6, 0);
     // AmbientIndexFor(target) 4: the strike refuses with its message.
     Ov29Fake(AmbientIndexFor_routine.address, [](u32*) { return 4u; });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler155_routine), 1u);
+    watch.ExpectStores({});
     EXPECT_EQ(Args(PatternTileStrike_routine, 2),
               (std::vector<std::vector<u32>>{{user, target, target + kEntTileX, 2, 6, 155}}));
     EXPECT_EQ(Texts().size(), 1u) << "the strike's refusal";

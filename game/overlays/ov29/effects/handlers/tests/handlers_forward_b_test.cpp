@@ -109,8 +109,16 @@ TEST_F(ForwardBTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
     Condition(user, 14);   // and the swap an unmovable user
     for (const Forward& row : kForwards) {
         SCOPED_TRACE(row.name);
+        Put8(u + kDataUseMark, 0);
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(row.handler), 1u);
+        // The forwarder's own stores: the user's mark where it marks, nothing
+        // else (the real routine's stores are its own).
+        const bool marks = row.handler.address == EffectHandler329_routine.address ||
+                           row.handler.address == EffectHandler252_routine.address;
+        watch.ExpectStores(marks ? std::vector<fentest::BusStore>{{u + kDataUseMark, 1, 1}}
+                                 : std::vector<fentest::BusStore>{});
         EXPECT_EQ(Args(row.callee),
                   (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
                                                   row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
@@ -188,10 +196,13 @@ TEST_F(ForwardBTest, TheUserIsMarkedOnlyWhenItHasNoMark) {
             Put8(u + kDataUseMark, before);
             Put8(t + kDataStatusE0, 0);
             Forget();
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Run(h.handler), 1u);
+            // A byte of 1 on the user's mark only (the target's stays 0).
+            watch.ExpectStores(before == 0 ? std::vector<fentest::BusStore>{{u + kDataUseMark, 1, 1}}
+                                           : std::vector<fentest::BusStore>{});
             EXPECT_EQ(Peek8(u + kDataUseMark), after);
             EXPECT_EQ(markSeen, h.markedFirst ? after : before);
-            EXPECT_EQ(Peek8(t + kDataUseMark), 0u) << "the target is not marked";
         }
     }
     // 329's status: +0xE0 value 1 on the target.
@@ -201,7 +212,9 @@ TEST_F(ForwardBTest, TheUserIsMarkedOnlyWhenItHasNoMark) {
 }
 
 TEST_F(ForwardBTest, TheRolledTurnsGoToTheSetterWithItsMessage) {
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler381_routine), 1u);
+    watch.ExpectStores({});
     const auto roll = Args(StreamRandChance_routine);
     ASSERT_EQ(roll.size(), 1u);
     EXPECT_EQ((std::vector<u32>{roll[0][0], roll[0][1], roll[0][2]}), (std::vector<u32>{target, kRateRecord, 1}));
@@ -212,11 +225,15 @@ TEST_F(ForwardBTest, TheRolledTurnsGoToTheSetterWithItsMessage) {
 
 TEST_F(ForwardBTest, TheUsersOwnStatusWhateverTheTarget) {
     Put8(u + kDataHidden, 0);
+    Put8(u + kDataCounterF0, 0x5A);
     Put8(t + kDataHidden, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler391_routine), 1u);
     EXPECT_EQ(Args(SetStatusEFTo1_routine), (std::vector<std::vector<u32>>{{user, user, kEntry, kPassKeepsId}}));
-    EXPECT_EQ(Peek8(u + kDataHidden), 1u);
-    EXPECT_EQ(Peek8(t + kDataHidden), 0u);
+    // The user's byte set, the target's block untouched.
+    watch.ExpectStores({});
+    watch.ExpectChangesWithin(BlocksButMasks({u, t}),
+                              {fentest::At8(u + kDataHidden, 1), fentest::At8(u + kDataCounterF0, 2)});
 }
 
 TEST_F(ForwardBTest, AnOutcomeOfAnyAmountCountsAs1) {
@@ -231,14 +248,18 @@ TEST_F(ForwardBTest, AnOutcomeOfAnyAmountCountsAs1) {
         matchup = c.matchup;
         notApplied = !c.applied;
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler394_routine), c.result);
+        watch.ExpectStores({});
         EXPECT_EQ(Args(ResolveOutcomeSmallAndFinish_routine, 1),
                   (std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPassKeepsId}}));
     }
 }
 
 TEST_F(ForwardBTest, AMessageOnlyEffectReports0) {
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(EffectHandler395_routine), 0u);
+    watch.ExpectStores({});
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232CE90)});
 }
 

@@ -95,7 +95,9 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
             Put8(t + off, 0);
         SetMs8(kMsByte12AFC, 0); // the once-only flag free again
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(row.handler), 1u);
+        watch.ExpectStores({}); // a forwarder's only stores are its routine's
         EXPECT_EQ(Args(row.callee),
                   (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
                                                   row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
@@ -106,8 +108,10 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
 }
 
 TEST_F(ForwardCTest, TheStatusPassSkipsTheUserItself) {
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RunAs(EffectHandler464_routine, user, user), 1u);
     EXPECT_TRUE(CallsTo(PassStatusesToTarget_routine.address).empty());
+    watch.ExpectUnchanged();
 }
 
 TEST_F(ForwardCTest, TheUsersOwnFieldsExchangedWithItsMessage) {
@@ -129,7 +133,9 @@ TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
     for (u32 result : {0u, 9u}) {
         Ov29Fake(kJumpedTo, [result](u32*) { return result; });
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler421_routine), result);
+        watch.ExpectUnchanged();
         const auto calls = CallsTo(kJumpedTo);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),

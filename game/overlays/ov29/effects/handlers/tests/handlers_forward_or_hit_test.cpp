@@ -72,8 +72,9 @@ const Forward kForwards[] = {
 TEST_F(ForwardOrHitTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1) {
     for (const Forward& row : kForwards) {
         SCOPED_TRACE(row.name);
-        const auto calls = CallsTo(row.callee.address);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(row.handler, kPass), 1u);
+        watch.ExpectStores({}); // a forwarder's only stores are its routine's
         const auto args = Args(row.callee, static_cast<u32>(row.stack.size()));
         ASSERT_EQ(args.size(), 1u);
         std::vector<u32> want{user, target, row.r2 == kAsReceived ? entry : row.r2,
@@ -136,18 +137,29 @@ TEST_F(ForwardOrHitTest, TheRealRoutinesDidTheirWork) {
     }
     // 293: the target's own counter +0x106.
     Put8(t + kDataByte106, 0);
-    EXPECT_EQ(RunHandler(EffectHandler293_routine, kPass), 1u);
-    EXPECT_NE(Peek8(t + kDataByte106), 0u);
-    // 288 and 302: the stage of the game's index raised by two and by one.
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RunHandler(EffectHandler293_routine, kPass), 1u);
+        watch.ExpectStores({});
+        EXPECT_NE(Peek8(t + kDataByte106), 0u);
+    }
+    // 288 and 302: the stage of the game's index raised by two and by one;
+    // 267: the same stage lowered by two. Each stage halfword alone changes.
     Put16(t + 0x24 + 2 * kStage, 10);
     Put16(t + 0x28 + 2 * kStage, 10);
-    EXPECT_EQ(RunHandler(EffectHandler288_routine, kPass), 1u);
-    EXPECT_EQ(RunHandler(EffectHandler302_routine, kPass), 1u);
-    EXPECT_EQ(S16(t + 0x24 + 2 * kStage), 12);
-    EXPECT_EQ(S16(t + 0x28 + 2 * kStage), 11);
-    // 267: the stage of the game's index lowered by two.
-    EXPECT_EQ(RunHandler(EffectHandler267_routine, kPass), 1u);
-    EXPECT_EQ(S16(t + 0x24 + 2 * kStage), 10);
+    const struct {
+        fen::Routine handler;
+        u32 stage, value;
+    } stages[] = {{EffectHandler288_routine, t + 0x24 + 2 * kStage, 12},
+                  {EffectHandler302_routine, t + 0x28 + 2 * kStage, 11},
+                  {EffectHandler267_routine, t + 0x24 + 2 * kStage, 10}};
+    for (const auto& c : stages) {
+        SCOPED_TRACE(c.value);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RunHandler(c.handler, kPass), 1u);
+        watch.ExpectStores({});
+        ExpectBlocks(watch, {fentest::At16(c.stage, c.value)});
+    }
 }
 
 TEST_F(ForwardOrHitTest, BothStagesRiseWithOneIndexEvenWhenTheFirstCannot) {
@@ -161,7 +173,10 @@ TEST_F(ForwardOrHitTest, BothStagesRiseWithOneIndexEvenWhenTheFirstCannot) {
             Put16(t + 0x28 + 2 * index, 10);
             Put16(t + 0x24 + 2 * (1 - index), 10);
             Put16(t + 0x28 + 2 * (1 - index), 10);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(RunHandler(handler, kPass), 1u);
+            watch.ExpectStores({});
+            ExpectBlocks(watch, {fentest::At16(t + 0x28 + 2 * index, 11)});
             EXPECT_EQ(Args(RaiseTargetHalfword24_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
             EXPECT_EQ(Args(RaiseTargetHalfword28_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
             EXPECT_EQ(S16(t + 0x24 + 2 * index), 20);
@@ -174,7 +189,9 @@ TEST_F(ForwardOrHitTest, BothStagesRiseWithOneIndexEvenWhenTheFirstCannot) {
 
 TEST_F(ForwardOrHitTest, Id266SetsD0Value3ForTheTurnsDrawnForTheTarget) {
     Put8(Data(target) + kDataStatusD0, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler266_routine, kPass), 1u);
+    watch.ExpectStores({});
     const auto roll = Args(StreamRandChance_routine);
     ASSERT_EQ(roll.size(), 1u);
     EXPECT_EQ((std::vector<u32>{roll[0][0], roll[0][1], roll[0][2]}), (std::vector<u32>{target, kRateRecord, 1}));
@@ -196,7 +213,9 @@ TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
     Condition(target, 14);
     for (u32 facing : {3u, 0u, 7u}) {
         Put8(Data(user) + kDataDirection, facing);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler268_routine, kPass), 1u);
+        watch.ExpectStores({});
         const auto push = Args(KnockBackEntity_routine);
         ASSERT_EQ(push.size(), 1u);
         EXPECT_EQ((std::vector<u32>{push[0][0], push[0][1], push[0][2]}), (std::vector<u32>{user, target, facing}));
@@ -207,10 +226,12 @@ TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
 
 TEST_F(ForwardOrHitTest, Ids237And281FixTheirArgumentsWhateverTheDispatcherPassed) {
     for (u32 pass : {0u, 1u, 0xFFFFu}) {
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler237_routine, pass), 1u);
-        EXPECT_EQ(Args(SetStatusD8To1_routine).at(0), (std::vector<u32>{user, target, 1, 0}));
+        EXPECT_EQ(Args(SetStatusD8To1_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
         EXPECT_EQ(RunHandler(EffectHandler281_routine, pass), 1u);
-        EXPECT_EQ(Args(SetStatusBF_C_routine).at(0), (std::vector<u32>{user, target, 1, 0}));
+        EXPECT_EQ(Args(SetStatusBF_C_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+        watch.ExpectStores({});
     }
 }
 

@@ -30,7 +30,7 @@ TEST_F(HitComputedPowerTest, Id92HitsAtTheHalfwordOfTheTargetsKind) {
         Put16(u + kDataKindId, 8); // the user's kind is not read
         Put16(KindEntry(c.kind) + 0x28, c.half);
         Put16(KindEntry(8) + 0x28, 0x999);
-        EXPECT_EQ(Handle(EffectHandler92_routine, 0x1), c.result);
+        EXPECT_EQ(HandleOnlyHit(EffectHandler92_routine, 0x1), c.result);
         EXPECT_EQ(Power(), c.half) << "the halfword unchanged";
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
     }
@@ -49,7 +49,12 @@ TEST_F(HitComputedPowerTest, Id108HitsAtARollScaledByTheUsersGradeAtMost199) {
         for (bool applied : {true, false}) {
             notApplied = !applied;
             PlantDraws({{256, c.draw}});
+            PlantHitMarks();
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(EffectHandler108_routine, 0x2), applied ? 1u : 0u);
+            // Both blocks whole: the small hit's mark on the target alone, where it applied.
+            ExpectBlocks(watch, applied ? std::vector{fentest::At8(t + kDataKindRequest, 1)}
+                                        : std::vector<fentest::ChangedBytes>{});
             ASSERT_EQ(smallHits.size(), 1u);
             EXPECT_EQ(smallHits[0].args, (std::vector<u32>{user, target, entry, c.power, 0x2}));
             EXPECT_TRUE(resolves.empty()) << "not the shared hit";
@@ -78,11 +83,11 @@ TEST_F(HitComputedPowerTest, Id113TakesThePowerOfTheBandOfTheCapLoweredToTheMaxi
         Put16(u + kDataBonusMax, static_cast<u32>(c.bonus));
         Put16(u + kDataBaseMax, static_cast<u32>(c.base));
         Put16(u + kDataPoints, static_cast<u32>(c.current));
-        EXPECT_EQ(Handle(EffectHandler113_routine), 1u);
+        EXPECT_EQ(HandleOnlyHit(EffectHandler113_routine), 1u);
         EXPECT_EQ(Power(), powerOf[c.band]);
     }
     hit = false;
-    EXPECT_EQ(Handle(EffectHandler113_routine), 0u);
+    EXPECT_EQ(HandleOnlyHit(EffectHandler113_routine), 0u);
 }
 
 TEST_F(HitComputedPowerTest, Id118SetsTheModesWordsBeforeItsHitDoubledAgainstD2Value10) {

@@ -156,7 +156,9 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
         Condition(user, 0x53, c.bypass);
         Put8(u + kDataByteD8, c.d8);
         Put8(u + kDataStatusF3, c.f3);
+        fentest::MemoryWatch own159 = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler490_routine), c.result);
+        own159.ExpectStores({});
         ASSERT_EQ(Count(kTake), c.takes ? 1u : 0u);
         if (c.takes) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kTake)[0].r0, CallsTo(kTake)[0].r1}),
@@ -172,7 +174,9 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
     Put8(u + kDataAimed, 1);
     for (bool guarded : {true, false}) {
         Condition(user, 0x2C, guarded);
+        fentest::MemoryWatch own175 = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler490_routine), 1u);
+        own175.ExpectStores({});
         EXPECT_EQ(Count(kTake), guarded ? 0u : 1u) << guarded;
     }
 }

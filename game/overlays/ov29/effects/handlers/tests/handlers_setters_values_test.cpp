@@ -83,7 +83,9 @@ TEST_F(SettersValuesTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndRep
     for (const Forward& row : kForwards) {
         SCOPED_TRACE(row.name);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(row.handler), 1u);
+        watch.ExpectStores({}); // a forwarder's only stores are its routine's
         std::vector<u32> want{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
                               row.r3 == kAsReceived ? kPassKeepsId : row.r3};
         want.insert(want.end(), row.stack.begin(), row.stack.end());
@@ -175,7 +177,9 @@ TEST_F(SettersValuesTest, AQuarterOfTheCappedMaximumTruncatedTowardZero) {
         Put16(t + kDataBaseMax, static_cast<u32>(c.base));
         Plant32(0x02329238, static_cast<u32>(c.cap));
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler165_routine), 1u);
+        watch.ExpectStores({});
         EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
                   (std::vector<std::vector<u32>>{{user, target, static_cast<u32>(c.amount), 0, 1}}));
     }
@@ -191,7 +195,10 @@ TEST_F(SettersValuesTest, PointsByTheUsersActionTile) {
         // AmbientIndexFor(entity) -> the action tile byte.
         Ov29Fake(AmbientIndexFor_routine.address, [k](u32*) { return k; });
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(EffectHandler173_routine), 1u);
+        watch.ExpectStores({});
+        ASSERT_EQ(Args(AmbientIndexFor_routine).size(), 1u);
         EXPECT_EQ(Args(AmbientIndexFor_routine)[0][0], user);
         EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
                   (std::vector<std::vector<u32>>{{user, target, static_cast<u32>(amounts[k]), 0, 1}}));

@@ -86,10 +86,12 @@ TEST_F(OutcRecordBuildersTest, AmountEntriesPassTheirWordsOn) {
     for (const auto& c : cases) {
         got.clear();
         const auto& entry = c.cat3 ? ApplyAmountOutcomeCat3_routine : ApplyAmountOutcomeFull_routine;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(entry, {user, target, 6, 1},
                        {c.stack[0], c.stack[1], c.stack[2], c.stack[3], c.stack[4], c.stack[5], c.stack[6]})
                       .r0,
                   0x77u);
+        watch.ExpectUnchanged(); // the words are rebuilt in its own frame, the caller's left alone
         ASSERT_EQ(got.size(), 1u);
         const std::vector<u32>& a = got[0];
         EXPECT_EQ((std::vector<u32>{a[0], a[1], a[2], a[3]}), (std::vector<u32>{user, target, 6, 1}));

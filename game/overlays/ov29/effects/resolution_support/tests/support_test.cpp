@@ -56,12 +56,14 @@ TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {
         Plant32(v.word, kTarget + 0x10 * (v.word & 0xF));
         // The target: (r0..r3) unchanged, returns r0 + r3 to the veneer's caller.
         Fake(kTarget + 0x10 * (v.word & 0xF), [](u32* r) { return r[0] + r[3]; });
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(*v.veneer, {1, 2, 3, 40}, {0x55});
+        watch.ExpectUnchanged(); // no frame of its own, nothing stored
         EXPECT_EQ(out.r0, 41u);
         const std::vector<fentest::Call> calls = CallsTo(kTarget + 0x10 * (v.word & 0xF));
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r1, 2u);
-        EXPECT_EQ(calls[0].r2, 3u);
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+                  (std::vector<u32>{1, 2, 3, 40}));
         EXPECT_EQ(calls[0].stack[0], 0x55u) << "the stack as the caller left it";
         EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
     }
