@@ -233,10 +233,10 @@ TEST_F(CaseRoutinesTest, ThePair28TakesTheTargetsPositiveValuesElseTheDefaults) 
     Plant32(PlantPool(0x0231CE14, 4), 0);
     Plant32(PlantPool(0x0231CE18, 4), 1);
     const struct {
-        u32 own28, own2A, first, second;
+        u32 own, own2A, first, second;
     } cases[] = {{3, 4, 3, 4}, {0, 0xFFFF, 6, 7}, {0x7FFF, 0, 0x7FFF, 7}};
     for (const auto& c : cases) {
-        Put16(t + 0x28, c.own28);
+        Put16(t + 0x28, c.own);
         Put16(t + 0x2A, c.own2A);
         Run(AdjustTargetHalfword28Pair_routine);
         const auto calls = CallsTo(kAdj28);

@@ -98,9 +98,9 @@ TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
     for (u32 bf : {0u, 1u}) {
         Put8(Data(e) + kDataStatusBF, bf);
         Forget();
-        fentest::MemoryWatch own101 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Call(ApplyStatusSetterA_routine, {user, e, 1, 0}, {0xDEAD}).r0, bf) << "anything to clear";
-        own101.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_EQ(Peek8(Data(e) + kDataStatusBF), 0u);
         ASSERT_EQ(CallsTo(ClearAllStatuses_routine.address).size(), 1u);
         const fentest::Call c = CallsTo(ClearAllStatuses_routine.address)[0];

@@ -145,9 +145,9 @@ TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
         held.clear();
         held[user] = {kFollowUpCondition}; // the user's own conditions do not count
         if (has) held[e] = {kFollowUpCondition};
-        fentest::MemoryWatch own148 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Call(ApplyCondition6DFollowUp_routine, {user, e}).r0, has ? 1u : 0u);
-        own148.ExpectStores({});
+        own.ExpectStores({});
         // The blocking tests of the stacking ask condition 111 too.
         std::vector<fentest::Call> asked;
         for (const auto& c : CallsTo(EntityHasCondition_routine.address))

@@ -334,21 +334,21 @@ TEST_F(EffectAnimTest, TilesThatSuppressTwoEffects) {
 
 TEST_F(EffectAnimTest, ScreenPreparedOnlyWhenOverlay10AsksForIt) {
     const u32 request = kVias + 0x800;
-    fentest::MemoryWatch own337 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     Run(PrepareEffectAnimScreen_routine, {request, 1});
-    own337.ExpectStores({});
+    own.ExpectStores({});
     EXPECT_TRUE(frames.empty());
     EXPECT_TRUE(CallsTo(kScreenMode).empty());
     EXPECT_EQ(CallsTo(kNeedsScreen)[0].r0, request);
     needsScreen = 1;
-    fentest::MemoryWatch own342 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     Run(PrepareEffectAnimScreen_routine, {request, 0});
-    own342.ExpectStores({});
+    own2.ExpectStores({});
     EXPECT_EQ(frames, std::vector<u32>{0x5D});
     EXPECT_TRUE(CallsTo(kScreenMode).empty());
-    fentest::MemoryWatch own345 = WatchMemory();
+    fentest::MemoryWatch own3 = WatchMemory();
     Run(PrepareEffectAnimScreen_routine, {request, 1});
-    own345.ExpectStores({});
+    own3.ExpectStores({});
     EXPECT_EQ(frames, (std::vector<u32>{0x5D, 0x5C}));
     const auto modes = CallsTo(kScreenMode);
     ASSERT_EQ(modes.size(), 1u);

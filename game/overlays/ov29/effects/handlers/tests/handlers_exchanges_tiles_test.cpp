@@ -147,9 +147,9 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
         Condition(target, 0x29, c.guarded);
         Condition(user, 0x53, c.bypass);
         Plant32(target + kEntKind, c.gone ? 0 : kKindActor);
-        fentest::MemoryWatch own150 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(Ov29EffectHandler_0232E560_routine), c.result);
-        own150.ExpectStores({});
+        own.ExpectStores({});
         const auto lowered = CallsTo(kLower24);
         ASSERT_EQ(lowered.size(), c.lowered ? 1u : 0u);
         if (c.lowered) {

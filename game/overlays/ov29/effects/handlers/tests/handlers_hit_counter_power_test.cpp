@@ -54,9 +54,9 @@ TEST_F(HitCounterPowerTest, Id272EndsC4Value1ThenHitsAtDoublePower) {
         SCOPED_TRACE(landed);
         Put8(Data(target) + kDataStatusC4, 1);
         hit = landed;
-        fentest::MemoryWatch own57 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler272_routine, kPass), landed ? 1u : 0u);
-        own57.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_EQ(Args(ClearStatusC4One_routine), (std::vector<std::vector<u32>>{{user, target, entry, kPass}}));
         EXPECT_EQ(Peek8(Data(target) + kDataStatusC4), 0u);
         EXPECT_EQ(OrderOf({ClearStatusC4One_routine.address, kResolve}),
@@ -97,18 +97,18 @@ TEST_F(HitCounterPowerTest, Id278PowerFollowsTheQuarterTheUsersPointsFallIn) {
         Put16(t + kDataBaseMax, 100);
         Put16(t + kDataPoints, c.points < 50 ? 90 : 5);
         Put8(t + kDataStatusC4, 1);
-        fentest::MemoryWatch own98 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler278_routine, kPass), 1u);
-        own98.ExpectStores({});
+        own.ExpectStores({});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, powers[quarter(c.bonus, c.base, c.cap, c.points)]);
         EXPECT_EQ(Peek8(t + kDataStatusC4), 0u) << "ended first";
     }
     // The hit's outcome is the result.
     hit = false;
-    fentest::MemoryWatch own105 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler278_routine, kPass), 0u);
-    own105.ExpectStores({});
+    own2.ExpectStores({});
     EXPECT_EQ(Args(ClearStatusC4One_routine), (std::vector<std::vector<u32>>{{user, target, entry, kPass}}));
 }
 

@@ -156,9 +156,9 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
         Condition(user, 0x53, c.bypass);
         Put8(u + kDataByteD8, c.d8);
         Put8(u + kDataStatusF3, c.f3);
-        fentest::MemoryWatch own159 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler490_routine), c.result);
-        own159.ExpectStores({});
+        own.ExpectStores({});
         ASSERT_EQ(Count(kTake), c.takes ? 1u : 0u);
         if (c.takes) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kTake)[0].r0, CallsTo(kTake)[0].r1}),
@@ -174,9 +174,9 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
     Put8(u + kDataAimed, 1);
     for (bool guarded : {true, false}) {
         Condition(user, 0x2C, guarded);
-        fentest::MemoryWatch own175 = WatchMemory();
+        fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler490_routine), 1u);
-        own175.ExpectStores({});
+        own2.ExpectStores({});
         EXPECT_EQ(Count(kTake), guarded ? 0u : 1u) << guarded;
     }
 }

@@ -146,9 +146,9 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         entry = Entry(c.id);
         hit = c.hit;
         ChanceDraw(c.draw);
-        fentest::MemoryWatch own149 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler335_routine), c.result);
-        own149.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
         EXPECT_EQ(ChanceDraws(), c.hit ? 1u : 0u);
         EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 1, 1, 1, 0}})
@@ -176,9 +176,9 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         Put16(u + kDataBonusMax, static_cast<u32>(c.bonus));
         Put16(u + kDataBaseMax, static_cast<u32>(c.base));
         Put16(u + kDataPoints, static_cast<u32>(c.points));
-        fentest::MemoryWatch own177 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler352_routine), c.result);
-        own177.ExpectStores({});
+        own.ExpectStores({});
         const auto fixed = CallsTo(kFixed);
         ASSERT_EQ(fixed.size(), c.amount != 0 ? 1u : 0u);
         if (c.amount == 0) continue;

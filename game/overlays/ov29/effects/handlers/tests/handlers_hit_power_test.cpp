@@ -130,9 +130,9 @@ TEST_F(HitPowerTest, Id78DoublesAgainstBFValue4AndEndsItWhetherOrNotItLands) {
             SCOPED_TRACE(testing::Message() << "+0xBF " << bf << " hit " << landed);
             hit = landed;
             Put8(t + kDataStatusBF, bf);
-            fentest::MemoryWatch own133 = WatchMemory();
+            fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(Handle(EffectHandler78_routine, 0x5), landed ? 1u : 0u);
-            own133.ExpectStores({});
+            own.ExpectStores({});
             EXPECT_EQ(Power(), bf == 4 ? 0x200u : 0x100u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
             EXPECT_EQ(Peek8(t + kDataStatusBF), bf == 4 ? 0u : bf);
@@ -166,9 +166,9 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
         hit = c.hit;
         Put8(t + kDataStatusD5, c.d5);
         Put8(u + kDataStatusD5, 1); // the user's own is not read
-        fentest::MemoryWatch own167 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler72_routine), c.hit ? 1u : 0u);
-        own167.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_EQ(Power(), 0x100u);
         EXPECT_EQ(Peek8(t + kDataStatusD5), c.ends ? 0u : c.d5);
         EXPECT_EQ(Logged(), c.messages);

@@ -168,17 +168,17 @@ TEST_F(HitPrepareTest, Id219DoublesItsPowerOnlyAgainstTheTargetsD2Value9) {
     for (auto [d2, power] : {std::pair{8u, 0x100u}, {9u, 0x200u}, {10u, 0x100u}}) {
         Put8(Data(target) + kDataStatusD2, d2);
         Put8(Data(user) + kDataStatusD2, 9); // the user's own is not looked at
-        fentest::MemoryWatch own171 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler219_routine, kPass), 1u) << d2;
-        own171.ExpectStores({});
+        own.ExpectStores({});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, power) << d2;
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
     }
     hit = false;
-    fentest::MemoryWatch own177 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler219_routine, kPass), 0u);
-    own177.ExpectStores({});
+    own2.ExpectStores({});
 }
 
 TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {

@@ -104,9 +104,9 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
             Reset();
             hit = c.hit;
             ChanceDraw(c.draw);
-            fentest::MemoryWatch own107 = WatchMemory();
+            fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(m.handler, kPass), c.result);
-            own107.ExpectStores({});
+            own.ExpectStores({});
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
@@ -146,9 +146,9 @@ TEST_F(HitSecondEffectTest, Id69TakesItsC4WordFromTheEffectIdAndEndsC4Value1ForT
             entry = Entry(c.id);
             Put8(Data(target) + kDataStatusC4, 1);
             hit = landed;
-            fentest::MemoryWatch own147 = WatchMemory();
+            fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(EffectHandler69_routine, kPass), landed ? 1u : 0u);
-            own147.ExpectStores({});
+            own.ExpectStores({});
             const auto clear = Args(ClearStatusC4One_routine);
             ASSERT_EQ(clear.size(), c.clears ? 1u : 0u);
             if (c.clears) {
@@ -175,9 +175,9 @@ TEST_F(HitSecondEffectTest, Id276EndsC4Value1BeforeTheHitEvenWhenItMisses) {
         Reset();
         Put8(Data(target) + kDataStatusC4, 1);
         hit = landed;
-        fentest::MemoryWatch own174 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler276_routine, kPass), landed ? 1u : 0u);
-        own174.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_EQ(Args(ClearStatusC4One_routine), (std::vector<std::vector<u32>>{{user, target, entry, kPass}}));
         EXPECT_EQ(Peek8(Data(target) + kDataStatusC4), 0u);
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), landed ? 1u : 0u);
@@ -219,9 +219,9 @@ TEST_F(HitSecondEffectTest, Id263RunsTheChangeByteZeroOfTheGridsRowPicks) {
         SCOPED_TRACE(c.kind);
         Reset();
         Put8(kTable + 12 * kRow, c.kind);
-        fentest::MemoryWatch own216 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler263_routine, kPass), 1u);
-        own216.ExpectStores({});
+        own.ExpectStores({});
         u32 calls = 0;
         for (const fen::Routine& a : all) calls += Count(a);
         EXPECT_EQ(calls, 1u) << "one change only";
@@ -242,18 +242,18 @@ TEST_F(HitSecondEffectTest, Id263RunsTheChangeByteZeroOfTheGridsRowPicks) {
     for (auto [kind, value] : {std::pair{6u, 2u}, {7u, 1u}}) {
         Reset();
         Put8(kTable + 12 * kRow, kind);
-        fentest::MemoryWatch own237 = WatchMemory();
+        fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler263_routine, kPass), 1u);
-        own237.ExpectStores({});
+        own2.ExpectStores({});
         EXPECT_EQ(Peek8(Data(target) + kDataStatusD0), value);
     }
     // After a miss the row is not read.
     hit = false;
     Put8(kTable + 12 * kRow, 0);
     Reset();
-    fentest::MemoryWatch own244 = WatchMemory();
+    fentest::MemoryWatch own3 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler263_routine, kPass), 0u);
-    own244.ExpectStores({});
+    own3.ExpectStores({});
     EXPECT_TRUE(Untouched());
 }
 
@@ -313,11 +313,11 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
     for (const auto& m : members) {
         Reset();
         ChanceDraw(0);
-        fentest::MemoryWatch own304 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(m.handler, 0, {0}), 1u) << m.name;
         // The mark, a byte of 1, where the chance on the user passed.
-        own304.ExpectStores(m.onUser ? std::vector<fentest::BusStore>{{Data(user) + kDataUseMark, 1, 1}}
-                                     : std::vector<fentest::BusStore>{});
+        own.ExpectStores(m.onUser ? std::vector<fentest::BusStore>{{Data(user) + kDataUseMark, 1, 1}}
+                                  : std::vector<fentest::BusStore>{});
         EXPECT_EQ(Peek8(Data(user) + kDataUseMark), m.onUser ? 1u : 0u) << m.name;
     }
 }

@@ -93,9 +93,9 @@ TEST_F(HitStatusBTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehindItsOw
             Reset();
             hit = c.hit;
             ChanceDraw(c.draw);
-            fentest::MemoryWatch own96 = WatchMemory();
+            fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(m.handler, kPass), c.result);
-            own96.ExpectStores({});
+            own.ExpectStores({});
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
@@ -128,9 +128,9 @@ TEST_F(HitStatusBTest, Id162DoublesItsPowerOnlyAgainstD2Values7And8) {
         Put8(Data(target) + kDataStatusD2, d2);
         Put8(Data(user) + kDataStatusD2, 7); // the user's own is not looked at
         Reset();
-        fentest::MemoryWatch own129 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler162_routine, 0), 1u);
-        own129.ExpectStores({});
+        own.ExpectStores({});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, power) << d2;
         EXPECT_EQ(applies[0].result, 10u * power / 0x100) << "the amount at that power";
@@ -223,17 +223,17 @@ TEST_F(HitStatusBTest, AnOutcomeOfNothingEndsItAndARefusedSetterLeavesTheResultA
     // The outcome applied but dealt nothing: the handler reports no effect.
     amount = 0;
     PlantVariable16(0x02328FFC, 100);
-    fentest::MemoryWatch own222 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler158_routine, kPass), 0u);
-    own222.ExpectStores({});
+    own.ExpectStores({});
     EXPECT_FALSE(AnyChange());
     // A target the setter refuses: the hit alone decides.
     amount = 10;
     Condition(target, 31);
     ChanceDraw(0);
-    fentest::MemoryWatch own228 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler158_routine, kPass), 1u);
-    own228.ExpectStores({});
+    own2.ExpectStores({});
     EXPECT_EQ(Count(SetStatusD0_C_routine), 1u);
     EXPECT_EQ(Peek8(Data(target) + kDataStatusD0), 0u) << "refused by its condition 31";
 }

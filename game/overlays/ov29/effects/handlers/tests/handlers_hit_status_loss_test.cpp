@@ -156,9 +156,9 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
         Plant32(user + kEntKind, c.gone ? 0 : kKindActor);
         hit = c.hit;
         ChanceDraw(0);
-        fentest::MemoryWatch own159 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(c.handler), c.hit ? 1u : 0u);
-        own159.ExpectStores({});
+        own.ExpectStores({});
         ASSERT_EQ(losses.size(), c.loss != 0 ? 1u : 0u);
         if (c.loss != 0) {
             EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1F0, 0, 0x23C, 20, 1, 0}));
@@ -170,15 +170,15 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
     hit = true;
     Condition(user, 7, false);
     ChanceDraw(0);
-    fentest::MemoryWatch own171 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     Handle(Ov29EffectHandler_0232E130_routine);
-    own171.ExpectStores({});
+    own2.ExpectStores({});
     const auto asked = CallsTo(EntityExists_at_0232E250_routine.address);
     ASSERT_EQ(asked.size(), 2u);
     for (const auto& a : asked) EXPECT_EQ(a.r0, user);
-    fentest::MemoryWatch own175 = WatchMemory();
+    fentest::MemoryWatch own3 = WatchMemory();
     Handle(Ov29EffectHandler_0232E4A0_routine);
-    own175.ExpectStores({});
+    own3.ExpectStores({});
     EXPECT_EQ(Count(EntityExists_at_0232E250_routine.address), 1u);
 }
 

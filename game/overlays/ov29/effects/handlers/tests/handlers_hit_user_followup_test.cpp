@@ -134,9 +134,9 @@ TEST_F(HitUserFollowupTest, Id110LowersTheUsersStageByTwo) {
     PlantVariable(0x02327DCC, 1);
     for (bool landed : {false, true}) {
         hit = landed;
-        fentest::MemoryWatch own137 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler110_routine), landed ? 1u : 0u);
-        own137.ExpectStores({});
+        own.ExpectStores({});
         const std::vector<std::vector<u32>> lowered = {{user, user, 1, 2, 0, 0}};
         EXPECT_EQ(Args(kLower24, 2), landed ? lowered : std::vector<std::vector<u32>>{});
     }
@@ -167,9 +167,9 @@ TEST_F(HitUserFollowupTest, PointsLossMembersTakeAnEighthOfTheCappedMaximum) {
         Put16(u + kDataBonusMax, static_cast<u32>(c.bonus));
         Put16(u + kDataBaseMax, static_cast<u32>(c.base));
         Condition(user, 7, c.spared);
-        fentest::MemoryWatch own168 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(c.handler), 1u);
-        own168.ExpectStores({});
+        own.ExpectStores({});
         ASSERT_EQ(losses.size(), c.spared ? 0u : 1u);
         if (!c.spared) {
             EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1E3, 0, 0x23C, 0x14, 1, 0}));
@@ -179,23 +179,23 @@ TEST_F(HitUserFollowupTest, PointsLossMembersTakeAnEighthOfTheCappedMaximum) {
     Condition(user, 7, false);
     hit = false;
     for (auto handler : {EffectHandler116_routine, EffectHandler140_routine}) {
-        fentest::MemoryWatch own178 = WatchMemory();
+        fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Handle(handler), 0u);
-        own178.ExpectStores({});
+        own2.ExpectStores({});
         EXPECT_TRUE(losses.empty());
     }
 }
 
 TEST_F(HitUserFollowupTest, Id116EndsWith0WhenItsUserIsGoneAfterTheHitAnd140With1) {
     Plant32(user + kEntKind, 0);
-    fentest::MemoryWatch own185 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler116_routine), 0u);
-    own185.ExpectStores({});
+    own.ExpectStores({});
     EXPECT_TRUE(losses.empty());
     EXPECT_EQ(Args(EntityExists_at_0232800C_routine.address).size(), 1u);
-    fentest::MemoryWatch own188 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler140_routine), 1u) << "no presence test; the user's chance fails";
-    own188.ExpectStores({});
+    own2.ExpectStores({});
     EXPECT_TRUE(losses.empty());
 }
 

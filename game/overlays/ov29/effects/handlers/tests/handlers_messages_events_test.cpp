@@ -35,14 +35,14 @@ TEST_F(MessagesEventsTest, AMessageOnlyEffectReports0ShownOrNot) {
     for (auto [handler, pool] :
          {std::pair{EffectHandler227_routine, 0x0232A33Cu}, {EffectHandler229_routine, 0x0232A410u}}) {
         SCOPED_TRACE(pool);
-        fentest::MemoryWatch own38 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Run(handler), 0u);
-        own38.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_EQ(Texts(), std::vector<u32>{TextOf(pool)});
         hidden = {user, target};
-        fentest::MemoryWatch own41 = WatchMemory();
+        fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Run(handler), 0u);
-        own41.ExpectStores({});
+        own2.ExpectStores({});
         EXPECT_TRUE(Texts().empty()) << "neither entity is shown";
         hidden.clear();
     }
@@ -71,9 +71,9 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
     for (u32 result : {0u, 7u}) {
         Ov29Fake(kForwarded, [result](u32*) { return result; });
         ForgetCalls();
-        fentest::MemoryWatch own70 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Run(EffectHandler214_routine), result);
-        own70.ExpectStores({});
+        own.ExpectStores({});
         const auto calls = CallsTo(kForwarded);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),

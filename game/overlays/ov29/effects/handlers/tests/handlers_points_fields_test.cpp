@@ -58,9 +58,9 @@ protected:
 };
 
 TEST_F(PointsFieldsTest, PointsOfTheGameData) {
-    fentest::MemoryWatch own61 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(Run(EffectHandler449_routine), 1u);
-    own61.ExpectStores({});
+    own.ExpectStores({});
     EXPECT_EQ(Args(AdjustEntityPoints_routine, 1), (std::vector<std::vector<u32>>{{user, target, 0xFFFFFFEC, 0, 1}}));
 }
 
@@ -73,16 +73,16 @@ TEST_F(PointsFieldsTest, PointsAndAClearOfStatusesButNotOnTheUserItself) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
         Forget();
-        fentest::MemoryWatch own74 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunAs(c.handler, user, user), 0u);
-        own74.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_TRUE(CallOrder().empty()) << "nothing changed";
 
         Put8(t + kDataStatusD0, 2); // a status for the clear to take
         Forget();
-        fentest::MemoryWatch own79 = WatchMemory();
+        fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Run(c.handler), 1u);
-        own79.ExpectStores({});
+        own2.ExpectStores({});
         EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
                   (std::vector<std::vector<u32>>{{user, target, c.amount, 0, 1}}));
         EXPECT_EQ(Args(ApplyStatusSetterA_routine), (std::vector<std::vector<u32>>{{user, target, 1, 1}}));
@@ -231,32 +231,32 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
 }
 
 TEST_F(PointsFieldsTest, ShortPairsOfStageAndStatusRoutines) {
-    fentest::MemoryWatch own228 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E274_routine), 1u);
-    own228.ExpectStores({});
+    own.ExpectStores({});
     EXPECT_EQ(Args(RaiseTargetHalfword28_routine),
               (std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}}));
     EXPECT_EQ((std::vector<s32>{S16(t + 0x28), S16(t + 0x2A)}), (std::vector<s32>{11, 11}));
 
     Forget();
-    fentest::MemoryWatch own234 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E6E0_routine), 1u);
-    own234.ExpectStores({});
+    own2.ExpectStores({});
     EXPECT_EQ(Args(StatusSetterForward_routine),
               (std::vector<std::vector<u32>>{{user, target, 0, 0}, {user, target, 0, 1}}));
 
     Forget();
-    fentest::MemoryWatch own239 = WatchMemory();
+    fentest::MemoryWatch own3 = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E714_routine), 1u);
-    own239.ExpectStores({});
+    own3.ExpectStores({});
     EXPECT_EQ(Args(RaiseTargetHalfword24_routine), (std::vector<std::vector<u32>>{{user, target, 1, 2}}));
     EXPECT_EQ(S16(t + 0x26), 12);
 
     Forget();
     Put16(t + 0x2E, 4);
-    fentest::MemoryWatch own245 = WatchMemory();
+    fentest::MemoryWatch own4 = WatchMemory();
     EXPECT_EQ(Run(Ov29EffectHandler_0232E3D0_routine), 1u);
-    own245.ExpectStores({});
+    own4.ExpectStores({});
     const auto f5 = Args(SetStatusF5To1_routine);
     ASSERT_EQ(f5.size(), 1u);
     EXPECT_EQ((std::vector<u32>{f5[0][0], f5[0][1], f5[0][2]}), (std::vector<u32>{user, target, 0}));

@@ -289,8 +289,8 @@ TEST_F(PointsRecordsTest, Id76ReturnsHalfTheHitToTheUserOrTurnsItBack) {
     Put8(u + kDataSide, 0);
     Plant32(u + kDataStatsBits + 8, 0);
     amount = 10;
-    for (bool own58 : {false, true}) {
-        Condition(user, 58, own58);
+    for (bool own : {false, true}) {
+        Condition(user, 58, own);
         Put16(u + kDataPoints, 20);
         losses.clear();
         records.clear();
@@ -298,8 +298,8 @@ TEST_F(PointsRecordsTest, Id76ReturnsHalfTheHitToTheUserOrTurnsItBack) {
         resolves.clear();
         applies.clear();
         EXPECT_EQ(CallWith(EffectHandler76_routine.address, {user, user, entry, 0}).r0, 1u);
-        EXPECT_EQ(records.size(), own58 ? 1u : 0u);
-        EXPECT_EQ(S16(u + kDataPoints), own58 ? 20 : 25);
+        EXPECT_EQ(records.size(), own ? 1u : 0u);
+        EXPECT_EQ(S16(u + kDataPoints), own ? 20 : 25);
         for (const auto& call : CallsTo(kConditionTest)) EXPECT_NE(call.r1, 83u);
     }
     // A miss: 0, no mark, nothing returned.

@@ -141,9 +141,9 @@ TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {
         Put8(u + kDataTraits, c.userTrait107 ? 107 : 0);
         Condition(target, 102, c.turns);
         Condition(user, 83, c.bypass);
-        fentest::MemoryWatch own144 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler192_routine), 1u);
-        own144.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_TRUE(resolves.empty()) << "no hit";
         if (c.forwards) {
             ASSERT_EQ(Count(kForward), 1u);

@@ -98,9 +98,9 @@ TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
         Put8(t + kDataDirection, c.dir);
         const s32 fx = kUserX + 1 + kStepX[c.dir], fy = kUserY + kStepY[c.dir];
         Put16(Tile(fx, fy) + kTrFlags, c.flags);
-        fentest::MemoryWatch own101 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler29_routine), c.result);
-        own101.ExpectStores({});
+        own.ExpectStores({});
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         ASSERT_EQ(CallsTo(kOpen).size(), c.asked ? 1u : 0u);
         if (c.asked) {
@@ -264,23 +264,23 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
         }
         return out;
     };
-    fentest::MemoryWatch own265 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
-    own265.ExpectStores({});
+    own.ExpectStores({});
     EXPECT_EQ(warped(), std::vector<u32>{member}) << "the party's slots only, never the user";
     // A second-side user looks at the second list.
     Put8(u + kDataSide, 1);
-    fentest::MemoryWatch own269 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
-    own269.ExpectStores({});
+    own2.ExpectStores({});
     EXPECT_EQ(warped(), std::vector<u32>{target});
     // Nobody to warp: the message.
     Put8(u + kDataSide, 0);
     Put8(Data(member) + kDataByteBC, 7);
     Free(apart);
-    fentest::MemoryWatch own275 = WatchMemory();
+    fentest::MemoryWatch own3 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 0u);
-    own275.ExpectStores({});
+    own3.ExpectStores({});
     EXPECT_TRUE(warped().empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xCD8C});
 }

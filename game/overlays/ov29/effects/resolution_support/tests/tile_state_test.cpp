@@ -113,9 +113,9 @@ protected:
         Plant32(Tile(kX, kY) + kTrObject, 0);
         ForgetCalls();
         TakeLogged();
-        fentest::MemoryWatch own116 = WatchMemory();
+        fentest::MemoryWatch own = WatchMemory();
         Call(TryTileStateOnTarget_routine, {user, target});
-        own116.ExpectStores({});
+        own.ExpectStores({});
     }
     std::vector<u32> Asked() {
         return Only({kFlag, kCondB, kBit, kById, kWeighted, kDrop, kCond, kKind1, kPercent, kFill});

@@ -117,16 +117,16 @@ TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
     EXPECT_EQ(CallsTo(kD5Gate)[0].r1, target);
     EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u) << "the log flag passed on";
     // A missing target refuses silently.
-    fentest::MemoryWatch own120 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(Call(StatusGateBD_routine, {user, 0, 1, 1}, {1}).r0, 1u);
-    own120.ExpectStores({});
+    own.ExpectStores({});
     // The byte form reads only the low byte of its stacked word.
     Put8(d + kDataStatusD5, 0);
     Condition(target, 17);
     Forget();
-    fentest::MemoryWatch own125 = WatchMemory();
+    fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(Call(StatusGateBDByte_routine, {user, target, 0, 0}, {0x100}).r0, 1u);
-    own125.ExpectStores({});
+    own2.ExpectStores({});
     EXPECT_TRUE(lines.empty());
 }
 

@@ -227,9 +227,9 @@ TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
     const u32 first = Actor(0), third = Actor(2);
     Plant32(Ms(kMsEntityPtrTable) + 4, 0);
     Plant32(Ms(kMsEntityPtrTable) + 12, 0);
-    fentest::MemoryWatch own230 = WatchMemory();
+    fentest::MemoryWatch own = WatchMemory();
     Call(SetStatusBF_BOnParty_routine, {});
-    own230.ExpectStores({});
+    own.ExpectStores({});
     EXPECT_EQ(targets, (std::vector<u32>{first, 0, third, 0})) << "empty slots are left to the setter";
     for (u32 e : {first, third}) EXPECT_EQ(Peek8(Data(e) + 0xBF), 1u) << "the setter's own store";
 }
