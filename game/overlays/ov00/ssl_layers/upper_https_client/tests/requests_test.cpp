@@ -197,7 +197,11 @@ TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
     constexpr u32 kVisitor = 0x02080000;
     std::vector<u32> seen;
     Fake(kVisitor, [&](u32* r) { seen.push_back(r[0]); });
-    Call(UpHttpsForEachRequest_routine, {kVisitor});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsForEachRequest_routine, {kVisitor});
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(seen, (std::vector<u32>{Slot(0), Slot(1), Slot(3), Slot(4), Slot(5)}));
     // The table free applies the routine its word names: here the real release.
     Plant32(kUpHttpsTableFreeRoutinePool, UpHttpsRequestRelease_routine.address);
