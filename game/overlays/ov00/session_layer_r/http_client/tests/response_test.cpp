@@ -64,16 +64,38 @@ std::string Alphabetic(size_t n) {
 
 TEST_F(HttpResponseTest, BytesByPositionAcrossSegments) {
     PlantHeader(Alphabetic(2100));
+    // The cursor of a position: (0, p) inline, else (segment n, offset in it).
+    auto segment = [](u32 p) { return p < kHrespInlineBytes ? 0u : kSegments + (7 - (p - 1024) / 512) * 0x400; };
+    auto offset = [](u32 p) { return p < kHrespInlineBytes ? p : (p - 1024) % 512; };
     for (u32 p : {0u, 1023u, 1024u, 1535u, 1536u, 2047u, 2048u, 2099u}) {
-        Call(HttpResponseLocate_routine, {kBlock, p, kWords, kWords + 4});
+        SCOPED_TRACE(p);
+        PlantDistinct(kWords, 8, p);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(HttpResponseLocate_routine, {kBlock, p, kWords, kWords + 4});
+            watch.ExpectChanges({At32(kWords, segment(p)), At32(kWords + 4, offset(p))});
+        }
+        MemoryWatch watch = WatchMemory();
         const u32 b = Call(HttpResponseNextByte_routine, {kBlock, kWords, kWords + 4}).r0;
-        EXPECT_EQ(b, static_cast<u32>('a' + p % 26)) << p;
+        EXPECT_EQ(b, static_cast<u32>('a' + p % 26));
+        // The segment word stays within an area; the offset moves on.
+        watch.ExpectChanges({At32(kWords, segment(p)), At32(kWords + 4, offset(p) + 1)});
+    }
+    // A negative position is taken as inline.
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(HttpResponseLocate_routine, {kBlock, 0xFFFFFFFF, kWords, kWords + 4});
+        watch.ExpectChanges({At32(kWords, 0), At32(kWords + 4, 0xFFFFFFFF)});
     }
     // A cursor runs on from the inline area's end and over a segment's end.
     Call(HttpResponseLocate_routine, {kBlock, 1022, kWords, kWords + 4});
     std::string read;
-    for (int i = 0; i < 516; i++)
-        read += static_cast<char>(Call(HttpResponseNextByte_routine, {kBlock, kWords, kWords + 4}).r0);
+    {
+        MemoryWatch watch = WatchMemory();
+        for (int i = 0; i < 516; i++)
+            read += static_cast<char>(Call(HttpResponseNextByte_routine, {kBlock, kWords, kWords + 4}).r0);
+        watch.ExpectChanges({At32(kWords, segment(1538)), At32(kWords + 4, offset(1538))});
+    }
     EXPECT_EQ(read, Alphabetic(2100).substr(1022, 516));
     // Bytes come back sign-extended.
     PlantHeader("\xE9");
@@ -112,8 +134,13 @@ TEST_F(HttpResponseTest, LinesEndOnlyAtCrLf) {
 TEST_F(HttpResponseTest, SpacesAndNames) {
     PlantHeader("   x  ");
     const s32 skips[][3] = {{0, 6, 3}, {3, 6, 3}, {4, 6, -1}, {5, 5, -1}, {4, 3, -1}};
-    for (const auto& s : skips)
-        EXPECT_EQ(static_cast<s32>(Call(HttpResponseSkipSpaces_routine, {kBlock, u32(s[0]), u32(s[1])}).r0), s[2]);
+    {
+        MemoryWatch watch = WatchMemory();
+        for (const auto& s : skips)
+            EXPECT_EQ(static_cast<s32>(Call(HttpResponseSkipSpaces_routine, {kBlock, u32(s[0]), u32(s[1])}).r0),
+                      s[2]);
+        watch.ExpectUnchanged(); // the cursor is the stack's
+    }
 
     struct Case {
         std::string stored, name;
@@ -133,9 +160,11 @@ TEST_F(HttpResponseTest, SpacesAndNames) {
     for (const Case& c : names) {
         PlantHeader(c.stored);
         PlantString(kName, c.name);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(HttpResponseMatchName_routine, {kBlock, 0, c.end, kName}, {c.stop}).r0),
                   c.result)
             << c.stored << " / " << c.name;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -231,11 +260,18 @@ TEST_F(HttpResponseTest, FreeReleasesTheChainThenTheBlock) {
     const u32 first = Peek32(kBlock + kHrespFirstSegment), second = Peek32(first), third = Peek32(second);
     Plant32(kBlock + kHrespPointer, 0x02150000);
     Plant32(kBlock + kHrespValueString, 0x02150100);
-    Call(HttpResponseFree_routine, {kBlock});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(HttpResponseFree_routine, {kBlock});
+        // The chain's head follows each freed segment's link to its end.
+        watch.ExpectChanges({At32(kBlock + kHrespFirstSegment, 0)});
+    }
     EXPECT_EQ(freed, (std::vector<u32>{first, second, third, 0x02150000, 0x02150100, kBlock}));
     PlantHeader("short");
     freed.clear();
+    MemoryWatch watch = WatchMemory();
     Call(HttpResponseFree_routine, {kBlock});
+    watch.ExpectUnchanged();
     EXPECT_EQ(freed, (std::vector<u32>{kBlock}));
 }
 
@@ -249,7 +285,9 @@ TEST_F(HttpResponseTest, BodyReceiveGetsTheRoomLeft) {
     for (const auto& c : full) EXPECT_EQ(Call(HttpBodyBufferFull_routine, {kBlock, c[0]}).r0, c[1]) << c[0];
     // The receive: (request, socket, buffer, length, stack word flags).
     Fake(HttpSockRecv_routine.address, [](u32* r) -> u32 { return 17; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpBodyReceive_routine, {kRequest, 5, 100, 0x40}).r0, 17u);
+    watch.ExpectUnchanged();
     // (request, socket, the buffer past what it holds, the room left; stack: flags)
     ExpectCallsTo(HttpSockRecv_routine.address, {{kRequest, 5, kBody + 100, 28, 0x40}});
 }

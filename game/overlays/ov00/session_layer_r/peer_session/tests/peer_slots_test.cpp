@@ -246,24 +246,30 @@ TEST_F(SvcrPeerSlotsTest, StepResultsMapToFailurePairs) {
 TEST_F(SvcrPeerSlotsTest, SendResultsGoToTheRolesMapping) {
     constexpr u32 kResultBase = 20000;
     Plant32(kSvcrResultReportBasePool, kResultBase);
-    Call(SvcrSendResultCheck_routine, {3});
-    EXPECT_EQ(ErrorPair(), (std::pair{6u, kBase - 20})) << "role 0: the step mapping";
-    for (u32 role : {1u, 2u, 3u}) {
-        Fill(kErrorRecord, 8, 0);
+    // The role picks the mapping; role 0 alone takes the step's.
+    auto check = [&](u32 role, u32 detail) {
+        SCOPED_TRACE(role);
+        PlantDistinct(kErrorRecord, 8, role + 1);
         Put8(kCtx + kSvcContextRole, role);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrSendResultCheck_routine, {3}).r0, 3u);
-        EXPECT_EQ(ErrorPair(), (std::pair{6u, kResultBase - 10})) << "the result mapping, role " << role;
-    }
+        // The reports' frees are their own tests'; here the pair they are given.
+        watch.ExpectChangesWithin({{kErrorRecord, kErrorRecord + 8}},
+                                  {fentest::At32(kErrorRecord + kSvcqErrorRecordCode, 6),
+                                   fentest::At32(kErrorRecord + kSvcqErrorRecordDetail, detail)});
+    };
+    check(0, kBase - 20);
+    for (u32 role : {1u, 2u, 3u, 0xFFu}) check(role, kResultBase - 10);
 }
 
 TEST_F(SvcrPeerSlotsTest, PairResetForgetsTheLastMessage) {
     Put8(kCtx + kSvcrLastSentKind, 6);
     Put8(kCtx + kSvcrLastSentResends, 4);
     Plant32(kCtx + kSvcrLastSentPeerId, 0x99);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrContextPairReset_routine, {});
-    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), 255u);
-    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSvcrLastSentPeerId), 0x99u);
+    watch.ExpectChanges(
+        {fentest::At8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone), fentest::At8(kCtx + kSvcrLastSentResends, 0)});
 }
 
 TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {

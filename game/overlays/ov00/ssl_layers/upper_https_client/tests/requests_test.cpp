@@ -197,21 +197,50 @@ TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
     constexpr u32 kVisitor = 0x02080000;
     std::vector<u32> seen;
     Fake(kVisitor, [&](u32* r) { seen.push_back(r[0]); });
-    Call(UpHttpsForEachRequest_routine, {kVisitor});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsForEachRequest_routine, {kVisitor});
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(seen, (std::vector<u32>{Slot(0), Slot(1), Slot(3), Slot(4), Slot(5)}));
     // The table free applies the routine its word names: here the real release.
     Plant32(kUpHttpsTableFreeRoutinePool, UpHttpsRequestRelease_routine.address);
     Plant32(Slot(4) + kUhrSocket, 0x02190000);
-    Call(UpHttpsRequestTableFree_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsRequestTableFree_routine, {});
+        // The table's words: the next id stays; the records are the heap's.
+        watch.ExpectChangesWithin({{kTable, kTable + 16}},
+                                  {fentest::At32(kTable + kUhtSlots, 0), fentest::At32(kTable + kUhtSlotCount, 0),
+                                   fentest::At32(kTable + kUhtLiveCount, 0)});
+    }
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the live request with a socket was released";
     EXPECT_TRUE(live.empty()) << "buffers, records and the slot array are freed";
     EXPECT_EQ(SlotCount(), 0u);
     EXPECT_EQ(LiveCount(), 0u);
-    EXPECT_EQ(Peek32(kTable + kUhtSlots), 0u);
-    Call(UpHttpsRequestTableFree_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsRequestTableFree_routine, {});
+        watch.ExpectUnchanged();
+    }
     seen.clear();
     Call(UpHttpsForEachRequest_routine, {kVisitor});
     EXPECT_TRUE(seen.empty());
+    // A routine word that releases nothing: the table's counts are cleared all the same.
+    for (int i = 0; i < 2; i++) ASSERT_NE(Create(), 0u);
+    Plant32(kUpHttpsTableFreeRoutinePool, kVisitor);
+    const u32 slots = Peek32(kTable + kUhtSlots);
+    const std::vector<u32> records = {Slot(0), Slot(1)};
+    ASSERT_EQ(LiveCount(), 2u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsRequestTableFree_routine, {});
+        watch.ExpectChangesWithin({{kTable, kTable + 16}},
+                                  {fentest::At32(kTable + kUhtSlots, 0), fentest::At32(kTable + kUhtSlotCount, 0),
+                                   fentest::At32(kTable + kUhtLiveCount, 0)});
+    }
+    EXPECT_EQ(seen, records);
+    EXPECT_EQ(live.count(slots), 0u) << "the slot array is freed";
 }
 
 TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecureUrl) {
@@ -338,37 +367,58 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
     for (u32 i = 0; i < 3; i++) Call(ULibArrayAppend_routine, {entries, kData});
     Plant32(req + kUhrBodyEntries, entries);
     ASSERT_EQ(Call(UpBufInit_routine, {req, req + kUhrBodyBuf, 64, 64}).r0, 1u);
-    // Without callbacks nothing is called.
-    Call(UpHttpsNotify_routine, {req, 1, 2});
-    Call(UpHttpsNotifyBodyProgress_routine, {req});
-    Call(UpHttpsReportDone_routine, {req});
+    // Without callbacks nothing is called and nothing stored.
+    Plant32(req + kUhrMode, 0);
+    Plant32(req + kUhrBodyKept, 0xA5A5A5A5);
+    fentest::callLog.calls.clear();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsNotify_routine, {req, 1, 2});
+        Call(UpHttpsNotifyBodyProgress_routine, {req});
+        Call(UpHttpsReportDone_routine, {req});
+        watch.ExpectUnchanged();
+    }
+    EXPECT_TRUE(fentest::callLog.calls.empty());
     Plant32(req + kUhrProgressCallback, kProgress);
     Plant32(req + kUhrDoneCallback, kDone);
     Plant32(req + kUhrBodyProgressCallback, kBodyProgress);
     Returns(kProgress, 0);
     Returns(kBodyProgress, 0);
-    Call(UpHttpsNotify_routine, {req, 7, 8});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsNotify_routine, {req, 7, 8});
+        Call(UpHttpsNotifyBodyProgress_routine, {req});
+        watch.ExpectUnchanged();
+    }
     const fentest::Call p = CallsTo(kProgress).at(0);
     EXPECT_EQ((std::vector<u32>{p.r0, p.r1, p.r2, p.r3, p.stack[0], p.stack[1], p.stack[2]}),
               (std::vector<u32>{0, 9, 7, 8, 120, 300, 0xCAFE}));
-    Call(UpHttpsNotifyBodyProgress_routine, {req});
     const fentest::Call b = CallsTo(kBodyProgress).at(0);
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0], b.stack[1]}),
               (std::vector<u32>{0, 40, 95, 1, 3, 0xCAFE}));
     // The body goes to the completion callback only in mode 0; its 0 keeps the body.
     struct Case {
         u32 mode, answer, body, kept;
-    } cases[] = {{0, 0, Buf(req, kUhrBodyBuf, kUbData), 1}, {0, 1, Buf(req, kUhrBodyBuf, kUbData), 0}, {2, 0, 0, 0}};
+    } cases[] = {{0, 0, Buf(req, kUhrBodyBuf, kUbData), 1},
+                 {0, 1, Buf(req, kUhrBodyBuf, kUbData), 0},
+                 {0, 0xFFFFFFFF, Buf(req, kUhrBodyBuf, kUbData), 0},
+                 {1, 0, 0, 0},
+                 {2, 0, 0, 0}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         Plant32(req + kUhrMode, c.mode);
-        Plant32(req + kUhrBodyKept, 0);
+        Plant32(req + kUhrBodyKept, 0xA5A5A5A5);
         Returns(kDone, c.answer);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpHttpsReportDone_routine, {req});
+        if (c.kept)
+            watch.ExpectChanges({fentest::At32(req + kUhrBodyKept, 1)});
+        else
+            watch.ExpectUnchanged();
+        ASSERT_EQ(fentest::callLog.calls.size(), 1u);
         const fentest::Call d = CallsTo(kDone).at(0);
         EXPECT_EQ((std::vector<u32>{d.r0, d.r1, d.r2, d.r3, d.stack[0]}),
                   (std::vector<u32>{0, 15, c.body, 120, 0xCAFE}));
-        EXPECT_EQ(Peek32(req + kUhrBodyKept), c.kept) << c.mode << " " << c.answer;
     }
 }
 

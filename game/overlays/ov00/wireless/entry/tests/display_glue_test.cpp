@@ -131,21 +131,27 @@ TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {
     nds->ARM9Write8(kFadeState, 1);
     Wr(kFadeState + 12, 0x1212);
     directions = {{kFadeA, 0}, {kFadeB, 0}};
-    Run(HostFadeStep_routine.address, {});
+    // The busy byte is cleared only on the step where neither fade runs.
+    auto step = [&](std::vector<fentest::ChangedBytes> changes) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostFadeStep_routine.address, {});
+        watch.ExpectChanges(changes);
+    };
+    step({});
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeA, 1, 0x1212},
                                             {FadeSetActiveB_routine.address, kFadeB, 1, 0x1212}}));
     EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFFF0}, {1, 0x10}}));
     EXPECT_EQ(nds->ARM9Read8(kFadeState), 1u);
     directions = {{kFadeA, 1}, {kFadeB, 1}};
     running = {{kFadeA, 0}, {kFadeB, 1}};
-    Run(HostFadeStep_routine.address, {});
-    EXPECT_EQ(nds->ARM9Read8(kFadeState), 1u) << "fade B still runs";
+    step({}); // fade B still runs
+    running = {{kFadeA, 1}, {kFadeB, 0}};
+    step({}); // fade A still runs
     running = {{kFadeA, 0}, {kFadeB, 0}};
-    Run(HostFadeStep_routine.address, {});
-    EXPECT_EQ(nds->ARM9Read8(kFadeState), 0u);
+    step({At8(kFadeState, 0)});
     // Not busy: each fade steps once and gives its level.
     fades.clear(), words.clear();
-    Run(HostFadeStep_routine.address, {});
+    step({});
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeVeneer_routine.address, kFadeA, 0, 0},
                                             {FadeVeneer_routine.address, kFadeB, 0, 0}}));
     EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFFF0}, {1, 0x10}}));
@@ -208,8 +214,12 @@ TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
     Fake(FrameCtlIsWaiting_routine.address, [](u32* r) { r[0] = 1; });
     Fake(FrameIdleSleep_routine.address, [](u32* r) { r[0] = 0x5A; });
     nds->ARM9Write8(kResetByte, 3);
-    EXPECT_EQ(Run(Ovl0HostSequence_routine.address, {}), 0x5Au);
-    EXPECT_EQ(nds->ARM9Read8(kResetByte), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(Ovl0HostSequence_routine.address, {}), 0x5Au);
+        // No deferred request: the requested byte tells whether fade B runs (its word 4 is non-zero).
+        watch.ExpectChanges({At8(kResetByte, 0), At8(kFadeState + 1, 1)});
+    }
     std::vector<u32> seen;
     for (const auto& c : fentest::callLog.calls)
         if (c.address != FadeSetActiveB_routine.address && c.address != FadeVeneer_routine.address &&
@@ -267,26 +277,33 @@ TEST_F(Ov0DisplayGlueTest, BusyWhileTheBusyStepRunsOrItsFadeRuns) {
          {Case{1, 0, 0, 1}, Case{1, 0, 7, 1}, Case{0, 0, 0x80000000, 1}, Case{0, 0, 0, 0}, Case{0, 9, 0, 0}}) {
         nds->ARM9Write8(kFadeState, c.busy);
         Wr(kFadeA + 4, c.fadeAState), Wr(kFadeB + 4, c.fadeBState);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(HostFadeBusy_routine.address, {}), c.busyResult)
             << "busy " << int(c.busy) << ", fade A " << c.fadeAState << ", fade B " << c.fadeBState;
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(Ov0DisplayGlueTest, RandomPanel) {
     for (u32 i = 0; i < 7; i++) Wr(kPanelTable + 4 * i, 0x02400000 + 0x100 * i);
-    Fake(Rand16Below_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], 7u);
-        r[0] = 5;
-    });
     Spy(DisplayLayerLoadImage_routine.address);
-    Run(HostDrawRandomPanel_routine.address, {});
-    EXPECT_EQ(Rd(kPanelIndex), 5u);
-    const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].r0, 0x02400500u);
-    EXPECT_EQ(draws[0].r1 | draws[0].r2 | draws[0].r3, 0u);
-    EXPECT_EQ(draws[0].stack[0], 1u);
-    EXPECT_EQ(draws[0].stack[1], 0u);
+    for (u32 pick : {0u, 5u, 6u}) {
+        SCOPED_TRACE(pick);
+        fentest::callLog.calls.clear();
+        Fake(Rand16Below_routine.address, [pick](u32* r) {
+            EXPECT_EQ(r[0], 7u);
+            r[0] = pick;
+        });
+        PlantDistinct(kPanelIndex, 4, pick + 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostDrawRandomPanel_routine.address, {});
+        watch.ExpectChanges({At32(kPanelIndex, pick)});
+        const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2, draws[0].r3, draws[0].stack[0],
+                                    draws[0].stack[1]}),
+                  (std::vector<u32>{0x02400000 + 0x100 * pick, 0, 0, 0, 1, 0}));
+    }
 }
 
 } // namespace

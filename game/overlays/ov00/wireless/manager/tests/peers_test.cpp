@@ -32,17 +32,27 @@ TEST_F(WlPeersTest, PeersAreOneToFifteen) {
 TEST_F(WlPeersTest, StateQueriesReadTheirPeersWordAndAnswerZeroWithoutOne) {
     for (u32 n = 1; n <= kWlPeerCount; n++) SetPeerState(n, 100 + n);
     SetPeerState(4, kWlPeerReceived);
-    EXPECT_EQ(Run(WlPeerGetState_routine.address, {1}), 101u);
-    EXPECT_EQ(Run(WlPeerGetState_routine.address, {15}), 115u);
-    EXPECT_EQ(Run(WlPeerGetState_routine.address, {0}), 0u);
-    EXPECT_EQ(Run(WlPeerGetState_routine.address, {16}), 0u);
-    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {4}), 1u);
-    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {5}), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlPeerGetState_routine.address, {1}), 101u);
+        EXPECT_EQ(Run(WlPeerGetState_routine.address, {15}), 115u);
+        EXPECT_EQ(Run(WlPeerGetState_routine.address, {0}), 0u);
+        EXPECT_EQ(Run(WlPeerGetState_routine.address, {16}), 0u);
+        EXPECT_EQ(Run(WlPeerGetState_routine.address, {0xFFFFFFFF}), 0u);
+        EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {4}), 1u);
+        EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {5}), 0u);
+        watch.ExpectUnchanged();
+    }
     SetPeerState(15, kWlPeerReceived);
     Wr(kWork + kWwPeerStates + 4 * 15, kWlPeerReceived); // the word past peer 15
-    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {15}), 1u);
-    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {16}), 0u);
-    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {0}), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {15}), 1u);
+        EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {16}), 0u);
+        EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {0}), 0u);
+        EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {0xFFFFFFFF}), 0u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(irqRestores.empty()) << "one word read without masking";
 
     // A manager not started: every query answers 0 and nothing is copied or posted.
@@ -131,7 +141,11 @@ TEST_F(WlPeersTest, StateChangesAreKeptForPeersAndReachTheCallback) {
     Run(WlPeerSetState_routine.address, {0, 1, 0x02345678});
     Run(WlPeerSetState_routine.address, {16, 2, 5});
     EXPECT_EQ(Bytes(kWork + kWwPeerStates - 4, 4 * (kWlPeerCount + 2)), states);
-    Run(WlPeerNotify_routine.address, {9, 21, 0xFFFFFFFF});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(WlPeerNotify_routine.address, {9, 21, 0xFFFFFFFF});
+        watch.ExpectUnchanged(); // a notice only: no state kept
+    }
     const auto notices = Notices();
     ASSERT_EQ(notices.size(), 4u);
     const u32 expected[][3] = {{3, kWlPeerJoining, 0xCAFE}, {0, 1, 0x02345678}, {16, 2, 5}, {9, 21, 0xFFFFFFFF}};
@@ -153,11 +167,11 @@ TEST_F(WlPeersTest, WithoutAWorkBlockTheManagerSideCallsAreIgnored) {
     // may be written or called from there.
     Run(WlSetPeerCallback_routine.address, {kCallback});
     Wr(kGlobals + kWgWork, 0);
-    const std::vector<u8> low = Bytes(kWwPeerCallback, kWwPeerStates + 4 * kWlPeerCount - kWwPeerCallback);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(WlSetPeerCallback_routine.address, {0x02320000});
     Run(WlPeerSetState_routine.address, {1, 5, 0});
     Run(WlPeerNotify_routine.address, {1, 5, 0});
-    EXPECT_EQ(Bytes(kWwPeerCallback, kWwPeerStates + 4 * kWlPeerCount - kWwPeerCallback), low);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(Notices().empty());
     EXPECT_EQ(irqDepth, 0);
 }

@@ -127,18 +127,23 @@ protected:
 TEST_F(WlSendTurnTest, EachTurnSendsOneControlMessageToTheFirstWaitingGroup) {
     struct Case {
         std::vector<u32> states; // peers 1 to 5
-        u32 type, mask;
+        u32 type, mask, last;    // last: peer 15's state
     };
     const std::vector<Case> cases = {
-        {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002},      {{0, 2, 11, 4, 2}, kWlCtrlConnected, 0x0024},
-        {{0, 0, 11, 4, 0}, kWlCtrlFull, 0x0008},       {{0, 0, 0, 4, 4}, kWlCtrlRefused, 0x0030},
-        {{0, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask},     {{6, 7, 10, 14, 3}, kWlCtrlIdle, kIdleMask},
-        {{9, 12, 13, 1, 255}, kWlCtrlIdle, kIdleMask},
+        {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002, 0},      {{0, 2, 11, 4, 2}, kWlCtrlConnected, 0x0024, 0},
+        {{0, 0, 11, 4, 0}, kWlCtrlFull, 0x0008, 0},       {{0, 0, 0, 4, 4}, kWlCtrlRefused, 0x0030, 0},
+        {{0, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask, 0},     {{6, 7, 10, 14, 3}, kWlCtrlIdle, kIdleMask, 0},
+        {{9, 12, 13, 1, 255}, kWlCtrlIdle, kIdleMask, 0}, {{0, 0, 0, 0, 0}, kWlCtrlStart, 0x8000, 8},
+        {{0, 0, 0, 0, 0}, kWlCtrlFull, 0x8000, 11},       {{5, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask, 0},
     };
     for (const Case& c : cases) {
         Fill(kWork, 8, 0xEE);
         for (u32 n = 1; n <= 5; n++) SetPeerState(n, c.states[n - 1]);
+        SetPeerState(kWlPeerCount, c.last);
+        fentest::MemoryWatch watch = WatchMemory();
         Turn();
+        // Only the type byte of the send buffer and the busy flag; the masks are the turn's stack.
+        ExpectManagerChanges(watch, {fentest::At8(kWork, c.type), fentest::At8(kCtl + kWcSendBusy, 1)});
         const std::vector<Sent> sent = SentNow();
         ASSERT_EQ(sent.size(), 1u) << c.type;
         EXPECT_EQ(sent[0].length, kWlControlBytes);
@@ -188,8 +193,13 @@ TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
         Wr16(kCtl + kWcStopPending, c.stop);
         Wr16(kCtl + kWcSendMode, c.mode);
         nds->ARM9Write8(kCtl + kWcSendBusy, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         // Length and mask are taken as halfwords.
         EXPECT_EQ(Run(WlSendToPeers_routine.address, {kWork, 0x10040, 0xABCD0028}), c.result);
+        if (c.routine)
+            ExpectManagerChanges(watch, {fentest::At8(kCtl + kWcSendBusy, 1)});
+        else
+            ExpectManagerChanges(watch, {});
         const std::vector<Sent> sent = SentNow();
         ASSERT_EQ(sent.size(), c.routine ? 1u : 0u) << c.linkUp << c.stop << c.mode;
         EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), c.routine ? 1 : 0);
@@ -203,7 +213,11 @@ TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
     Wr16(kCtl + kWcStopPending, 0);
     Wr16(kCtl + kWcSendMode, 1);
     nds->ARM9Write8(kCtl + kWcSendBusy, 0);
-    EXPECT_EQ(Run(WlSendToPeers_routine.address, {kWork, 513, 0x0008}), 6u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSendToPeers_routine.address, {kWork, 513, 0x0008}), 6u);
+        ExpectManagerChanges(watch, {});
+    }
     EXPECT_TRUE(SentNow().empty());
     EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 0);
     EXPECT_EQ(failures, (std::vector<std::vector<u32>>{{kWlCmdData, 6}}));
@@ -223,7 +237,13 @@ TEST_F(WlSendTurnTest, SlotInformationGoesRoundTheSlotsWithWaitingPeers) {
     nds->ARM9Write8(kCursor, 2);
     const std::vector<std::pair<u32, u32>> expected = {{5, 0x000A}, {2, 0x0004}, {5, 0x000A}};
     for (const auto& [slot, mask] : expected) {
+        fentest::MemoryWatch watch = WatchMemory();
         Turn();
+        // The byte copy's halfword tail puts the byte after the record back.
+        ExpectManagerChanges(watch, {fentest::At8(kCursor, slot),
+                                     {kWork, info(slot)},
+                                     watch.Kept(kWork + 1 + kWlSlotInfoBytes, 1),
+                                     fentest::At8(kCtl + kWcSendBusy, 1)});
         const std::vector<Sent> sent = SentNow();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].length, 234u);
@@ -233,7 +253,11 @@ TEST_F(WlSendTurnTest, SlotInformationGoesRoundTheSlotsWithWaitingPeers) {
     }
     // Peers waiting only for a slot not in use: nothing to send.
     Peer(1, 0, 5), Peer(2, 0, 2), Peer(3, 0, 5);
-    EXPECT_EQ(Run(WlSendSlotInfo_routine.address, {}), kWlNothingSent);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSendSlotInfo_routine.address, {}), kWlNothingSent);
+        ExpectManagerChanges(watch, {});
+    }
     EXPECT_TRUE(SentNow().empty());
     EXPECT_EQ(nds->ARM9Read8(kCursor), 5);
 }
@@ -289,7 +313,13 @@ TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer
                                      {9, 0x0100, Block(9, 3, 0x1000 + 250, 1, 250)},
                                      {1, 0x0006, Block(1, 1, 250, 0, 102)}};
     for (const Step& s : steps) {
+        fentest::MemoryWatch watch = WatchMemory();
         Turn();
+        // The header and the block's bytes in the send buffer, the cursor at the slot sent.
+        ExpectManagerChanges(watch, {{kWork, s.bytes},
+                                     watch.Kept(kWork + static_cast<u32>(s.bytes.size()), 1),
+                                     fentest::At8(kWork + kWwBlockCursor, s.slot),
+                                     fentest::At8(kCtl + kWcSendBusy, 1)});
         const std::vector<Sent> sent = SentNow();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].length, s.bytes.size() + 1) << "the block's own length and the 6 header bytes";
@@ -305,7 +335,12 @@ TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer
 
     // A current block past the image: nothing is sent but the idle message.
     Wr16(Slot(9) + kWsCurrentBlock, 6);
-    Turn();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Turn();
+        ExpectManagerChanges(watch, {fentest::At8(kWork, kWlCtrlIdle), fentest::At8(kWork + kWwBlockCursor, 9),
+                                     fentest::At8(kCtl + kWcSendBusy, 1)});
+    }
     const std::vector<Sent> sent = SentNow();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes[0], kWlCtrlIdle);

@@ -111,7 +111,24 @@ TEST_F(WlSlotsTest, StagedSegmentsFollowEachOtherFrom0x022C0000) {
     Wr(kImage + 0x24, 0x02000800);
     Wr(kImage + 0x34, 0x02380000);
     for (u32 i = 0; i < kWiTrailerBytes; i++) nds->ARM9Write8(kImage + kWiHeaderBytes + i, static_cast<u8>(i));
-    Run(WlSlotFillInfo_routine.address, {kInfo, kImage});
+    PlantDistinct(kInfo, kWlSlotBytes, 3);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(WlSlotFillInfo_routine.address, {kInfo, kImage});
+        // The descriptors are the describe routine's (its own test checks them);
+        // the staging cursor is the call's stack. Each segment's receive area
+        // follows the last one's, the last segment's too.
+        const u32 segments = kInfo + kWsSegments;
+        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{segments, segments + 3 * kWgdBytes}});
+        for (u32 k = 0; k < 3; k++) {
+            rows.push_back(fentest::At32(segments + kWgdBytes * k + kWgdReceive, 0x022C0000 + 0x3000 * k));
+            rows.push_back(fentest::At32(segments + kWgdBytes * k + kWgdDest, 0x02380000));
+        }
+        rows.push_back(fentest::At32(kInfo + kWsEntryA, 0x02000800));
+        rows.push_back(fentest::At32(kInfo + kWsEntryB, 0x02380000));
+        rows.push_back({kInfo + kWsTrailer, Bytes(kImage + kWiHeaderBytes, kWiTrailerBytes)});
+        watch.ExpectChanges(rows);
+    }
     EXPECT_EQ(Rd(kInfo + kWsEntryA), 0x02000800u);
     EXPECT_EQ(Rd(kInfo + kWsEntryB), 0x02380000u);
     for (u32 k = 0; k < 3; k++) {
