@@ -206,9 +206,20 @@ TEST_F(PeerSequencedIpTest, ResendCarriesTheAcknowledgementOfItsTime) {
             PlantPending(e, 0x0102, sequenced(c.mode, c.kind, 0x0102, 0x0001, {9, 8}), 100);
             ms = 70000;
             const u32 list = Rd(e + kUpPeerEntryPending), rec = Rd(list + kUlaData) + Rd(list + kUlaElementSize);
+            const u32 stored = Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufData) + Rd(rec + kUpPeerQueueOffset);
+            const Octets resent = sequenced(c.mode, c.kind, 0x0102, 0x0203, {9, 8});
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(UpPeerResend_routine.address, {e, rec}), 1u);
-            EXPECT_EQ(Rd(rec + kUpPeerQueueTime), 70000u);
-            EXPECT_EQ(Rd(e + kUpPeerEntryChallengeSent), c.kind == kUpPeerKindChallenge ? 70000u : 5u);
+            // Of the stored datagram, its record and the challenge time: today's acknowledgement in the
+            // datagram, the send time in the record, and for a challenge in the entry (the send's own
+            // bookkeeping is its tests').
+            watch.ExpectChangesWithin(
+                {{stored, stored + static_cast<u32>(resent.size())},
+                 {rec, rec + kUpPeerQueueRecordBytes},
+                 {e + kUpPeerEntryChallengeSent, e + kUpPeerEntryChallengeSent + 4}},
+                {{stored, resent},
+                 fentest::At32(rec + kUpPeerQueueTime, 70000),
+                 fentest::At32(e + kUpPeerEntryChallengeSent, c.kind == kUpPeerKindChallenge ? 70000u : 5u)});
         }
         ran = true;
     });
