@@ -51,8 +51,10 @@ protected:
 };
 
 TEST_F(UpMsgReportTest, ComposeReplyAsksForTheSectionsInOrder) {
-    Fill(kDgram, 64, 0);
-    Call(UpMsgCmdA_routine, {kDgram, 0, kKey});
+    // The header: type 0 and the key, its length word at the header's end.
+    Fill(kDgram, 64, 0xEE);
+    CallChanging(UpMsgCmdA_routine, {kDgram, 0, kKey},
+                 {{kDgram, {0, 0x11, 0x22, 0x33, 0x44}}, fentest::At32(kDgram + kUpMsgDatagramLength, 5)});
     PlantBytes(kPayload, {1, 2, 3, 4, 5, 6});
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
