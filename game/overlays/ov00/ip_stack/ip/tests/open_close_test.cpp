@@ -131,8 +131,16 @@ TEST_F(IpOpenCloseTest, AnActiveOpenSendsUpToThreeSynsWithOneSequenceNumber) {
     SetField(kIpRandState, 0), SetField(kIpRandState + 4, 0);
     onSleep = [&] { SetState(kIcEstablished); };
     outs.clear();
-    Call(IpConnOpenTcp_routine, {kConn});
-    EXPECT_EQ(outs[0].seq, 0x00ABCDEFu);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IpConnOpenTcp_routine, {kConn});
+        EXPECT_EQ(outs[0].seq, 0x00ABCDEFu);
+        watch.ExpectChanges({{kState + kIpRandState, Bytes(kState + kIpRandState, 8)},
+                             At32(kConn + kIcSndNext, 0x00ABCDEF),
+                             At32(kConn + kIcOpenStamp, now),
+                             At8(kConn + kIcState, kIcEstablished),
+                             At32(kConn + kIcWaitReason, kIcWaitOpen)});
+    }
     Plant32(kThread + kThreadSelectedConn, 0);
     EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 1u) << "no current connection";
 }

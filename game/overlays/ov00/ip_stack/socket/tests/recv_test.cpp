@@ -110,11 +110,17 @@ TEST_F(SockRecvTest, UnreadStreamDataIsCopiedByTheCallerAndPeeksLeaveItUnread) {
 
 TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
     const u32 from = 0x02130200, fromLen = 0x02130210;
-    auto recvFrom = [&](u32 n, u32 flags, u32 to) {
+    // Of the SockAddr and its length word: `sender` as the bytes the call leaves (the receive's own
+    // bytes are the core's tests').
+    auto recvFrom = [&](u32 n, u32 flags, u32 to, const std::vector<u8>& sender = {}) {
         recomp.regs[13] -= 8;
         RecompWrite32(recomp.regs[13], to);
         RecompWrite32(recomp.regs[13] + 4, fromLen);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 out = Call(SockRecvFrom_routine.address, {record, kOut, n, flags});
+        std::vector<fentest::ChangedBytes> rows;
+        if (!sender.empty()) rows.push_back({from, sender});
+        watch.ExpectChangesWithin({{from, from + 8}, {fromLen, fromLen + 4}}, rows);
         recomp.regs[13] += 8;
         return out;
     };
@@ -127,7 +133,7 @@ TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
         Arrive("abcdef");
         for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
         Wr(fromLen, 0x77);
-        results.push_back(recvFrom(3, 0, from));
+        results.push_back(recvFrom(3, 0, from, {0xA0, 0xA1, 0x00, 80, 192, 168, 1, 0x77}));
         addrs.push_back(Bytes(from, 8));
         for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
         results.push_back(recvFrom(3, 0, 0)); // no SockAddr: as a plain receive

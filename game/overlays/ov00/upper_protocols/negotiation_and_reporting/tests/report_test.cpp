@@ -51,8 +51,10 @@ protected:
 };
 
 TEST_F(UpMsgReportTest, ComposeReplyAsksForTheSectionsInOrder) {
-    Fill(kDgram, 64, 0);
-    Call(UpMsgCmdA_routine, {kDgram, 0, kKey});
+    // The header: type 0 and the key, its length word at the header's end.
+    Fill(kDgram, 64, 0xEE);
+    CallChanging(UpMsgCmdA_routine, {kDgram, 0, kKey},
+                 {{kDgram, {0, 0x11, 0x22, 0x33, 0x44}}, fentest::At32(kDgram + kUpMsgDatagramLength, 5)});
     PlantBytes(kPayload, {1, 2, 3, 4, 5, 6});
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
@@ -103,11 +105,18 @@ protected:
         Wr(kDgram + kUpMsgDatagramLength, length + static_cast<u32>(bytes.size()));
     }
     // Inside a guest thread: the header, then the query from the querier.
-    void Query(const Bytes_& payload) {
+    void Query(const Bytes_& payload, bool split = false) {
         Fill(kDgram, 64, 0xEE);
         Call(UpMsgCmdA_routine.address, {kDgram, 0, kKey});
         Plant(kPayload, payload);
+        fentest::MemoryWatch watch = WatchMemory();
         Call5(UpMsgCmdD_routine.address, {kState, kDgram, kPayload, static_cast<u32>(payload.size())}, kSender);
+        // Of the state and the datagram's length: the state only read; a split reply leaves each
+        // datagram cut back to its header (the composers' bytes are theirs).
+        watch.ExpectChangesWithin(
+            {{kState, kState + kUpMsgReportCookies}, {kDgram + kUpMsgDatagramLength, kDgram + kUpMsgDatagramBytes}},
+            split ? std::vector<fentest::ChangedBytes>{fentest::At32(kDgram + kUpMsgDatagramLength, 5)}
+                  : watch.AsLeftWithin({{kDgram + kUpMsgDatagramLength, kDgram + kUpMsgDatagramBytes}}));
     }
     // The frame of the next datagram to the querier.
     Bytes_ ToQuerier(const Bytes_& data) { return UdpFrame(ident++, 1024, 6500, kQuerier, data); }
@@ -198,7 +207,7 @@ TEST_F(UpMsgReportIpTest, SplitReplySendsEachComposedDatagramUpToEight) {
             frames.clear();
             // The stack below the caller dirty: the cursor is the routine's to clear.
             Fill(recomp.regs[13] - 0x800, 0x800, 0xCC);
-            Query({255, 255, 255, 1});
+            Query({255, 255, 255, 1}, true);
             got.push_back(frames);
             composedCounts.push_back(composed);
         }

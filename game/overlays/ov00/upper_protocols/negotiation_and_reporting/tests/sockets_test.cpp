@@ -66,7 +66,11 @@ TEST_F(UpMsgSocketsTest, SendToAddressesTheDatagramInNetworkOrder) {
         StartLayer();
         const u32 s = Call(ULibSockSocket_routine.address, {2, 2, 0});
         // 10.0.0.5 as it lies in memory (network order), port 27901.
+        // Its own stores are the address record on its stack; the datagram is read, never written (the
+        // socket layer's bytes are its own tests').
+        fentest::MemoryWatch watch = WatchMemory();
         sent = Call5(UpMsgSendTo_routine.address, {s, 0x0500000A, 27901, kData}, 5);
+        watch.ExpectChangesWithin({{kData, kData + 5}}, {});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(sent, 5u);

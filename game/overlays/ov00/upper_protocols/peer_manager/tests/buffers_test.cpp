@@ -1,6 +1,7 @@
 // An entry's byte buffers at their limits, on a block in guest memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
@@ -99,9 +100,12 @@ TEST_F(PeerBufferTest, RemoveClosesTheGap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.count);
         Setup(64, Count(10));
+        // The tail moved down over the gap, the bytes behind it as they were; nothing else.
+        std::vector<u8> block = Bytes(kBlock, 64);
+        std::copy(c.left.begin(), c.left.end(), block.begin());
+        MemoryWatch watch = WatchMemory();
         Call(UpPeerBufferRemove_routine, {kBuf, c.offset, c.count});
-        EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), static_cast<u32>(c.left.size()));
-        EXPECT_EQ(Bytes(kBlock, static_cast<u32>(c.left.size())), c.left);
+        watch.ExpectChanges({{kBlock, block}, At32(kBuf + kUpPeerBufPosition, static_cast<u32>(c.left.size()))});
     }
 }
 

@@ -206,9 +206,20 @@ TEST_F(PeerSequencedIpTest, ResendCarriesTheAcknowledgementOfItsTime) {
             PlantPending(e, 0x0102, sequenced(c.mode, c.kind, 0x0102, 0x0001, {9, 8}), 100);
             ms = 70000;
             const u32 list = Rd(e + kUpPeerEntryPending), rec = Rd(list + kUlaData) + Rd(list + kUlaElementSize);
+            const u32 stored = Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufData) + Rd(rec + kUpPeerQueueOffset);
+            const Octets resent = sequenced(c.mode, c.kind, 0x0102, 0x0203, {9, 8});
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(UpPeerResend_routine.address, {e, rec}), 1u);
-            EXPECT_EQ(Rd(rec + kUpPeerQueueTime), 70000u);
-            EXPECT_EQ(Rd(e + kUpPeerEntryChallengeSent), c.kind == kUpPeerKindChallenge ? 70000u : 5u);
+            // Of the stored datagram, its record and the challenge time: today's acknowledgement in the
+            // datagram, the send time in the record, and for a challenge in the entry (the send's own
+            // bookkeeping is its tests').
+            watch.ExpectChangesWithin(
+                {{stored, stored + static_cast<u32>(resent.size())},
+                 {rec, rec + kUpPeerQueueRecordBytes},
+                 {e + kUpPeerEntryChallengeSent, e + kUpPeerEntryChallengeSent + 4}},
+                {{stored, resent},
+                 fentest::At32(rec + kUpPeerQueueTime, 70000),
+                 fentest::At32(e + kUpPeerEntryChallengeSent, c.kind == kUpPeerKindChallenge ? 70000u : 5u)});
         }
         ran = true;
     });
@@ -227,18 +238,28 @@ TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
     const u32 e = Established();
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x30);
     now = 0xFFFFFFF0;
-    EXPECT_EQ(Call(UpPeerPendingAdd_routine, {e, 0x12345, 0x21}).r0, 1u);
-    const u32 list = Peek32(e + kUpPeerEntryPending), rec = At(list, 0);
-    EXPECT_EQ(Count(list), 1u);
-    EXPECT_EQ(Peek32(rec + kUpPeerQueueOffset), 0x30u);
-    EXPECT_EQ(Peek32(rec + kUpPeerQueueLength), 0x21u);
-    EXPECT_EQ(Peek16(rec + kUpPeerQueueSeq), 0x2345u);
-    EXPECT_EQ(Peek32(rec + kUpPeerQueueTime), 0xFFFFFFF0u);
+    const u32 list = Peek32(e + kUpPeerEntryPending);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpPeerPendingAdd_routine, {e, 0x12345, 0x21}).r0, 1u);
+        // Of the entry, the list and its first slot: the slot's fields (its padding is the stack's),
+        // one more in the list (the list's growth is the array's own tests').
+        const u32 rec = At(list, 0);
+        watch.ExpectChangesWithin(
+            {{e, e + kUpPeerEntryBytes}, {list, list + kUlaData + 4}, {rec, rec + kUpPeerQueueRecordBytes}},
+            watch.AsLeftWithin(
+                {{rec + kUpPeerQueueSeq + 2, rec + kUpPeerQueueTime}, {list + kUlaCapacity, list + kUlaData + 4}}) +
+                std::vector<fentest::ChangedBytes>{
+                    fentest::At32(rec + kUpPeerQueueOffset, 0x30), fentest::At32(rec + kUpPeerQueueLength, 0x21),
+                    fentest::At16(rec + kUpPeerQueueSeq, 0x2345), fentest::At32(rec + kUpPeerQueueTime, 0xFFFFFFF0),
+                    fentest::At32(list + kUlaCount, 1)});
+    }
     // A full list that cannot grow takes nothing.
     Plant32(list + kUlaCount, Peek32(list + kUlaCapacity));
     failRealloc = true;
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpPeerPendingAdd_routine, {e, 1, 7}).r0, 0u);
-    EXPECT_EQ(Count(list), Peek32(list + kUlaCapacity));
+    watch.ExpectChanges({watch.Kept(list + kUlaCapacity, 4)}); // the failed growth puts the capacity back
 }
 
 TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {

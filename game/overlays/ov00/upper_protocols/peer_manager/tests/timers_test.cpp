@@ -247,7 +247,14 @@ TEST_F(PeerTimersIpTest, AFatalErrorShutsTheManagerDownOnce) {
         a = NewEntry(kUpPeerStateConnected, kPeerAddress, 1);
         b = NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
         Wr(kManager + kUpPeerMgrEvent, kManagerEventCb);
-        Call(UpPeerFatalError_routine.address, {kManager});
+        {
+            // Of the manager's bytes: the flag raised; the failure hook's call depth taken and put back.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpPeerFatalError_routine.address, {kManager});
+            watch.ExpectChangesWithin(
+                {{kManager, kManager + kUpPeerMgrBytes}},
+                {watch.Kept(kManager + kUpPeerMgrHookDepth, 4), fentest::At32(kManager + kUpPeerMgrFatal, 1)});
+        }
         closed = SocketClosed();
         freedAfterFirst = freed.size();
         // The flag keeps a second shut-down out, also one from inside its callbacks.

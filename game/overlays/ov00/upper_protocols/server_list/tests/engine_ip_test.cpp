@@ -24,7 +24,14 @@ TEST_F(SrvListIpTest, EngineCloseGivesBackItsDatagramSocket) {
             Wr(kObject + q + kUqqLast, kRecord);
             Wr(kObject + q + kUqqCount, 1);
         }
+        // Of the engine and its record: the socket forgotten, both queues emptied (the close's own
+        // effect is the socket layer's, seen below).
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpQueryClose_routine.address, {kObject});
+        watch.ExpectChangesWithin({{kObject, kObject + kUqeUser + 4}, {kRecord, kRecord + kUpServerRecordBytes}},
+                                  {fentest::At32(kObject + kUqeSocket, ~0u),
+                                   fentest::ZerosAt(kObject + kUqeInFlight, 12),
+                                   fentest::ZerosAt(kObject + kUqePending, 12)});
         readable = Call(ULibSockCanRead_routine.address, {engineSocket});
     });
     ASSERT_TRUE(ended);
@@ -60,7 +67,10 @@ TEST_F(SrvListIpTest, EngineClearQueuesLeavesTheDatagramSocketOpen) {
         Wr(kObject + kUqeInFlight + kUqqFirst, kThird);
         Wr(kObject + kUqeInFlight + kUqqLast, kThird);
         Wr(kObject + kUqeInFlight + kUqqCount, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpQueryClearQueues_routine.address, {kObject});
+        watch.ExpectChanges(
+            {fentest::ZerosAt(kObject + kUqeInFlight, 12), fentest::ZerosAt(kObject + kUqePending, 12)});
         readable = Call(ULibSockCanRead_routine.address, {engineSocket});
     });
     ASSERT_TRUE(ended);

@@ -122,9 +122,25 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
     const u32 first = Peek32(kConn + kUlcFields);
     ASSERT_NE(first, 0u);
     EXPECT_EQ(Count("host"), 1u);
-    EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {3, 2, 'p', 'o', 'r', 't', 0, 0, 'h', 'o', 's', 't', 0}), 4u)
-        << "the third descriptor is missing";
-    const u32 list = Peek32(kConn + kUlcFields);
+    const std::pair<u32, u32> conn{kConn, kConn + kUlcContext + 4};
+    u32 list = 0;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {3, 2, 'p', 'o', 'r', 't', 0, 0, 'h', 'o', 's', 't', 0}), 4u)
+            << "the third descriptor is missing";
+        list = Peek32(kConn + kUlcFields);
+        // Of the connection, the new list and its two slots: the list, its count, each descriptor's
+        // interned name and kind (the list's other header words are the array's own tests').
+        const u32 slots = Peek32(list + kUlaData);
+        watch.ExpectChangesWithin({conn, {list, list + kUlaData + 4}, {slots, slots + 2 * kUfdBytes}},
+                                  watch.AsLeftWithin({{list + kUlaCapacity, list + kUlaData + 4}}) +
+                                      std::vector<fentest::ChangedBytes>{
+                                          fentest::At32(kConn + kUlcFields, list), fentest::At32(list + kUlaCount, 2),
+                                          fentest::At32(slots + kUfdName, interned["port"].copy),
+                                          fentest::At32(slots + kUfdKind, 2),
+                                          fentest::At32(slots + kUfdBytes + kUfdName, interned["host"].copy),
+                                          fentest::At32(slots + kUfdBytes + kUfdKind, 0)});
+    }
     EXPECT_EQ(live.count(first), 0u);
     EXPECT_EQ(Count("n"), 0u);
     EXPECT_EQ(Count("host"), 1u) << "the old list's reference went, the new one's came";
@@ -136,8 +152,9 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
     EXPECT_EQ(String(Peek32(data + kUfdBytes + kUfdName)), "host");
     EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {1, 0, 'x', 'y'}), 4u) << "a name without its zero";
     failAt = allocations + 1;
+    fentest::MemoryWatch failed = WatchMemory();
     EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {0}), 5u);
-    EXPECT_EQ(Peek32(kConn + kUlcFields), 0u);
+    failed.ExpectChangesWithin({conn}, {fentest::ZerosAt(kConn + kUlcFields, 4)});
 }
 
 TEST_F(SrvListMessagesTest, UpdateChangesAListedServerOrAddsANewOne) {

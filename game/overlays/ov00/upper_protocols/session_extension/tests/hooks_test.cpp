@@ -82,7 +82,21 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         acceptedHooks.clear();
         Plant32(kContext + kDocExtOnRequest, c.contextHandler ? ContextHandler(kSlotRequest) : 0);
         const size_t toContext = Calls(ContextHandler(kSlotRequest)), refused = Calls(kRefuse);
-        Call(DocExtOnRequest_routine, {kManager, entry, kPeer, kPort}, {0x4444, Data(c.name), c.length});
+        const u32 data = Data(c.name), list = Conns();
+        {
+            // Of the connection list and its second slot: the accepted peer's record and the count (the
+            // record's fields are read back below; the list's growth is the array's own tests').
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(DocExtOnRequest_routine, {kManager, entry, kPeer, kPort}, {0x4444, data, c.length});
+            const u32 slot = Peek32(list + kUlaData) + Peek32(list + kUlaElementSize);
+            const std::pair<u32, u32> slotRange{slot, slot + Peek32(list + kUlaElementSize)};
+            std::vector<std::pair<u32, u32>> asLeft{{list + kUlaCapacity, list + kUlaData + 4}};
+            if (c.length >= kDocExtNameBytes) asLeft.push_back(slotRange); // recorded, kept or dropped again
+            watch.ExpectChangesWithin({{list, list + kUlaData + 4}, slotRange},
+                                      watch.AsLeftWithin(asLeft) +
+                                          std::vector<fentest::ChangedBytes>{
+                                              fentest::At32(list + kUlaCount, static_cast<u32>(c.conns.size()))});
+        }
         if (c.accepted) {
             EXPECT_EQ(acceptedHooks,
                       (std::vector<u32>{DocExtOnResult_routine.address, DocExtOnData_routine.address,
@@ -232,7 +246,8 @@ TEST_F(ExtHooksTest, ClosesReachEveryServiceAndTheContextThenTheRecordGoes) {
         SCOPED_TRACE(c.code);
         AddRecord(Conns(), other);
         AddRecord(Conns(), peer);
-        Call(DocExtOnClosed_routine, {entry, c.code});
+        // The whole effect in memory: the list one shorter (its last record, this entry's, dropped).
+        Changing(DocExtOnClosed_routine, {entry, c.code}, {}, {fentest::At32(Conns() + kUlaCount, 1)});
         for (const auto& [handler, user] : {std::pair{ServiceHandler(0, kSlotClosed), ServiceUser(0)},
                                             std::pair{ServiceHandler(2, kSlotClosed), ServiceUser(2)},
                                             std::pair{ContextHandler(kSlotClosed), kContextUser}}) {
