@@ -298,19 +298,26 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         ASSERT_EQ(Work(), w);
         EXPECT_EQ((std::vector<u32>{Peek8(w + 164), Peek32(w + 172), Peek32(w + 176), Peek32(w + 180)}),
                   (std::vector<u32>{5, 5, 5, 5}));
-        Frames(ValueByteDlgUpdate_routine, 1);
+        // The window (its block over the request's bytes), then the first look at the value: the
+        // window's value (the start one) is read back into the edited word, no preview.
+        EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {},
+                               {At8(w, kValueWindow), At32(w + 4, 1), At32(w + 12, 0), At16(w + 20, 424),
+                                At32(w + 24, 16), At32(w + 176, 5)}),
+                  1u);
         EXPECT_EQ(Calls(MenuOptCreate_routine).at(0).stack[1], w + 176);
-        EXPECT_EQ(Peek16(w + 20), 424u);
-        // Previews: only a settled cursor with a new value.
+        // Previews: only a settled cursor with a new value; the previewed word follows it.
         windows.edited = 7, windows.cursor = 1;
-        Frames(ValueByteDlgUpdate_routine, 1);
+        EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {}), 1u);
         windows.cursor = 0;
-        Frames(ValueByteDlgUpdate_routine, 2);
+        CallChanging(ValueByteDlgUpdate_routine, {}, {At32(w + 176, 7), At32(w + 172, 7)});
+        CallChanging(ValueByteDlgUpdate_routine, {}, {At32(w + 176, 7)});
         windows.edited = c.edited;
-        Frames(ValueByteDlgUpdate_routine, 1);
+        CallChanging(ValueByteDlgUpdate_routine, {}, {At32(w + 176, c.edited), At32(w + 172, c.edited)});
         windows.choosing = 0, windows.open = 0, windows.confirmed = c.confirmed;
         // The frame that takes the choice only picks the next state; its window closes a frame later.
-        EXPECT_EQ(Frames(ValueByteDlgUpdate_routine, 1), std::vector<u32>{1});
+        const u32 result = c.confirmed && c.edited != 5 ? 1 : 0;
+        EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {At8(kRecord, result), At32(w + 4, result ? 2 : 4)}),
+                  1u);
         EXPECT_EQ(Count(MenuOptClose_routine), 0u);
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
         ASSERT_FALSE(results.empty());
