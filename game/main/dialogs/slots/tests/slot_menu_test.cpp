@@ -216,7 +216,20 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
         Put16(kModule + 2, static_cast<u32>(c.selBefore));
         in.held = c.held, in.pressed = c.pressed, in.repeat = c.repeat;
         ClearCalls();
+        const u32 w = Work();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.code) << c.what;
+        // The selection (a halfword) and nothing else but the real callees' bytes: the entries the
+        // chain moves and marks rewrite (with the rebuild request), the title, rows and states rebuilt,
+        // the cursor words.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kEntries, kEntries + 32},
+                                {w + 76, w + 80},
+                                {w + 164, w + 998},
+                                {w + 1004, w + 1012},
+                                {kTextBuffer, kTextBuffer + 16},
+                                {kNewEntry, kNewEntry + 1}}) +
+            std::vector<fentest::ChangedBytes>{At16(w + 998, 0), At16(kModule + 2, static_cast<u32>(c.selAfter))});
         EXPECT_EQ(Sel(), c.selAfter) << c.what;
         EXPECT_EQ(Sounds(), c.sounds) << c.what;
         EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;
