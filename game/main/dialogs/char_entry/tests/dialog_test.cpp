@@ -15,7 +15,7 @@ class CharEntryTest : public KeyboardTest {};
 
 TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
     struct Case {
-        u32 mode, flag;
+        u32 mode, flag; // any non-zero flag stores 1
         u32 key, max, restricted, layout, title;
         std::vector<std::pair<u32, u32>> windows; // (template, value) in order
     } cases[] = {
@@ -25,7 +25,7 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
         {5, 0, 9, 54, 1, 2, 285, {{kTemplateC, kFieldValue}, {kThirdTemplate, kValueC}, {kKeysTemplate, kKeysValue}}},
         {6, 0, 9, 34, 1, 2, 286, {{kTemplateC, kFieldValue}, {kThirdTemplate, kValueC}, {kKeysTemplate, kKeysValue}}},
         {7, 0, 6, 54, 0, 0, 287, {{kTemplateC, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
-        {8, 1, 6, 54, 1, 3, 287, {{kTemplateC, kFieldValue}, {kKeysTemplate, kKeysValue}}},
+        {8, 0x80000000, 6, 54, 1, 3, 287, {{kTemplateC, kFieldValue}, {kKeysTemplate, kKeysValue}}},
         {9, 0, 6, 1, 0, 4, 284, {{kTemplateA, kFieldValue}, {kKeysTemplate, kKeysValue}}},
         {10,
          0,
@@ -48,40 +48,55 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
         SCOPED_TRACE(c.mode);
         ClearCalls();
         nextWindow = kTextWindow;
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 w = Open(c.mode, "", c.flag);
-        ASSERT_FALSE(Allocations().empty());
-        EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{488, 8}));
-        EXPECT_EQ(Peek32(w + 12), c.mode == 10 ? 1 : c.mode & 0xFF);
-        EXPECT_EQ(Peek8(w + 24), c.key);
-        EXPECT_EQ(Peek8(w + 27), c.max);
-        EXPECT_EQ(Peek8(w + 16), c.restricted);
-        EXPECT_EQ(Peek8(w + 22), c.layout);
-        EXPECT_EQ(Peek8(w + 23), c.layout);
-        EXPECT_EQ(Peek16(w + 422), c.title);
-        EXPECT_EQ(Peek8(w + 17), c.flag);
-        EXPECT_EQ(Peek8(w + 18), c.flag);
+        ASSERT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{488, 8}}));
         std::vector<std::pair<u32, u32>> windows;
         for (const fentest::Call& call : Calls(WinKindHOpen_routine)) windows.push_back({call.r0, call.r1});
         EXPECT_EQ(windows, c.windows);
-        EXPECT_EQ(Peek8(w + 0), kTextWindow & 0xFF);
-        EXPECT_EQ(Peek8(w + 1), (kTextWindow + c.windows.size() - 1) & 0xFF);
-        EXPECT_EQ(Peek8(w + 2), c.windows.size() == 3 ? (kTextWindow + 1) & 0xFF : 0xFEu);
-        EXPECT_EQ(Peek32(w + 248), w + 252);
-        EXPECT_EQ(Peek32(w + 308), w + 312);
-        EXPECT_EQ(Peek32(w + 4), 0u);
-        EXPECT_EQ(Peek8(w + 366), 0u);
+        const u32 count = static_cast<u32>(c.windows.size());
+        // The whole block is zeroed first: every field the mode leaves at 0 shows as 0 over the
+        // allocator's fill, the empty text measures one position 8 wide.
+        watch.ExpectChanges(
+            {fentest::At32(kGlobals, w), fentest::ZerosAt(w, 488), fentest::At8(w + 0, kTextWindow & 0xFF),
+             fentest::At8(w + 1, (kTextWindow + count - 1) & 0xFF),
+             fentest::At8(w + 2, count == 3 ? (kTextWindow + 1) & 0xFF : 0xFE),
+             fentest::At32(w + 12, c.mode == 10 ? 1 : c.mode & 0xFF), fentest::At8(w + 16, c.restricted),
+             fentest::At8(w + 17, c.flag != 0), fentest::At8(w + 18, c.flag != 0), fentest::At8(w + 22, c.layout),
+             fentest::At8(w + 23, c.layout), fentest::At8(w + 24, c.key), fentest::At8(w + 27, c.max),
+             fentest::At16(w + 140, 8), fentest::At32(w + 248, w + 252), fentest::At32(w + 308, w + 312),
+             fentest::At16(w + 422, c.title)});
     }
 }
 
 TEST_F(CharEntryTest, InitialAndDefaultTexts) {
-    // Bytes behind the terminator are cleared in the text but kept in the saved copy.
-    u32 w = Open(0, std::string("AB\0CD", 5), 0, "DEF");
-    EXPECT_EQ(Bytes(w + 252, 6), (std::vector<u8>{'A', 'B', 0, 0, 0, 0}));
-    EXPECT_EQ(Bytes(w + 312, 6), (std::vector<u8>{'A', 'B', 0, 'C', 'D', 0}));
-    EXPECT_EQ(Peek8(w + 28), 2u);
-    EXPECT_EQ(String(w + 366), "DEF");
-    EXPECT_EQ(Peek16(w + 32 + 4), 12u) << "offsets measured";
-    EXPECT_EQ(Peek16(w + 140 + 4), 8u) << "the first empty position is 8 wide";
+    // Bytes behind the terminator are cleared in the text but kept in the saved copy; the copies
+    // take the maximum length (10) and no more, the text is measured up to its first empty position.
+    PlantBytes(kTexts, {'A', 'B', 0, 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K'});
+    PlantString(kTexts + 0x100, "DEF");
+    fentest::MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Run(DlgA488Open_routine, {0, kTexts, 0, kTexts + 0x100}), 1u);
+    u32 w = Work();
+    watch.ExpectChanges({fentest::At32(kGlobals, w),
+                         fentest::ZerosAt(w, 488),
+                         fentest::At8(w + 0, kTextWindow & 0xFF),
+                         fentest::At8(w + 1, (kTextWindow + 2) & 0xFF),
+                         fentest::At8(w + 2, (kTextWindow + 1) & 0xFF),
+                         fentest::At8(w + 24, 6),
+                         fentest::At8(w + 27, 10),
+                         fentest::At8(w + 28, 2),
+                         fentest::At16(w + 32 + 2, 6),
+                         fentest::At16(w + 32 + 4, 12),
+                         fentest::At16(w + 140, 6),
+                         fentest::At16(w + 140 + 2, 6),
+                         fentest::At16(w + 140 + 4, 8),
+                         fentest::At32(w + 248, w + 252),
+                         fentest::At8(w + 252, 'A'),
+                         fentest::At8(w + 253, 'B'),
+                         fentest::At32(w + 308, w + 312),
+                         fentest::ChangedBytes{w + 312, {'A', 'B', 0, 'C', 'D', 'E', 'F', 'G', 'H', 'I'}},
+                         fentest::ChangedBytes{w + 366, {'D', 'E', 'F', 0}},
+                         fentest::At16(w + 422, 280)});
     // A text as long as the maximum leaves the cursor on the last position.
     w = Open(0, "ABCDEFGHIJKL");
     EXPECT_EQ(Text(), "ABCDEFGHIJ");
@@ -117,13 +132,25 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
         {{.pressed = 0x8}, 0, "B", 1, 5},                //
         {{.pressed = 0x1}, 3, "B", 1, 5},                // confirmed
     };
-    int n = 0;
+    // The blink count goes up every frame and restarts at 8 when a direction moves the key cursor.
+    const u32 layouts[std::size(steps)] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    u32 n = 0, blink = 0, key = Peek8(w + 24);
     for (const Step& s : steps) {
         SCOPED_TRACE(++n);
+        blink = s.in.repeat != 0 && s.in.held == 0 && s.key != key ? 8 : blink + 1;
+        key = s.key;
+        std::vector<u8> text(54, 0);
+        std::copy(s.text.begin(), s.text.end(), text.begin());
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Frame(s.in), s.result);
-        EXPECT_EQ(Text(), s.text);
-        EXPECT_EQ(Peek8(w + 28), s.cursor);
-        EXPECT_EQ(Peek8(w + 24), s.key);
+        // The re-measured offsets and widths are the measuring routine's to check.
+        std::vector<fentest::ChangedBytes> changes = watch.AsLeftWithin({{w + 32, w + 248}});
+        for (const fentest::ChangedBytes& c :
+             {fentest::At8(w + 20, blink), fentest::At8(w + 22, layouts[n - 1]), fentest::At8(w + 24, s.key),
+              fentest::At8(w + 28, s.cursor), fentest::ChangedBytes{w + 252, text}})
+            changes.push_back(c);
+        if (s.result == 3) changes.push_back({w + 312, text}); // the saved copy takes the confirmed text
+        watch.ExpectChanges(changes);
     }
     EXPECT_EQ(Sounds(), (std::vector<u32>{0, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0}));
     EXPECT_EQ(Peek8(w + 22), 0u);

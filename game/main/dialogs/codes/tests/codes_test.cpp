@@ -120,61 +120,71 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     const u32 w = W();
     // Select on the open menu: switch the row's code (row 3's, on before).
     in.pressed = 0x4, in.item = 3;
-    Step();
-    EXPECT_EQ(State(), 2u);
-    Step();
+    ClearCalls();
+    EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 2)}), 0u);
+    ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
+    ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
+    ClearCalls();
+    EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 1776, 0)}), 0u);
     EXPECT_EQ(bits, (std::set<u32>{}));
-    ASSERT_FALSE(Calls(SndVeneer17c80_routine).empty());
-    EXPECT_EQ(Calls(SndVeneer17c80_routine).back().r0, 0x01000000u | 0x020420D8);
-    EXPECT_EQ(State(), 0u);
-    // The fixed codes are refused with sound 2.
+    ExpectCallsTo(BitSetToggleInGroup_routine, {{kBits, kHighCode}});
+    ExpectCallsTo(SndVeneer17c80_routine, {{0x01000000u | 0x020420D8}});
+    ExpectCallsTo(MenuCReset_routine, {{kMenuId}});
+    // The fixed codes are refused with sound 2, the menu reset all the same.
     for (u32 row : {0u, 2u}) {
+        SCOPED_TRACE(row);
         in.item = row;
         ClearCalls();
-        Step();
-        Step();
-        EXPECT_EQ(Sounds(), std::vector<u32>{2}) << row;
-        EXPECT_EQ(bits, (std::set<u32>{}));
+        CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, row), fentest::At32(w + 1776, 2)});
+        CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 1776, 0)});
+        EXPECT_EQ(Sounds(), std::vector<u32>{2});
+        EXPECT_EQ(Count(BitSetToggleInGroup_routine), 0u);
+        ExpectCallsTo(MenuCReset_routine, {{kMenuId}});
     }
     // Start wins over Select: the description path.
     in.pressed = 0xC, in.item = 3;
     ClearCalls();
-    Step();
-    EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Peek32(w + 2104), 3u);
+    CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 3)});
+    ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
     ASSERT_FALSE(Calls(SndVeneer17c80_routine).empty());
     EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x020420D0) << "the describe sound";
     // The prompt: an ended menu on row 3 opens the three-way choice.
+    // The prompt's record and attributes start distinct: all of them are stored.
     Plant32(w + 1776, 0);
+    PlantDistinct(w + 1948, 152, 7);
+    PlantDistinct(w + 2100, 2, 9);
+    Plant32(w + 2044, 0x5A5A5A5A);
     in.pressed = 0, in.menuOpen = 0;
     ClearCalls();
-    Step();
-    EXPECT_EQ(State(), 1u);
+    CallChanging(DlgD840Update_routine, {},
+                 {fentest::At32(w + 2104, 3), fentest::At8(w + 2100, 0), fentest::At8(w + 2101, 0),
+                  fentest::ZerosAt(w + 1948, 152), fentest::At32(w + 2044, w + 2100), fentest::At32(w + 1776, 1)});
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
-    EXPECT_EQ((std::vector<u32>{Peek8(w + 2100), Peek8(w + 2101), Peek32(w + 1948), Peek32(w + 2044)}),
-              (std::vector<u32>{0, 0, 0, w + 2100}));
     const fentest::Call prompt = Calls(ChoicePromptInit_routine).at(0);
     EXPECT_EQ((std::vector<u32>{prompt.r0, prompt.r1, prompt.r2, prompt.r3, prompt.stack[0], prompt.stack[1],
                                 prompt.stack[2]}),
               (std::vector<u32>{0x01000000 | 0x020420C8, 0, 0x01000000 | 0x020420CC, w + 1948,
                                 0x01000000 | 0x020420C4, 0, 0}));
-    // The answers: running, cancel, back, switch, describe.
+    // The answers: running, cancel, back, switch, describe, one past them; the prompt's row is kept.
     struct Case {
         u32 choice, state;
         std::vector<u32> sounds;
         u32 resets;
     };
-    const Case cases[] = {
-        {0xFFFFFFFF, 1, {}, 0}, {0xFFFFFFFE, 0, {}, 1}, {2, 0, {0}, 1}, {0, 2, {}, 0}, {1, 3, {0}, 0}};
+    const Case cases[] = {{0xFFFFFFFF, 1, {}, 0}, {0xFFFFFFFE, 0, {}, 1}, {2, 0, {0}, 1},
+                          {0, 2, {}, 0},          {1, 3, {0}, 0},         {3, 1, {}, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
         Plant32(w + 1776, 1);
+        Put8(kBlock, 0x5A);
         in.choice = c.choice;
         ClearCalls();
-        Step();
-        EXPECT_EQ(State(), c.state) << c.choice;
-        EXPECT_EQ(Sounds(), c.sounds) << c.choice;
-        EXPECT_EQ(Count(MenuCReset_routine), c.resets) << c.choice;
-        EXPECT_EQ(Peek8(kBlock), 2u);
+        std::vector<fentest::ChangedBytes> changes = {fentest::At8(kBlock, 2)};
+        if (c.state != 1) changes.push_back(fentest::At32(w + 1776, c.state));
+        EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, changes), 0u);
+        EXPECT_EQ(Sounds(), c.sounds);
+        EXPECT_EQ(Calls(MenuCReset_routine).size(), c.resets);
+        if (c.resets) ExpectCallsTo(MenuCReset_routine, {{kMenuId}});
     }
     // A fixed code or the no-switch flag bars the prompt's first item.
     in.item = 2;
@@ -204,13 +214,21 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     in.pressed = 0x8, in.item = 3;
     Step();
     in.pressed = 0;
-    std::vector<u32> states;
-    for (u32 i = 0; i < 8; i++) {
-        Step();
-        states.push_back(State());
+    // 3 -> 5 (refresh) with a countdown of 5 (a halfword), six steps in 5 down to -1, then 4 (menu
+    // closed, its id gone), then 6 (the description's window).
+    using fentest::At16, fentest::At32, fentest::At8;
+    const std::vector<fentest::ChangedBytes> steps[] = {{At16(w + 1934, 5), At32(w + 1776, 5)},
+                                                        {At16(w + 1934, 4)},
+                                                        {At16(w + 1934, 3)},
+                                                        {At16(w + 1934, 2)},
+                                                        {At16(w + 1934, 1)},
+                                                        {At16(w + 1934, 0)},
+                                                        {At16(w + 1934, 0xFFFF), At32(w + 1776, 4), At8(w, 0xFE)},
+                                                        {At8(w + 1, kDetailId), At32(w + 1776, 6)}};
+    for (u32 i = 0; i < std::size(steps); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, steps[i]), 0u);
     }
-    // 3 -> 5 (refresh), six steps in 5, then 4 (menu closed), then 6.
-    EXPECT_EQ(states, (std::vector<u32>{5, 5, 5, 5, 5, 5, 4, 6}));
     EXPECT_EQ(Count(WindowHide_routine), 1u);
     EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
     EXPECT_EQ(PeekS8(w), -2);
@@ -227,12 +245,23 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     Step();
     EXPECT_EQ(State(), 6u) << "while the description is open";
     in.detailOpen = 0;
-    states.clear();
+    // 6 -> 7 with a countdown of 8, down to -1; then the countdown cleared, state 0, the list rebuilt
+    // (the builder's bytes), its row count and the new menu's id; then the menu runs.
     for (u32 i = 0; i < 11; i++) {
-        Step();
-        states.push_back(State());
+        SCOPED_TRACE(i);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        if (i == 0)
+            watch.ExpectChanges({At32(w + 1776, 7), At16(w + 1934, 8)});
+        else if (i < 9)
+            watch.ExpectChanges({At16(w + 1934, 8 - i)});
+        else if (i == 9)
+            watch.ExpectChanges(watch.AsLeftWithin({{w + 100, w + 169}}) +
+                                std::vector<fentest::ChangedBytes>{At16(w + 1934, 0), At32(w + 1776, 0),
+                                                                   At16(w + 1932, 4), At8(w, kMenuId)});
+        else
+            watch.ExpectUnchanged();
     }
-    EXPECT_EQ(states, (std::vector<u32>{7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0}));
     EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
     ASSERT_FALSE(menus.empty());
     EXPECT_EQ(menus.back(), (std::array<u32, 4>{3, 13, 2675, 4}));

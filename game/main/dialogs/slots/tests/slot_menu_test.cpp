@@ -93,9 +93,36 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         {5, 0, 0x02040160, 0x02040164, 0, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
         ClearCalls();
+        const u32 w = heapNext;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Open(c.mode, c.length, 2), kWindowId);
-        const u32 w = Work();
+        ASSERT_EQ(Work(), w);
+        // The block as allocated (0xA5) but for the fields the opening sets; the rows, their texts and
+        // the cursor words are the builder's and the cursor routine's (checked below and in their tests).
+        std::vector<fentest::ChangedBytes> changes = {{w, std::vector<u8>(1020, 0xA5)}};
+        changes =
+            changes + watch.AsLeftWithin({{w + 164, w + 992}, {w + 1004, w + 1012}, {kTextBuffer, kTextBuffer + 16}});
+        const std::vector<fentest::ChangedBytes> fields = {At32(kModule + 8, w),
+                                                           At32(kModule + 12, c.mode),
+                                                           At16(kModule + 2, 0),
+                                                           At16(kModule + 4, c.length),
+                                                           At8(w, kWindowId),
+                                                           At32(w + 8, 16),
+                                                           At16(w + 12, 0x0158),
+                                                           At32(w + 16, 16),
+                                                           At32(w + 76, 0x01000000u | 0x020407B0),
+                                                           At32(w + 100, c.bars ? w + 992 : 0),
+                                                           At32(w + 152, 23),
+                                                           fentest::ZerosAt(w + 992, 4 + 1 + 1 + 2),
+                                                           At16(w + 1000, 0),
+                                                           At32(w + 1012, 0),
+                                                           At8(w + 1016, c.bars)};
+        changes = changes + fields;
+        if (c.mode == 0) changes.push_back(At32(w + 4, c.length > 1 ? 2 : 0));
+        if (c.bars) changes.push_back(At8(kNewEntry, 0x0D & ~0x04)); // the new entry's row loses mark A
+        watch.ExpectChanges(changes);
         const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
         EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
                   (std::vector<u32>{0x01000000 | c.templatePool, 0x01000000 | c.flagsPool, w + 4,
@@ -189,7 +216,20 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
         Put16(kModule + 2, static_cast<u32>(c.selBefore));
         in.held = c.held, in.pressed = c.pressed, in.repeat = c.repeat;
         ClearCalls();
+        const u32 w = Work();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.code) << c.what;
+        // The selection (a halfword) and nothing else but the real callees' bytes: the entries the
+        // chain moves and marks rewrite (with the rebuild request), the title, rows and states rebuilt,
+        // the cursor words.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kEntries, kEntries + 32},
+                                {w + 76, w + 80},
+                                {w + 164, w + 998},
+                                {w + 1004, w + 1012},
+                                {kTextBuffer, kTextBuffer + 16},
+                                {kNewEntry, kNewEntry + 1}}) +
+            std::vector<fentest::ChangedBytes>{At16(w + 998, 0), At16(kModule + 2, static_cast<u32>(c.selAfter))});
         EXPECT_EQ(Sel(), c.selAfter) << c.what;
         EXPECT_EQ(Sounds(), c.sounds) << c.what;
         EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;

@@ -154,8 +154,13 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 8}));
     EXPECT_EQ(Peek32(w + 144), kEnd);
-    // Editing: the window is created in the first frame, then waited on.
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    // Editing: the window is created in the first frame (its block's first word, title halfword and
+    // title height over the request's bytes), then waited on.
+    EXPECT_EQ(
+        CallChanging(ValueArrayDlgUpdate_routine, {},
+                     {At8(w, kValueWindow), At32(w + 4, 1), At32(w + 12, 0), At16(w + 20, 388), At32(w + 24, 16)}),
+        1u);
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
     const fentest::Call create = Calls(MenuOptCreate_routine).at(0);
     EXPECT_EQ(
         (std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
@@ -163,30 +168,37 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ((std::vector<u32>{Peek32(w + 12), Peek16(w + 20), Peek32(w + 24)}), (std::vector<u32>{0, 388, 16}));
     Plant32(w + 176 + 4, 99), Plant32(w + 176 + 8, 77); // bytes 2 and 1
     windows.choosing = 0;
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 1), std::vector<u32>{1});
-    EXPECT_EQ(Peek32(w + 4), 2u);
-    EXPECT_EQ(Peek8(kRecord + 1), 1u);
-    // Ask: the window closes first, then the question.
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(kRecord + 1, 1), At32(w + 4, 2)}), 1u);
+    // Ask: the window closes first (waited on while open), then the question's box and menu.
     log.clear();
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    for (u32 i = 0; i < 2; i++) EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
     windows.open = 0;
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w, 0xFE)}), 1u);
+    EXPECT_EQ(
+        CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 1, kBoxId), At8(w + 2, kMenuId), At32(w + 4, 3)}), 1u);
     EXPECT_EQ(log, (std::vector<std::string>{"close window", "print"}));
     EXPECT_EQ(Calls(MenuAOpenTextIds_routine).at(0).r3, 0x01000000u | 0x02035CE0);
     EXPECT_EQ(Calls(TextBoxPrintId_routine).at(0).r2, 0x01000000u | 0x02035CDC);
     // The answer: wait while the menu reports a result byte, then item 0 keeps the edit.
     windows.menuResult = 1;
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 1), std::vector<u32>{1});
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
     windows.menuResult = 0, windows.item = 0;
     log.clear();
     windows.boxBusy = 1, windows.menuOpen = 1;
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 3), (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At32(w + 4, 4)}), 1u);
+    // The close waits for the text box, then for the menu, one element a frame.
+    for (u32 i = 0; i < 2; i++) EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
     EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1"}));
-    EXPECT_EQ(Peek32(w + 4), 4u) << "the close waits for the text box";
     windows.boxBusy = 0;
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 1, 0xFE)}), 1u);
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
     windows.menuOpen = 0;
-    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 4), (std::vector<u32>{1, 1, 4}));
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 2, 0xFE)}), 1u);
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At32(w + 4, 5)}), 1u);
+    // The nine values go back into the copy's bytes 0 .. 8 (all stored, two changed); byte 9 stays.
+    EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {},
+                           {At32(w + 4, 7), {w + 164, {10, 77, 99, 13, 14, 15, 16, 17, 18}}}),
+              4u);
     EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1", "close box", "close menu", "end 167 1"}));
     // Written back: bytes 1 and 2 edited, byte 9 as it was.
     const u32 copy = Calls(OptionsCopyIn_routine).at(0).r0;
@@ -286,19 +298,26 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         ASSERT_EQ(Work(), w);
         EXPECT_EQ((std::vector<u32>{Peek8(w + 164), Peek32(w + 172), Peek32(w + 176), Peek32(w + 180)}),
                   (std::vector<u32>{5, 5, 5, 5}));
-        Frames(ValueByteDlgUpdate_routine, 1);
+        // The window (its block over the request's bytes), then the first look at the value: the
+        // window's value (the start one) is read back into the edited word, no preview.
+        EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {},
+                               {At8(w, kValueWindow), At32(w + 4, 1), At32(w + 12, 0), At16(w + 20, 424),
+                                At32(w + 24, 16), At32(w + 176, 5)}),
+                  1u);
         EXPECT_EQ(Calls(MenuOptCreate_routine).at(0).stack[1], w + 176);
-        EXPECT_EQ(Peek16(w + 20), 424u);
-        // Previews: only a settled cursor with a new value.
+        // Previews: only a settled cursor with a new value; the previewed word follows it.
         windows.edited = 7, windows.cursor = 1;
-        Frames(ValueByteDlgUpdate_routine, 1);
+        EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {}), 1u);
         windows.cursor = 0;
-        Frames(ValueByteDlgUpdate_routine, 2);
+        CallChanging(ValueByteDlgUpdate_routine, {}, {At32(w + 176, 7), At32(w + 172, 7)});
+        CallChanging(ValueByteDlgUpdate_routine, {}, {At32(w + 176, 7)});
         windows.edited = c.edited;
-        Frames(ValueByteDlgUpdate_routine, 1);
+        CallChanging(ValueByteDlgUpdate_routine, {}, {At32(w + 176, c.edited), At32(w + 172, c.edited)});
         windows.choosing = 0, windows.open = 0, windows.confirmed = c.confirmed;
         // The frame that takes the choice only picks the next state; its window closes a frame later.
-        EXPECT_EQ(Frames(ValueByteDlgUpdate_routine, 1), std::vector<u32>{1});
+        const u32 result = c.confirmed && c.edited != 5 ? 1 : 0;
+        EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {At8(kRecord, result), At32(w + 4, result ? 2 : 4)}),
+                  1u);
         EXPECT_EQ(Count(MenuOptClose_routine), 0u);
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
         ASSERT_FALSE(results.empty());
