@@ -290,8 +290,19 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         Plant32(shown + o9::kTpButton2, static_cast<u32>(c.timer2));
         Plant32(shown + o9::kTpWord48, static_cast<u32>(c.word48));
         for (u32 i = 0; i < 4; i++) Put8(panel + o1::kPeRedraw + i, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
-        EXPECT_EQ(State(), 0u) << "only a drawn panel moves on";
+        // The figures as the set-up leaves them (its tests), placed, and their flags taken back; only a drawn
+        // panel moves on.
+        watch.ExpectChanges(watch.AsLeftWithin({{panel + o1::kPeFigure1, panel + o1::kPeFigure4 + 124}}) +
+                            std::vector<fentest::ChangedBytes>{
+                                fentest::ZerosAt(panel + o1::kPeRedraw, 4),
+                                fentest::At16(panel + o1::kPeFigure1 + o1::kFigX, static_cast<u32>(c.x1)),
+                                fentest::At16(panel + o1::kPeFigure1 + o1::kFigY, static_cast<u32>(c.y1)),
+                                fentest::At16(panel + o1::kPeFigure2 + o1::kFigX, static_cast<u32>(c.x2)),
+                                fentest::At16(panel + o1::kPeFigure2 + o1::kFigY, static_cast<u32>(c.y2)),
+                                fentest::At16(panel + o1::kPeFigure3 + o1::kFigX, static_cast<u32>(c.x3)),
+                                fentest::At16(panel + o1::kPeFigure3 + o1::kFigY, 156)});
         const auto setups = Setups();
         ASSERT_EQ(setups.size(), 4u);
         const u32 values[4] = {0, 0x100, 0x200, 0x300}, ks[4] = {4, 5, 6, 7};
