@@ -108,10 +108,16 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(State(), 2u) << "0 and 1 in one call: the redraw request opens the window";
     EXPECT_EQ(Peek8(panel + o1::kPeRedrawRequest), 0u);
     // The set-up opens the grid window, waits for it, resets and draws the grid.
+    const std::vector<std::pair<u32, u32>> panelBytes = {{panel, panel + o1::kPeCloseRequest + 1},
+                                                         {kPanelVar, kPanelVar + 4}};
+    fentest::MemoryWatch opening = WatchMemory();
     Call(Ov1PanelESetup_routine, {});
-    EXPECT_EQ(State(), 3u);
     const s8 window = static_cast<s8>(Peek8(panel + o1::kPeWindow));
     ASSERT_GE(window, 0);
+    // Within the panel (the window module's own bytes are its tests'): busy, the window, settling.
+    opening.ExpectChangesWithin(panelBytes, {fentest::At8(panel + o1::kPeBusy, 1),
+                                             fentest::At8(panel + o1::kPeWindow, static_cast<u32>(window)),
+                                             fentest::At32(panel + o1::kPeState, 3)});
     EXPECT_EQ(Peek16(Peek32(Slot(static_cast<u32>(window)) + kSlotObject) + 164), kLabelWord)
         << "the opener's r3, its text id";
     Call(Ov1PanelESetup_routine, {});
@@ -119,9 +125,23 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     Frame();
     Frame();
     Put8(panel + o1::kPeFrameFlag, 1);
+    // What the reset on the way clears, planted non-zero.
+    Plant32(panel + o1::kPeLiveMode, 0x11111111), Plant32(panel + o1::kPeShownMode, 0x22222222);
+    Plant32(panel + o1::kPeRedraw, 0x01010101), Put8(panel + o1::kPeLiveChanged, 1);
+    Put8(panel + o1::kPeRedrawRequest, 1);
+    const std::vector<std::pair<u32, u32>> copies = {{panel + o1::kPeLiveCopy, panel + o1::kPeLiveChanged},
+                                                     {panel + o1::kPeShownCopy, panel + o1::kPeRedraw}};
+    fentest::MemoryWatch drawing = WatchMemory();
     Call(Ov1PanelESetup_routine, {});
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Peek8(panel + o1::kPeFrameFlag), 0u) << "reset on the way";
+    // The player copies as overlay 9's head leaves them (its tests), the rest reset and drawn.
+    const std::vector<fentest::ChangedBytes> reset = {
+        fentest::At8(panel + o1::kPeFrameFlag, 0),     fentest::At8(panel + o1::kPeBusy, 1),
+        fentest::At8(panel + o1::kPeRedrawRequest, 0), fentest::At32(panel + o1::kPeLiveMode, 0),
+        fentest::At32(panel + o1::kPeShownMode, 0),    fentest::At8(panel + o1::kPeLiveChanged, 0),
+        fentest::ZerosAt(panel + o1::kPeRedraw, 4)};
+    drawing.ExpectChangesWithin(panelBytes,
+                                drawing.AsLeftWithin(copies) + reset +
+                                    std::vector<fentest::ChangedBytes>{fentest::At32(panel + o1::kPeState, 4)});
     const auto grids = CallsTo(DisplayLayerLoadImage_routine.address);
     ASSERT_EQ(grids.size(), 1u);
     EXPECT_EQ(grids[0].r0, kGrid);
@@ -142,8 +162,7 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(State(), 6u);
     EXPECT_EQ(Busy(), 0u);
     // A close request goes back through a host request to 0, then 1, 7 and 8.
-    EXPECT_EQ(Call(Ov1PanelEFree_routine, {0}).r0, 0u);
-    EXPECT_EQ(Peek8(panel + o1::kPeCloseRequest), 1u);
+    EXPECT_EQ(CallChanging(Ov1PanelEFree_routine, {0}, {fentest::At8(panel + o1::kPeCloseRequest, 1)}), 0u);
     Update();
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(HostRequests(), std::vector<u32>{16});
@@ -161,7 +180,13 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(Busy(), 0u);
     // Now the release is allowed.
     fentest::callLog.calls.clear();
+    Plant32(panel + o1::kPeLiveMode, 0x11111111), Plant32(panel + o1::kPeRedraw, 0x01010101);
+    fentest::MemoryWatch freeing = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelEFree_routine, {0}).r0, 1u);
+    freeing.ExpectChangesWithin(
+        panelBytes,
+        freeing.AsLeftWithin(copies) + reset +
+            std::vector<fentest::ChangedBytes>{fentest::At32(panel + o1::kPeState, 8), fentest::At32(kPanelVar, 0)});
     const auto released = CallsTo(kReleaseTarget);
     ASSERT_EQ(released.size(), 2u);
     EXPECT_EQ(released[0].r0, kResTable);
@@ -265,8 +290,19 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         Plant32(shown + o9::kTpButton2, static_cast<u32>(c.timer2));
         Plant32(shown + o9::kTpWord48, static_cast<u32>(c.word48));
         for (u32 i = 0; i < 4; i++) Put8(panel + o1::kPeRedraw + i, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
-        EXPECT_EQ(State(), 0u) << "only a drawn panel moves on";
+        // The figures as the set-up leaves them (its tests), placed, and their flags taken back; only a drawn
+        // panel moves on.
+        watch.ExpectChanges(watch.AsLeftWithin({{panel + o1::kPeFigure1, panel + o1::kPeFigure4 + 124}}) +
+                            std::vector<fentest::ChangedBytes>{
+                                fentest::ZerosAt(panel + o1::kPeRedraw, 4),
+                                fentest::At16(panel + o1::kPeFigure1 + o1::kFigX, static_cast<u32>(c.x1)),
+                                fentest::At16(panel + o1::kPeFigure1 + o1::kFigY, static_cast<u32>(c.y1)),
+                                fentest::At16(panel + o1::kPeFigure2 + o1::kFigX, static_cast<u32>(c.x2)),
+                                fentest::At16(panel + o1::kPeFigure2 + o1::kFigY, static_cast<u32>(c.y2)),
+                                fentest::At16(panel + o1::kPeFigure3 + o1::kFigX, static_cast<u32>(c.x3)),
+                                fentest::At16(panel + o1::kPeFigure3 + o1::kFigY, 156)});
         const auto setups = Setups();
         ASSERT_EQ(setups.size(), 4u);
         const u32 values[4] = {0, 0x100, 0x200, 0x300}, ks[4] = {4, 5, 6, 7};

@@ -151,11 +151,20 @@ TEST_F(Ov1EntryProcTest, StartAndExitKeepTheWorkObject) {
     EXPECT_TRUE(HeapHolds(work, 76, kWorkHeapKind));
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek8(work + 8), 0u);
+    fentest::MemoryWatch freeing = WatchMemory();
     Call(Ov1EntryProcExit_routine, {});
-    EXPECT_EQ(Peek32(kWorkVar), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
-    Call(Ov1EntryProcExit_routine, {});
+    ov29services::ExpectChangesWithHeap(freeing, {fentest::At32(kWorkVar, 0)});
+    CallChanging(Ov1EntryProcExit_routine, {}, {}); // none left: no free
     EXPECT_TRUE(ov29services::strayFrees.empty());
+    // A start again: a new block in the variable, its state word and changed flag cleared (the block
+    // keeps what the heap left in the rest).
+    fentest::MemoryWatch starting = WatchMemory();
+    EXPECT_EQ(Call(Ov1EntryProcStart_routine, {}).r0, 1u);
+    const u32 again = Peek32(kWorkVar);
+    EXPECT_TRUE(HeapHolds(again, 76, kWorkHeapKind));
+    ov29services::ExpectChangesWithHeap(
+        starting, {fentest::At32(kWorkVar, again), fentest::At32(again, 0), fentest::At8(again + 8, 0)});
 }
 
 TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaultRequest) {
@@ -263,12 +272,16 @@ TEST_F(Ov1EntryProcTest, WithTheFlagWordSetTheRefreshStepsAreSkipped) {
     EXPECT_EQ(Frame(), 4u);
     EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
     // The leave routine asks the same way.
-    Plant32(kSeqGlobal + kSgSelection, 9);
-    Call(Ov1EntryProcLeave_routine, {});
-    EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
-    Plant32(kFlag, 0);
-    Call(Ov1EntryProcLeave_routine, {});
-    EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 8u);
+    for (u32 flag : {1u, 0u}) {
+        Plant32(kFlag, flag);
+        Plant32(kSeqGlobal + kSgSelection, 9), Plant32(kSeqGlobal + kSgExitAction, 0x0E0E0E0E);
+        ForgetCalls();
+        // The request granted: no exit action, selection 0 with the flag word set, else 8.
+        CallChanging(Ov1EntryProcLeave_routine, {},
+                     {fentest::At32(kSeqGlobal + kSgExitAction, 0),
+                      fentest::At32(kSeqGlobal + kSgSelection, flag != 0 ? 0 : 8)});
+        ExpectCallsTo(ProcRequest_routine, {{0x02372700}});
+    }
 }
 
 TEST_F(Ov1EntryProcTest, StatesWithoutAStepDoNothing) {

@@ -383,7 +383,10 @@ TEST_F(Ov1SessionTest, EndRequestStopsWhatTheStateIsDoing) {
         {kSsBeginWait, 0, {}, kSsEnding},
         {kSsEnding, 0, {}, kSsEnding},
         {kSsOpen, 0, {Ovl0SessClose_routine.address}, kSsEnding},
+        {kSsOpenWait, 0, {Ovl0SessClose_routine.address}, kSsEnding},
         {kSsModeWait, 0, {Ovl0SessClose_routine.address}, kSsEnding},
+        {kSsJoin, 0, {Ovl0SessClose_routine.address}, kSsEnding},
+        {kSsJoinWait, 0, {Ovl0SessClose_routine.address}, kSsEnding},
         {kSsReady, 0, {Ovl0SessClose_routine.address}, kSsEnding},
         {kSsReceive, 0, {Ovl0RecvCancel_routine.address}, kSsReceive},
         {kSsSend, 1, {Ovl0SendCancel_routine.address}, kSsSend},
@@ -399,13 +402,19 @@ TEST_F(Ov1SessionTest, EndRequestStopsWhatTheStateIsDoing) {
         SetS8(kSwIdle, 1);
         SetS8(kSwEndRequested, 0);
         SetS8(kSwJoined, 1);
+        SetS8(kSwReady, 1);
         Answer(Ovl0SendCancel_routine, c.cancelAnswer);
+        // Idle mode left and the request marked; a close clears joined and ready and ends.
+        std::vector<fentest::ChangedBytes> rows = {fentest::At8(kSession + kSwIdle, 0),
+                                                   fentest::At8(kSession + kSwEndRequested, 1)};
+        if (c.newState != c.state) rows.push_back(fentest::At32(kSession + kSwState, c.newState));
+        if (c.newState == kSsEnding && !c.calls.empty())
+            rows.push_back(fentest::At8(kSession + kSwJoined, 0)),
+                rows.push_back(fentest::At8(kSession + kSwReady, 0));
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1SessionEndRequest_routine, {});
+        watch.ExpectChanges(rows);
         EXPECT_EQ(CallOrder(), c.calls);
-        EXPECT_EQ(S32(kSwState), c.newState);
-        EXPECT_EQ(S8(kSwIdle), 0u);
-        EXPECT_EQ(S8(kSwEndRequested), 1u);
-        EXPECT_EQ(S8(kSwJoined), c.newState == kSsEnding && !c.calls.empty() ? 0u : 1u);
     }
 }
 

@@ -40,7 +40,16 @@ protected:
 };
 
 TEST_F(Ov2ArchivePoolTest, PoolRingHandsOutItsEightDescriptors) {
-    const u32 ring = Peek32(pool + kArchivePoolRing);
+    // A second pool, as the first: the zeroed block in the global, its ring filled with the eight.
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2ArchivePoolCreate_routine, {});
+    const u32 again = Peek32(kPoolGlobal), ring = Peek32(again + kArchivePoolRing);
+    ExpectAllocation(again, kArchivePoolBytes, 4);
+    watch.ExpectChanges(HeapBookkeeping() +
+                        std::vector<ChangedBytes>{At32(kPoolGlobal, again), ZerosAt(again, 96),
+                                                  At32(again + kArchivePoolRing, ring)} +
+                        FilledRing(ring, 8, again, 12));
+    pool = again;
     EXPECT_EQ(Peek16(ring + kRingCapacity), 9u);
     EXPECT_EQ(Peek8(ring + kRingTop), 8u);
     for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek32(ring + 4 + 4 * i), pool + 12 * i);
@@ -48,8 +57,22 @@ TEST_F(Ov2ArchivePoolTest, PoolRingHandsOutItsEightDescriptors) {
 }
 
 TEST_F(Ov2ArchivePoolTest, LoadedArchiveIsReachedThroughItsTableAndBase) {
+    const u32 ring = Peek32(pool + kArchivePoolRing), next = Peek32(ring + kRingSlots + 4 * 7);
+    MemoryWatch watch = WatchMemory();
     const u32 d = Load();
     const u32 f = Peek32(d + kArchiveFile);
+    EXPECT_EQ(d, next) << "the pool ring's top descriptor";
+    ExpectAllocation(f, 0x100, 4);
+    // The descriptor popped and filled, the file in its block, one count taken off file loading's ring (the
+    // later division of the two pops left in the divider).
+    watch.ExpectChanges(HeapBookkeeping() +
+                        std::vector<ChangedBytes>{{f, files["msg/arc.bin"]},
+                                                  At8(ring + kRingTop, 7),
+                                                  At8(kCountRing + kRingTop, 31),
+                                                  At32(d + kArchiveFile, f),
+                                                  At32(d + kArchiveTable, f + 48),
+                                                  At32(d + kArchiveBase, f + 40 + 0x40)} +
+                        Division(31 + 33, 33));
     EXPECT_EQ(Peek32(d + kArchiveTable), f + 48);
     EXPECT_EQ(Peek32(d + kArchiveBase), f + 40 + 0x40);
     EXPECT_EQ(Bytes(f, 0x100), files["msg/arc.bin"]);
@@ -66,9 +89,16 @@ TEST_F(Ov2ArchivePoolTest, EightLoadsGetDistinctDescriptorsAndAReleaseGivesOneBa
         seen.insert(last);
     }
     EXPECT_EQ(seen.size(), 8u);
-    const u32 file = Peek32(last + kArchiveFile);
+    const u32 file = Peek32(last + kArchiveFile), ring = Peek32(pool + kArchivePoolRing);
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2ArchiveRelease_routine, {last});
-    EXPECT_EQ(Peek8(kCountRing + kRingTop), 32u - 7) << "the file is released";
+    // The file's block freed and its count given back; the descriptor pushed onto the empty pool ring.
+    watch.ExpectChanges(HeapBookkeeping(kArena, headers) +
+                        std::vector<ChangedBytes>{At32(kCountRing + kRingSlots + 4 * (32 - 8), 0),
+                                                  At8(kCountRing + kRingTop, 32 - 7), At32(ring + kRingSlots, last),
+                                                  At8(ring + kRingTop, 1)} +
+                        Division(1, 9));
     bool freed = true;
     for (const HeapBlock& b : Blocks(kArena + kHeapUsedList)) freed &= b.header != file - 16;
     EXPECT_TRUE(freed);

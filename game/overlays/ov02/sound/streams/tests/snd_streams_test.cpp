@@ -102,13 +102,20 @@ protected:
 TEST_F(Ov2SndStreamsTest, RequestedStartWaitsForReadyThenRunsTheVolume) {
     const u32 s = S(1);
     PlantStream(s, kStrmActive | kStrmStartRequested);
-    Frame();
+    // The last of the four players is walked too: a playing one there steps its fader.
+    PlantStream(S(3), kStrmActive | kStrmPlaying);
+    // Its counter below the frames as a signed count, at its level already.
+    Plant32(S(3) + kStrmFader + kFaderOrigin, 0x7F00);
+    Plant32(S(3) + kStrmFader + kFaderFrames, 4), Plant32(S(3) + kStrmFader + kFaderCounter, 0xFFFFFFFF);
+    Plant32(S(3) + kStrmLevel, static_cast<u32>(-18));
+    CallChanging(Ov2SndStrmFrame_routine, {}, {At32(S(3) + kStrmFader + kFaderCounter, 0)});
     EXPECT_TRUE(posts.empty());
-    EXPECT_EQ(Peek32(s + kStrmFlags), kStrmActive | kStrmStartRequested);
     Plant32(s + kStrmReady, 1);
-    Frame();
-    EXPECT_EQ(Peek32(s + kStrmFlags), kStrmActive | kStrmPlaying);
-    EXPECT_EQ(Peek32(s + kChanFlags), kChanInUse | kChanRunning);
+    // Started: the flags, the timer's running flag, the new level in the stream and its channel set.
+    CallChanging(Ov2SndStrmFrame_routine, {},
+                 {At32(s + kStrmFlags, kStrmActive | kStrmPlaying), At32(s + kChanFlags, kChanInUse | kChanRunning),
+                  At32(s + kStrmLevel, static_cast<u32>(-18)), At32(s + kChanLevel, static_cast<u32>(-18)),
+                  At32(S(3) + kStrmFader + kFaderCounter, 1)});
     EXPECT_EQ(events, (std::vector<V>{{kAddA, s + kChanSleepA}, {kAddB, s + kChanSleepB}}));
     // 3 x T[127] = -18, per channel with its table offset.
     EXPECT_EQ(posts, (std::vector<V>{{12, 0x24, 0, 1u << 3, 0}, Volume(2, -18), Volume(5, -18)}));
@@ -126,10 +133,11 @@ TEST_F(Ov2SndStreamsTest, TimerStartRegistersTheSleepRecordsOnce) {
     const u32 s = S(0);
     PlantStream(s, kStrmActive);
     Plant32(s + kChanAlarm, 40); // shifted out: no alarm
-    Call(Ov2SndStrmTimerStart_routine, {s});
-    Call(Ov2SndStrmTimerStart_routine, {s});
+    Plant32(s + kChanFlags, 0xF0F0F0F0 & ~kChanRunning);
+    CallChanging(Ov2SndStrmTimerStart_routine, {s}, {At32(s + kChanFlags, 0xF0F0F0F0 | kChanRunning)});
+    CallChanging(Ov2SndStrmTimerStart_routine, {s}, {});
     EXPECT_EQ(posts, (std::vector<V>{{12, 0x24, 0, 0, 0}, {12, 0x24, 0, 0, 0}}));
-    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(events, (std::vector<V>{{kAddA, s + kChanSleepA}, {kAddB, s + kChanSleepB}}));
 }
 
 // Keep-playing dropped: the whole close path, in its order.
@@ -141,7 +149,16 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
     Plant32(kMasks + kSndMaskAlarm, 0xFF), Plant32(kMasks + kSndMaskChannels, 0xFF);
     Plant32(other + kStrmKeep, 1);
     Plant32(s + kStrmKeep, 0);
+    MemoryWatch watch = WatchMemory();
     Frame();
+    // The closed stream's set out of the list, its alarm and channels given back, the stream detached and
+    // cleared; the other stream untouched but for its link.
+    watch.ExpectChanges({At32(kChanList + kListLast, other), At32(kChanList + kListCount, 1),
+                         At32(other + kLinkNext, 0), At32(s + kLinkPrev, 0), At32(s + kLinkNext, 0),
+                         At8(kSlots + 12 * 3 + 8, 1), At32(kMasks + kSndMaskAlarm, 0xF7),
+                         At32(kMasks + kSndMaskChannels, 0xDB), At32(s + kChanFlags, 0), At32(s + kChanMask, 0),
+                         At32(s + kChanCount, 0), At32(s + kStrmChanRefs, 0), At32(s + kStrmFlags, 0),
+                         At32(s + kStrmHandle, 0), At32(kHandle, 0)});
     EXPECT_EQ(events, (std::vector<V>{{0x10C, kMutex},
                                       {0x10C, kWorker + kWorkerMutex},
                                       {kRemoveA, s + kChanSleepA},
@@ -169,7 +186,7 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
 
 TEST_F(Ov2SndStreamsTest, CloseOfAnInactiveStreamOnlyTakesTheMutexes) {
     Plant32(kWorkerCell, 0); // no worker
-    Call(Ov2SndStrmClose_routine, {S(0)});
+    CallChanging(Ov2SndStrmClose_routine, {S(0)}, {});
     EXPECT_EQ(events, (std::vector<V>{{0x10C, kMutex}, {0x11Cu, kMutex}}));
     EXPECT_TRUE(posts.empty());
 }
@@ -202,27 +219,34 @@ TEST_F(Ov2SndStreamsTest, FadeEndClosesOnlyWithItsFlag) {
 TEST_F(Ov2SndStreamsTest, ChannelReferencesCountDownToTheFree) {
     const u32 s = S(0);
     PlantStream(s, kStrmActive);
+    Plant32(kMasks + kSndMaskChannels, 0xA5A5A5A5);
     Plant32(s + kStrmChanRefs, 0);
-    Call(Ov2SndStrmChannelsDrop_routine, {s});
-    EXPECT_EQ(Peek32(s + kStrmChanRefs), 0u);
+    CallChanging(Ov2SndStrmChannelsDrop_routine, {s}, {});
+    Plant32(s + kStrmChanRefs, 0x10000); // the count is a word
+    CallChanging(Ov2SndStrmChannelsDrop_routine, {s}, {At32(s + kStrmChanRefs, 0xFFFF)});
     Plant32(s + kStrmChanRefs, 2);
-    Call(Ov2SndStrmChannelsDrop_routine, {s});
-    EXPECT_EQ(Peek32(s + kStrmChanRefs), 1u);
+    CallChanging(Ov2SndStrmChannelsDrop_routine, {s}, {At32(s + kStrmChanRefs, 1)});
     EXPECT_TRUE(posts.empty());
-    EXPECT_EQ(Peek32(s + kChanMask), 0x24u);
-    Call(Ov2SndStrmChannelsDrop_routine, {s});
+    // The last reference: the set's channels unlocked and its mask and count cleared.
+    CallChanging(Ov2SndStrmChannelsDrop_routine, {s},
+                 {At32(s + kStrmChanRefs, 0), At32(kMasks + kSndMaskChannels, 0xA5A5A581), At32(s + kChanMask, 0),
+                  At32(s + kChanCount, 0)});
     EXPECT_EQ(posts, (std::vector<V>{{27, 0x24, 0, 0, 0}}));
-    EXPECT_EQ(Peek32(s + kChanMask), 0u);
 }
 
 TEST_F(Ov2SndStreamsTest, StopOfASetNotRunningOnlyFreesIt) {
     const u32 s = S(0);
     PlantStream(s, kStrmActive);
-    Call(Ov2SndStrmStopIfActive_routine, {s});
+    Plant32(s + kChanFlags, 0xF0F0F0F0 | kChanInUse); // other flags kept
+    Plant32(kMasks + kSndMaskAlarm, 0xFF);
+    // Freed only: the alarm given back, the set out of the list (its only member), in use cleared.
+    CallChanging(Ov2SndStrmStopIfActive_routine, {s},
+                 {At32(kMasks + kSndMaskAlarm, 0xF7), At32(kChanList + kListFirst, 0), At32(kChanList + kListLast, 0),
+                  At32(kChanList + kListCount, 0), At32(s + kLinkPrev, 0), At32(s + kLinkNext, 0),
+                  At32(s + kChanFlags, 0xF0F0F0F0)});
     EXPECT_TRUE(posts.empty());
-    EXPECT_EQ(Peek32(s + kChanFlags), 0u);
-    EXPECT_EQ(Call(Ov2ListNext_routine, {kChanList, 0}).r0, 0u);
-    Call(Ov2SndStrmStopIfActive_routine, {s}); // not in use any more: nothing
+    Plant32(s + kChanFlags, 0xF0F0F0F0);
+    CallChanging(Ov2SndStrmStopIfActive_routine, {s}, {}); // not in use any more: nothing
     EXPECT_TRUE(events.empty());
 }
 

@@ -193,18 +193,33 @@ protected:
 
 TEST_F(Ov2StepFilesTest, FileTableLoadKeepsTheWholeFileInItsSlot) {
     Plant32(kFileTablePool, kFileTable);
-    Fill(kFileTable, 16, 0);
+    Fill(kFileTable, 16, 0x5A);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2FileTableLoad_routine, {2, kName0});
     const u32 block = Peek32(kFileTable + 8);
-    ASSERT_NE(block, 0u);
-    EXPECT_EQ(Bytes(block, 8), files["data_x.bin"]);
-    EXPECT_EQ(Peek32(kFileTable + 4), 0u);
+    ExpectAllocation(block, 8, 4);
+    // The file in its block, one count off file loading's ring, the slot's word and no neighbour.
+    watch.ExpectChanges(HeapBookkeeping() +
+                        std::vector<ChangedBytes>{{block, files["data_x.bin"]},
+                                                  At8(kCountRing + kRingTop, 31),
+                                                  At32(kFileTable + 8, block)} +
+                        Division(31 + 33, 33));
 }
 
 TEST_F(Ov2StepFilesTest, StepLoadNamedLoadsTheNamedFileAndPostsItsVBlankRoutine) {
     Plant32(kLoadNamedTablePool, kNames), Plant32(kNames + 4, kName0), Plant32(kNames + 12, kName1);
     Plant32(kLoadNamedBlockPool, kBlockGlobal), Plant32(kLoadNamedRoutinePool, kNamedTask);
+    const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const std::vector<ChangedBytes> posted = PostedTask(1, Q + 12, Q + 32, kNamedTask, 0, 120, top);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2StepLoadNamed_routine, {3});
+    const u32 block = Peek32(kBlockGlobal);
+    ExpectAllocation(block, 4, 4);
+    // The name buffer as the name copy leaves it (its tests), the file loaded and the task posted.
+    watch.ExpectChanges(watch.AsLeftWithin({{kNameBuffer, kNameBuffer + 64}}) + HeapBookkeeping() +
+                        std::vector<ChangedBytes>{
+                            {block, files["menu_x.bin"]}, At8(kCountRing + kRingTop, 31), At32(kBlockGlobal, block)} +
+                        posted);
     EXPECT_EQ(Bytes(Peek32(kBlockGlobal), 4), files["menu_x.bin"]);
     const auto nodes = Queued(1);
     ASSERT_EQ(nodes.size(), 1u);

@@ -85,15 +85,58 @@ protected:
 };
 
 TEST_F(Ov2LinkSessionTest, CreationInitialisesStartsAndPostsTheTask) {
+    const u32 Q = QueueAt(0);
+    const std::vector<ChangedBytes> posted = PostedTask(0, Q + 12, Q + 32, kSessionTask, 0, 120, 6);
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 node = Create(kCallback);
     const u32 s = Session();
+    ExpectAllocation(s, 0x1E2C0, 32);
+    // The whole effect: the heap's bookkeeping, the zeroed session with the fields set, the task posted.
+    std::vector<ChangedBytes> rows = HeapBookkeeping() + std::vector<ChangedBytes>{ZerosAt(s, 0x1E2C0)} + posted;
+    rows = rows + std::vector<ChangedBytes>{At32(kGlobal, s),
+                                            At32(kLinkRecord, s),
+                                            At32(s + kSessionCallback, kCallback),
+                                            At16(s + kSessionLinkId, 0),
+                                            At16(s + kSessionHalf64A, 0),
+                                            At8(s + kSessionState, 2),
+                                            At8(s + kSessionReported, 1),
+                                            At8(s + kSessionParamByte, '7'),
+                                            At32(s + kSessionWait, 0),
+                                            At32(s + kSessionApData, kApWord),
+                                            At8(s + kSessionMode, 2),
+                                            At32(s + kSessionTaskNode, node)};
+    const u32 params[] = {0x70000000, 0x02150010, 0x02150080, 0x70000003, 0x70000004, 0x70000005};
+    for (u32 i = 0; i < 6; i++) rows.push_back(At32(s + kSessionParams + 4 * i, params[i]));
+    watch.ExpectChanges(rows);
+    // The fields' own stores after the block's zeroing, with their widths (zeros on zeros show only here).
+    const std::vector<fentest::BusStore> all = watch.Stores();
+    auto it = std::find_if(all.begin(), all.end(), [](const fentest::BusStore& st) { return st.address == kGlobal; });
+    std::vector<fentest::BusStore> fields;
+    for (; it != all.end(); ++it)
+        if (it->address - s < 0x1E2C0) fields.push_back({it->address, it->width, it->value});
+    std::vector<fentest::BusStore> want = {{s + kSessionCallback, 4, kCallback}, {s + kSessionUndelivered, 1, 0},
+                                           {s + kSessionEndRequested, 1, 0},     {s + kSessionLinkId, 2, 0},
+                                           {s + kSessionHalf64A, 2, 0},          {s + kSessionState, 1, 1},
+                                           {s + kSessionReported, 1, 1},         {s + kSessionWait, 4, 0}};
+    for (u32 i = 0; i < 6; i++) want.push_back({s + kSessionParams + 4 * i, 4, params[i]});
+    for (const fentest::BusStore& st : std::vector<fentest::BusStore>{{s + kSessionParamByte, 1, '7'},
+                                                                      {s + kSessionMode, 1, 2},
+                                                                      {s + kSessionApData, 4, kApWord},
+                                                                      {s + kSessionState, 1, 2},
+                                                                      {s + kSessionTaskNode, 4, node}})
+        want.push_back(st);
+    EXPECT_EQ(fields, want);
+    ExpectCallList({{Ov2WlWorkAreaBind_routine.address, {s + 0xB00}},
+                    {Ov2WlClearRecords_routine.address, {}},
+                    {SvcAuxSettingsReadAll_routine.address, {s + 0x64C}},
+                    {Ov2WlCopyApData_routine.address, {}},
+                    {Ov2WlLinkInit_routine.address, {}}});
     ASSERT_NE(s, 0u);
     EXPECT_EQ(s % 32, 0u);
     EXPECT_EQ(Peek32(kLinkRecord), s);
     EXPECT_EQ(Peek32(s + kSessionCallback), kCallback);
     EXPECT_EQ(State(), 2u) << "started from state 1";
     EXPECT_EQ(Peek8(s + kSessionReported), 1u);
-    const u32 params[] = {0x70000000, 0x02150010, 0x02150080, 0x70000003, 0x70000004, 0x70000005};
     for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(s + kSessionParams + 4 * i), params[i]);
     EXPECT_EQ(Peek8(s + kSessionParamByte), '7') << "mode 1's character";
     EXPECT_EQ(Peek8(s + kSessionMode), 2u);
@@ -153,11 +196,12 @@ TEST_F(Ov2LinkSessionTest, StopRetriesUntilTheLinkAccepts) {
     const u32 node = Call(Ov2TaskPost_routine, {0, 0x023390AC, 0, 120}).r0;
     const u32 s = PlantSession(2);
     Put8(s + kSessionEndRequested, 0); // no end asked for yet
-    Call(Ov2LinkSessionStop_routine, {node});
-    EXPECT_EQ(Peek8(s + kSessionEndRequested), 0u);
-    EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 0u);
+    CallChanging(Ov2LinkSessionStop_routine, {node}, {});
     Put8(s + kSessionState, 12);
-    Call(Ov2LinkSessionStop_routine, {node});
+    // The end accepted (state 34), the flag raised and the node's removal asked for, nothing more.
+    CallChanging(Ov2LinkSessionStop_routine, {node},
+                 std::vector<ChangedBytes>{At8(s + kSessionState, 34), At8(s + kSessionEndRequested, 1)} +
+                     RemovalAsked(0, node, 0));
     EXPECT_EQ(Peek8(s + kSessionEndRequested), 1u);
     EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 1u) << "its removal is asked for";
 }
