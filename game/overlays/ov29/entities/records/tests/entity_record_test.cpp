@@ -31,7 +31,9 @@ TEST_F(EntityRecordTest, ExistenceTestInBothCopies) {
     for (u32 address : {EntityExists_routine.address, EntityExists_at_022E0354_routine.address})
         for (const Case& c : cases) {
             Plant32(e, c.kind);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallAt(address, {c.pointer}).r0, c.want) << std::hex << address << " kind " << c.kind;
+            watch.ExpectUnchanged();
         }
 }
 

@@ -15,6 +15,7 @@ constexpr u32 kViewerTarget = 0x02310000;
 // The main program's grid-mode bytes and the overview's switch record, all 0.
 constexpr u32 kGlobalBytes = 0x021FA900, kSwitchRecord = 0x021FA920;
 constexpr u32 kLayerADrawn = kMsGridDrawState + 0xE447; // the draw state's layer A byte
+constexpr u32 kDsFlagClear = 0xE446;                    // the byte map's queue waits to be freed
 
 class Ov29GridRequestTest : public Ov29MessagesTest {
 protected:
@@ -60,10 +61,19 @@ TEST_F(Ov29GridRequestTest, TheViewerRunsToItsEndBetweenTheScreenModes) {
             if (!CallsTo(kViewerTarget).empty() && next < c.statuses.size())
                 Plant32(kStatusGlobal + 4, c.statuses[next++]);
         };
+        // The frames' redraw byte cleared, no byte map to free.
+        SetMs8(kMsRedrawFrame, 1);
+        SetMs8(kMsGridDrawState + kDsFlagClear, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GridRequestWait_routine, {c.keepGrid, c.restore}).r0, c.result);
+        // Besides the frames' bytes, layer A's drawing off and the status as the
+        // frames left it.
+        watch.ExpectChanges({fentest::At8(kModeStateBlock + kMsRedrawFrame, 0),
+                             fentest::At32(kStatusGlobal + 4, c.statuses.back()),
+                             fentest::At8(kModeStateBlock + kLayerADrawn, c.keepGrid ? 1u : 0u)});
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args(c.frames, {98}));
-        EXPECT_EQ(ArgsOf(SetScreenMode_routine.address, 1), c.restore ? (Args{{6}, {0}}) : (Args{{6}}));
+        ExpectCallsTo(SetScreenMode_routine, c.restore ? (Args{{6, 0}, {0, 0}}) : (Args{{6, 0}}));
         EXPECT_EQ(ArgsOf(GridDrawFlagsSet_routine.address, 1), c.keepGrid ? Args{} : Args{{0}});
         EXPECT_EQ(Peek8(kModeStateBlock + kLayerADrawn), c.keepGrid ? 1u : 0u) << "layer A's drawing off";
         EXPECT_EQ(ArgsOf(kViewerTarget, 3), (Args{{kLogBlock, 9, 0xFFFFFFFD}}));

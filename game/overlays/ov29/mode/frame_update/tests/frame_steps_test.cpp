@@ -104,20 +104,33 @@ TEST_F(FrameStepsTest, MaskWaitStepsUntilBitsFourToSevenClear) {
     // Already clear (bits outside 4-7 do not count): exactly one step.
     Put16(kMask, 0xFF0F);
     Put8(kChoiceRecord + 3, 0); // the plain step
+    // Each step counts its frame up and back down; the redraw steps clear
+    // their frame byte, with no byte map to free.
+    Put8(kFlag, 1);
+    Plant32(kCounter, 0x41424344);
+    SetMs8(kMsRedrawFrame, 1);
+    SetMs8(kMsGridDrawState + kDsFlagClear, 0);
+    MemoryWatch once = WatchMemory();
     Call(ModeWaitMaskClear_routine, {0x63});
+    once.ExpectChanges({once.Kept(kCounter, 4)});
     EXPECT_EQ(CallOrder(), std::vector<u32>{kYield});
 
     // The bits clear in the third frame; the step kind follows the choice
     // flag as it stands before each step.
     ForgetCalls();
     counterInFrame.clear();
-    Put16(kMask, 0x0010);
+    Put16(kMask, 0x0080);
     Put8(kChoiceRecord + 3, 0);
     duringFrame = [&](int frame) {
         if (frame == 1) Put8(kChoiceRecord + 3, 1);
+        if (frame == 2) Put16(kMask, 0x0010);
         if (frame == 3) Put16(kMask, 0x0100);
     };
+    MemoryWatch watch = WatchMemory();
     Call(ModeWaitMaskClear_routine, {0x63});
+    // The mask and the choice as the frames left them.
+    watch.ExpectChanges({watch.Kept(kCounter, 4), At8(kModeStateBlock + kMsRedrawFrame, 0),
+                         fentest::At16(kMask, 0x0100), At8(kChoiceRecord + 3, 1)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kYield, kYield, kByteMapClear, kYield, kByteMapClear}));
 }
 

@@ -12,6 +12,7 @@ namespace {
 using namespace ov29test;
 
 constexpr u32 kFlags = 0x02200000, kSlot = 0x02200100, kEntity = 0x02200200;
+constexpr u32 kDsFlagClear = 0xE446; // the byte map's queue waits to be freed
 constexpr u32 kRedraw = ModeFrameStepRedraw_routine.address, kPlain = ModeFrameStepPlain_routine.address;
 
 class FrameWaitsTest : public ModeStateTest {
@@ -46,21 +47,32 @@ protected:
 };
 
 TEST_F(FrameWaitsTest, OneFrameTakesTheStepTheFlagChooses) {
-    Call(ModeWaitFrame_routine, {41});
-    Put8(kFlags + 3, 1);
+    // The byte map's queue already freed: the redraw step clears its frame
+    // byte alone; each step counts its wait up and back down again.
+    SetMs8(kMsGridDrawState + kDsFlagClear, 0);
     SetMs8(kMsRedrawFrame, 1);
+    Put8(kFlags + 6, 1);
+    Plant32(kFlags + 16, 0x51525354);
+    fentest::MemoryWatch plain = WatchMemory();
+    Call(ModeWaitFrame_routine, {41});
+    plain.ExpectChanges({plain.Kept(kFlags + 16, 4)});
+    Put8(kFlags + 3, 0x80); // any byte but 0
+    fentest::MemoryWatch redraw = WatchMemory();
     Call(ModeWaitFrame_routine, {102});
+    redraw.ExpectChanges({redraw.Kept(kFlags + 16, 4), fentest::At8(kModeStateBlock + kMsRedrawFrame, 0)});
     EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>{{kPlain, 41}, {kRedraw, 102}}));
-    EXPECT_EQ(Ms8(kMsRedrawFrame), 0u) << "the redraw step's frame ends the redraw";
     EXPECT_EQ(CallsTo(OverviewFlagsClear_routine.address).size(), 1u);
 }
 
 TEST_F(FrameWaitsTest, SeveralFramesReadTheFlagBeforeEach) {
-    Call(ModeWaitFrames_routine, {0, 7});
+    SetMs8(kMsGridDrawState + kDsFlagClear, 0);
+    SetMs8(kMsRedrawFrame, 1);
+    CallChanging(ModeWaitFrames_routine, {0, 7}, {});
     EXPECT_TRUE(Steps().empty());
 
     onFrame = [this] { Put8(kFlags + 3, 1); }; // the grid comes on screen during the first frame
-    Call(ModeWaitFrames_routine, {3, 79});
+    CallChanging(ModeWaitFrames_routine, {3, 79},
+                 {fentest::At8(kModeStateBlock + kMsRedrawFrame, 0), fentest::At8(kFlags + 3, 1)});
     EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>{{kPlain, 79}, {kRedraw, 79}, {kRedraw, 79}}));
 }
 

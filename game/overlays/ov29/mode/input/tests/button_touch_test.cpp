@@ -40,7 +40,16 @@ protected:
     };
     Seen Frame(u32 flags) {
         Input(flags);
+        // Nothing changes but the snapshot, the mutex and its thread (the
+        // snapshot routines' own) and the four fields, each at its width:
+        // their values are the caller's to check.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ModeTouchUpdate_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kTouch, kTouch + kGestures + 2},
+                                                {kTouch + kGestureFlag, kTouch + kGestureFlag + 1},
+                                                {kTouch + kHeldFrames, kTouch + kHeldFrames + 4},
+                                                {kTouch + kLatch, kTouch + kLatch + 1},
+                                                {kThreads, kSnapshotMutex + 0x40}}));
         // Left held, the input thread's next lock would wait for good.
         EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexOwner), 0u) << "the snapshot's mutex is given back";
         EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexCount), 0u);
@@ -106,7 +115,9 @@ TEST_F(ButtonTouchTest, ResetPointsAndHoldCounters) {
     Plant32(0x020065A4, kHistory);
     Plant32(0x020065A8, kHistoryEntries);
     Frame(0x40);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeTouchReset_routine, {});
+    watch.ExpectChanges(watch.AsLeftWithin({{kTouch, kTouch + kGestures}, {kHistory, kHistoryEntries + 0x100}}));
     EXPECT_EQ(Peek16(kTouch), 0u);
     EXPECT_EQ(Peek32(kTouch + 8), 0xFFFFFFFFu);
     EXPECT_EQ(Peek32(kHistory), 0xFFFFFFFFu) << "the input module's tracking is reset too";

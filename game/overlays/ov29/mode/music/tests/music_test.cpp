@@ -74,16 +74,15 @@ TEST_F(MusicTest, SoundWrappersSkipTheirNoSoundIds) {
         {&PlaySoundId_routine, 0x13F00, kPlayTarget, 256, true},
         {&PlaySoundIdAlt_routine, 0x1234, kPlayAltTarget, 0, false},
         {&PlaySoundIdAlt_routine, 0x3F00, kPlayAltTarget, 0x1234, true},
+        {&PlaySoundIdAlt_routine, 0x11234, kPlayAltTarget, 0x1234, true}, // the whole word compared
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        Call(*c.routine, {c.id});
-        const auto calls = CallsTo(c.target);
-        ASSERT_EQ(calls.size(), c.plays ? 1u : 0u) << std::hex << c.id;
-        if (c.plays) {
-            EXPECT_EQ(calls[0].r0, c.id);
-            EXPECT_EQ(calls[0].r1, c.wantR1);
-        }
+        CallChanging(*c.routine, {c.id}, {});
+        if (c.plays)
+            ExpectCallsTo(c.target, {{c.id, c.wantR1}});
+        else
+            ExpectCallList({});
     }
 }
 
@@ -101,14 +100,11 @@ TEST_F(MusicTest, VeneersSetTheirArgumentAndPassTheRestOn) {
     for (const Case& c : cases) {
         ForgetCalls();
         Plant32(c.pool, kVeneerTarget);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {0xAA, 0xBB, 0xCC, 0xDD}, {0xEE}).r0, 0x5150u);
-        const auto calls = CallsTo(kVeneerTarget);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, c.r0) << std::hex << c.pool;
-        EXPECT_EQ(calls[0].r1, 0xBBu);
-        EXPECT_EQ(calls[0].r2, 0xCCu);
-        EXPECT_EQ(calls[0].r3, 0xDDu);
-        EXPECT_EQ(calls[0].stack[0], 0xEEu);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(kVeneerTarget, {{c.r0, 0xBB, 0xCC, 0xDD, 0xEE}});
+        EXPECT_EQ(CallsTo(kVeneerTarget).at(0).lr, fen::kFallbackReturn) << "a jump: the caller's LR";
     }
 }
 
@@ -132,7 +128,10 @@ TEST_F(MusicTest, PickerReadsEntryModulo170AndDrawsVariants) {
     for (const Case& c : cases) {
         ForgetCalls();
         PlantDraws({{4, c.variant}}); // a draw among four variants
+        // Nothing stored but the generator's own draw.
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PickRandomTableEntry_routine, {c.n}).r0, c.want) << c.n;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x100}}));
         EXPECT_EQ(DrawsTaken(), c.draws ? 1u : 0u) << c.n;
     }
 }
@@ -150,8 +149,8 @@ TEST_F(MusicTest, InitAndDefaultTrackAccessors) {
 
     for (u32 v : {0u, 1u, 0xFFu}) {
         SetMs8(kMsByte792, v);
-        EXPECT_EQ(Call(ModeByte792IsZero_routine, {}).r0, v == 0 ? 1u : 0u);
-        EXPECT_EQ(Call(ModeByte792Get_routine, {}).r0, v);
+        EXPECT_EQ(CallChanging(ModeByte792IsZero_routine, {}, {}), v == 0 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(ModeByte792Get_routine, {}, {}), v);
     }
 }
 

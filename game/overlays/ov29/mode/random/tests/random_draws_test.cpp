@@ -194,15 +194,15 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
         Plant32(kEntity, c.kind);
         Put16(kRate, static_cast<u32>(c.drawn));
         Put16(kRate + 2, static_cast<u32>(c.drawn));
-        EXPECT_EQ(static_cast<s32>(Call(StreamRandChance_routine, {c.entity, kRate, c.adjust}).r0), c.want)
-            << c.drawn << " kind " << c.kind;
-        const auto b = CallsTo(kHasConditionB), a = CallsTo(kHasCondition);
-        ASSERT_EQ(b.size(), c.asks ? 1u : 0u) << c.drawn;
-        ASSERT_EQ(a.size(), c.asks ? 1u : 0u) << c.drawn;
-        if (c.asks) {
-            EXPECT_EQ(b[0].r1, 18u);
-            EXPECT_EQ(a[0].r1, 20u);
-        }
+        SCOPED_TRACE(testing::Message() << c.drawn << " kind " << c.kind);
+        // Nothing stored but what the condition tests keep in the actor's data.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(static_cast<s32>(Call(StreamRandChance_routine, {c.entity, kRate, c.adjust}).r0), c.want);
+        watch.ExpectChanges(watch.AsLeftWithin({{kData, kData + kDataBytes}}));
+        ExpectCallsTo(kHasConditionB,
+                      c.asks ? std::vector<fentest::ArgList>{{kEntity, 18}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kHasCondition,
+                      c.asks ? std::vector<fentest::ArgList>{{kEntity, 20}} : std::vector<fentest::ArgList>{});
     }
     ExpectState("equal rate bounds draw nothing");
 
@@ -211,7 +211,9 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
     Put16(kRate, 6);
     Put16(kRate + 2, 2);
     const u32 want = 2 + ((4 * model.Next()) >> 16);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(StreamRandChance_routine, {kEntity, kRate, 1}).r0, want);
+    watch.ExpectChanges(watch.AsLeftWithin({{kData, kData + kDataBytes}, {kState, kStreams + 20}}));
     ExpectState("one draw");
 }
 

@@ -50,9 +50,13 @@ protected:
     }
     // The routine's result with the generator seeded for `draws`; the draws
     // it took are in DrawsTaken().
+    // Nothing is stored but the generator's own state.
     u32 Pick(const fen::Routine& routine, const std::vector<Draw>& draws, u32 r0 = 0) {
         PlantDraws(draws);
-        return Call(routine, {r0}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {r0}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+        return result;
     }
     // Entry k of the fixed list (ModeState +0x2C964) or of the main list (+0x3974).
     void Entry(u32 list, u32 k, u32 bits, s32 w0, s32 w1, u32 code) {
@@ -75,6 +79,8 @@ TEST_F(RandomPicksTest, ObjectKindTakesTheFirstWeightReachingTheDraw) {
     }
     ObjectWeights({});
     EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, 0}}), 16u);
+    Put16(kWeightsBase + 0x10 + 2 * 24, 5); // the last kind
+    EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, 5}}), 24u);
 }
 
 TEST_F(RandomPicksTest, KindBRedrawsUntilTheKindIsAllowed) {
@@ -98,9 +104,13 @@ TEST_F(RandomPicksTest, KindBRedrawsUntilTheKindIsAllowed) {
 TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     const u32 block = kBlocks + 2 * 2832;
     PlantZero(block, 2832); // every weight 0 but the ones below
-    // Categories: 0 weight 0, 1 up to 100, 2 up to 300.
+    // Categories: 0 weight -1 (below every draw), 1 up to 100, 2 up to 300,
+    // 3 up to 400.
+    Put16(block + 0x20 + 2 * 0, 0xFFFF);
     Put16(block + 0x20 + 2 * 1, 100);
     Put16(block + 0x20 + 2 * 2, 300);
+    Put16(block + 0x20 + 2 * 3, 400);
+    Put16(block + 0x40 + 2 * 363, 30); // the last entry, of category 3
     // Entries (category = i % 4): 5 (cat 1) 50, 6 (cat 2) 60, 9 (cat 1) 200, 10 (cat 2) 250.
     Put16(block + 0x40 + 2 * 5, 50);
     Put16(block + 0x40 + 2 * 6, 60);
@@ -109,12 +119,18 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     struct Case {
         u32 r1, r2, entry;
     };
-    for (const Case& c :
-         std::vector<Case>{{0, 0, 5}, {100, 51, 9}, {101, 0, 6}, {101, 61, 10}, {301, 0, 183}, {50, 201, 183}}) {
+    for (const Case& c : std::vector<Case>{{0, 0, 5},
+                                           {100, 51, 9},
+                                           {101, 0, 6},
+                                           {101, 61, 10},
+                                           {301, 30, 363},
+                                           {301, 31, 183},
+                                           {401, 0, 183},
+                                           {50, 201, 183}}) {
         SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2);
         ForgetCalls();
         EXPECT_EQ(Pick(WeightedBlockPick_routine, {{500, c.r1}, {500, c.r2}}, 2), c.entry);
-        EXPECT_EQ(DrawsTaken(), c.r1 == 301 ? 1u : 2u);
+        EXPECT_EQ(DrawsTaken(), c.r1 == 401 ? 1u : 2u);
     }
     // The category test runs for every nonzero entry up to the pick, in order.
     ForgetCalls();

@@ -37,7 +37,7 @@ protected:
     u32 Run(const fen::Routine& routine, s32 ax, s32 ay, s32 bx, s32 by) {
         Pos(kPosA, ax, ay);
         Pos(kPosB, bx, by);
-        return Call(routine, {kPosA, kPosB}).r0;
+        return CallChanging(routine, {kPosA, kPosB}, {}); // nothing stored
     }
 };
 
@@ -64,6 +64,7 @@ TEST_F(PositionGeometryTest, ChebyshevIsTheLargerAxisDistance) {
     EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 3, 4), 0u);
     EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 10, 1), 7u);
     EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 1, 13), 9u);
+    EXPECT_EQ(Run(ChebyshevDistance_routine, 5, -3, 4, 9), 12u); // a row below zero
     EXPECT_EQ(Run(ChebyshevDistance_routine, -32768, 0, 32767, 0), 65535u);
 }
 

@@ -47,6 +47,16 @@ protected:
         PlantZero(ActorData(slot), kDataBytes);
         return EntityGridFixture::Stand(slot, x, y, dir);
     }
+    // Actor `slot` shown in animation `anim` facing `dir`, and its data
+    // direction `dir` where the routine sets it.
+    std::vector<fentest::ChangedBytes> Shown(u32 slot, u32 dir, bool data = true, u32 anim = 7) {
+        const u32 e = Actor(slot);
+        std::vector<fentest::ChangedBytes> rows = {fentest::At8(e + kEntAnimRequest, anim),
+                                                   fentest::At8(e + kEntAnimStep, 0),
+                                                   fentest::At8(e + kEntFacingRequest, dir)};
+        if (data) rows.push_back(fentest::At8(ActorData(slot) + kDataDirection, dir));
+        return rows;
+    }
     std::pair<s32, s32> Target(u32 slot) {
         return {S16(ActorData(slot) + kDataFrontX), S16(ActorData(slot) + kDataFrontY)};
     }
@@ -176,15 +186,19 @@ TEST_F(FacingTest, ThirdListTargetsMayBeLimitedToStateSeven) {
     for (u32 s : {8u, 9u}) Put8(ActorData(s) + kDataPendingDir, 0xFF);
     Third(19, last);
     Third(20, after); // the word after the list's 20 slots: not looked at
+    // Only the chosen entities' data blocks change (their targets, which the
+    // target choice's own tests check).
+    fentest::MemoryWatch limited = WatchMemory();
     Call(ChooseThirdListTargets_routine, {0, 1, 4});
-    ASSERT_EQ(CallsTo(kDecide).size(), 1u);
-    EXPECT_EQ(CallsTo(kDecide)[0].r0, a);
-    EXPECT_EQ(CallsTo(kDecide)[0].r1, 4u);
+    limited.ExpectChanges(limited.AsLeftWithin({{ActorData(5), ActorData(5) + kDataBytes}}));
+    ExpectCallsTo(kDecide, {{a, 4}});
     ForgetCalls();
+    fentest::MemoryWatch all = WatchMemory();
     Call(ChooseThirdListTargets_routine, {0, 0, 4});
-    ASSERT_EQ(CallsTo(kDecide).size(), 3u);
-    EXPECT_EQ(CallsTo(kDecide)[1].r0, b);
-    EXPECT_EQ(CallsTo(kDecide)[2].r0, last);
+    all.ExpectChanges(all.AsLeftWithin({{ActorData(5), ActorData(5) + kDataBytes},
+                                        {ActorData(6), ActorData(6) + kDataBytes},
+                                        {ActorData(8), ActorData(8) + kDataBytes}}));
+    ExpectCallsTo(kDecide, {{a, 4}, {b, 4}, {last, 4}});
 }
 
 TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
@@ -203,32 +217,31 @@ TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u);
 
     ForgetCalls();
-    Call(FaceTowardEntity_routine, {e, other});
-    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 3u) << "up-right";
+    CallChanging(FaceTowardEntity_routine, {e, other}, Shown(0, 3)); // up-right
+    ExpectCallsTo(kAnimDirect, {{e, 7, 3}});
     Call(SetEntityDirection_routine, {0, 2});
-    Call(FaceTowardEntity_routine, {Actor(9), other});
+    CallChanging(FaceTowardEntity_routine, {Actor(9), other}, {});
     EXPECT_EQ(CallsTo(kAnimDirect).size(), 1u) << "missing entities are left alone";
 
     // The whole party faces an entity; empty slots drop out.
     const u32 p2 = Stand(2, 8, 9);
     ForgetCalls();
-    Call(PartyFaceEntity_routine, {other});
-    ASSERT_EQ(CallsTo(kAnimDirect).size(), 2u);
-    EXPECT_EQ(Peek8(ActorData(2) + kDataDirection), 4u) << "straight up";
-    EXPECT_EQ(CallsTo(kAnimDirect)[1].r0, p2);
+    const u32 p3 = Stand(3, 11, 2); // the last slot, to the left
+    Put8(e + kEntAnimStep, 9);
+    CallChanging(PartyFaceEntity_routine, {other}, Shown(0, 3) + Shown(2, 4) + Shown(3, 6)); // p2 straight up
+    ExpectCallsTo(kAnimDirect, {{e, 7, 3}, {p2, 7, 4}, {p3, 7, 6}});
 }
 
 TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     const u32 a = Stand(5, 1, 1, 6), b = Stand(8, 2, 2, 1);
+    const u32 c = Stand(7, 3, 3, 2);
     Third(1, a);
     Third(4, b);
-    Call(ReapplyThirdListAnimations_routine, {});
-    const auto anims = CallsTo(kAnim);
-    ASSERT_EQ(anims.size(), 2u);
-    EXPECT_EQ(anims[0].r0, a);
-    EXPECT_EQ(anims[1].r0, b);
-    EXPECT_EQ(Peek8(a + kEntFacingRequest), 6u) << "each shown facing its own direction";
-    EXPECT_EQ(Peek8(b + kEntFacingRequest), 1u);
+    Third(19, c); // the list's last slot
+    // Each shown facing its own direction.
+    CallChanging(ReapplyThirdListAnimations_routine, {},
+                 Shown(5, 6, false) + Shown(8, 1, false) + Shown(7, 2, false));
+    ExpectCallsTo(kAnim, {{a, 6}, {b, 1}, {c, 2}});
 
     // The party's saved directions (0xFF: the default 4) put back in a special grid kind.
     Stand(0, 3, 3, 7);
@@ -236,19 +249,13 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     SetMs8(kMsBytesCD0C, 2);
     SetMs8(kMsBytesCD0C + 1, 0xFF);
     SetMs8(kMsGridKind, 0); // an ordinary grid kind first
-    Call(SetPartyDirectionsIfSpecial_routine, {});
+    ForgetCalls();
+    CallChanging(SetPartyDirectionsIfSpecial_routine, {}, {});
     EXPECT_EQ(CallsTo(kRestore).size(), 0u);
-    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 7u);
     SetMs8(kMsGridKind, 12); // a grid kind with a fixed layout
-    Call(SetPartyDirectionsIfSpecial_routine, {});
+    CallChanging(SetPartyDirectionsIfSpecial_routine, {}, Shown(0, 2) + Shown(1, 4));
     EXPECT_EQ(CallsTo(kRestore).size(), 1u);
-    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 2u);
-    EXPECT_EQ(Peek8(ActorData(1) + kDataDirection), 4u);
-    const auto shown = CallsTo(kAnimDirect);
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown.back().r0, p1);
-    EXPECT_EQ(Peek8(p1 + kEntFacingRequest), 4u) << "the animation of the new facing";
-    EXPECT_EQ(Peek8(p1 + kEntAnimRequest), 7u);
+    ExpectCallsTo(kAnimDirect, {{Actor(0), 7, 2}, {p1, 7, 4}});
 }
 
 } // namespace

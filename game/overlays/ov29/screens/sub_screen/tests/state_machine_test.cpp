@@ -119,11 +119,11 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E", "3S", "3S"}));
     // The frame routine gets the routine set.
-    Call(ModeFrameCallbackStep_routine, {});
+    CallChanging(ModeFrameCallbackStep_routine, {}, {});
     EXPECT_EQ(seen.back(), "3F");
     EXPECT_EQ(frameSet, kState + kSsRoutines);
     Put8(kState + kSsSuspended, 1);
-    Call(ModeFrameCallbackStep_routine, {});
+    CallChanging(ModeFrameCallbackStep_routine, {}, {});
     EXPECT_EQ(seen.size(), 5u);
 }
 
@@ -287,10 +287,10 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     Plant32(0x022E9010, kFar);
     Fake(kFar, [](u32*) {});
     Put8(kRecordGet + 2, 4);
-    Call(SubScreenState4Hook_routine, {});
+    CallChanging(SubScreenState4Hook_routine, {}, {});
     EXPECT_TRUE(CallsTo(kFar).empty());
     Settle(4);
-    Call(SubScreenState4Hook_routine, {});
+    CallChanging(SubScreenState4Hook_routine, {}, {});
     EXPECT_EQ(CallsTo(kFar).size(), 1u);
 }
 
@@ -328,8 +328,10 @@ TEST_F(SubScreenMachineTest, TheVeneersContinueThroughTheirWords) {
     Plant32(0x022E8774, kWith5);
     Spy(kFar);
     Spy(kWith5);
+    fentest::MemoryWatch watch = WatchMemory();
     CallWith(FarRoutineVeneer_routine.address, {1, 2, 3, 4});
     CallWith(SubScreenRoutineWith5_routine.address, {1, 2, 3, 4});
+    watch.ExpectUnchanged();
     const auto far = CallsTo(kFar), with5 = CallsTo(kWith5);
     ASSERT_EQ(far.size(), 1u);
     ASSERT_EQ(with5.size(), 1u);

@@ -49,7 +49,8 @@ TEST_F(FixedKindsTest, FlagsAnswerOneOutsideTheFixedKinds) {
     for (u32 k = 0; k < 3; k++)
         for (u32 kind : {0u, 1u, 2u, 100u, 164u, 165u, 255u, 0x80000001u}) {
             const bool fixed = kind >= 1 && kind <= 164;
-            EXPECT_EQ(Call(*flags[k], {kind}).r0, fixed ? Byte(field[k], kind) : 1u) << k << " kind " << kind;
+            EXPECT_EQ(CallChanging(*flags[k], {kind}, {}), fixed ? Byte(field[k], kind) : 1u)
+                << k << " kind " << kind;
         }
 }
 
@@ -57,7 +58,7 @@ TEST_F(FixedKindsTest, BytesReadWithoutABoundTest) {
     const fen::Routine* bytes[3] = {&FixedKindByteD_routine, &FixedKindByteE_routine, &FixedKindByteF_routine};
     for (u32 k = 0; k < 3; k++)
         for (u32 i : {0u, 1u, 164u, 165u, 255u})
-            EXPECT_EQ(Call(*bytes[k], {i}).r0, Byte(field[3 + k], i)) << k << " " << i;
+            EXPECT_EQ(CallChanging(*bytes[k], {i}, {}), Byte(field[3 + k], i)) << k << " " << i;
 }
 
 TEST_F(FixedKindsTest, VeneerJumpsWithEverythingAsItCame) {

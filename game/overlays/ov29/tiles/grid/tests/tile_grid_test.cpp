@@ -193,7 +193,7 @@ TEST_F(TileGridTest, TailCallsPassTheirArgumentsOn) {
             return 0x600DF00Du;
         });
         ForgetCalls();
-        EXPECT_EQ(Call(c.routine, {0x10, 0x11, 0x12, 0x13}).r0, 0x600DF00Du);
+        EXPECT_EQ(CallChanging(c.routine, {0x10, 0x11, 0x12, 0x13}, {}), 0x600DF00Du) << "nothing stored";
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the caller's return address";
@@ -233,7 +233,7 @@ TEST_F(TileGridTest, FieldAccessors) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(c.set, {c.value});
         watch.ExpectStores({c.store});
-        EXPECT_EQ(Call(c.get, {}).r0, c.read);
+        EXPECT_EQ(CallChanging(c.get, {}, {}), c.read);
     }
     SetMs8(kMsByte12AFC, 0xC3);
     EXPECT_EQ(CallChanging(ModeByte12AFC_routine, {}, {}), 0xC3u);

@@ -30,7 +30,7 @@ TEST_F(LayoutFixedTest, WholeFloorKindsAreOneToOneHundredSixtyFour) {
         u32 kind, fixedRoom;
     };
     for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{164, 0}, Case{165, 1}, Case{255, 1}, Case{0xFFFFFFFF, 1}})
-        EXPECT_EQ(Run(IsFixedRoomGridKind_routine, {c.kind}).r0, c.fixedRoom) << c.kind;
+        EXPECT_EQ(RunPure(IsFixedRoomGridKind_routine, {c.kind}), c.fixedRoom) << c.kind;
 }
 
 // Two cells of 28 x 32: the narrow grid's widths 10 to 14 and the one row's

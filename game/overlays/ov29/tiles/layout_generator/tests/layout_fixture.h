@@ -188,6 +188,14 @@ public:
         return out;
     }
 
+    // Run for a routine that stores nothing: its result, memory unchanged.
+    u32 RunPure(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch(*self().nds);
+        const u32 result = Run(routine, args).r0;
+        watch.ExpectUnchanged();
+        return result;
+    }
+
     // The host model of the main sequence from a seed: the draws a step must
     // make, in order.
     struct Stream {

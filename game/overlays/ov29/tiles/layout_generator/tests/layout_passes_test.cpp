@@ -80,7 +80,7 @@ TEST_F(LayoutPassesTest, TheBoundsTestTheTileResetAndTheFeaturePositions) {
     };
     for (const Case& c : {Case{55, 31, 0}, Case{56, 0, 1}, Case{0, 32, 1}, Case{-1, 5, 1}, Case{0, 0, 0},
                           Case{5, -0x7FFFFFFF - 1, 1}, Case{0x7FFFFFFF, 3, 1}})
-        EXPECT_EQ(Run(IsOutsideGrid_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y)}).r0, c.outside)
+        EXPECT_EQ(RunPure(IsOutsideGrid_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y)}), c.outside)
             << c.x << "," << c.y;
 
     // The record's 20 bytes (room 0xFF), nothing past them.

@@ -35,7 +35,7 @@ TEST_F(LayoutSupportTest, TheFixedLayoutFileIsFreedOnceAndItsTableCleared) {
     fentest::MemoryWatch none = WatchMemory();
     Run(FreeFixedLayoutFile_routine, {});
     none.ExpectUnchanged();
-    EXPECT_EQ(Run(GetFixedLayoutTable_routine, {}).r0, 0x1234u);
+    EXPECT_EQ(RunPure(GetFixedLayoutTable_routine, {}), 0x1234u);
 
     const u32 data = Call(MemAlloc_routine, {0x40, 0}).r0;
     ASSERT_NE(data, 0u);
@@ -62,12 +62,12 @@ TEST_F(LayoutSupportTest, AnOrdinaryFloorHasNoFloorRuleAndNoWholeFloorLayout) {
     for (const Case& c : cases) {
         SetMs8(kMsGridKind, c.gridKind);
         FloorRule(c.active, c.kind, c.sub);
-        EXPECT_EQ(Run(IsPlainGeneratedFloor_routine, {}).r0, c.plain)
+        EXPECT_EQ(RunPure(IsPlainGeneratedFloor_routine, {}), c.plain)
             << c.gridKind << " " << c.active << " " << c.kind << "/" << c.sub;
     }
     for (u32 kind : {0u, 111u, 112u, 113u, 114u}) {
         SetMs8(kMsGridKind, kind);
-        EXPECT_EQ(Run(GridKindIs112Or113_routine, {}).r0, kind == 112 || kind == 113 ? 1u : 0u) << kind;
+        EXPECT_EQ(RunPure(GridKindIs112Or113_routine, {}), kind == 112 || kind == 113 ? 1u : 0u) << kind;
     }
 }
 
