@@ -315,6 +315,14 @@ protected:
     void Handler(u32 address, u32 result = 0) { Returns(address, result); }
     // Whether interrupts are masked (CPSR I bit).
     bool IrqMasked() { return (nds->arm9.CPSR & 0x80) != 0; }
+    // The real driver's memory (interface, FIFO, staging block, I/O) as a watched call left it.
+    std::vector<fentest::ChangedBytes> DriverAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
+                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
+                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
+                                   {kDrvStaging, kDrvStaging + ov00::kDrvStagingBytes},
+                                   {0x04000000, 0x04001000}});
+    }
 };
 
 } // namespace ov01link

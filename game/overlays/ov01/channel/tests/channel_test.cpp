@@ -15,14 +15,6 @@ protected:
         LinkTest::SetUp();
         UseRealDriver(2); // idle: measurements and resets are taken
     }
-    // The real driver's memory (interface, FIFO, staging block, I/O) as a watched call left it.
-    std::vector<fentest::ChangedBytes> DriverAsLeft(fentest::MemoryWatch& watch) {
-        return watch.AsLeftWithin({{ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
-                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
-                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
-                                   {kDrvStaging, kDrvStaging + ov00::kDrvStagingBytes},
-                                   {0x04000000, 0x04001000}});
-    }
 };
 
 TEST_F(Ov1ChannelTest, NextAllowedChannelIsTheFirstSetBitAfterTheStartUpToFourteen) {

@@ -23,14 +23,6 @@ protected:
         LinkTest::SetUp();
         UseRealDriver(2);
     }
-    // The real driver's memory (interface, FIFO, staging block, I/O) as a watched call left it.
-    std::vector<fentest::ChangedBytes> DriverAsLeft(fentest::MemoryWatch& watch) {
-        return watch.AsLeftWithin({{ov00test::kDrvTestInterface, ov00test::kDrvTestInterface + 0x2000},
-                                   {ov00test::kDrvTestFifoCallbacks, ov00test::kDrvTestFifoCallbacks + 0x200},
-                                   {ov00test::kDrvTestFifoShared, ov00test::kDrvTestFifoShared + 0x1000},
-                                   {kDrvStaging, kDrvStaging + ov00::kDrvStagingBytes},
-                                   {0x04000000, 0x04001000}});
-    }
     // Blocks the driver takes: a host block without user data, period 200 on
     // channel 3; a scan block over the scan result buffer, channel 3, time 33;
     // a scan result of 32 halfwords.
