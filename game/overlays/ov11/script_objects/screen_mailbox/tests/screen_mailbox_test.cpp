@@ -13,19 +13,19 @@ TEST_F(ScreenMailboxTest, AScreenPostsItsAnswerOnlyWhenOneIsAwaited) {
     for (u32 pool : {0x022E60B8u, 0x022E6E60u, 0x022E6E84u, 0x022E6EC4u}) Plant32(pool, ready);
     Plant32(0x022E6E88, result);
     Put8(ready, 0);
-    Call(ScriptObjModule3Init_routine, {});
-    EXPECT_EQ(Peek8(ready), 1);
-    EXPECT_EQ(Call(ScriptObjHelperB_routine, {}).r0, 0u) << "nothing awaited";
+    CallChanging(ScriptObjModule3Init_routine, {}, {At8(ready, 1)});
+    EXPECT_EQ(CallChanging(ScriptObjHelperB_routine, {}, {}), 0u) << "nothing awaited";
     Put8(ready, 0); // the launcher opens a screen
-    EXPECT_EQ(Call(ScriptObjHelperB_routine, {}).r0, 1u);
-    Call(ScriptObjHelperA_routine, {0xFFFFFFFB});
-    EXPECT_EQ(Peek8(ready), 1);
-    EXPECT_EQ(Peek32(result), 0xFFFFFFFBu);
-    Call(ScriptObjDeliverZero_routine, {});
-    EXPECT_EQ(Peek32(result), 0u);
+    EXPECT_EQ(CallChanging(ScriptObjHelperB_routine, {}, {}), 1u);
+    Put8(ready, 0x80); // any non-zero byte is a delivered answer
+    EXPECT_EQ(CallChanging(ScriptObjHelperB_routine, {}, {}), 0u);
     Put8(ready, 0);
-    Call(ScriptObjModule3Free_routine, {});
-    EXPECT_EQ(Peek8(ready), 1);
+    Plant32(result, 0x13131313);
+    CallChanging(ScriptObjHelperA_routine, {0xFFFFFFFB}, {At8(ready, 1), At32(result, 0xFFFFFFFB)});
+    Put8(ready, 0);
+    CallChanging(ScriptObjDeliverZero_routine, {}, {At8(ready, 1), At32(result, 0)});
+    Put8(ready, 0);
+    CallChanging(ScriptObjModule3Free_routine, {}, {At8(ready, 1)});
 }
 
 TEST_F(ScreenMailboxTest, Captions) {

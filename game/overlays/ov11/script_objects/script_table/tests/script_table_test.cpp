@@ -31,34 +31,35 @@ protected:
 };
 
 TEST_F(ScriptTableTest, LoadsTheTableAndFillsStartRecords) {
-    Call(ScriptObjModule6Init_routine, {});
+    Plant32(0x022E7F78, 0x02130100); // the debug line's format
+    CallChanging(ScriptObjModule6Init_routine, {}, {At32(table_, kFile), At32(table_ + 4, kFile + 18)});
     const auto loads = CallsTo(kLoader);
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].r1, 0x02130000u);
     EXPECT_EQ(loads[0].r2, 0u);
-    EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r1, 0x40u);
-    EXPECT_EQ(Peek32(table_), kFile);
-    EXPECT_EQ(Peek32(table_ + 4), kFile + 18);
+    ExpectCallsTo(DebugFormat256_routine, {{0x02130100, 0x40}});
 
     const u32 rec = kData + 0x100;
     struct Case {
         u32 entry, result, script;
     } cases[] = {{0, 1, kFile + 18}, {1, 0, 0}, {2, 1, kFile + 0x40}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
         Fill(rec, kStartRecordSize, 0xAA);
-        EXPECT_EQ(Call(ScriptStartRecordFromTable_routine, {rec, c.entry}).r0, c.result) << c.entry;
-        EXPECT_EQ(Peek32(rec + kStartScript), c.script);
-        EXPECT_EQ(Peek32(rec + kStartCodeBase), c.result ? kFile : 0);
-        EXPECT_EQ(Peek32(rec + kStartDataBase), c.result ? kFile + 18 : 0);
-        EXPECT_EQ(Peek16(rec + kStartHalfArg), c.result ? 0 : 0xFFFF);
-        EXPECT_EQ(Peek8(rec + kStartByteArg), c.result ? 0 : 0xFF);
-        EXPECT_EQ(Peek16(rec + kStartMode), 0xFFFF);
+        // The record's init (its own tests) first, then the fields taken from the table; nothing outside it.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ScriptStartRecordFromTable_routine, {rec, c.entry}).r0, c.result);
+        watch.ExpectChanges(watch.AsLeftWithin({{rec, rec + kStartRecordSize}}) +
+                            std::vector<ChangedBytes>{
+                                At32(rec + kStartScript, c.script), At32(rec + kStartCodeBase, c.result ? kFile : 0),
+                                At32(rec + kStartDataBase, c.result ? kFile + 18 : 0),
+                                At16(rec + kStartHalfArg, c.result ? 0 : 0xFFFF),
+                                At8(rec + kStartByteArg, c.result ? 0 : 0xFF), At16(rec + kStartMode, 0xFFFF)});
     }
     Spy(MemFree_routine.address);
-    Call(ScriptObjModule6Free_routine, {});
-    ExpectCallsTo(MemFree_routine, {{kFile}});
-    EXPECT_EQ(Peek32(table_), 0u);
-    EXPECT_EQ(Peek32(table_ + 4), 0u);
+    ForgetCalls();
+    CallChanging(ScriptObjModule6Free_routine, {}, {At32(table_, 0), At32(table_ + 4, 0)});
+    ExpectCallList({{MemFree_routine.address, {kFile}}});
 }
 
 TEST_F(ScriptTableTest, PresetLookups) {
@@ -68,18 +69,18 @@ TEST_F(ScriptTableTest, PresetLookups) {
     Plant32(0x022E807C, pairs);
     Plant32(0x022E7FB4, 0x02140000);
     Put16(kinds + 6, 0xFFFE);
-    EXPECT_EQ(Call(PresetKindAt_routine, {3}).r0, 0xFFFFFFFEu);
-    const u16 table[] = {11, 5, 22, 7, 33, 5, 44, 0, 55, 9};
-    for (u32 i = 0; i < 10; i++) Put16(pairs + 2 * i, table[i]);
+    EXPECT_EQ(CallChanging(PresetKindAt_routine, {3}, {}), 0xFFFFFFFEu);
+    // (value, kind) pairs up to kind 0; the first match wins, kinds are signed.
+    const u16 table[] = {11, 5, 22, 7, 33, 5, 66, 0xFFFE, 44, 0, 55, 9};
+    for (u32 i = 0; i < 12; i++) Put16(pairs + 2 * i, table[i]);
     struct Case {
         u32 kind, value;
-    } cases[] = {{5, 11}, {7, 22}, {9, 0}, {0, 0}, {0xFFFFFFFF, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Call(KindValueLookup_routine, {c.kind}).r0, c.value) << c.kind;
-    Call(PresetIndexSet_routine, {0x12345});
-    EXPECT_EQ(Peek16(index), 0x2345);
-    Call(ScriptObjModule7Init_routine, {});
-    EXPECT_EQ(Peek16(index), 0xFFFF);
-    EXPECT_EQ(Call(Ov11Table8EntryAt_routine, {3}).r0, 0x02140018u);
+    } cases[] = {{5, 11}, {7, 22}, {0xFFFFFFFE, 66}, {9, 0}, {0, 0}, {0xFFFFFFFF, 0}, {0xFFFE, 0}};
+    for (const Case& c : cases) EXPECT_EQ(CallChanging(KindValueLookup_routine, {c.kind}, {}), c.value) << c.kind;
+    Put16(index, 0x8181);
+    CallChanging(PresetIndexSet_routine, {0x12345}, {At16(index, 0x2345)});
+    CallChanging(ScriptObjModule7Init_routine, {}, {At16(index, 0xFFFF)});
+    EXPECT_EQ(CallChanging(Ov11Table8EntryAt_routine, {3}, {}), 0x02140018u);
 }
 
 TEST_F(ScriptTableTest, MemberRecordForTheSelectedPreset) {
@@ -98,12 +99,10 @@ TEST_F(ScriptTableTest, MemberRecordForTheSelectedPreset) {
         fen::St8(r[0] + 1, 0x99);
         fen::St8(r[0] + 2, 0x99);
     });
-    Fill(rec, 0x50, 0);
-    Call(PresetMemberBuild_routine, {rec});
-    EXPECT_EQ(Peek8(rec), 1);
-    EXPECT_EQ(Peek16(rec + 4), 0x31);
-    EXPECT_EQ(Peek8(rec + 1), 0x05) << "written after the fill";
-    EXPECT_EQ(Peek8(rec + 2), 0x44);
+    Fill(rec, 0x50, 0xC3);
+    // The two bytes are written after the refresh's fill.
+    CallChanging(PresetMemberBuild_routine, {rec},
+                 {At8(rec, 1), At16(rec + 4, 0x31), At8(rec + 1, 0x05), At8(rec + 2, 0x44)});
     const auto name = CallsTo(KindNameCopy_routine.address).at(0);
     EXPECT_EQ(name.r1, 0x31u);
     const auto copy = CallsTo(TextCopyUnescapeBounded_routine.address).at(0);

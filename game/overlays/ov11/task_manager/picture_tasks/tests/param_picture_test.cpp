@@ -9,6 +9,7 @@ namespace {
 
 using namespace ov11pictures;
 using namespace ov11tasks;
+using namespace ov11test;
 
 constexpr u32 kObject = 0x02140000, kLayer = 0x02141000;
 constexpr u32 kDisplaySettingsPool = 0x02008F80, kDisplaySettings = 0x02143000;
@@ -39,17 +40,24 @@ protected:
     }
 
     u32 State() { return Peek32(kObject + kPpState); }
-    u32 Busy() { return Peek8(kObject + kPpBusy); }
     // What the load routine leaves: the layer opened, the picture loaded.
     void Loaded() {
         ASSERT_EQ(State(), 2u);
         Plant32(block_ + kBlockLayer, kLayer);
         Plant32(kObject + kPpState, 3);
     }
-    void Update(u32 fadeBusy) {
+    // One frame of the state machine, whose whole effect is `rows`.
+    void Update(u32 fadeBusy, const std::vector<ChangedBytes>& rows) {
         fadeBusy_ = fadeBusy;
-        EXPECT_EQ(Call(ParamPictureUpdate_routine, {}).r0, 0u);
+        EXPECT_EQ(CallChanging(ParamPictureUpdate_routine, {}, rows), 0u);
     }
+    // The object's fields as rows.
+    static ChangedBytes St(u32 value) { return At32(kObject + kPpState, value); }
+    static ChangedBytes Busy(u32 value) { return At8(kObject + kPpBusy, value); }
+    static ChangedBytes Drawn(u32 value) { return At8(kObject + kPpDrawn, value); }
+    static ChangedBytes Pending(u32 value) { return At32(kObject + kPpPending, value); }
+    static ChangedBytes Shown(u32 value) { return At32(kObject + kPpShown, value); }
+    static ChangedBytes Close(u32 value) { return At8(kObject + kPpClose, value); }
     std::vector<u32> FadeOuts() {
         std::vector<u32> frames;
         for (const fentest::Call& c : CallsTo(Ov11CallWithObj1_routine.address)) frames.push_back(c.r0);
@@ -83,109 +91,88 @@ TEST_F(ParamPictureTest, StartRequestsTheTaskOrQueuesTheNextPicture) {
 
 TEST_F(ParamPictureTest, ShowsSwitchesAndClosesThroughItsFades) {
     Plant32(block_ + kBlockStartRecord, kPictureA);
-    EXPECT_EQ(Call(ParamPictureCreate_routine, {}).r0, 1u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, kPpSize);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 15u);
-    EXPECT_EQ(Peek32(block_ + kBlockObject), kObject);
-    EXPECT_EQ(CallsTo(ScriptCmdFadeFlip_routine.address)[0].r0, 16u);
-    EXPECT_EQ(CallsTo(SpritePrioOverride2Set_routine.address)[0].r0, 0xFFFFFFFFu);
-    EXPECT_EQ(CallsTo(Ov11Record84Op_routine.address)[0].r0, 1u);
-    EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Peek32(kObject + kPpPending), kPictureA);
-    EXPECT_EQ(Peek8(kObject + kPpClose), 0u);
-    EXPECT_EQ(Peek8(kObject + kPpDrawn), 0u);
+    // The reset runs for real inside the create: drawn 0, busy 1, nothing pending, then the start record.
+    EXPECT_EQ(
+        CallChanging(ParamPictureCreate_routine, {},
+                     {At32(block_ + kBlockObject, kObject), Drawn(0), Busy(1), St(0), Pending(kPictureA), Close(0)}),
+        1u);
+    ExpectCallList({{MemAlloc_routine.address, {kPpSize, 15}},
+                    {SpritePrioOverride2Set_routine.address, {0xFFFFFFFF}},
+                    {Ov11Record84Op_routine.address, {1}},
+                    {ScriptCmdFadeFlip_routine.address, {16}}});
 
-    Update(1); // a fade still runs
-    EXPECT_EQ(State(), 0u);
-    Update(0); // through the idle state straight to the first picture
-    EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Busy(), 1u);
-    EXPECT_EQ(Peek32(kObject + kPpShown), kPictureA);
-    EXPECT_EQ(Peek32(kObject + kPpPending), 0u);
-    Update(0); // the load routine's state: nothing
-    EXPECT_EQ(State(), 2u);
+    Update(1, {Busy(1)}); // a fade still runs
+    // Through the idle state straight to the first picture.
+    Update(0, {St(2), Shown(kPictureA), Busy(1), Pending(0)});
+    Update(0, {}); // the load routine's state: nothing
     Loaded();
     ForgetCalls();
-    EXPECT_EQ(Call(ParamPictureDraw_routine, {}).r0, 0u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{MapLayerUpdate_routine.address, DisplayLayersReset_routine.address,
-                                             Ov11CallWithObj_routine.address}));
-    EXPECT_EQ(CallsTo(MapLayerUpdate_routine.address)[0].r0, kLayer);
-    EXPECT_EQ(CallsTo(DisplayLayersReset_routine.address)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(Ov11CallWithObj_routine.address)[0].r0, 16u);
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Peek8(kObject + kPpDrawn), 1u);
-    Call(ParamPictureDraw_routine, {});
-    EXPECT_EQ(CallsTo(MapLayerUpdate_routine.address).size(), 1u) << "draws only in state 3";
-    Call(ParamPictureFlush_routine, {});
-    ASSERT_EQ(CallsTo(MapLayerCommit_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MapLayerCommit_routine.address)[0].r0, kLayer) << "the layer drawn";
-    EXPECT_EQ(Peek8(kObject + kPpDrawn), 0u);
-    Call(ParamPictureFlush_routine, {});
-    EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).size(), 1u) << "nothing drawn, nothing committed";
+    EXPECT_EQ(CallChanging(ParamPictureDraw_routine, {}, {Busy(1), Drawn(1), St(4)}), 0u);
+    ExpectCallList({{MapLayerUpdate_routine.address, {kLayer}},
+                    {DisplayLayersReset_routine.address, {1}},
+                    {Ov11CallWithObj_routine.address, {16}}});
+    ForgetCalls();
+    EXPECT_EQ(CallChanging(ParamPictureDraw_routine, {}, {}), 0u) << "draws only in state 3";
+    CallChanging(ParamPictureFlush_routine, {}, {Drawn(0)});
+    ExpectCallList({{MapLayerCommit_routine.address, {kLayer}}});
+    ForgetCalls();
+    CallChanging(ParamPictureFlush_routine, {}, {});
+    ExpectCallList({}); // nothing drawn, nothing committed
 
-    Update(1); // the opening fade
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Busy(), 1u);
-    Update(0);
-    EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(Busy(), 0u) << "rests";
-    Update(0);
+    Update(1, {Busy(1)});        // the opening fade
+    Update(0, {St(5), Busy(0)}); // rests
+    Update(0, {Busy(0)});
     EXPECT_EQ(FadeOuts(), std::vector<u32>{});
 
     // Another picture while it rests: a closing fade, then the new picture.
     Put8(kManager + kMgrRequested, 0);
     CopyDescriptor(kManager + kMgrCurrentTask, descriptor_);
     Call(ParamPictureStart_routine, {kPictureB});
-    Update(0);
-    EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Busy(), 1u);
+    Update(0, {St(0), Busy(1)});
     EXPECT_EQ(FadeOuts(), std::vector<u32>{16});
-    Update(0);
-    EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Peek32(kObject + kPpShown), kPictureB);
+    Update(0, {St(2), Shown(kPictureB), Busy(1), Pending(0)});
 
     // A close request before the picture is shown: its own fade-out, then the last one.
-    EXPECT_EQ(Call(ParamPictureRelease_routine, {0}).r0, 0u);
-    EXPECT_EQ(Peek8(kObject + kPpClose), 1u);
+    EXPECT_EQ(CallChanging(ParamPictureRelease_routine, {0}, {Close(1)}), 0u);
     Loaded();
     Call(ParamPictureDraw_routine, {});
-    Update(0);
-    EXPECT_EQ(State(), 0u);
-    Update(0);
-    EXPECT_EQ(State(), 6u);
-    EXPECT_EQ(Busy(), 1u);
+    Update(0, {St(0), Busy(1)});
+    Update(0, {St(6), Busy(1)});
     EXPECT_EQ(FadeOuts(), (std::vector<u32>{16, 16, 16}));
-    EXPECT_EQ(Call(ParamPictureRelease_routine, {0}).r0, 0u) << "still fading";
-    Update(1);
-    EXPECT_EQ(State(), 6u);
-    EXPECT_EQ(Busy(), 1u);
-    Update(0);
-    EXPECT_EQ(State(), 7u);
-    EXPECT_EQ(Busy(), 0u);
+    EXPECT_EQ(CallChanging(ParamPictureRelease_routine, {0}, {Close(1)}), 0u) << "still fading";
+    Update(1, {});
+    Update(0, {St(7), Busy(0)});
 
     ForgetCalls();
-    EXPECT_EQ(Call(ParamPictureRelease_routine, {0}).r0, 1u);
-    EXPECT_EQ(CallsTo(MapLayerClose_routine.address)[0].r0, kLayer);
-    const auto freed = CallsTo(MemFree_routine.address);
-    ASSERT_EQ(freed.size(), 2u);
-    EXPECT_EQ(freed[0].r0, kLayer);
-    EXPECT_EQ(freed[1].r0, kObject);
-    EXPECT_EQ(Peek32(block_ + kBlockLayer), 0u);
-    EXPECT_EQ(Peek32(block_ + kBlockObject), 0u);
+    EXPECT_EQ(CallChanging(ParamPictureRelease_routine, {0},
+                           {Drawn(0), St(1), Busy(1), Pending(0), At32(block_ + kBlockLayer, 0),
+                            At32(block_ + kBlockObject, 0)}),
+              1u);
+    ExpectCallList({{SpritePrioOverride2Set_routine.address, {0xFFFFFFFF}},
+                    {Ov11Record84Op_routine.address, {1}},
+                    {MapLayerClose_routine.address, {kLayer}},
+                    {MemFree_routine.address, {kLayer}},
+                    {MemFree_routine.address, {kObject}}});
 }
 
 TEST_F(ParamPictureTest, ForcedReleaseFreesInEveryState) {
     for (u32 state = 0; state <= 8; state++) {
         SCOPED_TRACE(state);
         ForgetCalls();
+        const bool layer = state == 4;
+        Fill(kObject, kPpSize, 0xCC);
         Plant32(block_ + kBlockObject, kObject);
-        Plant32(block_ + kBlockLayer, state == 4 ? kLayer : 0);
+        Plant32(block_ + kBlockLayer, layer ? kLayer : 0);
         Plant32(kObject + kPpState, state);
-        EXPECT_EQ(Call(ParamPictureRelease_routine, {1}).r0, 1u);
-        std::vector<u32> freed;
-        for (const fentest::Call& c : CallsTo(MemFree_routine.address)) freed.push_back(c.r0);
-        EXPECT_EQ(freed, state == 4 ? (std::vector<u32>{kLayer, kObject}) : (std::vector<u32>{kObject}));
-        EXPECT_EQ(Peek32(block_ + kBlockObject), 0u);
+        std::vector<ChangedBytes> rows = {Drawn(0), St(1), Busy(1), Pending(0), At32(block_ + kBlockObject, 0)};
+        if (layer) rows.push_back(At32(block_ + kBlockLayer, 0));
+        EXPECT_EQ(CallChanging(ParamPictureRelease_routine, {1}, rows), 1u);
+        std::vector<CallRow> calls = {{SpritePrioOverride2Set_routine.address, {0xFFFFFFFF}},
+                                      {Ov11Record84Op_routine.address, {1}}};
+        if (layer) calls.push_back({MapLayerClose_routine.address, {kLayer}});
+        if (layer) calls.push_back({MemFree_routine.address, {kLayer}});
+        calls.push_back({MemFree_routine.address, {kObject}});
+        ExpectCallList(calls);
     }
 }
 
@@ -193,21 +180,27 @@ TEST_F(ParamPictureTest, APictureWithoutAFileLeavesThatPlaneOut) {
     // The display settings' clear mask (word +0): bit 4 x screen + plane.
     Plant32(kDisplaySettingsPool, kDisplaySettings);
     struct Case {
-        u32 picture, clearMask;
+        u32 picture, layer, drawn, clearMask;
+        bool commits;
     };
-    const Case cases[] = {{kPictureA, 0}, {kNoFirst, 1u << 7}, {kNoSecond, 1u << 6}, {kPictureB + 0x100, 3u << 6}};
+    const Case cases[] = {{kPictureA, kLayer, 1, 0, true},          {kNoFirst, kLayer, 1, 1u << 7, true},
+                          {kNoSecond, kLayer, 0x80, 1u << 6, true}, {kPictureB + 0x100, kLayer, 1, 3u << 6, true},
+                          {kPictureB + 0x100, 0, 1, 0, false}, // no layer: nothing at all
+                          {kPictureB + 0x100, kLayer, 0, 0, false}};
     Fill(kPictureB + 0x100, 8, 0);
     Plant32(block_ + kBlockObject, kObject);
-    Plant32(block_ + kBlockLayer, kLayer);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.picture);
+        SCOPED_TRACE(testing::Message() << std::hex << c.picture << " " << c.layer << " " << c.drawn);
         ForgetCalls();
+        Plant32(block_ + kBlockLayer, c.layer);
         Plant32(kObject + kPpShown, c.picture);
-        Put8(kObject + kPpDrawn, 1);
-        Plant32(kDisplaySettings, 0x1);
-        Call(ParamPictureFlush_routine, {});
-        EXPECT_EQ(Peek32(kDisplaySettings), 0x1 | c.clearMask);
-        EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).size(), 1u);
+        Put8(kObject + kPpDrawn, c.drawn);
+        Plant32(kDisplaySettings, 0x21212121);
+        std::vector<ChangedBytes> rows;
+        if (c.clearMask) rows.push_back(At32(kDisplaySettings, 0x21212121 | c.clearMask));
+        if (c.commits) rows.push_back(Drawn(0));
+        CallChanging(ParamPictureFlush_routine, {}, rows);
+        ExpectCallsTo(MapLayerCommit_routine, c.commits ? std::vector<ArgList>{{kLayer}} : std::vector<ArgList>{});
     }
 }
 

@@ -100,9 +100,9 @@ TEST_F(CatalogTest, CursorQueries) {
         SCOPED_TRACE(c.kind);
         ForgetCalls();
         SetEntry(1, c.kind, c.value, 0);
-        EXPECT_EQ(Call(CatalogCursorKind_routine, {}).r0, c.kind);
-        EXPECT_EQ(Call(CatalogCursorTableValue_routine, {}).r0, c.tableValue);
-        for (const auto& call : CallsTo(MenuDCursorIndexGet_routine.address)) EXPECT_EQ(call.r0, kMenuArg);
+        EXPECT_EQ(CallChanging(CatalogCursorKind_routine, {}, {}), c.kind);
+        EXPECT_EQ(CallChanging(CatalogCursorTableValue_routine, {}, {}), c.tableValue);
+        ExpectCallsTo(MenuDCursorIndexGet_routine, {{kMenuArg}, {kMenuArg}});
     }
 }
 
@@ -194,12 +194,11 @@ TEST_F(CatalogTest, CountDrawShowsMarksAndLimit) {
         drawn[0] = fen::Ld32(record + 36), drawn[1] = fen::Ld32(record + 40);
     });
     Spy(WindowRewind_routine.address);
-    Call(CatalogCountDraw_routine, {7});
-    const auto draw = CallsTo(TextDrawIdB_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({draw.r0, draw.r1, draw.r2, draw.r3}), std::vector<u32>({7, 6, 2, 938}));
+    // The parameter block lives on the stack: nothing else is written.
+    CallChanging(CatalogCountDraw_routine, {7}, {});
+    ExpectCallList({{TextDrawIdB_routine.address, {7, 6, 2, 938}}, {WindowRewind_routine.address, {7}}});
     EXPECT_EQ(drawn[0], 3u);
     EXPECT_EQ(drawn[1], 9u);
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address).at(0).r0, 7u);
 }
 
 } // namespace

@@ -23,18 +23,23 @@ protected:
 };
 
 TEST_F(Ov11ListPickTest, ARequestStoresItsArgumentsOnlyWhenTaken) {
-    Plant32(kModeWord, 9);
-    Put16(kArgs + kArgsResult, 0xFFFF), Put16(kArgs + kArgsPreselected, 17);
-    EXPECT_NE(Call(TaskListPickRequest_routine, {4, 0xFFFFFFFF}).r0, 0u);
+    // The sequencer's cell and its heap record are checked by its own tests; here only as it left them.
+    const std::vector<std::pair<u32, u32>> sequencer = {{kSeqCell, kIdleDesc}, {kHeap, HeapNext()}};
+    Plant32(kModeWord, 0x99999999);
+    Put16(kArgs + kArgsResult, 0x8181), Put16(kArgs + kArgsPreselected, 0x1717);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_NE(Call(TaskListPickRequest_routine, {4, 0xFFFFFFFF}).r0, 0u);
+        watch.ExpectChanges(watch.AsLeftWithin(sequencer) +
+                            std::vector<ChangedBytes>{At32(kModeWord, 4), At16(kArgs + kArgsResult, 213),
+                                                      At16(kArgs + kArgsPreselected, 0xFFFF)});
+    }
     EXPECT_TRUE(Requested(kDesc));
-    EXPECT_EQ(Peek32(kModeWord), 4u);
-    EXPECT_EQ(S16(kArgs + kArgsResult), 213);
-    EXPECT_EQ(S16(kArgs + kArgsPreselected), -1);
     Put16(kArgs + kArgsResult, 5);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TaskListPickRequest_routine, {2, 30}).r0, 0u) << "already pending";
-    EXPECT_EQ(Peek32(kModeWord), 4u);
-    EXPECT_EQ(S16(kArgs + kArgsResult), 5) << "the slot keeps the outcome";
-    EXPECT_EQ(S16(kArgs + kArgsPreselected), -1);
+    // The slot keeps the outcome, the mode and the preselection stay.
+    watch.ExpectChanges(watch.AsLeftWithin(sequencer));
 }
 
 TEST_F(Ov11ListPickTest, QueryCopiesTheSlotAndAnswersOnceItIsNotPending) {
@@ -53,7 +58,7 @@ TEST_F(Ov11ListPickTest, QueryCopiesTheSlotAndAnswersOnceItIsNotPending) {
 TEST_F(Ov11ListPickTest, ReleaseClosesTheOpenWindowsAndFreesTheBlock) {
     struct Case {
         s32 list, box, confirm;
-    } cases[] = {{1, 2, 3}, {-2, -2, -2}, {1, -2, -2}, {-2, 2, -2}, {-2, -2, 3}, {0, -2, 0}};
+    } cases[] = {{1, 2, 3}, {-2, -2, -2}, {1, -2, -2}, {-2, 2, -2}, {-2, -2, 3}, {0, -2, 0}, {-1, -2, 127}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.list << " " << c.box << " " << c.confirm);
         ForgetCalls();
@@ -61,23 +66,17 @@ TEST_F(Ov11ListPickTest, ReleaseClosesTheOpenWindowsAndFreesTheBlock) {
         Put8(kBlock + kListMenuId, static_cast<u32>(c.list));
         Put8(kBlock + kTextBoxId, static_cast<u32>(c.box));
         Put8(kBlock + kConfirmMenuId, static_cast<u32>(c.confirm));
-        Call(TaskListPickRelease_routine, {});
-        std::vector<u32> expected;
-        if (c.list != -2) expected.push_back(MenuCClose_routine.address);
-        if (c.box != -2) expected.push_back(TextBoxClose_routine.address);
-        if (c.confirm != -2) expected.push_back(MenuAClose_routine.address);
-        expected.push_back(MemFree_routine.address);
-        EXPECT_EQ(CallOrder(), expected);
-        for (const fentest::Call& call : fentest::callLog.calls)
-            EXPECT_EQ(call.r0, call.address == MenuCClose_routine.address     ? static_cast<u32>(c.list)
-                               : call.address == TextBoxClose_routine.address ? static_cast<u32>(c.box)
-                               : call.address == MenuAClose_routine.address   ? static_cast<u32>(c.confirm)
-                                                                              : kBlock);
-        EXPECT_EQ(Peek32(kArgs + kArgsBlock), 0u);
+        CallChanging(TaskListPickRelease_routine, {}, {At32(kArgs + kArgsBlock, 0)});
+        std::vector<CallRow> expected;
+        if (c.list != -2) expected.push_back({MenuCClose_routine.address, {static_cast<u32>(c.list)}});
+        if (c.box != -2) expected.push_back({TextBoxClose_routine.address, {static_cast<u32>(c.box)}});
+        if (c.confirm != -2) expected.push_back({MenuAClose_routine.address, {static_cast<u32>(c.confirm)}});
+        expected.push_back({MemFree_routine.address, {kBlock}});
+        ExpectCallList(expected);
     }
     ForgetCalls();
-    Call(TaskListPickRelease_routine, {});
-    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no block";
+    CallChanging(TaskListPickRelease_routine, {}, {});
+    ExpectCallList({}); // no block
 }
 
 } // namespace

@@ -56,35 +56,31 @@ TEST_F(MemberOfferDialogTest, CreateInitialisesAndReleaseAnswersTheEntry) {
         ForgetCalls();
         Plant32(word_, existing ? kBlock : 0);
         Fill(kBlock, kBlockSize, 0x5A);
-        EXPECT_EQ(Call(MemberOfferDlgCreate_routine, {kRecordArg, 7, 0x101, 9}).r0, 1u);
-        ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), existing ? 0u : 1u);
-        if (!existing) {
-            EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, kBlockSize);
-            EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, kBlockKind);
-        }
-        EXPECT_EQ(Peek32(word_), kBlock);
-        EXPECT_EQ(Peek32(kBlock + kRecord), kRecordArg);
-        EXPECT_EQ(Peek32(kBlock + kMode), 7u);
-        EXPECT_EQ(Peek8(kBlock + kSoundFlag), 1u) << "the flag is a byte";
-        EXPECT_EQ(Peek32(kBlock + kSource), 9u);
-        EXPECT_EQ(Peek32(kBlock + kOutcome), 0u);
-        EXPECT_EQ(CallsTo(ParamBlockInit_routine.address).at(0).r0, kBlock + kParams);
-        EXPECT_EQ(Peek32(kBlock + kParams), 0u);
-        EXPECT_EQ(Peek32(kBlock + kParamsLast), 0u);
-        EXPECT_EQ(Peek32(kBlock + kPhase), 0u);
-        EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
-        EXPECT_EQ(Peek8(kBlock + kMenu), kNone);
-        EXPECT_EQ(Peek32(kBlock + kResult), 0u);
-        EXPECT_EQ(SetStates(), std::vector<u32>{0});
+        // The set-state double stores the state; the params' first and last words are cleared after their init.
+        std::vector<ChangedBytes> rows = {
+            At32(kBlock + kSource, 9),          At32(kBlock + kMode, 7),    At8(kBlock + kSoundFlag, 1),
+            At32(kBlock + kRecord, kRecordArg), At32(kBlock + kOutcome, 0), At32(kBlock + kParamsLast, 0),
+            At32(kBlock + kParams, 0),          At32(kBlock + kPhase, 0),   At8(kBlock + kTextBox, kNone),
+            At8(kBlock + kMenu, kNone),         At32(kBlock + kResult, 0),  At32(kBlock + kState, 0)};
+        if (!existing) rows.push_back(At32(word_, kBlock));
+        EXPECT_EQ(CallChanging(MemberOfferDlgCreate_routine, {kRecordArg, 7, 0x101, 9}, rows), 1u);
+        std::vector<CallRow> calls;
+        if (!existing) calls.push_back({MemAlloc_routine.address, {kBlockSize, kBlockKind}});
+        calls.push_back({ParamBlockInit_routine.address, {kBlock + kParams}});
+        calls.push_back({MemberOfferDlgSetState_routine.address, {0}});
+        ExpectCallList(calls);
     }
-    Plant32(kBlock + kOutcome, 0x02150044);
+    for (u32 outcome : {0x02150044u, 0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(outcome);
+        Plant32(word_, kBlock);
+        Plant32(kBlock + kOutcome, outcome);
+        ForgetCalls();
+        EXPECT_EQ(CallChanging(MemberOfferDlgRelease_routine, {}, {At32(word_, 0)}), outcome);
+        ExpectCallList({{MemFree_routine.address, {kBlock}}});
+    }
     ForgetCalls();
-    EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0x02150044u);
-    ExpectCallsTo(MemFree_routine, {{kBlock}});
-    EXPECT_EQ(Peek32(word_), 0u);
-    ForgetCalls();
-    EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0u) << "no dialog";
-    EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+    EXPECT_EQ(CallChanging(MemberOfferDlgRelease_routine, {}, {}), 0u) << "no dialog";
+    ExpectCallList({});
 }
 
 // Frame by frame: the phases, and how each ending winds the text box down.
@@ -312,22 +308,26 @@ TEST_F(MemberOfferDialogTest, TextPages) {
 
 TEST_F(MemberOfferDialogTest, MenuCloseAndTextBoxOpen) {
     Returns(TextBoxCreate_routine.address, 0xFFFFFFF7); // ids are signed bytes
-    for (u32 open : {1u, 0u}) {
+    struct Case {
+        u32 id;
+        bool open;
+    };
+    // -2 is none; -1 and 0x80 are ids as any other.
+    for (const Case& c : {Case{kMenuId, true}, Case{0xFF, true}, Case{0x80, true}, Case{kNone, false}}) {
+        SCOPED_TRACE(c.id);
         Running(0);
-        Put8(kBlock + kMenu, open ? kMenuId : kNone);
-        Put8(kBlock + kTextBox, open ? kBox : kNone);
-        Call(MemberOfferDlgCloseMenu_routine, {});
-        Call(MemberOfferDlgOpenBox_routine, {});
-        EXPECT_EQ(Peek8(kBlock + kMenu), kNone);
-        EXPECT_EQ(CallsTo(MenuBClose_routine.address).size(), open);
-        if (open) {
-            EXPECT_EQ(fentest::callLog.Order().at(0), WindowEraseCells_routine.address);
-        }
-        ASSERT_EQ(CallsTo(TextBoxCreate_routine.address).size(), 1 - open);
-        if (!open) {
-            EXPECT_EQ(CallsTo(TextBoxCreate_routine.address)[0].r0, 0u);
-        }
-        EXPECT_EQ(Peek8(kBlock + kTextBox), open ? kBox : 0xF7u);
+        Put8(kBlock + kMenu, c.id);
+        Put8(kBlock + kTextBox, c.id);
+        const u32 id = static_cast<u32>(static_cast<fen::s8>(c.id));
+        CallChanging(MemberOfferDlgCloseMenu_routine, {},
+                     c.open ? std::vector<ChangedBytes>{At8(kBlock + kMenu, kNone)} : std::vector<ChangedBytes>{});
+        ExpectCallList(c.open ? std::vector<CallRow>{{WindowEraseCells_routine.address, {id}},
+                                                     {MenuBClose_routine.address, {id}}}
+                              : std::vector<CallRow>{});
+        ForgetCalls();
+        CallChanging(MemberOfferDlgOpenBox_routine, {},
+                     c.open ? std::vector<ChangedBytes>{} : std::vector<ChangedBytes>{At8(kBlock + kTextBox, 0xF7)});
+        ExpectCallList(c.open ? std::vector<CallRow>{} : std::vector<CallRow>{{TextBoxCreate_routine.address, {0}}});
     }
 }
 

@@ -32,7 +32,13 @@ protected:
         for (u32 a : {WinKindHSetA_routine.address, WinKindHClose_routine.address, WindowClose_routine.address,
                       MenuAClose_routine.address, LabelWinClose_routine.address})
             Spy(a);
+        heapBefore_ = HeapNext();
     }
+    // The sequencer's cell and heap record, whose own tests check them, as the call left them.
+    std::vector<ChangedBytes> Sequencer(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kSeqCell, kIdleDesc}, {kHeap, heapBefore_}});
+    }
+    u32 heapBefore_ = 0;
 
     // The block Create would have left: the three ids, state 0; the info
     // window's object opened with a picture window.
@@ -46,15 +52,18 @@ protected:
 };
 
 TEST_F(Ov11SceneMenuTest, ARequestIsTakenOnceAndStartsWithNoActionAndNoExitCode) {
-    Plant32(kSceneMenuRec + kRecExitCode, 7), Plant32(kSceneMenuRec + kRecAction, 9);
-    EXPECT_NE(Call(TaskSceneMenuRequest_routine, {}).r0, 0u);
+    Plant32(kSceneMenuRec + kRecExitCode, 0x17171717), Plant32(kSceneMenuRec + kRecAction, 0x19191919);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_NE(Call(TaskSceneMenuRequest_routine, {}).r0, 0u);
+        watch.ExpectChanges(Sequencer(watch) + std::vector<ChangedBytes>{At32(kSceneMenuRec + kRecExitCode, 0),
+                                                                         At32(kSceneMenuRec + kRecAction, 0)});
+    }
     EXPECT_TRUE(Requested(kMenuDesc));
-    EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), 0u);
-    EXPECT_EQ(Peek32(kSceneMenuRec + kRecAction), 0u);
     Plant32(kSceneMenuRec + kRecExitCode, 7), Plant32(kSceneMenuRec + kRecAction, 9);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TaskSceneMenuRequest_routine, {}).r0, 0u) << "already pending";
-    EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), 7u);
-    EXPECT_EQ(Peek32(kSceneMenuRec + kRecAction), 9u);
+    watch.ExpectChanges(Sequencer(watch));
 }
 
 // Every frame of the menu through the sequencer, with the hook in front of
@@ -125,53 +134,57 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
 
 TEST_F(Ov11SceneMenuTest, ReleaseClosesTheThreeWindowsAndFreesTheBlock) {
     Plant32(kSceneMenuRec + kRecBlock, 0);
-    Call(TaskSceneMenuRelease_routine, {});
-    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no block, nothing to do";
+    CallChanging(TaskSceneMenuRelease_routine, {}, {});
+    ExpectCallList({}); // no block, nothing to do
     PlantMenu();
-    Call(TaskSceneMenuRelease_routine, {});
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{MenuAClose_routine.address, LabelWinClose_routine.address,
-                                SlotObjectById_routine.address, WinKindHClose_routine.address,
-                                MemFree_routine.address, WindowClose_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(MenuAClose_routine.address)[0].r0, static_cast<u32>(kMenu));
-    EXPECT_EQ(CallsTo(LabelWinClose_routine.address)[0].r0, static_cast<u32>(kValueWin));
-    EXPECT_EQ(CallsTo(WinKindHClose_routine.address)[0].r0, static_cast<u32>(kPicture));
-    EXPECT_EQ(CallsTo(WindowClose_routine.address)[0].r0, static_cast<u32>(kInfoWin));
-    ExpectCallsTo(MemFree_routine, {{kInfoObject}, {kBlock}});
-    EXPECT_EQ(Peek32(kSceneMenuRec + kRecBlock), 0u);
+    // The info window's close runs for real: its picture window, its object, the window.
+    CallChanging(TaskSceneMenuRelease_routine, {}, {At32(kSceneMenuRec + kRecBlock, 0)});
+    ExpectCallList({{MenuAClose_routine.address, {static_cast<u32>(kMenu)}},
+                    {LabelWinClose_routine.address, {static_cast<u32>(kValueWin)}},
+                    {SlotObjectById_routine.address, {static_cast<u32>(kInfoWin)}},
+                    {WinKindHClose_routine.address, {static_cast<u32>(kPicture)}},
+                    {MemFree_routine.address, {kInfoObject}},
+                    {WindowClose_routine.address, {static_cast<u32>(kInfoWin)}},
+                    {MemFree_routine.address, {kBlock}}});
 }
 
 TEST_F(Ov11SceneMenuTest, InfoWindowCloseRequestBusyQueryAndClose) {
-    for (s32 picture : {kPicture, -2}) {
+    for (s32 picture : {kPicture, -1, -2}) {
         SCOPED_TRACE(picture);
         ForgetCalls();
         Put8(kInfoObject + kInfoPictureId, static_cast<u32>(picture));
-        Plant32(kInfoObject + kInfoState, 3);
-        Call(SceneInfoWinReqClose_routine, {static_cast<u32>(kInfoWin)});
-        EXPECT_EQ(Peek32(kInfoObject + kInfoState), kInfoClosing);
-        const auto setA = CallsTo(WinKindHSetA_routine.address);
-        ASSERT_EQ(setA.size(), picture == -2 ? 0u : 1u);
-        if (!setA.empty()) {
-            EXPECT_EQ(std::vector<u32>({setA[0].r0, setA[0].r1}), std::vector<u32>({6, kNotOpen}));
-        }
-        Call(SceneInfoWinClose_routine, {static_cast<u32>(kInfoWin)});
-        EXPECT_EQ(CallsTo(WinKindHClose_routine.address).size(), picture == -2 ? 0u : 1u);
-        EXPECT_EQ(CallsTo(WindowClose_routine.address).size(), 1u);
+        Plant32(kInfoObject + kInfoState, 0x03030303);
+        CallChanging(SceneInfoWinReqClose_routine, {static_cast<u32>(kInfoWin)},
+                     {At32(kInfoObject + kInfoState, kInfoClosing)});
+        std::vector<CallRow> calls = {{SlotObjectById_routine.address, {static_cast<u32>(kInfoWin)}}};
+        if (picture != -2) calls.push_back({WinKindHSetA_routine.address, {static_cast<u32>(picture), kNotOpen}});
+        ExpectCallList(calls);
+        ForgetCalls();
+        CallChanging(SceneInfoWinClose_routine, {static_cast<u32>(kInfoWin)}, {});
+        calls = {{SlotObjectById_routine.address, {static_cast<u32>(kInfoWin)}}};
+        if (picture != -2) calls.push_back({WinKindHClose_routine.address, {static_cast<u32>(picture)}});
+        calls.push_back({MemFree_routine.address, {kInfoObject}});
+        calls.push_back({WindowClose_routine.address, {static_cast<u32>(kInfoWin)}});
+        ExpectCallList(calls);
     }
-    for (u32 state = 0; state <= 6; state++) {
+    for (u32 state : {0u, 1u, 3u, kInfoClosing, kInfoClosed, kInfoClosed + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        ForgetCalls();
         Plant32(kInfoObject + kInfoState, state);
-        EXPECT_EQ(Call(SceneInfoWinBusy_routine, {static_cast<u32>(kInfoWin)}).r0, state == kInfoClosed ? 0u : 1u)
-            << state;
+        EXPECT_EQ(CallChanging(SceneInfoWinBusy_routine, {static_cast<u32>(kInfoWin)}, {}),
+                  state == kInfoClosed ? 0u : 1u);
+        ExpectCallsTo(SlotObjectById_routine, {{static_cast<u32>(kInfoWin)}});
     }
 }
 
 TEST_F(Ov11SceneMenuTest, ExitCodeIsCopiedOutEvenWhenZero) {
     constexpr u32 kOut = kData;
-    for (u32 code : {0u, 1u, 0x80000000u}) {
-        Plant32(kOut, 0xDEAD);
-        Call(SceneExitCodeSet_routine, {code});
-        EXPECT_EQ(Call(SceneExitCodeGet_routine, {kOut}).r0, code != 0 ? 1u : 0u) << code;
-        EXPECT_EQ(Peek32(kOut), code);
+    for (u32 code : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(code);
+        Plant32(kSceneMenuRec + kRecExitCode, 0x5A5A5A5A);
+        CallChanging(SceneExitCodeSet_routine, {code}, {At32(kSceneMenuRec + kRecExitCode, code)});
+        Plant32(kOut, 0xDEADBEEF);
+        EXPECT_EQ(CallChanging(SceneExitCodeGet_routine, {kOut}, {At32(kOut, code)}), code != 0 ? 1u : 0u);
     }
 }
 
@@ -189,12 +202,14 @@ TEST_F(Ov11SceneMenuTest, ItemChecksOfTheMenu) {
     for (const Case& c : cases) {
         ForgetCalls();
         Returns(c.callee, c.result);
+        SCOPED_TRACE(testing::Message() << std::hex << c.callee << " " << c.result);
         const bool ctl = c.callee == SceneCtlModeSwitch_routine.address;
-        EXPECT_EQ(Call(ctl ? TaskSceneCtlAllowed_routine : GameRecAnyUsed_routine, {}).r0, c.expected)
-            << std::hex << c.callee << " " << c.result;
-        if (ctl) {
-            EXPECT_EQ(CallsTo(c.callee)[0].r0, 14u);
-        }
+        EXPECT_EQ(CallChanging(ctl ? TaskSceneCtlAllowed_routine : GameRecAnyUsed_routine, {}, {}), c.expected);
+        // The mode switch is asked about mode 14; the count takes nothing.
+        if (ctl)
+            ExpectCallsTo(c.callee, {{14}});
+        else
+            EXPECT_EQ(CallsTo(c.callee).size(), 1u);
     }
 }
 

@@ -28,55 +28,84 @@ protected:
             Returns(update, 1);
             update += 0x10;
         }
+        heapBefore_ = HeapNext();
     }
+    // The sequencer's cell and heap record, whose own tests check them, as the call left them.
+    std::vector<ChangedBytes> Sequencer(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kSeqCell, kIdleDesc}, {kHeap, heapBefore_}});
+    }
+    u32 heapBefore_ = 0;
 };
 
 TEST_F(Ov11SubMenuTest, AnAcceptedRequestClearsItsWord) {
-    Plant32(kSubWord, 0x33);
-    ASSERT_NE(Call(TaskSceneSubMenuRequest_routine, {}).r0, 0u);
+    Plant32(kSubWord, 0x33333333);
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_NE(Call(TaskSceneSubMenuRequest_routine, {}).r0, 0u);
+        watch.ExpectChanges(Sequencer(watch) + std::vector<ChangedBytes>{At32(kSubWord, 0)});
+    }
     EXPECT_TRUE(Requested(kSubDesc));
-    EXPECT_EQ(Peek32(kSubWord), 0u);
-    Plant32(kSubWord, 0x44);
+    Plant32(kSubWord, 0x44444444);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TaskSceneSubMenuRequest_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kSubWord), 0x44u) << "a refused request clears nothing";
+    watch.ExpectChanges(Sequencer(watch)); // a refused request clears nothing
 }
 
 TEST_F(Ov11SubMenuTest, ExitOrRequest) {
     Plant32(kSceneMenuRec + kRecExitCode, 0xC5B4A392); // every byte of the word is stored
-    Plant32(kExitWord, 0x77);
-    MemoryWatch watch = WatchMemory();
-    Call(SceneExitOrRequest_routine, {0xAB, 1});
-    watch.ExpectChanges({At32(kSceneMenuRec + kRecExitCode, 1)}); // the exit word kept
+    Plant32(kExitWord, 0x77777777);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneExitOrRequest_routine, {0xAB, 1});
+        watch.ExpectChanges({At32(kSceneMenuRec + kRecExitCode, 1)}); // the exit word kept
+    }
     EXPECT_FALSE(Requested(kExitDesc)) << "the scene ends without a request";
-    EXPECT_EQ(Peek32(kExitWord), 0x77u);
-    Call(SceneExitOrRequest_routine, {0xAB, 0});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneExitOrRequest_routine, {0xAB, 0});
+        watch.ExpectChanges(Sequencer(watch) + std::vector<ChangedBytes>{At32(kExitWord, 0)});
+    }
     EXPECT_TRUE(Requested(kExitDesc));
-    EXPECT_EQ(Peek32(kExitWord), 0u);
-    Plant32(kExitWord, 0x77);
+    Plant32(kExitWord, 0x77777777);
+    MemoryWatch watch = WatchMemory();
     Call(SceneExitOrRequest_routine, {0xAB, 0});
-    EXPECT_EQ(Peek32(kExitWord), 0x77u) << "refused: the word stays";
+    watch.ExpectChanges(Sequencer(watch)); // refused: the word stays
 }
 
 TEST_F(Ov11SubMenuTest, Block12RequestPreparesTheBlockOnlyWhenTaken) {
-    const u32 block = Call(TaskBlock12Request_routine, {}).r0;
-    ASSERT_NE(block, 0u);
+    Plant32(kBlock12Word, 0x66666666);
+    u32 block = 0;
+    {
+        MemoryWatch watch = WatchMemory();
+        block = Call(TaskBlock12Request_routine, {}).r0;
+        ASSERT_EQ(block, heapBefore_) << "the allocator's block";
+        // Two ids not open, the allocator's fill between them and the two cleared words.
+        watch.ExpectChanges(Sequencer(watch) + std::vector<ChangedBytes>{At32(kBlock12Word, block), At8(block, 0xFE),
+                                                                         At8(block + 1, 0xFE), At8(block + 2, 0xA5),
+                                                                         At8(block + 3, 0xA5),
+                                                                         ZerosAt(block + 4, 8)});
+    }
+    ExpectCallsTo(MemAlloc_routine, {{12, 8}});
     EXPECT_TRUE(Requested(kBlock12Desc));
-    EXPECT_EQ(Peek32(kBlock12Word), block);
-    EXPECT_EQ(Bytes(block, 12), std::vector<u8>({0xFE, 0xFE, 0xA5, 0xA5, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(std::vector<u32>({CallsTo(MemAlloc_routine.address)[0].r0, CallsTo(MemAlloc_routine.address)[0].r1}),
-              std::vector<u32>({12, 8}));
     Put8(block + 4, 9);
-    EXPECT_EQ(Call(TaskBlock12Request_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kBlock12Word), block);
-    EXPECT_EQ(Peek8(block + 4), 9) << "a refused request leaves the block alone";
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
+    ForgetCalls();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TaskBlock12Request_routine, {}).r0, 0u);
+        watch.ExpectChanges(Sequencer(watch)); // a refused request leaves the word and the block alone
+    }
+    ExpectCallsTo(MemAlloc_routine, {});
 
     // No memory: the word is cleared and the routine answers with the null block.
     Call(ProcMgrReset_routine, {});
     FailAllocations();
+    ForgetCalls();
+    Plant32(kBlock12Word, 0x66666666);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TaskBlock12Request_routine, {}).r0, 0u);
+    watch.ExpectChanges(Sequencer(watch) + std::vector<ChangedBytes>{At32(kBlock12Word, 0)});
+    ExpectCallsTo(MemAlloc_routine, {{12, 8}});
     EXPECT_TRUE(Requested(kBlock12Desc));
-    EXPECT_EQ(Peek32(kBlock12Word), 0u);
 }
 
 } // namespace
