@@ -9,6 +9,7 @@
 #include <array>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+#include "game/overlays/ov29/tests/message_state.h"
 
 namespace ambient_test {
 namespace {
@@ -100,11 +101,8 @@ protected:
     // printer's ring) and the generator leave of their own.
     std::vector<fentest::ChangedBytes> LogLeft(fentest::MemoryWatch& watch) {
         std::vector<std::pair<u32, u32>> own = ov29services::TextScratchRanges();
-        own.insert(own.end(), {{kHolder, kHolder + 0x10},
-                               {kSecond, kSecond + 0x1000},
-                               {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
-                               {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
-                               {ov29generator::kState, ov29generator::kState + 0x40}});
+        for (const auto& range : ov29msg::LogOwnRanges(kHolder, kSecond, Ms(0))) own.push_back(range);
+        own.push_back({ov29generator::kState, ov29generator::kState + 0x40});
         return watch.AsLeftWithin(own);
     }
     u32 leader = 0;

@@ -14,6 +14,7 @@
 
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
@@ -60,10 +61,7 @@ protected:
     }
     // The real message log's own bytes.
     static std::vector<std::pair<u32, u32>> LogState() {
-        std::vector<std::pair<u32, u32>> ranges = {{kLogHolder, kLogHolder + 12},
-                                                   {kLogSecond, kLogSecond + ov29::kSecondBytes},
-                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4},
-                                                   {kModeStateBlock + kMsByte78B, kModeStateBlock + kMsByte78C + 1}};
+        std::vector<std::pair<u32, u32>> ranges = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
         for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
         return ranges;
     }

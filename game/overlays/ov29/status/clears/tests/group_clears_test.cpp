@@ -11,6 +11,7 @@
 #include <set>
 
 #include "game/overlays/ov29/tests/record_watch.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace group_clears_test {
@@ -108,11 +109,8 @@ protected:
     // (their tests check it).
     std::vector<fentest::ChangedBytes> LogLeft(fentest::MemoryWatch& watch) {
         std::vector<std::pair<u32, u32>> own = ov29services::TextScratchRanges();
-        own.insert(own.end(), {{kHolder, kHolder + 0x10},
-                               {kSecond, kSecond + 0x1000},
-                               {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
-                               {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
-                               {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128}});
+        for (const auto& range : ov29msg::LogOwnRanges(kHolder, kSecond, Ms(0))) own.push_back(range);
+        own.push_back({ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128});
         return watch.AsLeftWithin(own);
     }
     std::vector<u32> refreshedWith;

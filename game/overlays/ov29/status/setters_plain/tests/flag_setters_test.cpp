@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/overlays/ov29/tests/record_watch.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace flag_setters_test {
@@ -78,11 +79,8 @@ protected:
     // What the real log, the naming and the text printer leave of their own.
     std::vector<ChangedBytes> LogLeft(fentest::MemoryWatch& watch) {
         std::vector<std::pair<u32, u32>> theirs = ov29services::TextScratchRanges();
-        theirs.insert(theirs.end(), {{kHolder, kHolder + 0x10},
-                                     {kSecond, kSecond + 0x1000},
-                                     {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
-                                     {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
-                                     {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128}});
+        for (const auto& range : ov29msg::LogOwnRanges(kHolder, kSecond, Ms(0))) theirs.push_back(range);
+        theirs.push_back({ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128});
         return watch.AsLeftWithin(theirs);
     }
     std::vector<ChangedBytes> With(std::vector<ChangedBytes> rows, const std::vector<ChangedBytes>& more) {

@@ -8,6 +8,7 @@
 // and the once-per-grid action with its messages through the real log.
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
@@ -125,10 +126,7 @@ protected:
     }
     std::vector<std::pair<u32, u32>> bounds;
     static std::vector<std::pair<u32, u32>> LogState() {
-        std::vector<std::pair<u32, u32>> ranges = {{kLogHolder, kLogHolder + 12},
-                                                   {kLogSecond, kLogSecond + ov29::kSecondBytes},
-                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4},
-                                                   {kModeStateBlock + kMsByte78B, kModeStateBlock + kMsByte78C + 1}};
+        std::vector<std::pair<u32, u32>> ranges = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
         for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
         return ranges;
     }

@@ -2,6 +2,7 @@
 // picker: the layout's objects, placing with its terrain tests and the reuse
 // of an object already there, the queued creation, removal and reveal.
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
+#include "game/overlays/ov29/tests/message_state.h"
 
 namespace tile_objects_test {
 namespace {
@@ -38,10 +39,7 @@ protected:
     // The real message log's own bytes: its holder and block, the text
     // printer's, the mode's bytes it keeps.
     static std::vector<std::pair<u32, u32>> LogState() {
-        std::vector<std::pair<u32, u32>> ranges = {{kLogHolder, kLogHolder + 12},
-                                                   {kLogSecond, kLogSecond + ov29::kSecondBytes},
-                                                   {kModeStateBlock + kMsHalf1D8, kModeStateBlock + kMsHalf1D8 + 4},
-                                                   {kModeStateBlock + kMsByte78B, kModeStateBlock + kMsByte78C + 1}};
+        std::vector<std::pair<u32, u32>> ranges = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
         for (const auto& range : ov29services::TextScratchRanges()) ranges.push_back(range);
         return ranges;
     }
