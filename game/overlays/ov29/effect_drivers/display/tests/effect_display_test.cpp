@@ -8,6 +8,7 @@
 // effect dispatcher's (the animation plays, the landing, the dispatch)
 // answer by their contracts; the animation ids are the real ones.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+#include "game/overlays/ov29/tests/message_state.h"
 
 namespace effect_display_test {
 namespace {
@@ -89,12 +90,9 @@ protected:
     // the fx block's released objects.
     void ExpectEffect(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> own = {}) {
         std::vector<std::pair<u32, u32>> theirs = ov29services::TextScratchRanges();
-        theirs.insert(theirs.end(), {{kHolder, kHolder + 0x10},
-                                     {kSecond, kSecond + 0x1000},
-                                     {kTextBuffers, kTextBuffers + 8 * 128},
+        for (const auto& range : ov29msg::LogOwnRanges(kHolder, kSecond, Ms(0))) theirs.push_back(range);
+        theirs.insert(theirs.end(), {{kTextBuffers, kTextBuffers + 8 * 128},
                                      {ov29planted::kNameRecords, ov29planted::kNameRecords + 8 * 128},
-                                     {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2},
-                                     {Ms(kMsByte78B), Ms(kMsByte78C) + 1},
                                      {Ms(kMsWord1A238), Ms(kMsWord1A238) + 4},
                                      {Ms(kMsRecords618), Ms(kMsRecords618) + 4 * 16},
                                      {kShownBlock, kShownBlock + 0x60},
