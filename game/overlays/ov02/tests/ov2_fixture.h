@@ -108,6 +108,27 @@ protected:
     static constexpr u32 kHeapHandle = 0x02100040, kRootList = 0x02100050, kRootReady = 0x02100060;
     static constexpr u32 kHeapSignature = 0x48504F32, kFreeTag = 0x4652, kUsedTag = 0x5553;
 
+    // What the common set-up writes for a heap at h of kind `signature` over [start, end)
+    // that leads a fresh tree: the common header and the root list it joins.
+    static std::vector<ChangedBytes> HeapCommonCreated(u32 h, u32 signature, u32 start, u32 end, u32 options) {
+        using fentest::At16, fentest::At32;
+        return {At32(h + kHeapKind, signature),
+                At32(h + kHeapLink + kLinkPrev, 0),
+                At32(h + kHeapLink + kLinkNext, 0),
+                At32(h + kHeapChildren + kListFirst, 0),
+                At32(h + kHeapChildren + kListLast, 0),
+                At16(h + kHeapChildren + kListCount, 0),
+                At16(h + kHeapChildren + kListLinkOffset, 4),
+                At32(h + kHeapDataStart, start),
+                At32(h + kHeapDataEnd, end),
+                At32(h + kHeapOptions, options),
+                At32(kRootList + kListFirst, h),
+                At32(kRootList + kListLast, h),
+                At16(kRootList + kListCount, 1),
+                At16(kRootList + kListLinkOffset, 4),
+                At32(kRootReady, 1)};
+    }
+
     void SetUp() override {
         GameTest::SetUp();
         UseOv2Console();

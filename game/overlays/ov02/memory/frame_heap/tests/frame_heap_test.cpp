@@ -31,24 +31,9 @@ protected:
     // Everything a new frame heap at h over [h + 48, end) writes, as the only heap of a fresh tree:
     // the common header, both end pointers, no saved state, and the root list it leads.
     static std::vector<ChangedBytes> Created(u32 h, u32 end, u32 options) {
-        return {At32(h + kHeapKind, kFrameSignature),
-                At32(h + kHeapLink + kLinkPrev, 0),
-                At32(h + kHeapLink + kLinkNext, 0),
-                At32(h + kHeapChildren + kListFirst, 0),
-                At32(h + kHeapChildren + kListLast, 0),
-                At16(h + kHeapChildren + kListCount, 0),
-                At16(h + kHeapChildren + kListLinkOffset, 4),
-                At32(h + kHeapDataStart, h + kFrameHeaderBytes),
-                At32(h + kHeapDataEnd, end),
-                At32(h + kHeapOptions, options),
-                At32(h + kFrameLow, h + kFrameHeaderBytes),
-                At32(h + kFrameHigh, end),
-                At32(h + kFrameSaved, 0),
-                At32(kRootList + kListFirst, h),
-                At32(kRootList + kListLast, h),
-                At16(kRootList + kListCount, 1),
-                At16(kRootList + kListLinkOffset, 4),
-                At32(kRootReady, 1)};
+        return HeapCommonCreated(h, kFrameSignature, h + kFrameHeaderBytes, end, options) +
+               std::vector{At32(h + kFrameLow, h + kFrameHeaderBytes), At32(h + kFrameHigh, end),
+                           At32(h + kFrameSaved, 0)};
     }
 };
 

@@ -36,32 +36,18 @@ protected:
     // its header, its one free block and the root list it leads.
     static std::vector<ChangedBytes> Created(u32 h, u32 end, u32 options) {
         const u32 block = h + kHeapHeaderBytes + 0;
-        return {At32(h + kHeapKind, kHeapSignature),
-                At32(h + kHeapLink + kLinkPrev, 0),
-                At32(h + kHeapLink + kLinkNext, 0),
-                At32(h + kHeapChildren + kListFirst, 0),
-                At32(h + kHeapChildren + kListLast, 0),
-                At16(h + kHeapChildren + kListCount, 0),
-                At16(h + kHeapChildren + kListLinkOffset, 4),
-                At32(h + kHeapDataStart, block),
-                At32(h + kHeapDataEnd, end),
-                At32(h + kHeapOptions, options),
-                At32(h + kHeapFreeList + kBlockFirst, block),
-                At32(h + kHeapFreeList + kBlockLast, block),
-                At32(h + kHeapUsedList + kBlockFirst, 0),
-                At32(h + kHeapUsedList + kBlockLast, 0),
-                At16(h + kHeapGroupId, 0),
-                At16(h + kHeapFeatures, 0),
-                At16(block + kMemTag, kFreeTag),
-                At16(block + kMemAttr, 0),
-                At32(block + kMemSize, end - block - kMemHeaderBytes),
-                At32(block + kMemPrev, 0),
-                At32(block + kMemNext, 0),
-                At32(kRootList + kListFirst, h),
-                At32(kRootList + kListLast, h),
-                At16(kRootList + kListCount, 1),
-                At16(kRootList + kListLinkOffset, 4),
-                At32(kRootReady, 1)};
+        return HeapCommonCreated(h, kHeapSignature, block, end, options) +
+               std::vector{At32(h + kHeapFreeList + kBlockFirst, block),
+                           At32(h + kHeapFreeList + kBlockLast, block),
+                           At32(h + kHeapUsedList + kBlockFirst, 0),
+                           At32(h + kHeapUsedList + kBlockLast, 0),
+                           At16(h + kHeapGroupId, 0),
+                           At16(h + kHeapFeatures, 0),
+                           At16(block + kMemTag, kFreeTag),
+                           At16(block + kMemAttr, 0),
+                           At32(block + kMemSize, end - block - kMemHeaderBytes),
+                           At32(block + kMemPrev, 0),
+                           At32(block + kMemNext, 0)};
     }
 
     u32 heap = 0;
