@@ -261,27 +261,30 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         fentest::MemoryWatch watch = WatchMemory();
         const u32 handle = Call(Ov10FxCreateAndSetup_routine, {7, kParams, c.row, 0}).r0;
         ASSERT_EQ(handle, 0u) << c.kind;
-        // The record the creation fills and the set-up completes (the sprite and player
-        // records inside it are their routines'; the fields are checked below).
+        // The record the creation fills and the set-up completes: its sprite's flags, kind 2's
+        // byte +66 and a file kind's player handle are the set-up's own (the sprite and player
+        // routines are doubles here).
+        std::vector<fentest::ChangedBytes> inside{fentest::At16(e + 104 + 2, c.flags)};
+        if (c.kind == 2) inside.push_back(fentest::At8(e + 104 + 66, 0xB));
+        if (c.kind >= 5) inside.push_back(fentest::At16(e + 228, 0x21));
         watch.ExpectChangesWithin(
             {{e, e + 316}},
-            watch.AsLeftWithin({{e + 104, e + 232}, {e + 232, e + 316}}) +
-                std::vector{fentest::ZerosAt(e, 104), fentest::At32(e, c.row), fentest::At32(e + 4, 7),
-                            fentest::At32(e + 8, c.kind), fentest::At32(e + 12, 0),
-                            fentest::ChangedBytes{e + 20, Bytes(kParams, 44)}, fentest::At32(e + 64, c.kind),
-                            fentest::At32(e + 68, 500), fentest::At32(e + 72, c.display),
-                            fentest::At32(e + 76, c.kind4), fentest::At32(e + 80, c.anim),
-                            fentest::At32(e + 84, c.gfx), fentest::At32(e + 88, 77),
-                            fentest::At32(e + 92, 7), // definition delay + start delay
-                            fentest::At8(e + 96, 1), fentest::At8(e + 97, 0x66),
-                            // the shared resource for kinds 1 and 2, a loaded one
-                            // for the other sprite kinds, and its property
-                            fentest::At32(e + 16, c.kind >= 5                  ? 0u
-                                                  : c.kind == 1 || c.kind == 2 ? 12u
-                                                                               : 16u),
-                            fentest::At16(e + 100, c.kind >= 5                  ? 0u
-                                                   : c.kind == 1 || c.kind == 2 ? 0x0Du
-                                                                                : 0x44u)});
+            std::vector{fentest::ZerosAt(e, 316), fentest::At32(e, c.row), fentest::At32(e + 4, 7),
+                        fentest::At32(e + 8, c.kind), fentest::At32(e + 12, 0),
+                        fentest::ChangedBytes{e + 20, Bytes(kParams, 44)}, fentest::At32(e + 64, c.kind),
+                        fentest::At32(e + 68, 500), fentest::At32(e + 72, c.display), fentest::At32(e + 76, c.kind4),
+                        fentest::At32(e + 80, c.anim), fentest::At32(e + 84, c.gfx), fentest::At32(e + 88, 77),
+                        fentest::At32(e + 92, 7), // definition delay + start delay
+                        fentest::At8(e + 96, 1), fentest::At8(e + 97, 0x66),
+                        // the shared resource for kinds 1 and 2, a loaded one
+                        // for the other sprite kinds, and its property
+                        fentest::At32(e + 16, c.kind >= 5                  ? 0u
+                                              : c.kind == 1 || c.kind == 2 ? 12u
+                                                                           : 16u),
+                        fentest::At16(e + 100, c.kind >= 5                  ? 0u
+                                               : c.kind == 1 || c.kind == 2 ? 0x0Du
+                                                                            : 0x44u)} +
+                inside);
         EXPECT_EQ(Peek16(e + 104 + 2), c.flags);
         EXPECT_EQ(CallsTo(AnimObjSetBit15_routine.address).size(), c.kind == 1 || c.kind == 2 ? 1u : 0u);
         const bool sprite = c.kind >= 1 && c.kind <= 4;
