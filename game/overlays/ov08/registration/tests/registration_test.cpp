@@ -58,22 +58,9 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     PlantDistinct(slot + kSlotName, kSlotBytes - kSlotName);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Register(0, kDescTextT), 1u);
-    // In the work block, the slot alone: its template, image word and texts (their halves below).
     const u32 image = Peek32(slot + kSlotImage);
-    watch.ExpectChangesWithin(
-        {{Work(), Work() + kWorkBytes}},
-        std::vector{fentest::ChangedBytes{slot, Bytes(slot, kInfoBytes)}, fentest::At32(slot + kSlotImage, image)} +
-            watch.AsLeftWithin({{slot + kSlotName, slot + kSlotBytes}}));
-
-    EXPECT_EQ(Halves(slot + kSlotName, 5), Wide("GAME"));
-    EXPECT_EQ(Halves(slot + kSlotDesc, 13), Wide("FIRST\nSECOND")) << "two texts joined by a line feed";
-    EXPECT_EQ(formatted, (std::vector<u32>{kNameId, kDescTextT - 1, kDescTextT}));
-    EXPECT_EQ(paramWords, (std::vector<u32>(3, 0x5150))) << "the parameter record's word +4";
-    ASSERT_GE(scratch.size(), 2u) << "A and B first; the formatter takes more of its own";
-    EXPECT_EQ(buffers, (std::vector<u32>{scratch[0], scratch[1], scratch[1]}))
-        << "the name into A, both texts into B";
     // The template's bytes, with the fields the routine sets.
-    std::vector<u8> info = Bytes(slot, kInfoBytes), expected(kInfoBytes, 0x40);
+    std::vector<u8> expected(kInfoBytes, 0x40);
     auto put32 = [&](u32 at, u32 v) {
         for (u32 b = 0; b < 4; b++) expected[at + b] = static_cast<u8>(v >> 8 * b);
     };
@@ -82,7 +69,26 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     put32(kSlotDescText, slot + kSlotDesc);
     put32(kSlotGroupId, kGroupId);
     expected[kSlotPlayerLimit] = 0x02;
-    EXPECT_EQ(info, expected);
+    // The wide texts as halfwords, their terminators included.
+    auto wide = [](const std::vector<u32>& halves) {
+        std::vector<u8> out;
+        for (u32 h : halves) out.insert(out.end(), {static_cast<u8>(h), static_cast<u8>(h >> 8)});
+        return out;
+    };
+    // In the work block, the slot alone: its template, image word and two texts.
+    watch.ExpectChangesWithin({{Work(), Work() + kWorkBytes}}, {{slot, expected},
+                                                                fentest::At32(slot + kSlotImage, image),
+                                                                {slot + kSlotName, wide(Wide("GAME"))},
+                                                                {slot + kSlotDesc, wide(Wide("FIRST\nSECOND"))}});
+
+    EXPECT_EQ(Halves(slot + kSlotName, 5), Wide("GAME"));
+    EXPECT_EQ(Halves(slot + kSlotDesc, 13), Wide("FIRST\nSECOND")) << "two texts joined by a line feed";
+    EXPECT_EQ(formatted, (std::vector<u32>{kNameId, kDescTextT - 1, kDescTextT}));
+    EXPECT_EQ(paramWords, (std::vector<u32>(3, 0x5150))) << "the parameter record's word +4";
+    ASSERT_GE(scratch.size(), 2u) << "A and B first; the formatter takes more of its own";
+    EXPECT_EQ(buffers, (std::vector<u32>{scratch[0], scratch[1], scratch[1]}))
+        << "the name into A, both texts into B";
+    EXPECT_EQ(Bytes(slot, kInfoBytes), expected);
     EXPECT_EQ(opened, (std::vector<std::string>{"prog0"}));
     EXPECT_TRUE(HeapHolds(image, kImageBytes));
     const auto load = CallsTo(WlFileImageLoad_routine.address);
