@@ -18,6 +18,8 @@ using fentest::At8;
 using fentest::MemoryWatch;
 
 constexpr u32 kListSlotWord = 0x02267000;
+// The options record's out word before a run that does not read it.
+constexpr u32 kStale = 0xC1C2C3C4;
 
 class ItemMenuRoutinesTest : public ItemMenuTest {};
 
@@ -143,6 +145,39 @@ protected:
     // The action menu's plan: confirm item `item` of the list (or cancel).
     void ActionMenu(s32 item) { menuPlans.push_back({0, item, 0xFFFFFFFF, 0}); }
     u32 ActionId() { return Peek16(Data(leader) + kDataAction); }
+    // A run whose effect on what it leaves its caller is exactly `rows`: the
+    // state word, the options record, the bag, the members' action records,
+    // held items and flags, the menu flag, the remembered cursor. The state
+    // block is freed by the end; the windows and lists are the doubles'.
+    u32 RunExpecting(u32 options, const std::vector<fentest::ChangedBytes>& rows) {
+        std::vector<std::pair<u32, u32>> outputs{
+            {kItemMenuWord, kItemMenuWord + 4},
+            {options, options + 8},
+            {BagRecord(0), BagRecord(50)},
+            {kModeStateBlock + kMsItemMenuFlag, kModeStateBlock + kMsItemMenuFlag + 1},
+            {kWindowGlobalBytes + 3, kWindowGlobalBytes + 4}};
+        for (u32 m : {leader, member1, member2})
+            for (auto [at, n] :
+                 {std::pair{kDataAction, 20u}, {kDataHeldItem, 6u}, {kDataChoiceFlag, 1u}, {kDataViewed, 1u}})
+                outputs.push_back({Data(m) + at, Data(m) + at + n});
+        // Each range out to whole words, so that a store too wide shows.
+        for (auto& [from, to] : outputs) from &= ~3u, to = (to + 3) & ~3u;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(leader, options);
+        watch.ExpectChangesWithin(outputs, rows);
+        return result;
+    }
+    // The state word back to 0, and the exit's menu flag.
+    fentest::ChangedBytes Word() { return fentest::At32(kItemMenuWord, 0); }
+    fentest::ChangedBytes Flag() { return At8(kModeStateBlock + kMsItemMenuFlag, 0); }
+    fentest::ChangedBytes Out(u32 record) { return fentest::At32(kOptions + 4, record); }
+    fentest::ChangedBytes Cursor(u32 row) { return At8(kWindowGlobalBytes + 3, row); }
+    fentest::ChangedBytes Action(u32 id) { return fentest::At16(Data(leader) + kDataAction, id); }
+    // Each member's "may receive" flag as the action menu leaves it.
+    std::vector<fentest::ChangedBytes> Receivers(u32 l, u32 m1, u32 m2) {
+        return {At8(Data(leader) + kDataChoiceFlag, l), At8(Data(member1) + kDataChoiceFlag, m1),
+                At8(Data(member2) + kDataChoiceFlag, m2)};
+    }
     const Window* ActionMenuWindow() {
         for (u32 id : made)
             if (windows.at(id).creator == MenuAOpenTextIds_routine.address) return &windows.at(id);
@@ -152,7 +187,7 @@ protected:
 
 TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
     SetMs8(kMsItemMenuFlag, 0xEE);
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word()}), 1u);
     EXPECT_EQ(IdsTo(ItemMenuPrepare_routine.address), std::vector<u32>{leader});
     const auto box = CallsTo(OpenMessageBoxB_routine.address);
     ASSERT_EQ(box.size(), 1u);
@@ -171,7 +206,8 @@ TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
     Underfoot(kIrInUse, 0x44);
     ActionMenu(-1);
     SetMs8(kMsItemMenuFlag, 0xEE);
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u) << "backing out of the action menu ends an underfoot-only menu";
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(kUnderfootItem)}), 1u)
+        << "backing out of the action menu ends an underfoot-only menu";
     const auto open = CallsTo(Ov10WindowOpen_routine.address);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].r0, kSingleTemplate);
@@ -212,7 +248,7 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
     Bag({{kIrInUse, 0, 0x10}});
     Put8(kWindowGlobalBytes + 3, 4);
     script = {{0, false, 0, true, -1}};
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag()}), 1u);
     const auto open = CallsTo(Ov10WindowOpenParams_routine.address);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].r0, 1u) << "one used record";
@@ -233,7 +269,7 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}});
     script = {{1}};
     keysAfter[1] = kKeyStart;
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)}), 0u);
     EXPECT_EQ(IdsTo(SndVeneer17c80_routine.address), std::vector<u32>{kQuickSound});
     const auto ref = CallsTo(ItemRefSet_routine.address);
     ASSERT_EQ(ref.size(), 1u);
@@ -250,7 +286,7 @@ TEST_F(ItemMenuRunTest, TheHolderByteGoesToTheItemReferenceUnsigned) {
     Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0x82, 0x11}});
     script = {{1}};
     keysAfter[1] = kKeyStart;
-    Run(leader, Options(0, 1, 0));
+    RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)});
     const auto ref = CallsTo(ItemRefSet_routine.address);
     ASSERT_EQ(ref.size(), 1u);
     EXPECT_EQ(ref[0].r2, 0x82u);
@@ -261,7 +297,7 @@ TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
     Underfoot(kIrInUse, 0x44);
     script = {{1, false, 0, false}, {1, false, 0, true, 1}};
     keysAfter[1] = kKeySelect;
-    EXPECT_EQ(Run(leader, Options(1, 1, 0, BagRecord(0))), 0u);
+    EXPECT_EQ(RunExpecting(Options(1, 1, 0, BagRecord(0)), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)}), 0u);
     const auto open = CallsTo(Ov10WindowOpenParams_routine.address);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].r1, 1u);
@@ -284,7 +320,10 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
     script = {{0, false, 0, true, 0}};
     ActionMenu(4);
     Put16(Data(leader) + kDataAction, 0);
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
+                           Receivers(1, 1, 1) + std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)),
+                                                                                   Cursor(0), Action(0x27)}),
+              0u);
     const auto ref = CallsTo(ItemRefSet_routine.address);
     ASSERT_EQ(ref.size(), 1u);
     EXPECT_EQ(ref[0].r0, 0u);
@@ -314,7 +353,10 @@ TEST_F(ItemMenuRunTest, AnInactiveActionIsGreyedAndWritesNothing) {
     script = {{0, false, 0, true, 0}};
     ActionMenu(1); // give: nobody may receive it
     Put16(Data(leader) + kDataAction, 0x77);
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
+                           Receivers(0, 0, 0) +
+                               std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0)}),
+              0u);
     EXPECT_EQ(ActionIds(), (std::vector<u32>{0x3C, 0x36, 0x08, 0x27, 0x0C}));
     EXPECT_EQ(ActionIds(true), (std::vector<u32>{0x3C, 0x08, 0x27, 0x0C}));
     const Window* menu = ActionMenuWindow();
@@ -328,7 +370,10 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
     Bag({{kIrInUse, 0, 0x20}});
     script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
     ActionMenu(-1);
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
+                           Receivers(1, 1, 1) +
+                               std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0)}),
+              1u);
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 1u) << "the list kept";
     EXPECT_EQ(CallsTo(Ov10ListReactivate_routine.address).size(), 1u) << "and taken up again";
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
@@ -340,7 +385,9 @@ TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
     script = {{0, false, 0, true, 0}};
     ActionMenu(0); // 0x38
     Put8(Data(leader) + kDataAction + kAcrRef0, 9);
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0), Action(0x38),
+                                                      At8(Data(leader) + kDataAction + kAcrRef0, 1)}),
+              0u);
     EXPECT_EQ(CallsTo(ItemRefSet_routine.address).at(0).r2, 2u) << "the record's holder byte";
     EXPECT_EQ(ActionIds(), (std::vector<u32>{0x38, 0x0C}));
     EXPECT_EQ(ActionId(), 0x38u);
@@ -358,7 +405,12 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     ActionMenu(2);                       // 0x36
     menuPlans.push_back({0, 1, 0, 1});   // the chooser: the second row
     Put8(Data(leader) + kDataViewed, 0); // a give does not mark the leader viewed
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
+                           Receivers(1, 1, 1) +
+                               std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0),
+                                                                  Action(0x36),
+                                                                  At8(Data(leader) + kDataAction + kAcrRef1, 1)}),
+              0u);
     EXPECT_EQ(ActionId(), 0x36u);
     EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 1u) << "the chosen party slot";
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0})) << "the chooser's, then the grid's";
@@ -382,7 +434,13 @@ TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
     script = {{0, false, 0, true, 0}};
     ActionMenu(0);                     // 0x12
     menuPlans.push_back({0, 2, 0, 2}); // the chooser's third row
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
+                           Receivers(1, 0, 1) +
+                               std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0),
+                                                                  Action(0x12),
+                                                                  At8(Data(leader) + kDataAction + kAcrRef1, 2),
+                                                                  At8(Data(leader) + kDataViewed, 1)}),
+              0u);
     EXPECT_EQ(ActionId(), 0x12u);
     EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
     EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
@@ -404,7 +462,14 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
     script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
     ActionMenu(1);                               // 0x36
     menuPlans.push_back({0, -1, 0xFFFFFFFF, 0}); // the chooser cancelled
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(
+        RunExpecting(Options(0, 1, 0, kStale), Receivers(1, 1, 1) +
+                                                   std::vector<fentest::ChangedBytes>{
+                                                       Word(), Flag(), Out(BagRecord(0)), Cursor(0), Action(0),
+                                                       At8(Data(leader) + kDataAction + kAcrRef0, 0),
+                                                       At8(Data(leader) + kDataAction + kAcrRef1, 0),
+                                                       fentest::At32(Data(leader) + kDataAction + 0x10, 0xFFFFFFFF)}),
+        1u);
     EXPECT_EQ(ActionId(), 0u) << "ClearEntityActionRecord(1)";
     EXPECT_EQ(Peek16(Data(leader) + kDataAction + 0x10), 0xFFFFu);
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 2u) << "the list opened again";
@@ -428,7 +493,13 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         script = {{0, false, c.taken}, {0, false, 0, true, -1}};
         pass = -1;
         keysAfter[1] = c.keys;
-        EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+        EXPECT_EQ(
+            RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0), At8(BagRecord(1), kIrInUse),
+                                                    fentest::At16(BagRecord(1) + kGameRecId, 0x31),
+                                                    At8(BagRecord(2), 0), fentest::At16(BagRecord(2) + kGameRecId, 0),
+                                                    At8(BagRecord(3), 0), fentest::At16(BagRecord(3) + kGameRecId, 0),
+                                                    fentest::ZerosAt(Data(member1) + kDataHeldItem, 6)}),
+            1u);
         EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), c.sound ? std::vector<u32>{5} : std::vector<u32>{});
         EXPECT_EQ(Peek16(BagRecord(0) + kGameRecId), 0x30u);
         EXPECT_EQ(Peek16(BagRecord(1) + kGameRecId), 0x31u) << "packed";
@@ -449,7 +520,7 @@ TEST_F(ItemMenuRunTest, SettlingIsRefusedOnTheUnderfootRow) {
     Underfoot(kIrInUse, 0x44);
     script = {{0, true, 1}, {0, false, 0, true, -1}};
     keysAfter[1] = kKeySelect;
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0)}), 1u);
     EXPECT_TRUE(CallsTo(GameRecsSettle_routine.address).empty());
     EXPECT_TRUE(CallsTo(SndPlayFromIdTable_routine.address).empty());
 }
@@ -458,7 +529,9 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
     Bag({{kIrInUse, 0, 0xB7}});
     script = {{0}};
     keysAfter[1] = kKeyY;
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0), At8(BagRecord(0), 0),
+                                                      fentest::At16(BagRecord(0) + kGameRecId, 0)}),
+              1u);
     const auto order = CallOrder();
     const auto teardownRelease = std::find(order.begin(), order.end(), Ov10ReleaseEntry_routine.address);
     const auto box = std::find(order.begin(), order.end(), OpenMessageBoxB_routine.address);
@@ -474,7 +547,7 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     Underfoot(kIrInUse, 0x42);
     ov29services::texts[kHeldText] = "held by {s0}";
     script = {{0}, {0}, {1}, {2}, {0, true}, {0, true}, {0, true, 0, true, -1}};
-    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0)}), 1u);
     const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
     std::vector<std::string> texts;
     for (const Drawn& d : drawn) {
@@ -509,7 +582,9 @@ TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
          {kRecCursorMark, 0, 0}});
     PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 0, 0x14);
     script = {{0, false, 0, true, -1}};
-    Run(leader, Options(0, 1, 0));
+    RunExpecting(Options(0, 1, 0, kStale),
+                 {Word(), Flag(), Cursor(3), At8(BagRecord(1), kIrInUse), At8(BagRecord(3), kIrInUse),
+                  At8(Data(member2) + kDataHeldItem, kIrInUse)});
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).at(0).r2, 3u) << "the last marked record";
     for (u32 i : {1u, 3u}) EXPECT_EQ(Peek8(BagRecord(i)), kIrInUse) << i;
     EXPECT_EQ(Peek8(BagRecord(4)), kRecCursorMark) << "an unused record keeps it";
