@@ -14,6 +14,7 @@
 namespace moves_screen_test {
 namespace {
 using namespace moves_fixture;
+using fentest::MemoryWatch;
 
 constexpr u32 kNamed = 0x0226F000; // the ids the pool words name, two bytes apart
 constexpr u32 kBoxTemplateA = 0x0226F100, kBoxTemplateB = 0x0226F110, kBoxTextA = 0x701, kBoxTextB = 0x702,
@@ -46,12 +47,27 @@ protected:
         Slots(leader, {{P, 10}, {P, 11}, {P, 12}, {P, 13}});
         Slots(member1, {{P, 20}, {P, 21}, {P | J, 22}, {P, 23}});
         Plant32(kEntityWord, member1);
+        PlantDistinct(kMovesGlobals, 16, 61); // the selection and the work word are the screen's to set
     }
     // The screen for the entity word, as RunMemberMovesLoop and overlay 29 call it.
-    u32 Screen(u32 link, u32 use, u32 mode = 0) {
-        return Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
+    // Its effect on what it leaves is exactly `rows`: the screen's globals, the
+    // entity word, and each member's action record and move slots (each range
+    // out to whole words, so that a store too wide shows).
+    u32 Screen(u32 link, u32 use, u32 mode, const std::vector<fentest::ChangedBytes>& rows) {
+        std::vector<std::pair<u32, u32>> outputs{{kMovesGlobals, kMovesGlobals + 16}, {kEntityWord, kEntityWord + 4}};
+        for (u32 m : {leader, member1})
+            outputs.push_back({Data(m) + kDataAction, Data(m) + kDataAction + 20}),
+                outputs.push_back({Data(m) + kDataObjects, Data(m) + kDataObjects + 4 * kObjectEntryBytes});
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
+        watch.ExpectChangesWithin(outputs, rows);
+        return result;
     }
     u32 Ar() { return Data(leader) + kDataAction; }
+    // The selected slot, and the work word back to 0 once the block is freed.
+    static fentest::ChangedBytes Sel(u32 slot) { return fentest::At32(kMovesGlobals + kMvSelected, slot); }
+    static fentest::ChangedBytes Work() { return fentest::At32(kMovesGlobals + kMvWork, 0); }
+    fentest::ChangedBytes Ref0(u32 partySlot) { return fentest::At8(Ar() + kAcrRef0, partySlot); }
     // The action record's 16 bytes `before` with the member's party slot and
     // the selected move slot written, and with an action chosen its id.
     static std::vector<u8> Refs(std::vector<u8> before, u32 partySlot, u32 moveSlot) {
@@ -84,7 +100,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         ForgetCalls(), made.clear(), windows.clear();
         codes = {0, 0, 1};
         summaryCursor = 2;
-        EXPECT_EQ(Screen(0, 1, c.mode), 1u);
+        EXPECT_EQ(Screen(0, 1, c.mode, {Sel(2), Work(), Ref0(1)}), 1u);
         const u32 box = MadeBy(TextBoxCreate_routine.address).at(0);
         EXPECT_EQ(windows.at(box).r0, c.boxTemplate);
         const auto log = CallsTo(TextBoxSetLogFlag_routine.address);
@@ -118,9 +134,8 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
 
 TEST_F(MovesScreenTest, AMovesUse) {
     codes = {7};
-    Plant32(kMovesGlobals, 0);
     summaryCursor = 0xFFFE; // the s16 -2
-    EXPECT_EQ(Screen(0, 1), 0u);
+    EXPECT_EQ(Screen(0, 1, 0, {Sel(0xFFFE), Work(), Ref0(1)}), 0u);
     const auto set = CallsTo(ActionRecordSetMove_routine.address);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].r0, Ar());
@@ -150,7 +165,7 @@ TEST_F(MovesScreenTest, TheMembersOwnAction) {
         const std::vector<u8> before = Bytes(Ar(), 16);
         codes = {6};
         summaryCursor = 1; // the screen's cursor: the selected slot
-        Screen(0, 1);
+        Screen(0, 1, 0, {{Ar(), Chosen(before, c.action, c.leaderShown ? 0 : 1, 1)}, Sel(1), Work()});
         // The member's party slot and the selected slot, nothing else of the record.
         EXPECT_EQ(Bytes(Ar(), 16), Chosen(before, c.action, c.leaderShown ? 0 : 1, 1));
     }
@@ -176,7 +191,10 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         const std::vector<u8> before = Bytes(Ar(), 16);
         codes = {8};
         summaryCursor = c.selected;
-        Screen(1, 1);
+        Screen(1, 1, 0,
+               {{Ar(), c.action ? Chosen(before, c.action, 1, c.selected) : Refs(before, 1, c.selected)},
+                Sel(c.selected),
+                Work()});
         // The member and the selected slot are written either way; the action only when offered.
         EXPECT_EQ(Bytes(Ar(), 16), c.action ? Chosen(before, c.action, 1, c.selected) : Refs(before, 1, c.selected));
     }
@@ -243,7 +261,7 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         summaryCursor = c.selected;
         menuPlans = {{0, -1, 0xFFFFFFFF, 0}}; // cancelled: the summary again, then leaving
         ForgetCalls();
-        EXPECT_EQ(Screen(c.link, c.use), 1u);
+        EXPECT_EQ(Screen(c.link, c.use, 0, {Sel(c.selected), Work(), Ref0(c.leaderShown ? 0 : 1)}), 1u);
         EXPECT_EQ(ActionIds(), c.ids);
         EXPECT_EQ(ActionIds(true), c.active);
         for (const auto& call : CallsTo(EntrySlotUsable_routine.address)) {
@@ -273,7 +291,7 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         codes = {2, 1};
         summaryCursor = c.selected;
         menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
-        Screen(0, 1);
+        Screen(0, 1, 0, {Sel(c.selected), Work(), Ref0(0)});
         const Window* menu = ActionMenu();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->r0, kMenuTemplate);
@@ -316,7 +334,9 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         } else {
             menuPlans = {{0, c.item, 0, 0}};
         }
-        EXPECT_EQ(Screen(0, 1), 0u);
+        EXPECT_EQ(Screen(0, 1, 0,
+                         {Sel(1), Work(), fentest::At16(Ar(), c.action), Ref0(0), fentest::At8(Ar() + kAcrRef1, 1)}),
+                  0u);
         EXPECT_EQ(Peek16(Ar()), c.action);
         EXPECT_EQ(Peek8(Ar() + kAcrRef0), 0u) << "PartySlotOf the member";
         EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).size(), c.bigSound);
@@ -337,7 +357,7 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         codes = {2, 1};
         summaryCursor = 1;
         menuPlans = {{0, down ? 3 : 2, 0, 0}};
-        EXPECT_EQ(Screen(0, 1), 1u) << "the summary again, then leaving";
+        EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u) << "the summary again, then leaving";
         const auto move = CallsTo(down ? SlotChainMoveDown_routine.address : SlotChainMoveUp_routine.address);
         ASSERT_EQ(move.size(), 1u);
         EXPECT_EQ(move[0].r0, 1u);
@@ -354,7 +374,7 @@ TEST_F(MovesScreenTest, CancellingOnTheCancelItemSounds) {
     codes = {2, 1};
     summaryCursor = 1;
     menuPlans = {{0, -1, 0xFFFFFFFF, 5}}; // the cursor on the -1 item
-    EXPECT_EQ(Screen(0, 1), 1u);
+    EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u);
     EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), std::vector<u32>{0});
     EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 1u);
 }
@@ -364,7 +384,9 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     codes = {5, 1};
     page = 2; // the third of the members who can act: slot 3
     summaryCursor = 0;
-    EXPECT_EQ(Screen(0, 1), 1u);
+    // ClearEntityActionRecord(0) takes the leader's action back to none.
+    EXPECT_EQ(
+        Screen(0, 1, 0, {Sel(0), Work(), Ref0(3), fentest::At32(kEntityWord, Actor(3)), fentest::At16(Ar(), 0)}), 1u);
     EXPECT_EQ(Peek32(kEntityWord), Actor(3));
     EXPECT_EQ(IdsTo(WinKindIPageFirstIndex_routine.address), std::vector<u32>{kSummaryWindow});
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), std::vector<u32>{Actor(3)});
