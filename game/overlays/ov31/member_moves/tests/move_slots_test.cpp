@@ -72,8 +72,12 @@ TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
         ForgetCalls();
         Slots(member1, {{P, 1}, {P, 2}, {P, 3}, {P, 4}, {P, 5}});
         dialogPolls = 2;
-        Call(ShowMoveInList_routine, {Record(1, c.slot)});
-        EXPECT_NE(Touched(member1, c.slot), 0u);
+        const u32 state = MoveSlotAt(member1, c.slot) + kEeState;
+        Put16(state, 0xA5F1); // every other bit of the state kept
+        const u32 ar = Record(1, c.slot);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ShowMoveInList_routine, {ar});
+        watch.ExpectChanges({fentest::At16(state, 0xA5F1 | kSlotTouched)});
         const auto build = CallsTo(Rec68ListBuild_routine.address);
         ASSERT_EQ(build.size(), 1u);
         EXPECT_EQ(build[0].r0, Data(member1) + c.table);

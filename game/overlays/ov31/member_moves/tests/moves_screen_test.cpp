@@ -54,14 +54,17 @@ protected:
     // entity word, and each member's action record and move slots (each range
     // out to whole words, so that a store too wide shows).
     u32 Screen(u32 link, u32 use, u32 mode, const std::vector<fentest::ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
+        watch.ExpectChangesWithin(Outputs(), rows);
+        return result;
+    }
+    std::vector<std::pair<u32, u32>> Outputs() {
         std::vector<std::pair<u32, u32>> outputs{{kMovesGlobals, kMovesGlobals + 16}, {kEntityWord, kEntityWord + 4}};
         for (u32 m : {leader, member1})
             outputs.push_back({Data(m) + kDataAction, Data(m) + kDataAction + 20}),
-                outputs.push_back({Data(m) + kDataObjects, Data(m) + kDataObjects + 4 * kObjectEntryBytes});
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
-        watch.ExpectChangesWithin(outputs, rows);
-        return result;
+                outputs.push_back({Data(m) + kDataObjects, Data(m) + kDataObjects + 5 * kObjectEntryBytes});
+        return outputs;
     }
     u32 Ar() { return Data(leader) + kDataAction; }
     // The selected slot, and the work word back to 0 once the block is freed.
@@ -411,7 +414,21 @@ TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {
     }
 }
 
-class MovesLoopTest : public MovesScreenTest {};
+class MovesLoopTest : public MovesScreenTest {
+protected:
+    // The loop's effect: the member's slots as the slot actions and the real
+    // normalisation leave them (their flags checked apart), and exactly the
+    // action record's id, references and cleared +0x10, the selection and the
+    // freed work word.
+    void ExpectLoopEffect(MemoryWatch& watch, u32 ar, u32 action, u32 moveSlot, u32 selected) {
+        const u32 slots = Data(member1) + kDataObjects;
+        watch.ExpectChangesWithin(Outputs(), watch.AsLeftWithin({{slots, slots + 5 * kObjectEntryBytes}}) +
+                                                 std::vector<fentest::ChangedBytes>{
+                                                     fentest::At16(ar, action), fentest::At8(ar + kAcrRef0, 1),
+                                                     fentest::At8(ar + kAcrRef1, moveSlot),
+                                                     fentest::At32(ar + 0x10, 0xFFFFFFFF), Sel(selected), Work()});
+    }
+};
 
 TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     // Pass 1: the member's own action, the switch, which the loop carries
@@ -423,7 +440,11 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     Put16(ar, 0x19);
     Spy(DefInstNameToSlot_routine.address);
     Spy(ActionRecordSetMove_routine.address, [](u32* r) { RecompWrite16(r[0], 0x22); });
-    Call(RunMemberMovesLoop_routine, {ar});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(RunMemberMovesLoop_routine, {ar});
+        ExpectLoopEffect(watch, ar, 0x22, 0, 1);
+    }
     EXPECT_EQ(Peek8(MoveSlotAt(member1, 1) + kEeFlags), P | kSlotSwitch) << "switched by the loop";
     EXPECT_EQ(Peek16(ar), 0x22u) << "the use stays in the record";
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11})) << "before the switch, and the use's";
@@ -467,7 +488,11 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
             actions.pop_front();
         });
         const u32 ar = Record(1, 0);
-        Call(RunMemberMovesLoop_routine, {ar});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(RunMemberMovesLoop_routine, {ar});
+            ExpectLoopEffect(watch, ar, 0x22, c.slot, c.slot);
+        }
         EXPECT_EQ(Peek16(ar), 0x22u);
         EXPECT_EQ(CallsTo(kSummaryOpen).size(), 2u) << "the slot action opens the screen again";
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
@@ -483,7 +508,11 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
 TEST_F(MovesLoopTest, LeavingTheScreenReturnsItsOne) {
     codes = {1};
     const u32 ar = Record(1, 0);
-    EXPECT_EQ(Call(RunMemberMovesLoop_routine, {ar}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(RunMemberMovesLoop_routine, {ar}).r0, 1u);
+        ExpectLoopEffect(watch, ar, 0, 0, 0);
+    }
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), std::vector<u32>{member1}) << "no return to the first member";
     const auto screen = CallsTo(kSummaryOpen);
     ASSERT_EQ(screen.size(), 1u);
