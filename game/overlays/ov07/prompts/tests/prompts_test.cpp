@@ -48,7 +48,11 @@ TEST_F(Ov7PromptsTest, OpenersPassTheStackWordsInTheControllersForm) {
     }
     // The extended opener: the caller's word, its halfword (the question: 0
     // here, so the menu opens without one) and its third word.
-    CallWith(Ov7ChoiceOpenEx_routine.address, {tpl, 2, 0x33, 0}, {kPromptItems, 0xAABB0000, 0x9ABCDEF0});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        CallWith(Ov7ChoiceOpenEx_routine.address, {tpl, 2, 0x33, 0}, {kPromptItems, 0xAABB0000, 0x9ABCDEF0});
+        watch.ExpectChangesWithin({{tpl, tpl + 16}, {kPromptItems, kPromptItems + 8 * 9}}, {});
+    }
     const u32 record = ChoiceRecord();
     ASSERT_NE(record, 0u);
     EXPECT_EQ(Peek32(record + pr::kChoiceItems), kPromptItems);
@@ -81,12 +85,15 @@ TEST_F(Ov7PromptsTest, StepsReport21WhenThePromptIsOver) {
         else
             Choose(static_cast<u32>(c.row));
         std::vector<u32> results;
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 last = FramesUntil(
             [&] {
                 results.push_back(Call(Ov7ChoiceStep_routine, {}).r0);
                 return results.back();
             },
             [&](u32) { return PromptState() == 0; });
+        // The steps leave the caller's template and items alone.
+        watch.ExpectChangesWithin({{tpl, tpl + 16}, {kPromptItems, kPromptItems + 8 * 7}}, {});
         EXPECT_EQ(last, c.out);
         results.pop_back();
         EXPECT_FALSE(results.empty());
