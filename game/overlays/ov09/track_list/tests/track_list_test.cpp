@@ -348,7 +348,7 @@ TEST_F(Ov9TrackListTest, TheIdRoutines) {
     // Freeing clears overlay 1's display and gives both blocks back.
     const u32 names = Peek32(object + o9::kTmNames);
     ForgetCalls();
-    Call(Ov9TrackMenuFree_routine, {id});
+    CallWithinWindows(Ov9TrackMenuFree_routine, {id});
     EXPECT_EQ(displays, (std::vector<Display>{{o9::kDisplayNone, 0}}));
     std::vector<u32> freed;
     for (const fentest::Call& c : CallsTo(MemFree_routine.address)) freed.push_back(c.r0);
