@@ -237,7 +237,19 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
     EXPECT_TRUE(Open(menu)) << "the choice is read once the menu has closed";
     ForgetCalls();
-    UpdateWhile(1);
+    Plant32(block + kIwAnswer, 0x5A5A5A5A);
+    {
+        // The information window's and the icons' bytes back to none, the
+        // answer, the pause's four frames and the next state kept; the window
+        // system's records and the frames' scroll registers as they leave them.
+        fentest::MemoryWatch watch = WatchMemory();
+        UpdateWhile(1);
+        ov29services::ExpectChangesWithHeap(
+            watch, watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch}, {0x04000010, 0x04000020}}) +
+                       std::vector{fentest::At8(block + kIwInfoWindow, kNoWindow),
+                                   fentest::At8(block + kIwIcons + 3, kNoWindow), fentest::At32(block + kIwAnswer, 2),
+                                   fentest::At32(block + kIwFrames, 4), fentest::At32(block + kIwState, 2)});
+    }
     EXPECT_EQ(Peek32(block + kIwAnswer), 2u);
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(Peek8(block + kIwInfoWindow), kNoWindow);
@@ -282,8 +294,24 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         Plant32(block + kIwCurrentMode, c.mode);
         Plant32(block + kIwAnswer, c.answer);
         Plant32(block + kIwState, 3);
+        Plant32(block + kIwFrames, 0x5A5A5A5A);
         slotTest = c.slotTest;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), c.result);
+        const bool followUp = c.state >= 5;
+        // The window system's records as its routines leave them; of the
+        // block the state and, for a follow-up, its frame count and mode.
+        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch}});
+        rows.push_back(fentest::At32(block + kIwState, c.state));
+        if (followUp)
+            rows = rows + std::vector{fentest::At32(block + kIwFrames, 10),
+                                      fentest::At32(block + kIwCurrentMode, c.state == 5   ? 10u
+                                                                            : c.state == 6 ? 9u
+                                                                                           : 11u)};
+        if (c.selection != ~0u)
+            rows = rows + std::vector{fentest::At32(kStatics + 0x40 + kSgExitAction, 0),
+                                      fentest::At32(kStatics + 0x40 + kSgSelection, c.selection)};
+        ov29services::ExpectChangesWithHeap(watch, rows);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), c.notified);
         EXPECT_EQ(R0s(ProcRequest_routine.address),
@@ -291,7 +319,6 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         if (c.selection != ~0u) {
             EXPECT_EQ(Peek32(kStatics + 0x40 + kSgSelection), c.selection);
         }
-        const bool followUp = c.state >= 5;
         EXPECT_EQ(Open(menu), !followUp) << "a follow-up closes the answer menu";
         if (followUp) {
             EXPECT_EQ(Peek32(block + kIwFrames), 10u);
