@@ -31,6 +31,21 @@ protected:
         this->Plant32(0x02333BCC, 0xB132);
         this->Plant32(0x02333E4C, 0xA132);
     }
+    // A phase's whole effect: `rows()` (read after it) over what the window
+    // system, the frames' scroll registers and the heap leave (the menu's
+    // objects lie in the heap, so the work block's fields are rows after them).
+    template <class Run, class Rows>
+    void ExpectPhase(Run run, Rows rows) {
+        fentest::MemoryWatch watch = this->WatchMemory();
+        run();
+        ov29services::ExpectChangesWithHeap(
+            watch,
+            watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch},
+                                {0x04000010, 0x04000020},
+                                {0x06000000, 0x06010000},
+                                {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
+                rows());
+    }
     u32 SeqSelection() {
         return this->CallsTo(ProcRequest_routine.address).empty() ? ~0u : this->Peek32(kSeqGlobal + kSgSelection);
     }
@@ -56,7 +71,14 @@ TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMai
     Spy(TallyRecount_routine.address);
     Plant32(0x02333758, 0x10042);
     const auto before = LiveBlocks();
-    EXPECT_EQ(Call(Ov1ListStart_routine, {}).r0, 1u);
+    // The work block's parameter block is ParamBlockInit's (its bytes as left).
+    ExpectPhase([this] { EXPECT_EQ(Call(Ov1ListStart_routine, {}).r0, 1u); },
+                [this] {
+                    const u32 work = Peek32(kListGlobal + 4);
+                    return std::vector{fentest::At8(kListGlobal, 0), fentest::At32(kListGlobal + 4, work),
+                                       fentest::At8(work, Peek8(work)), fentest::At32(work + 4, 0),
+                                       fentest::ZerosAt(work + 300, 288)};
+                });
     const u32 work = Peek32(kListGlobal + 4);
     ASSERT_TRUE(HeapHolds(work, 588, kWorkHeapKind));
     EXPECT_EQ(CallsTo(TallyRecount_routine.address).size(), 1u);
@@ -84,17 +106,28 @@ TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMai
               (std::vector<std::string>{"L0", "L1", "L2", "L3", "L4", "L5", "L6", "L7"}))
         << "the first page drawn by the item routine";
     Choose(5);
-    FramesUntil([this] { return Call(Ov1ListUpdate_routine, {}).r0; },
-                [this, work](u32) { return Peek32(work + 4) != 0; });
+    ExpectPhase(
+        [this, work] {
+            FramesUntil([this] { return Call(Ov1ListUpdate_routine, {}).r0; },
+                        [this, work](u32) { return Peek32(work + 4) != 0; });
+        },
+        [work] {
+            return std::vector{fentest::At8(kListGlobal, 5), fentest::At32(work + 4, 2)};
+        });
     EXPECT_EQ(Peek8(kListGlobal), 5u) << "the chosen item's low byte";
     EXPECT_EQ(Peek32(work + 4), 2u);
-    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 4u);
+    ExpectPhase([this] { EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 4u); },
+                [work] {
+                    return std::vector{fentest::At32(work + 4, 3), fentest::At32(kSeqGlobal + kSgExitAction, 0),
+                                       fentest::At32(kSeqGlobal + kSgSelection, 2)};
+                });
     EXPECT_EQ(SlotState(menu), 0u) << "the menu closed";
     EXPECT_EQ(SeqSelection(), 2u);
     EXPECT_EQ(Peek32(work + 4), 3u);
     EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
 
-    Call(Ov1ListExit_routine, {});
+    ExpectPhase([this] { Call(Ov1ListExit_routine, {}); },
+                [] { return std::vector{fentest::At32(kListGlobal + 4, 0)}; });
     EXPECT_EQ(Peek32(kListGlobal + 4), 0u);
     EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "the exit only frees";
@@ -168,7 +201,12 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
     // terminator's value chosen: no hand-over).
     for (u32 c = 0; c <= kItems; c++) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(Call(Ov1SubMenuBStart_routine, {}).r0, 1u);
+        ExpectPhase([this] { EXPECT_EQ(Call(Ov1SubMenuBStart_routine, {}).r0, 1u); },
+                    [this] {
+                        const u32 work = Peek32(kBGlobal + 4);
+                        return std::vector{fentest::At32(kBGlobal, 0), fentest::At32(kBGlobal + 4, work),
+                                           fentest::At8(work, Peek8(work)), fentest::At32(work + 4, 0)};
+                    });
         const u32 work = Peek32(kBGlobal + 4);
         ASSERT_TRUE(HeapHolds(work, 8, kWorkHeapKind));
         EXPECT_EQ(Peek32(kBGlobal), 0u);
@@ -198,10 +236,21 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         } else {
             Choose(c);
         }
-        EXPECT_EQ(FramesUntil([this] { return Call(Ov1SubMenuBUpdate_routine, {}).r0; },
-                              [](u32 result) { return result == 4; }, 24),
-                  4u)
-            << "handed over once the menu has closed";
+        ExpectPhase(
+            [this] {
+                EXPECT_EQ(FramesUntil([this] { return Call(Ov1SubMenuBUpdate_routine, {}).r0; },
+                                      [](u32 result) { return result == 4; }, 24),
+                          4u)
+                    << "handed over once the menu has closed";
+            },
+            [&] {
+                std::vector rows{fentest::At32(kBGlobal, c < kItems ? c : kCancelValue), fentest::At32(work + 4, 3)};
+                if (c == 1)
+                    rows = rows + std::vector{fentest::At32(kSeqGlobal + kSgExitAction, 0),
+                                              fentest::At32(kSeqGlobal + kSgSelection, 22)};
+                if (c == 8) rows.push_back(fentest::At32(kStatics + 0x7C, 0)); // the hand-over's own request word
+                return rows;
+            });
         EXPECT_EQ(Peek32(kBGlobal), c < kItems ? c : kCancelValue);
         EXPECT_EQ(Peek32(work + 4), 3u);
         const auto it = notified.find(c);
@@ -224,7 +273,8 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
 
         // The exit closes the menu and frees everything; a second does nothing.
-        Call(Ov1SubMenuBExit_routine, {});
+        ExpectPhase([this] { Call(Ov1SubMenuBExit_routine, {}); },
+                    [this] { return std::vector{fentest::At32(kBGlobal + 4, 0)}; });
         EXPECT_EQ(Peek32(kBGlobal + 4), 0u);
         EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
         EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
@@ -256,7 +306,12 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
     const auto before = LiveBlocks();
     for (u32 c = 0; c <= 8; c++) {
         SCOPED_TRACE(c);
-        Call(Ov1SubMenuAStart_routine, {});
+        ExpectPhase([this] { EXPECT_EQ(Call(Ov1SubMenuAStart_routine, {}).r0, 1u); },
+                    [this] {
+                        const u32 work = Peek32(kAGlobal + 4);
+                        return std::vector{fentest::At32(kAGlobal, 0), fentest::At32(kAGlobal + 4, work),
+                                           fentest::At8(work, Peek8(work)), fentest::At32(work + 4, 0)};
+                    });
         const u32 work = Peek32(kAGlobal + 4);
         ASSERT_TRUE(HeapHolds(work, 8, kWorkHeapKind));
         const u32 menu = Peek8(work);
@@ -268,10 +323,20 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         params.clear();
         backups.clear();
         Choose(c);
-        EXPECT_EQ(FramesUntil([this] { return Call(Ov1SubMenuAUpdate_routine, {}).r0; },
-                              [](u32 result) { return result == 4; }),
-                  4u)
-            << "handed over once the menu ends with a choice";
+        ExpectPhase(
+            [this] {
+                EXPECT_EQ(FramesUntil([this] { return Call(Ov1SubMenuAUpdate_routine, {}).r0; },
+                                      [](u32 result) { return result == 4; }),
+                          4u)
+                    << "handed over once the menu ends with a choice";
+            },
+            [&] {
+                std::vector rows{fentest::At32(kAGlobal, c), fentest::At32(work + 4, 3)};
+                if (c == 7)
+                    rows = rows + std::vector{fentest::At32(kSeqGlobal + kSgExitAction, 0),
+                                              fentest::At32(kSeqGlobal + kSgSelection, 0)};
+                return rows;
+            });
         std::vector<u32> expected;
         if (c == 1) expected = {GameResetB_routine.address};
         if (c == 2) expected = {GameResetC_routine.address};
@@ -302,7 +367,8 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
 
         // The exit closes the menu and frees everything; a second does nothing.
         EXPECT_NE(SlotState(menu), 0u) << "still open before the exit";
-        Call(Ov1SubMenuAExit_routine, {});
+        ExpectPhase([this] { Call(Ov1SubMenuAExit_routine, {}); },
+                    [this] { return std::vector{fentest::At32(kAGlobal + 4, 0)}; });
         EXPECT_EQ(Peek32(kAGlobal + 4), 0u);
         EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
         EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
