@@ -213,7 +213,16 @@ TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
     Insert(listB, "ij kl");
     ForgetCalls();
     ResetWindow();
-    Call(Ov1PhraseDraw_routine, {kPhraseWindow});
+    {
+        // The characters go to stack buffers: the window's content cleared
+        // whole (the glyphs are the doubles'), and its slot (the marker's
+        // request, the rewind) as the window routines leave it.
+        const u32 content = Peek32(WindowSlot() + windows::kSlotContentSize);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1PhraseDraw_routine, {kPhraseWindow});
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29services::kWindowSlots, ov29services::kWindowGlobals}}) +
+                            std::vector{fentest::ZerosAt(kWindowContent, content)});
+    }
     std::vector<std::vector<u32>> expected = {{0, 0, 'a'}, {24, 0, 'b'}};
     const std::string b = "0123456789abcdefghij kl";
     for (u32 i = 0; i < b.size(); i++)

@@ -25,7 +25,22 @@ TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
 
 TEST_F(Ov1WordListTest, CreateMakesAnEmptyListOfItsCapacity) {
     const u32 before = static_cast<u32>(LiveBlocks().size());
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 list = NewList(5);
+    // Over the heap's fill: the record whole, each slot's first byte, every
+    // halfword and entry cleared; nothing else.
+    {
+        const u32 slots = Peek32(list + kWlSlots);
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At32(list + kWlSlots, slots),
+            fentest::At32(list + kWlEntries, Peek32(list + kWlEntries)),
+            fentest::At32(list + kWlHalves, Peek32(list + kWlHalves)),
+            {list + kWlCount, {0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}},
+            fentest::ZerosAt(Peek32(list + kWlHalves), 10),
+            fentest::ZerosAt(Peek32(list + kWlEntries), 20)};
+        for (u32 i = 0; i < 5; i++) rows.push_back(fentest::At8(slots + 256 * i, 0));
+        ov29services::ExpectChangesWithHeap(watch, rows);
+    }
     ASSERT_TRUE(HeapHolds(list, 32, kWorkHeapKind));
     EXPECT_TRUE(HeapHolds(Peek32(list + kWlSlots), 5 * 256, kWorkHeapKind));
     EXPECT_TRUE(HeapHolds(Peek32(list + kWlHalves), 10, kWorkHeapKind));
@@ -39,10 +54,13 @@ TEST_F(Ov1WordListTest, CreateMakesAnEmptyListOfItsCapacity) {
     EXPECT_EQ(Bytes(list + kWlCount, 20),
               (std::vector<u8>{0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}));
     Plant32(kStatics + 0x3500, list);
-    Call(Ov1WordListFree_routine, {kStatics + 0x3500});
-    EXPECT_EQ(Peek32(kStatics + 0x3500), 0u);
+    {
+        fentest::MemoryWatch freed = WatchMemory();
+        Call(Ov1WordListFree_routine, {kStatics + 0x3500});
+        ov29services::ExpectChangesWithHeap(freed, {fentest::At32(kStatics + 0x3500, 0)});
+    }
     EXPECT_EQ(LiveBlocks().size(), before);
-    Call(Ov1WordListFree_routine, {kStatics + 0x3500});
+    CallChanging(Ov1WordListFree_routine, {kStatics + 0x3500}, {});
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "an empty variable frees nothing";
 }
 
@@ -96,7 +114,19 @@ TEST_F(Ov1WordListTest, AWordOfNoCharactersIsRefusedByAFullList) {
 TEST_F(Ov1WordListTest, RemoveTakesTheWordAtTheCursorOrTheLastOne) {
     for (const char* w : {"one", "two", "six"}) Insert(listA, w);
     EXPECT_EQ(Cursor(listA), 3u);
-    EXPECT_EQ(Call(Ov1WordListRemove_routine, {listA}).r0, 2u);
+    Plant32(listA + kWlCursorChars, 0x5A5A5A5A);
+    {
+        // The word's slot emptied and its entry cleared, the count, cursor and
+        // its characters; the marker's request in the window's slot as the
+        // window routine leaves it (Marker() reads it).
+        const u32 slot = Peek32(Peek32(listA + kWlEntries) + 8);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1WordListRemove_routine, {listA}).r0, 2u);
+        watch.ExpectChanges(watch.AsLeftWithin({{ov29services::kWindowSlots, ov29services::kWindowGlobals}}) +
+                            std::vector{fentest::At8(slot, 0), fentest::At32(Peek32(listA + kWlEntries) + 8, 0),
+                                        fentest::At32(listA + kWlCount, 2), fentest::At32(listA + kWlCursor, 2),
+                                        fentest::At32(listA + kWlCursorChars, 6)});
+    }
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(Cursor(listA), 2u) << "moved back with the cursor at the end";
     EXPECT_EQ(CursorChars(listA), 6u);
@@ -137,16 +167,28 @@ TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
     Put8(kWork + kPwTextBox, kBoxWindow);
     Insert(listB, "word");
     Plant32(kWork + kPwActive, 0);
-    EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, 0u) << "phrase A is empty";
+    EXPECT_EQ(CallChanging(Ov1WordDelete_routine, {}, {}), 0u) << "phrase A is empty";
     EXPECT_EQ(Words(listB).size(), 1u);
     Plant32(kWork + kPwActive, 2);
-    EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, ~0u);
+    EXPECT_EQ(CallChanging(Ov1WordDelete_routine, {}, {}), ~0u);
     EXPECT_EQ(Words(listB).size(), 1u);
     Plant32(kWork + kPwActive, 1);
     EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kMenuObject + 412), 3u) << "the menu still takes input";
-    EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, ~0u) << "both empty: the editor is left";
-    // The menu cancelled and closing, the panel blanking, the text box ended.
+    // Both empty: the editor is left. The menu cancelled and closing, the
+    // panel blanking, the text box ended, the leave flag and the result.
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, ~0u);
+        watch.ExpectChanges(
+            {fentest::At32(kMenuObject + 412, 6), fentest::At8(kMenuObject + 416, 1),
+             fentest::At8(kMenuObject + 417, 1), fentest::At32(kMenuObject + 420, 0),
+             fentest::At32(ov29services::kWindowSlots + kMenuWindow * windows::kSlotSize + windows::kSlotStatus,
+                           windows::kStatusCancelled),
+             fentest::At32(kPanelObject + windows::kPanState, 4), fentest::At32(kBoxObject + windows::kBoxState, 3),
+             fentest::At8(kBoxObject + windows::kBoxBusy, 1), fentest::At32(kWork + kPwLeave, 1),
+             fentest::At32(kWork + kPwResult, 1)});
+    }
     EXPECT_EQ((std::vector<u32>{Peek32(kMenuObject + 412), Peek8(kMenuObject + 416), Peek8(kMenuObject + 417),
                                 Peek32(kMenuObject + 420)}),
               (std::vector<u32>{6, 1, 1, 0}));
@@ -160,7 +202,14 @@ TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
     // Left directly with words in both phrases the result is 2.
     Insert(listA, "a");
     Insert(listB, "b");
+    Plant32(kWork + kPwLeave, 0x5A5A5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1PhraseLeave_routine, {});
+    watch.ExpectChanges(watch.AsLeftWithin({{kMenuObject, kMenuObject + 0x200},
+                                            {kPanelObject, kPanelObject + 0x200},
+                                            {kBoxObject, kBoxObject + 0x200},
+                                            {ov29services::kWindowSlots, ov29services::kWindowGlobals}}) +
+                        std::vector{fentest::At32(kWork + kPwLeave, 1), fentest::At32(kWork + kPwResult, 2)});
     EXPECT_EQ(Peek32(kWork + kPwResult), 2u);
 }
 
