@@ -39,6 +39,13 @@ protected:
         OpenModule(role);
         if (full) ModuleFull();
     }
+    // A result handled under a watch: its whole effect on the exchange's work
+    // record and holder is `rows` (the module's queue is read by Queued).
+    void OnResult(u32 result, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1ExchangeOnIsoResult_routine, {result});
+        watch.ExpectChangesWithin({{kWork, kWork + kXwBytes}, {kHolder, kHolder + 8}}, rows);
+    }
     // The requests of `kind` in the module's queue.
     std::vector<u32> Queued(u32 kind) {
         std::vector<u32> out;
@@ -76,7 +83,19 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
         SCOPED_TRACE(testing::Message() << c.data << " " << c.size << " " << c.area << " " << c.areaSize);
         Live(0);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ExchangeStart_routine, {c.data, c.size, c.area, c.areaSize}).r0, c.result);
+        // The registration is the module's to fill (its list links it in).
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin({{kWork + kXwRegistration, kWork + kXwRegistration + 52}});
+        if (c.registers)
+            rows = rows +
+                   std::vector{fentest::At32(kWork + kXwOwnBlock, c.data), fentest::At16(kWork + kXwOwnSize, c.size)};
+        if (c.keepsArea)
+            rows = rows + std::vector{fentest::At32(kWork + kXwRecvArea, c.area),
+                                      fentest::At16(kWork + kXwAreaSize, c.areaSize)};
+        if (c.result) rows.push_back(fentest::At8(kWork + kXwRunning, 1));
+        watch.ExpectChangesWithin({{kWork, kWork + kXwBytes}, {kHolder, kHolder + 8}}, rows);
         const auto reg = CallsTo(IsoRecordAdd_routine.address);
         ASSERT_EQ(reg.size(), c.registers ? 1u : 0u);
         if (c.registers) {
@@ -138,13 +157,17 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
         ForgetCalls();
         Put16(kWork + kXwTargetMask, c.mask);
         Put16(kWork + kXwOwnSize, c.ownSize);
-        Call(Ov1ExchangeOnIsoResult_routine, {Result(3, c.field)});
+        // The module's peer description lands in the work record.
+        const u32 k = c.mask == 0x000A ? 1 : 0;
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.describes) rows.push_back(fentest::At32(kWork + kXwDescriptions + 4 * k, kDescription));
+        if (c.failed) rows.push_back(fentest::At8(kWork + kXwFailed, 1));
+        OnResult(Result(3, c.field), rows);
         EXPECT_EQ(Messages(c.mask), c.messages);
         EXPECT_EQ(Queued(ov00::iso::kKindEntry).size(), c.describes && !c.full ? 1u : 0u);
         const auto asks = CallsTo(IsoSendB_routine.address);
         ASSERT_EQ(asks.size(), c.describes ? 1u : 0u);
         if (c.describes) {
-            const u32 k = c.mask == 0x000A ? 1 : 0;
             EXPECT_EQ(asks[0].r0, c.mask);
             EXPECT_EQ(asks[0].r1, 0u);
             EXPECT_EQ(asks[0].r2, kWork + kXwDescriptions);
@@ -167,7 +190,11 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
         Plant32(kWork + kXwDescriptions + 4, kDescription);
         Plant32(kDescription + kDescId, 0xB10C2);
         Plant32(kDescription + kDescSize, 0x1234);
-        Call(Ov1ExchangeOnIsoResult_routine, {Result(7)});
+        // Peer 1's destination and work area; a refused fetch fails.
+        std::vector rows{fentest::At32(kWork + kXwDestinations + 4, kArea),
+                         fentest::At32(kWork + kXwWorkAreas + 4, kWorkAreaWord)};
+        if (!answer) rows.push_back(fentest::At8(kWork + kXwFailed, 1));
+        OnResult(Result(7), rows);
         const std::vector<u32> fetches = Queued(ov00::iso::kKindRecord);
         ASSERT_EQ(fetches.size(), answer);
         if (answer) {
@@ -213,7 +240,10 @@ TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
         Put16(kWork + kXwOwnSize, c.ownSize);
         Plant32(kWork + kXwDescriptions, kDescription);
         Plant32(kDescription + kDescSize, 0x12345);
-        Call(Ov1ExchangeOnIsoResult_routine, {Result(5)});
+        std::vector rows{fentest::At16(kWork + kXwPeerSize, 0x2345)};
+        if (c.done) rows.push_back(fentest::At8(kWork + kXwDone, 1));
+        if (c.failed) rows.push_back(fentest::At8(kWork + kXwFailed, 1));
+        OnResult(Result(5), rows);
         EXPECT_EQ(Peek16(kWork + kXwPeerSize), 0x2345u);
         EXPECT_EQ(Messages(1), c.messages) << "to the host";
         if (c.role == 1) {
@@ -225,7 +255,8 @@ TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
     for (u32 role : {0u, 1u}) {
         Live(role);
         ForgetCalls();
-        Call(Ov1ExchangeOnIsoResult_routine, {Result(8, 0xABCD)});
+        OnResult(Result(8, 0xABCD),
+                 role ? std::vector{fentest::At8(kWork + kXwDone, 1)} : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, 0xABCDu);
         EXPECT_EQ(Byte(kXwDone), role) << "code 8 finishes a child";
     }
@@ -245,7 +276,7 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
         LiveWork(0);
         for (u32 s = 0; s < 4; s++) Plant32(kWork + kXwHandlers + 4 * s, s == 1 ? 0 : kHandler + 0);
         Handler(kHandler);
-        Call(Ov1ExchangeOnIsoResult_routine, {Result(10, c.kind, {1, 2, 3, 4, 5, 6, 7, 8}, c.length)});
+        OnResult(Result(10, c.kind, {1, 2, 3, 4, 5, 6, 7, 8}, c.length), {});
         const auto calls = CallsTo(kHandler);
         ASSERT_EQ(calls.size(), c.slot >= 0 ? 1u : 0u);
         if (c.slot >= 0) {
@@ -255,12 +286,12 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
     }
     Live(0);
     ForgetCalls();
-    Call(Ov1ExchangeOnIsoResult_routine, {Result(10, 0, {0}, 2)});
+    OnResult(Result(10, 0, {0}, 2), {fentest::At8(kWork + kXwDone, 1)});
     EXPECT_EQ(Byte(kXwDone), 1u) << "the peer has finished";
     EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty());
     Live(0, true);
     Put16(kWork + kXwTargetMask, 4);
-    Call(Ov1ExchangeOnIsoResult_routine, {Result(10, 0, {1}, 2)});
+    OnResult(Result(10, 0, {1}, 2), {});
     EXPECT_EQ(CallsTo(IsoSendA_routine.address).at(0).r0, 4u) << "synchronise with the peer that asked";
     EXPECT_EQ(Byte(kXwDone), 0u);
     EXPECT_EQ(Byte(kXwFailed), 0u) << "its answer is not tested";
@@ -268,12 +299,12 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
     for (u32 code : {16u, 11u, 12u, 0u}) {
         Live(1);
         ForgetCalls();
-        Call(Ov1ExchangeOnIsoResult_routine, {Result(code, 0, {0}, 1)});
+        OnResult(Result(code, 0, {0}, 1), {});
         EXPECT_TRUE(CallOrder().empty()) << code;
         EXPECT_EQ(Byte(kXwDone), 0u);
     }
     Plant32(kHolder + kHolderWork, 0);
-    Call(Ov1ExchangeOnIsoResult_routine, {Result(8, 1)});
+    OnResult(Result(8, 1), {});
     EXPECT_TRUE(CallOrder().empty());
 }
 
@@ -301,7 +332,10 @@ TEST_F(Ov1BlockExchangeTest, SendMessageQueuesKindAndPayloadOnlyWhileTheExchange
         Put16(kWork + kXwTargetMask, 0x0006);
         Put8(kWork + kXwRunning, c.running);
         Put8(kWork + kXwDone, c.done);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ExchangeSendMessage_routine, {c.slot, c.length, kPayload}).r0, c.result);
+        // The message goes to the module's queue; the payload is read only.
+        watch.ExpectChangesWithin({{kWork, kWork + kXwBytes}, {kHolder, kHolder + 8}, {kPayload, kPayload + 16}}, {});
         const std::vector<std::vector<u8>> sent = Messages(0x0006);
         if (c.message.empty()) {
             EXPECT_TRUE(sent.empty());
