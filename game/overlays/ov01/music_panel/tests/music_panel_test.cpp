@@ -37,7 +37,32 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
         SCOPED_TRACE(p);
         SetUp();
         pick = p;
-        Create();
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Create();
+            // The block as the allocator's double hands it over (0xA5), then
+            // the panel's fields; the figures' records are their set-up's and
+            // the player copies Ov9Head's (both checked below by field).
+            std::vector<fentest::ChangedBytes> rows{{panel, std::vector<u8>(648, 0xA5)}};
+            rows = rows + watch.AsLeftWithin({{panel + kFigures[0], panel + kFigures[3] + 124},
+                                              {panel + o1::kPeLiveCopy, panel + o1::kPeLiveCopy + 52},
+                                              {panel + o1::kPeShownCopy, panel + o1::kPeShownCopy + 52}});
+            rows = rows + std::vector{fentest::At32(kPanelVar, panel),
+                                      fentest::At8(panel + o1::kPeFrameFlag, 0),
+                                      fentest::At32(panel + o1::kPeState, 0),
+                                      fentest::At8(panel + o1::kPeWindow, 0xFE),
+                                      fentest::At32(panel + o1::kPeLiveMode, 0),
+                                      fentest::At8(panel + o1::kPeLiveChanged, 0),
+                                      fentest::At32(panel + o1::kPeShownMode, 0),
+                                      fentest::ZerosAt(panel + o1::kPeRedraw, 4),
+                                      {panel + o1::kPeHeader, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF3, 0, 0, 0, 0, 0, 0}},
+                                      fentest::At16(panel + o1::kPeSetSlot, kSetSlot),
+                                      fentest::At16(panel + o1::kPeExtraSlot, kExtraSlot0 + p),
+                                      fentest::At8(panel + o1::kPeBusy, 1),
+                                      fentest::At8(panel + o1::kPeRedrawRequest, 1),
+                                      fentest::At8(panel + o1::kPeCloseRequest, 0)};
+            watch.ExpectChanges(rows);
+        }
         const auto allocs = CallsTo(MemAlloc_routine.address);
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].r0, 648u);
