@@ -31,8 +31,13 @@ protected:
         Spy(kGlueCreate);
         Spy(kGlueFrame);
         Spy(DisplayLayerLoadImage_routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelCCreate_routine, {}).r0, 1u);
         panel = Peek32(kPanelVar);
+        // Over the heap's fill: frame flag clear, state 0, no window, busy,
+        // redraw asked, no close; bytes 1 to 3 untouched.
+        ov29services::ExpectChangesWithHeap(
+            watch, {fentest::At32(kPanelVar, panel), {panel, {0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, kNoWindow, 1, 1, 0}}});
     }
     u32 State() { return Peek32(panel + kPcState); }
     u8 Busy() { return Peek8(panel + kPcBusy); }
@@ -47,13 +52,18 @@ protected:
         return window;
     }
 
+    // A release's reset of the freed panel (+0 clear, busy, no redraw) and
+    // its state 8, and the pointer variable cleared.
+    std::vector<fentest::ChangedBytes> Released() {
+        return {fentest::At8(panel + kPcFrameFlag, 0), fentest::At32(panel + kPcState, 8),
+                fentest::At8(panel + kPcBusy, 1), fentest::At8(panel + kPcRedraw, 0), fentest::At32(kPanelVar, 0)};
+    }
+
     u32 panel = 0;
 };
 
 TEST_F(Ov1PanelCTest, CreateMakesATwelveBytePanelThatAsksToBeDrawn) {
     EXPECT_TRUE(HeapHolds(panel, kPanelCBytes, kPanelHeapKind));
-    EXPECT_EQ(Bytes(panel, 12), (std::vector<u8>{0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, kNoWindow, 1, 1, 0}))
-        << "frame flag clear, state 0, no window, busy, redraw asked, no close";
     EXPECT_EQ(R0s(kGlueCreate), std::vector<u32>{16});
     EXPECT_TRUE(Active());
 }
@@ -113,8 +123,11 @@ TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
     Plant32(panel + kPcState, 6);
     const u32 window = ShownLabel();
     Put8(panel + kPcWindow, window);
-    EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 0u) << "not closed yet";
-    EXPECT_EQ(Peek8(panel + kPcClose), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 0u) << "not closed yet";
+        watch.ExpectChanges({fentest::At8(panel + kPcClose, 1)});
+    }
     EXPECT_FALSE(Active()) << "closing";
     Update();
     EXPECT_EQ(State(), 0u);
@@ -131,8 +144,11 @@ TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
     EXPECT_EQ(Busy(), 0u);
     EXPECT_EQ(SlotState(window), 0u) << "the label's window closed";
     EXPECT_EQ(Peek8(panel + kPcWindow), kNoWindow);
-    EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 1u);
-    EXPECT_EQ(Peek32(kPanelVar), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 1u);
+        ov29services::ExpectChangesWithHeap(watch, Released());
+    }
     EXPECT_TRUE(LiveBlocks().empty()) << "the panel and the label's object freed";
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "no window left to close";
     EXPECT_FALSE(Active()) << "no panel";
@@ -142,7 +158,14 @@ TEST_F(Ov1PanelCTest, AForcedFreeClosesTheWindowAtOnce) {
     Plant32(panel + kPcState, 4);
     const u32 window = ShownLabel();
     Put8(panel + kPcWindow, window);
-    EXPECT_EQ(Call(Ov1PanelCFree_routine, {1}).r0, 1u);
+    {
+        // The label closed at once (the window system's records as it leaves
+        // them), the panel freed and its word cleared.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1PanelCFree_routine, {1}).r0, 1u);
+        ov29services::ExpectChangesWithHeap(watch,
+                                            watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch}}) + Released());
+    }
     EXPECT_EQ(SlotState(window), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
 }
@@ -221,7 +244,15 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
             EXPECT_EQ(r[0], 22u);
             return query;
         });
-        Call(Ov1PanelBWindowDraw_routine, {5});
+        {
+            // The texts go to stack buffers: the content cleared whole, the
+            // slot as the window routines leave it.
+            const u32 content = Peek32(WindowSlot() + windows::kSlotContentSize);
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(Ov1PanelBWindowDraw_routine, {5});
+            watch.ExpectChanges(watch.AsLeftWithin({{ov29services::kWindowSlots, ov29services::kWindowGlobals}}) +
+                                std::vector{fentest::ZerosAt(kWindowContent, content)});
+        }
         std::vector<std::vector<u32>> expected = {{1024, 0x20C, kFlags, 3, 4}};
         if (query) expected.push_back({256, kSecondText, kFlags, 3, 4});
         EXPECT_EQ(formats, expected) << "(1234 / 10) mod 10 = 3 in slot 9, 1234 mod 10 = 4 in slot 10";

@@ -161,8 +161,10 @@ protected:
             status.pop_front();
             return v;
         });
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1HostWaitCreate_routine, {}).r0, 1u);
         block = Peek32(kHostWaitVar);
+        ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kHostWaitVar, block), fentest::At32(block, 0)});
     }
     u32 Update() { return Call(Ov1HostWaitUpdate_routine, {}).r0; }
     u32 State() { return Peek32(block); }
