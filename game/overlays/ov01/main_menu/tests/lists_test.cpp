@@ -292,7 +292,7 @@ TEST_F(Ov1SeqListsTest, ExitClosesEachOpenWindowByItsKind) {
         return r[0];
     });
     Spy(TextBoxClose_routine.address);
-    Call(Ov1SeqExit_routine, {});
+    CallChanging(Ov1SeqExit_routine, {}, {});
     EXPECT_TRUE(Order().empty()) << "no work block";
     const auto before = LiveBlocks();
     const u32 w = Start();
@@ -307,7 +307,19 @@ TEST_F(Ov1SeqListsTest, ExitClosesEachOpenWindowByItsKind) {
     for (u32 menu : {main, fixed, listC}) ASSERT_LT(menu, windows::kSlotCount);
     Frame();
     PlantBytes(w, {static_cast<u8>(main), 0xFE, static_cast<u8>(fixed), static_cast<u8>(listC), 5});
-    Call(Ov1SeqExit_routine, {});
+    {
+        // The windows' records as their closes leave them, the work block
+        // freed with its window bytes as they were, and its word cleared.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1SeqExit_routine, {});
+        ov29services::ExpectChangesWithHeap(
+            watch,
+            watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch},
+                                {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
+                std::vector<fentest::ChangedBytes>{
+                    fentest::At32(kGlobal + kSgWork, 0),
+                    {w, {static_cast<u8>(main), 0xFE, static_cast<u8>(fixed), static_cast<u8>(listC), 5}}});
+    }
     for (u32 menu : {main, fixed, listC}) EXPECT_EQ(SlotState(menu), 0u) << "window " << menu << " closed";
     EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{5});
     EXPECT_EQ(Peek32(kGlobal + kSgWork), 0u);

@@ -687,7 +687,8 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
     for (const Case& c : cases) {
         formats.clear();
         defTest = c.defTest, cTest = c.cTest, current = c.current;
-        EXPECT_EQ(Call(Ov1SeqListCText_routine, {0x02390000, c.index}).r0, 0x02390000u);
+        // The text is the formatter's; the parameters live in the frame.
+        EXPECT_EQ(CallChanging(Ov1SeqListCText_routine, {0x02390000, c.index}, {}), 0x02390000u);
         const u32 text = c.index == 1 ? 371 : 0;
         EXPECT_EQ(formats,
                   (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
@@ -702,7 +703,7 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
         ASSERT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, index);
         current = value;
-        EXPECT_EQ(Call(Ov1SeqSelIsCurrent_routine, {}).r0, expected) << index;
+        EXPECT_EQ(CallChanging(Ov1SeqSelIsCurrent_routine, {}, {}), expected) << index;
     }
 }
 
