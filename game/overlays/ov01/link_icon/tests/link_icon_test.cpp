@@ -114,7 +114,15 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         ForgetCalls();
         Fill(kFigureObject, 0x80, 0);
         Put16(kFigureObject + kObjAttr, 0x0101);
+        PlantDistinct(kFigureObject + kObjX, 2, 71), PlantDistinct(kFigureObject + kObjY, 2, 72);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1FigureShow_routine, {40, 50, 0x777, c.dir});
+        // The object as the set-up's double and the show leave it, its
+        // position exact; the figure's state shown.
+        watch.ExpectChanges(watch.AsLeftWithin({{kFigureObject, kFigureObject + 0x80}}) +
+                            std::vector{fentest::At16(kFigureObject + kObjX, 40),
+                                        fentest::At16(kFigureObject + kObjY, 50),
+                                        fentest::At16(kFigureState, 0x0101)});
         ExpectCallList({{ObjRecSetup_routine.address, {kFigureObject, 0, c.remainder, 32, 13, 0, 1, 0}}});
         EXPECT_EQ(Peek16(kFigureObject + kObjX), 40u);
         EXPECT_EQ(Peek16(kFigureObject + kObjY), 50u);
@@ -228,7 +236,7 @@ TEST_F(Ov1LinkIconTest, GroupIdIsTheEntrysFirstWordOrTheWordBeforeIt) {
                  {0xFF, 0, 0x1001}, {5, 2, 0x1006}, {0x80, 2, 0x1006}};
     for (const Case& c : cases) {
         Put8(kTextModuleByte, c.byte);
-        EXPECT_EQ(Call(Ov1LinkIdLookup_routine, {c.mode}).r0, c.id) << c.byte << " " << c.mode;
+        EXPECT_EQ(CallChanging(Ov1LinkIdLookup_routine, {c.mode}, {}), c.id) << c.byte << " " << c.mode;
     }
 }
 

@@ -146,7 +146,10 @@ TEST_F(Ov1PromptPollsTest, StatusMessageOpensTheTextPromptOfItsCode) {
         SCOPED_TRACE(std::to_string(s32(c.code)) + " " + std::to_string(c.a) + " " + std::to_string(c.b));
         ForgetCalls();
         Plant32(kPrompt + kPromptStateWord, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1StatusMessage_routine, {c.code, c.a, c.b, c.flag}).r0, c.answer);
+        // Only the prompt block, as the real opener leaves it (read below).
+        watch.ExpectChanges(watch.AsLeftWithin({{kPrompt, kPrompt + 0x40}}));
         const auto opens = CallsTo(TextPromptInit_routine.address);
         if (c.textPool == 0) {
             EXPECT_TRUE(opens.empty());
