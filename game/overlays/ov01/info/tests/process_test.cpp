@@ -370,14 +370,24 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
 }
 
 TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {
-    Call(Ov1InfoExit_routine, {});
+    CallChanging(Ov1InfoExit_routine, {}, {});
     EXPECT_TRUE(Order().empty()) << "no block";
     block = Start(0);
     const u32 icon = Icon();
     Put8(block + kIwIcons + 12, icon);
     const u32 info = InfoWindow(), question = QuestionWindow(), menu = AnswerMenu();
     ForgetCalls();
-    Call(Ov1InfoExit_routine, {});
+    {
+        // The icon's byte back to none in the freed block, the variable
+        // cleared; the windows' records and objects as their closes leave them.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1InfoExit_routine, {});
+        ov29services::ExpectChangesWithHeap(
+            watch,
+            watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch},
+                                {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
+                std::vector{fentest::At8(block + kIwIcons + 12, kNoWindow), fentest::At32(kBlockVar, 0)});
+    }
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(CallsTo(TextFwd737c_routine.address).size(), 1u);
     EXPECT_EQ(Peek32(kBlockVar), 0u);

@@ -59,6 +59,21 @@ protected:
                 fentest::At8(panel + kPcBusy, 1), fentest::At8(panel + kPcRedraw, 0), fentest::At32(kPanelVar, 0)};
     }
 
+    // A call's whole effect on the panel is `rows()` (read after it); the
+    // window system's records and the heap's other blocks as its routines
+    // leave them.
+    template <class Run, class Rows>
+    void Expect(Run run, Rows rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        run();
+        using namespace ov29services;
+        watch.ExpectChanges(watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch},
+                                                {kHeapRegion, panel},
+                                                {panel + kPanelCBytes, kHeapRegion + kHeapBytes},
+                                                {kHeapRecord, kHeapEntries + 24 * kHeapCapacity}}) +
+                            rows());
+    }
+
     u32 panel = 0;
 };
 
@@ -74,13 +89,23 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Busy(), 1u);
     hostBusy = 0;
-    Update();
+    Put8(panel + kPcBusy, 0x5A);
+    Expect([this] { Update(); },
+           [this] {
+               return std::vector{fentest::At32(panel + kPcState, 2), fentest::At8(panel + kPcRedraw, 0),
+                                  fentest::At8(panel + kPcBusy, 1)};
+           });
     EXPECT_EQ(State(), 2u) << "0 and 1 in one call";
     EXPECT_EQ(Peek8(panel + kPcRedraw), 0u);
     Update();
     EXPECT_EQ(State(), 2u) << "the set-up owns state 2";
 
-    Call(Ov1PanelCSetup_routine, {});
+    Put8(panel + kPcBusy, 0x5A);
+    Expect([this] { Call(Ov1PanelCSetup_routine, {}); },
+           [this] {
+               return std::vector{fentest::At32(panel + kPcState, 3), fentest::At8(panel + kPcBusy, 1),
+                                  fentest::At8(panel + kPcWindow, Peek8(panel + kPcWindow))}; // checked below
+           });
     EXPECT_EQ(State(), 3u);
     // The label: the default template, the text id from the literal word.
     const u32 window = Peek8(panel + kPcWindow);
@@ -107,7 +132,10 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
 
     // The step outside these routines moves it to 5; then it shows.
     Plant32(panel + kPcState, 5);
-    Update();
+    Expect([this] { Update(); },
+           [this] {
+               return std::vector{fentest::At32(panel + kPcState, 6), fentest::At8(panel + kPcBusy, 0)};
+           });
     EXPECT_EQ(State(), 6u);
     EXPECT_EQ(Busy(), 0u);
     Update();
