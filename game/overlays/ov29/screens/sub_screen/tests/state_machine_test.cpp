@@ -260,16 +260,28 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
     Ov29Through(kReset, &ModeResetViaOv10);
     Ov29Through(kFill, &FillPartyPanels);
+    // Of the machine's record, only the panels (the fill's and the reset's,
+    // their tests see them) and what `rows` give.
+    const std::vector<std::pair<u32, u32>> panels{{kState + ov29real::kPbPanels, kState + ov29real::kPbShown + 2}};
+    const auto refresh = [&](const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(PartyPanelsRefresh_routine, {});
+        watch.ExpectChangesWithin({{kState, kState + ov29real::kPbShown + 2}}, watch.AsLeftWithin(panels) + rows);
+    };
     Settle(0);
     Put8(kRecordIs1 + 2, 3);
-    Call(PartyPanelsRefresh_routine, {});
+    refresh({});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kFill, ov29real::kPanelsShown}));
     ExpectPanelsCleared(kState);
     ForgetCalls();
     Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
     Put8(kRecordIs1 + 2, 1);
     Put8(kRecordGet + 2, 1);
-    Call(PartyPanelsRefresh_routine, {});
+    Plant32(kState + kSsPending, 0x5A5B5C5D);
+    Put16(kState + kSsRequested, 0x5A5B);
+    Put8(kState + kSsByte40, 0x5A);
+    refresh({fentest::At32(kState + kSsPending, 1), fentest::At16(kState + kSsRequested, 1),
+             fentest::At8(kState + kSsByte40, 0)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kFill, ov29real::kPanelsShown}));
     EXPECT_EQ(Peek8(kState + ov29real::kPbPanels + 92), 0u) << "filled, not released: unused";
     EXPECT_EQ(Peek16(kState + ov29real::kPbPanels + 92 + 0x4A), 0xEEEEu);
@@ -280,7 +292,7 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     ForgetCalls();
     Settle(1);
     Plant32(kState + kSsPending, 0);
-    Call(PartyPanelsRefresh_routine, {});
+    refresh({});
     EXPECT_EQ(Peek32(kState + kSsPending), 0u);
     // The state-4 hook: only in panel mode 4 with state 4 shown.
     constexpr u32 kFar = 0x021D1000;
