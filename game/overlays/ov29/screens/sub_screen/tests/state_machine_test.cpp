@@ -66,6 +66,40 @@ protected:
         Plant32(kState + kSsRoutines + kRsLeave, Routine(state, kLeave));
     }
     void Step() { Call(ModeFrameBgUpdate_routine, {}); }
+    // The phase word, and a routine set as SetSubScreenRoutines leaves it.
+    static fentest::ChangedBytes PhaseRow(u32 phase) { return fentest::At32(kState + kSsPhase, phase); }
+    static std::vector<fentest::ChangedBytes> SetRows(u32 enter, u32 second, u32 frame, u32 leave) {
+        const u32 set = kState + kSsRoutines;
+        return {fentest::At32(set + kRsEnter, enter), fentest::At32(set + kRsSecond, second),
+                fentest::At32(set + kRsFrame, frame), fentest::At32(set + kRsLeave, leave),
+                fentest::At8(set + kRsFirstFrame, 1)};
+    }
+    // Entering `state`: its number, no request pending, its set, the map
+    // marked dirty (its cells refilled by the fill, whose tests see them).
+    std::vector<fentest::ChangedBytes> EnterRows(fentest::MemoryWatch& watch, u32 state, u32 phase) {
+        const bool four = state & 1;
+        return watch.AsLeftWithin({{kCells, kCells + 8}}) +
+               std::vector{PhaseRow(phase), fentest::At16(kState + kSsState, state),
+                           fentest::At32(kState + kSsPending, 0), fentest::At8(kMap + 1, 1)} +
+               SetRows(Routine(state, kEnter), four ? Routine(state, kSecond) : 0, Routine(state, kFrame),
+                       Routine(state, kLeave));
+    }
+    // A step under a watch: the machine's record, the map and its cells
+    // change by `rows` only (the routines and animations are doubles).
+    void StepChanging(const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectMachine(watch, rows);
+    }
+    void ExpectMachine(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{kState, kState + 48}, {kMap, kMap + 32}, {kCells, kCells + 8}}, rows);
+    }
+    // A step that enters `state`, ending in `phase`.
+    void StepEntering(u32 state, u32 phase) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectMachine(watch, EnterRows(watch, state, phase));
+    }
     u32 Phase() { return Peek32(kState + kSsPhase); }
     s32 S16(u32 address) { return static_cast<s16>(Peek16(address)); }
     std::vector<u32> AnimModes() {
@@ -88,19 +122,20 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     Put16(kCells, 0xAAAA);
     Call(RequestSubScreenState_routine, {3});
     EXPECT_EQ(Peek32(kState + kSsPending), 1u);
-    Step(); // phase 5: the leave animation
+    StepChanging({fentest::At8(kState + kSsAnim, 1), PhaseRow(6)}); // phase 5: the leave animation
     EXPECT_EQ(Phase(), 6u);
     EXPECT_EQ(AnimModes(), std::vector<u32>{2});
     busy = 1;
-    Step(); // the slot is busy: still leaving
+    StepChanging({}); // the slot is busy: still leaving
     EXPECT_EQ(Phase(), 6u);
     EXPECT_TRUE(seen.empty());
     busy = 0;
-    Step(); // the old state's leave, finished: its set is cleared
+    StepChanging(std::vector{PhaseRow(2)} +
+                 SetRows(0, 0, 0, 0)); // the old state's leave, finished: its set is cleared
     EXPECT_EQ(Phase(), 2u);
     EXPECT_EQ(seen, std::vector<std::string>{"0L"});
     EXPECT_EQ(Peek32(kState + kSsRoutines + kRsLeave), 0u);
-    Step(); // enter state 3 with its four routines
+    StepEntering(3, 4); // enter state 3 with its four routines
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E"}));
     EXPECT_EQ(S16(kState + kSsState), 3);
     EXPECT_EQ(Peek32(kState + kSsRoutines + kRsSecond), Routine(3, kSecond));
@@ -112,10 +147,10 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     EXPECT_EQ(AnimModes(), (std::vector<u32>{2, 1}));
     EXPECT_EQ(Phase(), 4u);
     busy = 1;
-    Step(); // the second routine runs while the enter animation plays
+    StepChanging({}); // the second routine runs while the enter animation plays
     EXPECT_EQ(Phase(), 4u);
     busy = 0;
-    Step();
+    StepChanging({PhaseRow(5)});
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E", "3S", "3S"}));
     // The frame routine gets the routine set.
@@ -130,7 +165,10 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
 TEST_F(SubScreenMachineTest, WithoutAnimationTheSlotIsNeverAsked) {
     Settle(2);
     Call(RequestSubScreenState_routine, {5});
-    for (int i = 0; i < 3; i++) Step();
+    Put8(kState + kSsAnim, 0x5A); // the change's own flag, copied from the next one
+    StepChanging({fentest::At8(kState + kSsAnim, 0), PhaseRow(6)});
+    StepChanging(std::vector{PhaseRow(2)} + SetRows(0, 0, 0, 0));
+    StepEntering(5, 5);
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(S16(kState + kSsState), 5);
     EXPECT_EQ(seen, (std::vector<std::string>{"2L", "5E"}));
@@ -138,7 +176,7 @@ TEST_F(SubScreenMachineTest, WithoutAnimationTheSlotIsNeverAsked) {
     EXPECT_TRUE(CallsTo(kAnimMode).empty());
     // With +2 clear after entering the machine stays in phase 4.
     Plant32(kState + kSsPhase, 4);
-    Step();
+    StepChanging({});
     EXPECT_EQ(Phase(), 4u);
 }
 
