@@ -189,11 +189,26 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         Put8(ActorData(5) + kDataStatusD0, c.d0);
         Put8(ActorData(5) + kDataStatusC4, c.c4);
         Put8(e + kEntFacingRequest, 0x55);
+        Put8(e + kEntAnimStep, 0x5A);
+        Put8(e + kEntAnimRequest, 0x5C);
         Put8(ActorData(5) + kDataDirection, c.dir);
         Put8(ActorData(5) + kDataRefused, 1);
         Put16(ActorData(5) + kDataFrontX, static_cast<u32>(c.fx));
         Put16(ActorData(5) + kDataFrontY, static_cast<u32>(c.fy));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Act(), 0u);
+        // Of both actors and their data: the refusal cleared and, for a
+        // turn, the facing asked for with the turn pose.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(ActorData(5) + kDataRefused, 0)};
+        if (c.turned != 8)
+            rows = rows + std::vector{fentest::At8(e + kEntFacingRequest, c.turned),
+                                      fentest::At8(e + kEntAnimStep, 0), fentest::At8(e + kEntAnimRequest, 7)};
+        watch.ExpectChangesWithin({{e, e + kGridEntityBytes},
+                                   {ActorData(5), ActorData(5) + kDataBytes},
+                                   {leader, leader + kGridEntityBytes},
+                                   {ActorData(0), ActorData(0) + kDataBytes},
+                                   {Ms(kMsFloorStart0C4) - 4, Ms(kMsFloorStart0C4) + 8}},
+                                  rows);
         EXPECT_EQ(Peek8(ActorData(5) + kDataRefused), 0u);
         ASSERT_EQ(CallsTo(kSetAnim).size(), c.turned != 8 ? 1u : 0u) << c.fx << "," << c.fy;
         if (c.turned != 8) {
