@@ -187,21 +187,22 @@ TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
     CallChanging(SetSubScreenHoldEnter_routine, {0x101}, {fentest::At8(kState + kSsHoldEnter, 1)}); // its low byte
     CallChanging(SetSubScreenHoldAfter_routine, {0x101}, {fentest::At8(kState + kSsHoldAfter, 1)});
     Call(RequestSubScreenState_routine, {1});
-    Step();
-    Step(); // leave: the enter hold sends it to phase 1
+    Put8(kState + kSsAnim, 0x5A);
+    StepChanging({fentest::At8(kState + kSsAnim, 0), PhaseRow(6)});
+    StepChanging(std::vector{PhaseRow(1)} + SetRows(0, 0, 0, 0)); // leave: the enter hold sends it to phase 1
     EXPECT_EQ(CallChanging(SubScreenPhaseIs1_routine, {}, {}), 1u);
-    Step();
+    StepChanging({});
     EXPECT_EQ(Phase(), 1u);
     Call(SetSubScreenHoldEnter_routine, {0});
-    Step();
+    StepChanging({PhaseRow(2)});
     EXPECT_EQ(Phase(), 2u);
-    Step(); // entered, then held
+    StepEntering(1, 3); // entered, then held
     EXPECT_EQ(CallChanging(SubScreenPhaseIs3_routine, {}, {}), 1u);
     EXPECT_EQ(seen.back(), "1E");
-    Step();
+    StepChanging({});
     EXPECT_EQ(Phase(), 3u);
     Call(SetSubScreenHoldAfter_routine, {0});
-    Step();
+    StepChanging({PhaseRow(5)});
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {1}, {}), 1u);
 }
@@ -265,7 +266,9 @@ TEST_F(SubScreenMachineTest, AStateOutsideTheTableKeepsTheOldRoutines) {
     Put8(kMap + 1, 0);
     Plant32(kState + kSsPhase, 2);
     Put16(kState + kSsRequested, 9);
-    Step();
+    Plant32(kState + kSsPending, 0x5A5B5C5D);
+    // The state taken, the request cleared, settled; no set, no map.
+    StepChanging({PhaseRow(5), fentest::At16(kState + kSsState, 9), fentest::At32(kState + kSsPending, 0)});
     EXPECT_EQ(Peek16(kCells), 0xAAAAu);
     EXPECT_EQ(Peek8(kMap + 1), 0u);
 }
