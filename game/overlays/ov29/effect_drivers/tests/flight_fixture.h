@@ -174,6 +174,24 @@ public:
         for (s32 y = y0; y <= y1; y++)
             for (s32 x = x0; x <= x1; x++) Terrain(x, y, 1);
     }
+    // Of the grid, the object pool and `more`: the rows given, the objects
+    // made in the pool as the real pair op left them (its tests see them),
+    // and each listed tile's object word as left.
+    void ExpectGridAndPool(fentest::MemoryWatch& watch, std::initializer_list<Pos> tiles,
+                           const std::vector<fentest::ChangedBytes>& rows, std::vector<std::pair<u32, u32>> more) {
+        const std::pair<u32, u32> pool{Self::Kind3(0), Self::Kind3(kPoolRecords)};
+        std::vector<fentest::ChangedBytes> all = watch.AsLeftWithin({pool});
+        for (const Pos& p : tiles)
+            all.push_back(fentest::At32(self().Tile(p.x, p.y) + kTrObject, ObjectOn(p.x, p.y)));
+        more.insert(more.end(), {pool, {self().Tile(0, 0), self().Tile(0, kGridRows)}});
+        watch.ExpectChangesWithin(more, all + rows);
+    }
+    // An object's flight ending on tile (x, y)'s corner, on the ground.
+    static std::vector<fentest::ChangedBytes> LandedOn(u32 obj, s32 x, s32 y) {
+        return {fentest::At32(obj + kEntPixelX, static_cast<u32>((x * 24 + 4) * 256)),
+                fentest::At32(obj + kEntPixelY, static_cast<u32>((y * 24 + 4) * 256)),
+                fentest::At32(obj + kEntHeight, 0)};
+    }
     // The pixel position of an object.
     Pos PixelOf(u32 obj) {
         return {static_cast<s32>(self().Peek32(obj + kEntPixelX)), static_cast<s32>(self().Peek32(obj + kEntPixelY))};

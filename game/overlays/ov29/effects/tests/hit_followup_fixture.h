@@ -200,6 +200,27 @@ public:
         return result;
     }
 
+    // The bytes that go with a +0xD2 state, planted apart from what the real
+    // setter and clear leave there.
+    void PlantD2Companions(u32 data) {
+        Put8(data + kDataNoD2Clear, 0x5A);
+        Put8(data + kDataLiftMode, 0x5C);
+    }
+    // What ClearStatusD2 leaves on a state it ends.
+    static std::vector<fentest::ChangedBytes> D2EndedRows(u32 data) {
+        return {fentest::At8(data + kDataStatusD2, 0), fentest::At8(data + kDataNoD2Clear, 0),
+                fentest::At8(data + kDataLiftMode, 0)};
+    }
+    // What SetStatusD2 leaves for a value without a counter (not 1 or 12):
+    // the lift mode of the rising and shown values.
+    static std::vector<fentest::ChangedBytes> D2SetRows(u32 data, u32 value) {
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(data + kDataStatusD2, value),
+                                                fentest::At8(data + kDataNoD2Clear, 1)};
+        if (value == 7 || value == 8) rows.push_back(fentest::At8(data + kDataLiftMode, 1));
+        if (value == 9 || value == 10 || value == 13) rows.push_back(fentest::At8(data + kDataLiftMode, 2));
+        return rows;
+    }
+
     // A rate record [v, v] behind `pool`: the roll gives v.
     void OneValueRate(u32 pool, u32 index, s32 v) { Rate(pool, index, v, v); }
 

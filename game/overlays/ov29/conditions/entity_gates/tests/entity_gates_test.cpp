@@ -67,7 +67,9 @@ TEST_F(EntityGatesTest, EveryCopyTestsTheWholeKindWord) {
             EXPECT_EQ(CallAt(a, {0}).r0, 0u) << std::hex << a;
         }
         for (u32 a : kKind1Copies) {
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallAt(a, {e}).r0, c.kind1) << std::hex << a << " kind " << c.kind;
+            watch.ExpectUnchanged();
             EXPECT_EQ(CallAt(a, {0}).r0, 0u) << std::hex << a;
         }
     }
@@ -203,9 +205,17 @@ TEST_F(EntityGatesTest, FixedMessageNamesTheEntityWhenSeen) {
     for (bool seen : {false, true}) {
         shown.clear();
         if (seen) shown.insert(other);
-        Plant32(kLogSecond + kSsParams + 0x38, 0);
+        const u32 slot0 = kLogSecond + kSsParams + 0x38;
+        Plant32(slot0, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LogEntityFixedMessage_routine, {other});
-        EXPECT_EQ(String(Peek32(kLogSecond + kSsParams + 0x38)), "someone") << "slot 0 named either way";
+        EXPECT_EQ(String(Peek32(slot0)), "someone") << "slot 0 named either way";
+        // The entity kept; of the log's state, the name's slot alone unless
+        // the line is logged (the log's rows are its own).
+        const std::vector<std::pair<u32, u32>> log{{kLogSecond, kLogSecond + ov29::kSecondBytes}};
+        watch.ExpectChangesWithin({{other, other + kGridEntityBytes}, log[0]},
+                                  (seen ? watch.AsLeftWithin(log) : std::vector<fentest::ChangedBytes>{}) +
+                                      std::vector{fentest::At32(slot0, Peek32(slot0))});
         EXPECT_EQ(TakeLogged(), (seen ? std::vector<ov29real::Logged>{{other, "A shadow stirs."}}
                                       : std::vector<ov29real::Logged>{}));
     }

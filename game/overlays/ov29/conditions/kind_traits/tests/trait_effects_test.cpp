@@ -301,7 +301,16 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     Plant32(Ms(kMsThirdListPtrs), user);
     Plant32(Ms(kMsThirdListPtrs) + 8, Actor(9));
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, target); // the list's last entry
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ApplyStartCondition94_routine, {});
+    // Of the list and the actors, nothing changes: the status is its
+    // setter's (a double), the name and line the log's.
+    watch.ExpectChangesWithin({{Ms(kMsThirdListPtrs), Ms(kMsThirdListPtrs) + 4 * 20},
+                               {user, user + kGridEntityBytes},
+                               {target, target + kGridEntityBytes},
+                               {du, du + kDataBytes},
+                               {dt, dt + kDataBytes}},
+                              {});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, dt}})) << "the target's name in slot 1";
     EXPECT_EQ(Named(1), PlainKindName(kTargetKind));
     EXPECT_EQ(Logged(), std::vector<u32>{kStartText});

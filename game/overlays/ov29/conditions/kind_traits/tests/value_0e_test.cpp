@@ -149,10 +149,18 @@ TEST_F(Value0ETest, QuietChangesTheSameBitsSilently) {
 
 TEST_F(Value0ETest, SyncReadsTheStoredValue) {
     Put16(d + kDataValue0E, 20);
-    Call(SyncConditionBits0E_routine, {d, 25, 0});
-    EXPECT_EQ(Bits(kDataCondEnabled), 0u) << "same entries at both values";
-    Call(SyncConditionBits0E_routine, {d, static_cast<u32>(-1), 0});
-    Call(SyncConditionBits0E_routine, {d, 35, 0});
+    // Within the entity and its data block, only the selected entries'
+    // words of both arrays (the value is the caller's).
+    const auto sync = [&](s32 before, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SyncConditionBits0E_routine, {d, static_cast<u32>(before), 0});
+        watch.ExpectChangesWithin({{e, e + kGridEntityBytes}, {d, d + kDataBytes}}, rows);
+    };
+    sync(25, {}); // same entries at both values
+    // 5, 10 and 11 newly available (11 the last of its group), then 68 no longer.
+    sync(-1, {fentest::At32(d + kDataCondEnabled, 1u << 5 | 1u << 11),
+              fentest::At32(d + kDataCondEffective, 1u << 5 | 1u << 11)});
+    sync(35, {fentest::At32(d + kDataCondEnabled + 8, 1u << 4), fentest::At32(d + kDataCondEffective + 8, 1u << 4)});
     EXPECT_EQ(Announced(), (std::vector<u32>{5, 10, 11, 68}));
     EXPECT_EQ(Logged(), std::vector<u32>(4, kAnnounceText));
 }

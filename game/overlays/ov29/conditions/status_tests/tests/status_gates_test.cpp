@@ -267,12 +267,17 @@ TEST_F(StatusGatesTest, NoticeAloneSkipsLeaders) {
     Traits(5, 43);
     Points(1, 20);
     Set(5, kDataLeader, 1);
-    Call(Trait43LowPointsNotice_routine, {e, 1});
-    EXPECT_EQ(Peek16(d + kDataRiseFlags), 0u);
+    Put16(d + kDataRiseFlags, 0x9B10);
+    Put16(d + kDataRisePrevious, 0x9B10);
+    CallChanging(Trait43LowPointsNotice_routine, {e, 1}, {});
+    EXPECT_TRUE(CallsTo(kPlay).empty());
     Set(5, kDataLeader, 0);
-    Call(Trait43LowPointsNotice_routine, {e, 1});
-    EXPECT_EQ(Peek16(d + kDataRiseFlags), 4u);
-    EXPECT_EQ(CallsTo(kPlay).size(), 1u);
+    // The low-points bit rises: both halfwords stored, the query made.
+    CallChanging(Trait43LowPointsNotice_routine, {e, 1},
+                 {fentest::At16(d + kDataRisePrevious, 0x9B10), fentest::At16(d + kDataRiseFlags, 0x9B14)});
+    ASSERT_EQ(CallsTo(kPlay).size(), 1u);
+    EXPECT_EQ(CallsTo(kPlay)[0].r0, e);
+    EXPECT_EQ(CallsTo(kPlay)[0].r1, 41u);
 }
 
 } // namespace

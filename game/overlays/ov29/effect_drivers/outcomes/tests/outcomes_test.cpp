@@ -223,8 +223,26 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     EXPECT_EQ(applied[0], 1u);
     EXPECT_EQ(large[1], 8u) << "B: q in the fourth place";
     EXPECT_EQ(large[3], 6u);
-    Call(ResolveOutcomeAndFinishC_routine, {x, y, 5, I}, {6, 2});
+    // C: the same hit with p first; every byte it writes planted apart.
+    const std::vector<u32> appliedB = applied;
+    Put8(Data(x) + kDataRefusedUse, 0x5A);
+    Put8(Data(x) + kDataRefusedNote, 0x5C);
+    Put8(Data(y) + kDataKindRequest, 0x5B);
+    SetMs16(kMsHalf782, 0x5A5B);
+    SetMs32(kMsWord19908, 0x5A5B5C5D);
+    SetMs32(kMsWord19910, 0x5A5B5C5D);
+    {
+        fentest::MemoryWatch watchC = WatchMemory();
+        EXPECT_EQ(Call(ResolveOutcomeAndFinishC_routine, {x, y, 5, I}, {6, 2}).r0, 77u);
+        watchC.ExpectChangesWithin(
+            {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+            {fentest::At8(Data(x) + kDataRefusedUse, 0), fentest::At8(Data(x) + kDataRefusedNote, 0),
+             fentest::At8(Data(y) + kDataKindRequest, 1), fentest::At16(Ms(kMsHalf782), 0x1234),
+             fentest::At32(Ms(kMsWord19908), y), fentest::At32(Ms(kMsWord19910), 0xABCD)});
+    }
     EXPECT_EQ(large[0], 5u) << "C: p first";
+    EXPECT_EQ((std::vector<u32>{large[3], large[4], large[5]}), (std::vector<u32>{6, 31, 1})) << "v, the id, 1";
+    EXPECT_EQ(applied, appliedB) << "w's value as B's";
 }
 
 TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
@@ -255,16 +273,28 @@ TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
 
 TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     Def(30, {{3, 9}});
+    Put8(Data(y) + kDataKindRequest, 0x5B);
+    Put8(Data(x) + kDataRefusedUse, 0x5A);
+    Put8(Data(x) + kDataRefusedNote, 0x5C);
+    // The target marked; the user's miss bytes are the hit roll's, not here.
+    const std::vector<std::pair<u32, u32>> block{{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}};
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 66u);
+    watch.ExpectChangesWithin(block, {fentest::At8(Data(y) + kDataKindRequest, 1)});
     EXPECT_EQ(small, (std::vector<u32>{0, 9, 12})) << "check value, definition byte 3, v";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0})) << "the outcome id of class 9";
     EXPECT_TRUE(CallsTo(kRoll).empty()) << "no hit roll";
     blockOnApply = true;
+    Put8(Data(y) + kDataKindRequest, 0x5B);
+    fentest::MemoryWatch blocked = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 0u);
+    blocked.ExpectChangesWithin(block, {});
     blockOnApply = false;
     Put8(Data(y) + 0x164, 0);
     Free(y);
+    fentest::MemoryWatch gone = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 66u);
+    gone.ExpectChangesWithin(block, {});
     EXPECT_EQ(Peek8(Data(y) + 0x164), 0u) << "a gone target is not marked";
 }
 

@@ -35,6 +35,7 @@ protected:
         PutRec(rec, {0x01, 0, 4, 21});
         IdRecord(21, 1, 0, 0);
         obj = Object(kScratchRecords + 0x700, kKindObject3, 10, 10, rec);
+        Plant32(obj + kEntHeight, 0x5A5B5C5D); // so that the landing's store shows
         Open(8, 8, 12, 12);
         ForgetCalls();
     }
@@ -49,11 +50,31 @@ protected:
         EXPECT_EQ(SlotExtra(0), 0x5A5A5A5Au);
     }
     static constexpr s32 Centre(s32 tile) { return (tile * 24 + 12) * 256; }
+    // Of the carrier and its record, the grid and the object pool: the rows
+    // given, the objects made in the pool as the real pair op left them
+    // (its tests see them), and each listed tile's object word as left.
+    void ExpectPlacement(fentest::MemoryWatch& watch, std::initializer_list<Pos> tiles,
+                         const std::vector<fentest::ChangedBytes>& rows = {},
+                         std::vector<std::pair<u32, u32>> more = {}) {
+        const std::pair<u32, u32> pool{Kind3(0), Kind3(kPoolRecords)};
+        std::vector<fentest::ChangedBytes> all = watch.AsLeftWithin({pool});
+        for (const Pos& p : tiles) all.push_back(fentest::At32(Tile(p.x, p.y) + kTrObject, ObjectOn(p.x, p.y)));
+        more.insert(more.end(), {pool, {obj, obj + 0xC0}, {rec, rec + 6}, {Tile(0, 0), Tile(0, kGridRows)}});
+        watch.ExpectChangesWithin(more, all + rows);
+    }
+    // The carrier's flight ends on its tile's corner, on the ground.
+    std::vector<fentest::ChangedBytes> Landed(s32 x, s32 y) {
+        return {fentest::At32(obj + kEntPixelX, static_cast<u32>((x * 24 + 4) * 256)),
+                fentest::At32(obj + kEntPixelY, static_cast<u32>((y * 24 + 4) * 256)),
+                fentest::At32(obj + kEntHeight, 0)};
+    }
     u32 actor = 0, rec = 0, obj = 0;
 };
 
 TEST_F(PlacementTest, TheOwnTileFirstTakesAFreeOwnTileWithoutAFlight) {
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
+    ExpectPlacement(watch, {{10, 10}}, Landed(10, 10));
     ASSERT_NE(ObjectOn(10, 10), 0u);
     EXPECT_NE(ObjectOn(10, 10), obj) << "a tile object of its own";
     EXPECT_EQ(RecordOn(10, 10), (Rec{0x01, 0, 4, 21}));
@@ -68,7 +89,9 @@ TEST_F(PlacementTest, TheOwnTileFirstTakesAFreeOwnTileWithoutAFlight) {
 }
 
 TEST_F(PlacementTest, WithoutTheFlagTheOwnTileIsNeverTriedAndTheObjectFlies) {
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(0), 1u);
+    ExpectPlacement(watch, {{11, 10}}, Landed(11, 10));
     EXPECT_EQ(ObjectOn(10, 10), 0u);
     ASSERT_NE(ObjectOn(11, 10), 0u);
     EXPECT_EQ(RecordOn(11, 10).id, 21);
@@ -84,14 +107,18 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     const u32 other = Object(kScratchRecords + 0x800, kKindObject3, 10, 11, rec);
     Plant32(Tile(10, 11) + kTrObject, other);
     Terrain(9, 10, kWater);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
+    ExpectPlacement(watch, {{9, 10}}, Landed(9, 10), {{other, other + 0xC0}});
     EXPECT_NE(ObjectOn(9, 10), 0u);
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kWater])})) << "the message of the tile's class";
 }
 
 TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {
     Terrain(11, 10, kVanish);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(0), 1u);
+    ExpectPlacement(watch, {}, Landed(11, 10));
     EXPECT_EQ(ObjectOn(11, 10), 0u) << "nothing linked";
     EXPECT_EQ(ObjectOn(10, 11), 0u) << "the search ended";
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
@@ -104,7 +131,9 @@ TEST_F(PlacementTest, NoFreeTileLeavesTheRecordWithTheLostEffectAtTheOwnTile) {
         Terrain(x, y, kClosed);
     Put16(kScratchRecords + 0x900, static_cast<u32>(-5));
     Put16(kScratchRecords + 0x902, 7);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1, kScratchRecords + 0x900), 0u);
+    ExpectPlacement(watch, {}, {}, {{kScratchRecords + 0x900, kScratchRecords + 0x904}});
     EXPECT_EQ(effects, (std::vector<Pos>{{Centre(10) - 5 * 256, Centre(10) + 7 * 256}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearLost)}));
     ExpectRecordNamed();
@@ -114,7 +143,9 @@ TEST_F(PlacementTest, NoFreeTileLeavesTheRecordWithTheLostEffectAtTheOwnTile) {
 
 TEST_F(PlacementTest, AFullObjectPoolLosesTheRecordAtTheTileItFlewTo) {
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3); // every slot taken
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(0), 0u);
+    ExpectPlacement(watch, {}, Landed(11, 10));
     EXPECT_EQ(effects, (std::vector<Pos>{{Centre(11), Centre(10)}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearLost)}));
 }
@@ -124,7 +155,10 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
     Plant32(Tile(10, 10) + kTrObject, two);
     PutRec(rec, {0x00, 0, 4, 21});
     Put8(two + kEntActive, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1), 0u);
+    // The kind-2 object shown: made active (the display's store).
+    ExpectPlacement(watch, {}, Landed(10, 10) + std::vector{fentest::At8(two + kEntActive, 1)}, {{two, two + 0xC0}});
     EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
     EXPECT_EQ(Peek8(two + kEntActive), 1u) << "the object shown";
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kKind2Text)}));
@@ -133,7 +167,11 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
     // In use: the search goes on past the taken own tile.
     PutRec(rec, {0x01, 0, 4, 21});
     shownAt.clear();
+    Put8(two + kEntActive, 0);
+    fentest::MemoryWatch inUse = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
+    ExpectPlacement(inUse, {{11, 10}}, Landed(11, 10) + std::vector{fentest::At8(two + kEntActive, 1)},
+                    {{two, two + 0xC0}});
     EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
     EXPECT_NE(ObjectOn(11, 10), 0u);
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kKind2Text), Id(kNearTexts[kOpen])}));
@@ -142,7 +180,10 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
 TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {
     Put16(kScratchRecords + 0x900, 12);
     Put16(kScratchRecords + 0x902, 9);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Call(DropRecordNearPos_routine, {actor, kScratchRecords + 0x900, rec, 0}).r0, 1u);
+    // The temporary carrier is the routine's stack; the position kept.
+    ExpectPlacement(watch, {{12, 9}}, {}, {{kScratchRecords + 0x900, kScratchRecords + 0x904}});
     ASSERT_NE(ObjectOn(12, 9), 0u);
     EXPECT_EQ(RecordOn(12, 9), (Rec{0x01, 0, 4, 21}));
     ASSERT_EQ(sprites.size(), 1u) << "no flight from its own corner";
@@ -150,7 +191,9 @@ TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {
     EXPECT_EQ(sprites[0].y, 9 * 24 + 4);
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kOpen])}));
     // Its own tile taken: the first free row's (east is closed).
+    fentest::MemoryWatch taken = WatchMemory();
     ASSERT_EQ(Call(DropRecordNearPos_routine, {actor, kScratchRecords + 0x900, rec, 0}).r0, 1u);
+    ExpectPlacement(taken, {{12, 10}});
     EXPECT_NE(ObjectOn(12, 10), 0u);
 }
 
@@ -159,7 +202,9 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     Terrain(11, 10, kVanish);
     Terrain(10, 11, kWater);
     for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{9, 10}, {10, 9}}) Terrain(x, y, kClosed);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Falling(), 1u);
+    ExpectPlacement(watch, {{10, 10}}, Landed(10, 10));
     ASSERT_NE(ObjectOn(10, 10), 0u);
     EXPECT_EQ(RecordOn(10, 10).id, 21);
     EXPECT_EQ(sounds, 1u);
@@ -169,13 +214,18 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     // On a grid of another class water takes it: the first row after the own tile.
     Plant32(Tile(10, 10) + kTrObject, 0);
     Put8(kFallClasses + 3, 0);
+    Plant32(obj + kEntHeight, 0x5A5B5C5D);
+    fentest::MemoryWatch water = WatchMemory();
     ASSERT_EQ(Falling(), 1u);
+    ExpectPlacement(water, {{10, 11}}, Landed(10, 11));
     EXPECT_NE(ObjectOn(10, 11), 0u);
 }
 
 TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {
     SetMs8(kMsRestoreByte1A245, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Falling(), 1u);
+    ExpectPlacement(watch, {{11, 10}}, Landed(11, 10));
     ASSERT_EQ(sprites.size(), 33u);
     for (u32 k = 0; k < 33; k++) {
         SCOPED_TRACE(k);
@@ -195,7 +245,9 @@ TEST_F(PlacementTest, AnOccupiedOwnTileInTheLastPassEndsTheFallUnplaced) {
     Terrain(11, 10, kVanish); // seen free, refused: the lost effect's tile
     for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{10, 11}, {9, 10}, {10, 9}}) Terrain(x, y, kClosed);
     Plant32(Tile(10, 10) + kTrObject, Object(kScratchRecords + 0x800, kKindObject3, 10, 10, rec));
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Falling(), 0u);
+    ExpectPlacement(watch, {}, {}, {{kScratchRecords + 0x800, kScratchRecords + 0x8C0}});
     EXPECT_EQ(effects, (std::vector<Pos>{{Centre(11), Centre(10)}}));
     EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallLost)}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kFallLost)}));

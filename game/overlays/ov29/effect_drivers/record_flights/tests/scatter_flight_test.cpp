@@ -41,6 +41,15 @@ protected:
     u32 Scatter(u32 n, u32 msg = 1) {
         return Call(ScatterRecordsToTiles_routine, {actor, kStart, kCentre, kRecs}, {n, kList, msg}).r0;
     }
+    // A throw under a watch: the grid and pool change by the new objects on
+    // `tiles` only (the flying ones are the routine's stack); the records,
+    // the positions and the list kept.
+    u32 ScatterChanging(u32 n, std::initializer_list<Pos> tiles, u32 msg = 1) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 placed = Scatter(n, msg);
+        ExpectGridAndPool(watch, tiles, {}, {{kList, kList + 0x40}, {kRecs, kRecs + 24}, {kStart, kTarget + 4}});
+        return placed;
+    }
     u32 Fly(u32 obj, s32 x, s32 y, u32 gate) {
         PutPos(kTarget, x, y);
         return Call(FlyObjectToTile_routine, {obj, kTarget, gate}).r0;
@@ -57,7 +66,7 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
     Put16(Tile(10, 9) + kTrFlags, 0);
     Plant32(Tile(10, 11) + kTrObject, kScratchRecords);
     Put16(Tile(9, 10) + kTrFlags, 1 | kTerrainMarked);
-    ASSERT_EQ(Scatter(3), 3u);
+    ASSERT_EQ(ScatterChanging(3, {{11, 10}, {10, 12}, {12, 10}}), 3u);
     EXPECT_EQ(RecordOn(11, 10), (Rec{0x01, 0, 0, 30}));
     EXPECT_EQ(RecordOn(10, 12), (Rec{0x01, 0, 1, 31}));
     EXPECT_EQ(RecordOn(12, 10), (Rec{0x01, 0, 2, 32}));
@@ -69,7 +78,7 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
 
 TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWayEachFrame) {
     OffsetList(0, kList, {{1, 0}});
-    ASSERT_EQ(Scatter(1), 1u);
+    ASSERT_EQ(ScatterChanging(1, {{11, 10}}), 1u);
     ASSERT_EQ(sprites.size(), 24u);
     // From (6, 6) to (11, 10): 120 and 96 pixels, 5 x 256 and 4 x 256 a frame.
     for (u32 f = 0; f < 24; f++) {
@@ -88,26 +97,26 @@ TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWa
 
 TEST_F(ScatterFlightTest, ARecordWithoutATileIsLeftOutAndReportedOnce) {
     OffsetList(0, kList, {{1, 0}, {0, 1}});
-    ASSERT_EQ(Scatter(4), 2u);
+    ASSERT_EQ(ScatterChanging(4, {{11, 10}, {10, 11}}), 2u);
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kSome)}));
     EXPECT_EQ(RecordOn(11, 10).id, 30);
     EXPECT_EQ(RecordOn(10, 11).id, 31);
     EXPECT_EQ(sprites.size(), 48u) << "only the two with a tile fly";
     // Without the flag the same throw logs nothing.
     OffsetList(0, kList, {{-1, 0}, {0, -1}});
-    ASSERT_EQ(Scatter(4, 0), 2u);
+    ASSERT_EQ(ScatterChanging(4, {{9, 10}, {10, 9}}, 0), 2u);
     EXPECT_TRUE(LoggedIds().empty());
 }
 
 TEST_F(ScatterFlightTest, NoTileForAnyRecordThrowsNothingAndSaysSo) {
     OffsetList(0, kList, {});
-    ASSERT_EQ(Scatter(1), 0u);
+    ASSERT_EQ(ScatterChanging(1, {}), 0u);
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLost)}));
     EXPECT_EQ(ArgWord(0), 0x40000u);
     EXPECT_EQ(SlotRecord(0), GetRec(kRecs));
     EXPECT_EQ(SlotExtra(0), 0x33333333u);
     EXPECT_EQ(frames, 0u);
-    ASSERT_EQ(Scatter(2), 0u);
+    ASSERT_EQ(ScatterChanging(2, {}), 0u);
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kSeveral)}));
     ASSERT_EQ(Scatter(1, 0), 0u);
     ASSERT_EQ(Scatter(2, 0), 0u);
@@ -117,7 +126,7 @@ TEST_F(ScatterFlightTest, NoTileForAnyRecordThrowsNothingAndSaysSo) {
 TEST_F(ScatterFlightTest, ARecordLandingOnAVanishingTileIsLostWithItsName) {
     OffsetList(0, kList, {{1, 0}, {0, 1}});
     Put16(Tile(10, 11) + kTrFlags, kVanish);
-    ASSERT_EQ(Scatter(2), 1u);
+    ASSERT_EQ(ScatterChanging(2, {{11, 10}}), 1u);
     EXPECT_EQ(ObjectOn(10, 11), 0u);
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLost)}));
@@ -132,7 +141,10 @@ TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
     const u32 rec = kRecs;
     const u32 obj = Object(kScratchRecords + 0x200, kKindObject3, 4, 4, rec);
     Plant32(obj + kEntPixelX, Peek32(obj + kEntPixelX) + 5); // off the corner by 5/256
+    PutPos(kTarget, 8, 2);
+    fentest::MemoryWatch watch = WatchMemory();
     Fly(obj, 8, 2, 0);
+    ExpectGridAndPool(watch, {}, LandedOn(obj, 8, 2), {{obj, obj + 0xC0}, {kTarget, kTarget + 4}});
     // dx = 96 x 256 - 5, dy = -48 x 256: steps 1023 and -512, truncated.
     ASSERT_EQ(sprites.size(), 25u);
     for (u32 f = 0; f < 24; f++) {
@@ -176,7 +188,10 @@ TEST_F(ScatterFlightTest, AnObjectAlreadyThereOrGatedOffMovesAtOnce) {
         SetMs8(kMsDisplay1A23E, c.held);
         sprites.clear();
         frames = 0;
+        PutPos(kTarget, 4, 4);
+        fentest::MemoryWatch watch = WatchMemory();
         Fly(obj, 4, 4, c.gate);
+        ExpectGridAndPool(watch, {}, LandedOn(obj, 4, 4), {{obj, obj + 0xC0}, {kTarget, kTarget + 4}});
         EXPECT_EQ(sprites.size(), c.sprites);
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(PixelOf(obj), (Pos{(4 * 24 + 4) * 256, (4 * 24 + 4) * 256}));

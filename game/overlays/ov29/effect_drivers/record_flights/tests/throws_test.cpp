@@ -116,6 +116,25 @@ protected:
         Put16(kTarget + 2, static_cast<u32>(y));
         Call(ThrowObjectToTile_routine, {thrower, rec, kStart, kTarget}, {kParams});
     }
+    // ThrowTo under a watch: of the grid, the pool, the thrower, the record,
+    // the positions and `more`, only the landing's new object on `landed`
+    // and `rows` (the flying object is the routine's stack).
+    void ThrowToChanging(s32 x, s32 y, std::initializer_list<Pos> landed,
+                         const std::vector<fentest::ChangedBytes>& rows = {},
+                         std::vector<std::pair<u32, u32>> more = {}) {
+        Params(0, 0, 99);
+        Put16(kTarget, static_cast<u32>(x));
+        Put16(kTarget + 2, static_cast<u32>(y));
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ThrowObjectToTile_routine, {thrower, rec, kStart, kTarget}, {kParams});
+        more.insert(
+            more.end(),
+            {{thrower, thrower + kGridEntityBytes}, {rec, rec + 6}, {kParams, kParams + 4}, {kStart, kTarget + 4}});
+        ExpectGridAndPool(watch, landed, rows, more);
+    }
+    // An entity's record (its data block is the hit roll's and the record
+    // routines', whose tests see it).
+    static std::vector<std::pair<u32, u32>> EntityRecord(u32 e) { return {{e, e + kGridEntityBytes}}; }
     // An actor of slot `slot` on (x, y), of the player's side.
     u32 Target(u32 slot, s32 x, s32 y) {
         const u32 e = Named(slot, 6);
@@ -370,7 +389,11 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
 
 TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     const u32 t = Target(2, 12, 10);
-    ThrowTo(12, 10);
+    Put8(t + kEntAnimRequest, 0x5A);
+    Put8(t + kEntAnimStep, 0x5C);
+    // The record handed over: nothing lands; the target takes the hit pose.
+    ThrowToChanging(12, 10, {}, {fentest::At8(t + kEntAnimRequest, 6), fentest::At8(t + kEntAnimStep, 0)},
+                    EntityRecord(t));
     // n = 2: 21 frames, amplitude 36, the phase 0x80000 / 24 a frame, 512 a frame in x.
     ASSERT_EQ(sprites.size(), 21u);
     for (u32 k = 0; k < 21; k++) {
@@ -407,7 +430,7 @@ TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
         Put16(Data(t) + kDataHeldItem + kGameRecId, 45);
         Put8(Data(t) + kDataLiftMode, c.lift);
         Plant32(Tile(13, 10) + kTrObject, 0);
-        ThrowTo(12, 10);
+        ThrowToChanging(12, 10, {{13, 10}}, {}, EntityRecord(t));
         EXPECT_TRUE(applies.empty());
         EXPECT_EQ(LoggedIds(), c.logged);
         EXPECT_NE(ObjectOn(13, 10), 0u) << "the target's own tile is not tried";
@@ -415,7 +438,7 @@ TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
 }
 
 TEST_F(ThrowTest, ATargetThrowOntoItsOwnTileOrAwayFromTheViewRunsNoFrames) {
-    ThrowTo(10, 10);
+    ThrowToChanging(10, 10, {{11, 10}});
     EXPECT_EQ(frames, 25u) << "only the landing's flight";
     EXPECT_EQ(sprites.size(), 25u);
     EXPECT_NE(ObjectOn(11, 10), 0u);
@@ -423,7 +446,7 @@ TEST_F(ThrowTest, ATargetThrowOntoItsOwnTileOrAwayFromTheViewRunsNoFrames) {
     Put16(kStart, 40);
     sprites.clear();
     frames = 0;
-    ThrowTo(44, 20);
+    ThrowToChanging(44, 20, {{45, 20}});
     EXPECT_EQ(frames, 25u) << "only the landing's flight";
     EXPECT_EQ(Flown(), (Pos{44, 20}));
     EXPECT_NE(ObjectOn(45, 20), 0u);

@@ -336,11 +336,37 @@ protected:
         answers.erase(answers.begin());
         return a;
     }
-    void Offer(u32 selector) {
+    // Under a watch: both entities with their data, the mode's exchange
+    // byte and the slot word change by `rows` only (the prompts, screens and
+    // log are their doubles' and the log's).
+    void Offer(u32 selector, const std::vector<fentest::ChangedBytes>& rows = {},
+               const std::vector<std::pair<u32, u32>>& asLeft = {}) {
         Put8(Peek32(B + kEntData) + kDataByteBC, selector);
         steps.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RunEntityOfferSequence_routine, {leader, B});
+        watch.ExpectChangesWithin({{leader, leader + kGridEntityBytes},
+                                   {D, D + kDataBytes},
+                                   {B, B + kGridEntityBytes},
+                                   {Peek32(B + kEntData), Peek32(B + kEntData) + kDataBytes},
+                                   {Ms(kMsByte77E), Ms(kMsByte77E) + 4},
+                                   {SlotWordAt(), SlotWordAt() + 4}},
+                                  watch.AsLeftWithin(asLeft) + rows);
     }
+    // What the framing leaves: both entities marked (their animations
+    // running, flagged) ...
+    std::vector<fentest::ChangedBytes> Framed() {
+        return {fentest::At8(D + kDataByte171, 0), fentest::At8(Peek32(B + kEntData) + kDataByte171, 0),
+                fentest::At8(leader + kEntAnimFlag, 1), fentest::At8(B + kEntAnimFlag, 1)};
+    }
+    // ... and an exchange's opening: B turned west toward A, its turn pose asked.
+    std::vector<fentest::ChangedBytes> Opened() {
+        return Framed() + std::vector{fentest::At8(Peek32(B + kEntData) + kDataDirection, 6),
+                                      fentest::At8(B + kEntAnimStep, 0), fentest::At8(B + kEntAnimRequest, 7),
+                                      fentest::At8(B + kEntFacingRequest, 6)};
+    }
+    u32 SlotWordAt() { return kState + gamestate::kSlotWords + 4 * Peek8(kState + gamestate::kCurrentIndex); }
+    fentest::ChangedBytes Paid(u32 left) { return fentest::At32(SlotWordAt(), left); }
     // The steps between the opening and the closing.
     std::vector<std::string> Exchange() {
         EXPECT_GE(steps.size(), 3u);
@@ -363,7 +389,7 @@ TEST_F(OfferTest, ANullOrFreeEntityRunsNothingAndOtherSelectorsOnlyFrameTheSeque
     Plant32(B + kEntKind, kKindActor);
     for (u32 selector : {15u, 21u}) {
         SCOPED_TRACE(selector);
-        Offer(selector);
+        Offer(selector, Framed());
         EXPECT_TRUE(Exchange().empty());
         EXPECT_EQ(SlotWord(), 100u);
     }
@@ -371,13 +397,14 @@ TEST_F(OfferTest, ANullOrFreeEntityRunsNothingAndOtherSelectorsOnlyFrameTheSeque
 
 TEST_F(OfferTest, TheFirstExchangeSaysOneThingAndBTurnsToA) {
     Put8(Peek32(B + kEntData) + kDataDirection, 2);
-    Offer(16);
+    Offer(16, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A64))}));
     EXPECT_EQ(Peek8(Peek32(B + kEntData) + kDataDirection), 6u) << "facing west, toward A";
 }
 
 TEST_F(OfferTest, TheSecondExchangeRunsOnceForItsPrice) {
-    Offer(17);
+    Put8(Peek32(B + kEntData) + kDataDirection, 2);
+    Offer(17, Opened() + std::vector{Paid(0), fentest::At8(Ms(kMsByte77E), 1)});
     EXPECT_EQ(Exchange(),
               (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
                                         S("say", Id(0x02344A84)), S("screen C"), S("anim", 4, 0x4000), S("anim wait"),
@@ -388,18 +415,18 @@ TEST_F(OfferTest, TheSecondExchangeRunsOnceForItsPrice) {
     EXPECT_EQ(Peek32(kLogSecond + 0xCC0), 100u) << "the price named";
     EXPECT_EQ(Ms8(kMsByte77E), 1u);
     SetSlotWord(500);
-    Offer(17);
+    Offer(17, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A6C))})) << "once only";
     EXPECT_EQ(SlotWord(), 500u);
 }
 
 TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
     answers = {0};
-    Offer(17);
+    Offer(17, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
                                                     S("say", Id(0x02344A7C))}));
     SetSlotWord(99);
-    Offer(17);
+    Offer(17, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
                                                     S("say", Id(0x02344A80))}));
     EXPECT_EQ(SlotWord(), 99u);
@@ -409,7 +436,8 @@ TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
 
 TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
     PlantDraws({{100, 10}}); // below 50: id 70
-    Offer(18);
+    // The new record's sync recomputes the leader's points and maximum (its tests see them).
+    Offer(18, Opened() + std::vector{Paid(0)}, {{D + kDataPoints, D + kDataHalf18}, {D + 0x13E, D + 0x140}});
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
                                                     S("say", Id(0x02344AA4)), S("screen C"), S("argument", 0, 70),
                                                     S("build", 70, 2), S("screen D", Id(0x02344AA8)),
@@ -421,18 +449,18 @@ TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
     SetSlotWord(100);
     stored.clear();
     PutRec(RecAt(49), {0x01, 0, 1, 5});
-    Offer(18);
+    Offer(18, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
                                                     S("say", Id(0x02344A9C))}));
     EXPECT_TRUE(stored.empty());
 }
 
 TEST_F(OfferTest, TheFourthExchangeNeedsAFlaggedRecord) {
-    Offer(19);
+    Offer(19, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3),
                                                     S("say", Id(0x02344AC4))}));
     PutRec(RecAt(7), {0x09, 0, 1, 5});
-    Offer(19);
+    Offer(19, Opened() + std::vector{Paid(0)});
     EXPECT_EQ(Exchange(),
               (std::vector<std::string>{S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3),
                                         S("say", Id(0x02344ACC)), S("screen C"), S("act", B, leader, Id(0x02344AD0)),
@@ -442,16 +470,16 @@ TEST_F(OfferTest, TheFourthExchangeNeedsAFlaggedRecord) {
 
 TEST_F(OfferTest, TheFifthExchangeTestsThePriceBeforeItsSecondQuestion) {
     SetSlotWord(99);
-    Offer(20);
+    Offer(20, Opened());
     EXPECT_EQ(Exchange(),
               (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4), S("say", Id(0x02344AE4))}));
     SetSlotWord(100);
     answers = {1, 0};
-    Offer(20);
+    Offer(20, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
                                                     S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AEC))}));
     EXPECT_EQ(SlotWord(), 100u) << "taken only after both";
-    Offer(20);
+    Offer(20, Opened() + std::vector{Paid(0)});
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
                                                     S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AF0)),
                                                     S("screen C"), S("act", B, leader, Id(0x02344AF4))}));

@@ -238,12 +238,21 @@ protected:
         Put16(Tile(x, y) + kTrDisplay, 0x0002);
     }
     void Populate() { Call(PopulateGridObjects_routine, {}); }
+    // Under a watch: of the grid, the pool and the mode's counts only the
+    // objects on `tiles` and the count.
+    void PopulateChanging(std::initializer_list<Pos> tiles, u32 count) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Populate();
+        ExpectGridAndPool(watch, tiles, {fentest::At16(Ms(kMsKind3Count), count)},
+                          {{Ms(kMsKind3Count), Ms(kMsKind3Count) + 4}});
+    }
     s32 IdOn(s32 x, s32 y) { return ObjectOn(x, y) ? RecordOn(x, y).id : 0; }
 };
 
 TEST_F(PopulationTest, TheFirstPlainTileOfTheScanStaysEmpty) {
     for (s32 x : {5, 15, 20}) Mark(x, 6, 1);
-    Populate();
+    SetMs16(kMsKind3Count, 0x5A5B);
+    PopulateChanging({{20, 6}, {5, 6}}, 2);
     EXPECT_EQ(IdOn(15, 6), 0) << "the first the scan meets";
     EXPECT_EQ(IdOn(20, 6), 40);
     EXPECT_EQ(IdOn(5, 6), 40) << "reached after x wraps";
@@ -297,7 +306,7 @@ TEST_F(PopulationTest, TheCountEndsWithTheLayoutsOwnObjectsAdded) {
     Mark(13, 6, 0x40 | 1);
     SetMs16(kMsKind3Count, 30);
     SetMs16(kMsKind3Count + 2, 5);
-    Populate();
+    PopulateChanging({{12, 6}, {13, 6}}, 7);
     EXPECT_EQ(Ms16(kMsKind3Count), 2u + 5u) << "started from 0";
 }
 
@@ -320,7 +329,12 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     const auto scatter = [&](s32 low, s32 high) {
         Put16(bounds, static_cast<u32>(low));
         Put16(bounds + 2, static_cast<u32>(high));
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ScatterFixedIdObjects_routine, {bounds});
+        // Of the grid and the pool, only the new objects (the list is the heap's, given back).
+        std::vector<fentest::ChangedBytes> rows;
+        for (const Pos& p : eligible) rows.push_back(fentest::At32(Tile(p.x, p.y) + kTrObject, ObjectOn(p.x, p.y)));
+        ExpectGridAndPool(watch, {}, rows, {{bounds, bounds + 4}});
     };
     const auto placed = [&] {
         u32 n = 0;

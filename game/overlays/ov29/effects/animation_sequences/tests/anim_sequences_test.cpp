@@ -360,14 +360,21 @@ TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
     const u32 request = kVias + 0x800;
     Fill(request, 20, 0);
     Record24(40, 0, 1, 0);
+    fentest::MemoryWatch none = WatchMemory();
     Run(StartEffectFollowUpAnimation_routine, {request, user, kEntry, 0});
+    ExpectSlotsAndEntities(none, {});
     EXPECT_TRUE(started.empty()) << "the request names no animation";
     Put16(request, 40);
     Record24(40, 0, 0, 0);
+    fentest::MemoryWatch noFollowUp = WatchMemory();
     Run(StartEffectFollowUpAnimation_routine, {request, user, kEntry, 0});
+    ExpectSlotsAndEntities(noFollowUp, {});
     EXPECT_TRUE(started.empty()) << "the record has no follow-up";
     Record24(40, 0, 1, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(StartEffectFollowUpAnimation_routine, {request, user, kEntry, 1});
+    // The first free slot tracks the user's follow-up.
+    ExpectSlotsAndEntities(watch, SlotRows(0, 0x100, user, 1, false));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].routine, kStartFollowUp);
     EXPECT_EQ(started[0].request.anim, 40u);

@@ -33,10 +33,25 @@ protected:
         Define(204, 5, 30, 7);
         Define(206, 5, 30, 7);
     }
+    // Under a watch: both data blocks but their masks change by the tried
+    // hit's marks only (the user refused on a miss, the target marked on a
+    // hit; none when the hit is not tried), the loss being its double's.
     u32 Run(u32 id, u32 skip) {
         entry = Entry(id);
         losses.clear();
-        return RunHandler(id == 204 ? EffectHandler204_routine : EffectHandler206_routine, 0x42, {skip});
+        Put8(u + kDataRefusedUse, 0x5A);
+        Put8(u + kDataRefusedNote, 0x5C);
+        Put8(t + kDataKindRequest, 0x5B);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = RunHandler(id == 204 ? EffectHandler204_routine : EffectHandler206_routine, 0x42, {skip});
+        std::vector<fentest::ChangedBytes> rows;
+        if (skip == 0 && hit)
+            rows = {fentest::At8(u + kDataRefusedUse, 0), fentest::At8(u + kDataRefusedNote, 0),
+                    fentest::At8(t + kDataKindRequest, 1)};
+        else if (skip == 0)
+            rows = {fentest::At8(u + kDataRefusedUse, 1)};
+        watch.ExpectChangesWithin(BlocksButMasks({u, t}), rows);
+        return result;
     }
     std::vector<Loss> losses;
 };
@@ -99,7 +114,9 @@ TEST_F(HalfOutcomeTest, TheEffectIdGoesOnZeroExtended) {
     entry = Entry(204);
     Put16(entry + kEeEffectId, 0x80CC);
     losses.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     RunHandler(EffectHandler204_routine, 0x42, {1});
+    watch.ExpectChangesWithin(BlocksButMasks({u, t}), {}); // no hit tried
     ASSERT_EQ(resolves.size(), 1u);
     EXPECT_EQ(resolves[0].effectId, 0x80CCu);
     ASSERT_EQ(losses.size(), 1u);

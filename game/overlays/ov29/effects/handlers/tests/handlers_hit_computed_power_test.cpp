@@ -133,7 +133,11 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
         SetMs8(kMsEventByteCD38, c.code);
         Plant32(power, c.powerWord);
         Put8(u + kDataStatusD2, c.state != 0 ? 2 : 0);
+        PlantD2Companions(u);
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler151_routine, 0x7), 1u);
+        ExpectBlocks(watch, c.hits ? HitMarks(true) + D2EndedRows(u) : D2SetRows(u, 2));
         const auto tile = CallsTo(kTileClass);
         ASSERT_EQ(tile.size(), 1u);
         EXPECT_EQ((std::vector<u32>{tile[0].r0, tile[0].r1, tile[0].r2, tile[0].r3}),
@@ -160,8 +164,11 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
     for (bool landed : {true, false}) {
         hit = landed;
         Put8(u + kDataStatusD2, 2);
+        PlantD2Companions(u);
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler151_routine), landed ? 1u : 0u);
-        EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
+        ExpectBlocks(watch, HitMarks(landed) + D2EndedRows(u));
     }
 }
 

@@ -102,7 +102,17 @@ TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
         Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
         Put8(t + kDataStatusD2, 0);
         Put8(t + kDataStatusD5, 7);
+        for (u32 d : {u, t}) PlantD2Companions(d);
+        PlantHitMarks();
+        // The charge goes on the target; the hit ends the user's.
+        std::vector<fentest::ChangedBytes> rows = D2SetRows(t, 13);
+        if (c.inPlace != 0) {
+            rows = HitMarks(c.hit) + D2EndedRows(u);
+            if (c.clearsD5) rows.push_back(fentest::At8(t + kDataStatusD5, 0));
+        }
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler477_routine, 0x7), 1u) << "in every case";
+        ExpectBlocks(watch, rows);
         EXPECT_EQ(Peek8(t + kDataStatusD5), c.clearsD5 ? 0u : 7u);
         if (c.inPlace == 0) {
             EXPECT_TRUE(resolves.empty()) << "no hit";

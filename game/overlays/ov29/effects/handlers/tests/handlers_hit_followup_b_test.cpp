@@ -61,8 +61,14 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         Condition(user, 83, c.userBypass);
         Put16(u + kDataPoints, 20);
         Put8(u + kDataUseMark, 0);
-        EXPECT_EQ(Handle(EffectHandler331_routine, 0x4), c.result);
         const bool refused = c.statusBD != 1 && c.statusBD != 3 && c.statusBD != 5;
+        PlantHitMarks();
+        std::vector<fentest::ChangedBytes> rows = refused ? std::vector<fentest::ChangedBytes>{} : HitMarks(c.hit);
+        if (c.result != 0) rows.push_back(fentest::At8(u + kDataUseMark, 1));
+        if (c.amount != 0 && !c.record) rows.push_back(fentest::At16(u + kDataPoints, 20 + c.amount));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Handle(EffectHandler331_routine, 0x4), c.result);
+        ExpectBlocks(watch, rows);
         const auto texts = Logged();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), 0xBDCCu), refused ? 1 : 0);
         EXPECT_EQ(resolves.size(), refused ? 0u : 1u);
@@ -88,7 +94,10 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
     Condition(target, 58, false);
     Plant32(user + kEntKind, 0);
     Put8(u + kDataUseMark, 0);
+    PlantHitMarks();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler331_routine), 1u);
+    ExpectBlocks(watch, HitMarks(true));
     EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     EXPECT_EQ(Count(AdjustEntityPoints_routine.address), 0u);
 }
@@ -107,7 +116,11 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
         hit = c.hit;
         Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
         Put8(t + kDataStatusD2, 0);
+        for (u32 d : {u, t}) PlantD2Companions(d);
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler348_routine, 0x7), c.result);
+        ExpectBlocks(watch, c.inPlace == 0 ? D2SetRows(t, 6) : HitMarks(c.hit) + D2EndedRows(u));
         if (c.inPlace == 0) {
             EXPECT_TRUE(resolves.empty()) << "no hit";
             EXPECT_EQ(Peek8(t + kDataStatusD2), 6u) << "the real setter on the target";

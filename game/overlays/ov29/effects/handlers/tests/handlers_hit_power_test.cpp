@@ -194,7 +194,11 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
         for (bool landed : {true, false}) {
             hit = landed;
             Put8(u + kDataStatusD2, m.state);
+            PlantD2Companions(u);
+            PlantHitMarks();
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x8), landed ? 1u : 0u);
+            ExpectBlocks(watch, HitMarks(landed) + D2EndedRows(u));
             EXPECT_EQ(Power(), m.power);
             EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
             EXPECT_EQ(Args(ClearStatusD2_routine.address).at(0).at(0), user);
@@ -203,7 +207,10 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
         // Missing: the state set on the user with its text, returning 1.
         hit = true;
         Put8(u + kDataStatusD2, 0);
+        PlantD2Companions(u);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(m.handler, 0x8), 1u);
+        ExpectBlocks(watch, D2SetRows(u, m.state));
         EXPECT_TRUE(resolves.empty());
         EXPECT_EQ(Peek8(u + kDataStatusD2), m.state);
         EXPECT_EQ(Peek8(t + kDataStatusD2), 0u);

@@ -193,7 +193,13 @@ TEST_F(HitStatusBTest, Id207DrawsOneOfThreeSettersAfterAPassedChance) {
         SCOPED_TRACE(c.pick);
         Reset();
         PlantDraws({kHitRollDraw, {100, 49}, {3, c.pick}});
+        PlantHitMarks();
+        const hit_followup_fixture::Change change = c.pick == 0   ? hit_followup_fixture::Change::kBFValue4
+                                                    : c.pick == 1 ? hit_followup_fixture::Change::kBFValue1
+                                                                  : hit_followup_fixture::Change::kC4Set;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 1u);
+        ExpectBlocks(watch, HitMarks(true) + ChangeRows(change));
         EXPECT_EQ(ChanceDraws(), 2u) << "the chance and one pick";
         EXPECT_EQ(Peek8(Data(target) + c.field), c.value);
         u32 setters = 0;
@@ -209,12 +215,18 @@ TEST_F(HitStatusBTest, Id207DrawsOneOfThreeSettersAfterAPassedChance) {
     // A failed chance draws no pick; a miss draws nothing.
     Reset();
     PlantDraws({kHitRollDraw, {100, 50}});
+    PlantHitMarks();
+    fentest::MemoryWatch failed = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 1u);
+    ExpectBlocks(failed, HitMarks(true));
     EXPECT_EQ(ChanceDraws(), 1u);
     EXPECT_FALSE(AnyChange());
     hit = false;
     PlantDraws({{100, 0}});
+    PlantHitMarks();
+    fentest::MemoryWatch missed = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 0u);
+    ExpectBlocks(missed, HitMarks(false));
     EXPECT_EQ(ChanceDraws(), 0u);
     EXPECT_FALSE(AnyChange());
 }

@@ -102,7 +102,12 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
         hit = landed;
         ClearChanges();
         Put8(u + kDataStatusD2, 3);
+        PlantD2Companions(u);
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler100_routine, 0x4), landed ? 1u : 0u);
+        ExpectBlocks(watch, HitMarks(landed) + D2EndedRows(u) +
+                                (landed ? ChangeRows(C::kD0Value1) : std::vector<fentest::ChangedBytes>{}));
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x180u);
         EXPECT_EQ(Changed(C::kD0Value1), landed);
@@ -116,7 +121,10 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
     }
     // Missing: state 3 on the user with the game's text, no hit, no clear.
     Put8(u + kDataStatusD2, 0);
+    PlantD2Companions(u);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler100_routine, 0x4), 1u);
+    ExpectBlocks(watch, D2SetRows(u, 3));
     EXPECT_TRUE(resolves.empty());
     ASSERT_EQ(Count(kStateTest), 1u);
     EXPECT_EQ(CallsTo(kStateTest)[0].r0, user) << "the user's state";
@@ -153,9 +161,17 @@ TEST_F(HitTargetChangeTest, HitThenAdjust28TakesItsStageFromR3AndAmountAndPercen
         Forget();
         resolves.clear();
         applies.clear();
+        PlantHitMarks();
+        const u32 stage = t + 0x28 + 2 * c.stage;
+        Put16(stage, 0x0105);
+        std::vector<fentest::ChangedBytes> rows = HitMarks(c.hit);
+        // The lowering's contract: signed, never below 0.
+        if (c.lowers) rows.push_back(fentest::At16(stage, static_cast<u32>(0x0105 - static_cast<s32>(c.amount))));
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = CallWith(EffectHitThenAdjust28_routine.address, {user, target, entry, c.stage},
                                     {c.amountWord, c.percentWord, 0x5})
                                .r0;
+        ExpectBlocks(watch, rows);
         EXPECT_EQ(result, c.result);
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x100u);

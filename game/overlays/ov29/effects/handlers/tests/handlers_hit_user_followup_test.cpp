@@ -79,7 +79,16 @@ TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent
         }
         Fill(u + 0x114, 5, 0);
         Put8(u + kDataUseMark, 0);
+        PlantHitMarks();
+        std::vector<fentest::ChangedBytes> rows = HitMarks(c.hit);
+        if (c.raises) {
+            for (u32 h = 0; h < 4; h++) rows.push_back(fentest::At16(u + 0x24 + 2 * h, 11));
+            rows.push_back(fentest::At8(u + kDataUseMark, 1));
+        }
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler82_routine), c.result);
+        // The +0x114 stack's level and slots are its setter's (its tests see them).
+        ExpectBlocks(watch, watch.AsLeftWithin({{u + kDataLevel110, u + kDataBytes119}}) + rows);
         for (u32 h = 0; h < 4; h++) {
             EXPECT_EQ(Stage(u, 0x24 + 2 * h), c.raises ? 11 : 10) << "stage " << h;
             EXPECT_EQ(Stage(t, 0x24 + 2 * h), 10) << "the target's";
@@ -119,7 +128,12 @@ TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
         Put8(u + kDataAimed, c.aimed); // the chance test reads the user as its target
         Put16(u + 0x26, 10);
         Put8(u + kDataUseMark, 0);
+        PlantHitMarks();
+        std::vector<fentest::ChangedBytes> rows = HitMarks(c.hit);
+        if (c.raises) rows = rows + std::vector{fentest::At16(u + 0x26, 11), fentest::At8(u + kDataUseMark, 1)};
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler103_routine), c.hit ? 1u : 0u);
+        ExpectBlocks(watch, rows);
         EXPECT_EQ(Stage(u, 0x26), c.raises ? 11 : 10);
         EXPECT_EQ(Peek8(u + kDataUseMark), c.raises ? 1u : 0u);
         if (c.hit) {
@@ -223,7 +237,12 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         Condition(user, 83, c.userBypass);
         Put16(u + kDataPoints, 20);
         Put8(u + kDataUseMark, 0);
+        PlantHitMarks();
+        std::vector<fentest::ChangedBytes> rows = HitMarks(true) + std::vector{fentest::At8(u + kDataUseMark, 1)};
+        if (!c.turned) rows.push_back(fentest::At16(u + kDataPoints, 20 + c.amount));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler135_routine, 0x3), 1u);
+        ExpectBlocks(watch, rows);
         EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
         if (c.turned) {
             ASSERT_EQ(records.size(), 1u);
@@ -257,7 +276,10 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         Plant32(user + kEntKind, gone ? 0 : kKindActor);
         Put16(u + kDataPoints, 20);
         Put8(u + kDataUseMark, 0);
+        PlantHitMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler135_routine), 0u) << gone;
+        ExpectBlocks(watch, HitMarks(gone));
         EXPECT_EQ(S16(u + kDataPoints), 20);
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     }

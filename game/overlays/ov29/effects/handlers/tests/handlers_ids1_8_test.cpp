@@ -36,6 +36,22 @@ protected:
         watch.ExpectChangesWithin(BlocksButMasks({Data(user), Data(target)}), rows);
         return result;
     }
+    // The user's bytes that go with its +0xD2 state, apart from what the
+    // real setter and clear leave there.
+    void PlantD2Companions() {
+        Put8(Data(user) + kDataNoD2Clear, 0x5A);
+        Put8(Data(user) + kDataLiftMode, 0x5C);
+    }
+    // The shared hit's marks, planted apart from what it leaves: refused on
+    // a miss, the target marked on a hit.
+    std::vector<fentest::ChangedBytes> PlantHitMarks(bool landed) {
+        Put8(Data(user) + kDataRefusedUse, 0x5A);
+        Put8(Data(user) + kDataRefusedNote, 0x5C);
+        Put8(Data(target) + kDataKindRequest, 0x5B);
+        if (!landed) return {fentest::At8(Data(user) + kDataRefusedUse, 1)};
+        return {fentest::At8(Data(user) + kDataRefusedUse, 0), fentest::At8(Data(user) + kDataRefusedNote, 0),
+                fentest::At8(Data(target) + kDataKindRequest, 1)};
+    }
 };
 
 TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
@@ -49,16 +65,13 @@ TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
     for (const auto& c : cases) {
         hit = c.hit;
         ChanceDraw(c.draw);
-        EXPECT_EQ(RunHandler(EffectHandler1_routine, 0), c.result) << c.hit << " " << c.draw;
+        SCOPED_TRACE(testing::Message() << c.hit << " " << c.draw);
+        // The drop's double stores nothing: the hit's marks are all.
+        EXPECT_EQ(RunChangingBlocks(EffectHandler1_routine, PlantHitMarks(c.hit)), c.result);
         EXPECT_EQ(ChanceDraws(), c.draws);
-        ASSERT_EQ(CallsTo(kDrop).size(), c.drops) << c.hit << " " << c.draw;
-        if (c.drops) {
-            const auto d = CallsTo(kDrop)[0];
-            EXPECT_EQ(d.r2, 1u) << "the index global";
-            EXPECT_EQ(d.r3, 1u) << "one stage";
-            EXPECT_EQ(d.stack[0] & 0xFF, 1u) << "checked";
-            EXPECT_EQ(d.stack[1] & 0xFF, 0u);
-        }
+        // (user, target, the index global, one stage; checked, argument 0)
+        const std::vector<std::vector<u32>> drops{{user, target, 1, 1, 1, 0}};
+        EXPECT_EQ(Args(kDrop, 2), c.drops ? drops : std::vector<std::vector<u32>>{});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x100u);
     }
@@ -175,7 +188,7 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
     for (const auto& c : refused) {
         GridKindTableByte(c.open ? 0 : 1);
         Put16(tile + kTrFlags, 0x100 | c.terrain);
-        EXPECT_EQ(RunHandler(EffectHandler8_routine), 0u) << c.open << " " << c.terrain;
+        EXPECT_EQ(RunChangingBlocks(EffectHandler8_routine, {}), 0u) << c.open << " " << c.terrain;
         EXPECT_EQ(Logged(), std::vector<u32>{0x607C});
         EXPECT_TRUE(resolves.empty());
         EXPECT_TRUE(CallsTo(kClassB).empty());
@@ -187,7 +200,14 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
     for (bool landed : {true, false}) {
         hit = landed;
         Put8(u + kDataStatusD2, 3);
-        EXPECT_EQ(RunHandler(EffectHandler8_routine, 7), 1u) << landed;
+        PlantD2Companions();
+        EXPECT_EQ(RunChangingBlocks(EffectHandler8_routine,
+                                    PlantHitMarks(landed) + std::vector{fentest::At8(u + kDataStatusD2, 0),
+                                                                        fentest::At8(u + kDataNoD2Clear, 0),
+                                                                        fentest::At8(u + kDataLiftMode, 0)},
+                                    7),
+                  1u)
+            << landed;
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x180u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went on";
@@ -195,7 +215,11 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
     }
     // Otherwise status +0xD2 value 10 on the user, with the text by id.
     Put8(u + kDataStatusD2, 0);
-    EXPECT_EQ(RunHandler(EffectHandler8_routine), 1u);
+    PlantD2Companions();
+    EXPECT_EQ(RunChangingBlocks(EffectHandler8_routine,
+                                {fentest::At8(u + kDataStatusD2, 10), fentest::At8(u + kDataNoD2Clear, 1),
+                                 fentest::At8(u + kDataLiftMode, 2)}),
+              1u);
     EXPECT_TRUE(resolves.empty());
     EXPECT_EQ(Peek8(u + kDataStatusD2), 10u);
     EXPECT_EQ(Peek8(Data(target) + kDataStatusD2), 0u);

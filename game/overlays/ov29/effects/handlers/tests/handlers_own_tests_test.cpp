@@ -41,6 +41,12 @@ protected:
         Put8(at + kEeFlags, flags);
         Put16(at + kEeEffectId, id);
     }
+    // Both data blocks (but their masks) and the user's tile change by `rows` only.
+    void ExpectTileAndBlocks(fentest::MemoryWatch& watch, u32 tile, const std::vector<fentest::ChangedBytes>& rows) {
+        auto ranges = BlocksButMasks({u, d});
+        ranges.push_back({tile, tile + kTileBytes});
+        watch.ExpectChangesWithin(ranges, rows);
+    }
     std::vector<u32> CopiedIds(u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) out.push_back(Peek16(u + 0x194 + 2 * i));
@@ -100,12 +106,16 @@ TEST_F(OwnTestsTest, KindChangeRefusedOnSpecialGrids) {
     Ov29Through(kKindChange, &ChangeTargetKind);
     Put8(d + kDataHidden, 2); // the kind change's own refusal: already changed
     SetMs8(kMsGridKind, 164);
+    fentest::MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler282_routine), 0u);
+    ExpectBlocks(refused, {});
     EXPECT_EQ(Texts(), std::vector<u32>{0xB490});
     EXPECT_TRUE(CallsTo(kKindChange).empty());
     for (u32 kind : {0u, 165u}) {
         SetMs8(kMsGridKind, kind);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler282_routine), 1u) << "whatever the change does";
+        ExpectBlocks(watch, {}); // the change refuses itself
         const auto calls = CallsTo(kKindChange);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, user);
@@ -167,7 +177,9 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
     Fill(tile, kTileBytes, 0);
     for (u32 side : {0u, 1u, 3u}) {
         Put8(u + kDataSide, side);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler295_routine), 0u);
+        ExpectTileAndBlocks(watch, tile, {});
         const auto calls = CallsTo(kPlaceObject);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, user + kEntTileX) << "the user's tile pair";
@@ -181,13 +193,18 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
     Put16(tile + kTrFlags, kTerrainOpen);
     Put8(tile + kTrRoom, 2);
     Put8(u + kDataSide, 0);
+    fentest::MemoryWatch placed = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler295_routine), 1u);
     EXPECT_NE(Peek32(tile + kTrObject), 0u) << "the tile's new object";
+    ExpectTileAndBlocks(placed, tile, {fentest::At32(tile + kTrObject, Peek32(tile + kTrObject))});
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
     // The grid test refuses first: no object is tried.
     gridAnswer = 0;
+    Plant32(tile + kTrObject, 0);
+    fentest::MemoryWatch first = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler295_routine), 0u);
+    ExpectTileAndBlocks(first, tile, {});
     EXPECT_TRUE(CallsTo(kPlaceObject).empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0xB734});
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);

@@ -64,7 +64,15 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
             SetMs8(kMsEventByteCD38, changed ? 0 : index);
             SetMs16(m.counter, 9);
             SetMs16(m.otherCounter, 9);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler), 1u);
+            // Of the event fields, the two counters and the index; the
+            // turn's count-off of the others is the update's (its tests see it).
+            watch.ExpectChangesWithin(
+                {{Ms(0xCD00), Ms(0xCD80)}},
+                watch.AsLeftWithin({{Ms(kMsEventHalvesCD3A), Ms(0xCD4A)}, {Ms(0xCD5A), Ms(0xCD5D)}}) +
+                    std::vector{fentest::At16(Ms(m.counter), 0xFFFA), fentest::At16(Ms(m.otherCounter), 8),
+                                fentest::At8(Ms(kMsEventByteCD38), index)});
             EXPECT_EQ(Ms16(m.counter), 0xFFFAu) << "-5 posted, then a turn counted off";
             EXPECT_EQ(Ms16(m.otherCounter), 8u);
             EXPECT_EQ(Ms8(kMsEventByteCD38), index);

@@ -94,7 +94,10 @@ TEST_F(RecordsKindTest, Id330RunsTheHandlerOfTheVariablesRowOnAFreshEntry) {
     for (u32 i : {1u, 0u}) {
         SCOPED_TRACE(i);
         Plant32(index, i);
+        // The entry is built on the stack; nothing else is stored.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler330_routine, 0x12345), 0x70 + i) << "the chosen handler's result";
+        watch.ExpectUnchanged();
         const u32 count = i == 1 ? 6 : 0;
         EXPECT_EQ(seen, (std::vector<u32>{i, user, target, 0x12345, 5, 0, 0x40 + i, count, 0}));
     }
@@ -327,15 +330,20 @@ TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
         SCOPED_TRACE(c.name);
         SetMs8(kMsExtraFloorEnd, c.floorEnd);
         bcAllows = c.allows;
-        Fill(kRequest, 0x20, 0);
+        PlantDistinct(kRequest, 0x20, 0x385);
         Put16(kSecond + kSsCountdown, 200);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler385_routine), 0u);
+        // The request's word and byte, nothing else of it or of the two blocks.
+        auto ranges = BlocksButMasks({u, t});
+        ranges.push_back({kRequest, kRequest + 0x20});
+        watch.ExpectChangesWithin(
+            ranges, c.posted ? std::vector{fentest::At32(kRequest + 0x18, 1), fentest::At8(kRequest + 8, 1)}
+                             : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Logged(), c.texts);
         ASSERT_EQ(CallsTo(kName).size(), 1u);
         EXPECT_EQ((std::vector<u32>{CallsTo(kName)[0].r0, CallsTo(kName)[0].r1, CallsTo(kName)[0].r2}),
                   (std::vector<u32>{0, user, 0}));
-        EXPECT_EQ(Peek32(kRequest + 0x18), c.posted ? 1u : 0u);
-        EXPECT_EQ(Peek8(kRequest + 8), c.posted ? 1u : 0u);
         ASSERT_EQ(CallsTo(kWaitBox).size(), c.waits ? 1u : 0u);
         if (c.waits) {
             EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);

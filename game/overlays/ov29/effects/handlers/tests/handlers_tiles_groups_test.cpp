@@ -299,7 +299,19 @@ TEST_F(TilesGroupsTest, Id401PostsATileEventAtTheTargetsTile) {
         SetMs8(0x12AA8, 0);
         SetMs8(0x12AAE, 0);
         SetMs8(0x12AAF, 0);
+        SetMs32(kEventOffset, 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler401_routine), c.result);
+        // The request's bytes and the tile pair, nothing else of the mode's
+        // request fields or of the two blocks.
+        auto ranges = BlocksButMasks({u, t});
+        ranges.push_back({Ms(0x12A90), Ms(kEventOffset + 0x10)});
+        watch.ExpectChangesWithin(
+            ranges, c.allowed ? std::vector{fentest::At8(Ms(0x12AA8), 1), fentest::At8(Ms(0x12AAE), 25),
+                                            fentest::At8(Ms(0x12AAF), c.kind),
+                                            fentest::At16(Ms(kEventOffset), static_cast<u32>(kUserX + 1)),
+                                            fentest::At16(Ms(kEventOffset + 2), static_cast<u32>(kUserY))}
+                              : std::vector<fentest::ChangedBytes>{});
         if (!c.allowed) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xD144});
             EXPECT_EQ(Ms8(0x12AA8), 0u);

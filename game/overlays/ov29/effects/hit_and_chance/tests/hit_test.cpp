@@ -27,6 +27,21 @@ protected:
         EXPECT_LE(resolves[0].record + kOutcomeRecordFrameBytes, callSp) << row << ": below the caller's stack";
         EXPECT_GT(resolves[0].record, callSp - 0x100) << row;
     }
+    // The outcome's marks, planted apart from what it leaves.
+    void PlantMarks() {
+        Put8(Data(user) + kDataRefusedUse, 0x5A);
+        Put8(Data(user) + kDataRefusedNote, 0x5C);
+        Put8(Data(target) + kDataKindRequest, 0x5B);
+    }
+    // Both data blocks but their masks change by the marks only: the user
+    // refused on a miss, the target marked on a hit.
+    void ExpectMarks(fentest::MemoryWatch& watch, bool landed) {
+        watch.ExpectChangesWithin(BlocksButMasks({Data(user), Data(target)}),
+                                  landed ? std::vector{fentest::At8(Data(user) + kDataRefusedUse, 0),
+                                                       fentest::At8(Data(user) + kDataRefusedNote, 0),
+                                                       fentest::At8(Data(target) + kDataKindRequest, 1)}
+                                         : std::vector{fentest::At8(Data(user) + kDataRefusedUse, 1)});
+    }
 };
 
 TEST_F(HitTest, TheDefinitionAndThePowerReachTheResolutionAndTheAmountComesBack) {
@@ -44,7 +59,10 @@ TEST_F(HitTest, TheDefinitionAndThePowerReachTheResolutionAndTheAmountComesBack)
         Forget();
         resolves.clear();
         applies.clear();
+        PlantMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallWith(EffectHandlerCommon_routine.address, {user, target, entry, c.power}, {0});
+        ExpectMarks(watch, c.hit);
         EXPECT_EQ(out.r0, c.result) << row;
         EXPECT_EQ(Reg(3), c.power) << row << ": r3 keeps the power";
         ExpectOneRecordInTheFrame(row);
@@ -60,7 +78,6 @@ TEST_F(HitTest, TheDefinitionAndThePowerReachTheResolutionAndTheAmountComesBack)
         EXPECT_EQ(applies[0].user, user) << row;
         EXPECT_EQ(applies[0].target, target) << row;
         EXPECT_EQ(applies[0].entry, entry) << row;
-        EXPECT_EQ(Peek8(Data(user) + kDataRefusedUse), c.hit ? 0u : 1u) << row;
     }
 }
 
@@ -96,7 +113,10 @@ TEST_F(HitTest, TheDefaultHandlerAndItsCopyHitAtThePlainPowerAndAnswerOneOrZero)
                 const std::string row = Hex(handler->address) + (landed ? " hit " : " miss ") + std::to_string(dealt);
                 hit = landed;
                 amount = dealt;
+                PlantMarks();
+                fentest::MemoryWatch watch = WatchMemory();
                 EXPECT_EQ(RunHandler(*handler, 2), landed && dealt != 0 ? 1u : 0u) << row;
+                ExpectMarks(watch, landed);
                 ExpectOneRecordInTheFrame(row);
                 EXPECT_EQ(resolves[0].power, 0x100u) << row;
                 EXPECT_EQ(std::make_pair(resolves[0].user, resolves[0].target), std::make_pair(user, target)) << row;

@@ -16,7 +16,9 @@ TEST_F(CoTasksTest, WaitFramesYieldsNTimesForPositiveCountsOnly) {
         CallChanging(CoTaskWaitFrames_routine, {n, 0x22, 0x33}, {});
         EXPECT_EQ(CallsTo(CoTaskYield_routine.address).size(), yields) << n;
     }
-    Call(CoTaskSystemEnd_routine, {});
+    ForgetCalls();
+    CallChanging(CoTaskSystemEnd_routine, {}, {}); // nothing to undo
+    EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
 } // namespace

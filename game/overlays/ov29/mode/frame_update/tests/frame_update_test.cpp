@@ -6,6 +6,7 @@
 // message state), the saturating frame count, the mode value's map
 // layer, the turn timer, and the picture animation and the float marker on
 // their own.
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -138,6 +139,35 @@ protected:
         Put8(kTile + 7, 0x2A);
     }
     std::vector<u32> Order() { return CallOrder(); }
+    // The frame's own fields: the frame counter, the turn timer's bytes and
+    // countdown, the mode's icon priority, floor count and timer flag, and
+    // the scroll words of both map layers.
+    static constexpr u32 Ms(u32 offset) { return kModeStateBlock + offset; }
+    static std::vector<std::pair<u32, u32>> Own() {
+        return {{kFrameRecord, kFrameRecord + 4},
+                {kFlags, kFlags + 16},
+                {kMapA, kMapA + 16},
+                {kMapB, kMapB + 16},
+                {Ms(kMsIconPriority) - 1, Ms(kMsIconPriority) + 2},
+                {Ms(kMsFloorStart01C) - 2, Ms(kMsFloorStart01C) + 4},
+                {Ms(kMsTimerFlag) - 1, Ms(kMsTimerFlag) + 2}};
+    }
+    // An update under a watch: of its own fields, `rows`, and those of
+    // `asLeft` (another test's subject) as the call left them; the steps'
+    // own state is theirs.
+    void UpdateChanging(const std::vector<fentest::ChangedBytes>& rows,
+                        const std::vector<std::pair<u32, u32>>& asLeft = {}) {
+        MemoryWatch watch = WatchMemory();
+        Call(ModeFrameUpdate_routine, {});
+        watch.ExpectChangesWithin(Own(), watch.AsLeftWithin(asLeft) + rows);
+    }
+    // Own() but the mode's floor count and the timer's.
+    static std::vector<std::pair<u32, u32>> AllBut(std::initializer_list<u32> kept) {
+        std::vector<std::pair<u32, u32>> out;
+        for (const auto& range : Own())
+            if (std::find(kept.begin(), kept.end(), range.first) == kept.end()) out.push_back(range);
+        return out;
+    }
     u32 timerCheck = 0;
     std::vector<s32> quadsX; // left x of each object the number drew
 };
@@ -150,7 +180,16 @@ TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
     SetMs16(kFocusOffset + 2, 0xFFFF);
     SetMs8(kMsSecondLayerScroll, 0);
     Plant32(kFrameRecord, 41);
-    Call(ModeFrameUpdate_routine, {});
+    Plant32(kMapA + 4, 0xDEAD);
+    Plant32(kMapA + 8, 0xBEEF);
+    Plant32(kMapB + 4, 0xDEAD);
+    Plant32(kMapB + 8, 0xBEEF);
+    SetMs8(kMsIconPriority, 0x5A);
+    // The scroll words, the priority and the count first-hand; the floor
+    // count and the timer are theirs below.
+    UpdateChanging({At32(kMapB + 4, 0x123), At32(kMapB + 8, 0xFFFFFFF0), At32(kMapA + 4, 0), At32(kMapA + 8, 0),
+                    At8(Ms(kMsIconPriority), 3), At32(kFrameRecord, 42)},
+                   {{kFlags, kFlags + 16}, {Ms(kMsFloorStart01C), Ms(kMsFloorStart01C) + 2}});
     EXPECT_EQ(Order(),
               (std::vector<u32>{kRowsStep, kBgUpdate, kViewDisplay, kTurnCounters, kPanelValues, kMapLayer,
                                 kStatusLine, kTilePtr, kTileDisplay, kEffectDraw, kCallbackStep, kViewStep}));
@@ -176,7 +215,10 @@ TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
     Plant32(kMapA + 4, 0xDEAD);
     SetMs8(kMsSecondLayerScroll, 1);
     SetMs32(kMsViewOffsetY, 0xFFFF0040); // a y difference of 0x10000 is cut to 16 bits
-    Call(ModeFrameUpdate_routine, {});
+    Plant32(kMapB + 8, 0xBEEF);
+    UpdateChanging({At32(kMapB + 4, 0x123), At32(kMapB + 8, 0), At32(kMapA + 4, 0x123), At32(kMapA + 8, 0),
+                    At8(Ms(kMsIconPriority), 2), At32(kFrameRecord, 43)},
+                   {{kFlags, kFlags + 16}, {Ms(kMsFloorStart01C), Ms(kMsFloorStart01C) + 2}});
     EXPECT_EQ(Ms8(kMsIconPriority), 2u);
     EXPECT_EQ(Peek32(kMapA + 4), 0x123u);
     EXPECT_EQ(Peek32(kMapA + 8), 0u);
@@ -189,7 +231,7 @@ TEST_F(ModeFrameUpdateTest, UpdateOffOrNoModeState) {
     SetMs8(kMsTimerFlag, 1);
     SetMs16(kMsFloorStart01C, 5);
     Plant32(kFrameRecord, 0xFFFFFFFF);
-    Call(ModeFrameUpdate_routine, {});
+    UpdateChanging({At32(kFrameRecord, 0)});
     EXPECT_TRUE(Order().empty());
     EXPECT_EQ(Peek32(kFrameRecord), 0u) << "only the frame counter advances";
     EXPECT_EQ(Ms16(kMsFloorStart01C), 5u);
@@ -197,7 +239,7 @@ TEST_F(ModeFrameUpdateTest, UpdateOffOrNoModeState) {
 
     Put8(kFlags + 3, 1);
     Plant32(kModeStatePointerWord, 0);
-    Call(ModeFrameUpdate_routine, {});
+    UpdateChanging({});
     EXPECT_TRUE(Order().empty());
     EXPECT_EQ(Peek32(kFrameRecord), 0u) << "no block: not even the counter";
 }
@@ -223,7 +265,10 @@ TEST_F(ModeFrameUpdateTest, FrameCountSaturatesAndModeValueChoosesTheLayer) {
         Plant32(kFrameRecord + 4, c.modeValue);
         Put8(kGlobalBytes + 2, c.byte2);
         SetMs16(kMsFloorStart01C, static_cast<u32>(c.countBefore));
-        Call(ModeFrameUpdate_routine, {});
+        UpdateChanging(c.countAfter != c.countBefore
+                           ? std::vector{At16(Ms(kMsFloorStart01C), static_cast<u32>(c.countAfter))}
+                           : std::vector<fentest::ChangedBytes>{},
+                       AllBut({Ms(kMsFloorStart01C) - 2}));
         EXPECT_EQ(static_cast<s16>(Ms16(kMsFloorStart01C)), c.countAfter) << c.countBefore;
         std::vector<u32> draws;
         for (const auto& call : CallsTo(kMapLayer)) draws.push_back(call.r0);
@@ -261,7 +306,10 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         Plant32(kFlags + 12, static_cast<u32>(c.countdown));
         timerCheck = c.check;
         Plant32(kRows + ov29::kSsRowState, c.row);
-        Call(ModeFrameUpdate_routine, {});
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.wantFlag != c.flag) rows.push_back(At8(Ms(kMsTimerFlag), c.wantFlag));
+        if (c.wantCountdown != c.countdown) rows.push_back(At32(kFlags + 12, static_cast<u32>(c.wantCountdown)));
+        UpdateChanging(rows, AllBut({kFlags, Ms(kMsTimerFlag) - 1}));
         EXPECT_EQ(Ms8(kMsTimerFlag), c.wantFlag) << c.countdown << " flag " << c.flag;
         EXPECT_EQ(static_cast<s32>(Peek32(kFlags + 12)), c.wantCountdown) << c.countdown << " flag " << c.flag;
         EXPECT_EQ(CallsTo(kTimerCheck).size(), c.checked ? 1u : 0u) << c.countdown << " flag " << c.flag;
@@ -278,7 +326,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
 
 TEST_F(ModeFrameUpdateTest, NoTileNoTileDisplay) {
     Plant32(kDefaultTileWord, 0);
-    Call(ModeFrameUpdate_routine, {});
+    UpdateChanging({}, AllBut({}));
     EXPECT_TRUE(CallsTo(kTileDisplay).empty());
     EXPECT_EQ(CallsTo(kEffectDraw).size(), 1u);
     EXPECT_EQ(CallsTo(kCallbackStep).size(), 1u);

@@ -56,7 +56,13 @@ TEST_F(Ov29HintsTest, AHintIsShownOnceWhileItsFlagIsClearAndItsTextNotEmpty) {
         Put16(kHint + 4, kHintText);
         Plant32(kFlagWord, c.flagWord);
         const std::string what = std::to_string(c.flag) + " '" + c.text + "' log " + std::to_string(c.log);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ShowHintOnce_routine, {kHint, c.log}).r0, c.shown ? 1u : 0u) << what;
+        // Of the flag words and the hint, only the hint's flag word, and only
+        // when shown (the box, text scratch and log are their own).
+        watch.ExpectChangesWithin({{kFlagBlock, kFlagBlock + 0x100}, {kHint, kHint + 8}},
+                                  c.shown ? std::vector{fentest::At32(kFlagWord, c.flagWordAfter)}
+                                          : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Peek32(kFlagWord), c.flagWordAfter) << what;
         EXPECT_EQ(ArgsOf(kSevenTarget, 1), c.shown ? Args{{7}} : Args{}) << what;
         ASSERT_EQ(printed.size(), c.shown ? 1u : 0u) << what;

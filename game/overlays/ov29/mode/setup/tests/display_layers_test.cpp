@@ -44,7 +44,8 @@ TEST_F(DisplayLayersTest, SetupGivesBothScreensTheModesRows) {
 }
 
 TEST_F(DisplayLayersTest, PlainAndSwappedOrdersChangeOnlyTheTopScreen) {
-    Call(DispLayerOrderInit_routine, {});
+    // The starting orders: top screen swapped, bottom screen plain.
+    CallChanging(DispLayerOrderInit_routine, {}, {OrderRow(0, {1, 0, 2, 3}), OrderRow(1, {0, 1, 2, 3})});
     CallChanging(DispLayerOrderPlain_routine, {}, {OrderRow(0, {0, 1, 2, 3})});
     CallChanging(DispLayerOrderSwapped_routine, {}, {OrderRow(0, {1, 0, 2, 3})});
 }
@@ -64,7 +65,7 @@ TEST_F(DisplayLayersTest, PlainVeneersPassEverythingOn) {
     for (const Veneer& v : veneers) {
         Plant32(v.word, target);
         Fake(target, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
-        EXPECT_EQ(Call(*v.routine, {1, 20, 300, 4000}).r0, 4321u) << std::hex << v.routine->address;
+        EXPECT_EQ(CallChanging(*v.routine, {1, 20, 300, 4000}, {}), 4321u) << std::hex << v.routine->address;
         const auto calls = CallsTo(target);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";

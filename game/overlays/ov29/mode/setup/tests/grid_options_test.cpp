@@ -179,7 +179,9 @@ TEST_F(GridOptionsTest, AreaResetsOfTheGameRecords) {
 }
 
 TEST_F(GridOptionsTest, TheEmptySetUpStepKeepsEveryRegister) {
+    fentest::MemoryWatch watch = WatchMemory();
     const auto out = CallWith(ModeSetupNoOp_routine.address, {0x11, 0x22, 0x33, 0x44});
+    watch.ExpectUnchanged();
     EXPECT_EQ(out.r0, 0x11u);
     EXPECT_EQ(out.r1, 0x22u);
     EXPECT_EQ(Reg(2), 0x33u);

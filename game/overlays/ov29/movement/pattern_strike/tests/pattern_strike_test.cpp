@@ -135,6 +135,20 @@ protected:
         CallWith(spared ? PatternTileStrikeSpared_routine.address : PatternTileStrike_routine.address,
                  {actor, centre, kScratch, index}, {kParamA, b});
     }
+    // The entities' records and data blocks (`more` besides the actor's and
+    // the centre's) change by `rows` only: the names, lines and records of a
+    // strike are the log's and the doubles'.
+    void ExpectEntities(fentest::MemoryWatch& watch, std::initializer_list<u32> more,
+                        const std::vector<fentest::ChangedBytes>& rows = {}) {
+        std::vector<std::pair<u32, u32>> ranges;
+        std::vector<u32> all{actor, centre};
+        all.insert(all.end(), more.begin(), more.end());
+        for (u32 e : all) {
+            ranges.push_back({e, e + kGridEntityBytes});
+            ranges.push_back({Data(e), Data(e) + kDataBytes});
+        }
+        watch.ExpectChangesWithin(ranges, rows);
+    }
     void Forget2() {
         Forget();
         ForgetRecordArgs();
@@ -154,7 +168,9 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     held[guard] = {21};
     List(kListOne, {{1, 0}});
     Terrain(11, 13, 0);
+    fentest::MemoryWatch guarded = WatchMemory();
     Strike(false, 1, 0);
+    ExpectEntities(guarded, {guard});
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
     EXPECT_EQ(names.size(), 1u);
     EXPECT_EQ(String(Peek32(kSecond + kSsParams + 0x38)), "B78:K1:189") << "the guard's name in slot 0";
@@ -162,7 +178,9 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     Forget2();
     held.clear();
     tileCode = 4;
+    fentest::MemoryWatch refused = WatchMemory();
     Strike(true, 1, 0);
+    ExpectEntities(refused, {guard});
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
     EXPECT_TRUE(names.empty()) << "the tile-code refusal names nobody";
     EXPECT_TRUE(effects.empty());
@@ -298,8 +316,10 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
             Plant32(Data(victim) + kDataStatsBits, 0);
             for (u32 cls = c.refusal; cls != 0; cls >>= 8)
                 Plant32(Data(victim) + kDataStatsBits, Peek32(Data(victim) + kDataStatsBits) | 1u << (cls & 0xFF));
+            fentest::MemoryWatch watch = WatchMemory();
             CallWith(c.spared ? PatternStrikeDamageSpared_routine.address : PatternStrikeDamage_routine.address,
                      {actor, victim, kParamA, 7}, {amount});
+            ExpectEntities(watch, {victim}); // the record is the routine's stack
             ASSERT_EQ(damage.size(), 1u) << c.what;
             EXPECT_EQ(damage[0], (Hit{actor, victim, c.amount, 0, damage[0].record, kParamA, 7})) << c.what;
             // A refusal names the victim and logs the class's message.
@@ -321,10 +341,14 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
     // A victim the lift excludes or one gone takes nothing.
     damage.clear();
     Put8(Data(victim) + kDataLiftMode, 1); // lifted: the strike's effect passes it by
+    fentest::MemoryWatch lifted = WatchMemory();
     CallWith(PatternStrikeDamage_routine.address, {actor, victim, kParamA, 7}, {30});
+    ExpectEntities(lifted, {victim});
     Put8(Data(victim) + kDataLiftMode, 0);
     Free(victim);
+    fentest::MemoryWatch gone = WatchMemory();
     CallWith(PatternStrikeDamageSpared_routine.address, {actor, victim, kParamA, 7}, {30});
+    gone.ExpectUnchanged();
     EXPECT_TRUE(damage.empty());
 }
 

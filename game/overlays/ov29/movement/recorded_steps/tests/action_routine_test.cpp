@@ -97,6 +97,22 @@ protected:
         Put16(e + kEntTileY, static_cast<u32>(y + kStepY[dir]));
         Call(RecordMoveStep_routine, {e, dir, kScratch});
     }
+    // What playing `steps` recorded steps leaves on an entity: on its last
+    // tile's pixels, its pose of the last step's direction, each step's
+    // frames run down, the list emptied with its index past the end, its
+    // moving mark (flag 0x2000 of `flags`, as they were before) cleared.
+    std::vector<fentest::ChangedBytes> Played(u32 e, s32 x, s32 y, u32 steps, u32 lastDir, u32 flags) {
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(Data(e) + kDataFlags, flags & ~0x2000u),
+                                                fentest::At32(e + kEntPixelX, static_cast<u32>(x)),
+                                                fentest::At32(e + kEntPixelY, static_cast<u32>(y)),
+                                                fentest::At8(e + kEntAnimStep, 0),
+                                                fentest::At8(e + kEntAnimRequest, 0),
+                                                fentest::At8(e + kEntFacingRequest, lastDir),
+                                                fentest::At16(Data(e) + kDataMoveCount, 0),
+                                                fentest::At16(Data(e) + kDataMoveIndex, steps)};
+        for (u32 k = 0; k < steps; k++) rows.push_back(fentest::At16(Step(e, k) + kStepFrames, 0));
+        return rows;
+    }
     u32 Act(u32 context = 0xC0FFEE) { return Call(EntityActionRoutine_routine, {context}).r0; }
     // The calls of the routines in `watched`, in order, as (address, r0).
     std::vector<std::pair<u32, u32>> Calls(std::initializer_list<u32> watched) {
@@ -189,11 +205,26 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         Put8(ActorData(5) + kDataStatusD0, c.d0);
         Put8(ActorData(5) + kDataStatusC4, c.c4);
         Put8(e + kEntFacingRequest, 0x55);
+        Put8(e + kEntAnimStep, 0x5A);
+        Put8(e + kEntAnimRequest, 0x5C);
         Put8(ActorData(5) + kDataDirection, c.dir);
         Put8(ActorData(5) + kDataRefused, 1);
         Put16(ActorData(5) + kDataFrontX, static_cast<u32>(c.fx));
         Put16(ActorData(5) + kDataFrontY, static_cast<u32>(c.fy));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Act(), 0u);
+        // Of both actors and their data: the refusal cleared and, for a
+        // turn, the facing asked for with the turn pose.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(ActorData(5) + kDataRefused, 0)};
+        if (c.turned != 8)
+            rows = rows + std::vector{fentest::At8(e + kEntFacingRequest, c.turned),
+                                      fentest::At8(e + kEntAnimStep, 0), fentest::At8(e + kEntAnimRequest, 7)};
+        watch.ExpectChangesWithin({{e, e + kGridEntityBytes},
+                                   {ActorData(5), ActorData(5) + kDataBytes},
+                                   {leader, leader + kGridEntityBytes},
+                                   {ActorData(0), ActorData(0) + kDataBytes},
+                                   {Ms(kMsFloorStart0C4) - 4, Ms(kMsFloorStart0C4) + 8}},
+                                  rows);
         EXPECT_EQ(Peek8(ActorData(5) + kDataRefused), 0u);
         ASSERT_EQ(CallsTo(kSetAnim).size(), c.turned != 8 ? 1u : 0u) << c.fx << "," << c.fy;
         if (c.turned != 8) {
@@ -234,7 +265,18 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
         seen.push_back(
             {S32(leader + kEntPixelX), S32(leader + kEntPixelY), S32(other + kEntPixelX), S32(other + kEntPixelY)});
     };
+    const u32 leaderFlags = Peek16(Data(leader) + kDataFlags), otherFlags = Peek16(Data(other) + kDataFlags);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Act(), 1u);
+    watch.ExpectChangesWithin({{leader, leader + kGridEntityBytes},
+                               {Data(leader), Data(leader) + kDataBytes},
+                               {other, other + kGridEntityBytes},
+                               {Data(other), Data(other) + kDataBytes},
+                               {Ms(kMsHalf1DC) - 4, Ms(kMsHalf1DE) + 6}},
+                              Played(leader, 11 * 6144 + 3072, 11 * 6144 + 4096, 2, 0, leaderFlags) +
+                                  Played(other, 29 * 6144 + 3072, 5 * 6144 + 4096, 1, 6, otherFlags) +
+                                  std::vector{fentest::At16(Ms(kMsHalf1DC), (11 * 6144 + 3072) >> 8),
+                                              fentest::At16(Ms(kMsHalf1DE), (10 * 6144 + 4096 + 12 * 512) >> 8)});
     ASSERT_EQ(frames, 24u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(24, 7));
     // Frame f shows f glides done: the leader at 2 x 256 a frame right, then

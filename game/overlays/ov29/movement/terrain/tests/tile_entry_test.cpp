@@ -35,10 +35,14 @@ protected:
         Put16(kPos, static_cast<u32>(x));
         Put16(kPos + 2, static_cast<u32>(y));
         Four out{};
-        for (size_t i = 0; i < 4; i++) out[i] = Call(*kTests[i], {e, kPos}).r0;
+        // A test stores nothing: seen under a watch for each test's first
+        // positions (a watch copies main RAM; the rest run bare).
+        for (size_t i = 0; i < 4; i++)
+            out[i] = watched > 0 ? CallChanging(*kTests[i], {e, kPos}, {}) : Call(*kTests[i], {e, kPos}).r0;
+        if (watched > 0) watched--;
         return out;
     }
-    u32 e = 0;
+    u32 e = 0, watched = 2;
 };
 
 TEST_F(TileEntryTest, OutsideTheGridIsBlocked) {

@@ -311,12 +311,11 @@ TEST_F(RandomWarpTest, WrappersWarpOnlyFromABlockedTile) {
 }
 
 TEST_F(RandomWarpTest, VeneersCallTheRoutinesOfTheirWords) {
-    Call(EntityRoutineVeneerA_routine, {target, 7, 7});
-    Call(EntityRoutineVeneerB_routine, {target, 7, 7});
-    ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
-    ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
-    EXPECT_EQ(CallsTo(kVeneerA)[0].r0, target);
-    EXPECT_EQ(CallsTo(kVeneerB)[0].r0, target);
+    ForgetCalls();
+    CallChanging(EntityRoutineVeneerA_routine, {target, 7, 7}, {});
+    CallChanging(EntityRoutineVeneerB_routine, {target, 7, 7}, {});
+    // (entity, 0, 1) and (entity, 1, 1).
+    ExpectCallList({{kVeneerA, {target, 0, 1}}, {kVeneerB, {target, 1, 1}}});
 }
 
 } // namespace

@@ -66,7 +66,10 @@ TEST_F(Ov29CaptionTest, TheContentRoutineDrawsTheCaptionsTextAtItsCorner) {
     Put16(kCaption + 2, 0xBEEF);
     std::string drawn;
     Fake(TextDrawString_routine.address, [&](u32* r) { drawn = fentest::GuestString(r[3]); });
+    // The caption word and record kept (the text's scratch is its fetch's).
+    fentest::MemoryWatch watch = WatchMemory();
     Call(CaptionWindowDraw_routine, {kWindow});
+    watch.ExpectChangesWithin({{kCaptionWord, kCaptionWord + 4}, {kCaption, kCaption + 8}}, {});
     const auto draw = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(draw.size(), 1u);
     EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kWindow, 4, 0}));
@@ -91,7 +94,13 @@ TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
             r[0] = r[1] = r[2] = r[3] = 0xDEAD;
         });
         Fake(kScreen, [](u32*) { return 77u; });
-        EXPECT_EQ(Call(Ov31CallKeepLoaded_routine, {11, 22, 33, 44}).r0, 77u);
+        // Nothing stored; the slots are the load double's when it ran.
+        EXPECT_EQ(CallChanging(Ov31CallKeepLoaded_routine, {11, 22, 33, 44},
+                               present
+                                   ? std::vector<fentest::ChangedBytes>{}
+                                   : std::vector{fentest::At32(kGroupSlots, 34), fentest::At32(kGroupSlots + 4, 14),
+                                                 fentest::At32(kGroupSlots + 8, 2)}),
+                  77u);
         const auto screen = CallsTo(kScreen);
         ASSERT_EQ(screen.size(), 1u);
         EXPECT_EQ(std::vector<u32>({screen[0].r0, screen[0].r1, screen[0].r2, screen[0].r3}),

@@ -90,9 +90,18 @@ protected:
     }
     u32 Digits(s32 v) { return CallChanging(DecimalDigitCount_routine, {static_cast<u32>(v)}, {}); }
     u32 Colour(u32 bank, u32 index) { return kColours + (bank * 256 + index) * 2; }
-    void Line() {
+    // The line drawn under a watch: its objects are the routine's stack and
+    // the drawer's; of memory only the held byte (stored clear by each
+    // number) and the screen flags change, `flags` exact or, where absent,
+    // as left (their own test's subject).
+    void Line(const std::vector<fentest::ChangedBytes>* flags = nullptr) {
         drawn.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DrawStatusLine_routine, {});
+        std::vector<fentest::ChangedBytes> rows =
+            flags != nullptr ? *flags : watch.AsLeftWithin({{kScreenFlags, kScreenFlags + 4}});
+        if (!drawn.empty()) rows.push_back(fentest::At8(kH + 0x12, 0));
+        watch.ExpectChanges(rows);
     }
     // The (x, u) of the glyphs drawn, u / 10 being the glyph row.
     std::vector<std::pair<s32, u32>> Glyphs(size_t from = 0, size_t to = ~size_t(0)) {
@@ -256,7 +265,9 @@ TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) 
         Points(c.cur, 80, 20); // acting below a quarter of 100
         Put16(d + kDataHalf146, c.thousands);
         Plant32(kScreenWord, c.screenBit);
-        Line();
+        std::vector<fentest::ChangedBytes> flags{fentest::At8(kScreenFlags, c.flag0)};
+        if (c.flag1 != 0xEE) flags.push_back(fentest::At8(kScreenFlags + 1, c.flag1));
+        Line(&flags);
         ASSERT_FALSE(drawn.empty());
         EXPECT_EQ(drawn[0].colours, Colour(2, c.colour));
         EXPECT_EQ(Peek8(kScreenFlags), c.flag0);
@@ -276,17 +287,18 @@ TEST_F(StatusLineTest, ASpecialGridOrAFloorFlagChangesTheStart) {
 
 TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
     SetMs32(kMsFollowed, 0);
-    Line();
+    const std::vector<fentest::ChangedBytes> untouched;
+    Line(&untouched);
     EXPECT_TRUE(drawn.empty());
     SetMs32(kMsFollowed, focus);
     Plant32(focus + kEntKind, 0);
-    Line();
+    Line(&untouched);
     EXPECT_TRUE(drawn.empty());
     Plant32(focus + kEntKind, kKindActor);
     Put8(kH + 0x12, 1);
-    Line();
+    const std::vector<fentest::ChangedBytes> none;
+    Line(&none); // no flag touched
     EXPECT_TRUE(drawn.empty());
-    EXPECT_EQ(Peek8(kScreenFlags), 0xEEu) << "no flag touched";
 }
 
 TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {

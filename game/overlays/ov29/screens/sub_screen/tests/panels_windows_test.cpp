@@ -587,7 +587,14 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         ForgetCalls();
+        // Of the card's maps, the cells as the fill leaves them (checked
+        // below) and both maps marked for upload.
+        const std::vector<std::pair<u32, u32>> card{
+            {kCellsA, kCellsA + 0x800}, {kCellsB, kCellsB + 0x800}, {kMapA, kMapA + 0x20}, {kMapB, kMapB + 0x20}};
+        fentest::MemoryWatch opened = WatchMemory();
         EXPECT_EQ(Call(*c.open, {}).r0, 1u);
+        opened.ExpectChangesWithin(card, opened.AsLeftWithin({card[0], card[1]}) +
+                                             std::vector{fentest::At8(kMapA + 1, 1), fentest::At8(kMapB + 1, 1)});
         std::vector<u32> want = {kParamsFill, TeamCardGfxInit_routine.address, Ov10MapPairFill_routine.address};
         if (c.step == InfoWindowOpenDirect_routine.address) {
             want.push_back(c.step);
@@ -610,7 +617,9 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
         Put8(kMapA + 1, 0);
         Put8(kMapB + 1, 0);
         ForgetCalls();
+        fentest::MemoryWatch left = WatchMemory();
         EXPECT_EQ(Call(*c.leave, {}).r0, 1u);
+        left.ExpectChangesWithin(card, {}); // the maps as they were
         std::vector<u32> leave = {TeamCardGfxRelease_routine.address};
         if (c.leaveStep) leave.push_back(c.leaveStep);
         EXPECT_EQ(Order(), leave);

@@ -66,6 +66,40 @@ protected:
         Plant32(kState + kSsRoutines + kRsLeave, Routine(state, kLeave));
     }
     void Step() { Call(ModeFrameBgUpdate_routine, {}); }
+    // The phase word, and a routine set as SetSubScreenRoutines leaves it.
+    static fentest::ChangedBytes PhaseRow(u32 phase) { return fentest::At32(kState + kSsPhase, phase); }
+    static std::vector<fentest::ChangedBytes> SetRows(u32 enter, u32 second, u32 frame, u32 leave) {
+        const u32 set = kState + kSsRoutines;
+        return {fentest::At32(set + kRsEnter, enter), fentest::At32(set + kRsSecond, second),
+                fentest::At32(set + kRsFrame, frame), fentest::At32(set + kRsLeave, leave),
+                fentest::At8(set + kRsFirstFrame, 1)};
+    }
+    // Entering `state`: its number, no request pending, its set, the map
+    // marked dirty (its cells refilled by the fill, whose tests see them).
+    std::vector<fentest::ChangedBytes> EnterRows(fentest::MemoryWatch& watch, u32 state, u32 phase) {
+        const bool four = state & 1;
+        return watch.AsLeftWithin({{kCells, kCells + 8}}) +
+               std::vector{PhaseRow(phase), fentest::At16(kState + kSsState, state),
+                           fentest::At32(kState + kSsPending, 0), fentest::At8(kMap + 1, 1)} +
+               SetRows(Routine(state, kEnter), four ? Routine(state, kSecond) : 0, Routine(state, kFrame),
+                       Routine(state, kLeave));
+    }
+    // A step under a watch: the machine's record, the map and its cells
+    // change by `rows` only (the routines and animations are doubles).
+    void StepChanging(const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectMachine(watch, rows);
+    }
+    void ExpectMachine(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{kState, kState + 48}, {kMap, kMap + 32}, {kCells, kCells + 8}}, rows);
+    }
+    // A step that enters `state`, ending in `phase`.
+    void StepEntering(u32 state, u32 phase) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        ExpectMachine(watch, EnterRows(watch, state, phase));
+    }
     u32 Phase() { return Peek32(kState + kSsPhase); }
     s32 S16(u32 address) { return static_cast<s16>(Peek16(address)); }
     std::vector<u32> AnimModes() {
@@ -88,19 +122,20 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     Put16(kCells, 0xAAAA);
     Call(RequestSubScreenState_routine, {3});
     EXPECT_EQ(Peek32(kState + kSsPending), 1u);
-    Step(); // phase 5: the leave animation
+    StepChanging({fentest::At8(kState + kSsAnim, 1), PhaseRow(6)}); // phase 5: the leave animation
     EXPECT_EQ(Phase(), 6u);
     EXPECT_EQ(AnimModes(), std::vector<u32>{2});
     busy = 1;
-    Step(); // the slot is busy: still leaving
+    StepChanging({}); // the slot is busy: still leaving
     EXPECT_EQ(Phase(), 6u);
     EXPECT_TRUE(seen.empty());
     busy = 0;
-    Step(); // the old state's leave, finished: its set is cleared
+    StepChanging(std::vector{PhaseRow(2)} +
+                 SetRows(0, 0, 0, 0)); // the old state's leave, finished: its set is cleared
     EXPECT_EQ(Phase(), 2u);
     EXPECT_EQ(seen, std::vector<std::string>{"0L"});
     EXPECT_EQ(Peek32(kState + kSsRoutines + kRsLeave), 0u);
-    Step(); // enter state 3 with its four routines
+    StepEntering(3, 4); // enter state 3 with its four routines
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E"}));
     EXPECT_EQ(S16(kState + kSsState), 3);
     EXPECT_EQ(Peek32(kState + kSsRoutines + kRsSecond), Routine(3, kSecond));
@@ -112,10 +147,10 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     EXPECT_EQ(AnimModes(), (std::vector<u32>{2, 1}));
     EXPECT_EQ(Phase(), 4u);
     busy = 1;
-    Step(); // the second routine runs while the enter animation plays
+    StepChanging({}); // the second routine runs while the enter animation plays
     EXPECT_EQ(Phase(), 4u);
     busy = 0;
-    Step();
+    StepChanging({PhaseRow(5)});
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E", "3S", "3S"}));
     // The frame routine gets the routine set.
@@ -130,7 +165,10 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
 TEST_F(SubScreenMachineTest, WithoutAnimationTheSlotIsNeverAsked) {
     Settle(2);
     Call(RequestSubScreenState_routine, {5});
-    for (int i = 0; i < 3; i++) Step();
+    Put8(kState + kSsAnim, 0x5A); // the change's own flag, copied from the next one
+    StepChanging({fentest::At8(kState + kSsAnim, 0), PhaseRow(6)});
+    StepChanging(std::vector{PhaseRow(2)} + SetRows(0, 0, 0, 0));
+    StepEntering(5, 5);
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(S16(kState + kSsState), 5);
     EXPECT_EQ(seen, (std::vector<std::string>{"2L", "5E"}));
@@ -138,7 +176,7 @@ TEST_F(SubScreenMachineTest, WithoutAnimationTheSlotIsNeverAsked) {
     EXPECT_TRUE(CallsTo(kAnimMode).empty());
     // With +2 clear after entering the machine stays in phase 4.
     Plant32(kState + kSsPhase, 4);
-    Step();
+    StepChanging({});
     EXPECT_EQ(Phase(), 4u);
 }
 
@@ -149,21 +187,22 @@ TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
     CallChanging(SetSubScreenHoldEnter_routine, {0x101}, {fentest::At8(kState + kSsHoldEnter, 1)}); // its low byte
     CallChanging(SetSubScreenHoldAfter_routine, {0x101}, {fentest::At8(kState + kSsHoldAfter, 1)});
     Call(RequestSubScreenState_routine, {1});
-    Step();
-    Step(); // leave: the enter hold sends it to phase 1
+    Put8(kState + kSsAnim, 0x5A);
+    StepChanging({fentest::At8(kState + kSsAnim, 0), PhaseRow(6)});
+    StepChanging(std::vector{PhaseRow(1)} + SetRows(0, 0, 0, 0)); // leave: the enter hold sends it to phase 1
     EXPECT_EQ(CallChanging(SubScreenPhaseIs1_routine, {}, {}), 1u);
-    Step();
+    StepChanging({});
     EXPECT_EQ(Phase(), 1u);
     Call(SetSubScreenHoldEnter_routine, {0});
-    Step();
+    StepChanging({PhaseRow(2)});
     EXPECT_EQ(Phase(), 2u);
-    Step(); // entered, then held
+    StepEntering(1, 3); // entered, then held
     EXPECT_EQ(CallChanging(SubScreenPhaseIs3_routine, {}, {}), 1u);
     EXPECT_EQ(seen.back(), "1E");
-    Step();
+    StepChanging({});
     EXPECT_EQ(Phase(), 3u);
     Call(SetSubScreenHoldAfter_routine, {0});
-    Step();
+    StepChanging({PhaseRow(5)});
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {1}, {}), 1u);
 }
@@ -227,7 +266,9 @@ TEST_F(SubScreenMachineTest, AStateOutsideTheTableKeepsTheOldRoutines) {
     Put8(kMap + 1, 0);
     Plant32(kState + kSsPhase, 2);
     Put16(kState + kSsRequested, 9);
-    Step();
+    Plant32(kState + kSsPending, 0x5A5B5C5D);
+    // The state taken, the request cleared, settled; no set, no map.
+    StepChanging({PhaseRow(5), fentest::At16(kState + kSsState, 9), fentest::At32(kState + kSsPending, 0)});
     EXPECT_EQ(Peek16(kCells), 0xAAAAu);
     EXPECT_EQ(Peek8(kMap + 1), 0u);
 }
@@ -260,16 +301,28 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
     Ov29Through(kReset, &ModeResetViaOv10);
     Ov29Through(kFill, &FillPartyPanels);
+    // Of the machine's record, only the panels (the fill's and the reset's,
+    // their tests see them) and what `rows` give.
+    const std::vector<std::pair<u32, u32>> panels{{kState + ov29real::kPbPanels, kState + ov29real::kPbShown + 2}};
+    const auto refresh = [&](const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(PartyPanelsRefresh_routine, {});
+        watch.ExpectChangesWithin({{kState, kState + ov29real::kPbShown + 2}}, watch.AsLeftWithin(panels) + rows);
+    };
     Settle(0);
     Put8(kRecordIs1 + 2, 3);
-    Call(PartyPanelsRefresh_routine, {});
+    refresh({});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kFill, ov29real::kPanelsShown}));
     ExpectPanelsCleared(kState);
     ForgetCalls();
     Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
     Put8(kRecordIs1 + 2, 1);
     Put8(kRecordGet + 2, 1);
-    Call(PartyPanelsRefresh_routine, {});
+    Plant32(kState + kSsPending, 0x5A5B5C5D);
+    Put16(kState + kSsRequested, 0x5A5B);
+    Put8(kState + kSsByte40, 0x5A);
+    refresh({fentest::At32(kState + kSsPending, 1), fentest::At16(kState + kSsRequested, 1),
+             fentest::At8(kState + kSsByte40, 0)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kFill, ov29real::kPanelsShown}));
     EXPECT_EQ(Peek8(kState + ov29real::kPbPanels + 92), 0u) << "filled, not released: unused";
     EXPECT_EQ(Peek16(kState + ov29real::kPbPanels + 92 + 0x4A), 0xEEEEu);
@@ -280,7 +333,7 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     ForgetCalls();
     Settle(1);
     Plant32(kState + kSsPending, 0);
-    Call(PartyPanelsRefresh_routine, {});
+    refresh({});
     EXPECT_EQ(Peek32(kState + kSsPending), 0u);
     // The state-4 hook: only in panel mode 4 with state 4 shown.
     constexpr u32 kFar = 0x021D1000;

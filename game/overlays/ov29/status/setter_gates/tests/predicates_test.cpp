@@ -84,6 +84,14 @@ TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
 }
 
 TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
+    const auto ExpectRecordsKept = [&](fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges;
+        for (u32 e : {user, party, target}) {
+            ranges.push_back({e, e + kGridEntityBytes});
+            ranges.push_back({Data(e), Data(e) + kDataBytes});
+        }
+        watch.ExpectChangesWithin(ranges, {});
+    };
     Bit(party, 9);
     // The party entity's class-15 record of group 9, and one of group 38 for the target.
     Put8(Data(party) + kDataKindBytes, 4);
@@ -100,7 +108,16 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
     const auto check = [&](u32 log, u32 n) {
         Forget();
         shown.clear();
-        return Call(TargetBlockCheckBit_routine, {user, party, log, kText}, {n}).r0;
+        // A test alone stores nothing; with its message the entities are
+        // kept (the source record is the routine's stack, the name and line
+        // the log's).
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 refused = Call(TargetBlockCheckBit_routine, {user, party, log, kText}, {n}).r0;
+        if (log != 0 && refused != 0)
+            ExpectRecordsKept(watch);
+        else
+            watch.ExpectUnchanged();
+        return refused;
     };
     EXPECT_EQ(check(1, 8), 0u);
     EXPECT_TRUE(lines.empty());
@@ -126,7 +143,9 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
     // The message without the test, for a target without the bit.
     Forget();
     shown.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TargetBlockMessage_routine, {user, target, kText, 38});
+    ExpectRecordsKept(watch);
     EXPECT_EQ(shown, (std::vector<std::vector<u8>>{{0x21, 2, 5, 0, 451 & 0xFF, 451 >> 8}}));
     EXPECT_EQ(Logged(), std::vector<u32>{kText});
 }

@@ -543,9 +543,14 @@ TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
         Put8(d + kDataObjects + 8 * c.slot, c.slotFlags);
         Put8(d + kDataFifthAction, c.fifthFlags);
         Put8(d + kDataStatusD0, 0);
+        Put8(d + kDataCounterD1, 0x55);
         Reset();
+        Watch();
         EXPECT_EQ(Call(SetStatusD0To6_routine, {user, target, c.check}).r0, c.result)
             << c.slot << " " << c.slotFlags << " " << c.fifthFlags;
+        ExpectRecords(c.result ? MaskWords() + std::vector<ChangedBytes>{At8(d + kDataStatusD0, 6),
+                                                                         At8(d + kDataCounterD1, kDuration + 1)}
+                               : std::vector<ChangedBytes>{});
         EXPECT_EQ(Texts(), c.texts);
     }
 }

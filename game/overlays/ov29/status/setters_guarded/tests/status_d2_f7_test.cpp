@@ -151,7 +151,7 @@ TEST_F(StatusD2F7Test, DisplayStateOfKind1EntitiesAndItsWaits) {
         Put8(ad + kDataLiftMode, c.state);
         Plant32(ad + 0x188, static_cast<u32>(c.progress));
         Reset();
-        Call(c.wait, {actor});
+        CallChanging(c.wait, {actor}, {}); // a wait stores nothing
         EXPECT_EQ(FrameTags().size(), c.frames);
         for (u32 tag : FrameTags()) EXPECT_EQ(tag, 83u);
     }

@@ -190,17 +190,32 @@ TEST_F(PlainSettersTest, TheEFSettersEndThePresentEFStatusFirstWithTheirQuietFla
 TEST_F(PlainSettersTest, EFValue4OnlyForKindsWhoseDefinitionByteIs0Or4) {
     Put16(t + kDataId, 3);
     const struct { u32 kindByte, result, value; } cases[] = {{5, 0, 0}, {1, 0, 0}, {0, 1, 4}, {4, 1, 4}};
+    // Within the target and its block: the value, its counter and the
+    // rebuilt mask (its own rows as the rebuild left them).
+    const auto setRows = [&](u32 value) {
+        std::vector<fentest::ChangedBytes> rows{
+            fentest::At32(t + kDataStatusMask, Peek32(t + kDataStatusMask)),
+            fentest::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4))};
+        if (value != 0) rows = rows + std::vector{fentest::At8(t + 0xEF, value), fentest::At8(t + 0xF0, 5)};
+        return rows;
+    };
     for (const auto& c : cases) {
         Put8(kKinds + 68 * 3 + 22, c.kindByte);
         Put8(t + 0xEF, 0);
+        Put8(t + 0xF0, 0x23);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Set(SetStatusEFTo4_routine), c.result) << c.kindByte;
+        watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}},
+                                  c.result != 0 ? setRows(c.value) : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Peek8(t + 0xEF), c.value) << c.kindByte;
         if (c.result == 0) {
             EXPECT_TRUE(lines.empty()) << c.kindByte;
         }
     }
-    // Already 4: the already text, and 1 still.
+    // Already 4: the already text, and 1 still; the counter kept.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Set(SetStatusEFTo4_routine), 1u);
+    watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, setRows(0));
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02317AF0)});
     Free(target);
     EXPECT_EQ(Set(SetStatusEFTo4_routine), 0u);
