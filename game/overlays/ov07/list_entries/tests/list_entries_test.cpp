@@ -125,12 +125,14 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
     });
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov7ListEntryDraw_routine, {0x0D});
-    // Only the two freed buffers changed: the number's scratch as the
-    // formatter left it, and the drawn text whole.
+    // Only the two freed buffers changed (the number's scratch as the
+    // formatter left it, the drawn text whole) and the window's slot, as the
+    // rewind leaves it.
     ov29services::ExpectChangesWithHeap(
         watch,
         watch.AsLeftWithin({{ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
-            std::vector<fentest::ChangedBytes>{Text(drawnAt, "<770:Bo:0,0,0>: <1027::0,0,5>")});
+            std::vector<fentest::ChangedBytes>{Text(drawnAt, "<770:Bo:0,0,0>: <1027::0,0,5>")},
+        true);
     const auto draws = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{0x0D, 4, 2}));
