@@ -13,19 +13,26 @@ for line in open(report):
     calls[p[3]] += int(p[1]); watched[p[3]] += int(p[2])
 bodies = {}
 for f in root.rglob('*.cpp'):
-    if '/tests/' in str(f) or f.name.endswith('_test.cpp'): continue
+    if '/tests/' in str(f): continue  # (conn_test.cpp is a routine's file)
     s = f.read_text(errors='replace')
-    for m in re.finditer(r'FEN_FUNC\((\w+)\)\s*\{', s):
+    for m in re.finditer(r'FEN_FUNC(?:_UNREGISTERED)?\((\w+)\)\s*\{|FEN_FUNC_GUARDED\((\w+),[^)]*\)\s*\{', s):
         i = m.end(); d = 1
         while i < len(s) and d:
             d += {'{': 1, '}': -1}.get(s[i], 0); i += 1
         body = s[m.end():i]
         kind = ('stores' if re.search(r'fen::St(8|16|32)\b', body) else '') + (' calls' if 'FEN_CALL' in body or 'FEN_TAIL' in body or 'FEN_JUMP' in body else '')
-        bodies[m.group(1)] = (str(f), kind.strip() or 'pure')
+        bodies[m.group(1) or m.group(2)] = (str(f), kind.strip() or 'pure')
+# A copy registered at a second address (FEN_ALSO_AT) runs its body's code:
+# it counts as watched when the body ran under a watch at any address.
+def body_of(name):
+    m = re.fullmatch(r'(\w+?)_at_[0-9A-F]{8}', name)
+    return m.group(1) if m and name not in bodies and m.group(1) in bodies else name
+body_watched = collections.Counter()
+for name in calls: body_watched[body_of(name)] += watched[name]
 rows = []
 for name in calls:
-    if watched[name]: continue
-    f, kind = bodies.get(name, ('?', '?'))
+    if watched[name] or body_watched[body_of(name)]: continue
+    f, kind = bodies.get(body_of(name), ('?', '?'))
     rows.append((f, name, kind, calls[name]))
 by = collections.Counter((r[2]) for r in rows)
 print(f'# routines tests call: {len(calls)}; never under a watch: {len(rows)} ({dict(by)})')
