@@ -104,7 +104,11 @@ TEST_F(SvcAuxFlashTest, VerifyFinishAndTheSettingsArea) {
         nds->ARM9Write8(kScratch + last, 0x40 + last - 0x100);
     }
     batches.clear();
-    EXPECT_EQ(Run(SvcAuxFlashFinish_routine.address, {}), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxFlashFinish_routine.address, {}), 1u);
+        ExpectFlashEffect(watch, {}); // the flash client's own words only
+    }
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{Word(kU)}));
     // The area pointer at 0x20: 0x7F00 eighth-bytes less 0x400.
     flash[0x20] = 0x00, flash[0x21] = 0x7F;

@@ -76,7 +76,7 @@ TEST_F(SvcAuxIdentityTest, PackAndUnpackFollowTheBitString) {
     PutIdentity(kRecordA, 0xFFFFFFFFFFFFFFFFull, 0xFFFFF80000000000ull, 0xFC00, 7);
     Run(SvcAuxIdentityPack_routine.address, {kRecordA});
     EXPECT_EQ(Bytes(kStore, 14), Packed(0x7FFFFFFFFFFull, 0, 0, 7));
-    EXPECT_EQ(Run(SvcAuxPackedIdentityStore_routine.address, {}), kStore);
+    EXPECT_EQ(RunChanging(SvcAuxPackedIdentityStore_routine.address, {}, {}), kStore);
 }
 
 TEST_F(SvcAuxIdentityTest, TheStoredNumbersAndWhetherTheyAreEmpty) {

@@ -92,13 +92,13 @@ TEST_F(ConnMgrRecordTest, ReleaseOnlyInTheClosedState) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrRefused);
         watch.ExpectChanges({});
-        EXPECT_EQ(Run(ConnMgrBlock_routine.address, {}), kRecord);
+        EXPECT_EQ(RunChanging(ConnMgrBlock_routine.address, {}, {}), kRecord);
     }
     Planted(kCmsInitialised);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrDone);
     watch.ExpectChanges({fentest::At32(kRecordPtr, 0)});
-    EXPECT_EQ(Run(ConnMgrBlock_routine.address, {}), 0u);
+    EXPECT_EQ(RunChanging(ConnMgrBlock_routine.address, {}, {}), 0u);
     EXPECT_EQ(RunChanging(ConnMgrIrqGuardedWord_routine.address, {}, {}), 0u);
     EXPECT_EQ(State(), kCmsInitialised) << "the area itself stays";
     EXPECT_EQ(irqDepth, 0);

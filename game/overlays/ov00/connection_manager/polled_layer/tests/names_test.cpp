@@ -122,7 +122,12 @@ TEST_F(Layer2NamesTest, SlotNamesKeepTheirLengthsAndSkipEmptyNames) {
     Slot(2, "c", "not-used", 2);   // any status but 1 keeps to the first name
     Selector(0);
     Put8(kWork + kCwNames + 36, 0xEE); // a 32-byte name runs to its entry's end, no zero after it
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 n = Call(ConnMgrAddSlotNames_routine, {kWork}).r0;
+    // Nothing outside the name table (read back below) changes.
+    watch.ExpectChangesWithin(std::vector<std::pair<u32, u32>>{{kWork, kWork + kCwNames},
+                                                               {kWork + kCwNames + kCmNameTableBytes, kWork + 3352}},
+                              {});
     EXPECT_EQ(Table(n), (Names{{0, longName}, {4, "only-second"}, {2, "c"}}));
     EXPECT_EQ(Peek8(kWork + kCwNames + kCneLength), 32);
     EXPECT_EQ(Peek8(kWork + kCwNames + 36), 0xEE);

@@ -118,12 +118,13 @@ TEST_F(Layer2NetworkTest, SocketConfigurationFollowsTheChosenSlot) {
 
 TEST_F(Layer2NetworkTest, PrefixLengthsBecomeNetmasks) {
     const std::pair<u32, ByteVec> cases[] = {
-        {24, {255, 255, 255, 0}}, {32, {255, 255, 255, 255}}, {33, {255, 255, 255, 255}}, {0, {0, 0, 0, 0}},
-        {1, {128, 0, 0, 0}},      {0xFFFFFFFB, {0, 0, 0, 0}}, {0x80000000, {0, 0, 0, 0}}, {12, {255, 240, 0, 0}}};
+        {24, {255, 255, 255, 0}},   {32, {255, 255, 255, 255}}, {33, {255, 255, 255, 255}},
+        {0, {0, 0, 0, 0}},          {1, {128, 0, 0, 0}},        {0xFFFFFFFB, {0, 0, 0, 0}},
+        {0x80000000, {0, 0, 0, 0}}, {12, {255, 240, 0, 0}},     {31, {255, 255, 255, 254}}};
     for (const auto& [prefix, mask] : cases)
-        EXPECT_EQ(Run(ConnMgrPrefixMask_routine.address, {prefix}), Word(mask)) << prefix;
+        EXPECT_EQ(RunChanging(ConnMgrPrefixMask_routine.address, {prefix}, {}), Word(mask)) << prefix;
     PlantBytes(0x02109001, {1, 2, 3, 4});
-    EXPECT_EQ(Run(ConnMgrLoadAddress_routine.address, {0x02109001}), 0x04030201u);
+    EXPECT_EQ(RunChanging(ConnMgrLoadAddress_routine.address, {0x02109001}, {}), 0x04030201u);
 }
 
 TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
@@ -213,13 +214,13 @@ TEST_F(Layer2NetworkTest, SocketLayerStopsBeforeTheSearchResumes) {
     for (const Case& c : cases) {
         shutdownAll = c.shutdownAll, cleanup = c.cleanup;
         EXPECT_EQ(Step(11), c.stop);
-        EXPECT_EQ(Run(ConnMgrIpShutdown_routine.address, {}), c.shutdown);
+        EXPECT_EQ(RunChanging(ConnMgrIpShutdown_routine.address, {}, {}), c.shutdown);
     }
     // A socket layer that never ran is down already.
     fentest::callLog.calls.clear();
     Wr(kRunningWord, 0);
     shutdownAll = 5;
-    EXPECT_EQ(Run(ConnMgrIpShutdown_routine.address, {}), 1u);
+    EXPECT_EQ(RunChanging(ConnMgrIpShutdown_routine.address, {}, {}), 1u);
     EXPECT_TRUE(CallsTo(SockShutdownAll_routine.address).empty());
 }
 

@@ -193,7 +193,18 @@ TEST_F(Layer2SearchTest, SweepProbesEverySecondChannelInTwoPassesThenGivesUp) {
     for (u32 index = 2; index <= 12; index += 2) {
         SCOPED_TRACE(index);
         now += 300;
-        EXPECT_EQ(Search(), 3u);
+        if (index < 12) {
+            EXPECT_EQ(Search(), 3u);
+        } else {
+            // The pass's last channel: layer 2's own bytes are the channel and the period's start.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(ConnMgrStepSearch_routine.address, {}), 3u);
+            watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}},
+                                      {fentest::At8(kWork + kCwChannel, 12),
+                                       fentest::At32(kWork + kCwTick, static_cast<u32>(now)),
+                                       fentest::At32(kWork + kCwTick + 4, static_cast<u32>(now >> 32))});
+            Stage(3);
+        }
         EXPECT_EQ(RecordParams(), Probe(kSweepAddr, "sweep", index, kSweepMode));
     }
     EXPECT_TRUE(Commands().empty()) << "the running scan is retargeted, not restarted";
@@ -276,10 +287,14 @@ TEST_F(Layer2SearchTest, GoodUntriedCandidateIsTakenAtOnce) {
         Candidate(1, 0, c.rating1, 6);
         Put8(kWork + kCwResumeStage, 0), Put8(kWork + kCwSelected, 9);
         Wr(kWork + kCwTick, static_cast<u32>(now)); // no period has passed
-        EXPECT_EQ(Search(), c.next);
-        EXPECT_EQ(Peek8(kWork + kCwResumeStage), c.next == 7 ? c.stage : 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrStepSearch_routine.address, {}), c.next);
+        // Layer 2's own bytes: the pick and the stage to resume (layer 1's record is read back below).
         const bool picked = c.next == 7 || c.l1 == kCmsConnecting;
-        EXPECT_EQ(Peek8(kWork + kCwSelected), picked ? 1 : 9);
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(kWork + kCwSelected, picked ? 1 : 9)};
+        if (c.next == 7) rows.push_back(fentest::At8(kWork + kCwResumeStage, c.stage));
+        watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, rows);
+        Stage(c.next);
         EXPECT_EQ(State(), c.l1After);
         EXPECT_EQ(Pending(), c.l1After == kCmsScanStopping && c.l1 == kCmsScanning ? kCmOpScanStop : 0u);
         EXPECT_TRUE(Commands().empty()) << "a scan stop waits for the scan's reply";

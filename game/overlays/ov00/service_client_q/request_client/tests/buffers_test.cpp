@@ -192,13 +192,22 @@ TEST_F(SvcqBufferTest, UrlsOfOtherSchemesOrTooLongAreRejected) {
 }
 
 TEST_F(SvcqBufferTest, ClearBit15ReportsWhetherTheBitWasSet) {
-    const auto set = Call(SvcqClearBit15_routine, {0x8001});
-    EXPECT_EQ(set.r0, 0x0001u);
-    EXPECT_EQ(set.z, 0u);
-    const auto clear = Call(SvcqClearBit15_routine, {0x0001});
-    EXPECT_EQ(clear.r0, 0x0001u);
-    EXPECT_NE(clear.z, 0u);
-    EXPECT_EQ(clear.n | clear.c, 0u);
+    struct Case {
+        u32 value, result;
+        bool set;
+    } cases[] = {{0x8001, 0x0001, true}, {0x0001, 0x0001, false}, {0xFFFF, 0x7FFF, true}, {0x10000, 0x10000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        fentest::MemoryWatch watch = WatchMemory();
+        const auto out = Call(SvcqClearBit15_routine, {c.value});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(out.r0, c.result);
+        EXPECT_EQ(out.z == 0, c.set);
+        EXPECT_EQ(out.c, 0u);
+        if (!c.set) {
+            EXPECT_EQ(out.n, 0u);
+        }
+    }
 }
 
 } // namespace

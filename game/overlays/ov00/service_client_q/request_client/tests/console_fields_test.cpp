@@ -94,6 +94,15 @@ protected:
         failAlloc = static_cast<u32>(allocs.size());
     }
     std::string Request() { return Text(R32(kSession + kSqsRequest + kSqbBase)); }
+    // The request text as `text` with `count` fields: its bytes, cursor and count, nothing else.
+    std::vector<fentest::ChangedBytes> RequestRows(const std::string& text, u32 count) {
+        const u32 base = R32(kSession + kSqsRequest + kSqbBase);
+        std::vector<u8> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        return {{base, bytes},
+                fentest::At32(kSession + kSqsRequest + kSqbCursor, base + static_cast<u32>(text.size())),
+                fentest::At32(kSession + kSqsFieldCount, count)};
+    }
     // The console fields as the request carries them.
     static std::string ConsoleBody(bool ssid) {
         std::string body = "c=" + Encode6("3.1");
@@ -122,16 +131,19 @@ TEST_F(SvcqConsoleFieldsTest, ConsoleFieldsInTheirOrderWithTheNetworkNameOnlyWhe
     for (u32 flag : {0u, 1u, 2u}) {
         SCOPED_TRACE(flag);
         Begin();
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(SvcqConsoleFieldsAppend_routine, {kSession, kRecord, flag}).r0, 1u);
-        EXPECT_EQ(Request(), kHead + Headers() + "\r\n" + ConsoleBody(flag == 1));
-        EXPECT_EQ(R32(kSession + kSqsFieldCount), flag == 1 ? 14u : 13u);
+        watch.ExpectChanges(RequestRows(kHead + Headers() + "\r\n" + ConsoleBody(flag == 1), flag == 1 ? 14 : 13));
     }
 }
 
 TEST_F(SvcqConsoleFieldsTest, AFieldThatCannotGrowTheTextFails) {
     Begin();
     NoRoom();
-    EXPECT_EQ(Call(SvcqConsoleFieldsAppend_routine, {kSession, kRecord, 1}).r0, 0u);
+    // The counts field fits the 8 bytes; the identity number's cannot grow them and ends the append.
+    EXPECT_EQ(CallChanging(SvcqConsoleFieldsAppend_routine, {kSession, kRecord, 1},
+                           RequestRows(kHead + "\r\nc=" + Encode6("3.1"), 2)),
+              0u);
 }
 
 TEST_F(SvcqConsoleFieldsTest, IdentityFieldsAroundTheConsoleFields) {
@@ -146,6 +158,7 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsAroundTheConsoleFields) {
         {"named mode by word 16", 0, 0, 1, "", "mode=" + Encode6("named") + "&nick=" + Encode6("Kit") + "&", ""},
         {"extra field and wide text", 1, 0, 0, "Hi", "mode=" + Encode6("plain") + "&",
          "&extra=" + Encode6("more") + "&wide=" + Encode6(std::string("H\0i\0", 4))},
+        {"word 4 other than 1: no extra field", 2, 0, 0, "", "mode=" + Encode6("plain") + "&", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,8 +169,10 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsAroundTheConsoleFields) {
         for (u32 i = 0; i <= c.wide.size(); i++) W16(kWide + 2 * i, i < c.wide.size() ? c.wide[i] : 0);
         fills.clear();
         Begin();
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(SvcqIdentityFieldsAppend_routine, {kSession, kNarrow, kWide}).r0, 0u);
-        EXPECT_EQ(Request(), kHead + Headers() + "\r\n" + c.before + ConsoleBody(false) + c.after);
+        const u32 count = 13 + (c.mode12 || c.mode16 ? 2 : 1) + (c.mode4 == 1) + !c.wide.empty();
+        watch.ExpectChanges(RequestRows(kHead + Headers() + "\r\n" + c.before + ConsoleBody(false) + c.after, count));
         ASSERT_EQ(fills.size(), 1u);
         EXPECT_EQ(fills[0].second, kStation);
     }
@@ -166,14 +181,21 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsAroundTheConsoleFields) {
 TEST_F(SvcqConsoleFieldsTest, IdentityFieldsReportTheirFailures) {
     Begin();
     fillResult = 0;
-    EXPECT_EQ(Call(SvcqIdentityFieldsAppend_routine, {kSession, kNarrow, kWide}).r0, 5u) << "no console record";
+    // The mode field only, before the record's fill fails.
+    EXPECT_EQ(CallChanging(SvcqIdentityFieldsAppend_routine, {kSession, kNarrow, kWide},
+                           RequestRows(kHead + "\r\nmode=" + Encode6("plain"), 1)),
+              5u)
+        << "no console record";
     fillResult = 1;
     W32(kSsidFlag, 1);
     PutText(kNarrow, "");
     W16(kWide, 0);
     Begin();
     NoRoom();
-    EXPECT_EQ(Call(SvcqIdentityFieldsAppend_routine, {kSession, kNarrow, kWide}).r0, 8u) << "a field failed";
+    EXPECT_EQ(CallChanging(SvcqIdentityFieldsAppend_routine, {kSession, kNarrow, kWide},
+                           {fentest::At32(kSession + kSqsFieldCount, 1)}),
+              8u)
+        << "a field failed";
 }
 
 

@@ -424,8 +424,37 @@ TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
         StartReceiveThread();
         EXPECT_EQ(Call(SvcqSessionBegin_routine.address, {kSession, kParams}), 0u);
         EXPECT_EQ(Call(SvcqRequestFinish_routine.address, {kSession}), 0u);
-        Call(SvcqExchangeStart_routine.address, {kSession, kPriority});
+        // A stop left from before, and the flag word another session's set.
+        W32(kSession + kSqsStop, 0xB1B2B3B4), W32(kFlagWord, 0xC1C2C3C4);
+        const std::vector<std::pair<u32, u32>> ranges{{kSession, kSession + kSessionSize},
+                                                      {kFlagWord, kFlagWord + 4}};
+        const std::vector<std::pair<u32, u32>> mutexes{
+            {kSession + kSqsStopMutex, kSession + kSqsStopMutex + 24},
+            {kSession + kSqsCountersMutex, kSession + kSqsCountersMutex + 24}};
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcqExchangeStart_routine.address, {kSession, kPriority});
+            // The thread's record and its stack (the session's first 4096 bytes) are the create's own.
+            watch.ExpectChangesWithin(ranges,
+                                      watch.AsLeftWithin(mutexes) +
+                                          watch.AsLeftWithin({{kSession + kSqsThread, kSession + kSqsThread + 192},
+                                                              {kSession, kSession + kSvcqStackBytes}}) +
+                                          std::vector<fentest::ChangedBytes>{fentest::At32(kSession + kSqsStop, 0),
+                                                                             fentest::At32(kFlagWord, 1)});
+        }
+        EXPECT_EQ(R32(kSession + kSqsThread + 112), kPriority);
+        EXPECT_EQ(R32(kSession + kSqsThread + 4), kSession) << "the thread's argument";
+        EXPECT_EQ(R32(kSession + kSqsThread + 148), kSession + kSvcqStackBytes);
         EXPECT_TRUE(request.empty()) << "the exchange thread waits for its turn";
+        // Its thread not ended yet: a second start prepares the words again and starts none.
+        W32(kSession + kSqsFlagWord, 2);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcqExchangeStart_routine.address, {kSession, kPriority + 1});
+            watch.ExpectChangesWithin(ranges, watch.AsLeftWithin(mutexes) + std::vector<fentest::ChangedBytes>{
+                                                                                fentest::At32(kSession + kSqsStop, 0),
+                                                                                fentest::At32(kFlagWord, 0)});
+        }
         Call(SvcqStopSubRequest_routine.address, {kSession});
         status = R32(kSession + kSqsStatus);
     });
@@ -436,9 +465,15 @@ TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
 }
 
 TEST_F(SvcqExchangeTest, StopSubRequestLeavesAnUnbegunSessionAlone) {
-    Start([&] { Call(SvcqStopSubRequest_routine.address, {kSession}); });
+    W8(kSession + kSqsBegun, 0xFE); // one short of the begun marker
+    W32(kSession + kSqsStop, 0xB1B2B3B4);
+    W32(kSession + kSqsThread + 108, 0x12345); // a thread id: not joined all the same
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqStopSubRequest_routine.address, {kSession});
+        watch.ExpectUnchanged();
+    });
     EXPECT_TRUE(ended);
-    EXPECT_EQ(R32(kSession + kSqsStop), 0u);
 }
 
 } // namespace

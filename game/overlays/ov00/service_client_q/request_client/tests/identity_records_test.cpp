@@ -79,6 +79,23 @@ protected:
         W32(kParams + kSipRelease, kRelease);
     }
     u32 Record() { return R32(kGlobals + kSigRecord); }
+    // The globals and the record as a start leaves them with the preparation's `state`: the record zero-filled,
+    // the session, the outcome's first code and the params copied with both texts cut at their last character.
+    std::vector<fentest::ChangedBytes> StartRows(u32 state) {
+        const u32 q = Record();
+        std::vector<u8> params;
+        for (u32 i = 0; i < kSvcqIdentityParamsBytes; i++) params.push_back(static_cast<u8>(R8(kParams + i)));
+        params[kSipWideLast] = params[kSipWideLast + 1] = params[kSipNarrowLast] = 0;
+        return {fentest::ZerosAt(q, kRecordSize),
+                fentest::At32(q + kSqiSession, kSession),
+                fentest::At32(q + kSqiOutcome + kSioCode, kInitialCode),
+                {q + kSqiParams, params},
+                fentest::At32(q + kSqiState, state),
+                fentest::At32(kGlobals + kSigRecord, q),
+                fentest::At32(kGlobals + kSigOutcomeKind, 0)};
+    }
+    // The preparation's session apart.
+    std::vector<std::pair<u32, u32>> Ranges() { return {{kGlobals, kGlobals + 16}, {kHeap, kHeap + kRecordSize}}; }
     u32 Run(u32 address, std::initializer_list<u32> args = {}) {
         u32 out = ~0u;
         Start([&] { out = Call(address, args); });
@@ -90,7 +107,20 @@ protected:
 TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState) {
     u32 started = ~0u, state = ~0u, owner = ~0u;
     Start([&] {
-        started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
+            // The thread's record, its mutex and its stack's end words are the thread calls' own.
+            const u32 q = Record();
+            watch.ExpectChangesWithin(
+                Ranges(), StartRows(0) +
+                              watch.AsLeftWithin({{q + kSqiThread, q + kSqiThread + kSvcqThreadRecordBytes},
+                                                  {q + kSqiMutex, q + kSqiMutex + kSvcqMutexBytes},
+                                                  {q, q + 4},
+                                                  {q + kSvcqStackBytes - 4, q + kSvcqStackBytes}}) +
+                              std::vector<fentest::ChangedBytes>{fentest::At32(kGlobals + kSigPrepared, 0),
+                                                                 fentest::At32(q + kSqiStop, 0)});
+        }
         Call(SvcqIdentityWait_routine.address, {});
         state = Call(SvcqIdentityState_routine.address, {});
         owner = R32(Record() + kSqiMutex + 8);
@@ -139,7 +169,9 @@ TEST_F(SvcqIdentityRecordTest, ASecondStartIsRefusedAndLeavesTheFirstRecord) {
     u32 first = ~0u, second = ~0u;
     Start([&] {
         first = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
+        fentest::MemoryWatch watch = WatchMemory();
         second = Call(SvcqIdentityStart_routine.address, {kParams, 0});
+        watch.ExpectUnchanged();
         Call(SvcqIdentityWait_routine.address, {});
     });
     EXPECT_EQ(first, 0u);
@@ -151,9 +183,14 @@ TEST_F(SvcqIdentityRecordTest, ASecondStartIsRefusedAndLeavesTheFirstRecord) {
 
 TEST_F(SvcqIdentityRecordTest, NoMemoryRefusesTheStart) {
     failAlloc = 0;
-    EXPECT_EQ(Run(SvcqIdentityStart_routine.address, {kParams, kSession}), 2u);
-    EXPECT_EQ(Record(), 0u);
-    EXPECT_EQ(R8(kSession + kSqsBegun), 0u) << "nothing prepared";
+    u32 started = ~0u;
+    Start([&] {
+        fentest::MemoryWatch watch = WatchMemory();
+        started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
+        watch.ExpectChanges({fentest::At32(kGlobals + kSigRecord, 0)}); // nothing prepared
+    });
+    EXPECT_EQ(started, 2u);
+    EXPECT_EQ(allocs, (std::vector<Block>{{kTag, kRecordSize, 0}}));
 }
 
 TEST_F(SvcqIdentityRecordTest, AFailedPreparationKeepsTheRecordWithoutAThread) {
@@ -161,7 +198,11 @@ TEST_F(SvcqIdentityRecordTest, AFailedPreparationKeepsTheRecordWithoutAThread) {
     W32(kGlobals + kSigPrepared, 0x99);
     u32 started = ~0u, state = ~0u;
     Start([&] {
-        started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
+            watch.ExpectChangesWithin(Ranges(), StartRows(4));
+        }
         state = Call(SvcqIdentityState_routine.address, {});
     });
     EXPECT_EQ(started, 4u);

@@ -154,7 +154,11 @@ TEST_F(SvcqIdentityReplyTest, VerdictsOnReplies) {
         {"the profile asked for", "200", "104", 16, kRebuilt, kRebuild},
         {"a new identity asked for", "200", "108", 17, kRenewed, kRenew},
         {"any other result from the base up", "200", "150", 18, 20150, kNothing},
+        {"the base itself", "200", "100", 18, 20100, kNothing},
+        {"between the profile and a new identity", "200", "105", 18, 20105, kNothing},
+        {"one below the base", "200", "99", 21, 20099, kNothing},
         {"the identity to be stored", "200", "2", 21, 20002, kResave},
+        {"one past the identity to be stored", "200", "3", 21, 20003, kNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,8 +168,16 @@ TEST_F(SvcqIdentityReplyTest, VerdictsOnReplies) {
             Reply(c.status, {{"x", "1"}});
         else
             Reply(c.status, {{"rc", c.rc}});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(), c.result);
-        EXPECT_EQ(Code(), c.code);
+        // The outcome and its kind are the reader's, the identity and its store the store routines' (their
+        // tests see them): the verdict's own store is the code.
+        const u32 out = kQ + kSqiOutcome;
+        std::vector<std::pair<u32, u32>> theirs{{out, out + kSvcqOutcomeBytes}, {kGlobals, kGlobals + 4}};
+        if (c.store != kNothing) theirs.insert(theirs.end(), {{kIdRecord, kIdRecord + 20}, {kStore, kStore + 14}});
+        watch.ExpectChangesWithin(
+            {{kGlobals, kGlobals + 0x100}, {kQ, kQ + 5120}, {kIdRecord, kIdRecord + 20}, {kStore, kStore + 14}},
+            watch.AsLeftWithin(theirs) + std::vector<fentest::ChangedBytes>{fentest::At32(out + kSioCode, c.code)});
         const u32 x = kA * kSeconds + kC;
         switch (c.store) {
         case kNothing:

@@ -48,13 +48,10 @@ protected:
         }
         return out;
     }
+    // A lookup stores nothing.
     u32 Lookup(const std::string& name) {
         PutText(kName, name);
-        return Call(SvcqReplyLookup_routine, {kSession, kName}).r0;
-    }
-    s32 Field(const std::string& name, u32 dest, u32 capacity) {
-        PutText(kName, name);
-        return static_cast<s32>(Call(SvcqReplyField_routine, {kSession, kName, dest, capacity}).r0);
+        return CallChanging(SvcqReplyLookup_routine, {kSession, kName}, {});
     }
 };
 
@@ -114,6 +111,12 @@ TEST_F(SvcqReplyTest, TheThirtySecondPairFitsAndTheThirtyThirdFails) {
     for (u32 i = 0; i < 31; i++) body += (i ? "&k" : "k") + std::to_string(i) + "=" + std::to_string(i);
     ASSERT_EQ(Parse("HTTP/1.1 200 OK\r\n\r\n" + body), 1u);
     EXPECT_EQ(Table().size(), 32u) << "the status and 31 body pairs";
+    EXPECT_EQ(Text(Lookup("k30")), "30") << "the last pair is looked at";
+    // A pair's words just past the table, naming what is looked for.
+    PutText(kDest, "k31");
+    W32(kSession + kSqsPairs + kSvcqPairBytes * kSvcqPairCount, kDest);
+    W32(kSession + kSqsPairs + kSvcqPairBytes * kSvcqPairCount + 4, kDest);
+    EXPECT_EQ(Lookup("k31"), 0u) << "and none past it";
     EXPECT_EQ(Parse("HTTP/1.1 200 OK\r\n\r\n" + body + "&last=x"), 0u);
     EXPECT_EQ(Table().size(), 32u) << "the pairs added before stay";
 }
@@ -143,17 +146,30 @@ TEST_F(SvcqReplyTest, LookupsTakeTheFirstExactName) {
 
 TEST_F(SvcqReplyTest, FieldsDecodeWithTheirTerminatorWhenThereIsRoom) {
     ASSERT_EQ(Parse("HTTP/1.1 200 OK\r\n\r\nt=" + Encode6("hello") + "&bad=QUJDQ&e="), 1u);
-    EXPECT_EQ(Field("t", 0, 0), 5) << "length query";
-    for (u32 i = 0; i < 8; i++) W8(kDest + i, 0xEE);
-    EXPECT_EQ(Field("t", kDest, 5), 5);
-    EXPECT_EQ(Raw(kDest, 6), "hello\xEE") << "no room for the terminator";
-    EXPECT_EQ(Field("t", kDest, 6), 5);
-    EXPECT_EQ(Raw(kDest, 6), std::string("hello\0", 6));
-    EXPECT_EQ(Field("t", kDest, 4), -1) << "does not fit";
-    EXPECT_EQ(Field("bad", kDest, 16), -1) << "not a multiple of 4";
-    EXPECT_EQ(Field("absent", kDest, 16), 0);
-    EXPECT_EQ(Field("e", kDest, 16), 0) << "present but empty";
-    EXPECT_EQ(R8(kDest), 0u);
+    struct Case {
+        const char* what;
+        std::string name;
+        u32 dest, capacity;
+        s32 result;
+        std::vector<u8> stored; // at the destination
+    } cases[] = {
+        {"length query", "t", 0, 0, 5, {}},
+        {"no room for the terminator", "t", kDest, 5, 5, {'h', 'e', 'l', 'l', 'o'}},
+        {"terminated", "t", kDest, 6, 5, {'h', 'e', 'l', 'l', 'o', 0}},
+        {"does not fit", "t", kDest, 4, -1, {}},
+        {"not a multiple of 4", "bad", kDest, 16, -1, {}},
+        {"absent", "absent", kDest, 16, 0, {}},
+        {"present but empty", "e", kDest, 16, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 i = 0; i < 8; i++) W8(kDest + i, 0xEE);
+        PutText(kName, c.name);
+        std::vector<fentest::ChangedBytes> rows;
+        if (!c.stored.empty()) rows.push_back({kDest, c.stored});
+        EXPECT_EQ(static_cast<s32>(CallChanging(SvcqReplyField_routine, {kSession, kName, c.dest, c.capacity}, rows)),
+                  c.result);
+    }
 }
 
 TEST_F(SvcqReplyTest, RawFieldsNeedRoomForTheTerminator) {

@@ -41,6 +41,31 @@ protected:
         return Call(SvcqRequestField_routine, {kSession, kName, kValue, static_cast<u32>(value.size())}).r0;
     }
     u32 Finish() { return Call(SvcqRequestFinish_routine, {kSession}).r0; }
+    // The session as a begin leaves it before its first failure: zero-filled, the params copied, the counts
+    // unset, the work blocks and buffers it got (0 for the one that failed; `url` when the URL was parsed,
+    // the parse's own bytes taken as left).
+    std::vector<fentest::ChangedBytes> BegunRows(fentest::MemoryWatch& watch, u32 blocks, bool url, u32 status) {
+        std::vector<fentest::ChangedBytes> rows{fentest::ZerosAt(kSession, kSessionSize)};
+        if (url) rows = rows + watch.AsLeftWithin({{kSession + kSqsUrl, kSession + kSqsConn}});
+        for (u32 i = 0; i < 7; i++)
+            rows.push_back(fentest::At32(kSession + kSqsParams + 4 * i, R32(kParams + 4 * i)));
+        rows.push_back(fentest::At32(kSession + kSqsAnnounced, ~0u));
+        rows.push_back(fentest::At32(kSession + kSqsReceived, ~0u));
+        const u32 words[] = {kSqsWorkA, kSqsWorkB, kSqsReceive, kSqsRequest};
+        for (u32 i = 0; i < 4 && i <= blocks; i++) {
+            const u32 at = i < blocks ? allocs[i].address : 0;
+            rows.push_back(fentest::At32(kSession + words[i], at));
+            if (i >= 2 && at != 0) {
+                const u32 cursor = i == 3 ? at + static_cast<u32>(Text(at).size()) : at;
+                rows.push_back(fentest::At32(kSession + words[i] + kSqbCursor, cursor));
+                rows.push_back(fentest::At32(kSession + words[i] + kSqbEnd, at + allocs[i].size));
+                rows.push_back(fentest::At32(kSession + words[i] + kSqbSize, allocs[i].size));
+            }
+        }
+        rows.push_back(fentest::At32(kSession + kSqsStatus, status));
+        if (status == 0) rows.push_back(fentest::At8(kSession + kSqsBegun, 255));
+        return rows;
+    }
     std::string Request() {
         const u32 base = R32(kSession + kSqsRequest + kSqbBase);
         const u32 cursor = R32(kSession + kSqsRequest + kSqbCursor);
@@ -50,7 +75,11 @@ protected:
 };
 
 TEST_F(SvcqRequestTest, BeginCopiesTheParamsAllocatesAndWritesTheRequestLine) {
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Begin(), 0u);
+    ASSERT_EQ(allocs.size(), 4u);
+    // The heap's bytes are the request text, checked below.
+    watch.ExpectChanges(BegunRows(watch, 4, true, 0) + watch.AsLeftWithin({{kHeap, kHeapEnd}}));
     for (u32 i = 0; i < 7; i++) EXPECT_EQ(R32(kSession + kSqsParams + 4 * i), R32(kParams + 4 * i)) << i;
     EXPECT_EQ(R8(kSession + kSqsBegun), 255u);
     EXPECT_EQ(R32(kSession + kSqsStatus), 0u);
@@ -83,20 +112,35 @@ TEST_F(SvcqRequestTest, BeginFailuresLeaveStatusOne) {
         {"receive buffer", 2, "http://h/p"},     {"request text", 3, "http://h/p"},
         {"URL of no scheme", ~0u, "gopher://h"},
     };
+    Plant32(kSession + kSqsBegun, 0xA5A5A5FF); // a session begun before: the fill clears its marker
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         allocs.clear();
         failAlloc = c.failAt;
         Params(c.url, 0);
+        heapNext = kHeap;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Begin(), 1u);
-        EXPECT_EQ(R32(kSession + kSqsStatus), 1u);
-        EXPECT_EQ(R8(kSession + kSqsBegun), 0u);
+        // Blocks got before the failure stay the session's, for the clear to give back.
+        const u32 blocks = c.failAt == ~0u ? 3 : c.failAt;
+        watch.ExpectChanges(BegunRows(watch, blocks, c.failAt == ~0u || c.failAt == 3, 1) +
+                            watch.AsLeftWithin({{kHeap, kHeapEnd}}));
     }
 }
 
 TEST_F(SvcqRequestTest, FieldsHeadersAndLengthMakeTheWholeRequest) {
     ASSERT_EQ(Begin(), 0u);
-    EXPECT_EQ(Field("user", "ab"), 0u);
+    const u32 cursor = R32(kSession + kSqsRequest + kSqbCursor);
+    W8(cursor + 10, 0x5A); // past the field's terminator: not the field's
+    {
+        PutText(kName, "user");
+        W8(kValue, 'a'), W8(kValue + 1, 'b');
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqRequestField_routine, {kSession, kName, kValue, 2}).r0, 0u);
+        watch.ExpectChanges({fentest::At32(kSession + kSqsFieldCount, 1),
+                             fentest::At32(kSession + kSqsRequest + kSqbCursor, cursor + 9),
+                             {cursor, {'u', 's', 'e', 'r', '=', 'Y', 'W', 'I', '*', 0}}});
+    }
     EXPECT_EQ(Field("pw", "x"), 0u);
     EXPECT_EQ(Field("empty", ""), 0u);
     EXPECT_EQ(R32(kSession + kSqsFieldCount), 3u);
@@ -127,7 +171,14 @@ TEST_F(SvcqRequestTest, FinishWithoutABodyAddsNoLengthAndCountsABodyText) {
 TEST_F(SvcqRequestTest, AFailedFieldStillCountsAndLeavesTheTextWellFormed) {
     ASSERT_EQ(Begin(), 0u);
     failAlloc = 4; // the growth the long value needs
-    EXPECT_EQ(Field("big", std::string(1000, 'z')), 1u);
+    PutText(kName, "big");
+    for (u32 i = 0; i < 1000; i++) W8(kValue + i, 'z');
+    const u32 request = R32(kSession + kSqsRequest);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqRequestField_routine, {kSession, kName, kValue, 1000}).r0, 1u);
+    // The count only: the text and its buffer as they were (the grow's null block leaves nothing behind).
+    watch.ExpectChanges({fentest::At32(kSession + kSqsFieldCount, 1)});
+    EXPECT_EQ(R32(kSession + kSqsRequest), request);
     EXPECT_EQ(Request(), "POST /auth/login HTTP/1.1\r\nHost: example.com\r\n\r\n");
     EXPECT_EQ(R32(kSession + kSqsFieldCount), 1u);
     EXPECT_EQ(Field("a", "b"), 0u);
@@ -137,8 +188,22 @@ TEST_F(SvcqRequestTest, AFailedFieldStillCountsAndLeavesTheTextWellFormed) {
 TEST_F(SvcqRequestTest, LongFieldsGrowTheTextAsTheyNeed) {
     ASSERT_EQ(Begin(), 0u);
     const std::string value(1000, 'z');
-    ASSERT_EQ(Field("big", value), 0u);
-    EXPECT_EQ(allocs.size(), 5u) << "one growth";
+    PutText(kName, "big");
+    for (u32 i = 0; i < 1000; i++) W8(kValue + i, 'z');
+    const u32 request = R32(kSession + kSqsRequest), head = R32(kSession + kSqsRequest + kSqbCursor) - request;
+    fentest::MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Call(SvcqRequestField_routine, {kSession, kName, kValue, 1000}).r0, 0u);
+    ASSERT_EQ(allocs.size(), 5u) << "one growth";
+    const u32 grown = allocs[4].address, text = head + 4 + static_cast<u32>(Encode6(value).size());
+    // The old block given back, the text moved into the new one (its bytes checked below).
+    EXPECT_EQ(frees, (std::vector<Freed>{{R32(kSvcqBufferGrowFreeTagPool), request, 0}}));
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kHeap, kHeapEnd}}) +
+        std::vector<fentest::ChangedBytes>{fentest::At32(kSession + kSqsFieldCount, 1),
+                                           fentest::At32(kSession + kSqsRequest + kSqbBase, grown),
+                                           fentest::At32(kSession + kSqsRequest + kSqbCursor, grown + text),
+                                           fentest::At32(kSession + kSqsRequest + kSqbEnd, grown + allocs[4].size),
+                                           fentest::At32(kSession + kSqsRequest + kSqbSize, allocs[4].size)});
     EXPECT_EQ(Request(), "POST /auth/login HTTP/1.1\r\nHost: example.com\r\n\r\nbig=" + Encode6(value));
 }
 

@@ -153,13 +153,31 @@ protected:
         EXPECT_TRUE(script.empty()) << "exchanges the worker did not make";
         return {R32(kWorker + kSqwState), R32(kWorker + kSqwDetail)};
     }
+    // Runs it under a watch of the globals and the worker record: the program's own words are the state, the
+    // detail, the taken server and the other code's mark (`taken`, `alt`: whether it stores them); the
+    // params block and the saved replies' words as the exchanges left them (`seen` and the frees show them).
+    std::pair<u32, u32> RunWatched(bool taken, bool alt) {
+        W32(kGlobals + kSqgTaken, 0x5A5A5A5A), W32(kGlobals + kSqgAltCode, 0x77);
+        W32(kWorker + kSqwState, 0xC1C2C3C4), W32(kWorker + kSqwDetail, 0xD1D2D3D4);
+        fentest::MemoryWatch watch = WatchMemory();
+        const std::pair<u32, u32> out = Run();
+        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(
+            {{kGlobals + kSqgParams, kGlobals + 52}, {kWorker + kSqwSavedFirst, kWorker + kSqwThread}});
+        rows.push_back(watch.Kept(kWorker + kSqwMutex, kSvcqMutexBytes));
+        rows.push_back(fentest::At32(kWorker + kSqwState, out.first));
+        rows.push_back(fentest::At32(kWorker + kSqwDetail, out.second));
+        if (taken) rows.push_back(fentest::At32(kGlobals + kSqgTaken, kServerAddr));
+        if (alt) rows.push_back(fentest::At32(kGlobals + kSqgAltCode, 1));
+        watch.ExpectChangesWithin({{kGlobals, kGlobals + 52}, {kWorker, kWorker + 4600}}, rows);
+        return out;
+    }
     static std::string FirstLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }
     static std::string Body(const std::string& request) { return request.substr(request.find("\r\n\r\n") + 4); }
 };
 
 TEST_F(SvcqWorkerProgramTest, AFirstReplyOf200WithAStoredIdentityIsSuccess) {
     script = {{kSvcqComplete, Reply(200)}};
-    EXPECT_EQ(Run(), (std::pair<u32, u32>{kSvcqWorkerSuccess, 0}));
+    EXPECT_EQ(RunWatched(true, false), (std::pair<u32, u32>{kSvcqWorkerSuccess, 0}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(FirstLine(seen[0].request), "GET /first HTTP/1.1") << "URL A with the second request line";
     EXPECT_EQ(seen[0].receiveSize, 4096u);
@@ -250,7 +268,8 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
         script = c.script;
         W32(kGlobals + kSqgMode, c.mode);
         if (c.noConsoleRecord) Fake(SvcqConsoleRecordFill_routine.address, [](u32*) { return 0u; });
-        EXPECT_EQ(Run(), (std::pair<u32, u32>{c.state, c.detail}));
+        const bool alt = !c.script.empty() && c.script.front().text == x;
+        EXPECT_EQ(RunWatched(false, alt), (std::pair<u32, u32>{c.state, c.detail}));
         if (std::string(c.what) == "no body value") {
             EXPECT_TRUE(std::none_of(allocs.begin(), allocs.end(), [](const Block& b) {
                 return b.tag == 0x022DF68C;

@@ -64,7 +64,11 @@ TEST_F(SvcqWorkerTest, StartPollAndReleaseAsTheConnectionManagerDoes) {
         stateBefore = R32(worker + kSqwState);
         EXPECT_EQ(R32(worker + kSqwDetail), kInitialDetail);
         for (; state == 0 && polls < 100; polls++) {
+            // A poll reads under the mutex and leaves the record as it was.
+            fentest::MemoryWatch watch = WatchMemory();
             state = Call(SvcqWorkerState_routine.address, {});
+            watch.ExpectChangesWithin({{kGlobals, kGlobals + 52}, {worker, worker + kWorkerSize}},
+                                      {watch.Kept(worker + kSqwMutex, kSvcqMutexBytes)});
             if (state == 0) Call(SysThreadJoin_routine.address, {worker + kSqwThread});
         }
         detail = Call(SvcqWorkerDetail_routine.address, {});
@@ -152,12 +156,28 @@ TEST_F(SvcqWorkerTest, TheWorkerThreadIsNotStartedTwice) {
     u32 id = 0;
     Start([&] {
         EXPECT_EQ(Call(SvcqWorkerStart_routine.address, {kConfig}), 0u);
-        id = R32(Worker() + kSqwThread + kSvcqThreadId);
-        Call(SvcqStartWorkerThread_routine.address, {}); // still waiting to run
-        EXPECT_EQ(R32(Worker() + kSqwThread + kSvcqThreadId), id);
-        Call(SysThreadJoin_routine.address, {Worker() + kSqwThread});
-        Call(SvcqStartWorkerThread_routine.address, {}); // terminated: a new run
-        Call(SysThreadJoin_routine.address, {Worker() + kSqwThread});
+        const u32 w = Worker(), thread = w + kSqwThread;
+        id = R32(thread + kSvcqThreadId);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcqStartWorkerThread_routine.address, {}); // still waiting to run
+            watch.ExpectUnchanged();
+        }
+        Call(SysThreadJoin_routine.address, {thread});
+        W32(thread + basetest::kThreadPriority, 0x5A), W32(thread + 4, 0x5B); // so that the new run's show
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcqStartWorkerThread_routine.address, {}); // terminated: a new run
+            // The thread record and its stack (the last run's left on it) are the create's own; its arguments
+            // read back.
+            watch.ExpectChangesWithin(
+                {{kGlobals, kGlobals + 52}, {w, w + kWorkerSize}},
+                watch.AsLeftWithin({{thread, thread + kSvcqThreadRecordBytes}, {w, w + kSvcqStackBytes}}));
+        }
+        EXPECT_EQ(R32(thread + basetest::kThreadPriority), 16u);
+        EXPECT_EQ(R32(thread + 4), w) << "the thread's argument";
+        EXPECT_EQ(R32(thread + 148), w + kSvcqStackBytes) << "its stack's top";
+        Call(SysThreadJoin_routine.address, {thread});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(programRuns, 2u);

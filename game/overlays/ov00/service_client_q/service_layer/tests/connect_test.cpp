@@ -246,16 +246,28 @@ TEST_F(SvcqConnectTest, RequestStartFormsTheIdentificationTextAndSubmits) {
         Fill(kRequest + kSvcqRequestDescription, 12, 0);
         PlantHandle(kRequest + kSvcqRequestDescription, c.kind, 0x600D);
         Returns(SysgHandleIsLocal_routine.address, c.local);
+        Plant32(kRequestGlobals + 8, 0xA1A2A3A4), Plant32(kRequestGlobals + 0, 0xB1B2B3B4);
+        Plant32(kRequest + kSvcqRequestWorker, 0xC1C2C3C4);
+        Plant32(kRequest + kSvcqRequestFirstSubmit, 0xD1D2D3D4),
+            Plant32(kRequest + kSvcqRequestFirstSubmit + 4, 0xE1);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqRequestStart_routine, {kReplyRoutine, 0x42}).r0, 0u);
-        EXPECT_EQ(Peek32(kRequestGlobals + 8), kReplyRoutine);
-        EXPECT_EQ(Peek32(kRequestGlobals + 0), 0x42u);
-        if (c.kind == 1) {
+        // Within the request and its globals: the reply routine and its argument, the description
+        // (the describe's text its own, checked below), the worker block and the first submit's time.
+        std::vector<ChangedBytes> rows =
+            watch.AsLeftWithin({{kRequest + kSvcqRequestDescriptionText, kRequest + kSvcqRequestBytes}});
+        rows.push_back(At32(kRequestGlobals + 8, kReplyRoutine));
+        rows.push_back(At32(kRequestGlobals + 0, 0x42));
+        if (c.kind == 1 && !c.own) {
             const u64 v = t * kStampMultiplier + kStampIncrement;
-            EXPECT_EQ(Peek32(kRequest + kSvcqRequestDescription + 8), static_cast<u32>(v >> 32));
+            rows.push_back(At32(kRequest + kSvcqRequestDescription + 8, static_cast<u32>(v >> 32)));
         }
-        if (c.local) {
-            EXPECT_EQ(Bytes(kRequest + kSvcqRequestDescription, 12), Bytes(kRecordP + kSirOwn, 12));
-        }
+        if (c.local) rows.push_back({kRequest + kSvcqRequestDescription, Bytes(kRecordP + kSirOwn, 12)});
+        rows.push_back(At32(kRequest + kSvcqRequestWorker, kWorkerBlock + 32));
+        rows.push_back(At32(kRequest + kSvcqRequestFirstSubmit, tick.r0));
+        rows.push_back(At32(kRequest + kSvcqRequestFirstSubmit + 4, tick.r1));
+        watch.ExpectChangesWithin({{kRequestGlobals, kRequestGlobals + 12}, {kRequest, kRequest + kSvcqRequestBytes}},
+                                  rows);
         EXPECT_EQ(CallsTo(SysgRandomRecordInit_routine.address).size(),
                   c.own == 0 && c.kind != 1 && !c.local ? 1u : 0u);
         // The description: P's own handle, or the settled record with the request's handle word.
@@ -294,8 +306,6 @@ TEST_F(SvcqConnectTest, RequestStartFormsTheIdentificationTextAndSubmits) {
         ASSERT_EQ(creates_.size(), 2u) << "the exchange thread, then the identity thread";
         EXPECT_EQ(creates_[1], (std::vector<u32>{kIdRecord + kSqiThread, kIdThreadEntry, 0x7E57,
                                                  kIdRecord + kSvcqStackBytes, kSvcqStackBytes, kSvcqThreadPriority}));
-        EXPECT_EQ(Peek32(kRequest + kSvcqRequestFirstSubmit), tick.r0);
-        EXPECT_EQ(Peek32(kRequest + kSvcqRequestFirstSubmit + 4), tick.r1);
     }
     EXPECT_EQ(Call(SvcqRequestStart_routine, {kReplyRoutine, 0}).r0, 2u) << "an identity request exists";
 }
@@ -323,9 +333,22 @@ protected:
 TEST_F(SvcqPollTest, AReadyReplyBeginsTheSession) {
     Outcome(21, 0, std::string(300, 'a'), "beta");
     SetTicks(7);
+    const auto tick = Call(SysTickGet_routine, {});
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A5A5A);
+    Plant32(kRequest + kSvcqRequestTimeoutTick, 0xA1A2A3A4), Plant32(kRequest + kSvcqRequestTimeoutTick + 4, 0xB1);
+    MemoryWatch watch = WatchMemory();
     Poll();
-    EXPECT_EQ(String(kRequest + kSvcqRequestTextA, 400), std::string(255, 'a')) << "bounded to its field";
-    EXPECT_EQ(String(kRequest + kSvcqRequestTextB), "beta");
+    // Text A bounded to its field, text B, the worker let go; the session begin's time-out and state.
+    std::vector<u8> a(255, 'a');
+    a.push_back(0);
+    watch.ExpectChangesWithin({{kRequestGlobals, kRequestGlobals + 12}, {kRequest, kRequest + kSvcqRequestBytes}},
+                              {{kRequest + kSvcqRequestTextA, a},
+                               {kRequest + kSvcqRequestTextB, {'b', 'e', 't', 'a', 0}},
+                               At32(kRequest + kSvcqRequestWorker, 0),
+                               At32(kRequest + kSvcqRequestTimeoutTick, tick.r0),
+                               At32(kRequest + kSvcqRequestTimeoutTick + 4, tick.r1),
+                               At32(kRequest + kSvcqRequestTimeoutArmed, 1),
+                               At32(kRequest + kSvcqRequestState, 3)});
     EXPECT_EQ(RecordReleases(kStartB), std::vector<u32>{kIdRecord});
     EXPECT_EQ(Peek32(kIdGlobals + kSigRecord), 0u);
     auto releases = CallsTo(kBlockRelease);
@@ -381,7 +404,17 @@ TEST_F(SvcqPollTest, FailedAttemptsAreResubmittedUntilTheLimit) {
         PlantIdentityRecord(kWorkerBlock + 32, kStartA, kStartB);
         Outcome(c.first, 0xFFFFFF9C, "alpha", "beta");
         SetTicks(c.ticks);
+        Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
         Poll();
+        // A resubmission stores nothing of the request's; a failure lets the worker go and reports
+        // (the report idles the request).
+        std::vector<ChangedBytes> rows;
+        if (c.fail)
+            rows = {At32(kRequest + kSvcqRequestWorker, 0), At32(kRequest + kSvcqRequestState, 0),
+                    At32(kRequest + kSvcqRequestTimeoutArmed, 0), At32(kErrorRecord, 2),
+                    At32(kErrorRecord + 4, 0xFFFFFF9C)};
+        watch.ExpectChangesWithin({{kRequest, kRequest + kSvcqRequestBytes}, {kErrorRecord, kErrorRecord + 8}}, rows);
         // A resubmission releases the record and starts a new one with the poll's routines.
         ASSERT_EQ(Peek32(kIdRecord + kSqiParams + kSipAlloc) == kPollA, c.resubmit);
         if (c.resubmit) {
@@ -431,21 +464,27 @@ TEST_F(SvcqConnectTest, SessionStartChecksItsArguments) {
         Plant32(kHolder, c.session);
         Plant32(kSession + kDocSessionIdle, c.idle);
         Fill(0x023EF000, 0x1000, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqDocSessionStart_routine, {c.holder, c.a, c.b, 7}, {0x99, c.completion, 0x5A}).r0,
                   c.result);
-        ASSERT_EQ(CallsTo(DocSessionStart_routine.address).size(), c.started ? 1u : 0u);
-        EXPECT_EQ(CallsTo(DocSetStatusText_routine.address).size(), c.text ? 1u : 0u);
+        watch.ExpectUnchanged(); // the zeroed result is on the stack
+        // (holder, h, h, h, stack: h, text A, text B, 0, w, 0, value, completion, argument): the doubles
+        // record eight stack words, the ninth is read off the stack.
+        ExpectCallsTo(DocSessionStart_routine,
+                      c.started ? std::vector<fentest::ArgList>{{kHolder, kHandler, kHandler, kHandler, kHandler, kA,
+                                                                 kB, 0, 7, 0, 0x99, kCompletion}}
+                                : std::vector<fentest::ArgList>{});
+        if (c.started) {
+            EXPECT_EQ(Peek32(CallsTo(DocSessionStart_routine.address)[0].sp + 32), 0x5Au);
+        }
+        ExpectCallsTo(DocSetStatusText_routine, c.text ? std::vector<fentest::ArgList>{{kHolder, 0x02132500}}
+                                                       : std::vector<fentest::ArgList>{});
         auto done = CallsTo(kCompletion);
         ASSERT_EQ(done.size(), c.completed ? 1u : 0u);
         if (c.completed) {
             EXPECT_EQ(done[0].r0, kHolder);
             EXPECT_EQ(done[0].r2, 0x5Au);
             EXPECT_EQ(Bytes(done[0].r1, 32), std::vector<u8>(32, 0));
-        }
-        if (c.started) {
-            auto s = CallsTo(DocSessionStart_routine.address)[0];
-            const std::vector<u32> stack = {kHandler, kA, kB, 0, 7, 0, 0x99, kCompletion, 0x5A};
-            for (u32 i = 0; i < stack.size(); i++) EXPECT_EQ(Peek32(s.sp + 4 * i), stack[i]) << i;
         }
     }
 }
@@ -455,12 +494,29 @@ TEST_F(SvcqConnectTest, ARefusedSessionStartFailsTheRequest) {
     PlantString(kA, "A");
     Plant32(kRequest + kSvcqRequestState, 1);
     Returns(DocSessionStart_routine.address, 3);
+    SetTicks(0x123456789ull);
+    const auto tick = Call(SysTickGet_routine, {});
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A5A5A);
+    Plant32(kRequest + kSvcqRequestTimeoutTick, 0xA1A2A3A4),
+        Plant32(kRequest + kSvcqRequestTimeoutTick + 4, 0xB1B2B3B4);
+    fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(SvcqSessionBegin_at_022E2F0C_routine, {kA, kA, 0x02133400, 3});
-    EXPECT_EQ(Peek32(kErrorRecord), 6u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), kBase - 10);
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 0u) << "the report idled it; the state is not set";
-    EXPECT_EQ(String(kRequest + kSvcqRequestTextA), "A");
-    EXPECT_EQ(String(kRequest + kSvcqRequestTextB), "A");
+    // The report idles the request and leaves the error (its own tests see the rest of its record): the
+    // state is not set.
+    watch.ExpectChangesWithin({{kRequest, kRequest + kSvcqRequestBytes}, {kErrorRecord, kErrorRecord + 8}},
+                              {{kRequest + kSvcqRequestTextA, {'A', 0}},
+                               {kRequest + kSvcqRequestTextB, {'A', 0}},
+                               At32(kRequest + kSvcqRequestTimeoutTick, tick.r0),
+                               At32(kRequest + kSvcqRequestTimeoutTick + 4, tick.r1),
+                               At32(kRequest + kSvcqRequestTimeoutArmed, 0), // armed, then disarmed by the report
+                               At32(kRequest + kSvcqRequestState, 0),
+                               At32(kErrorRecord, 6),
+                               At32(kErrorRecord + 4, kBase - 10)});
+    ExpectCallsTo(DocSessionStart_routine,
+                  {{Peek32(kRequest + kSvcqRequestHolder), kHandler, kHandler, kHandler, kHandler,
+                    kRequest + kSvcqRequestTextA, kRequest + kSvcqRequestTextB, 0, 1, 0, 0, 0x02133400}});
+    EXPECT_EQ(Peek32(CallsTo(DocSessionStart_routine.address)[0].sp + 32), 0u) << "the completion's argument";
 
     // Empty texts still begin: the session start's 2 is reported.
     SetError(0, 0);

@@ -132,6 +132,16 @@ protected:
         Put8(kControl + kCcStage, stage);
         Plant32(kControl + kCcResultKind, resultKind);
     }
+    // The error record's rows.
+    static std::vector<ChangedBytes> ErrorRows(u32 code, u32 detail) {
+        return {At32(kErrorRecord, code), At32(kErrorRecord + 4, detail)};
+    }
+    // The link record, its globals and the error record: what the link's routines own.
+    static std::vector<std::pair<u32, u32>> LinkRanges() {
+        return {{kLink, kLink + kSvcqLinkRecordBytes},
+                {kLinkGlobals, kLinkGlobals + 8},
+                {kErrorRecord, kErrorRecord + 8}};
+    }
     u32 Phase() { return Peek16(kLink + kSvcqLinkRecordPhase); }
     u32 State() { return Peek32(kLink + kSvcqLinkRecordState); }
     u32 Step() { return Call(SvcqLinkStep_routine, {}).r0; }
@@ -158,24 +168,19 @@ TEST_F(SvcqLinkTest, RecordInitTakesAFreeSlotOnly) {
 TEST_F(SvcqLinkTest, StartBuildsTheConfigurationFromTheIdlePhase) {
     Init(0x0305);
     Put16(kLink + kSvcqLinkRecordParamB, 0x0207);
-    Call(SvcqLinkStart_routine, {});
+    CallChanging(SvcqLinkStart_routine, {}, {At16(kLink + kSvcqLinkRecordPhase, 2)});
     EXPECT_EQ(config_, (std::vector<u8>{0x00, 0x6A, 0xF1, 0xC0, 0x00, 0x6B, 0xF1, 0xC0, 0x05, 0x07, 0, 0}));
-    EXPECT_EQ(Phase(), 2u);
-    EXPECT_EQ(Peek32(kErrorRecord), 0u);
-    Call(SvcqLinkStart_routine, {});
+    CallChanging(SvcqLinkStart_routine, {}, {});
     EXPECT_EQ(CallsTo(ConnMgrStart_routine.address).size(), 1u) << "only from phase 1";
 
     Init();
     startResult_ = 0;
-    Call(SvcqLinkStart_routine, {});
-    EXPECT_EQ(Phase(), 2u);
-    EXPECT_EQ(Peek32(kErrorRecord), 9u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), kD1);
+    CallChanging(SvcqLinkStart_routine, {},
+                 std::vector<ChangedBytes>{At16(kLink + kSvcqLinkRecordPhase, 2)} + ErrorRows(9, kD1));
 
     SetError(0, 0);
     Plant32(kLinkGlobals + 4, 0);
-    Call(SvcqLinkStart_routine, {});
-    EXPECT_EQ(Peek32(kErrorRecord), 9u) << "no record";
+    CallChanging(SvcqLinkStart_routine, {}, ErrorRows(9, kD1)); // no record
     EXPECT_EQ(CallsTo(ConnMgrStart_routine.address).size(), 1u);
 }
 
@@ -200,16 +205,14 @@ TEST_F(SvcqLinkTest, StepFollowsTheManagersProgress) {
         Put8(kLink + kSvcqLinkRecordFinal, c.final);
         Plant32(kLinkGlobals, 0xFFFFFFFF); // a kept result above the new one
         SetStage(c.stage, c.resultKind);
+        Put16(kLink + kSvcqLinkRecordLossWatch, 0x0E0E);
+        std::vector<ChangedBytes> rows{At16(kLink + kSvcqLinkRecordPhase, c.phase)};
+        if (c.errorCode) rows = rows + ErrorRows(c.errorCode, c.errorDetail);
+        if (c.status == 4) rows.push_back(At16(kLink + kSvcqLinkRecordLossWatch, 1));
+        if (c.status == 4 || c.status == 8) rows.push_back(At8(kLink + kSvcqLinkRecordFinal, 1));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.status);
-        EXPECT_EQ(Phase(), c.phase);
-        EXPECT_EQ(Peek32(kErrorRecord), c.errorCode);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), c.errorDetail);
-        if (c.status == 4) {
-            EXPECT_EQ(Peek16(kLink + kSvcqLinkRecordLossWatch), 1u);
-        }
-        if (c.status == 4 || c.status == 8) {
-            EXPECT_EQ(Peek8(kLink + kSvcqLinkRecordFinal), 1u);
-        }
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -223,12 +226,11 @@ TEST_F(SvcqLinkTest, StepByLinkStateAndThePhaseOne) {
         Plant32(kLink + kSvcqLinkRecordState, c.state);
         Put16(kLink + kSvcqLinkRecordPhase, c.phase);
         SetStage(16);
-        EXPECT_EQ(Step(), c.status);
-        EXPECT_EQ(Phase(), c.phase);
+        EXPECT_EQ(CallChanging(SvcqLinkStep_routine, {}, {}), c.status);
         EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing is called";
     }
     Plant32(kLinkGlobals + 4, 0);
-    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(CallChanging(SvcqLinkStep_routine, {}, {}), 0u);
 }
 
 TEST_F(SvcqLinkTest, AFailedSettingsExchangeFailsTheLinkWithTheKeptResult) {
@@ -236,14 +238,15 @@ TEST_F(SvcqLinkTest, AFailedSettingsExchangeFailsTheLinkWithTheKeptResult) {
     PlantExchange(kSesFailed);
     Plant32(kLinkGlobals, static_cast<u32>(-33));
     Plant32(kLink + kSvcqLinkRecordState, 3);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 7u);
-    EXPECT_EQ(Phase(), 7u);
-    EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Peek32(kErrorRecord), 5u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), static_cast<u32>(-33));
+    // The exchange's globals are the event step's callees' (Released() below).
+    watch.ExpectChangesWithin(LinkRanges(), std::vector<ChangedBytes>{At16(kLink + kSvcqLinkRecordPhase, 7),
+                                                                      At32(kLink + kSvcqLinkRecordState, 4),
+                                                                      At32(kLink + kSvcqLinkRecordResult, 0xFFFFFFFF),
+                                                                      At8(kLink + kSvcqLinkRecordFinal, 1)} +
+                                                ErrorRows(5, static_cast<u32>(-33)));
     EXPECT_TRUE(Released()) << "the event step releases the exchange's blocks";
-    EXPECT_EQ(Peek32(kLink + kSvcqLinkRecordResult), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek8(kLink + kSvcqLinkRecordFinal), 1u);
 }
 
 TEST_F(SvcqLinkTest, ALostConnectionRestartsThroughTheSettingsExchange) {
@@ -253,7 +256,16 @@ TEST_F(SvcqLinkTest, ALostConnectionRestartsThroughTheSettingsExchange) {
     Plant32(kSslSettings + kSslSettingsPriority, 0x2D);
     SetStage(18, kCmResultNoCandidate);
     stops_ = {1};
+    Plant32(kLink + kSvcqLinkRecordState, 0x0E0E0E0E);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 2u);
+    // The record set up anew is the init's (its own test sees it): the step's own are the kept
+    // result, the record taken back, the state and the result cleared.
+    watch.ExpectChangesWithin(LinkRanges(), watch.AsLeftWithin({{kLink, kLink + kSvcqLinkRecordBytes}}) +
+                                                std::vector<ChangedBytes>{At32(kLinkGlobals, kNoScanCode),
+                                                                          At32(kLinkGlobals + 4, kLink),
+                                                                          At32(kLink + kSvcqLinkRecordState, 1),
+                                                                          At32(kLink + kSvcqLinkRecordResult, 0)});
     EXPECT_EQ(Peek32(kLinkGlobals), kNoScanCode);
     EXPECT_EQ(Peek32(kLinkGlobals + 4), kLink) << "the record is taken back";
     EXPECT_EQ(Phase(), 1u);
@@ -278,8 +290,11 @@ TEST_F(SvcqLinkTest, FinalFailureReportsTheSmallerResult) {
     Put8(kLink + kSvcqLinkRecordFinal, 1);
     SetStage(18, kCmResultNoCandidate);
     Plant32(kLinkGlobals, static_cast<u32>(-60000));
-    EXPECT_EQ(Step(), 7u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), static_cast<u32>(-60000)) << "signed minimum";
+    // The smaller of the kept and the new result, signed.
+    EXPECT_EQ(CallChanging(SvcqLinkStep_routine, {},
+                           std::vector<ChangedBytes>{At16(kLink + kSvcqLinkRecordPhase, 7)} +
+                               ErrorRows(5, static_cast<u32>(-60000))),
+              7u);
 }
 
 TEST_F(SvcqLinkTest, EventStepByState) {
@@ -435,19 +450,19 @@ TEST_F(SvcqLinkTest, ShutdownWaitsForTheExchangeOrTheStop) {
     Init();
     Put16(kLink + kSvcqLinkRecordPhase, 4);
     stops_ = {0, 0, 1};
-    Call(SvcqLinkShutdown_routine, {});
-    EXPECT_EQ(CallsTo(ConnMgrRequestStop_routine.address).size(), 3u);
-    auto sleeps = CallsTo(SysThreadSleep_routine.address);
-    ASSERT_EQ(sleeps.size(), 2u);
-    EXPECT_EQ(sleeps[0].r0, 10u);
-    EXPECT_EQ(Peek32(kLinkGlobals + 4), 0u);
+    // The record let go, nothing else of the link's.
+    CallChanging(SvcqLinkShutdown_routine, {}, {At32(kLinkGlobals + 4, 0)});
+    ExpectCallList({{ConnMgrRequestStop_routine.address, {}},
+                    {SysThreadSleep_routine.address, {10}},
+                    {ConnMgrRequestStop_routine.address, {}},
+                    {SysThreadSleep_routine.address, {10}},
+                    {ConnMgrRequestStop_routine.address, {}}});
 
     Init();
     Plant32(kLink + kSvcqLinkRecordState, 2);
-    Call(SvcqLinkShutdown_routine, {});
+    CallChanging(SvcqLinkShutdown_routine, {}, {At32(kLinkGlobals + 4, 0)});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "phase 1 in another state: nothing to wait for";
-    EXPECT_EQ(Peek32(kLinkGlobals + 4), 0u);
-    Call(SvcqLinkShutdown_routine, {});
+    CallChanging(SvcqLinkShutdown_routine, {}, {});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no record";
 }
 
@@ -469,10 +484,15 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
                  {{0, 1, 5, true}, kSesCmd11, kSesFailed},
                  {{1, 1, 5, false}, kSesFailed, kSesFailed}};
     for (const auto& p : polls) {
+        const u32 stateBefore = State();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, p.poll.result);
+        // The exchange's globals are its own (checked below).
+        std::vector<ChangedBytes> rows;
+        if (stateBefore != p.poll.state) rows.push_back(At32(kLink + kSvcqLinkRecordState, p.poll.state));
+        if (!p.poll.kept) rows.push_back(At32(kLinkGlobals + 4, 0));
+        watch.ExpectChangesWithin(LinkRanges(), rows);
         EXPECT_EQ(Phase(), p.poll.phase);
-        EXPECT_EQ(State(), p.poll.state);
-        EXPECT_EQ(Peek32(kLinkGlobals + 4), p.poll.kept ? kLink : 0u);
         EXPECT_EQ(Peek32(kExGlobals + kSegState), p.exchangeAfter);
         ExState(p.exchangeNext); // the driver's completion
     }
@@ -482,16 +502,18 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
     Init();
     Put16(kLink + kSvcqLinkRecordPhase, 4);
     stops_ = {0, 1};
-    EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 0u);
-    EXPECT_EQ(Phase(), 5u);
-    EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(kLinkGlobals + 4), 0u);
-    EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 1u) << "no record";
+    EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {At16(kLink + kSvcqLinkRecordPhase, 5)}), 0u);
+    EXPECT_EQ(
+        CallChanging(SvcqLinkRelease_routine, {}, {At16(kLink + kSvcqLinkRecordPhase, 5), At32(kLinkGlobals + 4, 0)}),
+        1u);
+    EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {}), 1u) << "no record";
+    ExpectCallsTo(ConnMgrRequestStop_routine, {{}, {}});
 
     // A phase-8 record stays.
     Init();
     Put16(kLink + kSvcqLinkRecordPhase, 8);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SvcqLinkRelease_routine, {}, {}), 0u);
+    for (int i = 0; i < 2; i++) EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kLinkGlobals + 4), kLink);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
@@ -520,7 +542,21 @@ TEST_F(SvcqLinkTest, InfoDescribesTheEstablishedLink) {
             PlantBytes(kControl + kCcApIdent, std::vector<u8>(c.apText, c.apText + 10));
         }
         Fill(kInfo, 64, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqLinkInfoCollect_routine, {kInfo}).r0, c.result);
+        // The whole 60 bytes (the link step's own stores are its tests'); a name of more than 32 bytes
+        // is the manager's, as copied.
+        std::vector<u8> want(kSvcqLinkInfoBytes, 0);
+        want[kSvcqLinkInfoSlot] = static_cast<u8>(c.slot);
+        want[kSvcqLinkInfoDigit] = static_cast<u8>(c.digit);
+        for (size_t i = 0; i < c.rest.size(); i++) want[kSvcqLinkInfoApText + i] = static_cast<u8>(c.rest[i]);
+        for (size_t i = 0; i < c.name.size(); i++) want[kSvcqLinkInfoName + i] = static_cast<u8>(c.name[i]);
+        const u8 address[] = {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56};
+        for (u32 i = 0; i < 6; i++) want[kSvcqLinkInfoAddress + i] = address[i];
+        std::vector<ChangedBytes> rows{{kInfo, want}};
+        if (c.nameLength > 32)
+            rows = rows + watch.AsLeftWithin({{kInfo + kSvcqLinkInfoName, kInfo + kSvcqLinkInfoName + 32}});
+        watch.ExpectChangesWithin({{kInfo, kInfo + 64}}, rows);
         EXPECT_EQ(Peek32(kInfo + kSvcqLinkInfoSlot), c.slot);
         EXPECT_EQ(Peek32(kInfo + kSvcqLinkInfoDigit), c.digit);
         EXPECT_EQ(Bytes(kInfo + kSvcqLinkInfoAddress, 6), (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}));
@@ -552,12 +588,13 @@ TEST_F(SvcqLinkTest, InfoWithoutAnEstablishedLink) {
         SetStage(c.stage);
         Put8(kControl + kCcLinkKind, c.kind);
         Plant32(kMgr + kCmState, c.mgrState);
-        Fill(kInfo, 60, 0xEE);
+        Fill(kInfo, 64, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqLinkInfoCollect_routine, {kInfo}).r0, 0u);
         std::vector<u8> want(60, 0);
         want[0] = static_cast<u8>(c.slot);
         want[4] = 0xFF;
-        EXPECT_EQ(Bytes(kInfo, 60), want);
+        watch.ExpectChangesWithin({{kInfo, kInfo + 64}}, {{kInfo, want}});
     }
 }
 

@@ -485,8 +485,22 @@ protected:
 TEST_F(SvcqProbeTest, StartSendsTheTextToTheResolvedServer) {
     PlantString(kText, "QF7E-user");
     PlantString(kHostText, "");
-    EXPECT_NE(Call(SvcqProbeStart_routine, {kText}).r0, 0u);
-    EXPECT_EQ(String(kTextBuffer), "QF7E-user");
+    Plant32(kProbe + kSvcqProbeSocket, 0x5A5A5A5A), Put8(kProbe + kSvcqProbeKind, 0xC3);
+    Plant32(kProbe + kSvcqProbeLength, 0xA1A2A3A4), Plant32(kProbe + kSvcqProbeResends, 0xB1B2B3B4);
+    const std::vector<u8> text{'Q', 'F', '7', 'E', '-', 'u', 's', 'e', 'r', 0};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_NE(Call(SvcqProbeStart_routine, {kText}).r0, 0u);
+        // The text kept and copied as the datagram with its zero, the probe record's words; the host
+        // name formatted on the stack.
+        watch.ExpectChanges({{kTextBuffer, text},
+                             {kDatagramText, text},
+                             fentest::At32(kProbe + kSvcqProbeSocket, 7),
+                             fentest::At8(kProbe + kSvcqProbeKind, 9),
+                             fentest::At32(kProbe + kSvcqProbeLength, 9 + 6),
+                             fentest::At32(kProbe + kSvcqProbeResends, 0)});
+    }
+    ExpectCallsTo(ULibSendToTimed_routine, {{}});
     EXPECT_EQ(resolvedName_, "QF7E-user.probe") << "no host text: one is formatted from the text";
     auto resolves = CallsTo(ULibResolveOrParseHost_routine.address);
     ASSERT_EQ(resolves.size(), 1u);
@@ -511,12 +525,18 @@ TEST_F(SvcqProbeTest, StartWithoutServerOrSocket) {
     PlantString(kText, "x");
     PlantString(kHostText, "h");
     resolves_ = 0;
-    EXPECT_EQ(Call(SvcqProbeStart_routine, {kText}).r0, 0u);
-    EXPECT_EQ(Peek32(kProbe + kSvcqProbeSocket), 0xFFFFFFFFu);
+    Plant32(kProbe + kSvcqProbeSocket, 7), Put8(kProbe + kSvcqProbeKind, 0xC3);
+    Plant32(kProbe + kSvcqProbeLength, 0xA1A2A3A4), Plant32(kProbe + kSvcqProbeResends, 0xB1B2B3B4);
+    // The socket marked none before the host is looked up; nothing else of the probe's.
+    const std::vector<fentest::ChangedBytes> rows{{kTextBuffer, {'x', 0}},
+                                                  fentest::At32(kProbe + kSvcqProbeSocket, 0xFFFFFFFF)};
+    EXPECT_EQ(CallChanging(SvcqProbeStart_routine, {kText}, rows), 0u);
     EXPECT_TRUE(CallsTo(ULibSockSocket_routine.address).empty());
     resolves_ = 1;
     Returns(ULibSockSocket_routine.address, 0xFFFFFFFF);
-    EXPECT_EQ(Call(SvcqProbeStart_routine, {kText}).r0, 0xFFFFFFFFu);
+    Plant32(kProbe + kSvcqProbeSocket, 7), PlantString(kTextBuffer, "zz");
+    EXPECT_EQ(CallChanging(SvcqProbeStart_routine, {kText}, rows), 0xFFFFFFFFu);
+    ExpectCallsTo(ULibSockSocket_routine, {{2, 2, 0}});
     EXPECT_TRUE(CallsTo(ULibSendToTimed_routine.address).empty());
     EXPECT_EQ(Poll(), 1u) << "no socket: go on";
     EXPECT_EQ(Peek32(kProbeResult), 1u);

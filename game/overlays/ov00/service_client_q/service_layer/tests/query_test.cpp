@@ -230,7 +230,7 @@ TEST_F(SvcqQueryTest, OneStateAtATime) {
         watch.ExpectChanges({fentest::At32(kErrorRecord, 9), fentest::At32(kErrorRecord + 4, kD1)});
         ExpectCallsTo(kStateAlloc, {});
     }
-    EXPECT_EQ(Call(SvcqQueryPoll_routine, {}).r0, 1u) << "no thread yet";
+    EXPECT_EQ(CallChanging(SvcqQueryPoll_routine, {}, {}), 1u) << "no thread yet";
 
     // A started query: the release gives the session's four blocks back, then the state.
     PlantString(kText, "login");
@@ -250,7 +250,7 @@ TEST_F(SvcqQueryTest, OneStateAtATime) {
     ASSERT_EQ(releases.size(), 5u);
     EXPECT_EQ((std::vector<u32>{releases[4].r0, releases[4].r1, releases[4].r2}),
               (std::vector<u32>{kReleaseArg, kState, 0}));
-    EXPECT_EQ(Call(SvcqQueryPoll_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(SvcqQueryPoll_routine, {}, {}), 0u);
     Call(SvcqQueryRelease_routine, {});
     EXPECT_EQ(CallsTo(kStateRelease).size(), 5u);
 
@@ -364,21 +364,38 @@ TEST_F(SvcqQueryTest, PollByTheThreadsOutcome) {
         Create();
         Finished(c.word);
         if (!c.accepted) PlantString(kReply, "HTTP/1.1 200 OK\r\n"); // no end of the headers
-        EXPECT_EQ(Call(SvcqQueryPoll_routine, {}).r0, c.result);
+        // The session cleared (the state keeps its words before it), the error of a failed thread; the
+        // reply check's output, its error and the reply's pair copies its own (its test sees them).
+        const auto effect = [&](fentest::MemoryWatch& watch, bool released) {
+            std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(
+                {{kOutput, kOutput + kSvcqQueryOutputBytes}, {kErrorRecord, kErrorRecord + 8}, {kHeap, kHeapEnd}});
+            rows.push_back(watch.Kept(kReply, 0x100)); // the parse's cuts put back
+            rows.push_back(fentest::ZerosAt(kState + kSvcqQueryStateSession, 7188));
+            if (c.word != 7 && c.word != 8)
+                rows.push_back(fentest::At32(kErrorRecord, c.code)),
+                    rows.push_back(fentest::At32(kErrorRecord + 4, c.detail));
+            if (released) rows.push_back(fentest::At32(kQueryGlobals, 0));
+            watch.ExpectChanges(rows);
+        };
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SvcqQueryPoll_routine, {}).r0, c.result);
+            effect(watch, false);
+        }
         EXPECT_EQ(Peek32(kErrorRecord), c.code);
         EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
         EXPECT_TRUE(SessionCleared());
-        EXPECT_EQ(Peek32(kQueryGlobals), kState) << "the poll keeps the state";
         Finished(c.word);
         if (!c.accepted) PlantString(kReply, "HTTP/1.1 200 OK\r\n");
+        SetError(0, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqQueryPollRelease_routine, {}).r0, c.result);
-        EXPECT_EQ(Peek32(kQueryGlobals), 0u) << "a finished query is released";
+        effect(watch, true); // a finished query is released
     }
     Create();
     Plant32(kState + kSvcqQueryStateThreadId, 7);
     Plant32(kState + kSvcqQueryStateThread + 100, 1);
-    EXPECT_EQ(Call(SvcqQueryPollRelease_routine, {}).r0, 2u);
-    EXPECT_EQ(Peek32(kQueryGlobals), kState);
+    EXPECT_EQ(CallChanging(SvcqQueryPollRelease_routine, {}, {}), 2u) << "still running: kept";
 }
 
 TEST_F(SvcqQueryTest, ReplyCheckByItsFields) {
@@ -464,22 +481,39 @@ TEST_F(SvcqQueryTest, ReplyCheckByItsFields) {
 
 TEST_F(SvcqQueryTest, BeginUsesTheDefaultTextAndReleasesOnFailure) {
     PlantString(kText, "");
-    EXPECT_EQ(Call(SvcqQueryBegin_routine, {kText, kOutput}).r0, 1u);
+    SetError(0, 0);
+    // The state and its session are the create's and the start's (their tests see them): the begin's
+    // own effect is the state taken, no error.
+    const std::vector<std::pair<u32, u32>> ranges{{kQueryGlobals, kQueryGlobals + 4},
+                                                  {kErrorRecord, kErrorRecord + 8}};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqQueryBegin_routine, {kText, kOutput}).r0, 1u);
+        watch.ExpectChangesWithin(ranges, {fentest::At32(kQueryGlobals, kState)});
+    }
     EXPECT_EQ(Request(), QueryRequest("guest"));
-    EXPECT_EQ(Peek32(kQueryGlobals), kState);
 
     Plant32(kQueryGlobals, 0);
     createsThread_ = false;
     blocks_.clear(), released_.clear(); // the first query's blocks stay its own
     PlantString(kText, "me");
-    EXPECT_EQ(Call(SvcqQueryBegin_routine, {kText, kOutput}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqQueryBegin_routine, {kText, kOutput}).r0, 0u);
+        // Released: the state word back to none; the start's error its own.
+        watch.ExpectChangesWithin(ranges, watch.AsLeftWithin({{kErrorRecord, kErrorRecord + 8}}) +
+                                              std::vector<fentest::ChangedBytes>{fentest::At32(kQueryGlobals, 0)});
+    }
     EXPECT_TRUE(SessionCleared());
-    EXPECT_EQ(Peek32(kQueryGlobals), 0u) << "released";
     auto releases = CallsTo(kStateRelease);
     ASSERT_FALSE(releases.empty());
     EXPECT_EQ(releases.back().r1, kState);
     Plant32(kQueryGlobals, kState);
-    EXPECT_EQ(Call(SvcqQueryBegin_routine, {kText, kOutput}).r0, 0u) << "a state exists";
+    SetError(0, 0);
+    EXPECT_EQ(CallChanging(SvcqQueryBegin_routine, {kText, kOutput},
+                           {fentest::At32(kErrorRecord, 9), fentest::At32(kErrorRecord + 4, kD1)}),
+              0u)
+        << "a state exists";
 }
 
 // The fetch record and its thread body.
@@ -581,14 +615,35 @@ protected:
         PlantString(kFetch + kSvcqFetchOutput + 69, "payload");
     }
     // The thread's body on the test's fiber, with the query finished as given.
-    void RunThread(u32 word) {
+    // `check` sees the run's watch when given.
+    void RunThread(u32 word, const std::function<void(fentest::MemoryWatch&)>& check = {}) {
         Create();
         Finished(word);
         Plant32(kState + kSvcqQueryStateOutput, kFetch + kSvcqFetchOutput);
         // Stale bytes on the stack, where the thread keeps its encoded text.
         Fill(kStackTop - 0x1000, 0x1000, 'Q');
         fentest::callLog.calls.clear();
+        if (!check) {
+            Call(SvcqFetchThread_routine, {0});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcqFetchThread_routine, {0});
+        check(watch);
+    }
+    // The fetch's own words over the fetch record, the error record and both globals: the query released,
+    // the client's start marked; the reply check's output and the notification's error are theirs.
+    void ExpectFetchEffect(fentest::MemoryWatch& watch, bool started, std::vector<fentest::ChangedBytes> rows) {
+        rows = watch.AsLeftWithin({{kFetch + kSvcqFetchOutput, kFetch + kSvcqFetchOutput + kSvcqQueryOutputBytes},
+                                   {kErrorRecord, kErrorRecord + 8}}) +
+               rows;
+        rows.push_back(fentest::At32(kQueryGlobals, 0));
+        if (started) rows.push_back(fentest::At32(kFetch + kSvcqFetchHttpStarted, 1));
+        watch.ExpectChangesWithin({{kFetch, kFetch + kSvcqFetchBytes},
+                                   {kErrorRecord, kErrorRecord + 8},
+                                   {kFetchGlobals, kFetchGlobals + 4},
+                                   {kQueryGlobals, kQueryGlobals + 4}},
+                                  rows);
     }
     std::vector<u32> Notified() {
         std::vector<u32> kinds;
@@ -740,7 +795,9 @@ TEST_F(SvcqFetchTest, TheThreadsFailures) {
         PlantString(kLongHost, c.host);
         reply_["body"] = c.payload; // the reply check copies it to the fetch's output
         httpStarts_ = c.http;
-        RunThread(c.word);
+        RunThread(c.word, [&](fentest::MemoryWatch& watch) {
+            ExpectFetchEffect(watch, c.kinds == std::vector<u32>{0}, {fentest::At32(kErrorRecord, c.code)});
+        });
         EXPECT_EQ(Notified(), c.kinds);
         EXPECT_EQ(Peek32(kErrorRecord), c.code);
         EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), c.kinds == std::vector<u32>{0} ? 1u : 0u);
@@ -749,9 +806,9 @@ TEST_F(SvcqFetchTest, TheThreadsFailures) {
     // A failed query keeps its detail under code 14 and tells the caller directly.
     SetError(0, 0);
     PlantFetch();
-    RunThread(3);
-    EXPECT_EQ(Peek32(kErrorRecord), 14u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), kD5);
+    RunThread(3, [&](fentest::MemoryWatch& watch) {
+        ExpectFetchEffect(watch, false, {fentest::At32(kErrorRecord, 14), fentest::At32(kErrorRecord + 4, kD5)});
+    });
     EXPECT_EQ(Notified(), std::vector<u32>{3});
 }
 

@@ -217,12 +217,11 @@ TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
         fentest::callLog.calls.clear();
         SetSession(c.holderWord, c.idle, c.state);
         Fill(0x023EF000, 0x1000, 0xEE); // stale stack
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqSessionRequest_routine, {c.holder, c.value, 0x21, 0x22}, {c.routine, 0x99}).r0, c.result);
-        auto texts = CallsTo(DocSetStatusText_routine.address);
-        ASSERT_EQ(texts.size(), c.text != 0 ? 1u : 0u);
-        if (c.text) {
-            EXPECT_EQ(texts[0].r1, c.text);
-        }
+        watch.ExpectUnchanged(); // the empty result is on the stack
+        ExpectCallsTo(DocSetStatusText_routine,
+                      c.text ? std::vector<fentest::ArgList>{{kHolder, c.text}} : std::vector<fentest::ArgList>{});
         auto completions = CallsTo(kCompletion);
         ASSERT_EQ(completions.size(), c.completedAtOnce ? 1u : 0u);
         if (c.completedAtOnce) {
@@ -231,13 +230,9 @@ TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
             for (u32 i = 0; i < kSvcqCompletionRecordBytes; i++)
                 ASSERT_EQ(Peek8(completions[0].r1 + i), 0u) << "an empty result, byte " << i;
         }
-        auto composed = CallsTo(DocComposeMessageB_routine.address);
-        ASSERT_EQ(composed.size(), c.composed ? 1u : 0u);
-        if (c.composed) {
-            EXPECT_EQ((std::vector<u32>{composed[0].r0, composed[0].r1, composed[0].r2, composed[0].r3,
-                                        composed[0].stack[0], composed[0].stack[1]}),
-                      (std::vector<u32>{kHolder, 1, 0x21, 0x22, kCompletion, 0x99}));
-        }
+        ExpectCallsTo(DocComposeMessageB_routine,
+                      c.composed ? std::vector<fentest::ArgList>{{kHolder, 1, 0x21, 0x22, kCompletion, 0x99}}
+                                 : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -46,7 +46,29 @@ protected:
 
 TEST_F(SvcqStartTest, StartLaysOutTheHeaderAndEveryRecord) {
     SetError(16, 7);
-    Start(kRecordP, kX, kTextA, kTextB, 0, 12, kHandles, 3);
+    {
+        MemoryWatch watch = WatchMemory();
+        Start(kRecordP, kX, kTextA, kTextB, 0, 12, kHandles, 3);
+        // The header, the Q globals and the error record are the start's own (the records after the
+        // header are their set-ups', read back below); the user name is the connect's.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kQGlobals, kWork), fentest::At32(kErrorRecord, 0),
+                                                fentest::At32(kErrorRecord + 4, 0),
+                                                fentest::At32(kWork + kSvcWorkAreaPeerManager, 0)};
+        for (u32 i = 0; i < 4; i++)
+            rows.push_back(fentest::At32(kWork + kSvcWorkAreaLiterals + 4 * i, kLiteral0 + i));
+        const std::pair<u32, u32> words[] = {
+            {kSvcWorkAreaBufferSizeA, 8192},      {kSvcWorkAreaBufferSizeB, 12},   {kSvcWorkAreaSessionHolder, 0},
+            {kSvcWorkAreaCallerRecord, kRecordP}, {kSvcWorkAreaQState, 0},         {kSvcWorkAreaPrevQState, 0},
+            {kSvcWorkAreaConnectResult, 0},       {kSvcWorkAreaBufferA, kBufferA}, {kSvcWorkAreaBufferB, kBufferB}};
+        for (auto [at, v] : words) rows.push_back(fentest::At32(kWork + at, v));
+        rows.push_back(fentest::At8(kWork + kSvcWorkAreaLocalBit, 0));
+        rows.push_back(fentest::At8(kWork + kSvcWorkAreaPeerCloseFlag, 0));
+        rows.push_back(
+            fentest::ZerosAt(kWork + kSvcWorkAreaConnectRoutine, kSvcWorkAreaRequest - kSvcWorkAreaConnectRoutine));
+        watch.ExpectChangesWithin(
+            {{kWork, kWork + kSvcWorkAreaRequest}, {kQGlobals, kQGlobals + 4}, {kErrorRecord, kErrorRecord + 8}},
+            rows);
+    }
 
     EXPECT_EQ(Peek32(kQGlobals), kWork);
     EXPECT_EQ(Peek32(kErrorRecord), 0u) << "a non-fatal error is cleared";
@@ -166,9 +188,9 @@ TEST_F(SvcqStartTest, SizesTextsAndCountsAtTheirEdges) {
 
 TEST_F(SvcqStartTest, AFatalErrorOutlivesTheStart) {
     SetError(9, 0xFFFFFFF6);
+    MemoryWatch watch = WatchMemory();
     Start(kRecordP, kX, kTextA, kTextB, 0, 0, kHandles, 0);
-    EXPECT_EQ(Peek32(kErrorRecord), 9u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), 0xFFFFFFF6u);
+    watch.ExpectChangesWithin({{kErrorRecord, kErrorRecord + 8}}, {});
 }
 
 TEST_F(SvcqStartTest, ContextStartsWithNoneAndKeepsTheOneSet) {

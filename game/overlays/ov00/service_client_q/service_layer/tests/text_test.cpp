@@ -62,11 +62,12 @@ TEST_F(SvcqTextTest, FieldsOfDelimitedTexts) {
 }
 
 TEST_F(SvcqTextTest, WideLengthCountsUnitsToTheFirstZero) {
-    const std::vector<std::vector<u16>> texts = {{0}, {0x41, 0}, {0x3042, 0xFF21, 0x0100, 0}};
+    // A unit with its top bit set counts as any other.
+    const std::vector<std::vector<u16>> texts = {{0}, {0x41, 0}, {0x3042, 0xFF21, 0x0100, 0}, {0x8000, 0}};
     for (const auto& t : texts) {
         for (size_t i = 0; i < t.size(); i++) Put16(kText + 2 * static_cast<u32>(i), t[i]);
         Put16(kText + 2 * static_cast<u32>(t.size()), 0x41);
-        EXPECT_EQ(Call(SvcqWideLength_routine, {kText}).r0, t.size() - 1);
+        EXPECT_EQ(CallChanging(SvcqWideLength_routine, {kText}, {}), t.size() - 1);
     }
 }
 

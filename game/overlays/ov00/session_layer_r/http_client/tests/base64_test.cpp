@@ -43,20 +43,24 @@ protected:
 
 TEST_F(HttpBase64Test, LengthsOfEncodingAndDecoding) {
     const u32 lengths[][2] = {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 8}, {13, 20}, {64, 88}, {0xFFFFFFFE, 0}};
+    fentest::MemoryWatch watch = WatchMemory(); // arithmetic only: nothing stored by any of them
     for (const auto& l : lengths) EXPECT_EQ(Call(HttpBase64Length_routine, {l[0]}).r0, l[1]) << l[0];
     // A negative count rounds toward zero: (-4 + 2) / 3 = 0.
     EXPECT_EQ(Call(HttpBase64Length_routine, {0xFFFFFFFC}).r0, 0u);
     EXPECT_EQ(Call(HttpBase64Length_routine, {0xFFFFFFF9}).r0, static_cast<u32>(-4));
     const u32 decoded[][2] = {{136, 102}, {7, 3}, {0, 0}, {3, 0}, {0xFFFFFFF8, static_cast<u32>(-6)}};
     for (const auto& l : decoded) EXPECT_EQ(Call(HttpBase64DecodedLength_routine, {l[0]}).r0, l[1]) << l[0];
+    watch.ExpectUnchanged();
 }
 
 TEST_F(HttpBase64Test, CharacterValues) {
+    fentest::MemoryWatch watch = WatchMemory(); // one watch over every value: nothing stored
     for (u32 c = 0; c < 256; c++) {
         const size_t at = kAlphabet.find(static_cast<char>(c));
         const u32 expected = c != 0 && at != std::string::npos ? static_cast<u32>(at) : 0xFFFFFFFF;
         EXPECT_EQ(Call(HttpBase64CharValue_routine, {c}).r0, expected) << c;
     }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(HttpBase64Test, GroupCopyZeroFillsAfterTheSourceEnds) {

@@ -118,7 +118,9 @@ TEST_F(HttpFieldsTest, PopAndFree) {
 
 TEST_F(HttpFieldsTest, BoundaryAlphabetStep) {
     const u32 steps[][2] = {{'0', '1'}, {'9', 'A'}, {'A', 'B'}, {'Z', 'a'}, {'z', '0'}, {'-', '.'}, {0xFF, 0}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (const auto& s : steps) EXPECT_EQ(Call(HttpBoundaryNextChar_routine, {s[0]}).r0, s[1]) << s[0];
+    watch.ExpectUnchanged();
 }
 
 TEST_F(HttpFieldsTest, RequestOperationsStopAtSubmission) {

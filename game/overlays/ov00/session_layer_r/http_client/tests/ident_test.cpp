@@ -44,13 +44,17 @@ TEST_F(HttpIdentTest, StationIdFromTheHardwareAddress) {
     PlantBytes(kHw, {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
     Plant32(0x0207BA04, kHw), Plant32(0x0207BA00, SysByteCopy_routine.address);
     Fill(kOut, 20, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(HttpLibSetStationId_routine, {kOut});
+    // The encoded text and its zero, nothing else: the hexadecimal text stays on the stack.
+    const std::string text = "MDIxYTJiM2M0ZDVl";
+    std::vector<u8> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    watch.ExpectChanges({{kOut, bytes}});
     const auto calls = CallsTo(HttpBase64Encode_routine.address);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, kOut);
     EXPECT_EQ(calls[0].r2, 12u);
-    EXPECT_EQ(String(kOut, 20), "MDIxYTJiM2M0ZDVl");
-    EXPECT_EQ(Peek8(kOut + 16), 0);
 }
 
 } // namespace

@@ -263,10 +263,22 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         incoming = c.response;
         connectResult = c.connect, closeResult = c.close;
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
+        Fill(kBody, c.bodySize + 16, 0xEE);
+        Plant32(kClientError, 0x5A5A5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
         const Done d = Run();
         EXPECT_EQ(d.result, c.result) << c.what;
-        EXPECT_EQ(Peek32(kBlock + kHrespCompleted), c.result == 0 ? 1u : 0u) << c.what;
-        EXPECT_EQ(Peek32(kClientError), c.result) << c.what;
+        // The body buffer up to the bytes received and not one past its size, the completed mark, a
+        // failure's error and the current request let go (the segments and records are the callees').
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kCurrent, 0),
+                                                fentest::At32(kBlock + kHrespCompleted, c.result == 0 ? 1 : 0)};
+        if (c.result) rows.push_back(fentest::At32(kClientError, c.result));
+        if (!c.body.empty()) rows.push_back({kBody, std::vector<u8>(c.body.begin(), c.body.end())});
+        watch.ExpectChangesWithin({{kBody, kBody + c.bodySize + 16},
+                                   {kClientError, kClientError + 4},
+                                   {kCurrent, kCurrent + 4},
+                                   {kBlock + kHrespCompleted, kBlock + kHrespCompleted + 4}},
+                                  rows);
         EXPECT_EQ(Body(), c.body) << c.what;
     }
 }

@@ -186,13 +186,18 @@ TEST_F(HttpQueueTest, FreeingRequestRecords) {
     Plant32(secure + kHsecHostCopy, 0x02174000);
     Plant32(kRequest + kHreqUrlCopy, url);
     Plant32(kRequest + kHreqResponse, response);
-    EXPECT_EQ(Call(HttpRequestFreeAll_routine, {kRequest}).r0, 1u);
+    // Every block goes to the free hook; the list free's cut of its rings is its own.
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpRequestFreeAll_routine, {kRequest}).r0, 1u);
+        watch.ExpectChanges(watch.AsLeftWithin({{header, header + 0x40}, {form, form + 0x80}}));
+    }
     EXPECT_EQ(freed, (std::vector<u32>{response, header, form + 0x40, form, 0x02174000, secure, url, kRequest}));
     // A plain request: no secure block, nothing of the response freed.
     freed.clear();
     Plant32(kRequest + kHreqHeaderFields, 0), Plant32(kRequest + kHreqFormFields, 0);
     Plant32(kRequest + kHreqSecureBlock, 0);
-    EXPECT_EQ(Call(HttpRequestFreeRecord_routine, {kRequest}).r0, 1u);
+    EXPECT_EQ(CallChanging(HttpRequestFreeRecord_routine, {kRequest}, {}), 1u);
     EXPECT_EQ(freed, (std::vector<u32>{url, kRequest}));
 }
 
@@ -221,17 +226,26 @@ protected:
 
 TEST_F(HttpSessionSubmitTest, QueuedRequestKeepsItsIdUnderTheLock) {
     Plant32(kRequest + kHreqFormFields, 0x02150000);
-    EXPECT_EQ(Call(HttpRequestSubmit_routine, {kHandle, kRequest}).r0, 1u);
-    EXPECT_EQ(Peek32(kHandle + kHrhId), 12u);
+    // The id in the handle and as the current request.
+    EXPECT_EQ(CallChanging(HttpRequestSubmit_routine, {kHandle, kRequest},
+                           {fentest::At32(kRequest + kHreqSubmitted, 1), // the queue's mark
+                            fentest::At32(kHandle + kHrhId, 12), fentest::At32(kGlobal + kHglobCurrentRequest, 12)}),
+              1u);
     EXPECT_EQ(order, (std::vector<std::string>{"enter", "lock", "append", "wake", "unlock", "leave, id 12"}));
     EXPECT_TRUE(freed.empty());
     EXPECT_EQ(Global(kHglobSessionError), 0u);
 }
 
 TEST_F(HttpSessionSubmitTest, RefusedRequestIsReleased) {
-    // A form request without form fields: the queue refuses it.
+    // A form request without form fields: the queue refuses it (its error its own).
+    Plant32(kGlobal + kHglobSessionError, 0x5A5A5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpRequestSubmit_routine, {kHandle, kRequest}).r0, 0u);
-    EXPECT_EQ(static_cast<s32>(Peek32(kHandle + kHrhId)), -1);
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kState + kHcsError, kState + kHcsError + 4}}) +
+        std::vector<fentest::ChangedBytes>{fentest::At32(kHandle + kHrhId, 0xFFFFFFFF),
+                                           fentest::At32(kGlobal + kHglobCurrentRequest, 0xFFFFFFFF),
+                                           fentest::At32(kGlobal + kHglobSessionError, kHttpSessionBadUrl)});
     EXPECT_EQ(order, (std::vector<std::string>{"enter", "leave, id -1", "busy clear"}));
     EXPECT_EQ(freed, (std::vector<u32>{kResponse, kUrl, kRequest, kHandle}));
     EXPECT_EQ(Global(kHglobSessionError), kHttpSessionBadUrl);

@@ -92,7 +92,11 @@ TEST_F(HttpResolveIpTest, AnUnknownNameAsksBothServersAndGivesZero) {
     Start([&] {
         StartReceiveThread();
         PlantRequest("http://nowhere.example/", 0, 22);
+        fentest::MemoryWatch watch = WatchMemory();
         result = Call(HttpRequestResolveHost_routine.address, {kRequest});
+        // No address: the host's cut stays (the stack's records are its own).
+        watch.ExpectChangesWithin({{kRequest, kRequest + kHttpRequestBytes}, {kUrl, kUrl + 0x80}},
+                                  {fentest::At8(kUrl + 22, 0)});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, 0u);
@@ -115,7 +119,11 @@ TEST_F(HttpResolveIpTest, DottedHostsPutNothingOnTheLink) {
         StartReceiveThread();
         for (const auto& c : cases) {
             PlantRequest(c.url, c.secure, c.hostEnd);
+            fentest::MemoryWatch watch = WatchMemory();
             results.push_back(Call(HttpRequestResolveHost_routine.address, {kRequest}));
+            // The cut byte put back, nothing else of the request's or its URL's.
+            watch.ExpectChangesWithin({{kRequest, kRequest + kHttpRequestBytes}, {kUrl, kUrl + 0x80}},
+                                      {watch.Kept(kUrl + c.hostEnd, 1)});
             urls.push_back(Str(kUrl));
         }
     });

@@ -282,7 +282,11 @@ TEST_F(HttpResponseTest, BodyReceiveGetsTheRoomLeft) {
     Plant32(kBlock + kHrespBodyBuffer, kBody);
     Plant32(kBlock + kHrespBodySize, 128);
     const u32 full[][2] = {{0, 0}, {127, 0}, {128, 1}, {129, 1}, {0xFFFFFFFF, 1}};
-    for (const auto& c : full) EXPECT_EQ(Call(HttpBodyBufferFull_routine, {kBlock, c[0]}).r0, c[1]) << c[0];
+    {
+        MemoryWatch watch = WatchMemory();
+        for (const auto& c : full) EXPECT_EQ(Call(HttpBodyBufferFull_routine, {kBlock, c[0]}).r0, c[1]) << c[0];
+        watch.ExpectUnchanged();
+    }
     // The receive: (request, socket, buffer, length, stack word flags).
     Fake(HttpSockRecv_routine.address, [](u32* r) -> u32 { return 17; });
     MemoryWatch watch = WatchMemory();

@@ -46,7 +46,7 @@ TEST_F(HttpTransportTest, CloseRepeatsWhileTheSocketLayerIsBusy) {
         // The kernel's sleep waits on an alarm that only a timer interrupt
         // fires; this test runs no guest threads or timer.
         Fake(SysThreadSleep_routine.address, [&](u32* r) { sleeps.push_back(r[0]); });
-        EXPECT_EQ(Call(HttpSockCloseWait_routine, {0xDEAD, 7}).r0, c.result);
+        EXPECT_EQ(CallChanging(HttpSockCloseWait_routine, {0xDEAD, 7}, {}), c.result);
         EXPECT_EQ(sockets, std::vector<u32>(c.results.size(), 7u));
         EXPECT_EQ(sleeps, std::vector<u32>(c.sleeps, kHttpCloseRetrySleep));
     }
@@ -62,15 +62,16 @@ TEST_F(HttpTransportTest, AbortShutsBothDirectionsOfAValidSocket) {
 }
 
 TEST_F(HttpTransportTest, SecureBlockFree) {
+    // Nothing stored: the blocks go to the free hook as they are.
     Plant32(kBlock + kHsecHostCopy, 0x02150000);
-    Call(HttpSecureBlockFree_routine, {kBlock});
+    CallChanging(HttpSecureBlockFree_routine, {kBlock}, {});
     EXPECT_EQ(freed, (std::vector<u32>{0x02150000, kBlock}));
     freed.clear();
     Plant32(kBlock + kHsecHostCopy, 0);
-    Call(HttpSecureBlockFree_routine, {kBlock});
+    CallChanging(HttpSecureBlockFree_routine, {kBlock}, {});
     EXPECT_EQ(freed, (std::vector<u32>{kBlock}));
     freed.clear();
-    Call(HttpSecureBlockFree_routine, {0});
+    CallChanging(HttpSecureBlockFree_routine, {0}, {});
     EXPECT_TRUE(freed.empty());
 }
 

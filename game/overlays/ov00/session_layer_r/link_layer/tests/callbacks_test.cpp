@@ -209,6 +209,10 @@ protected:
         Plant32(kObject + kDocSessionState, kDocSessionRefusing);
         Spy(DocSetStatusText_routine.address);
     }
+    // The context's and the error record's bytes: exactly these rows.
+    void ExpectOwnChanges(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
+        watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}, {kErrorRecord, kErrorRecord + 8}}, rows);
+    }
     std::vector<u32> Dropped() {
         std::vector<u32> out;
         for (const fentest::Call& c : CallsTo(kDropConnection))
@@ -224,21 +228,27 @@ TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
     for (u32 code : {13u, 14u}) {
         SCOPED_TRACE(code);
         sent_.clear();
-        Plant32(kCtx + kSvcContextPhaseBTick, 0), Plant32(kCtx + kSvcContextPhaseBTick + 4, 0);
+        Plant32(kCtx + kSvcContextPhaseBTick, 0xA1A2A3A4), Plant32(kCtx + kSvcContextPhaseBTick + 4, 0xB1B2B3B4);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, code}).r0, 1u);
+        ExpectOwnChanges(watch, {fentest::At32(kCtx + kSvcContextPhaseBTick, now.r0),
+                                 fentest::At32(kCtx + kSvcContextPhaseBTick + 4, now.r1)});
         EXPECT_EQ(sent_, (Sent{{code, code == 13 ? std::vector<u32>{0x1D} : std::vector<u32>{}, 0xA2, 0}}));
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), now.r0);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick + 4), now.r1);
-        EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
     }
     // A failed send of role 2 goes through the result mapping and ends the session.
     Refusing();
     Plant32(kCtx + kSvcContextSessionState, 7);
     Plant32(kCtx + kSvcContextPhaseBTick, 0x77);
-    EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 0u) << "the session ended";
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), 0x77u) << "no stamp";
-    EXPECT_EQ(RecordedError(), (std::pair{9u, kLinkBase - 2}));
-    EXPECT_EQ(State(), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 0u) << "the session ended";
+        // No stamp: the mapping's error and the session's end (its channel to close, the guard cleared).
+        ExpectOwnChanges(watch, {fentest::At32(kErrorRecord + kSvcqErrorRecordCode, 9),
+                                 fentest::At32(kErrorRecord + kSvcqErrorRecordDetail, kLinkBase - 2),
+                                 fentest::At32(kCtx + kSvcContextSessionState, 0),
+                                 fentest::At8(kCtx + kSvcContextChannelClose, 1),
+                                 fentest::At8(kCtx + kSvcContextReleaseGuard, 0)});
+    }
 
     // Role 0 sends a datagram over the upper link; a link that cannot be
     // reopened (3) goes through the step mapping.
@@ -273,10 +283,13 @@ TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsTh
         SCOPED_TRACE(c.what);
         fentest::callLog.calls.clear();
         sent_.clear();
+        Put8(kCtx + kSvcContextReleaseGuard, 5);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerPartition_routine, {c.mask}).r0, 1u);
+        // The guard raised while the connections are dropped, cleared after (the drops are checked below).
+        ExpectOwnChanges(watch, {fentest::At8(kCtx + kSvcContextReleaseGuard, 0)});
         EXPECT_EQ(sent_, c.sends);
         EXPECT_EQ(Dropped(), c.dropped);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
     }
     Put8(kCtx + kSvcContextPeerBit + 3, 31); // peer 3 answers on connection 31
     fentest::callLog.calls.clear();
@@ -300,11 +313,18 @@ TEST_F(SvcrPeerTest, PartitionSkipsUnknownPeersAndStopsWhenASendEndsTheSession) 
 
     fentest::callLog.calls.clear();
     Refusing();
+    Put8(kCtx + kSvcContextReleaseGuard, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcrPeerPartition_routine, {1u << 3 | 1u << 7}).r0, 0u);
+    ExpectOwnChanges(
+        watch,
+        watch.AsLeftWithin({{kCtx + kSvcContextSessionState, kCtx + kSvcContextSessionState + 4}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(kErrorRecord + kSvcqErrorRecordCode, 9),
+                                               fentest::At32(kErrorRecord + kSvcqErrorRecordDetail, kLinkBase - 2),
+                                               fentest::At8(kCtx + kSvcContextChannelClose, 1),
+                                               fentest::At8(kCtx + kSvcContextReleaseGuard, 0)}); // the session's end
     EXPECT_EQ(CallsTo(DocSetStatusText_routine.address).size(), 1u) << "the first failure ends the partition";
     EXPECT_TRUE(Dropped().empty());
-    EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
-    EXPECT_EQ(RecordedError(), (std::pair{9u, kLinkBase - 2})) << "the send's status 2 reported";
 }
 
 } // namespace

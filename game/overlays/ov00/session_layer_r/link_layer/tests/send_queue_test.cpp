@@ -73,6 +73,7 @@ TEST_F(SvcrQueueFlushTest, QueuedCopiesGoOutThroughTheTransmitStepInOrder) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(flushed, 1u);
+    ExpectCallsTo(SvcrQueueFlush_routine, {{SvcrUpperEntryStep_routine.address}}); // (send routine)
     EXPECT_EQ(tries, (std::vector<u32>{0, 0}));
     const std::vector<Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 2u);
@@ -89,8 +90,12 @@ TEST_F(SvcrQueueFlushTest, ACopyForAConnectionNotReadyStaysAndHoldsTheRestBack) 
         StartManager(kUpPeerModePlain);
         Queue(NewEntry(kUpPeerStateRequested), {'x'});
         Queue(Connected(kPeerPort + 1), {'y'});
+        fentest::MemoryWatch watch = WatchMemory();
         flushed = Flush();
+        // The copies wait as they were queued.
+        watch.ExpectChangesWithin({{kCopies, kCopies + 0x80}}, {});
     });
+    ExpectCallsTo(SvcrQueueFlush_routine, {{SvcrUpperEntryStep_routine.address}});
     ASSERT_TRUE(ended);
     EXPECT_EQ(flushed, 0u);
     EXPECT_EQ(tries, (std::vector<u32>(3, kSvcrTransmitNotReady)));

@@ -172,9 +172,38 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         Plant32(kCtx + kSvcContextAnswered16, 0xFF);
         Put8(kCtx + kSvcContextAdmitting, 1);
         Plant32(kCtx + kSvcContextAdmitId, 0x77);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrSessionAdvance_routine, {0});
         const bool entry = row.state == 13, gaveUp = row.state == 0xFFFF,
                    end = row.state != 13 && row.state != 16 && !gaveUp;
+        if (!gaveUp) {
+            // The context's whole change (the last message sent is the send's record, the round's stamp
+            // the control sends', role 1's timers the request step's).
+            std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(
+                {{kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes},
+                 {kCtx + kSvcContextPhaseATick, kCtx + kSvcContextPhaseATick + 8},
+                 {kCtx + kSvcContextTimerALimit, kCtx + kSvcContextTimerALimit + 4},
+                 {kCtx + kSvcContextTimerB, kCtx + kSvcContextTimerB + 4},
+                 {kCtx + kSvcContextTimerATick, kCtx + kSvcContextTimerATick + 8}});
+            rows.push_back(fentest::At32(kCtx + kSvcContextSessionState, row.state));
+            if (!entry) {
+                rows.push_back(fentest::At8(kCtx + kSvcContextListIndex, 0));
+                rows.push_back(fentest::At8(kCtx + kSvcContextAdmitting, 0));
+                rows.push_back(fentest::At32(kCtx + kSvcContextAdmitId, 0));
+            }
+            if (row.state == 16) {
+                rows.push_back(fentest::At32(kCtx + kSvcContextDropId, row.dropId));
+                rows.push_back(fentest::At32(kCtx + kSvcContextPeerId, row.peer0));
+                rows.push_back(fentest::At32(kCtx + kSvcContextAnswered16, 0));
+            }
+            if (end && row.role == 0) {
+                rows.push_back(fentest::At32(kCtx + kSvcContextReportTimeout, 2));
+                rows.push_back(fentest::At32(kCtx + kSvcContextReportTick, kNow));
+                rows.push_back(
+                    fentest::At32(kCtx + kSvcContextReportTick + 4, Peek32(kCtx + kSvcContextReportTick + 4)));
+            }
+            ExpectContextChanges(watch, rows);
+        }
         EXPECT_EQ(State(), gaveUp ? 4u : row.state);
         EXPECT_EQ(log_, row.calls);
         std::vector<Message> expect;
@@ -266,7 +295,23 @@ TEST_F(SvcrAdvanceTest, LinkEventJoinAndOwnEntry) {
         Set(7, row.role);
         Put8(kCtx + kSvcContextLastPeer, row.n);
         Put8(kCtx + kSvcContextRetries1, 3);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrSessionAdvance_routine, {row.code});
+        // The context's whole change: the state, the admission, the dropped peer, the retry stamp (the
+        // last message sent is the send's own record).
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin({{kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}});
+        if (row.code != 5) rows.push_back(fentest::At32(kCtx + kSvcContextSessionState, 1));
+        if (row.admitting)
+            rows.push_back(fentest::At8(kCtx + kSvcContextAdmitting, 1)),
+                rows.push_back(fentest::At32(kCtx + kSvcContextAdmitId, row.admitId));
+        if (row.dropId != kDrop) rows.push_back(fentest::At32(kCtx + kSvcContextDropId, row.dropId));
+        if (row.stamped)
+            rows.push_back(fentest::At8(kCtx + kSvcContextRetries1, 0)),
+                rows.push_back(fentest::At32(kCtx + kSvcContextState1Tick, kNow)),
+                rows.push_back(
+                    fentest::At32(kCtx + kSvcContextState1Tick + 4, Peek32(kCtx + kSvcContextState1Tick + 4)));
+        ExpectContextChanges(watch, rows);
         EXPECT_EQ(State(), row.code == 5 ? 7u : 1u);
         EXPECT_EQ(sent_, row.sent);
         EXPECT_EQ(log_, row.calls);
@@ -302,7 +347,17 @@ TEST_F(SvcrAdvanceTest, Completion) {
         Set(9, row.role);
         Put8(kCtx + kSvcContextChannelClose, 0);
         Put8(kBlock + kSvcBlockGlobalsFlag28, row.flag28);
+        Put8(kCtx + kSvcContextJoinGate, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrSessionAdvance_routine, {4});
+        // The context's whole change: the state, the link record let go, the dropped peer, the channel
+        // to close, the join gate open again.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kCtx + kSvcContextSessionState, row.state),
+                                                fentest::At32(kCtx + kSvcContextLinkRecord, 0),
+                                                fentest::At8(kCtx + kSvcContextChannelClose, row.channelClose),
+                                                fentest::At8(kCtx + kSvcContextJoinGate, 0)};
+        if (row.dropId != kDrop) rows.push_back(fentest::At32(kCtx + kSvcContextDropId, row.dropId));
+        ExpectContextChanges(watch, rows);
         EXPECT_EQ(State(), row.state);
         EXPECT_EQ(log_, row.calls);
         EXPECT_TRUE(sent_.empty());

@@ -221,18 +221,22 @@ TEST_F(SvcrControlTest, RemoveByPeerId) {
         {kM2, 2, 0, {kHost, kM1, kM2}}, // only the first two slots are searched
         {0x777, 3, 0, {kHost, kM1, kM2}},
         {kHost, 0, 0, {kHost, kM1, kM2}},
+        {kHost, 0xFFFFFFFF, 0, {kHost, kM1, kM2}}, // a count below 0 searches nothing
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
         TearDown();
         SetUp();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerRemoveByHandle_routine, {row.id, row.count}).r0, row.result);
+        // Not found: nothing stored. Found: the removal's shift of the tables (its own tests see them).
+        if (row.result == 0) watch.ExpectUnchanged();
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * i), row.ids[i]) << i;
         }
     }
     Plant32(kGlobals + kSvcGlobalsContext, 0);
-    EXPECT_EQ(Call(SvcrPeerRemoveByHandle_routine, {kM1, 3}).r0, 0u);
+    EXPECT_EQ(CallChanging(SvcrPeerRemoveByHandle_routine, {kM1, 3}, {}), 0u);
 }
 
 } // namespace

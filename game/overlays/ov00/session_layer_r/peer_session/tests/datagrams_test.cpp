@@ -454,7 +454,8 @@ TEST_F(SvcrDatagramsTest, BinaryMessagesGoToTheirEntryByKind) {
         Fake(UpMsgHandleOtherKinds_routine.address, Seen(21));
         // At an odd address: the header is copied byte by byte.
         PlantBytes(kData + 1, c.data);
-        Call(SvcrMessageDispatch_routine, {kData + 1, static_cast<u32>(c.data.size()), kSender});
+        // The header is copied to the stack: nothing else is stored (the handlers are doubles).
+        CallChanging(SvcrMessageDispatch_routine, {kData + 1, static_cast<u32>(c.data.size()), kSender}, {});
         auto compare = CallsTo(UpMsgCompareId_routine.address).at(0);
         EXPECT_EQ((std::vector<u32>{compare.r0, compare.r1, compare.r2}),
                   (std::vector<u32>{kData + 1, static_cast<u32>(c.data.size()), kSender}));

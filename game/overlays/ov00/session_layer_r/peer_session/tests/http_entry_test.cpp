@@ -153,10 +153,54 @@ TEST_F(HttpEntryTest, StartSetsTheClientUpAndEncodesTheTwoTexts) {
     Returns(HttpWorkerStart_routine.address, 1);
     Returns(HttpLibLinkInfo_routine.address, 0x4444);
 
+    // The core record's words its start clears.
+    for (u32 at : {kHcsError, kHcsWord16, kHcsWord20, kHcsWord28, kHcsWord32}) Plant32(kClient + at, 0x5A5A5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpLibStart_routine, {kAllocRoutine, kReleaseRoutine, kData, kData + 0x40},
                    {kData + 0x80, kData + 0xC0, 0x5555})
                   .r0,
               1u);
+    {
+        // Every global word, the core record, both coded buffers, the station text and the two copies
+        // (the worker's stack after them is its own).
+        auto text = [](u32 at, const std::string& t) {
+            std::vector<u8> b(t.begin(), t.end());
+            b.push_back(0);
+            return fentest::ChangedBytes{at, b};
+        };
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kGlobals + kHglobStopRoutine, 0xABABABAB),
+                                                fentest::At32(kGlobals + kHglobLinkTextBuilt, 0x4444),
+                                                fentest::At32(kGlobals + kHglobValueText, kHeap + 0x10),
+                                                fentest::At32(kGlobals + kHglobAllocHook, kAllocRoutine),
+                                                fentest::At32(kGlobals + kHglobServerUrl, kHeap),
+                                                fentest::At32(kGlobals + kHglobStarted, 1),
+                                                fentest::At32(kGlobals + kHglobRequestCallback, 0x5555),
+                                                fentest::At32(kGlobals + kHglobSessionError, 0),
+                                                fentest::At32(kGlobals + kHglobFreeHook, kReleaseRoutine),
+                                                fentest::At32(kGlobals + kHglobCurrentRequest, 0xFFFFFFFF),
+                                                fentest::ZerosAt(kGlobals + kHglobCodedTexts, 12),
+                                                fentest::At32(kClient + kHcsState, 1),
+                                                fentest::At32(kClient + kHcsAllocHook, kAllocRoutine),
+                                                fentest::At32(kClient + kHcsFreeHook, kReleaseRoutine),
+                                                fentest::At32(kClient + kHcsWorkerStack, kHeap + 0x20),
+                                                fentest::At32(kClient + kHcsError, 0),
+                                                fentest::At32(kClient + kHcsWord16, 0),
+                                                fentest::At32(kClient + kHcsWord20, 0),
+                                                fentest::At32(kClient + kHcsWord28, 0),
+                                                fentest::At32(kClient + kHcsWord32, 0),
+                                                text(kBufA, HostEncode("ABCD")),
+                                                text(kBufB, HostEncode("0123456789abcdef")),
+                                                text(kStation, HostEncode("021a2b3c4d5e")),
+                                                text(kHeap, "host.example:80"),
+                                                text(kHeap + 0x10, "ENCODED")};
+        watch.ExpectChangesWithin({{kGlobals, kGlobals + kHttpGlobalBytes},
+                                   {kClient, kClient + 40},
+                                   {kBufA, kBufA + 64},
+                                   {kBufB, kBufB + 64},
+                                   {kStation, kStation + 32},
+                                   {kHeap, kHeap + 0x20}},
+                                  rows);
+    }
     const std::pair<u32, u32> words[] = {{kHglobStopRoutine, 0xABABABAB},
                                          {kHglobLinkTextBuilt, 0x4444},
                                          {kHglobAllocHook, kAllocRoutine},
@@ -263,7 +307,20 @@ TEST_F(HttpEntryTest, ParamsSetStopsAtTheFirstTextThatFails) {
             text[i] = kData + 0x100 * static_cast<u32>(i + 1);
             PlantString(text[i], i == failing ? std::string(11, 'x') : texts[i]);
         }
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpParamsSet_routine, {text[0], text[1], text[2]}).r0, failing < 0 ? 1u : 0u);
+        // The three coded-text words (their texts checked below) or the table swept and the error; the
+        // coded texts in the heap as made.
+        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{kHeap, kHeap + 0x100}});
+        if (failing < 0) {
+            for (u32 i = 0; i < 3; i++)
+                rows.push_back(
+                    fentest::At32(kGlobals + kHglobCodedTexts + 4 * i, Peek32(kGlobals + kHglobCodedTexts + 4 * i)));
+        } else {
+            rows.push_back(fentest::ZerosAt(kGlobals + kHglobCodedTexts, 12));
+            rows.push_back(fentest::At32(kGlobals + kHglobSessionError, kHttpSessionTooLong));
+        }
+        watch.ExpectChangesWithin({{kGlobals, kGlobals + kHttpGlobalBytes}, {kHeap, kHeap + 0x100}}, rows);
         const int made = failing < 0 ? 3 : failing;
         for (int i = 0; i < 3; i++) {
             const u32 coded = Peek32(kGlobals + kHglobCodedTexts + 4 * static_cast<u32>(i));
@@ -288,7 +345,16 @@ TEST_F(HttpEntryTest, ParamsSetStopsAtTheFirstTextThatFails) {
 // ---- requests ----
 
 TEST_F(HttpEntryTest, QueryAMarksKindOneWithTheValueAndQueuesIt) {
-    EXPECT_EQ(Call(HttpQueryA_routine, {0xCAFE}).r0, 1u);
+    Plant32(kGlobals + kHglobCurrentRequest, 0x5A5A5A5A);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpQueryA_routine, {0xCAFE}).r0, 1u);
+        // The handle's kind, value and id, the current request, the queue's submitted mark; the
+        // created records are the creation's.
+        watch.ExpectChanges({fentest::At32(kRequest + kHrhKind, 1), fentest::At32(kRequest + kHrhKindWordA, 0xCAFE),
+                             fentest::At32(kRequest + kHrhId, 5), fentest::At32(kGlobals + kHglobCurrentRequest, 5),
+                             fentest::At32(kHeaders + kHreqSubmitted, 1)});
+    }
     auto create = CallsTo(HttpRequestCreate_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{create.r2, create.r3, create.stack[0], create.stack[1]}),
               (std::vector<u32>{kTexts, kTexts + 0x100, 128, 0}));
@@ -329,8 +395,20 @@ TEST_F(HttpEntryTest, QueryBSizesTheReplyByTheCount) {
 }
 
 TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsCodedFormFields) {
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpQueryB_routine, {0x02176000, 4711, 3}).r0, 1u);
     const auto fields = FormFields();
+    ASSERT_EQ(fields.size(), 2u);
+    // The handle's words, its id and the current request, the queue's mark; the coded texts and the
+    // field entries in the heap and the request's field list are checked below.
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kHeap, kHeap + 0x400}, {kHeaders, kHeaders + kHttpRequestBytes}}) +
+        std::vector<fentest::ChangedBytes>{
+            fentest::At32(kRequest + kHrhKind, 2), fentest::At32(kRequest + kHrhKindWordA, 0x02176000),
+            fentest::At32(kRequest + kHrhKindWordB, 3), fentest::At32(kRequest + kHrhBodyBuffer, kHeap),
+            fentest::At32(kRequest + kHrhCodedTextA, fields[0].second),
+            fentest::At32(kRequest + kHrhCodedTextB, fields[1].second), fentest::At32(kRequest + kHrhId, 5),
+            fentest::At32(kGlobals + kHglobCurrentRequest, 5), fentest::At32(kHeaders + kHreqSubmitted, 1)});
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].first, "Name3");
     EXPECT_EQ(fields[1].first, "Name4");
@@ -375,7 +453,11 @@ TEST_F(HttpEntryTest, QueryBFailuresReleaseWhatWasAllocatedNewestFirst) {
             return blocks.back();
         });
         if (!c.create) Returns(HttpRequestCreate_routine.address, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpQueryB_routine, {0x02176000, 12, 2}).r0, 0u);
+        watch.ExpectChangesWithin({{kErrorWord, kErrorWord + 4}},
+                                  c.error1 ? std::vector<fentest::ChangedBytes>{fentest::At32(kErrorWord, 1)}
+                                           : std::vector<fentest::ChangedBytes>{});
         const std::vector<u32> buffers(blocks.begin(), blocks.begin() + std::min<size_t>(blocks.size(), 3));
         std::vector<u32> back;
         for (u32 b : released_)
@@ -409,10 +491,15 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         Rig();
         PlantString(kData, c.text);
         Plant32(kData + kHttpQueryEntryNeed, c.need);
-        EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, c.capacity, 0}).r0, c.result);
-        EXPECT_EQ(Peek32(kErrorWord), c.error);
         if (c.result == 0) {
+            // Refused before anything is made: the error only.
+            EXPECT_EQ(CallChanging(HttpQueryC_routine, {kData, 0x02177000, c.capacity, 0},
+                                   {fentest::At32(kErrorWord, c.error)}),
+                      0u);
             EXPECT_EQ(heapNext_, kHeap) << "nothing allocated";
+        } else {
+            EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, c.capacity, 0}).r0, 1u);
+            EXPECT_EQ(Peek32(kErrorWord), c.error);
         }
     }
 }
@@ -420,7 +507,16 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
 TEST_F(HttpEntryTest, QueryCSendsTheEntryTextAsACodedFormField) {
     PlantString(kData, "player-7");
     Plant32(kData + kHttpQueryEntryNeed, 500);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, 600, 1}).r0, 1u);
+    // The handle's words, its id and the current request, the queue's mark; the coded text, its field
+    // entry and the request's field list as checked below.
+    watch.ExpectChanges(watch.AsLeftWithin({{kHeap, kHeap + 0x400}, {kHeaders, kHeaders + kHttpRequestBytes}}) +
+                        std::vector<fentest::ChangedBytes>{
+                            fentest::At32(kRequest + kHrhKind, 3), fentest::At32(kRequest + kHrhKindWordA, kHeap),
+                            fentest::At32(kRequest + kHrhKindWordB, 500), fentest::At32(kRequest + kHrhId, 5),
+                            fentest::At32(kGlobals + kHglobCurrentRequest, 5),
+                            fentest::At32(kHeaders + kHreqSubmitted, 1)});
     auto create = CallsTo(HttpRequestCreate_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{create.r2, create.r3, create.stack[0], create.stack[1]}),
               (std::vector<u32>{kTexts + 0x500, 0x02177000, 500, 1}));

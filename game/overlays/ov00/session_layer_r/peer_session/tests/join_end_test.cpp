@@ -91,7 +91,31 @@ TEST_F(SvcrJoinEndTest, JoinEndFallsBackByRole) {
         Put16(kCtx + kSvcContextTimeout15, 99);
         Put8(kCtx + kSvcrLastSentKind, 6);
         Plant32(kCtx + kSvcContextPeerId + 4 * (row.lastPeer + 1), kCandidate);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrJoinEnd_routine, {row.id}).r0, 1u);
+        // The context's whole change where no reset or removal rebuilds it: the candidate slot, the
+        // last-sent mark, the count, the join target, the admission ended, the role's state and
+        // fallback (role 1's timers are the request step's).
+        if (row.role != 2 && row.calls != giveUp) {
+            std::vector<fentest::ChangedBytes> rows =
+                watch.AsLeftWithin({{kCtx + kSvcContextTimerALimit, kCtx + kSvcContextTimerALimit + 4},
+                                    {kCtx + kSvcContextTimerB, kCtx + kSvcContextTimerB + 4},
+                                    {kCtx + kSvcContextTimerATick, kCtx + kSvcContextTimerATick + 8}});
+            rows.push_back(fentest::At32(kCtx + kSvcContextPeerId + 4 * (row.lastPeer + 1), 0));
+            rows.push_back(fentest::At8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone));
+            rows.push_back(fentest::At8(kCtx + kSvcContextMemberCount, row.lastAfter));
+            rows.push_back(fentest::At32(kCtx + kSvcContextJoinTarget, 0));
+            rows.push_back(fentest::At8(kCtx + kSvcContextAdmitting, row.admittingAfter));
+            rows.push_back(fentest::At32(kCtx + kSvcContextAdmitId, row.admitIdAfter));
+            rows.push_back(fentest::At32(kCtx + kSvcContextSessionState, row.state));
+            if (row.role == 0) {
+                rows.push_back(fentest::At32(kCtx + kSvcContextReportTimeout, 2));
+                rows.push_back(fentest::At32(kCtx + kSvcContextReportTick, kNow));
+                rows.push_back(
+                    fentest::At32(kCtx + kSvcContextReportTick + 4, Peek32(kCtx + kSvcContextReportTick + 4)));
+            }
+            ExpectContextChanges(watch, rows);
+        }
         EXPECT_EQ(log_, row.calls);
         EXPECT_EQ(sent_, row.sent);
         EXPECT_EQ(State(), row.state);
@@ -195,7 +219,25 @@ TEST_F(SvcrJoinEndTest, SessionStartByRole) {
         Plant32(kCtx + kSvcContextAdmitId, 0x42);
         Put8(kCtx + kSvcContextReleaseGuard, 2);
         if (row.refused) RefuseTexts();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrSessionStart_routine, {}).r0, row.result);
+        // With a host named and the send taken: the admission and guard cleared, the role's state; the
+        // report's or the handshake's own words (checked below) as they left them.
+        if (row.newHost != 0 && !row.refused) {
+            std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(
+                {{kCtx + kSvcContextJoinTarget, kCtx + kSvcContextJoinTarget + 4},
+                 {kCtx + kSvcContextPeerId, kCtx + kSvcContextPeerId + 4},
+                 {kCtx + kSvcContextTimerALimit, kCtx + kSvcContextTimerALimit + 4},
+                 {kCtx + kSvcContextTimerATick, kCtx + kSvcContextTimerATick + 8},
+                 {kCtx + kSvcContextTimerB, kCtx + kSvcContextTimerB + 4},
+                 {kCtx + kSvcContextReportDeadline, kCtx + kSvcContextReportDeadline + 8},
+                 {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}});
+            rows.push_back(fentest::At8(kCtx + kSvcContextAdmitting, 0));
+            rows.push_back(fentest::At32(kCtx + kSvcContextAdmitId, 0));
+            rows.push_back(fentest::At8(kCtx + kSvcContextReleaseGuard, 0));
+            rows.push_back(fentest::At32(kCtx + kSvcContextSessionState, row.state));
+            ExpectContextChanges(watch, rows);
+        }
         EXPECT_EQ(log_, row.calls);
         EXPECT_EQ(sent_, row.sent);
         EXPECT_EQ(State(), row.state);

@@ -191,8 +191,12 @@ TEST_F(SvcrJoinRequestTest, TheFirstJoinSetsTheStartWait) {
 }
 
 TEST_F(SvcrJoinRequestTest, StubsBranchWithTheCallersRegisters) {
-    Call(SvcrJoinRefuse_routine, {kEntry, kF3, ~0u});
-    Call(SvcrJoinAccept_routine, {kEntry, kLiterals});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrJoinRefuse_routine, {kEntry, kF3, ~0u});
+        Call(SvcrJoinAccept_routine, {kEntry, kLiterals});
+        watch.ExpectUnchanged(); // the targets are doubles: the stubs store nothing of their own
+    }
     EXPECT_EQ(log_, (std::vector<std::string>{Refused(kF3), "accept " + Id(kEntry) + "," + Id(kLiterals)}));
     fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrLinkUserSet_routine, {kEntry, 0x12345678});

@@ -58,8 +58,18 @@ protected:
         Plant32(kSvcrLinkResultBasePool, 20000);
         Plant32(kCtx + kSvcContextJoinTarget, 0);
     }
-    u32 Decide(u32 role, u32 insistent = 0, u32 address = 0x0D0D0D0D, u32 port = 0x7777) {
-        return Call(SvcrJoinDecide_routine, {kRequester, address, port, role}, {insistent}).r0;
+    // The decision changes nothing of the context but what `rows` list, and where it cancels its own
+    // request the cancel's last-sent record (the send's scratch elsewhere is the sender's).
+    u32 Decide(u32 role, u32 insistent = 0, u32 address = 0x0D0D0D0D, u32 port = 0x7777,
+               std::vector<fentest::ChangedBytes> rows = {}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 answer = Call(SvcrJoinDecide_routine, {kRequester, address, port, role}, {insistent}).r0;
+        if (!rows.empty())
+            rows = watch.AsLeftWithin(
+                       {{kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}}) +
+                   rows;
+        ExpectContextChanges(watch, rows);
+        return answer;
     }
     // The handle set's kind-3 handles, numbers[i] at index i; SvcqCallerRecordGet's word.
     static constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
@@ -149,11 +159,13 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         Plant32(kCtx + kSvcContextJoinTarget, c.target);
         Plant32(kCtx + kSvcContextNewHost, c.newHost);
         Plant32(kCtx + kSvcContextOwnId, c.own);
-        EXPECT_EQ(Decide(c.role, c.insistent), c.answer);
+        EXPECT_EQ(Decide(c.role, c.insistent, 0x0D0D0D0D, 0x7777,
+                         c.closes ? std::vector<fentest::ChangedBytes>{fentest::At32(kCtx + kSvcContextJoinTarget, 0)}
+                                  : std::vector<fentest::ChangedBytes>{}),
+                  c.answer);
         ASSERT_EQ(sent_.size(), c.closes ? 1u : 0u);
         if (c.closes) {
             EXPECT_EQ(sent_[0], ToSlot(0, 5, {})) << "the cancel goes to slot 0's address";
-            EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
         }
     }
 }
@@ -205,7 +217,27 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
     Plant32(kCtx + kSvcContextJoinTarget, 9), Plant32(kCtx + kSvcContextTimerB, 1);
     Plant32(kRoundHolder, kRound);
     Fill(kRound, 32, 0xFF);
-    EXPECT_EQ(Call(SvcrMemberAdmit_routine, {kRequester, 0x0D0D0D0D, 0x7777}).r0, 0u);
+    Plant32(kCtx + kSvcContextTimerALimit, 0x5A5A5A5A), Put16(kCtx + kSvcContextJoinPort, 0x5A5A);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrMemberAdmit_routine, {kRequester, 0x0D0D0D0D, 0x7777}).r0, 0u);
+        // The admission, the new slot 3 and the join's address; the notices' record is the sends', the
+        // round the round reset's (both read back below).
+        watch.ExpectChangesWithin(
+            {{kCtx, kCtx + kSvcContextBytes}, {kRound, kRound + 32}},
+            watch.AsLeftWithin({{kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes},
+                                {kRound, kRound + 32}}) +
+                std::vector<fentest::ChangedBytes>{
+                    fentest::At8(kCtx + kSvcContextAdmitting, 1),
+                    fentest::At32(kCtx + kSvcContextAdmitId, kRequester), fentest::At32(kCtx + kSvcContextTimerB, 0),
+                    fentest::At32(kCtx + kSvcContextTimerALimit, 0), fentest::At32(kCtx + kSvcContextJoinTarget, 0),
+                    fentest::At32(kCtx + kSvcContextPeerId + 12, kRequester),
+                    fentest::At32(kCtx + kSvcContextPeerAddress + 12, 0x0D0D0D0D),
+                    fentest::At16(kCtx + kSvcContextPeerPort + 6, 0x7777),
+                    fentest::At8(kCtx + kSvcContextPeerBit + 3, 2),
+                    fentest::At32(kCtx + kSvcContextJoinAddress, 0x0D0D0D0D),
+                    fentest::At16(kCtx + kSvcContextJoinPort, 0x7777)});
+    }
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), kRequester);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
@@ -223,7 +255,7 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
     EXPECT_EQ(Peek32(kRound + kSvcrRoundStart), 0xFFFFFFFFu);
 
     sent_.clear();
-    EXPECT_EQ(Call(SvcrMemberAdmit_routine, {kRequester, 1, 2}).r0, 0u) << "the same peer again";
+    EXPECT_EQ(Pure(SvcrMemberAdmit_routine, {kRequester, 1, 2}), 0u) << "the same peer again";
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du);
 }
@@ -290,14 +322,25 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     u32 guardSeen = 0;
     Through(ULibHashForEachA_routine.address, &ULibHashForEachA,
             [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
-    EXPECT_EQ(Call(SvcrMembersMigrate_routine, {}).r0, 0u);
+    Put8(kCtx + kSvcContextReleaseGuard, 5);
+    const std::vector<std::pair<u32, u32>> lastSent{
+        {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrMembersMigrate_routine, {}).r0, 0u);
+        // The admission ended, the guard cleared after the release (the sends' record their own).
+        ExpectContextChanges(watch,
+                             watch.AsLeftWithin(lastSent) +
+                                 std::vector<fentest::ChangedBytes>{fentest::At8(kCtx + kSvcContextAdmitting, 0),
+                                                                    fentest::At32(kCtx + kSvcContextAdmitId, 0),
+                                                                    fentest::At8(kCtx + kSvcContextReleaseGuard, 0)});
+    }
     const std::vector<u32> words = {4, 0x808, 0x501, 0x502, 0x503};
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 10, words), ToSlot(2, 10, words)}));
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), 0u);
     EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash) << "the peer manager released";
     EXPECT_EQ(guardSeen, 1u);
-    EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
 
     // A failed send stops the migration before the release.
     sent_.clear();
@@ -327,24 +370,36 @@ TEST_F(SvcrMembersTest, MemberListLongerThanItsRoomIsNotKept) {
 
 TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
     Set(11, 1);
-    EXPECT_EQ(Call(SvcrAdmissionWithdraw_routine, {}).r0, 0u) << "no admission";
+    Plant32(kCtx + kSvcContextAdmitId, 0x99);
+    EXPECT_EQ(Pure(SvcrAdmissionWithdraw_routine, {}), 0u) << "no admission";
     Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, 0);
+    EXPECT_EQ(Pure(SvcrAdmissionWithdraw_routine, {}), 0u) << "no one admitted";
     Plant32(kCtx + kSvcContextAdmitId, kOwn);
-    EXPECT_EQ(Call(SvcrAdmissionWithdraw_routine, {}).r0, 0u) << "own admission";
+    EXPECT_EQ(Pure(SvcrAdmissionWithdraw_routine, {}), 0u) << "own admission";
     EXPECT_TRUE(sent_.empty());
     Plant32(kCtx + kSvcContextAdmitId, kRequester);
     Plant32(kCtx + kSvcContextPeerId + 12, kRequester);
-    EXPECT_EQ(Call(SvcrAdmissionWithdraw_routine, {}).r0, 0u);
+    const std::vector<std::pair<u32, u32>> lastSent{
+        {kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}};
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrAdmissionWithdraw_routine, {}).r0, 0u);
+        // The admission ended; the withdrawal's message is the send's record.
+        ExpectContextChanges(watch, watch.AsLeftWithin(lastSent) + std::vector<fentest::ChangedBytes>{
+                                                                       fentest::At8(kCtx + kSvcContextAdmitting, 0),
+                                                                       fentest::At32(kCtx + kSvcContextAdmitId, 0)});
+    }
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kRequester, 0}}));
-    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), 0u);
 
     sent_.clear();
     Set(4, 0);
     Plant32(kCtx + kSvcContextJoinTarget, 0x555);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcrLinkCloseSend_routine, {0x555}).r0, 0u);
+    ExpectContextChanges(watch, watch.AsLeftWithin(lastSent) + std::vector<fentest::ChangedBytes>{
+                                                                   fentest::At32(kCtx + kSvcContextJoinTarget, 0)});
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(0, 5, {})}));
-    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
 }
 
 TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
@@ -359,9 +414,7 @@ TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
     }
     Fill(kErrorRecord, 8, 0);
     Set(7, 0);
-    EXPECT_EQ(Call(SvcrLinkResultReport_routine, {0}).r0, 0u);
-    EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
-    EXPECT_EQ(State(), 7u);
+    EXPECT_EQ(Pure(SvcrLinkResultReport_routine, {0}), 0u) << "no failure: nothing reported";
 }
 
 TEST_F(SvcrMembersTest, StampsAndRoundReset) {
@@ -415,12 +468,16 @@ TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
         EXPECT_EQ(r[1], 1u) << "SvcqForward6 hands on with 1";
         guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
     });
-    EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 1u);
+    Put8(kCtx + kSvcContextReleaseGuard, 5);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 1u);
+        // The table kept: the dropped peer and the guard cleared after the close.
+        ExpectContextChanges(
+            watch, {fentest::At32(kCtx + kSvcContextDropId, kM1), fentest::At8(kCtx + kSvcContextReleaseGuard, 0)});
+    }
     EXPECT_EQ(CallsTo(kForward6Target).at(0).r0, kConn) << "the peer's connection closed";
     EXPECT_EQ(guardSeen, 2u);
-    EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM1) << "the table kept";
 
     // No entry: the peer leaves the table, the next one moves up into its slot.
     fentest::callLog.calls.clear();
@@ -435,8 +492,10 @@ TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextBitMask), 1u << 10 | 1u << 12) << "its bit freed";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kHost);
 
+    // An unknown peer is noted as the one dropped, nothing else.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcrPeerForget_routine, {0x777}).r0, 0u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM2) << "an unknown peer changes nothing";
+    ExpectContextChanges(watch, {fentest::At32(kCtx + kSvcContextDropId, 0x777)});
 }
 
 } // namespace

@@ -299,7 +299,24 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Plant32(kCtx + kSvcContextReportDeadline, 0);
         linkResult = c.role == 0 ? c.stepResult : 0;
         if (c.role == 1 && c.stepResult != 0) JoinableCandidateRefused();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerConnectStep_routine, {0x4A}).r0, c.result);
+        if (c.result == 1) {
+            // The context's whole change (a failure frees the session): the host and target cleared,
+            // the retries, the phase stamp, the state; the report's and request step's own words.
+            std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(
+                {{kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes},
+                 {kCtx + kSvcContextReportDeadline, kCtx + kSvcContextReportDeadline + 8},
+                 {kCtx + kSvcContextTimerALimit, kCtx + kSvcContextTimerALimit + 4},
+                 {kCtx + kSvcContextTimerB, kCtx + kSvcContextTimerB + 4}});
+            rows.push_back(fentest::At32(kCtx + kSvcContextNewHost, 0));
+            rows.push_back(fentest::At32(kCtx + kSvcContextJoinTarget, 0));
+            rows.push_back(fentest::At8(kCtx + kSvcContextJoinRetryCount, 0));
+            rows.push_back(fentest::At32(kCtx + kSvcContextTimerATick, 0x01230000));
+            rows.push_back(fentest::At32(kCtx + kSvcContextTimerATick + 4, 0));
+            rows.push_back(fentest::At32(kCtx + kSvcContextSessionState, c.state));
+            watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}}, rows);
+        }
         EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), c.role == 1 && c.stepResult != 0 ? 0x11u : 0u)
             << "cleared, then the handshake's candidate";
@@ -343,11 +360,16 @@ TEST_F(SvcrPeerSlotsTest, ConnectCheckByRoleAndPeers) {
     Put8(kCtx + kSvcContextLastPeer, 2);
     Plant32(kCtx + kSvcContextNewHost, 9);
     Plant32(kCtx + kSvcContextJoinPending, kPending);
-    EXPECT_EQ(Call(SvcrPeerConnectCheck_routine, {0x77}).r0, 1u);
-    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
+    Put8(kCtx + kSvcContextMemberCount, 7);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrPeerConnectCheck_routine, {0x77}).r0, 1u);
+        watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}},
+                                  {fentest::At8(kCtx + kSvcContextMemberCount, 2),
+                                   fentest::At32(kCtx + kSvcContextNewHost, 0),
+                                   fentest::At32(kCtx + kSvcContextJoinPending, 0)});
+    }
     EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{UpMsgEntryFind_routine.address, SvcrPeerTimeout_routine.address}));
     EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
     EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));

@@ -314,12 +314,26 @@ TEST_F(SvcrPeerReleaseIpTest, ReleaseClosesTheEntrysSocketOnce) {
         s = DatagramSocket();
         other = DatagramSocket();
         e = AddEntry(0x77, 2, s, ~0u);
-        AddEntry(0x78, 2, other, ~0u);
-        Call(SvcrPeerRelease_routine.address, {0x77});
+        const u32 o = AddEntry(0x78, 2, other, ~0u);
+        const std::vector<std::pair<u32, u32>> entries{{e, e + kUpMsgEntryBytes}, {o, o + kUpMsgEntryBytes}};
+        const std::vector<fentest::ChangedBytes> closed{fentest::At32(e + kUpMsgEntrySocket, ~0u),
+                                                        fentest::At32(e + kUpMsgEntryState, kUpMsgEntryClosed)};
+        {
+            // The entry's socket word and state only (the socket's own record is the socket layer's).
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcrPeerRelease_routine.address, {0x77});
+            watch.ExpectChangesWithin(entries, closed);
+        }
         Wr(kULibState + kUssLastError, ulib_test::kStale);
-        Call(SvcrPeerRelease_routine.address, {0x77});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SvcrPeerRelease_routine.address, {0x77});
+            watch.ExpectChangesWithin(entries, closed); // stored again as they are
+        }
         errorAfterSecond = LastError();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrPeerRelease_routine.address, {0x79}); // no entry: nothing
+        watch.ExpectChangesWithin(entries, {});
     });
     ASSERT_TRUE(ended);
     EXPECT_NE(Rd16(s + kSockFlags) & kSockFlagClosePosted, 0u) << "the socket layer closed it";

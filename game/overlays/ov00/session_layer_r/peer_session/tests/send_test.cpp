@@ -169,8 +169,9 @@ TEST_F(SvcrSendTest, ArgumentTextStopsBeforeThePieceThatWouldPass511) {
 
 TEST_F(SvcrSendTest, MessageTextIsCutToTheBuffer) {
     PlantString(kWords, std::string(600, 'z'));
-    // SvcrPeerSendText directly: the header is 9 bytes, the cut limit 511.
-    Call(SvcrPeerSendText_routine, {kHolder, 3, 0x1D09, kWords});
+    // SvcrPeerSendText directly: the header is 9 bytes, the cut limit 511. The text is built on the
+    // stack: nothing else is stored.
+    CallChanging(SvcrPeerSendText_routine, {kHolder, 3, 0x1D09, kWords}, {});
     const std::string text = TextSent();
     EXPECT_EQ(text.size(), 9u + 1 + (511 - 9 - 1));
     EXPECT_EQ(text.substr(0, 10), std::string("H71:3:72|\x03"));
@@ -232,18 +233,13 @@ TEST_F(SvcrSendTest, SessionSendTextRefusesOrSwallows) {
         Plant32(kHolder, c.object);
         Plant32(kObject + kDocSessionIdle, c.silent);
         Plant32(kObject + kDocSessionState, c.state);
-        EXPECT_EQ(Call(SvcrSessionSendText_routine, {c.handle, 0x1D0A, c.text}).r0, c.result);
-        auto status = CallsTo(DocSetStatusText_routine.address);
-        ASSERT_EQ(status.size(), c.status != 0 ? 1u : 0u);
-        if (c.status != 0) {
-            EXPECT_EQ((std::pair{status[0].r0, status[0].r1}), (std::pair{kHolder, c.status}));
-        }
-        auto parsed = CallsTo(DocParseKindCodes_routine.address);
-        ASSERT_EQ(parsed.size(), c.parsed ? 1u : 0u);
-        if (c.parsed) {
-            EXPECT_EQ((std::vector<u32>{parsed[0].r0, parsed[0].r1, parsed[0].r2, parsed[0].r3}),
-                      (std::vector<u32>{kHolder, 0x1D0A, 1, kWords}));
-        }
+        EXPECT_EQ(CallChanging(SvcrSessionSendText_routine, {c.handle, 0x1D0A, c.text}, {}), c.result);
+        ExpectCallsTo(DocSetStatusText_routine, c.status != 0 ? std::vector<fentest::ArgList>{{kHolder, c.status}}
+                                                              : std::vector<fentest::ArgList>{});
+        // (holder, value, 1, text, stack: 0, 0)
+        ExpectCallsTo(DocParseKindCodes_routine,
+                      c.parsed ? std::vector<fentest::ArgList>{{kHolder, 0x1D0A, 1, kWords, 0, 0}}
+                               : std::vector<fentest::ArgList>{});
         EXPECT_EQ(relayed_, c.parsed ? std::vector<std::string>{"msg"} : std::vector<std::string>{});
     }
 }

@@ -63,15 +63,23 @@ protected:
         }
         return bits;
     }
+    // The numbers and the version are gathered on the stack and the text and its record are only read
+    // (a cut that is not put back shows); what the step does with them is the step's (Found()).
+    std::vector<std::pair<u32, u32>> Read() { return {{kText, kText + 0x400}, {kRecord, kRecord + 16}}; }
     u32 Parse(const std::string& body, u32 sender = kHost) {
         PlantString(kText, body);
-        return CallLong(SvcrTextMessageParse_routine, {0x55, sender, kText}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = CallLong(SvcrTextMessageParse_routine, {0x55, sender, kText}).r0;
+        watch.ExpectChangesWithin(Read(), {});
+        return result;
     }
     void Enter(const std::string& text) {
         PlantString(kText, text);
         Plant32(kRecord + kSvcrTextRecordSender, kHost);
         Plant32(kRecord + kSvcrTextRecordText, kText);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrTextMessageEntry_routine, {0x55, kRecord});
+        watch.ExpectChangesWithin(Read(), {});
     }
 };
 

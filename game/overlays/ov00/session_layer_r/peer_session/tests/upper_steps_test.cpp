@@ -114,7 +114,15 @@ TEST_F(SvcrUpperStepsTest, RequestStepOnAChannelOrTheDefaultOne) {
             PlantCookie(ch, 0, kClock - 4001);
             PlantCookie(ch, 7, kClock - 4000);
         }
+        const u32 other = c.used == kChannel ? kDefaultChannel : kChannel;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrMsgRequestStep_routine, {c.given});
+        // Only the expired cookie's address is cleared (the expiry's own store); both channels otherwise
+        // as they were.
+        watch.ExpectChangesWithin({{kChannel, kChannel + kUpMsgReportCookies + 8 * kUpMsgCookieBytes},
+                                   {kDefaultChannel, kDefaultChannel + kUpMsgReportCookies + 8 * kUpMsgCookieBytes}},
+                                  watch.AsLeftWithin({{c.used + kUpMsgReportCookies + kSaAddress,
+                                                       c.used + kUpMsgReportCookies + kSaAddress + 4}}));
         std::vector<u32> expected;
         if (c.active != 0) expected.push_back(UpMsgSendRequest_routine.address);
         expected.push_back(UpMsgReceiveReply_routine.address);
@@ -124,7 +132,6 @@ TEST_F(SvcrUpperStepsTest, RequestStepOnAChannelOrTheDefaultOne) {
         }
         expected.push_back(ULibMilliseconds_routine.address);
         EXPECT_EQ(CallOrder(), expected) << std::hex << c.given << " active " << c.active << ": the expiry last";
-        const u32 other = c.used == kChannel ? kDefaultChannel : kChannel;
         EXPECT_EQ(CookieAddress(c.used, 0), 0u) << "expired on the channel stepped";
         EXPECT_EQ(CookieAddress(c.used, 7), 0x0700000Au);
         EXPECT_EQ(CookieAddress(other, 0), 0x0000000Au) << "the other channel's cookies stay";
@@ -193,12 +200,12 @@ TEST_F(SvcrUpperStepsTest, EachUpperStepReachesItsModulesSteps) {
 TEST_F(SvcrUpperStepsTest, EntryDispatchWalksTheEntriesLastToFirst) {
     // No array, an empty one: the receive loop once without an entry.
     Plant32(kArrayWord, 0);
-    Call(SvcrEntryDispatch_routine, {});
+    CallChanging(SvcrEntryDispatch_routine, {}, {});
     EXPECT_EQ(FirstArgs(UpMsgReceiveLoop_routine.address), std::vector<u32>{0});
     TearDown();
     SetUp();
     PlantArray(0);
-    Call(SvcrEntryDispatch_routine, {});
+    CallChanging(SvcrEntryDispatch_routine, {}, {});
     EXPECT_EQ(FirstArgs(UpMsgReceiveLoop_routine.address), std::vector<u32>{0});
 
     // Three entries; each handler removes the entry it is given (the count drops).
@@ -207,7 +214,8 @@ TEST_F(SvcrUpperStepsTest, EntryDispatchWalksTheEntriesLastToFirst) {
     PlantArray(3);
     Fake(UpMsgReceiveLoop_routine.address,
          [this](u32*) { Plant32(kArray + kUlaCount, Peek32(kArray + kUlaCount) - 1); });
-    Call(SvcrEntryDispatch_routine, {});
+    // The walk itself stores nothing: the count is the handlers'.
+    CallChanging(SvcrEntryDispatch_routine, {}, {fentest::At32(kArray + kUlaCount, 0)});
     EXPECT_EQ(FirstArgs(UpMsgReceiveLoop_routine.address),
               (std::vector<u32>{kArrayData + 2 * kElementBytes, kArrayData + kElementBytes, kArrayData}));
 }

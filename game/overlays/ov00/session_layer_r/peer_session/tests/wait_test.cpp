@@ -458,7 +458,27 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         Stamp(kRound + kSvcrRoundStart, c.sinceStart);
         Stamp(kRound + kSvcrRoundLast, c.sinceLast);
         Set(c.state, c.role);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrWaitPeersC_routine, {});
+        if (c.calls.empty()) {
+            // The context's and the round's whole change where no advance or reset runs: the state,
+            // the round's counter and stamp, a completed round's answers and fallback; the kind-17
+            // sends' record their own.
+            std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(
+                {{kCtx + kSvcContextLastSent, kCtx + kSvcContextLastSent + kSvcContextLastSentBytes}});
+            rows.push_back(fentest::At32(kCtx + kSvcContextSessionState, c.stateAfter));
+            rows.push_back(fentest::At8(kRound + kSvcrRoundCounter, c.counterAfter));
+            rows.push_back(fentest::At32(kRound + kSvcrRoundLast, c.restamped ? kNow : kNow - c.sinceLast));
+            rows.push_back(fentest::At32(kRound + kSvcrRoundLast + 4, Peek32(kRound + kSvcrRoundLast + 4)));
+            if (c.state == 19 && c.stateAfter == 3) {
+                rows.push_back(fentest::At32(kRound + kSvcrRoundAnswered, 0));
+                rows.push_back(fentest::At32(kCtx + kSvcContextReportTimeout, 2));
+                rows.push_back(fentest::At32(kCtx + kSvcContextReportTick, kNow));
+                rows.push_back(
+                    fentest::At32(kCtx + kSvcContextReportTick + 4, Peek32(kCtx + kSvcContextReportTick + 4)));
+            }
+            watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}, {kRound, kRound + 32}}, rows);
+        }
         std::vector<Message> expected;
         for (u32 i : c.slots) expected.push_back(ToSlot(i, 17, {}));
         EXPECT_EQ(sent_, expected);

@@ -46,7 +46,9 @@ TEST_F(KeyedClientTest, ListWalkFindsTheFirstNodeWithTheKey) {
 TEST_F(KeyedClientTest, Base64LengthCountsFourCharactersPerStartedGroup) {
     const std::pair<u32, u32> cases[] = {{0, 0}, {1, 4},  {2, 4},   {3, 4},      {4, 8},
                                          {6, 8}, {7, 12}, {52, 72}, {1000, 1336}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (auto [n, length] : cases) EXPECT_EQ(Call(SvcAuxBase64Length_routine, {n}).r0, length) << n;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(KeyedClientTest, DefaultRequestBuildAsksForNoDirectAnswer) {

@@ -375,7 +375,9 @@ TEST_F(ExchangeMachineTest, PrintableMeansTenBytesFrom32To126) {
     };
     for (const Case& c : cases) {
         nds->Load(kText, c.text);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysgPrintable10_routine.address, {kText}), c.printable);
+        watch.ExpectUnchanged();
     }
 }
 

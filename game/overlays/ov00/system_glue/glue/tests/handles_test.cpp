@@ -59,10 +59,12 @@ TEST_F(GlueHandlesTest, BitFieldStoreRefusesValuesOutsideTheMask) {
 
 TEST_F(GlueHandlesTest, WordsAreReadAndWrittenInPlace) {
     Handle(kA, 0x2D, 0x5A5, 0x11223344, 0x55667788);
+    fentest::MemoryWatch watch = WatchMemory();
     auto id = Call(SysgHandleIdGet_routine, {kA, kUnsetR1});
+    auto code = Call(SysgHandleCodeGet_routine, {kA, kUnsetR1});
+    watch.ExpectUnchanged(); // the getters only read
     EXPECT_EQ(id.r0, 0x11223344u);
     EXPECT_EQ(id.r1, 0x5A5u);
-    auto code = Call(SysgHandleCodeGet_routine, {kA, kUnsetR1});
     EXPECT_EQ(code.r0, 0x11223344u);
     EXPECT_EQ(code.r1, 0x55667788u);
     EXPECT_EQ(Query(SysgHandleExtraGet_routine, {kA}), 0x55667788u);
