@@ -64,7 +64,19 @@ TEST_F(PeerHandshakeTest, HelloCarriesTheSeedAfterTheHeader) {
     std::vector<u32> got;
     Start([&] {
         StartWithEntry();
-        got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+        {
+            // Of the entry and its send buffer: the message and where the
+            // buffer ends; the framing's and the send's own fields as left.
+            const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+            watch.ExpectChangesWithin(
+                {{entry, entry + kUpPeerEntryBytes}, {data, data + 0x100}},
+                watch.AsLeftWithin({{entry, entry + kUpPeerEntryBytes}}) +
+                    std::vector<fentest::ChangedBytes>{
+                        {data, Join({kTag0, kTag1, 1, 0x01, 0x02, 0x0A, 0x0B}, SeedBytes())},
+                        fentest::At32(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 39)});
+        }
         Mode2();
         got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
         got.push_back(Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
@@ -117,12 +129,22 @@ TEST_F(PeerHandshakeTest, SendersStopOrGiveUpAsTheFramingSays) {
         StartWithEntry();
         // No room: the framing closed the entry; nothing is appended or sent.
         Wr(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x100 - 38);
-        got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+        const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+            watch.ExpectChangesWithin(
+                {{data, data + 0x100}, {entry + kUpPeerEntrySendBuffer, entry + kUpPeerEntrySendBuffer + 12}}, {});
+        }
         got.push_back(Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
-        // The framing reported the manager gone: 0, nothing sent.
+        // The framing reported the manager gone: 0, nothing sent, nothing stored.
         Restart();
         beginStops = true;
-        got.push_back(Call(UpPeerSendRefuse_routine.address, {entry, kText, 3}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSendRefuse_routine.address, {entry, kText, 3}));
+            watch.ExpectUnchanged();
+        }
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{1, 0x100 - 38, 0}));

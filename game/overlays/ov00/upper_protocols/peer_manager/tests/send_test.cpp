@@ -36,11 +36,21 @@ protected:
 };
 
 TEST_F(PeerSendTest, PollsForWritabilityExceptInModeThree) {
+    // Neither an unwritable socket nor a send without a sent hook stores
+    // anything of the manager's.
     writable = 0;
-    EXPECT_EQ(Send(kText, 3), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Send(kText, 3), 1u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(wire.empty());
     SetMode(kUpPeerModeUnbound);
-    EXPECT_EQ(Send(kText, 3), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Send(kText, 3), 1u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(wire.size(), 1u);
     EXPECT_EQ(CallsTo(SockPoll_routine.address).size(), 1u);
 }
@@ -97,7 +107,14 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
         Plant32(e + kUpPeerEntryConnectLimit, 0);
         releaseInCallback = c.releaseInReport;
         SendsFailWith(static_cast<u32>(c.error));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Send(kText, 5), c.result);
+        // A code passed over leaves only the socket layer's last error; the
+        // close's and the shut-down's own effects are their tests'.
+        if (!c.entryClosed && !c.managerShutDown)
+            watch.ExpectChanges({fentest::At32(kSharedGlobals + kUssLastError, static_cast<u32>(c.error))});
+        else
+            watch.Stop();
         EXPECT_EQ(State(e) == kUpPeerStateClosed, c.entryClosed);
         if (c.entryClosed) {
             ASSERT_EQ(events.size(), 1u);

@@ -270,17 +270,17 @@ TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         const u32 e = Established(kPeerPort);
-        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 0}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 0}));
+            watch.ExpectUnchanged(); // the unsequenced send is doubled: nothing of the entry's
+        }
         got.push_back(Rd16(e + kUpPeerEntrySendSeq));
         got.push_back(static_cast<u32>(PendingSeqs(e).size()));
         got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 1}));
         got.push_back(Rd16(e + kUpPeerEntrySendSeq));
         for (u32 seq : PendingSeqs(e)) got.push_back(seq);
-        const auto calls = CallsTo(UpPeerSendUnsequenced_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, e);
-        EXPECT_EQ(calls[0].r1, kPayload);
-        EXPECT_EQ(calls[0].r2, 2u);
+        ExpectCallsTo(UpPeerSendUnsequenced_routine, {{e, kPayload, 2}});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{1, 0x01FF, 0, 1, 0x0200, 0x01FF}));
