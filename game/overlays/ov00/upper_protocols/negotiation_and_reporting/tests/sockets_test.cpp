@@ -125,7 +125,16 @@ TEST_F(UpMsgSocketsTest, ResolveHostTakesDottedTextsAsTheyAreAndLooksNamesUp) {
         StartLayer();
         for (const Case& c : cases) {
             queries.clear();
-            got.push_back(Call(UpMsgResolveHost_routine.address, {Text(c.text)}));
+            const u32 text = Text(c.text);
+            // A dotted text parsed at once stores nothing of the texts' or
+            // the resolver's (the kernel's own ticks go on meanwhile); a
+            // lookup's effect is the resolver's.
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpMsgResolveHost_routine.address, {text}));
+            if (&c == &cases[0])
+                watch.ExpectChangesWithin({{kText, kText + 0x300}, {kConfigWord, kResolveBlock + 0x1000}}, {});
+            else
+                watch.Stop();
             asked.push_back(queries);
         }
     });
