@@ -84,8 +84,20 @@ TEST_F(UpStepTest, UrlsAreTakenApartIntoSchemeHostPortAndPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         Fill(req + kUhrHost, 4, 0), Fill(req + kUhrPath, 4, 0), Fill(req + kUhrHostPort, 2, 0);
+        Plant32(req + kUhrUrlSecure, 0xA5A5A5A5);
         Url(c.url);
+        const u32 url = Peek32(req + kUhrUrl), length = static_cast<u32>(std::string(c.url).size());
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpHttpsParseUrl_routine, {req}).r0, c.result);
+        // Of the request, the scheme, the host and path copies and the port;
+        // the URL's delimiter is cut and put back. The copies are the heap's.
+        std::vector<fentest::ChangedBytes> rows{watch.Kept(url, length + 1)};
+        if (c.host != nullptr)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrUrlSecure, c.secure),
+                                                             fentest::At32(req + kUhrHost, Peek32(req + kUhrHost)),
+                                                             fentest::At16(req + kUhrHostPort, c.port)};
+        if (c.path != nullptr) rows.push_back(fentest::At32(req + kUhrPath, Peek32(req + kUhrPath)));
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {url, url + length + 1}}, rows);
         if (c.host != nullptr) {
             EXPECT_EQ(Peek32(req + kUhrUrlSecure), c.secure);
             EXPECT_EQ(String(Peek32(req + kUhrHost)), c.host);
@@ -120,14 +132,14 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
     Plant32(req + kUhrProxyHost, OwnedText("192.168.0.9"));
     Plant32(req + kUhrHost, OwnedText("host.example"));
     Plant32(req + kUhrState, 1);
-    Call(UpHttpsStateResolve_routine, {req});
-    EXPECT_EQ(Peek32(req + kUhrState), 3u);
-    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x0900A8C0u);
+    Plant32(req + kUhrHostAddress, 0xA5A5A5A5);
+    CallChanging(UpHttpsStateResolve_routine, {req},
+                 {fentest::At32(req + kUhrState, 3), fentest::At32(req + kUhrHostAddress, 0x0900A8C0)});
     Plant32(req + kUhrResolveBlock, kBlock);
     Plant32(req + kUhrHostAddress, 0xCAFE0000);
-    Call(UpHttpsStateResolve_routine, {req});
-    EXPECT_EQ(Peek32(req + kUhrState), 2u);
-    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0xCAFE0000u) << "no conversion with a lookup pending";
+    Plant32(req + kUhrState, 1);
+    // No conversion with a lookup pending.
+    CallChanging(UpHttpsStateResolve_routine, {req}, {fentest::At32(req + kUhrState, 2)});
 }
 
 // The lookup's answers here are ones the real resolver does not give at will:
