@@ -360,6 +360,8 @@ TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
         {"HTTP/1.1 600 High", 0, 0, 0, 0, 0},
         {"HTTP/1.1 OK", 0, 0, 0, 0, 0},
         {"ICY 200 OK", 0, 0, 0, 0, 0},
+        {"HTTP/-1.1 200 OK", 0, 0, 0, 0, 0}, // the major version is signed
+        {"HTTP/1.1 -200 OK", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -367,18 +369,21 @@ TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
         Call(UpBufClear_routine, {req + kUhrRecvBuf});
         PlantString(kIn, c.line);
         Call(UpBufAppend_routine, {req + kUhrRecvBuf, kIn, 0});
-        EXPECT_EQ(Call(UpHttpsParseStatusLine_routine, {req}).r0, c.result);
-        if (c.result == 1) {
-            EXPECT_EQ(Peek32(req + kUhrVersionMajor), c.major);
-            EXPECT_EQ(Peek32(req + kUhrVersionMinor), c.minor);
-            EXPECT_EQ(Peek32(req + kUhrStatus), c.status);
-            EXPECT_EQ(Peek32(req + kUhrReasonOffset), c.reason);
-            EXPECT_EQ(Peek32(req + kUhrError), 0u);
-        } else {
-            EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBadResponse);
-            EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
-            EXPECT_EQ(Peek32(req + kUhrStatus), 0u);
-        }
+        // Every field it may write planted, so that a dropped store shows;
+        // a malformed line leaves the parsed fields and ends the request.
+        using fentest::At32;
+        for (u32 field : {kUhrVersionMajor, kUhrVersionMinor, kUhrStatus, kUhrReasonOffset, kUhrError, kUhrFinished})
+            Plant32(req + field, 0xA5A5A5A5);
+        EXPECT_EQ(
+            CallChanging(UpHttpsParseStatusLine_routine, {req},
+                         c.result == 1
+                             ? std::vector<fentest::ChangedBytes>{At32(req + kUhrVersionMajor, c.major),
+                                                                  At32(req + kUhrVersionMinor, c.minor),
+                                                                  At32(req + kUhrStatus, c.status),
+                                                                  At32(req + kUhrReasonOffset, c.reason)}
+                             : std::vector<fentest::ChangedBytes>{At32(req + kUhrError, kUpHttpsErrorBadResponse),
+                                                                  At32(req + kUhrFinished, 1)}),
+            c.result);
     }
 }
 

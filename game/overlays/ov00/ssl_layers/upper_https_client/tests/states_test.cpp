@@ -188,7 +188,12 @@ TEST_F(UpStepTest, StatesRunUpwardsInOneStepAndAMoveDownWaitsForTheNext) {
     Later(5, Address(5), [this](u32 q) { Plant32(q + kUhrState, 7); });
     Later(7, Address(7), [this](u32 q) { Plant32(q + kUhrState, 8); });
     Later(8, Address(8), [this](u32 q) { Plant32(q + kUhrState, 6); });
-    EXPECT_EQ(Step(), 0u);
+    {
+        // Unfinished: the busy flag set and cleared again; the state is the doubles'.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        watch.ExpectChanges({watch.Kept(req + kUhrStepBusy, 4), fentest::At32(req + kUhrState, 6)});
+    }
     EXPECT_EQ(ran, (std::vector<u32>{5, 7, 8}));
     ran.clear();
     Later(6, Address(6), [this](u32 q) { Plant32(q + kUhrState, 10); });
@@ -224,14 +229,30 @@ TEST_F(UpStepTest, ARedirectFoundInAStepStartsOverAtTheNextStep) {
 TEST_F(UpStepTest, OnlyClientAndServerErrorStatusesBecomeErrorCodes) {
     struct Case {
         u32 status, error;
-    } cases[] = {{401, 9},  {403, 10}, {404, 11}, {410, 11}, {402, 8},
-                 {400, 8},  {499, 8},  {500, 12}, {503, 12}, {599, 12},
-                 {302, 77}, {200, 77}, {0, 77},   {600, 77}, {static_cast<u32>(-404), 77},
-                 {399, 77}};
+    } cases[] = {{401, 9},
+                 {403, 10},
+                 {404, 11},
+                 {410, 11},
+                 {402, 8},
+                 {400, 8},
+                 {499, 8},
+                 {500, 12},
+                 {503, 12},
+                 {599, 12},
+                 {302, 77},
+                 {200, 77},
+                 {0, 77},
+                 {600, 77},
+                 {static_cast<u32>(-404), 77},
+                 {399, 77},
+                 {static_cast<u32>(-499), 77}};
     for (const Case& c : cases) {
         Plant32(req + kUhrError, 77);
         Plant32(req + kUhrStatus, c.status);
-        Call(UpHttpStatusToError_routine, {req});
+        // The error word alone, and only for a mapped status.
+        CallChanging(UpHttpStatusToError_routine, {req},
+                     c.error != 77 ? std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, c.error)}
+                                   : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Peek32(req + kUhrError), c.error) << static_cast<s32>(c.status);
     }
 }
