@@ -92,7 +92,13 @@ TEST_F(UpMsgSocketsTest, LocalPortIsTheRecordsNetworkOrderHalfword) {
         Plant(kAddr, {0x77, 2, 0x1F, 0x90, 0, 0, 0, 0}); // port 8080
         EXPECT_EQ(Call(ULibSockBind_routine.address, {s, kAddr, 8}), 0u);
         for (const fen::Routine* routine : {&UpMsgSocketPort_routine, &UpPeerLocalPort_routine}) {
-            got.push_back(Call(routine->address, {s}));
+            {
+                // A bound socket's name read: nothing of the socket's, the
+                // address record's or the layer's last error changes.
+                fentest::MemoryWatch watch = WatchMemory();
+                got.push_back(Call(routine->address, {s}));
+                watch.ExpectChangesWithin({{s, s + 0x200}, {kAddr, kAddr + 8}, {kULibState, kULibState + 16}}, {});
+            }
             got.push_back(Call(routine->address, {unbound})); // named, port 0
             got.push_back(Call(routine->address, {0}));       // descriptor 0 has no name
         }

@@ -109,8 +109,18 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
         Mode2();
         for (const Case& c : cases) {
             Restart();
+            // Of the entry and its send buffer: the message and where the
+            // buffer ends; the framing's and the send's own fields as left.
+            const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            fentest::MemoryWatch watch = WatchMemory();
             results.push_back(c.refuse ? Call(UpPeerSendRefuse_routine.address, {entry, c.text, c.length})
                                        : Call(UpPeerSendAccept_routine.address, {entry}));
+            watch.ExpectChangesWithin({{entry, entry + kUpPeerEntryBytes}, {data, data + 0x100}},
+                                      watch.AsLeftWithin({{entry, entry + kUpPeerEntryBytes}}) +
+                                          std::vector<fentest::ChangedBytes>{
+                                              {data, c.message},
+                                              fentest::At32(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition,
+                                                            static_cast<u32>(c.message.size()))});
         }
     });
     ASSERT_TRUE(ended);
