@@ -145,7 +145,23 @@ TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
             std::vector<u32> args{e};
             args.insert(args.end(), c.args.begin(), c.args.end());
             Wr(kULibState + kUssLastError, 0);
+            const u32 data = Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallWithArgs(c.send.address, args), 1u);
+            // Of the entry and its send buffer: the message, the buffer's end,
+            // the next number, the acknowledgement carried, the send's time;
+            // a challenge reply dates the handshake. The pending list is the heap's.
+            std::vector<fentest::ChangedBytes> dated;
+            if (&c.send == &UpPeerSendChallengeReply_routine)
+                dated.push_back(fentest::At32(e + kUpPeerEntryChallengeSent, 1000 + i));
+            watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}, {data, data + 0x80}},
+                                      dated + std::vector<fentest::ChangedBytes>{
+                                                  {data, c.expected},
+                                                  fentest::At32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition,
+                                                                static_cast<u32>(c.expected.size())),
+                                                  fentest::At16(e + kUpPeerEntrySendSeq, 0x0200),
+                                                  fentest::At32(e + kUpPeerEntryAckPending, 0),
+                                                  fentest::At32(e + kUpPeerEntryLastSend, 1000 + i)});
             EXPECT_EQ(LastError(), i == kTooLong ? static_cast<u32>(-35) : 0u);
             // It stays in the send buffer, numbered, until acknowledged; it carried the acknowledgement.
             EXPECT_EQ(SendBuffer(e), c.expected);

@@ -308,8 +308,15 @@ TEST_F(PeerStatesTest, DataGoesToHandlerZeroOrElseTheDataCallback) {
         StartManager(kUpPeerModePlain);
         e = Entry(kUpPeerStateConnected);
         PlantText(kPayload, "hey");
-        results.push_back(Call(UpPeerOnData_routine.address, {e, kPayload, 3}));
-        results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 2}));
+        // To the data callback: of the entry and the manager, only the hold
+        // and the depth the hook's call takes and gives back.
+        for (const fen::Routine* deliver : {&UpPeerOnData_routine, &UpPeerDeliverRaw_routine}) {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(deliver->address, {e, kPayload, deliver == &UpPeerOnData_routine ? 3u : 2u}));
+            watch.ExpectChangesWithin(
+                {{e, e + kUpPeerEntryBytes}, {kManager, kManager + kUpPeerMgrBytes}},
+                {watch.Kept(e + kUpPeerEntryRefCount, 4), watch.Kept(kManager + kUpPeerMgrHookDepth, 4)});
+        }
         results.push_back(Call(UpPeerOnData_routine.address, {e, kPayload, 0}));
         callbackCalls = deliveredCalls.size();
         // With a handler record the data callback is left out.
@@ -319,7 +326,11 @@ TEST_F(PeerStatesTest, DataGoesToHandlerZeroOrElseTheDataCallback) {
         results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 3}));
         // Raw data during the handshake is dropped; sequenced data there is a protocol error.
         Wr(e + kUpPeerEntryState, kUpPeerStateRequested);
-        results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 3}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 3}));
+            watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}, {kManager, kManager + kUpPeerMgrBytes}}, {});
+        }
         handledDuringHandshake = handled.size();
         errorsBefore = CallsTo(UpPeerProtocolError_routine.address).size();
         Call(UpPeerOnData_routine.address, {e, kPayload, 3});
