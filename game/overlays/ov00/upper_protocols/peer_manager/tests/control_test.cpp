@@ -44,9 +44,10 @@ protected:
 
     void SetUp() override {
         PeerIpTest::SetUp();
+        // Any nonzero answer goes on as 1.
         Fake(UpPeerOnEchoRequest_routine.address, [this](u32* r) {
             echoRequests.push_back({r[0], r[1], r[2]});
-            return 1u;
+            return 2u;
         });
         Fake(UpPeerOnEchoReply_routine.address, [this](u32* r) {
             echoReplies.push_back({r[0], r[1], r[2]});

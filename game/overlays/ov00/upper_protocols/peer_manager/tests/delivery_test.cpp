@@ -349,6 +349,7 @@ TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
         {1, 1000, 1100, 0, 1}, {1, 1000, 1101, 1, 1},
         {0, 0, 99999, 0, 1},   {1, 0xFFFFFFC0, 0x30, 1, 1}, // 112 ms across the wrap
         {1, 1000, 1101, 1, 0},                              // its send failed
+        {1, 1000, 1101, 1, 2},                              // any nonzero answer is 1
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
@@ -359,7 +360,7 @@ TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
         // Only the acknowledgement's own send (doubled) clears what is owed.
         std::vector<fentest::ChangedBytes> rows;
         if (c.sent != 0 && c.result != 0) rows.push_back(fentest::At32(e + kUpPeerEntryAckPending, 0));
-        EXPECT_EQ(CallChanging(UpPeerAckDue_routine, {e, c.now}, rows), c.result) << c.now;
+        EXPECT_EQ(CallChanging(UpPeerAckDue_routine, {e, c.now}, rows), c.result != 0 ? 1u : 0u) << c.now;
         ExpectCallsTo(UpPeerSendAck_routine,
                       c.sent != 0 ? std::vector<std::vector<u32>>{{e}} : std::vector<std::vector<u32>>{});
         Call(UpPeerMarkClosed_routine, {e});
