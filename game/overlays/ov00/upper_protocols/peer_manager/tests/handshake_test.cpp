@@ -53,6 +53,16 @@ protected:
         for (u32 i = 0; i < kUpPeerTokenBytes; i++) v.push_back(static_cast<u8>(0x40 + i));
         return v;
     }
+    // A message's whole effect on the entry and its send buffer: the message
+    // and the buffer's end, the next number, the acknowledgement carried and
+    // the send's time (the pending list is the heap's).
+    std::vector<fentest::ChangedBytes> SentRows(u32 data, u32 nextSeq, const std::vector<u8>& message) {
+        return {{data, message},
+                fentest::At32(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, static_cast<u32>(message.size())),
+                fentest::At16(entry + kUpPeerEntrySendSeq, nextSeq),
+                fentest::At32(entry + kUpPeerEntryAckPending, 0),
+                fentest::At32(entry + kUpPeerEntryLastSend, ms)};
+    }
     static std::vector<u8> Join(std::vector<u8> a, const std::vector<u8>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -65,17 +75,13 @@ TEST_F(PeerHandshakeTest, HelloCarriesTheSeedAfterTheHeader) {
     Start([&] {
         StartWithEntry();
         {
-            // Of the entry and its send buffer: the message and where the
-            // buffer ends; the framing's and the send's own fields as left.
             const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 1);
             fentest::MemoryWatch watch = WatchMemory();
             got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
             watch.ExpectChangesWithin(
                 {{entry, entry + kUpPeerEntryBytes}, {data, data + 0x100}},
-                watch.AsLeftWithin({{entry, entry + kUpPeerEntryBytes}}) +
-                    std::vector<fentest::ChangedBytes>{
-                        {data, Join({kTag0, kTag1, 1, 0x01, 0x02, 0x0A, 0x0B}, SeedBytes())},
-                        fentest::At32(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 39)});
+                SentRows(data, 0x0103, Join({kTag0, kTag1, 1, 0x01, 0x02, 0x0A, 0x0B}, SeedBytes())));
         }
         Mode2();
         got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
@@ -109,18 +115,13 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
         Mode2();
         for (const Case& c : cases) {
             Restart();
-            // Of the entry and its send buffer: the message and where the
-            // buffer ends; the framing's and the send's own fields as left.
             const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 1);
             fentest::MemoryWatch watch = WatchMemory();
             results.push_back(c.refuse ? Call(UpPeerSendRefuse_routine.address, {entry, c.text, c.length})
                                        : Call(UpPeerSendAccept_routine.address, {entry}));
             watch.ExpectChangesWithin({{entry, entry + kUpPeerEntryBytes}, {data, data + 0x100}},
-                                      watch.AsLeftWithin({{entry, entry + kUpPeerEntryBytes}}) +
-                                          std::vector<fentest::ChangedBytes>{
-                                              {data, c.message},
-                                              fentest::At32(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition,
-                                                            static_cast<u32>(c.message.size()))});
+                                      SentRows(data, 0x0103, c.message));
         }
     });
     ASSERT_TRUE(ended);
