@@ -204,6 +204,11 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     EXPECT_EQ(Body(), "ab");
     Step();
     EXPECT_EQ(Body(), "abc");
+    // At exactly 500 ms the budget is spent.
+    tick = 250;
+    arriving = {"d", "e", "f"};
+    Step();
+    EXPECT_EQ(Body(), "abcde");
     failAt = allocations + 1;
     CallChanging(UpHttpsStateBody_routine, {req},
                  {fentest::At32(req + kUhrError, kUpBufErrorNoMemory), fentest::At32(req + kUhrFinished, 1)});
