@@ -189,14 +189,17 @@ protected:
 
 TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast255) {
     struct Case {
-        u32 received, readPos, length;
+        u32 received, over, readPos, length;
         u32 leftFrom; // where the unread bytes came from in the source
-    } cases[] = {{320, 0, 20, 300}, {220, 200, 220, 200}};
+    } cases[] = {{320, 0, 0, 20, 300},
+                 {220, 0, 200, 220, 200},
+                 {300, 28, 0, 44, 256}}; // 128-byte records: 256 consumed is past 255
     for (const Case& c : cases) {
         SCOPED_TRACE(c.received);
         Call(UpBufClear_routine, {req + kUhrRecvBuf});
         Received(c.received);
-        const u32 records = c.received / 100 * 100;
+        overConsume = c.over;
+        const u32 records = c.over ? 200 : c.received / 100 * 100;
         {
             // Of the request, the text's length and the records' read
             // position and length as the compaction leaves them.
@@ -209,13 +212,15 @@ TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast2
         }
         EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), records);
         std::string text;
-        for (u32 i = 0; i < records; i++) text += static_cast<char>('A' + i % 26);
+        // Each record's plaintext from where its record starts in the source.
+        for (u32 i = 0; i < records; i++) text += static_cast<char>('A' + (i / 100 * (100 + c.over) + i % 100) % 26);
         EXPECT_EQ(String(Buf(req, kUhrRecvBuf, kUbData), records), text);
         EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), c.readPos);
         EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbLength), c.length);
         const u32 ssl = Buf(req, kUhrSslRecvBuf, kUbData);
         EXPECT_EQ(Bytes(ssl + c.readPos, 20), Bytes(kSrc + c.leftFrom, 20));
     }
+    overConsume = 0;
     // All of it consumed past 255: the buffer is emptied.
     Received(300);
     EXPECT_EQ(Receive(), 1u);
