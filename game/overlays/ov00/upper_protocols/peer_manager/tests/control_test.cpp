@@ -69,8 +69,7 @@ protected:
         if (type == kUpPeerTypeReset)
             watch.ExpectChangesWithin(
                 {{e, e + kUpPeerEntryBytes}},
-                watch.AsLeftWithin({{e, e + kUpPeerEntryBytes}}) +
-                    std::vector<fentest::ChangedBytes>{fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed)});
+                {fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed), watch.Kept(e + kUpPeerEntryRefCount, 4)});
         else
             watch.ExpectUnchanged();
         return result;

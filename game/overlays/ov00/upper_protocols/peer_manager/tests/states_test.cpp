@@ -471,8 +471,7 @@ TEST_F(PeerStatesTest, OverflowResetsAndClosesWithDetailFour) {
             results.push_back(Call(UpPeerOverflowClose_routine.address, {e}));
             watch.ExpectChangesWithin(
                 {{e, e + kUpPeerEntryBytes}},
-                watch.AsLeftWithin({{e, e + kUpPeerEntryBytes}}) +
-                    std::vector<fentest::ChangedBytes>{fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed)});
+                {fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed), watch.Kept(e + kUpPeerEntryRefCount, 4)});
         }
         states.push_back(State(e));
         closesAfterFirst = closes.size();
