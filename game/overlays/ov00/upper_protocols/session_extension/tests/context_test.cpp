@@ -195,6 +195,7 @@ TEST_F(ExtContextTest, ConnectionComparesByPeerAndByEntry) {
         {0x0100007F, 5000, 0xBEEF, 0x02122000, 0, 0}, // padding is not compared
         {0x0200007F, 5000, 0, 0x02122000, 1, 0},      // another address
         {0x0100007F, 5001, 0, 0x02122000, 1, 0},      // another port
+        {0x0100007F, 5256, 0, 0x02122000, 1, 0},      // another port by its high byte alone
         {0x0100007F, 5000, 0, 0x021220A0, 0, 1},      // another entry
     };
     Plant32(kKey + kDecAddress, 0x0100007F), Put16(kKey + kDecPort, 5000), Put16(kKey + 6, 0);
