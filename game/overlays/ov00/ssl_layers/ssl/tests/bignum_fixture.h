@@ -14,6 +14,13 @@ namespace bntest {
 using namespace ov00;
 using namespace bnmodel;
 
+// A number's digits as the bytes they take in memory, low digit first.
+inline fentest::ChangedBytes DigitsAt(u32 at, const Num& n) {
+    std::vector<u8> bytes;
+    for (u32 d : n) bytes.push_back(static_cast<u8>(d)), bytes.push_back(static_cast<u8>(d >> 8));
+    return {at, bytes};
+}
+
 class SslBigNumberTest : public fentest::GameTest {
 protected:
     static constexpr u32 kA = 0x02100000, kB = 0x02100400, kR = 0x02100800, kBytes = 0x02100C00;

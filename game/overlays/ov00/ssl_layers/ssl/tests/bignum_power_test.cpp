@@ -127,9 +127,13 @@ TEST_F(SslBigPowerTest, InverseOfTheRadixAndOfOne) {
         SCOPED_TRACE(testing::Message() << "round " << round << ", len " << len);
         for (const Num& value : {radix, one}) {
             Fill(kWork, 18 * static_cast<u32>(n), 0); // W3 and W4 zero on entry
-            Put(kA, value), Put(kB, m), Put(kR, Num(n, 0xEEEE));
+            Put(kA, value), Put(kB, m), Put(kR, Num(n + 1, 0xEEEE));
+            fentest::MemoryWatch watch = WatchMemory();
             CallLong(BnModInverse_routine, {kR, kA, kB, static_cast<u32>(n)}, {kWork});
             const Num inverse = Get(kR, n);
+            // The inverse's n digits and the work area; the operands as they were.
+            watch.ExpectChanges(watch.AsLeftWithin({{kWork, kWork + 18 * static_cast<u32>(n)}}) +
+                                std::vector<fentest::ChangedBytes>{DigitsAt(kR, inverse)});
             EXPECT_LT(Compare(inverse, m), 0);
             EXPECT_EQ(Mod(Mul(Mod(value, m), inverse), m), one);
         }
@@ -162,11 +166,15 @@ TEST_F(SslBigPowerTest, PlainPowerByTheModel) {
     };
     for (const Case& c : cases) {
         const Num base = c.reduce ? x : small;
-        Put(kA, base), Put(kB, c.e), Put(kQ, m), Put(kR, Num(n, 0xEEEE));
+        Put(kA, base), Put(kB, c.e), Put(kQ, m), Put(kR, Num(n + 1, 0xEEEE));
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = CallLong(BnModExp_routine, {kR, kA, kB, n}, {c.reduce ? kQ : 0}).r0;
-        EXPECT_EQ(Get(kR, n), c.expected);
-        EXPECT_EQ(allocated, 8 * n);
-        EXPECT_EQ(released, kWork);
+        // The power's n digits and the allocated work block; nothing else.
+        watch.ExpectChanges(watch.AsLeftWithin({{kWork, kWork + 8 * n}}) +
+                            std::vector<fentest::ChangedBytes>{DigitsAt(kR, c.expected)});
+        // (bytes) -> block, then (block).
+        ExpectCallList({{kAllocFn, {8 * n}}, {kReleaseFn, {kWork}}});
         EXPECT_EQ(result, 0x77u) << "the release hook's result";
     }
 }
@@ -182,10 +190,14 @@ TEST_F(SslBigPowerTest, MontgomeryPowerEqualsThePlainOne) {
         Num x = Mod(Random(rng, n, len), m);
         Num e = Random(rng, n, 1 + rng() % len);
         SCOPED_TRACE(testing::Message() << "round " << round << ", len " << len);
-        Put(kA, x), Put(kB, e), Put(kQ, m), Put(kR, Num(n, 0xEEEE));
+        Put(kA, x), Put(kB, e), Put(kQ, m), Put(kR, Num(n + 1, 0xEEEE));
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = CallLong(BnModExpMont_routine, {kR, kA, kB, static_cast<u32>(n)}, {kQ}).r0;
-        EXPECT_EQ(Get(kR, n), PowMod(x, e, m));
-        EXPECT_EQ(allocated, 22 * n);
+        const u32 bytes = 22 * static_cast<u32>(n);
+        watch.ExpectChanges(watch.AsLeftWithin({{kWork, kWork + bytes}}) +
+                            std::vector<fentest::ChangedBytes>{DigitsAt(kR, PowMod(x, e, m))});
+        ExpectCallList({{kAllocFn, {bytes}}, {kReleaseFn, {kWork}}});
         EXPECT_EQ(result, 0x77u);
     }
 }
@@ -209,9 +221,15 @@ TEST_F(SslBigPowerTest, MontgomeryReductionOfTheRadixFormOfOneIsOne) {
     Num radix(n, 0);
     radix[len] = 1;
     constexpr u32 kCopy = 0x02104000, kPrime = 0x02104100, kLow = 0x02104200, kHigh = 0x02104300;
-    Put(kA, Mod(radix, m)), Put(kQ, m), Put(kPrime, mPrime);
-    CallLong(BnMontMul_routine, {kA, kCopy, 0, n}, {len, kQ, kPrime, kLow, kHigh});
-    EXPECT_EQ(Get(kA, n), (Num{1, 0, 0, 0, 0, 0, 0}));
+    Put(kA, Mod(radix, m)), Put(kQ, m), Put(kPrime, mPrime), Put(kA + 2 * n, {0xEEEE});
+    {
+        // The value in place and the three scratch numbers; the modulus and m' as they were.
+        fentest::MemoryWatch watch = WatchMemory();
+        CallLong(BnMontMul_routine, {kA, kCopy, 0, n}, {len, kQ, kPrime, kLow, kHigh});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kCopy, kCopy + 0x100}, {kLow, kLow + 0x100}, {kHigh, kHigh + 0x100}}) +
+            std::vector<fentest::ChangedBytes>{DigitsAt(kA, {1, 0, 0, 0, 0, 0, 0})});
+    }
     // m * R^-1 mod m is 0: a reduced value equal to m becomes 0.
     Put(kA, m);
     CallLong(BnMontMul_routine, {kA, kCopy, 0, n}, {len, kQ, kPrime, kLow, kHigh});
@@ -222,8 +240,12 @@ TEST_F(SslBigPowerTest, FailedAllocationLeavesTheResult) {
     allocFails = true;
     Put(kA, {2, 0, 0}), Put(kB, {5, 0, 0}), Put(kQ, {7, 0, 0}), Put(kR, {0xEEEE, 0xEEEE, 0xEEEE});
     for (const fen::Routine* routine : {&BnModExp_routine, &BnModExpMont_routine}) {
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallLong(*routine, {kR, kA, kB, 3}, {kQ}).r0, 0u);
-        EXPECT_EQ(Get(kR, 3), (Num{0xEEEE, 0xEEEE, 0xEEEE}));
+        // Only the allocator double's own fill; nothing released.
+        watch.ExpectChanges(watch.AsLeftWithin({{kWork, kWork + allocated}}));
+        ExpectCallList({{kAllocFn, {routine == &BnModExp_routine ? 8u * 3 : 22u * 3}}});
         EXPECT_EQ(released, 0u);
     }
 }

@@ -12,13 +12,6 @@ using namespace bntest;
 using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
-// A number's digits as the bytes they take in memory, low digit first.
-ChangedBytes DigitsAt(u32 at, const Num& n) {
-    std::vector<u8> bytes;
-    for (u32 d : n) bytes.push_back(static_cast<u8>(d)), bytes.push_back(static_cast<u8>(d >> 8));
-    return {at, bytes};
-}
-
 TEST_F(SslBigNumberTest, LengthSignAndCompare) {
     struct Case {
         Num a, b;
@@ -74,8 +67,10 @@ TEST_F(SslBigNumberTest, AddAndSubWrapAndClearTheHighDigits) {
     Put(kA, {1, 0, 0}), Put(kB, {2, 0, 0});
     Call(BnSub_routine, {kR, kA, kB, 3});
     EXPECT_EQ(CallS(BnSign_routine, {kR, 3}), -1);
+    Put(kR + 6, {0xAAAA});
+    MemoryWatch negate = WatchMemory();
     Call(BnNegate_routine, {kR, 3});
-    EXPECT_EQ(Get(kR, 3), (Num{1, 0, 0}));
+    negate.ExpectChanges({DigitsAt(kR, {1, 0, 0})}); // its three digits and no further
 }
 
 // A small value carries up through 0xFFFF digits (or borrows down through
@@ -110,11 +105,18 @@ TEST_F(SslBigNumberTest, AddAtCarriesNoFurtherThanTheTopDigit) {
 
 TEST_F(SslBigNumberTest, ProductsMatchTheModelAndTruncate) {
     // Hand-worked: 0x10000 * 0x10000 is 65536^2, nothing of it in 2 digits.
-    Put(kA, {0, 1}), Put(kB, {0, 1}), Put(kR, {0xAAAA, 0xAAAA});
-    Call(BnMul_routine, {kR, kA, kB, 2});
-    EXPECT_EQ(Get(kR, 2), (Num{0, 0}));
-    Call(BnSquare_routine, {kR, kA, 2});
-    EXPECT_EQ(Get(kR, 2), (Num{0, 0}));
+    Put(kA, {0, 1}), Put(kB, {0, 1}), Put(kR, {0xAAAA, 0xAAAA, 0xAAAA});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(BnMul_routine, {kR, kA, kB, 2});
+        watch.ExpectChanges({DigitsAt(kR, {0, 0})});
+    }
+    Put(kR, {0xAAAA, 0xAAAA});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(BnSquare_routine, {kR, kA, 2});
+        watch.ExpectChanges({DigitsAt(kR, {0, 0})});
+    }
 
     std::mt19937 rng(1234);
     for (int round = 0; round < 40; round++) {
@@ -126,18 +128,28 @@ TEST_F(SslBigNumberTest, ProductsMatchTheModelAndTruncate) {
             for (size_t i = 0; i < used; i++) a[i] = 0xFFFF; // cross products above the doubling threshold
         SCOPED_TRACE(testing::Message() << "round " << round << ", n " << n);
         const u32 nn = static_cast<u32>(n);
-        Put(kA, a), Put(kB, b), Put(kR, Num(n, 0xAAAA));
-        Call(BnMul_routine, {kR, kA, kB, nn});
-        EXPECT_EQ(Get(kR, n), Mul(a, b));
+        // The first and last rounds under a watch (each copies the memory):
+        // the n result digits and nothing past them (the digit behind planted).
+        const bool watched = round == 0 || round == 39;
+        auto run = [&](const fen::Routine& routine, std::initializer_list<u32> args, const Num& expected) {
+            if (!watched) {
+                Call(routine, args);
+            } else {
+                MemoryWatch watch = WatchMemory();
+                Call(routine, args);
+                watch.ExpectChanges({DigitsAt(kR, expected)});
+            }
+            EXPECT_EQ(Get(kR, n), expected);
+        };
+        Put(kA, a), Put(kB, b), Put(kR, Num(n + 1, 0xAAAA));
+        run(BnMul_routine, {kR, kA, kB, nn}, Mul(a, b));
         Put(kR, Num(n, 0xAAAA));
-        Call(BnSquare_routine, {kR, kA, nn});
-        EXPECT_EQ(Get(kR, n), Mul(a, a));
+        run(BnSquare_routine, {kR, kA, nn}, Mul(a, a));
         const u32 d = rng() & 0xFFFF;
         Num dn(n, 0);
         dn[0] = d;
         Put(kR, Num(n, 0xAAAA));
-        Call(BnMulDigit_routine, {kR, kA, d, nn});
-        EXPECT_EQ(Get(kR, n), Mul(a, dn));
+        run(BnMulDigit_routine, {kR, kA, d, nn}, Mul(a, dn));
         Call(BnMulDigit_routine, {kA, kA, d, nn}); // in place
         EXPECT_EQ(Get(kA, n), Mul(a, dn));
         Put(kA, a), Put(kR, Num(n, 0xAAAA));
@@ -162,8 +174,10 @@ TEST_F(SslBigNumberTest, ByteStringsAreBigEndian) {
         SCOPED_TRACE(c.bytes.size());
         PlantBytes(kBytes, c.bytes);
         Put(kA, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        // Its n digits, the fourth left.
+        MemoryWatch watch = WatchMemory();
         Call(BnFromBytes_routine, {kA, kBytes, static_cast<u32>(c.bytes.size()), 3});
-        EXPECT_EQ(Get(kA, 4), (Num{c.number[0], c.number[1], c.number[2], 0xAAAA}));
+        watch.ExpectChanges({DigitsAt(kA, c.number)});
     }
     Put(kA, {0x0203, 0x0001, 0});
     for (u32 length : {0u, 3u, 4u}) {

@@ -3,6 +3,7 @@
 // name match, and the context's attachment, roots and clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
@@ -93,8 +94,19 @@ TEST_F(SslCertTest, ChainsAreAcceptedOnlyUpToATrustedRoot) {
         if (c.host != nullptr) PlantString(kHost, c.host);
         Plant32(kCtx + kSslHostName, c.host != nullptr ? kHost : 0);
         const u32 message = c.certs.size() == 1 ? Message({c.certs[0]}) : Message({c.certs[0], c.certs[1]});
-        EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, message}).r0, c.state);
-        EXPECT_EQ(Peek8(kCtx + kSslState), c.state);
+        {
+            // Nothing outside the context and the blocks it was given, the
+            // state at the code (a handful of cases: the check is long); the
+            // message as it came.
+            std::optional<fentest::MemoryWatch> watch;
+            if (&c == &cases[0] || &c == &cases[2] || &c == &cases[4]) watch.emplace(*nds);
+            EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, message}).r0, c.state);
+            if (watch)
+                watch->ExpectChanges(
+                    watch->AsLeftWithin(
+                        {{kCtx, kCtx + kSslState}, {kCtx + kSslState + 1, kCtx + 0x830}, {kHeap, heapNext}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At8(kCtx + kSslState, c.state)});
+        }
         // The server's key stays the first certificate's.
         EXPECT_EQ(Peek32(kCtx + kSslServerModulusBytes), 128u);
         EXPECT_EQ(Read(kCtx + kSslServerModulus, 128), certdata::kServerModulus);
@@ -164,11 +176,23 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
     // The walker refuses lengths above 2000 and overflowing ones, and leaves
     // the cursor where it was; so does every enclosing level.
     for (const Bytes_& bad : {Der(0x30, Der(0x04, Bytes_(2001, 0))), Der(0x30, Bytes_{0x04, 0x85, 1, 0, 0, 0, 0})}) {
-        EXPECT_EQ(Parse(bad), 1u);
-        EXPECT_EQ(Peek32(kCursor), kBody);
+        PlantBytes(kBody, bad);
+        Plant32(kCursor, kBody);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DerParseElement_routine, {kCtx, kCursor, 0, 0}, {0}).r0, 1u);
+        // The cursor put back; the signed part's bounds as the walk noted them.
+        watch.ExpectChanges(watch.AsLeftWithin({{kCtx + kSslCertSignedStart, kCtx + kSslCertDigest}}) +
+                            std::vector<fentest::ChangedBytes>{watch.Kept(kCursor, 4)});
     }
-    EXPECT_EQ(Parse(Der(0x30, Der(0x04, Bytes_(1990, 0)))), 0u);
-    EXPECT_EQ(Peek32(kCursor), kBody + 4 + 4 + 1990);
+    // An octet string at 1990 bytes: the cursor past it, nothing else.
+    PlantBytes(kBody, Der(0x30, Der(0x04, Bytes_(1990, 0))));
+    Plant32(kCursor, kBody);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DerParseElement_routine, {kCtx, kCursor, 0, 0}, {0}).r0, 0u);
+        watch.ExpectChanges(watch.AsLeftWithin({{kCtx + kSslCertSignedStart, kCtx + kSslCertDigest}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At32(kCursor, kBody + 4 + 4 + 1990)});
+    }
     // A child running past its parent's end, and nesting past any
     // certificate's depth, are refused.
     EXPECT_EQ(Parse(Cat({Bytes_{0x30, 0x03}, Der(0x04, Bytes_(6, 0))})), 1u);
@@ -345,9 +369,10 @@ TEST_F(SslContextTest, ClockAndPriorityWord) {
     // The day count stays with the interpreter: January 2000 is all these dates need.
     Fake(SysRtcDateToDays_routine.address, [&](u32* r) -> u32 { return Peek32(r[0] + 8) - 1; });
     Plant32(kSslTimeBasePool, 0xFFFFFFF0);
-    EXPECT_EQ(Call(SslTimeNow_routine, {}).r0, 0xFFFFFFF0u);
+    // The date and time records are its own frame's: nothing else is stored.
+    EXPECT_EQ(CallChanging(SslTimeNow_routine, {}, {}), 0xFFFFFFF0u);
     now = {0, 1, 2, 0, 0, 17};
-    EXPECT_EQ(Call(SslTimeNow_routine, {}).r0, 86400u + 17 - 16);
+    EXPECT_EQ(CallChanging(SslTimeNow_routine, {}, {}), 86400u + 17 - 16);
     // The priority word and the bracket with a priority above 31.
     for (u32 pool : {kSslSettingsPoolGet, kSslSettingsPoolSet, kSslSettingsPoolRaise}) Plant32(pool, kInfo + 0x700);
     CallChanging(SslGlobalWordSet_routine, {0x8A8B8C8D},

@@ -36,7 +36,22 @@ protected:
     // takes the rest), from an odd address.
     std::string Digest(bool sha1, const Bytes_& message, const std::vector<u32>& pieces = {}) {
         PlantBytes(kData, message);
-        Call(sha1 ? SslSha1Init_routine : SslMd5Init_routine, {kCtx});
+        const u32 n = sha1 ? 20 : 16, size = sha1 ? kSha1ContextBytes : kMd5ContextBytes;
+        // One message under a watch: the init clears the whole context and
+        // loads the chaining words, the final writes the digest and no more.
+        const bool watched = pieces.empty() && message == Text("abc");
+        if (watched) {
+            PlantDistinct(kCtx, size + 4, 0x61);
+            MemoryWatch watch = WatchMemory();
+            Call(sha1 ? SslSha1Init_routine : SslMd5Init_routine, {kCtx});
+            std::vector<ChangedBytes> rows{fentest::ZerosAt(kCtx, size), At32(kCtx, 0x67452301),
+                                           At32(kCtx + 4, 0xEFCDAB89), At32(kCtx + 8, 0x98BADCFE),
+                                           At32(kCtx + 12, 0x10325476)};
+            if (sha1) rows.push_back(At32(kCtx + 16, 0xC3D2E1F0));
+            watch.ExpectChanges(rows);
+        } else {
+            Call(sha1 ? SslSha1Init_routine : SslMd5Init_routine, {kCtx});
+        }
         u32 done = 0;
         for (u32 piece : pieces) {
             piece = std::min<u32>(piece, static_cast<u32>(message.size()) - done);
@@ -46,8 +61,14 @@ protected:
         Call(sha1 ? SslSha1Update_routine : SslMd5Update_routine,
              {kCtx, kData + done, static_cast<u32>(message.size()) - done});
         Fill(kOut, 32, 0xEE);
-        Call(sha1 ? SslSha1Final_routine : SslMd5Final_routine, {kCtx, kOut});
-        const u32 n = sha1 ? 20 : 16;
+        if (watched) {
+            MemoryWatch watch = WatchMemory();
+            Call(sha1 ? SslSha1Final_routine : SslMd5Final_routine, {kCtx, kOut});
+            watch.ExpectChanges(watch.AsLeftWithin({{kCtx, kCtx + size}}) +
+                                std::vector<ChangedBytes>{{kOut, Read(kOut, n)}});
+        } else {
+            Call(sha1 ? SslSha1Final_routine : SslMd5Final_routine, {kCtx, kOut});
+        }
         EXPECT_EQ(Read(kOut + n, 4), Bytes_(4, 0xEE)) << "nothing written past the digest";
         return Hex(Read(kOut, n));
     }
@@ -130,7 +151,12 @@ TEST_F(SslDigestTest, RawFinalCompressesOneBlockWithoutPadding) {
     PlantBytes(kData, message);
     Call(SslSha1Init_routine, {kCtx});
     Call(SslSha1Update_routine, {kCtx, kData, 20});
+    Fill(kOut, 24, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(SslSha1RawFinal_routine, {kCtx, kOut});
+    // The 20-byte chaining value and the context as the fill leaves it; nothing past.
+    watch.ExpectChanges(watch.AsLeftWithin({{kCtx, kCtx + kSha1ContextBytes}}) +
+                        std::vector<ChangedBytes>{{kOut, Read(kOut, 20)}, {kOut + 20, Bytes_(4, 0xEE)}});
     EXPECT_EQ(Hex(Read(kOut, 20)), "05670b9c09f7940648fbe79accb0051872b2bbea");
     EXPECT_EQ(Peek32(kCtx + kSha1LengthLow), 512u);
     EXPECT_EQ(Peek32(kCtx + kSha1LengthHigh), 0u);

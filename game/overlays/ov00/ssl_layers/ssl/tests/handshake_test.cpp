@@ -349,15 +349,26 @@ TEST_F(SslHandshakeTest, AWrongServerFinishedFailsTheHandshake) {
         [&] {
             StartReceiveThread();
             Connect();
-            result = Handshake(0, [&] {
+            Open(kCtx, 0), Open(kServerCtx, 1);
+            const u32 thread = StartServer(0, [&] {
                 ServerHello(false);
                 ServerFinish(false);
             });
+            {
+                // Of the client's context, the failed state; what the
+                // handshake worked out before is its steps' (seen above).
+                fentest::MemoryWatch watch = WatchMemory();
+                result = Call(SslHandshakeRun_routine.address, {kConn});
+                watch.ExpectChangesWithin(
+                    {{kCtx, kCtx + 0x830}},
+                    watch.AsLeftWithin({{kCtx, kCtx + kSslState}, {kCtx + kSslState + 1, kCtx + 0x830}}) +
+                        std::vector<fentest::ChangedBytes>{fentest::At8(kCtx + kSslState, kSslStateFailed)});
+            }
+            Call(SysThreadJoin_routine.address, {thread});
         },
         2'000'000);
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, 1u);
-    EXPECT_EQ(Peek8(kCtx + kSslState), kSslStateFailed);
 }
 
 TEST_F(SslHandshakeTest, AKeyTooShortForThePaddingFailsTheKeyExchange) {
@@ -365,7 +376,15 @@ TEST_F(SslHandshakeTest, AKeyTooShortForThePaddingFailsTheKeyExchange) {
     Start([&] {
         Open(kCtx, 0);
         Plant32(kCtx + kSslServerModulusBytes, 58);
+        // Of the context: the pre-master secret drawn (its version, then
+        // random bytes) and the failed state; nothing hashed or sent.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SslSendClientKeyExchange_routine.address, {kConn});
+        watch.ExpectChangesWithin(
+            {{kCtx, kCtx + 0x830}},
+            watch.AsLeftWithin({{kCtx + kSslSecret + 2, kCtx + kSslSecret + 48}}) +
+                std::vector<fentest::ChangedBytes>{{kCtx + kSslSecret, {3, 0}},
+                                                   fentest::At8(kCtx + kSslState, kSslStateFailed)});
         state = Peek8(kCtx + kSslState);
     });
     ASSERT_TRUE(ended);
@@ -401,7 +420,12 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         for (const Bytes_& header : {Bytes_{23, 3, 0, 0, 96}, Bytes_{0x80, 3, 1, 3, 0}}) {
             Open(kCtx, 0);
             Arrive(header);
-            refused.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            {
+                // Of the context, the failed state alone.
+                fentest::MemoryWatch watch = WatchMemory();
+                refused.push_back(Call(SslReadRecord_routine.address, {kConn}));
+                watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {fentest::At8(kCtx + kSslState, kSslStateFailed)});
+            }
             held.push_back(Rd(kConn + kIcRxCount));
             Call(IpConnReadCopy_routine.address, {5, kConn});
         }
@@ -450,7 +474,12 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
         Connect();
         Open(kCtx, 0);
         Arrive(piece(0, 4));
-        query(); // 4 bytes are no header yet
+        {
+            // 4 bytes are no header yet: nothing of the context's changes.
+            fentest::MemoryWatch watch = WatchMemory();
+            query();
+            watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {});
+        }
         Arrive(piece(4, 1));
         query();
         Arrive(piece(5, 30));

@@ -102,17 +102,24 @@ TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     EXPECT_EQ(Read(Entry(0) + kSscId, 32), Id(5));
     Fill(kCtx, 0x830, 0);
     PlantBytes(kCtx + kSslKeyBlock, Id(3));
-    Call(SslSessionFindById_routine, {kCtx});
-    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 1u);
-    EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 3));
+    {
+        // The secret into the context and the held flag; the entry's time is not refreshed.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslSessionFindById_routine, {kCtx});
+        watch.ExpectChanges({{kCtx + kSslSecret, Bytes_(48, 3)}, fentest::At8(kCtx + kSslSessionHeld, 1)});
+    }
     // By peer, address 0 and port 0 match the server-role entry too.
     Fill(kCtx, 0x830, 0);
     Call(SslSessionFindByPeer_routine, {kCtx, 0, 0});
     EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), Id(3));
     // A client entry is never found by id; a removed one not at all.
     PlantBytes(kCtx + kSslKeyBlock, Id(2));
-    Call(SslSessionFindById_routine, {kCtx});
-    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+    Put8(kCtx + kSslSessionHeld, 1);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslSessionFindById_routine, {kCtx});
+        watch.ExpectChanges({fentest::At8(kCtx + kSslSessionHeld, 0)});
+    }
     {
         // Only the in-use byte of the entry with the id (entry 1).
         fentest::MemoryWatch watch = WatchMemory();
@@ -149,7 +156,7 @@ TEST_F(SslHelloTest, SuitesAreChosenInTheLayersOrder) {
     };
     for (const Case& c : cases) {
         PlantBytes(kBody, c.list);
-        EXPECT_EQ(Call(SslChooseCipherSuite_routine, {kBody, c.count, c.size}).r0, c.chosen);
+        EXPECT_EQ(CallChanging(SslChooseCipherSuite_routine, {kBody, c.count, c.size}, {}), c.chosen);
     }
 }
 
@@ -243,21 +250,23 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
     // SSL 2.0 form: the challenge becomes the client random, right-aligned.
     for (u32 c : {16u, 40u}) {
         SCOPED_TRACE(c);
-        Fill(kCtx, 0x830, 0);
+        PlantDistinct(kCtx, 0x830, static_cast<u8>(c));
         Put8(kCtx + kSslSessionHeld, 1);
         Bytes_ v2 = {3, 0, 0, 6, 0, 2, 0, static_cast<u8>(c), 0x01, 0x00, 0x80, 0x00, 0x00, 0x04, 0xEE, 0xEE};
         Bytes_ challenge(c);
         for (u32 i = 0; i < c; i++) challenge[i] = static_cast<u8>(0x90 + i);
         v2.insert(v2.end(), challenge.begin(), challenge.end());
         PlantBytes(kBody, v2);
-        Call(SslProcessClientHelloV2_routine, {kCtx, kBody});
         Bytes_ expected(32, 0);
         for (u32 i = 0; i < 32; i++)
             if (c < 32 ? i >= 32 - c : true) expected[i] = c < 32 ? challenge[i - (32 - c)] : challenge[i];
-        EXPECT_EQ(Read(kCtx + kSslClientRandom, 32), expected);
-        EXPECT_EQ(Peek16(kCtx + kSslSuite), 4u);
-        EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
-        EXPECT_EQ(Peek8(kCtx + kSslState), 1u);
+        // The random zero-padded in front, the suite, no session, on to state 1: nothing else.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslProcessClientHelloV2_routine, {kCtx, kBody});
+        watch.ExpectChanges({{kCtx + kSslClientRandom, expected},
+                             fentest::At16(kCtx + kSslSuite, 4),
+                             fentest::At8(kCtx + kSslSessionHeld, 0),
+                             fentest::At8(kCtx + kSslState, 1)});
     }
 }
 

@@ -49,6 +49,13 @@ protected:
     // The two scratch hash contexts, which the derivations work in: any state they are left in.
     fentest::ChangedBytes ScratchSha1() { return {kCtx + kSslScratchSha1, Read(kCtx + kSslScratchSha1, 92)}; }
     fentest::ChangedBytes ScratchMd5() { return {kCtx + kSslScratchMd5, Read(kCtx + kSslScratchMd5, 88)}; }
+    // What a record's protection or check works in besides the record: the
+    // direction's keystream and the scratch hashes, any state they are left in.
+    std::vector<fentest::ChangedBytes> Workings(fentest::MemoryWatch& watch, u32 ctx, u32 rc4) {
+        return watch.AsLeftWithin({{ctx + rc4, ctx + rc4 + 258},
+                                   {ctx + kSslScratchSha1, ctx + kSslScratchSha1 + 92},
+                                   {ctx + kSslScratchMd5, ctx + kSslScratchMd5 + 88}});
+    }
     Bytes_ Record(const Bytes_& data) {
         Bytes_ r = {23, 3, 0, 0, static_cast<u8>(data.size())};
         r.insert(r.end(), data.begin(), data.end());
@@ -160,8 +167,14 @@ TEST_F(SslKeysTest, RecordsAreProtectedAndCheckedPerSuite) {
         Key(kCtx, c.suite, c.secret);
         const u32 total = static_cast<u32>(c.first.size());
         PlantBytes(kRecord, Record({'a', 'b', 'c'}));
-        EXPECT_EQ(Call(SslRecordMac_routine, {kCtx, kRecord}).r0, total);
-        EXPECT_EQ(Read(kRecord, total), c.first);
+        {
+            // The protected record, the next sequence number and the workings; nothing else.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SslRecordMac_routine, {kCtx, kRecord}).r0, total);
+            watch.ExpectChanges(Workings(watch, kCtx, kSslWriteRc4) +
+                                std::vector<fentest::ChangedBytes>{{kRecord, c.first},
+                                                                   {kCtx + kSslWriteSeq, {0, 0, 0, 0, 0, 0, 0, 1}}});
+        }
         // RC4 runs on, and the MAC takes sequence number 1: only "abc"'s
         // keystream bytes coincide.
         PlantBytes(kRecord, Record({'a', 'b', 'c'}));
@@ -173,10 +186,16 @@ TEST_F(SslKeysTest, RecordsAreProtectedAndCheckedPerSuite) {
         Fill(kPeer, 0x830, 0);
         Key(kPeer, c.suite, c.secret);
         PlantBytes(kRecord, c.first);
-        EXPECT_EQ(Call(SslRecordUnprotect_routine, {kPeer, kRecord}).r0, 8u);
-        EXPECT_EQ(Read(kRecord, 8), Record({'a', 'b', 'c'}));
-        EXPECT_EQ(Peek8(kPeer + kSslState), 0u);
-        EXPECT_EQ(Read(kPeer + kSslReadSeq, 8), (Bytes_{0, 0, 0, 0, 0, 0, 0, 1}));
+        {
+            // The plaintext in place (its MAC's bytes as the keystream leaves
+            // them), the next sequence number, the workings; the state stays.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SslRecordUnprotect_routine, {kPeer, kRecord}).r0, 8u);
+            watch.ExpectChanges(Workings(watch, kPeer, kSslReadRc4) +
+                                watch.AsLeftWithin({{kRecord + 8, kRecord + total}}) +
+                                std::vector<fentest::ChangedBytes>{{kRecord, Record({'a', 'b', 'c'})},
+                                                                   {kPeer + kSslReadSeq, {0, 0, 0, 0, 0, 0, 0, 1}}});
+        }
         // A second copy of record 0 is checked with sequence number 1 and
         // fails; the number advances all the same.
         Call(SslRc4Init_routine, {kPeer + kSslReadRc4, kKey, 16});
@@ -206,10 +225,14 @@ TEST_F(SslKeysTest, UncheckableRecordsFailTheConnection) {
         if (c.flip) record[6] ^= 0x10;
         record[4] = static_cast<u8>(c.body);
         PlantBytes(kRecord, record);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 total = Call(SslRecordUnprotect_routine, {kPeer, kRecord}).r0;
-        EXPECT_EQ(Peek8(kPeer + kSslState), kSslStateFailed);
+        // The connection failed and the number taken; the record and the workings as left.
+        watch.ExpectChanges(Workings(watch, kPeer, kSslReadRc4) +
+                            watch.AsLeftWithin({{kRecord, kRecord + static_cast<u32>(record.size())}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(kPeer + kSslState, kSslStateFailed),
+                                                               {kPeer + kSslReadSeq, {0, 0, 0, 0, 0, 0, 0, 1}}});
         EXPECT_EQ(total, c.body < 20 ? c.body + 5 : 8u);
-        EXPECT_EQ(Read(kPeer + kSslReadSeq, 8), (Bytes_{0, 0, 0, 0, 0, 0, 0, 1}));
     }
 }
 
@@ -293,10 +316,15 @@ TEST_F(SslKeysTest, FinishedHalvesBySender) {
         Call(SslMd5Update_routine, {kCtx + kSslHandshakeMd5, kData, static_cast<u32>(handshake.size())});
         Call(SslSha1Init_routine, {kCtx + kSslHandshakeSha1});
         Call(SslSha1Update_routine, {kCtx + kSslHandshakeSha1, kData, static_cast<u32>(handshake.size())});
+        Fill(kRecord, 40, 0xEE);
+        // Each half in its place and nothing past it; the hashes are worked
+        // in as they stand (the callers save and restore the running ones).
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SslFinishedMd5_routine, {kCtx, kRecord, c.peer});
         Call(SslFinishedSha1_routine, {kCtx, kRecord + 16, c.peer});
-        EXPECT_EQ(Read(kRecord, 16), c.client ? md5Client : md5Server);
-        EXPECT_EQ(Read(kRecord + 16, 20), c.client ? sha1Client : sha1Server);
+        watch.ExpectChanges(watch.AsLeftWithin({{kCtx + kSslHandshakeSha1, kCtx + kSslRole}}) +
+                            std::vector<fentest::ChangedBytes>{{kRecord, c.client ? md5Client : md5Server},
+                                                               {kRecord + 16, c.client ? sha1Client : sha1Server}});
     }
 }
 
@@ -321,8 +349,14 @@ protected:
 TEST_F(SslRandomTest, EachCallTakesNewBlocksAndDropsZeros) {
     Put8(kSeeded, 1);
     Fill(kOut, 24, 0xEE);
-    Call(SslRandomBytes_routine, {kOut, 10});
-    EXPECT_EQ(Read(kOut, 12), (Bytes_{0x05, 0x67, 0x0B, 0x9C, 0x09, 0xF7, 0x94, 0x06, 0x48, 0xFB, 0xEE, 0xEE}));
+    {
+        // Ten bytes and the pool stirred (read back below); the seed and its generator stay.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslRandomBytes_routine, {kOut, 10});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kPool, kPool + 20}}) +
+            std::vector<fentest::ChangedBytes>{{kOut, {0x05, 0x67, 0x0B, 0x9C, 0x09, 0xF7, 0x94, 0x06, 0x48, 0xFB}}});
+    }
     Call(SslRandomBytes_routine, {kOut, 10});
     EXPECT_EQ(Read(kOut, 10), (Bytes_{0x95, 0xF3, 0xBE, 0x56, 0xC0, 0xD9, 0x39, 0xF6, 0xF1, 0x9B}));
     EXPECT_EQ(Read(kPool, 20), (Bytes_{0x9C, 0x5C, 0xCC, 0xF6, 0xCF, 0xD6, 0xD5, 0x05, 0x43, 0xA1,
@@ -339,10 +373,15 @@ TEST_F(SslRandomTest, EachCallTakesNewBlocksAndDropsZeros) {
 
 TEST_F(SslRandomTest, AnUnseededPoolSeedsItselfOnce) {
     Put8(kSeeded, 0);
-    Call(SslRandomBytes_routine, {kOut, 0}); // seeds even when nothing is asked
-    EXPECT_EQ(Peek8(kSeeded), 1u);
-    EXPECT_EQ(Peek32(kLcg), 0x35DF4552u);
-    EXPECT_EQ(Peek32(kLcg + 4), 0x2CE32D23u);
+    {
+        // Seeds even when nothing is asked: the flag, the generator's state, the pool.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslRandomBytes_routine, {kOut, 0});
+        watch.ExpectChanges(watch.AsLeftWithin({{kPool, kPool + 20}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(kSeeded, 1),
+                                                               fentest::At32(kLcg, 0x35DF4552),
+                                                               fentest::At32(kLcg + 4, 0x2CE32D23)});
+    }
     PlantBytes(kPool, Ramp(20, 1, 1)), Put8(kSeeded, 0), Plant32(kLcg, 0x89ABCDEF), Plant32(kLcg + 4, 0x01234567);
     Call(SslRandomBytes_routine, {kOut, 12});
     EXPECT_EQ(Read(kOut, 12), (Bytes_{0x0E, 0x3D, 0x10, 0x85, 0x30, 0xBD, 0xA9, 0x0D, 0x9F, 0x23, 0x81, 0xF6}));
@@ -351,10 +390,12 @@ TEST_F(SslRandomTest, AnUnseededPoolSeedsItselfOnce) {
 }
 
 TEST_F(SslRandomTest, EntropyOfNothingStillStirsThePool) {
+    Put8(kSeeded, 0xA5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SslRandomAddEntropy_routine, {kOut, 0});
-    EXPECT_EQ(Read(kPool, 20), (Bytes_{0x05, 0x67, 0x0B, 0x9C, 0x09, 0xF7, 0x94, 0x06, 0x48, 0xFB,
-                                       0xE7, 0x9A, 0xCC, 0xB0, 0x05, 0x18, 0x72, 0xB2, 0xBB, 0xEA}));
-    EXPECT_EQ(Peek8(kSeeded), 1u);
+    watch.ExpectChanges({{kPool, {0x05, 0x67, 0x0B, 0x9C, 0x09, 0xF7, 0x94, 0x06, 0x48, 0xFB,
+                                  0xE7, 0x9A, 0xCC, 0xB0, 0x05, 0x18, 0x72, 0xB2, 0xBB, 0xEA}},
+                         fentest::At8(kSeeded, 1)});
 }
 
 } // namespace

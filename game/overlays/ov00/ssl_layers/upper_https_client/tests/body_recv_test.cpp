@@ -60,22 +60,38 @@ TEST_F(UpBodyRecvTest, ChunkedBodiesDecodeWhereverTheReceivesSplitThem) {
 }
 
 TEST_F(UpBodyRecvTest, SizeLinesKeepTenCharactersAndTheLastChunkWaitsForMoreBytes) {
+    using fentest::At32;
     Plant32(req + kUhrChunked, 1);
-    EXPECT_EQ(Consume("1A;name=a-long-extension\r\n"), 1u);
-    EXPECT_EQ(String(req + kUhrChunkLine), "1A;name=a-") << "the first 10 characters";
-    EXPECT_EQ(Peek32(req + kUhrChunkRemaining), 26u);
+    // The line's first 10 characters and its end, the size, the data phase.
+    PlantDistinct(req + kUhrChunkLine, 12, 0x31);
+    Plant32(req + kUhrChunkRemaining, 0xA5A5A5A5);
+    const std::string line = "1A;name=a-long-extension\r\n";
+    PlantString(kIn, line);
+    EXPECT_EQ(CallChanging(UpHttpsConsumeBody_routine, {req, kIn, static_cast<u32>(line.size())},
+                           {{req + kUhrChunkLine, {'1', 'A', ';', 'n', 'a', 'm', 'e', '=', 'a', '-', 0}},
+                            At32(req + kUhrChunkLineLength, 10),
+                            At32(req + kUhrChunkRemaining, 26),
+                            At32(req + kUhrChunkPhase, 1)}),
+              1u);
     EXPECT_EQ(Consume(std::string(26, 'x') + "\r\n0\r\n"), 1u);
     EXPECT_EQ(Peek32(req + kUhrFinished), 0u) << "nothing after the last chunk yet";
     EXPECT_EQ(Peek32(req + kUhrChunkPhase), 3u);
-    EXPECT_EQ(Consume("\r\n"), 1u);
-    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    PlantString(kIn, "\r\n");
+    EXPECT_EQ(CallChanging(UpHttpsConsumeBody_routine, {req, kIn, 2}, {At32(req + kUhrFinished, 1)}), 1u);
     EXPECT_EQ(Body(), std::string(26, 'x'));
     // A size line without a number is a bad response.
     req = NewRequest();
     Plant32(req + kUhrChunked, 1);
-    EXPECT_EQ(Consume("zz\r\nabc"), 0u);
-    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBadResponse);
-    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    PlantDistinct(req + kUhrChunkLine, 12, 0x41);
+    Plant32(req + kUhrChunkRemaining, 0xA5A5A5A5);
+    PlantString(kIn, "zz\r\nabc");
+    EXPECT_EQ(CallChanging(UpHttpsConsumeBody_routine, {req, kIn, 7},
+                           {{req + kUhrChunkLine, {'z', 'z', '\r', 0}},
+                            At32(req + kUhrChunkLineLength, 3),
+                            At32(req + kUhrChunkRemaining, ~0u),
+                            At32(req + kUhrFinished, 1),
+                            At32(req + kUhrError, kUpHttpsErrorBadResponse)}),
+              0u);
     EXPECT_EQ(Peek32(req + kUhrBodyReceived), 0u);
 }
 
@@ -95,8 +111,25 @@ TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
         req = NewRequest();
         notices.clear();
         Plant32(req + kUhrMode, c.mode);
-        EXPECT_EQ(Call(UpHttpsDeliverBody_routine, {req, kIn, c.length}).r0, c.result);
-        EXPECT_EQ(Peek32(req + kUhrError), c.error);
+        // Counts a body short of its length, the error and the end planted
+        // so that a dropped store shows.
+        constexpr u32 kReceived = 0x01020304;
+        Plant32(req + kUhrBodyReceived, kReceived);
+        Plant32(req + kUhrContentLength, 0x7F000000);
+        Plant32(req + kUhrError, 0xA5A5A5A5);
+        Plant32(req + kUhrFinished, 0x5A5A5A5A);
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(req + kUhrBodyReceived, kReceived + c.length)};
+        if (c.error != 0)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrFinished, 1),
+                                                             fentest::At32(req + kUhrError, c.error)};
+        EXPECT_EQ(CallChanging(UpHttpsDeliverBody_routine, {req, kIn, c.length}, rows), c.result);
+        // The progress callback: (handle, state, a, b; received, length, argument).
+        std::vector<std::vector<u32>> calls;
+        for (const auto& [a, b] : c.notices)
+            calls.push_back({Peek32(req + kUhrHandle), Peek32(req + kUhrState), a, b, kReceived + c.length,
+                             0x7F000000, Peek32(req + kUhrCallbackArg)});
+        ExpectCallsTo(kProgress, calls);
+        fentest::callLog.calls.clear();
         EXPECT_EQ(notices, c.notices);
         EXPECT_EQ(Buf(req, kUhrBodyBuf, kUbLength), 0u);
     }
@@ -106,7 +139,17 @@ TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
     Plant32(req + kUhrContentLength, 6);
     Call(UpHttpsDeliverBody_routine, {req, kIn, 2});
     EXPECT_EQ(Peek32(req + kUhrFinished), 0u);
-    Call(UpHttpsDeliverBody_routine, {req, kIn + 2, 4});
+    {
+        // The last bytes: the count, the end, and the body buffer's own fields.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsDeliverBody_routine, {req, kIn + 2, 4});
+        const u32 data = Buf(req, kUhrBodyBuf, kUbData);
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {data, data + 2048}},
+                                  watch.AsLeftWithin({{req + kUhrBodyBuf, req + kUhrBodyKept}}) +
+                                      std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrBodyReceived, 6),
+                                                                         fentest::At32(req + kUhrFinished, 1),
+                                                                         {data + 2, {'c', 'd', 'e', 'f', 0}}});
+    }
     const u32 data = Buf(req, kUhrBodyBuf, kUbData);
     EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{data, 2}, {data, 6}}));
     EXPECT_EQ(Body(), "abcdef");
@@ -149,14 +192,26 @@ protected:
 TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     tick = 300; // the budget is 500 ms: two receives, then the step ends
     arriving = {"a", "b", "c"};
-    Step();
+    {
+        // Of the request, the count and the body buffer's own fields; the
+        // receive area is the heap's, given back.
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
+                                  watch.AsLeftWithin({{req + kUhrBodyBuf, req + kUhrBodyKept}}) +
+                                      std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrBodyReceived, 2)});
+    }
     EXPECT_EQ(Body(), "ab");
     Step();
     EXPECT_EQ(Body(), "abc");
-    failAt = allocations + 1;
+    // At exactly 500 ms the budget is spent.
+    tick = 250;
+    arriving = {"d", "e", "f"};
     Step();
-    EXPECT_EQ(Peek32(req + kUhrError), kUpBufErrorNoMemory);
-    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    EXPECT_EQ(Body(), "abcde");
+    failAt = allocations + 1;
+    CallChanging(UpHttpsStateBody_routine, {req},
+                 {fentest::At32(req + kUhrError, kUpBufErrorNoMemory), fentest::At32(req + kUhrFinished, 1)});
 }
 
 // State 10 over the upper library's real socket wrappers and the peer.
@@ -310,6 +365,8 @@ TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
         {"HTTP/1.1 600 High", 0, 0, 0, 0, 0},
         {"HTTP/1.1 OK", 0, 0, 0, 0, 0},
         {"ICY 200 OK", 0, 0, 0, 0, 0},
+        {"HTTP/-1.1 200 OK", 0, 0, 0, 0, 0}, // the major version is signed
+        {"HTTP/1.1 -200 OK", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -317,18 +374,21 @@ TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
         Call(UpBufClear_routine, {req + kUhrRecvBuf});
         PlantString(kIn, c.line);
         Call(UpBufAppend_routine, {req + kUhrRecvBuf, kIn, 0});
-        EXPECT_EQ(Call(UpHttpsParseStatusLine_routine, {req}).r0, c.result);
-        if (c.result == 1) {
-            EXPECT_EQ(Peek32(req + kUhrVersionMajor), c.major);
-            EXPECT_EQ(Peek32(req + kUhrVersionMinor), c.minor);
-            EXPECT_EQ(Peek32(req + kUhrStatus), c.status);
-            EXPECT_EQ(Peek32(req + kUhrReasonOffset), c.reason);
-            EXPECT_EQ(Peek32(req + kUhrError), 0u);
-        } else {
-            EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBadResponse);
-            EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
-            EXPECT_EQ(Peek32(req + kUhrStatus), 0u);
-        }
+        // Every field it may write planted, so that a dropped store shows;
+        // a malformed line leaves the parsed fields and ends the request.
+        using fentest::At32;
+        for (u32 field : {kUhrVersionMajor, kUhrVersionMinor, kUhrStatus, kUhrReasonOffset, kUhrError, kUhrFinished})
+            Plant32(req + field, 0xA5A5A5A5);
+        EXPECT_EQ(
+            CallChanging(UpHttpsParseStatusLine_routine, {req},
+                         c.result == 1
+                             ? std::vector<fentest::ChangedBytes>{At32(req + kUhrVersionMajor, c.major),
+                                                                  At32(req + kUhrVersionMinor, c.minor),
+                                                                  At32(req + kUhrStatus, c.status),
+                                                                  At32(req + kUhrReasonOffset, c.reason)}
+                             : std::vector<fentest::ChangedBytes>{At32(req + kUhrError, kUpHttpsErrorBadResponse),
+                                                                  At32(req + kUhrFinished, 1)}),
+            c.result);
     }
 }
 

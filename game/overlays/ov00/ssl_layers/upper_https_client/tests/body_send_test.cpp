@@ -345,10 +345,22 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
             if (r[3]) RecompWrite32(r[3], 0);
             return 1u;
         });
-        EXPECT_EQ(Step(), answered ? 8u : 6u);
-        EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSocket);
-        EXPECT_EQ(Peek32(req + kUhrSocketError), static_cast<u32>(-40));
-        EXPECT_EQ(Peek32(req + kUhrBodyEntries), 0u);
+        Plant32(req + kUhrError, 0xA5A5A5A5);
+        Plant32(req + kUhrSocketError, 0x5A5A5A5A);
+        // Of the request: the codes and the end, the entries let go, the state moved to
+        // the status line only when an answer is there; the send buffer's
+        // own fields and the heap as left.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsStateSendBody_routine, {req});
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin({{req + kUhrSendBuf, req + kUhrSendBuf + kUpBufBytes}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
+                                               fentest::At32(req + kUhrSocketError, static_cast<u32>(-40)),
+                                               fentest::At32(req + kUhrBodyEntries, 0),
+                                               fentest::At32(req + kUhrFinished, 1)};
+        if (answered) rows.push_back(fentest::At32(req + kUhrState, 8));
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+        EXPECT_EQ(Peek32(req + kUhrState), answered ? 8u : 6u);
     }
 }
 
@@ -444,7 +456,23 @@ TEST_F(UpBodySendIpTest, AFormBodyEncodesItsValuesAndEndsTheState) {
         NewRequest({{0, "a", Text("1 2"), 3, 0}, {0, "b", Text("x y\xE9/"), 5, 1}, {0, "c", 0, 0, 0}}, 0, 0, 0);
         // The plain send buffer is an SSL request's: text in it is not this request's to send.
         Call(UpBufAppend_routine.address, {req + kUhrPlainSendBuf, Text("stale"), 0});
-        after = {Step(), Rd(req + kUhrBodyDone), Rd(req + kUhrBodyEntries), Rd(req + kUhrBodySent)};
+        Wr(req + kUhrBodyDone, 0xA5A5A5A5);
+        {
+            // Of the request: the next state, the body done and let go, the
+            // count sent; the send buffer's own fields and the parts' entries
+            // (their progress) as left. The plain send buffer stays.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpHttpsStateSendBody_routine.address, {req});
+            watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
+                                      watch.AsLeftWithin({{req + kUhrSendBuf, req + kUhrSendBuf + kUpBufBytes}}) +
+                                          std::vector<fentest::ChangedBytes>{
+                                              fentest::At32(req + kUhrState, 7), fentest::At32(req + kUhrBodyDone, 1),
+                                              fentest::At32(req + kUhrBodyEntries, 0),
+                                              fentest::At32(req + kUhrBodySent, 20),
+                                              fentest::At32(req + kUhrBodyEntryIndex, 3)});
+        }
+        Receive();
+        after = {Rd(req + kUhrState), Rd(req + kUhrBodyDone), Rd(req + kUhrBodyEntries), Rd(req + kUhrBodySent)};
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(Sent(), "a=1 2&b=x+y%E9%2F&c=") << "the closing text is not a form's";

@@ -177,8 +177,22 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
     Plant32(kSet + kUbsProgressCallback, 0x02085000);
     Plant32(kSet + kUbsArg, 0xBEEF);
     Plant32(kSet + kUbsHeaderMode, 1);
-    for (u32 field : {kUhrBodyEntryIndex, kUhrBodySent, kUhrBodyDone}) Plant32(req + field, 5);
-    EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+    for (u32 field : {kUhrBodyEntryIndex, kUhrBodySent, kUhrBodyDone}) Plant32(req + field, 0x05050505);
+    for (u32 field : {kUhrBodyLength, kUhrBodyProgressCallback, kUhrBodySetArg, kUhrExpectContinue})
+        Plant32(req + field, 0xA5A5A5A5);
+    {
+        // Of the request, the counts reset, the set's callback and argument,
+        // the entries, the length and the pause; the entries are the heap's.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+        using fentest::At32;
+        watch.ExpectChangesWithin(
+            {{req, req + kUpHttpsRequestBytes}, {kSet, kSet + 28}},
+            {At32(req + kUhrBodyEntryIndex, 0), At32(req + kUhrBodySent, 0), At32(req + kUhrBodyDone, 0),
+             At32(req + kUhrBodyLength, 8), At32(req + kUhrBodyProgressCallback, 0x02085000),
+             At32(req + kUhrBodySetArg, 0xBEEF), At32(req + kUhrBodyEntries, Peek32(req + kUhrBodyEntries)),
+             At32(req + kUhrExpectContinue, 1)});
+    }
     const u32 entries = Peek32(req + kUhrBodyEntries), parts = Peek32(kSet + kUbsParts);
     ASSERT_NE(entries, 0u);
     ASSERT_EQ(Peek32(entries), 3u);
@@ -197,7 +211,7 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
     EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
     EXPECT_EQ(Peek32(req + kUhrExpectContinue), 0u);
     Plant32(req + kUhrBodySet, 0);
-    EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 0u) << "no body set";
+    EXPECT_EQ(CallChanging(UpHttpsBodyPrepare_routine, {req}, {}), 0u) << "no body set";
 }
 
 TEST_F(UpBodyTest, APartThatCannotBeSentUndoesThePrepare) {

@@ -184,12 +184,31 @@ TEST_F(UpBufTest, HeaderLinesAndDecimalsAreAppendedAsText) {
         PlantString(r[0], text);
         return static_cast<u32>(text.size());
     });
-    EXPECT_EQ(Call(UpBufAppendDecimal_routine, {kBuf, static_cast<u32>(-407)}).r0, 1u);
+    {
+        // A negative value: its sign, its digits and the end after the line;
+        // the buffer's growth is its own.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpBufAppendDecimal_routine, {kBuf, static_cast<u32>(-407)}).r0, 1u);
+        const u32 data = F(kUbData);
+        watch.ExpectChangesWithin(
+            {{kBuf, kBuf + kUpBufBytes}, {data, data + F(kUbCapacity)}, {kOwner, kOwner + 0x100}},
+            watch.AsLeftWithin({{kBuf, kBuf + kUpBufBytes}, {data, data + 22}}) +
+                std::vector<fentest::ChangedBytes>{{data + 22, {'-', '4', '0', '7', 0}},
+                                                   fentest::At32(kBuf + kUbLength, 26)});
+    }
     EXPECT_EQ(String(F(kUbData)), "Content-Length: 1234\r\n-407");
     // A fixed buffer that holds the name but not the line fails at the first append that does not fit.
     ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 16}).r0, 1u);
-    EXPECT_EQ(Call(UpBufAppendHeader_routine, {kBuf, kData, kData + 32}).r0, 0u);
-    EXPECT_EQ(String(kStorage), "Content-Length") << "the separator did not fit";
+    PlantDistinct(kStorage, 16, 0x51);
+    Plant32(kOwner + kUhrError, 0xA5A5A5A5);
+    const std::vector<u8> name = {'C', 'o', 'n', 't', 'e', 'n', 't', '-', 'L', 'e', 'n', 'g', 't', 'h', 0};
+    EXPECT_EQ(CallChanging(UpBufAppendHeader_routine, {kBuf, kData, kData + 32},
+                           {{kStorage, name},
+                            fentest::At32(kBuf + kUbLength, 14),
+                            fentest::At32(kOwner + kUhrError, kUpBufErrorFull),
+                            fentest::At32(kOwner + kUhrFinished, 1)}),
+              0u)
+        << "the separator did not fit";
 }
 
 // The SSL write hook as its contract has it: one record (a 5-byte header and

@@ -128,7 +128,17 @@ TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
             Wr(kProxyRecord, c.globalProxy ? Text("proxy") : 0);
             Wr(req + kUhrHeaderSelect, c.headerSelect);
             Wr(req + kUhrExtraHeaders, c.extra ? Text(c.extra) : 0);
-            Head();
+            {
+                // Of the request, the next state; the send buffer's own
+                // fields as left (the head itself is read off the link).
+                fentest::MemoryWatch watch = WatchMemory();
+                Call(UpHttpsStateSendHead_routine.address, {req});
+                watch.ExpectChangesWithin(
+                    {{req, req + kUpHttpsRequestBytes}},
+                    watch.AsLeftWithin({{req + kUhrSendBuf, req + kUhrSendBuf + kUpBufBytes}}) +
+                        std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrState, c.next)});
+            }
+            Receive();
             heads.push_back(Sent().substr(start));
             after.push_back({Rd(req + kUhrState), Buf(req, kUhrSendBuf, kUbLength)});
             for (u32 n : notified) after.back().push_back(n);
@@ -295,12 +305,25 @@ TEST_F(UpHeadPacedTest, AHeadTheSocketTakesInPiecesIsComposedOnceAndSentOverStep
     EXPECT_EQ(Peek32(req + kUhrState), 7u);
     pollFails = 1;
     Plant32(req + kUhrState, 5);
-    Head();
-    EXPECT_EQ(Peek32(req + kUhrState), 5u) << "a failed flush leaves the state";
-    // Even with the send position at the length: the failure returns first.
-    Plant32(req + kUhrSendBuf + kUbReadPos, Peek32(req + kUhrSendBuf + kUbLength));
-    Head();
-    EXPECT_EQ(Peek32(req + kUhrState), 5u);
+    // A failed flush leaves the state and the buffer, and ends the request
+    // with the layer's code; even with the send position at the length the
+    // failure returns first.
+    for (bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd);
+        if (atEnd) Plant32(req + kUhrSendBuf + kUbReadPos, Peek32(req + kUhrSendBuf + kUbLength));
+        Plant32(req + kUhrError, 0xA5A5A5A5);
+        Plant32(req + kUhrSocketError, 0x5A5A5A5A);
+        Plant32(req + kUhrFinished, 0xA5A55A5A);
+        budget = perFlush;
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsStateSendHead_routine, {req});
+        watch.ExpectChangesWithin(
+            {{req, req + kUpHttpsRequestBytes}},
+            watch.AsLeftWithin({{req + kUhrSendBuf, req + kUhrSendBuf + kUpBufBytes}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
+                                                   fentest::At32(req + kUhrSocketError, static_cast<u32>(-40)),
+                                                   fentest::At32(req + kUhrFinished, 1)});
+    }
     EXPECT_NE(Peek32(req + kUhrSendBuf + kUbLength), 0u) << "not cleared";
 }
 

@@ -308,7 +308,27 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
     const u32 newUrl = OwnedText("https://b.example/new");
     Plant32(req + kUhrRedirectUrl, newUrl);
     const size_t blocks = live.size();
-    Call(UpHttpsRedirectRestart_routine, {req});
+    {
+        // Of the request: every field of the old connection and answer
+        // reset, the URL taken over, one more redirect; the four buffers'
+        // own fields as their clear leaves them.
+        using fentest::At32;
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsRedirectRestart_routine, {req});
+        watch.ExpectChangesWithin(
+            {{req, req + kUpHttpsRequestBytes}},
+            watch.AsLeftWithin({{req + kUhrSendBuf, req + kUhrBodyBuf + kUpBufBytes}}) +
+                std::vector<fentest::ChangedBytes>{
+                    At32(req + kUhrState, 0), At32(req + kUhrUrl, newUrl), At32(req + kUhrRedirectUrl, 0),
+                    At32(req + kUhrHost, 0), At32(req + kUhrHostAddress, 0), fentest::At16(req + kUhrHostPort, 0),
+                    At32(req + kUhrPath, 0), At32(req + kUhrResolveBlock, 0), At32(req + kUhrSocket, ~0u),
+                    At32(req + kUhrVersionMajor, 0), At32(req + kUhrVersionMinor, 0), At32(req + kUhrStatus, 0),
+                    At32(req + kUhrReasonOffset, 0), At32(req + kUhrHeaderOffset, 0), At32(req + kUhrPeerClosed, 0),
+                    At32(req + kUhrRedirectCount, 3)});
+    }
+    // (socket, 2 = both ways), then (socket).
+    ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}});
+    ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
     EXPECT_EQ(Peek32(req + kUhrState), 0u);
     EXPECT_EQ(Peek32(req + kUhrUrl), newUrl);
     EXPECT_EQ(Peek32(req + kUhrRedirectUrl), 0u);

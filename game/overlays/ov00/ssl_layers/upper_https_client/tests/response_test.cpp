@@ -236,11 +236,17 @@ TEST_F(UpConnectDoubledTest, ConnectFailures) {
         Returns(ULibSockConnect_routine.address, c.connect);
         SetSocketError(c.connect == ~0u ? c.connectError : Err(-49));
         polls = c.polls;
-        Call(UpHttpsStateConnect_routine, {req});
-        EXPECT_EQ(Peek32(req + kUhrError), c.error);
-        EXPECT_EQ(Peek32(req + kUhrSocketError), c.socketError);
-        EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
-        EXPECT_EQ(Peek32(req + kUhrState), 0u);
+        Plant32(req + kUhrError, 0xA5A5A5A5);
+        Plant32(req + kUhrSocketError, 0x5A5A5A5A);
+        Plant32(req + kUhrFinished, 0xA5A55A5A);
+        fentest::callLog.calls.clear();
+        // The socket kept, the step ended with both codes; the state stays.
+        CallChanging(UpHttpsStateConnect_routine, {req},
+                     {fentest::At32(req + kUhrSocket, kSocket), fentest::At32(req + kUhrFinished, 1),
+                      fentest::At32(req + kUhrError, c.error), fentest::At32(req + kUhrSocketError, c.socketError)});
+        // (domain, type, protocol), then (socket, 0 = non-blocking).
+        ExpectCallsTo(ULibSockSocket_routine, {{2, 1, 0}});
+        ExpectCallsTo(ULibSockSetNonBlocking_routine, {{kSocket, 0}});
     }
 }
 
@@ -249,11 +255,13 @@ TEST_F(UpConnectDoubledTest, AFailingPollEndsTheWait) {
     Plant32(req + kUhrSocket, kSocket);
     Plant32(req + kUhrState, 7);
     polls = {~0u, 0}, SetSocketError(Err(-39));
-    Call(UpHttpsStateWaitResponse_routine, {req});
-    EXPECT_EQ(Peek32(req + kUhrState), 7u);
-    EXPECT_EQ(Peek32(req + kUhrError), 5u);
-    EXPECT_EQ(Peek32(req + kUhrSocketError), Err(-39));
-    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    Plant32(req + kUhrError, 0xA5A5A5A5);
+    Plant32(req + kUhrSocketError, 0x5A5A5A5A);
+    Plant32(req + kUhrFinished, 0xA5A55A5A);
+    // The state stays; the step ends with the layer's code.
+    CallChanging(UpHttpsStateWaitResponse_routine, {req},
+                 {fentest::At32(req + kUhrError, 5), fentest::At32(req + kUhrSocketError, Err(-39)),
+                  fentest::At32(req + kUhrFinished, 1)});
     EXPECT_EQ(CallsTo(ULibSockPoll_routine.address).back().r2, 0u) << "readability only";
 }
 
@@ -316,7 +324,23 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
             Wr(req + kUhrState, 8);
             Wr(req + kUhrExpectContinue, c.expectContinue);
             PeerData(c.text);
-            Run(UpHttpsStateStatusLine_routine);
+            {
+                // Of the request, the state, the outcome and what the parse
+                // reads off; the receive buffer's own fields as left.
+                fentest::MemoryWatch watch = WatchMemory();
+                Run(UpHttpsStateStatusLine_routine);
+                std::vector<fentest::ChangedBytes> rows =
+                    watch.AsLeftWithin(
+                        {{req + kUhrRecvBuf, req + kUhrRecvBuf + 36}, {req + kUhrVersionMajor, req + kUhrFinished}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrState, c.state)};
+                if (c.error != 0)
+                    rows =
+                        rows + std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, c.error),
+                                                                  fentest::At32(req + kUhrSocketError, c.socketError),
+                                                                  fentest::At32(req + kUhrFinished, 1)};
+                if (c.state == 6) rows.push_back(fentest::At32(req + kUhrExpectContinue, 0));
+                watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+            }
             got.push_back({Rd(req + kUhrState), Rd(req + kUhrError), Rd(req + kUhrSocketError),
                            Rd(req + kUhrFinished), Buf(req, kUhrRecvBuf, kUbLength), Rd(req + kUhrExpectContinue)});
         }
@@ -390,7 +414,24 @@ TEST_F(UpHeaderTest, TheHeaderBlockSetsLengthAndCodingAndPassesEarlyBodyBytesOn)
             Wr(req + kUhrMode, c.mode);
             Wr(req + kUhrChunkRemaining, 7);
             const size_t blocks = live.size();
-            Header(c.rest);
+            Header(std::vector<std::string>(c.rest.begin(), c.rest.end() - 1));
+            PeerData(c.rest.back());
+            {
+                // Of the request, the state, the length and coding and the
+                // end read off the block; the buffers', the chunk decoder's
+                // and the count's own fields as left.
+                fentest::MemoryWatch watch = WatchMemory();
+                Run(UpHttpsStateHeader_routine);
+                std::vector<fentest::ChangedBytes> rows =
+                    watch.AsLeftWithin({{req + kUhrRecvBuf, req + kUhrBodyKept},
+                                        {req + kUhrBodyReceived, req + kUhrContentLength},
+                                        {req + kUhrChunkLine, req + kUhrStepBusy}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrState, c.state),
+                                                       fentest::At32(req + kUhrContentLength, c.contentLength),
+                                                       fentest::At32(req + kUhrChunked, c.chunked)};
+                if (c.finished != 0) rows.push_back(fentest::At32(req + kUhrFinished, 1));
+                watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+            }
             EXPECT_EQ(live.size(), blocks) << "the receive area is freed";
             EXPECT_EQ(Rd(req + kUhrState), c.state);
             EXPECT_EQ(Rd(req + kUhrFinished), c.finished);

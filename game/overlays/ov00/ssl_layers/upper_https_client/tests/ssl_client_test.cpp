@@ -80,12 +80,27 @@ TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
 TEST_F(UpSslHelloTest, KeyDerivationFollowsSsl3) {
     const Octets pre = Cat({{3, 0}, Ramp(46, 7)}), client = Ramp(32, 100), server = Ramp(32, 200);
     const u32 ctx = Allocate(kContextSize);
-    Fill(ctx, kContextSize, 0);
+    PlantDistinct(ctx, kContextSize, 0x21);
     PutBytes(ctx + kSccPreMasterSecret, pre);
     PutBytes(ctx + kSccClientRandom, client);
     PutBytes(ctx + kSccServerRandom, server);
-    Call(Ssl3DeriveKeys_routine, {ctx});
     const Keys k = DeriveKeys(pre, client, server);
+    {
+        // The master secret, the four slices and their lengths, both keystreams; nothing else.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ssl3DeriveKeys_routine, {ctx});
+        watch.ExpectChanges({{ctx + kSccMasterSecret, k.master},
+                             {ctx + kSccClientMacSecret, k.clientMac},
+                             {ctx + kSccServerMacSecret, k.serverMac},
+                             {ctx + kSccClientKey, k.clientKey},
+                             {ctx + kSccServerKey, k.serverKey},
+                             fentest::At32(ctx + kSccClientMacSecretLength, 16),
+                             fentest::At32(ctx + kSccServerMacSecretLength, 16),
+                             fentest::At32(ctx + kSccClientKeyLength, 16),
+                             fentest::At32(ctx + kSccServerKeyLength, 16),
+                             {ctx + kSccRc4Write, Rc4(k.clientKey).State()},
+                             {ctx + kSccRc4Read, Rc4(k.serverKey).State()}});
+    }
     EXPECT_EQ(BytesAt(ctx + kSccMasterSecret, 48), k.master);
     EXPECT_EQ(BytesAt(ctx + kSccClientMacSecret, 16), k.clientMac);
     EXPECT_EQ(BytesAt(ctx + kSccServerMacSecret, 16), k.serverMac);
@@ -214,9 +229,19 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     for (u64 seq : {1, 2}) {
         const Octets data = seq == 1 ? get : Octets{};
         Plant32(kCounts, 100);
-        ASSERT_EQ(
-            Call(SslAppDataWrite_routine, {req, Slot(), kIn, static_cast<u32>(data.size())}, {kOut, kCounts}).r0, 1u);
         const u32 n = static_cast<u32>(data.size()) + 21;
+        PlantDistinct(kOut, n + 4, static_cast<u8>(0x40 + seq));
+        {
+            // The record (read back below), the room left, the next sequence
+            // number and the write keystream's state; nothing else.
+            fentest::MemoryWatch watch = WatchMemory();
+            ASSERT_EQ(
+                Call(SslAppDataWrite_routine, {req, Slot(), kIn, static_cast<u32>(data.size())}, {kOut, kCounts}).r0,
+                1u);
+            watch.ExpectChanges(watch.AsLeftWithin({{kOut, kOut + n}, {ctx + kSccRc4Write, ctx + kSccRc4Read}}) +
+                                std::vector<fentest::ChangedBytes>{fentest::At32(kCounts, 100 - n),
+                                                                   {ctx + kSccWriteSeq, Seq(seq + 1)}});
+        }
         EXPECT_EQ(Peek32(kCounts), 100 - n);
         EXPECT_EQ(BytesAt(kOut, 5), Octets({23, 3, 0, 0, static_cast<u8>(n - 5)}));
         EXPECT_EQ(clientRc4.Crypt(BytesAt(kOut + 5, n - 5)), Cat({data, RecordMac(keys.clientMac, seq, 23, data)}));
@@ -224,9 +249,11 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(3));
     Plant32(kCounts, 25);
     Fill(kOut, 32, 0xEE);
-    EXPECT_EQ(Call(SslAppDataWrite_routine, {req, Slot(), kIn, 5}, {kOut, kCounts}).r0, 2u) << "26 bytes needed";
-    EXPECT_EQ(Peek32(kCounts), 25u);
-    EXPECT_EQ(Peek8(kOut), 0xEEu);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslAppDataWrite_routine, {req, Slot(), kIn, 5}, {kOut, kCounts}).r0, 2u) << "26 bytes needed";
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(3));
 }
 
@@ -515,13 +542,22 @@ TEST_F(UpSslDerTest, SequenceHeadersInShortAndLongForm) {
         SCOPED_TRACE(c.bytes.size());
         PutBytes(kIn, c.bytes);
         ASSERT_EQ(Call(UpBufView_routine, {req, view, kIn, static_cast<u32>(c.bytes.size())}).r0, 1u);
-        Plant32(cell, 0xDEAD);
-        EXPECT_EQ(Call(SslDerSequenceHeader_routine, {view, cell}).r0, c.result);
+        Plant32(cell, 0xDEADBEEF);
+        {
+            // The length and the read position past the header; a refused
+            // header leaves the length cell, the view as its reads left it.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SslDerSequenceHeader_routine, {view, cell}).r0, c.result);
+            if (c.result)
+                watch.ExpectChanges({fentest::At32(cell, c.length), fentest::At32(view + kUbReadPos, c.pos)});
+            else
+                watch.ExpectChanges(watch.AsLeftWithin({{view + kUbReadPos, view + kUbReadPos + 4}}));
+        }
         if (c.result) {
             EXPECT_EQ(Peek32(cell), c.length);
             EXPECT_EQ(Peek32(view + kUbReadPos), c.pos);
         } else {
-            EXPECT_EQ(Peek32(cell), 0xDEADu);
+            EXPECT_EQ(Peek32(cell), 0xDEADBEEFu);
         }
     }
 }

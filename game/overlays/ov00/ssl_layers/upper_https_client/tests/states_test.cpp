@@ -84,8 +84,20 @@ TEST_F(UpStepTest, UrlsAreTakenApartIntoSchemeHostPortAndPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         Fill(req + kUhrHost, 4, 0), Fill(req + kUhrPath, 4, 0), Fill(req + kUhrHostPort, 2, 0);
+        Plant32(req + kUhrUrlSecure, 0xA5A5A5A5);
         Url(c.url);
+        const u32 url = Peek32(req + kUhrUrl), length = static_cast<u32>(std::string(c.url).size());
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpHttpsParseUrl_routine, {req}).r0, c.result);
+        // Of the request, the scheme, the host and path copies and the port;
+        // the URL's delimiter is cut and put back. The copies are the heap's.
+        std::vector<fentest::ChangedBytes> rows{watch.Kept(url, length + 1)};
+        if (c.host != nullptr)
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrUrlSecure, c.secure),
+                                                             fentest::At32(req + kUhrHost, Peek32(req + kUhrHost)),
+                                                             fentest::At16(req + kUhrHostPort, c.port)};
+        if (c.path != nullptr) rows.push_back(fentest::At32(req + kUhrPath, Peek32(req + kUhrPath)));
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {url, url + length + 1}}, rows);
         if (c.host != nullptr) {
             EXPECT_EQ(Peek32(req + kUhrUrlSecure), c.secure);
             EXPECT_EQ(String(Peek32(req + kUhrHost)), c.host);
@@ -120,14 +132,14 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
     Plant32(req + kUhrProxyHost, OwnedText("192.168.0.9"));
     Plant32(req + kUhrHost, OwnedText("host.example"));
     Plant32(req + kUhrState, 1);
-    Call(UpHttpsStateResolve_routine, {req});
-    EXPECT_EQ(Peek32(req + kUhrState), 3u);
-    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x0900A8C0u);
+    Plant32(req + kUhrHostAddress, 0xA5A5A5A5);
+    CallChanging(UpHttpsStateResolve_routine, {req},
+                 {fentest::At32(req + kUhrState, 3), fentest::At32(req + kUhrHostAddress, 0x0900A8C0)});
     Plant32(req + kUhrResolveBlock, kBlock);
     Plant32(req + kUhrHostAddress, 0xCAFE0000);
-    Call(UpHttpsStateResolve_routine, {req});
-    EXPECT_EQ(Peek32(req + kUhrState), 2u);
-    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0xCAFE0000u) << "no conversion with a lookup pending";
+    Plant32(req + kUhrState, 1);
+    // No conversion with a lookup pending.
+    CallChanging(UpHttpsStateResolve_routine, {req}, {fentest::At32(req + kUhrState, 2)});
 }
 
 // The lookup's answers here are ones the real resolver does not give at will:
@@ -176,7 +188,12 @@ TEST_F(UpStepTest, StatesRunUpwardsInOneStepAndAMoveDownWaitsForTheNext) {
     Later(5, Address(5), [this](u32 q) { Plant32(q + kUhrState, 7); });
     Later(7, Address(7), [this](u32 q) { Plant32(q + kUhrState, 8); });
     Later(8, Address(8), [this](u32 q) { Plant32(q + kUhrState, 6); });
-    EXPECT_EQ(Step(), 0u);
+    {
+        // Unfinished: the busy flag set and cleared again; the state is the doubles'.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        watch.ExpectChanges({watch.Kept(req + kUhrStepBusy, 4), fentest::At32(req + kUhrState, 6)});
+    }
     EXPECT_EQ(ran, (std::vector<u32>{5, 7, 8}));
     ran.clear();
     Later(6, Address(6), [this](u32 q) { Plant32(q + kUhrState, 10); });
@@ -212,14 +229,30 @@ TEST_F(UpStepTest, ARedirectFoundInAStepStartsOverAtTheNextStep) {
 TEST_F(UpStepTest, OnlyClientAndServerErrorStatusesBecomeErrorCodes) {
     struct Case {
         u32 status, error;
-    } cases[] = {{401, 9},  {403, 10}, {404, 11}, {410, 11}, {402, 8},
-                 {400, 8},  {499, 8},  {500, 12}, {503, 12}, {599, 12},
-                 {302, 77}, {200, 77}, {0, 77},   {600, 77}, {static_cast<u32>(-404), 77},
-                 {399, 77}};
+    } cases[] = {{401, 9},
+                 {403, 10},
+                 {404, 11},
+                 {410, 11},
+                 {402, 8},
+                 {400, 8},
+                 {499, 8},
+                 {500, 12},
+                 {503, 12},
+                 {599, 12},
+                 {302, 77},
+                 {200, 77},
+                 {0, 77},
+                 {600, 77},
+                 {static_cast<u32>(-404), 77},
+                 {399, 77},
+                 {static_cast<u32>(-499), 77}};
     for (const Case& c : cases) {
         Plant32(req + kUhrError, 77);
         Plant32(req + kUhrStatus, c.status);
-        Call(UpHttpStatusToError_routine, {req});
+        // The error word alone, and only for a mapped status.
+        CallChanging(UpHttpStatusToError_routine, {req},
+                     c.error != 77 ? std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, c.error)}
+                                   : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Peek32(req + kUhrError), c.error) << static_cast<s32>(c.status);
     }
 }

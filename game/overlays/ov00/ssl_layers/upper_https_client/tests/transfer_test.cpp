@@ -59,8 +59,22 @@ TEST_F(UpWriteTest, PlainWritesSendAtOnceAndQueueWhatTheSocketDidNotTake) {
         // The peer resets; once a receive has seen it, a write fails.
         PeerData("", kTcpRst | kTcpAckFlag);
         Wr(kLength, 64);
-        results.push_back(Call(UpHttpsRecv_routine.address, {req, kArea, kLength}));
-        results.push_back(Write(kSrc, 30));
+        {
+            // The close seen: the request marks it, the area and its length stay.
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(UpHttpsRecv_routine.address, {req, kArea, kLength}));
+            watch.ExpectChangesWithin(
+                {{req, req + kUpHttpsRequestBytes}, {kArea, kArea + 64}, {kLength, kLength + 4}},
+                {fentest::At32(req + kUhrPeerClosed, 1)});
+        }
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Write(kSrc, 30));
+            watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
+                                      {fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
+                                       fentest::At32(req + kUhrSocketError, Rd(kULibState + kUssLastError)),
+                                       fentest::At32(req + kUhrFinished, 1)});
+        }
         queues.push_back(Queued());
         results.push_back(Rd(req + kUhrError));
     });
@@ -175,24 +189,38 @@ protected:
 
 TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast255) {
     struct Case {
-        u32 received, readPos, length;
+        u32 received, over, readPos, length;
         u32 leftFrom; // where the unread bytes came from in the source
-    } cases[] = {{320, 0, 20, 300}, {220, 200, 220, 200}};
+    } cases[] = {{320, 0, 0, 20, 300},
+                 {220, 0, 200, 220, 200},
+                 {300, 28, 0, 44, 256}}; // 128-byte records: 256 consumed is past 255
     for (const Case& c : cases) {
         SCOPED_TRACE(c.received);
         Call(UpBufClear_routine, {req + kUhrRecvBuf});
         Received(c.received);
-        EXPECT_EQ(Receive(), 1u);
-        const u32 records = c.received / 100 * 100;
+        overConsume = c.over;
+        const u32 records = c.over ? 200 : c.received / 100 * 100;
+        {
+            // Of the request, the text's length and the records' read
+            // position and length as the compaction leaves them.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Receive(), 1u);
+            watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
+                                      {fentest::At32(req + kUhrRecvBuf + kUbLength, records),
+                                       fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, c.readPos),
+                                       fentest::At32(req + kUhrSslRecvBuf + kUbLength, c.length)});
+        }
         EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), records);
         std::string text;
-        for (u32 i = 0; i < records; i++) text += static_cast<char>('A' + i % 26);
+        // Each record's plaintext from where its record starts in the source.
+        for (u32 i = 0; i < records; i++) text += static_cast<char>('A' + (i / 100 * (100 + c.over) + i % 100) % 26);
         EXPECT_EQ(String(Buf(req, kUhrRecvBuf, kUbData), records), text);
         EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), c.readPos);
         EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbLength), c.length);
         const u32 ssl = Buf(req, kUhrSslRecvBuf, kUbData);
         EXPECT_EQ(Bytes(ssl + c.readPos, 20), Bytes(kSrc + c.leftFrom, 20));
     }
+    overConsume = 0;
     // All of it consumed past 255: the buffer is emptied.
     Received(300);
     EXPECT_EQ(Receive(), 1u);
@@ -218,7 +246,16 @@ TEST_F(UpSslReceiveTest, AFullOutputGrowsTheResponseTextAndFailuresGiveZero) {
         Call(UpBufAppend_routine, {req + kUhrRecvBuf, kSrc, 2000}); // 47 bytes of room
         Received(100);
         if (c.failGrowth) failAt = allocations + 1;
-        EXPECT_EQ(Receive(), 0u);
+        {
+            // Nothing of the request's is changed but the text buffer's own
+            // growth; the calling state sets the error.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Receive(), 0u);
+            watch.ExpectChangesWithin(
+                {{req, req + kUpHttpsRequestBytes}},
+                watch.AsLeftWithin({{req + kUhrRecvBuf, req + kUhrRecvBuf + kUpBufBytes}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, 0)});
+        }
         EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), 0u) << "nothing taken";
         EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 2000u);
         EXPECT_EQ(Peek32(req + kUhrError), 0u) << "the calling state sets the error";

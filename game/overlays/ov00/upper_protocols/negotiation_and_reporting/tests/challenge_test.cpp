@@ -35,7 +35,7 @@ TEST_F(UpMsgChallengeTest, Base64DigitsAndUnpaddedGroups) {
     const std::pair<u32, u32> digits[] = {{0, 'A'},  {25, 'Z'}, {26, 'a'}, {51, 'z'}, {52, '0'},
                                           {61, '9'}, {62, '+'}, {63, '/'}, {64, 0},   {0xFFFFFFFF, 0}};
     for (const auto& [value, digit] : digits) {
-        EXPECT_EQ(Call(UpMsgBase64Digit_routine, {value}).r0, digit) << value;
+        EXPECT_EQ(CallChanging(UpMsgBase64Digit_routine, {value}, {}), digit) << value;
     }
     const std::pair<std::vector<u8>, std::string> texts[] = {
         {{}, ""}, {{'a'}, "YQAA"}, {{'M', 'a', 'n'}, "TWFu"}, {{0xFB, 0xFF}, "+/8A"}, {{1, 2, 3, 4}, "AQIDBAAA"}};

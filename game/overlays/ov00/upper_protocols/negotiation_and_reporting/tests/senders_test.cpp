@@ -90,7 +90,17 @@ TEST_P(UpMsgSendPingIpTest, APingGoesToThePartnerWithBothFlags) {
         nds->ARM9Write16(e + kUpMsgEntryPartnerPort, kPartnerPort);
         nds->ARM9Write8(e + kUpMsgEntryPartnerPinged, c.pinged);
         Wr(e + kUpMsgEntryAttempts, 4);
+        Wr(e + kUpMsgEntryLimit, 0xA5A5A5A5);
+        Wr(e + kUpMsgEntryDeadline, 0x5A5A5A5A);
+        nds->ARM9Write8(e + kUpMsgEntryPartnerTold, 0xA7);
+        // Of the entry, the deadline and limit, the flag only once the
+        // partner's ping came; the send's own effect is the link's.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpMsgSendPing_routine.address, {e});
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(e + kUpMsgEntryDeadline, now + kUpMsgPingWait),
+                                                fentest::At32(e + kUpMsgEntryLimit, kUpMsgPingLimit)};
+        if (c.pinged != 0) rows.push_back(fentest::At8(e + kUpMsgEntryPartnerTold, 1));
+        watch.ExpectChangesWithin({{e, e + kUpMsgEntryBytes}}, rows);
     });
     ASSERT_TRUE(ended);
     Bytes_ ping = Header(kUpMsgKindPing);
@@ -99,7 +109,6 @@ TEST_P(UpMsgSendPingIpTest, APingGoesToThePartnerWithBothFlags) {
     EXPECT_EQ(Rd(e + kUpMsgEntryDeadline), now + 700);
     EXPECT_EQ(Rd(e + kUpMsgEntryLimit), 12u);
     EXPECT_EQ(Rd(e + kUpMsgEntryAttempts), 4u);
-    EXPECT_EQ(Rd8(e + kUpMsgEntryPartnerTold), c.pinged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, UpMsgSendPingIpTest,

@@ -92,7 +92,13 @@ TEST_F(UpMsgSocketsTest, LocalPortIsTheRecordsNetworkOrderHalfword) {
         Plant(kAddr, {0x77, 2, 0x1F, 0x90, 0, 0, 0, 0}); // port 8080
         EXPECT_EQ(Call(ULibSockBind_routine.address, {s, kAddr, 8}), 0u);
         for (const fen::Routine* routine : {&UpMsgSocketPort_routine, &UpPeerLocalPort_routine}) {
-            got.push_back(Call(routine->address, {s}));
+            {
+                // A bound socket's name read: nothing of the socket's, the
+                // address record's or the layer's last error changes.
+                fentest::MemoryWatch watch = WatchMemory();
+                got.push_back(Call(routine->address, {s}));
+                watch.ExpectChangesWithin({{s, s + 0x200}, {kAddr, kAddr + 8}, {kULibState, kULibState + 16}}, {});
+            }
             got.push_back(Call(routine->address, {unbound})); // named, port 0
             got.push_back(Call(routine->address, {0}));       // descriptor 0 has no name
         }
@@ -125,7 +131,16 @@ TEST_F(UpMsgSocketsTest, ResolveHostTakesDottedTextsAsTheyAreAndLooksNamesUp) {
         StartLayer();
         for (const Case& c : cases) {
             queries.clear();
-            got.push_back(Call(UpMsgResolveHost_routine.address, {Text(c.text)}));
+            const u32 text = Text(c.text);
+            // A dotted text parsed at once stores nothing of the texts' or
+            // the resolver's (the kernel's own ticks go on meanwhile); a
+            // lookup's effect is the resolver's.
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpMsgResolveHost_routine.address, {text}));
+            if (&c == &cases[0])
+                watch.ExpectChangesWithin({{kText, kText + 0x300}, {kConfigWord, kResolveBlock + 0x1000}}, {});
+            else
+                watch.Stop();
             asked.push_back(queries);
         }
     });

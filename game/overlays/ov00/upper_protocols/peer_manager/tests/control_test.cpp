@@ -44,9 +44,10 @@ protected:
 
     void SetUp() override {
         PeerIpTest::SetUp();
+        // Any nonzero answer goes on as 1.
         Fake(UpPeerOnEchoRequest_routine.address, [this](u32* r) {
             echoRequests.push_back({r[0], r[1], r[2]});
-            return 1u;
+            return 2u;
         });
         Fake(UpPeerOnEchoReply_routine.address, [this](u32* r) {
             echoReplies.push_back({r[0], r[1], r[2]});
@@ -61,8 +62,19 @@ protected:
         d.insert(d.end(), body.begin(), body.end());
         Plant(kDatagram, d);
         length = static_cast<u32>(d.size());
-        return Call(UpPeerDispatchControl_routine.address, {e, type, kDatagram, length});
+        if (!watched) return Call(UpPeerDispatchControl_routine.address, {e, type, kDatagram, length});
+        // The handlers doubled here store nothing; a reset closes the entry.
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(UpPeerDispatchControl_routine.address, {e, type, kDatagram, length});
+        if (type == kUpPeerTypeReset)
+            watch.ExpectChangesWithin(
+                {{e, e + kUpPeerEntryBytes}},
+                {fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed), watch.Kept(e + kUpPeerEntryRefCount, 4)});
+        else
+            watch.ExpectUnchanged();
+        return result;
     }
+    bool watched = false;
     struct Echo {
         u32 entry, data, length;
     };
@@ -95,12 +107,15 @@ TEST_F(PeerControlIpTest, EachTypeReachesItsHandlerWithTheBodyAfterTheHeader) {
             o.results.push_back(Control(e, kUpPeerTypeAck, {0, 11}));
             o.pendingAfterAck = PendingSeqs(e);
             o.results.push_back(Control(e, kUpPeerTypeGap, {0, 12}));
+            watched = true;
             o.results.push_back(Control(e, kUpPeerTypeEchoRequest, {1, 2, 3, 4, 5, 6, 7, 8}));
             o.lengthAtRequest = length;
             o.results.push_back(Control(e, kUpPeerTypeEchoReply, {1, 2, 3, 4, 5, 6, 7, 8}));
+            // Types around the known ones: 99 below the first, 105 past the last.
             for (u32 other : {99u, 105u, 7u}) o.results.push_back(Control(e, other, {1, 2}));
             o.states.push_back(Rd(e + kUpPeerEntryState));
             o.results.push_back(Control(e, kUpPeerTypeReset, {}));
+            watched = false;
             o.states.push_back(Rd(e + kUpPeerEntryState));
         }
     });
@@ -210,17 +225,50 @@ TEST_F(PeerControlTest, SoftAddressErrorsSpareAConnectWithinItsTimeOut) {
 }
 
 TEST_F(PeerControlTest, HardAddressErrorsEndTheEntryInAnyState) {
-    const u32 out = NewEntry(kUpPeerStateHelloSent, kPeerAddress, 1, 1);
-    Plant32(out + kUpPeerEntryConnectLimit, 0);
-    EXPECT_EQ(Call(UpPeerAddrErrorHard_routine, {kManager, kPeerAddress, 1, 0}).r0, 1u);
-    EXPECT_EQ(State(out), kUpPeerStateClosed);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].r1, kUpPeerEventTimeout);
-    const u32 up = NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
-    EXPECT_EQ(Call(UpPeerAddrErrorHard_routine, {kManager, kPeerAddress, 2, 1}).r0, 1u);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].r1, kUpPeerDetailPeer);
-    EXPECT_EQ(State(up), kUpPeerStateClosed);
+    // A connect within its time-out ends all the same, as a time-out.
+    struct Case {
+        const char* what;
+        u32 state, openedByUs, selector;
+        int event, detail;
+    };
+    const Case cases[] = {
+        {"connecting, no time-out", kUpPeerStateHelloSent, 1, 0, static_cast<int>(kUpPeerEventTimeout), kNone},
+        {"established", kUpPeerStateConnected, 0, 1, kNone, static_cast<int>(kUpPeerDetailPeer)},
+    };
+    u32 port = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear(), closes.clear();
+        const u32 e = NewEntry(c.state, kPeerAddress, port, c.openedByUs);
+        Plant32(e + kUpPeerEntryConnectLimit, 0);
+        Plant32(e + kUpPeerEntryCreated, now);
+        const u32 refs = Peek32(e + kUpPeerEntryRefCount);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpPeerAddrErrorHard_routine, {kManager, kPeerAddress, port, c.selector}).r0, 1u);
+        // Of the entry, its state, the hold a hook's call takes and gives
+        // back, a reported result's code; of the manager, the hook depth it
+        // counts up and down.
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed),
+                                                fentest::At32(e + kUpPeerEntryRefCount, refs),
+                                                watch.Kept(kManager + kUpPeerMgrHookDepth, 4)};
+        if (c.event != kNone) rows.push_back(fentest::At32(e + kUpPeerEntryLastResult, static_cast<u32>(c.event)));
+        watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}, {kManager, kManager + kUpPeerMgrBytes}}, rows);
+        ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
+        if (c.event != kNone) {
+            EXPECT_EQ(events[0].r0, e);
+            EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
+        }
+        ASSERT_EQ(closes.size(), c.detail == kNone ? 0u : 1u);
+        if (c.detail != kNone) {
+            EXPECT_EQ(closes[0].r0, e);
+            EXPECT_EQ(closes[0].r1, static_cast<u32>(c.detail));
+        }
+        port++;
+    }
+    // No entry of the address: nothing to end.
+    events.clear(), closes.clear();
+    EXPECT_EQ(CallChanging(UpPeerAddrErrorHard_routine, {kManager, kPeerAddress, 999, 1}, {}), 1u);
+    EXPECT_TRUE(events.empty() && closes.empty());
 }
 
 // Ends in the manager's release from a hook: the stack's real close of its

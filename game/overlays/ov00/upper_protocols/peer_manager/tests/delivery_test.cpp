@@ -349,6 +349,7 @@ TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
         {1, 1000, 1100, 0, 1}, {1, 1000, 1101, 1, 1},
         {0, 0, 99999, 0, 1},   {1, 0xFFFFFFC0, 0x30, 1, 1}, // 112 ms across the wrap
         {1, 1000, 1101, 1, 0},                              // its send failed
+        {1, 1000, 1101, 1, 2},                              // any nonzero answer is 1
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
@@ -356,8 +357,12 @@ TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
         Plant32(e + kUpPeerEntryAckPending, c.pending);
         Plant32(e + kUpPeerEntryAckSince, c.since);
         ackResult = c.result;
-        EXPECT_EQ(Call(UpPeerAckDue_routine, {e, c.now}).r0, c.result) << c.now;
-        EXPECT_EQ(CallsTo(UpPeerSendAck_routine.address).size(), c.sent) << c.now;
+        // Only the acknowledgement's own send (doubled) clears what is owed.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.sent != 0 && c.result != 0) rows.push_back(fentest::At32(e + kUpPeerEntryAckPending, 0));
+        EXPECT_EQ(CallChanging(UpPeerAckDue_routine, {e, c.now}, rows), c.result != 0 ? 1u : 0u) << c.now;
+        ExpectCallsTo(UpPeerSendAck_routine,
+                      c.sent != 0 ? std::vector<std::vector<u32>>{{e}} : std::vector<std::vector<u32>>{});
         Call(UpPeerMarkClosed_routine, {e});
     }
 }
@@ -367,20 +372,33 @@ TEST_F(PeerDeliveryIpTest, MessagesAreResentAfterMoreThanASecond) {
     std::vector<u32> got;
     Start([&] {
         StartManager(kUpPeerModePlain);
-        const u32 e = Established(kPeerPort, 0, {});
+        const u32 e = Established(kPeerPort, 0x0305, {});
         PlantPending(e, 1, Message(1, 1), kNow - 1000);
         PlantPending(e, 2, Message(2, 2), kNow - 1001);
-        PlantPending(e, 3, Message(3, 3), kNow + 5); // stamped after now: wraps far back
-        PlantPending(e, 4, Message(4, 4), kNow);
+        PlantPending(e, 3, Message(3, 3), kNow + 5);    // stamped after now: wraps far back
+        PlantPending(e, 4, Message(4, 4), kNow - 5000); // the loop's last entry is due too
         ms = kNow;
-        got.push_back(Call(UpPeerResendDue_routine.address, {e, kNow}));
         const u32 list = Rd(e + kUpPeerEntryPending), at = Rd(list + kUlaData), size = Rd(list + kUlaElementSize);
+        const u32 data = Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufData),
+                  used = Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition);
+        fentest::MemoryWatch watch = WatchMemory();
+        got.push_back(Call(UpPeerResendDue_routine.address, {e, kNow}));
+        // Of the queue and the stored datagrams: the two resent get today's
+        // acknowledgement and time.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i : {1u, 2u, 3u}) {
+            const u32 rec = at + i * size, d = data + Rd(rec + kUpPeerQueueOffset);
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(rec + kUpPeerQueueTime, kNow),
+                                                             fentest::At8(d + kUpPeerHeaderAck, 0x03),
+                                                             fentest::At8(d + kUpPeerHeaderAck + 1, 0x05)};
+        }
+        watch.ExpectChangesWithin({{at, at + 4 * size}, {data, data + used}}, rows);
         for (u32 i = 0; i < 4; i++) got.push_back(Rd(at + i * size + kUpPeerQueueTime));
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{1, kNow - 1000, kNow, kNow, kNow}));
     const std::vector<Wire> wire = Wires();
-    EXPECT_EQ(Seqs(wire), (std::vector<u32>{2, 3}));
+    EXPECT_EQ(Seqs(wire), (std::vector<u32>{2, 3, 4}));
     for (const Wire& w : wire) {
         EXPECT_EQ(w.bytes.size(), 7u + w.bytes.at(7)) << "each goes out whole";
     }

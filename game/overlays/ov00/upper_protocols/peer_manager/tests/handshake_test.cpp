@@ -53,6 +53,16 @@ protected:
         for (u32 i = 0; i < kUpPeerTokenBytes; i++) v.push_back(static_cast<u8>(0x40 + i));
         return v;
     }
+    // A message's whole effect on the entry and its send buffer: the message
+    // and the buffer's end, the next number, the acknowledgement carried and
+    // the send's time (the pending list is the heap's).
+    std::vector<fentest::ChangedBytes> SentRows(u32 data, u32 nextSeq, const std::vector<u8>& message) {
+        return {{data, message},
+                fentest::At32(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, static_cast<u32>(message.size())),
+                fentest::At16(entry + kUpPeerEntrySendSeq, nextSeq),
+                fentest::At32(entry + kUpPeerEntryAckPending, 0),
+                fentest::At32(entry + kUpPeerEntryLastSend, ms)};
+    }
     static std::vector<u8> Join(std::vector<u8> a, const std::vector<u8>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -64,7 +74,15 @@ TEST_F(PeerHandshakeTest, HelloCarriesTheSeedAfterTheHeader) {
     std::vector<u32> got;
     Start([&] {
         StartWithEntry();
-        got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+        {
+            const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 1);
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+            watch.ExpectChangesWithin(
+                {{entry, entry + kUpPeerEntryBytes}, {data, data + 0x100}},
+                SentRows(data, 0x0103, Join({kTag0, kTag1, 1, 0x01, 0x02, 0x0A, 0x0B}, SeedBytes())));
+        }
         Mode2();
         got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
         got.push_back(Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
@@ -97,8 +115,13 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
         Mode2();
         for (const Case& c : cases) {
             Restart();
+            const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 1);
+            fentest::MemoryWatch watch = WatchMemory();
             results.push_back(c.refuse ? Call(UpPeerSendRefuse_routine.address, {entry, c.text, c.length})
                                        : Call(UpPeerSendAccept_routine.address, {entry}));
+            watch.ExpectChangesWithin({{entry, entry + kUpPeerEntryBytes}, {data, data + 0x100}},
+                                      SentRows(data, 0x0103, c.message));
         }
     });
     ASSERT_TRUE(ended);
@@ -117,12 +140,22 @@ TEST_F(PeerHandshakeTest, SendersStopOrGiveUpAsTheFramingSays) {
         StartWithEntry();
         // No room: the framing closed the entry; nothing is appended or sent.
         Wr(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x100 - 38);
-        got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+        const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+            watch.ExpectChangesWithin(
+                {{data, data + 0x100}, {entry + kUpPeerEntrySendBuffer, entry + kUpPeerEntrySendBuffer + 12}}, {});
+        }
         got.push_back(Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
-        // The framing reported the manager gone: 0, nothing sent.
+        // The framing reported the manager gone: 0, nothing sent, nothing stored.
         Restart();
         beginStops = true;
-        got.push_back(Call(UpPeerSendRefuse_routine.address, {entry, kText, 3}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSendRefuse_routine.address, {entry, kText, 3}));
+            watch.ExpectUnchanged();
+        }
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{1, 0x100 - 38, 0}));

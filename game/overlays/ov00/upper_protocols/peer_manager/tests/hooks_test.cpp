@@ -171,7 +171,20 @@ TEST_F(PeerHookTest, EachMemberCallsItsHookWithItsArguments) {
             Wr(kAnswer, 0xEEEE);
             seen.clear();
             const size_t before = CallsTo(kHook).size();
+            // Of the manager and the entry, the depth and the hold it takes
+            // and gives back; the sender's answer is the hook's.
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
+            std::vector<fentest::ChangedBytes> rows{watch.Kept(kManager + kUpPeerMgrHookDepth, 4),
+                                                    watch.Kept(kEntry + kUpPeerEntryRefCount, 4)};
+            if (c.routine == &UpPeerAskSender_routine) rows.push_back(fentest::At32(kAnswer, 0x77));
+            // A result is kept on the entry as well.
+            if (c.routine == &UpPeerNotifyResult_routine)
+                rows.push_back(fentest::At32(kEntry + kUpPeerEntryLastResult, c.args[1]));
+            watch.ExpectChangesWithin({{kManager, kManager + kUpPeerMgrBytes},
+                                       {kEntry, kEntry + kUpPeerEntryBytes},
+                                       {kAnswer, kAnswer + 4}},
+                                      rows);
             const auto calls = CallsTo(kHook);
             ASSERT_EQ(calls.size(), before + 1);
             const fentest::Call& call = calls.back();

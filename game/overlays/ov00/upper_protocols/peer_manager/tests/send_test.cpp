@@ -25,22 +25,36 @@ protected:
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
             if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
         });
+        Fake(kReceivedHook, [this](u32* r) {
+            heard.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
+        });
     }
     u32 Send(u32 data, u32 length, u32 address = kPeerAddress) {
         return CallWith(UpPeerSendTo_routine.address, {kManager, address, kPeerPort, data}, {length}).r0;
     }
     struct Hooked {
         u32 manager, entry, address, port, w0, data, length;
+        bool operator==(const Hooked&) const = default;
     };
-    std::vector<Hooked> hooked;
+    std::vector<Hooked> hooked, heard; // the sent and the received hook's calls
 };
 
 TEST_F(PeerSendTest, PollsForWritabilityExceptInModeThree) {
+    // Neither an unwritable socket nor a send without a sent hook stores
+    // anything of the manager's.
     writable = 0;
-    EXPECT_EQ(Send(kText, 3), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Send(kText, 3), 1u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(wire.empty());
     SetMode(kUpPeerModeUnbound);
-    EXPECT_EQ(Send(kText, 3), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Send(kText, 3), 1u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(wire.size(), 1u);
     EXPECT_EQ(CallsTo(SockPoll_routine.address).size(), 1u);
 }
@@ -90,14 +104,27 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         StartManager(kUpPeerModePlain);
-        events.clear(), hooked.clear();
+        events.clear(), hooked.clear(), heard.clear();
         fentest::callLog.calls.clear();
         Plant32(kManager + kUpPeerMgrHookSent, kSentHook);
+        // With the received hook set, the address error is reported first:
+        // -15 to the received hook, -23 (the send side's) to the sent one.
+        if (!c.releaseInReport) Plant32(kManager + kUpPeerMgrHookReceived, kReceivedHook);
         const u32 e = NewEntry(kUpPeerStateHelloSent);
         Plant32(e + kUpPeerEntryConnectLimit, 0);
         releaseInCallback = c.releaseInReport;
         SendsFailWith(static_cast<u32>(c.error));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Send(kText, 5), c.result);
+        // A code passed over leaves only the socket layer's last error (and
+        // the hook depth and entry hold a report takes and gives back); the
+        // close's and the shut-down's own effects are their tests'.
+        if (!c.entryClosed && !c.managerShutDown)
+            watch.ExpectChanges({fentest::At32(kSharedGlobals + kUssLastError, static_cast<u32>(c.error)),
+                                 watch.Kept(kManager + kUpPeerMgrHookDepth, 4),
+                                 watch.Kept(e + kUpPeerEntryRefCount, 4)});
+        else
+            watch.Stop();
         EXPECT_EQ(State(e) == kUpPeerStateClosed, c.entryClosed);
         if (c.entryClosed) {
             ASSERT_EQ(events.size(), 1u);
@@ -105,7 +132,12 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
         }
         EXPECT_EQ(Peek32(kManager + kUpPeerMgrFatal), c.managerShutDown ? 1u : 0u);
         EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), c.managerShutDown || c.releaseInReport ? 1u : 0u);
-        EXPECT_TRUE(hooked.empty()) << "a failed send is not reported as sent";
+        // (manager, entry, address, port; 1 = an error, no data, no length).
+        const std::vector<Hooked> report{{kManager, e, kPeerAddress, kPeerPort, 1, 0, 0}};
+        const bool reported = !c.releaseInReport && (c.error == -15 || c.error == -23);
+        EXPECT_EQ(hooked, reported && c.error == -23 ? report : std::vector<Hooked>{})
+            << "a failed send is not reported as sent";
+        EXPECT_EQ(heard, reported && c.error == -15 ? report : std::vector<Hooked>{});
         releaseInCallback = false;
         sendFails = false;
     }

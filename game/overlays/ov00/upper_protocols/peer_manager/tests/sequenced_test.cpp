@@ -145,7 +145,23 @@ TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
             std::vector<u32> args{e};
             args.insert(args.end(), c.args.begin(), c.args.end());
             Wr(kULibState + kUssLastError, 0);
+            const u32 data = Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufData);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallWithArgs(c.send.address, args), 1u);
+            // Of the entry and its send buffer: the message, the buffer's end,
+            // the next number, the acknowledgement carried, the send's time;
+            // a challenge reply dates the handshake. The pending list is the heap's.
+            std::vector<fentest::ChangedBytes> dated;
+            if (&c.send == &UpPeerSendChallengeReply_routine)
+                dated.push_back(fentest::At32(e + kUpPeerEntryChallengeSent, 1000 + i));
+            watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}, {data, data + 0x80}},
+                                      dated + std::vector<fentest::ChangedBytes>{
+                                                  {data, c.expected},
+                                                  fentest::At32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition,
+                                                                static_cast<u32>(c.expected.size())),
+                                                  fentest::At16(e + kUpPeerEntrySendSeq, 0x0200),
+                                                  fentest::At32(e + kUpPeerEntryAckPending, 0),
+                                                  fentest::At32(e + kUpPeerEntryLastSend, 1000 + i)});
             EXPECT_EQ(LastError(), i == kTooLong ? static_cast<u32>(-35) : 0u);
             // It stays in the send buffer, numbered, until acknowledged; it carried the acknowledgement.
             EXPECT_EQ(SendBuffer(e), c.expected);
@@ -270,17 +286,17 @@ TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         const u32 e = Established(kPeerPort);
-        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 0}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 0}));
+            watch.ExpectUnchanged(); // the unsequenced send is doubled: nothing of the entry's
+        }
         got.push_back(Rd16(e + kUpPeerEntrySendSeq));
         got.push_back(static_cast<u32>(PendingSeqs(e).size()));
         got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 1}));
         got.push_back(Rd16(e + kUpPeerEntrySendSeq));
         for (u32 seq : PendingSeqs(e)) got.push_back(seq);
-        const auto calls = CallsTo(UpPeerSendUnsequenced_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, e);
-        EXPECT_EQ(calls[0].r1, kPayload);
-        EXPECT_EQ(calls[0].r2, 2u);
+        ExpectCallsTo(UpPeerSendUnsequenced_routine, {{e, kPayload, 2}});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{1, 0x01FF, 0, 1, 0x0200, 0x01FF}));

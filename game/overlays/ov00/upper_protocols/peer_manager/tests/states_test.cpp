@@ -181,12 +181,24 @@ TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
             case kMatchedResponse: payload = expected, payload.push_back('q'); break;
             case kText: payload = {'n', 'o'}; break;
             }
-            EXPECT_EQ(Dispatch(e, c.kind, payload), c.result);
-            EXPECT_EQ(State(e), c.next);
-            EXPECT_EQ(Rd16(e + kUpPeerEntryExpectSeq), 0x0100u) << "every kind takes its number";
+            Plant(kPayload, payload);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(
+                Call(UpPeerDispatchKind_routine.address, {e, c.kind, kPayload, static_cast<u32>(payload.size())}),
+                c.result);
+            // Every kind takes its number; a kind without a handler (7, past
+            // the last) does nothing else. The handlers' own effect on the
+            // entry is taken as left, the rest of theirs is seen below.
+            const std::vector<fentest::ChangedBytes> own{fentest::At16(e + kUpPeerEntryExpectSeq, 0x0100),
+                                                         fentest::At32(e + kUpPeerEntryState, c.next)};
+            if (c.kind == 7)
+                watch.ExpectChanges(own);
+            else
+                watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}},
+                                          watch.AsLeftWithin({{e, e + kUpPeerEntryBytes}}) + own);
             EXPECT_EQ(WireKinds(), c.sent == kNone ? std::vector<int>{} : std::vector<int>{c.sent});
-            EXPECT_EQ(CallsTo(UpPeerSendReset_routine.address).size(), c.resets);
-            EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), c.protocolErrors);
+            ExpectCallsTo(UpPeerSendReset_routine, std::vector<std::vector<u32>>(c.resets, {e}));
+            ExpectCallsTo(UpPeerProtocolError_routine, std::vector<std::vector<u32>>(c.protocolErrors, {e}));
             ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
             if (c.event != kNone) {
                 EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
@@ -296,8 +308,15 @@ TEST_F(PeerStatesTest, DataGoesToHandlerZeroOrElseTheDataCallback) {
         StartManager(kUpPeerModePlain);
         e = Entry(kUpPeerStateConnected);
         PlantText(kPayload, "hey");
-        results.push_back(Call(UpPeerOnData_routine.address, {e, kPayload, 3}));
-        results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 2}));
+        // To the data callback: of the entry and the manager, only the hold
+        // and the depth the hook's call takes and gives back.
+        for (const fen::Routine* deliver : {&UpPeerOnData_routine, &UpPeerDeliverRaw_routine}) {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(deliver->address, {e, kPayload, deliver == &UpPeerOnData_routine ? 3u : 2u}));
+            watch.ExpectChangesWithin(
+                {{e, e + kUpPeerEntryBytes}, {kManager, kManager + kUpPeerMgrBytes}},
+                {watch.Kept(e + kUpPeerEntryRefCount, 4), watch.Kept(kManager + kUpPeerMgrHookDepth, 4)});
+        }
         results.push_back(Call(UpPeerOnData_routine.address, {e, kPayload, 0}));
         callbackCalls = deliveredCalls.size();
         // With a handler record the data callback is left out.
@@ -307,7 +326,11 @@ TEST_F(PeerStatesTest, DataGoesToHandlerZeroOrElseTheDataCallback) {
         results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 3}));
         // Raw data during the handshake is dropped; sequenced data there is a protocol error.
         Wr(e + kUpPeerEntryState, kUpPeerStateRequested);
-        results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 3}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 3}));
+            watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}, {kManager, kManager + kUpPeerMgrBytes}}, {});
+        }
         handledDuringHandshake = handled.size();
         errorsBefore = CallsTo(UpPeerProtocolError_routine.address).size();
         Call(UpPeerOnData_routine.address, {e, kPayload, 3});
@@ -443,7 +466,13 @@ TEST_F(PeerStatesTest, OverflowResetsAndClosesWithDetailFour) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         const u32 e = Entry(kUpPeerStateConnected);
-        results.push_back(Call(UpPeerOverflowClose_routine.address, {e}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(UpPeerOverflowClose_routine.address, {e}));
+            watch.ExpectChangesWithin(
+                {{e, e + kUpPeerEntryBytes}},
+                {fentest::At32(e + kUpPeerEntryState, kUpPeerStateClosed), watch.Kept(e + kUpPeerEntryRefCount, 4)});
+        }
         states.push_back(State(e));
         closesAfterFirst = closes.size();
         // An outgoing entry still connecting hears of it as event 1.
@@ -452,8 +481,13 @@ TEST_F(PeerStatesTest, OverflowResetsAndClosesWithDetailFour) {
         // A reset that could not go out ends it with 0, the entry untouched.
         resetResult = 0;
         const u32 g = Entry(kUpPeerStateConnected, kPeerAddress, 10);
-        results.push_back(Call(UpPeerOverflowClose_routine.address, {g}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(UpPeerOverflowClose_routine.address, {g}));
+            watch.ExpectUnchanged();
+        }
         states.push_back(State(g));
+        ExpectCallsTo(UpPeerSendReset_routine, {{e}, {out}, {g}});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{1, 1, 0}));

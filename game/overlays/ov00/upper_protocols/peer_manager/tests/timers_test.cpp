@@ -53,12 +53,6 @@ protected:
         }
         return out;
     }
-    // Inside a guest thread.
-    u32 Walk(u32 e, u32 time) {
-        Wr(kElement, e);
-        Wr(kTime, time);
-        return Call(UpPeerEntryTickWalk_routine.address, {kElement, kTime});
-    }
     u32 Lookup(u32 address, u32 port) { return Call(UpPeerLookup_routine.address, {kManager, address, port}); }
     u32 timeoutResult = 1, keepAliveResult = 1, ackResult = 1;
     std::vector<u32> itemVisits, managerEvents;
@@ -91,15 +85,24 @@ TEST_F(PeerTimersIpTest, TheTickRunsItsChecksInOrderUntilOneStops) {
             Wr(e + kUpPeerEntryAckSince, kNow - 200);
             timeoutResult = c.timeout, keepAliveResult = c.keepAlive, ackResult = c.ackSent;
             ms = kNow;
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(UpPeerEntryTick_routine.address, {e, kNow}), c.result);
-            EXPECT_EQ(Ran(), c.ran);
-            const auto calls = CallsTo(check);
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].r0, e);
-            EXPECT_EQ(calls[0].r1, kNow);
-            for (const auto& call : CallsTo(ack)) {
-                EXPECT_EQ(call.r0, e);
+            // A check that stops leaves everything; past the resend (the link's
+            // own effect, seen below) the entry's send stamp, and the sent
+            // acknowledgement clears its flag.
+            if (c.timeout == 0 || c.keepAlive == 0) {
+                watch.ExpectUnchanged();
+            } else {
+                std::vector<fentest::ChangedBytes> rows{fentest::At32(e + kUpPeerEntryLastSend, kNow)};
+                if (c.ackSent != 0) rows.push_back(fentest::At32(e + kUpPeerEntryAckPending, 0));
+                watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}}, rows);
             }
+            EXPECT_EQ(Ran(), c.ran);
+            ExpectCallsTo(check, {{e, kNow}});
+            ExpectCallsTo(keep, c.timeout != 0 ? std::vector<std::vector<u32>>{{e, kNow}}
+                                               : std::vector<std::vector<u32>>{});
+            ExpectCallsTo(ack,
+                          c.ran.size() == 3 ? std::vector<std::vector<u32>>{{e}} : std::vector<std::vector<u32>>{});
         }
         ran = true;
     });
@@ -140,14 +143,25 @@ TEST_F(PeerTimersIpTest, TheWalkTicksLiveEntriesAndRemovesClosedOnesNothingHolds
             if (c.state == kUpPeerStateClosed) Call(UpPeerMarkClosed_routine.address, {e});
             Wr(e + kUpPeerEntryHold, c.hold);
             Wr(e + kUpPeerEntryDepth, c.depth);
-            EXPECT_EQ(Walk(e, ms), c.result);
-            EXPECT_EQ(CallsTo(UpPeerCheckTimeout_routine.address).size(), c.ticked ? 1u : 0u);
+            Wr(kElement, e);
+            Wr(kTime, ms);
+            // A tick with nothing due and an entry still held change nothing;
+            // the removal's own effect is the hash's and the closed list's.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(UpPeerEntryTickWalk_routine.address, {kElement, kTime}), c.result);
+            if (!c.removed) watch.ExpectUnchanged();
+            ExpectCallsTo(UpPeerCheckTimeout_routine,
+                          c.ticked ? std::vector<std::vector<u32>>{{e, ms}} : std::vector<std::vector<u32>>{});
             EXPECT_EQ(released, c.removed ? std::vector<u32>{e} : std::vector<u32>{});
         }
         // A tick that stops stops the walk.
         timeoutResult = 0;
         const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port);
-        EXPECT_EQ(Walk(e, ms), 0u);
+        Wr(kElement, e);
+        Wr(kTime, ms);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpPeerEntryTickWalk_routine.address, {kElement, kTime}), 0u);
+        watch.ExpectUnchanged();
         ran = true;
     });
     ASSERT_TRUE(ended);

@@ -125,13 +125,28 @@ TEST_F(SrvListEngineTest, StepsKeepOneQueryInFlightUnderALimitOfOneAndReportIdle
         Plant32(q + kUqqCount, Peek32(q + kUqqCount) - 1);
     });
 
-    Call(UpQueryStep_routine, {kObject});
+    CallChanging(UpQueryStep_routine, {kObject}, {});
     EXPECT_TRUE(order.empty()) << "an idle engine does nothing, pending records or not";
-    Call(UpQueryStartPending_routine, {kObject});
+    // Under a limit of one, one record off the pending queue; the in-flight
+    // queue is the send double's.
+    const u32 inFlight = kObject + kUqeInFlight, pending = kObject + kUqePending;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpQueryStartPending_routine, {kObject});
+        watch.ExpectChanges(watch.AsLeftWithin({{inFlight, inFlight + 12}, {Rec(0), Rec(5)}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At32(pending + kUqqFirst, Rec(1)),
+                                                               fentest::At32(pending + kUqqCount, 4)});
+    }
     EXPECT_EQ(sentRecords, (std::vector<u32>{Rec(0)}));
     for (u32 i = 1; i <= 5; i++) {
         order.clear();
+        // The last step, nothing pending: only the time-out double's change.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpQueryStep_routine, {kObject});
+        if (i == 5)
+            watch.ExpectChanges(watch.AsLeftWithin({{inFlight, inFlight + 12}}));
+        else
+            watch.Stop();
         EXPECT_EQ(order, (std::vector<u32>{1, 2})) << "replies are taken before time-outs";
         EXPECT_EQ(Peek32(kObject + kUqeInFlight + kUqqCount), i < 5 ? 1u : 0u) << i;
         EXPECT_EQ(CallsTo(kEngineEvent).size(), i < 5 ? 0u : 1u) << i;

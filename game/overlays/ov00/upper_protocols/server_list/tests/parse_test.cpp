@@ -51,7 +51,7 @@ TEST_F(SrvListParseTest, FixedPartSizeFollowsTheAddressFlags) {
     const std::pair<u32, u32> cases[] = {{0x00, 5}, {0x02, 9},  {0x08, 9}, {0x10, 7},
                                          {0x20, 7}, {0x3A, 17}, {0xC5, 5}, {0xFF, 17}};
     for (const auto& [flags, size] : cases) {
-        EXPECT_EQ(Call(UpLinkRecordFixedSize_routine, {flags}).r0, size) << std::hex << flags;
+        EXPECT_EQ(CallChanging(UpLinkRecordFixedSize_routine, {flags}, {}), size) << std::hex << flags;
     }
 }
 

@@ -428,7 +428,9 @@ TEST_F(ExtConnectOnManagerTest, ConnectsThatOpenNothing) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Wr(kContext + kDocExtStarted, c.started);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Connect(name, 3000, c.address, c.port), c.result);
+            watch.ExpectUnchanged();
         }
         EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), 0u);
         EXPECT_EQ(Count(Conns()), 0u);
@@ -457,7 +459,15 @@ TEST_F(ExtConnectOnManagerTest, AKnownPeerIsNotOpenedAgain) {
             port++;
             const u32 e = NewEntry(c.state, kPeerAddress, port);
             AddRecord(Conns(), {kPeerAddress, port, e});
-            EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
+            {
+                // Only a peer still connecting takes a pending copy (the list's own effect).
+                fentest::MemoryWatch watch = WatchMemory();
+                EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
+                if (c.pendingCopies == 0)
+                    watch.ExpectUnchanged();
+                else
+                    watch.Stop();
+            }
             EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
             EXPECT_EQ(Records(pending), std::vector<Conn>(c.pendingCopies, Conn{kPeerAddress, port, e}));
             EXPECT_EQ(Count(Conns()), 1u);

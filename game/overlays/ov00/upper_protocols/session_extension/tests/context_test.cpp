@@ -195,6 +195,7 @@ TEST_F(ExtContextTest, ConnectionComparesByPeerAndByEntry) {
         {0x0100007F, 5000, 0xBEEF, 0x02122000, 0, 0}, // padding is not compared
         {0x0200007F, 5000, 0, 0x02122000, 1, 0},      // another address
         {0x0100007F, 5001, 0, 0x02122000, 1, 0},      // another port
+        {0x0100007F, 5256, 0, 0x02122000, 1, 0},      // another port by its high byte alone
         {0x0100007F, 5000, 0, 0x021220A0, 0, 1},      // another entry
     };
     Plant32(kKey + kDecAddress, 0x0100007F), Put16(kKey + kDecPort, 5000), Put16(kKey + 6, 0);
@@ -202,8 +203,9 @@ TEST_F(ExtContextTest, ConnectionComparesByPeerAndByEntry) {
     for (const Case& c : cases) {
         Plant32(kElement + kDecAddress, c.address), Put16(kElement + kDecPort, c.port);
         Put16(kElement + 6, c.padding), Plant32(kElement + kDecEntry, c.entry);
-        EXPECT_EQ(Call(DocExtCompareAddrPort_routine, {kKey, kElement}).r0, c.byPeer) << std::hex << c.address;
-        EXPECT_EQ(Call(DocExtCompareConn_routine, {kKey, kElement}).r0, c.byEntry) << std::hex << c.entry;
+        EXPECT_EQ(CallChanging(DocExtCompareAddrPort_routine, {kKey, kElement}, {}), c.byPeer)
+            << std::hex << c.address;
+        EXPECT_EQ(CallChanging(DocExtCompareConn_routine, {kKey, kElement}, {}), c.byEntry) << std::hex << c.entry;
     }
 }
 
@@ -214,18 +216,19 @@ TEST_F(ExtContextTest, PeerRecordReaders) {
                  {6, kUpPeerStatusRefused},     {7, kUpPeerStatusGone},       {9, kUpPeerStatusGone},
                  {~0u, kUpPeerStatusConnecting}}; // the state word is signed: -1 is below 5
     for (const Case& c : cases) {
-        EXPECT_EQ(Call(UpPeerEntryStatus_routine, {Entry(0, 1, 2, c.state)}).r0, c.status) << "state " << c.state;
+        EXPECT_EQ(CallChanging(UpPeerEntryStatus_routine, {Entry(0, 1, 2, c.state)}, {}), c.status)
+            << "state " << c.state;
     }
     const u32 e = Entry(1, 0x0100007F, 0xBEEF, 5);
     Put16(e + kUpPeerEntryPort + 2, 0x7A7A); // a word read of the port shows
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 0x3000);
+    Plant32(kManager + kUpPeerMgrLocalAddress, 0x0A00000A);
+    Plant32(kTexts, 11), Plant32(kTexts + 4, 22);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpPeerEntryAddress_routine, {e}).r0, 0x0100007Fu);
     EXPECT_EQ(Call(UpPeerEntryPort_routine, {e}).r0, 0xBEEFu);
     EXPECT_EQ(Call(UpPeerSendCapacity_routine, {e}).r0, 0x3000u);
-    Plant32(kManager + kUpPeerMgrLocalAddress, 0x0A00000A);
     EXPECT_EQ(Call(UpPeerLocalAddress_routine, {kManager}).r0, 0x0A00000Au);
-    Plant32(kTexts, 11), Plant32(kTexts + 4, 22);
-    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpHttpsWord0_routine, {kTexts}).r0, 11u);
     EXPECT_EQ(Call(UpHttpsWord4_routine, {kTexts}).r0, 22u);
     watch.ExpectUnchanged();
