@@ -320,6 +320,10 @@ TEST_F(IsoStateTest, RecordListAddressesAndRemoval) {
               kEntryArea + 242);
     EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 2, 0}, {}), 0u) << "past the last";
     EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 1000, 2}, {}), kBuffer + 2 * 242);
+    // The block size is a signed halfword.
+    Wr16(kState + kSSendBlock, 0xFFF0);
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 1000, 2}, {}), kBuffer - 32);
+    Wr16(kState + kSSendBlock, 242);
     EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 1001, 0}, {}), 0u) << "on demand";
     EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 999, 0}, {}), 0u);
     EXPECT_EQ(RunChanging(IsoForwardD_routine.address, {999}, {}), 0u);
