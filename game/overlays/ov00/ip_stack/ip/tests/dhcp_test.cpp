@@ -284,6 +284,8 @@ TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
         {"a failed renewal below a minute: rebind next", 1, 100, false, 1, 10800, 0, kServer},
         {"a failed rebinding", 2, 10800, false, 5400, 5400, 0, 0xFFFFFFFF},
         {"a failed rebinding below a minute", 2, 118, false, 1, 59, 0, 0xFFFFFFFF},
+        {"a failed rebinding at a minute", 2, 120, false, 60, 60, 0, 0xFFFFFFFF},
+        {"a failed first request below a minute", 0, 100, false, 50, 50, 0, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
