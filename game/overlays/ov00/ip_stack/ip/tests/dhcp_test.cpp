@@ -77,6 +77,20 @@ protected:
         m.insert(m.end(), options.begin(), options.end());
         return m;
     }
+    // What the phases' real callees leave of their own (their tests and the
+    // frames read them): the DHCP connection and its buffers, the messages,
+    // the random generator, the datagram counter; the link send's failure
+    // flag cleared.
+    std::vector<fentest::ChangedBytes> ConnectionOwn(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kConn, kConn + kIpConnBytes},
+                                   {kRx, kRx + 384},
+                                   {kTx, kTx + 384},
+                                   {kDiscover, kDiscover + 300},
+                                   {kRequest, kRequest + 300},
+                                   {kState + kIpIdent, kState + kIpIdent + 2},
+                                   {kState + kIpRandState, kState + kIpRandState + 8}}) +
+               std::vector<fentest::ChangedBytes>{fentest::At8(kSendFailed, 0)};
+    }
     static Bytes_ Udp(const Bytes_& frame) { return Bytes_(frame.begin() + 42, frame.end()); }
 };
 
@@ -221,7 +235,11 @@ TEST_F(DhcpTest, PhasesRetryFourTimesWithGrowingWaits) {
         sentAt.push_back(now);
         return r[2] + fen::StackArg(0);
     });
-    EXPECT_EQ(Call(DhcpDiscoverPhase_routine, {}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DhcpDiscoverPhase_routine, {}).r0, 0u);
+        watch.ExpectChanges(ConnectionOwn(watch));
+    }
     ASSERT_EQ(sentAt.size(), 4u);
     EXPECT_EQ(sentAt[1] - sentAt[0], 15u);
     EXPECT_EQ(sentAt[2] - sentAt[1], 30u);
@@ -237,9 +255,18 @@ TEST_F(DhcpTest, PhasesRetryFourTimesWithGrowingWaits) {
         if (seen == 1) replies = {Reply(Be32(m, 4), {53, 1, 5, 255})};
         return r[2] + fen::StackArg(0);
     });
-    EXPECT_EQ(Call(DhcpDiscoverPhase_routine, {}).r0, 1u);
+    SetField(kIpRequestedAddr, 0xA5A5A5A5), SetField(kIpDhcpServer, 0x5A5A5A5A);
+    {
+        // The offer's address and server taken, as its options say; the
+        // stray ACK's address was taken as it was parsed.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DhcpDiscoverPhase_routine, {}).r0, 1u);
+        watch.ExpectChanges(ConnectionOwn(watch) +
+                            std::vector<fentest::ChangedBytes>{fentest::At32(kState + kIpOwnAddr, kOffered),
+                                                               fentest::At32(kState + kIpRequestedAddr, kOffered),
+                                                               fentest::At32(kState + kIpDhcpServer, kServer)});
+    }
     EXPECT_EQ(seen, 2u);
-    EXPECT_EQ(Field(kIpRequestedAddr), kOffered);
 }
 
 TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
@@ -257,6 +284,8 @@ TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
         {"a failed renewal below a minute: rebind next", 1, 100, false, 1, 10800, 0, kServer},
         {"a failed rebinding", 2, 10800, false, 5400, 5400, 0, 0xFFFFFFFF},
         {"a failed rebinding below a minute", 2, 118, false, 1, 59, 0, 0xFFFFFFFF},
+        {"a failed rebinding at a minute", 2, 120, false, 60, 60, 0, 0xFFFFFFFF},
+        {"a failed first request below a minute", 0, 100, false, 50, 50, 0, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,9 +302,15 @@ TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
             return kPeerMacAt;
         });
         arpLookups.clear();
+        Plant32(kCountdown, 0xA5A5A5A5);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DhcpRequestPhase_routine, {kCountdown, c.mode}).r0, c.result);
-        EXPECT_EQ(Peek32(kCountdown), c.countdown);
-        EXPECT_EQ(Field(kIpDhcpTimer), c.timerAfter);
+        watch.ExpectChanges(ConnectionOwn(watch) +
+                            std::vector<fentest::ChangedBytes>{fentest::At32(kCountdown, c.countdown),
+                                                               fentest::At32(kState + kIpDhcpTimer, c.timerAfter)} +
+                            (c.acked
+                                 ? std::vector<fentest::ChangedBytes>{fentest::At32(kState + kIpOwnAddr, kOffered)}
+                                 : std::vector<fentest::ChangedBytes>{}));
         EXPECT_EQ(frames.size(), c.acked ? 1u : 4u);
         EXPECT_EQ(arpLookups.front(), c.dst == 0xFFFFFFFF ? 0xFFFFFFFFu : kServer);
     }
@@ -303,7 +338,18 @@ TEST_F(DhcpTest, TheAddressCheckWatchesForAConflict) {
         Put8(kState + kIpAddrConflict, c.conflict ? 1 : 0);
         SetField(kIpConfigStatus, 0);
         const u32 start = now;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IpAddrConfirm_routine, {});
+        // The requests' sends clear the link's failure flag; a conflict's
+        // release clears what its own test lists, the address and the status
+        // exact here.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.conflict)
+            rows = watch.AsLeftWithin({{kState, kState + 0x200}, {0x02153000, 0x02153300}}) +
+                   std::vector<fentest::ChangedBytes>{fentest::At32(kState + kIpOwnAddr, 0),
+                                                      fentest::At32(kState + kIpConfigStatus, 4)};
+        if (c.own) rows.push_back(fentest::At8(kSendFailed, 0));
+        watch.ExpectChanges(rows);
         EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "the configuration is reported finished";
         ASSERT_EQ(frames.size(), c.arps);
         for (const Bytes_& fr : frames) {

@@ -101,13 +101,36 @@ protected:
             return r[2] + fen::StackArg(0);
         });
     }
-    u32 Exchange(const std::string& name, u32 type = 1, u32 id = 0x4242, u32 buf = 0, u32 size = 0) {
+    // One exchange under a watch: the headers the UDP and IPv4 output build
+    // in the send buffer and the datagram counter are theirs (their tests and
+    // the queries read them), the answers are the test's; the link's failure
+    // flag is cleared, every answer consumed, and `rows` give the rest.
+    u32 Exchange(const std::string& name, u32 type = 1, u32 id = 0x4242, u32 buf = 0, u32 size = 0,
+                 const std::vector<fentest::ChangedBytes>& rows = {}) {
         PlantString(kText, name);
-        return Call(DnsQueryExchange_routine, {kText, type, id, buf}, {size}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(DnsQueryExchange_routine, {kText, type, id, buf}, {size}).r0;
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kTx, kTx + 42}, {kState + kIpIdent, kState + kIpIdent + 2}, {kRx, kRx + 512}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At8(kSendFailed, 0), fentest::At32(kConn + kIcRxCount, 0)} +
+            rows);
+        return result;
     }
+    // A resolution under a watch: the connection each query opens and gives
+    // up, its buffers, the random generator and the datagram counter are
+    // their routines' (their tests and the queries read them); nothing else.
     u32 Resolve(const std::string& name) {
         PlantString(kText, name);
-        return Call(SockResolveName_routine, {kText}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(SockResolveName_routine, {kText}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kConn, kConn + kIpConnBytes},
+                                                {kTx, kTx + 42},
+                                                {kRx, kRx + 512},
+                                                {kState + kIpIdent, kState + kIpIdent + 2},
+                                                {kState + kIpNextLocalPort, kState + kIpNextLocalPort + 2},
+                                                {kState + kIpRandState, kState + kIpRandState + 8},
+                                                {kSendFailed, kSendFailed + 1}}));
+        return result;
     }
 };
 
@@ -227,8 +250,11 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
         SCOPED_TRACE(size);
         Fill(kPtrBuf, 64, 0xEE);
         answers = {Answer(0x4242, 0, "h", {{12, ptr}})};
-        EXPECT_EQ(Exchange("h", 12, 0x4242, kPtrBuf, size), size >= ptr.size() ? 1u : 2u);
-        EXPECT_EQ(Bytes(kPtrBuf, static_cast<u32>(ptr.size())), size >= ptr.size() ? ptr : Bytes_(ptr.size(), 0xEE));
+        const bool fits = size >= ptr.size();
+        EXPECT_EQ(Exchange("h", 12, 0x4242, kPtrBuf, size,
+                           fits ? std::vector<fentest::ChangedBytes>{{kPtrBuf, ptr}}
+                                : std::vector<fentest::ChangedBytes>{}),
+                  fits ? 1u : 2u);
     }
 }
 

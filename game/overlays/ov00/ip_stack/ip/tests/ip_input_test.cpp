@@ -205,7 +205,16 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
     int sleeps = 0;
     Fake(SysThreadSleepOn_routine.address, [&](u32*) { sleeps++; });
     nds->arm9.R[13] = 0x02300000;
+    fentest::MemoryWatch watch = WatchMemory();
     const auto out = CallOnGame(IpReceiveThread_routine.address, {}, {}, {}, 400);
+    // Every record released; the ARP answer turned round in its record and
+    // the sender learned are the ARP routines' (read below through the frame
+    // and the cache), the ring's waiter word the ring's own, the link's
+    // failure flag cleared by the answer's send.
+    watch.ExpectChanges(
+        watch.AsLeftWithin(
+            {{kCache, kCache + 8 * 12}, {kRing, kRing + 0x800}, {kState + kIpRxWaiter, kState + kIpRxWaiter + 4}}) +
+        std::vector<fentest::ChangedBytes>{fentest::At32(kState + kIpRxRead, at), fentest::At8(kSendFailed, 0)});
     EXPECT_FALSE(out.returned) << "the thread never returns";
     EXPECT_GT(sleeps, 0) << "waits on the empty ring";
     EXPECT_EQ(Field(kIpRxRead), at) << "every record released";
@@ -493,8 +502,17 @@ TEST_F(IpInputTest, UdpChecksumsAreCheckedWhenPresentAndShortLengthsDropped) {
         Bytes_ d = UdpDatagram(kPeer, kOwn, 67, 68, {1, 2, 3, 4}, c.checksum);
         if (c.corrupt) d[20 + 8] ^= 0xFF;
         PlantBytes(kFrame, d);
-        Call(UdpInput_routine, {kFrame, kFrame + 20, c.udpLength ? c.udpLength : 12});
-        EXPECT_EQ(Peek32(kConn + kIcRxCount), c.taken ? 4u : 0u);
+        PlantDistinct(kRx, 8, 3);
+        // Taken: our address and the sender latched by the open endpoint, the
+        // data and its count; else nothing.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.taken)
+            rows = {fentest::At32(kConn + kIcLocalAddr, kOwn),
+                    fentest::At32(kConn + kIcRemoteAddr, kPeer),
+                    fentest::At16(kConn + kIcRemotePort, 67),
+                    fentest::At32(kConn + kIcRxCount, 4),
+                    {kRx, Bytes_(d.begin() + 28, d.begin() + 32)}};
+        CallChanging(UdpInput_routine, {kFrame, kFrame + 20, c.udpLength ? c.udpLength : 12}, rows);
     }
 }
 

@@ -214,27 +214,32 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
     };
     Bytes_ data(16);
     for (u32 i = 0; i < 16; i++) data[i] = static_cast<u8>(0xA0 + i);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        outs.clear();
-        SetState(c.state);
-        PlantBytes(kRx, data);
-        Plant32(kConn + kIcRxCount, c.held);
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(IpConnRead_routine, {c.count});
-        // What is left moves to the front; the bytes behind it stay.
-        std::vector<ChangedBytes> changes = {At32(kConn + kIcRxCount, c.left)};
-        if (c.left) changes.push_back({kRx, Bytes_(data.begin() + c.count, data.begin() + c.held)});
-        watch.ExpectChanges(changes);
-        EXPECT_EQ(Peek32(kConn + kIcRxCount), c.left);
-        if (c.left) {
-            EXPECT_EQ(Bytes(kRx, c.left), Bytes_(data.begin() + c.count, data.begin() + c.held));
+    // Through the current connection, and the plain consume on a named one.
+    for (const Case& c : cases)
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (direct ? ", named" : ""));
+            outs.clear();
+            SetState(c.state);
+            PlantBytes(kRx, data);
+            Plant32(kConn + kIcRxCount, c.held);
+            fentest::MemoryWatch watch = WatchMemory();
+            if (direct)
+                Call(IpConnReadCopy_routine, {c.count, kConn});
+            else
+                Call(IpConnRead_routine, {c.count});
+            // What is left moves to the front; the bytes behind it stay.
+            std::vector<ChangedBytes> changes = {At32(kConn + kIcRxCount, c.left)};
+            if (c.left) changes.push_back({kRx, Bytes_(data.begin() + c.count, data.begin() + c.held)});
+            watch.ExpectChanges(changes);
+            EXPECT_EQ(Peek32(kConn + kIcRxCount), c.left);
+            if (c.left) {
+                EXPECT_EQ(Bytes(kRx, c.left), Bytes_(data.begin() + c.count, data.begin() + c.held));
+            }
+            ASSERT_EQ(outs.size(), c.ack ? 1u : 0u);
+            if (c.ack) {
+                EXPECT_EQ(outs[0].flags, kTcpAckFlag);
+            }
         }
-        ASSERT_EQ(outs.size(), c.ack ? 1u : 0u);
-        if (c.ack) {
-            EXPECT_EQ(outs[0].flags, kTcpAckFlag);
-        }
-    }
 }
 
 TEST_F(IpOpenCloseTest, PendingCountsHeldBytesThenTellsTheEnd) {
@@ -248,10 +253,10 @@ TEST_F(IpOpenCloseTest, PendingCountsHeldBytesThenTellsTheEnd) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.held);
         SetState(c.state);
         Plant32(kConn + kIcRxCount, c.held);
-        EXPECT_EQ(Call(IpConnPending_routine, {}).r0, c.want);
+        EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), c.want);
     }
     Plant32(kThread + kThreadSelectedConn, 0);
-    EXPECT_EQ(Call(IpConnPending_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), 0u);
 }
 
 TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
@@ -402,7 +407,7 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     EXPECT_EQ(raw[0].r2, kConn);
     EXPECT_EQ(CallsTo(SslProcessRecord_routine.address)[0].r0, kSession);
     EXPECT_EQ(CallsTo(SslProcessRecord_routine.address)[0].r1, kRecord);
-    EXPECT_EQ(Call(IpConnPending_routine, {}).r0, 200u);
+    EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), 200u);
 
     // Reads move the offset; the last one releases the record.
     {
@@ -470,9 +475,10 @@ TEST_F(IpOpenCloseTest, SslPendingReadsAheadAndTellsTheEnd) {
         SetState(c.state);
         Plant32(kSession + 2084, c.record), Put8(kSession + 1110, c.hasData), Put8(kSession + 1109, c.session);
         Plant32(kSession + 2088, 40), Plant32(kSession + 2092, 10);
-        EXPECT_EQ(Call(IpConnPending_routine, {}).r0, c.want);
-        EXPECT_EQ(CallsTo(SslReadApplicationData_routine.address).size(), c.hasData ? 0u : 1u)
-            << "reads ahead unless data is held";
+        EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), c.want);
+        // SslReadApplicationData(connection), ahead unless data is held.
+        ExpectCallsTo(SslReadApplicationData_routine,
+                      c.hasData ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{kConn}});
     }
 }
 

@@ -95,6 +95,11 @@ protected:
         EXPECT_EQ(own[rewinds].value, sndNext);
         EXPECT_EQ(std::vector<fentest::BusStore>(own.begin() + 1 + static_cast<long>(rewinds), own.end()), after);
     }
+    // What the datagram and echo outputs leave of their own.
+    std::vector<fentest::ChangedBytes> OutputOwn(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin(
+            {{kTx, kTx + 42}, {kState, kState + 0x200}, {kConn + kIcLocalPort, kConn + kIcLocalPort + 2}});
+    }
     // The stream of the segments' bytes at their sequence numbers.
     Bytes_ Stream(u32 from, u32 n) {
         Bytes_ out(n, 0xEE);
@@ -137,7 +142,11 @@ TEST_F(IpSendTest, ABurstIsCutByMssWindowAndBudget) {
         Plant32(kConn + kIcAckCount, c.ackCount);
         const Bytes_ data = Pattern(c.length);
         PlantBytes(kData, data);
-        const u32 result = Call(TcpSendData_routine, {kData, c.length, kConn, c.probe}).r0;
+        u32 sent = 0;
+        for (u32 n : c.sizes) sent += n;
+        // Only TcpOutput moves sndNext; the burst itself stores nothing.
+        const u32 result = CallChanging(TcpSendData_routine, {kData, c.length, kConn, c.probe},
+                                        {fentest::At32(kConn + kIcSndNext, kIsn + sent)});
         std::vector<u32> sizes;
         u32 total = 0;
         for (const Segment& s : segments) {
@@ -296,7 +305,13 @@ TEST_F(IpSendTest, DatagramAndEchoConnectionsSendEachPieceOnItsOwn) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.l1 << "+" << c.l2);
         frames.clear();
         Put8(kConn + kIcState, c.state);
+        // The headers built in the send buffer, the datagram counter and an
+        // echo's sequence number (kept where the local port is) are the output
+        // routines' (their tests and the frames below read them); the link
+        // send's failure flag stays clear.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpConnSend_routine, {kData, c.l1, kData2, c.l2}).r0, c.l1 + c.l2);
+        watch.ExpectChanges(OutputOwn(watch) + std::vector<fentest::ChangedBytes>{fentest::At8(kSendFailed, 0)});
         ASSERT_EQ(frames.size(), c.payloads.size());
         for (size_t i = 0; i < frames.size(); i++) {
             EXPECT_EQ(frames[i][14 + 9], c.state == kIcEcho ? 1 : 17);
@@ -306,9 +321,13 @@ TEST_F(IpSendTest, DatagramAndEchoConnectionsSendEachPieceOnItsOwn) {
     // A failed link send reports 0; no current connection sends nothing.
     Put8(kConn + kIcState, kIcDatagram);
     Fake(LinkSend_routine.address, [](u32*) { return static_cast<u32>(-5); });
-    EXPECT_EQ(Call(IpConnSend_routine, {kData, 3, 0, 0}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(IpConnSend_routine, {kData, 3, 0, 0}).r0, 0u);
+        watch.ExpectChanges(OutputOwn(watch) + std::vector<fentest::ChangedBytes>{fentest::At8(kSendFailed, 1)});
+    }
     Plant32(kThread + kThreadSelectedConn, 0);
-    EXPECT_EQ(Call(IpConnSend_routine, {kData, 3, 0, 0}).r0, 0u);
+    EXPECT_EQ(CallChanging(IpConnSend_routine, {kData, 3, 0, 0}, {}), 0u);
 }
 
 TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
@@ -429,7 +448,7 @@ TEST_F(IpSendTest, PollPauseSleepsForTheConfiguredPauseElseYields) {
         fentest::callLog.calls.clear();
         SetField(kIpPollPause, pause);
         const u32 before = now;
-        Call(IpPollPause_routine, {});
+        CallChanging(IpPollPause_routine, {}, {});
         const auto sleeps = CallsTo(SysThreadSleep_routine.address);
         ASSERT_EQ(sleeps.size(), pause ? 1u : 0u);
         if (pause) {
@@ -437,8 +456,8 @@ TEST_F(IpSendTest, PollPauseSleepsForTheConfiguredPauseElseYields) {
         }
         EXPECT_EQ(now - before, pause ? 0u : 1u) << "a yield otherwise";
     }
-    EXPECT_EQ(Call(IpCallbackNop_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(IpCallbackTrue_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(IpCallbackNop_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(IpCallbackTrue_routine, {}, {}), 1u);
 }
 
 } // namespace

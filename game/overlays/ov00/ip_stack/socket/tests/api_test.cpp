@@ -154,9 +154,10 @@ TEST_F(SockApiTest, ADescriptorIsValidOnlyOnTheLiveList) {
     }
     // Zero and negative descriptors (a record at 0x80000000 would be one).
     Plant32(c + kSockNext, 0x80000000);
-    for (u32 d : {0u, Err(-5), 0x80000000u}) EXPECT_EQ(Call(SockIsInvalid_routine, {d}).r0, 1u) << std::hex << d;
+    for (u32 d : {0u, Err(-5), 0x80000000u})
+        EXPECT_EQ(CallChanging(SockIsInvalid_routine, {d}, {}), 1u) << std::hex << d;
     Plant32(kLive, 0);
-    EXPECT_EQ(Call(SockListFindLink_routine, {kLive, a}).r0, 0u) << "an empty list";
+    EXPECT_EQ(CallChanging(SockListFindLink_routine, {kLive, a}, {}), 0u) << "an empty list";
 }
 
 // The attach runs on the socket's worker 1 with the real attach handler.
@@ -168,6 +169,26 @@ protected:
         SockTest::SetUp();
         Wr(kSockAttachHandlerPool, SockSslAttachHandler_routine.address);
         Wr(kIpConnSetSslThreadInfoPool, basetest::kInfo);
+    }
+    // An attach's whole effect: `rows` in the record, and what the kernel
+    // and the message queues leave of their own as the command runs on
+    // worker 1 (their tests check them).
+    u32 EnableChanging(u32 context, u32 expected, const std::vector<fentest::ChangedBytes>& rows) {
+        const u32 w1 = Rd(record + kSockWorkerBlock1), w2 = Rd(record + kSockWorkerBlock2);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(SockEnableSsl_routine.address, {record, context});
+        if (expected == 0)
+            watch.ExpectChanges(watch.AsLeftWithin({{basetest::kSystem, basetest::kSystem + 0x100},
+                                                    {basetest::kMainThread, basetest::kMainThread + 0x200},
+                                                    {basetest::kIdleThread, basetest::kIdleThread + 0x100},
+                                                    {w1, w1 + 0x600},
+                                                    {w2, w2 + 0x600},
+                                                    {kFreeQueue, kFreeQueue + kMqBytes},
+                                                    {Rd(kPoolWord), Rd(kPoolWord) + 8 + 88}}) +
+                                rows);
+        else
+            watch.ExpectChanges(rows);
+        return result;
     }
     // A stream socket as its create command leaves it: created, its
     // connection selected on worker 1.
@@ -192,27 +213,27 @@ TEST_F(SockEnableSslTest, OnlyACreatedStreamSocketNotYetOpeningTakesAContext) {
         for (const auto& c : refusals) {
             nds->ARM9Write8(record + kSockKind, static_cast<u8>(c.kind));
             nds->ARM9Write16(record + kSockFlags, static_cast<u16>(c.flags));
-            EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), c.result) << c.kind << " " << c.flags;
-            EXPECT_EQ(Rd8(record + kSockKind), c.kind) << "unchanged";
-            EXPECT_EQ(Rd(record + kIcSslSession), 0u);
+            EXPECT_EQ(EnableChanging(kContext, c.result, {}), c.result) << c.kind << " " << c.flags;
         }
         nds->ARM9Write8(record + kSockKind, 0);
         nds->ARM9Write16(record + kSockFlags, kSockFlagCreated);
 
-        EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), 0u);
-        EXPECT_EQ(Rd8(record + kSockKind), 4u);
-        EXPECT_EQ(Rd(record + kIcSslSession), kContext);
-        EXPECT_EQ(Rd8(record + kIcSsl), 1u);
+        EXPECT_EQ(
+            EnableChanging(kContext, 0,
+                           {fentest::At8(record + kSockKind, 4), fentest::At32(record + kIcSslSession, kContext),
+                            fentest::At8(record + kIcSsl, 1), fentest::At32(record + kSockResult, 0)}),
+            0u);
         EXPECT_EQ(FreeCount(), 2u);
 
-        EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, 0}), 0u) << "a null context detaches";
-        EXPECT_EQ(Rd8(record + kSockKind), 0u);
-        EXPECT_EQ(Rd(record + kIcSslSession), 0u);
-        EXPECT_EQ(Rd8(record + kIcSsl), 0u);
+        EXPECT_EQ(EnableChanging(0, 0,
+                                 {fentest::At8(record + kSockKind, 0), fentest::At32(record + kIcSslSession, 0),
+                                  fentest::At8(record + kIcSsl, 0), fentest::At32(record + kSockResult, 0)}),
+                  0u)
+            << "a null context detaches";
 
         // Off the live list (closed and released): not a socket any more.
         Wr(kLiveHead, 0);
-        EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), Err(-28));
+        EXPECT_EQ(EnableChanging(kContext, Err(-28), {}), Err(-28));
     });
     EXPECT_TRUE(ended);
 }

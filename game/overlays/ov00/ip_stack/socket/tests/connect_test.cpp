@@ -69,7 +69,14 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
         }
         nds->ARM9Write16(record + kSockRemotePort, 80);
         Wr(record + kSockRemoteAddr, kPeerAddr);
-        EXPECT_EQ(Call(SockOpenPost_routine.address, {record}), c.result);
+        {
+            // Of the layer's state and lists only the free queue's own words
+            // move; the open's work on the record is read below.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockOpenPost_routine.address, {record}), c.result);
+            watch.ExpectChangesWithin({{kSettings, kTemplates}},
+                                      watch.AsLeftWithin({{kFreeQueue, kFreeQueue + kMqBytes}}));
+        }
         EXPECT_EQ(Call(SockBindCore_routine.address, {record, 99}), Err(-7)) << "already opening";
         EXPECT_EQ(Rd16(record + kSockLocalPort), 0u);
     });

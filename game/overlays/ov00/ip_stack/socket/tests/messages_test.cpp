@@ -39,6 +39,33 @@ protected:
                       {1, 1, 64, 0, 64, 0, 0, 64, 0, {512, priority, capacity}, {512, priority, capacity}});
         record = Call(SockRecordNew_routine.address, {kTemplates});
     }
+    // What the kernel and the message queues leave of their own when a
+    // command changes hands (their tests check them): the thread records and
+    // lists, the workers' blocks with their queues and stacks, the free queue
+    // and the pool's slots.
+    std::vector<fentest::ChangedBytes> HandOver(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kSystem, kSystem + 0x100},
+                                   {kMainThread, kMainThread + 0x200},
+                                   {kIdleThread, kIdleThread + 0x100},
+                                   {Worker1(), Worker1() + 0x400},
+                                   {Worker2(), Worker2() + 0x400},
+                                   {kFreeQueue, kFreeQueue + kMqBytes},
+                                   {Rd(kPoolWord), Rd(kPoolWord) + 16}});
+    }
+    // A post or call's whole effect: the hand-over and `rows`; a synchronous
+    // call names its reply queue, on the caller's stack, in the message.
+    u32 CallChanging(u32 routine, std::initializer_list<u32> args, const std::vector<fentest::ChangedBytes>& rows,
+                     u32 synchronous = 0) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args);
+        std::vector<fentest::ChangedBytes> reply;
+        if (synchronous) {
+            reply = watch.AsLeftWithin({{synchronous + kSmReply, synchronous + kSmReply + 4}});
+            EXPECT_GE(Rd(synchronous + kSmReply), nds->arm9.R[13] - fentest::MemoryWatch::kStackSpan);
+        }
+        watch.ExpectChanges(HandOver(watch) + reply + rows);
+        return result;
+    }
     u32 Worker1() { return Rd(record + kSockWorkerBlock1); }
     u32 Worker2() { return Rd(record + kSockWorkerBlock2); }
     u32 New(u32 flags, u32 answer) {
@@ -67,17 +94,24 @@ TEST_F(SockMessagesTest, ASynchronousCommandRunsOnItsWorkerAndAnswersCallerAndRe
         Wr(m + kSmArgs, 0xFFFFFFC4);
         EXPECT_EQ(FreeCount(), 3u);
 
-        EXPECT_EQ(Call(SockMsgCallRec_routine.address, {record, m}), 0xFFFFFFC4u);
+        // The answer in the record; the message home, its words as they were.
+        EXPECT_EQ(CallChanging(SockMsgCallRec_routine.address, {record, m},
+                               {fentest::At32(record + kSockResult, 0xFFFFFFC4)}, m),
+                  0xFFFFFFC4u);
         EXPECT_EQ(runs, (std::vector<Run>{{m, ThreadOf(Worker1()), 1}}));
         EXPECT_EQ(Rd(record + kSockResult), 0xFFFFFFC4u);
         EXPECT_EQ(FreeCount(), 4u) << "the message is home before the caller runs again";
         EXPECT_EQ(Rd(Worker1() + kSwQueue + kMqCount), 0u);
 
         const u32 m2 = New(1, 7);
-        EXPECT_EQ(Call(SockMsgCallWorker2_routine.address, {record, m2}), 7u);
+        EXPECT_EQ(CallChanging(SockMsgCallWorker2_routine.address, {record, m2},
+                               {fentest::At32(record + kSockResult, 7)}, m2),
+                  7u);
         EXPECT_EQ(runs.back().thread, ThreadOf(Worker2()));
         const u32 m3 = New(1, 8);
-        EXPECT_EQ(Call(SockMsgCallWorker1_routine.address, {record, m3}), 8u);
+        EXPECT_EQ(CallChanging(SockMsgCallWorker1_routine.address, {record, m3},
+                               {fentest::At32(record + kSockResult, 8)}, m3),
+                  8u);
         EXPECT_EQ(runs.back().thread, ThreadOf(Worker1()));
         EXPECT_EQ(Rd(record + kSockResult), 8u);
     });
@@ -89,14 +123,15 @@ TEST_F(SockMessagesTest, AFullQueueRefusesANonBlockingPostAndMakesABlockingCallW
         MakePool(6);
         MakeSocket(20, 2); // the workers run only while this thread waits
         const u32 a = New(0, 1), b = New(0, 2);
-        EXPECT_EQ(Call(SockMsgPostRec_routine.address, {record, a}), 0u);
-        EXPECT_EQ(Call(SockMsgCallRec_routine.address, {record, b}), 0u) << "asynchronous: the post's result";
+        EXPECT_EQ(CallChanging(SockMsgPostRec_routine.address, {record, a}, {}), 0u);
+        EXPECT_EQ(CallChanging(SockMsgCallRec_routine.address, {record, b}, {fentest::At32(b + kSmReply, 0)}), 0u)
+            << "asynchronous: the post's result";
         EXPECT_EQ(Rd(b + kSmReply), 0u);
         EXPECT_TRUE(runs.empty());
 
         const u32 c = New(0, 3);
         EXPECT_EQ(FreeCount(), 3u);
-        EXPECT_EQ(Call(SockMsgPostRec_routine.address, {record, c}), static_cast<u32>(-42));
+        EXPECT_EQ(CallChanging(SockMsgPostRec_routine.address, {record, c}, {}), static_cast<u32>(-42));
         EXPECT_EQ(FreeCount(), 4u) << "the refused message went back to the pool";
 
         // Blocking without a reply, then a synchronous call: both wait for room.
@@ -123,7 +158,7 @@ TEST_F(SockMessagesTest, AZeroWordEndsTheWorkerAfterTheCommandsAheadOfIt) {
         MakeSocket(20, 3);
         const u32 a = New(0, 1);
         EXPECT_EQ(Call(SockMsgPostRec_routine.address, {record, a}), 0u);
-        EXPECT_EQ(Call(SockMsgPost_routine.address, {Worker1() + kSwQueue, 0}), 0u);
+        EXPECT_EQ(CallChanging(SockMsgPost_routine.address, {Worker1() + kSwQueue, 0}, {}), 0u);
         const u32 b = New(0, 2);
         EXPECT_EQ(Call(SockMsgPostRec_routine.address, {record, b}), 0u);
         Call(SysThreadJoin_routine.address, {ThreadOf(Worker1())});

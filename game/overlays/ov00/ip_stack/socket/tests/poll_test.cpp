@@ -103,7 +103,7 @@ TEST_F(SockPollTest, DatagramsAreReadableByTheirFirstDatagramAndInvalidEntriesCo
     Plant32(kDatagrams + kSdNext, kDatagrams + 0x40);
     Put16(kDatagrams + kSdLength, 10);
     Put16(kDatagrams + 0x40 + kSdLength, 20);
-    EXPECT_EQ(Call(SockRecvPending_routine, {kSock}).r0, 10u);
+    EXPECT_EQ(CallChanging(SockRecvPending_routine, {kSock}, {}), 10u);
     Entry(0, kSock, 0xFFFF);
     Entry(1, 0x02105000, 0); // not a socket
     Entry(2, kSock, kPollWritable);
@@ -114,9 +114,9 @@ TEST_F(SockPollTest, DatagramsAreReadableByTheirFirstDatagramAndInvalidEntriesCo
                          fentest::At16(kRecords + 8 + kPollReturned, kPollInvalid),
                          fentest::At16(kRecords + 16 + kPollReturned, 0)});
     Put16(kDatagrams + kSdLength, 0x8000); // an unsigned halfword
-    EXPECT_EQ(Call(SockRecvPending_routine, {kSock}).r0, 0x8000u);
+    EXPECT_EQ(CallChanging(SockRecvPending_routine, {kSock}, {}), 0x8000u);
     Plant32(kW1 + kSw1DatagramHead, 0);
-    EXPECT_EQ(Call(SockRecvPending_routine, {kSock}).r0, 0u);
+    EXPECT_EQ(CallChanging(SockRecvPending_routine, {kSock}, {}), 0u);
 }
 
 TEST_F(SockPollTest, TheTimeOutIsSpentPerSleepAndTestedOnlyAfterAnEmptyPass) {

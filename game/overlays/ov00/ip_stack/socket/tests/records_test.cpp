@@ -148,10 +148,20 @@ TEST_F(SockRecordsTest, CreationRunsTheCreateCommandOnTheRecordsWorkerOrGivesMin
     u32 record = 0, failed = 0, freeAfter = 0, freeAfterFailure = 0;
     Start([&] {
         MakePool(2);
-        record = Call(SockRecordCreate_routine.address, {kTemplates});
+        {
+            // Of the layer's state and lists: the record on the live list and
+            // the free queue's own words as the create command leaves them.
+            fentest::MemoryWatch watch = WatchMemory();
+            record = Call(SockRecordCreate_routine.address, {kTemplates});
+            watch.ExpectChangesWithin({{kSettings, kTemplates}},
+                                      watch.AsLeftWithin({{kFreeQueue, kFreeQueue + kMqBytes}}) +
+                                          std::vector<fentest::ChangedBytes>{fentest::At32(kLiveHead, record)});
+        }
         freeAfter = FreeCount();
         heapEmpty = true;
+        fentest::MemoryWatch watch = WatchMemory();
         failed = Call(SockRecordCreate_routine.address, {kTemplates});
+        watch.ExpectChangesWithin({{kSettings, kTemplates}, {kHeap, kHeapEnd}}, {});
         freeAfterFailure = FreeCount();
     });
     ASSERT_TRUE(ended);

@@ -44,11 +44,25 @@ protected:
         peerSeq += static_cast<u32>(text.size());
         if (now) Receive();
     }
+    // What the caller sees of a receive: the bytes it returns at kOut and
+    // nothing past them, the sender's port (a halfword) and address only when
+    // asked for and only on success (the values are checked by the tests).
     u32 Recv(u32 n, u32 flags, bool from = false) {
         recomp.regs[13] -= 8;
         RecompWrite32(recomp.regs[13], from ? kAddrOut : 0);
         RecompWrite32(recomp.regs[13] + 4, flags);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 out = Call(SockRecvCore_routine.address, {record, kOut, n, from ? kPortOut : 0u});
+        std::vector<fentest::ChangedBytes> rows;
+        if (static_cast<s32>(out) > 0) {
+            rows.push_back({kOut, Bytes(kOut, out)});
+            // An odd copy's halfword tail rewrites the byte behind it as it was.
+            if (out % 2 && out <= n) rows.push_back(watch.Kept(kOut + out, 1));
+        }
+        if (static_cast<s32>(out) >= 0 && from)
+            rows.push_back(fentest::At16(kPortOut, Rd16(kPortOut))),
+                rows.push_back(fentest::At32(kAddrOut, Rd(kAddrOut)));
+        watch.ExpectChangesWithin({{kOut - 16, kOut + 0x110}, {kPortOut, kAddrOut + 8}}, rows);
         recomp.regs[13] += 8;
         return out;
     }
@@ -139,7 +153,11 @@ TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
         results.push_back(recvFrom(3, 0, 0)); // no SockAddr: as a plain receive
         results.push_back(recvFrom(3, kSockCallNoWait, from));
         addrs.push_back(Bytes(from, 8));
-        results.push_back(Call(SockRecv_routine.address, {record, kOut, 3, kSockCallNoWait}));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(SockRecv_routine.address, {record, kOut, 3, kSockCallNoWait}));
+            watch.ExpectChangesWithin({{kOut - 16, kOut + 0x110}, {from, from + 8}, {fromLen, fromLen + 4}}, {});
+        }
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{3, 3, Err(-6), Err(-6)}));

@@ -209,17 +209,23 @@ TEST_F(SockSendTest, SendToTakesTheDestinationInNetworkOrderAndSendWithoutOne) {
         nds->ARM9Write16(record + kSockLocalPort, 7000);
         const u8 to[8] = {8, 2, 0x00, 0x35, 8, 8, 4, 4}; // port 53, 8.8.4.4
         for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kTo + i, to[i]);
+        // None of the socket's own words: the destination is the send's
+        // alone (the frames show it).
         auto sendTo = [&](u32 n, u32 destination) {
             recomp.regs[13] -= 8;
             RecompWrite32(recomp.regs[13], destination);
             RecompWrite32(recomp.regs[13] + 4, 8);
+            fentest::MemoryWatch watch = WatchMemory();
             const u32 out = Call(SockSendTo_routine.address, {record, kData, n, 0});
+            watch.ExpectChangesWithin({{record, record + kSockInline}, {kTo, kTo + 8}}, {});
             recomp.regs[13] += 8;
             return out;
         };
         results.push_back(sendTo(6, kTo));
         results.push_back(sendTo(5, 0)); // no destination and no default peer
+        fentest::MemoryWatch watch = WatchMemory();
         results.push_back(Call(SockSend_routine.address, {record, kData, 4, 0}));
+        watch.ExpectChangesWithin({{record, record + kSockInline}}, {});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{6, 5, 4}));
@@ -247,8 +253,10 @@ TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
             nds->ARM9Write16(kConn + kIcSndWindow, static_cast<u16>(c.segA));
             nds->ARM9Write16(kConn + kIcPeerMss, static_cast<u16>(c.segB));
             Wr(kSegments + kSockDefaultSegment, c.fallback);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(SockSendChunkLimit_routine.address, {c.space}), c.chunk)
                 << c.segA << " " << c.segB << " " << c.fallback << " " << c.space;
+            watch.ExpectUnchanged();
         }
     });
     EXPECT_TRUE(ended);

@@ -130,13 +130,25 @@ TEST_F(SockStopTest, AStoppedWorkerAnswersTheCommandsLeftBehindItsEnd) {
         const u32 other = Call(SockMsgNew_routine.address, {kHandler, record, 0});
         Call(SockMsgPost_routine.address, {w1 + kSwQueue, other});
         EXPECT_EQ(FreeCount(), 2u);
-        Call(SockWorkerStop_routine.address, {w1});
+        {
+            // The waiting caller answered -11 on its queue; of the layer's
+            // state and lists only the free queue moves (the queues' own
+            // words, their tests check them).
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SockWorkerStop_routine.address, {w1});
+            watch.ExpectChangesWithin(
+                {{kSettings, kTemplates}, {kReply, kReply + kMqBytes}, {kReplyBuffer, kReplyBuffer + 8}},
+                watch.AsLeftWithin({{kFreeQueue, kFreeQueue + kMqBytes}, {kReply, kReply + kMqBytes}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At32(kReplyBuffer, Err(-11))});
+        }
         EXPECT_EQ(Rd(ThreadOf(w1) + kThreadState), 2u);
         EXPECT_EQ(Rd(w1 + kSwQueue + kMqCount), 0u) << "drained";
         EXPECT_EQ(FreeCount(), 4u);
         EXPECT_EQ(Rd(kReply + kMqCount), 1u);
         EXPECT_EQ(Rd(kReplyBuffer), Err(-11));
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SockWorkerStop_routine.address, {0});
+        watch.ExpectUnchanged();
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(handled, 0) << "nothing behind the zero word ran";

@@ -194,14 +194,14 @@ TEST_F(DocLinkWaitsTest, DueRecordsGoAndAWaitingOneReportsItsExpiry) {
 TEST_F(DocLinkWaitsTest, AOneRecordListNeverExpiresAndWithTwoOnlyTheFirstCan) {
     millis = 5000;
     const u32 only = Wait(0, kCallback, kDocWaitPending, 1);
-    Call(DocLinkRunWaits_routine, {kHandle, link});
+    CallChanging(DocLinkRunWaits_routine, {kHandle, link}, {}); // the last record is never walked
     EXPECT_EQ(live.count(only), 1u);
     const u32 second = Wait(0, kCallback, kDocWaitPending, 1);
     Call(DocLinkRunWaits_routine, {kHandle, link});
     EXPECT_EQ(live.count(only), 0u);
     EXPECT_EQ(live.count(second), 1u);
     EXPECT_EQ(Queue().size(), 1u);
-    Call(DocLinkRunWaits_routine, {kHandle, 0});
+    CallChanging(DocLinkRunWaits_routine, {kHandle, 0}, {});
 }
 
 class DocLinkStepTest : public DocLinksTest {

@@ -149,7 +149,10 @@ TEST_F(DocLinkWireIpTest, SendBytesSendsWhatFitsBelowTheReserveAndBuffersTheRest
             const u32 link = NewLink(7, 1, kPeer, port);
             const std::string bytes = Pattern(c.n);
             PlantText(kText, bytes);
+            // The caller's bytes are only read; what stays behind is read below.
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, link, kText, c.n}), 0u);
+            watch.ExpectChangesWithin({{kText, kText + 0x100}}, {});
             if (c.datagram) {
                 EXPECT_EQ(frames, Frames(kWirePeer, port, {bytes.substr(0, c.direct)}));
             } else {
@@ -168,7 +171,11 @@ TEST_F(DocLinkWireIpTest, SendBytesNeverOvertakesBufferedOrQueuedBytes) {
         PlantText(kText, "xyz");
         // Zero bytes touch nothing at all.
         const u32 idle = NewLink(7, 1, kPeer, kPort);
-        EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, idle, kText, 0}), 0u);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, idle, kText, 0}), 0u);
+            watch.ExpectUnchanged();
+        }
         EXPECT_TRUE(CallsTo(DocExtContextGet_routine.address).empty()) << "the block is not asked";
         EXPECT_EQ(Rd(idle + kDocLinkSend + kDocTextData), 0u);
 
@@ -216,7 +223,11 @@ TEST_F(DocLinkWireIpTest, SendTextSendsTheCharactersWithoutTheZeroWithDelivery) 
         Connect(kPeer, kPort);
         const u32 link = NewLink(7, 1, kPeer, kPort);
         PlantText(kText, "hello\nworld");
+        // All of it goes at once: the text and the link's send buffer stay as they were.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocLinkSendText_routine.address, {kHandle, link, kText}), 0u);
+        watch.ExpectChangesWithin(
+            {{kText, kText + 64}, {link + kDocLinkSend, link + kDocLinkSend + kDocLinkBufBytes}}, {});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(frames, Frames(kWirePeer, kPort, {"hello\nworld"}));

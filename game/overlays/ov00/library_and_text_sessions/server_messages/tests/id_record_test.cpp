@@ -76,7 +76,11 @@ protected:
     }
     u32 Handle(const std::string& message) {
         PlantString(kMessage, message);
-        return Call(DocHandleIdRecordReply_routine, {kHandle, request, kMessage}).r0;
+        // The reply is only read.
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(DocHandleIdRecordReply_routine, {kHandle, request, kMessage}).r0;
+        watch.ExpectChangesWithin({{kMessage, kMessage + 0x400}}, {});
+        return result;
     }
     bool Released() { return Peek32(kSession + kDocSessionRequests) == 0 && live.count(request) == 0; }
     // A reply for id 55 with the given fields (key index, value) and closing text.

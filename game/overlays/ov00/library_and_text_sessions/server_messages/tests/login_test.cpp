@@ -160,7 +160,10 @@ TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
             expect += "\\extra\\" + Base64(bytes);
         }
         expect += tail;
+        // The login is written out; the session and the context are only read.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocComposeScrambledLogin_routine, {kHandle, kContext}).r0, 0u);
+        watch.ExpectChangesWithin({{kSession, kSession + 1600}, {kContext, kContext + kDocLoginContextBytes}}, {});
         EXPECT_EQ(output, expect);
         EXPECT_EQ(seeds, extra.empty() ? std::vector<u32>{} : std::vector<u32>{0x5EED});
         if (extra.size() == 64) {
@@ -274,9 +277,16 @@ TEST_F(DocDigestLoginTest, ComposesTheRequestAndItsResponseDigest) {
         const std::string challenge = NextChallenge(), secretDigest = HostMd5Hex(c.secret);
         const std::string response =
             HostMd5Hex(secretDigest + "FX" + c.identity + challenge + "SERVERCHALLENGE" + secretDigest);
+        // Of the session and the context only the two digests kept in the
+        // context, each 32 characters and its terminator.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocComposeDigestLogin_routine, {kHandle, kContext}).r0, 0u);
-        EXPECT_EQ(String(kContext + kDocLoginClientChallenge, 40), challenge);
-        EXPECT_EQ(String(kContext + kDocLoginSecretDigest, 40), secretDigest);
+        std::vector<u8> challengeText(challenge.begin(), challenge.end()),
+            digestText(secretDigest.begin(), secretDigest.end());
+        challengeText.push_back(0), digestText.push_back(0);
+        watch.ExpectChangesWithin(
+            {{kSession, kSession + 1600}, {kContext, kContext + kDocLoginContextBytes}},
+            {{kContext + kDocLoginClientChallenge, challengeText}, {kContext + kDocLoginSecretDigest, digestText}});
         EXPECT_EQ(output, "[T1][T2]" + challenge + c.identityPart + "[T10]" + response +
                               (c.started == 1 ? "[T11]" : "") + tail);
     }

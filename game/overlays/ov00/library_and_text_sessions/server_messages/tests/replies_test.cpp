@@ -1,4 +1,6 @@
 // Reply dispatch by request type and the four simple reply handlers.
+#include <functional>
+
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/server_messages/tests/usession_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/server_messages/usession_layout.h"
@@ -64,6 +66,22 @@ protected:
         Plant32(kSession + kDocSessionRequests, request);
         return Call(routine, {kHandle, request, kMessage}).r0;
     }
+    // The same under a watch: of the session record, exactly `rows` (read
+    // after the call) changed.
+    u32 HandleChanging(const fen::Routine& routine, u32 request, const std::string& message,
+                       const std::function<std::vector<fentest::ChangedBytes>()>& rows) {
+        PlantString(kMessage, message);
+        Plant32(kSession + kDocSessionRequests, request);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {kHandle, request, kMessage}).r0;
+        watch.ExpectChangesWithin({{kSession, kSession + 1600}, {kMessage, kMessage + 0x100}}, rows());
+        return result;
+    }
+    // The session's queue as one node leaves it.
+    std::vector<fentest::ChangedBytes> Queued() {
+        return {fentest::At32(kSession + kDocSessionQueueHead, Head()),
+                fentest::At32(kSession + kDocSessionQueueTail, Head())};
+    }
     // Taken out of the list and released.
     bool Unlinked(u32 request) { return Peek32(kSession + kDocSessionRequests) == 0 && live.count(request) == 0; }
     void Reset() {
@@ -92,7 +110,12 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
         Reset();
         Plant32(kSession + kDocSessionOwnId, 77);
         const u32 q = Request(h.type, kReplyCallback);
-        EXPECT_EQ(Handle(h.routine, q, h.reply), 0u);
+        EXPECT_EQ(HandleChanging(h.routine, q, h.reply,
+                                 [&] {
+                                     return Queued() + std::vector<fentest::ChangedBytes>{
+                                                           fentest::At32(kSession + kDocSessionRequests, 0)};
+                                 }),
+                  0u);
         EXPECT_TRUE(Unlinked(q));
         ASSERT_EQ(Queue().size(), 1u);
         const u32 node = Head(), payload = Peek32(node + kDocCallPayload);
@@ -113,7 +136,11 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
 
         Reset();
         const u32 quiet = Request(h.type, 0);
-        EXPECT_EQ(Handle(h.routine, quiet, h.reply), 0u);
+        EXPECT_EQ(
+            HandleChanging(
+                h.routine, quiet, h.reply,
+                [&] { return std::vector<fentest::ChangedBytes>{fentest::At32(kSession + kDocSessionRequests, 0)}; }),
+            0u);
         EXPECT_TRUE(Unlinked(quiet));
         EXPECT_TRUE(Queue().empty()) << "no callback, no report";
     }
@@ -126,14 +153,26 @@ TEST_F(DocRepliesTest, FailuresKeepTheRequestAndSayWhy) {
 
         Reset();
         const u32 q = Request(h.type, kReplyCallback);
-        EXPECT_EQ(Handle(h.routine, q, "\\error\\\\err\\260\\fatal\\"), 4u);
+        EXPECT_EQ(HandleChanging(h.routine, q, "\\error\\\\err\\260\\fatal\\",
+                                 [] { return std::vector<fentest::ChangedBytes>{}; }),
+                  4u);
         EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
         EXPECT_TRUE(Queue().empty()) << "the error message's own report is queued by its reader";
 
         // Wrong prefix: the prefix appears, but not at the start.
         Reset();
         Plant32(kSession + kDocSessionErrorCode, 9);
-        EXPECT_EQ(Handle(h.routine, q, std::string("\\lc\\2") + h.reply), 3u);
+        EXPECT_EQ(HandleChanging(h.routine, q, std::string("\\lc\\2") + h.reply,
+                                 [&] {
+                                     // The status text's whole 256-byte field, zeros behind it.
+                                     std::vector<u8> text(failure.begin(), failure.end());
+                                     text.resize(256, 0);
+                                     return Queued() + std::vector<fentest::ChangedBytes>{
+                                                           {kSession, text},
+                                                           fentest::At32(kSession + kDocSessionErrorCode, 1),
+                                                           fentest::At32(kSession + kDocSessionFinished, 1)};
+                                 }),
+                  3u);
         EXPECT_EQ(String(kSession), failure);
         EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 1u);
         EXPECT_EQ(Peek32(kSession + kDocSessionFinished), 1u);

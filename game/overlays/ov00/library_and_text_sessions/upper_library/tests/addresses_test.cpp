@@ -67,7 +67,9 @@ TEST_F(ULibAddressTest, ForwarderContinuesAtItsWordsTarget) {
     constexpr u32 kTarget = 0x02180100;
     Plant32(kULibForwardCTargetPool, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3] + fen::StackArg(0); });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ULibForwardC_routine, {1, 2, 3, 4}, {50}).r0, 60u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the caller's return address";
 }
 
@@ -160,7 +162,12 @@ TEST_F(ULibResolveTest, InetAtonGivesNetworkOrderOrAllOnesWithoutAskingTheServer
     Start([&] {
         StartLayer();
         for (const char* t : {"10.1.2.3", "peer.example", "255.255.255.255", "0.0.0.0"}) {
-            got.push_back(Call(ULibInetAton_routine.address, {Text(t)}));
+            const u32 text = Text(t);
+            // The parse works on the routine's own stack; the resolver's steps
+            // over the stack's server and random words are its own.
+            fentest::MemoryWatch watch = WatchMemory();
+            got.push_back(Call(ULibInetAton_routine.address, {text}));
+            watch.ExpectChanges(watch.AsLeftWithin({{kIpState + kIpDnsServer1, kIpState + kIpRandState + 8}}));
         }
     });
     ASSERT_TRUE(ended);
@@ -241,7 +248,10 @@ TEST_F(ULibResolveTest, ResolveHostAllocatesTheResultBlock) {
         }
         EXPECT_EQ(Size(block), 8u);
         outs.push_back(Rd(block + 4));
+        // The block goes back through the library's free hook; nothing stored.
+        fentest::MemoryWatch watch = WatchMemory();
         got.push_back(Call(ULibResolveFree_routine.address, {block}));
+        watch.ExpectUnchanged();
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{kFail, kFail, 0, 0x22D8B85D}));

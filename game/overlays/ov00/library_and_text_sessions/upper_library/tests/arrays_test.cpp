@@ -57,14 +57,20 @@ protected:
 };
 
 TEST_F(ULibArrayTest, AllocatorRoutinesCallTheirHooks) {
-    EXPECT_EQ(Call(ULibAlloc_routine, {40}).r0, kHeap);
+    // Each hands its block to its hook and stores nothing itself (the
+    // reallocate hook's scrub of the old block is the hook's).
+    EXPECT_EQ(CallChanging(ULibAlloc_routine, {40}, {}), kHeap);
     EXPECT_EQ(live[kHeap], 40u);
+    const std::vector<u8> kept = Bytes(kHeap, 40);
+    MemoryWatch watch = WatchMemory();
     const u32 moved = Call(ULibRealloc_routine, {kHeap, 80}).r0;
+    watch.ExpectChanges({{moved, kept}, {kHeap, std::vector<u8>(40, 0xEE)}});
     EXPECT_NE(moved, kHeap) << "the reallocate hook's block is returned";
     EXPECT_EQ(live[moved], 80u);
-    Call(ULibFree_routine, {0});
+    CallChanging(ULibFree_routine, {0}, {});
     EXPECT_TRUE(CallsTo(kFreeHook).empty()) << "no block, no hook";
-    Call(ULibFree_routine, {moved});
+    CallChanging(ULibFree_routine, {moved}, {});
+    ExpectCallsTo(kFreeHook, {{moved}});
     EXPECT_TRUE(live.empty());
 }
 

@@ -64,8 +64,8 @@ protected:
     }
     u32 Compare(const Digits& a, const Digits& b) {
         Run(kA, a), Run(kB, b);
-        return Call(ULibBigNumCompareDigits_routine, {kA, static_cast<u32>(a.size()), kB, static_cast<u32>(b.size())})
-            .r0;
+        return CallChanging(ULibBigNumCompareDigits_routine,
+                            {kA, static_cast<u32>(a.size()), kB, static_cast<u32>(b.size())}, {});
     }
     // Runs an arithmetic routine on a and b; returns its result with the count word.
     u32 Arith(const fen::Routine& routine, const Digits& a, const Digits& b, u32 capacity) {
@@ -154,7 +154,10 @@ TEST_F(ULibBigNumTest, CompareAndTrim) {
                  {{2, 1}, {1, 2}, ~0u},
                  {{0, 1}, {0xFFFFFFFF}, 1},
                  {{0xFFFFFFFF}, {0, 1}, ~0u},
-                 {{7, 0, 3}, {7, 0, 3}, 0}};
+                 {{7, 0, 3}, {7, 0, 3}, 0},
+                 // Digits compare unsigned: the top bit is no sign.
+                 {{0x80000000}, {0x7FFFFFFF}, 1},
+                 {{1, 0x7FFFFFFF}, {0, 0x80000000}, ~0u}};
     for (const Case& c : cases) EXPECT_EQ(Compare(c.a, c.b), c.result) << c.a.size() << " vs " << c.b.size();
 
     // Trim: the count word only, down past every zero top digit.

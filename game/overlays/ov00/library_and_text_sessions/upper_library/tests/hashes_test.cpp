@@ -170,7 +170,13 @@ TEST_F(ULibHashTest, WalksGoBucketByBucketFromEachBucketsLastEntry) {
         EXPECT_EQ(r[1], t) << "the data word";
         fentest::GuestCall(ULibHashRemove_routine.address, {r[1], r[0]});
     });
-    Call(ULibHashForEachA_routine, {t, kVisit, t});
+    {
+        // The walk stores nothing of its own: the removes' bytes in the
+        // table's arrays are theirs (their tests check them).
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ULibHashForEachA_routine, {t, kVisit, t});
+        watch.ExpectChanges(watch.AsLeftWithin({{kHeap, kHeapEnd}}));
+    }
     EXPECT_EQ(seen, (std::vector<u32>{9, 5, 1, 2, 3}));
     EXPECT_EQ(Call(ULibHashCount_routine, {t}).r0, 0u);
 }

@@ -48,8 +48,23 @@ protected:
         // 192.168.1.119:80, the peer, behind a length byte the wrappers replace.
         Plant(kAddr, {0x77, 2, 0x00, 0x50, 0xC0, 0xA8, 0x01, 0x77});
     }
-    u32 Stream() { return Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0}); }
-    u32 Connect(u32 s) { return Call(ULibSockConnect_routine.address, {s, kAddr, 8}); }
+    // A wrapper's own effect: on a failure the layer's code in the last-error
+    // word (its value is checked by the tests), on a success not a byte of
+    // the wrappers' state; of the caller's records only `rows`.
+    u32 Wrapped(u32 routine, std::initializer_list<u32> args, std::vector<fentest::ChangedBytes> rows = {},
+                std::initializer_list<u32> stack = {}) {
+        std::vector<u32> words(stack);
+        recomp.regs[13] -= 4 * static_cast<u32>(words.size());
+        for (u32 i = 0; i < words.size(); i++) RecompWrite32(recomp.regs[13] + 4 * i, words[i]);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args);
+        if (result == kFail) rows.push_back(fentest::At32(kULibState + kUssLastError, LastError()));
+        watch.ExpectChangesWithin({{kULibState, kULibState + 0x400}, {kAddr - 8, kLength + 8}}, rows);
+        recomp.regs[13] += 4 * static_cast<u32>(words.size());
+        return result;
+    }
+    u32 Stream() { return Wrapped(ULibSockSocket_routine.address, {2, kSockTypeStream, 0}); }
+    u32 Connect(u32 s) { return Wrapped(ULibSockConnect_routine.address, {s, kAddr, 8}); }
     // The three readiness flags after one poll, and its result first.
     std::vector<u32> Poll(u32 s) {
         for (u32 i = 0; i < 12; i++) nds->ARM9Write8(kFlags + i, 0x55);
@@ -146,7 +161,7 @@ TEST_F(ULibSockTest, AFailedCreateIsMinusOneWithItsCode) {
     createResult = Err(-49);
     Start([&] {
         StartLayer();
-        got = Call(ULibSockSocket_routine.address, {2, 2, 0});
+        got = Wrapped(ULibSockSocket_routine.address, {2, 2, 0});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, kFail);
@@ -169,22 +184,23 @@ TEST_F(ULibSockTest, AStreamCarriesDataUntilThePeerResetsIt) {
         StartLayer();
         s = Stream();
         note(Connect(s));
-        note(Call(ULibSockSend_routine.address, {s, kData, 10, 0}));
+        note(Wrapped(ULibSockSend_routine.address, {s, kData, 10, 0}));
         PeerSends(80, 1024, peerSeq, kIsn + 1 + 10, kTcpPsh | kTcpAckFlag, Text("hello"));
         Receive();
         polls.push_back(Poll(s));
-        note(Call(ULibSockRecv_routine.address, {s, kOut, 64, 0}));
+        note(Wrapped(ULibSockRecv_routine.address, {s, kOut, 64, 0},
+                     {{kOut, Text("hello")}, fentest::At8(kOut + 5, Rd8(kOut + 5))}));
         text = Got(5);
         polls.push_back(Poll(s));
         // Non-blocking with nothing unread: it would block.
-        note(Call(ULibSockSetNonBlocking_routine.address, {s, 0}));
-        note(Call(ULibSockRecv_routine.address, {s, kOut, 64, 0}));
+        note(Wrapped(ULibSockSetNonBlocking_routine.address, {s, 0}));
+        note(Wrapped(ULibSockRecv_routine.address, {s, kOut, 64, 0}));
         // The peer resets: the stream has ended, nothing more goes either way.
         PeerSends(80, 1024, peerSeq + 5, kIsn + 1 + 10, kTcpRst | kTcpAckFlag);
         Receive();
         polls.push_back(Poll(s));
-        note(Call(ULibSockRecv_routine.address, {s, kOut, 64, 0}));
-        note(Call(ULibSockSend_routine.address, {s, kData, 4, 0}));
+        note(Wrapped(ULibSockRecv_routine.address, {s, kOut, 64, 0}));
+        note(Wrapped(ULibSockSend_routine.address, {s, kData, 4, 0}));
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{0, 10, 5, 1, kFail, kFail, kFail}));
@@ -220,16 +236,16 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
     };
     Start([&] {
         StartLayer();
-        s = Call(ULibSockSocket_routine.address, {2, 2, 0});
+        s = Wrapped(ULibSockSocket_routine.address, {2, 2, 0});
         // Port 0 is left unbound; port 5000 binds.
         Plant(kAddr, {0x77, 2, 0x00, 0x00, 0, 0, 0, 0});
-        note(Call(ULibSockBind_routine.address, {s, kAddr, 8}));
+        note(Wrapped(ULibSockBind_routine.address, {s, kAddr, 8}));
         EXPECT_EQ(Rd16(s + kSockFlags), kSockFlagCreated) << "nothing asked of the layer";
         Plant(kAddr, {0x77, 2, 0x13, 0x88, 0, 0, 0, 0});
-        note(Call(ULibSockBind_routine.address, {s, kAddr, 8}));
-        note(Call(ULibSockBind_routine.address, {s, kAddr, 8})); // already bound
-        Plant(kAddr, {0x77, 2, 0x00, 0x35, 8, 8, 4, 4});         // 8.8.4.4:53
-        note(Call6(ULibSockSendTo_routine.address, {s, kData, 6, 0}, kAddr, 8));
+        note(Wrapped(ULibSockBind_routine.address, {s, kAddr, 8}));
+        note(Wrapped(ULibSockBind_routine.address, {s, kAddr, 8})); // already bound
+        Plant(kAddr, {0x77, 2, 0x00, 0x35, 8, 8, 4, 4});            // 8.8.4.4:53
+        note(Wrapped(ULibSockSendTo_routine.address, {s, kData, 6, 0}, {}, {kAddr, 8}));
 
         // The reply from 8.8.4.4:53 through UDP input and the arrival routine.
         EXPECT_EQ(CanRead(s), 0u);
@@ -240,7 +256,7 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
         // back, also on a failure.
         recvFrom(300, {44, 0xEE, 0x00, 0x35, 8, 8, 4, 4});
         EXPECT_EQ(CanRead(s), 0u);
-        note(Call(ULibSockSetNonBlocking_routine.address, {s, 0}));
+        note(Wrapped(ULibSockSetNonBlocking_routine.address, {s, 0}));
         recvFrom(8, {8, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
     });
     ASSERT_TRUE(ended);
@@ -263,7 +279,7 @@ TEST_F(ULibSockTest, TheLocalNameTheNonBlockingFlagAndADeadDescriptor) {
         StartLayer();
         s = Stream();
         Plant(kAddr, {0x77, 2, 0x10, 0xE1, 0, 0, 0, 0}); // a stream's bind keeps port 4321
-        got.push_back(Call(ULibSockBind_routine.address, {s, kAddr, 8}));
+        got.push_back(Wrapped(ULibSockBind_routine.address, {s, kAddr, 8}));
         Wr(kLength, 0x0A0B0C08); // only its low byte goes in; the whole word comes back
         Plant(kAddr, {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77});
         {
@@ -274,18 +290,18 @@ TEST_F(ULibSockTest, TheLocalNameTheNonBlockingFlagAndADeadDescriptor) {
         }
         // Blocking byte 1 is blocking; twice non-blocking stays so.
         for (u32 blocking : {0u, 0u, 1u}) {
-            got.push_back(Call(ULibSockSetNonBlocking_routine.address, {s, blocking}));
+            got.push_back(Wrapped(ULibSockSetNonBlocking_routine.address, {s, blocking}));
             got.push_back(Rd8(s + kSockBlocking));
         }
-        got.push_back(Call(ULibSockSetNonBlocking_routine.address, {0, 0}));
+        got.push_back(Wrapped(ULibSockSetNonBlocking_routine.address, {0, 0}));
         // Descriptor 0 is not a live socket: its poll counts it (the invalid
         // mark is always reported) but sets no flag; close and shutdown fail.
         polls = Poll(0);
         got.push_back(CanRead(0));
-        got.push_back(Call(ULibSockShutdown_routine.address, {0}));
+        got.push_back(Wrapped(ULibSockShutdown_routine.address, {0}));
         got.push_back(LastError());
         Wr(kULibState + kUssLastError, kStale);
-        got.push_back(Call(ULibSockClose_routine.address, {0}));
+        got.push_back(Wrapped(ULibSockClose_routine.address, {0}));
         got.push_back(LastError());
     });
     ASSERT_TRUE(ended);

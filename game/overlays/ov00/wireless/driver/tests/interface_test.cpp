@@ -73,12 +73,18 @@ TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
     EXPECT_EQ(Rd16(kReplyFlag), 0x0102u);
     EXPECT_EQ(Rd(kFifoCallbacks + 4 * kDrvFifoTag), DrvReplyHandler_routine.address);
     EXPECT_EQ(irqDepth, 0);
-    // The ring hands out the blocks in address order.
+    // The ring hands out the blocks in address order; a fetch moves only the
+    // queue's read index and count.
     for (u32 i = 0; i < 10; i++) {
         EXPECT_EQ(Rd16(Block(i)), kDrvRequestFree) << i;
-        EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), Block(i)) << i;
+        if (i == 0 || i == 9)
+            EXPECT_EQ(RunChanging(DrvRequestFetch_routine.address, {},
+                                  {At32(kQueue + 0x18, (i + 1) % 10), At32(kQueue + 0x1C, 9 - i)}),
+                      Block(i));
+        else
+            EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), Block(i)) << i;
     }
-    EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), 0u); // all ten taken
+    EXPECT_EQ(RunChanging(DrvRequestFetch_routine.address, {}, {}), 0u); // all ten taken
 }
 
 TEST_F(DrvInterfaceTest, StartupRefusesWithoutWritingAnything) {
@@ -135,15 +141,18 @@ TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
             u32& sp = recomp.regs[13];
             sp -= 4 * static_cast<u32>(stack.size());
             for (u32 i = 0; i < stack.size(); i++) Wr(sp + 4 * i, stack[i]);
+            // Its spill of r0-r3 is on its own stack: nothing else stored.
+            fentest::MemoryWatch watch = WatchMemory();
             out = Call(DrvCmdBegin_routine.address, {regs[0], regs[1], regs[2], regs[3]});
+            watch.ExpectUnchanged();
             sp += 4 * static_cast<u32>(stack.size());
         });
         EXPECT_EQ(out, c.result) << c.what;
     }
     Wr16(kInterface + kDiStarted, 0);
     SetState(7);
-    EXPECT_EQ(Run(DrvCmdBegin_routine.address, {1, 7}), 3u) << "not started";
-    EXPECT_EQ(Run(DrvCmdQueryState_routine.address, {}), 3u);
+    EXPECT_EQ(RunChanging(DrvCmdBegin_routine.address, {1, 7}, {}), 3u) << "not started";
+    EXPECT_EQ(RunChanging(DrvCmdQueryState_routine.address, {}, {}), 3u);
 }
 
 TEST_F(DrvInterfaceTest, SubmitSendsTheBlockAndTheRingReusesBlocksInSubmissionOrder) {
@@ -181,9 +190,16 @@ TEST_F(DrvInterfaceTest, SubmitSendsTheBlockAndTheRingReusesBlocksInSubmissionOr
 TEST_F(DrvInterfaceTest, SubmitCopySendsTheCallersImage) {
     ASSERT_EQ(Start(), 0u);
     nds->Load(kImage, std::vector<u8>{30, 0, 0x45, 0x23, 2, 0, 3, 0, 4, 0});
+    PlantDistinct(Block(0) + 2, 12, 3);
+    // The image over the block's first ten bytes only; the block queued
+    // again behind the other nine.
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(DrvCmdSubmitCopy_routine.address, {kImage, 10}), 2u);
+    watch.ExpectChanges({At32(kQueue + 0x18, 1),
+                         watch.Kept(kQueue + 0x1C, 4),
+                         At32(kQueueBuffer, Block(0)),
+                         {Block(0), Bytes(kImage, 10)}});
     EXPECT_EQ(Arm7Received(), (std::vector<u32>{Word(Block(0))}));
-    EXPECT_EQ(Bytes(Block(0), 10), Bytes(kImage, 10));
 }
 
 TEST_F(DrvInterfaceTest, AFailedSendLeavesTheBlockBusyInTheRing) {
@@ -224,8 +240,9 @@ TEST_F(DrvInterfaceTest, FinishTearsDownOnlyInDriverStateZero) {
     EXPECT_EQ(finish(), 0u);
     watch.ExpectChanges({At16(kInterface + kDiStarted, 0), At32(kInterface + kDiStaging, 0), At16(kReplyFlag, 0x0102),
                          At32(kFifoCallbacks + 4 * kDrvFifoTag, 0), At32(kFifoShared + 904, 0x00C00001)});
-    EXPECT_EQ(Run(DrvStagingBlock_routine.address, {}), 0u);
+    EXPECT_EQ(RunChanging(DrvStagingBlock_routine.address, {}, {}), 0u);
     EXPECT_EQ(Start(), 0u); // and it starts again
+    EXPECT_EQ(RunChanging(DrvStagingBlock_routine.address, {}, {}), kStaging);
 }
 
 TEST_F(DrvInterfaceTest, AReplyReachesItsCommandsCallbackAndFreesTheBlock) {
@@ -468,9 +485,15 @@ TEST_F(DrvPeerEventTest, HaltIndicationStopsTheConsole) {
 }
 
 TEST_F(DrvInterfaceTest, GettersAnswerZeroWithoutAStagingBlock) {
+    // Read under the masking, whole: the link word a halfword, the mask a word.
+    Wr(kInterface + kDiStaging, kStaging);
+    Wr(kStaging + kDsPeerMask, 0x8001A5C3), Wr(kStaging + kDsLinkWord, 0xD7E6B4C5);
+    EXPECT_EQ(RunChanging(DrvLinkWord_routine.address, {}, {}), 0xB4C5u);
+    EXPECT_EQ(RunChanging(DrvPeerMask_routine.address, {}, {}), 0x8001A5C3u);
+    EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x80}));
     Wr(kInterface + kDiStaging, 0);
-    EXPECT_EQ(Run(DrvLinkWord_routine.address, {}), 0u);
-    EXPECT_EQ(Run(DrvPeerMask_routine.address, {}), 0u);
+    EXPECT_EQ(RunChanging(DrvLinkWord_routine.address, {}, {}), 0u);
+    EXPECT_EQ(RunChanging(DrvPeerMask_routine.address, {}, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
 }
 

@@ -270,20 +270,34 @@ TEST_F(DrvParamsTest, DataExchangeFrontEndsBuildTheParameterBlock) {
          {32, 0, 0x0456, 0x78, 0x9A, 1, 0xBC},
          {3, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0x56, 4, 0x78, 0x9A, 0xBC, 0}},
     };
+    std::vector<std::pair<u32, u32>> images{{kQueue, kQueueBuffer + 40}};
+    for (u32 i = 0; i < 10; i++) images.push_back({Block(i), Block(i) + 64});
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Wr(kStaging + kDsCallbacks + 4 * 14, 0xA5A5A5A5);
         u32 out = 0;
         OnGame([&] {
             u32& sp = recomp.regs[13];
             sp -= 4 * static_cast<u32>(c.stack.size());
             for (u32 i = 0; i < c.stack.size(); i++) Wr(sp + 4 * i, c.stack[i]);
+            // The callback registered, a request image of 64 bytes (read back
+            // below) and the ring's words; the parameter block stays on the stack.
+            fentest::MemoryWatch watch = WatchMemory();
             out = Call((c.basic ? DrvCmdSend14Basic_routine : DrvCmdSend14Ex_routine).address,
                        {kCallback, kBufA, 64, kBufB});
+            watch.ExpectChanges(watch.AsLeftWithin(images) + std::vector<fentest::ChangedBytes>{fentest::At32(
+                                                                 kStaging + kDsCallbacks + 4 * 14, kCallback)});
             sp += 4 * static_cast<u32>(c.stack.size());
         });
-        EXPECT_EQ(out, 2u) << c.what;
+        EXPECT_EQ(out, 2u);
         Sent();
-        EXPECT_EQ(Word(4), 32u) << c.what;
-        EXPECT_EQ(std::vector<u8>(last.begin() + 48, last.end()), c.block) << c.what;
+        EXPECT_EQ(Word(0), 14u);
+        EXPECT_EQ(Word(1), kBufA);
+        EXPECT_EQ(Word(2), 32u);
+        EXPECT_EQ(Word(3), kBufB);
+        EXPECT_EQ(Word(4), 32u);
+        for (u32 i = 5; i < 12; i++) EXPECT_EQ(Word(i), 0u) << i;
+        EXPECT_EQ(std::vector<u8>(last.begin() + 48, last.end()), c.block);
     }
 }
 

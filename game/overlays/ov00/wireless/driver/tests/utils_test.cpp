@@ -43,8 +43,12 @@ protected:
         bool operator==(const Entry&) const = default;
     };
     std::vector<Entry> Parse() {
-        Fill(kList, 132, 0xEE);
+        Fill(kList, 140, 0xEE);
+        // The table is built on the stack and copied out whole: its 132 bytes
+        // (the fields read below) and nothing past them.
+        fentest::MemoryWatch watch = WatchMemory();
         Run(DrvParseBeaconData_routine.address, {kList, kDesc});
+        watch.ExpectChanges(watch.AsLeftWithin({{kList, kList + 132}}));
         std::vector<Entry> out;
         for (u32 i = 0; i < nds->ARM9Read8(kList); i++)
             out.push_back(
@@ -52,6 +56,18 @@ protected:
         return out;
     }
     void Mac(std::vector<u8> bytes) { nds->Load(kMacSource, bytes); }
+    // The interface's own bytes a command leaves (the interface record, the
+    // staging block, the request ring and its queue, the FIFO's state),
+    // whose tests read them; a forwarder's commands are read back below.
+    std::vector<std::pair<u32, u32>> DriverOwn() const {
+        return {{kInterface, kInterface + kDrvInterfaceBytes},
+                {kQueue, kQueueBuffer + 40},
+                {kRequests, kRequests + 10 * kDrvRequestBytes},
+                {kStaging, kStaging + kDrvStagingBytes},
+                {kFifoCallbacks, kFifoCallbacks + 0x200},
+                {kFifoShared, kFifoShared + 0x1000},
+                {0x04000000, 0x04001000}};
+    }
 };
 
 TEST_F(DrvUtilsTest, ElementListSplitsIntoAtMostSixteenEntries) {
@@ -149,7 +165,9 @@ TEST_F(DrvUtilsTest, ForwardersFixTheModeWord) {
     } cases[] = {{DrvForwardD_routine, 7, 0}, {DrvForwardC_routine, 7, 1}, {DrvForwardC_routine, 0, 3}};
     for (const Case& c : cases) {
         Wr16(kInterface + kDiStarted, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(c.routine.address, {kStaging, kCallback, 1, c.flag}), 2u);
+        watch.ExpectChanges(watch.AsLeftWithin(DriverOwn()));
         const std::vector<u32> sent = Arm7Received();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(Rd16(sent[0] >> 6), 0u);
@@ -157,7 +175,9 @@ TEST_F(DrvUtilsTest, ForwardersFixTheModeWord) {
     }
     SetState(0);
     for (auto [routine, mode] : {std::pair{&DrvForwardB_routine, 0u}, {&DrvForwardE_routine, 1u}}) {
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(routine->address, {kCallback, 9}), 2u);
+        watch.ExpectChanges(watch.AsLeftWithin(DriverOwn()));
         const std::vector<u32> sent = Arm7Received();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(Rd16(sent[0] >> 6), 3u);
@@ -171,7 +191,7 @@ TEST_F(DrvUtilsTest, ForwardersFixTheModeWord) {
         r[0] = 2;
     });
     Wr(0x022C13B4, 0x02310000);
-    EXPECT_EQ(Run(DrvForwardF_routine.address, {1, 2, 3, 4}), 2u);
+    EXPECT_EQ(RunChanging(DrvForwardF_routine.address, {1, 2, 3, 4}, {}), 2u);
     EXPECT_EQ(seen, (std::vector<u32>{1, 2, 3, 4}));
 }
 

@@ -79,17 +79,20 @@ TEST_F(Ov0EntryBlockTest, EntryCallAChecksTheHeaderOrForwards) {
     SealHeader();
     std::vector<u32> forwarded;
     Fake(kTargetA, [&](u32* r) { forwarded = {r[0], r[1]}; });
-    EXPECT_EQ(Run(Ovl0EntryCallA_routine.address, {0}), 1u);
+    // The CRC table lives on the routine's own stack: nothing else changes.
+    EXPECT_EQ(RunChanging(Ovl0EntryCallA_routine.address, {0}, {}), 1u);
     EXPECT_TRUE(forwarded.empty());
     EXPECT_EQ(log, (std::vector<Entry>{{"release", kParams}}));
     log.clear();
-    EXPECT_EQ(Run(Ovl0EntryCallA_routine.address, {1}), 0u) << "forced";
+    EXPECT_EQ(RunChanging(Ovl0EntryCallA_routine.address, {1}, {}), 0u) << "forced";
     EXPECT_EQ(forwarded, (std::vector<u32>{kParams, 0xCC8C}));
     EXPECT_EQ(log, (std::vector<Entry>{{"release", kParams}}));
     nds->ARM9Write8(kParams + 59, 0);
     forwarded.clear();
-    EXPECT_EQ(Run(Ovl0EntryCallA_routine.address, {0}), 0u) << "CRC mismatch";
-    EXPECT_EQ(forwarded.size(), 2u);
+    log.clear();
+    EXPECT_EQ(RunChanging(Ovl0EntryCallA_routine.address, {0}, {}), 0u) << "CRC mismatch";
+    EXPECT_EQ(forwarded, (std::vector<u32>{kParams, 0xCC8C}));
+    EXPECT_EQ(log, (std::vector<Entry>{{"release", kParams}}));
 }
 
 TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
@@ -99,17 +102,27 @@ TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
         s32 id;
         u32 forward6b;
         std::vector<Entry> log;
-        u32 kind, word4;
+        std::vector<fentest::ChangedBytes> handle; // over the handle cleared first
     } cases[] = {
         {"identifier: a kind-2 handle of the digest",
          1,
          7,
          0,
          {{"digest", 7, 0x3636, 0}, {"stub", kHandle, 0xD0, 0xD1}, {"forward", kHandle, 2}},
+         {fentest::At32(kHandle, 0xD0), fentest::At32(kHandle + 4, 0xD1), fentest::At8(kHandle, 2)}},
+        {"identifier -1 is none: the record's handle copied",
+         1,
+         -1,
+         0,
+         {{"6b", kParams}},
+         {{kHandle, {0xA4, 0xA8, 0xA8, 0xA8, 0xA8, 0xA8, 0xA8, 0xA8, 0xA8, 0xA8, 0xA8, 0xA8}}}},
+        {"identifier 0 is none", 1, 0, 1, {{"6b", kParams}, {"forward", kHandle, 3}}, {fentest::At8(kHandle, 3)}},
+        {"not kind 1: a kind-3 handle of the identifier",
          2,
-         0xD1},
-        {"identifier -1 is none: the record's handle copied", 1, -1, 0, {{"6b", kParams}}, 0xA4, 0xA8A8A8A8},
-        {"not kind 1: a kind-3 handle of the identifier", 2, 7, 1, {{"6b", kParams}, {"forward", kHandle, 3}}, 3, 7},
+         7,
+         1,
+         {{"6b", kParams}, {"forward", kHandle, 3}},
+         {fentest::At32(kHandle + 4, 7), fentest::At8(kHandle, 3)}},
     };
     for (const Case& c : cases) {
         Fill(kParams + 4, 12, 0xA8);
@@ -119,16 +132,18 @@ TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
         Fill(kHandle, 12, 0xEE);
         forward6b = c.forward6b;
         log.clear();
-        Run(Ovl0EntrySequence_routine.address, {kHandle});
-        EXPECT_EQ(log, c.log) << c.what;
-        EXPECT_EQ(nds->ARM9Read8(kHandle), c.kind) << c.what;
-        EXPECT_EQ(Rd(kHandle + 4), c.word4) << c.what;
+        SCOPED_TRACE(c.what);
+        RunChanging(Ovl0EntrySequence_routine.address, {kHandle},
+                    std::vector<fentest::ChangedBytes>{fentest::ZerosAt(kHandle, 12)} + c.handle);
+        EXPECT_EQ(log, c.log);
     }
     Wr(kParams + 28, 0);
     log.clear();
     OnGame([&] {
         recomp.regs[1] = 0x55;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ovl0ParamDigest_routine.address, {kParams}), 0u);
+        watch.ExpectUnchanged();
         EXPECT_EQ(recomp.regs[1], 0u);
     });
     EXPECT_TRUE(log.empty());
@@ -150,10 +165,12 @@ TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
     EXPECT_EQ(Bytes(kParams, 512), before);
     // Slot 15's handle has kind 0xC0; slots 2 and 3 get kinds too.
     SetKind(2, 1), SetKind(3, 3);
-    EXPECT_EQ(Run(Ovl0IndexScan_routine.address, {}), 3u);
-    EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {2}), 1u);
-    EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {4}), 0u);
-    EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {16}), 0u);
+    EXPECT_EQ(RunChanging(Ovl0IndexScan_routine.address, {}, {}), 3u);
+    struct InUse {
+        u32 slot, result;
+    } inUse[] = {{2, 1}, {4, 0}, {15, 1}, {16, 0}, {0xFFFFFFFF, 0}};
+    for (const InUse& c : inUse)
+        EXPECT_EQ(RunChanging(Ovl0IndexCallA_routine.address, {c.slot}, {}), c.result) << c.slot;
     Fill(kParams + 64, 16 * 10, 0x5A); // every slot's record holds something
     fentest::MemoryWatch clear = WatchMemory();
     Run(Ovl0SlotsClearUsed_routine.address, {});
@@ -168,7 +185,7 @@ TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
               (std::vector<Entry>{
                   {"close", kParams + 224 + 24}, {"close", kParams + 224 + 36}, {"close", kParams + 224 + 180}}));
     EXPECT_EQ(Bytes(kParams + 214, 10), std::vector<u8>(10, 0));
-    EXPECT_EQ(Run(Ovl0IndexScan_routine.address, {}), 0u);
+    EXPECT_EQ(RunChanging(Ovl0IndexScan_routine.address, {}, {}), 0u);
     log.clear();
     Run(Ovl0SlotsClearUsed_routine.address, {});
     EXPECT_TRUE(log.empty());
@@ -208,14 +225,19 @@ TEST_F(Ov0EntryBlockTest, SlotBytesResetAndForwarders) {
         seen = {r[0], r[1], r[2]};
         r[0] = 0x77;
     });
-    EXPECT_EQ(Run(Ovl0IndexCallB_routine.address, {4}), 0x77u);
+    EXPECT_EQ(RunChanging(Ovl0IndexCallB_routine.address, {4}, {}), 0x77u);
     EXPECT_EQ(seen, (std::vector<u32>{kParams + 224 + 48, 12, kParams + 224}));
-    EXPECT_EQ(Run(Ovl0IndexCallB_routine.address, {16}), 0u);
+    EXPECT_EQ(RunChanging(Ovl0IndexCallB_routine.address, {15}, {}), 0x77u);
+    EXPECT_EQ(seen, (std::vector<u32>{kParams + 224 + 180, 12, kParams + 224}));
+    seen.clear();
+    EXPECT_EQ(RunChanging(Ovl0IndexCallB_routine.address, {16}, {}), 0u);
+    EXPECT_EQ(RunChanging(Ovl0IndexCallB_routine.address, {0xFFFFFFFF}, {}), 0u);
+    EXPECT_TRUE(seen.empty());
     Fake(kTargetC, [&](u32* r) {
         seen = {r[0], r[1], r[2], r[3]};
         r[0] = 0x99;
     });
-    EXPECT_EQ(Run(Ovl0EntryForward_routine.address, {1, 2, 3, 4}), 0x99u);
+    EXPECT_EQ(RunChanging(Ovl0EntryForward_routine.address, {1, 2, 3, 4}, {}), 0x99u);
     EXPECT_EQ(seen, (std::vector<u32>{kParams, 2, 3, 4}));
 }
 

@@ -151,7 +151,19 @@ TEST_F(Ovl0GlueStartTest, TheCodeOfTheCheckAndTheRenewal) {
         for (u32 i = 0; i < 6; i++) Wr(kHooks + 4 * i, 0xEEEEEEEE);
         fentest::callLog.calls.clear();
 
-        EXPECT_EQ(Start(), c.code);
+        {
+            // The check's work buffer and area record, the renewal's identity,
+            // the flash client's own bytes (their own tests read them) and the
+            // four hook words; nothing else.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Start(), c.code);
+            ExpectFlashEffect(
+                watch, watch.AsLeftWithin(
+                           {{kBlock, kBlock + 0x720}, {kStore, kStore + 14}, {kAreaRecord, kAreaRecord + 0x40}}) +
+                           std::vector<fentest::ChangedBytes>{
+                               fentest::At32(kHooks + 8, kHookWords[0]), fentest::At32(kHooks + 12, kHookWords[1]),
+                               fentest::At32(kHooks + 16, kHookWords[2]), fentest::At32(kHooks + 20, kHookWords[3])});
+        }
         const bool renewed = &c.identity == &kNone;
         std::vector<u32> order{kEmpty, kCheck, kIsEmpty};
         if (renewed) order.push_back(kRenew);

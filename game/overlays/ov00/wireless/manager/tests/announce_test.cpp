@@ -62,10 +62,10 @@ TEST_F(WlAnnounceTest, AMemberRefreshTakesTheRecordsAndCountsTheJoinedPeers) {
 TEST_F(WlAnnounceTest, TheCommandsParametersComeFromTheControlBlock) {
     Wr(kCtl + kWcUserWord, 0x12345678);
     Wr16(kCtl + kWcTag, 0xBEEF);
-    EXPECT_EQ(Run(WlCtlUserWord_routine.address, {}), 0x12345678u);
-    EXPECT_EQ(Run(WlCtlTag_routine.address, {}), 0xBEEFu);
+    EXPECT_EQ(RunChanging(WlCtlUserWord_routine.address, {}, {}), 0x12345678u);
+    EXPECT_EQ(RunChanging(WlCtlTag_routine.address, {}, {}), 0xBEEFu);
     // WlStart leaves only +22 set.
-    EXPECT_EQ(Run(WlCtlSendFlags_routine.address, {}), 8u);
+    EXPECT_EQ(RunChanging(WlCtlSendFlags_routine.address, {}, {}), 8u);
     const std::vector<std::vector<u32>> cases = {{0, 0, 0, 0, 0}, {0x8000, 0, 0, 0, 1}, {0, 1, 0, 0, 2},
                                                  {0, 0, 2, 0, 4}, {0, 0, 0, 0x100, 8},  {1, 1, 1, 1, 15}};
     for (const auto& c : cases) {
@@ -73,10 +73,10 @@ TEST_F(WlAnnounceTest, TheCommandsParametersComeFromTheControlBlock) {
         Wr16(kCtl + kWcHalf18, c[1]);
         Wr16(kCtl + kWcHalf20, c[2]);
         Wr16(kCtl + kWcHalf22, c[3]);
-        EXPECT_EQ(Run(WlCtlSendFlags_routine.address, {}), c[4]) << c[4];
+        EXPECT_EQ(RunChanging(WlCtlSendFlags_routine.address, {}, {}), c[4]) << c[4];
     }
     Wr16(kCtl + kWcUnitLimit, 0xFFFF); // +16 is no flag
-    EXPECT_EQ(Run(WlCtlSendFlags_routine.address, {}), 15u);
+    EXPECT_EQ(RunChanging(WlCtlSendFlags_routine.address, {}, {}), 15u);
 }
 
 TEST_F(WlAnnounceTest, EachStepSendsOnePacketAfterTheBeginStepsItPasses) {
@@ -123,7 +123,13 @@ TEST_F(WlAnnounceTest, EachStepSendsOnePacketAfterTheBeginStepsItPasses) {
         areaTaken = c.taken;
         Wr(kState + kWasCurrent, kArea);
         nds->ARM9Write8(kState + kWasState, c.state);
+        // The state machine's record as the begin steps (their own test
+        // checks them) and the chooser leave it, the state exact; nothing else.
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlAnnounceStep_routine.address, {0x11223344, 0x5566, 0x0B});
+        std::vector<fentest::ChangedBytes> rows{At8(kState + kWasState, c.after)};
+        if (c.state == kWasBeginMembers) rows.push_back(At16(kArea + kWaHalf1200, 1)); // the members' start mark
+        watch.ExpectChanges(watch.AsLeftWithin({{kState, kState + 176}}) + rows);
         EXPECT_EQ(log, c.log) << int(c.state);
         EXPECT_EQ(State(), c.after) << int(c.state);
     }
@@ -190,12 +196,12 @@ TEST_F(WlAnnounceTest, TheChecksumFoldsTheCarriesTwiceAndAppliesTheKey) {
     for (const Case& c : cases) {
         Wr(kWlChecksumKeyPool, c.key);
         nds->Load(kRecords, c.data);
-        EXPECT_EQ(Run(WlChecksum16_routine.address, {kRecords, c.bytes}), c.sum) << c.bytes;
+        EXPECT_EQ(RunChanging(WlChecksum16_routine.address, {kRecords, c.bytes}, {}), c.sum) << c.bytes;
     }
     // A packet's 104 bytes of 0x0101: 52 x 0x0101 = 0x3434.
     Fill(kRecords, 104, 0x01);
     Wr(kWlChecksumKeyPool, 0);
-    EXPECT_EQ(Run(WlChecksum16_routine.address, {kRecords, 104}), 0x3434u);
+    EXPECT_EQ(RunChanging(WlChecksum16_routine.address, {kRecords, 104}, {}), 0x3434u);
 }
 
 } // namespace

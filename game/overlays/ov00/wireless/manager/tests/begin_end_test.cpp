@@ -328,7 +328,7 @@ TEST_F(WlBeginEndTest, AnAnnounceNeedsTheLinkUpAPeerAndNoSendOrEndPending) {
         nds->ARM9Write8(kCtl + kWcSendBusy, static_cast<u8>(c.sendBusy));
         Wr16(kCtl + kWcStopPending, c.stopPending);
         Wr16(kCtl + kWcPeerMask, c.peerMask);
-        EXPECT_EQ(Run(WlCanAnnounce_routine.address, {}), c.can)
+        EXPECT_EQ(RunChanging(WlCanAnnounce_routine.address, {}, {}), c.can)
             << c.linkUp << c.sendBusy << c.stopPending << " " << c.peerMask;
     }
 }

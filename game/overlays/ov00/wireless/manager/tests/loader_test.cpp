@@ -162,28 +162,44 @@ protected:
 };
 
 TEST_F(WlLoaderTest, TheBufferSizeCoversBothProgramsAndThePreambleAndAtLeast64KiB) {
+    // The header is read onto the routine's stack and the file put back where
+    // it was: the file record's other words are the file system's (its tests
+    // read them), nothing else changes.
+    auto size = [&](u32 file) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 n = Run(WlImageBufferSize_routine.address, {file});
+        watch.ExpectChanges(watch.AsLeftWithin({{kFile, kFile + kFsFileBytesForTest}}) +
+                            std::vector<fentest::ChangedBytes>{watch.Kept(kFile + 44, 4)});
+        return n;
+    };
     const struct {
         u32 first, second, size;
-    } cases[] = {{0x3000, 0x1000, 0x10000}, {0xF000, 0x2000, 0x11268}, {0xF000, 0x989, 0xFFFF + 1}};
+    } cases[] = {{0x3000, 0x1000, 0x10000},
+                 {0xF000, 0x2000, 0x11268},
+                 {0xF000, 0x989, 0xFFFF + 1},
+                 {0xF000, 0xD97, 0x10000},  // one below the minimum
+                 {0xF000, 0xD99, 0x10001}}; // one above
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         PlantImage(0x200, c.first, 0x8000, c.second, 0x20000);
-        EXPECT_EQ(Run(WlImageBufferSize_routine.address, {kFile}), c.size);
+        EXPECT_EQ(size(kFile), c.size);
         EXPECT_EQ(Rd(kFile + 44), kFileStart + kImageAt) << "the file left where it was";
         // The running cartridge's header in memory gives the same.
         Wr(kOwnHeader + kWhFirstSize, c.first);
         Wr(kOwnHeader + kWhSecondSize, c.second);
         Wr(kWlOwnHeaderSizePool, kOwnHeader);
-        EXPECT_EQ(Run(WlImageBufferSize_routine.address, {0}), c.size);
+        EXPECT_EQ(RunChanging(WlImageBufferSize_routine.address, {0}, {}), c.size);
     }
     // A header cut short by the file's end, or a failed read, is no header.
     OpenFile(kFileStart, kFileStart + kImageAt + 95, kFileStart + kImageAt);
-    EXPECT_EQ(Run(WlImageBufferSize_routine.address, {kFile}), 0u);
+    EXPECT_EQ(size(kFile), 0u);
     EXPECT_EQ(Rd(kFile + 44), kFileStart + kImageAt);
     PlantImage(0x200, 0x3000, 0x8000, 0x1000, 0x20000);
     readFails = true;
-    EXPECT_EQ(Run(WlImageBufferSize_routine.address, {kFile}), 0u);
+    EXPECT_EQ(size(kFile), 0u);
     EXPECT_EQ(Rd(kFile + 44), kFileStart + kImageAt);
+    Wr(kWlOwnHeaderSizePool, 0);
+    EXPECT_EQ(RunChanging(WlImageBufferSize_routine.address, {0}, {}), 0u) << "no header of its own";
 }
 
 TEST_F(WlLoaderTest, AWholeImageIsLoadedBehindItsPreamble) {
@@ -572,11 +588,23 @@ protected:
     }
     u32 Slot(u32 s) { return kWork + kWwSlots + kSlotStride * s; }
     u32 Setup(u32 desc) { return Run(WlSessionSetup_routine.address, {desc, kBuffer}); }
+    // A registration's whole effect: the slot's bytes (read field by field by
+    // the tests), the slot count, the sequence counter and the announce list
+    // as `rows` give them; nothing else.
+    u32 SetupChanging(u32 desc, u32 slot, const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Setup(desc);
+        watch.ExpectChanges(watch.AsLeftWithin({{Slot(slot), Slot(slot) + kSlotStride}}) + rows);
+        return result;
+    }
 };
 
 TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
-    ASSERT_EQ(Setup(kRegDesc), 1u);
     const u32 slot = Slot(0), a = slot + kWsAnnounce;
+    ASSERT_EQ(SetupChanging(kRegDesc, 0,
+                            {fentest::At8(kCounter, 0x42), fentest::At32(kListRecord + kWlListHead, a),
+                             fentest::At8(kWork + kWwSlotCount, 1)}),
+              1u);
     EXPECT_EQ(Rd(slot + kWsKey), kRegDesc);
     EXPECT_EQ(Rd(slot + kWsEntryA), 0x02004100u);
     EXPECT_EQ(Rd(slot + kWsEntryB), 0x02380000u);
@@ -615,9 +643,12 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     EXPECT_EQ(irqDepth, 0);
 
     // The same descriptor again is refused; another takes the next slot, behind in the list.
-    EXPECT_EQ(Setup(kRegDesc), 0u);
+    EXPECT_EQ(RunChanging(WlSessionSetup_routine.address, {kRegDesc, kBuffer}, {}), 0u);
     PlantDesc(kRegDescB, 48, kBigPath, kSmallPath);
-    ASSERT_EQ(Setup(kRegDescB), 1u);
+    ASSERT_EQ(SetupChanging(kRegDescB, 1,
+                            {fentest::At8(kCounter, 0x43), fentest::At32(a + kWaListLink, Slot(1) + kWsAnnounce),
+                             fentest::At8(kWork + kWwSlotCount, 2)}),
+              1u);
     EXPECT_EQ(nds->ARM9Read8(Slot(1) + kWsIndex), 1);
     EXPECT_EQ(Rd(a + kWaListLink), Slot(1) + kWsAnnounce);
     EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), 2);
@@ -669,7 +700,7 @@ TEST_F(WlSessionTest, RefusalsLeaveNoSlotInUseAndInterruptsRestored) {
         Wr(kBuffer + kWhSecondSize, c.secondSize);
         Wr(Slot(0) + kWsKey, 0);
         irqRestores.clear();
-        EXPECT_EQ(Setup(kRegDesc), 0u);
+        EXPECT_EQ(SetupChanging(kRegDesc, 0, {}), 0u);
         EXPECT_EQ(Rd(Slot(0) + kWsKey), c.keyWritten ? kRegDesc : 0u);
         EXPECT_EQ(nds->ARM9Read8(Slot(0) + kWsInUse), 0);
         EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), c.slotCount);

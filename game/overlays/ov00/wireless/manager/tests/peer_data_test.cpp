@@ -133,7 +133,11 @@ TEST_F(WlPeerDataTest, DataGoesOutAsCommand15OnTheManagersPortAndMode) {
         u32& sp = recomp.regs[13];
         sp -= 8;
         Wr(sp, 0xABCD0028); // the destination bitmap in its low half
+        // The manager's own blocks stay as they were: the command goes out
+        // through the driver's.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(WlDataSend_routine.address, {kDataRoutine, kData, 64}), 2u);
+        ExpectManagerChanges(watch, {});
         sp += 8;
     });
     const std::vector<u32> blocks = SentBlocks();
@@ -149,7 +153,9 @@ TEST_F(WlPeerDataTest, DataGoesOutAsCommand15OnTheManagersPortAndMode) {
         u32& sp = recomp.regs[13];
         sp -= 8;
         Wr(sp, 0x0008);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(WlDataSend_routine.address, {kDataRoutine, kData, 513}), 6u);
+        watch.ExpectUnchanged();
         sp += 8;
     });
     EXPECT_EQ(failures, (std::vector<std::vector<u32>>{{15, 6}}));
@@ -179,12 +185,12 @@ TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
     };
     for (u32 index : {4u, 0u, 2u, 1u}) {
         EXPECT_EQ(put(index), 0u) << index;
-        EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 0u);
+        EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 0u);
     }
     EXPECT_EQ(put(5), 0u) << "beyond the part count: refused";
     EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 24), 0x17u);
     EXPECT_EQ(put(3), message);
-    EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 1u);
+    EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 1u);
     std::vector<u8> expected;
     for (u32 index = 0; index < 5; index++)
         for (u32 i = 0; i < 6; i++) expected.push_back(static_cast<u8>(0x10 * index + i));
@@ -208,9 +214,9 @@ TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
     // A part count of 0 or below counts as complete.
     Wr(kReasmRecord + kWrPartCount, 0);
     Wr(kReasmRecord + kWrArea, kWork + kWwReasm);
-    EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 1u);
+    EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 1u);
     Wr(kReasmRecord + kWrPartCount, 0xFFFFFFFF);
-    EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 1u);
+    EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 1u);
 }
 
 } // namespace

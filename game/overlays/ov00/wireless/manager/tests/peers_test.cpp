@@ -26,7 +26,7 @@ protected:
 
 TEST_F(WlPeersTest, PeersAreOneToFifteen) {
     const struct { u32 n, valid; } cases[] = {{0, 0}, {1, 1}, {15, 1}, {16, 0}, {0xFFFFFFFF, 0}, {0x80000001, 0}};
-    for (const auto& c : cases) EXPECT_EQ(Run(WlPeerValid_routine.address, {c.n}), c.valid) << c.n;
+    for (const auto& c : cases) EXPECT_EQ(RunChanging(WlPeerValid_routine.address, {c.n}, {}), c.valid) << c.n;
 }
 
 TEST_F(WlPeersTest, StateQueriesReadTheirPeersWordAndAnswerZeroWithoutOne) {

@@ -28,6 +28,13 @@ protected:
     std::vector<Seen> runs, dones;
     std::vector<u32> donePriority;  // the worker's priority while each completion routine runs
     std::function<void(u32)> onRun; // runs inside a job's routine
+    // A look at the worker that must store nothing.
+    u32 CallUnchanged(u32 address, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(address, args);
+        watch.ExpectUnchanged();
+        return result;
+    }
 
     void SetUp() override {
         GuestThreadsTest::SetUp();
@@ -82,13 +89,13 @@ TEST_F(WlWorkerTest, APostedJobWakesTheWorkerWhichRunsItAtItsPriorityAndSleepsAt
         EXPECT_EQ(Rd(kArea + 144), kArea + kWkStack) << "stack bottom";
         EXPECT_EQ(Rd(kArea + 148), kArea + kWlWorkerAreaBytes) << "stack top: (2048 - 228) & ~3 above it";
         for (u32 k = 0; k < 32; k += 4) EXPECT_EQ(Rd(kArea + kWkStopJob + k), 0u) << "stop job cleared";
-        EXPECT_EQ(Call(WlWorkerExists_routine.address, {}), 1u);
+        EXPECT_EQ(CallUnchanged(WlWorkerExists_routine.address, {}), 1u);
 
         Post(Job(0), 5);
         EXPECT_EQ(runs, (std::vector<Seen>{{Job(0), 5, 0}})) << "run at once, interrupts as before";
         EXPECT_EQ(dones, (std::vector<Seen>{{Job(0), 0, 1}})) << "done with bit 0 cleared, interrupts off";
         EXPECT_EQ(Rd(Job(0) + kWjPriority), 5u << 1);
-        EXPECT_EQ(Call(WlJobIsQueued_routine.address, {Job(0)}), 0u);
+        EXPECT_EQ(CallUnchanged(WlJobIsQueued_routine.address, {Job(0)}), 0u);
         EXPECT_EQ(Priority(kArea), 0u);
         EXPECT_EQ(Rd(kArea + kThreadState), 0u);
         EXPECT_EQ(Rd(kArea + kWkQueue), 0u);
@@ -110,7 +117,7 @@ TEST_F(WlWorkerTest, QueuedJobsRunByPriorityAndTheStopJobLastThenTheWorkerEnds) 
         Post(Job(2), 2);
         Post(Job(3), 10);
         Post(Job(4), 3);
-        EXPECT_EQ(Call(WlJobIsQueued_routine.address, {Job(4)}), 1u);
+        EXPECT_EQ(CallUnchanged(WlJobIsQueued_routine.address, {Job(4)}), 1u);
         Call(WlWorkerStop_routine.address, {kStopDone});
         EXPECT_EQ(Rd(kWorkerWord), 0u) << "retired as soon as the stop job is queued";
         EXPECT_EQ(Call(WlWorkerExists_routine.address, {}), 0u);

@@ -83,6 +83,23 @@ protected:
         });
         return out;
     }
+    // The same under a watch opened once the stack words are in place: the
+    // call's whole effect is `changes`.
+    u32 CallStackChanging(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                          const std::vector<fentest::ChangedBytes>& changes) {
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 8;
+            u32 i = 0;
+            for (u32 w : stack) Wr(sp + 4 * i++, w);
+            fentest::MemoryWatch watch = WatchMemory();
+            out = Call(address, args);
+            watch.ExpectChanges(changes);
+            sp += 8;
+        });
+        return out;
+    }
     // The ARM7-free way a reply reaches the queue: the peer's packet carried
     // the head's sequence number.
     void PeerDone(u32 peer, u32 result) {

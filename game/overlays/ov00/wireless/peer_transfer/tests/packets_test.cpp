@@ -58,9 +58,18 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     SetupParent();
     AddRecord(kNodeA, 1000, kBuffer, 10);
     AddRecord(kNodeB, 1001, kBuffer, 10);
-    FromChild(3, {2, 1, 0, 7, 18, 0, 242, 0});
+    using fentest::At16, fentest::At32, fentest::At8;
+    const u32 ev = kState + kSEvent, data = ev + kEvData, p3 = Peer(kState, 3);
+    PlantDistinct(ev, 32, 3), Wr(kState + kSEventCallback, kOnEvent);
+    PlantDistinct(p3, 12, 4);
+    nds->Load(kPacket, std::vector<u8>{2, 1, 0, 7, 18, 0, 242, 0});
+    // The child's sizes noted, the parent's own kept; the peer pending and told of once.
+    RunChanging(IsoRun_routine.address, {kPacket, 8, 3},
+                {At32(kState + kSPending, 8), At8(p3 + kPType, 2), At8(p3 + kPSeq, 7), At16(data, 0),
+                 At16(data + 2, 18), At16(data + 4, 242), At8(p3 + kPReported, 7), At8(ev + kEvSeq, 7),
+                 At16(ev + kEvDetail, 0), At32(ev + kEvCode, kEventHello), At32(ev + kEvTag, kEventTag),
+                 At16(ev + kEvPeerBit, 8)});
     EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 8, 7, 0}}));
-    EXPECT_EQ(S(kSPending), 8u);
     fentest::MemoryWatch watch = WatchMemory();
     const std::vector<u8> reply = ComposeParent();
     EXPECT_EQ(reply, (std::vector<u8>{3, 8, 0, 7, 2, 0, 0xF2, 0, 0x12, 0}));
@@ -72,15 +81,26 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     Run(IsoStop_routine.address, {});
     SetupChild(3);
     ASSERT_EQ(Run(IsoSendA_routine.address, {1, kDone}), 1u);
-    EXPECT_EQ(ComposeChild(), (std::vector<u8>{2, 1, 0, 1, 0, 0, 0, 0}));
+    PlantDistinct(kOut, 16, 5);
+    // A child's first packet starts its cursor at 0.
+    EXPECT_EQ(RunChanging(IsoForwardB_routine.address, {kOut, 32},
+                          {{kOut, {2, 1, 0, 1, 0, 0, 0, 0}}, At32(kState + kSCursor, 0)}),
+              8u);
     std::vector<u8> answer = reply;
     answer[3] = 1; // the child's request sequence
     answer[1] = 8;
-    FromParent(answer);
-    EXPECT_EQ(Rd16(kState + kSSendBlock), 18u);
-    EXPECT_EQ(Rd16(kState + kSRecvBlock), 242u);
+    nds->Load(kPacket, answer);
+    PlantDistinct(kReq1 + kQId, 6, 6), Wr(kState + kSPending, 0x00010001);
+    const u32 p0 = Peer(kState, 0);
+    // The hello reply: the parent's count and sizes (its send block the
+    // child's receive block), the hello done and freed.
+    RunChanging(IsoForwardC_routine.address, {kPacket, static_cast<u32>(answer.size())},
+                {At32(kState + kSPending, 0x00010000), At8(p0 + kPType, 3), At8(p0 + kPSeq, 1), At16(kReq1 + kQId, 2),
+                 At16(kReq1 + kQId + 2, 242), At16(kReq1 + kQId + 4, 18), At16(kState + kSSendBlock, 18),
+                 At16(kState + kSRecvBlock, 242), At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 1),
+                 At16(kReq1 + kQMask, 0), At32(kReq1 + kQResult, 3), At16(kReq1 + kQHalf18, 0),
+                 At32(kState + kSQueue, 0), At32(kReq1 + kQLink, kReq0), At32(kState + kSFree, kReq1)});
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 3, 1, 0}}));
-    EXPECT_EQ(Rd16(kReq1 + kQId), 2u); // the parent's record count
 }
 
 TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
@@ -164,17 +184,19 @@ TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
         SCOPED_TRACE(c.what);
         FromChild(3, {6, 1, 0, 5, static_cast<u8>(c.key), static_cast<u8>(c.key >> 8), 0, 0, 1, 0, 0, 0});
         Fill(kOut, 256, 0xCC);
-        const u32 n = CallStack(IsoComposeReply_routine.address, {kState, 3, kOut, 256}, {6, c.force});
+        Wr(kState + kSPending, 0x80000008); // the last peer's bit stays
         if (c.body.empty()) {
-            EXPECT_EQ(n, 0u);
-            EXPECT_EQ(S(kSPending), 8u) << "still pending";
+            EXPECT_EQ(CallStackChanging(IsoComposeReply_routine.address, {kState, 3, kOut, 256}, {6, c.force}, {}),
+                      0u)
+                << "still pending";
             continue;
         }
         std::vector<u8> want = head;
         want[4] = static_cast<u8>(c.key), want[5] = static_cast<u8>(c.key >> 8);
         want.insert(want.end(), c.body.begin(), c.body.end());
-        EXPECT_EQ(Bytes(kOut, n), want);
-        EXPECT_EQ(S(kSPending), 0u);
+        EXPECT_EQ(CallStackChanging(IsoComposeReply_routine.address, {kState, 3, kOut, 256}, {6, c.force},
+                                    {{kOut, want}, fentest::At32(kState + kSPending, 0x80000000)}),
+                  want.size());
     }
 }
 

@@ -55,9 +55,36 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
         Run(IsoStop_routine.address, {});
         watch.ExpectUnchanged();
     }
-    Run(IsoBufferSetupB_routine.address, {kOnEvent});
-    EXPECT_EQ(S(kSOwnId), 0xFFFFFFFFu);
-    EXPECT_EQ(Rd16(kState + kSSendBlock), 0u);
+    {
+        // A child's start: the state from scratch, the requests cleared and
+        // both on the free list, the id and sizes left unset.
+        PlantDistinct(kState, 784, 5), PlantDistinct(kModule + kMbRequests, kRequestBytes * kRequestCount, 6);
+        irqRestores.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(IsoBufferSetupB_routine.address, {kOnEvent});
+        watch.ExpectChanges({fentest::At32(kModule + kMbActive, 1),
+                             fentest::ZerosAt(kReq0, kRequestBytes * kRequestCount),
+                             fentest::At32(kReq1 + kQLink, kReq0),
+                             fentest::At32(kState + kSQueue, 0),
+                             fentest::At32(kState + kSFree, kReq1),
+                             fentest::At32(kState + kSContext, 0),
+                             fentest::At32(kState + kSAltCallback, 0),
+                             fentest::ZerosAt(kState + kSEvent, kStateHeadBytes),
+                             fentest::At32(kState + kSEventCallback, kOnEvent),
+                             fentest::ZerosAt(kState + kSPeers, kPeerAreaBytes),
+                             fentest::At32(kState + kSOwnId, 0xFFFFFFFF),
+                             fentest::At16(kState + kSRecvBlock, 0),
+                             fentest::At16(kState + kSSendBlock, 0),
+                             fentest::At32(kState + kSRecords, 0),
+                             fentest::At8(kState + kSSeq, 0),
+                             fentest::At32(kState + kSCursor, 0xFFFFFFFF),
+                             fentest::At32(kState + kSLastId, 0xFFFFFFFF),
+                             fentest::At32(kState + kSLastBlock, 0xFFFFFFFF),
+                             fentest::At32(kState + kSPrevBlock, 0xFFFFFFFF),
+                             fentest::At32(kState + kSPending, 0)});
+        EXPECT_EQ(irqRestores, (std::vector<u32>{0x80}));
+        EXPECT_EQ(irqDepth, 0);
+    }
     // Only an unset id is set, and with it both block sizes cleared.
     Wr16(kState + kSSendBlock, 0x1234), Wr16(kState + kSRecvBlock, 0x5678);
     for (u32 id : {3u, 5u}) {
@@ -72,29 +99,55 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
 }
 
 TEST_F(IsoStateTest, RequestsGoFromTheFreeListThroughTheQueueAndBack) {
+    using fentest::At16, fentest::At32, fentest::At8;
     SetupParent();
-    EXPECT_EQ(Run(IsoSendA_routine.address, {0b110, kDone}), 1u);
-    EXPECT_EQ(S(kSQueue), kReq1);
-    EXPECT_EQ(Rd(kReq1 + kQKind), kKindHello);
-    EXPECT_EQ(Rd16(kReq1 + kQMask), 0b110u);
-    EXPECT_EQ(nds->ARM9Read8(kReq1 + kQSeq), 1u);
+    // Requests planted over their cleared fields, links kept, so that a
+    // dropped store of 0 shows.
+    PlantDistinct(kReq1, kRequestBytes, 7), Wr(kReq1 + kQLink, kReq0);
+    PlantDistinct(kReq0, kRequestBytes, 8), Wr(kReq0 + kQLink, 0);
+    // The hello reaches the empty queue's head and is numbered at once.
+    EXPECT_EQ(
+        RunChanging(IsoSendA_routine.address, {0b110, kDone},
+                    {At32(kState + kSFree, kReq0), At32(kReq1 + kQLink, 0), At32(kReq1 + kQCallback, kDone),
+                     At32(kReq1 + kQKind, kKindHello), At32(kState + kSQueue, kReq1), At16(kReq1 + kQMask, 0b110),
+                     At32(kReq1 + kQAltCallback, 0), At8(kState + kSSeq, 1), At8(kReq1 + kQSeq, 1)}),
+        1u);
     nds->Load(kSource, std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9});
-    EXPECT_EQ(Run(IsoSendCopy_routine.address, {0b10, kSource, 9, kDone}), 1u);
-    EXPECT_EQ(Rd(kReq1 + kQLink), kReq0); // behind the hello
-    EXPECT_EQ(Bytes(kReq0 + kQPayload, 9), Bytes(kSource, 9));
-    EXPECT_EQ(nds->ARM9Read8(kReq0 + kQPayloadLength), 9u);
-    EXPECT_EQ(Run(IsoSendA_routine.address, {1, kDone}), 0u) << "no third request";
+    // The message queues behind the hello, unnumbered.
+    EXPECT_EQ(RunChanging(IsoSendCopy_routine.address, {0b10, kSource, 9, kDone},
+                          {At32(kState + kSFree, 0),
+                           At32(kReq0 + kQLink, 0),
+                           At32(kReq0 + kQCallback, kDone),
+                           At8(kReq0 + kQPayloadLength, 9),
+                           {kReq0 + kQPayload, Bytes(kSource, 9)},
+                           At32(kReq0 + kQKind, kKindMessage),
+                           At32(kReq1 + kQLink, kReq0),
+                           At16(kReq0 + kQMask, 0b10),
+                           At32(kReq0 + kQAltCallback, 0)}),
+              1u);
+    EXPECT_EQ(RunChanging(IsoSendA_routine.address, {1, kDone}, {}), 0u) << "no third request";
+    EXPECT_EQ(RunChanging(IsoSendCopy_routine.address, {1, kSource, 9, kDone}, {}), 0u);
     // A reply to an older packet is not a completion.
     nds->ARM9Write8(Peer(kState, 1) + kPSeq, 7);
-    Run(IsoQueuePeerDone_routine.address, {kState, 3, 1});
+    RunChanging(IsoQueuePeerDone_routine.address, {kState, 3, 1}, {});
     EXPECT_TRUE(completions.empty());
-    PeerDone(1, 3);
-    PeerDone(2, 5);
+    // A peer outside the mask is noted but finishes nothing.
+    nds->ARM9Write8(Peer(kState, 15) + kPSeq, 1);
+    RunChanging(IsoQueuePeerDone_routine.address, {kState, 9, 15},
+                {At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 0x8000)});
+    nds->ARM9Write8(Peer(kState, 1) + kPSeq, 1);
+    RunChanging(IsoQueuePeerDone_routine.address, {kState, 3, 1},
+                {At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 0b10), At16(kReq1 + kQMask, 0b100),
+                 At32(kReq1 + kQResult, 3), At16(kReq1 + kQHalf18, 0)});
+    // The last peer: the hello goes back to the free list and the message
+    // becomes the head, numbered 2.
+    nds->ARM9Write8(Peer(kState, 2) + kPSeq, 1);
+    RunChanging(IsoQueuePeerDone_routine.address, {kState, 5, 2},
+                {At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 0b100), At16(kReq1 + kQMask, 0),
+                 At32(kReq1 + kQResult, 5), At16(kReq1 + kQHalf18, 0), At32(kState + kSQueue, kReq0),
+                 At32(kReq1 + kQLink, 0), At32(kState + kSFree, kReq1), At8(kState + kSSeq, 2),
+                 At8(kReq0 + kQSeq, 2)});
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 3, 0b10, 0b100}, {kReq1, 5, 0b100, 0}}));
-    // The hello is free again and the message is the head, numbered 2.
-    EXPECT_EQ(S(kSQueue), kReq0);
-    EXPECT_EQ(S(kSFree), kReq1);
-    EXPECT_EQ(nds->ARM9Read8(kReq0 + kQSeq), 2u);
 }
 
 TEST_F(IsoStateTest, SequenceNumbersSkipZero) {
@@ -119,43 +172,73 @@ TEST_F(IsoStateTest, SequenceNumbersSkipZero) {
 }
 
 TEST_F(IsoStateTest, FetchesSetUpAReceiveDescriptorPerTargetPeer) {
+    using fentest::At32, fentest::At16, fentest::At8, fentest::ChangedBytes;
     SetupParent();
     for (u32 i = 0; i < 16; i++) Wr(kDests + 4 * i, kBuffer + 0x100 * i), Wr(kBitmaps + 4 * i, kBits + 0x10 * i);
     Fill(kBits, 0x100, 0xFF);
-    EXPECT_EQ(CallStack(IsoSendC_routine.address, {0b1010, 1000, kDests, 40}, {kBitmaps, kDone}), 1u);
-    for (u32 peer : {1u, 3u}) {
+    PlantDistinct(kReq1, kRequestBytes, 7), Wr(kReq1 + kQLink, kReq0);
+    PlantDistinct(kState + kSPeers, kPeerAreaBytes, 9);
+    // A receive descriptor of 40 bytes in blocks of 18 with its one bitmap
+    // word cleared, asking from block 0.
+    auto desc = [&](u32 peer, u32 buffer, u32 bitmap) {
         const u32 d = Peer(kState, peer) + kPRx;
-        EXPECT_EQ(Rd(d + kRxSize), 40u);
-        EXPECT_EQ(Rd(d + kRxBuffer), kBuffer + 0x100 * peer);
-        EXPECT_EQ(Rd(d + kRxBlocks), 3u); // 40 bytes in blocks of 18
-        EXPECT_EQ(Rd(d + kRxBitmap), kBits + 0x10 * peer);
-        EXPECT_EQ(Rd(kBits + 0x10 * peer), 0u);
-        EXPECT_EQ(Rd(kBits + 0x10 * peer + 4), 0xFFFFFFFFu); // one word of bitmap only
-    }
-    EXPECT_EQ(Rd(Peer(kState, 2) + kPRx + kRxSize), 0u);
-    EXPECT_EQ(Rd(kReq1 + kQBitmaps + 4 * 3), kBits + 0x30);
+        return std::vector<ChangedBytes>{
+            At32(d + kRxSize, 40),       At32(d + kRxBuffer, buffer), At32(d + kRxBlocks, 3), At32(d + kRxStored, 0),
+            At32(d + kRxBitmap, bitmap), fentest::ZerosAt(bitmap, 4), At32(d + kRxLast, 0)};
+    };
+    // Peers 1, 3 and the last, 15.
+    const u32 mask = 0x800A;
+    std::vector<ChangedBytes> rows{
+        At32(kState + kSFree, kReq0),  At32(kReq1 + kQLink, 0),    At32(kReq1 + kQCallback, kDone),
+        At32(kReq1 + kQId, 1000),      At32(kReq1 + kQSize, 40),   At32(kReq1 + kQKind, kKindRecord),
+        At32(kState + kSQueue, kReq1), At16(kReq1 + kQMask, mask), At32(kReq1 + kQAltCallback, 0),
+        At8(kState + kSSeq, 1),        At8(kReq1 + kQSeq, 1)};
+    for (u32 i = 0; i < 16; i++)
+        rows.push_back(At32(kReq1 + kQBuffers + 4 * i, kBuffer + 0x100 * i)),
+            rows.push_back(At32(kReq1 + kQBitmaps + 4 * i, kBits + 0x10 * i));
+    for (u32 peer : {1u, 3u, 15u}) rows = rows + desc(peer, kBuffer + 0x100 * peer, kBits + 0x10 * peer);
+    EXPECT_EQ(CallStackChanging(IsoSendC_routine.address, {mask, 1000, kDests, 40}, {kBitmaps, kDone}, rows), 1u);
     // A list-entry fetch uses the service's own bitmap areas.
-    PeerDone(1, 3), PeerDone(3, 3);
-    EXPECT_EQ(Run(IsoSendB_routine.address, {0b100, 2, kDests, kDone}), 1u);
-    EXPECT_EQ(Rd(kReq1 + kQSize), 40u);
-    EXPECT_EQ(Rd(kReq1 + kQBitmaps + 4 * 2), kBitmapArea + 80);
-    EXPECT_EQ(Rd(Peer(kState, 2) + kPRx + kRxBitmap), kBitmapArea + 80);
+    PeerDone(1, 3), PeerDone(3, 3), PeerDone(15, 3);
+    ASSERT_EQ(S(kSQueue), 0u);
+    PlantDistinct(kReq1, kRequestBytes, 10), Wr(kReq1 + kQLink, kReq0);
+    PlantDistinct(kBitmapArea, 16 * 40, 11);
+    rows = {At32(kState + kSFree, kReq0),  At32(kReq1 + kQLink, 0),     At32(kReq1 + kQCallback, kDone),
+            At32(kReq1 + kQId, 2),         At32(kReq1 + kQSize, 40),    At32(kReq1 + kQKind, kKindEntry),
+            At32(kState + kSQueue, kReq1), At16(kReq1 + kQMask, 0b100), At32(kReq1 + kQAltCallback, 0),
+            At8(kState + kSSeq, 2),        At8(kReq1 + kQSeq, 2)};
+    for (u32 i = 0; i < 16; i++)
+        rows.push_back(At32(kReq1 + kQBuffers + 4 * i, kBuffer + 0x100 * i)),
+            rows.push_back(At32(kReq1 + kQBitmaps + 4 * i, kBitmapArea + 40 * i));
+    EXPECT_EQ(RunChanging(IsoSendB_routine.address, {0b100, 2, kDests, kDone},
+                          rows + desc(2, kBuffer + 0x200, kBitmapArea + 80)),
+              1u);
+    // The other request taken too, none is free.
+    PlantDistinct(kReq0, kRequestBytes, 12), Wr(kReq0 + kQLink, 0);
+    ASSERT_EQ(Run(IsoSendA_routine.address, {1, 0}), 1u);
+    EXPECT_EQ(RunChanging(IsoSendB_routine.address, {0b100, 2, kDests, kDone}, {}), 0u);
+    EXPECT_EQ(CallStackChanging(IsoSendC_routine.address, {mask, 1000, kDests, 40}, {kBitmaps, kDone}, {}), 0u);
 }
 
 TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
     SetupParent(); // receive blocks of 18
     for (u32 i = 0; i < 40; i++) nds->ARM9Write8(kSource + i, static_cast<u8>(0x80 + i));
     PlantDistinct(kBuffer, 64, 3);
-    CallStack(IsoRxDescInit_routine.address, {kState, kDesc, 40, kBits}, {kBuffer, 18});
+    PlantDistinct(kDesc, 24, 4), PlantDistinct(kBits, 8, 5);
+    // Blocks of 18 from the stack, not the state's own size; one bitmap word.
+    CallStackChanging(IsoRxDescInit_routine.address, {kState, kDesc, 40, kBits}, {kBuffer, 18},
+                      {fentest::At32(kDesc + kRxSize, 40), fentest::At32(kDesc + kRxBuffer, kBuffer),
+                       fentest::At32(kDesc + kRxBlocks, 3), fentest::At32(kDesc + kRxStored, 0),
+                       fentest::At32(kDesc + kRxBitmap, kBits), fentest::ZerosAt(kBits, 4)});
     Wr(kDesc + kRxLast, 0);
-    EXPECT_EQ(Run(IsoRxNextMissing_routine.address, {kDesc}), 1u);
+    EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), 1u);
     // Each store copies its block (the last one its 4 bytes), sets its bit and
     // counts it; a block already there changes nothing.
     struct Step {
         u32 index, source, result, length, bits, stored;
     } steps[] = {{1, 18, 1, 18, 0b010, 1}, {2, 36, 1, 4, 0b110, 2}, {2, 0, 0, 0, 0, 0}, {0, 0, 1, 18, 0b111, 3}};
     for (const Step& st : steps) {
-        if (st.index == 0) EXPECT_EQ(Run(IsoRxNextMissing_routine.address, {kDesc}), 0u);
+        if (st.index == 0) EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), 0u);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, st.index, 18, kSource + st.source}), st.result)
             << st.index;
@@ -167,89 +250,139 @@ TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
                              fentest::At32(kBits, st.bits),
                              fentest::At32(kDesc + kRxStored, st.stored)});
     }
-    EXPECT_EQ(Run(IsoRxNextMissing_routine.address, {kDesc}), 0xFFFFFFFFu);
+    EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), 0xFFFFFFFFu);
 }
 
 TEST_F(IsoStateTest, CancellingFinishesTheHeadForPeersWithACallback) {
+    using fentest::At16, fentest::At32;
     SetupParent();
-    EXPECT_EQ(Run(IsoCancelPeers_routine.address, {0}), 0u);
+    EXPECT_EQ(RunChanging(IsoCancelPeers_routine.address, {0}, {}), 0u);
+    EXPECT_EQ(RunChanging(IsoCancelPeers_routine.address, {0b11}, {}), 1u) << "an empty queue";
     ASSERT_EQ(Run(IsoSendA_routine.address, {0b11, 0}), 1u); // no callback: stays
-    EXPECT_EQ(Run(IsoCancelPeers_routine.address, {0b11}), 1u);
-    EXPECT_EQ(S(kSQueue), kReq1);
-    EXPECT_EQ(Rd16(kReq1 + kQMask), 0b11u);
+    EXPECT_EQ(RunChanging(IsoCancelPeers_routine.address, {0b11}, {}), 1u);
     Wr(kReq1 + kQCallback, kDone);
-    EXPECT_EQ(Run(IsoCancelPeers_routine.address, {0b01}), 1u);
+    Wr(kReq1 + kQResult, 0xA5A5A5A5), Wr16(kReq1 + kQDoneBit, 0x5A5A);
+    // A negative mask ends the walk before its first bit.
+    EXPECT_EQ(RunChanging(IsoCancelPeers_routine.address, {0x80000001}, {}), 1u);
+    EXPECT_EQ(RunChanging(
+                  IsoCancelPeers_routine.address, {0b01},
+                  {At32(kReq1 + kQResult, kResultCancelled), At16(kReq1 + kQMask, 0b10), At16(kReq1 + kQDoneBit, 1)}),
+              1u);
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, kResultCancelled, 1, 0b10}}));
-    EXPECT_EQ(S(kSQueue), kReq1);
-    // A mask past the peers' bits ends the walk instead of looping on.
-    EXPECT_EQ(Run(IsoCancelPeers_routine.address, {0x40000002}), 1u);
-    EXPECT_EQ(S(kSQueue), 0u);
-    EXPECT_EQ(S(kSFree), kReq1);
+    // Bit 30 is walked too (its done bit is 0 in the halfword), and the walk
+    // then ends instead of looping on; the head goes back to the free list.
+    Wr(kReq1 + kQResult, 0xA5A5A5A5);
+    EXPECT_EQ(
+        RunChanging(IsoCancelPeers_routine.address, {0x40000002},
+                    {At32(kReq1 + kQResult, kResultCancelled), At16(kReq1 + kQMask, 0), At16(kReq1 + kQDoneBit, 0),
+                     At32(kState + kSQueue, 0), At32(kReq1 + kQLink, kReq0), At32(kState + kSFree, kReq1)}),
+        1u);
+    EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, kResultCancelled, 1, 0b10},
+                                                    {kReq1, kResultCancelled, 2, 0},
+                                                    {kReq1, kResultCancelled, 0, 0}}));
     EXPECT_EQ(irqDepth, 0);
 }
 
 TEST_F(IsoStateTest, RecordListAddressesAndRemoval) {
+    using fentest::At16, fentest::At32;
     SetupParent();
-    EXPECT_EQ(Run(IsoRecordBlockAddr_routine.address, {kState, 0, 0}), 0u) << "empty list";
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 0, 0}, {}), 0u) << "empty list";
     for (u32 i = 0; i < 33; i++) nds->ARM9Write8(kSource + i, static_cast<u8>(i + 1));
     Fill(kNodeA, 52, 0xEE), Fill(kNodeB, 52, 0xEE);
-    EXPECT_EQ(CallStack(IsoRecordAdd_routine.address, {kNodeA, 1000, kSource, kBuffer}, {300}), 1u);
-    EXPECT_EQ(Rd(kNodeA + kRLink), 0u) << "32 bytes of info: the link behind them stays 0";
-    EXPECT_EQ(CallStack(IsoRecordAdd_routine.address, {kNodeB, 1001, 0, 0}, {64}), 1u);
-    EXPECT_EQ(Run(IsoRecordCount_routine.address, {kState}), 2u);
-    EXPECT_EQ(Rd(kNodeA + kRLink), kNodeB);
-    EXPECT_EQ(Rd(kNodeB + kRLink), 0u);
-    EXPECT_EQ(Rd16(kNodeA + kROnDemand), 0u);
-    EXPECT_EQ(Rd16(kNodeB + kROnDemand), 1u);
-    EXPECT_EQ(Bytes(kNodeB + kRInfo, 32), std::vector<u8>(32, 0));
+    // 32 bytes of info: the link behind them is the record's own.
+    EXPECT_EQ(CallStackChanging(IsoRecordAdd_routine.address, {kNodeA, 1000, kSource, kBuffer}, {300},
+                                {At32(kState + kSRecords, kNodeA),
+                                 At32(kNodeA + kRLink, 0),
+                                 At32(kNodeA + kRId, 1000),
+                                 At32(kNodeA + kRSize, 300),
+                                 {kNodeA + kRInfo, Bytes(kSource, 32)},
+                                 At32(kNodeA + kRData, kBuffer),
+                                 At16(kNodeA + kRHalf48, 0),
+                                 At16(kNodeA + kROnDemand, 0)}),
+              1u);
+    // No info and no data: cleared info, served on demand, at the list's end.
+    EXPECT_EQ(CallStackChanging(IsoRecordAdd_routine.address, {kNodeB, 1001, 0, 0}, {64},
+                                {At32(kNodeA + kRLink, kNodeB), At32(kNodeB + kRLink, 0), At32(kNodeB + kRId, 1001),
+                                 At32(kNodeB + kRSize, 64), fentest::ZerosAt(kNodeB + kRInfo, 32),
+                                 At32(kNodeB + kRData, 0), At16(kNodeB + kRHalf48, 0), At16(kNodeB + kROnDemand, 1)}),
+              1u);
+    EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x80, 0x80}));
+    EXPECT_EQ(RunChanging(IsoRecordCount_routine.address, {kState}, {}), 2u);
     // Positions give the list entry, ids the data.
-    EXPECT_EQ(Run(IsoRecordBlockAddr_routine.address, {kState, 0, 0}), kEntryArea);
+    PlantDistinct(kEntryArea, 40, 13);
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 0, 0}, {{kEntryArea, Bytes(kNodeA, 40)}}),
+              kEntryArea);
     EXPECT_EQ(Rd(kEntryArea), 1000u);
     EXPECT_EQ(Rd(kEntryArea + 4), 300u);
     EXPECT_EQ(Bytes(kEntryArea + 8, 32), Bytes(kSource, 32));
-    EXPECT_EQ(Run(IsoRecordBlockAddr_routine.address, {kState, 1000, 2}), kBuffer + 2 * 242);
-    EXPECT_EQ(Run(IsoRecordBlockAddr_routine.address, {kState, 1001, 0}), 0u) << "on demand";
-    EXPECT_EQ(Run(IsoRecordBlockAddr_routine.address, {kState, 2, 0}), 0u);
-    EXPECT_EQ(Run(IsoForwardD_routine.address, {999}), 0u);
-    EXPECT_EQ(Run(IsoForwardD_routine.address, {1000}), kNodeA);
-    EXPECT_EQ(S(kSRecords), kNodeB);
-    EXPECT_EQ(Run(IsoRecordCount_routine.address, {kState}), 1u);
-    EXPECT_EQ(Run(IsoRecordListWalk_routine.address, {}), 0u);
+    PlantDistinct(kEntryArea, 40, 14);
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 1, 1}, {{kEntryArea, Bytes(kNodeB, 40)}}),
+              kEntryArea + 242);
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 2, 0}, {}), 0u) << "past the last";
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 1000, 2}, {}), kBuffer + 2 * 242);
+    // The block size is a signed halfword.
+    Wr16(kState + kSSendBlock, 0xFFF0);
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 1000, 2}, {}), kBuffer - 32);
+    Wr16(kState + kSSendBlock, 242);
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 1001, 0}, {}), 0u) << "on demand";
+    EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 999, 0}, {}), 0u);
+    EXPECT_EQ(RunChanging(IsoForwardD_routine.address, {999}, {}), 0u);
+    EXPECT_EQ(RunChanging(IsoForwardD_routine.address, {1000}, {At32(kState + kSRecords, kNodeB)}), kNodeA);
+    EXPECT_EQ(RunChanging(IsoRecordCount_routine.address, {kState}, {}), 1u);
+    EXPECT_EQ(RunChanging(IsoForwardD_routine.address, {1001}, {At32(kState + kSRecords, 0)}), kNodeB);
+    EXPECT_EQ(RunChanging(IsoRecordListWalk_routine.address, {}, {}), 0u);
+    EXPECT_EQ(irqDepth, 0);
 }
 
 TEST_F(IsoStateTest, EventsOncePerPacket) {
+    using fentest::At16, fentest::At32, fentest::At8;
     SetupParent();
-    const u32 p2 = Peer(kState, 2);
-    nds->ARM9Write8(p2 + kPSeq, 9);
-    Run(IsoNotify_routine.address, {kState, kEventHello, 2, 0});
-    Run(IsoNotify_routine.address, {kState, kEventHello, 2, 0}); // the same packet again
-    Run(IsoNotify_routine.address, {kState, kEventBlockNeeded, 2, 0});
-    nds->ARM9Write8(p2 + kPSeq, 10);
-    Wr(p2 + kPWord1, 999);
-    Run(IsoNotify_routine.address, {kState, kEventDone, 2, 0}); // a record below 1000
-    Wr(p2 + kPWord1, 1000);
-    Run(IsoNotify_routine.address, {kState, kEventDone, 2, 0});
-    nds->ARM9Write8(p2 + kPSeq, 11);
-    Run(IsoNotify_routine.address, {kState, kEventError, 2, 6});
-    EXPECT_EQ(
-        events,
-        (std::vector<Event>{
-            {kEventHello, 4, 9, 0}, {kEventBlockNeeded, 4, 9, 0}, {kEventDone, 4, 10, 0}, {kEventError, 4, 11, 6}}));
+    PlantDistinct(kState + kSEvent, 16, 15);
+    const u32 ev = kState + kSEvent;
+    struct Step {
+        u32 code, peer, seq, word1, detail;
+        bool reported;
+    } steps[] = {
+        {kEventHello, 2, 9, 0, 0, true},       {kEventHello, 2, 9, 0, 0, false},   // the same packet again
+        {kEventBlockNeeded, 2, 9, 0, 0, true}, {kEventDone, 2, 10, 999, 0, false}, // a record below 1000
+        {kEventDone, 2, 10, 1000, 0, true},    {kEventError, 2, 11, 1000, 0xFFFF, true},
+        {kEventError, 15, 12, 0, 6, true}, // the last peer
+    };
+    std::vector<Event> want;
+    for (const Step& st : steps) {
+        const u32 p = Peer(kState, st.peer);
+        nds->ARM9Write8(p + kPSeq, st.seq);
+        Wr(p + kPWord1, st.word1);
+        if (!st.reported) {
+            RunChanging(IsoNotify_routine.address, {kState, st.code, st.peer, st.detail}, {});
+            continue;
+        }
+        RunChanging(IsoNotify_routine.address, {kState, st.code, st.peer, st.detail},
+                    {At8(p + kPReported, st.seq), At8(ev + kEvSeq, st.seq), At16(ev + kEvDetail, st.detail),
+                     At32(ev + kEvCode, st.code), At32(ev + kEvTag, kEventTag),
+                     At16(ev + kEvPeerBit, 1u << st.peer)});
+        want.push_back({st.code, 1u << st.peer, st.seq, st.detail});
+    }
+    EXPECT_EQ(events, want);
     // The alternative callback takes the context word first.
     std::vector<u32> alt;
     Fake(0x02300200, [&](u32* r) { alt = {r[0], r[1]}; });
     Wr(kState + kSAltCallback, 0x02300200), Wr(kState + kSContext, 0xC0C0);
+    const u32 p2 = Peer(kState, 2);
     nds->ARM9Write8(p2 + kPSeq, 12);
-    Run(IsoNotify_routine.address, {kState, kEventMessage, 2, 0});
+    RunChanging(IsoNotify_routine.address, {kState, kEventMessage, 2, 0},
+                {At8(p2 + kPReported, 12), At8(ev + kEvSeq, 12), At16(ev + kEvDetail, 0),
+                 At32(ev + kEvCode, kEventMessage), At32(ev + kEvTag, kEventTag), At16(ev + kEvPeerBit, 4)});
     EXPECT_EQ(alt, (std::vector<u32>{0xC0C0, kState + kSEvent}));
-    EXPECT_EQ(events.size(), 4u);
+    EXPECT_EQ(events.size(), want.size());
 }
 
 TEST_F(IsoStateTest, LowestSetBit) {
     struct Case {
         u32 word, index;
     } cases[] = {{0, 0xFFFFFFFF}, {0x80000000, 31}, {0x12, 1}, {1, 0}, {0xFFFF0000, 16}};
-    for (const Case& c : cases) EXPECT_EQ(Run(IsoLowestSetBit_routine.address, {c.word}), c.index) << c.word;
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChanging(IsoLowestSetBit_routine.address, {c.word}, {}), c.index) << c.word;
 }
 
 } // namespace
