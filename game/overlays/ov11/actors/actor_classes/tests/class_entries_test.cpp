@@ -350,11 +350,23 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         for (int i = 0; i < 2; i++) {
             const Kind& k = kKinds[i + 1];
             Record(k);
-            Ov11Double(EntityKind2TestBlocked_routine.address, fentest::ReturnsValue(m.blocked));
+            std::vector<u32> tested; // the record and the box the blocking test was handed
+            Ov11Double(EntityKind2TestBlocked_routine.address, [&tested, &m](u32* r) {
+                tested = {r[0], fen::Ld32(r[1]), fen::Ld32(r[1] + 4), fen::Ld32(r[2]), fen::Ld32(r[2] + 4)};
+                r[0] = m.blocked;
+            });
             Plant32(kIn, m.cx);
             Plant32(kIn + 4, m.cy);
-            EXPECT_EQ(CallWith(moveTo[i], {kRec, kIn}).r0, m.result[i]) << m.cx << " " << k.number;
-            EXPECT_EQ(Peek32(kRec + k.box), m.moved[i] ? m.cx - 0x400 : 0x1000u) << m.cx << " " << k.number;
+            SCOPED_TRACE(testing::Message() << m.cx << " " << k.number);
+            const std::vector<ChangedBytes> box = Box(k, m.cx - 0x400, m.cy - 0x600);
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(CallWith(moveTo[i], {kRec, kIn}).r0, m.result[i]);
+            watch.ExpectChanges(m.moved[i] ? box : std::vector<ChangedBytes>{});
+            const bool inBounds = m.result[i] != 0x40;
+            if (k.number == 2 && inBounds)
+                EXPECT_EQ(tested, (std::vector<u32>{kRec, m.cx - 0x400, m.cy - 0x600, m.cx + 0x400, m.cy + 0x600}));
+            else
+                EXPECT_TRUE(tested.empty()) << "kind 3 is never blocked; out of bounds is not tested";
         }
     }
 
