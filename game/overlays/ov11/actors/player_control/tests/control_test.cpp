@@ -73,7 +73,14 @@ protected:
         Plant32(kParam, 0x99);
         Plant32(kTarget, 0x11);
         Plant32(kTarget + 4, 0x22);
+        MemoryWatch watch = WatchMemory();
         const u32 code = Call(ControlInputPoll_routine, {kBlock, kMotion, kDir, kParam}, {kTarget, 0x1234}).r0;
+        // Only the outputs (the direction a byte) and the block change; their values are the cases'.
+        watch.ExpectChanges(watch.AsLeftWithin({{kMotion, kMotion + 4},
+                                                {kDir, kDir + 1},
+                                                {kParam, kParam + 4},
+                                                {kTarget, kTarget + 8},
+                                                {kBlock, kBlock + 0x20}}));
         return {code, Peek32(kMotion), static_cast<u32>(static_cast<fen::s8>(Peek8(kDir))), Peek32(kParam)};
     }
 };
@@ -265,12 +272,18 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     // The query.
     struct QueryCase {
         u32 lock, host, state, mode, result;
-    } queries[] = {{11, 0, 1, 0, 11}, {0, 1, 1, 0, 11}, {0, 0, 7, 0, 7}, {0, 0, 7, 3, 3}};
+    } queries[] = {
+        {11, 0, 1, 0, 11}, {0, 1, 1, 0, 11}, {0, 0, 7, 0, 7}, {0, 0, 7, 3, 3}, {10, 0, 0x80000007, 0, 0x80000007}};
+    // The real host check behind it: a pending request makes the host busy.
+    constexpr u32 kHostPtr = 0x02110100, kHost = 0x02110200;
+    Plant32(0x022F75EC, kHostPtr);
+    Plant32(kHostPtr, kHost);
+    Fill(kHost, kHostSize, 0);
     for (const QueryCase& c : queries) {
         Plant32(kLock, c.lock);
-        Ov11Double(ScriptHostIsBusy_routine.address, fentest::ReturnsValue(c.host));
+        Plant32(kHost + kHostPending + kReqKind, c.host);
         block(c.state, c.mode);
-        EXPECT_EQ(Call(ControlBlockQuery_routine, {kBlock}).r0, c.result);
+        EXPECT_EQ(CallChanging(ControlBlockQuery_routine, {kBlock}, {}), c.result);
     }
 
     block(1, 0);
