@@ -26,7 +26,12 @@ protected:
     void Clamp(u32 found) {
         Ov11Double(Ov11ViewClamp_routine.address, [found](u32* r) { r[0] = found; });
     }
-    void Update() { Call(Ov11Record84Update_routine, {}); }
+    // A frame changes the two view records only (each test checks their fields).
+    void Update() {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov11Record84Update_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kViews, kViews + 2 * kViewSize}}));
+    }
     std::vector<s32> Centre(u32 v) { return {Field(v, kVCentreX), Field(v, kVCentreY)}; }
     static s32 Div(s64 n, s64 d) { return static_cast<s32>(n / d); } // truncating, as the division hook
 };
