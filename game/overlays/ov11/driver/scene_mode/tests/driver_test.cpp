@@ -184,7 +184,14 @@ protected:
             fen::St32(kState + kModeFadeArg, fadeArg);
         };
     }
-    u32 Run(u32 entryKind) { return Call(Ov11ModeMain_routine, {entryKind}).r0; }
+    // A whole mode: every other routine is a double, so only the mode's state and the heaps' record change
+    // (each test checks their fields; the doubles' own stores land there too).
+    u32 Run(u32 entryKind) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov11ModeMain_routine, {entryKind}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kState, kState + 0x20}, {kHeaps, kHeaps + 12}}));
+        return result;
+    }
 
     // The addresses called that are among `of`, in call order.
     static std::vector<u32> OrderOf(const std::vector<u32>& of) {
