@@ -200,7 +200,12 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
                                        EntityKind2StartGroupScripts_routine.address,
                                        EntityKind3StartGroupScripts_routine.address}));
     Call(ScriptContextClear_routine, {kHost});
-    EXPECT_EQ(Call(ScriptSharedHostStartDefault_routine, {}).r0, 3u);
+    {
+        // Only the host changes: its context started (the start's tests check the frame) and marked busy.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ScriptSharedHostStartDefault_routine, {}).r0, 3u);
+        watch.ExpectChanges(watch.AsLeftWithin({{kHost, kHost + kHostBusy + 1}}));
+    }
     EXPECT_EQ(ModeOf(kHost), 1);
     // No key-1 entry: nothing starts and no manager is asked.
     Words(kImage + 2, {0});
