@@ -427,7 +427,18 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
 TEST_F(HostTest, UnknownKindsAreDroppedWhenTakenUp) {
     for (u32 kind : {10u, 0x80000001u}) {
         SCOPED_TRACE(kind);
-        Call(ScriptHostReset_routine, {});
+        Plant32(kHost + kHostState, 2);
+        Plant32(kHost + kHostPending, 0x11);
+        Put8(kHost + kHostBusy, 1);
+        {
+            // No state, no request, not busy; the context's clear is its own tests'.
+            MemoryWatch watch = WatchMemory();
+            Call(ScriptHostReset_routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin({{kHost, kHost + kCtxSize}}) +
+                                std::vector<ChangedBytes>{At32(kHost + kHostState, 0),
+                                                          At32(kHost + kHostPending + kReqKind, 0),
+                                                          At8(kHost + kHostBusy, 0)});
+        }
         PlantDistinct(kHost + kHostCurrent, kReqSize, 1);
         PlantDistinct(kHost + kHostPending, kReqSize, 2);
         Plant32(kHost + kHostPending, kind);

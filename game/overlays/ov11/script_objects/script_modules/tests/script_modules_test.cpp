@@ -68,7 +68,10 @@ TEST_F(ScriptModulesTest, SharedResetClearsAllTwentyOneMarks) {
     Fill(marks, 0x14, 0x5A);
     Fill(bytes, 0x40, 0x5A);
     Fill(words, 0x60, 0x5A);
-    Call(ScriptObjSharedReset_routine, {});
+    // Mark 0 stays, mark 1 clears, marks 2 to 19 none; both signal tables cleared to their last slot (20).
+    std::vector<ChangedBytes> reset = {
+        At8(marks + 1, 0), {marks + 2, std::vector<u8>(18, 0xFF)}, ZerosAt(bytes, 21), ZerosAt(words, 84)};
+    CallChanging(ScriptObjSharedReset_routine, {}, reset);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{ScriptSetStateReset_routine.address, Rec16Init_routine.address,
                                              Rec16Init_routine.address, ParamBlockInit_routine.address}));
     EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(0).r0, descA);
