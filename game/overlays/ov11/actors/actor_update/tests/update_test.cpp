@@ -246,7 +246,16 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
         Put8(Rec(kind, 3) + A.active, 0);
         ScriptSays(kind, 3, kHeld);
         Put16(Rec(kind, 4) + A.layer, 0xFFFF);
-        Frame(kind);
+        {
+            // Only the actors' records change (the scripts' runs are their own tests'); kind 1 also has no
+            // current actor without an input actor, and its leader neither speed nor distance.
+            std::vector<ChangedBytes> block;
+            if (kind == 1) block = {ZerosAt(kBlock, 8), At16(kBlock + 0x328, 0xFFFF), ZerosAt(kBlock + 0x32C, 4)};
+            MemoryWatch watch = WatchMemory();
+            Frame(kind);
+            watch.ExpectChanges(watch.AsLeftWithin({{Rec(kind, 0), Rec(kind, 0) + Slots(kind) * Size(kind)}}) +
+                                block);
+        }
         const auto freed = CallsTo(kind == 1   ? EntityKind1FreeSlot_routine.address
                                    : kind == 2 ? EntityKind2FreeSlot_routine.address
                                                : EntityKind3FreeSlot_routine.address);

@@ -222,7 +222,7 @@ TEST_F(PlayerControlTest, PadDirections) {
         const bool up = keys & 4, down = keys & 8, right = keys & 1, left = keys & 2;
         const int dy = up ? -1 : down ? 1 : 0, dx = right ? 1 : left ? -1 : 0;
         static const int kDirs[3][3] = {{5, 4, 3}, {6, -1, 2}, {7, 0, 1}}; // [dy + 1][dx + 1]
-        EXPECT_EQ(static_cast<s32>(Call(PadDirection8_routine, {mask}).r0), kDirs[dy + 1][dx + 1]) << keys;
+        EXPECT_EQ(static_cast<s32>(CallChanging(PadDirection8_routine, {mask}, {})), kDirs[dy + 1][dx + 1]) << keys;
     }
 }
 

@@ -81,9 +81,7 @@ TEST_F(ViewCommandTest, ResetTakesTheInitialTargetAndOriginAndStopsEverything) {
     // The origin query copies the pair and answers the valid byte.
     const u32 pair = 0x02150300;
     Put8(v + kVOriginValid, 0x81);
-    EXPECT_EQ(Call(Ov11Record84Pos_routine, {1, pair}).r0, 0x81u);
-    EXPECT_EQ(Peek32(pair), 12u);
-    EXPECT_EQ(Peek32(pair + 4), 34u);
+    EXPECT_EQ(CallChanging(Ov11Record84Pos_routine, {1, pair}, {At32(pair, 12), At32(pair + 4, 34)}), 0x81u);
 }
 
 TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {

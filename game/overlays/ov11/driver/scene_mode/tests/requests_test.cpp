@@ -110,10 +110,15 @@ TEST_F(SceneRequestTest, TheHeapChooserGoesByTheAllocationKind) {
     for (u32 kind = 0; kind < 256; kind++) {
         Put8(kAllocRecord + 4, kind);
         const u32 expected = kind == 8 || kind == 15 || kind == 16 ? 0x02200000u : kind == 14 ? 0x02280000u : 0u;
-        EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0, kAllocRecord}).r0, expected) << kind;
+        // A handful under a watch (the edges, each answer, the last): a question stores nothing.
+        const bool watched = kind == 0 || kind == 8 || kind == 14 || kind == 15 || kind == 16 || kind == 255;
+        EXPECT_EQ(watched ? CallChanging(SceneHeapChooseAlloc_routine, {0, kAllocRecord}, {})
+                          : Call(SceneHeapChooseAlloc_routine, {0, kAllocRecord}).r0,
+                  expected)
+            << kind;
     }
     // A named heap wins; the record is not read (an unmapped address would read 0).
-    EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0x02300000, 0}).r0, 0x02300000u);
+    EXPECT_EQ(CallChanging(SceneHeapChooseAlloc_routine, {0x02300000, 0}, {}), 0x02300000u);
 }
 
 TEST_F(SceneRequestTest, TheFreeChooserAsksTheSubHeapFirst) {
