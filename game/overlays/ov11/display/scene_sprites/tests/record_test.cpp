@@ -38,6 +38,13 @@ protected:
         Call(SceneSpriteInit_routine, {s, triple, res, flagsWord});
         Within(watch, s);
     }
+    // What every set-up leaves in a sprite: not placed, no motion, no blink, an idle effect.
+    static std::vector<ChangedBytes> SetUpRows(u32 s) {
+        return {ZerosAt(s + kSprWorldX, 8), At32(s + kSprPlaced, ~0u),      At8(s + kSprRestart, 0),
+                ZerosAt(s + kSprSpeed, 4),  At16(s + kSprFxState, 0xFFFF),  At16(s + kSprFxId, 0),
+                At8(s + kSprFxByte, 0xFF),  At16(s + kSprFxHandle, 0xFFFF), At8(s + kSprFxAnchor, 0xFF),
+                At16(s + kSprBlink, 0),     At16(s + kSprBlinkShown, 1),    At16(s + kSprBlinkHidden, 1)};
+    }
     // Only the sprite and the manager's tables change (the fields are the tests' own checks; the
     // allocator's tests check the tables).
     static void Within(MemoryWatch& watch, u32 s, bool tables = true) {
@@ -114,7 +121,32 @@ TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
         Put16(triple, c.tripleKind);
         Put16(triple + 2, static_cast<u32>(c.tripleUnits));
         Put16(triple + 4, 3);
-        Init(s, c.tripleUnits ? triple : 0, c.res, c.flagsWord);
+        Fill(s, kSprSize, 0xCC);
+        MemoryWatch watch = WatchMemory();
+        Call(SceneSpriteInit_routine, {s, c.tripleUnits ? triple : 0, c.res, c.flagsWord});
+        // The templates, the object record and the depth are the flag setter's and the record's own (their
+        // tests check them), the tables the allocator's; every other field of the sprite as set up.
+        const bool graphics = c.firstUnit >= 0;
+        const u32 slots = c.tripleUnits ? 3 : 2, slotId = c.kindB ? 0 : 4;
+        std::vector<ChangedBytes> want =
+            watch.AsLeftWithin(
+                {{s, s + kSprRes}, {s + kSprDepthBase, s + kSprDepthBase + 4}, {kMgr, kMgr + kMgrSize}}) +
+            SetUpRows(s) +
+            std::vector<ChangedBytes>{At16(s + kSprFlags, c.flagsWord >> 16),
+                                      At16(s + kSprRes, c.res),
+                                      At16(s + kSprUnitsWanted, static_cast<u32>(c.units)),
+                                      At16(s + kSprSlotsWanted, c.res || c.tripleUnits ? slots : 0),
+                                      At16(s + kSprFirstUnit, static_cast<u32>(c.firstUnit)),
+                                      At16(s + kSprUnits, graphics ? static_cast<u32>(c.units) : 0),
+                                      At16(s + kSprFirstSlot, graphics ? 0 : 0xFFFF),
+                                      At8(s + kSprSlotId, graphics ? slotId : 0xFF),
+                                      At16(s + kSprSlots, graphics ? slots : 0)};
+        // The request triple's kind is copied as a halfword when it replaces the resource's.
+        if (c.tripleUnits)
+            want.push_back(At16(s + kSprRequest, c.tripleKind));
+        else
+            want.push_back(At8(s + kSprRequest, c.kindB ? 1 : 0));
+        watch.ExpectChanges(want);
         EXPECT_EQ(Peek16(s + kSprFlags), c.flagsWord >> 16);
         EXPECT_EQ(Peek8(s + kSprRequest), c.kindB ? 1u : 0u);
         EXPECT_EQ(S16(s + kSprRes), static_cast<s32>(c.res));
@@ -222,10 +254,26 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
     Init(s, 0, 6, 0x02000000);
     Put16(s + kSprFxId, 9);
     Put16(s + kSprFxHandle, 0xFFFE);
+    // A placed, moving source: the clone's own state must not come from it.
+    PlantDistinct(s + kSprSpeed, kSprSize - kSprSpeed, 9);
+    Put8(s + kSprFxByte, 3);
+    Put8(s + kSprFxAnchor, 2);
     {
+        // A copy of the whole source, then placed anew, marked a clone and without an effect; the source and the
+        // tables stay.
+        const std::vector<u8> source = Bytes(s, kSprSize);
         MemoryWatch watch = WatchMemory();
         Call(SceneSpriteClone_routine, {c, s});
-        Within(watch, c, false); // the source and the tables stay
+        watch.ExpectChanges({{c, source},
+                             At16(c + kSprFlags, Peek16(s + kSprFlags) | kFlagClone),
+                             ZerosAt(c + kSprWorldX, 8),
+                             At32(c + kSprPlaced, ~0u),
+                             At8(c + kSprRestart, 0),
+                             ZerosAt(c + kSprSpeed, 4),
+                             At16(c + kSprFxId, 0),
+                             At8(c + kSprFxByte, 0xFF),
+                             At16(c + kSprFxHandle, 0xFFFF),
+                             At8(c + kSprFxAnchor, 0xFF)});
     }
     EXPECT_EQ(Bytes(c + 0x10, 0x80), Bytes(s + 0x10, 0x80));
     EXPECT_EQ(Peek16(c + kSprFlags), 0x4200u);
