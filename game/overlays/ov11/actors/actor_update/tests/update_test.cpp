@@ -211,7 +211,16 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
 
     // Control resumes: the input channels and the pending touch are reset once, before the poll.
     Idle(1, 0);
-    Frame();
+    Put8(Rec(1, 0) + 0x157, 0x5A);
+    {
+        // The suspended byte alone comes back (its neighbour stays), actor 0 becomes current; the script's run
+        // is its own tests'.
+        MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectChanges(watch.AsLeftWithin({{Script(1, 0), Script(1, 0) + kCtxSize}}) +
+                            std::vector<ChangedBytes>{At8(Rec(1, 0) + 0x156, 0), At16(kBlock + 0x328, 0),
+                                                      At32(kBlock + 0x32C, Rec(1, 0)), ZerosAt(kBlock, 8)});
+    }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{ControlBlockQuery_routine.address, InputResetAllKeepHold_routine.address,
                                 ControlBlockClearPending_routine.address, ControlInputPoll_routine.address,
