@@ -131,6 +131,7 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     EXPECT_EQ(Peek16(r + 0), 2);
     EXPECT_EQ(S16(r + 2), 20);
     EXPECT_EQ(Peek8(r + 4), 1);
+    EXPECT_EQ(Peek8(r + 5), 0xA5) << "the active flag is a byte";
     EXPECT_EQ(S16(r + 6), -1);
     EXPECT_EQ(Peek8(r + 8), 0xFF);
     EXPECT_EQ(Peek8(r + 9), 7);
