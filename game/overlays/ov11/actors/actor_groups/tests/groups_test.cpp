@@ -246,9 +246,14 @@ TEST_F(ActorGroupTest, StartLooksUpStartsAndFallsBack) {
         Actor(k1, 3, c.id, layer, 4, 4);
         Plant32(Rec(k1, 3) + k1.boundMin, 0x55);
         ForgetCalls();
+        const u32 rec = Rec(k1, 3);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallWith(k1.start, {c.layer, c.group}).r0, c.result) << c.what;
-        watch.ExpectChanges(watch.AsLeftWithin({{Rec(k1, 3), Rec(k1, 3) + k1.size}})); // the actor alone
+        // The actor alone: its context and the map's bounds as their routines leave them, the mark a byte.
+        std::vector<ChangedBytes> want =
+            watch.AsLeftWithin({{Ctx(k1, 3), Ctx(k1, 3) + kCtxSize}, {rec + k1.boundMin, rec + k1.boundMin + 16}});
+        if (c.started) want.push_back(At8(rec + k1.animChanged, 1));
+        watch.ExpectChanges(want);
         const auto finds = CallsTo(ScriptEntryFind_routine.address);
         ASSERT_EQ(finds.size(), 1u) << c.what;
         EXPECT_EQ(finds[0].r1, 3u);
