@@ -1,6 +1,7 @@
 // Activation of actors and areas with the real script host's request slot and
 // the main program's alias record; the halt with a script request, the
 // control mode hand-over and actor 0's control query (control-block doubles).
+#include "game/overlays/ov11/actors/actor_motion/actor_layout.h"
 #include "game/overlays/ov11/actors/actor_records/tests/actor_fixture.h"
 
 namespace activation_test {
@@ -140,16 +141,25 @@ TEST_F(ActorActivationTest, ControlHandOver) {
 }
 
 TEST_F(ActorActivationTest, Slot0Control) {
-    u32 answer = 1;
-    Ov11Double(ControlBlockQuery_routine.address, [&answer](u32* r) { r[0] = answer; });
-    EXPECT_EQ(Call(EntityKind1Slot0ControlIs1_routine, {}).r0, 0u);
-    ExpectCallList({}); // slot 0 free
+    // The real query behind it: the control lock, the idle host, then the block's mode or else its state.
+    constexpr u32 kLock = 0x0211C200;
+    Plant32(0x022EAA20, kLock);
+    Plant32(0x022F75EC, kHostPtr);
+    const u32 block = Rec(1, 0) + kA1Control;
+    using actors::kCbMode, actors::kCbState;
+    EXPECT_EQ(CallChanging(EntityKind1Slot0ControlIs1_routine, {}, {}), 0u); // slot 0 free
     Use(1, 0, 1);
-    for (u32 a : {1u, 0u, 2u, 0x80000001u}) {
-        answer = a;
-        EXPECT_EQ(Call(EntityKind1Slot0ControlIs1_routine, {}).r0, a == 1 ? 1u : 0u) << a;
+    struct Case {
+        u32 lock, mode, state, result;
+    } cases[] = {{0, 0, 1, 1},          {0, 1, 7, 1}, {0, 0, 2, 0}, {0, 0, 0, 0},
+                 {0, 0, 0x80000001, 0}, {0, 2, 1, 0}, {11, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lock << " " << c.mode << " " << c.state);
+        Plant32(kLock, c.lock);
+        Plant32(block + kCbMode, c.mode);
+        Plant32(block + kCbState, c.state);
+        EXPECT_EQ(CallChanging(EntityKind1Slot0ControlIs1_routine, {}, {}), c.result);
     }
-    ExpectCallsTo(ControlBlockQuery_routine.address, std::vector<ArgList>(4, {Rec(1, 0) + 0x12C}));
 }
 
 } // namespace

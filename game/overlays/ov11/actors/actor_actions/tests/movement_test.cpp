@@ -63,7 +63,7 @@ protected:
         Plant32(kMax, static_cast<u32>(x1));
         Plant32(kMax + 4, static_cast<u32>(y1));
         const fen::Routine& routine = kind == 1 ? EntityKind1TestBlocked_routine : EntityKind2TestBlocked_routine;
-        return Call(routine, {Rec(kind, slot), kMin, kMax}).r0;
+        return CallChanging(routine, {Rec(kind, slot), kMin, kMax}, {}); // a question: nothing stored
     }
     u32 blockedA_ = 0, blockedB_ = 0;
     std::vector<s32> rectA_, rectB_;

@@ -169,20 +169,17 @@ TEST_F(ActorClassTest, PlaceAndFacing) {
         Record(k);
         Plant32(kIn, 0x7000);
         Plant32(kIn + 4, 0x8000);
-        Entry(k, kPlace, {kIn});
-        EXPECT_EQ(Words(kRec + k.box, 4), (std::vector<u32>{0x6C00, 0x7A00, 0x7400, 0x8600})) << k.number;
-        EXPECT_EQ(Words(kRec + k.depth, 2), (std::vector<u32>{0x111, 0x222}));
-        EXPECT_EQ(Peek8(kRec + k.facing), 0xFE);
-        EXPECT_EQ(Peek8(kRec + k.animChanged), 0);
+        SCOPED_TRACE(k.number);
+        EntryChanging(k, kPlace, {kIn}, Box(k, 0x6C00, 0x7A00));
         // Home: start position, start facing, no depth; the mark only for a new facing.
         for (u32 facing : {0xFEu, 6u}) {
             Record(k);
             Put8(kRec + k.facing, facing);
-            Entry(k, kPlace, {0});
-            EXPECT_EQ(Words(kRec + k.box, 4), (std::vector<u32>{0x4C00, 0x5A00, 0x5400, 0x6600})) << k.number;
-            EXPECT_EQ(Words(kRec + k.depth, 2), (std::vector<u32>{0, 0}));
-            EXPECT_EQ(Peek8(kRec + k.facing), 6);
-            EXPECT_EQ(Peek8(kRec + k.animChanged), facing == 6 ? 0 : 1) << k.number << " " << facing;
+            SCOPED_TRACE(facing);
+            EntryChanging(k, kPlace, {0},
+                          Box(k, 0x4C00, 0x5A00) + std::vector<ChangedBytes>{ZerosAt(kRec + k.depth, 8),
+                                                                             At8(kRec + k.facing, 6),
+                                                                             At8(kRec + k.animChanged, facing != 6)});
         }
         // Set facing: -1 changes nothing; kind 1 marks its animation against the applied facing.
         struct Case {
@@ -191,9 +188,9 @@ TEST_F(ActorClassTest, PlaceAndFacing) {
         for (const Case& c : cases) {
             Record(k);
             if (k.number == 1) Put8(kRec + 0x175, c.applied);
-            Entry(k, kSetFacing, {c.arg});
-            EXPECT_EQ(Peek8(kRec + k.facing), c.facing) << k.number;
-            EXPECT_EQ(Peek8(kRec + k.animChanged), k.number == 1 ? c.changed : 0) << k.number << " " << c.arg;
+            SCOPED_TRACE(c.arg);
+            EntryChanging(k, kSetFacing, {c.arg},
+                          {At8(kRec + k.facing, c.facing), At8(kRec + k.animChanged, k.number == 1 ? c.changed : 0)});
         }
     }
 }
@@ -271,9 +268,9 @@ TEST_F(ActorClassTest, AnimationCodesOfKinds2And3) {
             Record(k);
             Put16(kRec + k.anim, c.anim);
             Put16(kTable + 2 * 5, c.tableValue);
-            Entry(k, kSetAnimation, {c.code});
-            EXPECT_EQ(Peek16(kRec + k.anim), c.newAnim & 0xFFFF) << k.number << " " << c.what;
-            EXPECT_EQ(Peek8(kRec + k.animChanged), c.changed) << k.number << " " << c.what;
+            SCOPED_TRACE(testing::Message() << k.number << " " << c.what);
+            EntryChanging(k, kSetAnimation, {c.code},
+                          {At16(kRec + k.anim, c.newAnim & 0xFFFF), At8(kRec + k.animChanged, c.changed)});
         }
     }
 }
@@ -350,11 +347,23 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         for (int i = 0; i < 2; i++) {
             const Kind& k = kKinds[i + 1];
             Record(k);
-            Ov11Double(EntityKind2TestBlocked_routine.address, fentest::ReturnsValue(m.blocked));
+            std::vector<u32> tested; // the record and the box the blocking test was handed
+            Ov11Double(EntityKind2TestBlocked_routine.address, [&tested, &m](u32* r) {
+                tested = {r[0], fen::Ld32(r[1]), fen::Ld32(r[1] + 4), fen::Ld32(r[2]), fen::Ld32(r[2] + 4)};
+                r[0] = m.blocked;
+            });
             Plant32(kIn, m.cx);
             Plant32(kIn + 4, m.cy);
-            EXPECT_EQ(CallWith(moveTo[i], {kRec, kIn}).r0, m.result[i]) << m.cx << " " << k.number;
-            EXPECT_EQ(Peek32(kRec + k.box), m.moved[i] ? m.cx - 0x400 : 0x1000u) << m.cx << " " << k.number;
+            SCOPED_TRACE(testing::Message() << m.cx << " " << k.number);
+            const std::vector<ChangedBytes> box = Box(k, m.cx - 0x400, m.cy - 0x600);
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(CallWith(moveTo[i], {kRec, kIn}).r0, m.result[i]);
+            watch.ExpectChanges(m.moved[i] ? box : std::vector<ChangedBytes>{});
+            const bool inBounds = m.result[i] != 0x40;
+            if (k.number == 2 && inBounds)
+                EXPECT_EQ(tested, (std::vector<u32>{kRec, m.cx - 0x400, m.cy - 0x600, m.cx + 0x400, m.cy + 0x600}));
+            else
+                EXPECT_TRUE(tested.empty()) << "kind 3 is never blocked; out of bounds is not tested";
         }
     }
 

@@ -162,7 +162,14 @@ TEST_F(ActorGroupTest, SelectionRules) {
             const bool layerRule = (c.layer & 0xFFFF) == 1 || (c.layer & 0xFFFF) == 2;
 
             actors();
-            CallWith(k.start, {c.layer, c.group});
+            {
+                // Only the actors it looks up may change (the starts' own bytes are their tests').
+                std::vector<std::pair<u32, u32>> records;
+                for (u32 slot : order(c.plain)) records.push_back({Rec(k, slot), Rec(k, slot) + k.size});
+                MemoryWatch watch = WatchMemory();
+                CallWith(k.start, {c.layer, c.group});
+                watch.ExpectChanges(watch.AsLeftWithin(records));
+            }
             std::vector<u32> looked;
             for (const auto& call : CallsTo(ScriptEntryFind_routine.address)) looked.push_back(call.r2 - 20);
             EXPECT_EQ(looked, order(c.plain)) << "start";
@@ -239,7 +246,14 @@ TEST_F(ActorGroupTest, StartLooksUpStartsAndFallsBack) {
         Actor(k1, 3, c.id, layer, 4, 4);
         Plant32(Rec(k1, 3) + k1.boundMin, 0x55);
         ForgetCalls();
+        const u32 rec = Rec(k1, 3);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallWith(k1.start, {c.layer, c.group}).r0, c.result) << c.what;
+        // The actor alone: its context and the map's bounds as their routines leave them, the mark a byte.
+        std::vector<ChangedBytes> want =
+            watch.AsLeftWithin({{Ctx(k1, 3), Ctx(k1, 3) + kCtxSize}, {rec + k1.boundMin, rec + k1.boundMin + 16}});
+        if (c.started) want.push_back(At8(rec + k1.animChanged, 1));
+        watch.ExpectChanges(want);
         const auto finds = CallsTo(ScriptEntryFind_routine.address);
         ASSERT_EQ(finds.size(), 1u) << c.what;
         EXPECT_EQ(finds[0].r1, 3u);
@@ -267,9 +281,11 @@ TEST_F(ActorGroupTest, StartLooksUpStartsAndFallsBack) {
     Put8(Rec(k1, 3) + k1.animChanged, 0);
     Plant32(Rec(k1, 3) + k1.boundMin, 0x55);
     ForgetCalls();
-    EXPECT_EQ(CallWith(k1.start, {1, kAll}).r0, 0u);
-    EXPECT_EQ(Peek8(Rec(k1, 3) + k1.animChanged), 0);
-    EXPECT_EQ(Peek32(Rec(k1, 3) + k1.boundMin), 0x55u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(k1.start, {1, kAll}).r0, 0u);
+        watch.ExpectUnchanged(); // its script, its bounds and its mark stay
+    }
     EXPECT_TRUE(CallsTo(MainLayerBounds_routine.address).empty());
 
     // An empty common script starts nothing, yet the bounds and the mark are set.

@@ -107,14 +107,28 @@ TEST_F(ActorMotionTest, WalksStepsAndSlides) {
     for (const Case& c : cases) {
         Clear();
         Mover(kFlagMapA);
+        SCOPED_TRACE(c.what);
         for (const auto& w : c.walls) Cells(w[0], w[1], w[2], w[3], static_cast<u8>(w[4]));
+        const u32 m = Rec1(kMover), x = static_cast<u32>(c.pos[0]), y = static_cast<u32>(c.pos[1]);
+        std::vector<ChangedBytes> want = {At16(m + kK1AnimVariant, 0x300),
+                                          At16(m + kK1AnimMode, 1),
+                                          At32(m + kK1MoveMode, c.mode),
+                                          At32(m + kK1AnimTimer, 4),
+                                          At8(m + kKind1.facing, c.dir),
+                                          At8(m + kKind1.animChanged, 0),
+                                          At8(m + kK1AppliedFacing, c.dir),
+                                          At16(m + kKind1.anim, c.anim),
+                                          At32(m + kKind1.box + kX0, x),
+                                          At32(m + kKind1.box + kY0, y),
+                                          At32(m + kKind1.box + kX1, x + 2 * kCell),
+                                          At32(m + kKind1.box + kY1, y + 2 * kCell)};
+        if (c.pendingCleared)
+            want = want + std::vector<ChangedBytes>{At32(m + kK1Control + kCbPendingMotion, 0),
+                                                    At32(m + kK1Control + kCbPendingFlag, 0)};
+        MemoryWatch watch = WatchMemory();
         Apply(c.mode, c.dir);
-        EXPECT_EQ(Pos(), c.pos) << c.what;
+        watch.ExpectChanges(want);
         EXPECT_EQ(mapRects.size(), c.probes) << c.what;
-        EXPECT_EQ(Peek32(Rec1(kMover) + kK1MoveMode), c.mode) << c.what;
-        EXPECT_EQ(Peek32(Rec1(kMover) + kK1AnimTimer), 4u) << c.what;
-        EXPECT_EQ(Peek8(Rec1(kMover) + kKind1.facing), c.dir) << c.what;
-        EXPECT_EQ(Pending(), c.pendingCleared ? 0u : 15u) << c.what;
         const auto anims = Animations();
         EXPECT_EQ(anims, (std::vector<std::vector<u32>>{{c.anim, c.dir}})) << c.what;
         EXPECT_EQ(Peek16(Rec1(kMover) + kKind1.anim), c.anim) << c.what;
@@ -165,11 +179,15 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     for (const auto& s : stands) {
         Mover(kFlagHook);
         Plant32(Rec1(kMover) + kK1AnimTimer, 9);
+        const u32 m = Rec1(kMover);
+        std::vector<ChangedBytes> want = {At16(m + kK1AnimVariant, 0x300), At16(m + kK1AnimMode, 1),
+                                          At32(m + kK1MoveMode, s.mode),   At8(m + kKind1.facing, 6),
+                                          At8(m + kKind1.animChanged, 0),  At8(m + kK1AppliedFacing, 6),
+                                          At16(m + kKind1.anim, s.anim)};
+        if (s.mode <= 2) want.push_back(At32(m + kK1AnimTimer, 0));
+        MemoryWatch watch = WatchMemory();
         Apply(s.mode, 6);
-        EXPECT_EQ(Peek32(Rec1(kMover) + kK1MoveMode), s.mode);
-        EXPECT_EQ(Peek32(Rec1(kMover) + kK1AnimTimer), s.mode <= 2 ? 0u : 9u) << s.mode;
-        EXPECT_EQ(Peek16(Rec1(kMover) + kK1AnimVariant), 0x300);
-        EXPECT_EQ(Peek16(Rec1(kMover) + kK1AnimMode), 1);
+        watch.ExpectChanges(want);
         EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{s.anim, 6}})) << s.mode;
         ExpectCallsTo(EntityKind1SetFlags_routine.address, {{kMover, 0x01000000}});
     }

@@ -17,13 +17,20 @@ protected:
         Plant32(kStep + 4, static_cast<u32>(dy));
         return Call(EntityKind1TryStep_routine, {Rec1(slot), kStep}).r0;
     }
+    // The probes store nothing of their own: their whole effect is the answer and the activations.
     u32 Probe(u32 kinds, u32 x0, u32 y0, u32 x1, u32 y1) {
         Box(kStep, x0, y0, x1, y1);
-        return Call(EntityKind1ProbeBox_routine, {Rec1(0), kinds, kStep, kStep + 8}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(EntityKind1ProbeBox_routine, {Rec1(0), kinds, kStep, kStep + 8}).r0;
+        watch.ExpectUnchanged();
+        return result;
     }
     u32 Target(u32 t1, u32 t2, u32 x0, u32 y0, u32 x1, u32 y1) {
         Box(kStep, x0, y0, x1, y1);
-        return Call(EntityKind1ProbeTargetBox_routine, {Rec1(0), t1, t2, kStep}, {kStep + 8}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(EntityKind1ProbeTargetBox_routine, {Rec1(0), t1, t2, kStep}, {kStep + 8}).r0;
+        watch.ExpectUnchanged();
+        return result;
     }
 };
 
@@ -176,8 +183,9 @@ TEST_F(ActorStepTest, BoxProbeActivatesTheFirstActorInFront) {
         refuse1 = c.refuse1 ? std::set<u32>{4} : std::set<u32>{};
         refuse2 = c.refuse2 ? std::set<u32>{1} : std::set<u32>{};
         EXPECT_EQ(Probe(c.kinds, c.x * kCell, 0, (c.x + 2) * kCell, 2 * kCell), c.result) << c.what;
-        EXPECT_EQ(CallsTo(EntityKind1ActivateWith_routine.address).size(), c.activations1) << c.what;
-        EXPECT_EQ(CallsTo(EntityKind2ActivateWith_routine.address).size(), c.activations2) << c.what;
+        // (activator slot, target slot)
+        ExpectCallsTo(EntityKind1ActivateWith_routine.address, std::vector<fentest::ArgList>(c.activations1, {0, 4}));
+        ExpectCallsTo(EntityKind2ActivateWith_routine.address, std::vector<fentest::ArgList>(c.activations2, {0, 1}));
     }
 }
 

@@ -34,7 +34,17 @@ protected:
     }
     void Busy(int kind, u32 slot, u32 mode = 1) { SetFrame(Script(kind, slot), false, static_cast<s32>(mode), 2); }
     void WaitFor(int kind, u32 slot, u32 signal) { Put16(Script(kind, slot) + kCtxFrame + kFrWaitId, signal); }
-    s32 Ask(const fen::Routine& routine, u32 r0, u32 r1 = 0) { return Signed(Call(routine, {r0, r1}).r0); }
+    // A query: its whole effect is its answer.
+    s32 Ask(const fen::Routine& routine, u32 r0, u32 r1 = 0) { return Signed(CallChanging(routine, {r0, r1}, {})); }
+    // A start: only the contexts of `slots` change (the start's own bytes are its tests').
+    u32 Start(const fen::Routine& routine, u32 id, u32 request, int kind, std::initializer_list<u32> slots) {
+        std::vector<std::pair<u32, u32>> contexts;
+        for (u32 s : slots) contexts.push_back({Script(kind, s), Script(kind, s) + kCtxSize});
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {id, 0, request}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin(contexts));
+        return result;
+    }
 };
 
 TEST_F(ActorLookupTest, FindTheLowestSlot) {
@@ -52,12 +62,10 @@ TEST_F(ActorLookupTest, FindTheLowestSlot) {
         Use(k.kind, 6, 0x8007);
         EXPECT_EQ(Ask(*k.find, 0xFFFF8007), 6);
         EXPECT_EQ(Ask(*k.find, 0x8007), k.kind == 1 ? 6 : -1);
-        // The search reaches the last slot, and finds change nothing.
+        // The search reaches the last slot.
         const u32 last = ActorKindOf(k.kind).slots - 1;
         Use(k.kind, last, 0x33);
-        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Ask(*k.find, 0x33), static_cast<s32>(last));
-        diff.ExpectUnchanged();
     }
 }
 
@@ -100,13 +108,11 @@ TEST_F(ActorLookupTest, BusyAndState3AskEveryActorWithTheId) {
         ResetScript(k.kind, last);
         EXPECT_EQ(Ask(*k.busy, 0x44), 0);
         Busy(k.kind, last, 3);
-        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Ask(*k.busy, 0x44), 1);
         if (k.state3) {
             EXPECT_EQ(Ask(*k.state3, 0x44), 1);
         }
         EXPECT_EQ(Ask(*k.waits, 0x44, 5), 0);
-        diff.ExpectUnchanged();
     }
 }
 
@@ -130,15 +136,15 @@ TEST_F(ActorLookupTest, WaitsFor) {
 
 TEST_F(ActorLookupTest, ContextOfASlot) {
     Actors(1);
-    EXPECT_EQ(Call(EntityKind1Context_routine, {5}).r0, Script(1, 5));
-    EXPECT_EQ(Call(EntityKind1Context_routine, {3}).r0, 0u);
-    EXPECT_EQ(Call(EntityKind1Context_routine, {0x10005}).r0, Script(1, 5)) << "a signed halfword index";
+    EXPECT_EQ(CallChanging(EntityKind1Context_routine, {5}, {}), Script(1, 5));
+    EXPECT_EQ(CallChanging(EntityKind1Context_routine, {3}, {}), 0u);
+    EXPECT_EQ(CallChanging(EntityKind1Context_routine, {0x10005}, {}), Script(1, 5)) << "a signed halfword index";
     // 0xFFFF is slot -1: the record before the table, not range-checked.
     const u32 before = Rec(1, 0) - kActorKind1.size;
     Put16(before + IdAt(1), 3);
-    EXPECT_EQ(Call(EntityKind1Context_routine, {0xFFFF}).r0, Script(1, 0) - kActorKind1.size);
+    EXPECT_EQ(CallChanging(EntityKind1Context_routine, {0xFFFF}, {}), Script(1, 0) - kActorKind1.size);
     Put16(before + IdAt(1), 0xFFFF);
-    EXPECT_EQ(Call(EntityKind1Context_routine, {0xFFFF}).r0, 0u);
+    EXPECT_EQ(CallChanging(EntityKind1Context_routine, {0xFFFF}, {}), 0u);
 }
 
 TEST_F(ActorLookupTest, StartScripts) {
@@ -147,24 +153,21 @@ TEST_F(ActorLookupTest, StartScripts) {
     Plant32(kRequest + kStartScript, 0x02201000);
     Put16(kRequest + kStartMode, 1);
     Actors(1);
-    EXPECT_EQ(Call(EntityKind1StartScript_routine, {3, 0, kRequest}).r0, 0u) << "a free slot";
-    EXPECT_EQ(Call(EntityKind1StartScript_routine, {5, 0, kRequest}).r0, 1u);
+    EXPECT_EQ(Start(EntityKind1StartScript_routine, 3, kRequest, 1, {}), 0u) << "a free slot";
+    EXPECT_EQ(Start(EntityKind1StartScript_routine, 5, kRequest, 1, {5}), 1u);
     EXPECT_EQ(ModeOf(Script(1, 5)), 1);
-    EXPECT_EQ(ModeOf(Script(1, 2)), -1);
     // An empty request starts nothing, and kind 1 still answers 1.
-    EXPECT_EQ(Call(EntityKind1StartScript_routine, {4, 0, kRequest + 0x100}).r0, 1u);
+    EXPECT_EQ(Start(EntityKind1StartScript_routine, 4, kRequest + 0x100, 1, {4}), 1u);
     EXPECT_EQ(ModeOf(Script(1, 4)), -1);
     for (int kind : {2, 3}) {
         SCOPED_TRACE(kind);
         const KindRoutines& k = kKinds[kind - 1];
         Actors(kind);
-        EXPECT_EQ(Ask(*k.start, 7, 0), kind == 2 ? 1 : 0);
-        EXPECT_EQ(Signed(Call(*k.start, {7, 0, kRequest}).r0), kind == 2 ? 1 : 0);
+        EXPECT_EQ(Signed(Start(*k.start, 7, kRequest, kind, {2, 5})), kind == 2 ? 1 : 0);
         EXPECT_EQ(ModeOf(Script(kind, 2)), 1);
         EXPECT_EQ(ModeOf(Script(kind, 5)), 1) << "every actor with the id";
-        EXPECT_EQ(ModeOf(Script(kind, 4)), -1);
-        EXPECT_EQ(Signed(Call(*k.start, {8, 0, kRequest}).r0), 0);
-        EXPECT_EQ(Signed(Call(*k.start, {0xFFFFFFFF, 0, kRequest}).r0), 0);
+        EXPECT_EQ(Signed(Start(*k.start, 8, kRequest, kind, {})), 0);
+        EXPECT_EQ(Signed(Start(*k.start, 0xFFFFFFFF, kRequest, kind, {})), 0);
     }
 }
 

@@ -58,37 +58,21 @@ TEST_F(ActorLifecycleTest, CreateWritesOnlyTheIdsAndEmptiesTheParty) {
         Plant32(m.global, 0);
         Plant32(m.global + 4, 0);
         Garbage(m.kind);
+        // Only the ids of the garbage table are written (every slot free); kind 1 also empties its party
+        // and trail and keeps the current index and record.
+        std::vector<ChangedBytes> want = {At32(m.global, m.kind == 1 ? kBlock : Table(m.kind))};
+        if (m.kind == 1)
+            want = want + std::vector<ChangedBytes>{At32(m.global + 4, kTable1)} + PartyAndTrailEmptied();
+        for (u32 slot = 0; slot < Slots(m.kind); slot++)
+            want.push_back(At16(Rec(m.kind, slot) + IdAt(m.kind), 0xFFFF));
+        MemoryWatch diff = WatchMemory();
         Call(*m.create, {});
-        const auto allocs = CallsTo(MemAlloc_routine.address);
-        if (m.kind == 1) {
-            ASSERT_EQ(allocs.size(), 2u);
-            EXPECT_EQ(allocs[0].r0, 0x330u);
-            EXPECT_EQ(allocs[1].r0, 0x3780u);
-            EXPECT_EQ(Peek32(m.global), kBlock);
-            EXPECT_EQ(Peek32(m.global + 4), kTable1);
-        } else {
-            ASSERT_EQ(allocs.size(), 1u);
-            EXPECT_EQ(allocs[0].r0, Slots(m.kind) * Size(m.kind));
-            EXPECT_EQ(Peek32(m.global), Table(m.kind));
-        }
-        for (const auto& call : allocs) EXPECT_EQ(call.r1, 6u);
-        u32 changed = 0;
-        for (u32 a = Table(m.kind); a < Table(m.kind) + Slots(m.kind) * Size(m.kind); a++) {
-            const bool id = (a - Table(m.kind)) % Size(m.kind) - IdAt(m.kind) < 2;
-            EXPECT_EQ(Peek8(a), id ? 0xFF : 0xA5) << std::hex << a;
-            changed += Peek8(a) != 0xA5;
-        }
-        EXPECT_EQ(changed, 2 * Slots(m.kind));
-        EXPECT_EQ(CallsTo(m.freeSlot->address).size(), 0u);
-        if (m.kind == 1) {
-            for (u32 k = 0; k < 3; k++)
-                EXPECT_EQ(std::vector<u32>(
-                              {Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4), Peek32(kBlock + 12 * k + 8)}),
-                          std::vector<u32>({0, 0, 0xFFFFFFFF}));
-            EXPECT_EQ(Peek32(kBlock + kTrailHead), 0xFFFFFFFFu);
-            for (u32 a = kBlock + kTrailRing; a < kBlock + 0x328; a++) ASSERT_EQ(Peek8(a), 0) << std::hex << a;
-            EXPECT_EQ(Bytes(kBlock + 0x328, 8), std::vector<u8>(8, 0xA5)) << "current index and record";
-        }
+        diff.ExpectChanges(want);
+        // (size, heap 6)
+        if (m.kind == 1)
+            ExpectCallList({{MemAlloc_routine.address, {0x330, 6}}, {MemAlloc_routine.address, {0x3780, 6}}});
+        else
+            ExpectCallList({{MemAlloc_routine.address, {Slots(m.kind) * Size(m.kind), 6}}});
         ForgetCalls();
     }
 }

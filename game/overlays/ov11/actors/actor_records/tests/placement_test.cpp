@@ -90,6 +90,15 @@ protected:
         return Signed(Call(routine, {slot, kEntry, layer, group}, {option}).r0);
     }
     size_t Calls(u32 address) { return CallsTo(address).size(); }
+    // A kind-2 or kind-3 placement that changes the record of the slot it answers and nothing else (each
+    // test checks its fields).
+    s32 PlaceOnly(int kind, u32 layer, u32 group) {
+        MemoryWatch watch = WatchMemory();
+        const s32 slot = Place(kind, layer, group);
+        const u32 r = Rec(kind, static_cast<u32>(slot));
+        watch.ExpectChanges(watch.AsLeftWithin({{r, r + Size(kind)}}));
+        return slot;
+    }
 };
 
 TEST_F(ActorPlacementTest, ANewKind1Actor) {
@@ -122,6 +131,7 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     EXPECT_EQ(Peek16(r + 0), 2);
     EXPECT_EQ(S16(r + 2), 20);
     EXPECT_EQ(Peek8(r + 4), 1);
+    EXPECT_EQ(Peek8(r + 5), 0xA5) << "the active flag is a byte";
     EXPECT_EQ(S16(r + 6), -1);
     EXPECT_EQ(Peek8(r + 8), 0xFF);
     EXPECT_EQ(Peek8(r + 9), 7);
@@ -348,11 +358,11 @@ TEST_F(ActorPlacementTest, Kind2) {
     Put16(kDefs2 + 12 * 5, 4);
     PlantBytes(kDefs2 + 12 * 5 + 2, {2, 3});
     Entry23(5, 9, 9, 2, 2, 0, 0, 0x4321);
-    ASSERT_EQ(Place(2, 3, 1), 0);
-    ASSERT_EQ(Place(2, 3, 1), 0);
+    ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
+    ASSERT_EQ(PlaceOnly(2, 3, 1), 0);
     Entry23(6, 1, 2, 2, 2);
-    ASSERT_EQ(Place(2, 3, 1), 1);
-    ASSERT_EQ(Place(2, 3, 1), 2);
+    ASSERT_EQ(PlaceOnly(2, 3, 1), 1);
+    ASSERT_EQ(PlaceOnly(2, 3, 1), 2);
     const u32 r = Rec(2, 0);
     EXPECT_EQ(Peek16(r + 4), 0);
     EXPECT_EQ(S16(r + 6), 5);
@@ -390,7 +400,7 @@ TEST_F(ActorPlacementTest, Kind2) {
         Put16(kDefs2 + 12 * 7, static_cast<u32>(c.type));
         Put8(kDefs2 + 12 * 7 + 8, c.marker);
         Entry23(7, 1, 1, 1, 1);
-        ASSERT_EQ(Place(2, 3, 1), 3);
+        ASSERT_EQ(PlaceOnly(2, 3, 1), 3);
         EXPECT_EQ(Peek32(Rec(2, 3) + 0x12C), c.flags);
         EXPECT_EQ(Calls(SceneSpriteSetDepth_routine.address), c.type == 16 ? 1u : 0u);
     }
@@ -402,11 +412,11 @@ TEST_F(ActorPlacementTest, Kind3) {
     PlantBytes(kDefs3 + 4 * 9, {0xFF, 4, 1, 0});
     Entry23(8, 2, 3, 1, 1, 0x02, 0x04);
     Plant32(Rec(3, 0) + 0x28, 0x5555);
-    ASSERT_EQ(Place(3, 3, 1), 0);
-    ASSERT_EQ(Place(3, 3, 1), 0);
+    ASSERT_EQ(PlaceOnly(3, 3, 1), 0);
+    ASSERT_EQ(PlaceOnly(3, 3, 1), 0);
     Entry23(9, 2, 3, 1, 1);
-    ASSERT_EQ(Place(3, 3, 1), 1);
-    ASSERT_EQ(Place(3, 3, 1), 2);
+    ASSERT_EQ(PlaceOnly(3, 3, 1), 1);
+    ASSERT_EQ(PlaceOnly(3, 3, 1), 2);
     const u32 r = Rec(3, 0);
     EXPECT_EQ(Peek32(r + 0x128), 0x800000u | 0x80000000u) << "type 1 with the marker";
     EXPECT_EQ(Peek32(r + 0x10), 2u * 0x800) << "width 0 in the definition: the entry's size";
@@ -427,7 +437,7 @@ TEST_F(ActorPlacementTest, Kind3) {
         Put16(Rec(3, 3) + 6, 0xFFFF);
         PlantBytes(kDefs3 + 4 * 10, {static_cast<u8>(c.type), 1, 1, 0});
         Entry23(10, 1, 1, 1, 1);
-        ASSERT_EQ(Place(3, 3, 1), 3);
+        ASSERT_EQ(PlaceOnly(3, 3, 1), 3);
         EXPECT_EQ(Peek32(Rec(3, 3) + 0x128), c.flags) << c.type;
     }
 }

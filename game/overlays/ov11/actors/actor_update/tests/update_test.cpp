@@ -162,7 +162,15 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         SCOPED_TRACE(testing::Message() << "code " << c.poll.code << " motion " << c.poll.motion);
         poll_ = c.poll;
         Plant32(Rec(1, 0) + 0x14C, c.moveMode);
+        PlantDistinct(kBlock, 8, 8);         // the leader's party entry
+        PlantDistinct(kBlock + 0x328, 8, 9); // the current index and record
+        MemoryWatch watch = WatchMemory();
         Frame();
+        // The script's run is its own tests'; the frame leaves actor 0 current.
+        watch.ExpectChanges(watch.AsLeftWithin({{Script(1, 0), Script(1, 0) + kCtxSize}}) +
+                            std::vector<ChangedBytes>{At32(Rec(1, 0) + 0x14C, c.moveModeAfter),
+                                                      At16(kBlock + 0x328, 0), At32(kBlock + 0x32C, Rec(1, 0)),
+                                                      ZerosAt(kBlock, 8)}); // the leader's speed and distance
         const auto poll = CallsTo(ControlInputPoll_routine.address);
         ASSERT_EQ(poll.size(), 1u);
         EXPECT_EQ(poll[0].r0, Rec(1, 0) + 0x12C);
@@ -203,7 +211,16 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
 
     // Control resumes: the input channels and the pending touch are reset once, before the poll.
     Idle(1, 0);
-    Frame();
+    Put8(Rec(1, 0) + 0x157, 0x5A);
+    {
+        // The suspended byte alone comes back (its neighbour stays), actor 0 becomes current; the script's run
+        // is its own tests'.
+        MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectChanges(watch.AsLeftWithin({{Script(1, 0), Script(1, 0) + kCtxSize}}) +
+                            std::vector<ChangedBytes>{At8(Rec(1, 0) + 0x156, 0), At16(kBlock + 0x328, 0),
+                                                      At32(kBlock + 0x32C, Rec(1, 0)), ZerosAt(kBlock, 8)});
+    }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{ControlBlockQuery_routine.address, InputResetAllKeepHold_routine.address,
                                 ControlBlockClearPending_routine.address, ControlInputPoll_routine.address,
@@ -238,7 +255,16 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
         Put8(Rec(kind, 3) + A.active, 0);
         ScriptSays(kind, 3, kHeld);
         Put16(Rec(kind, 4) + A.layer, 0xFFFF);
-        Frame(kind);
+        {
+            // Only the actors' records change (the scripts' runs are their own tests'); kind 1 also has no
+            // current actor without an input actor, and its leader neither speed nor distance.
+            std::vector<ChangedBytes> block;
+            if (kind == 1) block = {ZerosAt(kBlock, 8), At16(kBlock + 0x328, 0xFFFF), ZerosAt(kBlock + 0x32C, 4)};
+            MemoryWatch watch = WatchMemory();
+            Frame(kind);
+            watch.ExpectChanges(watch.AsLeftWithin({{Rec(kind, 0), Rec(kind, 0) + Slots(kind) * Size(kind)}}) +
+                                block);
+        }
         const auto freed = CallsTo(kind == 1   ? EntityKind1FreeSlot_routine.address
                                    : kind == 2 ? EntityKind2FreeSlot_routine.address
                                                : EntityKind3FreeSlot_routine.address);
@@ -582,11 +608,12 @@ TEST_F(PartyLineTest, FollowerSpeedChangesByOneStepAFrame) {
 TEST_F(PartyLineTest, TrailReset) {
     RemoveRow(EntityKind1TrailReset_routine.address);
     Plant32(kBlock + kTrailHead, 12);
-    for (u32 k = 0; k < 3; k++) Entry(k, 5, 6, 7);
-    Call(EntityKind1TrailReset_routine, {});
-    EXPECT_EQ(S32(kBlock + kTrailHead), -1);
-    for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, -1}));
-    EXPECT_EQ(S32(kBlock + 0x28 + 12 * 5 + 4), kX + 0x500);
+    PlantDistinct(kBlock, 36, 7); // the three party entries, every byte non-zero
+    // The head and the three party entries (the last one too); the ring's nodes stay.
+    std::vector<ChangedBytes> want = {At32(kBlock + kTrailHead, ~0u)};
+    for (u32 k = 0; k < 3; k++)
+        want = want + std::vector<ChangedBytes>{ZerosAt(kBlock + 12 * k, 8), At32(kBlock + 12 * k + 8, ~0u)};
+    CallChanging(EntityKind1TrailReset_routine, {}, want);
 }
 
 } // namespace

@@ -129,7 +129,12 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
         for (u32 i : freed) want.push_back(At16(Area(i) + 2, kNone));
         diff.ExpectChanges(want);
     }
-    EXPECT_EQ(Call(AreaFreeSlot_routine, {9}).r0, kNone);
+    // A used slot: only its id goes; the debug line names the slot.
+    Plant32(0x022FEC98, 0x02163000);
+    Used(9, 0x49, 1, 3);
+    ForgetCalls();
+    EXPECT_EQ(CallChanging(AreaFreeSlot_routine, {9}, {At16(Area(9) + 2, kNone)}), kNone);
+    ExpectCallsTo(DebugPrintStub_routine, {{2, 0x02163000, 9}});
 }
 
 } // namespace

@@ -14,6 +14,9 @@ constexpr u32 kBlock = 0x02110000, kMotion = 0x02110040, kDir = 0x02110044, kPar
               kLock = 0x02110060;
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20;
+// What the outputs and the pending flag hold before a poll: a poll that writes none of them leaves these.
+constexpr u32 kMotionBefore = 0x5A5A5A5A, kDirBefore = 0x5B, kTargetX = 0x11111111, kTargetY = 0x22222222,
+              kFlagBefore = 0x5C5C5C5C;
 
 struct Input {
     u32 state = 1, mode = 0, lock = 0;
@@ -22,7 +25,7 @@ struct Input {
     u32 probe = kNone; // EntityKind1ProbeArea's result
     u32 hit = 0;       // and its hit byte
     u32 byte4 = 0, above1 = 1, slot0 = 1, taskStart = 1, taskPoll = 0;
-    u32 pendingMotion = 0, pendingFlag = 0;
+    u32 pendingMotion = 0, pendingFlag = kFlagBefore;
 };
 struct Output {
     u32 code, motion, dir, param;
@@ -40,7 +43,9 @@ protected:
         });
     }
 
-    Output Poll(const Input& in) {
+    // One poll; with `rows`, its whole effect is them besides the block's state, mode, key and spare words
+    // (the state tests check those), else only the outputs and the block change.
+    Output Poll(const Input& in, const std::vector<ChangedBytes>* rows = nullptr) {
         ForgetCalls();
         Plant32(kLock, in.lock);
         Plant32(kBlock + kCbState, in.state);
@@ -68,12 +73,21 @@ protected:
             fen::St8(r[0], in.hit);
             r[0] = in.probe;
         });
-        Plant32(kMotion, 0);
-        Put8(kDir, 0xFF);
+        Plant32(kMotion, kMotionBefore);
+        Put8(kDir, kDirBefore);
         Plant32(kParam, 0x99);
-        Plant32(kTarget, 0x11);
-        Plant32(kTarget + 4, 0x22);
+        Plant32(kTarget, kTargetX);
+        Plant32(kTarget + 4, kTargetY);
+        MemoryWatch watch = WatchMemory();
         const u32 code = Call(ControlInputPoll_routine, {kBlock, kMotion, kDir, kParam}, {kTarget, 0x1234}).r0;
+        if (rows)
+            watch.ExpectChanges(watch.AsLeftWithin({{kBlock, kBlock + kCbPendingMotion}}) + *rows);
+        else
+            watch.ExpectChanges(watch.AsLeftWithin({{kMotion, kMotion + 4},
+                                                    {kDir, kDir + 1},
+                                                    {kParam, kParam + 4},
+                                                    {kTarget, kTarget + 8},
+                                                    {kBlock, kBlock + 0x20}}));
         return {code, Peek32(kMotion), static_cast<u32>(static_cast<fen::s8>(Peek8(kDir))), Peek32(kParam)};
     }
 };
@@ -84,39 +98,51 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
         const char* what;
         Input in;
         Output out;
-        u32 pendingMotion; // afterwards
-        u32 targetX;       // 0x11 untouched, 1030 from point 2, 1010 from point 0, 0x51 the pending one
+        u32 pendingMotion;      // afterwards
+        u32 targetX;            // kTargetX untouched, 1030 from point 2, 1010 from point 0, 0x51 the pending one
+        u32 flag = kFlagBefore; // the pending flag afterwards
     } cases[] = {
-        {"locked", {.lock = 11, .pressed = 0x400}, {5, 0, kNone, kNone}, 0, 0x11},
-        {"held state", {.state = 5}, {5, 0, kNone, kNone}, 0, 0x11},
-        {"slot 0 not in control", {.pressed = 1, .slot0 = 0, .pendingMotion = 16}, {1, 0, kNone, kNone}, 0, 0x11},
-        {"a task blocks input", {.pressed = 1, .taskStart = 0}, {0, 0, kNone, kNone}, 0, 0x11},
-        {"a task runs", {.pressed = 1, .taskPoll = 1}, {0, 0, kNone, kNone}, 0, 0x11},
-        {"key 10 wins over touch", {.pressed = 0x401, .touch = kT5}, {6, 18, kNone, kNone}, 0, 0x11},
-        {"key 0", {.held = kDown | kLeft, .pressed = 1}, {1, 10, 7, kNone}, 0, 0x11},
-        {"key 8", {.pressed = 0x100}, {1, 9, kNone, kNone}, 0, 0x11},
-        {"key 1 held walks fast", {.held = 2 | kUp | kDown | kRight}, {1, 5, 3, kNone}, 0, 0x11},
-        {"byte 4 walks mid", {.held = kRight | kLeft, .byte4 = 1}, {1, 4, 2, kNone}, 0, 0x11},
+        {"locked", {.lock = 11, .pressed = 0x400}, {5, kMotionBefore, kDirBefore, kNone}, 0, kTargetX},
+        {"held state", {.state = 5}, {5, 0, kNone, kNone}, 0, kTargetX, 0},
+        {"slot 0 not in control",
+         {.pressed = 1, .slot0 = 0, .pendingMotion = 16},
+         {1, kMotionBefore, kDirBefore, kNone},
+         0,
+         kTargetX,
+         0},
+        {"a task blocks input", {.pressed = 1, .taskStart = 0}, {0, 0, kNone, kNone}, 0, kTargetX},
+        {"a task runs", {.pressed = 1, .taskPoll = 1}, {0, 0, kNone, kNone}, 0, kTargetX},
+        {"key 10 wins over touch", {.pressed = 0x401, .touch = kT5}, {6, 18, kNone, kNone}, 0, kTargetX},
+        {"key 0", {.held = kDown | kLeft, .pressed = 1}, {1, 10, 7, kNone}, 0, kTargetX, 0},
+        {"key 8", {.pressed = 0x100}, {1, 9, kNone, kNone}, 0, kTargetX, 0},
+        {"key 1 held walks fast", {.held = 2 | kUp | kDown | kRight}, {1, 5, 3, kNone}, 0, kTargetX, 0},
+        {"byte 4 walks mid", {.held = kRight | kLeft, .byte4 = 1}, {1, 4, 2, kNone}, 0, kTargetX, 0},
         {"a direction suppresses touch",
          {.held = kUp, .touch = kT5, .probe = 2, .pendingMotion = 17},
          {1, 3, 4, kNone},
          0,
-         0x11},
-        {"no touch control", {.touch = kT5, .probe = 2, .above1 = 0}, {1, 3, kNone, kNone}, 0, 0x11},
+         kTargetX,
+         0},
+        {"no touch control", {.touch = kT5, .probe = 2, .above1 = 0}, {1, 3, kNone, kNone}, 0, kTargetX, 0},
         {"tap on an actor to talk to", {.touch = kT5, .probe = 3}, {1, 9, kNone, kNone}, 0, 1030},
         {"tap on a seen actor", {.touch = kT5, .probe = 1, .hit = 1}, {2, 11, kNone, kNone}, 0, 1030},
-        {"tap on an unseen actor walks there", {.touch = kT5, .probe = 0, .hit = 0}, {1, 3, kNone, kNone}, 17, 1030},
-        {"tap on nothing", {.touch = kT5 | kT0}, {1, 3, kNone, kNone}, 17, 1030},
+        {"tap on an unseen actor walks there",
+         {.touch = kT5, .probe = 0, .hit = 0},
+         {1, 3, kNone, kNone},
+         17,
+         1030,
+         1},
+        {"tap on nothing", {.touch = kT5 | kT0}, {1, 3, kNone, kNone}, 17, 1030, 1},
         {"press on self opens the menu", {.touch = kT4, .probe = 2}, {6, 18, kNone, kNone}, 0, 1030},
         {"press on a blocker", {.touch = kT10, .probe = 3}, {1, 9, kNone, kNone}, 0, 1030},
         {"press on a seen actor", {.touch = kT4, .probe = 0, .hit = 1}, {2, 11, kNone, kNone}, 0, 1030},
-        {"press on nothing", {.touch = kT4}, {1, 3, kNone, kNone}, 15, 1030},
-        {"press on nothing, byte 4", {.touch = kT4, .byte4 = 1}, {1, 4, kNone, kNone}, 16, 1030},
+        {"press on nothing", {.touch = kT4}, {1, 3, kNone, kNone}, 15, 1030, 1},
+        {"press on nothing, byte 4", {.touch = kT4, .byte4 = 1}, {1, 4, kNone, kNone}, 16, 1030, 1},
         {"gesture 9", {.touch = kT9 | kT0, .probe = 1, .hit = 1}, {3, 14, kNone, kNone}, 0, 1010},
-        {"gesture 7 without a probe", {.touch = kT7}, {3, 5, kNone, kNone}, 0, 0x11},
+        {"gesture 7 without a probe", {.touch = kT7}, {3, 5, kNone, kNone}, 0, kTargetX},
         {"gesture 6 over nothing", {.touch = kT6 | kT0}, {3, 12, kNone, kNone}, 0, 1010},
-        {"gesture 6, byte 4", {.touch = kT6, .byte4 = 1}, {3, 13, kNone, kNone}, 0, 0x11},
-        {"gesture 6 with key 1", {.held = 2, .touch = kT6}, {3, 14, kNone, kNone}, 0, 0x11},
+        {"gesture 6, byte 4", {.touch = kT6, .byte4 = 1}, {3, 13, kNone, kNone}, 0, kTargetX},
+        {"gesture 6 with key 1", {.held = 2, .touch = kT6}, {3, 14, kNone, kNone}, 0, kTargetX},
         {"gesture 6 over an actor keeps the pad motion",
          {.touch = kT6 | kT0, .probe = 3},
          {3, 3, kNone, kNone},
@@ -127,13 +153,29 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
          {3, 12, kNone, kNone},
          0,
          1010},
-        {"pending command handed over", {.pendingMotion = 16, .pendingFlag = 1}, {4, 16, kNone, 1}, 16, 0x51},
-        {"pending command again, flag spent", {.pendingMotion = 16}, {4, 16, kNone, 0}, 16, 0x51},
-        {"mode replaces the state", {.state = 1, .mode = 9}, {9, 0, kNone, kNone}, 0, 0x11},
-        {"other states pass through", {.state = 3}, {3, 0, kNone, kNone}, 0, 0x11},
+        {"pending command handed over", {.pendingMotion = 16, .pendingFlag = 1}, {4, 16, kNone, 1}, 16, 0x51, 0},
+        {"pending command again, flag spent",
+         {.pendingMotion = 16, .pendingFlag = 0},
+         {4, 16, kNone, 0},
+         16,
+         0x51,
+         0},
+        {"mode replaces the state", {.state = 1, .mode = 9}, {9, 0, kNone, kNone}, 0, kTargetX},
+        {"other states pass through", {.state = 3}, {3, 0, kNone, kNone}, 0, kTargetX},
     };
     for (const Case& c : cases) {
-        const Output out = Poll(c.in);
+        SCOPED_TRACE(c.what);
+        // The outputs (the direction a byte), the pending command, and a target or a newly pended point.
+        std::vector<ChangedBytes> rows = {At32(kMotion, c.out.motion), At8(kDir, c.out.dir & 0xFF),
+                                          At32(kParam, c.out.param), At32(kBlock + kCbPendingMotion, c.pendingMotion),
+                                          At32(kBlock + kCbPendingFlag, c.flag)};
+        const u32 targetY = c.targetX == 1030 ? 2040u : c.targetX == 1010 ? 2020u : 0x52u;
+        if (c.targetX != kTargetX)
+            rows = rows + std::vector<ChangedBytes>{At32(kTarget, c.targetX), At32(kTarget + 4, targetY)};
+        if (c.flag == 1)
+            rows =
+                rows + std::vector<ChangedBytes>{At32(kBlock + kCbPendingX, 1030), At32(kBlock + kCbPendingY, 2040)};
+        const Output out = Poll(c.in, &rows);
         // The key masks of channel 0.
         for (u32 input : {InputGetHeld_routine.address, MaskRecordStep_routine.address})
             for (const auto& call : CallsTo(input)) EXPECT_EQ(call.r0, 0u) << c.what;
@@ -143,8 +185,7 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
         EXPECT_EQ(out.param, c.out.param) << c.what;
         EXPECT_EQ(Peek32(kBlock + kCbPendingMotion), c.pendingMotion) << c.what;
         EXPECT_EQ(Peek32(kTarget), c.targetX) << c.what;
-        const u32 targetY = c.targetX == 1030 ? 2040u : c.targetX == 1010 ? 2020u : 0x52u;
-        if (c.targetX != 0x11) {
+        if (c.targetX != kTargetX) {
             EXPECT_EQ(Peek32(kTarget + 4), targetY) << c.what;
         }
         if (c.pendingMotion != 0 && c.in.pendingMotion == 0) {
@@ -171,7 +212,8 @@ TEST_F(PlayerControlTest, PollStatesAroundTheNormalInput) {
     // Resume: state 1, outputs untouched.
     Output out = Poll({.state = 7});
     EXPECT_EQ(out.code, 1u);
-    EXPECT_EQ(out.motion, 0u);
+    EXPECT_EQ(out.motion, kMotionBefore);
+    EXPECT_EQ(out.dir, kDirBefore);
     EXPECT_EQ(Peek32(kBlock + kCbState), 1u);
     EXPECT_EQ(Peek32(kBlock + kCbKey1), kNone);
 
@@ -215,7 +257,7 @@ TEST_F(PlayerControlTest, PadDirections) {
         const bool up = keys & 4, down = keys & 8, right = keys & 1, left = keys & 2;
         const int dy = up ? -1 : down ? 1 : 0, dx = right ? 1 : left ? -1 : 0;
         static const int kDirs[3][3] = {{5, 4, 3}, {6, -1, 2}, {7, 0, 1}}; // [dy + 1][dx + 1]
-        EXPECT_EQ(static_cast<s32>(Call(PadDirection8_routine, {mask}).r0), kDirs[dy + 1][dx + 1]) << keys;
+        EXPECT_EQ(static_cast<s32>(CallChanging(PadDirection8_routine, {mask}, {})), kDirs[dy + 1][dx + 1]) << keys;
     }
 }
 
@@ -265,12 +307,18 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     // The query.
     struct QueryCase {
         u32 lock, host, state, mode, result;
-    } queries[] = {{11, 0, 1, 0, 11}, {0, 1, 1, 0, 11}, {0, 0, 7, 0, 7}, {0, 0, 7, 3, 3}};
+    } queries[] = {
+        {11, 0, 1, 0, 11}, {0, 1, 1, 0, 11}, {0, 0, 7, 0, 7}, {0, 0, 7, 3, 3}, {10, 0, 0x80000007, 0, 0x80000007}};
+    // The real host check behind it: a pending request makes the host busy.
+    constexpr u32 kHostPtr = 0x02110100, kHost = 0x02110200;
+    Plant32(0x022F75EC, kHostPtr);
+    Plant32(kHostPtr, kHost);
+    Fill(kHost, kHostSize, 0);
     for (const QueryCase& c : queries) {
         Plant32(kLock, c.lock);
-        Ov11Double(ScriptHostIsBusy_routine.address, fentest::ReturnsValue(c.host));
+        Plant32(kHost + kHostPending + kReqKind, c.host);
         block(c.state, c.mode);
-        EXPECT_EQ(Call(ControlBlockQuery_routine, {kBlock}).r0, c.result);
+        EXPECT_EQ(CallChanging(ControlBlockQuery_routine, {kBlock}, {}), c.result);
     }
 
     block(1, 0);

@@ -37,7 +37,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     Ov11Double(TaskGroup4StateB_routine.address, [](u32* r) { r[0] = 7; });
     Fake(MemAlloc_routine.address, [](u32*) { return kCamera; });
     Plant32(kView + 4, 0);
-    EXPECT_EQ(Call(CamSceneIndexGet_routine, {}).r0, 0xFFFFFFFFu) << "no camera record yet";
+    EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 0xFFFFFFFFu) << "no camera record yet";
     Plant32(kCamera, 0x12345678);
     Plant32(kLayer + kLayerAttr, 0);
     {
@@ -47,7 +47,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
         diff.ExpectChanges({At32(kView + 4, kCamera), At16(kCamera, 0xFFFF), At8(kCamera + 2, 0), At8(kCamera + 3, 0),
                             At32(kView, 0)});
     }
-    EXPECT_EQ(Call(CamSceneIndexGet_routine, {}).r0, 0xFFFFFFFFu) << "no scene shown";
+    EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 0xFFFFFFFFu) << "no scene shown";
     ExpectCallsTo(MemAlloc_routine, {{60, 6}}); // (size, kind)
     EXPECT_EQ(CallsTo(SubLayerCreate_routine.address).at(0).r0, 0u);
     // The clean-up closed the main layer: the backdrop B task was reset, not A's.
@@ -58,7 +58,9 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     EXPECT_EQ(Peek32(kView), 0u);
     EXPECT_EQ(CallsTo(SubLayerSetMode_routine.address).at(0).r0, 0u);
     Put16(kCamera, 7);
-    EXPECT_EQ(Call(CamSceneIndexGet_routine, {}).r0, 7u);
+    EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 7u);
+    Put16(kCamera, 0x8007); // a signed halfword
+    EXPECT_EQ(CallChanging(CamSceneIndexGet_routine, {}, {}), 0xFFFF8007u);
 
     // Without a main layer the clean-up only clears flags, effects and the second layer.
     ForgetCalls();
@@ -113,20 +115,23 @@ TEST_F(MainViewTest, FrameFollow) {
         });
         Ov11Double(MapLayerSetViewPos_routine.address,
                    [&placed](u32* r) { placed[0] = fen::Ld32(r[2]), placed[1] = fen::Ld32(r[2] + 4); });
-        Call(CamMgrFrameFollow_routine, {});
         SCOPED_TRACE(testing::Message() << c.follow << c.hasPos << c.moved);
-        EXPECT_EQ(CallsTo(SubLayerFrameUpdate_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(ScreenFxAnimate_routine.address).size(), 1u);
+        MemoryWatch watch = WatchMemory();
+        Call(CamMgrFrameFollow_routine, {});
         if (!c.follow) {
-            EXPECT_TRUE(CallsTo(MapLayerFollow_routine.address).empty());
-            EXPECT_TRUE(CallsTo(MapLayerUpdate_routine.address).empty());
-            EXPECT_EQ(Peek8(kCamera + 3), 0u);
+            watch.ExpectUnchanged();
+            ExpectCallList({{SubLayerFrameUpdate_routine.address, {}}, {ScreenFxAnimate_routine.address, {}}});
             continue;
         }
+        // The snapshot of the scroll record (its word 0 is the copy's own) and the flush flag.
+        std::vector<ChangedBytes> want = watch.AsLeftWithin({{kCamera + 0x20, kCamera + 0x24}});
+        for (u32 i = 1; i < 7; i++) want.push_back(At32(kCamera + 0x20 + 4 * i, 0x70 + i));
+        want.push_back(At8(kCamera + 3, 1));
+        watch.ExpectChanges(want);
+        EXPECT_EQ(CallsTo(SubLayerFrameUpdate_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(ScreenFxAnimate_routine.address).size(), 1u);
         EXPECT_EQ(followed[0], c.hasPos ? 0x111u : 0u);
         EXPECT_EQ(followed[1], c.hasPos ? 0x222u : 0u);
-        for (u32 i = 1; i < 7; i++)
-            EXPECT_EQ(Peek32(kCamera + 0x20 + 4 * i), 0x70 + i) << "the snapshot's word " << i;
         const auto follow = CallsTo(MapLayerFollow_routine.address);
         ASSERT_EQ(follow.size(), 1u);
         EXPECT_EQ(follow[0].r0, kCamera + 4) << "the camera's scroll record";
@@ -140,7 +145,6 @@ TEST_F(MainViewTest, FrameFollow) {
             EXPECT_EQ(placed[1], followed[1]);
         }
         EXPECT_EQ(CallsTo(MapLayerUpdate_routine.address).at(0).r0, kLayer);
-        EXPECT_EQ(Peek8(kCamera + 3), 1u);
     }
 }
 

@@ -352,7 +352,13 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
         draws.clear();
         ForgetCalls();
         Put16(kFx + 6, started);
-        Call(ScreenFxAnimate_routine, {});
+        {
+            // Only the manager's position pair, the display objects and the task's records change.
+            MemoryWatch watch = WatchMemory();
+            Call(ScreenFxAnimate_routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin(
+                {{kGlobal, kGlobal + 0x40}, {kArray, kArray + 196 * 64}, {kRecords, kRecords + 40 * 64}}));
+        }
     };
     // 4: whole units toward zero, kinds 0 and 0xFF skipped, animation while the frame is at most 7.
     Fill(kRecords, 64 * 40, 0);
@@ -442,7 +448,13 @@ TEST_F(ScreenFxRunTest, SideBySideKindsDrawnWithTheirHeights) {
         draws.clear();
         ForgetCalls();
         Put16(kRecords + 0x16, setUp);
-        Call(ScreenFxAnimate_routine, {});
+        {
+            // Only the manager's position pair, the display objects and the task's records change.
+            MemoryWatch watch = WatchMemory();
+            Call(ScreenFxAnimate_routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin(
+                {{kGlobal, kGlobal + 0x40}, {kArray, kArray + 196 * 64}, {kRecords, kRecords + 40 * 64}}));
+        }
         EXPECT_EQ(CallsTo(SceneParticleAt_routine.address).at(0).r0, 0u);
         const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
         ASSERT_EQ(anims.size(), setUp == 0 ? 1u : 0u);

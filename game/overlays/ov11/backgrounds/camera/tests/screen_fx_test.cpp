@@ -66,8 +66,8 @@ TEST_F(ScreenFxTest, BusyQueriesFollowPendingCommandAndState) {
         Put16(kFx + 0x338, c.pending);
         Put16(kFx + 0x004, c.command);
         Plant32(kFx, c.state);
-        EXPECT_EQ(Call(ScreenFxBusy_routine, {}).r0, c.busy);
-        EXPECT_EQ(Call(ScreenFxBusyLoading_routine, {}).r0, c.loading);
+        EXPECT_EQ(CallChanging(ScreenFxBusy_routine, {}, {}), c.busy);
+        EXPECT_EQ(CallChanging(ScreenFxBusyLoading_routine, {}, {}), c.loading);
     }
 }
 

@@ -50,11 +50,9 @@ TEST_F(EffectLayersTest, ClosesContinueInTheirPoolRoutinesWithTheLayer) {
     for (const Case& c : {Case{&MapLayerFxCloseA_routine, 0x022EE140, 0x02310000},
                           Case{&MapLayerFxCloseB_routine, 0x022EE218, 0x02310100}}) {
         Plant32(c.cell, c.target);
-        Spy(c.target);
-        Call(*c.routine, {kLayer, 2});
-        ASSERT_EQ(CallsTo(c.target).size(), 1u);
-        EXPECT_EQ(CallsTo(c.target)[0].r0, kLayer);
-        EXPECT_EQ(CallsTo(c.target)[0].r1, 2u);
+        Spy(c.target, [](u32* r) { r[0] = 0x55; });
+        EXPECT_EQ(CallChanging(*c.routine, {kLayer, 2}, {}), 0x55u);
+        ExpectCallsTo(c.target, {{kLayer, 2}});
     }
 }
 

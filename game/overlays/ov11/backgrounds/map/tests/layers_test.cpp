@@ -142,9 +142,9 @@ TEST_F(LayersTest, PaletteAnimationStartPauseAndBusy) {
                 {At8(kLayer + 0x1F8, 1), At8(kLayer + 0x1F9, 2), At8(kLayer + 0x1FA, 2), At8(kLayer + 0x1FB, 1)});
         else
             diff.ExpectUnchanged();
-        EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 1u : 0u);
+        EXPECT_EQ(CallChanging(MapLayerPalAnimBusy_routine, {kLayer}, {}), table ? 1u : 0u);
         Put8(kLayer + 0x1FB, 0x87);
-        EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 0x87u : 0u);
+        EXPECT_EQ(CallChanging(MapLayerPalAnimBusy_routine, {kLayer}, {}), table ? 0x87u : 0u);
     }
     MemoryWatch diff = WatchMemory();
     Call(MapLayerSetPalAnimPause_routine, {kLayer, 0x1FF});

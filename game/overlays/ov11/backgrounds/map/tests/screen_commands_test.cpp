@@ -29,21 +29,15 @@ TEST_F(ScreenCommandsTest, FadeSubCommandsReachTheirRoutineWithKindAndParameter)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.sub);
         fentest::callLog.calls.clear();
-        EXPECT_EQ(Call(ScriptCmdScreenFade_routine, {1, k.sub, kParam}).r0, 0x77u);
-        ASSERT_EQ(CallOrder(), std::vector<u32>{k.routine});
-        const fentest::Call call = CallsTo(k.routine)[0];
-        EXPECT_EQ(call.r0, 1u);
-        EXPECT_EQ(call.r1, k.kind);
-        EXPECT_EQ(call.r2, k.third);
+        EXPECT_EQ(CallChanging(ScriptCmdScreenFade_routine, {1, k.sub, kParam}, {}), 0x77u);
+        ExpectCallList({{k.routine, {1, k.kind, k.third}}}); // (screen, kind, argument)
     }
     fentest::callLog.calls.clear();
-    EXPECT_EQ(Call(ScriptCmdScreenFade_routine, {0, 17, 0x1234}).r0, 0x77u);
-    ASSERT_EQ(CallOrder(), std::vector<u32>{decor});
-    EXPECT_EQ(CallsTo(decor)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(decor)[0].r1, 0x1234u);
+    EXPECT_EQ(CallChanging(ScriptCmdScreenFade_routine, {0, 17, 0x1234}, {}), 0x77u);
+    ExpectCallList({{decor, {1, 0x1234}}}); // the decoration's screen is always 1
     for (u32 sub : {20u, 25u, 0xFFFFFFFFu}) {
         fentest::callLog.calls.clear();
-        EXPECT_EQ(Call(ScriptCmdScreenFade_routine, {1, sub, 0}).r0, 1u) << sub;
+        EXPECT_EQ(CallChanging(ScriptCmdScreenFade_routine, {1, sub, 0}, {}), 1u) << sub;
         EXPECT_TRUE(CallOrder().empty());
     }
 }
@@ -75,7 +69,7 @@ TEST_F(ScreenCommandsTest, VeneerPassesTheRegistersOn) {
     constexpr u32 kTarget = 0x02310000;
     Plant32(0x022EF708, kTarget);
     Spy(kTarget, [](u32* r) { r[0] = 9; });
-    EXPECT_EQ(Call(MapScriptVeneer_routine, {4, 5, 6, 7}).r0, 9u);
+    EXPECT_EQ(CallChanging(MapScriptVeneer_routine, {4, 5, 6, 7}, {}), 9u);
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 4u);

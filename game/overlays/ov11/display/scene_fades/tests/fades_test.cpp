@@ -40,9 +40,13 @@ protected:
             Spy(a);
         Ov11Double(DisplayLayersReset_routine.address);
     }
-    void Update() {
+    // One frame whose whole effect is `rows` besides the tint's colour bytes (the tint applier's own tests
+    // check them).
+    void Update(const std::vector<ChangedBytes>& rows = {}) {
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         Call(SceneFadesUpdate_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kTintObject + 0x2C, kTintObject + 0x30}}) + rows);
     }
     static Args ArgsOf(u32 address, int n) {
         Args out;
@@ -93,7 +97,11 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         Put8(kTrans + kTransRestartB, c.restart);
         running_ = {{kTint, c.tintRun}, {kScreen0, c.run0}, {kScreen1, c.run1}};
         direction_ = {{kScreen0, c.dir0}, {kScreen1, c.dir1}};
-        Update();
+        const std::string what0 = "A" + std::to_string(c.reqA) + " B" + std::to_string(c.reqB) + " restart" +
+                                  std::to_string(c.restart) + " dirs " + std::to_string(c.dir0) +
+                                  std::to_string(c.dir1);
+        SCOPED_TRACE(what0);
+        Update({At8(kTrans + kTransRequestA, c.reqAAfter), At8(kTrans + kTransRequestB, c.reqBAfter)});
         const std::string what = "A" + std::to_string(c.reqA) + " B" + std::to_string(c.reqB) + " restart" +
                                  std::to_string(c.restart) + " dirs " + std::to_string(c.dir0) +
                                  std::to_string(c.dir1);
@@ -196,7 +204,8 @@ TEST_F(SceneFadesTest, AFinishedEffectRunsItsCompletionOnceAndEnds) {
         Put16(kModes + 2, c.mode);
         Level(kEffects + kFadeRecSize, c.level);
         running_[kEffects + kFadeRecSize] = 0;
-        Update();
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.level);
+        Update({At16(kModes + 2, 0)});
         EXPECT_EQ(ArgsOf(DisplayLayersReset_routine.address, 1), Args(c.resets, {1})) << c.mode << " " << c.level;
         EXPECT_EQ(ArgsOf(DispGridSet5_routine.address, 2), (c.mark ? Args{{c.mark, 1}} : Args{}))
             << c.mode << " " << c.level;
@@ -297,7 +306,7 @@ TEST_F(FadesStartAndBusyTest, TheTintStartsFromScreenOnesLevelOnTheWideEntry) {
         ForgetCalls();
         Plant32(kTrans + kTransScreenKind, c.kind);
         Returns(DispSettingGetWord_routine.address, c.setting);
-        Call(SceneFadesStart_routine, {});
+        CallChanging(SceneFadesStart_routine, {}, {});
         const auto starts = CallsTo(FadeStart_routine.address);
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1}),
@@ -323,7 +332,7 @@ TEST_F(FadesStartAndBusyTest, TheTransitionIsBusyWhileARequestWaitsOrAChannelRun
         Put8(kTrans + kTransRequestB, c.reqB);
         Plant32(kFirst + kFadeState, c.first);
         Plant32(kSecond + kFadeState, c.second);
-        EXPECT_EQ(Call(SceneFadesBusy_routine, {}).r0, c.busy);
+        EXPECT_EQ(CallChanging(SceneFadesBusy_routine, {}, {}), c.busy);
     }
 }
 

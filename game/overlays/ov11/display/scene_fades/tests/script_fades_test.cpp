@@ -63,9 +63,9 @@ TEST_F(ScriptFadeTest, StartsActOnTaskTwoAndAreQueuedElsewhere) {
     // A later queued start replaces one not yet applied.
     OnFadeTask(false);
     Call(ScriptCmdFadeB2_routine, {7});
-    Call(ScriptCmdFadeA_routine, {8});
-    EXPECT_EQ(Peek32(kRequest + kFadeReqKind), 1u);
-    EXPECT_EQ(Peek32(kRequest + kFadeReqArg), 8u);
+    CallChanging(
+        ScriptCmdFadeA_routine, {8},
+        {At8(kRequest + kFadeReqBusy, 1), At32(kRequest + kFadeReqKind, 1), At32(kRequest + kFadeReqArg, 8)});
 }
 
 TEST_F(ScriptFadeTest, QueriesOfTheRequestAndTheChannels) {
@@ -73,20 +73,20 @@ TEST_F(ScriptFadeTest, QueriesOfTheRequestAndTheChannels) {
     OnFadeTask(false);
     Fill(kRequest, 12, 0);
     Call(ScriptCmdFadeA_routine, {3});
-    EXPECT_EQ(Call(ScriptCmdFadeQuery_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 1u);
     OnFadeTask(true);
-    EXPECT_EQ(Call(ScriptCmdFadeQuery_routine, {}).r0, 0u) << "the channel itself is idle";
+    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 0u) << "the channel itself is idle";
     Plant32(kChannel + kFadeState, 3);
-    EXPECT_EQ(Call(ScriptCmdFadeQuery_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 1u);
     OnFadeTask(false);
     Put8(kRequest + kFadeReqBusy, 0x81);
-    EXPECT_EQ(Call(ScriptCmdFadeQuery_routine, {}).r0, 0x81u) << "the busy byte as it is";
+    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 0x81u) << "the busy byte as it is";
 
     const u32 states[][3] = {{0, 0, 0}, {4, 0, 1}, {0, 2, 1}, {1, 1, 1}};
     for (const auto& s : states) {
         Plant32(kChannel + kFadeState, s[0]);
         Plant32(kChannel2 + kFadeState, s[1]);
-        EXPECT_EQ(Call(ScriptCmdFadesBusy_routine, {}).r0, s[2]) << s[0] << " " << s[1];
+        EXPECT_EQ(CallChanging(ScriptCmdFadesBusy_routine, {}, {}), s[2]) << s[0] << " " << s[1];
     }
 
     for (u32 level : {0xFF00u, 0x0100u, 0u, 0x8000u}) {
@@ -94,7 +94,7 @@ TEST_F(ScriptFadeTest, QueriesOfTheRequestAndTheChannels) {
         const u32 expected = static_cast<u32>(static_cast<s16>(level));
         for (const fen::Routine* r :
              {&ScriptFadeLevelA_routine, &ScriptFadeLevelB_routine, &ScriptFadeLevelC_routine})
-            EXPECT_EQ(Call(*r, {}).r0, expected) << level;
+            EXPECT_EQ(CallChanging(*r, {}, {}), expected) << level;
     }
 }
 
@@ -102,12 +102,10 @@ TEST_F(ScriptFadeTest, TheFlipFadesInFromZeroOrBelowAndOutAbove) {
     for (const s32 level : {0, -1, -256, 1, 256}) {
         ForgetCalls();
         Put16(kChannel + kFadeLevel, static_cast<u32>(level));
-        Call(ScriptCmdFadeFlip_routine, {12});
-        const auto b = CallsTo(FadeSetActiveB_routine.address);
-        ASSERT_EQ(b.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}),
-                  std::vector<u32>({kChannel, level <= 0 ? 1u : 2u, 12}))
-            << level;
+        SCOPED_TRACE(level);
+        CallChanging(ScriptCmdFadeFlip_routine, {12}, {});
+        ExpectCallList(
+            {{FadeSetActiveB_routine.address, {kChannel, level <= 0 ? 1u : 2u, 12}}}); // (fade, mode, frames)
     }
 }
 
@@ -128,11 +126,9 @@ TEST_F(ScriptFadeTest, ForwardersPutTheirChannelFirstAndReturnTheCalleesResult) 
         ForgetCalls();
         Plant32(c.pool, kChannel2);
         Returns(c.callee, 0x5A);
-        EXPECT_EQ(Call(*c.routine, {11, 22, 33}).r0, 0x5Au);
-        const auto calls = CallsTo(c.callee);
-        ASSERT_EQ(calls.size(), 1u) << std::hex << c.routine->address;
-        EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  std::vector<u32>({kChannel2, 11, 22, 33}));
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
+        EXPECT_EQ(CallChanging(*c.routine, {11, 22, 33}, {}), 0x5Au);
+        ExpectCallList({{c.callee, {kChannel2, 11, 22, 33}}});
     }
 }
 
@@ -158,7 +154,7 @@ TEST_F(ScriptFadeTest, VeneersHandTheirArgumentBehindTheObjectToTheirTarget) {
         ForgetCalls();
         Plant32(c.targetPool, kTarget);
         Plant32(c.objectPool, kChannel2);
-        const u32 result = Call(*c.routine, {0x40, 0x1000, 0x2000}).r0;
+        const u32 result = CallChanging(*c.routine, {0x40, 0x1000, 0x2000}, {});
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u) << std::hex << c.routine->address;
         EXPECT_EQ(calls[0].r0, kChannel2);

@@ -26,7 +26,43 @@ TEST_F(SpriteManagerTest, CreateBuildsBothKindsAndTheDisplaySettings) {
     Fill(kMgr, kMgrSize + 4, 0xA5);
     Fill(kSettings, 0x30, 0xFF);
     Fill(kOverride1, 0x40, 0);
+    PlantDistinct(kPrio + 12, 8, 7);
+    const u32 pointer = Peek32(0x022F4818);
+    // Both span tables with one free span over the whole range, every slot free with its id, both overrides
+    // at the default priority and the display settings' priority bits.
+    std::vector<ChangedBytes> want = {At32(pointer, kMgr)};
+    const struct {
+        u32 table, entries, count, capacity;
+    } tables[] = {{kMgrSpansA, kMgrEntriesA, 0x2C0, 32}, {kMgrSpansB, kMgrEntriesB, 0x7C, 16}};
+    for (const auto& t : tables)
+        want = want + std::vector<ChangedBytes>{At32(kMgr + t.table + kTabEntries, kMgr + t.entries),
+                                                At32(kMgr + t.table + kTabUsed, 1),
+                                                At32(kMgr + t.table + kTabCapacity, t.capacity),
+                                                At16(kMgr + t.table + kTabFirst, 0),
+                                                At16(kMgr + t.table + kTabCount, t.count),
+                                                At32(kMgr + t.entries + kSpanState, 0),
+                                                At16(kMgr + t.entries + kSpanFirst, 0),
+                                                At16(kMgr + t.entries + kSpanCount, t.count)};
+    for (u32 i = 0; i < 28; i++)
+        want = want + std::vector<ChangedBytes>{ZerosAt(kMgr + 0x1A0 + 12 * i, 4), At32(kMgr + 0x1A4 + 12 * i, i + 4),
+                                                ZerosAt(kMgr + 0x1A8 + 12 * i, 4)};
+    for (u32 j = 0; j < 12; j++)
+        want = want + std::vector<ChangedBytes>{ZerosAt(kMgr + 0x2F0 + 12 * j, 4), At32(kMgr + 0x2F4 + 12 * j, j),
+                                                ZerosAt(kMgr + 0x2F8 + 12 * j, 4)};
+    for (u32 o : {kOverride1, kOverride2})
+        want = want + std::vector<ChangedBytes>{At16(o, 0xFFFF), At16(o + 2, 0xFFFF), At16(o + 4, 0xF3FF),
+                                                At16(o + 6, 0),  At16(o + 8, 0),      At16(o + 10, 3 << 10)};
+    want = want + std::vector<ChangedBytes>{At32(kPrio + 12, 3),
+                                            At32(kPrio + 16, 3),
+                                            At16(kSettings + 0x18, 0xF3FF),
+                                            At16(kSettings + 0x1E, 0xF3FF),
+                                            At16(kSettings + 0x24, 0xF3FF),
+                                            At16(kSettings + 0x2A, 0xFBFF),
+                                            ZerosAt(kSettings, 8),
+                                            At32(kSettings + 8, 2)};
+    MemoryWatch watch = WatchMemory();
     Call(SpriteMgrCreate_routine, {});
+    watch.ExpectChanges(want);
     ExpectCallsTo(MemAlloc_routine, {{0x380, 6}}); // (size, kind)
     const auto a = CallsTo(Ov10Fn2bda84_routine.address), b = CallsTo(Ov10Fn2bdb80_routine.address);
     ASSERT_EQ(a.size(), 1u);
@@ -70,18 +106,23 @@ TEST_F(SpriteManagerTest, ResetAndRelease) {
     const u32 s = Sprite(0);
     BlankSprite(s);
     ASSERT_EQ(Alloc(s, 0x40, 2), 1u);
-    const std::vector<u8> tables = Bytes(kMgr, kMgrSize);
-    Call(SpriteMgrReset_routine, {});
-    EXPECT_EQ(Peek32(kResetWord), 0u);
-    EXPECT_EQ(Peek32(kPrio + 12), 3u);
-    EXPECT_EQ(Bytes(kMgr, kMgrSize), tables) << "allocations stay";
+    // Allocations stay: the reset word and both overrides at the default priority (no id is class-plain).
+    Returns(Rec12KindPlain_routine.address, 1);
+    Fill(kOverride1, 0x1C, 0xA5);
+    Plant32(kPrio + 16, 0);
+    ForgetCalls();
+    std::vector<ChangedBytes> reset = {At32(kResetWord, 0), At32(kPrio + 12, 3), At32(kPrio + 16, 3)};
+    for (u32 o : {kOverride1, kOverride2})
+        reset = reset + std::vector<ChangedBytes>{At16(o, 0xFFFF), At16(o + 2, 0xFFFF), At16(o + 4, 0xF3FF),
+                                                  At16(o + 6, 0),  At16(o + 8, 0),      At16(o + 10, 3 << 10)};
+    CallChanging(SpriteMgrReset_routine, {}, reset);
+    ExpectCallsTo(Rec12KindPlain_routine, {{kNone}, {kNone}});
 
     Ov10Double(Ov10FxSystemFree_routine.address);
     Spy(MemFree_routine.address);
-    Call(SpriteMgrRelease_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov10FxSystemFree_routine.address, MemFree_routine.address}));
-    ExpectCallsTo(MemFree_routine, {{kMgr}});
-    EXPECT_EQ(Peek32(Peek32(0x022F4818)), 0u);
+    ForgetCalls();
+    CallChanging(SpriteMgrRelease_routine, {}, {At32(Peek32(0x022F4818), 0)});
+    ExpectCallList({{Ov10FxSystemFree_routine.address, {}}, {MemFree_routine.address, {kMgr}}});
 }
 
 TEST_F(SpriteManagerTest, SpansAreTakenBestFitAndSplit) {
@@ -140,22 +181,36 @@ TEST_F(SpriteManagerTest, SlotRunsAreFirstFitAndWideIdsTakeDoubleUnits) {
         Occupy(c.used, c.kindB);
         const u32 s = Sprite(0);
         BlankSprite(s, c.kindB);
-        const std::vector<u8> before = Bytes(kMgr, kMgrSize);
-        EXPECT_EQ(Alloc(s, 8, c.slots), c.result);
-        EXPECT_EQ(S16(s + kSprFirstSlot), c.first);
-        EXPECT_EQ(static_cast<s8>(Peek8(s + kSprSlotId)), c.id);
-        EXPECT_EQ(S16(s + kSprUnits), c.units);
-        if (c.result == 0) {
-            EXPECT_EQ(Bytes(kMgr, kMgrSize), before) << "nothing changes";
-            continue;
+        std::vector<ChangedBytes> want;
+        if (c.result) {
+            // The sprite's run and span; the run's head names it, its tails up to the last are marked; the
+            // fresh span is split into the taken units and the free rest behind them.
+            const u32 slots = kMgr + (c.kindB ? kMgrSlotsB : kMgrSlotsA) + kSlotSize * static_cast<u32>(c.first);
+            const u32 table = kMgr + (c.kindB ? kMgrSpansB : kMgrSpansA);
+            const u32 e = kMgr + (c.kindB ? kMgrEntriesB : kMgrEntriesA), total = c.kindB ? 0x7C : 0x2C0;
+            const u32 units = static_cast<u32>(c.units);
+            want = {At16(s + kSprFirstSlot, static_cast<u32>(c.first)),
+                    At8(s + kSprSlotId, static_cast<u32>(c.id)),
+                    At16(s + kSprSlots, static_cast<u32>(c.slots)),
+                    At16(s + kSprUnits, units),
+                    At16(s + kSprFirstUnit, 0),
+                    At32(slots + kSlotState, kSlotRunHead),
+                    At32(slots + kSlotOwner, s),
+                    At32(table + kTabUsed, 2),
+                    At32(e + kSpanState, 3),
+                    At16(e + kSpanCount, units),
+                    At32(e + kSpanSize + kSpanState, 0),
+                    At16(e + kSpanSize + kSpanFirst, units),
+                    At16(e + kSpanSize + kSpanCount, total - units)};
+            for (s32 k = 1; k < c.slots; k++)
+                want.push_back(At32(slots + kSlotSize * static_cast<u32>(k) + kSlotState, kSlotRunTail));
         }
-        EXPECT_EQ(S16(s + kSprSlots), c.slots);
-        EXPECT_EQ(SlotState(static_cast<u32>(c.first), c.kindB), kSlotRunHead);
-        EXPECT_EQ(SlotOwner(static_cast<u32>(c.first), c.kindB), s);
-        for (s32 k = 1; k < c.slots; k++) {
-            EXPECT_EQ(SlotState(static_cast<u32>(c.first + k), c.kindB), kSlotRunTail);
-            EXPECT_EQ(SlotOwner(static_cast<u32>(c.first + k), c.kindB), 0u);
-        }
+        PlantDistinct(kMgr + (c.kindB ? kMgrEntriesB : kMgrEntriesA) + kSpanSize, kSpanSize, 4); // the entry behind
+        Put16(kRequest + 2, 8);
+        Put16(kRequest + 4, static_cast<u32>(c.slots));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SpriteGfxAlloc_routine, {s, kRequest}).r0, c.result);
+        watch.ExpectChanges(want);
     }
 }
 
@@ -267,36 +322,39 @@ TEST_F(SpriteManagerTest, PriorityOverridesFollowTheIdsClass) {
     struct Case {
         u32 id, plain, prio;
     };
+    // The override rebuilt (identity AND masks, no OR bits) with the priority in the third pair, and the
+    // priority word; the other override and word stay.
+    const auto rebuilt = [](u32 o, u32 word, u32 prio) {
+        return std::vector<ChangedBytes>{At16(o + 0, 0xFFFF), At16(o + 2, 0xFFFF), At16(o + 4, 0xF3FF),
+                                         At16(o + 6, 0),      At16(o + 8, 0),      At16(o + 10, prio << 10),
+                                         At32(word, prio)};
+    };
     for (const Case& c : {Case{kNone, 1, 3}, Case{7, 0, 2}, Case{9, 1, 3}}) {
         SCOPED_TRACE(c.id);
         Returns(Rec12KindPlain_routine.address, c.plain);
-        Fill(kOverride1, 24, 0xFF);
-        Call(SpritePrioOverride1Set_routine, {c.id});
-        ASSERT_FALSE(CallsTo(Rec12KindPlain_routine.address).empty());
-        EXPECT_EQ(CallsTo(Rec12KindPlain_routine.address).back().r0, c.id);
-        EXPECT_EQ(Peek16(kOverride1 + 0), 0xFFFFu);
-        EXPECT_EQ(Peek16(kOverride1 + 4), 0xF3FFu);
-        EXPECT_EQ(Peek16(kOverride1 + 6), 0u) << "rebuilt";
-        EXPECT_EQ(Peek16(kOverride1 + 10), c.prio << 10);
-        EXPECT_EQ(Peek32(kPrio + 12), c.prio);
-        EXPECT_EQ(Peek16(kOverride2 + 0), 0xFFFFu) << "the other override stays";
-        Call(SpritePrioOverride2Set_routine, {c.id});
-        EXPECT_EQ(Peek16(kOverride2 + 10), c.prio << 10);
-        EXPECT_EQ(Peek32(kPrio + 16), c.prio);
+        Fill(kOverride1, 0x1C, 0xA5);
+        PlantDistinct(kPrio + 12, 8, 5);
+        ForgetCalls();
+        CallChanging(SpritePrioOverride1Set_routine, {c.id}, rebuilt(kOverride1, kPrio + 12, c.prio));
+        ExpectCallsTo(Rec12KindPlain_routine, {{c.id}});
+        ForgetCalls();
+        CallChanging(SpritePrioOverride2Set_routine, {c.id}, rebuilt(kOverride2, kPrio + 16, c.prio));
+        ExpectCallsTo(Rec12KindPlain_routine, {{c.id}});
     }
     for (u32 i = 0; i < 6; i++) Put16(kOverride1 + 2 * i, 0x100 + i);
-    Plant32(kPrio + 12, 2);
-    Call(SpritePrioOverrideCopy_routine, {});
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(kOverride2 + 2 * i), 0x100 + i);
-    EXPECT_EQ(Peek32(kPrio + 16), 2u);
+    PlantDistinct(kOverride2, 12, 6);
+    Plant32(kPrio + 12, 0x80000002);
+    std::vector<ChangedBytes> copied = {At32(kPrio + 16, 0x80000002)};
+    for (u32 i = 0; i < 6; i++) copied.push_back(At16(kOverride2 + 2 * i, 0x100 + i)); // the last halfword too
+    CallChanging(SpritePrioOverrideCopy_routine, {}, copied);
 }
 
 TEST_F(SpriteManagerTest, FrameCounterWraps) {
-    Plant32(kCounter, 0xFFFFFFFF);
-    Call(SpriteFrameCount_routine, {});
-    EXPECT_EQ(Peek32(kCounter), 0u);
-    Call(SpriteFrameCount_routine, {});
-    EXPECT_EQ(Peek32(kCounter), 1u);
+    for (const auto& [before, after] : std::vector<std::pair<u32, u32>>{
+             {0xFFFFFFFF, 0}, {0, 1}, {0x00FFFFFF, 0x01000000}, {0x7FFFFFFF, 0x80000000}}) {
+        Plant32(kCounter, before);
+        CallChanging(SpriteFrameCount_routine, {}, {At32(kCounter, after)});
+    }
 }
 
 } // namespace

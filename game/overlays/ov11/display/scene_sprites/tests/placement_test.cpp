@@ -196,7 +196,15 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     const u32 s = Drawable(0x8200);
     Plant32(kOrigins + 8, 0);
     Plant32(kOrigins + 12, 0);
-    auto command = [&](u32 cmd, u32 id) { Call(SpriteEffectCommand_routine, {s, cmd, id, 3}, {2}); };
+    // A command whose whole effect on the sprite is `rows` (the state only once the effect is busy).
+    auto command = [&](u32 cmd, u32 id, const std::vector<ChangedBytes>& rows) {
+        MemoryWatch watch = WatchMemory();
+        Call(SpriteEffectCommand_routine, {s, cmd, id, 3}, {2});
+        watch.ExpectChanges(rows);
+    };
+    const std::vector<ChangedBytes> started = {At16(s + kSprFxId, 7), At8(s + kSprFxByte, 3),
+                                               At8(s + kSprFxAnchor, 2), At16(s + kSprFxState, 0)};
+    const auto state = [&](u32 v) { return std::vector<ChangedBytes>{At16(s + kSprFxState, v)}; };
     // The record is built on the stack: poisoned first, so its zero fields show.
     auto place = [&] {
         ForgetCalls();
@@ -204,11 +212,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
         Place(s, 0x1280, -0x380, 0);
     };
 
-    command(0, 7);
-    EXPECT_EQ(S16(s + kSprFxId), 7);
-    EXPECT_EQ(Peek8(s + kSprFxByte), 3u);
-    EXPECT_EQ(Peek8(s + kSprFxAnchor), 2u);
-    EXPECT_EQ(S16(s + kSprFxState), 0);
+    command(0, 7, started);
     place();
     ASSERT_EQ(record.size(), 44u);
     auto word = [&](u32 at) {
@@ -234,16 +238,15 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
 
     place(); // idle: the object is polled
     EXPECT_EQ(CallsTo(Ov10Fn2bf964_routine.address).size(), 1u);
-    command(2, 8); // another effect's command: ignored
-    EXPECT_EQ(S16(s + kSprFxState), -1);
-    command(2, 7);
+    command(2, 8, {}); // another effect's command: ignored
+    command(2, 7, state(2));
     place();
     EXPECT_EQ(CallsTo(Ov10Fn2bf394_routine.address).at(0).r0, 5u);
-    command(3, 7);
+    command(3, 7, state(3));
     place();
     EXPECT_EQ(CallsTo(Ov10Fn2bf444_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(Ov10FxHalt_routine.address).at(0).r0, 5u);
-    command(1, 0);
+    command(1, 0, state(1)); // a stop whatever the id
     place();
     EXPECT_EQ(CallsTo(Ov10FxRelease_routine.address).at(0).r0, 5u);
     EXPECT_EQ(S16(s + kSprFxHandle), -1);
@@ -251,9 +254,9 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
     // An object that ends by itself: handle and id go, the state the next frame.
-    command(0, 7);
+    command(0, 7, started);
     place();
-    command(2, 7);
+    command(2, 7, state(2));
     Alive(0);
     place();
     EXPECT_EQ(S16(s + kSprFxHandle), -1);
@@ -289,25 +292,42 @@ TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
         Put16(s + kSprFxId, static_cast<u32>(c.id));
         Put16(s + kSprFxState, static_cast<u32>(c.state));
         Put16(s + kSprFxHandle, static_cast<u32>(c.handle));
-        EXPECT_EQ(Call(SpriteEffectBusy_routine, {s}).r0, c.busy);
-        EXPECT_EQ(S16(s + kSprFxId), c.idAfter);
-        EXPECT_EQ(S16(s + kSprFxHandle), c.handleAfter);
+        ForgetCalls();
+        // An object that ended takes the handle and the id with it.
+        const std::vector<ChangedBytes> ended = {At16(s + kSprFxHandle, static_cast<u32>(c.handleAfter)),
+                                                 At16(s + kSprFxId, static_cast<u32>(c.idAfter))};
+        EXPECT_EQ(CallChanging(SpriteEffectBusy_routine, {s},
+                               c.handleAfter != c.handle ? ended : std::vector<ChangedBytes>{}),
+                  c.busy);
+        // Only an idle effect with an object asks whether it is alive, by its handle.
+        const bool polled = c.id != 0 && c.state == -1 && c.handle != -1;
+        ExpectCallsTo(Ov10Fn2bf964_routine, polled ? std::vector<fentest::ArgList>{{static_cast<u32>(c.handle)}}
+                                                   : std::vector<fentest::ArgList>{});
     }
     // Without the effect flag commands do nothing; the extended form asks for the anchor.
     Put16(s + kSprFlags, 0);
     Put16(s + kSprFxId, 0);
-    Call(SpriteEffectCommand_routine, {s, 0, 9, 1}, {1});
-    EXPECT_EQ(S16(s + kSprFxId), 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SpriteEffectCommand_routine, {s, 0, 9, 1}, {1});
+        watch.ExpectUnchanged();
+    }
     Put16(s + kSprFlags, 0x200);
     Put16(s + kSprFxState, kNone);
     Put16(s + kSprFxHandle, kNone);
     Ov10Double(Ov10Fn2bf00c_routine.address, [](u32* r) { r[0] = 3; });
-    Call(SpriteEffectCommandEx_routine, {s, 0, 9, 1}, {kNone});
-    EXPECT_EQ(CallsTo(Ov10Fn2bf00c_routine.address).at(0).r0, 9u);
-    EXPECT_EQ(Peek8(s + kSprFxAnchor), 3u);
-    Call(SpriteEffectCommandEx_routine, {s, 0, 9, 1}, {1});
-    EXPECT_EQ(CallsTo(Ov10Fn2bf00c_routine.address).size(), 1u);
-    EXPECT_EQ(Peek8(s + kSprFxAnchor), 1u);
+    ForgetCalls();
+    // A negative anchor is asked of the effect id; the start then arms the state as the command does.
+    for (const auto& [anchor, got] : std::vector<std::pair<u32, u32>>{{kNone, 3}, {1, 1}}) {
+        SCOPED_TRACE(anchor);
+        Put8(s + kSprFxAnchor, 0x5A);
+        Put16(s + kSprFxState, kNone);
+        MemoryWatch watch = WatchMemory();
+        Call(SpriteEffectCommandEx_routine, {s, 0, 9, 1}, {anchor});
+        watch.ExpectChanges(
+            {At16(s + kSprFxId, 9), At8(s + kSprFxByte, 1), At8(s + kSprFxAnchor, got), At16(s + kSprFxState, 0)});
+    }
+    ExpectCallsTo(Ov10Fn2bf00c_routine, {{9}});
 }
 
 TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
@@ -334,7 +354,7 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
         ForgetCalls();
         const u32 s = Drawable(c.flags, c.base);
         Put16(s + kSprFxHandle, 6);
-        EXPECT_EQ(Call(SpriteEffectPlace_routine, {s, kPos, c.offset ? kOffset : 0, 16 * 256}).r0, 1u);
+        EXPECT_EQ(CallChanging(SpriteEffectPlace_routine, {s, kPos, c.offset ? kOffset : 0, 16 * 256}, {}), 1u);
         const auto calls = CallsTo(Ov10EffectMove_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, 6u);
@@ -343,8 +363,13 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
         EXPECT_EQ(calls[0].stack[0], s);
         EXPECT_EQ(moved, (std::vector<s32>{c.x, c.y}));
     }
+    ForgetCalls();
     const u32 s = Drawable(0x200);
-    EXPECT_EQ(Call(SpriteEffectPlace_routine, {s, kPos, 0, 0}).r0, 0u) << "no object";
+    EXPECT_EQ(CallChanging(SpriteEffectPlace_routine, {s, kPos, 0, 0}, {}), 0u) << "no object";
+    Put16(s + kSprFlags, 0);
+    Put16(s + kSprFxHandle, 6);
+    EXPECT_EQ(CallChanging(SpriteEffectPlace_routine, {s, kPos, 0, 0}, {}), 0u) << "no effect flag";
+    EXPECT_TRUE(CallsTo(Ov10EffectMove_routine.address).empty());
 }
 
 TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
@@ -369,7 +394,7 @@ TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
         SCOPED_TRACE(c.flags);
         ForgetCalls();
         const u32 s = Drawable(c.flags);
-        EXPECT_EQ(Call(SpriteShadowDraw_routine, {s, kPos, 0x31}).r0, 0x33u);
+        EXPECT_EQ(CallChanging(SpriteShadowDraw_routine, {s, kPos, 0x31}, {}), 0x33u);
         const auto calls = CallsTo(KindSpriteQueue_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r2, calls[0].r3, calls[0].stack[0], calls[0].stack[1]}),
@@ -377,7 +402,8 @@ TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
         EXPECT_EQ(at, (std::vector<s32>{c.x, c.y}));
     }
     ForgetCalls();
-    EXPECT_EQ(Call(SpriteShadowDraw_routine, {Drawable(0), kPos, 0x31}).r0, 0u);
+    const u32 plain = Drawable(0);
+    EXPECT_EQ(CallChanging(SpriteShadowDraw_routine, {plain, kPos, 0x31}, {}), 0u);
     EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
 }
 
@@ -404,7 +430,10 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         const u32 s = Drawable(0x0300);
         Put16(s + kSprFxHandle, 6);
         Put8(s + kSprFxAnchor, c.anchor);
+        // Only the sprite changes, as its placement leaves it (the placement's tests check it).
+        MemoryWatch watch = WatchMemory();
         Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0});
+        watch.ExpectChanges(watch.AsLeftWithin({{s, s + kSprSize}}));
         ASSERT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
         if (c.anchored) {
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r1, s + kSprRec);
@@ -417,7 +446,11 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
     ForgetCalls();
     const u32 s = Drawable(0x0380);
     Put16(s + kSprFxHandle, 6);
-    EXPECT_EQ(Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0}).r0, 0u);
+        watch.ExpectChanges(watch.AsLeftWithin({{s, s + kSprSize}}));
+    }
     EXPECT_TRUE(CallsTo(Ov10EffectMove_routine.address).empty());
     EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
     // The same code at three addresses: place, then the effect, no shadow.
@@ -425,7 +458,9 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         ForgetCalls();
         const u32 t = Drawable(0x0300);
         Put16(t + kSprFxHandle, 6);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallAt(address, {t, kPos, 0}).r0, 1u);
+        watch.ExpectChanges(watch.AsLeftWithin({{t, t + kSprSize}}));
         EXPECT_EQ(offset, (std::vector<u32>{100, 50}));
         EXPECT_EQ(CallsTo(ObjRecTick_routine.address).size(), 1u);
         EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
@@ -450,9 +485,9 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     for (u32 a : {EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                   EntityKind3DisplaySync_routine.address})
         Ov11Double(a);
-    Call(SpriteMgrFrame_routine, {});
-    EXPECT_EQ((std::vector<u32>{Peek32(kOrigins), Peek32(kOrigins + 4), Peek32(kOrigins + 8), Peek32(kOrigins + 12)}),
-              (std::vector<u32>{5, static_cast<u32>(-6), 0, 0}));
+    // View 0's origin, view 1's none: its pair is cleared.
+    CallChanging(SpriteMgrFrame_routine, {},
+                 {At32(kOrigins, 5), At32(kOrigins + 4, static_cast<u32>(-6)), ZerosAt(kOrigins + 8, 8)});
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                                 EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));

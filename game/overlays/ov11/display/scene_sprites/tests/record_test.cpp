@@ -34,7 +34,23 @@ protected:
     }
     void Init(u32 s, u32 triple, u32 res, u32 flagsWord) {
         Fill(s, kSprSize, 0xCC);
+        MemoryWatch watch = WatchMemory();
         Call(SceneSpriteInit_routine, {s, triple, res, flagsWord});
+        Within(watch, s);
+    }
+    // What every set-up leaves in a sprite: not placed, no motion, no blink, an idle effect.
+    static std::vector<ChangedBytes> SetUpRows(u32 s) {
+        return {ZerosAt(s + kSprWorldX, 8), At32(s + kSprPlaced, ~0u),      At8(s + kSprRestart, 0),
+                ZerosAt(s + kSprSpeed, 4),  At16(s + kSprFxState, 0xFFFF),  At16(s + kSprFxId, 0),
+                At8(s + kSprFxByte, 0xFF),  At16(s + kSprFxHandle, 0xFFFF), At8(s + kSprFxAnchor, 0xFF),
+                At16(s + kSprBlink, 0),     At16(s + kSprBlinkShown, 1),    At16(s + kSprBlinkHidden, 1)};
+    }
+    // Only the sprite and the manager's tables change (the fields are the tests' own checks; the
+    // allocator's tests check the tables).
+    static void Within(MemoryWatch& watch, u32 s, bool tables = true) {
+        std::vector<std::pair<u32, u32>> ranges = {{s, s + kSprSize}};
+        if (tables) ranges.push_back({kMgr, kMgr + kMgrSize});
+        watch.ExpectChanges(watch.AsLeftWithin(ranges));
     }
 };
 
@@ -73,8 +89,9 @@ TEST_F(SpriteRecordTest, FlagsGiveDepthBaseTemplateAndBlink) {
     for (u32 flags : {0x2000u, 0x0000u}) {
         Call(SceneSpriteSetFlags_routine, {s, flags});
         Plant32(s + kSprDepthBase, 7);
-        Call(SceneSpriteSetDepth_routine, {s, 300});
-        EXPECT_EQ(Peek32(s + kSprDepthBase), flags ? 300u : 7u);
+        CallChanging(SceneSpriteSetDepth_routine, {s, 0x80000300},
+                     flags ? std::vector<ChangedBytes>{At32(s + kSprDepthBase, 0x80000300)}
+                           : std::vector<ChangedBytes>{});
     }
 }
 
@@ -104,7 +121,32 @@ TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
         Put16(triple, c.tripleKind);
         Put16(triple + 2, static_cast<u32>(c.tripleUnits));
         Put16(triple + 4, 3);
-        Init(s, c.tripleUnits ? triple : 0, c.res, c.flagsWord);
+        Fill(s, kSprSize, 0xCC);
+        MemoryWatch watch = WatchMemory();
+        Call(SceneSpriteInit_routine, {s, c.tripleUnits ? triple : 0, c.res, c.flagsWord});
+        // The templates, the object record and the depth are the flag setter's and the record's own (their
+        // tests check them), the tables the allocator's; every other field of the sprite as set up.
+        const bool graphics = c.firstUnit >= 0;
+        const u32 slots = c.tripleUnits ? 3 : 2, slotId = c.kindB ? 0 : 4;
+        std::vector<ChangedBytes> want =
+            watch.AsLeftWithin(
+                {{s, s + kSprRes}, {s + kSprDepthBase, s + kSprDepthBase + 4}, {kMgr, kMgr + kMgrSize}}) +
+            SetUpRows(s) +
+            std::vector<ChangedBytes>{At16(s + kSprFlags, c.flagsWord >> 16),
+                                      At16(s + kSprRes, c.res),
+                                      At16(s + kSprUnitsWanted, static_cast<u32>(c.units)),
+                                      At16(s + kSprSlotsWanted, c.res || c.tripleUnits ? slots : 0),
+                                      At16(s + kSprFirstUnit, static_cast<u32>(c.firstUnit)),
+                                      At16(s + kSprUnits, graphics ? static_cast<u32>(c.units) : 0),
+                                      At16(s + kSprFirstSlot, graphics ? 0 : 0xFFFF),
+                                      At8(s + kSprSlotId, graphics ? slotId : 0xFF),
+                                      At16(s + kSprSlots, graphics ? slots : 0)};
+        // The request triple's kind is copied as a halfword when it replaces the resource's.
+        if (c.tripleUnits)
+            want.push_back(At16(s + kSprRequest, c.tripleKind));
+        else
+            want.push_back(At8(s + kSprRequest, c.kindB ? 1 : 0));
+        watch.ExpectChanges(want);
         EXPECT_EQ(Peek16(s + kSprFlags), c.flagsWord >> 16);
         EXPECT_EQ(Peek8(s + kSprRequest), c.kindB ? 1u : 0u);
         EXPECT_EQ(S16(s + kSprRes), static_cast<s32>(c.res));
@@ -151,7 +193,12 @@ TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {
         ForgetCalls();
         Put16(s + kSprStepAcc, 0x55);
         Put16(s + kSprRecFlags2, 0);
-        Call(Ov11ObjSetAnimation_routine, {s, c.word, c.dir});
+        Put16(s + kSprSpeed, 0x5A5A);
+        Put8(s + kSprRestart, 0x5A);
+        Plant32(s + kSprPlaced, 0x5A5A5A5A);
+        CallChanging(Ov11ObjSetAnimation_routine, {s, c.word, c.dir},
+                     {At16(s + kSprSpeed, c.speed), At16(s + kSprStepAcc, 0), At8(s + kSprRestart, 1),
+                      At32(s + kSprPlaced, kNone), At16(s + kSprRecFlags2, 0x10)});
         const auto setup = CallsTo(ObjRecSetup_routine.address);
         ASSERT_EQ(setup.size(), 1u);
         EXPECT_EQ(setup[0].r0, s + kSprRec);
@@ -161,21 +208,13 @@ TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {
         EXPECT_EQ((std::vector<u32>{setup[0].stack[0], setup[0].stack[1], setup[0].stack[2]}),
                   (std::vector<u32>{0, 0, c.oneShot}));
         EXPECT_EQ(Peek32(setup[0].sp + 12), 1u) << "kind byte";
-        EXPECT_EQ(Peek16(s + kSprSpeed), c.speed);
-        EXPECT_EQ(Peek16(s + kSprStepAcc), 0u);
-        EXPECT_EQ(Peek8(s + kSprRestart), 1u);
-        EXPECT_EQ(Peek32(s + kSprPlaced), kNone);
-        EXPECT_EQ(Peek16(s + kSprRecFlags2), 0x10u);
     }
     // Bit 10 only shows the record again.
     ForgetCalls();
     Put16(s + kSprRecFlags, 0xF000);
     Put8(s + kSprRestart, 0);
-    Call(Ov11ObjSetAnimation_routine, {s, 0x400, 3});
-    EXPECT_EQ(Peek16(s + kSprRecFlags), 0xE000u);
+    CallChanging(Ov11ObjSetAnimation_routine, {s, 0x400, 3}, {At16(s + kSprRecFlags, 0xE000)}); // the speed stays
     EXPECT_TRUE(CallsTo(ObjRecSetup_routine.address).empty());
-    EXPECT_EQ(Peek8(s + kSprRestart), 0u);
-    EXPECT_EQ(Peek16(s + kSprSpeed), 0x100u) << "the last animation's";
 }
 
 TEST_F(SpriteRecordTest, AnimationTakesMissingGraphicsOrWaitsForThem) {
@@ -185,12 +224,15 @@ TEST_F(SpriteRecordTest, AnimationTakesMissingGraphicsOrWaitsForThem) {
     Resource(8, 1);
     Init(s, 0, 3, 0x80000000);
     ASSERT_EQ(S16(s + kSprFirstUnit), -1);
-    Call(Ov11ObjSetAnimation_routine, {s, 0x0001, 0});
+    CallChanging(Ov11ObjSetAnimation_routine, {s, 0x0001, 0}, {});
     EXPECT_TRUE(CallsTo(ObjRecSetup_routine.address).empty());
-    EXPECT_EQ(Peek8(s + kSprRestart), 0u);
     // A slot frees up: the next animation takes it.
     Plant32(kMgr + kMgrSlotsB + 12 * 7, kSlotFree);
-    Call(Ov11ObjSetAnimation_routine, {s, 0x0001, 0});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov11ObjSetAnimation_routine, {s, 0x0001, 0});
+        Within(watch, s);
+    }
     ASSERT_EQ(CallsTo(ObjRecSetup_routine.address).size(), 1u);
     EXPECT_EQ(S16(s + kSprFirstSlot), 7);
     EXPECT_EQ(CallsTo(ObjRecSetup_routine.address)[0].stack[0], 7u);
@@ -199,7 +241,7 @@ TEST_F(SpriteRecordTest, AnimationTakesMissingGraphicsOrWaitsForThem) {
     Resource(0, 0);
     Init(t, 0, 0, 0);
     ForgetCalls();
-    Call(Ov11ObjSetAnimation_routine, {t, 0x0001, 0});
+    CallChanging(Ov11ObjSetAnimation_routine, {t, 0x0001, 0}, {});
     EXPECT_TRUE(CallsTo(ObjRecSetup_routine.address).empty());
 }
 
@@ -212,7 +254,27 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
     Init(s, 0, 6, 0x02000000);
     Put16(s + kSprFxId, 9);
     Put16(s + kSprFxHandle, 0xFFFE);
-    Call(SceneSpriteClone_routine, {c, s});
+    // A placed, moving source: the clone's own state must not come from it.
+    PlantDistinct(s + kSprSpeed, kSprSize - kSprSpeed, 9);
+    Put8(s + kSprFxByte, 3);
+    Put8(s + kSprFxAnchor, 2);
+    {
+        // A copy of the whole source, then placed anew, marked a clone and without an effect; the source and the
+        // tables stay.
+        const std::vector<u8> source = Bytes(s, kSprSize);
+        MemoryWatch watch = WatchMemory();
+        Call(SceneSpriteClone_routine, {c, s});
+        watch.ExpectChanges({{c, source},
+                             At16(c + kSprFlags, Peek16(s + kSprFlags) | kFlagClone),
+                             ZerosAt(c + kSprWorldX, 8),
+                             At32(c + kSprPlaced, ~0u),
+                             At8(c + kSprRestart, 0),
+                             ZerosAt(c + kSprSpeed, 4),
+                             At16(c + kSprFxId, 0),
+                             At8(c + kSprFxByte, 0xFF),
+                             At16(c + kSprFxHandle, 0xFFFF),
+                             At8(c + kSprFxAnchor, 0xFF)});
+    }
     EXPECT_EQ(Bytes(c + 0x10, 0x80), Bytes(s + 0x10, 0x80));
     EXPECT_EQ(Peek16(c + kSprFlags), 0x4200u);
     EXPECT_EQ(S16(c + kSprFirstUnit), 0);
@@ -221,7 +283,11 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
     EXPECT_EQ(Peek8(c + kSprFxAnchor), 0xFFu);
     EXPECT_EQ(Peek8(c + kSprFxByte), 0xFFu);
 
-    Call(SceneSpriteRelease_routine, {c});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneSpriteRelease_routine, {c});
+        Within(watch, c, false); // the source's graphics stay
+    }
     EXPECT_EQ(Peek16(c + kSprFlags), 0x80u) << "the clone is empty";
     EXPECT_EQ(S16(c + kSprFirstUnit), -1);
     EXPECT_EQ(S16(c + kSprRes), 0);
@@ -230,13 +296,15 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
     EXPECT_TRUE(CallsTo(Ov10FxRelease_routine.address).empty()) << "the clone has no effect object";
 
     ForgetCalls();
-    Call(SceneSpriteRelease_routine, {s});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov10FxRelease_routine.address, ObjRecStop_routine.address,
-                                             ObjRecVeneer1d72c_routine.address}));
-    EXPECT_EQ(CallsTo(Ov10FxRelease_routine.address)[0].r0, 0xFFFFFFFEu);
-    EXPECT_EQ(CallsTo(ObjRecStop_routine.address)[0].r0, s + kSprRec);
-    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r0, kResTable);
-    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 6u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneSpriteRelease_routine, {s});
+        Within(watch, s);
+    }
+    // (handle), (object record), (resource table, resource)
+    ExpectCallList({{Ov10FxRelease_routine.address, {0xFFFFFFFE}},
+                    {ObjRecStop_routine.address, {s + kSprRec}},
+                    {ObjRecVeneer1d72c_routine.address, {kResTable, 6}}});
     EXPECT_EQ(S16(s + kSprRes), 0);
     EXPECT_EQ(S16(s + kSprFxHandle), -2) << "the handle field stays";
     EXPECT_EQ(Spans(), (std::vector<Span>{{0, 0, 0x2C0}}));
@@ -265,7 +333,9 @@ TEST_F(SpriteRecordTest, ReleaseFreesTheEffectObjectOnlyWhenOneIsHeld) {
         Put16(s + kSprFlags, c.flags & ~kFlagClone);
         Put16(s + kSprFxId, c.fxId);
         Put16(s + kSprFxHandle, c.handle);
+        MemoryWatch watch = WatchMemory();
         Call(SceneSpriteRelease_routine, {s});
+        Within(watch, s);
         const auto fx = CallsTo(Ov10FxRelease_routine.address);
         ASSERT_EQ(fx.size(), c.released ? 1u : 0u);
         if (c.released) {
@@ -300,7 +370,9 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
         SCOPED_TRACE(testing::Message() << c.arg << " " << c.flagsWord);
         CreateManager();
         Fill(s, kSprSize, 0);
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {s, c.arg, c.flagsWord});
+        Within(watch, s);
         const auto format = CallsTo(StrPrintFormat_routine.address);
         const auto load = CallsTo(Res56Load_routine.address);
         ASSERT_EQ(format.size(), c.loads ? 1u : 0u);
@@ -325,7 +397,11 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
     CreateManager();
     Returns(KindDefHalf16C_routine.address, 0x77);
     Returns(Res56LoadEx_routine.address, 4);
-    Call(SceneSpriteLoadKind_routine, {s, 21, 0x80000000});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneSpriteLoadKind_routine, {s, 21, 0x80000000});
+        Within(watch, s);
+    }
     EXPECT_EQ(CallsTo(KindDefHalf16C_routine.address).at(0).r0, 21u);
     const auto load = CallsTo(Res56LoadEx_routine.address);
     ASSERT_EQ(load.size(), 1u);
@@ -339,7 +415,11 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
     // Blank: the flags and no graphics.
     ForgetCalls();
     Fill(s, kSprSize, 0);
-    Call(SceneSpriteInitBlank_routine, {s, 0x1234, 0x01000000});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneSpriteInitBlank_routine, {s, 0x1234, 0x01000000});
+        Within(watch, s, false); // no graphics: the tables stay
+    }
     EXPECT_EQ(Peek16(s + kSprFlags), 0x100u);
     EXPECT_EQ(S16(s + kSprUnitsWanted), -1);
     EXPECT_EQ(S16(s + kSprFirstUnit), -1);

@@ -81,9 +81,7 @@ TEST_F(ViewCommandTest, ResetTakesTheInitialTargetAndOriginAndStopsEverything) {
     // The origin query copies the pair and answers the valid byte.
     const u32 pair = 0x02150300;
     Put8(v + kVOriginValid, 0x81);
-    EXPECT_EQ(Call(Ov11Record84Pos_routine, {1, pair}).r0, 0x81u);
-    EXPECT_EQ(Peek32(pair), 12u);
-    EXPECT_EQ(Peek32(pair + 4), 34u);
+    EXPECT_EQ(CallChanging(Ov11Record84Pos_routine, {1, pair}, {At32(pair, 12), At32(pair + 4, 34)}), 0x81u);
 }
 
 TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
@@ -142,10 +140,11 @@ TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
         Ov11Double(CamBoundsCompute_routine.address, limits(300, 303, c.cameraLimits));
         Plant32(kCentre, 0);
         Plant32(kCentre + 4, 0x7FFFFFFF);
-        EXPECT_EQ(Call(Ov11ViewClamp_routine, {c.view, kCentre}).r0, c.source ? 1u : 0u);
         const u32 lo = 100 * c.source, hi = lo + c.source;
-        EXPECT_EQ(Peek32(kCentre), c.source ? lo : 0u);
-        EXPECT_EQ(Peek32(kCentre + 4), c.source ? hi : 0x7FFFFFFFu);
+        EXPECT_EQ(CallChanging(Ov11ViewClamp_routine, {c.view, kCentre},
+                               c.source ? std::vector<ChangedBytes>{At32(kCentre, lo), At32(kCentre + 4, hi)}
+                                        : std::vector<ChangedBytes>{}),
+                  c.source ? 1u : 0u);
         if (c.view == 0) {
             EXPECT_TRUE(CallsTo(MapBackdropExists_routine.address).empty());
         }
@@ -155,15 +154,13 @@ TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
     Ov11Double(CamBoundsCompute_routine.address, limits(100, 101, 1));
     Plant32(kCentre, static_cast<u32>(-5));
     Plant32(kCentre + 4, 102);
-    EXPECT_EQ(Call(Ov11ViewClamp_routine, {0, kCentre}).r0, 1u);
-    EXPECT_EQ(Peek32(kCentre), 100u);
-    EXPECT_EQ(Peek32(kCentre + 4), 101u);
+    EXPECT_EQ(CallChanging(Ov11ViewClamp_routine, {0, kCentre}, {At32(kCentre, 100), At32(kCentre + 4, 101)}), 1u);
     Ov11Double(CamBoundsCompute_routine.address, limits(-300, -200, 1));
     Plant32(kCentre, 5);
     Plant32(kCentre + 4, static_cast<u32>(-301));
-    EXPECT_EQ(Call(Ov11ViewClamp_routine, {0, kCentre}).r0, 1u);
-    EXPECT_EQ(static_cast<s32>(Peek32(kCentre)), -200);
-    EXPECT_EQ(static_cast<s32>(Peek32(kCentre + 4)), -300);
+    EXPECT_EQ(CallChanging(Ov11ViewClamp_routine, {0, kCentre},
+                           {At32(kCentre, static_cast<u32>(-200)), At32(kCentre + 4, static_cast<u32>(-300))}),
+              1u);
     // Points on a limit stay; limits the wrong way round leave the high one.
     Ov11Double(CamBoundsCompute_routine.address, [](u32* r) {
         RecompWrite32(r[0], static_cast<u32>(-50));
@@ -174,9 +171,9 @@ TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
     });
     Plant32(kCentre, static_cast<u32>(-50));
     Plant32(kCentre + 4, 50);
-    EXPECT_EQ(Call(Ov11ViewClamp_routine, {0, kCentre}).r0, 1u);
-    EXPECT_EQ(static_cast<s32>(Peek32(kCentre)), -50);
-    EXPECT_EQ(Peek32(kCentre + 4), 10u);
+    EXPECT_EQ(CallChanging(Ov11ViewClamp_routine, {0, kCentre},
+                           {At32(kCentre, static_cast<u32>(-50)), At32(kCentre + 4, 10)}),
+              1u);
 }
 
 } // namespace

@@ -26,7 +26,12 @@ protected:
     void Clamp(u32 found) {
         Ov11Double(Ov11ViewClamp_routine.address, [found](u32* r) { r[0] = found; });
     }
-    void Update() { Call(Ov11Record84Update_routine, {}); }
+    // A frame changes the two view records only (each test checks their fields).
+    void Update() {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov11Record84Update_routine, {});
+        watch.ExpectChanges(watch.AsLeftWithin({{kViews, kViews + 2 * kViewSize}}));
+    }
     std::vector<s32> Centre(u32 v) { return {Field(v, kVCentreX), Field(v, kVCentreY)}; }
     static s32 Div(s64 n, s64 d) { return static_cast<s32>(n / d); } // truncating, as the division hook
 };
@@ -64,6 +69,7 @@ TEST_F(ViewUpdateTest, AGlideBySpeedLastsTheLengthOverTheSpeed) {
         Plant32(kPoint, 3000);
         Plant32(kPoint + 4, 4000);
         Call(Ov11Record84GlideTo_routine, {0, 0, kPoint, static_cast<u32>(c.speed)});
+        Set(0, kVFramesDone, 9); // the glide's start counts from 0 whatever was left
         Update();
         EXPECT_EQ(Field(0, kVFramesLeft) + Field(0, kVFramesDone), c.frames);
         for (s32 k = 1; k < c.frames; k++) Update();
@@ -154,8 +160,20 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
     Set(0, kVTargetX, 0x10080);
     Set(0, kVTargetY, 0x10B80);
     Set(1, kVTargetX, 0);
+    Set(0, kVShakeX, 0x55); // no shake: the offsets are cleared
+    Set(0, kVShakeY, 0x66);
+    PlantDistinct(View(1) + kVOriginX, kViewSize - kVOriginX, 5);
     ForgetCalls();
-    Update(); // view 0 becomes valid first; view 1 copies it in the same frame
+    {
+        // View 0 snaps to its target and becomes valid first; view 1 copies its origin in the same frame,
+        // and nothing else of its own.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov11Record84Update_routine, {});
+        const u32 v0 = View(0), v1 = View(1);
+        watch.ExpectChanges({At32(v0 + kVCentreX, 0x10080), At32(v0 + kVCentreY, 0x10B80), ZerosAt(v0 + kVShakeX, 8),
+                             At32(v0 + kVOriginX, 128), At32(v0 + kVOriginY, 160), At8(v0 + kVOriginValid, 1),
+                             At32(v1 + kVOriginX, 128), At32(v1 + kVOriginY, 160), At8(v1 + kVOriginValid, 1)});
+    }
     EXPECT_EQ((std::vector<s32>{Field(0, kVOriginX), Field(0, kVOriginY)}), (std::vector<s32>{128, 160}));
     EXPECT_EQ((std::vector<s32>{Field(1, kVOriginX), Field(1, kVOriginY)}), (std::vector<s32>{128, 160}));
     EXPECT_EQ(Peek8(View(1) + kVOriginValid), 1u);

@@ -184,7 +184,14 @@ protected:
             fen::St32(kState + kModeFadeArg, fadeArg);
         };
     }
-    u32 Run(u32 entryKind) { return Call(Ov11ModeMain_routine, {entryKind}).r0; }
+    // A whole mode: every other routine is a double, so only the mode's state and the heaps' record change
+    // (each test checks their fields; the doubles' own stores land there too).
+    u32 Run(u32 entryKind) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov11ModeMain_routine, {entryKind}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin({{kState, kState + 0x20}, {kHeaps, kHeaps + 12}}));
+        return result;
+    }
 
     // The addresses called that are among `of`, in call order.
     static std::vector<u32> OrderOf(const std::vector<u32>& of) {
@@ -219,12 +226,16 @@ TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
     std::vector<u32> atFirstWait;
     onWait = [this, &atFirstWait, raise = onWait](int n) {
         if (n == 1)
-            atFirstWait = {Peek32(kState + kModeRequest), Peek32(kState + kModeDelay), Peek32(kState + kModeFadeArg)};
+            atFirstWait = {Peek32(kState + kModeRequest),     Peek32(kState + kModeDelay),
+                           Peek32(kState + kModeFadeArg),     Peek16(kState + kModeSceneId),
+                           Peek16(kState + kModePrevSceneId), Peek32(kState + kModeSceneParam),
+                           Peek16(kState + kModeSpareHalf)};
         raise(n);
     };
     direction_ = kDirectionUp;
     EXPECT_EQ(Run(3), 9u);
-    EXPECT_EQ(atFirstWait, (std::vector<u32>{kRequestRestart, 0, 0xFFFFFFFF}));
+    // The scene id and parameter from their variables; the previous id stays until the scene ends.
+    EXPECT_EQ(atFirstWait, (std::vector<u32>{kRequestRestart, 0, 0xFFFFFFFF, 7, 0xEEEE, 0x55, 0xFFFF}));
     const std::vector<u32> creation = {
         A(CountdownPairReset),      A(MapMgrCreate),      A(SceneDisplayInit),  A(Ov11Record84OpBoth),
         A(ScriptObjModulesInitAll), A(SpriteMgrCreate),   A(MapMgrBindScreens), A(MsgLogCreate),

@@ -69,8 +69,7 @@ protected:
         Put8(kResetFlag, resetFlag);
         Returns(FA(FrameCtlIsWaiting), waiting);
         ForgetCalls();
-        EXPECT_EQ(Call(ManagersUpdateAll_routine, {}).r0, 0x77u);
-        EXPECT_EQ(Peek8(kResetFlag), 0u);
+        EXPECT_EQ(CallChanging(ManagersUpdateAll_routine, {}, {At8(kResetFlag, 0)}), 0x77u);
         EXPECT_EQ(CallsTo(FA(WindowManagerUpdate)).at(0).r0, 0x77u);
         return CallOrder();
     }

@@ -110,10 +110,15 @@ TEST_F(SceneRequestTest, TheHeapChooserGoesByTheAllocationKind) {
     for (u32 kind = 0; kind < 256; kind++) {
         Put8(kAllocRecord + 4, kind);
         const u32 expected = kind == 8 || kind == 15 || kind == 16 ? 0x02200000u : kind == 14 ? 0x02280000u : 0u;
-        EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0, kAllocRecord}).r0, expected) << kind;
+        // A handful under a watch (the edges, each answer, the last): a question stores nothing.
+        const bool watched = kind == 0 || kind == 8 || kind == 14 || kind == 15 || kind == 16 || kind == 255;
+        EXPECT_EQ(watched ? CallChanging(SceneHeapChooseAlloc_routine, {0, kAllocRecord}, {})
+                          : Call(SceneHeapChooseAlloc_routine, {0, kAllocRecord}).r0,
+                  expected)
+            << kind;
     }
     // A named heap wins; the record is not read (an unmapped address would read 0).
-    EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0x02300000, 0}).r0, 0x02300000u);
+    EXPECT_EQ(CallChanging(SceneHeapChooseAlloc_routine, {0x02300000, 0}, {}), 0x02300000u);
 }
 
 TEST_F(SceneRequestTest, TheFreeChooserAsksTheSubHeapFirst) {
@@ -132,7 +137,7 @@ TEST_F(SceneRequestTest, TheFreeChooserAsksTheSubHeapFirst) {
     Plant32(kHeaps + kHeapsSub, kSub);
     const u32 cases[][3] = {{0, kA, kSub}, {0, kB, kSub}, {0, kC, kScene}, {0, kC + 4, 0}, {kScene, kA, kScene}};
     for (const auto& c : cases)
-        EXPECT_EQ(Call(SceneHeapChooseFree_routine, {c[0], c[1]}).r0, c[2]) << std::hex << c[1];
+        EXPECT_EQ(CallChanging(SceneHeapChooseFree_routine, {c[0], c[1]}, {}), c[2]) << std::hex << c[1];
 }
 
 TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
@@ -140,7 +145,7 @@ TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
     Spy(GameVarClear_routine.address);
     Ov11Double(SceneLevelTablesRoll_routine.address);
     Plant32(0x022E9434, 0x022E9300); // the format's pool word
-    Call(SceneLevelTablesReset_routine, {});
+    CallChanging(SceneLevelTablesReset_routine, {}, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{DebugFormat256_routine.address, GameVarClear_routine.address,
                                              SceneLevelTablesRoll_routine.address}));
     EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r0, 0x022E9300u);
@@ -175,11 +180,10 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
         Fill(kTrans, 0x14, 0xEE);
         Plant32(kTrans + kTransScreenKind, c.kind);
         Returns(DispSettingGetWord_routine.address, c.setting);
-        Call(SceneFadesReset_routine, {});
-        EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{0, 1, 0, 0xEE})) << "the restart flag stays";
-        EXPECT_EQ(Peek32(kTrans + kTransCleared), 0u);
-        EXPECT_EQ(Peek32(kTrans + kTransArg), 0u);
-        EXPECT_EQ(Peek32(kTrans + kTransScreenKind), c.kindAfter);
+        // The restart flag stays.
+        CallChanging(SceneFadesReset_routine, {},
+                     {At8(kTrans, 0), At8(kTrans + 1, 1), At8(kTrans + 2, 0), At32(kTrans + kTransCleared, 0),
+                      At32(kTrans + kTransArg, 0), At32(kTrans + kTransScreenKind, c.kindAfter)});
         const auto starts = CallsTo(FadeStart_routine.address);
         ASSERT_EQ(starts.size(), 3u);
         EXPECT_EQ(
@@ -204,9 +208,9 @@ TEST_F(SceneTransitionTest, TransitionRequestsAndTheDirectionQuery) {
     Plant32(0x022E9FF0, kChannelB);
     Put16(kChannelA + kFadeStep, 0xFF00);
     Put16(kChannelB + kFadeStep, 0x0100);
-    EXPECT_EQ(Call(SceneFadeDirection_routine, {0}).r0, 1u);
-    EXPECT_EQ(Call(SceneFadeDirection_routine, {1}).r0, 2u);
-    EXPECT_EQ(Call(SceneFadeDirection_routine, {0x80000000}).r0, 2u);
+    EXPECT_EQ(CallChanging(SceneFadeDirection_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(SceneFadeDirection_routine, {1}, {}), 2u);
+    EXPECT_EQ(CallChanging(SceneFadeDirection_routine, {0x80000000}, {}), 2u);
 }
 
 TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) {
@@ -230,7 +234,15 @@ TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) 
         Ov11Double(a);
     Fill(kHalves, 4, 0xEE);
     Fill(kParams, 64, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(SceneDisplayInit_routine, {2});
+    // The parameter record's defaults are its initialiser's (its own tests check them); the fields set over
+    // them come after.
+    watch.ExpectChanges(watch.AsLeftWithin({{kParams, kParams + 64}}) +
+                        std::vector<ChangedBytes>{At32(kTrans + kTransScreenKind, 2), ZerosAt(kHalves, 4),
+                                                  At16(kParams + 0x04, 0x100), At16(kParams + 0x06, 0xC0),
+                                                  At16(kParams + 0x2A, 0x20), At8(kParams + 0x3C, 2),
+                                                  At8(kParams + 0x3E, 1), At8(kParams + 0x2F, 0)});
     EXPECT_EQ(Peek32(kTrans + kTransScreenKind), 2u);
     std::vector<u32> starts;
     for (const auto& c : CallsTo(FadeStartWithLayer_routine.address)) starts.insert(starts.end(), {c.r0, c.r1});
@@ -249,7 +261,7 @@ TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) 
     EXPECT_EQ(Peek8(kParams + 0x2C), 255u) << "the record's defaults stay";
 
     ForgetCalls();
-    Call(SceneDisplayRelease_routine, {});
+    CallChanging(SceneDisplayRelease_routine, {}, {});
     links.clear();
     for (const auto& c : CallsTo(FadeDetachWork_routine.address)) links.insert(links.end(), {c.r0, c.r1});
     EXPECT_EQ(links, linked);

@@ -83,7 +83,7 @@ TEST_F(CasesTest, DataItemsThroughTheOffsetTable) {
     Put16(data + 2, 0x20);
     Put16(data + 4, 0xFFFE);
     for (auto [n, address] : {std::pair{0u, data + 6}, {1u, data + 0x20}, {2u, data + 0xFFFE}})
-        EXPECT_EQ(Call(ScriptDataItemAddress_routine, {kCtx + kRunCodeBase, n}).r0, address) << n;
+        EXPECT_EQ(CallChanging(ScriptDataItemAddress_routine, {kCtx + kRunCodeBase, n}, {}), address) << n;
 }
 
 } // namespace

@@ -337,10 +337,10 @@ TEST_F(ContextTest, QueriesByModeAndState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.state);
         Frames(c.mode, c.state, c.mode == 3 ? 0 : 3, 2);
-        EXPECT_EQ(Call(ScriptContextIsActive_routine, {kCtx}).r0, c.active);
-        EXPECT_EQ(Call(ScriptContextIsBusy_routine, {kCtx}).r0, c.busy);
-        EXPECT_EQ(Call(ScriptContextIsMode3Busy_routine, {kCtx}).r0, c.mode3);
-        EXPECT_EQ(Call(ScriptContextIsBusyWaiting_routine, {kCtx}).r0, c.busyWaiting);
+        EXPECT_EQ(CallChanging(ScriptContextIsActive_routine, {kCtx}, {}), c.active);
+        EXPECT_EQ(CallChanging(ScriptContextIsBusy_routine, {kCtx}, {}), c.busy);
+        EXPECT_EQ(CallChanging(ScriptContextIsMode3Busy_routine, {kCtx}, {}), c.mode3);
+        EXPECT_EQ(CallChanging(ScriptContextIsBusyWaiting_routine, {kCtx}, {}), c.busyWaiting);
     }
 }
 
@@ -364,7 +364,7 @@ TEST_F(ContextTest, UsesScriptComparesTheCalledOrTheOwnScriptStart) {
         Plant32(fr + kFrScriptStart, c.start);
         Plant32(fr + kFrSavedScriptStart, c.savedStart);
         Plant32(fr + kFrReturnPc, c.returnPc);
-        EXPECT_EQ(Call(ScriptContextUsesScript_routine, {kCtx, kRecord}).r0, c.result);
+        EXPECT_EQ(CallChanging(ScriptContextUsesScript_routine, {kCtx, kRecord}, {}), c.result);
     }
 }
 
@@ -380,7 +380,7 @@ TEST_F(ContextTest, SignalsAndWaits) {
     } queries[] = {{12, 12, 1}, {12, 13, 0}, {12, 11, 0}, {0xFFFF, 0xFFFFFFFF, 1}, {0xFFFF, 0xFFFF, 0}};
     for (const Query& q : queries) {
         Put16(Fr(kCtx) + kFrWaitId, q.waitId);
-        EXPECT_EQ(Call(ScriptContextWaitIdIs_routine, {kCtx, q.id}).r0, q.result) << q.waitId << " " << q.id;
+        EXPECT_EQ(CallChanging(ScriptContextWaitIdIs_routine, {kCtx, q.id}, {}), q.result) << q.waitId << " " << q.id;
     }
 
     struct Signal {
@@ -438,7 +438,7 @@ TEST_F(ContextTest, ClearFinishFlagsAndActorsFinishAll) {
         Ov11Double(EntityKind1EndAllScripts_routine.address, fentest::ReturnsValue(which == 1));
         Ov11Double(EntityKind2EndAllScripts_routine.address, fentest::ReturnsValue(which == 2));
         Ov11Double(EntityKind3EndAllScripts_routine.address, fentest::ReturnsValue(which == 3));
-        EXPECT_EQ(Call(ScriptActorsFinishAll_routine, {}).r0, which != 0) << which;
+        EXPECT_EQ(CallChanging(ScriptActorsFinishAll_routine, {}, {}), which != 0) << which;
         ExpectCallList({{EntityKind1EndAllScripts_routine.address, {}},
                         {EntityKind2EndAllScripts_routine.address, {}},
                         {EntityKind3EndAllScripts_routine.address, {}}});
@@ -476,7 +476,9 @@ TEST_F(ContextTest, EventStartRecordsComeFromTheScriptTable) {
         return 3u;
     });
     Plant32(0x022DC93C, 0x02310000);
+    MemoryWatch diff3 = WatchMemory();
     const fentest::GuestCallResult out = Call(ScriptLiteralJump_routine, {kCtx, 0x11, 0x22, 0x33});
+    diff3.ExpectUnchanged();
     EXPECT_EQ(out.r0, 3u);
     EXPECT_EQ(out.r1, 0x61u);
     ExpectCallList({{0x02310000, {kCtx, 0x11, 0x22, 0x33}}});

@@ -111,7 +111,7 @@ TEST_F(HostTest, AnAreaChangeTakesTwoFramesAndResumesTheHaltedScript) {
     Call(ScriptContextStart_routine, {kHost, 0, kData});
     Put16(kHost + kRunState, 5);
     Post(ScriptHostPostKind3_routine, {7});
-    EXPECT_EQ(Call(ScriptHostIsBusy_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(ScriptHostIsBusy_routine, {}, {}), 1u);
 
     // Frame n+1: taken up and driven; the global context does not run.
     Step();
@@ -259,7 +259,7 @@ TEST_F(HostTest, ScriptRequestsStartAtOnceAndAreNeverDriven) {
                      {CallsTo(ScriptStartRecordFromTable_routine.address).at(0).r0, 0xFFFFFFD7}}});
     EXPECT_EQ(StateOf(kHost), 0);
     EXPECT_EQ(Peek8(kHost + kHostBusy), 0);
-    EXPECT_EQ(Call(ScriptHostIsBusy_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(ScriptHostIsBusy_routine, {}, {}), 0u);
 }
 
 TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
@@ -427,7 +427,18 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
 TEST_F(HostTest, UnknownKindsAreDroppedWhenTakenUp) {
     for (u32 kind : {10u, 0x80000001u}) {
         SCOPED_TRACE(kind);
-        Call(ScriptHostReset_routine, {});
+        Plant32(kHost + kHostState, 2);
+        Plant32(kHost + kHostPending, 0x11);
+        Put8(kHost + kHostBusy, 1);
+        {
+            // No state, no request, not busy; the context's clear is its own tests'.
+            MemoryWatch watch = WatchMemory();
+            Call(ScriptHostReset_routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin({{kHost, kHost + kCtxSize}}) +
+                                std::vector<ChangedBytes>{At32(kHost + kHostState, 0),
+                                                          At32(kHost + kHostPending + kReqKind, 0),
+                                                          At8(kHost + kHostBusy, 0)});
+        }
         PlantDistinct(kHost + kHostCurrent, kReqSize, 1);
         PlantDistinct(kHost + kHostPending, kReqSize, 2);
         Plant32(kHost + kHostPending, kind);
@@ -447,14 +458,18 @@ TEST_F(HostTest, StartRecordMarksTheHostBusyAndStartsOnIt) {
     PlantDistinct(kData, kStartRecordSize, 6);
     Plant32(kData + kStartScript, 0x02207000);
     Put16(kData + kStartMode, 0);
-    Put8(kHost + kHostBusy, 0);
-    EXPECT_EQ(Call(ScriptHostStartRecord_routine, {kData}).r0, 1u);
-    EXPECT_EQ(Peek8(kHost + kHostBusy), 1);
+    // The busy byte, then the start on the host's own context (the start's tests check its frame).
+    const auto start = [&](u32 result) {
+        Put8(kHost + kHostBusy, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ScriptHostStartRecord_routine, {kData}).r0, result);
+        watch.ExpectChanges(watch.AsLeftWithin({{kHost, kHost + kCtxSize}}) +
+                            std::vector<ChangedBytes>{At8(kHost + kHostBusy, 1)});
+    };
+    start(1);
     EXPECT_EQ(Peek32(Fr(kHost) + kFrPc), 0x02207000u);
     Plant32(kData + kStartScript, 0);
-    Put8(kHost + kHostBusy, 0);
-    EXPECT_EQ(Call(ScriptHostStartRecord_routine, {kData}).r0, 0u) << "a refused start";
-    EXPECT_EQ(Peek8(kHost + kHostBusy), 1) << "busy is set before the start";
+    start(0); // a refused start: busy is set before it
 }
 
 TEST_F(HostTest, Queries) {
@@ -475,8 +490,8 @@ TEST_F(HostTest, Queries) {
         Plant32(kHost + kHostState, c.state);
         Put8(kHost + kHostBusy, c.busy);
         SetFrame(kHost, false, c.mode, c.ctxState);
-        EXPECT_EQ(Call(ScriptHostIsBusy_routine, {}).r0, c.isBusy);
-        EXPECT_EQ(Call(ScriptHostIsWaiting_routine, {}).r0, c.isWaiting);
+        EXPECT_EQ(CallChanging(ScriptHostIsBusy_routine, {}, {}), c.isBusy);
+        EXPECT_EQ(CallChanging(ScriptHostIsWaiting_routine, {}, {}), c.isWaiting);
     }
 }
 

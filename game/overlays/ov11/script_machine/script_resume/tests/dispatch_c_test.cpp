@@ -253,8 +253,8 @@ TEST_F(DispatchCTest, SignalCasesAndTheHostsReadiness) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.waitId);
         SetFrame(host, false, c.mode, c.state);
         Put16(host + kCtxFrame + kFrWaitId, static_cast<u32>(c.waitId));
-        EXPECT_EQ(Call(ScriptHostReadyFor_routine, {6}).r0, c.result);
-        EXPECT_EQ(Call(ScriptHostReadyFor_routine, {0x10006}).r0, c.result) << "the id as a signed halfword";
+        EXPECT_EQ(CallChanging(ScriptHostReadyFor_routine, {6}, {}), c.result);
+        EXPECT_EQ(CallChanging(ScriptHostReadyFor_routine, {0x10006}, {}), c.result) << "the id as a signed halfword";
         Waiting(0);
         EXPECT_EQ(Dispatch(), c.result);
     }

@@ -49,7 +49,11 @@ TEST_F(ScreenMailboxTest, Captions) {
     for (const Case& c : cases) {
         ForgetCalls();
         Put8(buffer, 'x');
-        Call(ScriptCaptionText_routine, {buffer, static_cast<u32>(c.n)});
+        SCOPED_TRACE(c.n);
+        // A caption without text leaves the buffer empty; the text routines write the others.
+        const bool none = c.copied == 0 && c.formatted == 0;
+        CallChanging(ScriptCaptionText_routine, {buffer, static_cast<u32>(c.n)},
+                     none ? std::vector<ChangedBytes>{At8(buffer, 0)} : std::vector<ChangedBytes>{});
         const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
         const auto formats = CallsTo(TextFormatById_routine.address);
         EXPECT_EQ(copies.empty() ? 0 : copies[0].r1, c.copied) << c.n;
@@ -62,7 +66,6 @@ TEST_F(ScreenMailboxTest, Captions) {
                       std::vector<u32>({buffer, 64, 1024}));
             EXPECT_EQ(seenNumber, c.number) << c.n;
         }
-        EXPECT_EQ(Peek8(buffer), copies.empty() && formats.empty() ? 0 : 'x') << c.n;
     }
 }
 
@@ -96,7 +99,8 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
             seen[0] = fen::Ld32(r[2] + 132);
             seen[1] = fen::Ld32(r[2] + 136);
         });
-        Call(ScriptSceneExitPrepare_routine, {c.value});
+        CallChanging(ScriptSceneExitPrepare_routine, {c.value},
+                     {}); // the variables are the callees'; the block is on the stack
         const auto sets = CallsTo(GameVarSet_routine.address);
         ASSERT_EQ(sets.size(), 4u);
         const u32 expected[4][2] = {{44, 5}, {43, 0}, {30, 0x1234}, {29, 0}};

@@ -93,7 +93,11 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     Ov11Double(EntityKind2Place_routine.address, keep(12));
     Ov11Double(EntityKind3Place_routine.address, keep(9));
     Ov11Double(AreaPlace_routine.address, keep(10));
-    EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
+        watch.ExpectUnchanged(); // the records are built on the stack; the places are the callees'
+    }
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(b[0].r0, 0xFFFFFFFFu);
@@ -109,7 +113,7 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     EXPECT_TRUE(CallsTo(EntityKind1Place_routine.address).empty());
     // Class 3 has no small objects.
     ForgetCalls();
-    Call(ScriptLayoutSpawnGroup_routine, {3, 1, 0});
+    CallChanging(ScriptLayoutSpawnGroup_routine, {3, 1, 0}, {});
     EXPECT_EQ(CallsTo(EntityKind2Place_routine.address).size(), 2u);
     EXPECT_TRUE(CallsTo(AreaPlace_routine.address).empty());
 }
@@ -200,7 +204,12 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
                                        EntityKind2StartGroupScripts_routine.address,
                                        EntityKind3StartGroupScripts_routine.address}));
     Call(ScriptContextClear_routine, {kHost});
-    EXPECT_EQ(Call(ScriptSharedHostStartDefault_routine, {}).r0, 3u);
+    {
+        // Only the host changes: its context started (the start's tests check the frame) and marked busy.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ScriptSharedHostStartDefault_routine, {}).r0, 3u);
+        watch.ExpectChanges(watch.AsLeftWithin({{kHost, kHost + kHostBusy + 1}}));
+    }
     EXPECT_EQ(ModeOf(kHost), 1);
     // No key-1 entry: nothing starts and no manager is asked.
     Words(kImage + 2, {0});

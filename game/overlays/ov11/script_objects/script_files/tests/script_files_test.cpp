@@ -93,9 +93,11 @@ TEST_F(ScriptFilesTest, CodeAloneAllocatedWhenThePairIsEmptyAndTheTwinReturnsThe
     Put8(variants_, 0);
     Plant32(kPair, 0);
     Fill(kImage, 0x20, 0xEE);
-    EXPECT_EQ(Call(ScriptImageReadAlt_routine, {kPair, kPath}).r0, (1u + 2 + 3) * 2);
-    EXPECT_EQ(Peek32(kPair), kImage);
-    EXPECT_EQ(Peek32(kPair + 4), 12u);
+    Plant32(kPair + 4, 0x5A5A5A5A);
+    // The pair names the new image and its size; the units are the file's reads.
+    EXPECT_EQ(CallChanging(ScriptImageReadAlt_routine, {kPair, kPath},
+                           {At32(kPair, kImage), At32(kPair + 4, 12), At16(kImage, 0x100), At16(kImage + 2, 0x101)}),
+              (1u + 2 + 3) * 2);
     ExpectCallsTo(MemAlloc_routine, {{12, 1}}); // (size, kind): the image's size
     EXPECT_EQ(Units(3), (std::vector<u32>{0x100, 0x101, 0xEEEE}));
     EXPECT_TRUE(CallsTo(FileSeekChecked_routine.address).empty());
@@ -166,7 +168,7 @@ TEST_F(ScriptFilesTest, PlacementFilesByClass) {
     PlantString(kPath, "SetA");
     // A missing area file: nothing cleared or read.
     Returns(FileGetSize_routine.address, 0);
-    EXPECT_EQ(Call(ScriptLayoutLoad_routine, {1, 7, kPath}).r0, 0u);
+    EXPECT_EQ(CallChanging(ScriptLayoutLoad_routine, {1, 7, kPath}, {}), 0u);
     EXPECT_TRUE(CallsTo(MemZero8_routine.address).empty());
     Returns(FileGetSize_routine.address, 100);
     struct Case {
@@ -178,7 +180,8 @@ TEST_F(ScriptFilesTest, PlacementFilesByClass) {
                  {3, 0x02150003, set3, true}};
     for (const Case& c : cases) {
         ForgetCalls();
-        EXPECT_EQ(Call(ScriptLayoutLoad_routine, {c.cls, 7, kPath}).r0, 1u) << c.cls;
+        // The path is formatted on the stack; the clear and the read are the callees'.
+        EXPECT_EQ(CallChanging(ScriptLayoutLoad_routine, {c.cls, 7, kPath}, {}), 1u) << c.cls;
         const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
         EXPECT_EQ(print.r1, c.format) << c.cls;
         EXPECT_EQ(print.r2, 0x5007u) << c.cls;
@@ -220,7 +223,7 @@ TEST_F(ScriptFilesTest, ScriptImagePathsByClass) {
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        EXPECT_EQ(Call(ScriptCodeLoad_routine, {c.cls, 7, 11, kPath}).r0, 1u);
+        EXPECT_EQ(CallChanging(ScriptCodeLoad_routine, {c.cls, 7, 11, kPath}, {}), 1u) << c.cls;
         const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
         EXPECT_EQ(print.r1, c.format) << c.cls;
         EXPECT_EQ(CallsTo(OvlRecord12At_routine.address).size(), c.tabled ? 1u : 0u) << c.cls;
@@ -242,7 +245,7 @@ TEST_F(ScriptFilesTest, ScriptImagePathsByClass) {
     }
     Returns(FileGetSize_routine.address, 0);
     ForgetCalls();
-    EXPECT_EQ(Call(ScriptCodeLoad_routine, {1, 7, 11, kPath}).r0, 0u);
+    EXPECT_EQ(CallChanging(ScriptCodeLoad_routine, {1, 7, 11, kPath}, {}), 0u);
     EXPECT_TRUE(CallsTo(ScriptImageRead_routine.address).empty());
 }
 

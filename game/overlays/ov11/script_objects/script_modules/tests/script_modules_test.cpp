@@ -34,27 +34,26 @@ TEST_F(ScriptModulesTest, StartUpAndShutdownOrders) {
     }
     Returns(MemAlloc_routine.address, 0x02160000);
     Spy(MemFree_routine.address);
-    Call(ScriptObjModulesInitAll_routine, {});
+    Plant32(shared + 4, 0x5A5A5A5A);
+    Put8(flag, 0x5A);
+    CallChanging(ScriptObjModulesInitAll_routine, {}, {At32(shared + 4, 0x02160000), At8(flag, 1)});
     std::vector<u32> expected = {MemAlloc_routine.address};
     expected.insert(expected.end(), std::begin(init), std::end(init));
     EXPECT_EQ(CallOrder(), expected);
     ExpectCallsTo(MemAlloc_routine, {{1024, 6}}); // (size, kind)
-    EXPECT_EQ(Peek32(shared + 4), 0x02160000u);
-    EXPECT_EQ(Peek8(flag), 1);
     for (u32 block : {0u, 0x02170000u}) {
         ForgetCalls();
         Plant32(shared, block);
         Plant32(shared + 4, 0x02160000);
-        Call(ScriptObjModulesFreeAll_routine, {});
+        CallChanging(ScriptObjModulesFreeAll_routine, {}, {ZerosAt(shared, 8)});
         expected.clear();
         if (block) expected.push_back(MemFree_routine.address);
         expected.insert(expected.end(), std::begin(free), std::end(free));
         expected.push_back(MemFree_routine.address);
         EXPECT_EQ(CallOrder(), expected) << block;
-        ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
-        EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, 0x02160000u);
-        EXPECT_EQ(Peek32(shared), 0u);
-        EXPECT_EQ(Peek32(shared + 4), 0u);
+        // The shared block first (when there is one), the work block last.
+        ExpectCallsTo(MemFree_routine, block ? std::vector<fentest::ArgList>{{block}, {0x02160000}}
+                                             : std::vector<fentest::ArgList>{{0x02160000}});
     }
 }
 
@@ -69,7 +68,10 @@ TEST_F(ScriptModulesTest, SharedResetClearsAllTwentyOneMarks) {
     Fill(marks, 0x14, 0x5A);
     Fill(bytes, 0x40, 0x5A);
     Fill(words, 0x60, 0x5A);
-    Call(ScriptObjSharedReset_routine, {});
+    // Mark 0 stays, mark 1 clears, marks 2 to 19 none; both signal tables cleared to their last slot (20).
+    std::vector<ChangedBytes> reset = {
+        At8(marks + 1, 0), {marks + 2, std::vector<u8>(18, 0xFF)}, ZerosAt(bytes, 21), ZerosAt(words, 84)};
+    CallChanging(ScriptObjSharedReset_routine, {}, reset);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{ScriptSetStateReset_routine.address, Rec16Init_routine.address,
                                              Rec16Init_routine.address, ParamBlockInit_routine.address}));
     EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(0).r0, descA);

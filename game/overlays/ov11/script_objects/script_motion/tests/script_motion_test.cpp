@@ -43,13 +43,12 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
     } cases[] = {{1, 512, 2}, {2, 320, 0}, {0x101, 512, 2}};
     for (const Case& c : cases) {
         ForgetCalls();
-        Call(ScriptMotionSetup_routine, {kCtx, c.kind, 0x30, 0x40});
-        if ((c.kind & 0xFF) <= 2) {
-            EXPECT_EQ(CallsTo(SceneParticlesStart_routine.address).at(0).r0, 13u);
-            const auto target = CallsTo(SceneParticlesSetTiming_routine.address).at(0);
-            EXPECT_EQ(target.r0, 0x30u);
-            EXPECT_EQ(target.r1, 0x40u);
-        }
+        // The kind's low byte: the mover started towards its target, the frame count cleared.
+        Put16(kFrames, 0x5A5A);
+        CallChanging(ScriptMotionSetup_routine, {kCtx, c.kind, 0x30, 0x40}, {fentest::At16(kFrames, 0)});
+        ExpectCallList(
+            {{SceneParticlesStart_routine.address, {13}}, {SceneParticlesSetTiming_routine.address, {0x30, 0x40}}});
+        ForgetCalls();
         Put8(kDir, 0);
         Plant32(kPos, 0x700);
         Plant32(kPos + 4, 0x900);
@@ -88,7 +87,9 @@ TEST_F(ScriptMotionTest, ANegativeFrameCountIsBelowTheLimit) {
 TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
     for (u32 kind : {3u, 4u}) {
         ForgetCalls();
-        Call(ScriptMotionSetup_routine, {kCtx, kind, 0, 0});
+        Put16(kFrames, 0x5A5A);
+        CallChanging(ScriptMotionSetup_routine, {kCtx, kind, 0, 0}, {fentest::At16(kFrames, 0)});
+        ExpectCallList({}); // no mover to start: the step finds its own
         Mover(kMover);
         Put8(kDir, 0xFF); // the s8 facing -1: none, which the turn leaves alone
         EXPECT_EQ(Step(kind), 1u);
@@ -100,6 +101,11 @@ TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
         EXPECT_EQ(CallsTo(SceneParticlePlace_routine.address).at(0).r2, kind == 3 ? 1u : 2u);
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
+    }
+    for (u32 kind : {0u, 5u, 6u}) {
+        ForgetCalls();
+        CallChanging(ScriptMotionSetup_routine, {kCtx, kind, 0, 0}, {}); // no timed motion: nothing to set up
+        ExpectCallList({});
     }
     for (u32 kind : {0u, 6u}) EXPECT_EQ(Step(kind), 0u);
 }
@@ -166,7 +172,7 @@ TEST_F(ScriptMotionTest, TaskStartersByNumber) {
     for (u32 a : starters) Ov11Double(a);
     for (s32 k = -2; k <= 9; k++) {
         ForgetCalls();
-        Call(ScriptTaskStartByNumber_routine, {static_cast<u32>(k)});
+        CallChanging(ScriptTaskStartByNumber_routine, {static_cast<u32>(k)}, {});
         const auto order = CallOrder();
         if (k < -1 || k > 8) {
             EXPECT_TRUE(order.empty()) << k;
@@ -178,9 +184,9 @@ TEST_F(ScriptMotionTest, TaskStartersByNumber) {
     }
     Returns(0x02320000, 8);
     Plant32(0x022E7F30, 0x02320000);
-    EXPECT_EQ(Call(ScriptLiteralJumpD_routine, {1, 0x33}).r0, 8u);
-    ASSERT_FALSE(CallsTo(0x02320000).empty());
-    EXPECT_EQ(CallsTo(0x02320000).back().r1, 0x33u);
+    ForgetCalls();
+    EXPECT_EQ(CallChanging(ScriptLiteralJumpD_routine, {1, 0x33}, {}), 8u);
+    ExpectCallList({{0x02320000, {1, 0x33}}}); // the registers handed on
 }
 
 } // namespace

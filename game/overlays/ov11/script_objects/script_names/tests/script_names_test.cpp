@@ -13,8 +13,8 @@ protected:
         Plant32(0x022E48DC, 0x3FFF);
         Plant32(0x022E4908, 0x3FFF);
     }
-    s32 Decode(u32 word) { return static_cast<s32>(Call(ScriptOperandDecode_routine, {word}).r0); }
-    s32 Fixed(u32 word) { return static_cast<s32>(Call(ScriptOperandDecodeFixed_routine, {word}).r0); }
+    s32 Decode(u32 word) { return static_cast<s32>(CallChanging(ScriptOperandDecode_routine, {word}, {})); }
+    s32 Fixed(u32 word) { return static_cast<s32>(CallChanging(ScriptOperandDecodeFixed_routine, {word}, {})); }
     void Words(u32 at, std::initializer_list<u32> words) {
         for (u32 w : words) Put16(at, w), at += 2;
     }
@@ -121,27 +121,22 @@ TEST_F(ScriptNamesTest, BlankNamesAndTheBlankComparison) {
     Plant32(0x022E4658, blank);
     Returns(StrMatchN_routine.address, 7);
     Put8(name, 0);
-    EXPECT_EQ(Call(ScriptNameIsBlank_routine, {0}).r0, 1u);
-    EXPECT_EQ(Call(ScriptNameIsBlank_routine, {name}).r0, 1u);
+    EXPECT_EQ(CallChanging(ScriptNameIsBlank_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(ScriptNameIsBlank_routine, {name}, {}), 1u);
     EXPECT_TRUE(CallsTo(StrMatchN_routine.address).empty());
     PlantString(name, "area");
-    EXPECT_EQ(Call(ScriptNameIsBlank_routine, {name}).r0, 7u);
-    const auto calls = CallsTo(StrMatchN_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, name);
-    EXPECT_EQ(calls[0].r1, blank);
-    EXPECT_EQ(calls[0].r2, 8u);
+    EXPECT_EQ(CallChanging(ScriptNameIsBlank_routine, {name}, {}), 7u);
+    ExpectCallsTo(StrMatchN_routine, {{name, blank, 8}}); // (a, b, at most)
 }
 
 TEST_F(ScriptNamesTest, VeneersPassTheirRegistersToTheRomRoutines) {
     const u32 target = 0x02310000, word = kData;
     Returns(target, 0x55);
     Plant32(0x022E4668, target);
-    EXPECT_EQ(Call(ScriptNameEquals_routine, {0x100, 0x200, 0x300}).r0, 0x55u);
+    EXPECT_EQ(CallChanging(ScriptNameEquals_routine, {0x100, 0x200, 0x300}, {}), 0x55u);
     Plant32(0x022E46F8, target);
     Plant32(word, 0xDEADBEEF);
-    EXPECT_EQ(Call(ScriptLiteralJumpC_routine, {word, 0x400, 0x300}).r0, 0x55u);
-    EXPECT_EQ(Peek32(word), 0u);
+    EXPECT_EQ(CallChanging(ScriptLiteralJumpC_routine, {word, 0x400, 0x300}, {ZerosAt(word, 4)}), 0x55u);
     const auto calls = CallsTo(target);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), std::vector<u32>({0x100, 0x200, 8}));
@@ -153,10 +148,9 @@ TEST_F(ScriptNamesTest, ModuleInitAndFreeRefreshTheVariantByte) {
     Plant32(0x022E45D8, initByte);
     Plant32(0x022E45F0, freeByte);
     Script<TextGlobalByte0_routine.address>({0x1234, 0x0177});
-    Call(ScriptObjModule1Init_routine, {});
-    EXPECT_EQ(Peek8(initByte), 0x34);
-    Call(ScriptObjModule1Free_routine, {});
-    EXPECT_EQ(Peek8(freeByte), 0x77);
+    PlantDistinct(initByte, 16, 3);
+    CallChanging(ScriptObjModule1Init_routine, {}, {At8(initByte, 0x34)}); // the low byte only
+    CallChanging(ScriptObjModule1Free_routine, {}, {At8(freeByte, 0x77)});
 }
 
 } // namespace

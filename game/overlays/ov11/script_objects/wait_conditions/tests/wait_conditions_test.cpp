@@ -18,8 +18,12 @@ protected:
         MakeContext();
         countdown = PlantPool(0x022E7AD4);
     }
-    s32 Ask(u32 selector, u32 a = 0, u32 b = 0) {
-        return static_cast<s32>(Call(ScriptWaitCondition_routine, {kCtx, selector, a, b}, {b}).r0);
+    // A condition whose whole effect is its answer and `rows` (the countdown).
+    s32 Ask(u32 selector, u32 a = 0, u32 b = 0, const std::vector<ChangedBytes>& rows = {}) {
+        MemoryWatch watch = WatchMemory();
+        const s32 answer = static_cast<s32>(Call(ScriptWaitCondition_routine, {kCtx, selector, a, b}, {b}).r0);
+        watch.ExpectChanges(rows);
+        return answer;
     }
     static bool Main(u32 address) { return address < 0x02200000; }
     void Stub(u32 address, u32 result = 0) {
@@ -56,8 +60,7 @@ TEST_F(WaitConditionTest, ActionsAnswerZero) {
     Ask(12, 0, 0x1FFFF);
     EXPECT_EQ(CallsTo(SubjectRefSet_routine.address).at(0).r0, 0xFFFFFFFFu);
     Stub(InputResetAll_routine.address);
-    EXPECT_EQ(Ask(20, 30), 0);
-    EXPECT_EQ(Peek32(countdown), 30u);
+    EXPECT_EQ(Ask(20, 30, 0, {At32(countdown, 30)}), 0);
     // Selector 0, the empty ones and those past 62 ask nothing.
     for (u32 selector : {0u, 17u, 53u, 63u, 0x80u}) {
         ForgetCalls();
@@ -284,8 +287,8 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         Fake(MaskRecordStep_routine.address, [t](u32* r) { fen::St16(r[1], t.mask); });
         Stub(TouchInRect_routine.address, t.touch);
         Plant32(countdown, t.count);
-        EXPECT_EQ(Ask(t.selector), t.answer) << t.selector << " " << t.mask << " " << t.count;
-        EXPECT_EQ(Peek32(countdown), t.countAfter);
+        EXPECT_EQ(Ask(t.selector, 0, 0, {At32(countdown, t.countAfter)}), t.answer)
+            << t.selector << " " << t.mask << " " << t.count;
     }
     ASSERT_FALSE(CallsTo(TouchInRect_routine.address).empty());
     const auto touch = CallsTo(TouchInRect_routine.address).back();

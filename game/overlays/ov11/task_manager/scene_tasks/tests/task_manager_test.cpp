@@ -88,7 +88,7 @@ TEST_F(SceneTaskManagerTest, QueuedMeansWaitingOrCurrent) {
         CopyDescriptor(kManager + kMgrRequestedTask, k.requestedTask);
         Put8(kManager + kMgrRequested, k.requested);
         CopyDescriptor(kManager + kMgrCurrentTask, k.current);
-        EXPECT_EQ(Call(TaskIsQueued_routine, {k.asked}).r0, k.result);
+        EXPECT_EQ(CallChanging(TaskIsQueued_routine, {k.asked}, {}), k.result);
     }
 }
 
@@ -101,9 +101,9 @@ TEST_F(SceneTaskManagerTest, HooksReachTheRunningTaskOnly) {
         ForgetCalls();
         SetState(state);
         const bool running = state == kTaskRunning;
-        EXPECT_EQ(Call(SceneTaskScriptHook_routine, {3, 0x44, 9, 9}).r0, running ? 5u : 3u);
-        Call(SceneTaskFrameHook_routine, {});
-        Call(SceneTaskDisplayHook_routine, {});
+        EXPECT_EQ(CallChanging(SceneTaskScriptHook_routine, {3, 0x44, 9, 9}, {}), running ? 5u : 3u);
+        CallChanging(SceneTaskFrameHook_routine, {}, {});
+        CallChanging(SceneTaskDisplayHook_routine, {}, {});
         std::vector<u32> expected;
         if (running) expected = {Routine(1, kDescScriptHook), Routine(1, kDescFrameHook)};
         expected.push_back(SceneFxUpdateObjects_routine.address);
@@ -122,11 +122,10 @@ TEST_F(SceneTaskManagerTest, ReleaseResetsReleasesTheEffectRecordAndFrees) {
     Ov11Double(SceneTaskManagerReset_routine.address);
     Ov11Double(SceneFxRelease_routine.address);
     Spy(MemFree_routine.address);
-    Call(SceneTaskManagerRelease_routine, {});
+    CallChanging(SceneTaskManagerRelease_routine, {}, {ZerosAt(managerWord_, 4)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SceneTaskManagerReset_routine.address, SceneFxRelease_routine.address,
                                              MemFree_routine.address}));
     ExpectCallsTo(MemFree_routine, {{kManager}});
-    EXPECT_EQ(Peek32(managerWord_), 0u);
 }
 
 } // namespace

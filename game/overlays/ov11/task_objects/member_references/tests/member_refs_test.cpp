@@ -38,7 +38,7 @@ TEST_F(MemberRefsTest, PickEntryNamePointsAtTheNameFieldOfItsRecord) {
                  {3, 1, kRef}};
     for (const Case& c : cases) {
         PutRef(kRef, c.kind, c.idWord);
-        EXPECT_EQ(Call(PickEntryName_routine, {kRef}).r0, c.name) << c.kind;
+        EXPECT_EQ(CallChanging(PickEntryName_routine, {kRef}, {}), c.name) << c.kind;
     }
 }
 
@@ -57,18 +57,13 @@ TEST_F(MemberRefsTest, MemberInfoFillTakesTheFieldsOfTheRecordItsKindNames) {
     for (const Case& c : cases) {
         Fill(kInfo, 20, 0xEE);
         PutRef(kRef, c.kind, c.idWord);
-        Call(MemberInfoFill_routine, {kInfo, kRef});
-        EXPECT_EQ(Peek32(kInfo), c.kind);
-        EXPECT_EQ(Peek32(kInfo + 4), c.idWord);
-        if (!c.filled) {
-            EXPECT_EQ(Bytes(kInfo + 8, 12), std::vector<u8>(12, 0xEE)) << c.kind;
-            continue;
-        }
-        EXPECT_EQ(Peek16(kInfo + 8), c.kindId) << c.kind;
-        EXPECT_EQ(Peek8(kInfo + 10), c.byte) << c.kind;
-        EXPECT_EQ(Peek8(kInfo + 11), 0xEE) << c.kind;
-        EXPECT_EQ(Peek32(kInfo + 12), c.idSet) << c.kind;
-        EXPECT_EQ(Peek32(kInfo + 16), c.halfs) << c.kind;
+        SCOPED_TRACE(c.kind);
+        // The reference always; the record's fields for the kinds that name one (byte 11 stays).
+        std::vector<ChangedBytes> want = {At32(kInfo, c.kind), At32(kInfo + 4, c.idWord)};
+        if (c.filled)
+            want = want + std::vector<ChangedBytes>{At16(kInfo + 8, c.kindId), At8(kInfo + 10, c.byte),
+                                                    At32(kInfo + 12, c.idSet), At32(kInfo + 16, c.halfs)};
+        CallChanging(MemberInfoFill_routine, {kInfo, kRef}, want);
     }
 }
 
@@ -93,9 +88,10 @@ TEST_F(MemberRefsTest, KeySyncAndStoreByKind) {
     for (const Case& c : cases) {
         ForgetCalls();
         PutRef(kRef, c.kind, c.idWord);
-        EXPECT_EQ(Call(MemberRefKey_routine, {kRef}).r0, c.key) << c.kind << " " << c.idWord;
-        Call(MemberSlotSync_routine, {kRef});
-        Call(MemberSlotsStore_routine, {kRef});
+        EXPECT_EQ(CallChanging(MemberRefKey_routine, {kRef}, {}), c.key) << c.kind << " " << c.idWord;
+        // The write-backs are the callees': nothing of the reference's own changes.
+        CallChanging(MemberSlotSync_routine, {kRef}, {});
+        CallChanging(MemberSlotsStore_routine, {kRef}, {});
         EXPECT_EQ(only(RosterTeamRecordStore_routine.address), c.synced) << c.kind << " " << c.idWord;
         EXPECT_EQ(only(Rec68SlotsStore_routine.address), c.rosterStored) << c.kind << " " << c.idWord;
         EXPECT_EQ(only(StateRecord104SlotsStore_routine.address), c.slotStored) << c.kind << " " << c.idWord;
@@ -138,7 +134,10 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
         };
         Fake(RosterMemberCellTest_routine.address, passes);
         Fake(RosterTeamEntryMatch_routine.address, passes);
+        // Only the scratch list the build fills changes.
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PickListAnyMatch_routine, {kArg}).r0, c.result) << c.entries.size();
+        watch.ExpectChanges(watch.AsLeftWithin({{kList, kList + 52}}));
         std::vector<std::pair<u32, u32>> tested;
         for (const fentest::Call& call : fentest::callLog.calls) {
             const bool roster = call.address == RosterMemberCellTest_routine.address,
@@ -171,7 +170,9 @@ TEST_F(MemberRefsTest, StrFormatWalksFromR2IntoTheCallersStackWords) {
         for (u32 i = 0; i < 5; i++) walked.push_back(fen::Ld32(r[2] + 4 * i));
         return 42u;
     });
+    MemoryWatch watch = WatchMemory();
     const auto out = CallWith(StrFormat_routine.address, {kDest, kFormat, 'Y', 0x02174000}, {11, 22, 33});
+    watch.ExpectUnchanged(); // the spills are on the stack; the text is the formatter's
     EXPECT_EQ(out.r0, 42u);
     EXPECT_EQ(seen[0], kDest);
     EXPECT_EQ(seen[1], kFormat);
