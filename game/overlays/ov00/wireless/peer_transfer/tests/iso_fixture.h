@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/peer_transfer/iso.h"
@@ -72,30 +73,26 @@ protected:
     u32 S(u32 offset) { return Rd(kState + offset); }
     void SetupParent() { Run(IsoBufferSetupA_routine.address, {256, 32, kOnEvent}); }
     u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
-        u32 out = 0;
-        OnGame([&] {
-            u32& sp = recomp.regs[13];
-            sp -= 8;
-            u32 i = 0;
-            for (u32 w : stack) Wr(sp + 4 * i++, w);
-            out = Call(address, args);
-            sp += 8;
-        });
-        return out;
+        return CallStackWith(address, args, stack, nullptr);
     }
     // The same under a watch opened once the stack words are in place: the
     // call's whole effect is `changes`.
     u32 CallStackChanging(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack,
                           const std::vector<fentest::ChangedBytes>& changes) {
+        return CallStackWith(address, args, stack, &changes);
+    }
+    u32 CallStackWith(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                      const std::vector<fentest::ChangedBytes>* changes) {
         u32 out = 0;
         OnGame([&] {
             u32& sp = recomp.regs[13];
             sp -= 8;
             u32 i = 0;
             for (u32 w : stack) Wr(sp + 4 * i++, w);
-            fentest::MemoryWatch watch = WatchMemory();
+            std::optional<fentest::MemoryWatch> watch;
+            if (changes) watch.emplace(*nds);
             out = Call(address, args);
-            watch.ExpectChanges(changes);
+            if (changes) watch->ExpectChanges(*changes);
             sp += 8;
         });
         return out;
