@@ -245,7 +245,7 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
         fentest::MemoryWatch watch = WatchMemory();
         UpdateWhile(1);
         ov29services::ExpectChangesWithHeap(
-            watch, watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch}, {0x04000010, 0x04000020}}) +
+            watch, WindowsAsLeft(watch, false, true) +
                        std::vector{fentest::At8(block + kIwInfoWindow, kNoWindow),
                                    fentest::At8(block + kIwIcons + 3, kNoWindow), fentest::At32(block + kIwAnswer, 2),
                                    fentest::At32(block + kIwFrames, 4), fentest::At32(block + kIwState, 2)});
@@ -301,7 +301,7 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         const bool followUp = c.state >= 5;
         // The window system's records as its routines leave them; of the
         // block the state and, for a follow-up, its frame count and mode.
-        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch}});
+        std::vector<fentest::ChangedBytes> rows = WindowsAsLeft(watch, false, false);
         rows.push_back(fentest::At32(block + kIwState, c.state));
         if (followUp)
             rows = rows + std::vector{fentest::At32(block + kIwFrames, 10),
@@ -383,10 +383,8 @@ TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1InfoExit_routine, {});
         ov29services::ExpectChangesWithHeap(
-            watch,
-            watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch},
-                                {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
-                std::vector{fentest::At8(block + kIwIcons + 12, kNoWindow), fentest::At32(kBlockVar, 0)});
+            watch, WindowsAsLeft(watch, true, false) +
+                       std::vector{fentest::At8(block + kIwIcons + 12, kNoWindow), fentest::At32(kBlockVar, 0)});
     }
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(CallsTo(TextFwd737c_routine.address).size(), 1u);

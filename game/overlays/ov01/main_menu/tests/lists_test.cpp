@@ -313,12 +313,10 @@ TEST_F(Ov1SeqListsTest, ExitClosesEachOpenWindowByItsKind) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1SeqExit_routine, {});
         ov29services::ExpectChangesWithHeap(
-            watch,
-            watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch},
-                                {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
-                std::vector<fentest::ChangedBytes>{
-                    fentest::At32(kGlobal + kSgWork, 0),
-                    {w, {static_cast<u8>(main), 0xFE, static_cast<u8>(fixed), static_cast<u8>(listC), 5}}});
+            watch, WindowsAsLeft(watch, true, false) +
+                       std::vector<fentest::ChangedBytes>{
+                           fentest::At32(kGlobal + kSgWork, 0),
+                           {w, {static_cast<u8>(main), 0xFE, static_cast<u8>(fixed), static_cast<u8>(listC), 5}}});
     }
     for (u32 menu : {main, fixed, listC}) EXPECT_EQ(SlotState(menu), 0u) << "window " << menu << " closed";
     EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{5});

@@ -38,13 +38,7 @@ protected:
     void ExpectPhase(Run run, Rows rows) {
         fentest::MemoryWatch watch = this->WatchMemory();
         run();
-        ov29services::ExpectChangesWithHeap(
-            watch,
-            watch.AsLeftWithin({{wintest::kSlots, wintest::kScratch},
-                                {0x04000010, 0x04000020},
-                                {0x06000000, 0x06010000},
-                                {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
-                rows());
+        ov29services::ExpectChangesWithHeap(watch, this->WindowsAsLeft(watch, true, true) + rows());
     }
     u32 SeqSelection() {
         return this->CallsTo(ProcRequest_routine.address).empty() ? ~0u : this->Peek32(kSeqGlobal + kSgSelection);
