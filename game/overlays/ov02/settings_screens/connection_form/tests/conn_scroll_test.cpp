@@ -46,7 +46,16 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
         const u32 before = Clears();
         std::vector<u32> seen;
         for (int run = 0; run < 8 && Peek32(work + kCfScrollTask) != 0; run++) {
+            Put8(work + kCfBgRequest, 0);
+            MemoryWatch watch = WatchMemory();
             Call(c.up ? Ov2ConnFormScrollUpTask_routine : Ov2ConnFormScrollDownTask_routine, {node, 0});
+            // Each run: the offset, the objects placed (the background's refresh asked for); the
+            // last also the task's word cleared, the row under the slot selected, a redraw when a row
+            // boundary was crossed.
+            std::vector<ChangedBytes> rows = RedrawnAsLeft(watch) + std::vector{At16(kState + kFormScroll, Scroll())};
+            if (Peek32(work + kCfScrollTask) == 0)
+                rows = rows + std::vector{At32(work + kCfScrollTask, 0), At8(kState + kFormItem, c.item)};
+            ExpectEffect(watch, rows + std::vector{At8(work + kCfBgRequest, 1)});
             seen.push_back(Scroll());
             if (Peek32(work + kCfScrollTask) != 0) {
                 EXPECT_TRUE(BarLocked());
@@ -189,22 +198,33 @@ TEST_F(ConnFormScrollTest, BackgroundOffsetsAreWrittenOncePerRequest) {
 }
 
 TEST_F(ConnFormScrollTest, FlashCountersRedrawWhenTheyRunOut) {
+    // Each counter counted down; the ones that run out redraw the rows (the last of the four among them).
     PlantBytes(work + kCfFlash, {1, 2, 0, 1});
+    MemoryWatch first = WatchMemory();
     Call(Ov2ConnFormFlashTask_routine, {0, 0});
-    EXPECT_EQ(Bytes(work + kCfFlash, 4), (std::vector<u8>{0, 1, 0, 0}));
+    ExpectEffect(first, Redrawn(first) + std::vector{ChangedBytes{work + kCfFlash, {0, 1, 0, 0}}});
     EXPECT_EQ(Clears(), 2u) << "two counters ended in one run";
+    Put8(work + kCfBgRequest, 0);
+    MemoryWatch second = WatchMemory();
     Call(Ov2ConnFormFlashTask_routine, {0, 0});
+    ExpectEffect(second, Redrawn(second) + std::vector{At8(work + kCfFlash + 1, 0)});
     EXPECT_EQ(Clears(), 3u);
+    CallChanging(Ov2ConnFormFlashTask_routine, {0, 0}, {}); // none running: nothing
 }
 
 TEST_F(ConnFormScrollTest, CursorPlacesAroundARowInItsSlotOrAButton) {
     // Item 3 (kind 2) in slot 2: a mark pair of kind 1 (cells 22, 23) at x 12 and 202 on row 52 + 58.
+    // The marks' own records only.
     Select(3, 2);
+    MemoryWatch row = WatchMemory();
     Call(Ov2ConnFormCursorPlace_routine, {});
+    ExpectEffect(row, {});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{12, 110, 22}, {202, 110, 22 + 1}}));
     // Item 12 (kind 4), a button: kind 3 (cells 26, 27) at x 14 and 104 on row 174.
     Select(12, 0);
+    MemoryWatch button = WatchMemory();
     Call(Ov2ConnFormCursorPlace_routine, {});
+    ExpectEffect(button, {});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{14, 174, 26}, {104, 174, 27}}));
 }
 
