@@ -127,11 +127,11 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
     for (u32 pool : {kJobStartPool, kJobRunningPool, kJobIdlePool}) Plant32(pool, kStructure);
     Plant32(kJobRoutinePool, kJobRoutine);
     Plant32(kStructure + kJobRecord, 0);
-    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 1u) << "no job record";
+    EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), 1u) << "no job record";
     Plant32(kStructure + kJobRecord, kJob);
     Fill(kJob, 32, 0);
-    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 1u);
-    EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), 1u);
+    EXPECT_EQ(CallChanging(Ov2JobRunning_routine, {}, {}), 0u);
     const u32 Q = QueueAt(0), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
     const auto posted = PostedTask(0, Q + kQueueHead, Q + kQueueTail, kJobRoutine, 0, 120, top);
     MemoryWatch watch = WatchMemory();
@@ -139,8 +139,8 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
     const u32 node = Peek32(kJob + kJobTask);
     EXPECT_EQ(Queued(0), std::vector<u32>{node});
     watch.ExpectChanges(std::vector<ChangedBytes>{At8(kJob + kJobBusy, 1), At32(kJob + kJobTask, node)} + posted);
-    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(Ov2JobRunning_routine, {}, {}), 1u);
     // Each flag reads its own field: the posted task word, the busy byte.
     struct Case {
         u8 fill;
@@ -150,8 +150,8 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
         SCOPED_TRACE(c.busy);
         Fill(kJob, 32, c.fill);
         Plant32(kJob + kJobTask, c.task), Put8(kJob + kJobBusy, c.busy);
-        EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, c.running);
-        EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, c.idle);
+        EXPECT_EQ(CallChanging(Ov2JobRunning_routine, {}, {}), c.running);
+        EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), c.idle);
     }
 }
 
