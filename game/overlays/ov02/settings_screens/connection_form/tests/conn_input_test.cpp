@@ -234,9 +234,12 @@ TEST_F(ConnFormInputTest, ReselectTakesTheItemOfTheRowUnderTheSlot) {
     for (const Case& c : cases) {
         Flags(c.autoAddress, c.autoServer);
         Select(c.item, c.slot), SetScroll(c.scroll);
+        // The item only (a button kept, not stored); the divider's operands of the row lookup.
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormReselect_routine, {});
+        ExpectEffect(watch, c.item == c.toItem ? std::vector<ChangedBytes>{}
+                                               : std::vector<ChangedBytes>{At8(kState + kFormItem, c.toItem)});
         EXPECT_EQ(Item(), c.toItem) << c.slot << " " << c.scroll;
-        EXPECT_EQ(Slot(), c.slot);
     }
 }
 

@@ -15,7 +15,16 @@ TEST_F(ConnFormScrollTest, TheReciprocalsGiveTheTruncatedQuotientsEverywhere) {
     for (u32 t = 0; t <= kFormThumbMax; t++) {
         Plant32(work + kCfScrollTask, 0), Put8(work + kCfDragWait, 0);
         SetThumb(t), SetEvent(2);
-        Call(Ov2ConnFormScrollEvents_routine, {});
+        if (t != 0 && t != 28 && t != kFormThumbMax) {
+            Call(Ov2ConnFormScrollEvents_routine, {});
+        } else {
+            // A handful under a watch: the offset, the redraw's countdown and the rows redrawn.
+            Put8(work + kCfBgRequest, 0);
+            MemoryWatch watch = WatchMemory();
+            Call(Ov2ConnFormScrollEvents_routine, {});
+            ExpectEffect(watch, Redrawn(watch) + std::vector{At16(kState + kFormScroll, 145 * t / 55),
+                                                             At8(work + kCfDragWait, Peek8(work + kCfDragWait))});
+        }
         ASSERT_EQ(Scroll(), 145 * t / 55) << "thumb " << t;
     }
 }
@@ -96,7 +105,20 @@ TEST_F(ConnFormScrollTest, ScrollBarEvents) {
         SetScroll(58), Select(4, 0);
         cues.clear();
         SetThumb(c.thumb), SetEvent(c.event);
+        Put8(work + kCfBgRequest, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormScrollEvents_routine, {});
+        {
+            // The offset, the drag flag and the scroll task's word as the table says; a release on a
+            // boundary reselects and redraws.
+            std::vector<ChangedBytes> rows =
+                RedrawnAsLeft(watch) + std::vector{At16(kState + kFormScroll, c.scroll),
+                                                   At8(work + kCfDragging, c.dragging),
+                                                   At32(work + kCfScrollTask, Peek32(work + kCfScrollTask)),
+                                                   At8(work + kCfBgRequest, Peek8(work + kCfBgRequest))};
+            if (c.event == 3 && c.task == 0) rows.push_back(At8(kState + kFormItem, 1));
+            ExpectEffect(watch, rows);
+        }
         EXPECT_EQ(Scroll(), c.scroll);
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(Peek8(work + kCfDragging), c.dragging);
@@ -139,7 +161,9 @@ TEST_F(ConnFormScrollTest, ScrollEventsWaitWhileARowScrollRuns) {
     StartTask(kUpTask);
     Put8(work + kCfDragWait, 3);
     SetEvent(1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2ConnFormScrollEvents_routine, {});
+    ExpectEffect(watch, {}); // nothing while the row scroll runs
     EXPECT_EQ(Peek8(work + kCfDragging), 0u);
     EXPECT_EQ(Peek8(work + kCfDragWait), 3u) << "not even the countdown runs";
 }

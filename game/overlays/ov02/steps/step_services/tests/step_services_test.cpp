@@ -60,7 +60,9 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' ? u32{'A'} : kNotFound; });
     Ov2Fake(Ov2GlyphWidths_routine.address, [](u32* r) { return kGlyphs + 4 * r[1]; });
     Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
+    watch.ExpectUnchanged(); // the glyphs go to the canvas's operation, nothing stored here
     const auto looks = CallsTo(Ov2GlyphIndex_routine.address);
     ASSERT_EQ(looks.size(), 6u) << "the drawing's lookup and the glyph's own, per character";
     for (const auto& c : looks) EXPECT_EQ(c.r0, kFonts + 8);
@@ -70,7 +72,9 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     EXPECT_EQ(CallsTo(Ov2GlyphWidths_routine.address).at(2).r1, 9u) << "the replacement's record";
     ForgetCalls(), glyphsDrawn.clear();
     Put16(kString, 0);
+    MemoryWatch empty = WatchMemory();
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
+    empty.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty()) << "an empty string draws nothing";
 }
 
