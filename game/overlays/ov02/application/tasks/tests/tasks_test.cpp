@@ -214,7 +214,7 @@ TEST_F(Ov2FadeTest, FadeStartsAtItsKindsBrightnessAndPostsItsTask) {
                 At32(node + kTaskArg, c.record), At8(node + kTaskPriority, 200), At8(node + kTaskFlag, 0),
                 At32(prev + kTaskNext, node), At32(Q + kQueueTail + kTaskPrev, node)} +
             Division(static_cast<s32>(top - 1 + 5), 5));
-        EXPECT_EQ(Call(Ov2EngineStateByte_routine, {c.selector}).r0, 1u);
+        EXPECT_EQ(CallChanging(Ov2EngineStateByte_routine, {c.selector}, {}), 1u);
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(Ov2FadeTest, SecondFadeOnABusyScreenIsRefused) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2EngineRecordWrite_routine, {0, 1, 0x01, 5}).r0, 0u);
     watch.ExpectUnchanged();
-    EXPECT_EQ(Call(Ov2EngineStateByte_routine, {0}).r0, 0u) << "the other screen is idle";
+    EXPECT_EQ(CallChanging(Ov2EngineStateByte_routine, {0}, {}), 0u) << "the other screen is idle";
     Put8(kBlock + kFadeRunning, 0); // the fade task ended it
     EXPECT_EQ(Call(Ov2EngineRecordWrite_routine, {0, 1, 0x01, 5}).r0, 1u);
 }
@@ -273,13 +273,13 @@ TEST_F(Ov2SmallRoutinesTest, LinkSessionAccessors) {
     constexpr u32 kGlobal = 0x021000B0, kSession = 0x02110000;
     Plant32(kLinkSessionPool, kGlobal), Plant32(kLinkSessionInfoPool, kGlobal);
     Plant32(kGlobal, 0);
-    EXPECT_EQ(Call(Ov2LinkSessionAbsent_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(Ov2LinkSessionAbsent_routine, {}, {}), 1u);
     Plant32(kGlobal, kSession);
-    EXPECT_EQ(Call(Ov2LinkSessionAbsent_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov2LinkSessionAbsent_routine, {}, {}), 0u);
     MemoryWatch callback = WatchMemory();
     Call(Ov2LinkSessionSetCallback_routine, {0x0233A001});
     callback.ExpectChanges({At32(kSession + 0x1E298, 0x0233A001)});
-    EXPECT_EQ(Call(Ov2LinkSessionInfo_routine, {}).r0, kSession + 0x1E280);
+    EXPECT_EQ(CallChanging(Ov2LinkSessionInfo_routine, {}, {}), kSession + 0x1E280);
     MemoryWatch word = WatchMemory();
     Call(Ov2StoreWord8_routine, {kSession, 0x77});
     word.ExpectChanges({At32(kSession + 8, 0x77)});

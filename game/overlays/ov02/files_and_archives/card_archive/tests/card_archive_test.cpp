@@ -48,7 +48,7 @@ TEST_F(Ov2CardArchiveTest, ControlAnswersAndLocksTheBus) {
         ExpectCallList(c.calls);
         watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Call(Ov2CardArchiveWrite_routine, {kArchive, 0, 0, 99}).r0, 1u);
+    EXPECT_EQ(CallChanging(Ov2CardArchiveWrite_routine, {kArchive, 0, 0, 99}, {}), 1u); // writes nothing
 }
 
 TEST_F(Ov2CardArchiveTest, ReadIsAsynchronousAndReportsItsEnd) {
@@ -71,7 +71,9 @@ TEST_F(Ov2CardArchiveTest, ReadIsAsynchronousAndReportsItsEnd) {
         {0xFFFFFFFF, 0x00080123, 0x02130000, 0x200, Ov2CardArchiveReadDone_routine.address, kArchive, 1}};
     ExpectCallList({read});
     ASSERT_EQ(completion, Ov2CardArchiveReadDone_routine.address);
+    MemoryWatch done = WatchMemory();
     EXPECT_EQ(CallAt(completion, {argument}).r0, 0x77u);
+    done.ExpectUnchanged(); // the end reported, nothing stored
     ExpectCallList({read, {kDone, {kArchive, 0}}});
 }
 
@@ -86,7 +88,7 @@ TEST_F(Ov2CardArchiveTest, NameCompareLooksAtTheLastNCharacters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b + " " + std::to_string(c.n));
         Names(c.a, c.b);
-        EXPECT_EQ(Call(Ov2NameCompare_routine, {kA, kB, c.n}).r0, c.equal);
+        EXPECT_EQ(CallChanging(Ov2NameCompare_routine, {kA, kB, c.n}, {}), c.equal);
     }
 }
 

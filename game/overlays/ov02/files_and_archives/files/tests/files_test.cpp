@@ -189,7 +189,14 @@ TEST_F(Ov2FilesTest, NameLoadHandsTheFileToTheLoaderAndFreesIt) {
     Put8(kStepControl + kStepMode, 1);
     std::vector<u8> seen;
     Ov2Fake(kLoaderA, [&](u32* r) { seen = Bytes(r[0], r[2]); });
+    MemoryWatch watch = WatchMemory();
     Call(Ov2NameLoad_routine, {kNames, kLoaderA});
+    // The name with its letter in the name buffer; the file's block taken and given back on the heap,
+    // its count entry taken and given back on the ring; the divider's operands.
+    watch.ExpectChanges(watch.AsLeftWithin({{kNameBuffer, kNameBuffer + 0x40},
+                                            {kArena, kArena + kArenaBytes},
+                                            {kCountRing, kCountRing + 0x100},
+                                            {0x04000280, 0x040002C0}}));
     EXPECT_EQ(seen, Pattern(0x20)) << "the name with the mode's letter";
     EXPECT_TRUE(Used().empty());
     EXPECT_EQ(CountEntries(), 32u);

@@ -62,9 +62,11 @@ TEST_F(Ov2InputChecksTest, TouchChecksTestTheirFlagAndTheInclusiveRectangle) {
     for (const Case& c : cases) {
         Put8(kRecord + kInputTouchFlags, c.flags);
         Rect(c.left, c.top, c.right, c.bottom);
-        EXPECT_EQ(Call(Ov2TouchHeldIn_routine, {kRect}).r0, c.held) << c.flags << " " << c.left << " " << c.top;
-        EXPECT_EQ(Call(Ov2TouchBeganIn_routine, {kRect}).r0, c.began);
-        EXPECT_EQ(Call(Ov2TouchEndedIn_routine, {kRect}).r0, c.ended);
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.left << " " << c.top);
+        // Each check only reads.
+        EXPECT_EQ(CallChanging(Ov2TouchHeldIn_routine, {kRect}, {}), c.held);
+        EXPECT_EQ(CallChanging(Ov2TouchBeganIn_routine, {kRect}, {}), c.began);
+        EXPECT_EQ(CallChanging(Ov2TouchEndedIn_routine, {kRect}, {}), c.ended);
     }
 }
 
@@ -77,7 +79,7 @@ TEST_F(Ov2InputChecksTest, InputLockSilencesEveryCheck) {
     for (const fen::Routine* check : {&Ov2KeyPressed_routine, &Ov2KeyRepeat_routine, &Ov2KeyReleased_routine})
         EXPECT_EQ(Call(*check, {1}).r0, 0u);
     for (const fen::Routine* check : {&Ov2TouchHeldIn_routine, &Ov2TouchBeganIn_routine, &Ov2TouchEndedIn_routine})
-        EXPECT_EQ(Call(*check, {kRect}).r0, 0u);
+        EXPECT_EQ(CallChanging(*check, {kRect}, {}), 0u);
     Put16(kLock, 0x7FFF);
     EXPECT_EQ(Call(Ov2KeyPressed_routine, {1}).r0, 1u);
     EXPECT_EQ(Call(Ov2TouchEndedIn_routine, {kRect}).r0, 1u);

@@ -148,9 +148,11 @@ TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
     // The list's first node or tail node, screen 1's ring; r1 passes unchanged.
     ExpectCallList({{kTargetC, {0xC1, 0x77}}, {kTargetD, {kList + 8, 0x78}}, {kTargetE, {0xE1, 0x79}}});
     Plant32(0x0234F320, kTableVar), Plant32(kTableVar, 0x02120000);
-    EXPECT_EQ(Call(Ov2TableEntryAddr_routine, {1, 5}).r0, 0x02120000u + 1024 + 40);
+    // Entry 5 of table 1 (8-byte entries, 1024 bytes a table); entry 0 of table 0.
+    EXPECT_EQ(CallChanging(Ov2TableEntryAddr_routine, {1, 5}, {}), 0x02120000u + 1024 + 40);
+    EXPECT_EQ(CallChanging(Ov2TableEntryAddr_routine, {0, 0}, {}), 0x02120000u);
     Put8(kList + 12, 0x9C);
-    EXPECT_EQ(Call(Ov2RecordByte12_routine, {kList}).r0, 0x9Cu);
+    EXPECT_EQ(CallChanging(Ov2RecordByte12_routine, {kList}, {}), 0x9Cu) << "unsigned";
 }
 
 // The list dispatch draws a character with the font of the table's entry for
@@ -171,7 +173,9 @@ protected:
 
 TEST_F(Ov2ListDispatchTest, DrawsWithTheFontOfTheEntryAndTheArgumentsOnePlaceOn) {
     // 'A' (the code's high half ignored) in colour 2 at (20, 30); the dot font's 'A' advances 5.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2ListDispatchCall_routine, {kCanvas, 20, 30, 2}, {0xFFFF0000 | 'A', 3}).r0, 5u);
+    watch.ExpectChanges({{kArea, Bytes(kArea, 16 * 16 * 32)}}); // the canvas only (its pixels below)
     EXPECT_EQ(Drawn(), (std::set<std::pair<s32, s32>>{{20, 30}}));
     EXPECT_EQ(Pixel(20, 30), 2u) << "the colour";
 }

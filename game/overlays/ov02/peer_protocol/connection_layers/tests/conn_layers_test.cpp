@@ -312,7 +312,7 @@ TEST_F(TlibConnLayersTest, ScanListCopiesAtMostMaxEntriesUnderTheHold) {
     }
     Plant(kLayers[1]);
     StateOf(kLayers[1], 7);
-    EXPECT_EQ(Call(TlibConnBState_routine, {}).r0, 7u);
+    EXPECT_EQ(CallChanging(TlibConnBState_routine, {}, {}), 7u);
 }
 
 TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {

@@ -118,7 +118,14 @@ TEST_F(Ov2LibraryEntriesTest, EndImportsOnlyACleanFinishedExchangeWhenAsked) {
         PlantString(q + 279 + 113, "peer");
         Fill(kEdit, 256, 0), Put8(kEdit + kWorkSlot, 1);
         ForgetCalls(), written.clear();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2TlibRequestEnd_routine, {c.import});
+        // The request freed and its word cleared; an import's work record (below) and the slots and
+        // heap as the builder and the free left them.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kSettings, kSettings + 1024}, {kArena, kArena + kArenaBytes}}) +
+            (c.imported ? std::vector{ChangedBytes{kEdit, Bytes(kEdit, 256)}} : std::vector<ChangedBytes>{}) +
+            std::vector{At32(kGlobal + 4, 0)});
         EXPECT_EQ(String(kEdit + kWorkName, 8), c.imported ? "peer" : "") << "the result imported";
         EXPECT_EQ(written.size(), c.imported ? 1u : 0u) << "and slot 1 committed";
         EXPECT_EQ(CallOrder().front(), TlibSessionClose_routine.address);
@@ -237,7 +244,13 @@ TEST_F(Ov2LibraryEntriesTest, ImportCopiesTheResultThenFillsTheRecord) {
         PlantResult(r[0], 1, 1);
         return 1u;
     });
+    Fill(kEdit, 256, 0xEE), Put8(kEdit + kWorkSlot, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SetupWorkerImport_routine, {});
+    // The result copied into the caller's frame; the work record built from it (below), the slots
+    // and heap as the builder left them.
+    watch.ExpectChanges(watch.AsLeftWithin({{kSettings, kSettings + 1024}, {kArena, kArena + kArenaBytes}}) +
+                        std::vector{ChangedBytes{kEdit, Bytes(kEdit, 256)}});
     const auto built = Built();
     ASSERT_EQ(built.size(), 256u);
     EXPECT_EQ(built[230], 1u);

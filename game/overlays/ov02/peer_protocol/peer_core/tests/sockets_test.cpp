@@ -28,9 +28,9 @@ TEST_F(TlibSocketsTest, SwapsReverseBytesInBothCopies) {
     for (const Case& c : {Case{0x12345678, 0x78563412, 0x7856}, Case{0x000000FF, 0xFF000000, 0xFF00},
                           Case{0x8001FF7E, 0x7EFF0180, 0x7EFF}}) {
         for (const auto* routine : {&TlibSwap32_routine, &TlibSwap32_at_0232FEE0_routine})
-            EXPECT_EQ(Call(*routine, {c.value}).r0, c.swapped32) << std::hex << c.value;
+            EXPECT_EQ(CallChanging(*routine, {c.value}, {}), c.swapped32) << std::hex << c.value;
         for (const auto* routine : {&TlibSwap16_routine, &TlibSwap16_at_0232FF08_routine})
-            EXPECT_EQ(Call(*routine, {c.value}).r0, c.swapped16) << std::hex << c.value;
+            EXPECT_EQ(CallChanging(*routine, {c.value}, {}), c.swapped16) << std::hex << c.value;
     }
 }
 
@@ -132,7 +132,12 @@ TEST_F(TlibSocketsTest, StopFailsWhenTheLayerOrTheLinkEndFails) {
         UseLinkEnd(c.layerState);
         linkEndMessage = c.message;
         Returns(SockCleanupForward_routine.address, static_cast<u32>(c.cleanup));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibSocketStop_routine, {}).r0, c.result);
+        // Layer A back to 4 when it left; the leave queue as the message calls left it.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kLeaveQueue, kLeaveQueue + 32}, {kLeaveQueueBuffer, kLeaveQueueBuffer + 16}}) +
+            (c.leaves != 0 ? std::vector{At32(kConnA + kConnAState, 4)} : std::vector<ChangedBytes>{}));
         EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), c.leaves);
         EXPECT_EQ(Peek32(kConnA + kConnAState), c.leaves != 0 ? 4u : c.layerState) << "left: layer A back to 4";
         EXPECT_EQ(Peek32(kLeaveQueue + 28), 0u) << "the message is taken";

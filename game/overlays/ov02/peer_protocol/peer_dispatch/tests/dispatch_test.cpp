@@ -181,6 +181,12 @@ protected:
     }
 
     u32 Run() { return CallWith(TlibDispatch_routine.address, {kRequest}).r0; }
+    // The library's own records (the core, link flags, stage, blocks, socket word and configuration,
+    // start-up block, readiness, generator, phase block, layer A) as its real routines left them:
+    // their own tests check them.
+    std::vector<ChangedBytes> LibraryAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kCore, kPhaseBlock + 0x10}, {kConnA, kLeaveQueueBuffer + 16}});
+    }
     u32 Status() { return Peek8(kRequest + kTlibReqStatus); }
     u32 LastError() { return Peek32(kCore + kCoreLastError); }
 
@@ -193,7 +199,18 @@ protected:
 
 TEST_F(TlibDispatchTest, ARequestRunsThroughBothNetworksToTheResult) {
     allocated.clear();
+    const u32 from = next_;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(), 0u);
+    // The request's granted kinds (its status not written), its result as the composition left it (checked below);
+    // the datagrams received into the buffer; the socket closed, the second network's flag.
+    watch.ExpectChanges(LibraryAsLeft(watch) +
+                        watch.AsLeftWithin({{kRequest + kTlibResult, kRequest + 0x26C},
+                                            {kReceiveBuffer, kReceiveBuffer + kBufferBytes}}) +
+                        // The fill of the result from its odd start rewrites the state byte before it.
+                        std::vector{watch.Kept(kRequest + kTlibState, 1), WorkBlocksSince(from),
+                                    At16(kRequest + kTlibReqKinds, 1), At32(kSocketWord, ~0u),
+                                    At8(kLinkFlags + kLinkSecondNetwork, 1)});
     // Each join loop's 88-byte join buffer, the state-1 switch's 88-byte scan-list block before its
     // scan; the scans' own lists (the double's) between them.
     const u32 list = 4 + kApEntryBytes * 4;
@@ -248,7 +265,15 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
         Put16(kRequest + kTlibReqKinds, c.kinds);
         scanPeers = c.scanPeers, joins = c.joins, joinCounts = c.joinCounts, startResults = c.startResults;
         scanArgs.clear(), waits.clear(), sends.clear();
+        const u32 from = next_;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(), ~0u);
+        // The request only gets its status; the library's records as its routines left them, but for
+        // the last error and the released buffers' words.
+        watch.ExpectChanges(LibraryAsLeft(watch) +
+                            std::vector{WorkBlocksSince(from), At8(kRequest + kTlibReqStatus, c.status),
+                                        At32(kCore + kCoreLastError, c.lastError), At32(kCore + kCoreScanList, 0),
+                                        At32(kCore + kCoreJoinBuffer, 0)});
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(LastError(), c.lastError);
         EXPECT_EQ(scanArgs.size(), c.scans);

@@ -71,10 +71,11 @@ TEST_F(TlibRecordsTest, TheWalkStopsAtTheEndNotInsideARecord) {
     MemoryWatch past = WatchMemory();
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, 0u);
     past.ExpectUnchanged(); // at the end: nothing stored
-    EXPECT_EQ(Call(TlibRecordFirst_routine, {kMsg, type, length}).r0, kMsg + 12);
-    EXPECT_EQ(Peek32(type), 1u);
-    Put16(kMsg, 0);
-    EXPECT_EQ(Call(TlibRecordFirst_routine, {kMsg, type, length}).r0, 0u) << "an empty message";
+    // The first record's type and length; its cursor is the routine's own local.
+    EXPECT_EQ(CallChanging(TlibRecordFirst_routine, {kMsg, type, length}, {At32(type, 1), At32(length, 2)}),
+              kMsg + 12);
+    Put16(kMsg, 0), Plant32(type, 0x55), Plant32(length, 0x66);
+    EXPECT_EQ(CallChanging(TlibRecordFirst_routine, {kMsg, type, length}, {}), 0u) << "an empty message";
 }
 
 TEST_F(TlibRecordsTest, TheTypeTwoFrameCarriesItsFixedRecords) {
@@ -154,12 +155,13 @@ protected:
 };
 
 TEST_F(TlibRecordDispatchTest, RecordsOfTheTenTypesGoToTheCaseCode) {
+    // Types 0x20 to 0x29 go to the case code; the walk keeps its cursor on the stack only.
     PlantBytes(kMsg, Message({Record(1, {0, 1}), Record(0x1F, {2}), Record(0x2A, {3})}));
-    EXPECT_EQ(Call(TlibRecordDispatch_routine, {kMsg}).r0, 0u) << "no type of the ten";
+    EXPECT_EQ(CallChanging(TlibRecordDispatch_routine, {kMsg}, {}), 0u) << "no type of the ten";
     EXPECT_TRUE(seen.empty());
     PlantBytes(kMsg, Message({Record(1, {0, 1}), Record(0x23, {4, 5})}));
     PlantCallerRegisters("the case code sees the caller's r4, r6 and r7");
-    EXPECT_EQ(Call(TlibRecordDispatch_routine, {kMsg}).r0, 0x99u);
+    EXPECT_EQ(CallChanging(TlibRecordDispatch_routine, {kMsg}, {}), 0x99u);
     ASSERT_EQ(seen.size(), 10u);
     const u32 sp = seen[9];
     EXPECT_EQ(seen[0], 0x20u) << "r0 the base";
@@ -173,10 +175,15 @@ TEST_F(TlibRecordDispatchTest, RecordsOfTheTenTypesGoToTheCaseCode) {
     EXPECT_EQ(seen[8], 0x0233215Bu) << "LR of the later RecordNext call";
     EXPECT_EQ(Peek32(sp + 12), 2u);
     EXPECT_EQ(Peek32(sp + 20), kMsg + 8 + 16) << "the cursor past the record";
-    // The first record dispatched: LR of the first call.
-    PlantBytes(kMsg, Message({Record(0x20, {1})}));
-    Call(TlibRecordDispatch_routine, {kMsg});
-    EXPECT_EQ(seen[8], 0x02331FEBu);
+    // The first record dispatched: LR of the first call; the first and the last of the ten.
+    for (u32 type : {0x20u, 0x29u}) {
+        seen.clear();
+        PlantBytes(kMsg, Message({Record(type, {1})}));
+        Call(TlibRecordDispatch_routine, {kMsg});
+        ASSERT_EQ(seen.size(), 10u);
+        EXPECT_EQ(seen[2], type);
+        EXPECT_EQ(seen[8], 0x02331FEBu);
+    }
 }
 
 } // namespace

@@ -41,14 +41,16 @@ protected:
         });
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
+        caseResult = 0x33;
     }
     // The case code: notes its registers and returns through the epilogue of the routine it continues.
     static void CaseCode() {
         u32* r = recomp.regs;
         caseRegs = {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[fen::LR], r[fen::SP]};
         FinishAs(epilogue);
-        r[0] = 0x33;
+        r[0] = caseResult;
     }
+    static inline u32 caseResult = 0x33;
     static inline std::vector<u32> caseRegs;
     static inline Epilogue epilogue;
     std::vector<std::vector<u32>> reports;
@@ -112,35 +114,44 @@ TEST_F(TlibWorkerLoopTest, StateSelectCopiesTheTextAndRefusesStatesAbove3) {
     Plant32(0x023323A0, dst), Plant32(0x023323A4, src), Plant32(0x023323A8, state);
     PlantString(src, "gloam.cfg");
     Plant32(0x02089754, 0xFEFEFEFF), Plant32(0x02089758, 0x80808080); // the string copy's zero-byte test
-    for (u32 s : {4u, 100u}) {
-        Fill(dst, 16, 0);
+    // The last state of the table is 3: 4 is the first refused.
+    for (u32 s : {4u, 100u, 0x80000000u}) {
+        PlantDistinct(dst, 16, 0x31);
         Plant32(state, s);
-        EXPECT_EQ(Call(TlibStateSelect_routine, {}).r0, static_cast<u32>(-7));
-        EXPECT_EQ(Bytes(dst, 10), (Bytes_{'g', 'l', 'o', 'a', 'm', '.', 'c', 'f', 'g', 0}));
+        // The text copied with its terminator, nothing else.
+        EXPECT_EQ(CallChanging(TlibStateSelect_routine, {},
+                               {{dst, Bytes_{'g', 'l', 'o', 'a', 'm', '.', 'c', 'f', 'g', 0}}}),
+                  static_cast<u32>(-7));
     }
     for (u32 k = 0; k < 4; k++) Put16(0x0233225E + 2 * k, kCaseTarget - 0x02332260);
-    Plant32(state, 2);
+    Plant32(state, 3);
     epilogue = {40, 0xF8, true}; // push {r3-r7, lr}, 40 bytes of locals
-    EXPECT_EQ(Call(TlibStateSelect_routine, {}).r0, 0x33u);
+    PlantDistinct(dst, 16, 0x31);
+    EXPECT_EQ(
+        CallChanging(TlibStateSelect_routine, {}, {{dst, Bytes_{'g', 'l', 'o', 'a', 'm', '.', 'c', 'f', 'g', 0}}}),
+        0x33u);
     EXPECT_EQ(caseRegs[0], kCaseTarget - 0x02332260);
     EXPECT_EQ(caseRegs[1], state);
     EXPECT_EQ(Peek32(caseRegs[9]), 1u) << "the result word at sp+0";
 }
 
 TEST_F(TlibWorkerLoopTest, TheLoopPollsUntilStoppedAndHandsStatesOver) {
-    // Stop already requested: -8 at once, no sleep.
-    Plant32(kControl + 16, 1);
-    EXPECT_EQ(Call(TlibWorkerLoop_routine, {}).r0, static_cast<u32>(-8));
+    // Stop already requested: -8 at once, no sleep; the state word 1.
+    Plant32(kControl + 16, 1), Plant32(kStateBlock + 28, 0x5A5A5A5A);
+    EXPECT_EQ(CallChanging(TlibWorkerLoop_routine, {}, {At32(kStateBlock + 28, 1)}), static_cast<u32>(-8));
     EXPECT_TRUE(sleeps.empty());
-    EXPECT_EQ(Peek32(kStateBlock + 28), 1u);
-    // States above 10 repeat the poll until the stop request.
-    Plant32(kControl + 16, 0);
-    stopAfter = 3;
-    EXPECT_EQ(Call(TlibWorkerLoop_routine, {}).r0, static_cast<u32>(-8));
-    EXPECT_EQ(sleeps, (std::vector<u32>{500, 500, 500}));
+    // States above 10 repeat the poll until the stop request (11 the first of them).
+    for (u32 after : {11u, 20u}) {
+        Plant32(kControl + 16, 0), sleeps.clear();
+        stopAfter = 3, stateAfterSleep = after;
+        // The sleep's double sets the state and, at its third call, the stop request.
+        EXPECT_EQ(CallChanging(TlibWorkerLoop_routine, {}, {At32(kStateBlock + 28, after), At32(kControl + 16, 1)}),
+                  static_cast<u32>(-8));
+        EXPECT_EQ(sleeps, (std::vector<u32>{500, 500, 500}));
+    }
     // A state of the table goes to its case code with the frame set up.
     for (u32 s = 0; s < 11; s++) Put16(0x023323F6 + 2 * s, kCaseTarget - 0x023323F8);
-    Plant32(kControl + 16, 0), sleeps.clear(), stopAfter = 0, stateAfterSleep = 4;
+    Plant32(kControl + 16, 0), sleeps.clear(), stopAfter = 0, stateAfterSleep = 10;
     epilogue = {44, 0xF0, true}; // push {r4-r7, lr}, 44 bytes of locals
     EXPECT_EQ(Call(TlibWorkerLoop_routine, {}).r0, 0x33u);
     ASSERT_EQ(caseRegs.size(), 10u);
@@ -151,15 +162,25 @@ TEST_F(TlibWorkerLoopTest, TheLoopPollsUntilStoppedAndHandsStatesOver) {
 }
 
 TEST_F(TlibWorkerLoopTest, TheBodyStoresTheResultAndEndStatus) {
-    for (auto [stop, status] : std::vector<std::pair<u32, u32>>{{1, 7}}) {
-        Plant32(kControl + 16, stop);
-        Plant32(kParams + 12, 55);
-        EXPECT_EQ(Call(TlibWorkerMain_routine, {}).r0, 0x42u);
-        EXPECT_EQ(Peek32(kControl + 120), static_cast<u32>(-8));
-        EXPECT_EQ(Peek32(kControl + 56), status);
-        EXPECT_EQ(Peek32(kParams + 12), ~0u);
+    // The loop stopped by request (-8), or its case code ending it with 1: status 6 only for 1.
+    for (u32 s = 0; s < 11; s++) Put16(0x023323F6 + 2 * s, kCaseTarget - 0x023323F8);
+    epilogue = {44, 0xF0, true};
+    struct Case {
+        u32 stop, loopResult, status;
+    };
+    for (const Case& c : {Case{1, static_cast<u32>(-8), 7}, Case{0, 1, 6}, Case{0, 2, 7}}) {
+        SCOPED_TRACE(c.loopResult);
+        reports.clear(), sleeps.clear();
+        Plant32(kControl + 16, c.stop), Plant32(kStateBlock + 28, 0x5A5A5A5A);
+        PlantDistinct(kControl + 56, 4, 0x41), PlantDistinct(kControl + 120, 4, 0x43), Plant32(kParams + 12, 55);
+        caseResult = c.loopResult, stateAfterSleep = 4;
+        const u32 state = c.stop ? 1 : 4;
+        EXPECT_EQ(CallChanging(TlibWorkerMain_routine, {},
+                               {At32(kControl + 120, c.loopResult), At32(kControl + 56, c.status),
+                                At32(kParams + 12, ~0u), At32(kStateBlock + 28, state)}),
+                  0x42u);
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0], (std::vector<u32>{status, ~0u, static_cast<u32>(-8)}));
+        EXPECT_EQ(reports[0], (std::vector<u32>{c.status, ~0u, c.loopResult}));
     }
 }
 

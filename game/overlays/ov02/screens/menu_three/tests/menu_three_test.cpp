@@ -225,7 +225,19 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
         ForgetCalls(), ResetNamed(), PlantPanels();
         Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
-        Run(0x0233A9CC); // the first file, loaded as the screen loads it
+        {
+            // The first file, loaded as the screen loads it: its word in the record and the four
+            // priority registers at 3; the files and the palette are their own tests'.
+            for (u32 reg : {kRegs, kRegs + 2, kRegs + 0x10, kRegs + 0x12}) Put16(reg, 0x1230 | reg % 4);
+            std::vector<std::pair<u32, u32>> within = Own();
+            within.push_back({kRegs, kRegs + 0x14});
+            MemoryWatch watch = WatchMemory();
+            Run(0x0233A9CC);
+            std::vector<ChangedBytes> rows = {At32(kMenu + 4, Peek32(kMenu + 4))};
+            for (u32 reg : {kRegs, kRegs + 2, kRegs + 0x10, kRegs + 0x12}) rows.push_back(At16(reg, 0x1233));
+            watch.ExpectChangesWithin(within, rows);
+            EXPECT_NE(Peek32(kMenu + 4), 0u);
+        }
         Put8(kMenu, c.cursor), Put8(kMenu + 1, c.confirmed), Plant32(kMenu + 8, kObject);
         // The closing work after a confirmed entry only; the fades are the fades' own.
         ExpectRun(0x0233ADF0, Marker(0x0233AE50),

@@ -179,9 +179,13 @@ TEST_F(Ov2PeerExchangeTest, CancelRemovesTheTaskAndBeatsAFinishedExchangeOfTheSa
     Register();
     Choose(1), NoInput(), Press(2), Put16(kWatched, 0x8000);
     ExpectRun(kCancel, kNoStep); // the task kept
-    EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 1u);
-    Put16(kWatched, 0x7FFF);
-    EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 0u);
+    // Bit 15 of the watched halfword, nothing stored.
+    for (const auto [watched, bit] : {std::pair{0x8000u, 1u}, std::pair{0x7FFFu, 0u}, std::pair{0xFFFFu, 1u}}) {
+        Put16(kWatched, watched);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallAt(kWatchedBit, {}).r0, bit) << std::hex << watched;
+        watch.ExpectUnchanged();
+    }
 
     // A cancel without a task does nothing.
     Plant32(kRecord + 4, 0), Choose(0);
@@ -291,7 +295,19 @@ TEST_F(Ov2PeerExchangeTest, InnerFramePollsAndRunsTheCancel) {
     Choose(0);
     NoInput();
     Put16(kKeysA, 0x0001), Put16(kKeysB, 0x0400);
-    Run(Ov2StepInnerFrame_routine.address);
+    {
+        // Within the step state, the exchange's record and the input record: the keys polled, the
+        // cancel's handle cleared, the bar locked and the next step (the task's removal is the
+        // queue's, the poll's counters and the touch state their own tests').
+        MemoryWatch watch = WatchMemory();
+        Run(Ov2StepInnerFrame_routine.address);
+        watch.ExpectChangesWithin(Own({{kRecord, kRecord + 8},
+                                       {kInput + kInputHeld, kInput + kInputHeld + 2},
+                                       {kInput + kInputPressed, kInput + kInputPressed + 2}}),
+                                  {At16(kInput + kInputHeld, 0x0401), At16(kInput + kInputPressed, 0x0401),
+                                   At32(kRecord + 4, 0), At8(kBar + kBarLocked, 1),
+                                   At32(kStepCurrentAddress, Marker(0x0233CA94))});
+    }
     EXPECT_EQ(Peek16(kInput + kInputHeld), 0x0401u) << "the keys polled";
     EXPECT_EQ(Peek16(kInput + kInputPressed), 0x0401u);
     EXPECT_EQ(Released(), (std::vector<u32>{h}));

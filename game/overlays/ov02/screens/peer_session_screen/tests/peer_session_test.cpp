@@ -141,9 +141,17 @@ TEST_F(Ov2PeerSessionTest, CancelByKeyOrWatchedBit) {
         EXPECT_EQ(Cues(), (c.cancels ? std::vector<u32>{7} : std::vector<u32>{}));
         EXPECT_EQ(Resets(), c.cancels ? 1u : 0u);
     }
-    EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
     Put16(kWatched, 0x8001);
-    EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 1u);
+        watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(Ov2PeerSessionTest, ResultsByCode) {

@@ -214,7 +214,9 @@ TEST_F(Ov2ProgressScreensTest, InputCancelsByKeyOrWatchedBit) {
             ExpectRun(s.input, kNoStep,
                       c.choice == 0 ? std::vector<ChangedBytes>{At8(kBar + kBarChoice, 0)}
                                     : std::vector<ChangedBytes>{});
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(CallAt(s.watchedBit, {}).r0, c.watched >> 15);
+            watch.ExpectUnchanged(); // bit 15 read, nothing stored
         }
 }
 

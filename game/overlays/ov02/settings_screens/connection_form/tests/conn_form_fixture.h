@@ -164,6 +164,50 @@ protected:
         });
     }
 
+    // The real services' own records as a call left them: the task queues and sprite stock, the
+    // mark table, the form's objects, the divider, the scroll bar, the map staging block, the
+    // message panel. Their own tests (and the form's drawing tests) check them.
+    std::vector<ChangedBytes> ServicesAsLeft(MemoryWatch& watch) {
+        const u32 stage = Peek32(kMapStageVar), panel = Peek32(kPanelVar);
+        std::vector<std::pair<u32, u32>> ranges = {{kQueueTable, kEntryTables + 2 * 1024},
+                                                   {kMarkTable, kMarkTable + 16},
+                                                   {kObjects, kObjects + 64},
+                                                   {0x04000280, 0x040002C0},
+                                                   {kScrollRec, kScrollRec + kScrollBarBytes},
+                                                   {stage, stage + 1544}};
+        if (panel != 0) ranges.push_back({panel, panel + kMsgPanelBytes});
+        return watch.AsLeftWithin(ranges);
+    }
+    // The form's state and work bytes named, every other byte as it was.
+    // The message panel the call opened: its record, the texts it formats, the windows and button
+    // panel it places (its own tests check them).
+    std::vector<ChangedBytes> PanelAsLeft(MemoryWatch& watch) {
+        const u32 panel = Peek32(kPanelVar);
+        return watch.AsLeftWithin({{panel, panel + kMsgPanelBytes},
+                                   {kPanelTexts, kPanelModeFlags + 32},
+                                   {kButtonEntries, kButtonEntries + 0x40},
+                                   {0x04000000, 0x04000080}}) +
+               std::vector{At32(kPanelVar, panel)};
+    }
+    // The rows' redraw: the text canvas's glyph records and its refresh (the drawing tests check
+    // what is drawn).
+    std::vector<ChangedBytes> RedrawnAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kFonts, kMapStageVar + 0x100}, {kDisplayBlock, kDisplayBlock + 0x800}});
+    }
+    // The same with the background's refresh asked for (from 0).
+    std::vector<ChangedBytes> Redrawn(MemoryWatch& watch) {
+        return RedrawnAsLeft(watch) + std::vector{At8(work + kCfBgRequest, 1)};
+    }
+    void ExpectEffect(MemoryWatch& watch, const std::vector<ChangedBytes>& rows) {
+        watch.ExpectChanges(ServicesAsLeft(watch) + rows);
+    }
+    // The fade records, the blend registers and the display controls as the fades left them.
+    std::vector<ChangedBytes> FadesAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kFadeBlock, kFadeBlock + 2 * kFadeRecordBytes},
+                                   {kBlendSub, kBlendMain + 0x10},
+                                   {kSubDisplay, kSubDisplay + 4},
+                                   {0x04000000, 0x04000004}});
+    }
     void SetScroll(u32 scroll) { Put16(kState + kFormScroll, scroll); }
     u32 Scroll() { return Peek16(kState + kFormScroll); }
     void Select(u32 item, u32 slot) { Put8(kState + kFormItem, item), Put8(kState + kFormSlot, slot); }

@@ -58,9 +58,22 @@ TEST_F(ConnFormInputTest, CursorMoves) {
         SCOPED_TRACE(c.name);
         Flags(c.autoAddress, 0);
         Select(c.item, c.slot), SetScroll(c.scroll);
-        Plant32(work + kCfScrollTask, 0), Put8(work + kCfKeyLatch, 0), Put8(work + kCfDownButton, 12);
+        // The button remembered: 12, but 13 where the move starts on 12 (its own store shows).
+        Plant32(work + kCfScrollTask, 0), Put8(work + kCfKeyLatch, 0);
+        Put8(work + kCfDownButton, c.item == 12 ? 13 : 12);
         cues.clear(), moved.clear();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormCursorMove_routine, {c.direction});
+        // The selection and scroll, the button remembered when on one, the scroll task's node.
+        std::vector<ChangedBytes> rows = {At8(kState + kFormItem, c.toItem), At8(kState + kFormSlot, c.toSlot),
+                                          At16(kState + kFormScroll, c.toScroll)};
+        if (c.item == 12 || c.item == 13) rows.push_back(At8(work + kCfDownButton, c.item));
+        if (c.task != 0) rows.push_back(At32(work + kCfScrollTask, Peek32(work + kCfScrollTask)));
+        if (c.cues == std::vector<u32>{9}) rows.push_back(At8(work + kCfKeyLatch, 1)); // the end cue's latch
+        // A jump of the list redraws it and asks for the background's refresh.
+        if (c.toScroll != c.scroll && c.task == 0) rows = Redrawn(watch) + rows;
+        ExpectEffect(watch, rows);
+        Put8(work + kCfBgRequest, 0);
         EXPECT_EQ(Item(), c.toItem);
         EXPECT_EQ(Slot(), c.toSlot);
         EXPECT_EQ(Scroll(), c.toScroll);
@@ -85,9 +98,10 @@ TEST_F(ConnFormInputTest, DownOnTheLastRowGoesToTheButtonLastMovedOn) {
 TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
     // B closes with exit code 13.
     Keys(0x002 | 0x040);
+    Put8(work + kCfExit, 0x5A);
+    MemoryWatch close = WatchMemory();
     Call(Ov2ConnFormKeys_routine, {});
-    EXPECT_EQ(Peek8(work + kCfExit), 13u);
-    EXPECT_EQ(NextStep(), Successor(0x02340A24));
+    ExpectEffect(close, {At8(work + kCfExit, 13), At32(kStepControl + kStepCurrent, Successor(0x02340A24))});
     EXPECT_EQ(cues, std::vector<u32>{7});
 
     // L held at the bottom cues once per hold; a release clears the latch.
@@ -95,10 +109,16 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
     SetScroll(kFormScrollMax);
     for (int frame = 0; frame < 3; frame++) {
         Keys(0, 0x200);
-        Call(Ov2ConnFormKeys_routine, {});
+        CallChanging(Ov2ConnFormKeys_routine, {}, {At8(work + kCfKeyLatch, 1)});
     }
     Keys(0, 0, 0x200);
-    Call(Ov2ConnFormKeys_routine, {});
+    CallChanging(Ov2ConnFormKeys_routine, {}, {At8(work + kCfKeyLatch, 0)});
+    // Each release clears the latch: R, up, down.
+    for (u32 key : {0x100u, 0x040u, 0x080u}) {
+        Put8(work + kCfKeyLatch, 1), Keys(0, 0, key);
+        CallChanging(Ov2ConnFormKeys_routine, {}, {At8(work + kCfKeyLatch, 0)});
+    }
+    Put8(work + kCfKeyLatch, 0);
     Keys(0, 0x200);
     Call(Ov2ConnFormKeys_routine, {});
     EXPECT_EQ(cues, (std::vector<u32>{9, 9}));
@@ -106,23 +126,24 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
     // R scrolls up one row; while its task runs, keys are ignored.
     cues.clear();
     Keys(0, 0x100);
+    MemoryWatch up = WatchMemory();
     Call(Ov2ConnFormKeys_routine, {});
+    ExpectEffect(up, {At32(work + kCfScrollTask, Peek32(work + kCfScrollTask))});
     EXPECT_EQ(ScrollTaskRoutine(), kUpTask);
     Select(4, 0);
     Keys(0, 0x080);
-    Call(Ov2ConnFormKeys_routine, {});
-    EXPECT_EQ(Slot(), 0u);
+    CallChanging(Ov2ConnFormKeys_routine, {}, {});
     EXPECT_EQ(cues, std::vector<u32>{19});
 
     // Dragging blocks input the same way; the lock word blocks every check.
     Plant32(work + kCfScrollTask, 0), Put8(work + kCfDragging, 1);
-    Call(Ov2ConnFormKeys_routine, {});
-    EXPECT_EQ(Slot(), 0u);
+    CallChanging(Ov2ConnFormKeys_routine, {}, {});
     Put8(work + kCfDragging, 0), Put16(kInputLock, 0x8000);
-    Call(Ov2ConnFormKeys_routine, {});
-    EXPECT_EQ(Slot(), 0u);
+    CallChanging(Ov2ConnFormKeys_routine, {}, {});
     Put16(kInputLock, 0);
+    MemoryWatch down = WatchMemory();
     Call(Ov2ConnFormKeys_routine, {});
+    ExpectEffect(down, {At8(kState + kFormSlot, 1), At8(kState + kFormItem, Item())});
     EXPECT_EQ(Slot(), 1u);
 }
 
@@ -161,12 +182,15 @@ TEST_F(ConnFormInputTest, TouchingAChoiceSelectsFlashesAndSetsItsFlag) {
     Touch(150, 40 + 58 + 5); // no of row 2
     PlantBytes(work + kCfFlash, {7, 0, 0, 0});
     Keys(0x001);
+    Put8(work + kCfServerMemo, 0x5A);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2ConnFormTouch_routine, {}).r0, 1u);
-    EXPECT_EQ(Item(), 3u);
-    EXPECT_EQ(Slot(), 2u);
-    EXPECT_EQ(Bytes(work + kCfFlash, 4), (std::vector<u8>{0, 20, 0, 0}));
-    EXPECT_EQ(Peek8(kProfile + kWorkFlagA), 0u);
-    EXPECT_EQ(Peek8(kProfile + kWorkFlagB), 0u) << "servers by hand with addresses by hand";
+    // Selected, flashing, its flag and (servers by hand with addresses by hand) the server flag
+    // remembered then cleared.
+    ExpectEffect(watch, Redrawn(watch) + std::vector{At8(kState + kFormItem, 3), At8(kState + kFormSlot, 2),
+                                                     ChangedBytes{work + kCfFlash, {0, 20, 0, 0}},
+                                                     At8(kProfile + kWorkFlagA, 0), At8(kProfile + kWorkFlagB, 0),
+                                                     At8(work + kCfServerMemo, 1)});
     EXPECT_EQ(cues, std::vector<u32>{6});
 
     // A refused item: cue 9, nothing else, and the keys are not looked at that frame.
@@ -174,7 +198,9 @@ TEST_F(ConnFormInputTest, TouchingAChoiceSelectsFlashesAndSetsItsFlag) {
     Flags(1, 0);
     Select(0, 0);
     Touch(100, 40 + 87 + 5); // row 3 in slot 3, set automatically
+    MemoryWatch refused = WatchMemory();
     Call(Ov2ConnFormKeys_routine, {});
+    ExpectEffect(refused, {});
     EXPECT_EQ(cues, std::vector<u32>{9});
     EXPECT_EQ(Item(), 0u);
     EXPECT_EQ(Peek8(work + kCfExit), 0u) << "A was not acted on";
@@ -186,9 +212,13 @@ TEST_F(ConnFormInputTest, TouchingAServerChoiceFlashesItAndStopsItsPartner) {
     SetScroll(87);
     Touch(150, 40 + 87 + 1); // no of row 6 in slot 3
     PlantBytes(work + kCfFlash, {0, 0, 7, 0});
+    Put8(work + kCfServerMemo, 0x5A);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2ConnFormTouch_routine, {}).r0, 1u);
+    ExpectEffect(watch, RedrawnAsLeft(watch) + std::vector{At8(kState + kFormItem, 8), At8(kState + kFormSlot, 3),
+                                                           ChangedBytes{work + kCfFlash, {0, 0, 0, 20}},
+                                                           At8(kProfile + kWorkFlagB, 0)});
     EXPECT_EQ(Item(), 8u);
-    EXPECT_EQ(Bytes(work + kCfFlash, 4), (std::vector<u8>{0, 0, 0, 20}));
     EXPECT_EQ(cues, std::vector<u32>{6});
     EXPECT_EQ(Peek8(work + kCfExit), 0u) << "a choice leaves the form open";
 }
@@ -204,9 +234,12 @@ TEST_F(ConnFormInputTest, ReselectTakesTheItemOfTheRowUnderTheSlot) {
     for (const Case& c : cases) {
         Flags(c.autoAddress, c.autoServer);
         Select(c.item, c.slot), SetScroll(c.scroll);
+        // The item only (a button kept, not stored); the divider's operands of the row lookup.
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormReselect_routine, {});
+        ExpectEffect(watch, c.item == c.toItem ? std::vector<ChangedBytes>{}
+                                               : std::vector<ChangedBytes>{At8(kState + kFormItem, c.toItem)});
         EXPECT_EQ(Item(), c.toItem) << c.slot << " " << c.scroll;
-        EXPECT_EQ(Slot(), c.slot);
     }
 }
 
@@ -232,17 +265,30 @@ TEST_F(ConnFormInputTest, ItemsAvailability) {
 
 TEST_F(ConnFormInputTest, AutomaticServersFollowTheAddressFlagAndComeBack) {
     Flags(1, 1);
-    Put8(work + kCfServerMemo, 1);
-    Call(Ov2ConnFormAutoAddressSet_routine, {1});
-    EXPECT_EQ(Count(Ov2SettingsEditSetAutoAddr_routine.address), 0u) << "already on: nothing";
-    Call(Ov2ConnFormAutoAddressSet_routine, {0});
-    EXPECT_EQ(Peek8(kProfile + kWorkFlagA), 0u);
-    EXPECT_EQ(Peek8(kProfile + kWorkFlagB), 0u);
-    EXPECT_EQ(Peek8(work + kCfServerMemo), 1u);
-    Call(Ov2ConnFormAutoAddressSet_routine, {1});
-    EXPECT_EQ(Peek8(kProfile + kWorkFlagB), 1u) << "restored";
-    Call(Ov2ConnFormAutoServerSet_routine, {0});
-    EXPECT_EQ(Peek8(work + kCfServerMemo), 0u);
+    Put8(work + kCfServerMemo, 0x5A);
+    CallChanging(Ov2ConnFormAutoAddressSet_routine, {1}, {}); // already on: nothing
+    {
+        // Off: the server flag remembered, both flags cleared, the rows redrawn.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ConnFormAutoAddressSet_routine, {0});
+        ExpectEffect(watch, Redrawn(watch) + std::vector{At8(kProfile + kWorkFlagA, 0), At8(kProfile + kWorkFlagB, 0),
+                                                         At8(work + kCfServerMemo, 1)});
+    }
+    {
+        // On again: the remembered server flag restored.
+        Put8(kProfile + kWorkFlagB, 0x5A), Put8(work + kCfBgRequest, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ConnFormAutoAddressSet_routine, {1});
+        ExpectEffect(watch,
+                     Redrawn(watch) + std::vector{At8(kProfile + kWorkFlagA, 1), At8(kProfile + kWorkFlagB, 1)});
+    }
+    {
+        Put8(work + kCfBgRequest, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ConnFormAutoServerSet_routine, {0});
+        ExpectEffect(watch,
+                     Redrawn(watch) + std::vector{At8(kProfile + kWorkFlagB, 0), At8(work + kCfServerMemo, 0)});
+    }
     Call(Ov2ConnFormAutoAddressSet_routine, {0});
     Call(Ov2ConnFormAutoAddressSet_routine, {1});
     EXPECT_EQ(Peek8(kProfile + kWorkFlagB), 0u);
@@ -312,7 +358,20 @@ TEST_F(ConnFormInputTest, UsingItems) {
         Select(c.item, 1), SetScroll(29);
         cues.clear(), panels.clear(), UnlockBar();
         ForgetCalls();
+        if (c.exit == 0) Put8(work + kCfExit, 0x5A);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormActivate_routine, {c.item});
+        {
+            std::vector<ChangedBytes> rows;
+            if (c.exit != 0) rows.push_back(At8(work + kCfExit, c.exit));
+            if (c.next != 0) rows.push_back(At32(kStepControl + kStepCurrent, Successor(c.next)));
+            if (c.next == 0x02340C28) rows = HeapBookkeeping(kArena, headers) + PanelAsLeft(watch) + rows;
+            if (c.item == 1) rows = Redrawn(watch) + rows; // the row drawn flashing
+            ExpectEffect(watch, rows);
+        }
+        Put8(work + kCfBgRequest, 0);
+        if (c.exit == 0) Put8(work + kCfExit, 0);
         EXPECT_EQ(Peek8(work + kCfExit), c.exit);
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));

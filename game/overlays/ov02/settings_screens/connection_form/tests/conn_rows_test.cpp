@@ -153,7 +153,11 @@ TEST_F(ConnFormRowsTest, RedrawDrawsFourRowsAndCopiesTheFirstRowsMap) {
     SetScroll(40); // rows 1 to 4
     Put8(kProfile + kWorkKeyKind, 1);
     Flags(0, 0);
+    Put8(work + kCfBgRequest, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2ConnFormRedraw_routine, {});
+    // The map staged, the canvas drawn and refreshed, the objects' cells, the background's refresh.
+    ExpectEffect(watch, Redrawn(watch));
     // Row 1's map (entry 0x40 on of the map file, whose entry i is i and was staged whole) into the
     // top 30 x 19 entries.
     for (u32 row : {0u, 10u, 18u})

@@ -15,7 +15,16 @@ TEST_F(ConnFormScrollTest, TheReciprocalsGiveTheTruncatedQuotientsEverywhere) {
     for (u32 t = 0; t <= kFormThumbMax; t++) {
         Plant32(work + kCfScrollTask, 0), Put8(work + kCfDragWait, 0);
         SetThumb(t), SetEvent(2);
-        Call(Ov2ConnFormScrollEvents_routine, {});
+        if (t != 0 && t != 28 && t != kFormThumbMax) {
+            Call(Ov2ConnFormScrollEvents_routine, {});
+        } else {
+            // A handful under a watch: the offset, the redraw's countdown and the rows redrawn.
+            Put8(work + kCfBgRequest, 0);
+            MemoryWatch watch = WatchMemory();
+            Call(Ov2ConnFormScrollEvents_routine, {});
+            ExpectEffect(watch, Redrawn(watch) + std::vector{At16(kState + kFormScroll, 145 * t / 55),
+                                                             At8(work + kCfDragWait, Peek8(work + kCfDragWait))});
+        }
         ASSERT_EQ(Scroll(), 145 * t / 55) << "thumb " << t;
     }
 }
@@ -46,7 +55,16 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
         const u32 before = Clears();
         std::vector<u32> seen;
         for (int run = 0; run < 8 && Peek32(work + kCfScrollTask) != 0; run++) {
+            Put8(work + kCfBgRequest, 0);
+            MemoryWatch watch = WatchMemory();
             Call(c.up ? Ov2ConnFormScrollUpTask_routine : Ov2ConnFormScrollDownTask_routine, {node, 0});
+            // Each run: the offset, the objects placed (the background's refresh asked for); the
+            // last also the task's word cleared, the row under the slot selected, a redraw when a row
+            // boundary was crossed.
+            std::vector<ChangedBytes> rows = RedrawnAsLeft(watch) + std::vector{At16(kState + kFormScroll, Scroll())};
+            if (Peek32(work + kCfScrollTask) == 0)
+                rows = rows + std::vector{At32(work + kCfScrollTask, 0), At8(kState + kFormItem, c.item)};
+            ExpectEffect(watch, rows + std::vector{At8(work + kCfBgRequest, 1)});
             seen.push_back(Scroll());
             if (Peek32(work + kCfScrollTask) != 0) {
                 EXPECT_TRUE(BarLocked());
@@ -87,7 +105,20 @@ TEST_F(ConnFormScrollTest, ScrollBarEvents) {
         SetScroll(58), Select(4, 0);
         cues.clear();
         SetThumb(c.thumb), SetEvent(c.event);
+        Put8(work + kCfBgRequest, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormScrollEvents_routine, {});
+        {
+            // The offset, the drag flag and the scroll task's word as the table says; a release on a
+            // boundary reselects and redraws.
+            std::vector<ChangedBytes> rows =
+                RedrawnAsLeft(watch) + std::vector{At16(kState + kFormScroll, c.scroll),
+                                                   At8(work + kCfDragging, c.dragging),
+                                                   At32(work + kCfScrollTask, Peek32(work + kCfScrollTask)),
+                                                   At8(work + kCfBgRequest, Peek8(work + kCfBgRequest))};
+            if (c.event == 3 && c.task == 0) rows.push_back(At8(kState + kFormItem, 1));
+            ExpectEffect(watch, rows);
+        }
         EXPECT_EQ(Scroll(), c.scroll);
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(Peek8(work + kCfDragging), c.dragging);
@@ -130,7 +161,9 @@ TEST_F(ConnFormScrollTest, ScrollEventsWaitWhileARowScrollRuns) {
     StartTask(kUpTask);
     Put8(work + kCfDragWait, 3);
     SetEvent(1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2ConnFormScrollEvents_routine, {});
+    ExpectEffect(watch, {}); // nothing while the row scroll runs
     EXPECT_EQ(Peek8(work + kCfDragging), 0u);
     EXPECT_EQ(Peek8(work + kCfDragWait), 3u) << "not even the countdown runs";
 }
@@ -189,22 +222,33 @@ TEST_F(ConnFormScrollTest, BackgroundOffsetsAreWrittenOncePerRequest) {
 }
 
 TEST_F(ConnFormScrollTest, FlashCountersRedrawWhenTheyRunOut) {
+    // Each counter counted down; the ones that run out redraw the rows (the last of the four among them).
     PlantBytes(work + kCfFlash, {1, 2, 0, 1});
+    MemoryWatch first = WatchMemory();
     Call(Ov2ConnFormFlashTask_routine, {0, 0});
-    EXPECT_EQ(Bytes(work + kCfFlash, 4), (std::vector<u8>{0, 1, 0, 0}));
+    ExpectEffect(first, Redrawn(first) + std::vector{ChangedBytes{work + kCfFlash, {0, 1, 0, 0}}});
     EXPECT_EQ(Clears(), 2u) << "two counters ended in one run";
+    Put8(work + kCfBgRequest, 0);
+    MemoryWatch second = WatchMemory();
     Call(Ov2ConnFormFlashTask_routine, {0, 0});
+    ExpectEffect(second, Redrawn(second) + std::vector{At8(work + kCfFlash + 1, 0)});
     EXPECT_EQ(Clears(), 3u);
+    CallChanging(Ov2ConnFormFlashTask_routine, {0, 0}, {}); // none running: nothing
 }
 
 TEST_F(ConnFormScrollTest, CursorPlacesAroundARowInItsSlotOrAButton) {
     // Item 3 (kind 2) in slot 2: a mark pair of kind 1 (cells 22, 23) at x 12 and 202 on row 52 + 58.
+    // The marks' own records only.
     Select(3, 2);
+    MemoryWatch row = WatchMemory();
     Call(Ov2ConnFormCursorPlace_routine, {});
+    ExpectEffect(row, {});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{12, 110, 22}, {202, 110, 22 + 1}}));
     // Item 12 (kind 4), a button: kind 3 (cells 26, 27) at x 14 and 104 on row 174.
     Select(12, 0);
+    MemoryWatch button = WatchMemory();
     Call(Ov2ConnFormCursorPlace_routine, {});
+    ExpectEffect(button, {});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{14, 174, 26}, {104, 174, 27}}));
 }
 

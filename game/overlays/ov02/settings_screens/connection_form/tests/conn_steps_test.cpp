@@ -193,7 +193,9 @@ TEST_F(ConnFormStepsTest, CloseWaitsForEngineOneBeforeEngineZero) {
 }
 
 TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
+    MemoryWatch fadeIn = WatchMemory();
     Call(Ov2Step_02340718_routine, {});
+    ExpectEffect(fadeIn, FadesAsLeft(fadeIn) + std::vector{At32(kStepControl + kStepCurrent, Successor(0x02340768))});
     EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
     EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x1D}));
     EXPECT_EQ(Planes(1), 1u);
@@ -206,7 +208,11 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
     SetBusy(1, 0);
     CallChanging(Ov2Step_0234076C_routine, {}, {At32(kStepControl + kStepCurrent, Successor(0x0234079C))});
 
+    UnlockBar();
+    MemoryWatch delay = WatchMemory();
     Call(Ov2Step_02340F34_routine, {});
+    // The scroll bar locked (in its record), the delay's record, the next step.
+    ExpectEffect(delay, FadesAsLeft(delay) + std::vector{At32(kStepControl + kStepCurrent, Successor(0x02340F50))});
     EXPECT_TRUE(BarLocked());
     EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u) << "an 8-frame delay on the sub engine's record";
     EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeRunning), 1u);
@@ -306,13 +312,48 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         RefillObjects();
         Put8(kState + kFormVariant, c.variant), SetScroll(c.scroll);
         Plant32(kStepControl + kStepPairB + 4, c.handOver);
-        Put8(kProfile + kWorkStatus, c.setupKind), Put8(kProfile + kWorkSlot, 2), Put8(kProfile + kWorkFlagB, 1);
+        Put8(kProfile + kWorkStatus, c.setupKind), Put8(kProfile + kWorkSlot, 2);
+        const u32 flagB = c.setupKind == 2 ? 0 : 1; // the server flag the form remembers
+        Put8(kProfile + kWorkFlagB, flagB);
         Ov2Double(Ov2SideIconsCreate_routine.address);
         Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
+        PlantDistinct(kState + kFormWork, 4, 0x61);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepConnFormLoad_routine, {});
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
         const u32 w = Peek32(kState + kFormWork);
-        EXPECT_EQ(Peek8(w + kCfServerMemo), 1u);
+        {
+            // Within the form's state, the registers it sets and the step control: the work record's
+            // word, the place reset on a fresh visit, the planes' priorities, the next step (the work
+            // record, the files and the services' records are checked below and by their own tests).
+            std::vector<ChangedBytes> rows = {At32(kState + kFormWork, w),
+                                              At16(kBg, (0xFFFFu & 0x43) | 0xE18),
+                                              At16(kA, 0x1233),
+                                              At16(kA + 2, 0x1233),
+                                              At16(kA - 0x1000, 0x1233),
+                                              At16(kB, 0x1232),
+                                              At16(kB + 2, 0x1233),
+                                              At16(kB + 4, 0x1232),
+                                              At32(kStepControl + kStepCurrent, Successor(0x023404C4))};
+            if (c.handOver == 0)
+                rows = rows + std::vector{At8(kState + kFormItem, 0), At8(kState + kFormSlot, 0),
+                                          At16(kState + kFormScroll, 0)};
+            // The work record zeroed, then its handles (the tests below check what they name), the
+            // server flag remembered and the button the cursor goes down to.
+            rows = rows + std::vector{ZerosAt(w, kCfWorkBytes), At8(w + kCfServerMemo, flagB),
+                                      At8(w + kCfDownButton, 12), At8(w + kCfBgRequest, Peek8(w + kCfBgRequest))};
+            for (u32 at : {kCfFlashTask, kCfMap, kCfFileB, kCfFileC, kCfCanvas, kCfMark, kCfBgTask})
+                rows.push_back(At32(w + at, Peek32(w + at)));
+            for (u32 i = 0; i < 7; i++) rows.push_back(At32(w + kCfFrames + 4 * i, Peek32(w + kCfFrames + 4 * i)));
+            watch.ExpectChangesWithin({{w, w + kCfWorkBytes},
+                                       {kState, kState + 16},
+                                       {kBg, kBg + 2},
+                                       {kA - 0x1000, kA - 0x1000 + 2},
+                                       {kA, kA + 4},
+                                       {kB, kB + 6},
+                                       {kStepControl, kStepControl + 32}},
+                                      rows);
+        }
         EXPECT_EQ(MapRows(), 2u + 2) << "slot 2's map rows of the second set";
         ResetMapRows();
         EXPECT_EQ(Peek8(w + kCfDownButton), 12u);

@@ -95,10 +95,20 @@ TEST_F(Ov2ConnSettingsTest, CreateBuildsTheReflectedCrcTableAndFillsTheBlockFrom
         EXPECT_EQ(Peek16(block + kSettingsCrcTable + 2 * i), crc) << i;
     }
     CreateHeap();
+    Plant32(kGlobal, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SettingsCreate_routine, {});
-    const auto read = CallsTo(SvcAuxSettingsReadAll_routine.address);
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read[0].r0, Block());
+    ExpectAllocation(Block(), kBlockBytes, 32);
+    // The block zeroed, its word, the whole table (the last entry too), then the storage read into it.
+    ChangedBytes table{Block() + kSettingsCrcTable, {}};
+    for (u32 i = 0; i < 256; i++) {
+        u32 crc = i;
+        for (int b = 0; b < 8; b++) crc = crc & 1 ? crc >> 1 ^ 0xA001 : crc >> 1;
+        table.bytes.push_back(static_cast<u8>(crc)), table.bytes.push_back(static_cast<u8>(crc >> 8));
+    }
+    watch.ExpectChanges(HeapBookkeeping() +
+                        std::vector{ZerosAt(Block(), kBlockBytes), table, At32(kGlobal, Block())});
+    ExpectCallsTo(SvcAuxSettingsReadAll_routine, {{Block()}});
 }
 
 TEST_F(Ov2ConnSettingsTest, EditLoadCopiesTheSlotAndMarksAutomaticAddressesAndServers) {
@@ -166,11 +176,14 @@ TEST_F(Ov2ConnSettingsTest, EraseFreesTheSlotAndKeepsItsTail) {
     watch.ExpectChangesWithin(
         {{Block(), Block() + kBlockBytes}},
         {{Slot(1), slot}, At16(Slot(1) + 254, Crc(1)), At8(Slot(0) + 239, 0b001), At16(Slot(0) + 254, Crc(0))});
-    EXPECT_EQ(Call(Ov2SettingsSlotStatus_routine, {1}).r0, 0xFFu);
+    EXPECT_EQ(CallChanging(Ov2SettingsSlotStatus_routine, {1}, {}), 0xFFu);
     EXPECT_EQ(Peek8(Slot(0) + 239), 0b001u);
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1}})) << "slot 1 and the mask's two copies";
     EXPECT_EQ(HeldCrc(0), Crc(0));
     EXPECT_EQ(HeldCrc(1), Crc(1));
+    // Each slot's own status byte, read unsigned (slot 2 the last).
+    for (u32 i = 0; i < 3; i++) Put8(Slot(i) + kWorkStatus, 0x81 + i);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(CallChanging(Ov2SettingsSlotStatus_routine, {i}, {}), 0x81 + i) << i;
 }
 
 TEST_F(Ov2ConnSettingsTest, ResetFreesEverySlotAndGivesTheFirstTwoTheIdentificationRecord) {

@@ -108,6 +108,64 @@ protected:
     }
     void SetJobBusy(u32 busy) { Put8(kJobRec + kJobBusy, busy); }
 
+    // The real services' own records as a call left them: the task queues, the sprite pools and
+    // entry tables, the mark set, the divider. Their own tests check them.
+    std::vector<ChangedBytes> ServicesAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin(
+            {{kQueueTable, kEntryTables + 2 * 1024}, {kMarkSet, kMarkSet + 16}, {0x04000280, 0x040002C0}});
+    }
+    // The palette line job's record as its post left it.
+    std::vector<ChangedBytes> PaletteJobAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kPaletteJob, kPaletteJob + 16}});
+    }
+    // The message panel the call opened: its record on the heap, the heap's bookkeeping (`headers`
+    // before the call), the windows and button panel it placed.
+    std::vector<ChangedBytes> PanelAsLeft(MemoryWatch& watch, const std::vector<u32>& headers) {
+        const u32 panel = Peek32(kPanelVar);
+        return HeapBookkeeping(kArena, headers) +
+               watch.AsLeftWithin({{panel, panel + kMsgPanelBytes},
+                                   {kPanelTexts, kPanelModeFlags + 32},
+                                   {kButtonEntries, kButtonEntries + 0x40},
+                                   {0x04000000, 0x04000080}}) +
+               std::vector{At32(kPanelVar, panel)};
+    }
+    // The fade records, the blend registers and the display controls as the fades left them.
+    std::vector<ChangedBytes> FadesAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kFadeBlock, kFadeBlock + 2 * kFadeRecordBytes},
+                                   {kBlendSub, kBlendMain + 0x10},
+                                   {kSubDisplay, kSubDisplay + 4},
+                                   {0x04000000, 0x04000004}});
+    }
+    std::vector<ChangedBytes> JobAsLeft(MemoryWatch& watch) { return watch.AsLeftWithin({{kJobRec, kJobRec + 28}}); }
+    // The button bar's record but its choice, lock and closing bytes, which the tests list.
+    std::vector<ChangedBytes> BarAsLeft(MemoryWatch& watch) { return watch.AsLeftWithin({{kBar, kBar + kBarBytes}}); }
+    // What a close releases in the services: the file system's records, the notice, the planes.
+    std::vector<ChangedBytes> ClosedAsLeft(MemoryWatch& watch) {
+        return FadesAsLeft(watch) + watch.AsLeftWithin({{kFileArchiveVar, kFileArchiveVar + 0x400},
+                                                        {kLoadNames, kLoadNames + 0x100},
+                                                        {kNameBuffer, kNameBuffer + 0x80},
+                                                        {kNoticeFlag, kNoticeFlag + 4}});
+    }
+    // The heap's free blocks as the call left them (what a block freed or taken and given back
+    // inside the call leaves there is no one's).
+    std::vector<ChangedBytes> FreeSpaceAsLeft(MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> free;
+        for (const HeapBlock& b : Blocks(kArena + kHeapFreeList))
+            free.push_back({b.header, b.header + kMemHeaderBytes + b.size});
+        return watch.AsLeftWithin(free);
+    }
+    // What the load's services leave: the file system's and named loads' records, the loaded file,
+    // the notice, the map rows and their transfer, the planes and fades.
+    std::vector<ChangedBytes> LoadedAsLeft(MemoryWatch& watch, u32 file) {
+        return ClosedAsLeft(watch) + watch.AsLeftWithin({{file - kMemHeaderBytes, file + 0x100},
+                                                         {kRowNames, kRowBuffer + 192},
+                                                         {kNoticeName, kNoticeStore + 0x40},
+                                                         {kDisplayBlock, kDisplayBlock + 0x800}});
+    }
+    void ExpectEffect(MemoryWatch& watch, const std::vector<ChangedBytes>& rows) {
+        watch.ExpectChanges(ServicesAsLeft(watch) + rows);
+    }
+
     u32 work = 0;
 };
 
@@ -125,9 +183,9 @@ TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
             SetItem(s), Put8(work + kSmColumn, 1);
             cues.clear();
             Call(Ov2MarkSetClear_routine, {});
+            MemoryWatch watch = WatchMemory();
             Call(Ov2SlotMenuCursorMove_routine, {d});
-            EXPECT_EQ(Item(), table[s].items[d]);
-            EXPECT_EQ(Peek8(work + kSmColumn), table[s].column);
+            ExpectEffect(watch, {At8(kState + kSlotItem, table[s].items[d]), At8(work + kSmColumn, table[s].column)});
             const bool moved = !(s == 3 && (d == 0 || d == 2));
             EXPECT_EQ(cues, moved ? std::vector<u32>{8} : std::vector<u32>{});
             EXPECT_EQ(Mark(0) != 0, moved) << "the new item highlighted";
@@ -144,22 +202,31 @@ TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
     // Item 2's columns 2, 52, 102, 152: x from the first two, y from the last two; corner frames 6 to 9.
     const u32 groups = FreeGroups();
     SetItem(2);
+    MemoryWatch corners = WatchMemory();
     Call(Ov2SlotMenuHighlight_routine, {});
+    ExpectEffect(corners, {}); // the marks' own records only
     EXPECT_EQ(Marks(),
               (std::vector<std::vector<u32>>{{2, 102, 0x106}, {52, 102, 0x107}, {2, 152, 0x108}, {52, 152, 0x109}}));
     EXPECT_EQ(EntryPriority(MarkEntry(0)), 1u);
     // Erase item 5: a pair of kind 0 (frames 10, 11) at x 5 and 55 on row 105; the corners are gone.
     SetItem(5);
+    MemoryWatch pair = WatchMemory();
     Call(Ov2SlotMenuHighlight_routine, {});
+    ExpectEffect(pair, {});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{5, 105, 0x10A}, {55, 105, 0x10B}}));
     EXPECT_EQ(FreeGroups(), groups - 2);
 }
 
 TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
-    Touch(65, 10); // area 2
-    Call(Ov2SlotMenuInput_routine, {});
-    EXPECT_EQ(Item(), 2u);
-    EXPECT_EQ(Choice(), 1);
+    // A touched item: chosen (1) and selected. Areas 2 and 6 (the last).
+    for (const auto [x, item] : {std::pair{65u, 2u}, std::pair{185u, 6u}}) {
+        SCOPED_TRACE(item);
+        Put8(kBar + kBarChoice, 0xFF), SetItem(1);
+        Touch(x, 10);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SlotMenuInput_routine, {});
+        ExpectEffect(watch, {At8(kState + kSlotItem, item), At8(kBar + kBarChoice, 1)});
+    }
 
     Put8(kBar + kBarChoice, 0xFF);
     Put16(kAreas + 8 * 3, 0); // area 3 now covers area 2's point too: the lower index wins
@@ -170,16 +237,22 @@ TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
     NoTouch();
     Put8(kBar + kBarChoice, 0xFF);
     Keys(0x001 | 0x002);
-    Call(Ov2SlotMenuInput_routine, {});
-    EXPECT_EQ(Choice(), 1) << "A wins over B";
+    CallChanging(Ov2SlotMenuInput_routine, {}, {At8(kBar + kBarChoice, 1)}); // A wins over B
     Put8(kBar + kBarChoice, 0xFF);
     Keys(0x002);
-    Call(Ov2SlotMenuInput_routine, {});
-    EXPECT_EQ(Choice(), 0);
+    CallChanging(Ov2SlotMenuInput_routine, {}, {At8(kBar + kBarChoice, 0)});
     Keys(0, 0x080 | 0x020);
-    SetItem(0);
+    SetItem(0), Put8(work + kSmColumn, 0x33);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SlotMenuInput_routine, {});
-    EXPECT_EQ(Item(), 4u) << "down before left";
+    ExpectEffect(watch, {At8(kState + kSlotItem, 4), At8(work + kSmColumn, 0)}); // down before left
+    Keys(0, 0x010);
+    SetItem(0);
+    MemoryWatch right = WatchMemory();
+    Call(Ov2SlotMenuInput_routine, {});
+    ExpectEffect(right, {At8(kState + kSlotItem, 1), At8(work + kSmColumn, 0)}); // the last direction
+    Keys(0);
+    CallChanging(Ov2SlotMenuInput_routine, {}, {});
 }
 
 struct ChoiceCase {
@@ -209,13 +282,24 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         Put8(kBar + kBarChoice, static_cast<u32>(c.mode)), Put8(kBar + kBarLocked, 0);
         Plant32(kStepControl + kStepFlags, c.startFlags);
         Plant32(kStepControl + kStepCurrent, 0);
-        Put8(work + kSmOutcome, 0);
+        Put8(work + kSmOutcome, 0x5A);
         SetItem(c.item);
         Put8(kProfile + kWorkSlot, 9);
         cues.clear(), panels.clear();
         ForgetCalls();
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2SlotMenuChoice_routine, {});
-        EXPECT_EQ(Peek8(work + kSmOutcome), c.outcome);
+        std::vector<ChangedBytes> rows;
+        if (c.outcome != 0) rows.push_back(At8(work + kSmOutcome, c.outcome));
+        if (c.choiceAfter != c.mode) rows.push_back(At8(kBar + kBarChoice, static_cast<u32>(c.choiceAfter)));
+        if (c.next != 0) rows.push_back(At32(kStepControl + kStepCurrent, Successor(c.next)));
+        if (c.startFlags == 1 || c.panelOpened) rows.push_back(At8(kBar + kBarLocked, 1));
+        if (c.editLoaded) rows = watch.AsLeftWithin({{kProfile, kProfile + kSlotBytes}}) + rows;
+        if (c.outcome == 1 && c.item <= 3) rows = rows + PaletteJobAsLeft(watch);
+        if (c.panelOpened) rows = PanelAsLeft(watch, headers) + rows;
+        ExpectEffect(watch, rows);
+        EXPECT_EQ(Peek8(work + kSmOutcome), c.outcome == 0 ? 0x5Au : c.outcome);
         EXPECT_EQ(Choice(), c.choiceAfter);
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
@@ -245,7 +329,9 @@ TEST_F(Ov2SlotMenuTest, RefreshCopiesThePaletteLineAndTheIconsStatusPalette) {
         SCOPED_TRACE(c.item);
         PlantQueues(24);
         SetItem(c.item);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2SlotMenuRefresh_routine, {});
+        ExpectEffect(watch, PaletteJobAsLeft(watch)); // the job posted and the icon's palette only
         EXPECT_EQ(PaletteJob(), c.job);
     }
     // The icons' palettes by status: slot 1 empty (class 3: 13), slot 2 status 2 (12); slot 0 untouched.
@@ -285,7 +371,20 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         for (u32 w : {kStepPairA, kStepPairA + 4, kStepPairB, kStepPairB + 4}) Plant32(kStepControl + w, 9);
         Plant32(kStepControl + kStepCurrent, 0);
         ForgetCalls();
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2Step_023443EC_routine, {});
+        // The work record freed: the heap's rows, its free space as the calls left it.
+        std::vector<ChangedBytes> rows = HeapBookkeeping(kArena, headers) + ClosedAsLeft(watch) +
+                                         FreeSpaceAsLeft(watch) + std::vector{At32(kState + kSlotWork, 0)};
+        const std::pair<u32, std::vector<u32>> pairs[] = {{kStepPairA, c.pairA}, {kStepPairB, c.pairB}};
+        for (const auto& [at, pair] : pairs)
+            if (pair[0] != 9)
+                rows.push_back(At32(kStepControl + at, pair[0])),
+                    rows.push_back(At32(kStepControl + at + 4, pair[1]));
+        if (c.next != 0) rows.push_back(At32(kStepControl + kStepCurrent, Successor(c.next)));
+        if (c.byte1Cleared) rows.push_back(At8(kByte1Record + 1, 0));
+        ExpectEffect(watch, rows);
         EXPECT_EQ(PairA(), c.pairA);
         EXPECT_EQ(PairB(), c.pairB);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
@@ -300,11 +399,11 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
 
 TEST_F(Ov2SlotMenuTest, CloseWaitsForFadesJobAndClosingWork) {
     SetBusy(0, 1);
-    Call(Ov2Step_023443EC_routine, {});
+    CallChanging(Ov2Step_023443EC_routine, {}, {});
     SetBusy(0, 0), SetJobBusy(1);
-    Call(Ov2Step_023443EC_routine, {});
+    CallChanging(Ov2Step_023443EC_routine, {}, {});
     SetJobBusy(0), Put8(kBar + kBarClosing, 1);
-    Call(Ov2Step_023443EC_routine, {});
+    CallChanging(Ov2Step_023443EC_routine, {}, {});
     EXPECT_EQ(FileCount(), 16u) << "nothing released yet";
     Put8(kBar + kBarClosing, 0);
     Put8(work + kSmOutcome, 2);
@@ -324,17 +423,24 @@ TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outcome * 10 + c.item);
         Put8(work + kSmOutcome, c.outcome), SetItem(c.item), Put8(kProfile + kWorkStatus, c.editStatus);
-        Put8(kBar + kBarClosing, 0);
+        Put8(kBar + kBarClosing, 0), Put8(kBar + kBarLocked, 0);
         ForgetCalls();
+        MemoryWatch delay = WatchMemory();
         Call(Ov2Step_0234432C_routine, {});
+        // The job started on a cancel only, the bar locked, the delay's record; then the next step.
+        ExpectEffect(delay, std::vector{At8(kBar + kBarLocked, 1)} + FadesAsLeft(delay) +
+                                (c.job ? JobAsLeft(delay) : std::vector<ChangedBytes>{}) +
+                                std::vector{At32(kStepControl + kStepCurrent, Successor(0x02344364))});
         EXPECT_EQ(Peek8(kJobRec + kJobBusy), c.job ? 1u : 0u);
         SetJobBusy(0);
-        EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
         EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u) << "the delay runs on the sub engine's record";
-        Call(Ov2Step_02344368_routine, {});
-        EXPECT_EQ(Peek8(kBar + kBarClosing), 0u) << "the fade-out waits out the delay";
+        CallChanging(Ov2Step_02344368_routine, {}, {}); // the fade-out waits out the delay
         SetBusy(1, 0);
+        MemoryWatch fade = WatchMemory();
         Call(Ov2Step_02344368_routine, {});
+        ExpectEffect(fade, FadesAsLeft(fade) + BarAsLeft(fade) +
+                               std::vector{At8(kBar + kBarClosing, c.closing ? 1 : 0),
+                                           At32(kStepControl + kStepCurrent, Successor(0x023443E8))});
         EXPECT_EQ(Peek8(kBar + kBarClosing), c.closing ? 1u : 0u);
         EXPECT_EQ(Fade(1), (std::vector<u32>{3, 8, 1}));
         EXPECT_EQ(Fade(0), (std::vector<u32>{3, 8, 0x14}));
@@ -348,12 +454,17 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     Plant32(work + kSmIcons + 8, icon), Plant32(work + kSmExtras + 8, extra);
     SetItem(6); // slot 2
     OpenPanel(-2);
-    Call(Ov2Step_02344890_routine, {});
-    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine + 4) << "no answer yet: stays";
+    CallChanging(Ov2Step_02344890_routine, {}, {}); // no answer yet: stays
     EXPECT_EQ(Object(extra), (std::vector<u32>{0, 0, 0x100 + 86}));
 
     SetAnswer(0); // keep
+    std::vector<u32> headers = HeapHeaders();
+    MemoryWatch keep = WatchMemory();
     Call(Ov2Step_02344890_routine, {});
+    // The panel's slot call (its record and heap blocks of its own as it leaves them), the next step.
+    ExpectEffect(keep, HeapBookkeeping(kArena, headers) + FreeSpaceAsLeft(keep) +
+                           keep.AsLeftWithin({{kPanel, kPanel + kMsgPanelBytes}}) +
+                           std::vector{At32(kStepControl + kStepCurrent, Successor(0x023449F8))});
     EXPECT_EQ(Object(extra), (std::vector<u32>{45, 95, 0x100 + 17})) << "the erase entry restored at row 5";
     EXPECT_EQ(cues, std::vector<u32>{7});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
@@ -363,7 +474,17 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     ForgetCalls(), cues.clear();
     Put8(kSettings + 239, 0b100), Put8(kSettings + kSlotBytes + 239, 0b100); // slot 2 in use
     OpenPanel(1);                                                            // erase
+    headers = HeapHeaders();
+    MemoryWatch erase = WatchMemory();
     Call(Ov2Step_02344890_routine, {});
+    // The slot erased in the settings block (its commit's own tests see the rest), the erase entry's
+    // word cleared.
+    ExpectEffect(erase, HeapBookkeeping(kArena, headers) + FreeSpaceAsLeft(erase) +
+                            erase.AsLeftWithin({{kPanel, kPanel + kMsgPanelBytes}}) +
+                            erase.AsLeftWithin({{kSettings, kSettings + 0x800}}) +
+                            std::vector{At8(kSettings + 2 * kSlotBytes + kWorkStatus, 255), At8(kSettings + 239, 0),
+                                        At32(work + kSmExtras + 8, 0),
+                                        At32(kStepControl + kStepCurrent, Successor(0x023449F8))});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 255u) << "slot 2 erased";
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1, 2}})) << "slot 2 and the in-use mask's two copies";
     EXPECT_EQ(Peek8(kSettings + 239), 0u) << "slot 2 no longer in use";
@@ -375,12 +496,10 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(NextStep(), Successor(0x023449F8));
 
     Put8(kBar + kBarLocked, 1);
-    Call(Ov2Step_023449FC_routine, {});
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    CallChanging(Ov2Step_023449FC_routine, {}, {}); // the panel still open
     ClosePanel();
-    Call(Ov2Step_023449FC_routine, {});
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
-    EXPECT_EQ(NextStep(), Successor(0x02344A1C));
+    CallChanging(Ov2Step_023449FC_routine, {},
+                 {At8(kBar + kBarLocked, 0), At32(kStepControl + kStepCurrent, Successor(0x02344A1C))});
 }
 
 TEST_F(Ov2SlotMenuTest, TheEntryOnThePoolWordsRunsThemAsConditionalInstructions) {
@@ -421,9 +540,19 @@ TEST_F(Ov2SlotMenuTest, TheEntryOnThePoolWordsRunsThemAsConditionalInstructions)
 TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     SetStatuses({0, 255, 2});
     const u32 groups = FreeGroups();
+    PlantDistinct(work + kSmIcons, 24, 0x51);
+    const u32 emptyExtra = Peek32(work + kSmExtras + 4);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SlotMenuBuildIcons_routine, {});
+    // The groups' words; the empty slot's extra word not written.
+    std::vector<ChangedBytes> rows;
+    for (u32 i = 0; i < 3; i++) {
+        rows.push_back(At32(work + kSmIcons + 4 * i, Peek32(work + kSmIcons + 4 * i)));
+        if (i != 1) rows.push_back(At32(work + kSmExtras + 4 * i, Peek32(work + kSmExtras + 4 * i)));
+    }
+    ExpectEffect(watch, rows);
     EXPECT_EQ(FreeGroups(), groups - 5) << "an erase entry and an icon per used slot, an icon per empty one";
-    EXPECT_EQ(Peek32(work + kSmExtras + 4), 0u);
+    EXPECT_EQ(Peek32(work + kSmExtras + 4), emptyExtra);
     // Icons by status (0: frame 20, 2: 22, empty: 23) at rows 0 to 2, erase entries (17) at rows 3 to 5,
     // all at priority 3.
     const std::vector<std::vector<u32>> want[2] = {{{40, 90, 0x114}, {41, 91, 0x117}, {42, 92, 0x116}},
@@ -437,17 +566,16 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
         }
     }
 
+    // Stays while the bar is being created (-2), then while the job runs.
     Put8(kBar + kBarChoice, 0xFE);
-    Call(Ov2Step_023440B8_routine, {});
+    CallChanging(Ov2Step_023440B8_routine, {}, {});
     Put8(kBar + kBarChoice, 0xFF);
     Plant32(kJobRec + kJobTask, 0x02135800);
-    Call(Ov2Step_023440B8_routine, {});
+    CallChanging(Ov2Step_023440B8_routine, {}, {});
     Put8(kBar + kBarLocked, 1);
-    EXPECT_EQ(NextStep(), 0u);
     Plant32(kJobRec + kJobTask, 0);
-    Call(Ov2Step_023440B8_routine, {});
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
-    EXPECT_EQ(NextStep(), Successor(0x023440E8));
+    CallChanging(Ov2Step_023440B8_routine, {},
+                 {At8(kBar + kBarLocked, 0), At32(kStepControl + kStepCurrent, Successor(0x023440E8))});
 }
 
 TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
@@ -471,9 +599,21 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     SetItem(5);
     Ov2Double(Ov2SideIconsCreate_routine.address);
     Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch load = WatchMemory();
     Call(Ov2Step_02343DB0_routine, {});
     ExpectCallsTo(Ov2SideIconsCreate_routine, {{0}});
     const u32 w = Peek32(kState + kSlotWork);
+    {
+        // The work record zeroed, then its file and entries; the services' records as they left them.
+        std::vector<ChangedBytes> rows = HeapBookkeeping(kArena, headers) + FreeSpaceAsLeft(load) +
+                                         LoadedAsLeft(load, Peek32(w + kSmFile)) +
+                                         std::vector{ZerosAt(w, kSmWorkBytes)};
+        for (u32 k = 0; k < 7; k++) rows.push_back(At32(w + 4 * k, Peek32(w + 4 * k)));
+        ExpectEffect(load, rows + std::vector{At32(kState + kSlotWork, w), At16(kA, 0x0103), At16(kA + 2, 0x0103),
+                                              At16(kB, 0x0103), At16(kB + 2, 0x0103),
+                                              At32(kStepControl + kStepCurrent, Successor(0x02343E0C))});
+    }
     ExpectAllocation(w, kSmWorkBytes, 4);
     EXPECT_EQ(Peek8(w + kSmOutcome), 0u) << "no outcome yet";
     EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the name's 22 bytes";
@@ -490,25 +630,30 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
         << "highlight of erase item 5";
     EXPECT_EQ(NextStep(), Successor(0x02343E0C));
 
+    MemoryWatch fadeIn = WatchMemory();
     Call(Ov2Step_02344028_routine, {});
+    ExpectEffect(fadeIn, FadesAsLeft(fadeIn) + std::vector{At32(kStepControl + kStepCurrent, Successor(0x02344078))});
     EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
     EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x14}));
     EXPECT_EQ(NextStep(), Successor(0x02344078));
     SetBusy(1, 1);
-    Call(Ov2Step_0234407C_routine, {});
-    EXPECT_EQ(NextStep(), Successor(0x02344078));
+    CallChanging(Ov2Step_0234407C_routine, {}, {});
     SetBusy(1, 0);
+    MemoryWatch fadeWait = WatchMemory();
     Call(Ov2Step_0234407C_routine, {});
-    EXPECT_EQ(NextStep(), Successor(0x023440B4));
+    // The bar opened for the mode (its own tests see its record), then the next step.
+    ExpectEffect(fadeWait, BarAsLeft(fadeWait) + HeapBookkeeping() + FreeSpaceAsLeft(fadeWait) +
+                               std::vector{At32(kStepControl + kStepCurrent, Successor(0x023440B4))});
 
     // The frame step: a touch on area 0 confirms slot 0 in the same frame.
     Plant32(kStepControl + kStepCurrent, 0);
     Put8(kBar + kBarChoice, 0xFF);
     Touch(5, 5);
+    MemoryWatch frame = WatchMemory();
     Call(Ov2Step_023440EC_routine, {});
-    EXPECT_EQ(Item(), 0u);
-    EXPECT_EQ(Peek8(w + kSmOutcome), 1u);
-    EXPECT_EQ(NextStep(), Successor(0x02344328));
+    ExpectEffect(frame, frame.AsLeftWithin({{kProfile, kProfile + kSlotBytes}}) + PaletteJobAsLeft(frame) +
+                            std::vector{At8(kState + kSlotItem, 0), At8(kBar + kBarChoice, 1), At8(w + kSmOutcome, 1),
+                                        At32(kStepControl + kStepCurrent, Successor(0x02344328))});
 }
 
 } // namespace

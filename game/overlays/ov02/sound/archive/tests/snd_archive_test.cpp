@@ -63,8 +63,14 @@ protected:
         Plant32(kArc + kSndArcFile + 40, kRom + 0x400);
         Plant32(kArc + kSndArcFile + 44, kRom);
     }
+    // A read under a watch: what the reads brought into the destination (the tests check it) and the
+    // file object's position change, nothing else (not the archive's record or its file table).
     u32 Read(u32 id, u32 dest, u32 size, u32 offset) {
-        return Call(Ov2SndArcReadFile_routine, {id, dest, size, offset}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov2SndArcReadFile_routine, {id, dest, size, offset}).r0;
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{kArc + kSndArcFile, kArc + kSndArcFile + 0x48}, {dest, dest + std::min(size, 0x400u)}}));
+        return result;
     }
     std::vector<V> reads; // destination, length, r3, position at the read
     u32 readResult = 0;

@@ -201,14 +201,19 @@ TEST_F(Ov2SndBanksTest, SingleWavesLoadOnlyWhatTheBankPlays) {
     EXPECT_EQ(Peek32(bank + 24 + 16), image); // slot 2
     // The last wave ends at the file's size; a loaded one is not read again.
     const u32 heapAddress = heap;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2SndLoadWave_routine, {image, 2, 2, heapAddress}).r0, 1u);
     const u32 last = Peek32(image + 68);
+    // The wave's slot in the image (the header's other words kept); the sound heap's block and the
+    // archive's file object as the heap and the read left them.
+    watch.ExpectChanges(watch.AsLeftWithin({{region, image},
+                                            {image + 8 * 3 + 92, region + 0x1000},
+                                            {kArc + kSndArcFile, kArc + kSndArcFile + 0x48}}) +
+                        std::vector{At32(image + 68, last)});
     EXPECT_EQ(Peek32(last - 32 + kSndBlockSize), 0x10 + 32u);
     EXPECT_TRUE(SameAsRom(last, kSingleAt + 0x70, 0x10));
-    const u32 low = Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow);
-    EXPECT_EQ(Call(Ov2SndLoadWave_routine, {image, 2, 2, heapAddress}).r0, 1u);
-    EXPECT_EQ(Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow), low);
-    EXPECT_EQ(Call(Ov2SndLoadWave_routine, {image, 0, 2, 0}).r0, 0u); // no heap
+    EXPECT_EQ(CallChanging(Ov2SndLoadWave_routine, {image, 2, 2, heapAddress}, {}), 1u); // loaded already
+    EXPECT_EQ(CallChanging(Ov2SndLoadWave_routine, {image, 0, 2, 0}, {}), 0u);           // no heap
 }
 
 TEST_F(Ov2SndBanksTest, SingleWaveArchiveWithoutFlag4IsOnlyLookedUp) {

@@ -158,11 +158,11 @@ TEST_F(Ov2SndCommandsTest, StepCountsUpToTheFramesAndDoneFollows) {
     for (const Case& c : cases) {
         PlantFader(0, 0, c.counter, c.frames);
         SCOPED_TRACE(testing::Message() << c.counter << " " << c.frames);
-        EXPECT_EQ(Call(Ov2SndFaderDone_routine, {kFader}).r0, c.doneBefore);
+        EXPECT_EQ(CallChanging(Ov2SndFaderDone_routine, {kFader}, {}), c.doneBefore);
         MemoryWatch watch = WatchMemory();
         Call(Ov2SndFaderStep_routine, {kFader});
         watch.ExpectChanges({At32(kFader + kFaderCounter, static_cast<u32>(c.after))});
-        EXPECT_EQ(Call(Ov2SndFaderDone_routine, {kFader}).r0, c.doneAfter) << c.counter << " " << c.frames;
+        EXPECT_EQ(CallChanging(Ov2SndFaderDone_routine, {kFader}, {}), c.doneAfter) << c.counter << " " << c.frames;
     }
 }
 

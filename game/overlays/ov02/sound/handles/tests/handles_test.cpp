@@ -234,8 +234,9 @@ TEST_F(Ov2SndHandlesTest, UnknownOrEmptySequencesAndFailedBanks) {
     EXPECT_EQ(Start(kH1, 1), 0u);                                   // empty slot
     EXPECT_EQ(Start(kH1, 5), 0u);                                   // past the count
     EXPECT_EQ(Call(Ov2SndStartSeqArc_routine, {kH1, 1, 0}).r0, 0u); // unknown archive
-    EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 0xFFFFFFFF}).r0, 0u);
-    EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 3}).r0, kSeqArc + kSeqArcEntries + 36);
+    // A negative index and the last entry: looked up, nothing stored.
+    EXPECT_EQ(CallChanging(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 0xFFFFFFFF}, {}), 0u);
+    EXPECT_EQ(CallChanging(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 3}, {}), kSeqArc + kSeqArcEntries + 36);
     EXPECT_TRUE(posts.empty());
     // Not in memory: nothing starts.
     Plant32(kFiles + kSndFilesEntries + kSndFileAddress, 0);
@@ -274,7 +275,7 @@ TEST_F(Ov2SndHandlesTest, HandleOperations) {
     EXPECT_EQ(posts, (std::vector<V>{{7, 2u << 24, 0x8001, 12, 0x44}}));
     // The veneer passes the player on, bound or not.
     Plant32(0x0232BF74, kVeneerTarget);
-    Call(Ov2SndHandleVeneer2bf68_routine, {kH1});
+    CallChanging(Ov2SndHandleVeneer2bf68_routine, {kH1}, {}); // the player handed on, nothing stored
     EXPECT_EQ(veneered, (V{P(0)}));
     MemoryWatch detach = WatchMemory();
     Call(Ov2SndHandleDetach_routine, {kH1});

@@ -116,7 +116,7 @@ TEST_F(Ov2SndMainTest, FrameTakesRepliesRunsTheUpdatesAndSendsOneBatch) {
 TEST_F(Ov2SndMainTest, StopAllPausesTheCaptureStopsEverythingAndWaits) {
     Call(Ov2SndInit_routine, {});
     events.clear();
-    Call(Ov2SndStopAllSync_routine, {}); // no capture running
+    CallChanging(Ov2SndStopAllSync_routine, {}, {}); // no capture running: commands only
     EXPECT_EQ(events, (std::vector<V>{{13, 0, 0, 0, 0}, {0x7A6}, {0xF1, 1}, {0xD0, 6}}));
     // With a capture running, its pause comes first.
     Plant32(kCtl + kCapCtlActive, 1), Fill(kCap, 0x60, 0);

@@ -213,5 +213,24 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     EXPECT_EQ(Peek32(a) & 0x300, 0x200u) << "hidden on release";
 }
 
+TEST_F(Ov2SpriteEntryTest, ClearReleasesTheMarksUpToTheLastSlotAndSkipsEmptyOnes) {
+    CreateHeap();
+    Plant32(kMarkGlobal, 0);
+    Call(Ov2MarkSetCreate_routine, {});
+    const u32 set = Peek32(kMarkGlobal);
+    Call(Ov2MarkCornersShow_routine, {16, 200, 24, 150});
+    // Slot 1 empty (its group no longer the set's); slot 3 the last one held.
+    const u32 last = Slot(3);
+    Plant32(set + 4, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2MarkSetClear_routine, {});
+    // The three slots held cleared (slot 1 not stored), their groups released.
+    watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(set, 4), ZerosAt(set + 8, 8)} + PoolsAsLeft(watch) +
+                        watch.AsLeftWithin({{EntryAt(0, 64), EntryAt(0, 128)}}));
+    EXPECT_EQ(FreeGroups(0), 31u) << "three back in the stock";
+    EXPECT_EQ(Peek32(Peek32(last + kGroupEntries)) & 0x300, 0x200u) << "the last one hidden too";
+    CallChanging(Ov2MarkSetClear_routine, {}, {}); // all empty: nothing
+}
+
 } // namespace
 } // namespace sprite_entries_test

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(Ov2SpriteGroupTest, EntryAddressAndPositionReadBack) {
     PlantGroup({At32(10, 5, kOther), At32(511, 255, kOther | 0xFE00FF00)}, 2);
-    EXPECT_EQ(Call(Ov2Entry8At_routine, {kGroup, 1}).r0, Entry(1));
+    for (u32 i : {0u, 1u}) EXPECT_EQ(CallChanging(Ov2Entry8At_routine, {kGroup, i}, {}), Entry(i)) << i;
     Plant32(kXOut, 0xFFFFFFFF), Plant32(kYOut, 0xFFFFFFFF);
     MemoryWatch last = WatchMemory();
     Call(Ov2EntryGetPos_routine, {kGroup, 1, kXOut, kYOut});
@@ -171,7 +171,11 @@ TEST_F(Ov2SpriteGroupTest, SetupRectStylesTheGroupAndLaysItOverThePanel) {
     for (u32 i = 0; i < 16; i++) Plant32(kShapes + 4 * i, (i & 3) << 14 | (i >> 2) << 30);
     Plant32(kArrangeSizeTablePool, kSizes), Plant32(kObjShapeTablePool, kShapes);
     Plant32(kArrangeMaskAPool, 0xFE00FF00), Plant32(kArrangeMaskBPool, 0x3FFF3FFF);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2GroupSetupRect_routine, {kPanel, 40, 72, kGroup}, {2}).r0, 3u);
+    // The three entries laid out (their fields below) and nothing else: not the entry after them, not
+    // the group or the panel.
+    watch.ExpectChanges(watch.AsLeftWithin({{Entry(0), Entry(3)}, {0x04000280, 0x040002C0}}));
     for (u32 i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         const u32 w = Peek32(Entry(i));

@@ -25,6 +25,16 @@ protected:
     u32 GroupX(u32 group) { return Peek32(Peek32(group + kGroupEntries)) >> 16 & 0x1FF; }
     u32 GroupY(u32 group) { return Peek32(Peek32(group + kGroupEntries)) & 0xFF; }
     u32 GroupPriority(u32 group) { return Peek16(Peek32(group + kGroupEntries) + 4) >> 10 & 3; }
+    // The panel's record as an open leaves it: zeroed, its pieces' handles (their values checked by
+    // the tests), no answer yet (-2), the kind and the mode.
+    std::vector<ChangedBytes> Record(u32 panel, u32 kind, u32 mode) {
+        std::vector<ChangedBytes> rows = {ZerosAt(panel, kMsgPanelBytes)};
+        for (u32 at :
+             {kMsgPanelFrame, kMsgPanelEntries, kMsgPanelExtras, kMsgPanelExtras + 4, kMsgPanelCanvas, kMsgPanelTask})
+            rows.push_back(At32(panel + at, Peek32(panel + at)));
+        return rows + std::vector{At8(panel + kMsgPanelAnswer, 0xFE), At8(panel + kMsgPanelKind, kind),
+                                  At8(panel + kMsgPanelMode, mode)};
+    }
     u32 Text(u32 message, u32 k) { return Peek16(kTexts + 32 * message + 2 * k); }
 };
 
@@ -33,9 +43,23 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     // The other engine's window words on memory of their own: the panel is the main engine's.
     constexpr u32 kSubWindows = 0x02118000;
     Plant32(0x0234E6F4, kSubWindows), Plant32(0x0234E6FC, kSubWindows + 2), Plant32(kSubWindows, 0xEEEEEEEE);
+    PlantZero(kPanelGlobal, 4);
+    MemoryWatch watch = WatchMemory();
     Open(24, 1, 1, 3, 7);
     const u32 panel = Panel();
     ASSERT_NE(panel, 0u);
+    // The panel's record on the heap and its word, the digit in the message, the blend, window and
+    // display registers; the sprite stock, task queues and button panel as their routines left them
+    // (the record's, the registers' and the pieces' values are checked below).
+    watch.ExpectChanges(HeapBookkeeping() +
+                        watch.AsLeftWithin({{kQueueTable, kEntryTables + 2 * 1024},
+                                            {kButtonEntries, kButtonEntries + 0x40},
+                                            {0x04000040, 0x04000050},
+                                            {0x04000280, 0x040002C0}}) +
+                        Record(panel, 1, 1) +
+                        std::vector{At32(kPanelGlobal, panel), At16(kTexts + 32 * 24 + 6, '7'),
+                                    At16(kBlendMain, 0x9F), At16(kBlendMain + 4, 0),
+                                    At32(kMainDisplayControl, 0x00006F13)});
     EXPECT_EQ(Peek8(panel + kMsgPanelKind), 1u);
     EXPECT_EQ(Peek8(panel + kMsgPanelMode), 1u);
     EXPECT_EQ(static_cast<s32>(Call(Ov2StepWordGet_routine, {}).r0), -2);
@@ -94,8 +118,20 @@ TEST_F(Ov2MessagePanelTest, KindModeAndDigitChangeOnlyTheirOwnPartOfTheOpen) {
     } cases[] = {
         {0, 0, ~0u, kAnswerRoutine0, false}, {0, 1, ~0u, kAnswerRoutine, false}, {1, 0, 0, kAnswerRoutine0, true}};
     for (const Case& c : cases) {
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Open(2, c.kind, c.mode, c.position, 5);
         const u32 panel = Panel();
+        // The digit written only at a position of its own; the kind and mode bytes as given.
+        std::vector<ChangedBytes> rows = Record(panel, c.kind, c.mode) + std::vector{At32(kPanelGlobal, panel)};
+        if (c.position == 0) rows.push_back(At16(kTexts + 64, '5'));
+        watch.ExpectChanges(HeapBookkeeping(kArena, headers) +
+                            watch.AsLeftWithin({{kQueueTable, kEntryTables + 2 * 1024},
+                                                {kButtonEntries, kButtonEntries + 0x40},
+                                                {0x04000000, 0x04000050},
+                                                {kBlendMain, kBlendMain + 8},
+                                                {0x04000280, 0x040002C0}}) +
+                            rows);
         EXPECT_EQ(Peek32(Peek32(panel + kMsgPanelTask) + kTaskRoutine), c.routine);
         EXPECT_EQ(Peek32(panel + kMsgPanelExtras) != 0, c.extras);
         EXPECT_EQ(Peek32(panel + kMsgPanelExtras + 4) != 0, c.extras);

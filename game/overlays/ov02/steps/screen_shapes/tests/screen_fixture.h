@@ -554,12 +554,17 @@ protected:
         if (sub) raised.push_back(kP - 0x1000), kept.push_back(kP - 0x1000 + 2);
         for (u32 i = 0; i < raised.size(); i++) Put16(raised[i], 0x1C40 + i), Put16(kept[i], 0x2C40 + i);
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         Run(routine);
         EXPECT_EQ(Args2(Ov2NameLoad_routine.address), loads);
+        // Around the registers: the raised ones at priority 3, their neighbours not stored.
+        std::vector<std::pair<u32, u32>> around;
+        std::vector<ChangedBytes> rows;
         for (u32 i = 0; i < raised.size(); i++) {
-            EXPECT_EQ(Peek16(raised[i]), (0x1C40u + i) | 3) << std::hex << raised[i];
-            EXPECT_EQ(Peek16(kept[i]), 0x2C40u + i) << std::hex << kept[i];
+            around.push_back({raised[i] - 2, raised[i] + 4});
+            rows.push_back(At16(raised[i], (0x1C40u + i) | 3));
         }
+        watch.ExpectChangesWithin(around, rows);
     }
     // Pair A's first word 1: a load step that opens the side icon row builds it (a recording double,
     // the building has no translation); ExpectCallsTo(Ov2SideIconsCreate_routine, ...) shows its kind.

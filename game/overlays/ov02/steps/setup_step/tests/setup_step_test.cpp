@@ -323,7 +323,16 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     Plant32(kLoadNamedBlockPool, 0x0211F420), Plant32(kLoadNamedRoutinePool, 0x0234B900);
     Plant32(0x02339930, 0x0211F430), Put8(0x0211F430, 1);
     for (u32 k = 0; k < 4; k++) Plant32(0x02339934 + 4 * k, kTables + 0x80 + 0x20 * k);
-    EXPECT_EQ(RunStep(Ov2Step_023398CC_routine.address), Successor(0x02339944));
+    {
+        // Within the step control and the screen's record: the file's word and the next step (the
+        // loads, the notice and the marks are their own tests').
+        Plant32(kStepControl + kStepCurrent, kStayed);
+        MemoryWatch watch = WatchMemory();
+        CallAt(Ov2Step_023398CC_routine.address, {});
+        watch.ExpectChangesWithin(
+            {{kStepControl, kStepControl + 32}, {kRecord, kRecord + 8}},
+            {At32(kRecord + 4, Peek32(kRecord + 4)), At32(kStepControl + kStepCurrent, Successor(0x02339944))});
+    }
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 0})) << "the screen's three, then the notice's graphics";
     EXPECT_EQ(File(Peek32(kRecord + 4)), FileOf(0xC)) << "the file under its first 22 bytes, copied";
     EXPECT_EQ(File(Peek32(0x0211F420)), FileOf(0xD)) << "entry 4 of the named-load table, into its block word";

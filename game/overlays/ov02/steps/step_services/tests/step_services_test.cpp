@@ -60,7 +60,9 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' ? u32{'A'} : kNotFound; });
     Ov2Fake(Ov2GlyphWidths_routine.address, [](u32* r) { return kGlyphs + 4 * r[1]; });
     Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
+    watch.ExpectUnchanged(); // the glyphs go to the canvas's operation, nothing stored here
     const auto looks = CallsTo(Ov2GlyphIndex_routine.address);
     ASSERT_EQ(looks.size(), 6u) << "the drawing's lookup and the glyph's own, per character";
     for (const auto& c : looks) EXPECT_EQ(c.r0, kFonts + 8);
@@ -70,7 +72,9 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     EXPECT_EQ(CallsTo(Ov2GlyphWidths_routine.address).at(2).r1, 9u) << "the replacement's record";
     ForgetCalls(), glyphsDrawn.clear();
     Put16(kString, 0);
+    MemoryWatch empty = WatchMemory();
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
+    empty.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty()) << "an empty string draws nothing";
 }
 
@@ -127,11 +131,11 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
     for (u32 pool : {kJobStartPool, kJobRunningPool, kJobIdlePool}) Plant32(pool, kStructure);
     Plant32(kJobRoutinePool, kJobRoutine);
     Plant32(kStructure + kJobRecord, 0);
-    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 1u) << "no job record";
+    EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), 1u) << "no job record";
     Plant32(kStructure + kJobRecord, kJob);
     Fill(kJob, 32, 0);
-    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 1u);
-    EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), 1u);
+    EXPECT_EQ(CallChanging(Ov2JobRunning_routine, {}, {}), 0u);
     const u32 Q = QueueAt(0), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
     const auto posted = PostedTask(0, Q + kQueueHead, Q + kQueueTail, kJobRoutine, 0, 120, top);
     MemoryWatch watch = WatchMemory();
@@ -139,8 +143,8 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
     const u32 node = Peek32(kJob + kJobTask);
     EXPECT_EQ(Queued(0), std::vector<u32>{node});
     watch.ExpectChanges(std::vector<ChangedBytes>{At8(kJob + kJobBusy, 1), At32(kJob + kJobTask, node)} + posted);
-    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(Ov2JobRunning_routine, {}, {}), 1u);
     // Each flag reads its own field: the posted task word, the busy byte.
     struct Case {
         u8 fill;
@@ -150,8 +154,8 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
         SCOPED_TRACE(c.busy);
         Fill(kJob, 32, c.fill);
         Plant32(kJob + kJobTask, c.task), Put8(kJob + kJobBusy, c.busy);
-        EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, c.running);
-        EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, c.idle);
+        EXPECT_EQ(CallChanging(Ov2JobRunning_routine, {}, {}), c.running);
+        EXPECT_EQ(CallChanging(Ov2JobIdle_routine, {}, {}), c.idle);
     }
 }
 

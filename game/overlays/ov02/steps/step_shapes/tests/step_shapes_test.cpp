@@ -4,6 +4,7 @@
 // counting routine (named only by a pool word) are doubles per their contracts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
@@ -54,6 +55,22 @@ protected:
         });
     }
     void VBlank() { Call(Ov2TaskQueueRun_routine, {1}); }
+    // The task queues, the divider and the given fade records as the fades' own routines left them.
+    std::vector<ChangedBytes> FadesAsLeft(MemoryWatch& watch, std::vector<u32> engines = {1, 0}) {
+        std::vector<std::pair<u32, u32>> ranges = {{kQueueTable, kQueueData + 2 * kQueueDataBytes},
+                                                   {0x04000280, 0x040002C0}};
+        for (u32 e : engines) ranges.push_back({FadeRecordOf(e), FadeRecordOf(e) + kFadeRecordBytes});
+        return watch.AsLeftWithin(ranges);
+    }
+    // Runs a step under a watch: it names `next` (kStayed: none), changes `rows` and nothing else.
+    void ExpectStepAnd(u32 step, u32 next, const std::function<std::vector<ChangedBytes>(MemoryWatch&)>& rows) {
+        Plant32(kStepControl + kStepCurrent, kStayed);
+        MemoryWatch watch = WatchMemory();
+        CallAt(step, {});
+        std::vector<ChangedBytes> all = rows(watch);
+        if (next != kStayed) all.push_back(At32(kStepControl + kStepCurrent, next));
+        watch.ExpectChanges(all);
+    }
 };
 
 TEST_F(Ov2StepShapesTest, FadeWaitStaysWhileEitherEngineIsBusyThenOpensTheScreenStateThatPairAAsksFor) {
@@ -73,7 +90,8 @@ TEST_F(Ov2StepShapesTest, FadeWaitStaysWhileEitherEngineIsBusyThenOpensTheScreen
         ForgetCalls();
         SetBusy(1, c.busy1), SetBusy(0, c.busy0);
         Plant32(kStepControl + kStepPairA, c.pairA), Plant32(kStepControl + kStepPairA + 4, c.pairA);
-        EXPECT_EQ(RunStep(Ov2Step_02339A88_routine.address), c.next) << c.busy1 << c.busy0 << c.pairA;
+        SCOPED_TRACE(testing::Message() << c.busy1 << c.busy0 << c.pairA);
+        ExpectStep(Ov2Step_02339A88_routine.address, c.next); // the screen state's creation is a double
         const auto creates = CallsTo(Ov2ButtonBarCreate_routine.address);
         ASSERT_EQ(creates.size(), c.creates);
         if (c.creates) {
@@ -85,7 +103,13 @@ TEST_F(Ov2StepShapesTest, FadeWaitStaysWhileEitherEngineIsBusyThenOpensTheScreen
 TEST_F(Ov2StepShapesTest, FadeStartStartsBothEnginesAndShowsTheirTargetPlanes) {
     PlantSuccessors({0x02339A84});
     Plant32(kSubDisplayControl, 0x00010000), Plant32(kMainDisplayControl, 0x00020100);
-    EXPECT_EQ(RunStep(Ov2Step_02339A34_routine.address), Successor(0x02339A84));
+    // Both fades started, the blend registers and the display controls; nothing else.
+    ExpectStepAnd(Ov2Step_02339A34_routine.address, Successor(0x02339A84), [&](MemoryWatch& watch) {
+        return FadesAsLeft(watch) +
+               std::vector{At16(kBlendSub, 0x01 | 0xC0),         At16(kBlendSub + 4, 16),
+                           At16(kBlendMain, 0x14 | 0xC0),        At16(kBlendMain + 4, 16),
+                           At32(kSubDisplayControl, 0x00010100), At32(kMainDisplayControl, 0x00021500)};
+    });
     for (u32 engine : {1u, 0u}) {
         EXPECT_TRUE(Busy(engine));
         EXPECT_EQ(Peek8(FadeRecordOf(engine) + kFadeKind), 2u);
@@ -105,7 +129,12 @@ TEST_F(Ov2StepShapesTest, FadeStartLeavesARunningFadeAloneAndStillNamesItsSucces
     Put8(FadeRecordOf(1) + kFadeKind, 3), Put16(FadeRecordOf(1) + kFadeDone, 5),
         Put16(FadeRecordOf(1) + kFadeFrames, 20);
     Plant32(FadeRecordOf(1) + kFadeNode, 0x0211F000);
-    EXPECT_EQ(RunStep(Ov2Step_02339A34_routine.address), Successor(0x02339A84));
+    // Engine 1's record and blend register untouched; engine 0's fade, both display controls.
+    ExpectStepAnd(Ov2Step_02339A34_routine.address, Successor(0x02339A84), [&](MemoryWatch& watch) {
+        return FadesAsLeft(watch, {0}) + watch.AsLeftWithin({{kBlendMain, kBlendMain + 6},
+                                                             {kSubDisplayControl, kSubDisplayControl + 4},
+                                                             {kMainDisplayControl, kMainDisplayControl + 4}});
+    });
     EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeKind), 3u);
     EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeDone), 5u);
     EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 20u);
@@ -117,17 +146,18 @@ TEST_F(Ov2StepShapesTest, ModeCheckWaitsForTheScreenStateToLeaveJustCreated) {
     PlantSuccessors({0x02339AE8});
     Put8(kBar + kBarLocked, 1);
     SetChoice(kChoiceCreated);
-    EXPECT_EQ(RunStep(Ov2Step_02339AC4_routine.address), kStayed);
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    ExpectStep(Ov2Step_02339AC4_routine.address, kStayed);
     SetChoice(kChoiceUnset);
-    EXPECT_EQ(RunStep(Ov2Step_02339AC4_routine.address), Successor(0x02339AE8));
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
+    ExpectStep(Ov2Step_02339AC4_routine.address, Successor(0x02339AE8), {At8(kBar + kBarLocked, 0)});
 }
 
 TEST_F(Ov2StepShapesTest, DelayHoldsTheNextWaitForEightVBlanks) {
     PlantSuccessors({0x02339C9C, 0x02339CE8});
-    EXPECT_EQ(RunStep(Ov2Step_02339C80_routine.address), Successor(0x02339C9C));
-    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    Put8(kBar + kBarLocked, 0);
+    // The bar locked, the delay on engine 1's record and its task.
+    ExpectStepAnd(Ov2Step_02339C80_routine.address, Successor(0x02339C9C), [&](MemoryWatch& watch) {
+        return FadesAsLeft(watch, {1}) + std::vector{At8(kBar + kBarLocked, 1)};
+    });
     const u32 node = FadeNode(1);
     EXPECT_EQ(Peek32(node + kTaskRoutine), kDelayTask);
     EXPECT_EQ(Peek32(node + kTaskArg), FadeRecordOf(1));
@@ -135,11 +165,16 @@ TEST_F(Ov2StepShapesTest, DelayHoldsTheNextWaitForEightVBlanks) {
     EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u);
     // The fade-out after it waits on the same record.
     for (int vblank = 0; vblank < 8; vblank++) {
-        EXPECT_EQ(RunStep(Ov2Step_02339CA0_routine.address), kStayed) << "after " << vblank << " V-blanks";
-        EXPECT_FALSE(Busy(0)) << "nothing of the fade-out runs while it waits";
+        SCOPED_TRACE(testing::Message() << "after " << vblank << " V-blanks");
+        if (vblank == 0 || vblank == 7)
+            ExpectStep(Ov2Step_02339CA0_routine.address, kStayed); // nothing of the fade-out runs while it waits
+        else
+            EXPECT_EQ(RunStep(Ov2Step_02339CA0_routine.address), kStayed);
         VBlank();
     }
-    EXPECT_EQ(RunStep(Ov2Step_02339CA0_routine.address), Successor(0x02339CE8));
+    ExpectStepAnd(Ov2Step_02339CA0_routine.address, Successor(0x02339CE8), [&](MemoryWatch& watch) {
+        return FadesAsLeft(watch) + watch.AsLeftWithin({{kBlendSub, kBlendSub + 6}, {kBlendMain, kBlendMain + 6}});
+    });
     EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeKind), 3u);
     EXPECT_EQ(Peek8(FadeRecordOf(0) + kFadeKind), 3u);
 }
@@ -161,9 +196,9 @@ TEST_F(Ov2StepShapesTest, ClearWaitStaysWhileAMessagePanelExists) {
     PlantSuccessors({0x0233A224});
     Plant32(kMsgPanelWordGetBPool, 0x02110600);
     Plant32(0x02110600, 0x02110700);
-    EXPECT_EQ(RunStep(Ov2Step_0233A208_routine.address), kStayed);
+    ExpectStep(Ov2Step_0233A208_routine.address, kStayed);
     Plant32(0x02110600, 0);
-    EXPECT_EQ(RunStep(Ov2Step_0233A208_routine.address), Successor(0x0233A224));
+    ExpectStep(Ov2Step_0233A208_routine.address, Successor(0x0233A224));
 }
 
 class Ov2StepRowsTest : public Ov2StepShapesTest {

@@ -53,9 +53,9 @@ TEST_F(Ov2CharPrimitivesTest, ObjCharIndexNumbersEveryCharacterOnce) {
 TEST_F(Ov2CharPrimitivesTest, ObjShapeBitsReadsTheTableBySize) {
     const u32 size = 0x02150400;
     nds->ARM9Write16(size, 0x0102); // 4 characters wide, 2 high
-    EXPECT_EQ(Call(Ov2ObjShapeBits_routine, {size}).r0, 0x11110000u + 1 * 4 + 2);
+    EXPECT_EQ(CallChanging(Ov2ObjShapeBits_routine, {size}, {}), 0x11110000u + 1 * 4 + 2);
     Plant32(size, 0xFFFF0303); // bytes 2 and 3 are not read
-    EXPECT_EQ(Call(Ov2ObjShapeBits_routine, {size}).r0, 0x11110000u + 15);
+    EXPECT_EQ(CallChanging(Ov2ObjShapeBits_routine, {size}, {}), 0x11110000u + 15);
 }
 
 TEST_F(Ov2CharPrimitivesTest, CharFillRectChangesOnlyTheRectangle) {

@@ -26,9 +26,16 @@ TEST_F(Ov2GlyphTest, FindBlockGivesTheFirstOfItsKind) {
 }
 
 TEST_F(Ov2GlyphTest, FontInitFillsTheRecord) {
-    const Offsets o = OpenFont();
-    EXPECT_EQ(Peek32(kFontRec + kFontInfo), kFile + o.info);
-    EXPECT_EQ(Peek32(kFontRec + kFontReader), Ov2ReadCharU16_routine.address);
+    FontFile file;
+    const Offsets o = BuildFont(file);
+    PlantBytes(kFile, file.bytes);
+    PlantDistinct(kFontRec, kFontBytes, 0x71);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2FontInit_routine, {kFontRec, kFile});
+    // The record's two words; the file relocated in place (the unpacking's own tests check it).
+    watch.ExpectChanges(watch.AsLeftWithin({{kFile, kFile + static_cast<u32>(file.bytes.size())}}) +
+                        std::vector{At32(kFontRec + kFontInfo, kFile + o.info),
+                                    At32(kFontRec + kFontReader, Ov2ReadCharU16_routine.address)});
 }
 
 TEST_F(Ov2GlyphTest, GlyphIndexByEveryMethod) {
@@ -68,13 +75,14 @@ TEST_F(Ov2GlyphTest, ScanMapsOfNoneAndOnePairAndUnknownMethods) {
     const Offsets o = OpenFont();
     const u32 scan = kFile + o.mapScan;
     Plant16(scan + kMapData, 1);
-    for (u32 c : {0x3000u, 0x3002u}) EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, c}).r0, kNotFound);
-    EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001}).r0, 8u);
+    // Lookups only read.
+    for (u32 c : {0x3000u, 0x3002u}) EXPECT_EQ(CallChanging(Ov2CodeMapLookup_routine, {scan, c}, {}), kNotFound);
+    EXPECT_EQ(CallChanging(Ov2CodeMapLookup_routine, {scan, 0x3001}, {}), 8u);
     Plant16(scan + kMapData, 0);
-    EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001}).r0, kNotFound);
+    EXPECT_EQ(CallChanging(Ov2CodeMapLookup_routine, {scan, 0x3001}, {}), kNotFound);
     Plant16(scan + kMapMethod, 3);
     Plant16(scan + kMapData, 3);
-    EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001}).r0, kNotFound) << "unknown method";
+    EXPECT_EQ(CallChanging(Ov2CodeMapLookup_routine, {scan, 0x3001}, {}), kNotFound) << "unknown method";
 }
 
 TEST_F(Ov2GlyphTest, ScanFindsEveryPairOfALongTable) {
@@ -86,6 +94,9 @@ TEST_F(Ov2GlyphTest, ScanFindsEveryPairOfALongTable) {
         EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3000 + 3 * i}).r0, 100 + i) << i;
         EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001 + 3 * i}).r0, kNotFound) << i;
     }
+    // The first and the last pair under a watch: nothing stored.
+    for (u32 i : {0u, pairs - 1})
+        EXPECT_EQ(CallChanging(Ov2CodeMapLookup_routine, {scan, 0x3000 + 3 * i}, {}), 100 + i);
 }
 
 TEST_F(Ov2GlyphTest, TheFirstCoveringMapDecides) {

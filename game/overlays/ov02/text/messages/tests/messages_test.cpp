@@ -53,6 +53,20 @@ protected:
         Ov2Fake(kLoader, [this](u32* r) { loaded = Bytes(r[0], r[2]); });
     }
     void Mode(u32 m) { Put8(kStepControl + kStepMode, m); }
+    // A message box shown on screen 0: its panel opened (the record, the buffer drawn on, the heap, the
+    // transfer task, the control register as the panel's routines left them) and marked for
+    // transfer; the message texts themselves unchanged.
+    void ExpectShown(MemoryWatch& watch, const std::vector<u32>& headers) {
+        const u32 panel = BgPanel(0), buffer = Peek32(panel + kPanelLink);
+        watch.ExpectChangesWithin({{0x02000000, 0x03000000}, {0x04000000, 0x04001000}},
+                                  HeapBookkeeping(kArena, headers) +
+                                      watch.AsLeftWithin({{panel, panel + kTextPanelBytes},
+                                                          {buffer, buffer + 32 * 32 * 32},
+                                                          {kQueueTable, kQueueData + 2 * kQueueDataBytes},
+                                                          {kBgCnt0, kBgCnt0 + 2},
+                                                          {0x04000280, 0x040002C0}}) +
+                                      std::vector{At8(kState + kStateTransferFlags, 1)});
+    }
     std::vector<u8> loaded;
 };
 
@@ -122,7 +136,10 @@ TEST_F(Ov2MessagesTest, MessageBoxAlignsByMode) {
     for (const Case c : {Case{0, 13, 40}, Case{1, 121, 40}, Case{2, 13, 40 + 112 - 10}}) {
         Mode(c.mode);
         Put8(kState + kStateTransferFlags, 0);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2MessageShow_routine, {1});
+        ExpectShown(watch, headers);
         EXPECT_EQ(Drawn(BgPanel(0)), (Points{{c.x, c.y}, {c.x + 6, c.y}})) << c.mode;
         EXPECT_EQ(Peek8(kState + kStateTransferFlags), 1u);
         PlantQueues(8);
@@ -136,7 +153,11 @@ TEST_F(Ov2MessagesTest, MessageBoxWithTheCallersString) {
     };
     for (const Case c : {Case{0, 100, 120}, Case{1, 150, 130}}) {
         Mode(c.mode);
+        Put8(kState + kStateTransferFlags, 0);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2MessageShowWithText_routine, {kExtra, 0});
+        ExpectShown(watch, headers);
         const s32 mx = c.mode == 1 ? 121 : 13;
         EXPECT_EQ(Drawn(BgPanel(0)), (Points{{mx, 60}, {mx + 6, 60}, {c.x, c.y}, {c.x + 8, c.y}})) << c.mode;
         PlantQueues(8);

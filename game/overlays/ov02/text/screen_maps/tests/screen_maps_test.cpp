@@ -78,7 +78,7 @@ TEST_F(Ov2ScreenMapTest, ObjCountsByHand) {
     };
     for (const Case c : {Case{8, 8, 1}, Case{5, 8, 3}, Case{16, 2, 4}, Case{1, 1, 1}, Case{3, 3, 4}, Case{32, 24, 12},
                          Case{7, 7, 9}})
-        EXPECT_EQ(Count(c.w, c.h), c.count) << c.w << "x" << c.h;
+        EXPECT_EQ(CallChanging(Ov2ObjCountForArea_routine, {c.w, c.h}, {}), c.count) << c.w << "x" << c.h;
 }
 
 TEST_F(Ov2ScreenMapTest, ObjArrangementTilesTheAreaInCharacterOrder) {
@@ -87,7 +87,22 @@ TEST_F(Ov2ScreenMapTest, ObjArrangementTilesTheAreaInCharacterOrder) {
         for (u32 h = 1; h <= 12; h++)
             for (u32 w = 1; w <= 12; w++) {
                 Fill(kEntries, 8 * 64, 0xA5);
-                const u32 n = Call(Ov2ObjArrangeArea_routine, {kEntries, w, h, x0}, {y0, mode, 0x20, 0}).r0;
+                // A handful under a watch (the smallest, a ragged one, the largest): each counted entry's
+                // two attribute words and third halfword (checked below), never its fourth or the next.
+                const bool watched = (w == 1 && h == 1) || (w == 5 && h == 7) || (w == 12 && h == 12);
+                const auto arrange = [&] {
+                    return Call(Ov2ObjArrangeArea_routine, {kEntries, w, h, x0}, {y0, mode, 0x20, 0}).r0;
+                };
+                u32 n = 0;
+                if (watched) {
+                    MemoryWatch watch = WatchMemory();
+                    n = arrange();
+                    std::vector<ChangedBytes> rows;
+                    for (u32 e = 0; e < n; e++) rows.push_back({kEntries + 8 * e, Bytes(kEntries + 8 * e, 6)});
+                    watch.ExpectChanges(rows + watch.AsLeftWithin({{0x04000280, 0x040002C0}}));
+                } else {
+                    n = arrange();
+                }
                 ASSERT_EQ(n, Count(w, h)) << w << "x" << h;
                 EXPECT_EQ(Peek8(kEntries + 8 * n), 0xA5u) << "only the counted entries";
                 // The canvas numbering of the same area, with the same OBJ sizes.

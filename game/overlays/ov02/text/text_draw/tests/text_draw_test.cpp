@@ -89,9 +89,11 @@ TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {
         TextCanvas(c.hs, 0);
         Text({'A', 'B', 'C', 0});
         Plant32(kOut, 0xCCCCCCCC);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2DrawTextLine_routine, {kTextCanvas, 60, 60, 1}, {kText, kOut, Dir(c.dx, c.dy)});
+        // The canvas's characters and the end word (0: the string ended), nothing else.
+        watch.ExpectChanges({{kArea, Bytes(kArea, kSide * kSide * 32)}, At32(kOut, 0)});
         EXPECT_EQ(Drawn(), c.pens) << c.dx << "," << c.dy;
-        EXPECT_EQ(Peek32(kOut), 0u);
     }
     // Backwards: "CA" with advance -2 draws A left of C.
     Fill(kArea, kSide * kSide * 32, 0);
@@ -103,12 +105,16 @@ TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {
 TEST_F(Ov2TextDrawTest, TextLineStopsAtTheLineFeed) {
     Text({'A', 'B', 10, 'C', 0});
     Plant32(kOut, 0xCCCCCCCC);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2DrawTextLine_routine, {kTextCanvas, 10, 10, 1}, {kText, kOut, Dir(1, 0)});
+    // The end word names the character after the line feed.
+    watch.ExpectChanges({{kArea, Bytes(kArea, kSide * kSide * 32)}, At32(kOut, kText + 6)});
     EXPECT_EQ(Drawn(), (Points{{10, 10}, {15, 10}}));
-    EXPECT_EQ(Peek32(kOut), kText + 6) << "the third character";
     Text({0});
+    Plant32(kOut, 0xCCCCCCCC);
+    MemoryWatch empty = WatchMemory();
     Call(Ov2DrawTextLine_routine, {kTextCanvas, 10, 10, 1}, {kText, kOut, Dir(1, 0)});
-    EXPECT_EQ(Peek32(kOut), 0u) << "the empty string";
+    empty.ExpectChanges({At32(kOut, 0)}); // the empty string: nothing drawn
 }
 
 // "AD" measures 5 + 9 = 14 (hs 0), "B" 7, "C" -2; line height 10 + vs.

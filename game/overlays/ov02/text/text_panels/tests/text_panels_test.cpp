@@ -17,9 +17,21 @@ TEST_F(Ov2TextPanelTest, BackgroundPanelOpensWithBufferMapAndTransferTask) {
         nds->ARM9Write16(bgcnt, 0xFFFF);
         Fill(c.map, 0x800, 0xEE);
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         const u32 panel = Call(Ov2BgCanvasOpen_routine, {c.screen, c.font}).r0;
         ASSERT_EQ(panel, BgPanel(c.screen));
         const u32 buffer = Peek32(panel + kPanelLink);
+        {
+            // Within main memory and the I/O registers: the panel's record (its fields below), its buffer
+            // cleared on the heap, the control register, the transfer task posted. The map in video
+            // memory, which the watch does not hold as the bus sees it, is read back below.
+            watch.ExpectChangesWithin({{0x02000000, 0x03000000}, {0x04000000, 0x04001000}},
+                                      HeapBookkeeping() +
+                                          watch.AsLeftWithin({{panel, panel + kTextPanelBytes},
+                                                              {kQueueTable, kQueueData + 2 * kQueueDataBytes},
+                                                              {0x04000280, 0x040002C0}}) +
+                                          std::vector{ZerosAt(buffer, c.w * c.h * 32), At16(bgcnt, 0x0C03)});
+        }
         EXPECT_EQ(Peek32(panel + kCanvasArea), buffer);
         EXPECT_EQ(buffer % 32, 0u);
         EXPECT_TRUE(buffer >= kArena && buffer + c.w * c.h * 32 <= kArena + kArenaBytes);
@@ -93,8 +105,20 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
         Put16(Channel(c.screen) + kRangeTail + kRangeKey, 0x0C + (c.w * c.h + 3) / 4);
         ForgetCalls();
         Plant32(kCountWord, 0xCCCCCCCC);
+        const u32 stockTop = Peek8(kPanelRing + kRingTop), stock = Peek32(Channel(c.screen) + kRangeRing);
+        MemoryWatch open = WatchMemory();
         const u32 panel = Call(Ov2ObjCanvasOpen_routine, {c.screen, c.w, c.h, 5}, {kCountWord, 1}).r0;
         EXPECT_EQ(panel, kState + kStatePanelStock + kTextPanelBytes * 31) << "the ring's top record";
+        // Within main memory and the I/O registers: the record taken off the ring (its fields below),
+        // the range taken in the channel, the OBJ count (the characters in video memory are read back
+        // below).
+        open.ExpectChangesWithin(
+            {{0x02000000, 0x03000000}, {0x04000000, 0x04001000}},
+            open.AsLeftWithin({{panel, panel + kTextPanelBytes},
+                               {Channel(c.screen), Channel(c.screen) + kRangePoolBytes},
+                               {stock, stock + 0x40},
+                               {0x04000280, 0x040002C0}}) +
+                std::vector{At8(kPanelRing + kRingTop, stockTop - 1), At32(kCountWord, c.count)});
         // The screen's range channel: (w x h + 3) / 4 units from its top (here ending at unit 0x0C + that).
         const u32 units = (c.w * c.h + 3) / 4, node = Peek32(panel + kPanelLink);
         EXPECT_EQ(Ranges(c.screen), (std::vector<std::pair<u32, u32>>{{0x0C, units}}));

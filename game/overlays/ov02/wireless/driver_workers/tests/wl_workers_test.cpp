@@ -85,6 +85,20 @@ protected:
         for (u32 i = 0; i < ov00::kDrvRequestCount; i++) Put16(Rig::Block(i) + ov00::kDrCommand, 0);
     }
     u32 Used() { return static_cast<u32>(Blocks(Peek32(kHeapHandle) + kHeapUsedList).size()); }
+    // The parameter record a start builds at `params` from the template: the block's buffer
+    // first, the scan time at +8.
+    std::vector<ChangedBytes> Params(u32 block, u32 params) {
+        std::vector<u8> bytes;
+        for (u32 i = 0; i < kWlParamsBytes; i++) bytes.push_back(static_cast<u8>(0x80 + i));
+        ChangedBytes record{params, bytes};
+        for (u32 i = 0; i < 4; i++) record.bytes[i] = static_cast<u8>((block + kWlBuffer) >> (8 * i));
+        record.bytes[kWlParamsMac] = kScanTime, record.bytes[kWlParamsMac + 1] = 0;
+        return {record};
+    }
+    // The driver's shared data as its copy left it in a block: the copy's own tests check it.
+    static std::vector<ChangedBytes> SharedAsLeft(MemoryWatch& watch, u32 shared) {
+        return watch.AsLeftWithin({{shared, shared + ov00::kDrvSharedCopyBytes}});
+    }
     u32 A() { return Peek32(kGlobalA); }
     u32 B() { return Peek32(kGlobalB); }
     int slices = 0;
@@ -93,16 +107,27 @@ protected:
 TEST_F(Ov2WlWorkersTest, BlockAIsAllocatedOnceAndFreedWhenTheDriverIsNoLongerReady) {
     // No block: nothing to wait for, though the driver is up.
     StartDriver();
-    RunWithDriver(Ov2WlBlockFreeA_routine, {}, 0);
-    Call(Ov2WlBlockAllocA_routine, {});
+    SetDriverState(kDrvStateReady);
+    {
+        MemoryWatch watch = WatchMemory();
+        RunWithDriver(Ov2WlBlockFreeA_routine, {}, 0);
+        watch.ExpectUnchanged();
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlBlockAllocA_routine, {});
+        const u32 block = A();
+        ExpectAllocation(block, 7776, 32);
+        watch.ExpectChanges(HeapBookkeeping() + std::vector{At32(kGlobalA, block), ZerosAt(block, 7776)});
+    }
     const u32 block = A();
-    Call(Ov2WlBlockAllocA_routine, {});
-    EXPECT_EQ(A(), block);
+    CallChanging(Ov2WlBlockAllocA_routine, {}, {});
     EXPECT_EQ(Used(), 1u);
-    EXPECT_EQ(block % 32, 0u);
     // The free waits until the driver's interface has gone down (its status word 0x8000).
     slices = 0;
     nds->arm9.R[13] = kStackTop;
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch watch = WatchMemory();
     const auto out = CallOnGame(Ov2WlBlockFreeA_routine.address, {}, {}, [&](int) {
         if (++slices == 20) {
             SetDriverState(0);
@@ -111,8 +136,9 @@ TEST_F(Ov2WlWorkersTest, BlockAIsAllocatedOnceAndFreedWhenTheDriverIsNoLongerRea
     });
     ASSERT_TRUE(out.returned);
     EXPECT_GE(slices, 20) << "it waited for the driver to go down";
-    EXPECT_EQ(A(), 0u);
+    watch.ExpectChanges(DriverAsLeft(watch) + HeapBookkeeping(kArena, headers) + std::vector{At32(kGlobalA, 0)});
     EXPECT_EQ(Used(), 0u);
+    EXPECT_NE(block, 0u);
 }
 
 TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand) {
@@ -138,8 +164,11 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
         Fill(a + kWlStations, 840, 0xAA);
         Fill(a + kWlSharedA, 2, 0xEE);
         Ov2Fake(Ov2WlDrvCmd38A_routine.address, [&](u32*) { return c.command; });
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunWithDriver(Ov2WlDriverStartA_routine, {}, c.readyAfter).r0, c.result);
-        EXPECT_EQ(Bytes(a + kWlStations, 840), std::vector<u8>(840, 0));
+        std::vector<ChangedBytes> rows = std::vector{ZerosAt(a + kWlStations, 840)};
+        if (!c.driverUp) rows = rows + Params(a, a + kWlParamsA) + SharedAsLeft(watch, a + kWlSharedA);
+        watch.ExpectChanges(DriverAsLeft(watch, c.driverUp ? Rig::kStaging : a) + rows);
         if (c.driverUp) {
             EXPECT_EQ(Staging(), Rig::kStaging) << "the running driver stays";
             EXPECT_TRUE(Sent().empty());
@@ -182,8 +211,10 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
         SetDriverState(c.driverState);
         if (c.blocksBusy) RequestBlocksBusy();
         Put8(A() + kWlStopFlagA, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunWithDriver(Ov2WlDriverStopA_routine, {}, 200).r0, c.result);
-        EXPECT_EQ(Peek8(A() + kWlStopFlagA), 1u);
+        watch.ExpectChanges(DriverAsLeft(watch) + SharedAsLeft(watch, A() + kWlSharedA) +
+                            std::vector{At8(A() + kWlStopFlagA, 1)});
         EXPECT_EQ(Sent(), c.sent);
         for (u32 command : c.sent) EXPECT_EQ(CallbackOf(command), kStopValueA);
         if (c.sent.size() == 2) {
@@ -240,16 +271,46 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
             EXPECT_EQ(Peek16(b + kWlSharedB), kDrvStateReady) << "started after the ready state";
             return c.command;
         });
+        // The block the start allocated, seen where it reads the ticks.
+        u32 b = 0;
+        Fake(SysTickGet_routine.address, [&](u32* r) {
+            b = B();
+            r[1] = 0x12;
+            return 0x345678u;
+        });
+        const std::vector<u32> headers = HeapHeaders();
+        const u32 top = Peek8(Peek32(QueueAt(0) + kQueueRing) + kRingTop);
+        const std::vector<ChangedBytes> posted =
+            PostedTask(0, QueueAt(0) + 12, QueueAt(0) + 32, kRoutineB, 0, 120, top);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunWithDriver(Ov2WlDriverStartB_routine, {0x0234C000}, 5).r0, c.result);
         EXPECT_EQ(Count(Ov2WlDrvCmd38B_routine.address), c.driverUp ? 0u : 1u) << "a refused start goes no further";
+        ExpectCallsTo(SysTickGet_routine, {{}});
+        ASSERT_NE(b, 0u);
+        // Allocated zeroed (the driver's staging area and shared data as the driver left them), the
+        // argument and the ticks stored before the driver is asked.
+        std::vector<ChangedBytes> rows =
+            std::vector{ZerosAt(b, 7064)} + DriverAsLeft(watch, c.driverUp ? Rig::kStaging : b) +
+            SharedAsLeft(watch, b + kWlSharedB) +
+            std::vector{At32(b + kWlArgB, 0x0234C000), At32(b + kWlTicksB, 0x345678), At32(b + kWlTicksB + 4, 0x12)};
+        if (!c.driverUp) {
+            ChangedBytes name{b + kWlOwnerNameB, {}};
+            for (u32 i = 0; i < 5; i++) name.bytes.push_back(static_cast<u8>('K' + i)), name.bytes.push_back(0);
+            rows = rows + Params(b, b + kWlParamsB) +
+                   std::vector{ChangedBytes{b + kWlTagB, {1, 2, 3, 4, 5, 6, 7, 8}}, At8(b + kWlFlagB, 1), name};
+        }
         if (c.result) {
             const u32 node = Peek32(B() + kWlTaskB);
             EXPECT_EQ(Queued(0), std::vector<u32>{node});
-            EXPECT_EQ(Peek32(node + kTaskRoutine), kRoutineB);
-            EXPECT_EQ(Peek8(node + kTaskPriority), 120u);
+            watch.ExpectChanges(rows + HeapBookkeeping() + posted +
+                                std::vector{At32(kGlobalB, b), At32(b + kWlTaskB, node)});
         } else {
-            EXPECT_EQ(B(), 0u);
+            // The block's header and the one split off behind it stay as the free left them.
             EXPECT_EQ(Used(), 0u);
+            watch.ExpectChanges(
+                rows + HeapBookkeeping(kArena, headers) +
+                watch.AsLeftWithin({{b - kMemHeaderBytes, b}, {b + 7064, b + 7064 + kMemHeaderBytes}}) +
+                std::vector{At32(kGlobalB, 0)});
         }
     }
 }
@@ -261,9 +322,13 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
     Sent();
     // No free request block: the stop is refused.
     RequestBlocksBusy();
-    EXPECT_EQ(RunWithDriver(Ov2WlDriverStopB_routine, {}, 0).r0, 0u);
-    EXPECT_EQ(B(), b);
-    EXPECT_EQ(Peek8(b + kWlStopStateB), 1u);
+    Put8(b + kWlStopStateB, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RunWithDriver(Ov2WlDriverStopB_routine, {}, 0).r0, 0u);
+        watch.ExpectChanges(DriverAsLeft(watch, b) + SharedAsLeft(watch, b + kWlSharedB) +
+                            std::vector{At8(b + kWlStopStateB, 1)});
+    }
     EXPECT_EQ(Queued(0).size(), 1u) << "its routine keeps running";
 
     StopDriver();
@@ -271,11 +336,18 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
     SetDriverState(kDrvStateReady);
     int waited = 0;
     nds->arm9.R[13] = kStackTop;
+    const u32 node = Peek32(b + kWlTaskB);
+    const std::vector<u32> headers = HeapHeaders();
+    const std::vector<ChangedBytes> removal =
+        RemovalAsked(0, node, Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop));
+    MemoryWatch watch = WatchMemory();
     const auto out = CallOnGame(Ov2WlDriverStopB_routine.address, {}, {}, [&](int) {
-        if (++waited == 20) RecompWrite8(b + kWlStopStateB, 2); // the driver side has finished
+        if (++waited == 20) Put8(b + kWlStopStateB, 2); // the driver side has finished
     });
     ASSERT_TRUE(out.returned);
     EXPECT_EQ(out.r0, 1u);
+    watch.ExpectChanges(DriverAsLeft(watch) + SharedAsLeft(watch, b + kWlSharedB) + HeapBookkeeping(kArena, headers) +
+                        removal + std::vector{At8(b + kWlStopStateB, 2), At32(kGlobalB, 0)});
     EXPECT_GE(waited, 20) << "it waited for the driver side";
     EXPECT_EQ(Sent(), std::vector<u32>{2});
     EXPECT_EQ(CallbackOf(2), kStopValueB);

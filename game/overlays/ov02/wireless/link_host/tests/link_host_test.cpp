@@ -227,9 +227,14 @@ TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
             EXPECT_EQ(r[1], 13u);
             return c.answer;
         });
-        Call(Ov2WlActiveEvent_routine, {Event(0, c.code)});
-        EXPECT_EQ(State(), c.finalState);
-        EXPECT_EQ(Result(), c.result);
+        const u32 event = Event(0, c.code);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlActiveEvent_routine, {event});
+        // The link's state and result; the ring on the exchange area (below) and the driver's own
+        // memory as their routines left them.
+        watch.ExpectChanges(DriverAsLeft(watch) +
+                            watch.AsLeftWithin({{kLink + kWlExchangeA, kLink + kWlExchangeA + 2080}}) +
+                            std::vector{At32(kLink + kWlState, c.finalState), At32(kLink + kWlResult, c.result)});
         EXPECT_EQ(Count(DrvCmdSequenceAStart_routine.address), c.sequenceA ? 1u : 0u);
         // The ring on the exchange area: port 13, 68-byte records, running.
         const u32 ring = kLink + kWlExchangeA;
@@ -246,10 +251,10 @@ TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
         }
         SentAndAnswered(15);
     }
+    // A failed event: the state failed, its result kept.
     SetState(kWlActive);
-    Call(Ov2WlActiveEvent_routine, {Event(0x51, 10)});
-    EXPECT_EQ(State(), kWlFailed);
-    EXPECT_EQ(Result(), 0x51u);
+    CallChanging(Ov2WlActiveEvent_routine, {Event(0x51, 10)},
+                 {At32(kLink + kWlState, kWlFailed), At32(kLink + kWlResult, 0x51)});
 }
 
 TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
