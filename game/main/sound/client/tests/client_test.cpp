@@ -288,7 +288,17 @@ TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
+    Wr16(kClient + kIdC, 0x5A5A); // an old id, replaced
+    MemoryWatch watch = WatchMemory();
     Run(SndClientPlayC_routine.address, {20, 60, 256});
+    // The two files' data in their blocks (the loaders' own), then C's slot: handle, bank, the two
+    // file buffers, active and playing, id 0.
+    watch.ExpectChanges(watch.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) +
+                        std::vector<ChangedBytes>{
+                            At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, 0x21),
+                            At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
+                            At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
+                            At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying), At16(kClient + kIdC, 0)});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank0", "c/song"})) << "ids above 13 play id 0";
     auto stops = CallsTo(SndDedicatedStop_routine.address);
     ASSERT_EQ(stops.size(), 1u);
