@@ -102,8 +102,12 @@ TEST_F(EngineThreadTest, TheLiveInputIsPumpedOnlyWhileTheVariableIsSet) {
 
 TEST_F(EngineThreadTest, AThreadWokenWithTheRunFlagDownEndsWithoutATick) {
     Plant32(kBlock + kBlkTicks, 40);
+    Put8(kWork + kWorkWaiting, 0x5A);
+    // The waiting flag raised for the sleep (the waker lowers it and the run flag): nothing else.
+    MemoryWatch watch = WatchMemory();
     Run(1);
-    EXPECT_EQ(Peek32(kBlock + kBlkTicks), 40u);
+    watch.ExpectChanges({At8(kWork + kWorkWaiting, 0), At8(kWork + kWorkRunFlag, 0)});
+    watch.ExpectStores({{kWork + kWorkWaiting, 1, 1}});
     EXPECT_EQ(CountOf(SysArm7CmdWait_routine.address), 0u);
     EXPECT_EQ(CountOf(SysArm7CmdFlush_routine.address), 0u);
 }
