@@ -67,7 +67,18 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
         sleeps++;
         Wr16(kLine, Rd16(kLine) - 10);
     });
-    EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
+        // The data at the destination and the progress record's count, request and request done; the
+        // file's position and the line counter are the doubles', the record's word the call's argument.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kFile, kFile + 8}, {kLine, kLine + 2}, {kStackTop - 16, kStackTop}}) +
+            std::vector<ChangedBytes>{{kDest, std::vector<u8>(bytes.begin() + 0x800, bytes.begin() + 0x9800)},
+                                      At32(kRecordP + progress::kDone, 0x9100),
+                                      At32(kRecordP + progress::kRequest, 0x9000),
+                                      At32(kRecordP + progress::kRequestDone, 0x9000)});
+    }
     EXPECT_EQ(sleeps, 3u) << "200, 190 and 180 wait; 170 reads";
     EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{0x800, 0x4000}, {0x4800, 0x4000}, {0x8800, 0x1000}}));
     ASSERT_EQ(progress.size(), 3u);
@@ -83,7 +94,11 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
     reads.clear(), progress.clear();
     Wr(kFile + 4, 0);
     Wr(kRecordP + progress::kRequest, 7), Wr(kRecordP + progress::kRequestDone, 7);
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0, 0x1234}, {kRecordP}), 0u);
+    none.ExpectChanges(none.AsLeftWithin({{kStackTop - 16, kStackTop}}) +
+                       std::vector<ChangedBytes>{At32(kFile + 4, 0x1234), At32(kRecordP + progress::kRequest, 0),
+                                                 At32(kRecordP + progress::kRequestDone, 0)});
     EXPECT_EQ(Rd(kFile + 4), 0x1234u);
     EXPECT_TRUE(reads.empty());
     EXPECT_TRUE(progress.empty());
@@ -232,7 +247,12 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
         EXPECT_EQ(r[1], kDest);
         busy.push_back(Rd(kThreadPart + mgr::kPostedBank) != 0);
     });
+    Wr8(kThreadPart + mgr::kWorkerSleeping, 0x5A);
+    MemoryWatch worker = WatchMemory();
     Run(SndWorkerMain_routine.address, {0});
+    // The sleeping flag down, the posted load taken; the quit request is the waker's.
+    worker.ExpectChanges({At8(kThreadPart + mgr::kWorkerSleeping, 0), At32(kThreadPart + mgr::kPostedBank, 0),
+                          At32(kThreadPart + mgr::kPostedDest, 0), At8(kThreadPart + mgr::kWorkerQuit, 1)});
     EXPECT_EQ(wakes, 3);
     EXPECT_EQ(sleepingFlags, (std::vector<u32>{1, 1, 1}));
     EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerSleeping), 0u);
