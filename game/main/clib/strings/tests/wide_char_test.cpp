@@ -32,7 +32,7 @@ class WideCharTest : public GameTest {};
 
 TEST_F(WideCharTest, AbsoluteValue) {
     for (u32 v : {0u, 5u, static_cast<u32>(-5), 0x7FFFFFFFu, 0x80000001u, 0x80000000u})
-        EXPECT_EQ(Call(IntAbs_routine, {v}).r0, static_cast<s32>(v) < 0 && v != 0x80000000u ? 0 - v : v);
+        EXPECT_EQ(CallChanging(IntAbs_routine, {v}, {}), static_cast<s32>(v) < 0 && v != 0x80000000u ? 0 - v : v);
 }
 
 TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
