@@ -112,12 +112,18 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     file.region.assign(0x100, 0x5A);
     const u32 n = file.IndexSize();
     Wr(kThreadPart + mgr::kProgressArgument, 0x77);
+    Wr(kThreadPart + mgr::kChunkSize, 0x5A5A5A5A), Wr(kThreadPart + mgr::kProgressRoutine, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(OpenSamples(file), 3u);
-    EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x4000u) << "chunk size 0";
-    EXPECT_EQ(Rd(kThreadPart + mgr::kProgressRoutine), kProgress) << "the default routine";
-    EXPECT_EQ(Rd(kThreadPart + mgr::kProgressArgument), 0u);
     const u32 rec = Rd(kThreadPart + mgr::kSampleFiles);
     ASSERT_NE(rec, 0u);
+    // The record in the heap (its fields below); chunk size 0 as the default, the default progress
+    // routine without argument, the record listed.
+    watch.ExpectChanges(watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
+                        std::vector<ChangedBytes>{watch.Kept(kIme, 2), At32(kThreadPart + mgr::kChunkSize, 0x4000),
+                                                  At32(kThreadPart + mgr::kProgressRoutine, kProgress),
+                                                  At32(kThreadPart + mgr::kProgressArgument, 0),
+                                                  At32(kThreadPart + mgr::kSampleFiles, rec)});
     EXPECT_EQ(Rd(rec - 16 + heap::kTag), kSampleTag);
     EXPECT_EQ(Rd(rec - 16 + heap::kDataEnd), rec + 112 + n);
     EXPECT_EQ(Rd16(rec + sample::kId), 3u);
@@ -177,7 +183,16 @@ TEST_F(SndWorkerTest, SampleFileRefusals) {
         files["snd/samples.bin"] = file.Bytes();
         c.plant();
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndSampleFileOpen_routine.address, {c.path, 0, 0, 0}), c.result);
+        // A refusal lists no record (a record made before the refusal is back in the heap, whose bytes
+        // are its own); the loader settings are taken as given.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes},
+                                {kThreadPart + mgr::kChunkSize, kThreadPart + mgr::kChunkSize + 4},
+                                {kThreadPart + mgr::kProgressRoutine, kThreadPart + mgr::kProgressRoutine + 4},
+                                {kThreadPart + mgr::kProgressArgument, kThreadPart + mgr::kProgressArgument + 4}}) +
+            std::vector<ChangedBytes>{watch.Kept(kIme, 2)});
         using Reports = std::vector<std::vector<u32>>; // (code, detail, detail)
         Reports seen = Errors();
         if (c.result == err::kBadMagic && seen.size() == 1) {
