@@ -98,7 +98,8 @@ TEST_F(ChecksumTest, BitCountOverValues) {
     Plant32(0x02084F70, 0x33333333);
     Plant32(0x02084F74, 0x0F0F0F0F);
     for (u32 v : {0u, 1u, 0xFFFFFFFFu, 0x80000001u, 0x12345678u, 0xF0F00F0Fu, 0x7FFFFFFFu, 0xDEADBEEFu})
-        EXPECT_EQ(Call(BitCount32_routine, {v}).r0, static_cast<u32>(__builtin_popcount(v))) << std::hex << v;
+        EXPECT_EQ(CallChanging(BitCount32_routine, {v}, {}), static_cast<u32>(__builtin_popcount(v)))
+            << std::hex << v;
 }
 
 } // namespace

@@ -166,8 +166,9 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
         Call(ClibBitmapSetRange_routine, {kMap, c.first, c.end});
         watch.ExpectChanges({At32(kMap, c.words[0]), At32(kMap + 4, c.words[1]), At32(kMap + 8, c.words[2])});
     }
-    for (u32 ch : {9u, 13u, 32u}) EXPECT_EQ(Call(ClibScanIsSpace_routine, {ch}).r0, 1u) << ch;
-    for (u32 ch : {8u, 14u, 33u, 'a' + 0u, 0xFFFFFF80u}) EXPECT_EQ(Call(ClibScanIsSpace_routine, {ch}).r0, 0u) << ch;
+    for (u32 ch : {9u, 13u, 32u}) EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 1u) << ch;
+    for (u32 ch : {8u, 14u, 33u, 'a' + 0u, 0xFFFFFF80u})
+        EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 0u) << ch;
 }
 
 } // namespace

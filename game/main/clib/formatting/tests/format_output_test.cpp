@@ -232,12 +232,14 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
 
     Plant32(0x02106000, 12);
     Plant32(0x02106004, 34);
+    MemoryWatch unbounded = WatchMemory();
     EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 5u);
-    EXPECT_EQ(String(kBuffer), "12-34");
+    unbounded.ExpectChanges({Text(kBuffer, "12-34")});
     PlantString(kFormat, "");
     PlantBytes(kBuffer, {0xEE});
+    MemoryWatch empty = WatchMemory();
     EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 0u);
-    EXPECT_EQ(Peek8(kBuffer), 0);
+    empty.ExpectChanges({At8(kBuffer, 0)});
 }
 
 } // namespace

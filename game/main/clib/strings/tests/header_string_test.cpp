@@ -79,7 +79,7 @@ TEST_F(HeaderStringTest, BoundedCopyTerminatesAndReportsSourceLength) {
         watch.ExpectChanges({stored});
     }
     PlantString(kA, "hello");
-    EXPECT_EQ(Call(StrLengthB_routine, {kA}).r0, 5u);
+    EXPECT_EQ(CallChanging(StrLengthB_routine, {kA}, {}), 5u);
 }
 
 // The signed comparison steps before its first read, so it starts at the second byte.

@@ -35,12 +35,12 @@ protected:
 TEST_F(StringTest, LengthOfByteAndWideStrings) {
     for (const char* s : {"", "a", "hello world", "\x80\xFF"}) {
         PlantString(kA, s);
-        EXPECT_EQ(Call(StrLength_routine, {kA}).r0, std::strlen(s));
+        EXPECT_EQ(CallChanging(StrLength_routine, {kA}, {}), std::strlen(s));
     }
     PlantBytes(kA, {'a', 0, 'b', 0, 0, 1, 0, 0});
-    EXPECT_EQ(Call(WStrLength_routine, {kA}).r0, 3u);
+    EXPECT_EQ(CallChanging(WStrLength_routine, {kA}, {}), 3u);
     PlantBytes(kA, {0, 0});
-    EXPECT_EQ(Call(WStrLength_routine, {kA}).r0, 0u);
+    EXPECT_EQ(CallChanging(WStrLength_routine, {kA}, {}), 0u);
 }
 
 // Every pairing of source and destination alignment, lengths around the word size.
@@ -160,12 +160,12 @@ TEST_F(StringTest, SearchesMatchHost) {
     for (const char* pattern : {"ab", "", "aab", "b", "aabb", "x", "ba"}) {
         PlantString(kB, pattern);
         const char* hit = std::strstr("aab", pattern);
-        EXPECT_EQ(Call(StrFindSubstring_routine, {kA, kB}).r0, hit ? kA + static_cast<u32>(hit - "aab") : 0u)
+        EXPECT_EQ(CallChanging(StrFindSubstring_routine, {kA, kB}, {}), hit ? kA + static_cast<u32>(hit - "aab") : 0u)
             << pattern;
     }
-    EXPECT_EQ(Call(StrFindSubstring_routine, {kA, 0}).r0, kA);
+    EXPECT_EQ(CallChanging(StrFindSubstring_routine, {kA, 0}, {}), kA);
     PlantString(kA, "");
-    EXPECT_EQ(Call(StrFindSubstring_routine, {kA, kB}).r0, 0u);
+    EXPECT_EQ(CallChanging(StrFindSubstring_routine, {kA, kB}, {}), 0u);
 }
 
 } // namespace

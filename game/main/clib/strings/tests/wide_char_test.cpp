@@ -32,7 +32,7 @@ class WideCharTest : public GameTest {};
 
 TEST_F(WideCharTest, AbsoluteValue) {
     for (u32 v : {0u, 5u, static_cast<u32>(-5), 0x7FFFFFFFu, 0x80000001u, 0x80000000u})
-        EXPECT_EQ(Call(IntAbs_routine, {v}).r0, static_cast<s32>(v) < 0 && v != 0x80000000u ? 0 - v : v);
+        EXPECT_EQ(CallChanging(IntAbs_routine, {v}, {}), static_cast<s32>(v) < 0 && v != 0x80000000u ? 0 - v : v);
 }
 
 TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
@@ -125,22 +125,20 @@ TEST_F(WideCharTest, WideStringThroughLocale) {
 
 namespace {
 
-void WidenStub() {
-    u32* r = recomp.regs;
-    r[1] = r[0] ^ 0x5A5A5A5A; // stands in for the widening: r0 arrives as the stored word
-    fen::ReturnToLr();
-}
-
-// The stored constant: r0 = the stored word, then a tail jump that returns to our caller.
+// The stored constant: r0 = the stored word, then a tail jump to the widening
+// routine that returns to our caller with the double.
 TEST_F(WideCharTest, StoredConstantJumpsToTheWideningRoutine) {
-    constexpr u32 kWord = 0x02104000, kWiden = 0x02300100;
-    Double(kWiden, WidenStub);
+    constexpr u32 kWord = 0x02104000;
+    Through(FloatToDouble_routine.address, &FloatToDouble);
     Plant32(0x02086460, kWord);
-    Plant32(0x02086464, kWiden);
-    Plant32(kWord, 0x3FC00000);
+    Plant32(0x02086464, FloatToDouble_routine.address);
+    Plant32(kWord, 0xC0490FDB); // -pi: sign, exponent and every fraction bit must pass
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult out = Call(ClibStoredConstDouble_routine, {});
-    EXPECT_EQ(out.r0, 0x3FC00000u);
-    EXPECT_EQ(out.r1, 0x3FC00000u ^ 0x5A5A5A5Au);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(FloatToDouble_routine, {{0xC0490FDB}});
+    EXPECT_EQ(out.r0, 0x60000000u);
+    EXPECT_EQ(out.r1, 0xC00921FBu);
 }
 
 } // namespace

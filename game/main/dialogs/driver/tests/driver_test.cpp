@@ -62,17 +62,19 @@ protected:
         Stub(TextPromptInit_routine);
         Answer(TextPromptUpdate_routine, 1);
         Answer(TaskObjPoll_routine, 0);
-        for (const fen::Routine* rt :
-             {&SndVeneer17c50_routine,      &GameSlotWordCall_routine,    &MenuAClose_routine,
-              &TextBoxClose_routine,        &WinKindGClose_routine,       &ForwardPromptA_routine,
-              &WinKindGUpdate_routine,      &KindListAGatherBase_routine, &RosterMemberInitA_routine,
-              &KindRecordEvaluate_routine,  &KindNameFormat_routine,      &KindNameCopy_routine,
-              &MenuBClose_routine,          &SceneTaskStart1_routine,     &SceneTaskStart9_routine,
-              &DlgA488Open_routine,         &TextEntryOpen_routine,       &MemberOfferDlgOpenA_routine,
-              &MemberOfferDlgOpenB_routine, &GameRecFormatNameA_routine,  &StorageDlgOpen_routine,
-              &GameHalf5028Set_routine,     &GameHalf5032Set_routine,     &RankPointsAdd_routine,
-              &Rec16Init_routine,           &Rec16InitId_routine})
+        for (const fen::Routine* rt : {
+                 &SndVeneer17c50_routine,      &GameSlotWordCall_routine,    &MenuAClose_routine,
+                 &TextBoxClose_routine,        &WinKindGClose_routine,       &ForwardPromptA_routine,
+                 &WinKindGUpdate_routine,      &KindListAGatherBase_routine, &RosterMemberInitA_routine,
+                 &KindRecordEvaluate_routine,  &KindNameFormat_routine,      &KindNameCopy_routine,
+                 &MenuBClose_routine,          &SceneTaskStart1_routine,     &SceneTaskStart9_routine,
+                 &DlgA488Open_routine,         &TextEntryOpen_routine,       &MemberOfferDlgOpenA_routine,
+                 &MemberOfferDlgOpenB_routine, &GameRecFormatNameA_routine,  &StorageDlgOpen_routine,
+                 &GameHalf5028Set_routine,     &GameHalf5032Set_routine,     &RankPointsAdd_routine,
+             })
             Stub(*rt);
+        Through(Rec16Init_routine.address, &Rec16Init);
+        Through(Rec16InitId_routine.address, &Rec16InitId);
         Answer(WinKindGCreate_routine, kPictureId);
         Answer(GameVarGet_routine, kV105);
         Stub(GameVarQuery8_routine, [](u32* r) { return script.query8.count(r[0]) ? script.query8[r[0]] : 1u; });
@@ -117,6 +119,11 @@ protected:
         u32 closing = 0;
     };
     u32 Open(const Args& a, u32 mode, u32 flags = 0) {
+        PlantArgs(a);
+        EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, mode, flags}), 1u);
+        return Peek32(kCell);
+    }
+    void PlantArgs(const Args& a) {
         Fill(kArgs, 44, 0xCC);
         Put16(kArgs, static_cast<u32>(a.desc));
         Plant32(kArgs + 4, static_cast<u32>(a.eval));
@@ -130,8 +137,6 @@ protected:
         Put8(kArgs + 34, a.kindFlag);
         Put16(kArgs + 36, static_cast<u32>(a.kindId));
         Plant32(kArgs + 40, a.closing);
-        EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, mode, flags}), 1u);
-        return Peek32(kCell);
     }
     // Runs to the end; the states in order, repeats folded.
     std::vector<u32> Run77(u32 limit = 400) {
@@ -171,36 +176,65 @@ protected:
 TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     Args a;
     a.desc = -5, a.amount = 30, a.entries = {{1, 2}}, a.kindId = 77, a.closing = 9;
-    const u32 w = Open(a, 3, 0x1F);
+    PlantArgs(a);
+    MemoryWatch open = WatchMemory();
+    EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 3, 0xC3C3C31F}), 1u);
+    const u32 w = Peek32(kCell);
+    EXPECT_EQ(w, kHeapBase);
     EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{960, 8}}));
-    EXPECT_EQ(Bytes(w + 20, 44), Bytes(kArgs, 44));
-    EXPECT_EQ(Peek32(w + 8), 3u);
-    EXPECT_EQ(Peek32(w + 228), 0x1Fu);
-    EXPECT_EQ(PeekS32(w + 140), -5);
-    EXPECT_EQ(Peek32(w + 216), 0x70000u);
-    EXPECT_EQ(Peek32(w + 144), 0u) << "the rest of the parameter block as ParamBlockInit leaves it";
-    EXPECT_EQ(Calls(Rec16InitId_routine).at(0).r0, w + 400);
-    EXPECT_EQ(Calls(Rec16InitId_routine).at(0).r1, 0xFFFFFFFBu);
-    EXPECT_EQ((std::vector<u32>{Peek8(w + 4), Peek8(w + 5), Peek8(w + 6), Peek8(w + 416)}),
-              (std::vector<u32>{0xFE, 0xFE, 0xFE, 0xFE}));
-    EXPECT_EQ(Peek32(w), 0u);
-    EXPECT_EQ(Peek32(w + 952), 0u) << "zeroed";
-    // A state above 76 runs nothing; 76 returns 1.
+    // The block zeroed, then the arguments, the mode and flags, the parameter block's speaker and
+    // description, the picture descriptor of the description and every window as none.
+    open.ExpectChanges({ZerosAt(w, 960),
+                        At32(kCell, w),
+                        {w + 20, Bytes(kArgs, 44)},
+                        At32(w + 8, 3),
+                        At32(w + 228, 0xC3C3C31F),
+                        At32(w + 140, 0xFFFFFFFB),
+                        At32(w + 216, 0x70000),
+                        At16(w + 400, 0xFFFB),
+                        At32(w + 404, 2),
+                        At32(w + 408, 9),
+                        At8(w + 4, 0xFE),
+                        At8(w + 5, 0xFE),
+                        At8(w + 6, 0xFE),
+                        At8(w + 416, 0xFE)});
+    ExpectCallsTo(Rec16InitId_routine, {{w + 400, 0xFFFFFFFB}});
+    // Without a description the descriptor stays empty: no kind, no variant.
+    ClearCalls();
+    Fill(kCell, 4, 0);
+    a.desc = 0;
+    PlantArgs(a);
+    MemoryWatch blank = WatchMemory();
+    EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 0, 0}), 1u);
+    const u32 w0 = Peek32(kCell);
+    blank.ExpectChanges({ZerosAt(w0, 960),
+                         At32(kCell, w0),
+                         {w0 + 20, Bytes(kArgs, 44)},
+                         At32(w0 + 216, 0x70000),
+                         At8(w0 + 402, 0xFE),
+                         At32(w0 + 404, 2),
+                         At32(w0 + 408, 9),
+                         At8(w0 + 4, 0xFE),
+                         At8(w0 + 5, 0xFE),
+                         At8(w0 + 6, 0xFE),
+                         At8(w0 + 416, 0xFE)});
+    EXPECT_EQ(Count(Rec16InitId_routine), 0u);
+    Plant32(kCell, w);
+    // A state above 76 runs nothing; 76 returns 1, and neither stores.
     Plant32(w, 90);
-    EXPECT_EQ(Run(StateDispatch77_routine), 0u);
+    EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 0u);
     Plant32(w, 76);
-    EXPECT_EQ(Run(StateDispatch77_routine), 1u);
-    EXPECT_EQ(Peek32(w), 76u);
+    EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 1u);
     // The close: teardown of what is open, then the free.
+    ClearCalls();
     Put8(w + 4, 0x83), Put8(w + 6, 0x89);
-    Call(StateDispatch77Close_routine, {});
+    CallChanging(StateDispatch77Close_routine, {}, {At8(w + 4, 0xFE), At8(w + 6, 0xFE), At32(kCell, 0)});
     ExpectCallsTo(MenuAClose_routine, {{0xFFFFFF83}});
     EXPECT_EQ(Count(TextBoxClose_routine), 0u);
     ExpectCallsTo(WinKindGClose_routine, {{0xFFFFFF89}});
     EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
     EXPECT_EQ(Freed(), std::vector<u32>{w});
-    EXPECT_EQ(Peek32(kCell), 0u);
-    Call(StateDispatch77Close_routine, {});
+    CallChanging(StateDispatch77Close_routine, {}, {});
     EXPECT_EQ(Freed().size(), 1u);
 }
 
@@ -378,19 +412,30 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         Args a;
         a.amount = 10, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, kId1 & 0xFFFF}};
         const u32 w = Open(a, 0, c.flags);
+        ClearCalls();
+        SCOPED_TRACE(testing::Message() << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range << c.flags);
+        MemoryWatch watch = WatchMemory();
         Run(StateDispatch77_routine);
         const bool ranged = c.flag == 0 && c.kindId != 0 && c.q29 != 0;
         ExpectCallsTo(RangeCheck384To552_routine, ranged ? std::vector<std::vector<u32>>{{static_cast<u32>(c.kindId)}}
                                                          : std::vector<std::vector<u32>>{});
-        EXPECT_EQ(PeekS32(w + 28), c.amount) << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range;
-        EXPECT_EQ(PeekS16(w + 56), c.kindAfter);
-        EXPECT_EQ(Peek8(w + 54), c.kindAfter != 0 ? c.flag : 0u);
+        // The queries in order: the kind offer (or the flag when the kind is flagged), then the entries.
+        std::vector<std::vector<u32>> queries;
+        if (c.flag == 0 && c.kindId != 0) queries.push_back({29});
+        if (c.flag != 0 && c.half5028 == 0) queries.push_back({30});
+        if ((c.flags & 0x10) == 0) queries.push_back({31});
+        ExpectCallsTo(GameVarQuery8_routine, queries);
+        const bool scanned = (c.flags & 0x10) == 0 && c.q31 == 0;
+        ExpectCallsTo(Rec16Byte4Cur_routine,
+                      scanned ? std::vector<std::vector<u32>>{{5}, {kId1}} : std::vector<std::vector<u32>>{});
+        std::vector<ChangedBytes> rows = {At32(w + 28, static_cast<u32>(c.amount)),
+                                          At16(w + 56, static_cast<u32>(c.kindAfter)),
+                                          At8(w + 54, c.kindAfter != 0 ? c.flag : 0u), At32(w, 1)};
         for (u32 i = 0; i < 2; i++) {
             const u32 id = i == 0 ? 5 : kId1;
-            const bool cleared = (c.flags & 0x10) == 0 && c.q31 == 0 && script.byte4.count(id);
-            EXPECT_EQ(Peek16(w + 40 + 6 * i), cleared ? 0u : id & 0xFFFF);
+            rows.push_back(At16(w + 40 + 6 * i, scanned && script.byte4.count(id) ? 0u : id));
         }
-        EXPECT_EQ(Peek32(w), 1u);
+        watch.ExpectChanges(rows);
     }
 }
 

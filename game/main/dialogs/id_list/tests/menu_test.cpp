@@ -2,6 +2,8 @@
 // two saved ids across closings, suspend and resume, the item texts, and the
 // option flows frame by frame through the step table, with the windows and
 // the sub-dialogs as doubles.
+#include <map>
+
 #include "game/main/dialogs/id_list/tests/id_list_fixture.h"
 
 namespace id_list_menu_test {
@@ -78,23 +80,60 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         std::vector<u32> shown;
         u32 flagsPool, rows, title;
         bool side;
+        std::vector<u32> flags; // the filter flags set
     };
     // Pins: slot member 6, then 3 (RosterFlag272) and 1 (RosterModeAdjustA) to the front.
     const std::vector<Case> cases = {
-        {0, {1, 3, 6, 5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true},
-        {3, {5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true}, // not members, no lookups
-        {5, {0, 7}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true},
-        {6, {1, 3, 6}, 0x0203A500, 6, 0x0203A4EC + 0x100000, false},
-        {9, {1, 3, 6}, 0x0203A4F8, 6, 0x0203A4E8 + 0x100000, false},
-        {10, {1, 3, 6}, 0x0203A500, 6, 0x2B8, false},
+        {0, {1, 3, 6, 5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {}},
+        {3, {5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {9, 10, 11}}, // not members, no lookups
+        {5, {0, 7}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {}},
+        {6, {1, 3, 6}, 0x0203A500, 6, 0x0203A4EC + 0x100000, false, {8}},
+        {9, {1, 3, 6}, 0x0203A4F8, 6, 0x0203A4E8 + 0x100000, false, {8}},
+        {10, {1, 3, 6}, 0x0203A500, 6, 0x2B8, false, {8}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
         ClearCalls();
-        EXPECT_EQ(Open(c.mode, 0x55), kListId) << c.mode;
+        // Ids and filter of an earlier mode: the new one resets them.
+        Plant32(kOwner, 0x5A5A5A5A), Plant32(kOwner + 4, 0xFF), Plant32(kOwner + 8, 0x5A5A5A5A);
+        Plant32(kOwner + 12, 0x5A5A5A5A), Plant32(kOwner + 16, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Open(c.mode, 0x55), kListId);
         const u32 w = W();
-        EXPECT_EQ(Shown(), c.shown) << c.mode;
-        EXPECT_EQ(Peek32(w), 0x55u);
-        EXPECT_EQ(PeekS16(w + kIds + 2 * c.shown.size()), -1);
+        // The block as the allocator left it, then every field the opener sets.
+        std::vector<ChangedBytes> rows = {{w, std::vector<u8>(2208, 0xA5)},
+                                          At32(kOwner + 16, w),
+                                          At32(kOwner, 0),
+                                          At32(kOwner + 4, c.mode),
+                                          At32(kOwner + 8, 0),
+                                          At32(kOwner + 12, 1),
+                                          At32(w, 0x55),
+                                          ZerosAt(w + 8, 9),
+                                          At32(w + 4, static_cast<u32>(c.shown.size())),
+                                          At16(w + kShown, static_cast<u32>(c.shown.size())),
+                                          At8(w + 1128, kListId),
+                                          At8(w + 1129, c.side ? kSideId : 0xFE),
+                                          At8(w + 1130, c.side ? 1 : 0),
+                                          At16(w + 1648, 0),
+                                          At32(w + 1132, c.shown.front() == 0 ? 0 : 0xFFFFFFFF),
+                                          At32(w + 1136, 13),
+                                          At16(w + 1140, c.title),
+                                          At32(w + 1144, 16)};
+        for (u32 id : {1285u, 1286u, 1287u, 1292u, 1468u}) rows.push_back(At8(w + id, 0xFE));
+        for (u32 f : c.flags) rows.push_back(At8(w + f, 1));
+        for (u32 i = 0; i < 555; i++)
+            rows.push_back(At16(w + kIds + 2 * i, i < c.shown.size() ? c.shown[i] : 0xFFFF));
+        if (c.side)
+            rows = rows + std::vector<ChangedBytes>{At32(w + 1248, 0x0203A504 + 0x100000),
+                                                    At32(w + 1256, 0x0203A508 + 0x100000), At32(w + 1288, 0)};
+        if (c.mode == 9) rows.push_back(At32(w + 1228, w + 1650));
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(MenuESetSelectRoutine_routine,
+                      c.side ? std::vector<ArgList>{{kListId, 0x0203A510 + 0x100000}} : std::vector<ArgList>{});
+        ExpectCallsTo(WinKindHOpen_routine, c.side
+                                                ? std::vector<ArgList>{{0x0203A514 + 0x100000, 0x0203A518 + 0x100000}}
+                                                : std::vector<ArgList>{});
+        EXPECT_EQ(Shown(), c.shown);
         const fentest::Call create = Calls(MenuECreate_routine).at(0);
         EXPECT_EQ(create.r0, 0x0203A4F4u + 0x100000);
         EXPECT_EQ(create.r1, c.flagsPool + 0x100000) << c.mode;
@@ -171,13 +210,17 @@ TEST_F(IdListMenuTest, CollectionStopsAtTheArraysEnd) {
 
 TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     Answer(RosterMemberUsable_routine, 0);
-    EXPECT_EQ(static_cast<s32>(Open(0)), -2);
+    EXPECT_EQ(static_cast<s32>(CallChanging(IdListMenuOpen_routine, {0, 0, 0}, {})), -2);
     EXPECT_TRUE(Allocations().empty());
     Answer(RosterMemberUsable_routine, 1);
-    Run(IdListMenuOpenEx_routine, {0, 0});
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(IdListMenuOpenEx_routine, {0, 0}), kListId);
     const u32 w = W();
-    EXPECT_EQ(Peek32(w), 2u);
-    EXPECT_EQ(Calls(MenuESetFrameRoutine_routine).at(0).r1, 0x02240000u);
+    // The opener's own fields are its test's; here the third argument and the owner's reset.
+    watch.ExpectChanges(watch.AsLeftWithin({{w, w + 2208}}) +
+                        std::vector<ChangedBytes>{At32(w, 2), At32(kOwner + 16, w), At32(kOwner, 0),
+                                                  At32(kOwner + 4, 0), At32(kOwner + 8, 0), At32(kOwner + 12, 1)});
+    ExpectCallsTo(MenuESetFrameRoutine_routine, {{kListId, 0x02240000}});
     EXPECT_EQ(PeekS32(w + 1132), -1) << "a new mode starts on id 0, not shown";
     EXPECT_EQ(Peek32(kOwner + 12), 1u);
     // The queries store nothing.
@@ -388,8 +431,9 @@ protected:
     // The options menu: opened, then item `item` reported.
     void Choose(u32 item) {
         answers.bOpen = 1;
-        EXPECT_EQ(Frames(2), (std::vector<u32>{0, 0}));
-        EXPECT_EQ(PeekS8(W() + 1287), static_cast<s32>(kOptionsId));
+        const u32 w = W();
+        CallChanging(IdListStepDispatch_routine, {}, {At8(w + 1287, kOptionsId)});
+        CallChanging(IdListStepDispatch_routine, {}, {});
         // (the pool words' template and items, flags 19, 0, six items)
         ASSERT_FALSE(Calls(MenuBCreate_routine).empty());
         const fentest::Call create = Calls(MenuBCreate_routine).back();
@@ -397,8 +441,19 @@ protected:
                   (std::vector<u32>{0x0203BE10u + 0x100000, 19, 0, 0x0203BE14u + 0x100000, 6}));
         answers.bOpen = 0;
         answers.bItem = item;
-        Frames(1);
-        EXPECT_EQ(PeekS8(W() + 1287), -2);
+        // The item's step, or the list resumed (the resume's own bytes are its test's).
+        const std::map<u32, u32> steps = {{0, 7}, {2, 1}, {3, 10}, {4, 15}, {6, 20}};
+        MemoryWatch watch = WatchMemory();
+        Call(IdListStepDispatch_routine, {});
+        std::vector<ChangedBytes> rows;
+        if (steps.count(item) != 0)
+            rows.push_back(At32(w + 1288, steps.at(item)));
+        else
+            rows = watch.AsLeftWithin({{w, w + 2208}, {kOwner, kOwner + 20}});
+        rows.push_back(At8(w + 1287, 0xFE));
+        watch.ExpectChanges(rows);
+        ASSERT_FALSE(Calls(MenuBClose_routine).empty());
+        EXPECT_EQ(Calls(MenuBClose_routine).back().r0, kOptionsId);
     }
 };
 
@@ -494,6 +549,14 @@ TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
 
 TEST_F(IdListOptionsTest, ValueMenuFlow) {
     const u32 w = W();
+    // A step past the table's last runs nothing.
+    for (u32 step : {22u, 0xFFFFFFFFu}) {
+        ClearCalls();
+        Plant32(w + 1288, step);
+        CallChanging(IdListStepDispatch_routine, {}, {});
+        EXPECT_TRUE(CallOrder().empty()) << step;
+    }
+    Plant32(w + 1288, 0);
     // Items 1 and 5 only resume the list.
     for (u32 item : {1u, 5u}) {
         ClearCalls();

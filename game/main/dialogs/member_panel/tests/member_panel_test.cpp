@@ -77,45 +77,59 @@ protected:
 };
 
 TEST_F(MemberPanelTest, StepsFromEntryToExit) {
-    Call(MemberPanelFrame_routine, {});
-    EXPECT_TRUE(CallOrder().empty() || Count(TaskObjPoll_routine) == 0) << "no record, no step";
+    CallChanging(MemberPanelFrame_routine, {}, {});
+    EXPECT_TRUE(CallOrder().empty()) << "no record, no step";
     Run(CursorIdRecOpen_routine, {5});
+    const u32 rec = Rec(), state = rec + 12;
     pollBusy = 2; // the entry transition is waited for
-    EXPECT_EQ(Frames(3), (std::vector<u32>{0, 1}));
-    EXPECT_EQ(Count(SceneTaskStart1_routine), 1u);
-    EXPECT_EQ(Frames(3), (std::vector<u32>{2, 3, 4}));
-    EXPECT_EQ(PeekS16(Rec() + 6), 5);
-    EXPECT_EQ((std::vector<u32>{Peek8(Rec()), Peek8(Rec() + 1), Peek8(Rec() + 2)}),
-              (std::vector<u32>{kPictureId & 0xFF, kHeaderId & 0xFF, kSummaryId & 0xFF}));
+    CallChanging(MemberPanelFrame_routine, {}, {});
+    CallChanging(MemberPanelFrame_routine, {}, {});
+    CallChanging(MemberPanelFrame_routine, {}, {At32(state, 1)});
+    ExpectCallsTo(SceneTaskStart1_routine, {{}});
+    CallChanging(MemberPanelFrame_routine, {}, {At32(state, 2)});
+    // The windows from the id, then the hook.
+    CallChanging(
+        MemberPanelFrame_routine, {},
+        {At8(rec, kPictureId), At8(rec + 1, kHeaderId), At8(rec + 2, kSummaryId), At16(rec + 6, 5), At32(state, 3)});
     EXPECT_EQ(Count(Ov11PanelHook_routine), 1u);
+    CallChanging(MemberPanelFrame_routine, {}, {At32(state, 4)});
     // Shown: the same id never refreshes; a new one after the counter passes 29.
     ClearCalls();
+    Put16(rec + 8, 0xA5FF); // the carry into the high byte
+    CallChanging(MemberPanelFrame_routine, {}, {At16(rec + 8, 0xA600)});
+    Put16(rec + 8, 0);
     Frames(40);
     EXPECT_EQ(Count(WinKindGUpdate_routine), 0u);
-    Put16(Rec() + 4, 6);
-    Frames(1);
+    Put16(rec + 4, 6);
+    CallChanging(MemberPanelFrame_routine, {}, {At16(rec + 8, 0), At16(rec + 6, 6)});
     EXPECT_EQ(Count(WinKindGUpdate_routine), 1u) << "the counter ran on past 29";
-    EXPECT_EQ(PeekS16(Rec() + 6), 6);
-    EXPECT_EQ(Peek16(Rec() + 8), 0u);
-    Put16(Rec() + 4, 7);
-    Frames(29);
+    Put16(rec + 4, 7);
+    Frames(28);
+    CallChanging(MemberPanelFrame_routine, {}, {At16(rec + 8, 29)});
     EXPECT_EQ(Count(WinKindGUpdate_routine), 1u);
-    Frames(1);
+    CallChanging(MemberPanelFrame_routine, {}, {At16(rec + 8, 0), At16(rec + 6, 7)});
     EXPECT_EQ(Count(WinKindGUpdate_routine), 2u) << "30 frames after the last refresh";
     Call(CursorIdRecResetCount_routine, {});
-    Put16(Rec() + 4, 2);
+    Put16(rec + 4, 2);
     Frames(29);
     EXPECT_EQ(Count(WinKindGUpdate_routine), 2u) << "the list's reset restarts the count";
     // Stop: exit transition, the windows closed, finished.
     Call(CursorIdRecStop_routine, {});
     EXPECT_EQ(State(), 5u);
     ClearCalls();
-    EXPECT_EQ(Frames(2), (std::vector<u32>{6, 10}));
-    EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, kPictureId);
-    EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSummaryId);
-    EXPECT_EQ(Calls(WinKindHClose_routine).at(1).r0, kHeaderId);
-    EXPECT_EQ(Bytes(Rec(), 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
-    Frames(1);
+    CallChanging(MemberPanelFrame_routine, {}, {At32(state, 6)});
+    ExpectCallsTo(SceneTaskStart1_routine, {{}});
+    CallChanging(MemberPanelFrame_routine, {}, {{rec, {0xFE, 0xFE, 0xFE}}, At32(state, 10)});
+    ExpectCallList({{TaskObjPoll_routine.address, {}},
+                    {SceneTaskStart1_routine.address, {}},
+                    {TaskObjPoll_routine.address, {}},
+                    {WinKindGSet_routine.address, {kPictureId}},
+                    {WinKindGClose_routine.address, {kPictureId}},
+                    {WinKindHSetA_routine.address, {kSummaryId}},
+                    {WinKindHClose_routine.address, {kSummaryId}},
+                    {WinKindHSetA_routine.address, {kHeaderId}},
+                    {WinKindHClose_routine.address, {kHeaderId}}});
+    CallChanging(MemberPanelFrame_routine, {}, {});
     EXPECT_EQ(callLog.Count(kFinished), 1u) << "state 10 runs the table's own word";
 }
 
@@ -126,14 +140,24 @@ TEST_F(MemberPanelTest, StopBeforeTheWindowsAndTheOtherEnds) {
         Run(CursorIdRecOpen_routine, {5});
         Frames(stopAt);
         Call(CursorIdRecStop_routine, {});
+        if (stopAt < 3) {
+            // States 0 to 2 end through 7 in one frame, the windows never made.
+            CallChanging(MemberPanelFrame_routine, {}, {At32(Rec() + 12, 10)});
+            Plant32(Rec() + 12, 7);
+        }
         // States 0 to 2 end through 7 (one frame), 3 goes on through the exit.
         const std::vector<u32> expected = stopAt < 3 ? std::vector<u32>{10} : std::vector<u32>{4, 5, 6, 10};
         EXPECT_EQ(Frames(stopAt < 3 ? 2 : 4), expected) << stopAt;
         EXPECT_EQ(Count(WinKindGCreate_routine), stopAt == 3 ? 1u : 0u) << stopAt;
     }
+    // The other end: the kind-0 task, then finished.
+    ClearCalls();
     Plant32(Rec() + 12, 8);
-    EXPECT_EQ(Frames(2), (std::vector<u32>{9, 10}));
-    EXPECT_EQ(Calls(TaskObjStartByKind_routine).at(0).r0, 0u);
+    CallChanging(MemberPanelFrame_routine, {}, {At32(Rec() + 12, 9)});
+    CallChanging(MemberPanelFrame_routine, {}, {At32(Rec() + 12, 10)});
+    ExpectCallList({{TaskObjPoll_routine.address, {}},
+                    {TaskObjStartByKind_routine.address, {0}},
+                    {TaskObjPoll_routine.address, {}}});
     // Clearing the index: both -1.
     Put16(Rec() + 4, 3), Put16(Rec() + 6, 4);
     fentest::MemoryWatch watch = WatchMemory();

@@ -163,9 +163,21 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
     // Absent entries give no row and drop a selection that pointed at them.
     Entries({{1, 10}, {0, 11}, {1, 12}, {0, 13}});
     Put16(kModule + 2, 1);
-    Call(MenuC3F8BuildItems_routine, {});
+    const u32 w = Work();
+    Fill(w + 992, 5, 0x5A); // states and the rebuilt byte as an earlier build might leave them
+    Plant32(w + 76, 0x5A5A5A5A);
+    ClearCalls();
+    auto text = [](u32 at, const std::string& s) {
+        return ChangedBytes{at, std::vector<u8>(s.begin(), s.end() + 1)};
+    };
+    CallChanging(MenuC3F8BuildItems_routine, {},
+                 {At16(kModule + 2, 0), At32(w + 76, 0x01000000u | 0x020407B0), ZerosAt(w + 992, 5),
+                  text(kTextBuffer, "E12"), text(w + 224, "E10"), text(w + 352, "E12"), At32(w + 168, w + 224),
+                  At32(w + 172, 0), At32(w + 176, w + 352), At32(w + 180, 1), At32(w + 184, 0),
+                  At32(w + 188, 0xFFFFFFFF), At16(w + 164, 2)});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E12"}));
-    EXPECT_EQ(Sel(), 0);
+    ExpectCallsTo(WinKindISet444_routine, {{kWindowId}});
+    ExpectCallsTo(WinKindISet450_routine, {{kWindowId}});
 }
 
 TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {

@@ -10,7 +10,32 @@ namespace {
 
 using namespace slottest;
 
-class SlotsTest : public SlotTest {};
+class SlotsTest : public SlotTest {
+protected:
+    // A list object built over the given entries: the allocator's block, then the
+    // value, the copied entries and their count, each entry's texts and parameter
+    // words (the two looked-up bytes are the doubles' id + 1000 and + 2000), the window.
+    std::vector<ChangedBytes> Listed(u32 l, u32 value, const std::vector<u32>& from, u32 window) {
+        std::vector<ChangedBytes> rows = {{l, std::vector<u8>(700, 0xA5)},
+                                          At32(kList, l),
+                                          At32(l + 4, value),
+                                          At16(l + 40, static_cast<u32>(from.size())),
+                                          At8(l, window)};
+        for (u32 i = 0; i < from.size(); i++) {
+            std::vector<u8> entry(8);
+            for (u32 b = 0; b < 8; b++) entry[b] = static_cast<u8>(Peek8(from[i] + b));
+            const u32 id = Peek16(from[i] + 4);
+            rows = rows + std::vector<ChangedBytes>{{l + 8 + 8 * i, entry},
+                                                    At16(l + 684 + 2 * i, 0x777),
+                                                    At32(l + 44 + 80 * i + 16, id),
+                                                    At16(l + 692 + 2 * i, id + 10146),
+                                                    At32(l + 364 + 80 * i + 16, id),
+                                                    At32(l + 364 + 80 * i + 20, id + 1000),
+                                                    At32(l + 364 + 80 * i + 24, id + 2000)};
+        }
+        return rows;
+    }
+};
 
 TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
     const u32 rec = kRoster + 68 * 3;
@@ -336,8 +361,13 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     Plant32(kList, 0x02109999);
     // Start 1: entry 2 absent (skipped), entry 3 linked: listed 1 and 3.
     Entries({{1, 10}, {1, 11}, {0, 12}, {3, 13}});
+    MemoryWatch chain = WatchMemory();
     EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 1, 0xBEEF}), 41u);
     const u32 l = Peek32(kList);
+    chain.ExpectChanges(Listed(l, 0xBEEF, {kEntries + 8, kEntries + 24}, 41));
+    ExpectCallsTo(MemAlloc_routine, {{700, 8}});
+    ExpectCallsTo(DefInstByte21_routine, {{l + 8}, {l + 16}});
+    ExpectCallsTo(DefByteAt2_routine, {{l + 8}, {l + 16}});
     EXPECT_EQ(Peek32(l + 4), 0xBEEFu);
     EXPECT_EQ(Peek16(l + 40), 2u);
     EXPECT_EQ(Bytes(l + 8, 8), Bytes(kEntries + 8, 8));
@@ -355,19 +385,21 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     Answer(WinKindEIsOpen_routine, 0);
     EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 1u);
     // Nothing listed: start at the end, or an absent start.
-    EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 2, 2, 0})), -2);
-    EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 4, 2, 0})), -2);
-    EXPECT_EQ(Peek32(kList), l);
+    EXPECT_EQ(static_cast<s32>(CallChanging(Rec68ListBuild_routine, {kEntries, 2, 2, 0}, {})), -2);
+    EXPECT_EQ(static_cast<s32>(CallChanging(Rec68ListBuild_routine, {kEntries, 4, 2, 0}, {})), -2);
     // One entry: the one-page window; the name id in 16 bits.
     Put16(kEntries + 4, 60000);
-    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 0, 0}), 40u);
-    const fentest::Call one = Calls(WinKindECreate_routine).at(0);
+    ClearCalls();
+    MemoryWatch single = WatchMemory();
+    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 0, 0xC0DEC0DE}), 40u);
     const u32 l2 = Peek32(kList);
+    single.ExpectChanges(Listed(l2, 0xC0DEC0DE, {kEntries}, 40));
+    const fentest::Call one = Calls(WinKindECreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{one.r3, one.stack[0], one.stack[1], one.stack[2]}),
               (std::vector<u32>{0x777, l2 + 44, (60000 + 10146) & 0xFFFF, l2 + 364}));
-    EXPECT_EQ(Run(Rec68ListBuildOne_routine, {kEntries + 24, 5}), 40u);
-    EXPECT_EQ(Peek16(Peek32(kList) + 40), 1u);
-    EXPECT_EQ(Peek32(Peek32(kList) + 4), 5u);
+    MemoryWatch alone = WatchMemory();
+    EXPECT_EQ(Run(Rec68ListBuildOne_routine, {kEntries + 24, 0xFFFFFFFB}), 40u);
+    alone.ExpectChanges(Listed(Peek32(kList), 0xFFFFFFFB, {kEntries + 24}, 40));
 }
 
 } // namespace

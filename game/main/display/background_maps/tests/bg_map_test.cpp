@@ -61,7 +61,7 @@ TEST_F(BgMapTest, InitTakesAClearedBufferOfTheKindsSize) {
                              ZerosAt(buffer, sizes[kind]),
                              {buffer + sizes[kind], std::vector<u8>(0x20, 0xA5)}}); // the stand-in heap's fill
         ExpectCallList({{MemAlloc_routine.address, {sizes[kind], 4}}});             // (size, kind)
-        EXPECT_EQ(Call(BgMapGetBuffer_routine, {kMap}).r0, buffer);
+        EXPECT_EQ(CallChanging(BgMapGetBuffer_routine, {kMap}, {}), buffer);
     }
 }
 

@@ -186,9 +186,9 @@ TEST_F(FadeTest, StartersSetTheLevelAtOnceWithoutFramesOrDistance) {
                                              At16(kFade + 20, static_cast<u32>(c.level))};
         if (c.starter == &FadeToNormalHold_routine) changes.push_back(At32(kFade + 0, 1)); // a darkening
         watch.ExpectChanges(changes);
-        EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, 1u);
+        EXPECT_EQ(CallChanging(FadeIsActive_routine, {kFade}, {}), 1u);
         EXPECT_EQ(Ramp(5), std::vector<s32>{c.level});
-        EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, 0u);
+        EXPECT_EQ(CallChanging(FadeIsActive_routine, {kFade}, {}), 0u);
     }
 }
 
@@ -468,7 +468,7 @@ TEST_F(FadeTest, DarkeningFadeDimsThePaletteFrameByFrame) {
     const u32 data = Peek32(kBuf + 16);
     for (u32 frame = 0; frame < 5; frame++) {
         SCOPED_TRACE(frame);
-        EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, frame < 4 ? 1u : 0u);
+        EXPECT_EQ(CallChanging(FadeIsActive_routine, {kFade}, {}), frame < 4 ? 1u : 0u);
         Call(FadeUpdate_routine, {kFade});
         Call(PaletteWorkApply_routine, {kWork});
         EXPECT_EQ(Peek16(data), want[frame]);

@@ -121,7 +121,17 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     for (u32 a = 0x05000000; a < 0x05000800; a += 4) SetIo32(a, 0x7FFF7FFF);
     Plant32(kDisplayWord, 0x00030001);
     LogStores();
+    MemoryWatch watch = WatchMemory();
     Call(DisplayStartup_routine, {}, {}, 200000);
+    // Main RAM: the bank bookkeeping and state, the lock, the display flag and saved mode and the settings
+    // tables are the callees' (their own tests check them); the start-up's own bytes and the first settings
+    // record exactly.
+    watch.ExpectChangesWithin(
+        {{0x02000000, 0x02400000}},
+        watch.AsLeftWithin(
+            {{kRecord, kLockBlock}, {kLockBlock, kGxBlock}, {kFlag, kModeByte}, {kSettings + 12, kPlanes}}) +
+            std::vector<ChangedBytes>{At8(kModeByte, 0xFF), At32(kStartWord, 3), At32(kDisplayWord, 0x00020001),
+                                      At32(kSettings, 0), At32(kSettings + 4, 0x100), At32(kSettings + 8, 0x100)});
 
     EXPECT_EQ(Peek8(kModeByte), 0xFF);
     EXPECT_EQ(Peek32(kStartWord), 3u);

@@ -111,8 +111,14 @@ TEST_F(PaletteWorkTest, EffectsAtAMiddleLevelMatchHandComputedColours) {
         EXPECT_EQ(divisions, c.effect == kTint || c.effect == kMultiply ? 6u : 0u);
     }
     EXPECT_EQ(Rgb15({100, 50, 25}), 12 | (6 << 5) | (3 << 10));
-    // A step keeps the caller's r4 to r11 (the fixture's check of every call).
-    Call(PaletteStepMultiply_routine, {kWork});
+    // The step run again by itself writes the run's entries and nothing else (and keeps the
+    // caller's r4 to r11, the fixture's check of every call).
+    const u32 data = Peek32(kBuf + 16);
+    Put16(data, 0x5A5A), Put16(data + 2, 0x5A5A);
+    divisions = 0;
+    CallChanging(PaletteStepMultiply_routine, {kWork},
+                 {At16(data, Rgb15({15, 15, 24})), At16(data + 2, Rgb15({15, 15, 24}))});
+    EXPECT_EQ(divisions, 6u);
 }
 
 // Every effect at the levels where its formula turns over, on a plain

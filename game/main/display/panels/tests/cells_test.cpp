@@ -313,7 +313,7 @@ TEST_F(CellsTest, OffscreenYBand) {
                           {192, 1u},
                           {0x7FFFFFFF, 1u},
                           {static_cast<s32>(0x80000000), 1u}})
-        EXPECT_EQ(Call(GfxIsOffscreenY_routine, {static_cast<u32>(y)}).r0, off) << y;
+        EXPECT_EQ(CallChanging(GfxIsOffscreenY_routine, {static_cast<u32>(y)}, {}), off) << y;
 }
 
 TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {

@@ -171,6 +171,7 @@ TEST_F(PanelsTest, FrameRoutinesCallInTheirOrder) {
         const char* name;
         fen::Routine routine;
         std::vector<Step> steps;
+        u32 panel = 0; // the one panel of the per-panel routines
     };
     const Case cases[] = {
         {"clear all",
@@ -189,6 +190,9 @@ TEST_F(PanelsTest, FrameRoutinesCallInTheirOrder) {
         {"VRAM upload A", GfxPanelsVramUploadA_routine, vramA},
         {"VRAM upload B", GfxPanelsVramUploadB_routine, vramB},
         {"update all", GfxPanelsUpdateAll_routine, all},
+        {"one panel's order", GfxPanelOamOrder_routine, {{kOrderTarget, Panel(3) + 32}}, Panel(3)},
+        {"one panel's OAM", GfxPanelOamUpload_routine, {{dirty, Panel(3) + 32}, {upload, Panel(3) + 32}}, Panel(3)},
+        {"one panel's transfers", GfxPanelRunXfers_routine, {{run, listB}, {reset, listB}}, Panel(3)},
     };
     // The panels as GfxPanelsCreate leaves them, with their lists and sets.
     for (u32 n = 0; n < 4; n++) {
@@ -201,7 +205,7 @@ TEST_F(PanelsTest, FrameRoutinesCallInTheirOrder) {
         // Panels 0 and 2 flagged for the clear of their area, 1 and 3 not.
         for (u32 n = 0; n < 4; n++) nds->ARM9Write8(Panel(n) + kPanelClearFlag, n & 1 ? 0 : 1);
         MemoryWatch watch = WatchMemory();
-        Call(c.routine, {});
+        Call(c.routine, {c.panel});
         std::vector<ChangedBytes> cleared;
         if (c.routine.address == GfxPanelsClearAll_routine.address)
             for (u32 n = 0; n < 4; n++) {

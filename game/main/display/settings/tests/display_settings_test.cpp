@@ -38,7 +38,7 @@ protected:
 TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
     Call(DispSettingSetWord_routine, {1, 0xFFFFFF00});
     EXPECT_EQ(Peek32(kSettings + 4), 0xFFFFFF00u);
-    EXPECT_EQ(Call(DispSettingGetWord_routine, {1}).r0, 0xFFFFFF00u);
+    EXPECT_EQ(CallChanging(DispSettingGetWord_routine, {1}, {}), 0xFFFFFF00u);
 
     struct Case {
         u32 screen, layer, mask;

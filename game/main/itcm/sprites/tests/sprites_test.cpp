@@ -234,7 +234,9 @@ TEST_F(SpriteTest, ZeroAlphaWritesNothing) {
     PlantZero(s, 64); // every field 0, the alpha among them
     for (u32 routine : {ItcmDrawRect_routine.address, ItcmDrawQuad_routine.address, ItcmDrawTexQuad_routine.address,
                         ItcmDrawSprite_routine.address, ItcmDrawSpriteNoTex_routine.address}) {
+        fentest::MemoryWatch watch = WatchMemory();
         Run(routine, {s});
+        watch.ExpectUnchanged();
         EXPECT_TRUE(geo->portWrites.empty());
         EXPECT_TRUE(doubles.log.empty());
     }
@@ -320,8 +322,16 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     Wr16(s + 22, 50), Wr16(s + 24, 60), Wr16(s + 26, 8), Wr16(s + 28, 8);
     Wr16(s + 30, 0x1000), Wr16(s + 32, 0x1000), Wr16(s + 34, 0x7FFF), Wr16(s + 36, 0x1234);
     Wr8(s + 38, 1), Wr8(s + 39, 31);
-    Run(ItcmDrawSprite_routine.address, {s});
-    Run(ItcmDrawSprite_routine.address, {s});
+    // The first draw sets the texture state's image and palette words; the second finds them set.
+    for (u32 n = 0; n < 2; n++) {
+        SCOPED_TRACE(n);
+        const size_t from = geo->portWrites.size();
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ItcmDrawSprite_routine.address, {s});
+        watch.ExpectChanges(
+            PortsAsLeft(Writes(geo->portWrites.begin() + static_cast<std::ptrdiff_t>(from), geo->portWrites.end())) +
+            std::vector{fentest::At32(kTexState + 8, 0x4000), fentest::At32(kTexState + 4, 0x88)});
+    }
     EXPECT_EQ(texParams.size(), 1u);
     Writes palettes;
     for (auto w : geo->portWrites)
@@ -340,6 +350,7 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     // The untextured variant leaves the texture alone and draws the same polygon.
     geo->portWrites.clear();
     const size_t before = texParams.size();
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmDrawSpriteNoTex_routine.address, {s});
     EXPECT_EQ(texParams.size(), before);
     Writes want = {{kPolyAttr, 1u << 24 | 31u << 16 | 0xC0},
@@ -357,6 +368,7 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     }
     want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
     EXPECT_EQ(geo->portWrites, want);
+    watch.ExpectChanges(PortsAsLeft(want));
 }
 
 } // namespace

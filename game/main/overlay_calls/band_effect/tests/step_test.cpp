@@ -72,19 +72,42 @@ protected:
     u32 B(u32 i) { return Peek32(List() + 4) + 88 * i; }
     s32 X(u32 e) { return static_cast<s32>(Peek32(e + 8)); }
     s16 SpriteX(u32 e) { return static_cast<s16>(Peek16(kPool + 68 * Peek16(e))); }
+    // A mode-1 sliding frame's whole effect, worked out from the bands before it: every band and
+    // end moved by its step, their sprites placed, the timer counted down (or, once run out, the
+    // bands pinned at 0 and stopped), the frame counted.
+    std::vector<ChangedBytes> Slide(bool pinned) {
+        std::vector<ChangedBytes> rows = {At32(Work() + 60, Peek32(Work() + 60) + 1)};
+        if (!pinned) rows.push_back(At32(List() + 8, Peek32(List() + 8) - 1));
+        for (u32 i = 0; i < Peek32(List() + 724); i++)
+            for (u32 e : {A(i), B(i)}) {
+                const bool pin = pinned && e == A(i);
+                const s32 x = pin ? 0 : static_cast<s32>(Peek32(e + 8) + Peek32(e + 24));
+                const s32 y = static_cast<s32>(Peek32(e + 12) + Peek32(e + 28));
+                rows = rows +
+                       std::vector<ChangedBytes>{At32(e + 8, static_cast<u32>(x)), At32(e + 12, static_cast<u32>(y))};
+                if (pin) rows = rows + std::vector<ChangedBytes>{At32(e + 24, 0), At32(e + 28, 0)};
+                if (Peek16(e) != 0xFFFF)
+                    rows =
+                        rows + std::vector<ChangedBytes>{At16(kPool + 68 * Peek16(e), static_cast<u32>(x / 256)),
+                                                         At16(kPool + 68 * Peek16(e) + 2, static_cast<u32>(y / 256))};
+            }
+        return rows;
+    }
     u32 next = kHeap, nextSprite = 0, height = 40;
     bool poolFull = false;
 };
 
 TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
-    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {}), 0u);
     Open(2);
     Call(BandFxMarkLoadPending_routine, {});
-    EXPECT_EQ(Step(), 1u);
-    EXPECT_EQ(Peek32(Work() + 60), 0u); // graphics pending: not even counted
+    EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {}), 1u); // graphics pending: not even counted
+    ExpectCallsTo(kOverlayFrame, {{Work()}});
     Put8(Work() + 48, 0);
     Call(BandFxSetDelay_routine, {45});
-    for (int i = 0; i < 45; i++) Step();
+    // A delayed frame only counts the delay down and the frame up.
+    EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 44), At32(Work() + 60, 1)}), 1u);
+    for (int i = 1; i < 45; i++) Step();
     EXPECT_EQ(Peek32(List() + 12), 0u);
     EXPECT_EQ(Peek32(Work() + 60), 45u);
     EXPECT_EQ(callLog.Count(kOverlayFrame), 46u);
@@ -104,7 +127,13 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(X(B(0)), -0x4000);
     EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x800); // 8 pixels per frame
     EXPECT_EQ(Peek32(A(4) + 12), 4u * 0x2600);             // stride (192 / 5) << 8
-    Step(); // the first sliding frame: the bands from both sides one step on, none arrived
+    // The first sliding frame: the bands from both sides one step on, none arrived.
+    {
+        const std::vector<ChangedBytes> rows = Slide(false);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChanges(rows);
+    }
     EXPECT_EQ(X(A(0)), -0x14000 + 0x800);
     EXPECT_EQ(X(A(1)), 0x14000 - 0x800);
     EXPECT_EQ(Peek32(A(0) + 4), 0u);
@@ -112,7 +141,13 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     for (int frame = 2; frame <= 40; frame++) Step();
     EXPECT_EQ(X(A(0)), 0);
     EXPECT_EQ(X(A(1)), 0);
-    Step(); // the 41st sliding frame moves once more, then pins the bands
+    // The 41st sliding frame moves once more, then pins the bands.
+    {
+        const std::vector<ChangedBytes> rows = Slide(true);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChanges(rows);
+    }
     EXPECT_EQ(X(A(0)), 0);
     EXPECT_EQ(Peek32(A(0) + 24), 0u);
     EXPECT_EQ(SpriteX(A(0)), 0);

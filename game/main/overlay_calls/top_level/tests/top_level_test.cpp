@@ -93,7 +93,11 @@ protected:
     Steps Run(int n) {
         wantedPasses = n;
         nds->arm9.R[13] = kStackTop;
+        // Every callee is a double: what the routine keeps (the start kind, the copied byte, the save
+        // header word) lives in registers and its own frame, so nothing else may change.
+        fentest::MemoryWatch watch = WatchMemory();
         fentest::GuestCallResult out = CallOnGame(GameTopLevel_routine.address, {}, {}, {}, 400);
+        watch.ExpectUnchanged();
         EXPECT_FALSE(out.returned);
         EXPECT_EQ(passes, n + 1);
         Steps steps;

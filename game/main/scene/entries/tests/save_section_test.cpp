@@ -112,6 +112,32 @@ TEST_F(SceneSaveSectionTest, SectionMatchesTheHostPacker) {
     EXPECT_EQ(CallsTo(BitStreamEnd_routine.address).size(), 1u);
 }
 
+// One entry: its 130 bits appended to the stream, the extra flag as one bit set only for 1.
+TEST_F(SceneSaveSectionTest, OneEntryAppendsItsBits) {
+    constexpr u32 kStream = 0x0217C000, kBuffer = 0x0217C100, kOne = 0x0217C200;
+    for (u32 extra : {0u, 1u, 2u}) {
+        SCOPED_TRACE(extra);
+        Entry e = kSample;
+        e.extra = extra;
+        e.idA = 3000; // 11 bits keep 3000 - 2048
+        PlantDistinct(kOne, 32, 5);
+        PutEntry(kOne, e);
+        Put8(kOne + 0x0C, 0xC3);
+        Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 24), Plant32(kStream + 8, 0),
+            Plant32(kStream + 12, 0);
+        Fill(kBuffer, 24, 0);
+        BitPacker packer;
+        Pack(packer, e, 0xC3);
+        ASSERT_EQ(packer.Size(), 130u);
+        MemoryWatch watch = WatchMemory();
+        Call(Entry32Write_routine, {kStream, kOne});
+        watch.ExpectChanges({{kBuffer, packer.Bytes(17)},
+                             At32(kStream, kBuffer + 16),
+                             At32(kStream + 8, 2),
+                             At32(kStream + 12, 130)});
+    }
+}
+
 TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
     Fill(kBlock, 0x400, 0);
     Entry e = kSample;

@@ -139,25 +139,48 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     ASSERT_EQ(Register(BankData{}), 0x21u);
     const u32 rec = Rd(kState + mgr::kInstBanks), table = Rd(rec + inst::kChunks);
     reads.clear(), progress.clear();
-    // Sizes: instrument 0 (3 + 1 words), 2 has no sample in the file, 3 (5 + 3 words).
+    // Sizes: instrument 0 (3 + 1 words), 2 has no sample in the file, 3 (5 + 3 words); each
+    // instrument's sample address is its offset from 0, and the total is stored.
+    const u32 address[4] = {table + 8 + inst::kSampleAddress, table + 8 + 48 + inst::kSampleAddress,
+                            table + 8 + 48 * 2 + inst::kSampleAddress, table + 8 + 48 * 3 + inst::kSampleAddress};
+    for (u32 a : {address[0], address[2], address[3]}) Wr(a, 0xA5A5A5A5);
+    MemoryWatch sizing = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, 0}), 16u + 32u);
-    EXPECT_EQ(Rd(rec + inst::kTotal), 48u);
+    sizing.ExpectChanges({sizing.Kept(kIme, 2), At32(address[0], 0), At32(address[2], 16), At32(address[3], 16),
+                          At32(rec + inst::kTotal, 48)});
     EXPECT_TRUE(reads.empty()) << "sizing reads nothing";
     EXPECT_TRUE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
-    EXPECT_EQ(Rd(table + 8 + 48 * 3 + inst::kSampleAddress), 16u) << "offsets from 0 while sizing";
     Wr(table + 8 + 48 * 3 + inst::kLengthA, 100);
+    MemoryWatch stored = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, 0}), 48u) << "the stored total";
+    stored.ExpectChanges({stored.Kept(kIme, 2)}); // the bank list is walked with interrupts off
 
     // With a destination: posted to the worker.
+    Wr(kThreadPart + mgr::kPostedBank, 0x5A5A5A5A), Wr(kThreadPart + mgr::kPostedDest, 0x5A5A5A5A);
+    callLog.calls.clear();
+    MemoryWatch posted = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, kDest}), 48u);
-    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), rec);
-    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedDest), kDest);
-    ASSERT_FALSE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
-    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).back().r0, kThreadObject);
+    posted.ExpectChanges({posted.Kept(kIme, 2), At32(kThreadPart + mgr::kPostedBank, rec),
+                          At32(kThreadPart + mgr::kPostedDest, kDest)});
+    ExpectCallsTo(SysThreadWakeupDirect_routine, {{kThreadObject}});
 
     // The worker's load: each sample read from the region into the next place.
     Wr(table + 8 + 48 * 3 + inst::kLengthA, 5);
+    for (u32 a : {address[0], address[2], address[3]}) Wr(a, 0xA5A5A5A5);
+    Wr(rec + inst::kTotal, 0x3030); // the stated total the progress reports, replaced by the sum
+    const u32 file = Run(SndSampleFileById_routine.address, {3}) + sample::kFile;
+    MemoryWatch loading = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {rec, kDest}), 48u);
+    loading.ExpectChanges(
+        loading.AsLeftWithin({{file, file + 8}}) +
+        std::vector<ChangedBytes>{
+            loading.Kept(kIme, 2),
+            At32(address[0], kDest),
+            At32(address[2], kDest + 16),
+            At32(address[3], kDest + 16),
+            At32(rec + inst::kTotal, 48),
+            {kDest, std::vector<u8>(samples.region.begin() + 0x10, samples.region.begin() + 0x20)},
+            {kDest + 16, std::vector<u8>(samples.region.begin() + 0x80, samples.region.begin() + 0xA0)}});
     EXPECT_EQ(reads,
               (std::vector<std::pair<u32, u32>>{{region + 0x10, 16}, {region + 0x80, 16}, {region + 0x90, 16}}));
     EXPECT_EQ(Rd(table + 8 + inst::kSampleAddress), kDest);
@@ -167,8 +190,8 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     for (u32 i = 0; i < 32; i++) ASSERT_EQ(Rd8(kDest + 16 + i), samples.region[0x80 + i]) << i;
     // Progress: the stated total, the part numbers from 1 and the part count.
     ASSERT_EQ(progress.size(), 3u);
-    EXPECT_EQ(progress[0], (std::vector<u32>{48, 16, 16, 16, 4, 1, 0}));
-    EXPECT_EQ(progress[2], (std::vector<u32>{48, 48, 32, 32, 4, 4, 0}));
+    EXPECT_EQ(progress[0], (std::vector<u32>{0x3030, 16, 16, 16, 4, 1, 0}));
+    EXPECT_EQ(progress[2], (std::vector<u32>{0x3030, 48, 32, 32, 4, 4, 0}));
 
     // Registering with a destination starts the load.
     BankData other;
@@ -181,20 +204,29 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     BankData notFromFile;
     notFromFile.kind = 1;
     Register(notFromFile);
-    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, kDest}), err::kNotFromFile);
+    // A refused load stores nothing and posts nothing.
+    auto refused = [&](u32 id) {
+        MemoryWatch watch = WatchMemory();
+        const u32 code = Run(SndInstBankLoad_routine.address, {id, kDest});
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
+        return code;
+    };
+    EXPECT_EQ(refused(0x21), err::kNotFromFile);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x55, kDest}), err::kNoInstBank);
+    EXPECT_EQ(refused(0x55), err::kNoInstBank);
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoInstBank, 0x55, 0}));
     BankData b;
     b.id = 0x22;
     Register(b, kBank + 0x800);
-    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x22, kDest}), err::kNoSampleFile) << "no sample file 3";
+    EXPECT_EQ(refused(0x22), err::kNoSampleFile) << "no sample file 3";
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoSampleFile, 0, 0}));
     EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), 0u);
-    EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {Run(SndInstBankById_routine.address, {0x22}), kDest}),
-              err::kNoSampleFile);
+    const u32 noFile = Run(SndInstBankById_routine.address, {0x22});
+    MemoryWatch parts = WatchMemory();
+    EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {noFile, kDest}), err::kNoSampleFile);
+    parts.ExpectChanges({parts.Kept(kIme, 2)});
 
     // Unregistering: an unknown id quietly, a known one unlinked and freed.
     const auto banks = Banks();

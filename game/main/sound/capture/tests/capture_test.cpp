@@ -106,7 +106,17 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     // Stop: the channels detached, alarm and units stopped, the output back;
     // a second stop does nothing.
     posts.clear();
-    Call(SndFxCaptureStop_routine, {kFx});
+    const u32 alarmStop = Peek8(kBlock + kBlkAlarmStop), unitStop = Peek8(kBlock + kBlkUnitStop);
+    {
+        // The detaches' own bytes are the channels' and the header's masks; the guard is taken and put back.
+        MemoryWatch watch = WatchMemory();
+        Call(SndFxCaptureStop_routine, {kFx});
+        watch.ExpectChanges(watch.AsLeftWithin({{kChannels, kChannels + kChannelCount * kChannelBytes},
+                                                {kHeader + kHdrStartMask, kHeader + kHdrStopMaskB + 2}}) +
+                            std::vector<ChangedBytes>{watch.Kept(kGuard, 2), At8(kFx + kFxProcessing, 0),
+                                                      At8(kBlock + kBlkAlarmStop, alarmStop | kFxAlarmBit),
+                                                      At8(kBlock + kBlkUnitStop, unitStop | kFxUnitBits)});
+    }
     EXPECT_EQ(posts, (std::vector<Post>{{25, 0, 0, 0, 0}}));
     EXPECT_EQ(Peek8(kFx + kFxProcessing), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 1u) << "a pause keeps the effect";
@@ -114,7 +124,7 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     EXPECT_EQ(Peek8(kBlock + kBlkUnitStop) & kFxUnitBits, kFxUnitBits);
     EXPECT_EQ(Peek32(kFx + kFxCapture), capture);
     posts.clear();
-    Call(SndFxCaptureStop_routine, {kFx});
+    CallChanging(SndFxCaptureStop_routine, {kFx}, {});
     EXPECT_TRUE(posts.empty());
 
     // Off: stopped already, the buffers freed.
@@ -248,7 +258,8 @@ TEST_F(CaptureWorkerTest, TheWorkerRewritesAlternateQuartersWhileProcessing) {
     Put8(kFx + kFxProcessing, 1);
     script = {[] {}, [] {}, [this] { Put8(kFx + kFxProcessing, 0); }, [this] { Put8(kFx + kFxProcessing, 1); },
               [this] { Put8(kFx + kFxStop, 1); }};
-    Call(SndFxWorker_routine, {0});
+    // The phase is the worker's one store; the flags are the script's.
+    CallChanging(SndFxWorker_routine, {0}, {At8(kFx + kFxPhase, 1), At8(kFx + kFxStop, 1)});
     using Q = std::vector<std::vector<u32>>;
     EXPECT_EQ(quarters, (Q{{kFx, 0x02240000, 0x02240200, 0x100},
                            {kFx, 0x02240100, 0x02240300, 0x100},
@@ -278,7 +289,17 @@ TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
 
     ASSERT_EQ(Set(0, 0x301, {10, 2, 10}), 0u);
     callLog.calls.clear();
-    EXPECT_EQ(Call(SndFxThreadStop_routine, {}).r0, 0u);
+    {
+        // The effect's switch-off is its own (its test's: the effect record and its mode entries, the
+        // engine block and the header's masks); the stop request, the guard around the wake-up.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndFxThreadStop_routine, {}).r0, 0u);
+        watch.ExpectChanges(watch.AsLeftWithin({{kFx, kFx + 64},
+                                                {kFxModes, kStreamFlags},
+                                                {kBlock, kChannels + kChannelCount * kChannelBytes},
+                                                {kHeader + kHdrStartMask, kHeader + kHdrStopMaskB + 2}}) +
+                            std::vector<ChangedBytes>{watch.Kept(kGuard, 2), At8(kFx + kFxStop, 1)});
+    }
     EXPECT_EQ(Peek8(kFx + kFxOn), 0u) << "the effect is off before the worker ends";
     EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
     EXPECT_EQ(Peek8(kFx + kFxStop), 1u);
@@ -307,8 +328,13 @@ TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
     EXPECT_TRUE(created.empty());
     callLog.calls.clear();
     frees.clear();
-    EXPECT_EQ(Call(SndFxThreadStop_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek8(kFx + kFxStop), 1u);
+    Put8(kFx + kFxStop, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndFxThreadStop_routine, {}).r0, 0u);
+        watch.ExpectChanges(watch.AsLeftWithin({{kFx, kFx + 64}, {kFxModes, kStreamFlags}}) +
+                            std::vector<ChangedBytes>{At8(kFx + kFxStop, 1)});
+    }
     EXPECT_TRUE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
     EXPECT_TRUE(CallsTo(SysThreadJoin_routine.address).empty());
     EXPECT_TRUE(frees.empty());

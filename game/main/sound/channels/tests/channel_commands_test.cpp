@@ -166,9 +166,9 @@ TEST_F(ChannelCommandsTest, SoundingCountCountsChannelsWithALevel) {
     Plant32(Channel(1) + kChAlloc, 0x00100100); // sounding, level 0
     Plant32(Channel(7) + kChAlloc, 0x00000001);
     Plant32(Channel(3) + kChAlloc, 0x000000FF);
-    EXPECT_EQ(Call(SndTrackSoundingCount_routine, {track}).r0, 2u);
+    EXPECT_EQ(CallChanging(SndTrackSoundingCount_routine, {track}, {}), 2u);
     Plant32(track + kTrChannels, 0);
-    EXPECT_EQ(Call(SndTrackSoundingCount_routine, {track}).r0, 0u);
+    EXPECT_EQ(CallChanging(SndTrackSoundingCount_routine, {track}, {}), 0u);
 }
 
 } // namespace

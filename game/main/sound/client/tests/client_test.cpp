@@ -183,7 +183,18 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     dedicatedState = {{0x10008, 0}, {0x10009, 0}};
     Wr(kClient + kEventsA, 4), Wr(kClient + kQueryMaxA, 4);
     busyFrames = 3;
+    MemoryWatch watch = WatchMemory();
     Run(SndClientPlayA_routine.address, {5, 30, 256});
+    // The files and samples in their blocks (the loaders' own), B given up, A's slot filled.
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kBlocks, kBlocks + 0x3000}}) +
+        std::vector<ChangedBytes>{
+            At16(kClient + kIdB, kNoSong), At32(kClient + kStateB, kIdle), At32(kClient + kHandleA, 0x10001),
+            At32(kClient + kBankA, 0x21), At32(kClient + kBankFileA, kBlocks), At32(kClient + kBankFileA + 4, 0x41),
+            At32(kClient + kSamplesA, kBlocks + 0x2000), At32(kClient + kSamplesSizeA, 0x300),
+            At32(kClient + kSongFileA, kBlocks + 0x1000), At32(kClient + kSongFileA + 4, 0x42),
+            At32(kClient + kEventsA, 0), At32(kClient + kQueryMaxA, 0), At32(kClient + kStateA, kPlaying),
+            At16(kClient + kIdA, 5), At16(kClient + kVolumeA, 256)});
     EXPECT_EQ(Rd16(kClient + kIdB), kNoSong);
     EXPECT_EQ(Rd(kClient + kStateB), kIdle);
     EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address).size(), 2u) << "B's and A's old players";
@@ -288,7 +299,17 @@ TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
+    Wr16(kClient + kIdC, 0x5A5A); // an old id, replaced
+    MemoryWatch watch = WatchMemory();
     Run(SndClientPlayC_routine.address, {20, 60, 256});
+    // The two files' data in their blocks (the loaders' own), then C's slot: handle, bank, the two
+    // file buffers, active and playing, id 0.
+    watch.ExpectChanges(watch.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) +
+                        std::vector<ChangedBytes>{
+                            At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, 0x21),
+                            At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
+                            At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
+                            At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying), At16(kClient + kIdC, 0)});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank0", "c/song"})) << "ids above 13 play id 0";
     auto stops = CallsTo(SndDedicatedStop_routine.address);
     ASSERT_EQ(stops.size(), 1u);

@@ -102,8 +102,12 @@ TEST_F(EngineThreadTest, TheLiveInputIsPumpedOnlyWhileTheVariableIsSet) {
 
 TEST_F(EngineThreadTest, AThreadWokenWithTheRunFlagDownEndsWithoutATick) {
     Plant32(kBlock + kBlkTicks, 40);
+    Put8(kWork + kWorkWaiting, 0x5A);
+    // The waiting flag raised for the sleep (the waker lowers it and the run flag): nothing else.
+    MemoryWatch watch = WatchMemory();
     Run(1);
-    EXPECT_EQ(Peek32(kBlock + kBlkTicks), 40u);
+    watch.ExpectChanges({At8(kWork + kWorkWaiting, 0), At8(kWork + kWorkRunFlag, 0)});
+    watch.ExpectStores({{kWork + kWorkWaiting, 1, 1}});
     EXPECT_EQ(CountOf(SysArm7CmdWait_routine.address), 0u);
     EXPECT_EQ(CountOf(SysArm7CmdFlush_routine.address), 0u);
 }
@@ -201,7 +205,7 @@ TEST_F(WakersTest, TheEngineWakerWakesOnlyAWaitingRunningThread) {
 TEST_F(WakersTest, TheStreamWakerAndTheThreadsStop) {
     Fill(kStreamFlags, 256, 0);
     Put8(kStreamFlags + kStfFirstRun, 1), Put8(kStreamFlags + kStfSecondRun, 1);
-    Call(SndStreamAlarmWake_routine, {});
+    CallChanging(SndStreamAlarmWake_routine, {}, {});
     EXPECT_EQ(Woken(), (std::vector<u32>{kStreamThread}));
 
     Put8(kBlock + kBlkAlarmStart, 0x0F), Put8(kBlock + kBlkAlarmStop, 0x10);
@@ -223,10 +227,10 @@ TEST_F(WakersTest, TheStreamWakerAndTheThreadsStop) {
     EXPECT_EQ(joinSaw[0], (std::vector<u8>{1, 0})) << "the second thread runs on while the first is joined";
 
     callLog.calls.clear();
-    Call(SndStreamAlarmWake_routine, {});
+    CallChanging(SndStreamAlarmWake_routine, {}, {});
     EXPECT_TRUE(Woken().empty()) << "nothing to wake after the stop";
     Put8(kStreamFlags + kStfSecondRun, 1);
-    Call(SndStreamAlarmWake_routine, {});
+    CallChanging(SndStreamAlarmWake_routine, {}, {});
     EXPECT_TRUE(Woken().empty()) << "a stop request of the first thread is enough";
 }
 

@@ -150,10 +150,17 @@ TEST_F(LiveInputTest, ControllersForPedalTrackOffAndPlayerOff) {
     Pump();
     ASSERT_EQ(FreeNotes(), kNotePool - 3);
 
-    // Pedal up releases the notes whose length is spent: all live notes.
-    Put8(t0 + kTrFlags, kTrPedal);
-    Call(SndLiveCtlPedal_routine, {t0, 10});
-    EXPECT_EQ(Peek8(t0 + kTrFlags) & kTrPedal, 0u);
+    // Pedal down from 64 sets the flag and nothing else.
+    Put8(t0 + kTrFlags, 0);
+    CallChanging(SndLiveCtlPedal_routine, {t0, 64}, {At8(t0 + kTrFlags, kTrPedal)});
+    // Pedal up below it releases the notes whose length is spent: all live notes (the release's
+    // own bytes: the note pool, the free list and the track's list).
+    MemoryWatch watch = WatchMemory();
+    Call(SndLiveCtlPedal_routine, {t0, 63});
+    watch.ExpectChanges(watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
+                                            {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes},
+                                            {t0 + kTrNotes, t0 + kTrNotes + 4}}) +
+                        std::vector<ChangedBytes>{At8(t0 + kTrFlags, 0)});
     EXPECT_TRUE(HeldKeys(t0).empty());
 
     // Track off: its channels and notes.

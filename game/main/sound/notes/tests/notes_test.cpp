@@ -45,9 +45,19 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     Call(SndEnvOverrideReset_routine, {track + kTrEnvOverride});
     Put8(track + kTrEnvOverride + kEnvAttack, 6);
     Call(SndEnvOverrideUpdateFlag_routine, {track + kTrEnvOverride});
-    NoteOn(62, 100);
+    Event(62, 100);
+    const u32 note = Call(SndNoteAdd_routine, {track, kEvent}).r0;
+    ASSERT_NE(note, 0u);
     // Region a: allocation entry 1 (channels 8-11); region b: its group 7 is
     // past the entry count, so entry 0 (channels 0-3); region c has no wave.
+    // The two voices' channels, the track's channel list and the header's start and stop masks change,
+    // nothing else (the fields below).
+    MemoryWatch watch = WatchMemory();
+    Call(SndNoteStartVoices_routine, {track, note});
+    watch.ExpectChanges(watch.AsLeftWithin({{kHeader + kHdrStartMask, kHeader + kHdrStopMaskB + 2},
+                                            {Channel(0), Channel(0) + kChannelBytes},
+                                            {Channel(8), Channel(8) + kChannelBytes},
+                                            {track, track + kTrackBytes}}));
     EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0, 8}));
     struct Expected {
         u32 channel, groupKey, waveByte, kind, data, loopFlag, priority, pan, volume, bendRange;
@@ -101,7 +111,10 @@ TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
     // No instrument: nothing, and no random number drawn for a zero detune.
     Plant32(track + kTrInstrument, 0);
     randoms = {1};
-    NoteOn(40, 100);
+    Event(40, 100);
+    const u32 note = Call(SndNoteAdd_routine, {track, kEvent}).r0;
+    ASSERT_NE(note, 0u);
+    CallChanging(SndNoteStartVoices_routine, {track, note}, {});
     EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0}));
     EXPECT_EQ(randoms.size(), 1u);
 }

@@ -450,7 +450,9 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
         Wr(c.literal, target);
         Fake(target, [](u32* r) { r[0] = r[0] + r[1] + r[2] + r[3]; });
         u32 out = 0;
+        MemoryWatch watch = WatchMemory();
         OnGame([&] { out = Call(c.veneer, {3, 20, 300, 4000}); });
+        watch.ExpectUnchanged();
         const auto calls = CallsTo(target);
         ASSERT_EQ(calls.size(), 1u) << std::hex << c.veneer;
         const bool table = c.veneer == SndPlayFromIdTable_routine.address;
@@ -491,8 +493,15 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
         queues[kRouterQueue].push_back(Slot(i));
     }
     maxSlices = 300, expectHang = true;
+    MemoryWatch watch = WatchMemory();
     OnGame([&] { Call(SndRouterThread_routine.address, {}); });
     EXPECT_FALSE(finished) << "a task body never returns";
+    // Served and unknown kinds are given back; kind 1 is dropped with its slot. Nothing else is stored.
+    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true};
+    std::vector<ChangedBytes> given;
+    for (u32 i = 0; i < std::size(msgs); i++)
+        if (freed[i] || msgs[i].kind == 0) given.push_back(At32(Slot(i), 0));
+    watch.ExpectChanges(given);
     EXPECT_EQ(queues[kDispatchQueue], (std::deque<u32>{Slot(1), Slot(3), Slot(7)}))
         << "non-resident, stop-every-sequence and player requests go on unchanged";
     const auto at = [&](u32 a) { return CallsTo(a); };
@@ -505,9 +514,6 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     EXPECT_EQ(at(SndSeqStop_routine.address)[0].r0, 0x3F04u);
     EXPECT_EQ(at(SndSeqVolume_routine.address)[0].r2, 90u);
     EXPECT_EQ(at(SndSeqPan_routine.address)[0].r2, 0xFFFF8000u) << "the pan sign-extended";
-    // Served and unknown kinds are given back; kind 1 is dropped with its slot.
-    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true};
-    for (u32 i = 0; i < std::size(msgs); i++) EXPECT_EQ(Rd(Slot(i)) == 0, freed[i] || msgs[i].kind == 0) << i;
     EXPECT_EQ(tokens, 7);
     held = 0; // the fiber was left inside its receive
 }
@@ -732,7 +738,20 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
            SndMgrParamsSetChannels_routine.address, SndMgrInit_routine.address, FileBufferClear_routine.address,
            MsgQueueCreate_routine.address, SemaphoreInit_routine.address, TaskCreate_routine.address,
            TaskStart_routine.address, PrioMutexSetCeiling_routine.address});
+    MemoryWatch watch = WatchMemory();
     Run(SndClientInit_routine.address, {});
+    // Only the records the start-up owns change (their fields below): the request state, the client's
+    // state, its mutex, the pool record, the task block and the started flag; and every slot of the
+    // message pool free, the last one too.
+    std::vector<ChangedBytes> slots;
+    for (u32 i = 0; i < 16; i++) slots.push_back(At32(Slot(i), 0));
+    watch.ExpectChanges(watch.AsLeftWithin({{kReqState, kReqState + 20},
+                                            {client, client + 0x100},
+                                            {clientMutex, clientMutex + 0x40},
+                                            {poolRecord, poolRecord + 8},
+                                            {taskBlock, taskBlock + 0x40},
+                                            {kData + 0x1700, kData + 0x1701}}) +
+                        slots);
     // The manager: a 64 KiB heap, the timer tick at priority 4, channels 0 to 15.
     ASSERT_FALSE(CallsTo(MemAlloc_routine.address).empty());
     EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, 0x10000u);

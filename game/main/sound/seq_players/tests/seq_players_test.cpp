@@ -436,9 +436,23 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     s.chunks = {TrackChunk(0, 0), TrackChunk(1, 1)};
     Bytes(kSong, s.File(7));
     Bytes(kSong + 0x400, s.File(8));
-    EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong}), 0x10007u);
-    EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong + 0x400}), 0x10008u);
+    // Each open: a new player from the heap (the creation's and the binding's bytes are theirs), its
+    // handle and bank file, bank start 0, linked at the list's end.
+    auto opened = [&](u32 song, u32 handle, u32 link) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {song}), handle);
+        const u32 p = Run(SndPlayerByHandle_routine.address, {handle});
+        watch.ExpectChanges(watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
+                            std::vector<ChangedBytes>{watch.Kept(kIme, 2), At32(p + player::kHandle, handle),
+                                                      At32(p + player::kBankFile, song),
+                                                      At8(p + player::kBankStart, 0), At32(link, p)});
+        return p;
+    };
+    const u32 one = opened(kSong, 0x10007, kState + mgr::kDedicated);
+    opened(kSong + 0x400, 0x10008, one + player::kNext);
+    MemoryWatch duplicate = WatchMemory();
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong}), err::kPlayerIdInUse);
+    duplicate.ExpectChanges({duplicate.Kept(kIme, 2)});
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kPlayerIdInUse, 0x10007, 0}));
     const u32 first = Rd(kState + mgr::kDedicated), second = Rd(first + player::kNext);
@@ -791,11 +805,14 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
     EXPECT_EQ(Rd8(a + player::kFadeOutKind), 1u);
     EXPECT_EQ(Rd8(b + player::kFadeOutKind), 0u);
     EXPECT_EQ(Rd8(d + player::kFadeOutKind), 1u);
-    // Stop all of the dedicated players.
-    const u32 e = Playing();
-    Link(mgr::kDedicated, {e});
+    // Stop all of the dedicated players, the last of the list too (the stop's own bytes are its test's).
+    const u32 e = Playing(), g = Playing();
+    Link(mgr::kDedicated, {e, g});
+    MemoryWatch watch = WatchMemory();
     Run(SndDedicatedStopAll_routine.address, {0});
-    EXPECT_EQ(Rd8(e + player::kPlaying), 0u);
+    watch.ExpectChanges(
+        watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
+        std::vector<ChangedBytes>{watch.Kept(kIme, 2), At8(e + player::kPlaying, 0), At8(g + player::kPlaying, 0)});
 }
 
 TEST_F(SndSeqPlayersTest, QueriesByKind) {

@@ -20,6 +20,33 @@ protected:
         ASSERT_NE(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u);
     }
     static s32 Trunc(s64 x, s64 d) { return static_cast<s32>(x / d); }
+    // One ageing of the player's notes, worked out from the tracks' lists: each length counted down,
+    // a spent one (unless the track holds them by pedal or tie) unlinked and pushed onto the free
+    // list with -1 and not in use, each list relinked over the rest and ended with 0.
+    std::vector<ChangedBytes> Aged() {
+        std::vector<ChangedBytes> rows;
+        EXPECT_EQ(Peek32(kSeq + kSqPlayer), player);
+        u32 free = Peek32(kBlock + kBlkFreeNotes);
+        for (u32 i = 0; i < Peek8(player + kPlTrackCount); i++) {
+            const u32 t = Track(player, i);
+            const bool held = (Peek8(t + kTrFlags) & (kTrPedal | kTrTie)) != 0;
+            u32 link = t + kTrNotes;
+            for (u32 n = Peek32(t + kTrNotes); n != 0; n = Peek32(n + kNoteNext)) {
+                const s32 left = static_cast<s32>(Peek32(n + kNoteLength)) - 1;
+                if (left <= 0 && !held) {
+                    rows = rows + std::vector<ChangedBytes>{At32(n + kNoteNext, free), At8(n + kNoteInUse, 0),
+                                                            At32(n + kNoteLength, 0xFFFFFFFF)};
+                    free = n;
+                    continue;
+                }
+                rows = rows + std::vector<ChangedBytes>{At32(n + kNoteLength, left <= 0 ? 0 : static_cast<u32>(left)),
+                                                        At32(link, n)};
+                link = n + kNoteNext;
+            }
+            rows.push_back(At32(link, 0));
+        }
+        return rows + std::vector<ChangedBytes>{At32(kBlock + kBlkFreeNotes, free)};
+    }
 };
 
 TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
@@ -281,18 +308,23 @@ TEST_F(SequenceTickTest, NotesAgeAndThePedalOrATieKeepsSpentOnes) {
     Hold(t, 60, 1);
     Hold(t, 62, 3);
     Hold(t, 64, 1);
-    Call(SndPlayerAgeNotes_routine, {kSeq});
+    // The last track's note too: the walk reaches every track.
+    const u32 last = Track(player, Peek8(player + kPlTrackCount) - 1);
+    ASSERT_NE(last, t);
+    Hold(last, 70, 1);
+    CallChanging(SndPlayerAgeNotes_routine, {kSeq}, Aged());
+    EXPECT_TRUE(Notes(last).empty());
     EXPECT_EQ(Notes(t), (std::vector<Held>{{62, 0, 2}}));
     EXPECT_EQ(FreeNotes(), kNotePool - 1);
 
     for (u32 flag : {kTrPedal, kTrTie}) {
         SCOPED_TRACE(flag);
         Put8(t + kTrFlags, flag);
-        Call(SndPlayerAgeNotes_routine, {kSeq});
-        Call(SndPlayerAgeNotes_routine, {kSeq});
+        CallChanging(SndPlayerAgeNotes_routine, {kSeq}, Aged());
+        CallChanging(SndPlayerAgeNotes_routine, {kSeq}, Aged());
         EXPECT_EQ(Notes(t), (std::vector<Held>{{62, 0, 0}})) << "held at 0";
         Put8(t + kTrFlags, 0);
-        Call(SndPlayerAgeNotes_routine, {kSeq});
+        CallChanging(SndPlayerAgeNotes_routine, {kSeq}, Aged());
         EXPECT_TRUE(Notes(t).empty());
         EXPECT_EQ(FreeNotes(), kNotePool);
         Hold(t, 62, 2);

@@ -379,7 +379,15 @@ TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
     const u32 kStreamC = kEngineData + 0x3000;
     MakeStream(kStreamC, 0x80000001, 4);
     Plant32(kStreamB + kSmNext, kStreamC);
+    MemoryWatch watch = WatchMemory();
     Call(SndStreamCloseAll_routine, {});
+    // The closes' own bytes are the streams', the list's and the engine block's stopped channels and
+    // alarm (their test's); the negative handle's stream is left alone.
+    watch.ExpectChanges(watch.AsLeftWithin({{kBlock, kChannels + kChannelCount * kChannelBytes},
+                                            {kStreamA, kStreamA + 0x100},
+                                            {kStreamB, kStreamB + 0x100},
+                                            {kMgr + kMgStreams, kMgr + kMgStreams + 4}}) +
+                        std::vector<ChangedBytes>{watch.Kept(kGuard, 2)});
     EXPECT_EQ(Peek32(kMgr + kMgStreams), kStreamC) << "a negative handle is not closed";
     EXPECT_EQ(Peek8(kStreamA + kSmRemove), 1u);
     EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
@@ -392,7 +400,9 @@ TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
     Plant32(kMgr + kMgBlock236, 0x02310000), Plant32(kMgr + kMgBlock440, 0x02311000);
     Plant32(kMgr + kMgBuffer24, 0x02320010), Plant32(kMgr + kMgBuffer28, 0x02330010);
     Plant32(kMgr + kMgBuffer36, 0x02340010);
-    EXPECT_EQ(Call(SndMgrBufferRelease_routine, {0x02350010}).r0, 0x02350010u);
+    EXPECT_EQ(CallChanging(SndMgrBufferRelease_routine, {0x02350010}, {}), 0x02350010u);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released.back(), (std::pair<u32, u32>{0x7777, 0x02350000})) << "(the manager's argument, the block)";
     {
         MemoryWatch watch = WatchMemory();
         Call(SndMgrFreeBuffers_routine, {});

@@ -67,7 +67,18 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
         sleeps++;
         Wr16(kLine, Rd16(kLine) - 10);
     });
-    EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
+        // The data at the destination and the progress record's count, request and request done; the
+        // file's position and the line counter are the doubles', the record's word the call's argument.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kFile, kFile + 8}, {kLine, kLine + 2}, {kStackTop - 16, kStackTop}}) +
+            std::vector<ChangedBytes>{{kDest, std::vector<u8>(bytes.begin() + 0x800, bytes.begin() + 0x9800)},
+                                      At32(kRecordP + progress::kDone, 0x9100),
+                                      At32(kRecordP + progress::kRequest, 0x9000),
+                                      At32(kRecordP + progress::kRequestDone, 0x9000)});
+    }
     EXPECT_EQ(sleeps, 3u) << "200, 190 and 180 wait; 170 reads";
     EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{0x800, 0x4000}, {0x4800, 0x4000}, {0x8800, 0x1000}}));
     ASSERT_EQ(progress.size(), 3u);
@@ -83,7 +94,11 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
     reads.clear(), progress.clear();
     Wr(kFile + 4, 0);
     Wr(kRecordP + progress::kRequest, 7), Wr(kRecordP + progress::kRequestDone, 7);
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0, 0x1234}, {kRecordP}), 0u);
+    none.ExpectChanges(none.AsLeftWithin({{kStackTop - 16, kStackTop}}) +
+                       std::vector<ChangedBytes>{At32(kFile + 4, 0x1234), At32(kRecordP + progress::kRequest, 0),
+                                                 At32(kRecordP + progress::kRequestDone, 0)});
     EXPECT_EQ(Rd(kFile + 4), 0x1234u);
     EXPECT_TRUE(reads.empty());
     EXPECT_TRUE(progress.empty());
@@ -97,12 +112,18 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     file.region.assign(0x100, 0x5A);
     const u32 n = file.IndexSize();
     Wr(kThreadPart + mgr::kProgressArgument, 0x77);
+    Wr(kThreadPart + mgr::kChunkSize, 0x5A5A5A5A), Wr(kThreadPart + mgr::kProgressRoutine, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(OpenSamples(file), 3u);
-    EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x4000u) << "chunk size 0";
-    EXPECT_EQ(Rd(kThreadPart + mgr::kProgressRoutine), kProgress) << "the default routine";
-    EXPECT_EQ(Rd(kThreadPart + mgr::kProgressArgument), 0u);
     const u32 rec = Rd(kThreadPart + mgr::kSampleFiles);
     ASSERT_NE(rec, 0u);
+    // The record in the heap (its fields below); chunk size 0 as the default, the default progress
+    // routine without argument, the record listed.
+    watch.ExpectChanges(watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
+                        std::vector<ChangedBytes>{watch.Kept(kIme, 2), At32(kThreadPart + mgr::kChunkSize, 0x4000),
+                                                  At32(kThreadPart + mgr::kProgressRoutine, kProgress),
+                                                  At32(kThreadPart + mgr::kProgressArgument, 0),
+                                                  At32(kThreadPart + mgr::kSampleFiles, rec)});
     EXPECT_EQ(Rd(rec - 16 + heap::kTag), kSampleTag);
     EXPECT_EQ(Rd(rec - 16 + heap::kDataEnd), rec + 112 + n);
     EXPECT_EQ(Rd16(rec + sample::kId), 3u);
@@ -162,7 +183,16 @@ TEST_F(SndWorkerTest, SampleFileRefusals) {
         files["snd/samples.bin"] = file.Bytes();
         c.plant();
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndSampleFileOpen_routine.address, {c.path, 0, 0, 0}), c.result);
+        // A refusal lists no record (a record made before the refusal is back in the heap, whose bytes
+        // are its own); the loader settings are taken as given.
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes},
+                                {kThreadPart + mgr::kChunkSize, kThreadPart + mgr::kChunkSize + 4},
+                                {kThreadPart + mgr::kProgressRoutine, kThreadPart + mgr::kProgressRoutine + 4},
+                                {kThreadPart + mgr::kProgressArgument, kThreadPart + mgr::kProgressArgument + 4}}) +
+            std::vector<ChangedBytes>{watch.Kept(kIme, 2)});
         using Reports = std::vector<std::vector<u32>>; // (code, detail, detail)
         Reports seen = Errors();
         if (c.result == err::kBadMagic && seen.size() == 1) {
@@ -232,7 +262,12 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
         EXPECT_EQ(r[1], kDest);
         busy.push_back(Rd(kThreadPart + mgr::kPostedBank) != 0);
     });
+    Wr8(kThreadPart + mgr::kWorkerSleeping, 0x5A);
+    MemoryWatch worker = WatchMemory();
     Run(SndWorkerMain_routine.address, {0});
+    // The sleeping flag down, the posted load taken; the quit request is the waker's.
+    worker.ExpectChanges({At8(kThreadPart + mgr::kWorkerSleeping, 0), At32(kThreadPart + mgr::kPostedBank, 0),
+                          At32(kThreadPart + mgr::kPostedDest, 0), At8(kThreadPart + mgr::kWorkerQuit, 1)});
     EXPECT_EQ(wakes, 3);
     EXPECT_EQ(sleepingFlags, (std::vector<u32>{1, 1, 1}));
     EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerSleeping), 0u);

@@ -52,6 +52,12 @@ protected:
 
     // Runs the find-path command from the root; returns the result and fills the output.
     u32 Find(const std::string& path, bool wantDir) {
+        PlantFind(path, wantDir);
+        const u32 result = Call(FsCmdFindPath_routine, {kFile}).r0;
+        EXPECT_EQ(Reg(13), kStackTop);
+        return result;
+    }
+    void PlantFind(const std::string& path, bool wantDir) {
         PlantString(kPath, path);
         Plant32(kFile + 48, kArchive);
         Plant32(kFile + 52, 0);
@@ -60,9 +66,6 @@ protected:
         Plant32(kFile + 64, wantDir ? 1 : 0);
         Plant32(kFile + 68, kOut);
         for (u32 k = 0; k < 12; k += 4) Plant32(kOut + k, 0xEEEEEEEE);
-        const u32 result = Call(FsCmdFindPath_routine, {kFile}).r0;
-        EXPECT_EQ(Reg(13), kStackTop);
-        return result;
     }
 };
 
@@ -99,7 +102,15 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
 TEST_F(FileTableTest, PathGrammar) {
     for (const PathCase& c : PathCases()) {
         SCOPED_TRACE(c.path);
-        ASSERT_EQ(Find(c.path, c.wantDir), c.result);
+        PlantFind(c.path, c.wantDir);
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdFindPath_routine, {kFile}).r0, c.result);
+        // The walk's directory state in the file record is the seek's and read's (their test's, with
+        // the flags word the parent seek sets), and its base position words become the sub-commands'
+        // arguments (an entry on its stack, a directory's position) as the walk left them; the output
+        // is written only on success.
+        std::vector<ChangedBytes> rows = watch.AsLeftWithin({{kFile + 12, kFile + 16}, {kFile + 32, kFile + 60}});
+        rows.push_back(Flags(watch));
         std::vector<u8> out = Bytes(kOut, 12);
         std::vector<u8> want(12, 0xEE); // nothing written on failure
         if (c.result == 0 && c.wantDir) {
@@ -110,6 +121,8 @@ TEST_F(FileTableTest, PathGrammar) {
             for (u32 k = 0; k < 4; k++) want[k] = static_cast<u8>(kArchive >> 8 * k), want[4 + k] = c.value >> 8 * k;
         }
         EXPECT_EQ(out, want);
+        rows.push_back({kOut, want});
+        watch.ExpectChanges(rows);
     }
 }
 

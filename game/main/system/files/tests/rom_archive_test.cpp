@@ -241,13 +241,12 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         Plant32(kBoot + 516, 0x300);
         Plant32(kBoot + 520, c.fat);
         Plant32(kBoot + 524, 0x400);
+        MemoryWatch watch = WatchMemory();
         Call(FsRomArchiveInit_routine, {3});
-        EXPECT_EQ(Peek32(kState), 0x55u);
-        EXPECT_EQ(Peek32(kState + 4), 3u);
-        EXPECT_EQ(Peek32(kState + 8), c.indicator == 2 ? 0xFFFFFFFFu : 0u);
-        EXPECT_EQ(Peek32(kState + 12), 0u);
-        EXPECT_EQ(Peek32(kState + 16), c.indicator == 2 ? 0xFFFFFFFFu : 0u);
-        EXPECT_EQ(Peek32(kState + 20), 0u);
+        // The state's six words and nothing else (the archive itself is the doubled callees').
+        const u32 none = c.indicator == 2 ? 0xFFFFFFFFu : 0u;
+        watch.ExpectChanges({At32(kState, 0x55), At32(kState + 4, 3), At32(kState + 8, none), At32(kState + 12, 0),
+                             At32(kState + 16, none), At32(kState + 20, 0)});
         ASSERT_EQ(RecordsTo(FsArchiveInit_routine.address).size(), 1u);
         EXPECT_EQ(RecordsTo(FsArchiveInit_routine.address)[0].args[0], kArchive);
         ASSERT_EQ(RecordsTo(0x0207EDF4).size(), 1u);

@@ -161,7 +161,9 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
         ExpectsConvention(Convention::Unchecked(),
                           "never returns: it moves to the reset stack and ends in the ITCM tail, whose double "
                           "comes back here");
+        MemoryWatch watch = WatchMemory();
         Run(SysResetSystem_routine, {0xABCD});
+        watch.ExpectChanges({At32(kParameter, 0xABCD)}); // the callees are doubles: its one store
         std::vector<u32> expected = {SysLockIdAlloc_routine.address,      CardBusLock_routine.address,
                                      SysDmaStopChannel_routine.address,   SysDmaStopChannel_routine.address,
                                      SysDmaStopChannel_routine.address,   SysDmaStopChannel_routine.address,
@@ -189,6 +191,7 @@ TEST_F(ResetTest, ItcmEntryWaitsForTheAcknowledgementBeforeReReadingThePrograms)
     Double(SysResetPrepare_routine);
     Double(SysResetJumpToEntry_routine);
     int ackedAt = 0;
+    MemoryWatch watch = WatchMemory();
     Run(SysResetItcmEntry_routine, {}, {}, [&](int slice) {
         if (slice == 6) {
             EXPECT_TRUE(Calls().empty());
@@ -197,8 +200,8 @@ TEST_F(ResetTest, ItcmEntryWaitsForTheAcknowledgementBeforeReReadingThePrograms)
         }
     });
     EXPECT_EQ(ackedAt, 6);
+    watch.ExpectChanges({At16(kAck, 1), At16(kCleared, 0)}); // the acknowledgement is the ARM7's
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SysResetPrepare_routine.address, SysResetJumpToEntry_routine.address}));
-    EXPECT_EQ(Peek16(kCleared), 0u);
 }
 
 TEST_F(ResetTest, CardPageReadsStoreOnlyTheAskedBytesAndRunEachPageToItsEnd) {
@@ -346,6 +349,7 @@ TEST_F(ResetTest, JumpToEntryClearsTheWorkAreasInStepWithTheArm7AndEntersTheProg
     nds->arm9.R[11] = 0xBBBB;
     // The ARM7's side: shows 1, waits for the ARM9's 1, then leaves 1.
     bool arm9SawOne = false;
+    MemoryWatch watch = WatchMemory();
     Run(SysResetJumpToEntry_routine, {}, {}, [&](int slice) {
         if (slice == 4) {
             EXPECT_EQ(card->arm9Sync, 0u) << "the ARM9 answered before the ARM7 showed 1";
@@ -358,6 +362,11 @@ TEST_F(ResetTest, JumpToEntryClearsTheWorkAreasInStepWithTheArm7AndEntersTheProg
         }
     });
     EXPECT_TRUE(arm9SawOne);
+    // The areas cleared to their ends (the kept word put back, the tails as they were), the halfword
+    // and the DTCM word.
+    watch.ExpectChangesWithin({{0x02000000, 0x02400000}},
+                              {ZerosAt(kAreaA, 0x20), watch.Kept(kKept, 4), ZerosAt(kAreaA + 0x24, 0x5C),
+                               ZerosAt(kAreaB, 0x18), At16(kHalf, 0), ZerosAt(kAreaC, 100), At32(kDtcm + 0x3FFC, 0)});
     ASSERT_EQ(CountCalls(kEntry), 1);
     EXPECT_EQ(card->arm9Sync, 0u);
     EXPECT_EQ(nds->Peek32(0x04000208), 0u);
