@@ -178,6 +178,17 @@ public:
         return rows;
     }
 
+    // Every tile's spawn marks as the call left them: a store beside them shows.
+    std::vector<fentest::ChangedBytes> MarksAsLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges;
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) {
+                const u32 at = self().Tile(x, y) + kTrSpawnMarks;
+                ranges.push_back({at, at + 2});
+            }
+        return watch.AsLeftWithin(ranges);
+    }
+
     // The cell grid.
     static constexpr u32 Cell(u32 i, u32 j) { return kCells + i * kLayoutColumnBytes + j * kLayoutCellBytes; }
     u32 C8(u32 i, u32 j, u32 field) { return self().Peek8(Cell(i, j) + field); }
