@@ -178,6 +178,18 @@ public:
         return rows;
     }
 
+    // A whole layout step's own state as it left it: the tiles, the cells,
+    // the generator's block, the stream and the lookup's scratch copy; a
+    // store anywhere else shows.
+    std::vector<fentest::ChangedBytes> LayoutAsLeft(fentest::MemoryWatch& watch,
+                                                    std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(), {{self().Tile(0, 0), self().Tile(0, 0) + kGridRows * kTileRowBytes},
+                                 {kCells, kCells + kLayoutCellGridBytes},
+                                 {kGenState, kGenState + 0x30},
+                                 {ov29generator::kState, ov29generator::kStreams + 0x100},
+                                 {Self::kTileScratch, Self::kTileScratch + kTileBytes}});
+        return watch.AsLeftWithin(more);
+    }
     // Every tile's spawn marks as the call left them: a store beside them shows.
     std::vector<fentest::ChangedBytes> MarksAsLeft(fentest::MemoryWatch& watch) {
         std::vector<std::pair<u32, u32>> ranges;
