@@ -308,7 +308,7 @@ TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {
         EXPECT_NE(Peek8(data + kDataHeldItem + kGameRecFlags), 0u) << "still held";
     }
     Forget();
-    Call(TileEffectThrowHeld_routine, {stepper, 0});
+    CallChanging(TileEffectThrowHeld_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_TRUE(fentest::callLog.calls.empty());
     EXPECT_EQ(frames, 0u);
 }

@@ -64,7 +64,7 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
     EXPECT_EQ(SlotName(0), ActorName(4)) << "the actor named into slot 0";
     EXPECT_EQ(Lines(), (std::vector<Line>{{actor, Text(0x022EEEE8)}}));
     Forget();
-    Call(TileEffectPointsCut_routine, {stepper, 0});
+    CallChanging(TileEffectPointsCut_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -85,7 +85,7 @@ TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
         }
     }
     Forget();
-    Call(TileEffectRecordAndStatus_routine, {stepper, 0});
+    CallChanging(TileEffectRecordAndStatus_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
