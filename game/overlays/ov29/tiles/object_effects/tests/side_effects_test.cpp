@@ -51,7 +51,8 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
         Put16(data + kDataBonusMax, static_cast<u32>(c.a));
         Put16(data + kDataBaseMax, static_cast<u32>(c.b));
         Plant32(kFactorVar, c.factor);
-        Call(TileEffectPointsCut_routine, {stepper, actor});
+        // The record is applied by a double: nothing stored here.
+        CallChanging(TileEffectPointsCut_routine, {stepper, actor}, {});
         // The record of kind 22 with the ROM's action word, on the actor.
         EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, static_cast<u32>(c.amount), 22, 0xEE4}}))
             << c.a << "+" << c.b;
@@ -73,7 +74,8 @@ TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
     for (u32 listed : {0u, 1u}) {
         Forget();
         if (listed) KeyListed(actor);
-        Call(TileEffectRecordAndStatus_routine, {stepper, actor});
+        // The record and the status are applied by doubles: nothing stored here.
+        CallChanging(TileEffectRecordAndStatus_routine, {stepper, actor}, {});
         EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 12, 21, 620}}));
         const auto bf = CallsTo(kStatusBF);
         ASSERT_EQ(bf.size(), listed ? 0u : 1u);
@@ -111,7 +113,9 @@ TEST_F(SideEffectsTest, RandomKindOnTheActorAlone) {
 
     Forget();
     PlantDraws({});
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectRandomKind_routine, {object, stepper, 0, Tile(kX, kY)}, {kPos});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no draw without an actor";
     EXPECT_EQ(DrawsMade(), 0u);
 }
