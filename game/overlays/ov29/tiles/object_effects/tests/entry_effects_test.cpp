@@ -300,7 +300,11 @@ TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {
         PlantBytes(data + kDataHeldItem, {static_cast<u8>(cond44 ? 1 : 0x10), 0, 0, 0, 5, 0});
         conditions.clear();
         if (cond44) conditions.insert({actor, 44});
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TileEffectThrowHeld_routine, {stepper, actor});
+        // The swing's animation request put back to the statuses' one, its
+        // step restarted; the record still held, nothing else.
+        watch.ExpectChanges({fentest::At8(actor + kEntAnimRequest, 7), fentest::At8(actor + kEntAnimStep, 0)});
         EXPECT_EQ(frames, 16u);
         EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u);
         EXPECT_TRUE(sounds.empty());
