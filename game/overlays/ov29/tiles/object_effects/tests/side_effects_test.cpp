@@ -190,7 +190,19 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     // spawns (every tile taken).
     Forget();
     for (u32 d = 0; d < 8; d++) Plant32(Tile(kX + d + 1, kY + d + 1) + kTrOccupant, actor);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
+    {
+        // Nothing spawned, nobody left to mark: the message alone (the log's,
+        // the names' and the random state's own bytes).
+        using Names = ov29names::WithCreatureNames<SideEffectsTest>;
+        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+        own.push_back({kRandState, kRandStreams + 0x40});
+        own.push_back({kTextEntryHalves, kRecordArgBlocks});
+        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
+        watch.ExpectChanges(watch.AsLeftWithin(own));
+    }
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, 3696}}));
 }
