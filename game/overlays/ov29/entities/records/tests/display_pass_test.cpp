@@ -97,6 +97,18 @@ protected:
             if (c.address == address) out.push_back(c);
         return out;
     }
+    // The display update's own bytes (its tests check them): the records and
+    // data blocks it drives, the random state and the marker sprite table;
+    // the pass itself stores nothing.
+    std::vector<fentest::ChangedBytes> UpdatedAsLeft(fentest::MemoryWatch& watch, std::vector<u32> entities) {
+        std::vector<std::pair<u32, u32>> ranges = {{kSprites, kSprites + 3 * 72}, {kRandCell, kRandCell + 2}};
+        for (u32 e : entities) {
+            ranges.push_back({e, e + kGridEntityBytes});
+            const u32 data = Peek32(e + kEntData);
+            ranges.push_back({data, data + kDataBytes});
+        }
+        return watch.AsLeftWithin(ranges);
+    }
     void ForgetCalls() {
         ModeStateTest::ForgetCalls();
         inUpdate.clear();
@@ -120,7 +132,9 @@ TEST_F(DisplayPassTest, NormalFormServesEveryList) {
     Plant32(Kind3(1) + kEntKind, 0); // free: queued all the same, and gone
     Plant32(Kind3(2) + kEntKind, 0);
     Put8(Ms(kMsRestoreByte1A245), 2);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UpdateEntityDisplays_routine, {});
+    watch.ExpectChanges(UpdatedAsLeft(watch, {p0, p2, s4, s7, s19}));
     const std::vector<Step> want = {
         {kUpdate, p0, 0, 0},      {kUpdate, p2, 0, 0},  {kPartyStep, p2, 0, 2},   {kUpdate, s4, 0, 0},
         {kUpdate, s7, 0, 0},      {kUpdate, s19, 0, 0}, {kQueue, Kind3(0), 2, 1}, {kQueue, Kind3(1), 2, 1},
@@ -142,7 +156,9 @@ TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
     Put8(ActorData(2) + kDataNoExtraStep, 1);
     Put16(Ms(kMsKind3Count), 0xFFFF);      // a negative count queues nothing
     PlantZero(Ms(kMsRestoreByte1A245), 1); // no markers to draw
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UpdateEntityDisplays_routine, {});
+    watch.ExpectChanges(UpdatedAsLeft(watch, {p1, Actor(2), p3}));
     // PartyActorDisplayStep (actor, running number, slot).
     ExpectCallsTo(kPartyStep, {{p1, 0, 1}, {p3, 1, 3}});
     EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
@@ -169,7 +185,20 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Plant32(ActorData(9) + kDataProgress, 1);
     Icon(0, 0xB0B0);
     Icon(1, 0xC0C0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UpdateEntityDisplays_routine, {});
+    // The lifts lowered to the ground, each element set from its own actor:
+    // its kind, its mask, not shown, no panel request.
+    const struct { u32 element, kind, entity; } elements[] = {{Element(0), 0xFFF0, b}, {Element(1), 44, c}};
+    std::vector<fentest::ChangedBytes> want = UpdatedAsLeft(watch, {a});
+    for (u32 slot : {5u, 9u}) want.push_back(fentest::At32(ActorData(slot) + kDataProgress, 0));
+    for (const auto& e : elements)
+        want = want + std::vector<fentest::ChangedBytes>{fentest::At16(e.element + 8, e.kind),
+                                                         fentest::At32(e.element + 12, 0x10000000 | e.entity >> 4),
+                                                         fentest::At32(e.element + 16, 0x20000000 | e.entity >> 4),
+                                                         fentest::At8(e.element + 20, 0),
+                                                         fentest::At8(e.element + 68, 0)};
+    watch.ExpectChanges(want);
     EXPECT_EQ(PassOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
     EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
     EXPECT_EQ(PassCallsTo(kMask).at(1).r1, c);
@@ -181,21 +210,18 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     EXPECT_EQ(records,
               (std::vector<std::vector<u32>>{{0xB0B0, 0xFFFFFFF0, 0x10000000 | b >> 4, 0x20000000 | b >> 4, 0},
                                              {0xC0C0, 44, 0x10000000 | c >> 4, 0x20000000 | c >> 4, 0}}));
-    EXPECT_EQ(Peek32(ActorData(5) + kDataProgress), 0u) << "lowered, not below the ground";
-    EXPECT_EQ(Peek32(ActorData(9) + kDataProgress), 0u);
-    // Each element: the actor's kind, its mask, not shown, no panel request.
-    const struct { u32 element, kind, entity; } elements[] = {{Element(0), 0xFFF0, b}, {Element(1), 44, c}};
-    for (const auto& e : elements) {
-        EXPECT_EQ(Peek16(e.element + 8), e.kind);
-        EXPECT_EQ(Peek32(e.element + 12), 0x10000000 | e.entity >> 4);
-        EXPECT_EQ(Peek32(e.element + 16), 0x20000000 | e.entity >> 4);
-        EXPECT_EQ(Peek8(e.element + 20), 0u);
-        EXPECT_EQ(Peek8(e.element + 68), 0u);
-    }
     // The followed entity outside the third list: nobody is animated.
     ForgetCalls();
     Plant32(Ms(kMsFollowed), Actor(3));
+    fentest::MemoryWatch again = WatchMemory();
     Call(UpdateEntityDisplays_routine, {});
+    // Each element set again to what it holds; the lifts stay on the ground.
+    std::vector<fentest::ChangedBytes> kept;
+    for (const auto& e : elements)
+        for (auto [at, n] : {std::pair{8u, 2u}, {12u, 8u}, {20u, 1u}, {68u, 1u}})
+            kept.push_back(again.Kept(e.element + at, n));
+    for (u32 slot : {0u, 5u, 9u}) kept.push_back(again.Kept(ActorData(slot) + kDataProgress, 4));
+    again.ExpectChanges(kept);
     EXPECT_TRUE(CallsTo(kUpdate).empty());
     EXPECT_EQ(PassCallsTo(kLift).size(), 3u);
     EXPECT_EQ(PassCallsTo(kRecord).size(), 3u);

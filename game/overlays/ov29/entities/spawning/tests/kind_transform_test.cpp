@@ -106,6 +106,36 @@ protected:
         KindBlocks(kNewKind, kindByte);
         KindBlocks(kForm, kindByte);
     }
+    // The bytes the re-creation, the stats load, the icon release and the
+    // random stream keep for themselves (their tests check them), then the
+    // change's own: the next serial taken, the new kind's ids, resource and
+    // points, its animation reset, and `more`.
+    std::vector<fentest::ChangedBytes> Transformed(fentest::MemoryWatch& watch,
+                                                   const std::vector<fentest::ChangedBytes>& more) {
+        using namespace fentest;
+        return watch.AsLeftWithin({{e, e + kGridEntityBytes},
+                                   {d, d + kDataBytes},
+                                   {kIcons + 4 + 80 * 3, kIcons + 4 + 80 * 4},
+                                   {Ms(0x34F4), Ms(0x34F4) + 64 * 18},
+                                   {Ms(0x0E), Ms(0x0F)},
+                                   {kGlobals, kGlobals + 2},
+                                   {kRand16State, kRand16State + 2},
+                                   {kSecondBlockTable, kSecondBlockTable + kSecondBlockBytes}}) +
+               std::vector<ChangedBytes>{At32(Ms(kMsFloorListA), 0x401),
+                                         At32(d + kDataRecordKey, kSerial + 1),
+                                         At16(d + kDataId, kNewKind),
+                                         At16(d + kDataKindId, kForm),
+                                         At16(e + kEntGfxResource, kForm + 1),
+                                         At16(d + kDataPoints, 70),
+                                         At8(d + kDataKeep, 0),
+                                         At8(e + kEntByte22, 0),
+                                         {e + kEntAnimRequest, {7, 0xFF, 0, 1}},
+                                         At8(e + kEntAnimFlag, 1),
+                                         At8(e + kEntAnimStep, 0),
+                                         At32(e + kEntHeight, 0),
+                                         At32(Ms(kMsTiles) + kTileBytes * (4 * kGridColumns + 9) + kTrOccupant, e)} +
+               more;
+    }
     std::vector<u8> Table() { return Bytes(kSecondBlockTable, kSecondBlockBytes); }
     // The table with `used` blocks from `first`, the rest free.
     static std::vector<u8> TableWith(u32 first, u32 used) {
@@ -129,7 +159,12 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     SetMs16(kMsIdList + 0, 9 << 9);
     SetMs16(kMsIdList + 6, kNewKind);
     Put8(d + kDataByte08, 1); // the entity's own, not the change's
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TransformEntityKind_routine, {e, kNewKind});
+    using fentest::At16, fentest::At8;
+    watch.ExpectChanges(Transformed(watch, {At16(e + kEntTileX, 9), At16(e + kEntTileY, 4), At8(d + kDataLevel, 9),
+                                            At8(d + kDataByte08, 1), At16(e + kEntFirstUnit, 0x70),
+                                            At8(d + kDataFirstBlock, 1), At8(d + kDataBlockCount, 2)}));
     EXPECT_EQ(Peek8(d + kDataLevel), 9u) << "the level looked up for the new kind, beside the cleared +0x09";
     EXPECT_EQ(Peek8(d + kDataByte08), 1u) << "the byte before +0x09 kept";
     EXPECT_EQ(Bytes(e + 0xAE, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0x14, 1}));
@@ -157,7 +192,13 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
 
 TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
     NewKindNeeds(7);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TransformEntityKind_routine, {e, kNewKind});
+    // The first run of seven, its first unit and indices.
+    watch.ExpectChanges(Transformed(watch, {{kSecondBlockTable, TableWith(0, 7)},
+                                            fentest::At16(e + kEntFirstUnit, 0x62),
+                                            fentest::At8(d + kDataFirstBlock, 0),
+                                            fentest::At8(d + kDataBlockCount, 7)}));
     EXPECT_EQ(ArgsOf(kFreeRun, 2), (std::vector<std::vector<u32>>{{e, 1}})) << "its blocks given back";
     // The relay lays the list out again (the entity's old kind needs none),
     // then the first run of seven is taken and marked.
@@ -214,7 +255,17 @@ TEST_F(KindTransformTest, LinkedStatusReleasedFirst) {
         Plant32(d + kDataLinkWord, kLink);
         Put8(Data(bound) + kDataStatusC4, 4);
         Plant32(Data(bound) + kDataLinkWord, kLink);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TransformEntityKind_routine, {e, kNewKind});
+        // A released link clears the bound entity's status and word, and has
+        // its mask rebuilt (the release's own).
+        std::vector<fentest::ChangedBytes> bonds;
+        if (status != 2)
+            bonds = watch.AsLeftWithin({{Data(bound) + kDataStatusMask, Data(bound) + kDataStatusMask + 8}}) +
+                    std::vector<fentest::ChangedBytes>{fentest::At8(Data(bound) + kDataStatusC4, 0),
+                                                       fentest::At32(Data(bound) + kDataLinkWord, 0)};
+        watch.ExpectChanges(Transformed(watch, bonds));
+        SetMs32(kMsFloorListA, 0x400);
         EXPECT_EQ(Peek8(Data(bound) + kDataStatusC4), status == 2 ? 4u : 0u) << status;
         EXPECT_EQ(Peek32(Data(bound) + kDataLinkWord), status == 2 ? kLink : 0u) << status;
         EXPECT_EQ(Peek8(d + kDataStatusC4), 0u) << "a fresh block";

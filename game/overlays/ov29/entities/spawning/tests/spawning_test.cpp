@@ -155,7 +155,65 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     Record(kKind, 3, 0, 12, 7, 0, 0xDEADBEEF);
     Put16(kPairIn, 30);
     Put16(kPairIn + 2, 31);
+    // Every counter and flag the creation sets, each over the block's old 0xA5.
+    const struct {
+        u32 at, width, value;
+    } fields[] = {
+        {0x00, 2, 0},  {0x0E, 2, 1},    {0x10, 2, 1},  {0x12, 2, 1},  {0x14E, 1, 0},    {0x14F, 1, 0},
+        {0x20C, 2, 0}, {0x20E, 2, 0},   {0x7C, 1, 0},  {0x8E, 2, 7},  {0x84, 4, 0},     {0x88, 4, 0},
+        {0x80, 2, 0},  {0x10B, 1, 0},   {0x10C, 1, 0}, {0x188, 4, 0}, {0x23C, 1, 0},    {0x23D, 1, 0},
+        {0x23F, 1, 0}, {0x68, 2, 0},    {0x218, 4, 0}, {0x21C, 4, 0}, {0x177, 1, 0xFF}, {0x178, 1, 0xFF},
+        {0x214, 4, 0}, {0x151, 1, 0},   {0x150, 1, 0}, {0x179, 1, 0}, {0x210, 2, 0},    {0x212, 2, 0},
+        {0x152, 1, 0}, {0x153, 1, 0},   {0x192, 2, 0}, {0x18C, 4, 0}, {0x105, 1, 0},    {0x104, 1, 0},
+        {0x109, 1, 0}, {0x155, 1, 0},   {0x158, 2, 0}, {0x15A, 2, 0}, {0x15C, 4, 0},    {0x17C, 1, 0},
+        {0x106, 1, 0}, {0x107, 1, 0},   {0x162, 1, 0}, {0x163, 1, 0}, {0x164, 1, 0},    {0x165, 1, 0},
+        {0x170, 1, 0}, {0x171, 1, 0},   {0x172, 1, 0}, {0x173, 1, 0}, {0x174, 1, 0},    {0x175, 1, 0},
+        {0x176, 1, 0}, {0xAC, 2, 0},    {0x190, 2, 0}, {0x166, 1, 0}, {0x167, 1, 0},    {0x221, 1, 0},
+        {0x168, 2, 0}, {0x14A, 2, 100}, {0x14C, 2, 0},
+    };
+    fentest::MemoryWatch watch = WatchMemory();
     Call(InitEntityFromSpawnRecord_routine, {0, a, kRec, kPairIn});
+    {
+        // The creation's callees' own bytes in the two records, the mode's
+        // condition flag and the random stream as left; then the tile taken,
+        // the serial counter, and the fields below each at its width.
+        using fentest::At16, fentest::At32, fentest::At8;
+        std::vector<fentest::ChangedBytes> want =
+            watch.AsLeftWithin({{a, a + kGridEntityBytes},
+                                {da, da + kDataBytes},
+                                {Ms(0x0E), Ms(0x0F)},
+                                {kRand16State, kRand16State + 2}}) +
+            std::vector<fentest::ChangedBytes>{At32(TileAt(12, 7) + kTrOccupant, a),
+                                               At32(Ms(kMsFloorListA), 0x401),
+                                               At16(a + kEntTileX, 12),
+                                               At16(a + kEntTileY, 7),
+                                               At8(a + kEntActive, 1),
+                                               At16(a + kEntPrevTileX, 0xFFFE),
+                                               At16(a + kEntPrevTileY, 0xFFFE),
+                                               At8(a + kEntByte22, 0),
+                                               At8(da + kDataByteBC, 3),
+                                               At32(da + kDataRecordKey, Peek32(da + kDataRecordKey)),
+                                               At16(da + kDataHalf146, 100),
+                                               At16(da + kDataHalf148, 0),
+                                               At16(da + kDataHalf14A, 100),
+                                               At16(da + kDataHalf14C, 0),
+                                               At16(da + 0x8C, 12),
+                                               At32(a + kEntPixelX, 12 * 6144 + 3072),
+                                               At8(da + kDataLevel, 9),
+                                               At16(da + kDataFrontX, 30),
+                                               At16(da + kDataFrontY, 31),
+                                               At32(da + 0x120, 0xDEADBEEF),
+                                               At32(da + 0xB4, 0),
+                                               At16(da + kDataPairValue, 0x300)};
+        for (u32 i = 0; i < 4; i++)
+            want = want + std::vector<fentest::ChangedBytes>{At16(da + kDataHistory + 4 * i, 12),
+                                                             At16(da + kDataHistory + 4 * i + 2, 7)};
+        for (const auto& fl : fields)
+            want.push_back(fl.width == 1   ? At8(da + fl.at, fl.value)
+                           : fl.width == 2 ? At16(da + fl.at, fl.value)
+                                           : At32(da + fl.at, fl.value));
+        watch.ExpectChanges(want);
+    }
     Record(kKind, 0, 4, 13, 7);
     Call(InitEntityFromSpawnRecord_routine, {1, b, kRec, 0});
 
@@ -191,22 +249,6 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(Peek8(da + 0x160), 1u);
     EXPECT_EQ(Peek8(da + 0x16A), 0xFFu);
     EXPECT_EQ(Bytes(da + 0x224, 24), std::vector<u8>(24, 0));
-    // Every counter and flag the creation sets, each over the block's old 0xA5.
-    const struct {
-        u32 at, width, value;
-    } fields[] = {
-        {0x00, 2, 0},  {0x0E, 2, 1},    {0x10, 2, 1},  {0x12, 2, 1},  {0x14E, 1, 0},    {0x14F, 1, 0},
-        {0x20C, 2, 0}, {0x20E, 2, 0},   {0x7C, 1, 0},  {0x8E, 2, 7},  {0x84, 4, 0},     {0x88, 4, 0},
-        {0x80, 2, 0},  {0x10B, 1, 0},   {0x10C, 1, 0}, {0x188, 4, 0}, {0x23C, 1, 0},    {0x23D, 1, 0},
-        {0x23F, 1, 0}, {0x68, 2, 0},    {0x218, 4, 0}, {0x21C, 4, 0}, {0x177, 1, 0xFF}, {0x178, 1, 0xFF},
-        {0x214, 4, 0}, {0x151, 1, 0},   {0x150, 1, 0}, {0x179, 1, 0}, {0x210, 2, 0},    {0x212, 2, 0},
-        {0x152, 1, 0}, {0x153, 1, 0},   {0x192, 2, 0}, {0x18C, 4, 0}, {0x105, 1, 0},    {0x104, 1, 0},
-        {0x109, 1, 0}, {0x155, 1, 0},   {0x158, 2, 0}, {0x15A, 2, 0}, {0x15C, 4, 0},    {0x17C, 1, 0},
-        {0x106, 1, 0}, {0x107, 1, 0},   {0x162, 1, 0}, {0x163, 1, 0}, {0x164, 1, 0},    {0x165, 1, 0},
-        {0x170, 1, 0}, {0x171, 1, 0},   {0x172, 1, 0}, {0x173, 1, 0}, {0x174, 1, 0},    {0x175, 1, 0},
-        {0x176, 1, 0}, {0xAC, 2, 0},    {0x190, 2, 0}, {0x166, 1, 0}, {0x167, 1, 0},    {0x221, 1, 0},
-        {0x168, 2, 0}, {0x14A, 2, 100}, {0x14C, 2, 0},
-    };
     for (const auto& fl : fields) {
         const u32 got = fl.width == 1 ? Peek8(da + fl.at) : fl.width == 2 ? Peek16(da + fl.at) : Peek32(da + fl.at);
         EXPECT_EQ(got, fl.value) << std::hex << "+0x" << fl.at;
@@ -236,7 +278,17 @@ TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {
         SetMs8(kMsExtraFloorEnd, c.extraEnd);
         SetMs8(0x40C6, c.floorFlag);
         Record(c.kind, c.spawnKind, 1, 1, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(InitEntityFromSpawnRecord_routine, {c.mode, e, kRec, 0});
+        // Only the new entity's own bytes, its tile, the serial counter and
+        // the creation's flags change: the display flag at its width.
+        watch.ExpectChanges(watch.AsLeftWithin({{e, e + kGridEntityBytes},
+                                                {ActorData(5), ActorData(5) + kDataBytes},
+                                                {Ms(0x0E), Ms(0x0F)},
+                                                {Ms(kMsFloorListA), Ms(kMsFloorListA) + 4},
+                                                {kRand16State, kRand16State + 2}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(ActorData(5) + kDataKeep, c.keep),
+                                                               fentest::At32(TileAt(1, 1) + kTrOccupant, e)});
         EXPECT_EQ(Peek8(ActorData(5) + kDataKeep), c.keep) << c.kind << " " << c.spawnKind << " " << c.mode;
     }
     // A kind that folds to 151 marks the mode.

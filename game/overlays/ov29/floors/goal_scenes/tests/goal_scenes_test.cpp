@@ -115,7 +115,11 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
             Put8(record + gamestate::kInstCount, 1); // one use
         }
         Put8(tiles + kTrRoom, c.area);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(GoalPostEventCheck_routine, {});
+        // Left alone, nothing changes; the slot use's effect (messages, the
+        // record's count) is its own and its tests check it.
+        if (!c.set) watch.ExpectUnchanged();
         // Record 187 is the partner's third slot.
         EXPECT_EQ(ArgsOf(ResolveSlotEffect_routine.address, 5), (c.set ? Args{{kPartner, 2, 1, 0, 0}} : Args{}));
         EXPECT_EQ(DispatchedIds(), (c.set ? std::vector<u32>{187} : std::vector<u32>{})) << "187 on the partner";

@@ -244,7 +244,14 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
         for (u32 i = 0; i < 3; i++) Put16(Goal() + kFgKindList + 2 * i, static_cast<u32>(c.list[i]));
         Put16(Goal() + kFgKindCount, static_cast<u32>(c.count));
         EXPECT_EQ(Ask(FloorGoalKindWeightSum_routine), c.sum);
-        Call(FloorGoalKindsApply_routine, {});
+        {
+            // Each prepared kind's handle (checked below) and the loads'
+            // running total of resource bytes: nothing else.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(FloorGoalKindsApply_routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin(
+                {{Ms(kMsHalves19914), Ms(kMsHalves19914) + 2 * 1210}, {Ms(kMsWord2CB0C), Ms(kMsWord2CB0C) + 4}}));
+        }
         std::vector<u32> prepared;
         for (const fentest::Call& call : CallsTo(LoadKindResourceGroup_routine.address))
             EXPECT_EQ(call.r1, 1u) << "the kind is always handled";

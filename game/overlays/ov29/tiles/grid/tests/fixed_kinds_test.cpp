@@ -40,6 +40,14 @@ protected:
         Ov29Through(kRedraw, &RedrawGridArea);
         ForgetCalls();
     }
+    // The message log's own bytes (its tests check them).
+    std::vector<fentest::ChangedBytes> LogAsLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) ranges.push_back(r);
+        return watch.AsLeftWithin(ranges);
+    }
+    // The redraw's request for a whole upload of the grid's graphics.
+    fentest::ChangedBytes WholeUpload() { return fentest::At8(Ms(kMsGridDrawState + 0xE445), 1); }
     static u32 Byte(u32 f, u32 i) { return (f * 16 + i % 16 + i / 16) & 0xFF; }
     const u32 field[6] = {1, 2, 5, 0, 9, 11};
 };
@@ -80,7 +88,9 @@ TEST_F(FixedKindsTest, TileAboveOpensTheSealedArea) {
     shown = {e};
     SetFlags(20, 8, 0x1000);
     SetMs8(kMsByte40C5, 1); // the floor's sealed room opened before
+    fentest::MemoryWatch watch = WatchMemory();
     Call(CheckTileAboveEntity_routine, {e});
+    watch.ExpectChanges(LogAsLeft(watch) + std::vector<fentest::ChangedBytes>{WholeUpload()});
     // OpenSealedRoom (entity, tile, value, value + 1).
     ExpectCallsTo(kRestore, {{e, Tile(20, 8), kRestoreValue, kRestoreValue + 1}});
     std::vector<u32> order = CallOrder();
@@ -96,7 +106,11 @@ TEST_F(FixedKindsTest, TileAboveWithoutTheFlagTellsTheEntity) {
     Put16(e + kEntTileY, 9);
     SetFlags(20, 8, 0x2000);
     SetFlags(20, 9, 0x1000);
-    Call(CheckTileAboveEntity_routine, {e});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(CheckTileAboveEntity_routine, {e});
+        watch.ExpectChanges(LogAsLeft(watch));
+    }
     EXPECT_TRUE(CallsTo(kRestore).empty());
     EXPECT_TRUE(CallsTo(kRedraw).empty());
     EXPECT_EQ(TakeLogged(), std::vector{Line(e, kNotSealed)});
@@ -106,7 +120,12 @@ TEST_F(FixedKindsTest, TileAboveWithoutTheFlagTellsTheEntity) {
     Put16(kDefaultTile + kTrFlags, 0x1000);
     Put16(kTileScratch + kTrFlags, 0);
     SetMs8(kMsByte40C5, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(CheckTileAboveEntity_routine, {e});
+    // The lookup's copy of the default tile in its scratch record.
+    watch.ExpectChanges(
+        LogAsLeft(watch) + watch.AsLeftWithin({{kTileScratch, kTileScratch + kTileBytes}}) +
+        std::vector<fentest::ChangedBytes>{fentest::At16(kTileScratch + kTrFlags, 0x1000), WholeUpload()});
     ExpectCallsTo(kRestore, {{e, kTileScratch, kRestoreValue, kRestoreValue + 1}});
 }
 

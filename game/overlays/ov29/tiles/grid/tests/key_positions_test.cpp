@@ -58,6 +58,17 @@ protected:
         Put16(kPoint + 2, y);
         return kPoint;
     }
+    // The view's map objects and buffers, as the real view drawing leaves them.
+    std::vector<fentest::ChangedBytes> ViewAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin(
+            {{kMapObjects, kMapObjects + 2 * kMapObjectBytes}, {kMapBuffers, kMapBuffers + 2 * kMapBufferBytes}});
+    }
+    // The message log's own bytes (its tests check them).
+    std::vector<fentest::ChangedBytes> LogAsLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) ranges.push_back(r);
+        return watch.AsLeftWithin(ranges);
+    }
     std::vector<std::pair<u32, u32>> Drawn() {
         std::vector<std::pair<u32, u32>> out;
         for (const auto& c : CallsTo(kDrawTiles)) out.push_back({c.r0, c.r1});
@@ -187,7 +198,10 @@ TEST_F(KeyPositionsTest, ObjectsShownAtAPosition) {
     Put8(object + kEntActive, 0);
     Plant32(Tile(20, 4) + kTrObject, object);
     ForgetCalls();
-    Call(ShowObjectsAtPos_routine, {At(20, 4)});
+    u32 point = At(20, 4);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(ShowObjectsAtPos_routine, {point});
+    watch.ExpectChanges(ViewAsLeft(watch) + std::vector<fentest::ChangedBytes>{fentest::At8(object + kEntActive, 1)});
     EXPECT_EQ(Peek8(object + kEntActive), 1u);
     EXPECT_EQ(Drawn(), (std::vector<std::pair<u32, u32>>{{20, 4}}));
     EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
@@ -195,7 +209,11 @@ TEST_F(KeyPositionsTest, ObjectsShownAtAPosition) {
 
     // At KeyPos2 the KeyPos2 object comes out too, announced.
     ForgetCalls();
-    Call(ShowObjectsAtPos_routine, {At(7, 9)});
+    point = At(7, 9);
+    fentest::MemoryWatch again = WatchMemory();
+    Call(ShowObjectsAtPos_routine, {point});
+    again.ExpectChanges(ViewAsLeft(again) + LogAsLeft(again) +
+                        std::vector<fentest::ChangedBytes>{fentest::At8(Special() + kEntActive, 1)});
     EXPECT_EQ(Peek8(Special() + kEntActive), 1u);
     EXPECT_EQ(CallsTo(kEffectAt).size(), 1u);
     EXPECT_EQ(TakeLogged(), std::vector{Line(leader, kShownMessage)});

@@ -211,14 +211,16 @@ TEST_F(TileShapesTest, CornerNeighboursReadTheDefaultTile) {
 TEST_F(TileShapesTest, GridKindAnswerForcesVariantZeroButStillDraws) {
     RandomGrid(11, 0);
     dispatchAnswer = 1;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UpdateAllTileShapes_routine, {});
+    for (u32 i = 0; i < 56 * 32; i++) NextVariant();
+    // Every tile's shape through the last one, one draw per tile.
+    std::vector<fentest::ChangedBytes> shapes = {fentest::At16(kRandState, hostRand)};
     for (s32 y = 0; y < 32; y++)
         for (s32 x = 0; x < 56; x++)
-            ASSERT_EQ(Peek16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape),
-                      (ModelEntry(x, y, 0) * 7 + 3) & 0xFF)
-                << x << "," << y;
-    for (u32 i = 0; i < 56 * 32; i++) NextVariant();
-    EXPECT_EQ(Peek16(kRandState), hostRand) << "one draw per tile";
+            shapes.push_back(fentest::At16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape,
+                                           (ModelEntry(x, y, 0) * 7 + 3) & 0xFF));
+    watch.ExpectChanges(shapes);
 }
 
 TEST_F(TileShapesTest, FixedShapeMapFromIndex170) {
@@ -226,10 +228,14 @@ TEST_F(TileShapesTest, FixedShapeMapFromIndex170) {
     for (u32 y = 0; y < 32; y++)
         for (u32 x = 0; x < 32; x++) Put16(Ms(kFixedMapOffset) + y * 64 + x * 2, 0x100 + y * 32 + x);
     Fill(Tile(0, 0), 32 * 1120, 0x5A);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UpdateAllTileShapes_routine, {});
+    // Every tile's shape through the last one, and nothing else.
+    std::vector<fentest::ChangedBytes> shapes;
     for (u32 y = 0; y < 32; y++)
         for (u32 x = 0; x < 56; x++)
-            ASSERT_EQ(Peek16(Tile(x, y) + kTrShape), x < 32 ? 0x100 + y * 32 + x : 0u) << x << "," << y;
+            shapes.push_back(fentest::At16(Tile(x, y) + kTrShape, x < 32 ? 0x100 + y * 32 + x : 0u));
+    watch.ExpectChanges(shapes);
     EXPECT_EQ(Peek16(kRandState), 0x1234u) << "no draw";
     EXPECT_TRUE(CallsTo(kDispatchTarget).empty());
 }

@@ -106,6 +106,13 @@ protected:
         u32 bytes, source, destination, mode;
         bool operator==(const Request&) const = default;
     };
+    // The transfer queue's count and entries and the pack's blocks (the
+    // queue's and the pack double's own).
+    std::vector<fentest::ChangedBytes> QueueAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kRender + 0xBC + 12, kRender + 0xBC + 14},
+                                   {kQueueArray, kQueueArray + 28 * 16},
+                                   {kPackBlocks, kPackBlocks + 0x40 * 256}});
+    }
     std::vector<Request> Queue() {
         std::vector<Request> out;
         for (u32 i = 0; i < Peek16(kRender + 0xBC + 12); i++) {
@@ -148,7 +155,17 @@ protected:
 };
 
 TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
+    Put8(kLayers + 576, 0x5C);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(GridGraphicsLoad_routine, {});
+    // The layers' set-up, the transfer queue, the pack's blocks and the
+    // random stream as the real callees leave them; the first layer's kind
+    // and speeds as the load sets them.
+    watch.ExpectChanges(
+        QueueAsLeft(watch) +
+        watch.AsLeftWithin({{kLayers, kLayers + 2 * 628}, {ov29generator::kState, ov29generator::kState + 0x40}}) +
+        std::vector<fentest::ChangedBytes>{fentest::At8(kLayers + 576, 0), fentest::At32(kLayers + 596, 0x120),
+                                           fentest::At32(kLayers + 600, 0xFFFFFF40)});
     std::vector<Request> want;
     for (u32 i = 0; i < 3; i++) {
         const u32 entry = 10 + i;
@@ -184,10 +201,21 @@ TEST_F(GridGraphicsTest, LayerKinds) {
     Plant32(kExtraRecord + 12, 0xDDDD000C);
     Put8(kKindsA + 12 * 4, 9);
     Put8(kKindsA + 12 * 195, 7);
-    Call(LayerObjectASetKind_routine, {4});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LayerObjectASetKind_routine, {4});
+        // The layer's mode (the mode setter's own bytes), no extra graphics.
+        watch.ExpectChanges(watch.AsLeftWithin({{kLayers, kLayers + 628}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(kLayers + 576, 9)});
+    }
     EXPECT_EQ(Peek8(kLayers + 576), 9u);
     EXPECT_TRUE(Queue().empty()) << "no extra graphics";
-    Call(LayerObjectASetKind_routine, {195});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LayerObjectASetKind_routine, {195});
+        watch.ExpectChanges(QueueAsLeft(watch) + watch.AsLeftWithin({{kLayers, kLayers + 628}}) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(kLayers + 576, 7)});
+    }
     EXPECT_EQ(Peek8(kLayers + 576), 7u);
     EXPECT_EQ(Queue(), (std::vector<Request>{{0x133, 0x33 << 12, 0xB000, 0}, {0, kPackBlocks + 0x40 * 0x33, 0, 2}}));
     EXPECT_EQ(CallsTo(kPack).back().r3, 0u);
@@ -197,7 +225,17 @@ TEST_F(GridGraphicsTest, LayerKinds) {
     Plant32(0x02338AC0, kDescRecord);
     Put8(kKindsB + 8 * 6, 3);
     Plant32(kDescB + 8 * 6, 0x15);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LayerObjectBSetKind_routine, {6});
+    // The descriptor word; the second layer's mode and every sub-object
+    // through the last one set up with kind 0x15's graphics (the set-ups'
+    // other bytes their own).
+    std::vector<fentest::ChangedBytes> want =
+        watch.AsLeftWithin({{kSecond, kSecond + 628}}) +
+        std::vector<fentest::ChangedBytes>{fentest::At8(kSecond + 576, 3), fentest::At32(kDescRecord + 1252, 0x15)};
+    for (u32 i = 0; i < 9; i++)
+        want.push_back(fentest::At32(kSecond + (i / 3) * 192 + (i % 3) * 64 + 32, 0x02345000));
+    watch.ExpectChanges(want);
     EXPECT_EQ(Peek8(kSecond + 576), 3u);
     EXPECT_EQ(Peek32(kDescRecord + 1252), 0x15u);
     const auto sprites = CallsTo(kSprite);
@@ -329,13 +367,15 @@ TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
     Plant32(0x023391BC, 0x021F7300);
     Fill(0x021F7200, 16, 0);
     Fill(0x021F7300, 16, 0);
-    Call(GridColourSetApplyIf_routine, {5, 1});
+    CallChanging(GridColourSetApplyIf_routine, {5, 1}, {});
     EXPECT_TRUE(CallsTo(kPalettes).empty()) << "no glyphs";
     Plant32(0x021F7200 + 8, 1);
-    Call(GridColourSetApplyIf_routine, {5, 1});
+    CallChanging(GridColourSetApplyIf_routine, {5, 1}, {});
     EXPECT_TRUE(CallsTo(kPalettes).empty()) << "drawing off";
     Put8(0x021F7300 + 2, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(GridColourSetApplyIf_routine, {5, 1});
+    watch.ExpectChanges({fentest::At8(kGlPalettes + 0x20 + 8, 1)}); // layer 1's palette marked for the upload
     ASSERT_EQ(CallsTo(kPalettes).size(), 1u);
     EXPECT_EQ(std::make_pair(CallsTo(kPalettes)[0].r0, CallsTo(kPalettes)[0].r1), std::make_pair(5u, 1u));
     EXPECT_EQ(CallsTo(kPalettes)[0].lr, fen::kFallbackReturn) << "a tail call";

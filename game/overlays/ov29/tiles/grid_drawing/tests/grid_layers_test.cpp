@@ -81,13 +81,15 @@ TEST_F(GridLayersTest, ClearViewBlanksTheViewThenCommits) {
         for (u32 l = 0; l < 2; l++)
             for (u32 i = 0; i < kMapBytes; i += 2) Put16(kMapBuffers + kMapBytes * l + i, 0x0055);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(GridLayerClearView_routine, {c.keepBottom, 1});
-        for (u32 y = 0; y < 32; y++)
-            for (u32 x = 0; x < 32; x++) {
-                const bool view = x >= 1 && x <= 28 && y >= 1 && y <= c.lastRow;
-                ASSERT_EQ(Cell(1, x, y), view ? 0x1000u : 0x0055u) << x << "," << y;
-                ASSERT_EQ(Cell(0, x, y), 0x0055u);
-            }
+        // Layer 1's view cells blanked through the last row and column, each
+        // a halfword; layer 0 and the cells around the view untouched.
+        std::vector<fentest::ChangedBytes> blanks;
+        for (u32 y = 1; y <= c.lastRow; y++)
+            for (u32 x = 1; x <= 28; x++)
+                blanks.push_back(fentest::At16(kMapBuffers + kMapBytes + y * 64 + x * 2, 0x1000));
+        watch.ExpectChanges(blanks);
         ASSERT_EQ(CallsTo(kCommit).size(), 1u);
         EXPECT_EQ(commitMap, kMaps + 0x20);
         EXPECT_EQ(blanksAtCommit, 28u * c.lastRow);
@@ -130,7 +132,9 @@ TEST_F(GridLayersTest, PalettesFromTheSharedAndTheSetColours) {
     for (u32 l = 0; l < 2; l++) {
         SCOPED_TRACE(l);
         stores.clear();
-        Call(GridLayerLoadPalettes_routine, {9, l});
+        Plant32(kPalettes + 0x20 * l + 8, 0); // not marked yet
+        // The entries are the store routine's (a double); the layer's mark alone changes.
+        CallChanging(GridLayerLoadPalettes_routine, {9, l}, {fentest::At8(kPalettes + 0x20 * l + 8, 1)});
         std::vector<Store> expected;
         for (u32 i = 0; i < 16; i++) {
             const u32 source = i == 7 && l == 0 ? kSetColours + 4 * 9 : kSharedColours + 4 * i;
@@ -167,6 +171,20 @@ protected:
         Plant32(kCharacterRecord + 224, 0x06410000);
     }
     u32 Sprite(u32 row, u32 column) { return kLayer + row * 192 + column * 64; }
+    // What ScrollLayerSpriteInit stores in a block for kind k.
+    std::vector<fentest::ChangedBytes> SpriteRows(u32 b, u32 k) {
+        const u32 e = kKinds + 20 * k;
+        using fentest::At16;
+        return {At16(b + 20, 0x8324),
+                At16(b + 22, 0),
+                At16(b + 24, 0),
+                At16(b + 26, 128),
+                At16(b + 28, 0),
+                fentest::At32(b + 32, Peek32(e + 4)),
+                fentest::At32(b + 36, 0x06410000u + static_cast<u32>(static_cast<s16>(Peek16(e + 8)) * 512)),
+                At16(b + 42, Peek32(e + 12) & 0xFFFF),
+                fentest::At8(b + 62, Peek32(e + 16) & 0xFF)};
+    }
     // What ScrollLayerSpriteInit leaves in a block for kind k.
     void ExpectSprite(u32 b, u32 k) {
         const u32 e = kKinds + 20 * k;
@@ -185,7 +203,28 @@ protected:
 
 TEST_F(ScrollLayerTest, InitCreatesAShownLayerWithTwoDrawnPhases) {
     PlantDraws({{1024, 1000}, {1024, 17}});
-    Call(ScrollLayerInit_routine, {kLayer, 1});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ScrollLayerInit_routine, {kLayer, 1});
+        // The layer's phases, level, offsets, counters and flags, every
+        // sprite block through the last one; the random stream's own bytes.
+        using fentest::At32, fentest::At8;
+        std::vector<fentest::ChangedBytes> want =
+            watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}) +
+            std::vector<fentest::ChangedBytes>{
+                At32(kLayer + 604, 1000), At32(kLayer + 608, 17), At32(kLayer + 580, 0x4000), At32(kLayer + 584, 0),
+                At32(kLayer + 588, 0),    At32(kLayer + 592, 0),  At32(kLayer + 612, 4),      At32(kLayer + 616, 1),
+                At8(kLayer + 620, 0),     At8(kLayer + 621, 1),   At8(kLayer + 622, 0),       At32(kLayer + 624, 1)};
+        for (u32 row = 0; row < 3; row++)
+            for (u32 column = 0; column < 3; column++) {
+                const u32 b = Sprite(row, column);
+                // A fresh parameter block: zero but its two scales and three defaults.
+                want = want + std::vector<fentest::ChangedBytes>{fentest::ZerosAt(b, 64)} + SpriteRows(b, 1) +
+                       std::vector<fentest::ChangedBytes>{
+                           fentest::At16(b + 16, 4096), fentest::At16(b + 18, 4096), {b + 44, {255, 255, 255}}};
+            }
+        watch.ExpectChanges(want);
+    }
     EXPECT_EQ(DrawsTaken(), 2u);
     EXPECT_EQ(Peek32(kLayer + 604), 1000u);
     EXPECT_EQ(Peek32(kLayer + 608), 17u);
@@ -269,7 +308,7 @@ TEST_F(ScrollLayerTest, SpriteBlockFromItsKind) {
             SCOPED_TRACE(k);
             const u32 b = Sprite(2, 1);
             Fill(b, 64, static_cast<u8>(start));
-            Call(ScrollLayerSpriteInit_routine, {b, k});
+            CallChanging(ScrollLayerSpriteInit_routine, {b, k}, SpriteRows(b, k));
             ExpectSprite(b, k);
             EXPECT_EQ(Peek16(b + 0), start) << "the position is not touched";
             EXPECT_EQ(Peek8(b + 47), start & 0xFF);

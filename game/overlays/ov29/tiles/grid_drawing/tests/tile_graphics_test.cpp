@@ -145,7 +145,13 @@ TEST_F(TileGraphicsTest, QueuedUploadCopiesEachTileToItsOffset) {
     for (u32 b = 0; b < 2; b++) {
         SCOPED_TRACE(b);
         for (u32 t : {0u, 15u * 28 + 27, 7u * 28 + 9}) Put8(kGfx + kFlags + t, 1);
-        Call(UploadQueuedTiles_routine, {kGfx, b});
+        // Each queued tile through the last entry copied whole, its flag down; nothing else.
+        std::vector<fentest::ChangedBytes> copied;
+        for (u32 t : {0u, 15u * 28 + 27, 7u * 28 + 9}) {
+            copied.push_back({kQueuedDest[b] + t * 64, Bytes(kGfx + b * kBufferBytes + t * 64, 64)});
+            copied.push_back(fentest::At8(kGfx + kFlags + t, 0));
+        }
+        CallChanging(UploadQueuedTiles_routine, {kGfx, b}, copied);
         for (u32 t : {0u, 15u * 28 + 27, 7u * 28 + 9}) {
             EXPECT_TRUE(TileAt(kQueuedDest[b], b, t)) << t;
             EXPECT_EQ(Peek8(kGfx + kFlags + t), 0u) << t;
@@ -157,7 +163,7 @@ TEST_F(TileGraphicsTest, QueuedUploadCopiesEachTileToItsOffset) {
     // An empty queue copies nothing.
     Fill(kQueuedDest[0], kBufferBytes, 0);
     Plant32(kGfx + kCount, 0);
-    Call(UploadQueuedTiles_routine, {kGfx, 0});
+    CallChanging(UploadQueuedTiles_routine, {kGfx, 0}, {});
     EXPECT_TRUE(Untouched(kQueuedDest[0]));
 }
 
@@ -188,9 +194,23 @@ TEST_F(TileGraphicsTest, FrameUploadChoosesTheScreens) {
         GlobalByte(2, c.byte2);
         Put8(kGfx + kRequest, c.request ? 1 : 0);
         Put8(kGfx + kWholeDone, 0);
-        Call(UploadGridGraphics_routine, {});
-        EXPECT_EQ(Peek32(kGfx + kCount), 0u) << "the queue is emptied";
         const bool sent[2] = {c.first, c.second};
+        // The queue emptied; the screens' copies, whole or by tile; the
+        // request, its done mark and the tile's flag.
+        std::vector<fentest::ChangedBytes> want = {fentest::At32(kGfx + kCount, 0),
+                                                   fentest::At8(kGfx + kWholeDone, c.request ? 1 : 0)};
+        for (u32 b = 0; b < 2; b++) {
+            if (!sent[b]) continue;
+            if (c.request)
+                want.push_back({kWholeDest[b], Bytes(kGfx + b * kBufferBytes, kBufferBytes)});
+            else
+                want.push_back(
+                    {kQueuedDest[b] + (2 * 28 + 2) * 64, Bytes(kGfx + b * kBufferBytes + (2 * 28 + 2) * 64, 64)});
+        }
+        if (c.first || c.second)
+            want.push_back(fentest::At8(c.request ? kGfx + kRequest : kGfx + kFlags + 2 * 28 + 2, 0));
+        CallChanging(UploadGridGraphics_routine, {}, want);
+        EXPECT_EQ(Peek32(kGfx + kCount), 0u) << "the queue is emptied";
         for (u32 b = 0; b < 2; b++) {
             if (c.request) {
                 EXPECT_EQ(WholeCopy(kWholeDest[b], b), sent[b]) << b;
@@ -223,7 +243,7 @@ TEST_F(TileGraphicsTest, FrameUploadWaitsForTheSwitchTheGateAndTheModeState) {
         Put8(kGfx + kRequest, 1);
         Put8(kGfx + kEnabled, c.enabled);
         busy = c.busy;
-        Call(UploadGridGraphics_routine, {});
+        CallChanging(UploadGridGraphics_routine, {}, {});
         EXPECT_EQ(CallsTo(kBusy).size(), c.askedGate ? 1u : 0u);
         EXPECT_EQ(Peek32(kGfx + kCount), 1u);
         EXPECT_EQ(Peek8(kGfx + kRequest), 1u);
@@ -234,7 +254,7 @@ TEST_F(TileGraphicsTest, FrameUploadWaitsForTheSwitchTheGateAndTheModeState) {
     // Without a ModeState nothing is read or asked.
     ForgetCalls();
     Plant32(kModeStatePointerWord, 0);
-    Call(UploadGridGraphics_routine, {});
+    CallChanging(UploadGridGraphics_routine, {}, {});
     EXPECT_TRUE(CallsTo(kBusy).empty());
 }
 

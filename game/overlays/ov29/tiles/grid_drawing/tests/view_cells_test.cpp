@@ -76,8 +76,12 @@ protected:
         SetMs16(kMsViewX, x);
         SetMs16(kMsViewY, y);
     }
+    // The lookup stores nothing.
     u32 CellValue(u32 x, u32 y, u32 n, u32 shown, u32 plain, u32 k112) {
-        return CallLong(TileCellValuePtr_routine, {Ms(kMsCellBase), x, y, n}, {shown, plain, k112}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = CallLong(TileCellValuePtr_routine, {Ms(kMsCellBase), x, y, n}, {shown, plain, k112}).r0;
+        watch.ExpectChanges({});
+        return out;
     }
     fentest::GuestCallResult CallLong(const fen::Routine& routine, std::initializer_list<u32> args,
                                       std::initializer_list<u32> stack) {
@@ -221,7 +225,13 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
     for (const Case& c : cases) {
         Fill(kMapBuffers, 0x1000, 0xEE);
         GlobalByte(3, c.blockC);
+        Put8(kMapObjects + 1, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DrawLineHighlight_routine, {kOrigin, 2, c.originOnly, 0x5A}); // east: (18..23, 8)
+        // The markers' byte, the layer's dirty mark and every cell of the
+        // view through the last column and row, each a halfword.
+        std::vector<fentest::ChangedBytes> want = {fentest::At8(Ms(kMsMarkersShown), 0x5A),
+                                                   fentest::At8(kMapObjects + 1, 1)};
         EXPECT_EQ(Ms8(kMsMarkersShown), 0x5Au) << c.what;
         for (s32 col = 45; col < 45 + 33; col++)
             for (s32 row = 18; row < 18 + 25; row++) {
@@ -238,7 +248,12 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
                 ASSERT_EQ(MapCell(0, static_cast<u32>(col) & 63, static_cast<u32>(row) & 31),
                           block | static_cast<u32>(Mod3(row) * 3 + Mod3(col)))
                     << c.what << " cell " << col << "," << row;
+                const u32 mc = static_cast<u32>(col) & 63, mr = static_cast<u32>(row) & 31;
+                want.push_back(
+                    fentest::At16(kMapBuffers + (mc < 32 ? mr * 64 + mc * 2 : 0x800 + mr * 64 + (mc - 32) * 2),
+                                  block | static_cast<u32>(Mod3(row) * 3 + Mod3(col))));
             }
+        watch.ExpectChanges(want);
         EXPECT_EQ(MapCell(0, 45 & 63, 17), 0xEEEEu) << c.what << ": from the view's own top row";
         EXPECT_EQ(MapCell(0, 45 & 63, (18 + 25) & 31), 0xEEEEu) << c.what << ": 25 rows";
         EXPECT_TRUE(MapDirty(0));

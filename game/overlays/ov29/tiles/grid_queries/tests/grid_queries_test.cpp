@@ -214,10 +214,10 @@ TEST_F(GridQueriesTest, OneShotRequestBytes) {
             fentest::MemoryWatch watch = WatchMemory();
             Call(*c.set, {value});
             watch.ExpectStores({{Ms(c.field), 1, value & 0xFF}}); // the low byte alone
-            EXPECT_EQ(Call(*c.get, {}).r0, value & 0xFF);
+            EXPECT_EQ(CallChanging(*c.get, {}, {}), value & 0xFF);
         }
         SetMs8(c.field, 0x80);
-        EXPECT_EQ(Call(*c.get, {}).r0, 0x80u) << "unsigned";
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), 0x80u) << "unsigned";
     }
 }
 

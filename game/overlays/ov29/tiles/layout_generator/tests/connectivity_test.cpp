@@ -2,6 +2,7 @@
 // over many random grids, in both modes; hand-worked pass counts; the start
 // that is not KeyPos1; the exempt tiles; and the area border lists.
 #include <deque>
+#include <functional>
 #include <random>
 
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
@@ -26,6 +27,22 @@ protected:
         SetMs16(kMsKeyPos1, x);
         SetMs16(kMsKeyPos1 + 2, y);
         return CallLong(CheckGridConnected_routine, {x, y, mode}).r0;
+    }
+    // Check under a watch: `rows` gives the whole effect, built after the call.
+    u32 CheckChanging(u32 x, u32 y, u32 mode, const std::function<std::vector<fentest::ChangedBytes>()>& rows) {
+        SetMs16(kMsKeyPos1, x);
+        SetMs16(kMsKeyPos1 + 2, y);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = CallLong(CheckGridConnected_routine, {x, y, mode}).r0;
+        watch.ExpectChanges(rows());
+        return out;
+    }
+    // Every tile's flags, a halfword each, as `flags` gives them.
+    std::vector<fentest::ChangedBytes> FlagRows(const std::function<u32(u32, u32)>& flags) {
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 56; x++) rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, flags(x, y)));
+        return rows;
     }
     u32 Passes() { return Peek32(kPassBlock + 0x24); }
 
@@ -81,10 +98,29 @@ TEST_F(ConnectivityTest, RandomGridsAgainstABreadthFirstModel) {
                     connected = false;
         connectedGrids += connected;
         const std::vector<u8> before = Bytes(Tile(0, 0), 32 * 1120);
-        EXPECT_EQ(Check(static_cast<u32>(x0), static_cast<u32>(y0), 0), connected ? 1u : 0u) << "grid " << grid;
+        // The first grids under a watch: the check alone stores only its
+        // pass count; the marking stores every tile's flags, bit 15 on the
+        // unreached open tiles alone.
+        const bool watched = grid < 3;
+        const auto passes = [this] {
+            return std::vector<fentest::ChangedBytes>{fentest::At32(kPassBlock + 0x24, Passes())};
+        };
+        const u32 answer = watched ? CheckChanging(static_cast<u32>(x0), static_cast<u32>(y0), 0, passes)
+                                   : Check(static_cast<u32>(x0), static_cast<u32>(y0), 0);
+        EXPECT_EQ(answer, connected ? 1u : 0u) << "grid " << grid;
         EXPECT_EQ(Bytes(Tile(0, 0), 32 * 1120), before) << "the check alone changes no tile";
 
-        EXPECT_EQ(Check(static_cast<u32>(x0), static_cast<u32>(y0), 1), 1u);
+        const auto marked = [&] {
+            return passes() + FlagRows([&](u32 x, u32 y) {
+                       const bool unreached =
+                           Passable(static_cast<s32>(x), static_cast<s32>(y)) && !reached[x * 32 + y];
+                       const u32 at = Tile(x, y) + kTrFlags - Tile(0, 0);
+                       return ((before[at] | before[at + 1] << 8) & 0x7FFFu) | (unreached ? 0x8000u : 0u);
+                   });
+        };
+        EXPECT_EQ(watched ? CheckChanging(static_cast<u32>(x0), static_cast<u32>(y0), 1, marked)
+                          : Check(static_cast<u32>(x0), static_cast<u32>(y0), 1),
+                  1u);
         for (s32 x = 0; x < 56; x++)
             for (s32 y = 0; y < 32; y++) {
                 const bool unreached = Passable(x, y) && !reached[static_cast<size_t>(x * 32 + y)];
@@ -111,7 +147,12 @@ TEST_F(ConnectivityTest, PassCountsOfHandWorkedGrids) {
         AllTiles(0);
         for (u32 x = c.x0; x <= c.x1; x++)
             for (u32 y = c.y0; y <= c.y1; y++) SetFlags(x, y, 1);
-        EXPECT_EQ(Check(c.startX, c.startY, 0), 1u) << c.what;
+        // The pass count alone, each row through the last.
+        EXPECT_EQ(CheckChanging(
+                      c.startX, c.startY, 0,
+                      [&] { return std::vector<fentest::ChangedBytes>{fentest::At32(kPassBlock + 0x24, c.passes)}; }),
+                  1u)
+            << c.what;
         EXPECT_EQ(Passes(), c.passes) << c.what;
     }
 }
@@ -150,7 +191,15 @@ TEST_F(ConnectivityTest, StartOtherThanKeyPos1) {
     SetMs16(kMsKeyPos1, 11);
     SetMs16(kMsKeyPos1 + 2, 10);
     Plant32(kPassBlock + 0x24, 77);
-    EXPECT_EQ(Call(CheckGridConnected_routine, {10, 10, 1}).r0, 0u);
+    {
+        // Every tile's mark cleared, none set, no pass counted.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(CheckGridConnected_routine, {10, 10, 1}).r0, 0u);
+        watch.ExpectChanges(FlagRows([&watch](u32 x, u32 y) {
+            const u32 at = Tile(x, y) + kTrFlags;
+            return (watch.Before(at) | watch.Before(at + 1) << 8) & 0x7FFFu;
+        }));
+    }
     EXPECT_EQ(Flags(11, 10), 1u) << "the old marks are gone";
     EXPECT_EQ(Flags(40, 20), 1u) << "and no new ones";
     EXPECT_EQ(Passes(), 77u) << "no flood fill";

@@ -3,6 +3,8 @@
 // choice's counts, its rescue and its draws, a room and a junction placed
 // from planted draws, the feature choices, and the link walk with its
 // dead-end repair.
+#include <functional>
+
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
 namespace layout_cells_test {
@@ -23,6 +25,31 @@ protected:
         Run(ResetLayoutCells_routine, {kCells, nx, ny});
     }
     void Choose(u32 nx, u32 ny, s32 p) { Run(ChooseRoomCells_routine, {kCells, nx, ny, static_cast<u32>(p)}); }
+    // The room choice under a watch: every cell's room byte as `isRoom`
+    // gives it (read after the call where it is null), the first pass's
+    // count, `more`, and the stream's own bytes.
+    void ChooseChanging(u32 nx, u32 ny, s32 p, std::function<u32(u32, u32)> isRoom, s32 count,
+                        const std::vector<fentest::ChangedBytes>& more = {}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Choose(nx, ny, p);
+        if (!isRoom) isRoom = [this](u32 i, u32 j) { return C8(i, j, kLcIsRoom); };
+        watch.ExpectChanges(
+            StreamAsLeft(watch) + CellBytes(nx, ny, kLcIsRoom, isRoom) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(kGenState + kLgsRoomCount, static_cast<u32>(count))} +
+            more);
+    }
+    // A link walk under a watch: the four link bytes of every cell as
+    // `links` gives them (up, down, left, right as bits 3..0), the stream's
+    // own bytes, nothing else.
+    void LinkChanging(u32 nx, u32 ny, u32 ignored, u32 start, const std::function<u32(u32, u32)>& links) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(LinkLayoutCells_routine, {kCells, nx, ny, ignored}, {start, Params(0)});
+        std::vector<fentest::ChangedBytes> rows = StreamAsLeft(watch);
+        const u32 fields[4] = {kLcLinkUp, kLcLinkDown, kLcLinkLeft, kLcLinkRight};
+        for (u32 k = 0; k < 4; k++)
+            rows = rows + CellBytes(nx, ny, fields[k], [&](u32 i, u32 j) { return links(i, j) >> (3 - k) & 1; });
+        watch.ExpectChanges(rows);
+    }
     u32 Links(u32 i, u32 j) {
         return C8(i, j, kLcLinkUp) << 3 | C8(i, j, kLcLinkDown) << 2 | C8(i, j, kLcLinkLeft) << 1 |
                C8(i, j, kLcLinkRight);
@@ -104,7 +131,11 @@ TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDr
     for (s32 p : {-3, -1, -7}) {
         Reset(4, 3);
         const u32 before = DrawsTaken();
-        Choose(4, 3, p);
+        SetGen8(kLgsMultiRoom, 1);
+        // Fewer than two rooms clear the multi-room flag.
+        ChooseChanging(4, 3, p, nullptr, -p,
+                       p == -1 ? std::vector<fentest::ChangedBytes>{fentest::At8(kGenState + kLgsMultiRoom, 0)}
+                               : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Gen32(kLgsRoomCount), -p);
         // One rescue pass happens only for fewer than two rooms.
         if (p != -1) {
@@ -117,20 +148,23 @@ TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDr
 TEST_F(LayoutCellsTest, ACountOfAllCellsSparesTheMiddleColumnsSecondCellAndStopsAt32) {
     // 3 x 3: every cell a room but (1, 1); the count keeps the spared cell.
     Reset(3, 3);
-    Choose(3, 3, 20);
+    ChooseChanging(
+        3, 3, 20, [](u32 i, u32 j) { return i == 1 && j == 1 ? 0u : 1u; }, 9);
     for (u32 i = 0; i < 3; i++)
         for (u32 j = 0; j < 3; j++) EXPECT_EQ(C8(i, j, kLcIsRoom), i == 1 && j == 1 ? 0u : 1u) << i << "," << j;
     EXPECT_EQ(Gen32(kLgsRoomCount), 9);
     // 6 x 6, 40 rooms asked: the four cells scanned after the 32nd room stay
     // junctions (the last column's rows 2 to 5); an even nx spares nothing.
     Reset(6, 6);
-    Choose(6, 6, 40);
+    ChooseChanging(
+        6, 6, 40, [](u32 i, u32 j) { return i == 5 && j >= 2 ? 0u : 1u; }, 32);
     for (u32 i = 0; i < 6; i++)
         for (u32 j = 0; j < 6; j++) EXPECT_EQ(C8(i, j, kLcIsRoom), i == 5 && j >= 2 ? 0u : 1u) << i << "," << j;
     EXPECT_EQ(Gen32(kLgsRoomCount), 32);
     // Empty cells keep what they had and take no indicator entry.
     Reset(4, 2, 1);
-    Choose(4, 2, 20);
+    ChooseChanging(
+        4, 2, 20, [](u32, u32) { return 1u; }, 4);
     for (u32 j = 0; j < 2; j++) {
         EXPECT_EQ(C8(2, j, kLcIsRoom), 1u);
         EXPECT_EQ(C8(3, j, kLcIsRoom), 1u);
@@ -151,7 +185,8 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
             if (host.Below(100) < 60) chosen = k, found = true;
     Reset(4, 3);
     SetGen8(kLgsMultiRoom, 1);
-    Choose(4, 3, 0);
+    ChooseChanging(4, 3, 0, [&](u32 i, u32 j) { return i * 3 + j == chosen ? 1u : 0u; }, 0,
+                   {fentest::At8(kGenState + kLgsMultiRoom, 0)});
     EXPECT_EQ(Rooms(4, 3), 1u);
     EXPECT_EQ(C8(chosen / 3, chosen % 3, kLcIsRoom), 1u);
     EXPECT_EQ(Gen32(kLgsRoomCount), 0);
@@ -168,7 +203,20 @@ TEST_F(LayoutCellsTest, ARoomIsPlacedOddSizedAndClampedFromItsDraws) {
     Reset(1, 1);
     SetGen32(kLgsFeaturesLeft, 1);
     PlantDraws({Rand{5, 4}, Rand{3, 1}, Rand{3, 1}, Rand{2, 0}, Rand{100, 95}});
+    fentest::MemoryWatch watch = WatchMemory();
     Run(PlaceRoomsAndJunctions_routine, {kCells, 1, 1, kXb}, {kYb, 0});
+    // The room's rectangle and choices, its tiles floor of room 0, the
+    // stream's own bytes; nothing else.
+    const auto in = [](u32 x, u32 y) { return x >= 3 && x < 10 && y >= 2 && y < 7; };
+    watch.ExpectChanges(StreamAsLeft(watch) +
+                        TileRows(
+                            watch, [&](u32 x, u32 y) { return in(x, y) ? 1u : 0u; },
+                            [&](u32 x, u32 y) { return in(x, y) ? 0u : 0xFFu; }) +
+                        std::vector<fentest::ChangedBytes>{
+                            fentest::At16(Cell(0, 0) + kLcX0, 3), fentest::At16(Cell(0, 0) + kLcY0, 2),
+                            fentest::At16(Cell(0, 0) + kLcX1, 10), fentest::At16(Cell(0, 0) + kLcY1, 7),
+                            fentest::At8(Cell(0, 0) + kLcCornerTrim, 0),
+                            fentest::At8(Cell(0, 0) + kLcTerrainFeature, 0)});
     EXPECT_EQ(C16(0, 0, kLcX0), 3);
     EXPECT_EQ(C16(0, 0, kLcY0), 2);
     EXPECT_EQ(C16(0, 0, kLcX1), 10);
@@ -193,14 +241,42 @@ TEST_F(LayoutCellsTest, AJunctionLiesOneTileCloserToTheGridEdgeInTheOuterCells) 
     for (u32 i = 0; i < 2; i++)
         for (u32 j = 0; j < 2; j++) SetC8(i, j, kLcIsRoom, 0);
     Stream host = HostStream();
-    Run(PlaceRoomsAndJunctions_routine, {kCells, 2, 2, kXb}, {kYb, 4});
-    EXPECT_EQ(DrawsTaken(), 8u);
     // Row by row: (0, 0), (1, 0), (0, 1), (1, 1); x from bx + 1 or 2 to
     // bx + aw - 4 or 2, y from by + 1 or 2 to by + ah - 4 or 2.
+    s32 at[2][2][2];
     for (u32 j = 0; j < 2; j++)
         for (u32 i = 0; i < 2; i++) {
-            const s32 x = static_cast<s32>(host.Range(i == 0 ? 3 : 32, i == 0 ? 22 : 52));
-            const s32 y = static_cast<s32>(host.Range(j == 0 ? 3 : 20, j == 0 ? 11 : 29));
+            at[i][j][0] = static_cast<s32>(host.Range(i == 0 ? 3 : 32, i == 0 ? 22 : 52));
+            at[i][j][1] = static_cast<s32>(host.Range(j == 0 ? 3 : 20, j == 0 ? 11 : 29));
+        }
+    const auto junction = [&](u32 x, u32 y) {
+        for (u32 i = 0; i < 2; i++)
+            for (u32 j = 0; j < 2; j++)
+                if (static_cast<s32>(x) == at[i][j][0] && static_cast<s32>(y) == at[i][j][1]) return true;
+        return false;
+    };
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(PlaceRoomsAndJunctions_routine, {kCells, 2, 2, kXb}, {kYb, 4});
+    // Each junction's one-tile rectangle and choices and its tile, the
+    // stream's own bytes; nothing else.
+    std::vector<fentest::ChangedBytes> want =
+        StreamAsLeft(watch) + TileRows(
+                                  watch, [&](u32 x, u32 y) { return junction(x, y) ? 1u : 0u; },
+                                  [&](u32 x, u32 y) { return junction(x, y) ? kRoomJunction : 0xFFu; });
+    for (u32 i = 0; i < 2; i++)
+        for (u32 j = 0; j < 2; j++)
+            want = want + std::vector<fentest::ChangedBytes>{
+                              fentest::At16(Cell(i, j) + kLcX0, static_cast<u32>(at[i][j][0])),
+                              fentest::At16(Cell(i, j) + kLcY0, static_cast<u32>(at[i][j][1])),
+                              fentest::At16(Cell(i, j) + kLcX1, static_cast<u32>(at[i][j][0] + 1)),
+                              fentest::At16(Cell(i, j) + kLcY1, static_cast<u32>(at[i][j][1] + 1)),
+                              fentest::At8(Cell(i, j) + kLcCornerTrim, 0),
+                              fentest::At8(Cell(i, j) + kLcTerrainFeature, 0)};
+    watch.ExpectChanges(want);
+    EXPECT_EQ(DrawsTaken(), 8u);
+    for (u32 j = 0; j < 2; j++)
+        for (u32 i = 0; i < 2; i++) {
+            const s32 x = at[i][j][0], y = at[i][j][1];
             EXPECT_EQ(C16(i, j, kLcX0), x);
             EXPECT_EQ(C16(i, j, kLcY0), y);
             EXPECT_EQ(C16(i, j, kLcX1), x + 1);
@@ -255,7 +331,7 @@ TEST_F(LayoutCellsTest, AWalkWithoutStepsLinksNothingAndTheRepairFindsNoDeadEnd)
     for (u32 i = 0; i < 3; i++)
         for (u32 j = 0; j < 3; j++) SetC8(i, j, kLcIsRoom, 0);
     Put8(Params(kFpLinkSteps), 0);
-    Run(LinkLayoutCells_routine, {kCells, 3, 3, 1}, {1, Params(0)});
+    LinkChanging(3, 3, 1, 1, [](u32, u32) { return 0u; });
     for (u32 i = 0; i < 3; i++)
         for (u32 j = 0; j < 3; j++) EXPECT_EQ(Links(i, j), 0u);
     EXPECT_EQ(DrawsTaken(), 1u);
@@ -267,7 +343,7 @@ TEST_F(LayoutCellsTest, AWalkerInACornerTurnsUntilItPointsInside) {
     Put8(Params(kFpLinkSteps), 1);
     Put8(Params(kFpNoDeadEndRepair), 1);
     PlantDraws({Rand{4, 0}, Rand{8, 5}, Rand{4, 3}});
-    Run(LinkLayoutCells_routine, {kCells, 2, 2, 1}, {0, Params(0)});
+    LinkChanging(2, 2, 1, 0, [](u32 i, u32 j) { return j != 0 ? 0u : i == 1 ? 0b0010u : 0b0001u; });
     EXPECT_EQ(Links(1, 0), 0b0010u); // left
     EXPECT_EQ(Links(0, 0), 0b0001u); // right
     EXPECT_EQ(Links(0, 1) | Links(1, 1), 0u);
@@ -278,7 +354,7 @@ TEST_F(LayoutCellsTest, AWalkerInACornerTurnsUntilItPointsInside) {
     SetC8(0, 0, kLcEmpty, 1);
     PlantDraws({Rand{4, 0}, Rand{8, 5}, Rand{4, 3}, Rand{8, 0}, Rand{4, 3}});
     Put8(Params(kFpLinkSteps), 2);
-    Run(LinkLayoutCells_routine, {kCells, 2, 2, 1}, {0, Params(0)});
+    LinkChanging(2, 2, 1, 0, [](u32 i, u32 j) { return i == 0 ? 0u : j == 0 ? 0b0100u : 0b1000u; });
     // The second step turns down from (1, 0): (1, 1).
     EXPECT_EQ(Links(0, 0), 0u);
     EXPECT_EQ(Links(1, 0), 0b0100u);
@@ -294,7 +370,7 @@ TEST_F(LayoutCellsTest, TheRepairGivesDeadEndJunctionsASecondLinkPassAfterPass) 
     Reset(3, 1);
     for (u32 i = 0; i < 3; i++) SetC8(i, 0, kLcIsRoom, 0);
     Put8(Params(kFpLinkSteps), 1);
-    Run(LinkLayoutCells_routine, {kCells, 3, 1, 0}, {0, Params(0)});
+    LinkChanging(3, 1, 0, 0, [](u32 i, u32) { return i == 0 ? 0b0001u : i == 1 ? 0b0011u : 0b0010u; });
     EXPECT_EQ(Links(0, 0), 0b0001u);
     EXPECT_EQ(Links(1, 0), 0b0011u);
     EXPECT_EQ(Links(2, 0), 0b0010u);
@@ -302,13 +378,13 @@ TEST_F(LayoutCellsTest, TheRepairGivesDeadEndJunctionsASecondLinkPassAfterPass) 
 
     // Rooms are never repaired; the repair off leaves the dead end.
     Reset(3, 1);
-    Run(LinkLayoutCells_routine, {kCells, 3, 1, 0}, {0, Params(0)});
+    LinkChanging(3, 1, 0, 0, [](u32 i, u32) { return i == 0 ? 0b0001u : i == 1 ? 0b0010u : 0u; });
     EXPECT_EQ(Links(1, 0), 0b0010u);
     EXPECT_EQ(Links(2, 0), 0u);
     Reset(3, 1);
     for (u32 i = 0; i < 3; i++) SetC8(i, 0, kLcIsRoom, 0);
     Put8(Params(kFpNoDeadEndRepair), 1);
-    Run(LinkLayoutCells_routine, {kCells, 3, 1, 0}, {0, Params(0)});
+    LinkChanging(3, 1, 0, 0, [](u32 i, u32) { return i == 0 ? 0b0001u : i == 1 ? 0b0010u : 0u; });
     EXPECT_EQ(Links(1, 0), 0b0010u);
 }
 

@@ -20,6 +20,30 @@ protected:
     void Corridor(u32 xa, u32 ya, u32 xb, u32 yb, u32 order, u32 bendX, u32 bendY) {
         Run(CarveCorridor_routine, {xa, ya, xb, yb}, {order, bendX, bendY});
     }
+    // A corridor under a watch over walls: floor on `tiles`, every other
+    // tile and the rooms as they were, nothing else.
+    void CorridorChanging(u32 xa, u32 ya, u32 xb, u32 yb, u32 order, u32 bendX, u32 bendY, const Tiles& tiles) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Corridor(xa, ya, xb, yb, order, bendX, bendY);
+        watch.ExpectChanges(TileRows(
+            watch,
+            [&](u32 x, u32 y) {
+                return std::find(tiles.begin(), tiles.end(), std::pair{x, y}) != tiles.end() ? 1u : 0u;
+            },
+            [](u32, u32) { return kTrNoRoom; }));
+    }
+    // Every cell's corridors due cleared and its links (up, down, left,
+    // right as bits 3..0) as given: those out of the grid dropped.
+    std::vector<fentest::ChangedBytes> DueAndLinks(const std::vector<std::vector<u32>>& links) {
+        const u32 nx = static_cast<u32>(links[0].size()), ny = static_cast<u32>(links.size());
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 due = kLcDueUp; due <= kLcDueRight; due++)
+            rows = rows + CellBytes(nx, ny, due, [](u32, u32) { return 0u; });
+        const u32 fields[4] = {kLcLinkUp, kLcLinkDown, kLcLinkLeft, kLcLinkRight};
+        for (u32 k = 0; k < 4; k++)
+            rows = rows + CellBytes(nx, ny, fields[k], [&](u32 i, u32 j) { return links[j][i] >> (3 - k) & 1; });
+        return rows;
+    }
     // The floor tiles of the grid, column by column.
     Tiles FloorTiles() {
         Tiles out;
@@ -79,7 +103,7 @@ TEST_F(LayoutCorridorsTest, ThreeLegsWithTheirBendsAndNeverTheEndTile) {
     };
     for (const Case& c : cases) {
         Walls();
-        Corridor(c.xa, c.ya, c.xb, c.yb, c.order, c.bendX, c.bendY);
+        CorridorChanging(c.xa, c.ya, c.xb, c.yb, c.order, c.bendX, c.bendY, c.tiles);
         EXPECT_EQ(FloorTiles(), c.tiles) << c.xa << "," << c.ya << " to " << c.xb << "," << c.yb;
         EXPECT_EQ(Room(c.xb, c.yb), kTrNoRoom);
     }
@@ -102,7 +126,7 @@ TEST_F(LayoutCorridorsTest, ACorridorStopsAtTheFirstFloorButLeavesFromFloor) {
 
     // A leg of more than 56 tiles stops the whole corridor after 56.
     Walls();
-    Corridor(0, 5, 50, 9, 0, 80, 0);
+    CorridorChanging(0, 5, 50, 9, 0, 80, 0, Line(0, 5, 55, 5));
     EXPECT_EQ(FloorTiles(), Line(0, 5, 55, 5));
 }
 
@@ -118,13 +142,25 @@ TEST_F(LayoutCorridorsTest, TheCorridorBetweenTwoLinkedJunctions) {
     SetC8(0, 0, kLcLinkRight, 1);
     SetC8(1, 0, kLcLinkLeft, 1);
     SetC8(0, 0, kLcLinkUp, 1); // out of the grid: dropped
+    const Tiles corridor = Sorted([&] {
+        Tiles t = Line(5, 4, 12, 4);
+        for (const Tiles& part : {Line(13, 4, 13, 6), Line(13, 7, 19, 7), Line(20, 7, 20, 7)})
+            t.insert(t.end(), part.begin(), part.end());
+        return t;
+    }());
+    fentest::MemoryWatch watch = WatchMemory();
     Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 1});
-    EXPECT_EQ(FloorTiles(), Sorted([&] {
-                  Tiles t = Line(5, 4, 12, 4);
-                  for (const Tiles& part : {Line(13, 4, 13, 6), Line(13, 7, 19, 7), Line(20, 7, 20, 7)})
-                      t.insert(t.end(), part.begin(), part.end());
-                  return t;
-              }()));
+    // The corridor's floor (the junctions keep their index), the dropped
+    // link, both cells connected; nothing else.
+    watch.ExpectChanges(
+        TileRows(
+            watch,
+            [&](u32 x, u32 y) {
+                return std::find(corridor.begin(), corridor.end(), std::pair{x, y}) != corridor.end() ? 1u : 0u;
+            },
+            [](u32 x, u32 y) { return (x == 5 && y == 4) || (x == 20 && y == 7) ? kRoomJunction : kTrNoRoom; }) +
+        CellBytes(2, 1, kLcConnected, [](u32, u32) { return 1u; }) + DueAndLinks({{0b0001, 0b0010}}));
+    EXPECT_EQ(FloorTiles(), corridor);
     EXPECT_EQ(C8(0, 0, kLcLinkUp), 0u);
     for (u32 i = 0; i < 2; i++) {
         EXPECT_EQ(C8(i, 0, kLcConnected), 1u);

@@ -2,6 +2,8 @@
 // trimming attempts worked out by hand with and without a corridor near, the
 // features of each draw on rooms of the sizes that matter, and the corridor
 // test beside a tile.
+#include <algorithm>
+
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
 namespace layout_features_test {
@@ -41,13 +43,28 @@ protected:
         SetC8(0, 0, kLcCornerTrim, 1);
     }
     void Trim() { Run(TrimRoomCorners_routine, {kCells, 1, 1}); }
+    // The trim under a watch: the walled tiles' terrain kind 0 (their room
+    // and other bits kept), every other tile as it was, the stream's own bytes.
+    void TrimChanging(const std::vector<std::pair<u32, u32>>& walled) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Trim();
+        watch.ExpectChanges(
+            StreamAsLeft(watch) +
+            TileRows(
+                watch,
+                [&](u32 x, u32 y) {
+                    const bool eaten = std::find(walled.begin(), walled.end(), std::pair{x, y}) != walled.end();
+                    return eaten ? 0u : watch.Before(Tile(x, y) + kTrFlags) & 3u;
+                },
+                [&](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }));
+    }
     // The pass draw, then four corners: 0, 0, 1, 1.
     void PlantCorners() { PlantDraws({Rand{100, 60, 99}, Rand{4, 0}, Rand{4, 0}, Rand{4, 1}, Rand{4, 1}}); }
 };
 
 TEST_F(TrimTest, FourAttemptsEatIntoTwoCornersAlongTheirEdges) {
     PlantCorners();
-    Trim();
+    TrimChanging({{10, 10}, {11, 10}, {14, 10}, {14, 11}});
     using P = std::pair<u32, u32>;
     EXPECT_EQ(Walled(10, 10, 15, 14), (std::vector<P>{{10, 10}, {11, 10}, {14, 10}, {14, 11}}));
     EXPECT_EQ(Room(10, 10), 2u) << "a trimmed tile keeps its room";
@@ -57,24 +74,24 @@ TEST_F(TrimTest, FourAttemptsEatIntoTwoCornersAlongTheirEdges) {
 TEST_F(TrimTest, ACorridorWithinTwoTilesSparesTheCorner) {
     Floor(8, 8, 9, 9); // a corridor tile two tiles off (10, 10)
     PlantCorners();
-    Trim();
+    TrimChanging({{14, 10}, {14, 11}});
     using P = std::pair<u32, u32>;
     EXPECT_EQ(Walled(10, 10, 15, 14), (std::vector<P>{{14, 10}, {14, 11}}));
 }
 
 TEST_F(TrimTest, OnlyChosenRoomsDrawAndOnlyOnceBelowSixty) {
     SetC8(0, 0, kLcCornerTrim, 0);
-    Trim();
+    TrimChanging({});
     EXPECT_EQ(DrawsTaken(), 0u);
     SetC8(0, 0, kLcCornerTrim, 1);
     PlantDraws({Rand{100, 0, 59}});
-    Trim();
+    TrimChanging({});
     EXPECT_EQ(DrawsTaken(), 1u);
     EXPECT_TRUE(Walled(10, 10, 15, 14).empty());
     // Patterns that never match: the draws are made, nothing changes.
     Fill(kCornerPatterns, 32, 2);
     PlantCorners();
-    Trim();
+    TrimChanging({});
     EXPECT_EQ(DrawsTaken(), 5u);
     EXPECT_TRUE(Walled(10, 10, 15, 14).empty());
 }
@@ -227,12 +244,12 @@ TEST_F(LayoutFeaturesTest, ATileIsNearACorridorByItselfOrAnOrthogonalNeighbour) 
     };
     for (const Case& c : {Case{20, 10, 1}, Case{21, 10, 1}, Case{20, 9, 1}, Case{21, 11, 0}, Case{22, 10, 0},
                           Case{31, 10, 0}, Case{55, 5, 0}})
-        EXPECT_EQ(Run(IsNearCorridorTile_routine, {c.x, c.y}).r0, c.near) << c.x << "," << c.y;
+        EXPECT_EQ(RunPure(IsNearCorridorTile_routine, {c.x, c.y}), c.near) << c.x << "," << c.y;
     // The default tile a corridor: outside the grid is never looked at.
     Put16(kDefaultTile + kTrFlags, 1);
     Put8(kDefaultTile + kTrRoom, kTrNoRoom);
-    EXPECT_EQ(Run(IsNearCorridorTile_routine, {55, 5}).r0, 0u);
-    EXPECT_EQ(Run(IsNearCorridorTile_routine, {0, 0}).r0, 0u);
+    EXPECT_EQ(RunPure(IsNearCorridorTile_routine, {55, 5}), 0u);
+    EXPECT_EQ(RunPure(IsNearCorridorTile_routine, {0, 0}), 0u);
 }
 
 TEST_F(LayoutFeaturesTest, TheFeatureRoomMarkCoversTheRectangle) {

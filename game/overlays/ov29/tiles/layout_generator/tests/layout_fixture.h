@@ -8,6 +8,8 @@
 // value.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -147,6 +149,56 @@ public:
             rows.push_back(row);
         }
         return rows;
+    }
+
+    // The random stream's own bytes as the draws left them (its tests check them).
+    std::vector<fentest::ChangedBytes> StreamAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x100}});
+    }
+    // Byte `field` of every cell of an nx x ny layout, the last one too: value(i, j).
+    std::vector<fentest::ChangedBytes> CellBytes(u32 nx, u32 ny, u32 field,
+                                                 const std::function<u32(u32, u32)>& value) {
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < nx; i++)
+            for (u32 j = 0; j < ny; j++) rows.push_back(fentest::At8(Cell(i, j) + field, value(i, j)));
+        return rows;
+    }
+    // Every tile's flags (a halfword) and room byte: the terrain kind and room
+    // given, the flags' other bits as the watch found them.
+    std::vector<fentest::ChangedBytes> TileRows(fentest::MemoryWatch& watch, const std::function<u32(u32, u32)>& kind,
+                                                const std::function<u32(u32, u32)>& room) {
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) {
+                const u32 tile = self().Tile(x, y),
+                          flags = watch.Before(tile + kTrFlags) | watch.Before(tile + kTrFlags + 1) << 8;
+                rows.push_back(fentest::At16(tile + kTrFlags, (flags & ~3u) | kind(x, y)));
+                rows.push_back(fentest::At8(tile + kTrRoom, room(x, y)));
+            }
+        return rows;
+    }
+
+    // A whole layout step's own state as it left it: the tiles, the cells,
+    // the generator's block, the stream and the lookup's scratch copy; a
+    // store anywhere else shows.
+    std::vector<fentest::ChangedBytes> LayoutAsLeft(fentest::MemoryWatch& watch,
+                                                    std::vector<std::pair<u32, u32>> more = {}) {
+        more.insert(more.end(), {{self().Tile(0, 0), self().Tile(0, 0) + kGridRows * kTileRowBytes},
+                                 {kCells, kCells + kLayoutCellGridBytes},
+                                 {kGenState, kGenState + 0x30},
+                                 {ov29generator::kState, ov29generator::kStreams + 0x100},
+                                 {Self::kTileScratch, Self::kTileScratch + kTileBytes}});
+        return watch.AsLeftWithin(more);
+    }
+    // Every tile's spawn marks as the call left them: a store beside them shows.
+    std::vector<fentest::ChangedBytes> MarksAsLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges;
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) {
+                const u32 at = self().Tile(x, y) + kTrSpawnMarks;
+                ranges.push_back({at, at + 2});
+            }
+        return watch.AsLeftWithin(ranges);
     }
 
     // The cell grid.

@@ -158,8 +158,19 @@ protected:
 
     void Generate() {
         entries.clear();
+        // The whole floor's making: its steps (each tested on its own) may
+        // change the mode's block and the generator's state, nothing else.
+        // A test's first few runs are watched: some make hundreds.
+        if (watched++ >= 3) {
+            Run(GenerateGridLayout_routine, {});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
         Run(GenerateGridLayout_routine, {});
+        watch.ExpectChanges(LayoutAsLeft(
+            watch, {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}, {kGenState, kGenState + 0x2000}}));
     }
+    u32 watched = 0;
     // The calls the generator itself made (at its own frame's SP; the steps'
     // calls of their own lie deeper).
     std::vector<fentest::Call> Top() {

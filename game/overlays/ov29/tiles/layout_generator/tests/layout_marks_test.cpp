@@ -30,7 +30,12 @@ protected:
         SetMs16(pos + 2, y);
     }
     void Features(u32 skip) { Run(PlaceFeaturesAndObjectMarks_routine, {Params(0), skip}); }
-    void Occupants(u32 skip) { Run(PlaceOccupantMarks_routine, {Params(0), skip}); }
+    // The occupant marks under a watch: only the marks and the stream change.
+    void Occupants(u32 skip) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceOccupantMarks_routine, {Params(0), skip});
+        watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch));
+    }
     u32 Count(u32 bits) {
         u32 n = 0;
         for (u32 x = 0; x < 56; x++)
@@ -45,7 +50,10 @@ TEST_F(LayoutMarksTest, TheShuffleSwapsTwiceAsOftenAsTheListIsLong) {
     constexpr u32 kList = 0x02263000;
     for (u32 i = 0; i < 10; i++) Put16(kList + 2 * i, i | (2 * i) << 8);
     Put16(kList + 20, 0xBEEF);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ShuffleCoordList_routine, {kList, 10});
+    // The list's ten entries as swapped, nothing past them; the stream's own bytes.
+    watch.ExpectChanges(StreamAsLeft(watch) + watch.AsLeftWithin({{kList, kList + 20}}));
     EXPECT_EQ(DrawsTaken(), 40u);
     std::multiset<u32> seen;
     for (u32 i = 0; i < 10; i++) seen.insert(Peek16(kList + 2 * i));
@@ -112,7 +120,11 @@ TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) 
         SetMs16(kObjectBonusField, bonus);
         SetMs16(kObjectCountField, 0x5555);
         PlantSeed(21);
+        fentest::MemoryWatch watch = WatchMemory();
         Features(1);
+        // The marks, the object count, the stream; nothing else.
+        watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch) +
+                            std::vector<fentest::ChangedBytes>{fentest::At16(Ms(kObjectCountField), 1 + bonus)});
         EXPECT_EQ(Count(kSmObject), 1u + bonus);
         EXPECT_EQ(Ms16(kObjectCountField), 1u + bonus);
         // The floor list's shuffle and start, nothing for the walls, the
@@ -127,7 +139,19 @@ TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
     SetMs8(kMsFloor, 0);
     SetMs8(kMsFloorLimit, 5);
     const u32 stream3 = StreamWord(3);
-    Features(1);
+    {
+        // Both features on the one tile, the secondary one's kind; the marks
+        // and the object count; nothing else.
+        SetGen8(kLgsFeatureRoom, 0x5C);
+        fentest::MemoryWatch watch = WatchMemory();
+        Features(1);
+        watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch) +
+                            std::vector<fentest::ChangedBytes>{
+                                fentest::At8(kGenState + kLgsFeatureRoom, 0), fentest::At16(Ms(kMsKeyPos1), 10),
+                                fentest::At16(Ms(kMsKeyPos1) + 2, 10), fentest::At16(Ms(kMsKeyPos2), 10),
+                                fentest::At16(Ms(kMsKeyPos2) + 2, 10), fentest::At32(Ms(kMsWord40CC), 2),
+                                fentest::At16(Ms(kObjectCountField), Ms16(kObjectCountField))});
+    }
     EXPECT_EQ(Ms16(kMsKeyPos1), 10u);
     EXPECT_EQ(Ms16(kMsKeyPos2), 10u);
     EXPECT_EQ(Ms16(kMsKeyPos2 + 2), 10u);

@@ -3,6 +3,8 @@
 // and the feature positions, the margin rows and border walls, the marks
 // that do not fit their tile, the terrain kind 3 conversions, the room exits
 // with the real exit table behind them, and the corridor branches.
+#include <functional>
+
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
 namespace layout_passes_test {
@@ -14,6 +16,18 @@ protected:
     void Pass(const fen::Routine& routine) { Run(routine, {}); }
     // The grid as it stands, and a halfword of tile (x, y) in such a copy.
     std::vector<u8> GridNow() { return Bytes(Tile(0, 0), kGridRows * kTileRowBytes); }
+    static u32 Get16(const std::vector<u8>& grid, u32 x, u32 y, u32 field) {
+        return grid[y * kTileRowBytes + x * kTileBytes + field] | grid[y * kTileRowBytes + x * kTileBytes + field + 1]
+                                                                      << 8;
+    }
+    // The grid now with every tile's flags through `flags`.
+    std::vector<u8> WithFlags(const std::function<u32(u32, u32, u32)>& flags) {
+        std::vector<u8> grid = GridNow();
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                Set16(grid, x, y, kTrFlags, flags(x, y, Get16(grid, x, y, kTrFlags)));
+        return grid;
+    }
     static void Set16(std::vector<u8>& grid, u32 x, u32 y, u32 field, u32 v) {
         grid[y * kTileRowBytes + x * kTileBytes + field] = static_cast<u8>(v);
         grid[y * kTileRowBytes + x * kTileBytes + field + 1] = static_cast<u8>(v >> 8);
@@ -124,7 +138,8 @@ TEST_F(LayoutPassesTest, MarginRowsAreResetAndTheBorderWalledUp) {
     SetFlags(3, 3, 0x0011);
     SetFlags(4, 4, 0x0013);
     SetFlags(5, 5, 0x0001);
-    Pass(ClearBorderTerrain_routine);
+    // Each tile with the border flag a wall, through the last; nothing else.
+    PassGiving(ClearBorderTerrain_routine, WithFlags([](u32, u32, u32 f) { return f & 0x10 ? f & ~3u : f; }));
     EXPECT_EQ(Flags(3, 3), 0x0010u);
     EXPECT_EQ(Flags(4, 4), 0x0010u);
     EXPECT_EQ(Flags(5, 5), 0x0001u);
@@ -175,7 +190,8 @@ TEST_F(LayoutPassesTest, TerrainKindThreeFromSecondaryTerrainOrFromWalls) {
     EXPECT_EQ(Flags(11, 10), 0x0101u);
     EXPECT_EQ(Flags(12, 10), 0x0103u);
     EXPECT_EQ(Flags(13, 10), 0x0103u);
-    Pass(ConvertWallTerrain_routine);
+    // Every wall tile through the last one of class 3, its other bits kept.
+    PassGiving(ConvertWallTerrain_routine, WithFlags([](u32, u32, u32 f) { return (f & 3) == 0 ? f | 3 : f; }));
     EXPECT_EQ(Flags(10, 10), 0x0113u);
     EXPECT_EQ(Flags(11, 10), 0x0101u);
     EXPECT_EQ(Flags(0, 0), 0x0003u);
@@ -229,7 +245,16 @@ TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
     Floor(54, 4, 55, 5);
     for (u32 x = 0; x < 56; x++) SetFlags(x, 0, Flags(x, 0) | kTfRingMark);
     SetFlags(12, 10, Flags(12, 10) | kTfRingMark);
-    Run(MarkCorridorBranches_routine, {0, 0, 56, 32});
+    {
+        // The ring marks gone from every tile, the three branches marked; nothing else.
+        const std::vector<u8> want = WithFlags([](u32 x, u32 y, u32 f) {
+            const bool branch = (x == 15 && y == 10) || (x == 30 && y == 10) || (x == 54 && y == 20);
+            return (f & ~kTfRingMark) | (branch ? kTfRoomExit : 0u);
+        });
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(MarkCorridorBranches_routine, {0, 0, 56, 32});
+        watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), want}});
+    }
     std::vector<std::pair<u32, u32>> branches;
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
@@ -239,7 +264,10 @@ TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
     EXPECT_EQ(branches, (std::vector<std::pair<u32, u32>>{{15, 10}, {30, 10}, {54, 20}}));
     // Limits: only the rectangle given is visited.
     SetFlags(12, 10, Flags(12, 10) | kTfRingMark);
+    const std::vector<u8> unchanged = GridNow(); // the branches marked already, no ring mark in the rectangle
+    fentest::MemoryWatch watch = WatchMemory();
     Run(MarkCorridorBranches_routine, {20, 0, 56, 32});
+    watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), unchanged}});
     EXPECT_NE(Flags(12, 10) & kTfRingMark, 0u);
 }
 

@@ -4,6 +4,8 @@
 // refusals, and the marked room.
 #include <deque>
 
+#include <array>
+
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
 namespace layout_rooms_test {
@@ -30,7 +32,19 @@ TEST_F(LayoutRoomsTest, AMazeKeepsItsLatticeOfFloorAndItsCorridorEntranceOpen) {
         RoomCell(0, 0, 10, 10, 17, 17, 5);
         Floor(11, 8, 12, 10); // a corridor entering from above
         SetGen8(kLgsMazeMade, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(MakeMazeRoom_routine, {Cell(0, 0), mode});
+        // The room's terrain as the maze left it (checked below), every other
+        // tile and every room byte as they were, the two marks, the stream.
+        const auto inRoom = [](u32 x, u32 y) { return x >= 10 && x < 17 && y >= 10 && y < 17; };
+        watch.ExpectChanges(
+            StreamAsLeft(watch) +
+            TileRows(
+                watch,
+                [&](u32 x, u32 y) { return inRoom(x, y) ? Kind(x, y) : watch.Before(Tile(x, y) + kTrFlags) & 3u; },
+                [&](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }) +
+            std::vector<fentest::ChangedBytes>{fentest::At8(kGenState + kLgsMazeMade, 1),
+                                               fentest::At8(Cell(0, 0) + kLcMaze, 1)});
         EXPECT_EQ(Gen8(kLgsMazeMade), 1u);
         EXPECT_EQ(C8(0, 0, kLcMaze), 1u);
         u32 walls = 0;
@@ -249,6 +263,21 @@ TEST_F(SpecialAreaTest, OnlyAPlainConnectedRoomOfFiveByFourTakesTheArea) {
 class MarkedRoomTest : public LayoutRoomsTest {
 protected:
     void Mark(u32 nx, u32 ny, u32 chance) { Run(MarkRandomRoom_routine, {kCells, nx, ny, chance}); }
+    // The mark under a watch: `more` and every tile's flags, those of `room`
+    // (x0, y0, x1, y1) with the marked-room bit; the stream's own bytes.
+    void MarkChanging(u32 nx, u32 ny, u32 chance, std::array<u32, 4> room,
+                      const std::vector<fentest::ChangedBytes>& more) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Mark(nx, ny, chance);
+        std::vector<fentest::ChangedBytes> rows = StreamAsLeft(watch);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) {
+                const u32 at = Tile(x, y) + kTrFlags, flags = watch.Before(at) | watch.Before(at + 1) << 8;
+                const bool in = x >= room[0] && x < room[2] && y >= room[1] && y < room[3];
+                rows.push_back(fentest::At16(at, flags | (in ? kTfMarkedRoom : 0u)));
+            }
+        watch.ExpectChanges(rows + more);
+    }
 };
 
 TEST_F(MarkedRoomTest, TheOneQualifyingRoomIsMarkedAfterTheChanceAndTheShuffle) {
@@ -260,14 +289,18 @@ TEST_F(MarkedRoomTest, TheOneQualifyingRoomIsMarkedAfterTheChanceAndTheShuffle) 
     RoomCell(3, 0, 40, 3, 46, 8, 5);
     SetC8(3, 0, kLcSpecialArea, 1);
     for (u32 x = 3; x < 9; x++) SetFlags(x, 3, Flags(x, 3) | 0x0120);
-    Mark(4, 1, 0);
+    MarkChanging(4, 1, 0, {}, {});
     EXPECT_EQ(DrawsTaken(), 0u);
     SetGen8(kLgsSpecialPlaced, 1);
-    Mark(4, 1, 100);
+    MarkChanging(4, 1, 100, {}, {});
     EXPECT_EQ(DrawsTaken(), 1u);
     SetGen8(kLgsSpecialPlaced, 0);
     SetMs8(kMsAreaIndex, 0xFF);
-    Mark(4, 1, 999);
+    SetGen8(kLgsMarkedRoom, 0);
+    // Room 3's tiles marked, through its last row and column; the marks and its index.
+    MarkChanging(4, 1, 999, {3, 3, 9, 8},
+                 {fentest::At8(kGenState + kLgsMarkedRoom, 1), fentest::At8(Cell(0, 0) + kLcMarkedRoom, 1),
+                  fentest::At8(Ms(kMsAreaIndex), 3)});
     EXPECT_EQ(DrawsTaken(), 1u + 129u);
     EXPECT_EQ(Gen8(kLgsMarkedRoom), 1u);
     EXPECT_EQ(C8(0, 0, kLcMarkedRoom), 1u);
@@ -284,7 +317,7 @@ TEST_F(MarkedRoomTest, TheOneQualifyingRoomIsMarkedAfterTheChanceAndTheShuffle) 
 TEST_F(MarkedRoomTest, AFloorTheModeCheckRulesOutGetsOnlyTheChanceDraw) {
     RoomCell(0, 0, 3, 3, 9, 8, 3);
     SetMs8(kMsGridKind, 5); // an ordinary fixed kind: the mode check answers 1
-    Mark(1, 1, 100);
+    MarkChanging(1, 1, 100, {}, {});
     EXPECT_EQ(DrawsTaken(), 1u);
     EXPECT_EQ(Gen8(kLgsMarkedRoom), 0u);
     EXPECT_EQ(Flags(4, 4) & kTfMarkedRoom, 0u);

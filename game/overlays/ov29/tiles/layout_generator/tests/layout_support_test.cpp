@@ -43,7 +43,11 @@ TEST_F(LayoutSupportTest, TheFixedLayoutFileIsFreedOnceAndItsTableCleared) {
     Plant32(kFileRecord + 4, 0x40);
     Plant32(kFileRecord + 8, data + 8);
     SetMs32(kMsWord12AA4, data + 8);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ReleaseFixedLayoutData_routine, {});
+    // The file record and the mode's table word cleared; the block freed.
+    ov29services::ExpectChangesWithHeap(watch,
+                                        {fentest::ZerosAt(kFileRecord, 12), fentest::At32(Ms(kMsWord12AA4), 0)});
     EXPECT_EQ(Bytes(kFileRecord, 12), std::vector<u8>(12, 0));
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty());
@@ -81,12 +85,16 @@ TEST_F(LayoutSupportTest, TheSmallAccessorsAndThePercentRoll) {
                   fentest::At8(kHiddenFlag, 0)});
 
     roll = 0xFFFFFFF3;
-    EXPECT_EQ(Run(RollPercent_routine, {7}).r0, 0xFFFFFFF3u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(RollPercent_routine, {7}).r0, 0xFFFFFFF3u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(rollBounds, std::vector<u32>{100});
 
     for (u32 flags : {0x0000u, 0x0121u, 0xFFFEu, 0x0003u}) {
         Put16(kScratch, flags);
-        EXPECT_EQ(Run(TileTerrainKind_routine, {kScratch}).r0, flags & 3);
+        EXPECT_EQ(RunPure(TileTerrainKind_routine, {kScratch}), flags & 3);
     }
 }
 
@@ -105,6 +113,16 @@ protected:
         return word;
     }
     u32 Choose() { return Run(ChooseSecondaryFeature_routine, {Ms(kMsByte40C4), Params(0)}).r0; }
+    // The choice under a watch: the hidden flag and the request as given,
+    // the stream's own bytes, nothing else.
+    u32 ChooseChanging(u32 hidden, u32 request) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 kind = Choose();
+        watch.ExpectChanges(StreamAsLeft(watch) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(kHiddenFlag, hidden),
+                                                               fentest::At8(Ms(kMsByte12B25), request)});
+        return kind;
+    }
     u32 Hidden() { return Peek8(kHiddenFlag); }
     u32 RandMode() { return Peek8(ov29generator::kState + ov29generator::kMode); }
 };
@@ -164,7 +182,7 @@ TEST_F(SecondaryFeatureTest, TheFeatureIsHiddenWhenTheRollReachesThePercent) {
         Plant32(kFactorB, c.factor);
         NextOfStream4(c.roll + 300); // the draw modulo 100
         Put8(kHiddenFlag, 0);
-        EXPECT_EQ(Choose(), 2u);
+        EXPECT_EQ(ChooseChanging(c.hidden, 0), 2u);
         EXPECT_EQ(Hidden(), c.hidden) << c.percent << " " << c.roll << " " << c.request << " " << c.factor;
         EXPECT_EQ(Ms8(kMsByte12B25), 0u);
     }
@@ -186,7 +204,7 @@ TEST_F(SecondaryFeatureTest, FloorsThatAlwaysHideItKeepTheRequestForALaterFloor)
         NextOfStream4(5);
         const u32 word = Stream4();
         Put8(kHiddenFlag, 0);
-        EXPECT_EQ(Choose(), 2u);
+        EXPECT_EQ(ChooseChanging(1, 1), 2u);
         EXPECT_EQ(Hidden(), 1u) << rule;
         EXPECT_EQ(Stream4(), word) << "no roll";
         EXPECT_EQ(Ms8(kMsByte12B25), 1u);

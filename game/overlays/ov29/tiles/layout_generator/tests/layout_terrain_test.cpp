@@ -17,7 +17,18 @@ protected:
         Fill(Ms(kFloorParams), 0x20, 0);
         Put8(Params(kFpRoomFlags), kFpRoomFlagSecondaryTerrain);
     }
-    void Terrain(u32 mask = 1) { Run(AddSecondaryTerrain_routine, {mask, Params(0)}); }
+    // The pass under a watch: only the tiles' terrain kinds (checked by the
+    // tests' pictures), the stream and the lookup's scratch copy change; the
+    // rooms and the flags' other bits stay.
+    void Terrain(u32 mask = 1) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(AddSecondaryTerrain_routine, {mask, Params(0)});
+        watch.ExpectChanges(
+            StreamAsLeft(watch) + watch.AsLeftWithin({{kTileScratch, kTileScratch + kTileBytes}}) +
+            TileRows(
+                watch, [this](u32 x, u32 y) { return Kind(x, y); },
+                [&watch](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }));
+    }
     std::vector<u8> Grid() { return Bytes(Tile(0, 0), kGridRows * kTileRowBytes); }
 };
 

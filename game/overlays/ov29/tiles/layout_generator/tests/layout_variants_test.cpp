@@ -25,6 +25,12 @@ protected:
         Put8(Params(kFpRoomCount), static_cast<u8>(-3));
         Put8(Params(kFpLinkSteps), 12);
     }
+    // A whole layout under a watch: nothing but the layout's own state changes.
+    void RunLayout(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(routine, args);
+        watch.ExpectChanges(LayoutAsLeft(watch, {{Ms(kMsAreaIndex), Ms(kMsAreaIndex) + 1}}));
+    }
     // Runs `look` with the cell grid and the registers a step is entered with.
     void AtStep(const fen::Routine& step, void (*real)(), std::function<void(u32*)> look) {
         Ov29Through(step.address, real, [this, look](u32* r) {
@@ -65,11 +71,10 @@ TEST_F(LayoutVariantsTest, TheSingleHallIsOneMarkedRoom) {
         }
     fentest::MemoryWatch watch = WatchMemory();
     Run(BuildSingleHallLayout_routine, {});
-    watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes},
-                               {Ms(kMsAreaIndex), Ms(kMsAreaIndex) + 1},
-                               {kGenState, kGenState + 0x40}},
-                              {fentest::ChangedBytes{Tile(0, 0), grid}, fentest::At8(Ms(kMsAreaIndex), 0),
-                               fentest::At8(kGenState + kLgsMarkedRoom, 1)});
+    watch.ExpectChanges(LayoutAsLeft(watch, {{kGenState, kGenState + 0x40}}) +
+                        std::vector<fentest::ChangedBytes>{fentest::ChangedBytes{Tile(0, 0), grid},
+                                                           fentest::At8(Ms(kMsAreaIndex), 0),
+                                                           fentest::At8(kGenState + kLgsMarkedRoom, 1)});
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool hall = x >= 2 && x < 54 && y >= 2 && y < 30;
@@ -108,7 +113,7 @@ TEST_F(LayoutVariantsTest, TwoRoomsFromTheirEightDrawsJoinedByCorridors) {
         EXPECT_EQ(Peek32(r[3]), 2u);
         EXPECT_EQ(Peek32(r[3] + 8), 54u);
     });
-    Run(BuildTwoRoomLayout_routine, {});
+    RunLayout(BuildTwoRoomLayout_routine, {});
     EXPECT_EQ(drawsBefore, 8u);
     for (u32 x = static_cast<u32>(rooms[0].x1); x < static_cast<u32>(rooms[1].x0); x++) {
         bool open = false;
@@ -150,7 +155,7 @@ TEST_F(LayoutVariantsTest, TheCentralHallJoinsItsMiddleColumnUnderTheTopRoomsInd
             EXPECT_EQ(Links(r[0], 2, j), 0b0010u);
         }
     });
-    Run(BuildCentralHallLayout_routine, {Params(0)});
+    RunLayout(BuildCentralHallLayout_routine, {Params(0)});
     EXPECT_TRUE(looked && strandedSeen);
 }
 
@@ -162,12 +167,12 @@ TEST_F(LayoutVariantsTest, TheRingLinksItsOuterCellsAsMarked) {
         for (u32 i = 0; i < 3; i++)
             for (u32 j = 0; j < 3; j++) EXPECT_EQ(Links(r[0], i, j), links[i][j]) << i << "," << j;
     });
-    Run(BuildRingLayout_routine, {3, 3, Params(0)});
+    RunLayout(BuildRingLayout_routine, {3, 3, Params(0)});
     EXPECT_TRUE(looked);
 
     // Two by two: no links at all, every room walled up again.
     Walls();
-    Run(BuildRingLayout_routine, {2, 2, Params(0)});
+    RunLayout(BuildRingLayout_routine, {2, 2, Params(0)});
     EXPECT_EQ(Floors(), 0u);
 }
 
@@ -220,7 +225,7 @@ TEST_F(LayoutVariantsTest, TheJunctionFrameRingsEightRoomsWithAClosedLoop) {
         EXPECT_EQ(r[2], 4u);
         EXPECT_EQ(fen::StackArg(1) & 0xFF, 0u) << "no-merge flag";
     });
-    Run(BuildJunctionFrameLayout_routine, {Params(0)});
+    RunLayout(BuildJunctionFrameLayout_routine, {Params(0)});
     EXPECT_TRUE(looked);
     EXPECT_TRUE(carved);
 }
@@ -260,7 +265,7 @@ TEST_F(LayoutVariantsTest, TheRoomFrameRingsSixJunctionsWithTenRoomsFourHigh) {
         for (u32 i = 0; i < 5; i++)
             for (u32 j = 0; j < 4; j++) EXPECT_EQ(Links(cells, i, j), links[i][j]) << i << "," << j;
     });
-    Run(BuildRoomFrameLayout_routine, {Params(0)});
+    RunLayout(BuildRoomFrameLayout_routine, {Params(0)});
     EXPECT_TRUE(looked);
 }
 
@@ -281,7 +286,7 @@ TEST_F(LayoutVariantsTest, TheCrossAndTheRowOfFive) {
         EXPECT_EQ(Peek32(r[3]), 11u);
         EXPECT_EQ(Peek32(r[3] + 12), 44u);
     });
-    Run(BuildCrossLayout_routine, {Params(0)});
+    RunLayout(BuildCrossLayout_routine, {Params(0)});
     EXPECT_TRUE(looked);
 
     Walls();
@@ -297,7 +302,7 @@ TEST_F(LayoutVariantsTest, TheCrossAndTheRowOfFive) {
             EXPECT_LE(c.y1, 15);
         }
     });
-    Run(BuildRowOfFiveLayout_routine, {Params(0)});
+    RunLayout(BuildRowOfFiveLayout_routine, {Params(0)});
     EXPECT_TRUE(looked);
 }
 
@@ -314,7 +319,7 @@ TEST_F(LayoutVariantsTest, TheStandardLayoutKeepsTheExcludedColumnsEmptyUntilIts
             EXPECT_EQ(Field(r[0], 3, j, kLcEmpty), 1u);
         }
     });
-    Run(GenerateStandardLayout_routine, {4, 3, Params(0)});
+    RunLayout(GenerateStandardLayout_routine, {4, 3, Params(0)});
     EXPECT_TRUE(looked);
     EXPECT_GT(Floors(), 30u);
 }

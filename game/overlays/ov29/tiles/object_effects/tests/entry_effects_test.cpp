@@ -21,6 +21,17 @@ constexpr u32 kThrowList = 0x021BFA80, kSine = 0x021B8000, kClassTable = 0x021B9
 
 class EntryEffectsTest : public TileObjEffectsFixture {
 protected:
+    // A message the effect's whole output (the log's, the names' and the
+    // random state's own bytes).
+    std::vector<fentest::ChangedBytes> MessageAsLeft(fentest::MemoryWatch& watch) {
+        using Names = ov29names::WithCreatureNames<EntryEffectsTest>;
+        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+        own.push_back({kRandState, kRandStreams + 0x40});
+        own.push_back({kTextEntryHalves, kRecordArgBlocks});
+        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
+        return watch.AsLeftWithin(own);
+    }
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
         // The floor object's removal and the party's redraw for real,
@@ -221,7 +232,12 @@ TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {
     // The even test's two ids are both 151, which the check refuses.
     Plant32(0x022F7404, 151);
     Plant32(0x022F7408, 151);
-    Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+    {
+        // No id passes: the items stay, the message alone.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+        watch.ExpectChanges(MessageAsLeft(watch));
+    }
     EXPECT_EQ(CallsTo(kEvenId).size(), 101u) << "the first id, 100 tries";
     EXPECT_TRUE(CallsTo(kSpawn).empty());
     EXPECT_EQ(CallsTo(kDrawTiles).size(), 1u) << "redrawn all the same";
@@ -229,7 +245,9 @@ TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {
 
     Forget();
     GridByte(0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+    watch.ExpectChanges(MessageAsLeft(watch));
     EXPECT_TRUE(CallsTo(kEvenId).empty());
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED20)}}));
 }
@@ -300,7 +318,11 @@ TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {
         PlantBytes(data + kDataHeldItem, {static_cast<u8>(cond44 ? 1 : 0x10), 0, 0, 0, 5, 0});
         conditions.clear();
         if (cond44) conditions.insert({actor, 44});
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TileEffectThrowHeld_routine, {stepper, actor});
+        // The swing's animation request put back to the statuses' one, its
+        // step restarted; the record still held, nothing else.
+        watch.ExpectChanges({fentest::At8(actor + kEntAnimRequest, 7), fentest::At8(actor + kEntAnimStep, 0)});
         EXPECT_EQ(frames, 16u);
         EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u);
         EXPECT_TRUE(sounds.empty());
@@ -308,7 +330,7 @@ TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {
         EXPECT_NE(Peek8(data + kDataHeldItem + kGameRecFlags), 0u) << "still held";
     }
     Forget();
-    Call(TileEffectThrowHeld_routine, {stepper, 0});
+    CallChanging(TileEffectThrowHeld_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_TRUE(fentest::callLog.calls.empty());
     EXPECT_EQ(frames, 0u);
 }

@@ -79,7 +79,10 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
                           Case{75, kAdjust28, 0xB0}, Case{99, kAdjust28, 0xB0}}) {
         ForgetCalls();
         PlantDraws({{100, c.roll}});
+        // The adjusters are doubled: only the random state changes.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TileEffectStatShift_routine, {stepper, actor});
+        watch.ExpectChanges(watch.AsLeftWithin({{kRandState, kRandStreams + 0x40}}));
         EXPECT_EQ(DrawsMade(), 1u);
         const auto calls = CallsTo(c.callee);
         ASSERT_EQ(calls.size(), 1u) << c.roll;
@@ -93,7 +96,7 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
     }
     ForgetCalls();
     PlantDraws({});
-    Call(TileEffectStatShift_routine, {stepper, 0});
+    CallChanging(TileEffectStatShift_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_EQ(DrawsMade(), 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
@@ -116,9 +119,28 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
         SetItem(Held(), 0x01, 3, 126);
         SetItem(Item(9), 0x01, 3, 126); // the list copy of the held record
         PlantDraws({{3, k}});
-        Call(TileEffectFixHeldRecord_routine, {stepper, actor});
-        EXPECT_EQ(DrawsMade(), 1u) << "one draw among the three candidates";
         const u32 fixed = k == 0 ? Item(0) : k == 1 ? Item(49) : Held();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TileEffectFixHeldRecord_routine, {stepper, actor});
+        {
+            // The chosen record fixed (and the held one's list copy), every
+            // party member's bonus rebuilt; the random state, the log's, the
+            // text entries' and the panels' own bytes.
+            std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+            for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+            own.insert(own.end(), {{kRandState, kRandStreams + 0x40},
+                                   {kTextEntryHalves, kRecordArgBlocks},
+                                   {ov29panels::kGlobalRecord, ov29panels::kPanels + 0x240}});
+            for (u32 slot = 0; slot < kPartySlots; slot++)
+                own.push_back({ActorData(slot) + kDataBaseMax, ActorData(slot) + kDataBaseMax + 2});
+            std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(own);
+            rows.push_back(fentest::At8(fixed + kGameRecFlags, watch.Before(fixed + kGameRecFlags) | 0x08));
+            if (k == 2) rows.push_back(fentest::At8(Item(9) + kGameRecFlags, 0x09));
+            rows.push_back(fentest::At16(data + kDataBaseMax, 0));
+            rows.push_back(fentest::At8(Ms(kMsPartyCond65), 0));
+            watch.ExpectChanges(rows);
+        }
+        EXPECT_EQ(DrawsMade(), 1u) << "one draw among the three candidates";
         EXPECT_TRUE(Peek8(fixed + kGameRecFlags) & 0x08);
         for (u32 other : {Item(0), Item(49), Held()})
             if (other != fixed) {
@@ -157,7 +179,7 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
     EXPECT_EQ(Peek8(Item(0) + kGameRecFlags), 0x01u);
     // No actor: nothing at all.
     Forget();
-    Call(TileEffectFixHeldRecord_routine, {stepper, 0});
+    CallChanging(TileEffectFixHeldRecord_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 

@@ -51,7 +51,8 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
         Put16(data + kDataBonusMax, static_cast<u32>(c.a));
         Put16(data + kDataBaseMax, static_cast<u32>(c.b));
         Plant32(kFactorVar, c.factor);
-        Call(TileEffectPointsCut_routine, {stepper, actor});
+        // The record is applied by a double: nothing stored here.
+        CallChanging(TileEffectPointsCut_routine, {stepper, actor}, {});
         // The record of kind 22 with the ROM's action word, on the actor.
         EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, static_cast<u32>(c.amount), 22, 0xEE4}}))
             << c.a << "+" << c.b;
@@ -64,7 +65,7 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
     EXPECT_EQ(SlotName(0), ActorName(4)) << "the actor named into slot 0";
     EXPECT_EQ(Lines(), (std::vector<Line>{{actor, Text(0x022EEEE8)}}));
     Forget();
-    Call(TileEffectPointsCut_routine, {stepper, 0});
+    CallChanging(TileEffectPointsCut_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -73,7 +74,8 @@ TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
     for (u32 listed : {0u, 1u}) {
         Forget();
         if (listed) KeyListed(actor);
-        Call(TileEffectRecordAndStatus_routine, {stepper, actor});
+        // The record and the status are applied by doubles: nothing stored here.
+        CallChanging(TileEffectRecordAndStatus_routine, {stepper, actor}, {});
         EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 12, 21, 620}}));
         const auto bf = CallsTo(kStatusBF);
         ASSERT_EQ(bf.size(), listed ? 0u : 1u);
@@ -85,7 +87,7 @@ TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
         }
     }
     Forget();
-    Call(TileEffectRecordAndStatus_routine, {stepper, 0});
+    CallChanging(TileEffectRecordAndStatus_routine, {stepper, 0}, {}); // no actor: nothing changes
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -111,7 +113,9 @@ TEST_F(SideEffectsTest, RandomKindOnTheActorAlone) {
 
     Forget();
     PlantDraws({});
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectRandomKind_routine, {object, stepper, 0, Tile(kX, kY)}, {kPos});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no draw without an actor";
     EXPECT_EQ(DrawsMade(), 0u);
 }
@@ -186,7 +190,19 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     // spawns (every tile taken).
     Forget();
     for (u32 d = 0; d < 8; d++) Plant32(Tile(kX + d + 1, kY + d + 1) + kTrOccupant, actor);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
+    {
+        // Nothing spawned, nobody left to mark: the message alone (the log's,
+        // the names' and the random state's own bytes).
+        using Names = ov29names::WithCreatureNames<SideEffectsTest>;
+        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+        own.push_back({kRandState, kRandStreams + 0x40});
+        own.push_back({kTextEntryHalves, kRecordArgBlocks});
+        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
+        watch.ExpectChanges(watch.AsLeftWithin(own));
+    }
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, 3696}}));
 }

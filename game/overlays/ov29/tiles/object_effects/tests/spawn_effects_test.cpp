@@ -13,6 +13,17 @@ constexpr u32 kExcluded = 1000; // the spawner's K
 
 class SpawnEffectsTest : public TileObjEffectsFixture {
 protected:
+    // Refused or with nothing spawned: the message and the draws alone (the
+    // log's, the names' and the random state's own bytes).
+    std::vector<fentest::ChangedBytes> MessageAsLeft(fentest::MemoryWatch& watch) {
+        using Names = ov29names::WithCreatureNames<SpawnEffectsTest>;
+        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+        own.push_back({kRandState, kRandStreams + 0x40});
+        own.push_back({kTextEntryHalves, kRecordArgBlocks});
+        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
+        return watch.AsLeftWithin(own);
+    }
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
         Plant32(0x022E0430, kModeStatePointerWord);
@@ -187,11 +198,19 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
     // Kinds K + 2, K + 3, 380, 460 and 461 are never spawned.
     records.clear();
     PlantDraws({{8, 0}, {11, 5}, {11, 6}, {11, 7}, {11, 8}, {11, 9}});
-    EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 5}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 5}).r0, 0u);
+        watch.ExpectChanges(MessageAsLeft(watch));
+    }
     EXPECT_TRUE(records.empty());
     // No tries: only the direction draw.
     PlantDraws({});
-    EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 0}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 0}).r0, 0u);
+        watch.ExpectChanges(MessageAsLeft(watch));
+    }
     EXPECT_EQ(DrawsMade(), 1u);
 }
 
@@ -212,7 +231,11 @@ TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     // None spawned (every tile taken): the sound still plays, the "nothing" text.
     Forget();
     for (u32 d = 0; d < 8; d++) Plant32(Tile(kX + d + 1, kY + d + 1) + kTrOccupant, actor);
-    Call(TileEffectSpawnNear_routine, {stepper, kPos});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TileEffectSpawnNear_routine, {stepper, kPos});
+        watch.ExpectChanges(MessageAsLeft(watch));
+    }
     EXPECT_EQ(sounds, std::vector<u32>{0xA28});
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEA24)}}));
     // Away from the view no sound is heard.
@@ -225,7 +248,11 @@ TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     Forget();
     GridByte(0);
     PlantDraws({{3, 2}});
-    Call(TileEffectSpawnNear_routine, {stepper, kPos});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TileEffectSpawnNear_routine, {stepper, kPos});
+        watch.ExpectChanges(MessageAsLeft(watch));
+    }
     EXPECT_EQ(DrawsMade(), 1u) << "the count drawn below 3";
     EXPECT_TRUE(CallsTo(kSpawn).empty());
     EXPECT_TRUE(sounds.empty());

@@ -325,6 +325,20 @@ protected:
         lines = Lines();
         return result;
     }
+    // A refused effect under a watch: its message is all it leaves (the
+    // log's, the names' and the random state's own bytes).
+    u32 RefusedEffect(u32 kind, u32 obj, u32 actor, u32 tile) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Effect(kind, obj, actor, tile);
+        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+        using Names = ov29names::WithCreatureNames<DispatchTest>;
+        own.push_back({kRandState, kRandStreams + 0x40});
+        own.push_back({kTextEntryHalves, kRecordArgBlocks});
+        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
+        watch.ExpectChanges(watch.AsLeftWithin(own));
+        return result;
+    }
     std::vector<Line> lines;
 };
 
@@ -391,7 +405,7 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     for (const Case& c : cases) {
         // Kind 7 draws a direction below 8.
         PlantDraws(c.kind == 7 ? std::vector<Draw>{{8, 5}} : std::vector<Draw>{});
-        EXPECT_EQ(Effect(c.kind, obj, A, tile), c.result) << c.kind;
+        EXPECT_EQ(RefusedEffect(c.kind, obj, A, tile), c.result) << c.kind;
         ASSERT_FALSE(lines.empty()) << c.kind;
         EXPECT_EQ(lines[0], c.line) << c.kind;
         if (c.kind == 7) {

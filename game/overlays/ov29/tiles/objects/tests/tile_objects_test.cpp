@@ -1,6 +1,8 @@
 // Tile objects on the fixture's grid with the real object creator and kind
 // picker: the layout's objects, placing with its terrain tests and the reuse
 // of an object already there, the queued creation, removal and reveal.
+#include <cstring>
+
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
 
@@ -350,7 +352,13 @@ TEST_F(TileObjectsTest, SmallRoutines) {
     const std::pair<u32, const char*> names[] = {{0u, "Snare"}, {7u, "Pit"}, {0xCB3Fu, "Wrapped"}};
     for (const auto& [kind, name] : names) {
         PlantString(kBuffer, "xxxxxxxx");
+        // The name and its terminator, nothing past them; the text printer's
+        // own slot.
+        std::vector<u8> copied(name, name + std::strlen(name) + 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(CopyKindNameText_routine, {kBuffer, kind});
+        watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()) +
+                            std::vector<fentest::ChangedBytes>{fentest::ChangedBytes{kBuffer, copied}});
         EXPECT_EQ(String(kBuffer), name) << kind;
     }
 

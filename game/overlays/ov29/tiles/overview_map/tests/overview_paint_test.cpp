@@ -322,7 +322,17 @@ TEST_F(OverviewPaintTest, UploadQueue) {
 }
 
 TEST_F(OverviewPaintTest, RedrawOfTheWholeGrid) {
-    CallLong(RedrawGridArea_routine, {});
+    Put8(kDs + 0xE445, 0);
+    Put8(kDs + 0xE447, 0);
+    {
+        // The whole upload asked, layer A marked; the two buffers as the
+        // blends left them, nothing queued.
+        fentest::MemoryWatch watch = WatchMemory();
+        CallLong(RedrawGridArea_routine, {});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kDs, kDs + 0xE000}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At8(kDs + 0xE445, 1), fentest::At8(kDs + 0xE447, 1)});
+    }
     EXPECT_EQ(CallsTo(kBlend).size(), 2u * 56 * 30) << "rows 2 to 31, both layers";
     EXPECT_EQ(Queued(), 0u);
     EXPECT_EQ(Peek8(kDs + 0xE445), 1u);
@@ -336,13 +346,19 @@ TEST_F(OverviewPaintTest, RedrawOfTheWholeGrid) {
         GlobalByte(1, c.byte1);
         GlobalByte(2, 3);
         Put8(kRedrawRecord + 1, c.record);
+        fentest::MemoryWatch watch = WatchMemory();
         CallLong(RedrawGridArea_routine, {});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kDs, kDs + 0xE000}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At8(kDs + 0xE445, 1), fentest::At8(kDs + 0xE447, c.layerA)});
         EXPECT_EQ(Peek8(kDs + 0xE447), c.layerA) << c.byte1 << "/" << c.record;
     }
     // No ModeState: nothing.
     Plant32(kModeStatePointerWord, 0);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     CallLong(RedrawGridArea_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kBlend).empty());
 }
 

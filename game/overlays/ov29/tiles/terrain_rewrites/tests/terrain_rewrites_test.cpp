@@ -147,7 +147,12 @@ TEST_F(TerrainRewritesTest, RebuildRefusals) {
         SetMs16(kMsLayoutId, c.layout);
         SetMs8(kMsByte40C4, c.done);
         SetMs8(kMsByte40C7, c.busy);
+        // Refused: the log's own bytes alone change.
+        fentest::MemoryWatch watch = WatchMemory();
         Run(RebuildGridTerrain_routine);
+        std::vector<std::pair<u32, u32>> log = ov29msg::LogOwnRanges(kHolder, kSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) log.push_back(r);
+        watch.ExpectChanges(watch.AsLeftWithin(log));
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(Flags(20, 15), 0u) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
@@ -178,7 +183,34 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         Put8(Tile(t.at.first, t.at.second) + kTrRoom, 7);
         Plant32(Tile(t.at.first, t.at.second) + kTrObject, t.object);
     }
+    fentest::MemoryWatch watch = WatchMemory();
     Run(RebuildGridTerrain_routine);
+    {
+        // The grid as the rebuild and its real passes leave it, each case
+        // tile's flags, display and room at their widths; the log's bytes,
+        // the random cell, the fill's count and the derived tables; the
+        // rebuilt mark and the redraw's request.
+        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kHolder, kSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+        for (const auto& r : Own()) own.push_back(r);
+        const u32 passes = Peek32(0x02342178) + 0x24; // the fill's pass count
+        own.insert(own.end(), {{kRandCell, kRandCell + 2},
+                               {passes, passes + 4},
+                               {Ms(kMsAreaBorderCounts), Ms(kMsAreaBorderCounts) + 64},
+                               {Ms(kMsAreaBorderLists), Ms(kMsAreaBorderLists) + 128 * 32},
+                               {Ms(kMsByteEEE4), Ms(kMsAreaRecords) + 32 * 28}});
+        std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin(own);
+        for (const auto& t : tiles) {
+            const u32 tile = Tile(t.at.first, t.at.second);
+            const bool border = t.at.first == 0 || t.at.first == 55;
+            rows = rows + std::vector<fentest::ChangedBytes>{fentest::At16(tile + kTrFlags, t.after),
+                                                             fentest::At16(tile + kTrDisplay, t.after2),
+                                                             fentest::At8(tile + kTrRoom, border ? 7 : 0)};
+        }
+        rows.push_back(fentest::At8(Ms(kMsByte40C4), 1));
+        rows.push_back(fentest::At8(Ms(kMsGridDrawState + 0xE445), 1)); // the redraw's whole upload
+        watch.ExpectChanges(rows);
+    }
     for (const auto& t : tiles) {
         EXPECT_EQ(Flags(t.at.first, t.at.second), t.after) << t.at.first << "," << t.at.second;
         EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrDisplay), t.after2) << t.at.first << "," << t.at.second;

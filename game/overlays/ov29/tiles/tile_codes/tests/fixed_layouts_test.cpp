@@ -269,7 +269,14 @@ TEST_F(FixedLayoutsTest, SealAboveOpensOnlyAtTheEntrance) {
     Ov29Through(kOpen, &OpenSealedRoom);
     At(12, 16);
     SetFlags(12, 15, 0x1000);
-    Call(TryOpenSealAbove_routine, {entity});
+    {
+        // Not the entrance: the log's own bytes alone change.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TryOpenSealAbove_routine, {entity});
+        std::vector<std::pair<u32, u32>> log = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) log.push_back(r);
+        watch.ExpectChanges(watch.AsLeftWithin(log));
+    }
     EXPECT_TRUE(CallsTo(kOpen).empty());
     EXPECT_TRUE(CallsTo(kBoxes).empty());
     EXPECT_TRUE(CallsTo(kRedraw).empty());
@@ -279,7 +286,16 @@ TEST_F(FixedLayoutsTest, SealAboveOpensOnlyAtTheEntrance) {
     SetFlags(12, 15, 0x2000);
     SetMs8(kMsOpened, 1);
     ForgetCalls();
-    Call(TryOpenSealAbove_routine, {entity});
+    {
+        // The room open already: its text logged and the redraw's request
+        // for a whole upload; nothing else but the log's own bytes.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TryOpenSealAbove_routine, {entity});
+        std::vector<std::pair<u32, u32>> log = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) log.push_back(r);
+        watch.ExpectChanges(watch.AsLeftWithin(log) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(Ms(kMsGridDrawState + 0xE445), 1)});
+    }
     ASSERT_EQ(CallsTo(kOpen).size(), 1u);
     const auto open = CallsTo(kOpen)[0];
     EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}),

@@ -361,8 +361,9 @@ TEST_F(TileCodesTest, PointCodesRecordTheirTiles) {
         point.ExpectChanges(rows);
     }
     EXPECT_EQ(Ms16(kMsPairsCCEC + 20), 0x5A5Au) << "code point 5 is no code's";
-    EXPECT_EQ(Call(ParamByteFromCode_routine, {0}).r0, 0xFFu);
-    EXPECT_EQ(Call(ParamByteFromCode_routine, {0x101}).r0, 0u);
+    // Code 0 gives 0xFF; any other its low byte less one.
+    for (auto [code, byte] : {std::pair{0u, 0xFFu}, {1u, 0u}, {0x101u, 0u}, {0xFFu, 0xFEu}, {0x80000000u, 0xFFu}})
+        EXPECT_EQ(CallChanging(ParamByteFromCode_routine, {code}, {}), byte) << code;
 
     Apply(30, 12, 109, 0); // the object flag does not stop it
     EXPECT_EQ(Ms16(kMsHalf7A4), 30u);
@@ -649,7 +650,8 @@ TEST_F(TileCodesTest, SpawnKindsTheFloorSubstitutes) {
         Fill(kVarArea, 1024, 0);
         SetMs8(kMsRunKind, 0);
         c.state();
-        EXPECT_EQ(Call(MapSpawnKindId_routine, {c.id}).r0, c.expected);
+        // A lookup: nothing stored.
+        EXPECT_EQ(CallChanging(MapSpawnKindId_routine, {c.id}, {}), c.expected);
     }
 }
 

@@ -125,7 +125,8 @@ TEST_F(ViewShadeTest, NothingWhenSwitchedOff) {
     Call(ModeTileDisplayUpdate_routine, {0, 0xFF, view});
     EXPECT_TRUE(quads.empty());
     // DrawViewShade itself, with the room table.
-    Call(DrawViewShade_routine, {Ms(0xEEE8), 0xFF, view});
+    // The quads go to the drawer (a double): nothing stored.
+    CallChanging(DrawViewShade_routine, {Ms(0xEEE8), 0xFF, view}, {});
     EXPECT_EQ(quads, kWindow);
 }
 

@@ -172,6 +172,42 @@ protected:
         return mover;
     }
     static constexpr u32 kScratch = 0x0224C800;
+    // The turn's own marks over values of their own, so that each store shows.
+    void PlantTurnMarks() {
+        for (u32 at : {kDataByte109, kDataByteFC, kDataViewed, kDataNoD2Clear, kDataPendingTile}) Put8(d + at, 0x5C);
+        Put8(kGlobalA, 0x5C);
+        Put8(kGlobalB, 0x5C);
+        SetMs32(kMsFloorStart0C4, 0x5C5C5C5C); // the acting entity's word
+    }
+    // The marks as every turn leaves them, the turn blocked or not.
+    std::vector<fentest::ChangedBytes> TurnMarks(u32 blocked) {
+        using fentest::At8;
+        return {At8(d + kDataByte109, 0), At8(d + kDataByteFC, 0),      fentest::At32(Ms(kMsFloorStart0C4), e),
+                At8(d + kDataViewed, 0),  At8(d + kDataNoD2Clear, 0),   At8(kGlobalA, 0),
+                At8(kGlobalB, 0),         At8(d + kDataPendingTile, 1), At8(d + kDataTurnBlocked, blocked)};
+    }
+    // The bytes the turn's real callees keep for themselves (their tests
+    // check them): the mode's byte +0x0C, the tracked effects, the other
+    // actors' blocks, its status D2 and three more of its own, the action routine's words,
+    // the view and floor words, the pool byte, the party panels, and the
+    // message log's lines, text and mode marks.
+    std::vector<fentest::ChangedBytes> CalleesAsLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges = ov29services::TextScratchRanges();
+        ranges.insert(ranges.end(), {{kHolder, kHolder + 0x3000}, {Ms(0x1D8), Ms(0x1DC)}, {Ms(0x78B), Ms(0x78D)}});
+        return watch.AsLeftWithin(ranges) +
+               watch.AsLeftWithin({{Ms(0x0C), Ms(0x0D)},
+                                   {Ms(kMsRecords618), Ms(kMsRecords618) + 0x30},
+                                   {Ms(kMsEntityData), d},
+                                   {d + kDataBytes, Ms(kMsEntityData) + 20 * kDataBytes},
+                                   {d + kDataStatusD2, d + kDataStatusD2 + 1},
+                                   {d + 0x10B, d + 0x10C},
+                                   {d + 0x218, d + 0x220},
+                                   {kSpeedRecord, kTileChanged + 4},
+                                   {Ms(0x3E1C), Ms(0x3E20)},
+                                   {Ms(0x1A238), Ms(0x1A23C)},
+                                   {kPoolByte, kPoolByte + 1},
+                                   {ov29panels::kGlobalRecord, ov29panels::kPanels + 0x240}});
+    }
 
     std::function<void()> onHandler35;
     u32 e = 0, d = 0;
@@ -272,7 +308,11 @@ TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
 TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
     for (u32 kind : {0u, 1u, 16u, 44u, 64u, 67u, 200u}) {
         Put8(d + kDataTurnBlocked, 0);
+        PlantTurnMarks();
+        fentest::MemoryWatch watch = WatchMemory();
         Run(kind);
+        watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(kind == 0 || kind == 1 ? 0 : 1) +
+                            std::vector<fentest::ChangedBytes>{fentest::At16(d + kDataAction, 1)});
         EXPECT_EQ(Peek16(d + kDataAction), 1u) << kind;
         EXPECT_EQ(Peek8(d + kDataTurnBlocked), kind == 0 || kind == 1 ? 0u : 1u) << kind;
     }
@@ -353,8 +393,20 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     set(0, 0x11);
     set(1, 0x01);
     set(2, 0x10);
+    set(3, 0x01); // the last record
+    // Bit 2 of every record's second flags, cleared in those in use.
+    for (u32 i = 0; i < kObjectEntries; i++) Put16(action(i) + gamestate::kInstFlags2, 0xA5A7);
     Put8(d + 0x155, 1);
+    PlantTurnMarks();
+    fentest::MemoryWatch watch = WatchMemory();
     Run(1);
+    watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(0) +
+                        std::vector<fentest::ChangedBytes>{fentest::At16(d + kDataAction, 1),
+                                                           fentest::At16(action(0) + gamestate::kInstFlags2, 0xA5A3),
+                                                           fentest::At16(action(1) + gamestate::kInstFlags2, 0xA5A3),
+                                                           fentest::At16(action(3) + gamestate::kInstFlags2, 0xA5A3),
+                                                           fentest::At8(action(0) + 6, 0),
+                                                           fentest::At8(d + 0x155, 0)});
     EXPECT_EQ(Peek8(action(0) + 6), 0u);
     EXPECT_EQ(Peek8(action(1) + 6), 4u);
     EXPECT_EQ(Peek8(action(2) + 6), 4u) << "marked but not in use";

@@ -163,6 +163,22 @@ protected:
         OverlayDouble(10, Ov10EffectsSettle_routine.address);
         UseGridColours(kColourSet);
     }
+    // The stage message stores nothing of its own: what changes is its real
+    // callees' (their tests check it): the message log's, the sweep's over
+    // the heap, its random state and colour set, the view and the music pair.
+    std::vector<fentest::ChangedBytes> StageCalleesAsLeft(fentest::MemoryWatch& watch) {
+        std::vector<std::pair<u32, u32>> ranges = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) ranges.push_back(r);
+        ranges.insert(ranges.end(),
+                      {{ov29services::kHeapRecord, ov29services::kHeapEntries + 24 * ov29services::kHeapCapacity},
+                       {ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes},
+                       {kSweepAnchor, kSweepAnchor + 8},
+                       {kRand, kRand + 2},
+                       {kGcPalettes, kGcPalettes + 0x40},
+                       {Ms(kMsViewOffsetY), Ms(kMsViewOffsetY) + 4},
+                       {Ms(kDefaultTrack - 14), Ms(kDefaultTrack + 2)}});
+        return watch.AsLeftWithin(ranges);
+    }
     // The removal for real (recorded). The run asks for no waits (+0x75F)
     // and no question (+0x790): the leader's ending goes straight to the
     // report. ModeGlobalWord20 answers 0; EndRecordFill (cause, other,
@@ -369,7 +385,9 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
         SCOPED_TRACE(c.stage);
         ForgetCalls();
         ForgetSweep();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(CountdownStageMessage_routine, {e, 0x10001, c.stage}); // the row is a signed halfword
+        watch.ExpectChanges(StageCalleesAsLeft(watch));
         const auto want =
             c.message < 0 ? std::vector<ov29real::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
         EXPECT_EQ(TakeLogged(), want) << c.stage;
@@ -384,7 +402,13 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
 TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
     const u32 e = Actor(1);
     SetMs16(kDefaultTrack, 0x77);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(CountdownStageMessage_routine, {e, 2, 1});
+    // The shake's flag down, the view back at 0, the stored routine's track.
+    watch.ExpectChanges(StageCalleesAsLeft(watch) +
+                        std::vector<fentest::ChangedBytes>{fentest::At8(kShakeFlag, 0),
+                                                           fentest::At32(Ms(kMsViewOffsetY), 0),
+                                                           fentest::At16(Ms(kDefaultTrack), 0x44)});
     EXPECT_EQ(CallsTo(kStoredTarget)[0].r0, e);
     EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x501)});
     EXPECT_TRUE(CallsTo(kSweep).empty());
