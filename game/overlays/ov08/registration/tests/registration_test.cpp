@@ -273,7 +273,14 @@ TEST_F(Ov8RegistrationTest, HandlerFollowsTheChildThroughItsCodes) {
         Put8(w + kLwAutoBoot, c.autoBoot);
         // The manager tells of a peer's state as it has just set it.
         if (c.aid != 0) SetPeerState(c.aid, c.code);
+        Put16(w + kLwLastCode, 0xA55A);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov8ParentStateHandler_routine, {c.aid, c.code, kEvent});
+        // The work block's header: the code, the child's flags, id and the count; the end flag untouched.
+        watch.ExpectChangesWithin(
+            {{w, w + kLwChildRecords}, {kLinkCtl + kLcEndReported, kLinkCtl + kLcEndReported + 1}},
+            {fentest::At16(w + kLwLastCode, c.code), fentest::At8(w + kLwChildFlags, c.flagsAfter),
+             fentest::At16(w + kLwChildIds, c.idAfter), fentest::At16(w + kLwConnected, c.connectedAfter)});
         EXPECT_EQ(Peek16(w + kLwLastCode), c.code);
         EXPECT_EQ(Peek8(w + kLwChildFlags), c.flagsAfter);
         EXPECT_EQ(Peek16(w + kLwChildIds), c.idAfter);

@@ -80,7 +80,8 @@ TEST_F(FxQueueTest, ReferenceEntryPrimitives) {
         {6, 9,   3},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Call(Ov10FxRefClaim_routine, {c.kind, c.key, 1}).r0, c.want) << c.kind;
+    for (const Case& c : cases)
+        EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {c.kind, c.key, 1}, {}), c.want) << c.kind;
     // An entry in use keeps its key; a key no entry holds adds no use.
     const u32 entry11 = kRefTable + 32 + 8;
     const struct {
