@@ -356,10 +356,15 @@ TEST_F(Ov22PickListTest, CursorShowsTheEntryUnderItInTheValuePanel) {
     for (const Copy& c : kCopies) {
         SCOPED_TRACE(c.a ? "copy A" : "copy B");
         PutPairs(c.a, {{kPerUnit, 1}, {0xFFF0, 2}});
-        Make(c);
+        const u32 b = Make(c);
         Menu(c);
-        const u32 panel = Peek32(kValueGlobal);
+        const u32 panel = Peek32(kValueGlobal), requested = panel + prompts::kValueRequested;
+        Put16(requested, 0x5AA5);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.cursor, {0x101});
+        // The block is only read; the panel gets the id under the cursor.
+        watch.ExpectChangesWithin({{b, b + c.blockBytes}, {requested, requested + 2}},
+                                  {fentest::At16(requested, 0xFFF0)});
         EXPECT_EQ(static_cast<s16>(Peek16(panel + prompts::kValueRequested)), -16) << "line 1, the id signed";
         EXPECT_EQ(IdsTo(WinKindHSetB_routine.address), std::vector<u32>{Peek8(panel + prompts::kValueWindow)});
         Call(G01PanelValueClose_routine, {});
@@ -375,7 +380,20 @@ TEST_F(Ov22PickListTest, TakeOneHandsTheEntryOverForItsWorth) {
         Balance(1000);
         const u32 b = Make(c);
         Mark(c, 2, 1);
+        const u32 table = Pair(c.a, 0), tableBytes = c.a ? 32 : 16;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.takeOne, {1});
+        // The balance whole, the table packed, the record added (its kind
+        // bytes the adder's); the block as the rebuild leaves it (checked below).
+        std::vector<u8> packed(tableBytes, 0);
+        packed[0] = kPerUnit, packed[2] = 3, packed[4] = kSingle, packed[6] = 1;
+        watch.ExpectChangesWithin(
+            {{b, b + c.blockBytes}, {table, table + tableBytes}, {kGameState, kGameState + 300}},
+            watch.AsLeftWithin({{b, b + c.blockBytes}, {Held(1), Held(1) + 2}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At32(kGameState + gamestate::kSlotWords, 1000 - 28),
+                                                   {table, packed},
+                                                   fentest::At16(Held(1) + kGameRecValue, 4),
+                                                   fentest::At16(Held(1) + kGameRecId, kCheap)});
         EXPECT_EQ(Balance(), 1000 - 28);
         EXPECT_EQ(HeldIds(), (std::vector<u32>{kSingle, kCheap}));
         EXPECT_EQ(Peek16(Held(1) + kGameRecValue), 4u);
@@ -400,7 +418,25 @@ TEST_F(Ov22PickListTest, TakeMarkedHandsEveryMarkedEntryOverForTheirSum) {
         Mark(c, 0, 1);
         Mark(c, 2, 1);
         Mark(c, 3, 1);
+        const u32 b = PickBlock(c.a), table = Pair(c.a, 0), tableBytes = c.a ? 32 : 16;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.takeMarked, {});
+        // The balance whole, the table packed to the one left, the three
+        // records added in the lines' order (their kind bytes the adder's),
+        // the block as the rebuild leaves it.
+        std::vector<u8> packed(tableBytes, 0);
+        packed[0] = kCheap, packed[2] = 4;
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin(
+                {{b, b + c.blockBytes}, {Held(0), Held(0) + 2}, {Held(1), Held(1) + 2}, {Held(2), Held(2) + 2}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(kGameState + gamestate::kSlotWords, 2000 - 620),
+                                               {table, packed}};
+        const u32 ids[] = {kPerUnit, kSingle, kPerUnit}, counts[] = {3, 0, 1}; // a single one holds no count
+        for (u32 i = 0; i < 3; i++)
+            rows.push_back(fentest::At16(Held(i) + kGameRecValue, counts[i])),
+                rows.push_back(fentest::At16(Held(i) + kGameRecId, ids[i]));
+        watch.ExpectChangesWithin(
+            {{b, b + c.blockBytes}, {table, table + tableBytes}, {kGameState, kGameState + 300}}, rows);
         EXPECT_EQ(Balance(), 2000 - (90 + 500 + 30));
         EXPECT_EQ(HeldIds(), (std::vector<u32>{kPerUnit, kSingle, kPerUnit})) << "in the lines' order";
         auto pairs = Pairs(c.a);
