@@ -158,7 +158,14 @@ TEST_F(Ov22PickListTest, MenuCreateFillsTheParameterRecordAndSetsUpTheMenu) {
         const u32 b = Make(c);
         Put8(kCursorMemory + c.cursorSlot, 1);
         ForgetCalls();
+        PlantDistinct(b + kPbInitialLine, 16, 21); // the parameter words the menu's set-up writes
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 id = Call(*c.menuCreate, {}).r0;
+        // Of the block only the parameter words and the menu's id.
+        watch.ExpectChangesWithin({{b, b + c.blockBytes}},
+                                  {fentest::At32(b + kPbInitialLine, 1), fentest::At32(b + kPbWord4, 13),
+                                   fentest::At16(b + kPbHalf8, 0x2345), fentest::At32(b + kPbWord12, 16),
+                                   fentest::At8(b + kPbMenu, id)});
         const screenwindows::Window menu = MadeBy(MenuDCreate_routine.address).back();
         EXPECT_EQ(id, menu.id);
         EXPECT_EQ(PeekS8(b + kPbMenu), static_cast<s32>(menu.id));
@@ -196,7 +203,15 @@ TEST_F(Ov22PickListTest, OpenRebuildsTheLinesBeforeTheMenu) {
         Make(c);
         PutPairs(c.a, {{kPerUnit, 1}, {kCheap, 4}, {kSingle, 1}});
         Balance(1000);
+        const u32 b = PickBlock(c.a);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 id = Call(*c.open, {}).r0;
+        // The block rebuilt in place (the lines as the build test checks them,
+        // the parameter words as the menu test does), its count and the menu's id.
+        watch.ExpectChangesWithin(
+            {{b, b + c.blockBytes}},
+            watch.AsLeftWithin({{b + kPbLines, b + c.blockBytes}, {b, b + 16}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At32(b + kPbCount, 3), fentest::At8(b + kPbMenu, id)});
         EXPECT_EQ(Peek32(PickBlock(c.a) + kPbCount), 3u);
         EXPECT_EQ(Name(c, 2), "A21x1");
         EXPECT_EQ(MadeBy(MenuDCreate_routine.address).back().stack[1], 3u);
