@@ -139,7 +139,14 @@ TEST_F(Ov22PickListTest, AnEmptyTableGivesOnlyTheEndLine) {
     for (const Copy& c : kCopies) {
         SCOPED_TRACE(c.a ? "copy A" : "copy B");
         PutPairs(c.a, {});
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 b = Make(c);
+        // The block's word, and in the block only the end line, the count,
+        // no menu and every mark cleared; the heap's own record as it leaves it.
+        ov29services::ExpectChangesWithHeap(
+            watch, {fentest::At32(Anchor(c.a) + kAnBlock, b), fentest::At8(b + kPbMenu, 0xFE),
+                    fentest::At32(b + kPbCount, 0), fentest::At32(b + kPbLines, 0),
+                    fentest::At32(b + kPbLines + 4, 0xFFFFFFFF), fentest::ZerosAt(b + c.marks, c.entries)});
         EXPECT_EQ(Peek32(b + kPbCount), 0u);
         EXPECT_EQ(Peek32(b + kPbLines), 0u);
         EXPECT_EQ(PeekS32(b + kPbLines + 4), -1);
