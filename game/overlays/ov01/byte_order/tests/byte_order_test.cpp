@@ -38,9 +38,13 @@ TEST_F(Ov1ByteOrderTest, BigEndianReadersAtAnyAlignment) {
 }
 
 TEST_F(Ov1ByteOrderTest, SwapsReverseTheWholeValue) {
-    const auto out = Call(Ov1Swap64_routine, {0x05060708, 0x01020304});
-    EXPECT_EQ(out.r0, 0x04030201u);
-    EXPECT_EQ(out.r1, 0x08070605u) << "0x0102030405060708 becomes 0x0807060504030201";
+    {
+        fentest::MemoryWatch swap = WatchMemory();
+        const auto out = Call(Ov1Swap64_routine, {0x05060708, 0x01020304});
+        swap.ExpectUnchanged();
+        EXPECT_EQ(out.r0, 0x04030201u);
+        EXPECT_EQ(out.r1, 0x08070605u) << "0x0102030405060708 becomes 0x0807060504030201";
+    }
     // Overlay 0's routine takes nothing and returns a word.
     Fake(0x022BCCC8, [](u32*) { return 0xA1B2C3D4u; });
     ForgetCalls();

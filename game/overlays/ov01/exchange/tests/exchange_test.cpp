@@ -316,7 +316,7 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
         LiveWork(0);
         Plant32(kHolder + kHolderError, 0x77);
         Plant32(kWork + kXwError, c.code);
-        EXPECT_EQ(Call(Ov1ExchangeErrorGet_routine, {}).r0, c.code);
+        EXPECT_EQ(CallChanging(Ov1ExchangeErrorGet_routine, {}, {}), c.code);
         const struct {
             const fen::Routine& routine;
             u32 arg;
@@ -336,7 +336,7 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
     // Without a record: nothing read, nothing written.
     Plant32(kHolder + kHolderWork, 0);
     Plant32(kHolder + kHolderError, 0x77);
-    EXPECT_EQ(Call(Ov1ExchangeErrorGet_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov1ExchangeErrorGet_routine, {}, {}), 0u);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1ExchangeErrorSet2_routine, {1});
     Call(Ov1ExchangeErrorClear_routine, {});
@@ -350,9 +350,9 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
     Put8(kWork + kXwConnected, 7);
     Put8(kWork + kXwDone, 3);
     Put8(kWork + kXwReadyLatch, 5);
-    EXPECT_EQ(Call(Ov1ExchangeConnectedGet_routine, {}).r0, 7u);
-    EXPECT_EQ(Call(Ov1ExchangeDoneGet_routine, {}).r0, 3u);
-    EXPECT_EQ(Call(Ov1ExchangeReadyLatchGet_routine, {}).r0, 5u);
+    EXPECT_EQ(CallChanging(Ov1ExchangeConnectedGet_routine, {}, {}), 7u);
+    EXPECT_EQ(CallChanging(Ov1ExchangeDoneGet_routine, {}, {}), 3u);
+    EXPECT_EQ(CallChanging(Ov1ExchangeReadyLatchGet_routine, {}, {}), 5u);
     const struct {
         const fen::Routine& routine;
         u32 arg;

@@ -78,7 +78,15 @@ TEST_F(Ov1PacketPumpTest, PumpsSendTheModulesNextPacketOfTheirRole) {
         if (c.message) Call(IsoSendCopy_routine, {0x0006, kMessage, 3, Ov1ExchangeOnIsoResult_routine.address});
         Forget();
         Plant32(kState + kLsSendReady, 1);
+        Put8(kWork + kXwSending, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(c.pump, {});
+        // Of the work record only the sending flag; the packet as the module
+        // built it (its bytes checked below); the link's own records apart.
+        const u32 bytes = c.role ? kChildPacketBytes : kHostPacketBytes;
+        watch.ExpectChangesWithin({{kWork, kWork + kXwBytes}, {c.buffer, c.buffer + bytes}},
+                                  watch.AsLeftWithin({{c.buffer, c.buffer + bytes}}) +
+                                      std::vector<fentest::ChangedBytes>{fentest::At8(kWork + kXwSending, 1)});
         EXPECT_EQ(Byte(kXwSending), 1u);
         EXPECT_EQ(CallsTo(c.builder).at(0).r0, c.buffer);
         EXPECT_EQ(CallsTo(c.builder).at(0).r1, c.role ? kChildPacketBytes : kHostPacketBytes);
@@ -92,8 +100,8 @@ TEST_F(Ov1PacketPumpTest, PumpsSendTheModulesNextPacketOfTheirRole) {
     }
     Plant32(kHolder + kHolderWork, 0);
     Forget();
-    Call(Ov1ExchangeHostPump_routine, {});
-    Call(Ov1ExchangeChildPump_routine, {});
+    CallChanging(Ov1ExchangeHostPump_routine, {}, {});
+    CallChanging(Ov1ExchangeChildPump_routine, {}, {});
     EXPECT_TRUE(CallOrder().empty()) << "no work record: nothing";
 }
 

@@ -173,6 +173,14 @@ protected:
     }
 
     u32 Frame() { return Call(Ov6LinkSceneStep_routine, {}).r0; }
+    // A frame whose whole effect on the scene's block is `rows`.
+    u32 FrameChanging(const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Frame();
+        watch.ExpectChangesWithin({{block, block + kLinkBytes}}, rows);
+        return result;
+    }
+    fentest::ChangedBytes StateRow(u32 s) { return fentest::At32(block + kLsState, s); }
     u32 State() { return Peek32(block + kLsState); }
     void SetState(u32 s) { Plant32(block + kLsState, s); }
     void SetSub(u32 s) { Plant32(block + kLsListState, s); }
@@ -223,7 +231,7 @@ TEST_F(LinkSceneTest, TheNetworkStartsWithTheExtraStepOnlyWhenOverlayZeroAsksFor
         ForgetCalls();
         SetState(kNetStart);
         startUp = result;
-        EXPECT_EQ(Frame(), 0u);
+        EXPECT_EQ(FrameChanging({StateRow(result == 3 ? kNetWait : kLinkBegin)}), 0u);
         EXPECT_EQ(State(), result == 3 ? kNetWait : kLinkBegin);
         EXPECT_EQ(Count(kOv1StartTarget), result == 3 ? 1u : 0u);
     }
@@ -250,7 +258,7 @@ TEST_F(LinkSceneTest, LinkWaitEndsOnAFailedStartAndShowsTheConfirmationOnPackets
         ForgetCalls();
         SetState(kLinkWait);
         link = {c.status};
-        EXPECT_EQ(Frame(), 0u);
+        EXPECT_EQ(FrameChanging({StateRow(c.state)}), 0u);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Count(Ov1LinkEnd_routine.address), c.ends ? 1u : 0u);
         const Texts confirmation{{0, kConfirmText}};
@@ -675,7 +683,7 @@ TEST_F(LinkSceneTest, TheNetworkLayerIsClosedWhileItIsStillActive) {
         ForgetCalls();
         SetState(kCloseBegin);
         closing = {c.poll};
-        EXPECT_EQ(Frame(), c.result) << "the poll runs in CloseBegin's frame";
+        EXPECT_EQ(FrameChanging({StateRow(kClosePoll)}), c.result) << "the poll runs in CloseBegin's frame";
         EXPECT_EQ(State(), kClosePoll);
         EXPECT_EQ(Count(Ov1LinkCloseBegin_routine.address), 1u);
         EXPECT_EQ(Count(Ov1LinkCloseEnd_routine.address), c.result != 0 ? 1u : 0u);
@@ -692,7 +700,7 @@ TEST_F(LinkSceneTest, AnyOtherStateDoesNothing) {
         SCOPED_TRACE(state);
         ForgetCalls();
         SetState(state);
-        EXPECT_EQ(Frame(), 0u);
+        EXPECT_EQ(CallChanging(Ov6LinkSceneStep_routine, {}, {}), 0u);
         EXPECT_EQ(State(), state);
         EXPECT_TRUE(CallOrder().empty());
     }

@@ -100,9 +100,12 @@ TEST_F(Ov7BlocksTest, SubSceneBReportsItsChangeFlag) {
         EXPECT_EQ(Call(Ov7XferBChanged_routine, {}).r0, flag);
         watch.ExpectUnchanged();
     }
+    fentest::MemoryWatch first = WatchMemory();
     Call(Ov7XferBFree_routine, {});
+    ov29services::ExpectChangesWithHeap(first, {fentest::At32(kXferBPtr, 0)});
     EXPECT_EQ(ov29services::strayFrees, std::vector<u32>{kBlock}) << "the freer gives back what the word holds";
-    EXPECT_EQ(Peek32(kXferBPtr), 0u);
+    CallChanging(Ov7XferBFree_routine, {}, {}); // no block: nothing freed, nothing stored
+    EXPECT_EQ(ov29services::strayFrees, std::vector<u32>{kBlock});
 }
 
 } // namespace

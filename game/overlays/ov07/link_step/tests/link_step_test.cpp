@@ -114,7 +114,7 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
         EXPECT_EQ(Peek32(block), 5u);
         EXPECT_EQ(Peek32(block + 4), c.result);
         EXPECT_EQ(Peek8(block + 8), 0xA7u) << "the final byte";
-        EXPECT_EQ(Call(Ov7LinkStepStatus_routine, {}).r0, 0xA7u);
+        EXPECT_EQ(CallChanging(Ov7LinkStepStatus_routine, {}, {}), 0xA7u);
         EXPECT_EQ(CallsTo(Ov1LinkBegin_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(Ov1LinkEnd_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(Ov1LinkFinalByte_routine.address).size(), 1u);

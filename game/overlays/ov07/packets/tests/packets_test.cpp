@@ -104,7 +104,7 @@ TEST_F(Ov7PacketTest, ParamsVeneerJumpsWithEveryRegisterAsGiven) {
 }
 
 TEST_F(Ov7PacketTest, IdentityReturnsItsArgument) {
-    for (u32 v : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(Call(Ov7Identity_routine, {v}).r0, v);
+    for (u32 v : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(CallChanging(Ov7Identity_routine, {v}, {}), v);
 }
 
 } // namespace

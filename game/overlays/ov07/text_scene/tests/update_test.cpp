@@ -127,7 +127,26 @@ TEST_F(Ov7TextSceneUpdateTest, MainMenuChoicesLeadToTheirPhases) {
         savedIndex[6] = 0;
         savedIndex[9] = 0xFF;
         PlantString(block + kTsTextA, "stored");
-        Frame(c.result, c.phase);
+        Plant32(block + kTsCodeState, 0x5A5A5A5A);
+        Put8(block + kTsCodeCheck, 0x5A);
+        Plant32(block + kTsEditedText, 0x5A5A5A5A);
+        {
+            // The record's whole change: the phase and what the phase entered
+            // sets up; the prompt block is the menu's.
+            const u32 prompt = block + kTsMenuPrompt;
+            fentest::MemoryWatch watch = WatchMemory();
+            Frame(c.result, c.phase);
+            std::vector<fentest::ChangedBytes> rows =
+                watch.AsLeftWithin({{prompt, prompt + 152}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At32(block + kTsPhase, c.phase)};
+            if (c.phase == 2)
+                rows.push_back(fentest::At32(block + kTsCodeState, 0)),
+                    rows.push_back(fentest::At8(block + kTsCodeCheck, 1));
+            if (c.phase == 8 || c.phase == 6) // an entry starts on an empty text A
+                rows.push_back(fentest::ZerosAt(block + kTsTextA, kTextBytes)),
+                    rows.push_back(fentest::At32(block + kTsEditedText, 0));
+            watch.ExpectChangesWithin({{block, block + kTsPanel + 1}}, rows);
+        }
         EXPECT_EQ(savedIndex[6], (0x1F4 + c.phase) & 0xFF) << "the cursor's low byte";
         if (c.phase == 5) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{28, TextOf(kPoolNothing)}}));

@@ -494,7 +494,7 @@ TEST_F(Ov8DriverTest, GroupIdAndStateAccessors) {
     Call(Ov8GroupIdStore_routine, {0xABCD1234});
     watch.ExpectChanges({fentest::At32(kDriverCtl + kDcGroupId, 0xABCD1234)});
     SetDriverState(7);
-    EXPECT_EQ(Call(Ov8DriverState_routine, {}).r0, 7u);
+    EXPECT_EQ(CallChanging(Ov8DriverState_routine, {}, {}), 7u);
 }
 
 } // namespace

@@ -319,7 +319,7 @@ TEST_F(Ov8HostSceneTest, FinishingWaitsForTheLinkThenFreesTheWorkOnce) {
     EXPECT_EQ(Peek8(Scene() + kScActive), 0u);
     EXPECT_EQ(Peek32(Scene() + kScFinished), 1u);
     EXPECT_EQ(Count(kFarTargetB), 1u);
-    EXPECT_EQ(Call(Ov8SceneActive_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {}, {}), 0u);
 
     // Finished: no more shut-down, no second far call.
     ForgetCalls();
@@ -331,12 +331,12 @@ TEST_F(Ov8HostSceneTest, FinishingWaitsForTheLinkThenFreesTheWorkOnce) {
 TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
     EXPECT_EQ(CallChanging(Ov8SceneFinish_routine, {}, {}), 1u) << "no scene";
     EXPECT_EQ(CallChanging(Ov8SceneFinishStep_routine, {}, {}), 1u) << "no scene";
-    EXPECT_EQ(Call(Ov8SceneActive_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {}, {}), 0u);
     EXPECT_EQ(Count(Ov8LinkShutdownStep_routine.address), 0u);
 
     const u32 s = MakeScene(kStWaitEntry);
-    EXPECT_EQ(Call(Ov8SceneActive_routine, {}).r0, 1u);
-    EXPECT_EQ(Call(Ov8SceneActive_routine, {0x5A5A, 0}).r0, 1u) << "it takes no arguments";
+    EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {}, {}), 1u);
+    EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {0x5A5A, 0}, {}), 1u) << "it takes no arguments";
     EXPECT_EQ(CallChanging(Ov8SceneFinish_routine, {}, {fentest::At32(s + kScState, kStFinishing)}), 0u);
 
     Put16(Work() + kLwChildIds, 9);

@@ -119,7 +119,7 @@ TEST_F(Ov8IndicatorsTest, ShowAndStopSetTheFlags) {
     ExpectCallList({{Ov1LinkIconRelease_routine.address, {}}, {Ov1FigureRelease_routine.address, {}}});
     watch.ExpectChanges({fentest::At8(kIndicatorCtl + kIcStarted, 0), fentest::At8(kIndicatorCtl + kIcShown, 0)});
     Put8(kLinkCtl + kLcLinkOpen, 1);
-    EXPECT_EQ(Call(Ov8LinkOpenFlag_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(Ov8LinkOpenFlag_routine, {}, {}), 1u);
 }
 
 TEST_F(Ov8IndicatorsTest, DialogStartSetsTheDeadlineAndMode10) {

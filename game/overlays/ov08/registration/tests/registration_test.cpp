@@ -165,7 +165,7 @@ TEST_F(Ov8RegistrationTest, AConnectingChildIsAdmittedAndEntersAtOnce) {
     EXPECT_EQ(PeerDecision(kChildAid), 3u) << "the manager admits the joining peer";
     EXPECT_EQ(Bytes(w + kLwChildRecords, kUserRecordBytes), user);
     EXPECT_EQ(Peek16(w + kLwChildAid), kChildAid);
-    EXPECT_EQ(Call(Ov8ConnectedCount_routine, {}).r0, 1u);
+    EXPECT_EQ(CallChanging(Ov8ConnectedCount_routine, {}, {}), 1u);
     EXPECT_EQ(Call(Ov8NoChildEntered_routine, {}).r0, 0u);
 
     Fill(kDestination, 24, 0xEE);
@@ -273,7 +273,14 @@ TEST_F(Ov8RegistrationTest, HandlerFollowsTheChildThroughItsCodes) {
         Put8(w + kLwAutoBoot, c.autoBoot);
         // The manager tells of a peer's state as it has just set it.
         if (c.aid != 0) SetPeerState(c.aid, c.code);
+        Put16(w + kLwLastCode, 0xA55A);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov8ParentStateHandler_routine, {c.aid, c.code, kEvent});
+        // The work block's header: the code, the child's flags, id and the count; the end flag untouched.
+        watch.ExpectChangesWithin(
+            {{w, w + kLwChildRecords}, {kLinkCtl + kLcEndReported, kLinkCtl + kLcEndReported + 1}},
+            {fentest::At16(w + kLwLastCode, c.code), fentest::At8(w + kLwChildFlags, c.flagsAfter),
+             fentest::At16(w + kLwChildIds, c.idAfter), fentest::At16(w + kLwConnected, c.connectedAfter)});
         EXPECT_EQ(Peek16(w + kLwLastCode), c.code);
         EXPECT_EQ(Peek8(w + kLwChildFlags), c.flagsAfter);
         EXPECT_EQ(Peek16(w + kLwChildIds), c.idAfter);
@@ -324,15 +331,18 @@ TEST_F(Ov8RegistrationTest, CountsReadOneStageBitEach) {
     const u32 w = Work();
     const u32 counts[] = {Ov8CountEntered_routine.address, Ov8CountSending_routine.address,
                           Ov8CountReceived_routine.address, Ov8CountBooting_routine.address};
+    fentest::MemoryWatch watch = WatchMemory();
     for (u32 flags = 0; flags < 16; flags++) {
         Put8(w + kLwChildFlags, flags | 0xF0);
         for (u32 bit = 0; bit < 4; bit++) EXPECT_EQ(CallAt(counts[bit], {}).r0, flags >> bit & 1) << flags;
         EXPECT_EQ(Call(Ov8NoChildEntered_routine, {}).r0, flags & 1 ? 0u : 1u);
     }
+    // Only the flags the test planted changed: the reads store nothing.
+    watch.ExpectChanges({fentest::At8(w + kLwChildFlags, 0xFF)});
     Put16(w + kLwConnected, 0xFFFF);
     Put16(w + kLwExpected, 0x8001);
-    EXPECT_EQ(Call(Ov8ConnectedCount_routine, {}).r0, 0xFFFFFFFFu) << "signed";
-    EXPECT_EQ(Call(Ov8ExpectedChildren_routine, {}).r0, 0xFFFF8001u) << "signed";
+    EXPECT_EQ(CallChanging(Ov8ConnectedCount_routine, {}, {}), 0xFFFFFFFFu) << "signed";
+    EXPECT_EQ(CallChanging(Ov8ExpectedChildren_routine, {}, {}), 0xFFFF8001u) << "signed";
 }
 
 } // namespace

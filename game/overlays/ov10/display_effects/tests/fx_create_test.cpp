@@ -366,16 +366,24 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
 TEST_F(FxCreateTest, TableCreatorsTakeThePositionModeFromTheDefinition) {
     Def(1, 1, 0, 0x35, 20, -2);
     Params(1);
-    EXPECT_EQ(Call(Ov10RecordFromTable28_routine, {kParams, 1}).r0, 0u);
-    EXPECT_EQ(Peek8(kParams + 20), 0xFEu);
+    {
+        // Of the caller's record only the mode byte; the record made is the maker's.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov10RecordFromTable28_routine, {kParams, 1}).r0, 0u);
+        watch.ExpectChangesWithin({{kParams, kParams + 48}}, {fentest::At8(kParams + 20, 0xFE)});
+    }
     EXPECT_EQ(Peek32(RecAt(0) + 64), 1u) << "set up";
     EXPECT_EQ(Call(Ov10RecordByte25_routine, {1}).r0, 0xFFFFFFFEu);
 
     SetUp();
     Def(1, 1, 0, 0x35, 20, 3);
     Params(1);
-    EXPECT_EQ(Call(Ov10RecordFromTable28Raw_routine, {kParams, 0}).r0, 0u);
-    EXPECT_EQ(Peek8(kParams + 20), 3u);
+    {
+        // Of the caller's record only the mode byte; the record made is the maker's.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov10RecordFromTable28Raw_routine, {kParams, 0}).r0, 0u);
+        watch.ExpectChangesWithin({{kParams, kParams + 48}}, {fentest::At8(kParams + 20, 3)});
+    }
     EXPECT_EQ(Peek32(RecAt(0) + 12), 0u);
     EXPECT_EQ(Peek32(RecAt(0) + 64), 0u) << "left without set-up";
     EXPECT_TRUE(CallsTo(HeapLargestFreeBlock_routine.address).empty());
@@ -395,9 +403,9 @@ TEST_F(FxCreateTest, ResourceLoadsAndReferenceFind) {
 
     Plant32(kRefTable + 32 + 8, 600);
     Plant32(kRefTable + 32 + 12, 0);
-    EXPECT_EQ(Call(Ov10FxRefFind_routine, {4, 600, 1}).r0, 1u) << "the count is not looked at";
-    EXPECT_EQ(Call(Ov10FxRefFind_routine, {4, 601, 1}).r0, 0xFFFFFFFDu);
-    EXPECT_EQ(Call(Ov10FxRefFind_routine, {4, 600, 0}).r0, 0xFFFFFFFDu);
+    EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 600, 1}, {}), 1u) << "the count is not looked at";
+    EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 601, 1}, {}), 0xFFFFFFFDu);
+    EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 600, 0}, {}), 0xFFFFFFFDu);
 }
 
 } // namespace

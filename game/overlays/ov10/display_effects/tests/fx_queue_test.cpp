@@ -80,7 +80,8 @@ TEST_F(FxQueueTest, ReferenceEntryPrimitives) {
         {6, 9,   3},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Call(Ov10FxRefClaim_routine, {c.kind, c.key, 1}).r0, c.want) << c.kind;
+    for (const Case& c : cases)
+        EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {c.kind, c.key, 1}, {}), c.want) << c.kind;
     // An entry in use keeps its key; a key no entry holds adds no use.
     const u32 entry11 = kRefTable + 32 + 8;
     const struct {
@@ -155,8 +156,19 @@ TEST_F(FxQueueTest, AnimationFilesRegisterByKindAndMode) {
     for (const Case& c : cases) {
         SetUp();
         Plant32(kSystem + 0x2784, c.mode);
-        Call(c.routine, {0x8021, c.kind, 300, 1});
-        const u32 q = Entry(1, 0);
+        const u32 q = Entry(1, 0), ref = kRefTable + 32 + 8 * c.column;
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(c.routine, {0x8021, c.kind, 300, 1});
+            // The pushed request whole (+6 and +12 are the request's unset stack
+            // words), the column's key and its use.
+            watch.ExpectChanges(watch.AsLeftWithin({{q + 6, q + 8}, {q + 12, q + 16}}) +
+                                std::vector<fentest::ChangedBytes>{
+                                    fentest::At32(q, c.type), fentest::At16(q + 4, 0x8021), fentest::At32(q + 8, 1),
+                                    fentest::At32(q + 16, 14), fentest::At32(q + 20, 0),
+                                    fentest::At32(q + 24, c.wantB), fentest::At32(q + 28, kNone),
+                                    fentest::At32(ref, 300), fentest::At32(ref + 4, 1)});
+        }
         EXPECT_EQ(Peek32(q), c.type);
         EXPECT_EQ(Peek16(q + 4), 0x8021u);
         EXPECT_EQ(Peek32(q + 8), 1u);
@@ -170,12 +182,12 @@ TEST_F(FxQueueTest, AnimationFilesRegisterByKindAndMode) {
 
         SetUp(); // the file lacks the kind's parts
         Plant32(kAnim + c.partsWord, 0);
-        Call(c.routine, {0x8021, c.kind, 300, 1});
+        CallChanging(c.routine, {0x8021, c.kind, 300, 1}, {});
         EXPECT_EQ(Uses(c.column, 1), 0u);
         EXPECT_EQ(Peek32(Entry(1, 0)), 0u);
 
         SetUp(); // the other kind
-        Call(c.routine, {0x8021, c.kind == 5 ? 6u : 5u, 300, 1});
+        CallChanging(c.routine, {0x8021, c.kind == 5 ? 6u : 5u, 300, 1}, {});
         EXPECT_EQ(Uses(2, 1) + Uses(3, 1), 0u);
     }
 }

@@ -77,11 +77,11 @@ TEST_F(PackLoadersTest, EntryIndexBySectionAndRun) {
     // The run boundary, as the id routines see it.
     for (u32 id : {169u, 170u, 0xFFFFFFFFu, 0x80000000u}) {
         const bool high = static_cast<s32>(id) >= 170;
-        EXPECT_EQ(Call(Ov10IdAtLeast170_routine, {id}).r0, high ? 1u : 0u) << id;
+        EXPECT_EQ(CallChanging(Ov10IdAtLeast170_routine, {id}, {}), high ? 1u : 0u) << id;
     }
-    EXPECT_EQ(Call(Ov10PackRes1Index_routine, {169}).r0, 339u);
-    EXPECT_EQ(Call(Ov10PackRes1Index_routine, {170}).r0, 937u);
-    EXPECT_EQ(Call(Ov10PackRes1Index_routine, {0xFFFFFFFF}).r0, 169u);
+    EXPECT_EQ(CallChanging(Ov10PackRes1Index_routine, {169}, {}), 339u);
+    EXPECT_EQ(CallChanging(Ov10PackRes1Index_routine, {170}, {}), 937u);
+    EXPECT_EQ(CallChanging(Ov10PackRes1Index_routine, {0xFFFFFFFF}, {}), 169u);
 }
 
 TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {

@@ -30,8 +30,10 @@ TEST_F(Ov10SmallTest, GridCellReadsInsideOnly) {
         {4, 0, 0xEE}, {0, 3, 0xEE}, {0xFFFFFFFF, 0, 0xEE}, {0, 0xFFFFFFFF, 0xEE}, {0x80000000, 1, 0xEE},
     };
     // clang-format on
+    fentest::MemoryWatch watch = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(Call(Ov10GridCell2Bit_routine, {c.x, c.y, 4, 3}, {kCells, 0xEE}).r0, c.want) << c.x << "," << c.y;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov10SmallTest, ClampFourPoints) {
@@ -123,9 +125,9 @@ TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
     Plant32(kVar, kHeader);
     Plant32(kHeader, kEntries);
     Put16(kHeader + 8, 100);
-    EXPECT_EQ(Call(Ov10Entry8ById_routine, {100}).r0, kEntries);
-    EXPECT_EQ(Call(Ov10Entry8ById_routine, {103}).r0, kEntries + 24);
-    EXPECT_EQ(Call(Ov10Entry8ById_routine, {99}).r0, kEntries + 8 * 0xFFFF);
+    EXPECT_EQ(CallChanging(Ov10Entry8ById_routine, {100}, {}), kEntries);
+    EXPECT_EQ(CallChanging(Ov10Entry8ById_routine, {103}, {}), kEntries + 24);
+    EXPECT_EQ(CallChanging(Ov10Entry8ById_routine, {99}, {}), kEntries + 8 * 0xFFFF);
 
     constexpr u32 kQVar = 0x02140020, kQ = 0x02142000, kP1 = 0x02140040, kP2 = 0x02140048;
     Plant32(0x022C3288, kQVar);

@@ -258,7 +258,7 @@ TEST_F(TeamPanelTest, KindIsSpecial) {
     Plant32(0x022C1D38, 500);
     Plant32(0x022C1D3C, 0xFF00); // (id + L) mod 65536 <= 3 for ids 256 to 259
     for (u32 id : {500u, 380u, 502u, 503u, 256u, 259u, 501u, 255u, 260u, 504u, 0x10100u})
-        EXPECT_EQ(Call(Ov10KindIsSpecial_routine, {id}).r0,
+        EXPECT_EQ(CallChanging(Ov10KindIsSpecial_routine, {id}, {}),
                   id == 500 || id == 380 || id == 502 || id == 503 || id == 256 || id == 259 || id == 0x10100 ? 1u
                                                                                                               : 0u)
             << id;

@@ -178,7 +178,7 @@ TEST_F(Ov20InfoPanelTest, SetEntryRequestsWindowsThenRedrawsTheEntryWindows) {
     // The idle request takes three frames; then the panel is idle.
     std::vector<u32> idle;
     for (int frame = 0; frame < 4; frame++) {
-        idle.push_back(Call(Ov20InfoIsIdle_routine, {}).r0);
+        idle.push_back(CallChanging(Ov20InfoIsIdle_routine, {}, {}));
         Step();
     }
     EXPECT_EQ(idle, (std::vector<u32>{0, 0, 0, 1}));

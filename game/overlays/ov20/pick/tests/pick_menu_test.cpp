@@ -205,7 +205,11 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
     Call(Ov20PickCountDraw_routine, {id, b});
     watch.ExpectChangesWithin({{b, b + kPickBytes}}, {}); // the block is read only
     EXPECT_EQ(drawn, std::vector<std::string>{"F" + std::to_string(kCountText) + ":0/2/3"});
-    Call(Ov20PickHintDraw_routine, {id});
+    {
+        fentest::MemoryWatch hint = WatchMemory();
+        Call(Ov20PickHintDraw_routine, {id});
+        hint.ExpectChangesWithin({{b, b + kPickBytes}}, {}); // the hint reads no block
+    }
     EXPECT_EQ(drawn.back(), "F" + std::to_string(kHintText) + ":0/0/0");
     for (const auto& c : CallsTo(TextDrawString_routine.address)) {
         EXPECT_EQ(c.r0, id);

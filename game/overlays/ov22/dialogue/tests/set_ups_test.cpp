@@ -458,8 +458,14 @@ TEST_F(Ov22SetUpTest, SetUpRunsTheStoredSubStateOverItsOwnPool) {
     // Sub-state 2's text word, moved in the second pool only.
     Plant32(0x0238BD94 + kSetUpShift, kTextRows + 2 * 5);
     Plant32(w + kWkSubState, 2);
+    Plant32(w + kWkNext, 0x99);
+    Put8(w + kWkDescriptor + 2, 0x55);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov22SubStateSetUp_routine, {77});
-    EXPECT_EQ(Peek32(w + kWkSubState), 2u) << "r0 is not stored";
+    // Sub-state 2's set-up over the block, the sub-state kept: r0 is not stored.
+    watch.ExpectChangesWithin({{w, w + kWorkBytes}},
+                              {fentest::At32(w + kWkNext, 1), fentest::At8(w + kWkDescriptor + 2, 0),
+                               fentest::At8(w + kWkQuestion, kNoWindow)});
     EXPECT_EQ(Printed(), std::vector<u32>{TextIdOf(5, 1)});
     ForgetCalls();
     Enter(2);

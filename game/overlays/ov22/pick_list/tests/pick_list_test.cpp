@@ -139,7 +139,14 @@ TEST_F(Ov22PickListTest, AnEmptyTableGivesOnlyTheEndLine) {
     for (const Copy& c : kCopies) {
         SCOPED_TRACE(c.a ? "copy A" : "copy B");
         PutPairs(c.a, {});
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 b = Make(c);
+        // The block's word, and in the block only the end line, the count,
+        // no menu and every mark cleared; the heap's own record as it leaves it.
+        ov29services::ExpectChangesWithHeap(
+            watch, {fentest::At32(Anchor(c.a) + kAnBlock, b), fentest::At8(b + kPbMenu, 0xFE),
+                    fentest::At32(b + kPbCount, 0), fentest::At32(b + kPbLines, 0),
+                    fentest::At32(b + kPbLines + 4, 0xFFFFFFFF), fentest::ZerosAt(b + c.marks, c.entries)});
         EXPECT_EQ(Peek32(b + kPbCount), 0u);
         EXPECT_EQ(Peek32(b + kPbLines), 0u);
         EXPECT_EQ(PeekS32(b + kPbLines + 4), -1);
@@ -158,7 +165,14 @@ TEST_F(Ov22PickListTest, MenuCreateFillsTheParameterRecordAndSetsUpTheMenu) {
         const u32 b = Make(c);
         Put8(kCursorMemory + c.cursorSlot, 1);
         ForgetCalls();
+        PlantDistinct(b + kPbInitialLine, 16, 21); // the parameter words the menu's set-up writes
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 id = Call(*c.menuCreate, {}).r0;
+        // Of the block only the parameter words and the menu's id.
+        watch.ExpectChangesWithin({{b, b + c.blockBytes}},
+                                  {fentest::At32(b + kPbInitialLine, 1), fentest::At32(b + kPbWord4, 13),
+                                   fentest::At16(b + kPbHalf8, 0x2345), fentest::At32(b + kPbWord12, 16),
+                                   fentest::At8(b + kPbMenu, id)});
         const screenwindows::Window menu = MadeBy(MenuDCreate_routine.address).back();
         EXPECT_EQ(id, menu.id);
         EXPECT_EQ(PeekS8(b + kPbMenu), static_cast<s32>(menu.id));
@@ -196,7 +210,15 @@ TEST_F(Ov22PickListTest, OpenRebuildsTheLinesBeforeTheMenu) {
         Make(c);
         PutPairs(c.a, {{kPerUnit, 1}, {kCheap, 4}, {kSingle, 1}});
         Balance(1000);
+        const u32 b = PickBlock(c.a);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 id = Call(*c.open, {}).r0;
+        // The block rebuilt in place (the lines as the build test checks them,
+        // the parameter words as the menu test does), its count and the menu's id.
+        watch.ExpectChangesWithin(
+            {{b, b + c.blockBytes}},
+            watch.AsLeftWithin({{b + kPbLines, b + c.blockBytes}, {b, b + 16}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At32(b + kPbCount, 3), fentest::At8(b + kPbMenu, id)});
         EXPECT_EQ(Peek32(PickBlock(c.a) + kPbCount), 3u);
         EXPECT_EQ(Name(c, 2), "A21x1");
         EXPECT_EQ(MadeBy(MenuDCreate_routine.address).back().stack[1], 3u);
@@ -356,10 +378,15 @@ TEST_F(Ov22PickListTest, CursorShowsTheEntryUnderItInTheValuePanel) {
     for (const Copy& c : kCopies) {
         SCOPED_TRACE(c.a ? "copy A" : "copy B");
         PutPairs(c.a, {{kPerUnit, 1}, {0xFFF0, 2}});
-        Make(c);
+        const u32 b = Make(c);
         Menu(c);
-        const u32 panel = Peek32(kValueGlobal);
+        const u32 panel = Peek32(kValueGlobal), requested = panel + prompts::kValueRequested;
+        Put16(requested, 0x5AA5);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.cursor, {0x101});
+        // The block is only read; the panel gets the id under the cursor.
+        watch.ExpectChangesWithin({{b, b + c.blockBytes}, {requested, requested + 2}},
+                                  {fentest::At16(requested, 0xFFF0)});
         EXPECT_EQ(static_cast<s16>(Peek16(panel + prompts::kValueRequested)), -16) << "line 1, the id signed";
         EXPECT_EQ(IdsTo(WinKindHSetB_routine.address), std::vector<u32>{Peek8(panel + prompts::kValueWindow)});
         Call(G01PanelValueClose_routine, {});
@@ -375,7 +402,20 @@ TEST_F(Ov22PickListTest, TakeOneHandsTheEntryOverForItsWorth) {
         Balance(1000);
         const u32 b = Make(c);
         Mark(c, 2, 1);
+        const u32 table = Pair(c.a, 0), tableBytes = c.a ? 32 : 16;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.takeOne, {1});
+        // The balance whole, the table packed, the record added (its kind
+        // bytes the adder's); the block as the rebuild leaves it (checked below).
+        std::vector<u8> packed(tableBytes, 0);
+        packed[0] = kPerUnit, packed[2] = 3, packed[4] = kSingle, packed[6] = 1;
+        watch.ExpectChangesWithin(
+            {{b, b + c.blockBytes}, {table, table + tableBytes}, {kGameState, kGameState + 300}},
+            watch.AsLeftWithin({{b, b + c.blockBytes}, {Held(1), Held(1) + 2}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At32(kGameState + gamestate::kSlotWords, 1000 - 28),
+                                                   {table, packed},
+                                                   fentest::At16(Held(1) + kGameRecValue, 4),
+                                                   fentest::At16(Held(1) + kGameRecId, kCheap)});
         EXPECT_EQ(Balance(), 1000 - 28);
         EXPECT_EQ(HeldIds(), (std::vector<u32>{kSingle, kCheap}));
         EXPECT_EQ(Peek16(Held(1) + kGameRecValue), 4u);
@@ -400,7 +440,25 @@ TEST_F(Ov22PickListTest, TakeMarkedHandsEveryMarkedEntryOverForTheirSum) {
         Mark(c, 0, 1);
         Mark(c, 2, 1);
         Mark(c, 3, 1);
+        const u32 b = PickBlock(c.a), table = Pair(c.a, 0), tableBytes = c.a ? 32 : 16;
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.takeMarked, {});
+        // The balance whole, the table packed to the one left, the three
+        // records added in the lines' order (their kind bytes the adder's),
+        // the block as the rebuild leaves it.
+        std::vector<u8> packed(tableBytes, 0);
+        packed[0] = kCheap, packed[2] = 4;
+        std::vector<fentest::ChangedBytes> rows =
+            watch.AsLeftWithin(
+                {{b, b + c.blockBytes}, {Held(0), Held(0) + 2}, {Held(1), Held(1) + 2}, {Held(2), Held(2) + 2}}) +
+            std::vector<fentest::ChangedBytes>{fentest::At32(kGameState + gamestate::kSlotWords, 2000 - 620),
+                                               {table, packed}};
+        const u32 ids[] = {kPerUnit, kSingle, kPerUnit}, counts[] = {3, 0, 1}; // a single one holds no count
+        for (u32 i = 0; i < 3; i++)
+            rows.push_back(fentest::At16(Held(i) + kGameRecValue, counts[i])),
+                rows.push_back(fentest::At16(Held(i) + kGameRecId, ids[i]));
+        watch.ExpectChangesWithin(
+            {{b, b + c.blockBytes}, {table, table + tableBytes}, {kGameState, kGameState + 300}}, rows);
         EXPECT_EQ(Balance(), 2000 - (90 + 500 + 30));
         EXPECT_EQ(HeldIds(), (std::vector<u32>{kPerUnit, kSingle, kPerUnit})) << "in the lines' order";
         auto pairs = Pairs(c.a);

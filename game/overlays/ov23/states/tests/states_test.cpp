@@ -415,8 +415,17 @@ TEST_F(Ov23StatesTest, RunStateRunsTheStoredStateOverItsOwnPool) {
     Plant32(0x0238B10C + kRunShift, 950);
     Plant32(0x0238B104 + kRunShift, 0x0C104);
     Plant32(w + kWState, 3);
+    Plant32(w + kWNext, 0x77);
+    Put8(w + kWPanelVariant, 0x55);
+    Plant32(w + kPWord0, 0);
+    Put8(w + kWMenu, 0x44);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov23RunState_routine, {0x1234});
-    EXPECT_EQ(State(), 3u) << "r0 is not the state";
+    // State 3's entry, the state word kept: r0 is not the state.
+    watch.ExpectChangesWithin({{w, w + kWorkBytes}},
+                              {fentest::At32(w + kPWord0, kSpeakerPanel), fentest::At8(w + kWPanelVariant, 1),
+                               fentest::At32(w + kWNext, 4), fentest::At8(w + kWPanelDesc + 2, 1),
+                               fentest::At8(w + kWMenu, kNoWindow)});
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, 950u);
     EXPECT_EQ(printed[0].flags, 0x0C104u);

@@ -434,9 +434,16 @@ TEST_F(Ov24StatesTest, EnterStateRunsTheStoredStateOverItsOwnPool) {
     Plant32(0x0238B3AC + kEnterShift, 990);
     Plant32(0x0238B38C + kEnterShift, 0xE1);
     Plant32(w + kWState, 2);
+    Plant32(w + kWNext, 0x77);
+    Put8(w + kWPanelVariant, 0x55);
+    Put8(w + kWMenu, 0x44);
     printed.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov24EnterState_routine, {7});
-    EXPECT_EQ(State(), 2u);
+    // State 2's entry over the block, its state word kept.
+    watch.ExpectChangesWithin({{w, w + kWCountdown + 4}},
+                              {fentest::At32(w + kWNext, 1), fentest::At8(w + kWPanelVariant, 0),
+                               fentest::At8(w + kWPanelDesc + 2, 0), fentest::At8(w + kWMenu, kNoWindow)});
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, 990u);
     EXPECT_EQ(printed[0].flags, 0xE1u);

@@ -406,9 +406,12 @@ TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {
         SCOPED_TRACE(b);
         ForgetCalls(), made.clear(), windows.clear();
         codes = {1};
+        summaryCursor = 2;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(
             Call(b ? RunMemberMovesScreenB_routine : RunMemberMovesScreenA_routine, {kEntityWord, 0, 1, 0}, {0}).r0,
             1u);
+        watch.ExpectChangesWithin(Outputs(), {Sel(2), Work(), Ref0(1)});
         EXPECT_EQ(CallsTo(kSummaryOpen).at(0).r0, b);
         EXPECT_EQ(windows.at(MadeBy(TextBoxCreate_routine.address).at(0)).r0, b ? kBoxTemplateB : kBoxTemplateA);
     }

@@ -44,7 +44,7 @@ protected:
         // menu's entries block too), as their makers would leave them.
         Fake(MenuAOpenTextIds_routine.address, [this](u32* r) {
             initialItem = Peek32(r[2]);
-            const u32 object = HiddenWindow(kMenuSlot, 436, true);
+            const u32 object = menuObject = HiddenWindow(kMenuSlot, 436, true);
             RecompWrite32(object + 408, ov29services::GuestCall(MemAlloc_routine.address, {0x104, 0}));
             return kMenuSlot;
         });
@@ -54,7 +54,7 @@ protected:
         });
         Spy(TextBoxPrintId_routine.address);
     }
-    u32 initialItem = 0;
+    u32 initialItem = 0, menuObject = 0;
 };
 
 TEST_F(SmallModeMenusTest, ResultWordKeepsTheFirstResult) {
@@ -75,14 +75,18 @@ TEST_F(SmallModeMenusTest, RequestClearsTheChosenActionOnlyWhenTheSequencerTakes
     for (const Menu& m : kMenus) {
         SCOPED_TRACE(m.name);
         Fill(kSequencer, 220, 0);
-        Plant32(m.slot + kSlotAction, 7);
-        Call(m.request, {});
-        EXPECT_EQ(Peek32(m.slot + kSlotAction), 0u);
+        Plant32(m.slot + kSlotAction, 0x17263544);
+        {
+            // The action word whole; the sequencer's record as it takes the request.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(m.request, {});
+            watch.ExpectChanges(watch.AsLeftWithin({{kSequencer, kSequencer + 220}}) +
+                                std::vector<fentest::ChangedBytes>{fentest::At32(m.slot + kSlotAction, 0)});
+        }
         EXPECT_EQ(Peek8(kSequencer + 16), 1u) << "pending";
         EXPECT_EQ(Peek32(kSequencer + 20), Peek32(m.descriptor)) << "the menu's descriptor copied";
-        Plant32(m.slot + kSlotAction, 7);
-        Call(m.request, {});
-        EXPECT_EQ(Peek32(m.slot + kSlotAction), 7u) << "the same descriptor pending: refused";
+        Plant32(m.slot + kSlotAction, 0x17263544);
+        CallChanging(m.request, {}, {}); // the same descriptor pending: refused, the action kept
     }
 }
 
@@ -92,13 +96,21 @@ TEST_F(SmallModeMenusTest, StartBuildsTheMenuAndTheMessageBox) {
         ForgetCalls();
         UseWindowSlots();
         Plant32(m.slot + kSlotWork, 0);
-        Plant32(m.slot + kSlotAction, 9);
+        Plant32(m.slot + kSlotAction, 0x09182736);
         initialItem = 0xDEAD;
         // The parameter area lies below the start's four saved registers.
         Plant32(kStackTop - 16 - kMenuParamAreaBytes, 0xBEEF);
         const auto before = LiveBlocks();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(m.start, {}).r0, 1u);
         const u32 work = Peek32(m.slot + kSlotWork);
+        ov29services::ExpectChangesWithHeap(
+            watch,
+            {fentest::At32(menuObject + 408, Peek32(menuObject + 408)), // the fake's
+             fentest::At32(m.slot + kSlotWork, work), fentest::At32(m.slot + kSlotAction, 0),
+             fentest::At8(work + kWorkMenu, kMenuSlot), fentest::At8(work + kWorkTextBox, kTextBoxSlot),
+             fentest::At32(work + kWorkStep, 0)},
+            true);
         const auto blocks = LiveBlocks();
         EXPECT_NE(std::find(blocks.begin(), blocks.end(), ov29services::Block{work, 8, 8}), blocks.end())
             << "an 8-byte block of kind 8";
@@ -148,7 +160,7 @@ TEST_F(SmallModeMenusTest, ExitClosesWhatTheStartOpenedOrNothing) {
         ForgetCalls();
         UseWindowSlots();
         Plant32(m.slot + kSlotWork, 0);
-        Call(m.exit, {});
+        CallChanging(m.exit, {}, {});
         EXPECT_TRUE(CallOrder().empty()) << "no work block";
         const u32 work = Call(MemAlloc_routine, {8, 8}).r0;
         Plant32(m.slot + kSlotWork, work);
@@ -157,7 +169,9 @@ TEST_F(SmallModeMenusTest, ExitClosesWhatTheStartOpenedOrNothing) {
         HiddenWindow(kTextBoxSlot, kTextBoxObjectBytes);
         Put8(work + kWorkMenu, kMenuSlot);
         Put8(work + kWorkTextBox, kTextBoxSlot);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(m.exit, {});
+        ov29services::ExpectChangesWithHeap(watch, {fentest::At32(m.slot + kSlotWork, 0)}, true);
         std::vector<u32> closes;
         for (u32 a : CallOrder())
             if (a == MenuAClose_routine.address || a == TextBoxClose_routine.address) closes.push_back(a);

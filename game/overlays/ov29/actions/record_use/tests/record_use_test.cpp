@@ -172,6 +172,31 @@ protected:
         Put16(kArray + 4, id);
     }
     void Use() { Call(UseReferencedRec_routine, {e}); }
+    // The use's whole effect on the entity, its data and the record list.
+    void UseChanging(const std::vector<fentest::ChangedBytes>& rows) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Use();
+        watch.ExpectChangesWithin(
+            {{e, e + kGridEntityBytes}, {Data(e), Data(e) + kDataBytes}, {kArray, kArray + 300}}, rows);
+    }
+    // The request words cleared before any use.
+    std::vector<fentest::ChangedBytes> Cleared() {
+        return {fentest::At32(Data(e) + kDataFlags18C, 0), fentest::At16(Data(e) + kDataFlags192, 0)};
+    }
+    static fentest::ChangedBytes Removed() { return fentest::ZerosAt(kArray, 6); }
+    // What a resolution of the effect leaves on the data besides: the front
+    // tile its announcement clears, the status bytes its upkeep rewrites
+    // (+0xD2 and the lift mode stored as they were).
+    std::vector<fentest::ChangedBytes> Resolved() {
+        const u32 d = Data(e);
+        return Cleared() +
+               std::vector<fentest::ChangedBytes>{fentest::At16(d + kDataFrontX, 0),
+                                                  fentest::At16(d + kDataFrontY, 0),
+                                                  fentest::At8(d + kDataNoD2Clear, 0),
+                                                  fentest::ZerosAt(d + kDataStatusMask, 8),
+                                                  fentest::At8(d + kDataStatusD2, Peek8(d + kDataStatusD2)),
+                                                  fentest::At8(d + kDataLiftMode, Peek8(d + kDataLiftMode))};
+    }
     // Grid kind 9's fixed-kind flag A and byte E.
     void KindAllows(u32 allows) {
         FixedKind(9, kFixedFlagA, allows);
@@ -190,7 +215,7 @@ protected:
 
 TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
     Record(0x09, kRecordId);
-    Use();
+    UseChanging({});
     EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
     ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
     EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
@@ -200,7 +225,7 @@ TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
 }
 
 TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
-    Use();
+    UseChanging(Resolved() + std::vector<fentest::ChangedBytes>{Removed()});
     EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kConsume, kPending, kVeneer, kCond42}));
     EXPECT_EQ(CallsTo(kResolve)[0].r0, e);
     EXPECT_EQ(CallsTo(kResolve)[0].r2, kRecordId);
@@ -225,7 +250,9 @@ TEST_F(AimRecordUseTest, SpecialIdsAreRemovedBeforeTheEffect) {
     for (u32 id : {312u, kSpecialId}) {
         Forget();
         Record(0x01, id);
-        Use();
+        PlantDistinct(Data(e) + kDataFlags18C, 8, 7);
+        PlantDistinct(Data(e) + kDataFrontX, 4, 8);
+        UseChanging(Resolved() + std::vector<fentest::ChangedBytes>{Removed()});
         EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kResolve, kPending, kVeneer, kCond42})) << id;
         EXPECT_EQ(recordAtEffect, 0u);
         ASSERT_EQ(inst.size(), 8u);
@@ -236,7 +263,7 @@ TEST_F(AimRecordUseTest, SpecialIdsAreRemovedBeforeTheEffect) {
 
 TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
     KindAllows(0);
-    Use();
+    UseChanging(Cleared() + std::vector<fentest::ChangedBytes>{Removed()});
     EXPECT_EQ(Logged(), std::vector<u32>{kKindText});
     EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kPending, kVeneer, kCond42}));
     EXPECT_EQ(Peek8(kArray), 0u);
@@ -249,7 +276,7 @@ TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
     for (const auto& c : cases) {
         Forget();
         Put8(Data(e) + c.field, c.value);
-        Use();
+        UseChanging(Cleared());
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(Path(), (std::vector<u32>{kPending, kVeneer, kCond42}));
         EXPECT_EQ(names.size(), 1u);
@@ -295,7 +322,10 @@ TEST_F(AimRecordUseTest, NonLeaderTurnsTowardTheChosenTarget) {
     EXPECT_EQ(Peek8(Data(e) + kDataDirection), 6u) << "a leader keeps its direction";
     Put8(Data(e) + kDataLeader, 0);
     Record(0x01, kRecordId);
-    Use();
+    PlantDistinct(Data(e) + kDataFlags18C, 8, 7); // the first use cleared them
+    PlantDistinct(Data(e) + kDataFrontX, 4, 8);
+    UseChanging(Resolved() +
+                std::vector<fentest::ChangedBytes>{fentest::At8(Data(e) + kDataDirection, 2), Removed()});
     EXPECT_EQ(Peek8(Data(e) + kDataDirection), 2u);
     EXPECT_EQ(frontAtEffect, (std::pair<s32, s32>{11, 8}));
 }
