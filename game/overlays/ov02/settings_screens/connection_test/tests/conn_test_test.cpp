@@ -197,6 +197,7 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
                                                   At32(kStepControl + kStepPairA + 4, 1),
                                                   Next(0x02345628)});
     EXPECT_EQ(Count(ConnMgrRequestStop_routine.address), 3u);
+    EXPECT_EQ(Count(SvcAuxPackedIdentityStore_routine.address), 2u) << "asked once for each record";
     // Fourteen bytes each, their neighbours as the block held them.
     EXPECT_EQ(Bytes(kSettings + 240, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAB}));
     EXPECT_EQ(Bytes(kSettings + 496, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAB}));
