@@ -62,6 +62,34 @@ protected:
     }
     void HandOver(u32 loc) { Plant32(kStepControl + kStepPairB + 4, loc); }
     u32 PollNode() { return GuestCall(Ov2TaskPost_routine.address, {0, kPollRoutine, 0, 120}); }
+    // The task queues' bytes and the divider as the real post and remove leave them (their own tests check them).
+    static constexpr u32 kDivider = 0x04000280;
+    std::vector<ChangedBytes> QueuesAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kQueueTable, kQueueTable + 128},
+                                   {kQueueData, kQueueData + 2 * kQueueDataBytes},
+                                   {kDivider, kDivider + 0x30}});
+    }
+    // Every byte but the state record's and the step word's as the real callees leave it: the screen's
+    // loads and icons scatter over the heap, the queues and the display block.
+    std::vector<ChangedBytes> OthersAsLeft(MemoryWatch& watch) {
+        const u32 step = kStepControl + kStepCurrent;
+        return AllBut(watch, {{step, step + 4}, {kState - 0x10, kState + 0x20}});
+    }
+    // Main memory and the I/O registers but the given windows (ascending), as left.
+    static std::vector<ChangedBytes> AllBut(MemoryWatch& watch, std::vector<std::pair<u32, u32>> windows) {
+        std::vector<std::pair<u32, u32>> ranges;
+        u32 from = 0x02000000;
+        for (const auto& [begin, end] : windows) ranges.push_back({from, begin}), from = end;
+        ranges.push_back({from, 0x02400000}), ranges.push_back({0x04000000, 0x04001100});
+        return watch.AsLeftWithin(ranges);
+    }
+    // The fades' records, blends and planes as the real fade routines leave them (read back by Fade and Planes).
+    std::vector<ChangedBytes> FadesAsLeft(MemoryWatch& watch) {
+        return QueuesAsLeft(watch) + watch.AsLeftWithin({{kFadeBlock, kFadeBlock + 2 * kFadeRecordBytes},
+                                                         {kBlendSub, kSubDisplay + 4},
+                                                         {0x04000000, 0x04001100}});
+    }
+    ChangedBytes Next(u32 pool) { return At32(kStepControl + kStepCurrent, Successor(pool)); }
 
     std::vector<u8> config;
     u32 started = 1, status = 0, stopAfter = 1;
@@ -81,7 +109,11 @@ TEST_F(Ov2ConnTestTest, StartSetsTheProfileSelectorAndHandsTheProfileOverOnAFres
         Put8(kProfile + kWorkSlot, c.slot);
         started = c.started;
         ForgetCalls();
+        Plant32(kState + kConnTestManager, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepConnTestStart_routine, {});
+        watch.ExpectChanges(QueuesAsLeft(watch) + std::vector{At32(kState + kConnTestManager, c.started)});
+        ExpectCallsTo(ConnMgrStart_routine, {{Reg(13) - 28}}); // the configuration copy on its frame
         EXPECT_EQ(config, (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, static_cast<u8>(c.selector), 12}));
         EXPECT_EQ(Peek32(kState + kConnTestManager), c.started);
         const auto copies = CallsTo(ConnMgrCopyConfig_routine.address);
@@ -116,22 +148,32 @@ TEST_F(Ov2ConnTestTest, PollTaskEndsWithTheResult) {
     };
     for (const Poll& c : cases) {
         SCOPED_TRACE(c.name);
-        Put8(kState + kConnTestDone, 0), Plant32(kState + kConnTestManager, c.manager);
+        Put8(kState + kConnTestDone, 0xEE), Plant32(kState + kConnTestManager, c.manager);
         Plant32(kCodeWord, 0x5A5A);
         polls.assign(c.polls.begin(), c.polls.end());
         status = c.status;
         cues.clear();
         Plant32(kStepControl + kStepCurrent, 0);
         const u32 node = PollNode();
+        ForgetCalls();
         u32 frames = 0;
         while (NextStep() == 0 && frames < 10) {
+            MemoryWatch watch = WatchMemory();
             Call(Ov2StepConnTestPoll_routine, {node, 0});
             frames++;
+            if (frames < c.frames) {
+                watch.ExpectUnchanged(); // the manager still runs
+                continue;
+            }
+            // Success marks the state; a failure stores the code for the next screen instead.
+            watch.ExpectChanges(QueuesAsLeft(watch) +
+                                std::vector{Next(0x023456CC),
+                                            c.done != 0 ? At8(kState + kConnTestDone, 1) : At32(kCodeWord, c.code)});
         }
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(NextStep(), Successor(0x023456CC));
-        EXPECT_EQ(Peek8(kState + kConnTestDone), c.done);
-        EXPECT_EQ(Peek32(kCodeWord), c.code);
+        // Both take no arguments: only how often they are asked.
+        EXPECT_EQ(Count(ConnMgrStep_routine.address), c.manager != 0 ? c.frames : 0u);
+        EXPECT_EQ(Count(ConnMgrStatus_routine.address), c.manager != 0 && c.done == 0 ? 1u : 0u);
         EXPECT_EQ(cues, c.cues);
         const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing);
         EXPECT_EQ(Peek32(release + kRingSlots + 4 * (Peek8(release + kRingTop) - 1)), node)
@@ -142,12 +184,20 @@ TEST_F(Ov2ConnTestTest, PollTaskEndsWithTheResult) {
 TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheResult) {
     Plant32(kState + kConnTestManager, 1), Put8(kState + kConnTestDone, 1);
     stopAfter = 3;
+    Plant32(kStepControl + kStepPairA, 0xEEEEEEEE), Plant32(kStepControl + kStepPairA + 4, 0xEEEEEEEE);
+    CallChanging(Ov2Step_02345588_routine, {}, {}); // asks again each frame
+    CallChanging(Ov2Step_02345588_routine, {}, {});
+    MemoryWatch watch = WatchMemory();
     Call(Ov2Step_02345588_routine, {});
-    Call(Ov2Step_02345588_routine, {});
-    EXPECT_EQ(NextStep(), 0u) << "asks again each frame";
-    EXPECT_EQ(Peek8(kSettings + 240), 0xABu) << "the settings block as it was";
-    Call(Ov2Step_02345588_routine, {});
+    // Fourteen bytes each, the pair A (0, 1), the successor.
+    watch.ExpectChanges(watch.AsLeftWithin({{0x04000000, 0x04000004}}) +
+                        std::vector<ChangedBytes>{{kSettings + 240, Bytes(kIdentity, 14)},
+                                                  {kSettings + 496, Bytes(kIdentity, 14)},
+                                                  At32(kStepControl + kStepPairA, 0),
+                                                  At32(kStepControl + kStepPairA + 4, 1),
+                                                  Next(0x02345628)});
     EXPECT_EQ(Count(ConnMgrRequestStop_routine.address), 3u);
+    EXPECT_EQ(Count(SvcAuxPackedIdentityStore_routine.address), 2u) << "asked once for each record";
     // Fourteen bytes each, their neighbours as the block held them.
     EXPECT_EQ(Bytes(kSettings + 240, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAB}));
     EXPECT_EQ(Bytes(kSettings + 496, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAB}));
@@ -163,7 +213,16 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
     // Failed, manager never started: no stop request.
     ForgetCalls();
     Plant32(kState + kConnTestManager, 0), Put8(kState + kConnTestDone, 0);
+    Plant32(kStepControl + kStepPairA, 0xEEEEEEEE), Plant32(kStepControl + kStepPairA + 4, 0xEEEEEEEE);
+    Fill(kSettings + 240, 14, 0xAB), Fill(kSettings + 496, 14, 0xAB);
+    MemoryWatch failed = WatchMemory();
     Call(Ov2Step_02345588_routine, {});
+    failed.ExpectChanges(failed.AsLeftWithin({{0x04000000, 0x04000004}}) +
+                         std::vector<ChangedBytes>{{kSettings + 240, Bytes(kIdentity, 14)},
+                                                   {kSettings + 496, Bytes(kIdentity, 14)},
+                                                   At32(kStepControl + kStepPairA, 0),
+                                                   At32(kStepControl + kStepPairA + 4, 1),
+                                                   Next(0x02345624)});
     EXPECT_EQ(Count(ConnMgrRequestStop_routine.address), 0u);
     EXPECT_EQ(NextStep(), Successor(0x02345624));
 }
@@ -176,7 +235,11 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         Put8(kNoticeFlag, 0);
         Ov2Double(Ov2SideIconsCreate_routine.address);
         Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
+        Put8(kState + kConnTestDone, 0xEE), Plant32(kState + kConnTestManager, 0xEEEEEEEE);
+        MemoryWatch load = WatchMemory();
         Call(Ov2Step_023452A8_routine, {});
+        load.ExpectChanges(OthersAsLeft(load) + std::vector{At8(kState + kConnTestDone, 0),
+                                                            At32(kState + kConnTestManager, 1), Next(0x02345330)});
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Reg(13), kStackTop) << "the caller's stack pointer back as it was";
         EXPECT_EQ(Peek8(kState + kConnTestDone), 0u);
@@ -187,7 +250,9 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         EXPECT_EQ(boxes, (std::vector<Shown>{{0x2C, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(cues, std::vector<u32>{12});
         EXPECT_EQ(NextStep(), Successor(0x02345330));
+        MemoryWatch fadeIn = WatchMemory();
         Call(Ov2Step_0234547C_routine, {});
+        fadeIn.ExpectChanges(FadesAsLeft(fadeIn) + std::vector{Next(0x023454E4)});
         EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x15}));
         EXPECT_EQ(Fade(1), loc == 0 ? (std::vector<u32>{2, 8, 1}) : std::vector<u32>{});
         EXPECT_EQ(Planes(0), 0x15u);
@@ -195,14 +260,14 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         Plant32(kSubDisplay, 0);
     }
     // Fade-out on the main engine only, then its wait.
+    MemoryWatch fadeOut = WatchMemory();
     Call(Ov2Step_0234553C_routine, {});
+    fadeOut.ExpectChanges(FadesAsLeft(fadeOut) + std::vector{Next(0x02345560)});
     EXPECT_EQ(Fade(1), std::vector<u32>{});
     SetBusy(0, 1);
-    Call(Ov2Step_02345564_routine, {});
-    EXPECT_EQ(NextStep(), Successor(0x02345560));
+    CallChanging(Ov2Step_02345564_routine, {}, {});
     SetBusy(0, 0);
-    Call(Ov2Step_02345564_routine, {});
-    EXPECT_EQ(NextStep(), Successor(0x02345584));
+    CallChanging(Ov2Step_02345564_routine, {}, {Next(0x02345584)});
 }
 
 TEST_F(Ov2ConnTestTest, RelaysPassTheirArgumentsOnAndKeepTheOtherRegisters) {
@@ -210,8 +275,8 @@ TEST_F(Ov2ConnTestTest, RelaysPassTheirArgumentsOnAndKeepTheOtherRegisters) {
     Plant32(0x023456E0, kTargetA), Plant32(0x023456F0, kTargetB);
     Ov2Double(kTargetA, fentest::ReturnsValue(77));
     Ov2Double(kTargetB, fentest::ReturnsValue(88));
-    EXPECT_EQ(Call(Ov2StepRelayA_routine, {5, 6, 7, 8}).r0, 77u);
-    EXPECT_EQ(Call(Ov2StepRelayB_routine, {5, 0x02140000, 7, 8}).r0, 88u);
+    EXPECT_EQ(CallChanging(Ov2StepRelayA_routine, {5, 6, 7, 8}, {}), 77u);
+    EXPECT_EQ(CallChanging(Ov2StepRelayB_routine, {5, 0x02140000, 7, 8}, {}), 88u);
     const auto a = CallsTo(kTargetA).at(0), b = CallsTo(kTargetB).at(0);
     EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{6, 32, 7, 8}));
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{0x02140000, 0x02140000, 7, 8}));
@@ -220,23 +285,25 @@ TEST_F(Ov2ConnTestTest, RelaysPassTheirArgumentsOnAndKeepTheOtherRegisters) {
 TEST_F(Ov2ConnTestTest, LoadRoutineFadeWaitAndIdle) {
     constexpr u32 kP = 0x02136200, kQ = 0x02136300;
     Plant32(0x023453D4, kP), Plant32(0x023453D8, kQ);
-    for (u32 reg : {kP, kP + 2, kP - 0x1000, kQ, kQ + 2, kQ + 4}) Put16(reg, 0x0200);
+    for (u32 reg : {kP, kP + 2, kP - 0x1000, kQ, kQ + 2, kQ + 4}) Put16(reg, 0x4240);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2Sub_02345334_routine, {});
+    // The loads scatter over the heap and the file system's buffers; the planes' registers exact.
+    watch.ExpectChanges(AllBut(watch, {{kP - 0x1010, kP - 0xFF0}, {kP - 0x10, kQ + 0x10}}) +
+                        std::vector{At16(kP, 0x4243), At16(kP + 2, 0x4243), At16(kP - 0x1000, 0x4243),
+                                    At16(kQ, 0x4243), At16(kQ + 2, 0x4243)});
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3})) << "the screen's three files, each to its loader";
     EXPECT_EQ((std::vector<u32>{Peek16(kP), Peek16(kP + 2), Peek16(kP - 0x1000), Peek16(kQ), Peek16(kQ + 2),
                                 Peek16(kQ + 4)}),
-              (std::vector<u32>{0x0203, 0x0203, 0x0203, 0x0203, 0x0203, 0x0200}));
+              (std::vector<u32>{0x4243, 0x4243, 0x4243, 0x4243, 0x4243, 0x4240}));
     SetBusy(1, 1), SetBusy(0, 1);
-    Call(Ov2Step_023454E8_routine, {});
+    CallChanging(Ov2Step_023454E8_routine, {}, {});
     SetBusy(1, 0);
-    Call(Ov2Step_023454E8_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    CallChanging(Ov2Step_023454E8_routine, {}, {});
     SetBusy(0, 0);
-    Call(Ov2Step_023454E8_routine, {});
-    EXPECT_EQ(NextStep(), Successor(0x02345518));
+    CallChanging(Ov2Step_023454E8_routine, {}, {Next(0x02345518)});
     Plant32(kStepControl + kStepCurrent, 0);
-    for (int frame = 0; frame < 3; frame++) Call(Ov2Step_0234551C_routine, {});
-    EXPECT_EQ(NextStep(), 0u) << "the idle step never names a successor";
+    CallChanging(Ov2Step_0234551C_routine, {}, {}); // the idle step never names a successor
 }
 
 } // namespace

@@ -185,10 +185,12 @@ TEST_F(MemberRefsTest, StrFormatWalksFromR2IntoTheCallersStackWords) {
     Plant32(kStackTop, 33);
     ExpectsConvention(Convention::MovesSp(),
                       "an entry inside StrFormat: it pops the frame StrFormat pushed, SP ends above the call's");
+    MemoryWatch tailWatch = WatchMemory();
     const auto tail = CallWith(Ov11Entry_02308ECC_routine.address, {kDest, kFormat, frame + 16},
                                {0xDEAD, fen::kFallbackReturn, kDest, kFormat, 'D', 0x02174000});
+    tailWatch.ExpectUnchanged();
     EXPECT_EQ(tail.r0, 42u);
-    EXPECT_EQ(seen[2], frame + 16);
+    EXPECT_EQ((std::vector<u32>{seen[0], seen[1], seen[2]}), (std::vector<u32>{kDest, kFormat, frame + 16}));
     EXPECT_EQ(std::vector<u32>(walked.begin(), walked.begin() + 3), (std::vector<u32>{'D', 0x02174000, 33}));
     EXPECT_EQ(Reg(fen::SP), kStackTop);
     EXPECT_EQ(Reg(3), 0xDEADu);
