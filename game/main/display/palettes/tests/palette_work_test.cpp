@@ -208,7 +208,8 @@ TEST_F(PaletteWorkTest, InitAndResetGiveBlackSourcesThePlainStepAndAPendingRecor
 
     // The plain step writes only the run, from entry 16 of the buffer on.
     PlantColour(kColour, {0xFF, 0x08, 0x80});
-    Call(PaletteWorkSetColour_routine, {kWork, 2, kColour});
+    const std::vector<u8> colour = Bytes(kColour, 4);
+    CallChanging(PaletteWorkSetColour_routine, {kWork, 2, kColour}, {{array + 8, colour}}); // entry 2 only
     Call(PaletteWorkApply_routine, {kWork});
     EXPECT_EQ(Peek16(data + 2 * 18), Rgb15({0xFF, 0x08, 0x80}));
     EXPECT_EQ(Peek16(data + 2 * 24), 0u);
