@@ -76,6 +76,14 @@ struct Instrument {
 
 class EngineTest : public GameTest {
 protected:
+    // A query under the guard: its whole effect is the guard put back, then `changes`.
+    u32 CallGuarded(const fen::Routine& routine, std::initializer_list<u32> args,
+                    const std::vector<ChangedBytes>& changes = {}) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kGuard, 2)} + changes);
+        return result;
+    }
     void SetUp() override {
         GameTest::SetUp();
         PlantEngine();

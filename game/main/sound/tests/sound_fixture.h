@@ -66,6 +66,13 @@ protected:
         Fake(HookDivS32_routine.address, [](u32* r) { SignedDivide(r); });
         Fake(HookDivU32_routine.address, [](u32* r) { UnsignedDivide(r); });
     }
+    // A query under the interrupt lock: its whole effect is the lock's state put back, then `changes`.
+    u32 RunLocked(u32 address, std::initializer_list<u32> args, const std::vector<ChangedBytes>& changes = {}) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kIme, 2)} + changes);
+        return result;
+    }
 
     u32 Rd16(u32 a) { return nds->ARM9Read16(a); }
     u32 Rd8(u32 a) { return nds->ARM9Read8(a); }

@@ -118,8 +118,18 @@ TEST_F(FixedMathTest, FixedPointDivisionRoundsHalfUpAfterTruncation) {
     }
     // The reciprocal start and the 64-bit result: 2^44 / x.
     for (s32 x : {4096, 3, -12288, 1}) {
-        Call(SysFxReciprocalStart_routine, {static_cast<u32>(x)});
+        // Mode 1 (64 by 32): 1.0 << 32 over x as a 64-bit divisor (its high word 0, even for a negative x).
+        u32 unused = 0;
+        EXPECT_EQ(UnitStores(SysFxReciprocalStart_routine, {static_cast<u32>(x)}, &unused),
+                  (std::vector<BusStore>{{0x04000280, 2, 1},
+                                         {0x04000290, 4, 0},
+                                         {0x04000294, 4, 0x1000},
+                                         {0x04000298, 4, static_cast<u32>(x)},
+                                         {0x0400029C, 4, 0}}))
+            << x;
+        MemoryWatch watch = WatchMemory();
         const auto out = Call(SysHwDivResult64_routine, {});
+        watch.ExpectChanges({});
         const s64 want = (s64{1} << 44) / x;
         EXPECT_EQ(out.r0, static_cast<u32>(want)) << x;
         EXPECT_EQ(out.r1, static_cast<u32>(static_cast<u64>(want) >> 32)) << x;

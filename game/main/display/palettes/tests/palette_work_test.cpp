@@ -208,7 +208,8 @@ TEST_F(PaletteWorkTest, InitAndResetGiveBlackSourcesThePlainStepAndAPendingRecor
 
     // The plain step writes only the run, from entry 16 of the buffer on.
     PlantColour(kColour, {0xFF, 0x08, 0x80});
-    Call(PaletteWorkSetColour_routine, {kWork, 2, kColour});
+    const std::vector<u8> colour = Bytes(kColour, 4);
+    CallChanging(PaletteWorkSetColour_routine, {kWork, 2, kColour}, {{array + 8, colour}}); // entry 2 only
     Call(PaletteWorkApply_routine, {kWork});
     EXPECT_EQ(Peek16(data + 2 * 18), Rgb15({0xFF, 0x08, 0x80}));
     EXPECT_EQ(Peek16(data + 2 * 24), 0u);
@@ -261,14 +262,16 @@ TEST_F(PaletteWorkTest, SourceColoursAreCopiedAsFourByteRecords) {
     Make(0, 8, [](u32) { return Rgb{0, 0, 0}; });
     const u32 array = Peek32(kWork + 24);
     PlantBytes(kColour, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    Call(PaletteWorkSetRange_routine, {kWork, 2, kColour, 3});
+    CallChanging(PaletteWorkSetRange_routine, {kWork, 2, kColour, 3},
+                 {{array + 8, std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
     EXPECT_EQ(Bytes(array, 24),
               (std::vector<u8>{0, 0, 0, 0x5A, 0, 0, 0, 0x5A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0x5A}));
     for (u32 n : {0u, 0xFFFFFFFFu}) {
-        Call(PaletteWorkSetRange_routine, {kWork, 0, kColour, n});
-        EXPECT_EQ(Peek32(array), 0x5A000000u) << n;
+        // A count of 0 or below (signed) copies nothing.
+        CallChanging(PaletteWorkSetRange_routine, {kWork, 0, kColour, n}, {});
     }
-    Call(PaletteWorkGet_routine, {kWork, kColour + 1, 3}); // an odd destination
+    CallChanging(PaletteWorkGet_routine, {kWork, kColour + 1, 3}, // an odd destination
+                 {{kColour + 1, std::vector<u8>{5, 6, 7, 8}}});
     EXPECT_EQ(Bytes(kColour, 6), (std::vector<u8>{1, 5, 6, 7, 8, 6}));
     EXPECT_EQ(Peek8(kWork + 8), 1u) << "only the init's pending mark";
 }

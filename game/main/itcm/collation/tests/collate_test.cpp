@@ -32,7 +32,10 @@ protected:
     s32 Compare(const std::string& a, const std::string& b, s32 n) {
         for (size_t i = 0; i <= a.size(); i++) Wr8(kStrA + i, i < a.size() ? a[i] : 0);
         for (size_t i = 0; i <= b.size(); i++) Wr8(kStrB + i, i < b.size() ? b[i] : 0);
-        return static_cast<s32>(Run(ItcmCollateCompare_routine.address, {kStrA, kStrB, static_cast<u32>(n)}).r0);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(ItcmCollateCompare_routine.address, {kStrA, kStrB, static_cast<u32>(n)}).r0;
+        watch.ExpectChanges({});
+        return static_cast<s32>(result);
     }
 };
 

@@ -148,9 +148,15 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
     for (const Case& c : cases) {
         SetUp();
         Pool(0, 1);
+        for (u32 i = 0; i < 52; i++) Wr8(src + i, i + 1);
+        fentest::MemoryWatch watch = WatchMemory();
         auto res = Run(c.routine, {src});
+        // The count at its width; the slot cleared or copied over its size, the kind at its head.
+        std::vector<u8> slot(c.size, 0);
+        if (c.copy)
+            for (u32 i = 0; i < c.size; i++) slot[i] = static_cast<u8>(i + 1);
+        watch.ExpectChanges({fentest::At16(kPool, 1), {kSlots, slot}, fentest::At16(kSlots, c.kind)});
         EXPECT_EQ(res.r0, c.copy ? c.kind : kSlots);
-        EXPECT_EQ(Rd16(kSlots), c.kind);
         if (c.copy)
             ExpectCallsTo(kCopy, {{src, kSlots, c.size}});
         else

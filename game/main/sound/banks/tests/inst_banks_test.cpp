@@ -110,8 +110,8 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     ASSERT_EQ(banks.size(), 2u);
     for (u32 o = inst::kChunks; o < inst::kTotal; o += 4) EXPECT_EQ(Rd(banks[1] + o), 0u);
     EXPECT_EQ(Rd16(banks[1] + inst::kSampleFile), 0u);
-    EXPECT_EQ(Run(SndInstBankById_routine.address, {0x8022}), banks[1]);
-    EXPECT_EQ(Run(SndInstBankById_routine.address, {0x23}), 0u);
+    EXPECT_EQ(RunLocked(SndInstBankById_routine.address, {0x8022}), banks[1]);
+    EXPECT_EQ(RunLocked(SndInstBankById_routine.address, {0x23}), 0u);
 
     // Refusals write nothing: no record, the list as it was.
     auto refused = [&](u32 code) {
@@ -223,7 +223,7 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoSampleFile, 0, 0}));
     EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), 0u);
-    const u32 noFile = Run(SndInstBankById_routine.address, {0x22});
+    const u32 noFile = RunLocked(SndInstBankById_routine.address, {0x22});
     MemoryWatch parts = WatchMemory();
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {noFile, kDest}), err::kNoSampleFile);
     parts.ExpectChanges({parts.Kept(kIme, 2)});
@@ -257,10 +257,10 @@ TEST_F(SndInstBanksTest, InstrumentTables) {
         {SndInstBankEntryB_routine.address, 1, 0},
         {SndInstBankEntryB_routine.address, 2, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(Run(c.routine, {rec, c.n}), c.result) << c.n;
+    for (const Case& c : cases) EXPECT_EQ(RunChanging(c.routine, {rec, c.n}, {}), c.result) << c.n;
     Wr(rec + inst::kChunks, 0), Wr(rec + inst::kChunks + 4, 0);
-    EXPECT_EQ(Run(SndInstBankInstrument_routine.address, {rec, 0}), 0u);
-    EXPECT_EQ(Run(SndInstBankEntryB_routine.address, {rec, 0}), 0u);
+    EXPECT_EQ(RunChanging(SndInstBankInstrument_routine.address, {rec, 0}, {}), 0u);
+    EXPECT_EQ(RunChanging(SndInstBankEntryB_routine.address, {rec, 0}, {}), 0u);
 }
 
 TEST_F(SndInstBanksTest, RegionSearch) {
@@ -282,10 +282,10 @@ TEST_F(SndInstBanksTest, RegionSearch) {
         {0, 0xFFFFFFFF, 10, 0}, {0, 0x10, 0xFFFFFFFF, 0}, {0, 0x10, 128, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Run(SndRegionFind_routine.address, {kRegions, c.previous, c.key, c.velocity}), c.result)
+        EXPECT_EQ(RunChanging(SndRegionFind_routine.address, {kRegions, c.previous, c.key, c.velocity}, {}), c.result)
             << std::hex << c.previous << " " << c.key << " " << c.velocity;
     Wr8(kRegions + 2, 0);
-    EXPECT_EQ(Run(SndRegionFind_routine.address, {kRegions, 0, 0x10, 10}), 0u);
+    EXPECT_EQ(RunChanging(SndRegionFind_routine.address, {kRegions, 0, 0x10, 10}, {}), 0u);
 }
 
 } // namespace

@@ -93,9 +93,9 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
 
 TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     Wr16(kClient + kIdA, 5), Wr16(kClient + kIdB, 6), Wr16(kClient + kIdC, 7);
-    EXPECT_EQ(Run(SndClientIdA_routine.address, {}), 5u);
-    EXPECT_EQ(Run(SndClientIdB_routine.address, {}), 6u);
-    EXPECT_EQ(Run(SndClientIdC_routine.address, {}), 7u);
+    EXPECT_EQ(RunChanging(SndClientIdA_routine.address, {}, {}), 5u);
+    EXPECT_EQ(RunChanging(SndClientIdB_routine.address, {}, {}), 6u);
+    EXPECT_EQ(RunChanging(SndClientIdC_routine.address, {}, {}), 7u);
     // Events of A: 1 while idle without taking one; then the count, taken
     // while above 0 (signed: a negative count takes none).
     struct E {
@@ -163,7 +163,7 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     ExpectCallsTo(PrioMutexUnlock_routine, {{kMutex}, {kMutex}});
     // Block get: the word at +4 of the named record.
     Wr(kData + 0x1714, 0xB10C);
-    EXPECT_EQ(Run(SndClientBlockGet_routine.address, {}), 0xB10Cu);
+    EXPECT_EQ(RunChanging(SndClientBlockGet_routine.address, {}, {}), 0xB10Cu);
     // Shutdown once, keeping the mutex.
     keepsMutex = true;
     PlantZero(kData + 0x1700, 1); // not shut down yet
@@ -281,9 +281,9 @@ TEST_F(SndClientTest, StopsWaitForLoadsAndPlayers) {
 TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
     PlayingSlot(kHandleB, kStateB, kIdB, 5, 0x10002, kSongFileB);
     Wr(kClient + kCActive, 1);
-    Run(SndClientVolumeB_routine.address, {60, 64});
+    Wr16(kClient + kVolumeB, 0x1234);
+    RunChanging(SndClientVolumeB_routine.address, {60, 64}, {At16(kClient + kVolumeB, 64)});
     EXPECT_TRUE(params.empty());
-    EXPECT_EQ(Rd16(kClient + kVolumeB), 64u);
     // The resume after C fades to it.
     PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
     dedicatedState[0x10003] = 0;
@@ -293,8 +293,7 @@ TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
     // Idle: nothing at all.
     Wr(kClient + kStateA, kIdle);
     Wr16(kClient + kVolumeA, 9);
-    Run(SndClientVolumeA_routine.address, {60, 64});
-    EXPECT_EQ(Rd16(kClient + kVolumeA), 9u);
+    RunChanging(SndClientVolumeA_routine.address, {60, 64}, {});
 }
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {

@@ -293,8 +293,8 @@ TEST_F(SndManagerTest, PauseStateAnswersOnlyAfterStartUp) {
 }
 
 TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
-    EXPECT_EQ(Run(SndNullHandlerA_routine.address, {5}), 0u);
-    EXPECT_EQ(Run(SndNullHandlerB_routine.address, {5}), 0u);
+    EXPECT_EQ(RunChanging(SndNullHandlerA_routine.address, {5}, {}), 0u);
+    EXPECT_EQ(RunChanging(SndNullHandlerB_routine.address, {5}, {}), 0u);
     Wr(0x0206C9B4, kVeneerTarget), Wr(0x0206C9B8, 0xABCD);
     Fake(kVeneerTarget, [](u32*) {});
     RunChanging(SndVeneer6c9a8_routine.address, {1, 2, 3, 4}, {});

@@ -35,6 +35,28 @@ protected:
         if (note) Call(SndNoteStartVoices_routine, {track, note});
         return note;
     }
+    // Releases every track's notes under a watch: each held note out of use with no length, each list onto the
+    // front of the free list, each track's list empty; the guard put back.
+    void ReleaseAll() {
+        std::vector<ChangedBytes> rows = {};
+        u32 free = Peek32(kBlock + kBlkFreeNotes);
+        for (u32 i = 0; i < Peek8(player + kPlTrackCount); i++) {
+            const u32 t = Track(player, i), head = Peek32(t + kTrNotes);
+            if (head == 0) continue;
+            u32 note = head;
+            for (;; note = Peek32(note + kNoteNext)) {
+                rows =
+                    rows + std::vector<ChangedBytes>{At8(note + kNoteInUse, 0), At32(note + kNoteLength, 0xFFFFFFFF)};
+                if (Peek32(note + kNoteNext) == 0) break;
+            }
+            rows = rows + std::vector<ChangedBytes>{At32(note + kNoteNext, free), At32(t + kTrNotes, 0)};
+            free = head;
+        }
+        MemoryWatch watch = WatchMemory();
+        Call(SndPlayerReleaseNotes_routine, {player});
+        watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kGuard, 2), At32(kBlock + kBlkFreeNotes, free)} +
+                            rows);
+    }
     u32 player = 0, track = 0;
 };
 
@@ -130,7 +152,7 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
     }
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{61, 60, 62, 60}));
     Put8(track + kTrKeyHigh, 0);
-    Call(SndPlayerReleaseNotes_routine, {player});
+    ReleaseAll();
     EXPECT_EQ(FreeNotes(), kNotePool);
 
     // Two held notes of key 64: note-off releases the newer and every channel of the key.
@@ -157,7 +179,7 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
     }
 
     // The pool runs dry after 128 notes; the track's list is left as it was.
-    Call(SndPlayerReleaseNotes_routine, {player});
+    ReleaseAll();
     for (u32 i = 0; i < kNotePool; i++) ASSERT_NE(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u) << i;
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u);
@@ -198,7 +220,7 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
     }
 
     // Pedal up releases the notes whose length ran out; with the pedal or a tie held, nothing.
-    Call(SndPlayerReleaseNotes_routine, {player});
+    ReleaseAll();
     const u32 lengths[] = {0, 5, 0xFFFFFFFF, 2};
     for (u32 i = 0; i < 4; i++) NoteOn(50 + i, 100, lengths[i]);
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{53, 52, 51, 50}));

@@ -356,32 +356,49 @@ TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
                              At8(kPendingCommit, 1)});
     }
     Sent();
-    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {7}), 1u);
-    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {kNoSong}), 1u) << "something is asked for on A";
-    EXPECT_EQ(Run(SndPlayingIdA_routine.address, {}), kNoSong);
-    EXPECT_EQ(Run(SndRequestedIdA_routine.address, {}), 7u);
+    // While the client plays, a query reads the record and stores nothing.
+    EXPECT_EQ(RunChanging(SndIsActiveIdA_routine.address, {7}, {}), 1u);
+    EXPECT_EQ(RunChanging(SndIsActiveIdA_routine.address, {kNoSong}, {}), 1u) << "something is asked for on A";
+    EXPECT_EQ(RunChanging(SndIsActiveIdA_routine.address, {6}, {}), 0u);
+    EXPECT_EQ(RunChanging(SndPlayingIdA_routine.address, {}, {}), kNoSong);
+    EXPECT_EQ(RunChanging(SndRequestedIdA_routine.address, {}, {}), 7u);
     // The client reports A idle: both ids go back.
     idA = kNoSong;
-    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {7}), 0u);
-    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {kNoSong}), 0u);
-    EXPECT_EQ(Rd16(kReqState + request::kRequestedA), kNoSong);
+    Wr16(kReqState + request::kPlayingA, 5);
+    const std::vector<ChangedBytes> idleA = {At16(kReqState + request::kRequestedA, kNoSong),
+                                             At16(kReqState + request::kPlayingA, kNoSong)};
+    EXPECT_EQ(RunChanging(SndIsActiveIdA_routine.address, {7}, idleA), 0u);
+    EXPECT_EQ(RunChanging(SndIsActiveIdA_routine.address, {kNoSong}, idleA), 0u);
+    Wr16(kReqState + request::kRequestedA, 7), Wr16(kReqState + request::kPlayingA, 5);
+    EXPECT_EQ(RunChanging(SndPlayingIdA_routine.address, {}, idleA), kNoSong);
+    Wr16(kReqState + request::kRequestedA, 7), Wr16(kReqState + request::kPlayingA, 5);
+    EXPECT_EQ(RunChanging(SndRequestedIdA_routine.address, {}, idleA), kNoSong);
     // B and C.
-    Wr16(kReqState + request::kRequestedB, 9), Wr16(kReqState + request::kPlayingB, 9);
-    EXPECT_EQ(Run(SndPlayingIdB_routine.address, {}), kNoSong) << "the client has B idle";
-    EXPECT_EQ(Rd16(kReqState + request::kRequestedB), kNoSong);
+    const std::vector<ChangedBytes> idleB = {At16(kReqState + request::kRequestedB, kNoSong),
+                                             At16(kReqState + request::kPlayingB, kNoSong)};
+    Wr16(kReqState + request::kRequestedB, 9), Wr16(kReqState + request::kPlayingB, 8);
+    EXPECT_EQ(RunChanging(SndPlayingIdB_routine.address, {}, idleB), kNoSong) << "the client has B idle";
+    Wr16(kReqState + request::kRequestedB, 9), Wr16(kReqState + request::kPlayingB, 8);
+    EXPECT_EQ(RunChanging(SndRequestedIdB_routine.address, {}, idleB), kNoSong);
+    Wr16(kReqState + request::kRequestedB, 9), Wr16(kReqState + request::kPlayingB, 8);
+    EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {9}, idleB), 0u);
     idB = 9;
     Wr16(kReqState + request::kRequestedB, 9), Wr16(kReqState + request::kPlayingB, 8);
-    EXPECT_EQ(Run(SndRequestedIdB_routine.address, {}), 9u);
-    EXPECT_EQ(Run(SndPlayingIdB_routine.address, {}), 8u);
-    EXPECT_EQ(Run(SndIsRequestedIdB_routine.address, {9}), 1u);
-    EXPECT_EQ(Run(SndIsRequestedIdB_routine.address, {8}), 0u);
+    EXPECT_EQ(RunChanging(SndRequestedIdB_routine.address, {}, {}), 9u);
+    EXPECT_EQ(RunChanging(SndPlayingIdB_routine.address, {}, {}), 8u);
+    EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {9}, {}), 1u);
+    EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {8}, {}), 0u);
+    EXPECT_EQ(RunChanging(SndIsRequestedIdB_routine.address, {kNoSong}, {}), 1u) << "something is asked for on B";
     Wr16(kReqState + request::kIdC, 4);
     idC = 4;
     EXPECT_EQ(RunChanging(SndPlayingIdC_routine.address, {}, {}), 4u);
-    EXPECT_EQ(Run(SndIsActiveIdC_routine.address, {4}), 1u);
+    EXPECT_EQ(RunChanging(SndIsActiveIdC_routine.address, {4}, {}), 1u);
+    EXPECT_EQ(RunChanging(SndIsActiveIdC_routine.address, {3}, {}), 0u);
+    EXPECT_EQ(RunChanging(SndIsActiveIdC_routine.address, {kIdleC}, {}), 1u) << "something plays on C";
     idC = kIdleC;
-    EXPECT_EQ(Run(SndIsActiveIdC_routine.address, {4}), 0u);
-    EXPECT_EQ(Rd16(kReqState + request::kIdC), kIdleC);
+    EXPECT_EQ(RunChanging(SndIsActiveIdC_routine.address, {4}, {At16(kReqState + request::kIdC, kIdleC)}), 0u);
+    Wr16(kReqState + request::kIdC, 4);
+    EXPECT_EQ(RunChanging(SndIsActiveIdC_routine.address, {kIdleC}, {At16(kReqState + request::kIdC, kIdleC)}), 0u);
 }
 
 TEST_F(SndRequestTest, CompositesAndThePrinterSound) {

@@ -428,7 +428,8 @@ TEST_F(SndSeqPlayersTest, ChunkSearchComparesTheSignExtendedId) {
     struct Case {
         u32 id, found;
     } cases[] = {{5, kSong + at + 16}, {0xFFFFFFFF, kSong + second + 16}, {0xFFFF, 0}, {6, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Run(SndChunkFindById_routine.address, {kSong, c.id}), c.found) << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChanging(SndChunkFindById_routine.address, {kSong, c.id}, {}), c.found) << c.id;
 }
 
 TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {

@@ -118,7 +118,7 @@ TEST_F(SequenceRecordsTest, TestModeCountsByIdOrGroup) {
         {SndSeqLimitByGroup_routine, 4, 2, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Call(c.routine, {c.key, c.limit, 0}).r0, c.result) << c.key << " " << c.limit;
+        EXPECT_EQ(CallGuarded(c.routine, {c.key, c.limit, 0}), c.result) << c.key << " " << c.limit;
     EXPECT_TRUE(Stopped().empty());
 
     // Making room by group stops the group's oldest.
@@ -191,16 +191,18 @@ TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
     Put16(setA + kDsId, 3), Plant32(setA + kDsNext, setB);
     Put16(setB + kDsId, 0xFFFF), Plant32(setB + kDsHeader, header), Plant32(setB + kDsTable, outside);
     Plant32(kBlock + kBlkDefSets, setA);
-    EXPECT_EQ(Call(SndDefSetFind_routine, {3}).r0, setA);
-    EXPECT_EQ(Call(SndDefSetFind_routine, {0xFFFF}).r0, setB);
-    EXPECT_EQ(Call(SndDefSetFind_routine, {0x10003}).r0, 0u) << "compared as a full word";
-    EXPECT_EQ(Call(SndDefSetFind_routine, {4}).r0, 0u);
+    EXPECT_EQ(CallGuarded(SndDefSetFind_routine, {3}), setA);
+    EXPECT_EQ(CallGuarded(SndDefSetFind_routine, {0xFFFF}), setB);
+    EXPECT_EQ(CallGuarded(SndDefSetFind_routine, {0x10003}), 0u) << "compared as a full word";
+    EXPECT_EQ(CallGuarded(SndDefSetFind_routine, {4}), 0u);
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
     // The walk runs with the guard held at 0: a set whose id halfword is the guard itself is seen with id 0.
     Plant32(0x0206F384, setB + kDsId);
-    EXPECT_EQ(Call(SndDefSetFind_routine, {0}).r0, setB);
-    EXPECT_EQ(Call(SndDefSetFind_routine, {0xFFFF}).r0, 0u);
-    EXPECT_EQ(Peek16(setB + kDsId), 0xFFFFu) << "and put back";
+    for (auto [id, found] : {std::pair{0u, setB}, {0xFFFFu, 0u}}) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndDefSetFind_routine, {id}).r0, found) << id;
+        watch.ExpectChanges({watch.Kept(setB + kDsId, 2)}); // and put back
+    }
     Plant32(0x0206F384, kGuard);
 
     Put16(header + kDhCount, 3);
@@ -216,11 +218,11 @@ TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
     };
     for (const Case& c : cases) {
         Put8(header + kDhOutsideTable, c.outsideFlag);
-        EXPECT_EQ(Call(SndDefSetEntry_routine, {header, c.index, outside}).r0, c.result)
+        EXPECT_EQ(CallGuarded(SndDefSetEntry_routine, {header, c.index, outside}), c.result)
             << c.outsideFlag << " " << c.index;
     }
     Put16(header + kDhCount, 0x8002); // a negative count has no entries
-    EXPECT_EQ(Call(SndDefSetEntry_routine, {header, 0, outside}).r0, 0u);
+    EXPECT_EQ(CallGuarded(SndDefSetEntry_routine, {header, 0, outside}), 0u);
 }
 
 TEST_F(SequenceRecordsTest, NotePoolInitLinksAll128NotesFree) {
@@ -249,7 +251,7 @@ TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClear
         const u32 st = seq + kSqTracks + i * kSeqTrackBytes;
         Put8(st + kStRunning, running[i]), Put16(st + kStLoops, loops[i]);
     }
-    EXPECT_EQ(Call(SndSeqLoopCount_routine, {seq}).r0, 3u);
+    EXPECT_EQ(CallGuarded(SndSeqLoopCount_routine, {seq}), 3u);
 
     {
         MemoryWatch watch = WatchMemory();
@@ -266,7 +268,7 @@ TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClear
         rows.push_back(watch.Kept(kGuard, 2));
         watch.ExpectChanges(rows);
     }
-    EXPECT_EQ(Call(SndSeqLoopCount_routine, {seq}).r0, 0u) << "no reader runs";
+    EXPECT_EQ(CallGuarded(SndSeqLoopCount_routine, {seq}), 0u) << "no reader runs";
 }
 
 } // namespace

@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
-    EXPECT_EQ(Run(SndByteSwap32_routine.address, {0x11223344}), 0x44332211u);
+    EXPECT_EQ(RunChanging(SndByteSwap32_routine.address, {0x11223344}, {}), 0x44332211u);
     SoundData d;
     d.Header(0x41424344, 5, 0x1234);
     Bytes(kFile, d.bytes);
@@ -138,8 +138,8 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     ASSERT_EQ(progress.size(), 2u);
     EXPECT_EQ(progress[0], (std::vector<u32>{80, 160, 80, 80, 1, 1, 0}));
     EXPECT_EQ(progress[1], (std::vector<u32>{n, 2 * n + 16, n + 16, n + 16, 1, 1, 0}));
-    EXPECT_EQ(Run(SndSampleFileById_routine.address, {3}), rec);
-    EXPECT_EQ(Run(SndSampleFileById_routine.address, {4}), 0u);
+    EXPECT_EQ(RunLocked(SndSampleFileById_routine.address, {3}), rec);
+    EXPECT_EQ(RunLocked(SndSampleFileById_routine.address, {4}), 0u);
     const u32 closes = static_cast<u32>(CallsTo(FsFileClose_routine.address).size());
 
     // The same file again: -72, and that second file is closed.
@@ -153,7 +153,7 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     // A second file is appended.
     file.id = 4;
     EXPECT_EQ(OpenSamples(file, 0x20), 4u);
-    EXPECT_EQ(Rd(rec + sample::kNext), Run(SndSampleFileById_routine.address, {4}));
+    EXPECT_EQ(Rd(rec + sample::kNext), RunLocked(SndSampleFileById_routine.address, {4}));
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
@@ -274,9 +274,9 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     EXPECT_EQ(busy, (std::vector<u32>{1})) << "busy for the whole load";
     EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), 0u);
     EXPECT_EQ(Rd(kThreadPart + mgr::kPostedDest), 0u);
-    EXPECT_EQ(Run(SndWorkerBusy_routine.address, {}), 0u);
+    EXPECT_EQ(RunChanging(SndWorkerBusy_routine.address, {}, {}), 0u);
     Wr(kThreadPart + mgr::kPostedBank, bank);
-    EXPECT_EQ(Run(SndWorkerBusy_routine.address, {}), 1u);
+    EXPECT_EQ(RunChanging(SndWorkerBusy_routine.address, {}, {}), 1u);
 
     Wr8(kThreadPart + mgr::kWorkerQuit, 0);
     Wr8(kThreadPart + mgr::kWorker3565, 0x5C);

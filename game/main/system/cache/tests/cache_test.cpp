@@ -133,7 +133,11 @@ TEST_F(CacheTest, PermissionsRegionsAndDtcmBase) {
 
     nds->arm9.Cp15Write(0x910, 0x027E000A);
     nds->Poke32(0x0207AADC, 0xFFFFF000);
-    EXPECT_EQ(Call(0x0207AACC, {}).r0, 0x027E0000u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x0207AACC, {}).r0, 0x027E0000u);
+        watch.ExpectChanges({});
+    }
 }
 
 } // namespace

@@ -218,7 +218,10 @@ TEST_F(IrqTest, SourceEntryStubsPassTheirSourceNumber) {
     Install({Row(kDispatch, RecordingHandler)});
     for (u32 n = 0; n < 8; n++) nds->Poke32(0x02078A0C + 16 * n, kDispatch);
     for (u32 n = 0; n < 8; n++) {
+        // A stub only loads its dispatcher: nothing of guest memory changes.
+        MemoryWatch watch = WatchMemory();
         const auto res = Call(0x02078A00 + 16 * n, {0xFFFF});
+        watch.ExpectChanges({});
         ASSERT_TRUE(res.returned);
         EXPECT_EQ(recorded.r0, n);
     }

@@ -81,7 +81,12 @@ TEST_F(StartupTest, ProtectionUnitRegionsAndTcmSettingsComeFromThePool) {
     Pool(0x02000B8C, 0x15111011);
     Pool(0x02000B90, 0x05100011);
     const u32 control = fen::Mrc(15, 0, 1, 0, 0);
-    ASSERT_TRUE(Run(StartProtectionUnitInit_routine, {}).returned);
+    {
+        // The protection unit and caches are coprocessor state: guest memory stays as it was.
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_TRUE(Run(StartProtectionUnitInit_routine, {}).returned);
+        watch.ExpectChanges({});
+    }
     for (u32 i = 0; i < 8; i++)
         EXPECT_EQ(fen::Mrc(15, 0, 6, i, 0), i == 4 ? kDtcm | 0x1B : regions[i]) << "region " << i;
     EXPECT_EQ(fen::Mrc(15, 0, 9, 1, 1), 0x20u);

@@ -187,13 +187,19 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         watch.ExpectUnchanged();
         EXPECT_EQ(reschedules, 0);
     }
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(0x02079A64, {Thread(0), 8}).r0, 1u);
-    // Out from behind thread 1, then in ahead of its equal.
-    watch.ExpectChanges({At32(kSystem + 44, Thread(0)), At32(Thread(0) + 104, Thread(1)), At32(Thread(0) + 112, 8),
-                         At32(Thread(1) + 104, kIdle)});
-    EXPECT_EQ(reschedules, 1);
-    EXPECT_EQ(Call(0x02079B0C, {Thread(0)}).r0, 8u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079A64, {Thread(0), 8}).r0, 1u);
+        // Out from behind thread 1, then in ahead of its equal.
+        watch.ExpectChanges({At32(kSystem + 44, Thread(0)), At32(Thread(0) + 104, Thread(1)),
+                             At32(Thread(0) + 112, 8), At32(Thread(1) + 104, kIdle)});
+        EXPECT_EQ(reschedules, 1);
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079B0C, {Thread(0)}).r0, 8u);
+        watch.ExpectChanges({});
+    }
     EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
 }
 

@@ -118,15 +118,21 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
     SetOverflows(0x55);
     nds->Poke32(kTick + 4, 0x66), nds->Poke16(kCounter0, 0x1234);
     nds->Poke32(kRecords + 4 * 12, 0);
-    MemoryWatch watch = WatchMemory();
-    Call(0x0207AD54, {});
-    // The flag at its width beside the reset flag's word; timer 0's source record takes the overflow handler,
-    // enabled, argument 0.
-    watch.ExpectChanges({At16(kTick, 1), At32(kTick + 4, 0), ZerosAt(kTick + 8, 8), At16(kTimerUse, 1),
-                         At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
-                         At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
-    EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
-    EXPECT_EQ(Call(0x0207ADCC, {}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207AD54, {});
+        // The flag at its width beside the reset flag's word; timer 0's source record takes the overflow handler,
+        // enabled, argument 0.
+        watch.ExpectChanges({At16(kTick, 1), At32(kTick + 4, 0), ZerosAt(kTick + 8, 8), At16(kTimerUse, 1),
+                             At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
+                             At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
+        EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x0207ADCC, {}).r0, 1u);
+        watch.ExpectChanges({});
+    }
 
     SetOverflows(0x55);
     Call(0x0207AD54, {});
@@ -228,7 +234,11 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         watch.ExpectChanges({At16(kAlarms, 1), ZerosAt(kAlarms + 4, 8), At16(kTimerUse, 2)});
         EXPECT_EQ(nds->IE[0], 0x8u);
     }
-    EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);
+        watch.ExpectChanges({});
+    }
     for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) {
         PlantDistinct(a, 12, a);
         MemoryWatch watch = WatchMemory();

@@ -330,12 +330,16 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;
     }
     nds->Poke16(kState + 16, 0xBEEF);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(TpStateHalfword16_routine, {}).r0, 0xBEEFu);
+    watch.ExpectChanges({});
 }
 
 TEST_F(TouchTest, WaitBusyWatchesOnlyTheMaskedBits) {
     nds->Poke16(kState + 58, 4);
+    MemoryWatch watch = WatchMemory();
     EXPECT_TRUE(Run(TpWaitBusy_routine, {1}, {}, {}, 200).returned);
+    watch.ExpectChanges({});
     EXPECT_FALSE(Run(TpWaitBusy_routine, {4}, {}, {}, 200).returned);
 }
 
