@@ -21,17 +21,6 @@ constexpr u32 kThrowList = 0x021BFA80, kSine = 0x021B8000, kClassTable = 0x021B9
 
 class EntryEffectsTest : public TileObjEffectsFixture {
 protected:
-    // A message the effect's whole output (the log's, the names' and the
-    // random state's own bytes).
-    std::vector<fentest::ChangedBytes> MessageAsLeft(fentest::MemoryWatch& watch) {
-        using Names = ov29names::WithCreatureNames<EntryEffectsTest>;
-        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
-        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
-        own.push_back({kRandState, kRandStreams + 0x40});
-        own.push_back({kTextEntryHalves, kRecordArgBlocks});
-        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
-        return watch.AsLeftWithin(own);
-    }
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
         // The floor object's removal and the party's redraw for real,

@@ -193,15 +193,8 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
     {
-        // Nothing spawned, nobody left to mark: the message alone (the log's,
-        // the names' and the random state's own bytes).
-        using Names = ov29names::WithCreatureNames<SideEffectsTest>;
-        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
-        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
-        own.push_back({kRandState, kRandStreams + 0x40});
-        own.push_back({kTextEntryHalves, kRecordArgBlocks});
-        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
-        watch.ExpectChanges(watch.AsLeftWithin(own));
+        // Nothing spawned, nobody left to mark: the message alone.
+        watch.ExpectChanges(MessageAsLeft(watch));
     }
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, 3696}}));

@@ -13,17 +13,6 @@ constexpr u32 kExcluded = 1000; // the spawner's K
 
 class SpawnEffectsTest : public TileObjEffectsFixture {
 protected:
-    // Refused or with nothing spawned: the message and the draws alone (the
-    // log's, the names' and the random state's own bytes).
-    std::vector<fentest::ChangedBytes> MessageAsLeft(fentest::MemoryWatch& watch) {
-        using Names = ov29names::WithCreatureNames<SpawnEffectsTest>;
-        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
-        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
-        own.push_back({kRandState, kRandStreams + 0x40});
-        own.push_back({kTextEntryHalves, kRecordArgBlocks});
-        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
-        return watch.AsLeftWithin(own);
-    }
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
         Plant32(0x022E0430, kModeStatePointerWord);

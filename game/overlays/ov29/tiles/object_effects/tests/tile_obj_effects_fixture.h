@@ -73,6 +73,18 @@ public:
                          kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
     static constexpr u32 kEffectHandle = 0x153;
 
+    // A message as an effect's whole output: the log's, the names' and the
+    // random state's own bytes, as their routines leave them.
+    std::vector<fentest::ChangedBytes> MessageAsLeft(fentest::MemoryWatch& watch) {
+        using Names = ov29names::WithCreatureNames<TileObjEffectsFixture>;
+        std::vector<std::pair<u32, u32>> own = ov29msg::LogOwnRanges(kLogHolder, kLogSecond, kModeStateBlock);
+        for (const auto& r : ov29services::TextScratchRanges()) own.push_back(r);
+        own.push_back({kRandState, kRandStreams + 0x40});
+        own.push_back({kTextEntryHalves, kRecordArgBlocks});
+        own.push_back({Names::kNameRecords, Names::kNameKindsPtr});
+        return watch.AsLeftWithin(own);
+    }
+
     void SetUp() override {
         TileObjectFixture::SetUp();
         UseMessageLog();
