@@ -126,6 +126,16 @@ protected:
         return {Peek8(rec + kFadeKind), Peek16(rec + kFadeFrames), Peek8(rec + kFadeRunning),
                 Peek16(engine == 1 ? kBlendSub : kBlendMain) & 0x3Fu};
     }
+    // What a step that starts the fades leaves for their own routines: the fade records, the blend
+    // and display registers, the task queues and the divider (FadeOf reads the fades back).
+    std::vector<fentest::ChangedBytes> FadeStepAsLeft(fentest::MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kFadeBlock, kFadeBlock + 2 * kFadeRecordBytes},
+                                   {kBlendSub, kBlendMain + 0x10},
+                                   {kSubDisplayControl, kSubDisplayControl + 4},
+                                   {0x04000000, 0x04000004},
+                                   {kQueueTable, kQueueData + 2 * kQueueDataBytes},
+                                   {0x04000280, 0x040002C0}});
+    }
 
     // The main screen's stock of single entries, full again (the ring pops from its top: kSingles
     // first); how many were handed out since.

@@ -371,13 +371,7 @@ TEST_F(Ov2AddressEntryTest, FadeInStartsBothEnginesAndShowsTheirTargets) {
     // The fades, the blend and display registers as the fades left them, the next step; nothing else.
     MemoryWatch watch = WatchMemory();
     Call(Ov2Step_0233F1F8_routine, {});
-    watch.ExpectChanges(watch.AsLeftWithin({{kFadeBlock, kFadeBlock + 2 * kFadeRecordBytes},
-                                            {kBlendSub, kBlendMain + 0x10},
-                                            {kSubDisplayControl, kSubDisplayControl + 4},
-                                            {0x04000000, 0x04000004},
-                                            {kQueueTable, kQueueData + 2 * kQueueDataBytes},
-                                            {0x04000280, 0x040002C0}}) +
-                        std::vector{At32(kStepControl + kStepCurrent, next)});
+    watch.ExpectChanges(FadeStepAsLeft(watch) + std::vector{At32(kStepControl + kStepCurrent, next)});
     // {kind, frames, busy, targets}: the sub engine's BG0, the main engine's BG0, BG2 and OBJ.
     EXPECT_EQ(FadeOf(1), (std::vector<u32>{2, 8, 1, 0x01}));
     EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x15}));

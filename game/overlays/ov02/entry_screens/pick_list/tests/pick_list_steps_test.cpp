@@ -79,13 +79,7 @@ TEST_F(Ov2PickListStepTest, FadeInWaitAndModeCheckSteps) {
     // The fades, the blend and display registers as the fades left them, the next step; nothing else.
     MemoryWatch watch = WatchMemory();
     Call(Ov2Step_0233D334_routine, {});
-    watch.ExpectChanges(watch.AsLeftWithin({{kFadeBlock, kFadeBlock + 2 * kFadeRecordBytes},
-                                            {kBlendSub, kBlendMain + 0x10},
-                                            {kSubDisplayControl, kSubDisplayControl + 4},
-                                            {0x04000000, 0x04000004},
-                                            {kQueueTable, kQueueData + 2 * kQueueDataBytes},
-                                            {0x04000280, 0x040002C0}}) +
-                        std::vector{At32(kStepControl + kStepCurrent, fadeIn)});
+    watch.ExpectChanges(FadeStepAsLeft(watch) + std::vector{At32(kStepControl + kStepCurrent, fadeIn)});
     EXPECT_EQ(FadeOf(1), (std::vector<u32>{2, 8, 1, 0x01}));
     EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x1D}));
     EXPECT_EQ(Planes(1), 0x01u);
