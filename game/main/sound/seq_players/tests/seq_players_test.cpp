@@ -832,7 +832,7 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
     Fake(SndSeqLoopCount_routine.address, [](u32* r) { r[0] = 0xABCD1234; });
     struct Case {
         u32 kind, word;
-        bool counter;
+        bool counter = false;
     } cases[] = {{2, 0xFFFFFFFF},        {3, 0x90},   {12, 0x90},
                  {4, 0xFFFFFF81},        {8, 0x5656}, {9, 250 * 1000 / 60},
                  {10, 0xABCD1234, true}, {11, 0xA2},  {18, static_cast<u32>(-16)}};

@@ -227,7 +227,9 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
                       const std::vector<fentest::ChangedBytes>& rows) {
         MemoryWatch watch = WatchMemory();
         const u32 r0 = Call(address, args).r0;
-        if (result != kNone) EXPECT_EQ(r0, result) << std::hex << address;
+        if (result != kNone) {
+            EXPECT_EQ(r0, result) << std::hex << address;
+        }
         watch.ExpectChanges(rows);
     };
     nds->Poke32(kSystem + 48, 0x02001111);

@@ -238,7 +238,9 @@ TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
         u32 index, source, result, length, bits, stored;
     } steps[] = {{1, 18, 1, 18, 0b010, 1}, {2, 36, 1, 4, 0b110, 2}, {2, 0, 0, 0, 0, 0}, {0, 0, 1, 18, 0b111, 3}};
     for (const Step& st : steps) {
-        if (st.index == 0) EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), 0u);
+        if (st.index == 0) {
+            EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), 0u);
+        }
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, st.index, 18, kSource + st.source}), st.result)
             << st.index;

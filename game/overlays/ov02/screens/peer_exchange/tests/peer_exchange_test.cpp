@@ -180,7 +180,7 @@ TEST_F(Ov2PeerExchangeTest, CancelRemovesTheTaskAndBeatsAFinishedExchangeOfTheSa
     Choose(1), NoInput(), Press(2), Put16(kWatched, 0x8000);
     ExpectRun(kCancel, kNoStep); // the task kept
     // Bit 15 of the watched halfword, nothing stored.
-    for (const auto [watched, bit] : {std::pair{0x8000u, 1u}, std::pair{0x7FFFu, 0u}, std::pair{0xFFFFu, 1u}}) {
+    for (const auto& [watched, bit] : {std::pair{0x8000u, 1u}, std::pair{0x7FFFu, 0u}, std::pair{0xFFFFu, 1u}}) {
         Put16(kWatched, watched);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallAt(kWatchedBit, {}).r0, bit) << std::hex << watched;

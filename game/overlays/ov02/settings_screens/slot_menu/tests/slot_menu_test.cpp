@@ -219,7 +219,7 @@ TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
 
 TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
     // A touched item: chosen (1) and selected. Areas 2 and 6 (the last).
-    for (const auto [x, item] : {std::pair{65u, 2u}, std::pair{185u, 6u}}) {
+    for (const auto& [x, item] : {std::pair{65u, 2u}, std::pair{185u, 6u}}) {
         SCOPED_TRACE(item);
         Put8(kBar + kBarChoice, 0xFF), SetItem(1);
         Touch(x, 10);
