@@ -100,8 +100,10 @@ def regions(m):
 # select the link register of a call.
 NOT_GUEST = re.compile(r"\b(FEN_CYCLES|FEN_BAD_JUMP|static_assert|[A-Z][A-Z0-9_]*_NTH|FEN_CALL_WITH_LR)\s*\(")
 # A file's own call macro that hands its last parameter on as the call-site
-# index of a _NTH macro (`#define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)`).
-NTH_MACRO = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)\(([^)]*)\)[ \t]*[A-Z][A-Z0-9_]*_NTH\s*\(([^)]*)\)", re.M)
+# index of a _NTH macro (`#define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)`),
+# on one line or in a body continued over several (`do { ... FEN_CALL_NTH(X, nth); ... } while (0)`).
+NTH_MACRO = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)\(([^)]*)\)((?:[^\n]*\\\n)*[^\n]*)", re.M)
+NTH_CALL = re.compile(r"[A-Z][A-Z0-9_]*_NTH\s*\(([^()]*)\)")
 
 
 def nth_macros(text):
@@ -109,9 +111,12 @@ def nth_macros(text):
     names = []
     for d in NTH_MACRO.finditer(text):
         params = [x.strip() for x in d.group(2).split(",")]
-        args = [x.strip() for x in d.group(3).split(",")]
-        if params and args and params[-1] and args[-1] == params[-1]:
-            names.append(d.group(1))
+        if not params or not params[-1]:
+            continue
+        for call in NTH_CALL.finditer(d.group(3)):
+            if call.group(1).split(",")[-1].strip() == params[-1]:
+                names.append(d.group(1))
+                break
     return names
 TEMPLATE = re.compile(r"<\s*(?:(?:typename|class)\s+)?[\w:.]+(?:\s*[*&]+)?(?:\s*,\s*[\w:.]+(?:\s*[*&]+)?)*\s*>")
 LITERAL = re.compile(r"(?<![\w.'])(0[xX][0-9A-Fa-f]+|[0-9]+)([uUlL]*)(?![\w.'])")

@@ -95,6 +95,12 @@ class Sites(unittest.TestCase):
                        "#define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)")
         consts = [orig for op, _, orig, _ in changes(text) if op == "const"]
         self.assertEqual(consts, ["4"])
+        # The same for a macro whose body runs over several lines.
+        text = in_body(" WAIT(7, 2);\n r[0] = 4;",
+                       "#define WAIT(value, nth)         \\\n    do {                         \\\n"
+                       "        r[0] = (value);          \\\n        FEN_CALL_NTH(Step, nth); \\\n    } while (0)")
+        consts = [orig for op, _, orig, _ in changes(text) if op == "const"]
+        self.assertEqual(consts, ["7", "4"])
 
     def test_no_false_comparisons_or_statements(self):
         # Template brackets, shifts and declarations are not comparisons or droppable statements.
