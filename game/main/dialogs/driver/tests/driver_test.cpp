@@ -171,6 +171,15 @@ protected:
         return out;
     }
     static u32 Word(u32 pool) { return 0x10000 | (pool & 0xFFFF); }
+    // An opening's whole effect on a fresh block w: zeroed, the word and the arguments, the
+    // parameter block's fixed words and every window as none; then `own` (a mode's fields).
+    std::vector<ChangedBytes> Opened(u32 w, const std::vector<ChangedBytes>& own) {
+        return std::vector<ChangedBytes>{ZerosAt(w, 960),        At32(kCell, w),   {w + 20, Bytes(kArgs, 44)},
+                                         At32(w + 216, 0x70000), At32(w + 404, 2), At32(w + 408, 9),
+                                         At8(w + 4, 0xFE),       At8(w + 5, 0xFE), At8(w + 6, 0xFE),
+                                         At8(w + 416, 0xFE)} +
+               own;
+    }
 };
 
 TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
@@ -184,20 +193,8 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{960, 8}}));
     // The block zeroed, then the arguments, the mode and flags, the parameter block's speaker and
     // description, the picture descriptor of the description and every window as none.
-    open.ExpectChanges({ZerosAt(w, 960),
-                        At32(kCell, w),
-                        {w + 20, Bytes(kArgs, 44)},
-                        At32(w + 8, 3),
-                        At32(w + 228, 0xC3C3C31F),
-                        At32(w + 140, 0xFFFFFFFB),
-                        At32(w + 216, 0x70000),
-                        At16(w + 400, 0xFFFB),
-                        At32(w + 404, 2),
-                        At32(w + 408, 9),
-                        At8(w + 4, 0xFE),
-                        At8(w + 5, 0xFE),
-                        At8(w + 6, 0xFE),
-                        At8(w + 416, 0xFE)});
+    open.ExpectChanges(
+        Opened(w, {At32(w + 8, 3), At32(w + 228, 0xC3C3C31F), At32(w + 140, 0xFFFFFFFB), At16(w + 400, 0xFFFB)}));
     ExpectCallsTo(Rec16InitId_routine, {{w + 400, 0xFFFFFFFB}});
     // Without a description the descriptor stays empty: no kind, no variant.
     ClearCalls();
@@ -207,17 +204,7 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     MemoryWatch blank = WatchMemory();
     EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, 0, 0}), 1u);
     const u32 w0 = Peek32(kCell);
-    blank.ExpectChanges({ZerosAt(w0, 960),
-                         At32(kCell, w0),
-                         {w0 + 20, Bytes(kArgs, 44)},
-                         At32(w0 + 216, 0x70000),
-                         At8(w0 + 402, 0xFE),
-                         At32(w0 + 404, 2),
-                         At32(w0 + 408, 9),
-                         At8(w0 + 4, 0xFE),
-                         At8(w0 + 5, 0xFE),
-                         At8(w0 + 6, 0xFE),
-                         At8(w0 + 416, 0xFE)});
+    blank.ExpectChanges(Opened(w0, {At8(w0 + 402, 0xFE)}));
     EXPECT_EQ(Count(Rec16InitId_routine), 0u);
     Plant32(kCell, w);
     // A state above 76 runs nothing; 76 returns 1, and neither stores.
