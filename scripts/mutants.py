@@ -118,6 +118,23 @@ def nth_macros(text):
                 names.append(d.group(1))
                 break
     return names
+# A file's own helper that takes call-site indices as parameters (`Step(f, r, u32 nthOpen, u32 nthStep)`):
+# what its callers pass in those places, or add to such an index (`nthOpen + 2`), picks return addresses.
+NTH_PARAMS_HEAD = re.compile(r"\b(\w+)\s*\(([^(){};]*\bnth\w*[^(){};]*)\)\s*(?:const\s*)?\{")
+NTH_OFFSET = re.compile(r"\bnth\w*\s*[-+]\s*(?=\w)")
+
+
+def nth_params(text):
+    """{helper name: positions of its call-site index parameters} of the file's helpers."""
+    found = {}
+    for d in NTH_PARAMS_HEAD.finditer(text):
+        names = [re.sub(r"\[.*", "", x).strip().split()[-1:] for x in d.group(2).split(",")]
+        pos = [k for k, n in enumerate(names) if n and re.fullmatch(r"[*&]*nth\w*", n[0])]
+        if pos and d.group(1) not in ("if", "while", "for", "switch", "return"):
+            found[d.group(1)] = pos
+    return found
+
+
 TEMPLATE = re.compile(r"<\s*(?:(?:typename|class)\s+)?[\w:.]+(?:\s*[*&]+)?(?:\s*,\s*[\w:.]+(?:\s*[*&]+)?)*\s*>")
 LITERAL = re.compile(r"(?<![\w.'])(0[xX][0-9A-Fa-f]+|[0-9]+)([uUlL]*)(?![\w.'])")
 CMP = re.compile(r"(?<![<>=!\-])(<=|>=|==|!=|<|>)(?![<>=])")
@@ -761,6 +778,7 @@ def sites(text, ops=OPS, headers=()):
         paths = {sc[1]: sc[4] for sc in scopes(m) if sc[0] == "code"}
     leaves = leaving_macros(text) if "early" in ops else None
     local_nth = nth_macros(text)
+    nth_sites = nth_params(m)
     not_guest = NOT_GUEST
     if local_nth:
         not_guest = re.compile(NOT_GUEST.pattern.replace("|FEN_CALL_WITH_LR", "|FEN_CALL_WITH_LR|"
@@ -773,6 +791,15 @@ def sites(text, ops=OPS, headers=()):
             if g.group(1).endswith("_NTH") or g.group(1) in ("FEN_CALL_WITH_LR", *local_nth):
                 a = m.rfind(",", g.end(), close) + 1 or close
             excl.append((a, close))
+        for name_, pos in nth_sites.items():
+            for c in re.finditer(r"(?<![\w:.])%s\s*\(" % re.escape(name_), m[rs:re_]):
+                o = rs + c.end() - 1
+                args = split_args(m, o + 1, match_close(m, o))
+                excl.extend(args[k] for k in pos if k < len(args))
+        for c in NTH_OFFSET.finditer(m, rs, re_):
+            lit = LITERAL.match(m, c.end())
+            if lit:
+                excl.append((c.start(), lit.end()))
         templ = []
         for t in TEMPLATE.finditer(m, rs, re_):
             if re.search(r"\w\s*$", m[max(rs, t.start() - 40) : t.start()]):

@@ -102,6 +102,15 @@ class Sites(unittest.TestCase):
         consts = [orig for op, _, orig, _ in changes(text) if op == "const"]
         self.assertEqual(consts, ["7", "4"])
 
+    def test_a_local_helpers_site_indices_are_left_alone(self):
+        # What callers pass for a helper's call-site index parameters, or add to such an index.
+        head = ("fen::Flow Step(fen::Frame& f, u32* r, u32 value, u32 nthOpen, u32 nthStep) {\n"
+                " r[0] = value + 9;\n FEN_CALL_NTH(Open, nthOpen + 1);\n FEN_CALL_NTH(Next, nthStep);\n"
+                " return Message(f, r, 6, nthStep + 2);\n}")
+        text = in_body(" FEN_DO(Step(f, r, 5, 3, 2));\n if (nth) {\n r[1] = 8;\n }", head)
+        consts = [orig for op, _, orig, _ in changes(text) if op == "const"]
+        self.assertEqual(consts, ["9", "6", "5", "8"])
+
     def test_no_false_comparisons_or_statements(self):
         # Template brackets, shifts and declarations are not comparisons or droppable statements.
         self.assertFalse([f for f in self.found if f[0] == "cmp" and f[1] in (14, 17, 18) and f[2] != "!="])
