@@ -190,7 +190,7 @@ TEST_F(FloorPopulationTest, AFloorTaskOfType10Or9DescribesItsOwnSpecial) {
 }
 
 TEST_F(FloorPopulationTest, MissingSpecialEntityIsReported) {
-    SetMs16(0x7A8, 321);
+    SetMs16(0x7A8, 0x200); // a kind whose low byte is 0 is still due
     Populate();
     EXPECT_EQ(ArgsOf(kFlag3, 1), (std::vector<std::vector<u32>>{{1}})) << "no candidate tile at all";
     EXPECT_EQ(Ms8(kMsGoalByte3), 1u);
