@@ -136,6 +136,12 @@ TEST_F(AimDirectionTest, PointsCapIsThePoolIdPlus372) {
     Put16(d + kDataPoints, 1000);
     Choose(3);
     EXPECT_EQ(Decided(), 1u);
+    // The maximum and the points are signed: full at -100.
+    Put16(d + kDataBonusMax, static_cast<u32>(-400));
+    Put16(d + kDataBaseMax, 300);
+    Put16(d + kDataPoints, static_cast<u32>(-100));
+    Choose(-1);
+    EXPECT_EQ(Decided(), 0u) << "full at -100";
 }
 
 TEST_F(AimDirectionTest, SelfAreaIsTheUserInItsOwnDirection) {

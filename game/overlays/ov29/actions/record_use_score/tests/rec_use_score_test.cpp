@@ -89,6 +89,21 @@ TEST_F(RecUseScoreTest, ScoresById) {
         {"71 at a quarter", 71, 0, [this] { Put16(d + 0x10, 10); }, false, 50},
         {"70 one above a quarter", 70, 0, [this] { Put16(d + 0x10, 11); }, true, 0},
         {"70 at the maximum", 70, 0, [this] { Put16(d + 0x10, 40); }, true, 0},
+        {"70 at a maximum of 0", 70, 0,
+         [this] {
+             Put16(d + 0x10, 0);
+             Put16(d + 0x12, 0);
+             Put16(d + 0x16, 0);
+         },
+         false, 0},
+        {"70 under a negative bonus: a quarter of 3 is 0", 70, 0,
+         [this] {
+             Put16(d + 0x10, 1);
+             Put16(d + 0x12, 0xFFF0);
+             Put16(d + 0x16, 19);
+         },
+         false, 0},
+        {"70 below 0", 70, 0, [this] { Put16(d + 0x10, 0xFFFF); }, false, 50},
         {"70 with the cap at 30: 7 scores", 70, 0,
          [this] {
              Put16(d + 0x10, 7);

@@ -96,13 +96,15 @@ TEST_F(EntityDisplayTest, IdlePickFromTheTableRow) {
     const struct {
         u32 running, d2, still, forced, want;
         bool repick;
+        u32 dir = 0x0A;
     } cases[] = {
-        {3, 0, 0, 99, 0x40 + 3, true},   {3, 0, 3, 99, 0x40 + 13 + 3, true}, {3, 1, 0, 99, 0x40 + 26 + 3, true},
-        {12, 0, 9, 99, 0x40 + 25, true}, {13, 0, 0, 99, 13, false},          {3, 0, 0, 0x21, 0x21, true},
+        {3, 0, 0, 99, 0x40 + 3, true},       {3, 0, 3, 99, 0x40 + 13 + 3, true}, {3, 1, 0, 99, 0x40 + 26 + 3, true},
+        {12, 0, 9, 99, 0x40 + 25, true},     {13, 0, 0, 99, 13, false},          {3, 0, 0, 0x21, 0x21, true},
+        {3, 0, 0, 99, 0x40 + 3, true, 0x8A}, // the facing bytes agree whatever their top bit
     };
     for (const auto& c : cases) {
         ForgetCalls();
-        Steady(c.running, 0x0A);
+        Steady(c.running, c.dir);
         Put16(e + kObjState, 0); // ended
         Put8(d + kDataStatusD2, c.d2);
         Put8(e + kEntByte23, c.still);
@@ -366,6 +368,14 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     // the four low bits.
     EXPECT_EQ(Peek16(kSprites + 9 * 12 + 2), 36u);
     EXPECT_EQ(Peek16(kSprites + 9 * 12 + 6), 41u << 4);
+    // A view past a byte's reach: the whole halfwords are subtracted.
+    ForgetCalls();
+    At(400 * 256, 300 * 256, 300, 0x0123);
+    Frame();
+    ASSERT_EQ(CallsTo(kMarker).size(), 1u);
+    EXPECT_EQ(CallsTo(kMarker)[0].r3, 96u);
+    EXPECT_EQ(CallsTo(kMarker)[0].stack[0], 306u - 0x0123u);
+    At(50 * 256, 40 * 256, 10, 5);
     const struct {
         u32 side, bc, kindId, hidden, modeHidden, layer, queryResult, byteA, counter;
         u32 flags;

@@ -214,8 +214,10 @@ TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
     EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCD4), TextRecord(0)) << "the name in message slot 0";
     EXPECT_EQ(CallsTo(kArgs)[0].r0, e);
     EXPECT_EQ(CallsTo(kArgs)[0].r1, 33u);
+    EXPECT_EQ(CallsTo(kArgs)[0].r2, CallsTo(kArgs)[0].sp) << "the argument record at the frame's base";
     EXPECT_EQ(CallsTo(kShow)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kShow)[0].r1, CallsTo(kArgs)[0].r2);
+    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
     EXPECT_EQ(CallsTo(kLog)[0].r1, kShieldText);
     EXPECT_EQ(lines, std::vector<std::string>{"T" + std::to_string(kShieldText)});
 }

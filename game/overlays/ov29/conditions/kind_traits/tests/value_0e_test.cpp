@@ -122,6 +122,7 @@ TEST_F(Value0ETest, CapUnchangedTextAndNegativeValues) {
         {45, 20, static_cast<s32>(kBound), kChangedText},
         {25, 10, 35, kChangedText},
         {12, 0, 12, kUnchangedText},
+        {static_cast<u32>(-5), 0, -5, kUnchangedText},  // a negative value compared signed
         {12, static_cast<u32>(-29), -17, kChangedText}, // no lower bound
     };
     for (const auto& c : cases) {

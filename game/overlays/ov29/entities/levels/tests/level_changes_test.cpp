@@ -234,6 +234,8 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
         {10, 20, 5, 27, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},  // the cap: limit 27
         {40, 20, 5, 27, {10, 10, 10, 10}, 27, 24, {14, 11, 12, 13}},
         {10, 997, 0, 999, {253, 255, 254, 255}, 14, 999, {255, 255, 255, 255}}, // held at 999 and 255
+        {0xFFF0, 20, 5, 999, {10, 10, 10, 10}, -12, 24, {14, 11, 12, 13}},      // negative points stay below
+        {10, 20, 0xFFF0, 999, {10, 10, 10, 10}, 8, 24, {14, 11, 12, 13}},       // a negative bonus: limit 8
     };
     for (const auto& c : cases) {
         Level(3, 300);

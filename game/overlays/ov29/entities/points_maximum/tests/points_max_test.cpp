@@ -77,6 +77,8 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
         {false, 100, 77, 130, 999, 5, 105}, // condition 56 lost
         {false, 100, 0, 90, 999, 5, 90},    // below the maximum: untouched
         {true, 900, 0, 950, 400, 25, 400},  // the cap, not the sum
+        {false, -10, 0, 0, 999, 5, -5},     // a signed sum below zero
+        {false, 0, 0, -3, 999, 5, -3},      // negative points are below any maximum
     };
     for (const auto& c : cases) {
         conditions.clear();
@@ -89,7 +91,7 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
         // store), the points pulled down only when above the maximum.
         std::vector<fentest::BusStore> stores{{d + kDataBaseMax, 2, 0}};
         if (c.cond56) stores.push_back({d + kDataBaseMax, 2, 20});
-        if (c.after != c.current) stores.push_back({d + kDataPoints, 2, static_cast<u32>(c.after)});
+        if (c.after != c.current) stores.push_back({d + kDataPoints, 2, static_cast<u32>(c.after) & 0xFFFF});
         watch.ExpectStores(stores);
         EXPECT_EQ(Bonus(), c.bonus) << c.base << " " << c.current;
         EXPECT_EQ(Current(), c.after) << c.base << " " << c.current;

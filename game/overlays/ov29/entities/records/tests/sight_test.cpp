@@ -213,6 +213,14 @@ TEST_F(SightTest, OnScreenMargins) {
         EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 0}), c.narrow ? 1u : 0u) << c.sx << "," << c.sy;
         EXPECT_EQ(Ask(EntityOnScreen_routine, {e, 1}), c.wide ? 1u : 0u) << c.sx << "," << c.sy;
     }
+    // A view left of the grid's origin: a pixel x below zero keeps its sign
+    // when shifted down to pixels (sx = -50 + 100).
+    Put16(Ms(kMsViewX), static_cast<u32>(-100));
+    const u32 w = Make(kScratch, kKindSpecial);
+    Plant32(w + kEntPixelX, static_cast<u32>(-50 * 256));
+    Plant32(w + kEntPixelY, static_cast<u32>((10 + kScrollY) * 256));
+    EXPECT_EQ(Ask(EntityOnScreen_routine, {w, 0}), 1u);
+    Put16(Ms(kMsViewX), static_cast<u32>(kScrollX));
     // A kind-2 object is placed by its tile, 24 pixels a tile; its pixel
     // fields are not read.
     const u32 o = Make(kScratch + 0x400, kKindObject2);

@@ -148,8 +148,49 @@ TEST_F(FloorPopulationTest, AFloorTaskOfAnotherTypeGivesItsOwnKindAtLevelOne) {
     EXPECT_EQ(Spawned(), (std::vector<std::vector<u32>>{{222, 7, 1, kStartX + 3, kStartY + 3}}));
 }
 
+TEST_F(FloorPopulationTest, AFloorTaskOfType10Or9DescribesItsOwnSpecial) {
+    // The area pair (12, 5) at floor index 3 through the id and group tables,
+    // whose level table entry is 4.
+    constexpr u32 kTable4 = 0x02249000, kGroups = 0x02249400, kGroup2 = 0x02249800, kLevels = 0x02249900;
+    Fill(kTable4, 4 * 180, 0);
+    Plant32(0x0204F5B0, kTable4), Plant32(0x0204F5F4, kTable4 + 1), Plant32(0x0204F5DC, kTable4 + 2);
+    PlantBytes(kTable4 + 4 * 12, {48, 0, 2, 0});
+    Plant32(0x0204F888, kGroups);
+    Plant32(kGroups + 4 * 2, kGroup2);
+    Fill(kGroup2, 0x40, 0);
+    Put8(kGroup2 + 5, 3);
+    Plant32(0x022FE4A4, kLevels);
+    Fill(kLevels, 0x20, 0xEE);
+    Put16(kLevels + 2 * 3, 4);
+    SetMs8(kMsAreaId, 12);
+    SetMs8(kMsAreaId + 1, 5);
+    // Type 10.5 takes kind byte 3 and the second offset table; 9.3 kind
+    // byte 1 on the start itself.
+    const struct {
+        u32 type, subtype, kindByte;
+        s32 x, y;
+    } cases[] = {{10, 5, 3, kStartX + 3, kStartY + 3}, {9, 3, 1, kStartX, kStartY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Fill(Ms(kMsFloorTask), 29, 0);
+        SetMs8(kMsFloorTask + kFtActive, 1);
+        SetMs8(kMsFloorTask + kFtKind, c.type);
+        SetMs8(kMsFloorTask + kFtSubKind, c.subtype);
+        SetMs16(kMsFloorTask + 0x0C, 222); // the other types' kind
+        SetMs16(kMsFloorTask + 0x0E, 333);
+        SetMs16(0x7A8, 321);
+        Candidate(3, 1);
+        Populate();
+        EXPECT_EQ(Spawned(), (std::vector<std::vector<u32>>{
+                                 {333, c.kindByte, 4, static_cast<u32>(c.x), static_cast<u32>(c.y)}}));
+        for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++)
+            Plant32(Actor(slot) + kEntKind, kKindFree);
+        Plant32(TileAt(c.x, c.y) + kTrOccupant, 0);
+    }
+}
+
 TEST_F(FloorPopulationTest, MissingSpecialEntityIsReported) {
-    SetMs16(0x7A8, 321);
+    SetMs16(0x7A8, 0x200); // a kind whose low byte is 0 is still due
     Populate();
     EXPECT_EQ(ArgsOf(kFlag3, 1), (std::vector<std::vector<u32>>{{1}})) << "no candidate tile at all";
     EXPECT_EQ(Ms8(kMsGoalByte3), 1u);

@@ -123,7 +123,12 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     // A second-list entity (state 1 toward the party actor) five tiles right.
     const u32 other = Stand(7, kTx + 5, kTy, 6);
     Third(19, other); // the third list's last entry
+    Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
     Hurl(actor);
+    // After the hits each takes its animation, facing its own way.
+    std::vector<std::vector<u32>> anims;
+    for (const auto& call : CallsTo(SetEntityAnimation_routine.address)) anims.push_back({call.r0, call.r1});
+    EXPECT_EQ(anims, (std::vector<std::vector<u32>>{{other, 6}, {target, (3u + 20) & 7}}));
     EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
     // Five tiles: 80 frames, one at touch-down, a hop of 13 frames beside the
@@ -195,8 +200,18 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         const u32 friendOf = Stand(2, c.landing.first, c.landing.second + 1);
         Terrain(c.landing.first, c.landing.second + 1, kTerrainOpen);
         Third(1, friendOf);
-        Hurl(actor);
+        const s32 startX = S32(target + kEntPixelX);
+        std::vector<s32> xs;
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Hurl(actor);
+            for (const fentest::BusStore& st : watch.AllStores())
+                if (st.address == target + kEntPixelX && st.width == 4) xs.push_back(static_cast<s32>(st.value));
+        }
         EXPECT_EQ(TileOf(target), c.landing) << c.what;
+        // The first frame is one step of the whole way from where it was.
+        ASSERT_FALSE(xs.empty()) << c.what;
+        EXPECT_EQ(xs[0], startX + (S32(target + kEntPixelX) - startX) / static_cast<s32>(c.frames)) << c.what;
         EXPECT_EQ(Count(kFlightTag), c.frames + 1) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
         // The end point: the landing's centre, moved a third of a tile step

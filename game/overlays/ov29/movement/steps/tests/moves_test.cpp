@@ -121,7 +121,17 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
 
 TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     const u32 blocker = Stand(7, 11, 13);
-    Call(KnockBackEntity_routine, {actor, target, 2});
+    std::vector<u32> xs;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(KnockBackEntity_routine, {actor, target, 2});
+        for (const fentest::BusStore& st : watch.AllStores())
+            if (st.address == target + kEntPixelX && st.width == 4) xs.push_back(st.value);
+    }
+    // The hop back starts where the slide stopped: a twelfth of the way a step.
+    ASSERT_GE(xs.size(), 14u);
+    const s32 from = static_cast<s32>(xs[xs.size() - 14]), step = (10 * 6144 + 3072 - from) / 12;
+    for (s32 i = 1; i <= 12; i++) EXPECT_EQ(static_cast<s32>(xs[xs.size() - 14 + i]), from + step * i) << i;
     EXPECT_EQ(Logged(), (std::vector<u32>{kKnockGoes}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kKnockSound}));
     EXPECT_EQ(Peek8(Data(target) + kDataDirection), 6u) << "faces back the way it came";

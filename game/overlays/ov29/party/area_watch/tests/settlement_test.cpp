@@ -252,6 +252,7 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
         {"declined", 50, 80, 1, 2, 1000, 1, {}, {}, 1},
         {"not enough", 50, 80, 1, 1, 29, 2, {kNotEnough}, {}, 1},
         {"exactly enough", 50, 80, 1, 1, 30, 0, {kPaid}, {0}, 1},
+        {"exactly enough of large amounts", 0x01020304, 0x01020304 + 30, 1, 1, 30, 0, {kPaid}, {0}, 1},
     };
     for (const Case& c : cases) {
         Forget();

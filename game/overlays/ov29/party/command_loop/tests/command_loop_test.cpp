@@ -330,17 +330,21 @@ TEST_F(CommandLoopTest, MenuFromPageZero) {
 
 TEST_F(CommandLoopTest, DpadStepAndRun) {
     // Nothing held for a frame, then Right: a single step right.
+    Put8(LeaderData() + kDataRef0 + 1, 0x5A); // the reference's next byte, not the step's
     Loop({{}, {kRight, kRight}});
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Facing(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << "one step";
+    EXPECT_EQ(Peek8(LeaderData() + kDataRef0 + 1), 0x5Au) << "a byte stored";
     EXPECT_EQ(Ms8(kMsByte78B), 0u);
     EXPECT_EQ(Facings(), std::vector<u32>{2}) << "turned from facing down";
     // With B held and a packed number: a run.
     Put16(LeaderData() + kDataHalf146, 1);
+    Put8(LeaderData() + kDataRef0 + 1, 0x5B);
     Loop({{}, {kRight | kButtonB, kRight}});
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataRef0 + 1), 0x5Bu);
     EXPECT_EQ(Ms8(kMsByte78B), 1u);
 }
 

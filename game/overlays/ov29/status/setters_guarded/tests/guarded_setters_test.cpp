@@ -474,6 +474,29 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
         EXPECT_EQ(Peek8(d + kDataCounterDB), kDuration + 1);
         EXPECT_EQ(Texts(), std::vector<u32>{Text(0x02316278)});
     }
+    // An old value 1 ends for the reason 1, which says nothing even shown,
+    // and the value is set again.
+    Plant32(0x023068A8, 0x7F11);
+    Put16(ud + kDataPoints, 0x0123);
+    Put8(d + kDataByteD8, 1);
+    Put8(d + kDataCounterDB, 0x55);
+    Put8(d + kDataByteDC, 7);
+    Reset();
+    Watch();
+    EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
+    ExpectRecords(MaskWords() + std::vector<ChangedBytes>{At16(ud + kDataPoints, 0x0091), At8(d + kDataByteD8, 1),
+                                                          At8(d + kDataCounterDB, kDuration + 1),
+                                                          At8(d + kDataByteDC, 0)});
+    EXPECT_EQ(Texts(), std::vector<u32>{Text(0x02316278)});
+    // A shielded target refuses it: no points halved, nothing set.
+    Put8(d + kDataByteD8, 0);
+    Put8(d + kDataStatusD5, 2);
+    Reset();
+    Watch();
+    EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 0u);
+    ExpectRecords({});
+    EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText});
+    Put8(d + kDataStatusD5, 0);
     // Without kind byte 14 the effect turns on the user; no blocking test runs.
     Put8(ud + kDataKindBytes, 3);
     Put8(d + kDataStatusD5, 2);

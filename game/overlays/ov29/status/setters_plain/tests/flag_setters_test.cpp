@@ -107,6 +107,27 @@ TEST_F(FlagSettersTest, EC1TakesTheCallersDurationPlusOne) {
     EXPECT_EQ(Refreshed(), std::vector<u32>{target});
 }
 
+TEST_F(FlagSettersTest, AFreedTargetGetsNoNameTextOrStore) {
+    // The gated ones; the +0xEE setters have no gate.
+    const fen::Routine* setters[] = {&SetStatusECTo1_routine, &SetStatusFA_routine,    &SetStatusF9_routine,
+                                     &SetStatusFB_routine,    &SetModeFlag78D_routine, &SetStatusD5ToValue_routine};
+    Free(target);
+    for (const fen::Routine* setter : setters) {
+        SCOPED_TRACE(Hex(setter->address));
+        // Every flag clear, so a setter that went on would store.
+        PlantBytes(t + 0xEB, {0x41, 0, 0x42, 0x43});
+        PlantBytes(t + 0xD4, {0x48, 0, 0x22, 0x49});
+        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}, {Ms(kMsByte78D - 4), 9}});
+        Set(*setter, {4, 1});
+        watch.ExpectChanges({});
+        EXPECT_TRUE(lines.empty());
+        EXPECT_TRUE(names.empty());
+        EXPECT_TRUE(effects.empty());
+        EXPECT_TRUE(CallsTo(kRefresh).empty());
+        EXPECT_TRUE(CallsTo(kView).empty());
+    }
+}
+
 TEST_F(FlagSettersTest, EEValuesNameIntoSlot1AndKeepNoCounter) {
     const struct {
         const fen::Routine* routine;

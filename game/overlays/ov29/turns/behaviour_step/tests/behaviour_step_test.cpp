@@ -184,11 +184,13 @@ TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
         ForgetCalls();
         Fill(kSecondState + kSsParams + 0x38, 4, 0);
         Put8(d + kDataByte109, 1);
+        Put8(d + kDataByte109 - 1, 0x6B); // the byte sharing its halfword, not the flag's
         Blocked(how == 0);
         Put8(d + kDataStatusD2, how ? kTargetState : 0);
         Step();
         EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kLog}));
         EXPECT_EQ(Peek8(d + kDataByte109), 0u);
+        EXPECT_EQ(Peek8(d + kDataByte109 - 1), 0x6Bu);
         EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
         EXPECT_EQ(CallsTo(kName)[0].r1, e);
         EXPECT_EQ(CallsTo(kName)[0].r2, 0u);

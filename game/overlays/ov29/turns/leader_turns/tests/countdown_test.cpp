@@ -428,6 +428,12 @@ TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
     Call(CountdownStageMessage_routine, {e, 2, 4});
     EXPECT_TRUE(TakeLogged().empty());
     EXPECT_FALSE(offsets.empty());
+    // Stage 3, the last with a message, reads its own pool word.
+    ForgetCalls();
+    offsets.clear();
+    Call(CountdownStageMessage_routine, {e, 2, 3});
+    EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x503)});
+    EXPECT_FALSE(offsets.empty());
 }
 
 TEST_F(CountdownTest, ShakeWalksTheTableRow) {
