@@ -45,6 +45,7 @@ TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {
 TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
     const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
     Plant32(kItemMenuWord, state);
+    Ov29Through(TileHasKind3Object_routine.address, &TileHasKind3Object);
     struct Case {
         const char* name;
         u32 allowed, objectKind;
@@ -58,7 +59,11 @@ TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
         Put8(state + kImUnderfootAllowed, c.allowed);
         Object(kUnderfootObject, c.objectKind, kUnderfootItem);
         Tile(10, 20, c.objectKind ? kUnderfootObject : 0);
+        fentest::callLog.calls.clear();
         EXPECT_EQ(CallChanging(ItemUnderfootAvailable_routine, {leader}, {}), c.result);
+        // With the option off the tile is never asked.
+        ExpectCallsTo(TileHasKind3Object_routine,
+                      c.allowed ? std::vector<ArgList>{{leader + kEntTileX}} : std::vector<ArgList>{});
     }
 }
 
