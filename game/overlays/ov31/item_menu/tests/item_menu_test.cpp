@@ -150,26 +150,23 @@ protected:
     // The action menu's plan: confirm item `item` of the list (or cancel).
     void ActionMenu(s32 item) { menuPlans.push_back({0, item, 0xFFFFFFFF, 0}); }
     u32 ActionId() { return Peek16(Data(leader) + kDataAction); }
-    // A run whose effect on what it leaves its caller is exactly `rows`: the
-    // state word, the options record, the bag, the members' action records,
-    // held items and flags, the menu flag, the remembered cursor. The state
-    // block is freed by the end; the windows and lists are the doubles'.
+    // A run whose whole effect is exactly `rows` (the state word, the options
+    // record, the bag, the members' action records, held items and flags, the
+    // menu flag, the remembered cursor), with only the real callees' and the
+    // doubles' own records as they left them: the heap (the state block is
+    // freed by the end), the text ring and scratch, the leader cache, the
+    // active-action list, the item reference, the input channels, the other
+    // remembered cursors, and the member chooser's state word.
     u32 RunExpecting(u32 options, const std::vector<fentest::ChangedBytes>& rows) {
-        std::vector<std::pair<u32, u32>> outputs{
-            {kItemMenuWord, kItemMenuWord + 4},
-            {options, options + 8},
-            {BagRecord(0), BagRecord(50)},
-            {kModeStateBlock + kMsItemMenuFlag, kModeStateBlock + kMsItemMenuFlag + 1},
-            {kWindowGlobalBytes + 3, kWindowGlobalBytes + 4}};
-        for (u32 m : {leader, member1, member2})
-            for (auto [at, n] :
-                 {std::pair{kDataAction, 20u}, {kDataHeldItem, 6u}, {kDataChoiceFlag, 1u}, {kDataViewed, 1u}})
-                outputs.push_back({Data(m) + at, Data(m) + at + n});
-        // Each range out to whole words, so that a store too wide shows.
-        for (auto& [from, to] : outputs) from &= ~3u, to = (to + 3) & ~3u;
+        using namespace ov29services;
+        const std::vector<std::pair<u32, u32>> calleesOwn{
+            {kHeapRecord, kHeapRegion + kHeapBytes},   {kTextScratch, kTextScratch + 8 * kTextSlotBytes},
+            {kActionList, kActionList + 4 + 80},       {kItemRef, kItemRef + 0x10},
+            {kInputChannels, kInputChannels + 2 * 68}, {kWindowGlobalBytes + 4, kWindowGlobalBytes + 0x40},
+            {kChooserWord, kChooserWord + 4}};
         MemoryWatch watch = WatchMemory();
         const u32 result = Run(leader, options);
-        watch.ExpectChangesWithin(outputs, rows);
+        watch.ExpectChanges(watch.AsLeftWithin(calleesOwn) + rows);
         return result;
     }
     // The state word back to 0, and the exit's menu flag.
