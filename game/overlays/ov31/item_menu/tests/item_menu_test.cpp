@@ -572,8 +572,9 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     ASSERT_EQ(marks.size(), 4u);
     EXPECT_EQ(marks[1].r0, member1 + kEntTileX);
     EXPECT_EQ(marks[1].r1 * 100 + marks[1].r2 * 10 + marks[1].r3, 11u) << "(0, 1, 1)";
-    EXPECT_EQ(CallsTo(WindowClearContent_routine.address).size(), 4u);
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address).size(), 4u);
+    // The description window cleared and sent again for each of the four texts.
+    ExpectCallsTo(WindowClearContent_routine, std::vector<ArgList>(4, {desc}));
+    ExpectCallsTo(WindowRewind_routine, std::vector<ArgList>(4, {desc}));
 }
 
 TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
