@@ -262,6 +262,15 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
     Words({99, 1, Label(one), 99, 2, Label(two), 0});
     EXPECT_EQ(Step(), 2u);
     EXPECT_EQ(Pc(), two);
+    // The group byte is signed too: 0xFF is the case -1.
+    CaseEquality();
+    Put8(kCtx + kRunStartByteArg, 0xFF);
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(329);
+    Words({99, 1, Label(one), 99, 0x7FFF, Label(two), 0});
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), two);
     // The byte is read signed: 0xFF is -1.
     for (u32 byte : {1u, 0xFFu}) {
         SCOPED_TRACE(byte);
