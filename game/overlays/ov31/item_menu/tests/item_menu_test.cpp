@@ -40,6 +40,9 @@ TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {
     // The leading 0 and one byte a slot, the last slot's included; nothing past it.
     watch.ExpectChanges(
         {At8(kRecords, 0), At8(kRecords + 1, 1), At8(kRecords + 2, 0), At8(kRecords + 3, 2), At8(kRecords + 4, 3)});
+    // Byte by byte: a wider first store would be written over by the slots' own.
+    watch.ExpectStores(
+        {{kRecords, 1, 0}, {kRecords + 1, 1, 1}, {kRecords + 2, 1, 0}, {kRecords + 3, 1, 2}, {kRecords + 4, 1, 3}});
 }
 
 TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
