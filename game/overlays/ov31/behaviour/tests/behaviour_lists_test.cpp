@@ -48,7 +48,8 @@ protected:
 
 TEST_F(BehaviourListsTest, TheListHoldsTheSettingsTheLeaderReachedAndMarksTheOneInForce) {
     const u32 leader = Member(0, true), a = Member(1), b = Member(2);
-    Put8(Data(leader) + kDataLevel, 35); // settings 0..3
+    Put8(Data(leader) + kDataLevel, 35);       // settings 0..3
+    Put8(Data(leader) + kDataLevel + 1, 0x7E); // the byte behind it, no part of it
     Put8(Data(a) + kDataBehaviour, 2);
     Put8(Data(b) + kDataBehaviour, 2);
     // A member: its own setting is marked. Every store the build makes, by

@@ -40,11 +40,15 @@ TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {
     // The leading 0 and one byte a slot, the last slot's included; nothing past it.
     watch.ExpectChanges(
         {At8(kRecords, 0), At8(kRecords + 1, 1), At8(kRecords + 2, 0), At8(kRecords + 3, 2), At8(kRecords + 4, 3)});
+    // Byte by byte: a wider first store would be written over by the slots' own.
+    watch.ExpectStores(
+        {{kRecords, 1, 0}, {kRecords + 1, 1, 1}, {kRecords + 2, 1, 0}, {kRecords + 3, 1, 2}, {kRecords + 4, 1, 3}});
 }
 
 TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
     const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
     Plant32(kItemMenuWord, state);
+    Ov29Through(TileHasKind3Object_routine.address, &TileHasKind3Object);
     struct Case {
         const char* name;
         u32 allowed, objectKind;
@@ -58,7 +62,11 @@ TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
         Put8(state + kImUnderfootAllowed, c.allowed);
         Object(kUnderfootObject, c.objectKind, kUnderfootItem);
         Tile(10, 20, c.objectKind ? kUnderfootObject : 0);
+        fentest::callLog.calls.clear();
         EXPECT_EQ(CallChanging(ItemUnderfootAvailable_routine, {leader}, {}), c.result);
+        // With the option off the tile is never asked.
+        ExpectCallsTo(TileHasKind3Object_routine,
+                      c.allowed ? std::vector<ArgList>{{leader + kEntTileX}} : std::vector<ArgList>{});
     }
 }
 
@@ -145,26 +153,23 @@ protected:
     // The action menu's plan: confirm item `item` of the list (or cancel).
     void ActionMenu(s32 item) { menuPlans.push_back({0, item, 0xFFFFFFFF, 0}); }
     u32 ActionId() { return Peek16(Data(leader) + kDataAction); }
-    // A run whose effect on what it leaves its caller is exactly `rows`: the
-    // state word, the options record, the bag, the members' action records,
-    // held items and flags, the menu flag, the remembered cursor. The state
-    // block is freed by the end; the windows and lists are the doubles'.
+    // A run whose whole effect is exactly `rows` (the state word, the options
+    // record, the bag, the members' action records, held items and flags, the
+    // menu flag, the remembered cursor), with only the real callees' and the
+    // doubles' own records as they left them: the heap (the state block is
+    // freed by the end), the text ring and scratch, the leader cache, the
+    // active-action list, the item reference, the input channels, the other
+    // remembered cursors, and the member chooser's state word.
     u32 RunExpecting(u32 options, const std::vector<fentest::ChangedBytes>& rows) {
-        std::vector<std::pair<u32, u32>> outputs{
-            {kItemMenuWord, kItemMenuWord + 4},
-            {options, options + 8},
-            {BagRecord(0), BagRecord(50)},
-            {kModeStateBlock + kMsItemMenuFlag, kModeStateBlock + kMsItemMenuFlag + 1},
-            {kWindowGlobalBytes + 3, kWindowGlobalBytes + 4}};
-        for (u32 m : {leader, member1, member2})
-            for (auto [at, n] :
-                 {std::pair{kDataAction, 20u}, {kDataHeldItem, 6u}, {kDataChoiceFlag, 1u}, {kDataViewed, 1u}})
-                outputs.push_back({Data(m) + at, Data(m) + at + n});
-        // Each range out to whole words, so that a store too wide shows.
-        for (auto& [from, to] : outputs) from &= ~3u, to = (to + 3) & ~3u;
+        using namespace ov29services;
+        const std::vector<std::pair<u32, u32>> calleesOwn{
+            {kHeapRecord, kHeapRegion + kHeapBytes},   {kTextScratch, kTextScratch + 8 * kTextSlotBytes},
+            {kActionList, kActionList + 4 + 80},       {kItemRef, kItemRef + 0x10},
+            {kInputChannels, kInputChannels + 2 * 68}, {kWindowGlobalBytes + 4, kWindowGlobalBytes + 0x40},
+            {kChooserWord, kChooserWord + 4}};
         MemoryWatch watch = WatchMemory();
         const u32 result = Run(leader, options);
-        watch.ExpectChangesWithin(outputs, rows);
+        watch.ExpectChanges(watch.AsLeftWithin(calleesOwn) + rows);
         return result;
     }
     // The state word back to 0, and the exit's menu flag.
@@ -570,8 +575,9 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     ASSERT_EQ(marks.size(), 4u);
     EXPECT_EQ(marks[1].r0, member1 + kEntTileX);
     EXPECT_EQ(marks[1].r1 * 100 + marks[1].r2 * 10 + marks[1].r3, 11u) << "(0, 1, 1)";
-    EXPECT_EQ(CallsTo(WindowClearContent_routine.address).size(), 4u);
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address).size(), 4u);
+    // The description window cleared and sent again for each of the four texts.
+    ExpectCallsTo(WindowClearContent_routine, std::vector<ArgList>(4, {desc}));
+    ExpectCallsTo(WindowRewind_routine, std::vector<ArgList>(4, {desc}));
 }
 
 TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {

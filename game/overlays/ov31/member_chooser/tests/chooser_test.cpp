@@ -52,6 +52,7 @@ protected:
     void Kind(u32 member, u32 id, u32 kind) {
         Put16(Data(member) + kDataMember, id);
         Put16(kMemberRecords + 104 * id + 8, kind);
+        Put16(kMemberRecords + 104 * id + 10, 0x7E7E); // the halfword behind it, no part of the kind
     }
 };
 

@@ -14,6 +14,7 @@
 namespace moves_screen_test {
 namespace {
 using namespace moves_fixture;
+using fentest::ArgList;
 using fentest::MemoryWatch;
 
 constexpr u32 kNamed = 0x0226F000; // the ids the pool words name, two bytes apart
@@ -342,11 +343,9 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
                   0u);
         EXPECT_EQ(Peek16(Ar()), c.action);
         EXPECT_EQ(Peek8(Ar() + kAcrRef0), 0u) << "PartySlotOf the member";
-        EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).size(), c.bigSound);
-        if (c.bigSound) {
-            EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).at(0).r0, kSound);
-        }
-        EXPECT_EQ(CallsTo(SndPlayFromIdTable_routine.address).size(), c.tableSound);
+        // The named sound at full volume, or table entry 0.
+        ExpectCallsTo(SndVeneer17c74_routine, std::vector<ArgList>(c.bigSound, {kSound, 0x100}));
+        ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.tableSound, {0}));
         EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
     }
 }

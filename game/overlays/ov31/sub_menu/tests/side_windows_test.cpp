@@ -115,15 +115,15 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
 
 TEST_F(SideWindowsTest, CentredTitle) {
     Plant32(0x02382B50, 0x02263100);
-    SetMs8(kMsAreaId, 0x12), SetMs8(kMsFloor, 5);
+    SetMs8(kMsAreaId, 0x92), SetMs8(kMsFloor, 0x85); // both unsigned bytes
     struct Case {
         u32 tiles;
         const char *format, *text;
         s32 x;
     } cases[] = {
-        {10, "{i0}:{n0}", "262162:5", 28}, // the floor key: (80 - 24) / 2
-        {1, "{i0}:{n0}", "262162:5", -8},  // (8 - 24) / 2
-        {1, "abcde", "abcde", -3},         // (8 - 15) / 2, toward zero
+        {10, "{i0}:{n0}", "262290:133", 25}, // the floor key: (80 - 30) / 2
+        {1, "{i0}:{n0}", "262290:133", -11}, // (8 - 30) / 2
+        {1, "abcde", "abcde", -3},           // (8 - 15) / 2, toward zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

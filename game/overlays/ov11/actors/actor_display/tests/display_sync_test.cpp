@@ -142,6 +142,7 @@ TEST_F(ActorDisplayTest, ActiveActorsAreDrawnAtTheirBoxCentres) {
         EXPECT_EQ(centres, (std::vector<std::vector<u32>>{{0x1008, 0x200C}, {static_cast<u32>(-0x7F8), 0x4C}}));
         // The centre pair on the stack, the height; kind 1 draws the look id (signed) as the shadow id.
         const u32 at = k.tableWord ? draws[0].r2 : draws[0].r1;
+        EXPECT_EQ(at, draws[0].sp + 8) << "the pair's own word-aligned stack slot";
         if (k.tableWord) {
             ExpectCallList(
                 {{k.draw, {first + k.sprite, 0xFFFF8044, at, 0x120}}, {k.draw, {last + k.sprite, 0x45, at, 0xF0}}});
@@ -185,6 +186,7 @@ TEST_F(ActorDisplayTest, MissingGraphicsAreRetriedAndPendingEffectsHandedOnOnce)
         const auto draws = CallsTo(k.draw);
         ASSERT_EQ(draws.size(), 3u);
         const u32 at = k.tableWord ? draws[0].r2 : draws[0].r1;
+        EXPECT_EQ(at, draws[0].sp + 8) << "the pair's own word-aligned stack slot";
         const auto draw = [&](u32 r) {
             return k.tableWord ? CallRow{k.draw, {r + k.sprite, 0x40 + (r - kRecords) / k.size, at, 0x120}}
                                : CallRow{k.draw, {r + k.sprite, at, 0x120}};

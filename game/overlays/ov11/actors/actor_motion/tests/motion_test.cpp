@@ -178,7 +178,7 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     const struct { u32 mode, anim; } stands[] = {{1, 0x300}, {2, kStandAnim}, {20, 0x900}, {0xFFFFFFFF, 0x900}};
     for (const auto& s : stands) {
         Mover(kFlagHook);
-        Plant32(Rec1(kMover) + kK1AnimTimer, 9);
+        Plant32(Rec1(kMover) + kK1AnimTimer, 0x5A6B7C8D); // every byte set, so a narrower clear shows
         const u32 m = Rec1(kMover);
         std::vector<ChangedBytes> want = {At16(m + kK1AnimVariant, 0x300), At16(m + kK1AnimMode, 1),
                                           At32(m + kK1MoveMode, s.mode),   At8(m + kKind1.facing, 6),

@@ -52,6 +52,12 @@ TEST_F(ActorGeometryTest, SlotQueries) {
         // The box corner plus the half size, and the id signed.
         ask(centre, 4, -0x7FDF, {At32(kPair, 0xFFFFF800), At32(kPair + 4, 0x2300)});
         ask(centre, 5, -1, {ZerosAt(kPair, 8)});
+        // The slot is the word's signed low halfword, not range-checked: 0x1FFFF is the record before the table.
+        Use(kind, ~0u, 0x8022);
+        Box(kind, ~0u, 0x1000, 0x500, 0x1800, 0x900, 0x4321);
+        Plant32(Rec(kind, ~0u) + A.halfSize, 0x100);
+        Plant32(Rec(kind, ~0u) + A.halfSize + 4, 0x200);
+        ask(centre, 0x1FFFF, -0x7FDE, {At32(kPair, 0x1100), At32(kPair + 4, 0x700)});
     }
     Plant32(Rec(1, 4) + 0x0C, 0x3000);
     Plant32(Rec(1, 4) + 0x10, 0xFFFF1800);

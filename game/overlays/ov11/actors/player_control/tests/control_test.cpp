@@ -307,8 +307,12 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     // The query.
     struct QueryCase {
         u32 lock, host, state, mode, result;
-    } queries[] = {
-        {11, 0, 1, 0, 11}, {0, 1, 1, 0, 11}, {0, 0, 7, 0, 7}, {0, 0, 7, 3, 3}, {10, 0, 0x80000007, 0, 0x80000007}};
+    } queries[] = {{11, 0, 1, 0, 11},
+                   {0, 1, 1, 0, 11},
+                   {0, 0, 7, 0, 7},
+                   {0, 0, 7, 3, 3},
+                   {10, 0, 0x80000007, 0, 0x80000007},
+                   {0, 0, 7, 0x00030000, 0x00030000}}; // a mode word is whole: one with no low half is still a mode
     // The real host check behind it: a pending request makes the host busy.
     constexpr u32 kHostPtr = 0x02110100, kHost = 0x02110200;
     Plant32(0x022F75EC, kHostPtr);

@@ -95,6 +95,39 @@ TEST_F(SpriteRecordTest, FlagsGiveDepthBaseTemplateAndBlink) {
     }
 }
 
+// The empty state over a sprite whose every field holds something else: the
+// clear template's six halfwords, no graphics, an idle effect, not placed; the
+// blink fields stay, and the object record is the activation's own.
+TEST_F(SpriteRecordTest, ClearLeavesTheEmptySprite) {
+    PlantDistinct(kTemplates, 12, 3);
+    const u32 s = Sprite(0);
+    PlantDistinct(s, kSprSize, 11);
+    MemoryWatch watch = WatchMemory();
+    Call(SceneSpriteClear_routine, {s});
+    watch.ExpectChanges(watch.AsLeftWithin({{s + kSprRec, s + kSprRes}}) +
+                        std::vector<ChangedBytes>{{s + kSprAttr, Bytes(kTemplates, 12)},
+                                                  ZerosAt(s + kSprWorldX, 8),
+                                                  At32(s + kSprPlaced, ~0u),
+                                                  At8(s + kSprRestart, 0),
+                                                  ZerosAt(s + kSprSpeed, 4),
+                                                  At16(s + kSprFxState, 0xFFFF),
+                                                  At16(s + kSprFxId, 0),
+                                                  At8(s + kSprFxByte, 0xFF),
+                                                  At16(s + kSprFxHandle, 0xFFFF),
+                                                  At8(s + kSprFxAnchor, 0xFF),
+                                                  At16(s + kSprRes, 0),
+                                                  At8(s + kSprRequest, 0),
+                                                  At16(s + kSprUnitsWanted, 0),
+                                                  At16(s + kSprSlotsWanted, 0),
+                                                  At16(s + kSprFlags, kFlagNotPlaced),
+                                                  At16(s + kSprFirstUnit, 0xFFFF),
+                                                  At16(s + kSprUnits, 0),
+                                                  At16(s + kSprFirstSlot, 0xFFFF),
+                                                  At8(s + kSprSlotId, 0xFF),
+                                                  At16(s + kSprSlots, 0),
+                                                  At32(s + kSprDepthBase, 0)});
+}
+
 TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
     struct Case {
         const char* what;

@@ -34,6 +34,7 @@ protected:
 };
 
 TEST_F(ScriptFirstTreeTest, WaitSetUps) {
+    constexpr s32 kSpeedBefore = 0x7A7B7C7D;
     struct Case {
         u32 opcode;
         std::vector<u32> operands;
@@ -62,13 +63,13 @@ TEST_F(ScriptFirstTreeTest, WaitSetUps) {
         {279, {0x8300}, 256, 3, 0, 1},
         {190, {0x0002, 0x0003}, 0x200, -1, 7, 0},
         {286, {0x8002, 0x0003}, 2, -1, 7, 0},
-        {333, {}, 7, 0, 7, 0},
-        {335, {}, 7, 0, 7, 0},
+        {333, {}, kSpeedBefore, 0, 7, 0},
+        {335, {}, kSpeedBefore, 0, 7, 0},
     };
     const u32 fr = kCtx + kCtxFrame;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opcode);
-        Plant32(fr + kFrMoveSpeed, 7);
+        Plant32(fr + kFrMoveSpeed, static_cast<u32>(kSpeedBefore)); // every byte set: a narrower store shows
         Put16(fr + kFrWaitFrames, 7);
         Put16(fr + kFrMoveActive, 7);
         Plant32(fr + 0x58, 0x87654321);

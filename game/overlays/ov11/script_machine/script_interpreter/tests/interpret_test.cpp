@@ -131,9 +131,16 @@ TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
     EXPECT_EQ(Field32(kFrSavedDataBase), kItems);
     EXPECT_EQ(Step(), 2u) << "a second call overwrites the first";
     EXPECT_EQ(Field32(kFrReturnPc), first + 4);
+    // The return puts back the whole saved words over whatever the callee's script left.
+    Plant32(kCtx + kCtxFrame + kFrCodeBase, 0x0A1B2C3D);
+    Plant32(kCtx + kCtxFrame + kFrScriptStart, 0x0B2C3D4E);
+    Plant32(kCtx + kCtxFrame + kFrDataBase, 0x0C3D4E5F);
     EXPECT_EQ(Step(), 2u);
     EXPECT_EQ(Pc(), first + 4);
     EXPECT_EQ(Field32(kFrReturnPc), 0u);
+    EXPECT_EQ(Field32(kFrCodeBase), kCode);
+    EXPECT_EQ(Field32(kFrScriptStart), kCode);
+    EXPECT_EQ(Field32(kFrDataBase), kItems);
     Org(first + 4);
     Insn(213);
     EXPECT_EQ(Step(), 0u) << "a return without a call ends the script";
@@ -260,6 +267,15 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
     Plant32(kCtx + kRunPc, kCode);
     Insn(329);
     Words({99, 1, Label(one), 99, 2, Label(two), 0});
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), two);
+    // The group byte is signed too: 0xFF is the case -1.
+    CaseEquality();
+    Put8(kCtx + kRunStartByteArg, 0xFF);
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(329);
+    Words({99, 1, Label(one), 99, 0x7FFF, Label(two), 0});
     EXPECT_EQ(Step(), 2u);
     EXPECT_EQ(Pc(), two);
     // The byte is read signed: 0xFF is -1.

@@ -180,13 +180,22 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0x300u));
 
     // Random points: offsets from -r to r - 2 whole pixels.
-    for (u32 raw : {0u, 0xFFFFu}) {
-        Fake(Rand16Next_routine.address, [raw](u32* r) { r[0] = raw; });
-        Place(0x1000, 0x1000);
+    // Whole words over stale targets: a start past 16 bits, and a target below 0.
+    struct RandomCase {
+        u32 raw, x, y, targetX, targetY;
+    } randoms[] = {{0, 0x1000, 0x1000, 0xC00, 0xE00},
+                   {0xFFFF, 0x1000, 0x1000, 0x1200, 0x1000},
+                   {0, 0x12345, 0x100, 0x11F45, 0xFFFFFF00}};
+    for (const RandomCase& c : randoms) {
+        SCOPED_TRACE(c.x);
+        Fake(Rand16Next_routine.address, [raw = c.raw](u32* r) { r[0] = raw; });
+        Place(c.x, c.y);
         Movement({181, 4, 2}, 0x100, 0);
+        Plant32(kCtx + kWMoveTarget, 0xA1B2C3D4);
+        Plant32(kCtx + kWMoveTarget + 4, 0xA5B6C7D8);
         EXPECT_EQ(Dispatch(), 1u);
-        EXPECT_EQ(Peek32(kCtx + kWMoveTarget), raw ? 0x1200u : 0xC00u);
-        EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), raw ? 0x1000u : 0xE00u);
+        EXPECT_EQ(Peek32(kCtx + kWMoveTarget), c.targetX);
+        EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), c.targetY);
     }
 
     // A glide toward a missing actor ends in the same frame.

@@ -138,15 +138,24 @@ TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
     // 35: no entry found answers 2 through the mailbox's result; an entry opens the choice.
     Ov11Double(TaskSceneCtlChoiceRequest_routine.address);
     for (u32 found : {0u, 0xFFFFFFFFu, 3u}) {
+        SCOPED_TRACE(found);
         Fake(StateTableCountKind_routine.address, [found](u32*) { return found; });
+        ForgetCalls();
+        Plant32(kWord, 7);
+        Plant32(result, 8);
+        Put8(ready, 0x5A); // set on entry, cleared again by a wait
+        MemoryWatch watch = WatchMemory();
         const u32 waits = Launch(35);
         EXPECT_EQ(waits, found == 3 ? 1u : 0u);
-        if (!waits) {
-            EXPECT_EQ(Word(), 2);
-            EXPECT_EQ(Peek32(result), 2u);
+        if (waits) {
+            watch.ExpectChanges({At8(ready, 0)});
+            ExpectCallList(
+                {{StateTableCountKind_routine.address, {2}}, {TaskSceneCtlChoiceRequest_routine.address, {3}}});
+        } else {
+            watch.ExpectChanges({At8(ready, 1), At32(kWord, 2), At32(result, 2)});
+            ExpectCallList({{StateTableCountKind_routine.address, {2}}});
         }
     }
-    EXPECT_EQ(CallsTo(TaskSceneCtlChoiceRequest_routine.address).at(0).r0, 3u);
     // Overlay groups loaded and unloaded, each answering 0.
     Fake(OverlayGroupLoad_routine.address, [](u32*) {});
     Fake(IdDispatch37B_routine.address, [](u32*) {});
@@ -241,6 +250,35 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_NE(pairGet.r1, pairGet.r2);
     }
 
+    // Selector 43: an entry byte in R starts that entry's screen and waits; none answers 0 at once.
+    constexpr u32 kEntryFormat = 0x022E9300;
+    Plant32(0x022E68E0, kEntryFormat);
+    Ov11Double(TaskReqVeneerH_routine.address);
+    for (u32 byte : {0u, 0x85u}) {
+        SCOPED_TRACE(byte);
+        Fake(RecordKindDispatch13_routine.address, [byte](u32* r) {
+            fen::St8(r[0], byte);
+            return 1u;
+        });
+        ForgetCalls();
+        Plant32(kWord, 7);
+        Put8(ready, 0x5A);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Launch(43), byte ? 1u : 0u);
+        watch.ExpectChanges(byte ? std::vector<fentest::ChangedBytes>{At8(ready, 0)}
+                                 : std::vector<fentest::ChangedBytes>{At8(ready, 1), At32(kWord, 0)});
+        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
+        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
+        std::vector<fentest::CallRow> calls = {{GameVar215Check_routine.address, {b}},
+                                               {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
+                                               {Area256Entry32At_routine.address, {6}},
+                                               {RecordKindDispatch13_routine.address, {record, entries + 0xC0, 0x21}},
+                                               {DebugFormat256_routine.address, {kEntryFormat}}};
+        if (byte) calls.push_back({TaskReqVeneerH_routine.address, {byte}});
+        ExpectCallList(calls);
+    }
+
     // Selector 41: the walk from the stored index 6 finds the entry at 7.
     Spy(GameVarSet_routine.address);
     Spy(GameVarUpdatePair_routine.address);
@@ -257,6 +295,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     ForgetCalls();
     EXPECT_EQ(Launch(41), 0u);
     EXPECT_EQ(Word(), 0x33);
+    EXPECT_EQ(CallsTo(GameVarPairGet_routine.address).at(0).r0, 2u) << "the area pair";
     EXPECT_EQ(Peek32(result), 0x33u);
     auto pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({pair.r0, pair.r1, pair.r2}), std::vector<u32>({2, 0x51, 7}));
@@ -314,7 +353,9 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         EXPECT_EQ(Poll(52), 1u);
         EXPECT_EQ(Word(), static_cast<s16>(picked));
         EXPECT_EQ(Peek8(ready), 1u);
-        EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).size(), picked == 5 ? 1u : 0u);
+        // The picked script, posted with no argument.
+        ExpectCallsTo(ScriptHostPostScript_routine,
+                      picked == 5 ? std::vector<fentest::ArgList>{{5, 0}} : std::vector<fentest::ArgList>{});
     }
     Ov11Double(TaskTablePickQuery_routine.address, [](u32* r) { r[0] = 0; });
     EXPECT_EQ(Poll(52), 0u);

@@ -167,8 +167,12 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
         ForgetCalls();
         Stub(GameRecFindId_routine.address, c.found);
         EXPECT_EQ(Ask(40, 5), c.answer);
-        EXPECT_EQ(CallsTo(ForwardRosterA_routine.address).size(), c.forwards);
-        EXPECT_EQ(CallsTo(GameRecRemove_routine.address).size(), c.found == 0xFFFFFFFF ? 0u : 1u);
+        // The id looked up, the record found handed to the roster, then removed by its index.
+        std::vector<CallRow> calls = {{GameRecFindId_routine.address, {5}}};
+        if (c.found != 0xFFFFFFFF) calls.push_back({GameRecAt_routine.address, {c.found}});
+        if (c.forwards) calls.push_back({ForwardRosterA_routine.address, {kData + 0x10 * c.found}});
+        if (c.found != 0xFFFFFFFF) calls.push_back({GameRecRemove_routine.address, {c.found}});
+        ExpectCallList(calls);
     }
 
     // 31: the preset's member record added to the roster.

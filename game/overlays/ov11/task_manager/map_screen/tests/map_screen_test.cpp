@@ -39,7 +39,8 @@ protected:
             s32 map, alias, x, y;
         };
         const Row rows[] = {{5, kMap, -1, 40, 30},     {6, kMap, -1, -3, 10}, {7, kMap, -1, 100, -2},
-                            {8, kMap + 1, -1, 60, 60}, {10, kMap, 5, 99, 99}, {309, kMap, 309, 1, 2}};
+                            {8, kMap + 1, -1, 60, 60}, {10, kMap, 5, 99, 99}, {309, kMap, 309, 1, 2},
+                            {12, kMap, -1, 300, 20}};
         for (const Row& row : rows) {
             const u32 at = kLocationRows + 8 * row.key;
             Put16(at, static_cast<u32>(row.map));
@@ -179,6 +180,7 @@ TEST_F(MapScreenTest, JumpAndGlideRequestsAreTakenUpOnce) {
     const Case cases[] = {
         {-1, -1, 0, 0, 0, 0, {}}, // nothing asked
         {5, -1, 0, 1, 1, 0, jumped(5, 40 << 8, 30 << 8)},
+        {12, -1, 0, 1, 1, 0, jumped(12, 300 << 8, 20 << 8)},       // a target past 16 bits
         {5, -1, 3, 1, 1, 1, jumped(5, (40 << 8) + 0x10, 30 << 8)}, // clamped outside modes 0 and 1
         {5, -1, 2, 1, 1, 1, jumped(5, (40 << 8) + 0x10, 30 << 8)},
         {5, -1, 1, 1, 1, 0, jumped(5, 40 << 8, 30 << 8)},

@@ -10,7 +10,9 @@ namespace {
 using namespace ov11test;
 using namespace ov11offer;
 
-constexpr u32 kBlock = 0x021C0000, kRecordArg = 0x02170000, kBox = 3, kMenuId = 5;
+constexpr u32 kBlock = 0x021C0000, kRecordArg = 0x02170000;
+// The text box's and menu's id bytes have their top bit set: the callees take them signed.
+constexpr u32 kBox = 0x83, kBoxId = 0xFFFFFF83, kMenuId = 0x85, kMenuArg = 0xFFFFFF85;
 
 class MemberOfferDialogTest : public Ov11Test {
 protected:
@@ -130,8 +132,11 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
         EXPECT_EQ(Peek32(kBlock + kResult), c.result);
         EXPECT_EQ(Peek32(kBlock + kPhase), 3u);
         std::vector<u32> boxCalls;
-        for (u32 a : fentest::callLog.Order())
-            if (a == stepA || a == close) boxCalls.push_back(a);
+        for (const fentest::Call& call : fentest::callLog.calls)
+            if (call.address == stepA || call.address == close) {
+                boxCalls.push_back(call.address);
+                EXPECT_EQ(call.r0, kBoxId);
+            }
         EXPECT_EQ(boxCalls, c.boxCalls);
         if (c.box != kNone && c.state != 9) {
             EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
@@ -157,15 +162,15 @@ TEST_F(MemberOfferDialogTest, OfferMenu) {
         Plant32(kBlock + kLastChoice, 0xEE);
         Returns(MenuBSelectedItem_routine.address, c.choice);
         EXPECT_EQ(Update(), 1u);
-        EXPECT_EQ(CallsTo(MenuBSelectedItem_routine.address).at(0).r0, kMenuId);
+        EXPECT_EQ(CallsTo(MenuBSelectedItem_routine.address).at(0).r0, kMenuArg);
         EXPECT_EQ(SetStates(), c.states);
         EXPECT_EQ(Peek32(kBlock + kLastChoice), c.last);
-        EXPECT_EQ(CallsTo(MenuBClose_routine.address).size(), c.closed ? 1u : 0u);
-        EXPECT_EQ(CallsTo(SndVeneer17c50_routine.address).size(), c.dismissSound ? 1u : 0u);
+        ExpectCallsTo(MenuBClose_routine, std::vector<ArgList>(c.closed ? 1 : 0, {kMenuArg}));
+        ExpectCallsTo(SndVeneer17c50_routine, std::vector<ArgList>(c.dismissSound ? 1 : 0, {3}));
         if (c.states == std::vector<u32>{13}) {
             EXPECT_EQ(Peek32(kBlock + kCountdown), 10u);
             EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
-            ExpectCallsTo(TextBoxClose_routine, {{kBox}});
+            ExpectCallsTo(TextBoxClose_routine, {{kBoxId}});
         }
     }
 }
@@ -174,7 +179,10 @@ TEST_F(MemberOfferDialogTest, OfferMenu) {
 TEST_F(MemberOfferDialogTest, Countdowns) {
     struct Case {
         u32 state, field, start, frames, then;
-    } cases[] = {{13, kCountdown, 10, 11, 14}, {7, kCountdown, 10, 11, 8}, {18, kListCountdown, 2, 3, 20}};
+    } cases[] = {{13, kCountdown, 10, 11, 14},
+                 {7, kCountdown, 10, 11, 8},
+                 {13, kCountdown, 0x80000000, 1, 14}, // already below 0 (signed): ends at once
+                 {18, kListCountdown, 2, 3, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Running(c.state);
@@ -228,7 +236,7 @@ TEST_F(MemberOfferDialogTest, MemberList) {
             EXPECT_EQ(Peek32(kBlock + kListCountdown), c.countdown);
             const bool details = c.keys == 8 && c.interactive;
             EXPECT_EQ(CallsTo(IdListMenuFinish_routine.address).size(), details ? 1u : 0u);
-            EXPECT_EQ(CallsTo(SndPlayFromIdTable_routine.address).size(), details ? 1u : 0u);
+            ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(details ? 1 : 0, {0})); // the pick sound
         }
     }
 }
@@ -253,7 +261,7 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         EXPECT_EQ(SetStates(), c.states);
         EXPECT_EQ(Peek32(kBlock + kState), c.stateAfter);
         EXPECT_EQ(Peek32(kBlock + kNext), c.next);
-        EXPECT_EQ(CallsTo(MenuBClose_routine.address).size(), c.choice == 2 ? 0u : 1u);
+        ExpectCallsTo(MenuBClose_routine, std::vector<ArgList>(c.choice == 2 ? 0 : 1, {kMenuArg}));
         EXPECT_EQ(CallsTo(IdListMenuClose_routine.address).size(), c.listClosed ? 1u : 0u);
         EXPECT_EQ(CallsTo(IdListMenuResumeIfOpen_routine.address).size(), c.resumed ? 1u : 0u);
     }
@@ -281,7 +289,7 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         Returns(RosterActiveTeamByte_routine.address, d.team);
         Update();
         EXPECT_EQ(SetStates(), std::vector<u32>{16});
-        EXPECT_EQ(CallsTo(ForwardTeamIndex_routine.address).size(), d.forwarded ? 1u : 0u);
+        ExpectCallsTo(ForwardTeamIndex_routine, std::vector<ArgList>(d.forwarded ? 1 : 0, {0})); // the team read
     }
     Running(16);
     Update();
@@ -296,13 +304,17 @@ TEST_F(MemberOfferDialogTest, TextPages) {
         Plant32(kBlock + kNext, 5);
         Update();
         EXPECT_EQ(SetStates(), busy ? std::vector<u32>{} : std::vector<u32>{5});
-        EXPECT_EQ(CallsTo(TextBoxStepC_routine.address).size(), busy ? 0u : 1u);
+        ExpectCallsTo(TextBoxBusy_routine, {{kBoxId}});
+        ExpectCallsTo(TextBoxStepC_routine, std::vector<ArgList>(busy ? 0 : 1, {kBoxId}));
         // The second page: 22 becomes 24 without entry actions.
         Running(22);
         Update();
         EXPECT_TRUE(SetStates().empty());
         EXPECT_EQ(Peek32(kBlock + kState), busy ? 22u : 24u);
-        EXPECT_EQ(fentest::callLog.Order().size(), busy ? 1u : 3u);
+        ExpectCallList(busy ? std::vector<CallRow>{{TextBoxBusy_routine.address, {kBoxId}}}
+                            : std::vector<CallRow>{{TextBoxBusy_routine.address, {kBoxId}},
+                                                   {TextBoxStepC_routine.address, {kBoxId}},
+                                                   {TextBoxStepA_routine.address, {kBoxId}}});
     }
 }
 

@@ -117,7 +117,8 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         EXPECT_FALSE(Requested(kMenuDesc)) << "released and idle";
         EXPECT_EQ(Peek32(kSceneMenuRec + kRecAction), c.action);
         EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), c.exitCode);
-        EXPECT_EQ(CallsTo(MenuAStartClose_routine.address).size(), c.action == 1 ? 0u : 1u);
+        ExpectCallsTo(MenuAStartClose_routine,
+                      std::vector<ArgList>(c.action == 1 ? 0 : 1, {static_cast<u32>(kMenu)})); // the id signed
         ASSERT_EQ(CallsTo(LabelWinRequestClose_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(LabelWinRequestClose_routine.address)[0].r0, static_cast<u32>(kValueWin));
         EXPECT_EQ(CallsTo(WinKindHSetA_routine.address).size(), 1u) << "the info window's close request";
