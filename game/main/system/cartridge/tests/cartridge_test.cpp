@@ -337,10 +337,10 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
         if (posts == 2) Wr(kThreadRecord, 0);
     });
     Fake(kRoutine, [this](u32* r) {
-        log.push_back({'r', Rd(r[0] + 12)});
+        log.push_back({'r', Rd(r[0] + 12), r[0]});
         r[0] = 0x600D;
     });
-    Fake(kDoneCb, [this](u32* r) { log.push_back({'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38)}); });
+    Fake(kDoneCb, [this](u32* r) { log.push_back({'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38), r[0]}); });
     Fake(SysThreadExit_routine.address, [this](u32*) { log.push_back({'X'}); });
     Wr(kPosted, kRoutine), Wr(kPosted + 4, kDoneCb), Wr(kPosted + 12, 0xA1);
     Wr(kThreadRecord, 1), nds->ARM9Write8(kThreadRecord + 38, 9);
@@ -350,8 +350,10 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     maxSlices = 300;
     Run(CartTaskThreadMain_routine.address, {kThread});
     ASSERT_GE(log.size(), 5u);
+    // Both get the task's copy, 40 bytes below the four saved registers.
+    constexpr u32 kCopy = kStackTop - 16 - 40;
     EXPECT_EQ((Log{log.begin(), log.begin() + 5}),
-              (Log{{'r', 0xA1}, {'d', 0x600D, 0}, {'r', 0xA1}, {'d', 0x600D, 0}, {'X'}}));
+              (Log{{'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'X'}}));
 }
 
 } // namespace
