@@ -9,6 +9,16 @@ void Bytes(TestConsole& nds, u32 at, std::initializer_list<u8> bytes) {
     for (u8 b : bytes) nds.ARM9Write8(at++, b);
 }
 
+// The instruction-cache lines the code under test invalidates, in order.
+std::vector<u32> codeLines;
+void ObserveCodeLines(u32, u32, u32 crn, u32 crm, u32 op2, u32 value) {
+    if (crn == 7 && crm == 5 && op2 == 1) codeLines.push_back(value);
+}
+struct ObservingCodeLines {
+    ObservingCodeLines() { codeLines.clear(), fen::mcrObserver = ObserveCodeLines; }
+    ~ObservingCodeLines() { fen::mcrObserver = nullptr; }
+};
+
 TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit) {
     // Stream, read downwards from E - 8: flags 0x10 (items 1-3 literal, item 4
     // a copy), 'A', 'B', 'C', copy hi 0x00 lo 0x00 (3 bytes from distance 2),
@@ -126,11 +136,17 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
         mainCpsr = RecompReadPsr(0);
     });
     bool puBeforeLineZero = false;
-    const GuestCallResult res = Run(StartEntry_routine, {}, {}, [&](int slice) {
-        if (nds->ARM9Read16(0x04000006) != 0) puBeforeLineZero |= !Calls().empty();
-        if (slice == 5) nds->Poke16(0x04000006, 0);
-    });
+    GuestCallResult res{};
+    {
+        ObservingCodeLines observe;
+        res = Run(StartEntry_routine, {}, {}, [&](int slice) {
+            if (nds->ARM9Read16(0x04000006) != 0) puBeforeLineZero |= !Calls().empty();
+            if (slice == 5) nds->Poke16(0x04000006, 0);
+        });
+    }
     ASSERT_TRUE(res.returned);
+    // The cleared area's lines synced, up to its end (on a line boundary) and not the line at it.
+    EXPECT_EQ(codeLines, (std::vector<u32>{kBss, kBss + 0x20}));
     EXPECT_FALSE(puBeforeLineZero);
     EXPECT_EQ(nds->Peek32(0x04000208), 0u);
     EXPECT_EQ(CallOrder(),
