@@ -182,6 +182,47 @@ TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBuf
     EXPECT_EQ(Peek32(kStream + 0x34), 15u);
 }
 
+// Pushed-back characters come first, the latest (highest state) first: halfwords for a wide stream, bytes
+// otherwise; once the last is taken the saved count is back. A read they satisfy whole touches the buffer
+// and the device not at all, in the direct refill mode too.
+TEST_F(StreamTest, PushedBackCharactersComeFirst) {
+    struct Case {
+        const char* what;
+        u32 mode, size;
+        std::vector<u8> delivered;
+    } cases[] = {
+        {"bytes", 0x484, 1, {0xC5, 0xC4}},
+        {"halfwords of a wide stream", 0x884, 2, {0xC8, 0xC9, 0xC6, 0xC7}},
+        {"bytes, converting (direct refill)", 0x1484, 1, {0xC5, 0xC4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kStream, 76, c.mode);
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, c.mode);
+        Plant32(kStream + 0x08, 4); // two characters pushed back
+        Put8(kStream + 0x0C, 0), Put8(kStream + 0x0D, 0);
+        for (u32 i = 0; i < 10; i++) Put8(kStream + 0x0E + i, static_cast<u8>(0xC0 + i)); // the push-back area
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, kBufferSize);
+        Plant32(kStream + 0x24, kBuffer + 2);
+        Plant32(kStream + 0x28, 5);
+        Plant32(kStream + 0x30, 0x01020304); // the saved count
+        Plant32(kStream + 0x38, kProcPosition);
+        Plant32(kStream + 0x3C, kProcRead);
+        Plant32(kStream + 0x40, kProcWrite);
+        Plant32(kStream + 0x44, kProcClose);
+        PlantBytes(kDest, std::vector<u8>(8, 0x55));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StreamRead_routine, {kDest, c.size, 2, kStream}).r0, 2u);
+        watch.ExpectChanges({At32(kStream + 0x08, 2),
+                             At32(kStream + 0x28, 0x01020304),
+                             {kDest, c.delivered},
+                             At32(kOwners + 4 * 5, kThreadIdValue),
+                             At32(kCounts + 4 * 5, 0)});
+    }
+}
+
 TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     struct Case {
         u32 position, mask, whole, countTo, devicePosition;
