@@ -209,6 +209,7 @@ TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
         {"callback declines", 17, 0, kUser, 0, {{'U', 0}}},
         {"callback stops", 17 + 128, 0, kUser, 1, {{'U', 0}, {'S', 13, 2, 0}, {'H'}}},
         {"reported before", 17, 1, kUser, 1, {}},
+        {"reported before, the flag word's low half clear", 17, 0x10000, kUser, 1, {}},
         {"other data halts", 3, 1, 0, 0, {{'H'}}},
     };
     for (const Case& c : cases) {
@@ -220,14 +221,18 @@ TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
         Run(CartFifoCallback_routine.address, {13, c.data, 0});
         EXPECT_EQ(log, c.expected);
         // Reported from now on; a stop's own effect is its callees' (doubles here).
-        watch.ExpectChanges({At32(kState + 12, 1)});
+        watch.ExpectChanges(c.reported ? std::vector<ChangedBytes>{}
+                                       : std::vector<ChangedBytes>{At32(kState + 12, 1)});
     }
 }
 
 TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     Fake(SysFifoInitForward_routine.address, [this](u32*) { log.push_back({'I'}); });
     int polls = 0;
-    Fake(SysFifoIsRemoteTagReady_routine.address, [&](u32* r) { r[0] = ++polls >= 2; });
+    Fake(SysFifoIsRemoteTagReady_routine.address, [&](u32* r) {
+        log.push_back({'Q', r[0], r[1]});
+        r[0] = ++polls >= 2;
+    });
     Fake(SysFifoSetCallback_routine.address, [this](u32* r) { log.push_back({'C', r[0], r[1]}); });
     Fake(SysLockIdAlloc_routine.address, [](u32* r) { r[0] = 0x47; });
     Fake(SysIrqSetMask_routine.address, [this](u32* r) {
@@ -289,6 +294,8 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     for (const auto& e : log)
         if (e[0] != 'T' && e[0] != 'R') calls.push_back(e);
     EXPECT_EQ(calls, (Log{{'I'},
+                          {'Q', 13, 1}, // the ARM7's end of tag 13, asked until it is ready
+                          {'Q', 13, 1},
                           {'C', 13, 0x02300400},
                           {'E', 0x40000},
                           {'D', 1, 0x08000080, kHeader + 0x80, 64, 0},
