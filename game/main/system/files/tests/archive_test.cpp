@@ -184,10 +184,11 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
     }
     PlantBytes(kBuffer, {0xAB, 0xCD});
     Plant32(kFile + 56, 2);
+    Plant32(kFile + 44, 0x10108); // a position past 64 KiB: read as a whole word
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdWrite_routine, {kFile}).r0, 0u);
-        watch.ExpectChanges({At32(kFile + 44, 0x10A), {kMemory + 0x108, {0xAB, 0xCD}}});
+        watch.ExpectChanges({At32(kFile + 44, 0x1010A), {kMemory + 0x10108, {0xAB, 0xCD}}});
     }
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsCmdClose_routine, {kFile}).r0, 0u);
