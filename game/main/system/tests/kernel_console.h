@@ -47,10 +47,14 @@ protected:
         console = &UseConsole<KernelConsole>();
         nds->arm9.R[13] = kStackTop;
     }
-    // A call that may not come back: the test checks `returned`.
+    // Every kernel routine called here comes back to its LR: one that leaves for another address fails.
     fentest::GuestCallResult Call(u32 address, std::initializer_list<u32> args) {
         nds->arm9.R[13] = kStackTop;
-        return fentest::CallGuest(*nds, address, args);
+        const fentest::GuestCallResult res = fentest::CallGuest(*nds, address, args);
+        // Back at its return address (else the register and stack checks never ran).
+        EXPECT_TRUE(res.returned && res.nextPc == fen::kFallbackReturn)
+            << "the routine at 0x" << std::hex << address << " never came back to its LR";
+        return res;
     }
 
     static constexpr u32 kStackTop = 0x023FF000;

@@ -128,8 +128,16 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         const char* format;
         std::string want;
     } sets[] = {
-        {"]abcd", "%[]a-c]", "]abc"}, {"key,value", "%[^,]", "key"}, {"z-ab", "%[z-a]", "z-a"},
-        {"a-b", "%[a-]", "a-"},       {"xyz", "%[abc]", ""},         {"abcabc", "%4[abc]", "abca"},
+        {"]abcd", "%[]a-c]", "]abc"},
+        {"key,value", "%[^,]", "key"},
+        {"z-ab", "%[z-a]", "z-a"},
+        {"a-b", "%[a-]", "a-"},
+        {"xyz", "%[abc]", ""},
+        {"abcabc", "%4[abc]", "abca"},
+        // Bytes 0xA0 and up: the whole 256-bit set starts empty, whatever the stack held.
+        {"\245\377a", "%[a-c]", ""},
+        {"\245\377b,", "%[^,]", "\245\377b"},
+        {"\377\240x", "%[\240-\377]", "\377\240"},
     };
     for (const Set& s : sets) {
         SCOPED_TRACE(s.format);

@@ -58,6 +58,7 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         {"0x1.8", Bits(1.5), 5, 0},
         {"0x10", Bits(16.0), 4, 0},
         {"-0x1p-1", Bits(-0.5), 7, 0},
+        {"-0x0p2", Bits(-0.0), 6, 0}, // no non-zero nibble: a signed zero
         {"0x100000000000000", Bits(72057594037927936.0), 17, 0},
         {"0x1.123456789abcdef123", 0x3FF123456789ABCDull, 22, 0}, // truncated, not rounded
         {"0x0.01", Bits(0.00390625), 6, 0},

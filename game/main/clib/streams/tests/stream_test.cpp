@@ -17,7 +17,7 @@ constexpr u32 kDest = 0x02101000, kStdStreams = 0x02102000, kErrorWord = 0x02103
 constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200, kKernel = 0x02104300,
               kThread = 0x02104400, kThreadIdValue = 7;
 constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030,
-              kProcPositionFails = 0x02300040;
+              kProcPositionFails = 0x02300040, kProcReadFails = 0x02300050, kProcWriteFails = 0x02300060;
 constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
               kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
@@ -42,6 +42,33 @@ void DevicePosition() {
     RecompWrite32(r[1], off);
     RecompWrite32(r[0] + 8, RecompRead32(r[0] + 8) + 1);
     r[0] = 0;
+    fen::ReturnToLr();
+}
+// A read that fails part-way: three bytes counted, none delivered, the device moved on by them.
+void DeviceReadFails() {
+    u32* r = recomp.regs;
+    RecompWrite32(r[0], RecompRead32(r[0]) + 3);
+    RecompWrite32(r[2], 3);
+    r[0] = 1;
+    fen::ReturnToLr();
+}
+// Writes: every call's (handle, buffer, count address, user word, count asked); the bytes land in the file.
+std::vector<std::vector<u32>> writes;
+void DeviceWrite() {
+    u32* r = recomp.regs;
+    const u32 pos = RecompRead32(r[0]), n = RecompRead32(r[2]);
+    writes.push_back({r[0], r[1], r[2], r[3], n});
+    for (u32 i = 0; i < n; i++) RecompWrite8(kFile + pos + i, RecompRead8(r[1] + i));
+    RecompWrite32(r[0], pos + n);
+    r[0] = 0;
+    fen::ReturnToLr();
+}
+// A write that fails after two bytes.
+void DeviceWriteFails() {
+    u32* r = recomp.regs;
+    writes.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[2])});
+    RecompWrite32(r[2], 2);
+    r[0] = 1;
     fen::ReturnToLr();
 }
 void DevicePositionFails() {
@@ -73,6 +100,10 @@ protected:
         Double(kProcPosition, DevicePosition);
         Double(kProcClose, DeviceClose);
         Double(kProcPositionFails, DevicePositionFails);
+        Double(kProcReadFails, DeviceReadFails);
+        Double(kProcWrite, DeviceWrite);
+        Double(kProcWriteFails, DeviceWriteFails);
+        writes.clear();
         Double(kLockTry, MutexTryLock);
         Double(0x020900B0, DivU32);
         Double(kUnlock, MutexUnlock);
@@ -182,6 +213,47 @@ TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBuf
     EXPECT_EQ(Peek32(kStream + 0x34), 15u);
 }
 
+// Pushed-back characters come first, the latest (highest state) first: halfwords for a wide stream, bytes
+// otherwise; once the last is taken the saved count is back. A read they satisfy whole touches the buffer
+// and the device not at all, in the direct refill mode too.
+TEST_F(StreamTest, PushedBackCharactersComeFirst) {
+    struct Case {
+        const char* what;
+        u32 mode, size;
+        std::vector<u8> delivered;
+    } cases[] = {
+        {"bytes", 0x484, 1, {0xC5, 0xC4}},
+        {"halfwords of a wide stream", 0x884, 2, {0xC8, 0xC9, 0xC6, 0xC7}},
+        {"bytes, converting (direct refill)", 0x1484, 1, {0xC5, 0xC4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kStream, 76, c.mode);
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, c.mode);
+        Plant32(kStream + 0x08, 4); // two characters pushed back
+        Put8(kStream + 0x0C, 0), Put8(kStream + 0x0D, 0);
+        for (u32 i = 0; i < 10; i++) Put8(kStream + 0x0E + i, static_cast<u8>(0xC0 + i)); // the push-back area
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, kBufferSize);
+        Plant32(kStream + 0x24, kBuffer + 2);
+        Plant32(kStream + 0x28, 5);
+        Plant32(kStream + 0x30, 0x01020304); // the saved count
+        Plant32(kStream + 0x38, kProcPosition);
+        Plant32(kStream + 0x3C, kProcRead);
+        Plant32(kStream + 0x40, kProcWrite);
+        Plant32(kStream + 0x44, kProcClose);
+        PlantBytes(kDest, std::vector<u8>(8, 0x55));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StreamRead_routine, {kDest, c.size, 2, kStream}).r0, 2u);
+        watch.ExpectChanges({At32(kStream + 0x08, 2),
+                             At32(kStream + 0x28, 0x01020304),
+                             {kDest, c.delivered},
+                             At32(kOwners + 4 * 5, kThreadIdValue),
+                             At32(kCounts + 4 * 5, 0)});
+    }
+}
+
 TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     struct Case {
         u32 position, mask, whole, countTo, devicePosition;
@@ -189,6 +261,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     } cases[] = {
         {0x13, 7, 0, kDest, 0, 5, 0}, {0x13, 7, 1, kDest, 0, 8, 0}, {0x10, 7, 0, kDest, 0, 8, 0},
         {0x13, 0, 0, kDest, 0, 8, 0}, {0x13, 7, 0, 0, 0, 5, 0},     {0x13, 7, 0, kDest, 20, 0, 2}, // end of data
+        {0x13, 7, 0, kDest, 4, 3, 1}, // a read error keeps the count the device gave
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -202,7 +275,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         Plant32(kStream + 0x1C, kBuffer);
         Plant32(kStream + 0x20, kBufferSize);
         Plant32(kStream + 0x2C, c.mask);
-        Plant32(kStream + 0x3C, kProcRead);
+        Plant32(kStream + 0x3C, c.result == 1 ? kProcReadFails : kProcRead);
         Plant32(kDevice, c.devicePosition);
         Plant32(kDest, 0xFFFF);
         std::vector<ChangedBytes> changes = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count),
@@ -217,6 +290,54 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, c.countTo, c.whole}).r0, c.result);
         watch.ExpectChanges(changes);
+    }
+}
+
+// Writing out the buffer: the pending bytes go to the device with the count, the position moves on by what it
+// took and the window starts again there; a failed write leaves the buffer as it is; nothing pending only resets.
+TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
+    struct Case {
+        const char* what;
+        u32 pending, proc, countTo, mode, result;
+    } cases[] = {
+        {"nothing pending", 0, kProcWrite, kDest, 0x84, 0},
+        {"five bytes", 5, kProcWrite, kDest, 0x84, 0},
+        {"five bytes, converting, no count word", 5, kProcWrite, 0, 0x1084, 0},
+        {"the device fails", 5, kProcWriteFails, kDest, 0x84, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writes.clear();
+        PlantDistinct(kStream, 76, c.pending + c.result + c.mode);
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, c.mode);
+        Plant32(kStream + 0x18, 0x13);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, kBufferSize);
+        Plant32(kStream + 0x24, kBuffer + c.pending);
+        Plant32(kStream + 0x2C, 7);
+        Plant32(kStream + 0x40, c.proc);
+        const u32 user = Peek32(kStream + 0x48);
+        PlantBytes(kBuffer, {'v', 'w', 'x', 'y', 'z', 'V', 'W', 'X'});
+        Plant32(kDevice, 4);
+        Plant32(kDest, 0xA5A5A5A5);
+        std::vector<ChangedBytes> rows;
+        if (c.pending == 0) { // the reset alone: the window at the position, its room left in the count
+            rows = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 8 - 3), At32(kStream + 0x34, 0x13)};
+        } else if (c.result == 0) {
+            rows = {At32(kStream + 0x18, 0x18), At32(kStream + 0x24, kBuffer),
+                    At32(kStream + 0x28, 8),    At32(kStream + 0x34, 0x18),
+                    At32(kDevice, 9),           {kFile + 4, {'v', 'w', 'x', 'y', 'z'}}};
+            if (c.countTo) rows.push_back(At32(kDest, 5));
+        } else {
+            rows = {At32(kStream + 0x28, 2), At32(kDest, 2)};
+        }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StreamWriteBuffer_routine, {kStream, c.countTo}).r0, c.result);
+        watch.ExpectChanges(rows);
+        std::vector<std::vector<u32>> expected;
+        if (c.pending) expected.push_back({kDevice, kBuffer, kStream + 0x28, user, c.pending});
+        EXPECT_EQ(writes, expected);
     }
 }
 

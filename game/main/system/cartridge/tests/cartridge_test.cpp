@@ -209,6 +209,7 @@ TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
         {"callback declines", 17, 0, kUser, 0, {{'U', 0}}},
         {"callback stops", 17 + 128, 0, kUser, 1, {{'U', 0}, {'S', 13, 2, 0}, {'H'}}},
         {"reported before", 17, 1, kUser, 1, {}},
+        {"reported before, the flag word's low half clear", 17, 0x10000, kUser, 1, {}},
         {"other data halts", 3, 1, 0, 0, {{'H'}}},
     };
     for (const Case& c : cases) {
@@ -220,14 +221,18 @@ TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
         Run(CartFifoCallback_routine.address, {13, c.data, 0});
         EXPECT_EQ(log, c.expected);
         // Reported from now on; a stop's own effect is its callees' (doubles here).
-        watch.ExpectChanges({At32(kState + 12, 1)});
+        watch.ExpectChanges(c.reported ? std::vector<ChangedBytes>{}
+                                       : std::vector<ChangedBytes>{At32(kState + 12, 1)});
     }
 }
 
 TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     Fake(SysFifoInitForward_routine.address, [this](u32*) { log.push_back({'I'}); });
     int polls = 0;
-    Fake(SysFifoIsRemoteTagReady_routine.address, [&](u32* r) { r[0] = ++polls >= 2; });
+    Fake(SysFifoIsRemoteTagReady_routine.address, [&](u32* r) {
+        log.push_back({'Q', r[0], r[1]});
+        r[0] = ++polls >= 2;
+    });
     Fake(SysFifoSetCallback_routine.address, [this](u32* r) { log.push_back({'C', r[0], r[1]}); });
     Fake(SysLockIdAlloc_routine.address, [](u32* r) { r[0] = 0x47; });
     Fake(SysIrqSetMask_routine.address, [this](u32* r) {
@@ -289,6 +294,8 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     for (const auto& e : log)
         if (e[0] != 'T' && e[0] != 'R') calls.push_back(e);
     EXPECT_EQ(calls, (Log{{'I'},
+                          {'Q', 13, 1}, // the ARM7's end of tag 13, asked until it is ready
+                          {'Q', 13, 1},
                           {'C', 13, 0x02300400},
                           {'E', 0x40000},
                           {'D', 1, 0x08000080, kHeader + 0x80, 64, 0},
@@ -337,10 +344,10 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
         if (posts == 2) Wr(kThreadRecord, 0);
     });
     Fake(kRoutine, [this](u32* r) {
-        log.push_back({'r', Rd(r[0] + 12)});
+        log.push_back({'r', Rd(r[0] + 12), r[0]});
         r[0] = 0x600D;
     });
-    Fake(kDoneCb, [this](u32* r) { log.push_back({'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38)}); });
+    Fake(kDoneCb, [this](u32* r) { log.push_back({'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38), r[0]}); });
     Fake(SysThreadExit_routine.address, [this](u32*) { log.push_back({'X'}); });
     Wr(kPosted, kRoutine), Wr(kPosted + 4, kDoneCb), Wr(kPosted + 12, 0xA1);
     Wr(kThreadRecord, 1), nds->ARM9Write8(kThreadRecord + 38, 9);
@@ -350,8 +357,10 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     maxSlices = 300;
     Run(CartTaskThreadMain_routine.address, {kThread});
     ASSERT_GE(log.size(), 5u);
+    // Both get the task's copy, 40 bytes below the four saved registers.
+    constexpr u32 kCopy = kStackTop - 16 - 40;
     EXPECT_EQ((Log{log.begin(), log.begin() + 5}),
-              (Log{{'r', 0xA1}, {'d', 0x600D, 0}, {'r', 0xA1}, {'d', 0x600D, 0}, {'X'}}));
+              (Log{{'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'r', 0xA1, kCopy}, {'d', 0x600D, 0, kCopy}, {'X'}}));
 }
 
 } // namespace

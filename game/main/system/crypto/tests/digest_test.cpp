@@ -1,5 +1,6 @@
 // MD5, SHA-1 and HMAC-SHA1 against the published vectors, with the ROM's
 // constants planted where the routines read them.
+#include <optional>
 #include <cmath>
 #include <cstdio>
 
@@ -109,13 +110,13 @@ protected:
         EXPECT_EQ(Reg(13), kStackTop);
         return Hex(Bytes(kDigest, 20));
     }
-    std::string Hmac(const std::vector<u8>& key, const std::vector<u8>& data) {
+    std::string Hmac(const std::vector<u8>& key, const std::vector<u8>& data, std::optional<u32> keyLength = {}) {
         PlantBytes(kKey, key);
         PlantBytes(kData, data);
         Fill(kDigest + 20, 4, 0xEE);
         MemoryWatch watch = WatchMemory();
         Call(SysHmacSha1_routine, {kDigest, kData, static_cast<u32>(data.size()), kKey},
-             {static_cast<u32>(key.size())});
+             {keyLength.value_or(static_cast<u32>(key.size()))});
         EXPECT_EQ(Reg(13), kStackTop - 8) << "SP as the caller left it, below its stack word";
         // The digest's 20 bytes alone: the contexts live on the stack.
         watch.ExpectChanges({{kDigest, Bytes(kDigest, 20)}});
@@ -270,6 +271,8 @@ TEST_F(DigestTest, HmacKeyLengthsAndMissingArguments) {
         EXPECT_EQ(Hmac(key, msg), reference(key, msg)) << keyLength;
     }
     EXPECT_NE(Hmac(std::vector<u8>(64, 0x11), msg), Hmac(std::vector<u8>(65, 0x11), msg));
+    // Key lengths compare signed: a negative one is never hashed and pads nothing, as an empty key would.
+    EXPECT_EQ(Hmac({1, 2, 3}, msg, 0x80000000u), reference({}, msg));
 
     PlantBytes(kKey, {1, 2, 3});
     PlantBytes(kDigest, std::vector<u8>(20, 0xEE));

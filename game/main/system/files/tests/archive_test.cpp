@@ -184,10 +184,11 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
     }
     PlantBytes(kBuffer, {0xAB, 0xCD});
     Plant32(kFile + 56, 2);
+    Plant32(kFile + 44, 0x10108); // a position past 64 KiB: read as a whole word
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdWrite_routine, {kFile}).r0, 0u);
-        watch.ExpectChanges({At32(kFile + 44, 0x10A), {kMemory + 0x108, {0xAB, 0xCD}}});
+        watch.ExpectChanges({At32(kFile + 44, 0x1010A), {kMemory + 0x10108, {0xAB, 0xCD}}});
     }
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsCmdClose_routine, {kFile}).r0, 0u);
@@ -324,6 +325,16 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
                              At32(kA + 36, 0), At32(kA + 28, 0x002)});
     }
     EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 1u) << "not suspended";
+    // On the idle archive an asynchronous read runs at once to its completion, once.
+    Put8(kMemory + 0x11, 0x66);
+    {
+        const u32 flags = Peek32(kFile + 12);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
+        watch.ExpectChanges({At8(kBuffer, 0x66), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x12),
+                             ZerosAt(kFile, 8), At32(kFile + 12, flags), ZerosAt(kFile + 16, 8), At32(kA + 36, 0),
+                             At32(kA + 28, 0x002)});
+    }
 }
 
 } // namespace

@@ -218,7 +218,10 @@ TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
         EXPECT_EQ(finds[0].r1, kPath);
         EXPECT_EQ(finds[0].r2, 0u) << "a directory position only";
         EXPECT_EQ(scratchCommand, 14u);
-        for (u32 a : {finds[0].r0, finds[0].r3}) EXPECT_TRUE(a >= finds[0].sp && a < finds[0].sp + 0x100) << a;
+        for (u32 a : {finds[0].r0, finds[0].r3}) {
+            EXPECT_TRUE(a >= finds[0].sp && a < finds[0].sp + 0x100) << a;
+            EXPECT_EQ(a % 4, 0u) << "records on the frame are word-aligned: " << a;
+        }
     }
     pathFound = 0;
     PlantDistinct(kCurrent, 12, 5);

@@ -97,6 +97,7 @@ inline std::vector<PathCase> PathCases() {
         {"levels/" + long128, false, 1, 0},
         {"missing", false, 1, 0},
         {".hidden", false, 1, 0},
+        {"q./readme.txt", false, 1, 0}, // a two-letter name ending in a dot is no parent step: only ".." is
     };
 }
 

@@ -288,7 +288,7 @@ TEST_F(RomArchiveTest, RomProcedures) {
     Plant32(0x0207F954, kState);
     Plant32(0x0207F9C8, kState);
     Plant32(0x0207F950, FsRomReadDone_routine.address);
-    Plant32(kState, 0xABCD1234);
+    Plant32(kState, 0xABCD9234); // bit 15 set: the lock id is zero-extended
     Plant32(kState + 4, 2);
 
     {
@@ -325,7 +325,7 @@ TEST_F(RomArchiveTest, RomProcedures) {
         if (c.lockAddress) {
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ(calls[0].address, c.lockAddress);
-            EXPECT_EQ(calls[0].args[0], 0x1234u) << "the lock id is read as a halfword";
+            EXPECT_EQ(calls[0].args[0], 0x9234u) << "the lock id is read as an unsigned halfword";
         } else {
             EXPECT_TRUE(calls.empty());
         }

@@ -12,7 +12,8 @@ constexpr u32 kInfo = 0x02100000, kTable = 0x02101000, kTableRecord0 = 0x0210200
               kLoad = 0x02180000, kFileData = 0x02190000, kMode = 0x02102100, kKeyRecord = 0x02102200,
               kKey = 0x02102300, kDigests = 0x02102400, kStaticHead = 0x02102600;
 
-std::vector<std::pair<u32, u32>> events; // (routine address, r0)
+std::vector<std::pair<u32, u32>> events;  // (routine address, r0)
+std::vector<std::vector<u32>> openedById; // FsFileOpenById's (archive, file id)
 
 class OverlayTest : public GameTest {
 protected:
@@ -24,11 +25,13 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         events.clear();
+        openedById.clear();
         // Every open succeeds with the file at [0x5000, 0x5100); reads copy from kFileData.
         Double(FsFileOpenById_routine.address, [] {
             RecompWrite32(recomp.regs[0] + 36, 0x5000);
             RecompWrite32(recomp.regs[0] + 40, 0x5100);
             events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
+            openedById.push_back({recomp.regs[1], recomp.regs[2]});
             recomp.regs[0] = 1;
             fen::ReturnToLr();
         });
@@ -106,8 +109,11 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
     for (u32 id : {0u, 1u}) {
         SCOPED_TRACE(id);
         PlantDistinct(kInfo, 48, id);
+        openedById.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, id}).r0, 1u);
+        EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, 40 + id}}))
+            << "the ROM archive, the entry's file";
         // The entry's 32 bytes, the processor, the file's start and length; nothing past them.
         watch.ExpectChanges({{kInfo, Bytes(kTable + 32 * id, 32)},
                              At32(kInfo + 32, 0),

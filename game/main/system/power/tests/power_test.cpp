@@ -228,6 +228,27 @@ TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
     EXPECT_EQ(irqDepth, 0);
 }
 
+// The synchronous shutdown request: utility 14 with its result cell on the stack, the reply code back in r0.
+TEST_F(PowerTest, SynchronousShutdownRequestReturnsTheReplyCode) {
+    nds->Poke16(kPowCnt, 0x0001); // LCDs powered: no backlight steps
+    struct Case {
+        std::pair<u32, u32> reply;
+        u32 result;
+    } cases[] = {{{0x6300, 0}, 0}, {{0x6300, 1}, 2}};
+    for (const Case& c : cases) {
+        sent.clear();
+        replies = {c.reply};
+        EXPECT_EQ(Sync(SysPmRequestSync_routine.address, {}, {}), c.result);
+        EXPECT_EQ(sent, (std::vector<u32>{0x02006300, 0x0100000E})); // utility 14, no LCD steps
+        EXPECT_TRUE(replies.empty());
+    }
+    // Busy: the refusal is the result, nothing is sent or waited for.
+    sent.clear();
+    Wr(kState + 28, 1);
+    EXPECT_EQ(Sync(SysPmRequestSync_routine.address, {}, {}, false), 1u);
+    EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
     nds->Poke16(kPowCnt, 0x820F);
     Wr(kCounter, 100);

@@ -16,11 +16,16 @@ public:
     std::vector<u8> rom = std::vector<u8>(0x20000);
     u32 control = 0, wordsLeft = 0, position = 0, transfers = 0, lastControlWrite = 0;
     u32 arm7Sync = 0, arm9Sync = 0;
+    std::vector<std::vector<u32>> commands; // the eight command bytes of every transfer started
 
     void ARM9Write32(u32 a, u32 v) override {
         if ((a & ~3u) == kRomCtrl) {
             lastControlWrite = v;
             control = v & ~0x80800000u;
+            if (v & 0x80000000u) {
+                commands.emplace_back();
+                for (u32 i = 0; i < 8; i++) commands.back().push_back(Command(i));
+            }
             if ((v & 0x80000000u) && Command(0) == 0xB7) {
                 const u32 blockSize = (v >> 24) & 7;
                 wordsLeft = blockSize == 0 ? 0 : (0x100u << blockSize) / 4;
@@ -225,6 +230,8 @@ TEST_F(ResetTest, CardPageReadsStoreOnlyTheAskedBytesAndRunEachPageToItsEnd) {
     for (const Case& c : cases) {
         Fill(kDest - 0x10, c.length + 0x20, 0xEE);
         card->transfers = 0;
+        card->commands.clear();
+        for (u32 i = 0; i < 8; i++) card->io[0x1A8 + i] = static_cast<u8>(0x5A + 0x11 * i); // stale command
         MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysResetCardReadPages_routine, {c.offset, kDest, c.length});
         // The asked bytes alone (their words checked below) and the card's registers.
@@ -239,6 +246,11 @@ TEST_F(ResetTest, CardPageReadsStoreOnlyTheAskedBytesAndRunEachPageToItsEnd) {
             ASSERT_EQ(nds->Peek32(kDest + i), RomWord(c.offset + i)) << c.what << " +" << i;
         EXPECT_EQ(nds->Peek32(kDest - 4), 0xEEEEEEEEu) << c.what;
         EXPECT_EQ(nds->Peek32(kDest + c.length), 0xEEEEEEEEu) << c.what;
+        // Every command byte written: the page read, the page's address most significant byte first, zeros.
+        std::vector<std::vector<u32>> commands;
+        for (u32 page = 0, at = c.offset & ~0x1FFu; page < c.pages; page++, at += 0x200)
+            commands.push_back({0xB7, at >> 24, (at >> 16) & 0xFF, (at >> 8) & 0xFF, at & 0xFF, 0, 0, 0});
+        EXPECT_EQ(card->commands, commands) << c.what;
         if (c.pages) {
             EXPECT_EQ(card->lastControlWrite, 0xA1416657u) << c.what;
             EXPECT_EQ(nds->ARM9Read8(kSlotControl), 0x80u) << c.what;

@@ -9,6 +9,23 @@ void Bytes(TestConsole& nds, u32 at, std::initializer_list<u8> bytes) {
     for (u8 b : bytes) nds.ARM9Write8(at++, b);
 }
 
+// The cache operations (coprocessor 15, register 7) of the code under test, in order: (crm, op2, value).
+std::vector<std::vector<u32>> codeLines;
+void ObserveCodeLines(u32, u32, u32 crn, u32 crm, u32 op2, u32 value) {
+    if (crn == 7) codeLines.push_back({crm, op2, crm == 10 ? 0 : value}); // a drain's operand is ignored
+}
+// A line synced for new code: the write buffer drained, the instruction line invalidated, the data line
+// cleaned and invalidated.
+std::vector<std::vector<u32>> Synced(std::initializer_list<u32> lines) {
+    std::vector<std::vector<u32>> ops;
+    for (u32 line : lines) ops.insert(ops.end(), {{10, 4, 0}, {5, 1, line}, {14, 1, line}});
+    return ops;
+}
+struct ObservingCodeLines {
+    ObservingCodeLines() { codeLines.clear(), fen::mcrObserver = ObserveCodeLines; }
+    ~ObservingCodeLines() { fen::mcrObserver = nullptr; }
+};
+
 TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit) {
     // Stream, read downwards from E - 8: flags 0x10 (items 1-3 literal, item 4
     // a copy), 'A', 'B', 'C', copy hi 0x00 lo 0x00 (3 bytes from distance 2),
@@ -18,11 +35,14 @@ TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit)
     Bytes(*nds, kLimit, {'D', 0x00, 0x00, 'C', 'B', 'A', 0x10});
     nds->Poke32(kE - 8, 15 | 8u << 24);
     nds->Poke32(kE - 4, kGrowth);
+    ObservingCodeLines observe;
     MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(StartDecompressBackward_routine, {kE});
     ASSERT_TRUE(res.returned);
     // The seven bytes below the grown end alone: nothing above, below or under the limit.
     watch.ExpectChanges({{kE + kGrowth - 7, {'D', 'C', 'B', 'A', 'C', 'B', 'A'}}});
+    // Every line from the limit's up to the grown end (on a line boundary), and not the line at it.
+    EXPECT_EQ(codeLines, Synced({kLimit & ~31u}));
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
 
@@ -126,11 +146,17 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
         mainCpsr = RecompReadPsr(0);
     });
     bool puBeforeLineZero = false;
-    const GuestCallResult res = Run(StartEntry_routine, {}, {}, [&](int slice) {
-        if (nds->ARM9Read16(0x04000006) != 0) puBeforeLineZero |= !Calls().empty();
-        if (slice == 5) nds->Poke16(0x04000006, 0);
-    });
+    GuestCallResult res{};
+    {
+        ObservingCodeLines observe;
+        res = Run(StartEntry_routine, {}, {}, [&](int slice) {
+            if (nds->ARM9Read16(0x04000006) != 0) puBeforeLineZero |= !Calls().empty();
+            if (slice == 5) nds->Poke16(0x04000006, 0);
+        });
+    }
     ASSERT_TRUE(res.returned);
+    // The cleared area's lines synced, up to its end (on a line boundary) and not the line at it.
+    EXPECT_EQ(codeLines, Synced({kBss, kBss + 0x20}));
     EXPECT_FALSE(puBeforeLineZero);
     EXPECT_EQ(nds->Peek32(0x04000208), 0u);
     EXPECT_EQ(CallOrder(),

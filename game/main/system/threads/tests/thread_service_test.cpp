@@ -187,6 +187,7 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         watch.ExpectUnchanged();
         EXPECT_EQ(reschedules, 0);
     }
+    nds->Poke16(Thread(0) + 114, 0x5A5A); // the new priority is stored as a whole word
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x02079A64, {Thread(0), 8}).r0, 1u);
@@ -201,6 +202,16 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         watch.ExpectChanges({});
     }
     EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
+    // The head of the list moves back: the next thread (in another 64 KiB) becomes the head.
+    constexpr u32 kFar = kThreads + 0x10000;
+    MakeThread(kFar, 2, 1);
+    ASSERT_EQ(List(), (std::vector<u32>{kFar, Thread(0), Thread(1), kIdle}));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079A64, {kFar, 10}).r0, 1u);
+        watch.ExpectChanges({At32(kSystem + 44, Thread(0)), At32(Thread(1) + 104, kFar), At32(kFar + 104, kIdle),
+                             At32(kFar + 112, 10)});
+    }
 }
 
 TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
