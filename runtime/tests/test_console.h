@@ -314,13 +314,14 @@ struct Convention {
     u32 kept = 0x0FF0; // bit n: r_n comes back as it went in (r4-r11)
     bool keepsSp = true;
     bool planted = true; // the check puts its own values in r4-r11 first
+    bool returns = true; // the routine comes back to its LR (a popped PC one word off does not)
 
     // The procedure-call standard: SP and r4-r11 kept.
     static constexpr Convention Standard() { return {}; }
-    // Nothing compared: a context save that returns twice, a thread switch
-    // that comes back on another thread's registers, a routine that continues
-    // in another's body.
-    static constexpr Convention Unchecked() { return {0, false}; }
+    // Nothing compared, not even where it comes back to: a context save that
+    // returns twice, a thread switch that comes back on another thread's
+    // registers, a routine that continues in another's body or enters a program.
+    static constexpr Convention Unchecked() { return {0, false, true, false}; }
     // SP comes back elsewhere (a stack switch, a routine that pops its
     // caller's frame); r4-r11 are still compared.
     static constexpr Convention MovesSp() { return {0x0FF0, false}; }
@@ -450,6 +451,12 @@ public:
                 Fail("r" + std::to_string(n), entry_[n - 4], r[n]);
     }
 
+    // The routine left for somewhere other than its LR: a frame popped with one
+    // word too many or too few hands PC a saved register.
+    void NotBack(u32 lr) const {
+        if (active_ && convention_.returns) Fail("PC", lr, recomp.nextPc);
+    }
+
 private:
     void Fail(const std::string& what, u32 expected, u32 found) const {
         std::string name = CallChecks().nameOf ? CallChecks().nameOf(address_) : std::string();
@@ -475,7 +482,10 @@ inline bool CheckedCallAddress(u32 address, u32 callerSp = 0) {
     CalleeSavedCheck check(address, callerSp ? callerSp : recomp.regs[13]);
     RecompCallAddress(address);
     const bool back = recomp.nextPc == lr;
-    if (back) check.Verify();
+    if (back)
+        check.Verify();
+    else
+        check.NotBack(lr);
     return back;
 }
 

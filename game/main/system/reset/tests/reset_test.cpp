@@ -362,6 +362,7 @@ TEST_F(ResetTest, JumpToEntryClearsTheWorkAreasInStepWithTheArm7AndEntersTheProg
     // The ARM7's side: shows 1, waits for the ARM9's 1, then leaves 1.
     bool arm9SawOne = false;
     MemoryWatch watch = WatchMemory();
+    ExpectsConvention(Convention::Unchecked(), "it enters the program at its entry, never to come back to its LR");
     Run(SysResetJumpToEntry_routine, {}, {}, [&](int slice) {
         if (slice == 4) {
             EXPECT_EQ(card->arm9Sync, 0u) << "the ARM9 answered before the ARM7 showed 1";
