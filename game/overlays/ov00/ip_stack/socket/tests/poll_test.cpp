@@ -97,6 +97,36 @@ TEST_F(SockPollTest, EachSocketStateReportsItsEvents) {
     EXPECT_EQ(sleeps, 0) << "a time-out of 0 makes one pass";
 }
 
+TEST_F(SockPollTest, PendingBytesByKindAndWorkerBlock) {
+    const struct {
+        const char* what;
+        u32 kind;
+        bool w1;
+        u32 pending;
+    } cases[] = {
+        {"stream", kSockKindStream, true, 0x10000008},
+        {"ssl stream", kSockKindSsl, true, 0x10000008},
+        {"stream without its block", kSockKindStream, false, 0},
+        {"datagram", kSockKindDatagram, true, 0x8123},
+        {"datagram without its block", kSockKindDatagram, false, 0},
+        {"default kind", kSockKindDefault, true, 0},
+        {"kind 3", 3, true, 0},
+        {"kind 5", 5, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kSock, 0x100, 3);
+        Put8(kSock + kSockKind, c.kind);
+        Plant32(kSock + kSockWorkerBlock1, c.w1 ? kW1 : 0);
+        Plant32(kSock + kIcRxCount, 0x12345678);
+        Plant32(kW1 + kSw1Consumed, 0x02345670);
+        Plant32(kW1 + kSw1DatagramHead, kDatagrams);
+        PlantDistinct(kDatagrams, 0x40, 4);
+        Put16(kDatagrams + kSdLength, 0x8123);
+        EXPECT_EQ(CallChanging(SockRecvPending_routine, {kSock}, {}), c.pending);
+    }
+}
+
 TEST_F(SockPollTest, DatagramsAreReadableByTheirFirstDatagramAndInvalidEntriesCountAsReady) {
     Socket(kSockKindDatagram, kCreated, 10, 0, 0);
     Plant32(kW1 + kSw1DatagramHead, kDatagrams);
