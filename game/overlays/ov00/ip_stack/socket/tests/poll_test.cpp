@@ -97,6 +97,23 @@ TEST_F(SockPollTest, EachSocketStateReportsItsEvents) {
     EXPECT_EQ(sleeps, 0) << "a time-out of 0 makes one pass";
 }
 
+TEST_F(SockPollTest, RingFreeSpaceWrapsAroundTheRingSize) {
+    const struct {
+        u32 ring, read, write, free;
+    } cases[] = {{64, 10, 10, 63},
+                 {64, 11, 10, 0},
+                 {64, 10, 11, 62},
+                 // Indexes past 0x7FFF are unsigned halfwords.
+                 {0x9000, 0x8010, 0x0010, 0x7FFF},
+                 {0x9000, 0x0010, 0x8010, 0x0FFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.read << " " << c.write);
+        Plant32(kW2 + kSw2Ring, c.ring);
+        Put16(kW2 + kSw2Read, c.read), Put16(kW2 + kSw2Write, c.write);
+        EXPECT_EQ(CallChanging(SockSendRingFree_routine, {kSock}, {}), c.free);
+    }
+}
+
 TEST_F(SockPollTest, PendingBytesByKindAndWorkerBlock) {
     const struct {
         const char* what;
