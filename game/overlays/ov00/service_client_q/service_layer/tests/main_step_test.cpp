@@ -209,6 +209,9 @@ TEST_F(SvcqMainStepTest, DeferredCloseWithoutAChannelOnlyClearsTheFlag) {
 
 TEST_F(SvcqMainStepTest, AProbeThatSaysGoOnOpensTheSessionAndBeginsTheRequest) {
     SetQState(1);
+    // A state and an armed time-out from before, in whole words.
+    Plant32(kRequest + kSvcqRequestState, 0x5A5A0004);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A0001);
     Step();
     auto creates = CallsTo(DocSessionCreate_routine.address);
     ASSERT_EQ(creates.size(), 1u);
