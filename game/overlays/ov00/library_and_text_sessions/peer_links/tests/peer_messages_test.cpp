@@ -133,11 +133,15 @@ TEST_F(DocPeerMessageTest, TextMessageFailuresQueueNothingAndKeepNoPayload) {
     EXPECT_EQ(Handle(Msg(1, 42, "\\b\\text")), 0u);
     EXPECT_EQ(allocations, before) << "an empty slot builds nothing";
     const size_t queued = Queue().size();
-    failAt = allocations + 2; // the body's copy
-    EXPECT_EQ(Handle(Msg(5, 42, "\\b\\text")), 1u);
-    EXPECT_EQ(String(kSession), "peer message: no memory");
-    EXPECT_EQ(Queue().size(), queued);
-    EXPECT_EQ(live.size(), blocks + 2);
+    for (int nth : {1, 2}) { // the note, then the body's copy
+        SCOPED_TRACE(nth);
+        PlantString(kSession, "before");
+        failAt = allocations + nth;
+        EXPECT_EQ(Handle(Msg(5, 42, "\\b\\text")), 1u);
+        EXPECT_EQ(String(kSession), "peer message: no memory");
+        EXPECT_EQ(Queue().size(), queued);
+        EXPECT_EQ(live.size(), blocks + 2);
+    }
 }
 
 TEST_F(DocPeerMessageTest, OtherCodesAreIgnoredAndCommonKeysAreNeeded) {
@@ -189,6 +193,12 @@ TEST_F(DocPeerMessageTest, TokenMessagesKeepTheTokenAndSendTheTextBeforeIt) {
         EXPECT_EQ(Peek32(entry + kDocEntryRefs), 1u);
     }
     EXPECT_EQ(Handle(Msg(2, 42, "\\b\\no separator")), 3u);
+    // No entry for id 0: out of memory, nothing queued.
+    const size_t before = Queue().size();
+    PlantString(kSession, "before");
+    EXPECT_EQ(Handle(Msg(2, 0, "\\b\\t~~tok~~:" + token)), 1u);
+    EXPECT_EQ(String(kSession), "peer message: no memory");
+    EXPECT_EQ(Queue().size(), before);
 
     // With slot 1 empty the token and the count still change.
     EmptySlot(1);
