@@ -184,11 +184,15 @@ TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     RunChanging(ConnMgrApListClear_routine.address, {}, {fentest::ZerosAt(kBuffer, 12 + 3 * kConnMgrApEntryBytes)});
     EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
+    // Without a record there is no list, not even the one a record at 0 would point to.
+    Update(Desc(1), 1);
+    Update(Desc(2), 2);
+    Wr(kCmUserBuffer, kBuffer), Wr(kCmUserBufferSize, 12 + 3 * kConnMgrApEntryBytes);
     Wr(kRecordPtr, 0);
     for (u32 routine :
          {ConnMgrApListCount_routine.address, ConnMgrApListFreeze_routine.address, ConnMgrApListGet_routine.address,
           ConnMgrApListClear_routine.address, ConnMgrApListFindById_routine.address})
-        EXPECT_EQ(Run(routine, {1}), 0u);
+        EXPECT_EQ(RunChanging(routine, {1}, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
 }
 
