@@ -256,6 +256,14 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     Run(1);
     EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
     EXPECT_TRUE(wakes.empty());
+    // So is a stalled one 239 units old.
+    Conn2(kIcEstablished, kIcWaitData, 239);
+    Put8(kConn2 + kIcSsl, 1);
+    Plant32(kConn2 + kIcSslSession, kSession);
+    Put8(kSession + 0x455, 7);
+    Run(1);
+    EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
+    EXPECT_TRUE(wakes.empty());
 }
 
 TEST_F(IpTimerTest, InDhcpModeAFailedDiscoveryGivesUpAndAStopReleasesALease) {
