@@ -185,8 +185,12 @@ TEST_F(DocPeerMessageTest, TokenMessagesKeepTheTokenAndSendTheTextBeforeIt) {
     EXPECT_EQ(Size(Last().payload), 48u);
     EXPECT_EQ(String(Last().payload + 8), "come play");
 
-    // A 31- or 33-character token is malformed and leaves the entry.
+    // A token under another key than the body's is no body at all; a 31- or 33-character token is
+    // malformed. Either leaves the entry.
     const u32 kept = Peek32(entry + kDocEntryBuffer);
+    EXPECT_EQ(Handle(Msg(2, 42, "\\x\\t~~tok~~:" + std::string(32, 'W'))), 3u);
+    EXPECT_EQ(Peek32(entry + kDocEntryBuffer), kept);
+    EXPECT_EQ(Peek32(entry + kDocEntryRefs), 1u);
     for (u32 n : {31u, 33u}) {
         EXPECT_EQ(Handle(Msg(2, 42, "\\b\\t~~tok~~:" + std::string(n, 'U'))), 3u) << n;
         EXPECT_EQ(Peek32(entry + kDocEntryBuffer), kept);
