@@ -148,6 +148,15 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
         EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), c.entries);
         EXPECT_EQ(Rd(kBuffer + 12 + 208 * c.entries), 0u) << "nothing past the slots";
     }
+    // A buffer no larger than the header holds no list, whatever its head word (or the one a
+    // null buffer would give) says.
+    UseBuffer(12, 0);
+    const u32 e0 = kBuffer + kAlEntries;
+    Wr(kBuffer + kAlHead, e0);
+    Wr(kAlHead, e0);
+    Wr(e0 + kAeNext, 0);
+    Wr(e0 + kAeId, 5);
+    EXPECT_EQ(RunChanging(ConnMgrApListFindById_routine.address, {5}, {}), 0u);
     Wr(kRecord + kCmUserBuffer, 0);
     Wr(kRecord + kCmUserBufferSize, 1000);
     EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
@@ -163,6 +172,9 @@ TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     const u32 second = RunChanging(ConnMgrApListGet_routine.address, {1}, {});
     EXPECT_EQ(Bytes(second, kConnMgrCandidateDescBytes), Bytes(Desc(2), kConnMgrCandidateDescBytes));
     EXPECT_EQ(RunChanging(ConnMgrApListGet_routine.address, {2}, {}), 0u);
+    const u32 e1 = kBuffer + kAlEntries + kConnMgrApEntryBytes;
+    EXPECT_EQ(RunChanging(ConnMgrApListFindById_routine.address, {1}, {}), e1);
+    EXPECT_EQ(RunChanging(ConnMgrApListFindById_routine.address, {2}, {}), 0u);
     EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {0}, {fentest::At8(kRecord + kCmApListFrozen, 0)}),
               1u);
     EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {0}, {fentest::At8(kRecord + kCmApListFrozen, 0)}),
@@ -172,10 +184,15 @@ TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     RunChanging(ConnMgrApListClear_routine.address, {}, {fentest::ZerosAt(kBuffer, 12 + 3 * kConnMgrApEntryBytes)});
     EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
+    // Without a record there is no list, not even the one a record at 0 would point to.
+    Update(Desc(1), 1);
+    Update(Desc(2), 2);
+    Wr(kCmUserBuffer, kBuffer), Wr(kCmUserBufferSize, 12 + 3 * kConnMgrApEntryBytes);
     Wr(kRecordPtr, 0);
-    for (u32 routine : {ConnMgrApListCount_routine.address, ConnMgrApListFreeze_routine.address,
-                        ConnMgrApListGet_routine.address, ConnMgrApListClear_routine.address})
-        EXPECT_EQ(Run(routine, {1}), 0u);
+    for (u32 routine :
+         {ConnMgrApListCount_routine.address, ConnMgrApListFreeze_routine.address, ConnMgrApListGet_routine.address,
+          ConnMgrApListClear_routine.address, ConnMgrApListFindById_routine.address})
+        EXPECT_EQ(RunChanging(routine, {1}, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
 }
 

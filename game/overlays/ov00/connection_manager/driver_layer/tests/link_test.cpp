@@ -91,7 +91,17 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
              {kCmsConnecting, 0, 26, 0, kCmsConnecting, 0, 0x55, c5, {}},
              {kCmsConnecting, 0, 5, 0, kCmsFailed, 0, 0x55, 0, {{c5, kCmnFailed, kApDesc, 5, Site(0x022D65B4)}}},
              {kCmsConnecting, 0, 27, 0, kCmsFailed, 0, 0x55, 0, {{c5, kCmnFailed, kApDesc, 27, Site(0x022D65B4)}}},
-             {kCmsWindDown, 1, 0, 18, kCmsConnecting, 1, 0x55, c5, {}},
+             // The notice carries the status as the halfword it is.
+             {kCmsConnecting,
+              0,
+              0x8005,
+              0,
+              kCmsFailed,
+              0,
+              0x55,
+              0,
+              {{c5, kCmnFailed, kApDesc, 0x8005, Site(0x022D65B4)}}},
+             {kCmsWindDown, 1, 0, 0x8A12, kCmsConnecting, 1, 0x55, c5, {}},
              {kCmsConnecting, 11, 0, 0, kCmsConnecting, 1, 0x55, c5, {}},
              {kCmsConnecting, 7, 0, 0, kCmsFailed, 0, 0x55, 0, {{c5, kCmnFailed, kApDesc, 0, Site(0x022D65B8)}}}}) {
         SCOPED_TRACE(c.state * 10000 + c.result * 100 + c.status);

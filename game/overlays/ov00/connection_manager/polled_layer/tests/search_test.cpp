@@ -361,8 +361,17 @@ TEST_F(Layer2SearchTest, NameProbesVisitEveryNameOnEachChannelWithTraffic) {
     EXPECT_EQ(RecordParams(), Probe(kStartAddr, "alpha", 6, kDirectedMode));
     // The first name answers: the next step moves on without waiting.
     Put8(Entry(0), 0x21);
-    EXPECT_EQ(Search(), 5u);
-    EXPECT_EQ(Peek8(Entry(0)), 0x20);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 next = Run(ConnMgrStepSearch_routine.address, {});
+        // Only the status byte's low bits go; the index moves on and the probe is stamped.
+        watch.ExpectChangesWithin({{kWork, kWork + kWorkBytes}},
+                                  {fentest::At8(Entry(0), 0x20), fentest::At8(kWork + kCwIndex, 1),
+                                   fentest::At32(kWork + kCwTick, static_cast<u32>(now)),
+                                   fentest::At32(kWork + kCwTick + 4, static_cast<u32>(now >> 32))});
+        EXPECT_EQ(next, 5u);
+        Stage(next);
+    }
     EXPECT_EQ(RecordParams(), Probe(kNameAddr, "alpha-2", 6, kDirectedMode));
     now += 150;
     EXPECT_EQ(Search(), 6u);

@@ -54,6 +54,9 @@ TEST_F(IpChecksumTest, SumMatchesTheBookAtEitherAlignment) {
             EXPECT_EQ(Sum(IpChecksumAdd_routine, {at, static_cast<u32>(c.bytes.size()), c.initial}).r0, c.sum);
         }
     }
+    // A negative length sums nothing, not even a lone byte.
+    Fill(kBuf, 4, 0xA5);
+    for (u32 at : {kBuf, kBuf + 1}) EXPECT_EQ(Sum(IpChecksumAdd_routine, {at, 0xFFFFFFFF, 0x1234}).r0, 0x1234u);
 }
 
 TEST_F(IpChecksumTest, SumsChainAcrossBuffers) {

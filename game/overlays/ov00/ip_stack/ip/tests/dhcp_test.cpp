@@ -147,13 +147,16 @@ TEST_F(DhcpTest, MessagesFollowTheCommonLayoutAndAre300Bytes) {
         tail.resize(300 - 269, 0);
         EXPECT_EQ(Bytes_(m.begin() + 269, m.end()), tail);
     }
-    // The release: to the server, then the connection no longer owned.
+    // The release opens its own endpoint (68 to the server's 67), then the connection is no longer owned.
     frames.clear();
+    Call(IpConnSetEndpoints_routine, {0x1234, 0x5678, 0x01020304});
     fentest::MemoryWatch watch = WatchMemory();
     Call(DhcpSendRelease_routine, {});
     ASSERT_EQ(frames.size(), 1u);
     watch.ExpectChangesWithin({{kDiscover - 0x100, kHostName}}, {{kRelease, Udp(frames[0])}});
     EXPECT_EQ(Be32(frames[0], 14 + 16), kServer);
+    EXPECT_EQ(Be16(frames[0], 34), 68u);
+    EXPECT_EQ(Be16(frames[0], 36), 67u);
     EXPECT_EQ(Udp(frames[0])[242], 7);
     EXPECT_EQ(Udp(frames[0]).size(), 300u);
     EXPECT_EQ(Peek32(kConn + kIcOwner), 0u);

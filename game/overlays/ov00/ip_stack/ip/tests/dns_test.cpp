@@ -246,7 +246,8 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
     }
     // PTR: the record data copied to the caller's buffer, or 2 when too long.
     const Bytes_ ptr = Encode("name.example");
-    for (u32 size : {64u, 4u}) {
+    const u32 exact = static_cast<u32>(ptr.size()); // a buffer of the data's size takes it; one less does not
+    for (u32 size : {64u, exact, exact - 1, 4u}) {
         SCOPED_TRACE(size);
         Fill(kPtrBuf, 64, 0xEE);
         answers = {Answer(0x4242, 0, "h", {{12, ptr}})};

@@ -49,8 +49,9 @@ protected:
             return b;
         });
         Fake(kFreeFn, [this](u32* r) { frees.push_back(r[0]); });
+        // The low word's top bit set: the stamp's shift is a logical one.
         Fake(SysTickGet_routine.address, [](u32* r) {
-            r[0] = 0x00770000;
+            r[0] = 0x80770000;
             r[1] = 0x00000001;
         });
         Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) {
@@ -304,7 +305,7 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
                            At16(kSlots + kRsTotalUnits, 0),
                            At16(kSlots + kRsStarts, 0),
                            At16(kSlots + kRsEnds, 185),
-                           At32(kSlots + kRsStamp, 0x00010077),
+                           At32(kSlots + kRsStamp, 0x00018077),
                            At32(kSlots + kRsData, kHeap + 14 + 20),
                            At32(kSlots + kRsBuffer, kHeap),
                            {kHeap + 14, Bytes_(first.begin(), first.begin() + 20)},

@@ -152,8 +152,12 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         Fake(RxRingPut_routine.address, [&](u32*) { irqOff = (nds->arm9.CPSR & 0x80) != 0; });
         PlantDistinct(kBuf - 34, 34, 7);
         const u32 ident = Peek16(kState + kIpIdent) + 1;
+        // The caller's interrupt state comes back as it was, masked or not.
+        const bool callerMasked = c.dst == kOwn;
+        nds->arm9.CPSR = callerMasked ? nds->arm9.CPSR | 0x80 : nds->arm9.CPSR & ~0x80u;
         fentest::MemoryWatch watch = WatchMemory();
         Call(IpOutput_routine, {kBuf, 9, kPart2, 3}, {c.dst, 1});
+        EXPECT_EQ((nds->arm9.CPSR & 0x80) != 0, callerMasked);
         // The link header, then (looped back) the LLC/SNAP header over its source MAC and type.
         std::vector<fentest::ChangedBytes> rows{{kBuf - 20, Header(32, ident, 0, 1, c.dst)},
                                                 fentest::At16(kState + kIpIdent, ident)};

@@ -4,6 +4,8 @@
 // records are planted; what leaves is seen at the link.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
@@ -254,6 +256,14 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     Run(1);
     EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
     EXPECT_TRUE(wakes.empty());
+    // So is a stalled one 239 units old.
+    Conn2(kIcEstablished, kIcWaitData, 239);
+    Put8(kConn2 + kIcSsl, 1);
+    Plant32(kConn2 + kIcSslSession, kSession);
+    Put8(kSession + 0x455, 7);
+    Run(1);
+    EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
+    EXPECT_TRUE(wakes.empty());
 }
 
 TEST_F(IpTimerTest, InDhcpModeAFailedDiscoveryGivesUpAndAStopReleasesALease) {
@@ -279,54 +289,71 @@ TEST_F(IpTimerTest, InDhcpModeAFailedDiscoveryGivesUpAndAStopReleasesALease) {
     EXPECT_EQ(Be32(frames[0], 14 + 16), kGateway);
 }
 
-// A server that offers 192.168.1.66 and acknowledges every REQUEST with a
-// 100-second lease: each renewal leaves a countdown of 50, under a minute.
-TEST_F(IpTimerTest, InDhcpModeAnAcknowledgedRenewalStaysBoundWhateverItsCountdown) {
+// DHCP mode against a server that offers 192.168.1.66 and acknowledges every REQUEST but the ones
+// listed (by their order, from 0) with a 100-second lease: each renewal leaves a countdown of 50,
+// under a minute. The IPv4 destination of each REQUEST, over `n` passes.
+class IpTimerDhcpTest : public IpTimerTest {
+protected:
+    std::vector<u32> RequestTargets(int n, const std::set<size_t>& silent) {
+        SetField(kIpConfigFlags, 0);
+        SetField(kIpRandMul, 1), SetField(kIpRandAdd, 0x11111111);
+        Plant32(0x022CC120, 0x0101), Plant32(0x022CC12C, 0x8263), Plant32(0x022CC130, 0x6353);
+        Plant32(0x022CC134, 0x0135);
+        Plant32(0x022CC22C, 0x02158000), Plant32(0x022CC334, 0x02158200), Plant32(0x022CC848, 0x02158400);
+        for (u32 pool : {0x022CC128u, 0x022CC684u}) Plant32(pool, kOwnMac);
+        Plant32(0x022CC138, kOwnMac);
+        Plant32(kIpEndpointsOwnAddrPool, 0x7F0000FF);
+        Plant32(kIpPortLimitPool, 5000);
+        std::vector<Bytes_> replies;
+        std::vector<u32> requestTargets;
+        Fake(LinkSend_routine.address, [&](u32* r) {
+            Bytes_ frame = Bytes(r[0], 6);
+            const Bytes_ body = Bytes(r[1], r[2]), second = Bytes(r[3], fen::StackArg(0));
+            frame.insert(frame.end(), body.begin(), body.end());
+            frame.insert(frame.end(), second.begin(), second.end());
+            const Bytes_ m(frame.begin() + 42, frame.end());
+            Bytes_ reply(240, 0);
+            reply[0] = 2, reply[1] = 1, reply[2] = 6;
+            PutBe32(reply, 4, Be32(m, 4));
+            PutBe32(reply, 16, 0xC0A80142);
+            std::copy(kMac, kMac + 6, reply.begin() + 28);
+            reply[236] = 99, reply[237] = 130, reply[238] = 83, reply[239] = 99;
+            const bool discover = m[242] == 1;
+            if (m[242] == 3) {
+                requestTargets.push_back(Be32(frame, 14 + 16));
+                if (silent.count(requestTargets.size() - 1) != 0) return r[2] + fen::StackArg(0);
+            }
+            const Bytes_ options = {53,  1,  static_cast<u8>(discover ? 2 : 5), 54, 4, 192, 168, 1, 1, 51, 4, 0, 0, 0,
+                                    100, 255};
+            reply.insert(reply.end(), options.begin(), options.end());
+            replies.push_back(reply);
+            return r[2] + fen::StackArg(0);
+        });
+        Fake(SysThreadYieldRoundRobin_routine.address, [&](u32*) {
+            now++;
+            if (!replies.empty() && Peek32(kConn + kIcRxCount) == 0) {
+                PlantBytes(kRx, replies.front());
+                Plant32(kConn + kIcRxCount, static_cast<u32>(replies.front().size()));
+                replies.erase(replies.begin());
+            }
+        });
+        Run(n);
+        return requestTargets;
+    }
+};
+
+TEST_F(IpTimerDhcpTest, AnAcknowledgedRenewalStaysBoundWhateverItsCountdown) {
     constexpr u32 kServer = 0xC0A80101;
-    SetField(kIpConfigFlags, 0);
-    SetField(kIpRandMul, 1), SetField(kIpRandAdd, 0x11111111);
-    Plant32(0x022CC120, 0x0101), Plant32(0x022CC12C, 0x8263), Plant32(0x022CC130, 0x6353);
-    Plant32(0x022CC134, 0x0135);
-    Plant32(0x022CC22C, 0x02158000), Plant32(0x022CC334, 0x02158200), Plant32(0x022CC848, 0x02158400);
-    for (u32 pool : {0x022CC128u, 0x022CC684u}) Plant32(pool, kOwnMac);
-    Plant32(0x022CC138, kOwnMac);
-    Plant32(kIpEndpointsOwnAddrPool, 0x7F0000FF);
-    Plant32(kIpPortLimitPool, 5000);
-    std::vector<Bytes_> replies;
-    std::vector<u32> requestTargets; // the IPv4 destination of each REQUEST
-    Fake(LinkSend_routine.address, [&](u32* r) {
-        Bytes_ frame = Bytes(r[0], 6);
-        const Bytes_ body = Bytes(r[1], r[2]), second = Bytes(r[3], fen::StackArg(0));
-        frame.insert(frame.end(), body.begin(), body.end());
-        frame.insert(frame.end(), second.begin(), second.end());
-        const Bytes_ m(frame.begin() + 42, frame.end());
-        Bytes_ reply(240, 0);
-        reply[0] = 2, reply[1] = 1, reply[2] = 6;
-        PutBe32(reply, 4, Be32(m, 4));
-        PutBe32(reply, 16, 0xC0A80142);
-        std::copy(kMac, kMac + 6, reply.begin() + 28);
-        reply[236] = 99, reply[237] = 130, reply[238] = 83, reply[239] = 99;
-        const bool discover = m[242] == 1;
-        if (m[242] == 3) requestTargets.push_back(Be32(frame, 14 + 16));
-        const Bytes_ options = {53,  1,  static_cast<u8>(discover ? 2 : 5), 54, 4, 192, 168, 1, 1, 51, 4, 0, 0, 0,
-                                100, 255};
-        reply.insert(reply.end(), options.begin(), options.end());
-        replies.push_back(reply);
-        return r[2] + fen::StackArg(0);
-    });
-    Fake(SysThreadYieldRoundRobin_routine.address, [&](u32*) {
-        now++;
-        if (!replies.empty() && Peek32(kConn + kIcRxCount) == 0) {
-            PlantBytes(kRx, replies.front());
-            Plant32(kConn + kIcRxCount, static_cast<u32>(replies.front().size()));
-            replies.erase(replies.begin());
-        }
-    });
-    Run(110); // bound at pass 1, renewals at passes 51 and 101
-    ASSERT_EQ(requestTargets.size(), 3u);
-    EXPECT_EQ(requestTargets[0], 0xFFFFFFFFu) << "selecting: broadcast";
-    EXPECT_EQ(requestTargets[1], kServer) << "renewing: to the server";
-    EXPECT_EQ(requestTargets[2], kServer) << "still bound: renewing again, not rebinding";
+    // Bound at pass 1, renewals at passes 51 and 101.
+    EXPECT_EQ(RequestTargets(110, {}), (std::vector<u32>{0xFFFFFFFF, kServer, kServer}))
+        << "selecting: broadcast; renewing: to the server; still bound: renewing again, not rebinding";
+}
+
+TEST_F(IpTimerDhcpTest, AnUnansweredRenewalRebindsByBroadcast) {
+    constexpr u32 kServer = 0xC0A80101;
+    // Four renewal attempts go unanswered at pass 51; the rebinding REQUEST at the next pass is broadcast.
+    EXPECT_EQ(RequestTargets(60, {1, 2, 3, 4}),
+              (std::vector<u32>{0xFFFFFFFF, kServer, kServer, kServer, kServer, 0xFFFFFFFF}));
 }
 
 } // namespace

@@ -158,6 +158,7 @@ TEST_F(IpTransportTest, MssComesFromTheSynsOptions) {
         {"a length of 0 ends the walk", {9, 0, 2, 4, 0x05, 0xB4, 1, 1}, 536},
         {"MSS cut off by the header's end", {1, 1, 2, 4}, 536},
         {"an option past the end", {1, 1, 9, 12}, 536},
+        {"a length above 0x7F is past the end too", {1, 1, 9, 0x90, 2, 4, 0x05, 0xB4}, 536},
     };
     PlantDistinct(kConn, kIpConnBytes, 4); // the MSS's neighbours
     for (const Case& c : cases) {

@@ -97,6 +97,53 @@ TEST_F(SockPollTest, EachSocketStateReportsItsEvents) {
     EXPECT_EQ(sleeps, 0) << "a time-out of 0 makes one pass";
 }
 
+TEST_F(SockPollTest, RingFreeSpaceWrapsAroundTheRingSize) {
+    const struct {
+        u32 ring, read, write, free;
+    } cases[] = {{64, 10, 10, 63},
+                 {64, 11, 10, 0},
+                 {64, 10, 11, 62},
+                 // Indexes past 0x7FFF are unsigned halfwords.
+                 {0x9000, 0x8010, 0x0010, 0x7FFF},
+                 {0x9000, 0x0010, 0x8010, 0x0FFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.read << " " << c.write);
+        Plant32(kW2 + kSw2Ring, c.ring);
+        Put16(kW2 + kSw2Read, c.read), Put16(kW2 + kSw2Write, c.write);
+        EXPECT_EQ(CallChanging(SockSendRingFree_routine, {kSock}, {}), c.free);
+    }
+}
+
+TEST_F(SockPollTest, PendingBytesByKindAndWorkerBlock) {
+    const struct {
+        const char* what;
+        u32 kind;
+        bool w1;
+        u32 pending;
+    } cases[] = {
+        {"stream", kSockKindStream, true, 0x10000008},
+        {"ssl stream", kSockKindSsl, true, 0x10000008},
+        {"stream without its block", kSockKindStream, false, 0},
+        {"datagram", kSockKindDatagram, true, 0x8123},
+        {"datagram without its block", kSockKindDatagram, false, 0},
+        {"default kind", kSockKindDefault, true, 0},
+        {"kind 3", 3, true, 0},
+        {"kind 5", 5, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kSock, 0x100, 3);
+        Put8(kSock + kSockKind, c.kind);
+        Plant32(kSock + kSockWorkerBlock1, c.w1 ? kW1 : 0);
+        Plant32(kSock + kIcRxCount, 0x12345678);
+        Plant32(kW1 + kSw1Consumed, 0x02345670);
+        Plant32(kW1 + kSw1DatagramHead, kDatagrams);
+        PlantDistinct(kDatagrams, 0x40, 4);
+        Put16(kDatagrams + kSdLength, 0x8123);
+        EXPECT_EQ(CallChanging(SockRecvPending_routine, {kSock}, {}), c.pending);
+    }
+}
+
 TEST_F(SockPollTest, DatagramsAreReadableByTheirFirstDatagramAndInvalidEntriesCountAsReady) {
     Socket(kSockKindDatagram, kCreated, 10, 0, 0);
     Plant32(kW1 + kSw1DatagramHead, kDatagrams);

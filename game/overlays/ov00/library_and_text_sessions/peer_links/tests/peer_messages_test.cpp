@@ -133,11 +133,15 @@ TEST_F(DocPeerMessageTest, TextMessageFailuresQueueNothingAndKeepNoPayload) {
     EXPECT_EQ(Handle(Msg(1, 42, "\\b\\text")), 0u);
     EXPECT_EQ(allocations, before) << "an empty slot builds nothing";
     const size_t queued = Queue().size();
-    failAt = allocations + 2; // the body's copy
-    EXPECT_EQ(Handle(Msg(5, 42, "\\b\\text")), 1u);
-    EXPECT_EQ(String(kSession), "peer message: no memory");
-    EXPECT_EQ(Queue().size(), queued);
-    EXPECT_EQ(live.size(), blocks + 2);
+    for (int nth : {1, 2}) { // the note, then the body's copy
+        SCOPED_TRACE(nth);
+        PlantString(kSession, "before");
+        failAt = allocations + nth;
+        EXPECT_EQ(Handle(Msg(5, 42, "\\b\\text")), 1u);
+        EXPECT_EQ(String(kSession), "peer message: no memory");
+        EXPECT_EQ(Queue().size(), queued);
+        EXPECT_EQ(live.size(), blocks + 2);
+    }
 }
 
 TEST_F(DocPeerMessageTest, OtherCodesAreIgnoredAndCommonKeysAreNeeded) {
@@ -181,14 +185,24 @@ TEST_F(DocPeerMessageTest, TokenMessagesKeepTheTokenAndSendTheTextBeforeIt) {
     EXPECT_EQ(Size(Last().payload), 48u);
     EXPECT_EQ(String(Last().payload + 8), "come play");
 
-    // A 31- or 33-character token is malformed and leaves the entry.
+    // A token under another key than the body's is no body at all; a 31- or 33-character token is
+    // malformed. Either leaves the entry.
     const u32 kept = Peek32(entry + kDocEntryBuffer);
+    EXPECT_EQ(Handle(Msg(2, 42, "\\x\\t~~tok~~:" + std::string(32, 'W'))), 3u);
+    EXPECT_EQ(Peek32(entry + kDocEntryBuffer), kept);
+    EXPECT_EQ(Peek32(entry + kDocEntryRefs), 1u);
     for (u32 n : {31u, 33u}) {
         EXPECT_EQ(Handle(Msg(2, 42, "\\b\\t~~tok~~:" + std::string(n, 'U'))), 3u) << n;
         EXPECT_EQ(Peek32(entry + kDocEntryBuffer), kept);
         EXPECT_EQ(Peek32(entry + kDocEntryRefs), 1u);
     }
     EXPECT_EQ(Handle(Msg(2, 42, "\\b\\no separator")), 3u);
+    // No entry for id 0: out of memory, nothing queued.
+    const size_t before = Queue().size();
+    PlantString(kSession, "before");
+    EXPECT_EQ(Handle(Msg(2, 0, "\\b\\t~~tok~~:" + token)), 1u);
+    EXPECT_EQ(String(kSession), "peer message: no memory");
+    EXPECT_EQ(Queue().size(), before);
 
     // With slot 1 empty the token and the count still change.
     EmptySlot(1);

@@ -253,8 +253,8 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
         queued = Rd(Rd(s + kSockWorkerBlock1) + kSw1DatagramHead);
         EXPECT_EQ(CanRead(s), 1u);
         // The length word's low byte goes in; the record's length byte comes
-        // back, also on a failure.
-        recvFrom(300, {44, 0xEE, 0x00, 0x35, 8, 8, 4, 4});
+        // back (unsigned), also on a failure.
+        recvFrom(0x1A4, {0xA4, 0xEE, 0x00, 0x35, 8, 8, 4, 4});
         EXPECT_EQ(CanRead(s), 0u);
         note(Wrapped(ULibSockSetNonBlocking_routine.address, {s, 0}));
         recvFrom(8, {8, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
@@ -265,8 +265,8 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
     EXPECT_EQ(Rd16(s + kIcLocalPort), 5000u);
     EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 5000, 53, 0x08080404, Text("abcdef"))}));
     EXPECT_EQ(Got(6), "reply!");
-    EXPECT_EQ(lengths, (std::vector<u32>{44, 8}));
-    EXPECT_EQ(senders, (std::vector<Bytes_>{{44, 0xEE, 0x00, 0x35, 8, 8, 4, 4},
+    EXPECT_EQ(lengths, (std::vector<u32>{0xA4, 8}));
+    EXPECT_EQ(senders, (std::vector<Bytes_>{{0xA4, 0xEE, 0x00, 0x35, 8, 8, 4, 4},
                                             {8, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}}))
         << "port and address only on success";
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, queued - 4, 12 + 6 + 4}}));

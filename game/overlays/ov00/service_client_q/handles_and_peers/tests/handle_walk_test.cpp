@@ -179,6 +179,9 @@ TEST_F(SvcqHandleWalkTest, MergeFoldsLaterHandlesOfAValueIntoTheFirst) {
 TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
     Handles({{0, 0}, {1, 4}, {3, 6}, {3, 6}, {3, 0x12345678}});
     const u32 values[] = {0, 0, 6, 6, 0x12345678};
+    // Where handle 2 would sit in an array at 0: a live handle, so a walk without one shows.
+    Plant32(2 * kSysgHandleBytes, 3u << kShFlagShift), Plant32(2 * kSysgHandleBytes + kShLow, 0x5A5A0707);
+    Plant32(2 * kSysgHandleBytes + kShExtra, 0);
     MemoryWatch watch = WatchMemory();
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(Call(SvcqHandleValueAt_routine, {i}).r0, values[i]) << i;
     struct Case {

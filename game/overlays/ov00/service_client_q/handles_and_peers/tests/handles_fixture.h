@@ -219,6 +219,7 @@ protected:
             return 0u;
         });
         Fake(DocAppendFormat_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder);
             EXPECT_EQ(r[1], kSession + kDocSessionOutput);
             output += std::to_string(r[2]);
         });

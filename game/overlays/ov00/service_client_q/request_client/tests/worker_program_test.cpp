@@ -477,8 +477,14 @@ TEST_F(SvcqIdentityThreadTest, AFailedRepreparationEndsTheThread) {
 TEST_F(SvcqWorkerProgramTest, AnIdentityRequestThatCannotStartEndsWithFive) {
     Identity(false);
     W32(kIdGlobals + kSigRecord, 0x02121300); // a record exists already
+    PlantDistinct(kIdParams, kSipRelease + 4, 9);
     script = {{kSvcqComplete, Reply(200)}};
     EXPECT_EQ(Run(), (std::pair<u32, u32>{5, static_cast<u32>(-3)}));
+    // The request was asked for with empty texts and the worker's memory routines.
+    EXPECT_EQ(R16(kIdParams + kSipWide), 0u);
+    EXPECT_EQ(R8(kIdParams + kSipNarrow), 0u);
+    EXPECT_EQ(R32(kIdParams + kSipAlloc), kAlloc);
+    EXPECT_EQ(R32(kIdParams + kSipRelease), kRelease);
 }
 
 } // namespace

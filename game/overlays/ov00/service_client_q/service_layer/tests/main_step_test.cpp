@@ -141,7 +141,9 @@ TEST_F(SvcqMainStepTest, NothingRunsWhileStoppedIdleOrFailed) {
         SetQState(c.state);
         SetError(c.error, 0);
         AskClose(kChannel);
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
+        watch.ExpectUnchanged();
         EXPECT_TRUE(Steps().empty());
         EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u) << "not even the deferred close";
         EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), kChannel);
@@ -183,7 +185,13 @@ TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
         Put8(kContext + kSvcContextRole, c.mode);
         Plant32(kWork + kSvcWorkAreaPeerManager, c.peerManager);
         AskClose(kChannel);
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
+        // The deferred close's channel word and flag, and nothing else of the main step's own (the
+        // channel record is the close's, seen by its own tests).
+        watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kContext + kSvcContextMsgChannel, 0),
+                                                               fentest::At8(kContext + kSvcContextChannelClose, 0)} +
+                            watch.AsLeftWithin({{kChannel, kChannel + 0x100}}));
         auto want = c.steps;
         want.push_back("close");
         EXPECT_EQ(Steps(), want);
@@ -209,6 +217,9 @@ TEST_F(SvcqMainStepTest, DeferredCloseWithoutAChannelOnlyClearsTheFlag) {
 
 TEST_F(SvcqMainStepTest, AProbeThatSaysGoOnOpensTheSessionAndBeginsTheRequest) {
     SetQState(1);
+    // A state and an armed time-out from before, in whole words.
+    Plant32(kRequest + kSvcqRequestState, 0x5A5A0004);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A0001);
     Step();
     auto creates = CallsTo(DocSessionCreate_routine.address);
     ASSERT_EQ(creates.size(), 1u);

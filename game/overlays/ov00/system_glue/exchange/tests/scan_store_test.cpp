@@ -156,12 +156,12 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
 
 TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
     Open();
-    std::vector<Sender> all;
+    std::vector<Sender> all; // ids with their top bit set: compared as unsigned halfwords
     for (u16 i = 0; i < 17; i++)
-        all.push_back(Good(static_cast<u16>(0x100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
+        all.push_back(Good(static_cast<u16>(0x8100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
     ScanWith({all[0], all[1], all[2], all[3], all[4]});
     // Sender 2 again with another record: it is not stored or decrypted again.
-    Sender again = Good(0x102, 0x40, 99);
+    Sender again = Good(0x8102, 0x40, 99);
     ScanWith({again, all[5], all[6], all[7], all[8]});
     EXPECT_EQ(Count(), 9u);
     EXPECT_EQ(Slot(2), all[2].payload.bytes);
@@ -172,11 +172,11 @@ TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
     EXPECT_EQ(Count(), 16u) << "kept at 16";
     EXPECT_EQ(NextSlot(), 1u);
     EXPECT_EQ(Slot(0), all[16].payload.bytes) << "the seventeenth overwrites slot 0";
-    EXPECT_EQ(Id(0), 0x110u);
+    EXPECT_EQ(Id(0), 0x8110u);
     EXPECT_EQ(SlotLevel(0), Level(64));
     for (u32 k = 1; k < 16; k++) {
         EXPECT_EQ(Slot(k), all[k].payload.bytes) << k;
-        EXPECT_EQ(Id(k), 0x100 + k);
+        EXPECT_EQ(Id(k), 0x8100 + k);
     }
 }
 
@@ -265,9 +265,17 @@ TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
     const std::vector<u8> second = candidate(b);
     all.insert(all.end(), second.begin(), second.end());
     all.resize(16 * kSysgCandidateBytes, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0u);
+        watch.ExpectChanges({{kEntries, all}});
+    }
+    // A count read as negative copies none: the sixteen entries are only cleared.
+    Wr(kBlock + kSebCount, 0x80000001);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0u);
-    watch.ExpectChanges({{kEntries, all}});
+    EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {0, kEntry}), 0xFFFFFFFFu);
+    watch.ExpectChanges({fentest::ZerosAt(kEntries, 16 * kSysgCandidateBytes)});
 }
 
 } // namespace
