@@ -268,6 +268,17 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
                              fentest::At8(kCtx + kSslSessionHeld, 0),
                              fentest::At8(kCtx + kSslState, 1)});
     }
+    // No common suite, or a version it does not speak: the context stays as it was.
+    for (const Bytes_& v2 : {Bytes_{3, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x2F},
+                             Bytes_{2, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
+        PlantDistinct(kCtx, 0x830, 7);
+        Put8(kCtx + kSslSessionHeld, 1);
+        PlantBytes(kBody, v2);
+        PlantBytes(kBody + v2.size(), Bytes_(16, 0x90));
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslProcessClientHelloV2_routine, {kCtx, kBody});
+        watch.ExpectUnchanged();
+    }
 }
 
 } // namespace
