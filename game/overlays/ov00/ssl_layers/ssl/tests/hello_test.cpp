@@ -128,6 +128,15 @@ TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     }
     Call(SslSessionFindByPeer_routine, {kCtx, 0x0A000002, 443});
     EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+    // A matching record just past the last entry is no entry.
+    const u32 past = Entry(kSslSessionEntries);
+    Put8(past + kSscInUse, 1), Plant32(past + kSscAddress, 0x0A0000FE), Put16(past + kSscPort, 4443);
+    Put8(kCtx + kSslSessionHeld, 1);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslSessionFindByPeer_routine, {kCtx, 0x0A0000FE, 4443});
+        watch.ExpectChanges({fentest::At8(kCtx + kSslSessionHeld, 0)});
+    }
     // Nor one with only its address or only its port 0.
     // The first goes to the removed entry 1; the second to the least recently
     // used, entry 3 (the look-up by peer above refreshed entry 2).
