@@ -33,6 +33,7 @@ class HttpLoopTest : public HttpClientTest {
 protected:
     u32 nextText = kTexts;
     std::string sent, incoming;
+    bool resetAtEnd = false; // the peer resets the connection instead of closing it
     size_t readAt = 0;
     bool taken = false;
     u32 connectResult = 0, closeResult = 0;
@@ -112,6 +113,7 @@ protected:
         Fake(HttpSockRecv_routine.address, [this](u32* r) -> u32 {
             if (Peek32(kRequest + kHreqCancel) != 0) return static_cast<u32>(-1001);
             u32 n = 0;
+            if (resetAtEnd && readAt == incoming.size()) return static_cast<u32>(-1004);
             while (n < r[3] && readAt < incoming.size()) Put8(r[2] + n++, static_cast<u8>(incoming[readAt++]));
             return n;
         });
@@ -233,6 +235,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         u32 bodySize, connect, result;
         std::string body;
         u32 close = 0;
+        bool reset = false;
     } cases[] = {
         {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
         {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
@@ -248,6 +251,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"body exactly the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, 0, 0, "abcd"},
         {"until close, one byte too many", "HTTP/1.1 200 OK\r\n\r\nabcde", 4, 0, 6, "abcd"},
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
+        {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
@@ -261,7 +265,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         taken = false, readAt = 0;
         Plant32(kStop, 0), Plant32(kClientError, 0);
         incoming = c.response;
-        connectResult = c.connect, closeResult = c.close;
+        connectResult = c.connect, closeResult = c.close, resetAtEnd = c.reset;
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);

@@ -59,7 +59,7 @@ TEST_F(HttpQueueTest, SubmitChecksQueuesAndWakes) {
     };
     for (const Case& c : cases) {
         order.clear();
-        Plant32(kState + kHcsError, 0);
+        Plant32(kState + kHcsError, 0xA5C3E1F7); // every byte non-zero: a narrow error store shows
         Plant32(kRequest + kHreqSubmitted, c.submitted);
         Plant32(kRequest + kHreqMethod, c.method);
         Plant32(kRequest + kHreqFormFields, c.formHead);

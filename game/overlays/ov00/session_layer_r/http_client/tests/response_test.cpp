@@ -101,6 +101,9 @@ TEST_F(HttpResponseTest, BytesByPositionAcrossSegments) {
     PlantHeader("\xE9");
     Call(HttpResponseLocate_routine, {kBlock, 0, kWords, kWords + 4});
     EXPECT_EQ(Call(HttpResponseNextByte_routine, {kBlock, kWords, kWords + 4}).r0, 0xFFFFFFE9u);
+    PlantHeader(Alphabetic(kHrespInlineBytes) + "\xE9"); // in the first segment too
+    Call(HttpResponseLocate_routine, {kBlock, kHrespInlineBytes, kWords, kWords + 4});
+    EXPECT_EQ(Call(HttpResponseNextByte_routine, {kBlock, kWords, kWords + 4}).r0, 0xFFFFFFE9u);
 }
 
 TEST_F(HttpResponseTest, LinesEndOnlyAtCrLf) {
@@ -154,8 +157,9 @@ TEST_F(HttpResponseTest, SpacesAndNames) {
         {"Host ", "Host", 5, 0, -1},    // spaces before the colon do not match
         {"Hos", "Host", 3, 0, 0},       // the range ends at the last stored byte
         {"Ho", "Hx", 2, 0, -1},
-        {"Key=v", "Key=", 5, '=', 0}, // the stop character ends the name
-        {"x", "x", 0, 0, -1},         // empty range
+        {"Key=v", "Key=", 5, '=', 0},    // the stop character ends the name
+        {"x", "x", 0, 0, -1},            // empty range
+        {"X-\xE9t", "x-\xE9T", 4, 0, 0}, // a byte over 0x7F matches itself, both sign-extended
     };
     for (const Case& c : names) {
         PlantHeader(c.stored);

@@ -46,6 +46,7 @@ TEST_F(HttpTextTest, FieldNamesCompareUpToASharedNulOrSpace) {
         {"Host ", "Host", -1},          // a space and a NUL differ
         {"", "", 0},
         {"\xC9t", "\xE9t", -1}, // only A to Z fold
+        {"\xE9T", "\xE9t", 0},  // a byte over 0x7F equals itself
         {"[", "{", -1},
     };
     for (const Case& c : cases) {

@@ -122,7 +122,7 @@ protected:
 };
 
 TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
-    Plant32(kHeaderWord, 0x4EAD);
+    Plant32(kHeaderWord, 0x4EAD5A17); // every byte non-zero: the whole word goes on
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(100, 1, kHeaderWord), kHandle);
     ASSERT_EQ(List().size(), 1u);
@@ -136,9 +136,9 @@ TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
     EXPECT_EQ(RecordWords(rec), (std::vector<u32>{kUser, kDone, kProgress, 1, buffer, kHandle, 0}));
     // (url, body text, buffer, size; stack: header source, option, blocking,
     // progress, completion, user word)
-    ExpectCallsTo(
-        UpHttpsRequestStart_routine.address,
-        {{kUrl, 0, buffer, 100, 0x4EAD, 0, 0, SvcAuxOnProgress_routine.address, SvcAuxOnDone_routine.address, rec}});
+    ExpectCallsTo(UpHttpsRequestStart_routine.address,
+                  {{kUrl, 0, buffer, 100, 0x4EAD5A17, 0, 0, SvcAuxOnProgress_routine.address,
+                    SvcAuxOnDone_routine.address, rec}});
     EXPECT_TRUE(CallsTo(kDone).empty());
 }
 

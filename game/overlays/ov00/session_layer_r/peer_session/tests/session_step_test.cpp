@@ -545,6 +545,7 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Set(11, 1);
     EXPECT_EQ(Step(32, kM2, {1}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 1u << 12);
+    EXPECT_EQ(Step(32, kHost, {0}), 1u) << "slot 0, the host, is no member";
     EXPECT_EQ(Step(32, 0x777, {0}), 1u) << "not a member";
     EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
     Plant32(kCtx + kSvcContextJoinPending, kPending);

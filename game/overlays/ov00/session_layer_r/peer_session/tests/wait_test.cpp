@@ -263,11 +263,23 @@ TEST_F(SvcrWaitTest, TimedStatesFireStrictlyAfterTheirLimit) {
     struct Case {
         u32 state, limit, elapsedLo, elapsedHi;
         bool fires;
+        u32 rate = 64; // ticks scaled by 64 over this rate: 64 reads ticks as ms
     };
     const Case cases[] = {
-        {17, 0, 0, 0, false},     {17, 0, 1, 0, true}, {17, 1000, 1000, 0, false}, {17, 1000, 1001, 0, true},
+        {17, 0, 0, 0, false},
+        {17, 0, 1, 0, true},
+        {17, 1000, 1000, 0, false},
+        {17, 1000, 1001, 0, true},
         {17, 0xFFFF, 0, 1, true}, // 2^32 ms: the high word alone expires it
-        {15, 0, 0, 0, false},     {15, 0, 1, 0, true}, {15, 300, 300, 0, false},   {15, 300, 301, 0, true},
+        {15, 0, 0, 0, false},
+        {15, 0, 1, 0, true},
+        {15, 300, 300, 0, false},
+        {15, 300, 301, 0, true},
+        // Rate 1: one tick is 64 ms exactly, each bit of the scaled count counts.
+        {17, 64, 1, 0, false, 1},
+        {17, 63, 1, 0, true, 1},
+        {15, 64, 1, 0, false, 1},
+        {15, 127, 2, 0, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " limit " << c.limit << " elapsed " << c.elapsedHi
@@ -275,6 +287,7 @@ TEST_F(SvcrWaitTest, TimedStatesFireStrictlyAfterTheirLimit) {
         TearDown();
         SetUp();
         Set(c.state, 2);
+        for (u32 pool : {kSvcrWaitARatePool, kSvcrWaitBRatePool}) Plant32(pool, c.rate);
         const bool a = c.state == 17;
         const u32 stamp = a ? kCtx + kSvcContextPhaseATick : kCtx + kSvcContextPhaseBTick;
         Put16(kCtx + (a ? kSvcContextTimeout17 : kSvcContextTimeout15), c.limit);

@@ -408,7 +408,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed}, // a message running past the record
         {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},  // certificate request, then hello done
     };
-    std::vector<u32> refused, held, states, left;
+    std::vector<u32> refused, held, states, left, v2States, v2Suites;
     u32 certPart = 0;
     Start([&] {
         StartReceiveThread();
@@ -437,6 +437,17 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             left.push_back(Rd(kConn + kIcRxCount));
         }
         certPart = Peek8(kCtx + kSslCertNamePart);
+        // The SSLv2 form in the server role: a ClientHello goes on with its suite, another message fails.
+        for (u8 type : {1, 2}) {
+            Open(kCtx, 1);
+            Put16(kCtx + kSslSuite, 0x7777);
+            Bytes_ v2 = {0x80, 28, type, 3, 0, 0, 3, 0, 0, 0, 16, 0, 0, 4};
+            for (u8 i = 0; i < 16; i++) v2.push_back(static_cast<u8>(0x90 + i));
+            Arrive(v2);
+            v2States.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            v2Suites.push_back(Rd16(kCtx + kSslSuite));
+            left.push_back(Rd(kConn + kIcRxCount));
+        }
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(refused, (std::vector<u32>{kSslStateFailed, kSslStateFailed}));
@@ -444,8 +455,10 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     std::vector<u32> want;
     for (const Case& c : cases) want.push_back(c.state);
     EXPECT_EQ(states, want);
-    EXPECT_EQ(left, std::vector<u32>(std::size(cases), 0)) << "each record consumed whole";
+    EXPECT_EQ(left, std::vector<u32>(std::size(cases) + 2, 0)) << "each record consumed whole";
     EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
+    EXPECT_EQ(v2States, (std::vector<u32>{1, kSslStateFailed}));
+    EXPECT_EQ(v2Suites, (std::vector<u32>{4, 0x7777}));
 }
 
 // The pending-data query assembles a record from pieces as they arrive and

@@ -128,6 +128,15 @@ TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     }
     Call(SslSessionFindByPeer_routine, {kCtx, 0x0A000002, 443});
     EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+    // A matching record just past the last entry is no entry.
+    const u32 past = Entry(kSslSessionEntries);
+    Put8(past + kSscInUse, 1), Plant32(past + kSscAddress, 0x0A0000FE), Put16(past + kSscPort, 4443);
+    Put8(kCtx + kSslSessionHeld, 1);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslSessionFindByPeer_routine, {kCtx, 0x0A0000FE, 4443});
+        watch.ExpectChanges({fentest::At8(kCtx + kSslSessionHeld, 0)});
+    }
     // Nor one with only its address or only its port 0.
     // The first goes to the removed entry 1; the second to the least recently
     // used, entry 3 (the look-up by peer above refreshed entry 2).
@@ -267,6 +276,17 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
                              fentest::At16(kCtx + kSslSuite, 4),
                              fentest::At8(kCtx + kSslSessionHeld, 0),
                              fentest::At8(kCtx + kSslState, 1)});
+    }
+    // No common suite, or a version it does not speak: the context stays as it was.
+    for (const Bytes_& v2 : {Bytes_{3, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x2F},
+                             Bytes_{2, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
+        PlantDistinct(kCtx, 0x830, 7);
+        Put8(kCtx + kSslSessionHeld, 1);
+        PlantBytes(kBody, v2);
+        PlantBytes(kBody + v2.size(), Bytes_(16, 0x90));
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslProcessClientHelloV2_routine, {kCtx, kBody});
+        watch.ExpectUnchanged();
     }
 }
 

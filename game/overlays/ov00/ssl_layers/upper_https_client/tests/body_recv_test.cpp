@@ -93,6 +93,18 @@ TEST_F(UpBodyRecvTest, SizeLinesKeepTenCharactersAndTheLastChunkWaitsForMoreByte
                             At32(req + kUhrError, kUpHttpsErrorBadResponse)}),
               0u);
     EXPECT_EQ(Peek32(req + kUhrBodyReceived), 0u);
+    // A size with its top bit set is the larger by a signed compare: all of it goes over at once.
+    req = NewRequest();
+    notices.clear();
+    Plant32(req + kUhrChunked, 1);
+    Plant32(req + kUhrMode, 2);
+    Plant32(req + kUhrChunkPhase, 1);
+    Plant32(req + kUhrChunkRemaining, 0x80000000);
+    PlantString(kIn, "abc");
+    EXPECT_EQ(Call(UpHttpsConsumeBody_routine, {req, kIn, 3}).r0, 1u);
+    EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{kIn, 0x80000000}}));
+    EXPECT_EQ(Peek32(req + kUhrChunkRemaining), 0u);
+    EXPECT_EQ(Peek32(req + kUhrChunkPhase), 2u);
 }
 
 TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {

@@ -226,9 +226,10 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     // The client's records: header, RC4 over data and MAC, sequence numbers from 1.
     const Octets get{'G', 'E', 'T', ' ', '/'};
     PutBytes(kIn, get);
+    constexpr u32 kRoom = 0x10010; // the record takes the count across a 64K boundary
     for (u64 seq : {1, 2}) {
         const Octets data = seq == 1 ? get : Octets{};
-        Plant32(kCounts, 100);
+        Plant32(kCounts, kRoom);
         const u32 n = static_cast<u32>(data.size()) + 21;
         PlantDistinct(kOut, n + 4, static_cast<u8>(0x40 + seq));
         {
@@ -239,19 +240,20 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
                 Call(SslAppDataWrite_routine, {req, Slot(), kIn, static_cast<u32>(data.size())}, {kOut, kCounts}).r0,
                 1u);
             watch.ExpectChanges(watch.AsLeftWithin({{kOut, kOut + n}, {ctx + kSccRc4Write, ctx + kSccRc4Read}}) +
-                                std::vector<fentest::ChangedBytes>{fentest::At32(kCounts, 100 - n),
+                                std::vector<fentest::ChangedBytes>{fentest::At32(kCounts, kRoom - n),
                                                                    {ctx + kSccWriteSeq, Seq(seq + 1)}});
         }
-        EXPECT_EQ(Peek32(kCounts), 100 - n);
+        EXPECT_EQ(Peek32(kCounts), kRoom - n);
         EXPECT_EQ(BytesAt(kOut, 5), Octets({23, 3, 0, 0, static_cast<u8>(n - 5)}));
         EXPECT_EQ(clientRc4.Crypt(BytesAt(kOut + 5, n - 5)), Cat({data, RecordMac(keys.clientMac, seq, 23, data)}));
     }
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(3));
-    Plant32(kCounts, 25);
-    Fill(kOut, 32, 0xEE);
-    {
+    // 26 bytes needed: one short, or a count negative as a signed word.
+    for (u32 room : {25u, 0x80000010u}) {
+        Plant32(kCounts, room);
+        Fill(kOut, 32, 0xEE);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SslAppDataWrite_routine, {req, Slot(), kIn, 5}, {kOut, kCounts}).r0, 2u) << "26 bytes needed";
+        EXPECT_EQ(Call(SslAppDataWrite_routine, {req, Slot(), kIn, 5}, {kOut, kCounts}).r0, 2u) << room;
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(3));

@@ -104,10 +104,18 @@ TEST_F(UpMsgCookiesTest, RequesterHoldsAtMostSixAndTheTableIsFinite) {
     EXPECT_EQ(Request(kRecord), 1u) << "another requester";
 
     for (u32 i = 0; i < kUpMsgCookieSlots; i++) Plant32(Entry(i) + kSaAddress, 0x01010101 + i);
+    Plant32(Entry(kUpMsgCookieSlots) + kSaAddress, 0); // just past the table: free-looking, never an entry
     PlantSockAddr(kRecord, {203, 0, 113, 11}, 6500);
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Request(kRecord), 0u) << "no free entry";
-    watch.ExpectUnchanged();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Request(kRecord), 0u) << "no free entry";
+        watch.ExpectUnchanged();
+    }
+    // The last entry free: taken.
+    Plant32(Entry(kUpMsgCookieSlots - 1) + kSaAddress, 0);
+    EXPECT_EQ(Request(kRecord), 1u);
+    EXPECT_EQ(Bytes(Entry(kUpMsgCookieSlots - 1) + kUpMsgCookieAddress, kSockAddrBytes),
+              Bytes(kRecord, kSockAddrBytes));
 }
 
 TEST_F(UpMsgCookiesTest, ExpiryFreesCookiesOlderThan4000Ms) {

@@ -272,14 +272,18 @@ TEST_F(DrvRingTest, CompletionsForOtherPortsOrAreasAreIgnored) {
 }
 
 TEST_F(DrvRingTest, StationSlots) {
-    Wr16(kArea + 2064, 6);
     struct Case {
-        u32 mask, station, slot;
-    } cases[] = {{0xFFFF, 0, 0}, {0xFFFF, 5, 30}, {0x8001, 15, 6}, {0x00F0, 4, 0}, {0x00F0, 7, 18}};
-    for (const Case& c : cases)
+        u32 size, mask, station, slot;
+    } cases[] = {
+        {6, 0xFFFF, 0, 0},  {6, 0xFFFF, 5, 30},
+        {6, 0x8001, 15, 6}, {6, 0x00F0, 4, 0},
+        {6, 0x00F0, 7, 18}, {0x8002, 0x00F0, 7, 3 * 0x8002}}; // a record size with its top bit set is unsigned
+    for (const Case& c : cases) {
+        Wr16(kArea + 2064, c.size);
         EXPECT_EQ(Quiet(DrvSeqStationSlot_routine.address, {kArea, c.mask, 0x02150000, c.station}),
                   0x02150000 + c.slot)
             << c.mask << "/" << c.station;
+    }
 }
 
 } // namespace

@@ -53,6 +53,7 @@ TEST_F(DrvStatusTest, MinimumSizes) {
         u32 a, b;
     } cases[] = {
         {"rounded up", 7, 0, 100, 100, 1, 0, 128, 320},
+        {"a mode set in its high byte", 7, 0, 100, 100, 0x100, 0, 128, 320},
         {"already a multiple", 8, 0, 96, 100, 0, 3, 96, 704},
         {"no sizes while +12 is 1", 7, 1, 100, 100, 1, 3, 0, 0},
         {"state 9", 9, 0, 100, 100, 1, 3, 0, 0},

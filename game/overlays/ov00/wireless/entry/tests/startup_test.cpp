@@ -90,8 +90,13 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
     EXPECT_EQ(Rd(kOvlState + 16), 0u);
     EXPECT_EQ(HeapStart(), 0u);
     EXPECT_EQ(Rd(kOvlState + 24), 0u);
-    Run(Ovl0ReleaseBlocks_routine.address, {0}); // at 0: nothing
-    EXPECT_EQ(static_cast<s32>(Rd(kOvlState + 8)), 0);
+    // At 0, or below it: nothing.
+    for (u32 count : {0u, 0xFFFFFFFFu}) {
+        Wr(kOvlState + 8, count);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(Ovl0ReleaseBlocks_routine.address, {0});
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(frees.size(), 2u);
 }
 

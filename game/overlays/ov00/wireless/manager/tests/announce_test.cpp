@@ -192,6 +192,7 @@ TEST_F(WlAnnounceTest, TheChecksumFoldsTheCarriesTwiceAndAppliesTheKey) {
         {{0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00}, 6, 0xFFFF0000, 0x0001},
         {{0x34, 0x12, 0x77}, 3, 0x0000FFFF, 0xEDCB}, // the odd byte is left out
         {{}, 0, 0x00001234, 0x1234},
+        {{0x34, 0x12}, 0xFFFFFFFE, 0x00001234, 0x1234}, // a negative count sums nothing
     };
     for (const Case& c : cases) {
         Wr(kWlChecksumKeyPool, c.key);

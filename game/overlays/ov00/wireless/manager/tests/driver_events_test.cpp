@@ -539,6 +539,8 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     Wr(kGlobals + kWgSearchBuffer, kCtl + kWcSearchResult);
     Wr16(kStatusWord, 0x1FFF); // channels 1 to 13
     Stores own;
+    std::vector<u32> dma;
+    constexpr u32 kDma0 = 0x040000B0; // channel n's registers at +12n
     auto result = [&](u32 host, u32 tag, u8 byte20) {
         Record(10, 0, 5);
         for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kRecord + kWvAddress + i, static_cast<u8>(0x40 + host + i));
@@ -548,10 +550,20 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
         for (u32 i = 0; i < kWlSearchBufferBytes; i++)
             nds->ARM9Write8(kCtl + kWcSearchResult + i, static_cast<u8>(tag ^ i));
         const std::vector<u8> record = Bytes(kRecord, kWlSearchRecordBytes);
+        for (u32 at = kDma0; at < kDma0 + 4 * 12; at += 4) Wr(at, 0);
         fentest::MemoryWatch watch = WatchMemory();
         Join();
         own = Own(watch);
+        dma.clear();
+        for (u32 at = kDma0; at < kDma0 + 4 * 12; at += 4) dma.push_back(Rd(at));
         return record;
+    };
+    // The copy of the driver's buffer on the channel the manager was started with (3): its source,
+    // destination and halfword count as the registers of channels 0 to 3 read back after it.
+    auto dmaOn3 = [&](u32 to) {
+        std::vector<u32> regs(12, 0);
+        regs[9] = kCtl + kWcSearchResult, regs[10] = to, regs[11] = kWlSearchBufferBytes / 2;
+        return regs;
     };
     auto entry = [&](u32 i) { return kCtl + kWcHosts + kWcHostBytes * i; };
     // Halfword by halfword from `from` to `to`, as the copy and the DMA store them.
@@ -574,6 +586,7 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
         }
         expected.push_back({kGlobals + kWgSearchChannel, 2, (3 - 1 + host + 1) % 13 + 1});
         EXPECT_EQ(own, expected) << host;
+        EXPECT_EQ(dma, host < kWlHostEntries ? dmaOn3(entry(host)) : std::vector<u32>(12, 0)) << host;
         EXPECT_EQ(events, (std::vector<Event>{{4, kRecord}})) << host;
         const std::vector<Command> sent = Commands();
         ASSERT_EQ(sent.size(), 1u) << "the search goes on";
@@ -600,6 +613,7 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     expected.push_back(St32Ctl(kWcLastHost, 2));
     expected.push_back({kGlobals + kWgSearchChannel, 2, 8});
     EXPECT_EQ(own, expected);
+    EXPECT_EQ(dma, dmaOn3(entry(2)));
     EXPECT_EQ(Rd(kCtl + kWcLastHost), 2u);
     EXPECT_EQ(Ctl16(kWcHostCount), kWlHostEntries);
     for (u32 i = 0; i < kWlSearchBufferBytes; i++) buffer[i] = static_cast<u8>(0x99 ^ i);

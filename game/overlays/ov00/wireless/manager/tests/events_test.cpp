@@ -132,7 +132,11 @@ TEST_F(WlEventsTest, APeerLeavingWithoutASlotOrOutOfRangeKeepsTheSlotTables) {
     Wr16(kWork + kWwSlotPeerMask, 0x0002);
     nds->ARM9Write8(kWork + kWwMaskCount, 1);
     Wr(kRecord + kWvPeer, 5);
+    // Slot 255, where the no-slot byte read unsigned would lead: its masks stay.
+    Wr16(Slot(kWlNoSlot) + kWsJoinedMask, 0xFFFF), Wr16(Slot(kWlNoSlot) + kWsChangedMask, 0);
     Event(kWlEventPeerLeft);
+    EXPECT_EQ(Rd16(Slot(kWlNoSlot) + kWsJoinedMask), 0xFFFF);
+    EXPECT_EQ(Rd16(Slot(kWlNoSlot) + kWsChangedMask), 0);
     EXPECT_EQ(notes, (std::vector<Note>{{5, kWlNoteLeft, kRecord}}));
     EXPECT_EQ(PeerState(5), 0u);
     EXPECT_EQ(Rd16(Slot(0) + kWsJoinedMask), 0x0021);

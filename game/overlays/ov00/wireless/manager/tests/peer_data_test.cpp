@@ -108,7 +108,11 @@ TEST_F(WlPeerDataTest, APeerWithoutASlotOrOutOfRangeKeepsTheSlotMasks) {
     FillPeer(5, kWlNoSlot);
     Wr16(Slot(0) + kWsJoinedMask, 0x0020);
     Wr16(kWork + kWwSlotPeerMask, 0x0001);
+    // Slot 255, where the no-slot byte read unsigned would lead: its masks stay.
+    Wr16(Slot(kWlNoSlot) + kWsJoinedMask, 0xFFFF), Wr16(Slot(kWlNoSlot) + kWsChangedMask, 0);
     Run(WlPeerDrop_routine.address, {5});
+    EXPECT_EQ(Rd16(Slot(kWlNoSlot) + kWsJoinedMask), 0xFFFF);
+    EXPECT_EQ(Rd16(Slot(kWlNoSlot) + kWsChangedMask), 0);
     EXPECT_EQ(Rd16(Slot(0) + kWsJoinedMask), 0x0020);
     EXPECT_EQ(Rd16(kWork + kWwSlotPeerMask), 0x0001) << "bit 5 was not set";
     EXPECT_EQ(PeerState(5), 0u);

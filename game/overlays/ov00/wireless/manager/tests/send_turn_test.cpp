@@ -130,11 +130,19 @@ TEST_F(WlSendTurnTest, EachTurnSendsOneControlMessageToTheFirstWaitingGroup) {
         u32 type, mask, last;    // last: peer 15's state
     };
     const std::vector<Case> cases = {
-        {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002, 0},      {{0, 2, 11, 4, 2}, kWlCtrlConnected, 0x0024, 0},
-        {{0, 0, 11, 4, 0}, kWlCtrlFull, 0x0008, 0},       {{0, 0, 0, 4, 4}, kWlCtrlRefused, 0x0030, 0},
-        {{0, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask, 0},     {{6, 7, 10, 14, 3}, kWlCtrlIdle, kIdleMask, 0},
-        {{9, 12, 13, 1, 255}, kWlCtrlIdle, kIdleMask, 0}, {{0, 0, 0, 0, 0}, kWlCtrlStart, 0x8000, 8},
-        {{0, 0, 0, 0, 0}, kWlCtrlFull, 0x8000, 11},       {{5, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask, 0},
+        {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002, 0},
+        {{0, 2, 11, 4, 2}, kWlCtrlConnected, 0x0024, 0},
+        {{0, 0, 11, 4, 0}, kWlCtrlFull, 0x0008, 0},
+        {{0, 0, 0, 4, 4}, kWlCtrlRefused, 0x0030, 0},
+        {{0, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask, 0},
+        {{6, 7, 10, 14, 3}, kWlCtrlIdle, kIdleMask, 0},
+        {{9, 12, 13, 1, 255}, kWlCtrlIdle, kIdleMask, 0},
+        {{0, 0, 0, 0, 0}, kWlCtrlStart, 0x8000, 8},
+        {{0, 0, 0, 0, 0}, kWlCtrlFull, 0x8000, 11},
+        {{5, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask, 0},
+        // Only the high byte of the mask set: each group's whole halfword decides.
+        {{0, 0, 0, 0, 0}, kWlCtrlConnected, 0x8000, 2},
+        {{0, 0, 0, 0, 0}, kWlCtrlRefused, 0x8000, 4},
     };
     for (const Case& c : cases) {
         Fill(kWork, 8, 0xEE);

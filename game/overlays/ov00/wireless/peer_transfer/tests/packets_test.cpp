@@ -145,6 +145,17 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     FromChild(3, {4, 1, 0, 6, 0xE9, 3, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     EXPECT_EQ(S(kSPending), 8u);
+    // Two blocks, both sent last: block 0 asked steps three times (0, 1, wrap to 0) and ends on 1.
+    Wr(kNodeA + kRSize, 300);
+    Wr(kState + kSLastBlock, 0);
+    Wr(kState + kSPrevBlock, 1);
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(packet[8], 1u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 70), Bytes(kBuffer + 242, 58));
+    EXPECT_EQ(S(kSLastBlock), 1u);
+    EXPECT_EQ(S(kSPrevBlock), 0u);
 }
 
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {

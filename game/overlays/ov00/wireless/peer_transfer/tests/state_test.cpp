@@ -220,6 +220,26 @@ TEST_F(IsoStateTest, FetchesSetUpAReceiveDescriptorPerTargetPeer) {
     EXPECT_EQ(CallStackChanging(IsoSendC_routine.address, {mask, 1000, kDests, 40}, {kBitmaps, kDone}, {}), 0u);
 }
 
+// One bit per block of the receive block size (a signed halfword), in whole words.
+TEST_F(IsoStateTest, BitmapBytesRoundBlocksUpToWholeWords) {
+    struct Case {
+        u32 block, size, bytes;
+    } cases[] = {
+        {16, 1, 4},
+        {16, 512, 4},
+        {16, 513, 8},
+        {16, 0x1000, 32},
+        {18, 18 * 32 + 1, 8},
+        {0xFFF0, 0x1001, 0xFFFFFFE4}, // -16: (4097 - 17) / -16 = -255 blocks, (-255 + 31) / 32 words
+    };
+    for (const Case& c : cases) {
+        Wr16(kState + kSRecvBlock, c.block);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoBitmapBytes_routine.address, {kState, c.size}), c.bytes) << c.block << "/" << c.size;
+        watch.ExpectUnchanged();
+    }
+}
+
 TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
     SetupParent(); // receive blocks of 18
     for (u32 i = 0; i < 40; i++) nds->ARM9Write8(kSource + i, static_cast<u8>(0x80 + i));
