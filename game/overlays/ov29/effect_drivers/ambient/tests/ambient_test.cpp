@@ -398,12 +398,23 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
     const struct {
         u32 id, form, index, newForm;
     } cases[] = {
-        {kK1 + 2, kK1 + 2, 0, kK1},                     // range A without the condition: its first form
-        {kK2 + 3, kK2, 4, kK2},                         // unchanged
-        {460, 460, 1, kK3},                             // range B, index 1
-        {kK4, kK4, 1, kK4 + 1},     {kK3, kK3, 0, 460}, // back with another index
-        {kK4, kK4 + 1, 0, kK4},     {kK3, 460, 1, kK3}, // the second rule of index 1
-        {300, 300, 1, 300},                             // outside both ranges
+        {kK1 + 2, kK1 + 2, 0, kK1}, // range A without the condition: its first form
+        {kK2 + 3, kK2, 4, kK2},     // unchanged
+        {460, 460, 1, kK3},         // range B, index 1
+        // back with another index
+        {kK4, kK4, 1, kK4 + 1},
+        {kK3, kK3, 0, 460},
+        // the second rule of index 1
+        {kK4, kK4 + 1, 0, kK4},
+        {kK3, 460, 1, kK3},
+        {300, 300, 1, 300}, // outside both ranges
+        // Each rule needs both its id and its form.
+        {kK4 + 1, kK4 + 1, 0, kK4 + 1},
+        {kK4, kK4 + 2, 0, kK4 + 2},
+        {461, kK3, 0, kK3},
+        {kK4, kK3, 0, kK3},
+        {kK3, 461, 1, 461},
+        {461, 460, 1, 460},
     };
     for (const auto& c : cases) {
         Form(c.id, c.form);

@@ -352,10 +352,16 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
 
 TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     const u32 target = Stand(6, 12, 10);
+    Plant32(target + kEntPixelX, 12 * kTileUnits + kActorOffsetX);
     handle = kHandleA;
     Throw(10, 0, 1);
     ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(CallsTo(kToward)[1].r0, target) << "launched from the entity found";
+    // The second launch leaves the entity found toward the user's tile.
+    const auto toward = CallsTo(kToward);
+    ASSERT_EQ(toward.size(), 2u);
+    ExpectCallsTo(kToward, {{user, toward[0].r1, D, 10}, {target, toward[1].r1, D, 10}});
+    EXPECT_EQ(std::vector<u32>({started[1].x, started[1].y}), std::vector<u32>({10u * 24 + 12, 10u * 24 + 16}));
+    EXPECT_EQ(started[1].record[4] | started[1].record[5] << 8, 12u * 24 + 12) << "from the target's own pixel x";
     EXPECT_EQ(CallsTo(kRelease).size(), 2u);
     // Nobody within range: one object only.
     Plant32(Tile(12, 10) + kTrOccupant, 0);

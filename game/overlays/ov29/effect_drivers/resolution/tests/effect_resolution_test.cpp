@@ -86,6 +86,7 @@ protected:
 TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
     Unusable(D);
     PlantDistinct(kRunState, 0x20, 6);
+    Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames); // recorded, so that its tag shows
     for (u32 msgValue : {0u, 7u}) {
         Forget();
         dispatched.clear();
@@ -102,17 +103,20 @@ TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
         EXPECT_EQ(LoggedIds(),
                   (std::vector<u32>{msgValue ? Id(0x02322D34) : 3860, Id(msgValue ? 0x02322D40 : 0x02322D3C)}))
             << msgValue;
+        ExpectCallsTo(ModeWaitFrames_routine, {{10, 0x3F}}); // (frames, tag) between the two texts
     }
 }
 
 TEST_F(ResolveEffectMidTest, StatusF3BlocksAnEffectWhoseByte18IsSet) {
     Put8(u + kDataStatusF3, 1);
     Def(kPlainId, {{13, 2}, {18, 1}});
+    Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
     EXPECT_EQ(Run(1, 0, 0, 0, D), 0u);
     EXPECT_TRUE(dispatched.empty());
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02322D38));
+    ExpectCallsTo(ModeWaitFrames_routine, {{10, 0x3F}});
     Def(kPlainId, {{18, 0}});
     EXPECT_EQ(Run(1, 0, 0, 0, D), 1u) << "byte 18 clear: not blocked";
     EXPECT_EQ(dispatched.size(), 2u);

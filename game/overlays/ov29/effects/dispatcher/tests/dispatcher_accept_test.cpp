@@ -275,8 +275,10 @@ TEST_F(DispatcherAcceptTest, OneIdShowsASideVisualWithItsOwnEntry) {
         Put8(t + kDataStatusD5, c.bounce ? 5 : 0);
         Put8(Def(kId) + 16, c.bounce ? 1 : 0);
         Dispatch(kId);
+        // (user, launcher: the target, or the user it bounced back to; the
+        // copied entry on the stack, the tile count; arc mode 0)
         ASSERT_EQ(CallsTo(kSideVisual).size(), 1u);
-        EXPECT_EQ(CallsTo(kSideVisual)[0].r3, c.mode) << c.tiles << " " << c.bounce;
+        ExpectCallsTo(kSideVisual, {{user, c.bounce ? user : target, CallsTo(kSideVisual)[0].r2, c.mode, 0}});
         ASSERT_EQ(copy.size(), 8u);
         EXPECT_EQ(copy[4] | copy[5] << 8, 0x2345u) << "the pooled id's low half";
         EXPECT_EQ(copy[7], 9u) << "the rest copied";
