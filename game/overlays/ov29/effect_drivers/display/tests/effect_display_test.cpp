@@ -298,6 +298,28 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
 }
 
+// Northward the steps are negative: the object rises a row at a time and
+// its depth, from the signed row, falls with it.
+TEST_F(ThrownObjectTest, NorthwardTheObjectRisesAndItsDepthFalls) {
+    const u32 target = Stand(6, 10, 7);
+    Put8(u + kDataDirection, 4);
+    Throw(10, 0);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{target});
+    ASSERT_EQ(placed.size(), 12u);
+    EXPECT_EQ(placed[0].y, 10 * 24 + 16);
+    EXPECT_EQ(placed[1].y, 10 * 24 + 16 - 6);
+    EXPECT_EQ(placed[1].depth, placed[0].depth - 3);
+    EXPECT_EQ(placed[11].depth, placed[0].depth - 33);
+    // A view offset above the ground (a negative halfword) deepens every row.
+    const s32 depth = placed[0].depth;
+    SetMs16(kViewOffset, 0xFFF6);
+    Throw(10, 0);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0].depth, depth + 5);
+    SetMs16(kViewOffset, 0);
+}
+
 // Id 151 is of the id class unless the user's action-tile index is 1; in
 // the class it launches only through the target check, here 0.
 TEST_F(ThrownObjectTest, TheUsersActionTileDecidesWhetherId151Launches) {
@@ -398,6 +420,12 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     back(3);
     ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0].depth, depth - row / 2 - 22);
+    SetMs16(kViewOffset, 0xFFF6); // above the ground: a negative halfword
+    Forget();
+    placed.clear();
+    back(3);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0].depth, depth + 5);
     SetMs16(kViewOffset, 0);
     // No tiles: the landing on the launcher's own tile.
     Forget();
@@ -408,6 +436,15 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     Plant32(0x02323C44, 30);
     Put8(u + kDataByte170, 0x81);
     back(1, {fentest::At8(u + kDataByte170, 0)});
+    // A user facing south sends it back north: its depth falls row by row.
+    Put8(u + kDataDirection, 0);
+    Plant32(0x02323C44, 0);
+    Forget();
+    placed.clear();
+    back(2);
+    ASSERT_EQ(placed.size(), 8u);
+    EXPECT_EQ(placed[1].y, placed[0].y - 6);
+    EXPECT_EQ(placed[1].depth, placed[0].depth - 3);
 }
 
 } // namespace
