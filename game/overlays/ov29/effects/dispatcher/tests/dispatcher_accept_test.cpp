@@ -130,8 +130,8 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
     // The visual of ids 500 and 80 shows on the target it came from.
     for (u32 id : {500u, 80u, kId}) {
         Dispatch(id);
-        ASSERT_EQ(CallsTo(kTargetAnim).size(), 1u) << id;
-        EXPECT_EQ(CallsTo(kTargetAnim)[0].r1, id == kId ? user : target) << id;
+        SCOPED_TRACE(id);
+        ExpectCallsTo(kTargetAnim, {{user, id == kId ? user : target, entry, 0}}); // (user, shown on, entry, 0)
     }
 }
 
@@ -164,8 +164,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
         EXPECT_EQ(Logged(), texts) << c.what;
         EXPECT_EQ(Peek8(u + kDataRefusedUse), 1u) << c.what;
         EXPECT_EQ(CallsTo(kTargetAnim).size(), 1u) << c.what << ": the visual plays for a refused target";
-        ASSERT_EQ(CallsTo(kSound).size(), 1u);
-        EXPECT_EQ(CallsTo(kSound)[0].r1, 0xF840u) << c.what;
+        ExpectCallsTo(kSound, {{user, 0xF840}}); // (entity, sound)
         Put8(u + kDataRefusedUse, 0);
         c.reset();
     }
@@ -203,7 +202,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
     Put8(u + kDataLeader, 1);
     List({target});
     Dispatch(kId);
-    EXPECT_EQ(CallsTo(kSound).at(0).r1, 0xF83Cu);
+    ExpectCallsTo(kSound, {{user, 0xF83C}}); // the leader's sound
     // Ids 2 and 0x69 set the game's byte; E1 leaves the user's note.
     for (u32 id : {2u, 0x69u, kE1}) {
         Put8(refusalByte, 0);
