@@ -117,16 +117,16 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
     ASSERT_EQ(names.size(), 1u) << "the user named into slot 0";
     EXPECT_EQ(names[0], (std::pair<u32, u32>{0, u}));
-    ASSERT_EQ(CallsTo(kLead).size(), 1u);
-    EXPECT_EQ(CallsTo(kLead)[0].r2, 1u) << "the low byte of the first-pass word";
-    EXPECT_EQ(CallsTo(kUse).size(), 1u);
+    // (user, entry, play flag: the low byte of the first-pass word)
+    ExpectCallsTo(kLead, {{user, D, 1}});
+    ExpectCallsTo(kUse, {{user, D}});
     EXPECT_TRUE(CallsTo(kSetAnim).empty());
     // The value form and the second log veneer.
     PutInst(D, 77);
     Forget();
     Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 0x100});
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";
-    EXPECT_EQ(CallsTo(kLead)[0].r2, 0u);
+    ExpectCallsTo(kLead, {{user, D, 0}});
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
 }
 
@@ -145,8 +145,7 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
         ExpectEffect(watch, watch.AsLeftWithin({{user, user + kGridEntityBytes}})); // the turn's animation
     }
     EXPECT_TRUE(CallsTo(kLead).empty());
-    ASSERT_EQ(CallsTo(kSetAnim).size(), 1u);
-    EXPECT_EQ(CallsTo(kSetAnim)[0].r1, 2u) << "its direction";
+    ExpectCallsTo(kSetAnim, {{user, 2}}); // turned to its direction
     EXPECT_TRUE(names.empty());
     // A seen target makes the effect shown.
     hidden[target] = false;
@@ -348,6 +347,7 @@ TEST_F(ThrownObjectTest, AnExcludedEntityIsFlownOverAndAMissOfOneTileLands) {
     EXPECT_TRUE(dispatched.empty());
     ASSERT_EQ(CallsTo(kLand).size(), 1u);
     const u32 pos = CallsTo(kLand)[0].r3;
+    ExpectCallsTo(kLand, {{user, 0, D, pos}}); // (user, no target, inst, the tile)
     EXPECT_EQ(Peek16(pos), 11u);
     EXPECT_EQ(Peek16(pos + 2), 10u);
     // Two tiles into the wall: a miss ends without landing.
@@ -409,7 +409,7 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     const u32 pos = CallsTo(kLand)[0].r3;
     EXPECT_EQ(Peek16(pos), 11u) << "three tiles west, through the wall";
     EXPECT_EQ(Peek16(pos + 2), 10u);
-    EXPECT_EQ(CallsTo(kLand)[0].r0, launcher);
+    ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
     // A view below the ground row: a negative odd row halves toward zero.
