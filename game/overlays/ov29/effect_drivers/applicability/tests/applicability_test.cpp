@@ -271,6 +271,42 @@ TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
     EXPECT_EQ(Target(66), 0u);
 }
 
+// The stages, points, levels and words are signed: one below zero is
+// below every bound.
+TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
+    const struct {
+        u32 id, field;
+        bool word;
+        u32 at, below;
+    } cases[] = {
+        {456, kDataStages + 10, false, 1, 0}, {83, kDataStages + 6, false, 1, 0}, {224, kDataStages + 4, false, 1, 0},
+        {273, kDataStages + 8, false, 1, 0},  {267, kDataStages, false, 1, 0},    {314, kDataPoints, false, 2, 1},
+        {351, kDataLevel110, true, 1, 0},     {11, 0x34, true, 63, 62},           {27, 0x3C, true, 63, 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto put = [&](u32 v) { c.word ? Plant32(t + c.field, v) : Put16(t + c.field, v); };
+        put(c.at);
+        EXPECT_EQ(Target(c.id), 1u) << "at the bound";
+        put(c.below);
+        EXPECT_EQ(Target(c.id), 0u) << "just below";
+        put(c.word ? 0xFFFFFFFF : 0xFFFF);
+        EXPECT_EQ(Target(c.id), 0u) << "negative";
+        put(c.word ? 0x80000000 : 0x8000);
+        EXPECT_EQ(Target(c.id), 0u) << "the lowest";
+        put(c.at);
+    }
+    // The user's level word: a negative level is at most any bound.
+    for (const auto& [id, bound] : {std::pair<u32, u32>{540, 3}, {499, 1}}) {
+        SCOPED_TRACE(id);
+        for (const auto& [level, answer] :
+             {std::pair<u32, u32>{bound, 1}, {bound + 1, 0}, {0xFFFFFFFF, 1}, {0x80000000, 1}}) {
+            Plant32(e + kDataLevel110, level);
+            EXPECT_EQ(User(id), answer) << level;
+        }
+    }
+}
+
 // 209 and 482 need bit 0 of the held-record flags (+0x62) on both sides.
 TEST_F(ApplicabilityTest, TheHeldRecordBitOnBothSides) {
     const struct { u32 user, target, answer; } cases[] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
