@@ -396,16 +396,31 @@ TEST_F(FormsTest, UnderCondition37TheTypeBytesFollowTheIndexElseTheKindsComeBack
 TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
     Put8(d + kDataKindReplaced, 1); // the type bytes stay as a status left them
     const struct {
-        u32 id, form, index, newForm;
+        u32 id, form, index, newForm, k4 = kK4;
     } cases[] = {
-        {kK1 + 2, kK1 + 2, 0, kK1},                     // range A without the condition: its first form
-        {kK2 + 3, kK2, 4, kK2},                         // unchanged
-        {460, 460, 1, kK3},                             // range B, index 1
-        {kK4, kK4, 1, kK4 + 1},     {kK3, kK3, 0, 460}, // back with another index
-        {kK4, kK4 + 1, 0, kK4},     {kK3, 460, 1, kK3}, // the second rule of index 1
-        {300, 300, 1, 300},                             // outside both ranges
+        {kK1 + 2, kK1 + 2, 0, kK1}, // range A without the condition: its first form
+        {kK2 + 3, kK2, 4, kK2},     // unchanged
+        {460, 460, 1, kK3},         // range B, index 1
+        // back with another index
+        {kK4, kK4, 1, kK4 + 1},
+        {kK3, kK3, 0, 460},
+        // the second rule of index 1
+        {kK4, kK4 + 1, 0, kK4},
+        {kK3, 460, 1, kK3},
+        {300, 300, 1, 300}, // outside both ranges
+        // Each rule needs both its id and its form.
+        {kK4 + 1, kK4 + 1, 0, kK4 + 1},
+        {kK4, kK4 + 2, 0, kK4 + 2},
+        {461, kK3, 0, kK3},
+        {kK4, kK3, 0, kK3},
+        {kK3, 461, 1, 461},
+        {461, 460, 1, 460},
+        // With K4 = K3 + 600, as the pair step makes them, K4's id at another
+        // index takes K4 whatever its form.
+        {kK3 + 600, kK3 + 605, 0, kK3 + 600, kK3 + 600},
     };
     for (const auto& c : cases) {
+        Plant32(0x02335444, c.k4);
         Form(c.id, c.form);
         SetMs8(kIndex, c.index);
         Forget();
@@ -423,7 +438,8 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
             EXPECT_EQ(Peek16(e + kEntGfxResource), 0x8000 + c.newForm) << "the form's display value";
             EXPECT_EQ(CallsTo(kStart)[0].r1, 7u) << "the picked animation";
         }
-        EXPECT_EQ(CallsTo(RefreshEntityTileClass_routine.address).size(), changed && c.id >= kK1 ? 1u : 0u);
+        const bool rangeA = c.id >= kK1 && c.id <= kK2 + 3;
+        EXPECT_EQ(CallsTo(RefreshEntityTileClass_routine.address).size(), changed && rangeA ? 1u : 0u);
         EXPECT_EQ(effects.size(), changed ? 1u : 0u);
     }
 }

@@ -74,7 +74,15 @@ TEST_F(ApplicabilityTest, AStatusTheUserAlreadyHasAnswersZero) {
         {kDataStatusD5, 4, {38, 51, 472}},
         {kDataStatusD5, 7, {301, 305}},
         {kDataStatusD5, 5, {kK1 + 3}},
+        {kDataStatusD5, 2, {134}},
+        {kDataStatusD5, 3, {259}},
+        {kDataStatusD5, 8, {316}},
+        {kDataStatusD5, 9, {104}},
+        {kDataStatusD5, 15, {532}},
+        {kDataStatusD5, 16, {434}},
+        {kDataStatusEC, 1, {98, 349}},
         {kDataStatusEC, 3, {256, 317}},
+        {kDataStatusEC, 4, {74}},
         {kDataStatusE0, 2, {313}},
         {kDataByteD8, 3, {334}},
         {kDataHidden, 1, {391}},
@@ -261,6 +269,42 @@ TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
     EXPECT_EQ(Target(66), 1u);
     Put16(t + kDataPoints, 40);
     EXPECT_EQ(Target(66), 0u);
+}
+
+// The stages, points, levels and words are signed: one below zero is
+// below every bound.
+TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
+    const struct {
+        u32 id, field;
+        bool word;
+        u32 at, below;
+    } cases[] = {
+        {456, kDataStages + 10, false, 1, 0}, {83, kDataStages + 6, false, 1, 0}, {224, kDataStages + 4, false, 1, 0},
+        {273, kDataStages + 8, false, 1, 0},  {267, kDataStages, false, 1, 0},    {314, kDataPoints, false, 2, 1},
+        {351, kDataLevel110, true, 1, 0},     {11, 0x34, true, 63, 62},           {27, 0x3C, true, 63, 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto put = [&](u32 v) { c.word ? Plant32(t + c.field, v) : Put16(t + c.field, v); };
+        put(c.at);
+        EXPECT_EQ(Target(c.id), 1u) << "at the bound";
+        put(c.below);
+        EXPECT_EQ(Target(c.id), 0u) << "just below";
+        put(c.word ? 0xFFFFFFFF : 0xFFFF);
+        EXPECT_EQ(Target(c.id), 0u) << "negative";
+        put(c.word ? 0x80000000 : 0x8000);
+        EXPECT_EQ(Target(c.id), 0u) << "the lowest";
+        put(c.at);
+    }
+    // The user's level word: a negative level is at most any bound.
+    for (const auto& [id, bound] : {std::pair<u32, u32>{540, 3}, {499, 1}}) {
+        SCOPED_TRACE(id);
+        for (const auto& [level, answer] :
+             {std::pair<u32, u32>{bound, 1}, {bound + 1, 0}, {0xFFFFFFFF, 1}, {0x80000000, 1}}) {
+            Plant32(e + kDataLevel110, level);
+            EXPECT_EQ(User(id), answer) << level;
+        }
+    }
 }
 
 // 209 and 482 need bit 0 of the held-record flags (+0x62) on both sides.

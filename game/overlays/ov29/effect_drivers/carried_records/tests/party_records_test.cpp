@@ -185,6 +185,10 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     PutRec(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 1, 440});
     PutRec(RecAt(5), {0x03, 0x09, 1, 450});
     PutRec(RecAt(6), {0x01, 0x09, 1, 450}); // bit 1 clear: not updated
+    // A freed party slot's data still holds a marked record: left alone.
+    const u32 freed = Party(1);
+    PutRec(Carried(1), {0x03, 0x13, 1, 431});
+    Plant32(freed + kEntKind, 0);
     Changing(CarriedRecordsUpdate85_routine, {},
              {R(Carried(3), {0x03, 0x12, 2, 430}), R(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 2, 440}),
               R(RecAt(5), {0x03, 0x09, 2, 450})},
@@ -321,6 +325,18 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u);
     Put16(kRec16Table + 16 * 30 + 8, 8);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "no member takes kind 8";
+    // One past the party, an actor whose lists take kind 8 is no member.
+    const u32 list8 = kKindList7 + 0x10;
+    Put8(list8, 8);
+    Put8(list8 + 1, 0);
+    PlantNoStatuses(PutActor(4));
+    PlantZero(ActorData(4) + kDataByte104, 2);
+    Put16(ActorData(4) + kDataId, 26);
+    Plant32(kKindEntries + 12 * 26, list8);
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "slot 4 is past the party";
+    Put16(ActorData(0) + kDataId, 26);
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "the same kind in the party";
+    Put16(ActorData(0) + kDataId, 25);
     PutRec(RecAt(0), {0x01, 0, 0, 400});
     classes[400] = 5;
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "an id of list A";

@@ -117,16 +117,16 @@ TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
     ASSERT_EQ(names.size(), 1u) << "the user named into slot 0";
     EXPECT_EQ(names[0], (std::pair<u32, u32>{0, u}));
-    ASSERT_EQ(CallsTo(kLead).size(), 1u);
-    EXPECT_EQ(CallsTo(kLead)[0].r2, 1u) << "the low byte of the first-pass word";
-    EXPECT_EQ(CallsTo(kUse).size(), 1u);
+    // (user, entry, play flag: the low byte of the first-pass word)
+    ExpectCallsTo(kLead, {{user, D, 1}});
+    ExpectCallsTo(kUse, {{user, D}});
     EXPECT_TRUE(CallsTo(kSetAnim).empty());
     // The value form and the second log veneer.
     PutInst(D, 77);
     Forget();
     Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 0x100});
     EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";
-    EXPECT_EQ(CallsTo(kLead)[0].r2, 0u);
+    ExpectCallsTo(kLead, {{user, D, 0}});
     EXPECT_EQ(lines, std::vector<std::string>{"used"});
 }
 
@@ -145,8 +145,7 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
         ExpectEffect(watch, watch.AsLeftWithin({{user, user + kGridEntityBytes}})); // the turn's animation
     }
     EXPECT_TRUE(CallsTo(kLead).empty());
-    ASSERT_EQ(CallsTo(kSetAnim).size(), 1u);
-    EXPECT_EQ(CallsTo(kSetAnim)[0].r1, 2u) << "its direction";
+    ExpectCallsTo(kSetAnim, {{user, 2}}); // turned to its direction
     EXPECT_TRUE(names.empty());
     // A seen target makes the effect shown.
     hidden[target] = false;
@@ -298,6 +297,28 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
 }
 
+// Northward the steps are negative: the object rises a row at a time and
+// its depth, from the signed row, falls with it.
+TEST_F(ThrownObjectTest, NorthwardTheObjectRisesAndItsDepthFalls) {
+    const u32 target = Stand(6, 10, 7);
+    Put8(u + kDataDirection, 4);
+    Throw(10, 0);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{target});
+    ASSERT_EQ(placed.size(), 12u);
+    EXPECT_EQ(placed[0].y, 10 * 24 + 16);
+    EXPECT_EQ(placed[1].y, 10 * 24 + 16 - 6);
+    EXPECT_EQ(placed[1].depth, placed[0].depth - 3);
+    EXPECT_EQ(placed[11].depth, placed[0].depth - 33);
+    // A view offset above the ground (a negative halfword) deepens every row.
+    const s32 depth = placed[0].depth;
+    SetMs16(kViewOffset, 0xFFF6);
+    Throw(10, 0);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0].depth, depth + 5);
+    SetMs16(kViewOffset, 0);
+}
+
 // Id 151 is of the id class unless the user's action-tile index is 1; in
 // the class it launches only through the target check, here 0.
 TEST_F(ThrownObjectTest, TheUsersActionTileDecidesWhetherId151Launches) {
@@ -326,6 +347,7 @@ TEST_F(ThrownObjectTest, AnExcludedEntityIsFlownOverAndAMissOfOneTileLands) {
     EXPECT_TRUE(dispatched.empty());
     ASSERT_EQ(CallsTo(kLand).size(), 1u);
     const u32 pos = CallsTo(kLand)[0].r3;
+    ExpectCallsTo(kLand, {{user, 0, D, pos}}); // (user, no target, inst, the tile)
     EXPECT_EQ(Peek16(pos), 11u);
     EXPECT_EQ(Peek16(pos + 2), 10u);
     // Two tiles into the wall: a miss ends without landing.
@@ -352,10 +374,16 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
 
 TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     const u32 target = Stand(6, 12, 10);
+    Plant32(target + kEntPixelX, 12 * kTileUnits + kActorOffsetX);
     handle = kHandleA;
     Throw(10, 0, 1);
     ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(CallsTo(kToward)[1].r0, target) << "launched from the entity found";
+    // The second launch leaves the entity found toward the user's tile.
+    const auto toward = CallsTo(kToward);
+    ASSERT_EQ(toward.size(), 2u);
+    ExpectCallsTo(kToward, {{user, toward[0].r1, D, 10}, {target, toward[1].r1, D, 10}});
+    EXPECT_EQ(std::vector<u32>({started[1].x, started[1].y}), std::vector<u32>({10u * 24 + 12, 10u * 24 + 16}));
+    EXPECT_EQ(started[1].record[4] | started[1].record[5] << 8, 12u * 24 + 12) << "from the target's own pixel x";
     EXPECT_EQ(CallsTo(kRelease).size(), 2u);
     // Nobody within range: one object only.
     Plant32(Tile(12, 10) + kTrOccupant, 0);
@@ -381,7 +409,7 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     const u32 pos = CallsTo(kLand)[0].r3;
     EXPECT_EQ(Peek16(pos), 11u) << "three tiles west, through the wall";
     EXPECT_EQ(Peek16(pos + 2), 10u);
-    EXPECT_EQ(CallsTo(kLand)[0].r0, launcher);
+    ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
     // A view below the ground row: a negative odd row halves toward zero.
@@ -392,6 +420,12 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     back(3);
     ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0].depth, depth - row / 2 - 22);
+    SetMs16(kViewOffset, 0xFFF6); // above the ground: a negative halfword
+    Forget();
+    placed.clear();
+    back(3);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0].depth, depth + 5);
     SetMs16(kViewOffset, 0);
     // No tiles: the landing on the launcher's own tile.
     Forget();
@@ -402,6 +436,15 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     Plant32(0x02323C44, 30);
     Put8(u + kDataByte170, 0x81);
     back(1, {fentest::At8(u + kDataByte170, 0)});
+    // A user facing south sends it back north: its depth falls row by row.
+    Put8(u + kDataDirection, 0);
+    Plant32(0x02323C44, 0);
+    Forget();
+    placed.clear();
+    back(2);
+    ASSERT_EQ(placed.size(), 8u);
+    EXPECT_EQ(placed[1].y, placed[0].y - 6);
+    EXPECT_EQ(placed[1].depth, placed[0].depth - 3);
 }
 
 } // namespace

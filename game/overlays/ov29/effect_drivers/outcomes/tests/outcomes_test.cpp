@@ -200,7 +200,7 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF});
     EXPECT_EQ(large, (std::vector<u32>{3, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the outcome id of w's class";
-    EXPECT_EQ(CallsTo(kRoll)[0].r3, 1u) << "base byte 1";
+    ExpectCallsTo(kRoll, {{x, y, I, 1, 0}, {x, y, I, 1, 0}}); // base byte 1, not the same entity
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
     // The grid kind's id gives k = 1; the guarded condition marks the target.
@@ -256,6 +256,7 @@ TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
         {fentest::At8(Data(x) + kDataRefusedUse, 1), fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
          fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     EXPECT_TRUE(applied.empty());
+    ExpectCallsTo(kRoll, {{x, y, I, 1, 0}}); // (user, target, inst, 1; stack word 0: the same-entity flag clear)
     EXPECT_EQ(Peek8(Data(x) + 0x166), 1u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 0u);
     EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02332F14)});

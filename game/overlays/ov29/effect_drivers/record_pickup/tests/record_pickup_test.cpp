@@ -150,6 +150,11 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kStoredText)}));
     EXPECT_EQ(notices, (std::vector<s32>{5}));
     EXPECT_TRUE(stored.empty());
+    // The counts are unsigned halfwords: one with bit 15 set is the fullest
+    // and its sum still caps at 99.
+    PutRec(RecAt(4), {0x01, 0, 0x8001, 5});
+    Lay({0x01, 0, 50, 5});
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(4) + kGameRecValue, 99)});
 }
 
 TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {

@@ -171,6 +171,35 @@ TEST_F(RecordRollsTest, EachClassTakesItsValueAndAKindOfItsColumn) {
     }
 }
 
+// The weights and the class-0 percent are signed halfwords: a negative one
+// lowers the sums after it and the class bounds compare signed.
+TEST_F(RecordRollsTest, NegativeWeightsAndPercentCountSigned) {
+    Put16(KindEntry(kKind) + 52, 333);
+    Put16(KindEntry(kKind) + 54, 444);
+    const struct {
+        s32 w0, w1, w2, w3;
+        u32 total, roll, flagged, chance;
+        s32 kindId;
+        u32 value;
+    } cases[] = {
+        {-5, 10, 10, 0, 15, 3, 0, 40, 1050, 85},        // c0 = -5: a roll of 3 is no "nothing"
+        {10, -15, 20, 0, 15, 12, 0, 40, 1051, 333},     // c1 = -5: 12 is past class 0
+        {10, 5, -20, 30, 25, 20, 0, 40, 1052, 444},     // c2 = -5: 20 is past class 1
+        {10, 10, 10, 20, 50, 15, 1, 0xFFF6, 1050, 103}, // a percent of -10 is below every draw
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        Weights(c.w0, c.w1, c.w2, c.w3);
+        Put16(kClass0Chance, c.chance);
+        std::vector<Draw> draws{{c.total, c.roll}};
+        if (c.flagged) draws.push_back({100, 0});
+        draws.push_back({0x10000, 5});
+        PlantDraws(draws);
+        ASSERT_EQ(Weighted(c.flagged, 0), 1u);
+        EXPECT_EQ(Buffer(), (Rec{0x01, 0, c.value, c.kindId}));
+    }
+}
+
 TEST_F(RecordRollsTest, WithoutAKindValueClassesOneAndTwoFallBackInStepsOfFour) {
     Weights(10, 10, 10, 10);
     const struct {
@@ -352,6 +381,9 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     scatter(0, 1);
     EXPECT_EQ(placed(), 0u);
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty()) << "no list";
+    scatter(-2, -2); // signed bounds: a count below 1
+    EXPECT_EQ(placed(), 0u);
+    EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
     scatter(3, 3);
     EXPECT_EQ(placed(), 3u);
     EXPECT_EQ(Peek8(ov29generator::kState + ov29generator::kMode), 0u) << "back on the main sequence";

@@ -86,6 +86,7 @@ protected:
 TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
     Unusable(D);
     PlantDistinct(kRunState, 0x20, 6);
+    Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames); // recorded, so that its tag shows
     for (u32 msgValue : {0u, 7u}) {
         Forget();
         dispatched.clear();
@@ -102,17 +103,20 @@ TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
         EXPECT_EQ(LoggedIds(),
                   (std::vector<u32>{msgValue ? Id(0x02322D34) : 3860, Id(msgValue ? 0x02322D40 : 0x02322D3C)}))
             << msgValue;
+        ExpectCallsTo(ModeWaitFrames_routine, {{10, 0x3F}}); // (frames, tag) between the two texts
     }
 }
 
 TEST_F(ResolveEffectMidTest, StatusF3BlocksAnEffectWhoseByte18IsSet) {
     Put8(u + kDataStatusF3, 1);
     Def(kPlainId, {{13, 2}, {18, 1}});
+    Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
     EXPECT_EQ(Run(1, 0, 0, 0, D), 0u);
     EXPECT_TRUE(dispatched.empty());
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02322D38));
+    ExpectCallsTo(ModeWaitFrames_routine, {{10, 0x3F}});
     Def(kPlainId, {{18, 0}});
     EXPECT_EQ(Run(1, 0, 0, 0, D), 1u) << "byte 18 clear: not blocked";
     EXPECT_EQ(dispatched.size(), 2u);
@@ -130,9 +134,7 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[1].r2, 0u);
     EXPECT_EQ(announced[0].stack[1], 1u);
     EXPECT_EQ(announced[1].stack[1], 0u);
-    ASSERT_EQ(CallsTo(kMark).size(), 1u);
-    EXPECT_EQ(CallsTo(kMark)[0].r0, user);
-    EXPECT_EQ(CallsTo(kMark)[0].r1, D);
+    ExpectCallsTo(kMark, {{user, D}});
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
     // Condition 91 with byte 13 zero: five passes.
     Def(kPlainId, {{13, 0}});
@@ -174,9 +176,9 @@ TEST_F(ResolveEffectMidTest, AHandlerStopsTheNextPassAndAsksForTheD0FollowUp) {
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(OrderOf({kClearC4, kE0, kD0}), (std::vector<u32>{kClearC4, kE0, kD0}));
-    EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
-    ASSERT_EQ(CallsTo(kD0).size(), 1u);
-    EXPECT_EQ(CallsTo(kD0)[0].r0, user);
+    ExpectCallsTo(kClearC4, {{user, user, 1}}); // (actor, target, message flag)
+    ExpectCallsTo(kE0, {{user, user}});
+    ExpectCallsTo(kD0, {{user, user, 0, 0}}); // (user, target, message flag, check only)
     EXPECT_EQ(Peek8(u + 0x108), 1u);
     EXPECT_EQ(Peek8(u + kDataStatusD0), 2u) << "the user lowered to +0xD0 value 2";
 }
@@ -219,8 +221,7 @@ TEST_F(ResolveEffectMidTest, TheRandomSubstituteIsAnnouncedWithTheOriginalAndDis
     const u32 sub = announced[1].r1;
     EXPECT_EQ(Peek8(sub), 0x11u) << "byte +0 from D";
     EXPECT_EQ(Peek16(sub + 2), 0x0104u) << "the flags from D";
-    ASSERT_EQ(CallsTo(kMark).size(), 1u);
-    EXPECT_EQ(CallsTo(kMark)[0].r1, D) << "D marked, not its substitute";
+    ExpectCallsTo(kMark, {{user, D}}); // D marked, not its substitute
 }
 
 TEST_F(ResolveEffectMidTest, TheGridKindsSubstituteTakesItsTableRow) {

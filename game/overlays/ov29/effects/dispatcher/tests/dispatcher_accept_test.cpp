@@ -130,8 +130,8 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
     // The visual of ids 500 and 80 shows on the target it came from.
     for (u32 id : {500u, 80u, kId}) {
         Dispatch(id);
-        ASSERT_EQ(CallsTo(kTargetAnim).size(), 1u) << id;
-        EXPECT_EQ(CallsTo(kTargetAnim)[0].r1, id == kId ? user : target) << id;
+        SCOPED_TRACE(id);
+        ExpectCallsTo(kTargetAnim, {{user, id == kId ? user : target, entry, 0}}); // (user, shown on, entry, 0)
     }
 }
 
@@ -164,8 +164,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
         EXPECT_EQ(Logged(), texts) << c.what;
         EXPECT_EQ(Peek8(u + kDataRefusedUse), 1u) << c.what;
         EXPECT_EQ(CallsTo(kTargetAnim).size(), 1u) << c.what << ": the visual plays for a refused target";
-        ASSERT_EQ(CallsTo(kSound).size(), 1u);
-        EXPECT_EQ(CallsTo(kSound)[0].r1, 0xF840u) << c.what;
+        ExpectCallsTo(kSound, {{user, 0xF840}}); // (entity, sound)
         Put8(u + kDataRefusedUse, 0);
         c.reset();
     }
@@ -203,7 +202,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
     Put8(u + kDataLeader, 1);
     List({target});
     Dispatch(kId);
-    EXPECT_EQ(CallsTo(kSound).at(0).r1, 0xF83Cu);
+    ExpectCallsTo(kSound, {{user, 0xF83C}}); // the leader's sound
     // Ids 2 and 0x69 set the game's byte; E1 leaves the user's note.
     for (u32 id : {2u, 0x69u, kE1}) {
         Put8(refusalByte, 0);
@@ -275,8 +274,10 @@ TEST_F(DispatcherAcceptTest, OneIdShowsASideVisualWithItsOwnEntry) {
         Put8(t + kDataStatusD5, c.bounce ? 5 : 0);
         Put8(Def(kId) + 16, c.bounce ? 1 : 0);
         Dispatch(kId);
+        // (user, launcher: the target, or the user it bounced back to; the
+        // copied entry on the stack, the tile count; arc mode 0)
         ASSERT_EQ(CallsTo(kSideVisual).size(), 1u);
-        EXPECT_EQ(CallsTo(kSideVisual)[0].r3, c.mode) << c.tiles << " " << c.bounce;
+        ExpectCallsTo(kSideVisual, {{user, c.bounce ? user : target, CallsTo(kSideVisual)[0].r2, c.mode, 0}});
         ASSERT_EQ(copy.size(), 8u);
         EXPECT_EQ(copy[4] | copy[5] << 8, 0x2345u) << "the pooled id's low half";
         EXPECT_EQ(copy[7], 9u) << "the rest copied";

@@ -104,8 +104,7 @@ TEST_F(DispatcherRedirectTest, AnInterceptorCatchesTheEffectAndIsRefused) {
         ASSERT_GE(logged.size(), 2u) << c.half;
         EXPECT_EQ(logged.front(), c.text) << c.half;
         EXPECT_EQ(logged.back(), c.refusal) << c.half << ": the refusal names the slot";
-        ASSERT_EQ(CallsTo(kTargetAnim).size(), 1u) << "the visual still plays";
-        EXPECT_EQ(CallsTo(kTargetAnim)[0].r1, interceptor);
+        ExpectCallsTo(kTargetAnim, {{user, interceptor, entry, 0}}); // the visual still plays
     }
     // The user's condition 83 lets it through.
     Condition(user, 83);

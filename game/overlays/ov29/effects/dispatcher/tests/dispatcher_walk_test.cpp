@@ -254,9 +254,10 @@ TEST_F(DispatcherWalkTest, Id89SkipsTheReactionsAfterItsHandler) {
         EXPECT_EQ(CallsTo(kTraits).size(), n) << id;
         ASSERT_EQ(CallsTo(kKindPair).size(), n) << id;
         if (n) {
-            EXPECT_EQ(CallsTo(kRequestsA)[0].r0, user);
-            EXPECT_EQ(CallsTo(kRequestsB)[0].r1, target);
-            EXPECT_EQ(CallsTo(kKindPair)[0].r2, entry);
+            ExpectCallsTo(kRequestsA, {{user}});
+            ExpectCallsTo(kRequestsB, {{user, target}});
+            ExpectCallsTo(kTraits, {{user, target, entry}}); // (user, target, action record)
+            ExpectCallsTo(kKindPair, {{user, target, entry}});
         }
     }
 }

@@ -129,7 +129,7 @@ TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
             EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
             ASSERT_EQ(Count(kClearD5Seven), c.clearsD5 ? 1u : 0u);
             if (c.clearsD5) {
-                EXPECT_EQ(CallsTo(kClearD5Seven)[0].r1, target);
+                ExpectCallsTo(kClearD5Seven, {{user, target}});
             }
         }
     }

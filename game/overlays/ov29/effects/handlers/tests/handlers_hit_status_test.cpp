@@ -171,7 +171,7 @@ TEST_F(HitStatusTest, TheClearingMembersEndC4Value1BeforeTheHitEvenOnAMiss) {
                 ASSERT_NE(clear, order.end());
                 EXPECT_LT(clear - order.begin(), std::find(order.begin(), order.end(), kResolve) - order.begin())
                     << "before the hit";
-                EXPECT_EQ(CallsTo(ClearStatusC4One_routine.address)[0].r1, target);
+                ExpectCallsTo(ClearStatusC4One_routine, {{user, target}});
             }
         }
     }

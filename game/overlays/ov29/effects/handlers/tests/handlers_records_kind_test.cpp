@@ -271,8 +271,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(CallsTo(kPick).size(), c.picks);
         for (const auto& p : CallsTo(kPick)) EXPECT_EQ(p.r0, 0u) << "column 0";
-        ASSERT_EQ(CallsTo(kName).size(), 1u) << "the target named once";
-        EXPECT_EQ(CallsTo(kName)[0].r1, target);
+        ExpectCallsTo(kName, {{0, target, 0}}); // the target named once (slot, entity, flag)
         if (c.result) {
             ASSERT_EQ(CallsTo(kKindChange).size(), 1u);
             EXPECT_EQ((std::vector<u32>{CallsTo(kKindChange)[0].r0, CallsTo(kKindChange)[0].r1}),

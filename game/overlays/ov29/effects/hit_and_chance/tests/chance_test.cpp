@@ -100,9 +100,7 @@ TEST_F(ChanceTest, Condition4CCancelsAPassedTestUnlessTheUserBypassesIt) {
     EXPECT_EQ(OnTarget(50), 0u);
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, kCancelEffect}}))
         << "the cancel shown on the target";
-    ASSERT_EQ(CallsTo(kBypassed).size(), 1u);
-    EXPECT_EQ(CallsTo(kBypassed)[0].r2, 0x4Cu);
-    EXPECT_EQ(CallsTo(kBypassed)[0].r3, 1u) << "the user may bypass it";
+    ExpectCallsTo(kBypassed, {{user, target, 0x4C, 1}}); // the user may bypass it
     // A failed roll never asks.
     ChanceDraw(99);
     EXPECT_EQ(OnTarget(50), 0u);

@@ -220,7 +220,7 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{a, kRiseEffect}})) << "the refill's cue";
     EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(0));
     ASSERT_EQ(CallsTo(kCheck5E).size(), 1u);
-    EXPECT_EQ(CallsTo(kCheck5E)[0].r1, 71u);
+    ExpectCallsTo(kCheck5E, {{a, 71, CallsTo(kCheck5E)[0].r2}}); // (entity, status number, its record)
     // Argument 1 names a record, left empty by the check, with the first extra block.
     EXPECT_EQ(RecordArgWord(1), 0x40001u);
     EXPECT_EQ(RecordArgHalves(1), std::vector<u32>(3, 0)) << "an argument left empty by the check";

@@ -155,6 +155,9 @@ TEST_F(MusicTest, InitAndDefaultTrackAccessors) {
 }
 
 TEST_F(MusicTest, ChangeOfTrackFadesOutThenStarts) {
+    Call(MusicStateInit_routine, {0x107});
+    StepChanging({}); // the whole halfword compared: 0x107 is still playing
+    EXPECT_TRUE(CallOrder().empty());
     Call(MusicStateInit_routine, {7});
     StepChanging({}); // wanted = playing: nothing changes
     EXPECT_TRUE(CallOrder().empty());

@@ -427,6 +427,31 @@ TEST_F(ExtraCorridorsTest, ALegTurnsToPlusXBelowHalfAndToMinusXFromHalfUp) {
     }
 }
 
+// With the generator's excluded area on the right (mode 1 from column 32,
+// mode 2 from column 48) a leg that would turn to +x there stops instead.
+TEST_F(ExtraCorridorsTest, AnExcludedAreaStopsALegTurningIntoIt) {
+    const struct {
+        u32 x, mode;
+        bool dug;
+    } cases[] = {{32, 1, false}, {31, 1, true}, {32, 0, true}, {32, 2, true}, {48, 2, false}, {47, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " mode " << c.mode);
+        Walls();
+        PutCell(0, 0, c.x - 2, 5, c.x + 4, 11);
+        SetC8(0, 0, kLcConnected, 1);
+        Floor(c.x - 2, 5, c.x + 4, 11, 0);
+        Floor(c.x - 2, 13, c.x - 1, 14);
+        Floor(c.x + 2, 13, c.x + 3, 14);
+        SetGen8(kLgsExcludedArea, c.mode);
+        PlantDraws(
+            {Rand{1, 0}, Rand{1, 0}, Rand{6, 2}, Rand{6, 2}, Rand{4, 0}, Rand{3, 0}, Rand{3, 0}, Rand{100, 0}});
+        Dig(1);
+        EXPECT_EQ(Kind(c.x, 13), 1u);
+        EXPECT_EQ(Kind(c.x + 1, 13), c.dug ? 1u : 0u);
+        EXPECT_EQ(DrawsTaken(), 8u);
+    }
+}
+
 TEST_F(ExtraCorridorsTest, AStartWithinTwoTilesOfTheEdgeDigsNothing) {
     Walls();
     PutCell(0, 0, 1, 27, 5, 30);

@@ -239,11 +239,14 @@ TEST_F(FeatureTest, TheScatterAndTheRectangleAndTheRoomsThatGetNothing) {
 TEST_F(LayoutFeaturesTest, ATileIsNearACorridorByItselfOrAnOrthogonalNeighbour) {
     Floor(20, 10, 21, 11);    // a corridor tile
     Floor(30, 10, 31, 11, 4); // a room tile
+    Floor(55, 20, 56, 21);    // corridors on the last column and the last row
+    Floor(40, 31, 41, 32);
     struct Case {
         u32 x, y, near;
     };
     for (const Case& c : {Case{20, 10, 1}, Case{21, 10, 1}, Case{20, 9, 1}, Case{21, 11, 0}, Case{22, 10, 0},
-                          Case{31, 10, 0}, Case{55, 5, 0}})
+                          Case{31, 10, 0}, Case{55, 5, 0}, Case{55, 20, 1}, Case{54, 20, 1}, Case{55, 21, 1},
+                          Case{40, 31, 1}, Case{40, 30, 1}, Case{41, 31, 1}, Case{53, 20, 0}})
         EXPECT_EQ(RunPure(IsNearCorridorTile_routine, {c.x, c.y}), c.near) << c.x << "," << c.y;
     // The default tile a corridor: outside the grid is never looked at.
     Put16(kDefaultTile + kTrFlags, 1);

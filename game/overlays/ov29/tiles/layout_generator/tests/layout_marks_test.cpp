@@ -259,6 +259,7 @@ TEST_F(OccupantMarksTest, TheSingleHallsMarkedRoomTakesAShareUpToTheCap) {
     SetMs8(kMsByte40C4, 1);
     SetMs8(kMsAreaIndex, 0);
     SetGen8(kLgsMarkedPoint, 1); // keeps the first group out of the hall
+    SetPos(kMsKeyPos0, 25, 10);  // the kept-out point shares the hall's row, not its tiles
     Occupants(1);
     EXPECT_EQ(Marks(30, 10), kSmOccupant);
     u32 hall = 0;

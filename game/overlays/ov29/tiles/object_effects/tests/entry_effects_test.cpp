@@ -214,6 +214,22 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED28)}}));
 }
 
+// Off the grid above its first row (y = -1, the default tile, no room) the
+// square's rows run from -3 to 1, signed.
+TEST_F(EntryEffectsTest, ASquareAboveTheGridStillReachesItsFirstRows) {
+    Put16(kPos + 2, 0xFFFF);
+    Put8(kDefaultTile + kTrRoom, kTrNoRoom);
+    for (u32 y : {1u, 2u}) {
+        Open(kX, y);
+        Item(y, kX, y);
+    }
+    SetMs8(0x790, 1); // ids from the even test: 77 passes the check
+    Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+    EXPECT_EQ(Spawned(77), (std::vector<std::pair<u32, u32>>{{kX, 1}})) << "row 2 is past the square";
+    EXPECT_EQ(Peek32(Tile(kX, 1) + kTrObject), 0u);
+    EXPECT_NE(Peek32(Tile(kX, 2) + kTrObject), 0u);
+}
+
 TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {
     Put8(Tile(kX, kY) + kTrRoom, kTrNoRoom);
     Item(0, kX, kY - 1);

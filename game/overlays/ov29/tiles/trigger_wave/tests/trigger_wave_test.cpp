@@ -210,13 +210,10 @@ TEST_F(TriggerWaveTest, ArrivalAnnouncesAndSetsOffTheWave) {
     Open(22, 10);
     PlantWave(1, 5, 1, {0}, 1);
     Check(1);
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, leader);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, kTriggerText);
+    ExpectCallsTo(kLog, {{leader, kTriggerText}});
     EXPECT_EQ(Ms8(kMsByte794), 1u);
     EXPECT_EQ(Ms8(kMsByte793), 1u);
-    ASSERT_EQ(CallsTo(kWave).size(), 1u);
-    EXPECT_EQ(CallsTo(kWave)[0].r1, 1u) << "the area mode handed on";
+    ExpectCallsTo(kWave, {{e, 1}}); // the arriving entity, the area mode handed on
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 22, 10}}));
     EXPECT_EQ(FrameTags(), std::vector<u32>(12, 87)) << "the new entity's fade only: the view is elsewhere";
     EXPECT_EQ(DrawsTaken(), 3u) << "a quiet spawn draws no starting status";
