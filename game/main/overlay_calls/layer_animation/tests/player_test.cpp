@@ -232,28 +232,29 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
 }
 
 TEST_F(LayerPlayerTest, CloseRestoresTheSavedSettings) {
-    for (u32 layer : {0u, 2u}) {
+    // Layers 0 and 2 are on display 0, layer 1 on display 1; the quad layer (2) has no position words.
+    for (u32 layer : {0u, 1u, 2u}) {
         SCOPED_TRACE(layer);
+        const u32 display = layer == 1 ? 1 : 0;
         callLog.calls.clear();
         Fill(kPlayer, 64, 0);
         Plant32(kPlayer + 0x0C, layer);
-        Put16(kPlayer + 0x32, 0xFFF0), Put16(kPlayer + 0x34, 0x20);
-        Put16(kPlayer + 0x38, 0x8001), Put16(kPlayer + 0x3A, 7);
-        Plant32(kPos + 4, 0x5555), Plant32(kPos + 8, 0x5555);
+        Put16(kPlayer + 0x32, 0xFFF0), Put16(kPlayer + 0x34, 0x8020);
+        Put16(kPlayer + 0x38, 0x8001), Put16(kPlayer + 0x3A, 0xF007);
+        Plant32(kPos + 4, 0x55555555), Plant32(kPos + 8, 0x55555555);
         MemoryWatch watch = WatchMemory();
         Call(LayerAnimPlayerClose_routine, {kPlayer});
-        EXPECT_EQ(CallsTo(kCallC).size(), layer == 2 ? 0u : 1u);
         // The position words sign-extended from the saved halfwords; the player itself is left.
         if (layer != 2)
-            watch.ExpectChanges({At32(kPos + 4, 0xFFFF8001), At32(kPos + 8, 7)});
+            watch.ExpectChanges({At32(kPos + 4, 0xFFFF8001), At32(kPos + 8, 0xFFFFF007)});
         else
             watch.ExpectUnchanged();
-        ASSERT_EQ(CallsTo(kGridRestore).size(), 1u);
-        EXPECT_EQ(CallsTo(kGridRestore)[0].r0, kPlayer + 0x2C);
-        EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{-16, 0x20}}));
-        ASSERT_EQ(CallsTo(kOrderRestore).size(), 1u);
-        EXPECT_EQ(CallsTo(kOrderRestore)[0].r0, kPlayer + 0x28);
-        EXPECT_EQ(CallsTo(kOrderRestore)[0].r1, 0u);
+        std::vector<CallRow> calls;
+        if (layer != 2) calls.push_back({kCallC, {kWork + 32 * layer, kWork}}); // the layer entry, the work block
+        calls.push_back({kGridRestore, {kPlayer + 0x2C, display}});
+        calls.push_back({kPairSet, {0xFFFFFFF0, 0xFFFF8020, display}});
+        calls.push_back({kOrderRestore, {kPlayer + 0x28, display}});
+        ExpectCallList(calls);
     }
     // Clearing goes to the routine of the pool word with the player's size.
     Spy(0x02350600);
