@@ -178,11 +178,18 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
         {"touch selects first", MenuDSetTouchSelectFirst_routine, {0x100}, {At8(o + 434, 0)}, 0},
         {"draw words", MenuDSetDrawArgs_routine, {0xA1, 0xB2}, {At32(o + 436, 0xA1), At32(o + 440, 0xB2)}, 0},
         {"redraw while waiting for input", MenuDRedraw_routine, {}, {At32(o + kStateF, 2)}, 1},
+        {"finish as a confirm would",
+         MenuDFinish_routine,
+         {},
+         {At8(o + kFinished, 1), At8(o + kCancelled, 0), At32(o + kStateF, 4),
+          At32(Slot(id) + kSlotStatus, kStatusChosen)},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlantDistinct(o + 396, kObjSizeD - 396, 21);
         Plant32(o + kStateF, 3);
+        Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D);
         std::vector<u32> args{id};
         args.insert(args.end(), c.args.begin(), c.args.end());
         fentest::MemoryWatch watch = WatchMemory();
