@@ -155,6 +155,13 @@ TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {
     EXPECT_EQ((std::vector<u32>{Peek16(row + 0x7E * 2), Peek16(row + 0x7F * 2), Peek16(row + 0x80 * 2),
                                 Peek16(row + 0x81 * 2), Peek16(row + 0x82 * 2)}),
               (std::vector<u32>{0x1111, 0, 0, 0, 0x1111}));
+    // At the corner the ring starts at row and column -1 (signed): the window's own cells go too.
+    const u32 corner = Create(0, 0, 1, 1, 1, -5);
+    const u32 map = kMapCells + 0x800 * 2;
+    for (u32 a : {map, map + 2, map + 64, map + 66}) Put16(a, 0x1111);
+    Call(WindowHide_routine, {corner});
+    EXPECT_EQ((std::vector<u32>{Peek16(map), Peek16(map + 2), Peek16(map + 64), Peek16(map + 66)}),
+              (std::vector<u32>{0, 0, 0, 0}));
 }
 
 TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
