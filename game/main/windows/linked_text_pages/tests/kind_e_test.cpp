@@ -153,6 +153,12 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Peek32(object + kObjParams + 72), object + kTitleBuf);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     EXPECT_EQ(SelectedLink(), -1);
+    // A with no link chosen follows nothing and refuses nothing.
+    doubles.sounds.clear();
+    Step(kInA, kInA);
+    EXPECT_EQ(Depth(), 0u);
+    EXPECT_EQ(Peek32(object + kStateF), 5u);
+    EXPECT_TRUE(doubles.sounds.empty());
 
     // X and Y cycle through the links and "none".
     struct Cycle {
