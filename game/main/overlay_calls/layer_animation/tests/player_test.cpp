@@ -108,13 +108,20 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
                         At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
                         At8(kWork + 0x660, 1)});
     // The display's settings are saved into the player, where closing restores them.
-    ASSERT_EQ(CallsTo(kGridGet).size(), 1u);
-    EXPECT_EQ(CallsTo(kGridGet)[0].r0, kPlayer + 0x2C);
-    ASSERT_EQ(CallsTo(kPairGet).size(), 1u);
-    EXPECT_EQ(CallsTo(kPairGet)[0].r0, kPlayer + 0x32);
-    EXPECT_EQ(CallsTo(kPairGet)[0].r1, kPlayer + 0x34);
-    ASSERT_EQ(CallsTo(kOrderGet).size(), 1u);
-    EXPECT_EQ(CallsTo(kOrderGet)[0].r0, kPlayer + 0x28);
+    // The order flag is clear: the grid targets of display 0 and order preset 1 (its four priorities),
+    // then the sheet's colours and the screen call on layer 0's entry.
+    ExpectCallList({{kGridGet, {kPlayer + 0x2C, 0}},
+                    {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 0}},
+                    {kOrderGet, {kPlayer + 0x28, 0}},
+                    {kCallC, {kWork, kWork}},
+                    {kGridSet, {0, 1, 0}},
+                    {kGridSet, {2, 1, 0}},
+                    {kOrderSet, {0, 2, 0}},
+                    {kOrderSet, {1, 0, 0}},
+                    {kOrderSet, {2, 1, 0}},
+                    {kOrderSet, {3, 3, 0}},
+                    {kColoursLoad, {kWork, kColours, 16}},
+                    {kCallA, {kWork, 0}}});
     std::vector<u32> results, frames;
     for (u32 step = 1; step <= 8; step++) {
         SCOPED_TRACE(step);
@@ -204,9 +211,14 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
     Put16(kImage + 0x84, 128), Put16(kImage + 0x86, 96);
     for (u32 i = 0; i < 3; i++) Put16(kImage + 0x100 + 44 * i + 8, i == 0 ? 2 : 1);
     Open(2, 1);
-    EXPECT_EQ(CallsTo(kGridGet).at(0).r1, 1u); // the settings of layer 1's display are saved
-    EXPECT_EQ(CallsTo(kCallA).at(0).r0, kWork + 64);
-    EXPECT_EQ(CallsTo(kQuadA).at(0).r1, kImage);
+    // The settings of layer 1's display are saved; the quad calls and the screen call go to the quad
+    // layer's entry (layer 2).
+    ExpectCallList({{kGridGet, {kPlayer + 0x2C, 1}},
+                    {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 1}},
+                    {kOrderGet, {kPlayer + 0x28, 1}},
+                    {kQuadA, {kWork + 64, kImage, 0, kWork}},
+                    {kQuadB, {kWork + 64, kImage}},
+                    {kCallA, {kWork + 64, 0}}});
     EXPECT_EQ(Peek32(kPlayer + 0x14), 2u);
     // Each step draws the frame on show and spends one frame of its delay; at 0 the next frame (its
     // delay read), past the last frame 0 again. The quad entry's bytes are the draw's own.
