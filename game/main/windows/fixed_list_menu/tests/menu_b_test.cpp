@@ -117,6 +117,8 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u);
     Create(kFlags | kFlagNoRowLimit, 4, 9);
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 9u);
+    Create(kFlags | kFlagNoRowLimit, 4, -1);
+    EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u) << "negative rows per page: all rows";
     // The default template keeps its routine word and is anchored at its right and bottom.
     Create(kFlags, 4, 0, {}, 0);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
