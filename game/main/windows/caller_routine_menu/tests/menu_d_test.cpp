@@ -140,6 +140,12 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
     EXPECT_EQ(Peek8(Slot(id) + kSlotX), 28u - 6u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
+    // Widths compare signed: a negative one never makes the widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        return GuestText(r[0]) == "Item1" ? static_cast<u32>(-8) : static_cast<u32>(6 * GuestText(r[0]).size());
+    });
+    Create(kFlags, 4, 4);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
 
     // The marked-row box's right end is held inside the window.
     struct Edge {

@@ -119,6 +119,12 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 9u);
     Create(kFlags | kFlagNoRowLimit, 4, -1);
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u) << "negative rows per page: all rows";
+    // Widths compare signed: a negative one never makes the widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        return GuestText(r[0]) == "T102" ? static_cast<u32>(-8) : static_cast<u32>(6 * GuestText(r[0]).size());
+    });
+    Create();
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
     // The default template keeps its routine word and is anchored at its right and bottom.
     Create(kFlags, 4, 0, {}, 0);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
