@@ -138,8 +138,9 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     EXPECT_EQ(doubles.drawn[1].text, "P1/3");
     EXPECT_EQ(doubles.drawn[1].x, 120 - 24);
     ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 13, 116, 23}});
-    // No title id, one page: only the rule.
+    // No title id, one page: only the rule. The halfword after the id is not part of it.
     PlantList(kFlagTitle | kFlagPaged, 1, 0);
+    Put16(kList + kListParams + kParTitleId, 0), Put16(kList + kListParams + kParTitleId + 2, 0x5A5A);
     doubles.drawn.clear();
     CallChanging(MenuListDrawTitle_routine, {kList, kId}, {});
     EXPECT_TRUE(doubles.drawn.empty());
