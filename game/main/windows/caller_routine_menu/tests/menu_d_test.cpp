@@ -194,7 +194,8 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlantDistinct(o + 396, kObjSizeD - 396, 21);
-        Plant32(o + kStateF, 3);
+        // The finish stores the whole state word: its high bytes planted too.
+        Plant32(o + kStateF, &c.routine == &MenuDFinish_routine ? 0x5A6B7C03 : 3);
         Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D);
         std::vector<u32> args{id};
         args.insert(args.end(), c.args.begin(), c.args.end());

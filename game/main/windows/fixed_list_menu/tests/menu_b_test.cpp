@@ -142,6 +142,24 @@ TEST_F(MenuBTest, AnEmptyListHasNoRowsAndCancelsWithTheTerminatorsValue) {
     EXPECT_EQ(Selected(), 99u);
 }
 
+TEST_F(MenuBTest, RowsAreDrawnDimmedOnlyWhereTheirAttributeByteSaysSo) {
+    Put8(kAttributes, 0), Put8(kAttributes + 1, 2), Put8(kAttributes + 2, 1), Put8(kAttributes + 3, 3);
+    using Rows = std::vector<std::pair<std::string, u32>>;
+    const Rows plain = {{"T101", kRowStyle}, {"T102", kRowStyle}, {"T103", kRowStyle}, {"T104", kRowStyle}};
+    const Rows dimmed = {
+        {"T101", kRowStyle}, {"T102", kRowStyleDimmed}, {"T103", kRowStyle}, {"T104", kRowStyleDimmed}};
+    for (const bool attributes : {false, true}) {
+        SCOPED_TRACE(attributes);
+        Create(attributes ? kFlags | kFlagAttributes : kFlags);
+        doubles.drawn.clear();
+        Frame();
+        Rows rows;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address) rows.push_back({d.text, d.style});
+        EXPECT_EQ(rows, attributes ? dimmed : plain);
+    }
+}
+
 TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     Put8(kAttributes + 2, 1);
     Create(kFlags | kFlagAttributes);
