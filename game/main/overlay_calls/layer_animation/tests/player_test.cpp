@@ -98,6 +98,7 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     // Stale fields the open must set, the zeros too.
     Plant32(kPlayer + 0x08, 0x5A5A5A5A), Plant32(kPlayer + 0x0C, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A);
     Put8(kPlayer + 0x3E, 0x5A);
+    Put8(kPlayer + 0x1D, 0x5A); // beside the fade byte (0): a fade read wider than a byte would show
     CallChanging(LayerAnimPlayerSetId_routine, {kPlayer, 0x10001}, {At16(kPlayer, 1)}); // a halfword
     // The sheet, no image, the layer, frame 0, opened and not finished; the position words saved as
     // halfwords and cleared; the layer's order preset 1 recorded.
