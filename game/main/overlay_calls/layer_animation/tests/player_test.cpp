@@ -174,6 +174,18 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
     Step(); // the last frame: its own level, then blend preset 0's pair
     EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x40, 0x40}}));
     EXPECT_EQ(Peek8(kWork + 0x663), 0u);
+    // Durations are halfwords: over 0x104 frames the level moves 0x3F a frame, under one pair step.
+    Fill(kPlayer, 64, 0);
+    Sheet({{0x104, 0x8000, 0, 0}, {4, 0xC000, 0, 0}, {1, 0xFF00, 0, 0}});
+    Open(1, 1);
+    pairs.clear();
+    for (int step = 0; step < 4; step++) {
+        callLog.calls.clear();
+        Step();
+        ASSERT_FALSE(Pairs().empty());
+        pairs.push_back(Pairs().front());
+    }
+    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>(4, {0x40, 0x40})));
 }
 
 TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
