@@ -98,6 +98,7 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     // Stale fields the open must set, the zeros too.
     Plant32(kPlayer + 0x08, 0x5A5A5A5A), Plant32(kPlayer + 0x0C, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A);
     Put8(kPlayer + 0x3E, 0x5A);
+    Put8(kPlayer + 0x1D, 0x5A); // beside the fade byte (0): a fade read wider than a byte would show
     CallChanging(LayerAnimPlayerSetId_routine, {kPlayer, 0x10001}, {At16(kPlayer, 1)}); // a halfword
     // The sheet, no image, the layer, frame 0, opened and not finished; the position words saved as
     // halfwords and cleared; the layer's order preset 1 recorded.
@@ -108,13 +109,20 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
                         At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
                         At8(kWork + 0x660, 1)});
     // The display's settings are saved into the player, where closing restores them.
-    ASSERT_EQ(CallsTo(kGridGet).size(), 1u);
-    EXPECT_EQ(CallsTo(kGridGet)[0].r0, kPlayer + 0x2C);
-    ASSERT_EQ(CallsTo(kPairGet).size(), 1u);
-    EXPECT_EQ(CallsTo(kPairGet)[0].r0, kPlayer + 0x32);
-    EXPECT_EQ(CallsTo(kPairGet)[0].r1, kPlayer + 0x34);
-    ASSERT_EQ(CallsTo(kOrderGet).size(), 1u);
-    EXPECT_EQ(CallsTo(kOrderGet)[0].r0, kPlayer + 0x28);
+    // The order flag is clear: the grid targets of display 0 and order preset 1 (its four priorities),
+    // then the sheet's colours and the screen call on layer 0's entry.
+    ExpectCallList({{kGridGet, {kPlayer + 0x2C, 0}},
+                    {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 0}},
+                    {kOrderGet, {kPlayer + 0x28, 0}},
+                    {kCallC, {kWork, kWork}},
+                    {kGridSet, {0, 1, 0}},
+                    {kGridSet, {2, 1, 0}},
+                    {kOrderSet, {0, 2, 0}},
+                    {kOrderSet, {1, 0, 0}},
+                    {kOrderSet, {2, 1, 0}},
+                    {kOrderSet, {3, 3, 0}},
+                    {kColoursLoad, {kWork, kColours, 16}},
+                    {kCallA, {kWork, 0}}});
     std::vector<u32> results, frames;
     for (u32 step = 1; step <= 8; step++) {
         SCOPED_TRACE(step);
@@ -166,6 +174,18 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
     Step(); // the last frame: its own level, then blend preset 0's pair
     EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x40, 0x40}}));
     EXPECT_EQ(Peek8(kWork + 0x663), 0u);
+    // Durations are halfwords: over 0x104 frames the level moves 0x3F a frame, under one pair step.
+    Fill(kPlayer, 64, 0);
+    Sheet({{0x104, 0x8000, 0, 0}, {4, 0xC000, 0, 0}, {1, 0xFF00, 0, 0}});
+    Open(1, 1);
+    pairs.clear();
+    for (int step = 0; step < 4; step++) {
+        callLog.calls.clear();
+        Step();
+        ASSERT_FALSE(Pairs().empty());
+        pairs.push_back(Pairs().front());
+    }
+    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>(4, {0x40, 0x40})));
 }
 
 TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
@@ -204,9 +224,14 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
     Put16(kImage + 0x84, 128), Put16(kImage + 0x86, 96);
     for (u32 i = 0; i < 3; i++) Put16(kImage + 0x100 + 44 * i + 8, i == 0 ? 2 : 1);
     Open(2, 1);
-    EXPECT_EQ(CallsTo(kGridGet).at(0).r1, 1u); // the settings of layer 1's display are saved
-    EXPECT_EQ(CallsTo(kCallA).at(0).r0, kWork + 64);
-    EXPECT_EQ(CallsTo(kQuadA).at(0).r1, kImage);
+    // The settings of layer 1's display are saved; the quad calls and the screen call go to the quad
+    // layer's entry (layer 2).
+    ExpectCallList({{kGridGet, {kPlayer + 0x2C, 1}},
+                    {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 1}},
+                    {kOrderGet, {kPlayer + 0x28, 1}},
+                    {kQuadA, {kWork + 64, kImage, 0, kWork}},
+                    {kQuadB, {kWork + 64, kImage}},
+                    {kCallA, {kWork + 64, 0}}});
     EXPECT_EQ(Peek32(kPlayer + 0x14), 2u);
     // Each step draws the frame on show and spends one frame of its delay; at 0 the next frame (its
     // delay read), past the last frame 0 again. The quad entry's bytes are the draw's own.
@@ -232,28 +257,29 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
 }
 
 TEST_F(LayerPlayerTest, CloseRestoresTheSavedSettings) {
-    for (u32 layer : {0u, 2u}) {
+    // Layers 0 and 2 are on display 0, layer 1 on display 1; the quad layer (2) has no position words.
+    for (u32 layer : {0u, 1u, 2u}) {
         SCOPED_TRACE(layer);
+        const u32 display = layer == 1 ? 1 : 0;
         callLog.calls.clear();
         Fill(kPlayer, 64, 0);
         Plant32(kPlayer + 0x0C, layer);
-        Put16(kPlayer + 0x32, 0xFFF0), Put16(kPlayer + 0x34, 0x20);
-        Put16(kPlayer + 0x38, 0x8001), Put16(kPlayer + 0x3A, 7);
-        Plant32(kPos + 4, 0x5555), Plant32(kPos + 8, 0x5555);
+        Put16(kPlayer + 0x32, 0xFFF0), Put16(kPlayer + 0x34, 0x8020);
+        Put16(kPlayer + 0x38, 0x8001), Put16(kPlayer + 0x3A, 0xF007);
+        Plant32(kPos + 4, 0x55555555), Plant32(kPos + 8, 0x55555555);
         MemoryWatch watch = WatchMemory();
         Call(LayerAnimPlayerClose_routine, {kPlayer});
-        EXPECT_EQ(CallsTo(kCallC).size(), layer == 2 ? 0u : 1u);
         // The position words sign-extended from the saved halfwords; the player itself is left.
         if (layer != 2)
-            watch.ExpectChanges({At32(kPos + 4, 0xFFFF8001), At32(kPos + 8, 7)});
+            watch.ExpectChanges({At32(kPos + 4, 0xFFFF8001), At32(kPos + 8, 0xFFFFF007)});
         else
             watch.ExpectUnchanged();
-        ASSERT_EQ(CallsTo(kGridRestore).size(), 1u);
-        EXPECT_EQ(CallsTo(kGridRestore)[0].r0, kPlayer + 0x2C);
-        EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{-16, 0x20}}));
-        ASSERT_EQ(CallsTo(kOrderRestore).size(), 1u);
-        EXPECT_EQ(CallsTo(kOrderRestore)[0].r0, kPlayer + 0x28);
-        EXPECT_EQ(CallsTo(kOrderRestore)[0].r1, 0u);
+        std::vector<CallRow> calls;
+        if (layer != 2) calls.push_back({kCallC, {kWork + 32 * layer, kWork}}); // the layer entry, the work block
+        calls.push_back({kGridRestore, {kPlayer + 0x2C, display}});
+        calls.push_back({kPairSet, {0xFFFFFFF0, 0xFFFF8020, display}});
+        calls.push_back({kOrderRestore, {kPlayer + 0x28, display}});
+        ExpectCallList(calls);
     }
     // Clearing goes to the routine of the pool word with the player's size.
     Spy(0x02350600);

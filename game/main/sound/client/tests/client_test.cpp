@@ -211,10 +211,8 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[1].r1, kBlocks + 0x2000) << "the samples go to the buffer";
     EXPECT_EQ(frames, 1 + 4) << "one frame, then one a frame until the worker is done";
-    ASSERT_FALSE(CallsTo(SndDedicatedOpen_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndDedicatedOpen_routine.address)[0].r0, kBlocks + 0x1000);
-    ASSERT_FALSE(CallsTo(SndDedicatedSetHandler_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndDedicatedSetHandler_routine.address)[0].r1, kHandler);
+    ExpectCallsTo(SndDedicatedOpen_routine.address, {{kBlocks + 0x1000}});
+    ExpectCallsTo(SndDedicatedSetHandler_routine.address, {{0x10001, kHandler, 0}}); // the opened handle
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(500, 127), 0, 1}));
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
@@ -245,8 +243,7 @@ TEST_F(SndClientTest, StopsWaitForLoadsAndPlayers) {
     // A fade: the slot stays playing for the update.
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
     Run(SndClientStopA_routine.address, {30});
-    ASSERT_FALSE(CallsTo(SndDedicatedStop_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndDedicatedStop_routine.address)[0].r1, 500u);
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10001, 500}}); // A's handle, 30 frames as ms
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
     // Fade 0 while loading: waits for the load, then for the player, then releases.
     Wr(kClient + kStateA, kLoading);

@@ -102,6 +102,17 @@ TEST_F(LiveInputTest, PumpPlaysNotesOnTheTrackOfEachChannel) {
     EXPECT_EQ(HeldKeys(t3), (std::vector<u32>{60}));
     EXPECT_EQ(FreeNotes(), kNotePool - 1);
 
+    // A note-off for a key the track holds no note of leaves its channel of that key playing.
+    Plant32(t0 + kTrChannels, Channel(2)), Plant32(Channel(2) + kChNext, 0);
+    Put8(Channel(2) + kChKey, 61);
+    Send({0x80, 61, 64});
+    {
+        MemoryWatch watch = WatchMemory();
+        Pump();
+        watch.ExpectChanges(watch.AsLeftWithin({{kLive, kLive + 160}}));
+    }
+    Plant32(t0 + kTrChannels, 0);
+
     // No player: the ring is left alone.
     Plant32(kLive + kLiPlayer, 0);
     Send({0x90, 64, 100});

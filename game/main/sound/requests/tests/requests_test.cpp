@@ -490,13 +490,13 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     struct Msg {
         u32 kind, id, a, b, pan;
     } msgs[] = {
-        {13, 0x3F02, 0, 200, 0},
+        {13, 0x3F02, 11, 200, 0x1234},
         {13, 0x0203, 0, 200, 0},
         {14, 0x3F03, 30, 100, 0xFFC0},
         {15, 0x3F00, 10, 0, 0},
-        {15, 0x3F04, 10, 0, 0},
-        {16, 0x3F05, 5, 90, 0},
-        {17, 0x3F06, 5, 0, 0x8000},
+        {15, 0x3F04, 10, 77, 0x1234},
+        {16, 0x3F05, 5, 90, 0x1234},
+        {17, 0x3F06, 5, 66, 0x8000},
         {3, 7, 256, 0, 0},
         {1, 0, 0, 0, 0},
         {0, 0, 0, 0, 0},
@@ -521,16 +521,17 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     watch.ExpectChanges(given);
     EXPECT_EQ(queues[kDispatchQueue], (std::deque<u32>{Slot(1), Slot(3), Slot(7)}))
         << "non-resident, stop-every-sequence and player requests go on unchanged";
-    const auto at = [&](u32 a) { return CallsTo(a); };
-    ASSERT_EQ(at(SndSeqPlay_routine.address).size(), 1u);
-    EXPECT_EQ(at(SndSeqPlay_routine.address)[0].r1, 200u);
-    const auto ex = at(SndSeqPlayEx_routine.address);
-    ASSERT_EQ(ex.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{ex[0].r0, ex[0].r1, ex[0].r2, ex[0].r3}),
-              (std::vector<u32>{0x3F03, 30, 100, static_cast<u32>(-64)}));
-    EXPECT_EQ(at(SndSeqStop_routine.address)[0].r0, 0x3F04u);
-    EXPECT_EQ(at(SndSeqVolume_routine.address)[0].r2, 90u);
-    EXPECT_EQ(at(SndSeqPan_routine.address)[0].r2, 0xFFFF8000u) << "the pan sign-extended";
+    // Each receive takes the request word into the thread's own frame, below its three saved registers.
+    const size_t receives = CallsTo(MsgQueueReceive_routine.address).size();
+    EXPECT_EQ(receives, std::size(msgs) + 1);
+    ExpectCallsTo(MsgQueueReceive_routine.address,
+                  std::vector<ArgList>(receives, ArgList{kRouterQueue, kStackTop - 20, 1}));
+    ExpectCallsTo(SndSeqIdIsResident_routine.address, {{0x3F02}, {0x0203}, {0x3F03}, {0x3F04}, {0x3F05}, {0x3F06}});
+    ExpectCallsTo(SndSeqPlay_routine.address, {{0x3F02, 200}});
+    ExpectCallsTo(SndSeqPlayEx_routine.address, {{0x3F03, 30, 100, static_cast<u32>(-64)}});
+    ExpectCallsTo(SndSeqStop_routine.address, {{0x3F04, 10}});
+    ExpectCallsTo(SndSeqVolume_routine.address, {{0x3F05, 5, 90}});
+    ExpectCallsTo(SndSeqPan_routine.address, {{0x3F06, 5, 0xFFFF8000u}}); // the pan sign-extended
     EXPECT_EQ(tokens, 7);
     held = 0; // the fiber was left inside its receive
 }

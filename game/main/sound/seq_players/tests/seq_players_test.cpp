@@ -944,6 +944,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Bytes(kSong, s.File());
     Wr8(kHeader + song::kFlags, 0x81); // bit 0: no room is made
     Wr8(kHeader + song::kLimit, 0xC3);
+    Wr8(kHeader + song::kLimit + 1, 0x5D); // the byte after the limit shows it read wider
     const u32 bank = kData + 0x3000;
     Zero(bank, bank::kSize);
     Wr(bank + bank::kFile, 0x02330000);

@@ -140,6 +140,12 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
     EXPECT_EQ(Peek8(Slot(id) + kSlotX), 28u - 6u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
+    // Widths compare signed: a negative one never makes the widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        return GuestText(r[0]) == "Item1" ? static_cast<u32>(-8) : static_cast<u32>(6 * GuestText(r[0]).size());
+    });
+    Create(kFlags, 4, 4);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
 
     // The marked-row box's right end is held inside the window.
     struct Edge {
@@ -178,11 +184,19 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
         {"touch selects first", MenuDSetTouchSelectFirst_routine, {0x100}, {At8(o + 434, 0)}, 0},
         {"draw words", MenuDSetDrawArgs_routine, {0xA1, 0xB2}, {At32(o + 436, 0xA1), At32(o + 440, 0xB2)}, 0},
         {"redraw while waiting for input", MenuDRedraw_routine, {}, {At32(o + kStateF, 2)}, 1},
+        {"finish as a confirm would",
+         MenuDFinish_routine,
+         {},
+         {At8(o + kFinished, 1), At8(o + kCancelled, 0), At32(o + kStateF, 4),
+          At32(Slot(id) + kSlotStatus, kStatusChosen)},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlantDistinct(o + 396, kObjSizeD - 396, 21);
-        Plant32(o + kStateF, 3);
+        // The finish stores the whole state word: its high bytes planted too.
+        Plant32(o + kStateF, &c.routine == &MenuDFinish_routine ? 0x5A6B7C03 : 3);
+        Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D);
         std::vector<u32> args{id};
         args.insert(args.end(), c.args.begin(), c.args.end());
         fentest::MemoryWatch watch = WatchMemory();

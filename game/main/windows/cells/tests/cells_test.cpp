@@ -148,6 +148,11 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
     ASSERT_EQ(BufferCount(1), 2u);
     EXPECT_EQ(Record(1, 0), (std::vector<u32>{0, 0, 4, 3}));
     EXPECT_EQ(Record(1, 1), (std::vector<u32>{10, 10, 6, 2}));
+    // The slot's x and y are bytes taken as they are (a move stores them unchecked): 0x90 is column 144.
+    const u32 far = Window({10, 10, 2, 1, 0x20}, 0);
+    Put8(Slot(far) + kSlotX, 0x90), Put8(Slot(far) + kSlotY, 0x85);
+    Call(WindowDrawCells_routine, {far, 0});
+    EXPECT_EQ(Record(1, 2), (std::vector<u32>{0x90, 0x85, 2, 1}));
 }
 
 TEST_F(WindowCellsTest, LayerRedrawDrawsBackToFrontAndTheFrontWindowClearsItsRing) {

@@ -117,6 +117,14 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u);
     Create(kFlags | kFlagNoRowLimit, 4, 9);
     EXPECT_EQ(Peek32(list + kListRowsPerPage), 9u);
+    Create(kFlags | kFlagNoRowLimit, 4, -1);
+    EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u) << "negative rows per page: all rows";
+    // Widths compare signed: a negative one never makes the widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        return GuestText(r[0]) == "T102" ? static_cast<u32>(-8) : static_cast<u32>(6 * GuestText(r[0]).size());
+    });
+    Create();
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
     // The default template keeps its routine word and is anchored at its right and bottom.
     Create(kFlags, 4, 0, {}, 0);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
@@ -132,6 +140,24 @@ TEST_F(MenuBTest, AnEmptyListHasNoRowsAndCancelsWithTheTerminatorsValue) {
     Frame();
     Keys({kInB});
     EXPECT_EQ(Selected(), 99u);
+}
+
+TEST_F(MenuBTest, RowsAreDrawnDimmedOnlyWhereTheirAttributeByteSaysSo) {
+    Put8(kAttributes, 0), Put8(kAttributes + 1, 2), Put8(kAttributes + 2, 1), Put8(kAttributes + 3, 3);
+    using Rows = std::vector<std::pair<std::string, u32>>;
+    const Rows plain = {{"T101", kRowStyle}, {"T102", kRowStyle}, {"T103", kRowStyle}, {"T104", kRowStyle}};
+    const Rows dimmed = {
+        {"T101", kRowStyle}, {"T102", kRowStyleDimmed}, {"T103", kRowStyle}, {"T104", kRowStyleDimmed}};
+    for (const bool attributes : {false, true}) {
+        SCOPED_TRACE(attributes);
+        Create(attributes ? kFlags | kFlagAttributes : kFlags);
+        doubles.drawn.clear();
+        Frame();
+        Rows rows;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address) rows.push_back({d.text, d.style});
+        EXPECT_EQ(rows, attributes ? dimmed : plain);
+    }
 }
 
 TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {

@@ -146,6 +146,22 @@ TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {
     Put16(cell, 0x1111);
     CallWithinWindows(WindowEraseCells_routine, {id});
     EXPECT_EQ(Peek16(cell), 0u);
+    // Hiding a layer-1 window at column 0x80 erases its ring, columns 0x7F to 0x81, and no further.
+    const u32 far = Create(4, 4, 1, 1, 1, -5);
+    Put8(Slot(far) + kSlotX, 0x80);
+    const u32 row = kMapCells + 0x800 * 2 + 4 * 64;
+    for (u32 c = 0x7E; c <= 0x82; c++) Put16(row + c * 2, 0x1111);
+    Call(WindowHide_routine, {far});
+    EXPECT_EQ((std::vector<u32>{Peek16(row + 0x7E * 2), Peek16(row + 0x7F * 2), Peek16(row + 0x80 * 2),
+                                Peek16(row + 0x81 * 2), Peek16(row + 0x82 * 2)}),
+              (std::vector<u32>{0x1111, 0, 0, 0, 0x1111}));
+    // At the corner the ring starts at row and column -1 (signed): the window's own cells go too.
+    const u32 corner = Create(0, 0, 1, 1, 1, -5);
+    const u32 map = kMapCells + 0x800 * 2;
+    for (u32 a : {map, map + 2, map + 64, map + 66}) Put16(a, 0x1111);
+    Call(WindowHide_routine, {corner});
+    EXPECT_EQ((std::vector<u32>{Peek16(map), Peek16(map + 2), Peek16(map + 64), Peek16(map + 66)}),
+              (std::vector<u32>{0, 0, 0, 0}));
 }
 
 TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {

@@ -155,6 +155,15 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     CallWithinWindows(MenuCClose_routine, {id});
     Plant32(kParams + kParYAction, 0);
 
+    // X with both footer flags hands over to X, not to Y.
+    Create(kFlags | kFlagFooterY | kFlagFooterX);
+    Frame();
+    doubles.sounds.clear();
+    Keys({kInX});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
+    EXPECT_EQ(State(), 10u);
+    CallWithinWindows(MenuCClose_routine, {id});
+
     // The list's own Y-end flag without the kind's: Y ends the menu as a silent choice.
     Create();
     Frame();

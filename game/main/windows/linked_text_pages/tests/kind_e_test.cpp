@@ -3,6 +3,8 @@
 // links, several top pages, and the object's table limits. Bodies are host
 // texts of one 'P' a page; the printer doubles report planted links.
 #include <map>
+#include <string>
+#include <tuple>
 
 #include "game/main/windows/tests/window_fixture.h"
 
@@ -151,6 +153,12 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Peek32(object + kObjParams + 72), object + kTitleBuf);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     EXPECT_EQ(SelectedLink(), -1);
+    // A with no link chosen follows nothing and refuses nothing.
+    doubles.sounds.clear();
+    Step(kInA, kInA);
+    EXPECT_EQ(Depth(), 0u);
+    EXPECT_EQ(Peek32(object + kStateF), 5u);
+    EXPECT_TRUE(doubles.sounds.empty());
 
     // X and Y cycle through the links and "none".
     struct Cycle {
@@ -184,11 +192,9 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Peek32(object + kObjFlags) & kFlagArrows, 0u) << "one body page: no arrows";
     // The link back to 500 is drawn in the visited colour and refused.
     const auto printed = LinksPrinted();
-    ASSERT_EQ(printed.size(), 2u);
-    EXPECT_EQ(printed[0].colour, 87u);
-    EXPECT_EQ(printed[0].x, 10);
-    EXPECT_EQ(printed[0].y, 20);
-    EXPECT_EQ(printed[1].colour, 76u);
+    std::vector<std::tuple<s32, s32, u32, std::string>> seen;
+    for (const Printed& p : printed) seen.emplace_back(p.x, p.y, p.colour, p.text);
+    EXPECT_EQ(seen, (std::vector<std::tuple<s32, s32, u32, std::string>>{{10, 20, 87, "L0"}, {50, 20, 76, "L1"}}));
     Step(kInY);
     doubles.sounds.clear();
     Step(kInA, kInA);

@@ -101,6 +101,9 @@ TEST_F(ListCoreTest, InputSampleTurnsKeySequencesIntoListEvents) {
 }
 
 TEST_F(ListCoreTest, InputSampleTakesTheTouchSnapshotOnlyWhenAsked) {
+    // The snapshot routines store aligned, so only their logged r0 shows the address they were given.
+    Through(TouchSnapshotGet_routine.address, &TouchSnapshotGet);
+    Through(TouchSnapshotClear_routine.address, &TouchSnapshotClear);
     Touch(40, 60);
     Fill(kSnapshotOut, kSnapshotSize, 0x77);
     Keys(0);
@@ -108,10 +111,12 @@ TEST_F(ListCoreTest, InputSampleTakesTheTouchSnapshotOnlyWhenAsked) {
     EXPECT_EQ(Peek16(kSnapshotOut), kTouchPressMask);
     EXPECT_EQ(Peek32(kSnapshotOut + 4), 40u);
     EXPECT_EQ(Peek32(kSnapshotOut + 8), 60u);
+    ExpectCallsTo(TouchSnapshotGet_routine.address, {{kSnapshotOut}});
     Returns(GlobalFlagIsSet_routine.address, 0);
     WatchedSample(0, kSnapshotOut);
     EXPECT_EQ(Peek16(kSnapshotOut), 0u);
     EXPECT_EQ(Peek32(kSnapshotOut + 4), 0xFFFFFFFFu) << "cleared while the flag is off";
+    ExpectCallsTo(TouchSnapshotClear_routine.address, {{kSnapshotOut}});
     fentest::callLog.calls.clear();
     WatchedSample(0, 0);
     EXPECT_TRUE(CallsTo(GlobalFlagIsSet_routine.address).empty()) << "no snapshot: no touch state read";

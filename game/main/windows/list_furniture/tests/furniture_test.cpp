@@ -128,18 +128,21 @@ TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
 TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     PlantList(kFlagTitle | kFlagPaged, 3, 0);
     Put16(kList + kListParams + kParTitleId, 0x802A); // an unsigned id with its top bit set
+    Plant32(0x020335A0, 0x0404);                      // the title's format flags
     doubles.drawn.clear();
     CallChanging(MenuListDrawTitle_routine, {kList, kId}, {});
     ASSERT_EQ(doubles.drawn.size(), 2u);
     EXPECT_EQ(doubles.drawn[0].text, "T32810");
-    ASSERT_EQ(CallsTo(TextFormatById_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r2, 0x802Au);
+    // Into the routine's 256-byte frame buffer, with its pool's flags word and the title's parameter block.
+    ExpectCallsTo(TextFormatById_routine,
+                  {{kStackTop - 0x160, 256, 0x802A, 0x0404, kList + kListParams + kParTitleParams}});
     EXPECT_EQ(doubles.drawn[0].x, 8);
     EXPECT_EQ(doubles.drawn[1].text, "P1/3");
     EXPECT_EQ(doubles.drawn[1].x, 120 - 24);
     ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 13, 116, 23}});
-    // No title id, one page: only the rule.
+    // No title id, one page: only the rule. The halfword after the id is not part of it.
     PlantList(kFlagTitle | kFlagPaged, 1, 0);
+    Put16(kList + kListParams + kParTitleId, 0), Put16(kList + kListParams + kParTitleId + 2, 0x5A5A);
     doubles.drawn.clear();
     CallChanging(MenuListDrawTitle_routine, {kList, kId}, {});
     EXPECT_TRUE(doubles.drawn.empty());

@@ -218,10 +218,12 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     KeyFrame(kKeyA);
     EXPECT_EQ(State(), 7u) << "a parked list takes no input";
     Plant32(obj + kLwCore + kListBoxTop, 5);
+    const u32 flags = Peek32(obj + kLwFlags) | 0x01000000; // a high flag the restart keeps
+    Plant32(obj + kLwFlags, flags);
     Call(WinKindISet444_routine, {id});
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek8(obj + kLwFinished), 0u);
-    EXPECT_EQ(Peek32(obj + kLwFlags) & kKfParkAtOnce, 0u);
+    EXPECT_EQ(Peek32(obj + kLwFlags), flags & ~kKfParkAtOnce);
     EXPECT_EQ(CoreField(kListBoxTop), -1);
     KeyFrame(0);
     EXPECT_EQ(State(), 3u);

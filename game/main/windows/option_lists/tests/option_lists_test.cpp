@@ -127,6 +127,15 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
     CreateOptions(kFlagConfirm | kFlagPaged);
     for (u32 row = 0; row < 4; row++) EXPECT_EQ(Value(row), 0);
     EXPECT_EQ(Peek32(object + kObjFlags) & kFlagPagesByR, kFlagPagesByR);
+
+    // The widest label is a signed maximum: a negative width is never the widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        const std::string text = GuestText(r[0]);
+        return text == "T102" ? static_cast<u32>(-8) : static_cast<u32>(6 * text.size());
+    });
+    CreateOptions();
+    EXPECT_EQ(Peek32(object + 424), 24u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 48u + 52u + 7u) / 8u);
 }
 
 TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
