@@ -149,7 +149,8 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
     GuestCallResult res{};
     {
         ObservingCodeLines observe;
-        ExpectsConvention(Convention::Unchecked(), "the entry enters the main routine and ends there, never at its LR");
+        ExpectsConvention(Convention::Unchecked(),
+                          "the entry enters the main routine and ends there, never at its LR");
         res = Run(StartEntry_routine, {}, {}, [&](int slice) {
             if (nds->ARM9Read16(0x04000006) != 0) puBeforeLineZero |= !Calls().empty();
             if (slice == 5) nds->Poke16(0x04000006, 0);
