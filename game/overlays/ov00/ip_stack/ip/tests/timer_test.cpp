@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
@@ -247,23 +248,18 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     EXPECT_EQ(frees, std::vector<u32>{0x02160000});
     EXPECT_EQ(wakes, std::vector<u32>{kOwner2});
     ExpectCallsTo(kSecondFn, {{kSecondFn}});
-    // A completed handshake is left alone.
+    // A completed handshake is left alone, and so is a stalled one 239 units old.
     wakes.clear();
-    Conn2(kIcEstablished, kIcWaitData, 240);
-    Put8(kConn2 + kIcSsl, 1);
-    Plant32(kConn2 + kIcSslSession, kSession);
-    Put8(kSession + 0x455, 8);
-    Run(1);
-    EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
-    EXPECT_TRUE(wakes.empty());
-    // So is a stalled one 239 units old.
-    Conn2(kIcEstablished, kIcWaitData, 239);
-    Put8(kConn2 + kIcSsl, 1);
-    Plant32(kConn2 + kIcSslSession, kSession);
-    Put8(kSession + 0x455, 7);
-    Run(1);
-    EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
-    EXPECT_TRUE(wakes.empty());
+    for (auto [age, phase] : {std::pair<u32, u8>{240, 8}, {239, 7}}) {
+        SCOPED_TRACE(age);
+        Conn2(kIcEstablished, kIcWaitData, age);
+        Put8(kConn2 + kIcSsl, 1);
+        Plant32(kConn2 + kIcSslSession, kSession);
+        Put8(kSession + 0x455, phase);
+        Run(1);
+        EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
+        EXPECT_TRUE(wakes.empty());
+    }
 }
 
 TEST_F(IpTimerTest, InDhcpModeAFailedDiscoveryGivesUpAndAStopReleasesALease) {
