@@ -49,11 +49,14 @@ protected:
     // a routine that takes one in r0 must see it sign-extended (the tests give the
     // windows ids with the top bit set, so a zero-extended load shows here).
     void TearDown() override {
+        ExpectWindowIdsSignExtended();
+        GameTest::TearDown();
+    }
+    void ExpectWindowIdsSignExtended() {
         for (const fentest::Call& c : callLog.calls)
             if (TakesWindowId(c.address))
                 EXPECT_TRUE(c.r0 < 0x80 || c.r0 >= 0xFFFFFF80)
                     << std::hex << "0x" << c.address << " got window id 0x" << c.r0 << " not sign-extended";
-        GameTest::TearDown();
     }
     static bool TakesWindowId(u32 address) {
         static const fen::Routine* const kTakers[] = {
@@ -167,7 +170,10 @@ protected:
         for (const fentest::Call& c : CallsTo(MemFree_routine.address)) out.push_back(c.r0);
         return out;
     }
-    void ClearCalls() { callLog.calls.clear(); }
+    void ClearCalls() {
+        ExpectWindowIdsSignExtended(); // the calls about to go are checked too
+        callLog.calls.clear();
+    }
 
     s32 PeekS8(u32 a) { return static_cast<s8>(Peek8(a)); }
     s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
