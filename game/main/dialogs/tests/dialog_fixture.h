@@ -45,6 +45,93 @@ protected:
         UseFormatter();
     }
 
+    // A window id is a signed byte wherever the records keep it: every double of
+    // a routine that takes one in r0 must see it sign-extended (the tests give the
+    // windows ids with the top bit set, so a zero-extended load shows here).
+    void TearDown() override {
+        ExpectWindowIdsSignExtended();
+        GameTest::TearDown();
+    }
+    void ExpectWindowIdsSignExtended() {
+        for (const fentest::Call& c : callLog.calls)
+            if (TakesWindowId(c.address))
+                EXPECT_TRUE(c.r0 < 0x80 || c.r0 >= 0xFFFFFF80)
+                    << std::hex << "0x" << c.address << " got window id 0x" << c.r0 << " not sign-extended";
+    }
+    static bool TakesWindowId(u32 address) {
+        static const fen::Routine* const kTakers[] = {
+            &WinKindHClose_routine,
+            &WinKindHSetA_routine,
+            &WinKindHSetB_routine,
+            &WinKindGSet_routine,
+            &WinKindGClose_routine,
+            &WinKindGUpdate_routine,
+            &WinKindEIsOpen_routine,
+            &WinKindEClose_routine,
+            &WinKindIClose_routine,
+            &WinKindISet440_routine,
+            &WinKindISet444_routine,
+            &WinKindISet450_routine,
+            &WinKindISetMark_routine,
+            &WinKindISetMark2_routine,
+            &WinKindIIsOpen_routine,
+            &WinKindIIndexResult_routine,
+            &WinKindIFinish_routine,
+            &WinKindIWasCancelled_routine,
+            &WinKindIPageFirstIndex_routine,
+            &WinKindISetState5_routine,
+            &WindowEraseCells_routine,
+            &WindowRewind_routine,
+            &WindowGetPixelRect_routine,
+            &WindowHide_routine,
+            &WindowSlotByteGet_routine,
+            &WindowSlotWordGet_routine,
+            &WindowCursorSet_routine,
+            &TextDrawInWindow_routine,
+            &TextDrawRule_routine,
+            &TextBoxPrintId_routine,
+            &TextBoxBusy_routine,
+            &TextBoxStepA_routine,
+            &TextBoxStepB_routine,
+            &TextBoxStepC_routine,
+            &TextBoxClose_routine,
+            &TextBoxPrinterPair_routine,
+            &TextBoxFn2f16c_routine,
+            &MenuAClose_routine,
+            &MenuAIsOpen_routine,
+            &MenuASelectedItem_routine,
+            &MenuAResult_routine,
+            &MenuBIsOpen_routine,
+            &MenuBSelectedItem_routine,
+            &MenuBClose_routine,
+            &MenuCIsOpen_routine,
+            &MenuCSelectedItem_routine,
+            &MenuCClose_routine,
+            &MenuCSetDrawArg_routine,
+            &MenuEClose_routine,
+            &MenuEIsOpen_routine,
+            &MenuESelectedIndex_routine,
+            &MenuESetSelectRoutine_routine,
+            &MenuEReset_routine,
+            &MenuESetCount_routine,
+            &MenuESetIndex_routine,
+            &MenuERefresh_routine,
+            &MenuOptIsOpen_routine,
+            &MenuOptClose_routine,
+            &MenuOptIsChoosing_routine,
+            &MenuOptConfirmed_routine,
+            &MenuOptCursorGet_routine,
+            &MenuOptValuesGet_routine,
+            &MenuToggleClose_routine,
+            &MenuOptIsOpen_at_0202DF24_routine,
+            &MenuOptIsChoosing_at_0202DF44_routine,
+            &MenuOptConfirmed_at_0202DF64_routine,
+        };
+        for (const fen::Routine* rt : kTakers)
+            if (rt->address == address) return true;
+        return false;
+    }
+
     // The C library's formatted print runs for real: its pool words (character
     // classes, width and text limits, the null texts, the string sinks) and the
     // division routines it calls.
@@ -83,7 +170,10 @@ protected:
         for (const fentest::Call& c : CallsTo(MemFree_routine.address)) out.push_back(c.r0);
         return out;
     }
-    void ClearCalls() { callLog.calls.clear(); }
+    void ClearCalls() {
+        ExpectWindowIdsSignExtended(); // the calls about to go are checked too
+        callLog.calls.clear();
+    }
 
     s32 PeekS8(u32 a) { return static_cast<s8>(Peek8(a)); }
     s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }

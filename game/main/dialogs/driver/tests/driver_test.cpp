@@ -1,6 +1,7 @@
 // The 77-state dialog driver: the opening, and whole runs frame by frame with
 // every collaborator doubled from a host script: the state sequence of each
 // path by mode (hand-written), the prompts' texts, sounds and handed values.
+#include <functional>
 #include <map>
 
 #include "game/declarations/ov11.h"
@@ -139,11 +140,12 @@ protected:
         Plant32(kArgs + 40, a.closing);
     }
     // Runs to the end; the states in order, repeats folded.
-    std::vector<u32> Run77(u32 limit = 400) {
+    // The states the driver goes through; `frame`, when given, runs each frame in its place.
+    std::vector<u32> Run77(u32 limit = 400, const std::function<u32(u32 state)>& frame = {}) {
         const u32 w = Peek32(kCell);
         std::vector<u32> states{Peek32(w)};
         for (u32 i = 0; i < limit; i++) {
-            const u32 done = Run(StateDispatch77_routine);
+            const u32 done = frame ? frame(Peek32(w)) : Run(StateDispatch77_routine);
             if (Peek32(w) != states.back()) states.push_back(Peek32(w));
             if (done) return states;
         }
@@ -435,13 +437,25 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     Args a;
     a.entries = {{11, 7}, {12, 183}, {13, 300}};
     const u32 w = Open(a, 1);
-    EXPECT_EQ(Run77(), Cat({{0, 1, 7},
-                            Range(41, 44),
-                            {46, 47, 51, 41, 51},
-                            Range(41, 44),
-                            Range(52, 55),
-                            {46, 47, 51},
-                            {58, 64, 76}}));
+    // The retry's frame watched whole, over a ref code and value that differ from what it stores.
+    const auto retry = [this](u32 state) {
+        if (state != 55) return Run(StateDispatch77_routine);
+        const u32 w = Peek32(kCell);
+        Plant32(w + 156, 0x5A5A5A5A), Plant32(w + 176, 0x5A5A5A5A);
+        Plant32(w + 196, 0x5A5A5A5A), Plant32(w + 204, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
+        const u32 done = Run(StateDispatch77_routine);
+        watch.ExpectChanges(
+            {At32(w + 156, 300), At32(w + 176, 0), At32(w + 196, w + 232), At32(w + 204, w + 312), At32(w, 46)});
+        return done;
+    };
+    EXPECT_EQ(Run77(400, retry), Cat({{0, 1, 7},
+                                      Range(41, 44),
+                                      {46, 47, 51, 41, 51},
+                                      Range(41, 44),
+                                      Range(52, 55),
+                                      {46, 47, 51},
+                                      {58, 64, 76}}));
     // The entries as handed to the store: flags 1 and the value kept only where allowed.
     EXPECT_EQ(Bytes(w + 36, 6), (std::vector<u8>{1, 0, 11, 0, 7, 0}));
     EXPECT_EQ(Bytes(w + 48, 6), (std::vector<u8>{1, 0, 0, 0, 44, 1}));
@@ -455,6 +469,15 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     EXPECT_EQ(Texts(), (std::vector<u32>{Word(0x0203E514), Word(0x0203EFA8), Word(0x0203E514), Word(0x0203EFAC)}));
     EXPECT_EQ(Peek32(w + 204), w + 312);
     EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 4}));
+    // The retried store names the entry: its id as the ref code, no value, its name and the
+    // dialog's record in the two texts.
+    EXPECT_EQ((std::vector<u32>{Peek32(w + 156), Peek32(w + 176), Peek32(w + 196)}),
+              (std::vector<u32>{300, 0, w + 232}));
+    const std::vector<fentest::Call> names = Calls(GameRecFormatNameA_routine);
+    ASSERT_GE(names.size(), 2u);
+    const fentest::Call second = names.back(), first = names[names.size() - 2];
+    EXPECT_EQ((std::vector<u32>{first.r0, first.r1, first.r2, second.r0, second.r2}),
+              (std::vector<u32>{w + 232, w + 48, Word(0x0203E508), w + 312, Word(0x0203E508)}));
 
     // Dropped by the dialog (4): states 45 to 47; quiet flags; bit 2 with and without bit 3.
     struct Case {

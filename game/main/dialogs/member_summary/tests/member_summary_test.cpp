@@ -83,42 +83,61 @@ protected:
 TEST_F(MemberSummaryTest, OpeningByLayout) {
     EXPECT_EQ(Run(DlgB252Update_routine), 1u) << "no dialog";
     PlantDistinct(kBlock, 120, 30);
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Run(DlgB252Open_routine, {kBlock, 0}), kWindowId);
-    const u32 w = W();
-    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{252, 8}}));
-    // The allocator's fill, then: the window id, kind and state, the index pair and line,
-    // the three pages of the row (the other three cleared), the redraw byte, the block copy.
-    std::vector<u8> object(252, 0xA5);
-    const auto put = [&object](u32 at, u32 v, u32 width) {
-        for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+    // Layout 1: all six pages, the next row's first word after them; layout 2: one page.
+    const std::vector<u32> full = {2, 4, 6, 7, 0x10203, 0x8000};
+    for (u32 i = 0; i < 6; i++) Plant32(kLayouts + 24 + 4 * i, full[i]);
+    Plant32(kLayouts + 48, 9), Plant32(kLayouts + 96, 0);
+    Put16(kTitles + 4, 0x8123); // layout 1's first page: a title id with the top bit set
+    // Per layout: its pages, the pool word of its window flags, the finishing call.
+    struct Case {
+        u32 kind;
+        std::vector<u32> pages;
+        u32 flags;
+        bool finish;
+    } cases[] = {
+        {0, {3, 1, 5}, 0x0203F358, true}, {1, full, 0x0203F350, true}, {2, {9}, 0x0203F364, false},
+        {3, {}, 0x0203F364, false},       {4, {}, 0, false},
     };
-    put(0, kWindowId, 1), put(4, 0, 4), put(8, 1, 4), put(12, 0, 2), put(14, 3, 2), put(16, 0xFFFF, 2), put(18, 0, 2);
-    for (u32 i = 0; i < 6; i++) put(20 + 4 * i, i < 3 ? std::vector<u32>{3, 1, 5}[i] : 0, 4);
-    put(44, 1, 1);
-    const std::vector<u8> block = Bytes(kBlock, 120);
-    std::copy(block.begin(), block.end(), object.begin() + 100);
-    watch.ExpectChanges({fentest::At32(kCell, w), {w, object}});
-    const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[0], create.stack[1]}),
-              (std::vector<u32>{0x01000000 | 0x0203F354, 0x01000000 | 0x0203F358, 0x01000000 | 0x0203F35C, 3, 1}));
-    EXPECT_EQ((std::vector<u32>{Peek32(create.r2), Peek32(create.r2 + 4), Peek16(create.r2 + 8),
-                                Peek32(create.r2 + 12), Peek32(create.r2 + 72)}),
-              (std::vector<u32>{0, 12, 0xF348, 16, w + 220}));
-    EXPECT_EQ(Calls(TextCopyByIdVeneer_routine).at(0).r1, 0x703u);
-    EXPECT_EQ(Calls(WinKindISet440_routine).at(0).r1, 0x01000000u | 0x0203F360);
-    // Layouts 1 to 3 and above.
-    const std::pair<u32, u32> flags[] = {{1, 0x0203F350}, {2, 0x0203F364}, {3, 0x0203F364}};
-    for (auto [kind, pool] : flags) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
         ClearCalls();
-        Run(DlgB252Open_routine, {kBlock, kind});
-        EXPECT_EQ(Calls(WinKindIFn305b4_routine).at(0).r1, 0x01000000u | pool) << kind;
-        EXPECT_EQ(Count(WinKindISet440_routine), kind == 1 ? 1u : 0u) << kind;
+        MemoryWatch watch = WatchMemory();
+        const u32 window = Run(DlgB252Open_routine, {kBlock, c.kind});
+        const u32 w = W();
+        EXPECT_EQ(window, c.kind <= 3 ? kWindowId : 0xFFFFFFFE);
+        EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{252, 8}}));
+        // The allocator's fill, then: the window id, kind and state, the index pair and line,
+        // the layout's pages (the others cleared), the redraw byte, the block copy.
+        std::vector<u8> object(252, 0xA5);
+        const auto put = [&object](u32 at, u32 v, u32 width) {
+            for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+        };
+        put(0, window, 1), put(4, c.kind, 4), put(8, 1, 4), put(12, 0, 2);
+        put(14, static_cast<u32>(c.pages.size()), 2), put(16, 0xFFFF, 2), put(18, 0, 2);
+        for (u32 i = 0; i < 6; i++) put(20 + 4 * i, i < c.pages.size() ? c.pages[i] : 0, 4);
+        put(44, 1, 1);
+        const std::vector<u8> block = Bytes(kBlock, 120);
+        std::copy(block.begin(), block.end(), object.begin() + 100);
+        watch.ExpectChanges({fentest::At32(kCell, w), {w, object}});
+        // The title of the first page (page 0 for an empty layout) into the object.
+        const u32 first = c.pages.empty() ? 0 : c.pages[0];
+        ExpectCallsTo(TextCopyByIdVeneer_routine, {{w + 220, Peek16(kTitles + 2 * first)}});
+        if (c.kind > 3) {
+            EXPECT_EQ(Count(WinKindIFn305b4_routine), 0u);
+            continue;
+        }
+        const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
+        ExpectCallsTo(WinKindIFn305b4_routine, {{0x01000000 | 0x0203F354, 0x01000000 | c.flags, create.r2,
+                                                 0x01000000 | 0x0203F35C, static_cast<u32>(c.pages.size()), 1}});
+        // The list record on the stack: index, line height, title id, first row, title.
+        EXPECT_EQ((std::vector<u32>{Peek32(create.r2), Peek32(create.r2 + 4), Peek16(create.r2 + 8),
+                                    Peek32(create.r2 + 12), Peek32(create.r2 + 72)}),
+                  (std::vector<u32>{0, 12, 0xF348, 16, w + 220}));
+        if (c.finish)
+            ExpectCallsTo(WinKindISet440_routine, {{kWindowId, 0x01000000u | 0x0203F360}});
+        else
+            EXPECT_EQ(Count(WinKindISet440_routine), 0u);
     }
-    EXPECT_EQ(Peek16(W() + 14), 0u) << "layout 3's row starts with 0";
-    ClearCalls();
-    EXPECT_EQ(static_cast<s8>(Run(DlgB252Open_routine, {kBlock, 4})), -2);
-    EXPECT_EQ(Count(WinKindIFn305b4_routine), 0u);
     // Closing: the window closed, the object freed, the cell cleared; then nothing to close.
     const u32 open = W();
     ClearCalls();

@@ -27,7 +27,7 @@ protected:
         const u32 pools[] = {0x020376E4, 0x020376E8, 0x02037C30, 0x02037C34, 0x02037C38,
                              0x02037C3C, 0x02037C40, 0x02037C44, 0x02037C48};
         for (u32 i = 0; i < 9; i++) Plant32(pools[i], 0x02107000 + 0x10 * i);
-        Stub(WinKindHOpen_routine, [](u32* r) { return (r[0] - 0x02107000) / 0x10; });
+        Stub(WinKindHOpen_routine, [](u32* r) { return IdOf((r[0] - 0x02107000) / 0x10); });
         for (const fen::Routine* rt : {&WinKindHSetA_routine, &WinKindHClose_routine, &TextEntrySetAltFormat_routine,
                                        &GameVarWriteBytes_routine, &NameBufferSet_routine})
             Stub(*rt);
@@ -48,11 +48,13 @@ protected:
         Plant32(w + 12, mode);
         Put8(w + 27, mode <= 3 ? 10 : mode == 4 || mode == 9 ? 1 : 54);
         Put8(w + 17, flag);
-        Put8(w + 1, 20);
-        Put8(w + 2, mode == 4 || mode == 9 ? 0xFE : 21);
+        Put8(w + 1, 0xA4);
+        Put8(w + 2, mode == 4 || mode == 9 ? 0xFE : 0xA5);
         Put8(w + 23, 1);
         return w;
     }
+    // A window's id from its template's place: signed bytes with the top bit set.
+    static constexpr u32 IdOf(u32 place) { return 0xFFFFFF90 + place; }
     static inline std::vector<std::string> opened; // the texts the confirmation was opened on
 };
 
@@ -72,8 +74,8 @@ TEST_F(NameEntryTest, OpenAndClose) {
         const u32 w = Peek32(kGlobals);
         EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{488, 8}}));
         // All 488 bytes zeroed, then the fields; the text cleared behind its terminator.
-        std::vector<ChangedBytes> changes = {At32(kGlobals, w), fentest::ZerosAt(w, 488), At8(w + 420, 1),
-                                             At32(w + 248, w + 252)};
+        std::vector<ChangedBytes> changes = {At32(kGlobals, w), fentest::ZerosAt(w, 488), At8(w, IdOf(0)),
+                                             At8(w + 420, 1), At32(w + 248, w + 252)};
         if (v.mode) {
             changes.push_back(At32(w + 12, v.mode));
             changes.push_back(At8(w + 27, v.length));
@@ -81,7 +83,7 @@ TEST_F(NameEntryTest, OpenAndClose) {
             changes.push_back(At8(w + 252, 'A'));
             changes.push_back(At8(w + 253, 'B'));
         }
-        watch.ExpectChanges(changes); // the window from the first template (id 0), state 0
+        watch.ExpectChanges(changes); // the window from the first template, state 0
         ExpectCallsTo(WinKindHOpen_routine, {{0x02107000, 0x02107010}});
     }
     ClearCalls();
@@ -95,8 +97,9 @@ TEST_F(NameEntryTest, OpenAndClose) {
                                                                : std::vector<ChangedBytes>{};
         EXPECT_EQ(CallChanging(NameEntryClose_routine, {}, changes), step < 12 ? 0u : 1u);
     }
-    ExpectCallList(
-        {{WinKindHSetA_routine.address, {0}}, {WinKindHClose_routine.address, {0}}, {MemFree_routine.address, {w}}});
+    ExpectCallList({{WinKindHSetA_routine.address, {IdOf(0)}},
+                    {WinKindHClose_routine.address, {IdOf(0)}},
+                    {MemFree_routine.address, {w}}});
     EXPECT_EQ(Peek32(kGlobals), 0u);
     // NameEntryFree with and without an object.
     Run(NameEntryOpen_routine, {0, 0, 0, kText}, {9});
@@ -138,7 +141,8 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     // The windows closed twice and opened again in between.
     std::vector<u32> setA;
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
-    EXPECT_EQ(setA.size(), 6u);
+    // Text, keys and third window, then the reopened field, keyboard and third window.
+    EXPECT_EQ(setA, (std::vector<u32>{IdOf(0), 0xFFFFFFA4, 0xFFFFFFA5, IdOf(4), IdOf(7), IdOf(5)}));
     std::vector<u32> reopened;
     for (const fentest::Call& c : Calls(WinKindHOpen_routine)) reopened.push_back((c.r0 - 0x02107000) / 0x10);
     EXPECT_EQ(reopened, (std::vector<u32>{0, 4, 5, 7})) << "opener, then field, third and keyboard";

@@ -259,6 +259,10 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
     EXPECT_EQ(Peek8(win + 9), 1u);
     EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 0u) << "no menu window, though shown";
+    const u32 close = Peek8(work + 1152);
+    Put8(work + 1152, 0x80);
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u) << "a close request, nothing else";
+    Put8(work + 1152, close);
     EXPECT_EQ(CallChanging(ScriptMsgMenuSelection_routine, {}, {}), 9u) << "no menu: the kept choice";
     // A template without bit 15, start value 0: last argument 8, the menu's default start.
     ClearCalls();

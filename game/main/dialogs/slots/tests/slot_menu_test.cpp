@@ -260,13 +260,17 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     ClearCalls();
     EXPECT_EQ(Step(), 1u);
     EXPECT_EQ(Sounds(), std::vector<u32>{1});
-    // A page change resets the selection.
+    // A page change resets the selection and keeps the new first index, a signed halfword.
     in = {};
-    in.page = 3;
+    in.page = 0x8123;
     Put16(kModule + 2, 2);
+    Put16(Work() + 1000, 0x5A5A);
+    ClearCalls();
+    fentest::MemoryWatch turn = WatchMemory();
     EXPECT_EQ(Step(), 5u);
-    EXPECT_EQ(Sel(), 0);
-    EXPECT_EQ(Peek16(Work() + 1000), 3u);
+    turn.ExpectChanges(turn.AsLeftWithin({{Work() + 76, Work() + 80}, {Work() + 164, Work() + 998}}) +
+                       std::vector<fentest::ChangedBytes>{At16(Work() + 1000, 0x8123), At16(kModule + 2, 0)});
+    EXPECT_EQ(Sounds(), std::vector<u32>{4});
     EXPECT_EQ(Step(), 0u) << "the new index is reported once";
     // Modes 0 to 3: Select ends the window, whose id is a signed byte.
     in = {};

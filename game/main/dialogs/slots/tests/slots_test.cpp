@@ -349,22 +349,26 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
 
 TEST_F(SlotsTest, ListWindowListsAChain) {
     static std::vector<u32> pages;
-    Stub(WinKindECreate_routine, [](u32*) { return 40u; });
+    // Window ids are signed bytes; these have the top bit set.
+    constexpr u32 kOneId = 0xFFFFFFA8, kPagesId = 0xFFFFFFA9;
+    Stub(WinKindECreate_routine, [](u32*) { return kOneId; });
     Stub(WinKindECreatePages_routine, [](u32* r) {
-        pages.assign({r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
-        return 41u;
+        pages.assign(
+            {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
+        return kPagesId;
     });
     Stub(DefInstByte21_routine, [](u32* r) { return fen::Ld16(r[0] + 4) + 1000; });
     Stub(DefByteAt2_routine, [](u32* r) { return fen::Ld16(r[0] + 4) + 2000; });
     Answer(WinKindEIsOpen_routine, 1);
     Plant32(0x020419F0, 0x777);
+    Plant32(0x020419F8, 0x02340000), Plant32(0x020419FC, 0x5EC0DD01); // the template and its second word
     Plant32(kList, 0x02109999);
     // Start 1: entry 2 absent (skipped), entry 3 linked: listed 1 and 3.
     Entries({{1, 10}, {1, 11}, {0, 12}, {3, 13}});
     MemoryWatch chain = WatchMemory();
-    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 1, 0xBEEF}), 41u);
+    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 1, 0xBEEF}), kPagesId);
     const u32 l = Peek32(kList);
-    chain.ExpectChanges(Listed(l, 0xBEEF, {kEntries + 8, kEntries + 24}, 41));
+    chain.ExpectChanges(Listed(l, 0xBEEF, {kEntries + 8, kEntries + 24}, kPagesId));
     ExpectCallsTo(MemAlloc_routine, {{700, 8}});
     ExpectCallsTo(DefInstByte21_routine, {{l + 8}, {l + 16}});
     ExpectCallsTo(DefByteAt2_routine, {{l + 8}, {l + 16}});
@@ -372,16 +376,15 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     EXPECT_EQ(Peek16(l + 40), 2u);
     EXPECT_EQ(Bytes(l + 8, 8), Bytes(kEntries + 8, 8));
     EXPECT_EQ(Bytes(l + 16, 8), Bytes(kEntries + 24, 8));
-    EXPECT_EQ(pages, (std::vector<u32>{2, l + 684, l + 44, l + 692, l + 364}));
+    EXPECT_EQ(pages, (std::vector<u32>{0x02340000, 0x5EC0DD01, 0, 2, l + 684, l + 44, l + 692, l + 364}));
     EXPECT_EQ((std::vector<u32>{Peek16(l + 684), Peek16(l + 686), Peek16(l + 692), Peek16(l + 694)}),
               (std::vector<u32>{0x777, 0x777, 11 + 10146, 13 + 10146}));
     EXPECT_EQ((std::vector<u32>{Peek32(l + 44 + 16), Peek32(l + 364 + 80 + 16), Peek32(l + 364 + 80 + 20),
                                 Peek32(l + 364 + 80 + 24)}),
               (std::vector<u32>{11, 13, 1013, 2013}));
-    EXPECT_EQ(PeekS8(l), 41);
     ClearCalls();
     EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 0u);
-    ExpectCallsTo(WinKindEIsOpen_routine, {{41}}); // the list window built above
+    ExpectCallsTo(WinKindEIsOpen_routine, {{kPagesId}}); // the list window built above
     Answer(WinKindEIsOpen_routine, 0);
     EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 1u);
     // Nothing listed: start at the end, or an absent start.
@@ -391,15 +394,19 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     Put16(kEntries + 4, 60000);
     ClearCalls();
     MemoryWatch single = WatchMemory();
-    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 0, 0xC0DEC0DE}), 40u);
+    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 0, 0xC0DEC0DE}), kOneId);
     const u32 l2 = Peek32(kList);
-    single.ExpectChanges(Listed(l2, 0xC0DEC0DE, {kEntries}, 40));
-    const fentest::Call one = Calls(WinKindECreate_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{one.r3, one.stack[0], one.stack[1], one.stack[2]}),
-              (std::vector<u32>{0x777, l2 + 44, (60000 + 10146) & 0xFFFF, l2 + 364}));
+    single.ExpectChanges(Listed(l2, 0xC0DEC0DE, {kEntries}, kOneId));
+    ExpectCallsTo(WinKindECreate_routine,
+                  {{0x02340000, 0x5EC0DD01, 0, 0x777, l2 + 44, (60000 + 10146) & 0xFFFF, l2 + 364}});
     MemoryWatch alone = WatchMemory();
-    EXPECT_EQ(Run(Rec68ListBuildOne_routine, {kEntries + 24, 0xFFFFFFFB}), 40u);
-    alone.ExpectChanges(Listed(Peek32(kList), 0xFFFFFFFB, {kEntries + 24}, 40));
+    EXPECT_EQ(Run(Rec68ListBuildOne_routine, {kEntries + 24, 0xFFFFFFFB}), kOneId);
+    alone.ExpectChanges(Listed(Peek32(kList), 0xFFFFFFFB, {kEntries + 24}, kOneId));
+    // The screens' continuation gets the object's word from the global the pool names.
+    Plant32(0x02041A10, 0x02108000), Plant32(0x02108000, 0x0210C0DE);
+    Plant32(0x02041A14, 0x02300000);
+    Fake(0x02300000, [](u32* r) { return r[0] ^ r[1] ^ 0x5A5A0000; });
+    EXPECT_EQ(CallChanging(ForwardWorkPtr_routine, {0, 0x12345678}, {}), 0x0210C0DEu ^ 0x12345678u ^ 0x5A5A0000u);
 }
 
 } // namespace

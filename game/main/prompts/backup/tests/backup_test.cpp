@@ -367,13 +367,16 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         u32 target;
         std::vector<u32> unreadable;
         size_t writes;
+        u32 device = 0x0201; // low byte 1: usable
     } cases[] = {
         {"all readable", 3, {}, 0},
         {"target among the unreadable", 5, {2, 5}, 2},
         {"target out of range", 300, {4}, 1},
+        {"no usable device", 5, {2, 5}, 0, 0x0102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        deviceKind = c.device;
         for (size_t i = 0; i < backup.size(); i++) backup[i] = static_cast<u8>(i / 256);
         Script<Rand16Below_routine.address>({c.target}, 0x42);
         fail = [&](const BackupRequest& q) {
@@ -382,6 +385,13 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         };
         requests.clear();
         CallChanging(BackupScramble_routine, {}, {}); // the buffer is on the stack
+        if ((c.device & 0xFF) != 1) {
+            // The span drawn, the device asked, and nothing else.
+            ExpectCallList({{Rand16Below_routine.address, {1024}}, {CardBackupTypeGet_routine.address, {}}});
+            EXPECT_TRUE(requests.empty());
+            callLog.calls.clear();
+            continue;
+        }
         size_t writes = 0;
         for (const BackupRequest& q : requests) writes += q.kind == 8;
         EXPECT_EQ(writes, c.writes);

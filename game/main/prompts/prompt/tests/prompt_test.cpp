@@ -328,6 +328,14 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
                     {TextBoxStepC_routine.address, {kBoxId}},
                     {TextBoxPrintId_routine.address, {kBoxId, 0x0408, 0x0123, 0x77}}});
     callLog.calls.clear();
+    // Straight into the open box: flags and text id with their top bits set go on as unsigned halfwords.
+    EXPECT_EQ(CallChanging(PromptTextBoxPrintId_routine, {0x38408, 0x48123, 0x99},
+                           {At16(box + 20, 0x8123), At16(box + 104, 0x8408)}),
+              1u);
+    ExpectCallList({{WindowCursorRequestVeneer_routine.address, {kBoxId}},
+                    {TextBoxStepC_routine.address, {kBoxId}},
+                    {TextBoxPrintId_routine.address, {kBoxId, 0x8408, 0x8123, 0x99}}});
+    callLog.calls.clear();
     // The open box is reused.
     EXPECT_EQ(CallChanging(PromptTextShowString_routine, {0x10003, kScratch, kScratch + 0x100},
                            {At16(box + 20, 0), At16(box + 104, 3)}),

@@ -280,6 +280,10 @@ TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     callLog.calls.clear();
     CallChanging(G01RecListMarksAlloc_routine, {}, {At32(kRecGlobals + 8, marks), ZerosAt(marks, 200)});
     ExpectCallsTo(MemAlloc_routine, {{200, 8}});
+    // Freed again: the block handed back, its word cleared.
+    callLog.calls.clear();
+    CallChanging(G01RecListMarksFree_routine, {}, {At32(kRecGlobals + 8, 0)});
+    ExpectCallsTo(MemFree_routine, {{marks}});
 }
 
 TEST_F(RecordListTest, ItemTextsFollowTheMode) {

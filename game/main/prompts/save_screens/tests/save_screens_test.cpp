@@ -14,7 +14,8 @@ using namespace promptstest;
 
 constexpr u32 kPtr = 0x02130000, kVariant = 0x02130010, kFirstTexts = 0x02130100, kDoneTexts = 0x02130120,
               kKinds = 0x02130140, kToolRec = 0x02130200, kByteRec = 0x02130300, kCallback = 0x02180300;
-constexpr u32 kBox = 7, kMarked = 0x30, kFailText = 0x3F3;
+// The box id is a signed byte; this one has the top bit set.
+constexpr u32 kBox = 0xFFFFFF87, kMarked = 0x30, kFailText = 0x3F3;
 constexpr u32 kDescSave = 0x02131000, kDescB = 0x02131010, kDescTool = 0x02131020;
 
 #define ADDR(name) name##_routine.address

@@ -7,6 +7,8 @@ namespace {
 
 using namespace storagetest;
 
+// Window ids are signed bytes; the panels get ids with the top bit set.
+constexpr u32 kInfoId = 0xFFFFFFB2, kValueId = 0xFFFFFFBC, kExtraId = 0xFFFFFFC6;
 constexpr u32 kTemplate = 0x02132000, kFlags = 0x77, kItemDraw = 0x02133000, kKeyHandler = 0x02134000,
               kMarkPanelTemplate = 0x02135000, kMarkPanelDraw = 0x02135100, kRoutineA = 0x02136000,
               kRoutineB = 0x02136100, kRoutine396 = 0x02136200, kRoutine424 = 0x02136300;
@@ -64,7 +66,7 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         callLog.calls.clear();
         Plant32(kG01 + 16, 9);
         Put16(kG01 + 2, 0xFFF9); // remembered position -7
-        nextWindow = 50;
+        nextWindow = kInfoId;
         const u32 w = heapTop, panels = w + 6344;
         MemoryWatch watch = WatchMemory();
         const u32 id = Call(G01WorkCreate_routine, {c.mode, 0xDEAD, 8}).r0;
@@ -93,7 +95,7 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
                             std::vector<ChangedBytes>{At32(w, c.mode),
                                                       At8(w + 0x7d4, kListWindow),
                                                       {w + 0x7d5, std::vector<u8>(5, 0xFE)},
-                                                      At8(w + 0x7d5, c.mode == 6 ? 50 : 0xFE),
+                                                      At8(w + 0x7d5, c.mode == 6 ? kInfoId : 0xFE),
                                                       {w + 0x7dc, record},
                                                       ZerosAt(w + 0x90c, 4),
                                                       At16(w + 0x910, c.count),
@@ -240,13 +242,13 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         u32 variant;
         std::vector<Draw> want;
     } cases[] = {
-        {0, {{50, 0, 2, 818, 3, 8}}},
-        {1, {{50, 0, 2, 900, 2, 300}}},
-        {2, {{50, 0, 2, 818, 3, 8}, {50, 0, 18, 900, 2, 300}}},
+        {0, {{kInfoId, 0, 2, 818, 3, 8}}},
+        {1, {{kInfoId, 0, 2, 900, 2, 300}}},
+        {2, {{kInfoId, 0, 2, 818, 3, 8}, {kInfoId, 0, 18, 900, 2, 300}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
-        nextWindow = 50;
+        nextWindow = kInfoId;
         callLog.calls.clear();
         const u32 panel = heapTop;
         // The variant word, dirty, the window; bytes 6 and 7 are the heap's.
@@ -255,25 +257,25 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
                       {panel, std::vector<u8>(8, 0xA5)},
                       At32(panel, c.variant),
                       At8(panel + 4, 1),
-                      At8(panel + 5, 50)});
+                      At8(panel + 5, kInfoId)});
         ExpectCallList({{MemAlloc_routine.address, {8, 8}},
                         {WinKindHOpen_routine.address, {kInfoTemplates + 16 * c.variant, kInfoDraw}}});
         draws.clear();
         callLog.calls.clear();
-        CallChanging(G01PanelInfoDraw_routine, {50}, {At8(panel + 4, 0)});
+        CallChanging(G01PanelInfoDraw_routine, {kInfoId}, {At8(panel + 4, 0)});
         EXPECT_EQ(draws, c.want);
-        ExpectCallsTo(WindowClearContent_routine, {{50}});
-        ExpectCallsTo(WindowRewind_routine, {{50}});
+        ExpectCallsTo(WindowClearContent_routine, {{kInfoId}});
+        ExpectCallsTo(WindowRewind_routine, {{kInfoId}});
         callLog.calls.clear();
-        CallChanging(G01PanelInfoDraw_routine, {50}, {});
+        CallChanging(G01PanelInfoDraw_routine, {kInfoId}, {});
         EXPECT_TRUE(callLog.calls.empty()) << "clean: nothing drawn";
         CallChanging(G01PanelInfoRefresh_routine, {}, {At8(panel + 4, 1)});
-        ExpectCallsTo(WinKindHSetB_routine, {{50}});
-        Call(G01PanelInfoDraw_routine, {50});
+        ExpectCallsTo(WinKindHSetB_routine, {{kInfoId}});
+        Call(G01PanelInfoDraw_routine, {kInfoId});
         EXPECT_EQ(draws.size(), 2 * c.want.size());
         callLog.calls.clear();
         CallChanging(G01PanelInfoClose_routine, {}, {ZerosAt(kInfoVar, 4)});
-        ExpectCallList({{WinKindHCloseRedraw_routine.address, {50}}, {MemFree_routine.address, {panel}}});
+        ExpectCallList({{WinKindHCloseRedraw_routine.address, {kInfoId}}, {MemFree_routine.address, {panel}}});
     }
     // Refresh, set and close without a panel do nothing.
     callLog.calls.clear();
@@ -286,7 +288,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     idle.ExpectUnchanged();
     EXPECT_EQ(callLog.calls.size(), 0u);
 
-    nextWindow = 60;
+    nextWindow = kValueId;
     const u32 p = heapTop;
     CallChanging(G01PanelValueOpen_routine, {1},
                  {At32(kValueVar, p),
@@ -294,7 +296,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
                   At32(p, 1),
                   At8(p + 4, 1),
                   ZerosAt(p + 6, 4),
-                  At8(p + 10, 60)});
+                  At8(p + 10, kValueId)});
     // clang-format off
     const struct {
         u32 set;
@@ -312,8 +314,8 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         CallChanging(G01PanelValueSet_routine, {v.set},
                      v.redraw ? std::vector<ChangedBytes>{At16(p + 6, v.set), At8(p + 4, 1)}
                               : std::vector<ChangedBytes>{});
-        ExpectCallsTo(WinKindHSetB_routine, v.redraw ? std::vector<ArgList>{{60}} : std::vector<ArgList>{});
-        CallChanging(G01PanelValueDraw_routine, {60},
+        ExpectCallsTo(WinKindHSetB_routine, v.redraw ? std::vector<ArgList>{{kValueId}} : std::vector<ArgList>{});
+        CallChanging(G01PanelValueDraw_routine, {kValueId},
                      v.redraw ? std::vector<ChangedBytes>{At8(p + 4, 0), At16(p + 8, v.set)}
                               : std::vector<ChangedBytes>{});
         if (!v.redraw) {
@@ -321,7 +323,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
             continue;
         }
         std::vector<Draw> want;
-        if (v.caption >= 0) want.push_back({60, 2, 2, static_cast<u32>(v.caption), 0, 0});
+        if (v.caption >= 0) want.push_back({kValueId, 2, 2, static_cast<u32>(v.caption), 0, 0});
         EXPECT_EQ(draws, want);
         EXPECT_EQ(Count(WindowRewind_routine.address), 1u);
     }
@@ -331,7 +333,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
 
     CallChanging(G01PanelValueClose_routine, {}, {ZerosAt(kValueVar, 4)});
 
-    nextWindow = 70;
+    nextWindow = kExtraId;
     callLog.calls.clear();
     const u32 extra = heapTop;
     CallChanging(G01PanelExtraOpen_routine, {1},
@@ -339,18 +341,18 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
                   {extra, std::vector<u8>(8, 0xA5)},
                   At32(extra, 1),
                   At8(extra + 4, 1),
-                  At8(extra + 5, 70)});
+                  At8(extra + 5, kExtraId)});
     ExpectCallList(
         {{MemAlloc_routine.address, {8, 8}}, {WinKindHOpen_routine.address, {kExtraTemplates + 16, kExtraDraw}}});
     draws.clear();
-    CallChanging(G01PanelExtraDraw_routine, {70}, {At8(extra + 4, 0)});
-    EXPECT_EQ(draws, (std::vector<Draw>{{70, 4, 0, 820, 0, 0}, {70, 16, 12, 901, 4321, 24}}));
+    CallChanging(G01PanelExtraDraw_routine, {kExtraId}, {At8(extra + 4, 0)});
+    EXPECT_EQ(draws, (std::vector<Draw>{{kExtraId, 4, 0, 820, 0, 0}, {kExtraId, 16, 12, 901, 4321, 24}}));
     draws.clear();
-    CallChanging(G01PanelExtraDraw_routine, {70}, {});
+    CallChanging(G01PanelExtraDraw_routine, {kExtraId}, {});
     EXPECT_TRUE(draws.empty()) << "clean: nothing drawn";
     callLog.calls.clear();
     CallChanging(G01PanelExtraClose_routine, {}, {ZerosAt(kExtraVar, 4)});
-    ExpectCallList({{WinKindHCloseRedraw_routine.address, {70}}, {MemFree_routine.address, {extra}}});
+    ExpectCallList({{WinKindHCloseRedraw_routine.address, {kExtraId}}, {MemFree_routine.address, {extra}}});
 
     Call(G01SubAlloc1000_routine, {});
     Put8(Marks() + 1, 1), Put8(Marks() + 9, 1), Put8(Marks() + 999, 1);

@@ -50,6 +50,20 @@ protected:
         Returns(kUsed, 3);
         Returns(kCtlPanelUpdate, 0);
     }
+    // The list menu's id is a signed byte; the work objects get one with the top bit set, and
+    // every menu query must name it sign-extended.
+    static constexpr u32 kMenuId = 0xFFFFFF8A;
+    u32 PutWork(u32 mode, u32 count = 0) {
+        const u32 work = SceneTest::PutWork(mode, count);
+        Put8(work + kWorkMenu, kMenuId);
+        return work;
+    }
+    void TearDown() override {
+        for (const fentest::Call& c : callLog.calls)
+            if (c.address == kSelIndex || c.address == kIsOpen || c.address == kSelItem)
+                EXPECT_EQ(c.r0, kMenuId) << std::hex << c.address;
+        SceneTest::TearDown();
+    }
     u32 Frame() { return Call(SceneCtlUpdate_routine, {}).r0; }
     // One frame whose whole effect is `rows`.
     u32 Frame(const std::vector<ChangedBytes>& rows) { return CallChanging(SceneCtlUpdate_routine, {}, rows); }

@@ -132,9 +132,19 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Fill(w + kWorkMarks, 32, 1);
         // Below 19 the build counts the list itself and stores the count (19 on are given theirs).
         if (c.mode < 19) Plant32(w + kWorkCount, 0x5A);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 built = Call(SceneCtlListBuild_routine, {}).r0;
         EXPECT_EQ(built, c.count ? 1u : 0u);
+        if (c.mode == 21) {
+            // One view per listed entry, filled on the build's stack, each row naming its entry.
+            const std::vector<fentest::Call> views = CallsTo(EntryViewFill_routine.address);
+            ASSERT_EQ(views.size(), 3u);
+            const u32 view = views[0].sp, t = kScratch + 0x1000;
+            ExpectCallsTo(EntryViewFill_routine, {{t, view}, {t + 32, view}, {t + 64, view}});
+            for (u32 i = 0; i < 3; i++)
+                EXPECT_EQ(Peek32(w + kWorkRows + kRowBytes * i + kViewEntry), t + 32 * i) << i;
+        }
         if (!built) {
             // The mode test refuses before anything is built; an area with no entry stores its count 0.
             if (c.mode <= 9)

@@ -12,6 +12,8 @@ constexpr u32 kCreate = MenuDCreate_routine.address, kSetArgs = MenuDSetDrawArgs
               kRelist = MenuDRelist_routine.address, kReset = MenuDReset_routine.address,
               kErase = WindowEraseCells_routine.address, kClose = MenuDClose_routine.address,
               kGClose = WinKindGClose_routine.address, kSound = SndPlayFromIdTable_routine.address;
+// Window ids are signed bytes; the created menu's has the top bit set.
+constexpr u32 kMenuId = 0xFFFFFF85;
 
 class SceneMenuTest : public SceneTest {
 protected:
@@ -20,7 +22,7 @@ protected:
         UseSceneAnchor({0x020692A8, 0x020692F8, 0x02069594, 0x0206965C, 0x020696E4, 0x02067520});
         Plant32(0x020692AC, 0x7E0);
         Plant32(0x020692B0, 0x7E1);
-        Returns(kCreate, 0x105); // the id is kept as a byte
+        Returns(kCreate, 0x185); // the id is kept as a signed byte
         for (u32 a : {kSetArgs, kTouch, kAControl, kRelist, kReset, kErase, kClose, kGClose, kSound}) Spy(a);
     }
 };
@@ -40,7 +42,7 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
             MemoryWatch watch = WatchMemory();
             Call(SceneCtlListMenuShow_routine, {});
             // The menu id as a byte, the view's first word from the cursor, the changed flag cleared.
-            watch.ExpectChanges({At8(w + kWorkMenu, 5), At32(w + kWorkListView, 2), At8(w + kWorkRowsChanged, 0)});
+            watch.ExpectChanges({At8(w + kWorkMenu, 0x85), At32(w + kWorkListView, 2), At8(w + kWorkRowsChanged, 0)});
         }
         const fentest::Call c = CallsTo(kCreate)[0];
         EXPECT_EQ(c.r0, 0x7E0u);
@@ -51,12 +53,13 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         EXPECT_EQ(c.stack[1], 3u);
         EXPECT_EQ(c.stack[2], 4u);
         ASSERT_EQ(callLog.Count(kSetArgs), 1u);
-        EXPECT_EQ(CallsTo(kSetArgs)[0].r0, 5u);
+        EXPECT_EQ(CallsTo(kSetArgs)[0].r0, kMenuId);
         EXPECT_EQ(CallsTo(kSetArgs)[0].r1, 0u);
         EXPECT_EQ(CallsTo(kSetArgs)[0].r2, 12u);
-        EXPECT_EQ(CallsTo(kTouch)[0].r0, 5u) << "the new menu";
+        EXPECT_EQ(CallsTo(kTouch)[0].r0, kMenuId) << "the new menu";
         EXPECT_EQ(CallsTo(kTouch)[0].r1, 1u);
-        EXPECT_EQ(callLog.Count(kAControl), marking ? 0u : 1u);
+        ExpectCallsTo(MenuDAControlEnable_routine,
+                      marking ? std::vector<ArgList>{} : std::vector<ArgList>{{kMenuId, 1}});
 
         callLog.calls.clear();
         {
@@ -64,12 +67,12 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
             Call(SceneCtlListMenuShow_routine, {});
             watch.ExpectChanges({At8(w + kWorkRowsChanged, 0)}); // the flag is cleared on every path
         }
-        ExpectCallList({{kReset, {5}}});
+        ExpectCallList({{kReset, {kMenuId}}});
         Put8(w + kWorkRowsChanged, 1);
         Call(SceneCtlListMenuShow_routine, {});
         ASSERT_EQ(callLog.Count(kRelist), 1u);
         const fentest::Call re = CallsTo(kRelist)[0];
-        EXPECT_EQ((std::vector<u32>{re.r0, re.r1, re.r2, re.r3}), (std::vector<u32>{5, 3, 4, 0}));
+        EXPECT_EQ((std::vector<u32>{re.r0, re.r1, re.r2, re.r3}), (std::vector<u32>{kMenuId, 3, 4, 0}));
         EXPECT_EQ(Peek8(w + kWorkRowsChanged), 0u);
     }
 }
@@ -81,15 +84,15 @@ TEST_F(SceneMenuTest, ClosesDoNothingWithoutTheirWindow) {
     Call(SceneCtlListMenuClose_routine, {});
     Call(SceneCtlInfoWindowClose_routine, {});
     EXPECT_TRUE(callLog.calls.empty());
-    Put8(w + kWorkMenu, 3);
-    Put8(w + kWorkSideWindow, 0);
+    Put8(w + kWorkMenu, 0x83);
+    Put8(w + kWorkSideWindow, 0x80);
     MemoryWatch watch = WatchMemory();
     Call(SceneCtlListMenuClose_routine, {});
     Call(SceneCtlInfoWindowClose_routine, {});
     watch.ExpectChanges({At8(w + kWorkMenu, kNoWindow), At8(w + kWorkSideWindow, kNoWindow)}); // the two ids alone
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kErase, kClose, kGClose}));
-    EXPECT_EQ(CallsTo(kClose)[0].r0, 3u);
-    EXPECT_EQ(CallsTo(kGClose)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(kClose)[0].r0, 0xFFFFFF83u);
+    EXPECT_EQ(CallsTo(kGClose)[0].r0, 0xFFFFFF80u);
 }
 
 TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
@@ -113,7 +116,7 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pressed << " limit " << c.limit);
         callLog.calls.clear();
         const u32 w = PutWork(19, 4);
-        Put8(w + kWorkMenu, 6);
+        Put8(w + kWorkMenu, 0x86);
         Plant32(w + kWorkCursor, 1);
         Plant32(w + kWorkValue, c.limit);
         for (u32 i = 0; i < 4; i++) Put8(w + kWorkMarks + i, c.marksBefore[i]);
@@ -124,7 +127,7 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         for (u32 i = 0; i < 4; i++) marks.push_back(At8(w + kWorkMarks + i, c.marksAfter[i]));
         watch.ExpectChanges(marks); // the marks alone
         for (const fentest::Call& q : CallsTo(MenuDSelectedIndex_routine.address))
-            EXPECT_EQ(q.r0, 6u) << "the list menu";
+            EXPECT_EQ(q.r0, 0xFFFFFF86u) << "the list menu";
         if (c.sound) {
             ASSERT_EQ(callLog.Count(kSound), 1u);
             EXPECT_EQ(CallsTo(kSound)[0].r0, c.sound);
@@ -136,7 +139,7 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
             EXPECT_EQ(callLog.Count(kAControl), 0u);
         } else {
             ASSERT_EQ(callLog.Count(kAControl), 1u);
-            EXPECT_EQ(CallsTo(kAControl)[0].r0, 6u);
+            EXPECT_EQ(CallsTo(kAControl)[0].r0, 0xFFFFFF86u);
             EXPECT_EQ(CallsTo(kAControl)[0].r1, static_cast<u32>(c.aControl));
         }
     }
