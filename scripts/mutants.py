@@ -1339,8 +1339,11 @@ def run_mutants(a, todo, done, meta, out, fresh_file, total=None):
     if not all(w.lock() for w in workers):
         sys.exit("another run is using the workers in build-mutants/")
     t0 = time.monotonic()
-    fresh = sum(not (w.build / "build.ninja").exists() for w in workers)  # the cores go to the full builds
-    on_each(workers, lambda w: w.prepare(sha, max(1, cpus // max(1, fresh))))
+    # One tree builds first with every core; the others then mostly take its
+    # objects from the compiler cache. Ten trees rebuilding at once with every
+    # core each ran the machine out of memory.
+    workers[0].prepare(sha, cpus)
+    on_each(workers[1:], lambda w: w.prepare(sha, max(1, cpus // max(1, len(workers) - 1))))
     filters = {u: test_filter(units()[u]) for u in sorted({mu.unit for mu in todo})}
     base = baselines(workers, sha, filters, a.all_tests)
     t1 = time.monotonic()
