@@ -47,13 +47,12 @@ protected:
         console = &UseConsole<KernelConsole>();
         nds->arm9.R[13] = kStackTop;
     }
-    // Every kernel routine called here comes back to its LR: one that leaves for another address fails.
+    // Every kernel routine called here comes back (the checked call fails one that leaves for
+    // anywhere but its LR).
     fentest::GuestCallResult Call(u32 address, std::initializer_list<u32> args) {
         nds->arm9.R[13] = kStackTop;
         const fentest::GuestCallResult res = fentest::CallGuest(*nds, address, args);
-        // Back at its return address (else the register and stack checks never ran).
-        EXPECT_TRUE(res.returned && res.nextPc == fen::kFallbackReturn)
-            << "the routine at 0x" << std::hex << address << " never came back to its LR";
+        EXPECT_TRUE(res.returned) << "the routine at 0x" << std::hex << address << " never came back";
         return res;
     }
 
