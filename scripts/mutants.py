@@ -118,6 +118,8 @@ def nth_macros(text):
                 names.append(d.group(1))
                 break
     return names
+
+
 # A file's own helper that takes call-site indices as parameters (`Step(f, r, u32 nthOpen, u32 nthStep)`):
 # what its callers pass in those places, or add to such an index (`nthOpen + 2`), picks return addresses.
 NTH_PARAMS_HEAD = re.compile(r"\b(\w+)\s*\(([^(){};]*\bnth\w*[^(){};]*)\)\s*(?:const\s*)?\{")
@@ -791,8 +793,8 @@ def sites(text, ops=OPS, headers=()):
             if g.group(1).endswith("_NTH") or g.group(1) in ("FEN_CALL_WITH_LR", *local_nth):
                 a = m.rfind(",", g.end(), close) + 1 or close
             excl.append((a, close))
-        for name_, pos in nth_sites.items():
-            for c in re.finditer(r"(?<![\w:.])%s\s*\(" % re.escape(name_), m[rs:re_]):
+        for helper, pos in nth_sites.items():
+            for c in re.finditer(r"(?<![\w:.])%s\s*\(" % re.escape(helper), m[rs:re_]):
                 o = rs + c.end() - 1
                 args = split_args(m, o + 1, match_close(m, o))
                 excl.extend(args[k] for k in pos if k < len(args))
