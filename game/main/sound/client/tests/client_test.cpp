@@ -476,6 +476,17 @@ TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0102}), 0u);
 }
 
+// Resident ids, index 0 and the bank already loaded: nothing loads, nothing changes.
+TEST_F(SndClientTest, BankLoadLeavesResidentIdsAndTheLoadedBankAlone) {
+    Wr16(kClient + kSeqLoaded, 0x0304);
+    for (const auto& [id, want] :
+         std::vector<std::pair<u32, u32>>{{0x3F05, 0}, {0x0105, 0}, {0x0200, 0}, {0x0304, 1}}) {
+        callLog.calls.clear();
+        EXPECT_EQ(RunChanging(SndSeqBankLoad_routine.address, {id}, {}), want) << id;
+        ExpectCallList({});
+    }
+}
+
 TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     entryList = {0x11, 0x12};
     Run(SndSeqPlay_routine.address, {0x0203, 256});
@@ -487,15 +498,14 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(Rd(kClient + kSeqInstCount), 2u);
     EXPECT_EQ(Rd(kClient + kSeqInstBanks), 0x21u);
     EXPECT_EQ(Rd(kClient + kSeqInstBanks + 4), 0x22u);
-    // Each bank registered from its own buffer's data, with no destination.
-    const auto registered = CallsTo(SndInstBankRegister_routine.address);
-    ASSERT_EQ(registered.size(), 2u);
-    for (u32 i = 0; i < 2; i++) {
-        EXPECT_EQ(registered[i].r0, Rd(kClient + kSeqInstFiles + 8 * i + kBufferData)) << i;
-        EXPECT_EQ(registered[i].r2, 0u) << i;
-    }
+    // The song bank and each instrument bank registered from its own buffer's
+    // data, the instrument banks with no destination.
+    ExpectCallsTo(SndBankRegister_routine.address, {{Rd(kClient + kSeqBankFile + kBufferData)}});
+    ExpectCallsTo(SndInstBankRegister_routine.address, {{Rd(kClient + kSeqInstFiles + kBufferData), 0, 0},
+                                                        {Rd(kClient + kSeqInstFiles + 8 + kBufferData), 0, 0}});
     EXPECT_EQ(Rd(kClient + kSeqHandle), (3u << 16) + kLoadedSlot);
-    ASSERT_FALSE(CallsTo(SndBankEntryList_routine.address).empty());
+    ASSERT_EQ(CallsTo(SndBankEntryList_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SndBankEntryList_routine.address)[0].r0, (3u << 16) + kLoadedSlot);
     EXPECT_EQ(CallsTo(SndBankEntryList_routine.address)[0].r2, 4u);
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);
