@@ -751,17 +751,18 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
 }
 
 TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
-    // Four pooled players: (handle, tag, playing, holds itself).
+    // Four pooled players: (handle, tag, playing, holds itself). Tags with the
+    // top bit set: the halfword is compared zero-extended.
     struct P {
         u32 handle, tag, playing, ownHold;
-    } setup[] = {{0x30001, 5, 1, 0}, {0x30001, 6, 0, 0}, {0x30002, 5, 1, 1}, {0x30001, 6, 1, 0}};
+    } setup[] = {{0x30001, 0x8005, 1, 0}, {0x30001, 0x8006, 0, 0}, {0x30002, 0x8005, 1, 1}, {0x30001, 0x8006, 1, 0}};
     struct Case {
         u32 handle, tag;
         bool stop[4], params[4];
         u32 state;
     } cases[] = {
-        {0xFFFFFFFF, 5, {true, false, true, false}, {true, false, true, false}, 1},
-        {0x30001, 6, {false, false, false, true}, {false, true, false, true}, 1},
+        {0xFFFFFFFF, 0x8005, {true, false, true, false}, {true, false, true, false}, 1},
+        {0x30001, 0x8006, {false, false, false, true}, {false, true, false, true}, 1},
         {0x30001, 0, {true, false, false, true}, {true, false, false, true}, 1},
         {0x30002, 0, {false, false, true, false}, {false, false, true, false}, 2},
         {0x30003, 0, {false, false, false, false}, {false, false, false, false}, 0},
