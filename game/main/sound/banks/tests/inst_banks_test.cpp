@@ -265,10 +265,12 @@ TEST_F(SndInstBanksTest, InstrumentTables) {
 
 TEST_F(SndInstBanksTest, RegionSearch) {
     // Three regions: keys 0-0x3F any velocity; keys 0x40-0x7F soft; 0x40-0x7F loud.
+    // Past the last one lies a fourth that would take any note: a search must
+    // stop at the count.
     Zero(kRegions, 96 + 48 * 4);
     Wr8(kRegions + 2, 3);
-    const u32 ranges[3][4] = {{0, 0x3F, 0, 127}, {0x40, 0x7F, 0, 63}, {0x40, 0x7F, 64, 127}};
-    for (u32 i = 0; i < 3; i++) {
+    const u32 ranges[4][4] = {{0, 0x3F, 0, 127}, {0x40, 0x7F, 0, 63}, {0x40, 0x7F, 64, 127}, {0, 0x7F, 0, 127}};
+    for (u32 i = 0; i < 4; i++) {
         const u32 g = kRegions + 96 + 48 * i;
         Wr8(g + 1, i);
         for (u32 j = 0; j < 4; j++) Wr8(g + (j < 2 ? 4 + j : 6 + j), ranges[i][j]);
