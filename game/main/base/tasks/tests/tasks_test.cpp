@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/declarations/main.h"
+#include "game/main/system/threads/thread_info.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace tasks_test {
@@ -12,6 +13,8 @@ using namespace fentest;
 
 constexpr u32 kTask = 0x02100000, kParams = 0x02100200, kSave = 0x02100300, kThread = 0x02100400;
 constexpr u32 kPriority = 112; // SysThread
+// SysThread: the first and the last mutex it holds.
+constexpr u32 kHeldMutexes = threadinfo::kThreadHeldFirst;
 
 u32 currentTask;
 
@@ -171,13 +174,14 @@ protected:
         for (u32 i = 0; i < 48; i += 4) Plant32(kMutexes + i, 0);
         Run(0);
         Plant32(ThreadAt(0) + kPriority, 20);
+        for (u32 n = 0; n < 9; n++) PlantZero(ThreadAt(n) + kHeldMutexes, 8); // no thread holds a mutex yet
     }
     void Run(u32 thread) { Plant32(kInfo + 4, ThreadAt(thread)); }
     // What the kernel's real mutex routines write: the mutexes and the threads'
     // held-mutex words (their own tests check them).
     static std::vector<std::pair<u32, u32>> KernelMutexBytes() {
         std::vector<std::pair<u32, u32>> out = {{kMutexes, kMutexes + 48}};
-        for (u32 n = 0; n < 9; n++) out.push_back({ThreadAt(n) + 0x8C, ThreadAt(n) + 0x90});
+        for (u32 n = 0; n < 9; n++) out.push_back({ThreadAt(n) + kHeldMutexes, ThreadAt(n) + kHeldMutexes + 8});
         return out;
     }
     std::vector<u32> Counts() { return {Peek32(kCounts), Peek32(kCounts + 4), Peek32(kCounts + 8)}; }
