@@ -9,6 +9,7 @@
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/tests/cert_data.h"
 #include "game/overlays/ov00/ssl_layers/ssl/tests/ssl_fixture.h"
+#include "game/main/system/threads/thread_info.h"
 
 namespace ssl_certs_test {
 namespace {
@@ -313,7 +314,9 @@ protected:
     void SetUp() override {
         SslTest::SetUp();
         Fill(kInfo, 0x800, 0);
-        for (u32 pool : {kSslThreadInfoPool, kIpConnSetSslThreadInfoPool}) Plant32(pool, kInfo);
+        // The kernel's mutex lock and unlock find the current thread through their own words.
+        for (u32 pool : {kSslThreadInfoPool, kIpConnSetSslThreadInfoPool, 0x0207A0C8u, 0x0207A124u})
+            Plant32(pool, kInfo);
         Plant32(kInfo + kThreadInfoCurrent, kThread);
         Plant32(kThread + kThreadSelectedConn, kConn);
         Plant32(kSock + kSockWorkerBlock1, kBlock);
@@ -327,13 +330,13 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
     Plant32(kConn + kIcSslSession, 0x5A5B5C5D), Put8(kConn + kIcSsl, 0x77), Put8(kSock + kSockKind, 0x66);
     {
         // The session, the SSL flag and the socket's kind; the worker's mutex (its own
-        // tests check it) taken and given back, and the ITCM word its lock writes back.
+        // tests check it) taken and given back, and the thread's held-mutex list with it.
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
         watch.ExpectChanges(std::vector{fentest::At32(kConn + kIcSslSession, kCtx), fentest::At8(kConn + kIcSsl, 1),
                                         fentest::At8(kSock + kSockKind, 4)} +
                             watch.AsLeftWithin({{kBlock + kSockWorkerMutex, 0x20}}) +
-                            std::vector{watch.Kept(0x01FF808C, 4)});
+                            std::vector{watch.Kept(kThread + threadinfo::kThreadHeldFirst, 8)});
     }
     EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
     CallChanging(IpConnSetSslRoots_routine, {0x02345670, 3},
@@ -345,7 +348,7 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
         watch.ExpectChanges(std::vector{fentest::At32(kConn + kIcSslSession, 0), fentest::At8(kConn + kIcSsl, 0),
                                         fentest::At8(kSock + kSockKind, 0)} +
                             watch.AsLeftWithin({{kBlock + kSockWorkerMutex, 0x20}}) +
-                            std::vector{watch.Kept(0x01FF808C, 4)});
+                            std::vector{watch.Kept(kThread + threadinfo::kThreadHeldFirst, 8)});
     }
     // Without a context, or without a current connection, nothing changes.
     CallChanging(IpConnSetSslRoots_routine, {0x02345678, 5}, {});

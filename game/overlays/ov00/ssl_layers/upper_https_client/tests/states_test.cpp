@@ -15,7 +15,8 @@ namespace {
 class UpStepTest : public UpClientTest {
 protected:
     static constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kConverter = 0x02086000;
-    static constexpr u32 kTexts = 0x02109000, kProxyRecord = 0x02109800, kBlock = 0x02109900;
+    static constexpr u32 kTexts = 0x02109000, kProxyRecord = 0x02109800, kBlock = 0x02109900,
+                         kNameServers = 0x02109A00, kIpStack = 0x02109B00;
     u32 req = 0;
     std::vector<u32> notified; // the states the progress callback saw
     std::vector<u32> ran;      // the later states' routines, in the order they ran
@@ -133,8 +134,20 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
     Plant32(req + kUhrHost, OwnedText("host.example"));
     Plant32(req + kUhrState, 1);
     Plant32(req + kUhrHostAddress, 0xA5A5A5A5);
-    CallChanging(UpHttpsStateResolve_routine, {req},
-                 {fentest::At32(req + kUhrState, 3), fentest::At32(req + kUhrHostAddress, 0x0900A8C0)});
+    // The address text is parsed with the name servers set aside and put back;
+    // the lookup it tries steps the stack's generator (its own tests check the step).
+    Plant32(kSockNameServersPool, kNameServers);
+    Plant32(kNameServers, 0x0A0B0C0D), Plant32(kNameServers + 4, 0x01020304);
+    Plant32(kIpStatePoolInput, kIpStack);
+    PlantDistinct(kIpStack + kIpRandState, 24, 0x61);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsStateResolve_routine, {req});
+        watch.ExpectChanges(
+            watch.AsLeftWithin({{kIpStack + kIpRandState, kIpStack + kIpRandMul}}) +
+            std::vector{fentest::At32(req + kUhrState, 3), fentest::At32(req + kUhrHostAddress, 0x0900A8C0),
+                        fentest::At32(kNameServers, 0x0A0B0C0D), fentest::At32(kNameServers + 4, 0x01020304)});
+    }
     Plant32(req + kUhrResolveBlock, kBlock);
     Plant32(req + kUhrHostAddress, 0xCAFE0000);
     Plant32(req + kUhrState, 1);
