@@ -228,6 +228,8 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
 }
 
 TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
+    // The planes' priority registers the load raises (its own test checks them).
+    Plant32(0x023453D4, 0x02136200), Plant32(0x023453D8, 0x02136300);
     for (u32 loc : {0u, 2u}) {
         SCOPED_TRACE(loc);
         HandOver(loc);

@@ -277,6 +277,9 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         {"erase an empty slot is refused", 1, 0, 5, 1, -1, {9}, 0, false, false},
         {"no choice yet", -1, 0, 2, 0, -1, {}, 0, false, false},
     };
+    // A confirmed slot's refresh sets the icons' palettes; an erase item's reset places its extra.
+    for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, NewGroup(20));
+    for (u32 i = 0; i < 3; i++) Plant32(work + kSmExtras + 4 * i, NewGroup(17));
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
         Put8(kBar + kBarChoice, static_cast<u32>(c.mode)), Put8(kBar + kBarLocked, 0);
