@@ -72,7 +72,8 @@ class WithGenerator {
 public:
     // The generator's pool words over a zeroed state on the main sequence.
     void UseGenerator() {
-        self().Plant32(0x022EAA88, kState);
+        // The draws, the side stream's set and its clear each reach the state through a word of their own.
+        for (u32 pool : {0x022EAA88u, 0x022EAC60u, 0x022EAC74u}) self().Plant32(pool, kState);
         self().Plant32(0x022EAA8C, kMultiplier);
         self().Plant32(0x022EAA90, kStreams);
         self().Plant32(0x022EAA94, kIncrement);

@@ -331,7 +331,7 @@ TEST_F(AmbientTest, TheColoursAppliedAtOnceIncludeByte3) {
 
 class FormsTest : public AmbientTest {
 protected:
-    static constexpr u32 kK1 = 600, kK2 = 610, kK3 = 470, kK4 = 480, kK5 = 490;
+    static constexpr u32 kK1 = 600, kK2 = 610, kK3 = 470, kK4 = 480, kK5 = 490, kRand16State = 0x0229E000;
     void SetUp() override {
         AmbientTest::SetUp();
         Plant32(0x02335434, kFormRows);
@@ -347,6 +347,8 @@ protected:
         // class byte refresh for real (recorded); the start's object record
         // set-up (overlay 10's animation files) answers by its contract.
         Ov29Through(kStart, &StartEntityAnimation);
+        // The start draws from the 16-bit generator.
+        Plant32(0x02002270, kRand16State), Put16(kRand16State, 0x1234);
         Ov29Through(PickEntityAnimation_routine.address, &PickEntityAnimation);
         Ov29Through(RefreshEntityTileClass_routine.address, &RefreshEntityTileClass);
         Ov29Double(ObjRecSetupAndStart_routine.address);
@@ -432,7 +434,8 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         // The animation's start and the class refresh leave their own bytes.
         watch.ExpectChanges(rows + watch.AsLeftWithin({{e + kEntAnimStep, e + kEntGfxResource},
                                                        {e + kEntAnimRequest, e + kEntAnimFlag + 1},
-                                                       {d + kDataTileClass, d + kDataTileClass + 1}}));
+                                                       {d + kDataTileClass, d + kDataTileClass + 1},
+                                                       {kRand16State, kRand16State + 2}}));
         ASSERT_EQ(CallsTo(kStart).size(), changed ? 1u : 0u) << c.id;
         if (changed) {
             EXPECT_EQ(Peek16(e + kEntGfxResource), 0x8000 + c.newForm) << "the form's display value";

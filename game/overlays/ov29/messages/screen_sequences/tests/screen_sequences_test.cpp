@@ -60,6 +60,7 @@ protected:
         UseCreatureNames();
         UseGameHeap();
         UseWindowSlots();
+        UseWindowLayers(); // the close hides the window first
         Plant32(0x0234D8B0, kCloseTarget);
         Spy(kCloseTarget);
         for (u32 pool : {0x022DE604u, 0x022DE61Cu}) Plant32(pool, kShownBlock - 0x10);
@@ -157,7 +158,10 @@ protected:
                                    {kWindowSlots, kWindowGlobals + 96},
                                    {kLayerEntries, kLayerEntries + windows::kEntrySize * windows::kSlotCount},
                                    {kTextRing, kTextRing + 8},
-                                   {kTextScratch, kTextScratch + 16 * kTextSlotBytes}});
+                                   {kTextScratch, kTextScratch + 16 * kTextSlotBytes},
+                                   // the layers' maps, cells and marks a hide clears
+                                   {kWindowMaps, kWindowMaps + 0x100},
+                                   {kWindowMapCells, kWindowMapCells + 3 * 0x800}});
     }
     std::vector<std::vector<u32>> Args(u32 address, int n) {
         std::vector<std::vector<u32>> out;
