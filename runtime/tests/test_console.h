@@ -163,7 +163,9 @@ public:
 
     u8 ARM9Read8(u32 a) override {
         if (u8* p = Host(a)) return *p;
-        return GbaSlot(a) ? NDS::ARM9Read8(a) : 0;
+        if (GbaSlot(a)) return NDS::ARM9Read8(a);
+        NoteUnmappedLoad(a, 1);
+        return 0;
     }
     u16 ARM9Read16(u32 a) override {
         u16 v = 0;
@@ -171,6 +173,8 @@ public:
             std::memcpy(&v, p, 2);
         else if (GbaSlot(a))
             v = NDS::ARM9Read16(a);
+        else
+            NoteUnmappedLoad(a, 2);
         return v;
     }
     // Main-RAM stores report to the runtime's watch, as the console's bus does.
@@ -221,6 +225,8 @@ public:
                 std::memcpy(&v, p, 4);
             else if (GbaSlot(a))
                 v = NDS::ARM9Read32(a);
+            else
+                NoteUnmappedLoad(a, 4);
             return v;
         }
         }
@@ -242,6 +248,14 @@ public:
     void NoteStore(u32 a, u32 width, u32 v) {
         if (storeLog_) [[unlikely]]
             storeLog_->push_back({a, width, v, StoreAuthor()});
+    }
+    // Loads from the poison's range of addresses (0xC0000000 and up, below
+    // the BIOS), which the bus answers with 0, go to `log` (value 0).
+    void LogUnmappedLoads(std::vector<BusStore>* log) { loadLog_ = log; }
+    std::vector<BusStore>* UnmappedLoadLog() const { return loadLog_; }
+    void NoteUnmappedLoad(u32 a, u32 width) {
+        if (loadLog_ && a >= 0xC0000000u && a < 0xFFFF0000u) [[unlikely]]
+            loadLog_->push_back({a, width, 0, StoreAuthor()});
     }
 
     std::vector<u8> itcm = std::vector<u8>(kItcmSize);
@@ -270,6 +284,7 @@ private:
         }
     }
     std::vector<BusStore>* storeLog_ = nullptr;
+    std::vector<BusStore>* loadLog_ = nullptr;
 
 public:
     // Flat VRAM, taken from the system lazily: most tests never touch it.
