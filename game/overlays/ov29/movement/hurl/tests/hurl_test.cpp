@@ -123,6 +123,9 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     // A second-list entity (state 1 toward the party actor) five tiles right.
     const u32 other = Stand(7, kTx + 5, kTy, 6);
     Third(19, other); // the third list's last entry
+    // The thrower and the hurled one are listed too: never landing candidates.
+    Third(0, target);
+    Third(2, actor);
     Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
     Hurl(actor);
     // After the hits each takes its animation, facing its own way.
@@ -200,6 +203,8 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         const u32 friendOf = Stand(2, c.landing.first, c.landing.second + 1);
         Terrain(c.landing.first, c.landing.second + 1, kTerrainOpen);
         Third(1, friendOf);
+        Third(0, target);
+        Third(2, actor);
         const s32 startX = S32(target + kEntPixelX);
         std::vector<s32> xs;
         {
