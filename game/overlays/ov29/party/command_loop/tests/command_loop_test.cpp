@@ -53,7 +53,7 @@ constexpr u32 kAnimation = 7; // what the animation pick answers
 // The leader's tile, off the diagonal so that x read for y shows.
 constexpr s32 kLx = 10, kLy = 13;
 constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kButtonR = 0x100, kButtonL = 0x200, kButtonX = 0x400, kButtonY = 0x800,
-              kRight = 0x10, kLeft = 0x20, kTap = 0x100;
+              kRight = 0x10, kLeft = 0x20, kTap = 0x100, kTouchMenuBit = 0x10;
 
 // One frame of input: the pad's held, newly pressed and third words and the
 // touch flags, with the touch point A at tile (tx, ty) when tx >= 0.
@@ -516,6 +516,38 @@ TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
     EXPECT_EQ(Ms8(kMsMarkerDirection), 3u);
     EXPECT_EQ(Facing(), 3u);
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
+}
+
+TEST_F(CommandLoopTest, ATapOnTheLeadersBoxTurnsInPlace) {
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 0);
+    // The leader's display point (entity +0x48, +0x4A): x + 12 passes 0x7FFF,
+    // so the box word read back sign-extended shows.
+    Put16(leader + 0x48, 0x7FF8), Put16(leader + 0x4A, 0x0150);
+    Put16(leader + kEntObject, 0); // an object not live: no point offsets
+    const std::vector<u32> box = {0x7FEC, 0x0144, 0xFFFF8004, 0x015C};
+    std::vector<std::vector<u32>> asked;
+    Ov29Fake(TouchPointInRect_routine.address, [&](u32* r) {
+        asked.push_back({r[0], r[1], r[2], r[3]});
+        return std::vector<u32>{r[0], r[1], r[2], r[3]} == box ? 1u : 0u;
+    });
+    // The tap in the box: turn-in-place, then a tap on the tile up-right turns to it.
+    Loop({{0, 0, kTap, 0, kLx + 1, kLy - 1}, {0, 0, kTap, 0, kLx + 1, kLy - 1}, {kButtonY}});
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], box) << "(x0, y0, x1, y1) of the box";
+    EXPECT_EQ(Facing(), 3u);
+    EXPECT_EQ(Action(), 0u) << "turning in place is no action";
+
+    // A menu touch in the same box opens the menu with that frame, not after the script.
+    SetMs8(kMsTurnsBlocked, 0);
+    asked.clear();
+    u32 menuFrame = 0;
+    onMenu = [&] { menuFrame = frame; };
+    Loop({{0, 0, kTouchMenuBit}, {}, {}});
+    onMenu = nullptr;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], box);
+    EXPECT_EQ(menuFrame, 1u) << "at the end of the touch's frame";
 }
 
 TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
