@@ -403,6 +403,24 @@ TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
     }
 }
 
+TEST_F(CommandLoopTest, AHeldWalkTargetLeadsTheNextStep) {
+    struct Case {
+        u32 x; // the held target's column halfword; negative is none
+        u32 action, facing;
+    };
+    // 0xFF0C is no target, though its low byte is the column two to the right.
+    for (const Case& c : {Case{kLx + 2, 2, 2}, Case{0xFF0C, 0, 4}}) {
+        SetMs8(kMsTurnsBlocked, 0);
+        OpenFloor();
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 4);
+        SetMs16(kMsHalf1D8, c.x), SetMs16(kMsHalf1DA, kLy);
+        Loop({{}});
+        EXPECT_EQ(Action(), c.action) << c.x;
+        EXPECT_EQ(Facing(), c.facing) << c.x;
+    }
+}
+
 TEST_F(CommandLoopTest, RestWithAAndB) {
     // The packed number of +0x146 (whole) and +0x148 (thousandths).
     struct Case {
@@ -883,6 +901,30 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
     }
     Put8(kGlobalBytes + 8, 0);
     Put8(LeaderData() + kDataByteD8, 0);
+
+    // A menu touch on a foe: with a record flagged, near or two tiles away,
+    // the record is used on it; with none, an adjacent foe is acted on.
+    struct Touch {
+        s32 dx;
+        u32 flagged, action, ref0;
+    };
+    for (const Touch& t : {Touch{2, 5, 11, 5}, Touch{1, 5, 11, 5}, Touch{1, 0, 50, 0}}) {
+        SetMs8(kMsTurnsBlocked, 0);
+        OpenFloor();
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 0);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        if (t.flagged) Put8(kGameRecs + 6 * (t.flagged - 1), 0x11);
+        const u32 foe = Neighbour(5, kLx + t.dx, kLy);
+        for (u32 at : {4u, 12u, 20u}) { // touch points A, B and C on the foe's tile
+            Plant32(kTouchState + at, static_cast<u32>((kLx + t.dx) * 24 + 12));
+            Plant32(kTouchState + at + 4, static_cast<u32>(kLy * 24 + 12));
+        }
+        Loop({{0, 0, kTouchMenuBit}});
+        EXPECT_EQ(Action(), t.action) << t.dx << " " << t.flagged;
+        EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0) << t.dx << " " << t.flagged;
+        Plant32(Tile(kLx + t.dx, kLy) + kTrOccupant, 0), Free(foe);
+    }
 }
 
 TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
