@@ -127,6 +127,7 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     Third(0, target);
     Third(2, actor);
     Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
+    Plant32(target + kEntHeight, 0x00050000); // put down whole at the end
     Hurl(actor);
     // After the hits each takes its animation, facing its own way.
     std::vector<std::vector<u32>> anims;
@@ -256,8 +257,10 @@ TEST_F(HurlTest, AHiddenTargetFliesWithoutFramesOrSpin) {
     AllTerrain(0);
     Terrain(kTx + 2, kTy, kTerrainOpen);
     Terrain(kTx + 2, kTy + 1, kTerrainOpen);
+    Plant32(target + kEntHeight, 0x00050004); // never raised in flight, put down whole
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
+    EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     EXPECT_EQ(Count(kFlightTag), 1u) << "only the touch-down frame";
     EXPECT_TRUE(CallsTo(kAnimDirect).empty());
     EXPECT_TRUE(Sounds().empty());
