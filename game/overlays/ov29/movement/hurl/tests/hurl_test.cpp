@@ -127,8 +127,10 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     Third(0, target);
     Third(2, actor);
     Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
-    Plant32(target + kEntHeight, 0x00050000); // put down whole at the end
+    Plant32(target + kEntHeight, 0x00050000);      // put down whole at the end
+    Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the spin is a byte store
     Hurl(actor);
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du);
     // After the hits each takes its animation, facing its own way.
     std::vector<std::vector<u32>> anims;
     for (const auto& call : CallsTo(SetEntityAnimation_routine.address)) anims.push_back({call.r0, call.r1});

@@ -185,7 +185,10 @@ TEST_F(MovesTest, KnockBackCollisions) {
 }
 
 TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
+    Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the turn is a byte store
     Call(KnockBackEntity_routine, {actor, target, 2});
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection), 6u) << "facing back the way it came";
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du);
     EXPECT_EQ(TileOf(target), Tile2(20, 13));
     EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 60));
     EXPECT_TRUE(damage.empty());
