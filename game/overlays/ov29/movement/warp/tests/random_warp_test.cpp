@@ -251,7 +251,9 @@ TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
         Plant32(Tile(30, 10) + kTrOccupant, 0);
         target = PlainTarget(5);
         Plant32(target + kEntHeight, c.height);
+        Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: each turn is a byte store
         Warp(0, 3, pos);
+        EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du) << c.what;
         EXPECT_EQ(FrameTags(), Repeat(kTag, c.frames)) << c.what;
         EXPECT_EQ(Height(), 0u) << c.what;
         EXPECT_EQ(TileOf(target), Tile2(30, 10)) << c.what;
