@@ -128,9 +128,11 @@ TEST_F(ActionRecordsTest, SettersAndPresets) {
     const u32 leader = ActorData(0);
     Fill(leader + 0x4A, 20, 0xA5);
     CallChanging(ClearEntityActionRecord_routine, {0}, {fentest::At16(leader + 0x4A, 0)});
+    Fill(leader + 0x4A, 20, 0xA5); // every field the call writes holds another value in both bytes
     CallChanging(ClearEntityActionRecord_routine, {1},
                  {fentest::At16(leader + 0x4A, 0), fentest::At8(leader + 0x4E, 0), fentest::At8(leader + 0x54, 0),
                   fentest::At16(leader + 0x5A, 0xFFFF), fentest::At16(leader + 0x5C, 0xFFFF)});
+    Fill(leader + 0x4A, 20, 0xA5);
     CallChanging(SetLeaderAction_routine, {0x33},
                  {fentest::At16(leader + 0x4A, 0x33), fentest::At8(leader + 0x4E, 0), fentest::At8(leader + 0x54, 0),
                   fentest::At16(leader + 0x5A, 0xFFFF), fentest::At16(leader + 0x5C, 0xFFFF)});

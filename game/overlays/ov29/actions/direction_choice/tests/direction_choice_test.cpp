@@ -228,6 +228,21 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
     EXPECT_EQ(Peek32(kTargets), 0u);
 }
 
+TEST_F(AimDirectionTest, ANegativeWeightIsCutBesideAHeavierOne) {
+    // Condition 11 weighs by the score + 1: -2 below; the record holder on the right weighs 500.
+    const u32 below = Foe(5, 0, 1), right = Foe(6, 1, 0);
+    Holds15(right);
+    Code1(0x10);
+    Cond(user, 11);
+    score = static_cast<u32>(-3);
+    PlantDraws({{500, 3}});
+    EXPECT_EQ(Choose(2), 500u);
+    EXPECT_EQ(Peek32(kWeights), 0u) << "the negative one cut, as a word";
+    EXPECT_EQ(Peek32(kWeights + 4), 500u);
+    EXPECT_EQ(Peek32(kTargets), below);
+    EXPECT_EQ(Peek32(kTargets + 4), right);
+}
+
 TEST_F(AimDirectionTest, DistanceOneThenTwo) {
     Code1(0x40); // relation 0: only the other side qualifies
     const u32 ally = Stand(1, 20, 16), behind = Foe(5, 0, 2);

@@ -260,6 +260,8 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
     Act(TakeHeldItemAction_routine, {e}, {});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D0)});
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{0, dp + kDataHeldItem})) << "the fixed item in slot 0";
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0x09u);
     EXPECT_FALSE(WaveTested());
 }

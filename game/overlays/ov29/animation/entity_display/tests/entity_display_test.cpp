@@ -351,10 +351,11 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     SetMs8(kMsIconPriority, 3);
     Put8(d + kDataByte160, 2);
     Put8(d + kDataTileClass, 9);
+    Put16(e + kObjFlags, 0xC341); // flags of the object's own in both bytes
     Frame();
     const std::vector<u32> plain = {kParamBase, kParamBase + 0xC00, kParamBase, 0, 0, 3u << 10};
     for (u32 k = 0; k < 6; k++) EXPECT_EQ(Peek16(e + kObjParams + 2 * k), plain[k]) << k;
-    EXPECT_EQ(Peek16(e + kObjFlags) & 0x30, 0x30u);
+    EXPECT_EQ(Peek16(e + kObjFlags), 0xC371u) << "the whole halfword kept";
     EXPECT_EQ(S16(d + kDataDisplayX), 46);
     EXPECT_EQ(S16(d + kDataDisplayY), 46);
     const auto marker = CallsTo(kMarker);

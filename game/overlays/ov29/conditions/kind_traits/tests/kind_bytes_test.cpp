@@ -44,22 +44,28 @@ protected:
 
 TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {
     const u32 e = PutActor(5), d = ActorData(5);
-    Put16(d + kDataId, 40);
+    // Id 0x128 shares its low byte with id 40: each reads its own entry.
     PlantBytes(KindEntry(40) + 20, {7, 8, 0, 0, 11, 12});
-    for (bool cond37 : {false, true}) {
-        SetMs8(kMsRebuildRequest, 0);
-        HasConditions(e, cond37 ? std::set<u32>{37} : std::set<u32>{});
-        PlantBytes(d + kDataKindBytes, {0x91, 0x92});
-        PlantBytes(d + kDataTraits, {0x93, 0x94});
-        CallChanging(RefreshKindBytesAndTraits_routine, {e},
-                     {{d + kDataKindBytes, {u8(cond37 ? 0x63 : 7), u8(cond37 ? 0 : 8)}},
-                      {d + kDataTraits, {11, 12}},
-                      fentest::At8(Ms(kMsRebuildRequest), 1)});
-        ASSERT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
-        if (cond37) {
-            EXPECT_EQ(CallsTo(kCode)[0].r0, e);
+    PlantBytes(KindEntry(0x128) + 20, {0x17, 0x18, 0, 0, 0x1B, 0x1C});
+    for (u32 id : {40u, 0x128u})
+        for (bool cond37 : {false, true}) {
+            SCOPED_TRACE(id);
+            const u8 bias = id == 40 ? 0 : 0x10;
+            Put16(d + kDataId, id);
+            SetMs8(kMsRebuildRequest, 0);
+            HasConditions(e, cond37 ? std::set<u32>{37} : std::set<u32>{});
+            PlantBytes(d + kDataKindBytes, {0x91, 0x92});
+            PlantBytes(d + kDataTraits, {0x93, 0x94});
+            ForgetCalls();
+            CallChanging(RefreshKindBytesAndTraits_routine, {e},
+                         {{d + kDataKindBytes, {u8(cond37 ? 0x63 : 7 + bias), u8(cond37 ? 0 : 8 + bias)}},
+                          {d + kDataTraits, {u8(11 + bias), u8(12 + bias)}},
+                          fentest::At8(Ms(kMsRebuildRequest), 1)});
+            ASSERT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
+            if (cond37) {
+                EXPECT_EQ(CallsTo(kCode)[0].r0, e);
+            }
         }
-    }
 }
 
 TEST_F(KindBytesTest, FormIdsOfTheTwoFamilies) {

@@ -308,7 +308,7 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
 
 TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
     Stats(30, 30, 0, {20, 20, 20, 20});
-    Plant32(d + kDataPendingGain, 77);
+    Plant32(d + kDataPendingGain, 0x00770077); // both halves set: the clear is a whole word
     Put8(d + kDataOfferFlag, 1);
     Level(4, 300);
     Reset();
@@ -323,7 +323,7 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
     }
     ExpectCallsTo(LowerLevelsToTotal_routine, {{user, e, 1}}); // the target level
 
-    Plant32(d + kDataPendingGain, 78);
+    Plant32(d + kDataPendingGain, 0x00780078);
     Put8(d + kDataOfferFlag, 2);
     Reset();
     MemoryWatch watch = WatchMemory();
@@ -336,7 +336,7 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
     // Out of play: the level and the total kept, the pending gain and the
     // offer cleared all the same.
     Put8(d + kDataStatus, 250);
-    Plant32(d + kDataPendingGain, 77);
+    Plant32(d + kDataPendingGain, 0x00770077);
     Put8(d + kDataOfferFlag, 3);
     Level(4, 300);
     Reset();
@@ -350,7 +350,7 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
 TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     Level(3, 250);
     Stats(10, 20, 5, {10, 10, 10, 10});
-    Plant32(d + kDataPendingGain, 77);
+    Plant32(d + kDataPendingGain, 0x00770077);
     Put8(d + kDataOfferFlag, 1);
     Reset();
     MemoryWatch watch = WatchMemory();
@@ -394,7 +394,7 @@ TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {
 
 TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
     Level(100, 99999);
-    Plant32(d + kDataPendingGain, 77);
+    Plant32(d + kDataPendingGain, 0x00770077);
     for (u32 log : {1u, 0u}) {
         Reset();
         Call(RaiseLevelBy_routine, {user, e, 3, log}, {0});
@@ -420,7 +420,7 @@ TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
     // Out of play: the level and the total kept, the pending gain cleared.
     Put8(d + kDataStatus, 250);
     Level(3, 250);
-    Plant32(d + kDataPendingGain, 77);
+    Plant32(d + kDataPendingGain, 0x00770077);
     Reset();
     Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
     EXPECT_EQ(Peek8(d + kDataLevel), 3u);

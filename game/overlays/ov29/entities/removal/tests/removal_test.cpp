@@ -377,9 +377,14 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
         SetMs8(kMsTurnsBlocked, 0);
         SetMs8(kMsFloorClearPending, 0);
         SetMs8(kMsEndRequest, 0);
+        // The bytes after each of the three flags hold values of their own.
+        SetMs8(kMsTurnsBlocked + 1, 0x5B), SetMs8(kMsFloorClearPending + 1, 0x5C), SetMs8(kMsEndRequest + 1, 0x5D);
         boxAnswer = c.answer;
         Ov29Returns(kWord, c.word20);
         Remove(leader, kOtherCause);
+        EXPECT_EQ((std::vector<u32>{Ms8(kMsTurnsBlocked + 1), Ms8(kMsFloorClearPending + 1), Ms8(kMsEndRequest + 1)}),
+                  (std::vector<u32>{0x5B, 0x5C, 0x5D}))
+            << "each flag a byte";
         const auto q = CallsTo(kQuestion);
         ASSERT_EQ(q.size(), c.counter ? 1u : 0u);
         if (!q.empty()) {
@@ -480,7 +485,11 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     SetMs8(kMsFloorClearPending, 2); // any non-zero value; the ending writes 1
     SetMs8(kMsTurnsBlocked, 0);
     SetMs8(kMsEndRequest, 0);
+    SetMs8(kMsTurnsBlocked + 1, 0x5B), SetMs8(kMsFloorClearPending + 1, 0x5C), SetMs8(kMsEndRequest + 1, 0x5D);
     Remove(leader, kOtherCause);
+    EXPECT_EQ((std::vector<u32>{Ms8(kMsTurnsBlocked + 1), Ms8(kMsFloorClearPending + 1), Ms8(kMsEndRequest + 1)}),
+              (std::vector<u32>{0x5B, 0x5C, 0x5D}))
+        << "each flag a byte";
     EXPECT_EQ(Ms8(kMsTurnsBlocked), 1u);
     EXPECT_EQ(Ms8(kMsFloorClearPending), 1u);
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);

@@ -123,8 +123,14 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     // A second-list entity (state 1 toward the party actor) five tiles right.
     const u32 other = Stand(7, kTx + 5, kTy, 6);
     Third(19, other); // the third list's last entry
+    // The thrower and the hurled one are listed too: never landing candidates.
+    Third(0, target);
+    Third(2, actor);
     Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
+    Plant32(target + kEntHeight, 0x00050000);      // put down whole at the end
+    Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the spin is a byte store
     Hurl(actor);
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du);
     // After the hits each takes its animation, facing its own way.
     std::vector<std::vector<u32>> anims;
     for (const auto& call : CallsTo(SetEntityAnimation_routine.address)) anims.push_back({call.r0, call.r1});
@@ -200,6 +206,8 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         const u32 friendOf = Stand(2, c.landing.first, c.landing.second + 1);
         Terrain(c.landing.first, c.landing.second + 1, kTerrainOpen);
         Third(1, friendOf);
+        Third(0, target);
+        Third(2, actor);
         const s32 startX = S32(target + kEntPixelX);
         std::vector<s32> xs;
         {
@@ -251,8 +259,10 @@ TEST_F(HurlTest, AHiddenTargetFliesWithoutFramesOrSpin) {
     AllTerrain(0);
     Terrain(kTx + 2, kTy, kTerrainOpen);
     Terrain(kTx + 2, kTy + 1, kTerrainOpen);
+    Plant32(target + kEntHeight, 0x00050004); // never raised in flight, put down whole
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
+    EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     EXPECT_EQ(Count(kFlightTag), 1u) << "only the touch-down frame";
     EXPECT_TRUE(CallsTo(kAnimDirect).empty());
     EXPECT_TRUE(Sounds().empty());

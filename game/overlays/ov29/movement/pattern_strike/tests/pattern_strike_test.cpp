@@ -199,7 +199,10 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Terrain(14, 13, kTerrainClosed); // flag bit 4 keeps terrain 0
     Terrain(10, 0, 0);               // row 0 is never opened
     Terrain(55, 13, 0);              // nor column 55
-    List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -13}, {0, -14}, {45, 0}, {46, 0}});
+    Terrain(10, 1, 0);               // row 1 and column 54 are
+    Terrain(54, 13, 0);
+    List(kListOne,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -12}, {0, -13}, {0, -14}, {44, 0}, {45, 0}, {46, 0}});
     // What a lookup off the grid (56, 13) would give: never looked at.
     const u32 offGrid = 0x02242800;
     Plant32(offGrid + kEntKind, kKindObject3);
@@ -217,9 +220,12 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek16(Tile(14, 13) + kTrFlags), kTerrainClosed);
     EXPECT_EQ(Peek16(Tile(10, 0) + kTrFlags), 0u);
     EXPECT_EQ(Peek16(Tile(55, 13) + kTrFlags), 0u);
-    EXPECT_EQ(reshaped,
-              (std::vector<Tile2>{
-                  {10, 12}, {11, 12}, {12, 12}, {10, 13}, {11, 13}, {12, 13}, {10, 14}, {11, 14}, {12, 14}}));
+    EXPECT_EQ(Peek16(Tile(10, 1) + kTrFlags), 1u);
+    EXPECT_EQ(Peek16(Tile(54, 13) + kTrFlags), 1u);
+    EXPECT_EQ(reshaped, (std::vector<Tile2>{{10, 12}, {11, 12}, {12, 12}, {10, 13}, {11, 13}, {12, 13}, {10, 14},
+                                            {11, 14}, {12, 14}, {9, 0},   {10, 0},  {11, 0},  {9, 1},   {10, 1},
+                                            {11, 1},  {9, 2},   {10, 2},  {11, 2},  {53, 12}, {54, 12}, {55, 12},
+                                            {53, 13}, {54, 13}, {55, 13}, {53, 14}, {54, 14}, {55, 14}}));
     for (const auto& [x, y] : reshaped)
         EXPECT_EQ(Peek16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape), kShape) << x << "," << y;
     EXPECT_EQ(Peek16(Tile(13, 12) + kTrShape), 0u) << "beyond the opened tile's ring";

@@ -146,8 +146,6 @@ TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
     Plant32(0x022E9F0C, kGroups);
     Plant32(0x022E9F10, kPositions);
     Plant32(0x022E9F14, kSources);
-    Fill(kHeader, 32, 0xFF);
-    Fill(kGroups, 144, 0xFF);
     for (u32 g = 0; g < 2; g++)
         for (u32 j = 0; j < 6; j++) {
             const u32 s = kSources + 72 * g + 12 * j;
@@ -157,21 +155,33 @@ TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
             Put16(kPositions + 24 * g + 4 * j, 100 * g + j);
             Put16(kPositions + 24 * g + 4 * j + 2, 50 + j);
         }
-    // The header's four halfwords; every entry of both groups, the last one
-    // included: its bits from its source's three words, its position.
-    std::vector<fentest::ChangedBytes> rows = {
-        fentest::At16(kHeader + 20, 0x20FF), fentest::At16(kHeader + 22, 0x41FF), fentest::At16(kHeader + 24, 0x03FF),
-        fentest::At16(kHeader + 26, 0xFFF8)};
-    for (u32 g = 0; g < 2; g++)
-        for (u32 j = 0; j < 6; j++) {
-            const u32 e = kGroups + 72 * g + 12 * j, s0 = 2 + g, s1 = 1 + j, s2 = 0x1234 + j;
-            rows =
-                rows + std::vector<fentest::ChangedBytes>{
-                           fentest::At16(e, 0x20FF | (s0 & 3) << 14),   fentest::At16(e + 2, 0x01FF | (s1 & 3) << 14),
-                           fentest::At16(e + 4, 0x0400 | (s2 & 0x3FF)), fentest::At16(e + 6, 0xFFFC),
-                           fentest::At16(e + 8, 100 * g + j),           fentest::At16(e + 10, 50 + j)};
-        }
-    CallChanging(InitSpriteEntryGroups_routine, {}, rows);
+    // Over set bits the clears show, over clear ones the bits set.
+    for (const bool ones : {true, false}) {
+        SCOPED_TRACE(ones ? "over 0xFF" : "over 0");
+        const u32 fill = ones ? 0xFF : 0;
+        Fill(kHeader, 32, fill);
+        Fill(kGroups, 144, fill);
+        // The header's four halfwords; every entry of both groups, the last one
+        // included: its bits from its source's three words, its position.
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At16(kHeader + 20, ones ? 0x20FF : 0x2000), fentest::At16(kHeader + 22, ones ? 0x41FF : 0x4000),
+            fentest::At16(kHeader + 24, ones ? 0x03FF : 0), fentest::At16(kHeader + 26, ones ? 0xFFF8 : 0)};
+        for (u32 g = 0; g < 2; g++)
+            for (u32 j = 0; j < 6; j++) {
+                const u32 e = kGroups + 72 * g + 12 * j, s0 = 2 + g, s1 = 1 + j, s2 = 0x1234 + j;
+                rows = rows +
+                       std::vector<fentest::ChangedBytes>{fentest::At16(e, (ones ? 0x20FF : 0x2000) | (s0 & 3) << 14),
+                                                          fentest::At16(e + 2, (ones ? 0x01FF : 0) | (s1 & 3) << 14),
+                                                          fentest::At16(e + 4, 0x0400 | (s2 & 0x3FF)),
+                                                          fentest::At16(e + 6, ones ? 0xFFFC : 0),
+                                                          fentest::At16(e + 8, 100 * g + j),
+                                                          fentest::At16(e + 10, 50 + j)};
+            }
+        CallChanging(InitSpriteEntryGroups_routine, {}, rows);
+    }
+    Fill(kHeader, 32, 0xFF);
+    Fill(kGroups, 144, 0xFF);
+    Call(InitSpriteEntryGroups_routine, {});
     EXPECT_EQ(Peek16(kGroups + 72 + 12 * 5), 0xE0FFu);     // s0 = 3
     EXPECT_EQ(Peek16(kGroups + 72 + 12 * 5 + 2), 0x81FFu); // s1 = 6: low bits 2
 }

@@ -58,6 +58,9 @@ TEST_F(PositionGeometryTest, DirectionFollowsTheSignsOfTheOffset) {
                                            {-300, 0, 103}}) {
         EXPECT_EQ(Run(DirectionBetween_routine, 10, 10, 10 + c.dx, 10 + c.dy), c.code) << c.dx << "," << c.dy;
     }
+    // Positions below zero are signed: the one walked from, then the one walked to.
+    EXPECT_EQ(Run(DirectionBetween_routine, -5, -3, -2, -1), 108u);
+    EXPECT_EQ(Run(DirectionBetween_routine, -2, -1, -5, -3), 100u);
 }
 
 TEST_F(PositionGeometryTest, ChebyshevIsTheLargerAxisDistance) {
@@ -66,11 +69,13 @@ TEST_F(PositionGeometryTest, ChebyshevIsTheLargerAxisDistance) {
     EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 1, 13), 9u);
     EXPECT_EQ(Run(ChebyshevDistance_routine, 5, -3, 4, 9), 12u); // a row below zero
     EXPECT_EQ(Run(ChebyshevDistance_routine, -32768, 0, 32767, 0), 65535u);
+    EXPECT_EQ(Run(ChebyshevDistance_routine, 2, 3, -4, -1), 6u); // the second position below zero
 }
 
 TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
     // From (5, 8), off the diagonal, so that a path tile built from y for x shows.
     EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 5, 8), 1u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, -1, -2, -1, -2), 1u) << "signed positions";
     for (auto [dx, dy] : std::vector<std::pair<s32, s32>>{{1, 0}, {1, 1}, {0, -1}, {-1, 1}}) {
         Put16(Tile(5 + dx, 8 + dy), 0); // closed tiles do not matter next door
         EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 5 + dx, 8 + dy), 1u);
@@ -109,6 +114,12 @@ TEST_F(PositionGeometryTest, RectangleIsTheRadiusSquareOrTheWidenedRegion) {
     rect(12, 9, 1, {9, 6, 16, 13});
     SetMs8(kMsDisplay1A23D, 0); // a radius of 0 reads as 2
     rect(12, 9, 1, {10, 7, 15, 12});
+    rect(-1, -2, 1, {-3, -4, 2, 1}); // a position below zero
+    // A region whose bounds are below zero.
+    constexpr u32 kLowRegion = kModeStateBlock + 0xEEE8 + 28 * 5;
+    for (u32 h = 2; h <= 8; h += 2) Put16(kLowRegion + h, static_cast<u32>(-static_cast<s32>(h)));
+    Put8(Tile(30, 20) + 7, 5);
+    rect(30, 20, 0, {-3, -5, -4, -6});
 }
 
 TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
@@ -147,6 +158,15 @@ TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
         EXPECT_EQ(CallChanging(QueueScreenRectEntry_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y), 2}, rows),
                   c.placed);
     }
+    // A view origin left of and above zero: (0, 0) lies 20 right and 10 down of it.
+    Put16(kView + 0x10, static_cast<u32>(-20));
+    Put16(kView + 0x12, static_cast<u32>(-10));
+    Put16(kX + 24, 0xFFFF);
+    Put16(kY + 24, 0xFFFF);
+    EXPECT_EQ(
+        CallChanging(QueueScreenRectEntry_routine, {0, 0, 2},
+                     {fentest::At16(kX + 24, 0xFE00u | (20 + 3)), fentest::At16(kY + 24, 0x000Fu | (10 - 2) << 4)}),
+        1u);
 }
 
 TEST_F(PositionGeometryTest, PresenceAndTheLeadersDataBlock) {

@@ -185,7 +185,10 @@ TEST_F(MovesTest, KnockBackCollisions) {
 }
 
 TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
+    Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the turn is a byte store
     Call(KnockBackEntity_routine, {actor, target, 2});
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection), 6u) << "facing back the way it came";
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du);
     EXPECT_EQ(TileOf(target), Tile2(20, 13));
     EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 60));
     EXPECT_TRUE(damage.empty());
@@ -197,6 +200,22 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     EXPECT_EQ(TileOf(target), Tile2(55, 13));
     EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 12));
     EXPECT_TRUE(damage.empty());
+    // Toward column 0 and row 0: the tile past them is negative, off the grid.
+    const struct {
+        u32 dir;
+        Tile2 from, landing;
+    } edges[] = {{6, {2, 13}, {0, 13}}, {4, {30, 1}, {30, 0}}};
+    for (const auto& c : edges) {
+        Forget();
+        Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);
+        target = Stand(5, c.from.first, c.from.second, 1);
+        Call(KnockBackEntity_routine, {actor, target, c.dir});
+        EXPECT_EQ(TileOf(target), c.landing) << c.dir;
+        const u32 tiles = static_cast<u32>(
+            std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
+        EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 6 * tiles)) << c.dir;
+        EXPECT_TRUE(damage.empty());
+    }
 }
 
 TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {

@@ -238,17 +238,22 @@ TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
         const char* what;
         std::function<bool(u32)> seen;
         u32 frames;
+        u32 height = 0; // before: unseen, a height of any size is put down whole
     } cases[] = {
         {"shown only at the new tile", [this](u32 e) { return e == target && S16(target + kEntTileX) >= 20; }, 40},
         {"shown only at the old tile", [this](u32 e) { return e == target && S16(target + kEntTileX) < 20; }, 20},
         {"never shown", [](u32) { return false; }, 1},
+        {"never shown, raised", [](u32) { return false; }, 1, 0x00030002},
     };
     for (const auto& c : cases) {
         Forget();
         seen = c.seen;
         Plant32(Tile(30, 10) + kTrOccupant, 0);
         target = PlainTarget(5);
+        Plant32(target + kEntHeight, c.height);
+        Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: each turn is a byte store
         Warp(0, 3, pos);
+        EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du) << c.what;
         EXPECT_EQ(FrameTags(), Repeat(kTag, c.frames)) << c.what;
         EXPECT_EQ(Height(), 0u) << c.what;
         EXPECT_EQ(TileOf(target), Tile2(30, 10)) << c.what;

@@ -53,7 +53,7 @@ constexpr u32 kAnimation = 7; // what the animation pick answers
 // The leader's tile, off the diagonal so that x read for y shows.
 constexpr s32 kLx = 10, kLy = 13;
 constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kButtonR = 0x100, kButtonL = 0x200, kButtonX = 0x400, kButtonY = 0x800,
-              kRight = 0x10, kLeft = 0x20, kTap = 0x100;
+              kRight = 0x10, kLeft = 0x20, kTap = 0x100, kTouchMenuBit = 0x10;
 
 // One frame of input: the pad's held, newly pressed and third words and the
 // touch flags, with the touch point A at tile (tx, ty) when tx >= 0.
@@ -403,6 +403,24 @@ TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
     }
 }
 
+TEST_F(CommandLoopTest, AHeldWalkTargetLeadsTheNextStep) {
+    struct Case {
+        u32 x; // the held target's column halfword; negative is none
+        u32 action, facing;
+    };
+    // 0xFF0C is no target, though its low byte is the column two to the right.
+    for (const Case& c : {Case{kLx + 2, 2, 2}, Case{0xFF0C, 0, 4}}) {
+        SetMs8(kMsTurnsBlocked, 0);
+        OpenFloor();
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 4);
+        SetMs16(kMsHalf1D8, c.x), SetMs16(kMsHalf1DA, kLy);
+        Loop({{}});
+        EXPECT_EQ(Action(), c.action) << c.x;
+        EXPECT_EQ(Facing(), c.facing) << c.x;
+    }
+}
+
 TEST_F(CommandLoopTest, RestWithAAndB) {
     // The packed number of +0x146 (whole) and +0x148 (thousandths).
     struct Case {
@@ -516,6 +534,38 @@ TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
     EXPECT_EQ(Ms8(kMsMarkerDirection), 3u);
     EXPECT_EQ(Facing(), 3u);
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
+}
+
+TEST_F(CommandLoopTest, ATapOnTheLeadersBoxTurnsInPlace) {
+    Occupy(leader, kLx, kLy);
+    Face(LeaderData(), 0);
+    // The leader's display point (entity +0x48, +0x4A): x + 12 passes 0x7FFF,
+    // so the box word read back sign-extended shows.
+    Put16(leader + 0x48, 0x7FF8), Put16(leader + 0x4A, 0x0150);
+    Put16(leader + kEntObject, 0); // an object not live: no point offsets
+    const std::vector<u32> box = {0x7FEC, 0x0144, 0xFFFF8004, 0x015C};
+    std::vector<std::vector<u32>> asked;
+    Ov29Fake(TouchPointInRect_routine.address, [&](u32* r) {
+        asked.push_back({r[0], r[1], r[2], r[3]});
+        return std::vector<u32>{r[0], r[1], r[2], r[3]} == box ? 1u : 0u;
+    });
+    // The tap in the box: turn-in-place, then a tap on the tile up-right turns to it.
+    Loop({{0, 0, kTap, 0, kLx + 1, kLy - 1}, {0, 0, kTap, 0, kLx + 1, kLy - 1}, {kButtonY}});
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], box) << "(x0, y0, x1, y1) of the box";
+    EXPECT_EQ(Facing(), 3u);
+    EXPECT_EQ(Action(), 0u) << "turning in place is no action";
+
+    // A menu touch in the same box opens the menu with that frame, not after the script.
+    SetMs8(kMsTurnsBlocked, 0);
+    asked.clear();
+    u32 menuFrame = 0;
+    onMenu = [&] { menuFrame = frame; };
+    Loop({{0, 0, kTouchMenuBit}, {}, {}});
+    onMenu = nullptr;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], box);
+    EXPECT_EQ(menuFrame, 1u) << "at the end of the touch's frame";
 }
 
 TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
@@ -851,6 +901,30 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
     }
     Put8(kGlobalBytes + 8, 0);
     Put8(LeaderData() + kDataByteD8, 0);
+
+    // A menu touch on a foe: with a record flagged, near or two tiles away,
+    // the record is used on it; with none, an adjacent foe is acted on.
+    struct Touch {
+        s32 dx;
+        u32 flagged, action, ref0;
+    };
+    for (const Touch& t : {Touch{2, 5, 11, 5}, Touch{1, 5, 11, 5}, Touch{1, 0, 50, 0}}) {
+        SetMs8(kMsTurnsBlocked, 0);
+        OpenFloor();
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 0);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        if (t.flagged) Put8(kGameRecs + 6 * (t.flagged - 1), 0x11);
+        const u32 foe = Neighbour(5, kLx + t.dx, kLy);
+        for (u32 at : {4u, 12u, 20u}) { // touch points A, B and C on the foe's tile
+            Plant32(kTouchState + at, static_cast<u32>((kLx + t.dx) * 24 + 12));
+            Plant32(kTouchState + at + 4, static_cast<u32>(kLy * 24 + 12));
+        }
+        Loop({{0, 0, kTouchMenuBit}});
+        EXPECT_EQ(Action(), t.action) << t.dx << " " << t.flagged;
+        EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0) << t.dx << " " << t.flagged;
+        Plant32(Tile(kLx + t.dx, kLy) + kTrOccupant, 0), Free(foe);
+    }
 }
 
 TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {

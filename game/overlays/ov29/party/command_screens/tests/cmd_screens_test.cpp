@@ -366,8 +366,10 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
         script = c.script;
         Face(LeaderData(), 2);
         Put8(leader + kEntFacingRequest, 6);
+        Put8(LeaderData() + kDataDirection + 1, 0x6D); // the byte after the facing: a turn is a byte store
         EXPECT_EQ(Input(), c.want);
         EXPECT_EQ(Peek8(LeaderData() + kDataDirection), c.facing);
+        EXPECT_EQ(Peek8(LeaderData() + kDataDirection + 1), 0x6Du);
         EXPECT_EQ(Volume(kIdRequest), c.sound ? (std::vector<u32>{0x201, 256}) : std::vector<u32>{});
         EXPECT_EQ(Peek8(kFacingRecord + 1), 0u);
         EXPECT_EQ(Peek16(kFacingRecord + 4), 0u);

@@ -141,6 +141,14 @@ TEST_F(TargetsTest, SelectorsViewOriginAndTruncation) {
     Touch(0, 0, 0);
     Point(100);
     EXPECT_EQ(PairX(), -1) << "-25 / 24 truncates toward zero";
+    // Tiles left of and above zero, near the leader: the reach and the direction read them signed.
+    Place(leader, 0, 5);
+    EXPECT_EQ(Point(100), 5) << "(-1, 2) is within reach by x";
+    SetMs16(kMsViewX, 0), SetMs16(kMsViewY, static_cast<u32>(-25));
+    Place(leader, 10, 0);
+    Touch(0, 20 * 24, 0);
+    EXPECT_EQ(Point(100), 3) << "(20, -1) is within reach by y";
+    EXPECT_EQ(PairY(), -1);
 }
 
 TEST_F(TargetsTest, StepCheckTurnsARefusedDiagonal) {

@@ -235,13 +235,13 @@ TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
     };
     for (const auto& c : cases) {
         const std::string row = "value " + std::to_string(c.value);
-        Put8(t + 0xBD, c.value);
+        PlantBytes(t + 0xBC, {0x71, static_cast<u8>(c.value), 0x72}); // the group byte between bytes of their own
         watched = 0xBD;
         refreshedWith.clear();
         Forget();
         Call(ClearStatusBD_routine, {user, target, c.reroll, c.effect}, {0xFF00u | c.points});
         EXPECT_EQ(Logged(), c.texts) << row;
-        EXPECT_EQ(Peek8(t + 0xBD), 0u) << row;
+        EXPECT_EQ(Bytes(t + 0xBC, 3), (std::vector<u8>{0x71, 0, 0x72})) << row << ": the byte alone";
         EXPECT_EQ(refreshedWith, std::vector<u32>{0}) << row;
         ASSERT_EQ(CallsTo(kAnim).size(), c.anim ? 1u : 0u) << row;
         if (c.anim) {
@@ -261,11 +261,11 @@ TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
 }
 
 TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
-    Put8(t + 0xBD, 5);
+    PlantBytes(t + 0xBC, {0x71, 5, 0x72}); // the group byte between bytes of their own
     Put8(t + 0xBF, 2);
     Forget();
-    std::vector<u32> bdSeenByClearAll;
-    Ov29Through(kClearAll, &ClearAllStatuses, [&](u32*) { bdSeenByClearAll.push_back(Peek8(t + 0xBD)); });
+    std::vector<std::vector<u8>> bdSeenByClearAll;
+    Ov29Through(kClearAll, &ClearAllStatuses, [&](u32*) { bdSeenByClearAll.push_back(Bytes(t + 0xBC, 3)); });
     Put16(t + kDataPoints, 10);
     Call(ClearStatusBD_routine, {user, target, 0, 0}, {1});
     // The points restored by 25 under the maximum of 40, the popup showing it.
@@ -276,7 +276,8 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
     ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
     const auto a = CallsTo(kClearAll)[0];
     EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3, a.stack[0]}), std::vector<u32>({user, target, 1, 1, 0}));
-    EXPECT_EQ(bdSeenByClearAll, std::vector<u32>{0}) << "+0xBD is zeroed before everything is cleared";
+    EXPECT_EQ(bdSeenByClearAll, (std::vector<std::vector<u8>>{{0x71, 0, 0x72}}))
+        << "+0xBD alone is zeroed before everything is cleared";
     EXPECT_EQ(Peek8(t + 0xBF), 0u);
     EXPECT_EQ(Logged(), (std::vector<u32>{3216, Id(0x0231560C), Id(0x0230624C)}))
         << "the restore text after the value's";
@@ -287,9 +288,9 @@ TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
         // StreamRandChance(entity, rate record, 1, 0).
         EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2], r[3]}), std::vector<u32>({target, kRate, 1, 0}));
     });
-    Put8(t + 0xBD, 4);
-    std::vector<u32> bdAtTurns;
-    Ov29Double(kTurns, [&](u32*) { bdAtTurns.push_back(Peek8(t + 0xBD)); });
+    PlantBytes(t + 0xBC, {0x71, 4, 0x72});
+    std::vector<std::vector<u8>> bdAtTurns;
+    Ov29Double(kTurns, [&](u32*) { bdAtTurns.push_back(Bytes(t + 0xBC, 3)); });
     Forget();
     Call(ClearStatusBD_routine, {user, target, 1, 0}, {0});
     EXPECT_TRUE(Logged().empty());
@@ -301,7 +302,7 @@ TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
     EXPECT_LE(drawn, 6u);
     // SetStatusBD_Turns(actor, target, n + 1, 1).
     EXPECT_EQ(std::vector<u32>({c.r0, c.r1, c.r2, c.r3}), std::vector<u32>({user, target, drawn + 1, 1}));
-    EXPECT_EQ(bdAtTurns, std::vector<u32>{0});
+    EXPECT_EQ(bdAtTurns, (std::vector<std::vector<u8>>{{0x71, 0, 0x72}})) << "+0xBD alone zeroed";
     EXPECT_TRUE(CallsTo(kRefresh).empty()) << "the new status keeps its own mask";
     EXPECT_TRUE(CallsTo(kAnim).empty());
 }

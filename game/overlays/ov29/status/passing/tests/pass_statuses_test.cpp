@@ -150,12 +150,15 @@ TEST_F(PassStatusesTest, FlagBytesThroughTheirSettersAnswers) {
         {2, 1, false, false, 2, 0, {kGiven}}, {2, 1, true, true, 0, 0, {kD5Shield, kD5Shield, kTaken}},
     };
     for (const auto& c : cases) {
-        Put8(u + 0x106, c.b106);
-        Put8(u + 0xFE, c.bFE);
-        Put8(t + 0x106, 0);
-        Put8(t + 0xFE, 0);
+        // Each flag byte between bytes of their own.
+        PlantBytes(u + 0x105, {0x41, static_cast<u8>(c.b106), 0x42});
+        PlantBytes(u + 0xFD, {0x43, static_cast<u8>(c.bFE), 0x44});
+        PlantBytes(t + 0x105, {0x45, 0, 0x46});
+        PlantBytes(t + 0xFD, {0x47, 0, 0x48});
         Target(c.d5Refuses, false, c.byte14);
         Pass();
+        ExpectRecords({fentest::At8(t + 0x106, c.t106), fentest::At8(t + 0xFE, c.tFE), fentest::At8(u + 0x106, 0),
+                       fentest::At8(u + 0xFE, 0)});
         EXPECT_EQ(Peek8(t + 0x106), c.t106) << c.b106 << " " << c.bFE;
         EXPECT_EQ(Peek8(t + 0xFE), c.tFE);
         EXPECT_EQ(Peek8(u + 0x106), 0u);

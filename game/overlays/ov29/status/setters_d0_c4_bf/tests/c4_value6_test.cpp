@@ -92,14 +92,17 @@ TEST_F(C4Value6Test, SetsOrSaysAlreadyAfterTheDisplay) {
         u32 counter, counter2;
         std::vector<u32> texts;
         u32 reactions;
+        bool halves = false; // condition 18 shortens the draw
     } cases[] = {
         {"new, the others' rate", 0, 0, 4, 0, {kTextSet}, 1},
         {"new, the leader's rate", 0, 1, 7, 0, {kTextSet}, 1},
+        {"new, the leader's rate halved", 0, 1, 4, 0, {kTextSet}, 1, true},
         {"over value 5", 5, 0, 4, 0, {kTextSet}, 1},
         {"already 6: the counters run on", 6, 0, 0x33, 0x44, {kTextAlready}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Condition(target, 18, c.halves);
         Put8(d + kDataStatusC4, c.old);
         Put8(d + kDataC4Counter, 0x33);
         Put8(d + kDataC4Counter2, 0x44);

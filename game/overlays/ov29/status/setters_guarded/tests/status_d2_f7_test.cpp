@@ -15,6 +15,7 @@ using fentest::At16;
 using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 using ov29watch::MemoryRecordWatch;
 
 constexpr u32 kF7Off = 0x7401, kF7Already = 0x7402, kF7Set = 0x7403, kD2Twelve = 0x7404;
@@ -231,6 +232,19 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
     EXPECT_EQ(Peek8(d + 0xD3), 9u);
     EXPECT_EQ(Texts(), std::vector<u32>{kD2Twelve});
     EXPECT_FALSE(Rebuilt());
+    // A target gone from the floor: not named, nothing set, nothing said.
+    Put8(d + kDataStatusD2, 0);
+    Free(target);
+    Reset();
+    Unname();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SetStatusD2_routine, {user, target, 7, d + kDataObjects}, {kReady});
+        watch.ExpectUnchanged();
+    }
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_FALSE(Named());
 }
 
 TEST_F(StatusD2F7Test, ClearKeepsTheTimedValues) {

@@ -532,6 +532,7 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
     EXPECT_EQ(LoopOrder(), (std::vector<u32>{kLeader, kCheck, kDecide, kAftermath, kEndPending, kEndChecks}));
     EXPECT_EQ(CallsOf(kDecide), std::vector<u32>{a});
     EXPECT_EQ(CallsOf(kDecide, 1), std::vector<u32>{0});
+    EXPECT_EQ(CallsOf(kAftermath), std::vector<u32>{a});
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
     EXPECT_EQ(Flags(a), 0x8000u) << "the marks stay";
     EXPECT_EQ(Ms8(kMsFloorFlag010), 0u);
