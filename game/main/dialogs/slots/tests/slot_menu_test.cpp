@@ -322,12 +322,25 @@ TEST_F(SlotMenuTest, LinksWithL) {
     Open(5);
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     Put16(kModule + 2, 2);
+    Put8(kModule, 0), Put8(kModule + 1, 0x77); // the link-sound byte clear, its neighbour not
     in.held = kKeyL, in.pressed = kKeyA;
+    ClearCalls();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 3}));
-    EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x02040FA4);
+    ExpectCallsTo(SndVeneer17c80_routine, {{0x01000000u | 0x02040FA4}});
+    ExpectCallsTo(SndVeneer17c74_routine, {});
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    // With the link-sound byte set, the link plays the select sound at full volume.
+    Put8(kModule, 0x80);
+    ClearCalls();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 3}));
+    ExpectCallsTo(SndVeneer17c74_routine, {{0x01000000u | 0x02040F9C, 256}});
+    ExpectCallsTo(SndVeneer17c80_routine, {});
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    Put8(kModule, 0);
     // The last chain cannot link or unlink: sound 2.
     Put16(kModule + 2, 3);
     ClearCalls();
