@@ -185,7 +185,9 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         SCOPED_TRACE(testing::Message() << "kind " << c.entry.kind << "/" << c.entry.variant << " key " << c.entry.key
                                         << " status " << c.status);
         callLog.calls.clear();
-        PutEntry(kBlock + 0x100 + 64, c.entry);
+        Entry e = c.entry;
+        e.key2 = 0x3C; // beside the key: a wider read of the key would see it
+        PutEntry(kBlock + 0x100 + 64, e);
         const u32 w = Work(14);
         Plant32(w + kWorkState, 3);
         const u32 entry = kBlock + 0x100 + 64;
@@ -228,6 +230,9 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
             EXPECT_EQ(CallsTo(ForwardArea24E_routine.address)[0].r0, 2u);
         }
         EXPECT_EQ(CallsTo(IdTable213Find_routine.address)[0].r0, c.entry.key);
+        ASSERT_EQ(CallsTo(TemplateGroupLookup_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r0, c.entry.kind);
+        EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r1, entry + scene::kEntryVariant);
         EXPECT_EQ(callLog.Count(SndPlayFromIdTable_routine.address), 1u);
     }
 }
