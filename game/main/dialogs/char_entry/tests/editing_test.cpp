@@ -272,6 +272,12 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     Call(DlgA488DrawTextField_routine, {kTextWindow});
     ASSERT_FALSE(Calls(TextDrawString_routine).empty());
     EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, (8u * 0x90 - 24) / 2);
+    // A title wider than the window starts left of it: the halving is signed.
+    Put8(kSlots + 6, 2);
+    ClearCalls();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    ASSERT_FALSE(Calls(TextDrawString_routine).empty());
+    EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, static_cast<u32>(-4));
     Put8(kSlots + 6, 28);
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");

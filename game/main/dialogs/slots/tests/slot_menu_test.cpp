@@ -297,7 +297,7 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
     const fentest::Call mark = Calls(FadeBoxAdd_routine).at(0);
     EXPECT_EQ((std::vector<u32>{mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1]}),
               (std::vector<u32>{16, 64, 144, 16, 0x01000000 | 0x02040F98, 64}));
-    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     in = {};
     std::vector<u32> codes;
     for (u32 i = 0; i < 6; i++) codes.push_back(Step());
@@ -351,7 +351,7 @@ TEST_F(SlotMenuTest, LinksWithL) {
     Put16(kModule + 2, 2);
     ClearCalls();
     EXPECT_EQ(Step(), 8u);
-    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     Put16(kModule + 2, 3);
     EXPECT_EQ(Step(), 0u);
 }
