@@ -9,7 +9,7 @@ using namespace promptstest;
 
 constexpr u32 kModeVar = kGlobals + 0x400, kMode = 0x02150000, kRoster = 0x02170000, kMembers = 0x02190000;
 constexpr u32 kEntities = 0x02160000, kTemplate = 0x02155000, kRecord = 0x021A0000, kTexts = 0x021B0000;
-constexpr u32 kMenuWindow = 70, kTitleWindow = 71, kDetailWindow = 72;
+constexpr u32 kMenuWindow = 0xFFFFFFC6, kTitleWindow = 0xFFFFFFC7, kDetailWindow = 0xFFFFFFC8;
 constexpr u32 kMarkerPools[] = {0x020451a8, 0x020451b0, 0x020451b4, 0x020451b8,
                                 0x020451bc, 0x020451c0, 0x020451c4, 0x020451c8};
 
