@@ -45,7 +45,7 @@ protected:
     u32 Work(u32 mode) {
         const u32 w = PutWork(mode, 4);
         Plant32(w + kWorkCursor, 1);
-        Put16(w + kWorkList + 2, 2);
+        Put16(w + kWorkList + 2, 0x7702); // the index is the low byte alone
         Put8(w + kWorkSideWindow, kNoWindow);
         return w;
     }
@@ -105,6 +105,15 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
             EXPECT_EQ(CallsTo(WinKindGUpdate_routine.address)[0].r1, 0xE0C5Cu);
         }
     }
+    // The anchor's cursor byte is signed: byte 0xFE picks the table entry two before the first.
+    Put8(kSceneAnchor + 12, 0xFE);
+    Plant32(kTables - 16, 0x0A0B0C0D);
+    const u32 w = Work(4);
+    Plant32(w + kWorkPromptView, 0x5555);
+    Plant32(w + kWorkChoiceByte, 0x5555);
+    CallChanging(
+        SceneCtlActionPromptOpen_routine, {},
+        {At32(w + kWorkState, 3), At32(w + kWorkPromptView, 0x0A0B0C0D), At32(w + kWorkChoiceByte, 0xE0C64)});
 }
 
 TEST_F(SceneActionTest, ItemZeroAvailability) {
