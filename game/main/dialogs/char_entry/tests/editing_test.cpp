@@ -109,10 +109,11 @@ TEST_F(CharEditTest, KeysEditTheText) {
             changes.push_back({w + 312, std::vector<u8>(text.begin(), text.begin() + Peek8(w + 27))});
         if (c.code == 265) changes.push_back(fentest::At8(w + 21, c.insert ^ 1));
         if (c.mode == 9 && c.after.size() == 1) changes.push_back(fentest::At8(w + 24, 5)); // the last position typed
+        if (c.mode == 7) changes.push_back(fentest::At16(w + 422, 0)); // the redrawn field has no title
         Select(c.code, c.cursor, c.insert);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DlgA488PressKey_routine), c.result);
-        for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, 216}})) changes.push_back(m);
+        for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, w + 248}})) changes.push_back(m);
         watch.ExpectChanges(changes);
         EXPECT_EQ(Sounds(), c.sounds);
     }
@@ -162,6 +163,10 @@ TEST_F(CharEditTest, DeletingClosesUpTheText) {
         {"mode 7: only the first row closes up", 7, kFirst + kSecond, 3, 0, "ABCEFGHIJKLMNOPQR " + kSecond, 3},
         {"mode 7: a first row the text did not reach", 7, "ABCDE", 1, 0, "ACDE", 1},
         {"mode 7 in the second row", 7, kFirst + kSecond, 20, 0, kFirst + "abdefghijklmnopqr", 20},
+        {"mode 7 at position 17: blanked", 7, kFirst + kSecond, 17, 0, "ABCDEFGHIJKLMNOPQ " + kSecond, 17},
+        {"mode 7 at position 18: the text closes up", 7, kFirst + kSecond, 18, 0, kFirst + "bcdefghijklmnopqr", 18},
+        {"mode 7, the text ending at 17", 7, kFirst, 3, 0, "ABCEFGHIJKLMNOPQR ", 3},
+        {"mode 7, the text ending before 17", 7, "ABCDEFGHIJKLMNOPQ", 3, 0, "ABCEFGHIJKLMNOPQ", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,9 +177,10 @@ TEST_F(CharEditTest, DeletingClosesUpTheText) {
         std::vector<u8> text(54, 0);
         std::copy(c.after.begin(), c.after.end(), text.begin());
         std::vector<fentest::ChangedBytes> changes = {{w + 252, text}, fentest::At8(w + 28, c.cursorAfter)};
+        if (c.mode == 7 && c.result == 0) changes.push_back(fentest::At16(w + 422, 0)); // the field has no title
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DlgA488DeleteChar_routine), c.result);
-        for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, 216}})) changes.push_back(m);
+        for (const fentest::ChangedBytes& m : watch.AsLeftWithin({{w + 32, w + 248}})) changes.push_back(m);
         watch.ExpectChanges(changes);
         EXPECT_EQ(Sounds(), std::vector<u32>{c.result ? 2u : 1u});
         EXPECT_EQ(Count(DlgA488DrawTextField_routine) + Count(WindowRewind_routine), c.result ? 0u : 1u);
@@ -251,7 +257,7 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     // Drawing re-measures the text (its own tests check the offsets) and stores nothing else.
     fentest::MemoryWatch field = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
-    field.ExpectChanges(field.AsLeftWithin({{w + 32, 216}}));
+    field.ExpectChanges(field.AsLeftWithin({{w + 32, w + 248}}));
     auto draws = Calls(TextDrawString_routine);
     ASSERT_EQ(draws.size(), 1u + 34);
     EXPECT_EQ(drawn[0], "T280") << "the title";
@@ -266,6 +272,12 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     Call(DlgA488DrawTextField_routine, {kTextWindow});
     ASSERT_FALSE(Calls(TextDrawString_routine).empty());
     EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, (8u * 0x90 - 24) / 2);
+    // A title wider than the window starts left of it: the halving is signed.
+    Put8(kSlots + 6, 2);
+    ClearCalls();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    ASSERT_FALSE(Calls(TextDrawString_routine).empty());
+    EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, static_cast<u32>(-4));
     Put8(kSlots + 6, 28);
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
@@ -273,7 +285,8 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     Put16(w + 422, 0x5A5A);
     fentest::MemoryWatch cells = WatchMemory();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
-    cells.ExpectChanges(cells.AsLeftWithin({{w + 32, 216}}) + std::vector<fentest::ChangedBytes>{At16(w + 422, 0)});
+    cells.ExpectChanges(cells.AsLeftWithin({{w + 32, w + 248}}) +
+                        std::vector<fentest::ChangedBytes>{At16(w + 422, 0)});
     EXPECT_EQ(Count(TextDrawString_routine), 0u);
     const auto chars = Calls(TextDrawInWindow_routine);
     ASSERT_EQ(chars.size(), 53u);

@@ -93,7 +93,7 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
         std::vector<fentest::ChangedBytes>{fentest::At32(kBlock + 4, w),
                                            {w, std::vector<u8>(object.begin(), object.begin() + 20)},
                                            {w + 100, std::vector<u8>(object.begin() + 100, object.end())}} +
-        open.AsLeftWithin({{w + 20, 80}}));
+        open.AsLeftWithin({{w + 20, w + 100}}));
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{0x840, 8}));
     ExpectCallsTo(IdRowListBuild_routine, {{w + 100, 0x42, 0x55}});

@@ -58,8 +58,9 @@ protected:
         Plant32(0x0203E4D8, kLookup);
         Plant32(0x0203E504, 400); // the id bound
         for (u32 i = 0; i < 4; i++) Put16(kLookup + 2 * i, 0x100 + i);
-        PlantString(kRecord + 58, "OLDNAME");
-        PlantString(kResultText, "NEWNAME");
+        // Full 10-character names: the copies' bound decides where each ends.
+        PlantString(kRecord + 58, "OLDNAMEXYZ");
+        PlantString(kResultText, "NEWNAMEABC");
         Stub(TextPromptInit_routine);
         Answer(TextPromptUpdate_routine, 1);
         Answer(TaskObjPoll_routine, 0);
@@ -347,10 +348,10 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     const std::vector<u32> round = Range(18, 29);
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 12), Range(15, 17), round, round, Range(32, 34), {41, 58, 64, 76}}));
     EXPECT_EQ(Calls(KindRecordEvaluate_routine).at(0).r1, 9u);
-    EXPECT_EQ(String(kRecord + 58), "NEWNAME");
-    EXPECT_EQ(String(w + 417), "OLDNAME") << "the default name";
-    EXPECT_EQ(Bytes(w + 417 + 7, 3), (std::vector<u8>{0, 0, 0}));
-    EXPECT_EQ(String(w + 437), "NEWNAME");
+    EXPECT_EQ(String(kRecord + 58), "NEWNAMEABC");
+    const std::string oldName = "OLDNAMEXYZ";
+    EXPECT_EQ(Bytes(w + 417, 10), std::vector<u8>(oldName.begin(), oldName.end())) << "the default name";
+    EXPECT_EQ(String(w + 437), "NEWNAMEABC");
     const fentest::Call open = Calls(DlgA488Open_routine).at(0);
     EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{2, w + 427, 0, w + 417}));
     EXPECT_EQ(Calls(TextEntryOpen_routine).at(0).r0, w + 437);

@@ -415,7 +415,8 @@ protected:
     // The shown list and the two saved ids as a rebuild left them: the builder's and the saver's own
     // bytes, which their own tests check.
     std::vector<ChangedBytes> Rebuilt(MemoryWatch& watch, std::vector<ChangedBytes> rows) {
-        for (const ChangedBytes& c : watch.AsLeftWithin({{kOwner, 4}, {W() + kIds, 2 * 555}, {W() + kShown, 2}}))
+        for (const ChangedBytes& c : watch.AsLeftWithin(
+                 {{kOwner, kOwner + 4}, {W() + kIds, W() + kIds + 2 * 555}, {W() + kShown, W() + kShown + 2}}))
             rows.push_back(c);
         return rows;
     }

@@ -229,16 +229,21 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
 TEST_F(MemberSummaryTest, DetailWindow) {
     const u32 w = OnListPage(12);
     Put16(w + 186, 2), Put16(w + 18, 3);
+    const u32 list = Peek8(w);
+    Put8(w, 0x9A); // the list window's id byte, read signed
     // Start with too little heap: a sound, no detail.
     win.pressed = kKeyStart, win.heap = 0x9FFF;
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 8), 1u);
-    EXPECT_EQ(Calls(WinKindIPlaySound_routine).at(0).r1, 0u);
+    ExpectCallsTo(WinKindIPlaySound_routine, {{0xFFFFFF9A, 0}});
+    ExpectCallsTo(WindowHide_routine, {});
+    ClearCalls();
     win.heap = 0xA000;
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 8), 3u);
-    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
-    EXPECT_EQ(Count(WindowHide_routine), 1u);
+    ExpectCallsTo(WinKindIFinish_routine, {{0xFFFFFF9A}});
+    ExpectCallsTo(WindowHide_routine, {{0xFFFFFF9A}});
+    Put8(w, list);
     EXPECT_EQ(Step(), 0u);
     const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, detail.stack[0], detail.stack[1],

@@ -255,7 +255,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
         ClearCalls();
         MemoryWatch watch = WatchMemory();
         const u32 result = Run(NumEntryUpdate_routine, {kRec});
-        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kCell, kRec)} + watch.AsLeftWithin({{kRec, 48}}));
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kCell, kRec)} + watch.AsLeftWithin({{kRec, kRec + 48}}));
         return result;
     };
     Plant32(kRec, 42);

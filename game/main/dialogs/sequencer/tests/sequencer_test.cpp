@@ -101,7 +101,8 @@ protected:
         block[16] = block[192] = 0;
         for (u32 k = 0; k < 4; k++) block[212 + k] = static_cast<u8>(state >> (8 * k));
         std::vector<fentest::ChangedBytes> rows = {{kMgr, block}};
-        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{kMgr + 216, 1}, {kGroupSlots, 0x300}}))
+        for (const fentest::ChangedBytes& c :
+             watch.AsLeftWithin({{kMgr + 216, kMgr + 217}, {kGroupSlots, kGroupSlots + 0x300}}))
             rows.push_back(c);
         return rows;
     }

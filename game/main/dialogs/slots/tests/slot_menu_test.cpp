@@ -297,7 +297,7 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
     const fentest::Call mark = Calls(FadeBoxAdd_routine).at(0);
     EXPECT_EQ((std::vector<u32>{mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1]}),
               (std::vector<u32>{16, 64, 144, 16, 0x01000000 | 0x02040F98, 64}));
-    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     in = {};
     std::vector<u32> codes;
     for (u32 i = 0; i < 6; i++) codes.push_back(Step());
@@ -322,12 +322,25 @@ TEST_F(SlotMenuTest, LinksWithL) {
     Open(5);
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     Put16(kModule + 2, 2);
+    Put8(kModule, 0), Put8(kModule + 1, 0x77); // the link-sound byte clear, its neighbour not
     in.held = kKeyL, in.pressed = kKeyA;
+    ClearCalls();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 3}));
-    EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x02040FA4);
+    ExpectCallsTo(SndVeneer17c80_routine, {{0x01000000u | 0x02040FA4}});
+    ExpectCallsTo(SndVeneer17c74_routine, {});
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    // With the link-sound byte set, the link plays the select sound at full volume.
+    Put8(kModule, 0x80);
+    ClearCalls();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 3}));
+    ExpectCallsTo(SndVeneer17c74_routine, {{0x01000000u | 0x02040F9C, 256}});
+    ExpectCallsTo(SndVeneer17c80_routine, {});
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    Put8(kModule, 0);
     // The last chain cannot link or unlink: sound 2.
     Put16(kModule + 2, 3);
     ClearCalls();
@@ -338,7 +351,7 @@ TEST_F(SlotMenuTest, LinksWithL) {
     Put16(kModule + 2, 2);
     ClearCalls();
     EXPECT_EQ(Step(), 8u);
-    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     Put16(kModule + 2, 3);
     EXPECT_EQ(Step(), 0u);
 }

@@ -222,7 +222,7 @@ TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     // the follow-up routine.
     open.ExpectChanges(std::vector<ChangedBytes>{At8(kRecord, 1), At8(kRecord + 1, 0), At32(kRecord + 4, w),
                                                  At32(w + 248, kFollowUp)} +
-                       open.AsLeftWithin({{w, 248}, {Peek32(kMgrCell), 220}}));
+                       open.AsLeftWithin({{w, w + 248}, {Peek32(kMgrCell), Peek32(kMgrCell) + 220}}));
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 0x300}));
     EXPECT_EQ(Peek8(kRecord), 1u);

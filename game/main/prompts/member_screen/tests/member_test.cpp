@@ -9,7 +9,7 @@ using namespace promptstest;
 
 constexpr u32 kModeVar = kGlobals + 0x400, kMode = 0x02150000, kRoster = 0x02170000, kMembers = 0x02190000;
 constexpr u32 kEntities = 0x02160000, kTemplate = 0x02155000, kRecord = 0x021A0000, kTexts = 0x021B0000;
-constexpr u32 kMenuWindow = 70, kTitleWindow = 71, kDetailWindow = 72;
+constexpr u32 kMenuWindow = 0xFFFFFFC6, kTitleWindow = 0xFFFFFFC7, kDetailWindow = 0xFFFFFFC8;
 constexpr u32 kMarkerPools[] = {0x020451a8, 0x020451b0, 0x020451b4, 0x020451b8,
                                 0x020451bc, 0x020451c0, 0x020451c4, 0x020451c8};
 
@@ -249,6 +249,7 @@ TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
         {0, 0, [&] { Put8(kMembers + 104, 1); }, kNoChoice},
         {0, 0, [&] { Put8(kMembers + 104, 2); }, kNoChoice},
         {0, 2, [] {}, kNoChoice},
+        {1, 2, [] {}, kNoChoice},
         {1, 1, [&] { Entity(2, true, 1); }, 2},
         {1, 1, [&] { Entity(2, false, 1); }, kNoChoice},
         {1, 1, [&] { Plant32(kMode + 0x12B28 + 8, 0); }, kNoChoice},
@@ -256,7 +257,13 @@ TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
     for (const auto& c : cases) {
         Plant32(list, c.source);
         c.setup();
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(G01ListIdIfValid_routine, {list, c.index}, {}), c.id) << c.source << " " << c.index;
+        // The member record is looked up only for a listed id of the member list.
+        if (c.source == 0 && c.index != 2)
+            ExpectCallsTo(StateRecord104At_routine, {{1}});
+        else
+            ExpectCallsTo(StateRecord104At_routine, {});
     }
     EXPECT_EQ(CallChanging(G01WordPtrNonZero_routine, {0}, {}), 0u);
     EXPECT_EQ(CallChanging(G01MenuAListSource_routine, {kRecord}, {}), 1u);

@@ -9,7 +9,7 @@ using namespace promptstest;
 
 constexpr u32 kPromptVar = kGlobals, kBoxVar = kGlobals + 4, kSwapA = kGlobals + 8, kSwapB = kGlobals + 12;
 constexpr u32 kItems = kScratch, kOptions = kScratch + 0x800, kTemplate = kScratch + 0x900;
-constexpr u32 kMenuId = 7, kBoxId = 5, kNoWindow = prompts::kNoWindow;
+constexpr u32 kMenuId = 0xFFFFFF87, kBoxId = 0xFFFFFF85, kNoWindow = prompts::kNoWindow;
 
 class PromptTest : public PromptsTest {
 protected:

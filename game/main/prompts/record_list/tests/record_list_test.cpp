@@ -10,7 +10,7 @@ using namespace promptstest;
 
 constexpr u32 kRecGlobals = kGlobals + 0x200;
 constexpr u32 kRecs = 0x02140000;
-constexpr u32 kWindow = 41;
+constexpr u32 kWindow = 0xFFFFFFA9; // top bit set: kept as a signed byte
 constexpr u32 kTemplate = 0x02141000, kFlags = 0x5A, kItemDraw = 0x02141100, kKeyHandler = 0x02141200,
               kRoutine = 0x02141300, kRoutine396 = 0x02141400, kRoutine424 = 0x02141500;
 

@@ -157,6 +157,7 @@ protected:
 };
 
 TEST_F(SaveDataTest, WriteLaysOutTheHeaderSectionsAndBothCopies) {
+    Script<FrameTimeGet_routine.address>({0x3F800000, 0x40600000, 0x40C00000}); // 1.0, 3.5, 6.0
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveDataWrite_routine, {1}).r0, 0u);
@@ -204,6 +205,11 @@ TEST_F(SaveDataTest, WriteLaysOutTheHeaderSectionsAndBothCopies) {
     EXPECT_EQ(CallsTo(kForward).size(), 1u);
     ASSERT_FALSE(CallsTo(StoreByteArg_routine.address).empty());
     EXPECT_EQ(CallsTo(StoreByteArg_routine.address)[0].r0, 0u);
+    // The debug lines: the times since the start, as doubles in r2:r3 (2.5, then 5.0).
+    std::vector<std::pair<u32, u32>> times;
+    for (const fentest::Call& c : CallsTo(DebugFormat256_routine.address))
+        if (c.r3 != 0) times.push_back({c.r2, c.r3});
+    EXPECT_EQ(times, (std::vector<std::pair<u32, u32>>{{0, 0x40040000}, {0, 0x40140000}}));
 }
 
 TEST_F(SaveDataTest, KindChoosesModeHeaderAreaAndPrinterByte) {

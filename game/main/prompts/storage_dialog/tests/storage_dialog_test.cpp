@@ -9,7 +9,8 @@ using namespace promptstest;
 
 constexpr u32 kBlockVar = kGlobals + 0x300, kG01 = kGlobals + 0x320;
 constexpr u32 kDesc = kScratch, kOut = kScratch + 0x20;
-constexpr u32 kBox = 60, kMenu = 61, kMenuEx = 62, kDetail = 63, kList = 64;
+// Window ids with their top bit set: the block keeps them as signed bytes.
+constexpr u32 kBox = 0xFFFFFFB0, kMenu = 0xFFFFFFB1, kMenuEx = 0xFFFFFFB2, kDetail = 0xFFFFFFB3, kList = 0xFFFFFFB4;
 
 class DialogTest : public PromptsTest {
 protected:
@@ -61,6 +62,10 @@ protected:
             const bool inGlobals = st.address >= kG01 && st.address + st.width <= kG01 + 20;
             EXPECT_TRUE(inBlock || inGlobals) << "a store at " << std::hex << st.address;
         }
+        // Every text-box service is handed the dialog's own box.
+        for (u32 a : {TextBoxPrintId_routine.address, TextBoxStepC_routine.address, TextBoxStepA_routine.address,
+                      TextBoxClose_routine.address, TextBoxBusy_routine.address})
+            for (const auto& c : To(a)) EXPECT_EQ(c.r0, kBox) << fentest::detail::DescribeCall(a, {});
         return result;
     }
     // Runs updates until the dialog's inner state is `state`; returns how many.
@@ -78,6 +83,22 @@ protected:
     u32 stored = 3, keys = 0;
     std::vector<u32> formatArgs;
 };
+
+TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
+    ASSERT_EQ(Call(StorageDlgOpen_routine, {kDesc, 0}).r0, 1u);
+    const u32 d = Block();
+    for (u32 state : {0u, 1u}) {
+        SCOPED_TRACE(state);
+        Plant32(d + 4, state), Plant32(d + 8, 0x77);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(StorageDlgReenter_routine, {});
+        watch.ExpectChanges({At32(d + 8, 2)}); // the next state
+        ExpectCallsTo(TextBoxCreate_routine, {});
+        ExpectCallsTo(TextBoxStepC_routine, state == 1 ? std::vector<ArgList>{{kBox}} : std::vector<ArgList>{});
+        ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 8, state == 1 ? 0x904u : 0x900u, d + 28}});
+    }
+}
 
 TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     {

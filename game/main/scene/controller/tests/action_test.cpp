@@ -45,7 +45,7 @@ protected:
     u32 Work(u32 mode) {
         const u32 w = PutWork(mode, 4);
         Plant32(w + kWorkCursor, 1);
-        Put16(w + kWorkList + 2, 2);
+        Put16(w + kWorkList + 2, 0x7702); // the index is the low byte alone
         Put8(w + kWorkSideWindow, kNoWindow);
         return w;
     }
@@ -105,6 +105,15 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
             EXPECT_EQ(CallsTo(WinKindGUpdate_routine.address)[0].r1, 0xE0C5Cu);
         }
     }
+    // The anchor's cursor byte is signed: byte 0xFE picks the table entry two before the first.
+    Put8(kSceneAnchor + 12, 0xFE);
+    Plant32(kTables - 16, 0x0A0B0C0D);
+    const u32 w = Work(4);
+    Plant32(w + kWorkPromptView, 0x5555);
+    Plant32(w + kWorkChoiceByte, 0x5555);
+    CallChanging(
+        SceneCtlActionPromptOpen_routine, {},
+        {At32(w + kWorkState, 3), At32(w + kWorkPromptView, 0x0A0B0C0D), At32(w + kWorkChoiceByte, 0xE0C64)});
 }
 
 TEST_F(SceneActionTest, ItemZeroAvailability) {
@@ -185,7 +194,9 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         SCOPED_TRACE(testing::Message() << "kind " << c.entry.kind << "/" << c.entry.variant << " key " << c.entry.key
                                         << " status " << c.status);
         callLog.calls.clear();
-        PutEntry(kBlock + 0x100 + 64, c.entry);
+        Entry e = c.entry;
+        e.key2 = 0x3C; // beside the key: a wider read of the key would see it
+        PutEntry(kBlock + 0x100 + 64, e);
         const u32 w = Work(14);
         Plant32(w + kWorkState, 3);
         const u32 entry = kBlock + 0x100 + 64;
@@ -228,6 +239,9 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
             EXPECT_EQ(CallsTo(ForwardArea24E_routine.address)[0].r0, 2u);
         }
         EXPECT_EQ(CallsTo(IdTable213Find_routine.address)[0].r0, c.entry.key);
+        ASSERT_EQ(CallsTo(TemplateGroupLookup_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r0, c.entry.kind);
+        EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r1, entry + scene::kEntryVariant);
         EXPECT_EQ(callLog.Count(SndPlayFromIdTable_routine.address), 1u);
     }
 }

@@ -220,7 +220,7 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
         w = PutWork(c.mode, 3);
         Plant32(w + kWorkState, 3);
         Plant32(w + kWorkCursor, 1);
-        Put16(w + kWorkList + 2, 6);
+        Put16(w + kWorkList + 2, 0x5506); // the index is the low byte alone
         Fill(w + kWorkMarks, 3, 1);
         Plant32(w + kWorkChoiceByte, kScratch + 0x900);
         Put8(kScratch + 0x900, 0);
@@ -252,6 +252,16 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
         }
         EXPECT_EQ(Peek8(w + kWorkMarks), c.mode == 18 && c.c == 7 ? 0u : 1u);
     }
+    // The index byte is read signed.
+    callLog.calls.clear();
+    w = PutWork(17, 3);
+    Plant32(w + kWorkState, 3);
+    Plant32(w + kWorkCursor, 1);
+    Put16(w + kWorkList + 2, 0x55FA);
+    Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+    Returns(kPromptUpdate, 5);
+    EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33), At32(w + kWorkState, 3)}), 1u);
+    ExpectCallsTo(kEmpty, {{0xFFFFFFFA}});
     // Item 3 hands over to the action and returns its code.
     callLog.calls.clear();
     w = PutWork(14, 3);

@@ -228,6 +228,13 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
     EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
     watch.ExpectChanges({At16(a, 0), At16(b, 0)});
     ExpectCallsTo(Def12ByteB_routine, {{7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}});
+    // The extra id is a signed halfword: it reaches the fold sign-extended.
+    Returns(Def12ByteB_routine.address, 0);
+    At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 0xFFF0});
+    callLog.calls.clear();
+    Call(Area256RequirementCheck_routine, {7, a, b});
+    ASSERT_FALSE(CallsTo(KindFoldB_routine.address).empty());
+    EXPECT_EQ(CallsTo(KindFoldB_routine.address)[0].r0, 0xFFFFFFF0u);
 }
 
 } // namespace

@@ -198,9 +198,10 @@ TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
 // Key mode 5: an open special key, its secondary key lowered past the pairs on the fixed list.
 TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
     Template({.kind = 3, .variant = 3, .keyMode = 5});
-    Fake(DefId180Map_routine.address, [](u32* r) { return r[0] == 42 ? 4u : 0u; });
+    // A key with its top bit set: the pair's key byte reaches the map zero-extended.
+    Fake(DefId180Map_routine.address, [](u32* r) { return r[0] == 0xC2 ? 4u : 0u; });
     struct Case {
-        u32 open, listedFrom; // open keys; the pair of key 42 is listed from this level up
+        u32 open, listedFrom; // open keys; the pair of key 0xC2 is listed from this level up
         u32 result, level;
     } cases[] = {{2, 3, 0, 2}, {2, 5, 0, 4}, {2, 1, 1, 0}, {0, 5, 1, 0}};
     for (const Case& c : cases) {
@@ -208,18 +209,18 @@ TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
         callLog.calls.clear();
         allocs.clear();
         Fake(Kind3KeysOpen_routine.address, [this, c](u32* r) {
-            Put8(r[0], 42);
+            Put8(r[0], 0xC2);
             Put8(r[0] + 1, 43);
             return c.open;
         });
         Fake(IdLevelPairListed_routine.address,
-             [this, c](u32* r) { return Peek8(r[0]) == 42 && Peek8(r[0] + 1) >= c.listedFrom ? 1u : 0u; });
+             [this, c](u32* r) { return Peek8(r[0]) == 0xC2 && Peek8(r[0] + 1) >= c.listedFrom ? 1u : 0u; });
         EXPECT_EQ(Generate(), c.result);
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 3u) << "room for the three special keys";
         EXPECT_EQ(allocs[0].kind, 15u);
-        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});      // freed once, on either path
-        const ChangedBytes keys{allocs[0].address, {42, 43, 0xA5}}; // the opener's keys, the heap's filler
+        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});        // freed once, on either path
+        const ChangedBytes keys{allocs[0].address, {0xC2, 43, 0xA5}}; // the opener's keys, the heap's filler
         if (c.result != 0) {
             std::vector<ChangedBytes> effect = Emptied(Started(3, 3));
             effect.push_back(keys);
@@ -227,7 +228,7 @@ TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
             continue;
         }
         ExpectCallsTo(KeyPairPickRandom_routine, {{c.open, allocs[0].address, Locals() + 5, 1}});
-        std::vector<ChangedBytes> effect = Fields({.kind = 3, .variant = 3, .key = 42, .key2 = c.level});
+        std::vector<ChangedBytes> effect = Fields({.kind = 3, .variant = 3, .key = 0xC2, .key2 = c.level});
         effect.push_back(keys);
         watch->ExpectChanges(effect);
     }

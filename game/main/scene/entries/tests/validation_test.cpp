@@ -33,7 +33,7 @@ protected:
         Fake(KindDefByte19_routine.address, [](u32* r) { return r[0] == 21 ? 0u : 1u; });
         Fake(KindNotExcluded_routine.address, [](u32* r) { return r[0] == 31 ? 0u : 1u; });
         Fake(IdAtLeast364OrListed_routine.address, [](u32* r) { return r[0] == 400 ? 1u : 0u; });
-        Fake(GameStateVeneerC_routine.address, [](u32* r) { return r[0] == 401 ? 0u : 1u; });
+        Fake(GameStateVeneerC_routine.address, [](u32* r) { return r[0] == 401 || r[0] == 0xFFFFFFF0 ? 0u : 1u; });
         Fake(Rec16IsClass0or1_routine.address,
              [](u32* r) { return r[0] == 50 || r[0] == 9 || r[0] == 10 ? 1u : 0u; });
         Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
@@ -82,6 +82,14 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id B at the bound", [](Entry& e) { e.idB = 1000; }, 0xD10C},
         {"id A folds", [](Entry& e) { e.idA = 202, e.idB = 202; }, 0xD110},
         {"id A reserved", [](Entry& e) { e.idA = 384, e.idB = 384; }, 0xD114},
+        // Negative ids pass the signed bounds and reach the later checks.
+        {"id A -16 folds", [](Entry& e) { e.idA = -16, e.idB = -16; }, 0xD110, 0xFFFFFFF0},
+        {"id B -16 folds", [](Entry& e) { e.idB = -16; }, 0xD110, 0xFFFFFFF0},
+        {"id C of kind 10/6 -16 folds", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = -16; }, 0xD110,
+         0xFFFFFFF0},
+        {"id D -16 unknown", [](Entry& e) { e.idD = -16; }, 0xD1E8, 0xFFFFFFF0},
+        {"parameter -16 unknown", [](Entry& e) { e.param = 0xFFF0; }, 0xCF28, 0xFFFFFFF0},
+        {"ids -2, kind 6 parameter", [](Entry& e) { e.idA = -2, e.idB = -2, e.paramKind = 6; }, 0},
         {"kind 3 without byte 19", [](Entry& e) { e.kind = 3, e.variant = 0, e.idA = 21, e.idB = 21; }, 1},
         {"excluded id A", [](Entry& e) { e.idA = 31, e.idB = 31; }, 0xD118},
         {"excluded id A, kind 10", [](Entry& e) { e.kind = 10, e.variant = 0, e.idA = 31, e.idB = 31; }, 0},

@@ -154,6 +154,20 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(String(msg.r3), sender);
     EXPECT_EQ(Peek32(msg.r2 + 0x38), msg.r3);
     EXPECT_EQ(CallsTo(SceneCtlPanelCreate_routine.address).at(0).r0, w + 0x70);
+    // The shown entry's prompt: the panel follows it every frame and is freed when it is done.
+    for (auto [prompt, state] : {std::pair{17u, 0x2000u}, {19u, 0x2000u}, {18u, 0x4000u}}) {
+        SCOPED_TRACE(prompt);
+        Plant32(w, 0x2000);
+        Returns(kPromptStep, prompt);
+        callLog.calls.clear();
+        EXPECT_EQ(
+            CallChanging(ExchangeStep_routine, {},
+                         state == 0x2000 ? std::vector<ChangedBytes>{} : std::vector<ChangedBytes>{At32(w, state)}),
+            0u);
+        EXPECT_EQ(callLog.Count(SceneCtlPanelUpdate_routine.address), 1u);
+        EXPECT_EQ(callLog.Count(SceneCtlPanelFree_routine.address), prompt == 18 ? 1u : 0u);
+    }
+    Returns(kPromptStep, 0);
     // A full area opens the dialogue; giving up ends with 1, confirming stores anyway.
     for (u32 i = 0; i < 8; i++) Put8(kBlock + 0x100 + 32 * i, 5);
     Plant32(w, kA);

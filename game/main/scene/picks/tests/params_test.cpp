@@ -77,8 +77,14 @@ TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
         PutEntry(kScratch, {.kind = c.kind, .variant = c.variant, .idA = 21, .idB = 22});
         Prepare(c.flag, 6, 21);
         EXPECT_EQ(Seen(), c.weights);
-        EXPECT_EQ(CallsTo(GameVarPairLess_routine.address).size(), 3u);
-        EXPECT_EQ(callLog.Count(EntryGradeClamped_routine.address), c.pair8 ? 0u : 1u);
+        ExpectCallsTo(GameVarPairLess_routine, {{3, 12, 0}, {3, 6, 0}, {3, 8, 0}});
+        // The grade of the entry's key and kind, only when the progress test gives 0.
+        if (c.pair8)
+            ExpectCallsTo(EntryGradeClamped_routine, {});
+        else
+            ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, c.kind}});
+        ASSERT_EQ(CallsTo(WeightedPick_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(WeightedPick_routine.address).at(0).r0, 7u);
     }
 }
 

@@ -107,14 +107,20 @@ TEST_F(SceneTemplatesTest, ClassificationTable) {
 }
 
 TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
-    PutEntry(kScratch, {.kind = 3, .variant = 1, .key = 0x21, .idA = 40, .idB = 41, .idC = 42, .idD = 43});
-    PutTemplate(10, 3, 1, {{2, 2}, {6, 43}});                                         // id 6: group closed (mode 2)
-    PutTemplate(11, 3, 1, {{2, 1}, {6, 43}});                                         // id 6: accepted
-    PutTemplate(12, 3, 1, {{2, 0}, {6, 43}});                                         // a later match
-    PutTemplate(20, 3, 1, {{8, 0}, {12, 0x5521}});                                    // key: low byte
-    PutTemplate(30, 3, 1, {{14, 0}, {18, 40}, {20, 1}, {24, 41}, {26, 1}, {30, 99}}); // kind 3 fails at C
-    PutTemplate(31, 3, 1, {{14, 0}, {18, 40}, {20, 1}, {24, 41}, {26, 1}, {30, 42}});
-    PutTemplate(40, 3, 2, {{2, 0}, {6, 43}}); // another variant
+    // Ids and key with their top bit set: both sides of each compare read alike.
+    PutEntry(kScratch, {.kind = 3, .variant = 1, .key = 0xA1, .idA = -40, .idB = 41, .idC = 42, .idD = -0x7F00});
+    PutTemplate(9, 3, 1, {{2, 0x8001}, {6, 0x8100}});    // id 6: mode read unsigned, closed
+    PutTemplate(10, 3, 1, {{2, 2}, {6, 0x8100}});        // id 6: group closed (mode 2)
+    PutTemplate(11, 3, 1, {{2, 1}, {6, 0x8100}});        // id 6: accepted
+    PutTemplate(12, 3, 1, {{2, 0}, {6, 0x8100}});        // a later match
+    PutTemplate(17, 3, 1, {{8, 0x8001}, {12, 0x55A1}});  // key: mode read unsigned, closed
+    PutTemplate(18, 3, 1, {{8, 2}, {12, 0x55A1}});       // key: group 1 closed, group 2 open
+    PutTemplate(19, 3, 1, {{8, 1}, {12, 0x5521}});       // key: another key
+    PutTemplate(20, 3, 1, {{8, 1}, {12, 0x55A1}});       // key: low byte
+    PutTemplate(29, 3, 1, {{14, 0x8001}, {18, 0xFFD8}}); // kinds: group 2 read unsigned, closed
+    PutTemplate(30, 3, 1, {{14, 1}, {18, 0xFFD8}, {20, 1}, {24, 41}, {26, 1}, {30, 99}}); // kind 3 fails at C
+    PutTemplate(31, 3, 1, {{14, 0}, {18, 0xFFD8}, {20, 1}, {24, 41}, {26, 1}, {30, 42}});
+    PutTemplate(40, 3, 2, {{2, 0}, {6, 0x8100}}); // another variant
     struct Case {
         u32 selector, found; // template index, 600 = none
     } cases[] = {{0, 11}, {1, 20}, {2, 30}, {3, 30}, {4, 31}};

@@ -175,6 +175,50 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     }
 }
 
+TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
+    struct Case {
+        u32 objKind, sel, form;
+        u32 title, kindLine; // formatted title id; id drawn at (4, 17) for page form 0
+    } cases[] = {
+        {5, 0, 0, 0x9BD4, 0x9BE4}, {7, 3, 0, 0x9BD4, 0x9BE4}, {6, 0, 0, 0x9BD8, 0x9BE8}, {4, 3, 0, 0x9BDC, 0x9BEC},
+        {8, 0, 0, 0x9BDC, 0x9BEC}, {5, 0, 1, 0x9BD4, 0},      {6, 3, 1, 0x9BD8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.objKind << " " << c.sel << " form " << c.form);
+        draws.clear();
+        symbols.clear();
+        callLog.calls.clear();
+        PutEntry(kScratch, {.state = 4, .kind = 1});
+        const u32 view = kScratch + 0x100, object = kScratch + 0x200;
+        Fill(view, 104, 0);
+        Plant32(view + 0x08, kScratch + 4);
+        Plant32(view + 0x5C, kScratch);
+        Plant32(view + 0x58, kScratch + 0x400);
+        Put8(view + 0x46, c.sel);
+        Put8(view + 0x45, c.form);
+        Put8(object, c.objKind);
+        Plant32(view + 0x64, object);
+        DrawPage(view);
+        const auto formats = CallsTo(TextFormatById_routine.address);
+        ASSERT_FALSE(formats.empty());
+        EXPECT_EQ(formats[0].r0, allocs.back().address) << "into buffer B";
+        EXPECT_EQ(formats[0].r1, 256u);
+        EXPECT_EQ(formats[0].r2, c.title);
+        EXPECT_EQ(formats[0].r3, 0u);
+        if (c.form == 0) {
+            EXPECT_NE(std::find(draws.begin(), draws.end(), Draw{4, 17, c.kindLine}), draws.end());
+            EXPECT_TRUE(symbols.empty()) << "no grid for page form 0";
+        } else {
+            // The grid two line steps below the grade line, its rows a step apart.
+            const u32 gradeY = c.sel == 0 ? 84 : 97;
+            EXPECT_NE(std::find(draws.begin(), draws.end(), Draw{4, gradeY + 26, 0x9DC4}), draws.end());
+            ASSERT_EQ(symbols.size(), 34u);
+            EXPECT_EQ(symbols[0], (Draw{19, gradeY + 39, 100}));
+            EXPECT_EQ(symbols[33], (Draw{195, gradeY + 52, 133}));
+        }
+    }
+}
+
 TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
     Spy(GameRecFormatName_routine.address);
     struct Case {

@@ -244,6 +244,16 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         EXPECT_EQ(String(kScratch + 0x1000), c.text);
         EXPECT_EQ(String(Peek32(lastParams + 56)), "D768");
     }
+    // Forms 2 to 4 give the format one of the view's signed halfwords as its reference code.
+    Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0xFF82), Put16(view + 0x16, 0xFF86);
+    for (auto [form, ref] : {std::pair{2u, 0xFFFFFF86u}, {3u, 0xFFFFFF81u}, {4u, 0xFFFFFF82u}}) {
+        SCOPED_TRACE(form);
+        Put8(view + 0x44, form);
+        lastParams = 0;
+        Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+        ASSERT_NE(lastParams, 0u);
+        EXPECT_EQ(Peek32(lastParams + 16), ref);
+    }
     // Form 7: nothing between heading and status; kind 14 ends with its own text.
     Put8(view + 0x44, 7);
     Put8(kScratch + 1, 14);
