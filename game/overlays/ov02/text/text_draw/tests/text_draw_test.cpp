@@ -49,9 +49,9 @@ TEST_F(Ov2TextDrawTest, DrawCharPlacesTheGlyphByItsRotationKind) {
         u16 imageBytes = 24;
     };
     const s32 pen = 40;
-    const Case cases[] = {{0, pen + 2, pen},      {7, pen + 2, pen},      {1, pen - 12, pen + 2},
-                          {2, pen - 12, pen + 2}, {3, pen - 7, pen - 12}, {4, pen - 7, pen - 12},
-                          {5, pen, pen - 14},     {6, pen, pen - 14},     {8, pen, pen},
+    const Case cases[] = {{0, pen + 2, pen},      {7, pen + 2, pen},        {1, pen - 12, pen + 2},
+                          {2, pen - 12, pen + 2}, {3, pen - 7, pen - 12},   {4, pen - 7, pen - 12},
+                          {5, pen, pen - 14},     {6, pen, pen - 14},       {8, pen, pen},
                           {0xFF, pen, pen},       {0, pen + 2, pen, 0x8018}}; // images past 32 KiB: unsigned
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
