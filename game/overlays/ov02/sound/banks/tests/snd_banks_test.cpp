@@ -183,6 +183,7 @@ TEST_F(Ov2SndBanksTest, ResultCodes) {
     PlantBank(0x50, 0, {kEmpty, kEmpty, kEmpty, kEmpty});
     EXPECT_EQ(LoadBank(1, 6, 1, kOut), 0u); // all slots empty: the bank file alone
     EXPECT_EQ(Peek32(kOut), Peek32(Entry(0) + kSndFileAddress));
+    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0u) << "the word past the four slots (archive 0) is not a slot";
     // A bank file longer than the archive file holds: the read comes back short.
     Plant32(Entry(0) + kSndFileAddress, 0);
     Plant32(Entry(0) + kSndFileSize, 0x400);
