@@ -123,6 +123,10 @@ TEST_F(DmaTest, AutoStartConflicts) {
         {{0, 0x88000000, 0, 0}, 0, 0x00000000, true},          // V-blank against immediate
         {{0, 0xA8000000, 0, 0}, 2, 0xFFFFFFFF, true},          // a card transfer
         {{0, 0xB8000000, 0, 0}, 2, 0x18000000, true},
+        {{0, 0, 0x90000000, 0}, 1, 0x18000000, true},          // H-blank against another timing
+        {{0, 0x98000000, 0, 0}, 2, 0x10000000, true},          // another timing against H-blank
+        {{0x98000000, 0, 0, 0}, 1, 0x08000000, true},          // and against V-blank
+        {{0, 0, 0x80000000, 0}, 1, 0x08000000, false},         // an immediate transfer is no auto-start
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -102,7 +102,7 @@ TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
     RunChanging(SysFifoInit_routine.address, {}, {});
     EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8000, 0u);
     EXPECT_TRUE(irqCalls.empty());
-    EXPECT_EQ(irqRestores.size(), 2u);
+    EXPECT_EQ(irqRestores, std::vector<u32>(2, 0x80)); // each restore hands back what its disable gave
 }
 
 TEST_F(FifoTest, HandshakeNeedsSixPassesAfterTheArm7LastStoodStill) {

@@ -96,7 +96,7 @@ TEST_F(HeapTest, ArenaInitLaysOutTheInfoBlockAndFreeDescriptors) {
         watch.ExpectChanges(changes);
     }
     EXPECT_EQ(irqDepth, 0);
-    EXPECT_EQ(irqRestores.size(), 4u);
+    EXPECT_EQ(irqRestores, std::vector<u32>(4, 0x80)); // each restore hands back what its disable gave
 }
 
 TEST_F(HeapTest, CreateTakesFreeDescriptorsInOrderThenFails) {

@@ -214,6 +214,14 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     }
 }
 
+// The index queries multiply whole words (the unpaged init stores a caller's 32-bit count as the rows per page).
+TEST_F(ListCoreBTest, IndexQueriesReadTheirWholeFields) {
+    PlantDistinct(kCore, kListSize, 78);
+    const u32 first = Peek32(kCore + kListRowsPerPage) * Peek32(kCore + kListPage);
+    EXPECT_EQ(CallChanging(ListCoreBPageFirstIndex_routine, {kCore}, {}), first);
+    EXPECT_EQ(CallChanging(ListCoreBSelectedIndex_routine, {kCore}, {}), first + Peek32(kCore + kListCursor));
+}
+
 TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     struct Case {
         const fen::Routine* routine;

@@ -152,6 +152,24 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     EXPECT_EQ(Field(kListCursor), 2);
 }
 
+// The queries read whole words: every byte of each field differs, so a narrower read or a neighbour shows.
+TEST_F(MenuListTest, QueriesReadTheirWholeFields) {
+    PlantDistinct(kList, kListSize, 77);
+    const u32 rows = Peek32(kList + kListRowsPerPage), page = Peek32(kList + kListPage);
+    const std::pair<const fen::Routine*, u32> cases[] = {
+        {&MenuCursorGet_routine, Peek32(kList + kListCursor)},
+        {&MenuListPageGet_routine, page},
+        {&MenuListPageFirstIndex_routine, rows * page},
+        {&MenuSelectedIndexGet_routine, rows * page + Peek32(kList + kListCursor)},
+        {&MenuListCountGet_routine, Peek32(kList + kListItemCount)},
+        {&MenuListRowsGet_routine, Peek32(kList + kListRowsOnPage)},
+        {&MenuListPerPageGet_routine, rows},
+        {&MenuListHighlightItemGet_routine, Peek32(kList + kListHighlightItem)},
+    };
+    for (const auto& [routine, want] : cases)
+        EXPECT_EQ(CallChanging(*routine, {kList}, {}), want) << std::hex << routine->address;
+}
+
 TEST_F(MenuListTest, RowsAreCentredOrSpreadOverTheAvailableHeight) {
     struct Case {
         u32 flags, rows, rowHeight, titleHeight, height;
