@@ -114,6 +114,10 @@ TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
         {5, 0, 0, 5, 0, 1},
         {0xFFFFFFFF, 10, 5, 0, 12, 1}, // the frame number wraps
         {5, 10, 5, 0x80000005, 12, 0}, // more than 2^31 frames ahead reads as behind
+        {5, 250, 16, 6, 3, 1},   // a frame is 263 lines: 16 late is within 16,
+        {5, 250, 15, 6, 3, 2},   // not within 15
+        {5, -2, 10, 5, 3, 1},    // line and delay are signed halfwords
+        {5, 250, -1, 5, 251, 2},
     };
     // clang-format on
     for (const Case& c : cases) {
