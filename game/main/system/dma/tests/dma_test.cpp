@@ -1,3 +1,4 @@
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace dma_test {
@@ -9,10 +10,10 @@ constexpr u32 kSrc = 0x02200000, kDst = 0x02280000, kCallback = 0x02300000, kSet
 
 // The ARM9's DMA channels of the core run between slices, as the frame loop
 // runs them while the CPU is off the bus.
-class DmaTest : public IpcTest {
+class DmaTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
         Fake(SysIrqDmaHandlerSet_routine.address, [this](u32* r) { handlers.push_back({r[0], r[1], r[2]}); });
         Fake(kCallback, [this](u32* r) { callbacks.push_back(r[0]); });

@@ -1,3 +1,4 @@
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace bank_data_test {
@@ -8,10 +9,10 @@ using namespace fentest;
 constexpr u32 kBank = 0x02100000, kBank2 = 0x02101000, kArchiveA = 0x02110000, kArchiveB = 0x02111000;
 constexpr u32 kVolumeTable = 0x02120000;
 
-class BankTest : public IpcTest {
+class BankTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Fake(SysArm7CmdLock_routine.address, [this](u32* r) {
             lockDepth++;
             r[1] = r[2] = r[3] = 0xBAD;

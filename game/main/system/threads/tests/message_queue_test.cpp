@@ -1,5 +1,6 @@
 #include <deque>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace message_queue_test {
@@ -11,10 +12,10 @@ constexpr u32 kQueue = 0x02100000, kBuffer = 0x02100100, kOut = 0x02100200;
 
 // Sleeping runs the next scripted "other thread" in place: what it does to the
 // queue is what the sleeper sees when it wakes and tests again.
-class MessageTest : public IpcTest {
+class MessageTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
             slept.push_back(r[0]);
             ASSERT_FALSE(others.empty()) << "would sleep for ever";

@@ -182,6 +182,8 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
         SCOPED_TRACE(testing::Message() << c.count << " items, extra " << c.extra << ", index " << c.index);
         Core(kFlagPaged, c.count, 10, 0, 0, c.extra);
         const u32 pages = Peek32(kCore + kListPageCount);
+        // The page and cursor planted with every byte set, so that a narrower store leaves one behind.
+        Plant32(kCore + kListPage, 0x5A5A5A5A), Plant32(kCore + kListCursor, 0x6B6B6B6B);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBSelect_routine, {kCore, static_cast<u32>(c.index)});
         watch.ExpectChanges({At32(kCore + kListPage, static_cast<u32>(c.page)),

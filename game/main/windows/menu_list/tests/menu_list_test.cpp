@@ -123,6 +123,9 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     for (const Pick p : {Pick{24, 2, 4, 5}, Pick{30, 2, 4, 5}, Pick{-3, 0, 0, 10}, Pick{13, 1, 3, 10}}) {
         SCOPED_TRACE(p.index);
         Put8(kList + kListCursorMoved, 0);
+        // Every byte of the fields it sets planted otherwise, so that a narrower store leaves one behind.
+        Plant32(kList + kListPage, 0x5A5A5A5A), Plant32(kList + kListCursor, 0x6B6B6B6B);
+        Plant32(kList + kListRowsOnPage, 0x7C7C7C7C);
         MemoryWatch watch = WatchMemory();
         Call(MenuListSetIndex_routine, {kList, static_cast<u32>(p.index)});
         watch.ExpectChanges({At32(kList + kListPage, p.page), At32(kList + kListCursor, p.cursor),
