@@ -1,6 +1,7 @@
 // The list window frame by frame: keys through the real input routines move
 // its cursor and pages, a touch picks a row, A and B finish it; parking and
 // closing, the row source's limits, the accessors and the openers' building.
+#include "game/main/windows/tests/quiet_calls.h"
 #include "game/main/windows/tests/kinds_fixture.h"
 
 namespace list_window_test {
@@ -135,6 +136,8 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(CoreField(kListPage), 1);
     EXPECT_EQ(CoreField(kListCursor), 1);
     ExpectCallsTo(kDraw, {{id}, {id}}); // a new page is drawn
+    windowstest::ExpectEveryCallTo(WindowClearContent_routine, {id});
+    windowstest::ExpectEveryCallTo(MenuListDrawFurniture_routine, {obj + kLwCore, id});
     // No mark: closing at once, the window's refresh not done yet.
     Put8(obj + kLwCancelled, 0x66);
     FrameChanging(kKeyA, Ended(kInA, 0, kStatusChosen, 5));
