@@ -390,6 +390,8 @@ TEST_F(ListCoreBTest, SizingTables) {
         {kFlagNoRowLimit, 3, 8, 0, 0, 14, 8},              // 112 pixels
         {kFlagRowHeight | kFlagTitle | kFlagFooter, 9, 5, 12, 20, 12, 5},  // 60 + 20 + 16 = 96
         {kFlagRowHeight | kFlagFooter, 9, 5, 13, 0, 11, 5},  // 65 + 16 = 81
+        {0, 0x00010002, 5, 0, 0, 9, 5},                  // the whole count word: far more items than rows
+        {0, 0xFFFFFFFF, 5, 0, 0, 0, 0xFFFFFFFF},         // a signed cut: -1 rows, -14 pixels round to 0 tiles
     };
     // clang-format on
     for (const Height& c : heights) {
