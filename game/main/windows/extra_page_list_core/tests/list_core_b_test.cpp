@@ -392,6 +392,7 @@ TEST_F(ListCoreBTest, SizingTables) {
         {kFlagRowHeight | kFlagFooter, 9, 5, 13, 0, 11, 5},  // 65 + 16 = 81
         {0, 0x00010002, 5, 0, 0, 9, 5},                  // the whole count word: far more items than rows
         {0, 0xFFFFFFFF, 5, 0, 0, 0, 0xFFFFFFFF},         // a signed cut: -1 rows, -14 pixels round to 0 tiles
+        {kFlagRowHeight | kFlagTitle, 9, 5, 0x0001000C, 0x00010014, (5 * 0x1000C + 0x10014 + 7) / 8, 5}, // whole words
     };
     // clang-format on
     for (const Height& c : heights) {
