@@ -576,7 +576,7 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     ov29services::texts[kHeldText] = "held by {s0}";
     script = {{0}, {0}, {1}, {2}, {0, true}, {0, true}, {0, true, 0, true, -1}};
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0)}), 1u);
-    const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
+    const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0)); // passed on as the s8 it is stored as
     std::vector<std::string> texts;
     for (const Drawn& d : drawn) {
         EXPECT_EQ(d.window, desc);

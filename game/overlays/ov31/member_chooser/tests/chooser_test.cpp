@@ -224,7 +224,8 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
         << "every frame, and the leader's row at the choice";
     const auto names = CallsTo(FormatNameByKind_routine.address);
     EXPECT_EQ(names.size(), 4u) << "only when the member changes";
-    for (u32 id : IdsTo(WinKindISet450_routine.address)) EXPECT_EQ(id, MadeBy(WinKindIFn305b4_routine.address).at(0));
+    for (u32 id : IdsTo(WinKindISet450_routine.address))
+        EXPECT_EQ(id, Sx(MadeBy(WinKindIFn305b4_routine.address).at(0)));
     const auto items = CallsTo(GameRecFormatName_routine.address);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].r1, Data(member2) + kDataHeldItem);

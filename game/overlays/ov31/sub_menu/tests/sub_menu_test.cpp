@@ -35,7 +35,6 @@ protected:
         // The runtime's hook stands at the update's address in the program;
         // these tests run without the hooks, so the routine answers there.
         AddRows({RegistryEntry{Ov31MenuUpdate_routine.address, 0, 31, 0, 0, &Ov31MenuUpdate}});
-        nextId = 0x83; // ids with the top bit set: the block's id bytes are passed on sign-extended
     }
     // One call of the process's update, as the sequencer makes it.
     u32 Update() { return CallAt(Ov31MenuUpdate_routine.address, {}).r0; }
