@@ -41,10 +41,10 @@ protected:
         for (u32 pool : {0x022C044Cu, 0x022BDF30u}) Plant32(pool, kResTableVar);
         Plant32(kResTableVar, kResTable);
         Put16(kSystem + 0x2788, 0x0D);
-        Plant32(kSystem + 0x278C, 0x1111);
+        Plant32(kSystem + 0x278C, 0x9111); // graphics offsets and the kind-4 value are signed halfwords
         Plant32(kSystem + 0x2794, 0x2222);
         Plant32(kSystem + 0x2798, 0x12380);
-        Put16(kSystem + 0x279C, 0x1F5);
+        Put16(kSystem + 0x279C, 0x81F5);
         Put16(kSystem + 0x2790, 0x1B);
         Plant32(kAnim + 8, 1);
         Plant32(kAnim + 12, 1);
@@ -248,10 +248,10 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
     };
     // clang-format off
     const Case cases[] = {
-        {1, 0, 3,     0x1111, 0x35, 0,     20, 0x1030},   // shared resource: property 12, no variant
-        {2, 0, kNone, 0x1111, 0x35, 0,     20, 0x1030},
+        {1, 0, 3,     0x9111, 0x35, 0,     20, 0x1030},   // shared resource: property 12, no variant
+        {2, 0, kNone, 0x9111, 0x35, 0,     20, 0x1030},
         {3, 1, 3,     0x2222, 0x35, 0,     23, 0x1030},   // property 16: the variant adds
-        {4, 0, 0,     0x0247, 0,    0x1F5, 20, 0x10},
+        {4, 0, 0,     0x0247, 0,    0xFFFF81F5, 20, 0x10},
         {5, 1, 2,     kNone,  0x35, 0,     22, 0},        // file kinds: no property, variant on 0
         {5, 2, 0,     0,      0,    0,     20, 0},
         {6, 0, 0,     kNone,  0x35, 0,     20, 0},
