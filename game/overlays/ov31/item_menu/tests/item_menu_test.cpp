@@ -403,7 +403,8 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
                                std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0)}),
               1u);
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 1u) << "the list kept";
-    EXPECT_EQ(CallsTo(Ov10ListReactivate_routine.address).size(), 1u) << "and taken up again";
+    // and taken up again
+    ExpectCallsTo(Ov10ListReactivate_routine, {{Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0))}});
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
 }
 
@@ -535,10 +536,10 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         EXPECT_EQ(Peek8(Data(member1) + kDataHeldItem), 0u) << "the held 0xB7 cleared";
         EXPECT_EQ(Peek16(Data(member1) + kDataHeldItem + kGameRecId), 0u);
         EXPECT_EQ(Peek16(Data(member2) + kDataHeldItem + kGameRecId), 0x32u);
-        const auto refill = CallsTo(Ov10ListRefill_routine.address);
-        ASSERT_EQ(refill.size(), 1u);
-        EXPECT_EQ(refill[0].r1, 2u);
-        EXPECT_EQ(CallsTo(ListWindowResume_routine.address).size(), 1u);
+        // The list refilled with the two records left, then resumed.
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0));
+        ExpectCallsTo(Ov10ListRefill_routine, {{list, 2}});
+        ExpectCallsTo(ListWindowResume_routine, {{list}});
         EXPECT_TRUE(CallsTo(OpenMessageBoxB_routine.address).empty());
     }
 }
