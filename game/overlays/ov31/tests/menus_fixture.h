@@ -46,8 +46,9 @@ constexpr u32 kRecords = 0x02260000;                                // tests' ow
 // The default tile GetTilePtr hands out off the grid (no object on it).
 constexpr u32 kDefaultTile = 0x02252800, kDefaultTileCell = 0x02252840;
 
-// The window model's ids start here (signed bytes, below the -2 of none).
-constexpr u32 kFirstWindowId = 3;
+// The window model's ids start here: bytes with the top bit set, so that an id
+// byte read unsigned shows, well clear of the -2 of none.
+constexpr u32 kFirstWindowId = 0x83;
 
 // A plan for the next menu made: open for `polls` polls, then ended.
 struct MenuPlan {
@@ -212,6 +213,14 @@ protected:
         return out;
     }
     static u32 Sx(u32 id) { return static_cast<u32>(static_cast<fen::s32>(static_cast<fen::s8>(id))); }
+    // A window id a callee is given: the s8 id byte as the game loads it,
+    // sign-extended (the model's ids have the top bit set, so one read
+    // unsigned shows); the model's key.
+    static u32 GivenId(u32 id) {
+        EXPECT_EQ(id, Sx(id)) << "a window id passed on as an unsigned byte";
+        return id & 0xFF;
+    }
+    Window& Given(u32 id) { return windows.at(GivenId(id)); }
 
     // The tag formatter's calls: the source text and the parameter block's
     // fields as they stood.
@@ -337,34 +346,31 @@ private:
         menu(MenuAOpenTextIds_routine.address, false);
         menu(MenuAOpenStrings_routine.address, true);
         Spy(MenuAIsOpen_routine.address, [this](u32* r) {
-            Window& w = windows.at(r[0] & 0xFF);
+            Window& w = Given(r[0]);
             if (!w.ended && w.plan.polls-- <= 0) End(w);
             r[0] = w.ended ? 0 : 1;
         });
-        Spy(MenuACursor_routine.address,
-            [this](u32* r) { r[0] = static_cast<u32>(windows.at(r[0] & 0xFF).plan.cursor); });
+        Spy(MenuACursor_routine.address, [this](u32* r) { r[0] = static_cast<u32>(Given(r[0]).plan.cursor); });
         Spy(MenuASelectedItem_routine.address, [this](u32* r) {
-            const Window& w = windows.at(r[0] & 0xFF);
+            const Window& w = Given(r[0]);
             r[0] = w.ended ? w.selected : 0;
         });
         // The cursor to item r1; confirming the item under the cursor ends the menu with it.
-        Spy(MenuASetIndex_routine.address,
-            [this](u32* r) { windows.at(r[0] & 0xFF).plan.cursor = static_cast<s32>(r[1]); });
+        Spy(MenuASetIndex_routine.address, [this](u32* r) { Given(r[0]).plan.cursor = static_cast<s32>(r[1]); });
         Spy(MenuBChooseCurrent_routine.address, [this](u32* r) {
-            Window& w = windows.at(r[0] & 0xFF);
+            Window& w = Given(r[0]);
             w.plan.item = w.plan.cursor;
             End(w);
         });
         for (u32 creator :
              {WinKindHOpen_routine.address, WinKindIFn305b4_routine.address, TextBoxCreate_routine.address})
             Spy(creator, [this, creator](u32* r) { r[0] = Keep(NewWindow(creator, r)); });
-        Spy(WinKindIIsOpen_routine.address,
-            [this](u32* r) { r[0] = windows.at(r[0] & 0xFF).pollsKindI-- > 0 ? 1 : 0; });
+        Spy(WinKindIIsOpen_routine.address, [this](u32* r) { r[0] = Given(r[0]).pollsKindI-- > 0 ? 1 : 0; });
         for (u32 close :
              {MenuAClose_routine.address, WinKindHClose_routine.address, WinKindHCloseRedraw_routine.address,
               WinKindIClose_routine.address, WinKindIFinishClose_routine.address, TextBoxClose_routine.address})
             Spy(close, [this](u32* r) {
-                const auto it = windows.find(r[0] & 0xFF);
+                const auto it = windows.find(GivenId(r[0]));
                 if (it != windows.end()) it->second.closed = true;
             });
         // MenuCloseById (ModeWindowCloseAt, untranslated): the window whose id
@@ -382,7 +388,7 @@ private:
               WinKindISet450_routine.address, WinKindISet452_routine.address, TextBoxSetLogFlag_routine.address,
               TextBoxPrintString_routine.address, TextBoxStepB_routine.address, WindowRewind_routine.address,
               WindowClearContent_routine.address})
-            Spy(quiet);
+            Spy(quiet, [](u32* r) { GivenId(r[0]); });
         Spy(TextDrawString_routine.address, [this](u32* r) {
             drawn.push_back({r[0], r[1], r[2], fentest::GuestString(r[3])});
         });
@@ -403,7 +409,7 @@ private:
         w.id = nextId++;
         windows[w.id] = w;
         made.push_back(w.id);
-        return w.id;
+        return Sx(w.id); // as an opener returns it: an int, -2 when none could be had
     }
     static void End(Window& w) {
         w.ended = true;

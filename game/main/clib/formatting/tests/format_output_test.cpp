@@ -132,6 +132,8 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Std("%%|%d%%", 9),
         Std("%*d|%-*d|", 4, 1, 4, 2),
         Std("%.*d", 3, 5),
+        Std("%.*d|%.*d|%5.*d", -1, 5, -4, 0, -1, 7), // a negative precision counts as none
+        Std("%.*d|%.*d|%*d|", 0, 0, 0, 7, 0, 3),     // a precision of 0 is one, a width of 0 none
     };
     for (const Case& c : cases) Expect(c);
 }

@@ -16,13 +16,16 @@ constexpr u32 kClassTable = 0x02102000, kUpperTable = 0x02102100;
 constexpr u32 kReader = 0x02300000, kDivHook = 0x020900B0;
 
 u32 givenBack = 0, giveBacks = 0;
-u32 readerWordSet = 0; // calls that found the record's second word, the converter's 0, changed
+u32 readerWordSet = 0;  // calls that found the record's second word, the converter's 0, changed
+u32 wantRecord = 0;     // the record every reader call must name (0: any word-aligned one)
+u32 badReaderCalls = 0; // calls with another record, or a read with r1 other than 0
 
 // A string reader: action 0 delivers the next byte or -1 at the terminator, action 1 steps back.
 void StringReader() {
     u32* r = recomp.regs;
     const u32 at = RecompRead32(r[0]);
     readerWordSet += RecompRead32(r[0] + 4) != 0;
+    badReaderCalls += (wantRecord != 0 ? r[0] != wantRecord : (r[0] & 3) != 0) || (r[2] == 0 && r[1] != 0);
     if (r[2] == 0) {
         const u32 c = RecompRead8(at);
         if (c != 0) RecompWrite32(r[0], at + 1);
@@ -64,9 +67,11 @@ protected:
         Plant32(0x0208B370, StrToLong_routine.address);
         givenBack = giveBacks = 0;
         readerWordSet = 0;
+        wantRecord = badReaderCalls = 0;
     }
     void TearDown() override {
         EXPECT_EQ(readerWordSet, 0u) << "the reader record's second word is 0 for the reader";
+        EXPECT_EQ(badReaderCalls, 0u) << "the reader is called on the record, reads with r1 = 0";
         GameTest::TearDown();
     }
 };
@@ -95,6 +100,7 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
         {"zZ", 36, 35 * 36 + 35, 35 * 36 + 35, 2, false, false},
         {"1012", 2, 5, 5, 3, false, false},
         {"12", 1, 0, 0, 0, false, false},
+        {"0", 1, 0, 0, 0, false, false}, // a 0 would be a digit below base 1
         {"12", 37, 0, 0, 0, false, false},
         {"3000000000", 10, 0xB2D05E00, 0x7FFFFFFF, 10, false, true},
         {"4294967295", 10, 0xFFFFFFFF, 0x7FFFFFFF, 10, false, true},
@@ -140,27 +146,31 @@ TEST_F(NumberTest, EndSlotOptionalAndIntEntryJumpsWithBaseTen) {
 }
 
 // The limit counts characters after leading white space; the result words are all written.
+// A refused base or limit reads nothing (the reader stands before the text after the give-back).
 TEST_F(NumberTest, ScannerHonoursItsLimit) {
     constexpr u32 kRecord = 0x02103000, kWords = 0x02103010;
     struct Case {
         const char* text;
-        u32 limit, value, consumed;
+        u32 base, limit, value, consumed;
         s32 readerAt; // where the reader stands after the character in hand is given back
     } cases[] = {
-        {"  12345", 3, 123, 5, 5},
-        {"-12345", 3, -12u, 3, 3},
-        {"12", 0, 0, 0, -1}, // nothing read, and a character given back all the same
-        {"0x1f", 2, 0, 1, 1},
+        {"  12345", 10, 3, 123, 5, 5},  {"-12345", 10, 3, -12u, 3, 3},
+        {"12", 10, 0, 0, 0, -1}, // nothing read, and a character given back all the same
+        {"12", 10, 1, 1, 1, 1},         {"12", 10, 0xFFFFFFFF, 0, 0, -1}, // a negative limit
+        {"0x1f", 10, 2, 0, 1, 1},       {"0", 1, 5, 0, 0, -1},
+        {"1", 0xFFFFFFFF, 5, 0, 0, -1}, // a negative base
+        {"1", 37, 5, 0, 0, -1},         {"z", 36, 5, 35, 1, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(testing::Message() << "'" << c.text << "' base " << c.base << " limit " << c.limit);
         PlantString(kText, c.text);
+        wantRecord = kRecord;
         Plant32(kRecord, kText);
         Plant32(kRecord + 4, 0);
         PlantDistinct(kWords, 12);
         MemoryWatch watch = WatchMemory();
         const u32 magnitude =
-            Call(StrScanNumber_routine, {10, c.limit, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0;
+            Call(StrScanNumber_routine, {c.base, c.limit, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0;
         const bool negative = static_cast<s32>(c.value) < 0;
         EXPECT_EQ(negative ? 0 - magnitude : magnitude, c.value);
         // The reader's position is the reader's own store; the three result words are the scanner's.

@@ -142,6 +142,13 @@ TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     m = MakeMember(2, {});
     Put8(m + kMemFlags, 0);
     CallChanging(KindRecordEvaluate_routine, {m, 9, 1}, {}); // a member not in use
+
+    // A step past 0x7F: list A is read at the step as the unsigned byte it is.
+    PlantList(kKind, 0, {60, 0x81, 0});
+    m = MakeMember(0x80, {1});
+    evaluate(m, 0x81, 0);
+    EXPECT_EQ(Peek8(m + kMemByte1), 0x81u);
+    EXPECT_EQ(Held(m), (std::vector<u16>{1, 60, 0, 0}));
 }
 
 } // namespace

@@ -88,6 +88,13 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
     Put16(Member(9) + kMemKind, 12);
     Call(KindSuccessorScan_routine, {Member(9), kResult});
     EXPECT_EQ(Peek16(kResult + 6), 4u) << "no kind names 12 as its source";
+    // The plain scan covers kinds 1 up to P1: kind 0 and P1 itself are not reached.
+    Successor(0, 12, 5, 0, 0), Successor(kP[1], 12, 5, 0, 0);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Peek16(kResult + 6), 4u) << "kinds 0 and P1 are outside the scan";
+    Successor(1, 12, 5, 0, 0), Successor(kP[1] - 1, 12, 5, 0, 0);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{1, kP[1] - 1, 0, 0, 0, 0, 0, 0})) << "its first and last kind";
 
     // Kinds P2 .. P2 + 2 look for successors of P2.
     KindByte(kP[2], kKindFlags26, 0x40);

@@ -345,9 +345,13 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
         from(kRecIdSet, kMemIdSet, kIdSetBytes), from(kRecByte88, kMemByte32, 1);
     }
     refresh.push_back(At8(Record(0, 3), 0));
+    const u32 formats[] = {0x02300A24, 0x02300A30, 0x02300A34}; // the three debug lines' formats
+    Plant32(0x02057A24, formats[0]), Plant32(0x02057A30, formats[1]), Plant32(0x02057A34, formats[2]);
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(RosterTeamRefreshForId_routine, {10});
     watch.ExpectChanges(refresh);
+    ExpectCallsTo(DebugFormat256_routine, {{formats[0], 10}, {formats[1], 10}, {formats[2], 10}});
     const auto init = CallsTo(RosterMemberInitA_routine.address);
     ASSERT_EQ(init.size(), 4u);
     EXPECT_EQ(init[1].r1, 78u);
@@ -373,10 +377,12 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     plant();
     PutRecord(0, 3, 1, 8); // bit 1 clear: neither counted nor removed
     cap = 1;
+    callLog.calls.clear();
     CallChanging(RosterTeamRefreshForId_routine, {255},
                  slotRows({kNone, kNone, 7, 8}, 2) +
                      std::vector<ChangedBytes>{At8(Record(0, 0), 0), At8(Record(0, 1), 0)});
-    EXPECT_EQ(CallsTo(RosterMemberInitA_routine.address).size(), 4u);
+    ExpectCallsTo(DebugFormat256_routine, {{formats[0], 255}, {formats[2], 255}}); // no refresh line
+    EXPECT_TRUE(CallsTo(RosterMemberInitA_routine.address).empty());
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
     EXPECT_EQ(Peek8(Record(0, 2)), 3u);
     EXPECT_EQ(Peek8(Record(0, 3)), 1u);

@@ -8,6 +8,8 @@ namespace {
 
 using namespace state2test;
 
+// A key with the top bit of its halfword set: the file's keys are compared sign-extended.
+constexpr u16 kHighKey = 0x8016;
 constexpr u32 kList = 0x02190000, kBuf = 0x02190100, kRecords = 0x02191000, kTypeTable = 0x02192000;
 constexpr u32 kEntries = 0x02193000, kFormats = 0x02194000;
 
@@ -84,16 +86,17 @@ class RollRefillTest : public RollListTest {
 protected:
     void SetUp() override {
         RollListTest::SetUp();
-        const RollRecord records[] = {{11, 3, 0}, {12, 3, 0}, {13, 5, 9}, {21, 2, 0}, {22, 4, 5}};
+        const RollRecord records[] = {
+            {11, 3, 0}, {12, 3, 0}, {13, 5, 9}, {21, 2, 0}, {static_cast<s16>(kHighKey), 4, 5}};
         for (u32 i = 0; i < 5; i++) {
             Put16(kRecords + 8 * i, static_cast<u16>(records[i].key));
             Put16(kRecords + 8 * i + 2, records[i].weight);
             Put16(kRecords + 8 * i + 4, 0xCCCC);
             Put16(kRecords + 8 * i + 6, records[i].threshold);
         }
-        // Type 4 lists key 21, type 5 keys 22 and 99 (not in the file).
+        // Type 4 lists key 21, type 5 the high key and 99 (not in the file).
         Put16(kTypeTable + 3 * 8, 21);
-        Put16(kTypeTable + 4 * 8, 22);
+        Put16(kTypeTable + 4 * 8, kHighKey);
         Put16(kTypeTable + 4 * 8 + 2, 99);
         Plant32(0x020130AC, kTypeTable);
         Plant32(0x0201309C, 2824);
@@ -115,7 +118,9 @@ protected:
             const u32 types[4][2] = {{0, 0}, {4, 0}, {0, 0}, {0, 5}};
             return r[0] < 4 && r[1] < 2 ? types[r[0]][r[1]] : 0;
         });
-        Fake<GameKeyPairLookup_routine.address>([this](u32* r) { return r[0] == 2 ? pairKeyOf2 : 0; });
+        Fake<GameKeyPairLookup_routine.address>([this](u32* r) { // the value comes back sign-extended
+            return r[0] == 2 ? static_cast<u32>(static_cast<s32>(static_cast<s16>(pairKeyOf2))) : 0u;
+        });
         // Kind 601 is kind 1's second form; kinds 3 and 4 are a group.
         Fake<KindBaseForm_routine.address>([](u32* r) { return r[0] == 601 ? 1u : r[0]; });
         Fake<KindGroupFirst_routine.address>([](u32* r) { return r[0] == 4 ? 3u : r[0]; });
@@ -163,7 +168,7 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
         u32 flagged;
     } cases[] = {
         {1, 0, 1, 1, 3, {kRecords}, 4},                      // key 13 is over the progress value
-        {2, 22, 1, 2, 7, {kRecords + 8, kRecords + 32}, 0},  // the paired key at threshold = progress
+        {2, 21, 1, 2, 5, {kRecords + 8, kRecords + 24}, 0},     // the paired key
         {2, 13, 1, 1, 3, {kRecords + 8}, 0},
         {3, 0, 0, 0, 0, {}, 5},                              // nothing found, the type still flagged
     };
@@ -190,9 +195,9 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
     Roster({});
     PutList({7, 7, 7, 7, 7, 7, 7, 7});
     Script<Rand16Range_routine.address>({0, 4});
-    // Candidates 0 (kind 1) then 1 (kind 3); type record 1 (key 22); draws 5 (no pick), 3, 2.
+    // Candidates 0 (kind 1) then 1 (kind 3); type record 1 (the high key); draws 5 (no pick), 3, 2.
     Script<Rand16Below_routine.address>({0, 1, 1, 5, 3, 2});
-    EXPECT_EQ(Generate({22, 11}), 1u);
+    EXPECT_EQ(Generate({kHighKey, 11}), 1u);
     EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 7, 7, 3}));
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 2824u);
@@ -215,7 +220,7 @@ TEST_F(RollRefillTest, CandidatesAreTheFirstKindsOfTheBaseFormsGroups) {
     // Candidates 1, 2, 3, 3 (from 4) and 1 (from 601): draws 0 (kind 1), 1 (kind 3), 1 (kind 3 again),
     // 1 (kind 1 again); then as without them.
     Script<Rand16Below_routine.address>({0, 1, 1, 1, 1, 5, 3, 2});
-    EXPECT_EQ(Generate({22, 11}), 1u);
+    EXPECT_EQ(Generate({kHighKey, 11}), 1u);
     EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{5, 4, 3, 2, 2, 7, 7, 3}));
 }
 

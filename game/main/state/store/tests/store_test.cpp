@@ -138,6 +138,16 @@ TEST_F(StoreTest, IdTestCounts) {
     Load({{500, 0}, {503, 0}, {502, 501}, {504, 506}, {508, 0}, {0, 500}});
     EXPECT_EQ(Ask(GameStoreCountTestC_routine), 4u);
     EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), 2u);
+    // One pair at a time, so that a pass and a failure cannot cancel out.
+    struct Case {
+        s32 id;
+        u32 value, testC, flag2;
+    } cases[] = {{500, 0, 1, 1}, {503, 0, 0, 0}, {502, 501, 1, 0}, {504, 506, 1, 1}, {508, 0, 1, 0}, {0, 500, 0, 0}};
+    for (const Case& c : cases) {
+        Load({{c.id, c.value}});
+        EXPECT_EQ(Ask(GameStoreCountTestC_routine), c.testC) << c.id;
+        EXPECT_EQ(Ask(GameStoreCountTestCFlag2_routine), c.flag2) << c.id;
+    }
 }
 
 TEST_F(StoreTest, FullAgainstTheCapacity) {

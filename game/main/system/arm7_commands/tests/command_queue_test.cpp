@@ -2,6 +2,7 @@
 #include <deque>
 #include <string>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace command_queue_test {
@@ -15,10 +16,10 @@ constexpr u32 kLast = kPool + 255 * 24;
 
 // The ARM7 end: batch words arrive through the FIFO double; the ARM7 finishes
 // batches (writing the finished tag to the shared area) when the ARM9 spins.
-class CommandQueueTest : public IpcTest {
+class CommandQueueTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Wr(0x0207CD2C, kPool), Wr(0x0207D0C8, kPool), Wr(0x0207CD34, kLast - 0xAC8), Wr(0x0207CD38, kLast);
         Wr(0x0207CD3C, kShared);
         for (u32 pool : {0x0207CD40u, 0x0207D46Cu, 0x0207D498u, 0x0207D4C0u}) Wr(pool, kPointer);

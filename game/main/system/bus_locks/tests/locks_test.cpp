@@ -62,7 +62,7 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
         watch.ExpectChanges({At32(kLock, 70), At16(kLock + 4, 70)});
         // The bus routine runs masked, before the owner is recorded.
         EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
-        EXPECT_EQ(static_cast<int>(irqRestores.size()), c.irqs);
+        EXPECT_EQ(irqRestores, std::vector<u32>(c.irqs, 0x80));
         EXPECT_EQ(irqDepth + fiqDepth, 0);
     }
 }

@@ -3,6 +3,7 @@
 // tag 11 through the card's FIFO callback.
 #include <deque>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace backup_test {
@@ -15,10 +16,10 @@ constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kT
 constexpr u32 kCurrentThread = 0x02150000;
 using Log = std::vector<std::vector<u32>>;
 
-class CardBackupTest : public IpcTest {
+class CardBackupTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         for (u32 pool :
              {0x02083808u, 0x02083A14u, 0x02083AF0u, 0x02083B10u, 0x02083B24u, 0x02083B38u, 0x02083C6Cu, 0x020843B0u})
             Wr(pool, kState);

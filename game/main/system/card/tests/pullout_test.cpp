@@ -2,6 +2,7 @@
 // sequence, with the FIFO, DMA, power and halt services as recording doubles.
 #include <deque>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace pullout_test {
@@ -12,10 +13,10 @@ using namespace fentest;
 constexpr u32 kState = 0x02100000, kPowerFlags = 0x02100100, kUser = 0x02300000, kRegistered = 0x02300100;
 constexpr u32 kSpinCount = 0x1234;
 
-class CardPullOutTest : public IpcTest {
+class CardPullOutTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         // The BIOS's software-interrupt vector returns at once, so wait-by-loop is only counted.
         nds->Reset();
         nds->Poke32(0xFFFF0008, 0xE1B0F00E); // movs pc, lr

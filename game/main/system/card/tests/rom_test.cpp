@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cart/nds_cart.h"
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace rom_test {
@@ -30,10 +31,10 @@ public:
     void ARM9Write32(u32 a, u32 v) override { Card(a) ? ARM9IOWrite32(a & ~3u, v) : IpcConsole::ARM9Write32(a, v); }
 };
 
-class CardRomTest : public IpcTest {
+class CardRomTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         auto console = std::make_unique<CardConsole>();
         nds = std::move(console);
         AttachWithoutBinding(*nds);

@@ -1,5 +1,6 @@
 // The card client's state, ownership locks, request waits and card thread, with
 // the kernel's thread, cache and FIFO services as recording doubles.
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace state_test {
@@ -13,10 +14,10 @@ constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kB
 constexpr u32 kNoOwner = 0xFFFFFFFD;
 using Log = std::vector<std::vector<u32>>;
 
-class CardStateTest : public IpcTest {
+class CardStateTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         for (u32 pool : {0x02083134u, 0x020831B8u, 0x02083244u, 0x0208333Cu, 0x020833D8u, 0x020833F4u, 0x02083430u,
                          0x02084360u, 0x02084400u})
             Wr(pool, kState);

@@ -1,5 +1,6 @@
 // The second-slot cartridge module on a console whose slot ROM is a host array;
 // the kernel's IRQ, lock, FIFO, DMA and thread services are recording doubles.
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace cartridge_test {
@@ -36,10 +37,10 @@ public:
     u8 slot[0x100] = {};
 };
 
-class CartTest : public IpcTest {
+class CartTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         auto console = std::make_unique<SlotConsole>();
         slotConsole = console.get();
         nds = std::move(console);

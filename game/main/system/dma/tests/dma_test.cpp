@@ -1,3 +1,4 @@
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace dma_test {
@@ -9,10 +10,10 @@ constexpr u32 kSrc = 0x02200000, kDst = 0x02280000, kCallback = 0x02300000, kSet
 
 // The ARM9's DMA channels of the core run between slices, as the frame loop
 // runs them while the CPU is off the bus.
-class DmaTest : public IpcTest {
+class DmaTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
         Fake(SysIrqDmaHandlerSet_routine.address, [this](u32* r) { handlers.push_back({r[0], r[1], r[2]}); });
         Fake(kCallback, [this](u32* r) { callbacks.push_back(r[0]); });
@@ -123,6 +124,10 @@ TEST_F(DmaTest, AutoStartConflicts) {
         {{0, 0x88000000, 0, 0}, 0, 0x00000000, true},          // V-blank against immediate
         {{0, 0xA8000000, 0, 0}, 2, 0xFFFFFFFF, true},          // a card transfer
         {{0, 0xB8000000, 0, 0}, 2, 0x18000000, true},
+        {{0, 0, 0x90000000, 0}, 1, 0x18000000, true},          // H-blank against another timing
+        {{0, 0x98000000, 0, 0}, 2, 0x10000000, true},          // another timing against H-blank
+        {{0x98000000, 0, 0, 0}, 1, 0x08000000, true},          // and against V-blank
+        {{0, 0, 0x80000000, 0}, 1, 0x08000000, false},         // an immediate transfer is no auto-start
     };
     // clang-format on
     for (const Case& c : cases) {

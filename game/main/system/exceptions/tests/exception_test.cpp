@@ -1,3 +1,4 @@
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace exception_test {
@@ -9,10 +10,10 @@ constexpr u32 kVector1 = 0x02110000, kVector2 = 0x02110100, kBlock = 0x02110200,
 constexpr u32 kExStackTop = 0x02118000, kArgWord = 0x02110600, kHandlerWord = 0x02110604, kUser = 0x02310000;
 constexpr u32 kEntryFrame = 0x02200000, kSysSp = 0x02201000;
 
-class ExceptionTest : public IpcTest {
+class ExceptionTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Wr(0x0207AB84, kVector1), Wr(0x0207AB90, kVector2 - 0xFDC), Wr(0x0207AB8C, 0x0207AB94);
         for (u32 pool : {0x0207AB88u, 0x0207AC10u, 0x0207AD20u}) Wr(pool, kBlock);
         Wr(0x0207AC14, kExStackTop), Wr(0x0207ACB8, kCtx), Wr(0x0207AD28, kCtx);

@@ -1,5 +1,6 @@
 #include <deque>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace fifo_test {
@@ -11,10 +12,10 @@ constexpr u32 kCallbacks = 0x02100000, kShared = 0x027FF000, kInitFlag = 0x02100
 constexpr u32 kSync = 0x04000180, kFifoCnt = 0x04000184, kHandler = 0x02300000;
 constexpr u32 kArm9Ready = kShared + 0x388, kArm7Ready = kShared + 0x38C;
 
-class FifoTest : public IpcTest {
+class FifoTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Wr(0x0207DA94, kInitFlag);
         // The module's zeroed data: not set up, no callback; no tag ready at either end.
         PlantZero(kInitFlag, 4), PlantZero(kCallbacks, 32 * 4), PlantZero(kArm9Ready, 8);
@@ -102,7 +103,7 @@ TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
     RunChanging(SysFifoInit_routine.address, {}, {});
     EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8000, 0u);
     EXPECT_TRUE(irqCalls.empty());
-    EXPECT_EQ(irqRestores.size(), 2u);
+    EXPECT_EQ(irqRestores, std::vector<u32>(2, 0x80)); // each restore hands back what its disable gave
 }
 
 TEST_F(FifoTest, HandshakeNeedsSixPassesAfterTheArm7LastStoodStill) {

@@ -58,6 +58,30 @@ protected:
     std::map<std::string, u32> names;
 };
 
+// A finished command unlinks its file from the archive's list (its neighbours in other regions, so that a
+// pointer stored at half width shows), clears the command bits and stores the result word.
+TEST_F(ArchiveTest, CommandDoneUnlinksTheFileAndStoresItsResult) {
+    constexpr u32 kPrev = 0x02140000, kDone = 0x02130100, kNext = 0x02150200;
+    struct Case {
+        u32 prev, next;
+    } cases[] = {{kPrev, kNext}, {0, kNext}, {kPrev, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.prev << " " << c.next);
+        for (u32 f : {kPrev, kDone, kNext}) PlantDistinct(f, 40, f >> 8);
+        Plant32(kDone, c.prev), Plant32(kDone + 4, c.next);
+        Plant32(kPrev + 4, kDone), Plant32(kNext, kDone);
+        Plant32(kDone + 12, 0x123456FF);
+        PlantZero(kDone + 24, 8); // nobody waits
+        std::vector<ChangedBytes> rows = {ZerosAt(kDone, 8), At32(kDone + 12, 0x123456B0),
+                                          At32(kDone + 20, 0x0A0B0C0D)};
+        if (c.prev) rows.push_back(At32(kPrev + 4, c.next));
+        if (c.next) rows.push_back(At32(kNext, c.prev));
+        MemoryWatch watch = WatchMemory();
+        Call(FsFileCommandDone_routine, {kDone, 0x0A0B0C0D});
+        watch.ExpectChanges(rows);
+    }
+}
+
 TEST_F(ArchiveTest, NameWords) {
     struct Case {
         std::string name;

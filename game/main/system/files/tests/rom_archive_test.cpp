@@ -33,8 +33,9 @@ std::vector<Recorded> RecordsTo(u32 address) {
     return out;
 }
 
+// The ROM archive in another 64 KiB than the current directory's, so that a half-word copy of either shows.
 constexpr u32 kFile = 0x02100000, kPath = 0x02100100, kCurrent = 0x02100200, kIdOut = 0x02100300,
-              kDirOut = 0x02100310, kRomArchive = 0x02100400, kNoTables = 0x02100500, kOther = 0x02100600;
+              kDirOut = 0x02100310, kRomArchive = 0x02140400, kNoTables = 0x02100500, kOther = 0x02100600;
 
 class RomArchiveTest : public GameTest {
 protected:

@@ -2,6 +2,7 @@
 #include <random>
 #include <set>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace heap_test {
@@ -13,10 +14,10 @@ constexpr u32 kInfoTable = 0x02100000; // heap info block per arena id
 constexpr u32 kArenaStart = 0x02200000;
 constexpr u32 kArenaLo = 0x027FFDA0, kArenaHi = 0x027FFDC4;
 
-class HeapTest : public IpcTest {
+class HeapTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         for (u32 pool : {0x0207A8F0u, 0x0207A958u, 0x0207A988u, 0x0207AA30u, 0x0207AAC8u}) Wr(pool, kInfoTable);
     }
     // One arena of `count` heap slots, then one heap over [lo, end); gives the heap's start.
@@ -96,7 +97,7 @@ TEST_F(HeapTest, ArenaInitLaysOutTheInfoBlockAndFreeDescriptors) {
         watch.ExpectChanges(changes);
     }
     EXPECT_EQ(irqDepth, 0);
-    EXPECT_EQ(irqRestores.size(), 4u);
+    EXPECT_EQ(irqRestores, std::vector<u32>(4, 0x80)); // each restore hands back what its disable gave
 }
 
 TEST_F(HeapTest, CreateTakesFreeDescriptorsInOrderThenFails) {

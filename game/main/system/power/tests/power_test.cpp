@@ -1,5 +1,6 @@
 #include <deque>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace power_test {
@@ -13,10 +14,10 @@ constexpr u32 kResult = 0x02100300, kMutex = 0x02100400, kCallback = 0x02310000;
 // The ARM7 end: request words arrive through the FIFO double; the scripted
 // replies come back through the FIFO receive routine, which the waiting side
 // runs itself while IRQs are masked.
-class PowerTest : public IpcTest {
+class PowerTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Wr(0x0208230C, kState); // sleep mode's word for the state, the one every routine reads
         for (u32 pool : {0x02081C24u, 0x02081D88u}) Wr(pool, kRegTable);
         for (u32 pool : {0x02081C28u, 0x02081B5Cu, 0x02081D8Cu}) Wr(pool, kRegTable + 4);

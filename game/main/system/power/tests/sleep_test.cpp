@@ -1,5 +1,6 @@
 #include <deque>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace sleep_test {
@@ -12,10 +13,10 @@ constexpr u32 kCardStatus = 0x02100308, kNodes = 0x02100400, kCallback = 0x02310
 
 // The sequence's neighbours are doubles that log what they were asked; the
 // counter word advances by itself between slices (the V-blank count).
-class SleepTest : public IpcTest {
+class SleepTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Wr(0x0208230C, kState), Wr(0x02081CB8, kState), Wr(0x02082310, kIme), Wr(0x02082314, 0xFFFFFFFF);
         Wr(0x02082318, kCardSlotState), Wr(0x0208231C, kCounter), Wr(0x02082320, kCardStatus), Wr(0x02082324, 77);
         Wr(0x02081CBC, 0x03006000), Wr(0x02081CC0, 0x01000000);

@@ -1,3 +1,4 @@
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace bank_data_test {
@@ -8,10 +9,10 @@ using namespace fentest;
 constexpr u32 kBank = 0x02100000, kBank2 = 0x02101000, kArchiveA = 0x02110000, kArchiveB = 0x02111000;
 constexpr u32 kVolumeTable = 0x02120000;
 
-class BankTest : public IpcTest {
+class BankTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Fake(SysArm7CmdLock_routine.address, [this](u32* r) {
             lockDepth++;
             r[1] = r[2] = r[3] = 0xBAD;
@@ -116,15 +117,15 @@ TEST_F(BankTest, UnlinkingBanksAndArchives) {
 
 TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     constexpr u32 kIter = 0x02130000, kRecord = 0x02130010;
-    // Four instruments: type 2, an empty type 0, a key range 126-128 (its last key has the top bit set), a split with
-    // two regions.
+    // Four instruments: type 2, an empty type 0, a key range 0x81-0x83 (both keys with the top bit
+    // set, so the count is 3 only when both are read unsigned), a split with two regions.
     Wr(kBank + 56, 4);
     Wr(kBank + 60, 2 | 0x100u << 8);
     Wr(kBank + 64, 0 | 0x120u << 8);
     Wr(kBank + 68, 16 | 0x200u << 8);
     Wr(kBank + 72, 17 | 0x300u << 8);
     for (u32 k = 0; k < 5; k++) nds->Poke16(kBank + 0x100 + 2 * k, static_cast<u16>(0x1000 + k));
-    nds->ARM9Write8(kBank + 0x200, 126), nds->ARM9Write8(kBank + 0x201, 128);
+    nds->ARM9Write8(kBank + 0x200, 0x81), nds->ARM9Write8(kBank + 0x201, 0x83);
     for (u32 i = 0; i < 36; i += 2) nds->Poke16(kBank + 0x202 + i, static_cast<u16>(0x2000 + i));
     const u8 regions[8] = {10, 20, 0, 40, 0, 0, 0, 0};
     for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kBank + 0x300 + i, regions[i]);

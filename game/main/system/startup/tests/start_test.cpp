@@ -139,7 +139,8 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
     nds->Poke32(kFlag, 0xEEEEEEEE);
     nds->Poke32(0x04000208, 1);
     nds->Poke16(0x04000006, 150);
-    Double(StartProtectionUnitInit_routine);
+    // A sticky overflow (Q) set before the stacks are built: only a write of the whole PSR clears it.
+    Double(StartProtectionUnitInit_routine, [](u32*) { RecompWritePsr(0, 8, RecompReadPsr(0) | 1u << 27); });
     u32 mainSp = 0, mainLr = 0, mainCpsr = 0;
     Double(MainInitSequence_routine, [&](u32* r) {
         mainSp = r[fen::SP], mainLr = r[fen::LR];
@@ -165,7 +166,7 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
               (std::vector<u32>{StartProtectionUnitInit_routine.address, MainInitSequence_routine.address}));
     EXPECT_EQ(nds->arm9.R_SVC[0], kDtcm + 0x3FC0);
     EXPECT_EQ(nds->arm9.R_IRQ[0], kDtcm + 0x3F7C);
-    EXPECT_EQ(mainCpsr & 0xFF, 0x1Fu);                     // system mode, IRQ and FIQ enabled at the CPU
+    EXPECT_EQ(mainCpsr & 0x0FFFFFFF, 0x1Fu);               // system mode, IRQ and FIQ enabled at the CPU, Q clear
     EXPECT_EQ(mainSp, kDtcm + 0x3F80 - kIrqStack - 4 - 4); // and 8-byte aligned for the main routine
     EXPECT_EQ(mainLr, kMainReturn);
     EXPECT_EQ(res.nextPc, kMainReturn);

@@ -1,5 +1,6 @@
 #include <deque>
 
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace message_queue_test {
@@ -11,10 +12,10 @@ constexpr u32 kQueue = 0x02100000, kBuffer = 0x02100100, kOut = 0x02100200;
 
 // Sleeping runs the next scripted "other thread" in place: what it does to the
 // queue is what the sleeper sees when it wakes and tests again.
-class MessageTest : public IpcTest {
+class MessageTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
             slept.push_back(r[0]);
             ASSERT_FALSE(others.empty()) << "would sleep for ever";
@@ -78,7 +79,8 @@ TEST_F(MessageTest, NonBlockingOperationsOnAFullOrEmptyQueueFail) {
     // Each success wakes the other side; failures wake nobody.
     EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8}));
     EXPECT_EQ(irqDepth, 0);
-    EXPECT_EQ(irqRestores.size(), 7u);
+    // Each restore hands back what its own disable gave (0x80 at the top level).
+    EXPECT_EQ(irqRestores, std::vector<u32>(7, 0x80));
 }
 
 TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
@@ -101,6 +103,7 @@ TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
         for (u32 i = 0; i < 3; i++)
             Expect([&] { return Receive(); }, 1, {At32(kOut, order[i]), FirstIs((i + 3 + 1) % 4), CountIs(2 - i)});
     });
+    EXPECT_EQ(irqRestores, std::vector<u32>(14, 0x80));
 }
 
 TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
@@ -119,6 +122,8 @@ TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
     EXPECT_EQ(Rd(kBuffer), 0x30u);
     EXPECT_EQ(Count(), 1u);
     EXPECT_EQ(irqDepth, 0);
+    // The sleeper restores its own state (0x80) after the others' nested ones (0x81).
+    EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x81, 0x81, 0x81, 0x80}));
 }
 
 TEST_F(MessageTest, BlockedReceiversAndPeekersWaitForAMessage) {
@@ -134,6 +139,7 @@ TEST_F(MessageTest, BlockedReceiversAndPeekersWaitForAMessage) {
         EXPECT_EQ(Rd(kOut), 0x66u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue + 8, kQueue + 8}));
+    EXPECT_EQ(irqRestores, (std::vector<u32>{0x81, 0x80, 0x80, 0x81, 0x80}));
 }
 
 TEST_F(MessageTest, ZeroCapacityDoesNotFaultTheHost) {
@@ -146,6 +152,7 @@ TEST_F(MessageTest, ZeroCapacityDoesNotFaultTheHost) {
         Expect([&] { return Send(1); }, 0, {});
         Expect([&] { return Receive(); }, 1, {At32(kOut, 0x77), FirstIs(1), CountIs(0)});
     });
+    EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x80}));
 }
 
 } // namespace

@@ -114,6 +114,10 @@ TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
         {5, 0, 0, 5, 0, 1},
         {0xFFFFFFFF, 10, 5, 0, 12, 1}, // the frame number wraps
         {5, 10, 5, 0x80000005, 12, 0}, // more than 2^31 frames ahead reads as behind
+        {5, 250, 16, 6, 3, 1},   // a frame is 263 lines: 16 late is within 16,
+        {5, 250, 15, 6, 3, 2},   // not within 15
+        {5, -2, 10, 5, 3, 1},    // line and delay are signed halfwords
+        {5, 250, -1, 5, 251, 2},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -223,6 +227,65 @@ TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
     MemoryWatch watch = WatchMemory();
     Call(0x0207B584, {kB}); // a free record only gets its flag
     watch.ExpectChanges({At32(kB + 36, 1)});
+}
+
+// The list is ordered by frame (unsigned), then line (signed); equal keys go behind. A and B are linked by hand,
+// with keys whose top bits tell a signed frame or an unsigned line compare apart.
+TEST_F(VAlarmTest, InsertKeepsTheOrderOfFramesThenLines) {
+    constexpr u32 kNone = 0xFFFFFFFF; // C goes in front of nothing: appended
+    struct Case {
+        u32 frameB;
+        u16 lineB;
+        u32 frame;
+        u16 line;
+        u32 before; // the alarm C goes in front of
+    } cases[] = {
+        {5, 70, 5, 60, kB},         // between
+        {5, 70, 5, 50, kB},         // behind an equal key
+        {5, 70, 5, 40, kA},         // in front
+        {5, 70, 5, 0x8000, kA},     // a negative line comes first
+        {5, 70, 6, 10, kNone},      // a later frame, at the end
+        {0x80000000, 10, 6, 0, kB}, // frames are unsigned
+        {5, 0x8001, 5, 60, kNone},  // B's negative line is below C's: skipped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.frameB << " " << c.lineB << " <- " << c.frame << " "
+                                        << c.line);
+        // A (5, 50) then B; the last case leaves B's line below A's, an order only a signed reading keeps.
+        nds->Poke32(kA + 12, 5), nds->Poke16(kA + 16, 50), nds->Poke32(kA + 20, 0), nds->Poke32(kA + 24, kB);
+        nds->Poke32(kB + 12, c.frameB), nds->Poke16(kB + 16, c.lineB), nds->Poke32(kB + 20, kA);
+        nds->Poke32(kB + 24, 0);
+        nds->Poke32(kC + 12, c.frame), nds->Poke16(kC + 16, c.line);
+        nds->Poke32(kC + 20, 0x0BADF00D), nds->Poke32(kC + 24, 0x0BADF11D);
+        nds->Poke32(kState + 12, kA), nds->Poke32(kState + 16, kB);
+        matchLines.clear();
+        nds->Poke32(kHandlerWords + 8, 0x0BADD00D), nds->IE[0] = 0x1;
+        const u32 dispStat = nds->ARM9Read16(kDispStat);
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207B3B8, {kC});
+        std::vector<ChangedBytes> rows;
+        if (c.before == kA) {
+            // A new first alarm programs its line: the V-count handler, DISPSTAT's match interrupt, IE.
+            rows.push_back(At32(kHandlerWords + 8, 0x0207B5CC));
+            rows.push_back(At16(kDispStat, dispStat | 0x20));
+            EXPECT_EQ(nds->IE[0], 0x5u);
+            rows.push_back(At32(kState + 12, kC));
+            rows.push_back(At32(kC + 20, 0));
+            EXPECT_EQ(matchLines, (std::vector<u32>{static_cast<u32>(static_cast<int16_t>(c.line))}));
+        } else {
+            EXPECT_TRUE(matchLines.empty());
+            EXPECT_EQ(nds->IE[0], 0x1u);
+        }
+        if (c.before == kB) rows.push_back(At32(kC + 20, kA)), rows.push_back(At32(kA + 24, kC));
+        if (c.before == kNone) {
+            rows.push_back(At32(kC + 20, kB)), rows.push_back(At32(kB + 24, kC)),
+                rows.push_back(At32(kState + 16, kC));
+            rows.push_back(At32(kC + 24, 0));
+        } else {
+            rows.push_back(At32(kC + 24, c.before)), rows.push_back(At32(c.before + 20, kC));
+        }
+        watch.ExpectChanges(rows);
+    }
 }
 
 TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {

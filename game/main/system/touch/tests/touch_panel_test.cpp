@@ -132,8 +132,10 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
         EXPECT_EQ(Read4(kSampleIn), Read4(kSampleOut)) << c.x << "," << c.y;
     }
     // Without a calibration the raw values pass unchanged.
+    PlantDistinct(kState + 48, 12, 3); // the flag's neighbours too, which a wider store would clear
+    MemoryWatch none = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {0}).returned);
-    EXPECT_EQ(Peek16(kState + 52), 0u);
+    none.ExpectChanges({At16(kState + 52, 0)});
     EXPECT_EQ(StateWord(36), 70789u);
     Sample(kSampleIn, 1234, 2345, 0, 1);
     ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);

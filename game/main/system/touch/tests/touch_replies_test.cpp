@@ -1,5 +1,6 @@
 // The touch channel's reply handler and the parameter record copies, on a
 // console with guest memory; the user's callback and the halt are doubles.
+#include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace touch_replies_test {
@@ -10,10 +11,10 @@ using namespace fentest;
 constexpr u32 kState = 0x02100000, kShared = 0x02100100, kBuffer = 0x02100200, kUser = 0x02300000;
 constexpr u32 kParams = 0x02100400, kRecord = 0x02100500;
 
-class TouchReplyTest : public IpcTest {
+class TouchReplyTest : public systemtest::CheckedIrqTest {
 protected:
     void SetUp() override {
-        IpcTest::SetUp();
+        CheckedIrqTest::SetUp();
         Wr(0x020811E4, kState), Wr(0x020811E8, kShared);
         Wr(kState + 4, kUser), Wr(kState + 20, kBuffer);
         nds->Poke16(kState + 24, 4);

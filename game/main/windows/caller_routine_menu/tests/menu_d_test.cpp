@@ -417,6 +417,16 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), !ended             ? kStatusChoosing
                                                   : c.cancelled == 1 ? kStatusCancelled
                                                                      : kStatusChosen);
+        if (c.state >= 8) {
+            // A running highlight holds the hand-over back: the next frame only counts it down, on the list
+            // (the manager's frame itself rewrites the slot and object as they are, so no watch here).
+            Plant32(list + kListHighlightCountdown, 0x01000002);
+            Plant32(list + kListHighlightItem, 0x02000003);
+            Frame();
+            EXPECT_EQ(Peek32(list + kListHighlightCountdown), 0x01000001u);
+            EXPECT_EQ(Peek32(list + kListHighlightItem), 0x02000003u);
+            EXPECT_EQ(State(), c.state);
+        }
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }

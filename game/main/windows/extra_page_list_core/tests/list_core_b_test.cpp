@@ -182,6 +182,8 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
         SCOPED_TRACE(testing::Message() << c.count << " items, extra " << c.extra << ", index " << c.index);
         Core(kFlagPaged, c.count, 10, 0, 0, c.extra);
         const u32 pages = Peek32(kCore + kListPageCount);
+        // The page and cursor planted with every byte set, so that a narrower store leaves one behind.
+        Plant32(kCore + kListPage, 0x5A5A5A5A), Plant32(kCore + kListCursor, 0x6B6B6B6B);
         MemoryWatch watch = WatchMemory();
         Call(ListCoreBSelect_routine, {kCore, static_cast<u32>(c.index)});
         watch.ExpectChanges({At32(kCore + kListPage, static_cast<u32>(c.page)),
@@ -212,6 +214,14 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
         Call(ListCoreBSelect_routine, {kCore, index});
         watch.ExpectChanges({At32(kCore + kListCursor, cursor), At8(kCore + kListCursorMoved, 1)});
     }
+}
+
+// The index queries multiply whole words (the unpaged init stores a caller's 32-bit count as the rows per page).
+TEST_F(ListCoreBTest, IndexQueriesReadTheirWholeFields) {
+    PlantDistinct(kCore, kListSize, 78);
+    const u32 first = Peek32(kCore + kListRowsPerPage) * Peek32(kCore + kListPage);
+    EXPECT_EQ(CallChanging(ListCoreBPageFirstIndex_routine, {kCore}, {}), first);
+    EXPECT_EQ(CallChanging(ListCoreBSelectedIndex_routine, {kCore}, {}), first + Peek32(kCore + kListCursor));
 }
 
 TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
@@ -380,6 +390,9 @@ TEST_F(ListCoreBTest, SizingTables) {
         {kFlagNoRowLimit, 3, 8, 0, 0, 14, 8},              // 112 pixels
         {kFlagRowHeight | kFlagTitle | kFlagFooter, 9, 5, 12, 20, 12, 5},  // 60 + 20 + 16 = 96
         {kFlagRowHeight | kFlagFooter, 9, 5, 13, 0, 11, 5},  // 65 + 16 = 81
+        {0, 0x00010002, 5, 0, 0, 9, 5},                  // the whole count word: far more items than rows
+        {0, 0xFFFFFFFF, 5, 0, 0, 0, 0xFFFFFFFF},         // a signed cut: -1 rows, -14 pixels round to 0 tiles
+        {kFlagRowHeight | kFlagTitle, 9, 5, 0x0001000C, 0x00010014, (5 * 0x1000C + 0x10014 + 7) / 8, 5}, // whole words
     };
     // clang-format on
     for (const Height& c : heights) {

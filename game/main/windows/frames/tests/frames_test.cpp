@@ -56,6 +56,8 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         Put8(kDirty + kDirtyTranslucent, c.translucent);
         const u32 id = Create(2, 3, 10, 4, c.layer, c.style);
         const u32 s = Slot(id);
+        // The translucent flag's neighbours set, so that only its own byte decides the alpha.
+        Put8(kDirty + kDirtyLayer1, 0x81), Put8(kDirty + 2, 0x82), Put8(kDirty + kDirtyLayer2, 0x83);
         const std::vector<ChangedBytes> shown =
             std::vector{At8(s + kSlotState, kSlotStateShown)} + RectRows(s + kSlotBackPanel, c.back) +
             RectRows(s + kSlotFramePanel, c.frame) + std::vector{At8(s + kSlotBackPanel + kGfxAlpha, c.alpha)};

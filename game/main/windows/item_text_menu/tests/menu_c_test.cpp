@@ -13,7 +13,7 @@ using fentest::At8;
 using fentest::ChangedBytes;
 
 constexpr u32 kParams = kScratch + 0x200, kAttributes = kScratch + 0x380;
-constexpr u32 kTextRoutine = 0x02190300, kYRoutineC = 0x02190310;
+constexpr u32 kTextRoutine = 0x02190300, kYRoutineC = 0x02190310, kXRoutineC = 0x02190320;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
 constexpr u32 kStateF = 412, kFinished = 416, kEndKeys = 420;
 
@@ -39,6 +39,7 @@ protected:
             return r[0];
         });
         Spy(kYRoutineC);
+        Spy(kXRoutineC);
     }
     u32 Create(u32 flags = kFlags, u32 count = 4, u32 rows = 4) {
         const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
@@ -135,6 +136,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     // Y with flag 0x2000 plays the arrow sound even when choices are silent, and
     // hands over to the Y routine every frame while the menu stays open.
     Plant32(kParams + kParYAction, kYRoutineC);
+    Plant32(kParams + kParXAction, kXRoutineC);
     Create(kFlags | kFlagFooterY | kFlagSilentChoice);
     Frame();
     doubles.sounds.clear();
@@ -143,7 +145,8 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(State(), 9u);
     Frame();
     Frame();
-    EXPECT_EQ(CallsTo(kYRoutineC).size(), 2u);
+    ExpectCallsTo(kYRoutineC, {{0, 0, 0}, {0, 0, 0}});
+    EXPECT_TRUE(CallsTo(kXRoutineC).empty());
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
     EXPECT_EQ(Ask(MenuCCancel_routine), 0u) << "refused in state 9";
     doubles.sounds.clear();
@@ -153,7 +156,6 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Frame();
     EXPECT_EQ(State(), 7u) << "closed on the next frame without a highlight wait";
     CallWithinWindows(MenuCClose_routine, {id});
-    Plant32(kParams + kParYAction, 0);
 
     // X with both footer flags hands over to X, not to Y.
     Create(kFlags | kFlagFooterY | kFlagFooterX);
@@ -162,7 +164,15 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Keys({kInX});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
     EXPECT_EQ(State(), 10u);
+    fentest::callLog.calls.clear();
+    Frame();
+    Frame();
+    ExpectCallsTo(kXRoutineC, {{0, 0, 0}, {0, 0, 0}});
+    EXPECT_TRUE(CallsTo(kYRoutineC).empty());
+    EXPECT_EQ(State(), 10u);
     CallWithinWindows(MenuCClose_routine, {id});
+
+    Plant32(kParams + kParYAction, 0), Plant32(kParams + kParXAction, 0);
 
     // The list's own Y-end flag without the kind's: Y ends the menu as a silent choice.
     Create();

@@ -236,6 +236,9 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Frame();
     EXPECT_EQ(Peek32(object + kStateF), 8u);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
+    ASSERT_FALSE(CallsTo(TextPrinterInit_routine.address).empty());
+    for (const auto& init : CallsTo(TextPrinterInit_routine.address))
+        EXPECT_EQ(init.r1, id) << "every page's printer is set up for this window";
     callLog.calls.clear();
     const u32 content = Peek32(Slot(id) + kSlotContent);
     Call(WinKindEClose_routine, {id});

@@ -1,6 +1,7 @@
 // The list window frame by frame: keys through the real input routines move
 // its cursor and pages, a touch picks a row, A and B finish it; parking and
 // closing, the row source's limits, the accessors and the openers' building.
+#include "game/main/windows/tests/quiet_calls.h"
 #include "game/main/windows/tests/kinds_fixture.h"
 
 namespace list_window_test {
@@ -115,7 +116,7 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     Plant32(Slot(id) + kSlotStatus, 0x12345678);
     FrameChanging(0, {At32(obj + kLwEvents, 0), At32(obj + kLwState, 3), At8(obj + kLwFinished, 0),
                       At8(obj + kLwCancelled, 0), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
-    EXPECT_EQ(CallsTo(kDraw).size(), 1u);
+    ExpectCallsTo(kDraw, {{id}});
     // A frame without input asks the footer, with the list core and the window's event word.
     FrameChanging(0, {At32(obj + kLwEvents, 0), At8(obj + kLwRedraw, 0)});
     ASSERT_FALSE(CallsTo(MenuListTouchFooter_routine.address).empty());
@@ -134,7 +135,9 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     KeyFrame(kKeyRight);
     EXPECT_EQ(CoreField(kListPage), 1);
     EXPECT_EQ(CoreField(kListCursor), 1);
-    EXPECT_EQ(CallsTo(kDraw).size(), 2u) << "a new page is drawn";
+    ExpectCallsTo(kDraw, {{id}, {id}}); // a new page is drawn
+    windowstest::ExpectEveryCallTo(WindowClearContent_routine, {id});
+    windowstest::ExpectEveryCallTo(MenuListDrawFurniture_routine, {obj + kLwCore, id});
     // No mark: closing at once, the window's refresh not done yet.
     Put8(obj + kLwCancelled, 0x66);
     FrameChanging(kKeyA, Ended(kInA, 0, kStatusChosen, 5));

@@ -123,6 +123,9 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     for (const Pick p : {Pick{24, 2, 4, 5}, Pick{30, 2, 4, 5}, Pick{-3, 0, 0, 10}, Pick{13, 1, 3, 10}}) {
         SCOPED_TRACE(p.index);
         Put8(kList + kListCursorMoved, 0);
+        // Every byte of the fields it sets planted otherwise, so that a narrower store leaves one behind.
+        Plant32(kList + kListPage, 0x5A5A5A5A), Plant32(kList + kListCursor, 0x6B6B6B6B);
+        Plant32(kList + kListRowsOnPage, 0x7C7C7C7C);
         MemoryWatch watch = WatchMemory();
         Call(MenuListSetIndex_routine, {kList, static_cast<u32>(p.index)});
         watch.ExpectChanges({At32(kList + kListPage, p.page), At32(kList + kListCursor, p.cursor),
@@ -150,6 +153,24 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged | kFlagInitial, 25, 10);
     EXPECT_EQ(Field(kListPage), 1);
     EXPECT_EQ(Field(kListCursor), 2);
+}
+
+// The queries read whole words: every byte of each field differs, so a narrower read or a neighbour shows.
+TEST_F(MenuListTest, QueriesReadTheirWholeFields) {
+    PlantDistinct(kList, kListSize, 77);
+    const u32 rows = Peek32(kList + kListRowsPerPage), page = Peek32(kList + kListPage);
+    const std::pair<const fen::Routine*, u32> cases[] = {
+        {&MenuCursorGet_routine, Peek32(kList + kListCursor)},
+        {&MenuListPageGet_routine, page},
+        {&MenuListPageFirstIndex_routine, rows * page},
+        {&MenuSelectedIndexGet_routine, rows * page + Peek32(kList + kListCursor)},
+        {&MenuListCountGet_routine, Peek32(kList + kListItemCount)},
+        {&MenuListRowsGet_routine, Peek32(kList + kListRowsOnPage)},
+        {&MenuListPerPageGet_routine, rows},
+        {&MenuListHighlightItemGet_routine, Peek32(kList + kListHighlightItem)},
+    };
+    for (const auto& [routine, want] : cases)
+        EXPECT_EQ(CallChanging(*routine, {kList}, {}), want) << std::hex << routine->address;
 }
 
 TEST_F(MenuListTest, RowsAreCentredOrSpreadOverTheAvailableHeight) {

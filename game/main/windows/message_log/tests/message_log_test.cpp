@@ -135,6 +135,19 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
     EXPECT_EQ(id, 1u);
 }
 
+// Every slot taken: the window module's -2 goes on to the printer and back to the caller sign-extended.
+TEST_F(MessageLogTest, CreationWithoutAFreeSlotGivesMinusTwo) {
+    Fake(WindowCreate_routine.address, [](u32*) { return kNoFreeSlot; });
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(LogWinCreate_routine, {0}).r0, kNoFreeSlot);
+    const u32 object = allocations.back().at;
+    std::vector<u8> cleared(kLogObjectSize, 0);
+    cleared[kLogId] = 0xFE;
+    watch.ExpectChanges({fentest::ChangedBytes{object, cleared}});
+    ExpectCallsTo(TextPrinterInit_routine, {{object + kLogPrinter, kNoFreeSlot}});
+}
+
 TEST_F(MessageLogTest, TheRingHoldsThreeWaitingLinesAndWraps) {
     Create();
     PlantDistinct(Record(0), kLineSize, 5);

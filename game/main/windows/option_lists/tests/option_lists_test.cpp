@@ -70,11 +70,12 @@ protected:
             const u32 e = entries + i * kOptSize, v = i < start.size() ? start[i] : 0;
             const bool taken = (flags & kFlagInitial) && v < counts[i];
             rows = rows + std::vector{fentest::ChangedBytes{e, std::vector<u8>(label.begin(), label.end())},
-                                      fentest::At8(e + label.size(), 0), fentest::At32(e + 260, counts[i]),
-                                      fentest::At32(e + 264, taken ? v : 0)};
+                                      fentest::At8(e + label.size(), 0), fentest::At32(e + 256, items[i].values),
+                                      fentest::At32(e + 260, counts[i]), fentest::At32(e + 264, taken ? v : 0)};
         }
-        rows = rows +
-               std::vector{fentest::At8(entries + 4 * kOptSize, 0), fentest::At32(entries + 4 * kOptSize + 260, 0)};
+        rows = rows + std::vector{fentest::At8(entries + 4 * kOptSize, 0),
+                                  fentest::At32(entries + 4 * kOptSize + 256, 0),
+                                  fentest::At32(entries + 4 * kOptSize + 260, 0)};
         watch.ExpectChanges(rows);
         EXPECT_EQ(object, entries + 5 * kOptSize + 0x20);
         return id;

@@ -262,6 +262,7 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(CallChanging(MenuESelectedIndex_routine, {id}, {}), 6u);
     EXPECT_EQ(CallChanging(MenuEResult_routine, {id}, {}), 0xFFFFFFFFu) << "not finished";
     Put8(obj + kMeCancelled, 0x66);
+    Plant32(Slot(id) + kSlotStatus, 0x12345678); // no byte as the chosen status has it: a narrow store shows
     FrameChanging(kKeyA, Ended(kInA, 0, kStatusChosen, kStateClosing));
     EXPECT_EQ(CallChanging(MenuEIsOpen_routine, {id}, {}), 1u);
     FrameChanging(0, {At32(obj + kMeState, 5)}); // no mark: refreshing, the window not hidden yet

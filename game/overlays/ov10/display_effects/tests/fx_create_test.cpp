@@ -41,10 +41,10 @@ protected:
         for (u32 pool : {0x022C044Cu, 0x022BDF30u}) Plant32(pool, kResTableVar);
         Plant32(kResTableVar, kResTable);
         Put16(kSystem + 0x2788, 0x0D);
-        Plant32(kSystem + 0x278C, 0x1111);
+        Plant32(kSystem + 0x278C, 0x9111); // graphics offsets and the kind-4 value are signed halfwords
         Plant32(kSystem + 0x2794, 0x2222);
         Plant32(kSystem + 0x2798, 0x12380);
-        Put16(kSystem + 0x279C, 0x1F5);
+        Put16(kSystem + 0x279C, 0x81F5);
         Put16(kSystem + 0x2790, 0x1B);
         Plant32(kAnim + 8, 1);
         Plant32(kAnim + 12, 1);
@@ -164,8 +164,9 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     Live(2, 3, 3, 0x52); // same definition: stays
     Live(3, 4, 7, 0x53); // kind 4 untouched by a kind 3 creation
     Params(3);
-    EXPECT_EQ(Create(), 0u);
+    EXPECT_EQ(Create(1), 0u);
     EXPECT_EQ(Peek32(RecAt(0) + 20), 3u) << "the new effect takes the freed record";
+    EXPECT_EQ(Peek32(RecAt(0)), 1u) << "in its own row";
     EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
     EXPECT_EQ(Peek32(RecAt(2) + 12), 0x52u);
     EXPECT_EQ(Peek32(RecAt(3) + 12), 0x53u);
@@ -177,6 +178,9 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(kRefTable + 4), 1u);
     EXPECT_EQ(Peek32(kQueue + 4), 3u);
     EXPECT_EQ(Peek16(kQueue + 4 + 6), 0x44u);
+    EXPECT_EQ(Peek32(kQueue + 4 + 8), 0u) << "the request's row";
+    for (u32 column = 0; column < 4; column++)
+        EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), kNone) << "nothing in the effect's own row";
     auto load = CallsTo(Res56LoadEx_routine.address);
     ASSERT_EQ(load.size(), 1u);
     EXPECT_EQ(load[0].r0, kResTable);
@@ -190,9 +194,12 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     Live(0, 4, 7, 0x50); // another definition of kind 4: cleared even with the same file
     Live(1, 4, 6, 0x51);
     Params(6);
-    Create();
+    Create(1);
     EXPECT_EQ(Peek32(RecAt(0) + 20), 6u) << "the new effect takes the freed record";
     EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
+    EXPECT_EQ(Peek32(kRefTable + 8), 600u) << "registered in row 0";
+    EXPECT_EQ(Peek32(kRefTable + 8 + 4), 1u);
+    EXPECT_EQ(Peek32(kRefTable + 32 + 8), kNone) << "not in the effect's row";
 }
 
 TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
@@ -241,10 +248,10 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
     };
     // clang-format off
     const Case cases[] = {
-        {1, 0, 3,     0x1111, 0x35, 0,     20, 0x1030},   // shared resource: property 12, no variant
-        {2, 0, kNone, 0x1111, 0x35, 0,     20, 0x1030},
+        {1, 0, 3,     0x9111, 0x35, 0,     20, 0x1030},   // shared resource: property 12, no variant
+        {2, 0, kNone, 0x9111, 0x35, 0,     20, 0x1030},
         {3, 1, 3,     0x2222, 0x35, 0,     23, 0x1030},   // property 16: the variant adds
-        {4, 0, 0,     0x0247, 0,    0x1F5, 20, 0x10},
+        {4, 0, 0,     0x0247, 0,    0xFFFF81F5, 20, 0x10},
         {5, 1, 2,     kNone,  0x35, 0,     22, 0},        // file kinds: no property, variant on 0
         {5, 2, 0,     0,      0,    0,     20, 0},
         {6, 0, 0,     kNone,  0x35, 0,     20, 0},
@@ -286,16 +293,26 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
                                                                             : 0x44u)} +
                 inside);
         EXPECT_EQ(Peek16(e + 104 + 2), c.flags);
-        EXPECT_EQ(CallsTo(AnimObjSetBit15_routine.address).size(), c.kind == 1 || c.kind == 2 ? 1u : 0u);
         const bool sprite = c.kind >= 1 && c.kind <= 4;
+        // Every sprite kind activates its sprite and starts it on the resource's sequence.
+        const u32 handle16 = c.kind == 1 || c.kind == 2 ? 0x0Du : 0x44u;
+        ExpectCallsTo(AnimObjActivate_routine,
+                      sprite ? std::vector<fentest::ArgList>{{e + 104}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(AnimObjSetSequence_routine,
+                      sprite ? std::vector<fentest::ArgList>{{e + 104, handle16}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(AnimObjSetBit15_routine, c.kind == 1 || c.kind == 2 ? std::vector<fentest::ArgList>{{e + 104}}
+                                                                          : std::vector<fentest::ArgList>{});
         auto setup = CallsTo(ObjRecSetup_routine.address);
         ASSERT_EQ(setup.size(), sprite ? 1u : 0u);
         if (sprite) {
             EXPECT_EQ(setup[0].r0, e + 104);
             EXPECT_EQ(setup[0].r1, c.anim);
             EXPECT_EQ(setup[0].r3, static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(c.gfx))));
+            EXPECT_EQ(setup[0].r2, 0u);
             EXPECT_EQ(setup[0].stack[0], c.display & 0xFF);
+            EXPECT_EQ(setup[0].stack[1], 0u);
             EXPECT_EQ(setup[0].stack[2], 0x66u);
+            EXPECT_EQ(setup[0].stack[3], 0u);
         }
         if (c.kind == 2) {
             EXPECT_EQ(Peek8(e + 104 + 66), 0xBu);

@@ -121,18 +121,32 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         if (!c.ticked) continue;
         EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address)[0].r1, E + 48);
     }
-    // Own base point; a base coordinate of 99 holds the effect still and hidden.
-    for (s32 baseX : {30, 99}) {
+    // Origin and view left of and above zero: all four are signed halfwords.
+    {
+        SetUp();
+        Put16(kOrigin + 12, static_cast<fen::u16>(-20)), Put16(kOrigin + 14, static_cast<fen::u16>(-30));
+        Put16(kView, static_cast<fen::u16>(-7)), Put16(kView + 2, static_cast<fen::u16>(-9));
+        Put16(E + 32, 10), Put16(E + 34, 20), Put16(E + 310, 0), Put16(E + 312, 0);
+        Plant32(E + 44, kFollowY), Plant32(E + 28, 0), Plant32(E + 16, 8);
+        Step();
+        ASSERT_EQ(Count(ObjRecTick_routine), 1u);
+        EXPECT_EQ(Peek16(E + 104 + 28), static_cast<fen::u16>(-3)) << "-20 + 10 + 7";
+        EXPECT_EQ(Peek16(E + 104 + 30), static_cast<fen::u16>(-1)) << "-30 + 20 + 9";
+        EXPECT_EQ(Peek16(E + 104 + 56), 17u) << "(20 + 9) / 2 + 3";
+    }
+    // Own base point (signed too); a base coordinate of 99 holds the effect still and hidden.
+    for (auto [baseX, baseY] : {std::pair{30, 7}, std::pair{99, 7}, std::pair{-30, -7}}) {
         SetUp();
         Put8(E + 40, 0);
         Put16(E + 36, static_cast<u32>(baseX));
-        Put16(E + 38, 7);
+        Put16(E + 38, static_cast<u32>(baseY));
         Put16(E + 310, 1);
         Step();
         EXPECT_EQ(Peek16(E + 32), baseX == 99 ? 0u : 1u);
         EXPECT_EQ(Count(ObjRecTick_routine), baseX == 99 ? 0u : 1u);
         if (baseX != 99) {
-            EXPECT_EQ(Peek16(E + 104 + 28), 25u);
+            EXPECT_EQ(Peek16(E + 104 + 28), static_cast<fen::u16>(baseX - 5));
+            EXPECT_EQ(Peek16(E + 104 + 30), static_cast<fen::u16>(baseY - 4));
         }
     }
 }
@@ -214,6 +228,12 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         EXPECT_EQ(Step(), 0u) << "a freed record does nothing";
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
+    // The release looks the record up by its handle's signed halfword.
+    SetUp();
+    Effect(1, 0xFFFF8020, 1);
+    running = 0;
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(Peek32(E + 12), 0xFFFFFFFFu) << "released";
 }
 
 TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {

@@ -28,6 +28,7 @@ TEST_F(FxTablesTest, TableReadersAndSmallMaps) {
     Put8(kDefs + 28 * 4 + 25, 0x7F);
     Put16(kT2 + 2 * 5, 0x8001);
     Put16(kT4 + 4 * 5, 0x0102);
+    Put16(kT4 + 4 * 6, 0x8203);
     Put16(kT4B + 4 * 5, 0xFFFE);
     Plant32(kRec24B + 24 * 2, 0xCAFEF00D);
     struct Case {
@@ -43,6 +44,7 @@ TEST_F(FxTablesTest, TableReadersAndSmallMaps) {
         {Ov10Rec6At_routine, 7, kRec6 + 42},
         {Ov10Table2At_routine, 5, 0xFFFF8001},
         {Ov10Table4At_routine, 5, 0x0102},
+        {Ov10Table4At_routine, 6, 0xFFFF8203},
         {Ov10Table4BAt_routine, 5, 0xFFFFFFFE},
         {Ov10Rec24Word0_routine, 2, 0xCAFEF00D},
         {Ov10Low16_routine, 0x12345678, 0x5678},
@@ -131,7 +133,7 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
     Put16(kRec24 + 24 + 20, 3);
     Put16(kRec24 + 24 + 22, 2);
     const s32 keys[] = {5, -1, 599, 5, -248};
-    const s32 values[] = {11, 12, 13, 14, 15};
+    const s32 values[] = {11, -12, 13, 14, 15}; // signed bytes too
     for (u32 i = 0; i < 5; i++) {
         Put16(kRec6 + 6 * (2 + i), static_cast<u32>(keys[i]));
         Put8(kRec6 + 6 * (2 + i) + 3, static_cast<u32>(values[i]));

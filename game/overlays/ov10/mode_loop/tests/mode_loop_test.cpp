@@ -98,7 +98,7 @@ protected:
                 Plant32(r[0] + 0xB0, gridResults.front());
                 gridResults.pop_front();
             }
-            gridBlocks.push_back(Bytes(r[0], 428));
+            gridBlocks.push_back(Bytes(r[0], 429)); // the block and the frame byte just past it
         });
         for (const fen::Routine* routine :
              {&CountdownPairReset_routine,     &SndStopAllFade_routine,     &ModeEntryParamsClearAll_routine,
@@ -398,18 +398,23 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
         Put16(r[0] + 4, 6);
         Put8(r[0], 1);
     });
-    Scenes({0});
+    // The scene leaves garbage where the block is built, and just past it.
+    u32 scenes = 0;
+    Fake(Ov11ModeMain_routine.address, [this, &scenes](u32* r) {
+        Fill(r[fen::SP] + 0, 429, 0xEE);
+        return scenes++ == 0 ? 0u : 10u;
+    });
     gridResults = {3};
     Fill(kRec68, 68, 0xAA);
     Run(1);
     ASSERT_EQ(gridBlocks.size(), 1u);
-    const std::vector<u8>& b = gridBlocks[0];
-    EXPECT_EQ(b[0x11], 1);
-    EXPECT_EQ(b[0x04], 1);
-    EXPECT_EQ(b[0x0D], 0);
-    EXPECT_EQ(b[0x0F], 1);
-    EXPECT_EQ(b[0x10], 1);
-    EXPECT_EQ(std::vector<u8>(b.begin() + 0xA4, b.begin() + 0xAA), (std::vector<u8>{1, 0x12, 5, 0, 6, 0}));
+    std::vector<u8> expected(429, 0);
+    expected[0x04] = expected[0x0F] = expected[0x10] = expected[0x11] = 1;
+    const u8 slot[] = {1, 0x12, 5, 0, 6, 0};
+    std::copy(std::begin(slot), std::end(slot), expected.begin() + 0xA4);
+    expected[428] = 0xEE;
+    expected[0xB0] = 3; // the grid mode's result, as its double wrote it
+    EXPECT_EQ(gridBlocks[0], expected) << "the whole block cleared, then its fields; the frame past it untouched";
     EXPECT_EQ(Args(StateMemberCopyOut_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0x1C});
     EXPECT_EQ(Bytes(kRec68, 68), std::vector<u8>(68, 0));
 

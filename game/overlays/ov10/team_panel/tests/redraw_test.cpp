@@ -266,6 +266,7 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     SetUp();
     Member(1, "Fay", 10);
     Put16(Shown(1) + 0x48, 0xFFFE);
+    Put16(Shown(1) + 0x4A, 0xFFD8), Put16(Shown(1) + 0x4C, 0xFFCE); // -40, -50: signed halfwords
     u32 number = 0;
     Fake(StrPrintFormatV_routine.address, [&](u32* r) {
         EXPECT_EQ(r[1], kStatsFormat);
@@ -273,8 +274,8 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     });
     Fake(TextTagFormat_routine.address, [&](u32* r) {
         EXPECT_EQ(r[1], 256u);
-        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x24), 40u);
-        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x28), 50u);
+        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x24), 0xFFFFFFD8u);
+        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x28), 0xFFFFFFCEu);
     });
     Call(TeamPanelDrawStats_routine, {31});
     EXPECT_EQ(number, 0xFFFFFFFEu);

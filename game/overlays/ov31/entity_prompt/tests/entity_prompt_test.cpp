@@ -143,7 +143,7 @@ TEST_F(EntityPromptTest, BuildOpensTheKindsMenuAndTextWindow) {
     EXPECT_EQ(Peek8(p + kEpTextWindow), text.id);
     const auto set = CallsTo(WinKindISet452_routine.address);
     ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].r0, text.id);
+    EXPECT_EQ(set[0].r0, Sx(text.id));
     EXPECT_EQ(set[0].r1, 0u);
 }
 

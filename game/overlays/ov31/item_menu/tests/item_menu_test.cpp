@@ -287,6 +287,29 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     EXPECT_EQ(ActionMenuWindow(), nullptr);
 }
 
+// The list may start on a record that is not in use: once the list is done, a
+// bag whose first record is free counts as empty, whichever way the row was taken.
+struct FreeFirstCase {
+    const char* name;
+    ListFrame frame;
+    u32 keys;
+};
+class ItemMenuFreeFirstRecordTest : public ItemMenuRunTest, public ::testing::WithParamInterface<FreeFirstCase> {};
+
+TEST_P(ItemMenuFreeFirstRecordTest, EndsTheMenuBackedOut) {
+    Bag({{0, 0, 0x10}, {kIrInUse, 0, 0x11}});
+    script = {GetParam().frame};
+    if (GetParam().keys) keysAfter[1] = GetParam().keys;
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0)}), 1u);
+    EXPECT_TRUE(CallsTo(ActionRecordDefault_routine.address).empty());
+    EXPECT_EQ(ActionMenuWindow(), nullptr);
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+}
+INSTANTIATE_TEST_SUITE_P(Rows, ItemMenuFreeFirstRecordTest,
+                         ::testing::Values(FreeFirstCase{"chosen", {0, false, 0, true, 0}, 0},
+                                           FreeFirstCase{"start", {0}, kKeyStart}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ItemMenuRunTest, TheHolderByteGoesToTheItemReferenceUnsigned) {
     Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0x82, 0x11}});
     script = {{1}};
@@ -323,7 +346,7 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
     category[0x20] = 0;
     Primary(0, 0x50);
     script = {{0, false, 0, true, 0}};
-    ActionMenu(4);
+    menuPlans.push_back({1, 4, 0xFFFFFFFF, 0}); // open for one frame, then the fifth item
     Put16(Data(leader) + kDataAction, 0);
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale),
                            Receivers(1, 1, 1) + std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)),
@@ -348,7 +371,7 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
     }
     EXPECT_EQ(ActionId(), 0x27u);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
-    EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20}));
+    EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20, 20}));
 }
 
 TEST_F(ItemMenuRunTest, AnInactiveActionIsGreyedAndWritesNothing) {
@@ -380,7 +403,8 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
                                std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)), Cursor(0)}),
               1u);
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 1u) << "the list kept";
-    EXPECT_EQ(CallsTo(Ov10ListReactivate_routine.address).size(), 1u) << "and taken up again";
+    // and taken up again
+    ExpectCallsTo(Ov10ListReactivate_routine, {{Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0))}});
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
 }
 
@@ -512,10 +536,10 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         EXPECT_EQ(Peek8(Data(member1) + kDataHeldItem), 0u) << "the held 0xB7 cleared";
         EXPECT_EQ(Peek16(Data(member1) + kDataHeldItem + kGameRecId), 0u);
         EXPECT_EQ(Peek16(Data(member2) + kDataHeldItem + kGameRecId), 0x32u);
-        const auto refill = CallsTo(Ov10ListRefill_routine.address);
-        ASSERT_EQ(refill.size(), 1u);
-        EXPECT_EQ(refill[0].r1, 2u);
-        EXPECT_EQ(CallsTo(ListWindowResume_routine.address).size(), 1u);
+        // The list refilled with the two records left, then resumed.
+        const u32 list = Sx(MadeBy(Ov10WindowOpenParams_routine.address).at(0));
+        ExpectCallsTo(Ov10ListRefill_routine, {{list, 2}});
+        ExpectCallsTo(ListWindowResume_routine, {{list}});
         EXPECT_TRUE(CallsTo(OpenMessageBoxB_routine.address).empty());
     }
 }
@@ -553,7 +577,7 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     ov29services::texts[kHeldText] = "held by {s0}";
     script = {{0}, {0}, {1}, {2}, {0, true}, {0, true}, {0, true, 0, true, -1}};
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0)}), 1u);
-    const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
+    const u32 desc = Sx(MadeBy(WinKindHOpen_routine.address).at(0)); // passed on as the s8 it is stored as
     std::vector<std::string> texts;
     for (const Drawn& d : drawn) {
         EXPECT_EQ(d.window, desc);

@@ -62,10 +62,13 @@ TEST_F(ChooserTest, PointsColourByQuarterOfTheCappedMaximum) {
         u32 kind;
         std::string colour;
     } cases[] = {
-        {5, 20, 0, 0, "A0"},    {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},   {11, 20, 0, 0, "A2"},
-        {15, 20, 0, 0, "A2"},   {16, 20, 0, 0, "A3"}, {25, 150, 50, 0, "A0"}, // capped to 100
-        {26, 150, 50, 0, "A1"}, {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"},     // a quarter of 3 is 0
+        {5, 20, 0, 0, "A0"},    {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},
+        {11, 20, 0, 0, "A2"},   {15, 20, 0, 0, "A2"}, {16, 20, 0, 0, "A3"},
+        {25, 150, 50, 0, "A0"},                                           // capped to 100
+        {26, 150, 50, 0, "A1"}, {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"}, // a quarter of 3 is 0
         {-4, 20, 0, 0, "A0"},   {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
+        {-1, -2, -6, 0, "A3"}, // a maximum below zero stays under the cap: a quarter of -8 is -2
+        {-2, -3, -6, 0, "A0"}, // a quarter of -9 is -2, toward zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.points) + " of " + std::to_string(c.base) + "+" + std::to_string(c.bonus));
@@ -224,7 +227,8 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
         << "every frame, and the leader's row at the choice";
     const auto names = CallsTo(FormatNameByKind_routine.address);
     EXPECT_EQ(names.size(), 4u) << "only when the member changes";
-    for (u32 id : IdsTo(WinKindISet450_routine.address)) EXPECT_EQ(id, MadeBy(WinKindIFn305b4_routine.address).at(0));
+    for (u32 id : IdsTo(WinKindISet450_routine.address))
+        EXPECT_EQ(id, Sx(MadeBy(WinKindIFn305b4_routine.address).at(0)));
     const auto items = CallsTo(GameRecFormatName_routine.address);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].r1, Data(member2) + kDataHeldItem);

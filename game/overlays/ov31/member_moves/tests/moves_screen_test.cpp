@@ -105,8 +105,8 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         codes = {0, 0, 1};
         summaryCursor = 2;
         EXPECT_EQ(Screen(0, 1, c.mode, {Sel(2), Work(), Ref0(1)}), 1u);
-        const u32 box = MadeBy(TextBoxCreate_routine.address).at(0);
-        EXPECT_EQ(windows.at(box).r0, c.boxTemplate);
+        const u32 box = Sx(MadeBy(TextBoxCreate_routine.address).at(0)); // the id as the opener returned it
+        EXPECT_EQ(Given(box).r0, c.boxTemplate);
         const auto log = CallsTo(TextBoxSetLogFlag_routine.address);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].r0, box);
@@ -127,7 +127,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
             << "the set-up's two, one a summary frame, the exit's eight and one";
         EXPECT_EQ(IdsTo(WinKindIFinishClose_routine.address), std::vector<u32>{kSummaryWindow});
         EXPECT_EQ(IdsTo(TextBoxStepB_routine.address), std::vector<u32>{box});
-        EXPECT_TRUE(windows.at(box).closed);
+        EXPECT_TRUE(Given(box).closed);
         EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
         EXPECT_TRUE(LiveBlocks().empty()) << "the work block freed";

@@ -92,6 +92,7 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
          {{true, 10, 20, 5}, {true, 31, 25, 10}, {true, 30, 30, 0}, {true, -1, 0, 0}},
          {"N0 10/25", "N1 31/30", "N2 30/30", "N3 -1/0"}},
         {"slots 0 and 2 empty", {{false}, {true, 4, 8, 0}, {false}, {true, 2, 40, -15}}, {"N1 4/8", "N3 2/25"}},
+        {"a maximum below zero is under the cap", {{true, 3, 2, -7}, {false}, {false}, {false}}, {"N0 3/-5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,7 +135,7 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         u32 calls = 0;
         while (State() == 2 && calls++ < 10) EXPECT_EQ(Update(), kProcRunning);
         EXPECT_EQ(State(), 3u);
-        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Made(2).id, Made(1).id}))
+        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Sx(Made(2).id), Sx(Made(1).id)}))
             << "the second side window, then the first";
         EXPECT_EQ(Peek8(kWindowGlobalBytes + 5), c.plan.polls > 0 ? static_cast<u32>(c.plan.cursor) : 3u)
             << "the cursor kept for next time while the menu runs";
@@ -175,7 +175,7 @@ TEST_F(SubMenuTest, XTakesItemZeroUnlessTheLeadersTileConditionHolds) {
         EXPECT_EQ(index[0].r0, Sx(Made(0).id));
         EXPECT_EQ(index[0].r1, 0u);
         EXPECT_EQ(IdsTo(MenuBChooseCurrent_routine.address), std::vector<u32>{Sx(Made(0).id)});
-        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Made(2).id, Made(1).id}))
+        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Sx(Made(2).id), Sx(Made(1).id)}))
             << "the second window, then the first, as a choice sets them";
         EXPECT_EQ(Update(), kProcDone);
         EXPECT_EQ(Peek32(kResult), kItems[0][1]) << "as choosing item 0 would";

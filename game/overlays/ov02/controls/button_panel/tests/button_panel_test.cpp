@@ -109,8 +109,9 @@ TEST_F(Ov2PanelTest, PlaceMovesTheGroupsClipsTheRowsAndSetsTheWindow) {
     // At 100 button 1 (rows 90, 98) is above the panel's row; at 160 button 0's second object
     // (row 198) is below the screen and the window is cut at 192; at 162 its first object sits
     // on row 192 itself; at 200 everything is hidden and the window empty. Each row once more
-    // after another, so that hidden objects show again.
-    for (u32 y : {100u, 160u, 162u, 200u, 160u, 100u}) {
+    // after another, so that hidden objects show again. At -10 (slid above the top) only the rows
+    // that wrapped past 192 hide: the clip compares signed.
+    for (u32 y : {100u, 160u, 162u, 200u, 160u, 100u, static_cast<u32>(-10)}) {
         SCOPED_TRACE(y);
         MemoryWatch watch = WatchMemory();
         Call(Ov2PanelPlace_routine, {y});
@@ -131,6 +132,11 @@ TEST_F(Ov2PanelTest, FadesMoveOneLevelAStepToTheirEnds) {
         watch.ExpectChanges({At8(panel + 0x1A, -static_cast<s32>(step)), At16(kBlendA, 0xDF), At16(kBlendA + 4, step),
                              At32(kTask + kTaskRoutine, step >= 12 ? 0x02349790 : 0)});
     }
+    // From a brighter level one step out is not the darkest: the level compares signed.
+    Put8(panel + 0x1A, 3), Put16(kBlendA, 0xDF), Plant32(kTask + kTaskRoutine, 0);
+    MemoryWatch brighter = WatchMemory();
+    Call(Ov2PanelFadeOut_routine, {kTask});
+    brighter.ExpectChanges({At8(panel + 0x1A, 2), At16(kBlendA, 0x9F), At16(kBlendA + 4, 2)});
     Put8(panel + 0x1A, 0xFD); // -3
     Put16(kBlendB, 0xDF);
     const u32 levels[] = {2, 1, 0, 1};

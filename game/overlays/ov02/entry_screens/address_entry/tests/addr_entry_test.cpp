@@ -218,7 +218,7 @@ TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " kind " << c.kind);
-        ForgetCalls();
+        ForgetCalls(), texts.clear();
         SetDigits(c.before, 1);
         SetPairB(c.kind, 9);
         Plant32(kCursor, 0x00FF00FF);
@@ -233,6 +233,7 @@ TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
         EXPECT_EQ(Current(), 3u);
         EXPECT_EQ(Peek32(kCursor), 0x00000200u | (22 + 10 * 11) << 16 | 40) << "hidden, under field 3";
         EXPECT_EQ(NextStep(), 0x8233F610u);
+        EXPECT_EQ(texts.size(), 12u) << "drawn once, by the normalise";
     }
 }
 

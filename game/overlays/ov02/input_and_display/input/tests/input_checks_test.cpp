@@ -50,6 +50,8 @@ TEST_F(Ov2InputChecksTest, KeyChecksWantEveryButtonOfTheMaskInTheirHalfword) {
 
 TEST_F(Ov2InputChecksTest, TouchChecksTestTheirFlagAndTheInclusiveRectangle) {
     Put16(kRecord + kInputTouchX, 100), Put16(kRecord + kInputTouchY, 50);
+    // A rectangle at 0 holding every point: a check that went on past a miss with r0 = 0 would hit.
+    Put16(0, 0), Put16(2, 0), Put16(4, 0xFFFF), Put16(6, 0xFFFF);
     struct Case {
         u32 flags, left, top, right, bottom, held, began, ended;
     };

@@ -134,7 +134,7 @@ protected:
             const u32 port = RecompRead8(r[1] + 2) << 8 | RecompRead8(r[1] + 3);
             const u32 a = RecompRead32(r[1] + 4);
             binds.push_back({r[0], port, __builtin_bswap32(a)});
-            return 0u;
+            return fentest::PopFront(bindResults, 0);
         });
         Fake(kCloseFn, [this](u32* r) { closes.push_back(r[0]); });
         // TlibStateMessageSend(state, destination, nonces, socket).
@@ -190,6 +190,7 @@ protected:
     u32 Status() { return Peek8(kRequest + kTlibReqStatus); }
     u32 LastError() { return Peek32(kCore + kCoreLastError); }
 
+    std::deque<u32> bindResults;
     std::deque<u32> scanPeers, joins, joinCounts, startResults, sendResults, polls, replies, stopResults;
     std::vector<u32> scanArgs, waits, stages, sends, sendSockets, closes, pollTicks;
     std::vector<std::vector<u32>> starts;
@@ -250,12 +251,14 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
         const char* what;
         std::deque<u32> scanPeers, joins, joinCounts, startResults;
         u32 kinds, status, lastError, scans, waitCount;
+        u32 scanTries = 0xFFFF; // the default
     };
     for (const Case& c : {
              Case{"no kind bit 0", {}, {}, {}, {}, 2, 15, 19, 0, 0},
              Case{"scan failed", {~0u}, {}, {}, {}, 1, 15, 1, 1, 0},
              Case{"several peers at once", {2}, {}, {}, {}, 1, 2, 1, 1, 0},
              Case{"no peer", std::deque<u32>(20, 0), {}, {}, {}, 1, 1, 1, 11, 10},
+             Case{"no peer, tries below 0", std::deque<u32>(20, 0), {}, {}, {}, 1, 1, 1, 1, 0, 0xFFFE},
              Case{"join failed", {}, {~0u}, {}, {}, 1, 15, 1, 1, 0},
              Case{"join attempts used up", {}, std::deque<u32>(20, 0), std::deque<u32>(20, 0), {}, 1, 15, 1, 1, 10},
              Case{"socket start failed", {}, {}, {}, {~0u}, 1, 15, 12, 1, 0},
@@ -263,6 +266,7 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
         SCOPED_TRACE(c.what);
         PlantRequest();
         Put16(kRequest + kTlibReqKinds, c.kinds);
+        Setting(kTlibReqScanTries, c.scanTries);
         scanPeers = c.scanPeers, joins = c.joins, joinCounts = c.joinCounts, startResults = c.startResults;
         scanArgs.clear(), waits.clear(), sends.clear();
         const u32 from = next_;
@@ -286,12 +290,21 @@ TEST_F(TlibDispatchTest, RefusalsBeforeTheExchangeSetTheirStatus) {
 
 TEST_F(TlibDispatchTest, OnlyAJoinAnswerOf0WithCount1Joins) {
     joins = {2, 0, 0}, joinCounts = {1, 0, 1};
-    Setting(kTlibReqScanInterval, 7);
+    Setting(kTlibReqScanInterval, 0xFFF9); // -7: the setting is signed, handed on as a word
     replies = {~0u};
     Run();
     EXPECT_EQ(joinCalls, 3u);
-    EXPECT_EQ(waits, (std::vector<u32>{7, 7}));
+    EXPECT_EQ(waits, (std::vector<u32>{0xFFFFFFF9, 0xFFFFFFF9}));
     EXPECT_EQ(sends, (std::vector<u32>{0}));
+}
+
+TEST_F(TlibDispatchTest, AttemptsBelow0ScanOnceAndNeverJoin) {
+    Setting(kTlibReqScanTries, 0xFFFE); // -2: the attempt counts compare signed
+    scanPeers = {1};
+    EXPECT_EQ(Run(), ~0u);
+    EXPECT_EQ(joinCalls, 0u) << "no join attempt";
+    EXPECT_EQ(scanArgs.size(), 1u);
+    EXPECT_EQ(Status(), 15u);
 }
 
 TEST_F(TlibDispatchTest, DescriptorZeroIsASocketAndANegativeOneFails) {
@@ -308,6 +321,14 @@ TEST_F(TlibDispatchTest, DescriptorZeroIsASocketAndANegativeOneFails) {
     EXPECT_TRUE(binds.empty());
     EXPECT_TRUE(sends.empty());
     EXPECT_EQ(Peek32(kSocketWord), static_cast<u32>(-8)) << "stored as the open gave it";
+    // A bind that gives -1 fails the request as well.
+    PlantRequest();
+    binds.clear(), sends.clear();
+    descriptor = ~0u, bindResults = {~0u};
+    EXPECT_EQ(Run(), ~0u);
+    EXPECT_EQ(Status(), 15u);
+    EXPECT_EQ(binds.size(), 1u);
+    EXPECT_TRUE(sends.empty());
 }
 
 TEST_F(TlibDispatchTest, SendFailureRecordsTheState) {
@@ -394,6 +415,8 @@ TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
     };
     for (const Case& c : {
              Case{"state 0 silent", 2, std::deque<u32>(10, 0), {}, 15, 3, 2},
+             Case{"state 0 silent, tries below 0", 0xFFFE, std::deque<u32>(10, 0), {}, 15, 1, 0},
+             Case{"state 0 polls failing", 2, std::deque<u32>(10, ~0u), {}, 15, 3, 2},
              Case{"state 1 silent", 1, {1, 0, 0}, {1}, 16, 3, 1},
              Case{"state 2 silent", 0, {1, 1, 0}, {1, 2}, 17, 3, 0},
              Case{"state 0 rejected", 1, {}, {0, 0}, 15, 2, 1},

@@ -196,6 +196,16 @@ TEST_F(TlibMessagesTest, BuildersRefuseWithError2WhenMemoryIsMissing) {
     }
 }
 
+TEST_F(TlibMessagesTest, AHelloWhoseElementsOverflowAHalfwordRefusesWithError3) {
+    // 0x7FFA payload bytes pad to 0x8000: the elements' size, 0x800A, is negative as a halfword.
+    Plant32(kCore + kCorePayloadLength, 0x7FFA);
+    Plant32(kCore + kCoreLastError, 1);
+    EXPECT_EQ(Send(0), ~0u);
+    EXPECT_EQ(Peek32(kCore + kCoreLastError), 3u);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(live.empty()) << "the work block given back";
+}
+
 TEST_F(TlibMessagesTest, HeaderFieldsAreBigEndianAndFlagsBit4IsRead) {
     PlantBytes(kScratch + 0x40, {1, 2, 3, 4, 5, 6, 7, 8});
     PlantDistinct(kScratch, 32, 3);
@@ -231,6 +241,9 @@ TEST_F(TlibMessagesTest, HelloElementsPadTheFirstElementToAnEvenSize) {
         EXPECT_EQ(Peek8(kScratch + size), 0x60u);
         EXPECT_EQ(Peek8(kScratch + 1), 1u);
     }
+    // A size past 0x7FFF comes back sign-extended from its halfword.
+    Plant32(kCore + kCorePayloadLength, 0x7FFA);
+    EXPECT_EQ(Call(TlibHelloElements_routine, {kScratch}).r0, 0xFFFF800Au);
 }
 
 TEST_F(TlibMessagesTest, AllocationAdaptersUseTheImagesVariables) {

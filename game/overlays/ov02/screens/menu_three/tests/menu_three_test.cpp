@@ -142,6 +142,16 @@ TEST_F(Ov2MenuThreeTest, LoadUploadsThePaletteGreyedWithoutAnIdentificationNumbe
     }
 }
 
+TEST_F(Ov2MenuThreeTest, FadeInStartsBothEnginesAndShowsTheirPlanes) {
+    SetBusy(1, false), SetBusy(0, false);
+    // Both engines' planes hidden, with other control bits set that the showing keeps.
+    Plant32(kSubDisplayControl, 0x00010002), nds->ARM9Write32(0x04000000, 0x00020001);
+    ExpectRun(0x0233AB68, Marker(0x0233ABB8), {At32(kSubDisplayControl, 0x00010102), At32(0x04000000, 0x00021401)},
+              Own());
+    EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
+    EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x14}));
+}
+
 TEST_F(Ov2MenuThreeTest, InputTouchThenKeysAndTheCursorWraps) {
     struct Case {
         const char* what;

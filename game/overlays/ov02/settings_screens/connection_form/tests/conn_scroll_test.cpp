@@ -45,6 +45,9 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
         {"released at 44 scrolls back up", true, 44, {38, 32, 29}, 0, 11, 2},
         {"up from 3 ends at the top at once", true, 3, {0}, 0, 0, 1},
     };
+    // The placement runs for real; its calls show a redraw that went on to place them again.
+    MarkPassThrough(Ov2ConnFormObjectsPlace_routine.address);
+    Ov2Double(Ov2ConnFormObjectsPlace_routine.address, [](u32*) { fentest::RunReal(Ov2ConnFormObjectsPlace); });
     for (const RowScroll& c : cases) {
         SCOPED_TRACE(c.name);
         Flags(0, 0);
@@ -56,8 +59,10 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
         std::vector<u32> seen;
         for (int run = 0; run < 8 && Peek32(work + kCfScrollTask) != 0; run++) {
             Put8(work + kCfBgRequest, 0);
+            const size_t placed = Count(Ov2ConnFormObjectsPlace_routine.address);
             MemoryWatch watch = WatchMemory();
             Call(c.up ? Ov2ConnFormScrollUpTask_routine : Ov2ConnFormScrollDownTask_routine, {node, 0});
+            EXPECT_EQ(Count(Ov2ConnFormObjectsPlace_routine.address), placed + 1) << "placed once a run";
             // Each run: the offset, the objects placed (the background's refresh asked for); the
             // last also the task's word cleared, the row under the slot selected, a redraw when a row
             // boundary was crossed.

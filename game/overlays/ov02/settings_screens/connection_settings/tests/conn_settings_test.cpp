@@ -146,6 +146,7 @@ TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros
         for (u32 i = 0; i < 240; i++) Put8(Edit() + i, i);
         PlantBytes(Edit() + kWorkReserved, {0xFF, 0xFF, 0xFF, 0x00});
         Put8(Edit() + kWorkSlot, 1), Put8(Edit() + kWorkFlagA, c.autoAddr), Put8(Edit() + kWorkFlagB, c.autoServer);
+        Put8(Edit() + kWorkFlagB + 1, 0x5C); // the flags are bytes: a wider read takes this one in
         MemoryWatch watch = WatchMemory();
         Call(Ov2StepSettingsBuild_routine, {});
         std::vector<u8> slot(240);

@@ -633,9 +633,13 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
         << "highlight of erase item 5";
     EXPECT_EQ(NextStep(), Successor(0x02343E0C));
 
+    // Both engines' planes hidden, with other control bits set that the showing keeps.
+    Plant32(kSubDisplay, 0x00010002), nds->ARM9Write32(0x04000000, 0x00020001);
     MemoryWatch fadeIn = WatchMemory();
     Call(Ov2Step_02344028_routine, {});
-    ExpectEffect(fadeIn, FadesAsLeft(fadeIn) + std::vector{At32(kStepControl + kStepCurrent, Successor(0x02344078))});
+    ExpectEffect(fadeIn,
+                 FadesAsLeft(fadeIn) + std::vector{At32(kSubDisplay, 0x00010102), At32(0x04000000, 0x00021401),
+                                                   At32(kStepControl + kStepCurrent, Successor(0x02344078))});
     EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
     EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x14}));
     EXPECT_EQ(NextStep(), Successor(0x02344078));

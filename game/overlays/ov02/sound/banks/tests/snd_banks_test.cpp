@@ -151,6 +151,18 @@ TEST_F(Ov2SndBanksTest, FlagsZeroOnlyLooksUp) {
     MemoryWatch absent = WatchMemory();
     EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
     absent.ExpectChanges({At32(kOut, 0)}); // not in memory: stored as 0, nothing taken, no slot assigned
+    // One in memory without the other: still no slot assigned.
+    Plant32(Entry(1) + kSndFileAddress, kRom + kWholeAt);
+    Plant32(kOut, 0xBAD);
+    MemoryWatch archiveOnly = WatchMemory();
+    EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
+    archiveOnly.ExpectChanges({At32(kOut, 0)});
+    Plant32(Entry(0) + kSndFileAddress, kRom + kBankAt), Plant32(Entry(1) + kSndFileAddress, 0);
+    Plant32(kRom + kBankAt + 24, 0x5A5A5A5A);
+    MemoryWatch bankOnly = WatchMemory();
+    EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
+    bankOnly.ExpectChanges({At32(kOut, kRom + kBankAt)});
+    Plant32(kRom + kBankAt + 24, 0);
     // In memory: used where it lies.
     Plant32(Entry(0) + kSndFileAddress, kRom + kBankAt), Plant32(Entry(1) + kSndFileAddress, kRom + kWholeAt);
     EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
@@ -171,6 +183,7 @@ TEST_F(Ov2SndBanksTest, ResultCodes) {
     PlantBank(0x50, 0, {kEmpty, kEmpty, kEmpty, kEmpty});
     EXPECT_EQ(LoadBank(1, 6, 1, kOut), 0u); // all slots empty: the bank file alone
     EXPECT_EQ(Peek32(kOut), Peek32(Entry(0) + kSndFileAddress));
+    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0u) << "the word past the four slots (archive 0) is not a slot";
     // A bank file longer than the archive file holds: the read comes back short.
     Plant32(Entry(0) + kSndFileAddress, 0);
     Plant32(Entry(0) + kSndFileSize, 0x400);

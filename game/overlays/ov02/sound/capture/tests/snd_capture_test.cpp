@@ -33,7 +33,7 @@ protected:
         Plant32(0x0207D3CC, kSlots), Fill(kSlots, 96, 0);
         Fill(kCtl, 0x80, 0), Fill(kCap, 0x60, 0);
         Plant32(kCtl + kCapCtlActive, 1);
-        Plant32(kCap + kCapWord0, 0x77), Plant32(kCap + kCapWord28, 0x88);
+        Plant32(kCap + kCapWord0, 0x77A566C3), Plant32(kCap + kCapWord28, 0x88);
         Plant32(kCap + kCapBufferA, kBufA), Plant32(kCap + kCapBufferB, kBufB), Plant32(kCap + kCapBufferBytes, 0x40);
         Plant32(kCap + kCapLocked, 0x0C), Plant32(kCap + kCapChannels, 0x0C), Plant32(kCap + kCapUnits, 0x3);
         Plant32(kCap + kCapAlarm, 2);

@@ -266,7 +266,7 @@ TEST_F(Ov2ChoiceScreenTest, RightTwiceComesBackWithACueEachTime) {
 
 TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {
     Plant32(kRecord + 4, 0x02120000);
-    Put8(kRecord, 1);
+    Put8(kRecord, 1), Put8(kRecord + 1, 0x3C); // its neighbour shows a halfword read of the option
     Put16(kInput + kInputPressed, 0x001);
     RunStep(Ov2Step_02339AEC_routine.address);
     EXPECT_EQ(Peek32(kJob + kPaletteJobSource), 0x02120000u + 9 * 32);

@@ -69,7 +69,13 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     EXPECT_EQ(glyphsDrawn, (std::vector<GlyphDrawn>{{kCanvas, kFonts + 8, 22, 30, 4, 'A'},
                                                     {kCanvas, kFonts + 8, 36, 30, 4, 9},
                                                     {kCanvas, kFonts + 8, 42, 30, 4, 'A'}}));
-    EXPECT_EQ(CallsTo(Ov2GlyphWidths_routine.address).at(2).r1, 9u) << "the replacement's record";
+    // (font, glyph): the replacement's record for the unknown character.
+    ExpectCallsTo(Ov2GlyphWidths_routine, {{kFonts + 8, 'A'},
+                                           {kFonts + 8, 'A'},
+                                           {kFonts + 8, 9},
+                                           {kFonts + 8, 9},
+                                           {kFonts + 8, 'A'},
+                                           {kFonts + 8, 'A'}});
     ForgetCalls(), glyphsDrawn.clear();
     Put16(kString, 0);
     MemoryWatch empty = WatchMemory();

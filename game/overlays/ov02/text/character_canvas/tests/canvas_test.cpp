@@ -130,5 +130,27 @@ TEST_F(Ov2CanvasSetUpTest, ClearAreaChangesExactlyTheRectangle) {
     watch.ExpectChanges({{kArea, std::vector<u8>(0x400, Peek8(kArea))}});
 }
 
+TEST_F(Ov2CanvasSetUpTest, ClearAreaWithANegativeCornerReachesBeforeTheArea) {
+    // Rows layout, 4 x 3 characters, stride 5. From (-3, -2), 8 x 6: pixels 5-7 of the column at
+    // -8 and 0-4 of the one at 0, rows 6-7 of the character row at -8 and 0-3 of the row at 0. The
+    // characters of row -1 and column -1 lie before the area: the corners are signed, unclipped.
+    Scribble(0x4000);
+    Canvas(4, 3, 4, false, 5);
+    const u32 from = kArea - 192;
+    std::vector<u8> want = Bytes(from, 192 + 32);
+    const auto fill = [&](u32 ch, u32 x0, u32 x1, u32 y0, u32 y1) {
+        for (u32 y = y0; y < y1; y++)
+            for (u32 x = x0; x < x1; x++) {
+                u8& b = want[ch - from + 4 * y + x / 2];
+                b = x % 2 ? (b & 0x0F) | 0x60 : (b & 0xF0) | 0x06;
+            }
+    };
+    fill(kArea - 192, 5, 8, 6, 8), fill(kArea - 160, 0, 5, 6, 8);
+    fill(kArea - 32, 5, 8, 0, 4), fill(kArea, 0, 5, 0, 4);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2CanvasClearAreaRows_routine, {kCanvas, 6, static_cast<u32>(-3), static_cast<u32>(-2)}, {8, 6});
+    watch.ExpectChanges({{from, want}});
+}
+
 } // namespace
 } // namespace canvas_test

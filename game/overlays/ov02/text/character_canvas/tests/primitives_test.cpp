@@ -64,8 +64,9 @@ TEST_F(Ov2CharPrimitivesTest, CharFillRectChangesOnlyTheRectangle) {
     };
     const Case cases[] = {
         {4, 3, 2, 8, 8}, // width 8 and 8 rows: the whole character whatever the corner
-        {4, 0, 0, 8, 7}, {4, 2, 1, 3, 2}, {4, 7, 7, 1, 1}, {4, 0, 3, 1, 5}, {8, 3, 0, 2, 4},
-        {8, 5, 2, 3, 6}, {8, 0, 0, 4, 8}, {8, 0, 4, 8, 4}, {8, 2, 0, 8, 8},
+        {4, 0, 0, 8, 7}, {4, 2, 1, 3, 2},          {4, 7, 7, 1, 1},          {4, 0, 3, 1, 5},
+        {8, 3, 0, 2, 4}, {8, 5, 2, 3, 6},          {8, 0, 0, 4, 8},          {8, 0, 4, 8, 4},
+        {8, 2, 0, 8, 8}, {4, 2, 1, 3, 0xFFFFFFFF}, {8, 3, 0, 2, 0xFFFFFFFF}, // a negative count of rows fills none
     };
     const u32 fill = 0xDBCA9876;
     for (const Case& c : cases) {
@@ -80,7 +81,8 @@ TEST_F(Ov2CharPrimitivesTest, CharFillRectChangesOnlyTheRectangle) {
         for (u32 y = 0; y < 8; y++)
             for (u32 x = 0; x < 8; x++) {
                 const u32 bit = (y * 8 + x) * c.bpp, a = bit / 8, s = bit % 8;
-                const bool in = whole || (x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.rows);
+                const bool in = whole || (x >= c.left && x < c.left + c.width && y >= c.top &&
+                                          static_cast<s32>(y) < static_cast<s32>(c.top + c.rows));
                 const u32 want = in ? (fill >> ((x * c.bpp) % 32)) & mask : before[a] >> s & mask;
                 EXPECT_EQ(Peek8(kChar + a) >> s & mask, want)
                     << "bpp " << c.bpp << " rect " << c.left << "," << c.top << " " << c.width << "x" << c.rows

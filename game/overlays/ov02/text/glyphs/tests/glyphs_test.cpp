@@ -163,6 +163,7 @@ TEST_F(Ov2GlyphTest, TextHeights) {
     struct Case {
         std::vector<u16> text;
         s32 spacing, height;
+        s8 feed = 12;
     };
     const Case cases[] = {
         {{'A', 0}, 2, 12},
@@ -170,9 +171,11 @@ TEST_F(Ov2GlyphTest, TextHeights) {
         {{'A', 10, 'B', 0}, 2, 14 * 2 - 2},
         {{'A', 10, 0}, 2, 26},
         {{10, 10, 10, 0}, -4, 8 * 4 + 4},
+        {{'A', 10, 'B', 0}, 2, -18 * 2 - 2, -20}, // the line feed is signed
     };
     for (const Case& c : cases) {
         Text(c.text);
+        Put8(Peek32(kFontRec + kFontInfo) + kInfoLineFeed, static_cast<u8>(c.feed));
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(Ov2TextHeight_routine, {kFontRec, static_cast<u32>(c.spacing), kText}).r0),
                   c.height);
@@ -186,17 +189,20 @@ TEST_F(Ov2GlyphTest, TextSizes) {
         std::vector<u16> text;
         bool none;
         s32 hs, vs, width, height;
+        s8 feed = 12;
     };
     const Case cases[] = {
         {{}, true, 1, 3, 0, -3},
         {{'A', 10, 'B', 'C', 0}, false, 1, 2, 7 + 1 + 8, 14 * 2 - 2},
         {{'D', 'D', 10, 'A', 0}, false, 0, 0, 18, 24},
-        {{0x3010, 10, 0x3010, 0}, false, 0, 1, 0, 25}, // negative widths never win over 0
-        {{'A', 10, 0}, false, 0, 0, 6, 24},            // a trailing code 10 adds an empty line
+        {{0x3010, 10, 0x3010, 0}, false, 0, 1, 0, 25},                      // negative widths never win over 0
+        {{'A', 10, 0}, false, 0, 0, 6, 24},                                 // a trailing code 10 adds an empty line
+        {{'A', 10, 'B', 'C', 0}, false, 1, 2, 7 + 1 + 8, -18 * 2 - 2, -20}, // a signed line feed
     };
     const u32 out = kOut + 0x10;
     for (const Case& c : cases) {
         if (!c.none) Text(c.text);
+        Put8(Peek32(kFontRec + kFontInfo) + kInfoLineFeed, static_cast<u8>(c.feed));
         Plant32(out, 0xCCCCCCCC), Plant32(out + 4, 0xCCCCCCCC);
         SCOPED_TRACE(c.text.size());
         MemoryWatch watch = WatchMemory();

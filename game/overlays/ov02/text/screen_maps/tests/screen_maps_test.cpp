@@ -48,6 +48,9 @@ TEST_F(Ov2ScreenMapTest, MapRectNamesConsecutiveCharacters) {
     MemoryWatch none = WatchMemory();
     Call(Ov2MapScreenRect_routine, {kMap, 0, 2, 32}, {1, 0});
     Call(Ov2MapScreenRect_routine, {kMap, 3, 0, 32}, {1, 0});
+    // Negative sizes name nothing either: the counts compare signed.
+    Call(Ov2MapScreenRect_routine, {kMap, 0xFFFFFFFF, 2, 32}, {1, 0});
+    Call(Ov2MapScreenRect_routine, {kMap, 3, 0xFFFFFFFE, 32}, {1, 0});
     none.ExpectUnchanged();
 }
 
@@ -70,6 +73,11 @@ TEST_F(Ov2ScreenMapTest, MapCharsOnNarrowAndWideMaps) {
     std::vector<ChangedBytes> want;
     for (u32 i = 0; i < 8; i++) want.push_back(At16(kMap + cells[i].offset, 0xF000 | (0x100 + i)));
     wide.ExpectChanges(want);
+    // From (-1, -1) on a wide map: row and column -1 lie before the map's first block, unclipped.
+    MemoryWatch before = WatchMemory();
+    Call(Ov2MapScreenChars_routine, {kMap, 2, 2, 0xFFFFFFFF}, {0xFFFFFFFF, 64, 0x100, 0x1F});
+    before.ExpectChanges(
+        {At16(kMap - 66, 0xF100), At16(kMap - 64, 0xF101), At16(kMap - 2, 0xF102), At16(kMap, 0xF103)});
 }
 
 TEST_F(Ov2ScreenMapTest, ObjCountsByHand) {

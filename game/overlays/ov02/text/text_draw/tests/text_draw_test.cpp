@@ -46,15 +46,32 @@ TEST_F(Ov2TextDrawTest, DrawCharPlacesTheGlyphByItsRotationKind) {
     struct Case {
         u8 kind;
         s32 x, y;
+        u16 imageBytes = 24;
+        s8 left = 2;
     };
     const s32 pen = 40;
-    const Case cases[] = {{0, pen + 2, pen},      {7, pen + 2, pen},      {1, pen - 12, pen + 2},
-                          {2, pen - 12, pen + 2}, {3, pen - 7, pen - 12}, {4, pen - 7, pen - 12},
-                          {5, pen, pen - 14},     {6, pen, pen - 14},     {8, pen, pen},
-                          {0xFF, pen, pen}};
+    // The last rows: images past 32 KiB (the size is unsigned), a left offset of -2 (signed).
+    const Case cases[] = {{0, pen + 2, pen},
+                          {7, pen + 2, pen},
+                          {1, pen - 12, pen + 2},
+                          {2, pen - 12, pen + 2},
+                          {3, pen - 7, pen - 12},
+                          {4, pen - 7, pen - 12},
+                          {5, pen, pen - 14},
+                          {6, pen, pen - 14},
+                          {8, pen, pen},
+                          {0xFF, pen, pen},
+                          {0, pen + 2, pen, 0x8018},
+                          {0, pen - 2, pen, 24, -2},
+                          {1, pen - 12, pen - 2, 24, -2},
+                          {3, pen - 3, pen - 12, 24, -2},
+                          {5, pen, pen - 10, 24, -2}};
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
         nds->ARM9Write8(kGlyphs + kGlyphRotation, c.kind);
+        nds->ARM9Write8(kWidths + 8 + 3, static_cast<u8>(c.left));
+        nds->ARM9Write16(kGlyphs + kGlyphImageBytes, c.imageBytes);
+        Fill(kGlyphs + 8 + c.imageBytes, 24, 0xFF);
         MemoryWatch canvas = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, S(pen), S(pen)}, {2, 'B'}).r0), -7);
         ExpectOnlyTheCanvas(canvas);
@@ -123,6 +140,7 @@ TEST_F(Ov2TextDrawTest, TextLinesAlignEachLine) {
         u32 flags;
         s32 width, dx, dy, vs;
         Points pens;
+        s8 feed = 10; // the font's line feed
     };
     const Case cases[] = {
         {0, 100, 1, 0, 2, {{10, 10}, {15, 10}, {10, 22}, {10, 34}}},
@@ -132,10 +150,12 @@ TEST_F(Ov2TextDrawTest, TextLinesAlignEachLine) {
         {kTextLineCentre, 21, 1, 0, 0, {{14, 10}, {19, 10}, {17, 20}, {21, 30}}}, // half of 21 is 11
         {0, 100, 0, 1, 0, {{100, 10}, {100, 15}, {90, 10}, {80, 10}}},            // lines move left
         {kTextLineCentre, 40, 0, 1, 0, {{100, 23}, {100, 28}, {90, 26}, {80, 30}}},
+        {0, 100, 1, 0, 14, {{10, 10}, {15, 10}, {10, 20}, {10, 30}}, -4}, // the line feed is signed
     };
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
         TextCanvas(0, c.vs);
+        nds->ARM9Write8(kDotInfo + kInfoLineFeed, static_cast<u8>(c.feed));
         Text({'A', 'D', 10, 'B', 10, 'C', 0});
         const s32 x = c.dx != 0 ? 10 : 100;
         MemoryWatch canvas = WatchMemory();
