@@ -36,8 +36,9 @@ protected:
                          kAlarmHandler = 0x022D5C28, kLinkIdLimit = 2007;
 
     // Every site word holds its own address's low half, so that a notice's
-    // site names the word it came from.
-    static constexpr u32 Site(u32 pool) { return pool & 0xFFFF; }
+    // site names the word it came from, under a high half that a load too
+    // narrow drops.
+    static constexpr u32 Site(u32 pool) { return 0x5E5E0000 | (pool & 0xFFFF); }
 
     void SetUp() override {
         Ov0DriverTest::SetUp();

@@ -192,6 +192,14 @@ TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
     EXPECT_EQ(Callback(6), ConnMgrOnChainReply_routine.address);
     EXPECT_EQ(State(), kCmsClosing);
     EXPECT_TRUE(notices.empty());
+    // A driver that refuses command 6 (its ring full in state 1) fails the close.
+    Planted(kCmsClosing, kCmOpClose);
+    ExhaustRing(1);
+    notices.clear();
+    ResetReply(0);
+    EXPECT_EQ(State(), kCmsFailed);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpClose, kCmnFailed, 0, 0, Site(0x022D6BD8)}}));
+    notices.clear();
     // A failed reset: the flag stays, no second reset can be sent.
     Planted(kCmsConnected, kCmOpDisconnect);
     nds->ARM9Write8(kRecord + kCmResetIssued, 1);
@@ -219,14 +227,32 @@ TEST_F(ConnMgrRepliesTest, AConnectRefusedWithStatus18IsTriedOnceMore) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(State(), kCmsIdle);
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnEnded, kApDesc, 18, Site(0x022D6BC4)}}));
-    // Another status is not retried.
+    // Another status is not retried, even one whose low byte is 18; the whole halfword reaches the notice.
     Planted(kCmsConnecting, kCmOpConnect);
     Wr16(kApDesc + kCdJoinFlags, 0);
-    Wr16(kRecord + kCmConnectFailStatus, 12);
+    Wr16(kRecord + kCmConnectFailStatus, 0x8012);
     notices.clear();
     ResetReply(0);
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnEnded, kApDesc, 12, Site(0x022D6BC4)}}));
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnEnded, kApDesc, 0x8012, Site(0x022D6BC4)}}));
+    // Only one of the two retry flags set: the retry still runs and sets both.
+    Planted(kCmsConnecting, kCmOpConnect);
+    Wr16(kApDesc + kCdJoinFlags, 0x8020);
+    Wr16(kRecord + kCmConnectFailStatus, 18);
+    notices.clear();
+    ResetReply(0);
+    EXPECT_EQ(Param(OneSent(12), 0), kApDesc);
+    EXPECT_EQ(Rd16(kApDesc + kCdJoinFlags), 0x8024u);
+    EXPECT_TRUE(notices.empty());
+    // A refused retry fails the connect.
+    Planted(kCmsConnecting, kCmOpConnect);
+    Wr16(kApDesc + kCdJoinFlags, 0);
+    Wr16(kRecord + kCmConnectFailStatus, 18);
+    ExhaustRing(1);
+    notices.clear();
+    ResetReply(0);
+    EXPECT_EQ(State(), kCmsFailed);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnFailed, kApDesc, 18, Site(0x022D6BC0)}}));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(ConnMgrScanTest, AScanStartSendsTheBlockForTheFirstAllowedChannel) {
     std::vector<u8> forty(40, 'x'), abc{'a', 'b', 'c', 0, 'z', 'z'}, defaults;
     for (u32 i = 0; i < 32; i++) defaults.push_back(static_cast<u8>(0xD0 + i));
     for (const Case& c : {Case{kBssid, kSsid, 0x8000 | 1u << 1, 0, 0x0001, 1, 32, forty},
-                          Case{0, kSsid, 0x8000 | 1u << 13 | 3u << 20, 0x77, 0x1000, 0, 3, abc},
+                          Case{0, kSsid, 0x8000 | 1u << 13 | 3u << 20, 0x1277, 0x1000, 0, 3, abc},
                           Case{kBssid, kDefaultSsid, 0x8000 | 1u << 6, 0, 0x0020, 1, 0, defaults},
                           Case{kBssid, 0, 1u << 21, 0, 0x0001, 1, 0, defaults}}) {
         SCOPED_TRACE(c.channelBit);

@@ -206,6 +206,18 @@ TEST_F(Layer2CandidatesTest, OneEntryPerAccessPointWithTheBestRatingFirst) {
     EXPECT_EQ(Table().back(), (std::vector<u32>{31, 2, 28}));
     EXPECT_EQ(Table().front(), (std::vector<u32>{10, 2, 100}));
     ExpectStagingClear();
+    // Ratings of 0x80 and more are whole bytes: 0x90, then a better 0xC0, and a lower one does not replace it.
+    Hear({"cafe", 4 * 0x90 + 2, 1, 10});
+    EXPECT_EQ(Table().front(), (std::vector<u32>{10, 2, 0x90}));
+    Hear({"cafe", 4 * 0xC0 + 2, 1, 10});
+    EXPECT_EQ(Table().front(), (std::vector<u32>{10, 2, 0xC0}));
+    Hear({"cafe", 4 * 0x70 + 2, 1, 10});
+    EXPECT_EQ(Table().front(), (std::vector<u32>{10, 2, 0xC0}));
+    // A new 0x90 sorts behind it.
+    Hear({"cafe", 4 * 0x90 + 2, 1, 40});
+    ASSERT_GE(Table().size(), 2u);
+    EXPECT_EQ(Table()[0], (std::vector<u32>{10, 2, 0xC0}));
+    EXPECT_EQ(Table()[1], (std::vector<u32>{40, 2, 0x90}));
 }
 
 TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
@@ -276,6 +288,9 @@ TEST_F(Layer2CandidatesTest, FixedFamiliesNeedPrivacyAndTheSelector) {
     Describe({kFamily6, 100, 1, 1, 0});
     EXPECT_EQ(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}, {}), 2u);
     EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 0, kWork + kCwNames}, {})), -1);
+    // The count is signed: a negative one looks at no entry.
+    EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 0x80000001, kWork + kCwNames}, {})),
+              -1);
     Describe({kFamily6.substr(0, 31), 100, 1, 1, 0x10});
     EXPECT_EQ(static_cast<s32>(CallChanging(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}, {})), -1);
 }

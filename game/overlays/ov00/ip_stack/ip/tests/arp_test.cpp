@@ -156,6 +156,8 @@ TEST_F(IpArpTest, CacheUpdateRefreshesCreatesOrIgnores) {
     PlantBytes(0x02150000, mac);
     const u32 now = kTick >> 16;
     Entry(3, 0xC0A80109, 0x01, 0x0100);
+    Entry(7, 0xC0A80117, 0x07, 0x0700);
+    Entry(8, 0xC0A80118, 0x08, 0x0800); // just past the table: never an entry
     // An entry's whole insertion or refresh: its address kept or stored, the
     // MAC and the 16-bit stamp.
     auto entry = [&](u32 i, u32 addr) {
@@ -170,7 +172,9 @@ TEST_F(IpArpTest, CacheUpdateRefreshesCreatesOrIgnores) {
     };
     const Case cases[] = {
         {"a cached address is refreshed whatever the create flag", 0xC0A80109, 0, entry(3, 0xC0A80109)},
+        {"the last entry is refreshed", 0xC0A80117, 0, entry(7, 0xC0A80117)},
         {"not cached, no create", 0xC0A80110, 0, {}},
+        {"the word past the table is not cached", 0xC0A80118, 0, {}},
         {"a create takes the first free entry", 0xC0A80110, 1, entry(0, 0xC0A80110)},
         {"own address", kOwn, 1, {}},
         {"loopback", 0x7F000001, 1, {}},
@@ -183,6 +187,11 @@ TEST_F(IpArpTest, CacheUpdateRefreshesCreatesOrIgnores) {
         Call(ArpCacheUpdate_routine, {0x02150000, c.addr, c.create});
         watch.ExpectChanges(c.changes);
     }
+    // The first entry is looked up too.
+    Entry(0, 0xC0A80110, 0x05, 0x0500);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(ArpCacheUpdate_routine, {0x02150000, 0xC0A80110, 0});
+    watch.ExpectChanges(entry(0, 0xC0A80110));
 }
 
 TEST_F(IpArpTest, FullCacheReplacesTheOldestByItsSixteenBitAge) {
@@ -199,6 +208,7 @@ TEST_F(IpArpTest, FullCacheReplacesTheOldestByItsSixteenBitAge) {
     PlantBytes(0x02150000, {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
     for (const Case& c : cases) {
         for (u32 i = 0; i < 8; i++) Entry(i, 0xC0A80120 + i, static_cast<u8>(i), c.stamps[i]);
+        Entry(8, 0xC0A80128, 8, 0x0001); // past the table, the oldest if it were looked at
         fentest::MemoryWatch watch = WatchMemory();
         Call(ArpCacheUpdate_routine, {0x02150000, 0xC0A80140, 1});
         const u32 v = kCache + 12 * c.victim;

@@ -169,6 +169,9 @@ TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {
     const Case cases[] = {
         {"its reply", kOwner & 0xFFFF, 0x0007, kPeer, 0, kIcEcho, true},
         {"another thread's identifier", 0x1111, 0x0007, kPeer, 0, kIcEcho, false},
+        {"an identifier off in its high byte", (kOwner & 0xFFFF) ^ 0x0100, 0x0007, kPeer, 0, kIcEcho, false},
+        {"a sequence number off in its high byte", kOwner & 0xFFFF, 0x0107, kPeer, 0, kIcEcho, false},
+        {"a host off in its top byte", kOwner & 0xFFFF, 0x0007, kPeer ^ 0x01000000, 0, kIcEcho, false},
         {"an older sequence number", kOwner & 0xFFFF, 0x0006, kPeer, 0, kIcEcho, false},
         {"from another host", kOwner & 0xFFFF, 0x0007, kPeer + 1, 0, kIcEcho, false},
         {"already has its reply", kOwner & 0xFFFF, 0x0007, kPeer, 5, kIcEcho, false},

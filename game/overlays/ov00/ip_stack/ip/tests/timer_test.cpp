@@ -181,6 +181,8 @@ TEST_F(IpTimerTest, HalfOpenConnectionsTimeOutAndPointlessWaitsAreWoken) {
     const Case cases[] = {
         {"SYN received for 40 units: listening again", kIcSynReceived, 0, 40, kIcListen, 0, false, true},
         {"SYN received for 39 units", kIcSynReceived, 0, 39, kIcSynReceived, 0, false, false},
+        {"SYN received, stamped ahead of the clock", kIcSynReceived, 0, static_cast<u32>(-5), kIcSynReceived, 0,
+         false, false},
         {"SYN sent, the opener waiting", kIcSynSent, kIcWaitOpen, 40, kIcClosed, 0, true, false},
         {"SYN sent, nobody waiting for the open", kIcSynSent, kIcWaitData, 40, kIcSynSent, kIcWaitData, false, false},
         {"SYN sent in time, a data wait is woken", kIcSynSent, kIcWaitData, 39, kIcSynSent, 0, true, false},
@@ -223,9 +225,12 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     const auto entry = [](u32 i) { return kSslCache + kSslSessionEntryBytes * i; };
     PlantDistinct(kSlots, kReasmSlotBytes * 9, 6);
     for (u32 i = 0; i < 9; i++) Put16(slot(i) + kRsCount, 0);
-    // The last slot 240 units old, slot 0 one less; one past the slots, stale, is not a slot.
-    for (auto [i, count, age, buffer] :
-         {std::tuple{7u, 1u, 240u, 0x02160000u}, {0u, 2u, 239u, 0x02170000u}, {8u, 1u, 1000u, 0x02180000u}}) {
+    // The last slot 240 units old, slot 0 one less; one past the slots, stale, is not a slot; slot 3's
+    // stamp is ahead of the clock (a negative age).
+    for (auto [i, count, age, buffer] : {std::tuple{7u, 1u, 240u, 0x02160000u},
+                                         {0u, 2u, 239u, 0x02170000u},
+                                         {8u, 1u, 1000u, 0x02180000u},
+                                         {3u, 1u, static_cast<u32>(-5), 0x02190000u}}) {
         Put16(slot(i) + kRsCount, count), Plant32(slot(i) + kRsStamp, next - age);
         Plant32(slot(i) + kRsBuffer, buffer);
     }
@@ -234,6 +239,7 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     Put8(entry(3) + kSscInUse, 1), Plant32(entry(3) + kSscTime, next - kSslMaxAge - 1);
     Put8(entry(0) + kSscInUse, 1), Plant32(entry(0) + kSscTime, next - kSslMaxAge);
     Put8(entry(4) + kSscInUse, 1), Plant32(entry(4) + kSscTime, next - kSslMaxAge - 1);
+    Put8(entry(1) + kSscInUse, 1), Plant32(entry(1) + kSscTime, next + 5); // stamped ahead of the clock
     // A handshake stalled for 240 units while its owner waits for data.
     Conn2(kIcEstablished, kIcWaitData, 240);
     Put8(kConn2 + kIcSsl, 1);
@@ -250,7 +256,7 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     ExpectCallsTo(kSecondFn, {{kSecondFn}});
     // A completed handshake is left alone, and so is a stalled one 239 units old.
     wakes.clear();
-    for (auto [age, phase] : {std::pair<u32, u8>{240, 8}, {239, 7}}) {
+    for (auto [age, phase] : {std::pair<u32, u8>{240, 8}, {239, 7}, {static_cast<u32>(-5), 7}}) {
         SCOPED_TRACE(age);
         Conn2(kIcEstablished, kIcWaitData, age);
         Put8(kConn2 + kIcSsl, 1);

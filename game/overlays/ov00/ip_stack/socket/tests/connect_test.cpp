@@ -59,7 +59,8 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
     refuse = c.refuse;
     Start([&] {
         StartReceiveThread();
-        MakePool(2);
+        const u32 messages = MakePool(2) + 8;
+        for (u32 i = 0; i < 2; i++) Wr(messages + 44 * i + kSmHandler, 0x0BAD0000 + i);
         MakeSocket(kSockKindStream, c.blocking);
         nds->ARM9Write16(record + kSockLocalPort, 0x5A5A);
         {
@@ -77,6 +78,14 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
             watch.ExpectChangesWithin({{kSettings, kTemplates}},
                                       watch.AsLeftWithin({{kFreeQueue, kFreeQueue + kMqBytes}}));
         }
+        // The open's message names its handler and the socket.
+        std::vector<std::pair<u32, u32>> posted;
+        for (u32 i = 0; i < 2; i++) {
+            const u32 m = messages + 44 * i;
+            if (Rd(m + kSmHandler) != 0x0BAD0000 + i)
+                posted.push_back({Rd(m + kSmHandler), Rd(m + kSslAttachSocket)});
+        }
+        EXPECT_EQ(posted, (std::vector<std::pair<u32, u32>>{{SockOpenHandler_routine.address, record}}));
         EXPECT_EQ(Call(SockBindCore_routine.address, {record, 99}), Err(-7)) << "already opening";
         EXPECT_EQ(Rd16(record + kSockLocalPort), 0u);
     });

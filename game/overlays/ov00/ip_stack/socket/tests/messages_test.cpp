@@ -133,6 +133,9 @@ TEST_F(SockMessagesTest, AFullQueueRefusesANonBlockingPostAndMakesABlockingCallW
         EXPECT_EQ(FreeCount(), 3u);
         EXPECT_EQ(CallChanging(SockMsgPostRec_routine.address, {record, c}, {}), static_cast<u32>(-42));
         EXPECT_EQ(FreeCount(), 4u) << "the refused message went back to the pool";
+        // The free queue's last entry (ring at +16, first index at +24) is the message itself.
+        const u32 ring = Rd(kFreeQueue + 16), first = Rd(kFreeQueue + 24);
+        EXPECT_EQ(Rd(ring + 4 * ((first + FreeCount() - 1) % Rd(kFreeQueue + kMqCapacity))), c);
 
         // Blocking without a reply, then a synchronous call: both wait for room.
         const u32 d = New(3, 4), e = New(1, 5);

@@ -2,6 +2,7 @@
 // order and padding, the worker threads started on their queues, the shared
 // worker 2 of sockets without one, the creation under masked interrupts and
 // the create command that follows it.
+#include "game/main/system/threads/thread_info.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_fixture.h"
 
@@ -27,6 +28,12 @@ TEST_F(SockRecordsTest, TheRecordSizeFollowsTheTemplate) {
         {{0, 1, 0, 0, 514, 0, 0, 1000, 0, {0, 0, 0}, {769, 5, 3}}, 2700},
         // 128 + 276 + 4 + 0 + 4 + 256, then 272 + 4 + 4 + 8 + 8 + 512
         {kBoth, 1476},
+        // 128 + 272 + 4 + a4(4 x 3) + a stack of 0x8010
+        {{0, 1, 0, 0, 4, 0, 0, 0, 0, {0, 0, 0}, {0x8010, 5, 3}}, 33200},
+        // Every size a halfword of 0x8000 and more: 128 + 276 + 0x8004 + 0x8008 + 4 + 0x8010
+        {{0, 1, 0x8002, 0, 0, 0x8006, 0, 0, 0, {0x8010, 5, 1}, {0, 0, 0}}, 98740},
+        // 128 + 272 + 0x8004 + 0x8004 + 0x8008 + 8 + 0x8010
+        {{0, 1, 0, 0, 0x8001, 0, 0x8003, 0x8005, 0, {0, 0, 0}, {0x8010, 5, 2}}, 131512},
     };
     for (const auto& c : cases) {
         PlantTemplate(kTemplates, c.t);
@@ -107,13 +114,18 @@ TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
 }
 
 TEST_F(SockRecordsTest, ASendSideOnlyTemplatePutsWorker2FirstInTheArea) {
-    PlantTemplate(kTemplates, {0, 0, 0, 0, 8, 0, 0, 0, 0, {0, 0, 0}, {256, 5, 1}});
+    // A stack of 32 KiB and more: its size is a whole halfword.
+    PlantTemplate(kTemplates, {0, 0, 0, 0, 8, 0, 0, 0, 0, {0, 0, 0}, {0x8010, 5, 1}});
     u32 record = 0;
     Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
     ASSERT_TRUE(ended);
+    const u32 w2 = record + 128, top = w2 + 272 + 4 + 0x8010;
     EXPECT_EQ(Rd(record + kSockWorkerBlock1), 0u);
-    EXPECT_EQ(Rd(record + kSockWorkerBlock2), record + 128);
-    EXPECT_EQ(Rd(record + kIcTxCapacity + 4), record + 128 + 272 + 4 + 256);
+    EXPECT_EQ(Rd(record + kSockWorkerBlock2), w2);
+    EXPECT_EQ(Rd(record + kIcTxCapacity + 4), top);
+    EXPECT_EQ(Rd(ThreadOf(w2) + threadinfo::kThreadStackTop), top);
+    EXPECT_EQ(Rd(ThreadOf(w2) + threadinfo::kThreadStackLow), top - 0x8010);
+    EXPECT_EQ(Rd(top - 0x8010), Rd(0x02079654)) << "the stack's guard word at its low end";
 }
 
 TEST_F(SockRecordsTest, AFailedAllocationStartsNothing) {

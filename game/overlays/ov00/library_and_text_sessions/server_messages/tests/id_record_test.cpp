@@ -242,10 +242,10 @@ TEST_F(DocIdRecordTest, BadRepliesAndDates) {
 }
 
 TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
-    // Links: two wait for id 55, one for id 56, one for 55 in another state.
+    // Links: two wait for id 55, one for an id whose low half is 55, one for 55 in another state.
     const u32 links[4] = {kLinks, kLinks + 0x80, kLinks + 0x100, kLinks + 0x180};
     auto plantLinks = [&] {
-        const u32 ids[4] = {55, 56, 55, 55}, states[4] = {101, 101, 100, 101};
+        const u32 ids[4] = {55, 0x10000 + 55, 55, 55}, states[4] = {101, 101, 100, 101};
         for (u32 i = 0; i < 4; i++) {
             Fill(links[i], 0x80, 0);
             Plant32(links[i] + kDocLinkState, states[i]);

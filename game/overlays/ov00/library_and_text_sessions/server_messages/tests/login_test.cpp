@@ -202,8 +202,8 @@ protected:
         PlantString(kContext + kDocLoginServerChallenge, "SERVERCHALLENGE");
     }
 
-    // An entry table of one bucket holding one entry (id 4321, second number
-    // 8765) whose id record carries the given first and third texts.
+    // An entry table of one bucket holding one entry (id 0x01ABCDEF, second number
+    // 0x12345678) whose id record carries the given first and third texts.
     void PlantKeptEntry(const std::string& first, const std::string& third) {
         Plant32(kTable + kUlhBuckets, kBuckets);
         Plant32(kTable + kUlhBucketCount, 1);
@@ -214,8 +214,8 @@ protected:
         Plant32(kBucket + kUlaElementSize, kDocEntryBytes);
         Plant32(kBucket + kUlaData, kEntry);
         Fill(kEntry, kDocEntryBytes, 0);
-        Plant32(kEntry + kDocEntryId, 4321);
-        Plant32(kEntry + kDocEntrySecond, 8765);
+        Plant32(kEntry + kDocEntryId, 0x01ABCDEF);
+        Plant32(kEntry + kDocEntrySecond, 0x12345678);
         Plant32(kEntry + kDocEntryIdRecord, kRecord);
         Fill(kRecord, 240, 0);
         PlantString(kRecordA, first);
@@ -313,16 +313,16 @@ TEST_F(DocDigestLoginTest, KeptRecordsGiveTheSessionsNumbersBeforeTheyAreSent) {
         const char* expect;
     };
     const Case cases[] = {
-        {true, "player", "[T7]8765[T8]4321[T9]"},
-        {true, "someone", "[T8]12[T9]"},
-        {false, "player", "[T8]12[T9]"},
+        {true, "player", "[T7]305419896[T8]28036591[T9]"},
+        {true, "someone", "[T7]2130706432[T8]12[T9]"},
+        {false, "player", "[T7]2130706432[T8]12[T9]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         output.clear();
         PlantKeptEntry(c.first, "nickname");
         Plant32(kSession + kDocSessionKeep, c.keep ? 1 : 0);
-        Plant32(kSession + kDocSessionSecondNumber, 0);
+        Plant32(kSession + kDocSessionSecondNumber, 0x7F000000);
         Plant32(kSession + kDocSessionOwnId, 12);
         NextChallenge();
         Call(DocComposeDigestLogin_routine, {kHandle, kContext});

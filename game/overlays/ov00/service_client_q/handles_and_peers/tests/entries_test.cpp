@@ -178,6 +178,7 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
     constexpr u32 kOut = 0x0211A000;
     const u32 bits[] = {3, 9, 4, 7};
     for (u32 i = 0; i < 4; i++) Put8(kContext + kSvcContextPeerBit + i, bits[i]);
+    Put8(kContext + kSvcContextPeerBit + 4, 5); // past the bits in use, though in the mask of the last row
     Put8(kContext + kSvcContextLastPeer, 3);
     Put8(kContext + kSvcContextBitsInUse, 3);
     constexpr u32 kAll = 1u << 3 | 1u << 4 | 1u << 7 | 1u << 9;
@@ -185,9 +186,9 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
         u32 role, mask;
         std::vector<u8> masked; // the masked list, when the role has one
     } cases[] = {
-        {0, kAll & ~(1u << 9), {}}, {1, kAll, {}}, {2, kAll & ~(1u << 9), {3}}, // stops at the missing bit
-        {3, kAll, {3, 9, 4, 7}},                                                // up to the last bit in use
-        {3, kAll & ~(1u << 3), {}},
+        {0, kAll & ~(1u << 9), {}},        {1, kAll, {}}, {2, kAll & ~(1u << 9), {3}}, // stops at the missing bit
+        {3, kAll | 1u << 5, {3, 9, 4, 7}},                                             // up to the last bit in use
+        {3, kAll & ~(1u << 3), {}},        {4, kAll, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.role * 0x100000000ull + c.mask);
@@ -197,13 +198,24 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
         Plant32(kOut, 0);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u);
-        if (c.role < 2) {
+        if (c.role < 2 || c.role > 3) {
             watch.ExpectChanges({At32(kOut, kContext + kSvcContextPeerBit)});
             continue;
         }
         std::vector<u8> list = c.masked;
         list.resize(kSvcPeerSlots, 0); // zero-filled to the table's size, no further
         watch.ExpectChanges({At32(kOut, kMasked), ChangedBytes{kMasked, list}});
+    }
+    // A masked role with no context: the work area's list is handed out, the
+    // masked one is neither filled nor given.
+    SetContext(0);
+    Put8(kContext + kSvcContextRole, 3);
+    Fill(kMasked, kSvcPeerSlots + 4, 0xEE);
+    Plant32(kOut, 0x1234);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 0u);
+        watch.ExpectChanges({At32(kOut, kContext + kSvcContextPeerBit)});
     }
     Stop();
     Plant32(kOut, 0x1234);

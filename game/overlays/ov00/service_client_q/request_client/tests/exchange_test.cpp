@@ -344,6 +344,14 @@ TEST_F(SvcqExchangeTest, ASilentPeerTimesOutAfterTheIdleLimit) {
     EXPECT_EQ(Reply(), "HTTP/1.1 200 OK\r\n");
     EXPECT_EQ(Controls().back(), kTcpFin | kTcpAckFlag) << "closed after the status";
     EXPECT_EQ(R8(kConn + kIcState), kIcClosed);
+    // A negative limit is no limit of its own: the default's 1000 ticks apply.
+    TearDown();
+    SetUp();
+    Url("http://example.com/auth", 4096, static_cast<u32>(-10));
+    chunks = {"HTTP/1.1 200 OK\r\n"};
+    closes = false;
+    EXPECT_EQ(Exchange(), kSvcqIdle);
+    EXPECT_EQ(sleeps, std::vector<u32>(101, 10));
 }
 
 TEST_F(SvcqExchangeTest, AStopAskedDuringTheSendEndsAfterIt) {

@@ -4,6 +4,7 @@
 // exchange's body standing in), the thread behind the record's entry word,
 // the stop, the state under the mutex and the result copy.
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
 #include "game/overlays/ov00/service_client_q/request_client/tests/client_fixture.h"
 
@@ -106,6 +107,8 @@ protected:
 
 TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState) {
     u32 started = ~0u, state = ~0u, owner = ~0u;
+    // The station identity is rebuilt from the (empty) store before the fields are appended.
+    for (u32 i = 0; i < kSvcAuxIdentityBytes; i++) W8(kStation + i, 0xA1 + i);
     Start([&] {
         {
             fentest::MemoryWatch watch = WatchMemory();
@@ -128,6 +131,7 @@ TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState)
     EXPECT_EQ(owner, 0u) << "the state read lets the mutex go";
     ASSERT_TRUE(ended);
     EXPECT_EQ(started, 0u);
+    for (u32 i = 0; i < kSvcAuxIdentityBytes; i++) EXPECT_EQ(R8(kStation + i), 0u) << i;
     ASSERT_EQ(allocs.size(), 5u) << "the record, then the session's two work blocks and two buffers";
     EXPECT_EQ(allocs[0], (Block{kTag, kRecordSize, Record()}));
     const u32 q = Record();

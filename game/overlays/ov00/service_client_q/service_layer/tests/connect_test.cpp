@@ -29,7 +29,7 @@ constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, 
               kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40,
               kForward6BTarget = 0x02150600, kReplyRoutine = 0x02150700, kAllocate = 0x02150800,
               kBlockRelease = 0x02150900, kWorkerBlock = 0x02170000, kTextBuffer = 0x02111500;
-constexpr u32 kLinkDetail = 0x0202, kHandleCompletion = 0x02150A00, kStartA = 0x02150B00, kStartB = 0x02150B10,
+constexpr u32 kLinkDetail = 0x8B020202, kHandleCompletion = 0x02150A00, kStartA = 0x02150B00, kStartB = 0x02150B10,
               kPollA = 0x02150B20, kPollB = 0x02150B30, kBlockSize = 7200, kPollCompletion = 0x02150C00,
               kHandler = 0x02150D00, kTickRate = 64u << 16, kTimeLimit = 500, kBase = 0x5000;
 constexpr u64 kStampMultiplier = 0x0000000100000003ull;
@@ -183,7 +183,7 @@ TEST_F(SvcqConnectTest, ConnectRefusedOrWithoutALink) {
 
 TEST_F(SvcqConnectTest, HandleStartArmsTheHandleSetFromItsStates) {
     for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
-        for (u32 array : {0u, kHandles}) {
+        for (u32 array : {0u, kHandles, 0x02140000u}) { // the last a whole word whose low half is 0
             SCOPED_TRACE(testing::Message() << "state " << state << " array " << array);
             Plant32(kWork + kSvcWorkAreaQState, state);
             Plant32(kHandleSet + kSvcqHandleSetArray, array);

@@ -30,8 +30,9 @@ constexpr u32 kQueryGlobals = 0x02111800, kFetchGlobals = 0x02111810, kState = 0
               kStateAlloc = 0x02150100, kStateRelease = 0x02150200, kText = 0x02113200, kTextWord = 0x02113300,
               kCompareText = 0x02113310, kNames = 0x02113500, kFetch = 0x02190000, kNotify = 0x02150300,
               kEnd = 0x02150400, kPool6Alloc = 0x02150500, kPool6Free = 0x02150600, kThreadEntry = 0x02150700;
-constexpr u32 kStateSize = 7200, kAllocArg = 0x61, kReleaseArg = 0x62, kD1 = 0x0911, kD3 = 0x0913, kD4 = 0x1604,
-              kD5 = 0x1705, kK1 = 0x10000, kK2 = 0x20000, kWord6 = 0x66;
+constexpr u32 kStateSize = 7200, kAllocArg = 0x61, kReleaseArg = 0x62, kD1 = 0x8A0B0911, kD3 = 0x8A0B0913,
+              kD4 = 0x7C0D1604, kD5 = 0x7C0D1705, kFetchDetail = 0x8E0D0E00, kK1 = 0x10000, kK2 = 0x20000,
+              kWord6 = 0x66;
 enum Field { kF1, kF2, kF3, kF4, kF5, kF6, kN1, kV1, kN2, kDefault, kFetchText, kHostText, kFormat };
 const char* const kFieldNames[] = {"date",   "status", "count", "host",  "body",    "flag",     "n1",
                                    "v1v1v1", "n2",     "guest", "fetch", "http://", "http://%s"};
@@ -536,7 +537,7 @@ protected:
         Spy(SysThreadJoin_routine.address);
         Spy(kNotify);
         Fake(kEnd, [this](u32*) { EXPECT_EQ(Peek32(kFetchGlobals), 0u) << "the record is gone first"; });
-        for (u32 k = 0; k < 5; k++) Plant32(kSvcqFetchKind1DetailPool + 4 * k, 0x0E00 + k);
+        for (u32 k = 0; k < 5; k++) Plant32(kSvcqFetchKind1DetailPool + 4 * k, kFetchDetail + k);
         Plant32(kSvcqFetchHttpWordPool, 0x77);
         Plant32(kSvcqFetchHttpAllocPool, 0x02150800);
         Plant32(kSvcqFetchHttpReleasePool, 0x02150900);
@@ -663,8 +664,16 @@ TEST_F(SvcqFetchTest, NotificationsRecordTheirKindsError) {
     PlantFetch();
     struct Case {
         u32 kind, value, code, detail;
-    } cases[] = {{0, 5, 0, 0},           {1, 5, 9, 0x0E00}, {2, 5, 9, 0x0E00}, {3, 5, 15, 0x0E01}, {4, 5, 14, 0x0E02},
-                 {5, 5, 14, 0x0E03 - 5}, {6, 5, 0, 0},      {7, 5, 9, 0x0E00}, {8, 5, 9, 0x0E04},  {9, 5, 9, 0x0E00}};
+    } cases[] = {{0, 5, 0, 0},
+                 {1, 5, 9, kFetchDetail},
+                 {2, 5, 9, kFetchDetail},
+                 {3, 5, 15, kFetchDetail + 1},
+                 {4, 5, 14, kFetchDetail + 2},
+                 {5, 5, 14, kFetchDetail + 3 - 5},
+                 {6, 5, 0, 0},
+                 {7, 5, 9, kFetchDetail},
+                 {8, 5, 9, kFetchDetail + 4},
+                 {9, 5, 9, kFetchDetail}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         SetError(0, 0);
