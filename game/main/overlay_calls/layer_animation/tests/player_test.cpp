@@ -242,7 +242,7 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         std::vector<ChangedBytes> changes = {At32(kPlayer + 0x10, st.index), At32(kPlayer + 0x14, st.delay)};
-        for (const ChangedBytes& c : watch.AsLeftWithin({{kWork + 0x40, 0x18}})) changes.push_back(c);
+        for (const ChangedBytes& c : watch.AsLeftWithin({{kWork + 0x40, kWork + 0x58}})) changes.push_back(c);
         watch.ExpectChanges(changes);
     }
     EXPECT_EQ(callLog.Count(kSlotCopy), 5u * 16u);

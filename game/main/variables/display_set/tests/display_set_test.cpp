@@ -304,7 +304,7 @@ TEST_F(ImageFileTest, LoadUsesAnUnpackedFileInPlaceOrUnpacksIntoANewBlock) {
     EXPECT_EQ(allocs[0].kind, 0u);
     // The word names the new block; what the unpacker (a double) wrote there is its own.
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(word, allocs[0].address)} +
-                        watch.AsLeftWithin({{allocs[0].address, 0xA00}}));
+                        watch.AsLeftWithin({{allocs[0].address, allocs[0].address + 0xA00}}));
     ExpectCallsTo(Res56UnpackVeneer_routine, {{allocs[0].address, 0x300, kPacked}});
     // The read buffer is given back by the record it was read into.
     const auto load = CallsTo(FileLoadToBuffer_routine.address), release = CallsTo(FileBufferFree_routine.address);

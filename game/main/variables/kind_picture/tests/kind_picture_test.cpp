@@ -149,7 +149,7 @@ TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
             std::vector<ChangedBytes> rows;
             if (c.hasMirrored != 0xAA) rows = {At8(kDesc + 13, c.hasMirrored), At8(kDesc + 14, c.drawMirrored)};
             if (c.found && dst) rows.push_back({kDst, Picture(c.from, c.size)});
-            watch.ExpectChanges(rows + watch.AsLeftWithin({{kFile, 0x100}, {kLock, 0x200}}));
+            watch.ExpectChanges(rows + watch.AsLeftWithin({{kFile, kFile + 0x100}, {kLock, kLock + 0x200}}));
             // Not found: the flags of the last entry read stay (none read for a kind below 1).
             EXPECT_EQ(Peek8(kDesc + 13), c.hasMirrored);
             EXPECT_EQ(Peek8(kDesc + 14), c.drawMirrored);

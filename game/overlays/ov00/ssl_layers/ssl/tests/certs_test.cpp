@@ -335,7 +335,7 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
         EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
         watch.ExpectChanges(std::vector{fentest::At32(kConn + kIcSslSession, kCtx), fentest::At8(kConn + kIcSsl, 1),
                                         fentest::At8(kSock + kSockKind, 4)} +
-                            watch.AsLeftWithin({{kBlock + kSockWorkerMutex, 0x20}}) +
+                            watch.AsLeftWithin({{kBlock + kSockWorkerMutex, kBlock + kSockWorkerMutex + 0x20}}) +
                             std::vector{watch.Kept(kThread + threadinfo::kThreadHeldFirst, 8)});
     }
     EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
@@ -347,7 +347,7 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
         Call(SockSslAttachHandler_routine, {kMessage});
         watch.ExpectChanges(std::vector{fentest::At32(kConn + kIcSslSession, 0), fentest::At8(kConn + kIcSsl, 0),
                                         fentest::At8(kSock + kSockKind, 0)} +
-                            watch.AsLeftWithin({{kBlock + kSockWorkerMutex, 0x20}}) +
+                            watch.AsLeftWithin({{kBlock + kSockWorkerMutex, kBlock + kSockWorkerMutex + 0x20}}) +
                             std::vector{watch.Kept(kThread + threadinfo::kThreadHeldFirst, 8)});
     }
     // Without a context, or without a current connection, nothing changes.
