@@ -292,6 +292,9 @@ TEST_F(HttpLoopTest, CancelledRequest) {
     Plant32(kRequest + kHreqCancel, 1);
     EXPECT_EQ(Run().result, kHttpResultCancelled);
     EXPECT_EQ(Peek32(kClientError), kHttpResultCancelled);
+    // Before any connection: none to close or park.
+    ExpectCallsTo(HttpSockClose_routine, {});
+    ExpectCallsTo(HttpConnPark_routine, {});
 
     // Cancelled while connecting: nothing is sent and the connection is closed.
     done.clear(), taken = false, Plant32(kStop, 0);

@@ -198,13 +198,15 @@ TEST_F(SvcrResetTest, RequestStepArmsTheWaitWhenNoCandidatePasses) {
                 fentest::At32(kCtx + kSvcContextTimerB, 0), fentest::At8(kCtx + kSvcContextCandidateCursor, 1)});
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(CallsTo(SvcqSessionEntryCopy_routine.address).size(), 2u) << "each tried once";
-    // No candidates at all.
-    fentest::callLog.calls.clear();
-    Plant32(kCtx + kSvcContextTimerALimit, 0);
-    Plant32(kCtx + kSvcContextCandidateCount, 0);
-    EXPECT_EQ(Request(0, 0, 0), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
-    EXPECT_TRUE(CallsTo(kCheck).empty());
+    // No candidates at all; a count with its top bit set is none too.
+    for (const u32 count : {0u, 0x80000002u}) {
+        fentest::callLog.calls.clear();
+        Plant32(kCtx + kSvcContextTimerALimit, 0);
+        Plant32(kCtx + kSvcContextCandidateCount, count);
+        EXPECT_EQ(Request(0, 0, 0), 0u) << count;
+        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
+        EXPECT_TRUE(CallsTo(kCheck).empty());
+    }
 }
 
 TEST_F(SvcrResetTest, PreferredCandidateOnlyArmsTheHandshakeWait) {

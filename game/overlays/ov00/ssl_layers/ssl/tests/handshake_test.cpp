@@ -408,7 +408,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed}, // a message running past the record
         {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},  // certificate request, then hello done
     };
-    std::vector<u32> refused, held, states, left, v2States, v2Suites;
+    std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed;
     u32 certPart = 0;
     Start([&] {
         StartReceiveThread();
@@ -444,7 +444,11 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             Bytes_ v2 = {0x80, 28, type, 3, 0, 0, 3, 0, 0, 0, 16, 0, 0, 4};
             for (u8 i = 0; i < 16; i++) v2.push_back(static_cast<u8>(0x90 + i));
             Arrive(v2);
+            const u32 body = heapNext; // the first block the read takes: the body's
+            released.clear();
             v2States.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            v2Freed.push_back(std::count(released.begin(), released.end(), body) == 1 &&
+                              std::find(live.begin(), live.end(), body) == live.end());
             v2Suites.push_back(Rd16(kCtx + kSslSuite));
             left.push_back(Rd(kConn + kIcRxCount));
         }
@@ -459,6 +463,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
     EXPECT_EQ(v2States, (std::vector<u32>{1, kSslStateFailed}));
     EXPECT_EQ(v2Suites, (std::vector<u32>{4, 0x7777}));
+    EXPECT_EQ(v2Freed, (std::vector<u32>{1, 1})) << "the body's block given back once, either way";
 }
 
 // The pending-data query assembles a record from pieces as they arrive and

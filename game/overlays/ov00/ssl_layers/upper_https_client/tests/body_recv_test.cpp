@@ -224,6 +224,19 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     failAt = allocations + 1;
     CallChanging(UpHttpsStateBody_routine, {req},
                  {fentest::At32(req + kUhrError, kUpBufErrorNoMemory), fentest::At32(req + kUhrFinished, 1)});
+    // A consume that stops unfinished (a chunk phase it does not know) ends the
+    // step at once: no second receive, no clock read after it, the request as it was.
+    Plant32(req + kUhrFinished, 0), Plant32(req + kUhrError, 0);
+    Plant32(req + kUhrChunked, 1), Plant32(req + kUhrChunkPhase, 7);
+    arriving = {"g", "h"};
+    fentest::callLog.calls.clear();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, {});
+    }
+    EXPECT_EQ(arriving, std::vector<std::string>{"h"});
+    EXPECT_EQ(CallsTo(ULibMilliseconds_routine.address).size(), 1u) << "the step's start only";
 }
 
 // State 10 over the upper library's real socket wrappers and the peer.

@@ -105,12 +105,27 @@ TEST_F(UpBufTest, RefusedArgumentsGiveZeroWithoutAnOwnerError) {
         const fen::Routine& routine;
         u32 owner, buf, a, b;
     } cases[] = {
-        {UpBufInit_routine, 0, kBuf, 16, 16},          {UpBufInit_routine, kOwner, 0, 16, 16},
-        {UpBufInit_routine, kOwner, kBuf, 0, 16},      {UpBufInit_routine, kOwner, kBuf, 16, ~0u},
-        {UpBufInitFixed_routine, kOwner, kBuf, 0, 16}, {UpBufInitFixed_routine, kOwner, kBuf, kStorage, 0},
-        {UpBufView_routine, 0, kBuf, kStorage, 16},    {UpBufView_routine, kOwner, kBuf, kStorage, ~0u},
+        {UpBufInit_routine, 0, kBuf, 16, 16},
+        {UpBufInit_routine, kOwner, 0, 16, 16},
+        {UpBufInit_routine, kOwner, kBuf, 0, 16},
+        {UpBufInit_routine, kOwner, kBuf, 16, ~0u},
+        {UpBufInitFixed_routine, kOwner, kBuf, 0, 16},
+        {UpBufInitFixed_routine, kOwner, kBuf, kStorage, 0},
+        {UpBufView_routine, 0, kBuf, kStorage, 16},
+        {UpBufView_routine, kOwner, kBuf, kStorage, ~0u},
+        // Each refusal on its own, the other arguments good.
+        {UpBufInit_routine, kOwner, kBuf, 0x80000000u, 16},
+        {UpBufInit_routine, kOwner, kBuf, 16, 0},
+        {UpBufInitFixed_routine, 0, kBuf, kStorage, 16},
+        {UpBufInitFixed_routine, kOwner, 0, kStorage, 16},
+        {UpBufInitFixed_routine, kOwner, kBuf, kStorage, 0x80000000u},
+        {UpBufView_routine, kOwner, 0, kStorage, 16},
+        {UpBufView_routine, kOwner, kBuf, 0, 16},
+        {UpBufView_routine, kOwner, kBuf, kStorage, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.owner, c.buf, c.a, c.b}).r0, 0u);
+    for (const u32 n : {0u, 0x80000000u}) EXPECT_EQ(Call(UpBufGrow_routine, {kBuf, n}).r0, 0u) << n;
+    EXPECT_EQ(Call(UpBufGrow_routine, {0, 16}).r0, 0u);
     watch.ExpectUnchanged(); // no owner error, no record, no block
 }
 

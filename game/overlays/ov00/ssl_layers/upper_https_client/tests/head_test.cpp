@@ -232,6 +232,40 @@ TEST_F(UpHeadTest, ASecureHeadIsComposedAsPlaintextAndQueuedAsRecords) {
     EXPECT_TRUE(received.empty());
 }
 
+// A head of 64 KiB and more goes to the record layer whole, its length taken as a word.
+TEST_F(UpHeadTest, ASecureHeadPast64KiBIsQueuedWhole) {
+    constexpr u32 kLongText = 0x023A0000; // past the request heap: the long header outgrows the text area
+    const std::string extra = "X-Pad: " + std::string(0x10000, 'p') + "\r\n";
+    const std::string head = std::string(kPlainHead, std::string(kPlainHead).size() - 2) + extra + "\r\n";
+    Fake(kWriteHook, [this](u32* r) {
+        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + i, Rd8(r[2] + i));
+        Wr(freeCell, Rd(freeCell) - r[3]);
+        return 1u;
+    });
+    std::vector<u32> got;
+    std::string queued;
+    Start([&] {
+        Open(false);
+        Wr(kUpBufRecordLimitPool, 16384);
+        Wr(req + kUhrSslMode, 1);
+        Wr(req + kUhrSslCipherOn, 1);
+        Wr(req + kUhrSslWriteHook, kWriteHook);
+        PlantText(kLongText, extra);
+        Wr(req + kUhrExtraHeaders, kLongText);
+        // Room for the whole head at once: the rig's heap never reuses what growth frees.
+        for (u32 buf : {kUhrPlainSendBuf, kUhrSendBuf})
+            Call(UpBufInit_routine.address, {req, req + buf, 0x10200, 0x1000});
+        Call(UpHttpsStateSendHead_routine.address, {req});
+        queued = TextAt(Buf(req, kUhrSendBuf, kUbData), Buf(req, kUhrSendBuf, kUbLength));
+        got = {Buf(req, kUhrPlainSendBuf, kUbLength), Rd(req + kUhrState), Rd(req + kUhrFinished)};
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(queued.size(), head.size());
+    EXPECT_TRUE(queued == head) << "the records hold the head byte for byte";
+    EXPECT_EQ(got, (std::vector<u32>{0, 5, 0}));
+}
+
 // A socket that takes a set number of bytes a step and then reports itself
 // not writable: the real layer's peer acknowledges at once (held back, the
 // stack resends to its limit and drops the connection), so this pacing is

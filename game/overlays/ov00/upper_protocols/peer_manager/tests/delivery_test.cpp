@@ -307,7 +307,12 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
         Pending(e, c.pending);
         const Octets all = SendBuffer(e);
         const u32 body = Body(kBody, {static_cast<u8>(c.ack >> 8), static_cast<u8>(c.ack)});
-        EXPECT_EQ(Call(UpPeerOnAck_routine, {e, body, 2}).r0, 1u);
+        if (c.left == c.pending) {
+            // Nothing to cut: no message leaves, the buffer and its records stay.
+            EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, body, 2}, {}), 1u);
+        } else {
+            EXPECT_EQ(Call(UpPeerOnAck_routine, {e, body, 2}).r0, 1u);
+        }
         EXPECT_EQ(PendingSeqs(e), c.left);
         // What is left moved to the buffer's start, its records with it.
         const u32 cut = static_cast<u32>(all.size() - SendBuffer(e).size());
@@ -321,6 +326,9 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
         Call(UpPeerMarkClosed_routine, {e});
     }
     const u32 e = Established(0);
+    // No message pending over a buffer that holds bytes: its position stays.
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x01020304);
+    EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, Body(kBody, {0, 7}), 2}, {}), 1u);
     EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, kBody, 3}, {}), 1u);
     EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
 }

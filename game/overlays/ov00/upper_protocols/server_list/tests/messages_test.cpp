@@ -184,6 +184,22 @@ TEST_F(SrvListMessagesTest, UpdateChangesAListedServerOrAddsANewOne) {
         << "its private address does not fit";
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(Records(), 2u);
+
+    // Each optional address part at the length it needs is taken, a byte short refused.
+    const std::vector<u8> listedAddress{1, 2, 3, 4, 0x1F, 0x90};
+    for (const std::vector<u8> parts : std::vector<std::vector<u8>>{
+             {0x30, 0x81, 0x92}, {0x18, 0xA1, 0xB2, 0xC3, 0xD4}, {0x12, 0xA5, 0xB6, 0xC7, 0xD8}}) {
+        std::vector<u8> payload{parts[0]};
+        payload.insert(payload.end(), listedAddress.begin(), listedAddress.end());
+        payload.insert(payload.end(), parts.begin() + 1, parts.end());
+        SCOPED_TRACE(payload[0]);
+        ClearCalls();
+        EXPECT_EQ(HandleChanging(UpLinkMsgUpdate_routine, {payload.begin(), payload.end() - 1}, {}), 4u);
+        EXPECT_EQ(Handle(UpLinkMsgUpdate_routine, payload), 0u);
+        EXPECT_EQ(Events(), (std::vector<u32>{kUlcEventUpdated}));
+        EXPECT_EQ(Peek8(listed + kUsrFlags), payload[0]);
+    }
+    EXPECT_EQ(Records(), 2u);
 }
 
 TEST_F(SrvListMessagesTest, RemoveRetiresAListedServerOnly) {

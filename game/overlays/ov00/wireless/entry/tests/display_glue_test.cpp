@@ -113,18 +113,26 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
             EXPECT_EQ(fades[0].a, 9u);
         }
     }
-    // With task 2 current the request goes at once.
-    fades.clear();
+    // With task 2 current the request goes at once, the deferred words left as they stand.
     taskCurrent = 1;
+    Wr(kFadeState + 8, 0x0A0B0C0D), Wr(kFadeState + 4, 0x01020304);
+    {
+        fades.clear();
+        nds->ARM9Write8(kFadeState + 1, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostFadeRequestA_routine.address, {0x66});
+        watch.ExpectChanges({At8(kFadeState + 1, 1)});
+        ASSERT_EQ(fades.size(), 1u);
+        EXPECT_EQ(fades[0].routine, FadeSetActiveA_routine.address);
+        EXPECT_EQ(fades[0].fade, kFadeB);
+        EXPECT_EQ(fades[0].a, 0x66u);
+    }
+    fades.clear();
     nds->ARM9Write8(kFadeState + 1, 0);
     fentest::MemoryWatch watch = WatchMemory();
-    Run(HostFadeRequestA_routine.address, {0x66});
+    Run(HostFadeRequestB_routine.address, {0x12340077});
     watch.ExpectChanges({At8(kFadeState + 1, 1)});
-    ASSERT_EQ(fades.size(), 1u);
-    EXPECT_EQ(fades[0].routine, FadeSetActiveA_routine.address);
-    EXPECT_EQ(fades[0].fade, kFadeB);
-    EXPECT_EQ(fades[0].a, 0x66u);
-    EXPECT_EQ(Rd(kFadeState + 8), 0u);
+    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x12340077}}));
 }
 
 TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {

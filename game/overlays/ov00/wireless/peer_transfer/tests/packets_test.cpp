@@ -89,6 +89,7 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     std::vector<u8> answer = reply;
     answer[3] = 1; // the child's request sequence
     answer[1] = 8;
+    answer[7] = 0x01, answer[9] = 0x03; // sizes past a byte: 0x01F2 and 0x0312
     nds->Load(kPacket, answer);
     PlantDistinct(kReq1 + kQId, 6, 6), Wr(kState + kSPending, 0x00010001);
     const u32 p0 = Peer(kState, 0);
@@ -96,8 +97,8 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     // child's receive block), the hello done and freed.
     RunChanging(IsoForwardC_routine.address, {kPacket, static_cast<u32>(answer.size())},
                 {At32(kState + kSPending, 0x00010000), At8(p0 + kPType, 3), At8(p0 + kPSeq, 1), At16(kReq1 + kQId, 2),
-                 At16(kReq1 + kQId + 2, 242), At16(kReq1 + kQId + 4, 18), At16(kState + kSSendBlock, 18),
-                 At16(kState + kSRecvBlock, 242), At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 1),
+                 At16(kReq1 + kQId + 2, 0x01F2), At16(kReq1 + kQId + 4, 0x0312), At16(kState + kSSendBlock, 0x0312),
+                 At16(kState + kSRecvBlock, 0x01F2), At8(kReq1 + kQSeqCopy, 1), At16(kReq1 + kQDoneBit, 1),
                  At16(kReq1 + kQMask, 0), At32(kReq1 + kQResult, 3), At16(kReq1 + kQHalf18, 0),
                  At32(kState + kSQueue, 0), At32(kReq1 + kQLink, kReq0), At32(kState + kSFree, kReq1)});
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 3, 1, 0}}));
@@ -145,6 +146,23 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     FromChild(3, {4, 1, 0, 6, 0xE9, 3, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     EXPECT_EQ(S(kSPending), 8u);
+    // A cursor on a peer no longer pending is aimed at the highest pending one, even with nothing sent.
+    Wr(kState + kSCursor, 1);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        packet = ComposeParent();
+        watch.ExpectChanges({{kOut, packet}, fentest::At32(kState + kSCursor, 3)});
+    }
+    EXPECT_EQ(packet, (std::vector<u8>{1, 0xFE, 0xFF, 0}));
+    // So too for the data answer alone: the cursor is stored once, aimed, and
+    // its second pass finds it so.
+    Wr(kState + kSCursor, 1);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoComposeDataReply_routine.address, {kState, kOut, 256}), 0u);
+        watch.ExpectStores({{kState + kSCursor, 4, 3}});
+        watch.ExpectChanges({fentest::At32(kState + kSCursor, 3)});
+    }
     // Two blocks, both sent last: block 0 asked steps three times (0, 1, wrap to 0) and ends on 1.
     Wr(kNodeA + kRSize, 300);
     Wr(kState + kSLastBlock, 0);
