@@ -408,6 +408,11 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         {kK4, kK4 + 1, 0, kK4},
         {kK3, 460, 1, kK3},
         {300, 300, 1, 300}, // outside both ranges
+        // Range A's two spans end three past their first forms.
+        {kK1 + 3, kK1 + 3, 0, kK1},
+        {kK1 + 4, kK1 + 4, 0, kK1 + 4},
+        {kK2 + 3, kK2 + 1, 0, kK2},
+        {kK2 + 4, kK2 + 4, 0, kK2 + 4},
         // Each rule needs both its id and its form.
         {kK4 + 1, kK4 + 1, 0, kK4 + 1},
         {kK4, kK4 + 2, 0, kK4 + 2},
