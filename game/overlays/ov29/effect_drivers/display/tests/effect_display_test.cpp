@@ -202,6 +202,19 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     ASSERT_EQ(CallsTo(kFrame).size(), 1u);
     EXPECT_EQ(CallsTo(kFrame)[0].r0, 94u);
     for (const auto& c : CallsTo(kAnimId)) EXPECT_EQ(std::vector<u32>({c.r0, c.r2}), std::vector<u32>({30, 1}));
+    // Each animation id is asked with the user's own ambient index: the
+    // grid's, or 0 while the user carries record 52.
+    SetMs8(kMsEventByteCD38, 2);
+    Put16(u + kDataHeldItem + kGameRecId, 52);
+    for (bool holds52 : {false, true}) {
+        Put8(u + kDataHeldItem + kGameRecFlags, holds52 ? 1 : 0);
+        Forget();
+        started.clear();
+        Call(EffectTowardTile_routine, {user, pos, D, 1});
+        const u32 index = holds52 ? 0 : 2;
+        ExpectCallsTo(kAnimId, {{30, index, 1}, {30, index, 1}, {30, index, 1}});
+    }
+    SetMs8(kMsEventByteCD38, 0);
     // Effect 8 takes the animation of its word.
     Plant32(0x02325C54, 0x2B);
     PutInst(D, 8);
