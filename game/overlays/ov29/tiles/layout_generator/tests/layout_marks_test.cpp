@@ -172,6 +172,29 @@ TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
     EXPECT_EQ(StreamWord(3), again);
 }
 
+// The primary feature's tile leaves the list before the secondary one's
+// draw: whatever the seed, the two take two of the candidates.
+TEST_F(LayoutMarksTest, TheSecondaryFeatureTakesAnotherCandidate) {
+    SetGen32(kLgsSecondaryKind, 2);
+    SetMs8(kMsFloor, 0);
+    SetMs8(kMsFloorLimit, 5);
+    std::set<std::pair<u32, u32>> pairs;
+    for (u32 seed = 1; seed <= 40; seed++) {
+        Walls();
+        Floor(10, 10, 13, 11, 0); // three tiles in a row
+        Unset(kMsKeyPos1);
+        Unset(kMsKeyPos2);
+        PlantSeed(seed);
+        Features(1);
+        const u32 a = Ms16(kMsKeyPos1), b = Ms16(kMsKeyPos2);
+        EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 10u) << seed;
+        EXPECT_EQ(Ms16(kMsKeyPos2 + 2), 10u) << seed;
+        EXPECT_TRUE(a >= 10 && a < 13 && b >= 10 && b < 13 && a != b) << seed << ": " << a << " " << b;
+        pairs.insert({a, b});
+    }
+    EXPECT_EQ(pairs.size(), 6u) << "the seeds reach every pair";
+}
+
 TEST_F(LayoutMarksTest, MarkedRoomTilesAreTakenTwiceEachWhenTheyAreFew) {
     // Three marked tiles and no other floor: the step of marked rooms only.
     for (u32 x = 5; x < 8; x++) {
