@@ -413,6 +413,7 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         {kK1 + 4, kK1 + 4, 0, kK1 + 4},
         {kK2 + 3, kK2 + 1, 0, kK2},
         {kK2 + 4, kK2 + 4, 0, kK2 + 4},
+        {461, 0x8123, 0, 0x8123}, // a form with its top bit set, read the same way twice: unchanged
         // Each rule needs both its id and its form.
         {kK4 + 1, kK4 + 1, 0, kK4 + 1},
         {kK4, kK4 + 2, 0, kK4 + 2},
