@@ -410,6 +410,12 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         {kK4, kK4 + 1, 0, kK4},
         {kK3, 460, 1, kK3},
         {300, 300, 1, 300}, // outside both ranges
+        // Range A's two spans end three past their first forms.
+        {kK1 + 3, kK1 + 3, 0, kK1},
+        {kK1 + 4, kK1 + 4, 0, kK1 + 4},
+        {kK2 + 3, kK2 + 1, 0, kK2},
+        {kK2 + 4, kK2 + 4, 0, kK2 + 4},
+        {461, 0x8123, 0, 0x8123}, // a form with its top bit set, read the same way twice: unchanged
         // Each rule needs both its id and its form.
         {kK4 + 1, kK4 + 1, 0, kK4 + 1},
         {kK4, kK4 + 2, 0, kK4 + 2},

@@ -210,6 +210,11 @@ TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
     EXPECT_EQ(User(286), 0u);
     Put8(e + kDataKindBytes, 13);
     EXPECT_EQ(User(286), 1u);
+    // The layout id is signed: -1 reads the row just below the table.
+    SetMs16(kMsLayoutId, 0xFFFF);
+    Put8(kKindBytes - 12, 13);
+    EXPECT_EQ(User(286), 0u);
+    SetMs16(kMsLayoutId, 3);
     // The carried record.
     Put8(e + kDataHeldItem + kGameRecFlags, 0x01);
     EXPECT_EQ(User(364), 0u);
@@ -344,6 +349,7 @@ TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
     EXPECT_EQ(CallChanging(SlotEntryLastUsedAny_routine, {slots}, {}), 1u) << "the fifth byte: bit 4 alone";
     Put8(t + kDataFifthAction, 0);
     EXPECT_EQ(Target(138), 0u);
+    EXPECT_EQ(Target(kK3), 0u) << "no entry of the target's last used";
     Put8(slots + 24, 0x11); // the last of the four entries
     EXPECT_EQ(CallChanging(SlotEntryLastUsedAny_routine, {slots}, {}), 1u);
     EXPECT_EQ(Target(138), 1u);

@@ -202,6 +202,19 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     ASSERT_EQ(CallsTo(kFrame).size(), 1u);
     EXPECT_EQ(CallsTo(kFrame)[0].r0, 94u);
     for (const auto& c : CallsTo(kAnimId)) EXPECT_EQ(std::vector<u32>({c.r0, c.r2}), std::vector<u32>({30, 1}));
+    // Each animation id is asked with the user's own ambient index: the
+    // grid's, or 0 while the user carries record 52.
+    SetMs8(kMsEventByteCD38, 2);
+    Put16(u + kDataHeldItem + kGameRecId, 52);
+    for (bool holds52 : {false, true}) {
+        Put8(u + kDataHeldItem + kGameRecFlags, holds52 ? 1 : 0);
+        Forget();
+        started.clear();
+        Call(EffectTowardTile_routine, {user, pos, D, 1});
+        const u32 index = holds52 ? 0 : 2;
+        ExpectCallsTo(kAnimId, {{30, index, 1}, {30, index, 1}, {30, index, 1}});
+    }
+    SetMs8(kMsEventByteCD38, 0);
     // Effect 8 takes the animation of its word.
     Plant32(0x02325C54, 0x2B);
     PutInst(D, 8);
@@ -372,6 +385,16 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     EXPECT_LT(placed[1].y, 10 * 24 + 16) << "lifted";
 }
 
+TEST_F(ThrownObjectTest, ThrownWestTheObjectStepsBackAlongTheRow) {
+    Put8(u + kDataDirection, 6); // facing west
+    const u32 target = Stand(6, 7, 10);
+    Throw(10, 0);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].x, 7u * 24 + 12) << "aimed at the entity found to the west";
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{target});
+}
+
 TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     const u32 target = Stand(6, 12, 10);
     Plant32(target + kEntPixelX, 12 * kTileUnits + kActorOffsetX);
@@ -385,6 +408,12 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     EXPECT_EQ(std::vector<u32>({started[1].x, started[1].y}), std::vector<u32>({10u * 24 + 12, 10u * 24 + 16}));
     EXPECT_EQ(started[1].record[4] | started[1].record[5] << 8, 12u * 24 + 12) << "from the target's own pixel x";
     EXPECT_EQ(CallsTo(kRelease).size(), 2u);
+    // Both objects stay on the row between the two, the second one flying west.
+    ASSERT_FALSE(placed.empty());
+    for (const auto& p : placed) {
+        EXPECT_TRUE(p.x >= 10 * 24 + 12 && p.x <= 12 * 24 + 12) << p.x;
+        EXPECT_EQ(p.y, 10 * 24 + 16);
+    }
     // Nobody within range: one object only.
     Plant32(Tile(12, 10) + kTrOccupant, 0);
     Throw(3, 0, 1);

@@ -97,8 +97,10 @@ TEST_F(RecordRollsTest, TheIdRollGivesIdPlus199ForIdsOf201To228AtItsChance) {
         EXPECT_EQ(ById(id), 0u);
         EXPECT_EQ(DrawsTaken(), before) << "no draw";
     }
-    Put16(kIdChance, 0);
-    EXPECT_EQ(ById(228), 0u);
+    for (u32 chance : {0u, 0xFFF6u}) { // none, and a chance of -10
+        Put16(kIdChance, chance);
+        EXPECT_EQ(ById(228), 0u) << chance;
+    }
     Put16(kIdChance, 100);
     SetMs8(kMsAreaId, 185);
     EXPECT_EQ(ById(210), 0u) << "areas 180 to 190 give nothing";
@@ -186,6 +188,7 @@ TEST_F(RecordRollsTest, NegativeWeightsAndPercentCountSigned) {
         {10, -15, 20, 0, 15, 12, 0, 40, 1051, 333},     // c1 = -5: 12 is past class 0
         {10, 5, -20, 30, 25, 20, 0, 40, 1052, 444},     // c2 = -5: 20 is past class 1
         {10, 10, 10, 20, 50, 15, 1, 0xFFF6, 1050, 103}, // a percent of -10 is below every draw
+        {10, 10, 10, -5, 25, 15, 0, 40, 1050, 85},      // c3 = 25: the last weight counts signed too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);

@@ -80,6 +80,12 @@ protected:
         dispatched.clear();
         return CallWith(ResolveEffectMid_routine.address, {user, markUsed, msgValue, relaxed}, {countUse, inst}).r0;
     }
+    // The display wait's frames (tag 74), apart from the animation wait's.
+    u32 DisplayWaits() {
+        u32 n = 0;
+        for (const auto& c : CallsTo(ModeWaitFrame_routine.address)) n += c.r0 == 74 ? 1 : 0;
+        return n;
+    }
     u32 user = 0, u = 0, D = 0;
 };
 
@@ -150,6 +156,31 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     conditions[user] = {91};
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 2u);
+}
+
+TEST_F(ResolveEffectMidTest, UnderTheOnceFlagTheSixListedIdsGoForwardInstead) {
+    constexpr u32 kForwarded = 0x0229B980, kConstant = 0x5A3C1E27;
+    Plant32(0x023383B4, kForwarded);
+    Plant32(0x023383B8, kConstant);
+    Spy(kForwarded);
+    const struct {
+        u32 flag, id;
+        bool forwarded;
+    } cases[] = {{1, 497, true},  {1, 204, true},  {1, 205, true},       {1, 206, true},
+                 {1, 153, true},  {1, 254, true},  {1, kPlainId, false}, {1, 203, false},
+                 {1, 207, false}, {0, 204, false}, {0, 497, false}};
+    for (const auto& c : cases) {
+        DefCodes(c.id, 0x72, 0);
+        Def(c.id, {{13, 1}});
+        PutInst(D, c.id, 1, 4);
+        SetMs8(kMsByte12AFC, c.flag);
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u) << c.id;
+        EXPECT_EQ(dispatched.size(), c.forwarded ? 0u : 1u) << c.flag << " " << c.id;
+        if (c.forwarded)
+            ExpectCallsTo(kForwarded, {{user, kConstant}});
+        else
+            ExpectCallsTo(kForwarded, {});
+    }
 }
 
 TEST_F(ResolveEffectMidTest, AStopFlagLeftByAnEarlierUseStopsEveryPass) {
@@ -289,6 +320,42 @@ TEST_F(ResolveEffectMidTest, AUserThatVanishesEndsWithoutTheFollowUps) {
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
     EXPECT_TRUE(CallsTo(kClearC4).empty()) << "skipped";
+}
+
+TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
+    // Frame n of the wait clears the running bit (kStop) or the user's kind
+    // (kGone); 0 never.
+    enum { kNone, kStop, kGone };
+    // A first use moves the status panel to the user, with frames of its own.
+    Put8(user + kEntAnimStep, 0);
+    Run(0, 0, 0, 0, D);
+    const struct {
+        u32 step, object, when, what, frames, passes;
+    } cases[] = {
+        {1, 0x8000, 2, kStop, 2, 2},   {1, 0xA000, 0, kNone, 0, 2}, // finished: no wait
+        {1, 0x8000, 0, kNone, 200, 2},                              // at most 100 frames a pass
+        {0, 0x8000, 0, kNone, 0, 2},   {1, 0x8000, 2, kGone, 2, 1}, // gone while waiting: no second pass
+    };
+    for (const auto& c : cases) {
+        Plant32(user + kEntKind, kKindActor);
+        Put8(user + kEntAnimStep, c.step);
+        Put16(user + kEntObject, c.object);
+        u32 frames = 0;
+        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame, [&, c](u32* r) {
+            if (r[0] != 74 || ++frames != c.when) return;
+            if (c.what == kStop) RecompWrite16(user + kEntObject, 0xA000);
+            if (c.what == kGone) RecompWrite32(user + kEntKind, 0);
+        });
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u) << c.frames;
+        EXPECT_EQ(dispatched.size(), c.passes) << c.frames;
+        EXPECT_EQ(DisplayWaits(), c.frames);
+    }
+    // A user of another kind never waits.
+    Plant32(user + kEntKind, 2);
+    Put8(user + kEntAnimStep, 1);
+    Put16(user + kEntObject, 0x8000);
+    Run(0, 0, 0, 0, D);
+    EXPECT_EQ(DisplayWaits(), 0u);
 }
 
 TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {

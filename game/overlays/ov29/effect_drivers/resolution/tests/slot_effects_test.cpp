@@ -105,6 +105,15 @@ TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
     EXPECT_EQ(MidIds(), std::vector<u32>{kId});
     ASSERT_FALSE(CallsTo(kMid).empty());
     EXPECT_EQ(CallsTo(kMid)[0].stack[0], 0u) << "slot 1 not linked: no chain";
+    // The bounds are signed: slot -1 is used, its absent entry passed over,
+    // and the chain goes on into a linked slot 0.
+    PutInst(Entry(0) - 8, kId + 1, 0x00, 1);
+    PutInst(Entry(0), kId + 2, 0x03, 1);
+    PutInst(Entry(1), kId, 0x01, 1);
+    EXPECT_EQ(Run(0xFFFFFFFF), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kId + 2});
+    ASSERT_FALSE(CallsTo(kMid).empty());
+    EXPECT_EQ(CallsTo(kMid)[0].stack[0], 1u) << "entry 0 is linked";
 }
 
 TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {

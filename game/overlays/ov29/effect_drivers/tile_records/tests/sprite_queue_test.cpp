@@ -112,6 +112,19 @@ TEST_F(SpriteQueueTest, AHeightLiftsTheSpriteButNotItsDepth) {
     EXPECT_EQ(Taken()[0].level, 64u);
 }
 
+// A view scrolled above and left of the grid's origin: its position counts signed.
+TEST_F(SpriteQueueTest, AViewLeftOfAndAboveTheOriginMovesTheSpriteOnward) {
+    SetMs16(kMsViewX, static_cast<u32>(-20) & 0xFFFF);
+    SetMs16(kMsViewY, static_cast<u32>(-10) & 0xFFFF);
+    Plant32(obj + kEntPixelX, 30 << 8);
+    Plant32(obj + kEntPixelY, 40 << 8);
+    ASSERT_EQ(Draw(0, 0, 0xFF, 1), 1u);
+    EXPECT_EQ(Peek16(kTemplate + 2), 0xC000u | 50) << "x 30 + 20";
+    EXPECT_EQ(Peek16(kTemplate + 6), (58u << 4) | 0xF) << "y 8 + 40 + 10";
+    ASSERT_EQ(Taken().size(), 1u);
+    EXPECT_EQ(Taken()[0].level, 33u) << "depth (58 + 8) / 2";
+}
+
 TEST_F(SpriteQueueTest, OnlyASpriteWithinTheScreenBoundsIsQueued) {
     const struct {
         s32 x, y;

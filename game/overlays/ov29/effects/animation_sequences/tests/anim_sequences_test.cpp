@@ -571,6 +571,18 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
     EXPECT_EQ(started[0].request.pointX, 111u);
     EXPECT_EQ(started[1].request.pointX, 61u);
     EXPECT_EQ(started[1].request.pointY, 212u);
+    // The user's tile suppresses effect 8: nothing, whatever the target stands on.
+    Record24(8, 0, 0, 6);
+    EffectId(8);
+    Put16(kVias + 0x700, 2);
+    Put16(user + kEntTileX, 12);
+    Put16(user + kEntTileY, 7);
+    Put16(target + kEntTileX, 3);
+    Put16(target + kEntTileY, 4);
+    tileAsked.clear();
+    Run(PlayEffectPairAnimation_routine, {user, target, kEntry});
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(tileAsked, (std::vector<std::pair<u32, u32>>{{12, 7}})) << "the user's tile";
     // Either one unseen: nothing.
     Put8(target + kEntActive, 0);
     Run(PlayEffectPairAnimation_routine, {user, target, kEntry});

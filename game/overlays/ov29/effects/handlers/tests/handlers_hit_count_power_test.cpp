@@ -208,14 +208,16 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
         u32 key;
         bool typed;
         u32 type, bonus;
-    } cases[] = {{"no record", 0, false, 0, 0},
-                 {"row 0", 0x40, true, 5, static_cast<u32>(-3)},
-                 {"row 1", 0x41, true, 6, static_cast<u32>(-2)},
-                 {"no row", 0x42, false, 0, 0}};
+        u32 targetKey; // the target's own record, which never counts
+    } cases[] = {{"no record", 0, false, 0, 0, 0x40},
+                 {"row 0", 0x40, true, 5, static_cast<u32>(-3), 0},
+                 {"row 1", 0x41, true, 6, static_cast<u32>(-2), 0x40},
+                 {"no row", 0x42, false, 0, 0, 0x41}};
     for (const auto& c : cases) {
         for (bool landed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (landed ? " hit" : " miss"));
             Put16(u + kDataHeldItem + kGameRecId, c.key);
+            Put16(t + kDataHeldItem + kGameRecId, c.targetKey);
             hit = landed;
             typedA.clear();
             // Of both blocks only the hit's marks, the typed one's as the plain one's.

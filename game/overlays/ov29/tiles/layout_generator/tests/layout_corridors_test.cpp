@@ -319,10 +319,13 @@ TEST_F(StrandedTest, NorthWinsOverSouthAndARepairedRoomServesTheNextCell) {
     SetC8(0, 0, kLcConnected, 1);
     RoomCell(0, 1, 1, false);
     RoomCell(0, 2, 2, true);
+    // The bytes beside the links set: each link is stored as its byte alone.
+    for (u32 y = 0; y < 2; y++) SetC8(0, y, kLcMerged, 0), SetC8(0, y, kLcLinkLeft, 1);
     Connect(1, 3);
     EXPECT_EQ(DrawsTaken(), 2u);
     EXPECT_EQ(C8(0, 1, kLcLinkUp), 1u);
     EXPECT_EQ(C8(0, 0, kLcLinkDown), 1u);
+    for (u32 y = 0; y < 2; y++) EXPECT_EQ(C8(0, y, kLcLinkLeft) * 2 + C8(0, y, kLcMerged), 2u) << y;
     EXPECT_EQ(C8(0, 1, kLcLinkDown) + C8(0, 2, kLcLinkUp), 0u);
     EXPECT_EQ(C8(0, 1, kLcConnected), 1u);
     EXPECT_TRUE(Joined(6, 4, 5, 14));

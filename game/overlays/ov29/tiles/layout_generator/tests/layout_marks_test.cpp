@@ -172,6 +172,29 @@ TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
     EXPECT_EQ(StreamWord(3), again);
 }
 
+// The primary feature's tile leaves the list before the secondary one's
+// draw: whatever the seed, the two take two of the candidates.
+TEST_F(LayoutMarksTest, TheSecondaryFeatureTakesAnotherCandidate) {
+    SetGen32(kLgsSecondaryKind, 2);
+    SetMs8(kMsFloor, 0);
+    SetMs8(kMsFloorLimit, 5);
+    std::set<std::pair<u32, u32>> pairs;
+    for (u32 seed = 1; seed <= 40; seed++) {
+        Walls();
+        Floor(10, 10, 13, 11, 0); // three tiles in a row
+        Unset(kMsKeyPos1);
+        Unset(kMsKeyPos2);
+        PlantSeed(seed);
+        Features(1);
+        const u32 a = Ms16(kMsKeyPos1), b = Ms16(kMsKeyPos2);
+        EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 10u) << seed;
+        EXPECT_EQ(Ms16(kMsKeyPos2 + 2), 10u) << seed;
+        EXPECT_TRUE(a >= 10 && a < 13 && b >= 10 && b < 13 && a != b) << seed << ": " << a << " " << b;
+        pairs.insert({a, b});
+    }
+    EXPECT_EQ(pairs.size(), 6u) << "the seeds reach every pair";
+}
+
 TEST_F(LayoutMarksTest, MarkedRoomTilesAreTakenTwiceEachWhenTheyAreFew) {
     // Three marked tiles and no other floor: the step of marked rooms only.
     for (u32 x = 5; x < 8; x++) {
@@ -346,6 +369,33 @@ TEST_F(ShrinkAreaTest, AWideAreaIsTrimmedOnlyTheDrawnNumberOfTimes) {
     Shrink();
     EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(x1));
     EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(x2));
+}
+
+// A tall area loses whole rows, each of its own columns only: the special
+// column to its right and the special row below it stay.
+TEST_F(ShrinkAreaTest, ATallAreaLosesRowsOfItsOwnColumnsOnly) {
+    Floor(9, 9, 17, 20, 0);
+    for (u32 x = 10; x < 14; x++)
+        for (u32 y = 10; y < 19; y++) SetFlags(x, y, Flags(x, y) | kTfSpecialArea);
+    SetGen32(kLgsSpecialX2, 13); // x 10..12
+    SetGen32(kLgsSpecialY2, 18); // y 10..17
+    for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 18 + 2 * i, 0);
+    Stream host = HostStream();
+    host.Range(3, 1);
+    const u32 height = std::max(host.Range(3, 6), 3u);
+    const u32 n = host.Range(2, 4);
+    u32 y1 = 10, y2 = 18;
+    std::vector<u32> trimmed;
+    for (u32 k = 0; k < n && y2 - y1 > height; k++) trimmed.push_back(host.Below(100) < 50 ? y1++ : --y2);
+    ASSERT_FALSE(trimmed.empty());
+    std::vector<fentest::ChangedBytes> rows = {fentest::At32(kGenState + kLgsSpecialY1, y1),
+                                               fentest::At32(kGenState + kLgsSpecialY2, y2)};
+    for (u32 y : trimmed)
+        for (u32 x = 10; x < 13; x++)
+            rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, Flags(x, y) & ~kTfSpecialArea));
+    fentest::MemoryWatch watch = WatchMemory();
+    Shrink();
+    watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
 }
 
 TEST_F(ShrinkAreaTest, ANarrowAreaIsNeverTrimmedAndZeroChancesNeverMark) {

@@ -169,6 +169,10 @@ TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre)
         SetGen16(kLgsSpecialCentreX, 7);
         SetGen16(kLgsSpecialCentreY, 7);
         SetGen8(kLgsMarkedRoom, c.marked);
+        // The flag's neighbours set: the flag is its byte alone.
+        SetGen8(kLgsMultiRoom, 0x5A);
+        SetGen8(kLgsFeatureRoom, 0x3C);
+        SetGen8(kLgsSpecialPlaced, 0xA5);
         SetMs8(kMsRunKind, c.runKind);
         fentest::MemoryWatch watch = WatchMemory();
         Place(1, 1, c.chance);

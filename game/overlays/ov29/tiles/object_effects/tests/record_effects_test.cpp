@@ -192,6 +192,7 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
     SetItem(Item(4), 0x01, 4, 330);  // held: not listed
     SetItem(Held(), 0x01, 2, 340);   // own, holder 2
     SetItem(Item(8), 0x01, 2, 399);  // the list copy the own record overwrites
+    SetItem(Item(50), 0x01, 0, 315); // just past the fifty: never listed
     struct Case {
         std::vector<u32> rolls;
         u32 converted;
@@ -214,6 +215,7 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kGameRecId)), 111);
         EXPECT_EQ(Peek16(Item(3) + kGameRecId), 250u);
         EXPECT_EQ(Peek16(Item(4) + kGameRecId), 330u);
+        EXPECT_EQ(Peek16(Item(50) + kGameRecId), 315u);
     }
     // All three converted: the own record keeps its holder and its list copy follows.
     EXPECT_EQ(Peek16(Held() + kGameRecId), 111u);

@@ -140,7 +140,12 @@ TEST_F(SideEffectsTest, RandomKindOnTheWholeSide) {
         for (u32 e : want) statuses.push_back(Peek8(Peek32(e + kEntData) + kDataStatusD0));
         atWait.push_back(statuses);
     });
+    Ov29Through(TileObjectEffect_routine.address, &TileObjectEffect); // recorded: each target's call record
     Call(TileEffectRandomKind_routine, {object, stepper, actor, Tile(kX, kY)}, {kPos});
+    // (object, stepper, target, tile; position, kind, from kind 23)
+    ExpectCallsTo(TileObjectEffect_routine, {{object, stepper, actor, Tile(kX, kY), kPos, 8, 1},
+                                             {object, stepper, b, Tile(kX, kY), kPos, 8, 1},
+                                             {object, stepper, d, Tile(kX, kY), kPos, 8, 1}});
     std::vector<std::vector<u32>> shownAt;
     for (u32 i = 0; i < 3; i++) shownAt.push_back({8, (kX + i) * 24 + 12, kY * 24 + 16});
     EXPECT_EQ(tileEffects, shownAt) << "the kind shown at each target of the stepper's side";
