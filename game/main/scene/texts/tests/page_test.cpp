@@ -13,6 +13,18 @@ using Draw = std::tuple<u32, u32, u32>; // x, y, id or string address or symbol
 
 class ScenePageTest : public SceneTest {
 protected:
+    // The page's view record over the entry at kScratch (its key part at +4,
+    // the text buffer at +0x400): selector and page form set, the rest zero.
+    u32 PlantView(u32 sel, u32 form) {
+        const u32 view = kScratch + 0x100;
+        Fill(view, 104, 0);
+        Plant32(view + 0x08, kScratch + 4);
+        Plant32(view + 0x5C, kScratch);
+        Plant32(view + 0x58, kScratch + 0x400);
+        Put8(view + 0x46, sel);
+        Put8(view + 0x45, form);
+        return view;
+    }
     void SetUp() override {
         SceneTest::SetUp();
         UseHeap();
@@ -101,14 +113,8 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         SCOPED_TRACE(c.sel);
         draws.clear();
         PutEntry(kScratch, {.state = 5, .kind = 1});
-        const u32 view = kScratch + 0x100;
-        Fill(view, 104, 0);
-        Plant32(view + 0x08, kScratch + 4);
-        Plant32(view + 0x5C, kScratch);
-        Plant32(view + 0x58, kScratch + 0x400);
-        Put8(view + 0x46, c.sel);
+        const u32 view = PlantView(c.sel, c.form);
         Put8(view + 0x48, c.value);
-        Put8(view + 0x45, c.form);
         Put16(kScratch + 0x900 + 2 * c.value, 0x8700 + c.value);
         DrawPage(view);
         EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9BE0})) << "no object: the fixed title";
@@ -144,13 +150,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     u32 keyParam = 0;
     Fake(PhraseChainDraw_routine.address, [&](u32*) { keyParam = Peek32(fen::StackArg(0) + 16); });
     PutEntry(kScratch, {.state = 5, .kind = 1, .key = 0x85});
-    const u32 view = kScratch + 0x100;
-    Fill(view, 104, 0);
-    Plant32(view + 0x08, kScratch + 4);
-    Plant32(view + 0x5C, kScratch);
-    Plant32(view + 0x58, kScratch + 0x400);
-    Put8(view + 0x46, 3);
-    Put8(view + 0x45, 7);
+    const u32 view = PlantView(3, 7);
     DrawPage(view);
     EXPECT_EQ(keyParam, 0x85u);
     // The other forms hand it one of the view's signed halfwords (form 5 two of them).
@@ -189,13 +189,7 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
         symbols.clear();
         callLog.calls.clear();
         PutEntry(kScratch, {.state = 4, .kind = 1});
-        const u32 view = kScratch + 0x100, object = kScratch + 0x200;
-        Fill(view, 104, 0);
-        Plant32(view + 0x08, kScratch + 4);
-        Plant32(view + 0x5C, kScratch);
-        Plant32(view + 0x58, kScratch + 0x400);
-        Put8(view + 0x46, c.sel);
-        Put8(view + 0x45, c.form);
+        const u32 view = PlantView(c.sel, c.form), object = kScratch + 0x200;
         Put8(object, c.objKind);
         Plant32(view + 0x64, object);
         DrawPage(view);
@@ -236,13 +230,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         draws.clear();
         callLog.calls.clear();
         PutEntry(kScratch, {.state = 5, .kind = 1});
-        const u32 view = kScratch + 0x100, object = kScratch + 0x200;
-        Fill(view, 104, 0);
-        Plant32(view + 0x08, kScratch + 4);
-        Plant32(view + 0x5C, kScratch);
-        Plant32(view + 0x58, kScratch + 0x400);
-        Put8(view + 0x46, c.sel);
-        Put8(view + 0x45, 1);
+        const u32 view = PlantView(c.sel, 1), object = kScratch + 0x200;
         Put8(view + 0x1A, c.d);
         Put8(object, c.objKind);
         Plant32(view + 0x64, c.objKind != 0 ? object : 0);
