@@ -120,6 +120,19 @@ def nth_macros(text):
     return names
 
 
+def nth_macro_params(text):
+    """{macro name: positions of its parameters that its body hands on as a _NTH
+    macro's call-site index}, of the macros in `text` (a file and its headers)."""
+    found = {}
+    for d in NTH_MACRO.finditer(text):
+        params = [x.strip() for x in d.group(2).split(",")]
+        handed = {call.group(1).split(",")[-1].strip() for call in NTH_CALL.finditer(d.group(3))}
+        pos = [k for k, p in enumerate(params) if p and p in handed]
+        if pos:
+            found[d.group(1)] = pos
+    return found
+
+
 # A file's own helper that takes call-site indices as parameters (`Step(f, r, u32 nthOpen, u32 nthStep)`):
 # what its callers pass in those places, or add to such an index (`nthOpen + 2`), picks return addresses.
 NTH_PARAMS_HEAD = re.compile(r"\b(\w+)\s*\(([^(){};]*\bnth\w*[^(){};]*)\)\s*(?:const\s*)?\{")
@@ -781,6 +794,10 @@ def sites(text, ops=OPS, headers=()):
     leaves = leaving_macros(text) if "early" in ops else None
     local_nth = nth_macros(text)
     nth_sites = nth_params(m)
+    # Macros, the file's or its headers', with a call-site index in any place.
+    for name, pos in nth_macro_params(text + "".join(headers)).items():
+        if name not in local_nth:
+            nth_sites.setdefault(name, pos)
     not_guest = NOT_GUEST
     if local_nth:
         not_guest = re.compile(NOT_GUEST.pattern.replace("|FEN_CALL_WITH_LR", "|FEN_CALL_WITH_LR|"

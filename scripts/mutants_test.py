@@ -101,6 +101,12 @@ class Sites(unittest.TestCase):
                        "        r[0] = (value);          \\\n        FEN_CALL_NTH(Step, nth); \\\n    } while (0)")
         consts = [orig for op, _, orig, _ in changes(text) if op == "const"]
         self.assertEqual(consts, ["7", "4"])
+        # A header's macro whose index comes first.
+        header = ("#define PRINT(nth, pool, arg)  \\\n    do {                     \\\n"
+                  "        r[1] = fen::Ld32(r, pool); \\\n        FEN_CALL_NTH(Fmt, nth); \\\n    } while (0)\n")
+        text = in_body(" PRINT(3, 0x02001000, 5);\n r[0] = 4;")
+        consts = [orig for op, _, orig, _ in changes(text, headers=(header,)) if op == "const"]
+        self.assertEqual(consts, ["0x02001000", "5", "4"])
 
     def test_a_local_helpers_site_indices_are_left_alone(self):
         # What callers pass for a helper's call-site index parameters, or add to such an index.
