@@ -80,6 +80,26 @@ protected:
         Wr(req + kUhrPath, OwnedText("/p"));
         Wr(req + kUhrHostPort, 80);
     }
+    // Inside Start: the request on its socket with record protection on, its
+    // write hook the SSL rig's own.
+    void OpenSecure() {
+        Open(false);
+        Wr(kUpBufRecordLimitPool, 16384);
+        Wr(req + kUhrSslMode, 1);
+        Wr(req + kUhrSslCipherOn, 1);
+        Wr(req + kUhrSslWriteHook, kWriteHook);
+    }
+    // The write hook: each byte plus `add` into the output, its room taken from
+    // the free cell; `answer`, while it is not 1, fails the write with it.
+    void FakeWriteHook(u8 add, const u32* answer = nullptr) {
+        Fake(kWriteHook, [this, add, answer](u32* r) {
+            if (answer != nullptr && *answer != 1) return *answer;
+            const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+            for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + i, static_cast<u8>(Rd8(r[2] + i) + add));
+            Wr(freeCell, Rd(freeCell) - r[3]);
+            return 1u;
+        });
+    }
     // One step of state 5, then what the peer is sent arrives.
     void Head() {
         Call(UpHttpsStateSendHead_routine.address, {req});
@@ -200,20 +220,9 @@ TEST_F(UpHeadTest, ASecureHeadIsComposedAsPlaintextAndQueuedAsRecords) {
     u32 answer = 1;
     std::string queued;
     std::vector<u32> got;
-    // The record layer's write hook (the SSL rig's own): each byte plus one.
-    Fake(kWriteHook, [this, &answer](u32* r) {
-        if (answer != 1) return answer;
-        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
-        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + i, static_cast<u8>(Rd8(r[2] + i) + 1));
-        Wr(freeCell, Rd(freeCell) - r[3]);
-        return 1u;
-    });
+    FakeWriteHook(1, &answer); // each byte plus one
     Start([&] {
-        Open(false);
-        Wr(kUpBufRecordLimitPool, 16384);
-        Wr(req + kUhrSslMode, 1);
-        Wr(req + kUhrSslCipherOn, 1);
-        Wr(req + kUhrSslWriteHook, kWriteHook);
+        OpenSecure();
         Call(UpHttpsStateSendHead_routine.address, {req});
         queued = TextAt(Buf(req, kUhrSendBuf, kUbData), Buf(req, kUhrSendBuf, kUbLength));
         got = {Buf(req, kUhrSendBuf, kUbLength), Buf(req, kUhrPlainSendBuf, kUbLength), Rd(req + kUhrState)};
@@ -237,20 +246,11 @@ TEST_F(UpHeadTest, ASecureHeadPast64KiBIsQueuedWhole) {
     constexpr u32 kLongText = 0x023A0000; // past the request heap: the long header outgrows the text area
     const std::string extra = "X-Pad: " + std::string(0x10000, 'p') + "\r\n";
     const std::string head = std::string(kPlainHead, std::string(kPlainHead).size() - 2) + extra + "\r\n";
-    Fake(kWriteHook, [this](u32* r) {
-        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
-        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + i, Rd8(r[2] + i));
-        Wr(freeCell, Rd(freeCell) - r[3]);
-        return 1u;
-    });
+    FakeWriteHook(0);
     std::vector<u32> got;
     std::string queued;
     Start([&] {
-        Open(false);
-        Wr(kUpBufRecordLimitPool, 16384);
-        Wr(req + kUhrSslMode, 1);
-        Wr(req + kUhrSslCipherOn, 1);
-        Wr(req + kUhrSslWriteHook, kWriteHook);
+        OpenSecure();
         PlantText(kLongText, extra);
         Wr(req + kUhrExtraHeaders, kLongText);
         // Room for the whole head at once: the rig's heap never reuses what growth frees.
