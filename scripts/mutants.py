@@ -99,25 +99,11 @@ def regions(m):
 # a jump table, static checks, and the call-site index and return address that
 # select the link register of a call.
 NOT_GUEST = re.compile(r"\b(FEN_CYCLES|FEN_BAD_JUMP|static_assert|[A-Z][A-Z0-9_]*_NTH|FEN_CALL_WITH_LR)\s*\(")
-# A file's own call macro that hands its last parameter on as the call-site
+# A call macro, a file's or its headers', that hands a parameter on as the call-site
 # index of a _NTH macro (`#define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)`),
 # on one line or in a body continued over several (`do { ... FEN_CALL_NTH(X, nth); ... } while (0)`).
 NTH_MACRO = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)\(([^)]*)\)((?:[^\n]*\\\n)*[^\n]*)", re.M)
 NTH_CALL = re.compile(r"[A-Z][A-Z0-9_]*_NTH\s*\(([^()]*)\)")
-
-
-def nth_macros(text):
-    """The names of the file's macros whose last argument is a call-site index."""
-    names = []
-    for d in NTH_MACRO.finditer(text):
-        params = [x.strip() for x in d.group(2).split(",")]
-        if not params or not params[-1]:
-            continue
-        for call in NTH_CALL.finditer(d.group(3)):
-            if call.group(1).split(",")[-1].strip() == params[-1]:
-                names.append(d.group(1))
-                break
-    return names
 
 
 def nth_macro_params(text):
@@ -792,22 +778,16 @@ def sites(text, ops=OPS, headers=()):
         kit_style = bool(re.search(r"\bkR\d+\b|\bkLr\b", m + "".join(headers)))
         paths = {sc[1]: sc[4] for sc in scopes(m) if sc[0] == "code"}
     leaves = leaving_macros(text) if "early" in ops else None
-    local_nth = nth_macros(text)
     nth_sites = nth_params(m)
     # Macros, the file's or its headers', with a call-site index in any place.
     for name, pos in nth_macro_params(text + "".join(headers)).items():
-        if name not in local_nth:
-            nth_sites.setdefault(name, pos)
-    not_guest = NOT_GUEST
-    if local_nth:
-        not_guest = re.compile(NOT_GUEST.pattern.replace("|FEN_CALL_WITH_LR", "|FEN_CALL_WITH_LR|"
-                                                          + "|".join(map(re.escape, local_nth)), 1))
+        nth_sites.setdefault(name, pos)
     for rs, re_, name, kind in regions(m):
         excl = []
-        for g in not_guest.finditer(m, rs, re_):
+        for g in NOT_GUEST.finditer(m, rs, re_):
             close = match_close(m, g.end() - 1)
             a = g.end()
-            if g.group(1).endswith("_NTH") or g.group(1) in ("FEN_CALL_WITH_LR", *local_nth):
+            if g.group(1).endswith("_NTH") or g.group(1) == "FEN_CALL_WITH_LR":
                 a = m.rfind(",", g.end(), close) + 1 or close
             excl.append((a, close))
         for helper, pos in nth_sites.items():
