@@ -161,7 +161,16 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
                      SysDCacheInvalidateRange_routine.address, SysWriteBufferDrain_routine.address,
                      SysDCacheFlushAll_routine.address, SysIrqHandlerSet_routine.address,
                      SysIrqAcknowledge_routine.address, SysIrqEnableMask_routine.address})
-        Fake(name, [this, name](u32* r) { log.push_back({name, r[0], r[1]}); });
+        Fake(name, [this, name](u32* r) {
+            // As many arguments as each takes: a range two, a handler two, a mask one, the drain none.
+            const bool two = name == SysICacheInvalidateRange_routine.address ||
+                             name == SysDCacheInvalidateRange_routine.address ||
+                             name == SysIrqHandlerSet_routine.address;
+            const bool none = name == SysWriteBufferDrain_routine.address;
+            log.push_back(two    ? std::vector<u32>{name, r[0], r[1]}
+                          : none ? std::vector<u32>{name}
+                                 : std::vector<u32>{name, r[0]});
+        });
     Wr(0x02084024, CardRomDmaIrq_routine.address);
     struct Case {
         const char* name;
@@ -191,11 +200,10 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
         if (c.dma) {
             EXPECT_EQ(log, (Log{{SysICacheInvalidateRange_routine.address, c.dst, c.len},
                                 {SysDCacheInvalidateRange_routine.address, c.dst, c.len},
-                                {SysWriteBufferDrain_routine.address, c.dst,
-                                 c.len}, // registers as the invalidation left them
+                                {SysWriteBufferDrain_routine.address},
                                 {SysIrqHandlerSet_routine.address, 0x80000, CardRomDmaIrq_routine.address},
-                                {SysIrqAcknowledge_routine.address, 0x80000, CardRomDmaIrq_routine.address},
-                                {SysIrqEnableMask_routine.address, 0x80000, CardRomDmaIrq_routine.address},
+                                {SysIrqAcknowledge_routine.address, 0x80000},
+                                {SysIrqEnableMask_routine.address, 0x80000},
                                 {'P'}}));
         } else {
             EXPECT_TRUE(log.empty());
