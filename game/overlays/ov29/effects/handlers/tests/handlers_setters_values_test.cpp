@@ -230,9 +230,10 @@ TEST_F(SettersValuesTest, TurnsRolledForAPartySideTargetTossedForAnother) {
     Put8(t + kDataSide, 0);
     Put8(t + kDataByteD8, 2); // named as the fixture names party-side actors
     EXPECT_EQ(Run(EffectHandler232_routine), 1u);
-    EXPECT_EQ(Args(StreamRandChance_routine), (std::vector<std::vector<u32>>{{target, kRate, 0, kPassKeepsId}}));
+    // Both take three arguments; r3 is the caller's leftover.
+    ExpectCallsTo(StreamRandChance_routine, {{target, kRate, 0}});
     EXPECT_TRUE(CallsTo(StreamRandPercent_routine.address).empty());
-    EXPECT_EQ(Args(SetStatusBD_D_routine)[0], (std::vector<u32>{user, target, 4, kPassKeepsId}));
+    ExpectCallsTo(SetStatusBD_D_routine, {{user, target, 4}});
 
     // Another side: one turn when the 50 % toss passes, two when it fails.
     Put8(t + kDataSide, 1);
