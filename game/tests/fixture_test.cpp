@@ -4,6 +4,7 @@
 // comparison of the doubles' calls.
 #include <gtest/gtest-spi.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -403,6 +404,45 @@ TEST_F(FixtureTest, CallListsAreComparedWholeWithEveryArgument) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("! 0x023A0000(0x1, 0x3)  |  0x023A0000(0x1, 0x2)"), std::string::npos) << failures[0];
     EXPECT_FALSE(FailuresOf([&] { ExpectCallsTo(kRoutine, {{1, 2}}); }).empty()) << "a call too many";
+}
+
+// A caller of kRoutine, noting r1-r3 and r12 as the call left them.
+std::array<u32, 4> scratchAfter;
+void ReadsScratchAfterACall() {
+    u32* r = recomp.regs;
+    const u32 lr = r[fen::LR];
+    r[1] = 0x11, r[2] = 0x22, r[3] = 0x33, r[12] = 0;
+    r[fen::LR] = fen::kFallbackReturn;
+    CheckedCallAddress(kRoutine);
+    scratchAfter = {r[1], r[2], r[3], r[12]};
+    fen::ReturnTo(lr);
+}
+
+// A real callee leaves r1-r3 and r12 as it likes, so a double does not hand
+// them back as the caller had them: a caller reading one after the call fails.
+TEST_F(FixtureTest, ADoubleSpoilsTheScratchRegistersItDidNotSet) {
+    Double(kHelper, &ReadsScratchAfterACall);
+    struct Case {
+        const char* name;
+        std::function<void(u32*)> action;
+        std::array<u32, 4> seen; // r1, r2, r3, r12
+    } cases[] = {
+        // r12 held 0 at the call: a result of 0 and none look alike, so it stays.
+        {"nothing set", [](u32*) {}, {0xD0DE1111, 0xD0DE2222, 0xD0DE3333, 0}},
+        {"a result in r1", [](u32* r) { r[1] = 0x99; }, {0x99, 0xD0DE2222, 0xD0DE3333, 0}},
+        {"r2 set to what it held, and said so",
+         [](u32* r) {
+             SetsResults(1u << 2);
+             r[2] = 0x22;
+         },
+         {0xD0DE1111, 0x22, 0xD0DE3333, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake(kRoutine, c.action);
+        Call(fen::Routine{kHelper, kMainProgram}, {});
+        EXPECT_EQ(scratchAfter, c.seen);
+    }
 }
 
 // Overlay 29's mode block starts distinct: a field a routine must find at 0
