@@ -439,7 +439,7 @@ FEN_FUNC(CardSceneWorkStart) { TEXT2_CARD_START(kSceneWorkSizePool, kSceneWorkSt
 // The animated card: the rule slides in from the left and holds, then the
 // number line and the string slide in from opposite sides.
 FEN_FUNC(CardShowAnimated) {
-    constexpr u32 kBuffer = 0, kFrame = 256;
+    constexpr u32 kBuffer = 8, kFrame = 8 + 256; // the renderer's fifth argument is at SP+0
     TEXT2_SLIDING_PREPARE();
     TEXT2_SLIDING_IMAGE(1, r[7], kMotionNumber, 0, 0, static_cast<u32>(-128), kNumberTop, 0x6000, true);
     TEXT2_SLIDING_IMAGE(2, r[8], kMotionString, kNumberImageBytes, 0, kScreenWidth / 2 + kScreenWidth, kStringTop,
@@ -697,7 +697,7 @@ FEN_FUNC(CardSceneStart) {
 
 // The sliding card of the object scene: number line and string only.
 FEN_FUNC(CardShowSliding) {
-    constexpr u32 kBuffer = 0, kFrame = 256;
+    constexpr u32 kBuffer = 8, kFrame = 8 + 256; // the renderer's fifth argument is at SP+0
     TEXT2_SLIDING_PREPARE();
     TEXT2_SLIDING_IMAGE(1, r[7], kMotionNumber, 0, 1, static_cast<u32>(-256), kNumberTop, 0x2000, false);
     TEXT2_SLIDING_IMAGE(2, r[8], kMotionString, kNumberImageBytes, 0, kScreenWidth / 2 + kScreenWidth, kStringTop,

@@ -347,7 +347,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     const u32 w = Open(a, 1);
     const std::vector<u32> round = Range(18, 29);
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 12), Range(15, 17), round, round, Range(32, 34), {41, 58, 64, 76}}));
-    EXPECT_EQ(Calls(KindRecordEvaluate_routine).at(0).r1, 9u);
+    ExpectCallsTo(KindRecordEvaluate_routine, {{kRecord, 9, 1}});
     EXPECT_EQ(String(kRecord + 58), "NEWNAMEABC");
     const std::string oldName = "OLDNAMEXYZ";
     EXPECT_EQ(Bytes(w + 417, 10), std::vector<u8>(oldName.begin(), oldName.end())) << "the default name";
@@ -476,6 +476,9 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
               (std::vector<u32>{300, 0, w + 232}));
     const std::vector<fentest::Call> names = Calls(GameRecFormatNameA_routine);
     ASSERT_GE(names.size(), 2u);
+    // Each entry is named into text A from its local copy, with the whole argument word.
+    for (size_t i = 0; i + 1 < names.size(); i++)
+        EXPECT_EQ((std::vector<u32>{names[i].r0, names[i].r2}), (std::vector<u32>{w + 232, Word(0x0203E508)})) << i;
     const fentest::Call second = names.back(), first = names[names.size() - 2];
     EXPECT_EQ((std::vector<u32>{first.r0, first.r1, first.r2, second.r0, second.r2}),
               (std::vector<u32>{w + 232, w + 48, Word(0x0203E508), w + 312, Word(0x0203E508)}));
@@ -550,7 +553,15 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         b.closing = 1;
         const u32 w2 = Open(b, 1);
         Plant32(w2, 64);
+        // A value word left by an earlier prompt: the closing record's prompt must get it cleared.
+        Plant32(w2 + 176, 0x5A5A5A5A);
+        std::vector<u32> closingValues;
+        Stub(TextPromptInit_routine, [this, &closingValues, w2](u32* r) {
+            if (r[1] == 676) closingValues.push_back(r[2] == w2 + 140 ? Peek32(w2 + 176) : 0xBAD);
+            return 0u;
+        });
         EXPECT_EQ(Run77(), c.states);
+        EXPECT_EQ(closingValues, std::vector<u32>{0});
         EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 5, 0}));
         EXPECT_EQ(Calls(GameStoreAddRec_routine).at(0).r0, w2 + 132);
         EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 2, 4}));

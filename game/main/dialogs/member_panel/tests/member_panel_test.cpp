@@ -113,6 +113,10 @@ TEST_F(MemberPanelTest, StepsFromEntryToExit) {
     Put16(rec + 4, 2);
     Frames(29);
     EXPECT_EQ(Count(WinKindGUpdate_routine), 2u) << "the list's reset restarts the count";
+    // Ids compare as signed halfwords: a top-bit id equal to the one shown is never refreshed.
+    Put16(rec + 4, 0x8009), Put16(rec + 6, 0x8009);
+    Frames(40);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 2u);
     // Stop: exit transition, the windows closed, finished.
     Call(CursorIdRecStop_routine, {});
     EXPECT_EQ(State(), 5u);
@@ -129,6 +133,18 @@ TEST_F(MemberPanelTest, StepsFromEntryToExit) {
                     {WinKindHClose_routine.address, {kSummaryId}},
                     {WinKindHSetA_routine.address, {kHeaderId}},
                     {WinKindHClose_routine.address, {kHeaderId}}});
+    // A window byte of 0xFE is no window: only the one made is closed.
+    const u32 ids[3] = {kPictureId, kHeaderId, kSummaryId};
+    for (u32 made = 0; made < 3; made++) {
+        SCOPED_TRACE(made);
+        ClearCalls();
+        Plant32(state, 6);
+        for (u32 s = 0; s < 3; s++) Put8(rec + s, s == made ? ids[s] : 0xFE);
+        CallChanging(MemberPanelFrame_routine, {}, {At8(rec + made, 0xFE), At32(state, 10)});
+        const fen::Routine& set = made == 0 ? WinKindGSet_routine : WinKindHSetA_routine;
+        const fen::Routine& close = made == 0 ? WinKindGClose_routine : WinKindHClose_routine;
+        ExpectCallList({{TaskObjPoll_routine.address, {}}, {set.address, {ids[made]}}, {close.address, {ids[made]}}});
+    }
     CallChanging(MemberPanelFrame_routine, {}, {});
     EXPECT_EQ(callLog.Count(kFinished), 1u) << "state 10 runs the table's own word";
 }
@@ -168,6 +184,7 @@ TEST_F(MemberPanelTest, StopBeforeTheWindowsAndTheOtherEnds) {
 TEST_F(MemberPanelTest, RefreshCreatesOnlyMissingWindows) {
     Run(CursorIdRecOpen_routine, {1});
     Put8(Rec() + 1, 33);
+    Put16(kRoster + 68 * 3 + 4, 0x812F); // a kind id with its top bit set
     ClearCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(MemberPanelRefresh_routine, {0xFFFF0003}); // the index is a halfword
@@ -180,7 +197,7 @@ TEST_F(MemberPanelTest, RefreshCreatesOnlyMissingWindows) {
     ExpectCallList({{WinKindGCreate_routine.address, {1, 3, 0}},
                     {WinKindHOpen_routine.address, {0x02240010, MemberPanelDrawSummary_routine.address}},
                     {Rec16Init_routine.address, {descriptor}},
-                    {Rec16InitId_routine.address, {descriptor, 303}}, // the kind id of record 3
+                    {Rec16InitId_routine.address, {descriptor, 0xFFFF812F}}, // record 3's kind, signed
                     {Rec16SetEntry_routine.address, {descriptor, 2}},
                     {Rec16SetFromTable_routine.address, {descriptor, kPictures}},
                     {Rec16SetByte2_routine.address, {descriptor, 0}},
@@ -256,6 +273,16 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
     }
     ASSERT_FALSE(Calls(WindowRewind_routine).empty());
     EXPECT_EQ(Calls(WindowRewind_routine).back().r0, kHeaderId);
+    // A kind id with its top bit set reaches every kind lookup sign-extended.
+    Put16(kRoster + 68 * 2 + 4, 0x812E);
+    slot = 1, team = 1, join = 0;
+    drawn.clear();
+    ClearCalls();
+    CallChanging(MemberPanelDrawLine_routine, {kHeaderId}, {});
+    EXPECT_EQ(drawn, (std::vector<std::string>{"32,0:T7 " + std::to_string(0xFFFF812Eu + 1000), "76,0:YNameabcdef|KQ",
+                                               "208,0:" + std::to_string(0xFFFF812Eu)}));
+    ExpectCallsTo(KindDefHalf4_routine, {{0xFFFF812E}});
+    EXPECT_EQ(Calls(KindNameSpecial_routine).at(0).r1, 0xFFFF812Eu);
     drawn.clear();
     ClearCalls();
     CallChanging(MemberPanelDrawLine_routine, {0xFFFFFFFE}, {});
@@ -268,9 +295,10 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     for (u32 pool = 0x0203D408; pool <= 0x0203D434; pool += 4) Plant32(pool, 0x400 + (pool - 0x0203D408) / 4);
     static u32 bonus52, bonus54, second, rank;
     static s32 value62;
+    Put16(kRoster + 68 * 2 + 4, 0x812E); // the member's kind id, top bit set
     Stub(RosterMemberSummary_routine, [](u32* r) {
         for (u32 i = 0; i < 120; i++) fen::St8(r[0] + i, 0);
-        fen::St16(r[0], 301);
+        fen::St16(r[0], 0x812D); // a kind id with its top bit set
         fen::St32(r[0] + 36, 36), fen::St32(r[0] + 40, 40), fen::St32(r[0] + 44, 44);
         fen::St8(r[0] + 52, 52), fen::St8(r[0] + 53, 53), fen::St8(r[0] + 54, 54), fen::St8(r[0] + 55, 55);
         fen::St8(r[0] + 57, bonus52), fen::St8(r[0] + 59, bonus54), fen::St8(r[0] + 60, 1);
@@ -285,14 +313,18 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, -7, {"4,4#1024", "56,4#" + std::to_string(0x35CB + 3), "4,40:T1028 52"}},
+        {0, 0, 0, 0, -25, {"4,4#1024", "56,4#" + std::to_string(0x35CB + 3), "4,40:T1028 52"}},
         {2, 5, 4, 9, 990, {"104,4#" + std::to_string(0x35CB + 4), "4,40:T1029 54", "4,40:T2432 59"}},
         {0, 0, 0, 0, 125, {"4,64:T1033 125"}},
     };
     for (const Case& c : cases) {
         bonus52 = c.bonus52, bonus54 = c.bonus54, second = c.second, rank = c.rank, value62 = c.value62;
         drawn.clear();
+        ClearCalls();
         CallChanging(MemberPanelDrawSummary_routine, {kSummaryId}, {});
+        ExpectCallsTo(KindDefByte20At_routine, {{0xFFFF812D, 0}, {0xFFFF812D, 1}});
+        // The next rank above the value (signed) for the member's own kind.
+        ExpectCallsTo(IdRowNextAbove_routine, {{0xFFFF812E, static_cast<u32>(c.value62)}});
         for (const std::string& row : c.rows)
             EXPECT_NE(std::find(drawn.begin(), drawn.end(), row), drawn.end()) << row;
         const size_t types = std::count_if(drawn.begin(), drawn.end(), [](const std::string& s) {

@@ -1,6 +1,8 @@
 // The follow-up prompt's arguments per mode and item 0's availability; item
 // 3's decisions by kind, variant, key and game state, with their codes,
 // refusal texts and the entry's state.
+#include <map>
+
 #include "game/main/scene/tests/scene_fixture.h"
 
 namespace action_test {
@@ -16,7 +18,7 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         UseSceneAnchor({0x02067C00, 0x020682E0});
-        PlantAnchorPools({0x0205E980, 0x0205F0EC, 0x0205ED9C});
+        PlantAnchorPools({0x0205E980, 0x0205EAFC, 0x0205EBEC, 0x0205EC4C, 0x0205F0EC, 0x0205ED9C});
         Fill(kBlock, 0x400, 0);
         for (u32 pool = 0x02067C04; pool <= 0x02067C88; pool += 4) Plant32(pool, 0xE0000 + (pool & 0xFFF));
         for (u32 pool = 0x02068300 - 0x1C; pool <= 0x02068304; pool += 4) Plant32(pool, 0xF0000 + (pool & 0xFFF));
@@ -99,6 +101,11 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         EXPECT_EQ(init.stack[0], c.items);
         EXPECT_EQ(init.stack[1], c.s1);
         EXPECT_EQ(Peek32(init.stack[2] + 0x4C), 0x60000u) << "an initialised parameter block";
+        // Modes 10 to 13 test the cursor entry of their own area.
+        const std::map<u32, u32> area = {{10, kArea0}, {11, kArea512}, {13, kArea800}};
+        ExpectCallsTo(Area256AnyEqual_routine, area.count(c.mode)
+                                                   ? std::vector<std::vector<u32>>{{kBlock + area.at(c.mode) + 64}}
+                                                   : std::vector<std::vector<u32>>{});
         if (c.mode == 9) {
             EXPECT_EQ(Peek32(init.stack[2]), p - 0x100);
             EXPECT_EQ(Peek8(w + kWorkSideWindow), 4u);

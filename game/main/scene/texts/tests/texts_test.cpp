@@ -117,6 +117,16 @@ TEST_F(SceneTextsTest, AStepsFirstPieceIsAnUnsignedHalfword) {
     PlantString(kScratch + 0x400, "");
     Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, View(5, 1, 1, 2)});
     EXPECT_EQ(String(kScratch + 0x400), "<T77");
+    // A count with its top bit set: the pick is taken below 0x9000, not below a sign-extended count.
+    PutStep(3, 0x9000, 0);
+    const u32 pick = Picks(5, 1, 1, {0x9000})[0];
+    Put16(kIds + 2 * pick, 55), Put16(kNext + 2 * pick, 0xFFFF);
+    Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3},
+         {kScratch + 0x700, View(5, 1, 1, 0x1003)});
+    EXPECT_EQ(drawn, "T55");
+    PlantString(kScratch + 0x400, "");
+    Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, View(5, 1, 1, 3)});
+    EXPECT_EQ(String(kScratch + 0x400), "<T55");
 }
 
 TEST_F(SceneTextsTest, KindLinesBySelector) {
@@ -226,6 +236,18 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     EXPECT_EQ(allocs[0].size, 0x400u);
     EXPECT_EQ(allocs[0].kind, 15u);
     EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, allocs[0].address);
+    // The grade of the view's key part; the entry's kind only when the view has a kind line.
+    ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, 0}});
+    callLog.calls.clear();
+    Put8(view + 0x46, 9);
+    Returns(EntryGradeClamped_routine.address, 3);
+    PlantString(kStrings + 0x78, "G3");
+    Plant32(kStrings + 0x90 + 4 * 3, kStrings + 0x78);
+    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+    EXPECT_EQ(String(kScratch + 0x1000), "[]H% T780| S#G3");
+    ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, 1}});
+    Put8(view + 0x46, 0);
+    Returns(EntryGradeClamped_routine.address, 0);
     // No name, or an empty one: the default name text; the object's kind picks the format.
     Fake(TextCopyByIdVeneer_routine.address, [this](u32* r) { PlantString(r[0], "D" + std::to_string(r[1])); });
     Plant32(0x02060E00, 0x300);
@@ -309,6 +331,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     MemoryWatch watch = WatchMemory();
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch});
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch + 0x40});
+    // Its status line through a zeroed view naming the entry, its key part and no object.
+    std::vector<u32> status;
+    Fake(EntryViewStatusText_routine.address, [this, &status](u32* r) {
+        status = {Peek32(r[0] + 0x08), Peek32(r[0] + 0x5C), Peek32(r[0] + 0x64), Peek8(r[0] + 0x46), r[1], r[2]};
+    });
+    Call(Entry32StatusText_routine, {kScratch + 0x480, 48, kScratch});
+    EXPECT_EQ(status, (std::vector<u32>{kScratch + 4, kScratch, 0, 0, kScratch + 0x480, 48}));
     watch.ExpectUnchanged(); // the view lives on the stack; the line is the double's
     // The buffer, its size, the selector, the id (selector 14 takes id A) and id D sign-extended.
     ExpectCallsTo(EntryKindLineText_routine,

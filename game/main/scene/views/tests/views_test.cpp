@@ -148,6 +148,7 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         SCOPED_TRACE(testing::Message() << c.paramKind << " rolls " << c.rolls.size());
         PutEntry(kScratch, {.kind = 2, .idA = -9, .paramKind = c.paramKind, .param = 40});
         Fill(rec, 44, 0xAA);
+        callLog.calls.clear();
         Script<IdLevelPickB_routine.address>(c.rolls);
         Returns(Rand16Below_routine.address, c.below);
         {
@@ -164,6 +165,8 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         EXPECT_EQ(Peek16(rec), 0xFFF7u);
         EXPECT_EQ(Peek32(rec + 0x28), 0x603u);
         EXPECT_EQ(Peek16(rec + 0x10), 0xAAAAu) << "untouched";
+        // Every roll picks from the entry's key part at the key's grade.
+        ExpectCallsTo(IdLevelPickB_routine, std::vector<std::vector<u32>>(c.rolls.size(), {kScratch + 4, 3}));
     }
     Fill(rec, 44, 0xAA);
     // The id, the init word, amount and line count, the three lines' ids, the flag, the second id and

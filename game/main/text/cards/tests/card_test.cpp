@@ -336,6 +336,9 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
         Call(CardStart_routine, {});
         PlantDistinct(kEntries, 3 * kEntrySize, 13);
         const u32 hi = Str("Hi");
+        Through(CardNumberText_routine.address, &CardNumberText);
+        Through(CardRenderTexts_routine.address, &CardRenderTexts);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         if (animated)
             Call(CardShowAnimated_routine, {5, hi, 2});
@@ -370,6 +373,16 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
         watch.ExpectChanges(want);
         EXPECT_EQ(Peek32(kWork + 0xB154), 0x100u);
         EXPECT_EQ(Peek32(kWork + 0xB020), 16u);
+        // The number line is written into a buffer of the frame, clear of the renderer's fifth
+        // argument, and rendered centred with the string.
+        ASSERT_EQ(CallsTo(CardRenderTexts_routine.address).size(), 1u);
+        const fentest::Call render = CallsTo(CardRenderTexts_routine.address)[0];
+        const u32 buffer = render.r3;
+        EXPECT_GE(buffer, render.sp + 4);
+        EXPECT_LT(buffer, render.sp + 0x200) << "on the caller's stack";
+        ExpectCallsTo(CardNumberText_routine, {{buffer, 5, 1}});
+        ExpectCallsTo(CardRenderTexts_routine, {{kWork, hi, 2, buffer, 2}});
+        EXPECT_EQ(String(buffer), "T11<5>");
     }
 }
 

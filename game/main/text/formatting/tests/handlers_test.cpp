@@ -389,10 +389,25 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
     });
     Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 40 && r[1] == 9 ? 1u : 0u; });
 
-    EXPECT_EQ(Text(TextRosterCheckList_routine, {299}), "T432|END");
-    EXPECT_EQ(Text(TextRosterCheckList_routine, {310}), "T432|END");
-    EXPECT_EQ(Text(TextRosterCheckList_routine, {301}), "T432|END"); // no entry for the offset
-    EXPECT_EQ(Text(TextRosterCheckList_routine, {304}), "T432|[p3:S71]|[p22:S70][p7:S71]END");
+    // Only values from 300 up to 310 look up the half at their offset (0 for the first, 9 for the last).
+    struct Case {
+        u32 value;
+        std::vector<std::vector<u32>> lookups;
+        const char* text;
+    } cases[] = {
+        {299, {}, "T432|END"},
+        {300, {{0}}, "T432|END"},
+        {301, {{1}}, "T432|END"}, // no entry for the offset
+        {304, {{4}}, "T432|[p3:S71]|[p22:S70][p7:S71]END"},
+        {309, {{9}}, "T432|END"},
+        {0x10000 | 304, {{4}}, "T432|[p3:S71]|[p22:S70][p7:S71]END"}, // the value is a halfword
+        {310, {}, "T432|END"},
+    };
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        EXPECT_EQ(Text(TextRosterCheckList_routine, {c.value}), c.text) << c.value;
+        ExpectCallsTo(Rec16Half8CurU_routine, c.lookups);
+    }
     *byte0 = 2;
     EXPECT_EQ(Text(TextRosterCheckList_routine, {304}), "T432|END");
 }

@@ -65,6 +65,11 @@ protected:
             RecompCallAddress(TextPrinterSetup_routine.address);
         });
         Plant32(0x02026264, pr::kFlagFast | pr::kFlagKeepPen);
+        // The C group's keywords up to CX: the printer compares a tag with each in turn.
+        PlantPooled(0x02021EDC, 0x02162030, "CSET");
+        PlantPooled(0x02021EE0, 0x02162040, "CRES");
+        PlantPooled(0x02021EE4, 0x02162050, "CENTER");
+        PlantPooled(0x02021EE8, 0x02162060, "CLEAR");
         PlantPooled(0x02021EEC, 0x02162000, "CX");
         PlantPooled(0x02021F00, 0x02162010, "KEY");
         PlantPooled(0x02021F28, 0x02162020, "RET");

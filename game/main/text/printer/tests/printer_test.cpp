@@ -114,6 +114,24 @@ TEST_F(PrinterTest, PageFullWaitsThenScrollsOrClears) {
     Step();
     SetField(pr::kPageClear, 1);
     EXPECT_EQ(Step(), pr::kNewPage);
+    // A pen moved back above the bottom (signed) while waiting goes on printing from the line start:
+    // only the state and the pen's x change.
+    for (auto [y, state] :
+         {std::pair<s32, u32>{kBottom - 1, pr::kPrinting}, {-5, pr::kPrinting}, {kBottom, pr::kScrolling}}) {
+        SCOPED_TRACE(y);
+        StartWhole("A\nB\nC\nD\nE", 0);
+        EXPECT_EQ(Step(), pr::kPageWait);
+        SetField(pr::kPenX, 77);
+        SetField(pr::kPenY, static_cast<u32>(y));
+        const u32 flags = Field(pr::kFlags), steps = Field(pr::kStepCount);
+        Log().clear();
+        EXPECT_EQ(Step(), state);
+        EXPECT_EQ(PenX(), kOriginX);
+        EXPECT_EQ(PenY(), state == pr::kPrinting ? y : kOriginY);
+        EXPECT_EQ(Field(pr::kFlags), flags);
+        EXPECT_EQ(Field(pr::kStepCount), steps + 1);
+        EXPECT_EQ(Count(pr::kWaitEndFn), 1u);
+    }
     // The page is full when a line starts on the bottom limit itself, not one below it.
     for (auto [bottom, state] : {std::pair<u32, u32>{84, pr::kPageWait}, {85, pr::kTextEnd}}) {
         StartWhole("A\nB\nC\nD\nE", 0);
