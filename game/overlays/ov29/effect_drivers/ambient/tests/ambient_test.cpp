@@ -356,9 +356,9 @@ protected:
         Ov29Through(PickEntityAnimation_routine.address, &PickEntityAnimation);
         Ov29Through(RefreshEntityTileClass_routine.address, &RefreshEntityTileClass);
         Ov29Double(ObjRecSetupAndStart_routine.address);
-        Plant32(0x022E6640, 286); // the cue's row in overlay 10's effect table
+        Plant32(0x022E6640, 286);                        // the cue's row in overlay 10's effect table
         Plant32(0x022E163C, GetTilePtr_routine.address); // the refresh's tile, behind CallWithEntityXY
-        Plant32(0x02052854, kKindPointer);                // and its kind's class byte
+        Plant32(0x02052854, kKindPointer);               // and its kind's class byte
         e = Healthy(20);
         d = Data(e);
         // Its kind's type bytes not replaced by a status: they come back.
