@@ -193,6 +193,10 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     Put8(kMembers + 104 * 2, 0x03);
     Put16(kMembers + 104 * 2 + 8, 2);
     PutRec(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 1, 440});
+    // Roster index 0x102 is past the roster, whatever its low byte says.
+    Put8(kMembers + 104 * 3, 0x03);
+    Put16(kMembers + 104 * 3 + 8, 0x0102);
+    PutRec(kMembers + 104 * 3 + 0x3E, {0x03, 0x08, 1, 441});
     PutRec(RecAt(5), {0x03, 0x09, 1, 450});
     PutRec(RecAt(6), {0x01, 0x09, 1, 450}); // bit 1 clear: not updated
     // A freed party slot's data still holds a marked record: left alone.
