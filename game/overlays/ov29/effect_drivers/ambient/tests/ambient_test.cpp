@@ -37,6 +37,10 @@ protected:
         PlantTexts({0x02335668, 0x0233566C, 0x023354BC, 0x023354C0});
         Plant32(0x0233503C, kFadeHeld);
         Put8(kFadeHeld, 7);
+        // The fade's effect wait finds no effect level raised; the log's
+        // leader-flag reset finds no button held.
+        Put8(PlantPool(0x022E3A3C, 4), 0);
+        Put16(PlantPool(0x022F3088, 4), 0);
         Fill(kLayerB, 628, 0);
         Plant32(0x02338AB8, kLayerB);
         Plant32(0x02338AB4, kKindsB);
@@ -352,7 +356,9 @@ protected:
         Ov29Through(PickEntityAnimation_routine.address, &PickEntityAnimation);
         Ov29Through(RefreshEntityTileClass_routine.address, &RefreshEntityTileClass);
         Ov29Double(ObjRecSetupAndStart_routine.address);
+        Plant32(0x022E6640, 286);                        // the cue's row in overlay 10's effect table
         Plant32(0x022E163C, GetTilePtr_routine.address); // the refresh's tile, behind CallWithEntityXY
+        Plant32(0x02052854, kKindPointer);               // and its kind's class byte
         e = Healthy(20);
         d = Data(e);
         // Its kind's type bytes not replaced by a status: they come back.

@@ -20,7 +20,7 @@ constexpr u32 kKindLists = KindListsHaveId_routine.address;
 constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kNote = 0x022B8400, kHolders = 0x022B8500,
               kValues = 0x022B8600, kThresholds = 0x022B8800, kSelector = 0x022B8A00, kGlobalByte = 0x022B8A10,
               kClassValues = 0x022B8A20, kKindEntriesWord = 0x022B8B00, kKindListEmpty = 0x022B8B10,
-              kKindList7 = 0x022B8B20, kKindEntries = 0x022BA000;
+              kKindList7 = 0x022B8B20, kStateList = 0x022B8B40, kKindList9 = 0x022B8B50, kKindEntries = 0x022BA000;
 
 class PartyRecordsTest : public DriversFixture, public ov29capacity::WithRecordCapacity<PartyRecordsTest> {
 protected:
@@ -37,6 +37,16 @@ protected:
         Put8(kKindList7, 7);
         Put8(kKindList7 + 1, 0);
         for (u32 k = 0; k < 600; k++) Plant32(kKindEntries + 12 * k, kKindList7);
+        // Their second lists (word +4) empty.
+        Plant32(0x0201393C, kKindEntriesWord);
+        Plant32(0x02013938, kKindListEmpty);
+        for (u32 k = 0; k < 600; k++) Plant32(kKindEntries + 12 * k + 4, kKindListEmpty);
+        Put8(kKindList9, 9);
+        Put8(kKindList9 + 1, 0);
+        // The target check's state list: one state no actor is in.
+        Plant32(0x02324694, kStateList);
+        Put8(kStateList, 0x4C);
+        Put8(kStateList + 1, 0);
         Plant32(0x02053DCC, 599); // the kind that takes no list
         MainThrough(kKindLists, &KindListsHaveId);
         Plant32(0x0200CF68, kUpdate);
@@ -183,6 +193,10 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     Put8(kMembers + 104 * 2, 0x03);
     Put16(kMembers + 104 * 2 + 8, 2);
     PutRec(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 1, 440});
+    // Roster index 0x102 is past the roster, whatever its low byte says.
+    Put8(kMembers + 104 * 3, 0x03);
+    Put16(kMembers + 104 * 3 + 8, 0x0102);
+    PutRec(kMembers + 104 * 3 + 0x3E, {0x03, 0x08, 1, 441});
     PutRec(RecAt(5), {0x03, 0x09, 1, 450});
     PutRec(RecAt(6), {0x01, 0x09, 1, 450}); // bit 1 clear: not updated
     // A freed party slot's data still holds a marked record: left alone.
@@ -336,6 +350,15 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "slot 4 is past the party";
     Put16(ActorData(0) + kDataId, 26);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "the same kind in the party";
+    Put16(kRec16Table + 16 * 30 + 8, 9);
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "kind 9 in neither list";
+    Plant32(kKindEntries + 12 * 26 + 4, kKindList9);
+    Put8(ActorData(0) + kDataStatusD2, 0x8C);
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "kind 9 in the second list";
+    Put8(kStateList + 1, 0x8C);
+    Put8(kStateList + 2, 0);
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "the member's state is listed";
+    Put8(kStateList + 1, 0);
     Put16(ActorData(0) + kDataId, 25);
     PutRec(RecAt(0), {0x01, 0, 0, 400});
     classes[400] = 5;

@@ -22,7 +22,7 @@ constexpr u32 kLead = PlayEffectLeadAnimation_routine.address, kUse = PlayEffect
               kToward = EffectTowardTile_routine.address, kC8A = SetSecondByteC8A_routine.address,
               kFrame = ModeWaitFrame_routine.address;
 constexpr u32 kRec24 = 0x0229E000, kSpeeds = 0x0229E800, kOffsetPair = 0x0229EF00, kFxCell = 0x0229EF10,
-              kFxBlock = 0x022A6000, kThrowTables = 0x0229F000, kViewOffset = 0x200;
+              kFxBlock = 0x022A6000, kThrowTables = 0x0229F000, kViewOffset = 0x200, kStateTable = 0x0229EF40;
 constexpr u32 kHandleA = 0x41, kHandleB = 0x42;
 
 class EffectDisplayTest : public EffectDriversFixture {
@@ -64,6 +64,12 @@ protected:
         Plant32(0x020527DC, kKindPointer); // KindDefByte19's kind table
         Plant32(kOffsetPair, 0x00070003);
         Plant32(0x023230F8, kOffsetPair);
+        // The effect wait finds no effect level raised, the log's leader-flag
+        // reset no button held; the target check's state table is empty.
+        Put8(PlantPool(0x022E3A3C, 4), 0);
+        Put16(PlantPool(0x022F3088, 4), 0);
+        Plant32(0x02324618, kStateTable);
+        Put16(kStateTable, 0);
         OpenGrid();
         SetMs8(kMsDisplay1A23E, 0); // effects shown
         user = Stand(1, 10, 10, 2); // facing east
@@ -337,13 +343,33 @@ TEST_F(ThrownObjectTest, NorthwardTheObjectRisesAndItsDepthFalls) {
 TEST_F(ThrownObjectTest, TheUsersActionTileDecidesWhetherId151Launches) {
     Stand(6, 13, 10);
     PutInst(D, 151);
-    Plant32(0x02325C74, 40);     // id 151's variant animation, of a record that shows
-    SetMs8(kMsEventByteCD38, 1); // the action-tile index
-    for (bool holds52 : {false, true}) {
-        Put8(Data(user) + kDataHeldItem + kGameRecFlags, holds52 ? 1 : 0);
-        Put16(Data(user) + kDataHeldItem + kGameRecId, 52); // a held record 52 makes the index 0
+    Plant32(0x02325C74, 40);                            // id 151's variant animation, of a record that shows
+    SetMs8(kMsEventByteCD38, 1);                        // the action-tile index
+    Put16(Data(user) + kDataHeldItem + kGameRecId, 52); // a held record 52 makes the index 0
+    Put8(Data(user) + kDataStatusD2, 0x85);
+    // In the class the state table decides: a row of id 151 with the user's
+    // state, wherever it stands; a miss ends on the table's second row.
+    const struct {
+        bool holds52;
+        std::vector<std::pair<u32, u32>> rows;
+        bool launches;
+    } cases[] = {
+        {false, {}, true},
+        {true, {}, false},
+        {true, {{151, 0x85}}, true},
+        {true, {{150, 0x85}, {0x8097, 0x85}, {151, 0x85}}, true},
+        {true, {{151, 0x84}}, false},
+        {true, {{0x8097, 0x85}}, false},
+    };
+    for (const auto& c : cases) {
+        Put8(Data(user) + kDataHeldItem + kGameRecFlags, c.holds52 ? 1 : 0);
+        for (u32 i = 0; i < c.rows.size(); i++) {
+            Put16(kStateTable + 4 * i, c.rows[i].first);
+            Put8(kStateTable + 4 * i + 2, c.rows[i].second);
+        }
+        Put16(kStateTable + 4 * c.rows.size(), 0);
         Throw(10, 0);
-        EXPECT_EQ(started.size(), holds52 ? 0u : 1u) << holds52;
+        EXPECT_EQ(started.size(), c.launches ? 1u : 0u) << c.holds52 << " " << c.rows.size();
     }
 }
 

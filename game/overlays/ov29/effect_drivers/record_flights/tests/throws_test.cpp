@@ -184,8 +184,19 @@ protected:
 
 TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
     u32 c8a = 0;
-    onFrame = [&] { c8a |= Peek8(kLogSecond + 0xC8A); };
+    // The flying object over distinct bytes: its set-up's fields as the
+    // first frame finds them (the serial halfword cleared whole).
+    PlantDistinct(Ms(kMsWordCC), kGridEntityBytes, 7);
+    std::vector<std::vector<u32>> set;
+    onFrame = [&] {
+        c8a |= Peek8(kLogSecond + 0xC8A);
+        const u32 o = Ms(kMsWordCC);
+        set.push_back({Peek32(o + kEntKind), Peek8(o + kEntSlot), Peek8(o + kEntActive), Peek8(o + kEntByte22),
+                       Peek32(o + kEntData), Peek16(o + kEntSerial)});
+    };
     Throw(kEast, 0, 0, 3);
+    ASSERT_FALSE(set.empty());
+    EXPECT_EQ(set[0], (std::vector<u32>{kKindObject3, 0, 1, 0, rec, 0}));
     EXPECT_EQ(RecordOn(13, 10), (Rec{0x01, 0, 4, 21}));
     EXPECT_EQ(c8a, 1u) << "the flying byte while it flies";
     EXPECT_EQ(Peek8(kLogSecond + 0xC8A), 0u);

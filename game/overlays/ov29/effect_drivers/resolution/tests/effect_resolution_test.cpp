@@ -20,7 +20,7 @@ constexpr u32 kDispatch = DispatchEffectById_routine.address, kLead = PlayEffect
               kAnnounce = AnnounceEffect_routine.address, kMark = MarkActionRecord_routine.address,
               kE0 = ClearStatusE0_routine.address;
 constexpr u32 kRunState = 0x0229D000, kSecondary = 0x0229D100, kRandomIndex = 0x0229D140, kRandomTable = 0x0229D200,
-              kKindTable = 0x0229D800;
+              kKindTable = 0x0229D800, kStateTable = 0x0229D180;
 constexpr u32 kPlainId = 30, kOtherId = 31;
 constexpr u32 kMidTexts[] = {0x02322D24, 0x02322D2C, 0x02322D30, 0x02322D34,
                              0x02322D38, 0x02322D3C, 0x02322D40, 0x02322D5C};
@@ -42,7 +42,9 @@ protected:
         Plant32(0x02322D54, 497);
         Plant32(0x02322D60, 496);
         PlantS16(0x02322D4C, 50);
-        PlantS16(0x02322D50, 0); // no take-over unless a test asks
+        PlantS16(0x02322D50, 0);          // no take-over unless a test asks
+        Plant32(0x02324618, kStateTable); // the target check's state table: empty
+        Put16(kStateTable, 0);
         OpenGrid();
         user = Stand(1, 10, 10, 2);
         u = Data(user);
@@ -372,6 +374,13 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     DefCodes(8, 0, 0x90);
     PutInst(D, 8);
     EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 0}, {}), 2u) << "the class map only with the flag";
+    // A state-table row of the id with the user's state keeps the mode.
+    Put8(u + kDataStatusD2, 0x86);
+    for (const auto& [state, mode] : {std::pair{0x86u, 2u}, std::pair{0x87u, 0u}}) {
+        Plant32(kStateTable, 8 | state << 16);
+        Put16(kStateTable + 4, 0);
+        EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), mode) << state;
+    }
 }
 
 TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersCondition83) {

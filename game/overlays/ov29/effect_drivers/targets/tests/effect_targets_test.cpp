@@ -78,9 +78,11 @@ protected:
 };
 
 TEST_F(EffectTargetsTest, TheStateListIsEndedByZeroOrByItsHundredthByte) {
-    StateList({3, 11, 7, 0, 9});
+    StateList({3, 11, 0x85, 7, 0, 9});
     const u32 d = Data(user);
-    const struct { u32 state, flag, answer; } cases[] = {{11, 0, 1}, {7, 0, 1}, {9, 0, 0}, {0, 1, 0}, {12, 1, 0}};
+    const struct {
+        u32 state, flag, answer;
+    } cases[] = {{11, 0, 1}, {7, 0, 1}, {0x85, 0, 1}, {9, 0, 0}, {0, 1, 0}, {12, 1, 0}};
     for (const auto& c : cases) {
         Put8(d + kDataStatusD2, c.state);
         EXPECT_EQ(CallChanging(EffectTargetCheck_routine, {user, c.flag}, {}), c.answer) << c.state;
@@ -96,13 +98,16 @@ TEST_F(EffectTargetsTest, TheStateListIsEndedByZeroOrByItsHundredthByte) {
 }
 
 TEST_F(EffectTargetsTest, TheStateTableMatchesTheIdAndTheState) {
-    const u32 rows[][2] = {{30, 2}, {31, 5}, {30, 6}, {0, 0}, {32, 1}};
-    for (u32 i = 0; i < 5; i++) {
+    const u32 rows[][2] = {{30, 2}, {31, 5}, {30, 6}, {0x8030, 0x86}, {0, 0}, {32, 1}};
+    for (u32 i = 0; i < 6; i++) {
         Put16(kStateTable + 4 * i, rows[i][0]);
         Put8(kStateTable + 4 * i + 2, rows[i][1]);
     }
     const u32 d = Data(user);
-    const struct { u32 id, state, answer; } cases[] = {{30, 2, 1}, {30, 6, 1}, {30, 5, 0}, {31, 5, 1}, {32, 1, 0}};
+    // Ids and states with their top bit set match as they are.
+    const struct {
+        u32 id, state, answer;
+    } cases[] = {{30, 2, 1}, {30, 6, 1}, {30, 5, 0}, {31, 5, 1}, {0x8030, 0x86, 1}, {32, 1, 0}};
     for (const auto& c : cases) {
         Put8(d + kDataStatusD2, c.state);
         EXPECT_EQ(CallChanging(EffectTargetCheckB_routine, {user, Inst(c.id)}, {}), c.answer)

@@ -194,10 +194,18 @@ TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
     Actor(1);
     Exclude(ally);
     const struct { u32 who, text; } cases[] = {{target, kRefusedText}, {ally, kUnrelatedText}, {user, kSelfText}};
+    SetMs8(kMsDisplay1A23E, 0); // numbers are shown
     for (const auto& c : cases) {
         List({c.who});
+        Fill(kPopupRecord, 0x40, 0xA5);
+        PlantZero(kPopupRecord + 28, 2); // the slot free
         Dispatch(kId);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        // The allies' message over the refused one: (text, entity, byte 1,
+        // style -1, so chosen from the value).
+        EXPECT_EQ((std::vector<u32>{Peek32(kPopupRecord + 32), Peek32(kPopupRecord + 40), Peek8(kPopupRecord + 36),
+                                    Peek16(kPopupRecord + 30)}),
+                  (std::vector<u32>{0xF858, c.who, 1, 10}));
     }
     Put8(u + kDataLeader, 1);
     List({target});

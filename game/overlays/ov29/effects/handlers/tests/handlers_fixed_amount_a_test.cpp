@@ -93,11 +93,18 @@ TEST_F(FixedAmountTest, AmountOfTheFirstThresholdAboveTheUsersValue) {
         s32 value;
         u32 amount;
     } cases[] = {
-        {{5, 10, 20}, 3, 11},   {{5, 10, 20}, 5, 22},
-        {{5, 10, 20}, 19, 33},  {{5, 10, 20}, 20, 1}, // at or above every threshold
-        {{-1, 10, 20}, 3, 1},                         // a negative threshold ends the table first
-        {{5, -1, 20}, 7, 1},    {{}, 3, 1},           // no rows
-        {{5, 10, 20}, -40, 11},                       // the user's value compared signed
+        {{5, 10, 20}, 3, 11},
+        {{5, 10, 20}, 5, 22},
+        {{5, 10, 20}, 19, 33},
+        {{5, 10, 20}, 20, 1}, // at or above every threshold
+        {{-1, 10, 20}, 3, 1}, // a negative threshold ends the table first
+        {{5, -1, 20}, 7, 1},
+        {{}, 3, 1},             // no rows
+        {{5, 10, 20}, -40, 11}, // the user's value compared signed
+        // Both bytes of the value and of the thresholds count.
+        {{200, 400}, 300, 22},
+        {{0x1234, 0x5678}, 0x2345, 22},
+        {{0x1234, 0x5678}, 0x1233, 11},
     };
     for (const auto& c : cases) {
         table(c.thresholds);

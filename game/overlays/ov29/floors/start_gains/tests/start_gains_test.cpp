@@ -35,7 +35,7 @@ constexpr u32 kCheck5E = StatusCheck5E_routine.address, kAnchor = GetKeyPos1_rou
               kPlayEffect = PlayEntityEffect_routine.address, kStep = ModeFrameStepPlain_routine.address;
 
 // The ROM routine the grid kind veneer reaches through its pool word.
-constexpr u32 kKindRoutine = 0x020F0100;
+constexpr u32 kKindRoutine = 0x020F0100, kDirectedParams = 0x020F0180;
 constexpr u32 kRiseEffect = 0x0155, kDirectedEffect = 634;
 constexpr u32 kCounterStepText = 0xC20, kRefilledText = 0xC30, kNoneRefilledText = 0xC31;
 
@@ -288,10 +288,22 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
     Put16(a + kEntTileY, 10);
     SetMs16(0xCCE4, 3);
     SetMs16(0xCCE6, 3);
-    // The directed effect at the leader, the direction its seventh argument.
+    // The effect's parameter record of the ROM, copied for the call.
+    Plant32(0x022E69F8, kDirectedParams);
+    for (u32 i = 0; i < 6; i++) Put16(kDirectedParams + 2 * i, 0x8123 + 0x1111 * i);
+    std::vector<u32> params;
+    Plant32(0x022E69FC, 634);                       // its row in overlay 10's effect table
+    Put8(Peek32(0x022BFEB0) + 28 * 634 + 25, 0x87); // the row's anchor
+    Ov29Fake(kPlayEffect, [this, &params](u32* r) {
+        for (u32 i = 0; i < 6; i++) params.push_back(Peek16(RecompRead32(r[13] + 12) + 2 * i));
+        return r[2] != 0 ? ~0u : 0x153Au;
+    });
+    // The directed effect at the leader, not waited for, at its row's
+    // anchor, settled on its tile, the direction its seventh argument.
     const auto directed = [this] {
         std::vector<std::vector<u32>> out;
-        for (const fentest::Call& c : CallsTo(kPlayEffect)) out.push_back({c.r0, c.r1, c.stack[2]});
+        for (const fentest::Call& c : CallsTo(kPlayEffect))
+            out.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1], c.stack[2]});
         return out;
     };
     const struct {
@@ -304,9 +316,11 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
         SetMs16(kMsAnchorX, static_cast<u32>(c.x));
         SetMs16(kMsAnchorY, static_cast<u32>(c.y));
         PlantPartyConditionBits(26);
+        params.clear();
         CallChanging(PartyDirectionHint_routine, {1}, {}); // the effect is its double's
-        EXPECT_EQ(directed(), (std::vector<std::vector<u32>>{{a, kDirectedEffect, c.direction}}))
+        EXPECT_EQ(directed(), (std::vector<std::vector<u32>>{{a, kDirectedEffect, 0, 0x87, 2, 0, c.direction}}))
             << c.x << " " << c.y;
+        EXPECT_EQ(params, (std::vector<u32>{0x8123, 0x9234, 0xA345, 0xB456, 0xC567, 0xD678}));
         EXPECT_TRUE(logged.empty()) << "quiet keeps only the log away";
     }
     // (-1, 5) still runs; only both -1 stop it.

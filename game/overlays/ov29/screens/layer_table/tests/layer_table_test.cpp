@@ -57,6 +57,11 @@ TEST_F(LayerTableTest, CreatedBlockHoldsTheLinksAndATableOverTheColourTableNode)
     UseGameHeap();
     Ov29Fake(LayerLinkInit_routine.address, [this](u32* r) { Plant32(r[0], 0x1000 + r[1]); });
     Plant32(kBlockVar, 0);
+    // The colour table node's display mode, behind its two links: mode 4
+    // gives the table slot form 1.
+    Plant32(kDisplaySet + 460, kWork);
+    Plant32(kWork, kArray);
+    Plant32(kArray, 4);
     fentest::MemoryWatch watch = WatchMemory();
     Call(LayerTableBlockCreate_routine, {});
 
@@ -65,12 +70,13 @@ TEST_F(LayerTableTest, CreatedBlockHoldsTheLinksAndATableOverTheColourTableNode)
         << "the block, then the table's 32 entries";
     ExpectCallsTo(LayerLinkInit_routine, {{block + 32, 0}, {block + 44, 1}});
     // The zeroed block with the table's header over the colour table node
-    // (32 entries, the header's 31) and the two links as their set-up left them.
+    // (32 entries, the header's 31, the slot form) and the two links as their set-up left them.
     std::vector<u8> want(68, 0);
     auto word = [&](u32 at, u32 v) {
         for (u32 i = 0; i < 4; i++) want[at + i] = static_cast<u8>(v >> (8 * i));
     };
     word(4, kDisplaySet + 460), word(8, entries), word(12, 32), word(16, 31), word(32, 0x1000), word(44, 0x1001);
+    want[20] = 1;
     EXPECT_EQ(Bytes(block, 68), want);
     // Nothing else but the table's own entries, which its own tests check.
     ov29services::ExpectChangesWithHeap(

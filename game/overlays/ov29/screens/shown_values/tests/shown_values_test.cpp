@@ -190,9 +190,14 @@ TEST_F(ShownValuesTest, RefreshAppliesChangedOrForcedLevelsAndClearsTheForce) {
         bool applies0, applies1;
     };
     const Case cases[] = {
-        {0, 256, 256, 256, 256, false, false},   {0, 200, 256, 256, 256, true, false},
-        {0, 256, 256, 0xFF00, 256, false, true}, {0x80, 256, 256, 256, 256, true, true},
-        {0, 10, 20, 30, 40, true, true},         {1, 0xFF00, 0xFF00, 0x8000, 0x8000, true, true},
+        {0, 256, 256, 256, 256, false, false},
+        {0, 200, 256, 256, 256, true, false},
+        {0, 256, 256, 0xFF00, 256, false, true},
+        {0x80, 256, 256, 256, 256, true, true},
+        {0, 10, 20, 30, 40, true, true},
+        {1, 0xFF00, 0xFF00, 0x8000, 0x8000, true, true},
+        {0, 0xFF00, 0xFF00, 0x8000, 0x8000, false, false}, // equal negative levels, both read the same way
+        {0, 0x8001, 0x0001, 0x8001, 0x0001, true, true},   // apart only in the top bit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.force) << " " << c.level0 << "/" << c.applied0 << " " << c.level1

@@ -214,6 +214,7 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
         {"current at the capacity", 100, 80, 20, {{144, 244}, {144, 244}}, {25, 28}},
         {"above 112 pixels", 150, 150, 50, {{144, 256}, {144, 256}}, {25, 28}},
         {"capacity above the cap", 10, 300, 0, {{144, 256}, {144, 154}, {154, 256}}, {25, 28, 27}},
+        {"current below 0", -20, 80, 20, {{144, 244}, {124, 244}}, {25, 27}}, // the rest from 144 + current
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -97,8 +97,10 @@ protected:
         Put16(d + kDataPoints, static_cast<u32>(points));
         Put16(d + 0x12, static_cast<u32>(bonus));
         Put16(d + kDataBaseMax, static_cast<u32>(base));
-        Put16(d + 0xB0, 0x700 + slot);
-        Put16(e + kEntGfxResource, 0x900 + slot);
+        // The record key and graphics resource with bit 15 set: both are
+        // handed on sign-extended.
+        Put16(d + 0xB0, 0x8700 + slot);
+        Put16(e + kEntGfxResource, 0x8900 + slot);
         Put16(d + kDataMember, slot);
         MemberName(slot, "Member" + std::to_string(kind));
         Put8(d + kDataStatusD2, slot % 2 == 0 ? 1 : 0); // the animation picked: 11 by +0xD2, else 7
@@ -111,8 +113,8 @@ protected:
         return out;
     }
     Panel Expected(u32 n, u32 slot, u32 kind, s32 points) {
-        return {PanelRecord(n),           0x700 + slot, "Member" + std::to_string(kind), kind, 0x30 + slot, 100,
-                static_cast<u32>(points), 0x900 + slot, slot % 2 == 0 ? 11u : 7u};
+        return {PanelRecord(n),           0xFFFF8700 + slot, "Member" + std::to_string(kind), kind, 0x30 + slot, 100,
+                static_cast<u32>(points), 0xFFFF8900 + slot, slot % 2 == 0 ? 11u : 7u};
     }
     std::vector<Panel> filled;
 };

@@ -19,6 +19,8 @@ protected:
         Plant32(0x02337A34, kSentinel);
         Plant32(0x023398CC, 0x021F5200); // the overview record: no glyphs loaded
         Fill(0x021F5200, 0x20, 0);
+        Plant32(0x023398C4, 0x021F5220); // the default glyphs, read before that test
+        Plant32(0x021F5220, 0x5678A1B2);
         Ov29Through(kDrawTiles, &DrawGridTiles);
         for (u32 y = 0; y < 32; y++)
             for (u32 x = 0; x < 56; x++) {

@@ -30,6 +30,8 @@ protected:
         // The overview map not loaded: DrawGridTiles paints nothing.
         Plant32(0x023398CC, 0x021F5200);
         Fill(0x021F5200, 0x20, 0);
+        Plant32(0x023398C4, 0x021F5220); // the default glyphs, read before that test
+        Plant32(0x021F5220, 0x5678A1B2);
         Ov29Through(kDrawTiles, &DrawGridTiles);
         // RevealTileObject's hiding record: nothing held back.
         Plant32(0x022EDF58, kRevealRecordWord);

@@ -22,6 +22,8 @@ protected:
         UseViewLayers();
         Plant32(0x023398CC, 0x021F5200); // the overview not loaded: nothing painted
         Fill(0x021F5200, 0x20, 0);
+        Plant32(0x023398C4, 0x021F5220); // the default glyphs, read before that test
+        Plant32(0x021F5220, 0x5678A1B2);
         Ov29Through(kShape, &UpdateTileShape);
         Ov29Through(kMasks, &UpdateTileMasks);
         Ov29Through(kDraw, &DrawGridTiles);

@@ -48,6 +48,7 @@ protected:
         for (const auto& w : words) Plant32(w[0], w[1]);
         Ov29Double(kVeneerA);
         Ov29Through(kSpecial, &GridKindSpecial);
+        Put16(PlantPool(0x022F3088, 4), 0); // the log's leader-flag reset: no button held
         // FlagOrTableIs2's flag byte (clear) and class table: layout 9's
         // class is 2 where a test asks for ring terrain 3.
         Plant32(0x022E03A8, kClassFlag);

@@ -50,6 +50,8 @@ protected:
         // The overview map not loaded: the redraw paints nothing.
         Plant32(0x023398CC, 0x021F5200);
         Fill(0x021F5200, 0x20, 0);
+        Plant32(0x023398C4, 0x021F5220); // the default glyphs, read before that test
+        Plant32(0x021F5220, 0x5678A1B2);
         Plant32(0x02339D78, 0x021F5300);
         Fill(0x021F5300, 0x20, 0);
         Plant32(0x0204AECC, 0x021F5400);
