@@ -297,8 +297,10 @@ TEST_F(SockRecvTest, ADirectReadOfAnotherKindAnswersTheWholeUnreadCount) {
         RecompWrite32(recomp.regs[13], kAddrOut);
         fentest::MemoryWatch watch = WatchMemory();
         n = Call(SockRecvDirect_routine.address, {record, kOut, 4, kPortOut});
-        watch.ExpectChanges({{kOut, {'W', 'X', 'Y', 'Z'}}, fentest::At16(kPortOut, kPeerPort),
-                             fentest::At32(kAddrOut, kPeerAddr), fentest::At32(w + kSw1Consumed, 4),
+        watch.ExpectChanges({{kOut, {'W', 'X', 'Y', 'Z'}},
+                             fentest::At16(kPortOut, kPeerPort),
+                             fentest::At32(kAddrOut, kPeerAddr),
+                             fentest::At32(w + kSw1Consumed, 4),
                              fentest::At16(record + kSockLocalPort, kPort)});
         recomp.regs[13] += 8;
     });
