@@ -213,6 +213,12 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
     Bytes_ deep = Der(0x05, {});
     for (int i = 0; i < 40; i++) deep = Der(0x30, deep);
     EXPECT_EQ(Parse(deep), 1u);
+    // A certificate the walker refuses fails the chain, in the result and the state.
+    const Bytes_ malformed = Cat({Bytes_{0x30, 0x03}, Der(0x04, Bytes_(6, 0))});
+    Plant32(kCtx + kSslHostName, 0);
+    Put8(kCtx + kSslState, 0x33);
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&malformed})}).r0, 9u);
+    EXPECT_EQ(Peek8(kCtx + kSslState), 9u);
 }
 
 // A public key of its own: the modulus loses its leading zero, a 50-byte
