@@ -16,6 +16,13 @@ protected:
     };
     std::vector<AlarmCall> sets;
     std::vector<u32> cancels;
+    // A guarded routine gives back, last, exactly what its own outer disable
+    // returned (the kernel's alarm routines nest guards of their own inside).
+    void ExpectOuterGuard() {
+        EXPECT_FALSE(irqRestores.empty());
+        if (!irqRestores.empty()) EXPECT_EQ(irqRestores.back(), 0x80u);
+        irqRestores.clear();
+    }
 
     void SetUp() override {
         ConnMgrTest::SetUp();
@@ -86,20 +93,25 @@ TEST_F(ConnMgrRecordTest, InitStartsTheTickAndAlarmServicesOnlyWhenThatIsNeeded)
 }
 
 TEST_F(ConnMgrRecordTest, ReleaseOnlyInTheClosedState) {
+    irqRestores.clear();
     EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrRefused) << "no record";
+    ExpectOuterGuard();
     for (u32 state : {kCmsIdle, kCmsFailed}) {
         Planted(state);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrRefused);
         watch.ExpectChanges({});
+        ExpectOuterGuard();
         EXPECT_EQ(RunChanging(ConnMgrBlock_routine.address, {}, {}), kRecord);
     }
     Planted(kCmsInitialised);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrRelease_routine.address, {}), kCmrDone);
     watch.ExpectChanges({fentest::At32(kRecordPtr, 0)});
+    ExpectOuterGuard();
     EXPECT_EQ(RunChanging(ConnMgrBlock_routine.address, {}, {}), 0u);
     EXPECT_EQ(RunChanging(ConnMgrIrqGuardedWord_routine.address, {}, {}), 0u);
+    ExpectOuterGuard();
     EXPECT_EQ(State(), kCmsInitialised) << "the area itself stays";
     EXPECT_EQ(irqDepth, 0);
 }
@@ -121,9 +133,10 @@ TEST_F(ConnMgrRecordTest, SetStateKeepsTheLinkAlarmArmedExactlyWhileConnected) {
         Run(SysAlarmRecordInit_routine.address, {kAlarm});
         if (c.armedBefore) Run(ConnMgrSetState_routine.address, {kCmsConnected});
         Wr(kRecord + kCmState, c.from);
-        sets.clear(), cancels.clear();
+        sets.clear(), cancels.clear(), irqRestores.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrSetState_routine.address, {c.to});
+        ExpectOuterGuard();
         // The state word alone (state 11 is kept); the alarm's bytes are the kernel's.
         ExpectEffect(watch, {fentest::At32(kRecord + kCmState, c.state)});
         EXPECT_EQ(cancels, c.cancelled ? std::vector<u32>{kAlarm} : std::vector<u32>{});
@@ -142,9 +155,10 @@ TEST_F(ConnMgrRecordTest, TheAlarmTickKeepsTheLinkAliveAndRearmsWhileConnected) 
         Run(SysAlarmRecordInit_routine.address, {kAlarm});
         Run(ConnMgrSetState_routine.address, {kCmsConnected});
         Wr(kRecord + kCmState, state);
-        sets.clear(), cancels.clear();
+        sets.clear(), cancels.clear(), irqRestores.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Run(ConnMgrAlarmTick_routine.address, {0});
+        ExpectOuterGuard();
         ExpectEffect(watch, {}); // the alarm's own bytes only
         EXPECT_EQ(CallsTo(ConnMgrKeepAlive_routine.address).size(), 1u);
         EXPECT_EQ(cancels, std::vector<u32>{kAlarm});

@@ -204,6 +204,11 @@ TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
 }
 
 TEST_F(ConnMgrScanTest, ConfigureCopiesTheAccessPointAndKeysThenSendsCommand29) {
+    // The real disable leaves the status it set in r1 too, never a zero.
+    Fake(SysIrqDisable_routine.address, [this](u32* r) {
+        r[0] = 0x80 + irqDepth++;
+        r[1] = 0x9F;
+    });
     for (u32 i = 0; i < kConnMgrCandidateDescBytes; i++) nds->ARM9Write8(kDesc + i, static_cast<u8>(i));
     Wr16(kDesc + kCdCaps, 0x0410);
     Wr16(kDesc + kCdMustBeZero, 0);

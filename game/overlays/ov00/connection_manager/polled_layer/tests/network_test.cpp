@@ -281,9 +281,16 @@ TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
         ByteVec address, dns1, dns2;
         bool applied;
     } cases[] = {
-        {0, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, true},  {3, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
-        {0, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false}, {0, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
+        {0, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, true},
+        {3, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {0, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false},
+        {0, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
         {6, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
+        // Kinds past the first slot read their own slot, never slot 0's.
+        {1, {0, 0, 0, 0}, {9, 9, 9, 9}, {9, 9, 4, 4}, true},
+        {5, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, true},
+        {4, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
+        {2, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false},
     };
     // The socket layer's interface has an address; its configured pair of
     // servers is kept in host byte order.
@@ -294,7 +301,9 @@ TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
     const auto host = [](const ByteVec& b) { return static_cast<u32>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        Slot(0, c.address, {0, 0, 0, 0}, c.dns1, c.dns2, 24);
+        // Slot 0 would apply servers of its own.
+        Slot(0, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 2, 3, 4}, {5, 6, 7, 8}, 24);
+        Slot(c.kind < 3 ? c.kind : c.kind < 6 ? c.kind - 3 : 0, c.address, {0, 0, 0, 0}, c.dns1, c.dns2, 24);
         Put8(kWork + kCwKind, c.kind);
         Fill(kIfPair, 8, 0xEE);
         fentest::MemoryWatch watch = WatchMemory();

@@ -496,6 +496,7 @@ TEST_F(IpInputTest, UdpChecksumsAreCheckedWhenPresentAndShortLengthsDropped) {
         {"no checksum", false, true, 0, true},
         {"bad checksum", true, true, 0, false},
         {"shorter than a UDP header", false, false, 7, false},
+        {"a length below zero", false, false, 0xFFFFFFF8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -282,6 +282,32 @@ TEST_F(SockRecvTest, InconsistentCountsDisconnectTheSocket) {
     EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated);
 }
 
+// A kind other than a stream reads directly too, and answers all it had
+// unread, a count past a halfword as well; the copy stops at the buffer.
+TEST_F(SockRecvTest, ADirectReadOfAnotherKindAnswersTheWholeUnreadCount) {
+    u32 n = 0;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindDefault, 1, 100);
+        const u32 rx = Rd(record + kIcRxBuffer), w = W1();
+        for (u32 i = 0; i < 5; i++) nds->ARM9Write8(rx + i, static_cast<u8>("WXYZ!"[i]));
+        Wr(record + kIcRxCount, 0x10004);
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kOut + i, 0xEE), nds->ARM9Write8(kPortOut + 2 * i, 0xEE);
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], kAddrOut);
+        fentest::MemoryWatch watch = WatchMemory();
+        n = Call(SockRecvDirect_routine.address, {record, kOut, 4, kPortOut});
+        watch.ExpectChanges({{kOut, {'W', 'X', 'Y', 'Z'}},
+                             fentest::At16(kPortOut, kPeerPort),
+                             fentest::At32(kAddrOut, kPeerAddr),
+                             fentest::At32(w + kSw1Consumed, 4),
+                             fentest::At16(record + kSockLocalPort, kPort)});
+        recomp.regs[13] += 8;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(n, 0x10004u);
+}
+
 TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
     std::vector<u32> results;
     u32 d1 = 0, d2 = 0;

@@ -126,9 +126,9 @@ TEST_F(DocLinksTest, SendQueuedSendsTheQueueInOrderAndFinishesOnAGoneConnection)
     EXPECT_EQ(QueueCount(link), 0u);
     EXPECT_EQ(live.count(first) + live.count(second), 0u);
 
-    // Buffered bytes go first: the queue waits.
+    // Buffered bytes go first: the queue waits, a length past a halfword too.
     QueueMessage(link, "third", 5, 0);
-    Plant32(link + kDocLinkSend + kDocTextLength, 1);
+    Plant32(link + kDocLinkSend + kDocTextLength, 0x10000);
     wire.clear();
     EXPECT_EQ(CallChanging(DocLinkSendQueued_routine, {kHandle, link}, {}), 0u);
     EXPECT_TRUE(wire.empty());

@@ -99,6 +99,7 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
         const char* name;
         std::function<void()> plant;
         u32 requesterRole, answer;
+        u32 address = 0x0D0D0D0D, port = 0x7777;
     } cases[] = {
         {"admitted", [] {}, 3, 2},
         {"unknown to the session", [&] { PlantSessionEntries(kHolder, kObject, kSessionArea); }, 3, 255},
@@ -114,6 +115,12 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
         {"not in state 10", [&] { Plant32(kCtx + kSvcContextSessionState, 4); }, 3, 4},
         {"no own address", [&] { Plant32(kCtx + kSvcContextOwnAddress, 0), Put16(kCtx + kSvcContextOwnPort, 0); }, 3,
          4},
+        // Either half of an address will do, our own or the requester's.
+        {"own port only", [&] { Plant32(kCtx + kSvcContextOwnAddress, 0); }, 3, 2},
+        {"own address word only", [&] { Put16(kCtx + kSvcContextOwnPort, 0); }, 3, 2},
+        {"no requester address", [] {}, 3, 4, 0, 0},
+        {"requester port only", [] {}, 3, 2, 0, 0x7777},
+        {"requester address word only", [] {}, 3, 2, 0x0D0D0D0D, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +128,7 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
         SetUp();
         Set(10, 2);
         c.plant();
-        EXPECT_EQ(Decide(c.requesterRole), c.answer);
+        EXPECT_EQ(Decide(c.requesterRole, 0, c.address, c.port), c.answer);
     }
     Set(10, 2);
     EXPECT_EQ(Decide(3, 0, 0, 0), 4u) << "no requester address";
@@ -135,6 +142,7 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         const char* name;
         u32 role, state, target, newHost, own, insistent, answer;
         bool closes;
+        u32 address = 0x0D0D0D0D, port = 0x7777, ownAddress = 0x11223344, ownPort = 0xBEEF;
     } cases[] = {
         {"no target", 0, 3, 0, 0, kOwn, 0, 2, false},
         {"state 4 no target", 0, 4, 0, 0, kOwn, 0, 2, false},
@@ -149,6 +157,13 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         {"other target, smaller with a new host", 0, 4, 0x555, 0x9, 0x10, 0, 3, false},
         {"other target, larger", 0, 4, 0x555, 0, kOwn, 0, 3, false},
         {"role 1 candidate", 1, 3, 0, 0, kOwn, 0, 2, false},
+        // Either half of an address will do, the requester's or our own.
+        {"no requester address", 0, 4, 0, 0, kOwn, 0, 4, false, 0, 0},
+        {"requester port only", 1, 3, 0, 0, kOwn, 0, 2, false, 0, 0x7777},
+        {"requester address word only", 0, 4, 0, 0, kOwn, 0, 2, false, 0x0D0D0D0D, 0},
+        {"no own address", 1, 4, 0, 0, kOwn, 0, 4, false, 0x0D0D0D0D, 0x7777, 0, 0},
+        {"own port only", 0, 3, 0, 0, kOwn, 0, 2, false, 0x0D0D0D0D, 0x7777, 0, 0xBEEF},
+        {"own address word only", 0, 4, 0, 0, kOwn, 0, 2, false, 0x0D0D0D0D, 0x7777, 0x11223344, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +174,9 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         Plant32(kCtx + kSvcContextJoinTarget, c.target);
         Plant32(kCtx + kSvcContextNewHost, c.newHost);
         Plant32(kCtx + kSvcContextOwnId, c.own);
-        EXPECT_EQ(Decide(c.role, c.insistent, 0x0D0D0D0D, 0x7777,
+        Plant32(kCtx + kSvcContextOwnAddress, c.ownAddress);
+        Put16(kCtx + kSvcContextOwnPort, c.ownPort);
+        EXPECT_EQ(Decide(c.role, c.insistent, c.address, c.port,
                          c.closes ? std::vector<fentest::ChangedBytes>{fentest::At32(kCtx + kSvcContextJoinTarget, 0)}
                                   : std::vector<fentest::ChangedBytes>{}),
                   c.answer);

@@ -40,7 +40,7 @@ protected:
     static constexpr u32 kBody = 0x02143000, kCursor = 0x02142F00, kHost = 0x02142E00, kCallback = 0x02380020;
 
     // A Certificate message of these certificates, in order.
-    u32 Message(std::initializer_list<const Bytes_*> certs) {
+    u32 Message(std::initializer_list<const Bytes_*> certs, u32 at = kBody) {
         Bytes_ list;
         for (const Bytes_* c : certs) {
             const u32 n = static_cast<u32>(c->size());
@@ -50,8 +50,8 @@ protected:
         const u32 n = static_cast<u32>(list.size());
         Bytes_ body = {static_cast<u8>(n >> 16), static_cast<u8>(n >> 8), static_cast<u8>(n)};
         body.insert(body.end(), list.begin(), list.end());
-        PlantBytes(kBody, body);
-        return kBody;
+        PlantBytes(at, body);
+        return at;
     }
     u32 Parse(const Bytes_& der, u32 depth = 0, u32 index = 0, u32 mode = 0) {
         PlantBytes(kBody, der);
@@ -114,6 +114,19 @@ TEST_F(SslCertTest, ChainsAreAcceptedOnlyUpToATrustedRoot) {
         EXPECT_EQ(Read(kCtx + kSslServerExponent, Peek32(kCtx + kSslServerExponentBytes)), (Bytes_{1, 0, 1}));
         EXPECT_EQ(Str(kCtx + kSslCommonName), c.certs.size() == 1 ? "www.example.test" : "Test Inter");
     }
+}
+
+// A signature whose address has a zero low halfword is there all the same.
+TEST_F(SslCertTest, ASignatureOnA64KiBBoundaryIsStillChecked) {
+    Plant32(kCtx + kSslHostName, 0);
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kDirectDer})}).r0, 3u);
+    const u32 offset = Peek32(kCtx + kSslCertSignature) - kBody;
+    ASSERT_LT(offset, static_cast<u32>(certdata::kDirectDer.size()) + 6);
+    Fill(kCtx, kSslRootTable, 0);
+    Plant32(kCtx + kSslHostName, 0);
+    const u32 message = Message({&certdata::kDirectDer}, 0x02150000 - offset);
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, message}).r0, 3u);
+    EXPECT_EQ(Peek32(kCtx + kSslCertSignature), 0x02150000u);
 }
 
 // The callback sees each certificate's flags and decides.
@@ -200,6 +213,12 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
     Bytes_ deep = Der(0x05, {});
     for (int i = 0; i < 40; i++) deep = Der(0x30, deep);
     EXPECT_EQ(Parse(deep), 1u);
+    // A certificate the walker refuses fails the chain, in the result and the state.
+    const Bytes_ malformed = Cat({Bytes_{0x30, 0x03}, Der(0x04, Bytes_(6, 0))});
+    Plant32(kCtx + kSslHostName, 0);
+    Put8(kCtx + kSslState, 0x33);
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&malformed})}).r0, 9u);
+    EXPECT_EQ(Peek8(kCtx + kSslState), 9u);
 }
 
 // A public key of its own: the modulus loses its leading zero, a 50-byte

@@ -20,7 +20,11 @@ protected:
     void SetUp() override {
         UpClientIpTest::SetUp();
         // ULibMilliseconds is not translated: () -> the clock in milliseconds.
-        Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
+        // Its 64-bit divide leaves the argument registers spoilt.
+        Fake(ULibMilliseconds_routine.address, [this](u32* r) {
+            r[1] = 0xDEAD0001, r[2] = 0xDEAD0002, r[3] = 0xDEAD0003, r[12] = 0xDEAD000C;
+            return now;
+        });
         Wr(kUpHttpsRecvThrottlePool, kThrottle);
         Wr(kThrottle + kUrtInterval, 100);
         Wr(kThrottle + kUrtMaxBytes, 150);

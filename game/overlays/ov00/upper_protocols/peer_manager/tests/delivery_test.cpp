@@ -192,6 +192,18 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 51000u);
 }
 
+// Early messages that came in order sit in the buffer in order: each one
+// delivered closes up the offsets of those behind it.
+TEST_F(PeerDeliveryTest, EarlyMessagesInOrderCloseUpBehindEachDelivery) {
+    const u32 e = Established(3);
+    for (u32 seq : {4u, 5u, 6u}) EXPECT_EQ(Data(e, seq, static_cast<u8>('A' + seq)), 1u);
+    EXPECT_EQ(QueueSeqs(e), (std::vector<u32>{4, 5, 6}));
+    EXPECT_EQ(Data(e, 3, 'D'), 1u);
+    EXPECT_EQ(Delivered(), (Octets{'D', 'E', 'F', 'G'}));
+    EXPECT_TRUE(QueueSeqs(e).empty());
+    EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 0u);
+}
+
 TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     const u32 e = Established(65535);
     EXPECT_EQ(Data(e, 0, 'b'), 1u);

@@ -39,6 +39,10 @@ TEST_F(SrvListServerListTest, AddReportsEachRecordAndFindTellsPortsApart) {
     EXPECT_EQ(Find(0x0100007F, 0x911F), 1);
     EXPECT_EQ(Find(0x0200007F, 0x901F), -1);
     EXPECT_EQ(Find(0x0100007F, 0x0001901F), -1) << "the port compares as a whole word";
+    // Past the count the array gives no record, and low memory reads as one
+    // of address 0 and port 0: nothing past the count is compared.
+    PlantZero(0, 8);
+    EXPECT_EQ(Find(0, 0), -1);
     EXPECT_EQ(CallChanging(UpLinkServerAt_routine, {kConn, 1}, {}), b);
 }
 

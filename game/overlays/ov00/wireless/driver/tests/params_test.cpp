@@ -3,6 +3,7 @@
 // refusals of commands 13 and 15, and the command-14 front ends' blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
@@ -65,6 +66,29 @@ protected:
     u32 Half(u32 offset) { return last[offset] | last[offset + 1] << 8; }
     std::vector<u8> last;
 };
+
+// Outside its states a command is refused before it reads an argument, state 0
+// (the list's unused slots) among them; a refusal stores nothing (Run watches).
+TEST_F(DrvParamsTest, EachCommandIsRefusedOutsideItsStates) {
+    struct Case {
+        const fen::Routine& routine;
+        std::vector<u32> states;
+    } cases[] = {
+        {DrvCmdSend7_routine, {2}},        {DrvCmdSend12_routine, {2}},    {DrvCmdSend10_routine, {2, 3, 5}},
+        {DrvCmdSend38_routine, {2, 3, 5}}, {DrvCmdSend14_routine, {7, 8}}, {DrvCmdSendData_routine, {9, 10}},
+        {DrvCmdSend18_routine, {11}},      {DrvCmdSend24_routine, {7, 9}},
+    };
+    Wr(kStatus + kDstWord16, 1);
+    for (const Case& c : cases) {
+        for (u32 state = 0; state <= 12; state++) {
+            if (std::find(c.states.begin(), c.states.end(), state) != c.states.end()) continue;
+            SetState(state);
+            EXPECT_EQ(CallStack(c.routine.address, {kCallback, kAddress, kData, 16}, {5, 6}), 3u)
+                << std::hex << c.routine.address << std::dec << " in state " << state;
+            EXPECT_EQ(Sent(), 0u) << std::hex << c.routine.address << std::dec << " in state " << state;
+        }
+    }
+}
 
 TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
     SetState(2);

@@ -3,6 +3,7 @@
 // status refusals, and that a refusal registers and sends nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
@@ -127,6 +128,31 @@ TEST_F(DrvWrappersTest, StagingWordsCommandsCarryTheRegionAddresses) {
     EXPECT_EQ(Words(block, 4), (std::vector<u32>{kStaging + 512, kStaging + 1280, kStaging + 3584, 0x55}));
     Wr16(kInterface + kDiStarted, 0);
     EXPECT_EQ(Run(DrvCmdSend0_routine.address, {kStaging + 8, kCallback, 2, 0x55}), 6u); // DrvInit's own result
+}
+
+// Those with arguments of their own: refused outside their states, state 0
+// (the list's unused slots) among them, before any argument is read.
+TEST_F(DrvWrappersTest, ArgumentWrappersAreRefusedOutsideTheirStates) {
+    struct Case {
+        const fen::Routine& routine;
+        std::vector<u32> states;
+    } cases[] = {
+        {DrvCmdSend16_routine, {9, 10}},
+        {DrvCmdSend17_routine, {8}},
+        {DrvCmdSend19_routine, {11}},
+        {DrvCmdSend30_routine, {2}},
+    };
+    Wr(kStatus + kDstWord12, 1);
+    Wr(kStatus + kDstWord16, 5);
+    for (const Case& c : cases) {
+        for (u32 state = 0; state <= 12; state++) {
+            if (std::find(c.states.begin(), c.states.end(), state) != c.states.end()) continue;
+            SetState(state);
+            EXPECT_EQ(Run(c.routine.address, {kCallback, kBuffer, 16, 0}), 3u)
+                << std::hex << c.routine.address << std::dec << " in state " << state;
+            EXPECT_EQ(Sent(), 0u) << std::hex << c.routine.address << std::dec << " in state " << state;
+        }
+    }
 }
 
 TEST_F(DrvWrappersTest, StatusPreconditions) {

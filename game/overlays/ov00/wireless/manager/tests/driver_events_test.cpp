@@ -319,15 +319,34 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
         EXPECT_EQ(HostOwn(), Stores{St8Ctl(kWcSendBusy, 0)}) << c.result;
         EXPECT_EQ(events, c.events) << c.result;
     }
-    // With the remote tag served and one peer left there is a pause first;
-    // the outcome is the same.
-    Clear();
-    Wr(kWork + kWwRemoteTag15, 1);
-    SetPeerState(4, 6);
-    Wr16(kCtl + kWcStopPending, 0);
-    Record(kWlCmdData, 0);
-    EXPECT_EQ(HostOwn(), Stores{St8Ctl(kWcSendBusy, 0)});
-    EXPECT_EQ(events, (std::vector<Event>{{2, kRecord}, {kWlEventSendTurn, kCtl}}));
+    // With the remote tag served and one peer left (of the 15 words; the one
+    // past them is not a peer's) there is a pause first; the outcome is the same.
+    std::vector<u32> spins;
+    MarkPassThrough(SysSpinWait_routine.address);
+    Fake(SysSpinWait_routine.address, [&](u32* r) {
+        spins.push_back(r[0]);
+        SysSpinWait();
+    });
+    struct Pause {
+        u32 tag;
+        std::vector<u32> peers;
+        bool pauses;
+    };
+    for (const Pause& p : {Pause{0x10000, {4}, true}, Pause{1, {15}, true}, Pause{1, {1, 15}, false},
+                           Pause{0, {4}, false}, Pause{1, {}, false}}) {
+        SCOPED_TRACE(p.peers.size() * 100 + (p.peers.empty() ? 0 : p.peers.back()));
+        Clear();
+        spins.clear();
+        Wr(kWork + kWwRemoteTag15, p.tag);
+        for (u32 n = 1; n <= kWlPeerCount; n++) SetPeerState(n, 0);
+        for (u32 n : p.peers) SetPeerState(n, 6);
+        Wr(kWork + kWwPeerStates + 4 * kWlPeerCount, 6);
+        Wr16(kCtl + kWcStopPending, 0);
+        Record(kWlCmdData, 0);
+        EXPECT_EQ(HostOwn(), Stores{St8Ctl(kWcSendBusy, 0)});
+        EXPECT_EQ(events, (std::vector<Event>{{2, kRecord}, {kWlEventSendTurn, kCtl}}));
+        EXPECT_EQ(spins, p.pauses ? std::vector<u32>{kSpinCount} : std::vector<u32>{});
+    }
 }
 
 TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) {

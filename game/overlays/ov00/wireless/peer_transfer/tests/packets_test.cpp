@@ -251,6 +251,34 @@ TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
     EXPECT_EQ(events.back(), (Event{kEventError, 32, 9, 3}));
 }
 
+// The head request's own packet: a message carries its length byte and all
+// nine payload bytes (14 in all); a record or entry request for no peer, or
+// a kind with no packet, gives none and writes nothing.
+TEST_F(IsoPacketsTest, TheHeadRequestsPacketForAMessageOrForNoPeer) {
+    SetupParent();
+    struct Case {
+        u32 kind, mask;
+        std::vector<u8> packet;
+    };
+    const std::vector<u8> payload{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9};
+    std::vector<u8> message{10, 0x06, 0x80, 0x21, 7};
+    message.insert(message.end(), payload.begin(), payload.end());
+    for (const Case& c : {Case{kKindMessage, 0x8006, message}, Case{kKindEntry, 0, {}}, Case{kKindRecord, 0, {}},
+                          Case{kKindMessage + 1, 0x8006, {}}}) {
+        SCOPED_TRACE(c.kind);
+        PlantDistinct(kReq1, kRequestBytes, 5);
+        Wr(kReq1 + kQKind, c.kind), Wr16(kReq1 + kQMask, c.mask);
+        nds->ARM9Write8(kReq1 + kQSeq, 0x21), nds->ARM9Write8(kReq1 + kQPayloadLength, 7);
+        nds->Load(kReq1 + kQPayload, payload);
+        Wr(kState + kSQueue, kReq1);
+        Fill(kOut, 32, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoComposeRequest_routine.address, {kState, kOut}), c.packet.size());
+        watch.ExpectChanges(c.packet.empty() ? std::vector<fentest::ChangedBytes>{}
+                                             : std::vector<fentest::ChangedBytes>{{kOut, c.packet}});
+    }
+}
+
 TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
     SetupChild(1);
     Wr16(kState + kSRecvBlock, 18), Wr16(kState + kSSendBlock, 18);
