@@ -180,15 +180,19 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
 TEST_F(TlibSessionTest, SessionCloseClosesLayerAAndClearsTheCallbacks) {
     Table(0x023301A2, 0x023301A4, 21);
     epilogue = {0, kR3ToR7, true};
-    Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
-    InitQueue();
-    Plant32(kConnA + 0x18, 3);
-    messages = {21};
-    Plant32(kBlock + 8, 0x5A5A5A5A); // the work buffer's word is not the close's
-    {
+    // Messages past the case table end the wait: the first past it, and one
+    // whose low halfword alone would be in the table.
+    for (u32 message : {21u, 0x10005u}) {
+        SCOPED_TRACE(message);
+        Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
+        InitQueue();
+        Plant32(kConnA + 0x18, 3);
+        messages = {message};
+        Plant32(kBlock + 8, 0x5A5A5A5A); // the work buffer's word is not the close's
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, ~0u);
         watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(kBlock, 0), At32(kBlock + 12, 0)});
+        EXPECT_TRUE(caseRegs.empty()) << "no case code";
     }
     EXPECT_EQ(Peek32(kConnA + 0x18), 2u) << "layer A closed";
     ForgetCalls();
