@@ -22,7 +22,7 @@ class TlibSessionTest : public PeerTest {
 protected:
     static constexpr u32 kQueue = 0x02160000, kQueueBuffer = 0x02160020, kBlock = 0x02160040, kConnA = 0x02160100,
                          kAddrBuf = 0x02160200, kNameBuf = 0x02160240, kSettings = 0x02160300, kParams = 0x02160400,
-                         kCounted = 0x02160500, kStatusByte = 0x02160600, kCaseTarget = 0x02331F00,
+                         kCounted = 0x02160500, kStatusByte = 0x02160600, kCaseTarget = 0x02330100,
                          kWorkBytes = 0x3000, kNotify = 0x02330001, kAlarmList = 0x02160700, kTickState = 0x02160720,
                          kTimerColumns = 0x02160740, kTimerRoutine = 0x020FF600;
     // The armed alarms, first to last.
@@ -76,6 +76,7 @@ protected:
             SysAlarmCancel();
         });
         Ov2Double(TlibConnAStateStep_routine.address, fentest::ReturnsValue(0));
+        // The case code lies before its tables: their entries are negative (sign-extended) offsets.
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
     }
