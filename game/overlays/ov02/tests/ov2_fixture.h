@@ -357,7 +357,7 @@ protected:
             EXPECT_TRUE(initialised.count(r[0])) << "a file record opened without its initialisation";
             const auto it = files.find(fentest::GuestString(r[1]));
             if (it == files.end()) return 0u;
-            u32 start = 0x1000;
+            u32 start = fileBase;
             for (const auto& [name, data] : files) {
                 if (name == it->first) break;
                 start += static_cast<u32>(data.size()) + 0x100;
@@ -379,6 +379,7 @@ protected:
 
     std::vector<u32> ieAtLink;
     std::map<std::string, std::vector<u8>> files;
+    u32 fileBase = 0x1000; // the ROM position of the first file
     std::string opened;
     std::set<u32> initialised; // the file records FsFileInit prepared
 };

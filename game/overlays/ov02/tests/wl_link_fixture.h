@@ -136,6 +136,8 @@ protected:
         // The exchange ring's words: its port routines and its send completion (a size of the
         // fixture's own for a send no peer took).
         ov00test::PlantSharedDataRing(*this->nds, 0x00AB);
+        // The driver's start-up fills through the ITCM fill, which reads its literal words.
+        ov00test::PlantDmaFillLiterals(*this->nds);
         this->Spy(HookDivS32_routine.address, fentest::SignedDivide);
         for (u32 pool : {0x022BFB20u, 0x022BFB38u}) this->Plant32(pool, DrvCmdSend0_routine.address);
         for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) this->Plant32(pool, DrvCmdSend3_routine.address);

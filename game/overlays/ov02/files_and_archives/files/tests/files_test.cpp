@@ -102,6 +102,7 @@ TEST_F(Ov2FilesTest, SixthCharacterTakesTheModeLetter) {
 
 TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoABlockOfItsSize) {
     files["a/b/font.dat"] = Pattern(0x51);
+    fileBase = 0x0123FFE0; // the file's ends in different 64 KiB pages: the size is a word difference
     PlantString(kNames, "a/b/font.dat");
     constexpr u32 kSize = 0x02101600;
     MemoryWatch load = WatchMemory();

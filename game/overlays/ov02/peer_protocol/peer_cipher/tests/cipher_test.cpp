@@ -262,6 +262,17 @@ TEST_F(TlibCipherTest, BodyEncodeCiphersInMode1AndCopiesOtherwise) {
         key.insert(key.end(), id.begin(), id.end());
         EXPECT_EQ(StreamModel(key, Bytes(kBody + 4, 8)), record);
     }
+    // The plain copy's length is a signed halfword: the image's copy routine (a double here)
+    // gets it sign-extended, with the plaintext first.
+    constexpr u32 kCopyRoutine = 0x0239F000;
+    Spy(kCopyRoutine);
+    Plant32(kMemCopyRoutinePool, kCopyRoutine);
+    Put16(kLength, 0x8008);
+    ForgetCalls();
+    MemoryWatch watch = WatchMemory();
+    Call(TlibBodyEncode_routine, {0, kBody, kPlain, kLength}, {kFlags, kCheck});
+    watch.ExpectUnchanged();
+    ExpectCallsTo(kCopyRoutine, {{kPlain, kBody, 0xFFFF8008u}});
 }
 
 } // namespace

@@ -420,6 +420,8 @@ TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
              Case{"state 1 silent", 1, {1, 0, 0}, {1}, 16, 3, 1},
              Case{"state 2 silent", 0, {1, 1, 0}, {1, 2}, 17, 3, 0},
              Case{"state 0 rejected", 1, {}, {0, 0}, 15, 2, 1},
+             Case{"state 1 repeated", 1, {}, {1, 1, 1}, 16, 3, 1},
+             Case{"state 2 repeated", 1, {}, {1, 2, 2, 2}, 17, 4, 1},
              Case{"a failed reply", 1, {}, {1, ~0u}, 1, 2, 0},
          }) {
         SCOPED_TRACE(c.what);

@@ -22,7 +22,7 @@ class TlibSessionTest : public PeerTest {
 protected:
     static constexpr u32 kQueue = 0x02160000, kQueueBuffer = 0x02160020, kBlock = 0x02160040, kConnA = 0x02160100,
                          kAddrBuf = 0x02160200, kNameBuf = 0x02160240, kSettings = 0x02160300, kParams = 0x02160400,
-                         kCounted = 0x02160500, kStatusByte = 0x02160600, kCaseTarget = 0x02331F00,
+                         kCounted = 0x02160500, kStatusByte = 0x02160600, kCaseTarget = 0x02330100,
                          kWorkBytes = 0x3000, kNotify = 0x02330001, kAlarmList = 0x02160700, kTickState = 0x02160720,
                          kTimerColumns = 0x02160740, kTimerRoutine = 0x020FF600;
     // The armed alarms, first to last.
@@ -76,6 +76,7 @@ protected:
             SysAlarmCancel();
         });
         Ov2Double(TlibConnAStateStep_routine.address, fentest::ReturnsValue(0));
+        // The case code lies before its tables: their entries are negative (sign-extended) offsets.
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
     }
@@ -180,15 +181,19 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
 TEST_F(TlibSessionTest, SessionCloseClosesLayerAAndClearsTheCallbacks) {
     Table(0x023301A2, 0x023301A4, 21);
     epilogue = {0, kR3ToR7, true};
-    Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
-    InitQueue();
-    Plant32(kConnA + 0x18, 3);
-    messages = {21};
-    Plant32(kBlock + 8, 0x5A5A5A5A); // the work buffer's word is not the close's
-    {
+    // Messages past the case table end the wait: the first past it, and one
+    // whose low halfword alone would be in the table.
+    for (u32 message : {21u, 0x10005u}) {
+        SCOPED_TRACE(message);
+        Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
+        InitQueue();
+        Plant32(kConnA + 0x18, 3);
+        messages = {message};
+        Plant32(kBlock + 8, 0x5A5A5A5A); // the work buffer's word is not the close's
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibSessionClose_routine, {}).r0, ~0u);
         watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(kBlock, 0), At32(kBlock + 12, 0)});
+        EXPECT_TRUE(caseRegs.empty()) << "no case code";
     }
     EXPECT_EQ(Peek32(kConnA + 0x18), 2u) << "layer A closed";
     ForgetCalls();

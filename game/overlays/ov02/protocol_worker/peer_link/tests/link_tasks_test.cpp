@@ -167,16 +167,16 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
     struct Case {
         const char* what;
         std::vector<std::vector<u32>> events;
-        u32 stopAfter, deadline, joinAnswers, startup, result, linked, sockets;
+        u32 stopAfter, deadline, joinAnswers, startup, result, linked, sockets, joins;
     };
     for (const Case& c : {
-             Case{"joined after 18 and 19", {{18, 19}, {4, 12}}, 0, 1000, 3, 0, 1, 1, 1},
-             Case{"socket start fails", {{12}}, 0, 1000, 3, ~0u, ~0u - 1, 1, 0},
-             Case{"rejoin, then joined", {{13}, {12}}, 0, 1000, 3, 0, 1, 1, 1},
-             Case{"another event", {{9}}, 0, 1000, 3, 0, ~0u - 1, 0, 0},
-             Case{"deadline", {}, 0, 130, 3, 0, static_cast<u32>(-3), 0, 0},
-             Case{"stop requested", {{}, {}}, 2, 1000, 3, 0, static_cast<u32>(-8), 0, 0},
-             Case{"13 with a stop request", {{13}}, 1, 1000, 3, 0, static_cast<u32>(-8), 0, 0},
+             Case{"joined after 18 and 19", {{18, 19}, {4, 12}}, 0, 1000, 3, 0, 1, 1, 1, 1},
+             Case{"socket start fails", {{12}}, 0, 1000, 3, ~0u, ~0u - 1, 1, 0, 1},
+             Case{"rejoin, then joined", {{13}, {12}}, 0, 1000, 3, 0, 1, 1, 1, 2},
+             Case{"another event", {{9}}, 0, 1000, 3, 0, ~0u - 1, 0, 0, 1},
+             Case{"deadline", {}, 0, 130, 3, 0, static_cast<u32>(-3), 0, 0, 1},
+             Case{"stop requested", {{}, {}}, 2, 1000, 3, 0, static_cast<u32>(-8), 0, 0, 1},
+             Case{"13 with a stop request", {{13}}, 1, 1000, 3, 0, static_cast<u32>(-8), 0, 0, 1},
          }) {
         SCOPED_TRACE(c.what);
         Fill(kControl + 16, 4, 0), Fill(kControl + 32, 8, 0);
@@ -206,9 +206,10 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
                   (std::vector<u32>{0x777, 0, 0x02331001, 18}));
         EXPECT_EQ(cancels, std::vector<u32>{alarms[0][0]});
         EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 0u) << "the ring is emptied";
-        const auto configure = CallsTo(ConnMgrApConfigure_routine.address);
-        ASSERT_FALSE(configure.empty());
-        EXPECT_EQ(configure[0].r2, 0x30000u);
+        // Every join (a rejoin too) hands the manager layer B's description area, its work
+        // buffer and the join argument.
+        ExpectCallsTo(ConnMgrApConfigure_routine,
+                      std::vector<fentest::ArgList>(c.joins, {kLayerDescs, kLayerWork, 0x30000}));
         if (c.linked) {
             EXPECT_EQ(CallsTo(SockStartup_routine.address).at(0).r0, kConfig);
         }

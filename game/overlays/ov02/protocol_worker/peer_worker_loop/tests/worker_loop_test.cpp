@@ -18,7 +18,7 @@ class TlibWorkerLoopTest : public PeerTest {
 protected:
     static constexpr u32 kOut = 0x02160000, kText = 0x02160100, kStored = 0x02160200, kOwnVar = 0x02160210,
                          kGame4 = 0x02160220, kHw = 0x02160230, kControl = 0x02161000, kParams = 0x02161100,
-                         kStateBlock = 0x02161200, kCaseTarget = 0x02332600, kStatusFn = 0x02390300;
+                         kStateBlock = 0x02161200, kCaseTarget = 0x023321A0, kStatusFn = 0x02390300;
     void SetUp() override {
         PeerTest::SetUp();
         Plant32(0x02331FA0, kGame4), Plant32(0x02331FA4, kStored), Plant32(0x02331FA8, kOwnVar);
@@ -39,6 +39,7 @@ protected:
             if (sleeps.size() == stopAfter) RecompWrite32(kControl + 16, 1);
             RecompWrite32(kStateBlock + 28, stateAfterSleep);
         });
+        // The case code lies before its tables: their entries are negative (sign-extended) offsets.
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
         caseResult = 0x33;

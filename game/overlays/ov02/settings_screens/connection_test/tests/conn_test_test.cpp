@@ -50,6 +50,8 @@ protected:
         for (u32 a : {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address}) Ov2Double(a);
         // No corner icon stands (their creation is a double).
         Plant32(0x023344E0, kIconVar), Plant32(0x02335428, kIconVar), Plant32(kIconVar, 0);
+        // The notice's text flags for every mode: none (the table pool is poison until planted).
+        Plant32(kModeFlagsTablePool, kPanelModeFlags), Fill(kPanelModeFlags, 32, 0);
         UseNotices(kNoticeFlag);
         UseNamedLoads();
         UseMapRows();

@@ -228,6 +228,17 @@ TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
         ExpectEffect(watch, {At8(kState + kSlotItem, item), At8(kBar + kBarChoice, 1)});
     }
 
+    // A touch ends the input: neither a pressed A nor a repeating direction is taken.
+    Put8(kBar + kBarChoice, 0xFF), SetItem(1), Put8(work + kSmColumn, 0x33);
+    Keys(0x001, 0x080);
+    Touch(65, 10);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SlotMenuInput_routine, {});
+        ExpectEffect(watch, {At8(kState + kSlotItem, 2), At8(kBar + kBarChoice, 1)});
+    }
+    Keys(0);
+
     Put8(kBar + kBarChoice, 0xFF);
     Put16(kAreas + 8 * 3, 0); // area 3 now covers area 2's point too: the lower index wins
     Touch(65, 10);
@@ -241,6 +252,14 @@ TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
     Put8(kBar + kBarChoice, 0xFF);
     Keys(0x002);
     CallChanging(Ov2SlotMenuInput_routine, {}, {At8(kBar + kBarChoice, 0)});
+    // A confirm or a cancel ends the input: a direction repeating with it leaves the item and column.
+    SetItem(0), Put8(work + kSmColumn, 0x33);
+    for (const auto& [key, choice] : {std::pair{0x001u, 1u}, std::pair{0x002u, 0u}}) {
+        SCOPED_TRACE(key);
+        Put8(kBar + kBarChoice, 0xFF);
+        Keys(key, 0x080);
+        CallChanging(Ov2SlotMenuInput_routine, {}, {At8(kBar + kBarChoice, choice)});
+    }
     Keys(0, 0x080 | 0x020);
     SetItem(0), Put8(work + kSmColumn, 0x33);
     MemoryWatch watch = WatchMemory();

@@ -267,8 +267,9 @@ TEST_F(Ov2SndBanksTest, ForgetOnlyTouchesTheFileWhenItStillNamesTheBlock) {
     named.ExpectChanges({At32(Entry(1) + kSndFileAddress, 0), named.Kept(kCurPtr, 4)}); // the current archive kept
     Plant32(Entry(1) + kSndFileAddress, 0x02140000);
     MemoryWatch none = WatchMemory();
-    Call(Ov2SndArcForgetFile_routine, {0x02140000, 0, 1}); // no archive: nothing
-    none.ExpectChanges({none.Kept(kCurPtr, 4)});
+    // No archive: nothing, the current archive not even switched.
+    Call(Ov2SndArcForgetFile_routine, {0x02140000, 0, 1});
+    none.ExpectUnchanged();
 }
 
 } // namespace

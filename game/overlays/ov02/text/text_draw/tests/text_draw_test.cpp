@@ -88,6 +88,17 @@ TEST_F(Ov2TextDrawTest, DrawCharOfAnUnknownCodeDrawsTheAlternateGlyph) {
     EXPECT_EQ(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, 20, 30}, {1, '!'}).r0, 9u) << "glyph 3's advance";
     ExpectOnlyTheCanvas(canvas);
     EXPECT_EQ(Drawn(), (Points{{20, 30}}));
+    // An alternate glyph past 32 Ki (the index is unsigned): its own image, with the font's
+    // default widths (no width block holds it).
+    constexpr u32 kHigh = 0x8001;
+    nds->ARM9Write16(kDotInfo + kInfoAltGlyph, kHigh);
+    PlantBytes(kDotInfo + kInfoDefaultWidths, {1, 1, 11});
+    Fill(kGlyphs + kGlyphImages + 8 * kHigh, 8, 0), Put8(kGlyphs + kGlyphImages + 8 * kHigh, 0x80);
+    Fill(kArea, kSide * kSide * 32, 0);
+    MemoryWatch high = WatchMemory();
+    EXPECT_EQ(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, 20, 30}, {1, '!'}).r0, 11u) << "the default advance";
+    ExpectOnlyTheCanvas(high);
+    EXPECT_EQ(Drawn(), (Points{{21, 30}})) << "the default left offset";
 }
 
 TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {

@@ -196,12 +196,16 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
         bool blocksBusy;
         u32 result;
         std::vector<u32> sent;
+        bool first, stop; // the driver's first command and stop tried (refused or not)
     } cases[] = {
-        {"already ready: no first command", kDrvStateReady, false, 1, {2}},
-        {"the stop refused", kDrvStateReady, true, 0, {}},
-        {"the first command refused", 1, false, 0, {}},
-        {"waits for ready after the first command", 5, false, 1, {1, 2}},
+        {"already ready: no first command", kDrvStateReady, false, 1, {2}, false, true},
+        {"the stop refused", kDrvStateReady, true, 0, {}, false, true},
+        {"the first command refused", 1, false, 0, {}, true, false},
+        {"waits for ready after the first command", 5, false, 1, {1, 2}, true, true},
     };
+    // The driver's commands run for real; the rows see each one tried, refused or not.
+    OverlayThrough(0, DrvCmdSend1_routine.address, &DrvCmdSend1);
+    OverlayThrough(0, DrvCmdSend2_routine.address, &DrvCmdSend2);
     StartDriver();
     Call(Ov2WlBlockAllocA_routine, {});
     for (const Case& c : cases) {
@@ -211,8 +215,12 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
         SetDriverState(c.driverState);
         if (c.blocksBusy) RequestBlocksBusy();
         Put8(A() + kWlStopFlagA, 0);
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunWithDriver(Ov2WlDriverStopA_routine, {}, 200).r0, c.result);
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(DrvCmdSend1_routine, c.first ? Rows{{kStopValueA}} : Rows{});
+        ExpectCallsTo(DrvCmdSend2_routine, c.stop ? Rows{{kStopValueA}} : Rows{});
         watch.ExpectChanges(DriverAsLeft(watch) + SharedAsLeft(watch, A() + kWlSharedA) +
                             std::vector{At8(A() + kWlStopFlagA, 1)});
         EXPECT_EQ(Sent(), c.sent);
@@ -320,16 +328,27 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
     ASSERT_EQ(RunWithDriver(Ov2WlDriverStartB_routine, {0}, 1).r0, 1u);
     const u32 b = B();
     Sent();
-    // No free request block: the stop is refused.
+    // The driver's commands run for real; the rows see each one tried, refused or not.
+    OverlayThrough(0, DrvCmdSend1_routine.address, &DrvCmdSend1);
+    OverlayThrough(0, DrvCmdSend2_routine.address, &DrvCmdSend2);
+    using Rows = std::vector<fentest::ArgList>;
+    // No free request block: the stop is refused; not yet ready, the first command is refused
+    // and no stop is tried.
     RequestBlocksBusy();
-    Put8(b + kWlStopStateB, 0);
-    {
+    for (u32 state : {kDrvStateReady, 1u}) {
+        SCOPED_TRACE(state);
+        SetDriverState(state);
+        Put8(b + kWlStopStateB, 0);
+        const bool ready = state == kDrvStateReady;
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunWithDriver(Ov2WlDriverStopB_routine, {}, 0).r0, 0u);
+        EXPECT_EQ(RunWithDriver(Ov2WlDriverStopB_routine, {}, 0, state).r0, 0u);
         watch.ExpectChanges(DriverAsLeft(watch, b) + SharedAsLeft(watch, b + kWlSharedB) +
                             std::vector{At8(b + kWlStopStateB, 1)});
+        ExpectCallsTo(DrvCmdSend1_routine, ready ? Rows{} : Rows{{kStopValueB}});
+        ExpectCallsTo(DrvCmdSend2_routine, ready ? Rows{{kStopValueB}} : Rows{});
+        EXPECT_EQ(Queued(0).size(), 1u) << "its routine keeps running";
     }
-    EXPECT_EQ(Queued(0).size(), 1u) << "its routine keeps running";
 
     StopDriver();
     StartDriver();
@@ -340,6 +359,7 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
     const std::vector<u32> headers = HeapHeaders();
     const std::vector<ChangedBytes> removal =
         RemovalAsked(0, node, Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop));
+    ForgetCalls();
     MemoryWatch watch = WatchMemory();
     const auto out = CallOnGame(Ov2WlDriverStopB_routine.address, {}, {}, [&](int) {
         if (++waited == 20) Put8(b + kWlStopStateB, 2); // the driver side has finished
@@ -350,6 +370,7 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
                         removal + std::vector{At8(b + kWlStopStateB, 2), At32(kGlobalB, 0)});
     EXPECT_GE(waited, 20) << "it waited for the driver side";
     EXPECT_EQ(Sent(), std::vector<u32>{2});
+    ExpectCallsTo(DrvCmdSend2_routine, {{kStopValueB}});
     EXPECT_EQ(CallbackOf(2), kStopValueB);
     EXPECT_EQ(B(), 0u);
     Call(Ov2TaskQueueRun_routine, {0});

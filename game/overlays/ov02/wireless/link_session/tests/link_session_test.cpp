@@ -251,8 +251,8 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
 TEST_F(Ov2LinkSessionTest, StateFourCountsItsAttemptsAndStateOneTakesRequests) {
     const u32 s = PlantSession(4);
     for (u32 i = 1; i <= 3; i++) CallChanging(Ov2LinkStateStep_routine, {}, {At32(s + kSessionAttempts, i)});
-    Plant32(s + kSessionAttempts, 0xFFFF); // the count is a word
-    CallChanging(Ov2LinkStateStep_routine, {}, {At32(s + kSessionAttempts, 0x10000)});
+    Plant32(s + kSessionAttempts, 0x1234FFFF); // the count is a word: the carry reaches its high half
+    CallChanging(Ov2LinkStateStep_routine, {}, {At32(s + kSessionAttempts, 0x12350000)});
     // State 1 takes the request (1 starts, 2 ends) and clears it.
     PlantSession(1);
     Put8(s + kSessionRequest, 1);
