@@ -43,6 +43,9 @@ protected:
     }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // No button held: ending a run waits for no direction to be let go.
+        Plant32(0x022F3088, 0x023FA000);
+        PlantZero(0x023FA000, 2);
         shownOfRecordsOnly = true;
         for (u32 pool = 0x0230618C; pool <= 0x023061A4; pool += 4) Plant32(pool, Id(pool));
         for (u32 pool : {0x0230624Cu, 0x02306250u, 0x02306254u}) Plant32(pool, Id(pool));
