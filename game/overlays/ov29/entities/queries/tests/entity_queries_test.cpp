@@ -22,6 +22,9 @@ protected:
 
     void SetUp() override {
         EntityGridFixture::SetUp();
+        // The step test's class table by mobility code, every entry 0.
+        Plant32(0x022FF670, 0x023FA200);
+        Fill(0x023FA200, 0x100, 0);
         UseGenerator();
         PlantSteps(0x022F8828, 0x022F882C);
         Plant32(0x022FA520, kStartDistance);
