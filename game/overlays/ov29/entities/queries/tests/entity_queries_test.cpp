@@ -174,6 +174,12 @@ TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
         EXPECT_EQ(pick(), Actor(c.slot)) << c.draw;
         EXPECT_EQ(DrawsTaken(), 1u);
     }
+    // With none of the list's own left, the special entity just past its
+    // last slot (the third list's first) is not taken.
+    for (u32 slot : {6u, 8u, 12u, 19u}) Put8(ActorData(slot) + kDataByteBC, 10);
+    PlantDraws({{1, 0}});
+    EXPECT_EQ(pick(), 0u);
+    EXPECT_EQ(DrawsTaken(), 0u);
 }
 
 TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
