@@ -144,7 +144,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5058)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5054)});
     EXPECT_EQ(named, (std::vector<std::pair<u32, std::vector<u8>>>{{0, RecOf(0x01, 0, 5, 0x0150)},
-                                                                     {1, RecOf(0x01, 2, 1, 0x0160)}}))
+                                                                   {1, RecOf(0x01, 2, 1, 0x0160)}}))
         << "argument 0 the item put down, unmarked and unheld; 1 the floor item taken, with the old holder";
     EXPECT_TRUE(WaveTested());
     (void)f;
