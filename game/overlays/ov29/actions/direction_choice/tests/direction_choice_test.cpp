@@ -251,6 +251,14 @@ TEST_F(AimDirectionTest, ANegativeWeightIsCutBesideAHeavierOne) {
 
 TEST_F(AimDirectionTest, DistanceOneThenTwo) {
     Code1(0x40); // relation 0: only the other side qualifies
+    // A ninth step past the table's eight, open, leads to a foe that no
+    // direction reaches: the eight directions alone are looked at.
+    Put16(kStepTable + 4 * 8, 5);
+    Put16(kStepTable + 4 * 8 + 2, 5);
+    Put8(kBits + 8, 1);
+    Open(25, 20);
+    Foe(9, 5, 5);
+    Choose(-1);
     const u32 ally = Stand(1, 20, 16), behind = Foe(5, 0, 2);
     Choose(0);
     EXPECT_EQ(Decided(), 1u);
