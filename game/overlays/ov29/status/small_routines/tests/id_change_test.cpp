@@ -87,7 +87,7 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         // The reload first (the announcement's animation resets it later).
         EXPECT_EQ(reloads.empty() ? 0u : reloads.front(), forward ? 0x31u : 0u)
             << "the palette reloaded but for display byte 2";
-        if (!forward) EXPECT_TRUE(reloads.empty());
+        EXPECT_TRUE(forward || reloads.empty()) << "nothing stored there for the skip value";
         EXPECT_EQ(Peek16(d + kDataId), to);
         EXPECT_EQ(Peek16(d + kDataKindId), to);
         EXPECT_EQ(Peek16(record + 0x0C), to) << "the game state's record keeps the id";
