@@ -216,8 +216,25 @@ TEST_F(AimCandidatesTest, LineOfFireUnderConditionThree) {
     Put16(Tile(1, 20) + kTrFlags, 1);
     EXPECT_EQ(clear(edge, 6, 5), 1u);
     Plant32(Tile(1, 20) + kTileOccupant, 0);
+    Put16(Tile(0, 20) + kTrFlags, 1); // a border tile with terrain bits: the border alone refuses
     const u32 border = Stand(11, 0, 20);
     EXPECT_EQ(clear(border, 6, 5), 0u);
+    // Each of the other three borders alone, with the line's last tile just
+    // inside it and then on it: up (4), right (2) and down (0).
+    const struct {
+        s32 x, y, dx, dy;
+        u32 dir;
+    } sides[] = {{30, 3, 0, -1, 4}, {52, 10, 1, 0, 2}, {40, 28, 0, 1, 0}};
+    u32 slot = 12;
+    for (const auto& c : sides) {
+        Stand(0, c.x, c.y);
+        for (s32 k = 1; k <= 3; k++) Put16(Tile(c.x + k * c.dx, c.y + k * c.dy) + kTrFlags, 1);
+        const u32 inside = Stand(slot++, c.x + 2 * c.dx, c.y + 2 * c.dy);
+        EXPECT_EQ(clear(inside, c.dir, 5), 1u) << c.dir;
+        Plant32(Tile(c.x + 2 * c.dx, c.y + 2 * c.dy) + kTileOccupant, 0);
+        const u32 on = Stand(slot++, c.x + 3 * c.dx, c.y + 3 * c.dy);
+        EXPECT_EQ(clear(on, c.dir, 5), 0u) << c.dir;
+    }
 }
 
 TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {

@@ -17,6 +17,7 @@ using namespace direction_choice_fixture;
 using fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch;
 
 constexpr u32 kInst = 0x02232000, kDecision = 0x02232100, kWord = 0x02232200, kBits = 0x02232300;
+constexpr u32 kClassTable = 0x02232400;
 constexpr u32 kDefId = 40, kCapId = 0x0155;
 constexpr u32 kNeighbourRecord = FindAdjacentFlags62Dir_routine.address;
 
@@ -42,6 +43,11 @@ protected:
         SetMs8(kMsAreaProperty012, 0);
         user = Stand(0, 20, 15, 3);
         Open(20, 15);
+        // The step test's terrain class: the user's id names a kind of mobility
+        // code 0 in the zeroed kind table, its class table planted all 0.
+        Put16(ActorData(0) + kDataId, 1);
+        Plant32(0x022FF670, kClassTable);
+        Fill(kClassTable, 16, 0);
     }
     void Open(s32 x, s32 y) {
         for (u32 c = 0; c < 4; c++) Put8(Tile(x, y) + kTrExitMasks + c, 0xFF);
@@ -245,6 +251,14 @@ TEST_F(AimDirectionTest, ANegativeWeightIsCutBesideAHeavierOne) {
 
 TEST_F(AimDirectionTest, DistanceOneThenTwo) {
     Code1(0x40); // relation 0: only the other side qualifies
+    // A ninth step past the table's eight, open, leads to a foe that no
+    // direction reaches: the eight directions alone are looked at.
+    Put16(kStepTable + 4 * 8, 5);
+    Put16(kStepTable + 4 * 8 + 2, 5);
+    Put8(kBits + 8, 1);
+    Open(25, 20);
+    Foe(9, 5, 5);
+    Choose(-1);
     const u32 ally = Stand(1, 20, 16), behind = Foe(5, 0, 2);
     Choose(0);
     EXPECT_EQ(Decided(), 1u);

@@ -127,6 +127,9 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     SetItem(Item(7), 0x11, 2, 5, 0x0150);
     Ref(0, 128, 3, 4);
     Ref(1, 8);
+    // The records the two message arguments name, as they are when named.
+    std::vector<std::pair<u32, std::vector<u8>>> named;
+    Ov29Through(kShowArg, &ShowMessageArg, [&](u32* r) { named.push_back({r[0], Rec(r[1])}); });
     // The floor item into the list with the old holder, the given item gone.
     // The floor object taken off its tile, and the new one put in its slot.
     Act(SwapWithFloorItemAction_routine,
@@ -140,7 +143,9 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(UsedItems(), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5058)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5054)});
-    EXPECT_EQ(Shown().back().first, 1u);
+    EXPECT_EQ(named, (std::vector<std::pair<u32, std::vector<u8>>>{{0, RecOf(0x01, 0, 5, 0x0150)},
+                                                                   {1, RecOf(0x01, 2, 1, 0x0160)}}))
+        << "argument 0 the item put down, unmarked and unheld; 1 the floor item taken, with the old holder";
     EXPECT_TRUE(WaveTested());
     (void)f;
 

@@ -164,6 +164,12 @@ TEST_F(CaseRoutinesTest, TheFirstSlotInUseHasItsCounterRaisedToItsCeiling) {
     Put16(kDefs + 26 * 3, 1);
     Put8(kDefs + 26 * 3 + 14, 9);
     Put8(kDefs + 26 * 4 + 14, 9);
+    // Definition 5: kind halfword 1, a ceiling of 200 (a byte with its top bit set).
+    Put16(kDefs + 26 * 5, 1);
+    Put8(kDefs + 26 * 5 + 14, 200);
+    // Definition 0x8003 (an id with bit 15 set): kind halfword 1, ceiling 9.
+    Put16(kDefs + 26 * 0x8003, 1);
+    Put8(kDefs + 26 * 0x8003 + 14, 9);
     const u32 slot0 = t + 0x124, slot1 = t + 0x12C;
     const struct {
         u32 roll, firstFlags, firstId, counter, after;
@@ -176,6 +182,9 @@ TEST_F(CaseRoutinesTest, TheFirstSlotInUseHasItsCounterRaisedToItsCeiling) {
         {50, 1, 3, 12, 9, {0xBF0}},                // above it: set down, a change
         {50, 1, 4, 4, 4, {Id(0x0231CF80)}},        // kind halfword 0
         {50, 0, 3, 4, 4, {Id(0x0231CF80)}},        // slot 0 unused: slot 1 (definition 4) taken
+        {50, 1, 5, 200, 200, {Id(0x0231CF80)}},    // at a ceiling of 200: unchanged
+        {50, 1, 5, 199, 200, {0xBF0}},             // raised to it
+        {50, 1, 0x8003, 4, 5, {0xBF0}},            // an id named zero-extended
     };
     for (const auto& c : cases) {
         Put8(slot0, c.firstFlags);

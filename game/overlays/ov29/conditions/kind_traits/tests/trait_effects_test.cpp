@@ -187,11 +187,17 @@ TEST_F(TraitEffectsTest, NoEffectOnItselfOrForTheF0Range) {
     Put8(du + kDataStatusD5, 12);
     Put8(dt + kDataStatusD5, 12);
     PlantBytes(du + kDataKindBytes, {3, 4});
-    Effect(TraitTransferEffect_routine, user, user);
+    // A user with a receiving slot of its own passes nothing to itself: no byte stored.
+    Traits(du, 9, 40);
+    Put8(du + kDataKindRequest, 1);
+    CallChanging(TraitTransferEffect_routine, {user, user, kAction}, {});
+    Traits(du, 9, 0);
+    Put8(du + kDataKindRequest, 0);
     KindPair(user, user);
     EXPECT_EQ(Bytes(du + kDataKindBytes, 2), (std::vector<u8>{3, 4})) << "no kind byte on the user itself";
     Free(target);
     PlantBytes(dt + kDataKindBytes, {3, 4});
+    CallChanging(TraitTransferEffect_routine, {user, target, kAction}, {}); // its slot 40 and request kept
     KindPair(user, target);
     EXPECT_EQ(Bytes(dt + kDataKindBytes, 2), (std::vector<u8>{3, 4})) << "nor on a target that is gone";
     Plant32(target + kEntKind, kKindActor);

@@ -151,6 +151,14 @@ TEST_F(TraitPredicatesTest, ClassBytesAndTheModeBoundValue) {
         EXPECT_EQ(CallChanging(EntityBytes5ECompare_routine, {e, c.v}, {}), c.compare) << c.v << " " << c.mode;
         EXPECT_EQ(CallChanging(Byte5EValueAllowed_routine, {0, c.v}, {}), c.v == 10 && c.mode ? 0u : 1u);
     }
+    // Class bytes with the top bit set are read as bytes, each on its own.
+    SetMs8(kMsByte12AFC, 0);
+    Set(5, kDataKindBytes, 0x90);
+    Set(5, kDataKindBytes + 1, 0xC4);
+    for (u32 v : {0x90u, 0xC4u}) {
+        EXPECT_EQ(CallChanging(EntityByte5EIs_routine, {e, v}, {}), 1u) << v;
+        EXPECT_EQ(CallChanging(EntityBytes5ECompare_routine, {e, v}, {}), 1u) << v;
+    }
     // Value 0 matches no empty class byte.
     Set(5, kDataKindBytes + 1, 0);
     EXPECT_EQ(CallChanging(EntityByte5EIs_routine, {e, 0}, {}), 0u);

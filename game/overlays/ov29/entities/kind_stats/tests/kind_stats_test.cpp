@@ -339,9 +339,13 @@ TEST_F(KindStatsTest, EmptyListLeavesEveryWeightAtOne) {
     Fill(Ms(kSpawnTable), 16 * 8, 0);
     SetMs16(kCache, 9);
     SetMs16(0x7A8, 0);
+    // The weights and the bytes either side of them hold something else first.
+    Fill(Ms(kWeights) - 1, 602, 0x5A);
     Call(BuildKindStatsCache_routine, {});
     EXPECT_EQ(CacheId(0), 0u);
-    for (u32 i = 0; i < 600; i += 37) EXPECT_EQ(Ms8(kWeights + i), 1u) << i;
+    for (u32 i = 0; i < 600; i++) EXPECT_EQ(Ms8(kWeights + i), 1u) << i;
+    EXPECT_EQ(Ms8(kWeights - 1), 0x5Au) << "the byte before the weights";
+    EXPECT_EQ(Ms8(kWeights + 600), 0x5Au) << "the byte after the last weight";
 }
 
 TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {

@@ -22,6 +22,9 @@ protected:
 
     void SetUp() override {
         EntityGridFixture::SetUp();
+        // The step test's class table by mobility code, every entry 0.
+        Plant32(0x022FF670, 0x023FA200);
+        Fill(0x023FA200, 0x100, 0);
         UseGenerator();
         PlantSteps(0x022F8828, 0x022F882C);
         Plant32(0x022FA520, kStartDistance);
@@ -171,6 +174,12 @@ TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
         EXPECT_EQ(pick(), Actor(c.slot)) << c.draw;
         EXPECT_EQ(DrawsTaken(), 1u);
     }
+    // With none of the list's own left, the special entity just past its
+    // last slot (the third list's first) is not taken.
+    for (u32 slot : {6u, 8u, 12u, 19u}) Put8(ActorData(slot) + kDataByteBC, 10);
+    PlantDraws({{1, 0}});
+    EXPECT_EQ(pick(), 0u);
+    EXPECT_EQ(DrawsTaken(), 0u);
 }
 
 TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {

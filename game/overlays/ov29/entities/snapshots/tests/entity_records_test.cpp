@@ -149,6 +149,15 @@ TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
     Put8(kKinds + kKindEntryBytes * kKind + 37, 0x52);
     std::vector<u8> seen;
     OverlayThrough(kMainProgram, kClass, &KindSuccessorState, [&](u32* r) { seen = Bytes(r[0], 68); });
+    // The set-up's stack word (its cell ids or 0) is what the frame's record
+    // starts with, never written first: a clean stack gives 0, no ids.
+    constexpr u32 kRecordAt = kStackTop - 8 - 72;
+    PlantZero(kRecordAt, 4);
+    // The member set-up's kind lists: no kind has its own entry, the default
+    // one an empty list A.
+    Plant32(0x020138F0, 1);
+    Plant32(0x020138C4, 0x023FA300);
+    PlantZero(0x023FA300, 1);
     // A kind without successors: no change is possible. The record lives in
     // the routine's frame: nothing stored but the member set-up's name text.
     fentest::MemoryWatch watch = WatchMemory();
@@ -156,6 +165,7 @@ TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
     watch.ExpectChanges(watch.AsLeftWithin(TextBuffers()));
     ASSERT_EQ(CallsTo(kInit).size(), 1u);
     const u32 record = CallsTo(kInit)[0].r0;
+    EXPECT_EQ(record, kRecordAt);
     // (record, kind, no name, the two bytes after the record: 0 and 1).
     ExpectCallsTo(kInit, {{record, kKind, 0, record + 68}});
     ExpectCallsTo(kClass, {{record}});

@@ -38,6 +38,12 @@ class KindTransformTest : public PlacementTest,
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
+        // The tile class a placed kind takes: the remap table and the class
+        // table by mobility code, every entry 0.
+        Plant32(0x02304C30, 0x023FA100);
+        Fill(0x023FA100, 0x100, 0);
+        Plant32(0x022FF670, 0x023FA200);
+        Fill(0x023FA200, 0x100, 0);
         RealConditionB(conditions);
         UseStatusServices();
         UseCreationCallees();
@@ -77,7 +83,7 @@ protected:
         Plant32(0x0205449C, 600);
         Plant32(0x022FD9D0, 999);
         Fill(Ms(0x34F4), 64 * 18, 0);
-        Put16(KindEntry(kNewKind) + roster::kKindHalf32, 70);
+        Put16(KindEntry(kNewKind) + roster::kKindHalf32, 0x1C2); // 450: a halfword with both bytes set
         Fill(kSecondBlockTable, kSecondBlockBytes, 0);
         Fill(kSecondBlockTable + 1, 2, 1);
         // Every second-list record free but the entity's; no kind needs
@@ -87,6 +93,7 @@ protected:
         PlantZero(ActorData(6), kDataBytes); // nothing held but what follows
         e = PutActor(6, kOldKind);
         d = Data(e);
+        Put16(d + kDataBaseMax, 0x123); // the kept base part of the points
         Put16(e + kEntTileX, 9);
         Put16(e + kEntTileY, 4);
         Plant32(Ms(kMsTiles) + kTileBytes * (4 * kGridColumns + 9) + kTrOccupant, e);
@@ -126,7 +133,7 @@ protected:
                                          At16(d + kDataId, kNewKind),
                                          At16(d + kDataKindId, kForm),
                                          At16(e + kEntGfxResource, kForm + 1),
-                                         At16(d + kDataPoints, 70),
+                                         At16(d + kDataPoints, 0x1C2 + 0x123),
                                          At8(d + kDataKeep, 0),
                                          At8(e + kEntByte22, 0),
                                          {e + kEntAnimRequest, {7, 0xFF, 0, 1}},
@@ -182,7 +189,7 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     EXPECT_EQ(Peek16(e + kEntGfxResource), kForm + 1);
     EXPECT_EQ(S16(e + kEntTileX), 9) << "where it stands";
     EXPECT_EQ(S16(e + kEntTileY), 4);
-    EXPECT_EQ(S16(d + kDataPoints), 70) << "the new kind's points";
+    EXPECT_EQ(S16(d + kDataPoints), 0x1C2 + 0x123) << "the new kind's points";
     EXPECT_EQ(Peek8(d + kDataKeep), 0u);
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u);
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{e, kChangeEffect}}));

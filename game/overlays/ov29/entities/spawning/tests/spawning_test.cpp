@@ -39,6 +39,12 @@ class SpawningTest : public PlacementTest,
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
+        // The tile class a placed kind takes: the remap table and the class
+        // table by mobility code, every entry 0.
+        Plant32(0x02304C30, 0x023FA100);
+        Fill(0x023FA100, 0x100, 0);
+        Plant32(0x022FF670, 0x023FA200);
+        Fill(0x023FA200, 0x100, 0);
         RealConditionB(conditions);
         RealCondition(conditionsOfRom);
         UseStatusServices();

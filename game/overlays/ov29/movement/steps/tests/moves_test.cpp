@@ -324,6 +324,9 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         if (nx < 56) Terrain(nx, ny, c.nextFlags);
         const u32 blocker = c.occupied ? Stand(7, nx, ny) : 0;
         SCOPED_TRACE(c.what);
+        // The data block's four-tile history holds tiles of its own.
+        const u32 history = Peek32(target + kEntData) + kDataHistory;
+        PlantDistinct(history, 16);
         {
             fentest::MemoryWatch watch = WatchMemory();
             Call(SlideEntityOneTile_routine, {target, 2, c.checks, kSlideText});
@@ -331,16 +334,22 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
             // before), the pixel pair there, the tile's area; nothing for a
             // refused slide.
             const s32 fx = c.from.first, fy = c.from.second;
+            // A slide lands as a jump: the history filled with the new tile.
+            std::vector<fentest::ChangedBytes> filled;
+            for (u32 i = 0; c.goes && i < 4; i++)
+                filled = filled + std::vector<fentest::ChangedBytes>{fentest::At16(history + 4 * i, nx),
+                                                                     fentest::At16(history + 4 * i + 2, ny)};
             watch.ExpectChangesWithin(
-                {{target, target + kGridEntityBytes}},
-                c.goes ? std::vector<fentest::ChangedBytes>{fentest::At16(target + kEntTileX, nx),
-                                                            fentest::At16(target + kEntTileY, ny),
-                                                            fentest::At16(target + kEntPrevTileX, fx),
-                                                            fentest::At16(target + kEntPrevTileY, fy),
-                                                            fentest::At32(target + kEntPixelX, nx * 6144 + 3072),
-                                                            fentest::At32(target + kEntPixelY, ny * 6144 + 4096),
-                                                            fentest::At8(target + kEntArea, 0)}
-                       : std::vector<fentest::ChangedBytes>{});
+                {{target, target + kGridEntityBytes}, {history, history + 16}},
+                filled +
+                    (c.goes ? std::vector<fentest::ChangedBytes>{fentest::At16(target + kEntTileX, nx),
+                                                                 fentest::At16(target + kEntTileY, ny),
+                                                                 fentest::At16(target + kEntPrevTileX, fx),
+                                                                 fentest::At16(target + kEntPrevTileY, fy),
+                                                                 fentest::At32(target + kEntPixelX, nx * 6144 + 3072),
+                                                                 fentest::At32(target + kEntPixelY, ny * 6144 + 4096),
+                                                                 fentest::At8(target + kEntArea, 0)}
+                            : std::vector<fentest::ChangedBytes>{}));
             // Six steps of 1024 toward it, x alone.
             std::vector<u32> xs, want;
             for (const fentest::BusStore& st : watch.Stores())

@@ -8,6 +8,7 @@
 // the held-record test are the real routines; ApplyEffectRecord, which has no translation, is
 // doubled to its contract.
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "game/overlays/ov29/tests/record_watch.h"
@@ -43,6 +44,12 @@ protected:
     }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        // No button held: ending a run waits for no direction to be let go.
+        Plant32(0x022F3088, 0x023FA000);
+        PlantZero(0x023FA000, 2);
+        // The re-aim's direction between two tiles, by the signs of dy (rows) and dx.
+        Plant32(0x022E9088, 0x023FA010);
+        for (u32 i = 0; i < 9; i++) Plant32(0x023FA010 + 4 * i, std::array<u32, 9>{5, 4, 3, 6, 0, 2, 7, 0, 1}[i]);
         shownOfRecordsOnly = true;
         for (u32 pool = 0x0230618C; pool <= 0x023061A4; pool += 4) Plant32(pool, Id(pool));
         for (u32 pool : {0x0230624Cu, 0x02306250u, 0x02306254u}) Plant32(pool, Id(pool));

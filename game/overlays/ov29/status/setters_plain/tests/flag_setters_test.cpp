@@ -32,6 +32,9 @@ protected:
     }
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        // No button held: ending a run waits for no direction to be let go.
+        Plant32(0x022F3088, 0x023FA000);
+        PlantZero(0x023FA000, 2);
         SetMs8(kMsGridKind, 0);
         SetMs8(kMsByte78B, 0);
         SetMs8(kMsByte78D, 0);

@@ -26,6 +26,9 @@ protected:
     }
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        // No button held: ending a run waits for no direction to be let go.
+        Plant32(0x022F3088, 0x023FA000);
+        PlantZero(0x023FA000, 2);
         shownOfRecordsOnly = true;
         for (u32 p : kMarkPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kRaisePools) Plant32(p, p & 0xFFFF);

@@ -3,6 +3,7 @@
 // holds back only the forward change; none of them touches anything. And the
 // change itself, forward with its announcement and marker, back without, on
 // the real routines it reaches (status_effect_fixture.h, UseIdChangeServices).
+#include "game/main/objects/layout.h"
 #include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
 
@@ -69,8 +70,24 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         Put8(entity + kEntAllocIndex, 0x46);
         Put8(entity + kEntAnimFlag, 0);
         Put8(d + kDataByte171, 7);
+        // Forward the display byte is 3, back the value 2 that skips the
+        // palette reload, beside a side byte of its own.
+        Put8(d + kDataByteD8, forward ? 3 : 2);
+        Put8(d + kDataByteD8 + 1, 0x49);
+        Put8(entity + kEntObject + objects::kObjPalette, 0x30);
+        Put8(entity + kEntObject + objects::kObjPaletteLoaded, 0x77);
         Forget();
-        EXPECT_EQ(Call(ChangeEntityId_routine, {entity, direction}).r0, 3u) << direction;
+        std::vector<u32> reloads; // the values stored to the palette-loaded byte
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(ChangeEntityId_routine, {entity, direction}).r0, 3u) << direction;
+            for (const auto& st : watch.AllStores())
+                if (st.address == entity + kEntObject + objects::kObjPaletteLoaded) reloads.push_back(st.value);
+        }
+        // The reload first (the announcement's animation resets it later).
+        EXPECT_EQ(reloads.empty() ? 0u : reloads.front(), forward ? 0x31u : 0u)
+            << "the palette reloaded but for display byte 2";
+        EXPECT_TRUE(forward || reloads.empty()) << "nothing stored there for the skip value";
         EXPECT_EQ(Peek16(d + kDataId), to);
         EXPECT_EQ(Peek16(d + kDataKindId), to);
         EXPECT_EQ(Peek16(record + 0x0C), to) << "the game state's record keeps the id";

@@ -13,12 +13,16 @@ using namespace status_effect_fixture;
 
 constexpr u32 kRecord = ApplyEffectRecord_routine.address, kForward = StatusSetterForward_routine.address,
               kArgCAC = SetSecondWordCAC_routine.address, kByDirection = ClearSpecialC4BDStatus_routine.address;
-constexpr u32 kOpenTile = 0x021A7000, kLevelTexts = 0x021A7100;
+constexpr u32 kOpenTile = 0x021A7000, kLevelTexts = 0x021A7100, kLevelBits = 0x021A7200,
+              kLevelRecordCell = 0x021A7210, kLevelRecord = 0x021A8000;
 
 class SmallEffectsTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        // No button held: ending a run waits for no direction to be let go.
+        Plant32(0x022F3088, 0x023FA000);
+        PlantZero(0x023FA000, 2);
         shownOfRecordsOnly = true;
         PlantS16(0x0231B310, 0xFFF6);
         Plant32(0x0231B314, 0x5EED);
@@ -40,6 +44,19 @@ protected:
         PlantTexts({0x02314930, 0x02314934});
         Plant32(0x02314938, kLevelTexts);
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x0E00 + level);
+        // The level routine's words: no level bits in ambient 0, kinds no
+        // entity has, a cleared record.
+        SetMs8(kMsEventByteCD38, 0);
+        Plant32(0x022FFF18, kLevelBits);
+        Fill(kLevelBits, 16, 0);
+        Plant32(0x022FFF1C, 1100);
+        Plant32(0x022FFF20, 1101);
+        Plant32(0x022FFF24, kLevelRecordCell);
+        Plant32(kLevelRecordCell, kLevelRecord);
+        Fill(kLevelRecord, 0x800, 0);
+        // The raising slot's lit effect id, inside overlay 10's definitions.
+        Plant32(0x022E4518, 300);
+        // The lit effect's anchor byte, from overlay 10's definitions.
         Ov29Through(kArgCAC, &SetSecondWordCAC);
         // The status by direction after each record, for real, recorded.
         Ov29Through(kByDirection, &ClearSpecialC4BDStatus);
@@ -156,6 +173,7 @@ TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231B0A0), 0x0E01}));
     EXPECT_EQ(Peek32(kSecond + 0xCAC + 4 * 2), 102u) << "the message's number argument 2";
     EXPECT_EQ(Peek8(Data(actor) + 0x114), 3u);
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{actor, 300}})) << "the raising slot's lit effect";
     auto calls = CallsTo(kForward);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),

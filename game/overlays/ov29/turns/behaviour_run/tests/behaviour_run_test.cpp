@@ -49,6 +49,12 @@ class BehaviourRunTest : public MoveFixture, public ov29panels::WithPartyPanels<
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        // No button held: ending a run waits for no direction to be let go.
+        Plant32(0x022F3088, 0x023FA000);
+        PlantZero(0x023FA000, 2);
+        // No effect raised the display level: the effects' wait restores nothing.
+        Plant32(0x022E3A3C, 0x023FA004);
+        PlantZero(0x023FA004, 1);
         // Fresh actors in a plain view: no status, lift or condition but a
         // test's, no display flag set, the turns running.
         PlantZero(Ms(kMsEntityData), 20 * kDataBytes);
