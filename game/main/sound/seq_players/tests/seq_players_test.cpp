@@ -909,15 +909,16 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
             {watch.Kept(kIme, 2), At8(p[0] + player::kEngineRunning, 0), At8(p[0] + player::kHeld, 1)});
         ExpectCallList({{SndTrackReleaseChannels_routine.address, {block[0] + eng::kTracks}}});
     }
-    // Resume with a fade: back to the volume setting over the ticks.
+    // Resume with a fade: back to the volume setting (a signed byte, here -10) over the ticks.
     Wr8(p[0] + player::kFadeBits, 0x01);
+    Wr8(p[0] + player::kVolumeSetting, 0xF6);
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 100, 0}), 0u);
         const u32 fade = p[0] + player::kVolumeFade;
-        watch.ExpectChanges({watch.Kept(kIme, 2), At32(fade + player::kFadeTarget, 100u << 16),
-                             At32(fade + player::kFadeStep, static_cast<u32>(((100 << 16) - 0x7F0000) / 50000)),
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(fade + player::kFadeTarget, static_cast<u32>(-10 << 16)),
+                             At32(fade + player::kFadeStep, static_cast<u32>(((-10 << 16) - 0x7F0000) / 50000)),
                              At16(fade + player::kFadeRemaining, 50000),
                              At8(p[0] + player::kFadeBits, 0x01 | player::kFadeVolume),
                              At8(p[0] + player::kEngineRunning, 1), At8(p[0] + player::kHeld, 0)});
