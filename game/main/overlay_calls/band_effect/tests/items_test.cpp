@@ -26,8 +26,9 @@ class BandItemsTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Fake(kPoolGet, [](u32* r) { return kPool + 68 * r[0]; });
-        Fake(kVisible, [this](u32* r) { Put8(kPool + 68 * r[0] + 65, r[1]); });
+        // Sprite indices are signed halfwords: the tests' pool has 256 entries, by the low byte.
+        Fake(kPoolGet, [](u32* r) { return kPool + 68 * (r[0] & 0xFF); });
+        Fake(kVisible, [this](u32* r) { Put8(kPool + 68 * (r[0] & 0xFF) + 65, r[1]); });
         Fake(kSin, [](u32* r) { return static_cast<u32>(Sine(r[0])); });
         Fake(kCos, [](u32* r) { return static_cast<u32>(Sine(r[0] + 1024)); });
         Spy(kRelease), Spy(kEnded), Spy(kDebug), Spy(kTick);
@@ -43,7 +44,7 @@ protected:
 TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
     const u32 sprite = kPool + 68 * 3;
     PlantDistinct(kItem, 88, 5), PlantDistinct(sprite, 68, 6); // the fields the step leaves keep their own values
-    Put16(kItem, 3);
+    Put16(kItem, 0x8003);
     Plant32(kItem + 8, 0x8000), Plant32(kItem + 12, 0x6000);
     Plant32(kItem + 24, 0x380), Plant32(kItem + 28, 0xFFFFFE80);
     Plant32(kItem + 64, 4);
@@ -59,7 +60,7 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
         Call(BandFxDriftStep_routine, {kRecord});
         if (frame < 4) {
             watch.ExpectChanges({At32(kItem + 64, static_cast<u32>(3 - frame)), At8(sprite + 65, 0)});
-            ExpectCallList({{kPoolGet, {3}}, {kVisible, {3, 0}}});
+            ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kVisible, {0xFFFF8003, 0}}});
             continue;
         }
         std::vector<ChangedBytes> rows;
@@ -72,7 +73,7 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
                     {At8(sprite + 65, 1), At32(kItem + 8, static_cast<u32>(x)), At32(kItem + 12, static_cast<u32>(y)),
                      At16(sprite + 0, static_cast<u32>(x / 256)), At16(sprite + 2, static_cast<u32>(y / 256))});
         watch.ExpectChanges(rows);
-        ExpectCallList({{kPoolGet, {3}}, {kVisible, {3, 1}}});
+        ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kVisible, {0xFFFF8003, 1}}});
     }
     EXPECT_EQ(scale, 0x1000u);
 }
@@ -113,6 +114,7 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angleStep);
         PlantDistinct(kItem + 4, 84, 7), PlantDistinct(sprite, 68, 8); // the fields the step leaves keep their own
+        Put16(kItem, 0x8003);
         Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0x400);
         Plant32(kItem + 48, 0x8000), Plant32(kItem + 52, 0x6000);
         Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, 0x100);
@@ -131,7 +133,7 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
                 return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1)));
             };
             const s32 x = 0x8000 + round8(cx), y = 0x6000 + round8(cy);
-            ExpectCallList({{kPoolGet, {3}}, {kCos, {angle}}, {kSin, {angle}}});
+            ExpectCallList({{kPoolGet, {0xFFFF8003}}, {kCos, {angle}}, {kSin, {angle}}});
             angle = (angle + static_cast<u32>(c.angleStep)) & 0xFFF;
             radius += step;
             step += 8;

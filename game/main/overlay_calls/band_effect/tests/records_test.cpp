@@ -75,15 +75,22 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
         EXPECT_EQ(Peek32(w), mode);
         EXPECT_EQ(Bytes(w + 4, 32), std::vector<fen::u8>(32, 0));
         EXPECT_EQ(Bytes(w + 44, 20), std::vector<fen::u8>(20, 0));
-        EXPECT_EQ(CallsTo(kAllocTarget).at(0).r1, 64u);
-        EXPECT_EQ(CallsTo(kAllocTarget).at(0).r2, 1u);
         const u32 list = Peek32(w + 36), count = mode == 1 ? 5 : 4;
+        // The heap's (heap, size, kind): the work block, the item block of mode 1, the list and its two
+        // entry arrays.
+        std::vector<std::vector<u32>> allocs = {{0, 64, 1}};
+        if (mode == 1) allocs.push_back({0, kItemsSize, 6});
+        allocs.insert(allocs.end(), {{0, 732, 6}, {0, 88 * count, 6}, {0, 88 * count, 6}});
+        ExpectCallsTo(kAllocTarget, allocs);
         EXPECT_EQ(Peek32(list + 724), count);
         EXPECT_EQ(Peek32(list + 728), w + 4);
         for (u32 i = 0; i < count; i++) {
             EXPECT_EQ(Peek16(Peek32(list) + 88 * i), 0xFFFFu);
             EXPECT_EQ(Peek16(Peek32(list + 4) + 88 * i), 0xFFFFu);
         }
+        // The entry past the last is not the list's (the heap's padding, left as it was).
+        EXPECT_NE(Peek16(Peek32(list) + 88 * count), 0xFFFFu);
+        EXPECT_NE(Peek16(Peek32(list + 4) + 88 * count), 0xFFFFu);
         const u32 items = Peek32(w + 40);
         if (mode == 1) {
             for (u32 i = 0; i < 80; i++) EXPECT_EQ(Peek16(items + 88 * i), 0xFFFFu);

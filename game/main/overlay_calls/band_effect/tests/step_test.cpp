@@ -183,16 +183,25 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     ASSERT_EQ(Peek32(List() + 12), 2u);
     Fill(kPool + 68 * nextSprite, 68 * (80 - nextSprite), 0xEE); // the sprites still to come
     callLog.calls.clear();
-    Step(); // first state-2 frame: objects start, spawner 2 fires (counter 999)
+    Put16(Work() + 4 + 24, 0x8123); // the graphics' sequence index, a signed halfword
+    Step();                         // first state-2 frame: objects start, spawner 2 fires (counter 999)
     const u32 items = Peek32(Work() + 40);
-    EXPECT_EQ(callLog.Count(kActivate), 7u);
-    std::vector<fentest::Call> setups = CallsTo(kSetup);
-    ASSERT_EQ(setups.size(), 7u);
+    // Each object activated, on the graphics' sequence, set up from its row (resource id, 0, base 704;
+    // palette 0, no random mask, looping, target 0), its attribute bits in mode 0.
+    std::vector<std::vector<u32>> activated, sequenced, setups, attrs;
     for (u32 j = 0; j < 7; j++) {
-        EXPECT_EQ(setups[j].r0, items + 7160 + 124 * j);
-        EXPECT_EQ(setups[j].r1, 0x70 + j);
-        EXPECT_EQ(Peek16(items + 7160 + 124 * j + 30), 100 + j);
+        const u32 obj = items + 7160 + 124 * j;
+        activated.push_back({obj});
+        sequenced.push_back({obj, 0xFFFF8123});
+        setups.push_back({obj, 0x70 + j, 0, 704, 0, 0, 1, 0});
+        attrs.push_back({obj, 0});
+        EXPECT_EQ(Peek16(obj + 28), j);
+        EXPECT_EQ(Peek16(obj + 30), 100 + j);
     }
+    ExpectCallsTo(kActivate, activated);
+    ExpectCallsTo(kSequence, sequenced);
+    ExpectCallsTo(kSetup, setups);
+    ExpectCallsTo(kAttr, attrs);
     EXPECT_EQ(Peek8(items + 8032), 1u);
     std::vector<fentest::Call> spawned = CallsTo(kOverlayItem);
     ASSERT_EQ(spawned.size(), 3u);

@@ -205,7 +205,7 @@ TEST_F(IdClassesTest, CodesOfResolvedIds) {
 TEST_F(IdClassesTest, Var49Tables) {
     for (u32 v = 0; v < 8; v++) {
         Put16(kVar49A + 2 * v, 0x8000 + v);
-        Put16(kVar49B + 2 * v, 100 + v);
+        Put16(kVar49B + 2 * v, 0x9000 + v); // signed entries: bit 15 set
     }
     Var32(12); // id 1000 stands for row 12
     struct Case {
@@ -220,7 +220,7 @@ TEST_F(IdClassesTest, Var49Tables) {
         Var49(c.var49);
         RowAt(kRows, 12, c.group, -1, 0, 0);
         EXPECT_EQ(Query(Var49TableGetA_routine, {}), c.a);
-        EXPECT_EQ(Query(Var49TableGetB_routine, {}), 100 + c.var49);
+        EXPECT_EQ(Query(Var49TableGetB_routine, {}), 0xFFFF9000 + c.var49);
     }
 }
 

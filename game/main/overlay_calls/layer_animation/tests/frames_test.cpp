@@ -138,17 +138,22 @@ TEST_F(LayerFramesTest, OneShotEndsAndLoopsRestart) {
 TEST_F(LayerFramesTest, FrameDrawThroughASlotAndLayerClears) {
     Frame(2, 1, 1, 3, {0x1234});
     Plant32(kWork + kWorkTable + 3 * kSlotSize + kSlotSheet, kSheet);
-    Plant32(kIndex, 2);
+    Plant32(kWork + kWorkTable - 2 * kSlotSize + kSlotSheet, kSheet); // slot -2, below the table
     map = kMap + 0x100;
-    // The slot id and the row offset are halfwords.
+    // The slot id and the row offset are halfwords, the slot id signed; the clear flag is a byte.
     // The frame's delay, its four parameters on layer 1's screen, the map marked changed; the index stays.
-    Plant32(kDelay, 0x5A5A5A5A), Put8(kMap + 0x101, 0);
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(LayerFrameDraw_routine, {0x10003, kIndex, 4, 0x50006}, {0, kDelay, 1}).r0, 1u);
-    watch.ExpectChanges({At32(kDelay, 3),
-                         {kWork + 32 + kScreenFrameParams, {0x20, 0x11, 0x21, 0x11, 0x22, 0x11, 0x23, 0x11}},
-                         At8(kMap + 0x101, 1)});
-    EXPECT_EQ(cells, (std::vector<Cell>{{4, 6, 0x1234}}));
+    for (u32 slot : {0x10003u, 0xABCDFFFEu}) {
+        SCOPED_TRACE(slot);
+        cells.clear();
+        Plant32(kIndex, 2);
+        Plant32(kDelay, 0x5A5A5A5A), Put8(kMap + 0x101, 0), Fill(kWork + 32 + kScreenFrameParams, 8, 0x5A);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(LayerFrameDraw_routine, {slot, kIndex, 4, 0x50006}, {0x5A00, kDelay, 1}).r0, 1u);
+        watch.ExpectChanges({At32(kDelay, 3),
+                             {kWork + 32 + kScreenFrameParams, {0x20, 0x11, 0x21, 0x11, 0x22, 0x11, 0x23, 0x11}},
+                             At8(kMap + 0x101, 1)});
+        EXPECT_EQ(cells, (std::vector<Cell>{{4, 6, 0x1234}}));
+    }
     // Clears: layer 2 has no map; layer 1's whole 64 x 32 map gets cell 0.
     cells.clear();
     CallChanging(LayerAnimScreenClear_routine, {2}, {});
@@ -241,6 +246,8 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
     Spy(kTarget);
     Plant32(kWork + kWorkTable + 2 * kSlotSize + kSlotSheet, kSheet);
     Plant32(kSheet + 0x10, 0x021DB000);
+    Plant32(kWork + kWorkTable - 2 * kSlotSize + kSlotSheet, kSheet + 0x100);
+    Plant32(kSheet + 0x110, 0x021DB100);
     struct Case {
         const fen::Routine& routine;
         u32 pool;
@@ -251,6 +258,7 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
         {LayerAnimScreenCallB_routine, 0x02063E94, {2}, kWork + 64, kWork, 0},
         {LayerAnimScreenCallC_routine, 0x02063EB0, {1}, kWork + 32, kWork, 0},
         {LayerColoursLoad_routine, 0x02064078, {2, 1}, kWork + 32, 0x021DB000, 16},
+        {LayerColoursLoad_routine, 0x02064078, {0x7FFFFFFE, 0}, kWork, 0x021DB100, 16}, // slot -2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pool);

@@ -223,6 +223,9 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
     Plant32(kImage + 8, 0x100), Plant32(kImage + 0x0C, 3), Plant32(kImage + 0x28, 0x80);
     Put16(kImage + 0x84, 128), Put16(kImage + 0x86, 96);
     for (u32 i = 0; i < 3; i++) Put16(kImage + 0x100 + 44 * i + 8, i == 0 ? 2 : 1);
+    // The draw's image base (through its pool's global record) and its colour constant.
+    Plant32(0x02064F8C, kPlayer + 0x400), Plant32(kPlayer + 0x400, kPlayer + 0x500);
+    Plant32(kPlayer + 0x500 + 0xE0, 0x06800000), Plant32(0x02064F90, 0xABCD7FFF);
     Open(2, 1);
     // The settings of layer 1's display are saved; the quad calls and the screen call go to the quad
     // layer's entry (layer 2).

@@ -61,15 +61,19 @@ protected:
 };
 
 TEST_F(QuadLayerTest, GridCoversTheScreen) {
+    // The frame's tile entry and the layer's image slot are signed halfwords: entry -1 sits before the table.
+    Tile(0xFFFFFFFF, 60, 50);
     struct Case {
         s16 image, x0, y0;
         u32 columns, rows;
         s16 w, h;
-    } cases[] = {{0, 0, 0, 6, 5, 64, 64}, {1, -7, 9, 7, 6, 60, 50}};
+        u16 slot;
+    } cases[] = {{0, 0, 0, 6, 5, 64, 64, 3}, {1, -7, 9, 7, 6, 60, 50, 3}, {-1, -7, 9, 7, 6, 60, 50, 0xFFFE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         quads.clear();
         FrameAt(0, 5, 0x4000, 0, 0, c.image);
+        Put16(kQuad + 8, c.slot);
         Scroll(c.x0, c.y0);
         EXPECT_EQ(CallChanging(QuadLayerRender_routine, {kQuad, kImage, 0, 5}, {}), 1u); // the quads: a double
         ASSERT_EQ(quads.size(), c.columns * c.rows);
@@ -85,7 +89,7 @@ TEST_F(QuadLayerTest, GridCoversTheScreen) {
         EXPECT_EQ(q.Half(0x02), 57);
         EXPECT_EQ(static_cast<u32>(q.bytes[4] | q.bytes[5] << 8 | q.bytes[6] << 16 | q.bytes[7] << 24), 0x06000000u);
         EXPECT_EQ(static_cast<u32>(q.bytes[8] | q.bytes[9] << 8 | q.bytes[10] << 16 | q.bytes[11] << 24),
-                  0x06800000u + 3 * 512);
+                  0x06800000u + static_cast<u32>(static_cast<s16>(c.slot)) * 512);
         EXPECT_EQ(q.Half(0x0C), 0x11 + c.image);
         EXPECT_EQ(q.Half(0x0E), 0x22 + c.image);
         EXPECT_EQ(q.Half(0x10), c.w);
@@ -144,7 +148,7 @@ TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
 
 TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     constexpr u32 kDelay = 0x021DF200;
-    FrameAt(2, -4, 0, 0, 0, 1);
+    FrameAt(2, -4, 0, 0, 0, -1); // image -1: the copy from before the data
     Plant32(kDelay, 0x5555);
     {
         MemoryWatch watch = WatchMemory();
@@ -165,7 +169,7 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     CallChanging(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2}, {});
     std::vector<fentest::Call> copies = CallsTo(kQueue);
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies[0].r0, kImage + 0x1000 + 0x400);
+    EXPECT_EQ(copies[0].r0, kImage + 0x1000 - 0x400);
     EXPECT_EQ(copies[0].r1, 0x06000000u);
     EXPECT_EQ(copies[1].r0, kImage + 0x1000 + 0x800);
     EXPECT_EQ(copies[1].r1, 0x06000040u);

@@ -158,7 +158,7 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
         Plant32(Slot(3) + kSlotPack, 3);
         Plant32(Slot(3) + kSlotEntry, 9);
         MemoryWatch watch = WatchMemory();
-        Call(LayerAnimSlotRelease_routine, {kTable, 3});
+        Call(LayerAnimSlotRelease_routine, {kTable + 4 * kSlotSize, 0xFFFF}); // the slot id is signed: slot 3
         ASSERT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
         if (c.frees) {
             EXPECT_EQ(CallsTo(kFreeTarget)[0].r1, c.data);

@@ -307,7 +307,12 @@ TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
 }
 
 TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
+    Wr16(kAux + tick::kAuxWork, 0xA5A5), Wr16(kAux + tick::kAuxCounter, 0x5A5A); // stale aux work
     ASSERT_EQ(Init(0), 0u);
+    // The aux module cleared and its effect thread started.
+    EXPECT_EQ(Rd16(kAux + tick::kAuxWork), 0u);
+    EXPECT_EQ(Rd16(kAux + tick::kAuxCounter), 0u);
+    ExpectCallsTo(SndFxThreadStart_routine.address, {{}});
     EXPECT_EQ(Rd8(kState + mgr::kStarted), 1u);
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kRunning);

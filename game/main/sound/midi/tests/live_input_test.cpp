@@ -131,10 +131,12 @@ TEST_F(LiveInputTest, PumpChangesProgramsBendsAndControllers) {
     Pump();
     EXPECT_EQ(Peek16(t5 + kTrProgram), 16u);
 
+    // The reader takes a byte with bit 7 set as data too: it widens unsigned.
     struct Bend {
         u8 lsb, msb;
         s16 bend;
-    } bends[] = {{0x00, 0x40, 0}, {0x7F, 0x7F, 8191}, {0x00, 0x00, -8192}, {0x01, 0x00, -8191}};
+    } bends[] = {{0x00, 0x40, 0},     {0x7F, 0x7F, 8191}, {0x00, 0x00, -8192},
+                 {0x01, 0x00, -8191}, {0x80, 0x40, 0x80}, {0x00, 0x80, 0x2000}};
     for (const Bend& b : bends) {
         Send({0xE0, b.lsb, b.msb});
         Pump();

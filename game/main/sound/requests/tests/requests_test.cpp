@@ -246,15 +246,15 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         {"stop A now",
          SndReqStopANow_routine.address,
          {},
-         [&] { Wr16(kReqState + kRequestedA, 7); },
+         [&] { Wr16(kReqState + kRequestedA, 7), Wr16(kReqState + kPlayingA, 7); },
          {5, X, X, 0, X},
          {{kRequestedA, kNoSong}, {kPlayingA, kNoSong}, {kVolumeA, 0}}},
         {"stop A with a fade",
          SndReqStopA_routine.address,
          {45},
-         [&] { Wr16(kReqState + kRequestedA, 7); },
+         [&] { Wr16(kReqState + kRequestedA, 7), Wr16(kReqState + kPlayingA, 7); },
          {5, X, X, 45, X},
-         {{kRequestedA, 7}, {kPlayingA, kNoSong}}},
+         {{kRequestedA, 7}, {kPlayingA, kNoSong}, {kVolumeA, 0}}},
         {"volume A: nothing playing", SndReqVolumeA_routine.address, {10, 90}, [] {}, {}, {{kVolumeA, 256}}},
         {"volume A",
          SndReqVolumeA_routine.address,
@@ -276,14 +276,24 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
          {{kRequestedB, kNoSong}}},
         {"play B: the no-song id", SndReqPlayB_routine.address, {kNoSong}, [] {}, {}, {{kPlayingB, kNoSong}}},
         {"play A: the no-song id, full volume", SndReqPlayA_routine.address, {kNoSong}, [] {}, {}, {}},
-        {"play B with a fade", SndReqPlayBEx_routine.address, {9, 5, 6}, [] {}, {7, 9, 6, 5, X}, {{kVolumeB, 6}}},
-        {"stop B now", SndReqStopBNow_routine.address, {}, [] {}, {9, X, X, 0, X}, {{kPlayingB, kNoSong}}},
+        {"play B with a fade",
+         SndReqPlayBEx_routine.address,
+         {9, 5, 6},
+         [] {},
+         {7, 9, 6, 5, X},
+         {{kRequestedB, 9}, {kPlayingB, 9}, {kVolumeB, 6}}},
+        {"stop B now",
+         SndReqStopBNow_routine.address,
+         {},
+         [&] { Wr16(kReqState + kRequestedB, 9), Wr16(kReqState + kPlayingB, 9); },
+         {9, X, X, 0, X},
+         {{kRequestedB, kNoSong}, {kPlayingB, kNoSong}, {kVolumeB, 0}}},
         {"stop B",
          SndReqStopB_routine.address,
          {12},
-         [&] { Wr16(kReqState + kRequestedB, 9); },
+         [&] { Wr16(kReqState + kRequestedB, 9), Wr16(kReqState + kPlayingB, 9); },
          {9, X, X, 12, X},
-         {{kRequestedB, 9}}},
+         {{kRequestedB, 9}, {kPlayingB, kNoSong}, {kVolumeB, 0}}},
         {"volume B",
          SndReqVolumeB_routine.address,
          {3, 4},
@@ -316,6 +326,10 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         ResetState();
         c.before();
         for (u32 i = 0; i < 16; i++) Wr(Slot(i) + 4, 0xEEEEEEEE), Wr(Slot(i) + 8, 0xEEEEEEEE);
+        // The whole request state afterwards: as before but for the case's fields.
+        std::vector<u32> state;
+        for (u32 o = 0; o < 16; o += 2) state.push_back(Rd16(kReqState + o));
+        for (const auto& f : c.record) state[f.first / 2] = f.second;
         OnGame([&] {
             u32* r = recomp.regs;
             for (size_t i = 0; i < c.args.size(); i++) r[i] = c.args[i];
@@ -335,7 +349,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
                 }
             }
         }
-        for (const auto& f : c.record) EXPECT_EQ(Rd16(kReqState + f.first), f.second) << "+" << f.first;
+        for (u32 o = 0; o < 16; o += 2) EXPECT_EQ(Rd16(kReqState + o), state[o / 2]) << "+" << o;
         EXPECT_EQ(tokens, 16);
     }
 }

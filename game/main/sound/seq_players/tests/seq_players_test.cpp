@@ -440,8 +440,12 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     // Each open: a new player from the heap (the creation's and the binding's bytes are theirs), its
     // handle and bank file, bank start 0, linked at the list's end.
     auto opened = [&](u32 song, u32 handle, u32 link) {
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {song}), handle);
+        // The engine's player takes the song's engine value (byte 7) and the dedicated players' owner tag.
+        ExpectCallsTo(SndPlayerCreate_routine.address,
+                      {{0x77, kOwnerValue | (kDedicatedTag & 0xFF), kDedicatedTag & 0xFF}});
         const u32 p = Run(SndPlayerByHandle_routine.address, {handle});
         watch.ExpectChanges(watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}}) +
                             std::vector<ChangedBytes>{watch.Kept(kIme, 2), At32(p + player::kHandle, handle),
@@ -467,6 +471,9 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Rd8(first + player::kPriority), 0x27u);
     EXPECT_EQ(Rd8(first + player::kGroup), 0x26u);
     EXPECT_EQ(Rd(first - 16 + heap::kTag), kDedicatedTag);
+    // Created for the song's track count (byte 6) and engine value (byte 7).
+    EXPECT_EQ(Rd8(first + player::kCapacity), 2u);
+    EXPECT_EQ(Rd8(first + player::kEngineValue), 0x77u);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10008}), second);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10009}), 0u);
 
@@ -902,15 +909,16 @@ TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
             {watch.Kept(kIme, 2), At8(p[0] + player::kEngineRunning, 0), At8(p[0] + player::kHeld, 1)});
         ExpectCallList({{SndTrackReleaseChannels_routine.address, {block[0] + eng::kTracks}}});
     }
-    // Resume with a fade: back to the volume setting over the ticks.
+    // Resume with a fade: back to the volume setting (a signed byte, here -10) over the ticks.
     Wr8(p[0] + player::kFadeBits, 0x01);
+    Wr8(p[0] + player::kVolumeSetting, 0xF6);
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 100, 0}), 0u);
         const u32 fade = p[0] + player::kVolumeFade;
-        watch.ExpectChanges({watch.Kept(kIme, 2), At32(fade + player::kFadeTarget, 100u << 16),
-                             At32(fade + player::kFadeStep, static_cast<u32>(((100 << 16) - 0x7F0000) / 50000)),
+        watch.ExpectChanges({watch.Kept(kIme, 2), At32(fade + player::kFadeTarget, static_cast<u32>(-10 << 16)),
+                             At32(fade + player::kFadeStep, static_cast<u32>(((-10 << 16) - 0x7F0000) / 50000)),
                              At16(fade + player::kFadeRemaining, 50000),
                              At8(p[0] + player::kFadeBits, 0x01 | player::kFadeVolume),
                              At8(p[0] + player::kEngineRunning, 1), At8(p[0] + player::kHeld, 0)});

@@ -42,6 +42,8 @@ TEST_F(Def12Test, FieldGettersReadTheirWidthAndSign) {
     Put16(e + 0, 0x8001), Put16(e + 2, 0x7FFF), Put8(e + 8, 0xF0), Put8(e + 9, 0xF0), Put8(e + 10, 0x81);
     EXPECT_EQ(CallChanging(Def12HalfA_routine, {7}, {}), 0xFFFF8001u);
     EXPECT_EQ(CallChanging(Def12HalfB_routine, {7}, {}), 0x7FFFu);
+    Put16(kTable + 12 * 8 + 2, 0x9ABC); // and with bit 15 set
+    EXPECT_EQ(CallChanging(Def12HalfB_routine, {8}, {}), 0xFFFF9ABCu);
     EXPECT_EQ(CallChanging(Def12ByteA_routine, {7}, {}), 0xF0u);
     EXPECT_EQ(CallChanging(Def12SByte_routine, {7}, {}), 0xFFFFFFF0u);
     EXPECT_EQ(CallChanging(Def12ByteB_routine, {7}, {}), 0x81u);

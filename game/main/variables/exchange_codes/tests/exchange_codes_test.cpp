@@ -123,6 +123,7 @@ TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
         SCOPED_TRACE(seed);
         const auto payload = Payload(seed, kLongBits);
         Fill(kEntry, 32, 0), PlantBytes(kEntry, payload);
+        callLog.calls.clear();
         MemoryWatch encode = WatchMemory();
         Call(LongCodeEncode_routine, {kCode, kEntry});
         const std::string model = LongModel(payload);
@@ -132,6 +133,13 @@ TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
         MemoryWatch decode = WatchMemory();
         EXPECT_EQ(Call(LongCodeDecode_routine, {kCode, kBack}).r0, 1u);
         decode.ExpectChanges({{kBack, Bytes(kEntry, 31)}, At8(kBack + 31, Peek8(kEntry + 31) & 3)});
+        // The keystream runs over the 32 payload bytes after the checksum byte, its seed.
+        u32 sum = 0;
+        for (u32 i = 1; i <= 32; i++) sum += i + (i <= payload.size() ? payload[i - 1] : 0);
+        for (u32 keystream : {CodeScramble_routine.address, CodeDescramble_routine.address}) {
+            ASSERT_EQ(CallsTo(keystream).size(), 1u);
+            ExpectCallsTo(keystream, {{sum & 0xFF, CallsTo(keystream)[0].r1, 32}});
+        }
     }
     EXPECT_TRUE(std::any_of(seeds.begin(), seeds.end(), [](u32 s) { return s >= 0x80; })) << "a seed with bit 7";
 }
@@ -187,11 +195,22 @@ TEST_F(ExchangeCodesTest, ShortCodesMatchTheModelAndCheckTheirCrc) {
     encode.ExpectChanges({{kCode, std::vector<u8>(model.begin(), model.end())}});
     const std::string code = Code(kCode, 34);
     EXPECT_EQ(CallsTo(Entry32Write_routine.address)[0].r2, 1u);
+    // The keystream (seed: the CRC's low byte) and the CRC both run over the 17 payload bytes.
+    const u32 seed = Crc32(payload) & 0xFF;
+    auto expectPayloadCalls = [&](u32 keystream) {
+        ASSERT_EQ(CallsTo(keystream).size(), 1u);
+        const u32 buffer = CallsTo(keystream)[0].r1;
+        ExpectCallsTo(keystream, {{seed, buffer, 17}});
+        ExpectCallsTo(Crc32Buffer_routine.address, {{buffer, 17}});
+    };
+    expectPayloadCalls(CodeScramble_routine.address);
     Fill(kBack, 17, 0xEE);
+    callLog.calls.clear();
     MemoryWatch decode = WatchMemory();
     EXPECT_EQ(Call(ShortCodeDecode_routine, {kCode, kBack}).r0, 1u);
     decode.ExpectChanges({{kBack, Bytes(kEntry, 17)}}); // 130 bits: the last byte's top bits read as 0
     EXPECT_EQ(CallsTo(Entry32Read_routine.address)[0].r2, 1u);
+    expectPayloadCalls(CodeDescramble_routine.address);
     // The last character's top bits (168, 169) are unused; a payload change fails the CRC.
     std::string tail = code;
     const u32 last = static_cast<u32>(kAlphabet.find(tail[shortOrder[33]]));

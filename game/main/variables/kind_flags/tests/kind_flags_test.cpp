@@ -55,8 +55,12 @@ TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
     CallChanging(KindFlagBit94Set_routine, {31}, {At32(kBlock + 0x94, 0x80000000)});
     CallChanging(KindFlagBit94Set_routine, {3}, {At32(kBlock + 0x94, 0x80000008)});
     CallChanging(KindFlagBit94Set_routine, {30}, {At32(kBlock + 0x94, 0xC0000008)});
+    CallChanging(KindFlagBit94Set_routine, {0}, {At32(kBlock + 0x94, 0xC0000009)});
     MemoryWatch flags = WatchMemory();
+    // Bits 0 and 31 set: an n of 31 or more reads neither.
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {31}).r0, 0u) << "bit 31 is never reported";
+    EXPECT_EQ(Call(KindFlagBit94Test_routine, {32}).r0, 0u);
+    EXPECT_EQ(Call(KindFlagBit94Test_routine, {0}).r0, 1u);
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {30}).r0, 1u);
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {3}).r0, 1u);
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {4}).r0, 0u);

@@ -98,6 +98,7 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
     } cases[] = {
         {0, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false},
         {3, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false},
+        {-3, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false}, // the class is a signed byte
         {2, 0, 0, 214, 0xFFFFFFFE, false, false},
         {1, 0, 5, 215, 0xFFFFFFF0, false, false},    // no scene entry: +0x0F as it was
         {1, entry, 0, 215, 0xFFFFFFF0, false, true}, // no member: marked only
