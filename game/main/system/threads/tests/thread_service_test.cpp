@@ -58,7 +58,7 @@ protected:
         Install({Row(SysThreadReschedule_routine.address, RescheduleDouble)});
         PlantIrqPools(*nds);
         for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u,
-                         0x02079A60u, 0x02079C44u, 0x02079C78u})
+                         0x02079A60u, 0x02079C44u, 0x02079C78u, 0x020797E4u})
             nds->Poke32(pool, kSystem);
         nds->Poke32(0x02079B08, kIdle);
         nds->Poke32(0x0207955C, kSystem + 12);
