@@ -466,5 +466,26 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
 }
 
+// Destroying the current thread leaves as an exit does, without its destructor.
+TEST_F(ThreadServiceTest, DestroyOfTheCurrentThreadLeavesForGood) {
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble),
+             Row(SysHaltForever_routine.address, HaltDouble)});
+    wakes.clear();
+    halts = 0;
+    nds->Poke32(0x02079768, kSystem);
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 20, 0);
+    nds->Poke32(kSystem + 40, Thread(0));
+    nds->Poke32(Thread(0) + 180, 0x02050000);
+    PlantZero(Thread(0) + 120, 4), PlantZero(Thread(0) + 132, 12); // on no queue, holding no mutex
+    Call(0x02079168, {Thread(0) + 156, Thread(1)});
+    MemoryWatch watch = WatchMemory();
+    Call(0x0207976C, {Thread(0)});
+    watch.ExpectChanges({watch.Kept(kSystem + 4, 4), At32(Thread(0) + 100, 2), At32(kSystem + 44, Thread(1)),
+                         ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
+    EXPECT_TRUE(wakes.empty()) << "no destructor";
+    EXPECT_EQ(halts, 1);
+}
+
 } // namespace
 } // namespace thread_service_test
