@@ -126,12 +126,12 @@ TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
         std::vector<u8> stream;
         std::string expected;
     } cases[] = {
-        {"displacement 1 repeats", {0x10, 7, 0, 0, 0x40, 'A', 0x20, 0x00, 'B'}, "AAAAAAB"},
+        {"displacement 1 repeats, type bits ignored", {0x90, 7, 0, 0, 0x40, 'A', 0x20, 0x00, 'B'}, "AAAAAAB"},
         {"overlapping displacement 2", {0x10, 6, 0, 0, 0x20, 'A', 'B', 0x10, 0x01}, "ABABAB"},
         {"nine tokens need two flag bytes", {0x10, 9, 0, 0, 0x00, '1', '2', '3', '4', '5', '6', '7', '8', 0x00, '9'},
          "123456789"},
         {"extended forms",
-         {0x11, 0x29, 0x01, 0, 0x70, 'Z', 0x30, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00, 0x00, 'Q'},
+         {0xF1, 0x29, 0x01, 0, 0x70, 'Z', 0x30, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00, 0x00, 'Q'},
          std::string(296, 'Z') + "Q"},
         {"a reference past the end is copied whole", {0x10, 3, 0, 0, 0x40, 'A', 0x20, 0x00}, "AAAAAA"},
     };

@@ -230,7 +230,8 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
     struct Case {
         u32 user, result, mask;
         bool defaultRuns;
-    } cases[] = {{0, 0, 0x1, false}, {4, 4, 0x1, false}, {7, 0, 0x1, true}, {8, 0, 0x0, true}, {3, 3, 0x1, false}};
+    } cases[] = {{0, 0, 0x1, false}, {1, 1, 0x1, false}, {4, 4, 0x1, false},
+                 {7, 0, 0x1, true},  {8, 0, 0x0, true},  {3, 3, 0x1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         userCalls.clear();

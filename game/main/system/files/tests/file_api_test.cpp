@@ -74,14 +74,22 @@ TEST_F(FileApiTest, SeekClampsToTheFile) {
     // clang-format off
     struct Case {
         u32 offset, origin, result, position;
+        u32 start = 0x100, end = 0x200, from = 0x150;
     } cases[] = {
         {0x10, 0, 1, 0x110},       {0xFFFFFFF0, 1, 1, 0x140}, {0, 2, 1, 0x200},      {0xFFFFFFFB, 0, 1, 0x100},
         {0x10, 2, 1, 0x200},       {0xFFFFF000, 1, 1, 0x100}, {0x10, 3, 0, 0x150},    {0, 0xFFFFFFFF, 0, 0x150},
+        // A file far into the archive: every word of the range counts.
+        {0x10, 0, 1, 0x01234510, 0x01234500, 0x01234600, 0x01234550},
+        {0x20, 1, 1, 0x01234570, 0x01234500, 0x01234600, 0x01234550},
+        {0, 2, 1, 0x01234600, 0x01234500, 0x01234600, 0x01234550},
+        // The bounds compare signed: a sum past 0x7FFFFFFF is below the start, one below 0 can be in range.
+        {0x7FFFFFF0, 2, 1, 0x100},
+        {0x80, 0, 1, 0xFFFFFF80, 0xFFFFFF00, 0x100, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.origin << " " << c.offset);
-        OpenRange(0x100, 0x200, 0x150);
+        OpenRange(c.start, c.end, c.from);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileSeek_routine, {kFile, c.offset, c.origin}).r0, c.result);
         watch.ExpectChanges({At32(kFile + 44, c.position)});

@@ -83,6 +83,8 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
         {"{", "[", 1, 0x20},                 // on either side
         {"`", "@", 1, 0x20},
         {"Za", "z`", 2, 1},
+        {"z", "Z", 1, 0},                    // the top of the fold in the second name
+        {"xyz", "abc", 0x80000000, 0},       // a negative count compares nothing
         {"\xC9", "\xE9", 1, 0xFFFFFFE0},     // bytes above 0x7F must be equal
         {"xyz", "abc", 0, 0},
         {std::string("ab\0x", 4), std::string("ab\0y", 4), 4, 0xFFFFFFFF}, // a 0 byte ends nothing

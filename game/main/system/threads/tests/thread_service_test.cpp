@@ -58,7 +58,7 @@ protected:
         Install({Row(SysThreadReschedule_routine.address, RescheduleDouble)});
         PlantIrqPools(*nds);
         for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u,
-                         0x02079A60u, 0x02079C44u, 0x02079C78u})
+                         0x02079A60u, 0x02079C44u, 0x02079C78u, 0x020797E4u})
             nds->Poke32(pool, kSystem);
         nds->Poke32(0x02079B08, kIdle);
         nds->Poke32(0x0207955C, kSystem + 12);
@@ -464,6 +464,27 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
     EXPECT_EQ(halts, 1);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+}
+
+// Destroying the current thread leaves as an exit does, without its destructor.
+TEST_F(ThreadServiceTest, DestroyOfTheCurrentThreadLeavesForGood) {
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble),
+             Row(SysHaltForever_routine.address, HaltDouble)});
+    wakes.clear();
+    halts = 0;
+    nds->Poke32(0x02079768, kSystem);
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 20, 0);
+    nds->Poke32(kSystem + 40, Thread(0));
+    nds->Poke32(Thread(0) + 180, 0x02050000);
+    PlantZero(Thread(0) + 120, 4), PlantZero(Thread(0) + 132, 12); // on no queue, holding no mutex
+    Call(0x02079168, {Thread(0) + 156, Thread(1)});
+    MemoryWatch watch = WatchMemory();
+    Call(0x0207976C, {Thread(0)});
+    watch.ExpectChanges({watch.Kept(kSystem + 4, 4), At32(Thread(0) + 100, 2), At32(kSystem + 44, Thread(1)),
+                         ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
+    EXPECT_TRUE(wakes.empty()) << "no destructor";
+    EXPECT_EQ(halts, 1);
 }
 
 } // namespace

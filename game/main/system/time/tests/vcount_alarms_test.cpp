@@ -98,6 +98,17 @@ protected:
 
 TEST_F(VAlarmTest, TranslationsAreLinked) { EXPECT_NE(SysVAlarmIrq, nullptr); }
 
+TEST_F(VAlarmTest, InitAgainLeavesALiveListAlone) {
+    // The flag's high byte alone marks it set; a linked alarm and the match interrupt stay as they are.
+    PlantDistinct(kState + 2, 18, 7);
+    nds->Poke16(kState, 0x0100);
+    nds->IE[0] = 0x5;
+    MemoryWatch watch = WatchMemory();
+    Call(0x0207B370, {});
+    watch.ExpectUnchanged();
+    EXPECT_EQ(nds->IE[0], 0x5u);
+}
+
 TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
     constexpr u32 kRecord = 0x02103200;
     // clang-format off

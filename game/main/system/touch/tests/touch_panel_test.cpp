@@ -74,6 +74,13 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     EXPECT_EQ(Cal(0), 15584);
     EXPECT_EQ(Cal(6), -5120);
     EXPECT_EQ(Cal(2), 15600);
+    // Screen sums that are no multiple of 128, so the dot's sign shows in the offsets too.
+    Settings(400, 300, 200, 150, 3600, 3700, 20, 10);
+    ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+    EXPECT_EQ(Cal(4), -4551);
+    EXPECT_EQ(Cal(0), 15822);
+    EXPECT_EQ(Cal(6), -6217);
+    EXPECT_EQ(Cal(2), 15771);
     Settings(400, 300, 20, 10, 3600, 3700, 236, 180);
     ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
     // The divider left as another division had it, so every register store shows.

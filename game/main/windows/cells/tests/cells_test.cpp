@@ -201,6 +201,17 @@ TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk
     ExpectCallList({{kRoutineA, {Slot(a)}}, {kRoutineC, {Slot(c)}}});
 }
 
+TEST_F(WindowCellsTest, AnEmptyDepthListRunsNothingAndRedrawsNoWindow) {
+    ASSERT_EQ(Peek8(kGlobals + kGlobDepthHead), 0xFEu); // the list's end mark: no window at all
+    Plant32(kMaskRecord + kRedrawMask, 0x00100002);
+    Fill(kDirty, 8, 0);
+    Put16(kBufDirty, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(WindowRunHandler_routine, {});
+    // Layer 1 only marked dirty, its cells untouched.
+    watch.ExpectChanges({At8(kDirty + kDirtyLayer1, 1), At32(kMaskRecord + kRedrawMask, 0)});
+}
+
 TEST_F(WindowCellsTest, TwoOperationsAreFlushedIntoTheMapOneFrameLater) {
     const u32 id = Window({3, 4, 2, 2, 0x21}, 0);
     Call(WindowShow_routine, {id, 0});

@@ -537,6 +537,8 @@ TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
         {"pair, left", kPagedTen | kFlagArrows, 112, 120, kInFirstArrow, 20, {kSoundConfirm}},
         {"pair, right", kPagedTen | kFlagArrows, 137, 120, kInSecondArrow, 20, {kSoundConfirm}},
         {"pair, left disabled", kPagedTen | kFlagArrows | kFlagNoSecondArrow, 112, 120, 0, 20, {}},
+        {"no pair without its flags, left", kPagedTen, 112, 120, 0, 20, {}},
+        {"no pair without its flags, right", kPagedTen, 137, 120, 0, 20, {}},
         {"pair paging the list", kFlagFooter | kFlagPaged | kFlagPagesByR | kFlagSounds, 50, 120,
          kInFirstArrow | kInRUp, 19, {kSoundPage}},
         {"pair paging, right", kFlagFooter | kFlagPaged | kFlagPagesByR | kFlagSounds, 64, 120,

@@ -129,6 +129,12 @@ TEST_F(WindowFramesTest, Layer1FramesAreDrawnBackToFrontIntoTheLayer2Map) {
     EXPECT_EQ(Layer(2), remaining);
 }
 
+TEST_F(WindowFramesTest, WithNoWindowTheFrameRedrawOnlyMarksTheMap) {
+    ASSERT_EQ(Peek8(kGlobals + kGlobDepthHead), 0xFEu);
+    Put8(kDirty + kDirtyLayer2, 0);
+    CallChanging(WindowSubFramesRedraw_routine, {}, {At8(kDirty + kDirtyLayer2, 1)});
+}
+
 TEST_F(WindowFramesTest, APositiveFrameKindDrawsNoCellFrameButHidingErasesItsPlace) {
     const u32 id = Create(4, 4, 3, 2, 1, -5);
     for (u32 row = 3; row <= 6; row++)

@@ -116,6 +116,14 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     asked.clear();
     Create(kFlags, 0, 0);
     EXPECT_TRUE(asked.empty());
+    // No parameter block: the object's parameters keep the allocator's fill, but for the select routine.
+    const u32 tplB = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+    id = Call(MenuCCreate_routine, {tplB, kFlags, 0, kTextRoutine}, {2, 2}).r0;
+    object = Peek32(Slot(id) + kSlotObject);
+    std::vector<u8> fill(kParamsSize, 0xA5);
+    std::fill_n(fill.begin() + kParSelectRoutine, 4, 0);
+    EXPECT_EQ(Bytes(object + kObjParams, kParamsSize), fill);
+    EXPECT_EQ(Peek32(object + 408), kTextRoutine);
 }
 
 TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
@@ -171,6 +179,22 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_TRUE(CallsTo(kYRoutineC).empty());
     EXPECT_EQ(State(), 10u);
     CallWithinWindows(MenuCClose_routine, {id});
+
+    // Each footer flag answers its own key only; an idle frame hands over nothing.
+    for (const auto& [flag, key] :
+         {std::pair{kFlagFooterX, kInY}, std::pair{kFlagFooterY, kInX}, std::pair{kFlagFooterX, 0u}}) {
+        SCOPED_TRACE(key);
+        Create(kFlags | flag);
+        Frame();
+        doubles.sounds.clear();
+        fentest::callLog.calls.clear();
+        Keys({key});
+        Frame();
+        EXPECT_EQ(State(), 3u);
+        EXPECT_TRUE(doubles.sounds.empty());
+        EXPECT_TRUE(CallsTo(kXRoutineC).empty() && CallsTo(kYRoutineC).empty());
+        CallWithinWindows(MenuCClose_routine, {id});
+    }
 
     Plant32(kParams + kParYAction, 0), Plant32(kParams + kParXAction, 0);
 

@@ -146,6 +146,10 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     CreateOne(500);
     Frame();
     ASSERT_EQ(Peek32(object + kStateF), 5u);
+    // The title's rule goes into the menu's own window.
+    const auto rules = CallsTo(TextDrawRule_routine.address);
+    ASSERT_FALSE(rules.empty());
+    for (const auto& rule : rules) EXPECT_EQ(rule.r0, id);
     EXPECT_EQ(GuestText(object + kTitleBuf), "T11");
     EXPECT_EQ(Peek32(object + kPageCount), 2u);
     EXPECT_EQ(Peek32(object + kObjFlags) & (kFlagArrows | kFlagTitle), kFlagArrows | kFlagTitle);

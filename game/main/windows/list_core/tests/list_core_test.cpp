@@ -320,6 +320,8 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
         {190, 40, -10, 0, 3, 1}, {189, 40, -10, 0, 3, -1},                       // from right - 10
         {60, 40, 0, 52, 3, 1}, {61, 40, 0, 52, 3, -1},                           // to left + 52
         {190, 40, 0, -10, 3, 1}, {191, 40, 0, -10, 3, -1},                       // to right - 10
+        {9, 40, 0, 1, 3, 1},    {10, 40, 0, 1, 3, -1},                           // to left + 1
+        {199, 40, -1, 0, 3, 1}, {198, 40, -1, 0, 3, -1},                         // from right - 1
         {50, 20, 0, 0, 0, -1},                                                     // no rows
     };
     // clang-format on
@@ -356,6 +358,17 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, 0x4, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 0, 3, 14}).r0, 0u);
     watch.ExpectUnchanged(); // no mark without the mark byte
+    // The rows test the caller's mask alone: a snapshot bit it leaves out hits nothing, even one the
+    // touch globals' mask takes.
+    Plant32(0x02006D44, 0x1); // the rectangle test's first mask: not the caller's bit
+    Core(0, 0, 0);
+    Plant32(kCore + kListRow0Y, 4);
+    Touch(50, 20);
+    Call(TouchSnapshotGet_routine, {kSnapshotOut});
+    Put16(kSnapshotOut, kTouchMask | 0x1);
+    MemoryWatch masked = WatchMemory();
+    EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
+    masked.ExpectUnchanged();
 }
 
 TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {

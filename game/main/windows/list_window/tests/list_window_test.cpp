@@ -425,14 +425,15 @@ TEST_F(ListWindowTest, Accessors) {
                     {WindowCursorSetPos_routine.address, {id, obj + kLwCore, 4, static_cast<u32>(-3), 20}}});
     fentest::callLog.calls.clear();
     fentest::MemoryWatch mark2 = WatchMemory();
-    const u32 m1 = static_cast<u32>(-1), m3 = static_cast<u32>(-3), m4 = static_cast<u32>(-4);
-    EXPECT_EQ(Call(WinKindISetMark2_routine, {id, 6, m1, 2}, {m3, m4}).r0, 0x5A2u);
+    const u32 m1 = static_cast<u32>(-1), m3 = static_cast<u32>(-3), m4 = static_cast<u32>(-4),
+              m5 = static_cast<u32>(-5);
+    EXPECT_EQ(Call(WinKindISetMark2_routine, {id, 6, m1, m5}, {m3, m4}).r0, 0x5A2u);
     mark2.ExpectStores({{obj + kLwMarkX, 2, 0xFFFF},
-                        {obj + kLwMarkY, 2, 2},
+                        {obj + kLwMarkY, 2, 0xFFFB},
                         {obj + kLwMarkX2, 2, 0xFFFD},
                         {obj + kLwMarkY2, 2, 0xFFFC}});
     ExpectCallList({{SlotObjectById_routine.address, {id}},
-                    {WindowCursorSetPos4_routine.address, {id, obj + kLwCore, 6, m1, 2, m3, m4}}});
+                    {WindowCursorSetPos4_routine.address, {id, obj + kLwCore, 6, m1, m5, m3, m4}}});
     // A second marker position draws both in the handler.
     Plant32(Slot(id) + kSlotCursor, 2);
     KeyFrame(0);
@@ -441,7 +442,7 @@ TEST_F(ListWindowTest, Accessors) {
     const auto mark = CallsTo(WindowCursorSetPos4_routine.address).back();
     // (id, core, cursor, x; y, x2, y2): the points read back signed
     EXPECT_EQ(std::vector<u32>({mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1], mark.stack[2]}),
-              std::vector<u32>({id, obj + kLwCore, 2, m1, 2, m3, m4}));
+              std::vector<u32>({id, obj + kLwCore, 2, m1, m5, m3, m4}));
 
     // The two closes.
     fentest::callLog.calls.clear();

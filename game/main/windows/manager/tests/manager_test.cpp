@@ -119,6 +119,23 @@ TEST_F(WindowManagerTest, AFrameOnTheConsoleMovesContentMapsAndPalettesIntoVideo
     EXPECT_EQ(Peek16(0x05000402), 0x1357u);
 }
 
+TEST_F(WindowManagerTest, NoWindowsWalkNoListInEitherUpdate) {
+    // Both lists end at once: no window to draw a cursor or a panel for.
+    ASSERT_EQ(Peek8(kGlobals + kGlobDepthHead), 0xFEu);
+    ASSERT_EQ(Peek8(kGlobals + kGlobCursorHead), 0xFEu);
+    Put8(kBufDirty, 1);
+    MemoryWatch light = WatchMemory();
+    Call(WindowManagerUpdate_routine, {0});
+    light.ExpectChanges({At8(kDirty + kDirtyFull, 0), At8(kBufDirty, 0), At8(kMapRecords + kBgMapDirty, 1),
+                         At32(kMainBuffers + kBufCount, 0)});
+    Put16(kGlobals + kGlobPanelCount, 0x0707);
+    MemoryWatch full = WatchMemory();
+    Call(WindowManagerUpdate_routine, {1});
+    full.ExpectChangesWithin({{0x01FF8000, 0x06000000}, {0x07000000, 0x08000000}},
+                             {At8(kDirty + kDirtyFull, 1), At8(kGlobals + kGlobCursorHead, 0xFE),
+                              At16(kGlobals + kGlobPanelCount, 0), At16(kBufIndex, 1)}); // the buffers swapped
+}
+
 TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     const u32 id = Create(2, 3, 2, 1, 1);
     Call(WindowManagerUpdate_routine, {1}); // links the cursor list

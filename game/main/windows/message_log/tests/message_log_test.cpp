@@ -223,7 +223,8 @@ TEST_F(MessageLogTest, QueueIndexSteps) {
         u32 next, advanced;
     };
     // Out-of-range indices as the signed 16-bit steps treat them.
-    const Case cases[] = {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, 0, 0}, {4, 0, 5}, {0xFFFF, 0, 0}, {0x7FFF, 0, 0x8000}};
+    const Case cases[] = {{0, 1, 1}, {1, 2, 2},      {2, 3, 3},           {3, 0, 0},
+                          {4, 0, 5}, {0xFFFF, 0, 0}, {0x7FFF, 0, 0x8000}, {0x8000, 0xFFFF8001, 0x8001}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.write);
         Put16(obj + kLogWrite, c.write);

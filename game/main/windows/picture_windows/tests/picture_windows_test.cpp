@@ -106,6 +106,13 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
                         fentest::At8(kHObject, id), fentest::At32(kHObject + 4, 0)});
         ASSERT_EQ(pack.opened,
                   std::vector<std::string>{"pics/" + std::string(1, static_cast<char>('a' + c.pack)) + ".bin"});
+        // One file record from its preparation to its close.
+        const u32 file = CallsTo(FileInitVeneer_routine.address).at(0).r0;
+        for (const fen::Routine* f :
+             {&FileOpenRetry_routine, &FileSeekChecked_routine, &FileReadExact_routine, &FileCloseChecked_routine}) {
+            ASSERT_FALSE(CallsTo(f->address).empty());
+            for (const auto& call : CallsTo(f->address)) EXPECT_EQ(call.r0, file);
+        }
         ASSERT_EQ(pack.seeks.size(), 2u);
         EXPECT_EQ(pack.seeks[0], std::make_pair(c.picture * 8, 0u));
         EXPECT_EQ(pack.seeks[1], std::make_pair(offset, 0u));

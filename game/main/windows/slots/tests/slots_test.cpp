@@ -329,6 +329,22 @@ TEST_F(WindowSlotsTest, UnlinkingASlotOutsideTheListLeavesTheList) {
     EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(a)}));
 }
 
+TEST_F(WindowSlotsTest, LinkingIntoAnEmptyListOrBehindEveryDepth) {
+    // The shallowest depth there is walks the whole list to its end mark.
+    const u32 a = Create(0, 0, 1, 1, 1, -1, 5), b = Create(0, 0, 1, 1, 1, -1, -128);
+    Call(WindowDepthUnlink_routine, {b});
+    Put8(Slot(b) + kSlotNext, 0x33);
+    CallChanging(WindowDepthLink_routine, {b}, {At8(Slot(a) + kSlotNext, b), At8(Slot(b) + kSlotNext, 0xFE)});
+    EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(a), static_cast<int>(b)}));
+    // Out of an empty list nothing goes; into it the slot goes alone.
+    Call(WindowDepthUnlink_routine, {b});
+    Call(WindowDepthUnlink_routine, {a});
+    ASSERT_EQ(Peek8(kGlobals + kGlobDepthHead), 0xFEu);
+    CallChanging(WindowDepthUnlink_routine, {a}, {});
+    Put8(Slot(b) + kSlotNext, 0x33);
+    CallChanging(WindowDepthLink_routine, {b}, {At8(kGlobals + kGlobDepthHead, b), At8(Slot(b) + kSlotNext, 0xFE)});
+}
+
 TEST_F(WindowSlotsTest, Accessors) {
     const u32 id = Create(2, 6, 10, 4, 0);
     MemoryWatch rect = WatchMemory();
