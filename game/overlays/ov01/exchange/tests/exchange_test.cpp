@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         ExchangeTest::SetUp();
         UseRealDriver(2);
+        ov00test::PlantDmaFillLiterals(*nds); // the driver's start-up fills its work through them
         WatchDriver();
         for (auto [address, real] : {std::pair{DrvInit_routine.address, &DrvInit},
                                      {DrvFinish_routine.address, &DrvFinish},
