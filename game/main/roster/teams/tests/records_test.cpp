@@ -254,6 +254,7 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
     Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
+    Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
     PutMember(5, 1), PutMember(6, 1);
     Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
     Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });
