@@ -24,7 +24,14 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         NewRecord(kRec, Load(Spec()));
+        // The display's sprite path finds the record's panel (target 0: panel 1) and its format's mode,
+        // though nothing is submitted.
+        Plant32(0x0201CF54, kPanelHolder), Plant32(kPanelHolder, kPanels);
+        Plant32(0x0201CF4C, kTargets), Plant32(kTargets, 1);
+        Plant32(0x0201CF50, kModes);
+        for (u32 f = 0; f < 16; f++) Put16(kModes + 2 * f, 1);
     }
+    static constexpr u32 kPanelHolder = 0x021C0000, kTargets = 0x021C0010, kModes = 0x021C0040, kPanels = 0x021C1000;
     void Start(u32 loop, u32 mask = 0, u32 sequence = 0) { Setup(kRec, sequence, 0, 0, 0, mask, loop); }
     // Images after each of n steps; a step changes nothing but the record and
     // the random generator's state.

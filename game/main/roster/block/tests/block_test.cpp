@@ -122,6 +122,10 @@ TEST_F(RosterBlockTest, TeamTablesClear) {
 
 TEST_F(RosterBlockTest, SlotSelectAndAdd) {
     SetSlots(0, {kNone, kNone, kNone, 9}, kNone);
+    // -1 is never put into an empty slot, though one holds -1.
+    EXPECT_EQ(Changes(RosterSlotAdd_routine, {kNone}, {}), kNone);
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {kNone}, {}), kNone);
+    EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {kNone, 1}, {}), kNone);
     EXPECT_EQ(Changes(RosterSlotSelect_routine, {9}, {At16(Selected(0), 3)}), 3u)
         << "the slot already holding it wins";
     EXPECT_EQ(Changes(RosterSlotAdd_routine, {11}, {At16(Slot(0, 0), 11)}), 0u) << "adding does not select";

@@ -27,7 +27,10 @@ protected:
         for (u32 n = 0; n < 26; n++) Plant32(pools[n], 0x101 + n);
         Plant32(0x0205ADEC, kData + 0x700);
         for (u32 b = 0; b < 32; b++) Put16(kData + 0x700 + 2 * b, 0x500 + b);
-        Fake(TextFormatById_routine.address, [this](u32* r) { lastId = r[2]; });
+        Fake(TextFormatById_routine.address, [this](u32* r) {
+            lastId = r[2];
+            values.push_back(fen::Ld32(fen::StackArg(0) + 36)); // the parameters' first number
+        });
         Fake(TextTagFormat_routine.address, [this](u32*) { lastId = 0; });
         Fake(TextDrawString_routine.address, [this](u32* r) { lines.push_back({r[1], r[2], lastId}); });
         Fake(TextDrawId_routine.address, [this](u32* r) { lines.push_back({r[1], r[2], r[3]}); });
@@ -39,6 +42,7 @@ protected:
     }
     u32 lastId = 0;
     std::vector<Line> lines;
+    std::vector<u32> values;
     std::vector<std::string> spaced;
     void Draw(u32 page) { Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow}); }
 };
@@ -107,6 +111,7 @@ TEST_F(InfoPagesTest, StatPageSkipsTheNextLevelLineFrom100) {
     Plant32(kSum + 44, 100);
     PlantBytes(kSum + 57, {0, 2, 0, 0});
     Draw(2);
+    EXPECT_NE(std::find(values.begin(), values.end(), 0xFFFFFFF6u), values.end()) << "the level -10, a whole word";
     std::vector<u32> ids;
     for (const Line& l : lines) ids.push_back(l.what);
     EXPECT_EQ(ids, (std::vector<u32>{0x101, 0x102, 0x104, 0x105, 0x106, 0x108, 0x109, 0x10B, 0x10C, 0x10D, 0x10E}))
@@ -171,8 +176,9 @@ TEST_F(InfoPagesTest, RatingGlyphRows) {
         SCOPED_TRACE(c.value);
         glyphs(c.value, c.glyphs);
     }
-    PlantBytes(table, {90, 5, 50, 2, 0xFF, 3});
+    PlantBytes(table, {90, 5, 50, 2, 0xFF, 3, 0x80, 0});
     glyphs(10, "*+"); // the rating after the terminator
+    glyphs(-5, "*+"); // a negative threshold ends the walk, though the value is below it
 }
 
 } // namespace

@@ -54,8 +54,17 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
         s32 value;
         u32 kept;
     } filters[] = {{238, 9, 0},  {238, 10, 1}, {239, 19, 0},    {272, 29, 0}, {272, 30, 1},
-                   {300, 39, 0}, {300, 40, 1}, {100, -1000, 1}, {238, -1, 0}};
+                   {300, 39, 0}, {300, 40, 1}, {100, -1000, 1}, {238, -1, 0}, {239, 20, 1},
+                   {239, -1, 0}, {272, -1, 0}, {300, -1, 0}};
     for (const Filter& fl : filters)
+        EXPECT_EQ(CallChanging(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}, {}), fl.kept)
+            << fl.id << " " << fl.value;
+    // Negative globals, compared signed; the fourth id is a whole word.
+    for (u32 i = 0; i < 4; i++) Put16(kData + 0x100 + 2 * i, static_cast<u32>(-5 - 10 * static_cast<s32>(i)));
+    Plant32(0x020538FC, 0x0001012C);
+    const Filter negative[] = {{238, -6, 0},  {238, -3, 1},  {239, -16, 0},     {239, -13, 1},    {272, -26, 0},
+                               {272, -23, 1}, {300, -36, 1}, {0x1012C, -36, 0}, {0x1012C, -33, 1}};
+    for (const Filter& fl : negative)
         EXPECT_EQ(CallChanging(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}, {}), fl.kept)
             << fl.id << " " << fl.value;
 }
@@ -155,9 +164,14 @@ TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {
     Plant32(0x02053B5C, 600);
     const u32 cells = kData + 0x40;
     Fill(cells, 24, 0xAA);
+    Through(KindListAGather_routine.address, KindListAGather);
     {
         MemoryWatch watch = WatchMemory();
         Call(MemberSlotsFill_routine, {cells, 30, 0});
+        // The ids gathered into the frame's buffer: list 1 of the kind, unfiltered, nothing excluded.
+        const auto gathers = CallsTo(KindListAGather_routine.address);
+        ASSERT_EQ(gathers.size(), 1u);
+        ExpectCallsTo(KindListAGather_routine, {{gathers[0].sp + 8, 30, 1, 999, 0, 0}});
         // Two cells of level, id and flag; the last two marked empty by their first byte alone.
         watch.ExpectChanges(
             {{cells, {5, 0xAA, 5, 0, 0, 0xAA, 5, 0xAA, 6, 0, 0, 0xAA}}, At8(cells + 12, 0), At8(cells + 18, 0)});

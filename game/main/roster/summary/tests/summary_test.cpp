@@ -180,6 +180,14 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     EXPECT_EQ(Peek32(sum + 36), 500u);
     EXPECT_EQ(Peek32(sum + 40), 500u);
     EXPECT_EQ(Peek8(sum + 56), 0u);
+    // A negative bonus lowers the stat (V56 = -17: b0 = -7); a threshold with bit 15 set is negative.
+    Put16(kConstants + 12, static_cast<u16>(-17));
+    Put16(rec + kRecHalf14, 100);
+    Call(RosterSummaryBuild_routine, {sum, rec, 0});
+    EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), 93);
+    Put16(rec + kRecHalf6, 0xFF00);
+    Call(RosterSummaryBuild_routine, {sum, rec, 0});
+    EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), 110) << "id 56 not reached";
 }
 
 TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {

@@ -147,7 +147,7 @@ TEST_F(TeamRecordsTest, Walks) {
 }
 
 TEST_F(TeamRecordsTest, RecordsFromSlots) {
-    SetSlots(0, {5, kNone, 9, kNone}, 2);
+    SetSlots(0, {0x1A5, kNone, 0x1A9, kNone}, 2); // members past a byte
     PutRecord(0, 1, 3, 30), Put8(Record(0, 1) + 40, 0x44);
     PutRecord(0, 3, 1, 31);
     CallChanging(RosterTeamRecordFromSlot_routine, {kNone}, {});
@@ -158,13 +158,13 @@ TEST_F(TeamRecordsTest, RecordsFromSlots) {
     MemoryWatch watch = WatchMemory();
     Call(RosterTeamRecordsFromSlots_routine, {});
     watch.ExpectChanges({At8(Record(0, 0), 3), At8(Record(0, 0) + kRecSelected, 0),
-                         At16(Record(0, 0) + kRecMember, 5), At16(Record(0, 0) + kRecPosition, 0),
+                         At16(Record(0, 0) + kRecMember, 0x1A5), At16(Record(0, 0) + kRecPosition, 0),
                          At8(Record(0, 1), 0), At8(Record(0, 2), 3), At8(Record(0, 2) + kRecSelected, 1),
-                         At16(Record(0, 2) + kRecMember, 9), At16(Record(0, 2) + kRecPosition, 2),
+                         At16(Record(0, 2) + kRecMember, 0x1A9), At16(Record(0, 2) + kRecPosition, 2),
                          At8(Record(0, 3), 0)});
-    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(0, 0), 5}, {Record(0, 2), 9}});
-    EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 5u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 9u);
+    ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(0, 0), 0x1A5}, {Record(0, 2), 0x1A9}});
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 0x1A5u);
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 0x1A9u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 2u);
     EXPECT_EQ(Peek8(Record(0, 0)) & 3, 3u);
     EXPECT_EQ(Peek8(Record(0, 0) + kRecSelected), 0u);
@@ -254,6 +254,7 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
     Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
+    Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
     PutMember(5, 1), PutMember(6, 1);
     Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
     Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });

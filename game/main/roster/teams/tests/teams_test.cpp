@@ -234,6 +234,7 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     SetSlots(0, {7, 0, 8, 1}, 0);
     PutRecord(0, 0, 1, 7), PutRecord(0, 1, 1, 0), PutRecord(0, 2, 1, 8), PutRecord(0, 3, 1, 1);
     for (u32 k = 0; k < 4; k++) Put8(Record(0, k) + 62, 1), Put8(Record(0, k) + 63, k + 1);
+    Put8(kBlock + kBlockCurTeam - 1, 0x5A); // beside the team byte: team 2's flag, read by no one here
     MemoryWatch evaluate = WatchMemory();
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
     evaluate.ExpectChanges(SlotRows(0, {0, 1, kNone, kNone}, 0) + evaluate.AsLeftWithin(RecordsOf(0)));

@@ -74,10 +74,15 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
         u32 data, size, area, areaSize, result;
         bool registers, keepsArea;
     } cases[] = {
-        {0, 10, 0, 10, 0, false, false},      {kOwn, 0, kArea, 0, 0, false, false},
-        {kOwn, 0, kArea, 64, 1, false, true}, {kOwn, 48, kArea, 64, 1, true, true},
-        {kOwn, 48, 0, 0, 1, true, false},     {kOwn, 0xFFFFFFFF, kArea, 0x80000000, 0, false, false},
+        {0, 10, 0, 10, 0, false, false},
+        {kOwn, 0, kArea, 0, 0, false, false},
+        {kOwn, 0, kArea, 64, 1, false, true},
+        {kOwn, 48, kArea, 64, 1, true, true},
+        {kOwn, 48, 0, 0, 1, true, false},
+        {kOwn, 0xFFFFFFFF, kArea, 0x80000000, 0, false, false},
         {0, 0, kArea, 64, 1, false, true},
+        {kOwn, 0xFFFFFFF0, kArea, 64, 1, false, true},
+        {kOwn, 48, kArea, 0x80000000, 1, true, false}, // sizes below 0 are none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.data << " " << c.size << " " << c.area << " " << c.areaSize);

@@ -141,7 +141,8 @@ TEST_F(Ov1DigitEntryTest, SetupLaysOutThePositionsByModeAndTheKeyRow) {
     } cases[] = {{0, 0, {6, 4, 12, 14}},    {0, 3, {42, 4, 12, 14}},   {0, 4, {66, 4, 12, 14}},
                  {2, 11, {162, 4, 12, 14}}, {3, 2, {30, 4, 12, 14}},   {3, 7, {0, 0, 0, 0}},
                  {4, 1, {102, 4, 12, 14}},  {4, 11, {0, 0, 0, 0}},     {7, 5, {78, 4, 12, 14}},
-                 {1, 15, {64, 12, 12, 14}}, {1, 22, {176, 3, 36, 14}}, {1, 23, {176, 19, 36, 14}}};
+                 {1, 15, {64, 12, 12, 14}}, {1, 22, {176, 3, 36, 14}}, {1, 23, {176, 19, 36, 14}},
+                 {5, 5, {78, 4, 12, 14}}}; // the first mode above 4 counts as 0
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " rectangle " << c.k);
         Setup(c.mode, kMarker);

@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         ExchangeTest::SetUp();
         UseRealDriver(2);
+        ov00test::PlantDmaFillLiterals(*nds); // the driver's start-up fills its work through them
         WatchDriver();
         for (auto [address, real] : {std::pair{DrvInit_routine.address, &DrvInit},
                                      {DrvFinish_routine.address, &DrvFinish},
@@ -280,8 +281,15 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
         u32 after, check;
         bool asked;
     } cases[] = {
-        {0, 0, 9, 30, 1, true}, {0, 0, 5, 0, 0, true},    {0, 5, 9, 5, 1, true},   {0, 0xFFFFFFFF, 9, 30, 1, true},
-        {1, 0, 9, 0, 1, false}, {0, 31, 9, 31, 0, false}, {0, 30, 5, 30, 0, true}, {0, 0x80000000, 9, 30, 1, true},
+        {0, 0, 9, 30, 1, true},
+        {0, 0, 5, 0, 0, true},
+        {0, 5, 9, 5, 1, true},
+        {0, 0xFFFFFFFF, 9, 30, 1, true},
+        {1, 0, 9, 0, 1, false},
+        {0, 31, 9, 31, 0, false},
+        {0, 30, 5, 30, 0, true},
+        {0, 0x80000000, 9, 30, 1, true},
+        {0, 0xFFFFFFFF, 5, 0xFFFFFFFF, 0, true}, // a countdown below 0 on a link not ready: the check asks nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.latch << " " << static_cast<fen::s32>(c.countdown) << " " << c.driver);

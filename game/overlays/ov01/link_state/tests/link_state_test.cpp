@@ -21,6 +21,7 @@ protected:
     void SetUp() override {
         LinkTest::SetUp();
         UseRealDriver(2);
+        ov00test::PlantDmaFillLiterals(*nds); // the driver's start-up fills its work through them
     }
     void Config(u32 hostSend, u32 childSend, u32 children) {
         Put16(kConfig + kCfgHostSendSize, hostSend);

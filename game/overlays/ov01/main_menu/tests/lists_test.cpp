@@ -180,7 +180,7 @@ TEST_F(Ov1SeqListsTest, ASaveAddsItsEntriesByModeAndProgress) {
 }
 
 TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLastEntries) {
-    slots = {0, 2, 4};
+    slots = {0, 2, 4, 5}; // 5 is past the slots the list asks about
     current = 2;
     struct Case {
         u32 saved, mode50, pairTest, lastCode, lastAttr;

@@ -249,7 +249,7 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     for (int i = 0; i < 16 && Peek8(Object(main) + 416) == 0; i++) WindowTest::Frame();
     ASSERT_EQ(Peek8(Object(main) + 416), 1u);
     const u32 object = Object(main);
-    Enter(2);
+    Enter(2, 0, 0xFFFFFFFF); // a delay below 0 holds nothing
     Frame();
     EXPECT_EQ(Peek8(kWork + kMwMainMenu), main);
     EXPECT_EQ(Object(main), object) << "the same menu";

@@ -297,7 +297,7 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         {"plain, mode 2", 2, 0, 0, 0, 0, 0, 0, {2, 6, 0, 1}, 160, 22, 180, 22, 136},
         {"lit buttons, mode 1", 1, 0, 0, 1, 4, 2, 7, {5, 9, 1, 0}, 228, 82, 228, 96, 139},
         {"locked and repeating, lit", 3, 1, 1, 1, 1, 1, -3, {3, 7, 1, 0}, 228, 82, 228, 96, 135},
-        {"locked and repeating, timers run out", 2, 1, 1, 0, -1, 0, -4, {4, 8, 0, 1}, 160, 22, 180, 22, 134},
+        {"locked and repeating, timers run out", 2, 1, 1, 0, -1, -2, -4, {4, 8, 0, 1}, 160, 22, 180, 22, 134},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -372,6 +372,7 @@ TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {
         {2, 5, {o1::kPeFigure1, o1::kPeFigure2}},
         {3, 0, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4}},
         {3, 1, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4, o1::kPeFigure3}},
+        {3, -1, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

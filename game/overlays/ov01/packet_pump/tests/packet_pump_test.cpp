@@ -122,7 +122,13 @@ TEST_F(Ov1PacketPumpTest, ReceivedPacketsGoToTheModuleAndOweASendWhileOneIsGoing
         Put8(kWork + kXwRunning, 1);
         Put8(kWork + kXwSending, c.sending);
         Plant32(kState + kLsSendReady, 1);
+        Put8(kWork + kXwSendOwed, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(c.receive, {3, 0x02366000, 40});
+        // Of the work record only the owed send, or the pump's sending flag; the early data kept as it was.
+        watch.ExpectChangesWithin(
+            {{kWork, kWork + kXwBytes}, {kEarlyHost, kEarlyHost + 512}, {kEarlyChild, kEarlyChild + 512}},
+            {fentest::At8(kWork + (c.sending ? kXwSendOwed : kXwSending), 1)});
         if (c.role == 0) {
             const auto run = CallsTo(IsoRun_routine.address);
             ASSERT_EQ(run.size(), 1u);

@@ -124,8 +124,8 @@ TEST_F(Ov1PromptPollsTest, CancelIsButtonBitOneOrTheCancelForwarder) {
 }
 
 TEST_F(Ov1PromptPollsTest, StatusMessageOpensTheTextPromptOfItsCode) {
-    // The text ids in the pool words: 0x100 + the word's offset from the first.
-    for (u32 pool = 0x02337AE8; pool <= 0x02337B38; pool += 4) Plant32(pool, 0x100 + (pool - 0x02337AE8));
+    // The text ids in the pool words: whole words, 0x0A5B0111 + the word's offset from the first.
+    for (u32 pool = 0x02337AE8; pool <= 0x02337B38; pool += 4) Plant32(pool, 0x0A5B0111 + (pool - 0x02337AE8));
     // The real opener runs; the prompt text box it prints into is doubled:
     // PromptTextShowId (flags, text id, parameter) -> 1.
     Spy(TextPromptInit_routine.address, [](u32*) { TextPromptInit(); });
@@ -191,6 +191,8 @@ TEST_F(Ov1PromptPollsTest, ErrorMessageIdsByTableRangeAndFallback) {
     for (auto [pool, value] : words) Plant32(pool, static_cast<u32>(value));
     Plant32(0x0233ADE8, kFormat);
     PlantString(kFormat, "unknown error %d");
+    // A code a range matches at address 0: an exclusion read through a missing pool word would drop it.
+    Plant32(0, static_cast<u32>(-1000));
     // The diagnostic line is formatted for real behind a recording row.
     UseFormatter();
     Spy(DebugFormat256_routine.address, [](u32*) { DebugFormat256(); });

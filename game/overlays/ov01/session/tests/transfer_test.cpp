@@ -189,6 +189,7 @@ TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
         {"from 1", 1, 0, 3, kSendStepCount},
         {"from 3", 3, 0, 0, 2},
         {"at 0", 0, 0, 0, 0},
+        {"below 0", 0x80000000, 0, 0, 0x80000000},
         {"a button restarts it", 0, 0x20, 0, kSendIdleCount - 1},
     };
     for (const Case& c : cases) {
@@ -252,6 +253,8 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     EXPECT_EQ(SendStep(), 1u);
     SetS32(kSwCountdown, 0);
     EXPECT_EQ(SendStep(), 2u);
+    SetS32(kSwCountdown, 0x80000000);
+    EXPECT_EQ(SendStep(), 2u) << "a countdown below 0 is late";
     SetS32(kSwSendStage, 5);
     ForgetCalls();
     fentest::MemoryWatch above = WatchMemory();

@@ -3,6 +3,7 @@
 // memory with every slot free, and the main program's alias record.
 #pragma once
 
+#include "game/main/roster/layout.h"
 #include "game/overlays/ov11/actors/actor_records/actor_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
@@ -14,8 +15,9 @@ protected:
     static constexpr u32 kBlock = 0x02110000, kTable1 = 0x02111000, kTable2 = 0x02115000, kTable3 = 0x02118000,
                          kAreas = 0x0211B000;
     static constexpr u32 kG1 = 0x0211C000, kG2 = 0x0211C010, kG3 = 0x0211C020, kGArea = 0x0211C030;
-    static constexpr u32 kAlias = 0x0211C100;      // the main program's alias record
-    static constexpr u32 kValueCodes = 0x0211D000; // its value-code table: no code rewritten
+    static constexpr u32 kAlias = 0x0211C100;                           // the main program's alias record
+    static constexpr u32 kValueCodes = 0x0211D000;                      // its value-code table: no code rewritten
+    static constexpr u32 kRosterPtr = 0x0211C180, kRoster = 0x021A0000; // its roster block: no member selected
 
     void SetUp() override {
         Ov11Test::SetUp();
@@ -48,6 +50,11 @@ protected:
         Plant32(0x02065498, kValueCodes);
         Fill(kValueCodes, 0x800, 0);
         Fill(kAlias, 0x20, 0);
+        // The alias resolution asks the roster for the selected member (team 0's, none).
+        Plant32(0x020568D8, kRosterPtr);
+        Plant32(kRosterPtr, kRoster);
+        Put8(kRoster + roster::kBlockCurTeam, 0);
+        Put16(kRoster + roster::kBlockSelected, 0xFFFF);
     }
 
     // Kinds 1 to 3, and 4 for the areas.
