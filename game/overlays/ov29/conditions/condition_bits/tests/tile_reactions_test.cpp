@@ -40,14 +40,8 @@ protected:
         Plant32(0x023000E0, kShieldText);
         Fill(kShieldBits, 16, 0);
         Put8(kShieldBits + 5, 33);
-        Plant32(0x022FFF18, kLevelBits);
-        Fill(kLevelBits, 16, 0);
+        PlantLevelWords(kLevelBits, kKindL, kKindK, kRecordCell, kRecord);
         Put8(kLevelBits + 6, 34);
-        Plant32(0x022FFF1C, kKindL);
-        Plant32(0x022FFF20, kKindK);
-        Plant32(0x022FFF24, kRecordCell);
-        Plant32(kRecordCell, kRecord);
-        Fill(kRecord, 0x800, 0);
         UseNoConditions();
         Ov29Through(kCode, &AmbientIndexFor);
         Ov29Through(kTrait, &EntityHasTrait);

@@ -132,9 +132,7 @@ TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
     for (u32 pool : {0x02314930u, 0x02314934u}) Plant32(pool, pool & 0xFFFF);
     Plant32(0x02314938, kLevelTexts);
     for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x4900 + level);
-    Plant32(0x022FFF18, kLevelBits), Fill(kLevelBits, 16, 0);
-    Plant32(0x022FFF1C, 0x7000), Plant32(0x022FFF20, 0x7000);
-    Plant32(0x022FFF24, kRecordCell), Plant32(kRecordCell, kRecord), Fill(kRecord, 0x800, 0);
+    PlantLevelWords(kLevelBits, 0x7000, 0x7000, kRecordCell, kRecord);
     Plant32(0x02052870, kKindsPtr), Plant32(kKindsPtr, kKinds), Fill(kKinds, 68 * 8, 0);
     Plant32(0x022E4518, 0x35); // PlayEffectLitI's effect
     const u32 user = PutActor(1), d = ActorData(5);

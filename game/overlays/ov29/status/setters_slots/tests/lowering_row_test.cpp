@@ -37,13 +37,7 @@ protected:
         // The level routine behind the veneer's word, with words that give
         // no level bits and kinds no entity has.
         Plant32(0x022FFF58, UpdateEntityLevel110_routine.address);
-        Plant32(0x022FFF18, kLevelBits);
-        Fill(kLevelBits, 16, 0);
-        Plant32(0x022FFF1C, 1100);
-        Plant32(0x022FFF20, 1101);
-        Plant32(0x022FFF24, kLevelRecordCell);
-        Plant32(kLevelRecordCell, kLevelRecord);
-        Fill(kLevelRecord, 0x800, 0);
+        PlantLevelWords(kLevelBits, 1100, 1101, kLevelRecordCell, kLevelRecord);
         user = Actor(4);
         target = Actor(5);
         d = Data(target);

@@ -45,13 +45,7 @@ protected:
         Plant32(0x022E4518, kRaiseEffect);
         // The level routine's words: no level bits, kinds no entity has, a
         // cleared record.
-        Plant32(0x022FFF18, kLevelBits);
-        Fill(kLevelBits, 16, 0);
-        Plant32(0x022FFF1C, 1100);
-        Plant32(0x022FFF20, 1101);
-        Plant32(0x022FFF24, kLevelRecordCell);
-        Plant32(kLevelRecordCell, kLevelRecord);
-        Fill(kLevelRecord, 0x800, 0);
+        PlantLevelWords(kLevelBits, 1100, 1101, kLevelRecordCell, kLevelRecord);
         // SetStatus114(user, target, weight 1, turns, stacked log flag), run
         // for real.
         Ov29Through(kRaise, &SetStatus114, [this](u32* r) {

@@ -47,13 +47,7 @@ protected:
         // The level routine's words: no level bits in ambient 0, kinds no
         // entity has, a cleared record.
         SetMs8(kMsEventByteCD38, 0);
-        Plant32(0x022FFF18, kLevelBits);
-        Fill(kLevelBits, 16, 0);
-        Plant32(0x022FFF1C, 1100);
-        Plant32(0x022FFF20, 1101);
-        Plant32(0x022FFF24, kLevelRecordCell);
-        Plant32(kLevelRecordCell, kLevelRecord);
-        Fill(kLevelRecord, 0x800, 0);
+        PlantLevelWords(kLevelBits, 1100, 1101, kLevelRecordCell, kLevelRecord);
         // The raising slot's lit effect id, inside overlay 10's definitions.
         Plant32(0x022E4518, 300);
         // The lit effect's anchor byte, from overlay 10's definitions.
