@@ -382,6 +382,34 @@ TEST_F(FixtureTest, TheWatchFailsOnAnEffectItDidNotAssert) {
     EXPECT_TRUE(Mentions(failures, "0x02310020: changed to")) << (failures.empty() ? "" : failures[0]);
 }
 
+// A routine copying a field of the record its argument points to.
+constexpr u32 kCopyCode[] = {
+    0xE5901000, // ldr r1, [r0]
+    0xE5912008, // ldr r2, [r1, #8]
+    0xE5812004, // str r2, [r1, #4]
+    0xE12FFF1E, // bx  lr
+};
+
+// Every poison word is an address no console maps: a store or a load through
+// a pointer the test never planted fails the whole-effect check.
+TEST_F(FixtureTest, APointerNeverPlantedFailsTheWatch) {
+    FEN_REQUIRE_INTERPRETER();
+    for (u32 i = 0; i < std::size(kCopyCode); i++) Plant32(kRoutine + 4 * i, kCopyCode[i]);
+    constexpr u32 kPlanted = 0x02310100;
+    Plant32(kPlanted + 8, 0x5A5A5A5A);
+    Plant32(kRecord, kPlanted);
+    EXPECT_TRUE(FailuresOf([&] {
+                    CallChanging(fen::Routine{kRoutine, kMainProgram}, {kRecord}, {At32(kPlanted + 4, 0x5A5A5A5A)});
+                }).empty())
+        << "a planted record";
+    const u32 poison = Peek32(kRecord + 4) & ~3u; // word accesses through it stay aligned
+    Plant32(kRecord, poison);
+    const auto failures = FailuresOf([&] { CallChanging(fen::Routine{kRoutine, kMainProgram}, {kRecord}, {}); });
+    EXPECT_TRUE(Mentions(failures, HexWord(poison + 4) + ": stored by a 32-bit store to memory no console maps"))
+        << (failures.empty() ? "" : failures[0]);
+    EXPECT_TRUE(Mentions(failures, HexWord(poison + 8) + ": read by a 32-bit load from memory no console maps"));
+}
+
 TEST_F(FixtureTest, AWatchRefusesAConsoleWhoseStoresCouldPassIt) {
     nds->arm9.Cp15Write(0x910, 0x027C000A);                           // DTCM at 0x027C0000, 16 KiB
     nds->arm9.Cp15Write(0x100, nds->arm9.Cp15Read(0x100) | 1u << 16); // on
