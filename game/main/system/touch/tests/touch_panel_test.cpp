@@ -63,24 +63,31 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     const GuestCallResult res = Run(TpCalibrationLoad_routine, {kCal});
     ASSERT_TRUE(res.returned);
     EXPECT_EQ(res.r0, 1u);
-    EXPECT_EQ(Cal(4), 3792);
-    EXPECT_EQ(Cal(0), 416);
-    EXPECT_EQ(Cal(6), 5120);
-    EXPECT_EQ(Cal(2), 400);
-    // The screen points swapped: negative dot sizes, sign-extended into the offsets.
-    Settings(400, 300, 236, 180, 3600, 3700, 20, 10);
-    ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
-    EXPECT_EQ(Cal(4), -3792);
-    EXPECT_EQ(Cal(0), 15584);
-    EXPECT_EQ(Cal(6), -5120);
-    EXPECT_EQ(Cal(2), 15600);
-    // Screen sums that are no multiple of 128, so the dot's sign shows in the offsets too.
-    Settings(400, 300, 200, 150, 3600, 3700, 20, 10);
-    ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
-    EXPECT_EQ(Cal(4), -4551);
-    EXPECT_EQ(Cal(0), 15822);
-    EXPECT_EQ(Cal(6), -6217);
-    EXPECT_EQ(Cal(2), 15771);
+    EXPECT_EQ((std::array<s32, 4>{Cal(4), Cal(0), Cal(6), Cal(2)}), (std::array<s32, 4>{3792, 416, 5120, 400}));
+    const struct {
+        const char* what;
+        u32 sx1, sy1, sx2, sy2;
+        std::array<s32, 4> cal; // the x dot, x offset, y dot, y offset
+    } cases[] = {
+        {"screen points swapped: negative dot sizes, sign-extended into the offsets",
+         236,
+         180,
+         20,
+         10,
+         {-3792, 15584, -5120, 15600}},
+        {"screen sums no multiple of 128, so the dot's sign shows in the offsets too",
+         200,
+         150,
+         20,
+         10,
+         {-4551, 15822, -6217, 15771}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings(400, 300, c.sx1, c.sy1, 3600, 3700, c.sx2, c.sy2);
+        ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+        EXPECT_EQ((std::array<s32, 4>{Cal(4), Cal(0), Cal(6), Cal(2)}), c.cal);
+    }
     Settings(400, 300, 20, 10, 3600, 3700, 236, 180);
     ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
     // The divider left as another division had it, so every register store shows.
