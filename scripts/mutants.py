@@ -108,12 +108,14 @@ NTH_CALL = re.compile(r"[A-Z][A-Z0-9_]*_NTH\s*\(([^()]*)\)")
 
 def nth_macro_params(text):
     """{macro name: positions of its parameters that its body hands on as a _NTH
-    macro's call-site index}, of the macros in `text` (a file and its headers)."""
+    macro's call-site index, or that are named as indices (nth...) as a helper's
+    are, for a body handing them to such a helper}, of the macros in `text` (a
+    file and its headers)."""
     found = {}
     for d in NTH_MACRO.finditer(text):
         params = [x.strip() for x in d.group(2).split(",")]
         handed = {call.group(1).split(",")[-1].strip() for call in NTH_CALL.finditer(d.group(3))}
-        pos = [k for k, p in enumerate(params) if p and p in handed]
+        pos = [k for k, p in enumerate(params) if p and (p in handed or re.fullmatch(r"nth\w*", p))]
         if pos:
             found[d.group(1)] = pos
     return found

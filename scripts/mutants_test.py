@@ -107,6 +107,12 @@ class Sites(unittest.TestCase):
         text = in_body(" PRINT(3, 0x02001000, 5);\n r[0] = 4;")
         consts = [orig for op, _, orig, _ in changes(text, headers=(header,)) if op == "const"]
         self.assertEqual(consts, ["0x02001000", "5", "4"])
+        # A macro handing its index on to a helper of the file, whose own index parameter it is.
+        text = in_body(" SEND(7, 2);\n r[0] = 4;",
+                       "#define SEND(data, nth)                  \\\n    do {                                 \\\n"
+                       "        FEN_DO(Send(f, r, (data), nth)); \\\n    } while (0)")
+        consts = [orig for op, _, orig, _ in changes(text) if op == "const"]
+        self.assertEqual(consts, ["7", "4"])
 
     def test_a_local_helpers_site_indices_are_left_alone(self):
         # What callers pass for a helper's call-site index parameters, or add to such an index.
