@@ -130,14 +130,17 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         watch.ExpectChanges({fentest::At16(kPool, 3), {kSlots + 104, copied}});
         ExpectCallsTo(kCopy, {{src, kSlots + 104, 40}});
     }
-    // The fourth request of the frame finds the pool full.
-    fentest::callLog.calls.clear();
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Run(ItcmSlotCopyKind2_routine.address, {src}).r0, 0u);
-    EXPECT_EQ(Run(ItcmSlotNewKind1_routine.address, {}).r0, 0u);
-    EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, 0u);
-    watch.ExpectUnchanged();
-    EXPECT_TRUE(fentest::callLog.calls.empty());
+    // The fourth request of the frame finds the pool full. (Its watch ends
+    // here: the cases below start a fresh console.)
+    {
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ItcmSlotCopyKind2_routine.address, {src}).r0, 0u);
+        EXPECT_EQ(Run(ItcmSlotNewKind1_routine.address, {}).r0, 0u);
+        EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, 0u);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
     // Kind-by-kind sizes and kinds on a fresh pool.
     struct Case {
         u32 routine, kind, size;

@@ -175,9 +175,11 @@ TEST_F(RenderTest, CommandWords) {
     Fill(kVertexPort, 8, 0);
     static std::vector<u32> writes;
     writes.clear();
-    MemoryWatch watch = WatchMemory();
-    Call(GfxVertexWrite_routine, {static_cast<u32>(-1), 2, 0x12345});
-    watch.ExpectStores({{kVertexPort, 4, 0x0002FFFF}, {kVertexPort, 4, 0x00002345}});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxVertexWrite_routine, {static_cast<u32>(-1), 2, 0x12345});
+        watch.ExpectStores({{kVertexPort, 4, 0x0002FFFF}, {kVertexPort, 4, 0x00002345}});
+    }
     EXPECT_EQ(Peek32(kVertexPort), 0x00002345u) << "the second word is left";
     // The first word, through a console that keeps both.
     struct PortConsole : VideoConsole {

@@ -144,22 +144,24 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
 }
 
 TEST_F(FxSystemTest, PaletteFileBlocksGoThroughDescriptors) {
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(Ov10FxLoadPalettes_routine, {kPalHandle, 0, 9});
-    watch.ExpectUnchanged(); // each descriptor is filled in the frame
-    auto fields = CallsTo(Rec12SetFields_routine.address);
-    auto blocks = CallsTo(GfxBlockLoadPalette_routine.address);
-    ASSERT_EQ(fields.size(), 13u);
-    ASSERT_EQ(blocks.size(), 13u);
-    for (u32 i = 0; i < 13; i++) {
-        EXPECT_EQ(fields[i].r1, 0x02200000u + 64 * i);
-        EXPECT_EQ(fields[i].r2, 1u);
-        EXPECT_EQ(fields[i].r3, 16u);
-        EXPECT_EQ(fields[i].stack[0], 16u);
-        EXPECT_EQ(fields[i].stack[1], 255u);
-        EXPECT_EQ(blocks[i].r0, kTarget);
-        EXPECT_EQ(blocks[i].r1, fields[i].r0) << "the descriptor just filled";
-        EXPECT_EQ(blocks[i].r2, i);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov10FxLoadPalettes_routine, {kPalHandle, 0, 9});
+        watch.ExpectUnchanged(); // each descriptor is filled in the frame
+        auto fields = CallsTo(Rec12SetFields_routine.address);
+        auto blocks = CallsTo(GfxBlockLoadPalette_routine.address);
+        ASSERT_EQ(fields.size(), 13u);
+        ASSERT_EQ(blocks.size(), 13u);
+        for (u32 i = 0; i < 13; i++) {
+            EXPECT_EQ(fields[i].r1, 0x02200000u + 64 * i);
+            EXPECT_EQ(fields[i].r2, 1u);
+            EXPECT_EQ(fields[i].r3, 16u);
+            EXPECT_EQ(fields[i].stack[0], 16u);
+            EXPECT_EQ(fields[i].stack[1], 255u);
+            EXPECT_EQ(blocks[i].r0, kTarget);
+            EXPECT_EQ(blocks[i].r1, fields[i].r0) << "the descriptor just filled";
+            EXPECT_EQ(blocks[i].r2, i);
+        }
     }
     SetUp();
     Call(Ov10FxLoadPalettes_routine, {kPalHandle, 2, 9});

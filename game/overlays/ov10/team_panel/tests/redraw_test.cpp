@@ -172,14 +172,16 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Put8(kPanel + 0x285, 1);
     Put8(kPanel + 0x286, 0);
     Put8(kPanel + 0x5F3, 1);
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(TeamPanelUpdate_routine, {});
-    // Mask 0: nothing redrawn; the animation block lifted, the grid marked updated and the
-    // count stored again. The comparison's take-overs are its own test's.
-    watch.ExpectChangesWithin(
-        {{kPanel, kPanel + 0x310}, {kPanel + 0x5F0, kPanel + 0x610}},
-        {fentest::At8(kPanel + 0x5F3, 0), fentest::At8(kPanel + 0x286, 1), fentest::At32(kPanel, 1)});
-    EXPECT_TRUE(cells.empty());
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TeamPanelUpdate_routine, {});
+        // Mask 0: nothing redrawn; the animation block lifted, the grid marked updated and the
+        // count stored again. The comparison's take-overs are its own test's.
+        watch.ExpectChangesWithin(
+            {{kPanel, kPanel + 0x310}, {kPanel + 0x5F0, kPanel + 0x610}},
+            {fentest::At8(kPanel + 0x5F3, 0), fentest::At8(kPanel + 0x286, 1), fentest::At32(kPanel, 1)});
+        EXPECT_TRUE(cells.empty());
+    }
 
     // A new name on card 0, a new kind on card 2 (compared once card 1 is back).
     SetUp();

@@ -229,10 +229,12 @@ TEST_F(SvcrResetTest, PreferredCandidateOnlyArmsTheHandshakeWait) {
 }
 
 TEST_F(SvcrResetTest, SessionResetByRole) {
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(SvcrSessionReset_routine, {0});
-    watch.ExpectUnchanged(); // the closing step's double does it all
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcrSessionFinish_routine.address})) << "0 closes";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrSessionReset_routine, {0});
+        watch.ExpectUnchanged(); // the closing step's double does it all
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcrSessionFinish_routine.address})) << "0 closes";
+    }
 
     // The set-up keeps the peer table with 2 (the member count follows the
     // last peer) and clears it with 1; then each role's restart.
