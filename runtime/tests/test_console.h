@@ -130,6 +130,18 @@ public:
         MapSharedWram(3);
         if (ConsoleStartMemory() == StartMemory::Poison) Poison();
     }
+    // A memory watch still open over a console going away (a test starting
+    // a fresh console inside a watch's scope) would read freed memory as it
+    // ends: stop here, plainly, instead of wherever the heap then lies.
+    ~TestConsole() {
+        if (openWatches != 0) {
+            std::fprintf(stderr, "a memory watch outlives its test console: end the watch before a fresh console\n");
+            std::abort();
+        }
+    }
+    TestConsole(const TestConsole&) = delete;
+    TestConsole& operator=(const TestConsole&) = delete;
+    int openWatches = 0; // memory watches over this console
 
     // Fills the data memories (ITCM, DTCM, main RAM, shared WRAM) with the
     // poison; video memory, I/O and BIOS stay as they are.
