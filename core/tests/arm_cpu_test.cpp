@@ -495,7 +495,9 @@ TEST(ArmCpu, SavedCycleCountLoadsOnlyInRange) {
             ASSERT_TRUE(SavestateOpen(&load, saved.buffer, saved.position, false));
             cpu.DoSavestate(&load);
             EXPECT_EQ(!load.error, c.loads) << "CPU " << num << ", count " << c.count;
-            if (c.loads) EXPECT_EQ(cpu.cycles, c.count) << "CPU " << num;
+            if (c.loads) {
+                EXPECT_EQ(cpu.cycles, c.count) << "CPU " << num;
+            }
             SavestateDestroy(&saved);
         }
     }

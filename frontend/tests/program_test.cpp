@@ -946,8 +946,9 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
                     << told;
             }
         }
-        if (c.saveFile > kSaveLength)
+        if (c.saveFile > kSaveLength) {
             EXPECT_EQ(ReadBytes(disk / "Gloamreach_USA.sav.bak"), std::vector<u8>(c.saveFile, 0x11)) << c.name;
+        }
         for (const auto& entry : std::filesystem::directory_iterator(disk / ""))
             EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << c.name << ": " << entry.path();
         program = folder / "FenRecomp";

@@ -54,9 +54,10 @@ protected:
     }
     void ExpectWindowIdsSignExtended() {
         for (const fentest::Call& c : callLog.calls)
-            if (TakesWindowId(c.address))
+            if (TakesWindowId(c.address)) {
                 EXPECT_TRUE(c.r0 < 0x80 || c.r0 >= 0xFFFFFF80)
                     << std::hex << "0x" << c.address << " got window id 0x" << c.r0 << " not sign-extended";
+            }
     }
     static bool TakesWindowId(u32 address) {
         static const fen::Routine* const kTakers[] = {

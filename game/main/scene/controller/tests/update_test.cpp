@@ -60,8 +60,9 @@ protected:
     }
     void TearDown() override {
         for (const fentest::Call& c : callLog.calls)
-            if (c.address == kSelIndex || c.address == kIsOpen || c.address == kSelItem)
+            if (c.address == kSelIndex || c.address == kIsOpen || c.address == kSelItem) {
                 EXPECT_EQ(c.r0, kMenuId) << std::hex << c.address;
+            }
         SceneTest::TearDown();
     }
     u32 Frame() { return Call(SceneCtlUpdate_routine, {}).r0; }

@@ -241,7 +241,9 @@ TEST_F(CommandsTest, BankCommandsComposeTheIdAndProgramKeepsItsNumber) {
         // The id as a halfword, the bank it names (0 for none) and, with a
         // bank, the program's instrument as the program routine picks it; without, none.
         const bool found = c.after == 0x0305;
-        if (found) EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+        if (found) {
+            EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+        }
         // The bank list's records in the heap are the bank routines' own (their tests check them).
         std::vector<ChangedBytes> rows = {At16(track + kTrBankId, c.after),
                                           At32(track + kTrBank, found ? kBankAt : 0u),

@@ -118,8 +118,12 @@ TEST_F(RecArraysTest, CapacityAndFull) {
         gLog.clear();
         EXPECT_EQ(Call(GameRecCapacity_routine, {}).r0, c.capacity);
         EXPECT_EQ(Names(), c.calls);
-        if (c.calls.size() > 1) EXPECT_EQ(gLog[1].r0, c.var49 == 0xFFFFFFFF ? 2u : c.var49) << "item 2; the tier";
-        if (c.calls.size() > 3) EXPECT_EQ(gLog[3].r0, c.derived) << "the derived tier";
+        if (c.calls.size() > 1) {
+            EXPECT_EQ(gLog[1].r0, c.var49 == 0xFFFFFFFF ? 2u : c.var49) << "item 2; the tier";
+        }
+        if (c.calls.size() > 3) {
+            EXPECT_EQ(gLog[3].r0, c.derived) << "the derived tier";
+        }
     }
     watch.ExpectUnchanged();
     // Full: the last usable record is used.

@@ -229,8 +229,9 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
                          SysIrqEnableMask_routine.address, u32{'P'}})
             expected.push_back(name);
         EXPECT_EQ(names, expected);
-        if (threshold != 0x400)
+        if (threshold != 0x400) {
             EXPECT_EQ(log[0], (std::vector<u32>{SysICacheInvalidateRange_routine.address, kDst, 0x400}));
+        }
     }
 }
 

@@ -509,8 +509,9 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     watch.ExpectChanges(changes);
     // Over the zeroed block a wider store shows only in its width: the objects' fields are halfwords.
     for (const auto& store : watch.Stores())
-        if (store.address >= kScene && store.address < kScene + 0xA4C)
+        if (store.address >= kScene && store.address < kScene + 0xA4C) {
             EXPECT_EQ(store.width, 2u) << std::hex << store.address;
+        }
     ExpectCallsTo(AnimObjActivate_routine, objects);
     ExpectCallsTo(AnimObjSetSequence_routine, sequences);
     ExpectCallsTo(ObjRecSetup_routine, setup);

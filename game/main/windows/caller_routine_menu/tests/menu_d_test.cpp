@@ -202,7 +202,9 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = CallWith(c.routine.address, args).r0;
         watch.ExpectChanges(c.rows);
-        if (&c.routine == &MenuDRedraw_routine) EXPECT_EQ(result, c.result);
+        if (&c.routine == &MenuDRedraw_routine) {
+            EXPECT_EQ(result, c.result);
+        }
     }
     // Only in the input state.
     for (const u32 state : {2u, 4u}) {

@@ -460,7 +460,9 @@ TEST_F(WindowSlotsTest, SetDepthAsksForTheLayersRedraw) {
             rows = rows + watch.AsLeftWithin({{map2, map2 + 0x800}}) + std::vector{At8(kDirty + kDirtyLayer2, 1)};
         watch.ExpectChanges(rows);
         EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(b), static_cast<int>(a)}));
-        if (layer == 1) EXPECT_EQ(MapCell(2, 6, 2), 0x4001u) << "b's frame interior, bank 4";
+        if (layer == 1) {
+            EXPECT_EQ(MapCell(2, 6, 2), 0x4001u) << "b's frame interior, bank 4";
+        }
     }
 }
 

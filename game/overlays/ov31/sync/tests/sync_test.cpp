@@ -79,8 +79,9 @@ TEST_F(Ov31SyncTest, FinishWaitsForTheRequestThenRunsTheRoutine) {
         if (c.asked) calls.push_back({SubScreenModeSteady_routine.address, {}});
         if (c.ran) calls.push_back({kRoutine, {}});
         ExpectCallList(calls);
-        if (c.ran)
+        if (c.ran) {
             EXPECT_EQ(stateAtRoutine, (std::vector<u32>{0, busy})) << "runs after the request, before the clear";
+        }
         if (c.result == 0)
             watch.ExpectUnchanged();
         else

@@ -120,7 +120,9 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
                       fentest::At16(kRecord + kCmConnectFailStatus, c.result == 1 ? c.failStatus : 0x7777),
                       fentest::At8(kRecord + kCmResetIssued, c.command == 1 ? 1 : 0)});
         EXPECT_EQ(Commands(), c.command ? std::vector<u32>{c.command} : std::vector<u32>{});
-        if (c.command == 1) EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
+        if (c.command == 1) {
+            EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
+        }
         EXPECT_EQ(notices, c.notices);
     }
 }

@@ -20,7 +20,9 @@ protected:
     // returned (the kernel's alarm routines nest guards of their own inside).
     void ExpectOuterGuard() {
         EXPECT_FALSE(irqRestores.empty());
-        if (!irqRestores.empty()) EXPECT_EQ(irqRestores.back(), 0x80u);
+        if (!irqRestores.empty()) {
+            EXPECT_EQ(irqRestores.back(), 0x80u);
+        }
         irqRestores.clear();
     }
 

@@ -161,7 +161,9 @@ TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
         Wr(kRecord + kCmState, state);
         Wr(kRecord + kCmScanCount, 5);
         EXPECT_EQ(RunChanging(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}, {}), kCmrRefused);
-        if (state != kCmsScanStopping) EXPECT_EQ(RunChanging(ConnMgrScanStop_routine.address, {}, {}), kCmrRefused);
+        if (state != kCmsScanStopping) {
+            EXPECT_EQ(RunChanging(ConnMgrScanStop_routine.address, {}, {}), kCmrRefused);
+        }
     }
     EXPECT_TRUE(Commands().empty());
     // Stop: only a running scan, and only at its next reply.

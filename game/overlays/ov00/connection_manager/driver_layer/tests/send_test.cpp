@@ -45,7 +45,9 @@ TEST_F(ConnMgrSendLockTest, TheTokenLocksRecursivelyAndTheLastUnlockWakesTheWait
         EXPECT_TRUE(wakeups.empty());
         fentest::MemoryWatch watch = WatchMemory();
         const u32 out = Run(st.routine.address, {kMutex});
-        if (st.result != 2) EXPECT_EQ(out, st.result);
+        if (st.result != 2) {
+            EXPECT_EQ(out, st.result);
+        }
         watch.ExpectChanges(st.changes);
     }
     EXPECT_EQ(wakeups, std::vector<u32>{kMutex});

@@ -115,7 +115,9 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
     // The change reported: (handle index, status byte, text, argument).
     const auto reported = CallsTo(kEntryRoutine);
     ExpectCallsTo(kEntryRoutine, {{1, 0}});
-    if (!reported.empty()) EXPECT_EQ(reported[0].r3, 0xEEu);
+    if (!reported.empty()) {
+        EXPECT_EQ(reported[0].r3, 0xEEu);
+    }
     EXPECT_TRUE(CallsTo(kDropRoutine).empty());
 }
 

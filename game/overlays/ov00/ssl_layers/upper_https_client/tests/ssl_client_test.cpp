@@ -70,7 +70,9 @@ TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
         failAt = 0;
         EXPECT_EQ(Context() != 0, c.context);
         EXPECT_EQ(Peek32(req + kUhrSslStarted), c.started);
-        if (c.fill == 0) EXPECT_EQ(allocations, before) << "nothing done";
+        if (c.fill == 0) {
+            EXPECT_EQ(allocations, before) << "nothing done";
+        }
         // No room: nothing written; no context: only the slot's word, 0 again.
         if (c.fill == 0) watch.ExpectUnchanged();
         if (c.failAt == 1) watch.ExpectChanges({watch.Kept(req + kUhrSslContext, 4)});

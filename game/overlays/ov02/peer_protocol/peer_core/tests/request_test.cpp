@@ -82,7 +82,9 @@ TEST_F(TlibRequestTest, StepRefusesBadRequestsWithStatus15BeforeAnyAllocation) {
         watch.ExpectChanges(rows);
         EXPECT_EQ(Peek32(kCore + kCoreLastError), c.accepted ? 19u : 0u) << "the dispatcher ran";
         EXPECT_EQ(allocated, c.accepted ? std::vector<u32>{kBufferBytes} : std::vector<u32>{});
-        if (!c.accepted && join) EXPECT_EQ(freed, (std::vector<u32>{join, scan})) << "join buffer, scan list";
+        if (!c.accepted && join) {
+            EXPECT_EQ(freed, (std::vector<u32>{join, scan})) << "join buffer, scan list";
+        }
     }
 }
 

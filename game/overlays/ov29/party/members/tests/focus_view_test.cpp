@@ -171,7 +171,9 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
         ExpectCallsTo(kReveal, c.focus ? std::vector<fentest::ArgList>{{c.entity + kEntTileX}}
                                        : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Ms32(kMsFollowed), c.focus ? c.entity : 0u);
-        if (c.focus) EXPECT_EQ(WaitedGroups(), std::vector<u32>{1}) << "with the wait";
+        if (c.focus) {
+            EXPECT_EQ(WaitedGroups(), std::vector<u32>{1}) << "with the wait";
+        }
     }
     ForgetCalls();
     Plant32(Kind3(0) + kEntKind, kKindObject3);

@@ -88,7 +88,9 @@ TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
             EXPECT_EQ(Peek8(t + raiser.field), c.stored) << row;
             EXPECT_EQ(Logged(), std::vector<u32>{Id(c.gained ? raiser.raisedText : raiser.unchangedText)}) << row;
             ASSERT_EQ(effects.size(), c.gained ? 1u : 0u) << row;
-            if (c.gained) EXPECT_EQ(effects[0].first, target) << row << ": the effect plays on the target";
+            if (c.gained) {
+                EXPECT_EQ(effects[0].first, target) << row << ": the effect plays on the target";
+            }
             EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << row;
             ASSERT_FALSE(names.empty()) << row;
         }
