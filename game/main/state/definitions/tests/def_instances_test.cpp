@@ -17,7 +17,7 @@ struct Slot {
     u32 flags, id, extra;
     bool operator==(const Slot&) const = default;
 };
-std::ostream& operator<<(std::ostream& o, const Slot& s) {
+[[maybe_unused]] std::ostream& operator<<(std::ostream& o, const Slot& s) {
     return o << "{" << s.flags << "," << s.id << "," << s.extra << "}";
 }
 

@@ -16,7 +16,9 @@ struct Entry {
     s32 index;
     bool operator==(const Entry&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << "{" << e.source << "," << e.index << "}"; }
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Entry& e) {
+    return os << "{" << e.source << "," << e.index << "}";
+}
 
 class HoldingsTest : public State3Test {
 protected:

@@ -283,7 +283,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         std::function<void()> plant;
         std::vector<u32> calls; // between the guards and the tail
         bool tail;
-        std::vector<fentest::ChangedBytes> own; // the driver's fields it leaves changed, the tail's flags apart
+        std::vector<fentest::ChangedBytes> own = {}; // the driver's fields it leaves changed, the tail's flags apart
     };
     auto lastSent = [this](u32 kind, u32 resends, u32 ms) {
         Put8(kCtx + kSvcrLastSentKind, kind);
