@@ -187,7 +187,7 @@ TEST_F(SrvListMessagesTest, UpdateChangesAListedServerOrAddsANewOne) {
 
     // Each optional address part at the length it needs is taken, a byte short refused.
     const std::vector<u8> listedAddress{1, 2, 3, 4, 0x1F, 0x90};
-    for (const std::vector<u8> parts : std::vector<std::vector<u8>>{
+    for (const std::vector<u8>& parts : std::vector<std::vector<u8>>{
              {0x30, 0x81, 0x92}, {0x18, 0xA1, 0xB2, 0xC3, 0xD4}, {0x12, 0xA5, 0xB6, 0xC7, 0xD8}}) {
         std::vector<u8> payload{parts[0]};
         payload.insert(payload.end(), listedAddress.begin(), listedAddress.end());

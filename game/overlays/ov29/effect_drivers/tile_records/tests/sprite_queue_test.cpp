@@ -19,7 +19,7 @@ struct Queued {
     u32 h0, h2, h4, level;
     bool operator==(const Queued&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Queued& q) {
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Queued& q) {
     return os << std::hex << "{" << q.h0 << "," << q.h2 << "," << q.h4 << std::dec << " level " << q.level << "}";
 }
 

@@ -22,7 +22,7 @@ struct Num {
     s32 w, f;
     bool operator==(const Num&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Num& n) { return os << n.w << "." << n.f; }
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Num& n) { return os << n.w << "." << n.f; }
 
 class GaugeTest : public StatusGateFixture {
 protected:
