@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails on a call site that serves two calls of one routine:
-scripts/check-call-sites.py [GAME_DIR]
+scripts/check-call-sites.py [GAME_DIR] [--known FILE]
 
 A call macro keeps one return address per call site and routine, found as the
 n-th BL to the callee in the routine's code. A helper (or a lambda) holding a
@@ -12,7 +12,12 @@ uses in place (helpers of the file and of the headers it includes, helpers
 using helpers, lambdas bound to variables), works out each site's n-th where
 it is a constant or an argument passed down as one, and reports a site that
 one routine reaches twice with the same n-th. Tests and benchmarks are not
-checked.
+checked. Includes are looked up beside the file, under GAME_DIR and under
+the folder above it (the tree's own "game/..." paths).
+
+--known FILE lists sites already reported and not yet mended, one fault line
+a line without its line numbers: those pass, a new one fails, and so does a
+listed one that no longer occurs (mended: take its line out).
 """
 import os
 import re
@@ -181,7 +186,7 @@ class Unit:
         src = cache[path]
         self.sources.append(src)
         for inc in INCLUDE.findall(src.text):
-            for base in (os.path.dirname(path), game):
+            for base in (os.path.dirname(path), game, os.path.dirname(os.path.normpath(game))):
                 cand = os.path.join(base, inc)
                 if os.path.isfile(cand):
                     self._load(cand, game, cache, seen)
@@ -434,8 +439,23 @@ def check(unit, rel):
     return faults
 
 
+def without_lines(fault):
+    """A fault line without its line numbers, as the known list holds it."""
+    return re.sub(r":\d+", "", fault)
+
+
 def main(argv):
+    argv = list(argv)
+    known_path = None
+    if "--known" in argv:
+        i = argv.index("--known")
+        known_path = argv[i + 1]
+        del argv[i:i + 2]
     game = argv[0] if argv else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game")
+    known = set()
+    if known_path:
+        with open(known_path) as fh:
+            known = {l.strip() for l in fh if l.strip() and not l.startswith("#")}
     faults = []
     cache = {}
     for d, dirs, files in os.walk(game):
@@ -444,9 +464,16 @@ def main(argv):
             if name.endswith(".cpp"):
                 path = os.path.join(d, name)
                 faults += check(Unit(path, game, cache), os.path.relpath(path, game))
-    for fault in faults:
+    found = {without_lines(f) for f in faults}
+    new = [f for f in faults if without_lines(f) not in known]
+    gone = sorted(known - found)
+    for fault in new:
         print(fault)
-    return 1 if faults else 0
+    for line in gone:
+        print(f"{known_path}: no longer reported (mended? take the line out): {line}")
+    if known:
+        print(f"{len(found & known)} known sites of {known_path} still to mend")
+    return 1 if new or gone else 0
 
 
 if __name__ == "__main__":

@@ -44,6 +44,9 @@ CASES = [
     ("a header's inline helper used twice by a .cpp routine",
      {"h/leave.h": "inline " + LEAVE, "a.cpp": '#include "h/leave.h"\n' + routine("FEN_DO(Leave(f, r));\nreturn Leave(f, r);")},
      ["Leave"]),
+    ("a header named from the tree's root, as the game's own includes are",
+     {"h/leave.h": "inline " + LEAVE,
+      "a.cpp": '#include "game/h/leave.h"\n' + routine("FEN_DO(Leave(f, r));\nreturn Leave(f, r);")}, ["Leave"]),
     ("a macro standing for a call macro",
      {"a.cpp": "#define MY_CALL(callee) FEN_CALL(callee)\nfen::Flow Put(fen::Frame& f, u32* r) {\n    MY_CALL(A);\n"
       "    return fen::Flow::Next;\n}\n" + routine("FEN_DO(Put(f, r));\nreturn Put(f, r);")}, ["Put"]),
@@ -77,7 +80,8 @@ CASES = [
 
 class CheckCallSitesTest(unittest.TestCase):
     def run_case(self, files):
-        with tempfile.TemporaryDirectory() as game:
+        with tempfile.TemporaryDirectory() as root:
+            game = os.path.join(root, "game")
             for name, text in files.items():
                 os.makedirs(os.path.dirname(os.path.join(game, name)), exist_ok=True)
                 with open(os.path.join(game, name), "w") as fh:
@@ -105,6 +109,25 @@ class CheckCallSitesTest(unittest.TestCase):
             with open(os.path.join(game, "a.cpp"), "w") as fh:
                 fh.write(LEAVE + routine("FEN_DO(Leave(f, r));\nreturn Leave(f, r);"))
             self.assertEqual(ccs.main([game]), 1)
+
+    def test_known_sites(self):
+        fault = LEAVE + routine("FEN_DO(Leave(f, r));\nreturn Leave(f, r);")
+        with tempfile.TemporaryDirectory() as game:
+            known = os.path.join(game, "known.txt")
+            line = "game/a.cpp: Routine reaches the call to SysIrqRestore at a.cpp (n-th 1) again through Leave: " \
+                   "pass the n-th call as an argument"
+            with open(known, "w") as fh:
+                fh.write("# sites to mend\n" + line + "\n")
+            with open(os.path.join(game, "a.cpp"), "w") as fh:
+                fh.write(fault)
+            self.assertEqual(ccs.main([game, "--known", known]), 0, "a listed site passes")
+            with open(os.path.join(game, "b.cpp"), "w") as fh:
+                fh.write(fault)
+            self.assertEqual(ccs.main([game, "--known", known]), 1, "a new one fails")
+            os.remove(os.path.join(game, "b.cpp"))
+            with open(os.path.join(game, "a.cpp"), "w") as fh:
+                fh.write(LEAVE_NTH + routine("FEN_DO(Leave(f, r, 1));\nreturn Leave(f, r, 2);"))
+            self.assertEqual(ccs.main([game, "--known", known]), 1, "a mended one left listed fails")
 
 
 if __name__ == "__main__":
