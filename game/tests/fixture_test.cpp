@@ -464,6 +464,8 @@ TEST_F(FixtureTest, ADoubleSpoilsTheScratchRegistersItDidNotSet) {
              r[2] = 0x22;
          },
          {0xD0DE1111, 0x22, 0xD0DE3333, 0}},
+        // A pass-through's registers are the real routine's, even where it left them as they were.
+        {"a pass-through that sets none", [](u32*) { RunReal(+[] {}); }, {0x11, 0x22, 0x33, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

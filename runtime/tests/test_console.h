@@ -433,6 +433,8 @@ private:
 // The value a checked call puts in r_n before the call: distinct per register
 // and call, never a valid pointer (0xC8.. is unmapped), never a small count.
 inline u32 CalleeSavedMark(u32 n, u32 serial) { return 0xC8000000u | n << 20 | (serial & 0xFFFFF); }
+// What a checked call puts in an argument register r0-r3 that it does not pass.
+inline u32 UnpassedArgMark(u32 n) { return CalleeSavedMark(n, 0xFFFFF); }
 
 // One checked call: plants r4-r11 in the ARM9's registers and notes SP (the
 // SP the routine is entered with: stack arguments already placed); Verify,
@@ -561,6 +563,15 @@ private:
     int depthAtStart_ = CallChecks().depth;
 };
 
+// r0-r3 for a call from `args`. An argument register the call does not pass holds no earlier call's
+// leftovers on a checked call: a routine that reads one as its own, or leaves its result unset, shows.
+inline void PlaceCallArgs(u32* r, std::span<const u32> args) {
+    size_t i = 0;
+    for (; i < args.size(); i++) r[i] = args[i];
+    if (CallChecks().on)
+        for (; i < 4; i++) r[i] = UnpassedArgMark(static_cast<u32>(i));
+}
+
 // What a routine called by CallGuest left behind.
 struct GuestCallResult {
     bool returned; // false: it never came back within the slice limit
@@ -582,8 +593,7 @@ inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer
     GuestCallResult out{};
     GameFiberRunner game([&] {
         u32* r = recomp.regs;
-        int i = 0;
-        for (u32 a : args) r[i++] = a;
+        PlaceCallArgs(r, std::span<const u32>(args.begin(), args.size()));
         const u32 callerSp = r[13];
         r[13] -= static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7});
         u32 at = r[13];

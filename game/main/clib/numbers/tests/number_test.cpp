@@ -153,13 +153,21 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
         const char* text;
         u32 base, limit, value, consumed;
         s32 readerAt; // where the reader stands after the character in hand is given back
+        u32 overflow = 0;
     } cases[] = {
-        {"  12345", 10, 3, 123, 5, 5},  {"-12345", 10, 3, -12u, 3, 3},
+        {"  12345", 10, 3, 123, 5, 5},
+        {"-12345", 10, 3, -12u, 3, 3},
         {"12", 10, 0, 0, 0, -1}, // nothing read, and a character given back all the same
-        {"12", 10, 1, 1, 1, 1},         {"12", 10, 0xFFFFFFFF, 0, 0, -1}, // a negative limit
-        {"0x1f", 10, 2, 0, 1, 1},       {"0", 1, 5, 0, 0, -1},
+        {"12", 10, 1, 1, 1, 1},
+        {"12", 10, 0xFFFFFFFF, 0, 0, -1}, // a negative limit
+        {"0x1f", 10, 2, 0, 1, 1},
+        {"0", 1, 5, 0, 0, -1},
         {"1", 0xFFFFFFFF, 5, 0, 0, -1}, // a negative base
-        {"1", 37, 5, 0, 0, -1},         {"z", 36, 5, 35, 1, 1},
+        {"1", 37, 5, 0, 0, -1},
+        {"z", 36, 5, 35, 1, 1},
+        // Past 32 bits: by the cut-off before the multiply, or by the digit's carry after it.
+        {"5000000000", 10, 20, 705032704, 10, 10, 1},
+        {"4294967296", 10, 20, 0, 10, 10, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.text << "' base " << c.base << " limit " << c.limit);
@@ -175,7 +183,35 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
         EXPECT_EQ(negative ? 0 - magnitude : magnitude, c.value);
         // The reader's position is the reader's own store; the three result words are the scanner's.
         watch.ExpectChanges({At32(kRecord, kText + static_cast<u32>(c.readerAt)), At32(kWords, c.consumed),
-                             At32(kWords + 4, negative), At32(kWords + 8, 0)});
+                             At32(kWords + 4, negative), At32(kWords + 8, c.overflow)});
+    }
+}
+
+// The cut-off is one division of the largest word by the base, made before
+// the first digit; short numbers never divide again.
+TEST_F(NumberTest, ScannerDividesOnceForItsCutOff) {
+    constexpr u32 kRecord = 0x02103000, kWords = 0x02103010;
+    Fake(kDivHook, [](u32* r) {
+        SetsResults(1u << 0 | 1u << 1);
+        u32 rem = 0;
+        r[0] = fen::DivU32(r[0], r[1], &rem);
+        r[1] = rem;
+    });
+    const struct {
+        const char* text;
+        u32 base, value;
+    } cases[] = {{"z", 36, 35}, {"12", 10, 12}, {"17", 9, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        callLog.calls.clear();
+        PlantString(kText, c.text);
+        wantRecord = kRecord;
+        Plant32(kRecord, kText);
+        Plant32(kRecord + 4, 0);
+        PlantDistinct(kWords, 12);
+        EXPECT_EQ(Call(StrScanNumber_routine, {c.base, 5, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0,
+                  c.value);
+        ExpectCallsTo(kDivHook, {{0xFFFFFFFF, c.base}});
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(HeaderStringTest, SignedAndRangeComparisons) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(MemCompareB_routine, {kA, kB, c.n}).r0), c.want);
         watch.ExpectUnchanged();
-        EXPECT_EQ(Reg(3), 0u);
+        EXPECT_EQ(Reg(3), fentest::UnpassedArgMark(3));
     }
 }
 

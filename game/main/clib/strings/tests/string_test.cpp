@@ -55,7 +55,7 @@ TEST_F(StringTest, CopyMatchesHostAcrossAlignments) {
                 MemoryWatch watch = WatchMemory();
                 EXPECT_EQ(Call(StrCopy_routine, {kA + da, kB + sa}).r0, kA + da);
                 watch.ExpectChanges({Text(kA + da, t)}); // nothing written past the terminator
-                EXPECT_EQ(Reg(3), 0u) << "r3 comes back from its stack slot";
+                EXPECT_EQ(Reg(3), fentest::UnpassedArgMark(3)) << "r3 comes back from its stack slot";
             }
 }
 

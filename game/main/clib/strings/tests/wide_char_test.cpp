@@ -53,7 +53,7 @@ TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(StrCompareNoCaseN_routine, {kA, kB, c.n}).r0), c.want) << c.a << " " << c.b;
         watch.ExpectUnchanged();
-        EXPECT_EQ(Reg(3), 0u);
+        EXPECT_EQ(Reg(3), fentest::UnpassedArgMark(3));
     }
 }
 

@@ -10,7 +10,11 @@ using namespace statetest;
 constexpr u32 kDesc = 0x02160000, kTable0 = 0x02160100, kTable1 = 0x02168000;
 // The routines given a descriptor word of their own, as the game image holds them.
 constexpr u32 kOwnDescWords[] = {0x02013860, 0x02013B2C, 0x02013B6C};
-STATE_DOUBLE(DefTableLoad, 0)
+// The load takes n in r0 alone.
+void DefTableLoadDouble() {
+    statetest::gLog.push_back({"DefTableLoad", recomp.regs[0], 0, 0, 0});
+    fen::ReturnToLr();
+}
 void DefTableSelectDouble() {
     // Stands in for the selection: table n's records become the active array.
     statetest::gLog.push_back({"DefTableSelect", recomp.regs[0], 0, 0, 0});

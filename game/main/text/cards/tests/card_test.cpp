@@ -474,8 +474,11 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Script<Rand16Next_routine.address>({0x1234, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16});
     for (u32 a : {BandFxOpen_routine.address, BandFxMarkLoadPending_routine.address, BandFxLoad_routine.address,
                   BandFxSetDelay_routine.address, BandFxStep_routine.address, BandFxClose_routine.address}) {
-        Fake(a, [this, a](u32* r) {
-            return log.push_back("fx " + std::to_string(a & 0xFFF) + " " + std::to_string(r[0])), 0u;
+        // Only the open and the delay take an argument (r0).
+        const bool takesR0 = a == BandFxOpen_routine.address || a == BandFxSetDelay_routine.address;
+        Fake(a, [this, a, takesR0](u32* r) {
+            return log.push_back("fx " + std::to_string(a & 0xFFFF) + (takesR0 ? " " + std::to_string(r[0]) : "")),
+                   0u;
         });
     }
 
@@ -518,7 +521,7 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     ExpectCallsTo(ObjRecSetAttrBits_routine, attrs);
     ExpectCallsTo(Res56Load_routine, {{0x02129500, Peek32(0x02017134), 0}, {0x02129500, Peek32(0x02017138), 0}});
     EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-              (std::vector<std::string>{"fx 2652 2", "fx 2968 0", "fx 2992 0", "fx 3488 45"}));
+              (std::vector<std::string>{"fx 43612 2", "fx 43928", "fx 43952", "fx 44448 45"}));
 
     // Update: nothing while the effect is pending.
     auto pending = std::make_shared<u32>(1);
@@ -567,13 +570,13 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     ExpectCallsTo(ObjRecVeneer1d72c_routine, {{0x02129500, 5}, {0x02129500, 6}});
     ExpectCallsTo(MemFree_routine, {{kScene}, {kWork}});
     ExpectCallsTo(Ov10CardSceneEndHook_routine, {{}});
-    EXPECT_EQ(log, (std::vector<std::string>{"free " + std::to_string(kScene), "fx 2652 0", "release all",
+    EXPECT_EQ(log, (std::vector<std::string>{"free " + std::to_string(kScene), "fx 47708", "release all",
                                              "free " + std::to_string(kWork)}));
     // Without a scene or a work block only the effect is closed.
     log.clear();
     callLog.calls.clear();
     CallChanging(CardSceneEnd_routine, {}, {});
-    EXPECT_EQ(log, (std::vector<std::string>{"fx 2652 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"fx 47708"}));
     ExpectCallsTo(MemFree_routine, {});
 }
 

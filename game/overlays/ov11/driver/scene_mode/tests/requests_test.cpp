@@ -1,7 +1,9 @@
 // The driver's request protocol from the requesters' side (first request
 // wins, the fields each request writes), the leave input switches, the heap
 // chooser by allocation kind, the transition state's reset by screen kind, the
-// transition requests and the direction query.
+// transition requests and the direction query; the set-up's reset of both
+// views on the real view records and its cleared word.
+#include "game/overlays/ov11/display/view_records/tests/view_test.h"
 #include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
@@ -269,6 +271,42 @@ TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) 
     for (const auto& c : CallsTo(FadeStop_routine.address)) stops.push_back(c.r0);
     EXPECT_EQ(stops, (std::vector<u32>{kChannels, kChannels + 0x80, kChannels + 0x100, kChannels + 0x180,
                                        kChannels + 0x200}));
+}
+
+class SceneSetUpTest : public viewtest::ViewRecordTest {};
+
+// Each view takes the initial target and origin and stops; the centres and
+// everything else keep their poison.
+TEST_F(SceneSetUpTest, BothViewsResetToTheInitialRecord) {
+    using namespace ov11view;
+    Poison(kViews, 2 * kViewSize);
+    Plant32(kInitial + 0x18, 0x800);
+    Plant32(kInitial + 0x1C, 0x900);
+    Plant32(kInitial + 0x20, 12);
+    Plant32(kInitial + 0x24, 34);
+    std::vector<ChangedBytes> want;
+    for (u32 v = 0; v < 2; v++) {
+        const u32 at = View(v);
+        want.insert(want.end(),
+                    {At32(at + kVOriginX, 12), At32(at + kVOriginY, 34), At8(at + kVOriginValid, 0),
+                     At32(at + kVTargetMode, 0), At32(at + kVMotion, kSnap),
+                     At32(at + kVStartX, Peek32(at + kVCentreX)), At32(at + kVStartY, Peek32(at + kVCentreY)),
+                     At32(at + kVTargetX, 0x800), At32(at + kVTargetY, 0x900), At32(at + kVSpeed, 0),
+                     At32(at + kVFramesLeft, 0), At32(at + kVFramesDone, 0), At32(at + kVSlot, 0xFFFFFFFF)});
+        for (u32 field = kVShake; field <= kVShakeY; field += 4) want.push_back(At32(at + field, 0));
+    }
+    MemoryWatch diff = WatchMemory();
+    Call(Ov11Record84OpBoth_routine, {});
+    diff.ExpectChanges(want);
+    EXPECT_LT(diff.Stores().at(0).address, View(1)) << "view 0 first";
+}
+
+TEST_F(SceneSetUpTest, TheModesWordIsClearedThroughItsPoolWord) {
+    Plant32(0x022EA918, kPoint + 8);
+    Plant32(kPoint + 8, 0x81020304);
+    MemoryWatch diff = WatchMemory();
+    Call(Ov11WordClear_routine, {});
+    diff.ExpectChanges({At32(kPoint + 8, 0)});
 }
 
 } // namespace
