@@ -11,6 +11,7 @@ namespace {
 
 using namespace fentest;
 
+constexpr u32 kLocationName = 0x020A1111, kLocationLine = 0x00012222;
 constexpr u32 kFormat = 0x02100000, kText = 0x02100100, kLocation = 0x02100200, kBuffer = 0x02100300;
 constexpr u32 kFlag = 0x02100400;
 // Texts of the game image, planted at these addresses behind their pool words.
@@ -89,8 +90,9 @@ protected:
         PlantString(kSuffix, "<end>");
         PlantString(kNullFormatText, "no message");
         PlantString(kLineFormat, "%s\n");
-        Plant32(kLocation, 0x1111);
-        Plant32(kLocation + 4, 0x2222);
+        // A name address and a line, both beyond a halfword.
+        Plant32(kLocation, kLocationName);
+        Plant32(kLocation + 4, kLocationLine);
     }
     std::vector<u32> Addresses() {
         std::vector<u32> out;
@@ -148,7 +150,7 @@ TEST_F(DiagnosticsTest, PrefixFormatWithAndWithoutLocation) {
     watch.ExpectUnchanged();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ((std::vector<u32>{events[0].r0, events[0].r1, events[0].r2, events[0].r3, events[0].stack0}),
-              (std::vector<u32>{kBuffer, kWithLocation, kText, 0x1111, 0x2222}));
+              (std::vector<u32>{kBuffer, kWithLocation, kText, kLocationName, kLocationLine}));
     EXPECT_EQ((std::vector<u32>{events[1].r0, events[1].r1, events[1].r2}),
               (std::vector<u32>{kBuffer, kPlain, kDefaultText}));
 }
@@ -162,7 +164,7 @@ TEST_F(DiagnosticsTest, PrefixCopiesOrFormatsIntoItsOwnBuffer) {
     ASSERT_EQ(Addresses(), (std::vector<u32>{StrCopy_routine.address, StrPrintFormat_routine.address}));
     EXPECT_EQ(events[0].r1, kPrefixDefault);
     EXPECT_EQ((std::vector<u32>{events[1].r1, events[1].r2, events[1].r3, events[1].stack0}),
-              (std::vector<u32>{kWithLocation, kText, 0x1111, 0x2222}));
+              (std::vector<u32>{kWithLocation, kText, kLocationName, kLocationLine}));
     // One 256-byte buffer at the bottom of its frame, both ways.
     EXPECT_EQ(events[0].r0, events[0].sp);
     EXPECT_EQ(events[1].r0, events[0].r0);

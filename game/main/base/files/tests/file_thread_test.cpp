@@ -194,6 +194,24 @@ TEST_F(FileThreadTest, ACancelledTransferEndsCancelled) {
     EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), 0u);
 }
 
+// A sliced load ends done when the load answers non-zero, and as a reported
+// failure when it answers 0.
+TEST_F(FileThreadTest, ASlicedLoadEndsByWhatTheLoadAnswers) {
+    AddFile("big.bin", Pattern(0x100000, 5));
+    for (auto [answer, state] : {std::pair<u32, u32>{1, 0}, {0x80000000, 0}, {0, 3}}) {
+        SCOPED_TRACE(testing::Message() << "answer " << answer);
+        Fake(FileOpLoadSliced_routine.address, [answer = answer](u32* r) { r[0] = answer; });
+        AsRequester([&] {
+            Build(11, "rom:big.bin", {{16, kBuf}, {20, 0x40000}, {28, 0x02140500}, {36, 5}});
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        EXPECT_EQ(State(), state);
+        EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), state == 3 ? 1u : 0u);
+        doubles.events.clear();
+    }
+}
+
 TEST_F(FileThreadTest, ACancelByteSetAfterALoadStillEndsItCancelled) {
     AddFile("small.bin", Pattern(0x100, 3));
     // Set while the file closes, after the load's own last check: the load succeeds.
@@ -223,6 +241,7 @@ TEST_F(FileThreadTest, AFreeingRequestOnlyFreesItsSlot) {
     EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "nobody is woken";
     EXPECT_EQ(threads.tokens[kSlotSem], 8u);
     EXPECT_EQ(Peek32(SlotTable()), 0u);
+    EXPECT_EQ(Peek8(SlotTable() + 40), 0u) << "the path is the pool's empty string";
 }
 
 TEST_F(FileThreadTest, ABusyReplyOrAFailedRequestStopsTheGame) {

@@ -169,6 +169,29 @@ TEST_F(FixedPoint8Test, MultiplyAndDivideEdges) {
             << std::hex << c.routine.address << " " << c.a << ", " << c.b;
 }
 
+// The signed quotient hands the core the magnitudes; a zero on either side
+// answers without reaching it.
+TEST_F(FixedPoint8Test, DivideHandsTheCoreMagnitudesOnly) {
+    struct Case {
+        u32 a, b, result;
+        std::vector<ArgList> core;
+    };
+    const Case cases[] = {
+        {0, 0xFFFFFFFD, 0, {}},
+        {0x100, 0, 0x7FFFFFFF, {}},
+        {0xFFFFFD00, 0x200, 0xFFFFFE80, {{0x300, 0x200}}},
+        {0x301, 0xFFFFFE00, 0xFFFFFE80, {{0x301, 0x200}}},
+        {0xFFFFFFFF, 0xFFFFFFFD, 0x55, {{1, 3}}},
+    };
+    Through(Fixed8DivU_routine.address, &Fixed8DivU);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.a << ", " << c.b);
+        callLog.calls.clear();
+        EXPECT_EQ(GameTest::Call(Fixed8Div_routine, {c.a, c.b}).r0, c.result);
+        ExpectCallsTo(Fixed8DivU_routine, c.core);
+    }
+}
+
 TEST_F(FixedPoint8Test, MultiplyAndDivideMatchHostArithmetic) {
     std::mt19937 rng(0x24F08);
     auto operand = [&] {

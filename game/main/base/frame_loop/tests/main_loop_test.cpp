@@ -151,6 +151,7 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
     Plant32(kControl + 52, 0);
     SetB(5, 0x77);
     Plant32(kControl + 24, 0x5A5A5A5A);
+    SetB(7, 1); // the first pass skips the tick wait, once
     MemoryWatch watch = WatchMemory();
     RunLoop();
     const std::vector<fentest::Call> saves = CallsTo(A(ThreadPrioritySave));
@@ -176,16 +177,19 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
                                  {A(TaskSetPriority), {kMainTask, 15}},
                                  {A(TaskSetId), {kMainTask, 2}},
                                  {A(DebugFormat256), {kStartFormat}}};
-    // Idle: pass after pass, nothing run, the lid not looked at.
-    for (int pass = 0; pass < 3; pass++)
-        for (const CallRow& row : IdlePass(save)) rows.push_back(row);
+    // Idle: pass after pass, nothing run, the lid not looked at; the first without the tick wait.
+    for (int pass = 0; pass < 3; pass++) {
+        std::vector<CallRow> idle = IdlePass(save);
+        if (pass == 0) idle.erase(idle.begin() + 1);
+        for (const CallRow& row : idle) rows.push_back(row);
+    }
     ExpectFirstCalls(rows);
     EXPECT_GT(Count(A(FrameIdleSleep)), 3);
     EXPECT_EQ(Count(kFrameRoutine), 0);
     // The set-up writes only +5, +36, +52, +60 and +80; an idle pass +24 and +6; IME comes on.
     watch.ExpectChanges({At32(kControl + 60, 0x11111111), At32(kControl + 36, kGameTask),
                          At32(kControl + 80, 0x80808080), At32(kControl + 52, kMainTask), At8(kControl + 5, 0),
-                         At32(kControl + 24, 0), At8(kControl + 6, 1), At16(kIme, 1)});
+                         At32(kControl + 24, 0), At8(kControl + 6, 1), At8(kControl + 7, 0), At16(kIme, 1)});
     Put16(kKeys, 0x8000);
     callLog.calls.clear();
     RunLoop();

@@ -15,7 +15,7 @@ constexpr u32 kSamples = 0x02100000, kChannels = 0x02100100, kMutex = 0x02100200
               kExtKeys = 0x02100304, kControl = 0x02100400, kOwnerFlags = 0x02100420, kOwner = 0x02100440,
               kHookWord = 0x02100460, kHookRoutine = 0x02050000;
 constexpr u32 kAllButtons = 0x0FFF, kHeldStart = 0xFFFF, kRepeatAMask = 0x0C03, kPressedMask = 0x0C0F;
-constexpr u32 kA = 0x0001, kB = 0x0002, kRight = 0x0010, kUp = 0x0040;
+constexpr u32 kA = 0x0001, kB = 0x0002, kRight = 0x0010, kUp = 0x0040, kR = 0x0100, kL = 0x0200;
 
 // The test console with the keypad register wired to the key mask.
 class KeypadConsole : public TestConsole {
@@ -225,6 +225,21 @@ TEST_F(InputChannelTest, EdgeAReportsAPressOnceAndAgainAfterAReleaseBetweenFrame
     Press(kRight), Tick(), Frame();
     EXPECT_EQ(Peek16(Ch(0, 32)) & kRight, kRight);
     EXPECT_EQ(Peek16(Ch(0, 20)) & kRight, 0u);
+    // R and L (the upper byte) are no direction: such a release clears them from edge B as well.
+    Press(kRight | kR | kL), Tick(), Frame();
+    Call(InputEdgeReset_routine, {0});
+    Press(kRight), Tick();
+    Press(kRight | kR | kL), Tick(), Frame();
+    EXPECT_EQ(Peek16(Ch(0, 32)) & (kRight | kR | kL), kRight);
+    EXPECT_EQ(Peek16(Ch(0, 20)) & (kRight | kR | kL), kRight);
+    // So does X (bit 10) from repeat A's previous buttons, once a step has taken them in.
+    nds->Poke16(kExtKeys, 0x0800), Press(kA), Tick(), Frame();
+    Get(InputRepeatStepA_routine);
+    EXPECT_EQ(Peek16(Ch(0, 46)), kA | 0x0400u);
+    nds->Poke16(kExtKeys, 0x0C00), Tick();
+    nds->Poke16(kExtKeys, 0x0800), Tick(), Frame();
+    EXPECT_EQ(Peek16(Ch(0, 46)), kA);
+    nds->Poke16(kExtKeys, 0x0C00);
 }
 
 TEST_F(InputChannelTest, AutoRepeatTimingFrameByFrame) {
@@ -302,6 +317,16 @@ TEST_F(InputChannelTest, ResetsLockTheRepeatUntilEverythingIsReleased) {
     EXPECT_EQ(FrameStep(kRight | kA, InputPressedOrRepeat_routine), 0u);
     // Buttons outside the pressed mask do not count as a press.
     EXPECT_EQ(FrameStep(kRight | kA | 0x0100, InputPressedOrRepeat_routine), 0u);
+
+    // The pressed word is a halfword: its bit 15 meets a mask with upper bits and bit 15 clear
+    // as nothing, and the direction repeat's last output goes out untouched.
+    Plant32(0x02006500, 0x7FFF0C0F);
+    Put8(Ch(0, 16), 0), Put16(Ch(0, 22), 0x8000);
+    Put8(Ch(0, 52), 0), Put8(Ch(0, 53), 0), Put16(Ch(0, 64), kRight);
+    nds->Poke16(0x02100700, 0xBEEF);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(InputPressedOrRepeat_routine, {0, 0x02100700}).r0, 1u);
+    watch.ExpectChanges({At16(0x02100700, kRight)});
 }
 
 TEST_F(InputChannelTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource) {

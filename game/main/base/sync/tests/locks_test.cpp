@@ -195,7 +195,8 @@ TEST_F(LocksTest, SharedMutexIsCreatedWithCeilingSevenAndReleased) {
     Call(PrioMutexModuleInit_routine, {});
     Call(MutexModuleInit_routine, {});
     init.ExpectUnchanged();
-    ExpectCallList({{kInitTarget, {kInitRecord}}});
+    // The branch hands the target its own address in r1, as a register branch leaves it.
+    ExpectCallList({{kInitTarget, {kInitRecord, kInitTarget}}});
 }
 
 #undef A
