@@ -147,7 +147,12 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
     Plant32(kLocale + 0x14, kLocaleRoutine);
     PlantString(kText, "abcdef");
     PlantBytes(kText + 0x10, {3, 'x', 'y', 'z', 'w', 0});
+    // A wide text longer than the 512-byte area: its conversion stops at the area's end, short of the
+    // argument pointer further up the frame.
+    constexpr u32 kLongWide = 0x02106000;
+    for (u32 i = 0; i < 601; i++) nds->Poke16(kLongWide + 2 * i, i < 600 ? 'a' : 0);
     const Case cases[] = {
+        Own("%.500ls|%d", std::string(500, 'a').append("|7").c_str(), kLongWide, 7),
         Own("%#x", "0x0", 0),
         Own("%+.0d|%+3.0d|", "|   |", 0, 0),
         Own("%p", "0x000000ff", 255),

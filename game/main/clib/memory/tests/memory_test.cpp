@@ -84,9 +84,16 @@ TEST_F(MemoryTest, CompareAndFindMatchHost) {
         std::vector<u8> a, b;
         u32 n;
     } cases[] = {
-        {{1, 2, 3}, {1, 2, 3}, 3}, {{1, 2, 3}, {1, 2, 4}, 3}, {{1, 2, 4}, {1, 2, 3}, 3},
-        {{0x80}, {0x7F}, 1},       {{0x7F}, {0x80}, 1},       {{9}, {1}, 0},
+        {{1, 2, 3}, {1, 2, 3}, 3},
+        {{1, 2, 3}, {1, 2, 4}, 3},
+        {{1, 2, 4}, {1, 2, 3}, 3},
+        {{0x80}, {0x7F}, 1},
+        {{0x7F}, {0x80}, 1},
+        {{9}, {1}, 0},
         {{1, 2, 9}, {1, 2, 3}, 2},
+        // Both top bits set: the bytes are ordered unsigned.
+        {{0x90}, {0xA0}, 1},
+        {{0xA0}, {0x90}, 1},
     };
     for (const Case& c : cases) {
         PlantBytes(kBuf, c.a);

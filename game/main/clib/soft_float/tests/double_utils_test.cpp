@@ -126,6 +126,31 @@ TEST_F(DoubleUtilsTest, ScalePow2AndRescale) {
                 << std::hex << x << " " << std::dec << n;
 }
 
+// On overflow the sign comes from x as stored (after a denormal's rescale):
+// the carrier handed to the sign copy is that double, both words.
+TEST_F(DoubleUtilsTest, ScalePow2OverflowTakesItsSignFromX) {
+    const u64 huge = 0x7E37E43C8800759Cull;
+    const u64 odd = 0xC00C000000000001ull, small = 0x0002000000000001ull;
+    struct Case {
+        u64 x;
+        int n;
+        u64 carrier, result;
+    };
+    const Case cases[] = {
+        {odd, 2000, odd, 0xFFF0000000000000ull},
+        {Bits(1.0) | 1, INT_MAX, Bits(1.0) | 1, 0x7FF0000000000000ull},
+        {small, 60000, Bits(std::ldexp(D(small), 54)), 0x7FF0000000000000ull},
+    };
+    // The real copy, its high word a result even when the sign leaves it as it was.
+    Through(kDoubleCopySign, &DoubleCopySign);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.x << " " << std::dec << c.n);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Call(kDoubleScalePow2, {Lo(c.x), Hi(c.x), static_cast<u32>(c.n)}).d(), c.result);
+        ExpectCallsTo(kDoubleCopySign, {{Lo(huge), Hi(huge), Lo(c.carrier), Hi(c.carrier)}});
+    }
+}
+
 TEST_F(DoubleUtilsTest, VeneersJumpThroughTheirLiteralWords) {
     // The power veneer is pointed at the addition: its result comes back to the
     // veneer's caller with the arguments passed through.

@@ -63,12 +63,20 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         {"0x1.123456789abcdef123", 0x3FF123456789ABCDull, 22, 0}, // truncated, not rounded
         {"0x0.01", Bits(0.00390625), 6, 0},
         {"0xg", 0, 2, 0}, // the end pointer lands after the x (strtod: after the 0)
+        {"0x1p1023", 0x7FE0000000000000ull, 8, 0},
+        {"0x1p1025", 0, 8, 34}, // the biased exponent just reaches 0x800
+        {"0x2p1024", 0, 8, 34},
         {"0x1p99999", 0, 9, 34},
         {"0x1p-99999", 0, 10, 34},
         {"0x1P+3", Bits(8.0), 6, 0},
         {"1e400", 0x7FF0000000000000ull, 5, 34},
         {"-1e400", 0xFFF0000000000000ull, 6, 34},
         {"1e-310", Bits(1e-310), 6, 34},
+        // Just above the smallest normal, its low word's top bit set: the tiny test is unsigned.
+        {"2.2250749195050969e-308", 0x0010000080000000ull, 23, 0},
+        // Just under the largest double, its low word below 2^31: the limit test is unsigned.
+        {"1.7976922776554302e308", 0x7FEFFFFF00000000ull, 22, 0},
+        {"1.7976931348623157e308", 0x7FEFFFFFFFFFFFFFull, 22, 0},
         // A result that underflows to zero is no range error here (strtod
         // reports one): the library tests only non-zero results.
         {"1e-400", 0, 6, 0},
@@ -96,6 +104,37 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
     PutString(kInput, "2.5");
     EXPECT_EQ(Call(kStrToDoubleNoEnd, {kInput, kEndSlot}).d(), Bits(2.5));
     EXPECT_EQ(nds->Peek32(kEndSlot), 0x12345678u);
+}
+
+// The scanner itself clears the caller's range-flag word and sets it for a
+// denormal or an out-of-range value only.
+TEST_F(StrToDoubleTest, ScannerSetsTheRangeFlagWordItIsGiven) {
+    constexpr u32 kRecord = 0x02336600, kCount = 0x02336610, kFlag = 0x02336620;
+    MayChange(kRecord, 4), MayChange(kCount, 4), MayChange(kFlag, 4);
+    struct Case {
+        const char* text;
+        u64 value;
+        u32 count, flag;
+    };
+    const Case cases[] = {
+        {"2.5", Bits(2.5), 3, 0},
+        {"1e-310", Bits(1e-310), 6, 1},
+        {"1e400", 0x7FF0000000000000ull, 5, 1},
+        {"0x1p1025", 0, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PutString(kInput, c.text);
+        nds->Poke32(kRecord, kInput), nds->Poke32(kRecord + 4, 0);
+        nds->Poke32(kCount, 0x5A5A5A5A), nds->Poke32(kFlag, 0x77777777);
+        nds->Poke32(kStackTop, kFlag); // stack word 0
+        const Regs out = Call(ClibTextFloat_routine.address, {0x7FFFFFFF, kReaderNative, kRecord, kCount});
+        EXPECT_EQ(out.d(), c.value);
+        EXPECT_EQ(nds->Peek32(kCount), c.count);
+        EXPECT_EQ(nds->Peek32(kFlag), c.flag);
+        EXPECT_EQ(out.r[13], kStackTop);
+        for (u32 i = 4; i < 12; i++) EXPECT_EQ(out.r[i], 0xA0A00000 + i);
+    }
 }
 
 } // namespace

@@ -352,9 +352,11 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     EXPECT_EQ(Read(0, 4), 0u);
     EXPECT_EQ(Read(4, 0), 0u);
     EXPECT_EQ(State(), 0u) << "a zero-sized read touches nothing";
-    Plant32(kStream + 8, 1); // writing
+    Plant32(kStream + 8, 1);             // writing
+    Plant32(kStream + 0x28, 0x01020304); // a count of the writes: the refusal clears it whole
     EXPECT_EQ(Read(1, 1), 0u);
     EXPECT_EQ(Peek8(kStream + 0x0D), 1) << "error flag";
+    EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Read(1, 1), 0u);
 }
 
