@@ -179,10 +179,14 @@ protected:
     s32 PeekS8(u32 a) { return static_cast<s8>(Peek8(a)); }
     s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
     s32 PeekS32(u32 a) { return static_cast<s32>(Peek32(a)); }
+    // A routine given no arguments is entered with r0 no result equals, not the last call's result: a
+    // path that leaves r0 unset shows.
     u32 Run(const fen::Routine& routine, std::initializer_list<u32> args = {},
             std::initializer_list<u32> stackArgs = {}) {
+        if (args.size() == 0) return Call(routine, {kNoResultR0}, stackArgs).r0;
         return Call(routine, args, stackArgs).r0;
     }
+    static constexpr u32 kNoResultR0 = 0xD0DE0000;
 
     using s8 = fen::s8;
     using s16 = fen::s16;

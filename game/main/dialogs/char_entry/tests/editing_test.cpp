@@ -317,6 +317,22 @@ TEST_F(CharEditTest, TextFieldCharacters) {
         EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
         EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
     }
+    // Modes 4 and 9: each character that is not blank at the field's one cell, in colour 68, with
+    // its own short rule; the cell from the mode's entries of the position tables.
+    for (u32 mode : {4u, 9u}) {
+        SCOPED_TRACE(mode);
+        w = Open(mode, "AB CD");
+        Put8(kTables + mode, 7 + mode), Put8(kTables + 16 + mode, 30 + mode);
+        ClearCalls();
+        Call(DlgA488DrawTextField_routine, {kTextWindow});
+        const u32 x = static_cast<u32>(PeekS16(w + 32)) + 7 + mode, y = 30 + mode;
+        std::vector<fentest::ArgList> glyphs, marks;
+        for (char c : Text())
+            if (c != 0 && c != ' ') glyphs.push_back({kTextWindow, x, y, static_cast<u8>(c), 68});
+        for (u32 i = 0; i < 34; i++) marks.push_back({kTextWindow, x, y + 12, 12, 23});
+        ExpectCallsTo(TextDrawInWindow_routine, glyphs);
+        ExpectCallsTo(TextDrawRule_routine, marks);
+    }
 }
 
 } // namespace

@@ -24,8 +24,9 @@ protected:
 
 TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     // Record 3: in team lists 0 and 2, in an active slot. Record 4: in no list.
+    // Record 0 (asked about by no row) in a slot: a check that asks about the wrong record shows.
     teams[0] = {3}, teams[2] = {3};
-    slotIds = {3, -1, -1, -1};
+    slotIds = {3, 0, -1, -1};
     members[5].valid = false;
     members[6].kind = 532;
     members[7].kind = 536; // the top of the refused range: 537 would pass
@@ -50,6 +51,7 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
         {{13}, 9, 0}, {{13}, 4, 1},         // the kind pair
         {{11}, 3, 0}, {{11}, 4, 1},         // F13 = 0: slot membership
         {{8}, 3, 1}, {{8}, 4, 0},
+        {{11, 8}, 4, 0}, {{11, 8}, 3, 0},   // both checks, each about the record
         {{13, 11}, 3, 0}, {{13, 11}, 4, 1}, // F13: team lists
         {{13, 8}, 3, 0},                    // in list 0 but not list 1
         {{13, 11, 15}, 4, 1},
@@ -191,6 +193,19 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'b'}, {}), 1u);
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {0x100 | 'b'}, {}), 1u);
     EXPECT_EQ(CallChanging(IdListAnyNameInitial_routine, {'q'}, {}), 0u);
+
+    // No filter below 1 or above 4, though the value is a kind's initial: every id shown as it was.
+    for (u32 filter : {0u, 5u}) {
+        SCOPED_TRACE(filter);
+        const u32 wf = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
+        Order(filter, 0);
+        Put16(kValueCell, 'K');
+        callLog.calls.clear();
+        MemoryWatch none = WatchMemory();
+        Call(IdListArrange_routine, {});
+        none.ExpectChanges({At16(wf + kShown, 8)});
+        EXPECT_EQ(Count(KindNameText_routine) + Count(KindDefByte20At_routine) + Count(KindDefHalf4_routine), 0u);
+    }
 }
 
 TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {

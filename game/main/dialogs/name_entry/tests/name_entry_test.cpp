@@ -95,7 +95,8 @@ TEST_F(NameEntryTest, OpenAndClose) {
         const std::vector<ChangedBytes> changes = step < 12    ? std::vector<ChangedBytes>{At16(w + 8, step + 1)}
                                                   : step == 12 ? std::vector<ChangedBytes>{At32(kGlobals, 0)}
                                                                : std::vector<ChangedBytes>{};
-        EXPECT_EQ(CallChanging(NameEntryClose_routine, {}, changes), step < 12 ? 0u : 1u);
+        // Entered with r0 other than the answer: every path sets it.
+        EXPECT_EQ(CallChanging(NameEntryClose_routine, {step < 12 ? 1u : 0u}, changes), step < 12 ? 0u : 1u);
     }
     ExpectCallList({{WinKindHSetA_routine.address, {IdOf(0)}},
                     {WinKindHClose_routine.address, {IdOf(0)}},

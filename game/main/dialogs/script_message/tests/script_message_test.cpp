@@ -176,22 +176,22 @@ TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
                  {At16(work + 20, 2), At16(work + 22, 301), At32(work + 16, 1)});
     // Command 3 without the process drops the work object.
     ClearCalls();
-    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {}, {At32(kRecord + 12, 0)}), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {0}, {At32(kRecord + 12, 0)}), 1u);
     ExpectCallList({{MemFree_routine.address, {work}}});
     ClearCalls();
-    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {}, {}), 1u) << "nothing left to free";
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {0}, {}), 1u) << "nothing left to free";
     ExpectCallList({});
-    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {}), 1u) << "no work object";
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {0}, {}), 1u) << "no work object";
     // Command 4 waits while a post is pending.
     Call(ScriptMsgWorkEnsure_routine, {});
     const u32 w2 = Work();
     Plant32(w2 + 16, 1);
-    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {}), 0u);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {1}, {}), 0u);
     Plant32(w2 + 16, 0);
-    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {At32(w2 + 16, 4)}), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {0}, {At32(w2 + 16, 4)}), 1u);
     Put8(w2 + 1152, 1);
     Plant32(w2 + 16, 0);
-    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {}, {}), 1u) << "close requested";
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {0}, {}), 1u) << "close requested";
     Put8(w2 + 1152, 0);
     // Rec16: a copy, or the defaults for null.
     Fill(kRec16, 16, 0x33);
@@ -309,11 +309,13 @@ TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
     EXPECT_EQ(Calls(WinKindGUpdate_routine)[0].r1, work);
     EXPECT_EQ(Peek8(win + 10), 0u);
     // Commands 3 and 4 step the box.
-    EXPECT_EQ(Run(ScriptMsgPostCommand3_routine), 1u);
-    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 0u) << "command 3 still pending";
+    // Entry r0 other than the answer: each path sets it.
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {0}, {At32(work + 16, 3)}), 1u);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {1}, {}), 0u) << "command 3 still pending";
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {1}, {}), 0u) << "command 3 still pending";
     Frame();
     EXPECT_EQ(Count(TextBoxStepA_routine), 1u);
-    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u);
+    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine, {0}), 1u);
     Frame();
     EXPECT_EQ(Count(TextBoxStepD_routine), 1u);
     EXPECT_EQ(Peek8(win + 8), 1u) << "a command makes the text active";
