@@ -232,14 +232,14 @@ TEST_F(DmaServiceTest, WaitTakesTheTokenOfASignalledRequestElsePollsTheChannel) 
     }
     doubles.events.clear();
     Script(SysDmaIsBusy_routine.address, {1, 1, 0});
-    Call(DmaChannelWait_routine, {2});
-    EXPECT_EQ(doubles.Count(SysDmaIsBusy_routine.address), 3u);
+    Call(DmaChannelWait_routine, {0x70002}); // the channel is the argument's low halfword
+    ExpectCallsTo(SysDmaIsBusy_routine, {{2}, {2}, {2}});
     EXPECT_EQ(doubles.Count(SemaphoreWait_routine.address), 0u);
     // The idle wait without a handler polls the same way.
     doubles.events.clear();
     Script(SysDmaIsBusy_routine.address, {1, 0});
     CallChanging(DmaChannelWaitIdle_routine, {2}, {});
-    EXPECT_EQ(doubles.Count(SysDmaIsBusy_routine.address), 2u);
+    ExpectCallsTo(SysDmaIsBusy_routine, {{2}, {2}});
 }
 
 TEST_F(DmaServiceTest, BusyAndCompletion) {

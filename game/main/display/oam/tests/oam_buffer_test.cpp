@@ -62,7 +62,7 @@ TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {
     heapNext = kHeapBase;
     calls.clear();
     Make(2, 0);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
+    ExpectCallsTo(MemAlloc_routine, {{16, 6}}); // the shadow alone
     EXPECT_EQ(Peek32(kOamBuf + 12), 0u);
     EXPECT_EQ(Peek32(kOamBuf + 16), 0u);
     EXPECT_EQ(Slot(1), (std::vector<u16>{0x200, 0, 0, 0}));

@@ -181,6 +181,9 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     Plant32(kSettings + 8, 0x100);
     SetIo32(kDispCntA, 0x0001E0FF);
     SetIo32(kDispCntB, 0x00011F00);
+    // The read-modify-writes keep every bit outside their fields.
+    for (u32 n = 0; n < 4; n++) SetIo16(0x04000008 + 2 * n, 0xA5A4), SetIo16(0x04001008 + 2 * n, 0x5A5B);
+    SetIo16(0x04000048, 0xC0C0), SetIo16(0x0400004A, 0xC0C0);
     LogStores();
     {
         // Nothing to clear: RAM as it was (the registers are read back below).
@@ -192,13 +195,15 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     EXPECT_EQ(Io32(kDispCntA), 0x0001AFFFu); // layers 0-3, windows 0 and OBJ
     EXPECT_EQ(Io32(kDispCntB), 0x00011E00u); // BG0 hidden
     for (u32 n = 0; n < 4; n++) {
-        EXPECT_EQ(Io16(0x04000008 + 2 * n) & 3, 3 - n) << n;
-        EXPECT_EQ(Io16(0x04001008 + 2 * n) & 3, n) << n;
+        EXPECT_EQ(Io16(0x04000008 + 2 * n), 0xA5A4 | (3 - n)) << n;
+        EXPECT_EQ(Io16(0x04001008 + 2 * n), 0x5A58 | n) << n;
     }
     ASSERT_FALSE(StoresTo(0x04000048).empty());
     ASSERT_FALSE(StoresTo(0x0400004A).empty());
-    EXPECT_EQ(StoresTo(0x04000048).back().value, 0x2023u); // window 0: BG0+BG1 with effects; window 1: none, effects
-    EXPECT_EQ(StoresTo(0x0400004A).back().value, 0x102Cu); // outside BG2+BG3 with effects; OBJ window OBJ
+    // Window 0: BG0+BG1 with effects; window 1: none, effects (the planted top bits kept).
+    EXPECT_EQ(StoresTo(0x04000048).back().value, 0xE0E3u);
+    // Outside BG2+BG3 with effects; OBJ window OBJ.
+    EXPECT_EQ(StoresTo(0x0400004A).back().value, 0xD0ECu);
     EXPECT_EQ(StoresTo(0x04000050), (std::vector<Store>{{0x04000050, 0x07103241, 4}}));
     EXPECT_EQ(StoresTo(0x04001050), (std::vector<Store>{{0x04001050, 0x08083F40, 4}}));
     EXPECT_EQ(StoresTo(0x0400006C), (std::vector<Store>{{0x0400006C, 0x8001, 2}}));
