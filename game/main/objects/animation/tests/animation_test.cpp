@@ -161,10 +161,35 @@ TEST_F(AnimationTest, TheTickShowsBeforeItSteps) {
     EXPECT_EQ(State(kRec) & kStateFrameChanged, kStateFrameChanged) << "set by the last step's frame";
     // Bit 4 keeps the step out of the tick; the display still runs.
     Put16(kRec + kObjDisplay, Peek16(kRec + kObjDisplay) | kDisplayNoStep);
-    for (int i = 0; i < 4; i++) Call(ObjRecTick_routine, {kRec});
+    // Held: the step's fields (frame time, delay, elapsed, the frame pointer) stay as they were.
+    const std::vector<u8> stepFields = Bytes(kRec + kObjFrameTime, kObjOverride - kObjFrameTime);
+    const u32 next = Peek32(kRec + kObjNextFrame);
+    for (int i = 0; i < 4; i++) {
+        Call(ObjRecTick_routine, {kRec});
+        EXPECT_EQ(Bytes(kRec + kObjFrameTime, kObjOverride - kObjFrameTime), stepFields) << i;
+        EXPECT_EQ(Peek32(kRec + kObjNextFrame), next) << i;
+    }
     EXPECT_EQ(Image(kRec), 1);
     EXPECT_EQ(S16(kRec + kObjShown), 1);
     EXPECT_EQ(State(kRec) & kStateFrameChanged, 0u) << "cleared by the display";
+}
+
+TEST_F(AnimationTest, AFrameEntryIsCopiedFieldByField) {
+    // Over a record of distinct bytes, a frame whose duration and flags bytes and halfwords have their
+    // top bits set: every field lands at its own offset, read unsigned, and nothing else changes.
+    constexpr u32 kOwn = 0x021D0000, kFrame = 0x021D0200;
+    PlantDistinct(kOwn, kObjRecSize, 0x31);
+    PlantBytes(kFrame, {0x90, 0x85, 0x23, 0x81, 0xF0, 0xFF, 0x02, 0x01, 0x04, 0x83, 0x06, 0x05});
+    Plant32(kOwn + kObjNextFrame, kFrame);
+    Put16(kOwn + kObjState, 0x9123), Plant32(kOwn + kObjFlagsSeen, 0x40302010); // the bits the frame adds clear
+    const u32 state = Peek16(kOwn + kObjState), seen = Peek32(kOwn + kObjFlagsSeen);
+    MemoryWatch watch = WatchMemory();
+    Call(ObjRecApplyFrame_routine, {kOwn, kFrame});
+    watch.ExpectChanges({At16(kOwn + kObjState, state | kStateFrameChanged), At16(kOwn + kObjFrameTime, 0x90),
+                         At16(kOwn + kObjImage, 0x8123), At16(kOwn + kObjOffsetX, 0xFFF0),
+                         At16(kOwn + kObjOffsetY, 0x0102), At16(kOwn + kObjValue36, 0x8304),
+                         At16(kOwn + kObjValue38, 0x0506), At32(kOwn + kObjFlags, 0x85),
+                         At32(kOwn + kObjFlagsSeen, seen | 0x85), At32(kOwn + kObjNextFrame, kFrame + kFrameSize)});
 }
 
 } // namespace
