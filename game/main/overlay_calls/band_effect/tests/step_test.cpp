@@ -24,6 +24,11 @@ constexpr u32 kPoolAlloc = 0x0201F36C, kPoolGet = 0x0201F324, kGfx = 0x0201E7D8,
               kSequence = 0x0201C0E8, kSetup = 0x0201C2CC, kAttr = 0x0201D12C, kSin = 0x020018D0, kCos = 0x02001980;
 constexpr u32 kSlide = 40;
 
+// A 24.8 product, its magnitude truncated.
+s32 Fixed8(s32 a, s32 b) {
+    const fen::s64 m = (static_cast<fen::s64>(std::abs(a)) * std::abs(b)) >> 8;
+    return static_cast<s32>((a < 0) != (b < 0) ? -m : m);
+}
 s32 Sine(u32 angle) { return static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * (angle & 0xFFF) / 4096.0))); }
 
 class BandStepTest : public GameTest {
@@ -177,6 +182,23 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x4000u);
 }
 
+TEST_F(BandStepTest, ARefusedCentralSpriteIsNeverFetched) {
+    Open(1);
+    for (int frame = 0; frame < 43; frame++) Step();
+    ASSERT_EQ(Peek32(List() + 12), 1u);
+    poolFull = true; // the central sprite's allocation at the change to state 2 is refused
+    callLog.calls.clear();
+    Step();
+    ASSERT_EQ(Peek32(List() + 12), 2u);
+    const u32 items = Peek32(Work() + 40);
+    EXPECT_EQ(Peek16(items + 7044), 0xFFFFu);
+    // The change's frame fetches the bands' sprites only; the state-2 frames none.
+    for (const fentest::Call& c : CallsTo(kPoolGet)) EXPECT_LT(c.r0, nextSprite) << "no sprite for the index -1";
+    callLog.calls.clear();
+    for (int frame = 0; frame < 3; frame++) Step();
+    EXPECT_TRUE(CallsTo(kPoolGet).empty()) << "no sprite is fetched for the index -1";
+}
+
 TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     Open(1);
     for (int frame = 0; frame < 44; frame++) Step();
@@ -184,7 +206,8 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     Fill(kPool + 68 * nextSprite, 68 * (80 - nextSprite), 0xEE); // the sprites still to come
     callLog.calls.clear();
     Put16(Work() + 4 + 24, 0x8123); // the graphics' sequence index, a signed halfword
-    Step();                         // first state-2 frame: objects start, spawner 2 fires (counter 999)
+    Through(Fixed8Mul_routine.address, &Fixed8Mul);
+    Step(); // first state-2 frame: objects start, spawner 2 fires (counter 999)
     const u32 items = Peek32(Work() + 40);
     // Each object activated, on the graphics' sequence, set up from its row (resource id, 0, base 704;
     // palette 0, no random mask, looping, target 0), its attribute bits in mode 0.
@@ -215,6 +238,21 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         EXPECT_EQ(Peek16(kPool + 68 * Peek16(e) + 16), 0u) << "spawned at scale 0";
         EXPECT_EQ(Peek16(kPool + 68 * Peek16(e) + 18), 0u);
     }
+    // Each item drifts at its speed along its own angle: dx from its cosine, dy from its sine negated.
+    std::vector<std::vector<u32>> sines, products;
+    const std::vector<fentest::Call> muls = CallsTo(Fixed8Mul_routine.address);
+    ASSERT_EQ(muls.size(), 6u);
+    for (u32 k = 0; k < 3; k++) {
+        const u32 e = spawned[k].r1, angle = Peek32(e + 32), speed = muls[2 * k].r1;
+        EXPECT_TRUE(speed == 768 || speed == 1024) << speed;
+        sines.push_back({angle});
+        products.push_back({static_cast<u32>(Sine(angle + 1024)), speed});
+        products.push_back({static_cast<u32>(-Sine(angle)), speed});
+        EXPECT_EQ(static_cast<s32>(Peek32(e + 24)), Fixed8(Sine(angle + 1024), static_cast<s32>(speed))) << k;
+        EXPECT_EQ(static_cast<s32>(Peek32(e + 28)), Fixed8(-Sine(angle), static_cast<s32>(speed))) << k;
+    }
+    ExpectCallsTo(kSin, sines);
+    ExpectCallsTo(Fixed8Mul_routine.address, products);
     EXPECT_EQ(Peek32(items + 7140), 0u);
     // Spawner 1 fires once its counter, started at 1, passes 16.
     for (int frame = 0; frame < 15; frame++) Step();

@@ -133,6 +133,19 @@ TEST_F(LayerFramesTest, OneShotEndsAndLoopsRestart) {
         EXPECT_EQ(cells, (std::vector<Cell>{{0, 0, 0x1000 + drawn}}));
         EXPECT_EQ(Peek32(kDelay), 10 + drawn);
     }
+    // Loop bytes above 0x7F are unsigned: a sheet of 201 looping from 130 up to 200, its table
+    // naming frame 1 at 150 and frame 2 at 130.
+    constexpr u32 kBigTable = kFrames + 0x8000;
+    Plant32(kSheet + 0x04, kBigTable);
+    Plant32(kBigTable + 4 * 150, kFrames + 0x1000), Plant32(kBigTable + 4 * 130, kFrames + 0x2000);
+    Sheet(201, 1, 130, 200);
+    for (auto [index, drawn, frame] : {std::tuple{150u, 150u, 1u}, std::tuple{200u, 130u, 2u}}) {
+        cells.clear();
+        EXPECT_EQ(Draw(index, 0, 0), 1u);
+        EXPECT_EQ(Peek32(kIndex), drawn);
+        EXPECT_EQ(cells, (std::vector<Cell>{{0, 0, 0x1000 + frame}}));
+        EXPECT_EQ(Peek32(kDelay), 10 + frame);
+    }
 }
 
 TEST_F(LayerFramesTest, FrameDrawThroughASlotAndLayerClears) {
