@@ -378,7 +378,10 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         SCOPED_TRACE(c.name);
         deviceKind = c.device;
         for (size_t i = 0; i < backup.size(); i++) backup[i] = static_cast<u8>(i / 256);
-        Script<Rand16Below_routine.address>({c.target}, 0x42);
+        // Distinct draws, so a byte stored at the wrong place or from the wrong register shows.
+        std::vector<u32> script = {c.target};
+        for (u32 k = 0; k < 1024; k++) script.push_back((k * 7 + 3) & 0xFF);
+        Script<Rand16Below_routine.address>(script, 0x42);
         fail = [&](const BackupRequest& q) {
             return q.kind == 6 &&
                    std::find(c.unreadable.begin(), c.unreadable.end(), q.first / 256) != c.unreadable.end();
@@ -403,7 +406,15 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         ExpectCallsTo(Rand16Below_routine, draws);
         // A span that cannot be read gets the buffer as the last good read
         // left it (its first byte is the page before), the chosen one random bytes.
-        for (u32 step : c.unreadable) EXPECT_EQ(backup[step * 256], step == c.target ? 0x42 : step - 1) << step;
+        for (u32 step : c.unreadable) {
+            if (step == c.target) {
+                for (u32 k = 0; k < 1024; k++)
+                    ASSERT_EQ(backup[step * 256 + k], (k * 7 + 3) & 0xFF) << "span " << step << " byte " << k;
+            } else {
+                for (u32 k = 0; k < 256; k++)
+                    ASSERT_EQ(backup[step * 256 + k], step - 1) << "span " << step << " byte " << k;
+            }
+        }
         callLog.calls.clear();
     }
 }

@@ -220,19 +220,31 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
     EXPECT_TRUE(callLog.calls.empty());
     const struct {
         u32 cancel, word, result;
-    } closes[] = {{1, 0, 0}, {1, static_cast<u32>(-5), 2}, {1, static_cast<u32>(-4), 2}, {0, 0, 2}};
+    } closes[] = {{1, 0, 0},
+                  {1, static_cast<u32>(-5), 2},
+                  {1, static_cast<u32>(-4), 2},
+                  {1, static_cast<u32>(-6), 0},
+                  {1, static_cast<u32>(-3), 0},
+                  {0, 0, 2},
+                  {2, static_cast<u32>(-4), 2}};
     for (auto c : closes) {
+        SCOPED_TRACE(testing::Message() << "cancel " << c.cancel << " word " << static_cast<s32>(c.word));
         Put8(kRecord + 8, kMenuWindow);
         Returns(MenuACancel_routine.address, c.cancel);
         Returns(WindowSlotWordGet_routine.address, c.word);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(G01MenuAClose_routine, {kRecord}).r0, c.result);
         if (c.result == 2)
             watch.ExpectChanges({At8(kRecord + 8, 0xFE)}); // the window byte alone
         else
             watch.ExpectUnchanged();
+        // A cancel answering 0 closes at once; any other answer waits for the window's outcome.
+        std::vector<fentest::CallRow> calls = {{MenuACancel_routine.address, {kMenuWindow}}};
+        if (c.cancel != 0) calls.push_back({WindowSlotWordGet_routine.address, {kMenuWindow}});
+        if (c.result == 2) calls.push_back({MenuAClose_routine.address, {kMenuWindow}});
+        ExpectCallList(calls);
     }
-    EXPECT_EQ(Count(MenuAClose_routine.address), 3u);
     EXPECT_EQ(CallChanging(S16FromWord_routine, {0x00018000}, {}), 0xFFFF8000u);
 }
 
@@ -384,6 +396,19 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     Call(MemberScreenDestroy_routine, {word});
     watch.ExpectUnchanged();
     EXPECT_EQ(frees, (std::vector<u32>{s})) << "a second destroy frees nothing";
+}
+
+// The title window's draw routine: the object's title text (an unsigned halfword) at (2, 2) of the window.
+TEST_F(MemberScreenTest, TitleDrawPrintsTheTitleTextAtTwoTwo) {
+    constexpr u32 kObject = 0x02157000, kText = 0x02157800;
+    PlantDistinct(kObject + 0x92C, 8, 7);
+    Put16(kObject + 0x92E, 0x8203);
+    Returns(TextByIdToScratch_routine.address, kText);
+    Spy(TextDrawString_routine.address);
+    callLog.calls.clear();
+    CallChanging(MemberScreenTitleDraw_routine, {kTitleWindow, kObject}, {});
+    ExpectCallList({{TextByIdToScratch_routine.address, {0x8203}},
+                    {TextDrawString_routine.address, {kTitleWindow, 2, 2, kText}}});
 }
 
 TEST_F(MemberScreenTest, CancelGivesNothingAndOtherModesHaveNoDetailWindow) {

@@ -132,17 +132,25 @@ TEST_F(MsgLogRingTest, TextsAreRecordedLineByLine) {
         for (const std::string& line : c.lines) {
             EXPECT_EQ(Peek8(Entry(next)), 1u);
             EXPECT_EQ(Peek8(Entry(next) + 1), 0u);
+            EXPECT_EQ(Peek8(Entry(next) + 2), 0u);
             EXPECT_EQ(String(Entry(next) + 3, 200), line);
             next++;
         }
         EXPECT_EQ(Peek16(Block() + kNext), next);
     }
-    // A line passed on directly stops at a carriage return and keeps its bytes.
+    // A line passed on directly stops at a carriage return and keeps the low
+    // bytes of its two values; the entry's other bytes and the block's stay.
     PlantString(kText, "KEEP\rLOST");
-    Call(MsgLogAppend_routine, {kText, 3, 4});
-    EXPECT_EQ(String(Entry(next) + 3), "KEEP");
-    EXPECT_EQ(Peek8(Entry(next) + 1), 3u);
-    EXPECT_EQ(Peek8(Entry(next) + 2), 4u);
+    PlantDistinct(Entry(next), 212);
+    Put8(Block() + kChanged, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(MsgLogAppend_routine, {kText, 0x1A3, 0x2B4});
+    watch.ExpectChanges({At8(Entry(next), 1),
+                         At8(Entry(next) + 1, 0xA3),
+                         At8(Entry(next) + 2, 0xB4),
+                         {Entry(next) + 3, {'K', 'E', 'E', 'P', 0}},
+                         At16(Block() + kNext, next + 1),
+                         At8(Block() + kChanged, 1)});
 }
 
 TEST_F(MsgLogRingTest, TheRingWrapsAndRecordingCanPause) {
@@ -157,6 +165,9 @@ TEST_F(MsgLogRingTest, TheRingWrapsAndRecordingCanPause) {
     EXPECT_EQ(String(Entry(1) + 3), "L1");
     EXPECT_EQ(Peek16(Block() + kNext), 1u);
     EXPECT_EQ(Peek8(Block() + kChanged), 0u);
+    EXPECT_EQ(Call(MsgLogIsRecording_routine, {}).r0, 0u);
+    Call(MsgLogSetRecording_routine, {0x1C5});
+    EXPECT_EQ(Call(MsgLogIsRecording_routine, {}).r0, 0xC5u) << "the byte, unsigned";
     Call(MsgLogSetRecording_routine, {1});
     Print("LOUD");
     EXPECT_EQ(String(Entry(1) + 3), "LOUD");
@@ -215,7 +226,7 @@ TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
     Fill(kRing, 212 * 60, 0);
     for (u32 i : {2u, 3u, 59u}) {
         Put8(kRing + 212 * i, 1);
-        Put8(kRing + 212 * i + 1, i == 3 ? 1 : 0);
+        Put8(kRing + 212 * i + 1, i == 3 ? 1 : i == 59 ? 0x85 : 0);
         PlantString(kRing + 212 * i + 3, "E" + std::to_string(i));
     }
     struct Case {
@@ -241,7 +252,7 @@ TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
         std::vector<ArgList> lines;
         for (const std::string& line : c.lines) {
             const u32 e = kRing + 212 * std::stoul(line.substr(1));
-            lines.push_back({e + 3, e == kRing + 212 * 3 ? 1u : 0u, e + 132, 2});
+            lines.push_back({e + 3, e == kRing + 212 * 3 ? 1u : e == kRing + 212 * 59 ? 0x85u : 0u, e + 132, 2});
         }
         ExpectCallsTo(ADDR(MsgLogWinAddLine), lines);
         ExpectCallsTo(ADDR(MsgLogWinBegin), {{2}});
@@ -262,13 +273,18 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     Fill(kStackTop - 0x100, 0x100, 0xEE); // the fill's index word is the routine's own
     Plant32(kViewerGlobal + 4, 7);
     const u32 rec = heapTop;
-    // Fewer lines than the nine visible count as nine.
-    CallChanging(MsgLogViewerOpen_routine, {kRing, 9, 0},
+    // Fewer lines than the nine visible count as nine; the fill starts at the line asked for.
+    for (u32 i : {1u, 4u}) {
+        Put8(kRing + 212 * i, 1);
+        PlantString(kRing + 212 * i + 3, "V" + std::to_string(i));
+    }
+    CallChanging(MsgLogViewerOpen_routine, {kRing, 9, 3},
                  {At32(kViewerGlobal, rec), At32(kViewerGlobal + 4, 0), ZerosAt(rec, 20), At32(rec + 4, kRing),
                   At16(rec + 10, 9), At16(rec + 12, 9)});
     ExpectCallsTo(ADDR(ProcRequest), {{kDescriptor}, {kDescriptor}});
     ExpectCallsTo(MemAlloc_routine, {{20, 8}});
     ExpectCallsTo(ADDR(MsgLogWinCreate), {{9, 0}});
+    EXPECT_EQ(shown, (std::vector<std::string>{"V4", "V1"}));
     // The fill goes to the viewer's window, index 0.
     for (u32 routine : {ADDR(MsgLogWinBegin), ADDR(MsgLogWinEnd)}) {
         ASSERT_EQ(CallsTo(routine).size(), 1u);

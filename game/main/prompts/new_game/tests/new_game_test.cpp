@@ -50,7 +50,7 @@ protected:
         Put16(kSetUp + 4, static_cast<u16>(kindA)), Put16(kSetUp + 6, static_cast<u16>(kindB));
         if (nameA) PlantString(kSetUp + 8, "ARIN");
         if (nameB) PlantString(kSetUp + 28, "BELL");
-        Plant32(kSetUp + 48, 0x4545);
+        Plant32(kSetUp + 48, 0x45674545);
     }
     std::map<u32, u32> vars;
 };
@@ -70,13 +70,13 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
          0xFFFFFFFF,
          0xFFFFFFFF,
          2,
-         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x4545}},
+         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x45674545}},
          2},
-        {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x4545}}, 1},
-        {"no row created", 12, 77, 0, 1, 1, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x4545}}, 0},
-        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x333}, {0x45, 0x4545}}, 0},
-        {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x4545}}, 0},
-        {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x4545}}, 1},
+        {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x45674545}}, 1},
+        {"no row created", 12, 77, 0, 1, 1, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x45674545}}, 0},
+        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x333}, {0x45, 0x45674545}}, 0},
+        {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x45674545}}, 0},
+        {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x45674545}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +127,7 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
                     {ADDR(ForwardKindA), {12}},
                     {ADDR(GameVarSet), {0, 0x42, 5}},
                     {ADDR(GameVarSet), {0, 0x43, 0x222}},
-                    {ADDR(GameVarSet), {0, 0x45, 0x4545}},
+                    {ADDR(GameVarSet), {0, 0x45, 0x45674545}},
                     {ADDR(DebugFormat256), {kFormat, oldMode, 1}},
                     {ADDR(GlobalByte0Get), {}},
                     {ADDR(WindowScreenFlagSetBoth), {2}}}); // mode byte 0
@@ -170,20 +170,25 @@ TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {
 }
 
 TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
+    // The bytes beside the template's byte fields and behind its list halfword
+    // are not 0, so a field read a size too wide shows.
     struct Case {
-        s16 word10;
+        s16 kind, word10;
         u16 list;
-        u8 listKind;
+        u8 arg, listKind;
         u32 listRoutine;
-    } cases[] = {{7, 0x33, 0, ADDR(DefSlotsFromIds)}, {0, 0x33, 1, ADDR(DefSlotsMerge)}, {-2, 0, 0, 0}};
+    } cases[] = {{0x123, 7, 0x33, 9, 0, ADDR(DefSlotsFromIds)},
+                 {-0x7EDD, 0, 0x3300, 0x89, 0x81, ADDR(DefSlotsMerge)},
+                 {0x123, -2, 0, 9, 0, 0}};
     for (const Case& c : cases) {
         callLog.calls.clear();
         const u32 t = kTemplates;
         Fill(t, 20, 0);
-        Put16(t + 0, 0x123), Put8(t + 2, 9), Put16(t + 4, c.list), Put8(t + 12, c.listKind);
+        Put16(t + 0, static_cast<u16>(c.kind)), Put8(t + 2, c.arg), Put8(t + 3, 0xC7), Put16(t + 4, c.list);
+        Put16(t + 6, 0x5A5A), Put8(t + 12, c.listKind), Put8(t + 13, 0xB3);
         Put16(t + 14, static_cast<u16>(-5)), Put16(t + 16, 0x2222), Put16(t + 18, static_cast<u16>(c.word10));
         Fill(kMember, 40, 0);
-        Put16(kMember + 4, 0x0456), Put16(kMember + 10, 0x1111);
+        Put16(kMember + 4, 0x0456), Put16(kMember + 6, 0x6B6B), Put16(kMember + 10, 0x1111);
         // The two halfwords of the template (a second word of 0 keeps the member's); the rest is the doubles'.
         CallChanging(MemberFromTemplate_routine, {3, t},
                      c.word10 ? std::vector<ChangedBytes>{At16(kMember + 8, 0x2222), At16(kMember + 10, c.word10)}
@@ -191,8 +196,8 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         ASSERT_FALSE(CallsTo(ADDR(RosterMemberCreate)).empty());
         const fentest::Call create = CallsTo(ADDR(RosterMemberCreate))[0];
         EXPECT_EQ(create.r0, 3u);
-        EXPECT_EQ(create.r1, 0x123u);
-        EXPECT_EQ(create.r2, 9u);
+        EXPECT_EQ(create.r1, static_cast<u32>(static_cast<s32>(c.kind)));
+        EXPECT_EQ(create.r2, c.arg) << "the byte, unsigned";
         EXPECT_EQ(create.r3, 0u);
         ASSERT_FALSE(CallsTo(ADDR(KindRecordEvaluate)).empty());
         const fentest::Call eval = CallsTo(ADDR(KindRecordEvaluate))[0];
@@ -220,10 +225,13 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
     const u32 var49[] = {0x02048A74, 0x02048A78, 0x02048A7C, 0x02048A80, 0x02048AC0};
     for (u32 i = 0; i < 5; i++) Plant32(var49[i], kTemplates + 0x200 + 0x20 * i);
     Fill(kTemplates, 0x400, 0);
+    // Each template names a kind of its own, so the one taken shows in the create.
+    for (u32 i = 0; i < 5; i++)
+        Put16(kTemplates + 0x20 * i, 0x100 + i), Put16(kTemplates + 0x200 + 0x20 * i, 0x200 + i);
     struct Case {
         u32 v;
         size_t placed;
-    } cases[] = {{0, 1}, {4, 1}, {5, 0}, {0xFFFFFFFF, 0}};
+    } cases[] = {{0, 1}, {3, 1}, {4, 1}, {5, 0}, {0xFFFFFFFF, 0}};
     for (const Case& c : cases) {
         callLog.calls.clear();
         Returns<ADDR(GameVar4AGet)>(c.v);
@@ -235,6 +243,7 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         ASSERT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
         if (c.placed) {
             EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
+            EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r1, 0x100 + c.v);
         }
         ASSERT_FALSE(CallsTo(ADDR(GameVar4CForward)).empty());
         EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r0, c.v);
@@ -249,13 +258,16 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         ASSERT_FALSE(CallOrder().empty());
         EXPECT_EQ(CallOrder().back(), ADDR(RosterModeEvaluate));
     }
+    // (slot, kind of the template's pool word: 0x200 + its index) of each member placed.
     struct Var49 {
         const fen::Routine& routine;
         u32 v;
-        std::vector<u32> slots;
-    } more[] = {{ModeMembersPlace49A_routine, 1, {3}}, {ModeMembersPlace49A_routine, 3, {3, 4}},
-                {ModeMembersPlace49A_routine, 4, {3}}, {ModeMembersPlace49A_routine, 2, {}},
-                {ModeMembersPlace49B_routine, 4, {4}}, {ModeMembersPlace49B_routine, 3, {}}};
+        std::vector<std::pair<u32, u32>> slots;
+    } more[] = {
+        {ModeMembersPlace49A_routine, 1, {{3, 0x200}}}, {ModeMembersPlace49A_routine, 3, {{3, 0x201}, {4, 0x202}}},
+        {ModeMembersPlace49A_routine, 4, {{3, 0x203}}}, {ModeMembersPlace49A_routine, 2, {}},
+        {ModeMembersPlace49A_routine, 5, {}},           {ModeMembersPlace49B_routine, 4, {{4, 0x204}}},
+        {ModeMembersPlace49B_routine, 3, {}},           {ModeMembersPlace49B_routine, 5, {}}};
     for (const Var49& c : more) {
         callLog.calls.clear();
         Returns<ADDR(GameVar49Get)>(c.v);
@@ -264,8 +276,8 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
             Call(c.routine, {});
             watch.ExpectChanges(watch.AsLeftWithin({{kMember, kMember + 40}})); // the placed members alone
         }
-        std::vector<u32> slots;
-        for (const fentest::Call& k : CallsTo(ADDR(RosterMemberCreate))) slots.push_back(k.r0);
+        std::vector<std::pair<u32, u32>> slots;
+        for (const fentest::Call& k : CallsTo(ADDR(RosterMemberCreate))) slots.push_back({k.r0, k.r1});
         EXPECT_EQ(slots, c.slots) << c.v;
         EXPECT_EQ(CallsTo(ADDR(RosterModeEvaluate)).size(), 1u);
     }

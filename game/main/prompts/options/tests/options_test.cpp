@@ -74,6 +74,16 @@ TEST_F(OptionsTest, OptionBitsPackAndComeBackMasked) {
     EXPECT_EQ(Bytes(kOptions, 10), (std::vector<u8>{2, 1, 0, 1, 0, 1, 1, 0, 0, 0}));
 }
 
+// The start-up forwarder continues in the routine its literal word names, every argument and the result
+// as they are.
+TEST_F(OptionsTest, ForwarderContinuesInTheNamedRoutine) {
+    constexpr u32 kTarget = 0x02250000;
+    Plant32(0x0204AB20, kTarget);
+    Returns(kTarget, 0x66);
+    EXPECT_EQ(CallChanging(ForwardLit4ab20_routine, {0x11, 0x22, 0x33, 0x44}, {}), 0x66u);
+    ExpectCallList({{kTarget, {0x11, 0x22, 0x33, 0x44}}});
+}
+
 TEST_F(OptionsTest, LinkRecordInitAndPointer) {
     Fill(kLink, 500, 0x5A);
     Plant32(kLinkPtr, 0x1234);

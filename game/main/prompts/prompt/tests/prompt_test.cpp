@@ -198,12 +198,12 @@ TEST_F(PromptTest, KeptMenuRepeatsTheChoiceUntilClosedAndACancelIsMinusTwo) {
     EXPECT_EQ(Count(MenuAClose_routine.address), 0u);
     CallChanging(ChoicePromptClose_routine, {},
                  {ZerosAt(Block() + 16, 4), ZerosAt(Block() + 20, 4), At32(Block() + 32, kNone)});
-    EXPECT_EQ(Count(MenuAClose_routine.address), 1u);
+    ExpectCallsTo(MenuAClose_routine, {{kMenuId}});
     EXPECT_EQ(Update(), kNoChoice);
     // Closing an idle prompt is harmless: the state and the result word alone.
     Plant32(Block() + 20, 5), Plant32(Block() + 32, 6);
     CallChanging(ChoicePromptClose_routine, {}, {ZerosAt(Block() + 20, 4), At32(Block() + 32, kNone)});
-    EXPECT_EQ(Count(MenuAClose_routine.address), 1u);
+    ExpectCallsTo(MenuAClose_routine, {{kMenuId}}); // no second close
 }
 
 TEST_F(PromptTest, AnUnknownWindowWordKeepsTheMenuRunning) {

@@ -159,19 +159,30 @@ TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
 }
 
 TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
-    const s32 ids[] = {178, 5, 7};
-    for (u32 i = 0; i < 3; i++) PutRec(i, 1, 0, ids[i]);
-    Fake<IdHasBothValues_routine.address>([](u32* r) { return r[0] == 7 ? 2u : 0u; });
+    const s32 ids[] = {178, 5, 7, -7}; // the id is a signed halfword
+    for (u32 i = 0; i < 4; i++) PutRec(i, 1, 0, ids[i]);
+    Fake<IdHasBothValues_routine.address>([](u32* r) { return r[0] == 7 || r[0] == 0xFFFFFFF9 ? 2u : 0u; });
     capacity = 10;
     const struct {
         u32 mode, index, before, stored, others, after, sound;
+        u32 keys = 0x400;
     } cases[] = {
         {3, 0, 0, 0, 0, 0, 2},  // 178 cannot be stored
         {3, 1, 1, 99, 0, 0, 6}, // unmarking is always allowed
         {3, 1, 0, 8, 1, 1, 6},  // 8 + 1 < 10
         {3, 1, 0, 9, 1, 0, 2},  // 9 + 1 reaches the capacity
+        {3, 1, 2, 8, 1, 1, 6},  // a mark is its low bit: 2 is unmarked
         {4, 1, 0, 0, 0, 0, 2},  // 5 has no class
-        {4, 2, 0, 99, 0, 1, 6}, {4, 2, 1, 99, 0, 0, 6}, {0, 2, 0, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0, 0},
+        {4, 2, 0, 99, 0, 1, 6},
+        {4, 2, 1, 99, 0, 0, 6},
+        {4, 2, 2, 99, 0, 1, 6},
+        {4, 3, 0, 99, 0, 1, 6},
+        {0, 2, 0, 0, 0, 0, 0},
+        {5, 2, 0, 0, 0, 0, 0},
+        // Without X nothing is toggled, nor the cursor asked.
+        {3, 1, 0, 8, 1, 0, 0, 0},
+        {4, 2, 0, 99, 0, 0, 0, 0x3FF},
+        {4, 2, 1, 99, 0, 1, 0, 0x800},
     };
     for (auto c : cases) {
         Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
@@ -181,15 +192,35 @@ TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
         stored = c.stored;
         Returns(MenuDCursorIndexGet_routine.address, c.index);
         callLog.calls.clear();
-        SCOPED_TRACE(testing::Message() << c.mode << " " << c.index << " " << c.stored);
-        const u32 result =
-            CallChanging(G01RecListKeyHandler_routine, {0x400}, {At32(Marks() + 4 * c.index, c.after)});
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.index << " " << c.stored << " keys " << c.keys);
+        const u32 result = CallChanging(G01RecListKeyHandler_routine, {c.keys},
+                                        c.after == c.before ? std::vector<ChangedBytes>{}
+                                                            : std::vector{At32(Marks() + 4 * c.index, c.after)});
         EXPECT_EQ(result, c.sound == 6 ? 1u : 0u);
         EXPECT_EQ(Sounds(), c.sound ? std::vector<u32>{c.sound} : std::vector<u32>{});
-        ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, c.after || c.others ? 1u : 0u}});
-        ExpectCallsTo(MenuDCursorIndexGet_routine, {{kWindow}});
+        ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, (c.after & 1) || c.others ? 1u : 0u}});
+        ExpectCallsTo(MenuDCursorIndexGet_routine,
+                      (c.keys & 0x400) ? std::vector<ArgList>{{kWindow}} : std::vector<ArgList>{});
         Call(G01RecListDestroy_routine, {});
     }
+}
+
+// The forwarders continue in their literal words' routines with the list window (a signed byte) in r0 and
+// r1 to r3 as they came; the position clear stores one halfword and nothing beside it.
+TEST_F(RecordListTest, ForwardersAndThePositionClear) {
+    constexpr u32 kTargetA = 0x02142000, kTargetB = 0x02142100, kPosition = 0x02142200;
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    Plant32(0x0204275c, kTargetA), Plant32(0x02042af4, kTargetB);
+    Returns(kTargetA, 0x66);
+    Returns(kTargetB, 0x77);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListForwardA_routine, {1, 2, 3, 4}, {}), 0x66u);
+    EXPECT_EQ(CallChanging(G01RecListForwardB_routine, {5, 6, 7, 8}, {}), 0x77u);
+    ExpectCallList({{kTargetA, {kWindow, 2, 3, 4}}, {kTargetB, {kWindow, 6, 7, 8}}});
+    Plant32(0x02042740, kPosition);
+    Plant32(kPosition, 0xA5A5A5A5);
+    CallChanging(G01RecListPositionClear_routine, {}, {ZerosAt(kPosition, 2)});
+    Call(G01RecListDestroy_routine, {});
 }
 
 TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {

@@ -22,7 +22,7 @@ constexpr u32 kSize = 46684, kCopy1 = 51200;
 constexpr u32 kVars = 0x02110000, kVarDesc = 0x02110400, kRandom = 0x02110480, kPrinterRec = 0x02110490;
 constexpr u32 kForward = 0x02180100, kOptions = 0x02111000, kLink = 0x02111100, kLinkPtr = 0x02111300;
 constexpr u32 kMiscBlock = 0x02111400, kMiscWord = 0x02111410, kMiscRecord = 0x02111420, kOne = 0x02111440,
-              kZero = 0x02111441, kModeFormat = 0x02111450;
+              kZero = 0x02111441, kModeFormat = 0x02111450, kTimeFormat = 0x02111460, kTotalFormat = 0x02111470;
 constexpr u32 kHeaderCode = 0x44, kStartValue = 0x1234;
 constexpr u32 kHeapTop = 0x02300000;
 
@@ -60,7 +60,8 @@ protected:
         for (u32 i = 0; i < 6; i++) Plant32(writerPools[i], sizes[i]), Plant32(readerPools[i], sizes[i]);
         Plant32(0x02049218, kSize), Plant32(0x020495FC, kSize);
         Plant32(0x02049220, kVersion), Plant32(0x02049608, kVersion), Plant32(0x02049240, kHeaderCode);
-        for (u32 pool : {0x0204921Cu, 0x0204923Cu, 0x02049244u, 0x02049600u, 0x0204960Cu}) Plant32(pool, kModeFormat);
+        for (u32 pool : {0x0204921Cu, 0x02049600u, 0x0204960Cu}) Plant32(pool, kModeFormat);
+        Plant32(0x0204923C, kTimeFormat), Plant32(0x02049244, kTotalFormat);
         for (u32 pool : {0x0204935Cu, 0x0204936Cu, 0x02049604u}) Plant32(pool, kProbeRecord);
         Plant32(kProbeRecord + 8, 0xFFFFFFFF);
         Plant32(0x02048760, kForward);
@@ -206,10 +207,10 @@ TEST_F(SaveDataTest, WriteLaysOutTheHeaderSectionsAndBothCopies) {
     ASSERT_FALSE(CallsTo(StoreByteArg_routine.address).empty());
     EXPECT_EQ(CallsTo(StoreByteArg_routine.address)[0].r0, 0u);
     // The debug lines: the times since the start, as doubles in r2:r3 (2.5, then 5.0).
-    std::vector<std::pair<u32, u32>> times;
+    std::vector<std::vector<u32>> times;
     for (const fentest::Call& c : CallsTo(DebugFormat256_routine.address))
-        if (c.r3 != 0) times.push_back({c.r2, c.r3});
-    EXPECT_EQ(times, (std::vector<std::pair<u32, u32>>{{0, 0x40040000}, {0, 0x40140000}}));
+        if (c.r0 == kTimeFormat || c.r0 == kTotalFormat) times.push_back({c.r0, c.r2, c.r3});
+    EXPECT_EQ(times, (std::vector<std::vector<u32>>{{kTimeFormat, 0, 0x40040000}, {kTotalFormat, 0, 0x40140000}}));
 }
 
 TEST_F(SaveDataTest, KindChoosesModeHeaderAreaAndPrinterByte) {
@@ -384,6 +385,47 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
         EXPECT_EQ(Call(SaveSecMiscRead_routine, {kSec, 16}).r0, 1u);
         // The block and word come back as they were; the flag byte alone changes.
         watch.ExpectChanges({At8(kMiscRecord + 16, c.flag)});
+    }
+}
+
+TEST_F(SaveDataTest, GameVarsReadChecksVariableZeroAgainstItsSignedStartValue) {
+    constexpr u32 kSec = 0x02120000;
+    struct Case {
+        u32 start, variable, match;
+    } cases[] = {
+        {0x1234, 0x1234, 1},     {0x1234, 0x1235, 0}, {0x1234, 0x11234, 0}, // the whole word compared
+        {0xFFF0, 0xFFFFFFF0, 1}, {0xFFF0, 0xFFF0, 0},                       // the start value sign-extended
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        Put16(kVarDesc + 10, c.start);
+        Put16(kVarDesc + 8, 0x5A5A), Put16(kVarDesc + 12, 0x6B6B);
+        for (u32 i = 0; i < 1024; i++) Put8(kSec + i, i * 7 + 1);
+        Plant32(kSec, c.variable);
+        Fill(kVars, 1024, 0xEE);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SaveSecGameVarsRead_routine, {kSec, 1024}).r0, c.match);
+        watch.ExpectChanges({{kVars, Bytes(kSec, 1024)}}); // the whole area, nothing past it
+    }
+}
+
+TEST_F(SaveDataTest, TheThirdAreaIsReachedFromPage400) {
+    constexpr u32 kBuffer = 0x02120000;
+    for (const auto& [routine, callee] : {std::pair{&SaveArea400Write_routine, BackupWriteChecked_routine.address},
+                                          std::pair{&SaveArea400Read_routine, BackupReadChecked_routine.address}}) {
+        SCOPED_TRACE(routine->address);
+        u32 page = 0;
+        Fake(callee, [&page](u32* r) {
+            page = RecompRead32(r[0]);
+            return 2u;
+        });
+        callLog.calls.clear();
+        // The callee's result handed back; the page word is on the routine's own stack.
+        EXPECT_EQ(CallChanging(*routine, {kBuffer, 0x1235}, {}), 2u);
+        EXPECT_EQ(page, 400u);
+        const u32 pageWord = CallsTo(callee).at(0).r0;
+        ExpectCallsTo(callee, {{pageWord, kBuffer, 0x1235}});
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         saveResult = c.result;
         busy = {1, 0};
         const u32 w = heapTop;
-        Plant32(kPtr + 4, 0xEE);
+        Plant32(kPtr + 4, 0xEEEEEEEE);
         EXPECT_EQ(CallChanging(SaveScreenStart_routine, {},
                                Opened(w, 24, 160) +
                                    std::vector<ChangedBytes>{At32(kPtr, w), At32(w + 8, 1), ZerosAt(kPtr + 4, 4)}),
@@ -134,14 +134,15 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         for (const fentest::Call& p : CallsTo(ADDR(TextBoxPrintId))) {
             flags.push_back(p.r1);
             EXPECT_EQ(p.r0, kBox);
+            EXPECT_EQ(p.r3, 0u) << "no parameter block";
         }
         EXPECT_EQ(flags, c.flags);
         ASSERT_FALSE(CallsTo(ADDR(SaveDataWrite)).empty());
         EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
         EXPECT_EQ(CallsTo(ADDR(SleepModeDisable)).size(), 1u);
         EXPECT_EQ(CallsTo(ADDR(SleepModeEnable)).size(), 1u);
-        ASSERT_FALSE(CallsTo(ADDR(PointerSpriteShow)).empty());
-        EXPECT_EQ(CallsTo(ADDR(PointerSpriteShow))[0].r0, 0xE0u);
+        // (x, y, blink): the blinking pointer at its place, once.
+        ExpectCallsTo(ADDR(PointerSpriteShow), {{0xE0, 0x88, 1}});
         if (c.ends) {
             ASSERT_FALSE(results.empty());
             EXPECT_EQ(results.back(), 4u);
@@ -183,6 +184,7 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
         {"kind 4 writes the header first", 4, 0x10, 0, {0x50}, 2},
         {"kind 2 with an ordinary code", 2, 0x10, 0, {}, 2},
         {"kind 2 with the marked code", 2, kMarked, 0, {kMarked + 1, kMarked}, 2},
+        {"kind 2, only the low half marked", 2, kMarked | 0x10000, 0, {}, 2},
         {"kind 2 marked, save failed", 2, kMarked, 2, {kMarked + 1}, 2},
         {"any other kind is passed on", 7, kMarked, 0, {}, 7},
     };
@@ -206,8 +208,7 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
             if (q.kind == 8) codes.push_back(BackupWord(kHeaderPage * 256 + 40));
         // Each header write leaves its code in the header area; check the last.
         EXPECT_EQ(codes.size(), c.headerCodes.size());
-        if (!codes.empty()) {
-            ASSERT_FALSE(codes.empty());
+        if (!codes.empty() && !c.headerCodes.empty()) {
             EXPECT_EQ(codes.back(), c.headerCodes.back());
         }
         if (c.kind == 2) {
@@ -220,7 +221,7 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
 TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     paramFlags = 0x100;
     const u32 w = heapTop;
-    Plant32(kPtr + 4, 0xEE);
+    Plant32(kPtr + 4, 0xEEEEEEEE);
     EXPECT_EQ(CallChanging(SaveScreenBStart_routine, {},
                            Opened(w, 12, 148) + std::vector<ChangedBytes>{At32(kPtr, w), ZerosAt(kPtr + 4, 4)}),
               1u);
@@ -266,9 +267,10 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
 TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
     for (u32 taken : {1u, 0u}) {
         requestTaken = taken;
-        Plant32(kVariant, 0xEE);
-        Plant32(kPtr + 4, 0xEE);
-        Plant32(kToolRec, 0xEE);
+        // Upper halves set, so a narrower store shows.
+        Plant32(kVariant, 0xEEEEEEEE);
+        Plant32(kPtr + 4, 0xEEEEEEEE);
+        Plant32(kToolRec, 0xEEEEEEEE);
         // Taken: the variant and the cleared result word; refused: nothing.
         auto effect = [taken](std::vector<ChangedBytes> stores) {
             return taken ? stores : std::vector<ChangedBytes>{};
@@ -283,7 +285,7 @@ TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
         EXPECT_EQ(req.r0, kDescSave);
         EXPECT_EQ(req.r1, 0x11u);
         EXPECT_EQ(req.r2, 0x22u);
-        Plant32(kVariant, 0xEE);
+        Plant32(kVariant, 0xEEEEEEEE);
         {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
@@ -291,7 +293,7 @@ TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
         }
         ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
         EXPECT_EQ(CallsTo(ADDR(ProcRequestWithParam)).back().r0, kDescTool);
-        Plant32(kPtr + 4, 0xEE);
+        Plant32(kPtr + 4, 0xEEEEEEEE);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveScreenBRequest_routine, {0x44, 0x55}).r0, taken);
         watch.ExpectChanges(effect({At32(kPtr + 4, 0)}));
@@ -304,13 +306,16 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
     struct Case {
         u32 variant;
         bool writes;
-    } cases[] = {{0, true}, {2, false}};
+        u32 first, done;
+    } cases[] = {{0, true, 100, 200}, {2, false, 102, 202}, {0x10000, false, 0x1234, 0x2345}}; // a whole word
+    // The texts of the variant beyond a halfword, far past the others.
+    Put16(kFirstTexts + 2 * 0x10000, 0x1234), Put16(kDoneTexts + 2 * 0x10000, 0x2345);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
         callLog.calls.clear();
         requests.clear();
         Plant32(kVariant, c.variant);
-        Plant32(kToolRec, 0xEE);
+        Plant32(kToolRec, 0xEEEEEEEE);
         const u32 w = heapTop;
         CallChanging(BackupToolStart_routine, {},
                      Opened(w, 12, 148) + std::vector<ChangedBytes>{At32(kToolRec + 4, w), At32(w + 8, c.variant),
@@ -318,7 +323,7 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         const std::vector<u32> results = Frames(BackupToolUpdate_routine, 12);
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);
-        EXPECT_EQ(Texts(), (std::vector<u32>{100 + c.variant, 200 + c.variant}));
+        EXPECT_EQ(Texts(), (std::vector<u32>{c.first, c.done}));
         EXPECT_EQ(!requests.empty(), c.writes);
         if (c.writes) {
             EXPECT_EQ(backup[66303], 0xFF);

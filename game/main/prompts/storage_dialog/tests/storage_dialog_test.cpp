@@ -162,7 +162,18 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     Update();
     EXPECT_EQ(State(), 12u);
     EXPECT_EQ(Count(G01WorkDestroy_routine.address), 1u);
+    // The name is formatted from a record on the stack: kind 0, the partner, then the id.
+    std::vector<u8> rec;
+    Fake<GameRecFormatNameA_routine.address>([&](u32* r) {
+        rec = {Peek8(r[1]), Peek8(r[1] + 2), Peek8(r[1] + 3), Peek8(r[1] + 4), Peek8(r[1] + 5)};
+    });
+    const u32 formatsBefore = Count(GameRecFormatNameA_routine.address);
     EXPECT_EQ(UpdateUntil(16), 3u) << "a count of 2 enters on the third frame";
+    ASSERT_EQ(Count(GameRecFormatNameA_routine.address), formatsBefore + 1);
+    const auto format = To(GameRecFormatNameA_routine.address).back();
+    EXPECT_EQ(format.r0, Block() + 912) << "the dialog's text buffer";
+    EXPECT_EQ(format.r2, 0x90Cu) << "the entry-format pool word";
+    EXPECT_EQ(rec, (std::vector<u8>{0, 0x07, 0x01, 0x07, 0x80}));
     EXPECT_EQ(Peek16(Block() + 904), 0x8007u);
     EXPECT_EQ(Peek32(Block() + 908), 0x107u);
     ASSERT_FALSE(Prints().empty());

@@ -134,6 +134,96 @@ TEST_F(ScreenTest, ForwarderHandsOnTheListWindowId) {
     ExpectCallList({{target, {0xFFFFFFC5, 2, 3, 4}}});
 }
 
+// The queries on the list window: nothing asked without a screen or a window; the menu's answer
+// handed back as it came; the selection through the slot list, a signed halfword.
+TEST_F(ScreenTest, ListWindowQueriesAskTheMenuOnlyWhenThereIsOne) {
+    const struct {
+        const fen::Routine& query;
+        u32 callee;
+    } queries[] = {{G01MenuDIsOpen_routine, MenuDIsOpen_routine.address},
+                   {G01WindowOpB_routine, MenuDIsInputState_routine.address}};
+    const struct {
+        bool work;
+        u32 window, answer;
+        bool asks;
+    } cases[] = {{false, 0, 0, false},
+                 {true, 0xFE, 1, false},
+                 {true, 0xC5, 1, true},
+                 {true, kListWindow, 0, true},
+                 {true, kListWindow, 2, true}};
+    for (const auto& q : queries) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << RoutineNameAt(q.query.address) << " window " << c.window << " answer " << c.answer);
+            callLog.calls.clear();
+            const u32 w = PlantWork(0);
+            Put8(w + 0x7d4, c.window);
+            if (!c.work) Plant32(kG01 + 4, 0);
+            Returns(q.callee, c.answer);
+            EXPECT_EQ(CallChanging(q.query, {}, {}), c.asks ? c.answer : 0u);
+            ExpectCallsTo(q.callee, c.asks ? std::vector<ArgList>{{static_cast<u32>(static_cast<s8>(c.window))}}
+                                           : std::vector<ArgList>{});
+        }
+    }
+    Plant32(kG01 + 4, 0);
+    EXPECT_EQ(CallChanging(G01WorkExists_routine, {}, {}), 0u);
+    PlantWork(0);
+    EXPECT_EQ(CallChanging(G01WorkExists_routine, {}, {}), 1u);
+
+    const struct {
+        u32 open, index;
+        s32 result;
+    } picks[] = {{1, 3, -0x7FFD}, {0, 5, 0x1234}, {1, 0xFFFFFFFF, -1}, {0, 0xFFFFFFFF, -1}, {1, 0, 0x2222}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(testing::Message() << "open " << p.open << " index " << p.index);
+        callLog.calls.clear();
+        const u32 w = PlantWork(0);
+        Put8(w + 0x7d4, 0xC5);
+        for (u32 i = 0; i < 6; i++) Put16(w + 4 + 2 * i, 0x2222 + i * 0x1111);
+        Put16(w + 4 + 2 * 3, 0x8003), Put16(w + 4 + 2 * 5, 0x1234);
+        Returns(MenuDIsOpen_routine.address, p.open);
+        // Each asks of the other what the other would not answer.
+        Returns(MenuDSelectedIndex_routine.address, p.open ? p.index : 4);
+        Returns(MenuDSelectedItem_routine.address, p.open ? 4 : p.index);
+        EXPECT_EQ(CallChanging(G01MenuDSelection_routine, {}, {}), static_cast<u32>(p.result));
+        ExpectCallList(
+            {{MenuDIsOpen_routine.address, {0xFFFFFFC5}},
+             {p.open ? MenuDSelectedIndex_routine.address : MenuDSelectedItem_routine.address, {0xFFFFFFC5}}});
+    }
+}
+
+// Which count a mode asks for, and its answer turned into "nothing to list"; the second rule asks whether
+// the storage is full, except for mode 8.
+TEST_F(ScreenTest, ModeRulesAskTheCountTheModeShows) {
+    EXPECT_EQ(CallChanging(G01ModeForFlag_routine, {0}, {}), 7u);
+    EXPECT_EQ(CallChanging(G01ModeForFlag_routine, {1}, {}), 5u);
+    EXPECT_EQ(CallChanging(G01ModeForFlag_routine, {0x100}, {}), 5u);
+    const u32 flag2 = GameStoreCountTestCFlag2_routine.address, passA = GameStoreCountTestC_routine.address,
+              used = GameStoreCountUsed_routine.address;
+    const struct {
+        u32 mode, counter;
+    } modes[] = {{7, flag2}, {5, passA}, {6, passA}, {4, used}, {8, used}, {0, used}, {1, used}};
+    for (const auto& m : modes) {
+        for (u32 count : {0u, 1u, 0x100u}) {
+            SCOPED_TRACE(testing::Message() << "mode " << m.mode << " count " << count);
+            callLog.calls.clear();
+            // The other counts answer otherwise, so asking the wrong one shows in the result too.
+            for (u32 a : {flag2, passA, used}) Returns(a, a == m.counter ? count : (count == 0 ? 5u : 0u));
+            EXPECT_EQ(CallChanging(G01ModeApply_routine, {m.mode}, {}), count == 0 ? 1u : 0u);
+            ExpectCallList({{m.counter, {}}});
+        }
+    }
+    for (u32 mode : {7u, 8u, 9u, 0u}) {
+        for (u32 full : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " full " << full);
+            callLog.calls.clear();
+            Returns(GameStoreIsFull_routine.address, full);
+            EXPECT_EQ(CallChanging(G01ModeApplyB_routine, {mode}, {}), mode == 8 ? 0u : full);
+            EXPECT_EQ(Count(GameStoreIsFull_routine.address), mode == 8 ? 0u : 1u);
+        }
+    }
+}
+
 TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
     Returns(KindDefByte20At_routine.address, 0);
     Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 ? 1u : 0u; });
@@ -462,6 +552,53 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     Plant32(w + 0x90c, 0xFFFFFFFF);
     Step();
     EXPECT_EQ(callLog.calls.size(), 0u);
+}
+
+TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {
+    Put8(w + 0x7d8, 30);
+    Returns(MenuBIsOpen_routine.address, 0);
+    Returns(MenuBSelectedItem_routine.address, 8);
+    Plant32(w + 0x90c, 0x55); // the handler called by itself, so that its state store shows
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(G01StateOrderMenu_routine, {});
+    // The menu closed, the list as it was: no rebuild, no count, no notice.
+    watch.ExpectChanges({At8(w + 0x7d8, 0xFE), ZerosAt(w + 0x90c, 4)});
+    ExpectCallList({{MenuBIsOpen_routine.address, {30}},
+                    {MenuBSelectedItem_routine.address, {30}},
+                    {MenuBClose_routine.address, {30}},
+                    {MenuDReset_routine.address, {kListWindow}}});
+}
+
+// Both rebuilds: the list in the remembered order, re-packed first; its count (a signed halfword, -1 for
+// none) to the list window with the list parameter; the info panel asked to redraw.
+TEST_F(SubScreenTest, RebuildsRelistInTheRememberedOrder) {
+    constexpr u32 kPanel = 0x02139800;
+    const struct {
+        u32 order;
+        s32 count;
+    } orders[] = {{9, 3}, {4, -1}};
+    Call(G01SubAlloc1000_routine, {}); // the re-pack normalises the marks
+    for (const fen::Routine* rebuild : {&G01ListRebuild_routine, &G01ListRebuildB_routine}) {
+        for (const auto& o : orders) {
+            SCOPED_TRACE(testing::Message() << RoutineNameAt(rebuild->address) << " order " << o.order);
+            callLog.calls.clear();
+            Plant32(kG01 + 16, o.order);
+            Put8(w + 0x7d4, 0xC5);
+            Plant32(w + 0x18bc, 0x10006);
+            Put16(w + 0x910, 0x5A5A);
+            Plant32(kInfoVar, kPanel);
+            Put8(kPanel + 4, 0), Put8(kPanel + 5, 0xB2);
+            MemoryWatch watch = WatchMemory();
+            Call(*rebuild, {});
+            watch.ExpectChanges(
+                watch.AsLeftWithin({{w + 4, w + 0x7d4}, {kG01 + 16, kG01 + 20}, {kHeapBase, heapTop}}) +
+                std::vector<ChangedBytes>{At16(w + 0x910, static_cast<u32>(o.count)), At8(kPanel + 4, 1)});
+            ExpectCallsTo(MenuDRelist_routine, {{0xFFFFFFC5, static_cast<u32>(o.count), 0x10006, 0}});
+            ExpectCallsTo(WinKindHSetB_routine, {{0xFFFFFFB2}});
+            EXPECT_EQ(Count(GameStoreNormalize_routine.address), 1u);
+        }
+    }
 }
 
 TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
