@@ -123,6 +123,14 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
         EXPECT_EQ(out.r0, n.id) << n.value;
         EXPECT_EQ(out.r1, n.threshold) << n.value;
     }
+    // Id 0 is a gap in the row even when its threshold would be the best one;
+    // the value compares signed.
+    Plant32(kIdThresholds, 1);
+    for (s32 value : {0, -1}) {
+        const GuestCallResult out = Call(IdRowNextAbove_routine, {7, static_cast<u32>(value)});
+        EXPECT_EQ(out.r0, 5u) << value;
+        EXPECT_EQ(out.r1, 15u) << value;
+    }
     EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 3}, {}), 30u);
     EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 5}, {}), 255u) << "an unsigned byte";
 }

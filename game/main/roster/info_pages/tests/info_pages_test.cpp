@@ -149,7 +149,18 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
     PlantBytes(kData + 0x6E0, {3, 3, 0x80, 0});
     KindByte(30, roster::kKindSize, 4);
     Put16(kSum, 30), Put8(kSum + 26, 9), Put8(kSum + 68, 2);
+    // The rating line's string: the kind's byte 4 against the table, first pair (3, 3) taken.
+    std::string rating, second;
+    Fake(TextFormatById_routine.address, [this, &rating, &second](u32* r) {
+        lastId = r[2];
+        values.push_back(fen::Ld32(fen::StackArg(0) + 36));
+        if (r[2] == 0x11A) rating = String(fen::Ld32(fen::StackArg(0) + 56));
+        if (r[2] == 0x119) second = String(fen::Ld32(fen::StackArg(0) + 56));
+    });
+    texts[0x2477 + 30] = "Lanternkind";
     Draw(5);
+    EXPECT_EQ(rating, "*+");
+    EXPECT_EQ(second, "LantDrnkind") << "the kind's second text copied, its byte 4 the mark";
     EXPECT_EQ(lines,
               (std::vector<Line>{
                   {4, 16, 0x115}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))

@@ -108,6 +108,20 @@ TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
     std::vector<u16> ids;
     for (u16 id = 1; id <= 16; id++) ids.push_back(id);
     sixteen.ExpectChanges({HalvesAt(kData, ids)}); // never more than 16
+
+    // The base-form gather: list A of the kind's base form, nothing excluded (an exclusion of 5
+    // planted where a stray stack word would find it).
+    Fake(KindBaseForm_routine.address, [](u32* r) { return r[0] == 0x10077 ? 30u : 0u; });
+    Put16(kData + 0x80, 5);
+    Fill(kData, 40, 0xEE);
+    MemoryWatch base = WatchMemory();
+    EXPECT_EQ(Call(KindListAGatherBase_routine, {kData, 0x10077, 1, 10}, {kData + 0x80, 1}).r0, 3u);
+    base.ExpectChanges({HalvesAt(kData, {5, 0x283, 238})});
+    ExpectCallsTo(KindBaseForm_routine, {{0x10077}});
+    EXPECT_EQ(Call(KindListAGatherBase_routine, {kData, 0x10077, 1, 5}, {kData + 0x80, 1}).r0, 2u)
+        << "the filter value handed on";
+    EXPECT_EQ(Call(KindListAGatherBase_routine, {kData, 0x10077, 5, 10}, {kData + 0x80, 1}).r0, 1u)
+        << "the companion byte handed on";
 }
 
 TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {

@@ -314,29 +314,39 @@ TEST_F(MembersTest, CellAdditions) {
     Plant32(0x0205361C, table), Plant32(0x02053620, 3);
     PlantBytes(table, {0x48, 0x01, 50, 0, 0, 0, 0, 0});
     Fake(KindsRelated_routine.address, [](u32* r) { return r[0] == r[1] ? 1u : 0u; });
-    auto addForKind = [&] {
+    // The cells' other bytes hold values, so that a store too wide or at a neighbour shows; the whole
+    // effect is the one cell written.
+    auto addForKind = [&](const std::vector<fentest::ChangedBytes>& effect) {
+        for (u32 c = 0; c < 4; c++) {
+            const u32 cell = m + kMemCells + 6 * c;
+            Put8(cell + 1, 0xA1 + c), Put8(cell + 4, 0xC1 + c), Put8(cell + 5, 0xB1 + c);
+        }
         MemoryWatch watch = WatchMemory();
         Call(MemberCellAddForKind_routine, {m});
-        watch.ExpectChanges(watch.AsLeftWithin(CellsOf(m)));
+        watch.ExpectChanges(effect);
+    };
+    const auto written = [&](u32 c) {
+        const u32 cell = m + kMemCells + 6 * c;
+        return std::vector<fentest::ChangedBytes>{At8(cell, 5), At16(cell + 2, 50), At8(cell + 4, 0)};
     };
     Put16(m + kMemKind, 328);
     cells({1, 2});
     callLog.calls.clear();
-    addForKind();
+    addForKind(written(2));
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 0}));
     ExpectCallsTo(KindsRelated_routine, {{328, 328}});
     cells({1, 2, 3, 4});
-    addForKind();
+    addForKind(written(2)); // the cell holding id 3, its flags cleared and set again
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 4}));
     PlantBytes(table, {0x49, 0x01, 50, 0, 0, 0, 0, 0});
     Put16(m + kMemKind, 329);
     cells({1, 2, 3, 4});
-    addForKind();
+    addForKind({});
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 3, 4})) << "only kind 328 replaces";
     Put16(m + kMemKind, 5);
     cells({1});
     callLog.calls.clear();
-    addForKind();
+    addForKind({});
     EXPECT_EQ(held(), (std::vector<u16>{1, 0, 0, 0}));
     ExpectCallsTo(KindsRelated_routine, {{329, 5}}); // to the table's end
 
