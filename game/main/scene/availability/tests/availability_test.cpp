@@ -97,6 +97,14 @@ TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
     // Opened by the game: everything, listed kinds and the leaders' included.
     Returns(GameVarQuery8_routine.address, 1);
     for (u32 kind : {40u, 50u, 51u}) EXPECT_EQ(Ask(KindAllowed_routine, {kind}), 1u) << kind;
+    // A leader's kind is a signed halfword, its base form asked of each leader in turn.
+    Returns(GameVarQuery8_routine.address, 0);
+    Put16(kLeaders + 4, 0xFFC0), Put16(kLeaders + 68 + 4, 0xFFB0);
+    for (u32 kind : {0xFFFFFFC0u, 0xFFFFFFB0u}) {
+        callLog.calls.clear();
+        EXPECT_EQ(Ask(KindAllowed_routine, {kind}), 0u) << kind;
+    }
+    ExpectCallsTo(KindBaseForm_routine, {{0xFFFFFFC0}, {0xFFFFFFB0}});
 }
 
 TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
@@ -124,6 +132,10 @@ TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
     EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 0}), 1u);
     Put8(rec + 174, 5);
     EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 1}), 1u);
+    // The record's ids are signed halfwords, as the list holds them.
+    PutList(kListIds, {7, 500, -7});
+    Put16(rec + 160, 0xFFF9);
+    EXPECT_EQ(AskQuiet(RecordIdAllowed_routine, {rec, 1}), 0u);
 }
 
 TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
@@ -153,6 +165,14 @@ TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
         for (u32 i = 0; i < 11; i++) values.push_back(At16(kScratch + 0x100 + 2 * i, 10 + 2 * i));
         watch.ExpectChanges(values);
     }
+    // A value with its top bit set is asked about as the signed value it is.
+    Put16(kValues, 0xFFF0);
+    Fake(DefTable180Byte_routine.address, [](u32* r) { return r[0] == 3 ? 1u : 0u; });
+    callLog.calls.clear();
+    Call(MarkedValuesCollect_routine, {kScratch + 0x100});
+    ASSERT_FALSE(CallsTo(FlagBlockBitTest_routine.address).empty());
+    EXPECT_EQ(CallsTo(FlagBlockBitTest_routine.address)[0].r0, 3u);
+    EXPECT_EQ(CallsTo(FlagBlockBitTest_routine.address)[0].r1, 0xFFFFFFF0u);
     Fake(FlagBlockBitTest_routine.address, [](u32*) { return 0u; });
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Ask(MarkedValuesCollect_routine, {kScratch + 0x100}), 0u);

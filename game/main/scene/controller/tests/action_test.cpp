@@ -250,6 +250,22 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r0, c.entry.kind);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r1, entry + scene::kEntryVariant);
         EXPECT_EQ(callLog.Count(SndPlayFromIdTable_routine.address), 1u);
+        // Taking the entry on sets the key's element to state 3; its flags are read for the same element.
+        const bool switched = (c.entry.kind == 3 && c.status == 0) || (c.entry.kind == 11 && c.result == 22) ||
+                              (c.entry.kind == 6 && c.result == 14);
+        ExpectCallsTo(GameVarSwitch4_routine,
+                      switched ? std::vector<fentest::ArgList>{{0x2A, 3}} : std::vector<fentest::ArgList>{});
+        for (const fentest::Call& flags : CallsTo(GameVarFlag54_routine.address)) EXPECT_EQ(flags.r0, 0x2Au);
+        // The other checks with their contracts' arguments.
+        for (const fentest::Call& k : CallsTo(KeyOfferable_routine.address)) EXPECT_EQ(k.r0, c.entry.key);
+        for (const fentest::Call& k : CallsTo(Kind3KeyStatus_routine.address)) EXPECT_EQ(k.r0, c.entry.key);
+        for (const fentest::Call& q : CallsTo(GameVarQuery8_routine.address)) EXPECT_EQ(q.r0, 22u);
+        for (const fentest::Call& v : CallsTo(GameVar4DTest_routine.address)) EXPECT_EQ(v.r0, 0u);
+        for (const fentest::Call& a : CallsTo(Area256FindState5_routine.address))
+            EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2}),
+                      (std::vector<u32>{11, entry + scene::kEntryVariant, 0xFF}));
+        EXPECT_EQ(callLog.Count(SceneCtlPanelShowCurrent_routine.address),
+                  callLog.Count(SceneCtlListBuild_routine.address));
     }
 }
 

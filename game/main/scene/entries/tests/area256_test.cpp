@@ -215,6 +215,22 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, c.result);
         watch.ExpectChanges({At16(a, c.a), At16(b, c.b)});
     }
+    // Team member indices run past a byte: member 300 holds kind 300, member 44
+    // (its low byte) another kind.
+    Put16(kRoster + 68 * 300 + 4, 300);
+    Put16(kRoster + 68 * 44 + 4, 100);
+    Fake(RosterActiveList_routine.address, [this](u32* r) {
+        Put16(r[0], 300);
+        return 1u;
+    });
+    At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 300});
+    Put16(a, 0x5555);
+    Put16(b, 0x5555);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 0u);
+        watch.ExpectChanges({At16(a, 0), At16(b, 0)});
+    }
     // The one team member of a single-member key; an empty team clears both results.
     Returns(Def12ByteB_routine.address, 1);
     Returns(RosterTeamMember_routine.address, 2);
@@ -227,7 +243,7 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
     watch.ExpectChanges({At16(a, 0), At16(b, 0)});
-    ExpectCallsTo(Def12ByteB_routine, {{7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}});
+    ExpectCallsTo(Def12ByteB_routine, {{7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}});
     // The extra id is a signed halfword: it reaches the fold sign-extended.
     Returns(Def12ByteB_routine.address, 0);
     At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 0xFFF0});

@@ -239,13 +239,19 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
     }
 
     Spy(HookDivS32_routine.address, SignedDivide);
+    // A string for each pool word, so that a symbol drawn from the wrong one shows.
     PlantString(kScratch + 0x500, "ABCDEFGHIJKLMNOPQRS");
-    for (u32 pool : {0x02060078u, 0x0206007Cu, 0x02060080u}) Plant32(pool, kScratch + 0x500);
+    PlantString(kScratch + 0x520, "abcdefghijklmnopqrs");
+    PlantString(kScratch + 0x540, "0123456789abcdefghi");
+    Plant32(0x02060078, kScratch + 0x500), Plant32(0x0206007C, kScratch + 0x520),
+        Plant32(0x02060080, kScratch + 0x540);
     Returns(Rand16Next_routine.address, 17);
     struct Symbol {
         u32 kind, variant, query, symbol;
-    } symbols[] = {{3, 1, 0, 0xA5}, {3, 2, 0, 0x6F}, {3, 3, 0, 0},    {11, 3, 0, 0x93}, {11, 0, 0, 'R'},
-                   {10, 6, 0, 'R'}, {12, 0, 1, 'R'}, {12, 0, 0, 'C'}, {7, 0, 0, 0}};
+    } symbols[] = {{3, 1, 0, 0xA5},  {3, 2, 0, 0x6F},  {3, 3, 0, 0},    {3, 0, 0, 0},    {11, 3, 0, 0x93},
+                   {11, 1, 0, 0x91}, {11, 5, 0, 0x95}, {11, 6, 0, 0},   {11, 0, 0, 'r'}, {10, 6, 0, 'R'},
+                   {10, 5, 0, 0},    {10, 7, 0, 0},    {10, 0, 0, 0},   {7, 6, 0, 0},    {6, 0, 0, 0},
+                   {12, 0, 1, 'h'},  {12, 0, 0, '2'},  {12, 7, 0, '2'}, {7, 0, 0, 0},    {13, 0, 1, 0}};
     for (const Symbol& s : symbols) {
         Returns(GameVarQuery8_routine.address, s.query);
         EXPECT_EQ(CallChanging(EntrySymbolPick_routine, {s.kind, s.variant}, {}), s.symbol)

@@ -102,6 +102,14 @@ TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
         Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, c.flag});
         watch.ExpectChanges({At8(kScratch + 0x100, c.a), At8(kScratch + 0x101, c.b)}); // over poison
     }
+    // The area holds eight entries: an equal one just past them is not looked at.
+    Fill(kBlock + 0x100, 0x100, 0);
+    PutEntry(kBlock + 0x200, e);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, 1});
+        watch.ExpectChanges({At8(kScratch + 0x100, 2), At8(kScratch + 0x101, 0)});
+    }
     // The parameter and extra tests decide last.
     Returns(Entry32ExtraEqual_routine.address, 0);
     Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, 1});

@@ -188,9 +188,16 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
         values[1] = Peek32(block + 0x28);
         PlantString(r[0], "count");
     });
-    Fake(0x02310000, [this](u32* r) { PlantString(r[0], "fixed"); });
+    // The copy and the draw hand back other values in r0: the rewind must be given the window again.
+    Fake(0x02310000, [this](u32* r) {
+        PlantString(r[0], "fixed");
+        return 0x6666u;
+    });
     std::string drawn;
-    Fake<TextDrawString_routine.address>([&](u32* r) { drawn = String(r[3]); });
+    Fake<TextDrawString_routine.address>([&](u32* r) {
+        drawn = String(r[3]);
+        return 0x7777u;
+    });
     Spy(WindowRewind_routine.address);
 
     CallChanging(SceneCtlCountWindowDraw_routine, {4}, {}); // its text and parameters are on the stack
@@ -207,6 +214,8 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     CallChanging(SceneCtlTextWindowDraw_routine, {7}, {});
     EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);
     EXPECT_EQ(drawn, "fixed");
+    const fentest::Call fixed = CallsTo(TextDrawString_routine.address).back();
+    EXPECT_EQ((std::vector<u32>{fixed.r0, fixed.r1, fixed.r2}), (std::vector<u32>{7, 0, 3}));
     ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
     EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 7u);
 }

@@ -18,10 +18,11 @@ protected:
         Plant32(0x0206323C, kGeneralSet);
         Plant32(0x02063238, kGeneralClear);
         Plant32(0x02063234, 0x12345);
+        // Distinct weights with high bytes set: a copy from or to an odd address, or a byte store, shows.
         for (u32 i = 0; i < 7; i++) {
-            Put16(kKind10 + 2 * i, 1);
-            Put16(kGeneralSet + 2 * i, 2);
-            Put16(kGeneralClear + 2 * i, 3);
+            Put16(kKind10 + 2 * i, 0x0101 + i);
+            Put16(kGeneralSet + 2 * i, 0x0210 + i);
+            Put16(kGeneralClear + 2 * i, 0x0320 + i);
         }
         Returns(GameVarPairLess_routine.address, 0);
         Returns(EntryGradeClamped_routine.address, 11);
@@ -60,11 +61,14 @@ TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
         u32 kind, variant, flag;
         u32 pair12, pair6, pair8, grade;
         std::vector<u32> weights;
-        u32 idArg;
     } cases[] = {
-        {10, 0, 0, 0, 0, 0, 11, {1, 1, 1, 1, 1, 1, 0}, 22}, {1, 0, 1, 0, 0, 0, 11, {2, 2, 2, 2, 2, 2, 2}, 21},
-        {1, 0, 0, 1, 1, 0, 11, {3, 3, 3, 3, 3, 0, 0}, 21},  {6, 1, 0, 0, 0, 1, 11, {3, 3, 3, 3, 0, 3, 3}, 21},
-        {11, 0, 0, 0, 0, 0, 10, {3, 3, 3, 3, 0, 3, 3}, 21}, {11, 6, 0, 0, 0, 0, 12, {3, 3, 3, 3, 3, 3, 3}, 21},
+        {10, 0, 0, 0, 0, 0, 11, {0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0}},
+        {1, 0, 1, 0, 0, 0, 11, {0x210, 0x211, 0x212, 0x213, 0x214, 0x215, 0x216}},
+        {1, 0, 0, 1, 1, 0, 11, {0x320, 0x321, 0x322, 0x323, 0x324, 0, 0}},
+        {6, 1, 0, 0, 0, 1, 11, {0x320, 0x321, 0x322, 0x323, 0, 0x325, 0x326}},
+        {11, 0, 0, 0, 0, 0, 10, {0x320, 0x321, 0x322, 0x323, 0, 0x325, 0x326}},
+        {11, 6, 0, 0, 0, 0, 12, {0x320, 0x321, 0x322, 0x323, 0x324, 0x325, 0x326}},
+        {11, 6, 0xFF00, 0, 0, 0, 12, {0x210, 0x211, 0x212, 0x213, 0x214, 0x215, 0x216}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant);
@@ -83,8 +87,12 @@ TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
             ExpectCallsTo(EntryGradeClamped_routine, {});
         else
             ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, c.kind}});
+        // (count, weights): the copy on the stack, at a halfword boundary.
         ASSERT_EQ(CallsTo(WeightedPick_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(WeightedPick_routine.address).at(0).r0, 7u);
+        const auto pick = CallsTo(WeightedPick_routine.address).at(0);
+        EXPECT_EQ(pick.r0, 7u);
+        EXPECT_EQ(pick.r1 % 4, 0u);
+        EXPECT_GT(pick.r1, pick.sp);
     }
 }
 
@@ -107,6 +115,18 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         Prepare(0, 4, c.param);
         ASSERT_FALSE(CallsTo(KindDefHalf52At_routine.address).empty());
         EXPECT_EQ(CallsTo(KindDefHalf52At_routine.address).back().r0, 33u);
+    }
+    // The id handed on is the signed id B for kind 10, id A otherwise.
+    for (u32 kind : {10u, 1u}) {
+        SCOPED_TRACE(kind);
+        callLog.calls.clear();
+        PickReturns(4);
+        Returns(KindDefHalf52At_routine.address, 0x66);
+        Returns(Rand16Below_routine.address, 1);
+        PutEntry(kScratch, {.kind = kind, .idA = -7, .idB = -9});
+        Prepare(0, 4, 0x66);
+        const u32 id = kind == 10 ? 0xFFFFFFF7u : 0xFFFFFFF9u;
+        ExpectCallsTo(KindDefHalf52At_routine, {{id, 0}, {id, 1}});
     }
     // Other kinds roll until the parameter differs from id D.
     for (u32 kind : {0u, 3u, 5u, 0xFFFFFFFFu}) {

@@ -32,8 +32,17 @@ TEST_F(ScenePicksTest, WeightedPicks) {
         std::vector<u32> weights;
         u32 draw;
         s32 picked;
-    } cases[] = {{{0, 5, 0}, 0, 1}, {{0, 5, 0}, 4, 1},  {{3, 0, 2}, 2, 0}, {{3, 0, 2}, 3, 2},
-                 {{3, 0, 2}, 4, 2}, {{0, 0, 0}, 0, -1}, {{}, 0, -1}};
+    } cases[] = {{{0, 5, 0}, 0, 1},
+                 {{0, 5, 0}, 4, 1},
+                 {{3, 0, 2}, 2, 0},
+                 {{3, 0, 2}, 3, 2},
+                 {{3, 0, 2}, 4, 2},
+                 {{0, 0, 0}, 0, -1},
+                 {{}, 0, -1},
+                 // Weights are unsigned halfwords, the total and the running sum 32-bit.
+                 {{0x9000, 2}, 0x8FFF, 0},
+                 {{0x9000, 2}, 0x9000, 1},
+                 {{0xFFFF, 0xFFFF}, 0x10000, 1}};
     for (const Case& c : cases) {
         Weights(c.weights);
         Returns(kDraw, c.draw);
@@ -45,6 +54,15 @@ TEST_F(ScenePicksTest, WeightedPicks) {
         ASSERT_FALSE(CallsTo(kDraw).empty());
         EXPECT_EQ(CallsTo(kDraw).back().r0, total);
     }
+    // With the total given: n counts signed, so a negative n picks nothing; n = 0 likewise.
+    Weights({4, 4});
+    for (u32 n : {0u, 0xFFFFFFFFu}) {
+        Returns(kDraw, 1);
+        EXPECT_EQ(CallChanging(WeightedPickWithTotal_routine, {8, n, kScratch}, {}), 0xFFFFFFFFu) << n;
+    }
+    Returns(kDraw, 5);
+    EXPECT_EQ(CallChanging(WeightedPickWithTotal_routine, {8, 2, kScratch}, {}), 1u);
+    EXPECT_EQ(CallsTo(kDraw).back().r0, 8u) << "the total as given";
 }
 
 TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
@@ -88,6 +106,19 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
                              At32(kTplAnchor + 0x20, 0),
                              At32(kTplAnchor + 0x1C, a.address)});
     }
+    // The progress a is compared unsigned against level A, b signed against level B.
+    struct Levels {
+        u32 a, b, total;
+    } levels[] = {{0xFFFFFFFF, 3, 39 * 10 + 38 * 39 / 2 - (12 + 13 + 14 + 15)}, {5, 0xFFFFFFFF, 0}};
+    for (const Levels& l : levels) {
+        SCOPED_TRACE(l.a);
+        Returns(RankTableScan_routine.address, l.a);
+        Returns(GameVarDerived49_routine.address, l.b);
+        EXPECT_EQ(Call(TemplateWeightsBuild_routine, {1}).r0, l.total != 0 ? 1u : 0u);
+        EXPECT_EQ(Peek32(kTplAnchor + 0x20), l.total);
+    }
+    Returns(RankTableScan_routine.address, 5);
+    Returns(GameVarDerived49_routine.address, 3);
     Call(TemplateWeightsFree_routine, {});
     // Every group at weight 0 for mode 2: no template is drawn.
     EXPECT_EQ(Call(TemplateWeightsBuild_routine, {2}).r0, 0u);
@@ -118,19 +149,37 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
     Returns(Rand16Below_routine.address, 2); // template 22
     const u32 t = kTemplates + 34 * 22;
     Put16(t + 18, 0xFFEC); // the kind id the roster is searched for: signed, -20
+    Put16(t + 12, 0x4C9A); // the key: the low byte, its top bit set
     struct Case {
         u32 kind, variant;
         u32 query, status, var4d, roster, kindExists, flag54, keyExists;
         bool taken;
     } cases[] = {
-        {3, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},  {3, 2, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
-        {6, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},  {6, 4, 1, 2, 1, 0xFFFFFFFF, 0, 0, 0, false},
-        {6, 4, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},   {11, 0, 1, 0, 1, 3, 1, 0, 0, true},
-        {11, 5, 1, 0, 0, 0xFFFFFFFF, 0, 0, 0, false}, {11, 3, 1, 0, 1, 3, 0, 0, 0, false},
-        {11, 3, 1, 0, 1, 0xFFFFFFFF, 1, 0, 0, false}, {11, 3, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
-        {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 3, 0, false}, {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 2, 1, true},
-        {14, 1, 1, 0, 1, 0xFFFFFFFF, 1, 2, 1, false}, {14, 1, 1, 0, 1, 0xFFFFFFFF, 1, 2, 0, true},
-        {14, 2, 0, 0, 0, 0xFFFFFFFF, 1, 3, 1, true},  {7, 0, 0, 0, 0, 0xFFFFFFFF, 1, 3, 1, true},
+        {3, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},
+        {3, 2, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
+        {6, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},
+        {6, 4, 1, 2, 1, 0xFFFFFFFF, 0, 0, 0, false},
+        {6, 4, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
+        {11, 0, 1, 0, 1, 3, 1, 0, 0, true},
+        {11, 5, 1, 0, 0, 0xFFFFFFFF, 0, 0, 0, false},
+        {11, 3, 1, 0, 1, 3, 0, 0, 0, false},
+        {11, 3, 1, 0, 1, 0xFFFFFFFF, 1, 0, 0, false},
+        {11, 3, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
+        {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 3, 0, false},
+        {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 2, 1, true},
+        {14, 1, 1, 0, 1, 0xFFFFFFFF, 1, 2, 1, false},
+        {14, 1, 1, 0, 1, 0xFFFFFFFF, 1, 2, 0, true},
+        {14, 2, 0, 0, 0, 0xFFFFFFFF, 1, 3, 1, true},
+        {7, 0, 0, 0, 0, 0xFFFFFFFF, 1, 3, 1, true},
+        // The variants around the checked ones are never rejected.
+        {3, 1, 0, 0, 0, 3, 1, 3, 1, true},
+        {3, 3, 0, 0, 0, 3, 1, 3, 1, true},
+        {6, 3, 0, 2, 0, 3, 1, 3, 1, true},
+        {6, 5, 0, 2, 0, 3, 1, 3, 1, true},
+        {11, 6, 0, 0, 0, 3, 1, 3, 1, true},
+        {11, 1, 1, 0, 1, 3, 0, 0, 0, false},
+        {11, 4, 1, 0, 1, 0xFFFFFFFF, 1, 0, 0, false},
+        {14, 0, 0, 0, 0, 3, 1, 3, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant);
@@ -143,14 +192,21 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         Returns(Entry32KindExists_routine.address, c.kindExists);
         Returns(GameVarFlag54_routine.address, c.flag54);
         Returns(Entry32KeyExists_routine.address, c.keyExists);
-        Returns(IdTable213Find_routine.address, 0);
+        Returns(IdTable213Find_routine.address, 0x27);
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(TemplatePickRandom_routine, {}, {}), c.taken ? t : 0u);
+        // Every check asked with its contract's arguments.
+        ExpectCallsTo(Rand16Below_routine, {{4}});
+        for (const fentest::Call& q : CallsTo(GameVarQuery8_routine.address)) EXPECT_EQ(q.r0, c.kind == 3 ? 9u : 6u);
+        for (const fentest::Call& search : CallsTo(RosterFindKind_routine.address)) EXPECT_EQ(search.r0, 0xFFFFFFECu);
+        for (const fentest::Call& e : CallsTo(Entry32KindExists_routine.address))
+            EXPECT_EQ((std::vector<u32>{e.r0, e.r1}), (std::vector<u32>{c.kind, t + 33}));
+        for (const fentest::Call& k : CallsTo(Kind3KeyStatus_routine.address)) EXPECT_EQ(k.r0, 0x9Au);
+        for (const fentest::Call& k : CallsTo(IdTable213Find_routine.address)) EXPECT_EQ(k.r0, 0x9Au);
+        for (const fentest::Call& f : CallsTo(GameVarFlag54_routine.address)) EXPECT_EQ(f.r0, 0x27u);
+        for (const fentest::Call& k : CallsTo(Entry32KeyExists_routine.address))
+            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r2}), (std::vector<u32>{0x9A, 0xFFFFFFFF, 0}));
     }
-    const auto searches = CallsTo(RosterFindKind_routine.address);
-    ASSERT_FALSE(searches.empty());
-    for (const fentest::Call& search : searches) EXPECT_EQ(search.r0, 0xFFFFFFECu);
-    ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
-    EXPECT_EQ(CallsTo(Rand16Below_routine.address).back().r0, 4u);
 }
 
 TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
@@ -232,9 +288,10 @@ TEST_F(ScenePicksTest, SpecialKeys) {
 TEST_F(ScenePicksTest, ExtraPartRoll) {
     Plant32(0x02062940, kScratch + 0x200);
     Weights({});
-    Put16(kScratch + 0x200, 1);
-    Put16(kScratch + 0x202, 1);
-    Put16(kScratch + 0x204, 1);
+    // Distinct default weights: each is seen copied to its own place.
+    Put16(kScratch + 0x200, 3);
+    Put16(kScratch + 0x202, 5);
+    Put16(kScratch + 0x204, 7);
     Put16(kScratch + 0x300, 70);
     Put16(kScratch + 0x302, 0xFFF0);
     struct Case {
@@ -242,8 +299,9 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         std::vector<u32> draws; // a, b index (when n), the picker
         u32 result, flag, value, totalDrawn;
     } cases[] = {
-        {2, 4, {5, 1, 0}, 0, 0, 0, 3}, {2, 4, {5, 1, 1}, 0, 0, 5, 3}, {2, 4, {5, 1, 2}, 1, 1, 0xFFF0, 3},
-        {0, 4, {5, 1}, 0, 0, 5, 2},    {2, 2, {5, 0, 0}, 0, 0, 0, 1}, {2, 3, {0, 0, 0}, 0, 0, 0, 1},
+        {2, 4, {5, 1, 2}, 0, 0, 0, 15}, {2, 4, {5, 1, 3}, 0, 0, 5, 15}, {2, 4, {5, 1, 8}, 1, 1, 0xFFF0, 15},
+        {0, 4, {5, 4}, 0, 0, 5, 8},     {2, 2, {5, 0, 0}, 0, 0, 0, 3},  {2, 3, {0, 0, 0}, 0, 0, 0, 3},
+        {3, 4, {6, 0, 7}, 0, 0, 6, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " rank " << c.rank << " pick " << c.draws.back());
@@ -255,9 +313,11 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         EXPECT_EQ(Call(ExtraPartRollDefault_routine, {c.n, kScratch + 0x300, kScratch + 0x400}).r0, c.result);
         // The flag and the value; the defaults are copied, not changed, and byte +1 stays.
         watch.ExpectChanges({At8(kScratch + 0x400, c.flag), At16(kScratch + 0x402, c.value)});
-        EXPECT_EQ(CallsTo(kDraw).size(), c.n ? 3u : 2u);
-        ASSERT_FALSE(CallsTo(kDraw).empty());
-        EXPECT_EQ(CallsTo(kDraw).back().r0, c.totalDrawn) << "the picker's total";
+        // (bound): the plain value below 18, the id's index below n when there is a table, the picker's total.
+        std::vector<fentest::ArgList> draws = {{18}};
+        if (c.n) draws.push_back({c.n});
+        draws.push_back({c.totalDrawn});
+        ExpectCallsTo(kDraw, draws);
     }
 }
 

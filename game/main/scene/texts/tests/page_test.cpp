@@ -109,9 +109,21 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         u32 sel, value, form;
         u32 gradeY, valueX, lines9;
     } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}, {3, 0x85, 1, 97, 172, 0}};
+    // Grade 1 clamped (its string), 2 unclamped (its word, bits above 16, into the parameter block).
+    Returns(EntryGradeClamped_routine.address, 1);
+    Returns(EntryGrade_routine.address, 2);
+    for (u32 i = 0; i < 4; i++) {
+        Plant32(kScratch + 0x940 + 4 * i, 0x02340000 + 0x100 * i);
+        Plant32(kScratch + 0x980 + 4 * i, 0x00010000 * (i + 1) + 0x100 + i);
+    }
+    std::vector<std::pair<u32, u32>> formats; // (text id, first parameter word)
+    Fake(TextFormatById_routine.address, [&](u32* r) {
+        EXPECT_EQ((std::vector<u32>{r[1], r[3]}), (std::vector<u32>{256, 0}));
+        formats.push_back({r[2], Peek32(fen::StackArg(0) + 36)});
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sel);
-        draws.clear();
+        draws.clear(), formats.clear();
         PutEntry(kScratch, {.state = 5, .kind = 1});
         const u32 view = PlantView(c.sel, c.form);
         Put8(view + 0x48, c.value);
@@ -132,8 +144,17 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         }
         EXPECT_TRUE(grade);
         EXPECT_TRUE(value);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 58, 0x9C10}), 1) << "the label under the title";
         EXPECT_EQ(twoLines, c.lines9);
         EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
+        // The grade's string and its formatted number, on the grade line.
+        const auto strings = CallsTo(TextDrawString_routine.address);
+        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [&](const fentest::Call& k) {
+            return k.r1 == 66 && k.r2 == c.gradeY && k.r3 == 0x02340100;
+        }));
+        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
+                                [&](const fentest::Call& k) { return k.r1 == 86 && k.r2 == c.gradeY; }));
+        EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{0x9C38, 0x00030102}) == 1);
         // The grade of the key part, by the entry's kind only past selector 0.
         for (u32 grade : {EntryGradeClamped_routine.address, EntryGrade_routine.address}) {
             ASSERT_EQ(CallsTo(grade).size(), 1u);
@@ -221,10 +242,13 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         u32 label; // id drawn at (4, y2), 0 for none
         bool text; // a string drawn at (66, y2)
     } cases[] = {
-        {0, 0, 2, 0x9C40, true}, {0, 14, 5, 0x9C3C, true}, {0, 3, 9, 0x9C40, true}, {0, 3, 4, 0x9C40, true},
-        {0, 15, 2, 0, false},    {7, 0, 2, 0x9C4C, true},  {5, 3, 6, 0x9C58, true}, {7, 0, 3, 0, false},
-        {6, 0, 2, 0, false},     {6, 0, 6, 0, false},
+        {0, 0, 2, 0x9C40, true}, {0, 14, 5, 0x9C3C, true}, {0, 3, 9, 0x9C40, true},  {0, 3, 4, 0x9C40, true},
+        {0, 15, 2, 0, false},    {7, 0, 2, 0x9C4C, true},  {5, 3, 6, 0x9C58, true},  {7, 0, 3, 0, false},
+        {6, 0, 2, 0, false},     {6, 0, 6, 0, false},      {0, 14, 7, 0x9C3C, true}, {0, 3, 8, 0x9C40, true},
     };
+    // The detail texts' u16 ids by detail kind, each with its top bit set.
+    for (u32 i = 0; i < 8; i++) Put16(kScratch + 0x9C0 + 2 * i, 0x8100 + 0x11 * i);
+    Put16(kScratch + 0x9D0, 0x7777);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.objKind << " " << c.sel << " " << c.d);
         draws.clear();
@@ -253,6 +277,15 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         }
         EXPECT_EQ(label, c.label);
         EXPECT_EQ(text, c.text);
+        if (c.objKind == 0 && c.text) {
+            // Kinds past 7 take the one pooled id.
+            const u32 id = c.d <= 7 ? 0x8100 + 0x11 * c.d : 0x9C48;
+            const auto copies =
+                CallsTo(tagged ? TextByIdToScratch_routine.address : TextCopyByIdVeneer_routine.address);
+            EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const fentest::Call& k) {
+                return (tagged ? k.r0 : k.r1) == id;
+            })) << "the detail text's id";
+        }
         const auto names = CallsTo(GameRecFormatName_routine.address);
         ASSERT_EQ(names.size(), c.label == 0x9C4C ? 1u : 0u);
         if (!names.empty()) {

@@ -15,7 +15,7 @@ protected:
         Plant32(0x02060144, kTplAnchor);
         Fill(kTplAnchor, 0x28, 0);
         for (u32 pool : {0x02063098u, 0x02062DD8u, 0x02062DC0u}) Plant32(pool, kGradeWords);
-        for (u32 i = 0; i < 16; i++) Plant32(kGradeWords + 4 * i, 0x600 + i);
+        for (u32 i = 0; i < 16; i++) Plant32(kGradeWords + 4 * i, 0x10600 + i);                   // bits above 16
         Fake(Def180Check_routine.address, [](u32* r) { return r[1] == 7 ? 0xFFFFFFFFu : r[1]; }); // grade from kind
     }
 };
@@ -102,8 +102,8 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
         EXPECT_EQ(CallChanging(EntryGrade_routine, {kScratch, c.kind}, {}), c.grade) << c.kind;
         EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, c.kind}, {}), c.clamped) << c.kind;
     }
-    EXPECT_EQ(CallChanging(GradeWordLookup_routine, {kScratch, 2}, {}), 0x603u);
-    EXPECT_EQ(CallChanging(WordTableLookup_routine, {9}, {}), 0x609u);
+    EXPECT_EQ(CallChanging(GradeWordLookup_routine, {kScratch, 2}, {}), 0x10603u);
+    EXPECT_EQ(CallChanging(WordTableLookup_routine, {9}, {}), 0x10609u);
     EXPECT_EQ(CallChanging(ReturnTen_routine, {}, {}), 10u);
     // The roll keeps the second of two draws.
     Script<IdLevelPickB_routine.address>({111, 222});
@@ -138,6 +138,7 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         {0, {}, 0, 0, 200, 1, {0, 0, 0}, 0xAA, 0xAAAA},
         {1, {}, 0, 1, 200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
         {2, {}, 0, 2, -200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
+        {4, {}, 0, 4, -200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
         {3, {0, 40, 0, 41}, 0, 3, -200, 2, {40, 41, 0}, 0xAA, 0xAAAA},
         {3, {0, 41, 0, 40, 0, 41, 0, 42}, 1, 3, -200, 3, {40, 41, 42}, 0xAA, 0xAAAA},
         {5, {}, 0, 5, -200, 0xAAAAAAAA, {0, 0, 0}, 1, 40},
@@ -163,7 +164,10 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         EXPECT_EQ(Peek8(rec + 0x22), c.flag);
         EXPECT_EQ(Peek16(rec + 0x24), c.id2);
         EXPECT_EQ(Peek16(rec), 0xFFF7u);
-        EXPECT_EQ(Peek32(rec + 0x28), 0x603u);
+        EXPECT_EQ(Peek32(rec + 0x28), 0x10603u);
+        // Each line drawn carries its mark before its id.
+        for (u32 i = 0; i < 3; i++)
+            EXPECT_EQ(Peek16(rec + 0x12 + 6 * i), c.ids[i] != 0 ? 10u : 0xAAAAu) << "line " << i << "'s mark";
         EXPECT_EQ(Peek16(rec + 0x10), 0xAAAAu) << "untouched";
         // Every roll picks from the entry's key part at the key's grade.
         ExpectCallsTo(IdLevelPickB_routine, std::vector<std::vector<u32>>(c.rolls.size(), {kScratch + 4, 3}));
