@@ -264,12 +264,12 @@ TEST_F(SndInstBanksTest, InstrumentTables) {
 }
 
 TEST_F(SndInstBanksTest, RegionSearch) {
-    // Three regions: keys 0-0x3F any velocity; keys 0x40-0x7F soft; 0x40-0x7F loud.
-    // Past the last one lies a fourth that would take any note: a search must
-    // stop at the count.
+    // Three regions: keys 0-0x3F any velocity; keys 0x40-0x7F soft; 0x40-0xC8 loud, its bounds
+    // above 0x7F read unsigned. Past the last one lies a fourth that would take any note: a search
+    // must stop at the count.
     Zero(kRegions, 96 + 48 * 4);
     Wr8(kRegions + 2, 3);
-    const u32 ranges[4][4] = {{0, 0x3F, 0, 127}, {0x40, 0x7F, 0, 63}, {0x40, 0x7F, 64, 127}, {0, 0x7F, 0, 127}};
+    const u32 ranges[4][4] = {{0, 0x3F, 0, 127}, {0x40, 0x7F, 0, 63}, {0x40, 0xC8, 64, 0xC8}, {0, 0x7F, 0, 127}};
     for (u32 i = 0; i < 4; i++) {
         const u32 g = kRegions + 96 + 48 * i;
         Wr8(g + 1, i);
@@ -279,9 +279,9 @@ TEST_F(SndInstBanksTest, RegionSearch) {
     struct Case {
         u32 previous, key, velocity, result;
     } cases[] = {
-        {0, 0x10, 10, r0},      {0, 0x50, 10, r1},        {0, 0x50, 100, r2}, {0, 0x3F, 127, r0},
-        {0, 0x80, 10, 0},       {r0, 0x50, 10, r1},       {r1, 0x50, 10, 0},  {r2, 0x10, 10, 0},
-        {0, 0xFFFFFFFF, 10, 0}, {0, 0x10, 0xFFFFFFFF, 0}, {0, 0x10, 128, 0},
+        {0, 0x10, 10, r0},  {0, 0x50, 10, r1},   {0, 0x50, 100, r2}, {0, 0x3F, 127, r0},     {0, 0x80, 10, 0},
+        {r0, 0x50, 10, r1}, {r1, 0x50, 10, 0},   {r2, 0x10, 10, 0},  {0, 0xFFFFFFFF, 10, 0}, {0, 0x10, 0xFFFFFFFF, 0},
+        {0, 0x10, 128, 0},  {0, 0xC0, 0xC0, r2}, {0, 0xD0, 100, 0},  {0, 0x50, 0xD0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunChanging(SndRegionFind_routine.address, {kRegions, c.previous, c.key, c.velocity}, {}), c.result)

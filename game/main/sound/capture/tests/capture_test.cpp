@@ -42,7 +42,17 @@ protected:
 
 TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Put8(kFx + kFxPhase, 1); // left by an earlier effect: a start begins with the first quarter
+    Through(SndEnvSetFixed_routine.address, &SndEnvSetFixed);
+    Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
     ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
+    // Each channel's own envelope and modulation block, as it is claimed and as it starts (their word
+    // stores would align a wrong one).
+    std::vector<std::vector<u32>> envelopes, mods;
+    for (int pass = 0; pass < 2; pass++)
+        for (u32 i : {1u, 3u})
+            envelopes.push_back({Channel(i) + kChEnvelope, kLevelCeiling}), mods.push_back({Channel(i) + kChMod});
+    ExpectCallsTo(SndEnvSetFixed_routine, envelopes);
+    ExpectCallsTo(SndModClearOutputs_routine, mods);
     // The capture and delay buffers: (size, alignment), b x 256 bytes each.
     ExpectCallsTo(SndVeneer6c9a8_routine, {{1024, 32}, {1024, 32}});
     ExpectCallsTo(SndMgrEntryA_routine, {});

@@ -70,6 +70,7 @@ TEST_F(AllocationTest, FreeChannelFirstThenTheWeakestBelowThePriority) {
         {"nothing below the priority", {0, 0x00050000, 0x00040001}, 3, 1, 2, -1},
         {"the range's top is lowered to the last channel", std::vector<u32>(15, 0x00FF0100), 3, 14, 200, 15},
         {"low above high", {0, 0, 0, 0, 0, 0}, 3, 4, 2, -1},
+        {"a low byte above 0x7F lies above every channel", {0, 0, 0, 0, 0, 0}, 3, 200, 255, -1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -106,6 +107,8 @@ TEST_F(AllocationTest, GroupLimitStealsTheGroupsWeakestVoice) {
         {"three voices allowed: the walk sees all three, 6 is the weakest", 3, 0, 10, 6},
         {"four allowed: the group is not full, a free channel", 4, 0, 10, 9},
         {"a limit of 0 with nothing in range takes channel[high]", 0, 12, 11, 11},
+        {"a limit above 0x7F is far from full: a free channel", 200, 0, 10, 9},
+        {"a low byte above 0x7F: no channel in range, none", 2, 200, 10, -1},
     };
     for (const Case& c : cases) {
         PlantEngine();
@@ -224,6 +227,18 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
         EXPECT_EQ(Peek16(Channel(7) + kChRequests) & kReqStart, 0u);
     }
     EXPECT_EQ(Peek8(Channel(7) + kChEnvelope + kEnvPhase), kPhaseRelease);
+    // A key of 128 and up (below the lowest octave it wraps to 232) is compared unsigned.
+    Put8(kEvent + kNoteKey, 232), Put8(Channel(3) + kChKey, 232), Put8(Channel(7) + kChKey, 67);
+    Put8(Channel(3) + kChEnvelope + kEnvPhase, kPhaseHeld), Put16(Channel(3) + kChRequests, kReqStart | kReqVolume);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackReleaseKey_routine, {kTrack, kEvent});
+        watch.ExpectChanges(std::vector<ChangedBytes>{At16(Channel(3) + kChNoteState, kNoteReleased),
+                                                      At32(Channel(3) + kChAlloc, 0xFF),
+                                                      At16(Channel(3) + kChRequests, kReqVolume)} +
+                            EnvelopeAsLeft(watch, Channel(3)));
+    }
+    EXPECT_EQ(Peek8(Channel(3) + kChEnvelope + kEnvPhase), kPhaseRelease);
 
     // Detach from the middle and the end of a list of three.
     Call(SndChanAttach_routine, {kTrack, Channel(11), 9});

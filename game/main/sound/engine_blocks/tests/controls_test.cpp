@@ -3,6 +3,8 @@
 // and as dirty bits to the voices, pause, the note start step and the track
 // stop through doubles of the engine's track routines, and the reciprocal
 // divisions by 127 and 16129 against host division.
+#include <functional>
+
 #include "game/main/sound/tests/sound_fixture.h"
 
 namespace engine_controls_test {
@@ -154,6 +156,79 @@ TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
                                            At16(Track(0) + eng::kPitchSum, static_cast<u32>(-100 - 2 - 16)),
                                            At16(Track(1) + eng::kPitchSum, static_cast<u32>(-100 + 0x7FFF + 0x10))},
                                           Dirty(eng::kDirtyPitch, 2)));
+}
+
+// A count byte of 128 and up (nothing bounds it) is unsigned: every routine
+// over the track states visits all 128 of a big block, and not the one past.
+TEST_F(SndEngineControlsTest, ACountByteAbove127VisitsEveryTrackState) {
+    constexpr u32 kBig = kData + 0x8000, kBigTracks = 128;
+    auto big = [](u32 i) { return kBig + eng::kTracks + eng::kTrackSize * i; };
+    struct Case {
+        const char* name;
+        const fen::Routine& routine;
+        u32 arg;
+        std::function<std::vector<ChangedBytes>(u32 track)> rows; // a visited track state's own bytes
+        u32 callee;                                               // called once per track state, 0 for none
+    } cases[] = {
+        {"pitch", SndEngBlockSetPitch_routine, 0x0123,
+         [&](u32 t) {
+             const s32 sum =
+                 0x0123 + (static_cast<s32>(Rd(t + eng::kTrackPitch)) >> 16) + RdS16(t + eng::kTrackPitchOffset);
+             return std::vector<ChangedBytes>{At16(t + eng::kPitchSum, static_cast<u32>(sum) & 0xFFFF)};
+         },
+         0},
+        {"volume", SndEngBlockSetVolume_routine, 100,
+         [&](u32 t) {
+             const s32 out = static_cast<s32>(Rd8(t + eng::kTrackVolumeByte)) *
+                             (static_cast<s32>(Rd(t + eng::kTrackVolume)) >> 16) * 100 / 16129;
+             return std::vector<ChangedBytes>{At16(t + eng::kVolumeOut, static_cast<u32>(out) & 0xFFFF)};
+         },
+         0},
+        {"pan", SndEngBlockSetPan_routine, 0x30,
+         [&](u32 t) {
+             const s32 sum = 0x30 + static_cast<s32>(Rd(t + eng::kTrackPan) >> 16 & 0xFF) - 64;
+             return std::vector<ChangedBytes>{At16(t + eng::kPanSum, static_cast<u32>(sum) & 0xFFFF)};
+         },
+         0},
+        {"pause", SndEngBlockSetPaused_routine, 1, {}, SndTrackPause_routine.address},
+        {"stop", SndEngBlockStopTracks_routine, 0, {}, SndTrackReleaseChannels_routine.address},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kBig, eng::kTracks + eng::kTrackSize * (kBigTracks + 1), 21);
+        Wr8(kBig + eng::kTrackCount, kBigTracks), Wr8(kBig + eng::kScale, 127);
+        for (u32 i = 0; i <= kBigTracks; i++) Wr(big(i) + eng::kVoices, 0), Wr(big(i) + eng::kOwner, kBig);
+        std::vector<ChangedBytes> rows = {};
+        if (c.routine.address == SndEngBlockSetPitch_routine.address) rows.push_back(At16(kBig + eng::kPitch, c.arg));
+        if (c.routine.address == SndEngBlockSetVolume_routine.address)
+            rows.push_back(At8(kBig + eng::kVolume, c.arg)), rows.push_back(At8(kBig + eng::kScaledVolume, c.arg));
+        if (c.routine.address == SndEngBlockSetPan_routine.address) rows.push_back(At8(kBig + eng::kPan, c.arg));
+        if (c.routine.address == SndEngBlockSetPaused_routine.address)
+            rows.push_back(At8(kBig + eng::kPaused, c.arg));
+        std::vector<std::vector<u32>> calls;
+        for (u32 i = 0; i < kBigTracks; i++) {
+            if (c.rows) rows = rows + c.rows(big(i));
+            if (c.callee == SndTrackPause_routine.address) calls.push_back({big(i), c.arg});
+            if (c.callee == SndTrackReleaseChannels_routine.address) calls.push_back({big(i)});
+        }
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Run(c.routine.address, {kBig, c.arg});
+        watch.ExpectChanges(Ime(watch) + rows);
+        if (c.callee) ExpectCallsTo(c.callee, calls);
+    }
+    // The note start: a pending note on the last track state runs, one on the state past it does not.
+    constexpr u32 kBigNote = kData + 0x6000;
+    PlantDistinct(kBig, eng::kTracks + eng::kTrackSize * (kBigTracks + 1), 22);
+    Wr8(kBig + eng::kTrackCount, kBigTracks);
+    for (u32 i = 0; i <= kBigTracks; i++) Wr(big(i) + eng::kNotes, 0);
+    Wr(big(kBigTracks - 1) + eng::kNotes, kBigNote), Wr(big(kBigTracks) + eng::kNotes, kBigNote + 0x40);
+    Wr(kBigNote + eng::kNoteNext, 0), Wr(kBigNote + 0x40 + eng::kNoteNext, 0);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Run(SndEngBlockStart_routine.address, {kBig});
+    watch.ExpectChanges(Ime(watch));
+    ExpectCallsTo(SndNoteStartVoices_routine.address, {{big(kBigTracks - 1), kBigNote}}); // (track, note event)
 }
 
 TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {

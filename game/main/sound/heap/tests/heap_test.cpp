@@ -146,10 +146,16 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
 
 TEST_F(SndHeapTest, RefusalsAndReports) {
     // Before the heap exists: the bottom allocation quietly fails, the others report.
-    EXPECT_EQ(Alloc(16, 0), 0u);
-    EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(Alloc(16, 8, true), 0u);
-    EXPECT_EQ(Free(b + 32), err::kNoHeap);
+    {
+        // Before the heap check nothing is locked: not one store, the master enable's neither.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(16, 0), 0u);
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(Alloc(16, 8, true), 0u);
+        EXPECT_EQ(Free(b + 32), err::kNoHeap);
+        watch.ExpectStores({});
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{err::kNoHeap, 16, 8}, {err::kNoHeap, b + 32, 0}}));
     callLog.calls.clear();
 

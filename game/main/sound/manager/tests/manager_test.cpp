@@ -458,6 +458,19 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
         EXPECT_EQ(Rd8(p + player::kEngineRunning), 1u) << std::hex << p;
         EXPECT_EQ(Rd8(p + player::kFadeBits) & player::kFadeVolume, player::kFadeVolume) << std::hex << p;
     }
+    // The resume mask's low nibble gives the dedicated list's mode, its second nibble the pooled list's.
+    Through(SndPlayerListResume_routine.address, &SndPlayerListResume);
+    struct {
+        u32 mask, dedicated, pooled;
+    } masks[] = {{0x0001, 1, 0}, {0x0008, 1, 0}, {0x0010, 0, 1}, {0x0080, 0, 1}, {0x0F00, 0, 0}, {0x0FFF, 1, 1}};
+    for (const auto& m : masks) {
+        SCOPED_TRACE(m.mask);
+        Wr16(kState + mgr::kResumeMask, m.mask);
+        EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+        callLog.calls.clear();
+        EXPECT_EQ(Run(SndMgrResume_routine.address, {7}), 0u);
+        ExpectCallsTo(SndPlayerListResume_routine, {{held[0], 7, m.dedicated}, {held[1], 7, m.pooled}});
+    }
 }
 
 TEST_F(SndManagerTest, LifecycleRefusals) {

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         Region a{0, 63, 0, 127, 3, 0, 10, -1, 90, 20, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 100, 0, 0, 20, 0}};
-        Region b{60, 127, 0, 127, 2, 1, -7, 2, 127, 100, 7, std::vector<u8>(16, 0)};
+        Region b{60, 127, 0, 127, 2, 1, -7, 2, 127, 100, 0x87, std::vector<u8>(16, 0)};
         Region c{0, 127, 0, 127, 2, 9, 0, 0, 127, 64, 0, std::vector<u8>(16, 0)}; // no such wave
         Instrument inst{100, {a, b, c}, {{0, 2, 1, 3, 0x40, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}};
         MakeBank(kBankAt, kBankId, {{1, 1, 0, 0x100, 4, 0x40}, {3, 0, 6, 0x200, 0, 0}}, {inst},
@@ -70,7 +70,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     Event(62, 100);
     const u32 note = Call(SndNoteAdd_routine, {track, kEvent}).r0;
     ASSERT_NE(note, 0u);
-    // Region a: allocation entry 1 (channels 8-11); region b: its group 7 is
+    // Region a: allocation entry 1 (channels 8-11); region b: its group 0x87 (unsigned) is
     // past the entry count, so entry 0 (channels 0-3); region c has no wave.
     // The two voices' channels, the track's channel list and the header's start and stop masks change,
     // nothing else (the fields below).
@@ -86,7 +86,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
         s32 tune;
     } expected[] = {
         {8, 0x101, 0, 1, kWaveBase + 0x100, 1, 8, 20, 100 * 100 * 90 / kNoteVolumeDivisor, 3, -256 + 10 - 50},
-        {0, 0x107, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 100 * 127 / kNoteVolumeDivisor, 2, 2 * 256 - 7 - 50},
+        {0, 0x187, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 100 * 127 / kNoteVolumeDivisor, 2, 2 * 256 - 7 - 50},
     };
     for (const Expected& e : expected) {
         const u32 ch = Channel(e.channel);

@@ -223,15 +223,17 @@ TEST_F(CommandsTest, PedalHoldsNotesAndLettingGoReleasesTheSpentOnes) {
 TEST_F(CommandsTest, BankCommandsComposeTheIdAndProgramKeepsItsNumber) {
     Instrument one{127, {Region{}}, {}};
     MakeBank(kBankAt, 0x0305, {Wave{}}, {one, one}, {{0, 0, 0, 5, 0, 3, 0, 0}});
+    constexpr u32 kHighBankAt = kEngineData + 0x3000; // an id whose high byte is above 0x7F
+    MakeBank(kHighBankAt, 0x8305, {Wave{}}, {one, one}, {{0, 0, 0, 5, 0, 3, 0, 0}});
     struct Case {
         const fen::Routine& routine;
         std::vector<u8> ops;
         u32 before, after;
     } cases[] = {
-        {SndCmdBank_routine, {0x01, 0x02}, 0x0000, 0x0102},
-        {SndCmdBankHigh_routine, {0x03}, 0x0105, 0x0305},
-        {SndCmdBankLow_routine, {0x07}, 0x0305, 0x0307},
-        {SndCmdBankLow_routine, {0x05}, 0x0307, 0x0305},
+        {SndCmdBank_routine, {0x01, 0x02}, 0x0000, 0x0102}, {SndCmdBankHigh_routine, {0x03}, 0x0105, 0x0305},
+        {SndCmdBankLow_routine, {0x07}, 0x0305, 0x0307},    {SndCmdBankLow_routine, {0x05}, 0x0307, 0x0305},
+        {SndCmdBankHigh_routine, {0x83}, 0x0105, 0x8305}, // operand bytes above 0x7F are unsigned
+        {SndCmdBankLow_routine, {0x85}, 0x0307, 0x0385},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
@@ -240,20 +242,28 @@ TEST_F(CommandsTest, BankCommandsComposeTheIdAndProgramKeepsItsNumber) {
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
         // The id as a halfword, the bank it names (0 for none) and, with a
         // bank, the program's instrument as the program routine picks it; without, none.
-        const bool found = c.after == 0x0305;
+        const u32 bank = c.after == 0x0305 ? kBankAt : c.after == 0x8305 ? kHighBankAt : 0;
+        const bool found = bank != 0;
         if (found) {
             EXPECT_NE(Peek32(track + kTrInstrument), 0u);
         }
-        // The bank list's records in the heap are the bank routines' own (their tests check them).
-        std::vector<ChangedBytes> rows = {At16(track + kTrBankId, c.after),
-                                          At32(track + kTrBank, found ? kBankAt : 0u),
+        // The bank list's records in the heap and the program's fields of the track are the bank and
+        // program routines' own (their tests check them); the track's id, bank and instrument (a
+        // player's in the heap too) are left out of those so that their rows are checked.
+        std::vector<ChangedBytes> rows = {At16(track + kTrBankId, c.after), At32(track + kTrBank, bank),
                                           At32(track + kTrInstrument, found ? Peek32(track + kTrInstrument) : 0u)};
-        for (const ChangedBytes& b : watch->AsLeftWithin({{kHeapBase, kHeapEnd}})) rows.push_back(b);
+        for (const ChangedBytes& b : watch->AsLeftWithin({{kHeapBase, track + kTrBankId},
+                                                          {track + kTrBankId + 2, track + kTrBank},
+                                                          {track + kTrPlayer, kHeapEnd}}))
+            rows.push_back(b);
         Effect(rows);
     }
+    Put16(track + kTrBankId, 0x0305), Cmd(SndCmdBank_routine, {0x03, 0x05});
     EXPECT_EQ(Cmd(SndCmdProgram_routine, {1}), 1u);
     EXPECT_EQ(Peek16(track + kTrProgram), 1u);
     EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+    EXPECT_EQ(Cmd(SndCmdProgram_routine, {0x81}), 1u);
+    EXPECT_EQ(Peek16(track + kTrProgram), 0x81u) << "the program byte is unsigned";
 }
 
 TEST_F(CommandsTest, EnvelopeCommandsOverrideSingleBytes) {
@@ -269,6 +279,8 @@ TEST_F(CommandsTest, EnvelopeCommandsOverrideSingleBytes) {
         {SndCmdEnvStart_routine, {5}, {5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {SndCmdEnvAttack_routine, {6}, {5, 6, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {SndCmdEnvDecaySustain_routine, {0xFF, 0x40}, {5, 6, 0xFF, 0x40, 0xFF, 0xFF, 0xFF}},
+        {SndCmdEnvDecaySustain_routine, {3, 0x41}, {5, 6, 3, 0x41, 0xFF, 0xFF, 0xFF}},
+        {SndCmdEnvDecaySustain_routine, {0xFF, 0x40}, {5, 6, 3, 0x40, 0xFF, 0xFF, 0xFF}}, // a set decay kept
         {SndCmdEnvDecaySustain_routine, {9, 0xFF}, {5, 6, 9, 0x40, 0xFF, 0xFF, 0xFF}},
         {SndCmdEnvHold_routine, {10}, {5, 6, 9, 0x40, 10, 0xFF, 0xFF}},
         {SndCmdEnvSustainFade_routine, {11}, {5, 6, 9, 0x40, 10, 11, 0xFF}},
@@ -431,11 +443,14 @@ TEST_F(CommandsTest, FadeCountsTicksFromTheTickLengthOrAppliesAtOnce) {
         const char* what;
         u32 ms, tickLength;
         u32 ticks; // 0: at once
+        u32 volume = 64;
     } cases[] = {
         {"100 ms of 5 ms ticks", 100, 5000, 20},
         {"the quotient's low halfword", 0xFFFF, 1, 0xFC18},
         {"a low halfword of 0 counts 1", 32768, 500, 1},
         {"0 ms: at once", 0, 5000, 0},
+        {"a volume byte above 0x7F is unsigned, at once", 0, 5000, 0, 0xC0},
+        {"a volume byte above 0x7F is unsigned, over ticks", 100, 5000, 20, 0xC0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,16 +460,20 @@ TEST_F(CommandsTest, FadeCountsTicksFromTheTickLengthOrAppliesAtOnce) {
         const u32 sw = kSeq + kSqVolumeSweep;
         PlantDistinct(sw, 14, c.ms);
         Plant32(sw, 127u << 16);
-        EXPECT_EQ(Cmd(SndCmdFade_routine, {static_cast<u8>(c.ms), static_cast<u8>(c.ms >> 8), 64}), 3u);
+        EXPECT_EQ(
+            Cmd(SndCmdFade_routine, {static_cast<u8>(c.ms), static_cast<u8>(c.ms >> 8), static_cast<u8>(c.volume)}),
+            3u);
         const auto volumes = CallsTo(SndEngBlockSetVolume_routine.address);
         if (c.ticks == 0) {
-            Effect({At32(sw + kSwTarget, 64u << 16), At32(sw + kSwCurrent, 64u << 16), At16(sw + kSwTicks, 0)});
+            Effect({At32(sw + kSwTarget, c.volume << 16), At32(sw + kSwCurrent, c.volume << 16),
+                    At16(sw + kSwTicks, 0)});
             ASSERT_EQ(volumes.size(), 1u); // (player, volume)
             EXPECT_EQ(volumes[0].r0, player);
-            EXPECT_EQ(volumes[0].r1, 64u);
+            EXPECT_EQ(volumes[0].r1, c.volume);
         } else {
-            Effect({At32(sw + kSwTarget, 64u << 16),
-                    At32(sw + kSwStep, static_cast<u32>((-63 << 16) / static_cast<s32>(c.ticks))),
+            const s32 rise = (static_cast<s32>(c.volume) - 127) << 16;
+            Effect({At32(sw + kSwTarget, c.volume << 16),
+                    At32(sw + kSwStep, static_cast<u32>(rise / static_cast<s32>(c.ticks))),
                     At16(sw + kSwTicks, c.ticks), At8(kSeq + kSqSweepMask, 0x01 | kSweepVolume)});
             EXPECT_TRUE(volumes.empty());
         }
