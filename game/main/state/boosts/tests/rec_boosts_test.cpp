@@ -59,6 +59,7 @@ TEST_F(RecBoostsTest, ValueGainAndCategory) {
     const BoostCase cases[] = {
         {"the larger entry counts", 120, 9, 4, 100, 0, 109},
         {"the larger of two negatives", 120, -9, -4, 100, 3, 96},
+        {"a positive beside a negative", 125, 5, -3, 100, 1, 105},
         {"both 0", 120, 0, 0, 100, 3, 100},
         {"8 is category 1", 125, -2, 8, 100, 1, 108},
         {"5 is category 1", 125, 5, 5, 100, 1, 105},
@@ -259,6 +260,7 @@ TEST_F(RecBoostsTest, SlotLevelUp) {
         }
         Script<Rand16Below_routine.address>({c.roll});
         state2test::calls.clear();
+        Put16(kIdOut, 0x5A5A), Plant32(kAmountOut, 0xA5A5A5A5); // the outputs hold no answer yet
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RecSlotLevelUp_routine, {kRecord, kIdOut, kAmountOut}).r0, c.result) << c.what;
         std::vector<ChangedBytes> want = {At16(kIdOut, c.firstUsed < 4 ? 700 + c.firstUsed : 0),

@@ -35,12 +35,31 @@ protected:
     // Builds; the block and its entries must be `want`, the freed work arrays aside nothing else may change.
     u32 BuildLeaving(u32 wide, const std::vector<Entry>& want) {
         allocs.clear(), frees.clear(), state2test::calls.clear();
+        const std::vector<u8> heap = Bytes(kHeapBase, 0x4000);
         MemoryWatch watch = WatchMemory();
         const u32 block = Call(HoldListBuild_routine, {wide}).r0;
         std::vector<ChangedBytes> bytes;
+        // The freed work arrays hold the matching indices as {u16 index, u8 0}, the 4th byte as the heap left it:
+        // the store's first, then the records'.
+        std::vector<u32> freed;
         for (const Alloc& a : allocs)
             if (std::count(frees.begin(), frees.end(), a.address))
-                bytes.push_back({a.address, Bytes(a.address, a.size)});
+                freed.push_back(static_cast<u32>(&a - allocs.data()));
+        const bool anyStore = std::any_of(want.begin(), want.end(), [](const Entry& e) { return e.source == 1; });
+        for (u32 f = 0; f < freed.size(); f++) {
+            const Alloc& a = allocs[freed[f]];
+            const u32 source = freed.size() == 2 ? (f == 0 ? 1u : 0u) : (anyStore ? 1u : 0u);
+            std::vector<u8> left(heap.begin() + (a.address - kHeapBase),
+                                 heap.begin() + (a.address - kHeapBase + a.size));
+            u32 k = 0;
+            for (const Entry& e : want) {
+                if (e.source != source) continue;
+                left.at(4 * k) = static_cast<u8>(e.index), left.at(4 * k + 1) = static_cast<u8>(e.index >> 8);
+                left.at(4 * k + 2) = 0;
+                k++;
+            }
+            bytes.push_back({a.address, left});
+        }
         const u32 array = want.empty() ? 0 : allocs.back().address;
         bytes.push_back(At32(block, array));
         bytes.push_back(At32(block + 4, static_cast<u32>(want.size())));

@@ -251,6 +251,13 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         EXPECT_EQ(Run(GameRecValueUsableA_routine, kScratch), c.usableA) << c.rec;
         EXPECT_EQ(Run(GameRecValueUsableB_routine, kScratch), c.usableB) << c.rec;
     }
+    // An id with bit 15 set is negative: the fallback record's values, however many records the table holds.
+    Plant32(0x0200E860, 0x9000);
+    Def16(85, 4, true, 11, 13), Def16(0x8100, 4, true, 30, 7);
+    PutRec(kScratch, {1, 0, 5, 0x8100 - 0x10000});
+    EXPECT_EQ(Run(GameRecValueA_routine, kScratch), 11u);
+    EXPECT_EQ(Run(GameRecValueB_routine, kScratch), 13u);
+    Plant32(0x0200E860, kRec16Count);
     gLog.clear();
     PutRec(kScratch, {0x21, 0, 3, 183});
     EXPECT_EQ(Run(GameRecCalc_routine, kScratch), 500u);

@@ -7,15 +7,16 @@ using namespace statetest;
 
 class KindsTest : public StateTest {
 protected:
-    static constexpr u32 kCell = 0x02160000, kTable = 0x02160100, kBound = 40;
+    static constexpr u32 kCell = 0x02160000, kTable = 0x02160100, kBound = 40, kHigh = 0x5A3C0000;
     void SetUp() override {
         StateTest::SetUp();
         Plant32(kCell, kTable);
         for (u32 pool : {0x020138C8u, 0x0201393Cu, 0x02013988u}) Plant32(pool, kCell);
         Plant32(0x020138F0, kBound);
-        Plant32(0x020138C4, 0xD0), Plant32(0x02013938, 0xD4), Plant32(0x02013984, 0xD8);
+        // Every word with its upper half set: the entries and defaults are read whole.
+        Plant32(0x020138C4, kHigh | 0xD0), Plant32(0x02013938, kHigh | 0xD4), Plant32(0x02013984, kHigh | 0xD8);
         for (u32 k = 0; k < kBound; k++)
-            for (u32 w = 0; w < 3; w++) Plant32(kTable + 12 * k + 4 * w, k * 16 + w);
+            for (u32 w = 0; w < 3; w++) Plant32(kTable + 12 * k + 4 * w, kHigh | (k * 16 + w));
     }
 };
 
@@ -39,9 +40,9 @@ TEST_F(KindsTest, FoldedKindsAndDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const u32 k = static_cast<u32>(c.kind);
-        EXPECT_EQ(Call(KindEntryWord0_routine, {k}).r0, c.valid ? c.entry * 16 + 0 : 0xD0u);
-        EXPECT_EQ(Call(KindEntryWord4_routine, {k}).r0, c.valid ? c.entry * 16 + 1 : 0xD4u);
-        EXPECT_EQ(Call(KindEntryWord8_routine, {k}).r0, c.valid ? c.entry * 16 + 2 : 0xD8u);
+        EXPECT_EQ(Call(KindEntryWord0_routine, {k}).r0, kHigh | (c.valid ? c.entry * 16 + 0 : 0xD0u));
+        EXPECT_EQ(Call(KindEntryWord4_routine, {k}).r0, kHigh | (c.valid ? c.entry * 16 + 1 : 0xD4u));
+        EXPECT_EQ(Call(KindEntryWord8_routine, {k}).r0, kHigh | (c.valid ? c.entry * 16 + 2 : 0xD8u));
     }
     struct Valid {
         s32 k;

@@ -18,6 +18,7 @@ protected:
         Def16(20, 6);
         Def16(30, 12), Def16(31, 13), Def16(32, 14);
         Def16(40, 15), Def16(41, 187), Def16(42, 7), Def16(43, 11), Def16(44, 5), Def16(45, 186);
+        Def16(50, 0, true, 0, 0, 7, 7), Def16(51, 6);
     }
     static ChangedBytes RecAt(u32 at, Rec r) {
         const u32 id = static_cast<u32>(r.id);
@@ -53,6 +54,7 @@ const ClassCase kClassCases[] = {
     {10, 0, 5, 5, 42},   {11, 1, kRandom, kRandom, 42}, {20, 6, 1, 1, 42},  {30, 12, 77, 0, 42}, {31, 13, 77, 0, 42},
     {32, 14, 77, 0, 42}, {40, 15, 0, 0, 0},             {41, 187, 0, 0, 42}, {42, 7, 0, 0, 0},   {43, 11, 0, 0, 0},
     {44, 5, 0, 0, 0},    {45, 186, 0, 0, 0},            {999, 4, 0, 0, 0}, // out of range: record 85
+    {50, 0, 7, 7, 42},   {51, 6, 1, 1, 42}, // neighbours by the low bit on either side of the class test
 };
 // clang-format on
 
@@ -120,17 +122,28 @@ TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
 }
 
 TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
-    const Rec base{0x0B, 2, 50, 12};
+    static constexpr Rec base{0x0B, 2, 50, 12};
     struct Case {
         Rec other;
         u32 mask, equal;
+        Rec mine = base;
     } cases[] = {
-        {base, 0xFF, 1},           {{0x1B, 2, 50, 12}, 0x0B, 1}, {{0x1B, 2, 50, 12}, 0xFF, 0},
-        {{0x00, 2, 50, 12}, 0, 1}, {{0x03, 2, 50, 12}, 0x0B, 0}, {{0x0B, 3, 50, 12}, 0, 0},
-        {{0x0B, 2, 51, 12}, 0, 0}, {{0x0B, 2, 50, 13}, 0, 0},    {{0x0B, 2, 50, 12 - 65536}, 0, 1},
+        {base, 0xFF, 1},
+        {{0x1B, 2, 50, 12}, 0x0B, 1},
+        {{0x1B, 2, 50, 12}, 0xFF, 0},
+        {{0x00, 2, 50, 12}, 0, 1},
+        {{0x03, 2, 50, 12}, 0x0B, 0},
+        {{0x0B, 3, 50, 12}, 0, 0},
+        {{0x0B, 2, 51, 12}, 0, 0},
+        {{0x0B, 2, 50, 13}, 0, 0},
+        {{0x0B, 2, 50, 12 - 65536}, 0, 1},
+        // Top bits set in every field of two equal records: each pair of loads must agree in sign.
+        {{0x8B, 0x90, 0x8050, -2}, 0xFF, 1, {0x8B, 0x90, 0x8050, -2}},
+        {{0x8B, 0x90, 0x8050, -2}, 0xFF, 0, {0x8B, 0x90, 0x8050, -3}},
+        {{0x8B, 0x90, 0x8050, -2}, 0xFF, 0, {0x8B, 0x91, 0x8050, -2}},
     };
     for (const Case& c : cases) {
-        PutRec(kScratch, base);
+        PutRec(kScratch, c.mine);
         PutRec(kScratch + 8, c.other);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GameRecEqual_routine, {kScratch, kScratch + 8, c.mask}).r0, c.equal) << c.other << c.mask;
@@ -153,7 +166,7 @@ TEST_F(RecordsTest, ClearAndClearMarks) {
 TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
     Select(1);
     PutArray(0, {{1, 0, 1, 7}});
-    PutArray(1, {{1, 0, 1, 5}, {0, 0, 1, 7}, {1, 0, 1, -9}, {1, 0, 1, 7}});
+    PutArray(1, {{1, 0, 1, 5}, {0, 0, 1, 7}, {1, 0, 1, -9}, {1, 0, 1, 7}, {1, 0, 1, 0x106}, {1, 0, 1, 300}});
     for (u32 i = 0; i < 1000; i++) PutSlot(i, i < 4 ? 100 + i : 0, 0);
     PutSlot(500, 7, 3);
     PutSlot(600, -20, 1);
@@ -167,6 +180,8 @@ TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
                  {-20, 0x8000 + 600},
                  {0, 0x8004},
                  {8, 0xFFFFFFFF},
+                 {300, 5},        // the id's high byte counts
+                 {6, 0xFFFFFFFF}, // 0x106 is not 6
                  {0x10005, 0xFFFFFFFF}};
     PutSlot(999, 77, 1); // the last slot
     for (const Case& c : cases) {

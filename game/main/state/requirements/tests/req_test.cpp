@@ -106,11 +106,13 @@ TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
     for (u32 i = 0; i < 24; i++)
         Put(i, {static_cast<s32>(200 + i), types[i % 4], i % 6, static_cast<s32>(i) * 10 - 60, {{300, 1}}});
     Put(23, {223, 2, 0, -1, {{300, 1}}});
+    Put(22, {222, 0, 0x90, 0, {{300, 1}}}); // a bound byte with its top bit set, compared unsigned
     const struct {
         u32 sel, b8;
         s32 b12;
     } cases[] = {
-        {0, 255, 1000}, {1, 3, 40}, {2, 5, 0}, {2, 0, -1}, {3, 255, 1000}, {3, 2, 50}, {0, 0, -61},
+        {0, 255, 1000}, {1, 3, 40},  {2, 5, 0},       {2, 0, -1},      {3, 255, 1000},
+        {3, 2, 50},     {0, 0, -61}, {0, 0x90, 1000}, {3, 0x8F, 1000},
     };
     for (auto c : cases) {
         u32 want = 0;

@@ -94,10 +94,13 @@ protected:
             Put16(kRecords + 8 * i + 4, 0xCCCC);
             Put16(kRecords + 8 * i + 6, records[i].threshold);
         }
-        // Type 4 lists key 21, type 5 the high key and 99 (not in the file).
+        // Type 4 lists key 21, type 5 the high key, 99 (not in the file) and 13 (over the progress value).
         Put16(kTypeTable + 3 * 8, 21);
         Put16(kTypeTable + 4 * 8, kHighKey);
         Put16(kTypeTable + 4 * 8 + 2, 99);
+        Put16(kTypeTable + 4 * 8 + 4, 13);
+        // The scratch block comes from the heap as it was left: filler, so that a field stored too narrow shows.
+        Fill(kHeapBase, 2824, 0x5C);
         Plant32(0x020130AC, kTypeTable);
         Plant32(0x0201309C, 2824);
         Plant32(0x020130A8, 3);
@@ -192,25 +195,42 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
 }
 
 TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
-    Roster({});
-    PutList({7, 7, 7, 7, 7, 7, 7, 7});
-    Script<Rand16Range_routine.address>({0, 4});
-    // Candidates 0 (kind 1) then 1 (kind 3); type record 1 (the high key); draws 5 (no pick), 3, 2.
-    Script<Rand16Below_routine.address>({0, 1, 1, 5, 3, 2});
-    EXPECT_EQ(Generate({kHighKey, 11}), 1u);
-    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 7, 7, 3}));
-    ASSERT_EQ(allocs.size(), 1u);
-    EXPECT_EQ(allocs[0].size, 2824u);
-    EXPECT_EQ(allocs[0].kind, 15u);
-    EXPECT_EQ(frees, std::vector<u32>{allocs[0].address});
-    EXPECT_EQ(CallsTo(RollFileUnload_routine.address).size(), 1u);
-    const auto debug = CallsTo(DebugFormat256_routine.address);
-    ASSERT_EQ(debug.size(), 2u);
-    EXPECT_EQ(debug[0].r0, kFormats);
-    EXPECT_EQ(debug[1].r0, kFormats + 64);
-    EXPECT_EQ(debug[1].r1, 0u);
-    EXPECT_EQ(debug[1].r3, 0u);
-    EXPECT_EQ(debug[1].stack[0], 0u);
+    // Candidates 0 (kind 1) then 1 (kind 3), or 2 (kind 3) then 0 (kind 1); type record 1 (the high key); draws 5
+    // (no pick), 3, 2. Kind 3 finds nothing: its pick's slot takes the type pick when it came last, else the type
+    // pick goes to a slot no kind cleared.
+    for (const std::vector<u32>& draws : {std::vector<u32>{0, 1, 1, 5, 3, 2}, std::vector<u32>{2, 0, 1, 5, 3, 2}}) {
+        SCOPED_TRACE(draws[0]);
+        calls.clear(), frees.clear(), allocs.clear();
+        heapTop = kHeapBase;
+        Fill(kHeapBase, 2824, 0x5C);
+        Roster({});
+        PutList({7, 7, 7, 7, 7, 7, 7, 7});
+        Script<Rand16Range_routine.address>({0, 4});
+        Script<Rand16Below_routine.address>(draws);
+        EXPECT_EQ(Generate({kHighKey, 11}), 1u);
+        EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 7, 7, 3}));
+        ExpectCallsTo(Rand16Range_routine, {{0, 3}, {4, 9}}); // the pick count, then the draw count
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].size, 2824u);
+        EXPECT_EQ(allocs[0].kind, 15u);
+        EXPECT_EQ(frees, std::vector<u32>{allocs[0].address});
+        // The picks as the draws left them in the freed block, their sums spent: kind 1's, then the type pick.
+        const u32 picks = allocs[0].address + 2348;
+        EXPECT_EQ(Peek32(picks), 1u);
+        EXPECT_EQ(Peek32(picks + 4), 0u);
+        EXPECT_EQ(Peek32(picks + 8), kRecords);
+        EXPECT_EQ(Peek32(picks + 28), 1u);
+        EXPECT_EQ(Peek32(picks + 32), 0u);
+        EXPECT_EQ(Peek32(picks + 36), kRecords + 32);
+        EXPECT_EQ(CallsTo(RollFileUnload_routine.address).size(), 1u);
+        const auto debug = CallsTo(DebugFormat256_routine.address);
+        ASSERT_EQ(debug.size(), 2u);
+        EXPECT_EQ(debug[0].r0, kFormats);
+        EXPECT_EQ(debug[1].r0, kFormats + 64);
+        EXPECT_EQ(debug[1].r1, 0u);
+        EXPECT_EQ(debug[1].r3, 0u);
+        EXPECT_EQ(debug[1].stack[0], 0u);
+    }
 }
 
 TEST_F(RollRefillTest, CandidatesAreTheFirstKindsOfTheBaseFormsGroups) {

@@ -96,6 +96,7 @@ TEST_F(Class15MatchTest, MatchFollowsTheModeOfTheId) {
         {{15, 10, 33}, 633, 0, 0, 1, "mode 10 after normalising the kind"},
         {{15, 10, 600}, 600, 0, 0, 1, "600 is not normalised"},
         {{15, 9, 0}, 600, 0, 0, 0, "600 is not normalised (0 would fit 600 - 600)"},
+        {{15, 9, -1}, 0xFFFFFFFF, 0, 0, 1, "a negative kind is not normalised"},
         {{15, 9, -3}, 597 + 600, 0, 0, 0, "kind 1197 normalises to 597, not -3"},
         {{15, 5, 13}, 10, 13, 13, 1, "mode 5 compares the kind's halfword +50"},
         {{15, 11, 13}, 10, 0, 0, 1, "any other mode as well"},
@@ -207,12 +208,17 @@ TEST_F(Class15MatchTest, ListHoldsEveryFittingIdAscending) {
 }
 
 TEST_F(Class15MatchTest, EmptyListAndABoundPastTheScratch) {
-    Plant32(0x020114F4, 444);
-    MemoryWatch watch = WatchMemory();
-    const u32 header = Call(Rec16Kind15List_routine, {5}).r0;
-    ExpectCallsTo(MemAlloc_routine, {{8, 0}, {2800, 0}, {0, 0}});
-    ASSERT_EQ(allocs.size(), 3u);
-    watch.ExpectChanges({At32(header, allocs[2].address), At32(header + 4, 0)});
+    // A bound at the first class-15 id or below it (the difference signed) keeps the scratch's own size.
+    for (u32 bound : {444u, 100u}) {
+        SCOPED_TRACE(bound);
+        Plant32(0x020114F4, bound);
+        allocs.clear(), state2test::calls.clear();
+        MemoryWatch watch = WatchMemory();
+        const u32 header = Call(Rec16Kind15List_routine, {5}).r0;
+        ExpectCallsTo(MemAlloc_routine, {{8, 0}, {2800, 0}, {0, 0}});
+        ASSERT_EQ(allocs.size(), 3u);
+        watch.ExpectChanges({At32(header, allocs[2].address), At32(header + 4, 0)});
+    }
     // Ids up to 1899 all fit: the scratch grows with the bound and the list is whole.
     for (u32 id = 444; id < 1900; id++) ids[id] = {15, 9, 5};
     Plant32(0x020114F4, 1900);

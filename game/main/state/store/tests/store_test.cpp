@@ -107,6 +107,7 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
     }
     readOnly.ExpectChanges({{kScratch, Bytes(kScratch, 4)}}); // only the pairs the test planted
     // Slot reads: the pair and record forms, and single fields.
+    PutSlot(997, 0x234, 0x1357); // both halfwords past a byte
     struct Read {
         const fen::Routine* routine;
         u32 slot, result;
@@ -116,6 +117,7 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         {&GameStoreGetRec_routine, 3, 0, {0, 0, 7, 0, 0, 0}},
         {&GameStoreGetPair_routine, 2, 1, {20, 0, 5, 0}},
         {&GameStoreGetPair_routine, 998, 0, {0, 0, 0, 0}},
+        {&GameStoreGetPair_routine, 997, 1, {0x34, 0x02, 0x57, 0x13}},
     };
     for (const Read& r : reads) {
         PlantDistinct(kScratch, 8, 7);
@@ -234,9 +236,9 @@ TEST_F(StoreTest, InsertionBelowTheCapacity) {
     ASSERT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "ProgressMarkId"}));
     EXPECT_EQ(GetRec(gLog[1].r0), (Rec{1, 0, 0, 41})) << "class 15 drops the value in the record";
     // A record: its own address is marked.
-    PutRec(kScratch, {0x09, 3, 12, 40});
+    PutRec(kScratch, {0x09, 3, 0x1234, 0x140}); // id and value past a byte
     gLog.clear();
-    Slots now = {{5, 1}, {6, 2}, {41, 33}, {7, 3}, {40, 12}};
+    Slots now = {{5, 1}, {6, 2}, {41, 33}, {7, 3}, {0x140, 0x1234}};
     EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 1u);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back().r0, kScratch);
@@ -244,7 +246,7 @@ TEST_F(StoreTest, InsertionBelowTheCapacity) {
     now[1] = {0, 0};
     RunLeaving(GameStoreRemoveAtNoPack_routine, 1, now);
     gCapacity = 2;
-    now[1] = {40, 12};
+    now[1] = {0x140, 0x1234};
     EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 1u);
     gLog.clear();
     EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 0u);
@@ -254,11 +256,18 @@ TEST_F(StoreTest, InsertionBelowTheCapacity) {
     Load({});
     EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {}), 0u);
     EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, {}), 0u);
+    // A negative capacity is a signed compare: below every slot, so nothing goes in and nothing is marked.
+    gCapacity = 0xFFFFFFFF;
+    gLog.clear();
+    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {}), 0u);
+    EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, {}), 0u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "GameVarArrCapacity"}))
+        << "nothing marked under a negative capacity";
     // The last slot below a capacity of 1000; above 1000 the search stops at the last slot instead of
     // writing past the store.
     gCapacity = 1000;
     Slots almost(999, {8, 8}), full(1000, {8, 8});
-    full[999] = {40, 12};
+    full[999] = {0x140, 0x1234};
     Load(almost);
     EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, full), 1u);
     gCapacity = 5000;
