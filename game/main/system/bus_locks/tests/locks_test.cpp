@@ -221,6 +221,11 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     EXPECT_EQ(fills, (std::vector<u32>{0, kMask + 16, 40}));
     EXPECT_EQ(nds->ARM9Read16(kExmemcnt), 0x6880u);
     EXPECT_GT(recomp.swiCount, 0u);
+    // The start-up lock is taken and released with IRQs masked alone, FIQ never.
+    EXPECT_TRUE(CallsTo(SysIrqFiqDisable_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SysIrqFiqRestore_routine.address).empty());
+    EXPECT_FALSE(irqRestores.empty());
+    EXPECT_EQ(irqDepth, 0);
     // Once done, never again.
     Wr(kLock, 0);
     peer = nullptr;

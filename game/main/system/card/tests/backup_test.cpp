@@ -72,6 +72,7 @@ protected:
     void Serve() {
         const u32 command = Rd(kState + 4), src = Rd(kBlock + 12), dst = Rd(kBlock + 16), len = Rd(kBlock + 20);
         commands.push_back({command, len});
+        transfers.push_back({src, dst});
         u32 result = 0;
         if (!results.empty()) result = results.front(), results.pop_front();
         if (result == 0 && command == 6)
@@ -99,7 +100,7 @@ protected:
     std::vector<u8> save;
     std::vector<u32> sent, spins, woken;
     static constexpr u32 kFlush = 0, kInvalidate = 1;
-    Log commands, done, cache; // cache: kind, address, size
+    Log commands, transfers, done, cache; // transfers: the block's source and destination; cache: kind, address, size
     std::deque<u32> results;
     int readyPolls = 0, refusals = 0, halts = 0;
 };
@@ -281,9 +282,12 @@ TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
 TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
     Wr(kState + 276, 0x3);
     Wr(kBlock + 28, 100), Wr(kBlock + 32, 64);
-    Request(0, 0, 250, 11, 1, 3);
-    Request(0, 0, 130, 15, 1, 3);
+    Request(0x10, 0x20, 250, 11, 1, 3);
+    Request(0x1000, 0x3000, 130, 15, 1, 3);
     EXPECT_EQ(commands, (Log{{11, 100}, {11, 100}, {11, 50}, {15, 64}, {15, 64}, {15, 2}}));
+    // Both ends move on by each chunk.
+    EXPECT_EQ(transfers,
+              (Log{{0x10, 0x20}, {0x74, 0x84}, {0xD8, 0xE8}, {0x1000, 0x3000}, {0x1040, 0x3040}, {0x1080, 0x3080}}));
 
     Fake(CardRequestSubmit_routine.address, [this](u32* r) { sent.push_back(0x1000 + r[0]); });
     sent.clear();

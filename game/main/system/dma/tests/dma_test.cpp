@@ -98,6 +98,12 @@ TEST_F(DmaTest, ChannelZeroSourcesAreCheckedBeforeTheSizeExceptBy16BitCopies) {
         {0, 0x07FFFFFC, 4, 0, true},
         {0, 0xFFFF0000, 0, 0, true},
         {0, 0x01FF8000, 0x100, 0, false},
+        {0, 0x05000000, 0x100, 0, false},          // palette: the start's own region is no I/O
+        {0, 0x04FFFF00, 0x200, 0, true},           // the start alone is in I/O space
+        {0, 0x04000000, 0x100, 0x00800000, true},  // decrements out of I/O space
+        {0, 0x08000000, 0x100, 0x00800000, true},  // the start alone is in the slot area
+        {0, 0x03FFFF00, 0x100, 0x00000001, false}, // any other direction is fixed
+        {0, 0x03FFFF00, 0x100, 0x00800001, false},
     };
     // clang-format on
     for (const Case& c : cases) {

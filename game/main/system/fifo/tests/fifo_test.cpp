@@ -139,15 +139,17 @@ TEST_F(FifoTest, CallbacksAndReadyBits) {
         Call(SysFifoSetCallback_routine.address, {5, kHandler});
         Call(SysFifoSetCallback_routine.address, {8, kHandler});
         Call(SysFifoSetCallback_routine.address, {5, 0});
+        Call(SysFifoSetCallback_routine.address, {20, kHandler}); // a ready bit in the word's upper half
         struct Case {
             u32 tag, cpu, ready;
-        } cases[] = {{5, 0, 0}, {8, 0, 1}, {7, 1, 1}, {31, 1, 1}, {8, 1, 0}, {6, 1, 0}};
+        } cases[] = {{5, 0, 0}, {8, 0, 1}, {20, 0, 1}, {7, 1, 1}, {31, 1, 1}, {8, 1, 0}, {6, 1, 0}};
         for (const Case& c : cases)
             EXPECT_EQ(Call(SysFifoIsRemoteTagReady_routine.address, {c.tag, c.cpu}), c.ready)
                 << c.tag << "/" << c.cpu;
     });
     // Tag 5's handler and ready bit are set and cleared again.
-    watch.ExpectChanges({At32(kCallbacks + 4 * 5, 0), At32(kCallbacks + 4 * 8, kHandler), At32(kArm9Ready, 1u << 8)});
+    watch.ExpectChanges({At32(kCallbacks + 4 * 5, 0), At32(kCallbacks + 4 * 8, kHandler),
+                         At32(kCallbacks + 4 * 20, kHandler), At32(kArm9Ready, 1u << 8 | 1u << 20)});
     EXPECT_EQ(irqDepth, 0);
 }
 

@@ -206,6 +206,14 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
         EXPECT_EQ(Call(FsCmdRead_routine, {kFile}).r0, 0u);
         watch.ExpectChanges({At32(kFile + 44, 0x108), {kBuffer, {0, 1, 2, 3, 4, 5, 6, 7}}});
     }
+    PlantBytes(kMemory + 0x10100, {0x5A, 0x6B, 0x7C, 0x8D});
+    Plant32(kFile + 56, 4);
+    Plant32(kFile + 44, 0x10100); // a position past 64 KiB: read as a whole word
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsCmdRead_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({At32(kFile + 44, 0x10104), {kBuffer, {0x5A, 0x6B, 0x7C, 0x8D}}});
+    }
     PlantBytes(kBuffer, {0xAB, 0xCD});
     Plant32(kFile + 56, 2);
     Plant32(kFile + 44, 0x10108); // a position past 64 KiB: read as a whole word
@@ -412,6 +420,13 @@ TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
     Call(FsFileRunAsyncChain_routine, {kFile});
     watch.ExpectChanges({At32(kFile + 12, 0x04 | 0x01 | 0x40)}); // the started bit alone
     EXPECT_EQ(Peek32(kFile + 12), 0x04u | 0x01 | 0x40) << "started, not chained";
+    EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
+
+    // No file: back at once, interrupts left alone and nothing written.
+    nds->arm9.CPSR = 0x1F;
+    MemoryWatch none = WatchMemory();
+    Call(FsFileRunAsyncChain_routine, {0});
+    none.ExpectUnchanged();
     EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
 }
 

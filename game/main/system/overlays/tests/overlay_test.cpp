@@ -13,6 +13,7 @@ constexpr u32 kInfo = 0x02100000, kTable = 0x02101000, kTableRecord0 = 0x0210200
               kKey = 0x02102300, kDigests = 0x02102400, kStaticHead = 0x02102600;
 
 std::vector<std::pair<u32, u32>> events;  // (routine address, r0)
+u32 flushSize = 0;                        // r1 of the last cache flush
 std::vector<std::vector<u32>> openedById; // FsFileOpenById's (archive, file id)
 
 class OverlayTest : public GameTest {
@@ -45,7 +46,10 @@ protected:
         Double(FsFileClose_routine.address, Noted<FsFileClose_routine.address>);
         Double(SysICacheInvalidateRange_routine.address, Noted<SysICacheInvalidateRange_routine.address>);
         Double(SysDCacheInvalidateRange_routine.address, Noted<SysDCacheInvalidateRange_routine.address>);
-        Double(SysDCacheFlushRange_routine.address, Noted<SysDCacheFlushRange_routine.address>);
+        Double(SysDCacheFlushRange_routine.address, [] {
+            flushSize = recomp.regs[1];
+            Noted<SysDCacheFlushRange_routine.address>();
+        });
         Double(StartDecompressBackward_routine.address, Noted<StartDecompressBackward_routine.address>);
         Double(SysHaltForever_routine.address, Noted<SysHaltForever_routine.address>);
         Double(0x02170000, Noted<0x02170000>); // static initialisers and destructors
@@ -192,6 +196,7 @@ TEST_F(OverlayTest, LoadAndStart) {
         Plant32(0x02104004, 0);
         Plant32(0x02104008, 0x02170010);
         events.clear();
+        flushSize = 0;
         {
             MemoryWatch start = WatchMemory();
             Call(FsOverlayStart_routine, {kInfo});
@@ -203,6 +208,7 @@ TEST_F(OverlayTest, LoadAndStart) {
         expect.push_back({0x02170000, 0x02170000});
         expect.push_back({0x02170010, 0x02170010});
         EXPECT_EQ(events, expect);
+        EXPECT_EQ(flushSize, 0x40u) << "the whole image is flushed";
     }
 }
 
@@ -238,6 +244,21 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
         EXPECT_EQ(Count(0x02170000), c.passes ? 3u : 0u);
         EXPECT_EQ(String(kLoad), c.passes ? image : "");
     }
+
+    // A key of odd length: every one of its bytes is keyed in.
+    std::vector<u8> key(25), data(50, 0xCD);
+    for (u32 k = 0; k < key.size(); k++) key[k] = static_cast<u8>(k + 1);
+    PlantBytes(kKey, key);
+    Plant32(kKeyRecord + 4, static_cast<u32>(key.size()));
+    PlantBytes(kDigests + 20, std::vector<u8>{0x4c, 0x90, 0x07, 0xf4, 0x02, 0x62, 0x50, 0xc6, 0xbc, 0x84,
+                                              0x14, 0xf9, 0xbf, 0x50, 0xc8, 0x6c, 0x2d, 0x72, 0x35, 0xda});
+    events.clear();
+    PlantRecord(kInfo, 1, static_cast<u32>(data.size()), 0, 0x02000000);
+    PlantBytes(kLoad, data);
+    Call(FsOverlayStart_routine, {kInfo});
+    EXPECT_EQ(Count(SysHaltForever_routine.address), 0u);
+    EXPECT_EQ(Count(0x02170000), 3u);
+    EXPECT_EQ(Bytes(kLoad, static_cast<u32>(data.size())), data);
 }
 
 // Nodes inside the overlay (by object, or by destructor when the object is 0) are run

@@ -42,6 +42,7 @@ protected:
             EXPECT_EQ(r[0], 8u);
             EXPECT_EQ(r[2], 0u);
             sent.push_back(r[1]);
+            armed.push_back(Rd(kState + 32));
             r[0] = 0;
         });
         Fake(SysFifoReceiveIrq_routine.address, [this](u32* r) {
@@ -76,7 +77,7 @@ protected:
         return result;
     }
     std::vector<std::vector<u32>> log, completions;
-    std::vector<u32> sent;
+    std::vector<u32> sent, armed; // armed: the state's callback word as each request went out
     std::deque<std::pair<u32, u32>> replies;
     int readyPolls = 0, spins = 0, refusals = 0;
 };
@@ -197,6 +198,7 @@ TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
                    {At32(kRegTable, kResult), At16(kRegTable + 4, 1), At16(kResult, 0x41)}),
               0u);
     EXPECT_EQ(sent, (std::vector<u32>{0x03006500}));
+    EXPECT_EQ(armed, (std::vector<u32>{SysPmStoreResult_routine.address})); // the pool's routine, as an ARM entry
     replies = {{0x6402, 0}};
     EXPECT_EQ(Sync(SysPmRegWrite_routine.address, {2, 5}, {}), 2u);
     replies = {{0x6700 | 0x3C, 0}};

@@ -145,7 +145,7 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
         sent.push_back(r[0]);
         if (r[0] == 0x03006000) Wr(kState + 4, 1); // the ARM7 answers the handshake
     });
-    Wr(kState + 4, 0x77), Wr(kState + 8, 1);
+    Wr(kState + 4, 0x77), Wr(kState + 8, 0x00010001); // the wake word cleared whole
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {0x17F, 0x12345}), 0u);
     // Both flags, nothing else (the counter is the peer's V-blank count).

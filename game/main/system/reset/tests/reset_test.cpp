@@ -353,10 +353,11 @@ TEST_F(ResetTest, JumpToEntryClearsTheWorkAreasInStepWithTheArm7AndEntersTheProg
     nds->Poke32(kHeader + 36, kEntry);
     nds->Poke32(0x04000208, 1);
     u32 regsAtEntry[12] = {};
-    u32 lrAtEntry = 0;
+    u32 lrAtEntry = 0, arm7AtEntry = 0xFFFFFFFF;
     Double(kEntry, [&](u32* r) {
         for (u32 i = 0; i < 12; i++) regsAtEntry[i] = r[i];
         lrAtEntry = r[fen::LR];
+        arm7AtEntry = card->arm7Sync;
     });
     nds->arm9.R[11] = 0xBBBB;
     // The ARM7's side: shows 1, waits for the ARM9's 1, then leaves 1.
@@ -381,6 +382,7 @@ TEST_F(ResetTest, JumpToEntryClearsTheWorkAreasInStepWithTheArm7AndEntersTheProg
                               {ZerosAt(kAreaA, 0x20), watch.Kept(kKept, 4), ZerosAt(kAreaA + 0x24, 0x5C),
                                ZerosAt(kAreaB, 0x18), At16(kHalf, 0), ZerosAt(kAreaC, 100), At32(kDtcm + 0x3FFC, 0)});
     ASSERT_EQ(CountCalls(kEntry), 1);
+    EXPECT_EQ(arm7AtEntry, 0u) << "the program is entered only once the ARM7 has left 1";
     EXPECT_EQ(card->arm9Sync, 0u);
     EXPECT_EQ(nds->Peek32(0x04000208), 0u);
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FFC), 0u);

@@ -130,7 +130,7 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     const u8 regions[8] = {10, 20, 0, 40, 0, 0, 0, 0};
     for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kBank + 0x300 + i, regions[i]);
     for (u32 i = 0; i < 96; i += 2) nds->Poke16(kBank + 0x308 + i, static_cast<u16>(0x3000 + i));
-    Wr(kIter, 0x55), Wr(kIter + 4, 0x66);
+    Wr(kIter, 0x55AA1234), Wr(kIter + 4, 0x66BB5678); // both words whole
     MemoryWatch init = WatchMemory();
     Run(SysBankIteratorInit_routine.address, {kIter});
     init.ExpectChanges({ZerosAt(kIter, 8)});

@@ -335,6 +335,14 @@ TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
     MemoryWatch again = WatchMemory();
     Call(0x02079408, {});
     again.ExpectUnchanged(); // a second init changes nothing
+
+    // A size word that is not positive (taken signed): the low end counts from the other pool word instead.
+    nds->Poke32(kSystem + 12, 0);
+    nds->Poke32(0x02079520, 0xFFFFFC00);
+    nds->Poke32(0x02079528, 0x02108000);
+    Call(0x02079408, {});
+    EXPECT_EQ(nds->Peek32(kLauncher + 144), 0x02108400u);
+    EXPECT_EQ(nds->Peek32(0x02108400), 0x22222222u);
 }
 
 TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {

@@ -370,15 +370,19 @@ TEST_F(TickTest, FarAlarmsAndHandlersThatRearm) {
 // No routine of the game arms a periodic alarm, but the list code handles
 // one: its next fire tick is the first start + k * period after now.
 TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
+    // A periodic alarm of period 0x100 from `start`, its handler's argument `arg`, its other words distinct.
+    const auto periodic = [this](u32 alarm, u32 arg, u32 start, u32 serial) {
+        nds->Poke32(alarm + 0, kHandler);
+        nds->Poke32(alarm + 4, arg);
+        nds->Poke32(alarm + 28, 0x100);
+        nds->Poke32(alarm + 32, 0);
+        nds->Poke32(alarm + 36, start);
+        nds->Poke32(alarm + 40, 0);
+        PlantDistinct(alarm + 12, 4 * 4, serial);
+    };
     Call(0x0207AFF0, {});
     Now(0x1250);
-    nds->Poke32(kAlarmA + 0, kHandler);
-    nds->Poke32(kAlarmA + 4, 0x9);
-    nds->Poke32(kAlarmA + 28, 0x100);
-    nds->Poke32(kAlarmA + 32, 0);
-    nds->Poke32(kAlarmA + 36, 0x1000);
-    nds->Poke32(kAlarmA + 40, 0);
-    PlantDistinct(kAlarmA + 12, 4 * 4, 9);
+    periodic(kAlarmA, 0x9, 0x1000, 9);
     nds->Poke32(kAlarmA + 16, 0x5A5A5A5A);
     nds->Poke16(kCounter1, 0x5A5A);
     Disarm();
@@ -398,6 +402,13 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
     EXPECT_EQ(nds->Peek32(kAlarmA), kHandler) << "a periodic alarm stays armed";
     EXPECT_EQ(nds->Peek32(kAlarmA + 12), 0x1400u);
     EXPECT_EQ(First(), kAlarmA);
+
+    // Started right now: it fires at its start, not a period later.
+    periodic(kAlarmB, 0xB, 0x1300, 11);
+    Call(0x0207B050, {kAlarmB, 0xFFFF, 0xFFFF});
+    EXPECT_EQ(nds->Peek32(kAlarmB + 12), 0x1300u);
+    EXPECT_EQ(nds->Peek32(kAlarmB + 16), 0u);
+    EXPECT_EQ(First(), kAlarmB);
 }
 
 } // namespace

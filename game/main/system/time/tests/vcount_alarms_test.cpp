@@ -35,6 +35,11 @@ void CancellingHandler() {
     RecompCallAddress(0x0207B584);
     fen::ReturnTo(lr);
 }
+int halts;
+void HaltDouble() {
+    halts++;
+    fen::ReturnToLr();
+}
 void MatchLineDouble() {
     matchLines.push_back(recomp.regs[0]);
     fen::ReturnToLr();
@@ -187,6 +192,23 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     EXPECT_EQ(nds->Peek32(kC + 12), 1u);
     EXPECT_EQ(nds->Peek32(kC + 24), kA);
     EXPECT_EQ(nds->Peek32(kA + 20), kC);
+}
+
+// Null first on an empty list, then a record whose handler word marks it armed though it is in no list: the
+// halt's double returns, and neither leaves a list the next insert could loop in.
+TEST_F(VAlarmTest, ArmingANullOrArmedRecordHalts) {
+    Install({Row(SysHaltForever_routine.address, HaltDouble)});
+    halts = 0;
+    Line(150);
+    nds->Poke32(0, 0); // the null record's handler word reads as free
+    Set(0, 100, 5, kHandler, 1);
+    EXPECT_EQ(halts, 1);
+    nds->Poke32(kState + 12, 0), nds->Poke32(kState + 16, 0);
+    nds->Poke32(kB, kHandler);
+    Set(kB, 100, 5, kHandler, 2);
+    EXPECT_EQ(halts, 2);
+    Set(kA, 120, 5, kHandler, 3);
+    EXPECT_EQ(halts, 2);
 }
 
 TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
