@@ -149,6 +149,27 @@ TEST_F(OperatorsTest, ApplyAndCompareOverVariables) {
     EXPECT_EQ(CallChanging(GameVarCompare_routine, {0, 0x11, 1, 3}, {}), 0u);
     EXPECT_EQ(CallChanging(GameVarCompareVar_routine, {kContext, 0x401, 0x10, 3}, {}), 1u); // 78 > 13
     EXPECT_EQ(CallChanging(GameVarCompareVar_routine, {kContext, 0x10, 0x401, 3}, {}), 0u);
+    // Values equal or a low bit apart, both orders: a value or the code off by its low bit flips the answer.
+    struct Row {
+        u32 a, b, idA, idB, code, holds;
+    } rows[] = {
+        {13, 13, 0x401, 0x10, 2, 1}, {13, 13, 0x401, 0x10, 3, 0}, {13, 13, 0x10, 0x401, 5, 1},
+        {12, 13, 0x401, 0x10, 4, 1}, {12, 13, 0x10, 0x401, 4, 0}, {12, 13, 0x10, 0x401, 3, 1},
+        {12, 13, 0x401, 0x10, 2, 0}, {12, 13, 0x401, 0x10, 7, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.a * 1000 + row.code);
+        Plant32(kContext + 4, row.a), Put8(kArea, row.b);
+        EXPECT_EQ(CallChanging(GameVarCompareVar_routine, {kContext, row.idA, row.idB, row.code}, {}), row.holds);
+    }
+    // The same against an operand: -9 (0x11) against -9 and -8.
+    const u32 operand[][3] = {{static_cast<u32>(-9), 2, 1}, {static_cast<u32>(-9), 4, 0},
+                              {static_cast<u32>(-8), 2, 0}, {static_cast<u32>(-8), 4, 1},
+                              {static_cast<u32>(-8), 5, 0}, {static_cast<u32>(-9), 6, 1}};
+    for (const auto& [b, code, holds] : operand) {
+        SCOPED_TRACE(static_cast<s32>(b) * 100 + static_cast<s32>(code));
+        EXPECT_EQ(CallChanging(GameVarCompare_routine, {0, 0x11, b, code}, {}), holds);
+    }
 }
 
 u32 gArrived[4];

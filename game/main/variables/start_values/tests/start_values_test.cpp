@@ -41,6 +41,7 @@ protected:
         add(0x0D, 6, 3);          // a plain array the start-up only gives its start value
         Define(0x3A, 9, 0, 1, 7); // computed: no start value
         Define(0x3B, 0, static_cast<s16>(at), 4, 7);
+        Define(0x3C, 7, static_cast<s16>(at), -2, 9);   // a negative count: no element, over 0x3B's bytes
         Define(120, 7, static_cast<s16>(at + 4), 1, 5); // above the ids the start-up walks
         end_ = at + 8;
         EXPECT_LE(end_, 1024u);
@@ -88,7 +89,7 @@ TEST_F(StartValuesTest, StartInitGivesEveryVariableItsStartValue) {
     first(0x57, 1);
     for (const auto& [id, values] : want)
         for (u32 i = 0; i < values.size(); i++) EXPECT_EQ(At(id, i), values[i]) << std::hex << id << " [" << i << "]";
-    // Untouched: the kind-0 variable's bytes and id 120 read 0 after the clear.
+    // Untouched: the kind-0 variable's bytes (under the negative count's too) and id 120 read 0 after the clear.
     EXPECT_EQ(Bytes(kArea + end_ - 8, 8), std::vector<u8>(8, 0));
     EXPECT_EQ(Bytes(kArea + 1024, 16), std::vector<u8>(16, 0xA5)) << "only the 1024-byte area is cleared";
 }
