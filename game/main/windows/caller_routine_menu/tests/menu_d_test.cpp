@@ -223,9 +223,13 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
 
 TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     items.marked = 1;
-    Create();
+    Create(kFlags | kFlagFooter);
     Call(MenuDSetDrawArgs_routine, {id, 0xA, 0xB});
     Frame();
+    // The list's own furniture on the menu's window: the footer rule (window, x, y, length; colour).
+    const u32 top = Peek32(list + kListTop), left = Peek32(list + kListLeft);
+    ExpectCallsTo(TextDrawRule_routine,
+                  {{id, 2, Peek32(list + kListBottom) - top - 16, Peek32(list + kListRight) - left - 4, 23}});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1", "Item2", "Item3", "Item4"}));
     const auto drawn = CallsTo(TextDrawStringSpaced_routine.address);
     ASSERT_EQ(drawn.size(), 5u);
@@ -245,6 +249,7 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     EXPECT_EQ(Call(MenuDRedraw_routine, {id}).r0, 1u);
     Frame();
     ExpectCallsTo(kFurnitureRoutine, {{id, list, 0, 5}});
+    EXPECT_TRUE(CallsTo(TextDrawRule_routine.address).empty()) << "the list's own furniture is not drawn";
     EXPECT_EQ(CallsTo(TextFillRectTransparent_routine.address).size(), 1u) << "only the marked row";
     Keys({kInA});
     EXPECT_EQ(Call(MenuDRedraw_routine, {id}).r0, 0u) << "not waiting for input";
@@ -428,6 +433,13 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
             EXPECT_EQ(Peek32(list + kListHighlightCountdown), 0x01000001u);
             EXPECT_EQ(Peek32(list + kListHighlightItem), 0x02000003u);
             EXPECT_EQ(State(), c.state);
+            // Once the highlight is over the routine is handed the frame: (0, 0, 0), Select its own address.
+            const u32 routine = c.selectRoutine ? 0x02130700u : 0x02130600u;
+            if (c.yAction || c.selectRoutine) Spy(routine);
+            Plant32(list + kListHighlightCountdown, 0);
+            fentest::callLog.calls.clear();
+            Frame();
+            if (c.yAction || c.selectRoutine) ExpectCallsTo(routine, {{c.selectRoutine ? routine : 0u, 0, 0}});
         }
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();

@@ -119,44 +119,48 @@ TEST_F(WindowCursorTest, RequestsAreRewrittenOnlyWhenSomethingDiffersOrForced) {
 }
 
 TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
-    PlantList(4, kFlagPaged, 3);
-    Put8(kList + kListCursorMoved, 1);
-    PlantDistinct(kRequest, 36, 5);
-    MemoryWatch first = WatchMemory();
-    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
-    // Row 2's y, the cursor column; the moved mark consumed; both arrows at the rectangle's top right.
-    first.ExpectChanges({At32(kRequest + kReqMode, 1), At8(kRequest + kReqChanged, 1), At32(kRequest + kReqX, 45),
-                         At32(kRequest + kReqY, 24 + 3 + 28), At32(kRequest + kReqX2, 0), At32(kRequest + kReqY2, 0),
-                         At8(kList + kListCursorMoved, 0), At8(kRequest + kReqArrowOn, 1),
-                         At8(kRequest + kReqArrowBack, 1), At32(kRequest + kReqArrowX, 158),
-                         At32(kRequest + kReqArrowY, 22)});
-    // The moved mark forces a rewrite of an unchanged cursor.
-    Put8(kRequest + kReqChanged, 0);
-    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
-    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
-    Put8(kList + kListCursorMoved, 1);
-    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
-    EXPECT_EQ(Peek8(kRequest + kReqChanged), 1u);
-
-    // While the list hides its cursor, the mode and point stay; the arrows are refreshed.
-    PlantList(4, kFlagNoCursor, 1);
-    Plant32(kList + kListCursor, 0);
-    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
-    EXPECT_EQ(Req(kReqMode), 1u);
-    EXPECT_EQ(Req(kReqY), 55u);
-    EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 0u);
-    EXPECT_EQ(Req(kReqArrowX), 158u) << "kept without arrows";
-
-    // No rows (the count is signed): no cursor and no arrows, the list untouched.
-    for (u32 rows : {0u, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(rows);
-        PlantList(rows, kFlagPaged, 3);
+    // Both forms, each through its own aliases of the list routines.
+    for (const fen::Routine* from : {&WindowCursorReqFromList_routine, &WindowCursorReqFromListB_routine}) {
+        SCOPED_TRACE(RoutineNameAt(from->address));
+        PlantList(4, kFlagPaged, 3);
         Put8(kList + kListCursorMoved, 1);
-        PlantDistinct(kRequest, 36, 9);
-        MemoryWatch none = WatchMemory();
-        Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
-        none.ExpectChanges({At32(kRequest + kReqMode, 0), At8(kRequest + kReqChanged, 0),
-                            At8(kRequest + kReqArrowOn, 0), At8(kRequest + kReqArrowBack, 0)});
+        PlantDistinct(kRequest, 36, 5);
+        MemoryWatch first = WatchMemory();
+        Call(*from, {kRequest, kList, 1});
+        // Row 2's y, the cursor column; the moved mark consumed; both arrows at the rectangle's top right.
+        first.ExpectChanges({At32(kRequest + kReqMode, 1), At8(kRequest + kReqChanged, 1), At32(kRequest + kReqX, 45),
+                             At32(kRequest + kReqY, 24 + 3 + 28), At32(kRequest + kReqX2, 0),
+                             At32(kRequest + kReqY2, 0), At8(kList + kListCursorMoved, 0),
+                             At8(kRequest + kReqArrowOn, 1), At8(kRequest + kReqArrowBack, 1),
+                             At32(kRequest + kReqArrowX, 158), At32(kRequest + kReqArrowY, 22)});
+        // The moved mark forces a rewrite of an unchanged cursor.
+        Put8(kRequest + kReqChanged, 0);
+        Call(*from, {kRequest, kList, 1});
+        EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
+        Put8(kList + kListCursorMoved, 1);
+        Call(*from, {kRequest, kList, 1});
+        EXPECT_EQ(Peek8(kRequest + kReqChanged), 1u);
+
+        // While the list hides its cursor, the mode and point stay; the arrows are refreshed.
+        PlantList(4, kFlagNoCursor, 1);
+        Plant32(kList + kListCursor, 0);
+        Call(*from, {kRequest, kList, 1});
+        EXPECT_EQ(Req(kReqMode), 1u);
+        EXPECT_EQ(Req(kReqY), 55u);
+        EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 0u);
+        EXPECT_EQ(Req(kReqArrowX), 158u) << "kept without arrows";
+
+        // No rows (the count is signed): no cursor and no arrows, the list untouched.
+        for (u32 rows : {0u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(rows);
+            PlantList(rows, kFlagPaged, 3);
+            Put8(kList + kListCursorMoved, 1);
+            PlantDistinct(kRequest, 36, 9);
+            MemoryWatch none = WatchMemory();
+            Call(*from, {kRequest, kList, 1});
+            none.ExpectChanges({At32(kRequest + kReqMode, 0), At8(kRequest + kReqChanged, 0),
+                                At8(kRequest + kReqArrowOn, 0), At8(kRequest + kReqArrowBack, 0)});
+        }
     }
 
     // A point relative to the list's rectangle.
@@ -298,8 +302,9 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         std::vector<std::pair<s16, s16>> points;
     };
     const Mode modes[] = {
-        {2, 40, {{30, 50}}},                                                                          // steady
-        {3, 24, {{30, 50}}}, {4, 24, {{26, 46}}}, {5, 24, {{26, 34}}}, {7, 48, {{26, 66}, {26, 34}}}, // second y 70
+        {2, 40, {{30, 50}}}, // steady
+        {3, 24, {{30, 50}}}, {4, 24, {{26, 46}}},           {6, 24, {{26, 46}}},
+        {5, 24, {{26, 34}}}, {7, 48, {{26, 66}, {26, 34}}}, // second y 70
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.mode);
@@ -307,6 +312,7 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         Plant32(kRequest + kReqY2, 70);
         Call(WindowCursorStateSync_routine, {kState, kRequest});
         ticks.clear();
+        callLog.calls.clear();
         // One frame whole: the blink count (a steady cursor keeps none), the object's place as last
         // written, its parameter flag set and cleared again.
         MemoryWatch watch = WatchMemory();
@@ -316,6 +322,8 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         if (m.mode != 2) rows.push_back(At32(kState + kCurCounter, 1));
         if (m.mode == 5 || m.mode == 7) rows.push_back(watch.Kept(kCursorObjMain + kObjRecFlags, 2));
         watch.ExpectChanges(rows);
+        // The object takes the arrow (0) or the mark (1): (object, sequence, 0, base; palette, 4, 1, engine).
+        ExpectCallsTo(ObjRecSetup_routine, {{kCursorObjMain, m.mode <= 3 ? 0u : 1u, 0, 1016, 15, 4, 1, 0}});
         for (int frame = 1; frame < 40; frame++) Call(WindowCursorStateDraw_routine, {kState});
         EXPECT_EQ(ticks.size(), m.frames);
         ASSERT_GE(ticks.size(), m.points.size());

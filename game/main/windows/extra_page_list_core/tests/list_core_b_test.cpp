@@ -132,6 +132,30 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
     EXPECT_EQ(Field(kListAttributes), 0);
 }
 
+TEST_F(ListCoreBTest, AutoPitchSpreadsTheHeightOrTheRectangleOverTheRows) {
+    // Height x 256 / rows per page; at or below 0 the rectangle less the row-0 offset, signed.
+    struct Pitch {
+        u32 height, rows, top, bottom, row0;
+        u32 pitch;
+    } pitches[] = {
+        {112, 8, 16, 128, 0, 112 * 256 / 8},
+        {1, 3, 16, 128, 12, 256 / 3},
+        {0, 8, 16, 128, 12, 100 * 256 / 8},
+        {static_cast<u32>(-8), 7, 16, 4, 12, static_cast<u32>(-24 * 256 / 7)}, // -877.7: -877
+    };
+    for (const Pitch& p : pitches) {
+        SCOPED_TRACE(testing::Message() << static_cast<s32>(p.height) << " over " << p.rows);
+        PlantDistinct(kCore, kListSize, 52);
+        Plant32(kCore + kListRowsPerPage, p.rows);
+        Plant32(kCore + kListTop, p.top);
+        Plant32(kCore + kListBottom, p.bottom);
+        Plant32(kCore + kListRow0Y, p.row0);
+        MemoryWatch watch = WatchMemory();
+        Call(ListCoreBAutoPitch_routine, {kCore, p.height});
+        watch.ExpectChanges({At32(kCore + kListPitch, p.pitch)});
+    }
+}
+
 TEST_F(ListCoreBTest, PaginationSettlesThePageTheRowsAndTheCursor) {
     struct Case {
         const char* what;

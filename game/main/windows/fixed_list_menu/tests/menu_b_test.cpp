@@ -295,6 +295,20 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
     ExpectCallsTo(MemFree_routine, {{copy}, {object}, {content}});
 }
 
+// The list's page and rows per page read back whole; the passive switch sets the three refusals and drops
+// the sounds, and its release does the opposite, no other flag touched.
+TEST_F(MenuBTest, PageRowsAndThePassiveSwitch) {
+    Create();
+    Plant32(list + kListPage, 0x10002), Plant32(list + kListRowsPerPage, 0x20003);
+    EXPECT_EQ(CallChanging(MenuBPage_routine, {id}, {}), 0x10002u);
+    EXPECT_EQ(CallChanging(MenuBRowsPerPage_routine, {id}, {}), 0x20003u);
+    const u32 passive = kFlagRefuseConfirm | kFlagNoCursorKeys | kFlagNoPageKeys;
+    const u32 other = Peek32(list + kListFlags) & ~(passive | kFlagSounds);
+    Plant32(list + kListFlags, other | kFlagSounds);
+    CallChanging(MenuBSetPassive_routine, {id, 2}, {At32(list + kListFlags, other | passive)});
+    CallChanging(MenuBSetPassive_routine, {id, 0}, {At32(list + kListFlags, other | kFlagSounds)});
+}
+
 TEST_F(MenuBTest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
     for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i);
     heapNext = kHeapBase + 0x40000;

@@ -170,6 +170,14 @@ TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {
     Call(WindowHide_routine, {corner});
     EXPECT_EQ((std::vector<u32>{Peek16(map), Peek16(map + 2), Peek16(map + 64), Peek16(map + 66)}),
               (std::vector<u32>{0, 0, 0, 0}));
+    // A height of 0x80 is unsigned too: the ring goes down to row 0x80, and not to row 0x81.
+    const u32 tall = Create(8, 0, 1, 1, 1, -5);
+    Put8(Slot(tall) + kSlotHeight, 0x80);
+    for (u32 y : {0x7Fu, 0x80u, 0x81u}) Put16(map + y * 64 + 8 * 2, 0x1111);
+    Call(WindowHide_routine, {tall});
+    EXPECT_EQ(
+        (std::vector<u32>{Peek16(map + 0x7F * 64 + 16), Peek16(map + 0x80 * 64 + 16), Peek16(map + 0x81 * 64 + 16)}),
+        (std::vector<u32>{0, 0, 0x1111}));
 }
 
 TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {

@@ -131,6 +131,15 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Frame();
     EXPECT_EQ(Ask(MenuCSelectedItem_routine), 0xFFFFFFFFu);
     Keys({kInDown});
+    // An A the list refuses: the refused sound only, the menu still choosing.
+    const u32 listFlags = Peek32(object + kObjList + kListFlags);
+    Plant32(object + kObjList + kListFlags, listFlags | kFlagRefuseConfirm);
+    doubles.sounds.clear();
+    Keys({kInA});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
+    Plant32(object + kObjList + kListFlags, listFlags);
     doubles.sounds.clear();
     Keys({kInB});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
@@ -219,6 +228,22 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Frame();
     ASSERT_EQ(State(), 8u);
     EXPECT_EQ(CallChanging(MenuCCancel_routine, {id}, Ended(true, 0, 6)), 1u);
+}
+
+// Setting the index moves the menu's own list there (the list's routine's bytes, nothing outside it).
+TEST_F(MenuCTest, SetIndexMovesTheListToTheIndex) {
+    Create(kFlags, 12, 4);
+    Frame();
+    for (u32 index : {9u, 6u, 0u}) {
+        SCOPED_TRACE(index);
+        const u32 list = object + kObjList;
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MenuCSetIndex_routine, {id, index});
+        watch.ExpectChanges(watch.AsLeftWithin({{list, object + kObjFlags}}));
+        EXPECT_EQ(Ask(MenuCSelectedIndex_routine), index);
+        EXPECT_EQ(Peek32(list + kListPage), index / 4);
+        EXPECT_EQ(Peek32(list + kListCursor), index % 4);
+    }
 }
 
 TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {

@@ -275,7 +275,7 @@ TEST_F(KindETest, CreationWritesTheObjectWhole) {
     constexpr u32 kBlocks = kScratch + 0x800, kTitleIdsF = 416, kBodyIdsF = 744, kBodyBlocks = 752;
     PlantDistinct(kBlocks, 4 * 80, 31);
     for (u32 i = 0; i < 6; i++) {
-        Put16(kIds + 2 * i, 11 + i);
+        Put16(kIds + 2 * i, 0x30B + i); // ids past a byte: read and kept as halfwords
         Put16(kIds + 0x20 + 2 * i, 500 + 10 * i);
     }
     const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
@@ -293,7 +293,7 @@ TEST_F(KindETest, CreationWritesTheObjectWhole) {
         if (c.pages)
             id = Call(WinKindECreatePages_routine, {tpl, 0, 0, c.count}, {kIds, kBlocks, kIds + 0x20, 0}).r0;
         else
-            id = Call(WinKindECreate_routine, {tpl, 0, 0, 11}, {kBlocks, 500, 0}).r0;
+            id = Call(WinKindECreate_routine, {tpl, 0, 0, 0x1030B}, {kBlocks, 0x201F4, 0}).r0; // the low halves
         ASSERT_EQ(Peek32(Slot(id) + kSlotObject), o);
         std::vector<fentest::ChangedBytes> rows = {fentest::ChangedBytes{o, std::vector<u8>(kObjectSize, 0xA5)}};
         rows = rows + watch.AsLeftWithin({{kSlots, kScratch},
@@ -308,7 +308,7 @@ TEST_F(KindETest, CreationWritesTheObjectWhole) {
                            fentest::At32(o + kStateF, 0),
                            fentest::At8(o + kClosedByB, 0)};
         for (u32 i = 0; i < c.kept; i++) {
-            rows.push_back(fentest::At16(o + kTitleIdsF + 2 * i, 11 + i));
+            rows.push_back(fentest::At16(o + kTitleIdsF + 2 * i, 0x30B + i));
             rows.push_back(fentest::ChangedBytes{o + kTitleBlocks + 80 * i, Bytes(kBlocks + 80 * i, 80)});
             rows.push_back(fentest::At16(o + kBodyIdsF + 2 * i, 500 + 10 * i));
         }

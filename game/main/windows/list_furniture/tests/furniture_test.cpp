@@ -53,12 +53,13 @@ protected:
         for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 0xFFFFFFFF);
     }
     // The controls drawn on the footer line: "name@x".
-    std::vector<std::string> Footer(u32 flags, u32 pages = 1, u32 page = 0, u32 highlighted = 0) {
+    std::vector<std::string> Footer(u32 flags, u32 pages = 1, u32 page = 0, u32 highlighted = 0,
+                                    const fen::Routine& footer = MenuListDrawFooter_routine) {
         PlantList(flags, pages, page);
         Plant32(kList + kListHighlightControls, highlighted);
         doubles.drawn.clear();
         MemoryWatch watch = WatchMemory();
-        Call(MenuListDrawFooter_routine, {kList, kId});
+        Call(footer, {kList, kId});
         watch.ExpectUnchanged(); // drawing only
         std::vector<std::string> out;
         for (const Drawn& d : doubles.drawn) {
@@ -125,6 +126,59 @@ TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
     EXPECT_TRUE(CallsTo(TextDrawRule_routine.address).empty());
 }
 
+// The twin footer: its own strings, X always at 22 and the page controls from 42 whatever comes before
+// them; its refused A is one string, not a pair.
+TEST_F(FurnitureTest, TwinFooterControlsSitAtTheirFixedPlaces) {
+    constexpr u32 kTwinPairs = 0x02034668, kTwinStrings = kStrings + 0x400;
+    const char* const names[] = {"tY", "tX", "tB10", "tF10", "tPrev", "tNext", "", "tArr1", "tArr2", "tB"};
+    for (u32 i = 0; i < 10; i++) {
+        if (i == 6) {
+            Plant32(kTwinPairs + 8 * i, kFlagArrows | kFlagPagesByR);
+            continue;
+        }
+        const u32 at = i < 6 ? kTwinPairs + 8 * i : kTwinPairs + 8 * i - 4;
+        PlantString(kTwinStrings + 0x20 * i, std::string(names[i]) + "*");
+        PlantString(kTwinStrings + 0x20 * i + 0x10, names[i]);
+        Plant32(at, kTwinStrings + 0x20 * i), Plant32(at + 4, kTwinStrings + 0x20 * i + 0x10);
+    }
+    PlantString(kTwinStrings + 0x200, "tA!"), PlantString(kTwinStrings + 0x220, "tA*");
+    PlantString(kTwinStrings + 0x230, "tA");
+    Plant32(0x020346B4, kTwinStrings + 0x200);
+    Plant32(0x020346B8, kTwinStrings + 0x220), Plant32(0x020346BC, kTwinStrings + 0x230);
+    struct Case {
+        u32 flags, pages, page, highlighted;
+        std::vector<std::string> controls;
+    };
+    const u32 footer = kFlagFooter;
+    // clang-format off
+    const Case cases[] = {
+        {footer | kFlagFooterY | kFlagFooterX | kFlagCancel | kFlagFooterA, 1, 0, 0,
+         {"tY@4", "tX@22", "tB@106", "tA@88"}},
+        {footer | kFlagFooterX, 1, 0, kInFooterX, {"tX*@22"}},
+        {footer | kFlagPaged, 3, 1, 0, {"tPrev@73", "tNext@87"}},
+        {footer | kFlagFooterY | kFlagPaged, 3, 1, kInPageNext, {"tY@4", "tPrev@73", "tNext*@87"}},
+        {footer | kFlagPaged | kFlagArrows, 1, 0, 0, {"tArr1@104", "tArr2@118"}},
+        {footer | kFlagFooterA | kFlagFooterADisabled, 1, 0, kInFooterA, {"tA!@106"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        callLog.calls.clear();
+        EXPECT_EQ(Footer(c.flags, c.pages, c.page, c.highlighted, MenuListTwinDrawFooter_routine), c.controls);
+        ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 96 - 16, 116, 23}});
+    }
+    // The twin furniture draws the twin title and the twin footer, nothing stored.
+    PlantList(kFlagTitle | kFlagFooter | kFlagFooterX, 1, 0);
+    Put16(kList + kListParams + kParTitleId, 0x802A);
+    doubles.drawn.clear();
+    callLog.calls.clear();
+    CallChanging(MenuListTwinDrawFurniture_routine, {kList, kId}, {});
+    std::vector<std::string> drawn;
+    for (const Drawn& d : doubles.drawn) drawn.push_back(d.text + "@" + std::to_string(d.x));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"T32810@8", "tX@22"}));
+    ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 13, 116, 23}, {kId, 2, 96 - 16, 116, 23}});
+}
+
 TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     PlantList(kFlagTitle | kFlagPaged, 3, 0);
     Put16(kList + kListParams + kParTitleId, 0x802A); // an unsigned id with its top bit set
@@ -148,6 +202,43 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     EXPECT_TRUE(doubles.drawn.empty());
 }
 
+// The twin title: on its extra page the game's own text id and no page indicator; elsewhere the title
+// through the twin's flags and format, counting the extra page out while the list has one.
+TEST_F(FurnitureTest, TheTwinTitleShowsItsOwnTextOnTheExtraPage) {
+    PlantString(kStrings + 0x340, "Q");
+    Plant32(0x020336F0, 0x1F3), Plant32(0x020336F4, 0x0505), Plant32(0x020336F8, kStrings + 0x340);
+    struct Case {
+        u32 page, extra;
+        std::vector<std::string> drawn; // "text@x"
+    } cases[] = {
+        {2, 1, {"T499@8"}},
+        {0, 1, {"T32810@8", "Q1/2@96"}},
+        {2, 0, {"T32810@8", "Q3/3@96"}},
+        {0, 0x80, {"T32810@8", "Q1/2@96"}}, // any non-zero byte marks the extra page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " extra " << c.extra);
+        PlantList(kFlagTitle | kFlagPaged, 3, c.page);
+        Put8(kList + kListExtraPage, c.extra);
+        Put16(kList + kListParams + kParTitleId, 0x802A);
+        doubles.drawn.clear();
+        callLog.calls.clear();
+        CallChanging(MenuListTwinDrawTitle_routine, {kList, kId}, {});
+        std::vector<std::string> drawn;
+        for (const Drawn& d : doubles.drawn) {
+            EXPECT_EQ(d.window, kId);
+            EXPECT_EQ(d.y, 0);
+            drawn.push_back(d.text + "@" + std::to_string(d.x));
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 13, 116, 23}});
+        if (c.drawn.size() > 1) {
+            ExpectCallsTo(TextFormatById_routine,
+                          {{kStackTop - 0x160, 256, 0x802A, 0x0505, kList + kListParams + kParTitleParams}});
+        }
+    }
+}
+
 TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
     const u32 all = kFlagFooter | kFlagFooterY | kFlagFooterX | kFlagCancel | kFlagFooterA | kFlagSounds;
     struct Case {
@@ -160,7 +251,10 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
     const Case cases[] = {
         {all, 12, 2, 0, 0x1001000, 1, {}},                 // Y: 12..21 (glyph 10)
         {all, 22, 2, 0, 0, 0, {}},                         // between Y and X
+        {all, 21, 2, 0, 0x1001000, 1, {}},                 // Y's right end
         {all, 30, 2, 0, 0x2002000, 1, {}},                 // X from 30
+        {all, 41, 2, 0, 0x2002000, 1, {}},                 // to 41 (glyph 12)
+        {all, 42, 2, 0, 0, 0, {}},
         {all, 114, 2, 0, 0x20002, 1, {}},                  // B: 114..125
         {all, 96, 2, 0, 0x10001, 1, {}},                   // A: 96..107
         {all | kFlagRefuseConfirm, 96, 2, 0, 0x10000, 1, {kSoundRefused}},
@@ -185,9 +279,14 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
     Plant32(kSnap + 20, 8 + 4 + 45);
     Plant32(kSnap + 24, 100);
     Plant32(kWord, 0);
+    callLog.calls.clear();
     EXPECT_EQ(Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0, 1u);
     EXPECT_EQ(Peek32(kWord), 0x200000u);
     EXPECT_EQ(Peek32(kList + kListPage), 1u);
+    // Both asked of the list itself.
+    ExpectCallsTo(ListCoreHasPages_routine, {{kList}});
+    ExpectCallsTo(ListCorePageNext_routine, {{kList}});
+    EXPECT_TRUE(CallsTo(ListCorePagePrev_routine.address).empty());
     Put16(kSnap + kSnapFlags, 0);
     Plant32(kWord, kInUp);
     EXPECT_EQ(Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0, 1u);

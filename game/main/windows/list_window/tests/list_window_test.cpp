@@ -138,6 +138,7 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     ExpectCallsTo(kDraw, {{id}, {id}}); // a new page is drawn
     windowstest::ExpectEveryCallTo(WindowClearContent_routine, {id});
     windowstest::ExpectEveryCallTo(MenuListDrawFurniture_routine, {obj + kLwCore, id});
+    windowstest::ExpectEveryCallTo(WindowRewind_routine, {id}); // its own slot sent again
     // No mark: closing at once, the window's refresh not done yet.
     Put8(obj + kLwCancelled, 0x66);
     FrameChanging(kKeyA, Ended(kInA, 0, kStatusChosen, 5));

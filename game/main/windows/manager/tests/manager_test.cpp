@@ -89,8 +89,9 @@ TEST_F(WindowManagerTest, AFrameOnTheConsoleMovesContentMapsAndPalettesIntoVideo
     EXPECT_EQ(Peek16(0x05000000), 0x7C00u);
     EXPECT_EQ(Peek16(0x05000400), 0x7C40u);
     EXPECT_EQ(Peek16(0x05000200), 0u);
-    ASSERT_EQ(CallsTo(ResourceMaskAcquire_routine.address).size(), 2u);
-    EXPECT_EQ(CallsTo(ResourceMaskAcquire_routine.address)[0].r0, 8u);
+    // Each upload holds the video resource (mask 8) and lets it go.
+    ExpectCallsTo(ResourceMaskAcquire_routine, {{8}, {8}});
+    ExpectCallsTo(ResourceMaskRelease_routine, {{8}, {8}});
     // A changed byte goes over after a rewind only.
     Put8(mainContent, 0xEE);
     Frame();

@@ -171,6 +171,26 @@ TEST_F(MenuListTest, QueriesReadTheirWholeFields) {
     };
     for (const auto& [routine, want] : cases)
         EXPECT_EQ(CallChanging(*routine, {kList}, {}), want) << std::hex << routine->address;
+
+    // The flag word gains and loses the bits given alone; the touch box is forgotten.
+    const u32 flags = Peek32(kList + kListFlags), set = flags | 0x00F00001;
+    CallChanging(MenuListFlagsSet_routine, {kList, 0x00F00001}, {At32(kList + kListFlags, set)});
+    CallChanging(MenuListFlagsClear_routine, {kList, 0x0000F0F1}, {At32(kList + kListFlags, set & ~0x0000F0F1u)});
+    CallChanging(MenuListTouchReset_routine, {kList},
+                 {At32(kList + kListBoxTop, 0xFFFFFFFF), At32(kList + kListBoxBottom, 0xFFFFFFFF),
+                  At32(kList + kListBoxLeft, 0xFFFFFFFF), At32(kList + kListBoxRight, 0xFFFFFFFF)});
+    // Paging back needs the paged flag and two pages or more, the page count read whole.
+    const struct {
+        bool paged;
+        u32 pages, can;
+    } pagings[] = {{true, 2, 1}, {true, 1, 0}, {true, 0x100, 1}, {false, 5, 0}};
+    for (const auto& c : pagings) {
+        SCOPED_TRACE(c.pages);
+        Plant32(kList + kListFlags, c.paged ? (flags | kFlagPaged) : (flags & ~kFlagPaged));
+        Plant32(kList + kListPageCount, c.pages);
+        for (const fen::Routine* routine : {&MenuListCanPageBack_routine, &MenuListCanPageBack_at_02033390_routine})
+            EXPECT_EQ(CallChanging(*routine, {kList}, {}), c.can);
+    }
 }
 
 TEST_F(MenuListTest, RowsAreCentredOrSpreadOverTheAvailableHeight) {

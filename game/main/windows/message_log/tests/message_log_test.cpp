@@ -330,15 +330,18 @@ TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
     struct Case {
         u32 originY, row;
         int ruleY; // -1: none
+        u32 rule = 1;
     };
-    const Case cases[] = {{2, 0, -1}, {2, 1, 9}, {0, 1, 7}, {9, 0, 7}, {8, 0, -1}};
+    // A line without the rule byte gets none wherever it sits; any non-zero byte asks for one.
+    const Case cases[] = {{2, 0, -1}, {2, 1, 9},     {0, 1, 7},     {9, 0, 7},
+                          {8, 0, -1}, {2, 1, -1, 0}, {9, 0, -1, 0}, {2, 1, 9, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "origin " << c.originY << " row " << c.row);
+        SCOPED_TRACE(testing::Message() << "origin " << c.originY << " row " << c.row << " rule " << c.rule);
         SetUp();
         Create(4, c.originY, 9);
         Open();
         Put16(obj + kLogRow, c.row);
-        ASSERT_EQ(Print("ruled", 1), 1u);
+        ASSERT_EQ(Print("ruled", c.rule), 1u);
         Frame();
         ASSERT_EQ(printed.size(), 1u);
         std::vector<std::vector<u8>> want(kHeight, std::vector<u8>(kWidth, 0));

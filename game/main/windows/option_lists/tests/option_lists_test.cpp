@@ -100,7 +100,11 @@ protected:
 };
 
 TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValues) {
+    callLog.calls.clear();
     CreateOptions();
+    // The entries (four rows and the terminator), then the object, both of the window memory kind; the
+    // content buffer is the window module's.
+    ExpectCallsTo(MemAlloc_routine, {{5 * 268, 8}, {440, 8}, {0x1C00, 8}});
     struct Row {
         u32 row;
         s32 count, value;
@@ -361,6 +365,9 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
         {kInDown, 9, 1, 5, kSoundCursor},
         {kInSelect, 9, 1, 0, kSoundCursor},
         {0, 1, 1, 1, kSoundCursor},          // a touched row acts as X
+        {0, 0, 0, 0, kSoundCursor},          // on another row: the cursor moves there first
+        {kInX, 9, 0, 1, kSoundCursor},
+        {kInDown, 9, 1, 1, kSoundCursor},
         {kInDown, 9, 2, 0, kSoundCursor},
         {kInX, 9, 2, 0, kSoundRefused},
     };

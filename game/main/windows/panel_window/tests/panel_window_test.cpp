@@ -46,6 +46,7 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     EXPECT_EQ(Peek32(obj + kPanHandler), WinKindHHandler_routine.address);
     ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, 24u);
+    EXPECT_EQ(allocations.back().kind, 8u) << "the kind objects' memory kind";
 
     struct Expect {
         u32 keys, state, result, draws;
@@ -101,6 +102,9 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
         Keys(0);
         Frame();
         ASSERT_EQ(State(), 3u);
+        ASSERT_FALSE(CallsTo(kDrawWithArg).empty());
+        EXPECT_EQ(CallsTo(kDrawWithArg).back().r0, id) << "the draw gets the window id and the caller's argument";
+        EXPECT_EQ(CallsTo(kDrawWithArg).back().r1, 0x77u);
         Keys(kKeyB);
         Frame();
         EXPECT_EQ(State(), c.closes ? 6u : 3u) << "B blanks, and the close step is done at once";

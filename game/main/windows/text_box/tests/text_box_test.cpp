@@ -160,6 +160,11 @@ TEST_F(TextBoxTest, APrintIntoAnOpenBoxRecordsTheUnrecordedTextFirst) {
     flag.ExpectStores({{obj + kBoxHistory, 1, 0}});
     Call(TextBoxPrintString_routine, {id, 0x22, kString, kParams});
     EXPECT_EQ(history.size(), 2u) << "'second' had not been recorded yet";
+    // Replaced again while printing: the text printed with the setting at 0 is not recorded.
+    MemoryWatch again = WatchMemory();
+    Call(TextBoxPrintString_routine, {id, 0x22, kString, kParams});
+    again.ExpectStores({{obj + kBoxBusy, 1, 1}, {obj + kBoxHistoryPending, 1, 0}});
+    EXPECT_EQ(history.size(), 2u);
     Call(TextBoxSetLogFlag_routine, {id, 1});
     Script<kPrintStep>({1, 0});
     Frame();

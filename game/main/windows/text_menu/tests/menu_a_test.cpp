@@ -238,6 +238,25 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     EXPECT_EQ(Selected(), 20u);
 }
 
+// The reset: the restart state, the outcome and the end keys cleared, display-only dropped, no touched row;
+// the entries, the delay, the countdown and the stay byte kept.
+TEST_F(MenuATest, ResetRestartsTheMenuAndKeepsItsRows) {
+    Open(MenuAOpenStrings_routine);
+    Frame();
+    const u32 o = object, list = o + kObjList;
+    const u32 entries = Peek32(o + kEntriesF);
+    PlantDistinct(o + kStateF, 436 - kStateF, 23);
+    for (u32 i = 0; i < 4; i++) Plant32(list + kListBoxTop + 4 * i, 0x100 + i);
+    const u32 flags = Peek32(o + kObjFlags) & ~kFlagDisplayOnly;
+    Plant32(o + kObjFlags, flags | kFlagDisplayOnly);
+    CallChanging(MenuAReset_routine, {id},
+                 {At32(o + kStateF, 1), At8(o + kStateF + 4, 0), At8(o + kCancelled, 0), At32(o + 420, 0),
+                  At32(o + kObjFlags, flags), At32(list + kListBoxTop, 0xFFFFFFFF),
+                  At32(list + kListBoxBottom, 0xFFFFFFFF), At32(list + kListBoxLeft, 0xFFFFFFFF),
+                  At32(list + kListBoxRight, 0xFFFFFFFF)});
+    EXPECT_EQ(Peek32(o + kEntriesF), entries);
+}
+
 TEST_F(MenuATest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
     for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i);
     heapNext = kHeapBase + 0x40000;
