@@ -157,10 +157,16 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     Wr(e0 + kAeNext, 0);
     Wr(e0 + kAeId, 5);
     EXPECT_EQ(RunChanging(ConnMgrApListFindById_routine.address, {5}, {}), 0u);
+    RunChanging(ConnMgrApListMoveToTail_routine.address, {e0}, {});
     Wr(kRecord + kCmUserBuffer, 0);
     Wr(kRecord + kCmUserBufferSize, 1000);
     EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
     EXPECT_EQ(RunChanging(ConnMgrApListFindByAddr_routine.address, {Desc(1) + kCdBssid}, {}), 0u);
+    RunChanging(ConnMgrApListMoveToTail_routine.address, {e0}, {});
+    // On a usable list no entry moves nothing.
+    UseBuffer(1000, 0);
+    Update(Desc(1), 1);
+    RunChanging(ConnMgrApListMoveToTail_routine.address, {0}, {});
 }
 
 TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {

@@ -350,8 +350,8 @@ TEST_F(Layer2SearchTest, NameProbesVisitEveryNameOnEachChannelWithTraffic) {
     Put8(kWork + kCssStatus, 0);
     PlantString(kWork + kCssName2, "alpha-2");
     Put8(kWork + kCssStatus, 1);
-    Put16(kWork + kCwChannelMask, 1u << 6); // traffic on channel 7 only
-    Put8(kWork + kCwOptions, 0x10);         // second pass
+    Put16(kWork + kCwChannelMask, 1u << 6 | 1u << 9); // traffic on channels 7 and 10
+    Put8(kWork + kCwOptions, 0x10);                   // second pass
     Put8(kWork + kCwChannel, 14);
     Wr(kWork + kCwTick, static_cast<u32>(now - 300));
     Stage(3);
@@ -373,6 +373,15 @@ TEST_F(Layer2SearchTest, NameProbesVisitEveryNameOnEachChannelWithTraffic) {
         Stage(next);
     }
     EXPECT_EQ(RecordParams(), Probe(kNameAddr, "alpha-2", 6, kDirectedMode));
+    // Past the last name: the names again on the next channel with traffic.
+    now += 150;
+    EXPECT_EQ(Search(), 5u);
+    EXPECT_EQ(Peek8(kWork + kCwAttempts), 1u);
+    EXPECT_EQ(Channel(), 9);
+    EXPECT_EQ(RecordParams(), Probe(kNameAddr, "alpha", 9, kDirectedMode));
+    now += 150;
+    EXPECT_EQ(Search(), 5u);
+    EXPECT_EQ(RecordParams(), Probe(kNameAddr, "alpha-2", 9, kDirectedMode));
     now += 150;
     EXPECT_EQ(Search(), 6u);
     EXPECT_EQ(Peek8(kWork + kCwAttempts), 0u);

@@ -198,6 +198,8 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
         {"not a BOOTREPLY", notReply, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"240 bytes", Reply(xid, {}), 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"241 bytes ending at once", Reply(xid, {255}), 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"nothing read past the end option", Reply(xid, {53, 1, 5, 255, 0, 3, 4, 10, 0, 0, 1}), 2, 0, 0, 0, 0, 0, 0,
+         0, kOffered},
     };
     // Each field planted apart from every answer: one an option leaves alone
     // keeps its mark, one stored from a neighbour's option shows.

@@ -3,6 +3,7 @@
 // in chunks, each a TCP segment the peer acknowledges; waiting for room or
 // refusing; datagrams through the default record's shared worker as UDP
 // frames on the link; a peer's reset failing the write.
+#include "game/main/system/threads/thread_info.h"
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
@@ -118,9 +119,32 @@ TEST_F(SockSendTest, ANonBlockingSendQueuesWhatFitsOnceOrWouldBlock) {
         results.push_back(Send(record, 255, kSockCallNoWait));
         results.push_back(Send(record, 1, kSockCallNoWait));
         Flush(record);
+
+        // Worker 2's mutex held by another thread: refused before anything
+        // is queued, the mutex left to its owner.
+        const u32 mutex = W2() + kSockWorkerMutex, other = ThreadOf(Rd(record + kSockWorkerBlock1));
+        Wr(mutex + threadinfo::kMutexOwner, other);
+        Wr(mutex + threadinfo::kMutexCount, 1);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Send(record, 10, kSockCallNoWait));
+            watch.ExpectChangesWithin({{kSettings, kTemplates}, {kHeap, kHeapEnd}}, {});
+        }
+        Wr(mutex + threadinfo::kMutexOwner, 0);
+        Wr(mutex + threadinfo::kMutexCount, 0);
+
+        // No free message: a send that may not wait gives up at once, its
+        // ring space not taken.
+        std::vector<u32> taken;
+        while (FreeCount() != 0) taken.push_back(Call(SockMsgNew_routine.address, {kNop, record, 0}));
+        const u32 write = Rd16(W2() + kSw2Write);
+        results.push_back(Send(record, 10, kSockCallNoWait));
+        EXPECT_EQ(Rd16(W2() + kSw2Write), write);
+        for (u32 m : taken) Call(SockMsgFree_routine.address, {m});
+        Flush(record);
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{255, Err(-6), 100, 0, 255, Err(-6)}));
+    EXPECT_EQ(results, (std::vector<u32>{255, Err(-6), 100, 0, 255, Err(-6), Err(-6), Err(-6)}));
     std::vector<u8> expected = Bytes(kData, 255);
     for (u32 n : {100u, 255u}) {
         const std::vector<u8> more = Bytes(kData, n);

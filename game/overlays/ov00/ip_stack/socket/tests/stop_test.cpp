@@ -115,6 +115,42 @@ TEST_F(SockStopTest, RepeatedStepsReleaseEverySocketThenStopTheIpStack) {
     EXPECT_EQ(FreeCount(), 6u);
 }
 
+// A user socket whose close is already posted is not closed again, but keeps the close
+// unfinished as long as it is live; so does any record still on the closed list.
+TEST_F(SockStopTest, TheCloseOfTheUserSocketsIsDoneOnlyWithNothingButTheDefaultLeft) {
+    constexpr u32 kDef = 0x02138000, kUser = 0x02138100, kStillClosed = 0x02138200;
+    Spy(SockClose_routine.address);
+    Wr(kDefaultWord, kDef);
+    nds->ARM9Write16(kDef + kSockFlags, 0x0100);
+    nds->ARM9Write16(kUser + kSockFlags, 0x0100 | kSockFlagClosePosted);
+    struct Case {
+        const char* what;
+        std::vector<u32> live;
+        u32 closed, result;
+    } cases[] = {
+        {"nothing left", {}, 0, 0},
+        {"the default record alone", {kDef}, 0, 0},
+        {"a posted user socket behind the default", {kDef, kUser}, 0, Err(-26)},
+        {"a posted user socket ahead of the default", {kUser, kDef}, 0, Err(-26)},
+        {"a posted user socket alone", {kUser}, 0, Err(-26)},
+        {"the default alone, a record not yet released", {kDef}, kStillClosed, Err(-26)},
+    };
+    std::vector<u32> results, expected;
+    Start([&] {
+        for (const Case& c : cases) {
+            Wr(kLiveHead, c.live.empty() ? 0 : c.live[0]);
+            for (size_t i = 0; i < c.live.size(); i++)
+                Wr(c.live[i] + kSockNext, i + 1 < c.live.size() ? c.live[i + 1] : 0);
+            Wr(kClosedHead, c.closed);
+            results.push_back(Call(SockCloseUserSockets_routine.address, {}));
+            expected.push_back(c.result);
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, expected);
+    EXPECT_TRUE(fentest::callLog.To(SockClose_routine.address).empty());
+}
+
 TEST_F(SockStopTest, AStoppedWorkerAnswersTheCommandsLeftBehindItsEnd) {
     u32 record = 0;
     Start([&] {

@@ -444,6 +444,13 @@ TEST_F(DocSendTest, SendsWhatTheSocketTakesAndConsumesOrAdvances) {
         EXPECT_EQ(Peek32(kBuf + kDtbLength), c.length);
         EXPECT_EQ(Peek32(kBuf + kDtbSentOffset), c.offset);
     }
+    // A buffer past 64 KiB: its length is a whole word, 5 taken from 0x10001.
+    live.clear();
+    script = {{5}, {-1, -6}}, step = 0, received.clear();
+    PlantBuffer(std::string(0x10001, 'q'), 0);
+    EXPECT_EQ(Send(1), 0u);
+    EXPECT_EQ(received, "qqqqq");
+    EXPECT_EQ(Peek32(kBuf + kDtbLength), 0x10001u - 5);
 }
 
 TEST_F(DocSendTest, FailureAndNothingToSendLeaveTheBufferAlone) {

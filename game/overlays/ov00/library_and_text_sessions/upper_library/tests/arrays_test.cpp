@@ -205,6 +205,16 @@ TEST_F(ULibArrayTest, LinearFindCountsFromElementZero) {
     EXPECT_EQ(calls[0].r1, Peek32(a + kUlaData) + 8);
     EXPECT_EQ(Find(0, 4, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Find(Create(8, 4), 4, 0, 0), 0xFFFFFFFFu);
+
+    // Elements wider than 16 bits: the index divides by the whole size.
+    constexpr u32 kWide = 0x10004;
+    const u32 wide = Create(kWide, 3);
+    const u32 data = Peek32(wide + kUlaData);
+    for (u32 i = 0; i < 3; i++) Plant32(data + i * kWide, 4 + 3 * i); // 4, 7, 10: sorted
+    Plant32(wide + kUlaCount, 3);
+    EXPECT_EQ(Find(wide, 10, 0, 0), 2u);
+    EXPECT_EQ(Find(wide, 7, 1, 0), 1u);
+    EXPECT_EQ(Find(wide, 10, 0, 1), 2u) << "sorted";
 }
 
 TEST_F(ULibArrayTest, ReleaseOrders) {

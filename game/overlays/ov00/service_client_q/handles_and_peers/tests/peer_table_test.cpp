@@ -34,7 +34,10 @@ protected:
         u32 address, port, id, joinAddress, joinPort, bit;
         bool operator==(const Peer&) const = default;
     };
-    static Peer Made(u32 i) { return {0xA0000000 + i, 0x100 + i, 1000 + i, 0xB0000000 + i, 0x200 + i, 3 * i + 1}; }
+    // The identifier uses its upper half so a narrower read of it shows.
+    static Peer Made(u32 i) {
+        return {0xA0000000 + i, 0x100 + i, 0x5A000000 + 1000 + i, 0xB0000000 + i, 0x200 + i, 3 * i + 1};
+    }
     void Put(u32 i, const Peer& p) {
         Plant32(kContext + kSvcContextPeerAddress + 4 * i, p.address);
         Put16(kContext + kSvcContextPeerPort + 2 * i, p.port);

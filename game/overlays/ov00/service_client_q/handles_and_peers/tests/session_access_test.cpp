@@ -113,6 +113,8 @@ TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
     EXPECT_EQ(R0(SvcqSessionRequestC_routine, {kHolder, kWord, 1, 0}, {kRoutine, 0xC1}), 0u);
     auto c = CallsTo(kRoutine);
     ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[1].r0, kHolder);
+    EXPECT_EQ(c[1].r1, c[1].sp) << "the empty answer is the zeroed record on the stack";
     EXPECT_EQ(c[1].r2, 0xC1u);
     EXPECT_EQ(c[1].r3, 0u);
     EXPECT_EQ(std::vector<u32>(emptyRecord.begin(), emptyRecord.begin() + 3), (std::vector<u32>{0, 0, 0}));

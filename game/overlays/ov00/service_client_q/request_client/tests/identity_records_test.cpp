@@ -109,10 +109,22 @@ TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState)
     u32 started = ~0u, state = ~0u, owner = ~0u;
     // The station identity is rebuilt from the (empty) store before the fields are appended.
     for (u32 i = 0; i < kSvcAuxIdentityBytes; i++) W8(kStation + i, 0xA1 + i);
+    // The outcome area's own clear is seen by its call alone: the record's
+    // whole clear before it leaves the bytes at 0 already.
+    Through(SysByteFill_routine.address, SysByteFill);
     Start([&] {
         {
             fentest::MemoryWatch watch = WatchMemory();
             started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
+            const auto fills = CallsTo(SysByteFill_routine.address);
+            ASSERT_GE(fills.size(), 2u);
+            for (u32 i = 0; i < 2; i++) {
+                const u32 expected[2][3] = {{Record(), 0, kRecordSize},
+                                            {Record() + kSqiOutcome, 0, kSvcqOutcomeBytes}};
+                EXPECT_EQ((std::vector<u32>{fills[i].r0, fills[i].r1, fills[i].r2}),
+                          (std::vector<u32>{expected[i][0], expected[i][1], expected[i][2]}))
+                    << "fill " << i;
+            }
             // The thread's record, its mutex and its stack's end words are the thread calls' own.
             const u32 q = Record();
             watch.ExpectChangesWithin(

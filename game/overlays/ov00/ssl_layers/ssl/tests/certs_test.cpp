@@ -116,6 +116,19 @@ TEST_F(SslCertTest, ChainsAreAcceptedOnlyUpToATrustedRoot) {
     }
 }
 
+// A trusted root without its whole key checks no signature: the chain is refused.
+TEST_F(SslCertTest, ARootMissingAPartOfItsKeyTrustsNothing) {
+    for (u32 field : {kSslRootExponent, kSslRootExponentBytes, kSslRootModulus, kSslRootModulusBytes}) {
+        SCOPED_TRACE(field);
+        Fill(kCtx, kSslRootTable, 0);
+        Plant32(kCtx + kSslHostName, 0);
+        const u32 kept = Peek32(kRoots + 0x20 + field);
+        Plant32(kRoots + 0x20 + field, 0);
+        EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kDirectDer})}).r0, 9u);
+        Plant32(kRoots + 0x20 + field, kept);
+    }
+}
+
 // A signature whose address has a zero low halfword is there all the same.
 TEST_F(SslCertTest, ASignatureOnA64KiBBoundaryIsStillChecked) {
     Plant32(kCtx + kSslHostName, 0);

@@ -328,6 +328,10 @@ TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
     EXPECT_EQ(Peek32(kCache + kSscAddress), kPeerAddr);
     EXPECT_EQ(Read(kCache + kSscId, 32), Bytes_(32, 0x5E));
 
+    // Each hello's block is asked for at its full size, whatever it ends up writing.
+    u32 helloBlocks = 0;
+    for (const fentest::Call& k : CallsTo(kAllocFn)) helloBlocks += k.r0 == kSslHelloBytes;
+    EXPECT_EQ(helloBlocks, 2u);
     EXPECT_EQ(resumed, 0u);
     EXPECT_EQ(resumedFlag, 1u);
     ASSERT_EQ(again.size(), 2u) << "hello, then ChangeCipherSpec and Finished: no key exchange";

@@ -349,6 +349,8 @@ protected:
 TEST_F(SslRandomTest, EachCallTakesNewBlocksAndDropsZeros) {
     Put8(kSeeded, 1);
     Fill(kOut, 24, 0xEE);
+    // The pool is stirred with interrupts masked, then put back as the mask handed them.
+    Spy(SysIrqRestore_routine.address, [](u32*) { fentest::RunReal(SysIrqRestore); });
     {
         // Ten bytes and the pool stirred (read back below); the seed and its generator stay.
         fentest::MemoryWatch watch = WatchMemory();
@@ -357,6 +359,7 @@ TEST_F(SslRandomTest, EachCallTakesNewBlocksAndDropsZeros) {
             watch.AsLeftWithin({{kPool, kPool + 20}}) +
             std::vector<fentest::ChangedBytes>{{kOut, {0x05, 0x67, 0x0B, 0x9C, 0x09, 0xF7, 0x94, 0x06, 0x48, 0xFB}}});
     }
+    fentest::ExpectCallsTo(SysIrqRestore_routine.address, {{0x80}});
     Call(SslRandomBytes_routine, {kOut, 10});
     EXPECT_EQ(Read(kOut, 10), (Bytes_{0x95, 0xF3, 0xBE, 0x56, 0xC0, 0xD9, 0x39, 0xF6, 0xF1, 0x9B}));
     EXPECT_EQ(Read(kPool, 20), (Bytes_{0x9C, 0x5C, 0xCC, 0xF6, 0xCF, 0xD6, 0xD5, 0x05, 0x43, 0xA1,

@@ -207,16 +207,26 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
         Body(c.parts(*this), c.multipart, c.headerMode, c.dime);
         wire.clear();
         perSend = 5;
+        // A count past 16 bits, and every other step finds the socket full:
+        // progress is told only after a step that sent something.
+        Plant32(req + kUhrBodySent, 0x10003);
+        Plant32(req + kUhrBodyProgressCallback, kBodyProgress);
+        bodyProgress.clear();
+        std::vector<u32> told;
         int steps = 0;
-        while (Peek32(req + kUhrState) == 6 && steps++ < 200) {
-            writable = 3; // a few sends per step, then the socket is full
+        while (Peek32(req + kUhrState) == 6 && steps++ < 400) {
+            writable = steps % 2 ? 3 : 0; // a few sends per step, then the socket is full
+            const u32 sent = Peek32(req + kUhrBodySent);
             Step();
+            if (Peek32(req + kUhrBodySent) != sent) told.push_back(Peek32(req + kUhrBodySent));
         }
         EXPECT_EQ(Peek32(req + kUhrState), 7u);
         EXPECT_EQ(wire, c.wire);
+        EXPECT_EQ(bodyProgress, told);
+        EXPECT_EQ(Peek32(req + kUhrBodySent), 0x10003 + c.wire.size());
         EXPECT_EQ(Peek32(req + kUhrError), 0u);
         // Three sends of 5 bytes per step at most: the parts resumed over steps.
-        EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15));
+        EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15 * 2 - 1));
     }
 }
 
@@ -330,15 +340,22 @@ TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
 }
 
 TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
-    for (bool answered : {false, true}) {
-        SCOPED_TRACE(answered);
+    // The send fails at once, or only for the memory part's data after its
+    // header went out whole.
+    const std::string header = "--B\r\n[m|f|t]\r\n\r\n";
+    for (const auto& [answered, failFrom] : {std::pair{false, 0u}, {true, 0u}, {false, 1u}, {true, 1u}}) {
+        SCOPED_TRACE(testing::Message() << answered << " " << failFrom);
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
         Plant32(req + kUhrState, 6);
         Plant32(req + kUhrProgressCallback, kProgress);
         Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
         SetSocketError(static_cast<u32>(-40));
-        Fake(ULibSockSend_routine.address, [](u32*) { return ~0u; });
+        std::vector<std::string> sends;
+        Fake(ULibSockSend_routine.address, [&, failFrom](u32* r) {
+            sends.push_back(String(r[1], r[2]));
+            return sends.size() > failFrom ? ~0u : r[2];
+        });
         Fake(ULibSockPoll_routine.address, [answered](u32* r) {
             if (r[1]) RecompWrite32(r[1], answered);
             if (r[2]) RecompWrite32(r[2], 1);
@@ -359,8 +376,12 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
                                                fentest::At32(req + kUhrBodyEntries, 0),
                                                fentest::At32(req + kUhrFinished, 1)};
         if (answered) rows.push_back(fentest::At32(req + kUhrState, 8));
+        if (failFrom != 0) rows.push_back(fentest::At32(req + kUhrBodySent, static_cast<u32>(header.size())));
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
         EXPECT_EQ(Peek32(req + kUhrState), answered ? 8u : 6u);
+        std::vector<std::string> expected = {header};
+        if (failFrom != 0) expected.push_back("data");
+        EXPECT_EQ(sends, expected);
     }
 }
 

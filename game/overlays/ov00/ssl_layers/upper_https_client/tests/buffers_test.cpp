@@ -153,6 +153,30 @@ TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
     CallChanging(UpBufClear_routine, {kBuf}, {At32(kBuf + kUbLength, 0), At32(kBuf + kUbReadPos, 0)});
 }
 
+TEST_F(UpBufTest, FixedAndViewSetUpsWriteEveryWordOfAStaleRecord) {
+    // Records on the stack are not cleared first: every word is written whole.
+    const struct {
+        const char* what;
+        const fen::Routine& routine;
+        u32 length, sealed;
+        bool terminated;
+    } cases[] = {
+        {"fixed", UpBufInitFixed_routine, 0, 0, true},
+        {"view", UpBufView_routine, 0x1234, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kBuf, kUpBufBytes + 4, 0x51);
+        PlantDistinct(kStorage, 4, 0x52);
+        std::vector<fentest::ChangedBytes> rows = {
+            At32(kBuf + kUbOwner, kOwner),    At32(kBuf + kUbData, kStorage), At32(kBuf + kUbCapacity, 0x1234),
+            At32(kBuf + kUbLength, c.length), At32(kBuf + kUbReadPos, 0),     At32(kBuf + kUbGrowStep, 0),
+            At32(kBuf + kUbFixed, 1),         At32(kBuf + kUbBorrowed, 1),    At32(kBuf + kUbSealed, c.sealed)};
+        if (c.terminated) rows.push_back(fentest::At8(kStorage, 0));
+        EXPECT_EQ(CallChanging(c.routine, {kOwner, kBuf, kStorage, 0x1234}, rows), 1u);
+    }
+}
+
 TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {
     ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 64}).r0, 1u);
     PlantDistinct(kBuf + kUpBufBytes, 8, 5); // the record's neighbour

@@ -203,6 +203,17 @@ TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(seen, (std::vector<u32>{Slot(0), Slot(1), Slot(3), Slot(4), Slot(5)}));
+    // The live count is signed: none or below none visits nothing, whatever the slots hold.
+    const u32 liveCount = Peek32(kTable + kUhtLiveCount);
+    for (u32 count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+        seen.clear();
+        Plant32(kTable + kUhtLiveCount, count);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsForEachRequest_routine, {kVisitor});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(seen.empty()) << count;
+    }
+    Plant32(kTable + kUhtLiveCount, liveCount);
     // The table free applies the routine its word names: here the real release.
     Plant32(kUpHttpsTableFreeRoutinePool, UpHttpsRequestRelease_routine.address);
     Plant32(Slot(4) + kUhrSocket, 0x02190000);

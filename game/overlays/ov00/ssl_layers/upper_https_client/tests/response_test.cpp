@@ -405,6 +405,7 @@ TEST_F(UpHeaderTest, TheHeaderBlockSetsLengthAndCodingAndPassesEarlyBodyBytesOn)
         {"chunked", {"Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n"}, 0, 10, 0, ~0u, 1, "abc"},
         {"no body expected", {"Content-Length: 5\r\n\r\n"}, 3, 9, 1, 5, 0, ""},
         {"the longest length accepted", {"Content-Length: 999999999\r\n\r\n"}, 0, 10, 0, 999999999, 0, ""},
+        {"a bare LF blank line, odd text", {"\nContent-Length: 3\n\n"}, 0, 10, 0, 3, 0, ""},
     };
     Start([&] {
         Open();

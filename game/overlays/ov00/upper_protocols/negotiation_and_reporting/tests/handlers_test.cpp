@@ -233,6 +233,7 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
     struct Seen {
         u32 state, acked;
         std::vector<std::string> events;
+        u32 result;
     };
     std::vector<Seen> seen;
     Start([&] {
@@ -258,7 +259,7 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
             if (c.kind == kUpMsgKindPartner && c.state <= kUpMsgWaiting && c.b19 != 0) {
                 EXPECT_EQ(Rd(e + kUpMsgEntryHandedSocket), kNone) << c.name << ": an address refused hands no socket";
             }
-            Seen out{Rd(e + kUpMsgEntryState), 0, {}};
+            Seen out{Rd(e + kUpMsgEntryState), 0, {}, Rd(e + kUpMsgEntryResult)};
             for (u32 t = 0; t < 4; t++) out.acked |= (Rd(e + kUpMsgEntryAcked + 4 * t) & 1) << t;
             for (const fentest::Call& k : fentest::callLog.calls) {
                 if (k.address == UpMsgSendPartnerAck_routine.address) out.events.push_back("ack");
@@ -296,6 +297,10 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(seen[i].state, c.next);
         EXPECT_EQ(seen[i].events, c.events);
+        // A status the server gives other than no partner or unanswered is its refusal.
+        if (c.kind == kUpMsgKindPartner && c.state <= kUpMsgWaiting && c.b19 != 0) {
+            EXPECT_EQ(seen[i].result, c.b19 <= kUpMsgUnanswered ? c.b19 : kUpMsgServerRefused);
+        }
         // A hello ack sets its own port type's flag, in any state.
         const u32 acked = c.kind == kUpMsgKindHelloAck && c.b12 < 4 ? c.acked | 1u << c.b12 : c.acked;
         EXPECT_EQ(seen[i].acked, acked);

@@ -46,8 +46,9 @@ TEST_F(SrvListEngineTest, QueueOperationsAgreeWithAHostDeque) {
         u32 result; // pop: the record index + 1 or 0; remove: 1 or 0
     };
     const Step steps[] = {
-        {'p', 0, 0}, {'a', 0, 0}, {'a', 1, 0}, {'a', 2, 0}, {'r', 1, 1}, {'r', 1, 0}, {'r', 2, 1}, {'a', 3, 0},
-        {'r', 0, 1}, {'p', 0, 4}, {'p', 0, 0}, {'a', 4, 0}, {'a', 1, 0}, {'c', 0, 0}, {'r', 4, 0}, {'a', 2, 0},
+        {'p', 0, 0}, {'a', 0, 0}, {'a', 1, 0}, {'a', 2, 0}, {'r', 1, 1}, {'r', 1, 0},
+        {'r', 2, 1}, {'a', 3, 0}, {'r', 0, 1}, {'p', 0, 4}, {'p', 0, 0}, {'a', 4, 0},
+        {'a', 1, 0}, {'c', 0, 0}, {'r', 4, 0}, {'a', 2, 0}, {'r', 2, 1}, // the only record: both ends back to 0
     };
     std::deque<u32> model;
     for (const Step& s : steps) {

@@ -37,7 +37,7 @@ protected:
 TEST_F(ExtConnectTest, NotStartedOperationsMakeNothing) {
     const u32 name = Text(0, "svc");
     constexpr u32 kStatus = 0x02125800;
-    Plant32(kStatus, 0xAAAA);
+    Plant32(kStatus, 0xAAAAAAAA); // the status is a whole word
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocExtSend_routine, {kPeer, kPort, name, kPayload}, {4, 1}).r0, kDocExtNotStarted);
     EXPECT_EQ(Call(DocExtLookupEntry_routine, {kPeer, kPort, kStatus}).r0, kDocExtLookupNotStarted);
@@ -65,10 +65,11 @@ TEST_F(ExtConnectTest, StatusAndSendSpaceOfAConnection) {
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x130);
     AddRecord(Conns(), {kPeer, kPort, e});
     constexpr u32 kStatus = 0x02125800;
-    Plant32(kStatus, 0xAAAA);
+    Plant32(kStatus, 0xAAAAAAAA); // the status is a whole word
     EXPECT_EQ(CallChanging(DocExtLookupEntry_routine, {kPeer, kPort, kStatus},
                            {fentest::At32(kStatus, kUpPeerStatusRefused)}),
               kDocExtOk);
+    Plant32(kStatus, 0xAAAAAAAA);
     EXPECT_EQ(CallChanging(DocExtLookupEntry_routine, {kPeer + 1, kPort, kStatus},
                            {fentest::At32(kStatus, kUpPeerStatusGone)}),
               kDocExtOk);

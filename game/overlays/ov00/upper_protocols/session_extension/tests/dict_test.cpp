@@ -174,7 +174,11 @@ TEST_F(TypedDictTest, TextEntriesAppendOrStayAsTheyAre) {
     }
     EXPECT_EQ(String(text), "ab");
     // Adding appends, into a fresh copy with the backslash turned into a slash.
+    const size_t before = CallsTo(kAllocHook).size();
     const u32 joined = Apply(UpDictAdd_routine, "t", operand);
+    const auto allocations = CallsTo(kAllocHook);
+    ASSERT_GT(allocations.size(), before);
+    EXPECT_EQ(allocations[before].r0, 6u) << "the joining block: both lengths and the terminator";
     EXPECT_EQ(Peek32(e + kUdtValue), joined);
     EXPECT_EQ(String(joined), "abc/d");
     EXPECT_EQ(live.count(text), 0u) << "the old text is freed";

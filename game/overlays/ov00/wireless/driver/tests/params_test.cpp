@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
@@ -36,11 +37,16 @@ protected:
         return result;
     }
     // A call with stack words, refusals watched as above.
-    u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
+    // `stale`, when given, fills the 512 bytes below the stack words: what
+    // earlier calls left where the routine's frame goes.
+    u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                  std::optional<u32> stale = std::nullopt) {
         u32 out = 0;
         OnGame([&] {
             u32& sp = recomp.regs[13];
             sp -= 4 * static_cast<u32>(stack.size());
+            if (stale)
+                for (u32 a = sp - 512; a < sp; a += 4) Wr(a, *stale);
             u32 i = 0;
             for (u32 w : stack) Wr(sp + 4 * i++, w);
             fentest::MemoryWatch watch = WatchMemory();
@@ -83,7 +89,9 @@ TEST_F(DrvParamsTest, EachCommandIsRefusedOutsideItsStates) {
         for (u32 state = 0; state <= 12; state++) {
             if (std::find(c.states.begin(), c.states.end(), state) != c.states.end()) continue;
             SetState(state);
-            EXPECT_EQ(CallStack(c.routine.address, {kCallback, kAddress, kData, 16}, {5, 6}), 3u)
+            // The frame below holds the state itself: a state list read past
+            // its count would take it.
+            EXPECT_EQ(CallStack(c.routine.address, {kCallback, kAddress, kData, 16}, {5, 6}, state), 3u)
                 << std::hex << c.routine.address << std::dec << " in state " << state;
             EXPECT_EQ(Sent(), 0u) << std::hex << c.routine.address << std::dec << " in state " << state;
         }

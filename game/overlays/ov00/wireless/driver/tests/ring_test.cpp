@@ -207,6 +207,22 @@ TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
     Receive(4, 2, 0, 0, 0, kDrvEventPeerLeft);
     EXPECT_EQ(Rd16(BlockAddr(2)), 1u);
     EXPECT_EQ(Rd16(BlockAddr(3)), 1u);
+
+    // Block 0 done, block 1 to be sent again, but the resend is refused (the
+    // driver still holds that buffer in flight): the ring fails there, block
+    // 0 not handed over, nothing sent or merged.
+    Complete(0, 0x40);
+    Complete(10, 0);
+    ASSERT_EQ(Ring(kState), 4u);
+    ASSERT_NE(Ring(kRead), Ring(kNext));
+    Wr(kStatus + 124, BlockAddr(1)); // the status's in-flight buffer
+    Fill(kRecv, 512, 0xEE);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChanges({fentest::At16(kArea + kState, 5)});
+    }
+    EXPECT_TRUE(Sends().empty());
 }
 
 TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
@@ -253,6 +269,19 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     Complete(4, 0);
     EXPECT_EQ(Ring(kState), 5u);
     EXPECT_EQ(Step(), 1u);
+
+    // A block of another length than the ring's, within a block: copied at
+    // its own length, the block's bytes past it kept.
+    const u32 fill = Ring(kFill);
+    PlantDistinct(BlockAddr(fill), 512, 0x61);
+    PlantDistinct(kPeerData, 512, 0x62);
+    const std::vector<u8> block = {2, 0, 3, 0, 0x51, 0x52, 0x53, 0x54};
+    nds->Load(kPeerData, block);
+    fentest::MemoryWatch watch = WatchMemory();
+    Receive(5, 0, kPeerData, 8, 0x30);
+    watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {{BlockAddr(fill), block},
+                                                        fentest::At16(kArea + 2048 + 2 * fill, 0x18),
+                                                        fentest::At16(kArea + kFill, (fill + 1) & 3)});
 }
 
 TEST_F(DrvRingTest, CompletionsForOtherPortsOrAreasAreIgnored) {

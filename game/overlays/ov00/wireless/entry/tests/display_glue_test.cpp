@@ -98,8 +98,9 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
         watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
     }
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 2, 5}}));
-    // Kind 1 goes to the other setter; an unknown kind is only dropped.
-    for (u32 kind : {1u, 4u}) {
+    // Kind 1 goes to the other setter; an unknown kind (one past 16 bits
+    // too) is only dropped, its whole word cleared.
+    for (u32 kind : {1u, 4u, 0x10004u}) {
         fades.clear();
         nds->ARM9Write8(kFadeState + 1, 0);
         Wr(kFadeState + 8, kind), Wr(kFadeState + 4, 9);

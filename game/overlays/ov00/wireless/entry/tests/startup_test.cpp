@@ -114,6 +114,13 @@ TEST_F(Ov0StartUpTest, GlueCodesAndForcedRelease) {
     frees.clear();
     Run(Ovl0ReleaseBlocks_routine.address, {1}); // nothing held: only the count
     EXPECT_TRUE(frees.empty());
+    // A work area on a 64 KiB boundary is held all the same.
+    glueCode = 0;
+    Run(Ovl0StartUp_routine.address, {kParams});
+    Wr(kOvlState + 16, 0x02220000);
+    frees.clear();
+    Run(Ovl0ReleaseBlocks_routine.address, {1});
+    EXPECT_EQ(frees, (std::vector<u32>{0x02220000}));
 }
 
 TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {

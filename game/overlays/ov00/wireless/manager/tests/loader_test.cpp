@@ -601,6 +601,8 @@ protected:
 
 TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     const u32 slot = Slot(0), a = slot + kWsAnnounce;
+    // The in-use flag is a byte: the one after it does not make the slot taken.
+    nds->ARM9Write8(slot + kWsInUse + 1, 0x5A);
     ASSERT_EQ(SetupChanging(kRegDesc, 0,
                             {fentest::At8(kCounter, 0x42), fentest::At32(kListRecord + kWlListHead, a),
                              fentest::At8(kWork + kWwSlotCount, 1)}),

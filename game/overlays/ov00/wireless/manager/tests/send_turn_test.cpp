@@ -295,6 +295,11 @@ TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
         watch.ExpectChanges({fentest::At32(kOut + kWbReceive, c.receive), fentest::At32(kOut + kWbLength, c.length),
                              fentest::At32(kOut + kWbImageOffset, c.offset), fentest::At8(kOut + kWbSegment, c.k)});
     }
+    // A total past 255 blocks is read whole: block 5 is within 0x105.
+    Wr16(Slot(0) + kWsTotalBlocks, 0x105);
+    PlantDistinct(kOut, kWlBlockLocationBytes, 9);
+    EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, 5, Slot(0)}), 1u);
+    EXPECT_EQ(Rd(kOut + kWbReceive), 0x02100000u);
     // A first segment that starts past block 0 holds no block 0.
     Wr16(Slot(0) + kWsFirstBlock, 1);
     EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, 0, Slot(0)}), 0u);

@@ -259,18 +259,22 @@ TEST_F(IsoPacketsTest, TheHeadRequestsPacketForAMessageOrForNoPeer) {
     struct Case {
         u32 kind, mask;
         std::vector<u8> packet;
+        u32 queue = kReq1; // the head request; 0: the queue is empty
     };
     const std::vector<u8> payload{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9};
     std::vector<u8> message{10, 0x06, 0x80, 0x21, 7};
     message.insert(message.end(), payload.begin(), payload.end());
+    // An empty queue with a message request planted at address 0, where a
+    // read through the empty head would find one.
     for (const Case& c : {Case{kKindMessage, 0x8006, message}, Case{kKindEntry, 0, {}}, Case{kKindRecord, 0, {}},
-                          Case{kKindMessage + 1, 0x8006, {}}}) {
-        SCOPED_TRACE(c.kind);
-        PlantDistinct(kReq1, kRequestBytes, 5);
-        Wr(kReq1 + kQKind, c.kind), Wr16(kReq1 + kQMask, c.mask);
-        nds->ARM9Write8(kReq1 + kQSeq, 0x21), nds->ARM9Write8(kReq1 + kQPayloadLength, 7);
-        nds->Load(kReq1 + kQPayload, payload);
-        Wr(kState + kSQueue, kReq1);
+                          Case{kKindMessage + 1, 0x8006, {}}, Case{kKindMessage, 0x8006, {}, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.kind << " at " << c.queue);
+        const u32 request = c.queue;
+        PlantDistinct(request, kRequestBytes, 5);
+        Wr(request + kQKind, c.kind), Wr16(request + kQMask, c.mask);
+        nds->ARM9Write8(request + kQSeq, 0x21), nds->ARM9Write8(request + kQPayloadLength, 7);
+        nds->Load(request + kQPayload, payload);
+        Wr(kState + kSQueue, c.queue);
         Fill(kOut, 32, 0xEE);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IsoComposeRequest_routine.address, {kState, kOut}), c.packet.size());

@@ -275,6 +275,26 @@ TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
     EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), 0xFFFFFFFFu);
 }
 
+TEST_F(IsoStateTest, TheNextMissingBlockIsSearchedFromAfterTheLastOneRoundTheBitmap) {
+    // 40 blocks, all in but 20 (in the first word's upper half) and 35.
+    PlantDistinct(kDesc, 24, 4);
+    Wr(kDesc + kRxBlocks, 40), Wr(kDesc + kRxBitmap, kBits);
+    struct Case {
+        u32 last, bits0, bits1, next;
+    } cases[] = {
+        {10, ~(1u << 20), 0xFF & ~(1u << 3), 20},
+        {20, ~(1u << 20), 0xFF & ~(1u << 3), 35},
+        {35, ~(1u << 20), 0xFF & ~(1u << 3), 20},
+        {39, ~(1u << 20), 0xFF & ~(1u << 3), 20},
+        {10, ~0u, 0xFF, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        Wr(kDesc + kRxLast, c.last);
+        Wr(kBits, c.bits0), Wr(kBits + 4, c.bits1);
+        EXPECT_EQ(RunChanging(IsoRxNextMissing_routine.address, {kDesc}, {}), c.next) << c.last;
+    }
+}
+
 TEST_F(IsoStateTest, CancellingFinishesTheHeadForPeersWithACallback) {
     using fentest::At16, fentest::At32;
     SetupParent();
