@@ -187,11 +187,18 @@ TEST_F(Ov2AddressEntryTest, EraseNextFieldAndCancel) {
     }
     Plant32(kStepControl + kStepCurrent, 0);
     Put8(kWork + kAddrOutcome, 5);
+    flags.clear(), texts.clear(), ForgetCalls();
+    SetDigits("192123......", 1);
     key = 17;
     Call(Ov2AddressEntryInput_routine, {});
     EXPECT_EQ(Peek8(kWork + kAddrOutcome), kEntryCancelled);
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
     EXPECT_EQ(NextStep(), 0x8233F610u);
+    // Cancelling leaves the screen as it is: no redraw, no pad flags, the digits kept.
+    EXPECT_EQ(texts.size(), 0u);
+    EXPECT_EQ(flags, Flags{});
+    EXPECT_EQ(Digits(), "192123......");
+    EXPECT_EQ(Current(), 1u);
 }
 
 TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {

@@ -23,6 +23,8 @@ protected:
     }
     void Names(const std::string& a, const std::string& b) {
         Fill(kA, 64, 0), Fill(kB, 64, 0);
+        // The byte before each name would complete the other one, so a short name read from before its start shows.
+        Put8(kA - 1, 'x'), Put8(kB - 1, 'x');
         for (size_t i = 0; i < a.size(); i++) Put8(kA + static_cast<u32>(i), a[i]);
         for (size_t i = 0; i < b.size(); i++) Put8(kB + static_cast<u32>(i), b[i]);
     }
@@ -82,8 +84,8 @@ TEST_F(Ov2CardArchiveTest, NameCompareLooksAtTheLastNCharacters) {
         std::string a, b;
         u32 n, equal;
     } cases[] = {
-        {"ab", "xab", 2, 1},           {"ab", "xab", 3, 0},          {"", "", 0, 1},   {"abc", "xyz", 0, 1},
-        {"file.lz", "other.lz", 3, 1}, {"file.lz", "file.LZ", 2, 0}, {"a", "a", 1, 1},
+        {"ab", "xab", 2, 1},  {"ab", "xab", 3, 0},           {"xab", "ab", 3, 0},          {"", "", 0, 1},
+        {"abc", "xyz", 0, 1}, {"file.lz", "other.lz", 3, 1}, {"file.lz", "file.LZ", 2, 0}, {"a", "a", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b + " " + std::to_string(c.n));

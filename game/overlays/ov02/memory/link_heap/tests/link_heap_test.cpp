@@ -235,5 +235,17 @@ TEST_F(Ov2RangeTest, DropReturnsTheNodeToItsOwnChannel) {
     }
 }
 
+// Channel 1's first node starts exactly where channel 0's pool ends.
+TEST_F(Ov2RangeTest, DropOfTheFirstNodeOfChannel1GoesBackToChannel1) {
+    u32 node = 0;
+    for (u32 i = 0; i < 8; i++) node = Take(1, 8, 1);
+    ASSERT_EQ(node, Channel(1));
+    const u32 ring0 = Peek32(Channel(0) + kRangeRing), ring1 = Peek32(Channel(1) + kRangeRing);
+    Call(Ov2ResourceDropB_routine, {node});
+    EXPECT_EQ(Peek8(ring1 + kRingTop), 1u);
+    EXPECT_EQ(Peek32(ring1 + kRingSlots), node);
+    EXPECT_EQ(Peek8(ring0 + kRingTop), 8u) << "channel 0's pool is left alone";
+}
+
 } // namespace
 } // namespace link_heap_test

@@ -497,10 +497,13 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopEndsTheRequestWithStatus15) {
         std::deque<u32> stopResults, polls;
         std::vector<u32> sends, scanArgs, closes, stages;
         u32 secondNetwork;
+        std::deque<u32> startResults = {};
     };
     const u32 kFails = static_cast<u32>(-1);
     for (const Case& c : {
              Case{"the state-1 switch", {kFails}, {}, {0}, {0x11}, {3}, {0, 1}, 0},
+             // the second network is neither flagged nor opened when its sockets do not start
+             Case{"the state-1 switch's socket start", {}, {}, {0}, {0x11, 0x12}, {3}, {0, 1}, 0, {0, kFails}},
              Case{"the state-2 switch", {0, kFails}, {}, {0, 1}, {0x11, 0x12}, {3, 4}, {0, 1}, 1},
              Case{"the success end", {0, 0, kFails}, {}, {0, 1, 2}, {0x11, 0x12, 0x13}, {3, 4, 5}, {0, 1, 4}, 1},
              Case{"the end of a silent exchange",
@@ -516,15 +519,17 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopEndsTheRequestWithStatus15) {
         PlantRequest();
         Plant32(kLinkFlags + kLinkSecondNetwork, 0), Plant32(kCore + kCoreLastError, 0);
         Plant32(kRequest + kTlibResult + 24, 0x5A5A5A5A); // where a composed result would put its name
-        stopResults = c.stopResults, polls = c.polls;
-        sends.clear(), scanArgs.clear(), closes.clear(), stages.clear(), cases.clear();
+        stopResults = c.stopResults, polls = c.polls, startResults = c.startResults;
+        sends.clear(), scanArgs.clear(), closes.clear(), stages.clear(), cases.clear(), binds.clear();
         descriptor = 2;
         EXPECT_EQ(Run(), ~0u);
         EXPECT_EQ(Status(), 15u);
         EXPECT_TRUE(stopResults.empty()) << "no stop after the failed one";
+        EXPECT_TRUE(startResults.empty());
         EXPECT_EQ(sends, c.sends);
         EXPECT_EQ(scanArgs, c.scanArgs);
         EXPECT_EQ(closes, c.closes);
+        EXPECT_EQ(descriptor, c.closes.back()) << "no socket opened after the last one closed";
         EXPECT_EQ(stages, c.stages);
         EXPECT_EQ(Peek32(kSocketWord), ~0u) << "closed before the stop";
         EXPECT_EQ(Peek8(kLinkFlags + kLinkSecondNetwork), c.secondNetwork);

@@ -251,6 +251,7 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages;
         allocated.clear(), freed.clear(), alarms.clear(), cancels.clear(), caseRegs.clear();
+        const u32 buffer = next_;
         {
             // Its argument, buffer, alarm and messages are on its frame.
             MemoryWatch watch = WatchMemory();
@@ -258,7 +259,7 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
             watch.ExpectChanges(TheirsAsLeft(watch));
         }
         EXPECT_EQ(allocated, (std::vector<u32>{0x3000}));
-        EXPECT_EQ(freed.size(), c.frees);
+        EXPECT_EQ(freed, c.frees == 0 ? std::vector<u32>{} : std::vector<u32>{buffer}) << "the scan buffer goes back";
         ASSERT_EQ(alarms.size(), c.alarm ? 1u : 0u);
         if (c.alarm) {
             EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),

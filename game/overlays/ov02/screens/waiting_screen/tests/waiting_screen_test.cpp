@@ -98,6 +98,9 @@ TEST_F(Ov2WaitingScreenTest, FadeOutAndCloseByTheirBytes) {
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFadeFlag, c.result == 0 ? 0 : 1);
         Plant32(kSessionGlobal, kSession);
+        SetBusy(1, true);
+        ExpectRun(0x0233C568, kNoStep); // waits for the sub engine whatever its byte
+        SetBusy(1, false);
         if (c.result == 0) {
             ExpectRun(0x0233C568, kNoStep); // waits for the link session
             Plant32(kSessionGlobal, 0);

@@ -322,6 +322,7 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         Call(Ov2StepConnFormLoad_routine, {});
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
         const u32 w = Peek32(kState + kFormWork);
+        EXPECT_EQ(Peek32(w - 16 + 4), kCfWorkBytes) << "the heap block is the work record's size";
         {
             // Within the form's state, the registers it sets and the step control: the work record's
             // word, the place reset on a fresh visit, the planes' priorities, the next step (the work

@@ -184,8 +184,13 @@ TEST_F(Ov2SndBanksTest, ResultCodes) {
     EXPECT_EQ(LoadBank(1, 6, 1, kOut), 0u); // all slots empty: the bank file alone
     EXPECT_EQ(Peek32(kOut), Peek32(Entry(0) + kSndFileAddress));
     EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0u) << "the word past the four slots (archive 0) is not a slot";
-    // A bank file longer than the archive file holds: the read comes back short.
+    // An empty bank file takes no block and reads nothing.
     Plant32(Entry(0) + kSndFileAddress, 0);
+    Plant32(Entry(0) + kSndFileSize, 0);
+    MemoryWatch empty = WatchMemory();
+    EXPECT_EQ(LoadBank(0, 6, 1, kOut), 8u);
+    empty.ExpectUnchanged();
+    // A bank file longer than the archive file holds: the read comes back short.
     Plant32(Entry(0) + kSndFileSize, 0x400);
     EXPECT_EQ(LoadBank(0, 6, 1, kOut), 8u);
     EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), 0u);

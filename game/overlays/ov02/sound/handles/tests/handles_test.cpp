@@ -298,6 +298,7 @@ TEST_F(Ov2SndHandlesTest, ParentHeapClearDisposesTheGroupHeaps) {
     Call(Ov2SndHeapClear_routine, {parent});
     EXPECT_EQ(Peek32(P(0) + kSndPlayerGroupHeap), 0u);
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
+    EXPECT_EQ(Peek16(G(0) + kSndGroupHeaps + kListCount), 0u) << "a record bound to a player is not listed";
     // A record without a heap is left as it is, with its player's link.
     constexpr u32 kRecord = 0x02107000;
     Fill(kRecord, kSndGroupHeapBytes, 0);

@@ -199,6 +199,17 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     EXPECT_EQ(Peek32(a + 8) & 0x01FF00FF, 41u << 16 | (96 + 1)) << "entry 1 keeps its offset from entry 0";
     EXPECT_EQ(Peek32(b) & 0x01FF00FF, 180u << 16 | 96);
 
+    // Corners over the held pair: the pair's two groups go back before the four are taken.
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2MarkCornersShow_routine, {8, 100, 12, 60});
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < 4; i++) rows.push_back(At32(set + 4 * i, Slot(i)));
+        watch.ExpectChanges(rows + PoolsAsLeft(watch) + watch.AsLeftWithin({{EntryAt(0, 64), EntryAt(0, 128)}}));
+    }
+    EXPECT_EQ(FreeGroups(0), 28u) << "the pair went back first";
+    EXPECT_EQ(Peek32(Peek32(Slot(3) + kGroupEntries)) & 0x01FF00FF, 100u << 16 | 60);
+
     const std::vector<u32> headers = HeapHeaders();
     {
         MemoryWatch watch = WatchMemory();

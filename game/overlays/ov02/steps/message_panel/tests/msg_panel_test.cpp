@@ -44,6 +44,9 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     constexpr u32 kSubWindows = 0x02118000;
     Plant32(0x0234E6F4, kSubWindows), Plant32(0x0234E6FC, kSubWindows + 2), Plant32(kSubWindows, 0xEEEEEEEE);
     PlantZero(kPanelGlobal, 4);
+    // The real window layers, recorded: every one of the panel's windows is the main engine's.
+    MarkPassThrough(Ov2WindowLayersSet_routine.address);
+    Ov2Double(Ov2WindowLayersSet_routine.address, [](u32*) { fentest::RunReal(&Ov2WindowLayersSet); });
     MemoryWatch watch = WatchMemory();
     Open(24, 1, 1, 3, 7);
     const u32 panel = Panel();
@@ -92,6 +95,7 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     ASSERT_EQ(rect.size(), 1u);
     EXPECT_EQ(std::vector<u32>({rect[0].r0, rect[0].r1, rect[0].r2, rect[0].r3, rect[0].stack[0]}),
               std::vector<u32>({kCanvas, 0x100, 0, entries, 0}));
+    ExpectCallsTo(Ov2WindowLayersSet_routine, {{0, 0, 0x1F, 0}, {0, 1, 0x1F, 1}, {0, 3, 0x1F, 1}});
     // Window 0 shows every layer, window 1 and the outside every layer with the colour effect.
     EXPECT_EQ(WinIn(), 0x3F1Fu);
     EXPECT_EQ(WinOut() & 0xFF, 0x3Fu);

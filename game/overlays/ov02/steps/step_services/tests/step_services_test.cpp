@@ -55,27 +55,33 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     UseGlyphDrawing(kFonts, 2, 9); // the fonts' replacement glyph 9
     UseGlyphCanvas(kCanvas, kCanvas + 0x40);
     // Glyph g's record at kGlyphs + 4 g (left bearing 0, width, advance): advance 6 for g = 'A',
-    // -3 for the replacement (wider than nothing, centred right).
+    // -3 for the replacement (wider than nothing, centred right), 14 for 'W' (wider than its cell,
+    // centred left of it).
     PlantBytes(kGlyphs + 4 * 'A', {0, 6, 6}), PlantBytes(kGlyphs + 4 * 9, {0, 3, 0xFD});
-    Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' ? u32{'A'} : kNotFound; });
+    PlantBytes(kGlyphs + 4 * 'W', {0, 14, 14});
+    Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' || r[1] == 'W' ? r[1] : kNotFound; });
     Ov2Fake(Ov2GlyphWidths_routine.address, [](u32* r) { return kGlyphs + 4 * r[1]; });
-    Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 0);
+    Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 'W');
+    Put16(kString + 8, 0);
     MemoryWatch watch = WatchMemory();
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
     watch.ExpectUnchanged(); // the glyphs go to the canvas's operation, nothing stored here
     const auto looks = CallsTo(Ov2GlyphIndex_routine.address);
-    ASSERT_EQ(looks.size(), 6u) << "the drawing's lookup and the glyph's own, per character";
+    ASSERT_EQ(looks.size(), 8u) << "the drawing's lookup and the glyph's own, per character";
     for (const auto& c : looks) EXPECT_EQ(c.r0, kFonts + 8);
     EXPECT_EQ(glyphsDrawn, (std::vector<GlyphDrawn>{{kCanvas, kFonts + 8, 22, 30, 4, 'A'},
                                                     {kCanvas, kFonts + 8, 36, 30, 4, 9},
-                                                    {kCanvas, kFonts + 8, 42, 30, 4, 'A'}}));
+                                                    {kCanvas, kFonts + 8, 42, 30, 4, 'A'},
+                                                    {kCanvas, kFonts + 8, 48, 30, 4, 'W'}}));
     // (font, glyph): the replacement's record for the unknown character.
     ExpectCallsTo(Ov2GlyphWidths_routine, {{kFonts + 8, 'A'},
                                            {kFonts + 8, 'A'},
                                            {kFonts + 8, 9},
                                            {kFonts + 8, 9},
                                            {kFonts + 8, 'A'},
-                                           {kFonts + 8, 'A'}});
+                                           {kFonts + 8, 'A'},
+                                           {kFonts + 8, 'W'},
+                                           {kFonts + 8, 'W'}});
     ForgetCalls(), glyphsDrawn.clear();
     Put16(kString, 0);
     MemoryWatch empty = WatchMemory();

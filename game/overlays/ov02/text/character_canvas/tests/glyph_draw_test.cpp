@@ -41,8 +41,22 @@ TEST_F(Ov2GlyphDrawTest, GlyphsLandClippedInEveryLayout) {
         u32 gw, bpp;
     };
     const Place places[] = {
-        {0, 0, 8, 1},  {-3, 0, 6, 1}, {13, 6, 7, 2}, {26, 14, 10, 1}, {5, -5, 9, 2},  {-9, -11, 10, 4},
-        {40, 0, 8, 1}, {0, 30, 8, 1}, {-8, 0, 8, 1}, {-9, 0, 8, 1},   {0, -12, 8, 1}, {3, 3, 0, 1},
+        {0, 0, 8, 1},
+        {-3, 0, 6, 1},
+        {13, 6, 7, 2},
+        {26, 14, 10, 1},
+        {5, -5, 9, 2},
+        {-9, -11, 10, 4},
+        {40, 0, 8, 1},
+        {0, 30, 8, 1},
+        {-8, 0, 8, 1},
+        {-9, 0, 8, 1},
+        {0, -12, 8, 1},
+        {3, 3, 0, 1},
+        // Widths of 128 and more: an unsigned byte, so the glyph still reaches the canvas.
+        {-100, 0, 130, 1},
+        {0, 2, 200, 1},
+        {-100, 1, 130, 2},
     };
     for (const Layout& l : layouts)
         for (const Place& p : places) {
