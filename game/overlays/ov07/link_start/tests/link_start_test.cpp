@@ -179,6 +179,12 @@ TEST_F(Ov7LinkStartTest, ARefusalAsksFirstAndANoEndsWithoutTheLink) {
                   (std::vector<u32>{0, c.kind, c.menu & 0xFFFF, c.text & 0xFFFF, 6}));
         EXPECT_EQ(Count(kOvl0QueryFlag), c.check == 0 ? 0u : 1u);
     }
+    // Still open, or an answer neither yes nor no: the prompt goes on.
+    for (std::deque<u32> running : {std::deque<u32>{}, std::deque<u32>{3}, std::deque<u32>{0}}) {
+        choice = running;
+        Frame(0, 4);
+    }
+    EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 0u);
     choice = {0xFFFFFFFE};
     Frame(2, 4);
     EXPECT_EQ(savedIndex[3], 3u) << "the cursor's low byte";
@@ -219,6 +225,14 @@ TEST_F(Ov7LinkStartTest, TheSessionShowsTheNumberAndEndsWithTheLinkOrTheLeaveSeq
     Frame(2, 11);
     EXPECT_EQ(Count(Ov1LinkCloseEnd_routine.address), 1u);
     EXPECT_EQ(Count(Ov1LinkEnd_routine.address), 1u);
+    // Polls 1 to 3 end the leave; 0, 4 and above go on polling.
+    for (auto [poll, done] : {std::pair{1u, true}, {3u, true}, {0x80000002u, false}}) {
+        SCOPED_TRACE(poll);
+        ForgetCalls();
+        leave = {poll};
+        Frame(done ? 2 : 0, 11);
+        EXPECT_EQ(Count(Ov1LinkCloseEnd_routine.address), done ? 1u : 0u);
+    }
     SetState(9);
     linkActive = 0;
     link = {6};

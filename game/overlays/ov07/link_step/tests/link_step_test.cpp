@@ -114,6 +114,7 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
         EXPECT_EQ(Peek32(block), 5u);
         EXPECT_EQ(Peek32(block + 4), c.result);
         EXPECT_EQ(Peek8(block + 8), 0xA7u) << "the final byte";
+        EXPECT_EQ(Bytes(block + 9, 3), std::vector<u8>(3, 0xA5)) << "only its byte of the session's 0x1A7";
         EXPECT_EQ(CallChanging(Ov7LinkStepStatus_routine, {}, {}), 0xA7u);
         EXPECT_EQ(CallsTo(Ov1LinkBegin_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(Ov1LinkEnd_routine.address).size(), 1u);

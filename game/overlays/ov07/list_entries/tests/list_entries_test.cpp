@@ -63,6 +63,7 @@ protected:
     void PlantEntry(u32 i, u32 id, u32 mark, const std::string& name) {
         Put16(kList + kSbEntries + 4 * i, id);
         Put8(kList + kSbEntries + 4 * i + kSbEntryMark, mark);
+        Put8(kList + kSbEntries + 4 * i + kSbEntryMark + 1, 0x77); // not the mark's
         PlantString(kNames + 32 * (id & 0xFF), name);
     }
     // A text and its terminator.
@@ -94,8 +95,9 @@ TEST_F(Ov7ListEntriesTest, NumberTextIsThreeGroupsAFixedTextOrNothing) {
 }
 
 TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsTheMark) {
-    codes = {{7, 20000ull * 10000 + 3}};
-    PlantEntry(2, 7, 1, "LongerThanTen");
+    // Ids are whole unsigned halfwords.
+    codes = {{0x8107, 20000ull * 10000 + 3}};
+    PlantEntry(2, 0x8107, 1, "LongerThanTen");
     PlantEntry(3, 9, 0, "Ann");
     Plant32(kMarkWord, 0xEEEE);
     fentest::MemoryWatch marked = WatchMemory();
@@ -103,6 +105,11 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     EXPECT_EQ(result.r0, kDst);
     // The name cut to 10 bytes; the marks are only read.
     marked.ExpectChanges({Text(kDst, "<769:LongerThan:0,0,0> / <1027::2,0,3>"), fentest::At32(kMarkWord, 1)});
+    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address}) {
+        const auto calls = CallsTo(callee);
+        ASSERT_FALSE(calls.empty());
+        for (const auto& c : calls) EXPECT_EQ(c.r0, 0x8107u) << "the entry's id";
+    }
     PlantString(kDst, "previous");
     fentest::MemoryWatch plain = WatchMemory();
     Call(Ov7ListEntryText_routine, {kDst, 3, kMarkWord});
@@ -111,8 +118,8 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
 }
 
 TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesThemBack) {
-    codes = {{11, 5}};
-    PlantEntry(4, 11, 0, "Bo");
+    codes = {{0x010B, 5}};
+    PlantEntry(4, 0x010B, 0, "Bo");
     Plant32(kList + kSbSelected, 4);
     UseWindow(0x0D);
     std::string drawn;
@@ -172,7 +179,7 @@ TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
-        for (u32 i = 0; i < 16; i++) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 0);
+        for (u32 i = 0; i < 16; i++) Put16(kList + kSbEntries + 4 * i + kSbEntryMark, 0x7700); // the byte after kept
         for (u32 i : c.marksBefore) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 1);
         Plant32(kMenuObject + windows::kObjList + windows::kListCursor, c.entry);
         // The control starts the other way from where the case leaves it.

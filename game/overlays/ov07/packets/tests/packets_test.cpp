@@ -41,6 +41,7 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
     afterPayload.push_back(0x77);
     std::vector<u8> wrapped = {12,   0,    0,    0x05, 0xFF, 0xFF, 0xFF, 0xFF,
                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x10};
+    std::vector<u8> topBit = {12, 0, 5, 0xC8, 0x80, 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     struct Case {
         const char* what;
         std::vector<u8> bytes;
@@ -51,6 +52,7 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
         {"one payload byte changed", changed, 3},
         {"sum right, kind not 12", otherKind, 2},
         {"sum kept to 8 bits", wrapped, 1},
+        {"a sum byte of 0x80 or more", topBit, 1},
         {"the byte after the payload is not summed", afterPayload, 1},
     };
     for (const Case& c : cases) {

@@ -123,6 +123,7 @@ TEST_F(Ov7XferBTest, CreateTakesTheSlotsCodeAndNameOrTheDefaults) {
         {"new peer", 0xFFFFFFFF, 0, 0, kDefaultCode, 0xE8, 1, ""},
         {"slot with a code", 3, 0x0000001700000042ull, 0, 0x42, 0x17, 1, "Slot3NameI"},
         {"slot without a code", 3, 0, 0, kDefaultCode, 0xE8, 0, "Slot3NameI"},
+        {"code in its high word only", 3, 0x0000000500000000ull, 0, 0, 5, 1, "Slot3NameI"},
         {"slot whose removal needs the link", 3, 0x99, 1, 0x99, 0, 0, "Slot3NameI"},
     };
     for (const Case& c : cases) {

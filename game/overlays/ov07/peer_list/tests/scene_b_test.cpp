@@ -222,7 +222,9 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         Frame(0, kJ);
         const u32 id = ListMenu();
         ASSERT_LT(id, windows::kSlotCount);
-        for (u32 i = 0; i < c.marks.size(); i++) Put8(block + kSbEntries + 4 * i + kSbEntryMark, c.marks[i]);
+        // The byte after each mark is not the mark's.
+        for (u32 i = 0; i < c.marks.size(); i++)
+            Put16(block + kSbEntries + 4 * i + kSbEntryMark, 0x7700 | c.marks[i]);
         Put8(block + kSbChanged, c.changed);
         ForgetCalls();
         wintest::WindowTest::Frame();
@@ -240,6 +242,8 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         if (std::string(c.what) == "nothing marked") {
             EXPECT_EQ(Peek8(block + kSbEntries + 4 * 1 + kSbEntryMark), 1u) << "the chosen entry is marked";
         }
+        for (u32 i = 0; i < c.marks.size(); i++)
+            EXPECT_EQ(Peek8(block + kSbEntries + 4 * i + kSbEntryMark + 1), 0x77u);
         if (c.state == 0x5000) {
             const auto ask = CallsTo(ChoicePromptInitB_routine.address);
             ASSERT_EQ(ask.size(), 1u);

@@ -351,6 +351,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         Frame(0, kC - 3);
         EXPECT_EQ(savedIndex[0x13], 0xFFFFFFFFu);
         EXPECT_EQ(Peek8(block + kXaAccepted), a.accepted);
+        EXPECT_EQ(Peek8(block + kXaRoleByte), 1u) << "the role byte beside the answer kept";
         EXPECT_EQ(sentBytes, std::vector<u32>{a.byte});
         EXPECT_EQ(sentKinds, std::vector<u32>{2}) << "message slot 1";
         EXPECT_EQ(Count(Ov1LinkHandlerAck_routine.address), 1u);

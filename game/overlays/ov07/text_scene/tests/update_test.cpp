@@ -334,10 +334,15 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     message = {1};
     Frame(0, 22);
     ForgetCalls();
+    // The number's two words told apart, put back after the opening.
+    const u32 lo = Peek32(block + kTsNumberLo), hi = Peek32(block + kTsNumberHi);
+    Plant32(block + kTsNumberLo, 0x00C0FFEE), Plant32(block + kTsNumberHi, 0x17);
     Frame(0, 23);
+    Plant32(block + kTsNumberLo, lo), Plant32(block + kTsNumberHi, hi);
     const auto digits = CallsTo(kOv1DigitEntryOpen4);
     ASSERT_EQ(digits.size(), 1u);
-    EXPECT_EQ(Words(digits[0]), (std::vector<u32>{4, 0, 0, 0xFFFF8123})) << "the kept value, sign-extended";
+    EXPECT_EQ(Words(digits[0]), (std::vector<u32>{4, 0x00C0FFEE, 0x17, 0xFFFF8123}))
+        << "the number, the kept value sign-extended";
     EXPECT_EQ(Count(Ov1QueryPoll_routine.address), 1u) << "stepped in the same frame";
     entered[0] = 0x11234;
     entered[1] = 0;
