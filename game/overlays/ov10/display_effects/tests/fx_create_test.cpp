@@ -40,7 +40,7 @@ protected:
         Plant32(0x022BE99C, kBigDef);
         for (u32 pool : {0x022C044Cu, 0x022BDF30u}) Plant32(pool, kResTableVar);
         Plant32(kResTableVar, kResTable);
-        Put16(kSystem + 0x2788, 0x0D);
+        Put16(kSystem + 0x2788, 0x10D);    // the shared graphics, a handle past a byte
         Plant32(kSystem + 0x278C, 0x9111); // graphics offsets and the kind-4 value are signed halfwords
         Plant32(kSystem + 0x2794, 0x2222);
         Plant32(kSystem + 0x2798, 0x12380);
@@ -133,7 +133,7 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
                              fentest::At32(RecAt(1) + 4, 7), fentest::At32(RecAt(1) + 8, c.def),
                              fentest::At32(RecAt(1) + 12, 0),
                              fentest::ChangedBytes{RecAt(1) + 20, Bytes(kParams, 44)},
-                             fentest::At16(RecAt(1) + 100, 0x0D), fentest::At32(kSystem + 0x2780, 1)});
+                             fentest::At16(RecAt(1) + 100, 0x10D), fentest::At32(kSystem + 0x2780, 1)});
     }
     // Handles count up from the counter and come back as signed halfwords.
     SetUp();
@@ -245,12 +245,14 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
         u32 kind, row, variant;
         u32 gfx, display, kind4, anim;
         u32 flags;
+        u32 defAnim = 20;
     };
     // clang-format off
     const Case cases[] = {
         {1, 0, 3,     0x9111, 0x35, 0,     20, 0x1030},   // shared resource: property 12, no variant
         {2, 0, kNone, 0x9111, 0x35, 0,     20, 0x1030},
         {3, 1, 3,     0x2222, 0x35, 0,     23, 0x1030},   // property 16: the variant adds
+        {3, 1, 3,     0x2222, 0x35, 0,     0x10002, 0x1030, 0xFFFF},  // the sum carries past a halfword
         {4, 0, 0,     0x0247, 0,    0xFFFF81F5, 20, 0x10},
         {5, 1, 2,     kNone,  0x35, 0,     22, 0},        // file kinds: no property, variant on 0
         {5, 2, 0,     0,      0,    0,     20, 0},
@@ -262,7 +264,7 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
     for (const Case& c : cases) {
         SetUp();
         Plant32(kSystem + 0x2784, c.kind == 2 ? 1 : 0);
-        Def(9, c.kind, 500);
+        Def(9, c.kind, 500, 0x35, c.defAnim);
         Params(9, 3, c.variant);
         const u32 e = RecAt(0);
         fentest::MemoryWatch watch = WatchMemory();
@@ -289,13 +291,13 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
                                               : c.kind == 1 || c.kind == 2 ? 12u
                                                                            : 16u),
                         fentest::At16(e + 100, c.kind >= 5                  ? 0u
-                                               : c.kind == 1 || c.kind == 2 ? 0x0Du
+                                               : c.kind == 1 || c.kind == 2 ? 0x10Du
                                                                             : 0x44u)} +
                 inside);
         EXPECT_EQ(Peek16(e + 104 + 2), c.flags);
         const bool sprite = c.kind >= 1 && c.kind <= 4;
         // Every sprite kind activates its sprite and starts it on the resource's sequence.
-        const u32 handle16 = c.kind == 1 || c.kind == 2 ? 0x0Du : 0x44u;
+        const u32 handle16 = c.kind == 1 || c.kind == 2 ? 0x10Du : 0x44u;
         ExpectCallsTo(AnimObjActivate_routine,
                       sprite ? std::vector<fentest::ArgList>{{e + 104}} : std::vector<fentest::ArgList>{});
         ExpectCallsTo(AnimObjSetSequence_routine,
@@ -390,6 +392,7 @@ TEST_F(FxCreateTest, TableCreatorsTakeThePositionModeFromTheDefinition) {
         watch.ExpectChangesWithin({{kParams, kParams + 48}}, {fentest::At8(kParams + 20, 0xFE)});
     }
     EXPECT_EQ(Peek32(RecAt(0) + 64), 1u) << "set up";
+    EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";
     EXPECT_EQ(Call(Ov10RecordByte25_routine, {1}).r0, 0xFFFFFFFEu);
 
     SetUp();
@@ -401,6 +404,7 @@ TEST_F(FxCreateTest, TableCreatorsTakeThePositionModeFromTheDefinition) {
         EXPECT_EQ(Call(Ov10RecordFromTable28Raw_routine, {kParams, 0}).r0, 0u);
         watch.ExpectChangesWithin({{kParams, kParams + 48}}, {fentest::At8(kParams + 20, 3)});
     }
+    EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";
     EXPECT_EQ(Peek32(RecAt(0) + 12), 0u);
     EXPECT_EQ(Peek32(RecAt(0) + 64), 0u) << "left without set-up";
     EXPECT_TRUE(CallsTo(HeapLargestFreeBlock_routine.address).empty());

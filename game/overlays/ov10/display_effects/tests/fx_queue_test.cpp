@@ -93,6 +93,10 @@ TEST_F(FxQueueTest, ReferenceEntryPrimitives) {
         {Ov10FxRefSetKey_routine, 1, 999, 1, {fentest::At32(entry11, 999)}},
         {Ov10FxRefAddUse_routine, 999, 1, 0, {fentest::At32(entry11 + 4, 1)}},
         {Ov10FxRefAddUse_routine, 12345, 1, 0, {}},
+        // The last column, and a count that is not the first.
+        {Ov10FxRefSetKey_routine, 3, 777, 1, {fentest::At32(kRefTable + 32 + 24, 777)}},
+        {Ov10FxRefAddUse_routine, 777, 1, 0, {fentest::At32(kRefTable + 32 + 28, 1)}},
+        {Ov10FxRefAddUse_routine, 500, 1, 0, {fentest::At32(kRefTable + 32 + 4, 3)}},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(testing::Message() << fentest::RoutineNameAt(w.routine.address) << " " << w.a0);
@@ -127,7 +131,8 @@ TEST_F(FxQueueTest, LayerRegistrationCountsUsersAndQueuesNewFiles) {
     LayerSeeing(0x32, 3, 500, 0x4000, 1, RefRow(0, 1, 500, 2));
     // The column busy with another file: nothing.
     LayerSeeing(0x33, 3, 501, 0x4000, 1, {});
-    LayerSeeing(0x34, 4, 600, 0x5000, 1, Request(Entry(1, 1), 4, 0x34, 1, 0, 0x5000) + RefRow(1, 1, 600, 1),
+    // A handle past a byte.
+    LayerSeeing(0x134, 4, 600, 0x5000, 1, Request(Entry(1, 1), 4, 0x134, 1, 0, 0x5000) + RefRow(1, 1, 600, 1),
                 Entry(1, 1));
 
     // Both entries of row 1 taken: the request is dropped, key and count still kept.

@@ -199,7 +199,7 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         SetUp();
         Effect(c.kind, 0x20, 1);
         Plant32(E + 60, c.flags);
-        Put16(E + 100, 0x33);
+        Put16(E + 100, 0x133); // a resource handle past a byte
         Plant32(E + 68, 500);
         Ref(0, 1, 500, 2);
         Ref(1, 1, 500, 1);
@@ -209,11 +209,11 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         running = 0;
         EXPECT_EQ(Step(), 1u) << c.kind;
         EXPECT_EQ(Peek32(E + 12), c.released ? 0xFFFFFFFFu : 0x20u) << c.kind;
-        EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x33u);
+        EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x133u);
         EXPECT_EQ(Count(ObjRecVeneer1d72c_routine), c.giveBack ? 1u : 0u) << c.kind;
         if (c.giveBack) {
             EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r0, kResTable);
-            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x33u);
+            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x133u);
         }
         EXPECT_EQ(Count(SndVeneer17c80_routine), 1u) << "the sound still plays in the releasing step";
         if (!c.released) continue;

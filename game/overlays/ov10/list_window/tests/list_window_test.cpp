@@ -1,4 +1,4 @@
-// The list window's accessors on a planted record.
+// The list window's accessors on a record whose every byte is set.
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         PlantOverlaySignature(10);
-        Fill(kRecord, 420, 0);
+        PlantDistinct(kRecord, 420, 10);
         Returns(SlotObjectById_routine.address, kRecord);
         Spy(MemFree_routine.address);
         Spy(WindowClose_routine.address);
@@ -29,12 +29,15 @@ TEST_F(Ov10ListWindowTest, AccessorsReadAndForceTheState) {
         u32 state;
         u32 idle, waiting, afterResume;
     };
-    const Case cases[] = {{0, 1, 0, 0}, {2, 1, 0, 2}, {3, 1, 1, 2}, {5, 1, 0, 5}, {7, 0, 0, 7}, {8, 0, 0, 8}};
+    const Case cases[] = {{0, 1, 0, 0}, {2, 1, 0, 2}, {3, 1, 1, 2}, {4, 1, 0, 4}, {5, 1, 0, 5},
+                          {6, 1, 0, 6}, {7, 0, 0, 7}, {8, 0, 0, 8}, {9, 1, 0, 9}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
         Plant32(kRecord + 0x19C, c.state);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch readers = WatchMemory();
-        EXPECT_EQ(Call(Ov10SlotStateIdle_routine, {kId}).r0, c.idle) << c.state;
-        EXPECT_EQ(Call(ListWindowIsWaiting_routine, {kId}).r0, c.waiting) << c.state;
+        EXPECT_EQ(Call(Ov10SlotStateIdle_routine, {kId}).r0, c.idle);
+        EXPECT_EQ(Call(ListWindowIsWaiting_routine, {kId}).r0, c.waiting);
         readers.ExpectUnchanged();
         fentest::MemoryWatch resume = WatchMemory();
         Call(ListWindowResume_routine, {kId});
@@ -42,21 +45,39 @@ TEST_F(Ov10ListWindowTest, AccessorsReadAndForceTheState) {
             resume.ExpectChanges({fentest::At32(kRecord + 0x19C, c.afterResume)});
         else
             resume.ExpectUnchanged();
+        ExpectCallList({{SlotObjectById_routine.address, {kId}},
+                        {SlotObjectById_routine.address, {kId}},
+                        {SlotObjectById_routine.address, {kId}}});
     }
-    EXPECT_EQ(CallsTo(SlotObjectById_routine.address).at(0).r0, kId);
-    fentest::MemoryWatch close = WatchMemory();
-    Call(ListWindowCloseRequest_routine, {kId});
-    close.ExpectChanges({fentest::At32(kRecord + 0x19C, 6)});
-    fentest::MemoryWatch reset = WatchMemory();
-    Call(ListWindowStateReset_routine, {kId});
-    reset.ExpectChanges({fentest::At32(kRecord + 0x19C, 0)});
+    // Forced states replace the whole word, whatever it held.
+    for (auto [routine, state] :
+         {std::pair{&ListWindowCloseRequest_routine, 6u}, {&ListWindowStateReset_routine, 0u}}) {
+        SCOPED_TRACE(state);
+        Plant32(kRecord + 0x19C, 0x01030507);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(*routine, {kId});
+        watch.ExpectChanges({fentest::At32(kRecord + 0x19C, state)});
+        ExpectCallList({{SlotObjectById_routine.address, {kId}}});
+    }
+}
 
+// The answered and timed-out bytes are single bytes among set neighbours:
+// the cancel and window bytes between them, and whatever follows the record.
+TEST_F(Ov10ListWindowTest, AnsweredAndTimedOutBytesAreReadAlone) {
+    Put8(kRecord + 0x1A1, 0x81);
+    Put8(kRecord + 0x1A2, 0x42);
+    Plant32(kRecord + 0x1A4, 0x5A5A5A5A);
+    Put8(kRecord + 0x1A0, 0);
     fentest::MemoryWatch active = WatchMemory();
     EXPECT_EQ(Call(ListWindowActive_routine, {kId}).r0, 1u);
-    Put8(kRecord + 0x1A0, 1);
-    EXPECT_EQ(Call(ListWindowActive_routine, {kId}).r0, 0u);
-    active.ExpectChanges({fentest::At8(kRecord + 0x1A0, 1)}); // the test's own store
+    for (u32 answered : {1u, 0x80u}) {
+        Put8(kRecord + 0x1A0, answered);
+        EXPECT_EQ(Call(ListWindowActive_routine, {kId}).r0, 0u) << answered;
+    }
+    active.ExpectChanges({fentest::At8(kRecord + 0x1A0, 0x80)}); // the test's own store
 
+    Put8(kRecord + 0x1A0, 0);
     Put8(kRecord + 0x1A3, 1);
     fentest::MemoryWatch take = WatchMemory();
     EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {kId}).r0, 1u);
@@ -64,12 +85,13 @@ TEST_F(Ov10ListWindowTest, AccessorsReadAndForceTheState) {
     fentest::MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {kId}).r0, 0u);
     again.ExpectChanges({fentest::At8(kRecord + 0x1A3, 0)}); // cleared whatever it held
+}
 
+TEST_F(Ov10ListWindowTest, ReleaseFreesTheRecordThenClosesTheWindow) {
     fentest::callLog.calls.clear();
     fentest::MemoryWatch release = WatchMemory();
     Call(Ov10ReleaseEntry_routine, {kId});
     release.ExpectUnchanged();
-    // The record goes first, then the window.
     ExpectCallList({{SlotObjectById_routine.address, {kId}},
                     {MemFree_routine.address, {kRecord}},
                     {WindowClose_routine.address, {kId}}});

@@ -493,6 +493,18 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     Run(1);
     EXPECT_EQ(Peek8(kEntry + 0xAC), 0);
 
+    // The pick and the count are signed bytes: 0xF3 picks entry -13, and a
+    // count of 0x80 (-128) is left at 0.
+    SetUp();
+    const u32 below = kEntry - 176 * 13;
+    Put8(below + 0xAC, 0x80);
+    pick = 0xF3;
+    Scenes({5});
+    gridResults = {3};
+    Run(1);
+    EXPECT_EQ(Args(StateTableEntryAt_routine), std::vector<u32>{0xFFFFFFF3});
+    EXPECT_EQ(Peek8(below + 0xAC), 0);
+
     SetUp();
     bit7 = 0;
     Scenes({5});

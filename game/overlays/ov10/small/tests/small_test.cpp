@@ -94,8 +94,8 @@ TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
         Put16(kSeq + 6 + 4 * i, steps[i][0]);
         Put16(kSeq + 8 + 4 * i, steps[i][1]);
     }
-    // The second header value is held to 62 at most.
-    for (u32 second : {63u, 62u, 61u}) {
+    // The second header value is held to 62 at most, as an unsigned halfword.
+    for (u32 second : {63u, 62u, 61u, 0x8005u}) {
         SCOPED_TRACE(second);
         Put16(kSeq + 2, second);
         PlantDistinct(kOutA, 8, second);
@@ -128,19 +128,22 @@ TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
     EXPECT_EQ(CallChanging(Ov10Entry8ById_routine, {100}, {}), kEntries);
     EXPECT_EQ(CallChanging(Ov10Entry8ById_routine, {103}, {}), kEntries + 24);
     EXPECT_EQ(CallChanging(Ov10Entry8ById_routine, {99}, {}), kEntries + 8 * 0xFFFF);
+    // A first id past a byte.
+    Put16(kHeader + 8, 0x164);
+    EXPECT_EQ(CallChanging(Ov10Entry8ById_routine, {0x166}, {}), kEntries + 16);
 
     constexpr u32 kQVar = 0x02140020, kQ = 0x02142000, kP1 = 0x02140040, kP2 = 0x02140048;
     Plant32(0x022C3288, kQVar);
     Plant32(kQVar, kQ);
     PlantDistinct(kQ, 0x40);
-    Plant32(kQ + 52, 4);
+    Plant32(kQ + 52, 0x1FFFF); // the count carries into its upper half
     Plant32(kP1, 11);
     Plant32(kP1 + 4, 12);
     Plant32(kP2, 21);
     Plant32(kP2 + 4, 22);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10PointRecordSet_routine, {kP1, kP2, 0xC, 0xD}, {0x80000003});
-    const u32 want[] = {0x300, 0, 21, 22, 11, 12, 11, 12, 0xD, 0xC, 0xC, 5};
+    const u32 want[] = {0x300, 0, 21, 22, 11, 12, 11, 12, 0xD, 0xC, 0xC, 0x20000};
     std::vector<fentest::ChangedBytes> changed;
     for (u32 i = 0; i < 12; i++) changed.push_back(fentest::At32(kQ + 8 + 4 * i, want[i]));
     watch.ExpectChanges(changed);

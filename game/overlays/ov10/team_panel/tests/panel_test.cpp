@@ -107,11 +107,17 @@ TEST_F(TeamPanelTest, SetEntriesCopiesTheFourEntriesAndTheAnimationRequest) {
 }
 
 TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
-    for (u32 scene : {1u, 0u}) {
+    struct Open {
+        u32 scene, fade;
+    };
+    for (const Open& o : {Open{1, 0}, Open{0, 1}}) {
+        const u32 scene = o.scene;
+        SCOPED_TRACE(testing::Message() << "scene " << o.scene << " fade " << o.fade);
         SetUp();
         Put8(kPanel + 0x5F3, 1);
+        Put8(kPanel + 0x2D8 + 0x20, 0xFE); // the card's scene byte
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, scene, 0}).r0, 1u);
+        EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, o.scene, o.fade}).r0, 1u);
         // In the panel but for the entries and the card (their routines' own): the window ids,
         // the mode bytes, the card object's fields.
         watch.ExpectChangesWithin(
@@ -160,6 +166,14 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
             EXPECT_EQ(moves[i].r2, 220 + i);
         }
         EXPECT_EQ(CallsTo(kFill).size(), 8u) << "both entry sets cleared";
+        // The card takes the mode and the fade: its image load mode and scene
+        // byte by the mode, its palette sent at once only for a fade.
+        const auto image = CallsTo(ImageFileLoadRecord_routine.address);
+        ASSERT_EQ(image.size(), 1u);
+        EXPECT_EQ(image[0].r2, o.scene ? 15u : 0x300u);
+        EXPECT_EQ(Peek8(kPanel + 0x2D8 + 0x20), o.scene);
+        ExpectCallsTo(PaletteWorkMarkPending_routine.address,
+                      o.fade ? std::vector<fentest::ArgList>{{0x02142000}} : std::vector<fentest::ArgList>{});
     }
     // Opening again with the windows open only reloads and clears.
     fentest::callLog.calls.clear();

@@ -261,7 +261,11 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
         });
         Call(TeamPanelDrawName_routine, {22});
         EXPECT_EQ(marker, c.marker);
-        EXPECT_EQ(CallsTo(TextDrawString_routine.address).at(0).r0, 22u);
+        // The name is drawn at the window's corner from the buffer the tags were formatted into.
+        const auto draw = CallsTo(TextDrawString_routine.address);
+        ASSERT_EQ(draw.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{draw[0].r0, draw[0].r1, draw[0].r2, draw[0].r3}),
+                  (std::vector<u32>{22, 0, 0, CallsTo(TextTagFormat_routine.address).at(0).r0}));
         EXPECT_EQ(R0s(WindowRewind_routine), std::vector<u32>{22});
     }
     // Statistics: the number formatted, the two values in the text parameters.
@@ -294,6 +298,12 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), std::vector<u32>{30});
     EXPECT_EQ(R0s(WindowRewind_routine), std::vector<u32>{30});
     EXPECT_TRUE(CallsTo(TextDrawString_routine.address).empty());
+    // An empty card's name window is only cleared and rewound.
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch empty = WatchMemory();
+    Call(TeamPanelDrawName_routine, {22});
+    empty.ExpectUnchanged();
+    ExpectCallList({{WindowFillZeroVeneer_routine.address, {22}}, {WindowRewind_routine.address, {22}}});
 }
 
 TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
