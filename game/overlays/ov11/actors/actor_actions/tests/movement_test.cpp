@@ -152,12 +152,16 @@ TEST_F(ActorMoveTest, Kind2Test) {
 }
 
 TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
+    // The axes differ: half size (0x800, 0x600), bounds [0, 0x10000) x [0x200, 0xF000).
+    Mover(1, 0x800, 0x600);
+    Plant32(Rec(1, 1) + 0x2C, 0x200);
+    Plant32(Rec(1, 1) + 0x34, 0xF000);
     const struct {
         s32 x, y;
         u32 result;
     } cases[] = {
         {0x800, 0x800, 0},   {0x7FF, 0x800, 0x40}, {0xF800, 0x800, 0x40},
-        {0xF7FF, 0xF7FF, 0}, {0x800, 0x7FF, 0x40}, {0x800, 0xF800, 0x40},
+        {0xF7FF, 0xE9FF, 0}, {0x800, 0x7FF, 0x40}, {0x800, 0xEA00, 0x40},
     };
     const u32 box = Rec(1, 1) + 0x15C;
     for (const auto& c : cases) {
@@ -171,8 +175,8 @@ TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
             diff.ExpectUnchanged();
         } else {
             diff.ExpectChanges(
-                {At32(box, static_cast<u32>(c.x - 0x800)), At32(box + 4, static_cast<u32>(c.y - 0x800)),
-                 At32(box + 8, static_cast<u32>(c.x + 0x800)), At32(box + 12, static_cast<u32>(c.y + 0x800))});
+                {At32(box, static_cast<u32>(c.x - 0x800)), At32(box + 4, static_cast<u32>(c.y - 0x600)),
+                 At32(box + 8, static_cast<u32>(c.x + 0x800)), At32(box + 12, static_cast<u32>(c.y + 0x600))});
         }
     }
     // The blocking test's class comes back unchanged, and the box stays.
@@ -184,7 +188,7 @@ TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
     // A busy script moves anywhere.
     SetFrame(Script(1, 1), false, 1, 3);
     EXPECT_EQ(MoveTo(1, -0x5000, 0x800), 0u);
-    EXPECT_EQ(BoxOf(1), std::vector<s32>({-0x5800, 0, -0x4800, 0x1000}));
+    EXPECT_EQ(BoxOf(1), std::vector<s32>({-0x5800, 0x200, -0x4800, 0xE00}));
 }
 
 } // namespace

@@ -260,6 +260,7 @@ TEST_F(ActorClassTest, AnimationCodesOfKinds2And3) {
         {"unchanged: no mark", 0x40, 0x0000, 0x77, 0x40, 0},
         {"unchanged with bit 12: marked", 0x1040, 0x0000, 0x77, 0x1040, 1},
         {"a negative table value", 0x40, 0x0105, 0x8001, 0x8301, 1},
+        {"a negative value already playing: no mark", 0x8301, 0x0105, 0x8001, 0x8301, 0},
     };
     for (int i = 1; i < 3; i++) {
         const Kind& k = kKinds[i];

@@ -160,7 +160,7 @@ TEST_F(ActorDisplayTest, MissingGraphicsAreRetriedAndPendingEffectsHandedOnOnce)
         const u32 rec = Actor(k, 0, 0, 0);
         const u32 sprite = rec + k.sprite;
         Put16(sprite + kSprFirstUnit, kNone);
-        Put16(sprite + kSprUnitsWanted, 4);
+        Put16(sprite + kSprUnitsWanted, 1); // the fewest that are wanted
         Put8(rec + k.animChanged, 1);
         Put16(rec + k.anim, 0x8123);
         Put16(rec + k.fx, 2);
@@ -209,8 +209,10 @@ TEST_F(ActorDisplayTest, TheWalkTimerEndsTheWalkAnimation) {
         s32 after;
         bool ends;
     };
-    const Case cases[] = {{1, 2, 0, true},  {1, 1, 0, true},  {1, 3, 0, false},   {1, 0, 0, false},
-                          {2, 1, 1, false}, {0, 1, 0, false}, {-3, 2, -3, false}, {0x7FFFFFFF, 2, 0x7FFFFFFE, false}};
+    const Case cases[] = {
+        {1, 2, 0, true},     {1, 1, 0, true},  {1, 3, 0, false},   {1, 0, 0, false},
+        {2, 1, 1, false},    {0, 1, 0, false}, {-3, 2, -3, false}, {0x7FFFFFFF, 2, 0x7FFFFFFE, false},
+        {1, 0x102, 0, false}}; // the whole halfword is the mode
     const Layout& k = kKinds[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.timer << " " << c.mode);

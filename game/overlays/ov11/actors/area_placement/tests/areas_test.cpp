@@ -19,9 +19,12 @@ protected:
         Plant32(global, kBlock);
         Plant32(0x022E7FB4, kTypes);
         Spy(DebugPrintStub_routine.address);
+        // The diagnostic lines' formats: placement, freed slot, unbind, unbind's slot.
+        for (u32 pool : {0x022FEBF8u, 0x022FEC98u, 0x022FED68u, 0x022FED70u}) Plant32(pool, Format(pool));
         for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone); // every slot free, the rest poisoned
     }
     static u32 Area(u32 slot) { return kBlock + 32 * slot; }
+    static constexpr u32 Format(u32 pool) { return 0x02163000 | (pool & 0xFFF); }
     void Entry(u32 id, u32 w, u32 h, u32 cx, u32 cy, u32 ox, u32 oy, u32 param) {
         Put16(kEntry, id);
         PlantBytes(kEntry + 2, {static_cast<u8>(w), static_cast<u8>(h), static_cast<u8>(cx), static_cast<u8>(cy),
@@ -67,8 +70,11 @@ TEST_F(AreaPlacementTest, PlacementFillsTheRecordFromTheEntry) {
         Plant32(Area(5) + 0x10, 0xABC);
         Plant32(Area(5) + 0x14, 0xFFFFFFF0);
         const u32 a = Area(5);
+        ForgetCalls();
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(AreaPlace_routine, {5, kEntry, 0x10002, 0x1FF}).r0, 5u);
+        // (level, format, slot, id; layer and group on the stack)
+        ExpectCallList({{DebugPrintStub_routine.address, {2, Format(0x022FEBF8), 5, 0x21, 0x10002, 0x1FF}}});
         // Every field at its width: the layer and group truncated, the kept axis as it was.
         diff.ExpectChanges({At16(a + 0, 5), At16(a + 2, 0x21), At16(a + 4, 2), At8(a + 6, 0xFF), At16(a + 8, 0xFFFE),
                             At32(a + 0x0C, c.flags), At32(a + 0x10, c.box[0]), At32(a + 0x14, c.box[1]),
@@ -128,6 +134,24 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
         std::vector<ChangedBytes> want;
         for (u32 i : freed) want.push_back(At16(Area(i) + 2, kNone));
         diff.ExpectChanges(want);
+        // Unbind's lines: its arguments, then each used slot with its id, layer and group (signed),
+        // each freed slot's own line after it.
+        std::vector<CallRow> lines;
+        const bool unbind = &c.routine == &AreaUnbindGroup_routine;
+        if (unbind) lines.push_back({DebugPrintStub_routine.address, {2, Format(0x022FED68), c.layer, c.group}});
+        const bool scans =
+            !unbind || (c.layer & 0xFFFF) == 1 || (c.layer & 0xFFFF) == 2; // the gate takes the low half
+        for (u32 i = 0; scans && i < 32; i++) {
+            if (i >= 7 && i != 31) continue;
+            const u32 layer = i == 31 ? 1 : areas[i][0], group = i == 31 ? 3 : areas[i][1];
+            if (unbind)
+                lines.push_back({DebugPrintStub_routine.address,
+                                 {2, Format(0x022FED70), i, 0x40 + (i == 31 ? 0x1F : i), layer,
+                                  static_cast<u32>(static_cast<fen::s8>(group))}});
+            if (std::find(freed.begin(), freed.end(), i) != freed.end())
+                lines.push_back({DebugPrintStub_routine.address, {2, Format(0x022FEC98), i}});
+        }
+        ExpectCallList(lines);
     }
     // A used slot: only its id goes; the debug line names the slot.
     Plant32(0x022FEC98, 0x02163000);

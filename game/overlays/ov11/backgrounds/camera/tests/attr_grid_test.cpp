@@ -81,6 +81,10 @@ TEST_F(AttrGridTest, MissingPlanesAndBorderOnlyGrids) {
     for (u32 row = 0; row < 6; row++) EXPECT_EQ(GridRow(row), Row()) << row;
     EXPECT_EQ(Peek8(kGrid + 6 * 256), 0x11u);
 
+    // The width byte is unsigned: 128 cells, the right border after them.
+    Build(0x80, 1, 0, 0, 5, {}, 5);
+    EXPECT_EQ(GridRow(4), Row(std::vector<u8>(0x80, 0)));
+
     // The height byte is unsigned: 128 map rows.
     Fill(kGrid + 0x1000, 0x7500, 0x11);
     Build(1, 0x80, 0, 0, 132, {}, 132);

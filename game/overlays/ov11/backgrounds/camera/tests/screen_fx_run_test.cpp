@@ -394,17 +394,30 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     animate(16);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].second, std::make_pair(0x1000, static_cast<s32>(0xF001 - 0x11000)));
-    EXPECT_EQ(CallsTo(SceneSpriteSetDepth_routine.address).at(0).r1, 0x55u);
+    // The set-up copies object A over the array's object, not the other way.
+    ExpectCallsTo(Ov11Veneer6f08_routine.address, {{kArray, kObjA}});
+    ExpectCallsTo(SceneSpriteSetDepth_routine.address, {{kArray, 0x55}});
+    ExpectCallsTo(Ov11ObjSetAnimation_routine.address, {{kArray, 0x802, 0}});
     EXPECT_EQ(Peek16(kRecords + 0x16), 1u);
     animate(16);
     EXPECT_TRUE(CallsTo(SceneSpriteSetDepth_routine.address).empty());
     // 17: objects A and B from records 0 and 1; 1: object A at the centre; a task that stops draws nothing.
     record(0, 1, 0x12345, 0x20000, 0, 0);
+    record(1, 2, 0x3000, 0x4000, 0, 0);
+    for (u32 command : {17u, 18u}) {
+        SCOPED_TRACE(command);
+        animate(command);
+        ASSERT_EQ(draws.size(), 2u);
+        EXPECT_EQ(draws[0].first, kObjA);
+        EXPECT_EQ(draws[0].second, std::make_pair(0x1200, 0x2000));
+        EXPECT_EQ(draws[1].first, kObjB);
+        EXPECT_EQ(draws[1].second, std::make_pair(0x300, 0x400));
+    }
+    // An empty record draws nothing of its object.
     record(1, 0xFF, 0, 0, 0, 0);
     animate(17);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].first, kObjA);
-    EXPECT_EQ(draws[0].second, std::make_pair(0x1200, 0x2000));
     animate(1);
     EXPECT_EQ(draws.at(0).second, std::make_pair(0x8000, 0x8000));
     polled = 0;

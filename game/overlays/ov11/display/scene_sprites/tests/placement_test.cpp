@@ -416,8 +416,13 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
     Ov10Double(Ov10EffectMove_routine.address, [&offset](u32* r) {
         offset = {RecompRead16(r[1]), RecompRead16(r[1] + 2)};
     });
-    Returns(KindSpriteQueue_routine.address, 0);
+    std::vector<s32> shadowAt;
+    Fake(KindSpriteQueue_routine.address, [&shadowAt](u32* r) {
+        shadowAt = {static_cast<s16>(RecompRead16(r[1])), static_cast<s16>(RecompRead16(r[1] + 2))};
+        return 0u;
+    });
     Plant32(0x022F5B6C, kShadowTemplates);
+    for (u32 i = 0; i < 5; i++) Plant32(kShadowTemplates + 4 * i, 0x100 + i);
     Plant32(kPos, 100 * 256);
     Plant32(kPos + 4, 50 * 256);
     struct Case {
@@ -440,7 +445,13 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r2, 2u);
         }
         EXPECT_EQ(offset, c.anchored ? (std::vector<u32>{96, 59}) : (std::vector<u32>{100, 50}));
-        EXPECT_EQ(CallsTo(KindSpriteQueue_routine.address).at(0).r0, 0x31u);
+        // The shadow of the position argument, less the screen's origin.
+        const auto shadow = CallsTo(KindSpriteQueue_routine.address);
+        ASSERT_EQ(shadow.size(), 1u);
+        EXPECT_EQ(
+            (std::vector<u32>{shadow[0].r0, shadow[0].r2, shadow[0].r3, shadow[0].stack[0], shadow[0].stack[1]}),
+            (std::vector<u32>{0x31, s + kSprRec, 1, 0x103, 0}));
+        EXPECT_EQ(shadowAt, (std::vector<s32>{60, 40}));
     }
     // A sprite that is not drawn moves no effect and draws no shadow.
     ForgetCalls();

@@ -354,9 +354,11 @@ TEST_F(SpriteRecordTest, ReleaseFreesTheEffectObjectOnlyWhenOneIsHeld) {
         u32 flags, fxId, handle;
         bool released;
     };
+    // The last row's handle and id are past a byte: the effect counter grows past 127.
     const Case cases[] = {
-        {0x0200, 9, 0xFFFE, true},  {0x0200, 0x8000, 0x0003, true}, {0x0000, 9, 0xFFFE, false},
-        {0x0200, 0, 0xFFFE, false}, {0x0200, 9, 0xFFFF, false},     {0xFDFF, 9, 0xFFFE, false},
+        {0x0200, 9, 0xFFFE, true},      {0x0200, 0x8000, 0x0003, true}, {0x0000, 9, 0xFFFE, false},
+        {0x0200, 0, 0xFFFE, false},     {0x0200, 9, 0xFFFF, false},     {0xFDFF, 9, 0xFFFE, false},
+        {0x0200, 0x0100, 0x0180, true},
     };
     const u32 s = Sprite(0);
     for (const Case& c : cases) {

@@ -78,22 +78,22 @@ TEST_F(SubjectRefTest, ApplyingRunsTheForwardersUnlessTheFirstRefuses) {
               c = ForwardArea24C_routine.address;
     Spy(b);
     Spy(c);
+    // Kind and id differ where they can, so the entry forwarded shows which field was read for which.
     struct Case {
         u32 kind, id, refused;
-        u32 result, forwardedEntry; // 0: not forwarded
+        u32 entry, result, forwardedEntry; // 0: not forwarded
     } cases[] = {
-        {0, 0, 0, 1, kBlock + 0x300},
-        {1, 0, 0, 1, kBlock + 0x320},
-        {0, 0, 0x100, 0, 0},
-        {2, 0, 0, 0, 0},
+        {0, 0, 0, kBlock + 0x300, 1, kBlock + 0x300}, {1, 0, 0, kBlock + 0x320, 1, kBlock + 0x320},
+        {0, 1, 0, kBlock + 0x320, 1, kBlock + 0x320}, {1, 0xFFFF, 0, kBlock + 0x300, 1, kBlock + 0x300},
+        {0, 0, 0x100, kBlock + 0x300, 0, 0},          {2, 0, 0, 0, 0, 0},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.kind);
+        SCOPED_TRACE(testing::Message() << k.kind << " " << k.id);
         ForgetCalls();
         Returns(a, k.refused);
         Subject(k.kind, k.id);
         EXPECT_EQ(Run(SubjectRefApply_routine), k.result);
-        std::vector<CallRow> calls = {{a, {k.kind <= 1 ? kBlock + 0x300 + 0x20 * k.kind : 0u}}};
+        std::vector<CallRow> calls = {{a, {k.entry}}};
         if (!k.refused) calls.insert(calls.end(), {{b, {}}, {c, {}}});
         if (k.forwardedEntry) calls.push_back({kForwardTarget, {k.forwardedEntry}});
         ExpectCallList(calls);

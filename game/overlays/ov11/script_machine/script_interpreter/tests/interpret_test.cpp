@@ -313,12 +313,13 @@ TEST_F(ScriptInterpretTest, BranchByDirection) {
     const u32 pair = PlantPool(0x022DFE10);
     Plant32(pair, 0x10), Plant32(pair + 4, 0x10);
     const u32 position = Callback(0x0C, [](u32* r) { fen::St32(r[1], 0x1000), fen::St32(r[1] + 4, 0x2000); });
-    Callback(0x08, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
+    const u32 extent = Callback(0x08, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
 
     // 323: the tile point (1, 2) lies up and left of the owner.
     EXPECT_EQ(RunRow(323, {0, 0, 1, 2}, cases), 2u);
     EXPECT_EQ(Pc(), upLeft);
     EXPECT_EQ(Only(position).r0, kOwner);
+    EXPECT_EQ(Only(position).r1 % 4, 0u) << "the position into an aligned frame pair";
 
     // 321 against actor 7's box, 322 against its position with the pool's
     // extent; overlapping boxes fall back on the four-way direction between
@@ -343,10 +344,19 @@ TEST_F(ScriptInterpretTest, BranchByDirection) {
         EXPECT_EQ(Pc(), c.target) << c.what;
         EXPECT_EQ(Only(EntityKind1FindSlot_routine.address).r0, 7u);
         EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u);
+        // Each pair has its own aligned frame slot: the owner's position, its
+        // extent, the actor's centre and size, eight bytes apart.
+        const u32 pairs = Only(position).r1;
+        EXPECT_EQ(pairs % 4, 0u) << c.what;
+        EXPECT_EQ(Only(position).r0, kOwner) << c.what;
+        EXPECT_EQ(Only(extent).r0, kOwner) << c.what;
+        EXPECT_EQ(Only(extent).r1, pairs + 8) << c.what;
+        EXPECT_EQ(Only(EntityKind1Centre_routine.address).r1, pairs + 16) << c.what;
         const auto sizes = CallsTo(EntityKind1Size_routine.address);
         ASSERT_EQ(sizes.size(), c.opcode == 321 ? 1u : 0u) << c.what;
         if (!sizes.empty()) {
             EXPECT_EQ(sizes[0].r0, 4u);
+            EXPECT_EQ(sizes[0].r1, pairs + 24) << c.what;
         }
     }
     // No such actor: the value is -1 and the owner is not asked.

@@ -423,10 +423,15 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
     Waiting({332, 1, 10, 0});
     Put8(kCtx + kWTargetFacing, 4);
     Put16(kCtx + kWWaitFrames, 0);
-    std::vector<u32> facings;
-    for (int i = 0; i < 20 && StateOf(kCtx) == static_cast<s32>(kStateWaitB); i++)
-        if (Dispatch() == 1) facings.push_back(Peek8(kFace));
-    EXPECT_FALSE(facings.empty());
+    // Each step is followed by one frame that only counts the delay down;
+    // the facing reached completes the instruction.
+    std::vector<std::pair<u32, u32>> frames; // (result, facing)
+    for (int i = 0; i < 20 && StateOf(kCtx) == static_cast<s32>(kStateWaitB); i++) {
+        const u32 result = Dispatch();
+        frames.push_back({result, Peek8(kFace)});
+    }
+    EXPECT_EQ(frames, (std::vector<std::pair<u32, u32>>{
+                          {1, 7}, {0, 7}, {1, 6}, {0, 6}, {1, 5}, {0, 5}, {1, 4}, {0, 4}, {1, 4}}));
     EXPECT_EQ(Peek8(kFace), 4u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
     // targetFacing -1, or the facing already held: complete without a callback
@@ -480,6 +485,27 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
     Put16(kCtx + kWWaitId, 5);
     EXPECT_EQ(Dispatch(), 0u);
     EXPECT_EQ(Peek16(kCtx + kWPassFlag), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+
+    // 337 with a delay left: the frame only counts it down, nothing turns.
+    Put8(kFace, 0);
+    Waiting({337, 3, 0, 2});
+    Put16(kCtx + kWWaitFrames, 2);
+    Put16(kCtx + kWMoveActive, 2);
+    Put8(kCtx + kWTargetFacing, 6);
+    ForgetCalls();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 0u);
+        watch.ExpectChanges({At16(kCtx + kWWaitFrames, 1)});
+    }
+    ExpectCallList({});
+    // The delay run out: one step (op 2, the next direction round) and the delay set again.
+    Put16(kCtx + kWWaitFrames, 0);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Peek8(kFace), 1u);
+    EXPECT_EQ(Peek16(kCtx + kWMoveActive), 1u);
+    EXPECT_EQ(WaitFrames(), 3);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
 
     // 337 rotates moveActive steps (DirApply, real), then turns toward the target.

@@ -111,6 +111,33 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     EXPECT_EQ(records[3], (std::vector<u8>{5, 0, 41, 42, 43, 44, 45, 46, 0xFF, 0xFF}));
     EXPECT_EQ(records[4], (std::vector<u8>{0xF0, 0xFF, 51, 52, 53, 54, 55, 56, 0x77, 0}));
     EXPECT_TRUE(CallsTo(EntityKind1Place_routine.address).empty());
+    // Every manager places without a slot and gets the caller's word.
+    for (u32 a : {EntityKind2Place_routine.address, EntityKind3Place_routine.address}) {
+        for (const auto& call : CallsTo(a)) {
+            EXPECT_EQ(call.r0, 0xFFFFFFFFu);
+            EXPECT_EQ(call.stack[0], 0x55u);
+        }
+    }
+    for (const auto& call : CallsTo(AreaPlace_routine.address)) EXPECT_EQ(call.r0, 0xFFFFFFFFu);
+
+    // Class 2 reads its own placement file; group 0's list A goes to the
+    // actors' manager.
+    constexpr u32 kPlacements2 = kPlacements + 0x1000;
+    Plant32(buffers_ + 0x20, kPlacements2);
+    Words(kPlacements2, {0, 0x10});
+    Words(kPlacements2 + 0x20, {1, 0x40, 0, 0, 0, 0, 0, 0});
+    Words(kPlacements2 + 0x80, {0x2345, 0, 61, 62, 63, 64, 0x8123, 0});
+    ForgetCalls();
+    records.clear();
+    CallChanging(ScriptLayoutSpawnGroup_routine, {2, 0, 0x66}, {});
+    const auto a = CallsTo(EntityKind1Place_routine.address);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].r0, 0xFFFFFFFFu);
+    EXPECT_EQ(a[0].stack[0], 0x66u);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(std::vector<u8>(records[0].begin(), records[0].begin() + 7),
+              (std::vector<u8>{0x45, 0x23, 0xFF, 61, 62, 63, 64}));
+    EXPECT_EQ(records[0][8] | records[0][9] << 8, 0x8123);
     // Class 3 has no small objects.
     ForgetCalls();
     CallChanging(ScriptLayoutSpawnGroup_routine, {3, 1, 0}, {});
@@ -165,11 +192,16 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     }
     // Spawning replaces the small objects of the group, then places it.
     Ov11Double(ScriptLayoutSpawnGroup_routine.address);
-    ForgetCalls();
-    EXPECT_EQ(CallChanging(ScriptGroupSpawnClass2_routine, {4}, {}), 1u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{remove[3], ScriptLayoutSpawnGroup_routine.address}));
-    const auto spawn = CallsTo(ScriptLayoutSpawnGroup_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({spawn.r0, spawn.r1, spawn.r2}), std::vector<u32>({2, 4, 0}));
+    struct Spawn {
+        const fen::Routine* routine;
+        u32 cls, group;
+    } spawns[] = {{&ScriptGroupSpawnClass1_routine, 1, 5}, {&ScriptGroupSpawnClass2_routine, 2, 4}};
+    for (const Spawn& c : spawns) {
+        ForgetCalls();
+        EXPECT_EQ(CallChanging(*c.routine, {c.group}, {}), 1u) << c.cls;
+        ExpectCallList(
+            {{remove[3], {c.cls, c.group}}, {ScriptLayoutSpawnGroup_routine.address, {c.cls, c.group, 0}}});
+    }
     // The class-3 spawns hand (3, g, 0 or 1) to the ROM routines of their pool words.
     Spy(0x02310000);
     Plant32(0x022E5A4C, 0x02310000);

@@ -67,13 +67,17 @@ protected:
     }
     s32 Field(u32 offset) { return static_cast<s16>(Peek16(state_ + offset)); }
     // The managers signalled, by class: "" none, "2" all four with class 2, "3" the three with class 3.
+    // Each manager is asked once, with (class, all objects).
     std::string Signalled() {
         const auto calls = CallsTo(EntityKind1UnbindGroup_routine.address);
         if (calls.empty()) return "";
-        EXPECT_EQ(calls[0].r1, 0xFFFFFFFEu);
-        const bool small = !CallsTo(AreaUnbindGroup_routine.address).empty();
-        EXPECT_EQ(small, calls[0].r0 == 2);
-        return std::to_string(calls[0].r0);
+        const u32 cls = calls[0].r0;
+        const std::vector<ArgList> once = {{cls, 0xFFFFFFFE}};
+        for (u32 a : {EntityKind1UnbindGroup_routine.address, EntityKind2UnbindGroup_routine.address,
+                      EntityKind3UnbindGroup_routine.address})
+            ExpectCallsTo(a, once);
+        ExpectCallsTo(AreaUnbindGroup_routine.address, cls == 2 ? once : std::vector<ArgList>{});
+        return std::to_string(cls);
     }
     // Runs a set routine: r0 is `result`, its whole effect `changes`.
     void Set(const fen::Routine& routine, const std::vector<u32>& args, u32 result,
@@ -124,6 +128,17 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         diff.ExpectUnchanged(); // a check changes nothing itself
         EXPECT_EQ(!CallsTo(ScriptActorsFinishAll_routine.address).empty(), c.finished);
         EXPECT_EQ(Signalled(), c.signalled);
+    }
+    // Nothing loaded and -1 asked for: the same as the state's -1 halfwords,
+    // with no name compared.
+    for (const fen::Routine* routine : {&ScriptAreaCheck_routine, &ScriptClass3AreaCheck_routine}) {
+        SCOPED_TRACE(fentest::RoutineNameAt(routine->address));
+        ForgetCalls();
+        State(-1, -1, -1, -1);
+        EXPECT_EQ(Call(*routine, {0xFFFFFFFF, kData}).r0, 0u);
+        EXPECT_TRUE(CallsTo(ScriptNameEquals_routine.address).empty());
+        EXPECT_TRUE(CallsTo(ScriptActorsFinishAll_routine.address).empty());
+        EXPECT_EQ(Signalled(), "");
     }
 }
 

@@ -117,16 +117,76 @@ TEST_F(WaitConditionTest, ValuesAndBooleans) {
         ExpectCallsTo(StateTableEntryAt_routine,
                       c.read != 0 ? std::vector<ArgList>{{static_cast<u32>(-13)}} : std::vector<ArgList>{});
     }
-    // 9: an area entry found, then classified.
-    Fake(GameVar215Check_routine.address, [](u32* r) {
-        fen::St8(r[0], 0x21);
-        return 1u;
-    });
-    Fake(Area256Find_routine.address, [](u32* r) { return fen::Ld8(r[1]) == 4 && r[2] == 0x21 ? kData : 0; });
-    Stub(RecordKindDispatch13_routine.address, 6);
-    EXPECT_EQ(Ask(8), 1);
-    EXPECT_EQ(Ask(9), 1);
-    EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).at(0).r1, kData);
+    // 8 and 9: an area entry of kind 6 found for the variable's byte (0xA1, past 127), and for
+    // 9 classified too; a variable that gives nothing, an entry not found or a class of 0 answer 0.
+    struct AreaFind {
+        u32 selector, gate, found, cls;
+        s32 answer;
+    } finds[] = {
+        {8, 1, kData, 6, 1}, {9, 1, kData, 6, 1}, {9, 1, kData, 0, 0},
+        {8, 1, 0, 6, 0},     {9, 1, 0, 6, 0},     {8, 0, kData, 6, 0},
+    };
+    for (const AreaFind& c : finds) {
+        SCOPED_TRACE(testing::Message() << c.selector << " " << c.gate << " " << c.found << " " << c.cls);
+        Fake(GameVar215Check_routine.address, [&c](u32* r) {
+            if (c.gate != 0) fen::St8(r[0], 0xA1);
+            return c.gate;
+        });
+        u32 count = 0;
+        Fake(Area256Find_routine.address, [&c, &count](u32* r) {
+            count = fen::Ld8(r[1]);
+            return c.found;
+        });
+        Stub(RecordKindDispatch13_routine.address, c.cls);
+        ForgetCalls();
+        EXPECT_EQ(Ask(c.selector), c.answer);
+        const u32 byte = CallsTo(GameVar215Check_routine.address).at(0).r0;
+        std::vector<fentest::CallRow> calls = {{GameVar215Check_routine.address, {byte}}};
+        if (c.gate != 0) {
+            const u32 countAt = CallsTo(Area256Find_routine.address).at(0).r1;
+            EXPECT_EQ(count, 4u);
+            calls.push_back({Area256Find_routine.address, {6, countAt, 0xA1, 4}});
+            if (c.selector == 9 && c.found != 0) {
+                const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
+                calls.push_back({RecordKindDispatch13_routine.address, {record, c.found, 0xA1}});
+            }
+        }
+        ExpectCallList(calls);
+    }
+
+    // 6 and 7: the area test of the second record's byte (when the class is
+    // 1) or of the variable's byte (when it gives one), positive or not; a
+    // class or a variable that gives nothing answers 0 without the test.
+    struct Area {
+        u32 selector, gate, test;
+        s32 answer;
+    } areas[] = {
+        {6, 1, 3, 1}, {6, 1, 0, 0}, {6, 1, 0x80000000, 0}, {6, 2, 3, 0}, {6, 0xFFFFFFFF, 3, 0},
+        {7, 1, 3, 1}, {7, 2, 0, 0}, {7, 1, 0xFFFFFFFF, 0}, {7, 0, 3, 0},
+    };
+    for (const Area& c : areas) {
+        SCOPED_TRACE(testing::Message() << c.selector << " " << c.gate << " " << c.test);
+        Stub(RecordByte13Class_routine.address, c.gate);
+        Stub(GlobalByte0GetB_routine.address, 0x85);
+        Fake(GameVar215Check_routine.address, [&c](u32* r) {
+            if (c.gate != 0) fen::St8(r[0], 0xB3);
+            return c.gate;
+        });
+        Stub(PoolForwardR1Zero_routine.address, c.test);
+        ForgetCalls();
+        EXPECT_EQ(Ask(c.selector, 0x21, 0x22), c.answer);
+        const bool tested = c.selector == 6 ? c.gate == 1 : c.gate != 0;
+        std::vector<fentest::CallRow> calls;
+        if (c.selector == 6) {
+            calls.push_back({RecordByte13Class_routine.address, {}});
+            if (tested) calls.push_back({GlobalByte0GetB_routine.address, {}});
+        } else {
+            const u32 byte = CallsTo(GameVar215Check_routine.address).at(0).r0;
+            calls.push_back({GameVar215Check_routine.address, {byte}});
+        }
+        if (tested) calls.push_back({PoolForwardR1Zero_routine.address, {c.selector == 6 ? 0x85u : 0xB3u}});
+        ExpectCallList(calls);
+    }
 }
 
 TEST_F(WaitConditionTest, PairsAndRecords) {
