@@ -297,6 +297,21 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
         Choose(c.direction);
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
     }
+    // Under condition 8 the target check is asked with the action itself,
+    // and its refusal takes the line out.
+    Cond(user, 8);
+    Free(Actor(5));
+    const u32 e = Foe(5, 10, 0);
+    Third(19, e);
+    Code1(0x53);
+    for (bool refuse : {false, true}) {
+        if (refuse) refused.insert(e);
+        fentest::callLog.calls.clear();
+        Choose(refuse ? -1 : 2);
+        ExpectCallsTo(kTargetCheck, {{user, e, kInst}}); // (user, target, action)
+    }
+    refused.clear();
+    Cond(user, 8, false);
     Third(19, 0);
     // The user itself is passed over.
     Third(0, user);

@@ -261,8 +261,12 @@ TEST_F(MemberRecordsTest, KindListMarksChoosesAndKeepsTheValue) {
     Put16(ActorData(1) + kDataObjects + 4, kValue);
     Free(member[3]);
     Put8(ActorData(3) + kDataChoiceFlag, 9);
-    EXPECT_EQ(RunChanging(UseRecOnMemberByKindList_routine, Chosen({1, 0, 1}), 2), 1u); // member 3's flag kept
-    EXPECT_EQ(flagsSeen, (std::vector<u32>{1, 0, 1, 9}));
+    // Member 0 is out of play (status 250): not choosable.
+    const u32 status0 = Peek8(ActorData(0) + kDataStatus);
+    Put8(ActorData(0) + kDataStatus, 250);
+    EXPECT_EQ(RunChanging(UseRecOnMemberByKindList_routine, Chosen({0, 0, 1}), 2), 1u); // member 3's flag kept
+    EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 0, 1, 9}));
+    Put8(ActorData(0) + kDataStatus, status0);
     EXPECT_EQ(modes, (std::vector<u32>{0}));
     EXPECT_TRUE(HoldsValue(2)) << "the chosen member's entry of the value";
     ASSERT_EQ(CallsTo(kSpend).size(), 1u);

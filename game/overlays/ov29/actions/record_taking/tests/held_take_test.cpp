@@ -240,6 +240,14 @@ TEST_F(HeldTakeTest, SharedTableSearch) {
     records->ExpectChanges({ZerosAt(kShared + 12, 6)});
     ExpectCallsTo(kEligible, {{0}, {kLowId}, {kIdB}});
     ExpectApplied(Rec(1, 0, kValue, kIdB), kShared + 12);
+    // From seed 392 the first draw below 3 is index 2 itself: only its id
+    // asked after the held record's.
+    layOut(0);
+    Put16(kSeed, 392);
+    records = Watch();
+    EXPECT_EQ(Take(), 1u);
+    records->ExpectChanges({ZerosAt(kShared + 12, 6)});
+    ExpectCallsTo(kEligible, {{0}, {kIdB}});
 
     layOut(1);
     records = Watch();

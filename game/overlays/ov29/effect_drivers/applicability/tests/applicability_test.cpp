@@ -134,6 +134,16 @@ TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
     EXPECT_EQ(Target(237), 0u);
     Put16(e + 0x28, 19);
     EXPECT_EQ(Target(237), 1u) << "+0x28 one below its top";
+    // A user of kind byte 14 (either one) asks the target's +0xD8 instead,
+    // whatever its own fields say.
+    Put16(e + 0x28, 20);
+    const struct { u32 byte, d8, answer; } kinds[] = {{0, 1, 0}, {0, 2, 1}, {0, 0, 1}, {1, 1, 0}, {1, 3, 1}};
+    for (const auto& k : kinds) {
+        Put8(e + kDataKindBytes + k.byte, 14);
+        Put8(e + kDataKindBytes + (1 - k.byte), 7);
+        Put8(t + kDataByteD8, k.d8);
+        EXPECT_EQ(Target(237), k.answer) << k.byte << " " << k.d8;
+    }
 }
 
 TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {

@@ -251,6 +251,24 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     EXPECT_EQ(GetRec(RecAt(4)).flags, 0x04u);
 }
 
+TEST_F(PartyRecordsTest, TheSettlementThenEveryMarkOfTheRosterAndTheRecordsCleared) {
+    Put8(kMembers + 104 * 1, 0x01);
+    PutRec(kMembers + 104 * 1 + 0x3E, {0x01, 0, 0, 183});
+    PutRec(RecAt(0), {0x09, 2, 4, 183}); // held by roster record 1
+    PutRec(RecAt(2), {0x09, 0, 0, 21});
+    PutRec(RecAt(3), {0x08, 0, 0, 22}); // not in use: its mark cleared all the same
+    Put8(kMembers + 104 * 3, 0x01);
+    PutRec(kMembers + 104 * 3 + 0x3E, {0x09, 0, 2, 20});
+    std::vector<ChangedBytes> rows{ZerosAt(RecAt(0), 6), ZerosAt(kMembers + 104 * 1 + 0x3E, 6), At8(RecAt(2), 0x01),
+                                   At8(RecAt(3), 0x00), At8(kMembers + 104 * 3 + 0x3E, 0x01)};
+    for (u32 k : {1u, 4u, 25u, 49u}) PutRec(RecAt(k), {0x08, 0, 0, 30}); // the last of the fifty too
+    for (u32 k = 1; k < 50; k++)
+        if (k != 2 && k != 3) rows.push_back(At8(RecAt(k), Peek8(RecAt(k)) & ~0x08u));
+    Changing(RecordsSettleClearBit3_routine, {}, rows);
+    EXPECT_EQ(slotWord, 1004u) << "183 settled by the value of index 4";
+    EXPECT_EQ(GetRec(RecAt(49)).flags, 0u);
+}
+
 TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
     Party(1);
     PutRec(Carried(1), {0x01, 0x02, 0, 5});

@@ -177,7 +177,7 @@ TEST_F(EffectDisplayTest, Id254HidesTheAnimationAndTheFlagWaitsForTheEffects) {
                  watch.AsLeftWithin({{user, user + kEntAnim}, {user + kEntAnim + 1, user + kGridEntityBytes}}) +
                      std::vector<fentest::ChangedBytes>{fentest::At8(user + kEntAnim, 0xFF)});
     EXPECT_EQ(Peek8(user + kEntAnim), 0xFFu);
-    EXPECT_EQ(CallsTo(kSetAnim).size(), 1u);
+    ExpectCallsTo(kSetAnim, {{user, 2}}); // turned to its direction
     EXPECT_EQ(OrderOf({kLead, kSetAnim, kUse}), (std::vector<u32>{kLead, kSetAnim, kUse}));
 }
 
@@ -401,7 +401,7 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     Throw(2, 0);
     EXPECT_TRUE(placed.empty()) << "the first step leaves the grid";
     EXPECT_TRUE(dispatched.empty());
-    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    ExpectCallsTo(kRelease, {{kHandleA}});
     // Back in the middle, the vertical arc: height Sin(phase) x T.
     Put16(user + kEntTileX, 10);
     Plant32(Tile(10, 10) + kTrOccupant, user);
@@ -433,7 +433,7 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     ExpectCallsTo(kToward, {{user, toward[0].r1, D, 10}, {target, toward[1].r1, D, 10}});
     EXPECT_EQ(std::vector<u32>({started[1].x, started[1].y}), std::vector<u32>({10u * 24 + 12, 10u * 24 + 16}));
     EXPECT_EQ(started[1].record[4] | started[1].record[5] << 8, 12u * 24 + 12) << "from the target's own pixel x";
-    EXPECT_EQ(CallsTo(kRelease).size(), 2u);
+    ExpectCallsTo(kRelease, {{kHandleA}, {kHandleA}});
     // Both objects stay on the row between the two, the second one flying west.
     ASSERT_FALSE(placed.empty());
     for (const auto& p : placed) {
@@ -444,7 +444,7 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     Plant32(Tile(12, 10) + kTrOccupant, 0);
     Throw(3, 0, 1);
     EXPECT_EQ(started.size(), 1u);
-    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    ExpectCallsTo(kRelease, {{kHandleA}});
 }
 
 TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {

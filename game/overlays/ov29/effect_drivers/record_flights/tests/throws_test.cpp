@@ -423,6 +423,19 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
 }
 
+TEST_F(ThrowTest, ATargetThrowTowardANegativeXArcsLeft) {
+    // The target tile's x a signed halfword: -1 is 11 tiles left, an arc of
+    // 129 frames at 2 pixels a frame (the landing off the grid follows).
+    ThrowTo(-1, 10);
+    ASSERT_GE(sprites.size(), 129u);
+    for (u32 k = 0; k < 129; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sprites[k].x, 10 * 24 + 4 - 2 * static_cast<s32>(k));
+        EXPECT_EQ(sprites[k].y, 10 * 24 + 4);
+        EXPECT_EQ(shadows[k].x, 10 * 24 + 8 - 2 * static_cast<s32>(k)) << "the arc's point";
+    }
+}
+
 TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
     const struct {
         const char* what;

@@ -155,6 +155,9 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     PutRec(RecAt(4), {0x01, 0, 0x8001, 5});
     Lay({0x01, 0, 50, 5});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(4) + kGameRecValue, 99)});
+    // A record of the variant joins the variant's stack, not the plain ones.
+    Lay({0x09, 0, 10, 5});
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(3) + kGameRecValue, 90)});
 }
 
 TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {

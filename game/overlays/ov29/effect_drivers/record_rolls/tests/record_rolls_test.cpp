@@ -357,6 +357,9 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     Put16(Tile(9, 3) + kTrFlags, 1);
     Put8(Tile(9, 3) + kTrRoom, 2);
     Plant32(Tile(9, 3) + kTrOccupant, holder);
+    Put16(Tile(10, 3) + kTrFlags, 1);
+    Put8(Tile(10, 3) + kTrRoom, 2);
+    Plant32(Tile(10, 3) + kTrOccupant, 0x02390000); // occupied all the same: the whole word tells
     const u32 bounds = kScratchRecords + 0x800;
     const auto scatter = [&](s32 low, s32 high) {
         Put16(bounds, static_cast<u32>(low));

@@ -216,6 +216,40 @@ TEST_F(ResolveEffectMidTest, AHandlerStopsTheNextPassAndAsksForTheD0FollowUp) {
     EXPECT_EQ(Peek8(u + kDataStatusD0), 2u) << "the user lowered to +0xD0 value 2";
 }
 
+TEST_F(ResolveEffectMidTest, TheRelaxedFlagOrIds25And227PassAnBDHoldBy) {
+    // +0xBD of 1 holds the user: no pass, unless the relaxed test (by the
+    // flag or by the id) lets +0xBD among 1, 3, 5 through; a +0xC4 hold
+    // stops the relaxed test too.
+    const struct {
+        u32 relaxed, id, bd, c4, passes;
+    } cases[] = {{0, kPlainId, 1, 0, 0}, {1, kPlainId, 1, 0, 2}, {0, 25, 1, 0, 1},       {0, 227, 1, 0, 1},
+                 {0, 26, 1, 0, 0},       {0, 9, 1, 0, 0},        {1, kPlainId, 6, 0, 2}, {0, kPlainId, 6, 0, 0},
+                 {1, kPlainId, 0, 1, 0}, {0, 227, 0, 3, 0}};
+    for (const auto& c : cases) {
+        if (c.id != kPlainId) {
+            DefCodes(c.id, 0x72, 0);
+            Def(c.id, {{13, 1}});
+        }
+        PutInst(D, c.id, 1, 4);
+        Put8(u + kDataStatusBD, c.bd);
+        Put8(u + kDataStatusC4, c.c4);
+        EXPECT_EQ(Run(0, 0, c.relaxed, 0, D), 1u) << c.relaxed << " " << c.id << " " << c.bd;
+        EXPECT_EQ(dispatched.size(), c.passes) << c.relaxed << " " << c.id << " " << c.bd;
+    }
+}
+
+TEST_F(ResolveEffectMidTest, RequestsBesideTheStopFlagsStopNoPass) {
+    // The D0 request (+0) and the C4 clear (+5) sit next to the two stop
+    // bytes: a handler leaving them set still gets its second pass.
+    onDispatch = [](u32*) {
+        RecompWrite8(kRunState + 0, 1);
+        RecompWrite8(kRunState + 5, 1);
+    };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 2u);
+    EXPECT_EQ(Peek32(kRunState + 0x10), 2u);
+}
+
 TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
     ConditionB(user, 44);
     u32 passes = 0;

@@ -83,6 +83,27 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
     }
 }
 
+TEST_F(SlotEffectsTest, Ids25And227TakeTheRelaxedStatusTest) {
+    // +0xBD of 1 holds the user for any other id; 25 and 227 pass it by
+    // (+0xBD among 1, 3, 5), and with +0xBD 6 the held test leaves +0xBD out.
+    // A +0xC4 hold stops them all the same.
+    const struct {
+        u32 id, bd, c4;
+        bool used;
+    } cases[] = {{25, 1, 0, true},   {227, 1, 0, true},  {kId, 1, 0, false}, {9, 1, 0, false},
+                 {26, 1, 0, false},  {228, 1, 0, false}, {227, 6, 0, true},  {25, 6, 0, true},
+                 {kId, 6, 0, false}, {227, 0, 1, false}, {25, 0, 3, false},  {227, 1, 1, true}};
+    for (const auto& c : cases) {
+        SelfDef(c.id);
+        PutInst(Entry(0), c.id, 0x01, 1);
+        Put8(u + kDataStatusBD, c.bd);
+        Put8(u + kDataStatusC4, c.c4);
+        EXPECT_EQ(Run(0), 1u) << c.id << " " << c.bd;
+        EXPECT_EQ(MidIds(), c.used ? std::vector<u32>{c.id} : std::vector<u32>{}) << c.id << " " << c.bd;
+        EXPECT_EQ(CallsTo(kMid).size(), c.used ? 1u : 0u) << c.id << " " << c.bd;
+    }
+}
+
 TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
     PutInst(Entry(0), kId, 0x01, 1);
     PutInst(Entry(1), kId + 1, 0x02, 1); // linked, not present: passed over
@@ -114,6 +135,17 @@ TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
     EXPECT_EQ(MidIds(), std::vector<u32>{kId + 2});
     ASSERT_FALSE(CallsTo(kMid).empty());
     EXPECT_EQ(CallsTo(kMid)[0].stack[0], 1u) << "entry 0 is linked";
+}
+
+TEST_F(SlotEffectsTest, TheC4RequestBesideTheStopByteEndsNoChain) {
+    // Byte +5 of the run state sits next to the stop byte +4: a use that
+    // leaves it set still lets the linked slot go on.
+    PutInst(Entry(0), kId, 0x01, 1);
+    PutInst(Entry(1), kId + 1, 0x03, 1);
+    PutInst(Entry(2), kId, 0x01, 1); // not linked: the chain ends
+    onDispatch = [](u32*) { RecompWrite8(kRunState + 5, 1); };
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1}));
 }
 
 TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
@@ -179,7 +211,7 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
     const auto calls = CallsTo(kMid);
     EXPECT_EQ(calls[1].r1, 0u);
     EXPECT_EQ(calls[2].r1, 0u);
-    EXPECT_EQ(CallsTo(kPending).size(), 1u) << "the user's pending points after the uses";
+    ExpectCallsTo(kPending, {{user}}); // the user's pending points after the uses
 }
 
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
@@ -202,13 +234,13 @@ TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
     PutInst(Entry(0), kSwapId, 0x01, 1);
     EXPECT_EQ(Run(0), 1u);
-    ASSERT_EQ(CallsTo(kSwap).size(), 1u);
+    // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, entry)
+    ExpectCallsTo(kSwap, {{user, 1, 0, 0, 0, Entry(0)}});
     EXPECT_TRUE(CallsTo(kMid).empty());
     EXPECT_EQ(Peek16(Entry(0) + kEeState) & 8, 0u) << "marked used, then settled by the helper";
     EXPECT_EQ(Peek8(Entry(0) + kEeUses), 0u) << "its use taken";
     EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used";
-    ASSERT_EQ(CallsTo(kHelper).size(), 1u);
-    EXPECT_EQ(CallsTo(kHelper)[0].r1, 1u);
+    ExpectCallsTo(kHelper, {{user, 1}});
 }
 
 TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
@@ -234,7 +266,7 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     EXPECT_TRUE(CallsTo(kMid).empty());
     const auto none = LoggedIds();
     EXPECT_TRUE(std::find(none.begin(), none.end(), Id(0x02321430)) != none.end());
-    EXPECT_EQ(CallsTo(kHelper).size(), 1u);
+    ExpectCallsTo(kHelper, {{user, 1}});
 }
 
 } // namespace

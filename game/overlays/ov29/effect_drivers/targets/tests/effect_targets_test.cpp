@@ -120,12 +120,15 @@ TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
     const u32 d = Data(user);
     Put16(kExceptions + 8 * 4, 118);
     Put16(kExceptions + 8 * 5, 117);
+    Put16(kExceptions + 8 * 6, 118 + 0x100); // the row's whole halfword tells
+    // The ids and the row read as halfwords: 118, 136 and 32 a byte above.
     const struct {
         u32 lift, d2, id, index, excluded;
     } cases[] = {
-        {0, 0, 30, 0, 0},   {3, 9, 30, 0, 0},   {1, 0, 136, 0, 0}, {1, 0, 64, 0, 0},   {1, 0, 30, 0, 1},
-        {2, 9, 32, 0, 0},   {2, 9, 219, 0, 0},  {2, 9, 30, 0, 1},  {2, 10, 118, 0, 0}, {2, 10, 296, 0, 0},
-        {2, 10, 119, 4, 0}, {2, 10, 119, 5, 1}, {2, 10, 30, 0, 1}, {2, 3, 32, 0, 1},
+        {0, 0, 30, 0, 0},   {3, 9, 30, 0, 0},   {1, 0, 136, 0, 0},  {1, 0, 64, 0, 0},   {1, 0, 30, 0, 1},
+        {2, 9, 32, 0, 0},   {2, 9, 219, 0, 0},  {2, 9, 30, 0, 1},   {2, 10, 118, 0, 0}, {2, 10, 296, 0, 0},
+        {2, 10, 119, 4, 0}, {2, 10, 119, 5, 1}, {2, 10, 30, 0, 1},  {2, 3, 32, 0, 1},   {2, 10, 119, 6, 1},
+        {1, 0, 392, 0, 1},  {2, 9, 288, 0, 1},  {2, 10, 374, 0, 1},
     };
     for (const auto& c : cases) {
         Put8(d + kDataLiftMode, c.lift);

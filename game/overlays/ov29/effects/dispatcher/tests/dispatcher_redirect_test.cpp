@@ -262,12 +262,24 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
 }
 
 TEST_F(DispatcherRedirectTest, EveryTargetIsCountedNotedAndTheFirstOneReactedTo) {
+    // The request byte and the front tile among distinct neighbours, the
+    // counters about to carry into their upper halves.
+    PlantDistinct(t + kDataKindRequest - 1, 3, 11);
     Put8(t + kDataKindRequest, 1);
+    PlantDistinct(t + kDataFrontX - 2, 8, 12);
+    Plant32(counterA, 0xFFFF);
+    Plant32(counterB, 0x1FFFF);
+    fentest::MemoryWatch watch = WatchMemory();
     Dispatch(kId);
-    EXPECT_EQ(Peek32(counterA), 1u);
-    EXPECT_EQ(Peek32(counterB), 1u);
-    EXPECT_EQ(Peek16(t + kDataFrontX), static_cast<u32>(kUserX)) << "the user's tile noted on a side-1 target";
-    EXPECT_EQ(Peek16(t + kDataFrontY), static_cast<u32>(kUserY));
+    watch.ExpectChangesWithin({{t + kDataKindRequest - 1, t + kDataKindRequest + 2}},
+                              {fentest::At8(t + kDataKindRequest, 0)});
+    // The user's tile noted on a side-1 target.
+    watch.ExpectChangesWithin({{t + kDataFrontX - 2, t + kDataFrontY + 4}},
+                              {fentest::At16(t + kDataFrontX, static_cast<u32>(kUserX)),
+                               fentest::At16(t + kDataFrontY, static_cast<u32>(kUserY))});
+    watch.ExpectChangesWithin({{counterA, counterA + 4}, {counterB, counterB + 4}},
+                              {fentest::At32(counterA, 0x10000), fentest::At32(counterB, 0x20000)});
+    Plant32(counterA, 1);
     // A party-side target notes nothing.
     const u32 ally = Other(1, 12, 12);
     Put16(Data(ally) + kDataFrontX, 0x99);

@@ -94,14 +94,13 @@ TEST_F(DispatcherWalkTest, TheUserAsItsOwnTargetIsPassedOverForThePairIds) {
 TEST_F(DispatcherWalkTest, APairIdEndsWithTheUsersRecordOfItsPointsLessOne) {
     Plant32(0x02014D80, 100);
     Real(EffectHandler100_routine, &EffectHandler100);
-    Put16(u + kDataPoints, 25);
-    Dispatch(100 + 87);
-    ASSERT_EQ(CallsTo(kRecord).size(), 1u);
-    const auto c = CallsTo(kRecord)[0];
-    EXPECT_EQ(c.r0, user);
-    EXPECT_EQ(c.r1, 24u);
-    EXPECT_EQ(c.r2, 0x17u);
-    EXPECT_EQ(c.r3, 0x29E0u);
+    // The points a signed halfword: above a byte's reach, and 0 giving -1.
+    const struct { u32 points, value; } cases[] = {{25, 24}, {200, 199}, {300, 299}, {0, 0xFFFFFFFF}};
+    for (const auto& p : cases) {
+        Put16(u + kDataPoints, p.points);
+        Dispatch(100 + 87);
+        ExpectCallsTo(kRecord, {{user, p.value, 0x17, 0x29E0}}); // (entity, value, kind, record)
+    }
     Dispatch(kId);
     EXPECT_TRUE(CallsTo(kRecord).empty());
 }
@@ -174,8 +173,10 @@ TEST_F(DispatcherWalkTest, TheOneShotRequestsRunWhenTheModeGoesOn) {
     RealHandler10();
     Plant32(0x023329D8, kId);
     Put8(u + kDataByte170, 1);
+    Put8(u + kDataByte170 + 1, 0xA7); // beside it, kept
     Dispatch(kId);
     EXPECT_EQ(Peek8(u + kDataByte170), 0u);
+    EXPECT_EQ(Peek8(u + kDataByte170 + 1), 0xA7u);
     Put8(u + kDataByte170, 1);
     Plant32(0x023329D8, kId + 1);
     Dispatch(kId);
@@ -200,6 +201,8 @@ TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
         Put8(t + kDataSide, c.side);
         Put8(t + kDataByteD8, c.side == 0 ? 2 : 0); // a party-side target named as the party's are
         Put8(t + kDataUseMark, c.saved);
+        Put8(t + kDataUseMark + 1, 0xA5); // the bytes beside the two marks, kept
+        Put8(t + kDataAimed + 1, 0xA6);
         Plant32(lastHit, 0);
         hit = c.result != 0;
         Ov29Through(kHitHandler, &EffectHandlerDefault, [this, t](u32*) { Put8(t + kDataAimed, 0); });
@@ -208,6 +211,8 @@ TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
             << c.result << " " << c.mark << " " << c.saved << " " << c.side;
         EXPECT_EQ(Peek32(lastHit), c.result ? target : 0u);
         EXPECT_EQ(Peek8(t + kDataAimed), 1u) << "aimed at again after its handler";
+        EXPECT_EQ(Peek8(t + kDataUseMark + 1), 0xA5u);
+        EXPECT_EQ(Peek8(t + kDataAimed + 1), 0xA6u);
     }
 }
 
@@ -224,7 +229,7 @@ TEST_F(DispatcherWalkTest, TheUsersChanceStepFollowsATakenEffectOfItsSetUnlessSu
         bool flagged;
     } cases[] = {{140, 1, true}, {140, 0, false}, {138, 1, false}, {138, 0, false}, {85, 1, false}, {179, 1, true}};
     for (const auto& c : cases) {
-        Plant32(userChance, 0);
+        Plant32(userChance, 0x5A5A5A00); // a byte flag: the bytes after it kept
         // 140 and 179 (a default id) hit or miss; 138 takes the target's
         // takeable effect or finds none; 85 always takes place.
         hit = c.result != 0;
@@ -240,7 +245,7 @@ TEST_F(DispatcherWalkTest, TheUsersChanceStepFollowsATakenEffectOfItsSetUnlessSu
                                       : EffectHandlerDefault_routine),
                   1u)
             << c.id;
-        EXPECT_EQ(Peek8(userChance), c.flagged ? 1u : 0u) << c.id << " " << c.result;
+        EXPECT_EQ(Peek32(userChance), 0x5A5A5A00u | (c.flagged ? 1u : 0u)) << c.id << " " << c.result;
     }
 }
 

@@ -146,8 +146,11 @@ TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
     PlantVariable(0x02326A6C, 0);
     PlantVariable(0x02326A70, 1);
     Put16(u + kDataBonusMax, 5); // a bonus beside the points, which stays
+    Ov29Through(ScaleTargetWord34_routine.address, &ScaleTargetWord34);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler43_routine), 1u);
+    // (user, target, index, factor; stacked log flag), the indices in turn.
+    ExpectCallsTo(ScaleTargetWord34_routine, {{user, target, 0, 0x40, 1}, {user, target, 1, 0x40, 1}});
     // The user down to 1 point and its warp asked for, the target's two
     // factors quartered: nothing else of either data block but the status
     // mask, which each cut's real rebuild writes (its tests see it).

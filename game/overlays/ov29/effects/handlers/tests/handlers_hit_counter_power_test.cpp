@@ -63,6 +63,10 @@ TEST_F(HitCounterPowerTest, Id272EndsC4Value1ThenHitsAtDoublePower) {
                   (std::vector<u32>{ClearStatusC4One_routine.address, kResolve}));
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x200u);
+        EXPECT_EQ((std::vector<u32>{resolves[0].user, resolves[0].target}), (std::vector<u32>{user, target}));
+        ASSERT_EQ(applies.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{applies[0].user, applies[0].target, applies[0].entry}),
+                  (std::vector<u32>{user, target, entry}));
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
     }
 }
@@ -102,6 +106,10 @@ TEST_F(HitCounterPowerTest, Id278PowerFollowsTheQuarterTheUsersPointsFallIn) {
         own.ExpectStores({});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, powers[quarter(c.bonus, c.base, c.cap, c.points)]);
+        EXPECT_EQ((std::vector<u32>{resolves[0].user, resolves[0].target}), (std::vector<u32>{user, target}));
+        ASSERT_EQ(applies.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{applies[0].user, applies[0].target, applies[0].entry}),
+                  (std::vector<u32>{user, target, entry}));
         EXPECT_EQ(Peek8(t + kDataStatusC4), 0u) << "ended first";
     }
     // The hit's outcome is the result.

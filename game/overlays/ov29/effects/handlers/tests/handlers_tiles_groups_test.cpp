@@ -148,7 +148,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
         // Every tile's edge bytes, row by row, changed or not.
         const auto masks = CallsTo(kMasks);
         ASSERT_EQ(masks.size(), 56u * 32u);
-        EXPECT_EQ((std::vector<u32>{masks[57].r0, masks[57].r1}), (std::vector<u32>{1, 1}));
+        for (u32 k = 0; k < masks.size(); k++) // (column, row), the columns of a row in turn
+            ASSERT_EQ((std::vector<u32>{masks[k].r0, masks[k].r1}), (std::vector<u32>{k % 56, k / 56})) << k;
         const auto shapes = CallsTo(kShape);
         if (c.result) {
             ASSERT_EQ(shapes.size(), 9u);

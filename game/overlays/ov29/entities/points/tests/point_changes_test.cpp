@@ -119,6 +119,40 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
         {"boosted by half", 50, 0, 999, 20, 0, true, 1, true, 80, 0, 30, 0, {kRestored}, 30, 0, 7},
         {"lowered without a floor", 20, 0, 999, -30, 0, false, 1, true, -10, 0, -30, 0, {kRestored}, -30, 0, 7},
         {"raised from below zero", -10, 0, 999, 20, 0, false, 1, true, 10, 0, 20, 0, {kRestored}, 20, 0, 7},
+        {"a negative bonus lowers the maximum",
+         40,
+         -20,
+         999,
+         50,
+         0,
+         false,
+         1,
+         true,
+         80,
+         -20,
+         40,
+         0,
+         {kFull},
+         40,
+         0,
+         7},
+        {"full, raised from a negative bonus",
+         80,
+         -20,
+         999,
+         10,
+         5,
+         false,
+         1,
+         true,
+         85,
+         -15,
+         0,
+         5,
+         {kRaised},
+         5,
+         0,
+         kLitHEffect},
     };
     Put16(boost, 50);
     for (const auto& c : cases) {
@@ -183,8 +217,16 @@ TEST_F(PointChangesTest, RefusedTargetsChangeNothing) {
 TEST_F(PointChangesTest, AddCapsAtItsOwnCap) {
     Plant32(0x023155F4, 999);
     Plant32(0x023152E0, 60);
-    for (auto [current, amount, want] : {std::array<s32, 3>{50, 30, 60}, {50, 10, 60}, {50, 9, 59}, {-5, -3, -8}}) {
-        Points(current, 0, 100);
+    // (current, bonus, base, amount, points after): a negative bonus or base
+    // lowers the maximum.
+    for (auto [current, bonus, base, amount, want] : {std::array<s32, 5>{50, 0, 100, 30, 60},
+                                                      {50, 0, 100, 10, 60},
+                                                      {50, 0, 100, 9, 59},
+                                                      {-5, 0, 100, -3, -8},
+                                                      {40, -50, 100, 20, 50},
+                                                      {40, -50, 100, 9, 49},
+                                                      {40, 70, -20, 20, 50}}) {
+        Points(current, bonus, base);
         const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         EXPECT_EQ(Call(AddCurrentPoints_routine, {0, target, static_cast<u32>(amount)}).r0, 1u);
         watch.ExpectChanges({fentest::At16(d + kDataPoints, static_cast<u32>(want))});
@@ -201,8 +243,8 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
     Put16(PlantPool(0x02318458), 25);
     Put16(PlantPool(0x023183E4), 0x1234);
     shown.insert(target);
-    PlantZero(d + kDataCondEffective, 12); // no condition to boost the restore
-    for (s32 current : {40, 90, 100, 130}) {
+    PlantZero(d + kDataCondEffective, 12);        // no condition to boost the restore
+    for (s32 current : {40, 90, 100, 130, -10}) { // the points a signed halfword
         ForgetCalls();
         Put8(d + kDataByteD7, 0);
         Fill(kPopup, 0x40, 0); // the popup free, so that it shows at once

@@ -67,10 +67,10 @@ TEST_F(EntityRecordTest, PixelPositionFromTile) {
     }
     // With a pair, the pair is taken and the tile ignored.
     Plant32(kScratch + 0x100, 0xFFFFF000);
-    Plant32(kScratch + 0x104, 77);
+    Plant32(kScratch + 0x104, 0x00012345); // whole words, both of them
     fentest::MemoryWatch watch = WatchMemory();
     Call(SetEntityPixelFromTile_routine, {e, kScratch + 0x100});
-    watch.ExpectStores({{e + kEntPixelX, 4, 0xFFFFF000}, {e + kEntPixelY, 4, 77}});
+    watch.ExpectStores({{e + kEntPixelX, 4, 0xFFFFF000}, {e + kEntPixelY, 4, 0x00012345}});
 }
 
 TEST_F(EntityRecordTest, PixelSetAndMoveWrap) {

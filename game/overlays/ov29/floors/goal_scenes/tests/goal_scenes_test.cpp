@@ -133,9 +133,10 @@ TEST_F(Ov29GoalScenesTest, TheFloorsTuneIsRecordedUnlessTheFloorOrASceneHoldsIt)
         bool recorded;
     } cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}};
     // The music block's real routines: the track table's entry for the
-    // floor's s16 id -5 (no variant flag; the id's remainder keeps its sign,
-    // so the entry lies five halfwords before the table), and the default
-    // track halfword.
+    // floor's s16 id -261 (no variant flag; the id's remainder by 170 keeps
+    // its sign, so the entry lies 91 halfwords before the table; its low
+    // byte alone would name the one 5 before), and the default track
+    // halfword.
     constexpr u32 kTrackTable = kScratch + 0x100, kDefaultTrack = 0x300;
     Double(HookDivS32_routine.address, [] {
         fentest::SignedDivide(recomp.regs);
@@ -143,9 +144,10 @@ TEST_F(Ov29GoalScenesTest, TheFloorsTuneIsRecordedUnlessTheFloorOrASceneHoldsIt)
     });
     Plant32(0x022EAD5C, kTrackTable);
     Plant32(0x022EAD60, 0x3FFF);
-    Put16(kTrackTable - 10, 0x4123);
+    Put16(kTrackTable - 182, 0x4123);
+    Put16(kTrackTable - 10, 0x4456);
     Plant32(0x022EAE3C, kDefaultTrack);
-    Put16(kModeStateBlock + kMsLayoutId2, 0xFFFB);
+    Put16(kModeStateBlock + kMsLayoutId2, 0xFEFB);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.noTune << " " << c.clear);
         Put8(kModeStateBlock + kMsExtraFloorEnd, c.noTune);

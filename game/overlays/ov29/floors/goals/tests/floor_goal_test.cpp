@@ -163,6 +163,9 @@ TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaxim
         {true, 7, true, 3, 4, 2, {7, 3, 0x5555}, 2},
         {true, 7, true, 3, 4, 0, {7, 0x5555, 0x5555}, 1},
         {true, 0, false, 3, 4, 3, {0, 0x5555, 0x5555}, 1},
+        // Kinds beyond a byte, copied whole.
+        {false, 0, true, 0x123, 4, 2, {0x123, 4, 0x5555}, 2},
+        {true, 0x150, true, 0, 0x1C8, 3, {0x150, 0x1C8, 0x5555}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.set << " " << c.a << "," << c.b << " max " << c.maximum);

@@ -64,6 +64,13 @@ TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
         Call(FloorGoalLinkEntry_routine, {});
         watch.ExpectStores({{Goal() + kFgEntryIndex, 1, 4}});
     }
+    // Area and floor bytes of 0x80 and up match as the plain bytes they are.
+    SetFloor(0x9C, 0x83);
+    PlantEntry(4, {5, 9, 1, 0x9C, 0x83});
+    EXPECT_EQ(CallChanging(GoalEntryMatchAt_routine, {pair, 4}, {}), EntryAddress(4));
+    EXPECT_EQ(CallChanging(GoalEntryFindIndex_routine, {pair}, {}), 4u);
+    SetFloor(kArea, kFloor);
+    PlantEntry(4, {5, 9, 1, kArea, kFloor});
 
     SetGoal(0, 1, 0);
     Put8(Goal() + kFgEntryIndex, 0x33);
@@ -79,15 +86,37 @@ TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
         s32 a, b;
         bool done;
     } cases[] = {
-        {0, 0, 0, 50, 60, 50, 0, true},     {1, 0, 0, 50, 60, 51, 60, false},  {2, 0, 0, -3, 60, -3, 0, true},
-        {7, 0, 0, 50, 60, 50, 99, true},    {8, 0, 50, 51, 60, 50, 0, false},  {10, 0, 0, 50, 60, 50, 60, true},
-        {11, 1, 50, 51, 60, 50, 0, true},   {11, 1, 50, 51, 60, 51, 0, false}, {4, 0, 0, 50, 60, 0, 60, true},
-        {6, 0, 0, 50, 60, 60, 61, false},   {12, 0, 0, 50, -60, 0, -60, true}, {9, 0, 0, 50, 60, 50, 0, true},
-        {9, 0, 0, 0, 60, 0, 1, true},       {9, 0, 0, 50, 60, 0, 60, true},    {9, 0, 0, 50, 60, 0, 61, false},
-        {9, 0, 0, 50, 60, 7, 60, false},    {3, 0, 0, 50, 60, 1, 2, true},     {3, 2, 0, 50, 60, 1, 2, true},
-        {3, 3, 0, 50, 60, 1, 2, true},      {3, 1, 0, 50, 60, 1, 60, true},    {3, 1, 0, 50, 60, 1, 2, false},
-        {3, 4, 0, 50, 60, 1, 60, false},    {5, 0, 0, 50, 60, 1, 2, true},     {13, 0, 0, 50, 60, 50, 60, false},
+        {0, 0, 0, 50, 60, 50, 0, true},
+        {1, 0, 0, 50, 60, 51, 60, false},
+        {2, 0, 0, -3, 60, -3, 0, true},
+        {7, 0, 0, 50, 60, 50, 99, true},
+        {8, 0, 50, 51, 60, 50, 0, false},
+        {10, 0, 0, 50, 60, 50, 60, true},
+        {11, 1, 50, 51, 60, 50, 0, true},
+        {11, 1, 50, 51, 60, 51, 0, false},
+        {4, 0, 0, 50, 60, 0, 60, true},
+        {6, 0, 0, 50, 60, 60, 61, false},
+        {12, 0, 0, 50, -60, 0, -60, true},
+        {9, 0, 0, 50, 60, 50, 0, true},
+        {9, 0, 0, 0, 60, 0, 1, true},
+        {9, 0, 0, 50, 60, 0, 60, true},
+        {9, 0, 0, 50, 60, 0, 61, false},
+        {9, 0, 0, 50, 60, 7, 60, false},
+        {3, 0, 0, 50, 60, 1, 2, true},
+        {3, 2, 0, 50, 60, 1, 2, true},
+        {3, 3, 0, 50, 60, 1, 2, true},
+        {3, 1, 0, 50, 60, 1, 60, true},
+        {3, 1, 0, 50, 60, 1, 2, false},
+        {3, 4, 0, 50, 60, 1, 60, false},
+        {5, 0, 0, 50, 60, 1, 2, true},
+        {13, 0, 0, 50, 60, 50, 60, false},
         {200, 0, 0, 50, 60, 50, 60, false},
+        // Ids beyond a byte and below zero are read as whole signed halfwords.
+        {0, 0, 0, 0x123, 60, 0x123, 0, true},
+        {0, 0, 0, 0x123, 60, 0x23, 0, false},
+        {12, 0, 0, 50, 0x1C8, 0, 0x1C8, true},
+        {11, 1, -50, 51, 60, -50, 0, true},
+        {11, 1, 0x150, 51, 60, 0x150, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << "/" << c.subtype << " a " << c.a << " b " << c.b);
@@ -127,6 +156,17 @@ TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
                                               : std::vector<fentest::BusStore>{});
         EXPECT_EQ(Picked(), c.picked);
         EXPECT_EQ(CallsTo(refresh).size(), 1u);
+    }
+    {
+        // A link of 0xFF (no entry of the floor) is index -1: the 32 bytes
+        // before entry 0.
+        ForgetCalls();
+        Put8(Goal() + kFgEntryIndex, 0xFF);
+        PlantEntry(~0u, {5, 1, 0, kArea, kFloor, 0, 50, 0, 0});
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(GoalEntryCheckDone_routine, {50, 0});
+        watch.ExpectStores({{EntryAddress(0) - 32 + kEntryState, 1, 7}});
+        Put8(Goal() + kFgEntryIndex, 2);
     }
     ForgetCalls();
     SetGoal(0, 1, 0);
@@ -176,6 +216,15 @@ TEST_F(Ov29GoalEntriesTest, FinishType3FulfilsTheAreasSubtype3EntriesOnEveryFloo
             EXPECT_EQ(Picked(), (std::vector<u32>{0, 6}));
         }
     }
+    // An area byte of 0x80 and up matches as the plain byte it is.
+    ForgetCalls();
+    SetFloor(0x9C, kFloor);
+    ClearEntries();
+    PlantEntry(3, {5, 3, 3, 0x9C, kFloor, 0, 0, 0, 5});
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(GoalEntriesFinishType3_routine, {});
+    watch.ExpectStores({StateStore(3, 7)});
+    EXPECT_EQ(Picked(), (std::vector<u32>{3}));
 }
 
 TEST_F(Ov29GoalEntriesTest, HeldObjectEntriesGetTheirRewardKindAndKeepTheirState) {

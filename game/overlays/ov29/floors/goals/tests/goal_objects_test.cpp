@@ -46,6 +46,11 @@ TEST_F(Ov29GoalObjectsTest, ARecordsGoalStateFollowsTheGoalTypeItsIdAndItsMark) 
         {1, 1, 0, 0, 42, 0, 0x80, 0, 42, 0},
         {0, 9, 0, 1, 42, 0, 0x80, 0, 0, 2}, // no goal: the target id reads 0
         {0, 9, 0, 0, 42, 0, 0x80, 0, 42, 0},
+        // Ids beyond a byte and below zero compared as whole signed halfwords.
+        {1, 9, 0, 0, 300, 0, 0x80, 0, 300, 1},
+        {1, 9, 0, 0, 300, 0, 0x80, 0, 44, 0},
+        {1, 1, 0, 1, -300, 0, 0x00, 0, -300, 2},
+        {1, 1, 0, 1, 0x1FF, 0, 0x00, 0, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << " id " << c.id);
@@ -93,8 +98,17 @@ TEST_F(Ov29GoalObjectsTest, TheSecondObjectIsAMarkedRecordWithTheSecondId) {
         s32 id;
         u32 expected;
     } cases[] = {
-        {3, 1, 77, 0x80, 77, 1}, {12, 0, 77, 0xFF, 77, 1}, {3, 1, 77, 0x7F, 77, 0}, {3, 1, 77, 0x80, 78, 0},
-        {3, 2, 77, 0x80, 77, 0}, {4, 0, 77, 0x80, 77, 0},  {3, 1, 0, 0x80, 0, 0},   {12, 0, -2, 0x80, -2, 1},
+        {3, 1, 77, 0x80, 77, 1},
+        {12, 0, 77, 0xFF, 77, 1},
+        {3, 1, 77, 0x7F, 77, 0},
+        {3, 1, 77, 0x80, 78, 0},
+        {3, 2, 77, 0x80, 77, 0},
+        {4, 0, 77, 0x80, 77, 0},
+        {3, 1, 0, 0x80, 0, 0},
+        {12, 0, -2, 0x80, -2, 1},
+        // Ids beyond a byte: a low byte of 0 is no missing id, another high byte no match.
+        {12, 0, 0x100, 0x80, 0x100, 1},
+        {3, 1, 0x123, 0x80, 0x223, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.subtype << " id " << c.id);
@@ -119,10 +133,10 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
         u32 taken;         // the taken record's flags (its id is the target)
         u32 heldResult, takenResult;
     } cases[] = {
-        {4, 300, 0, 1, 0x01, 0x00, 1, 1}, {4, 300, 0, 0, 0, 0x00, 0, 1},    {4, 300, 1, 1, 0x01, 0x00, 0, 0},
-        {6, 0, 0, 1, 0x01, 0x00, 0, 0}, // no target wanted
-        {9, 300, 0, 1, 0x41, 0x40, 1, 1}, {9, 300, 0, 1, 0x01, 0x00, 0, 0}, {9, 300, 0, 1, 0x40, 0xBF, 1, 0},
-        {9, 300, 1, 1, 0x41, 0x40, 0, 0}, {7, 300, 0, 1, 0x41, 0x40, 0, 0},
+        {4, 300, 0, 1, 0x01, 0x00, 1, 1},  {4, 300, 0, 0, 0, 0x00, 0, 1},    {4, 300, 1, 1, 0x01, 0x00, 0, 0},
+        {4, -300, 0, 1, 0x01, 0x00, 1, 1}, {6, 0, 0, 1, 0x01, 0x00, 0, 0}, // no target wanted
+        {9, 300, 0, 1, 0x41, 0x40, 1, 1},  {9, 300, 0, 1, 0x01, 0x00, 0, 0}, {9, 300, 0, 1, 0x40, 0xBF, 1, 0},
+        {9, 300, 1, 1, 0x41, 0x40, 0, 0},  {7, 300, 0, 1, 0x41, 0x40, 0, 0},
     };
     for (const Case& c : cases) {
         for (bool byRecord : {false, true}) {
@@ -249,7 +263,7 @@ TEST_F(Ov29GoalObjectsTest, TheGoalEventRunsTheHandlerOfTheGoalTypeOnce) {
         {1, 10, 1, 0, 0, 0},
         {0, 10, 1, 1, 0, 0},
     };
-    Put16(Goal() + kFgKindList, 0xFFF0);
+    Put16(Goal() + kFgKindList, 0xFEF0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << " pending " << c.pending);
         ForgetCalls();
@@ -262,7 +276,7 @@ TEST_F(Ov29GoalObjectsTest, TheGoalEventRunsTheHandlerOfTheGoalTypeOnce) {
                                     : std::vector<fentest::BusStore>{});
         EXPECT_EQ(CallOrder(), c.handler ? std::vector<u32>{c.handler} : std::vector<u32>{});
         if (c.handler) {
-            EXPECT_EQ(CallsTo(c.handler)[0].r0, 0xFFFFFFF0u) << "the goal's first listed kind";
+            EXPECT_EQ(CallsTo(c.handler)[0].r0, 0xFFFFFEF0u) << "the goal's first listed kind";
         }
     }
 }

@@ -248,10 +248,12 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
     const struct {
         s32 value;
         u32 quiet, kindAnswer;
-        bool shown;
-    } cases[] = {{3, 0, 0, true}, {0, 0, 0, false}, {-2, 0, 0, false}, {3, 1, 0, false}, {3, 0, 1, false}};
+        bool shown, member = true;
+    } cases[] = {{3, 0, 0, true},  {0, 0, 0, false}, {-2, 0, 0, false},
+                 {3, 1, 0, false}, {3, 0, 1, false}, {3, 0, 0, false, false}}; // the last: no member of condition 54
     for (const auto& c : cases) {
         Forget();
+        conditions = c.member ? decltype(conditions){{b, 54}} : decltype(conditions){};
         kindAnswer = c.kindAnswer;
         Plant32(kLogSecond + kSsWordsCC0, 0xEEEE);
         SetMs16(kOffset, static_cast<u32>(c.value));

@@ -128,6 +128,12 @@ TEST_F(CreatureNamesTest, FormattedNameBySource) {
     Put8(d + kDataByteBC, 0x0C);
     Put8(kMembers + 104 * 2 + 1, 1);
     EXPECT_EQ(Alt(), "M:Pip the Long:1") << "the member record wins over the roster byte";
+    // A member number above 0xFF names its own record.
+    PlantString(kMembers + 104 * 0x102 + 94, "Tam");
+    Put8(kMembers + 104 * 0x102 + 1, 0);
+    Put16(d + kDataMember, 0x102);
+    EXPECT_EQ(Alt(), "M:Tam:0");
+    Put16(d + kDataMember, 2);
     Mode(1, 0, 1);
     Put8(d + kDataHidden, 1);
     EXPECT_EQ(Alt(), "M:Pip the Long:1") << "a party-side creature is never hidden";
@@ -150,6 +156,10 @@ TEST_F(CreatureNamesTest, PlainCopyHidesOnTheHiddenByteAlone) {
     Put8(d + kDataByteD8, 0);
     Put8(d + kDataSide, 0);
     EXPECT_EQ(Copy(), "Pip the Lo") << "ten characters of the member record";
+    // A member number above 0xFF names its own record.
+    PlantString(kMembers + 104 * 0x102 + 94, "Tam");
+    Put16(d + kDataMember, 0x102);
+    EXPECT_EQ(Copy(), "Tam");
 }
 
 TEST_F(CreatureNamesTest, FormatForStatusD8) {

@@ -143,6 +143,15 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     // The view around the gatherer, so that the flights end on screen.
     SetMs16(kMsViewX, 400);
     SetMs16(kMsViewY, 150);
+    // The gathered records' other fields: flags, no owner, values whose low
+    // bytes are not 0 (read as the owner, they would send the record away).
+    for (u32 j : {1u, 2u}) {
+        const u32 rec = Ms(kMsKind3Data) + 6 * j;
+        Put8(rec + kGameRecFlags, 0x60 + j);
+        Put8(rec + kGameRecOwner, 0);
+        Put16(rec + kGameRecValue, 0x0120 + j);
+    }
+    Through(GameRecRemoveMatchNoPack_routine.address, &GameRecRemoveMatchNoPack);
     fentest::MemoryWatch watch = WatchMemory();
     Gather();
     // On the grid only the two gathered objects' tiles and their two landings.
@@ -157,7 +166,9 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
         ASSERT_NE(o, 0u) << "landed";
         EXPECT_EQ(Peek32(o + kEntKind), kKindObject3);
         EXPECT_EQ(Peek16(Peek32(o + kEntData) + 4), id);
+        EXPECT_EQ(Peek16(Peek32(o + kEntData) + kGameRecValue), 0x0120 + id - 501) << "the record's own value";
     }
+    EXPECT_TRUE(CallsTo(GameRecRemoveMatchNoPack_routine.address).empty()) << "no owner to leave";
     EXPECT_EQ(FrameTags(), Repeat(0x13, 60));
     EXPECT_EQ(CallsTo(kQueue).size(), 120u);
     EXPECT_GT(Peek32(kSpriteQueue + kQueueCount), 0u) << "the flights' sprites in the queue";

@@ -130,6 +130,12 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     Plant32(target + kEntHeight, 0x00050000);      // put down whole at the end
     Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the spin is a byte store
     Hurl(actor);
+    // The hurled message asks about the thrower first, once; the flight's
+    // frames about the target alone.
+    const auto sight = CallsTo(kSightTest);
+    ASSERT_FALSE(sight.empty());
+    EXPECT_EQ(sight[0].r0, actor);
+    for (size_t i = 1; i < sight.size(); i++) EXPECT_EQ(sight[i].r0, target) << i;
     EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du);
     // After the hits each takes its animation, facing its own way.
     std::vector<std::vector<u32>> anims;

@@ -115,6 +115,11 @@ TEST_F(TerrainClassTest, IgnoresTerrainByOverrideFlagOrClass) {
     Mobility(1);
     Condition(5, 13);
     EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 0u) << "the conditions are not applied";
+    Condition(5, 13, false);
+    // The data block's kind id whole: above 0xFF it names its own entry.
+    Mobility(6, 0x100 + kKind);
+    Put16(d + kDataId, 0x100 + kKind);
+    EXPECT_EQ(CallChanging(EntityIgnoresTerrain_routine, {e}, {}), 1u);
 }
 
 TEST_F(TerrainClassTest, KindOnTileByOccupantFlagAndTerrain) {

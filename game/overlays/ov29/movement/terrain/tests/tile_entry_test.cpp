@@ -119,6 +119,12 @@ TEST_F(TileEntryTest, FinalRulesByClassAndCode) {
             EXPECT_EQ(All(11, 10), c.byCode[code]) << "mobility " << c.mobility << " code " << code;
         }
     }
+    // A kind id above 0xFF names its own entry, not that of its low byte (kind 40).
+    Mobility(0);
+    Put8(KindEntry(0x100 + kKind) + 22, 2);
+    Put16(ActorData(5) + kDataId, 0x100 + kKind);
+    Put16(Tile(11, 10) + kTrFlags, 0xFFA0 | 2);
+    EXPECT_EQ(All(11, 10), (Four{0, 0, 0, 0}));
 }
 
 } // namespace

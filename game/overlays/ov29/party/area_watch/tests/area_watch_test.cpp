@@ -219,6 +219,12 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
     };
     const Case cases[] = {
         {kGroup, 1, true, true}, {kGroup + 1, 1, true, false}, {kGroup, 2, true, false}, {kGroup, 1, false, false}};
+    // The presence test (entity) runs for real, recorded: it is asked first
+    // about every slot of the second list by the slot's own word, in order.
+    constexpr u32 kPresent = 0x022F62A8;
+    Ov29Through(kPresent, &EntityExists);
+    std::vector<u32> slots;
+    for (u32 i = 0; i < kSecondListSlots; i++) slots.push_back(Peek32(Ms(kMsSecondListPtrs) + 4 * i));
     for (const Case& c : cases) {
         ForgetCalls();
         boxes.clear();
@@ -229,6 +235,9 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         Put8(watcher + kEntFacingRequest, 0);
         Run();
         EXPECT_EQ(Ms8(kMsByte7C8), 1u);
+        const std::vector<u32> present = Arg(kPresent, 0);
+        ASSERT_GE(present.size(), slots.size());
+        EXPECT_EQ(std::vector<u32>(present.begin(), present.begin() + slots.size()), slots);
         if (!c.greeted) {
             EXPECT_TRUE(boxes.empty());
             EXPECT_TRUE(CallsTo(kTurn).empty());

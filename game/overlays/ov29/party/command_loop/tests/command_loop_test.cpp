@@ -458,27 +458,35 @@ TEST_F(CommandLoopTest, TouchTargets) {
     // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked
     // to and becomes the walk target; a tap on its own tile steps ahead.
+    // The walk touch alone (no tap) walks the same way; a drag alone does not,
+    // and the loop goes on to the script's menu.
+    constexpr u32 kWalkTouch = 0x200, kDragTouch = 0x20;
     struct Case {
         s32 tx, ty;
         bool foe;
         u32 action, facing;
         std::vector<u32> sounds;
         s32 targetX, targetY;
+        u32 touch = kTap;
     };
     const Case cases[] = {
         {kLx + 1, kLy, true, 50, 2, {0x107}, -1, -1},       // right: faced, action 50
         {kLx - 1, kLy + 1, true, 50, 7, {0x107}, -1, -1},   // down-left
         {kLx + 2, kLy, false, 2, 2, {0x107}, kLx + 2, kLy}, // free, two away: a step toward it
         {kLx, kLy, false, 2, 0, {}, -1, -1},                // its own tile: a step the way it faces
+        {kLx + 2, kLy, false, 2, 2, {0x107}, kLx + 2, kLy, kWalkTouch},
+        {kLx + 2, kLy, false, 0, 0, {0x104}, -1, -1, kDragTouch}, // no step: the next frame's menu
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "touch " << std::hex << c.touch);
         SetMs8(kMsTurnsBlocked, 0);
         SetMs16(kMsHalf1D8, 0xFFFF), SetMs16(kMsHalf1DA, 0xFFFF);
         OpenFloor();
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
+        Put16(LeaderData() + kDataAction, 0x77);
         const u32 foe = c.foe ? Neighbour(5, c.tx, c.ty) : 0;
-        Loop({{0, 0, kTap, 0, c.tx, c.ty}});
+        Loop({{0, 0, c.touch, 0, c.tx, c.ty}});
         EXPECT_EQ(Action(), c.action) << c.tx << "," << c.ty;
         EXPECT_EQ(Facing(), c.facing) << c.tx << "," << c.ty;
         EXPECT_EQ(Sounds(), c.sounds) << c.tx << "," << c.ty;

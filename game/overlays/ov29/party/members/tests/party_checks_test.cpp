@@ -103,7 +103,9 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     const u32 none = PutActor(1);
     Put16(ActorData(1) + kDataMember, 0x8000);            // negative: no state record
     const u32 stays = Member(2, 2, static_cast<u32>(-3)); // neither reserved nor a valid index
-    const u32 reserved = Member(3, 1, kReservedB);        // the last slot
+    // The last slot, a member number beyond a byte (record 1 is reserved for none).
+    const u32 reserved = Member(3, 0x101, kReservedB);
+    Put16(kMembers + 104 * 1 + 8, static_cast<u32>(-3));
     for (u32 slot = 0; slot < 4; slot++) Put8(ActorData(slot) + kDataNoExtraStep, 0xA5);
     fentest::MemoryWatch watch = WatchMemory();
     Call(PartyLeaveChecks_routine, {});

@@ -196,6 +196,21 @@ TEST_F(StatusLineTest, TheLineShowsFloorLevelPointsAndCapacityWithTheGauge) {
         EXPECT_EQ(drawn[k].y, 0);
         EXPECT_EQ(drawn[k].colours, Colour(2, (drawn[k].u / 10) >= 20 ? 0x10 : 0)) << k;
     }
+    // The floor from a base beyond a byte, and from a floor byte of 0x80 up:
+    // 260 and 136, their digits drawn last first.
+    const auto floorRows = [this] {
+        std::vector<u32> out;
+        for (const auto& [x, row] : Glyphs(1, 5)) out.push_back(row);
+        return out;
+    };
+    SetMs16(kMsFloorBase, 0x100);
+    Line();
+    EXPECT_EQ(floorRows(), (std::vector<u32>{10, 16, 12, 20}));
+    SetMs16(kMsFloorBase, 3);
+    SetMs8(kMsFloor, 0x85);
+    Line();
+    EXPECT_EQ(floorRows(), (std::vector<u32>{16, 13, 11, 20}));
+    SetMs8(kMsFloor, 4);
     // The digits of the first digit set when the followed entity is the leader.
     SetMs8(kMsFollowedIsLeader, 1);
     Line();
@@ -212,7 +227,7 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
         {"part of the capacity", 50, 80, 20, {{144, 244}, {144, 194}, {194, 244}}, {25, 28, 27}},
         {"current 0", 0, 80, 20, {{144, 244}, {144, 244}}, {25, 27}},
         {"current at the capacity", 100, 80, 20, {{144, 244}, {144, 244}}, {25, 28}},
-        {"above 112 pixels", 150, 150, 50, {{144, 256}, {144, 256}}, {25, 28}},
+        {"above 112 pixels", 150, 0, 200, {{144, 256}, {144, 256}}, {25, 28}}, // points and bonus past a byte
         {"capacity above the cap", 10, 300, 0, {{144, 256}, {144, 154}, {154, 256}}, {25, 28, 27}},
         {"current below 0", -20, 80, 20, {{144, 244}, {124, 244}}, {25, 27}}, // the rest from 144 + current
     };
@@ -254,6 +269,9 @@ TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) 
         u32 colour, flag0, flag1;
     } cases[] = {
         {"acting, bit clear", 10, 1, 0, 0x10, 1, 0xEE},
+        // The count is both halfwords whole: neither of these is zero.
+        {"a count of 0x100, acting, bit set", 10, 0x100, 0x10, 0x20, 0, 0xEE},
+        {"a count of 0x10000, acting, bit set", 10, 0x10000, 0x10, 0x20, 0, 0xEE},
         {"acting, bit set", 10, 1, 0x10, 0x20, 0, 0xEE},
         {"not acting: refreshed for both screens", 50, 1, 0, 0x10, 2, 2},
         {"zero, acting, bit set", 10, 0, 0x10, 0x30, 0, 0xEE},
@@ -264,7 +282,8 @@ TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) 
         SCOPED_TRACE(c.what);
         Fill(kScreenFlags, 4, 0xEE);
         Points(c.cur, 80, 20); // acting below a quarter of 100
-        Put16(d + kDataHalf146, c.thousands);
+        Put16(d + kDataHalf146, c.thousands & 0xFFFF);
+        Put16(d + kDataHalf148, c.thousands >> 16);
         Plant32(kScreenWord, c.screenBit);
         std::vector<fentest::ChangedBytes> flags{fentest::At8(kScreenFlags, c.flag0)};
         if (c.flag1 != 0xEE) flags.push_back(fentest::At8(kScreenFlags + 1, c.flag1));

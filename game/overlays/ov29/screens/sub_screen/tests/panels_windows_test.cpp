@@ -112,27 +112,36 @@ protected:
         for (u32 n = 0; n < 4; n++) out.push_back(Peek8(PanelRecord(n)));
         return out;
     }
-    Panel Expected(u32 n, u32 slot, u32 kind, s32 points) {
-        return {PanelRecord(n),           0xFFFF8700 + slot, "Member" + std::to_string(kind), kind, 0x30 + slot, 100,
-                static_cast<u32>(points), 0xFFFF8900 + slot, slot % 2 == 0 ? 11u : 7u};
+    // `points` the capped sum handed on, `current` the member's own points.
+    Panel Expected(u32 n, u32 slot, u32 kind, s32 points, s32 current = 100) {
+        return {PanelRecord(n),
+                0xFFFF8700 + slot,
+                "Member" + std::to_string(kind),
+                kind,
+                0x30 + slot,
+                static_cast<u32>(current),
+                static_cast<u32>(points),
+                0xFFFF8900 + slot,
+                slot % 2 == 0 ? 11u : 7u};
     }
     std::vector<Panel> filled;
 };
 
 // Panels follow the slots; a member without a panel moves the next one up.
 TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
-    Member(0, 11);
+    // Points beyond a byte either way: handed on as the signed halfword.
+    Member(0, 11, -200);
     Plant32(Ms(kMsEntityPtrTable) + 4, 0); // slot 1 empty
     Member(2, 12);
     Put8(ActorData(2) + kDataNoExtraStep, 1); // asks for no panel
-    Member(3, 13);
+    Member(3, 13, 0x0123);
     // Of the panels, only the two unused ones' in-use bytes and the shown
     // byte change (overlay 10's routine fills the others).
     fentest::MemoryWatch watch = WatchMemory();
     Call(FillPartyPanels_routine, {});
     watch.ExpectChanges(
         {fentest::At8(PanelRecord(2), 0), fentest::At8(PanelRecord(3), 0), fentest::At8(kPanels + 0x228, 1)});
-    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 0, 11, 30), Expected(1, 3, 13, 30)}));
+    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 0, 11, 30, -200), Expected(1, 3, 13, 30, 0x0123)}));
     EXPECT_EQ(InUse(), (std::vector<u32>{0xEE, 0xEE, 0, 0})) << "the two unused panels cleared";
     EXPECT_EQ(Peek8(kPanels + 0x228), 1u);
     const auto shown = CallsTo(kFarTargets);
@@ -144,7 +153,7 @@ TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
     Fill(kPanels + 0xB8, 4 * 92, 0xEE);
     Free(Actor(0));
     Call(FillPartyPanels_routine, {});
-    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 3, 13, 30)}));
+    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 3, 13, 30, 0x0123)}));
     EXPECT_EQ(InUse(), (std::vector<u32>{0xEE, 0, 0, 0}));
 }
 

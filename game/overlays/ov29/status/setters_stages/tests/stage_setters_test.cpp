@@ -90,6 +90,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         {RaiseTargetHalfword24_routine.address, 0x24, 0, 3, -5, false, -2, 0x3B00, "T15100"}, // no lower bound
         {RaiseTargetHalfword28_routine.address, 0x2A, 1, 19, 2, false, 20, 0x3C6C, "T15464"},
         {RaiseTargetHalfword28_routine.address, 0x28, 0, 20, 2, false, 20, 0x3C70, "T15464"},
+        {RaiseTargetHalfword28_routine.address, 0x2A, 1, 5, 1, false, 6, 0x3C6C, "T15460"},
     };
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));

@@ -386,6 +386,27 @@ TEST_F(LayoutCellsTest, TheRepairGivesDeadEndJunctionsASecondLinkPassAfterPass) 
     Put8(Params(kFpNoDeadEndRepair), 1);
     LinkChanging(3, 1, 0, 0, [](u32 i, u32) { return i == 0 ? 0b0001u : i == 1 ? 0b0010u : 0u; });
     EXPECT_EQ(Links(1, 0), 0b0010u);
+
+    // 2 x 3, taller than wide, the left column empty but for (0, 1), linked
+    // to (1, 1): (1, 1)'s draw points right, out of the grid, so it turns
+    // up and links (1, 0). Every way of (0, 1) and of (1, 0) on the second
+    // pass ends in an empty cell.
+    Reset(2, 3);
+    Put8(Params(kFpNoDeadEndRepair), 0);
+    Put8(Params(kFpLinkSteps), 0);
+    for (u32 j = 0; j < 3; j++) SetC8(1, j, kLcIsRoom, 0);
+    SetC8(0, 1, kLcIsRoom, 0);
+    SetC8(0, 0, kLcEmpty, 1);
+    SetC8(0, 2, kLcEmpty, 1);
+    SetC8(0, 1, kLcLinkRight, 1);
+    SetC8(1, 1, kLcLinkLeft, 1);
+    const Rand any{4, 0, 3};
+    PlantDraws({any, any, Rand{4, 0}, any, any});
+    LinkChanging(2, 3, 0, 0, [](u32 i, u32 j) {
+        if (i == 0) return j == 1 ? 0b0001u : 0u;
+        return j == 0 ? 0b0100u : j == 1 ? 0b1010u : 0u;
+    });
+    EXPECT_EQ(DrawsTaken(), 1u + 2u + 2u);
 }
 
 } // namespace

@@ -17,6 +17,16 @@ protected:
         LayoutFixture::SetUp();
         Walls();
     }
+    // Cells 0 and 1 of a 2 x 1 grid: rooms (3,4)-(9,9) and (17,2)-(24,12), floored with their indexes 7 and 9.
+    void TwoRoomsSideBySide() {
+        Walls();
+        Bounds(kXb, {0, 14, 28});
+        Bounds(kYb, {0, 14});
+        PutCell(0, 0, 3, 4, 9, 9);
+        PutCell(1, 0, 17, 2, 24, 12);
+        Floor(3, 4, 9, 9, 7);
+        Floor(17, 2, 24, 12, 9);
+    }
     void Corridor(u32 xa, u32 ya, u32 xb, u32 yb, u32 order, u32 bendX, u32 bendY) {
         Run(CarveCorridor_routine, {xa, ya, xb, yb}, {order, bendX, bendY});
     }
@@ -214,13 +224,7 @@ TEST_F(LayoutCorridorsTest, TwoRoomsMergeIntoTheirUnionUnderTheScanningCellsInde
     };
     for (u32 n = 0; n < 2; n++) {
         const Case& c = cases[n];
-        Walls();
-        Bounds(kXb, {0, 14, 28});
-        Bounds(kYb, {0, 14});
-        PutCell(0, 0, 3, 4, 9, 9);
-        PutCell(1, 0, 17, 2, 24, 12);
-        Floor(3, 4, 9, 9, 7);
-        Floor(17, 2, 24, 12, 9);
+        TwoRoomsSideBySide();
         SetC8(0, 0, kLcLinkRight, 1);
         SetC8(1, 0, kLcLinkLeft, 1);
         PlantDraws(c.draws);
@@ -245,6 +249,41 @@ TEST_F(LayoutCorridorsTest, TwoRoomsMergeIntoTheirUnionUnderTheScanningCellsInde
         EXPECT_EQ(C8(0, 0, kLcLinkRight) + C8(1, 0, kLcLinkLeft), 2u) << "links stay";
         EXPECT_EQ(DrawsTaken(), c.draws.size());
     }
+}
+
+// Two unlinked connected rooms side by side, one of them spoilt for a merge
+// by a single byte: a merge draw of 0 on the spoilt scanning cell costs no
+// direction draw; on the good one it draws right and finds its neighbour
+// spoilt. Either way no merge, and nothing but the stream and the cells'
+// links and corridor-due flags is stored.
+TEST_F(LayoutCorridorsTest, ACellThatCannotMergeTakesPartInNoMerge) {
+    struct Case {
+        const char* what;
+        u32 field, value;
+    } cases[] = {{"empty", kLcEmpty, 1},
+                 {"not connected", kLcConnected, 0},
+                 {"merged already", kLcMerged, 1},
+                 {"a terrain feature", kLcFeaturePlaced, 1},
+                 {"a junction", kLcIsRoom, 0}};
+    for (const Case& c : cases)
+        for (u32 spoilt = 0; spoilt < 2; spoilt++) {
+            SCOPED_TRACE(testing::Message() << c.what << " in cell " << spoilt);
+            TwoRoomsSideBySide();
+            for (u32 i = 0; i < 2; i++) SetC8(i, 0, kLcConnected, 1);
+            SetC8(spoilt, 0, c.field, c.value);
+            // A room's start point (two draws) for the corridors, though none is due.
+            std::vector<Rand> draws;
+            for (u32 i = 0; i < 2; i++)
+                if (C8(i, 0, kLcEmpty) == 0 && C8(i, 0, kLcIsRoom) != 0) draws.insert(draws.end(), 2, Rand{1, 0});
+            draws.push_back(Rand{100, 0});
+            if (spoilt == 1) draws.push_back(Rand{4, 2});
+            draws.push_back(Rand{100, 99});
+            PlantDraws(draws);
+            fentest::MemoryWatch watch = WatchMemory();
+            Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 0});
+            watch.ExpectChanges(StreamAsLeft(watch) + DueAndLinks({{0, 0}}));
+            EXPECT_EQ(DrawsTaken(), draws.size());
+        }
 }
 
 class StrandedTest : public LayoutCorridorsTest {

@@ -299,6 +299,9 @@ TEST_F(OverviewPaintTest, ViewSwitchesForRevealing) {
 }
 
 TEST_F(OverviewPaintTest, UploadQueue) {
+    // The byte before the whole-upload byte as the opener leaves it (the
+    // display active): only the whole-upload byte itself stops the queue.
+    Put8(kDs + 0xE444, 1);
     Paint(10, 10);
     Paint(11, 11); // the same block
     ASSERT_EQ(Queued(), 1u);

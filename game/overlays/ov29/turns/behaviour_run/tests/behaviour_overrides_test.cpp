@@ -183,10 +183,22 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         }
         EXPECT_EQ(CallsTo(kSkill).size(), c.skill ? 1u : 0u);
     }
+    // +0x09 = 1 settles the turn before the leader test (here recorded), where
+    // going on would give 0: not led, +0xF1 not 2. No draw; of the data
+    // block only the idle record the start leaves.
     Set({0, 0, 0, 0});
+    Led(false);
+    Put8(d + kDataByteF1, 0);
     Put8(d + kDataKeep, 1);
+    Ov29Through(kLeaderTest, &EntityKind1LeaderTest);
+    PlantDraws({});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u) << "+0x09 = 1";
+    watch.ExpectChangesWithin(
+        {{d, d + kDataBytes}},
+        {fentest::At16(d + kDataAction, 1), fentest::At8(d + kDataRef0, 0), fentest::At8(d + kDataRef1, 0)});
     EXPECT_TRUE(CallsTo(kLeaderTest).empty());
+    EXPECT_EQ(DrawsTaken(), 0u);
 }
 
 TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {

@@ -312,15 +312,17 @@ TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
 }
 
 TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
-    for (u32 kind : {0u, 1u, 16u, 44u, 64u, 67u, 200u}) {
+    // Kinds 0, 1 and 4 leave the turn unblocked; 3, 5 and the rest block it.
+    for (u32 kind : {0u, 1u, 3u, 4u, 5u, 16u, 44u, 64u, 67u, 200u}) {
+        const bool unblocked = kind == 0 || kind == 1 || kind == 4;
         Put8(d + kDataTurnBlocked, 0);
         PlantTurnMarks();
         fentest::MemoryWatch watch = WatchMemory();
         Run(kind);
-        watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(kind == 0 || kind == 1 ? 0 : 1) +
+        watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(unblocked ? 0 : 1) +
                             std::vector<fentest::ChangedBytes>{fentest::At16(d + kDataAction, 1)});
         EXPECT_EQ(Peek16(d + kDataAction), 1u) << kind;
-        EXPECT_EQ(Peek8(d + kDataTurnBlocked), kind == 0 || kind == 1 ? 0u : 1u) << kind;
+        EXPECT_EQ(Peek8(d + kDataTurnBlocked), unblocked ? 0u : 1u) << kind;
     }
     // Kind 50 uses effect 355; under status D0 1 its handler refuses with its line.
     Put8(d + kDataStatusD0, 1);

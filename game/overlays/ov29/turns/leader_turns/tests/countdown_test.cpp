@@ -27,6 +27,7 @@ namespace {
 using namespace entity_fixture;
 
 constexpr u32 kSituations = 0x02243000, kShakeTable = 0x02244000, kMusicWords = 0x02243500;
+constexpr u32 kLayout = 0x102;
 constexpr u32 kShakeFlag = 0x02243600, kRecordB = 0x02243610, kGlobalB = 0x02243620, kShakeRecord = 0x02243640;
 constexpr u32 kStoredTarget = 0x020F0000, kFrameFlags = 0x02243700;
 // The action routine's tile-changed byte and speed word, the grid-mode bytes.
@@ -77,6 +78,9 @@ protected:
         Fill(kSituations, 12 * 4, 0);
         Put8(kSituations + 12 * 1, 2); // row 1: type 2
         Put8(kSituations + 12 * 2, 5); // row 2: the shake type
+        // The floor's row: a layout id beyond a byte, its low byte row 2's.
+        Fill(kSituations + 12 * kLayout, 12, 0);
+        Put8(kSituations + 12 * kLayout, 2);
         for (u32 i = 0; i < 4; i++) Plant32(0x022ECAE8 + 4 * i, 0x500 + i);
         for (u32 i = 0; i < 3; i++) Plant32(0x022ECADC + 4 * i, 0x400 + i);
         Plant32(0x022ECAF8, kMusicWords);
@@ -117,7 +121,7 @@ protected:
         Fill(kGlobalBytes, 16, 0);
         UseRemoval();
         UseCreatureNames();
-        SetMs16(kMsLayoutId, 1);
+        SetMs16(kMsLayoutId, kLayout);
         shown = {leader, Actor(1)};
         UseSweep();
     }

@@ -130,6 +130,15 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r3, 1u);
 }
 
+// Points read as a whole halfword: 0x100 is not none.
+TEST_F(PendingPointsTest, PointsBeyondAByteStillSettle) {
+    Queued(0, 5, 40);
+    Put16(ActorData(5) + kDataPoints, 0x100);
+    Settle(actor);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1040u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 0u);
+}
+
 TEST_F(PendingPointsTest, NothingWithoutTheTriggerOrWithTheModeWord) {
     Queued(0, 5, 40);
     SetMs8(kMsFloorFlag00F, 0);
@@ -193,14 +202,15 @@ TEST_F(PendingPointsTest, ChangeDisplayForPartySideEntities) {
     Put8(d + kDataLevel, 35);
     Put16(d + kDataBonusMax, 250);
     Put16(d + kDataBaseMax, 100);
-    for (u32 k = 0; k < 4; k++) Put8(d + kDataStatsA + k, 10 + k);
+    // Stat bytes of 0x80 and up are plain bytes, before and after.
+    for (u32 k = 0; k < 4; k++) Put8(d + kDataStatsA + k, 0xC0 + k);
     Ov29Fake(kGrade, [](u32* r) {
         const u32 data = RecompRead32(r[1] + kEntData);
         RecompWrite16(data + kDataBonusMax, 260);
-        RecompWrite8(data + kDataStatsA, 15);     // +5
-        RecompWrite8(data + kDataStatsA + 1, 11); // +0
-        RecompWrite8(data + kDataStatsB, 19);     // +7
-        RecompWrite8(data + kDataStatsB + 1, 12); // -1
+        RecompWrite8(data + kDataStatsA, 0xC5);     // +5
+        RecompWrite8(data + kDataStatsA + 1, 0xC1); // +0
+        RecompWrite8(data + kDataStatsB, 0xC9);     // +7
+        RecompWrite8(data + kDataStatsB + 1, 0xC2); // -1
         return 1u;
     });
     Settle(actor);
@@ -241,26 +251,40 @@ TEST_F(PendingPointsTest, CandidateWalkWrapsFromTheDrawnIndex) {
     Queued(0, 5, 40);
     const u32 d = ActorData(5);
     Put8(d + kDataSide, 0);
-    Put16(d + kDataId, 50);
+    // The id and a candidate kind beyond a byte, read whole (their low
+    // bytes name another pair).
+    constexpr u32 kId = 0x132, kFar = 0x105;
+    Plant32(0x02053F0C, kFar + 1);
+    Fill(kHandles, 2 * (kFar + 1), 0);
+    Put16(d + kDataId, kId);
     Put8(d + kDataOfferFlag, 1);
-    LinkCandidate(3, 50);
-    LinkCandidate(5, 50);
-    LinkCandidate(7, 50); // candidates 3, 5, 7
+    LinkCandidate(3, kId);
+    LinkCandidate(7, kId);
+    LinkCandidate(kFar, kId); // candidates 3, 7, 0x105
+    LinkCandidate(kFar & 0xFF, kId & 0xFF);
     Fixed(0, 3);
-    Fixed(1, 5);                   // 7 is not on the fixed list
-    Put16(kHandles + 2 * 5, 0x11); // only 5 has a handle
+    Fixed(1, kFar);                   // 7 is not on the fixed list
+    Put16(kHandles + 2 * kFar, 0x11); // only 0x105 has a handle
     PlantDraws({{3, 2}});
     Settle(actor);
     const auto taken = CallsTo(kCandidate);
-    ASSERT_EQ(taken.size(), 1u) << "tried 7, then 3 (no handle), then 5";
+    ASSERT_EQ(taken.size(), 1u) << "tried 0x105";
     EXPECT_EQ(taken[0].r0, actor);
     EXPECT_EQ(taken[0].r1, Actor(5));
-    EXPECT_EQ(taken[0].r2, 5u);
+    EXPECT_EQ(taken[0].r2, kFar);
+    // Drawn 0: 3 (no handle), 7 (not fixed), then 0x105.
+    ForgetCalls();
+    Put8(d + kDataOfferFlag, 1);
+    Plant32(d + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    PlantDraws({{3, 0}});
+    Settle(actor);
+    ExpectCallsTo(kCandidate, {{actor, Actor(5), kFar}});
     EXPECT_TRUE(shown.empty()) << "a candidate entity never gets the change display";
     EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
     // None passes: no candidate taken.
     ForgetCalls();
-    Put16(kHandles + 2 * 5, 0);
+    Put16(kHandles + 2 * kFar, 0);
     Put8(d + kDataOfferFlag, 1);
     SetMs8(kMsFloorFlag00F, 1);
     PlantDraws({{3, 0}});

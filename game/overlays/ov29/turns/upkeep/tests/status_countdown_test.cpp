@@ -148,6 +148,7 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         s16 bonus, base, points;
         std::function<void()> put;
         s16 pointsAfter, accumulator;
+        u32 id = 9;
     };
     const auto none = [] {};
     const Case cases[] = {
@@ -186,6 +187,8 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
          },
          11, 47},
         {"bit 73: +10", 50, 150, 50, 10, [this] { Plant32(d + kDataStatsBits + 8, 1u << 9); }, 11, 97},
+        // A kind id beyond a byte names its own kind's byte (kind 9's is 0).
+        {"kind 0x109", 0, 150, 50, 10, [this] { Put8(kKinds + kKindEntryBytes * 0x109 + 48, 50); }, 12, 7, 0x109},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,7 +199,7 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         Fill(d + kDataCondEffective, 12, 0);
         Fill(d + kDataStatsBits, 20, 0);
         Put8(d + kDataSide, 0);
-        Put16(d + kDataId, 9);
+        Put16(d + kDataId, c.id);
         Put8(kKinds + kKindEntryBytes * 9 + 48, c.kindByte);
         Put16(d + kDataBonusMax, static_cast<u16>(c.bonus));
         Put16(d + kDataBaseMax, static_cast<u16>(c.base));
@@ -210,6 +213,7 @@ TEST_F(StatusCountdownTest, RegenerationByPeriod) {
         const auto veneer = CallsTo(kVeneerTarget);
         EXPECT_EQ(veneer.size(), 1u);
     }
+    Put16(d + kDataId, 9);
     // Nothing regenerates on the other side, when spent, or held by +0xBF 2 or
     // 3 (unless condition 114 keeps it), +0xD8 5 or +0xBD 3.
     const struct {

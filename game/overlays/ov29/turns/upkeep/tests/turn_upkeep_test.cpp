@@ -105,8 +105,16 @@ TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
     const struct {
         u32 now, handled;
         bool refresh;
-    } cases[] = {{24, 0, true},   {0, 24, true}, {14, 3, true}, {3, 14, true},
-                 {24, 24, false}, {5, 6, false}, {24, 14, true}};
+    } cases[] = {{24, 0, true},
+                 {0, 24, true},
+                 {14, 3, true},
+                 {3, 14, true},
+                 {24, 24, false},
+                 {5, 6, false},
+                 {24, 14, true},
+                 // Areas beyond a byte whose low bytes are 24 and 14 are other areas.
+                 {0x118, 0, false},
+                 {0, 0x10E, false}};
     for (const auto& c : cases) {
         ForgetCalls();
         Areas(c.now, c.handled);
@@ -200,20 +208,21 @@ TEST_F(PendingTileTest, NothingWithoutTheFlagOrTheEntity) {
 }
 
 TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
-    SetMs16(kMsLayoutId, 3);
+    SetMs16(kMsLayoutId, 0xC3); // the layout's table byte, its id past a signed byte
     const struct {
         u32 tableValue, c4, bf, kind, mobility;
         bool clearC4, setBF, clearBF;
     } cases[] = {
-        {1, 1, 0, 12, 0, true, true, false},    {1, 0, 0, 12, 0, false, true, false},
-        {1, 1, 1, 12, 0, true, false, false},   {1, 0, 0, kExemptKind, 0, false, false, false},
-        {1, 0, 0, 146, 0, false, false, false}, {1, 0, 0, 12, 4, false, false, false},
-        {2, 1, 1, 12, 0, false, false, true},   {0, 0, 0, 12, 0, false, false, false},
+        {1, 1, 0, 12, 0, true, true, false},      {1, 0, 0, 12, 0, false, true, false},
+        {1, 1, 1, 12, 0, true, false, false},     {1, 0, 0, kExemptKind, 0, false, false, false},
+        {1, 0, 0, 146, 0, false, false, false},   {1, 0, 0, 12, 4, false, false, false},
+        {2, 1, 1, 12, 0, false, false, true},     {0, 0, 0, 12, 0, false, false, false},
+        {1, 0, 0, 0x10C, 4, false, false, false}, // a kind beyond a byte: its own mobility
     };
     for (const auto& c : cases) {
         ForgetCalls();
         Pending(2);
-        Put8(kCode2Table + 3, c.tableValue);
+        Put8(kCode2Table + 0xC3, c.tableValue);
         Put8(d + kDataStatusC4, c.c4);
         Put8(d + kDataStatusBF, c.bf);
         Put16(d + kDataId, c.kind);
