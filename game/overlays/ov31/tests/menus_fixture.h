@@ -386,9 +386,13 @@ private:
         for (u32 quiet :
              {WinKindHSetA_routine.address, WinKindHSetB_routine.address, WinKindISet444_routine.address,
               WinKindISet450_routine.address, WinKindISet452_routine.address, TextBoxSetLogFlag_routine.address,
-              TextBoxPrintString_routine.address, TextBoxStepB_routine.address, WindowRewind_routine.address,
-              WindowClearContent_routine.address})
+              TextBoxPrintString_routine.address, WindowRewind_routine.address, WindowClearContent_routine.address})
             Spy(quiet, [](u32* r) { GivenId(r[0]); });
+        // The step leaves something other than the box's id in r0, as the real one may.
+        Spy(TextBoxStepB_routine.address, [](u32* r) {
+            GivenId(r[0]);
+            r[0] = 0xD0DE0000;
+        });
         Spy(TextDrawString_routine.address, [this](u32* r) {
             drawn.push_back({r[0], r[1], r[2], fentest::GuestString(r[3])});
         });

@@ -105,10 +105,10 @@ TEST_F(MoveSlotsTest, TheExclusiveMarkMovesAndLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
-        Slots(member1, {{c.before[0], 10}, {c.before[1], 11}, {c.before[2], 12}, {c.before[3], 13}});
-        // Message argument 0: the slot's move.
+        // Move ids with the top bit set: the message argument is the slot's unsigned halfword.
+        Slots(member1, {{c.before[0], 0x8A10}, {c.before[1], 0x8A11}, {c.before[2], 0x8A12}, {c.before[3], 0x8A13}});
         Act(ToggleMoveMark_routine, {Record(1, c.slot), c.message},
-            {fentest::At32(kMessageBlock + 0x10, 10 + c.slot)});
+            {fentest::At32(kMessageBlock + 0x10, 0x8A10 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Touched(member1, c.slot), 0u);
         EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
@@ -178,9 +178,9 @@ TEST_F(MoveSlotsTest, SplittingAChain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
-        Slots(member1, {{c.before[0], 20}, {c.before[1], 21}, {c.before[2], 22}, {c.before[3], 23}});
+        Slots(member1, {{c.before[0], 0x8B20}, {c.before[1], 0x8B21}, {c.before[2], 0x8B22}, {c.before[3], 0x8B23}});
         Act(SplitMoveChain_routine, {Record(1, c.slot), c.message},
-            {fentest::At32(kMessageBlock + 0x10, 20 + c.slot)});
+            {fentest::At32(kMessageBlock + 0x10, 0x8B20 + c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Touched(member1, c.slot), 0u);
         EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});

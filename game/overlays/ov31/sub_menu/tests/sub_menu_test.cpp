@@ -155,6 +155,8 @@ TEST_F(SubMenuTest, XTakesItemZeroUnlessTheLeadersTileConditionHolds) {
         Plant32(kMenuGlobals, 0);
         windows.clear(), made.clear(), ForgetCalls();
         TileCondition(condition);
+        // The real test, seen: (entity, notify flag) at the build and at X.
+        OverlayThrough(29, EntityStatus104Notice_routine.address, &EntityStatus104Notice);
         menuPlans = {{100, -1, 0, 2}}; // stays open
         ASSERT_EQ(Call(Ov31Head_routine, {}).r0, kMenuRunning);
         Update(), Update();
@@ -162,8 +164,11 @@ TEST_F(SubMenuTest, XTakesItemZeroUnlessTheLeadersTileConditionHolds) {
         EXPECT_EQ(Bytes(Block() + kSmFlags, 7), greyed);
         for (u32 i = 0; i < 5; i++) EXPECT_EQ(Made(0).items[i].flag, greyed[i]) << i;
 
+        ExpectCallsTo(EntityStatus104Notice_routine, {{leader, 1}});
+        ForgetCalls();
         Keys(kKeyX);
         EXPECT_EQ(Update(), kProcRunning);
+        ExpectCallsTo(EntityStatus104Notice_routine, {{leader, 1}});
         if (condition) {
             EXPECT_EQ(State(), 2u) << "X ignored";
             EXPECT_TRUE(CallsTo(MenuBChooseCurrent_routine.address).empty());

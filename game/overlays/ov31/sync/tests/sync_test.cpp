@@ -33,7 +33,7 @@ TEST_F(Ov31SyncTest, RequestOnlyWhenTheValueChanged) {
     struct Case {
         u32 lastSeen, value;
         bool request;
-    } cases[] = {{3, 3, false}, {3, 2, true}, {0, 4, true}, {4, 4, false}};
+    } cases[] = {{3, 3, false}, {3, 2, true}, {0, 4, true}, {4, 4, false}, {0x85, 0x85, false}, {0x85, 0x05, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         ForgetCalls();
@@ -63,6 +63,7 @@ TEST_F(Ov31SyncTest, FinishWaitsForTheRequestThenRunsTheRoutine) {
         {"pending, not reached", 1, 0, kRoutine, 0, true, false},
         {"pending, reached", 1, 1, kRoutine, 1, true, true},
         {"pending, reached, no routine", 1, 1, 0, 1, true, false},
+        {"pending, reached by any answer but 0", 1, 2, kRoutine, 1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
