@@ -575,8 +575,13 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
         queues[kDispatchQueue].push_back(Slot(i));
     }
     maxSlices = 400, expectHang = true;
+    MemoryWatch watch = WatchMemory();
     OnGame([&] { Call(SndDispatchThread_routine.address, {}); });
     EXPECT_FALSE(finished);
+    // Each request's slot given back by a word store of 0 over its kind, and nothing else.
+    std::vector<ChangedBytes> freed;
+    for (u32 i = 0; i < std::size(kinds); i++) freed.push_back(At32(Slot(i), 0));
+    watch.ExpectChanges(freed);
     // Play A ran only once C was idle (three frames of waiting), then a frame.
     const auto order = CallOrder();
     std::vector<u32> served;
@@ -635,16 +640,19 @@ TEST_F(SndRequestTest, TheUpdateTaskStartsTheOthersAndUpdatesEveryFrame) {
         while (++frames > 5) fen::Cycles(64);
     });
     maxSlices = 200, expectHang = true;
+    MemoryWatch watch = WatchMemory();
     OnGame([&] { Call(SndUpdateThread_routine.address, {}); });
     EXPECT_FALSE(finished);
-    const auto starts = CallsTo(TaskStart_routine.address);
-    ASSERT_EQ(starts.size(), 2u);
-    EXPECT_EQ(starts[0].r0, 0x02330000u);
-    EXPECT_EQ(starts[1].r0, 0x02330100u);
-    EXPECT_EQ(CallsTo(SndClientUpdate_routine.address).size(), 6u) << "once, then after each of five frames";
-    const auto order = CallOrder();
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order[0], SndClientUpdate_routine.address) << "the first update before the tasks start";
+    // The first update before the tasks start (router, then dispatcher), then a frame's wait before
+    // each update; the sixth wait never ends.
+    std::vector<CallRow> want = {{SndClientUpdate_routine.address, {}},
+                                 {TaskStart_routine.address, {0x02330000}},
+                                 {TaskStart_routine.address, {0x02330100}}};
+    for (int frame = 0; frame < 5; frame++)
+        want.push_back({FrameTickWait_routine.address, {}}), want.push_back({SndClientUpdate_routine.address, {}});
+    want.push_back({FrameTickWait_routine.address, {}});
+    ExpectCallList(want);
+    watch.ExpectUnchanged(); // the task keeps nothing but its own stack
 }
 
 // The set-up alone: every callee with its arguments in order, and the bytes
