@@ -397,11 +397,9 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     EXPECT_EQ(count, 11u) << "types 0 and 3 only";
     std::vector<u32> kinds;
     for (u32 k = 0; k < count; k++) kinds.push_back(Peek16(b + kStCandidateKinds + 2 * k));
-    for (u32 k = 0; k + 1 < kinds.size(); k++) {
-        const u32 step = (kinds[k + 1] + 21 - kinds[k]) % 21;
-        EXPECT_TRUE(step == 3 || step == 1) << "the table's order, wrapping once";
-    }
-    for (u32 kind : kinds) EXPECT_TRUE((kind - 100) % 4 == 0 || (kind - 100) % 4 == 3) << kind;
+    // The real draw from the fixture's random state starts at place 16; the table's order from there,
+    // wrapping once, without the kinds of type 1 or 2.
+    EXPECT_EQ(kinds, (std::vector<u32>{116, 119, 120, 100, 103, 104, 107, 108, 111, 112, 115}));
     const auto menus = MadeBy(MenuCCreate_routine.address);
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].r3, Ov13CandidateText_routine.address);
@@ -523,8 +521,8 @@ TEST_F(Ov13MainStepTest, TheEndAndTheStatesPastTheTable) {
     EXPECT_EQ(Step(), 57u);
     EXPECT_EQ(Phase(), 2u);
     EXPECT_EQ(Peek8(b + kStTextBox1), kNoWindow);
-    // 35 and any state above 65 do nothing.
-    for (u32 s : {35u, 66u, 72u, 0xFFFFFFFFu}) {
+    // 35 and any state above 65 do nothing, one whose low byte or halfword is a real state included.
+    for (u32 s : {35u, 66u, 72u, 0x100u, 0x10001u, 0xFFFFFFFFu}) {
         ForgetCalls();
         SetStep(s);
         Put8(b + kStPhase, 13);
