@@ -111,6 +111,13 @@ protected:
         });
         PlantSmallMode();
         for (const fen::Routine* step : kSteps) Fake(step->address, [](u32*) {});
+        // The steps after the frame's idle sleep leave r0 as they like: the frame routine hands back
+        // the sleep's answer, not a step's.
+        for (const fen::Routine* step :
+             {&Display2DApply_routine, &WindowManagerUpdate_routine, &GfxPanelsOamOrderA_routine,
+              &GfxPanelsOamOrderB_routine, &SysGx3DReset_routine, &ResFn1de10_routine, &WindowDisplayUpload_routine,
+              &DisplaySetCommit_routine, &GfxPanelsUpdateAll_routine})
+            Fake(step->address, [](u32* r) { r[0] = 0xD0DE0000; });
         // The process sequencer's run: once in every pass of the mode loop.
         Fake(ProcMgrRun_routine.address, [this](u32*) {
             passes++;
