@@ -120,6 +120,34 @@ TEST_F(FixtureTest, UnplantedMemoryReadsAsPoison) {
     }
 }
 
+// A routine that stores its local only when r0 is set and always hands it back:
+// its second call must not find the first call's frame.
+void LocalOnlyWhenAsked() {
+    u32* r = recomp.regs;
+    if (r[0] != 0) RecompWrite32(r[fen::SP] - 4, r[0]);
+    r[0] = RecompRead32(r[fen::SP] - 4);
+    fen::ReturnToLr();
+}
+
+TEST_F(FixtureTest, EachCallFindsAFreshStackButWhatTheTestPlantedThere) {
+    Double(kRoutine, &LocalOnlyWhenAsked);
+    const fen::Routine routine{kRoutine, kMainProgram};
+    const u32 local = kStackTop - 4;
+    EXPECT_EQ(Call(routine, {0x1234}).r0, 0x1234u);
+    EXPECT_EQ(Peek32(local), 0x1234u) << "the frame as the call left it, until the next call";
+    EXPECT_EQ(Call(routine, {0}).r0, PoisonWord(local)) << "not the first call's local";
+    // A sentinel the test plants below SP stays for the call.
+    Call(routine, {0x5678});
+    Plant32(local, 0xABCD0123);
+    EXPECT_EQ(Call(routine, {0}).r0, 0xABCD0123u);
+    // Under a watch the fresh stack is where the routine starts: no change of its.
+    Call(routine, {0x5678});
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(routine, {0}).r0, PoisonWord(local));
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(watch.StackChanges().empty());
+}
+
 TEST_F(FixtureTest, TheMemoryMapIsTheGames) {
     // The ITCM window from 0: a store through a null record lands in the ITCM.
     Plant32(0x00000010, 0x11223344);

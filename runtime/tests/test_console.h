@@ -77,6 +77,15 @@ inline int MainRamPoisonFile() {
     }();
     return fd;
 }
+// The same image, read-only in this process: the source of a fresh stack.
+inline const u8* MainRamPoisonImage() {
+    static const u8* image = [] {
+        const int fd = MainRamPoisonFile();
+        void* p = fd < 0 ? MAP_FAILED : mmap(nullptr, 0x400000, PROT_READ, MAP_SHARED, fd, 0);
+        return p == MAP_FAILED ? static_cast<const u8*>(nullptr) : static_cast<const u8*>(p);
+    }();
+    return image;
+}
 inline void PoisonMainRam(u8* mainRam) {
     const int fd = MainRamPoisonFile();
     if (fd >= 0 && mmap(mainRam, 0x400000, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED)
@@ -152,6 +161,48 @@ public:
         FillPoison(sharedWram, 0x03000000, kSharedWramSize);
         RecompForgetLoadedOverlays();
     }
+
+    // The stack between two calls. StackLeft notes main RAM's [low, high) as
+    // a call left it; FreshStack, before the next call, puts the poison back
+    // over every byte there still as it was left, so that the routine finds
+    // poison, not an earlier call's frame, in a local it never writes. A byte
+    // the test planted since (a sentinel below SP) stays. Before the first
+    // call of a console nothing is noted and nothing changes. A memory watch
+    // takes the poisoned bytes as its starting state (repoisonSeen).
+    void StackLeft(u32 low, u32 high) {
+        low = std::max(low, 0x02000000u);
+        high = std::min(high, 0x02400000u);
+        if (low >= high) {
+            stackLeft_.clear();
+            return;
+        }
+        stackLeftLow_ = low;
+        stackLeft_.assign(mainRam + (low - 0x02000000), mainRam + (high - 0x02000000));
+    }
+    void FreshStack(u32 low, u32 high) {
+        const u8* image = detail::MainRamPoisonImage();
+        if (!image || stackLeft_.empty()) return;
+        low = std::max(low, stackLeftLow_);
+        high = std::min(high, stackLeftLow_ + static_cast<u32>(stackLeft_.size()));
+        if (low >= high) return;
+        u8* host = mainRam + (low - 0x02000000);
+        const u8* left = stackLeft_.data() + (low - stackLeftLow_);
+        const u8* poison = image + (low - 0x02000000);
+        constexpr u32 kChunk = 64;
+        for (u32 i = 0, n = high - low; i < n; i += kChunk) {
+            const u32 m = std::min(kChunk, n - i);
+            if (std::memcmp(host + i, left + i, m) == 0) {
+                std::memcpy(host + i, poison + i, m);
+                continue;
+            }
+            for (u32 j = i; j < i + m; j++)
+                if (host[j] == left[j]) host[j] = poison[j];
+        }
+        stackLeft_.clear();
+        for (const auto& seen : repoisonSeen) seen.second(low, high);
+    }
+    // Who hears of a repoisoned range (the open memory watches), by owner.
+    std::vector<std::pair<const void*, std::function<void(u32 low, u32 high)>>> repoisonSeen;
 
     u8* Host(u32 addr) {
         switch (addr >> 24) {
@@ -297,6 +348,8 @@ private:
     }
     std::vector<BusStore>* storeLog_ = nullptr;
     std::vector<BusStore>* loadLog_ = nullptr;
+    std::vector<u8> stackLeft_;
+    u32 stackLeftLow_ = 0;
 
 public:
     // Flat VRAM, taken from the system lazily: most tests never touch it.
@@ -379,6 +432,11 @@ struct GuestCallChecks {
     // The routine's name for a failure message (the game fixture reads the
     // declarations table); empty where it knows none.
     std::function<std::string(u32)> nameOf;
+    // The stack below an outermost call's SP, [low, high): noted as the call
+    // leaves it (leftStack), and made fresh before the next (freshStack), on
+    // the game fixture's poisoned console (TestConsole::FreshStack).
+    std::function<void(u32 low, u32 high)> freshStack, leftStack;
+    static constexpr u32 kFreshStackSpan = 0x8000;
 
     // The convention of the next checked call, or of every call of the test.
     void Expect(Convention c, const std::string& why, bool wholeTest = false) {
@@ -389,7 +447,10 @@ struct GuestCallChecks {
             forNext = c, forNextWhy = why, nextSet = true;
         }
     }
-    void Reset() { *this = GuestCallChecks{.nameOf = std::move(nameOf)}; }
+    void Reset() {
+        *this = GuestCallChecks{
+            .nameOf = std::move(nameOf), .freshStack = std::move(freshStack), .leftStack = std::move(leftStack)};
+    }
 };
 inline GuestCallChecks& CallChecks() {
     static GuestCallChecks checks;
@@ -446,10 +507,20 @@ public:
         GuestCallChecks& checks = CallChecks();
         u32* r = recomp.regs;
         sp_ = r[13];
-        if (checks.depth == 0) WatchReport::Count(address, checks.watching);
+        const bool outermost = checks.depth == 0;
+        if (outermost) WatchReport::Count(address, checks.watching);
         if (checks.depth++ == 0 && !checks.outerSeen)
             checks.outerSp = sp_, checks.outerCallerSp = callerSp, checks.outerSeen = true;
         active_ = checks.on;
+        if (outermost && active_ && checks.freshStack) {
+            u32 low = sp_ - GuestCallChecks::kFreshStackSpan, high = sp_;
+            // Under a watch, only the part it leaves out as the routine's scratch.
+            if (checks.watching) {
+                low = std::max(low, checks.outerSp - GuestCallChecks::kFreshStackSpan);
+                high = std::min(high, checks.outerCallerSp);
+            }
+            if (low < high && low < sp_) checks.freshStack(low, high);
+        }
         convention_ = checks.nextSet ? checks.forNext : checks.forTest;
         checks.nextSet = false;
         if (!active_) return;
@@ -463,7 +534,9 @@ public:
     // The caller gets its own r4-r11 back (a double that calls guest code
     // keeps its caller's), but those the routine hands results in.
     ~CalleeSavedCheck() {
-        CallChecks().depth--;
+        GuestCallChecks& checks = CallChecks();
+        if (--checks.depth == 0 && active_ && checks.leftStack)
+            checks.leftStack(sp_ - GuestCallChecks::kFreshStackSpan, sp_);
         if (!active_) return;
         for (u32 n = 4; n <= 11; n++)
             if (convention_.kept >> n & 1) recomp.regs[n] = caller_[n - 4];
