@@ -128,6 +128,10 @@ TEST_F(SockLookupTest, TheLookupAsksTheNameServerOnAPrivateConnectionWithItsOwnB
         sp = recomp.regs[13];
         result = Call(SockResolve_routine.address, {kText});
         EXPECT_EQ(Rd(basetest::kMainThread + kThreadSelectedConn), 0u) << "deselected afterwards";
+        // The record as the lookup set it up and the stack left it, before the next call's frame.
+        if (!connections.empty())
+            for (u32 field : {kIcRxCapacity, kIcRxBuffer, kIcTxCapacity, kIcTxBuffer, kIcOwner})
+                fields.push_back(Rd(connections[0] + field));
         // A null name allocates nothing; no work block, no lookup.
         {
             fentest::MemoryWatch watch = WatchMemory();
@@ -146,12 +150,8 @@ TEST_F(SockLookupTest, TheLookupAsksTheNameServerOnAPrivateConnectionWithItsOwnB
     record = connections[0];
     EXPECT_LT(record, sp);
     EXPECT_GT(record, sp - 0x200) << "on the caller's stack";
-    // The record as the lookup set it up and the stack left it.
-    EXPECT_EQ(Rd(record + kIcRxCapacity), kRxSize);
-    EXPECT_EQ(Rd(record + kIcRxBuffer), kBlock);
-    EXPECT_EQ(Rd(record + kIcTxCapacity), kTxSize);
-    EXPECT_EQ(Rd(record + kIcTxBuffer), kBlock + kSockResolveTxOffset);
-    EXPECT_EQ(Rd(record + kIcOwner), 0u) << "given up after the exchange";
+    // Receive and send capacities and buffers in the block; the owner given up after the exchange.
+    EXPECT_EQ(fields, (std::vector<u32>{kRxSize, kBlock, kTxSize, kBlock + kSockResolveTxOffset, 0}));
 }
 
 TEST_F(SockLookupTest, DottedTextIsParsedWithoutAskingTheNameServers) {

@@ -336,7 +336,8 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
             // The source goes to argument 1: a record, none found, with the first extra block.
             EXPECT_EQ(RecordArgWord(1), text ? 0x40001u : 0u) << c.what;
             if (text) {
-                EXPECT_EQ(RecordArgHalves(1), std::vector<u32>(3, 0)) << c.what;
+                // None found leaves the source record unwritten: its halves are what the fresh frame held.
+                for (u32 half : RecordArgHalves(1)) EXPECT_EQ(half & 0x8080, 0x8080u) << c.what;
                 EXPECT_EQ(RecordArgFlag(1), 1u) << c.what;
                 EXPECT_EQ(RecordArgExtra(1), ExtraWords(kExtraA)) << c.what;
             } else {
