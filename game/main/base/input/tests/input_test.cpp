@@ -380,6 +380,64 @@ TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
 // its own: both channels get their current words zeroed and the edge and
 // repeat resets, byte for byte, and nothing else changes (the sample words,
 // the bytes between the fields, the records around them).
+// The once-a-frame steps on channel 1 of distinct bytes, each field planted
+// with its top bit set where it can be: the flag taken, each store at its
+// width, the word out and the source flag, nothing else.
+TEST_F(InputChannelTest, StepsChangeTheirRecordAndTheWordOutOnly) {
+    constexpr u32 kOut = 0x02100700, kNone = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        const fen::Routine* step;
+        u32 record; // the flag's offset in the channel
+        u8 flag;
+        u32 current, previous, countdown, kind;
+        u32 pressed;              // edge A's pressed word, or repeat's output, as the step leaves it
+        u32 newCountdown = kNone; // repeat only
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"edge A, flag clear", &MaskRecordStep_routine, 16, 0, 0x8C05, 0x8401, 0, 1, kNone},
+        {"edge A, flag set", &MaskRecordStep_routine, 16, 0x80, 0x8C05, 0x8401, 0, 1, 0x8804},
+        {"edge A, no source", &MaskRecordStep_routine, 16, 1, 0x0003, 0x0001, 0, 0, 0x0002},
+        {"repeat A, flag clear", &InputRepeatStepA_routine, 36, 0, 0x8C01, 0x0001, 0, 1, kNone},
+        {"repeat A, first press", &InputRepeatStepA_routine, 36, 0x80, 0x8C01, 0, 0, 1, 0x8C01, 30},
+        {"repeat A, a button added", &InputRepeatStepA_routine, 36, 1, 0x8003, 0x8001, 5, 1, 0x8003, 30},
+        {"repeat A, due", &InputRepeatStepA_routine, 36, 1, 0x0401, 0x0401, 0, 1, 0x0401, 6},
+        {"repeat A, overdue", &InputRepeatStepA_routine, 36, 1, 0x0401, 0x0401, 0x80000000, 0, 0x0401, 6},
+        {"repeat A, waiting", &InputRepeatStepA_routine, 36, 1, 0x0401, 0x0401, 1, 1, 0},
+        {"repeat B, flag clear", &InputRepeatStep_routine, 52, 0, 0x0010, 0x0010, 0, 1, kNone},
+        {"repeat B, first press", &InputRepeatStep_routine, 52, 1, 0x8010, 0, 7, 1, 0x8010, 30},
+        {"repeat B, a direction added", &InputRepeatStep_routine, 52, 1, 0x0050, 0x0010, 5, 1, 0x0050, 6},
+        {"repeat B, due", &InputRepeatStep_routine, 52, 1, 0x0010, 0x0010, 0xFFFFFFFF, 1, 0x0010, 6},
+        {"repeat B, waiting", &InputRepeatStep_routine, 52, 1, 0x0010, 0x0010, 2, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kChannels, 2 * 68, 0x33);
+        const bool edge = c.step == &MaskRecordStep_routine;
+        // Edge A: flag +16, current +18, previous +20, pressed +22; a repeat record:
+        // flag +0, countdown +4, current +8, previous +10, output +12.
+        const u32 cur = edge ? c.record + 2 : c.record + 8, prev = edge ? c.record + 4 : c.record + 10;
+        const u32 out = edge ? c.record + 6 : c.record + 12;
+        Put8(Ch(1, c.record), c.flag), Put16(Ch(1, cur), c.current), Put16(Ch(1, prev), c.previous);
+        if (!edge) Plant32(Ch(1, c.record + 4), c.countdown);
+        Plant32(Ch(1, 0), c.kind ? 0x80000002 : 0);
+        Put16(kOut, 0xBEEF);
+        std::vector<ChangedBytes> rows;
+        u32 word = Peek16(Ch(1, out));
+        if (c.pressed != kNone) {
+            word = c.pressed;
+            rows = {At8(Ch(1, c.record), 0), At16(Ch(1, out), c.pressed), At16(Ch(1, prev), c.current)};
+            if (c.newCountdown != kNone) rows.push_back(At32(Ch(1, c.record + 4), c.newCountdown));
+        }
+        rows.push_back(At16(kOut, word));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*c.step, {1, kOut}).r0, c.kind);
+        watch.ExpectChanges(rows);
+    }
+}
+
 TEST_F(InputChannelTest, ChannelsClearResetsBothChannelsAndNothingElse) {
     Init();
     PlantDistinct(kChannels, 2 * 68);
