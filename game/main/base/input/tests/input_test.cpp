@@ -380,6 +380,63 @@ TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
 // its own: both channels get their current words zeroed and the edge and
 // repeat resets, byte for byte, and nothing else changes (the sample words,
 // the bytes between the fields, the records around them).
+// The frame update over samples and channels of distinct bytes: the sampled
+// channel's words at their widths, the other's copy only, and the restart of
+// the sampled channel's sample; repeat A counting down unlocked, repeat B left
+// locked, or both cleared when only R and L are held.
+TEST_F(InputChannelTest, FrameUpdateStoresEachFieldAtItsWidth) {
+    constexpr u32 kDirections = 0x00F0, kTicks = 3;
+    struct Case {
+        const char* name;
+        u32 held, throughout;
+    };
+    const Case cases[] = {{"buttons and directions", 0x8C31, 0x8C11}, {"only R and L", 0x0300, 0x0100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kSamples, 24, 0x41);
+        PlantDistinct(kChannels, 2 * 68, 0x42);
+        Plant32(Sample(0, 0), 0x80000002), Plant32(Sample(0, 4), kTicks);
+        Put16(Sample(0, 8), c.held), Put16(Sample(0, 10), c.throughout);
+        Plant32(Sample(1, 0), 0);
+        Put8(Ch(0, 37), 0); // repeat A unlocked; repeat B's lock byte is distinct, so set
+        auto h = [this](u32 off) { return Peek16(Ch(0, off)); };
+        std::vector<ChangedBytes> rows = {{Ch(0, 0), Bytes(Sample(0, 0), 12)},
+                                          {Ch(1, 0), Bytes(Sample(1, 0), 12)},
+                                          At8(Ch(0, 16), 1),
+                                          At16(Ch(0, 18), c.held),
+                                          At16(Ch(0, 20), h(20) & c.throughout),
+                                          At8(Ch(0, 28), 1),
+                                          At16(Ch(0, 30), c.held),
+                                          At16(Ch(0, 32), h(32) & (c.throughout | kDirections)),
+                                          At8(Ch(0, 36), 1),
+                                          At16(Ch(0, 44), c.held & kRepeatAMask),
+                                          At16(Ch(0, 46), h(46) & c.throughout),
+                                          At8(Ch(0, 52), 1),
+                                          At16(Ch(0, 60), c.held & kDirections),
+                                          At16(Ch(0, 62), h(62) & c.throughout),
+                                          At32(Sample(0, 4), 0),
+                                          At16(Sample(0, 10), kHeldStart)};
+        for (u32 rec : {36u, 52u}) {
+            const u32 current = c.held & (rec == 36 ? kRepeatAMask : kDirections);
+            if (current == 0) {
+                rows.push_back(At8(Ch(0, rec + 1), 0));
+                rows.push_back(At32(Ch(0, rec + 4), 0));
+            } else if (Peek8(Ch(0, rec + 1)) == 0) {
+                rows.push_back(At32(Ch(0, rec + 4), Peek32(Ch(0, rec + 4)) - kTicks));
+            }
+        }
+        gMutexCalls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(InputFrameUpdate_routine, {});
+        watch.ExpectChanges(rows);
+        ASSERT_EQ(gMutexCalls.size(), 2u);
+        EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
+        EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
+        EXPECT_EQ(gMutexCalls[0].mutex, kMutex);
+        EXPECT_EQ(gMutexCalls[1].mutex, kMutex);
+    }
+}
+
 // The once-a-frame steps on channel 1 of distinct bytes, each field planted
 // with its top bit set where it can be: the flag taken, each store at its
 // width, the word out and the source flag, nothing else.
