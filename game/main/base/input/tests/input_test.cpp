@@ -380,6 +380,61 @@ TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
 // its own: both channels get their current words zeroed and the edge and
 // repeat resets, byte for byte, and nothing else changes (the sample words,
 // the bytes between the fields, the records around them).
+// One tick over samples and channels of distinct bytes: the latest buttons,
+// each sample's words, channel 0's copy and channel 1's kind; a sample whose
+// kind is not its channel's (2 for the keypad, 0 for none) first restarts it
+// and resets its whole channel record.
+TEST_F(InputChannelTest, TickStoresTheSamplesAndResetsAChangedChannel) {
+    constexpr u32 kButtons = kA | kUp | 0x0400; // X from the extension register
+    // A channel record after its reset to `kind`: the sample words, the currents
+    // cleared, and the edge and repeat resets.
+    auto reset = [this](u32 ch, u32 kind) {
+        return std::vector<ChangedBytes>{
+            At32(Ch(ch, 0), kind), At32(Ch(ch, 4), 0),  At16(Ch(ch, 8), 0),  At16(Ch(ch, 10), kHeldStart),
+            At32(Ch(ch, 12), ch),  At8(Ch(ch, 16), 0),  At16(Ch(ch, 18), 0), At16(Ch(ch, 20), 0),
+            At16(Ch(ch, 22), 0),   At8(Ch(ch, 28), 0),  At16(Ch(ch, 30), 0), At16(Ch(ch, 32), 0),
+            At16(Ch(ch, 34), 0),   At8(Ch(ch, 36), 0),  At8(Ch(ch, 37), 1),  At32(Ch(ch, 40), 1),
+            At16(Ch(ch, 44), 0),   At16(Ch(ch, 46), 0), At16(Ch(ch, 48), 0), At8(Ch(ch, 52), 0),
+            At8(Ch(ch, 53), 1),    At32(Ch(ch, 56), 1), At16(Ch(ch, 60), 0), At16(Ch(ch, 62), 0),
+            At16(Ch(ch, 64), 0)};
+    };
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "kinds changed" : "kinds kept");
+        PlantDistinct(kSamples, 24, 0x51);
+        PlantDistinct(kChannels, 2 * 68, 0x52);
+        PlantDistinct(kLatest, 4, 0x53);
+        Plant32(Sample(0, 0), changed ? 0x80000000 : 2), Plant32(Sample(1, 0), changed ? 5 : 0);
+        Plant32(Sample(0, 4), 0x7FFFFFFF), Plant32(Sample(1, 4), 0xFFFFFFFF);
+        Put16(Sample(0, 10), 0x8441), Put16(Sample(1, 10), 0x0401);
+        Press(kA | kUp), nds->Poke16(kExtKeys, 0x0800);
+        std::vector<ChangedBytes> rows = {At16(kLatest, kButtons)};
+        const u32 thr0 = changed ? kHeldStart : 0x8441, thr1 = changed ? kHeldStart : 0x0401;
+        const u32 ticks0 = changed ? 1 : 0x80000000, ticks1 = changed ? 1 : 0;
+        const std::vector<ChangedBytes> sample0 = {At32(Sample(0, 0), 2), At32(Sample(0, 4), ticks0),
+                                                   At16(Sample(0, 8), kButtons),
+                                                   At16(Sample(0, 10), thr0 & kButtons)};
+        rows.insert(rows.end(), sample0.begin(), sample0.end());
+        rows.insert(rows.end(), {At32(Sample(1, 0), 0), At32(Sample(1, 4), ticks1), At16(Sample(1, 8), kButtons),
+                                 At16(Sample(1, 10), thr1 & kButtons)});
+        if (changed) rows = rows + reset(0, 2) + reset(1, 0);
+        // Channel 0 takes its sample whole (over its reset); channel 1 only its kind.
+        std::erase_if(rows, [this](const ChangedBytes& b) { return b.address >= Ch(0, 0) && b.address < Ch(0, 12); });
+        rows.insert(rows.end(), {At32(Ch(0, 0), 2), At32(Ch(0, 4), ticks0), At16(Ch(0, 8), kButtons),
+                                 At16(Ch(0, 10), thr0 & kButtons)});
+        if (!changed) rows.push_back(At32(Ch(1, 0), 0));
+        gMutexCalls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(InputSampleTick_routine, {});
+        watch.ExpectChanges(rows);
+        ASSERT_EQ(gMutexCalls.size(), 2u);
+        EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
+        EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
+        EXPECT_EQ(gMutexCalls[0].mutex, kMutex);
+        EXPECT_EQ(gMutexCalls[1].mutex, kMutex);
+    }
+    nds->Poke16(kExtKeys, 0x0C00);
+}
+
 // The frame update over samples and channels of distinct bytes: the sampled
 // channel's words at their widths, the other's copy only, and the restart of
 // the sampled channel's sample; repeat A counting down unlocked, repeat B left
