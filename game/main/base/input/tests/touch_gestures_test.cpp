@@ -238,6 +238,91 @@ TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
     EXPECT_EQ(Flags() & 1, 0u);
 }
 
+// One step over a touch record of distinct bytes, byte for byte: the history
+// shifted whole (padding included), the new entry's words and byte, the point,
+// the current and last points, the gesture's fields at their widths and the
+// anchor where the step sets it.
+TEST_F(TouchGestureTest, AStepChangesTheRecordFieldByField) {
+    struct Case {
+        const char* name;
+        u16 x, y, touch, validity;
+        u32 oldX, oldTouched; // history entry 0 before the step (its y is 0x33)
+        u32 state, flags, count, release;
+        u32 entryX, entryY, entryTouched, pointX, pointY, pointTouched;
+        u32 newState, newFlags, newCount, newRelease;
+        bool anchor;
+    };
+    const Case cases[] = {
+        {"a first touch", 0x80FF, 50, 1,      0,  0x20, 0, 0,      0x8000, 0, 7,
+         0x80FF,          50,     1,  0x80FF, 50, 1,    1, 0x0043, 1,      0, true},
+        {"a release, nothing valid",
+         9,
+         9,
+         0,
+         3,
+         0x20,
+         0,
+         1,
+         0x0001,
+         5,
+         0,
+         kNone,
+         kNone,
+         0,
+         kNone,
+         kNone,
+         0,
+         2,
+         0x000C,
+         0,
+         1,
+         false},
+        {"x bridged after a reset",
+         999,
+         60,
+         1,
+         1,
+         0x20,
+         0x81,
+         6,
+         0x0001,
+         0x7FFFFFFF,
+         3,
+         kNone,
+         60,
+         1,
+         0x20,
+         60,
+         1,
+         6,
+         0x0001,
+         0x80000000,
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kTouch, kTouchBytes, 0x61);
+        Plant32(kTouch + 56, c.oldX), Plant32(kTouch + 60, 0x33), Put8(kTouch + 64, c.oldTouched);
+        Put16(kTouch + 12, c.state), Put16(kTouch + 14, c.flags);
+        Plant32(kTouch + 16, c.count), Plant32(kTouch + 20, c.release);
+        const std::vector<u8> old = Bytes(kTouch, kTouchBytes);
+        auto entry = [&old](u32 at) { return std::vector<u8>(old.begin() + at, old.begin() + at + 12); };
+        std::vector<ChangedBytes> rows = {
+            {kTouch + 92, entry(80)},      {kTouch + 80, entry(68)},      {kTouch + 68, entry(56)},
+            At32(kTouch + 56, c.entryX),   At32(kTouch + 60, c.entryY),   At8(kTouch + 64, c.entryTouched),
+            At32(kTouch + 0, c.pointX),    At32(kTouch + 4, c.pointY),    At8(kTouch + 8, c.pointTouched),
+            At32(kTouch + 24, c.pointX),   At32(kTouch + 28, c.pointY),   At16(kTouch + 12, c.newState),
+            At16(kTouch + 14, c.newFlags), At32(kTouch + 16, c.newCount), At32(kTouch + 20, c.newRelease)};
+        if (c.pointTouched) rows.insert(rows.end(), {At32(kTouch + 32, c.pointX), At32(kTouch + 36, c.pointY)});
+        if (c.anchor) rows.insert(rows.end(), {At32(kTouch + 40, c.pointX), At32(kTouch + 44, c.pointY)});
+        gSample = {c.x, c.y, c.touch, c.validity, 0};
+        MemoryWatch watch = WatchMemory();
+        Call(TouchSampleStep_routine, {});
+        watch.ExpectChanges(rows);
+    }
+}
+
 TEST_F(TouchGestureTest, AFailedRequestSkipsTheWholeStep) {
     Step(100, 50, true);
     std::vector<u8> before = Bytes(kTouch, 104);
