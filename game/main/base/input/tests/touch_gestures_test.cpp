@@ -12,6 +12,9 @@ using namespace fentest;
 using fen::u32;
 
 constexpr u32 kTouch = 0x02100800, kMutex = 0x02100900, kSnap = 0x02100A00, kRect = 0x02100A40;
+// The touch mutex through the step's, the resets' and the snapshot's own pool words: one
+// mutex in the game, planted apart here (the start-up's word names kMutex).
+constexpr u32 kStepMutex = 0x02100940, kResetMutex = 0x02100960, kKeepMutex = 0x02100980, kSnapMutex = 0x021009A0;
 constexpr u32 kKeepHoldFlags = 0x1141, kAnchorMask = 0x0030, kReleaseMask = 0x0004;
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kTouchBytes = 104; // the point, the gesture state, five points and four history entries
@@ -54,7 +57,8 @@ protected:
         Plant32(0x02006B48, kTouch + 56), Plant32(0x020065A8, kTouch + 56);
         Plant32(0x02006B4C, kTouch + 68), Plant32(0x02006B40, kTouch + 80);
         for (u32 pool : {0x02006560u, 0x02006B94u, 0x02006BF8u}) Plant32(pool, kTouch + 12);
-        for (u32 pool : {0x0200655Cu, 0x02006B3Cu, 0x02006B90u, 0x02006BECu, 0x02006C84u}) Plant32(pool, kMutex);
+        Plant32(0x0200655C, kMutex), Plant32(0x02006B3C, kStepMutex), Plant32(0x02006B90, kResetMutex);
+        Plant32(0x02006BEC, kKeepMutex), Plant32(0x02006C84, kSnapMutex);
         Plant32(0x02006BF4, kKeepHoldFlags);
         Plant32(0x02006D44, kAnchorMask), Plant32(0x02006D48, kReleaseMask);
         Double(PrioMutexInit_routine.address, RecordDouble<PrioMutexInit_routine.address>);
@@ -72,11 +76,12 @@ protected:
     u32 State() { return Peek16(kTouch + 12); }
     // A reset under the touch mutex: the gesture state's four fields and nothing else.
     void ResetTo(const fen::Routine& routine, u32 state, u32 flags, u32 touches) {
+        const u32 mutex = &routine == &TouchReset_routine ? kResetMutex : kKeepMutex;
         callLog.calls.clear();
         CallChanging(
             routine, {},
             {At16(kTouch + 12, state), At16(kTouch + 14, flags), At32(kTouch + 16, touches), At32(kTouch + 20, 0)});
-        ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
+        ExpectCallList({{PrioMutexLock_routine.address, {mutex}}, {PrioMutexUnlock_routine.address, {mutex}}});
     }
     u32 Flags() { return Peek16(kTouch + 14); }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kTouch + off)); }
@@ -97,8 +102,8 @@ protected:
         else
             ExpectCallList({{TpSampleRequestAsync_routine.address, {}},
                             {TpSampleWaitResult_routine.address, {sample}},
-                            {PrioMutexLock_routine.address, {kMutex}},
-                            {PrioMutexUnlock_routine.address, {kMutex}}});
+                            {PrioMutexLock_routine.address, {kStepMutex}},
+                            {PrioMutexUnlock_routine.address, {kStepMutex}}});
         return {State(), Flags()};
     }
     // A short first touch at (x, y) and its release.
@@ -133,8 +138,8 @@ TEST_F(TouchGestureTest, InitCalibratesAndStartsIdle) {
                                  {PrioMutexUnlock_routine.address, {kMutex}},
                                  {TpSampleRequestAsync_routine.address, {}},
                                  {TpSampleWaitResult_routine.address, {waits[0].r0}},
-                                 {PrioMutexLock_routine.address, {kMutex}},
-                                 {PrioMutexUnlock_routine.address, {kMutex}}});
+                                 {PrioMutexLock_routine.address, {kStepMutex}},
+                                 {PrioMutexUnlock_routine.address, {kStepMutex}}});
         ExpectCallList(want);
     }
 }
@@ -360,7 +365,7 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     watch.ExpectChanges({At16(kSnap, 0x0010), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, 100),
                          At32(kSnap + 16, 50), At32(kSnap + 20, 100), At32(kSnap + 24, 50), At32(kSnap + 28, 0x8123),
                          At32(kSnap + 32, 0x8456)});
-    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
+    ExpectCallList({{PrioMutexLock_routine.address, {kSnapMutex}}, {PrioMutexUnlock_routine.address, {kSnapMutex}}});
 
     // clang-format off
     struct Case {
