@@ -11,9 +11,9 @@ using namespace fentest;
 using fen::u32;
 
 constexpr u32 kKeyInput = 0x04000130;
-constexpr u32 kSamples = 0x02100000, kChannels = 0x02100100, kMutex = 0x02100200, kLatest = 0x02100300,
-              kExtKeys = 0x02100304, kControl = 0x02100400, kOwnerFlags = 0x02100420, kOwner = 0x02100440,
-              kHookWord = 0x02100460, kHookRoutine = 0x02050000;
+constexpr u32 kSamples = 0x02100000, kChannels = 0x02100100, kMutex = 0x02100200, kTickMutex = 0x02100220,
+              kFrameMutex = 0x02100240, kLatest = 0x02100300, kExtKeys = 0x02100304, kControl = 0x02100400,
+              kOwnerFlags = 0x02100420, kOwner = 0x02100440, kHookWord = 0x02100460, kHookRoutine = 0x02050000;
 constexpr u32 kAllButtons = 0x0FFF, kHeldStart = 0xFFFF, kRepeatAMask = 0x0C03, kPressedMask = 0x0C0F;
 constexpr u32 kA = 0x0001, kB = 0x0002, kRight = 0x0010, kUp = 0x0040, kR = 0x0100, kL = 0x0200;
 
@@ -58,7 +58,9 @@ protected:
         for (u32 pool : {0x02005F10u, 0x02005F80u, 0x02006094u, 0x020061E0u, 0x0200621Cu, 0x02006258u, 0x020062C0u,
                          0x020062F8u, 0x02006398u, 0x020063D0u, 0x020063F0u, 0x02006490u})
             Plant32(pool, kChannels);
-        for (u32 pool : {0x02005EA4u, 0x0200608Cu, 0x020061D8u}) Plant32(pool, kMutex);
+        // The input mutex through the start-up's, the tick's and the frame update's own pool
+        // words: one mutex in the game, planted apart so that each routine's word shows.
+        Plant32(0x02005EA4, kMutex), Plant32(0x0200608C, kTickMutex), Plant32(0x020061D8, kFrameMutex);
         Plant32(0x0200602C, kLatest);
         Plant32(0x02006020, kKeyInput);
         Plant32(0x02006024, kExtKeys);
@@ -112,7 +114,7 @@ protected:
         for (size_t i = 0; i < 2; i++) {
             EXPECT_EQ(gMutexCalls[first + i].routine,
                       i ? PrioMutexUnlock_routine.address : PrioMutexLock_routine.address);
-            EXPECT_EQ(gMutexCalls[first + i].mutex, kMutex);
+            EXPECT_EQ(gMutexCalls[first + i].mutex, &routine == &InputSampleTick_routine ? kTickMutex : kFrameMutex);
         }
     }
     static constexpr u32 kWatchedCalls = 12;
@@ -155,7 +157,7 @@ TEST_F(InputChannelTest, StartUpFindsTheButtonsOnTheFirstTick) {
     EXPECT_EQ(gMutexCalls[1].arg, 8u);
     EXPECT_EQ(gMutexCalls[2].routine, PrioMutexUnlock_routine.address);
     EXPECT_EQ(gMutexCalls[3].routine, PrioMutexLock_routine.address);
-    for (const auto& c : gMutexCalls) EXPECT_EQ(c.mutex, kMutex);
+    for (size_t i = 0; i < gMutexCalls.size(); i++) EXPECT_EQ(gMutexCalls[i].mutex, i < 3 ? kMutex : kTickMutex) << i;
     EXPECT_EQ(Peek32(Ch(0, 0)), 2u);
     EXPECT_EQ(Peek32(Ch(1, 0)), 0u);
     EXPECT_EQ(Peek32(Sample(0, 4)), 1u) << "reset with kind 2, then counted";
@@ -429,8 +431,8 @@ TEST_F(InputChannelTest, TickStoresTheSamplesAndResetsAChangedChannel) {
         ASSERT_EQ(gMutexCalls.size(), 2u);
         EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
         EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
-        EXPECT_EQ(gMutexCalls[0].mutex, kMutex);
-        EXPECT_EQ(gMutexCalls[1].mutex, kMutex);
+        EXPECT_EQ(gMutexCalls[0].mutex, kTickMutex);
+        EXPECT_EQ(gMutexCalls[1].mutex, kTickMutex);
     }
     nds->Poke16(kExtKeys, 0x0C00);
 }
@@ -487,8 +489,8 @@ TEST_F(InputChannelTest, FrameUpdateStoresEachFieldAtItsWidth) {
         ASSERT_EQ(gMutexCalls.size(), 2u);
         EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
         EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
-        EXPECT_EQ(gMutexCalls[0].mutex, kMutex);
-        EXPECT_EQ(gMutexCalls[1].mutex, kMutex);
+        EXPECT_EQ(gMutexCalls[0].mutex, kFrameMutex);
+        EXPECT_EQ(gMutexCalls[1].mutex, kFrameMutex);
     }
 }
 
