@@ -199,7 +199,7 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
     Plant32(0x02003820, bits(k));
     struct Case {
         u32 count, half;
-    } cases[] = {{0, 200}, {1, 0}, {7, 131}, {100000, 262}};
+    } cases[] = {{0, 200}, {1, 0}, {7, 131}, {100000, 262}, {5, 0x8001}}; // the halfword reads unsigned
     for (const Case& c : cases) {
         Plant32(kControl + 28, c.count);
         nds->ARM9Write16(kTimeHalf, static_cast<u16>(c.half));
