@@ -200,14 +200,23 @@ TEST_F(FileThreadTest, ASlicedLoadEndsByWhatTheLoadAnswers) {
     AddFile("big.bin", Pattern(0x100000, 5));
     for (auto [answer, state] : {std::pair<u32, u32>{1, 0}, {0x80000000, 0}, {0, 3}}) {
         SCOPED_TRACE(testing::Message() << "answer " << answer);
-        Fake(FileOpLoadSliced_routine.address, [answer = answer](u32* r) { r[0] = answer; });
+        callLog.calls.clear();
+        u32 lent = 0; // the working handle, as the reply lends it during the load
+        Fake(FileOpLoadSliced_routine.address, [this, &lent, answer = answer](u32* r) {
+            lent = Peek32(kReply + 28);
+            r[0] = answer;
+        });
         AsRequester([&] {
-            Build(11, "rom:big.bin", {{16, kBuf}, {20, 0x40000}, {28, 0x02140500}, {36, 5}});
+            // B the buffer, C the slice size, E the progress semaphore, F the heap, G the kind.
+            Build(11, "rom:big.bin", {{16, kBuf}, {20, 0x40000}, {28, 0x02140500}, {32, 0x02140600}, {36, 5}});
             CallIn(FileReplyInit_routine.address, {kReply});
             CallIn(FileRequestRun_routine.address, {kReq});
         });
         EXPECT_EQ(State(), state);
         EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), state == 3 ? 1u : 0u);
+        EXPECT_NE(lent, 0u);
+        ExpectCallsTo(FileOpLoadSliced_routine,
+                      {{lent, kReply, kBuf, SlotTable() + 40, 0x02140600, 5, 0x02140500, 0x40000}});
         doubles.events.clear();
     }
 }
@@ -237,11 +246,17 @@ TEST_F(FileThreadTest, AFreeingRequestOnlyFreesItsSlot) {
         CallIn(MsgQueueSend_routine.address, {kQueue, slot, 1});
         RunFileThread();
     });
-    EXPECT_EQ(Peek32(kReply + 36), 0xDDDDDDDDu) << "no reply is touched";
+    EXPECT_EQ(Bytes(kReply, 40), std::vector<u8>(40, 0xDD)) << "no reply is touched";
     EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "nobody is woken";
     EXPECT_EQ(threads.tokens[kSlotSem], 8u);
-    EXPECT_EQ(Peek32(SlotTable()), 0u);
-    EXPECT_EQ(Peek8(SlotTable() + 40), 0u) << "the path is the pool's empty string";
+    // The slot's head rebuilt empty: kind, reply, the two bytes, the parameters and the
+    // path's first byte (the pool's empty string); the request's copied bytes between
+    // them and the rest of its path stay.
+    std::vector<u8> slot(46, 0);
+    slot[10] = static_cast<u8>(Peek8(kReq + 10)), slot[11] = static_cast<u8>(Peek8(kReq + 11));
+    const std::string rest = "om:x";
+    std::copy(rest.begin(), rest.end(), slot.begin() + 41);
+    EXPECT_EQ(Bytes(SlotTable(), 46), slot);
 }
 
 TEST_F(FileThreadTest, ABusyReplyOrAFailedRequestStopsTheGame) {

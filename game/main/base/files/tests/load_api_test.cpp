@@ -89,6 +89,128 @@ TEST_F(LoadApiTest, SizesAndInformation) {
     }
 }
 
+// Each entry's request as FileRequestRun receives it (a double here that answers
+// through the reply and the information record): the head, every parameter word
+// and the path, over the reply and record as their initialisers left them.
+TEST_F(LoadApiTest, EntriesBuildTheirRequestAndAnswerFromTheReply) {
+    constexpr u32 kSize = 0x80001234, kNone = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        u32 address;
+        std::vector<u32> args;
+        u32 kind;
+        std::vector<std::pair<u32, u32>> params; // offset, value; kInfo stands for the record the request names
+        u32 infoState;                           // what the look-up answers (kind 6)
+        u32 result;
+    };
+    Plant32(kRange, kDst), Plant32(kRange + 4, 0x00012345); // a length beyond a halfword
+    const Case cases[] = {
+        {"read", FileReadToBuffer_routine.address, {kDst, kPath}, 8, {{12, kDst}, {20, kNone}}, 0, kSize},
+        {"read a range",
+         FileReadToRange_routine.address,
+         {kRange, kPath},
+         8,
+         {{12, kDst}, {20, 0x00012345}},
+         0,
+         kSize},
+        {"load", FileLoadToBuffer_routine.address, {kBuf, kPath, 0x70D}, 10, {{16, kBuf}, {36, 0x70D}}, 0, kSize},
+        {"read request",
+         FileReadRequestRun_routine.address,
+         {kReply, kDst, kPath},
+         8,
+         {{12, kDst}, {20, kNone}},
+         0,
+         kSize},
+        {"range request",
+         FileReadRangeRequestRun_routine.address,
+         {kReply, kRange, kPath},
+         8,
+         {{12, kDst}, {20, 0x00012345}},
+         0,
+         kSize},
+        {"load request",
+         FileLoadRequestRun_routine.address,
+         {kReply, kBuf, kPath, 0x8001},
+         10,
+         {{16, kBuf}, {36, 0x8001}},
+         0,
+         kSize},
+        {"stat, found", FileStatRequestRun_routine.address, {kReply, kInfo, kPath}, 6, {{16, kInfo}}, 0, 1},
+        {"stat, missing", FileStatRequestRun_routine.address, {kReply, kInfo, kPath}, 6, {{16, kInfo}}, 2, 0},
+        {"size, found", FileGetSize_routine.address, {kPath}, 6, {{16, kInfo}}, 0, kSize},
+        {"size, missing", FileGetSize_routine.address, {kPath}, 6, {{16, kInfo}}, 2, kNone},
+    };
+    const std::string path = "rom:dir/file.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantString(kPath, path);
+        Fill(kReply, 40, 0xEE), Fill(kInfo, 24, 0xEE);
+        std::vector<u8> request, reply, info;
+        Fake(FileRequestRun_routine.address, [&](u32* r) {
+            request = Bytes(r[0], 256);
+            const u32 replyAt = Peek32(r[0] + 4);
+            reply = Bytes(replyAt, 40);
+            if (c.kind == 6) {
+                const u32 infoAt = Peek32(r[0] + 16);
+                info = Bytes(infoAt, 24);
+                nds->ARM9Write32(infoAt + 12, kSize), nds->ARM9Write32(infoAt + 20, c.infoState);
+            } else {
+                nds->ARM9Write32(replyAt + 16, kSize);
+            }
+        });
+        callLog.calls.clear();
+        std::vector<u32> args = c.args;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(c.address, args).r0, c.result);
+        ASSERT_EQ(CallsTo(FileRequestRun_routine.address).size(), 1u);
+        ASSERT_EQ(request.size(), 256u);
+        // The reply: the one given, or one on the entry's own stack; the record likewise.
+        const bool givenReply = c.args[0] == kReply;
+        const u32 replyAt = RecompRead32(CallsTo(FileRequestRun_routine.address)[0].r0 + 4);
+        if (givenReply) {
+            EXPECT_EQ(replyAt, kReply);
+        }
+        std::vector<u8> head(40, 0);
+        auto put = [&head](u32 at, u32 v) {
+            for (u32 i = 0; i < 4; i++) head[at + i] = static_cast<u8>(v >> (8 * i));
+        };
+        put(0, c.kind), put(4, replyAt);
+        head[10] = request[10], head[11] = request[11]; // the build leaves these two as the stack held them
+        const bool stackInfo = c.address == FileGetSize_routine.address;
+        for (auto [offset, value] : c.params) put(offset, value == kInfo && stackInfo ? replyAt + 40 : value);
+        EXPECT_EQ(std::vector<u8>(request.begin(), request.begin() + 40), head);
+        EXPECT_EQ(std::string(request.begin() + 40, request.begin() + 40 + static_cast<long>(path.size()) + 1),
+                  path + std::string(1, '\0'));
+        // FileReplyInit's reply (the low byte of +12 cleared), FileInfoInit's record.
+        std::vector<u8> inited(40, 0);
+        for (u32 at : {4u, 16u})
+            for (u32 i = 0; i < 4; i++) inited[at + i] = 0xFF;
+        if (givenReply) inited[13] = inited[14] = inited[15] = 0xEE;
+        if (!givenReply) std::copy(reply.begin() + 13, reply.begin() + 16, inited.begin() + 13);
+        EXPECT_EQ(reply, inited);
+        std::vector<ChangedBytes> rows;
+        if (c.kind == 6) {
+            const std::vector<u8> pending = {0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
+                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0};
+            EXPECT_EQ(info, pending);
+        }
+        if (givenReply) {
+            std::vector<u8> left = inited;
+            if (c.kind != 6)
+                for (u32 i = 0; i < 4; i++) left[16 + i] = static_cast<u8>(kSize >> (8 * i));
+            rows.push_back({kReply, left});
+        }
+        if (c.kind == 6 && !stackInfo) {
+            std::vector<u8> left = info;
+            for (u32 i = 0; i < 4; i++)
+                left[12 + i] = static_cast<u8>(kSize >> (8 * i)),
+                          left[20 + i] = static_cast<u8>(c.infoState >> (8 * i));
+            rows.push_back({kInfo, left});
+        }
+        watch.ExpectChanges(rows);
+    }
+}
+
 TEST_F(LoadApiTest, BufferRecords) {
     // An empty block still goes to MemFree; the size word is cleared whatever it held.
     for (u32 data : {0u, 0x02300040u}) {

@@ -9,7 +9,11 @@ namespace {
 
 using namespace filetest;
 
-constexpr u32 kHandle = 0x02100000, kParsed = 0x02100100, kLock = 0x02100300, kDst = 0x02200000;
+constexpr u32 kHandle = 0x02100000, kParsed = 0x02100100, kDst = 0x02200000;
+// The device lock, through each routine's own pool word: one lock in the game, planted
+// apart here so that a routine reading another's word shows.
+constexpr u32 kInitLock = 0x02100300, kStatusLock = 0x02100320, kStatLock = 0x02100340, kOpenLock = 0x02100360,
+              kCloseLock = 0x02100380;
 constexpr u32 kStart = 0x1000, kLength = 5000;
 constexpr u32 kFs = kHandle + 64;
 constexpr u32 kFailed = 0xFFFFFFFF;
@@ -73,7 +77,8 @@ protected:
         FileTest::SetUp();
         opened.clear();
         fileExists = true;
-        for (u32 a : {0x02007ED8u, 0x02007F08u, 0x02007FC8u, 0x0200807Cu, 0x020080ACu}) Plant32(a, kLock);
+        Plant32(0x02007ED8, kInitLock), Plant32(0x02007F08, kStatusLock), Plant32(0x02007FC8, kStatLock);
+        Plant32(0x0200807C, kOpenLock), Plant32(0x020080AC, kCloseLock);
         PlantString(0x02100400, "/");
         Plant32(0x02007338, 0x02100400);
         Log<PrioMutexInit_routine.address>();
@@ -119,8 +124,8 @@ protected:
         for (u32 i = 0; i < n; i++) c.bytes[i] = static_cast<u8>((from + i) % 253);
         return c;
     }
-    static CallRow Lock() { return {PrioMutexLock_routine.address, {kLock}}; }
-    static CallRow Unlock() { return {PrioMutexUnlock_routine.address, {kLock}}; }
+    static CallRow Lock(u32 lock) { return {PrioMutexLock_routine.address, {lock}}; }
+    static CallRow Unlock(u32 lock) { return {PrioMutexUnlock_routine.address, {lock}}; }
     static CallRow Fatal1() { return {FatalErrorCheck_routine.address, {1}}; }
     // The path buffer FsFileOpen was given (a local of the caller).
     static u32 PathBuffer() {
@@ -134,19 +139,21 @@ TEST_F(RomDeviceTest, StatFillsTheHandleAndFreesTheLock) {
     EXPECT_EQ(Call(RomDevStat_routine, {kHandle, kParsed}).r0, 1u);
     EXPECT_EQ(opened, std::vector<std::string>{"data/map.bin"});
     found.ExpectChanges(Filled());
-    ExpectCallList(
-        {Lock(), {FsFileInit_routine.address, {kFs}}, {FsFileOpen_routine.address, {kFs, PathBuffer()}}, Unlock()});
+    ExpectCallList({Lock(kStatLock),
+                    {FsFileInit_routine.address, {kFs}},
+                    {FsFileOpen_routine.address, {kFs, PathBuffer()}},
+                    Unlock(kStatLock)});
     // A missing file is reported once and not retried; the handle keeps what it held.
     doubles.events.clear();
     fileExists = false;
     MemoryWatch missing = WatchMemory();
     EXPECT_EQ(Call(RomDevStat_routine, {kHandle, kParsed}).r0, 0u);
     missing.ExpectUnchanged();
-    ExpectCallList({Lock(),
+    ExpectCallList({Lock(kStatLock),
                     {FsFileInit_routine.address, {kFs}},
                     {FsFileOpen_routine.address, {kFs, PathBuffer()}},
                     Fatal1(),
-                    Unlock()});
+                    Unlock(kStatLock)});
 }
 
 TEST_F(RomDeviceTest, OpenRetriesAndHoldsTheLockUntilTheClose) {
@@ -156,7 +163,8 @@ TEST_F(RomDeviceTest, OpenRetriesAndHoldsTheLockUntilTheClose) {
     EXPECT_EQ(opened, (std::vector<std::string>(3, "data/map.bin")));
     open.ExpectChanges(Filled());
     const CallRow fsOpen = {FsFileOpen_routine.address, {kFs, PathBuffer()}};
-    ExpectCallList({Lock(), {FsFileInit_routine.address, {kFs}}, fsOpen, Fatal1(), fsOpen, Fatal1(), fsOpen});
+    ExpectCallList(
+        {Lock(kOpenLock), {FsFileInit_routine.address, {kFs}}, fsOpen, Fatal1(), fsOpen, Fatal1(), fsOpen});
     for (u32 closeResult : {1u, 0u}) {
         SCOPED_TRACE(closeResult);
         doubles.events.clear();
@@ -165,9 +173,9 @@ TEST_F(RomDeviceTest, OpenRetriesAndHoldsTheLockUntilTheClose) {
         EXPECT_EQ(Call(RomDevClose_routine, {kHandle}).r0, 1u);
         close.ExpectUnchanged();
         if (closeResult)
-            ExpectCallList({{FsFileClose_routine.address, {kFs}}, Unlock()});
+            ExpectCallList({{FsFileClose_routine.address, {kFs}}, Unlock(kCloseLock)});
         else
-            ExpectCallList({{FsFileClose_routine.address, {kFs}}, Fatal1(), Unlock()});
+            ExpectCallList({{FsFileClose_routine.address, {kFs}}, Fatal1(), Unlock(kCloseLock)});
     }
 }
 
@@ -241,12 +249,12 @@ TEST_F(RomDeviceTest, SeekSetsTheBlockAndPositionsTheFile) {
 TEST_F(RomDeviceTest, InitAndStatus) {
     MemoryWatch watch = WatchMemory();
     Call(RomDevInit_routine, {0x1234});
-    ExpectCallList({{PrioMutexInit_routine.address, {kLock}}, Unlock()});
+    ExpectCallList({{PrioMutexInit_routine.address, {kInitLock}}, Unlock(kInitLock)});
     for (auto [word, status] : {std::pair{0u, 0u}, std::pair{1u, 2u}, std::pair{0x80000000u, 2u}}) {
         doubles.events.clear();
         Script(CardIsPulledOut_routine.address, {word});
         EXPECT_EQ(Call(RomDevStatus_routine, {}).r0, status);
-        ExpectCallList({Lock(), {CardIsPulledOut_routine.address, {}}, Unlock()});
+        ExpectCallList({Lock(kStatusLock), {CardIsPulledOut_routine.address, {}}, Unlock(kStatusLock)});
     }
     watch.ExpectUnchanged();
 }

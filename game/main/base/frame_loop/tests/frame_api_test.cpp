@@ -151,11 +151,14 @@ TEST_F(FrameApiTest, IdleSleepWaitsForTheVBlankOrTheModeThread) {
     mode.ExpectChanges({At8(kControl + 10, 0), At8(kControl + 7, 1)});
 
     Plant32(kControl + 40, 1234);
+    // The pass count's getter reads its own pool word (the same record in the game): planted apart.
+    constexpr u32 kOtherControl = 0x02100400;
+    Plant32(0x020037B0, kOtherControl), Plant32(kOtherControl + 40, 0x80005678);
     callLog.calls.clear();
     MemoryWatch reads = WatchMemory();
     EXPECT_EQ(Call(FrameTickWait_routine, {}).r0, 1234u);
     ExpectCallList({Wait(kTick)});
-    EXPECT_EQ(Call(FrameCtlGetWord40_routine, {}).r0, 1234u);
+    EXPECT_EQ(Call(FrameCtlGetWord40_routine, {}).r0, 0x80005678u);
     SetB(3, 1);
     EXPECT_EQ(Call(FrameCtlIsWaiting_routine, {}).r0, 1u);
     SetB(3, 0);
@@ -196,7 +199,7 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
     Plant32(0x02003820, bits(k));
     struct Case {
         u32 count, half;
-    } cases[] = {{0, 200}, {1, 0}, {7, 131}, {100000, 262}};
+    } cases[] = {{0, 200}, {1, 0}, {7, 131}, {100000, 262}, {5, 0x8001}}; // the halfword reads unsigned
     for (const Case& c : cases) {
         Plant32(kControl + 28, c.count);
         nds->ARM9Write16(kTimeHalf, static_cast<u16>(c.half));

@@ -11,7 +11,7 @@ namespace {
 using namespace fentest;
 using fen::u32;
 
-constexpr u32 kControl = 0x02100000, kKeys = 0x02100100;
+constexpr u32 kControl = 0x02100000, kKeys = 0x02100100, kBackupControl = 0x02100200;
 constexpr u32 kFmtFatal = 0x021010C0, kFmtCard = 0x02101100, kFmtBackup = 0x02101140;
 
 #define A(Name) Name##_routine.address
@@ -20,9 +20,11 @@ class LidSleepTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        PlantZero(kControl, 96);
-        // Only the known pool words: a routine reading any other finds 0.
-        Plant32(0x020035E0, kControl), Plant32(0x02003DB4, kControl);
+        PlantZero(kControl, 96), PlantZero(kBackupControl, 16);
+        // Only the known pool words: a routine reading any other finds 0. The backup
+        // notice's own word for the same record is planted apart, so that reading the
+        // other one shows.
+        Plant32(0x020035E0, kControl), Plant32(0x02003DB4, kBackupControl);
         Plant32(0x02003B90, kKeys);
         Plant32(0x02003D6C, kFmtFatal), Plant32(0x02003D8C, kFmtCard), Plant32(0x02003DB0, kFmtBackup);
         for (u32 a : {A(DebugFormat256), A(FatalErrorVeneer), A(ThreadHaltOrStop)}) Spy(a);
@@ -87,7 +89,7 @@ TEST_F(LidSleepTest, StopRequests) {
 
     MemoryWatch backup = WatchMemory();
     Call(BackupFailureNotice_routine, {});
-    backup.ExpectChanges({At8(kControl + 12, 1)});
+    backup.ExpectChanges({At8(kBackupControl + 12, 1)});
     ExpectCallList({{A(DebugFormat256), {kFmtBackup}}});
     callLog.calls.clear();
     MemoryWatch card = WatchMemory();

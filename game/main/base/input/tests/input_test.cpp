@@ -11,9 +11,9 @@ using namespace fentest;
 using fen::u32;
 
 constexpr u32 kKeyInput = 0x04000130;
-constexpr u32 kSamples = 0x02100000, kChannels = 0x02100100, kMutex = 0x02100200, kLatest = 0x02100300,
-              kExtKeys = 0x02100304, kControl = 0x02100400, kOwnerFlags = 0x02100420, kOwner = 0x02100440,
-              kHookWord = 0x02100460, kHookRoutine = 0x02050000;
+constexpr u32 kSamples = 0x02100000, kChannels = 0x02100100, kMutex = 0x02100200, kTickMutex = 0x02100220,
+              kFrameMutex = 0x02100240, kLatest = 0x02100300, kExtKeys = 0x02100304, kControl = 0x02100400,
+              kOwnerFlags = 0x02100420, kOwner = 0x02100440, kHookWord = 0x02100460, kHookRoutine = 0x02050000;
 constexpr u32 kAllButtons = 0x0FFF, kHeldStart = 0xFFFF, kRepeatAMask = 0x0C03, kPressedMask = 0x0C0F;
 constexpr u32 kA = 0x0001, kB = 0x0002, kRight = 0x0010, kUp = 0x0040, kR = 0x0100, kL = 0x0200;
 
@@ -58,7 +58,9 @@ protected:
         for (u32 pool : {0x02005F10u, 0x02005F80u, 0x02006094u, 0x020061E0u, 0x0200621Cu, 0x02006258u, 0x020062C0u,
                          0x020062F8u, 0x02006398u, 0x020063D0u, 0x020063F0u, 0x02006490u})
             Plant32(pool, kChannels);
-        for (u32 pool : {0x02005EA4u, 0x0200608Cu, 0x020061D8u}) Plant32(pool, kMutex);
+        // The input mutex through the start-up's, the tick's and the frame update's own pool
+        // words: one mutex in the game, planted apart so that each routine's word shows.
+        Plant32(0x02005EA4, kMutex), Plant32(0x0200608C, kTickMutex), Plant32(0x020061D8, kFrameMutex);
         Plant32(0x0200602C, kLatest);
         Plant32(0x02006020, kKeyInput);
         Plant32(0x02006024, kExtKeys);
@@ -112,7 +114,7 @@ protected:
         for (size_t i = 0; i < 2; i++) {
             EXPECT_EQ(gMutexCalls[first + i].routine,
                       i ? PrioMutexUnlock_routine.address : PrioMutexLock_routine.address);
-            EXPECT_EQ(gMutexCalls[first + i].mutex, kMutex);
+            EXPECT_EQ(gMutexCalls[first + i].mutex, &routine == &InputSampleTick_routine ? kTickMutex : kFrameMutex);
         }
     }
     static constexpr u32 kWatchedCalls = 12;
@@ -155,7 +157,7 @@ TEST_F(InputChannelTest, StartUpFindsTheButtonsOnTheFirstTick) {
     EXPECT_EQ(gMutexCalls[1].arg, 8u);
     EXPECT_EQ(gMutexCalls[2].routine, PrioMutexUnlock_routine.address);
     EXPECT_EQ(gMutexCalls[3].routine, PrioMutexLock_routine.address);
-    for (const auto& c : gMutexCalls) EXPECT_EQ(c.mutex, kMutex);
+    for (size_t i = 0; i < gMutexCalls.size(); i++) EXPECT_EQ(gMutexCalls[i].mutex, i < 3 ? kMutex : kTickMutex) << i;
     EXPECT_EQ(Peek32(Ch(0, 0)), 2u);
     EXPECT_EQ(Peek32(Ch(1, 0)), 0u);
     EXPECT_EQ(Peek32(Sample(0, 4)), 1u) << "reset with kind 2, then counted";
@@ -380,6 +382,176 @@ TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
 // its own: both channels get their current words zeroed and the edge and
 // repeat resets, byte for byte, and nothing else changes (the sample words,
 // the bytes between the fields, the records around them).
+// One tick over samples and channels of distinct bytes: the latest buttons,
+// each sample's words, channel 0's copy and channel 1's kind; a sample whose
+// kind is not its channel's (2 for the keypad, 0 for none) first restarts it
+// and resets its whole channel record.
+TEST_F(InputChannelTest, TickStoresTheSamplesAndResetsAChangedChannel) {
+    constexpr u32 kButtons = kA | kUp | 0x0400; // X from the extension register
+    // A channel record after its reset to `kind`: the sample words, the currents
+    // cleared, and the edge and repeat resets.
+    auto reset = [this](u32 ch, u32 kind) {
+        return std::vector<ChangedBytes>{
+            At32(Ch(ch, 0), kind), At32(Ch(ch, 4), 0),  At16(Ch(ch, 8), 0),  At16(Ch(ch, 10), kHeldStart),
+            At32(Ch(ch, 12), ch),  At8(Ch(ch, 16), 0),  At16(Ch(ch, 18), 0), At16(Ch(ch, 20), 0),
+            At16(Ch(ch, 22), 0),   At8(Ch(ch, 28), 0),  At16(Ch(ch, 30), 0), At16(Ch(ch, 32), 0),
+            At16(Ch(ch, 34), 0),   At8(Ch(ch, 36), 0),  At8(Ch(ch, 37), 1),  At32(Ch(ch, 40), 1),
+            At16(Ch(ch, 44), 0),   At16(Ch(ch, 46), 0), At16(Ch(ch, 48), 0), At8(Ch(ch, 52), 0),
+            At8(Ch(ch, 53), 1),    At32(Ch(ch, 56), 1), At16(Ch(ch, 60), 0), At16(Ch(ch, 62), 0),
+            At16(Ch(ch, 64), 0)};
+    };
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "kinds changed" : "kinds kept");
+        PlantDistinct(kSamples, 24, 0x51);
+        PlantDistinct(kChannels, 2 * 68, 0x52);
+        PlantDistinct(kLatest, 4, 0x53);
+        Plant32(Sample(0, 0), changed ? 0x80000000 : 2), Plant32(Sample(1, 0), changed ? 5 : 0);
+        Plant32(Sample(0, 4), 0x7FFFFFFF), Plant32(Sample(1, 4), 0xFFFFFFFF);
+        Put16(Sample(0, 10), 0x8441), Put16(Sample(1, 10), 0x0401);
+        Press(kA | kUp), nds->Poke16(kExtKeys, 0x0800);
+        std::vector<ChangedBytes> rows = {At16(kLatest, kButtons)};
+        const u32 thr0 = changed ? kHeldStart : 0x8441, thr1 = changed ? kHeldStart : 0x0401;
+        const u32 ticks0 = changed ? 1 : 0x80000000, ticks1 = changed ? 1 : 0;
+        const std::vector<ChangedBytes> sample0 = {At32(Sample(0, 0), 2), At32(Sample(0, 4), ticks0),
+                                                   At16(Sample(0, 8), kButtons),
+                                                   At16(Sample(0, 10), thr0 & kButtons)};
+        rows.insert(rows.end(), sample0.begin(), sample0.end());
+        rows.insert(rows.end(), {At32(Sample(1, 0), 0), At32(Sample(1, 4), ticks1), At16(Sample(1, 8), kButtons),
+                                 At16(Sample(1, 10), thr1 & kButtons)});
+        if (changed) rows = rows + reset(0, 2) + reset(1, 0);
+        // Channel 0 takes its sample whole (over its reset); channel 1 only its kind.
+        std::erase_if(rows, [this](const ChangedBytes& b) { return b.address >= Ch(0, 0) && b.address < Ch(0, 12); });
+        rows.insert(rows.end(), {At32(Ch(0, 0), 2), At32(Ch(0, 4), ticks0), At16(Ch(0, 8), kButtons),
+                                 At16(Ch(0, 10), thr0 & kButtons)});
+        if (!changed) rows.push_back(At32(Ch(1, 0), 0));
+        gMutexCalls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(InputSampleTick_routine, {});
+        watch.ExpectChanges(rows);
+        ASSERT_EQ(gMutexCalls.size(), 2u);
+        EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
+        EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
+        EXPECT_EQ(gMutexCalls[0].mutex, kTickMutex);
+        EXPECT_EQ(gMutexCalls[1].mutex, kTickMutex);
+    }
+    nds->Poke16(kExtKeys, 0x0C00);
+}
+
+// The frame update over samples and channels of distinct bytes: the sampled
+// channel's words at their widths, the other's copy only, and the restart of
+// the sampled channel's sample; repeat A counting down unlocked, repeat B left
+// locked, or both cleared when only R and L are held.
+TEST_F(InputChannelTest, FrameUpdateStoresEachFieldAtItsWidth) {
+    constexpr u32 kDirections = 0x00F0, kTicks = 3;
+    struct Case {
+        const char* name;
+        u32 held, throughout;
+    };
+    const Case cases[] = {{"buttons and directions", 0x8C31, 0x8C11}, {"only R and L", 0x0300, 0x0100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kSamples, 24, 0x41);
+        PlantDistinct(kChannels, 2 * 68, 0x42);
+        Plant32(Sample(0, 0), 0x80000002), Plant32(Sample(0, 4), kTicks);
+        Put16(Sample(0, 8), c.held), Put16(Sample(0, 10), c.throughout);
+        Plant32(Sample(1, 0), 0);
+        Put8(Ch(0, 37), 0); // repeat A unlocked; repeat B's lock byte is distinct, so set
+        auto h = [this](u32 off) { return Peek16(Ch(0, off)); };
+        std::vector<ChangedBytes> rows = {{Ch(0, 0), Bytes(Sample(0, 0), 12)},
+                                          {Ch(1, 0), Bytes(Sample(1, 0), 12)},
+                                          At8(Ch(0, 16), 1),
+                                          At16(Ch(0, 18), c.held),
+                                          At16(Ch(0, 20), h(20) & c.throughout),
+                                          At8(Ch(0, 28), 1),
+                                          At16(Ch(0, 30), c.held),
+                                          At16(Ch(0, 32), h(32) & (c.throughout | kDirections)),
+                                          At8(Ch(0, 36), 1),
+                                          At16(Ch(0, 44), c.held & kRepeatAMask),
+                                          At16(Ch(0, 46), h(46) & c.throughout),
+                                          At8(Ch(0, 52), 1),
+                                          At16(Ch(0, 60), c.held & kDirections),
+                                          At16(Ch(0, 62), h(62) & c.throughout),
+                                          At32(Sample(0, 4), 0),
+                                          At16(Sample(0, 10), kHeldStart)};
+        for (u32 rec : {36u, 52u}) {
+            const u32 current = c.held & (rec == 36 ? kRepeatAMask : kDirections);
+            if (current == 0) {
+                rows.push_back(At8(Ch(0, rec + 1), 0));
+                rows.push_back(At32(Ch(0, rec + 4), 0));
+            } else if (Peek8(Ch(0, rec + 1)) == 0) {
+                rows.push_back(At32(Ch(0, rec + 4), Peek32(Ch(0, rec + 4)) - kTicks));
+            }
+        }
+        gMutexCalls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(InputFrameUpdate_routine, {});
+        watch.ExpectChanges(rows);
+        ASSERT_EQ(gMutexCalls.size(), 2u);
+        EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
+        EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
+        EXPECT_EQ(gMutexCalls[0].mutex, kFrameMutex);
+        EXPECT_EQ(gMutexCalls[1].mutex, kFrameMutex);
+    }
+}
+
+// The once-a-frame steps on channel 1 of distinct bytes, each field planted
+// with its top bit set where it can be: the flag taken, each store at its
+// width, the word out and the source flag, nothing else.
+TEST_F(InputChannelTest, StepsChangeTheirRecordAndTheWordOutOnly) {
+    constexpr u32 kOut = 0x02100700, kNone = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        const fen::Routine* step;
+        u32 record; // the flag's offset in the channel
+        u8 flag;
+        u32 current, previous, countdown, kind;
+        u32 pressed;              // edge A's pressed word, or repeat's output, as the step leaves it
+        u32 newCountdown = kNone; // repeat only
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"edge A, flag clear", &MaskRecordStep_routine, 16, 0, 0x8C05, 0x8401, 0, 1, kNone},
+        {"edge A, flag set", &MaskRecordStep_routine, 16, 0x80, 0x8C05, 0x8401, 0, 1, 0x8804},
+        {"edge A, no source", &MaskRecordStep_routine, 16, 1, 0x0003, 0x0001, 0, 0, 0x0002},
+        {"repeat A, flag clear", &InputRepeatStepA_routine, 36, 0, 0x8C01, 0x0001, 0, 1, kNone},
+        {"repeat A, first press", &InputRepeatStepA_routine, 36, 0x80, 0x8C01, 0, 0, 1, 0x8C01, 30},
+        {"repeat A, a button added", &InputRepeatStepA_routine, 36, 1, 0x8003, 0x8001, 5, 1, 0x8003, 30},
+        {"repeat A, due", &InputRepeatStepA_routine, 36, 1, 0x0401, 0x0401, 0, 1, 0x0401, 6},
+        {"repeat A, overdue", &InputRepeatStepA_routine, 36, 1, 0x0401, 0x0401, 0x80000000, 0, 0x0401, 6},
+        {"repeat A, waiting", &InputRepeatStepA_routine, 36, 1, 0x0401, 0x0401, 1, 1, 0},
+        {"repeat B, flag clear", &InputRepeatStep_routine, 52, 0, 0x0010, 0x0010, 0, 1, kNone},
+        {"repeat B, first press", &InputRepeatStep_routine, 52, 1, 0x8010, 0, 7, 1, 0x8010, 30},
+        {"repeat B, a direction added", &InputRepeatStep_routine, 52, 1, 0x0050, 0x0010, 5, 1, 0x0050, 6},
+        {"repeat B, due", &InputRepeatStep_routine, 52, 1, 0x0010, 0x0010, 0xFFFFFFFF, 1, 0x0010, 6},
+        {"repeat B, waiting", &InputRepeatStep_routine, 52, 1, 0x0010, 0x0010, 2, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kChannels, 2 * 68, 0x33);
+        const bool edge = c.step == &MaskRecordStep_routine;
+        // Edge A: flag +16, current +18, previous +20, pressed +22; a repeat record:
+        // flag +0, countdown +4, current +8, previous +10, output +12.
+        const u32 cur = edge ? c.record + 2 : c.record + 8, prev = edge ? c.record + 4 : c.record + 10;
+        const u32 out = edge ? c.record + 6 : c.record + 12;
+        Put8(Ch(1, c.record), c.flag), Put16(Ch(1, cur), c.current), Put16(Ch(1, prev), c.previous);
+        if (!edge) Plant32(Ch(1, c.record + 4), c.countdown);
+        Plant32(Ch(1, 0), c.kind ? 0x80000002 : 0);
+        Put16(kOut, 0xBEEF);
+        std::vector<ChangedBytes> rows;
+        u32 word = Peek16(Ch(1, out));
+        if (c.pressed != kNone) {
+            word = c.pressed;
+            rows = {At8(Ch(1, c.record), 0), At16(Ch(1, out), c.pressed), At16(Ch(1, prev), c.current)};
+            if (c.newCountdown != kNone) rows.push_back(At32(Ch(1, c.record + 4), c.newCountdown));
+        }
+        rows.push_back(At16(kOut, word));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*c.step, {1, kOut}).r0, c.kind);
+        watch.ExpectChanges(rows);
+    }
+}
+
 TEST_F(InputChannelTest, ChannelsClearResetsBothChannelsAndNothingElse) {
     Init();
     PlantDistinct(kChannels, 2 * 68);

@@ -12,6 +12,9 @@ using namespace fentest;
 using fen::u32;
 
 constexpr u32 kTouch = 0x02100800, kMutex = 0x02100900, kSnap = 0x02100A00, kRect = 0x02100A40;
+// The touch mutex through the step's, the resets' and the snapshot's own pool words: one
+// mutex in the game, planted apart here (the start-up's word names kMutex).
+constexpr u32 kStepMutex = 0x02100940, kResetMutex = 0x02100960, kKeepMutex = 0x02100980, kSnapMutex = 0x021009A0;
 constexpr u32 kKeepHoldFlags = 0x1141, kAnchorMask = 0x0030, kReleaseMask = 0x0004;
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kTouchBytes = 104; // the point, the gesture state, five points and four history entries
@@ -54,7 +57,8 @@ protected:
         Plant32(0x02006B48, kTouch + 56), Plant32(0x020065A8, kTouch + 56);
         Plant32(0x02006B4C, kTouch + 68), Plant32(0x02006B40, kTouch + 80);
         for (u32 pool : {0x02006560u, 0x02006B94u, 0x02006BF8u}) Plant32(pool, kTouch + 12);
-        for (u32 pool : {0x0200655Cu, 0x02006B3Cu, 0x02006B90u, 0x02006BECu, 0x02006C84u}) Plant32(pool, kMutex);
+        Plant32(0x0200655C, kMutex), Plant32(0x02006B3C, kStepMutex), Plant32(0x02006B90, kResetMutex);
+        Plant32(0x02006BEC, kKeepMutex), Plant32(0x02006C84, kSnapMutex);
         Plant32(0x02006BF4, kKeepHoldFlags);
         Plant32(0x02006D44, kAnchorMask), Plant32(0x02006D48, kReleaseMask);
         Double(PrioMutexInit_routine.address, RecordDouble<PrioMutexInit_routine.address>);
@@ -72,11 +76,12 @@ protected:
     u32 State() { return Peek16(kTouch + 12); }
     // A reset under the touch mutex: the gesture state's four fields and nothing else.
     void ResetTo(const fen::Routine& routine, u32 state, u32 flags, u32 touches) {
+        const u32 mutex = &routine == &TouchReset_routine ? kResetMutex : kKeepMutex;
         callLog.calls.clear();
         CallChanging(
             routine, {},
             {At16(kTouch + 12, state), At16(kTouch + 14, flags), At32(kTouch + 16, touches), At32(kTouch + 20, 0)});
-        ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
+        ExpectCallList({{PrioMutexLock_routine.address, {mutex}}, {PrioMutexUnlock_routine.address, {mutex}}});
     }
     u32 Flags() { return Peek16(kTouch + 14); }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kTouch + off)); }
@@ -97,8 +102,8 @@ protected:
         else
             ExpectCallList({{TpSampleRequestAsync_routine.address, {}},
                             {TpSampleWaitResult_routine.address, {sample}},
-                            {PrioMutexLock_routine.address, {kMutex}},
-                            {PrioMutexUnlock_routine.address, {kMutex}}});
+                            {PrioMutexLock_routine.address, {kStepMutex}},
+                            {PrioMutexUnlock_routine.address, {kStepMutex}}});
         return {State(), Flags()};
     }
     // A short first touch at (x, y) and its release.
@@ -133,8 +138,8 @@ TEST_F(TouchGestureTest, InitCalibratesAndStartsIdle) {
                                  {PrioMutexUnlock_routine.address, {kMutex}},
                                  {TpSampleRequestAsync_routine.address, {}},
                                  {TpSampleWaitResult_routine.address, {waits[0].r0}},
-                                 {PrioMutexLock_routine.address, {kMutex}},
-                                 {PrioMutexUnlock_routine.address, {kMutex}}});
+                                 {PrioMutexLock_routine.address, {kStepMutex}},
+                                 {PrioMutexUnlock_routine.address, {kStepMutex}}});
         ExpectCallList(want);
     }
 }
@@ -238,6 +243,91 @@ TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
     EXPECT_EQ(Flags() & 1, 0u);
 }
 
+// One step over a touch record of distinct bytes, byte for byte: the history
+// shifted whole (padding included), the new entry's words and byte, the point,
+// the current and last points, the gesture's fields at their widths and the
+// anchor where the step sets it.
+TEST_F(TouchGestureTest, AStepChangesTheRecordFieldByField) {
+    struct Case {
+        const char* name;
+        u16 x, y, touch, validity;
+        u32 oldX, oldTouched; // history entry 0 before the step (its y is 0x33)
+        u32 state, flags, count, release;
+        u32 entryX, entryY, entryTouched, pointX, pointY, pointTouched;
+        u32 newState, newFlags, newCount, newRelease;
+        bool anchor;
+    };
+    const Case cases[] = {
+        {"a first touch", 0x80FF, 50, 1,      0,  0x20, 0, 0,      0x8000, 0, 7,
+         0x80FF,          50,     1,  0x80FF, 50, 1,    1, 0x0043, 1,      0, true},
+        {"a release, nothing valid",
+         9,
+         9,
+         0,
+         3,
+         0x20,
+         0,
+         1,
+         0x0001,
+         5,
+         0,
+         kNone,
+         kNone,
+         0,
+         kNone,
+         kNone,
+         0,
+         2,
+         0x000C,
+         0,
+         1,
+         false},
+        {"x bridged after a reset",
+         999,
+         60,
+         1,
+         1,
+         0x20,
+         0x81,
+         6,
+         0x0001,
+         0x7FFFFFFF,
+         3,
+         kNone,
+         60,
+         1,
+         0x20,
+         60,
+         1,
+         6,
+         0x0001,
+         0x80000000,
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kTouch, kTouchBytes, 0x61);
+        Plant32(kTouch + 56, c.oldX), Plant32(kTouch + 60, 0x33), Put8(kTouch + 64, c.oldTouched);
+        Put16(kTouch + 12, c.state), Put16(kTouch + 14, c.flags);
+        Plant32(kTouch + 16, c.count), Plant32(kTouch + 20, c.release);
+        const std::vector<u8> old = Bytes(kTouch, kTouchBytes);
+        auto entry = [&old](u32 at) { return std::vector<u8>(old.begin() + at, old.begin() + at + 12); };
+        std::vector<ChangedBytes> rows = {
+            {kTouch + 92, entry(80)},      {kTouch + 80, entry(68)},      {kTouch + 68, entry(56)},
+            At32(kTouch + 56, c.entryX),   At32(kTouch + 60, c.entryY),   At8(kTouch + 64, c.entryTouched),
+            At32(kTouch + 0, c.pointX),    At32(kTouch + 4, c.pointY),    At8(kTouch + 8, c.pointTouched),
+            At32(kTouch + 24, c.pointX),   At32(kTouch + 28, c.pointY),   At16(kTouch + 12, c.newState),
+            At16(kTouch + 14, c.newFlags), At32(kTouch + 16, c.newCount), At32(kTouch + 20, c.newRelease)};
+        if (c.pointTouched) rows.insert(rows.end(), {At32(kTouch + 32, c.pointX), At32(kTouch + 36, c.pointY)});
+        if (c.anchor) rows.insert(rows.end(), {At32(kTouch + 40, c.pointX), At32(kTouch + 44, c.pointY)});
+        gSample = {c.x, c.y, c.touch, c.validity, 0};
+        MemoryWatch watch = WatchMemory();
+        Call(TouchSampleStep_routine, {});
+        watch.ExpectChanges(rows);
+    }
+}
+
 TEST_F(TouchGestureTest, AFailedRequestSkipsTheWholeStep) {
     Step(100, 50, true);
     std::vector<u8> before = Bytes(kTouch, 104);
@@ -275,7 +365,7 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     watch.ExpectChanges({At16(kSnap, 0x0010), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, 100),
                          At32(kSnap + 16, 50), At32(kSnap + 20, 100), At32(kSnap + 24, 50), At32(kSnap + 28, 0x8123),
                          At32(kSnap + 32, 0x8456)});
-    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
+    ExpectCallList({{PrioMutexLock_routine.address, {kSnapMutex}}, {PrioMutexUnlock_routine.address, {kSnapMutex}}});
 
     // clang-format off
     struct Case {

@@ -57,5 +57,22 @@ TEST_F(MsgQueueTest, SendAndReceiveWithoutBlockingReportFullAndEmpty) {
     empty.ExpectUnchanged(); // the out word keeps the last message
 }
 
+// The kernel blocks on bit 0 of its flags only: any non-zero block argument
+// reaches it as 1, and the kernel's answer comes back as it gave it.
+TEST_F(MsgQueueTest, TheBlockArgumentReachesTheKernelAsBitZero) {
+    Fake(SysMessageSend_routine.address, [](u32*) { return 1u; });
+    Fake(SysMessageReceive_routine.address, [](u32*) { return 0u; });
+    for (auto [block, flags] : {std::pair<u32, u32>{0, 0}, {1, 1}, {0x100, 1}, {0x80000000, 1}, {2, 1}}) {
+        SCOPED_TRACE(block);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x8000ABCD, block}).r0, 1u);
+        EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, kOut, block}).r0, 0u);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(SysMessageSend_routine, {{kQueue, 0x8000ABCD, flags}});
+        ExpectCallsTo(SysMessageReceive_routine, {{kQueue, kOut, flags}});
+    }
+}
+
 } // namespace
 } // namespace msg_queue_test

@@ -10,14 +10,18 @@ namespace {
 using namespace filetest;
 
 constexpr u32 kSlots = 0x02100000, kLocation = 0x02100100, kMessage = 0x02100200;
+// The slots and the stop message through the loader's and the unloader's own pool words:
+// the same globals in the game, planted apart so that each routine's word shows.
+constexpr u32 kLoadSlots = 0x02100020, kUnloadSlots = 0x02100040, kLoadMessage = 0x02100210,
+              kUnloadMessage = 0x02100220;
 
 class OverlayGroupsTest : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
-        for (u32 pool : {0x020040A0u, 0x020047CCu, 0x02004ED8u}) Plant32(pool, kSlots);
+        Plant32(0x020040A0, kSlots), Plant32(0x020047CC, kLoadSlots), Plant32(0x02004ED8, kUnloadSlots);
         for (u32 pool : {0x020040A4u, 0x020047D0u, 0x02004EDCu}) Plant32(pool, kLocation);
-        for (u32 pool : {0x020040A8u, 0x020047D4u, 0x02004EE0u}) Plant32(pool, kMessage);
+        Plant32(0x020040A8, kMessage), Plant32(0x020047D4, kLoadMessage), Plant32(0x02004EE0, kUnloadMessage);
         for (u32 i = 0; i < 12; i++) Plant32(kLocation + 4 * i, 0x10C0 + i);
         for (u32 k = 1; k <= 36; k++) {
             Plant32(0x020047D8 + 4 * (k - 1), 100 + k);
@@ -72,8 +76,10 @@ TEST_F(OverlayGroupsTest, LoadedTestsTheSlotAndTheImmediateParent) {
 TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
     struct Case {
         const fen::Routine* routine;
-        u32 pair;
-    } cases[] = {{&IdDispatch37A_routine, 4}, {&IdDispatch37B_routine, 8}, {&OverlayGroupLoad_routine, 6}};
+        u32 pair, message;
+    } cases[] = {{&IdDispatch37A_routine, 4, kMessage},
+                 {&IdDispatch37B_routine, 8, kUnloadMessage},
+                 {&OverlayGroupLoad_routine, 6, kLoadMessage}};
     for (const Case& c : cases) {
         for (u32 id : {37u, 0xFFFFFFFFu}) {
             doubles.events.clear();
@@ -84,7 +90,7 @@ TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
             const Event e = doubles.events[0];
             EXPECT_EQ(Peek32(e.r0), 0x10C0 + c.pair);
             EXPECT_EQ(Peek32(e.r0 + 4), 0x10C0 + c.pair + 1);
-            EXPECT_EQ(e.r1, kMessage);
+            EXPECT_EQ(e.r1, c.message);
             EXPECT_EQ(SlotWords(), (std::vector<u32>{1, 2, 3}));
         }
     }
@@ -99,13 +105,13 @@ TEST_F(OverlayGroupsTest, LoadRecordsTheGroupThenLoadsAndStartsItsOverlay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         doubles.events.clear();
-        PlantDistinct(kSlots, 12, c.id);
+        PlantDistinct(kLoadSlots, 12, c.id);
         doubles.actions[FileAccessBegin_routine.address] = [this, c](u32*) {
-            EXPECT_EQ(Peek32(kSlots + c.slot), c.id) << "recorded first";
+            EXPECT_EQ(Peek32(kLoadSlots + c.slot), c.id) << "recorded first";
         };
         MemoryWatch watch = WatchMemory();
         Call(OverlayGroupLoad_routine, {c.id});
-        watch.ExpectChanges({At32(kSlots + c.slot, c.id)});
+        watch.ExpectChanges({At32(kLoadSlots + c.slot, c.id)});
         ASSERT_EQ(doubles.Count(FsOverlayInfoGet_routine.address), 1u);
         const u32 record = doubles.Of(FsOverlayInfoGet_routine.address)[0].r0; // on the stack, one for all three
         ExpectCallList({{FileAccessBegin_routine.address, {}},
@@ -153,11 +159,11 @@ TEST_F(OverlayGroupsTest, UnloadClearsTheLevelAndUnloadsTheGroupsOverlay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         doubles.events.clear();
-        PlantDistinct(kSlots, 12, c.id); // whatever group the level held
+        PlantDistinct(kUnloadSlots, 12, c.id); // whatever group the level held
         doubles.actions[FsOverlayUnloadById_routine.address] = [c](u32* r) { r[0] = c.result; };
         MemoryWatch watch = WatchMemory();
         Call(IdDispatch37B_routine, {c.id});
-        watch.ExpectChanges({ZerosAt(kSlots + c.slot, 4)});
+        watch.ExpectChanges({ZerosAt(kUnloadSlots + c.slot, 4)});
         std::vector<CallRow> calls{{FileAccessBegin_routine.address, {}},
                                    {FsOverlayUnloadById_routine.address, {0, 200 + c.id}}};
         if (!c.result) calls.push_back({FatalErrorCheck_routine.address, {1}});

@@ -1,5 +1,7 @@
 // Pack files built on the host, read through the real retrying wrappers from a
 // host file system: six packs, one of them empty, with entries of size 0.
+#include <array>
+
 #include "game/tests/fixture/file_fixture.h"
 
 namespace packs_test {
@@ -70,6 +72,14 @@ protected:
         watch.ExpectChanges(watch.AsLeftWithin({{kHeap, kHeap + 0x1000}}) +
                             std::vector<ChangedBytes>{At32(kTableWord, kHeap)});
         table = Peek32(kTableWord);
+        // The readers reach the records through pool words of their own, each naming its own
+        // copy of the table word; the open's word no longer holds it, so reading it shows.
+        for (u32 i = 0; i < 3; i++) {
+            const u32 pool = std::array<u32, 3>{0x0200C354, 0x0200C384, 0x0200C3DC}[i];
+            Plant32(kTableWord + 4 + 4 * i, table);
+            Plant32(pool, kTableWord + 4 + 4 * i);
+        }
+        Plant32(kTableWord, 0);
     }
     u32 Record(u32 n) const { return table + kRecordSize * n; }
     std::vector<Pack> packs;

@@ -63,6 +63,14 @@ TEST_F(RandomTest, StateGetAndSetKeepSixteenBits) {
     EXPECT_EQ(Call(Rand16StateGet_routine, {}).r0, 0xBEEFu);
     Call(RandModuleInit_routine, {});
     rest.ExpectUnchanged();
+    // Each routine reads its own pool word: three stand-ins of the state apart
+    // (the get's with its top bit set, so the load's width and sign show).
+    constexpr u32 kGet = 0x02100020, kSet = 0x02100040;
+    Plant32(0x02002238, kGet), Plant32(0x02002248, kSet);
+    Plant32(kGet, 0x5555A987);
+    EXPECT_EQ(CallChanging(Rand16StateGet_routine, {}, {}), 0xA987u);
+    EXPECT_EQ(CallChanging(Rand16StateSet_routine, {0x00018001}, {At16(kSet, 0x8001)}), 0x00018001u);
+    EXPECT_EQ(CallChanging(Rand16Next_routine, {}, {At16(kState, NextOf(0xBEEF))}), NextOf(0xBEEF));
 }
 
 TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {

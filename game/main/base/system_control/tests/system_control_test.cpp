@@ -144,7 +144,7 @@ TEST_F(SystemControlTest, ResetShutsDownClearsBit16LogsAndResets) {
 
 TEST_F(SystemControlTest, PoolEntriesReadAndForward) {
     Plant32(0x020024AC, kStatus);
-    Plant32(kStatus, 0x15);
+    Plant32(kStatus, 0x80A51215); // every byte of the word counts
     constexpr u32 kTarget = 0x02180000;
     Returns(kTarget, 0x77);
     Plant32(0x020024BC, kTarget);
@@ -152,7 +152,7 @@ TEST_F(SystemControlTest, PoolEntriesReadAndForward) {
     Plant32(0x020024D0, kRecord);
     Returns(A(CardRemovedNotice), 5);
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(GlobalWordGet_routine, {}).r0, 0x15u);
+    EXPECT_EQ(Call(GlobalWordGet_routine, {}).r0, 0x80A51215u);
     EXPECT_EQ(Call(PoolCallZero_routine, {0x1234}).r0, 0x77u);
     EXPECT_EQ(Call(PoolCallRecord_routine, {0x1234}).r0, 0x77u);
     EXPECT_EQ(Call(CardRemovedCallback_routine, {9}).r0, 0u) << "the notice's result is not passed on";
