@@ -200,6 +200,19 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(kRefTable + 8), 600u) << "registered in row 0";
     EXPECT_EQ(Peek32(kRefTable + 8 + 4), 1u);
     EXPECT_EQ(Peek32(kRefTable + 32 + 8), kNone) << "not in the effect's row";
+
+    // The last record is pushed out too, and the first free one after it is taken.
+    SetUp();
+    Def(3, 3, 500);
+    Def(4, 3, 501);
+    for (u32 i = 0; i < 31; i++) Live(i, 1, 1, i);
+    Def(1, 1, 0);
+    Live(31, 3, 4, 0x7F);
+    Params(3);
+    EXPECT_EQ(Create(), 0u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x60 + 31}});
+    EXPECT_EQ(Peek32(RecAt(31) + 12), 0u) << "the new handle";
+    EXPECT_EQ(Peek32(RecAt(31) + 20), 3u);
 }
 
 TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
@@ -333,6 +346,27 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
             EXPECT_EQ(Peek8(kSystem + 0x279E + c.row), 0x5Au);
         }
     }
+}
+
+// A failed creation and a handle past a signed halfword both come back without set-up.
+TEST_F(FxCreateTest, CreateAndSetupLeavesARecordItCannotNameAlone) {
+    Def(9, 3, 500);
+    Params(9);
+    resource = 0; // the load fails: the record stays taken with handle 0
+    EXPECT_EQ(Call(Ov10FxCreateAndSetup_routine, {7, kParams, 1, 0}).r0, kNone);
+    ExpectCallsTo(AnimObjActivate_routine, {});
+    EXPECT_EQ(Peek32(RecAt(1) + 64), fentest::PoisonWord(RecAt(1) + 64)) << "nor of the free record after it";
+
+    SetUp();
+    Def(9, 3, 500);
+    Params(9);
+    Plant32(kSystem + 0x2780, 0x8000);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov10FxCreateAndSetup_routine, {7, kParams, 1, 0}).r0, 0xFFFF8000u);
+    ExpectCallsTo(AnimObjActivate_routine, {});
+    ExpectCallsTo(ObjRecSetup_routine, {});
+    EXPECT_EQ(Peek32(RecAt(0) + 12), 0x8000u);
+    EXPECT_EQ(Peek32(RecAt(0) + 64), 0u) << "the set-up fields stay as the creation zeroed them";
 }
 
 TEST_F(FxCreateTest, TheGridModesMemoryRule) {
