@@ -87,6 +87,10 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         {10, 20, 0, 0,    kFollowY, 0, 8, 105, 66, true,  11},    // (20 - 4) / 2 + 3
         {10, 20, 0, 0,    kFollowY, 4, 16, 105, 66, true, 261},   // + 253 for variants 3 to 5 on a multiple of 8
         {10, 20, 0, 0,    kFollowY, 4, 12, 105, 66, true, 11},
+        {10, 20, 0, 0,    kFollowY, 3, 0,  105, 66, true, 261},
+        {10, 20, 0, 0,    kFollowY, 5, 0,  105, 66, true, 261},
+        {10, 20, 0, 0,    kFollowY, 2, 0,  105, 66, true, 11},
+        {10, 20, 0, 0,    kFollowY, 6, 0,  105, 66, true, 11},
         {10, -3, 0, 0,    kFollowY, 0, 0, 105, 43,  true,  0},    // -7 / 2 truncates to -3
         {224, 0, 1, 1,    0x10, 0, 0,   319, 46,  false, 0},
         {223, 0, 1, 1,    0x10, 0, 0,   318, 46,  true,  0x10},
@@ -116,10 +120,22 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
                                       fentest::At16(E + 104 + 30, static_cast<u32>(c.wantSy)),
                                       fentest::At16(E + 104 + 56, static_cast<u32>(c.wantPriority))};
         watch.ExpectChanges(rows);
-        EXPECT_EQ(Count(ObjRecSubUpdate_routine), 1u);
-        ASSERT_EQ(Count(ObjRecTick_routine), c.ticked ? 1u : 0u) << c.x << "," << c.y;
-        if (!c.ticked) continue;
-        EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address)[0].r1, E + 48);
+        // The sprite's own record in every call; its display parameters from the creation record.
+        using Calls = std::vector<fentest::ArgList>;
+        ExpectCallsTo(ObjRecIsRunning_routine, {{E + 104}});
+        ExpectCallsTo(ObjRecSubUpdate_routine, {{E + 104}});
+        ExpectCallsTo(ObjRecSetParams6_routine, c.ticked ? Calls{{E + 104, E + 48}} : Calls{});
+        ExpectCallsTo(ObjRecTick_routine, c.ticked ? Calls{{E + 104}} : Calls{});
+    }
+    // A start delay below zero is no delay: stepped, and left as it is.
+    {
+        SetUp();
+        Plant32(E + 24, 0xFFFFFFFF);
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        EXPECT_EQ(Count(ObjRecTick_routine), 1u);
+        watch.ExpectChanges({fentest::At16(E + 32, 0), fentest::At16(E + 34, 0), fentest::At16(E + 104 + 28, 95),
+                             fentest::At16(E + 104 + 30, 46), fentest::At16(E + 104 + 56, 0)});
     }
     // Origin and view left of and above zero: all four are signed halfwords.
     {
