@@ -54,13 +54,15 @@ protected:
         Fake(LayerAnimResLoad_routine.address, [this](u32*) { return animFile; });
         Fake(LayerAnimSlotData_routine.address, [](u32*) { return kAnim; });
         Fake(ResContentForward_routine.address, [](u32* r) { return r[0] == 0x44 ? 16u : 12u; });
+        // The player's open leaves its byte +28 set; the set-up clears it after.
+        Fake(LayerAnimPlayerOpen_routine.address, [this](u32* r) { Put8(r[0] + 28, 0x5A); });
         Fake(ResBytesTo128Units_routine.address, [](u32* r) {
             return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(static_cast<s32>(r[0]) >> 7)));
         });
         for (const fen::Routine* routine :
              {&ObjRecSetup_routine, &AnimObjActivate_routine, &AnimObjSetSequence_routine, &AnimObjSetBit15_routine,
               &ObjRecSetPaletteBank_routine, &LayerAnimPlayerClear_routine, &LayerAnimPlayerSetId_routine,
-              &LayerAnimPlayerOpen_routine, &ObjRecVeneer1d72c_routine})
+              &ObjRecVeneer1d72c_routine})
             Spy(routine->address);
     }
     // Definition n: kind, file, display, animation, sound, delay, row byte, position mode, no-wait, set-up byte.
@@ -461,6 +463,16 @@ TEST_F(FxCreateTest, ResourceLoadsAndReferenceFind) {
     EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 600, 1}, {}), 1u) << "the count is not looked at";
     EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 601, 1}, {}), 0xFFFFFFFDu);
     EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 600, 0}, {}), 0xFFFFFFFDu);
+    // Each kind's own column of row 1, each holding its own key: kind 3 column 0, 5 (and any
+    // other) column 2, 6 column 3.
+    for (u32 column = 0; column < 4; column++) Plant32(kRefTable + 32 + 8 * column, 700 + column);
+    struct Find {
+        u32 kind, column;
+    } finds[] = {{3, 0}, {4, 1}, {5, 2}, {6, 3}, {1, 2}};
+    for (const Find& f : finds) {
+        EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {f.kind, 700 + f.column, 1}, {}), f.column) << f.kind;
+        EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {f.kind, 700 + (f.column ^ 1), 1}, {}), 0xFFFFFFFDu) << f.kind;
+    }
 }
 
 } // namespace
