@@ -127,6 +127,13 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         ExpectCallsTo(ObjRecSetParams6_routine, c.ticked ? Calls{{E + 104, E + 48}} : Calls{});
         ExpectCallsTo(ObjRecTick_routine, c.ticked ? Calls{{E + 104}} : Calls{});
     }
+    // An effect not to wait for steps all the same and answers 0.
+    {
+        SetUp();
+        Put8(E + ov10::kFxNoWait, 1);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(Count(ObjRecTick_routine), 1u);
+    }
     // A start delay below zero is no delay: stepped, and left as it is.
     {
         SetUp();
@@ -326,19 +333,23 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
             EXPECT_EQ(screens[0].r0, 13u);
         }
     }
-    // Destroying one resets row 0's screen whatever its row.
-    SetUp();
-    Effect(6, 0x23, 1);
-    Put8(kSystem + 0x279E, 8);
-    Put8(kSystem + 0x279F, 9);
-    Call(Ov10FxDestroy_routine, {0x23, 0});
-    EXPECT_EQ(CallsTo(LayerAnimScreenClear_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(Peek8(kSystem + 0x279E), 0u);
-    EXPECT_EQ(Peek8(kSystem + 0x279F), 9u);
-    EXPECT_EQ(CallsTo(SetScreenMode_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(CallsTo(LayerAnimPlayerClose_routine.address).at(0).r0, E + 232);
-    EXPECT_EQ(Count(LayerAnimScreenClear_routine), 1u);
-    EXPECT_TRUE(CallsTo(kFileRelease).empty()) << "flag 0 keeps the file";
+    // Destroying one resets row 0's screen whatever its row; the grid mode's screen goes back to mode 0.
+    for (u32 mode : {0u, 1u}) {
+        SetUp();
+        Plant32(kSystem + 0x2784, mode);
+        Effect(6, 0x23, 1);
+        Put8(kSystem + 0x279E, 8);
+        Put8(kSystem + 0x279F, 9);
+        Call(Ov10FxDestroy_routine, {0x23, 0});
+        EXPECT_EQ(CallsTo(LayerAnimScreenClear_routine.address).at(0).r0, 0u);
+        EXPECT_EQ(Peek8(kSystem + 0x279E), 0u);
+        EXPECT_EQ(Peek8(kSystem + 0x279F), 9u);
+        ExpectCallsTo(SetScreenMode_routine,
+                      mode == 0 ? std::vector<fentest::ArgList>{{0, 0}} : std::vector<fentest::ArgList>{});
+        EXPECT_EQ(CallsTo(LayerAnimPlayerClose_routine.address).at(0).r0, E + 232);
+        EXPECT_EQ(Count(LayerAnimScreenClear_routine), 1u);
+        EXPECT_TRUE(CallsTo(kFileRelease).empty()) << "flag 0 keeps the file";
+    }
 }
 
 TEST_F(FxStepTest, HaltStopsTheAnimationByKind) {
