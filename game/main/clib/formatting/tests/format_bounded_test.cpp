@@ -72,6 +72,7 @@ TEST_F(FormatBoundedTest, ConversionsAgreeWithHostWhereStandard) {
         {"%3c|%-3c|%c", {'A', 'B', 'C'}},
         {"%.2s|%-4s|%4s", {kText, kText, kText}},
         {"%*d|%-*d|%.*d", {4, 1, 4, 2, 3, 5}},
+        {"%*d|%.*d|%0*d", {static_cast<u32>(-4), 1, static_cast<u32>(-2), 5, 3, 7}}, // negative: left, none
         {"% d|%%", {7}},
         {"%hd %hhd %hu %hhu", {0x18000, 0x1FF, 0x18000, 0x1FF}},
     };

@@ -222,7 +222,7 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
     struct BCase {
         u32 size;
         std::string stored;
-    } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}};
+    } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}, {8, "1234-56"}, {9, "1234-567"}}; // 8: no room for the end
     for (const BCase& c : cases) {
         SCOPED_TRACE(c.size);
         PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));

@@ -105,11 +105,13 @@ TEST_F(MemoryTest, CompareAndFindMatchHost) {
     }
 
     PlantString(kBuf, "xyzAbA");
+    Put8(kBuf + 7, 0xC1); // a byte with its top bit set, read unsigned
     MemoryWatch watch = WatchMemory();
     struct Find {
         u32 value, n, expect;
     } finds[] = {
-        {'A', 6, kBuf + 3}, {0x141, 6, kBuf + 3}, {'A', 3, 0}, {'x', 0, 0}, {0, 7, kBuf + 6}, {'q', 7, 0},
+        {'A', 6, kBuf + 3}, {0x141, 6, kBuf + 3}, {'A', 3, 0},         {'x', 0, 0},
+        {0, 7, kBuf + 6},   {'q', 7, 0},          {0xC1, 8, kBuf + 7}, {0xC1, 7, 0},
     };
     for (const Find& f : finds) EXPECT_EQ(Call(MemFindByte_routine, {kBuf, f.value, f.n}).r0, f.expect);
     watch.ExpectUnchanged();

@@ -197,10 +197,12 @@ TEST_F(NumberTest, ScannerDividesOnceForItsCutOff) {
         r[0] = fen::DivU32(r[0], r[1], &rem);
         r[1] = rem;
     });
+    // Base 0 divides by the base the text chose, at its first digit.
     const struct {
         const char* text;
-        u32 base, value;
-    } cases[] = {{"z", 36, 35}, {"12", 10, 12}, {"17", 9, 16}};
+        u32 base, value, divisor;
+    } cases[] = {{"z", 36, 35, 36}, {"12", 10, 12, 10}, {"17", 9, 16, 9},
+                 {"12", 0, 12, 10}, {"017", 0, 15, 8},  {"0x1f", 0, 31, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         callLog.calls.clear();
@@ -211,7 +213,7 @@ TEST_F(NumberTest, ScannerDividesOnceForItsCutOff) {
         PlantDistinct(kWords, 12);
         EXPECT_EQ(Call(StrScanNumber_routine, {c.base, 5, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0,
                   c.value);
-        ExpectCallsTo(kDivHook, {{0xFFFFFFFF, c.base}});
+        ExpectCallsTo(kDivHook, {{0xFFFFFFFF, c.divisor}});
     }
 }
 

@@ -129,25 +129,31 @@ TEST_F(DecimalTest, RecordArithmetic) {
         EXPECT_EQ(rec.exponent, c.exponent) << c.in;
     }
 
-    Call(kDecimalFromUint64, {kRecR, 0xFFFFFFFF, 0xFFFFFFFF});
+    // The record makers store a positive sign over whatever the record held, and return the record.
+    const auto make = [&](u32 address, std::vector<u32> args) {
+        nds->ARM9Write8(kRecR, 0xA5);
+        EXPECT_EQ(Call(address, std::move(args)).r[0], kRecR) << std::hex << address;
+        EXPECT_EQ(GetRecord(kRecR).sign, 0u) << std::hex << address;
+    };
+    make(kDecimalFromUint64, {kRecR, 0xFFFFFFFF, 0xFFFFFFFF});
     EXPECT_EQ(GetRecord(kRecR).digits, "18446744073709551615");
     EXPECT_EQ(GetRecord(kRecR).exponent, 19);
-    Call(kDecimalFromUint64, {kRecR, 0, 0});
+    make(kDecimalFromUint64, {kRecR, 0, 0});
     EXPECT_EQ(GetRecord(kRecR).digits, "");
     EXPECT_EQ(GetRecord(kRecR).exponent, -1);
 
     PutRecord(kRecA, 0, "5");
     PutRecord(kRecB, 0, "2");
-    Call(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    make(kDecimalMultiply, {kRecR, kRecA, kRecB});
     EXPECT_EQ(GetRecord(kRecR).digits, "10");
     EXPECT_EQ(GetRecord(kRecR).exponent, 1);
     // 17 x 11...1 (33 ones... ) products of 33 digits: ...5 after the 32nd rounds to even.
     PutRecord(kRecA, 0, "5");
     PutRecord(kRecB, 0, "1" + std::string(30, '0') + "13"); // x5 = 5 0..0 65: the 33rd digit is 5
-    Call(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    make(kDecimalMultiply, {kRecR, kRecA, kRecB});
     EXPECT_EQ(GetRecord(kRecR).digits, "5" + std::string(30, '0') + "6");
     PutRecord(kRecB, 0, "1" + std::string(30, '0') + "11"); // 5 0..0 55 -> ...6 (odd 5 rounds up)
-    Call(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    make(kDecimalMultiply, {kRecR, kRecA, kRecB});
     EXPECT_EQ(GetRecord(kRecR).digits, "5" + std::string(30, '0') + "6");
 
     const std::string d32 = "1234567890123456789012345678901";
@@ -163,10 +169,13 @@ TEST_F(DecimalTest, RecordArithmetic) {
     // clang-format on
     for (const TextCase& c : textCases) {
         PutString(kText, c.text);
-        Call(kDecimalFromDigitText, {kRecR, kText, 7});
+        make(kDecimalFromDigitText, {kRecR, kText, 7});
         EXPECT_EQ(GetRecord(kRecR).digits, c.digits) << c.text;
         EXPECT_EQ(GetRecord(kRecR).exponent, 7);
     }
+    PutString(kText, "25");
+    make(kDecimalFromDigitText, {kRecR, kText, static_cast<u32>(-300)}); // the exponent a whole halfword
+    EXPECT_EQ(GetRecord(kRecR).exponent, -300);
 
     // clang-format off
     struct CompareCase {

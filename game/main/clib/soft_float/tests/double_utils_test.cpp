@@ -165,6 +165,8 @@ TEST_F(DoubleUtilsTest, VeneersJumpThroughTheirLiteralWords) {
     PutString(0x02303200, "gloamreach");
     PutString(0x02303300, "\xC9t");
     PutString(0x02303400, "\xE9t");
+    PutString(0x02303500, "\x80");
+    nds->ARM9Write8(kCaseTable + 0x80, 0x01); // past the table: folding 0x80 would read it
     nds->Poke32(0x0208DEB8, kStrCompareNoCase);
     nds->Poke32(0x0208DEC4, kStrCompareNoCase);
     struct Case {
@@ -174,6 +176,7 @@ TEST_F(DoubleUtilsTest, VeneersJumpThroughTheirLiteralWords) {
         {kStrCompareNoCase, 0x02303000, 0x02303200, 0xFFFFFFFF},
         {kStrCompareNoCase, 0x02303200, 0x02303100, 1},
         {kStrCompareNoCase, 0x02303300, 0x02303400, 0xFFFFFFFF}, // bytes above 0x7F unmapped
+        {kStrCompareNoCase, 0x02303500, 0x02303200, 1},
         {kStrCompareVeneer, 0x02303000, 0x02303100, 0},
         {kStrCompareNVeneer, 0x02303200, 0x02303000, 1},
     };

@@ -429,5 +429,110 @@ TEST_F(StreamTest, CloseAndOrientation) {
     EXPECT_EQ(CallChanging(StreamFlushAll_routine, {}, {}), 0u) << "no standard stream is open";
 }
 
+// The lock slots: a standard stream takes slot 2 to 4 by its place (the read knows only the
+// first), any other slot 5; the owner's nested entry only counts; a busy mutex is waited for.
+TEST_F(StreamTest, EachEntryTakesItsStreamsLockSlot) {
+    u32 tryResult = 1;
+    Fake(kLockTry, [&](u32*) { return tryResult; });
+    Spy(kLock);
+    Spy(kUnlock);
+    for (u32 pool : {0x02086E6Cu, 0x02087180u}) Plant32(pool, kStdStreams + 76);
+    for (u32 pool : {0x02086E70u, 0x02087184u}) Plant32(pool, kStdStreams + 152);
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        u32 stream, slot, owner, count, tryResult;
+        bool nested;
+    } cases[] = {
+        {"tell, first", StreamTell_routine, kStdStreams, 2, 0, 0, 1, false},
+        {"tell, second", StreamTell_routine, kStdStreams + 76, 3, 0, 0, 1, false},
+        {"seek, third", StreamSeek_routine, kStdStreams + 152, 4, 0, 0, 1, false},
+        {"read, second", StreamRead_routine, kStdStreams + 76, 5, 0, 0, 1, false},
+        {"tell, other", StreamTell_routine, kStream, 5, 0, 0, 1, false},
+        {"tell, busy", StreamTell_routine, kStream, 5, 3, 0, 0, false},
+        {"tell, nested", StreamTell_routine, kStream, 5, kThreadIdValue, 2, 1, true},
+        {"tell, another owner's count", StreamTell_routine, kStream, 5, 3, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kOwners, 32, 3);
+        PlantDistinct(kCounts, 32, 4);
+        Plant32(kOwners + 4 * c.slot, c.owner);
+        Plant32(kCounts + 4 * c.slot, c.count);
+        tryResult = c.tryResult;
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        if (&c.routine == &StreamRead_routine)
+            Call(c.routine, {kDest, 1, 0, c.stream});
+        else if (&c.routine == &StreamSeek_routine)
+            Call(c.routine, {c.stream, 0, 0});
+        else
+            Call(c.routine, {c.stream});
+        // The slot's owner and count as the entry leaves them; no other slot touched.
+        watch.ExpectChangesWithin({{kOwners, kOwners + 32}, {kCounts, kCounts + 32}},
+                                  {At32(kOwners + 4 * c.slot, c.nested ? c.owner : kThreadIdValue),
+                                   At32(kCounts + 4 * c.slot, c.nested ? c.count : 0)});
+        const u32 mutex = kMutexes + 24 * c.slot;
+        std::vector<fentest::CallRow> calls;
+        if (!c.nested) calls.push_back({kLockTry, {mutex}});
+        if (!c.nested && c.tryResult == 0) calls.push_back({kLock, {mutex}});
+        if (!c.nested) calls.push_back({kUnlock, {mutex}});
+        ExpectCallList(calls);
+    }
+}
+
+// Flushing the standard streams: the open ones (line-buffered only, for the line flush) that are
+// writing with nothing pending start their window again and go neutral; a reading one drops its
+// read-ahead; one with its error flag fails the whole flush and is left alone.
+TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        u32 mode[3], state[3], error[3];
+        u32 result;
+    } cases[] = {
+        {"line: full-buffered skipped", StreamFlushLineBuffered_routine, {0xAC, 0x8C, 0xAC}, {1, 1, 1}, {0, 0, 0}, 0},
+        {"line: reading or closed skipped",
+         StreamFlushLineBuffered_routine,
+         {0xAC, 0xAC, 0x2C},
+         {2, 1, 1},
+         {0, 0, 0},
+         0},
+        {"all: closed skipped", StreamFlushAll_routine, {0x8C, 0x0C, 0xAC}, {2, 1, 1}, {0, 0, 0}, 0},
+        {"all: an error flag fails", StreamFlushAll_routine, {0x8C, 0xAC, 0xAC}, {1, 1, 1}, {0, 0, 1}, 0xFFFFFFFF},
+        {"line: an error flag fails",
+         StreamFlushLineBuffered_routine,
+         {0xAC, 0x8C, 0xAC},
+         {1, 1, 1},
+         {1, 0, 0},
+         0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool line = &c.routine == &StreamFlushLineBuffered_routine;
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < 3; i++) {
+            const u32 st = kStdStreams + 76 * i, base = kBuffer + 16 * i, pos = 0x21 + 0x10 * i;
+            PlantDistinct(st, 76, 40 + i);
+            Plant32(st + 0x04, c.mode[i]);
+            Plant32(st + 0x08, 0x50 | c.state[i]);
+            Put8(st + 0x0D, c.error[i]);
+            Plant32(st + 0x18, pos);
+            Plant32(st + 0x1C, base);
+            Plant32(st + 0x20, kBufferSize);
+            Plant32(st + 0x24, base); // nothing pending
+            Plant32(st + 0x2C, 7);
+            const bool open = (c.mode[i] >> 7 & 7) != 0;
+            const bool flushed = open && c.error[i] == 0 && (!line || ((c.mode[i] & 0x20) && c.state[i] == 1));
+            if (!flushed) continue;
+            rows = rows + std::vector{At32(st + 0x08, 0x50), At32(st + 0x28, 0)};
+            if (c.state[i] == 1) rows = rows + std::vector{At32(st + 0x24, base), At32(st + 0x34, pos)};
+        }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(c.routine, {}).r0, c.result);
+        watch.ExpectChanges(rows);
+    }
+}
+
 } // namespace
 } // namespace stream_test

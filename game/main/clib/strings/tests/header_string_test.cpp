@@ -26,7 +26,7 @@ TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
         u32 present, busy, id, kind, expect;
     } cases[] = {
         {"first id", 1, 0, kIdOne, 4, 1}, {"second id", 1, 0, kIdTwo, 4, 1}, {"other id", 1, 0, 0x1111, 4, 0},
-        {"kind 3", 1, 0, kIdOne, 3, 0},   {"kind 5", 1, 0, kIdOne, 5, 0},    {"busy", 1, 5, kIdOne, 4, 0},
+        {"kind 3", 1, 0, kIdOne, 3, 0},   {"kind 5", 1, 0, kIdOne, 5, 0},    {"busy", 1, 0x10000, kIdOne, 4, 0},
         {"absent", 0, 0, kIdOne, 4, 0},
     };
     for (const Case& c : cases) {
@@ -67,6 +67,7 @@ TEST_F(HeaderStringTest, BoundedCopyTerminatesAndReportsSourceLength) {
         {"abc", 0, "", false},
         {"abc", 4, "abc", true},
         {"", 5, "", true},
+        {"abc", 0xFFFFFFFF, "", true}, // a size below 1 copies nothing, yet terminates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src + " size " + std::to_string(c.size));

@@ -150,7 +150,8 @@ TEST_F(StringTest, SearchesMatchHost) {
     watch.ExpectUnchanged();
     for (const char* set : {"", "h", ",", "xyz", "dl\xE9", "o"}) {
         PlantString(kB, set);
-        // The set's bitmap lives on the stack: nothing else is stored.
+        // The set's bitmap lives on the stack, over set bits: all 32 bytes must be cleared.
+        PlantBytes(kStackTop - 0x40, std::vector<u8>(0x40, 0xFF));
         fentest::MemoryWatch span = WatchMemory();
         EXPECT_EQ(Call(StrSpanExcluding_routine, {kA, kB}).r0, std::strcspn(text.c_str(), set)) << set;
         span.ExpectUnchanged();

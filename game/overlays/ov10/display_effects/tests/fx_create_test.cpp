@@ -54,13 +54,15 @@ protected:
         Fake(LayerAnimResLoad_routine.address, [this](u32*) { return animFile; });
         Fake(LayerAnimSlotData_routine.address, [](u32*) { return kAnim; });
         Fake(ResContentForward_routine.address, [](u32* r) { return r[0] == 0x44 ? 16u : 12u; });
+        // The player's open leaves its byte +28 set; the set-up clears it after.
+        Fake(LayerAnimPlayerOpen_routine.address, [this](u32* r) { Put8(r[0] + 28, 0x5A); });
         Fake(ResBytesTo128Units_routine.address, [](u32* r) {
             return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(static_cast<s32>(r[0]) >> 7)));
         });
         for (const fen::Routine* routine :
              {&ObjRecSetup_routine, &AnimObjActivate_routine, &AnimObjSetSequence_routine, &AnimObjSetBit15_routine,
               &ObjRecSetPaletteBank_routine, &LayerAnimPlayerClear_routine, &LayerAnimPlayerSetId_routine,
-              &LayerAnimPlayerOpen_routine, &ObjRecVeneer1d72c_routine})
+              &ObjRecVeneer1d72c_routine})
             Spy(routine->address);
     }
     // Definition n: kind, file, display, animation, sound, delay, row byte, position mode, no-wait, set-up byte.
@@ -200,6 +202,19 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(kRefTable + 8), 600u) << "registered in row 0";
     EXPECT_EQ(Peek32(kRefTable + 8 + 4), 1u);
     EXPECT_EQ(Peek32(kRefTable + 32 + 8), kNone) << "not in the effect's row";
+
+    // The last record is pushed out too, and the first free one after it is taken.
+    SetUp();
+    Def(3, 3, 500);
+    Def(4, 3, 501);
+    for (u32 i = 0; i < 31; i++) Live(i, 1, 1, i);
+    Def(1, 1, 0);
+    Live(31, 3, 4, 0x7F);
+    Params(3);
+    EXPECT_EQ(Create(), 0u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x60 + 31}});
+    EXPECT_EQ(Peek32(RecAt(31) + 12), 0u) << "the new handle";
+    EXPECT_EQ(Peek32(RecAt(31) + 20), 3u);
 }
 
 TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
@@ -335,6 +350,27 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
     }
 }
 
+// A failed creation and a handle past a signed halfword both come back without set-up.
+TEST_F(FxCreateTest, CreateAndSetupLeavesARecordItCannotNameAlone) {
+    Def(9, 3, 500);
+    Params(9);
+    resource = 0; // the load fails: the record stays taken with handle 0
+    EXPECT_EQ(Call(Ov10FxCreateAndSetup_routine, {7, kParams, 1, 0}).r0, kNone);
+    ExpectCallsTo(AnimObjActivate_routine, {});
+    EXPECT_EQ(Peek32(RecAt(1) + 64), fentest::PoisonWord(RecAt(1) + 64)) << "nor of the free record after it";
+
+    SetUp();
+    Def(9, 3, 500);
+    Params(9);
+    Plant32(kSystem + 0x2780, 0x8000);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov10FxCreateAndSetup_routine, {7, kParams, 1, 0}).r0, 0xFFFF8000u);
+    ExpectCallsTo(AnimObjActivate_routine, {});
+    ExpectCallsTo(ObjRecSetup_routine, {});
+    EXPECT_EQ(Peek32(RecAt(0) + 12), 0x8000u);
+    EXPECT_EQ(Peek32(RecAt(0) + 64), 0u) << "the set-up fields stay as the creation zeroed them";
+}
+
 TEST_F(FxCreateTest, TheGridModesMemoryRule) {
     struct Case {
         u32 def, kind, mode, lowFlag, heap, size;
@@ -427,6 +463,16 @@ TEST_F(FxCreateTest, ResourceLoadsAndReferenceFind) {
     EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 600, 1}, {}), 1u) << "the count is not looked at";
     EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 601, 1}, {}), 0xFFFFFFFDu);
     EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {4, 600, 0}, {}), 0xFFFFFFFDu);
+    // Each kind's own column of row 1, each holding its own key: kind 3 column 0, 5 (and any
+    // other) column 2, 6 column 3.
+    for (u32 column = 0; column < 4; column++) Plant32(kRefTable + 32 + 8 * column, 700 + column);
+    struct Find {
+        u32 kind, column;
+    } finds[] = {{3, 0}, {4, 1}, {5, 2}, {6, 3}, {1, 2}};
+    for (const Find& f : finds) {
+        EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {f.kind, 700 + f.column, 1}, {}), f.column) << f.kind;
+        EXPECT_EQ(CallChanging(Ov10FxRefFind_routine, {f.kind, 700 + (f.column ^ 1), 1}, {}), 0xFFFFFFFDu) << f.kind;
+    }
 }
 
 } // namespace

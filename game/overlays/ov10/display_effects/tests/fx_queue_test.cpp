@@ -241,8 +241,12 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         Plant32(entries[i], 5);
         Put16(entries[i] + 4, 10 + i);
     }
+    Plant32(kQueue, 0x33); // the queue's word +0, handed to each service
+    OverlayThrough(10, Ov10FxQueueService_routine.address, &Ov10FxQueueService);
     fentest::MemoryWatch all = WatchMemory();
     Call(Ov10FxQueueServiceAll_routine, {});
+    ExpectCallsTo(Ov10FxQueueService_routine.address,
+                  {{0x33, entries[0]}, {0x33, entries[1]}, {0x33, entries[2]}, {0x33, entries[3]}});
     all.ExpectChangesWithin({{kQueue, kQueue + 132}}, {fentest::At32(entries[0], 0), fentest::At32(entries[1], 0),
                                                        fentest::At32(entries[2], 0), fentest::At32(entries[3], 0)});
     std::vector<u32> order;

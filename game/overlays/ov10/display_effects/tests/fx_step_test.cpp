@@ -87,6 +87,10 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         {10, 20, 0, 0,    kFollowY, 0, 8, 105, 66, true,  11},    // (20 - 4) / 2 + 3
         {10, 20, 0, 0,    kFollowY, 4, 16, 105, 66, true, 261},   // + 253 for variants 3 to 5 on a multiple of 8
         {10, 20, 0, 0,    kFollowY, 4, 12, 105, 66, true, 11},
+        {10, 20, 0, 0,    kFollowY, 3, 0,  105, 66, true, 261},
+        {10, 20, 0, 0,    kFollowY, 5, 0,  105, 66, true, 261},
+        {10, 20, 0, 0,    kFollowY, 2, 0,  105, 66, true, 11},
+        {10, 20, 0, 0,    kFollowY, 6, 0,  105, 66, true, 11},
         {10, -3, 0, 0,    kFollowY, 0, 0, 105, 43,  true,  0},    // -7 / 2 truncates to -3
         {224, 0, 1, 1,    0x10, 0, 0,   319, 46,  false, 0},
         {223, 0, 1, 1,    0x10, 0, 0,   318, 46,  true,  0x10},
@@ -116,10 +120,29 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
                                       fentest::At16(E + 104 + 30, static_cast<u32>(c.wantSy)),
                                       fentest::At16(E + 104 + 56, static_cast<u32>(c.wantPriority))};
         watch.ExpectChanges(rows);
-        EXPECT_EQ(Count(ObjRecSubUpdate_routine), 1u);
-        ASSERT_EQ(Count(ObjRecTick_routine), c.ticked ? 1u : 0u) << c.x << "," << c.y;
-        if (!c.ticked) continue;
-        EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address)[0].r1, E + 48);
+        // The sprite's own record in every call; its display parameters from the creation record.
+        using Calls = std::vector<fentest::ArgList>;
+        ExpectCallsTo(ObjRecIsRunning_routine, {{E + 104}});
+        ExpectCallsTo(ObjRecSubUpdate_routine, {{E + 104}});
+        ExpectCallsTo(ObjRecSetParams6_routine, c.ticked ? Calls{{E + 104, E + 48}} : Calls{});
+        ExpectCallsTo(ObjRecTick_routine, c.ticked ? Calls{{E + 104}} : Calls{});
+    }
+    // An effect not to wait for steps all the same and answers 0.
+    {
+        SetUp();
+        Put8(E + ov10::kFxNoWait, 1);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(Count(ObjRecTick_routine), 1u);
+    }
+    // A start delay below zero is no delay: stepped, and left as it is.
+    {
+        SetUp();
+        Plant32(E + 24, 0xFFFFFFFF);
+        fentest::MemoryWatch watch = WatchMemory();
+        Step();
+        EXPECT_EQ(Count(ObjRecTick_routine), 1u);
+        watch.ExpectChanges({fentest::At16(E + 32, 0), fentest::At16(E + 34, 0), fentest::At16(E + 104 + 28, 95),
+                             fentest::At16(E + 104 + 30, 46), fentest::At16(E + 104 + 56, 0)});
     }
     // Origin and view left of and above zero: all four are signed halfwords.
     {
@@ -310,19 +333,23 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
             EXPECT_EQ(screens[0].r0, 13u);
         }
     }
-    // Destroying one resets row 0's screen whatever its row.
-    SetUp();
-    Effect(6, 0x23, 1);
-    Put8(kSystem + 0x279E, 8);
-    Put8(kSystem + 0x279F, 9);
-    Call(Ov10FxDestroy_routine, {0x23, 0});
-    EXPECT_EQ(CallsTo(LayerAnimScreenClear_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(Peek8(kSystem + 0x279E), 0u);
-    EXPECT_EQ(Peek8(kSystem + 0x279F), 9u);
-    EXPECT_EQ(CallsTo(SetScreenMode_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(CallsTo(LayerAnimPlayerClose_routine.address).at(0).r0, E + 232);
-    EXPECT_EQ(Count(LayerAnimScreenClear_routine), 1u);
-    EXPECT_TRUE(CallsTo(kFileRelease).empty()) << "flag 0 keeps the file";
+    // Destroying one resets row 0's screen whatever its row; the grid mode's screen goes back to mode 0.
+    for (u32 mode : {0u, 1u}) {
+        SetUp();
+        Plant32(kSystem + 0x2784, mode);
+        Effect(6, 0x23, 1);
+        Put8(kSystem + 0x279E, 8);
+        Put8(kSystem + 0x279F, 9);
+        Call(Ov10FxDestroy_routine, {0x23, 0});
+        EXPECT_EQ(CallsTo(LayerAnimScreenClear_routine.address).at(0).r0, 0u);
+        EXPECT_EQ(Peek8(kSystem + 0x279E), 0u);
+        EXPECT_EQ(Peek8(kSystem + 0x279F), 9u);
+        ExpectCallsTo(SetScreenMode_routine,
+                      mode == 0 ? std::vector<fentest::ArgList>{{0, 0}} : std::vector<fentest::ArgList>{});
+        EXPECT_EQ(CallsTo(LayerAnimPlayerClose_routine.address).at(0).r0, E + 232);
+        EXPECT_EQ(Count(LayerAnimScreenClear_routine), 1u);
+        EXPECT_TRUE(CallsTo(kFileRelease).empty()) << "flag 0 keeps the file";
+    }
 }
 
 TEST_F(FxStepTest, HaltStopsTheAnimationByKind) {

@@ -102,6 +102,7 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
             EXPECT_EQ(Peek32(kRefTable + 8 * e + 4), 0u);
         }
         EXPECT_EQ(CallsTo(LayerAnimCreate_routine.address).size(), 1u);
+        ExpectCallsTo(MemAlloc_routine, {{kSystemSize, 11}, {132, 11}, {64, 11}}); // (bytes, heap kind)
         std::vector<u32> files;
         for (const fentest::Call& call : CallsTo(Res56LoadEx_routine.address)) {
             EXPECT_EQ(call.r0, kResTable);
@@ -113,9 +114,8 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
         EXPECT_EQ(files, c.files);
         EXPECT_EQ(CallsTo(GfxBlockLoadPalette_routine.address).size(), c.paletteBlocks);
         if (c.mode > 1) continue;
-        auto released = CallsTo(ObjRecVeneer1d72c_routine.address);
-        ASSERT_EQ(released.size(), 1u);
-        EXPECT_EQ(released[0].r1, kPalHandle) << "the palette file goes back once copied";
+        // The palette file goes back once copied.
+        ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, kPalHandle}});
     }
     // The scene resource's graphics set-up and palette block; the grid palette file's data load.
     SetUp();
@@ -137,10 +137,7 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
     SetUp();
     Unstarted();
     Init(0, 0x11112222, 0x3333, 0);
-    auto load = CallsTo(Res56ImageToPanelB_routine.address);
-    ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(load[0].r0, kPalHandle);
-    EXPECT_EQ(load[0].r1, 0x2222u);
+    ExpectCallsTo(Res56ImageToPanelB_routine, {{kPalHandle, 0x2222, 0, 0}});
 }
 
 TEST_F(FxSystemTest, PaletteFileBlocksGoThroughDescriptors) {
@@ -189,12 +186,24 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
     }
     ASSERT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x53u);
-    // Release-all takes the remaining live record.
+    // Release-all takes the remaining live records, the last one too, each by its handle's
+    // signed halfword.
     Put8(RecAt(0) + 96, 1);
-    CallChanging(
-        Ov10FxReleaseAll_routine, {},
-        {fentest::At32(RecAt(0) + 12, 0xFFFFFFFF), fentest::At8(RecAt(0) + 96, 0), fentest::At16(RecAt(0) + 100, 0)});
-    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 2u);
+    for (u32 i : {30u, 31u}) {
+        Record(i, i == 30 ? 0x18030 : 0x31, 7, 1, 0); // 0x18030: released as 0xFFFF8030, no record's handle
+        Plant32(RecAt(i) + 8, 0);
+        Plant32(RecAt(i) + 64, 0);
+        Put16(RecAt(i) + 100, 0x70 + i);
+        Plant32(RecAt(i), 1); // row 1
+    }
+    fentest::callLog.calls.clear();
+    CallChanging(Ov10FxReleaseAll_routine, {},
+                 {fentest::At32(RecAt(0) + 12, 0xFFFFFFFF), fentest::At8(RecAt(0) + 96, 0),
+                  fentest::At16(RecAt(0) + 100, 0), fentest::At32(RecAt(31) + 12, 0xFFFFFFFF),
+                  fentest::At8(RecAt(31) + 96, 0), fentest::At16(RecAt(31) + 100, 0),
+                  fentest::At32(kRefTable + 32 + 16, 0xFFFFFFFF),
+                  fentest::At32(kRefTable + 32 + 20, 0)}); // row 1's file entry emptied
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x50}, {kResTable, 0x70 + 31}});
 }
 
 TEST_F(FxSystemTest, StartingAgainStopsTheRunningSystemFirst) {

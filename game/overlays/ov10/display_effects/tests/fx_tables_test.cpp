@@ -132,16 +132,19 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
     Put8(kRec24 + 24 + 17, 0xF9);
     Put16(kRec24 + 24 + 20, 3);
     Put16(kRec24 + 24 + 22, 2);
-    const s32 keys[] = {5, -1, 599, 5, -248};
+    const s32 keys[] = {5, -1, 599, 7, 5};      // past the count: a key of its own, then the first again
     const s32 values[] = {11, -12, 13, 14, 15}; // signed bytes too
     for (u32 i = 0; i < 5; i++) {
         Put16(kRec6 + 6 * (2 + i), static_cast<u32>(keys[i]));
         Put8(kRec6 + 6 * (2 + i) + 3, static_cast<u32>(values[i]));
     }
-    // Record 2: no entries.
+    // Record 2: a count of -1 from entry 0, so no entries.
     Put8(kRec24 + 48 + 17, 0x03);
+    Put16(kRec24 + 48 + 20, 0xFFFF);
+    Put16(kRec24 + 48 + 22, 0);
     fentest::MemoryWatch watch = WatchMemory();
-    for (s32 value : {605, -1, 1199, 5, 3, -601, static_cast<s32>(0x80000000)}) {
+    for (s32 value : {605, -1, 1199, 5, 3, 7, -601, static_cast<s32>(0x80000000)}) {
+        fentest::callLog.calls.clear();
         const s32 key = static_cast<s32>(static_cast<fen::s64>(value) % 600); // truncating, as the game divides
         s32 want = -7;
         for (u32 i = 0; i < 3; i++)
@@ -150,6 +153,7 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
                 break;
             }
         EXPECT_EQ(static_cast<s32>(Call(Ov10Rec24Lookup_routine, {static_cast<u32>(value), 1}).r0), want) << value;
+        ExpectCallsTo(HookDivS32_routine, {{static_cast<u32>(value), 600}});
     }
     EXPECT_EQ(Call(Ov10Rec24Lookup_routine, {5, 2}).r0, 3u);
     watch.ExpectUnchanged();

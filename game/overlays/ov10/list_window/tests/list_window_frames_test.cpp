@@ -236,6 +236,18 @@ TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
     EXPECT_EQ(Result(), kStatusChosen);
     EXPECT_EQ(doubles.sounds.back(), kSoundConfirm);
     EXPECT_EQ(Rows().size(), 3u) << "the selection redraws the rows";
+    // Row 0, the cursor's own row, is a hit too.
+    SetUp();
+    items.texts = {"ONE", "TWO", "THREE"};
+    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3);
+    Frame();
+    doubles.touchFlags = kTouchMask;
+    doubles.touchX = Field(kListLeft) + 10;
+    doubles.touchY = Field(kListTop) + 6;
+    Keys(0);
+    EXPECT_EQ(Field(kListCursor), 0);
+    EXPECT_EQ(State(), lw::kLwinStateAnswered);
+    EXPECT_EQ(Result(), kStatusChosen);
     // Bit 0 is the list's confirm flag too: without it the same touch
     // selects nothing.
     SetUp();

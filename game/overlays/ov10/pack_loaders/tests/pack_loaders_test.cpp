@@ -89,7 +89,7 @@ TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {
     Plant32(kCard + 0x14, kCells);
     Plant32(kCard + 0x2C, kMapA);
     Plant32(kCard + 0x30, kMapB);
-    Put16(kCells + 0x480, 0x7123);
+    Put16(kCells + 0x480, 0x8123); // a cell with its top bit set: read unsigned
     std::vector<u32> a(1024, 9), b(1024, 9);
     Fake(BgMapPutCell_routine.address, [&](u32* r) {
         const u32 x = Peek32(r[1]), y = Peek32(r[1] + 4);
@@ -101,7 +101,7 @@ TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {
     Call(Ov10MapPairFill_routine, {kCard});
     watch.ExpectUnchanged(); // every cell through the map routines
     EXPECT_EQ(a, std::vector<u32>(1024, 0));
-    EXPECT_EQ(b, std::vector<u32>(1024, 0x7123));
+    EXPECT_EQ(b, std::vector<u32>(1024, 0x8123));
     std::vector<u32> dirty;
     for (const fentest::Call& c : CallsTo(BgMapMarkDirty_routine.address)) dirty.push_back(c.r0);
     EXPECT_EQ(dirty, (std::vector<u32>{kMapA, kMapB}));

@@ -87,7 +87,7 @@ TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
     Plant32(0x022C2884, kSeqVar);
     Plant32(0x022C2888, 0xFF);
     Plant32(kTable + 4, kSeq);
-    Put16(kSeq, 0x1234);
+    Put16(kSeq, 0x9234); // an unsigned halfword, widened to its word
     Put16(kSeq + 2, 63);
     const u32 steps[][2] = {{0x1A, 2}, {0x2B, 0}, {0x13C, 1}};
     for (u32 i = 0; i < 3; i++) {
@@ -101,7 +101,7 @@ TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
         PlantDistinct(kOutA, 8, second);
         PlantDistinct(kSeqVar, 8, 1);
         CallChanging(Ov10StepSeqBegin_routine, {kOutA, kOutA + 4, kTable, 1},
-                     {fentest::At32(kOutA, 0x1234), fentest::At32(kOutA + 4, second > 62 ? 62 : second),
+                     {fentest::At32(kOutA, 0x9234), fentest::At32(kOutA + 4, second > 62 ? 62 : second),
                       fentest::At32(kSeqVar + 4, kSeq + 6), fentest::At16(kSeqVar + 2, 0)});
     }
     // Each step's value is held for its count of further calls; the value is masked by 0xFF.

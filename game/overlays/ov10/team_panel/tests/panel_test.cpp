@@ -46,7 +46,7 @@ protected:
             Put8(kStatsTemplate + i, 0x30 + i);
         }
         for (u32 i = 0; i < 4; i++) {
-            Put8(kPortraitEntries + i, 20 + i);
+            Put8(kPortraitEntries + i, 0xA0 + i); // entry numbers past a signed byte
             Plant32(kPortraitWords + 4 * i, 0x700 + i);
         }
         Fill(kPanel, 0x610, 0);
@@ -145,25 +145,32 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
         EXPECT_EQ(Peek32(kPanel + 0x2D4), 0x10000u);
         EXPECT_EQ(Peek16(kPanel + 4), 0x8012u);
         EXPECT_EQ(Peek16(kPanel + 8 + 2), 0x20u);
-        auto load = CallsTo(Res56LoadEx_routine.address);
-        EXPECT_EQ(load.at(0).r1, 4u);
-        EXPECT_EQ(load.at(0).r2, 0x404u);
-        EXPECT_EQ(load.at(0).r3, 15u);
-        auto setup = CallsTo(ObjRecSetupAndStart_routine.address);
-        ASSERT_EQ(setup.size(), 1u);
-        EXPECT_EQ(setup[0].r3, 113u);
-        EXPECT_EQ(setup[0].stack[0], 13u);
-        EXPECT_EQ(CallsTo(AnimObjSetSequence_routine.address).at(0).r1, 0xFFFF8012u);
+        // The panel's own sprite: its graphics from pack 4, started on them on top of the others.
+        const u32 obj = kPanel + 8;
+        ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 4, 0x404, 15, 0}});
+        ExpectCallsTo(AnimObjActivate_routine, {{obj}});
+        ExpectCallsTo(AnimObjSetSequence_routine, {{obj, 0xFFFF8012}});
+        ExpectCallsTo(ObjRecSetAttrBits_routine, {{obj, 0}});
+        ExpectCallsTo(ObjRecSetupAndStart_routine, {{obj, 0, 0, 113, 13, 0, 0, 1}});
+        ExpectCallsTo(ParamBlockInit_routine, {{kPanel + 0x288}});
         // Portraits: each descriptor's entry and the window moved to its place.
+        auto inits = CallsTo(Rec16Init_routine.address);
+        auto ids = CallsTo(Rec16InitId_routine.address);
+        auto entries = CallsTo(Rec16SetEntry_routine.address);
         auto creates = CallsTo(WinKindGCreate_routine.address);
         auto moves = CallsTo(WindowMoveTo_routine.address);
+        ASSERT_EQ(inits.size(), 4u);
+        ASSERT_EQ(ids.size(), 4u);
+        ASSERT_EQ(entries.size(), 4u);
         ASSERT_EQ(creates.size(), 4u);
         ASSERT_EQ(moves.size(), 4u);
         for (u32 i = 0; i < 4; i++) {
-            EXPECT_EQ(creates[i].r1, 0x700 + i);
-            EXPECT_EQ(moves[i].r0, 8 + i);
-            EXPECT_EQ(moves[i].r1, 120 + i);
-            EXPECT_EQ(moves[i].r2, 220 + i);
+            EXPECT_EQ((std::vector<u32>{ids[i].r0, ids[i].r1}), (std::vector<u32>{inits[i].r0, 1}));
+            EXPECT_EQ((std::vector<u32>{entries[i].r0, entries[i].r1}), (std::vector<u32>{inits[i].r0, 0xA0 + i}));
+            EXPECT_EQ((std::vector<u32>{creates[i].r0, creates[i].r1, creates[i].r2}),
+                      (std::vector<u32>{1, 0x700 + i, 1}));
+            EXPECT_EQ((std::vector<u32>{moves[i].r0, moves[i].r1, moves[i].r2}),
+                      (std::vector<u32>{8 + i, 100 + 0xA0 + i, 200 + 0xA0 + i}));
         }
         EXPECT_EQ(CallsTo(kFill).size(), 8u) << "both entry sets cleared";
         // The card takes the mode and the fade: its image load mode and scene
@@ -286,6 +293,7 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
     for (const Case& c : cases) {
         SetUp();
         Returns(GlobalByte0Get_routine.address, c.place);
+        Returns(DisplayLayerVramAddr_routine.address, 0x06004000); // where the characters go
         for (u32 i = 0; i < 20; i++) Put8(kPanel + 0x5F8 + i, 0x40 + i);
         const u32 card = kPanel + 0x2D8;
         fentest::MemoryWatch watch = WatchMemory();
@@ -311,12 +319,15 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
         EXPECT_EQ(Bytes(card + 0x24, 20), Bytes(kPanel + 0x5F8, 20));
         auto colours = CallsTo(PaletteWorkSetColour_routine.address);
         ASSERT_EQ(colours.size(), 160u);
+        EXPECT_EQ((std::vector<u32>{colours[0].r0, colours[0].r1, colours[0].r2}),
+                  (std::vector<u32>{Peek32(kPanel + 0x5F8 + 0x10), 0, 0x02150400}));
         EXPECT_EQ(colours[159].r0, Peek32(kPanel + 0x5F8 + 0x10));
         EXPECT_EQ(colours[159].r1, 159u);
         EXPECT_EQ(colours[159].r2, 0x02150400u + 4 * 159);
         auto posts = CallsTo(DisplayQueueTransfer_routine.address);
         ASSERT_EQ(posts.size(), c.fade);
         if (c.fade) {
+            EXPECT_EQ(posts[0].r0, 0x06004000u);
             EXPECT_EQ(posts[0].r1, 0x02150100u);
             EXPECT_EQ(posts[0].r2, 0x02150200u);
             EXPECT_EQ(posts[0].r3, 0u);

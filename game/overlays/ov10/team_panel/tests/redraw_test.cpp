@@ -122,6 +122,7 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         {"number",         0, 0x48, 2, 4,      1, 0x1,     false},
         {"kind",           1, 0x42, 2, 12,     1, 0x50,    true},
         {"kind and type",  1, 0x42, 2, 12,     0, 0x70,    true},
+        {"kind, signed",   2, 0x42, 2, 0x8011, 1, 0x500,   true},
         {"half 0x54",      0, 0x54, 2, 9,      1, 0,       false},
         {"byte 0x4E",      2, 0x4E, 1, 1,      1, kForced, false},
     };
@@ -146,6 +147,13 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         changes.push_back({Shown(c.card), Bytes(Incoming(c.card), 92)});
         if (c.reload) changes.push_back(fentest::At8(kPanel + 0x84 + c.card, 1));
         watch.ExpectChanges(changes);
+        // A new kind is compared by type, both as signed halfwords (incoming, shown).
+        ExpectCallsTo(
+            KindTypeSame_routine,
+            c.offset == 0x42
+                ? std::vector<fentest::ArgList>{{static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(c.value))),
+                                                 10 + c.card}}
+                : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -211,6 +219,23 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     EXPECT_EQ(blank.x, 17u);
     EXPECT_EQ(blank.y, 18u);
     EXPECT_EQ(blank.value, 0x5000u);
+
+    // Members gone: the forced mask redraws the portraits of cards 0 and 2, card 2's as empty.
+    SetUp();
+    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+    for (u32 e : {Incoming(0), Shown(0)}) Put16(e + 0x42, 0x8005); // a kind past a signed halfword
+    Put8(Incoming(2), 0);
+    Put8(Incoming(3), 0);
+    Plant32(kPanel, 4);
+    Call(TeamPanelUpdate_routine, {});
+    const auto inits = CallsTo(Rec16Init_routine.address);
+    ASSERT_EQ(inits.size(), 2u);
+    const u32 desc = inits[0].r0;
+    EXPECT_EQ(inits[1].r0, desc);
+    ExpectCallsTo(Rec16InitId_routine, {{desc, 0xFFFF8005}, {desc, 1}});
+    ExpectCallsTo(Rec16SetEntry_routine, {{desc, 0}, {desc, 2}});
+    ExpectCallsTo(Rec16SetByte2_routine, {{desc, 0}, {desc, 0xFFFFFFFE}});
+    ExpectCallsTo(WinKindGUpdate_routine, {{10, desc}, {12, desc}});
 }
 
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
@@ -285,7 +310,12 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     });
     Call(TeamPanelDrawStats_routine, {31});
     EXPECT_EQ(number, 0xFFFFFFFEu);
-    EXPECT_EQ(CallsTo(TextTagFormat_routine.address).size(), 1u);
+    // The formatted line tagged into the text buffer, which is drawn at the window's corner.
+    const auto tags = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{tags[0].r2, tags[0].r3}),
+              (std::vector<u32>{CallsTo(StrPrintFormatV_routine.address).at(0).r0, 0}));
+    ExpectCallsTo(TextDrawString_routine, {{31, 0, 0, tags[0].r0}});
     // Unknown ids, -2 and empty cards.
     fentest::callLog.calls.clear();
     fentest::MemoryWatch unknown = WatchMemory();
