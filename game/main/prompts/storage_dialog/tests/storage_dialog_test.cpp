@@ -12,6 +12,8 @@ constexpr u32 kDesc = kScratch, kOut = kScratch + 0x20;
 // Window ids with their top bit set: the block keeps them as signed bytes.
 constexpr u32 kBox = 0xFFFFFFB0, kMenu = 0xFFFFFFB1, kMenuEx = 0xFFFFFFB2, kDetail = 0xFFFFFFB3, kList = 0xFFFFFFB4;
 
+#define ADDR(name) name##_routine.address
+
 class DialogTest : public PromptsTest {
 protected:
     void SetUp() override {
@@ -97,6 +99,117 @@ TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
         ExpectCallsTo(TextBoxCreate_routine, {});
         ExpectCallsTo(TextBoxStepC_routine, state == 1 ? std::vector<ArgList>{{kBox}} : std::vector<ArgList>{});
         ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 8, state == 1 ? 0x904u : 0x900u, d + 28}});
+    }
+}
+
+// Each state's entry actions on a block of distinct bytes: every store and every call with its arguments.
+TEST_F(DialogTest, ReentryActionsOfEachState) {
+    constexpr u32 b = kScratch + 0x1000;
+    constexpr u32 kId = 0x8005, kPartner = 0x105; // the doubles' answers for slot 5
+    struct Case {
+        u32 state;
+        bool boxOpen;
+    } cases[] = {{2, true},  {3, true},   {4, true},  {5, true},  {6, true},  {7, true},   {8, true},
+                 {9, true},  {10, true},  {11, true}, {12, true}, {13, true}, {14, true},  {15, true},
+                 {16, true}, {16, false}, {17, true}, {18, true}, {19, true}, {19, false}, {20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.boxOpen ? "" : ", no box"));
+        Plant32(kBlockVar, b);
+        PlantDistinct(b, 1040, c.state);
+        Plant32(b + 0, 0xABCD0005); // the slot is its low halfword
+        Plant32(b + 4, c.state);
+        Put8(b + 20, c.boxOpen ? kBox : 0xFE);
+        Put16(b + 896, 0x0302), Put16(b + 898, 0x4455), Put16(b + 900, 0x1234);
+        u32 local = 0;
+        std::vector<u8> rec;
+        Fake<GameRecFormatNameA_routine.address>([&](u32* r) {
+            if (r[1] != b + 896) local = r[1], rec = Bytes(r[1], 6);
+        });
+        Fake<MenuBCreate_routine.address>([&](u32* r) {
+            if (r[2] != 0) local = r[2], rec = Bytes(r[2], 4);
+            r[0] = kMenu;
+        });
+        formatArgs.clear();
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(StorageDlgReenter_routine, {});
+        std::vector<ChangedBytes> rows;
+        std::vector<CallRow> calls;
+        const auto print = [&](u32 flags, u32 text, bool step) {
+            if (!c.boxOpen) calls.push_back({ADDR(TextBoxCreate), {0}}), rows.push_back(At8(b + 20, kBox));
+            if (step) calls.push_back({ADDR(TextBoxStepC), {kBox}});
+            calls.push_back({ADDR(TextBoxPrintId), {kBox, flags, text, b + 28}});
+        };
+        const auto entry = [&] {
+            calls.push_back({ADDR(GameStoreGetId), {5}});
+            calls.push_back({ADDR(GameStoreGetValue), {5}});
+            rows = rows + std::vector<ChangedBytes>{At16(b + 904, kId), At32(b + 908, kPartner),
+                                                    At32(b + 28 + 16, 0xFFFF0000 | kId)};
+        };
+        switch (c.state) {
+        case 2:
+            calls = {{ADDR(TextCopyByIdVeneer), {b + 112, 0x908}},
+                     {ADDR(GameRecFormatNameA), {b + 912, b + 896, 0x90C}},
+                     {ADDR(TextFormatById), {b + 372, 256, 0x910, 0}},
+                     {ADDR(MenuBCreateEx), {0x914, 0x918, 0, b + 112, 3}}};
+            rows = {At32(b + 368, 2), At32(b + 628, 3), At8(b + 632, 0), At32(b + 888, 1), At8(b + 22, kMenuEx)};
+            // The id with bit 16 set, the halfword at +898, the byte at +896.
+            EXPECT_EQ(formatArgs, (std::vector<u32>{0x11234, 0x4455, 0x02}));
+            break;
+        case 6:
+            rows = {At32(b + 28 + 64, b + 912), At32(b + 8, 7)};
+            print(8, 0x930, true);
+            break;
+        case 7:
+        case 17:
+            calls = {{ADDR(MenuBCreate), {0x914, 0x91C, local, 0x920, 2}}};
+            rows = {At8(b + 22, kMenu)};
+            EXPECT_EQ(rec, (std::vector<u8>{3, 0, 0, 0})) << "the menu's word on the stack";
+            break;
+        case 8:
+            entry();
+            calls.push_back({ADDR(GameStoreRemoveAt), {5}});
+            rows.push_back(At32(b + 4, 3));
+            break;
+        case 9: rows = {At32(b + 4, 4)}; break;
+        case 10:
+        case 11: {
+            if (c.state == 10) {
+                calls = {{ADDR(TextBoxClose), {kBox}}, {ADDR(HalfPairClear), {}}};
+                rows = {At8(b + 20, 0xFE)};
+            }
+            const u32 r1 = To(G01WorkCreate_routine.address).empty() ? 0 : To(G01WorkCreate_routine.address)[0].r1;
+            calls.push_back({ADDR(G01WorkCreate), {2, r1, 8}}); // r1 is no argument
+            rows.push_back(At8(b + 21, kList));
+            break;
+        }
+        case 14:
+            calls = {{ADDR(MenuBCreate), {0x934, 19, 0, 0x938, 3}}};
+            rows = {At8(b + 22, kMenu)};
+            break;
+        case 15:
+            entry();
+            calls.push_back({ADDR(WinKindECreate), {0x92C, 0x924, 0, 0x928, b + 28, (10705 + kId) & 0xFFFF, b + 28}});
+            rows = rows + std::vector<ChangedBytes>{At32(b + 28 + 24, kPartner + 188), At8(b + 23, kDetail)};
+            break;
+        case 16:
+            entry();
+            calls.push_back({ADDR(GameRecFormatNameA), {b + 912, local, 0x90C}});
+            // A record of kind 0 with the partner, then the id, as halfwords.
+            ASSERT_EQ(rec.size(), 6u);
+            EXPECT_EQ((std::vector<u8>{rec[0], rec[2], rec[3], rec[4], rec[5]}),
+                      (std::vector<u8>{0, 0x05, 0x01, 0x05, 0x80}));
+            rows = rows + std::vector<ChangedBytes>{At32(b + 8, 17), At32(b + 28 + 56, b + 912)};
+            print(8, 721, true);
+            break;
+        case 19:
+            rows = {At32(b + 8, 10), At32(b + 4, 18)};
+            print(24, 720, false);
+            break;
+        default: break; // no actions
+        }
+        watch.ExpectChanges(rows);
+        ExpectCallList(calls);
     }
 }
 
@@ -340,6 +453,8 @@ TEST_F(DialogTest, ConfirmKeyShowsTheDetailAndRoomInTheStorageEndsWithResult3) {
     Update();
     EXPECT_EQ(Update(), 3u);
 }
+
+#undef ADDR
 
 } // namespace
 } // namespace storage_dialog_test
