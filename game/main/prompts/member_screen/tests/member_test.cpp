@@ -106,6 +106,9 @@ TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
         // a negative base or bonus (signed): max 8, q = 2
         {-10, 18, 3, 0, 0x020451b4},
         {18, -10, 3, 0, 0x020451b4},
+        // a negative maximum: max -7, q = -1 (the quarter toward zero)
+        {-10, 3, -1, 0, 0x020451b0},
+        {-10, 3, 0, 0, 0x020451bc},
         {5, 2, -3, 1, 0x020451c0},
         {5, 2, 2, 1, 0x020451c4},
         {5, 2, 3, 1, 0x020451c8},
@@ -151,6 +154,11 @@ TEST_F(MemberTest, RosterMenuListsMembersWithBothBitsSet) {
     Build(0, 0, 0, 0);
     EXPECT_EQ(To(MenuAOpenStrings_routine.address).at(0).r1, 0x1233u);
     EXPECT_EQ(Peek16(To(MenuAOpenStrings_routine.address).at(0).r2 + 8), 0u);
+    // The last member listed too.
+    for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, i % 2 ? 3 : 1);
+    Build(0, 0, 0, 0);
+    EXPECT_EQ(Ids(), (std::vector<s32>{1, 3, -1, -1}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"R1/M168", "R3/M168"}));
     // No member at all: only the terminator.
     for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 1);
     Build(0, 0, 0, 0);
