@@ -347,11 +347,10 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     }
     EXPECT_EQ(Block(0x950), s);
     EXPECT_EQ(Peek16(s + 0x92E), 0x202u);
-    const auto title = To(WinKindHOpenEx_routine.address).at(0);
-    EXPECT_EQ(title.r1, 0x02156100u);
-    EXPECT_EQ(title.r2, s);
+    ExpectCallsTo(WinKindHOpenEx_routine, {{0x02156000, 0x02156100, s}});
     const auto detail = To(WinKindIOpenEx_routine.address).at(0);
-    EXPECT_EQ(detail.r1, 0x800u);
+    // (template, flags, the record on the stack, draw routine; the object, 0, 0)
+    ExpectCallsTo(WinKindIOpenEx_routine, {{0x02156200, 0x800, detail.r2, 0x02156300, s, 0, 0}});
     EXPECT_EQ(Peek16(detail.r2 + 8), 0x200u);
     EXPECT_EQ(Peek32(detail.r2 + 12), 16u);
     EXPECT_EQ(Peek32(detail.r2 + 72), s + 0x72E);
