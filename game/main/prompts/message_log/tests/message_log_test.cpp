@@ -290,7 +290,7 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
         ASSERT_EQ(CallsTo(routine).size(), 1u);
         EXPECT_EQ(CallsTo(routine)[0].r0, 0u);
     }
-    Script<ADDR(MsgLogWinUpdate)>({0, 0, 1});
+    Script<ADDR(MsgLogWinUpdate)>({0, 2, 1}); // only 1 is finished
     const struct {
         u32 result, state, status;
     } steps[] = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}, {4, 255, 1}, {1, 255, 1}};
