@@ -213,6 +213,263 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
     }
 }
 
+// One frame of each state on a block of distinct bytes: every store and every call with its arguments
+// (the states entered perform their own actions, those of the entry table).
+TEST_F(DialogTest, EachStatesFrame) {
+    constexpr u32 b = kScratch + 0x1000, kSlot = 7, kId = 0x8007, kPartner = 0x107;
+    constexpr u32 kRunning = b + 108, kFE = 0xFE;
+    const ChangedBytes running = At32(kRunning, 1);
+    const CallRow select = {ADDR(MenuBSelectedItem), {kMenu}};
+    const std::vector<CallRow> menuClose = {{ADDR(WindowEraseCells), {kMenu}}, {ADDR(MenuBClose), {kMenu}}};
+    const std::vector<CallRow> listOpen = {{ADDR(G01MenuDSelection), {}}, {ADDR(G01MenuDIsOpen), {}}};
+    struct Case {
+        const char* name;
+        u32 outer, state;
+        std::function<void()> setup;
+        std::vector<ChangedBytes> rows;
+        std::vector<CallRow> calls;
+        u32 result = 1;
+    };
+    const auto choose = [this](u32 c) { return [this, c] { Returns(MenuBSelectedItem_routine.address, c); }; };
+    const auto list = [this](u32 selection, u32 open, u32 opB, u32 pressed, u32 count) {
+        return [this, selection, open, opB, pressed, count] {
+            Returns(G01MenuDSelection_routine.address, selection);
+            Returns(G01MenuDIsOpen_routine.address, open);
+            Returns(G01WindowOpB_routine.address, opB);
+            keys = pressed, stored = count;
+        };
+    };
+    const auto print720 = CallRow{ADDR(TextBoxPrintId), {kBox, 24, 720, b + 28}};
+    const auto sum = [](std::vector<CallRow> a, const std::vector<CallRow>& more) {
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"starting", 0, 0, {}, {At32(b + 24, 1)}, {}},
+        {"closing with the box", 2, 0, {}, {At32(b + 24, 3), At8(b + 20, kFE)}, {{ADDR(TextBoxClose), {kBox}}}},
+        {"closing without a box", 2, 0, [&] { Put8(b + 20, kFE); }, {At32(b + 24, 3)}, {}},
+        {"closed: the result", 3, 0, [&] { Plant32(kRunning, 0x4455); }, {}, {}, 0x4455},
+        {"any other outer state", 7, 0, {}, {}, {}},
+        {"3 finishes with 2",
+         1,
+         3,
+         {},
+         {At32(kRunning, 2), At32(b + 24, 2)},
+         {{ADDR(WindowEraseCells), {kBox}}, {ADDR(TextBoxStepA), {kBox}}}},
+        {"4 finishes with 4, no box", 1, 4, [&] { Put8(b + 20, kFE); }, {At32(kRunning, 4), At32(b + 24, 2)}, {}},
+        {"5 finishes with 3",
+         1,
+         5,
+         {},
+         {At32(kRunning, 3), At32(b + 24, 2)},
+         {{ADDR(WindowEraseCells), {kBox}}, {ADDR(TextBoxStepA), {kBox}}}},
+        {"12 counts down", 1, 12, [&] { Plant32(b + 12, 1); }, {At8(b + 21, kFE), At32(b + 12, 0), running}, {}},
+        {"12 at 0 enters the next state",
+         1,
+         12,
+         [&] { Plant32(b + 12, 0), Plant32(b + 8, 13); },
+         {At8(b + 21, kFE), At32(b + 12, 0xFFFFFFFF), At32(b + 4, 13), running},
+         {}},
+        {"13 counts down", 1, 13, [&] { Plant32(b + 12, 3); }, {At32(b + 12, 2), running}, {}},
+        {"13 destroys the list at 1",
+         1,
+         13,
+         [&] { Plant32(b + 12, 2); },
+         {At32(b + 12, 1), At8(b + 21, kFE), running},
+         {{ADDR(G01WorkDestroy), {}}}},
+        {"13 at 0 enters the next state",
+         1,
+         13,
+         [&] { Plant32(b + 12, 1), Plant32(b + 8, 3); },
+         {At32(b + 12, 0), At8(b + 21, kFE), At32(b + 4, 3), running},
+         {{ADDR(G01WorkDestroy), {}}}},
+        {"14 stays on 0", 1, 14, choose(0), {running}, {select}},
+        {"14 stays on 3", 1, 14, choose(3), {running}, {select}},
+        {"14 stays on 7", 1, 14, choose(7), {running}, {select}},
+        {"14 stays on -1", 1, 14, choose(0xFFFFFFFF), {running}, {select}},
+        {"14 back to the list on 1",
+         1,
+         14,
+         choose(1),
+         {At8(b + 22, kFE), At32(b + 4, 10), running},
+         sum(sum({select}, menuClose), {{ADDR(G01ForwardWindowId), {}}})},
+        {"14 back to the list on 6",
+         1,
+         14,
+         choose(6),
+         {At8(b + 22, kFE), At32(b + 4, 10), running},
+         sum(sum({select}, menuClose), {{ADDR(G01ForwardWindowId), {}}})},
+        {"14 to the text on 4",
+         1,
+         14,
+         choose(4),
+         {At8(b + 22, kFE), At8(b + 21, kFE), At32(b + 12, 2), At32(b + 8, 16), At32(b + 4, 12), running},
+         sum(sum({select}, menuClose), {{ADDR(G01WorkDestroy), {}}})},
+        {"14 to the detail on 5",
+         1,
+         14,
+         choose(5),
+         {At8(b + 22, kFE), At8(b + 21, kFE), At32(b + 12, 2), At32(b + 8, 15), At32(b + 4, 12), running},
+         sum(sum({select}, menuClose), {{ADDR(G01WorkDestroy), {}}})},
+        {"2 on 2 enters 19",
+         1,
+         2,
+         choose(2),
+         {At32(b + 16, 2), At8(b + 22, kFE), At32(b + 4, 18), At32(b + 8, 10), running},
+         sum(sum({select}, menuClose), {print720})},
+        {"2 on 1 enters 6, the choice not kept",
+         1,
+         2,
+         choose(1),
+         {At8(b + 22, kFE), At32(b + 4, 6), At32(b + 28 + 64, b + 912), At32(b + 8, 7), running},
+         sum(sum({select}, menuClose),
+             {{ADDR(TextBoxStepC), {kBox}}, {ADDR(TextBoxPrintId), {kBox, 8, 0x930, b + 28}}})},
+        {"2 stays on 5, kept", 1, 2, choose(5), {At32(b + 16, 5), running}, {select}},
+        {"7 on 2 enters 9, then 4",
+         1,
+         7,
+         choose(2),
+         {At32(b + 16, 2), At8(b + 22, kFE), At32(b + 4, 4), running},
+         sum({select}, menuClose)},
+        {"7 on 3 enters 0",
+         1,
+         7,
+         choose(3),
+         {At32(b + 16, 3), At8(b + 22, kFE), At32(b + 4, 0), At32(b + 8, 2), running},
+         sum(sum({select}, menuClose), {{ADDR(TextBoxPrintId), {kBox, 8, 0x900, b + 28}}})},
+        {"17 on 2 withdraws the entry",
+         1,
+         17,
+         choose(2),
+         {At32(b + 16, 2), At8(b + 22, kFE), At16(b + 904, kId), At32(b + 908, kPartner),
+          At32(b + 28 + 16, 0xFFFF0000 | kId), At32(b + 4, 3), running},
+         sum(sum({select}, menuClose),
+             {{ADDR(GameStoreGetId), {kSlot}},
+              {ADDR(GameStoreGetValue), {kSlot}},
+              {ADDR(GameStoreRemoveAt), {kSlot}}})},
+        {"17 on 1 enters 19",
+         1,
+         17,
+         choose(1),
+         {At8(b + 22, kFE), At32(b + 4, 18), At32(b + 8, 10), running},
+         sum(sum({select}, menuClose), {print720})},
+        {"15 while the detail is open",
+         1,
+         15,
+         [this] { Returns(WinKindEIsOpen_routine.address, 1); },
+         {running},
+         {{ADDR(WinKindEIsOpen), {kDetail}}}},
+        {"15 once it has closed",
+         1,
+         15,
+         [&] {
+             Returns(WinKindEIsOpen_routine.address, 0);
+             Put8(b + 21, kFE);
+         },
+         {At8(b + 23, kFE), At32(b + 4, 11), At8(b + 21, kList), running},
+         {{ADDR(WinKindEIsOpen), {kDetail}}, {ADDR(WinKindEClose), {kDetail}}, {ADDR(G01WorkCreate), {2}}}},
+        {"18 while the box is busy",
+         1,
+         18,
+         [this] { Returns(TextBoxBusy_routine.address, 1); },
+         {running},
+         {{ADDR(TextBoxBusy), {kBox}}}},
+        {"18 once it is idle",
+         1,
+         18,
+         {},
+         {At32(b + 4, 20), running},
+         {{ADDR(TextBoxBusy), {kBox}}, {ADDR(TextBoxStepC), {kBox}}, {ADDR(TextBoxStepA), {kBox}}}},
+        {"20 while the box is busy",
+         1,
+         20,
+         [this] { Returns(TextBoxBusy_routine.address, 1); },
+         {running},
+         {{ADDR(TextBoxBusy), {kBox}}}},
+        {"0 once idle enters the next state",
+         1,
+         0,
+         [&] { Plant32(b + 8, 12); },
+         {At32(b + 4, 12), running},
+         {{ADDR(TextBoxBusy), {kBox}}, {ADDR(TextBoxStepC), {kBox}}}},
+        {"the list cancelled",
+         1,
+         10,
+         list(0xFFFF, 0, 0, 0, 0),
+         {At8(b + 21, kFE), At32(b + 12, 2), At32(b + 8, 1), At32(b + 4, 12), running},
+         sum(listOpen, {{ADDR(G01WorkDestroy), {}}})},
+        {"the list closed on a slot (a halfword)",
+         1,
+         11,
+         [&, go = list(0x10007, 0, 0, 0, 0)] {
+             go();
+             Put8(b + 22, kFE);
+         },
+         {At32(b + 0, kSlot), At32(b + 4, 14), At8(b + 22, kMenu), running},
+         sum(listOpen,
+             {{ADDR(G01PositionSetBySlot), {kSlot}}, {ADDR(MenuBCreate), {0x934, 19, 0, 0x938, 3}}})},
+        {"the list not taking input", 1, 10, list(7, 1, 0, 0, 0), {running}, sum(listOpen, {{ADDR(G01WindowOpB), {}}})},
+        {"the list with no key and a full storage",
+         1,
+         10,
+         list(7, 1, 1, 0x0004, 10),
+         {running},
+         sum(listOpen,
+             {{ADDR(G01WindowOpB), {}},
+              {ADDR(MaskRecordStep), {0}},
+              {ADDR(GameStoreCountUsed), {}},
+              {ADDR(GameStateVeneerE), {}}})},
+        {"the list finishes with room in the storage",
+         1,
+         10,
+         list(7, 1, 1, 0, 9),
+         {At32(b + 12, 10), At32(b + 8, 5), At32(b + 4, 13), running},
+         sum(listOpen,
+             {{ADDR(G01WindowOpB), {}},
+              {ADDR(MaskRecordStep), {0}},
+              {ADDR(GameStoreCountUsed), {}},
+              {ADDR(GameStateVeneerE), {}},
+              {ADDR(G01MenuDFinish), {}}})},
+        {"the confirm key on a slot",
+         1,
+         10,
+         list(0x10007, 1, 1, 0x0008, 10),
+         {At32(b + 0, kSlot), At16(b + 904, kId), At32(b + 908, kPartner), At8(b + 22, kFE), At8(b + 21, kFE),
+          At32(b + 12, 2), At32(b + 8, 15), At32(b + 4, 12), running},
+         sum(sum(listOpen,
+                 {{ADDR(G01WindowOpB), {}},
+                  {ADDR(MaskRecordStep), {0}},
+                  {ADDR(SndPlayFromIdTable), {0}},
+                  {ADDR(G01PositionSetBySlot), {kSlot}},
+                  {ADDR(GameStoreGetId), {kSlot}},
+                  {ADDR(GameStoreGetValue), {kSlot}}}),
+             sum(menuClose,
+                 {{ADDR(G01WorkDestroy), {}}, {ADDR(GameStoreCountUsed), {}}, {ADDR(GameStateVeneerE), {}}}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plant32(kBlockVar, b);
+        PlantDistinct(b, 1040, c.state + 7 * c.outer);
+        Plant32(b + 0, 0xABCD0000 | kSlot); // the slot is its low halfword
+        Plant32(b + 4, c.state), Plant32(b + 24, c.outer);
+        Put8(b + 20, kBox), Put8(b + 21, kList), Put8(b + 22, kMenu), Put8(b + 23, kDetail);
+        Returns(TextBoxBusy_routine.address, 0);
+        keys = 0, stored = 3;
+        if (c.setup) c.setup();
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StorageDlgUpdate_routine, {}).r0, c.result);
+        watch.ExpectChanges(c.rows);
+        // The list's creation takes no second argument; the key read's buffer is the routine's stack.
+        std::vector<CallRow> calls = c.calls;
+        for (CallRow& row : calls) {
+            if (row.address == ADDR(G01WorkCreate)) row.args = {2, To(G01WorkCreate_routine.address).at(0).r1, 8};
+            if (row.address == ADDR(MaskRecordStep)) row.args = {0, To(MaskRecordStep_routine.address).at(0).r1};
+        }
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     {
         const u32 d = heapTop, marks = d + 1048;
