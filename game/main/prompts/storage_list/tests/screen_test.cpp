@@ -335,6 +335,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         {0, {{kInfoId, 0, 2, 818, 3, 8}}},
         {1, {{kInfoId, 0, 2, 900, 2, 300}}},
         {2, {{kInfoId, 0, 2, 818, 3, 8}, {kInfoId, 0, 18, 900, 2, 300}}},
+        {3, {}}, // no line of either
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
@@ -454,6 +455,9 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     ExpectCallsTo(WindowRewind_routine, {{80}});
 }
 
+// The sub-screens' windows have ids with the top bit set: their bytes are read signed.
+constexpr u32 kOrderMenu = 0xFFFFFF9E, kNoticeBox = 0xFFFFFF9F, kKindMenu = 0xFFFFFFA0;
+
 class SubScreenTest : public ScreenTest {
 protected:
     void SetUp() override {
@@ -469,9 +473,9 @@ protected:
         Plant32(0x020437b4, 0x02138200), Plant32(0x020437bc, 0x44), Plant32(0x020437c0, 0x555);
         Plant32(0x020439ec, 0x10066), Plant32(0x020439f0, 0x02138300), Plant32(0x020439f4, 0x99);
         Plant32(0x020439f8, 0x02138400);
-        Returns(MenuBCreate_routine.address, 30);
-        Returns(TextBoxCreate_routine.address, 31);
-        Returns(MenuCCreate_routine.address, 32);
+        Returns(MenuBCreate_routine.address, kOrderMenu);
+        Returns(TextBoxCreate_routine.address, kNoticeBox);
+        Returns(MenuCCreate_routine.address, kKindMenu);
         for (u32 a : {MenuBClose_routine.address, TextBoxPrintId_routine.address, TextBoxStepA_routine.address,
                       TextBoxClose_routine.address, WindowOpenVeneer_routine.address, MenuCClose_routine.address,
                       CountPtrPairClear_routine.address, CountPtrPairFree_routine.address})
@@ -497,14 +501,10 @@ protected:
 
 TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) {
     Call(G01SubAlloc1000_routine, {}); // the notice's rebuild normalises the marks
-    Step({At8(w + 0x7d8, 30)});
-    const auto menu = To(MenuBCreate_routine.address);
-    ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].r0, 0x02138000u);
-    EXPECT_EQ(menu[0].r1, 19u);
-    EXPECT_EQ(menu[0].r3, 0x02138100u);
-    EXPECT_EQ(menu[0].stack[0], 10u);
-    EXPECT_EQ(PeekS8(w + 0x7d8), 30);
+    Step({At8(w + 0x7d8, kOrderMenu)});
+    // (template, flags 19, no cursor word, items; 10)
+    ExpectCallsTo(MenuBCreate_routine, {{0x02138000, 19, 0, 0x02138100, 10}});
+    EXPECT_EQ(PeekS8(w + 0x7d8), static_cast<s32>(kOrderMenu));
     Returns(MenuBIsOpen_routine.address, 1);
     Step({});
     EXPECT_EQ(Count(MenuBSelectedItem_routine.address), 0u);
@@ -516,10 +516,10 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     std::vector<u32> hidden;
     for (const auto& c : To(WindowHide_routine.address)) hidden.push_back(c.r0);
     EXPECT_EQ(hidden, (std::vector<u32>{22, kListWindow}));
-    Step({At8(w + 0x7d7, 31), At32(w + 0x90c, 2)}); // the notice's box
+    Step({At8(w + 0x7d7, kNoticeBox), At32(w + 0x90c, 2)}); // the notice's box
     EXPECT_EQ(To(TextBoxCreate_routine.address).at(0).r0, 0x02138200u);
     const auto print = To(TextBoxPrintId_routine.address).at(0);
-    EXPECT_EQ(print.r0, 31u);
+    EXPECT_EQ(print.r0, kNoticeBox);
     EXPECT_EQ(print.r1, 0x44u);
     EXPECT_EQ(print.r2, 0x555u);
     EXPECT_EQ(print.r3, 0u);
@@ -529,7 +529,8 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     Returns(TextBoxBusy_routine.address, 0);
     Step({At32(w + 0x90c, 3), At16(w + 0x910, 3)}); // all three listed again
     EXPECT_EQ(State(), 3u);
-    for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, 31u) << "the notice's box";
+    for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, kNoticeBox) << "the notice's box";
+    ExpectCallsTo(TextBoxStepA_routine, {{kNoticeBox}});
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     EXPECT_EQ(PeekS16(w + 0x910), 3);
     ASSERT_FALSE(To(MenuDSetCount_routine.address).empty());
@@ -555,7 +556,7 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
 }
 
 TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {
-    Put8(w + 0x7d8, 30);
+    Put8(w + 0x7d8, kOrderMenu);
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 8);
     Plant32(w + 0x90c, 0x55); // the handler called by itself, so that its state store shows
@@ -564,9 +565,9 @@ TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {
     Call(G01StateOrderMenu_routine, {});
     // The menu closed, the list as it was: no rebuild, no count, no notice.
     watch.ExpectChanges({At8(w + 0x7d8, 0xFE), ZerosAt(w + 0x90c, 4)});
-    ExpectCallList({{MenuBIsOpen_routine.address, {30}},
-                    {MenuBSelectedItem_routine.address, {30}},
-                    {MenuBClose_routine.address, {30}},
+    ExpectCallList({{MenuBIsOpen_routine.address, {kOrderMenu}},
+                    {MenuBSelectedItem_routine.address, {kOrderMenu}},
+                    {MenuBClose_routine.address, {kOrderMenu}},
                     {MenuDReset_routine.address, {kListWindow}}});
 }
 
@@ -612,18 +613,14 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 && r[1] == 9 ? 1u : 0u; });
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 5);
-    Put8(w + 0x7d8, 30);
+    Put8(w + 0x7d8, kOrderMenu);
     Step();
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(PeekS16(w + 0x910), 2) << "15 and 31 are of category 15";
     EXPECT_EQ(Count(MenuDReset_routine.address), 0u);
     Step();
-    const auto menu = To(MenuCCreate_routine.address);
-    ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].r2, w + 0x874);
-    EXPECT_EQ(menu[0].r3, 0x02138400u);
-    EXPECT_EQ(menu[0].stack[0], 3u);
-    EXPECT_EQ(menu[0].stack[1], 9u);
+    // (template, flags, the work's record, item draw; the kind count, 9)
+    ExpectCallsTo(MenuCCreate_routine, {{0x02138300, 0x99, w + 0x874, 0x02138400, 3, 9}});
     std::vector<u8> record(152, 0);
     record[8] = 0x66, record[12] = 16;
     EXPECT_EQ(Bytes(w + 0x874, 152), record);
@@ -648,12 +645,12 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
-    ASSERT_EQ(Peek8(w + 0x7d9), 32u);
+    ASSERT_EQ(PeekS8(w + 0x7d9), static_cast<s32>(kKindMenu));
     Step();
     for (u32 query : {MenuCIsOpen_routine.address, MenuCSelectedIndex_routine.address,
                       MenuCSelectedItem_routine.address, MenuCClose_routine.address}) {
         ASSERT_FALSE(To(query).empty());
-        EXPECT_EQ(To(query).back().r0, 32u) << "the kind menu's id";
+        EXPECT_EQ(To(query).back().r0, kKindMenu) << "the kind menu's id";
     }
     EXPECT_EQ(PeekS8(w + 0x7d9), -2);
     EXPECT_EQ(Count(CountPtrPairFree_routine.address), 1u);
@@ -676,7 +673,7 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
     Returns(Rec16Kind15Match_routine.address, 0);
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0);
-    for (u32 chosen : {0xFFFFFFFFu, 0u}) {
+    for (u32 chosen : {0xFFFFFFFFu, 0xFFFFu, 0u}) { // the item is a signed halfword
         callLog.calls.clear();
         Put16(kG01 + 0, 5);
         Plant32(w + 0x90c, 4);
@@ -685,8 +682,8 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
         Step();
         EXPECT_EQ(PeekS16(kG01 + 0), 0);
         EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
-        EXPECT_EQ(State(), chosen == 0xFFFFFFFF ? 6u : 1u);
-        EXPECT_EQ(Count(Rec16Kind15Match_routine.address), chosen == 0xFFFFFFFF ? 0u : 3u);
+        EXPECT_EQ(State(), chosen != 0 ? 6u : 1u);
+        EXPECT_EQ(Count(Rec16Kind15Match_routine.address), chosen != 0 ? 0u : 3u);
     }
 }
 
