@@ -200,6 +200,9 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
         Call(G01MarksClear_routine, {});
         watch.ExpectChanges({ZerosAt(marks, 1000)});
     }
+    Put8(marks + 999, 1);
+    EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), 999u) << "the last slot is looked at";
+    EXPECT_EQ(CallChanging(G01MarkCount_routine, {}, {}), 1u);
     MemoryWatch watch = WatchMemory();
     Call(G01SubFree_routine, {});
     EXPECT_EQ(frees, (std::vector<u32>{marks}));
@@ -215,6 +218,9 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
         CallChanging(G01PositionSetBySlot_routine, {c.slot}, {At16(kG01 + 2, c.index)});
     }
     EXPECT_EQ(CallChanging(G01ListSlotAt_routine, {4}, {}), kNoChoice);
+    // With no -1 entry the search runs to the last index.
+    Put16(w + 4 + 2 * 4, 0x3333), Put16(w + 4 + 2 * 999, 77);
+    EXPECT_EQ(CallChanging(G01ListIndexOfSlot_routine, {77}, {}), 999u);
     // The position is a halfword: its neighbours stay.
     CallChanging(G01PositionSet_routine, {0x12345}, {At16(kG01 + 2, 0x2345)});
     CallChanging(HalfPairClear_routine, {}, {ZerosAt(kG01 + 2, 2)});

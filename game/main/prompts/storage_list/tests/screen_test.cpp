@@ -101,11 +101,12 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
                                                       At16(w + 0x910, c.count),
                                                       At32(w + 0x18bc, 8),
                                                       At32(kG01 + 16, 9)});
-        EXPECT_EQ(To(MenuDSetSelectRoutine_routine.address).at(0).r1, kRoutine396);
-        EXPECT_EQ(To(MenuDSetIndexRoutine_routine.address).at(0).r1, kRoutine424);
+        ExpectCallsTo(MenuDSetSelectRoutine_routine, {{kListWindow, kRoutine396}});
+        ExpectCallsTo(MenuDSetIndexRoutine_routine, {{kListWindow, kRoutine424}});
         EXPECT_EQ(Opened(), c.panels) << c.mode;
         callLog.calls.clear();
         Plant32(kG01 + 12, 0x77);
+        Put8(w + 0x7d6, 0xA2); // a second panel open: closed in every mode
         {
             MemoryWatch gone = WatchMemory();
             Call(G01WorkDestroy_routine, {});
@@ -114,7 +115,9 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         }
         const u32 redrawCloses = c.mode == 6 ? 1 : static_cast<u32>(c.panels.size());
         EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), redrawCloses) << c.mode;
-        EXPECT_EQ(Count(WinKindHClose_routine.address), c.mode == 6 ? 1u : 0u);
+        // Mode 6's own panel first, by its id whatever it holds.
+        ExpectCallsTo(WinKindHClose_routine, c.mode == 6 ? std::vector<ArgList>{{kInfoId}, {0xFFFFFFA2}}
+                                                         : std::vector<ArgList>{{0xFFFFFFA2}});
         EXPECT_EQ(To(MenuDClose_routine.address).at(0).r0, kListWindow);
         ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), w);
@@ -271,8 +274,8 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
     for (auto c : cases) {
         callLog.calls.clear();
         const u32 w = PlantWork(c.mode);
-        Put8(w + 0x7d5, 21), Put8(w + 0x7d6, 22);
-        Put16(w + 4, 3); // the cursor's entry lists slot 3
+        Put8(w + 0x7d5, 0xA1), Put8(w + 0x7d6, 0xA2); // the panels' ids are signed bytes
+        Put16(w + 4, 3);                              // the cursor's entry lists slot 3
         Call(G01SubAlloc1000_routine, {});
         Put8(Marks() + 3, c.marked ? 1 : 0);
         for (u32 i = 0; i < c.others; i++) Put8(Marks() + 500 + i, 1);
@@ -289,7 +292,8 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         std::vector<u32> redraws;
         for (const auto& s : To(WinKindHSetB_routine.address)) redraws.push_back(s.r0);
         EXPECT_EQ(redraws,
-                  c.toggled ? (c.mode == 6 ? std::vector<u32>{22, 21} : std::vector<u32>{22}) : std::vector<u32>{});
+                  c.toggled ? (c.mode == 6 ? std::vector<u32>{0xFFFFFFA2, 0xFFFFFFA1} : std::vector<u32>{0xFFFFFFA2})
+                            : std::vector<u32>{});
         const auto flag = To(MenuDConfirmEnable_routine.address);
         ASSERT_EQ(flag.size(), 1u) << "the flag follows on every key event";
         EXPECT_EQ(flag[0].r0, kListWindow);
