@@ -419,6 +419,12 @@ TEST_F(MemberScreenTest, TitleDrawPrintsTheTitleTextAtTwoTwo) {
 }
 
 TEST_F(MemberScreenTest, CancelGivesNothingAndOtherModesHaveNoDetailWindow) {
+    // Only mode 2 takes the title text T + 2; the modes beside 2 and 3 have no detail window.
+    for (u32 mode : {1u, 4u}) {
+        const u32 other = Create(mode);
+        EXPECT_EQ(Peek16(other + 0x92E), 0x203u) << mode;
+        EXPECT_EQ(Count(WinKindIOpenEx_routine.address), 0u) << mode;
+    }
     const u32 s = Create(5);
     EXPECT_EQ(Peek16(s + 0x92E), 0x203u);
     EXPECT_EQ(Count(WinKindIOpenEx_routine.address), 0u);
