@@ -545,6 +545,15 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(PeekS8(w + 0x7d7), -2);
     EXPECT_EQ(To(WindowOpenVeneer_routine.address).size(), 1u);
     EXPECT_EQ(To(WindowOpenVeneer_routine.address).at(0).r0, 22u);
+    // The absent second panel is not asked; the list always is.
+    ExpectCallsTo(WindowSlotByteGet_routine, {{22}, {kListWindow}});
+    // The other way round: the first panel open, the second absent and not asked.
+    Put8(w + 0x7d7, kNoticeBox), Put8(w + 0x7d5, 0x21), Put8(w + 0x7d6, 0xFE);
+    Plant32(w + 0x90c, 3);
+    callLog.calls.clear();
+    Script<WindowSlotByteGet_routine.address>({0, 0});
+    Step();
+    ExpectCallsTo(WindowSlotByteGet_routine, {{0x21}, {kListWindow}});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Count(MenuDReset_routine.address), 1u);
     // Without a notice box state 3 stays; states past 6 run nothing.
