@@ -350,7 +350,16 @@ TEST_F(BackupTest, EraseFillsTheFirst66304BytesWithOverlappingWrites) {
     for (const BackupRequest& q : requests) {
         EXPECT_EQ(q.kind, 8u);
         EXPECT_EQ(q.length, 1024u);
+        EXPECT_EQ(q.count, 10u);
+        EXPECT_EQ(q.mode, 2u);
+        EXPECT_EQ(q.first, requests[0].first) << "always the one buffer";
     }
+    // Every try gives back its lock, id and priority.
+    EXPECT_EQ(Count("lock"), 259u);
+    EXPECT_EQ(Count("unlock"), 259u);
+    EXPECT_EQ(Count("alloc"), 259u);
+    EXPECT_EQ(Count("free"), 259u);
+    EXPECT_EQ(priority, kTaskPriority);
     for (u32 i = 0; i < 66304; i++) ASSERT_EQ(backup[i], 0xFF) << i; // step 10's span is covered by its neighbours
     EXPECT_EQ(backup[66304], 0);
     EXPECT_EQ(Count("fatal check"), 4u);
@@ -396,8 +405,24 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
             continue;
         }
         size_t writes = 0;
-        for (const BackupRequest& q : requests) writes += q.kind == 8;
+        for (size_t i = 0; i < requests.size(); i++) {
+            const BackupRequest& q = requests[i];
+            writes += q.kind == 8;
+            EXPECT_EQ(q.count, q.kind == 8 ? 10u : 1u);
+            EXPECT_EQ(q.mode, q.kind == 8 ? 2u : 0u);
+            EXPECT_EQ(q.length, 1024u);
+            // A write goes back to the span just read, from the buffer it was read into.
+            if (q.kind == 8) {
+                ASSERT_GT(i, 0u);
+                EXPECT_EQ(requests[i - 1].kind, 6u);
+                EXPECT_EQ(q.first, requests[i - 1].second);
+                EXPECT_EQ(q.second, requests[i - 1].first);
+            }
+        }
         EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(Count("lock"), Count("unlock"));
+        EXPECT_EQ(Count("alloc"), Count("free"));
+        EXPECT_EQ(priority, kTaskPriority);
         EXPECT_EQ(requests.back().first, 255u * 256) << "every span read";
         // The span is chosen first; its 1024 bytes each get a random byte below 256.
         std::vector<ArgList> draws = {{1024}};

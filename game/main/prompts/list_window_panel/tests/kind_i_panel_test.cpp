@@ -110,9 +110,12 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         EXPECT_EQ(r[0], 0xABCu);
         EXPECT_EQ(r[1], 0u);
     });
-    // The box id is a signed byte: -60 reaches every box call as -60.
-    for (auto [flags, box] : {std::pair{0x100u, 44u}, {0x0FFu, 0xFFFFFFC4u}}) {
+    // The box id is a signed byte: -60 reaches every box call as -60; a text id with its top bit set
+    // stays a halfword.
+    const struct { u32 flags, box, text; } cases[] = {{0x100, 44, 0x321}, {0x0FF, 0xFFFFFFC4, 0x8321}};
+    for (const auto& [flags, box, text] : cases) {
         callLog.calls.clear();
+        Put16(kTextHalf, text);
         Returns(TextBoxCreate_routine.address, box);
         Fake<ProcParamGet_routine.address>([flags](u32* r) {
             RecompWrite32(r[0] + 132, kCallback);
@@ -122,17 +125,14 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         const u32 m = heapTop;
         std::vector<ChangedBytes> started = {At32(kMsgVar, m), {m, std::vector<u8>(168, 0xA5)}};
         started =
-            started + std::vector<ChangedBytes>{At8(m, box),         At32(m + 4, 0),           At16(m + 8, 0x321),
+            started + std::vector<ChangedBytes>{At8(m, box),         At32(m + 4, 0),           At16(m + 8, text),
                                                 At32(m + 12, flags), At32(m + 148, kCallback), At32(m + 152, 0xABC)};
         EXPECT_EQ(CallChanging(MsgProcStart_routine, {}, started), 1u);
         ExpectCallsTo(MemAlloc_routine, {{168, 8}});
         ExpectCallsTo(ProcParamGet_routine, {{m + 16}});
         ExpectCallsTo(TextBoxCreate_routine, {{0}});
         EXPECT_EQ(CallChanging(MsgProcUpdate_routine, {}, {At32(m + 4, 1)}), 1u);
-        const auto print = To(TextBoxPrintId_routine.address).at(0);
-        EXPECT_EQ(print.r1, 0x31u);
-        EXPECT_EQ(print.r2, 0x321u);
-        EXPECT_EQ(print.r3, 0u);
+        ExpectCallsTo(TextBoxPrintId_routine, {{box, 0x31, text, 0}});
         Script<TextBoxBusy_routine.address>({1, 0, 1, 0});
         for (u32 state : {1u, 2u, 2u, 3u})
             EXPECT_EQ(CallChanging(MsgProcUpdate_routine, {}, {At32(m + 4, state)}), 1u);

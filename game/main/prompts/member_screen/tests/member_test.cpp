@@ -106,6 +106,9 @@ TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
         // a negative base or bonus (signed): max 8, q = 2
         {-10, 18, 3, 0, 0x020451b4},
         {18, -10, 3, 0, 0x020451b4},
+        // a negative maximum: max -7, q = -1 (the quarter toward zero)
+        {-10, 3, -1, 0, 0x020451b0},
+        {-10, 3, 0, 0, 0x020451bc},
         {5, 2, -3, 1, 0x020451c0},
         {5, 2, 2, 1, 0x020451c4},
         {5, 2, 3, 1, 0x020451c8},
@@ -151,6 +154,11 @@ TEST_F(MemberTest, RosterMenuListsMembersWithBothBitsSet) {
     Build(0, 0, 0, 0);
     EXPECT_EQ(To(MenuAOpenStrings_routine.address).at(0).r1, 0x1233u);
     EXPECT_EQ(Peek16(To(MenuAOpenStrings_routine.address).at(0).r2 + 8), 0u);
+    // The last member listed too.
+    for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, i % 2 ? 3 : 1);
+    Build(0, 0, 0, 0);
+    EXPECT_EQ(Ids(), (std::vector<s32>{1, 3, -1, -1}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"R1/M168", "R3/M168"}));
     // No member at all: only the terminator.
     for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 1);
     Build(0, 0, 0, 0);
@@ -339,11 +347,10 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     }
     EXPECT_EQ(Block(0x950), s);
     EXPECT_EQ(Peek16(s + 0x92E), 0x202u);
-    const auto title = To(WinKindHOpenEx_routine.address).at(0);
-    EXPECT_EQ(title.r1, 0x02156100u);
-    EXPECT_EQ(title.r2, s);
+    ExpectCallsTo(WinKindHOpenEx_routine, {{0x02156000, 0x02156100, s}});
     const auto detail = To(WinKindIOpenEx_routine.address).at(0);
-    EXPECT_EQ(detail.r1, 0x800u);
+    // (template, flags, the record on the stack, draw routine; the object, 0, 0)
+    ExpectCallsTo(WinKindIOpenEx_routine, {{0x02156200, 0x800, detail.r2, 0x02156300, s, 0, 0}});
     EXPECT_EQ(Peek16(detail.r2 + 8), 0x200u);
     EXPECT_EQ(Peek32(detail.r2 + 12), 16u);
     EXPECT_EQ(Peek32(detail.r2 + 72), s + 0x72E);
@@ -412,6 +419,12 @@ TEST_F(MemberScreenTest, TitleDrawPrintsTheTitleTextAtTwoTwo) {
 }
 
 TEST_F(MemberScreenTest, CancelGivesNothingAndOtherModesHaveNoDetailWindow) {
+    // Only mode 2 takes the title text T + 2; the modes beside 2 and 3 have no detail window.
+    for (u32 mode : {1u, 4u}) {
+        const u32 other = Create(mode);
+        EXPECT_EQ(Peek16(other + 0x92E), 0x203u) << mode;
+        EXPECT_EQ(Count(WinKindIOpenEx_routine.address), 0u) << mode;
+    }
     const u32 s = Create(5);
     EXPECT_EQ(Peek16(s + 0x92E), 0x203u);
     EXPECT_EQ(Count(WinKindIOpenEx_routine.address), 0u);

@@ -47,7 +47,12 @@ protected:
         Plant32(0x02047658, kViewerGlobal), Plant32(0x0204766C, kViewerGlobal);
         Plant32(0x0204765C, kDescriptor), Plant32(0x020476E8, kLiveGlobal);
         Plant32(0x0204835C, kTarget), Plant32(0x020483D4, kTarget);
-        Fake<ADDR(TextTagFormat)>([](u32* r) {
+        Fake<ADDR(TextTagFormat)>([this](u32* r) {
+            // (the block's line text, 1024, the raw text from where the last line ended, 0x440; no block)
+            EXPECT_EQ(r[0], Block() + 0x35C0);
+            EXPECT_EQ(r[1], 1024u);
+            EXPECT_GE(r[2], Block() + 0x31C0);
+            EXPECT_LT(r[2], Block() + 0x35C0);
             EXPECT_EQ(r[3], 0x440u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             return FormatLine(r);
@@ -290,7 +295,7 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
         ASSERT_EQ(CallsTo(routine).size(), 1u);
         EXPECT_EQ(CallsTo(routine)[0].r0, 0u);
     }
-    Script<ADDR(MsgLogWinUpdate)>({0, 0, 1});
+    Script<ADDR(MsgLogWinUpdate)>({0, 2, 1}); // only 1 is finished
     const struct {
         u32 result, state, status;
     } steps[] = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}, {4, 255, 1}, {1, 255, 1}};

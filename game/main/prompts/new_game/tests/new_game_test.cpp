@@ -73,7 +73,7 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
          {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x45674545}},
          2},
         {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x45674545}}, 1},
-        {"no row created", 12, 77, 0, 1, 1, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x45674545}}, 0},
+        {"no row created", 12, 77, 0, 1, 3, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x45674545}}, 0},
         {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x333}, {0x45, 0x45674545}}, 0},
         {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x45674545}}, 0},
         {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x45674545}}, 1},
@@ -132,6 +132,14 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
                     {ADDR(GlobalByte0Get), {}},
                     {ADDR(WindowScreenFlagSetBoth), {2}}}); // mode byte 0
     EXPECT_EQ(Peek32(kIdent + 4), 1u) << "save mode 1";
+    // The second name empty: its own default text into its own buffer.
+    SetUpRecord(12, 40, true, false);
+    callLog.calls.clear();
+    Call(NewGameApply_routine, {});
+    ASSERT_EQ(CallsTo(ADDR(TextCopyByIdVeneer)).size(), 1u);
+    const u32 bufferB = CallsTo(ADDR(TextCopyByIdVeneer))[0].r0;
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{bufferB, kTextB}});
+    ExpectCallsTo(TextCopyUnescapeBounded_routine, {{kSetUp + 28, bufferB, 10}});
 }
 
 TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {
@@ -248,8 +256,15 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         ASSERT_FALSE(CallsTo(ADDR(GameVar4CForward)).empty());
         EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r0, c.v);
         EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r1, 1u);
-        ASSERT_FALSE(CallsTo(ADDR(KindByteEntryFind)).empty());
-        EXPECT_EQ(CallsTo(ADDR(KindByteEntryFind))[0].r1, 0x5Cu);
+        // Slot 2's entry (the placed member's own look-up first) and its id in the cell table.
+        ExpectCallsTo(StateBlockEntryAt_routine,
+                      c.placed ? std::vector<ArgList>{{2}, {2}, {2}} : std::vector<ArgList>{{2}, {2}});
+        ExpectCallsTo(KindByteEntryFind_routine, {{kMember, 0x5C}});
+        const std::vector<u32> order = CallOrder();
+        ASSERT_GE(order.size(), 5u);
+        EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 5),
+                  (std::vector<u32>{ADDR(GameVar4AGet), ADDR(RosterSpecialsReset), ADDR(GameStateResetArray1),
+                                    ADDR(GameVar56Forward), ADDR(GameVar4CForward)}));
         ASSERT_FALSE(CallsTo(ADDR(MemberCellsAdd)).empty());
         const fentest::Call add = CallsTo(ADDR(MemberCellsAdd))[0];
         EXPECT_EQ(add.r0, kMember);

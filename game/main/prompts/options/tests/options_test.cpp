@@ -100,6 +100,7 @@ TEST_F(OptionsTest, LinkSectionFills476BytesAndComesBackMasked) {
     std::mt19937 rng(5);
     for (u32 i = 0; i < 496; i++) Put8(kLink + i, rng());
     Put8(kLink + 420, 0), Put8(kLink + 491, 0);
+    Put8(kLink + 487, 0xE5), Put8(kLink + 489, 0xD7); // bits 14 and 15 set: only 14 bits of each are saved
     const std::vector<u8> before = Bytes(kLink, 496);
     auto byte = [&](u32 i) { return static_cast<u32>(before[i]); };
     BitPacker want;

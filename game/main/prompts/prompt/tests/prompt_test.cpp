@@ -420,7 +420,8 @@ TEST_F(PromptTest, TextPromptEndsOneUpdateAfterStatus2OrSixtyTwoWithTheWaitFlag)
 
 TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
     const u32 owner = kGlobals + 0x40;
-    Returns(WinKindHOpen_routine.address, 9);
+    constexpr u32 kPanel = 0xFFFFFF89; // a signed byte in the panel
+    Returns(WinKindHOpen_routine.address, kPanel);
     for (u32 a : {WindowHide_routine.address, WinKindHCloseRedraw_routine.address, WindowClearContent_routine.address,
                   WinKindHSetB_routine.address})
         Spy(a);
@@ -437,7 +438,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
         PlantDistinct(owner, 4);
         EXPECT_EQ(
             CallChanging(WinHPanelOpen_routine, {owner, kTemplate, 0x55},
-                         {At32(owner, p), At8(p, 9), ZerosAt(p + 1, 3), At32(p + 4, kNoChoice), At32(p + 8, 3)}),
+                         {At32(owner, p), At8(p, kPanel), ZerosAt(p + 1, 3), At32(p + 4, kNoChoice), At32(p + 8, 3)}),
             1u);
         ExpectCallsTo(WinKindHOpen_routine, {{kTemplate, 0x55}});
         EXPECT_EQ(CallChanging(WinHPanelResult_routine, {p}, {}), kNoChoice);
@@ -445,18 +446,18 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
         CallChanging(WinHPanelUpdate_routine, {p},
                      c.state == 4 ? std::vector<ChangedBytes>{At32(p + 4, c.result), At32(p + 8, 4)}
                                   : std::vector<ChangedBytes>{});
-        ExpectCallsTo(WindowSlotWordGet_routine, {{9}});
+        ExpectCallsTo(WindowSlotWordGet_routine, {{kPanel}});
         EXPECT_EQ(CallChanging(WinHPanelResult_routine, {p}, {}), c.result);
         // Answered: state 8; else it keeps asking.
         CallChanging(WinHPanelUpdate_routine, {p},
                      c.state == 4 ? std::vector<ChangedBytes>{At32(p + 8, 8)} : std::vector<ChangedBytes>{});
         callLog.calls.clear();
         CallChanging(WinHPanelRearm_routine, {owner}, {});
-        ExpectCallList({{WindowClearContent_routine.address, {9}}, {WinKindHSetB_routine.address, {9}}});
+        ExpectCallList({{WindowClearContent_routine.address, {kPanel}}, {WinKindHSetB_routine.address, {kPanel}}});
         callLog.calls.clear();
         CallChanging(WinHPanelClose_routine, {owner}, {ZerosAt(owner, 4)});
-        ExpectCallList({{WindowHide_routine.address, {9}},
-                        {WinKindHCloseRedraw_routine.address, {9}},
+        ExpectCallList({{WindowHide_routine.address, {kPanel}},
+                        {WinKindHCloseRedraw_routine.address, {kPanel}},
                         {MemFree_routine.address, {p}}});
     }
     // State 0 goes to 3; a state past 4 is left alone.

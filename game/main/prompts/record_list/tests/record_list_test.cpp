@@ -150,6 +150,15 @@ TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
         for (u32 i = 0; i < c.looked; i++) looked.push_back({i});
         ExpectCallsTo(GameRecAt_routine, looked);
     }
+    // Room enough for all: every record is looked at, the last one too.
+    for (u32 i = 0; i < 50; i++) PutRec(i, 1, 0, i == 49 ? 5 : 178);
+    CallChanging(G01RecListMarkClear_routine, {}, {ZerosAt(Marks(), 200)});
+    stored = 0;
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x800}, {At32(Marks() + 4 * 49, 1)}), 1u);
+    std::vector<ArgList> all;
+    for (u32 i = 0; i < 50; i++) all.push_back({i});
+    ExpectCallsTo(GameRecAt_routine, all);
     // With any mark, Y clears them all, the last one too.
     Plant32(Marks() + 4 * 49, 1);
     callLog.calls.clear();
@@ -349,10 +358,11 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         const char* text;
         u32 copyFlag;
     } cases[] = {
-        {0, 7, 3, 1, 0, "A", 9},   {1, 7, 3, 0, 0, "A", 1},     {7, 7, 0, 0, 0, "A", 1},
-        {3, 7, 0, 0, 0, "<A>", 1}, {3, 178, 0, 0, 0, "[B]", 1}, {3, 178, 2, 1, 0, "<2 A>", 1},
-        {4, 5, 0, 0, 0, "[B]", 9}, {4, 8, 0, 0, 6, "<A>", 3},   {4, 8, 4, 0, 7, "[4 B]", 3},
-        {5, 120, 0, 0, 0, "A", 1}, {5, 8, 0, 0, 0, "(B)", 1},
+        {0, 7, 3, 1, 0, "A", 9},          {1, 7, 3, 0, 0, "A", 1},     {7, 7, 0, 0, 0, "A", 1},
+        {3, 7, 0, 0, 0, "<A>", 1},        {3, 178, 0, 0, 0, "[B]", 1}, {3, 178, 2, 1, 0, "<2 A>", 1},
+        {3, 7, 0x85, 0, 0, "<133 A>", 1}, // the number is an unsigned byte
+        {4, 5, 0, 0, 0, "[B]", 9},        {4, 8, 0, 0, 6, "<A>", 3},   {4, 8, 4, 0, 7, "[4 B]", 3},
+        {5, 120, 0, 0, 0, "A", 1},        {5, 8, 0, 0, 0, "(B)", 1},
     };
     for (auto c : cases) {
         Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
@@ -385,6 +395,13 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         }
         if (c.mode == 0) {
             EXPECT_TRUE(blocks[0].empty()) << "no parameter block";
+        }
+        // The other modes' block: word 0, byte 4 (5 in mode 5), byte 8 = 1.
+        if (c.mode != 0 && c.mode != 4) {
+            ASSERT_EQ(blocks[0].size(), 9u);
+            EXPECT_EQ(blocks[0][0] | blocks[0][1] << 8 | blocks[0][2] << 16 | blocks[0][3] << 24, 0);
+            EXPECT_EQ(blocks[0][4], c.mode == 5 ? 5u : 0u);
+            EXPECT_EQ(blocks[0][8], 1u);
         }
         Call(G01RecListDestroy_routine, {});
     }

@@ -308,6 +308,20 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
     std::vector<u32> freed = frees;
     std::sort(allocated.begin(), allocated.end()), std::sort(freed.begin(), freed.end());
     EXPECT_EQ(freed, allocated);
+    // The printer byte is looked up only for a saved mode other than 0 with a game id drawn.
+    const struct {
+        u32 kind, id;
+        bool looked;
+    } cases[] = {{0, 0x600DF00D, false}, {1, 0xFFFFFFFF, false}, {1, 0xFFFFFFFE, true}};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.id);
+        Plant32(kIdent, c.id);
+        EXPECT_EQ(Call(SaveDataWrite_routine, {c.kind}).r0, 0u);
+        callLog.calls.clear();
+        EXPECT_EQ(Call(SaveDataRead_routine, {}).r0, 0u);
+        EXPECT_EQ(Peek32(kIdent), c.id);
+        EXPECT_EQ(CallsTo(TextTableByte9_routine.address).size(), c.looked ? 1u : 0u);
+    }
 }
 
 TEST_F(SaveDataTest, ReadStatuses) {

@@ -32,6 +32,8 @@ protected:
         Plant32(0x02049A28, 0x50), Plant32(0x02049A2C, kMarked), Plant32(0x02049A30, 0xF3);
         Plant32(0x02049A34, kDoneTexts), Plant32(0x02049A38, 0xF4), Plant32(0x02049A3C, kFailText);
         for (u32 i = 0; i < 4; i++) Put16(kFirstTexts + 2 * i, 100 + i), Put16(kDoneTexts + 2 * i, 200 + i);
+        // Variant 4's texts have their top bit set: the ids are unsigned halfwords.
+        Put16(kFirstTexts + 8, 0x8068), Put16(kDoneTexts + 8, 0x80CC);
         // Second screen.
         Plant32(0x02049A6C, kDescB), Plant32(0x02049A70, kPtr);
         for (u32 pool : {0x02049ACCu, 0x02049B08u, 0x02049D34u}) Plant32(pool, kPtr);
@@ -107,23 +109,25 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         std::vector<u32> texts;
         std::vector<u32> flags;
         bool ends;
+        u32 variant = 1;
     } cases[] = {
         {"saved", 0, 0, {101, 201}, {0xF1, 0xF4}, true},
+        {"saved, variant 4", 0, 0, {0x8068, 0x80CC}, {0xF1, 0xF4}, true, 4},
         {"failed", 0, 2, {101, kFailText}, {0xF1, 0xF4}, true},
         {"device silent", 0, 1, {101, 568}, {0xF1, 0xF3}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         callLog.calls.clear();
-        Plant32(kVariant, 1);
-        PlantBytes(kKinds, {0, 0, 0, 0, 0, 0, 0, 0});
+        Plant32(kVariant, c.variant);
+        PlantZero(kKinds, 20);
         saveResult = c.result;
         busy = {1, 0};
         const u32 w = heapTop;
         Plant32(kPtr + 4, 0xEEEEEEEE);
         EXPECT_EQ(CallChanging(SaveScreenStart_routine, {},
-                               Opened(w, 24, 160) +
-                                   std::vector<ChangedBytes>{At32(kPtr, w), At32(w + 8, 1), ZerosAt(kPtr + 4, 4)}),
+                               Opened(w, 24, 160) + std::vector<ChangedBytes>{At32(kPtr, w), At32(w + 8, c.variant),
+                                                                              ZerosAt(kPtr + 4, 4)}),
                   1u);
         ExpectCallsTo(ADDR(MemAlloc), {{180, 8}});
         ExpectCallsTo(ADDR(ProcParamGet), {{w + 28}});
@@ -373,6 +377,7 @@ TEST_F(ScreensTest, NoticeScreensStopTheGameOnceShown) {
         Call(c.exit, {});
         watch.ExpectChanges({At32(kPtr, 0)});
         EXPECT_EQ(frees, (std::vector<u32>{block}));
+        ExpectCallsTo(ADDR(TextBoxClose), {{kBox}});
     }
 }
 

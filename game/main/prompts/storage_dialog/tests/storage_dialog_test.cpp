@@ -12,6 +12,8 @@ constexpr u32 kDesc = kScratch, kOut = kScratch + 0x20;
 // Window ids with their top bit set: the block keeps them as signed bytes.
 constexpr u32 kBox = 0xFFFFFFB0, kMenu = 0xFFFFFFB1, kMenuEx = 0xFFFFFFB2, kDetail = 0xFFFFFFB3, kList = 0xFFFFFFB4;
 
+#define ADDR(name) name##_routine.address
+
 class DialogTest : public PromptsTest {
 protected:
     void SetUp() override {
@@ -97,6 +99,374 @@ TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
         ExpectCallsTo(TextBoxCreate_routine, {});
         ExpectCallsTo(TextBoxStepC_routine, state == 1 ? std::vector<ArgList>{{kBox}} : std::vector<ArgList>{});
         ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 8, state == 1 ? 0x904u : 0x900u, d + 28}});
+    }
+}
+
+// Each state's entry actions on a block of distinct bytes: every store and every call with its arguments.
+TEST_F(DialogTest, ReentryActionsOfEachState) {
+    constexpr u32 b = kScratch + 0x1000;
+    constexpr u32 kId = 0x8005, kPartner = 0x105; // the doubles' answers for slot 5
+    struct Case {
+        u32 state;
+        bool boxOpen;
+    } cases[] = {{2, true},  {3, true},   {4, true},  {5, true},  {6, true},  {7, true},   {8, true},
+                 {9, true},  {10, true},  {11, true}, {12, true}, {13, true}, {14, true},  {15, true},
+                 {16, true}, {16, false}, {17, true}, {18, true}, {19, true}, {19, false}, {20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.boxOpen ? "" : ", no box"));
+        Plant32(kBlockVar, b);
+        PlantDistinct(b, 1040, c.state);
+        Plant32(b + 0, 0xABCD0005); // the slot is its low halfword
+        Plant32(b + 4, c.state);
+        Put8(b + 20, c.boxOpen ? kBox : 0xFE);
+        Put16(b + 896, 0x0302), Put16(b + 898, 0x4455), Put16(b + 900, 0x1234);
+        u32 local = 0;
+        std::vector<u8> rec;
+        Fake<GameRecFormatNameA_routine.address>([&](u32* r) {
+            if (r[1] != b + 896) local = r[1], rec = Bytes(r[1], 6);
+        });
+        Fake<MenuBCreate_routine.address>([&](u32* r) {
+            if (r[2] != 0) local = r[2], rec = Bytes(r[2], 4);
+            r[0] = kMenu;
+        });
+        formatArgs.clear();
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(StorageDlgReenter_routine, {});
+        std::vector<ChangedBytes> rows;
+        std::vector<CallRow> calls;
+        const auto print = [&](u32 flags, u32 text, bool step) {
+            if (!c.boxOpen) calls.push_back({ADDR(TextBoxCreate), {0}}), rows.push_back(At8(b + 20, kBox));
+            if (step) calls.push_back({ADDR(TextBoxStepC), {kBox}});
+            calls.push_back({ADDR(TextBoxPrintId), {kBox, flags, text, b + 28}});
+        };
+        const auto entry = [&] {
+            calls.push_back({ADDR(GameStoreGetId), {5}});
+            calls.push_back({ADDR(GameStoreGetValue), {5}});
+            rows = rows + std::vector<ChangedBytes>{At16(b + 904, kId), At32(b + 908, kPartner),
+                                                    At32(b + 28 + 16, 0xFFFF0000 | kId)};
+        };
+        switch (c.state) {
+        case 2:
+            calls = {{ADDR(TextCopyByIdVeneer), {b + 112, 0x908}},
+                     {ADDR(GameRecFormatNameA), {b + 912, b + 896, 0x90C}},
+                     {ADDR(TextFormatById), {b + 372, 256, 0x910, 0}},
+                     {ADDR(MenuBCreateEx), {0x914, 0x918, 0, b + 112, 3}}};
+            rows = {At32(b + 368, 2), At32(b + 628, 3), At8(b + 632, 0), At32(b + 888, 1), At8(b + 22, kMenuEx)};
+            // The id with bit 16 set, the halfword at +898, the byte at +896.
+            EXPECT_EQ(formatArgs, (std::vector<u32>{0x11234, 0x4455, 0x02}));
+            break;
+        case 6:
+            rows = {At32(b + 28 + 64, b + 912), At32(b + 8, 7)};
+            print(8, 0x930, true);
+            break;
+        case 7:
+        case 17:
+            calls = {{ADDR(MenuBCreate), {0x914, 0x91C, local, 0x920, 2}}};
+            rows = {At8(b + 22, kMenu)};
+            EXPECT_EQ(rec, (std::vector<u8>{3, 0, 0, 0})) << "the menu's word on the stack";
+            break;
+        case 8:
+            entry();
+            calls.push_back({ADDR(GameStoreRemoveAt), {5}});
+            rows.push_back(At32(b + 4, 3));
+            break;
+        case 9: rows = {At32(b + 4, 4)}; break;
+        case 10:
+        case 11: {
+            if (c.state == 10) {
+                calls = {{ADDR(TextBoxClose), {kBox}}, {ADDR(HalfPairClear), {}}};
+                rows = {At8(b + 20, 0xFE)};
+            }
+            const u32 r1 = To(G01WorkCreate_routine.address).empty() ? 0 : To(G01WorkCreate_routine.address)[0].r1;
+            calls.push_back({ADDR(G01WorkCreate), {2, r1, 8}}); // r1 is no argument
+            rows.push_back(At8(b + 21, kList));
+            break;
+        }
+        case 14:
+            calls = {{ADDR(MenuBCreate), {0x934, 19, 0, 0x938, 3}}};
+            rows = {At8(b + 22, kMenu)};
+            break;
+        case 15:
+            entry();
+            calls.push_back({ADDR(WinKindECreate), {0x92C, 0x924, 0, 0x928, b + 28, (10705 + kId) & 0xFFFF, b + 28}});
+            rows = rows + std::vector<ChangedBytes>{At32(b + 28 + 24, kPartner + 188), At8(b + 23, kDetail)};
+            break;
+        case 16:
+            entry();
+            calls.push_back({ADDR(GameRecFormatNameA), {b + 912, local, 0x90C}});
+            // A record of kind 0 with the partner, then the id, as halfwords.
+            ASSERT_EQ(rec.size(), 6u);
+            EXPECT_EQ((std::vector<u8>{rec[0], rec[2], rec[3], rec[4], rec[5]}),
+                      (std::vector<u8>{0, 0x05, 0x01, 0x05, 0x80}));
+            rows = rows + std::vector<ChangedBytes>{At32(b + 8, 17), At32(b + 28 + 56, b + 912)};
+            print(8, 721, true);
+            break;
+        case 19:
+            rows = {At32(b + 8, 10), At32(b + 4, 18)};
+            print(24, 720, false);
+            break;
+        default: break; // no actions
+        }
+        watch.ExpectChanges(rows);
+        ExpectCallList(calls);
+    }
+}
+
+// One frame of each state on a block of distinct bytes: every store and every call with its arguments
+// (the states entered perform their own actions, those of the entry table).
+TEST_F(DialogTest, EachStatesFrame) {
+    constexpr u32 b = kScratch + 0x1000, kSlot = 7, kId = 0x8007, kPartner = 0x107;
+    constexpr u32 kRunning = b + 108, kFE = 0xFE;
+    const ChangedBytes running = At32(kRunning, 1);
+    const CallRow select = {ADDR(MenuBSelectedItem), {kMenu}};
+    const std::vector<CallRow> menuClose = {{ADDR(WindowEraseCells), {kMenu}}, {ADDR(MenuBClose), {kMenu}}};
+    const std::vector<CallRow> listOpen = {{ADDR(G01MenuDSelection), {}}, {ADDR(G01MenuDIsOpen), {}}};
+    struct Case {
+        const char* name;
+        u32 outer, state;
+        std::function<void()> setup;
+        std::vector<ChangedBytes> rows;
+        std::vector<CallRow> calls;
+        u32 result = 1;
+    };
+    const auto choose = [this](u32 c) { return [this, c] { Returns(MenuBSelectedItem_routine.address, c); }; };
+    const auto list = [this](u32 selection, u32 open, u32 opB, u32 pressed, u32 count) {
+        return [this, selection, open, opB, pressed, count] {
+            Returns(G01MenuDSelection_routine.address, selection);
+            Returns(G01MenuDIsOpen_routine.address, open);
+            Returns(G01WindowOpB_routine.address, opB);
+            keys = pressed, stored = count;
+        };
+    };
+    const auto print720 = CallRow{ADDR(TextBoxPrintId), {kBox, 24, 720, b + 28}};
+    const auto sum = [](std::vector<CallRow> a, const std::vector<CallRow>& more) {
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"starting", 0, 0, {}, {At32(b + 24, 1)}, {}},
+        {"closing with the box", 2, 0, {}, {At32(b + 24, 3), At8(b + 20, kFE)}, {{ADDR(TextBoxClose), {kBox}}}},
+        {"closing without a box", 2, 0, [&] { Put8(b + 20, kFE); }, {At32(b + 24, 3)}, {}},
+        {"closed: the result", 3, 0, [&] { Plant32(kRunning, 0x4455); }, {}, {}, 0x4455},
+        {"any other outer state", 7, 0, {}, {}, {}},
+        {"3 finishes with 2",
+         1,
+         3,
+         {},
+         {At32(kRunning, 2), At32(b + 24, 2)},
+         {{ADDR(WindowEraseCells), {kBox}}, {ADDR(TextBoxStepA), {kBox}}}},
+        {"4 finishes with 4, no box", 1, 4, [&] { Put8(b + 20, kFE); }, {At32(kRunning, 4), At32(b + 24, 2)}, {}},
+        {"5 finishes with 3",
+         1,
+         5,
+         {},
+         {At32(kRunning, 3), At32(b + 24, 2)},
+         {{ADDR(WindowEraseCells), {kBox}}, {ADDR(TextBoxStepA), {kBox}}}},
+        {"12 counts down", 1, 12, [&] { Plant32(b + 12, 1); }, {At8(b + 21, kFE), At32(b + 12, 0), running}, {}},
+        {"12 at 0 enters the next state",
+         1,
+         12,
+         [&] { Plant32(b + 12, 0), Plant32(b + 8, 13); },
+         {At8(b + 21, kFE), At32(b + 12, 0xFFFFFFFF), At32(b + 4, 13), running},
+         {}},
+        {"13 counts down", 1, 13, [&] { Plant32(b + 12, 3); }, {At32(b + 12, 2), running}, {}},
+        {"13 destroys the list at 1",
+         1,
+         13,
+         [&] { Plant32(b + 12, 2); },
+         {At32(b + 12, 1), At8(b + 21, kFE), running},
+         {{ADDR(G01WorkDestroy), {}}}},
+        {"13 at 0 enters the next state",
+         1,
+         13,
+         [&] { Plant32(b + 12, 1), Plant32(b + 8, 3); },
+         {At32(b + 12, 0), At8(b + 21, kFE), At32(b + 4, 3), running},
+         {{ADDR(G01WorkDestroy), {}}}},
+        {"14 stays on 0", 1, 14, choose(0), {running}, {select}},
+        {"14 stays on 3", 1, 14, choose(3), {running}, {select}},
+        {"14 stays on 7", 1, 14, choose(7), {running}, {select}},
+        {"14 stays on -1", 1, 14, choose(0xFFFFFFFF), {running}, {select}},
+        {"14 back to the list on 1",
+         1,
+         14,
+         choose(1),
+         {At8(b + 22, kFE), At32(b + 4, 10), running},
+         sum(sum({select}, menuClose), {{ADDR(G01ForwardWindowId), {}}})},
+        {"14 back to the list on 6",
+         1,
+         14,
+         choose(6),
+         {At8(b + 22, kFE), At32(b + 4, 10), running},
+         sum(sum({select}, menuClose), {{ADDR(G01ForwardWindowId), {}}})},
+        {"14 to the text on 4",
+         1,
+         14,
+         choose(4),
+         {At8(b + 22, kFE), At8(b + 21, kFE), At32(b + 12, 2), At32(b + 8, 16), At32(b + 4, 12), running},
+         sum(sum({select}, menuClose), {{ADDR(G01WorkDestroy), {}}})},
+        {"14 to the detail on 5",
+         1,
+         14,
+         choose(5),
+         {At8(b + 22, kFE), At8(b + 21, kFE), At32(b + 12, 2), At32(b + 8, 15), At32(b + 4, 12), running},
+         sum(sum({select}, menuClose), {{ADDR(G01WorkDestroy), {}}})},
+        {"2 on 2 enters 19",
+         1,
+         2,
+         choose(2),
+         {At32(b + 16, 2), At8(b + 22, kFE), At32(b + 4, 18), At32(b + 8, 10), running},
+         sum(sum({select}, menuClose), {print720})},
+        {"2 on 1 enters 6, the choice not kept",
+         1,
+         2,
+         choose(1),
+         {At8(b + 22, kFE), At32(b + 4, 6), At32(b + 28 + 64, b + 912), At32(b + 8, 7), running},
+         sum(sum({select}, menuClose),
+             {{ADDR(TextBoxStepC), {kBox}}, {ADDR(TextBoxPrintId), {kBox, 8, 0x930, b + 28}}})},
+        {"2 stays on 5, kept", 1, 2, choose(5), {At32(b + 16, 5), running}, {select}},
+        {"7 on 2 enters 9, then 4",
+         1,
+         7,
+         choose(2),
+         {At32(b + 16, 2), At8(b + 22, kFE), At32(b + 4, 4), running},
+         sum({select}, menuClose)},
+        {"7 on 3 enters 0",
+         1,
+         7,
+         choose(3),
+         {At32(b + 16, 3), At8(b + 22, kFE), At32(b + 4, 0), At32(b + 8, 2), running},
+         sum(sum({select}, menuClose), {{ADDR(TextBoxPrintId), {kBox, 8, 0x900, b + 28}}})},
+        {"17 on 2 withdraws the entry",
+         1,
+         17,
+         choose(2),
+         {At32(b + 16, 2), At8(b + 22, kFE), At16(b + 904, kId), At32(b + 908, kPartner),
+          At32(b + 28 + 16, 0xFFFF0000 | kId), At32(b + 4, 3), running},
+         sum(sum({select}, menuClose),
+             {{ADDR(GameStoreGetId), {kSlot}},
+              {ADDR(GameStoreGetValue), {kSlot}},
+              {ADDR(GameStoreRemoveAt), {kSlot}}})},
+        {"17 on 1 enters 19",
+         1,
+         17,
+         choose(1),
+         {At8(b + 22, kFE), At32(b + 4, 18), At32(b + 8, 10), running},
+         sum(sum({select}, menuClose), {print720})},
+        {"15 while the detail is open",
+         1,
+         15,
+         [this] { Returns(WinKindEIsOpen_routine.address, 1); },
+         {running},
+         {{ADDR(WinKindEIsOpen), {kDetail}}}},
+        {"15 once it has closed",
+         1,
+         15,
+         [&] {
+             Returns(WinKindEIsOpen_routine.address, 0);
+             Put8(b + 21, kFE);
+         },
+         {At8(b + 23, kFE), At32(b + 4, 11), At8(b + 21, kList), running},
+         {{ADDR(WinKindEIsOpen), {kDetail}}, {ADDR(WinKindEClose), {kDetail}}, {ADDR(G01WorkCreate), {2}}}},
+        {"18 while the box is busy",
+         1,
+         18,
+         [this] { Returns(TextBoxBusy_routine.address, 1); },
+         {running},
+         {{ADDR(TextBoxBusy), {kBox}}}},
+        {"18 once it is idle",
+         1,
+         18,
+         {},
+         {At32(b + 4, 20), running},
+         {{ADDR(TextBoxBusy), {kBox}}, {ADDR(TextBoxStepC), {kBox}}, {ADDR(TextBoxStepA), {kBox}}}},
+        {"20 while the box is busy",
+         1,
+         20,
+         [this] { Returns(TextBoxBusy_routine.address, 1); },
+         {running},
+         {{ADDR(TextBoxBusy), {kBox}}}},
+        {"0 once idle enters the next state",
+         1,
+         0,
+         [&] { Plant32(b + 8, 12); },
+         {At32(b + 4, 12), running},
+         {{ADDR(TextBoxBusy), {kBox}}, {ADDR(TextBoxStepC), {kBox}}}},
+        {"the list cancelled",
+         1,
+         10,
+         list(0xFFFF, 0, 0, 0, 0),
+         {At8(b + 21, kFE), At32(b + 12, 2), At32(b + 8, 1), At32(b + 4, 12), running},
+         sum(listOpen, {{ADDR(G01WorkDestroy), {}}})},
+        {"the list closed on a slot (a halfword)",
+         1,
+         11,
+         [&, go = list(0x10007, 0, 0, 0, 0)] {
+             go();
+             Put8(b + 22, kFE);
+         },
+         {At32(b + 0, kSlot), At32(b + 4, 14), At8(b + 22, kMenu), running},
+         sum(listOpen,
+             {{ADDR(G01PositionSetBySlot), {kSlot}}, {ADDR(MenuBCreate), {0x934, 19, 0, 0x938, 3}}})},
+        {"the list not taking input", 1, 10, list(7, 1, 0, 0, 0), {running}, sum(listOpen, {{ADDR(G01WindowOpB), {}}})},
+        {"the list with no key and a full storage",
+         1,
+         10,
+         list(7, 1, 1, 0x0004, 10),
+         {running},
+         sum(listOpen,
+             {{ADDR(G01WindowOpB), {}},
+              {ADDR(MaskRecordStep), {0}},
+              {ADDR(GameStoreCountUsed), {}},
+              {ADDR(GameStateVeneerE), {}}})},
+        {"the list finishes with room in the storage",
+         1,
+         10,
+         list(7, 1, 1, 0, 9),
+         {At32(b + 12, 10), At32(b + 8, 5), At32(b + 4, 13), running},
+         sum(listOpen,
+             {{ADDR(G01WindowOpB), {}},
+              {ADDR(MaskRecordStep), {0}},
+              {ADDR(GameStoreCountUsed), {}},
+              {ADDR(GameStateVeneerE), {}},
+              {ADDR(G01MenuDFinish), {}}})},
+        {"the confirm key on a slot",
+         1,
+         10,
+         list(0x10007, 1, 1, 0x0008, 10),
+         {At32(b + 0, kSlot), At16(b + 904, kId), At32(b + 908, kPartner), At8(b + 22, kFE), At8(b + 21, kFE),
+          At32(b + 12, 2), At32(b + 8, 15), At32(b + 4, 12), running},
+         sum(sum(listOpen,
+                 {{ADDR(G01WindowOpB), {}},
+                  {ADDR(MaskRecordStep), {0}},
+                  {ADDR(SndPlayFromIdTable), {0}},
+                  {ADDR(G01PositionSetBySlot), {kSlot}},
+                  {ADDR(GameStoreGetId), {kSlot}},
+                  {ADDR(GameStoreGetValue), {kSlot}}}),
+             sum(menuClose,
+                 {{ADDR(G01WorkDestroy), {}}, {ADDR(GameStoreCountUsed), {}}, {ADDR(GameStateVeneerE), {}}}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plant32(kBlockVar, b);
+        PlantDistinct(b, 1040, c.state + 7 * c.outer);
+        Plant32(b + 0, 0xABCD0000 | kSlot); // the slot is its low halfword
+        Plant32(b + 4, c.state), Plant32(b + 24, c.outer);
+        Put8(b + 20, kBox), Put8(b + 21, kList), Put8(b + 22, kMenu), Put8(b + 23, kDetail);
+        Returns(TextBoxBusy_routine.address, 0);
+        keys = 0, stored = 3;
+        if (c.setup) c.setup();
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StorageDlgUpdate_routine, {}).r0, c.result);
+        watch.ExpectChanges(c.rows);
+        // The list's creation takes no second argument; the key read's buffer is the routine's stack.
+        std::vector<CallRow> calls = c.calls;
+        for (CallRow& row : calls) {
+            if (row.address == ADDR(G01WorkCreate)) row.args = {2, To(G01WorkCreate_routine.address).at(0).r1, 8};
+            if (row.address == ADDR(MaskRecordStep)) row.args = {0, To(MaskRecordStep_routine.address).at(0).r1};
+        }
+        ExpectCallList(calls);
     }
 }
 
@@ -340,6 +710,8 @@ TEST_F(DialogTest, ConfirmKeyShowsTheDetailAndRoomInTheStorageEndsWithResult3) {
     Update();
     EXPECT_EQ(Update(), 3u);
 }
+
+#undef ADDR
 
 } // namespace
 } // namespace storage_dialog_test

@@ -53,15 +53,17 @@ protected:
         for (s32 v : list) out.bytes.push_back(static_cast<u8>(v)), out.bytes.push_back(static_cast<u8>(v >> 8));
         return out;
     }
-    const std::vector<u32> ids = {5, 92, 401, 18, 33, 7, 20, 15, 17, 96, 25, 44, 11, 427, 0, 8};
-    const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 3, 0, 0, 9, 0, 0, 0, 0, 0};
+    // The ends of the always-kept id range (400-427, and 92) with a neighbour each side.
+    const std::vector<u32> ids = {5,  92, 401, 18,  33,  7,   20, 15, 17, 96, 25,
+                                  44, 11, 427, 400, 428, 399, 91, 93, 0,  8};
+    const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 3, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
     PutStorage(ids, partners);
     for (u32 cap : {1000u, 6u}) {
         capacity = cap;
-        for (u32 mode : {0u, 3u, 5u, 6u, 7u}) {
+        for (u32 mode : {0u, 3u, 4u, 5u, 6u, 7u, 8u}) { // the filtered modes 5-7 and either side
             for (u32 order : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0xFFFFFFFFu}) {
                 PlantWork(mode);
                 Plant32(kG01 + 16, 1234);
@@ -162,10 +164,12 @@ TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
         ExpectCallsTo(Rec16Kind15Match_routine,
                       {{50, 10, 0x33}, {44, 10, 0x33}, {30, 10, 0x33}, {21, 10, 0x33}, {10, 10, 0x33}});
     }
-    Put16(w + 0x910, 0);
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 0u);
-    watch.ExpectUnchanged();
+    for (u32 count : {0u, 0xFFFFu}) { // the count is signed: -1 lists nothing
+        Put16(w + 0x910, count);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
@@ -196,6 +200,9 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
         Call(G01MarksClear_routine, {});
         watch.ExpectChanges({ZerosAt(marks, 1000)});
     }
+    Put8(marks + 999, 1);
+    EXPECT_EQ(CallChanging(G01MarkFirst_routine, {}, {}), 999u) << "the last slot is looked at";
+    EXPECT_EQ(CallChanging(G01MarkCount_routine, {}, {}), 1u);
     MemoryWatch watch = WatchMemory();
     Call(G01SubFree_routine, {});
     EXPECT_EQ(frees, (std::vector<u32>{marks}));
@@ -211,6 +218,9 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
         CallChanging(G01PositionSetBySlot_routine, {c.slot}, {At16(kG01 + 2, c.index)});
     }
     EXPECT_EQ(CallChanging(G01ListSlotAt_routine, {4}, {}), kNoChoice);
+    // With no -1 entry the search runs to the last index.
+    Put16(w + 4 + 2 * 4, 0x3333), Put16(w + 4 + 2 * 999, 77);
+    EXPECT_EQ(CallChanging(G01ListIndexOfSlot_routine, {77}, {}), 999u);
     // The position is a halfword: its neighbours stay.
     CallChanging(G01PositionSet_routine, {0x12345}, {At16(kG01 + 2, 0x2345)});
     CallChanging(HalfPairClear_routine, {}, {ZerosAt(kG01 + 2, 2)});

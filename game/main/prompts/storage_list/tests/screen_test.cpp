@@ -101,11 +101,12 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
                                                       At16(w + 0x910, c.count),
                                                       At32(w + 0x18bc, 8),
                                                       At32(kG01 + 16, 9)});
-        EXPECT_EQ(To(MenuDSetSelectRoutine_routine.address).at(0).r1, kRoutine396);
-        EXPECT_EQ(To(MenuDSetIndexRoutine_routine.address).at(0).r1, kRoutine424);
+        ExpectCallsTo(MenuDSetSelectRoutine_routine, {{kListWindow, kRoutine396}});
+        ExpectCallsTo(MenuDSetIndexRoutine_routine, {{kListWindow, kRoutine424}});
         EXPECT_EQ(Opened(), c.panels) << c.mode;
         callLog.calls.clear();
         Plant32(kG01 + 12, 0x77);
+        Put8(w + 0x7d6, 0xA2); // a second panel open: closed in every mode
         {
             MemoryWatch gone = WatchMemory();
             Call(G01WorkDestroy_routine, {});
@@ -114,7 +115,9 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         }
         const u32 redrawCloses = c.mode == 6 ? 1 : static_cast<u32>(c.panels.size());
         EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), redrawCloses) << c.mode;
-        EXPECT_EQ(Count(WinKindHClose_routine.address), c.mode == 6 ? 1u : 0u);
+        // Mode 6's own panel first, by its id whatever it holds.
+        ExpectCallsTo(WinKindHClose_routine, c.mode == 6 ? std::vector<ArgList>{{kInfoId}, {0xFFFFFFA2}}
+                                                         : std::vector<ArgList>{{0xFFFFFFA2}});
         EXPECT_EQ(To(MenuDClose_routine.address).at(0).r0, kListWindow);
         ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), w);
@@ -271,8 +274,8 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
     for (auto c : cases) {
         callLog.calls.clear();
         const u32 w = PlantWork(c.mode);
-        Put8(w + 0x7d5, 21), Put8(w + 0x7d6, 22);
-        Put16(w + 4, 3); // the cursor's entry lists slot 3
+        Put8(w + 0x7d5, 0xA1), Put8(w + 0x7d6, 0xA2); // the panels' ids are signed bytes
+        Put16(w + 4, 3);                              // the cursor's entry lists slot 3
         Call(G01SubAlloc1000_routine, {});
         Put8(Marks() + 3, c.marked ? 1 : 0);
         for (u32 i = 0; i < c.others; i++) Put8(Marks() + 500 + i, 1);
@@ -289,7 +292,8 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         std::vector<u32> redraws;
         for (const auto& s : To(WinKindHSetB_routine.address)) redraws.push_back(s.r0);
         EXPECT_EQ(redraws,
-                  c.toggled ? (c.mode == 6 ? std::vector<u32>{22, 21} : std::vector<u32>{22}) : std::vector<u32>{});
+                  c.toggled ? (c.mode == 6 ? std::vector<u32>{0xFFFFFFA2, 0xFFFFFFA1} : std::vector<u32>{0xFFFFFFA2})
+                            : std::vector<u32>{});
         const auto flag = To(MenuDConfirmEnable_routine.address);
         ASSERT_EQ(flag.size(), 1u) << "the flag follows on every key event";
         EXPECT_EQ(flag[0].r0, kListWindow);
@@ -335,6 +339,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         {0, {{kInfoId, 0, 2, 818, 3, 8}}},
         {1, {{kInfoId, 0, 2, 900, 2, 300}}},
         {2, {{kInfoId, 0, 2, 818, 3, 8}, {kInfoId, 0, 18, 900, 2, 300}}},
+        {3, {}}, // no line of either
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
@@ -454,6 +459,9 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     ExpectCallsTo(WindowRewind_routine, {{80}});
 }
 
+// The sub-screens' windows have ids with the top bit set: their bytes are read signed.
+constexpr u32 kOrderMenu = 0xFFFFFF9E, kNoticeBox = 0xFFFFFF9F, kKindMenu = 0xFFFFFFA0;
+
 class SubScreenTest : public ScreenTest {
 protected:
     void SetUp() override {
@@ -469,9 +477,9 @@ protected:
         Plant32(0x020437b4, 0x02138200), Plant32(0x020437bc, 0x44), Plant32(0x020437c0, 0x555);
         Plant32(0x020439ec, 0x10066), Plant32(0x020439f0, 0x02138300), Plant32(0x020439f4, 0x99);
         Plant32(0x020439f8, 0x02138400);
-        Returns(MenuBCreate_routine.address, 30);
-        Returns(TextBoxCreate_routine.address, 31);
-        Returns(MenuCCreate_routine.address, 32);
+        Returns(MenuBCreate_routine.address, kOrderMenu);
+        Returns(TextBoxCreate_routine.address, kNoticeBox);
+        Returns(MenuCCreate_routine.address, kKindMenu);
         for (u32 a : {MenuBClose_routine.address, TextBoxPrintId_routine.address, TextBoxStepA_routine.address,
                       TextBoxClose_routine.address, WindowOpenVeneer_routine.address, MenuCClose_routine.address,
                       CountPtrPairClear_routine.address, CountPtrPairFree_routine.address})
@@ -497,14 +505,10 @@ protected:
 
 TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) {
     Call(G01SubAlloc1000_routine, {}); // the notice's rebuild normalises the marks
-    Step({At8(w + 0x7d8, 30)});
-    const auto menu = To(MenuBCreate_routine.address);
-    ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].r0, 0x02138000u);
-    EXPECT_EQ(menu[0].r1, 19u);
-    EXPECT_EQ(menu[0].r3, 0x02138100u);
-    EXPECT_EQ(menu[0].stack[0], 10u);
-    EXPECT_EQ(PeekS8(w + 0x7d8), 30);
+    Step({At8(w + 0x7d8, kOrderMenu)});
+    // (template, flags 19, no cursor word, items; 10)
+    ExpectCallsTo(MenuBCreate_routine, {{0x02138000, 19, 0, 0x02138100, 10}});
+    EXPECT_EQ(PeekS8(w + 0x7d8), static_cast<s32>(kOrderMenu));
     Returns(MenuBIsOpen_routine.address, 1);
     Step({});
     EXPECT_EQ(Count(MenuBSelectedItem_routine.address), 0u);
@@ -516,10 +520,10 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     std::vector<u32> hidden;
     for (const auto& c : To(WindowHide_routine.address)) hidden.push_back(c.r0);
     EXPECT_EQ(hidden, (std::vector<u32>{22, kListWindow}));
-    Step({At8(w + 0x7d7, 31), At32(w + 0x90c, 2)}); // the notice's box
+    Step({At8(w + 0x7d7, kNoticeBox), At32(w + 0x90c, 2)}); // the notice's box
     EXPECT_EQ(To(TextBoxCreate_routine.address).at(0).r0, 0x02138200u);
     const auto print = To(TextBoxPrintId_routine.address).at(0);
-    EXPECT_EQ(print.r0, 31u);
+    EXPECT_EQ(print.r0, kNoticeBox);
     EXPECT_EQ(print.r1, 0x44u);
     EXPECT_EQ(print.r2, 0x555u);
     EXPECT_EQ(print.r3, 0u);
@@ -529,7 +533,8 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     Returns(TextBoxBusy_routine.address, 0);
     Step({At32(w + 0x90c, 3), At16(w + 0x910, 3)}); // all three listed again
     EXPECT_EQ(State(), 3u);
-    for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, 31u) << "the notice's box";
+    for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, kNoticeBox) << "the notice's box";
+    ExpectCallsTo(TextBoxStepA_routine, {{kNoticeBox}});
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     EXPECT_EQ(PeekS16(w + 0x910), 3);
     ASSERT_FALSE(To(MenuDSetCount_routine.address).empty());
@@ -540,6 +545,15 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(PeekS8(w + 0x7d7), -2);
     EXPECT_EQ(To(WindowOpenVeneer_routine.address).size(), 1u);
     EXPECT_EQ(To(WindowOpenVeneer_routine.address).at(0).r0, 22u);
+    // The absent second panel is not asked; the list always is.
+    ExpectCallsTo(WindowSlotByteGet_routine, {{22}, {kListWindow}});
+    // The other way round: the first panel open, the second absent and not asked.
+    Put8(w + 0x7d7, kNoticeBox), Put8(w + 0x7d5, 0x21), Put8(w + 0x7d6, 0xFE);
+    Plant32(w + 0x90c, 3);
+    callLog.calls.clear();
+    Script<WindowSlotByteGet_routine.address>({0, 0});
+    Step();
+    ExpectCallsTo(WindowSlotByteGet_routine, {{0x21}, {kListWindow}});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Count(MenuDReset_routine.address), 1u);
     // Without a notice box state 3 stays; states past 6 run nothing.
@@ -555,7 +569,7 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
 }
 
 TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {
-    Put8(w + 0x7d8, 30);
+    Put8(w + 0x7d8, kOrderMenu);
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 8);
     Plant32(w + 0x90c, 0x55); // the handler called by itself, so that its state store shows
@@ -564,9 +578,9 @@ TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {
     Call(G01StateOrderMenu_routine, {});
     // The menu closed, the list as it was: no rebuild, no count, no notice.
     watch.ExpectChanges({At8(w + 0x7d8, 0xFE), ZerosAt(w + 0x90c, 4)});
-    ExpectCallList({{MenuBIsOpen_routine.address, {30}},
-                    {MenuBSelectedItem_routine.address, {30}},
-                    {MenuBClose_routine.address, {30}},
+    ExpectCallList({{MenuBIsOpen_routine.address, {kOrderMenu}},
+                    {MenuBSelectedItem_routine.address, {kOrderMenu}},
+                    {MenuBClose_routine.address, {kOrderMenu}},
                     {MenuDReset_routine.address, {kListWindow}}});
 }
 
@@ -612,18 +626,14 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 && r[1] == 9 ? 1u : 0u; });
     Returns(MenuBIsOpen_routine.address, 0);
     Returns(MenuBSelectedItem_routine.address, 5);
-    Put8(w + 0x7d8, 30);
+    Put8(w + 0x7d8, kOrderMenu);
     Step();
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(PeekS16(w + 0x910), 2) << "15 and 31 are of category 15";
     EXPECT_EQ(Count(MenuDReset_routine.address), 0u);
     Step();
-    const auto menu = To(MenuCCreate_routine.address);
-    ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].r2, w + 0x874);
-    EXPECT_EQ(menu[0].r3, 0x02138400u);
-    EXPECT_EQ(menu[0].stack[0], 3u);
-    EXPECT_EQ(menu[0].stack[1], 9u);
+    // (template, flags, the work's record, item draw; the kind count, 9)
+    ExpectCallsTo(MenuCCreate_routine, {{0x02138300, 0x99, w + 0x874, 0x02138400, 3, 9}});
     std::vector<u8> record(152, 0);
     record[8] = 0x66, record[12] = 16;
     EXPECT_EQ(Bytes(w + 0x874, 152), record);
@@ -648,12 +658,12 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
-    ASSERT_EQ(Peek8(w + 0x7d9), 32u);
+    ASSERT_EQ(PeekS8(w + 0x7d9), static_cast<s32>(kKindMenu));
     Step();
     for (u32 query : {MenuCIsOpen_routine.address, MenuCSelectedIndex_routine.address,
                       MenuCSelectedItem_routine.address, MenuCClose_routine.address}) {
         ASSERT_FALSE(To(query).empty());
-        EXPECT_EQ(To(query).back().r0, 32u) << "the kind menu's id";
+        EXPECT_EQ(To(query).back().r0, kKindMenu) << "the kind menu's id";
     }
     EXPECT_EQ(PeekS8(w + 0x7d9), -2);
     EXPECT_EQ(Count(CountPtrPairFree_routine.address), 1u);
@@ -676,7 +686,7 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
     Returns(Rec16Kind15Match_routine.address, 0);
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0);
-    for (u32 chosen : {0xFFFFFFFFu, 0u}) {
+    for (u32 chosen : {0xFFFFFFFFu, 0xFFFFu, 0u}) { // the item is a signed halfword
         callLog.calls.clear();
         Put16(kG01 + 0, 5);
         Plant32(w + 0x90c, 4);
@@ -685,8 +695,8 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
         Step();
         EXPECT_EQ(PeekS16(kG01 + 0), 0);
         EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
-        EXPECT_EQ(State(), chosen == 0xFFFFFFFF ? 6u : 1u);
-        EXPECT_EQ(Count(Rec16Kind15Match_routine.address), chosen == 0xFFFFFFFF ? 0u : 3u);
+        EXPECT_EQ(State(), chosen != 0 ? 6u : 1u);
+        EXPECT_EQ(Count(Rec16Kind15Match_routine.address), chosen != 0 ? 0u : 3u);
     }
 }
 

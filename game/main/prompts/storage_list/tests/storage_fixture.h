@@ -17,7 +17,7 @@ constexpr u32 kState = 0x02200000, kStateCell = 0x021FFF00;
 constexpr u32 kInfoTemplates = 0x02130000, kValueTemplate = 0x02130100, kExtraTemplates = 0x02130200;
 constexpr u32 kInfoDraw = 0x02131000, kValueDraw = 0x02131004, kExtraDraw = 0x02131008;
 constexpr u32 kRuleCategory = 0x02400000, kRuleAdmit = 0x02400010, kRuleCapacity = 0x02400020;
-constexpr u32 kListWindow = 40;
+constexpr u32 kListWindow = 0xFFFFFFA8; // a signed byte with the top bit set
 
 class StorageTest : public PromptsTest {
 protected:
