@@ -119,6 +119,7 @@ TEST_F(MemberTableTest, ClearingOrdinaryMembers) {
     watch.ExpectChanges({At8(Member(11), 0)}); // the whole flag byte; slots are not touched
     EXPECT_EQ(R0(RosterMemberClear_routine, {11}), 0u);
     EXPECT_EQ(R0(RosterMemberClear_routine, {12}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberClear_routine, {5}, {At8(Member(5), 0)}), 1u) << "the first ordinary member";
 }
 
 TEST_F(MemberTableTest, Compaction) {
@@ -239,6 +240,15 @@ TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
     ExpectCallsTo(KindNameCopy_routine, {{record + 68, 56}});
     ExpectCallsTo(DebugFormat256_routine, {{kFormat, 0}});
     EXPECT_EQ(String(Member(0) + 58, 10), "Kindname&l");
+
+    // Member 2 is selected as member 0 is; member 1 only added.
+    MemoryWatch third = WatchMemory();
+    Call(RosterMemberCreate_routine, {2, 57, 2, kName});
+    third.ExpectChanges({{Member(2), Bytes(record, 68)}, At16(Slot(0, 3), 2), At16(Selected(0), 3)});
+    SetSlots(0, {kNone, 30, 0, 2}, 3);
+    MemoryWatch fourth = WatchMemory();
+    Call(RosterMemberCreate_routine, {1, 58, 2, kName});
+    fourth.ExpectChanges({{Member(1), Bytes(record, 68)}, At16(Slot(0, 0), 1)});
 }
 
 // A host model of the transfer form.
