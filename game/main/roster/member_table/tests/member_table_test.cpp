@@ -302,16 +302,20 @@ TEST_F(MemberTableTest, TransferFormBothWays) {
 
 TEST_F(MemberTableTest, CellTest) {
     Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] - 1000; });
-    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 20 || r[0] == 21 ? 5u : 0u; });
+    Fake<KindListsHaveId_routine.address>(
+        [](u32* r) { return r[0] == 20 || r[0] == 21 || r[0] == 0xFFFFFC18 ? 5u : 0u; });
     PutMember(7, 300);
-    Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20); // in-use cell with id 20
-    Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21); // id 21 in a cell not in use
+    Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20);                           // in-use cell with id 20
+    Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21);                           // id 21 in a cell not in use
+    PutMember(9, 300), Put8(Member(9) + 52, 0x81), Put16(Member(9) + 54, 21);     // the last cell
+    PutMember(10, 300), Put8(Member(10) + 34, 1), Put16(Member(10) + 36, 0xFC18); // id -1000
     PutMember(0, 300);
     mode = 3;
     struct Case {
         u32 member, value, want;
     };
-    const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0}, {0, 1021, 0}};
+    const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0},
+                          {0, 1021, 0}, {9, 1021, 0}, {10, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member * 10000 + c.value);
         EXPECT_EQ(CallChanging(RosterMemberCellTest_routine, {c.member, c.value}, {}), c.want);
