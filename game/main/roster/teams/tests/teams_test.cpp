@@ -86,6 +86,10 @@ TEST_F(TeamsTest, RoomAndJoining) {
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 1u);
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {3}, {}), 1u) << "a sum of exactly 6";
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {4}, {}), 0u);
+    Put16(Record(0, 1) + kRecKind, 25); // a sum of 6 already
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {1}, {}), 0u) << "kind 1 adds its size";
+    Put16(Record(0, 1) + kRecKind, 22);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {8}, {}), 0u) << "kind 4 does not fit";
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {kNone}, {}), 1u);
