@@ -82,6 +82,14 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     Put16(kSum + 86, 20);
     Draw(1);
     EXPECT_EQ(lines, (std::vector<Line>{Line{12, 16, 0x101 + 17}})) << "nothing drawn: T18";
+    // Index 29 is the list's last: row 8 shows it, row 9 (index 30) ends the page.
+    lines.clear();
+    Put8(kSum + 88 + 29, 3), Put8(kSum + 88 + 30, 4);
+    Put16(kSum + 86, 22);
+    Draw(1);
+    EXPECT_EQ(lines, (std::vector<Line>{Line{12, 100, 0}}));
+    EXPECT_EQ(Peek32(kOut + 8 + 4 * 8), 3u);
+    EXPECT_EQ(Peek32(kOut + 8 + 4 * 9), 0u);
     lines.clear();
     Draw(0), Draw(6);
     EXPECT_TRUE(lines.empty());
@@ -215,6 +223,12 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
     Draw(3);
     EXPECT_EQ(lines, (std::vector<Line>{{4, 16, 0x110}, {56, 16, 0x35CE}, {4, 28, 0x111}, {4, 40, 11}, {4, 73, 11}}));
     EXPECT_EQ(spaced, (std::vector<std::string>{TextOf(0x365E), TextOf(0x365F)}));
+    for (const auto& c : CallsTo(TextDrawStringSpaced_routine.address)) {
+        EXPECT_EQ(c.r0, kWindow);
+        EXPECT_EQ(c.stack[0], 0u);
+        EXPECT_EQ(c.stack[1], 11u);
+    }
+    for (const auto& c : CallsTo(TextDrawId_routine.address)) EXPECT_EQ(c.r0, kWindow);
 
     lines.clear();
     FakeFormatter();
