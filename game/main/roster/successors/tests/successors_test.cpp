@@ -247,15 +247,21 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
 TEST_F(SuccessorsTest, StateReducesTheScan) {
     Returns(IdIs215Class_routine.address, 0);
     Returns(GameVarQuery8_routine.address, 0);
+    Put8(Member(9) + kMemByte2, 0xD5);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
-    EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u);
+    ExpectCallsTo(IdIs215Class_routine, {{0xD5}}); // (member byte +2)
+    EXPECT_TRUE(CallsTo(GameVarQuery8_routine.address).empty());
+    Returns(IdIs215Class_routine.address, 2);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "the 215 class waits for query 10";
+    Returns(IdIs215Class_routine.address, 0);
+    callLog.calls.clear();
     Put8(Member(9) + kMemByte2, 214);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "214 waits for query 10";
     Returns(GameVarQuery8_routine.address, 1);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
     ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
-    EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u) << "214 is not asked about";
+    EXPECT_TRUE(CallsTo(IdIs215Class_routine.address).empty()) << "214 is not asked about";
     KindByte(10, kKindFlags26, 0);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 2u);
     KindByte(10, kKindFlags26, 0x40);
