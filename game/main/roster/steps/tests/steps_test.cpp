@@ -149,6 +149,17 @@ TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     evaluate(m, 0x81, 0);
     EXPECT_EQ(Peek8(m + kMemByte1), 0x81u);
     EXPECT_EQ(Held(m), (std::vector<u16>{1, 60, 0, 0}));
+
+    // The filter constant is handed on: id 238 needs it to reach its global.
+    Plant32(0x020546E4, 11), Put16(kData + 0x7F0, 11);
+    PlantList(kKind, 0, {0x81, 0x6E, 3, 0});
+    m = MakeMember(2, {1});
+    evaluate(m, 3, 0);
+    EXPECT_EQ(Held(m), (std::vector<u16>{1, 238, 0, 0}));
+    Put16(kData + 0x7F0, 12);
+    m = MakeMember(2, {1});
+    evaluate(m, 3, 0);
+    EXPECT_EQ(Held(m), (std::vector<u16>{1, 0, 0, 0}));
 }
 
 } // namespace
