@@ -84,6 +84,21 @@ TEST_F(RosterBlockTest, SlotQueries) {
     EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {12, 1}), 0u);
     EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {1}), 30u);
     EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {2}), kNone);
+    SetSlots(2, {kNone, kNone, kNone, 44}, 3);
+    EXPECT_EQ(R0(RosterTeamContains_routine, {44, 2}), 1u) << "the last slot";
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {44, 2}), 1u);
+    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {2}), 44u);
+
+    // The current team's queries follow the current team.
+    SetTeam(2);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {44}), 3u);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {12}), kNone);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {44}), 1u);
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {44}), 1u);
+    EXPECT_EQ(R0(RosterTeamMember_routine), 44u);
+    EXPECT_EQ(R0(RosterTeamEntry_routine), 3u);
+    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), Member(44));
+    SetTeam(0);
 
     // The selected slot on an empty slot, then no selection at all.
     SetSlots(0, {7, kNone, 12, kNone}, 1);
@@ -102,6 +117,8 @@ TEST_F(RosterBlockTest, TeamFlagBytes) {
     EXPECT_EQ(R0(RosterActiveTeamByte_routine), 0xA5u);
     EXPECT_EQ(R0(RosterTeamFlagAny01_routine), 0u) << "team 2's byte is not read";
     Put8(kBlock + 0x9875, 1);
+    EXPECT_EQ(R0(RosterTeamFlagAny01_routine), 1u);
+    Put8(kBlock + 0x9875, 0), Put8(kBlock + 0x9874, 0x80);
     EXPECT_EQ(R0(RosterTeamFlagAny01_routine), 1u);
 }
 
@@ -142,6 +159,14 @@ TEST_F(RosterBlockTest, SlotSelectAndAdd) {
     EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {21, 1}, {At16(Slot(1, 0), 21)}), 0u);
     EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {22, 1}, {At16(Slot(1, 1), 22)}), 1u);
     EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {21, 1}, {}), 0u);
+
+    // The current team's slots and selection, team 2 current.
+    SetTeam(2);
+    SetSlots(2, {30, 31, 32, kNone}, kNone);
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {33}, {At16(Slot(2, 3), 33), At16(Selected(2), 3)}), 3u)
+        << "the last slot";
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {31}, {At16(Selected(2), 1)}), 1u);
+    EXPECT_EQ(Changes(RosterSlotAdd_routine, {34}, {}), kNone);
 }
 
 TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
@@ -160,6 +185,16 @@ TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
     Put16(Selected(0), 2);
     // The selection is cleared all the same.
     EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Selected(0), 0xFFFF)}), 0u);
+
+    // Team 1 current: its slots and selection only.
+    SetTeam(1);
+    SetSlots(1, {kNone, 8, kNone, 9}, 3);
+    Put16(Selected(0), 3);
+    Changes(RosterSlotSet_routine, {0, 10}, {At16(Slot(1, 0), 10)});
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {8}, {At16(Slot(1, 1), 0xFFFF)}), 1u);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {9}, {At16(Slot(1, 3), 0xFFFF), At16(Selected(1), 0xFFFF)}), 3u);
+    Put16(Selected(1), 0);
+    EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(1, 0), 0xFFFF), At16(Selected(1), 0xFFFF)}), 1u);
 }
 
 TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {
@@ -171,7 +206,7 @@ TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {
 
 TEST_F(RosterBlockTest, SpecialMembersByMode) {
     for (u32 i = 0; i < 5; i++) PutMember(i, 100 + i);
-    PutMember(7, 50);
+    PutMember(5, 50), PutMember(7, 50);
     PutMember(8, 50, 2); // flag byte without bit 0
     struct Case {
         u32 mode;
@@ -196,9 +231,9 @@ TEST_F(RosterBlockTest, SpecialMembersByMode) {
         EXPECT_EQ(R0(RosterMember1Index_routine), 1u);
         EXPECT_EQ(R0(RosterMember0Ptr_routine), kBlock);
         EXPECT_EQ(R0(RosterMember1Ptr_routine), kBlock + 68);
-        for (u32 i : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u}) {
+        for (u32 i : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u}) {
             SCOPED_TRACE(i);
-            const bool inUse = i < 5 || i == 7;
+            const bool inUse = i < 6 || i == 7;
             const bool special = c.mode == 3 ? (i >= 2 && i <= 4) : i <= 1;
             EXPECT_EQ(R0(RosterSpecialActive_routine, {i}), inUse && special ? 1u : 0u);
             EXPECT_EQ(R0(RosterMemberUsable_routine, {i}), inUse && (i >= 5 || special) ? 1u : 0u);

@@ -52,10 +52,11 @@ TEST_F(IdSetsTest, RowListsSelectByThresholdAndQuery) {
         watch.ExpectChanges({ListBytes(ids)}); // 69 bytes only
     };
     build(18, 2, {5, 6});
-    Returns(GameVarQuery8_routine.address, 1);
+    build(1000, 4, {5, 9, 30, 6}); // the query says no to 24, whatever its threshold
+    callLog.calls.clear();
+    Returns(GameVarQuery8_routine.address, 0x80);
     build(0, 1, {24}); // 24 by the query whatever its threshold
-    ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
-    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 3u);
+    ExpectCallsTo(GameVarQuery8_routine, {{3}});
 
     std::vector<u8> full;
     for (u8 i = 1; i <= 25; i++) full.push_back(i);
@@ -94,8 +95,16 @@ TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
     effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 6}); }, {SetBytes(kData, set)});
     set.reset(6);
     effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 6}); }, {SetBytes(kData, set)});
+    set.reset(33);
+    effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 33}); }, {SetBytes(kData, set)});
+    // Groups compare signed: 40 and 41 share the group 0x8001.
+    Put16(kIdGroups + 2 * 40, 0x8001), Put16(kIdGroups + 2 * 41, 0x8001);
+    Plant32(kData + 4, 1u << 9);
+    effectOf([&] { Call(BitSetSelectInGroup_routine, {kData, 40}); }, {At32(kData + 4, 1u << 8)});
+    // Ids 69 and above stay, though 69 .. 71 share 68's group; 68 is the last id a group clears.
     Plant32(kData + 8, 0xFFFFFFE0);
-    // Ids 69 and above stay.
+    effectOf([&] { Call(BitSetSelectInGroup_routine, {kData, 68}); }, {At32(kData + 8, 0xFFFFFFF0)});
+    Put16(kIdGroups + 2 * 68, 16);
     effectOf([&] { Call(BitSetSelectInGroup_routine, {kData, 64}); }, {At32(kData + 8, 0xFFFFFFE1)});
     for (u32 n : {0u, 33u, 64u, 68u, 95u})
         EXPECT_EQ(CallChanging(BitArrayTest_routine, {kData, n}, {}), Peek32(kData + 4 * (n / 32)) >> (n % 32) & 1);
@@ -106,7 +115,8 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
     struct Case {
         s32 value;
         u32 id, reached;
-    } cases[] = {{15, 5, 1}, {14, 5, 0}, {-1, 5, 0}, {1000, 0, 0}};
+    } cases[] = {{15, 5, 1}, {14, 5, 0}, {16, 5, 1}, {-1, 5, 0}, {1000, 0, 0}, {0, 7, 1}, {-6, 7, 0}};
+    Plant32(kIdThresholds + 4 * 7, static_cast<u32>(-5)); // thresholds compare signed
     for (const Case& c : cases)
         EXPECT_EQ(CallChanging(IdThresholdReached_routine, {static_cast<u32>(c.value), c.id}, {}), c.reached);
 

@@ -1,5 +1,7 @@
 // The member information pages: which lines are drawn where, the output
 // record's rows, and the rating glyph rows.
+#include <map>
+
 #include "game/main/roster/tests/roster_fixture.h"
 
 namespace info_pages_test {
@@ -80,6 +82,14 @@ TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     Put16(kSum + 86, 20);
     Draw(1);
     EXPECT_EQ(lines, (std::vector<Line>{Line{12, 16, 0x101 + 17}})) << "nothing drawn: T18";
+    // Index 29 is the list's last: row 8 shows it, row 9 (index 30) ends the page.
+    lines.clear();
+    Put8(kSum + 88 + 29, 3), Put8(kSum + 88 + 30, 4);
+    Put16(kSum + 86, 22);
+    Draw(1);
+    EXPECT_EQ(lines, (std::vector<Line>{Line{12, 100, 0}}));
+    EXPECT_EQ(Peek32(kOut + 8 + 4 * 8), 3u);
+    EXPECT_EQ(Peek32(kOut + 8 + 4 * 9), 0u);
     lines.clear();
     Draw(0), Draw(6);
     EXPECT_TRUE(lines.empty());
@@ -125,6 +135,83 @@ TEST_F(InfoPagesTest, StatPageSkipsTheNextLevelLineFrom100) {
     EXPECT_EQ(lines.at(2).y, 40u);
 }
 
+TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
+    struct Format {
+        u32 id, first, second;
+        bool operator==(const Format&) const = default;
+    };
+    std::vector<Format> formats;
+    std::map<u32, std::string> strings;
+    Fake(TextFormatById_routine.address, [&](u32* r) {
+        const u32 params = fen::StackArg(0);
+        lastId = r[2];
+        formats.push_back({r[2], fen::Ld32(params + 36), fen::Ld32(params + 40)});
+        if (r[2] == 0x960 || r[2] == 0x10E || r[2] == 0x10F) strings[r[2]] = String(fen::Ld32(params + 56));
+    });
+    Fake(FileKindLoad_routine.address, [this](u32* r) { Plant32(r[0], 5000 + r[2]); });
+    Fake(GameRecFormatNameA_routine.address, [this](u32* r) { PlantString(r[0], "rec"); });
+    Fake(RosterVeneerA_routine.address, [this](u32* r) { PlantString(r[0], "veneer"); });
+    Plant32(0x0205ADD0, 0x4321);
+    Plant32(0x0205ADD8, kData + 0x6A0);
+    PlantBytes(kData + 0x6A0, {100, 6, 99, 4, 0, 2, 0x80, 0});
+    Put16(kSum, 30);
+    Plant32(kSum + 36, 0x81), Plant32(kSum + 40, 0x82), Plant32(kSum + 44, 57), Plant32(kSum + 48, 1000);
+    PlantBytes(kSum + 52, {0x90, 0x91, 0x92, 0x93});
+    PlantBytes(kSum + 57, {3, 0, 0, 5});
+    Put8(kSum + 56, 1);
+    Put16(kSum + 62, 1000);
+    Draw(2);
+    // Bonuses of +57 and +60 are added (T6 + 1, T11); those of +58 and +59 are 0 (T10, T8).
+    EXPECT_EQ(formats, (std::vector<Format>{{0x101, 57, 1000},
+                                            {0x102, 57, 1000},
+                                            {0x103, 5058 - 1000, 1000},
+                                            {0x104, 0x81, 0x82},
+                                            {0x105, 0x81, 0x82},
+                                            {0x107, 0x93, 0x82},
+                                            {0x108, 0x92, 0x82},
+                                            {0x109, 0x92, 0x82},
+                                            {0x10A, 0x91, 0x82},
+                                            {0x10B, 0x98, 0x82},
+                                            {0x10D, 0x98, 0x82},
+                                            {0x10E, 1000, 0x82}}));
+    ASSERT_EQ(CallsTo(FileKindLoad_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r1, 30u);
+    EXPECT_EQ(CallsTo(FileKindLoad_routine.address)[0].r2, 58u) << "the next level's step";
+    const auto formatCalls = CallsTo(TextFormatById_routine.address);
+    const auto draws = CallsTo(TextDrawString_routine.address);
+    ASSERT_EQ(formatCalls.size(), draws.size());
+    for (size_t i = 0; i < draws.size(); i++) {
+        EXPECT_EQ(formatCalls[i].r1, 200u);
+        EXPECT_EQ(formatCalls[i].r3, 0u);
+        EXPECT_EQ(draws[i].r0, kWindow);
+        EXPECT_EQ(draws[i].r3, formatCalls[i].r0) << "the line just formatted";
+    }
+
+    // A held GameRec and an unselected member add their named lines; the rating takes +62 / 10 in 0 .. 99.
+    Put8(kSum + 28, 0x81), Put8(kSum + 56, 0), Put8(kSum + 84, 0x9C);
+    struct Case {
+        s32 level;
+        std::string glyphs;
+    } cases[] = {{995, "**"}, {1000, "**"}, {5, "*"}, {-10, "*"}, {-15, "*"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        strings.clear();
+        callLog.calls.clear();
+        Put16(kSum + 62, static_cast<u32>(c.level));
+        Draw(2);
+        EXPECT_EQ(strings[0x10E], c.glyphs);
+        EXPECT_EQ(strings[0x960], "rec");
+        EXPECT_EQ(strings[0x10F], "veneer");
+        const auto rec = CallsTo(GameRecFormatNameA_routine.address);
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0].r1, kSum + 28);
+        EXPECT_EQ(rec[0].r2, 0x4321u);
+        const auto veneer = CallsTo(RosterVeneerA_routine.address);
+        ASSERT_EQ(veneer.size(), 1u);
+        EXPECT_EQ(veneer[0].r1, 0x9Cu);
+    }
+}
+
 TEST_F(InfoPagesTest, TypeAndKindPages) {
     Fake(TextId35CB_routine.address, [](u32* r) { return (r[0] + 0x35CB) & 0xFFFF; });
     Fake(TextIdOffset365A_routine.address, [](u32* r) { return (r[0] + 0x365A) & 0xFFFF; });
@@ -136,6 +223,12 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
     Draw(3);
     EXPECT_EQ(lines, (std::vector<Line>{{4, 16, 0x110}, {56, 16, 0x35CE}, {4, 28, 0x111}, {4, 40, 11}, {4, 73, 11}}));
     EXPECT_EQ(spaced, (std::vector<std::string>{TextOf(0x365E), TextOf(0x365F)}));
+    for (const auto& c : CallsTo(TextDrawStringSpaced_routine.address)) {
+        EXPECT_EQ(c.r0, kWindow);
+        EXPECT_EQ(c.stack[0], 0u);
+        EXPECT_EQ(c.stack[1], 11u);
+    }
+    for (const auto& c : CallsTo(TextDrawId_routine.address)) EXPECT_EQ(c.r0, kWindow);
 
     lines.clear();
     FakeFormatter();

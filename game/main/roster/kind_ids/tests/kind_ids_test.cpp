@@ -205,6 +205,16 @@ TEST_F(KindIdsTest, FamiliesByBaseFormGroupAndHalfword4) {
         EXPECT_EQ(Only2(KindsRelated_routine, c.a, c.b), c.related);
         EXPECT_EQ(Only2(KindsRelatedStrict_routine, c.a, c.b), c.strict);
     }
+    // 448 and Q1 + 2 both fold by B to Q1: kept apart when Q1 is any one of the three pool groups.
+    KindHalf(448, 4, 6), KindHalf(442, 4, 6);
+    for (u32 pool : {0x02054DB8u, 0x02054DBCu, 0x02054DC0u}) {
+        SCOPED_TRACE(pool);
+        Plant32(pool, 440);
+        EXPECT_EQ(Only2(KindsRelated_routine, 448, 442), 1u);
+        EXPECT_EQ(Only2(KindsRelatedStrict_routine, 448, 442), 0u);
+        Plant32(pool, 600);
+    }
+    EXPECT_EQ(Only2(KindsRelatedStrict_routine, 448, 442), 1u);
 }
 
 } // namespace

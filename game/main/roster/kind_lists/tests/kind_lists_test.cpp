@@ -196,6 +196,18 @@ TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {
     // Id 408 when the kind gives none.
     watch.ExpectChanges(
         {{cells, {5, 0xAA, 0x98, 0x01, 0}}, At8(cells + 6, 0), At8(cells + 12, 0), At8(cells + 18, 0)});
+
+    // Flag 1: the four-id choice for byte 1 and any id, list C empty.
+    PlantList(30, 2, {0});
+    Through(KindPickFourIds_routine.address, KindPickFourIds);
+    Fill(cells, 24, 0xAA);
+    MemoryWatch pick = WatchMemory();
+    Call(MemberSlotsFill_routine, {cells, 30, 1});
+    const auto picks = CallsTo(KindPickFourIds_routine.address);
+    ASSERT_EQ(picks.size(), 1u);
+    ExpectCallsTo(KindPickFourIds_routine, {{picks[0].sp + 8, 30, 1, 999}});
+    pick.ExpectChanges(
+        {{cells, {5, 0xAA, 5, 0, 0, 0xAA, 5, 0xAA, 6, 0, 0, 0xAA}}, At8(cells + 12, 0), At8(cells + 18, 0)});
 }
 
 TEST_F(KindListsTest, ListsAAndBHoldAnId) {
@@ -239,6 +251,11 @@ TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].r0, 5u);
     EXPECT_EQ(loads[0].r1, 24u);
+    EXPECT_EQ(loads[0].r3, 0u);
+    const auto unpacks = CallsTo(Res56UnpackVeneer_routine.address);
+    ASSERT_EQ(unpacks.size(), 1u);
+    EXPECT_EQ(unpacks[0].r0, kBuffer);
+    EXPECT_EQ(unpacks[0].r1, 0u);
     EXPECT_EQ(Peek16(kCache), 25u);
     EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u) << "the file buffer is freed";
 }
@@ -322,6 +339,13 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         u32 value, result;
     } checks[] = {{9, 12, 0x4C}, {9, 13, 0}, {5, 20, 1}, {5, 21, 0}, {6, ~0u, 1}, {7, 30, 0}};
     for (const Pair& c : checks)
+        EXPECT_EQ(CallChanging(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}, {}), c.result)
+            << c.kind << " " << c.value;
+    // A full table of nine pairs: its last one is read, a tenth past it is not; kinds compare signed.
+    for (u32 i = 0; i < 10; i++) Put16(kData + 0x720 + 8 * i, 40 + i), Plant32(kData + 0x724 + 8 * i, 100 + i);
+    Put16(kData + 0x720 + 8 * 4, 0xFFFE);
+    const Pair full[] = {{48, 108, 1}, {49, 109, 0}, {-2, 104, 1}, {40, 100, 1}};
+    for (const Pair& c : full)
         EXPECT_EQ(CallChanging(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}, {}), c.result)
             << c.kind << " " << c.value;
 }

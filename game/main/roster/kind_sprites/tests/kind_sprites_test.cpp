@@ -97,7 +97,23 @@ TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {
     ASSERT_EQ(update.size(), 1u);
     EXPECT_EQ(update[0].r0, 0x02120000u);
     EXPECT_EQ(update[0].r2, 0u);
-    EXPECT_EQ(CallsTo(FileBufferFree_routine.address).size(), 2u);
+    // Pack 4's two entries, each file buffer freed after its use.
+    const auto loads = CallsTo(PackLoadEntry_routine.address);
+    ASSERT_EQ(loads.size(), 2u);
+    for (u32 i = 0; i < 2; i++) {
+        EXPECT_EQ(loads[i].r0, 4u);
+        EXPECT_EQ(loads[i].r1, 11u + i);
+        EXPECT_EQ(loads[i].r3, 0u);
+    }
+    EXPECT_NE(loads[0].r2, loads[1].r2);
+    const auto frees = CallsTo(FileBufferFree_routine.address);
+    ASSERT_EQ(frees.size(), 2u);
+    EXPECT_EQ(frees[0].r0, loads[0].r2);
+    EXPECT_EQ(frees[1].r0, loads[1].r2);
+    const auto opens = CallsTo(RelocContainerOpen_routine.address);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].r1, kContentA);
+    EXPECT_EQ(opens[1].r1, kContentB);
 }
 
 TEST_F(KindSpritesTest, Queue) {
@@ -110,6 +126,10 @@ TEST_F(KindSpritesTest, Queue) {
     Put16(kObject + 36, 0xFFF0), Put16(kObject + 38, 2); // x -16, y 2
     for (u32 k : {50u, 51u, 0x200u, 0x201u}) EXPECT_EQ(R0(KindSpriteQueue_routine, {k, 0, kObject, 0}, {0, 0}), 0u);
     EXPECT_TRUE(CallsTo(GfxOamEntryAdd_routine.address).empty());
+    Fill(kSets, 64, 0xFF);
+    for (u32 k : {49u, 52u, 0x1FFu, 0x202u})
+        EXPECT_EQ(R0(KindSpriteQueue_routine, {k, 0, kObject, 0}, {0, 0}), 1u) << k;
+    callLog.calls.clear();
 
     Fill(kSets, 64, 0xFF);
     // Kind 7: set 3, second entry; x = 0x1F5 + (-16) + 0x10 = 0x1F5, y = 1 + 2 = 3 -> y - 4 = -1.
@@ -126,7 +146,8 @@ TEST_F(KindSpritesTest, Queue) {
     EXPECT_EQ(q[0].r1, e);
     EXPECT_EQ(q[0].r2, 0x99u);
     // A negative x keeps its low nine bits.
-    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0x0000FFF0, kObject, 0}, {0, 0}), 1u);
+    // The entry flag is the stack word's low byte only.
+    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0x0000FFF0, kObject, 0}, {0, 0x100}), 1u);
     EXPECT_EQ(Peek16(kSets + 48 + 2) & 0x1FF, (0u - 0x10 - 0x10 + 0x10) & 0x1FF);
 }
 

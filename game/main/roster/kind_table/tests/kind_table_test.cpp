@@ -151,6 +151,8 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     EXPECT_EQ(loads[0].r1, 0x02131000u);
     EXPECT_EQ(loads[1].r0, kAuxA);
     EXPECT_EQ(loads[1].r1, 0x02131100u);
+    EXPECT_EQ(loads[0].r2, 0u);
+    EXPECT_EQ(loads[1].r2, 0u);
     EXPECT_EQ(Peek32(kKindRec + 4), 0x02160000u);
     EXPECT_EQ(Peek32(kKindRec + 0), 0x02160008u) << "entries follow the 8-byte header";
     EXPECT_EQ(Peek32(kWord), 0x5A5Au);
@@ -162,6 +164,13 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     callLog.calls.clear();
     CallChanging(KindAuxFilesLoad_routine, {}, {});
     EXPECT_TRUE(CallsTo(FileLoadToBuffer_routine.address).empty()) << "both buffers hold data now";
+
+    // Only the second buffer empty: it is cleared and loaded from its own path.
+    Plant32(kAuxB, 0), Plant32(kAuxB + 4, 0x777);
+    MemoryWatch second = WatchMemory();
+    Call(KindAuxFilesLoad_routine, {});
+    second.ExpectChanges({At32(kAuxB, 0x02162000), At32(kAuxB + 4, 0x100)});
+    ExpectCallsTo(FileLoadToBuffer_routine, {{kAuxB, 0x02131200, 0}});
 }
 
 } // namespace

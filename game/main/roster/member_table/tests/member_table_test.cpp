@@ -119,6 +119,7 @@ TEST_F(MemberTableTest, ClearingOrdinaryMembers) {
     watch.ExpectChanges({At8(Member(11), 0)}); // the whole flag byte; slots are not touched
     EXPECT_EQ(R0(RosterMemberClear_routine, {11}), 0u);
     EXPECT_EQ(R0(RosterMemberClear_routine, {12}), 0u);
+    EXPECT_EQ(CallChanging(RosterMemberClear_routine, {5}, {At8(Member(5), 0)}), 1u) << "the first ordinary member";
 }
 
 TEST_F(MemberTableTest, Compaction) {
@@ -239,6 +240,15 @@ TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
     ExpectCallsTo(KindNameCopy_routine, {{record + 68, 56}});
     ExpectCallsTo(DebugFormat256_routine, {{kFormat, 0}});
     EXPECT_EQ(String(Member(0) + 58, 10), "Kindname&l");
+
+    // Member 2 is selected as member 0 is; member 1 only added.
+    MemoryWatch third = WatchMemory();
+    Call(RosterMemberCreate_routine, {2, 57, 2, kName});
+    third.ExpectChanges({{Member(2), Bytes(record, 68)}, At16(Slot(0, 3), 2), At16(Selected(0), 3)});
+    SetSlots(0, {kNone, 30, 0, 2}, 3);
+    MemoryWatch fourth = WatchMemory();
+    Call(RosterMemberCreate_routine, {1, 58, 2, kName});
+    fourth.ExpectChanges({{Member(1), Bytes(record, 68)}, At16(Slot(0, 0), 1)});
 }
 
 // A host model of the transfer form.
@@ -292,16 +302,20 @@ TEST_F(MemberTableTest, TransferFormBothWays) {
 
 TEST_F(MemberTableTest, CellTest) {
     Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] - 1000; });
-    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 20 || r[0] == 21 ? 5u : 0u; });
+    Fake<KindListsHaveId_routine.address>(
+        [](u32* r) { return r[0] == 20 || r[0] == 21 || r[0] == 0xFFFFFC18 ? 5u : 0u; });
     PutMember(7, 300);
-    Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20); // in-use cell with id 20
-    Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21); // id 21 in a cell not in use
+    Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20);                           // in-use cell with id 20
+    Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21);                           // id 21 in a cell not in use
+    PutMember(9, 300), Put8(Member(9) + 52, 0x81), Put16(Member(9) + 54, 21);     // the last cell
+    PutMember(10, 300), Put8(Member(10) + 34, 1), Put16(Member(10) + 36, 0xFC18); // id -1000
     PutMember(0, 300);
     mode = 3;
     struct Case {
         u32 member, value, want;
     };
-    const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0}, {0, 1021, 0}};
+    const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0},
+                          {0, 1021, 0}, {9, 1021, 0}, {10, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member * 10000 + c.value);
         EXPECT_EQ(CallChanging(RosterMemberCellTest_routine, {c.member, c.value}, {}), c.want);

@@ -130,7 +130,7 @@ protected:
         MembersTest::SetUp();
         Returns(RosterMemberIsSelected_routine.address, 1);
         Returns(RosterTeamSelectedIs_routine.address, 0);
-        Returns(Num1000FromShort_routine.address, 100);
+        Returns(Num1000FromShort_routine.address, 0x80030064); // a high field with its top bit set
         Returns(DefInstByte8_routine.address, 0x33);
         Plant32(0x02054020, kData + 0x600);
         for (u32 i = 0; i < 10; i++) Plant32(kData + 0x600 + 4 * i, 0x7700 + i);
@@ -162,7 +162,7 @@ TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
         put(kRecMember, index, 2), from(kRecKind, kMemKind, 2), from(kRecHalf14, kMemHalf10, 2);
         from(kRecHalf16, kMemHalf10, 2), from(kRecBytes18, kMemBytes12, 2), from(kRecBytes20, kMemBytes14, 2);
         from(kRecWord24, kMemWord16, 4), put(kRecGameRec, 0, 4), put(kRecGameRec + 4, 0, 2);
-        put(kRecNumA, 100, 4), put(kRecNumB, 100, 4), from(kRecIdSet, kMemIdSet, kIdSetBytes);
+        put(kRecNumA, 0x80030064, 4), put(kRecNumB, 0x80030064, 4), from(kRecIdSet, kMemIdSet, kIdSetBytes);
         from(kRecByte88, kMemByte32, 1), from(kRecName, kMemName, kNameBytes);
         return std::vector<ChangedBytes>{{t, want}};
     };
@@ -193,8 +193,8 @@ TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
     EXPECT_EQ(Peek8(t + kRecEntries + 24), 0u) << "a cell not in use";
     EXPECT_EQ(Peek8(t + kRecEntryByte), 0u);
     EXPECT_EQ(Bytes(t + kRecGameRec, 6), std::vector<u8>(6, 0));
-    EXPECT_EQ(Peek32(t + kRecNumA), 100u);
-    EXPECT_EQ(Peek32(t + kRecNumB), 100u);
+    EXPECT_EQ(Peek32(t + kRecNumA), 0x80030064u);
+    EXPECT_EQ(Peek32(t + kRecNumB), 0x80030064u);
     EXPECT_GE(Peek8(t + kRecPickByte), 1u);
     EXPECT_LE(Peek8(t + kRecPickByte), 17u);
     EXPECT_EQ(String(t + kRecName, 10), "Hedwig");
@@ -293,21 +293,33 @@ TEST_F(MembersTest, CellAdditions) {
     }
     EXPECT_EQ(add(0, 1), -1);
 
-    // Four cells in use: each new id replaces a cell not yet written by the call.
+    // Four cells in use: each new id replaces the cell the generator picks among those not yet written by
+    // the call (state mod their count, in cell order); the walk ends when every cell was written once.
+    auto replaced = [&](std::vector<u16> held, const std::vector<u16>& add) {
+        u32 state = Peek16(kRandState);
+        std::vector<bool> written(4, false);
+        for (u16 id : add) {
+            if (std::find(held.begin(), held.end(), id) != held.end()) continue;
+            const u32 n = static_cast<u32>(std::count(written.begin(), written.end(), false));
+            if (n == 0) break;
+            state = (state * 109 + 1021) & 0xFFFF;
+            u32 k = state % n, c = 0;
+            for (;; c++)
+                if (!written[c] && k-- == 0) break;
+            written[c] = true, held[c] = id;
+        }
+        return held;
+    };
     cells({1, 2, 3, 4});
     for (u32 i = 0; i < 5; i++) Put16(ids + 2 * i, 10 + i);
+    std::vector<u16> want = replaced({1, 2, 3, 4}, {10, 11, 12, 13, 14});
     EXPECT_EQ(add(ids, 5), 4);
-    std::vector<u16> after = held();
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, (std::vector<u16>{10, 11, 12, 13})) << "the walk ends when every cell was written once";
+    EXPECT_EQ(held(), want);
     cells({1, 2, 3, 4});
     Put16(ids, 3), Put16(ids + 2, 20);
+    want = replaced({1, 2, 3, 4}, {3, 20});
     EXPECT_EQ(add(ids, 2), 1);
-    after = held();
-    EXPECT_EQ(std::count(after.begin(), after.end(), 20), 1);
-    EXPECT_EQ(std::count(after.begin(), after.end(), 3) + std::count(after.begin(), after.end(), 1) +
-                  std::count(after.begin(), after.end(), 2) + std::count(after.begin(), after.end(), 4),
-              3);
+    EXPECT_EQ(held(), want);
 
     // The kind-id table: the first related kind's id; kind 328 replaces id R.
     const u32 table = kData + 0x100;

@@ -130,6 +130,43 @@ TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
     EXPECT_EQ(Peek32(kData + 0x7F8), 0x4E4Eu) << "the load's finish ran";
 }
 
+TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
+    using state2test::StreamWrite;
+    // The entry block and the held GameRec stand for their own writers: eight bits of their first byte.
+    Fake(DefInstsWrite_routine.address, [](u32* r) { StreamWrite(r[0], r[1], 8); });
+    Fake(GameRecWrite_routine.address, [](u32* r) { StreamWrite(r[0], r[1], 8); });
+    const u32 records = kBlock + kBlockTeamRecords + 416;
+    Randomise(kBlock + kBlockSelected, 0x2A);
+    Randomise(records, 416);
+    Put8(records + kRecSelected, 0x40), Put8(records + kTeamRecSize + kRecSelected, 0);
+    Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 256), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+    Fill(kBuffer, 256, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(RosterTeamWrite_routine, {kStream, 1});
+    // Team 1: its flag bit, selected slot and four slots, then its four records field by field.
+    BitPacker p;
+    p.Put(Peek8(kBlock + kBlockTeamFlags + 1), 1), p.Put(Peek16(kBlock + kBlockSelected + 2), 16);
+    for (u32 i = 0; i < 4; i++) p.Put(Peek16(kBlock + kBlockSlots + 8 + 2 * i), 16);
+    for (u32 k = 0; k < 4; k++) {
+        const u32 t = records + kTeamRecSize * k;
+        auto half = [&](u32 o) { return Peek16(t + o); };
+        p.Put(Peek8(t), 4), p.Put(Peek8(t + 1) != 0 ? 1 : 0, 1), p.Put(Peek8(t + 2), 7);
+        p.Put(Peek8(t + 3), 8), p.Put(Peek8(t + 4), 8), p.Put(half(6), 10), p.Put(half(8), 16), p.Put(half(10), 16);
+        p.Put(half(12), 11), p.Put(half(14), 10), p.Put(half(16), 10);
+        for (u32 i = 18; i < 22; i++) p.Put(Peek8(t + i), 8);
+        p.Put(Peek32(t + 24), 24), p.Put(Peek8(t + 28), 8), p.Put(Peek8(t + 62), 8);
+        p.Put(half(68), 16), p.Put(half(70), 16), p.Put(half(72), 16), p.Put(half(74), 16);
+        p.Put(Peek32(t + 76), 32), p.Put(Peek32(t + 80), 32), p.Put(Peek8(t + 84), 5);
+        p.Put(Peek8(t + 88), 4), p.Put(half(90), 10), p.Put(Peek8(t + 92), 5);
+        for (u32 i = 0; i < 10; i++) p.Put(Peek8(t + 94 + i), 8);
+    }
+    const u32 bits = static_cast<u32>(p.Size());
+    watch.ExpectChanges({{kBuffer, p.Bytes((bits + 7) / 8)},
+                         At32(kStream, kBuffer + bits / 8),
+                         At32(kStream + 8, bits % 8),
+                         At32(kStream + 12, bits)});
+}
+
 TEST_F(SaveSectionsTest, TeamSectionRoundTripKeepsTheStoredBits) {
     Returns(DefInstByte8_routine.address, 0);
     const u32 records = kBlock + kBlockTeamRecords;

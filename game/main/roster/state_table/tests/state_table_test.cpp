@@ -106,7 +106,7 @@ TEST_F(StateTableTest, ResetEmptiesEverything) {
 
 TEST_F(StateTableTest, SearchesAndCounts) {
     PutEntry(0, 1), PutEntry(3, 4), PutEntry(5, 4), PutEntry(9, 6), PutEntry(31, 4);
-    PutId(Entry(5) + kStId, 7, 8), PutId(Entry(31) + kStId, 7, 9);
+    PutId(Entry(3) + kStId, 8, 9), PutId(Entry(5) + kStId, 7, 8), PutId(Entry(31) + kStId, 7, 9);
     const u32 id = 0x02110300;
     PutId(id, 7, 9);
     EXPECT_EQ(CallChanging(StateTableEntryAt_routine, {3}, {}), Entry(3));
@@ -374,6 +374,7 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
     EXPECT_EQ(CallsTo(Mt19937Seed_routine.address)[0].r0, 0x87654321u);
     EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x22222222u);
     EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, 0x777u);
+    ExpectCallsTo(Rand16Below_routine, {{2}}); // the mode's random bit
 
     // Kind 5 replaces entry 1; no free entry: nothing placed, the generators still moved.
     EXPECT_EQ(R0(StateEntryCreate_routine, {5, 1, 2, 3}), 0u);
@@ -383,6 +384,17 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
     EXPECT_EQ(R0(StateEntryCreate_routine, {2, 1, 2, 3}), 0u);
     watch.ExpectUnchanged();
     EXPECT_EQ(CallsTo(StoreWordArg_routine.address).size(), 3u);
+
+    // Kind 1 (of the low byte) fills the own entry from the created entry's bytes A, B, +6, +7 and its
+    // random word, though no entry is free.
+    Script<Mt19937Next_routine.address>({0x55555555, 0x66666666, 0x77777777, 0x88888888});
+    Plant32(kIdWord, 0xD00DF00D);
+    Call(StateEntryCreate_routine, {0x201, 0xA1, 0xB2, 0xC3});
+    EXPECT_EQ(Peek8(Entry(0) + kStKind), 1u);
+    EXPECT_EQ(Peek32(Entry(0) + kStByteA), 0xC7C6B2A1u);
+    EXPECT_EQ(Peek32(Entry(0) + kStRandom24), 0x777777u);
+    EXPECT_EQ(Peek32(Entry(0) + kStId), 0xD00DF00Du);
+    EXPECT_EQ(Peek32(Entry(0) + kStId + 4), 0x88888888u);
 }
 
 TEST_F(StateCreateTest, OwnEntry) {

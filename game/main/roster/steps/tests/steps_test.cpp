@@ -19,13 +19,13 @@ protected:
         for (u32 i = 0; i < 4; i++) Plant32(0x020538F0 + 4 * i, kData + 0x7F0);
         Put16(kData + 0x7F0, 0);
         Plant32(0x020538FC, 9999), Plant32(0x02053900, kData + 0x7F0);
-        // Step records of kind 40 already cached: step n gives word 0x1000 + n,
+        // Step records of kind 40 already cached: step n gives word 0x5A001000 + n,
         // +4 = 2n, +6..+9 = n, n + 1, n + 2, n + 3.
         Plant32(0x02053844, kCache), Plant32(0x02053848, kSteps);
         Put16(kCache, kKind);
         for (u32 n = 1; n <= 10; n++) {
             const u32 rec = kSteps + 12 * (n - 1);
-            Plant32(rec, 0x1000 + n);
+            Plant32(rec, 0x5A001000 + n);
             Put16(rec + 4, 2 * n);
             PlantBytes(rec + 6,
                        {static_cast<u8>(n), static_cast<u8>(n + 1), static_cast<u8>(n + 2), static_cast<u8>(n + 3)});
@@ -95,7 +95,7 @@ TEST_F(StepsTest, StepAdvanceTakesTheNextRecordsGains) {
         MemoryWatch watch = WatchMemory();
         Call(MemberStepAdvance_routine, {m});
         watch.ExpectChanges({At8(m + kMemByte1, 3),
-                             At32(m + kMemWord16, 0x1003),
+                             At32(m + kMemWord16, 0x5A001003),
                              At16(m + kMemHalf10, 996),
                              {m + kMemBytes12, {253, 14, 6, 6}}});
     }
@@ -103,7 +103,7 @@ TEST_F(StepsTest, StepAdvanceTakesTheNextRecordsGains) {
     Call(MemberStepAdvance_routine, {m});
     // Capped at 999 and 255.
     watch.ExpectChanges({At8(m + kMemByte1, 4),
-                         At32(m + kMemWord16, 0x1004),
+                         At32(m + kMemWord16, 0x5A001004),
                          At16(m + kMemHalf10, 999),
                          {m + kMemBytes12, {255, 19, 12, 13}}});
 }
@@ -149,6 +149,17 @@ TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     evaluate(m, 0x81, 0);
     EXPECT_EQ(Peek8(m + kMemByte1), 0x81u);
     EXPECT_EQ(Held(m), (std::vector<u16>{1, 60, 0, 0}));
+
+    // The filter constant is handed on: id 238 needs it to reach its global.
+    Plant32(0x020546E4, 11), Put16(kData + 0x7F0, 11);
+    PlantList(kKind, 0, {0x81, 0x6E, 3, 0});
+    m = MakeMember(2, {1});
+    evaluate(m, 3, 0);
+    EXPECT_EQ(Held(m), (std::vector<u16>{1, 238, 0, 0}));
+    Put16(kData + 0x7F0, 12);
+    m = MakeMember(2, {1});
+    evaluate(m, 3, 0);
+    EXPECT_EQ(Held(m), (std::vector<u16>{1, 0, 0, 0}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The successor scan's collection and per-candidate tests, its reduced
 // state, and the change of a member into another kind.
+#include <set>
+
 #include "game/main/roster/tests/roster_fixture.h"
 
 namespace successors_test {
@@ -19,7 +21,7 @@ protected:
         Plant32(0x0205A208, kP[12]), Plant32(0x0205A20C, kP[13]);
         Returns(GlobalByte0Get_routine.address, 0);
         Plant32(0x02055238, 0); // no member answers the method-4 walk
-        Fake(GameFindId_routine.address, [](u32* r) { return r[0] == 0x97 || r[0] == 0x36 ? 0u : ~0u; });
+        Fake(GameFindId_routine.address, [this](u32* r) { return found.count(r[0]) ? 0u : ~0u; });
         KindByte(10, kKindFlags26, 0x40);
         Successor(20, 10, 1, 5, 0);
         Successor(21, 10, 2, 3, 2);
@@ -35,6 +37,7 @@ protected:
         Put8(m + kMemBytes12, 9), Put8(m + kMemBytes14, 5);
         Put8(m + kMemCells + 6, 5), Put16(m + kMemCells + 8, 93);
     }
+    std::set<u32> found = {0x97, 0x36}; // the game records GameFindId finds
     void Successor(s32 kind, u32 source, u32 method, u32 param, u32 extra) {
         KindHalf(kind, 8, source), KindHalf(kind, 10, method), KindHalf(kind, 12, param), KindHalf(kind, 14, extra);
     }
@@ -63,7 +66,7 @@ TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
         watch.ExpectChanges(Result(0x01 | 0x02 | 0x08, 25, {0, 21, 0, 0, 24, 25, 0, 0}, std::vector<s32>(8, 0),
                                    {0, 0, 0x97, 0, 0, 0, 0, 0}));
     }
-    EXPECT_EQ(CallsTo(GameFindId_routine.address).at(0).r0, 0x55u);
+    ExpectCallsTo(GameFindId_routine, {{0x55}, {0x97}});
 
     // Method 4 passes when a member of kind q or q + 600 is found.
     Plant32(0x02055238, 6);
@@ -72,6 +75,127 @@ TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
     Fake(0x02070D00, [](u32* r) { return r[1] == 610 ? 1u : 0u; });
     Call(KindSuccessorScan_routine, {Member(9), kResult});
     EXPECT_EQ(PeekS16(kResult + 10 + 2 * 3), 23);
+}
+
+TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
+    // One candidate, kind 50 of source 12; cells: 0 in use with P13, 1 in use with 93, 2 idle with 105,
+    // 3 (the last) in use with P12. Method 4 walks member 5 (kind 10) through the predicate.
+    KindByte(12, kKindFlags26, 0x40);
+    Plant32(0x02055238, 6);
+    Plant32(0x02055234, kData + 0x300), Plant32(kData + 0x300, 0x02070D00);
+    Put8(Member(5), 1), Put16(Member(5) + kMemKind, 10);
+    Fake(0x02070D00, [](u32* r) { return r[1] == 610 ? 1u : 0u; });
+    const u32 m = Member(9);
+    Put16(m + kMemKind, 12);
+    Put8(m + kMemCells, 0x81), Put16(m + kMemCells + 2, kP[13]);
+    Put8(m + kMemCells + 12, 0x80), Put16(m + kMemCells + 14, 105);
+    Put8(m + kMemCells + 18, 1), Put16(m + kMemCells + 20, kP[12]);
+    struct Row {
+        u32 method, param, extra, half8, b12, b14, input;
+        std::set<u32> found;
+        u32 status, atParams, atGameRecs;
+        std::vector<u32> finds, predicate;
+    };
+    const std::set<u32> usual = {0x97, 0x36};
+    const Row rows[] = {
+        {1, 4, 0, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // byte +1 = 4 at the parameter
+        {1, 5, 0, 3, 9, 5, 0xEE, usual, 0x02, 0, 0, {}, {}},
+        {2, 3, 0, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {2, 4, 0, 3, 9, 5, 0xEE, usual, 0x10, 0, 0, {}, {}},
+        {2, 0xFFFE, 0, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},      // 3 >= -2
+        {2, 0xFFFE, 0, 0xFFFD, 9, 5, 0xEE, usual, 0x10, 0, 0, {}, {}}, // -3 < -2
+        {3, 0x97, 0, 3, 9, 5, 0xEE, usual, 0x01, 0x97, 0, {0x97}, {}},
+        {3, 0x55, 0, 3, 9, 5, 0xEE, usual, 0x08, 0, 0, {0x55}, {}},
+        {4, 610, 0, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {10, 610}},
+        {4, 0xFD9E, 0, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {0xFFFFFFF6, 590}}, // -610 mod 600 is -10
+        {5, 0, 1, 3, 9, 5, 0xEE, usual, 0x01, 0, 0x97, {0x97}, {}},
+        {5, 0, 1, 3, 9, 5, 0xEE, {}, 0x08, 0, 0, {0x97}, {}},
+        {5, 0, 5, 3, 9, 5, 0xEE, {0x37}, 0x01, 0, 0x37, {0x37}, {}},
+        {5, 0, 5, 3, 9, 5, 0xEE, usual, 0x08, 0, 0, {0x37}, {}},
+        {5, 0, 6, 3, 9, 5, 0xEE, {0x38}, 0x01, 0, 0x38, {0x38}, {}},
+        {5, 0, 6, 3, 9, 5, 0xEE, usual, 0x08, 0, 0, {0x38}, {}},
+        {5, 0, 7, 3, 9, 5, 0xEE, usual, 0x01, 0, 0x36, {0x36}, {}},
+        {5, 0, 7, 3, 9, 5, 0xEE, {}, 0x00, 0, 0, {0x36}, {}}, // a failure without a status bit
+        {5, 0, 2, 3, 0x89, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 2, 3, 9, 9, 0xEE, usual, 0x00, 0, 0, {}, {}},
+        {5, 0, 3, 3, 5, 0x89, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 3, 3, 9, 9, 0xEE, usual, 0x00, 0, 0, {}, {}},
+        {5, 0, 4, 3, 0x89, 0x89, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 4, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}},
+        {5, 0, 8, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 8, 3, 9, 5, 0x01, usual, 0x00, 0, 0, {}, {}},
+        {5, 0, 9, 3, 9, 5, 0x01, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 9, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}},
+        {5, 0, 10, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 11, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}},
+        {5, 0, 12, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}},
+        {5, 0, 13, 3, 9, 5, 0xEE, usual, 0x00, 0, 0, {}, {}}, // 105 sits in an idle cell
+        {5, 0, 14, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the last cell
+        {5, 0, 15, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // the first cell
+        {5, 0, 16, 3, 9, 5, 0xEE, usual, 0x01, 0, 0, {}, {}}, // above 15: none
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "method " << row.method << " param " << row.param << " extra " << row.extra
+                                        << " +8 " << row.half8);
+        Successor(50, 12, row.method, row.param, row.extra);
+        Put16(m + kMemHalf8, row.half8), Put8(m + kMemBytes12, row.b12), Put8(m + kMemBytes14, row.b14);
+        found = row.found;
+        Fill(kResult, 60, 0xEE);
+        Put8(kResult + 4, row.input);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(KindSuccessorScan_routine, {m, kResult});
+        const s32 kept = row.status & 1 ? 50 : 0;
+        const std::vector<s32> none(7, 0);
+        auto first = [&](s32 v) {
+            std::vector<s32> out = {v};
+            out.insert(out.end(), none.begin(), none.end());
+            return out;
+        };
+        watch.ExpectChanges(Result(row.status, kept, first(kept), first(S(row.atParams)), first(S(row.atGameRecs))));
+        std::vector<ArgList> finds, predicate;
+        for (u32 id : row.finds) finds.push_back({id});
+        for (u32 v : row.predicate) predicate.push_back({10, v});
+        ExpectCallsTo(GameFindId_routine, finds);
+        ExpectCallsTo(0x02070D00, predicate);
+    }
+}
+
+TEST_F(SuccessorsTest, TheCollectionRulesAroundX) {
+    // Kinds of 600 and above scan P3 .. P4 - 1; X = 1440 - P6 = 760, P10 + 912 = 912 unless a row moves P10.
+    struct Row {
+        s32 k, p10, p11;
+        std::vector<s32> successors; // kinds naming k as their source
+        std::vector<s32> candidates;
+    };
+    const Row rows[] = {
+        {759, 0, 0, {600, 699}, {600, 699}},  // below X: every successor, first and last of the scan
+        {760, 0, S(-100), {600, 660}, {660}}, // at X: only j = P11 + k - P10
+        {761, 0, 0, {600, 699}, {600, 699}},  // above X, up to P10 + 912
+        {912, 0, 0, {600, 699}, {}},          // at P10 + 912: only j = k + 452, outside the scan
+        {913, 0, 0, {600, 699}, {600, 699}},  // above both
+        {1000, 0, 0, {650}, {650}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << row.k);
+        Plant32(0x0205A1DC + 4 * 9, row.p10), Plant32(0x0205A1DC + 4 * 10, row.p11);
+        for (u32 j = 600; j < 700; j++) KindHalf(S(j), 10, 0);
+        for (s32 j : row.successors) Successor(j, row.k, 5, 0, 0);
+        KindByte(row.k, kKindFlags26, 0x40);
+        Put16(Member(9) + kMemKind, row.k);
+        Call(KindSuccessorScan_routine, {Member(9), kResult});
+        std::vector<s32> want = row.candidates;
+        want.resize(8, 0);
+        EXPECT_EQ(Halves(kResult + 10), want);
+        EXPECT_EQ(Peek16(kResult + 6), row.candidates.empty() ? 4u : 1u);
+    }
+    // Kind P6 looks at P6 - 600 below P1, and j = P10 + 844 turns into j + 600.
+    Plant32(0x0205A1DC + 4 * 9, S(-800));
+    KindByte(kP[6] - 600, kKindFlags26, 0x40);
+    Successor(44, kP[6] - 600, 5, 0, 0), Successor(45, kP[6] - 600, 5, 0, 0);
+    Put16(Member(9) + kMemKind, kP[6]);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{644, 45, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
@@ -123,15 +247,21 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
 TEST_F(SuccessorsTest, StateReducesTheScan) {
     Returns(IdIs215Class_routine.address, 0);
     Returns(GameVarQuery8_routine.address, 0);
+    Put8(Member(9) + kMemByte2, 0xD5);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
-    EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u);
+    ExpectCallsTo(IdIs215Class_routine, {{0xD5}}); // (member byte +2)
+    EXPECT_TRUE(CallsTo(GameVarQuery8_routine.address).empty());
+    Returns(IdIs215Class_routine.address, 2);
+    EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "the 215 class waits for query 10";
+    Returns(IdIs215Class_routine.address, 0);
+    callLog.calls.clear();
     Put8(Member(9) + kMemByte2, 214);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 0u) << "214 waits for query 10";
     Returns(GameVarQuery8_routine.address, 1);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
     ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
-    EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u) << "214 is not asked about";
+    EXPECT_TRUE(CallsTo(IdIs215Class_routine.address).empty()) << "214 is not asked about";
     KindByte(10, kKindFlags26, 0);
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 2u);
     KindByte(10, kKindFlags26, 0x40);

@@ -235,12 +235,14 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {0, 99}, {}), 0u);
     EXPECT_TRUE(CallsTo(Rec16Half8CurU_routine.address).empty()) << "not asked for a record not in use";
     PutRecord(0, 1, 1, 5), Put16(Record(0, 1) + kRecKind, 321);
-    Put8(Record(0, 1) + 28 + 16, 1), Put16(Record(0, 1) + 28 + 16 + 4, 12);
-    Put8(Record(0, 1) + 28 + 24, 0), Put16(Record(0, 1) + 28 + 24 + 4, 13);
-    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 12}, {}), 1u);
+    Put8(Record(0, 1) + 28 + 0, 0x81), Put16(Record(0, 1) + 28 + 0 + 4, 0x8005);
+    Put8(Record(0, 1) + 28 + 16, 0), Put16(Record(0, 1) + 28 + 16 + 4, 13);
+    Put8(Record(0, 1) + 28 + 24, 1), Put16(Record(0, 1) + 28 + 24 + 4, 12);
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 12}, {}), 1u) << "the last entry";
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 13}, {}), 0u) << "an entry not in use does not count";
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 99}, {}), 1u);
-    ExpectCallsTo(Rec16Half8CurU_routine, {{12}, {13}, {99}});
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 0x8005}, {}), 1u) << "an unsigned halfword";
+    ExpectCallsTo(Rec16Half8CurU_routine, {{12}, {13}, {99}, {0x8005}});
     ExpectCallsTo(KindListsHaveId_routine, {{13, 321}, {99, 321}}); // (id, kind)
 
     Script<ModeOneCheckA_routine.address>({0, 1});

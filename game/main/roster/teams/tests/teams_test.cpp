@@ -86,16 +86,20 @@ TEST_F(TeamsTest, RoomAndJoining) {
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 1u);
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {3}, {}), 1u) << "a sum of exactly 6";
     EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {4}, {}), 0u);
+    Put16(Record(0, 1) + kRecKind, 25); // a sum of 6 already
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {0}, {}), 1u);
+    EXPECT_EQ(CallChanging(RosterTeamHasRoomFor_routine, {1}, {}), 0u) << "kind 1 adds its size";
+    Put16(Record(0, 1) + kRecKind, 22);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {8}, {}), 0u) << "kind 4 does not fit";
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {kNone}, {}), 1u);
     // A member of team 1 may not join team 0, nor one of team 0 join team 1; team 2 searches nothing.
-    SetSlots(1, {7, kNone, kNone, kNone}, kNone);
+    SetSlots(1, {kNone, kNone, kNone, 7}, kNone); // the other team's last slot
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 0u);
     SetTeam(2);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
     SetTeam(1);
-    SetSlots(0, {5, 6, 7, kNone}, 0);
+    SetSlots(0, {6, 7, kNone, 5}, 0);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {5}, {}), 0u);
     // Four counted records: no room even for kind 0.
     SetTeam(0);
