@@ -175,6 +175,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         EXPECT_EQ(Peek8(w + kWorkMarks), c.mode == 19 ? 0u : 1u) << "only mode 19 clears marks";
         if (c.mode == 19) {
             EXPECT_EQ(Peek32(w + kWorkRows + kViewObject), kScratch + 0x1000) << "rows from the work's own records";
+            EXPECT_EQ(Bytes(w + kWorkMarks, 4), (std::vector<u8>{0, 0, 0, 1})) << "the count's marks alone";
         }
     }
     EXPECT_EQ(Peek8(kSceneAnchor + 1), 1u) << "mode 18 writes its cursor back";
