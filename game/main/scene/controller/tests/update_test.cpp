@@ -177,6 +177,15 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     EXPECT_EQ(Seen(), (Calls{kMenuClose, kShowCurrent, kPanelUpdate}));
     EXPECT_EQ(CallsTo(kPanelUpdate)[0].r0, 0x4444u);
 
+    // Highlight row 0 is followed like any other.
+    callLog.calls.clear();
+    w = PutWork(4, 4);
+    Plant32(w + kWorkState, 1);
+    Plant32(w + kWorkCursor, 2);
+    Menu(0, 1, 0);
+    EXPECT_EQ(Frame({ZerosAt(w + kWorkCursor, 4)}), 0u);
+    EXPECT_EQ(Seen(), Calls{kShowCurrent});
+
     // Marks with another mode: nothing but the panel step; a negative highlight is not followed.
     callLog.calls.clear();
     w = PutWork(4, 4);
@@ -226,6 +235,7 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
         Plant32(w + kWorkChoiceByte, kScratch + 0x900);
         Put8(kScratch + 0x900, 0);
         PutEntry(kBlock + 0x100 + 32 * 6, {.state = 7});
+        Plant32(w + kWorkListView + kViewCursor, 0xAAAAAAAA); // the list view's cursor word, all of it stored
         Returns(kPromptUpdate, c.c);
         Returns(kUsed, c.used);
         // The choice is stored every frame; then the state and what the item changes.
@@ -279,12 +289,15 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     Plant32(w + kWorkState, 3);
     for (u32 i : {0u, 2u, 4u}) Put8(w + kWorkMarks + i, 1);
     Plant32(w + kWorkMarkWalk, 2);
-    // Keep row 2: on to row 4.
+    Plant32(w + kWorkCursor, 0xAAAAAAAA);
+    Plant32(w + kWorkPromptView + kViewCursor, 0xBBBBBBBB);
+    Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+    // Keep row 2: on to row 4, the prompt again with the mark walk's choice byte.
     Returns(kPromptUpdate, 6);
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Peek32(w + kWorkMarkWalk), 4u);
-    EXPECT_EQ(Peek32(w + kWorkCursor), 4u);
+    EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33), At8(w + kWorkMarks + 2, 1), At32(w + kWorkMarkWalk, 4),
+                     At32(w + kWorkCursor, 4), At32(w + kWorkPromptView + kViewCursor, 0x2A),
+                     At32(w + kWorkChoiceByte, 0xC00B4)}),
+              0u);
     EXPECT_EQ(Seen(), (Calls{kShowCurrent, kPromptInit}));
     ExpectCallsTo(kPromptInit, {{0, 0, 0xC00C0, w + kWorkPromptView, 0xC00B8, 0xC00BC, 0}});
     EXPECT_EQ(Peek32(w + kWorkPromptView), 0x2Au);
@@ -292,16 +305,16 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     // Drop row 4: nothing after it; rows 0 and 2 are still marked, so 2.
     callLog.calls.clear();
     Returns(kPromptUpdate, 7);
-    EXPECT_EQ(Frame(), 2u);
-    EXPECT_EQ(Peek8(w + kWorkMarks + 4), 0u);
+    constexpr u32 kMarkChoice = 0xC00B4; // where the walk's prompt stores its choice from now on
+    EXPECT_EQ(Frame({At8(kMarkChoice, 0x33), At8(w + kWorkMarks + 4, 0)}), 2u);
     EXPECT_EQ(Peek8(w + kWorkMarks + 0), 1u) << "no wrap to row 0";
     // Drop with nothing marked left: back to the list.
     for (u32 i : {0u, 2u}) Put8(w + kWorkMarks + i, 0);
     Put8(w + kWorkMarks + 4, 1);
     callLog.calls.clear();
-    EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Peek32(w + kWorkCursor), 0u);
+    EXPECT_EQ(Frame({At8(kMarkChoice, 0x33), At8(w + kWorkMarks + 4, 0), ZerosAt(w + kWorkCursor, 4),
+                     ZerosAt(w + kWorkState, 4)}),
+              0u);
     EXPECT_EQ(Seen(), (Calls{kPromptA, kShowCurrent}));
     // Keep on the last marked row: the prompt closes and the list returns, no panel show.
     Plant32(w + kWorkState, 3);
@@ -309,7 +322,7 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     callLog.calls.clear();
     Returns(kPromptUpdate, 6);
     Plant32(w + kWorkMarkWalk, 5);
-    EXPECT_EQ(Frame(), 2u) << "the kept row itself is marked";
+    EXPECT_EQ(Frame({At8(kMarkChoice, 0x33), At8(w + kWorkMarks + 5, 1)}), 2u) << "the kept row itself is marked";
 }
 
 TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
@@ -320,6 +333,8 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
                      ZerosAt(w + kWorkChoiceByte, 4), At32(w + kWorkPromptView, 7)}),
               0u);
     EXPECT_EQ(CallOrder(), (Calls{kSwapA, kSwapB, kCreate, kViewB, kPromptInit}));
+    ExpectCallsTo(kSwapA, {{0}}); // both swaps take the first prompt's objects out, leaving none
+    ExpectCallsTo(kSwapB, {{0}});
     ExpectCallsTo(kPromptInit, {{0xC00C4, 0, 0xC00C0, w + kWorkPromptView, 0xC00C8, 0, 0}});
 
     struct Case {

@@ -337,6 +337,14 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
     ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFF0, 1}}); // slice entry 1: id -16, strict
     ExpectCallsTo(KindAllowedNormalised_routine, {{0xFFFFFFF0}});
     watch->ExpectChanges(Fields({.idA = 0xFFF0, .idB = 0xFFF0})); // odd secondary key: as drawn
+    // Id B the same way from its own group, checked as id B (flag 0).
+    Plant32(0x0205E234, 1u << 0); // kind 1's ids need not match
+    Template({.modeB = 3, .countB = 3, .valueB = 3});
+    EXPECT_EQ(Generate(), 0u);
+    ExpectCallsTo(Rand16Below_routine, {{3}});
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFF0, 0}});
+    ExpectCallsTo(KindAllowedNormalised_routine, {{20}, {0xFFFFFFF0}});
+    watch->ExpectChanges(Fields({.idB = 0xFFF0}));
 }
 
 TEST_F(SceneGenerateTest, FinishingByKind) {

@@ -72,10 +72,16 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     // Role 1: the name message.
     Returns(kLinkRole, 1);
     name = "";
+    Plant32(w + 0x0C, 0xAAAAAAAA); // the role word and byte, stored whole, and the pad after them kept
+    Plant32(w + 0x10, 0xABABABAA);
+    PlantDistinct(w + 0x58, 56 + 24, 4);
     EXPECT_EQ(Step(), 0u);
+    std::vector<u8> entryMsg = {18, 0, 2};
+    entryMsg.resize(56, 0);
+    EXPECT_EQ(Bytes(w + 0x58, 56), entryMsg) << "the entry message to receive into, cleared to its last byte";
     EXPECT_EQ(Peek32(w), 0x1000u);
     EXPECT_EQ(Peek32(w + 0x0C), 1u);
-    EXPECT_EQ(Peek8(w + 0x10), 1u);
+    EXPECT_EQ(Peek32(w + 0x10), 0xABABAB01u);
     EXPECT_EQ(Peek8(w + 0x90), 17u);
     EXPECT_EQ(Peek8(w + 0x58), 18u);
     EXPECT_EQ(Peek8(w + 0x92), 2u);
@@ -92,12 +98,22 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     Script<kLinkRole>({0, 0});
     name = "Bo";
     PutEntry(kBlock + 0x100 + 64, {.state = 5, .kind = 3, .key = 9, .random = 0x10203});
+    Plant32(w + 0x0C, 0xAAAAAAAA);
+    Plant32(w + 0x10, 0xABABABAA);
+    PlantDistinct(w + 0x58, 56 + 24, 5); // both messages are cleared to their last byte first
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 0x0C), 0u);
+    EXPECT_EQ(Peek32(w + 0x10), 0xABABAB00u);
     EXPECT_EQ(Bytes(w + 0x58 + 0x18, 32), Bytes(kBlock + 0x100 + 64, 32));
     u32 sum = 0;
     for (u8 b : Bytes(w + 0x5C, 52)) sum += b;
     EXPECT_EQ(Peek8(w + 0x5B), sum & 0xFF);
+    std::vector<u8> head = {18, 0, 2, static_cast<u8>(sum), 'B', 'o'};
+    head.resize(0x18, 0);
+    EXPECT_EQ(Bytes(w + 0x58, 0x18), head) << "kind, printer, sum, the name and zeros up to the entry";
+    std::vector<u8> nameMsg = {17, 0, 2};
+    nameMsg.resize(24, 0);
+    EXPECT_EQ(Bytes(w + 0x90, 24), nameMsg) << "the name message of the other role stays empty";
     EXPECT_EQ(Peek32(w + 0xA8), 56u);
     EXPECT_EQ(Peek32(w + 0xB8), 0x70F4u);
     // Send: the request record.
@@ -107,7 +123,10 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     EXPECT_EQ(Peek32(q), 1u);
     EXPECT_EQ(Peek32(q + 4), w + 0xA8);
     EXPECT_EQ(Peek32(q + 0x18), Peek32(w + 0x14));
+    EXPECT_EQ(Peek32(q + 0x10), 0u) << "the role";
+    EXPECT_EQ(Peek8(q + 0x14), 0u) << "the role byte";
     EXPECT_EQ(Peek16(q + 0x1C), 32u);
+    EXPECT_EQ(Peek8(q + 0x1E), 0u);
     EXPECT_EQ(Peek32(q + 0x20), 1u);
     for (u32 round = 0; round < 2; round++) {
         MemoryWatch watch = WatchMemory();

@@ -130,6 +130,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Plant32(w + kWorkCursor, kKeep);
         Plant32(w + kWorkCursorByte, kKeepByte);
         Fill(w + kWorkMarks, 32, 1);
+        Put8(w + kWorkMenu, 0x8A); // the byte after the marking flag
         // Below 19 the build counts the list itself and stores the count (19 on are given theirs).
         if (c.mode < 19) Plant32(w + kWorkCount, 0x5A);
         callLog.calls.clear();
@@ -162,6 +163,8 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         EXPECT_EQ(List(w), c.list);
         EXPECT_EQ(Peek32(w + kWorkRowCount), c.count);
         EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8), c.half);
+        EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8 + 2), 0u) << "the halfword alone of its pool word";
+        EXPECT_EQ(Peek8(w + kWorkMenu), 0x8Au) << "the marking flag is a byte";
         EXPECT_EQ(Peek32(w + kWorkCursor), c.cursor);
         EXPECT_EQ(Peek32(w + kWorkCursorByte), c.cursorByte);
         EXPECT_EQ(Peek32(w + kWorkMenuWordA), c.wordA);
@@ -172,6 +175,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         EXPECT_EQ(Peek8(w + kWorkMarks), c.mode == 19 ? 0u : 1u) << "only mode 19 clears marks";
         if (c.mode == 19) {
             EXPECT_EQ(Peek32(w + kWorkRows + kViewObject), kScratch + 0x1000) << "rows from the work's own records";
+            EXPECT_EQ(Bytes(w + kWorkMarks, 4), (std::vector<u8>{0, 0, 0, 1})) << "the count's marks alone";
         }
     }
     EXPECT_EQ(Peek8(kSceneAnchor + 1), 1u) << "mode 18 writes its cursor back";
@@ -224,6 +228,16 @@ TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
     PutWork(17);
     Put8(kBlock + 0x100 + 160, 0);
     EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
+    // The team's key past 127 is compared as the byte it is.
+    Fake<GlobalArea632Addr_routine.address>([this](u32*) {
+        Put8(kScratch + 0x900, 0x89);
+        return kScratch + 0x900;
+    });
+    PutEntry(kBlock + 0x100 + 32, {.state = 5, .key = 0x89});
+    PutEntry(kBlock + 0x100 + 128, {.state = 4, .key = 0x89});
+    const u32 w2 = PutWork(17);
+    ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+    EXPECT_EQ(List(w2), (std::vector<s32>{4}));
 }
 
 TEST_F(SceneListTest, CursorReadersFollowTheMode) {

@@ -2,6 +2,7 @@
 // kind lines by rule, and the description strings with text doubles that
 // format "T<id>".
 #include <string>
+#include <tuple>
 
 #include "game/main/scene/tests/scene_fixture.h"
 
@@ -32,6 +33,7 @@ protected:
         PlantString(kStrings, "<");
         Plant32(0x02060AEC, kStrings);
         Fake(TextFormatById_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[3], 0u) << "no flags";
             PlantString(r[0], "T" + std::to_string(r[2]));
             lastParams = fen::StackArg(0);
         });
@@ -72,10 +74,11 @@ protected:
 };
 
 TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
-    for (u32 random : {0u, 0x123456u, 0xFFFFFFu}) {
+    // Keys past 127 seed as the unsigned bytes they are.
+    for (auto [random, key, key2] : {std::tuple{0u, 7u, 2u}, {0x123456u, 0x87u, 2u}, {0xFFFFF0u, 7u, 0x82u}}) {
         SCOPED_TRACE(random);
-        const u32 view = View(random, 7, 2, 0);
-        const std::vector<u32> picks = Picks(random, 7, 2, {3, 2});
+        const u32 view = View(random, key, key2, 0);
+        const std::vector<u32> picks = Picks(random, key, key2, {3, 2});
         PlantString(kScratch + 0x400, "");
         {
             MemoryWatch watch = WatchMemory();
@@ -267,15 +270,19 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         EXPECT_EQ(String(Peek32(lastParams + 56)), "D768");
     }
     // Forms 2 to 4 give the format one of the view's signed halfwords as its reference code.
+    // Form 5 gives it the primary key, a byte read unsigned.
     Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0xFF82), Put16(view + 0x16, 0xFF86);
-    for (auto [form, ref] : {std::pair{2u, 0xFFFFFF86u}, {3u, 0xFFFFFF81u}, {4u, 0xFFFFFF82u}}) {
+    Put8(kScratch + 4, 0x87);
+    for (auto [form, ref] : {std::pair{2u, 0xFFFFFF86u}, {3u, 0xFFFFFF81u}, {4u, 0xFFFFFF82u}, {5u, 0x87u}}) {
         SCOPED_TRACE(form);
         Put8(view + 0x44, form);
         lastParams = 0;
         Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
         ASSERT_NE(lastParams, 0u);
+        EXPECT_EQ(lastParams % 4, 0u) << "the block itself is handed on";
         EXPECT_EQ(Peek32(lastParams + 16), ref);
     }
+    Put8(kScratch + 4, 7);
     // Form 7: nothing between heading and status; kind 14 ends with its own text.
     Put8(view + 0x44, 7);
     Put8(kScratch + 1, 14);
