@@ -106,7 +106,8 @@ TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
     for (u32 i = 0; i < 24; i++)
         Put(i, {static_cast<s32>(200 + i), types[i % 4], i % 6, static_cast<s32>(i) * 10 - 60, {{300, 1}}});
     Put(23, {223, 2, 0, -1, {{300, 1}}});
-    Put(22, {222, 0, 0x90, 0, {{300, 1}}}); // a bound byte with its top bit set, compared unsigned
+    Put(22, {222, 0, 0x90, 0, {{300, 1}}});  // a bound byte with its top bit set, compared unsigned
+    Put(21, {221, 0x102, 0, 0, {{300, 1}}}); // the type is a whole word: not type 2
     const struct {
         u32 sel, b8;
         s32 b12;
@@ -291,20 +292,21 @@ TEST_F(ReqTest, FreeingListBlocks) {
 
 TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     Put(2, {-5, 1, 0, 0, {{300, 2}, {301, 3}, {0, 7}, {302, 9}}});
-    Put(4, {44, 4, 0, 0, {}});
+    Put(4, {44, 0x101, 0, 0, {}}); // the type is a whole word
     Put(6, {45, 0, 0, 0, {{kSpecial, 1}}});
+    Put16(kTable + 36 * 2 + 18, 0x9002); // read unsigned
     const u32 pick = kPick;
     Plant32(pick, kTable + 36 * 2);
     EXPECT_EQ(CallChanging(ReqPickId_routine, {pick}, {}), static_cast<u32>(-5));
     EXPECT_EQ(CallChanging(ReqPickIsType1_routine, {pick}, {}), 1u);
-    EXPECT_EQ(CallChanging(ReqPickHalf18_routine, {pick}, {}), 0x1002u);
+    EXPECT_EQ(CallChanging(ReqPickHalf18_routine, {pick}, {}), 0x9002u);
     EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 5u);
     EXPECT_EQ(CallChanging(ReqPickFirstIsSpecial_routine, {pick}, {}), 0u);
     const struct {
         s16 recs0, store0, recs1, store1;
         u32 want;
     } held[] = {
-        {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1},
+        {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1}, {5, 5, -1, 3, 0},
     };
     for (auto h : held) {
         Put16(pick + 4, static_cast<u16>(h.recs0)), Put16(pick + 12, static_cast<u16>(h.store0));
@@ -602,8 +604,9 @@ TEST_F(ReqStateTest, TierStepsWhenBothThresholdsAreReached) {
         u32 derived;
         u32 wantTier, wantStepped;
     } cases[] = {
-        {0, 0, 100, 0, 1, 1},   {0, 2, 300, 4, 3, 1},   {0, 2, 299, 4, 2, 0}, {0, 2, 300, 3, 2, 0},
-        {0, 5, 9999, 99, 5, 0}, {0, 7, 9999, 99, 7, 0}, {1, 0, 100, 0, 0, 1}, {0x100, 0, 100, 0, 1, 1},
+        {0, 0, 100, 0, 1, 1},   {0, 2, 300, 4, 3, 1}, {0, 2, 299, 4, 2, 0},
+        {0, 2, 300, 3, 2, 0},   {0, 4, 500, 8, 5, 1}, {0, 5, 9999, 99, 5, 0},
+        {0, 7, 9999, 99, 7, 0}, {1, 0, 100, 0, 0, 1}, {0x100, 0, 100, 0, 1, 1},
     };
     for (auto c : cases) {
         Plant32(kState + 5036, static_cast<u32>(c.word));
