@@ -73,8 +73,14 @@ TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     EXPECT_EQ(Call(RollListWrite_routine, {kBuf, 11}).r0, 0u); // 88 bits end on a byte
     write.ExpectChanges({{kBuf, want.Bytes(11)}});
     PutList(std::vector<u16>(8, 0xFFFF));
+    calls.clear();
     MemoryWatch read = WatchMemory();
     EXPECT_EQ(Call(RollListRead_routine, {kBuf, 11}).r0, 0u);
+    // The stream is the routine's own, over the buffer and its size.
+    const auto inits = CallsTo(BitStreamInit_routine.address);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].r1, kBuf);
+    EXPECT_EQ(inits[0].r2, 11u);
     const u16 back[] = {52, 2047, 0, 1, 1, 1024, 2032, 300};
     std::vector<ChangedBytes> list;
     for (u32 i = 0; i < 8; i++) list.push_back(At16(kList + 2 * i, back[i]));
