@@ -126,6 +126,11 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         watch.ExpectChanges({{kScratch, r.bytes}});
         if (HasFailure()) FAIL() << r.slot;
     }
+    // Both halves of the pair are compared whole.
+    PutPair(kScratch, 0x234, 0x1357);
+    EXPECT_EQ(Ask(GameStoreFindPair_routine, kScratch), 997u);
+    PutPair(kScratch, 0x234, 0x57);
+    EXPECT_EQ(Ask(GameStoreFindPair_routine, kScratch), 0xFFFFFFFFu);
     EXPECT_EQ(Ask(GameStoreGetId_routine, 5), 0xFFFFFFFEu);
     EXPECT_EQ(Ask(GameStoreGetValue_routine, 999), 100u);
     EXPECT_EQ(Ask(GameStoreGetValue_routine, 3), 7u);
@@ -202,8 +207,10 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
         {&GameStoreRemoveAtNoPack_routine, 5, 0, 0, start},
         {&GameStoreRemovePair_routine, 6, 2, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
         {&GameStoreRemovePair_routine, 6, 3, 0, start},
+        {&GameStoreRemovePair_routine, 6, 0x102, 0, start}, // the value is a whole halfword
         {&GameStoreRemoveRec_routine, 7, 3, 1, {{5, 1}, {6, 2}, {6, 2}, {0, 0}}},
         {&GameStoreRemoveRec_routine, 7, 4, 0, start},
+        {&GameStoreRemoveRec_routine, 7, 0x103, 0, start},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " " << c.id);
@@ -218,6 +225,15 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
     full[999] = {6, 2};
     Load(full);
     EXPECT_EQ(RunLeaving(GameStoreRemoveAt_routine, 999, lastGone), 1u);
+    // A negative id matches as the signed halfword it is.
+    for (const fen::Routine* routine : {&GameStoreRemovePair_routine, &GameStoreRemoveRec_routine}) {
+        Load({{5, 1}, {-3, 0x8001}});
+        if (routine == &GameStoreRemovePair_routine)
+            PutPair(kScratch, -3, 0x8001);
+        else
+            PutRec(kScratch, {0, 0, 0x8001, -3});
+        EXPECT_EQ(RunLeaving(*routine, kScratch, {{5, 1}}), 1u);
+    }
     // The pair {0, 0} removes nothing visible but compacts.
     Load({{5, 1}, {0, 0}, {7, 3}});
     PutPair(kScratch, 0, 0);
