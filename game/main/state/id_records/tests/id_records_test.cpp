@@ -85,6 +85,38 @@ TEST_F(IdRecordsTest, FieldAccessorsReadTheSelectedRecord) {
     }
 }
 
+TEST_F(IdRecordsTest, EachAccessorReadsTheTableThroughItsOwnWord) {
+    // A decoy block whose table differs in every field of records 5 and 6; every word but the accessor's own
+    // names it.
+    constexpr u32 kDecoyBlock = 0x02184000, kDecoyTable = 0x02185000;
+    Plant32(kDecoyBlock + 4, kDecoyTable);
+    for (u32 off = 0; off < 16; off++) {
+        SetByte(5, off, 0x10 + off), nds->ARM9Write8(kDecoyTable + 16 * 5 + off, static_cast<u8>(0x40 + off));
+        SetByte(6, off, 0x10 + off), nds->ARM9Write8(kDecoyTable + 16 * 6 + off, static_cast<u8>(0x40 + off));
+    }
+    SetByte(5, 14, 0x81), nds->ARM9Write8(kDecoyTable + 16 * 5 + 14, 0x03); // both valid, the high bit and flag 2
+    SetByte(6, 14, 0x00), nds->ARM9Write8(kDecoyTable + 16 * 6 + 14, 0x03); // valid in the decoy only
+    // clang-format off
+    const struct {
+        const fen::Routine* routine;
+        u32 pool, n, k, want;
+    } cases[] = {
+        {&Rec16Byte4Cur_routine, 0x0200E824, 5, 0, 0x14},   {&Rec16Half0Cur_routine, 0x0200E9D4, 5, 0, 0x1110},
+        {&Rec16Half2Cur_routine, 0x0200E9F4, 5, 0, 0x1312}, {&Rec16Byte5Cur_routine, 0x0200EA14, 5, 0, 0x15},
+        {&Rec16Byte12Cur_routine, 0x0200EA34, 5, 0, 0x1C},  {&Rec16Byte13Cur_routine, 0x0200EA54, 5, 0, 0x1D},
+        {&Rec16Byte10Cur_routine, 0x0200EA7C, 5, 1, 0x1B},  {&Rec16Half8Cur_routine, 0x0200EA9C, 5, 0, 0x1918},
+        {&Rec16FlagHighCur_routine, 0x0200EB2C, 5, 0, 1},   {&Rec16Flag2_routine, 0x0200EB54, 5, 0, 0},
+        {&Rec16Valid_routine, 0x0200E7E4, 6, 0, 0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        for (u32 pool : kRec16Pools) Plant32(pool, kDecoyBlock);
+        Plant32(c.pool, kRec16Block);
+        EXPECT_EQ(Run(*c.routine, c.n, c.k), c.want) << std::hex << c.routine->address;
+    }
+    for (u32 pool : kRec16Pools) Plant32(pool, kRec16Block);
+}
+
 TEST_F(IdRecordsTest, HighFlagBitsAndHighTable) {
     Def16(6, 0);
     for (u32 w : {0u, 1u, 2u, 7u}) {
@@ -103,6 +135,17 @@ TEST_F(IdRecordsTest, HighFlagBitsAndHighTable) {
     EXPECT_EQ(Run(Rec16HighHalf2_routine, 450), 0xFFFFFFF0u);
     EXPECT_EQ(Run(Rec16HighByte0_routine, 451), 0x55u);
     EXPECT_EQ(Run(Rec16HighHalf2_routine, 10), 0x1234u);
+    // Each reads the table through its own word.
+    constexpr u32 kOtherCell = 0x02180020, kOtherTable = 0x02194000;
+    Plant32(kOtherCell, kOtherTable);
+    nds->ARM9Write8(kOtherTable + 4 * 6, 0x99);
+    nds->ARM9Write16(kOtherTable + 4 * 6 + 2, 0x0ABC);
+    Plant32(0x0200E804, kOtherCell);
+    EXPECT_EQ(Run(Rec16HighByte0_routine, 450), 0x77u);
+    EXPECT_EQ(Run(Rec16HighHalf2_routine, 450), 0x0ABCu);
+    Plant32(0x0200E804, kHighCell), Plant32(0x0200E778, kOtherCell);
+    EXPECT_EQ(Run(Rec16HighByte0_routine, 450), 0x99u);
+    EXPECT_EQ(Run(Rec16HighHalf2_routine, 450), 0xFFFFFFF0u);
 }
 
 TEST_F(IdRecordsTest, NameTextsAndFormats) {
