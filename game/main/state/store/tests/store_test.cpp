@@ -328,6 +328,31 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     EXPECT_EQ(gLive, 0u);
 }
 
+TEST_F(StoreTest, EachReachesTheStateThroughItsOwnWord) {
+    // A decoy state, its slot 5 another pair; every state word but the routine's own names it.
+    constexpr u32 kDecoyCell = 0x021FFF10, kDecoy = 0x02340000;
+    for (u32 i = 0; i < gamestate::kGameStateBytes; i += 4) Plant32(kDecoy + i, 0);
+    Plant32(kDecoy + gamestate::kCurrentArray, kDecoy);
+    Plant32(kDecoyCell, kDecoy);
+    nds->ARM9Write16(kDecoy + gamestate::kStoreIds + 10, 0x77),
+        nds->ARM9Write16(kDecoy + gamestate::kStoreValues + 10, 7);
+    Load({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {0x55, 0x1234}});
+    const struct {
+        const fen::Routine* routine;
+        u32 pool, arg, want;
+    } cases[] = {
+        {&GameStoreGetId_routine, 0x0201005C, 5, 0x55},  {&GameStoreGetValue_routine, 0x0200FDAC, 5, 0x1234},
+        {&GameStoreCountUsed_routine, 0x0200FDAC, 0, 6}, {&GameStoreCountId_routine, 0x0200FDAC, 0x55, 1},
+        {&GameFindId_routine, 0x0200D30C, 0x55, 0x8005},
+    };
+    for (const auto& c : cases) {
+        for (u32 pool : kGameStatePools) Plant32(pool, kDecoyCell);
+        Plant32(c.pool, kStateCell);
+        EXPECT_EQ(Ask(*c.routine, c.arg), c.want) << std::hex << c.routine->address;
+    }
+    for (u32 pool : kGameStatePools) Plant32(pool, kStateCell);
+}
+
 TEST_F(StoreTest, NopsAndVeneers) {
     MemoryWatch nops = WatchMemory();
     Call(GameStateNopA_routine, {});
