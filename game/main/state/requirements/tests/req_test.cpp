@@ -519,6 +519,53 @@ TEST_F(ReqStateTest, SmallAccessors) {
     }
 }
 
+TEST_F(ReqStateTest, EachReachesTheStateThroughItsOwnWord) {
+    // A decoy state whose fields all differ; every state word but the routine's own names it.
+    constexpr u32 kDecoyCell = 0x021FFF10, kDecoy = 0x02340000;
+    const u32 pools[] = {0x02011D98, 0x020126C4, 0x02012718, 0x02011B38, 0x02011F10, 0x02011F2C,
+                         0x02011F44, 0x02011F5C, 0x02012214, 0x02012278, 0x02012250, 0x02012290};
+    for (u32 i = 0; i < gamestate::kGameStateBytes; i += 4) Plant32(kDecoy + i, 0);
+    Plant32(kDecoy + gamestate::kCurrentArray, kDecoy);
+    Plant32(kDecoyCell, kDecoy);
+    Put8(kDecoy + 5034, 0x44), Plant32(kDecoy + 5036, 0x22), Put16(kDecoy + 5040, 5), Put16(kDecoy + 5042, 0xFFFF);
+    Put8(kState + 5034, 0x33), Plant32(kState + 5036, 0x11), Put16(kState + 5040, 0), Put16(kState + 5042, 3);
+    PutRec(RecAddr(0, 0), {1, 0, 1, 169});
+    PutSlot(0, 170, 1);
+    const struct {
+        const fen::Routine* routine;
+        u32 pool, arg, want;
+    } reads[] = {
+        {&GameReqPickIsSet_routine, 0x02011F10, 0, 1},       {&GameReqGateWord_routine, 0x02011F44, 0, 0x11},
+        {&GameReqGateByte_routine, 0x02011F5C, 0, 0x33},     {&GameReqCountdownDone_routine, 0x02012278, 0, 1},
+        {&GameReqCountdownGet_routine, 0x02012290, 0, 0},    {&GameRecCountMatching_routine, 0x020126C4, 1, 1},
+        {&GameStoreCountMatching_routine, 0x02012718, 1, 1},
+    };
+    auto only = [&](u32 own) {
+        for (u32 pool : pools) Plant32(pool, kDecoyCell);
+        Plant32(own, kStateCell);
+    };
+    for (const auto& c : reads) {
+        only(c.pool);
+        EXPECT_EQ(CallChanging(*c.routine, {c.arg}, {}), c.want) << std::hex << c.routine->address;
+    }
+    // The stores land in the state the routine's own word names.
+    only(0x02011F2C);
+    CallChanging(GameReqPickClear_routine, {}, {At16(kState + 5042, 0xFFFF)});
+    Put16(kState + 5040, 2);
+    only(0x02012250);
+    CallChanging(GameReqCountdownStep_routine, {}, {At16(kState + 5040, 1)}); // the decoy's 5 is not done
+    only(0x02011B38);
+    CallChanging(
+        GameReqStateReset_routine, {},
+        {At8(kState + 5034, 0), At32(kState + 5036, 0), At16(kState + 5040, 0), At16(kState + 5042, 0xFFFF)});
+    // The picked list reads the pick through its own word: the decoy has none.
+    Put16(kState + 5042, 6);
+    Put(6, {60, 2, 0, 0, {}});
+    only(0x02011D98);
+    EXPECT_NE(Call(ReqListBuildOrPicked_routine, {2, 255, 1000}).r0, 0u);
+    for (u32 pool : pools) Plant32(pool, kStateCell);
+}
+
 TEST_F(ReqStateTest, APickStaysForTwoUpdatesAndIsRenewedAtTheThird) {
     Put(11, {50, 2, 0, 0, {}});
     Call(GameReqStateReset_routine, {});
