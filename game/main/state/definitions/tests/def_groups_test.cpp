@@ -128,6 +128,8 @@ TEST_F(DefInstGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
          "a group of three behind the last; flags travel with it"},
         {false, 3, {{0x01, 1}, {0x01, 2}, {0x01, 3}, {0x00, 4}}, {{0x01, 1}, {0x01, 2}, {0x01, 3}, {0x00, 4}}, 3,
          "an unused entry is never found marked"},
+        {true, 2, {{0x01, 1}, {0x01, 2}, {0x01, 3}, {0x01, 4}}, {{0x01, 1}, {0x01, 2}, {0x01, 4}, {0x01, 3}}, 3, "the third group moves last"},
+        {false, 3, {{0x01, 1}, {0x01, 2}, {0x01, 3}, {0x01, 4}}, {{0x01, 1}, {0x01, 2}, {0x01, 4}, {0x01, 3}}, 2, "the last group moves earlier"},
     };
     // clang-format on
     for (const Case& c : cases) {

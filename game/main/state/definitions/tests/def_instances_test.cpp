@@ -102,9 +102,9 @@ TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.base << " flags " << std::hex << c.flags2);
-        Base(12, c.base);
+        Base(300, c.base); // an id past a byte
         Adjust(c.a, c.b, c.c);
-        PutInst(kInst, 1, c.flags2, 12, 0, 0);
+        PutInst(kInst, 1, c.flags2, 300, 0, 0);
         EXPECT_EQ(static_cast<s32>(CallChanging(DefInstCount_routine, {kInst}, {})), c.want);
     }
 }

@@ -92,6 +92,7 @@ TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
     } cases[] = {
         {0x01, 0, 7, 3, 0, 3, 0, 0, 0, "N8181[]"},
         {0x01, 0, 7, 3, 5, 3, 0, 0, 0, "N8181[V5]"},
+        {0x01, 0, 7, 3, 0x85, 3, 0, 0, 0, "N8181[V133]"}, // the extra byte is unsigned
         {0x09, 0, 7, 3, 5, 9, 1, 0, 0, "M+N8181V5 3/9"},
         {0x05, 0, 7, 3, 5, 9, 1, 0, 0, "M-N8181V5 3/9"},
         {0x09, 0, 7, 3, 5, 9, 2, 0, 0, "M+N8181V5 3/9"},
@@ -114,10 +115,13 @@ TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
         PutStyle(kStyle, c.layout, c.highlight, c.highlightSetA);
         count = c.count;
         PlantString(kDst, "untouched");
+        calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 length = Call(DefInstNameFormat_routine, {kDst, kInst, kStyle}).r0;
         watch.ExpectChanges({TextAt(kDst, c.line), {kScratch, Bytes(kScratch, 8)}}); // the name is the fake's
         EXPECT_EQ(length, std::string(c.line).size());
+        // The count is asked of the instance itself, by the layouts that show it.
+        ExpectCallsTo(DefInstCount_routine, c.layout == 0 ? std::vector<ArgList>{} : std::vector<ArgList>{{kInst}});
     }
 }
 

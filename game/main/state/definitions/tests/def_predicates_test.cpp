@@ -84,29 +84,29 @@ TEST_F(DefIdPredicateTest, ListsEndAtTheirFirstZero) {
 }
 
 TEST_F(DefIdPredicateTest, ValidityRangesAtTheirEdges) {
-    // A = 470, B = 400, C = 600: holes at 0, 352, [358, 360), (360, 400), (400, 435], 470, and from 600.
+    // A = 470, B = 400, C = 600: holes at 0, 352, [358, 360), (360, 400), (400, 435], 470, and from 600. The
+    // second test's own bounds end at 650, so that each reads its own table.
     Bounds(0x02014EEC, 470, 400, 600);
-    Bounds(0x02014FF8, 470, 400, 600);
+    Bounds(0x02014FF8, 470, 400, 650);
     const struct {
-        u32 id, valid;
+        u32 id, validA, validB;
     } cases[] = {
-        {0, 0},   {1, 1},   {351, 1}, {352, 0}, {353, 1},        {357, 1}, {358, 0}, {359, 0},
-        {360, 1}, {361, 0}, {399, 0}, {400, 1}, {401, 0},        {435, 0}, {436, 1}, {469, 1},
-        {470, 0}, {471, 1}, {599, 1}, {600, 0}, {0xFFFFFFFF, 0}, {467, 1}, {469, 1},
+        {0, 0, 0},   {1, 1, 1},   {351, 1, 1}, {352, 0, 0}, {353, 1, 1},    {357, 1, 1},        {358, 0, 0},
+        {359, 0, 0}, {360, 1, 1}, {361, 0, 0}, {399, 0, 0}, {400, 1, 1},    {401, 0, 0},        {435, 0, 0},
+        {436, 1, 1}, {469, 1, 1}, {470, 0, 0}, {471, 1, 1}, {599, 1, 1},    {600, 0, 1},        {649, 0, 1},
+        {650, 0, 0}, {467, 1, 1}, {468, 1, 0}, {469, 1, 1}, {0x8000, 0, 0}, {0xFFFFFFFF, 0, 0},
     };
     MemoryWatch watch = WatchMemory();
     for (auto c : cases) {
-        EXPECT_EQ(Call(DefIdValidA_routine, {c.id}).r0, c.valid) << c.id;
-        EXPECT_EQ(Call(DefIdValidB_routine, {c.id}).r0, c.valid) << c.id;
+        EXPECT_EQ(Call(DefIdValidA_routine, {c.id}).r0, c.validA) << c.id;
+        EXPECT_EQ(Call(DefIdValidB_routine, {c.id}).r0, c.validB) << c.id;
     }
     watch.ExpectUnchanged();
-    EXPECT_EQ(Call(DefIdValidA_routine, {468}).r0, 1u);
-    EXPECT_EQ(Call(DefIdValidB_routine, {468}).r0, 0u);
 }
 
 TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
     Bounds(0x02014EEC, 470, 400, 600);
-    Bounds(0x02014FF8, 470, 400, 600);
+    Bounds(0x02014FF8, 470, 400, 650);
     struct Case {
         u32 flags[4], ids[4];
         u32 allA, firstB;
@@ -117,6 +117,7 @@ TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
         {{1, 1, 0, 1}, {5, 468, 0, 0}, 0, 1}, // id 0 in a used slot fails both
         {{3, 1, 0, 1}, {5, 468, 0, 4}, 1, 1}, // 468 fails only the second test
         {{2, 1, 0, 1}, {0, 6, 0, 4}, 1, 0xFFFFFFFF},
+        {{1, 1, 1, 1}, {1, 2, 3, 620}, 0, 0xFFFFFFFF}, // past the first test's end only
     };
     for (const Case& c : cases) {
         for (u32 i = 0; i < 4; i++) {

@@ -89,6 +89,7 @@ protected:
         Fake<GameRecValueA_routine.address>([](u32* r) { return static_cast<u32>(RecompRead16(r[0] + 2)); });
         Fake<GameRecValueB_routine.address>([](u32* r) { return RecompRead16(r[0] + 2) + 1000u; });
         Def16(40, 0), Def16(41, 13), Def16(42, 15), Def16(43, 4), Def16(44, 1), Def16(183, 4);
+        Def16(45, 12), Def16(46, 14), Def16(47, 11), Def16(48, 2);
     }
     void PutSpec(const Spec& s) {
         Plant32(kSpec, s.mode);
@@ -112,12 +113,17 @@ struct NameCase {
 TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
     // clang-format off
     const NameCase cases[] = {
-        {"class 0 with count, plain", 40, 1, 12, true, {0, 0, 0, 1}, 0, 0, "N40 x12", 0},
-        {"class 0 with count, alternative", 40, 1, 12, true, {0, 0, 0, 1}, 1, 0, "A[N40 x12]", 0},
+        {"class 0 with count, plain", 40, 1, 300, true, {0, 0, 0, 1}, 0, 0, "N40 x300", 0},
+        {"class 0 with count, alternative", 40, 1, 0x8001, true, {0, 0, 0, 1}, 1, 0, "A[N40 x32769]", 0},
+        {"class 2 is no count class", 48, 1, 12, true, {0, 0, 0, 1}, 1, 0, "A[N48]", 0},
         {"class 1 without count", 44, 1, 12, true, {0, 0, 0, 0}, 0, 0, "P[N44]", 0},
         {"no spec never shows the count", 40, 1, 12, false, {}, 1, 0, "A[N40]", 0},
         {"class 13, alternative", 41, 1, 0, false, {}, 1, 0, "V[N41]", 0},
         {"class 13, plain", 41, 1, 0, false, {}, 0, 0, "N41", 0},
+        {"class 12, alternative", 45, 1, 0, false, {}, 1, 0, "V[N45]", 0},
+        {"class 14, alternative", 46, 1, 0, false, {}, 1, 0, "V[N46]", 0},
+        {"class 11 is another class", 47, 1, 0, false, {}, 1, 0, "A[N47]", 0},
+        {"a negative id is signed", -5, 1, 0, false, {}, 1, 0, "A[N-5]", 0},
         {"id 183: the amount text", 183, 1, 10, false, {}, 1, 0, "AM[$30]", 0},
         {"id 183, plain", 183, 1, 10, false, {}, 0, 0, "am[$30]", 0},
         {"class 15, alternative", 42, 1, 0, false, {}, 1, 0, "F[N42]", 0},
@@ -136,6 +142,7 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
         {"mode 4: value B", 43, 0x01, 5, true, {4, 0, 0, 0}, 0, 0, "N43=1005", 0},
         {"a value of 0 adds no column", 43, 0x03, 0, true, {1, 0, 0, 0}, 0, 0, "N43", 1},
         {"modes above 4 behave as 0", 43, 0x03, 7, true, {7, 0, 0, 0}, 0, 0, "N43", 0},
+        {"the mode is a whole word", 43, 0x03, 7, true, {0x101, 0, 0, 0}, 0, 0, "N43", 0},
         {"the padded column", 43, 0x01, 42, true, {2, 0, -3, 0}, 0, 0, "N43|-3|\x7f\x7f\x7f\x7f" "42", 0},
     };
     // clang-format on

@@ -134,6 +134,11 @@ TEST_F(HoldingsTest, WideTakesInIds169To172AndOnlyPackedSlotsAreWalked) {
     PutRec(RecAddr(0, 0), {1, 0, 1, 169});
     BuildLeaving(1, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
     BuildLeaving(0, {{1, 1}}); // slot 5 lies beyond the three used slots
+    // A slot index past a byte is carried whole through the work array.
+    for (u32 i = 0; i < 300; i++) PutSlot(i, 5, 1);
+    PutSlot(300, 1000, 2);
+    PutRec(RecAddr(0, 0), {0, 0, 0, 0});
+    BuildLeaving(0, {{1, 300}});
 }
 
 TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {

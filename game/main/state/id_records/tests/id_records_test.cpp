@@ -9,7 +9,7 @@ using namespace statetest;
 STATE_DOUBLE(TextByIdToScratch, 0x02130000 + q[0])
 STATE_DOUBLE(StrPrintFormatV, 0)
 STATE_DOUBLE(Fixed8Mul, q[0] / 2)
-STATE_DOUBLE(DefId180ByteB, q[0] < 180 ? q[0] / 2 : 53)
+STATE_DOUBLE(DefId180ByteB, q[0] / 2)
 
 u32 gFormatArgument = 0;
 u32 gFormatArguments[4] = {};
@@ -85,6 +85,38 @@ TEST_F(IdRecordsTest, FieldAccessorsReadTheSelectedRecord) {
     }
 }
 
+TEST_F(IdRecordsTest, EachAccessorReadsTheTableThroughItsOwnWord) {
+    // A decoy block whose table differs in every field of records 5 and 6; every word but the accessor's own
+    // names it.
+    constexpr u32 kDecoyBlock = 0x02184000, kDecoyTable = 0x02185000;
+    Plant32(kDecoyBlock + 4, kDecoyTable);
+    for (u32 off = 0; off < 16; off++) {
+        SetByte(5, off, 0x10 + off), nds->ARM9Write8(kDecoyTable + 16 * 5 + off, static_cast<u8>(0x40 + off));
+        SetByte(6, off, 0x10 + off), nds->ARM9Write8(kDecoyTable + 16 * 6 + off, static_cast<u8>(0x40 + off));
+    }
+    SetByte(5, 14, 0x81), nds->ARM9Write8(kDecoyTable + 16 * 5 + 14, 0x03); // both valid, the high bit and flag 2
+    SetByte(6, 14, 0x00), nds->ARM9Write8(kDecoyTable + 16 * 6 + 14, 0x03); // valid in the decoy only
+    // clang-format off
+    const struct {
+        const fen::Routine* routine;
+        u32 pool, n, k, want;
+    } cases[] = {
+        {&Rec16Byte4Cur_routine, 0x0200E824, 5, 0, 0x14},   {&Rec16Half0Cur_routine, 0x0200E9D4, 5, 0, 0x1110},
+        {&Rec16Half2Cur_routine, 0x0200E9F4, 5, 0, 0x1312}, {&Rec16Byte5Cur_routine, 0x0200EA14, 5, 0, 0x15},
+        {&Rec16Byte12Cur_routine, 0x0200EA34, 5, 0, 0x1C},  {&Rec16Byte13Cur_routine, 0x0200EA54, 5, 0, 0x1D},
+        {&Rec16Byte10Cur_routine, 0x0200EA7C, 5, 1, 0x1B},  {&Rec16Half8Cur_routine, 0x0200EA9C, 5, 0, 0x1918},
+        {&Rec16FlagHighCur_routine, 0x0200EB2C, 5, 0, 1},   {&Rec16Flag2_routine, 0x0200EB54, 5, 0, 0},
+        {&Rec16Valid_routine, 0x0200E7E4, 6, 0, 0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        for (u32 pool : kRec16Pools) Plant32(pool, kDecoyBlock);
+        Plant32(c.pool, kRec16Block);
+        EXPECT_EQ(Run(*c.routine, c.n, c.k), c.want) << std::hex << c.routine->address;
+    }
+    for (u32 pool : kRec16Pools) Plant32(pool, kRec16Block);
+}
+
 TEST_F(IdRecordsTest, HighFlagBitsAndHighTable) {
     Def16(6, 0);
     for (u32 w : {0u, 1u, 2u, 7u}) {
@@ -103,6 +135,17 @@ TEST_F(IdRecordsTest, HighFlagBitsAndHighTable) {
     EXPECT_EQ(Run(Rec16HighHalf2_routine, 450), 0xFFFFFFF0u);
     EXPECT_EQ(Run(Rec16HighByte0_routine, 451), 0x55u);
     EXPECT_EQ(Run(Rec16HighHalf2_routine, 10), 0x1234u);
+    // Each reads the table through its own word.
+    constexpr u32 kOtherCell = 0x02180020, kOtherTable = 0x02194000;
+    Plant32(kOtherCell, kOtherTable);
+    nds->ARM9Write8(kOtherTable + 4 * 6, 0x99);
+    nds->ARM9Write16(kOtherTable + 4 * 6 + 2, 0x0ABC);
+    Plant32(0x0200E804, kOtherCell);
+    EXPECT_EQ(Run(Rec16HighByte0_routine, 450), 0x77u);
+    EXPECT_EQ(Run(Rec16HighHalf2_routine, 450), 0x0ABCu);
+    Plant32(0x0200E804, kHighCell), Plant32(0x0200E778, kOtherCell);
+    EXPECT_EQ(Run(Rec16HighByte0_routine, 450), 0x99u);
+    EXPECT_EQ(Run(Rec16HighHalf2_routine, 450), 0xFFFFFFF0u);
 }
 
 TEST_F(IdRecordsTest, NameTextsAndFormats) {
@@ -200,6 +243,13 @@ TEST_F(IdRecordsTest, ClassPredicatesAndBothValues) {
         u32 result;
     } cases[] = {{60, 1}, {61, 0}, {62, 0}, {9, 0}, {93, 0}, {183, 0}, {0, 0}};
     for (const Case& c : cases) EXPECT_EQ(Run(IdHasBothValues_routine, c.id), c.result) << c.id;
+    // Every excluded id, its values both set; the ids beside them pass.
+    for (u32 id : {183u, 9u, 57u, 58u, 115u, 136u, 185u, 173u, 174u, 10u, 176u, 93u}) {
+        for (u32 near : {id - 1, id, id + 1}) Def16(near, 4, true, 5, 6);
+        EXPECT_EQ(Run(IdHasBothValues_routine, id), 0u) << id;
+    }
+    for (u32 id : {8u, 11u, 56u, 59u, 114u, 116u, 135u, 137u, 172u, 175u, 177u, 184u, 186u, 92u, 94u})
+        EXPECT_EQ(Run(IdHasBothValues_routine, id), 1u) << id;
 }
 
 TEST_F(IdRecordsTest, RecordTestsAndValues) {
@@ -209,10 +259,21 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         Rec rec;
         u32 allowed;
     } bits[] = {{{1, 0, 0, 71}, 1},  {{3, 0, 0, 71}, 0}, {{3, 0, 0, 119}, 0}, {{3, 0, 0, 136}, 0},
-                {{3, 0, 0, 137}, 1}, {{3, 0, 0, 50}, 0}, {{3, 0, 0, 51}, 1}};
+                {{3, 0, 0, 137}, 1}, {{3, 0, 0, 50}, 0}, {{3, 0, 0, 51}, 1},  {{3, 0, 0, 118}, 1}};
+    Def16(118, 4);
     for (const BitCase& c : bits) {
         PutRec(kScratch, c.rec);
         EXPECT_EQ(Run(GameRecBit1Allowed_routine, kScratch), c.allowed) << c.rec;
+    }
+    // Every barred id, and the ids beside them.
+    for (u32 id : {71u, 77u, 88u, 89u, 93u, 100u, 101u, 102u, 103u, 108u}) {
+        for (u32 near : {id - 1, id, id + 1}) Def16(near, 4);
+        PutRec(kScratch, {3, 0, 0, static_cast<s32>(id)});
+        EXPECT_EQ(Run(GameRecBit1Allowed_routine, kScratch), 0u) << id;
+    }
+    for (u32 id : {70u, 72u, 76u, 78u, 87u, 90u, 92u, 94u, 99u, 104u, 107u, 109u}) {
+        PutRec(kScratch, {3, 0, 0, static_cast<s32>(id)});
+        EXPECT_EQ(Run(GameRecBit1Allowed_routine, kScratch), 1u) << id;
     }
     struct RangeCase {
         Rec rec;
@@ -235,6 +296,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         u32 a, b, usableA, usableB;
     } values[] = {
         {{1, 0, 5, 20}, 150, 35, 150, 35},
+        {{1, 0, 0x8123, 20}, 0x8123 * 30, 0x8123 * 7, 0x8123 * 30, 0x8123 * 7}, // the count is unsigned
         {{1, 0, 5, 21}, 30, 7, 30, 7},
         {{1, 0, 5, 22}, 0, 7, 0, 0},
         {{1, 0, 5, 24}, 0, 7, 0, 0},
@@ -298,11 +360,14 @@ TEST_F(IdRecordsTest, FlagBlockBitTestReadsBlocksBelow100) {
     PlantZero(flags, 128 * 100);                 // the blocks below 100, every flag clear
     nds->ARM9Write8(flags + 128 * 10 + 5, 0x21); // block 10 (key 20), byte 5: bits 40 and 45
     nds->ARM9Write8(flags + 128 * 10 - 1, 0xFF); // below the block: n / 8 truncates toward zero
+    nds->ARM9Write8(flags + 128 * 99 + 5, 0x01); // the last block read (key 198)
+    Fill(flags + 128 * 100, 128, 0xFF);          // block 100 is past them
     struct Case {
         u32 key;
         s32 n;
         u32 bit;
-    } cases[] = {{20, 40, 1}, {20, 41, 0}, {20, 45, 1}, {21, 40, 1}, {22, 40, 0}, {20, -1, 0}, {200, 40, 0}};
+    } cases[] = {{20, 40, 1}, {20, 41, 0},  {20, 45, 1},  {21, 40, 1},  {22, 40, 0},
+                 {20, -1, 0}, {198, 40, 1}, {198, 41, 0}, {200, 40, 0}, {200, 41, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Run(FlagBlockBitTest_routine, static_cast<s32>(c.key), c.n), c.bit) << c.key << " " << c.n;
     // A block byte of 100 or more reads nothing.

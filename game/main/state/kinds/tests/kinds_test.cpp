@@ -10,13 +10,16 @@ protected:
     static constexpr u32 kCell = 0x02160000, kTable = 0x02160100, kBound = 40, kHigh = 0x5A3C0000;
     void SetUp() override {
         StateTest::SetUp();
-        Plant32(kCell, kTable);
-        for (u32 pool : {0x020138C8u, 0x0201393Cu, 0x02013988u}) Plant32(pool, kCell);
+        // Each routine's own pool word names a table of its own (table t tags its words t << 12).
+        const u32 pools[] = {0x020138C8u, 0x0201393Cu, 0x02013988u};
+        for (u32 t = 0; t < 3; t++) Plant32(kCell + 4 * t, kTable + 0x400 * t), Plant32(pools[t], kCell + 4 * t);
         Plant32(0x020138F0, kBound);
         // Every word with its upper half set: the entries and defaults are read whole.
         Plant32(0x020138C4, kHigh | 0xD0), Plant32(0x02013938, kHigh | 0xD4), Plant32(0x02013984, kHigh | 0xD8);
-        for (u32 k = 0; k < kBound; k++)
-            for (u32 w = 0; w < 3; w++) Plant32(kTable + 12 * k + 4 * w, kHigh | (k * 16 + w));
+        for (u32 t = 0; t < 3; t++)
+            for (u32 k = 0; k < kBound; k++)
+                for (u32 w = 0; w < 3; w++)
+                    Plant32(kTable + 0x400 * t + 12 * k + 4 * w, kHigh | t << 12 | (k * 16 + w));
     }
 };
 
@@ -40,9 +43,9 @@ TEST_F(KindsTest, FoldedKindsAndDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const u32 k = static_cast<u32>(c.kind);
-        EXPECT_EQ(Call(KindEntryWord0_routine, {k}).r0, kHigh | (c.valid ? c.entry * 16 + 0 : 0xD0u));
-        EXPECT_EQ(Call(KindEntryWord4_routine, {k}).r0, kHigh | (c.valid ? c.entry * 16 + 1 : 0xD4u));
-        EXPECT_EQ(Call(KindEntryWord8_routine, {k}).r0, kHigh | (c.valid ? c.entry * 16 + 2 : 0xD8u));
+        EXPECT_EQ(Call(KindEntryWord0_routine, {k}).r0, kHigh | (c.valid ? 0x0000 | (c.entry * 16 + 0) : 0xD0u));
+        EXPECT_EQ(Call(KindEntryWord4_routine, {k}).r0, kHigh | (c.valid ? 0x1000 | (c.entry * 16 + 1) : 0xD4u));
+        EXPECT_EQ(Call(KindEntryWord8_routine, {k}).r0, kHigh | (c.valid ? 0x2000 | (c.entry * 16 + 2) : 0xD8u));
     }
     struct Valid {
         s32 k;

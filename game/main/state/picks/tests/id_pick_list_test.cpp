@@ -98,6 +98,16 @@ TEST_F(GameIdListPickTest, NoReachingClassSkipsTheIdScan) {
     // Thresholds at the numbers asked for.
     EXPECT_EQ(Pick(0, 7, 1), 2u);
     EXPECT_EQ(Pick(0, 7, 2), 85u);
+    // The last class and the last id of the list.
+    std::vector<s16> last(380, 0);
+    last[15] = 3;
+    last[16 + 363] = 5; // class 363 % 16 = 11 here: no fit for class 15
+    last[16 + 351] = 4; // class 15
+    PlantList(1, Encode(last));
+    EXPECT_EQ(Pick(2, 3, 4), 351u);
+    last[11] = 3, last[15] = 0;
+    PlantList(1, Encode(last));
+    EXPECT_EQ(Pick(2, 3, 5), 363u);
 }
 
 TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {

@@ -88,7 +88,7 @@ TEST_F(PickBlocksTest, CompactKeepsOrderAndClearsTheTail) {
     for (const FamilyCase& fam : kFamilies) {
         SCOPED_TRACE(fam.name);
         const std::vector<std::vector<Pair>> cases = {
-            {{0, 4}, {9, 1}, {0, 0}, {-2, 3}},
+            {{0, 4}, {9, 1}, {0, 0}, {-2, 0x8203}}, // a value past a byte moves whole
             {{1, 1}, {2, 2}, {3, 3}, {4, 4}},
             {{0, 5}, {0, 6}, {0, 0}, {0, 7}},
         };
@@ -125,6 +125,9 @@ TEST_F(PickBlocksTest, SortIsAscendingByKeyThenDescendingByValue) {
 TEST_F(PickBlocksTest, EqualEntriesStayAndEqualKeysPutTheLargerValueFirst) {
     PutBlock(4996, {{2, 3}, {7, 8}, {2, 3}, {12, 1}}); // ids 2, 7, 12 share key 0
     CallLeaving(GamePick4Sort_routine, {}, 4996, {{7, 8}, {2, 3}, {2, 3}, {12, 1}});
+    // Values compare unsigned: 0x8001 is the largest.
+    PutBlock(4996, {{2, 3}, {7, 0x8001}, {2, 0x7FFF}, {12, 1}});
+    CallLeaving(GamePick4Sort_routine, {}, 4996, {{7, 0x8001}, {2, 0x7FFF}, {2, 3}, {12, 1}});
 }
 
 TEST_F(PickBlocksTest, AddStoresTheDefaultValueInTheFirstEmptyEntry) {

@@ -198,10 +198,10 @@ TEST_F(RecQueriesTest, CountsAndSums) {
     EXPECT_EQ(Run(GameRecSumId_routine, 1000), 0u);
     EXPECT_EQ(Run(GameRecsCountBit3_routine), 2u);
     // The walks reach the last record.
-    PutRec(RecAddr(1, 49), {0x09, 0, 5, 9});
+    PutRec(RecAddr(1, 49), {0x09, 0, 0x8005, 9}); // a count with its top bit set adds unsigned
     EXPECT_EQ(Run(GameRecCountUsed_routine), 8u);
     EXPECT_EQ(Run(GameRecCountId_routine, 9), 1u);
-    EXPECT_EQ(Run(GameRecSumId_routine, 9), 5u);
+    EXPECT_EQ(Run(GameRecSumId_routine, 9), 0x8005u);
     EXPECT_EQ(Run(GameRecsCountBit3_routine), 3u);
     EXPECT_EQ(Run(GameRecHasId_routine, 9), 1u);
     EXPECT_EQ(Run(GameRecFindId_routine, 9), 49u);
@@ -223,6 +223,21 @@ TEST_F(RecQueriesTest, ExistenceTests) {
     // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
+    // Classes 12 to 14 by the veneer, used or not, the value unsigned; 11 and 15 lie outside.
+    const struct {
+        s32 id;
+        u32 value, result;
+    } classed[] = {{114, 0x8002, 1}, {111, 0x8002, 0}, {115, 0x8002, 0}, {113, 0x8002, 1}};
+    for (auto c : classed) {
+        PutRec(RecAddr(1, 8), {0x00, 0, 0x8002, c.id});
+        EXPECT_EQ(Run(GameRecHasValue12to14_routine, c.value), c.result) << c.id;
+    }
+    PutRec(RecAddr(1, 8), {0x00, 0, 2, 113});
+    // Used and unmarked, but of ids 172 and 175.
+    PutRec(RecAddr(1, 5), {0x01, 0, 0, 172});
+    PutRec(RecAddr(1, 6), {0x01, 0, 9, 175});
+    EXPECT_EQ(Run(GameRecHas173Unmarked_routine), 0u);
+    PutRec(RecAddr(1, 5), {0x00, 0, 0, 174});
     // Only the marked 173 and a free 174 left: no unmarked record.
     PutRec(RecAddr(1, 6), {0x09, 0, 9, 174});
     EXPECT_EQ(Run(GameRecHas173Unmarked_routine), 0u);

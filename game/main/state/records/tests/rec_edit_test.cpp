@@ -64,22 +64,23 @@ protected:
 };
 
 TEST_F(RecEditTest, RemoveByIndex) {
-    const std::vector<Rec> five = {R(1), R(2, 5), R(3), R(4), R(5)};
+    // An owner with its top bit set is released as the byte it is.
+    const std::vector<Rec> five = {R(1), R(2, 0x85), R(3), R(4), R(5)};
     struct Case {
         const fen::Routine* routine;
         u32 n, result;
         std::vector<Rec> after;
         std::vector<u32> released;
     } cases[] = {
-        {&GameRecRemove_routine, 3, 1, {R(1), R(2, 5), R(3), R(5), kFree}, {}},
-        {&GameRecRemove_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {5}},
-        {&GameRecRemove_routine, 7, 0, {R(1), R(2, 5), R(3), R(4), R(5)}, {}},
-        {&GameRecRemove_routine, 0x10000, 1, {R(2, 5), R(3), R(4), R(5), kFree}, {}},
-        {&GameRecRemoveChecked_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {5}},
+        {&GameRecRemove_routine, 3, 1, {R(1), R(2, 0x85), R(3), R(5), kFree}, {}},
+        {&GameRecRemove_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {0x85}},
+        {&GameRecRemove_routine, 7, 0, {R(1), R(2, 0x85), R(3), R(4), R(5)}, {}},
+        {&GameRecRemove_routine, 0x10000, 1, {R(2, 0x85), R(3), R(4), R(5), kFree}, {}},
+        {&GameRecRemoveChecked_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {0x85}},
         {&GameRecRemoveChecked_routine, 0xFFFFFFFF, 0, five, {}},
         {&GameRecRemoveChecked_routine, 0xFFFF, 0, five, {}},
-        {&GameRecRemoveNoPack_routine, 1, 0, {R(1), kFree, R(3), R(4), R(5)}, {5}},
-        {&GameRecsRemoveFrom_routine, 2, 0, {R(1), R(2, 5), kFree, kFree, kFree}, {}},
+        {&GameRecRemoveNoPack_routine, 1, 0, {R(1), kFree, R(3), R(4), R(5)}, {0x85}},
+        {&GameRecsRemoveFrom_routine, 2, 0, {R(1), R(2, 0x85), kFree, kFree, kFree}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.n);
@@ -149,6 +150,12 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     EXPECT_EQ(Released(), (std::vector<u32>{2}));
     PutPair(kScratch, 31, 7);
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 0u);
+    // The value is compared as a halfword: 0x107 is not 7.
+    Load({R(0x107)});
+    PutPair(kScratch, 30, 7);
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(0x107)}), 0u);
+    PutPair(kScratch, 30, 0x107);
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {}), 1u);
 
     // Match: flags bits 0, 1 and 3 count, bits 2 and 4 to 7 do not.
     struct Case {
@@ -231,6 +238,11 @@ TEST_F(RecEditTest, InsertTakesTheFirstFreeRecordBelowTheCapacity) {
     gCapacity = 0;
     Load({});
     EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, {}), 0u);
+    // A negative capacity is below every record: nothing goes in, nothing is marked.
+    gCapacity = 0xFFFFFFFF;
+    gLog.clear();
+    EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, {}), 0u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"GameRecCapacity"});
     // From a pair: class rules of GameRecFromPair, owner 0.
     gCapacity = 50;
     Def16(40, 0);
@@ -248,6 +260,9 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     Load({R(0)});
     PutRec(kScratch, R(0));
     EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, {R(0xFFFF)}), 1u) << "16 bits stored";
+    Load({R(0x100)});
+    PutRec(kScratch, R(0x100));
+    EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, {R(0xFF)}), 1u) << "16 bits read";
 
     // Bit 3 goes in all 50 records, used or not.
     std::vector<Rec> all(50, {0x0A, 0, 0, 0}), cleared(50, {0x02, 0, 0, 0});

@@ -45,7 +45,7 @@ struct ClassCase {
     u32 cls;
     u32 recInit;  // GameRecInit's value with a given value of 77
     u32 pairFor;  // GamePairFor's value
-    u32 fromPair; // GameRecFromPair's value from a pair value of 42
+    u32 fromPair; // GameRecFromPair's value: 42 when it keeps the pair's, else 0
 };
 // Values 1000 mean "the random amount".
 constexpr u32 kRandom = 1000;
@@ -83,11 +83,11 @@ TEST_F(RecordsTest, InitPairForAndFromPairFollowTheClass) {
         MemoryWatch watch = WatchMemory();
         Call(GamePairFor_routine, {pair, static_cast<u32>(c.id)});
         watch.ExpectChanges(withDraw(c.pairFor, PairAt(pair, c.id, expect(c.pairFor))));
-        PutPair(pair, c.id, 42);
+        PutPair(pair, c.id, 0x8142); // a value past a byte, its top bit set, is kept whole
         PutRec(rec, {0xF6, 9, 0xFFFF, -1});
         MemoryWatch fromPair = WatchMemory();
         Call(GameRecFromPair_routine, {rec, pair});
-        fromPair.ExpectChanges({RecAt(rec, {1, 0, c.fromPair, c.id})});
+        fromPair.ExpectChanges({RecAt(rec, {1, 0, c.fromPair ? 0x8142u : 0u, c.id})});
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(RecordsTest, PackMatchesAStablePartition) {
         std::vector<Rec> list;
         for (u32 i = 0; i < n; i++)
             list.push_back({(gen() % 3 ? 1u : 0u) | (gen() % 2 ? 0xF0u : 0u), static_cast<u32>(gen() % 4),
-                            static_cast<u32>(gen() % 100), static_cast<s32>(gen() % 50)});
+                            static_cast<u32>(gen() & 0xFFFF), static_cast<s32>(gen() % 0x10000) - 0x8000});
         if (round == 1) list.assign(n = 5, Rec{1, 2, 3, 4}); // no free record: nothing written
         const u32 at = kScratch;
         for (u32 i = 0; i < n; i++) PutRec(at + 6 * i, list[i]);
@@ -290,7 +290,7 @@ TEST_F(NormalizeTest, OrdersByTheSortKeyAndPacks) {
         std::vector<Rec> list;
         const u32 n = 3 + gen() % 20;
         for (u32 i = 0; i < n; i++)
-            list.push_back({gen() % 4 ? 1u : 0u, static_cast<u32>(gen() % 3), static_cast<u32>(gen() % 200),
+            list.push_back({gen() % 4 ? 1u : 0u, static_cast<u32>(gen() % 3), static_cast<u32>(gen() & 0xFFFF),
                             static_cast<s32>(50 + gen() % 14)});
         for (u32 id = 50; id < 64; id++) Def16(id, 4); // no stacking ids: ordering only
         for (u32 i = 0; i < n; i++) PutRec(kScratch + 6 * i, list[i]);

@@ -106,7 +106,8 @@ TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
     for (u32 i = 0; i < 24; i++)
         Put(i, {static_cast<s32>(200 + i), types[i % 4], i % 6, static_cast<s32>(i) * 10 - 60, {{300, 1}}});
     Put(23, {223, 2, 0, -1, {{300, 1}}});
-    Put(22, {222, 0, 0x90, 0, {{300, 1}}}); // a bound byte with its top bit set, compared unsigned
+    Put(22, {222, 0, 0x90, 0, {{300, 1}}});  // a bound byte with its top bit set, compared unsigned
+    Put(21, {221, 0x102, 0, 0, {{300, 1}}}); // the type is a whole word: not type 2
     const struct {
         u32 sel, b8;
         s32 b12;
@@ -291,20 +292,21 @@ TEST_F(ReqTest, FreeingListBlocks) {
 
 TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     Put(2, {-5, 1, 0, 0, {{300, 2}, {301, 3}, {0, 7}, {302, 9}}});
-    Put(4, {44, 4, 0, 0, {}});
+    Put(4, {44, 0x101, 0, 0, {}}); // the type is a whole word
     Put(6, {45, 0, 0, 0, {{kSpecial, 1}}});
+    Put16(kTable + 36 * 2 + 18, 0x9002); // read unsigned
     const u32 pick = kPick;
     Plant32(pick, kTable + 36 * 2);
     EXPECT_EQ(CallChanging(ReqPickId_routine, {pick}, {}), static_cast<u32>(-5));
     EXPECT_EQ(CallChanging(ReqPickIsType1_routine, {pick}, {}), 1u);
-    EXPECT_EQ(CallChanging(ReqPickHalf18_routine, {pick}, {}), 0x1002u);
+    EXPECT_EQ(CallChanging(ReqPickHalf18_routine, {pick}, {}), 0x9002u);
     EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 5u);
     EXPECT_EQ(CallChanging(ReqPickFirstIsSpecial_routine, {pick}, {}), 0u);
     const struct {
         s16 recs0, store0, recs1, store1;
         u32 want;
     } held[] = {
-        {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1},
+        {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1}, {5, 5, -1, 3, 0},
     };
     for (auto h : held) {
         Put16(pick + 4, static_cast<u16>(h.recs0)), Put16(pick + 12, static_cast<u16>(h.store0));
@@ -517,6 +519,53 @@ TEST_F(ReqStateTest, SmallAccessors) {
     }
 }
 
+TEST_F(ReqStateTest, EachReachesTheStateThroughItsOwnWord) {
+    // A decoy state whose fields all differ; every state word but the routine's own names it.
+    constexpr u32 kDecoyCell = 0x021FFF10, kDecoy = 0x02340000;
+    const u32 pools[] = {0x02011D98, 0x020126C4, 0x02012718, 0x02011B38, 0x02011F10, 0x02011F2C,
+                         0x02011F44, 0x02011F5C, 0x02012214, 0x02012278, 0x02012250, 0x02012290};
+    for (u32 i = 0; i < gamestate::kGameStateBytes; i += 4) Plant32(kDecoy + i, 0);
+    Plant32(kDecoy + gamestate::kCurrentArray, kDecoy);
+    Plant32(kDecoyCell, kDecoy);
+    Put8(kDecoy + 5034, 0x44), Plant32(kDecoy + 5036, 0x22), Put16(kDecoy + 5040, 5), Put16(kDecoy + 5042, 0xFFFF);
+    Put8(kState + 5034, 0x33), Plant32(kState + 5036, 0x11), Put16(kState + 5040, 0), Put16(kState + 5042, 3);
+    PutRec(RecAddr(0, 0), {1, 0, 1, 169});
+    PutSlot(0, 170, 1);
+    const struct {
+        const fen::Routine* routine;
+        u32 pool, arg, want;
+    } reads[] = {
+        {&GameReqPickIsSet_routine, 0x02011F10, 0, 1},       {&GameReqGateWord_routine, 0x02011F44, 0, 0x11},
+        {&GameReqGateByte_routine, 0x02011F5C, 0, 0x33},     {&GameReqCountdownDone_routine, 0x02012278, 0, 1},
+        {&GameReqCountdownGet_routine, 0x02012290, 0, 0},    {&GameRecCountMatching_routine, 0x020126C4, 1, 1},
+        {&GameStoreCountMatching_routine, 0x02012718, 1, 1},
+    };
+    auto only = [&](u32 own) {
+        for (u32 pool : pools) Plant32(pool, kDecoyCell);
+        Plant32(own, kStateCell);
+    };
+    for (const auto& c : reads) {
+        only(c.pool);
+        EXPECT_EQ(CallChanging(*c.routine, {c.arg}, {}), c.want) << std::hex << c.routine->address;
+    }
+    // The stores land in the state the routine's own word names.
+    only(0x02011F2C);
+    CallChanging(GameReqPickClear_routine, {}, {At16(kState + 5042, 0xFFFF)});
+    Put16(kState + 5040, 2);
+    only(0x02012250);
+    CallChanging(GameReqCountdownStep_routine, {}, {At16(kState + 5040, 1)}); // the decoy's 5 is not done
+    only(0x02011B38);
+    CallChanging(
+        GameReqStateReset_routine, {},
+        {At8(kState + 5034, 0), At32(kState + 5036, 0), At16(kState + 5040, 0), At16(kState + 5042, 0xFFFF)});
+    // The picked list reads the pick through its own word: the decoy has none.
+    Put16(kState + 5042, 6);
+    Put(6, {60, 2, 0, 0, {}});
+    only(0x02011D98);
+    EXPECT_NE(Call(ReqListBuildOrPicked_routine, {2, 255, 1000}).r0, 0u);
+    for (u32 pool : pools) Plant32(pool, kStateCell);
+}
+
 TEST_F(ReqStateTest, APickStaysForTwoUpdatesAndIsRenewedAtTheThird) {
     Put(11, {50, 2, 0, 0, {}});
     Call(GameReqStateReset_routine, {});
@@ -602,8 +651,9 @@ TEST_F(ReqStateTest, TierStepsWhenBothThresholdsAreReached) {
         u32 derived;
         u32 wantTier, wantStepped;
     } cases[] = {
-        {0, 0, 100, 0, 1, 1},   {0, 2, 300, 4, 3, 1},   {0, 2, 299, 4, 2, 0}, {0, 2, 300, 3, 2, 0},
-        {0, 5, 9999, 99, 5, 0}, {0, 7, 9999, 99, 7, 0}, {1, 0, 100, 0, 0, 1}, {0x100, 0, 100, 0, 1, 1},
+        {0, 0, 100, 0, 1, 1},   {0, 2, 300, 4, 3, 1}, {0, 2, 299, 4, 2, 0},
+        {0, 2, 300, 3, 2, 0},   {0, 4, 500, 8, 5, 1}, {0, 5, 9999, 99, 5, 0},
+        {0, 7, 9999, 99, 7, 0}, {1, 0, 100, 0, 0, 1}, {0x100, 0, 100, 0, 1, 1},
     };
     for (auto c : cases) {
         Plant32(kState + 5036, static_cast<u32>(c.word));

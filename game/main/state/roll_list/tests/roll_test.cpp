@@ -73,12 +73,47 @@ TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     EXPECT_EQ(Call(RollListWrite_routine, {kBuf, 11}).r0, 0u); // 88 bits end on a byte
     write.ExpectChanges({{kBuf, want.Bytes(11)}});
     PutList(std::vector<u16>(8, 0xFFFF));
+    calls.clear();
     MemoryWatch read = WatchMemory();
     EXPECT_EQ(Call(RollListRead_routine, {kBuf, 11}).r0, 0u);
+    // The stream is the routine's own, over the buffer and its size.
+    const auto inits = CallsTo(BitStreamInit_routine.address);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].r1, kBuf);
+    EXPECT_EQ(inits[0].r2, 11u);
     const u16 back[] = {52, 2047, 0, 1, 1, 1024, 2032, 300};
     std::vector<ChangedBytes> list;
     for (u32 i = 0; i < 8; i++) list.push_back(At16(kList + 2 * i, back[i]));
     read.ExpectChanges(list);
+}
+
+TEST_F(RollListTest, EachReachesTheListThroughItsOwnWord) {
+    // A decoy list; every list word but the routine's own names it.
+    constexpr u32 kDecoy = 0x02190080;
+    const u32 pools[] = {0x02012ADC, 0x0201314C, 0x0201318C, 0x020131EC, 0x0201324C, 0x020130B0};
+    auto only = [&](u32 own) {
+        for (u32 pool : pools) Plant32(pool, kDecoy);
+        Plant32(own, kList);
+    };
+    PutList({1, 2, 3, 4, 5, 6, 7, 8});
+    for (u32 i = 0; i < 8; i++) Put16(kDecoy + 2 * i, 0x700 + i);
+    only(0x02012ADC);
+    CallChanging(RollListClear_routine, {}, {ZerosAt(kList, 16)});
+    PutList({1, 2, 3, 4, 5, 6, 7, 8});
+    only(0x0201318C);
+    EXPECT_EQ(CallChanging(RollListRemove_routine, {3}, {At16(kList + 4, 0)}), 1u);
+    // The save piece is written from the list and read back into it.
+    BitPacker want;
+    for (u16 k : {1, 2, 0, 4, 5, 6, 7, 8}) want.Put(k, 11);
+    Fill(kBuf, 11, 0xA5);
+    only(0x0201324C);
+    Call(RollListWrite_routine, {kBuf, 11});
+    EXPECT_EQ(Bytes(kBuf, 11), want.Bytes(11));
+    PutList({});
+    only(0x020131EC);
+    Call(RollListRead_routine, {kBuf, 11});
+    EXPECT_EQ(List(), (std::vector<u16>{1, 2, 0, 4, 5, 6, 7, 8}));
+    for (u32 pool : pools) Plant32(pool, kList);
 }
 
 // The refill's world: five roll records, three kinds and two type rows.

@@ -124,6 +124,23 @@ TEST_F(SaveImageTest, FieldsStartAtTheirBitOffsets) {
     }
 }
 
+TEST_F(SaveImageTest, SaveAndLoadReachTheStateThroughTheirOwnWords) {
+    // A decoy state of zeros; the other routine's word names it.
+    constexpr u32 kDecoyCell = 0x021FFF10, kDecoy = 0x02340000;
+    for (u32 i = 0; i < gamestate::kGameStateBytes; i += 4) Plant32(kDecoy + i, 0);
+    Plant32(kDecoyCell, kDecoy);
+    for (u32 i = 0; i < gamestate::kGameStateBytes; i++) Put8(kState + i, 0);
+    Write(kState + 906, 2, 1); // store slot 0's id: bit 4950
+    Plant32(0x0200DF28, kDecoyCell);
+    Call(GameStateSave_routine, {kImage, kImageBytes});
+    EXPECT_EQ(Peek8(kImage + 4950 / 8), 1u << (4950 % 8));
+    Plant32(0x0200DF28, kStateCell), Plant32(0x0200DC40, kDecoyCell);
+    for (u32 i = 0; i < gamestate::kGameStateBytes; i++) Put8(kState + i, 0);
+    Call(GameStateLoad_routine, {kImage, kImageBytes});
+    EXPECT_EQ(Peek16(kState + 906), 1u);
+    Plant32(0x0200DC40, kStateCell);
+}
+
 TEST_F(SaveImageTest, WideValuesLoseTheirHighBits) {
     for (u32 i = 0; i < gamestate::kGameStateBytes; i++) Put8(kState + i, 0);
     PutRec(kState + 6 * 3, {0x81, 9, 2100, 5});

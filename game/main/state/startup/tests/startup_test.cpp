@@ -91,6 +91,8 @@ TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) 
     EXPECT_EQ(loads[0].r1, kPathA);
     EXPECT_EQ(loads[0].r2, 1u);
     EXPECT_EQ(loads[1].r1, kPathB);
+    EXPECT_EQ(loads[1].r2, 1u);
+    EXPECT_EQ(loads[1].r0, loads[0].r0) << "A and B into the same buffer of the frame";
     EXPECT_EQ(loads[2].r0, kBufferG);
     EXPECT_EQ(loads[2].r1, kPathC);
     EXPECT_EQ(loads[2].r2, 1u);
@@ -100,14 +102,16 @@ TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) 
     EXPECT_EQ(opens[0].r1, 0x02400000u);
     EXPECT_EQ(opens[1].r0, kOutB);
     EXPECT_EQ(opens[1].r1, 0x02401000u);
-    EXPECT_EQ(CallsTo(FileBufferClear_routine.address).size(), 1u);
+    ExpectCallsTo(FileBufferIsEmpty_routine, {{kBufferG}});
+    ExpectCallsTo(FileBufferClear_routine, {{kBufferG}});
     EXPECT_EQ(Peek32(kBufferG), 0x02402000u);
 
     state2test::calls.clear();
     CallChanging(GameDataFilesLoad_routine, {}, {});
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 2u) << "C is kept";
     EXPECT_EQ(CallsTo(RelocContainerOpen_routine.address).size(), 2u);
-    EXPECT_TRUE(CallsTo(FileBufferClear_routine.address).empty());
+    ExpectCallsTo(FileBufferIsEmpty_routine, {{kBufferG}});
+    ExpectCallsTo(FileBufferClear_routine, {});
     EXPECT_EQ(Peek32(kBufferG), 0x02402000u);
 }
 

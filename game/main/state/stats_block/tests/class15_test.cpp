@@ -123,7 +123,7 @@ TEST_F(Class15MatchTest, RecordMatchNeedsAUsedUnmarkedRecord) {
 TEST_F(Class15MatchTest, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
     // Ids 450..453 fit (mode 1, value 5); 454 does not. Groups by index.
     for (u32 id = 450; id <= 454; id++) ids[id] = {15, 1, id == 454 ? 6 : 5};
-    const u8 groups[] = {3, 7, 7, 3, 7};
+    const u8 groups[] = {3, 0x87, 0x87, 3, 0x87}; // a group byte with its top bit set is unsigned
     for (u32 i = 0; i < 5; i++) {
         Put8(kGroupsId + 2 * (6 + i), groups[i]);
         Put8(kGroupsCopy + 2 * (6 + i), static_cast<u8>(groups[i] + 1));
@@ -139,10 +139,11 @@ TEST_F(Class15MatchTest, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
         u32 capacity, group, id;
         const char* what;
     } cases[] = {
-        {50, 7, 452, "the first fitting record of group 7"},
+        {50, 0x87, 452, "the first fitting record of group 0x87"},
         {50, 3, 453, "group 3: record 4"},
         {4, 3, 0, "record 4 lies beyond the capacity"},
-        {0, 7, 0, "capacity 0"},
+        {0, 0x87, 0, "capacity 0"},
+        {0xFFFFFFFF, 0x87, 0, "a negative capacity holds no record"},
         {50, 9, 0, "no record of group 9"},
         {5, 3, 453, "record 4 is the last inside capacity 5"},
     };
@@ -162,7 +163,7 @@ TEST_F(Class15MatchTest, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
         if (HasFailure()) FAIL() << c.what;
     }
     capacity = 50;
-    Call(GameRecsFindKind15Copy_routine, {kOut, 8, 10, 0}, {5});
+    Call(GameRecsFindKind15Copy_routine, {kOut, 0x88, 10, 0}, {5});
     EXPECT_EQ(Bytes(kOut, 6), (std::vector<u8>{0x01, 0x5A, 77, 0, 452 & 0xFF, 452 >> 8}));
 }
 

@@ -21,7 +21,7 @@ protected:
         Plant32(0x02010F6C, kRowTable);
         for (u32 i = 0; i < 4; i++) Plant32(0x02010F70 + 4 * i, kContrib + 0x100 * i);
         Plant32(0x0201141C, kFactor);
-        Fake<GameRecCapacity_routine.address>([](u32*) { return 50u; });
+        Fake<GameRecCapacity_routine.address>([this](u32*) { return capacity; });
         Fake<Rec16Kind15Index_routine.address>([](u32* r) { return r[0] - kFirstClass15; });
         // A record fits when its id is listed as fitting and its flags show it used.
         Fake<GameRecKind15Match_routine.address>([this](u32* r) {
@@ -37,6 +37,7 @@ protected:
         for (u32 i = 0; i < 4; i++) Put8(kContrib + 0x100 * i + 4 * row, static_cast<u8>(d[i]));
     }
     std::set<s32> fits;
+    u32 capacity = 50;
 };
 
 TEST_F(StatsBlockTest, NoFittingRecordGivesAZeroBlock) {
@@ -59,6 +60,24 @@ TEST_F(StatsBlockTest, EachIdCountsOnceAndSetsItsFlagBit) {
     // -1 stores 255, which the later sums keep at the cap; flag bit 159 is the last of the block.
     watch.ExpectChanges({ZerosAt(kBlock, 24), At8(kBlock, 16), At8(kBlock + 1, 22), At8(kBlock + 2, 33),
                          At8(kBlock + 3, 255), At32(kBlock + 4, 1u << 3), At32(kBlock + 20, 1u << 31)});
+}
+
+TEST_F(StatsBlockTest, OnlyRecordsBelowTheCapacityCount) {
+    Id(0, 1, 1, {1, 0, 0, 0}), Id(1, 2, 1, {1, 0, 0, 0}), Id(2, 3, 1, {1, 0, 0, 0});
+    PutArray(0, {{1, 0, 1, 444}, {1, 0, 1, 445}, {1, 0, 1, 446}});
+    const struct {
+        u32 capacity, count, flags;
+    } cases[] = {{2, 2, 0x6}, {3, 3, 0xE}, {0, 0, 0}, {0xFFFFFFFF, 0, 0}}; // a negative capacity holds none
+    for (auto c : cases) {
+        capacity = c.capacity;
+        PlantDistinct(kBlock, 24);
+        MemoryWatch watch = WatchMemory();
+        Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
+        std::vector<ChangedBytes> want = {ZerosAt(kBlock, 24)};
+        if (c.count) want.push_back(At8(kBlock, c.count)), want.push_back(At32(kBlock + 4, c.flags));
+        watch.ExpectChanges(want);
+        if (HasFailure()) FAIL() << c.capacity;
+    }
 }
 
 TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {

@@ -126,6 +126,11 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         watch.ExpectChanges({{kScratch, r.bytes}});
         if (HasFailure()) FAIL() << r.slot;
     }
+    // Both halves of the pair are compared whole.
+    PutPair(kScratch, 0x234, 0x1357);
+    EXPECT_EQ(Ask(GameStoreFindPair_routine, kScratch), 997u);
+    PutPair(kScratch, 0x234, 0x57);
+    EXPECT_EQ(Ask(GameStoreFindPair_routine, kScratch), 0xFFFFFFFFu);
     EXPECT_EQ(Ask(GameStoreGetId_routine, 5), 0xFFFFFFFEu);
     EXPECT_EQ(Ask(GameStoreGetValue_routine, 999), 100u);
     EXPECT_EQ(Ask(GameStoreGetValue_routine, 3), 7u);
@@ -202,8 +207,10 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
         {&GameStoreRemoveAtNoPack_routine, 5, 0, 0, start},
         {&GameStoreRemovePair_routine, 6, 2, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
         {&GameStoreRemovePair_routine, 6, 3, 0, start},
+        {&GameStoreRemovePair_routine, 6, 0x102, 0, start}, // the value is a whole halfword
         {&GameStoreRemoveRec_routine, 7, 3, 1, {{5, 1}, {6, 2}, {6, 2}, {0, 0}}},
         {&GameStoreRemoveRec_routine, 7, 4, 0, start},
+        {&GameStoreRemoveRec_routine, 7, 0x103, 0, start},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " " << c.id);
@@ -218,6 +225,15 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
     full[999] = {6, 2};
     Load(full);
     EXPECT_EQ(RunLeaving(GameStoreRemoveAt_routine, 999, lastGone), 1u);
+    // A negative id matches as the signed halfword it is.
+    for (const fen::Routine* routine : {&GameStoreRemovePair_routine, &GameStoreRemoveRec_routine}) {
+        Load({{5, 1}, {-3, 0x8001}});
+        if (routine == &GameStoreRemovePair_routine)
+            PutPair(kScratch, -3, 0x8001);
+        else
+            PutRec(kScratch, {0, 0, 0x8001, -3});
+        EXPECT_EQ(RunLeaving(*routine, kScratch, {{5, 1}}), 1u);
+    }
     // The pair {0, 0} removes nothing visible but compacts.
     Load({{5, 1}, {0, 0}, {7, 3}});
     PutPair(kScratch, 0, 0);
@@ -310,6 +326,31 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     none.ExpectUnchanged();
     EXPECT_EQ(gLog.front().r0, 0u);
     EXPECT_EQ(gLive, 0u);
+}
+
+TEST_F(StoreTest, EachReachesTheStateThroughItsOwnWord) {
+    // A decoy state, its slot 5 another pair; every state word but the routine's own names it.
+    constexpr u32 kDecoyCell = 0x021FFF10, kDecoy = 0x02340000;
+    for (u32 i = 0; i < gamestate::kGameStateBytes; i += 4) Plant32(kDecoy + i, 0);
+    Plant32(kDecoy + gamestate::kCurrentArray, kDecoy);
+    Plant32(kDecoyCell, kDecoy);
+    nds->ARM9Write16(kDecoy + gamestate::kStoreIds + 10, 0x77),
+        nds->ARM9Write16(kDecoy + gamestate::kStoreValues + 10, 7);
+    Load({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {0x55, 0x1234}});
+    const struct {
+        const fen::Routine* routine;
+        u32 pool, arg, want;
+    } cases[] = {
+        {&GameStoreGetId_routine, 0x0201005C, 5, 0x55},  {&GameStoreGetValue_routine, 0x0200FDAC, 5, 0x1234},
+        {&GameStoreCountUsed_routine, 0x0200FDAC, 0, 6}, {&GameStoreCountId_routine, 0x0200FDAC, 0x55, 1},
+        {&GameFindId_routine, 0x0200D30C, 0x55, 0x8005},
+    };
+    for (const auto& c : cases) {
+        for (u32 pool : kGameStatePools) Plant32(pool, kDecoyCell);
+        Plant32(c.pool, kStateCell);
+        EXPECT_EQ(Ask(*c.routine, c.arg), c.want) << std::hex << c.routine->address;
+    }
+    for (u32 pool : kGameStatePools) Plant32(pool, kStateCell);
 }
 
 TEST_F(StoreTest, NopsAndVeneers) {
