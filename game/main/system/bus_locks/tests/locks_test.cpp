@@ -19,7 +19,10 @@ protected:
         nds->arm9.R[13] = kStackTop;
         nds->arm9.CPSR = 0x1F;
         Fake(SysIrqFiqDisable_routine.address, [this](u32* r) { r[0] = 0xC0 + fiqDepth++; });
-        Fake(SysIrqFiqRestore_routine.address, [this](u32* r) { fiqDepth--; });
+        Fake(SysIrqFiqRestore_routine.address, [this](u32* r) {
+            fiqRestores.push_back(r[0]);
+            fiqDepth--;
+        });
         Fake(SysSwapWord_routine.address, [this](u32* r) {
             const u32 old = Rd(r[1]);
             Wr(r[1], r[0]);
@@ -41,6 +44,7 @@ protected:
     u32 Owner() { return nds->ARM9Read16(kLock + 4); }
 
     int fiqDepth = 0;
+    std::vector<u32> fiqRestores;
     struct BusCall {
         u32 flag, owner;
         int masked;
@@ -56,13 +60,14 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
     } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 0, 1}};
     for (const Case& c : cases) {
         PlantDistinct(kLock, 8), Wr(kLock, 0), nds->ARM9Write16(kLock + 4, 0); // the owner a halfword
-        busCalls.clear(), irqRestores.clear();
+        busCalls.clear(), irqRestores.clear(), fiqRestores.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Try(70, kBusRoutine, c.fiq), 0u);
         watch.ExpectChanges({At32(kLock, 70), At16(kLock + 4, 70)});
         // The bus routine runs masked, before the owner is recorded.
         EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
         EXPECT_EQ(irqRestores, std::vector<u32>(c.irqs, 0x80));
+        EXPECT_EQ(fiqRestores, std::vector<u32>(c.fiqs, 0xC0)); // the state its disable gave
         EXPECT_EQ(irqDepth + fiqDepth, 0);
     }
 }
@@ -86,6 +91,16 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
     EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
     released.ExpectChanges({ZerosAt(kLock, 4), At16(kLock + 4, 0)});
     EXPECT_EQ(fiqDepth, 0);
+    EXPECT_EQ(fiqRestores, std::vector<u32>{0xC0});
+    EXPECT_TRUE(irqRestores.empty());
+    // Without the FIQ flag the IRQ pair does it, with no bus routine.
+    Wr(kLock, 71), nds->ARM9Write16(kLock + 4, 71);
+    busCalls.clear();
+    MemoryWatch plain = WatchMemory();
+    EXPECT_EQ(Release(71), 0u);
+    plain.ExpectChanges({ZerosAt(kLock, 4), At16(kLock + 4, 0)});
+    EXPECT_TRUE(busCalls.empty());
+    EXPECT_EQ(irqRestores, std::vector<u32>{0x80});
 }
 
 TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
@@ -155,9 +170,13 @@ TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
         none.ExpectUnchanged();
         release(100);
         EXPECT_EQ(Rd(kIdMask + 4), 1u << 27);
+        release(96); // the second word's first id
+        release(127);
         release(70);
         alloc(70);
+        alloc(96);
         alloc(100);
+        alloc(127);
     });
     EXPECT_EQ(Rd(kIdMask), 0u);
     EXPECT_EQ(Rd(kIdMask + 4), 0u);
