@@ -115,37 +115,46 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         {"nothing recorded", 0xFFFF, 0, 0xFFFF, 0xC0DE, 0x96, 0, false},
         {"already found removed", 0x1234, 2, 0x1234, 0xC0DE, 0x96, 0, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Record(c.recordedId, 0xC0DE, c.flags);
-        Insert(c.slotId, c.slotCode, c.fixed);
-        nds->Poke16(kOtherId, 0x5555);
-        nds->Poke16(kControl, 0x8013); // access times 0 and 1, other bits kept
-        log.clear();
-        slotConsole->controlAtRead = 0;
-        MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
-        const u8 removed = c.present ? 0 : 2;
-        // The removed flag alone; the slot's access timing is put back.
-        std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
-        if (c.touchesSlot) rows.push_back(watch.Kept(kControl, 2));
-        watch.ExpectChanges(rows);
-        if (c.touchesSlot) {
-            // Under the lock with IRQs off, the slot read at its slowest access times.
-            EXPECT_EQ(log, (Log{{'T', 0x47, 0x8013, 1}, {'R', 0x47, 0x8013}}));
-            EXPECT_EQ(slotConsole->controlAtRead, 0x800F);
-        } else {
-            EXPECT_TRUE(log.empty());
+    // Access times 0 and 1, then 2 and 0: each field saved and put back on its own; other bits kept.
+    for (u16 control : {u16{0x8013}, u16{0x404B}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(control);
+            Record(c.recordedId, 0xC0DE, c.flags);
+            Insert(c.slotId, c.slotCode, c.fixed);
+            nds->Poke16(kOtherId, 0x5555);
+            nds->Poke16(kControl, control);
+            log.clear();
+            slotConsole->controlAtRead = 0;
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
+            const u8 removed = c.present ? 0 : 2;
+            // The removed flag alone; the slot's access timing is put back.
+            std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
+            if (c.touchesSlot) rows.push_back(watch.Kept(kControl, 2));
+            watch.ExpectChanges(rows);
+            if (c.touchesSlot) {
+                // Under the lock with IRQs off, the slot read at its slowest access times.
+                EXPECT_EQ(log, (Log{{'T', 0x47, control, 1}, {'R', 0x47, control}}));
+                EXPECT_EQ(slotConsole->controlAtRead, (control | 0xC) & ~0x10);
+            } else {
+                EXPECT_TRUE(log.empty());
+            }
+            EXPECT_EQ(nds->ARM9Read16(kControl), control);
+            EXPECT_EQ(irqDepth, 0);
         }
-        EXPECT_EQ(nds->ARM9Read16(kControl), 0x8013);
-        EXPECT_EQ(irqDepth, 0);
-    }
     // Once found removed, the cartridge stays removed.
     Record(0x1234, 0xC0DE, 0);
     Insert(0x9999, 0xC0DE);
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 0u);
     Insert(0x1234, 0xC0DE);
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 0u);
+}
+
+TEST_F(CartTest, StateWordClearClearsTheRecordsSecondWordAlone) {
+    Wr(0x02084DA0, kState + 0x30);
+    PlantDistinct(kState + 0x30, 12);
+    RunChanging(CartStateWordClear_routine.address, {}, {ZerosAt(kState + 0x34, 4)});
 }
 
 TEST_F(CartTest, BusAcquireWaitsForTheLockUnlessAnArm9OwnerHoldsIt) {
