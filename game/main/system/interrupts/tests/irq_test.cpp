@@ -129,6 +129,16 @@ TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
     MemoryWatch second = WatchMemory();
     Call(0x02078A98, {0x00C00005, 0x02000111});
     second.ExpectChanges({At32(kHandlerWords, 0x02000111), At32(kHandlerWords + 4 * 2, 0x02000111)});
+
+    // Each side of both source ranges: timer 3 (bit 6) and DMA 0 (bit 8) to their records, bits 7 and 12 not.
+    MemoryWatch edges = WatchMemory();
+    Call(0x02078A98, {0x000011C0, 0x02000222});
+    std::vector<ChangedBytes> rows{At32(kHandlerWords + 4 * 7, 0x02000222), At32(kHandlerWords + 4 * 12, 0x02000222)};
+    for (u32 record : {7u, 0u})
+        for (ChangedBytes c : {At32(kRecords + 12 * record, 0x02000222), At32(kRecords + 12 * record + 4, 1),
+                               At32(kRecords + 12 * record + 8, 0)})
+            rows.push_back(c);
+    edges.ExpectChanges(rows);
 }
 
 TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
