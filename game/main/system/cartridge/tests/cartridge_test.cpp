@@ -71,7 +71,7 @@ protected:
         });
         Fake(SysFifoSend_routine.address, [this](u32* r) {
             log.push_back({'S', r[0], r[1], r[2]});
-            r[0] = 0;
+            r[0] = sendRefusals > 0 ? (sendRefusals--, 0xFFFFFFFE) : 0;
         });
         Fake(SysHaltForever_routine.address, [this](u32*) { log.push_back({'H'}); });
         Fake(SysDataPermissionSet_routine.address, [this](u32* r) { log.push_back({'P', r[0], r[1]}); });
@@ -91,7 +91,7 @@ protected:
     }
     SlotConsole* slotConsole = nullptr;
     Log log;
-    int refusals = 0;
+    int refusals = 0, sendRefusals = 0;
     u32 decision = 0;
 };
 
@@ -149,6 +149,19 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 0u);
     Insert(0x1234, 0xC0DE);
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 0u);
+}
+
+// A refused word is sent again after a BIOS wait, until the FIFO takes it.
+TEST_F(CartTest, FifoSendRetriesARefusedWord) {
+    FEN_REQUIRE_INTERPRETER();
+    sendRefusals = 2;
+    const u32 swis = recomp.swiCount;
+    MemoryWatch watch = WatchMemory();
+    Run(CartFifoSend_routine.address, {0x2ABCDEF});
+    watch.ExpectChanges(watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}})); // the runtime's SWI word alone
+    EXPECT_EQ(log, Log(3, {'S', 13, 0x2ABCDEF, 0}));
+    EXPECT_EQ(recomp.swiCount, swis + 2);
+    EXPECT_EQ(recomp.swiRing[swis & 15].number, 3u);
 }
 
 TEST_F(CartTest, StateWordClearClearsTheRecordsSecondWordAlone) {
