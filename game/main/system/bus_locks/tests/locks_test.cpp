@@ -105,6 +105,11 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
 
 TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
     FEN_REQUIRE_INTERPRETER();
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
     Wr(kLock, 5), Wr(kLock + 4, 5);
     peer = [&](int slice) {
         if (slice == 40) Wr(kLock, 0), Wr(kLock + 4, 0);
@@ -112,8 +117,8 @@ TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysLockSpin_routine.address, {70, kLock, 0, 0}), 0u);
-        // Taken once free: flag and owner (at its width) 70; the SWI word is the BIOS waits'.
-        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kLock, 70), At32(kLock + 4, 70)} +
+        // Taken once free: flag and owner (at its width) 70; the SWI word is the BIOS waits', each of 1024 loops.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kLock, 70), At32(kLock + 4, 70), At32(kWaitCount, 1024)} +
                             watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     }
     EXPECT_GT(recomp.swiCount, 0u);

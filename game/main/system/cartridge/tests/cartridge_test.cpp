@@ -154,11 +154,18 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
 // A refused word is sent again after a BIOS wait, until the FIFO takes it.
 TEST_F(CartTest, FifoSendRetriesARefusedWord) {
     FEN_REQUIRE_INTERPRETER();
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
     sendRefusals = 2;
     const u32 swis = recomp.swiCount;
     MemoryWatch watch = WatchMemory();
     Run(CartFifoSend_routine.address, {0x2ABCDEF});
-    watch.ExpectChanges(watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}})); // the runtime's SWI word alone
+    // The runtime's SWI word, and each wait one loop long.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kWaitCount, 1)} +
+                        watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     EXPECT_EQ(log, Log(3, {'S', 13, 0x2ABCDEF, 0}));
     EXPECT_EQ(recomp.swiCount, swis + 2);
     EXPECT_EQ(recomp.swiRing[swis & 15].number, 3u);
