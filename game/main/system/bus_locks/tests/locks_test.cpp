@@ -229,13 +229,18 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     };
     nds->Poke16(kExmemcnt, 0x6000);
     Wr(kFlag, 0), Wr(kMask, 0x5A5A5A5A), Wr(kMask + 4, 0x5A5A5A5A);
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
     MemoryWatch watch = WatchMemory();
     Run(SysBusLockInit_routine.address, {});
     // Done, the lock taken for id 127 (the extension the ARM7's), ids 64-111 free, both buses the ARM7's.
     // The runtime's SWI word is the BIOS waits'.
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(kFlag, 1), At32(kLock, 127), At32(kLock + 4, 127),
                                                   At32(kMask, 0xFFFFFFFF), At32(kMask + 4, 0xFFFF0000),
-                                                  At16(kExmemcnt, 0x6880)} +
+                                                  At16(kExmemcnt, 0x6880), At32(kWaitCount, 1024)} +
                         watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     EXPECT_EQ(Rd(kFlag), 1u);
     EXPECT_EQ(Rd(kLock), 127u);

@@ -180,10 +180,16 @@ TEST_F(CartTest, StateWordClearClearsTheRecordsSecondWordAlone) {
 TEST_F(CartTest, BusAcquireWaitsForTheLockUnlessAnArm9OwnerHoldsIt) {
     FEN_REQUIRE_INTERPRETER();
     Record(0x1234, 0, 0), Insert(0x1234, 0);
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
     refusals = 2;
     const u32 swis = recomp.swiCount;
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 1u);
     EXPECT_EQ(recomp.swiCount, swis + 2);
+    EXPECT_EQ(Rd(kWaitCount), 1u) << "each wait one loop long";
     EXPECT_EQ(log.size(), 4u);
     EXPECT_EQ(irqDepth, 0);
 
