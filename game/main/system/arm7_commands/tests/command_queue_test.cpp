@@ -157,9 +157,11 @@ TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
     } cases[] = {
         {"a free record", 0, {0x100}, 0, 0, {}, {"pop"}, 0x100},
         {"none, may not wait", 0, {0}, 0, 0, {}, {"pop"}, 0},
+        {"none, only bit 0 lets it wait", 2, {0}, 0, 0, {}, {"pop"}, 0},
         {"all pending: flush, notify, wait", 1, {0, 0, 0x200}, 0, 256, {0, 0}, {"pop", "flush1", "notify", "wait1", "pop", "wait1", "pop"}, 0x200},
         {"retired batches free one", 1, {0, 0x300}, 10, 0, {0x50, 0}, {"pop", "wait0", "wait0", "pop"}, 0x300},
         {"retiring frees none", 1, {0, 0, 0x400}, 10, 0, {0, 0}, {"pop", "wait0", "pop", "notify", "wait1", "pop"}, 0x400},
+        {"counts past the pool (signed): flush", 1, {0, 0x500}, 250, 40, {0}, {"pop", "flush1", "notify", "wait1", "pop"}, 0x500},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -215,8 +217,11 @@ TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {
 
 TEST_F(CommandQueueTest, NotifyRetriesARefusedSendAndTheInFlightCountIsWhatIsLeft) {
     sendRefusals = {2};
+    callLog.calls.clear();
     RunChanging(SysArm7CmdNotify_routine.address, {}, {});
     EXPECT_EQ(sent, (std::vector<u32>{0}));
+    // (tag, data, error flag), the same each try.
+    ExpectCallsTo(SysFifoSend_routine, {{7, 0, 0}, {7, 0, 0}, {7, 0, 0}});
     Fake(SysArm7CmdFreeCount_routine.address, [](u32* r) { r[0] = 200; });
     Fake(SysArm7CmdPendingCount_routine.address, [](u32* r) { r[0] = 40; });
     EXPECT_EQ(RunChanging(SysArm7CmdInFlightCount_routine.address, {}, {}), 16u);
@@ -247,11 +252,12 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     };
     EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA2}, set(0xA2, 1)), 1u);
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}, {});
-    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0002, 0}, {}); // stale sequence
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0002, 0}, {});    // stale sequence
+    RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x3FF0102, 0}, {}); // bits past the sequence ignored
     RunChanging(SysArm7CallbackSlotBump_routine.address, {2}, {At8(slot2 + 8, 2)});
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}, {}); // cancelled
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x0202, 0}, {});
-    EXPECT_EQ(calls, (std::vector<u32>{0xA2, 0xA2}));
+    EXPECT_EQ(calls, (std::vector<u32>{0xA2, 0xA2, 0xA2}));
     nds->ARM9Write8(kSlots + 12 * 2 + 8, 0xFF);
     EXPECT_EQ(RunChanging(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA3}, set(0xA3, 0)), 0u); // wraps
     // A sequence with its top bit set still matches the message's sequence byte.

@@ -19,7 +19,10 @@ protected:
         nds->arm9.R[13] = kStackTop;
         nds->arm9.CPSR = 0x1F;
         Fake(SysIrqFiqDisable_routine.address, [this](u32* r) { r[0] = 0xC0 + fiqDepth++; });
-        Fake(SysIrqFiqRestore_routine.address, [this](u32* r) { fiqDepth--; });
+        Fake(SysIrqFiqRestore_routine.address, [this](u32* r) {
+            fiqRestores.push_back(r[0]);
+            fiqDepth--;
+        });
         Fake(SysSwapWord_routine.address, [this](u32* r) {
             const u32 old = Rd(r[1]);
             Wr(r[1], r[0]);
@@ -41,6 +44,7 @@ protected:
     u32 Owner() { return nds->ARM9Read16(kLock + 4); }
 
     int fiqDepth = 0;
+    std::vector<u32> fiqRestores;
     struct BusCall {
         u32 flag, owner;
         int masked;
@@ -56,13 +60,14 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
     } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 0, 1}};
     for (const Case& c : cases) {
         PlantDistinct(kLock, 8), Wr(kLock, 0), nds->ARM9Write16(kLock + 4, 0); // the owner a halfword
-        busCalls.clear(), irqRestores.clear();
+        busCalls.clear(), irqRestores.clear(), fiqRestores.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Try(70, kBusRoutine, c.fiq), 0u);
         watch.ExpectChanges({At32(kLock, 70), At16(kLock + 4, 70)});
         // The bus routine runs masked, before the owner is recorded.
         EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
         EXPECT_EQ(irqRestores, std::vector<u32>(c.irqs, 0x80));
+        EXPECT_EQ(fiqRestores, std::vector<u32>(c.fiqs, 0xC0)); // the state its disable gave
         EXPECT_EQ(irqDepth + fiqDepth, 0);
     }
 }
@@ -86,10 +91,25 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
     EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
     released.ExpectChanges({ZerosAt(kLock, 4), At16(kLock + 4, 0)});
     EXPECT_EQ(fiqDepth, 0);
+    EXPECT_EQ(fiqRestores, std::vector<u32>{0xC0});
+    EXPECT_TRUE(irqRestores.empty());
+    // Without the FIQ flag the IRQ pair does it, with no bus routine.
+    Wr(kLock, 71), nds->ARM9Write16(kLock + 4, 71);
+    busCalls.clear();
+    MemoryWatch plain = WatchMemory();
+    EXPECT_EQ(Release(71), 0u);
+    plain.ExpectChanges({ZerosAt(kLock, 4), At16(kLock + 4, 0)});
+    EXPECT_TRUE(busCalls.empty());
+    EXPECT_EQ(irqRestores, std::vector<u32>{0x80});
 }
 
 TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
     FEN_REQUIRE_INTERPRETER();
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
     Wr(kLock, 5), Wr(kLock + 4, 5);
     peer = [&](int slice) {
         if (slice == 40) Wr(kLock, 0), Wr(kLock + 4, 0);
@@ -97,8 +117,8 @@ TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysLockSpin_routine.address, {70, kLock, 0, 0}), 0u);
-        // Taken once free: flag and owner (at its width) 70; the SWI word is the BIOS waits'.
-        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kLock, 70), At32(kLock + 4, 70)} +
+        // Taken once free: flag and owner (at its width) 70; the SWI word is the BIOS waits', each of 1024 loops.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kLock, 70), At32(kLock + 4, 70), At32(kWaitCount, 1024)} +
                             watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     }
     EXPECT_GT(recomp.swiCount, 0u);
@@ -155,9 +175,13 @@ TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
         none.ExpectUnchanged();
         release(100);
         EXPECT_EQ(Rd(kIdMask + 4), 1u << 27);
+        release(96); // the second word's first id
+        release(127);
         release(70);
         alloc(70);
+        alloc(96);
         alloc(100);
+        alloc(127);
     });
     EXPECT_EQ(Rd(kIdMask), 0u);
     EXPECT_EQ(Rd(kIdMask + 4), 0u);
@@ -205,13 +229,18 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     };
     nds->Poke16(kExmemcnt, 0x6000);
     Wr(kFlag, 0), Wr(kMask, 0x5A5A5A5A), Wr(kMask + 4, 0x5A5A5A5A);
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
     MemoryWatch watch = WatchMemory();
     Run(SysBusLockInit_routine.address, {});
     // Done, the lock taken for id 127 (the extension the ARM7's), ids 64-111 free, both buses the ARM7's.
     // The runtime's SWI word is the BIOS waits'.
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(kFlag, 1), At32(kLock, 127), At32(kLock + 4, 127),
                                                   At32(kMask, 0xFFFFFFFF), At32(kMask + 4, 0xFFFF0000),
-                                                  At16(kExmemcnt, 0x6880)} +
+                                                  At16(kExmemcnt, 0x6880), At32(kWaitCount, 1024)} +
                         watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     EXPECT_EQ(Rd(kFlag), 1u);
     EXPECT_EQ(Rd(kLock), 127u);

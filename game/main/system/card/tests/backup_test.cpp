@@ -229,16 +229,53 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
 TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
     Wr(kState + 276, 0x3); // channel open
     for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 13 + 1));
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Request(kBuffer, 0x100, 600, 8, 10, 2), 1u);
     EXPECT_EQ(commands, (Log{{8, 256}, {9, 256}, {8, 256}, {9, 256}, {8, 88}, {9, 88}}));
+    // The request's words as the last chunk left them; the bounce buffer holds the last chunk over the one before.
+    std::vector<u8> bounce(256);
+    for (u32 k = 0; k < 256; k++) bounce[k] = static_cast<u8>((k < 88 ? 512 + k : 256 + k) * 13 + 1);
+    // The request's own frames lie above the reply's nested call, where the watch's stack begins.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kState + 4, 9),
+                                                  At32(kState + 28, kBuffer + 600),
+                                                  At32(kState + 32, 0x100 + 600),
+                                                  ZerosAt(kState + 36, 4),
+                                                  At32(kState + 44, 8),
+                                                  At32(kState + 48, 10),
+                                                  At32(kState + 52, 2),
+                                                  ZerosAt(kState + 56, 4),
+                                                  At32(kState + 60, 0x5A),
+                                                  At32(kState + 260, kCurrentThread),
+                                                  At32(kState + 276, 0x3),
+                                                  {kState + 288, bounce},
+                                                  ZerosAt(kBlock, 4),
+                                                  At32(kBlock + 12, kState + 288),
+                                                  At32(kBlock + 16, 0x100 + 512),
+                                                  At32(kBlock + 20, 88)} +
+                        watch.AsLeftWithin({{kStackTop - 0x400, kStackTop}}));
+    // Each chunk flushed from the bounce buffer at its own length, then the block around each command.
+    Log expectCache;
+    for (u32 n : {256u, 256u, 88u}) {
+        expectCache.push_back({kFlush, kState + 288, n});
+        for (int i = 0; i < 2; i++)
+            expectCache.push_back({kFlush, kBlock, 96}), expectCache.push_back({kInvalidate, kBlock, 96});
+    }
+    EXPECT_EQ(cache, expectCache);
     for (u32 i = 0; i < 600; i++) ASSERT_EQ(save[0x100 + i], static_cast<u8>(i * 13 + 1)) << i;
     EXPECT_EQ(save[0xFF], 0xFF);
     EXPECT_EQ(save[0x100 + 600], 0xFF);
 
     commands.clear();
+    cache.clear();
     for (u32 i = 0; i < 700; i++) nds->ARM9Write8(kBuffer + 0x1000 + i, 0);
     EXPECT_EQ(Request(0x100, kBuffer + 0x1000, 600, 6, 1, 0), 1u);
     EXPECT_EQ(commands, (Log{{6, 256}, {6, 256}, {6, 88}}));
+    // Reading, the bounce buffer's chunk is invalidated before the ARM7 fills it.
+    expectCache.clear();
+    for (u32 n : {256u, 256u, 88u})
+        expectCache.insert(expectCache.end(),
+                           {{kInvalidate, kState + 288, n}, {kFlush, kBlock, 96}, {kInvalidate, kBlock, 96}});
+    EXPECT_EQ(cache, expectCache);
     for (u32 i = 0; i < 600; i++) ASSERT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + i), static_cast<u8>(i * 13 + 1)) << i;
     EXPECT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + 600), 0);
     EXPECT_EQ(Rd(kState + 276), 0x3u);

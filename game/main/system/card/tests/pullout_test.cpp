@@ -136,14 +136,22 @@ TEST_F(CardPullOutTest, TerminateStopsDmaThenPowersDownOrTellsTheArm7) {
 
 TEST_F(CardPullOutTest, NotifyRetriesWithBiosWaitsUntilTheFifoTakesIt) {
     FEN_REQUIRE_INTERPRETER();
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100200;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
     for (int refused : {0, 3}) {
         log.clear();
         refusals = refused;
+        Wr(kWaitCount, 0x5A5A5A5A);
         const u32 swis = recomp.swiCount;
         MemoryWatch watch = WatchMemory();
         Run(CardPullOutNotify_routine.address, {0x2ABCDEF, 9});
-        // Nothing but the runtime's SWI word, which each BIOS wait goes through.
-        watch.ExpectChanges(watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
+        // Nothing but the runtime's SWI word, which each BIOS wait goes through, and the vector's note: each
+        // wait is the caller's count of loops.
+        std::vector<ChangedBytes> rows = watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}});
+        if (refused) rows.push_back(At32(kWaitCount, 9));
+        watch.ExpectChanges(rows);
         EXPECT_EQ(log, Log(refused + 1, {'S', 14, 0x2ABCDEF, 0}));
         EXPECT_EQ(recomp.swiCount, swis + refused);
         for (int i = 0; i < refused; i++) {

@@ -178,6 +178,7 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
         u32 dma;
     } cases[] = {
         {"aligned", 1, 0x9000, kDst, 0x400, 1},
+        {"the last DMA channel", 3, 0x9000, kDst, 0x400, 1},
         {"cpu channel", 4, 0x9000, kDst, 0x400, 0},
         {"destination not 32-aligned", 1, 0x9000, kDst + 4, 0x400, 0},
         {"source not page-aligned", 1, 0x9004, kDst, 0x400, 0},
@@ -256,6 +257,41 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
     // The last page: the result word cleared, the request's flags off; the callback and its argument stay.
     watch.ExpectChanges({At32(kState + 28, 0x9400), At32(kState + 32, kDst + 0x400), At32(kState + 36, 0),
                          At32(kState + 276, 1), At32(kBlock, 0)});
+}
+
+// One page by DMA: the channel set up from the card data word into the destination, the page command with
+// the source's page number, then the page's control word starts the transfer.
+TEST_F(CardRomTest, DmaPageStartSetsUpTheChannelAndSendsThePageCommand) {
+    Fake(SysDmaCardSetup_routine.address, [](u32*) {});
+    Fake(SysCardSendCommand_routine.address, [](u32*) {});
+    constexpr u32 kTransfer = 0x02100E00; // the control register's pool word, moved into RAM
+    Wr(0x02083DC8, kTransfer), Wr(kTransfer, 0x5A5A5A5A);
+    Wr(kState + 40, 2), Wr(kState + 28, 0x12A00), Wr(kState + 32, kDst + 0x40), Wr(kState + 36, 0x600);
+    Wr(kPage + 4, 0xA1416017);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Run(CardRomDmaPageStart_routine.address, {});
+    ExpectCallList({{SysDmaCardSetup_routine.address, {2, 0x04100010, kDst + 0x40, 512}},
+                    {SysCardSendCommand_routine.address, {0xB700012A, 0}}});
+    watch.ExpectStores({{kTransfer, 4, 0xA1416017}}); // the request itself is the interrupt's to move on
+}
+
+// The control byte, then the eight command bytes most significant first, each a byte store.
+TEST_F(CardRomTest, SendCommandWritesTheControlByteAndTheCommandBytes) {
+    constexpr u32 kTransfer = 0x02100E00, kControl = 0x02100E10;
+    Wr(0x02083D70, kTransfer), Wr(kTransfer, 0x7FFFFFFF), Wr(0x02083D74, kControl);
+    PlantDistinct(kControl, 16);
+    MemoryWatch watch = WatchMemory();
+    Run(SysCardSendCommand_routine.address, {0xB7123456, 0x789ABCDE});
+    watch.ExpectStores({{kControl, 1, 0xC0},
+                        {kControl + 7, 1, 0xB7},
+                        {kControl + 8, 1, 0x12},
+                        {kControl + 9, 1, 0x34},
+                        {kControl + 10, 1, 0x56},
+                        {kControl + 11, 1, 0x78},
+                        {kControl + 12, 1, 0x9A},
+                        {kControl + 13, 1, 0xBC},
+                        {kControl + 14, 1, 0xDE}});
 }
 
 TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {

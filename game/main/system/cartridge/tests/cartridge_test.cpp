@@ -71,7 +71,7 @@ protected:
         });
         Fake(SysFifoSend_routine.address, [this](u32* r) {
             log.push_back({'S', r[0], r[1], r[2]});
-            r[0] = 0;
+            r[0] = sendRefusals > 0 ? (sendRefusals--, 0xFFFFFFFE) : 0;
         });
         Fake(SysHaltForever_routine.address, [this](u32*) { log.push_back({'H'}); });
         Fake(SysDataPermissionSet_routine.address, [this](u32* r) { log.push_back({'P', r[0], r[1]}); });
@@ -91,7 +91,7 @@ protected:
     }
     SlotConsole* slotConsole = nullptr;
     Log log;
-    int refusals = 0;
+    int refusals = 0, sendRefusals = 0;
     u32 decision = 0;
 };
 
@@ -115,31 +115,34 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         {"nothing recorded", 0xFFFF, 0, 0xFFFF, 0xC0DE, 0x96, 0, false},
         {"already found removed", 0x1234, 2, 0x1234, 0xC0DE, 0x96, 0, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Record(c.recordedId, 0xC0DE, c.flags);
-        Insert(c.slotId, c.slotCode, c.fixed);
-        nds->Poke16(kOtherId, 0x5555);
-        nds->Poke16(kControl, 0x8013); // access times 0 and 1, other bits kept
-        log.clear();
-        slotConsole->controlAtRead = 0;
-        MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
-        const u8 removed = c.present ? 0 : 2;
-        // The removed flag alone; the slot's access timing is put back.
-        std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
-        if (c.touchesSlot) rows.push_back(watch.Kept(kControl, 2));
-        watch.ExpectChanges(rows);
-        if (c.touchesSlot) {
-            // Under the lock with IRQs off, the slot read at its slowest access times.
-            EXPECT_EQ(log, (Log{{'T', 0x47, 0x8013, 1}, {'R', 0x47, 0x8013}}));
-            EXPECT_EQ(slotConsole->controlAtRead, 0x800F);
-        } else {
-            EXPECT_TRUE(log.empty());
+    // Access times 0 and 1, then 2 and 0: each field saved and put back on its own; other bits kept.
+    for (u16 control : {u16{0x8013}, u16{0x404B}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(control);
+            Record(c.recordedId, 0xC0DE, c.flags);
+            Insert(c.slotId, c.slotCode, c.fixed);
+            nds->Poke16(kOtherId, 0x5555);
+            nds->Poke16(kControl, control);
+            log.clear();
+            slotConsole->controlAtRead = 0;
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
+            const u8 removed = c.present ? 0 : 2;
+            // The removed flag alone; the slot's access timing is put back.
+            std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
+            if (c.touchesSlot) rows.push_back(watch.Kept(kControl, 2));
+            watch.ExpectChanges(rows);
+            if (c.touchesSlot) {
+                // Under the lock with IRQs off, the slot read at its slowest access times.
+                EXPECT_EQ(log, (Log{{'T', 0x47, control, 1}, {'R', 0x47, control}}));
+                EXPECT_EQ(slotConsole->controlAtRead, (control | 0xC) & ~0x10);
+            } else {
+                EXPECT_TRUE(log.empty());
+            }
+            EXPECT_EQ(nds->ARM9Read16(kControl), control);
+            EXPECT_EQ(irqDepth, 0);
         }
-        EXPECT_EQ(nds->ARM9Read16(kControl), 0x8013);
-        EXPECT_EQ(irqDepth, 0);
-    }
     // Once found removed, the cartridge stays removed.
     Record(0x1234, 0xC0DE, 0);
     Insert(0x9999, 0xC0DE);
@@ -148,13 +151,45 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 0u);
 }
 
+// A refused word is sent again after a BIOS wait, until the FIFO takes it.
+TEST_F(CartTest, FifoSendRetriesARefusedWord) {
+    FEN_REQUIRE_INTERPRETER();
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
+    sendRefusals = 2;
+    const u32 swis = recomp.swiCount;
+    MemoryWatch watch = WatchMemory();
+    Run(CartFifoSend_routine.address, {0x2ABCDEF});
+    // The runtime's SWI word, and each wait one loop long.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kWaitCount, 1)} +
+                        watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
+    EXPECT_EQ(log, Log(3, {'S', 13, 0x2ABCDEF, 0}));
+    EXPECT_EQ(recomp.swiCount, swis + 2);
+    EXPECT_EQ(recomp.swiRing[swis & 15].number, 3u);
+}
+
+TEST_F(CartTest, StateWordClearClearsTheRecordsSecondWordAlone) {
+    Wr(0x02084DA0, kState + 0x30);
+    PlantDistinct(kState + 0x30, 12);
+    RunChanging(CartStateWordClear_routine.address, {}, {ZerosAt(kState + 0x34, 4)});
+}
+
 TEST_F(CartTest, BusAcquireWaitsForTheLockUnlessAnArm9OwnerHoldsIt) {
     FEN_REQUIRE_INTERPRETER();
     Record(0x1234, 0, 0), Insert(0x1234, 0);
+    // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    Wr(kWaitCount, 0x5A5A5A5A);
     refusals = 2;
     const u32 swis = recomp.swiCount;
     EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 1u);
     EXPECT_EQ(recomp.swiCount, swis + 2);
+    EXPECT_EQ(Rd(kWaitCount), 1u) << "each wait one loop long";
     EXPECT_EQ(log.size(), 4u);
     EXPECT_EQ(irqDepth, 0);
 

@@ -227,6 +227,11 @@ TEST_F(DmaTest, WaitStopAndBusy) {
         }
         EXPECT_EQ(irqDepth, 0);
     }
+    // Every timing bit and repeat cleared; the word size, the interrupt bit and the count kept.
+    Fresh();
+    nds->ARM9IOWrite32(0x040000C4, 0xFE000010);
+    Channel(SysDmaStopChannel_routine.address, {1});
+    EXPECT_EQ(Control(1), 0x44000010u);
     // Waiting on an idle channel 0 still writes the follow-up; other channels get nothing.
     nds->dmas[0].control = 0x5;
     Channel(SysDmaWait_routine.address, {0});
@@ -265,6 +270,7 @@ TEST_F(DmaTest, CardSetupArmsTheChannelWithThePoolControlWord) {
     Channel(SysDmaCardSetup_routine.address, {2, 0x04100010, kDst, 512});
     EXPECT_EQ(Control(2), 0xAF000001u);
     EXPECT_EQ(nds->dmas[2].source, 0x04100010u);
+    EXPECT_EQ(nds->dmas[2].destination, kDst);
     EXPECT_EQ(halts, 0);
     // Another auto-started transfer stops the program; channel 0 may not read I/O.
     Run(SysDmaCardSetup_routine.address, {1, 0x04100010, kDst, 0});

@@ -252,6 +252,43 @@ TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
     EXPECT_EQ(scratchCommand, 14u);
 }
 
+// A wait on an idle file gives its result; on a started or synchronous command it sleeps on the file's queue
+// until busy clears; a queued asynchronous command is marked synchronous and, once started, run here.
+TEST_F(FileApiTest, WaitAsyncSleepsOrTakesTheCommandOver) {
+    struct Case {
+        const char* name;
+        u32 flags, result, sleeps, finalFlags, ran, returned;
+    } cases[] = {
+        {"idle, succeeded", 0x10, 0, 0, 0x10, 0, 1},
+        {"idle, failed", 0x10, 5, 0, 0x10, 0, 0},
+        {"started: waits until done", 0x51, 0, 2, 0x50, 0, 1},
+        {"synchronous: waits until done", 0x15, 3, 1, 0x14, 0, 0},
+        {"queued asynchronous: taken over", 0x11, 2, 2, 0x55, 1, 0x77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        static u32 sleepsLeft, wake; // the flags bit the last sleep's waker sets (started) or clears (busy)
+        sleepsLeft = c.sleeps;
+        wake = c.ran ? 0x40 : 0x01;
+        Fake(SysThreadSleepOn_routine.address, [](u32*) {
+            if (--sleepsLeft == 0) {
+                const u32 flags = RecompRead32(kFile + 12);
+                RecompWrite32(kFile + 12, wake == 0x40 ? flags | wake : flags & ~wake);
+            }
+        });
+        Returns(FsFileExecAndComplete_routine.address, 0x77);
+        Plant32(kFile + 12, c.flags), Plant32(kFile + 20, c.result);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileWaitAsync_routine, {kFile}).r0, c.returned);
+        // The flags as the wakers (doubles) and the synchronous mark leave them.
+        watch.ExpectChanges(c.finalFlags == c.flags ? std::vector<ChangedBytes>{}
+                                                    : std::vector<ChangedBytes>{At32(kFile + 12, c.finalFlags)});
+        ExpectCallsTo(SysThreadSleepOn_routine, std::vector<ArgList>(c.sleeps, ArgList{kFile + 24}));
+        ExpectCallsTo(FsFileExecAndComplete_routine, std::vector<ArgList>(c.ran, ArgList{kFile}));
+    }
+}
+
 TEST_F(FileApiTest, InitRunsOnce) {
     static int archiveInits;
     archiveInits = 0;

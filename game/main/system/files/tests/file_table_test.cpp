@@ -360,5 +360,23 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
 }
 
+// Without tables there is nothing to unload; an archive suspended already stays suspended (no resume).
+TEST_F(FileSystemTest, UnloadWithoutTablesOrWhileSuspended) {
+    Plant32(kArchive + 36, kFile);
+    Plant32(kFile + 0, kArchive + 32), Plant32(kFile + 4, 0), Plant32(kFile + 12, 0x11), Plant32(kFile + 20, 2);
+    PlantZero(kFile + 24, 8);
+    Plant32(kArchive + 28, 0x021); // registered, a cancel request, no tables
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
+        watch.ExpectUnchanged();
+    }
+    Plant32(kArchive + 28, 0x02B); // registered, tables set, suspended, a cancel request
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
+    watch.ExpectChanges({At32(kArchive + 28, 0x009), At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28),
+                         ZerosAt(kFile, 8), At32(kFile + 12, 0x10), At32(kFile + 20, 3)});
+}
+
 } // namespace
 } // namespace file_table_test

@@ -175,6 +175,30 @@ TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
     }
 }
 
+// With two heaps, a negative index is the current one, any other the heap it names.
+TEST_F(HeapTest, AllocAndFreeUseTheHeapTheyName) {
+    constexpr u32 kMid = kArenaStart + 0x1000, kEnd = kArenaStart + 0x2000;
+    u32 lo = 0;
+    OnGame([&] {
+        lo = Call(SysHeapArenaInit_routine.address, {0, kArenaStart, kEnd, 2});
+        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, lo, kMid}), 0u);
+        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, kMid, kEnd}), 1u);
+        Call(SysHeapSetCurrent_routine.address, {0, 1});
+    });
+    const u32 start0 = (lo + 31) & ~31u;
+    EXPECT_EQ(Run(SysHeapAlloc_routine.address, {0, 0xFFFFFFFF, 32}), kMid + 32);
+    EXPECT_EQ(Run(SysHeapAlloc_routine.address, {0, 0, 32}), start0 + 32);
+    EXPECT_EQ(List(Rd(Desc(1) + 8)), (std::vector<Block>{{kMid, 64}}));
+    EXPECT_EQ(List(Rd(Desc(0) + 8)), (std::vector<Block>{{start0, 64}}));
+    Run(SysHeapFree_routine.address, {0, 0xFFFFFFFF, kMid + 32});
+    EXPECT_EQ(List(Rd(Desc(1) + 4)), (std::vector<Block>{{kMid, 0x1000}}));
+    EXPECT_EQ(Rd(Desc(1) + 8), 0u);
+    Run(SysHeapFree_routine.address, {0, 0, start0 + 32});
+    EXPECT_EQ(List(Rd(Desc(0) + 4)), (std::vector<Block>{{start0, kMid - start0}}));
+    CheckInvariants(start0, kMid, 0);
+    CheckInvariants(kMid, kEnd, 1);
+}
+
 TEST_F(HeapTest, AllocWithoutAnInfoBlockGivesZero) {
     Wr(kInfoTable + 4, 0);
     EXPECT_EQ(RunChanging(SysHeapAlloc_routine.address, {1, 0xFFFFFFFF, 16}, {}), 0u);

@@ -129,6 +129,18 @@ TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
     MemoryWatch second = WatchMemory();
     Call(0x02078A98, {0x00C00005, 0x02000111});
     second.ExpectChanges({At32(kHandlerWords, 0x02000111), At32(kHandlerWords + 4 * 2, 0x02000111)});
+
+    // Each side of both source ranges: timer 3 (bit 6) and DMA 0 (bit 8) to their records, bits 7 and 12 not;
+    // bit 21, the table's last word.
+    MemoryWatch edges = WatchMemory();
+    Call(0x02078A98, {0x002011C0, 0x02000222});
+    std::vector<ChangedBytes> rows{At32(kHandlerWords + 4 * 7, 0x02000222), At32(kHandlerWords + 4 * 12, 0x02000222),
+                                   At32(kHandlerWords + 4 * 21, 0x02000222)};
+    for (u32 record : {7u, 0u})
+        for (ChangedBytes c : {At32(kRecords + 12 * record, 0x02000222), At32(kRecords + 12 * record + 4, 1),
+                               At32(kRecords + 12 * record + 8, 0)})
+            rows.push_back(c);
+    edges.ExpectChanges(rows);
 }
 
 TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
@@ -266,12 +278,18 @@ TEST_F(IrqTest, WaitVBlankWaitsByLoopThenForTheVBlankBit) {
     Install({Row(SysIrqWait_routine.address, RecordingHandler)});
     recomp.directCallsViaRegistry = true; // SysIrqWait is native: reach the double
     nds->arm9.exceptionBase = 0xFFFF0000;
-    nds->Poke32(0xFFFF0008, 0xE1B0F00E); // the BIOS SWI entry: movs pc, lr
+    // The BIOS SWI entry notes the loop count it is given, then returns.
+    constexpr u32 kWaitCount = 0x02100F00;
+    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
+    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    nds->Poke32(kWaitCount, 0x5A5A5A5A);
     nds->arm9.CPSR = 0x1F;
     const u32 swis = recomp.swiCount;
     MemoryWatch watch = WatchMemory();
     const auto res = Call(0x0207B860, {});
-    watch.ExpectChanges(watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}})); // the runtime's SWI word alone
+    // The runtime's SWI word, and the wait one loop long.
+    watch.ExpectChanges(std::vector<ChangedBytes>{fentest::At32(kWaitCount, 1)} +
+                        watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
     ASSERT_TRUE(res.returned);
     ASSERT_EQ(recomp.swiCount, swis + 1);
     EXPECT_EQ(recomp.swiRing[swis & 15].number, 3u);

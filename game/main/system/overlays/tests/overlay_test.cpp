@@ -12,9 +12,10 @@ constexpr u32 kInfo = 0x02100000, kTable = 0x02101000, kTableRecord0 = 0x0210200
               kLoad = 0x02180000, kFileData = 0x02190000, kMode = 0x02102100, kKeyRecord = 0x02102200,
               kKey = 0x02102300, kDigests = 0x02102400, kStaticHead = 0x02102600;
 
-std::vector<std::pair<u32, u32>> events;  // (routine address, r0)
-u32 flushSize = 0;                        // r1 of the last cache flush
-std::vector<std::vector<u32>> openedById; // FsFileOpenById's (archive, file id)
+std::vector<std::pair<u32, u32>> events;   // (routine address, r0)
+u32 flushSize = 0;                         // r1 of the last cache flush
+std::vector<std::vector<u32>> invalidated; // (routine, address, size) of each cache invalidation
+std::vector<std::vector<u32>> openedById;  // FsFileOpenById's (archive, file id)
 
 class OverlayTest : public GameTest {
 protected:
@@ -27,6 +28,7 @@ protected:
         GameTest::SetUp();
         events.clear();
         openedById.clear();
+        invalidated.clear();
         // Every open succeeds with the file at [0x5000, 0x5100); reads copy from kFileData.
         Double(FsFileOpenById_routine.address, [] {
             RecompWrite32(recomp.regs[0] + 36, 0x5000);
@@ -44,8 +46,14 @@ protected:
             fen::ReturnToLr();
         });
         Double(FsFileClose_routine.address, Noted<FsFileClose_routine.address>);
-        Double(SysICacheInvalidateRange_routine.address, Noted<SysICacheInvalidateRange_routine.address>);
-        Double(SysDCacheInvalidateRange_routine.address, Noted<SysDCacheInvalidateRange_routine.address>);
+        Double(SysICacheInvalidateRange_routine.address, [] {
+            invalidated.push_back({SysICacheInvalidateRange_routine.address, recomp.regs[0], recomp.regs[1]});
+            Noted<SysICacheInvalidateRange_routine.address>();
+        });
+        Double(SysDCacheInvalidateRange_routine.address, [] {
+            invalidated.push_back({SysDCacheInvalidateRange_routine.address, recomp.regs[0], recomp.regs[1]});
+            Noted<SysDCacheInvalidateRange_routine.address>();
+        });
         Double(SysDCacheFlushRange_routine.address, [] {
             flushSize = recomp.regs[1];
             Noted<SysDCacheFlushRange_routine.address>();
@@ -160,8 +168,18 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.processor * 10 + c.id);
         opened.clear();
+        PlantDistinct(kInfo, 48, c.processor * 10 + c.id);
         Plant32(kInfo + 32, 0xAAAAAAAA);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, c.processor, c.id}).r0, c.result);
+        // The entry's 32 bytes as read, the processor, the file's start and length; a refusal stores nothing.
+        if (c.result)
+            watch.ExpectChanges({{kInfo, Bytes(kFileData, 32)},
+                                 At32(kInfo + 32, c.processor),
+                                 At32(kInfo + 36, 0x5000),
+                                 At32(kInfo + 40, 0x100)});
+        else
+            watch.ExpectUnchanged();
         if (c.result) {
             EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
             EXPECT_EQ(Peek32(kInfo), 9u);
@@ -189,8 +207,11 @@ TEST_F(OverlayTest, LoadAndStart) {
         // The image's size read to the load address (a compressed one's stored size), the bss zeroed, no more.
         const u32 size = compressed ? 0x20 : 0x40;
         watch.ExpectChanges({{kLoad, std::vector<u8>(size, 0x5A)}, ZerosAt(kLoad + 0x40, 0x10)});
-        EXPECT_EQ(Count(SysICacheInvalidateRange_routine.address), 1u);
-        EXPECT_EQ(Count(SysDCacheInvalidateRange_routine.address), 1u);
+        // Both caches dropped over the image and its bss, once each.
+        EXPECT_EQ(invalidated,
+                  (std::vector<std::vector<u32>>{{SysICacheInvalidateRange_routine.address, kLoad, 0x50},
+                                                 {SysDCacheInvalidateRange_routine.address, kLoad, 0x50}}));
+        invalidated.clear();
 
         Plant32(0x02104000, 0x02170000);
         Plant32(0x02104004, 0);

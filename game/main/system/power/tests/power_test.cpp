@@ -275,6 +275,14 @@ TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
     EXPECT_EQ(Sync(SysPmSwitchRequest_routine.address, {1}, {At16(kPowCnt, 0x820F)}), 1u);
     EXPECT_EQ(RunChanging(SysPmIsLcdPowered_routine.address, {}, {}), 1u);
     EXPECT_EQ(sent, (std::vector<u32>{0x02006402, 0x0100000D})); // register 2 once powered again
+    // Switching off screens already off: no register write while they are unpowered, the switch-off done.
+    sent.clear();
+    nds->Poke16(kPowCnt, 0x820E);
+    Wr(kCounter, 130);
+    EXPECT_EQ(
+        Sync(SysPmSetLcdPower_routine.address, {0, 0, 0, 1}, {At32(kState + 16, 130), At16(kPowCnt, 0x820E)}, false),
+        1u);
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {

@@ -64,6 +64,7 @@ TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     MemoryWatch watch = WatchMemory();
     GuestCallResult res = Run(SysVariadicForwardAV_routine, {kBuffer, kFormat, kList});
     EXPECT_EQ(res.r0, 42u);
+    EXPECT_EQ(seen.dest, kBuffer);
     EXPECT_EQ(seen.size, 0x7FFFFFFFu);
     EXPECT_EQ(seen.format, kFormat);
     EXPECT_EQ(seen.list0, 5u);
@@ -72,7 +73,9 @@ TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     EXPECT_EQ(Calls().back().lr, fen::kFallbackReturn);
     res = Run(SysVariadicForwardBV_routine, {kBuffer, 3, kFormat, kList});
     EXPECT_EQ(res.r0, 42u);
+    EXPECT_EQ(seen.dest, kBuffer);
     EXPECT_EQ(seen.size, 3u);
+    EXPECT_EQ(seen.format, kFormat);
     EXPECT_EQ(seen.list0, 5u);
     watch.ExpectUnchanged(); // the formatter (a double) writes the buffer; the forwarders nothing
 }

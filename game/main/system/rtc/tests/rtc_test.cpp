@@ -61,6 +61,8 @@ TEST_F(RtcTest, SecondsSince2000AreSigned64BitOrMinusOne) {
         {36524, 23, 59, 59, 36524ull * 86400 + 86399}, // past 2^31: the high word carries
         {0, 0, 0, 0, 0},
         {0xFFFFFFFF, 0, 0, 0, ~0ull},
+        {0xFFFFFFFE, 0, 0, 5, static_cast<u64>(-2 * 86400 + 5)}, // days before 2000: a signed product
+        {1, 0, 0, 0xFFFFFFFF, ~0ull},                            // a time of -1 seconds fails too
     };
     for (const Case& c : cases) {
         days = c.days;

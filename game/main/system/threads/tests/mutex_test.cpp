@@ -138,8 +138,17 @@ TEST_F(MutexTest, UnlockByAnotherThreadIsIgnored) {
 }
 
 TEST_F(MutexTest, TryLockNeverSleeps) {
-    EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
-    EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
+        watch.ExpectChanges({At32(kA + 8, kMe), At32(kA + 12, 1), At32(kA + 16, 0), At32(kA + 20, 0),
+                             At32(kMe + 136, kA), At32(kMe + 140, kA)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
+        watch.ExpectChanges({At32(kA + 12, 2)}); // the caller's already: one more lock, no second list entry
+    }
     EXPECT_EQ(Count(kA), 2u);
     EXPECT_EQ(Held(kMe), std::vector<u32>{kA});
     nds->Poke32(kInfo + 4, kOther);

@@ -43,6 +43,12 @@ void WakeDouble() {
     fen::ReturnToLr();
 }
 
+std::vector<u32> cancels; // SysAlarmCancel's alarm
+void CancelDouble() {
+    cancels.push_back(recomp.regs[0]);
+    fen::ReturnToLr();
+}
+
 int reschedules;
 void RescheduleDouble() {
     reschedules++;
@@ -255,6 +261,15 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
     nds->Poke32(Thread(0) + 100, 2);
     expect(0x02079800, {Thread(0)}, kNone, {});
     EXPECT_EQ(reschedules, 0);
+    // A sleep's alarm is cancelled only when there is one.
+    AddRows({Row(SysAlarmCancel_routine.address, CancelDouble)});
+    cancels.clear();
+    nds->Poke32(Thread(0) + 176, 0);
+    expect(0x020797E8, {Thread(0)}, kNone, {});
+    EXPECT_TRUE(cancels.empty());
+    nds->Poke32(Thread(0) + 176, 0x02104440);
+    expect(0x020797E8, {Thread(0)}, kNone, {});
+    EXPECT_EQ(cancels, std::vector<u32>{0x02104440});
 
     nds->Poke32(kSystem + 12, 1);
     expect(0x02079550, {}, 1, {});

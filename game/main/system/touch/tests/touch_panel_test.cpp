@@ -341,8 +341,18 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         EXPECT_EQ(CountCalls(kCallback), c.ok ? 0 : 1) << c.what;
         if (!c.ok) {
             ASSERT_FALSE(Calls().empty());
-            EXPECT_EQ(Calls().back().r0, 1u) << c.what;
+            EXPECT_EQ(Calls().back().r0, 1u) << c.what; // (the automatic request, not sent, 0)
+            EXPECT_EQ(Calls().back().r1, 4u) << c.what;
+            EXPECT_EQ(Calls().back().r2, 0u) << c.what;
         }
+        // The interrupt state kept on the stack across the sends is the one restored.
+        int restores = 0;
+        for (const Call& call : Calls())
+            if (call.address == SysIrqRestore_routine.address) {
+                restores++;
+                EXPECT_EQ(call.r0, 0xC0u) << c.what;
+            }
+        EXPECT_EQ(restores, 1) << c.what;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;
     }
     nds->Poke16(kState + 16, 0xBEEF);

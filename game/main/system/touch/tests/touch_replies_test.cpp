@@ -44,6 +44,7 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
     } cases[] = {
         {Word(0, 0), 0, 0, 0x10, 0x16, {0, 0, 0}},
         {Word(1, 0), 0, 2, 0x10, 0x15, {1, 0, 0}},
+        {Word(0x81, 0), 0, 2, 0x10, 0x15, {1, 0, 0}}, // seven bits of command
         {Word(2, 0), 0, 0, 0x10, 0x13, {2, 0, 0}},
         {Word(4, 0), 0, 5, 0x10, 0x07, {4, 0, 0}},   // other commands store nothing else
         {Word(1, 2), 0, 5, 0x12, 0x15, {1, 1, 0}},
@@ -104,7 +105,12 @@ TEST_F(TouchReplyTest, PeriodicSamplesAdvanceAndWrapTheBufferIndex) {
         Sample(10 + start, 20 + start, 1, 2);
         for (u32 o = 0; o < 32; o += 4) Wr(kBuffer + o, 0xEEEEEEEE);
         calls.clear();
+        MemoryWatch watch = WatchMemory();
         Reply(Word(16, 0x5A, false)); // the periodic announcement ignores result bits
+        // The index at its width and the one entry's four halfwords; nothing else of the state.
+        const u32 entry = kBuffer + 8 * index;
+        watch.ExpectChanges({At16(kState + 16, index), At16(entry, 10 + start), At16(entry + 2, 20 + start),
+                             At16(entry + 4, 1), At16(entry + 6, 2)});
         EXPECT_EQ(H(16), index);
         for (u32 e = 0; e < 4; e++) {
             const u32 at = kBuffer + 8 * e;
