@@ -392,6 +392,7 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     CallChanging(LogWinHandler_routine, {Slot(id)},
                  {fentest::At32(obj + kLogState, 0), fentest::At32(Slot(id) + kSlotStatus, kStatusClosed)});
     ExpectCallsTo(kReset, {{obj + kLogPrinter}});
+    ExpectCallsTo(WindowHide_routine, {{id}, {id}});
 
     // Closing the window does not wait for the steps.
     fentest::callLog.calls.clear();

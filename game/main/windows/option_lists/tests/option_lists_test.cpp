@@ -319,9 +319,12 @@ protected:
         Put8(kValues + 3, 0xEE);
         const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         id = Call(MenuToggleCreate_routine, {tpl, flags, kParams, kLabels}, {3, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
+        // The rows with their terminator, the object, the window's content: all of kind 8.
+        ExpectCallsTo(MemAlloc_routine, {{4 * 257, 8}, {948, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
         // Each row's label and its state (the caller's byte with the initial flag, else 0), the empty
         // terminator; the caller's bytes are read, not written; nothing outside the window's records and
         // the new blocks. (The object's fields are checked by the tests.)

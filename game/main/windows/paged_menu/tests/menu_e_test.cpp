@@ -457,6 +457,9 @@ TEST_F(MenuETest, YXAndSelectActions) {
                              : std::vector<ChangedBytes>{});
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(sounds, c.sounds);
+        std::vector<fentest::ArgList> asked; // (list, sound)
+        for (u32 sound : c.sounds) asked.push_back({obj + kObjList, sound});
+        ExpectCallsTo(MenuListSound_routine, asked);
         EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
         EXPECT_EQ(Result(id), action ? kStatusChosen : kStatusChoosing);
         EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, action ? 2u : 0xFFFFFFFF);

@@ -121,6 +121,11 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
                              fentest::At8(obj + kBoxBusy, frames[i].busy),
                              fentest::At8(obj + kBoxHistoryPending, frames[i].records ? 0 : kSetting),
                              fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
+        if (i == 6) {
+            // Hidden: the busy flag is a byte (the pending mark beside it is already 0).
+            frame.ExpectStores(
+                {{obj + kBoxState, 4, 0}, {obj + kBoxBusy, 1, 0}, {Slot(id) + kSlotStatus, 4, kStatusClosed}});
+        }
         EXPECT_EQ(history.size(), frames[i].records);
     }
     EXPECT_EQ(history, std::vector<std::string>{"text 77"});
