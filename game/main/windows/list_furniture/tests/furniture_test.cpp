@@ -189,6 +189,10 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     // The page queries are asked of the list itself.
     ExpectCallsTo(ListCoreHasPages_routine, {{kList}});
     ExpectCallsTo(ListCorePageCount_routine, {{kList}});
+    // The page of pages: the format text and flags words of its pool into the frame buffer, the block
+    // after it holding page and count.
+    ExpectCallsTo(TextTagFormat_routine,
+                  {{kStackTop - 0x160, 256, Peek32(0x020335A4), 0x0404, kStackTop - 0x160 + 256}});
     ASSERT_EQ(doubles.drawn.size(), 2u);
     EXPECT_EQ(doubles.drawn[0].text, "T32810");
     // Into the routine's 256-byte frame buffer, with its pool's flags word and the title's parameter block.

@@ -122,6 +122,26 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
 }
 
+// The edge flags put the window's right or bottom edge at the template's x or y (bytes: 3 - 5 is 254),
+// each leaving the other coordinate as it was.
+TEST_F(MenuATest, TheEdgeFlagsAnchorTheWindowAtItsCorner) {
+    struct Case {
+        u32 flags;
+        u8 x, y, wantX, wantY;
+    };
+    for (const Case c :
+         {Case{kFlagRightEdge, 20, 18, 15, 18}, Case{kFlagBottomEdge, 20, 18, 20, 14},
+          Case{kFlagRightEdge | kFlagBottomEdge, 20, 18, 15, 14}, Case{kFlagRightEdge, 3, 18, 254, 18}}) {
+        SCOPED_TRACE(testing::Message() << c.flags << " at " << +c.x);
+        Open(MenuAOpenStrings_routine, kFlags | c.flags, Template(c.x, c.y, 5, 4, 0, -1, 0, 0, kScratch));
+        EXPECT_EQ(Peek8(Slot(id) + kSlotX), c.wantX);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotY), c.wantY);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 5u);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 4u);
+        Call(MenuAClose_routine, {id});
+    }
+}
+
 TEST_F(MenuATest, TheOpenersBuildTheEntriesAndTheObject) {
     OpenChanging(MenuAOpenStrings_routine, 0);
     Call(MenuAClose_routine, {id});
