@@ -141,6 +141,10 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
+    // Nor can the current row be chosen from outside: 0 after the refused sound, nothing stored.
+    doubles.sounds.clear();
+    EXPECT_EQ(CallChanging(MenuCChooseCurrent_routine, {id}, {}), 0u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
     Plant32(object + kObjList + kListFlags, listFlags);
     // Select with a routine in the object's field (the kind has no setter): its sound, then the routine
     // (no arguments), the menu still choosing.

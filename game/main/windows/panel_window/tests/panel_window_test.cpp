@@ -72,6 +72,11 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
         watch.ExpectChanges(watch.AsLeftWithin({{kChannel, kChannel + 0x100}}) +
                             std::vector{fentest::At32(obj + kPanState, frames[i].state),
                                         fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
+        // Both are words, stored whole (a narrower store over a small value leaves the same bytes).
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address < kChannel || st.address >= kChannel + 0x100) {
+                EXPECT_EQ(st.width, 4u) << std::hex << st.address;
+            }
         EXPECT_EQ(CallsTo(kDraw).size(), frames[i].draws);
     }
     ASSERT_FALSE(CallsTo(kDraw).empty());

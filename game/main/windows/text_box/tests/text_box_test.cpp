@@ -115,6 +115,7 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
         SCOPED_TRACE(i);
         // The handler's whole effect: the state, the busy byte, the record's pending mark (cleared once
         // recorded), the slot's result word.
+        if (i == 7) Put8(obj + kBoxBusy, 0x5A); // idle with nothing to show: cleared whatever it held
         MemoryWatch frame = WatchMemory();
         CallAt(TextBoxHandler_routine.address, {Slot(id)});
         frame.ExpectChanges({fentest::At32(obj + kBoxState, frames[i].state),

@@ -93,8 +93,11 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     Fake(Veneer265a8_routine.address, [](u32* r) {
         return GuestText(r[0]) == "Be" ? static_cast<u32>(-40) : static_cast<u32>(6 * GuestText(r[0]).size());
     });
+    callLog.calls.clear();
     Open(MenuAOpenStrings_routine);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u) << "the widest row plus 16";
+    const u32 rows = Peek32(object + kEntriesF);
+    ExpectCallsTo(Veneer265a8_routine, {{rows}, {rows + 260}, {rows + 520}}); // each row, not the terminator
     EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), (3u * 14u + 7u) / 8u);
     EXPECT_EQ(Peek32(object + kObjList + kListRowsPerPage), 3u);
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF) + 260), "Be");
