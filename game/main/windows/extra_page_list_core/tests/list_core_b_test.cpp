@@ -605,6 +605,13 @@ TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
         watch.ExpectChanges(rows);
         EXPECT_EQ(hit, c.report ? 1u : 0u);
         EXPECT_EQ(sounds, c.sounds);
+        // A press on a footer asks the widths of the icons it has: glyph 18, glyph 19.
+        std::vector<fentest::ArgList> glyphs;
+        if ((c.flags & kFlagFooter) && c.x != kNoTouch) {
+            if (c.flags & kFlagFooterY) glyphs.push_back({18});
+            if (c.flags & kFlagFooterX) glyphs.push_back({19});
+        }
+        ExpectCallsTo(TextSmallGlyphWidth_routine, glyphs);
     }
     // Keys already in the word start the mark without a footer.
     Core(kFlagPaged, 400, 10, 20, 0);

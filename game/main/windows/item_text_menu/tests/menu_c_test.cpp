@@ -118,6 +118,11 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     asked.clear();
     Create(kFlags, 0, 0);
     EXPECT_TRUE(asked.empty());
+    // The flags go on to the width routine: a title wider than the rows sizes the window.
+    doubles.titleWidth = 90;
+    Create(kFlags | kFlagTitle, 2, 2);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 12u) << "the title's 90 pixels";
+    doubles.titleWidth = 0;
     // No parameter block: the object's parameters keep the allocator's fill, but for the select routine.
     const u32 tplB = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
     id = Call(MenuCCreate_routine, {tplB, kFlags, 0, kTextRoutine}, {2, 2}).r0;

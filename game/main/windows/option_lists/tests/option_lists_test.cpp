@@ -408,6 +408,7 @@ TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawStringB_routine.address) rows.push_back(d);
     ASSERT_EQ(rows.size(), 6u);
+    for (const Drawn& d : rows) EXPECT_EQ(d.window, id) << d.text; // labels and states in the menu's window
     // Off "T7" (12 px) at 24 + 13 + 18, on "T800" (24 px) at 24 + 13 + 12.
     EXPECT_EQ(rows[1].text, "T7");
     EXPECT_EQ(rows[1].x, 55);
