@@ -493,12 +493,14 @@ TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
     Core(kFlagPaged, 25, 10, 2, 0);
     Plant32(kCore + kListRow0Y, 4);
     Plant32(kCore + kListPitch, 12 * 256 + 128); // 12.5 pixels a row
-    // Rows from y 20: row 1 spans 32 .. 43, row 2 45 .. 55, row 4 70 .. 80; 5 rows on page 2.
+    // Rows from y 20: row 1 spans 32 .. 43, row 2 45 .. 55, row 4 70 .. 80; 5 rows on page 2, so y 85,
+    // where a sixth row would lie, is none.
     struct Case {
         u32 x, y;
         s32 index;
     };
-    const Case cases[] = {{50, 32, 21}, {50, 43, 21}, {50, 44, -1}, {50, 45, 22}, {50, 80, 24}, {50, 81, -1}};
+    const Case cases[] = {{50, 32, 21}, {50, 43, 21}, {50, 44, -1}, {50, 45, 22},
+                          {50, 80, 24}, {50, 81, -1}, {50, 85, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         Plant32(kCore + kListHighlightCountdown, 0);
@@ -603,6 +605,13 @@ TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
         watch.ExpectChanges(rows);
         EXPECT_EQ(hit, c.report ? 1u : 0u);
         EXPECT_EQ(sounds, c.sounds);
+        // A press on a footer asks the widths of the icons it has: glyph 18, glyph 19.
+        std::vector<fentest::ArgList> glyphs;
+        if ((c.flags & kFlagFooter) && c.x != kNoTouch) {
+            if (c.flags & kFlagFooterY) glyphs.push_back({18});
+            if (c.flags & kFlagFooterX) glyphs.push_back({19});
+        }
+        ExpectCallsTo(TextSmallGlyphWidth_routine, glyphs);
     }
     // Keys already in the word start the mark without a footer.
     Core(kFlagPaged, 400, 10, 20, 0);

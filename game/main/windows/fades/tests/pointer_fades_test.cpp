@@ -34,7 +34,7 @@ protected:
     }
     // The same, whole: the round robin's index, the entry live with fresh parameters (the initialiser's
     // defaults, checked by its own tests and by the table's reset) and the rectangle's fields.
-    void AddChanging(u32 intensity, u32 step, u32 x, u32 entry) {
+    void AddChanging(u32 intensity, u32 step, u32 x, u32 entry, u32 width = 144) {
         std::vector<u8> params(kGfxSize, 0); // the initialiser's record: scales 4096, priority 64, colour white
         params[17] = params[19] = 0x10;
         params[kGfxPriority] = 64;
@@ -42,11 +42,11 @@ protected:
         params[kGfxMode] = 2;
         for (u32 i = 0; i < 4; i++) params[kGfxColour + i] = i < 3 ? i + 1 : intensity;
         for (auto [off, v] :
-             {std::pair<u32, u32>{kGfxX, x}, {kGfxY, 20}, {kGfxWidth, 144}, {kGfxHeight, 16}, {kGfxPriority, 8}})
+             {std::pair<u32, u32>{kGfxX, x}, {kGfxY, 20}, {kGfxWidth, width}, {kGfxHeight, 16}, {kGfxPriority, 8}})
             params[off] = v & 0xFF, params[off + 1] = v >> 8;
         Put8(kBytes, 1), Put8(kBytes + 1, 2), Put8(kBytes + 2, 3), Put8(kBytes + 3, intensity);
         MemoryWatch watch = WatchMemory();
-        Call(FadeBoxAdd_routine, {x, 20, 144, 16}, {kBytes, step});
+        Call(FadeBoxAdd_routine, {x, 20, width, 16}, {kBytes, step});
         watch.ExpectChanges({fentest::At16(Table() + 576, entry), fentest::At8(Entry(entry), 1),
                              fentest::ChangedBytes{Entry(entry) + 4, params},
                              fentest::At16(Entry(entry) + 68, step & 0xFFFF)});
@@ -157,9 +157,9 @@ TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
     EXPECT_EQ(Peek16(Table() + 1156), 0u);
     EXPECT_EQ(Peek16(Table() + 1158), 0xA5A5u) << "past the snapshot count";
     ExpectCallsTo(MemAlloc_routine, {{1160, 0}});
-    AddChanging(255, 64, 10, 1); // the first goes to entry 1
-    AddChanging(64, 64, 11, 2);  // at its step (0 left): one frame
-    AddChanging(90, 0, 12, 3);   // step 0: stays
+    AddChanging(255, 64, 10, 1);    // the first goes to entry 1
+    AddChanging(64, 64, 11, 2);     // at its step (0 left): one frame
+    AddChanging(90, 0, 12, 3, 256); // step 0: stays; the screen's whole width, a halfword
     std::vector<std::vector<u32>> frames;
     StepChanging({{1, 191}, {2, 0}, {3, 90}});
     frames.push_back(Drawn());

@@ -13,7 +13,8 @@ using fentest::At8;
 using fentest::ChangedBytes;
 
 constexpr u32 kParams = kScratch + 0x200, kAttributes = kScratch + 0x380;
-constexpr u32 kTextRoutine = 0x02190300, kYRoutineC = 0x02190310, kXRoutineC = 0x02190320;
+constexpr u32 kTextRoutine = 0x02190300, kYRoutineC = 0x02190310, kXRoutineC = 0x02190320,
+              kSelectRoutineC = 0x02190330;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
 constexpr u32 kStateF = 412, kFinished = 416, kEndKeys = 420;
 
@@ -40,6 +41,7 @@ protected:
         });
         Spy(kYRoutineC);
         Spy(kXRoutineC);
+        Spy(kSelectRoutineC);
     }
     u32 Create(u32 flags = kFlags, u32 count = 4, u32 rows = 4) {
         const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
@@ -116,6 +118,11 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     asked.clear();
     Create(kFlags, 0, 0);
     EXPECT_TRUE(asked.empty());
+    // The flags go on to the width routine: a title wider than the rows sizes the window.
+    doubles.titleWidth = 90;
+    Create(kFlags | kFlagTitle, 2, 2);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 12u) << "the title's 90 pixels";
+    doubles.titleWidth = 0;
     // No parameter block: the object's parameters keep the allocator's fill, but for the select routine.
     const u32 tplB = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
     id = Call(MenuCCreate_routine, {tplB, kFlags, 0, kTextRoutine}, {2, 2}).r0;
@@ -139,7 +146,20 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
+    // Nor can the current row be chosen from outside: 0 after the refused sound, nothing stored.
+    doubles.sounds.clear();
+    EXPECT_EQ(CallChanging(MenuCChooseCurrent_routine, {id}, {}), 0u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
     Plant32(object + kObjList + kListFlags, listFlags);
+    // Select with a routine in the object's field (the kind has no setter): its sound, then the routine
+    // (no arguments), the menu still choosing.
+    Plant32(object + kObjSelectRoutine, kSelectRoutineC);
+    doubles.sounds.clear();
+    Keys({kInSelect});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundSelect});
+    EXPECT_EQ(CallsTo(kSelectRoutineC).size(), 1u);
+    EXPECT_EQ(State(), 3u);
+    Plant32(object + kObjSelectRoutine, 0);
     doubles.sounds.clear();
     Keys({kInB});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});

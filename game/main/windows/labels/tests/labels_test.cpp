@@ -98,16 +98,17 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
 TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     fentest::callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
-    id = Call(LabelWinCreate_routine, {0, 0, kLayout, 1234}).r0;
+    // A value above 0xFFFF: the block's number slot is a word.
+    id = Call(LabelWinCreate_routine, {0, 0, kLayout, 74565}).r0;
     obj = Object(id);
     // The slot is the window module's; every field of the object, the text's tail as allocated.
-    const std::string floor = "Floor 1234";
+    const std::string floor = "Floor 74565";
     watch.ExpectChanges(
         watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) +
         std::vector{fentest::At32(obj + kLabHandler, LabelWinHandler_routine.address),
                     fentest::At32(obj + kLabFlags, kFlagDefaultEdges),
                     fentest::ChangedBytes{obj + kLabLayout, Bytes(kLayout, kParamsSize)},
-                    fentest::At32(obj + kLabState, 0), fentest::At32(obj + kLabValue, 1234),
+                    fentest::At32(obj + kLabState, 0), fentest::At32(obj + kLabValue, 74565),
                     fentest::At32(obj + kLabTextWidth, 50),
                     fentest::ChangedBytes{obj + kLabText, std::vector<u8>(floor.begin(), floor.end())},
                     fentest::At8(obj + kLabText + floor.size(), 0), fentest::At32(obj + kLabTextY, 2),
@@ -115,9 +116,9 @@ TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     ExpectCallsTo(MemAlloc_routine, {{kLabObjectSize, kKindMemory}});
     ExpectCallsTo(Veneer265a8_routine, {{obj + kLabText}});
     EXPECT_EQ(Peek32(obj + kLabHandler), LabelWinHandler_routine.address);
-    EXPECT_EQ(Peek32(obj + kLabValue), 1234u);
+    EXPECT_EQ(Peek32(obj + kLabValue), 74565u);
     EXPECT_EQ(Peek32(obj + kLabState), 0u);
-    EXPECT_EQ(String(obj + kLabText), "Floor 1234");
+    EXPECT_EQ(String(obj + kLabText), "Floor 74565");
     EXPECT_EQ(Bytes(obj + kLabLayout, kParamsSize), Bytes(kLayout, kParamsSize));
     const auto format = CallsTo(TextTagFormat_routine.address);
     ASSERT_EQ(format.size(), 1u);
@@ -128,7 +129,7 @@ TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     // The parameter block holds the value and otherwise the block defaults,
     // whatever was on the stack before.
     Call(ParamBlockInit_routine, {kReference});
-    Plant32(kReference + text::kParamRefCodes, 1234);
+    Plant32(kReference + text::kParamRefCodes, 74565);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0], Bytes(kReference, kParamBlockSize));
 

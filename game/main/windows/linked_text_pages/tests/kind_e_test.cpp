@@ -143,7 +143,9 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     book.links[{600, 0}] = {{500, 10, 20, 40, 30}, {kHigh, 50, 20, 80, 30}}; // 500 is an ancestor
     book.links[{kHigh, 0}] = {{800, 10, 20, 40, 30}};
     book.links[{800, 0}] = {{900, 10, 20, 40, 30}};
+    Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is not a register's stray 0
     CreateOne(500);
+    ASSERT_NE(id, 0u);
     Frame();
     ASSERT_EQ(Peek32(object + kStateF), 5u);
     // The title's rule goes into the menu's own window.
@@ -157,9 +159,16 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Peek32(object + kObjParams + 72), object + kTitleBuf);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     EXPECT_EQ(SelectedLink(), -1);
-    // A with no link chosen follows nothing and refuses nothing.
+    // A with no link chosen follows nothing and refuses nothing; the frame ends with the window's own
+    // cursor request set from the list (as the request routine gives it over the same planted record).
     doubles.sounds.clear();
+    PlantDistinct(Slot(id) + kSlotCursor, 36, 70);
     Step(kInA, kInA);
+    auto request = Bytes(Slot(id) + kSlotCursor, 36);
+    PlantDistinct(Slot(id) + kSlotCursor, 36, 70);
+    Call(WindowCursorFromList_routine, {id, object + kObjList});
+    request[kReqChanged] = Peek8(Slot(id) + kSlotCursor + kReqChanged); // the frame's cursor pass took it
+    EXPECT_EQ(request, Bytes(Slot(id) + kSlotCursor, 36));
     EXPECT_EQ(Depth(), 0u);
     EXPECT_EQ(Peek32(object + kStateF), 5u);
     EXPECT_TRUE(doubles.sounds.empty());

@@ -254,8 +254,9 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
         Plant32(kCore + kListRowsOnPage, c.rows);
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kCore, c.limit});
-        // A move request even when nothing moves.
+        // A move request even when nothing moves; the cursor stored as the word it is.
         watch.ExpectChanges({At32(kCore + kListCursor, c.expected), At8(kCore + kListCursorMoved, 1)});
+        watch.ExpectStores({{kCore + kListCursorMoved, 1, 1}, {kCore + kListCursor, 4, c.expected}});
     }
 
     Core(kFlagPaged, 10, 4);
@@ -269,6 +270,7 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
         Call(ListCoreCursorFromTouch_routine, {kCore, static_cast<u32>(index), static_cast<u32>(count)});
         watch.ExpectChanges(
             {At32(kCore + kListCursor, static_cast<u32>(expected)), At8(kCore + kListCursorMoved, 1)});
+        watch.ExpectStores({{kCore + kListCursorMoved, 1, 1}, {kCore + kListCursor, 4, static_cast<u32>(expected)}});
     }
 }
 

@@ -184,7 +184,15 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     Put16(kList + kListParams + kParTitleId, 0x802A); // an unsigned id with its top bit set
     Plant32(0x020335A0, 0x0404);                      // the title's format flags
     doubles.drawn.clear();
+    callLog.calls.clear();
     CallChanging(MenuListDrawTitle_routine, {kList, kId}, {});
+    // The page queries are asked of the list itself.
+    ExpectCallsTo(ListCoreHasPages_routine, {{kList}});
+    ExpectCallsTo(ListCorePageCount_routine, {{kList}});
+    // The page of pages: the format text and flags words of its pool into the frame buffer, the block
+    // after it holding page and count.
+    ExpectCallsTo(TextTagFormat_routine,
+                  {{kStackTop - 0x160, 256, Peek32(0x020335A4), 0x0404, kStackTop - 0x160 + 256}});
     ASSERT_EQ(doubles.drawn.size(), 2u);
     EXPECT_EQ(doubles.drawn[0].text, "T32810");
     // Into the routine's 256-byte frame buffer, with its pool's flags word and the title's parameter block.
@@ -232,6 +240,9 @@ TEST_F(FurnitureTest, TheTwinTitleShowsItsOwnTextOnTheExtraPage) {
         }
         EXPECT_EQ(drawn, c.drawn);
         ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 13, 116, 23}});
+        // Off the extra page the pages are asked of the list itself.
+        ExpectCallsTo(ListCoreHasPages_at_0203336C_routine,
+                      c.drawn.size() > 1 ? std::vector<fentest::ArgList>{{kList}} : std::vector<fentest::ArgList>{});
         if (c.drawn.size() > 1) {
             ExpectCallsTo(TextFormatById_routine,
                           {{kStackTop - 0x160, 256, 0x802A, 0x0505, kList + kListParams + kParTitleParams}});

@@ -33,12 +33,15 @@ protected:
         Spy(kStart);
         Fake(kReady, [this](u32*) { return ready; });
         Fake(TextTagFormat_routine.address, [this](u32* r) { PlantString(r[0], String(r[2])); });
+        // Every printer call works on the log's own printer.
         Fake(TextPrinterSetOrigin_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], obj + 12);
             penX = Peek32(r[1]);
             penY = Peek32(r[1] + 4);
         });
         Fake(TextPrinterSetText_routine.address, [this](u32* r) {
             text = String(r[2]);
+            EXPECT_EQ(r[0], obj + 12);
             EXPECT_EQ(r[1], kTextMode);
         });
         // The printer leaves its pen on the last line it printed: one line
@@ -392,6 +395,7 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     CallChanging(LogWinHandler_routine, {Slot(id)},
                  {fentest::At32(obj + kLogState, 0), fentest::At32(Slot(id) + kSlotStatus, kStatusClosed)});
     ExpectCallsTo(kReset, {{obj + kLogPrinter}});
+    ExpectCallsTo(WindowHide_routine, {{id}, {id}});
 
     // Closing the window does not wait for the steps.
     fentest::callLog.calls.clear();

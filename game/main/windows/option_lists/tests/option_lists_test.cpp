@@ -319,9 +319,12 @@ protected:
         Put8(kValues + 3, 0xEE);
         const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
         const u32 entries = heapNext;
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         id = Call(MenuToggleCreate_routine, {tpl, flags, kParams, kLabels}, {3, kValues}).r0;
         object = Peek32(Slot(id) + kSlotObject);
+        // The rows with their terminator, the object, the window's content: all of kind 8.
+        ExpectCallsTo(MemAlloc_routine, {{4 * 257, 8}, {948, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
         // Each row's label and its state (the caller's byte with the initial flag, else 0), the empty
         // terminator; the caller's bytes are read, not written; nothing outside the window's records and
         // the new blocks. (The object's fields are checked by the tests.)
@@ -405,6 +408,7 @@ TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawStringB_routine.address) rows.push_back(d);
     ASSERT_EQ(rows.size(), 6u);
+    for (const Drawn& d : rows) EXPECT_EQ(d.window, id) << d.text; // labels and states in the menu's window
     // Off "T7" (12 px) at 24 + 13 + 18, on "T800" (24 px) at 24 + 13 + 12.
     EXPECT_EQ(rows[1].text, "T7");
     EXPECT_EQ(rows[1].x, 55);

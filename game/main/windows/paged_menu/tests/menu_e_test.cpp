@@ -260,6 +260,11 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(CoreField(kListPage), 1);
     EXPECT_EQ(Redraws(), 2u) << "a new page is drawn";
     EXPECT_EQ(CallChanging(MenuESelectedIndex_routine, {id}, {}), 6u);
+    // The list's hooks saw the frame's events and the item on the new page: (list, events, index, 0).
+    ASSERT_FALSE(CallsTo(MenuListXyCallbacks_routine.address).empty());
+    const auto hooks = CallsTo(MenuListXyCallbacks_routine.address).back();
+    EXPECT_EQ(std::vector<u32>({hooks.Arg(0), hooks.Arg(1), hooks.Arg(2), hooks.Arg(3)}),
+              std::vector<u32>({obj + kObjList, kInRight, 6, 0}));
     EXPECT_EQ(CallChanging(MenuEResult_routine, {id}, {}), 0xFFFFFFFFu) << "not finished";
     Put8(obj + kMeCancelled, 0x66);
     Plant32(Slot(id) + kSlotStatus, 0x12345678); // no byte as the chosen status has it: a narrow store shows
@@ -457,6 +462,9 @@ TEST_F(MenuETest, YXAndSelectActions) {
                              : std::vector<ChangedBytes>{});
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(sounds, c.sounds);
+        std::vector<fentest::ArgList> asked; // (list, sound)
+        for (u32 sound : c.sounds) asked.push_back({obj + kObjList, sound});
+        ExpectCallsTo(MenuListSound_routine, asked);
         EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
         EXPECT_EQ(Result(id), action ? kStatusChosen : kStatusChoosing);
         EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, action ? 2u : 0xFFFFFFFF);

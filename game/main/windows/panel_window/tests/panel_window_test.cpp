@@ -41,6 +41,11 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
                                     fentest::At32(obj + kPanHandler, WinKindHHandler_routine.address),
                                     fentest::At32(obj + kPanState, 0), fentest::At32(obj + kPanArg, 0)});
     ASSERT_EQ(Object(id), obj);
+    // Template 0 is the kind's default one, its place and size as they are.
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].mode, kCreateMode);
+    const std::vector<u8> fixed = Bytes(kDefaultTemplate, kTplSize);
+    for (u32 i = kTplX; i < kTplObject; i++) EXPECT_EQ(created[0].tpl[i], fixed[i]) << i;
     Plant32(obj + kPanDraw, kDraw);
     EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindHHandler_routine.address);
     EXPECT_EQ(Peek32(obj + kPanHandler), WinKindHHandler_routine.address);
@@ -72,6 +77,11 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
         watch.ExpectChanges(watch.AsLeftWithin({{kChannel, kChannel + 0x100}}) +
                             std::vector{fentest::At32(obj + kPanState, frames[i].state),
                                         fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
+        // Both are words, stored whole (a narrower store over a small value leaves the same bytes).
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address < kChannel || st.address >= kChannel + 0x100) {
+                EXPECT_EQ(st.width, 4u) << std::hex << st.address;
+            }
         EXPECT_EQ(CallsTo(kDraw).size(), frames[i].draws);
     }
     ASSERT_FALSE(CallsTo(kDraw).empty());

@@ -39,7 +39,7 @@ protected:
         });
         for (u32 a : {TextWindowSetPaletteRow_routine.address, TextWindowDrawImage_routine.address}) Spy(a);
         Descriptor(kDescA, 40, 3, 7);
-        Descriptor(kDescB, 41, 12, 1);
+        Descriptor(kDescB, 41, 0x1000C, 1); // the place's words pass on whole: x above 0xFFFF
     }
     void Descriptor(u32 at, u16 picture, u32 x, u32 y) {
         Fill(at, kPicDescSize, 0);
@@ -150,7 +150,7 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
                    At8(Slot(id) + kSlotMirrored, 0x3C), At32(obj + kPicState, 3),
                    At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     EXPECT_EQ(CallsTo(kLoad).size(), 2u);
-    EXPECT_EQ(Placed(), std::make_pair(12u, 1u));
+    EXPECT_EQ(Placed(), std::make_pair(0x1000Cu, 1u));
 
     // A missing picture: an empty plain frame at the descriptor's place.
     pictureFound = false;

@@ -115,12 +115,18 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
         SCOPED_TRACE(i);
         // The handler's whole effect: the state, the busy byte, the record's pending mark (cleared once
         // recorded), the slot's result word.
+        if (i == 7) Put8(obj + kBoxBusy, 0x5A); // idle with nothing to show: cleared whatever it held
         MemoryWatch frame = WatchMemory();
         CallAt(TextBoxHandler_routine.address, {Slot(id)});
         frame.ExpectChanges({fentest::At32(obj + kBoxState, frames[i].state),
                              fentest::At8(obj + kBoxBusy, frames[i].busy),
                              fentest::At8(obj + kBoxHistoryPending, frames[i].records ? 0 : kSetting),
                              fentest::At32(Slot(id) + kSlotStatus, frames[i].result)});
+        if (i == 6) {
+            // Hidden: the busy flag is a byte (the pending mark beside it is already 0).
+            frame.ExpectStores(
+                {{obj + kBoxState, 4, 0}, {obj + kBoxBusy, 1, 0}, {Slot(id) + kSlotStatus, 4, kStatusClosed}});
+        }
         EXPECT_EQ(history.size(), frames[i].records);
     }
     EXPECT_EQ(history, std::vector<std::string>{"text 77"});

@@ -93,8 +93,11 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     Fake(Veneer265a8_routine.address, [](u32* r) {
         return GuestText(r[0]) == "Be" ? static_cast<u32>(-40) : static_cast<u32>(6 * GuestText(r[0]).size());
     });
+    callLog.calls.clear();
     Open(MenuAOpenStrings_routine);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u) << "the widest row plus 16";
+    const u32 rows = Peek32(object + kEntriesF);
+    ExpectCallsTo(Veneer265a8_routine, {{rows}, {rows + 260}, {rows + 520}}); // each row, not the terminator
     EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), (3u * 14u + 7u) / 8u);
     EXPECT_EQ(Peek32(object + kObjList + kListRowsPerPage), 3u);
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF) + 260), "Be");
@@ -120,6 +123,26 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     close.ExpectChanges(close.AsLeftWithin({{kSlots, kScratch}})); // the window module's close
     // The entries, the object, then the window's own buffer as the window closes.
     ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
+}
+
+// The edge flags put the window's right or bottom edge at the template's x or y (bytes: 3 - 5 is 254),
+// each leaving the other coordinate as it was.
+TEST_F(MenuATest, TheEdgeFlagsAnchorTheWindowAtItsCorner) {
+    struct Case {
+        u32 flags;
+        u8 x, y, wantX, wantY;
+    };
+    for (const Case c :
+         {Case{kFlagRightEdge, 20, 18, 15, 18}, Case{kFlagBottomEdge, 20, 18, 20, 14},
+          Case{kFlagRightEdge | kFlagBottomEdge, 20, 18, 15, 14}, Case{kFlagRightEdge, 3, 18, 254, 18}}) {
+        SCOPED_TRACE(testing::Message() << c.flags << " at " << +c.x);
+        Open(MenuAOpenStrings_routine, kFlags | c.flags, Template(c.x, c.y, 5, 4, 0, -1, 0, 0, kScratch));
+        EXPECT_EQ(Peek8(Slot(id) + kSlotX), c.wantX);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotY), c.wantY);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 5u);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), 4u);
+        Call(MenuAClose_routine, {id});
+    }
 }
 
 TEST_F(MenuATest, TheOpenersBuildTheEntriesAndTheObject) {
