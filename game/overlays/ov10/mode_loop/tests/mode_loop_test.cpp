@@ -15,6 +15,9 @@
 namespace mode_loop_test {
 namespace {
 using fen::s32;
+using fentest::At8;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 using fen::u8;
 using fen::u32;
 
@@ -406,7 +409,12 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     });
     gridResults = {3};
     Fill(kRec68, 68, 0xAA);
-    Run(1);
+    {
+        // Outside its own frame only the 68-byte record is cleared.
+        MemoryWatch watch = WatchMemory();
+        Run(1);
+        watch.ExpectChanges({ZerosAt(kRec68, 68)});
+    }
     ASSERT_EQ(gridBlocks.size(), 1u);
     std::vector<u8> expected(429, 0);
     expected[0x04] = expected[0x0F] = expected[0x10] = expected[0x11] = 1;
@@ -480,9 +488,13 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     pick = 3;
     Scenes({5});
     gridResults = {3};
-    Run(1);
+    {
+        // The picked entry's count, a byte, is all it changes outside its frame.
+        MemoryWatch watch = WatchMemory();
+        Run(1);
+        watch.ExpectChanges({At8(kEntry + 176 * 3 + 0xAC, 1)});
+    }
     EXPECT_EQ(Modes(), "S1 M8 G");
-    EXPECT_EQ(Peek8(kEntry + 176 * 3 + 0xAC), 1);
     EXPECT_EQ(Args(ModeEntryParamsGet_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4});
 
     SetUp();
@@ -501,9 +513,12 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     pick = 0xF3;
     Scenes({5});
     gridResults = {3};
-    Run(1);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(1);
+        watch.ExpectChanges({At8(below + 0xAC, 0)});
+    }
     EXPECT_EQ(Args(StateTableEntryAt_routine), std::vector<u32>{0xFFFFFFF3});
-    EXPECT_EQ(Peek8(below + 0xAC), 0);
 
     SetUp();
     bit7 = 0;
