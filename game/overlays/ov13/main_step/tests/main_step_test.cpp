@@ -284,12 +284,19 @@ TEST_F(Ov13MainStepTest, TheFirstAndLastAnswersSetTheVariableTheBonusAndTheDraws
     Run();
     for (u32 k = 0; k < 16; k++) EXPECT_LT(Peek8(b + kStDraws + k), 20u) << "all tie at 0";
     EXPECT_EQ(Peek8(b + kStPoints + 5), 0u);
-    // The tenth answer closes the series: four frames of countdown before state 9.
+    // The tenth answer closes the series, and the debug score window with it: four frames of
+    // countdown before state 9.
+    constexpr u32 scores = 8;
+    windows.push_back({scores, WinKindHOpen_routine.address});
+    Put8(b + kStScoreWindow, scores);
     SetStep(7);
     Plant32(b + kStQuestion, 9);
+    ForgetCalls();
     Run();
     EXPECT_EQ(Step(), 8u);
     EXPECT_EQ(Peek32(b + kStResumeStep), 4u);
+    EXPECT_EQ(Peek8(b + kStScoreWindow), kNoWindow);
+    ExpectCallsTo(WinKindHClose_routine.address, {{scores}});
     for (int frame = 0; frame < 4; frame++) {
         Run();
         EXPECT_EQ(Step(), 8u) << frame;
@@ -367,6 +374,153 @@ TEST_F(Ov13MainStepTest, TheHoldSequenceFollowsTheTouch) {
     SetStep(31);
     Run();
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).back().r2, (0x6B2u + 0xFFF0u) & 0xFFFF);
+}
+
+// The states that print, wait, post or step a window, one frame each: every
+// call to the window, text and sound routines with all its arguments, and the
+// block's step, phase and window bytes as the frame leaves them.
+TEST_F(Ov13MainStepTest, EachFrameOfThePrintsAndWaitsDoesItsOneStep) {
+    constexpr u32 box1 = 3, box2 = 4, menu = 5, portrait = 6, made = 7;
+    constexpr u32 kBox2Template = 0x02260050, kMenuTemplate = 0x02260040, kNo = kNoWindow & 0xFF;
+    const u32 kCreate = TextBoxCreate_routine.address, kPrintC = TextBoxStepC_routine.address,
+              kPrintA = TextBoxStepA_routine.address, kPrintId = TextBoxPrintId_routine.address,
+              kBusy = TextBoxBusy_routine.address, kClose = TextBoxClose_routine.address,
+              kFrame = WindowEraseCells_routine.address, kClear = WindowClearContent_routine.address,
+              kGSet = WinKindGSet_routine.address, kGClose = WinKindGClose_routine.address,
+              kItem = MenuBSelectedItem_routine.address, kMenuClose = MenuBClose_routine.address,
+              kSoundStop = kSoundTargets + 0x10, kSoundPlay = kSoundTargets + 0x20;
+    // Category 2 wins; the last answer is 1.
+    constexpr u32 kCategory = 2, kLast = 1;
+    auto resultText = [](u32 k) { return 0xA60 + k; };
+    using fentest::At32;
+    using fentest::At8;
+    auto step = [this](u32 s) { return At32(b + kStStep, s); };
+    auto phase = [this](u32 p) { return At8(b + kStPhase, p); };
+    auto waitThen = [&](u32 s) {
+        return std::vector<fentest::ChangedBytes>{step(kStepTextWait), At32(b + kStResumeStep, s)};
+    };
+    struct Case {
+        u32 state;
+        u32 busy; // the box the frame asks about is busy
+        u32 item; // the confirmation menu's answer
+        std::vector<fentest::CallRow> calls;
+        std::vector<fentest::ChangedBytes> changes;
+    };
+    const Case cases[] = {
+        {9,
+         0,
+         0,
+         {{WindowScreenFlagSetBoth_routine.address, {0x21}},
+          {kCreate, {kBox2Template}},
+          {kPrintC, {made}},
+          {kPrintId, {made, 8, kText9, 0}}},
+         {phase(17), At8(b + kStTextBox2, made), step(10)}},
+        {10, 1, 0, {{kBusy, {box2}}}, {}},
+        {10, 0, 0, {{kBusy, {box2}}, {kPrintC, {box2}}}, {step(11)}},
+        {11, 0, 0, {}, {phase(18), step(12)}},
+        {12, 0, 0, {{kPrintC, {box2}}, {kPrintId, {box2, 8, kText12, 0}}}, {step(13)}},
+        {13, 0, 0, {{kBusy, {box2}}, {kPrintC, {box2}}}, {step(14)}},
+        {14, 0, 0, {}, {step(15)}},
+        {16, 0, 0, {}, {step(17)}},
+        {19, 0, 0, {}, {step(20)}},
+        {20, 0, 0, {{kSoundStop, {kHoldSound}}, {kPrintA, {box2}}}, {phase(3), step(21)}},
+        {21, 0, 0, {{kPrintC, {box2}}, {kPrintId, {box2, 8, 0x6B0, 0}}}, {step(22)}},
+        {22, 1, 0, {{kBusy, {box2}}}, {}},
+        {22, 0, 0, {{kBusy, {box2}}, {kPrintC, {box2}}}, {step(23)}},
+        {23, 0, 0, {}, {step(24)}},
+        {26, 0, 0, {{kPrintA, {box2}}}, {step(27)}},
+        {27, 0, 0, {{kPrintC, {box2}}, {kPrintId, {box2, 24, kText27, 0}}}, {step(28)}},
+        {28, 0, 0, {{kBusy, {box2}}, {kPrintC, {box2}}}, {step(29)}},
+        {29, 0, 0, {{kPrintA, {box2}}}, {step(30)}},
+        {30, 0, 0, {}, {phase(7), step(31)}},
+        {32, 1, 0, {{kBusy, {box2}}}, {}},
+        {32, 0, 0, {{kBusy, {box2}}, {kPrintC, {box2}}}, {step(33)}},
+        {33, 0, 0, {{kPrintA, {box2}}}, {phase(4), step(34)}},
+        {34, 0, 0, {{kClose, {box2}}, {kPrintC, {box1}}, {kPrintId, {box1, 8, kText34, 0}}}, waitThen(36)},
+        {36, 0, 0, {{kPrintC, {box1}}, {kPrintId, {box1, 8, resultText(3 * kCategory), 0}}}, waitThen(37)},
+        {38, 0, 0, {{kPrintC, {box1}}, {kGSet, {portrait}}}, waitThen(39)},
+        {39,
+         0,
+         0,
+         {{kPrintA, {box1}}, {kGSet, {portrait}}, {kGClose, {portrait}}},
+         {At8(b + kStPortrait, kNo), step(40)}},
+        {40, 0, 0, {{kPrintC, {box1}}, {kPrintId, {box1, 8, kText40, 0}}}, {step(41)}},
+        {41, 1, 0, {{kBusy, {box1}}}, {}},
+        {41, 0, 0, {{kBusy, {box1}}}, {step(42)}},
+        {42, 0, 0, {{kPrintC, {box1}}, {kPrintId, {box1, 4, kText42, 0}}}, {step(43)}},
+        {43, 0, 0, {{kBusy, {box1}}}, {step(44)}},
+        {46, 0, 0, {{kFrame, {box1}}}, {step(47)}},
+        {54, 0, 0, {{kPrintC, {box1}}, {kPrintId, {box1, 8, kText54, 0}}}, waitThen(55)},
+        {55, 0, 0, {{kPrintA, {box1}}, {kSoundPlay, {180}}}, {step(56)}},
+        {56, 0, 0, {{kFrame, {box1}}, {kClose, {box1}}}, {At8(b + kStTextBox1, kNo), step(57), phase(15)}},
+        {58, 1, 0, {{kBusy, {box1}}}, {}},
+        {58, 0, 0, {{kBusy, {box1}}, {kClear, {box1}}}, {step(41)}},
+        {59, 1, 0, {{kBusy, {box1}}}, {}},
+        {59,
+         0,
+         0,
+         {{kBusy, {box1}}, {MenuBCreate_routine.address, {kMenuTemplate, 0x66, 0, kConfirmItems, 2}}},
+         {At8(b + kStMenu, made), step(60)}},
+        {60, 0, 0, {{kItem, {menu}}}, {}},
+        {60, 0, 3, {{kItem, {menu}}}, {}},
+        {60,
+         0,
+         1,
+         {{kItem, {menu}}, {kPrintC, {box1}}, {kPrintA, {box1}}, {kMenuClose, {menu}}, {kGClose, {portrait}}},
+         {At8(b + kStMenu, kNo), At8(b + kStPortrait, kNo), step(48)}},
+        {60, 0, 2, {{kItem, {menu}}, {kMenuClose, {menu}}}, {At8(b + kStMenu, kNo), step(42)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " busy " << c.busy << " item " << c.item);
+        SetUp();
+        windows.push_back({box1, kCreate});
+        windows.push_back({menu, MenuBCreate_routine.address});
+        windows.push_back({box2, kCreate});
+        windows.push_back({portrait, WinKindGCreate_routine.address});
+        nextWindowId = made;
+        PlantBytes(b + kStTextBox1, {box1, menu, box2, portrait});
+        Put8(b + kStPhase, 13);
+        Plant32(b + kStResumeStep, 41);
+        Put8(b + kStLastAnswer, kLast);
+        PlantBytes(kScreenFlags, {1, 0x21});
+        Put8(b + kStPoints + kCategory, 9);
+        for (u32 k = 0; k < 3; k++) Put16(kResultTexts + 2 * (3 * kCategory + k), resultText(3 * kCategory + k));
+        textBoxBusy[c.state >= 34 ? box1 : box2] = c.busy;
+        menuBItem[menu] = c.item;
+        SetStep(c.state);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        ExpectFrame(watch, c.changes.empty() ? std::vector<fentest::ChangedBytes>{} : c.changes);
+        ExpectCallList(c.calls);
+    }
+
+    // State 37 opens the portrait of the result kind, then prints the kind's text.
+    SetUp();
+    windows.push_back({box1, kCreate});
+    nextWindowId = made;
+    Put8(b + kStTextBox1, box1);
+    Put8(b + kStLastAnswer, kLast);
+    Put8(b + kStPoints + kCategory, 9);
+    for (u32 k = 0; k < 3; k++) Put16(kResultTexts + 2 * (3 * kCategory + k), resultText(3 * kCategory + k));
+    Put16(kResultKinds + 2 * (2 * kCategory + kLast), 0xFF9C); // kind -100, a signed halfword
+    SetStep(37);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        std::vector<fentest::ChangedBytes> changes = {At8(b + kStPortrait, made)};
+        for (const auto& d : watch.AsLeftWithin({{b + kPortraitDescriptor, b + kPortraitDescriptor + 16}}))
+            changes.push_back(d);
+        for (const auto& t : watch.AsLeftWithin({{kThreads, kThreads + 0x300}, {kTouchMutex, kTouchMutex + 48}}))
+            changes.push_back(t);
+        for (const auto& w : waitThen(38)) changes.push_back(w);
+        watch.ExpectChanges(changes);
+    }
+    EXPECT_EQ(Peek16(b + kPortraitDescriptor), 0xFF9Cu) << "the result kind's portrait";
+    EXPECT_EQ(Peek8(b + kPortraitDescriptor + 2), 1u) << "byte value 1";
+    ExpectCallList({{WinKindGCreate_routine.address, {0, 3, 1}},
+                    {WinKindGUpdate_routine.address, {made, b + kPortraitDescriptor}},
+                    {kPrintC, {box1}},
+                    {kPrintId, {box1, 24, resultText(3 * kCategory + 1 + kLast), 0}}});
 }
 
 TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
