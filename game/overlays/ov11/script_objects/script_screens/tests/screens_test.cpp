@@ -42,7 +42,12 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
         {27, TaskReqVeneerF_routine.address, 1},          {32, TaskReqIfIdle_routine.address, 1},
         {36, TaskStateDlgExitRequest_routine.address, 1}, {40, TaskChoiceCtlRequest_routine.address, 1},
         {56, TaskReqVeneerK_routine.address, 1},          {69, TaskListMenuRequest_routine.address, 2},
-        {75, TaskReqVeneerN_routine.address, 1},
+        {75, TaskReqVeneerN_routine.address, 1},          {18, TaskReqStoreArgC_routine.address, 0},
+        {21, TaskReqVeneerD_routine.address, 1},          {23, TaskReqVeneerE_routine.address, 1},
+        {25, TaskReqVeneerG_routine.address, 1},          {29, TaskReqClearFlagA_routine.address, 1},
+        {30, TaskReqClearFlagB_routine.address, 1},       {31, TaskReqClearFlagSync_routine.address, 1},
+        {39, TaskChoiceCtlRequest_routine.address, 0},    {54, TaskReqVeneerI_routine.address, 1},
+        {55, TaskReqVeneerJ_routine.address, 1},          {74, TaskReqVeneerM_routine.address, 1},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -88,10 +93,22 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
               get = GameVarGet_routine.address, head = TaskReqOverlayHead_routine.address,
               list = TaskListMenuRequest_routine.address, point = PointPairEntryCall_routine.address,
               offer = TaskRecOfferRequest_routine.address, prompt = TaskPromptChoiceRequest_routine.address,
-              member = PresetMemberBuild_routine.address, naming = TaskMemberNamingRequest_routine.address;
+              member = PresetMemberBuild_routine.address, naming = TaskMemberNamingRequest_routine.address,
+              head13 = Ov13Head_routine.address, copyH = HalfGet2Copy_routine.address,
+              pick = TaskTablePickRequest_routine.address, var49 = GameVar49Get_routine.address,
+              close19 = Ov19CloseTopWindow_routine.address, saved = ModeEntryAuxGet_routine.address,
+              veneerL = TaskReqVeneerL_routine.address, exit = ScriptSceneExitPrepare_routine.address,
+              textPrep = PoolJumpPoolArg_routine.address, dialog = DlgA488ProcOpen_routine.address;
+    // How many arguments each callee takes by its contract.
+    auto arity = [&](u32 a) -> u32 {
+        if (a == head13 || a == var49) return 0;
+        if (a == get || a == point || a == offer || a == prompt || a == naming || a == pick || a == textPrep)
+            return 2;
+        return a == dialog ? 3 : 1;
+    };
     struct Case {
         u32 selector, overlayMode, waits;
-        std::vector<std::vector<u32>> calls; // address, r0, r1
+        std::vector<std::vector<u32>> calls; // address, then its arguments
     } cases[] = {
         {49, 0, 0, {{unload, 17, 0}}},
         {57, 0, 0, {{group, 18, 0}}},
@@ -105,12 +122,31 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
         {63, 0, 1, {{point, 0, kOnStack}, {offer, kOnStack, 0}}},
         {64, 0, 1, {{point, 0, kOnStack}, {prompt, kOnStack, 1}}},
         {65, 0, 1, {{member, kOnStack, 0}, {naming, kOnStack, 1}}},
+        {48, 0, 1, {{group, 17, 0}, {head13, 0, 0}}},
+        {52, 0, 1, {{copyH, kOnStack, 0}, {pick, 10, 0xFFFFFFF0}}},   // h as a signed halfword
+        {71, 0, 1, {{group, 32, 0}, {var49, 0, 0}, {close19, 1, 0}}}, // code v + 1 for v 0 to 4
+        {71, 4, 1, {{group, 32, 0}, {var49, 0, 0}, {close19, 5, 0}}},
+        {71, 5, 1, {{group, 32, 0}, {var49, 0, 0}, {close19, 0, 0}}}, // else 0
+        {71, 0xFFFFFFFF, 1, {{group, 32, 0}, {var49, 0, 0}, {close19, 0, 0}}},
+        {66, 0x123, 1, {{saved, 0, 0}, {veneerL, 0x123, 0}}}, // a saved outcome opens its screen
+        {11, 0, 1, {{exit, 0, 0}}},
+        {3, 0, 1, {{textPrep, kOnStack, 10}, {dialog, 2, kOnStack, kOnStack}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selector << " " << c.overlayMode);
         fentest::callLog.Reset();
-        for (u32 a : {group, unload, head, list, point, offer, prompt, member, naming}) Ov11Double(a);
+        for (u32 a : {group, unload, head, list, point, offer, prompt, member, naming, pick, veneerL, exit})
+            Ov11Double(a);
+        PlantOverlaySignature(13);
+        PlantOverlaySignature(19);
+        OverlayDouble(13, head13);
+        OverlayDouble(19, close19);
+        Fake(copyH, [](u32* r) { fen::St16(r[0], 0xFFF0); });
+        Fake(textPrep, [](u32*) {});
+        Fake(dialog, [](u32*) {});
         Fake(get, [m = c.overlayMode](u32*) { return m; });
+        Fake(var49, [m = c.overlayMode](u32*) { return m; });
+        Fake(saved, [m = c.overlayMode](u32*) { return m; });
         Plant32(result, 0x2C);
         Plant32(kWord, 7);
         Put8(ready, 1);
@@ -121,9 +157,10 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
         std::vector<std::vector<u32>> seen;
         auto norm = [](u32 v) { return v >= kStackTop - 0x8000 && v < kStackTop ? kOnStack : v; };
         for (const fentest::Call& call : fentest::callLog.calls) {
-            const bool two = call.address == get || call.address == point || call.address == offer ||
-                             call.address == prompt || call.address == naming;
-            seen.push_back({call.address, norm(call.r0), two ? norm(call.r1) : 0});
+            const u32 n = arity(call.address);
+            std::vector<u32> row = {call.address, n > 0 ? norm(call.r0) : 0, n > 1 ? norm(call.r1) : 0};
+            if (n > 2) row.push_back(norm(call.r2));
+            seen.push_back(row);
         }
         EXPECT_EQ(seen, c.calls);
         if (c.selector == 73) {
