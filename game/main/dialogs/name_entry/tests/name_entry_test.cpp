@@ -215,5 +215,22 @@ TEST_F(NameEntryTest, OtherModes) {
     EXPECT_EQ(Peek8(w + 28), 9u);
 }
 
+// The kind-H draw routines: each clears its window, draws its own pool word's text at (0, 0) and rewinds it.
+TEST_F(NameEntryTest, TheDrawRoutinesDrawTheirFixedTexts) {
+    Plant32(0x02037CA4, 0x1A1);
+    Plant32(0x02037CD4, 0x1B2);
+    const u32 window = IdOf(3);
+    for (auto [routine, text] : {std::pair{&NameEntryDrawA_routine, 0x1A1u}, {&NameEntryDrawB_routine, 0x1B2u}}) {
+        SCOPED_TRACE(text);
+        ClearCalls();
+        for (const fen::Routine* rt : {&WindowClearContent_routine, &TextDrawId_routine, &WindowRewind_routine})
+            Spy(rt->address);
+        CallChanging(*routine, {window}, {});
+        ExpectCallList({{WindowClearContent_routine.address, {window}},
+                        {TextDrawId_routine.address, {window, 0, 0, text}},
+                        {WindowRewind_routine.address, {window}}});
+    }
+}
+
 } // namespace
 } // namespace name_entry_test

@@ -275,5 +275,15 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     EXPECT_EQ(Count(WinKindISet450_routine), 0u);
 }
 
+// The draw veneer hands the record its cell holds to the routine of its pool word, and that result back.
+TEST_F(NumberEntryTest, TheDrawVeneerHandsTheCellsRecordOn) {
+    Plant32(0x02039C24, kCell);
+    Plant32(kCell, 0x0210D0C5);
+    Plant32(0x02039C28, 0x02300000);
+    Fake(0x02300000, [](u32* r) { return r[0] ^ 0x5A5A0000; });
+    EXPECT_EQ(CallChanging(NumEntryDrawVeneer_routine, {0x77}, {}), 0x0210D0C5u ^ 0x5A5A0000u);
+    ExpectCallsTo(0x02300000, {{0x0210D0C5}});
+}
+
 } // namespace
 } // namespace number_entry_test

@@ -321,5 +321,26 @@ TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
     EXPECT_EQ(Peek8(win + 8), 1u) << "a command makes the text active";
 }
 
+// The busy query's second entry, past the close-request test: a menu request
+// pending is busy; else a menu window shown is, and none is not.
+TEST_F(ScriptMessageTest, TheBusyQuerysSecondEntryAsksTheRequestThenTheWindow) {
+    constexpr u32 kWindows = 0x02104000, kWorkObject = 0x02104100;
+    struct Case {
+        u32 request;
+        u8 window, shown;
+        u32 busy;
+    } cases[] = {{1, 0xFE, 0, 1}, {0x100, 0xFE, 0, 1}, {0, 0xFE, 1, 0},
+                 {0, 0x85, 1, 1}, {0, 0x85, 0, 0},     {0, 3, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.request << " " << int(c.window) << " " << int(c.shown));
+        PlantDistinct(kWindows, 16, 3);
+        PlantDistinct(kWorkObject, 1200, 4);
+        Plant32(kWorkObject + dialogs::msg::kMenuRequest, c.request);
+        Put8(kWindows + dialogs::msg::kMenuWindow, c.window);
+        Put8(kWindows + dialogs::msg::kMenuShown, c.shown);
+        EXPECT_EQ(CallChanging(ScriptMsgMenuBusyTail_routine, {kNoResultR0, kWindows, kWorkObject}, {}), c.busy);
+    }
+}
+
 } // namespace
 } // namespace script_message_test

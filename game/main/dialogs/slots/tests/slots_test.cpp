@@ -409,5 +409,20 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     EXPECT_EQ(CallChanging(ForwardWorkPtr_routine, {0, 0x12345678}, {}), 0x0210C0DEu ^ 0x12345678u ^ 0x5A5A0000u);
 }
 
+// The module's two continuations hand their arguments on: Rec68Forward the
+// value as r1 after its pool's object word, ForwardPlainA all four as they came.
+TEST_F(SlotsTest, ContinuationsHandTheirArgumentsOn) {
+    Plant32(0x0203FD28, 0x0210A5C3);
+    Plant32(0x0203FD24, 0x02300000);
+    Fake(0x02300000, [](u32* r) { return r[0] ^ r[1] ^ 0x5A5A0000; });
+    EXPECT_EQ(CallChanging(Rec68Forward_routine, {0x87654321}, {}), 0x0210A5C3u ^ 0x87654321u ^ 0x5A5A0000u);
+    ExpectCallsTo(0x02300000, {{0x0210A5C3, 0x87654321}});
+    ClearCalls();
+    Plant32(0x020401A4, 0x02300100);
+    Fake(0x02300100, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
+    EXPECT_EQ(CallChanging(ForwardPlainA_routine, {0x11, 0x2200, 0x330000, 0x44000000}, {}), 0x44332211u);
+    ExpectCallsTo(0x02300100, {{0x11, 0x2200, 0x330000, 0x44000000}});
+}
+
 } // namespace
 } // namespace slots_test
