@@ -142,33 +142,61 @@ TEST_F(DiagnosticsTest, DebugInitSetsTheFlag) {
     CallChanging(DebugInit_routine, {}, {At32(kFlag, 1)}); // the whole word, over poison
 }
 
+// A null text takes the default text whether or not a location comes with it.
 TEST_F(DiagnosticsTest, PrefixFormatWithAndWithoutLocation) {
     PlantString(kText, "check");
-    MemoryWatch watch = WatchMemory();
-    Call(DiagnosticPrefixFormat_routine, {kBuffer, kLocation, kText});
-    Call(DiagnosticPrefixFormat_routine, {kBuffer, 0, 0});
-    watch.ExpectUnchanged();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{events[0].r0, events[0].r1, events[0].r2, events[0].r3, events[0].stack0}),
-              (std::vector<u32>{kBuffer, kWithLocation, kText, kLocationName, kLocationLine}));
-    EXPECT_EQ((std::vector<u32>{events[1].r0, events[1].r1, events[1].r2}),
-              (std::vector<u32>{kBuffer, kPlain, kDefaultText}));
+    struct Case {
+        u32 location, text;
+        std::vector<u32> call; // r0-r3, then the stack word
+    } cases[] = {
+        {kLocation, kText, {kBuffer, kWithLocation, kText, kLocationName, kLocationLine}},
+        {kLocation, 0, {kBuffer, kWithLocation, kDefaultText, kLocationName, kLocationLine}},
+        {0, kText, {kBuffer, kPlain, kText}},
+        {0, 0, {kBuffer, kPlain, kDefaultText}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.location << " " << c.text);
+        events.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(DiagnosticPrefixFormat_routine, {kBuffer, c.location, c.text});
+        watch.ExpectUnchanged();
+        ASSERT_EQ(Addresses(), (std::vector<u32>{StrPrintFormat_routine.address}));
+        const Event& e = events[0];
+        const std::vector<u32> got{e.r0, e.r1, e.r2, e.r3, e.stack0};
+        EXPECT_EQ(std::vector<u32>(got.begin(), got.begin() + static_cast<long>(c.call.size())), c.call);
+    }
 }
 
+// The prefix's own default text stands in for a null text, copied or formatted.
 TEST_F(DiagnosticsTest, PrefixCopiesOrFormatsIntoItsOwnBuffer) {
     PlantString(kText, "check");
-    MemoryWatch watch = WatchMemory();
-    Call(DiagnosticPrefix_routine, {0, 0});
-    Call(DiagnosticPrefix_routine, {kText, kLocation});
-    watch.ExpectUnchanged();
-    ASSERT_EQ(Addresses(), (std::vector<u32>{StrCopy_routine.address, StrPrintFormat_routine.address}));
-    EXPECT_EQ(events[0].r1, kPrefixDefault);
-    EXPECT_EQ((std::vector<u32>{events[1].r1, events[1].r2, events[1].r3, events[1].stack0}),
-              (std::vector<u32>{kWithLocation, kText, kLocationName, kLocationLine}));
-    // One 256-byte buffer at the bottom of its frame, both ways.
-    EXPECT_EQ(events[0].r0, events[0].sp);
-    EXPECT_EQ(events[1].r0, events[0].r0);
-    EXPECT_LE(events[0].r0 + 256, kStackTop);
+    struct Case {
+        u32 text, location, callee;
+        std::vector<u32> call; // r1 on, then the stack word
+    } cases[] = {
+        {0, 0, StrCopy_routine.address, {kPrefixDefault}},
+        {kText, 0, StrCopy_routine.address, {kText}},
+        {kText, kLocation, StrPrintFormat_routine.address, {kWithLocation, kText, kLocationName, kLocationLine}},
+        {0, kLocation, StrPrintFormat_routine.address, {kWithLocation, kPrefixDefault, kLocationName, kLocationLine}},
+    };
+    u32 buffer = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.text << " " << c.location);
+        events.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(DiagnosticPrefix_routine, {c.text, c.location});
+        watch.ExpectUnchanged();
+        ASSERT_EQ(Addresses(), (std::vector<u32>{c.callee}));
+        const Event& e = events[0];
+        const std::vector<u32> got{e.r1, e.r2, e.r3, e.stack0};
+        EXPECT_EQ(std::vector<u32>(got.begin(), got.begin() + static_cast<long>(c.call.size())), c.call);
+        // One 256-byte buffer at the bottom of its frame, both ways (the formatter's
+        // own frame of 16 bytes below it).
+        EXPECT_EQ(e.r0, c.callee == StrCopy_routine.address ? e.sp : e.sp + 16);
+        if (!buffer) buffer = e.r0;
+        EXPECT_EQ(e.r0, buffer);
+        EXPECT_LE(e.r0 + 256, kStackTop);
+    }
 }
 
 TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {

@@ -69,8 +69,9 @@ TEST_F(AccessTest, TheLockRunsItsHolderAtNineteenAndGivesThePriorityBack) {
 }
 
 TEST_F(AccessTest, OpenRetriesUntilTheFileSystemDelivers) {
-    Script(FsFileOpen_routine.address, {0, 0, 1});
-    EXPECT_EQ(CallChanging(FileOpenRetry_routine, {kFile, kPath}, {}), 1u); // the doubles store nothing
+    // Any non-zero word opens, and comes back whole.
+    Script(FsFileOpen_routine.address, {0, 0, 0x80000100});
+    EXPECT_EQ(CallChanging(FileOpenRetry_routine, {kFile, kPath}, {}), 0x80000100u); // the doubles store nothing
     const CallRow open{FsFileOpen_routine.address, {kFile, kPath}}, fatal{FatalErrorCheck_routine.address, {1}};
     ExpectCallList({open, fatal, open, fatal, open});
 }
@@ -109,7 +110,7 @@ TEST_F(AccessTest, ReadExactRepeatsFailedAndShortReads) {
 }
 
 TEST_F(AccessTest, SeekAndCloseReportAFailureOnceAndPassTheResultOn) {
-    for (u32 result : {1u, 0u}) {
+    for (u32 result : {1u, 0u, 0x100u}) { // the whole word says failed, not its low byte
         SCOPED_TRACE(result);
         doubles.events.clear();
         Script(FsFileSeek_routine.address, {result});
@@ -157,6 +158,7 @@ TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
         EXPECT_EQ(doubles.events[0].r0, c.argumentPool ? 0x5A5Au : 0x11u);
         EXPECT_EQ(doubles.events[0].r1, 0x22u);
         EXPECT_EQ(doubles.events[0].r2, 0x33u);
+        EXPECT_EQ(doubles.events[0].r3, 0x44u);
     }
     Plant32(0x020082F0, 0x02100500);
     MemoryWatch watch = WatchMemory();

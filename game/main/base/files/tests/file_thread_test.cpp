@@ -379,6 +379,37 @@ TEST_F(FileThreadTest, RecordInitialisers) {
         {At32(kReq, 0), At32(kReq + 4, 0), At16(kReq + 8, 0), ZerosAt(kReq + 12, 28), At8(kReq + 40, 0)});
 }
 
+// Only a queued (4) or running (5) reply is busy, read under the queue lock; a
+// slot wakes its requester only when one waits on it.
+TEST_F(FileThreadTest, BusyRepliesAndWakingTheRequester) {
+    const std::pair<u32, u32> states[] = {{0, 0}, {1, 0}, {3, 0},     {4, 1},
+                                          {5, 1}, {6, 0}, {0x104, 0}, {0xFFFFFFFF, 0}};
+    for (auto [state, busy] : states) {
+        SCOPED_TRACE(testing::Message() << "state " << state);
+        doubles.events.clear();
+        Fill(kReply, 40, 0xEE);
+        Plant32(kReply + 36, state);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FileReplyBusy_routine, {kReply}).r0, busy);
+        watch.ExpectUnchanged();
+        ExpectCallList(
+            {{PrioMutexLock_routine.address, {kQueueLock}}, {PrioMutexUnlock_routine.address, {kQueueLock}}});
+    }
+    for (u32 waiter : {0u, 1u, 0x80u}) {
+        SCOPED_TRACE(testing::Message() << "waiter " << waiter);
+        doubles.events.clear();
+        const u32 tokens = threads.tokens[kWaitSem];
+        PlantDistinct(kReq, 16, waiter);
+        Put8(kReq + 8, waiter);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FileRequestWake_routine, {kReq}).r0, waiter ? 1u : 0u);
+        watch.ExpectChanges(waiter ? std::vector<ChangedBytes>{At8(kReq + 8, 0)} : std::vector<ChangedBytes>{});
+        ExpectCallList(waiter ? std::vector<CallRow>{{SemaphorePost_routine.address, {kWaitSem}}}
+                              : std::vector<CallRow>{});
+        threads.tokens[kWaitSem] = tokens;
+    }
+}
+
 TEST_F(FileThreadTest, DateStamp) {
     // The fixture's clock reads 26-12-16 23:59:07.
     PlantDistinct(kInfo, 28, 3);
@@ -388,6 +419,12 @@ TEST_F(FileThreadTest, DateStamp) {
     MemoryWatch read = WatchMemory();
     Call(FileDateTimeRead_routine, {kInfo});
     read.ExpectChanges(fields);
+    // Set from year, month and day, then hour, minute and second on the stack.
+    PlantDistinct(kBuf, 32, 5);
+    MemoryWatch set = WatchMemory();
+    Call(FileDateTimeSet_routine, {kBuf, 2027, 1, 31}, {13, 45, 9});
+    set.ExpectChanges({At32(kBuf, 0), At32(kBuf + 4, 9), At32(kBuf + 8, 45), At32(kBuf + 12, 13), At32(kBuf + 16, 31),
+                       At32(kBuf + 20, 1), At32(kBuf + 24, 2027)});
     const std::string stamp = "2026/12/16 23:59:7";
     std::vector<u8> text(stamp.begin(), stamp.end());
     text.push_back(0);

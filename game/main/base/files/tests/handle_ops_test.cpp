@@ -456,7 +456,7 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
     Script(kOpen, {0});
     Fill(kBuf, 8, 0xEE);
     EXPECT_EQ(Call(FileOpLoad_routine, {kHandle, kReply, kBuf, kPath}, {0, 0}).r0, 0u);
-    EXPECT_EQ(Peek32(kBuf), 0xEEEEEEEEu);
+    EXPECT_EQ(Bytes(kBuf, 8), std::vector<u8>(8, 0xEE)) << "neither the block nor the size word";
     EXPECT_EQ(doubles.Count(HeapAlloc_routine.address), 0u);
 }
 

@@ -236,6 +236,49 @@ TEST_F(FixedPoint48Test, MultiplyAndDivideEdges) {
     EXPECT_EQ(Run(Fixed48DivU_routine, 1, 0x18001), Words(0, 0));
 }
 
+// The signed routines hand their core the magnitudes; a zero on either side
+// answers without reaching it.
+TEST_F(FixedPoint48Test, SignedRoutinesHandTheCoreMagnitudesOnly) {
+    std::vector<std::pair<u64, u64>> seen;
+    auto operands = [&](u32* r) { seen.push_back({V(Get(r[1])), V(Get(r[2]))}); };
+    Through(Fixed48MulU_routine.address, &Fixed48MulU, operands);
+    Through(Fixed48DivU_routine.address, &Fixed48DivU, operands);
+    struct Case {
+        const fen::Routine* routine;
+        u32 core;
+        u64 a, b;
+        Words result;
+        std::vector<std::pair<u64, u64>> magnitudes;
+    };
+    const Case cases[] = {
+        {&Fixed48Mul_routine, Fixed48MulU_routine.address, 0, Fx(-5), {0, 0}, {}},
+        {&Fixed48Mul_routine, Fixed48MulU_routine.address, Fx(-5), 0, {0, 0}, {}},
+        {&Fixed48Mul_routine,
+         Fixed48MulU_routine.address,
+         0 - Fx(3) / 2,
+         Fx(3) / 2,
+         W(0 - 0x24000),
+         {{Fx(3) / 2, Fx(3) / 2}}},
+        {&Fixed48Mul_routine, Fixed48MulU_routine.address, 0 - Fx(3) / 2, Fx(-2), W(Fx(3)), {{Fx(3) / 2, Fx(2)}}},
+        {&Fixed48Div_routine, Fixed48DivU_routine.address, 0, Fx(-3), {0, 0}, {}},
+        {&Fixed48Div_routine, Fixed48DivU_routine.address, Fx(-1), 0, kLargest, {}},
+        {&Fixed48Div_routine, Fixed48DivU_routine.address, Fx(-3), Fx(-2), W(Fx(3) / 2), {{Fx(3), Fx(2)}}},
+        {&Fixed48Div_routine, Fixed48DivU_routine.address, Fx(3), Fx(-2), W(0 - Fx(3) / 2), {{Fx(3), Fx(2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.a << ", " << c.b);
+        seen.clear();
+        callLog.calls.clear();
+        EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result);
+        EXPECT_EQ(seen, c.magnitudes);
+        EXPECT_EQ(CallsTo(c.core).size(), c.magnitudes.size());
+        // Only the core of its own kind.
+        EXPECT_TRUE(
+            CallsTo(c.core == Fixed48MulU_routine.address ? Fixed48DivU_routine.address : Fixed48MulU_routine.address)
+                .empty());
+    }
+}
+
 TEST_F(FixedPoint48Test, OutputMayAliasAnOperand) {
     Put(kA, W(Fx(3)));
     Put(kB, W(Fx(-2)));

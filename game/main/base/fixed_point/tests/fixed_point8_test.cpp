@@ -169,26 +169,37 @@ TEST_F(FixedPoint8Test, MultiplyAndDivideEdges) {
             << std::hex << c.routine.address << " " << c.a << ", " << c.b;
 }
 
-// The signed quotient hands the core the magnitudes; a zero on either side
-// answers without reaching it.
-TEST_F(FixedPoint8Test, DivideHandsTheCoreMagnitudesOnly) {
+// The signed routines hand their core the magnitudes; a zero on either side
+// answers without reaching it, and the divide core answers a zero without its loop.
+TEST_F(FixedPoint8Test, SignedRoutinesHandTheCoreMagnitudesOnly) {
     struct Case {
+        fen::Routine routine, core;
         u32 a, b, result;
-        std::vector<ArgList> core;
+        std::vector<ArgList> calls;
     };
     const Case cases[] = {
-        {0, 0xFFFFFFFD, 0, {}},
-        {0x100, 0, 0x7FFFFFFF, {}},
-        {0xFFFFFD00, 0x200, 0xFFFFFE80, {{0x300, 0x200}}},
-        {0x301, 0xFFFFFE00, 0xFFFFFE80, {{0x301, 0x200}}},
-        {0xFFFFFFFF, 0xFFFFFFFD, 0x55, {{1, 3}}},
+        {Fixed8Div_routine, Fixed8DivU_routine, 0, 0xFFFFFFFD, 0, {}},
+        {Fixed8Div_routine, Fixed8DivU_routine, 0x100, 0, 0x7FFFFFFF, {}},
+        {Fixed8Div_routine, Fixed8DivU_routine, 0xFFFFFD00, 0x200, 0xFFFFFE80, {{0x300, 0x200}}},
+        {Fixed8Div_routine, Fixed8DivU_routine, 0x301, 0xFFFFFE00, 0xFFFFFE80, {{0x301, 0x200}}},
+        {Fixed8Div_routine, Fixed8DivU_routine, 0xFFFFFFFF, 0xFFFFFFFD, 0x55, {{1, 3}}},
+        {Fixed8Mul_routine, Fixed8MulU_routine, 0, 0xFFFFFFFB, 0, {}},
+        {Fixed8Mul_routine, Fixed8MulU_routine, 0xFFFFFFFB, 0, 0, {}},
+        {Fixed8Mul_routine, Fixed8MulU_routine, 0xFFFFFE80, 0x180, 0xFFFFFDC0, {{0x180, 0x180}}},
+        {Fixed8Mul_routine, Fixed8MulU_routine, 0x180, 0xFFFFFF80, 0xFFFFFF40, {{0x180, 0x80}}},
+        {Fixed8Mul_routine, Fixed8MulU_routine, 0xFFFFFFFF, 0xFFFFFF80, 1, {{1, 0x80}}},
+        {Fixed8Mul_routine, Fixed8MulU_routine, 0x80000000, 0x100, 0x80000000, {{0x80000000, 0x100}}},
+        {Fixed8DivU_routine, U64Less_routine, 0, 3, 0, {}},
+        {Fixed8DivU_routine, U64Less_routine, 5, 0, 0x7FFFFFFF, {}},
     };
     Through(Fixed8DivU_routine.address, &Fixed8DivU);
+    Through(Fixed8MulU_routine.address, &Fixed8MulU);
+    Through(U64Less_routine.address, &U64Less);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.a << ", " << c.b);
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine.address << " " << c.a << ", " << c.b);
         callLog.calls.clear();
-        EXPECT_EQ(GameTest::Call(Fixed8Div_routine, {c.a, c.b}).r0, c.result);
-        ExpectCallsTo(Fixed8DivU_routine, c.core);
+        EXPECT_EQ(GameTest::Call(c.routine, {c.a, c.b}).r0, c.result);
+        ExpectCallsTo(c.core, c.calls);
     }
 }
 

@@ -81,11 +81,13 @@ TEST_F(LidSleepTest, SleepModeSetters) {
 }
 
 TEST_F(LidSleepTest, StopRequests) {
-    // No card removal: returns at once, for any code.
+    // No card removal: returns at once, for any code, whatever the neighbouring flags hold.
+    SetB(12, 1), SetB(14, 1), SetB(15, 1);
     MemoryWatch quiet = WatchMemory();
     for (u32 code : {0u, 1u, 0xFFFFFFFFu}) Call(FatalErrorCheck_routine, {code});
     quiet.ExpectUnchanged();
     ExpectCallList({});
+    SetB(12, 0), SetB(14, 0), SetB(15, 0);
 
     MemoryWatch backup = WatchMemory();
     Call(BackupFailureNotice_routine, {});

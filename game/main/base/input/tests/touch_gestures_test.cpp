@@ -381,6 +381,9 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
         {0x0004, 0xFFFF, 0, 240, 150, 160, true, 1}, // release: the last touched point
         {0x0004, 0xFFFF, 0, 240, 0, 99, true, 0},
         {0x0044, 0x0004, -5, 9, -1, 300, true, 0},  // y = 10 just below
+        {0x0010, 0xFFFF, 50, 60, 100, 110, true, 1}, // anchor on the top-left corner
+        {0x0004, 0xFFFF, 0, 240, 156, 300, true, 0}, // x = 155 just left of it
+        {0x0004, 0xFFFF, -5, 10, -1, 155, true, 1},  // the bounds compare signed
     };
     // clang-format on
     for (const Case& c : cases) {

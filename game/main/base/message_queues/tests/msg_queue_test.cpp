@@ -58,19 +58,27 @@ TEST_F(MsgQueueTest, SendAndReceiveWithoutBlockingReportFullAndEmpty) {
 }
 
 // The kernel blocks on bit 0 of its flags only: any non-zero block argument
-// reaches it as 1, and the kernel's answer comes back as it gave it.
+// reaches it as 1; of the kernel's answer only the low byte comes back.
 TEST_F(MsgQueueTest, TheBlockArgumentReachesTheKernelAsBitZero) {
-    Fake(SysMessageSend_routine.address, [](u32*) { return 1u; });
-    Fake(SysMessageReceive_routine.address, [](u32*) { return 0u; });
-    for (auto [block, flags] : {std::pair<u32, u32>{0, 0}, {1, 1}, {0x100, 1}, {0x80000000, 1}, {2, 1}}) {
-        SCOPED_TRACE(block);
+    u32 sent = 0, received = 0;
+    Fake(SysMessageSend_routine.address, [&](u32*) { return sent; });
+    Fake(SysMessageReceive_routine.address, [&](u32*) { return received; });
+    struct Case {
+        u32 block, flags, sent, received, sendResult, receiveResult;
+    } cases[] = {
+        {0, 0, 1, 0, 1, 0},          {1, 1, 1, 0, 1, 0},         {0x100, 1, 1, 0, 1, 0},
+        {0x80000000, 1, 1, 0, 1, 0}, {2, 1, 0x100, 0x301, 0, 1}, {0, 0, 0xFFFFFF01, 0xFFFFFF00, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.block << " " << c.sent << " " << c.received);
         callLog.calls.clear();
+        sent = c.sent, received = c.received;
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x8000ABCD, block}).r0, 1u);
-        EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, kOut, block}).r0, 0u);
+        EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x8000ABCD, c.block}).r0, c.sendResult);
+        EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, kOut, c.block}).r0, c.receiveResult);
         watch.ExpectUnchanged();
-        ExpectCallsTo(SysMessageSend_routine, {{kQueue, 0x8000ABCD, flags}});
-        ExpectCallsTo(SysMessageReceive_routine, {{kQueue, kOut, flags}});
+        ExpectCallsTo(SysMessageSend_routine, {{kQueue, 0x8000ABCD, c.flags}});
+        ExpectCallsTo(SysMessageReceive_routine, {{kQueue, kOut, c.flags}});
     }
 }
 

@@ -170,6 +170,34 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
           Draw(4, 82),
           Format(114, 62 | 0x40000, 0x8D, 0x111, kFreshScratch),
           Draw(4, 98)}},
+        // Each bonus byte decides its own line: those of lines 6 and 7 set, their neighbours'
+        // of lines 8 and 9 clear; only bit 0 of +94 names line 10.
+        {"bonuses of lines 6 and 7 only, level 60, plain line 10",
+         60,
+         0x80,
+         0x80,
+         {5, 0, 7, 0},
+         37,
+         {Format(101, 60 | 0x40000, 0x87, 0),
+          Draw(4, 16),
+          Format(102, 60 | 0x40000, 0x87, 0),
+          Draw(centred, 26),
+          Format(91, 60 | 0x40000, 0x87, 0),
+          Draw(centred, 36),
+          Format(104, 60 | 0x40000, 123456, 0x89),
+          Draw(4, 52),
+          Format(2512, 60 | 0x40000, static_cast<u32>(-5), 0x89),
+          Draw(4, 62),
+          Format(105, 60 | 0x40000, 0x8F, 0x8C),
+          Draw(4, 72),
+          Format(107, 60 | 0x40000, 0x8F, 0x93),
+          Draw(4, 72),
+          Format(110, 60 | 0x40000, 0x8B, 0x8D),
+          Draw(4, 82),
+          Format(112, 60 | 0x40000, 0x8B, 0x8D),
+          Draw(4, 82),
+          {'C', 115, 0, 0, 0, 0, 0, 0},
+          Draw(4, 98)}},
     };
     nds->ARM9Write16(kNameTable + 4, 91);
     for (const Case& c : cases) {
@@ -274,7 +302,7 @@ TEST_F(SummaryPanelTest, ClassifierAndIdPicker) {
     EXPECT_EQ(Call(IdPickForObject_routine, {0x12345, 0}).r0, 0x2345u);
     EXPECT_EQ(Call(IdPickForObject_routine, {0x1FFFF, 0}).r0, 0xFFFFFFFFu);
     EXPECT_TRUE(gCalls.empty());
-    for (auto [kind, id] : {std::pair{9u, 0x111u}, {3u, 0x222u}, {0u, 0x222u}}) {
+    for (auto [kind, id] : {std::pair{9u, 0x111u}, {3u, 0x222u}, {0u, 0x222u}, {10u, 0x222u}, {8u, 0x222u}}) {
         gCalls.clear();
         gResults[kPickRoutine] = kind;
         EXPECT_EQ(Call(IdPickForObject_routine, {0x55, 0x02129100}).r0, id) << kind;

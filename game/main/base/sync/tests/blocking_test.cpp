@@ -180,7 +180,8 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
     struct Case {
         u32 priority, ceiling, held, restore;
     } cases[] = {
-        {20, 7, 7, 20}, {5, 7, 5, 0}, {7, 7, 7, 0}, {20, 0, 20, 0}, {0, 7, 0, 0},
+        {20, 7, 7, 20}, {5, 7, 5, 0}, {7, 7, 7, 0},
+        {20, 0, 20, 0}, {0, 7, 0, 0}, {20, 0x80000000, 20, 0}, // the ceiling compares unsigned
     };
     // A free mutex: the try-lock takes it with the same ceiling rule; so do the
     // locks that take a semaphore token first (one is there).

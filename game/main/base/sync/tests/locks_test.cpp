@@ -16,6 +16,7 @@ constexpr u32 kThreadA = 0x02100400, kThreadB = 0x02100600, kTaskA = 0x02100800,
 constexpr u32 kOwner = 8, kCount = 12, kPriority = 112;
 
 u32 current;
+u32 tryLockHigh; // bits above the try lock's low byte, which the callers must not read
 
 // Free or ours: take one more level; another owner: fail.
 bool TryTake(u32 m) {
@@ -38,7 +39,8 @@ protected:
             for (u32 i = 0; i < 16; i += 4) RecompWrite32(r[0] + i, 0);
         });
         Fake(A(SysMutexLock), [](u32* r) { EXPECT_TRUE(TryTake(r[0])) << "the test never blocks"; });
-        Fake(A(SysMutexTryLock), [](u32* r) { return TryTake(r[0]) ? 1u : 0u; });
+        tryLockHigh = 0;
+        Fake(A(SysMutexTryLock), [](u32* r) { return (TryTake(r[0]) ? 1u : 0u) | tryLockHigh; });
         Fake(A(SysMutexUnlock), [](u32* r) {
             const u32 m = r[0], count = RecompRead32(m + kCount) - 1;
             RecompWrite32(m + kCount, count);
@@ -122,17 +124,21 @@ TEST_F(LocksTest, VeneersReachTheKernelLockAndUnlock) {
 
 TEST_F(LocksTest, TryLockFreshTakesOnlyAMutexNotHeldYet) {
     struct Case {
-        u32 owner, count, result, countAfter;
+        u32 owner, count, high, result, countAfter;
         bool undone; // the extra level taken is given back
     } cases[] = {
-        {0, 0, 1, 1, false},
-        {kThreadA, 1, 0, 1, true},
-        {kThreadA, 3, 0, 3, true},
-        {kThreadB, 1, 0, 1, false},
+        {0, 0, 0, 1, 1, false},
+        {kThreadA, 1, 0, 0, 1, true},
+        {kThreadA, 3, 0, 0, 3, true},
+        {kThreadB, 1, 0, 0, 1, false},
+        {kThreadB, 1, 0x100, 0, 1, false}, // only the low byte says taken
+        {0, 0, 0x100, 1, 1, false},
+        {kThreadA, 0x7FFFFFFF, 0, 1, 0x80000000, false}, // the count compares signed
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.owner << " count " << c.count);
+        SCOPED_TRACE(testing::Message() << std::hex << c.owner << " count " << c.count << " high " << c.high);
         callLog.calls.clear();
+        tryLockHigh = c.high;
         Plant32(kMutex + kOwner, c.owner);
         Plant32(kMutex + kCount, c.count);
         MemoryWatch watch = WatchMemory();
@@ -153,6 +159,7 @@ TEST_F(LocksTest, UnlockClearsTheRecordAndRestoresThroughTheOwnersTask) {
     } cases[] = {{20, 20}, {0, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.restore);
+        callLog.calls.clear();
         Plant32(kThreadA + kPriority, 7);
         Plant32(kPm + kOwner, kThreadA);
         Plant32(kPm + kCount, 1);
@@ -164,6 +171,13 @@ TEST_F(LocksTest, UnlockClearsTheRecordAndRestoresThroughTheOwnersTask) {
         // The ceiling stays; the restore goes through the owner's task to its thread.
         watch.ExpectChanges({At32(kPm + 24, 0), At32(kPm + 28, 0), At32(kPm + kOwner, 0), At32(kPm + kCount, 0),
                              At32(kThreadA + kPriority, c.priorityAfter)});
+        // Released first, then the owner's thread put back.
+        std::vector<CallRow> calls{{A(SysMutexUnlock), {kPm}}};
+        if (c.restore) {
+            calls.push_back({A(SysThreadGetPriority), {kThreadA}});
+            calls.push_back({A(SysThreadSetPriority), {kThreadA, c.restore}});
+        }
+        ExpectCallList(calls);
     }
 }
 

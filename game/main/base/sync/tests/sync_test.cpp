@@ -139,7 +139,8 @@ TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {
         u32 priority, ceiling, token, result, during, after, restore;
     } cases[] = {
         {20, 7, 1, 1, 7, 7, 20}, {20, 7, 0, 0, 7, 20, 0},  {5, 7, 1, 1, 5, 5, 0},
-        {5, 7, 0, 0, 5, 5, 0},   {20, 0, 1, 1, 20, 20, 0},
+        {5, 7, 0, 0, 5, 5, 0},   {20, 0, 1, 1, 20, 20, 0}, {7, 7, 1, 1, 7, 7, 0}, // at the ceiling: no raise
+        {8, 7, 0, 0, 7, 8, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.priority << " ceiling " << c.ceiling << " token " << c.token);
@@ -153,8 +154,18 @@ TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {
         std::vector<ChangedBytes> rows = {At32(kThread + kPriority, c.after)};
         if (c.result) rows.insert(rows.end(), {At32(kPm + 28, c.restore), At32(kPm + 24, kTask)});
         watch.ExpectChanges(rows); // a failed try leaves the record alone
-        ExpectCallsTo(SemaphoreTryWait_routine, {{kSem}});
-        ExpectCallsTo(SysMutexLock_routine, c.result ? std::vector<ArgList>{{kPm}} : std::vector<ArgList>{});
+        // Raised before the try, locked only with a token, put back through the task on failure.
+        const bool raised = c.during != c.priority;
+        std::vector<CallRow> calls = {{A(TaskFindCurrent), {}}, {A(SysThreadGetPriority), {kThread}}};
+        if (raised) calls.push_back({A(SysThreadSetPriority), {kThread, c.ceiling}});
+        calls.push_back({A(SemaphoreTryWait), {kSem}});
+        if (c.result) {
+            calls.insert(calls.end(), {{A(SysMutexLock), {kPm}}, {A(TaskFindCurrent), {}}});
+        } else if (raised) {
+            calls.insert(calls.end(),
+                         {{A(SysThreadGetPriority), {kThread}}, {A(SysThreadSetPriority), {kThread, c.priority}}});
+        }
+        ExpectCallList(calls);
     }
 }
 

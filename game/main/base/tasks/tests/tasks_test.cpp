@@ -252,17 +252,17 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
 }
 
 TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
-    Plant32(kCounts, 3);
-    const u32 threads[] = {1, 2, 2};
-    for (u32 i = 0; i < 3; i++) {
+    Plant32(kCounts, 4);
+    const u32 threads[] = {1, 2, 2, 5};
+    for (u32 i = 0; i < 4; i++) {
         Plant32(TaskAt(i), ThreadAt(threads[i]));
         Plant32(TaskAt(i) + 20, 10 + i);
         Plant32(kTable + 4 * i, TaskAt(i));
     }
-    Plant32(kTable + 12, TaskAt(3)), Plant32(TaskAt(3), ThreadAt(3)); // beyond the count
+    Plant32(kTable + 16, TaskAt(4)), Plant32(TaskAt(4), ThreadAt(3)); // beyond the count
     struct Case {
         u32 thread, task, id;
-    } cases[] = {{1, TaskAt(0), 10}, {2, TaskAt(1), 11}, {3, 0, 0}, {4, 0, 0}};
+    } cases[] = {{1, TaskAt(0), 10}, {2, TaskAt(1), 11}, {5, TaskAt(3), 13}, {3, 0, 0}, {4, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thread);
         Run(c.thread);
