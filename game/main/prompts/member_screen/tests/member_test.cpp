@@ -346,6 +346,9 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
                                                       At32(s, 2)});
     }
     EXPECT_EQ(Block(0x950), s);
+    ASSERT_FALSE(allocs.empty());
+    EXPECT_EQ(allocs[0].size, 0x950u);
+    EXPECT_EQ(allocs[0].kind, 8u) << "a work object of the heap's kind 8";
     EXPECT_EQ(Peek16(s + 0x92E), 0x202u);
     ExpectCallsTo(WinKindHOpenEx_routine, {{0x02156000, 0x02156100, s}});
     const auto detail = To(WinKindIOpenEx_routine.address).at(0);
