@@ -244,6 +244,11 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 0x8005}, {}), 1u) << "an unsigned halfword";
     ExpectCallsTo(Rec16Half8CurU_routine, {{12}, {13}, {99}, {0x8005}});
     ExpectCallsTo(KindListsHaveId_routine, {{13, 321}, {99, 321}}); // (id, kind)
+    // The record's kind is a signed halfword, handed on sign-extended.
+    callLog.calls.clear();
+    Put16(Record(0, 1) + kRecKind, 0xFFF6);
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 13}, {}), 0u);
+    ExpectCallsTo(KindListsHaveId_routine, {{13, 0xFFFFFFF6}});
 
     Script<ModeOneCheckA_routine.address>({0, 1});
     Spy(RosterMemberFromTeamRecord_routine.address);
