@@ -231,6 +231,10 @@ TEST_F(StateTableTest, IdentityRing) {
     EXPECT_EQ(Peek32(kRing + 4 + 8 * 32), 0x77u);
     EXPECT_EQ(Peek32(kRing + 4), 5u);
     EXPECT_EQ(Peek32(kRing), 0u);
+    // The index is compared signed: a negative one counts on instead of restarting at 0.
+    Plant32(kRing, 0xFFFFFFFB);
+    Call(StateIdRingAdd_routine, {id});
+    EXPECT_EQ(Peek32(kRing), 0xFFFFFFFCu);
 }
 
 TEST_F(StateTableTest, LocalIdentityAndForwarders) {
