@@ -360,6 +360,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     Call(RosterTeamRefreshForId_routine, {10});
     watch.ExpectChanges(refresh);
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 10}, {formats[1], 10}, {formats[2], 10}});
+    ExpectCallsTo(Def12ByteB_routine, {{10}}); // the cap is the id's
     const auto init = CallsTo(RosterMemberInitA_routine.address);
     ASSERT_EQ(init.size(), 4u);
     EXPECT_EQ(init[1].r1, 78u);
@@ -390,6 +391,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
                  slotRows({kNone, kNone, 7, 8}, 2) +
                      std::vector<ChangedBytes>{At8(Record(0, 0), 0), At8(Record(0, 1), 0)});
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 255}, {formats[2], 255}}); // no refresh line
+    ExpectCallsTo(Def12ByteB_routine, {{255}});
     EXPECT_TRUE(CallsTo(RosterMemberInitA_routine.address).empty());
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
     EXPECT_EQ(Peek8(Record(0, 2)), 3u);
