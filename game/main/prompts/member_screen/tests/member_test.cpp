@@ -201,6 +201,7 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
     const struct { u32 selected, cursor, outcome; } cases[] = {{2, 1, 2}, {3, 2, 1}, {0, 9, 1}, {0xFFFFFFFF, 9, 1}};
     for (auto c : cases) {
         Plant32(kRecord, 0);
+        callLog.calls.clear();
         Script<MenuAIsOpen_routine.address>({0, 1, 1, 0});
         Returns(MenuACursor_routine.address, 9);
         Returns(MenuASelectedItem_routine.address, c.selected);
@@ -218,6 +219,14 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
         if (c.cursor != 9) closing.push_back(At32(kRecord + 0x6E8, c.cursor));
         poll(0, closing);
         for (int i = 0; i < 2; i++) poll(c.outcome, {});
+        // Every query names the menu's window (its signed byte); a closed menu is not asked again.
+        const u32 w = static_cast<u32>(static_cast<s8>(Peek8(kRecord + 8)));
+        ExpectCallList({{MenuAIsOpen_routine.address, {w}},
+                        {MenuAIsOpen_routine.address, {w}},
+                        {MenuAIsOpen_routine.address, {w}},
+                        {MenuACursor_routine.address, {w}},
+                        {MenuAIsOpen_routine.address, {w}},
+                        {MenuASelectedItem_routine.address, {w}}});
     }
     // Close: nothing to close, the answer still pending, closed now.
     Spy(MenuAClose_routine.address);
@@ -346,6 +355,9 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
                                                       At32(s, 2)});
     }
     EXPECT_EQ(Block(0x950), s);
+    ASSERT_FALSE(allocs.empty());
+    EXPECT_EQ(allocs[0].size, 0x950u);
+    EXPECT_EQ(allocs[0].kind, 8u) << "a work object of the heap's kind 8";
     EXPECT_EQ(Peek16(s + 0x92E), 0x202u);
     ExpectCallsTo(WinKindHOpenEx_routine, {{0x02156000, 0x02156100, s}});
     const auto detail = To(WinKindIOpenEx_routine.address).at(0);

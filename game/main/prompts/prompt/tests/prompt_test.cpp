@@ -364,6 +364,8 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
                   At8(freshBox, kNoWindow)});
     EXPECT_EQ(allocs.back().size, 112u);
     EXPECT_EQ(allocs[allocs.size() - 2].size, 44u);
+    EXPECT_EQ(allocs.back().kind, 8u);
+    EXPECT_EQ(allocs[allocs.size() - 2].kind, 8u);
 }
 
 TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
@@ -441,6 +443,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
                          {At32(owner, p), At8(p, kPanel), ZerosAt(p + 1, 3), At32(p + 4, kNoChoice), At32(p + 8, 3)}),
             1u);
         ExpectCallsTo(WinKindHOpen_routine, {{kTemplate, 0x55}});
+        ExpectCallsTo(MemAlloc_routine, {{12, 8}});
         EXPECT_EQ(CallChanging(WinHPanelResult_routine, {p}, {}), kNoChoice);
         Returns(WindowSlotWordGet_routine.address, c.word);
         CallChanging(WinHPanelUpdate_routine, {p},

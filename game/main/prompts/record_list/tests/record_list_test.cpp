@@ -392,6 +392,13 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
             EXPECT_EQ(blocks[0][4], 0u);
             EXPECT_EQ(blocks[0][6] | blocks[0][7] << 8, 106);
             EXPECT_EQ(blocks[0][8], 1u);
+            // The value tested is that of the record copy the name is formatted from.
+            const auto tests = CallsTo(GameRecValueUsableB_routine.address);
+            const auto names =
+                CallsTo((c.slot == 6 ? GameRecFormatNameA_routine : GameRecFormatNameB_routine).address);
+            ASSERT_FALSE(tests.empty());
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(tests.back().r0, names.back().r1);
         }
         if (c.mode == 0) {
             EXPECT_TRUE(blocks[0].empty()) << "no parameter block";

@@ -56,6 +56,13 @@ TEST_F(IdentityTest, SignatureMatchComparesAtMost32Characters) {
 
 TEST_F(IdentityTest, HeaderResetRebuildsTheTemplate) {
     PlantDistinct(kHeaderBlock, 64);
+    u32 versionAtCopy = 0;
+    Fake(kCopyRoutine, [&](u32* r) {
+        copies.push_back({r[0], r[1], r[2]});
+        versionAtCopy = Peek32(kHeaderBlock + 36);
+        for (u32 i = 0; i < r[2]; i++) Put8(r[0] + i, Peek8(r[1] + i));
+        return r[0];
+    });
     MemoryWatch watch = WatchMemory();
     Call(SaveHeaderReset_routine, {});
     const std::string sig = kSignatureText;
@@ -65,6 +72,14 @@ TEST_F(IdentityTest, HeaderResetRebuildsTheTemplate) {
                          At32(kHeaderBlock + 36, kVersion),
                          At32(kHeaderBlock + 40, kDefaultCode),
                          At8(kHeaderBlock + 44, 0xFF)});
+    // The version goes in before the signature, and the byte 0 at +45 lands on the fill's 0, so only the
+    // reset's own last stores show it (and +44 a byte wide).
+    const std::vector<BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), 3u);
+    EXPECT_EQ(std::vector<BusStore>(stores.end() - 3, stores.end()),
+              (std::vector<BusStore>{
+                  {kHeaderBlock + 40, 4, kDefaultCode}, {kHeaderBlock + 44, 1, 0xFF}, {kHeaderBlock + 45, 1, 0}}));
+    EXPECT_EQ(versionAtCopy, kVersion) << "the version is stored before the signature is copied";
     // The copy routine of the game's data gets (destination, signature, 32).
     ExpectCallList({{kCopyRoutine, {kHeaderBlock + 4, kSignature, 32}}});
 }

@@ -389,8 +389,10 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
         want.Put(0xCAFEF00D, 32);
         want.Put(c.flag, 1);
         {
+            callLog.calls.clear();
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(SaveSecMiscWrite_routine, {kSec, 16}).r0, 1u);
+            ExpectCallsTo(GameVarQuery8_routine, {{1}});
             // The query's byte kept in the record, the 16 section bytes; +16 on stays.
             watch.ExpectChanges({At8(kMiscRecord + 16, c.query & 0xFF), {kSec, want.Bytes(16)}});
         }

@@ -499,6 +499,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     }
     EXPECT_EQ(Block(), allocs.at(0).address);
     EXPECT_EQ(allocs.at(0).size, 1040u);
+    EXPECT_EQ(allocs.at(0).kind, 8u);
     EXPECT_EQ(Peek32(kG01 + 16), 9u) << "the list order is reset";
     EXPECT_NE(Peek32(kG01 + 8), 0u) << "the mark array exists";
     EXPECT_EQ(State(), 18u);

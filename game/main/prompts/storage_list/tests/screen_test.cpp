@@ -71,6 +71,9 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         MemoryWatch watch = WatchMemory();
         const u32 id = Call(G01WorkCreate_routine, {c.mode, 0xDEAD, 8}).r0;
         EXPECT_EQ(id, kListWindow);
+        ASSERT_FALSE(To(MemAlloc_routine.address).empty());
+        EXPECT_EQ(To(MemAlloc_routine.address)[0].r0, 6336u);
+        EXPECT_EQ(To(MemAlloc_routine.address)[0].r1, 8u) << "the work block is of the heap's kind 8";
         // The builder's list (it stores the order it built by too) and the panels' blocks and words are
         // theirs; the rest of the block is the heap's.
         const std::vector<ChangedBytes> theirs =
@@ -392,6 +395,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
                   At8(p + 4, 1),
                   ZerosAt(p + 6, 4),
                   At8(p + 10, kValueId)});
+    ExpectCallsTo(MemAlloc_routine, {{12, 8}});
     // clang-format off
     const struct {
         u32 set;

@@ -97,6 +97,12 @@ TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {
     ASSERT_EQ(update.size(), 1u);
     EXPECT_EQ(update[0].r0, 0x02120000u);
     EXPECT_EQ(update[0].r2, 0u);
+    // The display object is updated from the local record the set-up filled: the second container's content,
+    // 1, 0x20, 144, 255 and a 0 byte.
+    const u32 c2 = kContentB + 0x10;
+    EXPECT_EQ(Bytes(update[0].r1, 12),
+              (std::vector<u8>{static_cast<u8>(c2), static_cast<u8>(c2 >> 8), static_cast<u8>(c2 >> 16),
+                               static_cast<u8>(c2 >> 24), 1, 0, 0x20, 0, 144, 0, 255, 0}));
     // Pack 4's two entries, each file buffer freed after its use.
     const auto loads = CallsTo(PackLoadEntry_routine.address);
     ASSERT_EQ(loads.size(), 2u);

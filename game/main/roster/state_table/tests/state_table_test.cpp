@@ -231,6 +231,10 @@ TEST_F(StateTableTest, IdentityRing) {
     EXPECT_EQ(Peek32(kRing + 4 + 8 * 32), 0x77u);
     EXPECT_EQ(Peek32(kRing + 4), 5u);
     EXPECT_EQ(Peek32(kRing), 0u);
+    // The index is compared signed: a negative one counts on instead of restarting at 0.
+    Plant32(kRing, 0xFFFFFFFB);
+    Call(StateIdRingAdd_routine, {id});
+    EXPECT_EQ(Peek32(kRing), 0xFFFFFFFCu);
 }
 
 TEST_F(StateTableTest, LocalIdentityAndForwarders) {
@@ -323,6 +327,11 @@ TEST_F(StateTableTest, ModeBytes) {
         EXPECT_EQ(CallChanging(StateModeKindCheck_routine, {c.mode, c.kind}, {}), c.kindCheck);
         EXPECT_EQ(CallChanging(StateModeCellCheck_routine, {c.mode, 0x02110500}, {}), c.cellCheck);
         EXPECT_EQ(CallChanging(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}, {}), c.check);
+    }
+    // Both cell tests are asked about the caller's slots.
+    for (const u32 test : {DefSlotsAllValidA_routine.address, DefSlotsAllValidB_routine.address}) {
+        ASSERT_FALSE(CallsTo(test).empty());
+        for (const auto& call : CallsTo(test)) EXPECT_EQ(call.r0, 0x02110500u);
     }
     const u32 cellCalls = static_cast<u32>(CallsTo(DefSlotsAllValidB_routine.address).size());
     EXPECT_EQ(CallChanging(StateModeCheck_routine, {0, 535, 0x02110500}, {}), 0u);

@@ -91,6 +91,14 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     PlantString(m + kMemName, "Corvina");
     Fill(sum, 120, 0xEE);
     Summarise([&] { Call(RosterMemberSummary_routine, {sum, 12}); }, sum);
+    // The successor state is asked for by game variable query 6; the selected flag is member 12's; the stat sum
+    // is of the block the stats were built into.
+    ExpectCallsTo(GameVarQuery8_routine, {{6}});
+    ASSERT_FALSE(CallsTo(RosterMemberIsSelected_routine.address).empty());
+    for (const auto& call : CallsTo(RosterMemberIsSelected_routine.address)) EXPECT_EQ(call.r0, 12u);
+    ASSERT_EQ(CallsTo(GameStatsBlockSum76_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(GameStatsBlock_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(GameStatsBlockSum76_routine.address)[0].r0, CallsTo(GameStatsBlock_routine.address)[0].r0);
     EXPECT_EQ(PeekS16(sum), 30);
     EXPECT_EQ(String(sum + 2), "Corvina");
     EXPECT_EQ(Bytes(sum + 22, 6), (std::vector<u8>{7, 8, 111, 3, 0x21, 0x22}));

@@ -244,6 +244,11 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
     EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 0x8005}, {}), 1u) << "an unsigned halfword";
     ExpectCallsTo(Rec16Half8CurU_routine, {{12}, {13}, {99}, {0x8005}});
     ExpectCallsTo(KindListsHaveId_routine, {{13, 321}, {99, 321}}); // (id, kind)
+    // The record's kind is a signed halfword, handed on sign-extended.
+    callLog.calls.clear();
+    Put16(Record(0, 1) + kRecKind, 0xFFF6);
+    EXPECT_EQ(CallChanging(RosterTeamEntryMatch_routine, {1, 13}, {}), 0u);
+    ExpectCallsTo(KindListsHaveId_routine, {{13, 0xFFFFFFF6}});
 
     Script<ModeOneCheckA_routine.address>({0, 1});
     Spy(RosterMemberFromTeamRecord_routine.address);
@@ -355,6 +360,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     Call(RosterTeamRefreshForId_routine, {10});
     watch.ExpectChanges(refresh);
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 10}, {formats[1], 10}, {formats[2], 10}});
+    ExpectCallsTo(Def12ByteB_routine, {{10}}); // the cap is the id's
     const auto init = CallsTo(RosterMemberInitA_routine.address);
     ASSERT_EQ(init.size(), 4u);
     EXPECT_EQ(init[1].r1, 78u);
@@ -385,6 +391,7 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
                  slotRows({kNone, kNone, 7, 8}, 2) +
                      std::vector<ChangedBytes>{At8(Record(0, 0), 0), At8(Record(0, 1), 0)});
     ExpectCallsTo(DebugFormat256_routine, {{formats[0], 255}, {formats[2], 255}}); // no refresh line
+    ExpectCallsTo(Def12ByteB_routine, {{255}});
     EXPECT_TRUE(CallsTo(RosterMemberInitA_routine.address).empty());
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
     EXPECT_EQ(Peek8(Record(0, 2)), 3u);

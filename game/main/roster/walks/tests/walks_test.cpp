@@ -61,6 +61,24 @@ TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
     watch.ExpectChanges({At32(kData, 0xBBBB)});
 }
 
+TEST_F(WalksTest, UnflaggingClearsMemberZeroWhateverTheCount) {
+    constexpr u32 kAfter = 0x02070200;
+    Plant32(0x02055114, kAfter);
+    Returns(kAfter, 0x66);
+    // The count is signed and read after the first clear: 0 and -1 still clear member 0.
+    const struct { u32 count, cleared; } cases[] = {{0, 1}, {0xFFFFFFFF, 1}, {1, 1}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        Plant32(0x02055110, c.count);
+        for (u32 i = 0; i < 5; i++) Put8(Member(i), 0x81);
+        callLog.calls.clear();
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < c.cleared; i++) rows.push_back(At8(Member(i), 0));
+        EXPECT_EQ(CallChanging(RosterMembersUnflag_routine, {}, rows), 0x66u) << "the continued routine's result";
+        ExpectCallsTo(kAfter, {{}});
+    }
+}
+
 TEST_F(WalksTest, TallyCountsTheMembersInPlayByKind) {
     const u32 counts = kData + 0x400;
     Plant32(0x02055384, 2 * 200);

@@ -73,10 +73,11 @@ TEST_F(RecBoostsTest, ValueGainAndCategory) {
         {"below 1 stores 1", 121, -20, -30, 10, 3, 1},
         {"the gain wraps at 16 bits", 122, 100, 0, 32700, 3, 1},
         {"id 136: the fixed bonus", 136, 0, 0, 100, 0, 120},
+        {"only the id's low halfword counts", 0xFFFF0078, 6, 0, 100, 1, 106},
     };
     for (const BoostCase& c : cases) {
-        Bonus(3, c.id - 118, c.bonus0);
-        Bonus(5, c.id - 118, c.bonus1);
+        Bonus(3, (c.id & 0xFFFF) - 118, c.bonus0);
+        Bonus(5, (c.id & 0xFFFF) - 118, c.bonus1);
         Put16(kRecord + 4, 77);
         Put16(kRecord + 8, static_cast<u16>(c.value));
         MemoryWatch watch = WatchMemory();

@@ -92,6 +92,18 @@ TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
     EXPECT_EQ(Call(DefInstByte21Is19_routine, {inst}).r0, 1u);
 }
 
+TEST_F(DefsTest, InstanceAndSlotIdsAreUnsignedHalfwords) {
+    // Id 0x8001 names a record 0x8001 records on, not one before the table.
+    constexpr u32 kId = 0x8001;
+    for (u32 k = 0; k < 26; k++) SetDef(kId, k, k + 0x20);
+    PutInst(kScratch + 0x20, kId);
+    PutSlot(kScratch + 0x30, kId);
+    EXPECT_EQ(CallChanging(DefByteAt2_routine, {kScratch + 0x20}, {}), 0x22u);
+    EXPECT_EQ(CallChanging(DefInstHalf0_routine, {kScratch + 0x20}, {}), 0x2120u);
+    EXPECT_EQ(CallChanging(DefSlotHalf0_routine, {kScratch + 0x30}, {}), 0x2120u);
+    EXPECT_EQ(CallChanging(DefSlotByte14_routine, {kScratch + 0x30}, {}), 0x2Eu);
+}
+
 TEST_F(DefsTest, AccessorsWithWordsOfTheirOwnReadTheDescriptorThere) {
     constexpr u32 kOtherDesc = 0x02160040;
     for (u32 word : kOwnDescWords) Plant32(word, kOtherDesc);

@@ -277,6 +277,18 @@ TEST_F(RollRefillTest, CandidatesAreTheFirstKindsOfTheBaseFormsGroups) {
     Script<Rand16Below_routine.address>({0, 1, 1, 1, 1, 5, 3, 2});
     EXPECT_EQ(Generate({kHighKey, 11}), 1u);
     EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{5, 4, 3, 2, 2, 7, 7, 3}));
+    // Each valid group-first kind is asked for its flag; kind 2 without it is no candidate: from 1, 3, 3 and 1
+    // the draws 0 (kind 1), 0 (kind 3), 1 (kind 1 again); then as without them.
+    EXPECT_EQ(ArgsOf(KindFlagBitBTest_routine.address), (std::vector<u32>{1, 2, 3, 3, 1}));
+    calls.clear(), frees.clear(), allocs.clear(), callLog.calls.clear();
+    heapTop = kHeapBase;
+    Fill(kHeapBase, 2824, 0x5C);
+    PutList({7, 7, 7, 7, 7, 7, 7, 7});
+    Fake<KindFlagBitBTest_routine.address>([](u32* r) { return r[0] == 2 ? 0u : 1u; });
+    Script<Rand16Range_routine.address>({0, 4});
+    Script<Rand16Below_routine.address>({0, 0, 1, 1, 5, 3, 2});
+    EXPECT_EQ(Generate({kHighKey, 11}), 1u);
+    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{4, 3, 2, 2, 7, 7, 3}));
 }
 
 TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {

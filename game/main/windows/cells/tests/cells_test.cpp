@@ -66,6 +66,7 @@ const DrawCase kDrawCases[] = {
     {"top left corner: no row or column -1",   {0, 0, 4, 3, 0x0010},       true,  -1},
     {"bottom ring only above row 24",          {6, 20, 3, 4, 0x0020},      true,  -1},
     {"right ring column 32 clipped",           {28, 5, 4, 2, 0x0030},      true,  -1},
+    {"ring on column 31 and screen row 23",    {27, 19, 4, 4, 0x0050},     true,  -1},
     {"frameless styles clear no ring",         {10, 10, 3, 3, 0x0040},     true,  -3},
     {"no border",                              {10, 10, 3, 3, 0x0040},     false, -1},
     {"mirrored rows run right to left",        {5, 5, 3, 2, 0x0040, true}, true,  -1},
@@ -111,6 +112,7 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
         {{0, 0, 4, 3, 0x10}, {0, 0, 5, 4}},
         {{29, 22, 3, 2, 0x20}, {28, 21, 4, 4}},
         {{5, 29, 2, 5, 0x30, true}, {4, 28, 4, 4}},
+        {{27, 19, 4, 4, 0x50}, {26, 18, 6, 6}}, // the ring's last column and screen row, unclipped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w.x);
@@ -311,6 +313,11 @@ TEST_F(WindowCellsTest, LayerServices) {
                                                    : std::vector<ChangedBytes>{At32(count, q.stored)}),
                   q.result);
     }
+    // The buffer number is a halfword: the high half of r0 does not move the record.
+    const u32 backCount = kMainBuffers + kMainBufferSize + kBufCount;
+    Plant32(backCount, 3);
+    EXPECT_EQ(CallChanging(WindowMainRectQueueAdd_routine, {0xFFFF0001}, {At32(backCount, 4)}),
+              kMainBuffers + kMainBufferSize + 3 * kQueuedRectSize);
     // The index goes on sign-extended.
     CallChanging(WindowMainIndexVeneer_routine, {}, {});
     Put16(kBufIndex, 0xFFFF);

@@ -354,6 +354,7 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     for (u32 off : {kLwState, kLwEvents, kLwRowSource, kLwFinish}) EXPECT_EQ(Peek32(obj + off), 0u);
     ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, 456u);
+    EXPECT_EQ(allocations.back().kind, kKindMemory) << "the kind objects' memory kind";
     KeyFrame(0);
     const auto draw = CallsTo(kDrawWithArg);
     ASSERT_EQ(draw.size(), 1u);

@@ -100,6 +100,7 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
         EXPECT_EQ(created[0].mode, kCreateMode);
         ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, 896u);
+        EXPECT_EQ(allocations.back().kind, kKindMemory) << "the kind objects' memory kind";
         EXPECT_EQ(Peek8(obj + kPicId), id);
         EXPECT_EQ(State(), 0u);
         EXPECT_EQ(Peek32(obj + kPicBank), 5u);

@@ -120,6 +120,10 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
         EXPECT_EQ(pack.reads[0].second, 16u);
         EXPECT_EQ(pack.reads[1].second, c.size);
         const u32 data = pack.reads[1].first;
+        // The picture's block is the first allocation: its size from the index, kind 8.
+        ASSERT_FALSE(CallsTo(MemAlloc_routine.address).empty());
+        EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, c.size);
+        EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 8u);
         // The window: size from the index, place from the caller, the rest from the template.
         EXPECT_EQ(Peek8(Slot(id) + kSlotX), 12u);
         EXPECT_EQ(Peek8(Slot(id) + kSlotY), 7u);
