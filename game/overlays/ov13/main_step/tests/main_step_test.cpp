@@ -196,6 +196,24 @@ TEST_F(Ov13MainStepTest, TheQuestionListHoldsEightGroupsBetweenTheFirstAndTheLas
     EXPECT_EQ(groups.size(), 8u) << "eight distinct groups";
     EXPECT_EQ(MadeBy(TextBoxCreate_routine.address).size(), 2u);
     EXPECT_FALSE(Live(MadeBy(TextBoxCreate_routine.address)[0].id)) << "the first box was closed";
+    // A debug query answering non-zero opens the score window from its template and value.
+    for (u32 answer : {0u, 1u}) {
+        SCOPED_TRACE(answer);
+        SetUp();
+        windows.push_back({3, TextBoxCreate_routine.address});
+        nextWindowId = 4;
+        Put8(b + kStTextBox1, 3);
+        Fake(ReturnZero_routine.address, [answer](u32*) { return answer; });
+        SetStep(2);
+        Run();
+        ExpectCallsTo(ReturnZero_routine.address, {{11}});
+        const auto opened = MadeBy(WinKindHOpen_routine.address);
+        ASSERT_EQ(opened.size(), answer);
+        if (answer) {
+            EXPECT_EQ(std::vector<u32>({opened[0].r0, opened[0].r1}), std::vector<u32>({0x02260020, 0x02260030}));
+            EXPECT_EQ(Peek8(b + kStScoreWindow), opened[0].id);
+        }
+    }
 }
 
 TEST_F(Ov13MainStepTest, EachQuestionShowsItsAnswersAndScoresTheChosenOne) {
@@ -254,12 +272,28 @@ TEST_F(Ov13MainStepTest, TheFirstAndLastAnswersSetTheVariableTheBonusAndTheDraws
     menuBItem[menu] = 0;
     SetStep(6);
     Put8(b + kStFirstAnswer, 0x77);
+    // The debug score window is drawn anew after the scoring: its four lines, by the real panel routine.
+    constexpr u32 scores = 8;
+    windows.push_back({scores, WinKindHOpen_routine.address});
+    Put8(b + kStScoreWindow, scores);
+    for (u32 i = 0; i < 4; i++) Plant32(0x0238C000 + 4 * i, 0x700 + i);
+    Spy(TextDrawString_routine.address);
+    Spy(WindowRewind_routine.address);
+    ForgetCalls();
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run();
-        ExpectFrame(watch, {fentest::At8(b + kStFirstAnswer, 0), fentest::At32(b + kStStep, 7)});
+        // The panel's lines go through the text printer's scratch, whose own tests check it.
+        ExpectFrame(watch, std::vector<fentest::ChangedBytes>{fentest::At8(b + kStFirstAnswer, 0),
+                                                              fentest::At32(b + kStStep, 7)} +
+                               watch.AsLeftWithin(ov29services::TextScratchRanges()));
     }
     ExpectCallsTo(GameVarSet_routine.address, {{0, 111, 1}});
+    ExpectCallsTo(WindowClearContent_routine.address, {{scores}});
+    ExpectCallsTo(WindowRewind_routine.address, {{scores}});
+    ASSERT_EQ(CallsTo(TextDrawString_routine.address).size(), 4u);
+    for (const auto& line : CallsTo(TextDrawString_routine.address)) EXPECT_EQ(line.r0, scores);
+    Put8(b + kStScoreWindow, kNoWindow);
     // The last: answer 0 with the first answer 0 adds 4 to groups 5 and 7;
     // the groups with the most points (5 and 7: 6) draw a tie-break.
     Fill(b + kStPoints, 16, 1);
@@ -286,7 +320,6 @@ TEST_F(Ov13MainStepTest, TheFirstAndLastAnswersSetTheVariableTheBonusAndTheDraws
     EXPECT_EQ(Peek8(b + kStPoints + 5), 0u);
     // The tenth answer closes the series, and the debug score window with it: four frames of
     // countdown before state 9.
-    constexpr u32 scores = 8;
     windows.push_back({scores, WinKindHOpen_routine.address});
     Put8(b + kStScoreWindow, scores);
     SetStep(7);
