@@ -375,6 +375,34 @@ TEST_F(SslHandshakeTest, AWrongServerFinishedFailsTheHandshake) {
     EXPECT_EQ(result, 1u);
 }
 
+// A peer whose first record is not its ChangeCipherSpec fails the wait at
+// once: the record behind it (the ChangeCipherSpec itself) stays unread.
+TEST_F(SslHandshakeTest, APeerFinishedWithoutItsChangeCipherSpecFailsAfterOneRecord) {
+    const Bytes_ changeCipherSpec = {20, 3, 0, 0, 1, 1};
+    const Bytes_ firsts[] = {
+        {21, 3, 0, 0, 2, 1, 0},        // a warning alert: the state stays 0
+        {22, 3, 0, 0, 4, 14, 0, 0, 0}, // a hello done: state 4
+        {21, 3, 0, 0, 2, 2, 40},       // a fatal alert: failed
+    };
+    std::vector<u32> results, held;
+    Start([&] {
+        StartReceiveThread();
+        Connect();
+        for (const Bytes_& first : firsts) {
+            Open(kCtx, 0);
+            Bytes_ both = first;
+            both.insert(both.end(), changeCipherSpec.begin(), changeCipherSpec.end());
+            Arrive(both);
+            results.push_back(Call(SslAwaitPeerFinished_routine.address, {kConn}));
+            held.push_back(Rd(kConn + kIcRxCount));
+            Call(IpConnReadCopy_routine.address, {Rd(kConn + kIcRxCount), kConn});
+        }
+    });
+    ASSERT_TRUE(ended) << "a second read waits for a record that never comes";
+    EXPECT_EQ(results, (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(held, (std::vector<u32>{6, 6, 6})) << "one record read, the next left";
+}
+
 TEST_F(SslHandshakeTest, AKeyTooShortForThePaddingFailsTheKeyExchange) {
     u32 state = 0;
     Start([&] {
