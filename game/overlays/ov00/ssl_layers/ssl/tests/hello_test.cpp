@@ -267,9 +267,11 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
                              fentest::At8(kCtx + kSslSessionHeld, 0),
                              fentest::At16(kCtx + kSslSuite, 0)});
     }
-    PlantDistinct(kCtx, 0x830, 6);
-    Put8(kBody, 2);
-    {
+    // Major version 2 or 4: not SSL 3.x, the context untouched.
+    for (u8 major : {2, 4}) {
+        SCOPED_TRACE(major);
+        PlantDistinct(kCtx, 0x830, 6);
+        Put8(kBody, major);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslProcessClientHello_routine, {kCtx, kBody});
         watch.ExpectUnchanged();
@@ -298,7 +300,8 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
     }
     // No common suite, or a version it does not speak: the context stays as it was.
     for (const Bytes_& v2 : {Bytes_{3, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x2F},
-                             Bytes_{2, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
+                             Bytes_{2, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04},
+                             Bytes_{4, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
         PlantDistinct(kCtx, 0x830, 7);
         Put8(kCtx + kSslSessionHeld, 1);
         PlantBytes(kBody, v2);
