@@ -124,7 +124,13 @@ TEST_F(SslCertTest, ARootMissingAPartOfItsKeyTrustsNothing) {
         Plant32(kCtx + kSslHostName, 0);
         const u32 kept = Peek32(kRoots + 0x20 + field);
         Plant32(kRoots + 0x20 + field, 0);
-        EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kDirectDer})}).r0, 9u);
+        const u32 message = Message({&certdata::kDirectDer});
+        fentest::callLog.calls.clear();
+        const u32 heapBefore = heapNext;
+        EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, message}).r0, 9u);
+        // Refused before any arithmetic: nothing asked of the allocation hook.
+        EXPECT_TRUE(CallsTo(kAllocFn).empty());
+        EXPECT_EQ(heapNext, heapBefore);
         Plant32(kRoots + 0x20 + field, kept);
     }
 }
