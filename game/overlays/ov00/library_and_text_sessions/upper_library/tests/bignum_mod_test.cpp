@@ -42,11 +42,12 @@ protected:
         Plant32(kUbnTimeBeginCountPool, kTimers + 4);
         for (u32 pool : {kUbnTimeBeginStartPool, kUbnTimeEndStartPool}) Plant32(pool, kTimers + 8);
         Plant32(kUbnTimeEndTotalPool, kTimers + 12);
-        Fake(ULibMicroseconds_routine.address, [](u32* r) {
+        Fake(ULibMicroseconds_routine.address, [this](u32* r) {
             r[1] = 0;
-            return 0u;
+            return clock += clockStep;
         });
     }
+    u32 clock = 0, clockStep = 0;
     u32 Rnd() { return seed = seed * 1664525 + 1013904223; }
     Digits Random(u32 n) {
         Digits d(n);
@@ -86,6 +87,24 @@ TEST_F(ULibBigNumModTest, DivisionGivesQuotientAndRemainder) {
     EXPECT_EQ(CallLong(ULibBigNumDivMod_routine, {kX, kM, kQ, kR}).r0, 1u);
     EXPECT_EQ(Get(kR, false), (Digits{3, 0})) << "the final window's count";
     EXPECT_EQ(Get(kQ), (Digits{0, 0, 1}));
+
+    // A clock that moves on at every reading: the digit division's timer
+    // spans the whole call, the steps' lie within it; all end inactive.
+    Put(kX, {1, 2, 3, 0x40000000});
+    Put(kM, {5, 9});
+    Fill(kTimers, 16 * 9, 0);
+    clockStep = 7;
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallLong(ULibBigNumDivMod_routine, {kX, kM, kQ, kR}).r0, 1u);
+    const u32 readings = static_cast<u32>(CallsTo(ULibMicroseconds_routine.address).size());
+    for (u32 id = 0; id < 9; id++) EXPECT_EQ(Peek32(kTimers + 16 * id), 0u) << "timer " << id << " left active";
+    EXPECT_EQ(Peek32(kTimers + 16 * 5 + 4), 1u);
+    EXPECT_EQ(Peek32(kTimers + 16 * 5 + 12), 7 * (readings - 1));
+    EXPECT_GE(Peek32(kTimers + 16 * 6 + 4), 1u);
+    EXPECT_GT(Peek32(kTimers + 16 * 6 + 12), 0u);
+    EXPECT_LT(Peek32(kTimers + 16 * 6 + 12), 7 * (readings - 1));
+    EXPECT_EQ(Bytes(kTimers + 16 * 7, 32), std::vector<u8>(32, 0)) << "squaring and exponentiation untimed";
+    clockStep = 0;
 
     for (auto [xn, mn] :
          std::vector<std::pair<u32, u32>>{{1, 1}, {4, 1}, {8, 3}, {32, 16}, {64, 32}, {40, 40}, {64, 63}}) {

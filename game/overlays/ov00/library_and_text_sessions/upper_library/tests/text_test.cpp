@@ -66,6 +66,13 @@ TEST_F(ULibTextTest, DecodesTheRfc4648Vectors) {
         EXPECT_EQ(Decode(c.text, static_cast<u32>(c.text.size())), B(c.bytes)) << c.text;
         EXPECT_EQ(Bytes(kOut + c.bytes.size(), 1)[0], 0xAA) << "the output is not terminated";
     }
+    // The alphabet's ranges at both ends; the characters just outside each are no value.
+    EXPECT_EQ(Decode("AZaz", 4), (std::vector<u8>{0x01, 0x96, 0xB3}));
+    EXPECT_EQ(Decode("09+/", 4), (std::vector<u8>{0xD3, 0xDF, 0xBF}));
+    for (const char* text : {"@AAA", "[AAA", "`AAA", "{AAA", ":AAA", "\xFFAAA"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Decode(text, 4, 0, true).empty());
+    }
     // Unpadded tails decode as padded ones.
     EXPECT_EQ(Decode("Zm9vYg", 6), B("foob"));
     EXPECT_EQ(Decode("Zm9vYmE", 7), B("fooba"));

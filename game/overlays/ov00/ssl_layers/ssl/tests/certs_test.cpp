@@ -124,7 +124,13 @@ TEST_F(SslCertTest, ARootMissingAPartOfItsKeyTrustsNothing) {
         Plant32(kCtx + kSslHostName, 0);
         const u32 kept = Peek32(kRoots + 0x20 + field);
         Plant32(kRoots + 0x20 + field, 0);
-        EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kDirectDer})}).r0, 9u);
+        const u32 message = Message({&certdata::kDirectDer});
+        fentest::callLog.calls.clear();
+        const u32 heapBefore = heapNext;
+        EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, message}).r0, 9u);
+        // Refused before any arithmetic: nothing asked of the allocation hook.
+        EXPECT_TRUE(CallsTo(kAllocFn).empty());
+        EXPECT_EQ(heapNext, heapBefore);
         Plant32(kRoots + 0x20 + field, kept);
     }
 }
@@ -190,6 +196,8 @@ TEST_F(SslCertTest, DerLengthsAndBadLengths) {
         {{0x84, 0x00, 0x00, 0x01, 0x00}, 256, 5},
         {{0x85, 0x00, 0x00, 0x00, 0x07, 0xD0}, 2000, 6}, // five octets, leading zeros
         {{0x85, 0x01, 0x00, 0x00, 0x00, 0x00}, 0xFFFFFFFF, 0},
+        {{0x85, 0x00, 0xFF, 0xFF, 0xFF, 0x12}, 0xFFFFFF12, 6}, // 24 bits before the last octet still fit
+        {{0x84, 0xFF, 0x00, 0x00, 0x01}, 0xFF000001, 5},
     };
     for (const Case& c : cases) {
         PlantBytes(kBody, c.octets);
@@ -299,11 +307,16 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
         u32 result;
     };
     const Case cases[] = {
-        {"www.example.test", "www.example.test", 0}, {"www.example.test", "*.example.test", 0},
-        {"www.example.test", "w*.example.test", 0},  {"www.example.test", "*w*.example.test", 0},
+        {"www.example.test", "www.example.test", 0},
+        {"www.example.test", "*.example.test", 0},
+        {"www.example.test", "w*.example.test", 0},
+        {"www.example.test", "*w*.example.test", 0},
         {"www.example.test", "*.test", 1}, // a '*' never covers a '.'
-        {"www.example.test", "WWW.example.test", 1}, {"www.example.test", "www.example.tes", 1},
-        {"ww.example.test", "www*.example.test", 1}, {"", "", 0},
+        {"www.example.test", "WWW.example.test", 1},
+        {"www.example.test", "www.example.tes", 1},
+        {"ww.example.test", "www*.example.test", 1},
+        {"", "", 0},
+        {"www.example.test", "*www.example.test", 0}, // a '*' may stand for no characters at all
     };
     for (const Case& c : cases) {
         PlantString(kBody, c.host);

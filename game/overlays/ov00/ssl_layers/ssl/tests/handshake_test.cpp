@@ -375,6 +375,34 @@ TEST_F(SslHandshakeTest, AWrongServerFinishedFailsTheHandshake) {
     EXPECT_EQ(result, 1u);
 }
 
+// A peer whose first record is not its ChangeCipherSpec fails the wait at
+// once: the record behind it (the ChangeCipherSpec itself) stays unread.
+TEST_F(SslHandshakeTest, APeerFinishedWithoutItsChangeCipherSpecFailsAfterOneRecord) {
+    const Bytes_ changeCipherSpec = {20, 3, 0, 0, 1, 1};
+    const Bytes_ firsts[] = {
+        {21, 3, 0, 0, 2, 1, 0},        // a warning alert: the state stays 0
+        {22, 3, 0, 0, 4, 14, 0, 0, 0}, // a hello done: state 4
+        {21, 3, 0, 0, 2, 2, 40},       // a fatal alert: failed
+    };
+    std::vector<u32> results, held;
+    Start([&] {
+        StartReceiveThread();
+        Connect();
+        for (const Bytes_& first : firsts) {
+            Open(kCtx, 0);
+            Bytes_ both = first;
+            both.insert(both.end(), changeCipherSpec.begin(), changeCipherSpec.end());
+            Arrive(both);
+            results.push_back(Call(SslAwaitPeerFinished_routine.address, {kConn}));
+            held.push_back(Rd(kConn + kIcRxCount));
+            Call(IpConnReadCopy_routine.address, {Rd(kConn + kIcRxCount), kConn});
+        }
+    });
+    ASSERT_TRUE(ended) << "a second read waits for a record that never comes";
+    EXPECT_EQ(results, (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(held, (std::vector<u32>{6, 6, 6})) << "one record read, the next left";
+}
+
 TEST_F(SslHandshakeTest, AKeyTooShortForThePaddingFailsTheKeyExchange) {
     u32 state = 0;
     Start([&] {
@@ -491,6 +519,11 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     };
     u32 ready = 0, end = 0, alertBuffer = ~0u, alertReady = ~0u;
     Bytes_ assembled;
+    constexpr u32 kBigRx = 0x02240000;
+    Bytes_ big = {23, 3, 0, 0xFF, 0xFF};
+    for (u32 i = 0; i < 65535; i++) big.push_back(static_cast<u8>(i * 7 + (i >> 8)));
+    u32 bigRead = 0, bigReady = 0, bigEnd = 0, bigLeft = ~0u;
+    Bytes_ bigAssembled;
     Start([&] {
         StartReceiveThread();
         Connect();
@@ -520,6 +553,22 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
         Call(SslReadApplicationData_routine.address, {kConn});
         alertBuffer = Peek32(kCtx + kSslRecordBuffer);
         alertReady = Peek8(kCtx + kSslDataReady);
+        // A record of 65540 bytes under a maximum that allows it, waiting as
+        // 65536 bytes and then its last 4: the count collected passes 16 bits.
+        Plant32(kMaxRecord, 65540);
+        Wr(kConn + kIcRxBuffer, kBigRx);
+        Wr(kConn + kIcRxCapacity, 0x10010);
+        PlantBytes(kBigRx, Bytes_(big.begin(), big.begin() + 65536));
+        Wr(kConn + kIcRxCount, 65536);
+        Call(SslReadApplicationData_routine.address, {kConn});
+        bigRead = Peek32(kCtx + kSslRecordRead);
+        PlantBytes(kBigRx, Bytes_(big.end() - 4, big.end()));
+        Wr(kConn + kIcRxCount, 4);
+        Call(SslReadApplicationData_routine.address, {kConn});
+        bigReady = Peek8(kCtx + kSslDataReady);
+        bigEnd = Peek32(kCtx + kSslRecordEnd);
+        bigAssembled = Read(Peek32(kCtx + kSslRecordBuffer), 65540);
+        bigLeft = Rd(kConn + kIcRxCount);
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 4}, {1, 5, 0}, {1, 35, 0}, {1, 5, 2}}));
@@ -528,6 +577,11 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     EXPECT_EQ(assembled, record);
     EXPECT_EQ(alertBuffer, 0u);
     EXPECT_EQ(alertReady, 0u);
+    EXPECT_EQ(bigRead, 65536u);
+    EXPECT_EQ(bigReady, 1u);
+    EXPECT_EQ(bigEnd, 65540u);
+    EXPECT_TRUE(bigAssembled == big) << "the last 4 bytes behind the first 65536";
+    EXPECT_EQ(bigLeft, 0u);
 }
 
 } // namespace

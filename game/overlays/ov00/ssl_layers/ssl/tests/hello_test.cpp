@@ -37,6 +37,15 @@ protected:
         Plant32(0x0207AED8, kTimer);
         Plant32(0x0207AEE0, kTickRecord);
         Plant32(0x0207AEDC, 0x0000FFFF);
+        // The cache's lock: the real restore, recorded, so that each look-up
+        // is seen to give back the interrupt state the disable handed it.
+        Spy(SysIrqRestore_routine.address, [](u32*) { fentest::RunReal(SysIrqRestore); });
+    }
+    // The restores since the last look, the state the disable gave (I set):
+    // the tick's own lock for each of `ticks` readings, then the cache's.
+    void ExpectLockReleased(u32 ticks = 0) {
+        ExpectCallsTo(SysIrqRestore_routine, std::vector<fentest::ArgList>(ticks + 1, {0x80}));
+        fentest::callLog.calls.clear();
     }
     void Now(u32 t) { Plant32(kTickRecord + 8, t); }
     u32 Entry(u32 k) { return kCache + kSslSessionEntryBytes * k; }
@@ -46,8 +55,10 @@ protected:
         PlantBytes(kCtx + kSslKeyBlock, id);
         PlantBytes(kCtx + kSslSecret, Bytes_(48, secretSeed));
         const u32 now = Peek32(kTickRecord + 8);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslSessionStore_routine, {kCtx, address, port});
+        ExpectLockReleased(1);
         const u32 e = Entry(k);
         watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{e + kSscId, id},
                                                                {e + kSscSecret, Bytes_(48, secretSeed)},
@@ -69,6 +80,7 @@ TEST_F(SslHelloTest, CacheKeepsTheFourMostRecentlyUsedSessions) {
         // The id and secret into the context, the held flag, the entry's time: nothing else.
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslSessionFindByPeer_routine, {kCtx, servers[0], 443});
+        ExpectLockReleased(1);
         watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{kCtx + kSslKeyBlock, Id(0)},
                                                                {kCtx + kSslSecret, Bytes_(48, 0)},
                                                                fentest::At8(kCtx + kSslSessionHeld, 1),
@@ -87,8 +99,10 @@ TEST_F(SslHelloTest, CacheKeepsTheFourMostRecentlyUsedSessions) {
     for (u32 k : {0u, 2u, 3u}) EXPECT_NE(Peek32(Entry(k) + kSscAddress), servers[4]);
     // The wrong port misses and clears the held flag.
     Put8(kCtx + kSslSessionHeld, 1);
+    fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
     Call(SslSessionFindByPeer_routine, {kCtx, servers[4], 444});
+    ExpectLockReleased();
     watch.ExpectChanges({fentest::At8(kCtx + kSslSessionHeld, 0)});
 }
 
@@ -104,8 +118,10 @@ TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     PlantBytes(kCtx + kSslKeyBlock, Id(3));
     {
         // The secret into the context and the held flag; the entry's time is not refreshed.
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslSessionFindById_routine, {kCtx});
+        ExpectLockReleased();
         watch.ExpectChanges({{kCtx + kSslSecret, Bytes_(48, 3)}, fentest::At8(kCtx + kSslSessionHeld, 1)});
     }
     // By peer, address 0 and port 0 match the server-role entry too.
@@ -123,7 +139,9 @@ TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     {
         // Only the in-use byte of the entry with the id (entry 1).
         fentest::MemoryWatch watch = WatchMemory();
+        fentest::callLog.calls.clear();
         Call(SslSessionRemove_routine, {kCtx});
+        ExpectLockReleased();
         watch.ExpectChanges({fentest::At8(Entry(1) + kSscInUse, 0)});
     }
     Call(SslSessionFindByPeer_routine, {kCtx, 0x0A000002, 443});
@@ -181,6 +199,7 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
         {"echo", Id(1), 1, 1, false},
         {"new id", Id(7), 1, 0, true},
         {"empty", {}, 0, 0, true},
+        {"an id of 16 bytes, which the cache cannot hold", Bytes_(16, 0x3C), 0, 0, true},
         {"an id like the last one, none offered", Id(1), 1, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -206,7 +225,7 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
                                                    fentest::At8(kCtx + kSslResumed, c.resumed),
                                                    fentest::At16(kCtx + kSslSuite, 5),
                                                    fentest::At8(kCtx + kSslState, 2)};
-        if (!c.id.empty()) changes.push_back({kCtx + kSslKeyBlock, c.id});
+        if (c.id.size() == 32) changes.push_back({kCtx + kSslKeyBlock, c.id});
         if (c.removed) changes.push_back(fentest::At8(Entry(0) + kSscInUse, 0));
         watch.ExpectChanges(changes);
     }
@@ -248,9 +267,11 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
                              fentest::At8(kCtx + kSslSessionHeld, 0),
                              fentest::At16(kCtx + kSslSuite, 0)});
     }
-    PlantDistinct(kCtx, 0x830, 6);
-    Put8(kBody, 2);
-    {
+    // Major version 2 or 4: not SSL 3.x, the context untouched.
+    for (u8 major : {2, 4}) {
+        SCOPED_TRACE(major);
+        PlantDistinct(kCtx, 0x830, 6);
+        Put8(kBody, major);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslProcessClientHello_routine, {kCtx, kBody});
         watch.ExpectUnchanged();
@@ -279,7 +300,8 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
     }
     // No common suite, or a version it does not speak: the context stays as it was.
     for (const Bytes_& v2 : {Bytes_{3, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x2F},
-                             Bytes_{2, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
+                             Bytes_{2, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04},
+                             Bytes_{4, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
         PlantDistinct(kCtx, 0x830, 7);
         Put8(kCtx + kSslSessionHeld, 1);
         PlantBytes(kBody, v2);

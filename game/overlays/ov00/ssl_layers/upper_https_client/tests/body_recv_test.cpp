@@ -166,6 +166,15 @@ TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
     EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{data, 2}, {data, 6}}));
     EXPECT_EQ(Body(), "abcdef");
     EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    // Mode 0 whose append fails (the buffer cannot grow): 0, counted, nothing reported.
+    req = NewRequest();
+    notices.clear();
+    failAt = allocations + 1;
+    EXPECT_EQ(Call(UpHttpsDeliverBody_routine, {req, kIn, 3000}).r0, 0u);
+    failAt = 0;
+    EXPECT_EQ(Peek32(req + kUhrBodyReceived), 3000u);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(Buf(req, kUhrBodyBuf, kUbLength), 0u);
     // Bytes delivered after the peer closed end the body too.
     req = NewRequest();
     Plant32(req + kUhrPeerClosed, 1);
@@ -221,6 +230,13 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     arriving = {"d", "e", "f"};
     Step();
     EXPECT_EQ(Body(), "abcde");
+    // The budget is compared unsigned: one past the signed maximum is a long budget, not none.
+    Plant32(req + kUhrRecvBudgetMs, 0x80000000);
+    arriving = {"+"};
+    Step();
+    EXPECT_EQ(Body(), "abcde+");
+    EXPECT_TRUE(arriving.empty());
+    Plant32(req + kUhrRecvBudgetMs, 500);
     failAt = allocations + 1;
     CallChanging(UpHttpsStateBody_routine, {req},
                  {fentest::At32(req + kUhrError, kUpBufErrorNoMemory), fentest::At32(req + kUhrFinished, 1)});

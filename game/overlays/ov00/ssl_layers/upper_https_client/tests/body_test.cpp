@@ -210,6 +210,24 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
     Plant32(kSet + kUbsHeaderMode, 2);
     EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
     EXPECT_EQ(Peek32(req + kUhrExpectContinue), 0u);
+    // No entry array: 0, with the counts reset and the set's words taken, and
+    // nothing measured (the length stays 0, the pause as it was).
+    for (u32 field : {kUhrBodyEntryIndex, kUhrBodySent, kUhrBodyDone, kUhrBodyLength})
+        Plant32(req + field, 0x05050505);
+    Plant32(req + kUhrBodyProgressCallback, 0xA5A5A5A5), Plant32(req + kUhrBodySetArg, 0xA5A5A5A5);
+    Plant32(req + kUhrBodyEntries, 0x5A5A5A5A);
+    failAt = allocations + 1;
+    {
+        using fentest::At32;
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 0u);
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {kSet, kSet + 28}},
+                                  {At32(req + kUhrBodyEntryIndex, 0), At32(req + kUhrBodySent, 0),
+                                   At32(req + kUhrBodyDone, 0), At32(req + kUhrBodyLength, 0),
+                                   At32(req + kUhrBodyProgressCallback, 0x02085000),
+                                   At32(req + kUhrBodySetArg, 0xBEEF), At32(req + kUhrBodyEntries, 0)});
+    }
+    failAt = 0;
     Plant32(req + kUhrBodySet, 0);
     EXPECT_EQ(CallChanging(UpHttpsBodyPrepare_routine, {req}, {}), 0u) << "no body set";
 }

@@ -139,6 +139,7 @@ TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
             notified.clear();
             Wr(req + kUhrState, 5);
             nds->ARM9Write16(req + kUhrHostPort, static_cast<u16>(c.port));
+            nds->ARM9Write16(req + kUhrHostPort + 2, 0xA55A); // beside the port, not of it
             Wr(req + kUhrMode, c.mode);
             for (u32 i = 0; i < 28; i += 4) Wr(kSet + i, 0);
             Wr(req + kUhrBodySet, c.body ? kSet : 0);

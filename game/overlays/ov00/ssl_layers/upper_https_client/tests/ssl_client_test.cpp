@@ -224,6 +224,19 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     EXPECT_EQ(Dispatch(last, 17, consumed, produced), 1u);
     EXPECT_EQ(produced, 1u);
     EXPECT_EQ(Peek8(kOut), '!');
+    // A body one byte short of a MAC is refused before any decryption: the
+    // read keystream and sequence number stay; a MAC alone is an empty record.
+    {
+        const Octets keystream = BytesAt(ctx + kSccRc4Read, 258), seq = BytesAt(ctx + kSccReadSeq, 8);
+        EXPECT_EQ(Dispatch(Record(23, Octets(15, 0x5A)), 1000, consumed, produced), 3u);
+        EXPECT_EQ(BytesAt(ctx + kSccRc4Read, 258), keystream);
+        EXPECT_EQ(BytesAt(ctx + kSccReadSeq, 8), seq);
+    }
+    const Octets empty = Protected(23, {}, 3);
+    EXPECT_EQ(Dispatch(empty, 1000, consumed, produced), 1u);
+    EXPECT_EQ(consumed, 21u);
+    EXPECT_EQ(produced, 0u);
+    EXPECT_EQ(BytesAt(ctx + kSccReadSeq, 8), Seq(4));
 
     // The client's records: header, RC4 over data and MAC, sequence numbers from 1.
     const Octets get{'G', 'E', 'T', ' ', '/'};

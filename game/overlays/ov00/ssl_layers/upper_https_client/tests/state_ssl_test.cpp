@@ -78,7 +78,7 @@ protected:
 TEST_F(UpSslStateTest, TheHandshakeRunsOverStepsUntilTheCipherIsOn) {
     perFlush = 2;
     Step();
-    EXPECT_EQ(CallsTo(kStartHook).size(), 1u);
+    ExpectCallsTo(kStartHook, {{req, req + kUhrSslSlot}}); // (request, its SSL slot)
     EXPECT_TRUE(CallsTo(ULibSockRecv_routine.address).empty()) << "half the ClientHello still queued";
     Step();
     EXPECT_EQ(CallsTo(kStartHook).size(), 1u) << "started once";
@@ -93,6 +93,9 @@ TEST_F(UpSslStateTest, TheHandshakeRunsOverStepsUntilTheCipherIsOn) {
     EXPECT_EQ(std::string(consumed.begin(), consumed.end()), "hellocert+F");
     EXPECT_EQ(Peek32(req + kUhrState), 5u);
     EXPECT_EQ(notified, std::vector<u32>{5});
+    // The progress callback: (handle, state, a, b; received, length, argument), nothing to show yet.
+    ExpectCallsTo(kProgress, {{Peek32(req + kUhrHandle), 5, 0, 0, Peek32(req + kUhrBodyReceived),
+                               Peek32(req + kUhrContentLength), Peek32(req + kUhrCallbackArg)}});
     EXPECT_EQ(Peek32(req + kUhrError), 0u);
 }
 

@@ -188,7 +188,8 @@ TEST_F(UpStepTest, FailuresOfTheFirstStatesEndTheRequestInTheSameStep) {
         EXPECT_EQ(done[0].r1, c.error);
         EXPECT_EQ(Peek32(req + kUhrResolveBlock), 0u);
         EXPECT_EQ(Peek32(req + kUhrInUse), 0u) << "released";
-        EXPECT_EQ(CallsTo(ULibResolveFree_routine.address).size(), c.blockFrees) << "the block is released once";
+        // The block the lookup gave, released once.
+        ExpectCallsTo(ULibResolveFree_routine, std::vector<fentest::ArgList>(c.blockFrees, {kBlock}));
         EXPECT_TRUE(ran.empty());
         // Once finished, a further step does nothing.
         EXPECT_EQ(Step(), 0u);

@@ -125,7 +125,7 @@ TEST_F(ScanStoreTest, Command11AndCloseGoOutInTheirDriverStates) {
     EXPECT_EQ(BlockState(), kSebsClosed);
     EXPECT_EQ(Rd(kBlockPtr), 0u);
     Arm7Reply(close, 0);
-    EXPECT_EQ(CallsTo(kCallback).size(), 1u) << "the close's completion";
+    ExpectCallsTo(kCallback, {{close}}); // the close's completion gets its reply
 }
 
 TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {

@@ -266,7 +266,7 @@ TEST_F(PeerDeliveryTest, AFullReorderBufferClosesTheEntry) {
     EXPECT_EQ(State(e), kUpPeerStateClosed);
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].r1, kUpPeerDetailOverflow);
-    EXPECT_EQ(CallsTo(UpPeerSendReset_routine.address).size(), 1u);
+    ExpectCallsTo(UpPeerSendReset_routine, {{e}});
     EXPECT_EQ(QueueSeqs(e), std::vector<u32>{9});
     // The free space compares signed: a buffer already past its capacity has none.
     const u32 past = Established(8);
@@ -287,7 +287,7 @@ TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {
     const u32 e = Established(0);
     PlantBytes(kData + 0x800, {kTag0, kTag1, 0, 0, 0, 0});
     EXPECT_EQ(CallChanging(UpPeerOnSequenced_routine, {e, 0, kData + 0x800, 6}, {}), 1u);
-    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u);
+    ExpectCallsTo(UpPeerProtocolError_routine, {{e}});
     // Prefixed data reaches the consumer with its 2-byte prefix in front; other kinds do not.
     StartManager(kUpPeerModePrefixed);
     const u32 p = Established(0);
@@ -297,8 +297,7 @@ TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {
     EXPECT_EQ(deliveredBytes[0], (Octets{d[0], d[1], 'o', 'k'}));
     PlantBytes(kData + 0x800, {7, 0, kTag0, kTag1, 0, 0, 1, 0});
     EXPECT_EQ(Call(UpPeerOnSequenced_routine, {p, 0, kData + 0x800, 8}).r0, 1u);
-    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 2u)
-        << "8 bytes are one short of a prefixed header";
+    ExpectCallsTo(UpPeerProtocolError_routine, {{e}, {p}}); // 8 bytes are one short of a prefixed header
 }
 
 TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
@@ -342,7 +341,7 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x01020304);
     EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, Body(kBody, {0, 7}), 2}, {}), 1u);
     EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, kBody, 3}, {}), 1u);
-    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
+    ExpectCallsTo(UpPeerProtocolError_routine, {{e}}); // a body of 3 bytes
 }
 
 TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {
@@ -358,7 +357,7 @@ TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {
 TEST_F(PeerDeliveryTest, AGapRequestOfAnOddBodyIsAProtocolError) {
     const u32 e = Established(0);
     EXPECT_EQ(CallChanging(UpPeerOnGapRequest_routine, {e, kBody, 3}, {}), 1u) << "nothing resent";
-    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
+    ExpectCallsTo(UpPeerProtocolError_routine, {{e}}); // a body of 3 bytes
 }
 
 TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {

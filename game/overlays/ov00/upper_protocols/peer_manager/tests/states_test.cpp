@@ -422,7 +422,7 @@ TEST_F(PeerStatesTest, ClosesByTheApplication) {
     EXPECT_EQ(closes[0].r1, kUpPeerDetailLocal);
     EXPECT_EQ(released, std::vector<u32>{b});
     EXPECT_TRUE(listed.empty());
-    EXPECT_EQ(CallsTo(UpPeerSendReset_routine.address).size(), 1u);
+    ExpectCallsTo(UpPeerSendReset_routine, {{b}});
     EXPECT_EQ(WireKinds(), std::vector<int>{kUpPeerKindClose}) << "the reset is not the stack's";
 }
 
@@ -448,14 +448,15 @@ TEST_F(PeerStatesTest, AnImmediateCloseStopsOnceTheManagerIsGone) {
 
 // A reset that ended the manager stops the close before any report.
 TEST_F(PeerStatesTest, AnImmediateCloseStopsWhenTheResetEndedTheManager) {
+    u32 f = 0;
     Start([&] {
         StartManager(kUpPeerModePlain);
-        const u32 f = Entry(kUpPeerStateConnected);
+        f = Entry(kUpPeerStateConnected);
         resetResult = 0;
         Call(UpPeerClose_routine.address, {f, 1});
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(CallsTo(UpPeerSendReset_routine.address).size(), 1u);
+    ExpectCallsTo(UpPeerSendReset_routine, {{f}});
     EXPECT_TRUE(closes.empty());
     EXPECT_TRUE(released.empty());
 }

@@ -14,6 +14,9 @@ using namespace srvlist_test;
 TEST_F(SrvListIpTest, EngineCloseGivesBackItsDatagramSocket) {
     constexpr u32 kRecord = 0x021E3000;
     u32 engineSocket = 0, flagsBefore = 0, readable = 0;
+    // The real clear, recorded: each queue is cleared by its own address.
+    MarkPassThrough(UpQueryQueueClear_routine.address);
+    Spy(UpQueryQueueClear_routine.address, [](u32*) { fentest::RunReal(UpQueryQueueClear); });
     Start([&] {
         StartLayer();
         engineSocket = Call(ULibSockSocket_routine.address, {2, 2, 0});
@@ -28,6 +31,7 @@ TEST_F(SrvListIpTest, EngineCloseGivesBackItsDatagramSocket) {
         // effect is the socket layer's, seen below).
         fentest::MemoryWatch watch = WatchMemory();
         Call(UpQueryClose_routine.address, {kObject});
+        ExpectCallsTo(UpQueryQueueClear_routine, {{kObject + kUqePending}, {kObject + kUqeInFlight}});
         watch.ExpectChangesWithin({{kObject, kObject + kUqeUser + 4}, {kRecord, kRecord + kUpServerRecordBytes}},
                                   {fentest::At32(kObject + kUqeSocket, ~0u),
                                    fentest::ZerosAt(kObject + kUqeInFlight, 12),
@@ -54,6 +58,9 @@ TEST_F(SrvListIpTest, EngineClearQueuesLeavesTheDatagramSocketOpen) {
     constexpr u32 kRecords = 0x021E3000, kSecond = kRecords + kUpServerRecordBytes,
                   kThird = kSecond + kUpServerRecordBytes;
     u32 engineSocket = 0, readable = ~0u;
+    // The real clear, recorded: each queue is cleared by its own address.
+    MarkPassThrough(UpQueryQueueClear_routine.address);
+    Spy(UpQueryQueueClear_routine.address, [](u32*) { fentest::RunReal(UpQueryQueueClear); });
     Start([&] {
         StartLayer();
         engineSocket = Call(ULibSockSocket_routine.address, {2, 2, 0});
@@ -68,7 +75,9 @@ TEST_F(SrvListIpTest, EngineClearQueuesLeavesTheDatagramSocketOpen) {
         Wr(kObject + kUqeInFlight + kUqqLast, kThird);
         Wr(kObject + kUqeInFlight + kUqqCount, 1);
         fentest::MemoryWatch watch = WatchMemory();
+        fentest::callLog.calls.clear();
         Call(UpQueryClearQueues_routine.address, {kObject});
+        ExpectCallsTo(UpQueryQueueClear_routine, {{kObject + kUqePending}, {kObject + kUqeInFlight}});
         watch.ExpectChanges(
             {fentest::ZerosAt(kObject + kUqeInFlight, 12), fentest::ZerosAt(kObject + kUqePending, 12)});
         readable = Call(ULibSockCanRead_routine.address, {engineSocket});

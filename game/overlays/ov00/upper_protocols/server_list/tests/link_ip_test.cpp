@@ -189,7 +189,19 @@ TEST_F(SrvListLinkIpTest, CloseGivesBackTheBufferFieldNamesAndValueTexts) {
         Wr(kConn + kUlcValues + 4, at[3]);
         Wr(kConn + kUlcValues + 8, at[2]);
         Wr(kConn + kUlcValueCount, 3);
-        Call(UpLinkConnClose_routine.address, {kConn});
+        {
+            // Of the connection record: the buffer and its count, the socket,
+            // the state, the field list, the expected length and the value
+            // count; the value slots keep their (released) texts.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(UpLinkConnClose_routine.address, {kConn});
+            watch.ExpectChangesWithin(
+                {{kConn, kConn + kUlcContext + 4}},
+                {fentest::At32(kConn + kUlcRecvBuffer, 0), fentest::At32(kConn + kUlcRecvCount, 0),
+                 fentest::At32(kConn + kUlcSocket, ~0u), fentest::At32(kConn + kUlcState, kUlcClosed),
+                 fentest::At32(kConn + kUlcFields, 0), fentest::At32(kConn + kUlcExpected, ~0u),
+                 fentest::At32(kConn + kUlcValueCount, 0)});
+        }
         Receive();
     });
     ASSERT_TRUE(ended);

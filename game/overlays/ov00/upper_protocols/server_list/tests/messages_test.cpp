@@ -92,7 +92,7 @@ TEST_F(SrvListMessagesTest, LoopEndsTheConnectionOnBadLengthsAndHandlerErrors) {
         if (!c.handled)
             watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kConn + kUlcRecvCount, c.left)} +
                                 watch.AsLeftWithin({{buf, buf + kUlcRecvBytes}}));
-        EXPECT_EQ(CallsTo(UpLinkFail_routine.address).size(), c.fails) << c.name;
+        ExpectCallsTo(UpLinkFail_routine, std::vector<fentest::ArgList>(c.fails, {kConn})); // (connection)
         EXPECT_EQ(Peek32(kConn + kUlcRecvCount), c.left) << c.name;
     }
 }
