@@ -31,6 +31,15 @@ struct MutexCall {
 };
 std::vector<MutexCall> gMutexCalls;
 std::vector<u32> gCalls; // other doubles, by address
+
+// The call took `mutex` once and gave it back, and no other.
+void ExpectHeldOnce(u32 mutex) {
+    ASSERT_EQ(gMutexCalls.size(), 2u);
+    EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
+    EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
+    EXPECT_EQ(gMutexCalls[0].mutex, mutex);
+    EXPECT_EQ(gMutexCalls[1].mutex, mutex);
+}
 u32 gHookR0 = 0;
 
 template <u32 Address>
@@ -428,11 +437,7 @@ TEST_F(InputChannelTest, TickStoresTheSamplesAndResetsAChangedChannel) {
         MemoryWatch watch = WatchMemory();
         Call(InputSampleTick_routine, {});
         watch.ExpectChanges(rows);
-        ASSERT_EQ(gMutexCalls.size(), 2u);
-        EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
-        EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
-        EXPECT_EQ(gMutexCalls[0].mutex, kTickMutex);
-        EXPECT_EQ(gMutexCalls[1].mutex, kTickMutex);
+        ExpectHeldOnce(kTickMutex);
     }
     nds->Poke16(kExtKeys, 0x0C00);
 }
@@ -486,11 +491,7 @@ TEST_F(InputChannelTest, FrameUpdateStoresEachFieldAtItsWidth) {
         MemoryWatch watch = WatchMemory();
         Call(InputFrameUpdate_routine, {});
         watch.ExpectChanges(rows);
-        ASSERT_EQ(gMutexCalls.size(), 2u);
-        EXPECT_EQ(gMutexCalls[0].routine, PrioMutexLock_routine.address);
-        EXPECT_EQ(gMutexCalls[1].routine, PrioMutexUnlock_routine.address);
-        EXPECT_EQ(gMutexCalls[0].mutex, kFrameMutex);
-        EXPECT_EQ(gMutexCalls[1].mutex, kFrameMutex);
+        ExpectHeldOnce(kFrameMutex);
     }
 }
 
