@@ -343,8 +343,11 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "class value 9, not of class 5";
     PutRec(RecAt(0), {0x09, 0, 0, 30});
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "marked";
-    Put8(kGlobalByte, 144);
-    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "the global byte allows all";
+    // The global byte from 144 up, unsigned, allows all.
+    for (auto [global, usable] : {std::pair<u32, u32>{143, 0}, {144, 1}, {0xC8, 1}}) {
+        Put8(kGlobalByte, global);
+        EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), usable) << global;
+    }
     Put8(kGlobalByte, 0);
     classes[30] = 0;
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "class value 0";
@@ -385,6 +388,11 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     PutRec(RecAt(0), {0x01, 0, 0, 30});
     Put16(kRec16Table + 16 * 30 + 8, 7);
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u);
+    // A kind no member takes: refused before the status test.
+    Put8(ActorData(0) + kDataByteD8, 0);
+    Put16(kRec16Table + 16 * 30 + 8, 8);
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "refused by the party";
+    Put16(kRec16Table + 16 * 30 + 8, 7);
     Put8(ActorData(0) + kDataByteD8, 6);
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "status +0xD8 value 6 on the entity";
 }

@@ -690,6 +690,8 @@ TEST_F(EffectAnimTest, SpinsTurnEightStepsEachWay) {
         EXPECT_EQ(frames.size(), 16u + 1) << "two frames a step, after the follow-up's";
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0].routine, kStartFollowUp);
+        // The spin starts the same follow-up the pose does, from the frame's request.
+        EXPECT_EQ(started[0].request, (Request{40, 7, 0x123, 0x678, 0x72, 0x73, 3, 0})) << c.code;
         EXPECT_EQ(Peek8(user + 0xAE), 0u) << "animation 0";
     }
 }

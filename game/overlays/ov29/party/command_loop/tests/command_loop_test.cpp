@@ -812,6 +812,7 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         {"start enabled",               {{0, 0}, {9, 1}},                 0, 1, 20, 0, 1, {}, false},
         {"linked enabled",              {{9, 0}, {3, 0}, {3, 1}},         0, 1, 20, 0, 0, {}, false},
         {"chain broken",                {{9, 0}, {1, 0}, {3, 1}},         0, 1, 0, 0, 0, {kNoEnabled}, false},
+        {"chain to the table's end",    {{1, 1}, {9, 0}, {3, 0}, {3, 0}}, 0, 1, 0, 0, 0, {kNoEnabled}, false},
         {"none enabled anywhere",       {{9, 0}, {3, 0}},                 0, 1, 23, 0, 0, {}, false},
         {"facing input takes it",       {{9, 0}, {3, 1}},                 1, 0, 0, 0, 0, {}, true},
         {"facing input declines",       {{9, 0}, {3, 1}},                 1, 1, 20, 0, 0, {}, true},
@@ -822,6 +823,9 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         SetMs8(kMsTurnsBlocked, 0);
         const u32 data = LeaderData();
         Fill(data + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
+        // Past the table, bytes that would read as a linked, enabled fifth entry.
+        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 3);
+        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes + 6, 1);
         for (u32 i = 0; i < c.entries.size(); i++) {
             Put8(data + kDataObjects + 8 * i, c.entries[i].flags);
             Put8(data + kDataObjects + 8 * i + 6, c.entries[i].enabled);
