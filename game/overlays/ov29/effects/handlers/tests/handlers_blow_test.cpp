@@ -185,6 +185,7 @@ TEST_F(BlowTest, ImpactHurtsTheOccupantAndTheUserAndSendsTheTargetBack) {
     Plant32(occupant + kEntKind, kKindActor);
     Place(occupant, 11, 8);
     PlantDraws({{3, 2}, {3, 1}}); // (+1, 0)
+    Ov29Through(MoveEntityPixelPos_routine.address, &MoveEntityPixelPos);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler254_routine, 0x21), 1u);
     // There and back: the pixel words end on the target's own tile centre.
@@ -205,6 +206,10 @@ TEST_F(BlowTest, ImpactHurtsTheOccupantAndTheUserAndSendsTheTargetBack) {
     EXPECT_EQ(out[1].id, 573u);
     EXPECT_EQ(out[1].tenth, 0u);
     EXPECT_EQ(FlightFrames(), 24u) << "there and back";
+    // A tile east in twelve steps, then the same steps back.
+    std::vector<fentest::ArgList> steps(12, {target, kTileUnits / 12, 0});
+    steps.insert(steps.end(), 12, {target, 0u - kTileUnits / 12, 0});
+    ExpectCallsTo(MoveEntityPixelPos_routine, steps);
     EXPECT_TRUE(CallsTo(kToTile).empty());
     EXPECT_EQ(TileOf(target), Centre(kX0, kY0)) << "back on its own tile";
     EXPECT_EQ(Peek32(Tile(11, 8) + kTrOccupant), occupant);
