@@ -937,6 +937,29 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0) << t.dx << " " << t.flagged;
         Plant32(Tile(kLx + t.dx, kLy) + kTrOccupant, 0), Free(foe);
     }
+    // A menu touch on a partner beside the leader: one the kind-1 test
+    // passes is acted on, another is talked to.
+    for (u32 f1 : {1u, 0u}) {
+        SCOPED_TRACE(f1);
+        SetMs8(kMsTurnsBlocked, 0);
+        OpenFloor();
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 0);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        Put16(LeaderData() + kDataAction, 0x77);
+        const u32 partner = PutActor(1);
+        Occupy(partner, kLx + 1, kLy);
+        Put8(DataOf(partner) + kDataByteF1, f1);
+        for (u32 at : {4u, 12u, 20u}) {
+            Plant32(kTouchState + at, static_cast<u32>((kLx + 1) * 24 + 12));
+            Plant32(kTouchState + at + 4, static_cast<u32>(kLy * 24 + 12));
+        }
+        Loop({{0, 0, kTouchMenuBit}});
+        EXPECT_EQ(Action(), f1 ? 50u : 0u);
+        EXPECT_EQ(Facing(), 2u) << "toward the partner";
+        EXPECT_EQ(CallsTo(kTalk).size(), f1 ? 0u : 1u);
+        Plant32(Tile(kLx + 1, kLy) + kTrOccupant, 0), Free(partner);
+    }
 }
 
 TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
