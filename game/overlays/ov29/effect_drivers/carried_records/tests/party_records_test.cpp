@@ -170,7 +170,7 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     EXPECT_EQ(GetRec(RecAt(49)), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(GetRec(RecAt(1)).flags, 0x05u);
     EXPECT_EQ(GetRec(RecAt(2)).flags, 0x02u);
-    EXPECT_EQ(CallsTo(kHandedOn).size(), 1u);
+    ExpectCallsTo(kHandedOn, {{RecAt(0), 50}}); // the array after the loop
     ForgetCalls();
     PutRec(RecAt(49), {0x41, 0, 1, 1});
     EXPECT_EQ(CallChanging(RecordFlagMaskAny_routine, {0x40}, {}), 1u) << "found in the last record";
@@ -179,7 +179,7 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     EXPECT_EQ(CallChanging(RecordFlagMaskAny_routine, {0x04}, {}), 1u);
     EXPECT_TRUE(CallsTo(kHandedOn).empty()) << "found before the party scan";
     EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0}, {}, true), 0u); // the party redrawn before its scan
-    EXPECT_EQ(CallsTo(kHandedOn).size(), 1u) << "handed on once even when nothing is found";
+    ExpectCallsTo(kHandedOn, {{RecAt(0), 50}});                        // handed on once even when nothing is found
     Party(3);
     PutRec(Carried(3), {0x11, 0, 1, 1});
     EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0x10}, {}, true), 1u)
@@ -207,7 +207,8 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
              {R(Carried(3), {0x03, 0x12, 2, 430}), R(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 2, 440}),
               R(RecAt(5), {0x03, 0x09, 2, 450})},
              true);
-    EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
+    // Party, roster, persistent records in turn: (record, 85, 0) through the veneer.
+    ExpectCallsTo(kUpdate, {{Carried(3), 85, 0, 0}, {kMembers + 104 * 2 + 0x3E, 85, 0, 0}, {RecAt(5), 85, 0, 0}});
     EXPECT_EQ(GetRec(Carried(3)), (Rec{0x03, 0x12, 2, 430}));
     EXPECT_EQ(GetRec(kMembers + 104 * 2 + 0x3E), (Rec{0x03, 0x07, 2, 440}));
     EXPECT_EQ(GetRec(RecAt(5)), (Rec{0x03, 0x09, 2, 450}));
