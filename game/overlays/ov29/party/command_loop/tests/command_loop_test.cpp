@@ -486,7 +486,17 @@ TEST_F(CommandLoopTest, TouchTargets) {
         Face(LeaderData(), 0);
         Put16(LeaderData() + kDataAction, 0x77);
         const u32 foe = c.foe ? Neighbour(5, c.tx, c.ty) : 0;
+        fentest::MemoryWatch watch = WatchMemory();
         Loop({{0, 0, c.touch, 0, c.tx, c.ty}});
+        // Of the leader's data block only its action record (as the action's
+        // set-up leaves it) and the watcher's note +0x10C (its own routine's);
+        // the walk target as a pair of halfwords.
+        const u32 record = LeaderData() + kDataAction;
+        watch.ExpectChangesWithin(
+            {{LeaderData(), LeaderData() + kDataBytes}, {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2}},
+            watch.AsLeftWithin({{record, record + 0x14}, {LeaderData() + 0x10C, LeaderData() + 0x10D}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At16(Ms(kMsHalf1D8), static_cast<u32>(c.targetX)),
+                                                   fentest::At16(Ms(kMsHalf1DA), static_cast<u32>(c.targetY))});
         EXPECT_EQ(Action(), c.action) << c.tx << "," << c.ty;
         EXPECT_EQ(Facing(), c.facing) << c.tx << "," << c.ty;
         EXPECT_EQ(Sounds(), c.sounds) << c.tx << "," << c.ty;
