@@ -151,8 +151,15 @@ TEST_F(BlowTest, RejectedCandidatesAreTriedAgain) {
     Plant32(object + kEntKind, kKindObject2);
     Plant32(Tile(9, 7) + kTrOccupant, object);
     PlantDraws({{3, 2}, {3, 2}, {3, 1}, {3, 1}, {3, 0}, {3, 0}, {3, 1}, {3, 2}});
+    // The candidates as each test sees them: the first draw the x offset.
+    std::vector<std::pair<u32, u32>> asked;
+    Ov29Through(kTileTest, &NeighbourTileTestC, [&](u32* r) {
+        EXPECT_EQ(r[0], target);
+        asked.push_back({Peek16(r[1]), Peek16(r[1] + 2)});
+    });
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
-    EXPECT_EQ(CallsTo(kTileTest).size(), 3u) << "(1, 1) is no displacement and no test";
+    EXPECT_EQ(asked, (std::vector<std::pair<u32, u32>>{{11, 9}, {9, 7}, {10, 9}}))
+        << "(1, 1) is no displacement and no test";
     EXPECT_EQ(TileOf(target), Centre(10, 9));
 }
 
