@@ -160,6 +160,28 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0161));
     EXPECT_EQ(UsedItems(), 1u) << "nothing inserted into the list";
     EXPECT_EQ(placedRecords.back(), RecOf(0x01, 0, 9, 0x0151));
+
+    // The floor item is the goal's (state 1, as its test answers for this
+    // record): the goal action runs on the floor item as taken, with the
+    // state, and prompts for it.
+    Forget();
+    placed.clear();
+    const u32 goalItem = FloorItem(0, 3, 4, RecOf(0x11, 0, 1, 0x0162));
+    PlantZero(Item(0), 6);
+    SetItem(Item(7), 0x11, 2, 5, 0x0152);
+    Ref(1, 8);
+    Ov29Fake(GoalObjectState_routine.address, [&](u32* r) { return r[0] == goalItem ? 1u : 0u; });
+    Ov29Through(GoalObjectAction_routine.address, &GoalObjectAction);
+    std::vector<std::vector<u8>> prompted;
+    Ov29Fake(GoalObjectPrompt_routine.address, [&](u32* r) { prompted.push_back(Rec(r[0])); });
+    Act(SwapWithFloorItemAction_routine,
+        {At(Item(0), RecOf(0x01, 2, 1, 0x0162)), ZerosAt(Item(7), 6), At32(Tile(3, 4) + kTrObject, Kind3(0))});
+    ExpectCallsTo(GoalObjectState_routine, {{goalItem}});
+    const auto action = CallsTo(GoalObjectAction_routine.address);
+    ASSERT_EQ(action.size(), 1u);
+    EXPECT_EQ(action[0].r1, 1u) << "the state";
+    EXPECT_EQ(prompted, (std::vector<std::vector<u8>>{RecOf(0x01, 2, 1, 0x0162)}))
+        << "the floor item unmarked, with the old holder";
 }
 
 TEST_F(FloorItemsTest, SwapWithAFloorItemRefusals) {

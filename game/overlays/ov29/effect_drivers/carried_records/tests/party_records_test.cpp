@@ -170,7 +170,7 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     EXPECT_EQ(GetRec(RecAt(49)), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(GetRec(RecAt(1)).flags, 0x05u);
     EXPECT_EQ(GetRec(RecAt(2)).flags, 0x02u);
-    EXPECT_EQ(CallsTo(kHandedOn).size(), 1u);
+    ExpectCallsTo(kHandedOn, {{RecAt(0), 50}}); // the array after the loop
     ForgetCalls();
     PutRec(RecAt(49), {0x41, 0, 1, 1});
     EXPECT_EQ(CallChanging(RecordFlagMaskAny_routine, {0x40}, {}), 1u) << "found in the last record";
@@ -179,7 +179,7 @@ TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     EXPECT_EQ(CallChanging(RecordFlagMaskAny_routine, {0x04}, {}), 1u);
     EXPECT_TRUE(CallsTo(kHandedOn).empty()) << "found before the party scan";
     EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0}, {}, true), 0u); // the party redrawn before its scan
-    EXPECT_EQ(CallsTo(kHandedOn).size(), 1u) << "handed on once even when nothing is found";
+    ExpectCallsTo(kHandedOn, {{RecAt(0), 50}});                        // handed on once even when nothing is found
     Party(3);
     PutRec(Carried(3), {0x11, 0, 1, 1});
     EXPECT_EQ(Changing(RecordFlagMaskAny_routine, {0x10}, {}, true), 1u)
@@ -207,7 +207,8 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
              {R(Carried(3), {0x03, 0x12, 2, 430}), R(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 2, 440}),
               R(RecAt(5), {0x03, 0x09, 2, 450})},
              true);
-    EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
+    // Party, roster, persistent records in turn: (record, 85, 0) through the veneer.
+    ExpectCallsTo(kUpdate, {{Carried(3), 85, 0, 0}, {kMembers + 104 * 2 + 0x3E, 85, 0, 0}, {RecAt(5), 85, 0, 0}});
     EXPECT_EQ(GetRec(Carried(3)), (Rec{0x03, 0x12, 2, 430}));
     EXPECT_EQ(GetRec(kMembers + 104 * 2 + 0x3E), (Rec{0x03, 0x07, 2, 440}));
     EXPECT_EQ(GetRec(RecAt(5)), (Rec{0x03, 0x09, 2, 450}));
@@ -343,8 +344,11 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "class value 9, not of class 5";
     PutRec(RecAt(0), {0x09, 0, 0, 30});
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "marked";
-    Put8(kGlobalByte, 144);
-    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "the global byte allows all";
+    // The global byte from 144 up, unsigned, allows all.
+    for (auto [global, usable] : {std::pair<u32, u32>{143, 0}, {144, 1}, {0xC8, 1}}) {
+        Put8(kGlobalByte, global);
+        EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), usable) << global;
+    }
     Put8(kGlobalByte, 0);
     classes[30] = 0;
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u) << "class value 0";
@@ -385,6 +389,11 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     PutRec(RecAt(0), {0x01, 0, 0, 30});
     Put16(kRec16Table + 16 * 30 + 8, 7);
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u);
+    // A kind no member takes: refused before the status test.
+    Put8(ActorData(0) + kDataByteD8, 0);
+    Put16(kRec16Table + 16 * 30 + 8, 8);
+    EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "refused by the party";
+    Put16(kRec16Table + 16 * 30 + 8, 7);
     Put8(ActorData(0) + kDataByteD8, 6);
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 0u) << "status +0xD8 value 6 on the entity";
 }

@@ -440,6 +440,16 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
         EXPECT_TRUE(p.x >= 10 * 24 + 12 && p.x <= 12 * 24 + 12) << p.x;
         EXPECT_EQ(p.y, 10 * 24 + 16);
     }
+    // The vertical arc, both objects placed each frame: the first lifted,
+    // the second, flown back, below its row once the phase has moved on.
+    Throw(10, 1, 1);
+    ASSERT_EQ(placed.size(), 16u) << "two tiles, four frames a tile, two objects";
+    EXPECT_EQ(placed[0].y, 10 * 24 + 16) << "phase 0";
+    EXPECT_EQ(placed[1].y, 10 * 24 + 16) << "phase 0";
+    for (size_t i = 2; i < placed.size(); i += 2) {
+        EXPECT_LT(placed[i].y, 10 * 24 + 16) << i;
+        EXPECT_GT(placed[i + 1].y, 10 * 24 + 16) << i + 1;
+    }
     // Nobody within range: one object only.
     Plant32(Tile(12, 10) + kTrOccupant, 0);
     Throw(3, 0, 1);
@@ -500,6 +510,15 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ASSERT_EQ(placed.size(), 8u);
     EXPECT_EQ(placed[1].y, placed[0].y - 6);
     EXPECT_EQ(placed[1].depth, placed[0].depth - 3);
+    // The speed class is the whole id's: id 0x11E is of class 1 (2 pixels a
+    // frame, 12 frames a tile), its low byte 0x1E of class 0.
+    PutInst(D, 0x11E);
+    Plant32(kSpeeds + 24 * 0x11E, 1);
+    Forget();
+    placed.clear();
+    back(2);
+    ASSERT_EQ(placed.size(), 24u);
+    EXPECT_EQ(placed[1].y, placed[0].y - 2);
 }
 
 } // namespace

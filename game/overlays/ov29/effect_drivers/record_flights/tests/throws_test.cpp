@@ -256,13 +256,21 @@ TEST_F(ThrowTest, AWallAheadSteersToTheFirstOpenAlternativeUnlessSteeringIsOff) 
 }
 
 TEST_F(ThrowTest, AThrowOffTheGridLosesTheRecord) {
-    Put16(kStart, 55);
-    Throw(kEast);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLostText)}));
-    EXPECT_EQ(SlotRecord(0), GetRec(rec));
-    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
-    EXPECT_TRUE(sprites.empty());
-    EXPECT_TRUE(redrawn.empty());
+    // Each edge, the first step leaving the grid on one coordinate only.
+    const struct { u32 x, y, dir; } cases[] = {{55, 10, kEast}, {0, 10, kWest}, {10, 0, 4}, {10, 31, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        Put16(kStart, c.x);
+        Put16(kStart + 2, c.y);
+        sprites.clear();
+        redrawn.clear();
+        Throw(c.dir);
+        EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLostText)}));
+        EXPECT_EQ(SlotRecord(0), GetRec(rec));
+        EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+        EXPECT_TRUE(sprites.empty());
+        EXPECT_TRUE(redrawn.empty());
+    }
 }
 
 TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {

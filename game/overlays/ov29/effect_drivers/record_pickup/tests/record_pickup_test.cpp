@@ -444,8 +444,11 @@ TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
 
 TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
     PlantDraws({{100, 10}}); // below 50: id 70
+    const std::string firstSlot = SlotName(0);
     // The new record's sync recomputes the leader's points and maximum (its tests see them).
     Offer(18, Opened() + std::vector{Paid(0)}, {{D + kDataPoints, D + kDataHalf18}, {D + 0x13E, D + 0x140}});
+    EXPECT_EQ(SlotName(1), "K5") << "A, the one served, named into the second slot";
+    EXPECT_EQ(SlotName(0), firstSlot);
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
                                                     S("say", Id(0x02344AA4)), S("screen C"), S("argument", 0, 70),
                                                     S("build", 70, 2), S("screen D", Id(0x02344AA8)),

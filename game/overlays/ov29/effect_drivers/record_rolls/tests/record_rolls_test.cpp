@@ -391,6 +391,8 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     EXPECT_EQ(placed(), 0u);
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
     scatter(3, 3);
+    ExpectCallsTo(MemAlloc_routine, {{0x1C00, 0}}); // a list of 1,792 positions, kind 0
+    EXPECT_TRUE(LiveBlocks().empty()) << "the list given back";
     EXPECT_EQ(placed(), 3u);
     EXPECT_EQ(Peek8(ov29generator::kState + ov29generator::kMode), 0u) << "back on the main sequence";
     scatter(9, 9);

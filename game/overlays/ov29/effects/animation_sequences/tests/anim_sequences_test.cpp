@@ -690,6 +690,8 @@ TEST_F(EffectAnimTest, SpinsTurnEightStepsEachWay) {
         EXPECT_EQ(frames.size(), 16u + 1) << "two frames a step, after the follow-up's";
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0].routine, kStartFollowUp);
+        // The spin starts the same follow-up the pose does, from the frame's request.
+        EXPECT_EQ(started[0].request, (Request{40, 7, 0x123, 0x678, 0x72, 0x73, 3, 0})) << c.code;
         EXPECT_EQ(Peek8(user + 0xAE), 0u) << "animation 0";
     }
 }
@@ -780,6 +782,31 @@ TEST_F(EffectAnimTest, AlternativePoseResourceAndRestartedNeighbours) {
     const auto setups = CallsTo(kSetup);
     ASSERT_EQ(setups.size(), 1u) << "the set-up after the pose";
     EXPECT_EQ(setups[0].r0, 1u);
+    // Without the status: another entity followed with the restore byte set
+    // takes the pool word's kind too; else the user's own kind, and +0xAF
+    // is reset. Only the expected kind's resource is loaded.
+    Put8(u + kDataByteD8, 0);
+    Put16(KindOffset(7), 0x55);
+    Plant32(kResTable + 5 * 56 + objects::kResContent, 0xABC);
+    const struct {
+        bool followsTarget;
+        u32 restore, kindHalf, anim;
+    } cases[] = {{true, 1, 0x66, 0x42}, {false, 1, 0x55, 0xFF}, {true, 0, 0x55, 0xFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.followsTarget << " " << c.restore);
+        SetMs32(kMsFollowed, c.followsTarget ? target : user);
+        SetMs8(kMsRestoreByte1A245, c.restore);
+        Put16(kObjectKey + 0, c.kindHalf);
+        Put8(user + kEntAnim, 0x42);
+        Put8(user + kEntAnimStep, 0);
+        groupChecks.clear();
+        onFrame = [&](u32) { Plant32(user + kEntObject + objects::kObjFlagsSeen, 1); };
+        Run(PlayEffectUseAnimation_routine, {user, kEntry});
+        onFrame = nullptr;
+        ASSERT_EQ(groupChecks.size(), 1u);
+        EXPECT_EQ(groupChecks[0].first, 0xABCu) << "the loaded resource's content";
+        EXPECT_EQ(Peek8(user + kEntAnim), c.anim);
+    }
 }
 
 } // namespace

@@ -163,7 +163,8 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
         texts.push_back(kRefusedText);
         EXPECT_EQ(Logged(), texts) << c.what;
         EXPECT_EQ(Peek8(u + kDataRefusedUse), 1u) << c.what;
-        EXPECT_EQ(CallsTo(kTargetAnim).size(), 1u) << c.what << ": the visual plays for a refused target";
+        // The visual plays for a refused target: (user, shown on, entry, 0).
+        ExpectCallsTo(kTargetAnim, {{user, target, entry, 0}});
         ExpectCallsTo(kSound, {{user, 0xF840}}); // (entity, sound)
         Put8(u + kDataRefusedUse, 0);
         c.reset();

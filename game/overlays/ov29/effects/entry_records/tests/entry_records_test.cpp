@@ -77,7 +77,17 @@ TEST_F(EntryRecordsTest, ASlotCountsTheRecordsLinkedToIt) {
     EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 1, 1}, {}), 0u) << "a linked record is no slot";
     EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 2, 1}, {}), 0u) << "its link is spent and the records end";
     EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 2, 0}, {}), 1u) << "unchecked";
+    // A chain of four: only its last record has uses; spent, the chain ends at the block's end.
+    PutRecord(1, 1 | 2, 0, 41, 0);
+    PutRecord(2, 1 | 2, 0, 42, 0);
+    PutRecord(3, 1 | 2, 0, 43, 1);
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 0, 1}, {}), 1u) << "the fourth record";
+    PutRecord(3, 1 | 2, 0, 43, 0);
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 0, 1}, {}), 0u);
+    PutRecord(2, 1 | 2, 0, 42, 3);
+    EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 0, 1}, {}), 1u) << "the third record";
     // The link stops at a record that starts a slot of its own.
+    PutRecord(2, 1, 0, 42, 0);
     PutRecord(1, 1, 0, 41, 2);
     EXPECT_EQ(CallChanging(EntrySlotUsable_routine, {user, 0, 1}, {}), 0u);
     // An unused, disabled or flagged slot.

@@ -151,8 +151,15 @@ TEST_F(BlowTest, RejectedCandidatesAreTriedAgain) {
     Plant32(object + kEntKind, kKindObject2);
     Plant32(Tile(9, 7) + kTrOccupant, object);
     PlantDraws({{3, 2}, {3, 2}, {3, 1}, {3, 1}, {3, 0}, {3, 0}, {3, 1}, {3, 2}});
+    // The candidates as each test sees them: the first draw the x offset.
+    std::vector<std::pair<u32, u32>> asked;
+    Ov29Through(kTileTest, &NeighbourTileTestC, [&](u32* r) {
+        EXPECT_EQ(r[0], target);
+        asked.push_back({Peek16(r[1]), Peek16(r[1] + 2)});
+    });
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
-    EXPECT_EQ(CallsTo(kTileTest).size(), 3u) << "(1, 1) is no displacement and no test";
+    EXPECT_EQ(asked, (std::vector<std::pair<u32, u32>>{{11, 9}, {9, 7}, {10, 9}}))
+        << "(1, 1) is no displacement and no test";
     EXPECT_EQ(TileOf(target), Centre(10, 9));
 }
 
@@ -185,6 +192,7 @@ TEST_F(BlowTest, ImpactHurtsTheOccupantAndTheUserAndSendsTheTargetBack) {
     Plant32(occupant + kEntKind, kKindActor);
     Place(occupant, 11, 8);
     PlantDraws({{3, 2}, {3, 1}}); // (+1, 0)
+    Ov29Through(MoveEntityPixelPos_routine.address, &MoveEntityPixelPos);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler254_routine, 0x21), 1u);
     // There and back: the pixel words end on the target's own tile centre.
@@ -205,6 +213,10 @@ TEST_F(BlowTest, ImpactHurtsTheOccupantAndTheUserAndSendsTheTargetBack) {
     EXPECT_EQ(out[1].id, 573u);
     EXPECT_EQ(out[1].tenth, 0u);
     EXPECT_EQ(FlightFrames(), 24u) << "there and back";
+    // A tile east in twelve steps, then the same steps back.
+    std::vector<fentest::ArgList> steps(12, {target, kTileUnits / 12, 0});
+    steps.insert(steps.end(), 12, {target, 0u - kTileUnits / 12, 0});
+    ExpectCallsTo(MoveEntityPixelPos_routine, steps);
     EXPECT_TRUE(CallsTo(kToTile).empty());
     EXPECT_EQ(TileOf(target), Centre(kX0, kY0)) << "back on its own tile";
     EXPECT_EQ(Peek32(Tile(11, 8) + kTrOccupant), occupant);

@@ -142,7 +142,7 @@ TEST_F(SettersValuesTest, TheCounterGateDecidesTheTwoStageRaises) {
     fentest::MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Run(EffectHandler160_routine), 1u);
     refused.ExpectChangesWithin(BlocksButMasks({t}, {u}), {});
-    EXPECT_EQ(CallsTo(StepCounter11E_routine.address).size(), 1u);
+    ExpectCallsTo(StepCounter11E_routine, {{user, target}});
     EXPECT_TRUE(CallsTo(RaiseTargetHalfword28_routine.address).empty());
 
     Put8(t + kDataFlag11E, 0);

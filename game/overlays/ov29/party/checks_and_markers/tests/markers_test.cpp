@@ -188,6 +188,8 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
     Put16(rect + 2, 5), Put16(rect + 4, 3), Put16(rect + 6, 7), Put16(rect + 8, 4);
     const u32 inCorner = Object(0, 4, 2), inEdge = Object(1, 8, 5), outside = Object(2, 9, 5);
     const u32 marked = Object(3, 6, 3, 1), nearEntity = Object(4, 22, 12), farEntity = Object(5, 23, 10);
+    // The displayed byte beside the mark is no mark.
+    for (u32 o : {inCorner, nearEntity}) Put8(o + kEntDisplayed, 1);
     shown = {e};
 
     struct Case {

@@ -486,7 +486,17 @@ TEST_F(CommandLoopTest, TouchTargets) {
         Face(LeaderData(), 0);
         Put16(LeaderData() + kDataAction, 0x77);
         const u32 foe = c.foe ? Neighbour(5, c.tx, c.ty) : 0;
+        fentest::MemoryWatch watch = WatchMemory();
         Loop({{0, 0, c.touch, 0, c.tx, c.ty}});
+        // Of the leader's data block only its action record (as the action's
+        // set-up leaves it) and the watcher's note +0x10C (its own routine's);
+        // the walk target as a pair of halfwords.
+        const u32 record = LeaderData() + kDataAction;
+        watch.ExpectChangesWithin(
+            {{LeaderData(), LeaderData() + kDataBytes}, {Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2}},
+            watch.AsLeftWithin({{record, record + 0x14}, {LeaderData() + 0x10C, LeaderData() + 0x10D}}) +
+                std::vector<fentest::ChangedBytes>{fentest::At16(Ms(kMsHalf1D8), static_cast<u32>(c.targetX)),
+                                                   fentest::At16(Ms(kMsHalf1DA), static_cast<u32>(c.targetY))});
         EXPECT_EQ(Action(), c.action) << c.tx << "," << c.ty;
         EXPECT_EQ(Facing(), c.facing) << c.tx << "," << c.ty;
         EXPECT_EQ(Sounds(), c.sounds) << c.tx << "," << c.ty;
@@ -812,6 +822,7 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         {"start enabled",               {{0, 0}, {9, 1}},                 0, 1, 20, 0, 1, {}, false},
         {"linked enabled",              {{9, 0}, {3, 0}, {3, 1}},         0, 1, 20, 0, 0, {}, false},
         {"chain broken",                {{9, 0}, {1, 0}, {3, 1}},         0, 1, 0, 0, 0, {kNoEnabled}, false},
+        {"chain to the table's end",    {{1, 1}, {9, 0}, {3, 0}, {3, 0}}, 0, 1, 0, 0, 0, {kNoEnabled}, false},
         {"none enabled anywhere",       {{9, 0}, {3, 0}},                 0, 1, 23, 0, 0, {}, false},
         {"facing input takes it",       {{9, 0}, {3, 1}},                 1, 0, 0, 0, 0, {}, true},
         {"facing input declines",       {{9, 0}, {3, 1}},                 1, 1, 20, 0, 0, {}, true},
@@ -822,6 +833,9 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         SetMs8(kMsTurnsBlocked, 0);
         const u32 data = LeaderData();
         Fill(data + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
+        // Past the table, bytes that would read as a linked, enabled fifth entry.
+        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes, 3);
+        Put8(data + kDataObjects + kObjectEntries * kObjectEntryBytes + 6, 1);
         for (u32 i = 0; i < c.entries.size(); i++) {
             Put8(data + kDataObjects + 8 * i, c.entries[i].flags);
             Put8(data + kDataObjects + 8 * i + 6, c.entries[i].enabled);
@@ -932,6 +946,29 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         EXPECT_EQ(Action(), t.action) << t.dx << " " << t.flagged;
         EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0) << t.dx << " " << t.flagged;
         Plant32(Tile(kLx + t.dx, kLy) + kTrOccupant, 0), Free(foe);
+    }
+    // A menu touch on a partner beside the leader: one the kind-1 test
+    // passes is acted on, another is talked to.
+    for (u32 f1 : {1u, 0u}) {
+        SCOPED_TRACE(f1);
+        SetMs8(kMsTurnsBlocked, 0);
+        OpenFloor();
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 0);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        Put16(LeaderData() + kDataAction, 0x77);
+        const u32 partner = PutActor(1);
+        Occupy(partner, kLx + 1, kLy);
+        Put8(DataOf(partner) + kDataByteF1, f1);
+        for (u32 at : {4u, 12u, 20u}) {
+            Plant32(kTouchState + at, static_cast<u32>((kLx + 1) * 24 + 12));
+            Plant32(kTouchState + at + 4, static_cast<u32>(kLy * 24 + 12));
+        }
+        Loop({{0, 0, kTouchMenuBit}});
+        EXPECT_EQ(Action(), f1 ? 50u : 0u);
+        EXPECT_EQ(Facing(), 2u) << "toward the partner";
+        EXPECT_EQ(CallsTo(kTalk).size(), f1 ? 0u : 1u);
+        Plant32(Tile(kLx + 1, kLy) + kTrOccupant, 0), Free(partner);
     }
 }
 

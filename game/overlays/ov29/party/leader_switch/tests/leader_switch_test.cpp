@@ -33,7 +33,7 @@ constexpr u32 kFlagMask = RecordFlagMaskAny_routine.address, kPending = AreaCoun
               kReset10 = ModeResetViaOv10_routine.address, kPanels = PartyPanelsRefresh_routine.address,
               kUpdateView = UpdateViewDisplay_routine.address, kDrawView = DrawGridView_routine.address,
               kRedrawArea = RedrawGridArea_routine.address, kFlags62 = EntityFlags62_routine.address;
-constexpr u32 kSwitchWord = 0x02249400, kSlots = 0x02249500, kGlobalBytes = 0x02249600, kIdCheckTarget = 0x02249800;
+constexpr u32 kSlots = 0x02249500, kGlobalBytes = 0x02249600, kIdCheckTarget = 0x02249800;
 constexpr u32 kAlreadyText = 0x101, kBlockedText = 0x102, kByModeText = 0x103, kSwitchedText = 0x104,
               kLitEffect = 0x155, kMarkedArea = 0x20;
 
@@ -67,8 +67,10 @@ protected:
         shown = {leader, next};
         SetMs32(kMsLeaderChange, next);
         Plant32(0x022F3AE8, kAlreadyText), Plant32(0x022F3AEC, kBlockedText), Plant32(0x022F3AF0, kByModeText);
-        Plant32(0x022F3AF4, kSwitchWord), Plant32(0x022F3AF8, kSwitchedText);
-        Plant32(kSwitchWord, 0xFFFF);
+        // The word the switch clears is the leader cache: the new leader is
+        // found by the next look-up. It holds the current leader.
+        Plant32(0x022F3AF4, kLeaderCache), Plant32(0x022F3AF8, kSwitchedText);
+        Plant32(kLeaderCache, leader);
         // The roster block the names come from: the current team's records
         // and slots (all empty), team 0.
         records = kNameMembers;
@@ -174,7 +176,7 @@ TEST_F(SwitchTest, Refusals) {
                                    {LeaderData() + kDataAreaHandled, LeaderData() + kDataAreaHandled + 2},
                                    {records, records + 4 * 104},
                                    {kSlots, kSlots + 8},
-                                   {kSwitchWord, kSwitchWord + 4},
+                                   {kLeaderCache, kLeaderCache + 4},
                                    {Ms(kMsByte799), Ms(kMsByte799) + 1}},
                                   {});
         EXPECT_EQ(Lines(), (std::vector<std::pair<u32, std::string>>{{next, T(c.text)}})) << c.text;
@@ -216,7 +218,7 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     ASSERT_EQ(CallsTo(kStore).size(), 1u);
     EXPECT_EQ(Peek16(kSlots), 42u);
     EXPECT_EQ(Peek16(kNameRoster + roster::kBlockSelected), 0u);
-    EXPECT_EQ(Peek32(kSwitchWord), 0u);
+    EXPECT_EQ(Peek32(kLeaderCache), next) << "the cache cleared, then the new leader found";
     // The view follows the new leader and is redrawn.
     EXPECT_EQ(Ms32(kMsFollowed), next);
     EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
@@ -227,7 +229,7 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     const auto cues = Cues();
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0], (std::pair<u32, u32>{leader, 324}));
-    EXPECT_EQ(cues[1].second, kLitEffect);
+    EXPECT_EQ(cues[1], (std::pair<u32, u32>{next, kLitEffect})) << "on the new leader";
     // The new leader named in slot 0 and its message.
     EXPECT_EQ(SlotText(kLogSecond, 0), "M2");
     EXPECT_EQ(Lines(), (std::vector<std::pair<u32, std::string>>{{next, T(kSwitchedText)}}));

@@ -84,7 +84,7 @@ TEST_F(ClearAllTest, NothingToClear) {
         EXPECT_EQ(Logged(), flagB ? std::vector<u32>{} : std::vector<u32>{kTextNothing});
         EXPECT_TRUE(effects.empty()) << "no status check without a find";
         EXPECT_EQ(Peek16(t + 0x126 + 32), 1u);
-        EXPECT_EQ(CallsTo(kRefresh).size(), 1u);
+        ExpectCallsTo(kRefresh, {{target}});
         EXPECT_EQ(Mask(target), 0u);
     }
 }

@@ -196,7 +196,7 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         EXPECT_EQ(Logged(), c.texts) << row;
         EXPECT_EQ(Peek8(d + c.field), 0u) << row;
         EXPECT_EQ(Mask(e) & MaskBit(c.field), 0u) << row;
-        EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << row;
+        ExpectCallsTo(kRefresh, {{e}});
         ASSERT_FALSE(names.empty()) << row;
         EXPECT_EQ(names[0], (std::pair<u32, u32>{0, d})) << row;
         EXPECT_TRUE(CallsTo(kSelfEffect).empty() && CallsTo(kEvents).empty() && CallsTo(kNeighbourWarp).empty())

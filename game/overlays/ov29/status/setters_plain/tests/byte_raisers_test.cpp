@@ -91,7 +91,7 @@ TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
             if (c.gained) {
                 EXPECT_EQ(effects[0].first, target) << row << ": the effect plays on the target";
             }
-            EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << row;
+            ExpectCallsTo(kRefresh, {{target}}); // (entity)
             ASSERT_FALSE(names.empty()) << row;
         }
     Free(target);
@@ -113,7 +113,7 @@ TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
         watch->ExpectChanges(want);
         EXPECT_EQ(Peek8(t + 0x11E), i < 3 ? i + 1 : 3u) << i;
         EXPECT_EQ(Logged(), std::vector<u32>{Id(i < 3 ? 0x02316574 : 0x02316578)}) << i;
-        EXPECT_EQ(CallsTo(kRefresh).size(), 1u);
+        ExpectCallsTo(kRefresh, {{target}});
         if (i < 3) {
             ASSERT_EQ(CallsTo(kArg).size(), 1u);
             EXPECT_EQ(CallsTo(kArg)[0].r0, 0u);
@@ -142,8 +142,8 @@ TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhe
     for (u32 flag : {0u, 1u}) {
         Run(ResetStageFields_routine, {flag});
         EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02319744)}) << flag;
-        EXPECT_EQ(CallsTo(kCheck).size(), flag) << flag;
-        EXPECT_EQ(CallsTo(kRefresh).size(), 1u);
+        ExpectCallsTo(kCheck, flag ? std::vector<fentest::ArgList>{{target}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kRefresh, {{target}});
     }
     // The counter between the stages and the factors, and the word after
     // them, hold values of their own.
@@ -161,7 +161,7 @@ TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhe
         want.push_back(field < 0x34 ? At16(t + field, 10) : At32(t + field, 256));
         watch.ExpectChanges(want);
         EXPECT_EQ(Logged(), std::vector<u32>{0xD60}) << field;
-        EXPECT_EQ(CallsTo(kCheck).size(), 1u) << field;
+        ExpectCallsTo(kCheck, {{target}});
         EXPECT_EQ(field < 0x34 ? Peek16(t + field) : Peek32(t + field), field < 0x34 ? 10u : 256u) << field;
     }
     Free(target);

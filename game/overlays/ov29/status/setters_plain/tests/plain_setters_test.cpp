@@ -127,7 +127,7 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         watch->ExpectUnchanged(); // the mask rebuilt as it was
         EXPECT_EQ(Logged(), std::vector<u32>{TextId(row.alreadyText)}) << name;
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the counter is kept";
-        EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << name << ": the mask is still rebuilt";
+        ExpectCallsTo(kRefresh, {{target}}); // the mask is still rebuilt
         SetRate(row.rate, 4);
         PlantBytes(t + row.field - 1, {0, 0, 0, 0});
     }

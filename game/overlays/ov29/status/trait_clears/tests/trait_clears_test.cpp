@@ -157,7 +157,7 @@ TEST_F(TraitClearsTest, StatusByteReadOnlyAfterItsCondition) {
     Run({22}, {1, 0, 0, 0, 0});
     EXPECT_TRUE(CallsTo(kBDIs).empty());
     Run({54}, {0, 0, 0, 0, 0});
-    EXPECT_EQ(CallsTo(kBDIs).size(), 1u);
+    ExpectCallsTo(kBDIs, {{target}});
     // Every rule asks with the user and the honour flag; 73 only when 54 fails.
     ExpectCallsTo(TargetHasCondition_routine, {{user, target, 22, 1},
                                                {user, target, 64, 1},

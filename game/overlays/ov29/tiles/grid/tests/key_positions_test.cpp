@@ -146,7 +146,13 @@ TEST_F(KeyPositionsTest, PrepareOnlyWithAValidKeyPos2) {
 TEST_F(KeyPositionsTest, ShownOnceWithEffectAndMessage) {
     Call(KeyPos2Prepare_routine, {});
     ForgetCalls();
-    Call(ShowKeyPos2Object_routine, {1});
+    {
+        // The object's active byte; the view's and the log's own bytes.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ShowKeyPos2Object_routine, {1});
+        watch.ExpectChanges(ViewAsLeft(watch) + LogAsLeft(watch) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(Special() + kEntActive, 1)});
+    }
     EXPECT_EQ(Peek8(Special() + kEntActive), 1u);
     const auto effects = CallsTo(kEffectAt);
     ASSERT_EQ(effects.size(), 1u);
@@ -174,7 +180,10 @@ TEST_F(KeyPositionsTest, QuietShowsWithoutEffectOrMessage) {
         SetMs8(kMsHiddenDrawn, c.hidden244);
         SetMs8(kMsDisplay1A246, c.quiet246);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ShowKeyPos2Object_routine, {c.announce});
+        watch.ExpectChanges(ViewAsLeft(watch) +
+                            std::vector<fentest::ChangedBytes>{fentest::At8(Special() + kEntActive, 1)});
         EXPECT_EQ(Peek8(Special() + kEntActive), 1u) << c.what;
         EXPECT_TRUE(CallsTo(kEffectAt).empty()) << c.what;
         EXPECT_TRUE(TakeLogged().empty()) << c.what;

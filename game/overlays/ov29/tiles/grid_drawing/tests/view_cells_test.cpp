@@ -150,7 +150,14 @@ TEST_F(ViewCellsTest, WholeViewAgainstTheModel) {
         Put8(kMapObjects + kMapObjectBytes + 1, 0);
         View(c.x, c.y);
         ForgetCalls();
-        Call(DrawGridView_routine, {});
+        {
+            // Only the map cells (seen below against the model) and the
+            // map's dirty mark.
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(DrawGridView_routine, {});
+            watch.ExpectChanges(watch.AsLeftWithin(
+                {{kMapBuffers, kMapBuffers + 0x2000}, {kMapObjects, kMapObjects + 2 * kMapObjectBytes}}));
+        }
         const s32 col0 = static_cast<s16>(c.x) >> 3, row0 = (static_cast<s16>(c.y) >> 3) - 1;
         std::vector<std::vector<bool>> written(64, std::vector<bool>(32, false));
         for (s32 col = col0; col < col0 + 33; col++)
@@ -177,7 +184,14 @@ TEST_F(ViewCellsTest, OneColumnAndOneRow) {
     } cases[] = {{0, 0}, {17, 40}, {255, 191}, {~0u - 7, 8}};
     for (const Case& c : cases) {
         Fill(kMapBuffers, 0x2000, 0xEE);
-        Call(DrawGridViewColumn_routine, {c.x, c.y});
+        Put8(kMapObjects + kMapObjectBytes + 1, 0);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(DrawGridViewColumn_routine, {c.x, c.y});
+            watch.ExpectChanges(watch.AsLeftWithin(
+                {{kMapBuffers, kMapBuffers + 0x2000}, {kMapObjects, kMapObjects + 2 * kMapObjectBytes}}));
+        }
+        EXPECT_TRUE(MapDirty(1));
         const s32 col = static_cast<s32>(100 + c.x) >> 3, row0 = (static_cast<s32>(50 + c.y) >> 3) - 1;
         u32 changed = 0;
         for (u32 mc = 0; mc < 64; mc++)
@@ -188,7 +202,14 @@ TEST_F(ViewCellsTest, OneColumnAndOneRow) {
                 << c.x << " row " << row;
 
         Fill(kMapBuffers, 0x2000, 0xEE);
-        Call(DrawGridViewRow_routine, {c.x, c.y});
+        Put8(kMapObjects + kMapObjectBytes + 1, 0);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(DrawGridViewRow_routine, {c.x, c.y});
+            watch.ExpectChanges(watch.AsLeftWithin(
+                {{kMapBuffers, kMapBuffers + 0x2000}, {kMapObjects, kMapObjects + 2 * kMapObjectBytes}}));
+        }
+        EXPECT_TRUE(MapDirty(1));
         const s32 row = static_cast<s32>(50 + c.y) >> 3;
         changed = 0;
         for (u32 mc = 0; mc < 64; mc++)

@@ -192,6 +192,24 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
     EXPECT_EQ(Gen32(kLgsRoomCount), 0);
     EXPECT_EQ(Gen8(kLgsMultiRoom), 0u);
     EXPECT_EQ(DrawsTaken(), draws);
+    // Columns 0-2 empty: the passes walk on to the last column's cells (the
+    // empty ones keep the reset's room byte).
+    PlantDraws({Rand{3, 0}});
+    host = HostStream();
+    host.Below(3);
+    for (int i = 0; i < 128; i++) host.Below(12);
+    draws = 1 + 128;
+    for (bool found = false; !found;)
+        for (u32 k = 0; k < 3 && !found; k++, draws++)
+            if (host.Below(100) < 60) chosen = k, found = true;
+    Reset(4, 3);
+    for (u32 i = 0; i < 3; i++)
+        for (u32 j = 0; j < 3; j++) SetC8(i, j, kLcEmpty, 1);
+    SetGen8(kLgsMultiRoom, 1);
+    ChooseChanging(4, 3, 0, [&](u32 i, u32 j) { return i < 3 || j == chosen ? 1u : 0u; }, 0,
+                   {fentest::At8(kGenState + kLgsMultiRoom, 0)});
+    EXPECT_EQ(C8(3, chosen, kLcIsRoom), 1u);
+    EXPECT_EQ(DrawsTaken(), draws);
 }
 
 // A 14 x 10 cell (room area 10 x 7 from (2, 2)): width 9 and height 5 drawn,

@@ -213,8 +213,17 @@ TEST_F(LayoutPassesTest, RoomTilesBesideCorridorsBecomeExitsAndTheExitTableIsReb
     Floor(30, 5, 31, 6, kRoomJunction);
     Floor(31, 5, 32, 6);
     Put8(Tile(35, 5) + kTrRoom, kRoomJunction);
+    Floor(50, 30, 51, 31, 5); // room 5 above a corridor tile on the bottom row
+    Floor(50, 31, 51, 32);
     for (u32 i = 0; i < 32; i++) SetMs16(kMsAreaBorderCounts + 2 * i, 7);
+    // No neighbour is looked up off the grid: the default tile and the
+    // lookup's scratch copy of it, in a room, stay as they are.
+    for (u32 t : {kDefaultTile, kTileScratch}) Put8(t + kTrRoom, 6);
+    fentest::MemoryWatch watch = WatchMemory();
     Pass(MarkRoomExits_routine);
+    watch.ExpectChangesWithin({{kDefaultTile, kDefaultTile + kTileBytes}, {kTileScratch, kTileScratch + kTileBytes}},
+                              {});
+    EXPECT_EQ(Flags(50, 30) & kTfRoomExit, kTfRoomExit);
     EXPECT_EQ(Flags(14, 12), 0x0009u) << "secondary terrain beside the corridor: floor and exit";
     for (u32 y = 10; y < 15; y++) EXPECT_EQ(Flags(14, y) & kTfRoomExit, y == 12 ? kTfRoomExit : 0u) << y;
     EXPECT_EQ(Flags(15, 12) & kTfRoomExit, 0u);

@@ -2,9 +2,9 @@
 // room's lattice and its open entrance, the maze step's chance and choice,
 // the special area of a 5 x 4 and a 7 x 7 room worked out by hand with its
 // refusals, and the marked room.
-#include <deque>
-
 #include <array>
+#include <deque>
+#include <set>
 
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
@@ -264,6 +264,41 @@ TEST_F(SpecialAreaTest, OnlyAPlainConnectedRoomOfFiveByFourTakesTheArea) {
     EXPECT_EQ(Gen32(kLgsSpecialX1), 46);
 }
 
+// Which of `n` candidates the stream picks: the chance draw, then 64 swaps
+// of a 256-byte indicator whose 1 starts at 0, each by two draws below n.
+u32 ShuffledPick(layout_fixture::LayoutFixture::Stream s, u32 n) {
+    s.Below(100);
+    std::array<u8, 256> ind{};
+    ind[0] = 1;
+    for (u32 i = 0; i < 64; i++) {
+        const u32 a = s.Below(n), b = s.Below(n);
+        std::swap(ind[a], ind[b]);
+    }
+    for (u32 k = 0; k < n; k++)
+        if (ind[k]) return k;
+    return n;
+}
+
+TEST_F(LayoutRoomsTest, TheMazeRoomIsTheShufflesPickOfTheEligibleRooms) {
+    RoomCell(0, 0, 4, 4, 11, 11, 0);  // 7 x 7
+    RoomCell(1, 0, 18, 4, 24, 11, 1); // 6 wide: never
+    RoomCell(2, 0, 32, 4, 39, 11, 2); // 7 x 7
+    SetMs16(kMsLayoutAttempt, 0xFFFF);
+    std::set<u32> picked;
+    for (u32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        for (u32 c : {0u, 2u}) SetC8(c, 0, kLcMaze, 0);
+        SetGen8(kLgsMazeMade, 0);
+        PlantSeed(seed);
+        const u32 pick = ShuffledPick(HostStream(), 2);
+        ASSERT_LT(pick, 2u);
+        picked.insert(pick);
+        Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 100});
+        EXPECT_EQ(C8(0, 0, kLcMaze), pick == 0 ? 1u : 0u) << seed;
+        EXPECT_EQ(C8(2, 0, kLcMaze), pick == 1 ? 1u : 0u) << seed;
+    }
+    EXPECT_EQ(picked.size(), 2u) << "seeds that pick either room";
+}
+
 class MarkedRoomTest : public LayoutRoomsTest {
 protected:
     void Mark(u32 nx, u32 ny, u32 chance) { Run(MarkRandomRoom_routine, {kCells, nx, ny, chance}); }
@@ -316,6 +351,28 @@ TEST_F(MarkedRoomTest, TheOneQualifyingRoomIsMarkedAfterTheChanceAndTheShuffle) 
     EXPECT_EQ(marked, 30u);
     EXPECT_EQ(Flags(4, 3), 0x0161u);
     EXPECT_EQ(Flags(4, 4), 0x0041u);
+}
+
+TEST_F(MarkedRoomTest, OfTwoQualifyingRoomsTheShufflesPickIsMarked) {
+    RoomCell(0, 0, 3, 3, 9, 8, 3);
+    RoomCell(1, 0, 30, 3, 36, 8, 4);
+    std::set<u32> picked;
+    for (u32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        for (u32 c : {0u, 1u}) SetC8(c, 0, kLcMarkedRoom, 0);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) SetFlags(x, y, Flags(x, y) & ~kTfMarkedRoom);
+        SetGen8(kLgsMarkedRoom, 0);
+        SetMs8(kMsAreaIndex, 0xFF);
+        PlantSeed(seed);
+        const u32 pick = ShuffledPick(HostStream(), 2);
+        ASSERT_LT(pick, 2u);
+        picked.insert(pick);
+        SCOPED_TRACE(seed);
+        MarkChanging(2, 1, 100, pick == 0 ? std::array<u32, 4>{3, 3, 9, 8} : std::array<u32, 4>{30, 3, 36, 8},
+                     {fentest::At8(kGenState + kLgsMarkedRoom, 1), fentest::At8(Cell(pick, 0) + kLcMarkedRoom, 1),
+                      fentest::At8(Ms(kMsAreaIndex), 3 + pick)});
+    }
+    EXPECT_EQ(picked.size(), 2u) << "seeds that pick either room";
 }
 
 TEST_F(MarkedRoomTest, AFloorTheModeCheckRulesOutGetsOnlyTheChanceDraw) {

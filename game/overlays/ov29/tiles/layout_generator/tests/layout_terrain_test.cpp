@@ -2,6 +2,8 @@
 // floor flag that switches it off, a walk that ends on its first tile, the
 // clean-up's floor and edge rules, a lake inside its box, and whole runs that
 // leave rooms, corridors, the border and the protected tiles alone.
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
@@ -103,42 +105,60 @@ TEST_F(LayoutTerrainTest, TheCleanUpGivesProtectedTilesToTheFloorAndClearsTheEdg
 TEST_F(LayoutTerrainTest, ALakeStaysInsideItsBoxAndTurnsOnlyWallsWithoutTheBorder) {
     Put8(Params(kFpLakes), 1);
     for (u32 i = 0; i < 8; i++) Plant32(kWalkCounts + 4 * i, 0);
-    Stream host = HostStream();
-    host.Below(8); // no walk
-    s32 x, y;
-    u32 tries = 0;
-    do {
-        x = static_cast<s32>(host.Range(0, 56));
-        y = static_cast<s32>(host.Range(0, 32));
-        tries++;
-    } while (!(x >= 1 && x <= 54 && y >= 1 && y <= 30));
-    // A floor tile and a border wall at the lake's heart stay as they are.
-    Floor(static_cast<u32>(x), static_cast<u32>(y), static_cast<u32>(x + 1), static_cast<u32>(y + 1));
-    SetFlags(static_cast<u32>(x - 1), static_cast<u32>(y), kTfBorder);
-    // The lake's 10 x 10 mask: its rim set, then 80 drawn inner cells set
-    // when any of their four neighbours is; the clear cells are the lake.
-    u8 mask[10][10] = {};
-    for (u32 i = 0; i < 10; i++) mask[i][0] = mask[i][9] = mask[0][i] = mask[9][i] = 1;
-    for (u32 e = 0; e < 80; e++) {
-        const u32 i = host.Below(8) + 1, j = host.Below(8) + 1;
-        if (mask[i - 1][j] || mask[i + 1][j] || mask[i][j - 1] || mask[i][j + 1]) mask[i][j] = 1;
-    }
-    std::set<std::pair<s32, s32>> want, lake;
-    for (s32 i = 1; i < 9; i++)
-        for (s32 j = 1; j < 9; j++) {
-            const s32 tx = x + i - 5, ty = y + j - 5;
-            const bool heart = ty == y && (tx == x || tx == x - 1), edge = tx <= 1 || tx >= 55 || ty <= 1 || ty >= 31;
-            if (mask[i][j] == 0 && !heart && !edge) want.insert({tx, ty});
+    const auto inBox = [](s32 x, s32 y) { return x >= 1 && x <= 54 && y >= 1 && y <= 30; };
+    // The default seed, then seeds whose lake centre is on each side of its box.
+    const std::function<bool(s32, s32)> where[] = {
+        nullptr, [](s32 x, s32) { return x == 1; }, [](s32, s32 y) { return y == 1; },
+        [](s32 x, s32) { return x == 54; }, [](s32, s32 y) { return y == 30; }};
+    const u32 defaultSeed = Peek32(ov29generator::kState + ov29generator::kMainSeed);
+    for (u32 k = 0; k < std::size(where); k++) {
+        SCOPED_TRACE(k);
+        s32 x = 0, y = 0;
+        u32 tries = 0;
+        Stream host{0};
+        for (u32 seed = k == 0 ? defaultSeed : 1;; seed++) {
+            ASSERT_LT(seed, defaultSeed + 100000u);
+            PlantSeed(seed);
+            host = HostStream();
+            host.Below(8); // no walk
+            tries = 0;
+            do {
+                x = static_cast<s32>(host.Range(0, 56));
+                y = static_cast<s32>(host.Range(0, 32));
+                tries++;
+            } while (!inBox(x, y) && tries < 200);
+            if (inBox(x, y) && (k == 0 || where[k](x, y))) break;
         }
-    Terrain();
-    EXPECT_EQ(DrawsTaken(), 1u + 2u * tries + 160u);
-    for (s32 tx = 0; tx < 56; tx++)
-        for (s32 ty = 0; ty < 32; ty++)
-            if (Kind(static_cast<u32>(tx), static_cast<u32>(ty)) == 2) lake.insert({tx, ty});
-    EXPECT_EQ(lake, want);
-    EXPECT_GT(lake.size(), 0u);
-    EXPECT_EQ(Kind(static_cast<u32>(x), static_cast<u32>(y)), 1u);
-    EXPECT_EQ(Flags(static_cast<u32>(x - 1), static_cast<u32>(y)), kTfBorder);
+        Walls();
+        // A floor tile and a border wall at the lake's heart stay as they are.
+        Floor(static_cast<u32>(x), static_cast<u32>(y), static_cast<u32>(x + 1), static_cast<u32>(y + 1));
+        SetFlags(static_cast<u32>(x - 1), static_cast<u32>(y), kTfBorder);
+        // The lake's 10 x 10 mask: its rim set, then 80 drawn inner cells set
+        // when any of their four neighbours is; the clear cells are the lake.
+        u8 mask[10][10] = {};
+        for (u32 i = 0; i < 10; i++) mask[i][0] = mask[i][9] = mask[0][i] = mask[9][i] = 1;
+        for (u32 e = 0; e < 80; e++) {
+            const u32 i = host.Below(8) + 1, j = host.Below(8) + 1;
+            if (mask[i - 1][j] || mask[i + 1][j] || mask[i][j - 1] || mask[i][j + 1]) mask[i][j] = 1;
+        }
+        std::set<std::pair<s32, s32>> want, lake;
+        for (s32 i = 1; i < 9; i++)
+            for (s32 j = 1; j < 9; j++) {
+                const s32 tx = x + i - 5, ty = y + j - 5;
+                const bool heart = ty == y && (tx == x || tx == x - 1),
+                           edge = tx <= 1 || tx >= 55 || ty <= 1 || ty >= 31;
+                if (mask[i][j] == 0 && !heart && !edge) want.insert({tx, ty});
+            }
+        Terrain();
+        EXPECT_EQ(DrawsTaken(), 1u + 2u * tries + 160u) << x << "," << y;
+        for (s32 tx = 0; tx < 56; tx++)
+            for (s32 ty = 0; ty < 32; ty++)
+                if (Kind(static_cast<u32>(tx), static_cast<u32>(ty)) == 2) lake.insert({tx, ty});
+        EXPECT_EQ(lake, want) << x << "," << y;
+        EXPECT_GT(lake.size(), 0u);
+        EXPECT_EQ(Kind(static_cast<u32>(x), static_cast<u32>(y)), 1u);
+        EXPECT_EQ(Flags(static_cast<u32>(x - 1), static_cast<u32>(y)), kTfBorder);
+    }
 }
 
 TEST_F(LayoutTerrainTest, WalksAndLakesLeaveRoomsCorridorsAndTheEdgesAlone) {

@@ -104,7 +104,7 @@ TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
     Put8(data + kDataSide, 1);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(CallsTo(kRemove).size(), 1u);
+    ExpectCallsTo(kRemove, {{actor, 596, stepper}}); // told or not, the same removal
 }
 
 TEST_F(SpawnEffectsTest, DropOfALeader) {

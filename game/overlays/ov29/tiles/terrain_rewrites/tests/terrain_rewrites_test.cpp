@@ -341,7 +341,11 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     EXPECT_EQ(Flags(50, 1), kTerrainOpen);
     EXPECT_EQ(Flags(10, 20), 3u);
     EXPECT_EQ(shaped, (std::vector<Tile2>{{50, 1}, {3, 4}})) << "rows outer";
-    EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
+    // The masks of every tile after all conversions, rows outer.
+    std::vector<fentest::ArgList> everyTile;
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++) everyTile.push_back({x, y});
+    ExpectCallsTo(kMasks, everyTile);
     EXPECT_EQ(Logged(), (std::vector<u32>{kConverted}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
     EXPECT_EQ(Ms8(kMsByte78F), 1u);

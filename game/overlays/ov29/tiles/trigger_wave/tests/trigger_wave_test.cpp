@@ -242,6 +242,14 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
     // Three entities: candidate 2, candidate 0, then candidate 2 again,
     // whose tile is taken by then.
     PlantWave(2, 5, 3, {2, 0, 2}, 3);
+    // The kinds are drawn by column 1: a first kind weighted in column 0 only.
+    SetMs32(kMsIdListCount, 2);
+    for (u32 at : {0u, 8u}) Put16(Ms(kMsIdList) + at, 7 << 9);
+    Put16(Ms(kMsIdList) + 2, 0x7FFF);
+    Put16(Ms(kMsIdList) + 4, 0);
+    Put16(Ms(kMsIdList) + 6, 46);
+    for (u32 at : {10u, 12u}) Put16(Ms(kMsIdList) + at, 0x7FFF);
+    Put16(Ms(kMsIdList) + 14, kListedId);
     std::vector<u32> fade;
     onFrame = [&] {
         const std::vector<u32> born = Born();
