@@ -359,6 +359,39 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
     // The result is the double's store; the routine moves only the context (the flag set, then cleared by it).
     watch.ExpectChanges({At32(kB + 4, 0x48), At32(kFile + 20, 5), watch.Kept(kA + 28, 4)});
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kA, kBuffer, 0x40, 8}})); // (archive, dest, offset, length)
+
+    // The other answers: 0 and 1 end the call, any other leaves it in progress; a pending one that the notice
+    // ends only after a second sleep on the archive.
+    static u32 answer;
+    static int sleeps;
+    Double(0x02170200, [] {
+        recomp.regs[0] = answer;
+        fen::ReturnToLr();
+    });
+    Fake(SysThreadSleepOn_routine.address, [](u32*) {
+        if (++sleeps == 2) {
+            RecompWrite32(kA + 28, RecompRead32(kA + 28) & ~0x200u);
+            RecompWrite32(kFile + 20, 3);
+        }
+    });
+    struct Case {
+        u32 answer, result, flags;
+        int sleeps;
+    } cases[] = {{0, 0, 0x013, 0}, {1, 1, 0x013, 0}, {4, 4, 0x213, 0}, {2, 2, 0x213, 0}, {6, 3, 0x013, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        answer = c.answer, sleeps = 0;
+        callLog.calls.clear();
+        Plant32(kA + 28, 0x013), Plant32(kB + 4, 0x40), Plant32(kFile + 20, 2);
+        MemoryWatch each = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveReadTable_routine, {kB, kBuffer, 8}).r0, c.result);
+        std::vector<ChangedBytes> rows{At32(kB + 4, 0x48)};
+        rows.push_back(c.flags == 0x013 ? each.Kept(kA + 28, 4) : At32(kA + 28, c.flags));
+        if (c.sleeps) rows.push_back(At32(kFile + 20, 3));
+        each.ExpectChanges(rows);
+        EXPECT_EQ(sleeps, c.sleeps);
+        if (c.sleeps) ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 12}, {kA + 12}});
+    }
 }
 
 // Suspending an idle archive takes effect at once; resuming restarts the pending list:
