@@ -192,6 +192,13 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     EXPECT_EQ(nds->Peek32(kC + 12), 1u);
     EXPECT_EQ(nds->Peek32(kC + 24), kA);
     EXPECT_EQ(nds->Peek32(kA + 20), kC);
+    // The line being shown counts as passed; the one after it is still ahead in this frame.
+    constexpr u32 kD = 0x021031C0, kE = 0x02103200;
+    for (u32 record : {kD, kE}) Call(0x0207B4A4, {record});
+    Set(kD, 150, 5, kHandler, 4);
+    Set(kE, 151, 5, kHandler, 5);
+    EXPECT_EQ(nds->Peek32(kD + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kE + 12), 0u);
 }
 
 // Null first on an empty list, then a record whose handler word marks it armed though it is in no list: the
