@@ -343,6 +343,11 @@ TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
     Call(0x0207B584, {kA});
     watch.ExpectChanges({At32(kA, 0), At32(kA + 36, 1), At32(kC + 20, 0), At32(kState + 12, kC)});
     EXPECT_EQ(matchLines, (std::vector<u32>{50}));
+    // The last of two: its predecessor ends the list.
+    Set(kB, 80, 5, kHandler, 4);
+    MemoryWatch last = WatchMemory();
+    Call(0x0207B584, {kB});
+    last.ExpectChanges({At32(kB, 0), At32(kB + 36, 1), At32(kC + 24, 0), At32(kState + 16, kC)});
 }
 
 } // namespace
