@@ -184,11 +184,17 @@ TEST_F(CardStateTest, MisuseHalts) {
         {"unlock of the other target", 0x41, 1, 1, false, 0x41, 2, 1},
         {"unlock of a free module", kNoOwner, 0, 0, false, 0x41, 0, 1},
     };
+    std::vector<u32> atHalt; // the ownership words when the halt is reached: none changed yet
+    Fake(SysHaltForever_routine.address, [&](u32*) {
+        log.push_back({'H'});
+        if (atHalt.empty()) atHalt = {Rd(kState + 8), Rd(kState + 12), Rd(kState + 24), Rd(kBlock)};
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Wr(kState + 8, c.owner), Wr(kState + 12, c.nesting), Wr(kState + 24, c.target);
-        log.clear();
+        Wr(kState + 8, c.owner), Wr(kState + 12, c.nesting), Wr(kState + 24, c.target), Wr(kBlock, 9);
+        log.clear(), atHalt.clear();
         c.lock ? Lock(c.id, c.askedTarget) : Unlock(c.id, c.askedTarget);
+        EXPECT_EQ(atHalt, (std::vector<u32>{c.owner, c.nesting, c.target, 9}));
         size_t halts = 0;
         for (const auto& e : log) halts += e[0] == 'H';
         EXPECT_EQ(halts, c.halts);

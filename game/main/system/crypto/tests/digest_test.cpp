@@ -156,6 +156,18 @@ TEST_F(DigestTest, Md5UpdatesInPiecesGiveTheSameDigest) {
          std::vector<std::vector<u32>>{{64}, {1, 63}, {63, 1, 64, 0}, {10, 130}, {0}, {199}}) {
         EXPECT_EQ(Md5(data, pieces), whole) << pieces.size();
     }
+    // The last block's boundary: 55 bytes leave room for the bit length, 56 take another block; 63 and 64 end
+    // with the padding byte at either end of a block. (Digests from the host's MD5.)
+    struct Case {
+        u32 length;
+        std::string digest;
+    } cases[] = {{55, "c9e512626618c9980ef21a96597af94c"},
+                 {56, "ecde7caa08e9f5657c863df107cac60a"},
+                 {57, "b17b1a018dd6a4d1edda8aca15f17846"},
+                 {63, "2f0301069e1c40af7f6c8f843b1b13f2"},
+                 {64, "b6bf87c24b1bc334e2541387a92b981b"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Md5(std::vector<u8>(data.begin(), data.begin() + c.length)), c.digest) << c.length;
     // 64 bytes into an empty context compress at once and leave nothing waiting.
     PlantBytes(kData, data);
     Call(SysMd5Init_routine, {kContext});

@@ -101,10 +101,15 @@ TEST_F(Rc4Test, LongKeysAreCutToSixteenBytes) {
     for (u32 k = 0; k < 20; k++) key[k] = static_cast<u8>(k * 13 + 1);
     Key(key, 16);
     const std::vector<u8> state16 = Bytes(kState, 260);
-    Key(key, 20);
-    EXPECT_EQ(Bytes(kState, 260), state16);
-    Key(key, 0xFFFFFFFF);
-    EXPECT_EQ(Bytes(kState, 260), state16);
+    // One past the limit, well past it, and a length that is negative as a signed number.
+    for (u32 length : {17u, 20u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(length);
+        Key(key, length);
+        EXPECT_EQ(Bytes(kState, 260), state16);
+    }
+    // One short of the limit still keys with what it is given.
+    Key(key, 15);
+    EXPECT_NE(Bytes(kState, 260), state16);
 }
 
 // Two calls continue the keystream; zero and negative lengths touch nothing.

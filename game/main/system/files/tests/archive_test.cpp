@@ -61,6 +61,7 @@ protected:
 // A finished command unlinks its file from the archive's list (its neighbours in other regions, so that a
 // pointer stored at half width shows), clears the command bits and stores the result word.
 TEST_F(ArchiveTest, CommandDoneUnlinksTheFileAndStoresItsResult) {
+    Spy(SysThreadWakeupQueue_routine.address);
     constexpr u32 kPrev = 0x02140000, kDone = 0x02130100, kNext = 0x02150200;
     struct Case {
         u32 prev, next;
@@ -72,6 +73,7 @@ TEST_F(ArchiveTest, CommandDoneUnlinksTheFileAndStoresItsResult) {
         Plant32(kPrev + 4, kDone), Plant32(kNext, kDone);
         Plant32(kDone + 12, 0x123456FF);
         PlantZero(kDone + 24, 8); // nobody waits
+        callLog.calls.clear();
         std::vector<ChangedBytes> rows = {ZerosAt(kDone, 8), At32(kDone + 12, 0x123456B0),
                                           At32(kDone + 20, 0x0A0B0C0D)};
         if (c.prev) rows.push_back(At32(kPrev + 4, c.next));
@@ -79,6 +81,7 @@ TEST_F(ArchiveTest, CommandDoneUnlinksTheFileAndStoresItsResult) {
         MemoryWatch watch = WatchMemory();
         Call(FsFileCommandDone_routine, {kDone, 0x0A0B0C0D});
         watch.ExpectChanges(rows);
+        ExpectCallsTo(SysThreadWakeupQueue_routine, {{kDone + 24}}); // the file's own waiters
     }
 }
 
@@ -266,6 +269,46 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}}));
 }
 
+// A pending answer: an asynchronous file is left as it is, first in its list, for the completion notice; a
+// synchronous one sleeps on the archive until the notice ends the call, then takes the result it stored.
+TEST_F(ArchiveTest, ExecCommandPendingAnswer) {
+    Double(0x02170000, UserProc);
+    Plant32(kA + 84, 0x02170000);
+    userResult = 6;
+    static int sleeps;
+    sleeps = 0;
+    Fake(SysThreadSleepOn_routine.address, [](u32*) {
+        if (++sleeps == 2) { // the notice: the call over, its result in the file
+            RecompWrite32(kA + 28, RecompRead32(kA + 28) & ~0x200u);
+            RecompWrite32(kFile + 20, 5);
+        }
+    });
+    struct Case {
+        u32 fileFlags, result;
+    } cases[] = {{0x00, 6}, {0x04, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileFlags);
+        userCalls.clear();
+        callLog.calls.clear();
+        Plant32(kA + 88, 0x001);
+        Plant32(kA + 28, 0x013);
+        Plant32(kFile, kA + 32), Plant32(kFile + 4, 0), Plant32(kFile + 8, kA);
+        Plant32(kFile + 12, c.fileFlags | 0x01);
+        Plant32(kFile + 20, 2);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, c.result);
+        EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0}}));
+        if (c.fileFlags) {
+            // Set and cleared again (the notice's store), the result the notice's.
+            watch.ExpectChanges({watch.Kept(kA + 28, 4), At32(kFile + 20, 5)});
+            ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 12}, {kA + 12}});
+        } else {
+            watch.ExpectChanges({At32(kA + 28, 0x113)}); // the asynchronous call stays in progress
+            ExpectCallsTo(SysThreadSleepOn_routine, {});
+        }
+    }
+}
+
 // An asynchronous command completes its file: unlinked, flags cleared, result stored.
 TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
     Double(0x02170100, DefaultRoutine);
@@ -316,6 +359,39 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
     // The result is the double's store; the routine moves only the context (the flag set, then cleared by it).
     watch.ExpectChanges({At32(kB + 4, 0x48), At32(kFile + 20, 5), watch.Kept(kA + 28, 4)});
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kA, kBuffer, 0x40, 8}})); // (archive, dest, offset, length)
+
+    // The other answers: 0 and 1 end the call, any other leaves it in progress; a pending one that the notice
+    // ends only after a second sleep on the archive.
+    static u32 answer;
+    static int sleeps;
+    Double(0x02170200, [] {
+        recomp.regs[0] = answer;
+        fen::ReturnToLr();
+    });
+    Fake(SysThreadSleepOn_routine.address, [](u32*) {
+        if (++sleeps == 2) {
+            RecompWrite32(kA + 28, RecompRead32(kA + 28) & ~0x200u);
+            RecompWrite32(kFile + 20, 3);
+        }
+    });
+    struct Case {
+        u32 answer, result, flags;
+        int sleeps;
+    } cases[] = {{0, 0, 0x013, 0}, {1, 1, 0x013, 0}, {4, 4, 0x213, 0}, {2, 2, 0x213, 0}, {6, 3, 0x013, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        answer = c.answer, sleeps = 0;
+        callLog.calls.clear();
+        Plant32(kA + 28, 0x013), Plant32(kB + 4, 0x40), Plant32(kFile + 20, 2);
+        MemoryWatch each = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveReadTable_routine, {kB, kBuffer, 8}).r0, c.result);
+        std::vector<ChangedBytes> rows{At32(kB + 4, 0x48)};
+        rows.push_back(c.flags == 0x013 ? each.Kept(kA + 28, 4) : At32(kA + 28, c.flags));
+        if (c.sleeps) rows.push_back(At32(kFile + 20, 3));
+        each.ExpectChanges(rows);
+        EXPECT_EQ(sleeps, c.sleeps);
+        if (c.sleeps) ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 12}, {kA + 12}});
+    }
 }
 
 // Suspending an idle archive takes effect at once; resuming restarts the pending list:

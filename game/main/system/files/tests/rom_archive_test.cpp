@@ -206,9 +206,30 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
             EXPECT_EQ(RecordsTo(callee)[0].args[0], kArchive);
         }
     }
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, 0u) << "nothing loaded any more";
-    watch.ExpectUnchanged();
+    // Nothing loaded any more: suspended and resumed around the check alone; a suspension that finds the
+    // archive suspended already is not undone; without tables the archive is left alone.
+    struct Case {
+        u32 flags, suspended;
+        std::vector<u32> order;
+    } cases[] = {{0x003, 1, {FsArchiveSuspend_routine.address, FsArchiveResume_routine.address}},
+                 {0x003, 0, {FsArchiveSuspend_routine.address}},
+                 {0x005, 1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags * 10 + c.suspended);
+        calls.clear();
+        results[0] = c.suspended;
+        Plant32(kArchive + 28, c.flags);
+        Plant32(kArchive + 68, kBuffer);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, 0u);
+        watch.ExpectUnchanged();
+        std::vector<u32> order;
+        for (const Recorded& r : calls) {
+            order.push_back(r.address);
+            EXPECT_EQ(r.args[0], kArchive);
+        }
+        EXPECT_EQ(order, c.order);
+    }
 }
 
 // The ROM archive's set-up from the header copy: no file system when booted with
@@ -231,8 +252,8 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         u16 indicator;
         u32 fnt, fat;
         bool tables;
-    } cases[] = {
-        {2, 0x1000, 0x2000, false}, {0, 0x1000, 0x2000, true}, {0, 0, 0x2000, false}, {0, 0x1000, 0xFFFFFFFF, false}};
+    } cases[] = {{2, 0x1000, 0x2000, false},     {0, 0x1000, 0x2000, true},      {0, 0, 0x2000, false},
+                 {0, 0xFFFFFFFF, 0x2000, false}, {0, 0x1000, 0xFFFFFFFF, false}, {0, 0x1000, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.indicator);
         calls.clear();

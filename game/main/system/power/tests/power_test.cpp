@@ -285,6 +285,38 @@ TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
     EXPECT_TRUE(sent.empty());
 }
 
+// The LED change that goes with a switch: synchronous or not as asked, after the switch-off's register write and
+// before the switch-on's; a refused switch-on and any other switch value touch nothing.
+TEST_F(PowerTest, LcdPowerSetsTheLedTheWayItIsAsked) {
+    Spy(SysPmWriteReg2IfLcd_routine.address);
+    Spy(SysPmSetLed_routine.address);
+    Spy(SysPmSetLedAsync_routine.address);
+    const u32 w2 = SysPmWriteReg2IfLcd_routine.address, led = SysPmSetLed_routine.address,
+              ledAsync = SysPmSetLedAsync_routine.address;
+    struct Case {
+        u32 sw, led, skip, sync, counter, result;
+        std::vector<CallRow> calls;
+    } cases[] = {
+        {0, 2, 0, 1, 120, 1, {{w2, {0}}, {led, {2}}}},
+        {0, 3, 0, 0, 120, 1, {{w2, {0}}, {ledAsync, {3, 0, 0}}}},
+        {1, 2, 1, 1, 101, 1, {{led, {2}}, {w2, {0x0D}}}},
+        {1, 3, 0, 0, 108, 1, {{ledAsync, {3, 0, 0}}, {w2, {0x0D}}}},
+        {1, 3, 0, 1, 107, 0, {}},
+        {2, 3, 1, 1, 120, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << " " << c.led << " " << c.sync << " " << c.counter);
+        callLog.calls.clear();
+        nds->Poke16(kPowCnt, c.sw == 0 ? 0x820F : 0x820E);
+        Wr(kState + 16, 100), Wr(kState + 20, 0x0D), Wr(kCounter, c.counter);
+        std::vector<ChangedBytes> rows;
+        if (c.sw == 0) rows = {At16(kPowCnt, 0x820E), At32(kState + 16, c.counter)};
+        if (c.sw == 1 && c.result) rows = {At16(kPowCnt, 0x820F)};
+        EXPECT_EQ(RunChanging(SysPmSetLcdPower_routine.address, {c.sw, c.led, c.skip, c.sync}, rows), c.result);
+        ExpectCallList(c.calls);
+    }
+}
+
 TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
     nds->Poke16(kPowCnt, 0x0000);
     Wr(kCounter, 50), Wr(kState + 16, 50);

@@ -38,13 +38,15 @@ protected:
             log.push_back({4, r[0], r[1]});
             r[0] = busyTries-- > 0 ? 1 : 0;
         });
-        Fake(SysHalt_routine.address, [this](u32*) { log.push_back({5, nds->ARM9Read32(0x04000000)}); });
+        Fake(SysHalt_routine.address, [this](u32*) {
+            log.push_back({5, nds->ARM9Read32(0x04000000), nds->ARM9Read32(0x04001000)});
+        });
         Fake(SysPmSetLcdPower_routine.address, logger(6));
         Fake(SysPmSetLed_routine.address, logger(7));
         Fake(SysSpinWait_routine.address, logger(8));
         Fake(SysPmRequestSync_routine.address, logger(9));
         peer = [this](int) { Wr(kCounter, Rd(kCounter) + 1); };
-        nds->Poke32(0x04000000, 0x00031234), nds->Poke32(0x04001000, 0x00015678);
+        nds->Poke32(0x04000000, 0x00031234), nds->Poke32(0x04001000, 0x00035678);
         Wr(kIme, 1);
         Wr(kState + 12, 0xA0), Wr(kState + 24, 0xB0);
     }
@@ -75,21 +77,24 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     ASSERT_EQ(Calls(2).size(), 2u);
     EXPECT_EQ(Calls(2)[0][1], 0x40000u);
     EXPECT_EQ(Calls(2)[1][1], 0xBEEFu);
-    ASSERT_FALSE(Calls(3).empty());
-    EXPECT_EQ(Calls(3)[0][1], 2u); // both backlights off
+    // Both backlights off (synchronously), once: the ARM7 turns them back on.
+    ASSERT_EQ(Calls(3).size(), 1u);
+    EXPECT_EQ(Calls(3)[0][1], 2u);
     EXPECT_EQ(Calls(3)[0][2], 0u);
-    // Retried while busy; bits: triggers plus both backlight states; key word = logic | keys.
+    // Retried while busy, each time with the same words; bits: triggers plus both backlight states; key word =
+    // logic | keys.
     const auto starts = Calls(4);
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts[2][1], 0x7Cu);
-    EXPECT_EQ(starts[2][2], 0x1234u);
-    // Halted with both engines in display mode 0.
-    ASSERT_FALSE(Calls(5).empty());
-    EXPECT_EQ(Calls(5)[0][1], 0x00001234u);
+    for (const auto& start : starts) {
+        EXPECT_EQ(start[1], 0x7Cu);
+        EXPECT_EQ(start[2], 0x1234u);
+    }
+    // Halted once, with both engines in display mode 0 (engine A's two mode bits, engine B's low one alone).
+    EXPECT_EQ(Calls(5), (std::vector<std::vector<u32>>{{5, 0x00001234u, 0x00025678u}}));
     EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 1, 1, 1, 1}}));
     EXPECT_EQ(nds->ARM9Read32(0x04000000), 0x00031234u);
-    EXPECT_EQ(nds->ARM9Read32(0x04001000), 0x00015678u);
-    ASSERT_FALSE(Calls(8).empty());
+    EXPECT_EQ(nds->ARM9Read32(0x04001000), 0x00035678u);
+    ASSERT_EQ(Calls(8).size(), 1u);
     EXPECT_EQ(Calls(8)[0][1], 77u);
     EXPECT_TRUE(Calls(9).empty());
     EXPECT_EQ(Rd(kIme), 1u);

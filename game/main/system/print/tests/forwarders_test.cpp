@@ -5,10 +5,11 @@
 namespace startup_test {
 namespace {
 
-constexpr u32 kBuffer = 0x02100000, kFormat = 0x02100100, kFormatter = 0x02050000;
+// Each form's own formatter word names its own formatter, so that a form reading the other's word shows.
+constexpr u32 kBuffer = 0x02100000, kFormat = 0x02100100, kFormatter = 0x02050000, kLimitedFormatter = 0x02050100;
 
 struct Seen {
-    u32 dest, size, format, list0, list1, list2;
+    u32 dest, size, format, list0, list1, list2, formatter;
 };
 
 class VariadicTest : public StartupTest {
@@ -17,11 +18,13 @@ protected:
     void SetUp() override {
         StartupTest::SetUp();
         Pool(0x02079118, kFormatter);
-        Pool(0x0207914C, kFormatter);
-        Double(kFormatter, [this](u32* r) {
-            seen = {r[0], r[1], r[2], RecompRead32(r[3]), RecompRead32(r[3] + 4), RecompRead32(r[3] + 8)};
-            r[0] = 42;
-        });
+        Pool(0x0207914C, kLimitedFormatter);
+        for (u32 formatter : {kFormatter, kLimitedFormatter})
+            Double(formatter, [this, formatter](u32* r) {
+                seen = {r[0],     r[1], r[2], RecompRead32(r[3]), RecompRead32(r[3] + 4), RecompRead32(r[3] + 8),
+                        formatter};
+                r[0] = 42;
+            });
     }
 };
 
@@ -34,9 +37,9 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
         Seen expected;
     } cases[] = {
         {"A: r2, r3, then the caller's stack", SysVariadicForwardA_routine, {kBuffer, kFormat, 1, 2}, {3, 0},
-         {kBuffer, 0x7FFFFFFF, kFormat, 1, 2, 3}},
+         {kBuffer, 0x7FFFFFFF, kFormat, 1, 2, 3, kFormatter}},
         {"B: r3, then the caller's stack", SysVariadicForwardB_routine, {kBuffer, 16, kFormat, 7}, {8, 9},
-         {kBuffer, 16, kFormat, 7, 8, 9}},
+         {kBuffer, 16, kFormat, 7, 8, 9, kLimitedFormatter}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -55,6 +58,7 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
         EXPECT_EQ(seen.list0, c.expected.list0) << c.what;
         EXPECT_EQ(seen.list1, c.expected.list1) << c.what;
         EXPECT_EQ(seen.list2, c.expected.list2) << c.what;
+        EXPECT_EQ(seen.formatter, c.expected.formatter) << c.what;
     }
 }
 
@@ -68,6 +72,7 @@ TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     EXPECT_EQ(seen.size, 0x7FFFFFFFu);
     EXPECT_EQ(seen.format, kFormat);
     EXPECT_EQ(seen.list0, 5u);
+    EXPECT_EQ(seen.formatter, kFormatter);
     // The tail jump keeps LR: the formatter returns straight to the caller.
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls().back().lr, fen::kFallbackReturn);
@@ -77,6 +82,7 @@ TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     EXPECT_EQ(seen.size, 3u);
     EXPECT_EQ(seen.format, kFormat);
     EXPECT_EQ(seen.list0, 5u);
+    EXPECT_EQ(seen.formatter, kLimitedFormatter);
     watch.ExpectUnchanged(); // the formatter (a double) writes the buffer; the forwarders nothing
 }
 

@@ -159,7 +159,7 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
                                     SysResetCommandSend_routine, SysResetItcmEntry_routine};
     for (const fen::Routine& c : callees) Double(c);
     Double(SysLockIdAlloc_routine, [](u32* r) { r[0] = 0x12340045; });
-    for (u32 state : {0u, 2u}) {
+    for (u32 state : {0u, 1u, 2u, 3u}) { // only 2 halts: each side of it goes on
         Calls().clear();
         nds->arm9.R[fen::SP] = kStackTop;
         nds->Poke16(kState, static_cast<u16>(state));

@@ -146,9 +146,38 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     ASSERT_EQ(records.size(), 6u); // 1 + 3 key-range records + 2 split regions (ends at region 2)
     EXPECT_EQ(records[0], (std::vector<u32>{0xEE02, 0x1000, 0x1001, 0x1002, 0x1003, 0x1004}));
     EXPECT_EQ(records[1], (std::vector<u32>{0x2000, 0x2002, 0x2004, 0x2006, 0x2008, 0x200A}));
+    EXPECT_EQ(records[2], (std::vector<u32>{0x200C, 0x200E, 0x2010, 0x2012, 0x2014, 0x2016}));
     EXPECT_EQ(records[3], (std::vector<u32>{0x2018, 0x201A, 0x201C, 0x201E, 0x2020, 0x2022}));
+    EXPECT_EQ(records[4], (std::vector<u32>{0x3000, 0x3002, 0x3004, 0x3006, 0x3008, 0x300A}));
     EXPECT_EQ(records[5], (std::vector<u32>{0x300C, 0x300E, 0x3010, 0x3012, 0x3014, 0x3016}));
     EXPECT_EQ(Rd(kIter), 4u);
+    EXPECT_EQ(Rd(kIter + 4), 0u);
+
+    // The last parameter type (5), the first that carries nothing (6), and a split with all eight regions
+    // used: eight records, its last region's sub-record the last.
+    Wr(kBank2 + 56, 3);
+    Wr(kBank2 + 60, 5 | 0x100u << 8);
+    Wr(kBank2 + 64, 6 | 0x100u << 8);
+    Wr(kBank2 + 68, 17 | 0x200u << 8);
+    for (u32 k = 0; k < 5; k++) nds->Poke16(kBank2 + 0x100 + 2 * k, static_cast<u16>(0x5000 + k));
+    for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kBank2 + 0x200 + i, static_cast<u8>(i + 1));
+    for (u32 i = 0; i < 8 * 12 + 12; i += 2) nds->Poke16(kBank2 + 0x208 + i, static_cast<u16>(0x6000 + i));
+    Wr(kIter, 0), Wr(kIter + 4, 0);
+    records.clear();
+    OnGame([&] {
+        while (Call(SysBankInstrumentNext_routine.address, {kBank2, kRecord, kIter}) == 1 && records.size() < 12) {
+            std::vector<u32> rec;
+            for (u32 k = 0; k < 6; k++) rec.push_back(nds->ARM9Read16(kRecord + 2 * k));
+            records.push_back(rec);
+        }
+    });
+    ASSERT_EQ(records.size(), 9u);
+    EXPECT_EQ(records[0][0] & 0xFF, 5u);
+    EXPECT_EQ(std::vector<u32>(records[0].begin() + 1, records[0].end()),
+              (std::vector<u32>{0x5000, 0x5001, 0x5002, 0x5003, 0x5004}));
+    EXPECT_EQ(records[8], (std::vector<u32>{0x6054, 0x6056, 0x6058, 0x605A, 0x605C, 0x605E}));
+    EXPECT_EQ(Rd(kIter), 3u);
+    EXPECT_EQ(Rd(kIter + 4), 0u);
     // No instruments: 0 at once, the iterator untouched.
     Wr(kBank2 + 56, 0), Wr(kIter, 0), Wr(kIter + 4, 3);
     MemoryWatch none = WatchMemory();
@@ -161,7 +190,11 @@ TEST_F(BankTest, WaveEntries) {
     EXPECT_EQ(RunChanging(SysWaveArchiveCount_routine.address, {kArchiveA}, {}), 3u);
     struct Case {
         u32 stored, got;
-    } cases[] = {{0x100, kArchiveA + 0x100}, {0x02200000, 0x02200000}, {0, 0}, {0x1FFFFFF, kArchiveA + 0x1FFFFFF}};
+    } cases[] = {{0x100, kArchiveA + 0x100},
+                 {0x02200000, 0x02200000},
+                 {0, 0},
+                 {0x1FFFFFF, kArchiveA + 0x1FFFFFF},
+                 {0x2000000, 0x2000000}};
     for (const Case& c : cases) {
         cleans.clear();
         MemoryWatch watch = WatchMemory();

@@ -63,8 +63,12 @@ TEST_F(StartupTest, BackwardDecompressionLongestCopyFromDistance0x323) {
 }
 
 TEST_F(StartupTest, BackwardDecompressionOfNothingReturnsAtOnce) {
+    ObservingCodeLines observe;
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(StartDecompressBackward_routine, {0});
     ASSERT_TRUE(res.returned);
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(codeLines.empty());
     EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
@@ -73,8 +77,8 @@ TEST_F(StartupTest, AutoloadCopiesEachSegmentAndClearsItsTail) {
     constexpr u32 kDescriptor = 0x02100000, kTable = 0x02100100, kSource = 0x02100200;
     constexpr u32 kDestA = 0x02110000, kDestB = 0x02120000;
     Pool(0x02000AA8, kDescriptor);
-    for (u32 i = 0; i < 0x20; i++) nds->ARM9Write8(kDestA + i, 0xEE), nds->ARM9Write8(kDestB + i, 0xEE);
-    const u32 table[] = {kDestA, 8, 8, kDestB, 4, 0};
+    for (u32 i = 0; i < 0x60; i++) nds->ARM9Write8(kDestA + i, 0xEE), nds->ARM9Write8(kDestB + i, 0xEE);
+    const u32 table[] = {kDestA, 8, 0x30, kDestB, 4, 0}; // the first segment reaches into its second line
     for (u32 i = 0; i < 6; i++) nds->Poke32(kTable + 4 * i, table[i]);
     for (u32 i = 0; i < 3; i++) nds->Poke32(kSource + 4 * i, 1 + i);
 
@@ -83,10 +87,13 @@ TEST_F(StartupTest, AutoloadCopiesEachSegmentAndClearsItsTail) {
     EXPECT_EQ(nds->Peek32(kDestA), 0xEEEEEEEEu) << "empty table";
 
     nds->Poke32(kDescriptor + 4, kTable + 24);
+    ObservingCodeLines observe;
     MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(StartAutoload_routine, {}).returned);
     // Each segment's copy, then its tail cleared; nothing past either.
-    watch.ExpectChanges({At32(kDestA, 1), At32(kDestA + 4, 2), ZerosAt(kDestA + 8, 8), At32(kDestB, 3)});
+    watch.ExpectChanges({At32(kDestA, 1), At32(kDestA + 4, 2), ZerosAt(kDestA + 8, 0x30), At32(kDestB, 3)});
+    // Every line of each segment synced for code, to its cleared end and not the line past it.
+    EXPECT_EQ(codeLines, Synced({kDestA, kDestA + 0x20, kDestB}));
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
 

@@ -103,6 +103,9 @@ TEST_F(MessageTest, RingWrapsAndJamGoesInFront) {
         for (u32 i = 0; i < 3; i++)
             Expect([&] { return Receive(); }, 1, {At32(kOut, order[i]), FirstIs((i + 3 + 1) % 4), CountIs(2 - i)});
     });
+    // Sends and the jam wake the receivers, receives the senders; a peek takes nothing and wakes nobody.
+    const u32 rx = kQueue + 8, tx = kQueue + 0;
+    EXPECT_EQ(woken, (std::vector<u32>{rx, rx, rx, tx, tx, rx, rx, rx, rx, tx, tx, tx}));
     EXPECT_EQ(irqRestores, std::vector<u32>(14, 0x80));
 }
 
@@ -121,6 +124,7 @@ TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
     EXPECT_EQ(slept, (std::vector<u32>{kQueue, kQueue}));
     EXPECT_EQ(Rd(kBuffer), 0x30u);
     EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8, kQueue + 0, kQueue + 8}));
     EXPECT_EQ(irqDepth, 0);
     // The sleeper restores its own state (0x80) after the others' nested ones (0x81).
     EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x81, 0x81, 0x81, 0x80}));
@@ -139,6 +143,8 @@ TEST_F(MessageTest, BlockedReceiversAndPeekersWaitForAMessage) {
         EXPECT_EQ(Rd(kOut), 0x66u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue + 8, kQueue + 8}));
+    // The peek that waited wakes nobody; the receive after it wakes the senders.
+    EXPECT_EQ(woken, (std::vector<u32>{kQueue + 8, kQueue + 0, kQueue + 8, kQueue + 0}));
     EXPECT_EQ(irqRestores, (std::vector<u32>{0x81, 0x80, 0x80, 0x81, 0x80}));
 }
 

@@ -125,6 +125,20 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
     EXPECT_EQ(woken, (std::vector<u32>{kA, kC}));
     // Each popped off the list (the new first's back link, then the ends) and freed.
     watch.ExpectChanges({ZerosAt(kA + 8, 8), ZerosAt(kC + 8, 8), At32(kC + 20, 0), ZerosAt(kMe + 136, 8)});
+
+    // The list's last and then its first leave it: the tail and the head move to their neighbours.
+    Lock(kA), Lock(kB), Lock(kC);
+    {
+        MemoryWatch last = WatchMemory();
+        Unlock(kC);
+        last.ExpectChanges({ZerosAt(kC + 8, 8), ZerosAt(kB + 16, 4), At32(kMe + 140, kB)});
+    }
+    {
+        MemoryWatch first = WatchMemory();
+        Unlock(kA);
+        first.ExpectChanges({ZerosAt(kA + 8, 8), ZerosAt(kB + 20, 4), At32(kMe + 136, kB)});
+    }
+    EXPECT_EQ(Held(kMe), std::vector<u32>{kB});
 }
 
 TEST_F(MutexTest, UnlockByAnotherThreadIsIgnored) {

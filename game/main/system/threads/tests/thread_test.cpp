@@ -34,9 +34,10 @@ void Recorder(u32 at) {
 void CoprocSave() { Recorder(kCoprocSave); }
 void Callback() { Recorder(kCallback); }
 void ContextLoad() { Recorder(kContextLoad); }
+u32 saveResult; // 0: saved; else the thread was just resumed through its saved context
 void ContextSaveDouble() {
     Recorder(kContextSave);
-    recomp.regs[0] = 0;
+    recomp.regs[0] = saveResult;
 }
 
 class ThreadTest : public KernelTest {
@@ -44,6 +45,7 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         calls.clear();
+        saveResult = 0;
         Install({Row(kCoprocSave, CoprocSave), Row(kCallback, Callback), Row(kContextLoad, ContextLoad),
                  Row(kContextSave, ContextSaveDouble)});
         PlantIrqPools(*nds);
@@ -271,8 +273,11 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
     nds->Poke16(kInfo, 0);
     nds->arm9.CPSR = 0x9F;
     nds->Poke16(kInfo + 2, 1); // interrupt depth
-    Call(0x02079340, {});
-    EXPECT_EQ(nds->ARM9Read16(kInfo), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079340, {});
+        watch.ExpectChanges({At16(kInfo, 1)});
+    }
     EXPECT_TRUE(calls.empty());
     nds->Poke16(kInfo + 2, 0);
     nds->Poke16(kInfo, 0);
@@ -285,7 +290,23 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
     // A switch: save, both callbacks with (cur, next), then the load.
     recomp.directCallsViaRegistry = true;
     nds->Poke32(Thread(1) + 100, 1);
-    Call(0x02079340, {});
+    // Resumed through its saved context: back to the caller, no callback, no load, the current thread kept.
+    saveResult = 1;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079340, {});
+        watch.ExpectUnchanged();
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].at, kContextSave);
+    EXPECT_EQ(calls[0].r0, Thread(0));
+    calls.clear();
+    saveResult = 0;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079340, {});
+        watch.ExpectChanges({At32(kSystem + 40, Thread(1))}); // the new current thread alone
+    }
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].at, kContextSave);
     EXPECT_EQ(calls[0].r0, Thread(0));

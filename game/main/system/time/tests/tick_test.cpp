@@ -331,6 +331,17 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     Call(0x0207B1E8, {kAlarmB});
     // Timer 1 runs on until its interrupt finds the list empty.
     watch.ExpectChanges({At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarms + 4, 8)});
+
+    // The last of two: its predecessor ends the list, and the timer stays armed for the first.
+    Arm(kAlarmA, 0x100, 1);
+    Arm(kAlarmB, 0x200, 2);
+    nds->Poke32(kAlarmB + 28, 0x55), nds->Poke32(kAlarmB + 32, 0x66);
+    Disarm();
+    MemoryWatch last = WatchMemory();
+    Call(0x0207B1E8, {kAlarmB});
+    last.ExpectChanges(
+        {At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarmA + 24, 4), At32(kAlarms + 8, kAlarmA)});
+    EXPECT_EQ(First(), kAlarmA);
 }
 
 TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {

@@ -192,6 +192,13 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     EXPECT_EQ(nds->Peek32(kC + 12), 1u);
     EXPECT_EQ(nds->Peek32(kC + 24), kA);
     EXPECT_EQ(nds->Peek32(kA + 20), kC);
+    // The line being shown counts as passed; the one after it is still ahead in this frame.
+    constexpr u32 kD = 0x021031C0, kE = 0x02103200;
+    for (u32 record : {kD, kE}) Call(0x0207B4A4, {record});
+    Set(kD, 150, 5, kHandler, 4);
+    Set(kE, 151, 5, kHandler, 5);
+    EXPECT_EQ(nds->Peek32(kD + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kE + 12), 0u);
 }
 
 // Null first on an empty list, then a record whose handler word marks it armed though it is in no list: the
@@ -336,6 +343,11 @@ TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
     Call(0x0207B584, {kA});
     watch.ExpectChanges({At32(kA, 0), At32(kA + 36, 1), At32(kC + 20, 0), At32(kState + 12, kC)});
     EXPECT_EQ(matchLines, (std::vector<u32>{50}));
+    // The last of two: its predecessor ends the list.
+    Set(kB, 80, 5, kHandler, 4);
+    MemoryWatch last = WatchMemory();
+    Call(0x0207B584, {kB});
+    last.ExpectChanges({At32(kB, 0), At32(kB + 36, 1), At32(kC + 24, 0), At32(kState + 16, kC)});
 }
 
 } // namespace
