@@ -106,6 +106,11 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
                              At32(kTplAnchor + 0x20, 0),
                              At32(kTplAnchor + 0x1C, a.address)});
     }
+    // Mode 3, the last that weighs: each group's weight word 3.
+    for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 6, 0x100 + g);
+    EXPECT_EQ(Call(TemplateWeightsBuild_routine, {3}).r0, 1u);
+    EXPECT_EQ(Peek32(kTplAnchor + 0x20), 39 * 0x100 + 38 * 39 / 2 - (0x100 * 5 + 1 + 2 + 3 + 4 + 5));
+    Call(TemplateWeightsFree_routine, {});
     // The progress a is compared unsigned against level A, b signed against level B.
     struct Levels {
         u32 a, b, total;
