@@ -136,9 +136,11 @@ TEST_F(SceneTextsTest, KindLinesBySelector) {
     for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4) Plant32(pool, 0x100 + (pool & 0xFF));
     struct Case {
         u32 selector, id, id0, number;
-    } cases[] = {{0, 0x108, 0, 0},  {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB},
-                 {3, 0x114, 77, 0}, {8, 0x3C40, 77, 0},        {9, 0x140, 0, 0},
-                 {15, 0x13C, 0, 0}, {200, 0x140, 0, 0},        {14, 0x138, 77, 0}};
+    } cases[] = {{0, 0x108, 0, 0},   {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB}, {3, 0x114, 77, 0},
+                 {8, 0x3C40, 77, 0}, {9, 0x140, 0, 0},          {15, 0x13C, 0, 0},         {200, 0x140, 0, 0},
+                 {14, 0x138, 77, 0}, {4, 0x12C, 77, 0},         {5, 0x120, 77, 0},         {6, 0x118, 77, 0},
+                 {7, 0x11C, 77, 0},  {10, 0x124, 77, 0},        {11, 0x128, 0, 0},         {12, 0x130, 77, 0},
+                 {13, 0x134, 77, 0}, {16, 0x140, 0, 0}};
     for (const Case& c : cases) {
         MemoryWatch watch = WatchMemory();
         Call(EntryKindLineText_routine, {kScratch, 64, c.selector, 77}, {0x1FFFB});
