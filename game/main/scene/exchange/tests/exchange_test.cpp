@@ -256,8 +256,9 @@ TEST_F(SceneExchangeTest, SaveResults) {
 
 TEST_F(SceneExchangeTest, EntryMessageCheck) {
     const u32 m = kScratch;
-    auto message = [&](u32 kind, const Entry& e) {
+    auto message = [&](u32 kind, const Entry& e, u8 nameByte = 0) {
         Fill(m, 56, 0);
+        Fill(m + 4, 20, nameByte);
         Put8(m, kind);
         PutEntry(m + 0x18, e);
         u32 sum = 0;
@@ -281,6 +282,16 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
     const Entry ok{.state = 5, .kind = 1, .idD = 30, .paramKind = 2, .param = 40};
     message(18, ok);
     EXPECT_EQ(Check(), 1u);
+    // The received entry is what every check is asked about.
+    for (u32 check : {Entry32ValidateStored_routine.address, Area256AnyEqual_routine.address,
+                      EntryHistoryContains_routine.address})
+        ExpectCallsTo(check, {{m + 0x18}});
+    ExpectCallsTo(IdAllowedUnlisted_routine, {{30, 1}, {40, 1}});
+    message(18, ok, 0xF0); // a sum past 255 compares by its low byte
+    EXPECT_EQ(Check(), 1u);
+    Returns(Area256AnyEqual_routine.address, 1);
+    EXPECT_EQ(Check(), 4u) << "held in area +0x100";
+    Returns(Area256AnyEqual_routine.address, 0);
     message(17, ok);
     EXPECT_EQ(Check(), 2u);
     Put8(m + 3, Peek8(m + 3) + 1);
