@@ -290,8 +290,9 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
     Plant32(0x02062A64, kPoolFn);
     RemoveRow(PoolJumpFlagOne_routine.address);
     for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
-    Put16(kTable + 2 * 7, 0xFFF1);                  // ids are signed: -15
-    Fake(kPoolFn, [](u32* r) { return r[0] & 1; }); // odd ids pass
+    Put16(kTable + 2 * 7, 0xFFF1);                                  // ids are signed: -15
+    Put16(kTable + 2 * 0x101, 201), Put16(kTable + 2 * 0x102, 202); // a slice starting past 255
+    Fake(kPoolFn, [](u32* r) { return r[0] & 1; });                 // odd ids pass
     struct Case {
         u32 count, start;
         std::vector<u16> kept;
@@ -300,6 +301,7 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
         {4, 2, {103, 105}, {102, 103, 104, 105}},
         {1, 2, {}, {102}},
         {3, 5, {105, 0xFFF1}, {105, 106, 0xFFFFFFF1}},
+        {2, 0x101, {201}, {201, 202}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " from " << c.start);
