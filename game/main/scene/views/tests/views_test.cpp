@@ -96,8 +96,9 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
 TEST_F(SceneViewsTest, GradesAndLookups) {
     struct Case {
         u32 kind, grade, clamped;
-    } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},           {9, 10, 10}, {10, 11, 11},
-                 {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15}, {20, 15, 15}};
+    } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},    {9, 10, 10},
+                 {10, 11, 11}, {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15},
+                 {20, 15, 15}, {6, 6, 6},    {8, 8, 8}}; // just past kinds 2 to 5 and just before 9
     for (const Case& c : cases) {
         EXPECT_EQ(CallChanging(EntryGrade_routine, {kScratch, c.kind}, {}), c.grade) << c.kind;
         EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, c.kind}, {}), c.clamped) << c.kind;
