@@ -62,6 +62,10 @@ TEST_F(SceneArea256Test, CountsOfActiveEntries) {
     EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {3, 0}, {}), 1u);
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {3}, {}), 1u);
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {9}, {}), 0u);
+    // The area's last entry counts, its key read as an unsigned byte.
+    At(7, {.state = 8, .kind = 1, .key = 0x85});
+    EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {0x85, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(Area256KeyActive_routine, {0x85}, {}), 1u);
 }
 
 TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
@@ -72,6 +76,9 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
     PutEntry(kScratch, {.state = 4, .kind = 1, .key = 8, .key2 = 2, .random = 6});
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 0u) << "empty entries are not compared";
+    At(7, {.state = 5, .kind = 1, .key = 9, .key2 = 3, .random = 7}); // the area's last entry
+    PutEntry(kScratch, {.state = 4, .kind = 1, .key = 9, .key2 = 3, .random = 7});
+    EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
 
     struct Case {
         Entry e;
@@ -82,6 +89,7 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
         {{.state = 4, .kind = 4, .key = 7, .key2 = 2}, 1, 1}, // single-key kind: the primary key alone
         {{.state = 4, .kind = 1, .key = 7, .key2 = 1}, 0, 0},
         {{.state = 4, .kind = 1, .key = 8, .key2 = 2}, 1, 0}, // held only by an empty entry
+        {{.state = 4, .kind = 1, .key = 9, .key2 = 3}, 1, 1}, // held by the last entry
     };
     for (const Case& c : cases) {
         Returns(Entry32ValidateIfStaged_routine.address, c.valid);
