@@ -108,7 +108,8 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     struct Case {
         u32 sel, value, form;
         u32 gradeY, valueX, lines9;
-    } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}, {3, 0x85, 1, 97, 172, 0}};
+    } cases[] = {{0, 5, 1, 84, 175, 0},    {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2},
+                 {3, 0x85, 1, 97, 172, 0}, {3, 6, 1, 97, 175, 0}, {3, 3, 1, 97, 172, 0}}; // values 4 to 6 at 175
     // Grade 1 clamped (its string), 2 unclamped (its word, bits above 16, into the parameter block).
     Returns(EntryGradeClamped_routine.address, 1);
     Returns(EntryGrade_routine.address, 2);
