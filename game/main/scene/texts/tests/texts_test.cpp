@@ -169,6 +169,11 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         {{.kind = 1}, 0, 0, 3, 1, 0x208, 0x20007, 0},
         {{.kind = 3, .variant = 3}, 0, 0, 3, 0, 0x208, 7, 1},
         {{.kind = 1}, 0, 12, 3, 1, 0x208, 7, 0},
+        // The plain key number for kinds 14 and 5 and the pairs 6/4 and 3/3 only.
+        {{.kind = 14}, 0, 0, 3, 1, 0x208, 7, 0},
+        {{.kind = 5}, 0, 0, 3, 1, 0x208, 7, 0},
+        {{.kind = 3, .variant = 2}, 0, 0, 3, 1, 0x208, 0x20007, 0},
+        {{.kind = 6, .variant = 3}, 0, 0, 3, 1, 0x208, 0x20007, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.q.kind << "/" << c.q.variant << " line " << c.line);
