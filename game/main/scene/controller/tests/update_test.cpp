@@ -286,6 +286,14 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
     Plant32(w + kWorkChoiceByte, kScratch + 0x900);
     EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33)}), 9u);
     EXPECT_EQ(Seen(), Calls{kItem3});
+    // No choice byte named: the result is not asked for and nothing is stored.
+    callLog.calls.clear();
+    w = PutWork(4, 3);
+    Plant32(w + kWorkState, 3);
+    Plant32(w + kWorkChoiceByte, 0);
+    Returns(kPromptUpdate, 0xFFFFFFFF);
+    EXPECT_EQ(Frame({}), 0u);
+    ExpectCallsTo(kPromptResult, {});
 }
 
 TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
