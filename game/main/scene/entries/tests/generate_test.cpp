@@ -184,6 +184,57 @@ TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
     }
 }
 
+TEST_F(SceneGenerateTest, OtherKeyModesDrawFromTheByteListAndCheckByKind) {
+    const u32 list = kScratch + 0x300;
+    Put8(list, 0x90), Put8(list + 1, 0x20);
+    Plant32(kAnchor + 0x08, list);
+    Plant32(kAnchor + 0x0C, 2);
+    struct Case {
+        u32 kind, variant;
+        u32 byteB, byteA, classLow;
+        u32 result;
+    } cases[] = {
+        {3, 0, 3, 1, 1, 1},  {3, 0, 4, 1, 1, 0},  {2, 0, 3, 1, 1, 1}, {5, 0, 3, 1, 1, 1}, {6, 0, 0, 1, 0, 1},
+        {6, 0, 0, 1, 1, 0},  {7, 0, 0, 0, 1, 1},  {7, 0, 0, 1, 0, 1}, {7, 0, 0, 1, 1, 0}, {10, 4, 3, 1, 1, 1},
+        {10, 4, 4, 1, 1, 0}, {10, 3, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {8, 0, 0, 0, 0, 0},
+    };
+    for (u32 mode : {2u, 4u, 6u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " kind " << c.kind << "/" << c.variant);
+            Template({.kind = c.kind, .variant = c.variant, .keyMode = mode});
+            Returns(Def12ByteB_routine.address, c.byteB);
+            Returns(Def12ByteA_routine.address, c.byteA);
+            Returns(KeyClassLow_routine.address, c.classLow);
+            const u32 got = Generate();
+            if (c.result) {
+                EXPECT_EQ(got, c.result);
+                watch->ExpectChanges(Emptied(Started(c.kind, c.variant)));
+            } else {
+                EXPECT_NE(got, 1u) << "the key is accepted";
+                EXPECT_EQ(Peek8(kEntry + 4), 0x90u) << "the list's key";
+            }
+            const u32 loc = Locals();
+            const u32 single = c.kind - 2 <= 3 || (c.kind == 10 && c.variant == 4) ? 1 : 0;
+            ExpectCallsTo(KeyPairPickRandom_routine, {{2, list, loc + 5, single}});
+            ExpectCallsTo(KeyOfferable_routine, {});
+            const bool byA = c.kind == 7, byClass = c.kind == 6 || c.kind == 7;
+            ExpectCallsTo(Def12ByteA_routine, byA ? std::vector<ArgList>{{0x90}} : std::vector<ArgList>{});
+            ExpectCallsTo(KeyClassLow_routine, byClass && (!byA || c.byteA) ? std::vector<ArgList>{{loc + 5, c.kind}}
+                                                                            : std::vector<ArgList>{});
+        }
+    }
+    // An empty byte list: 2 before any draw; no pair drawn: 1 for a single-key kind, else 2.
+    Template({.keyMode = 2});
+    Plant32(kAnchor + 0x0C, 0);
+    EXPECT_EQ(Generate(), 2u);
+    ExpectCallsTo(KeyPairPickRandom_routine, {});
+    Plant32(kAnchor + 0x0C, 2);
+    Returns(KeyPairPickRandom_routine.address, 0);
+    EXPECT_EQ(Generate(), 2u);
+    Template({.kind = 3, .keyMode = 2});
+    EXPECT_EQ(Generate(), 1u);
+}
+
 TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     Plant32(0x0205DFA8, 20);
     Template({.kind = 11, .variant = 0, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
