@@ -244,6 +244,13 @@ TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     ExpectCallsTo(KindOfferable_routine, {{20, 0}}); // the pool's id gives flag 0
     ExpectCallsTo(Entry32CheckIdA_routine, {{11, kTpl + 33, 20, 1}});
     ExpectCallsTo(EntrySymbolPick_routine, {{11, 0}});
+    // The pool's id in its alternate form (600 on) gives flag 0 too; any other id flag 1.
+    for (auto [id, flag] : {std::pair{620u, 0u}, {21u, 1u}, {619u, 1u}}) {
+        SCOPED_TRACE(id);
+        Template({.kind = 11, .variant = 0, .valueA = id, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
+        EXPECT_EQ(Generate(), 0u);
+        ExpectCallsTo(KindOfferable_routine, {{id, flag}});
+    }
 }
 
 // Key mode 5: an open special key, its secondary key lowered past the pairs on the fixed list.
