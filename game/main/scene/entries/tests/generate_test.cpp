@@ -235,6 +235,79 @@ TEST_F(SceneGenerateTest, OtherKeyModesDrawFromTheByteListAndCheckByKind) {
     EXPECT_EQ(Generate(), 1u);
 }
 
+TEST_F(SceneGenerateTest, IdDByGroupMode) {
+    // The second id table: ids 300.. with -10 at entry 5.
+    const u32 table = 0x02179600;
+    Plant32(0x02062810, kScratch + 0x140); // the real IdTableBaseB
+    Plant32(kScratch + 0x140 + 16, table);
+    for (u32 i = 0; i < 8; i++) Put16(table + 2 * i, 300 + i);
+    Put16(table + 2 * 5, 0xFFF6);
+    Returns(Rand16BelowAlt_routine.address, 1);
+    // Mode 3: entry 1 of the slice from 4, checked as id D.
+    Template({.modeD = 3, .countD = 3, .valueD = 4});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 0xFFF6}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFFF6}});
+    // Mode 2: the slice's marked ids (odd ones and -10) into a list, one drawn from it.
+    Fake(ValueMarkedForAnyId_routine.address, [](u32* r) { return (r[0] & 1) || r[0] == 0xFFFFFFF6 ? 1u : 0u; });
+    Template({.modeD = 2, .countD = 4, .valueD = 2});
+    allocs.clear();
+    EXPECT_EQ(Generate(), 0u);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, 8u);
+    EXPECT_EQ(allocs[0].kind, 15u);
+    std::vector<ChangedBytes> effect = Fields({.idD = 0xFFF6});
+    effect.push_back(
+        {allocs[0].address, {303 & 0xFF, 303 >> 8, 0xF6, 0xFF, 0xA5, 0xA5, 0xA5, 0xA5}}); // the filler past
+    watch->ExpectChanges(effect);
+    ExpectCallsTo(ValueMarkedForAnyId_routine, {{302}, {303}, {304}, {0xFFFFFFF6}});
+    ExpectCallsTo(Rand16BelowAlt_routine, {{2}});
+    ExpectCallsTo(MemFree_routine, {{allocs[0].address}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFFF6}});
+    // None marked: the list freed, 1.
+    Returns(ValueMarkedForAnyId_routine.address, 0);
+    allocs.clear();
+    EXPECT_EQ(Generate(), 1u);
+    ExpectCallsTo(MemFree_routine, {{allocs.at(0).address}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {});
+    // Mode 4: the anchor's third list, 70 when it is empty; unchecked.
+    const u32 list3 = kScratch + 0x180;
+    Plant32(kAnchor + 0x00, list3);
+    Plant32(kAnchor + 0x04, 3);
+    Put16(list3, 1), Put16(list3 + 2, 0xFFF5), Put16(list3 + 4, 3);
+    Template({.modeD = 4});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 0xFFF5}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {});
+    Plant32(kAnchor + 0x04, 0);
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 70}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {});
+    // A listed 0 is rolled again until the id is of no class 0/1 and not excluded; kinds 6 and 7 fail.
+    Plant32(kAnchor + 0x04, 3);
+    Put16(list3 + 2, 0);
+    u32 roll = 0;
+    Fake(EntryParamRoll_routine.address, [&](u32* r) {
+        static const u32 rolls[] = {50, 183, 60};
+        Put16(r[2], rolls[std::min<u32>(roll++, 2)]);
+    });
+    Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 60}));
+    ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kEntry + 4, 1, kEntry + 0x14}));
+    ExpectCallsTo(Rec16IsClass0or1_routine, {{50}, {183}, {60}});
+    ExpectCallsTo(IdNotIn178_183_187_routine, {{183}, {60}});
+    for (u32 kind : {6u, 7u}) {
+        SCOPED_TRACE(kind);
+        Template({.kind = kind, .modeD = 4});
+        EXPECT_EQ(Generate(), 1u);
+        ExpectCallsTo(EntryParamRoll_routine, {});
+    }
+}
+
 TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     Plant32(0x0205DFA8, 20);
     Template({.kind = 11, .variant = 0, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
