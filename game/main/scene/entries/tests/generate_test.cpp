@@ -522,6 +522,28 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
     EXPECT_EQ(Generate(), 0u);
     watch->ExpectChanges(Fields({.key = 0x85, .idB = 21, .extra = 1, .extraValue = 99}));
     ExpectCallsTo(Def12ByteB_routine, {{0x85}});
+    // Keys 38 and 41 take no extra part, whatever their definition byte.
+    for (u32 key : {38u, 41u}) {
+        SCOPED_TRACE(key);
+        Template({.key = key});
+        EXPECT_EQ(Generate(), 0u);
+        watch->ExpectChanges(Fields({.key = key, .idB = 21}));
+        ExpectCallsTo(ExtraPartRollDefault_routine, {});
+        ExpectCallsTo(Def12ByteB_routine, {});
+    }
+    // Kinds 6/4 and 11/5 take the key's secondary count as their secondary key, unless that pair is held.
+    Returns(KeySecondaryCount_routine.address, 5);
+    for (auto [kind, variant] : {std::pair{6u, 4u}, {11u, 5u}}) {
+        for (u32 held : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << kind << "/" << variant << " held " << held);
+            Returns(Entry32KeyExists_routine.address, held);
+            Template({.kind = kind, .variant = variant});
+            EXPECT_EQ(Generate(), held);
+            ExpectCallsTo(KeySecondaryCount_routine, {{kind, kEntry + 2, 10}});
+            ExpectCallsTo(Entry32KeyExists_routine, {{10, 5, 1}});
+            EXPECT_EQ(Peek8(kEntry + 5), held ? 0u : 5u);
+        }
+    }
 }
 
 } // namespace
