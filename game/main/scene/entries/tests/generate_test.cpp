@@ -478,6 +478,25 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
     ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFF0, 0}});
     ExpectCallsTo(KindAllowedNormalised_routine, {{20}, {0xFFFFFFF0}});
     watch->ExpectChanges(Fields({.idB = 0xFFF0}));
+    // Modes 4 (and 6 for id B) draw from the id list instead, checked but not asked about the kind.
+    Plant32(0x0205E234, 0);
+    Put16(kIds + 4, 0xFFE0);
+    Returns(Rand16BelowAlt_routine.address, 2);
+    Template({.modeA = 4});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idA = 0xFFE0, .idB = 0xFFE0}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}}); // below the list's count
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFE0, 1}});
+    ExpectCallsTo(KindAllowedNormalised_routine, {});
+    Plant32(0x0205E234, 1u << 0);
+    for (u32 mode : {4u, 6u}) {
+        SCOPED_TRACE(mode);
+        Template({.modeB = mode});
+        EXPECT_EQ(Generate(), 0u);
+        watch->ExpectChanges(Fields({.idB = 0xFFE0}));
+        ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+        ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFE0, 0}});
+    }
 }
 
 TEST_F(SceneGenerateTest, FinishingByKind) {
