@@ -217,6 +217,17 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
     Returns(kPromptStep, 18);
     EXPECT_EQ(Step(), 1u);
+    ExpectCallsTo(GameVar4BTest_routine, {{2}});
+    // Its flag not yet set: the flag is set, the sender's name shown with the entry, nothing stored.
+    Returns(GameVar4BTest_routine.address, 0);
+    Plant32(w, kA);
+    callLog.calls.clear();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x2000u);
+    EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
+    ExpectCallsTo(GameVar4BForward_routine, {{2, 1}});
+    EXPECT_EQ(CallsTo(kPromptName).at(0).r1, 0x7004u);
+    ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // Role 0 receives the name and ends after its prompt with 2.
     Script<kLinkRole>({0, 0});
     Plant32(w, kA);
@@ -241,6 +252,13 @@ TEST_F(SceneExchangeTest, SaveResults) {
     }
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r0, 28u) << "the prompt's kind";
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r1, 572u);
+    // A saved code entry (kind 14 variant 2) says so with its own text.
+    PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 14, .variant = 2});
+    Plant32(w, kD - 3);
+    Returns(SaveDataWrite_routine.address, 0);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(CallsTo(kPromptOpenId).back().r1, 0x7018u);
+    PutEntry(w + 0x58 + 0x18, {});
     Returns(kPromptStep, 18);
     Plant32(w, kD - 2);
     EXPECT_EQ(Step(), 0u);
