@@ -184,6 +184,14 @@ TEST_F(SceneArea256Test, KeyState5LookupHandsTheEntryToTheKindList) {
     EXPECT_EQ(Peek8(call.r3 + 1), 1u);
     EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {8, 0x44}).r0, 0u);
     ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFFFD, 0, call.r3, 0}});
+    // Kinds 6 and 10/3 have two keys; kind 2 and, in the last entry, kind 5 one.
+    Fill(kArea, 0x100, 0);
+    At(0, {.state = 5, .kind = 6, .key = 7});
+    At(1, {.state = 5, .kind = 10, .variant = 3, .key = 7});
+    At(2, {.state = 5, .kind = 2, .key = 7, .idA = 4});
+    At(7, {.state = 5, .kind = 5, .key = 9, .idA = 5});
+    EXPECT_EQ(CallChanging(Area256KeyState5Lookup_routine, {7, 0x44}, {}), kArea + 64);
+    EXPECT_EQ(CallChanging(Area256KeyState5Lookup_routine, {9, 0x44}, {}), kArea + 224);
 }
 
 TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
