@@ -60,6 +60,12 @@ TEST_F(SceneWorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
         EXPECT_EQ(Call(SceneCtlOpen_routine, {mode}).r0, 0u) << mode;
         EXPECT_TRUE(allocs.empty());
     }
+    // The modes beside them open.
+    for (u32 mode : {18u, 22u}) {
+        EXPECT_EQ(Call(SceneCtlOpen_routine, {mode}).r0, 1u) << mode;
+        EXPECT_EQ(builtMode, mode);
+    }
+    allocs.clear();
     BuildAnswers(0);
     Plant32(kSceneAnchor + kLiveWork, 0x1234);
     callLog.calls.clear();
