@@ -190,14 +190,18 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     EXPECT_EQ(Frame({ZerosAt(w + kWorkCursor, 4)}), 0u);
     EXPECT_EQ(Seen(), Calls{kShowCurrent});
 
-    // Marks with another mode: nothing but the panel step; a negative highlight is not followed.
-    callLog.calls.clear();
-    w = PutWork(4, 4);
-    Plant32(w + kWorkState, 1);
-    Put8(w + kWorkMarks + 1, 1);
-    Menu(0xFFFFFFFF, 0, 0);
-    EXPECT_EQ(Frame({}), 0u);
-    EXPECT_EQ(Seen(), Calls{});
+    // Marks with another mode (those beside 18 and 19 too): nothing but the panel step; a negative
+    // highlight is not followed.
+    for (u32 mode : {4u, 17u, 20u}) {
+        SCOPED_TRACE(mode);
+        callLog.calls.clear();
+        w = PutWork(mode, 4);
+        Plant32(w + kWorkState, 1);
+        Put8(w + kWorkMarks + 1, 1);
+        Menu(0xFFFFFFFF, 0, 0);
+        EXPECT_EQ(Frame({}), 0u);
+        EXPECT_EQ(Seen(), Calls{});
+    }
 }
 
 TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
