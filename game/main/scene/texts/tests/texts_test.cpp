@@ -89,6 +89,11 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
                 std::vector<ChangedBytes>{Text(kScratch + 0x400, "<T" + std::to_string(10 + picks[0]))} +
                 watch.AsLeftWithin({{kScratch + 0x600, kScratch + 0x800}}));
         }
+        // Each piece formatted into the second buffer, 256 bytes, with the caller's parameters.
+        ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
+        const fentest::Call piece = CallsTo(TextFormatById_routine.address).back();
+        EXPECT_EQ((std::vector<u32>{piece.r0, piece.r1, piece.stack[0]}),
+                  (std::vector<u32>{kScratch + 0x600, 256, kScratch + 0x700}));
         MemoryWatch watch = WatchMemory();
         Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
         watch.ExpectChanges(watch.AsLeftWithin({{kScratch + 0x700, kScratch + 0x1000}})); // its buffers alone
@@ -97,6 +102,11 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
         ASSERT_FALSE(CallsTo(TextDrawString_routine.address).empty());
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r2, 17u);
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r1, 4u);
+        EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r0, 3u) << "the window";
+        EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r3, kScratch + 0x800) << "the built line";
+        const fentest::Call shownPiece = CallsTo(TextFormatById_routine.address).back();
+        EXPECT_EQ((std::vector<u32>{shownPiece.r0, shownPiece.r1, shownPiece.stack[0]}),
+                  (std::vector<u32>{kScratch + 0xC00, 300, kScratch + 0x700}));
     }
     // Ends at once: the end code, or a shown start code for the append.
     const u32 view = View(5, 1, 1, 0x0FFF + 0xF000);
