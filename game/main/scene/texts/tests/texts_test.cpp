@@ -321,6 +321,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     });
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
     EXPECT_EQ(String(kScratch + 0x1000), "[]H% Wide| S#T792");
+    // The heading is the view's byte +0x47, a word index into the heading table.
+    PlantString(kStrings + 0x140, "J");
+    Plant32(kStrings + 0x80 + 4 * 2, kStrings + 0x140);
+    Put8(view + 0x47, 2);
+    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+    EXPECT_EQ(String(kScratch + 0x1000), "[]J Wide| S#T792");
+    Put8(view + 0x47, 0);
 
     // The flagged slot's fixed text, built in a work buffer of its own.
     PlantString(kStrings + 0xD0, "(");
