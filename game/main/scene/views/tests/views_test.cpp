@@ -78,8 +78,7 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
         EXPECT_EQ(Peek32(view + 0x60), 0x02177000u);
         EXPECT_EQ(Peek32(view + 0x08), kScratch + 4);
         EXPECT_EQ(Peek32(view + 0x0C), 0u);
-        EXPECT_EQ(Peek16(view + 0x10), 0xFFFEu);
-        EXPECT_EQ(Peek16(view + 0x16), 5u);
+        EXPECT_EQ(Bytes(view + 0x10, 8), (std::vector<u8>{0xFE, 0xFF, 3, 0, 4, 0, 5, 0})) << "ids A to D";
         EXPECT_EQ(Peek32(view + 0x5C), kScratch);
         EXPECT_EQ(Peek32(view + 0x64), 0u);
         EXPECT_EQ(Peek8(view + 0x49), c.extra < 2 ? c.extra : 0xAAu);
