@@ -83,8 +83,11 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     Spy(WinHPanelUpdate_routine.address);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u);
     EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x0C0Cu);
+    Returns(WinHPanelResult_routine.address, 0xFFFFFFFE);
+    EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u) << "only -1 ends it";
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFF);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 1u);
+    ExpectCallsTo(WinHPanelResult_routine, {{0x0C0C}, {0x0C0C}, {0x0C0C}});
 
     {
         MemoryWatch watch = WatchMemory();
