@@ -266,12 +266,15 @@ TEST_F(SceneListTest, CursorReadersFollowTheMode) {
         {12, kBlock + 0x300 + 32 * 3},
         {13, kBlock + 0x320 + 32 * 3},
         {14, kBlock + 0x100 + 32 * 3},
+        {15, kBlock + 0x100 + 32 * 3},
+        {16, kBlock + 0x100 + 32 * 3},
         {17, kBlock + 0x100 + 32 * 3},
         {20, table + 32 * 0x103},
         {21, table + 32 * 0x103},
         {18, 0},
         {19, 0},
         {9, 0},
+        {22, 0},
     };
     for (const Case& c : cases) {
         const u32 w = PutWork(c.mode, 4);
