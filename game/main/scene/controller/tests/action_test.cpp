@@ -63,6 +63,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         {9, 0, 0x1000, p, kTables + 0x100, 0xE0C58, 0x99, 0},
         {10, 0xE0C04, 0, p, 0xE0C14, 0, 0x110, 0xE0C10},
         {11, 0xE0C04, 0, p, 0xE0C14, 0, 0x10E, 0xE0C18},
+        {12, 0xE0C04, 0, p, 0xE0C14, 0, 0x109, 0xE0C1C},
         {13, 0xE0C04, 0, p, 0xE0C14, 0, 0x108, 0xE0C20},
         {14, 0xE0C04, 0, p | 0x80400000, 0xE0C34, 0, 0x106, 0xE0C28},
         {15, 0xE0C04, 0, p, 0xE0C40, 0, 0x10B, 0xE0C3C},
@@ -71,6 +72,8 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         {19, 0, 0, p, kTables, 0xE0C78, 0x20D, 0xE0C7C},
         {20, 0, 0, p, 0xE0C88, p + 0x3580, 0x107, 0xE0C84},
         {6, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
+        {16, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
+        {21, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -102,7 +105,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         EXPECT_EQ(init.stack[1], c.s1);
         EXPECT_EQ(Peek32(init.stack[2] + 0x4C), 0x60000u) << "an initialised parameter block";
         // Modes 10 to 13 test the cursor entry of their own area.
-        const std::map<u32, u32> area = {{10, kArea0}, {11, kArea512}, {13, kArea800}};
+        const std::map<u32, u32> area = {{10, kArea0}, {11, kArea512}, {12, kArea768}, {13, kArea800}};
         ExpectCallsTo(Area256AnyEqual_routine, area.count(c.mode)
                                                    ? std::vector<std::vector<u32>>{{kBlock + area.at(c.mode) + 64}}
                                                    : std::vector<std::vector<u32>>{});
