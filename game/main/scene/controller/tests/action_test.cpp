@@ -63,6 +63,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         {9, 0, 0x1000, p, kTables + 0x100, 0xE0C58, 0x99, 0},
         {10, 0xE0C04, 0, p, 0xE0C14, 0, 0x110, 0xE0C10},
         {11, 0xE0C04, 0, p, 0xE0C14, 0, 0x10E, 0xE0C18},
+        {12, 0xE0C04, 0, p, 0xE0C14, 0, 0x109, 0xE0C1C},
         {13, 0xE0C04, 0, p, 0xE0C14, 0, 0x108, 0xE0C20},
         {14, 0xE0C04, 0, p | 0x80400000, 0xE0C34, 0, 0x106, 0xE0C28},
         {15, 0xE0C04, 0, p, 0xE0C40, 0, 0x10B, 0xE0C3C},
@@ -71,6 +72,8 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         {19, 0, 0, p, kTables, 0xE0C78, 0x20D, 0xE0C7C},
         {20, 0, 0, p, 0xE0C88, p + 0x3580, 0x107, 0xE0C84},
         {6, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
+        {16, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
+        {21, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -102,7 +105,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         EXPECT_EQ(init.stack[1], c.s1);
         EXPECT_EQ(Peek32(init.stack[2] + 0x4C), 0x60000u) << "an initialised parameter block";
         // Modes 10 to 13 test the cursor entry of their own area.
-        const std::map<u32, u32> area = {{10, kArea0}, {11, kArea512}, {13, kArea800}};
+        const std::map<u32, u32> area = {{10, kArea0}, {11, kArea512}, {12, kArea768}, {13, kArea800}};
         ExpectCallsTo(Area256AnyEqual_routine, area.count(c.mode)
                                                    ? std::vector<std::vector<u32>>{{kBlock + area.at(c.mode) + 64}}
                                                    : std::vector<std::vector<u32>>{});
@@ -121,6 +124,16 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
     CallChanging(
         SceneCtlActionPromptOpen_routine, {},
         {At32(w + kWorkState, 3), At32(w + kWorkPromptView, 0x0A0B0C0D), At32(w + kWorkChoiceByte, 0xE0C64)});
+    // Mode 19 puts the cursor on the first marked row, here the last of the four (the one past them marked too).
+    const u32 w19 = Work(19);
+    Put8(w19 + kWorkMarks + 3, 1);
+    Put8(w19 + kWorkMarks + 4, 1);
+    Plant32(w19 + kWorkMarkWalk, 0x77);
+    Plant32(w19 + kWorkPromptView, 0x5555);
+    Plant32(w19 + kWorkChoiceByte, 0x5555);
+    CallChanging(SceneCtlActionPromptOpen_routine, {},
+                 {At32(w19 + kWorkState, 3), At32(w19 + kWorkPromptView, 0x20D), At32(w19 + kWorkChoiceByte, 0xE0C7C),
+                  At32(w19 + kWorkMarkWalk, 3), At32(w19 + kWorkCursor, 3)});
 }
 
 TEST_F(SceneActionTest, ItemZeroAvailability) {
@@ -266,6 +279,37 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
                       (std::vector<u32>{11, entry + scene::kEntryVariant, 0xFF}));
         EXPECT_EQ(callLog.Count(SceneCtlPanelShowCurrent_routine.address),
                   callLog.Count(SceneCtlListBuild_routine.address));
+    }
+}
+
+TEST_F(SceneActionTest, ItemThreeLevelCheckAtItsEdges) {
+    // T1 against the rank unsigned, T2 against the derived level signed.
+    struct Case {
+        u32 t1, rank, t2, derived;
+        bool refused;
+    } cases[] = {
+        {5, 5, 1, 1, false}, {6, 5, 1, 1, true},          {6, 0xFFFFFFFF, 1, 1, false}, {0xF0, 0x7F, 1, 1, true},
+        {0, 5, 2, 1, true},  {0, 5, 1, 0xFFFFFFFF, true}, {0, 5, 0xFFFFFFFF, 0, false}, {0, 5, 0x80000000, 0, false},
+    };
+    PutEntry(kBlock + 0x100 + 64, {.state = 4, .kind = 14, .variant = 1, .key = 0x4D});
+    Returns(IdTable213Find_routine.address, 0x2A);
+    Returns(GameVarFlag54_routine.address, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.t1 << " " << c.rank << " " << c.t2 << " " << c.derived);
+        callLog.calls.clear();
+        const u32 w = Work(14);
+        Plant32(w + kWorkState, 3);
+        Fake(TemplateGroupLookup_routine.address, [&](u32* r) {
+            Put8(r[2], c.t1);
+            Plant32(r[3], c.t2);
+            Plant32(fen::StackArg(0), 0);
+        });
+        Returns(RankTableScan_routine.address, c.rank);
+        Returns(GameVarDerived49_routine.address, c.derived);
+        EXPECT_EQ(CallChanging(SceneCtlActionItem3_routine, {}, {At32(w + kWorkState, c.refused ? 6 : 3)}),
+                  c.refused ? 0u : 3u);
+        ExpectCallsTo(kTextInit, c.refused ? std::vector<fentest::ArgList>{{0x1C, 0xF02E4, 0}}
+                                           : std::vector<fentest::ArgList>{});
     }
 }
 

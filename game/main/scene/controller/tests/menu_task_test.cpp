@@ -69,12 +69,15 @@ TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
     struct Case {
         u32 kind, area, used256;
         u32 flag0, flag1, table, cursor;
+        u32 remembered = 2; // the anchor's s8 cursor
     } cases[] = {
         {0, 0x000, 1, 0, 0, kTables, 0x42},
         {0, 0x200, 1, 3, 0, kTables, 0x42},
         {1, 0x200, 0, 0, 3, kTables + 0x100, 0x52},
         {1, 0x000, 0, 3, 3, kTables + 0x100, 0x52},
+        {1, 0x000, 0, 3, 3, kTables + 0x100, 0x3F, 0xFF}, // entry -1: the word just before the table
     };
+    Plant32(kTables + 0xFC, 0x3F);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.area);
         callLog.calls.clear();
@@ -82,7 +85,7 @@ TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
         Put8(kBlock + c.area + 32, 1);
         if (c.used256) Put8(kBlock + 0x100, 1);
         Call(SceneMenuTaskCreate_routine, {c.kind});
-        Put8(kTaskAnchor, 2);
+        Put8(kTaskAnchor, c.remembered);
         // Every field the frame sets planted otherwise: the view cleared, its flags word, the cursor item's
         // value, the four flag bytes and state 1.
         const u32 t = Task();
@@ -109,8 +112,8 @@ TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
     struct Case {
         u32 prompt; // ChoicePromptUpdate
         u32 state, mode;
-    } prompts[] = {{0xFFFFFFFF, 1, 0}, {0, 1, 0}, {1, 3, 10},         {2, 3, 11},        {3, 3, 14},
-                   {5, 1, 0},          {4, 2, 0}, {0xFFFFFFFE, 2, 0}, {0xFFFFFFFD, 2, 0}};
+    } prompts[] = {{0xFFFFFFFF, 1, 0}, {0, 1, 0},          {1, 3, 10}, {2, 3, 11},         {3, 3, 14},
+                   {5, 1, 0},          {0xFFFFFFFC, 1, 0}, {4, 2, 0},  {0xFFFFFFFE, 2, 0}, {0xFFFFFFFD, 2, 0}};
     for (const Case& c : prompts) {
         SCOPED_TRACE(static_cast<s32>(c.prompt));
         Plant32(Task(), 1);

@@ -92,9 +92,13 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
         Calls calls;
         u32 param2;
     } cases[] = {
-        {10, 0, {kMenuShow, kPanelOpen}, 0xC00A8}, {13, 0, {kMenuShow, kPanelOpen}, 0xC00A8},
-        {14, 0, {kMenuShow, kPanelOpen}, 0xC00AC}, {4, 0, {kMenuShow}, 0},
+        {10, 0, {kMenuShow, kPanelOpen}, 0xC00A8},
+        {13, 0, {kMenuShow, kPanelOpen}, 0xC00A8},
+        {14, 0, {kMenuShow, kPanelOpen}, 0xC00AC},
+        {4, 0, {kMenuShow}, 0},
         {14, 0x1234, {kMenuShow, kPanelRearm}, 0},
+        {9, 0, {kMenuShow}, 0},
+        {15, 0, {kMenuShow}, 0}, // just outside the area modes and mode 14
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -186,14 +190,18 @@ TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     EXPECT_EQ(Frame({ZerosAt(w + kWorkCursor, 4)}), 0u);
     EXPECT_EQ(Seen(), Calls{kShowCurrent});
 
-    // Marks with another mode: nothing but the panel step; a negative highlight is not followed.
-    callLog.calls.clear();
-    w = PutWork(4, 4);
-    Plant32(w + kWorkState, 1);
-    Put8(w + kWorkMarks + 1, 1);
-    Menu(0xFFFFFFFF, 0, 0);
-    EXPECT_EQ(Frame({}), 0u);
-    EXPECT_EQ(Seen(), Calls{});
+    // Marks with another mode (those beside 18 and 19 too): nothing but the panel step; a negative
+    // highlight is not followed.
+    for (u32 mode : {4u, 17u, 20u}) {
+        SCOPED_TRACE(mode);
+        callLog.calls.clear();
+        w = PutWork(mode, 4);
+        Plant32(w + kWorkState, 1);
+        Put8(w + kWorkMarks + 1, 1);
+        Menu(0xFFFFFFFF, 0, 0);
+        EXPECT_EQ(Frame({}), 0u);
+        EXPECT_EQ(Seen(), Calls{});
+    }
 }
 
 TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
@@ -282,6 +290,14 @@ TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
     Plant32(w + kWorkChoiceByte, kScratch + 0x900);
     EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33)}), 9u);
     EXPECT_EQ(Seen(), Calls{kItem3});
+    // No choice byte named: the result is not asked for and nothing is stored.
+    callLog.calls.clear();
+    w = PutWork(4, 3);
+    Plant32(w + kWorkState, 3);
+    Plant32(w + kWorkChoiceByte, 0);
+    Returns(kPromptUpdate, 0xFFFFFFFF);
+    EXPECT_EQ(Frame({}), 0u);
+    ExpectCallsTo(kPromptResult, {});
 }
 
 TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
@@ -323,6 +339,22 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     Returns(kPromptUpdate, 6);
     Plant32(w + kWorkMarkWalk, 5);
     EXPECT_EQ(Frame({At8(kMarkChoice, 0x33), At8(w + kWorkMarks + 5, 1)}), 2u) << "the kept row itself is marked";
+    // The walk reaches the last row of the count, and not the marked one just past it.
+    w = PutWork(19, 6);
+    Plant32(w + kWorkState, 3);
+    for (u32 i : {2u, 5u, 6u}) Put8(w + kWorkMarks + i, 1);
+    Plant32(w + kWorkMarkWalk, 2);
+    Plant32(w + kWorkCursor, 0xAAAAAAAA);
+    Plant32(w + kWorkPromptView + kViewCursor, 0xBBBBBBBB);
+    Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+    callLog.calls.clear();
+    EXPECT_EQ(Frame({At8(kScratch + 0x900, 0x33), At8(w + kWorkMarks + 2, 1), At32(w + kWorkMarkWalk, 5),
+                     At32(w + kWorkCursor, 5), At32(w + kWorkPromptView + kViewCursor, 0x2A),
+                     At32(w + kWorkChoiceByte, kMarkChoice)}),
+              0u);
+    callLog.calls.clear();
+    EXPECT_EQ(Frame({At8(kMarkChoice, 0x33), At8(w + kWorkMarks + 5, 1)}), 2u) << "rows 2 and 5 stay marked";
+    EXPECT_EQ(Seen(), Calls{});
 }
 
 TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {

@@ -60,6 +60,12 @@ TEST_F(SceneWorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
         EXPECT_EQ(Call(SceneCtlOpen_routine, {mode}).r0, 0u) << mode;
         EXPECT_TRUE(allocs.empty());
     }
+    // The modes beside them open.
+    for (u32 mode : {18u, 22u}) {
+        EXPECT_EQ(Call(SceneCtlOpen_routine, {mode}).r0, 1u) << mode;
+        EXPECT_EQ(builtMode, mode);
+    }
+    allocs.clear();
     BuildAnswers(0);
     Plant32(kSceneAnchor + kLiveWork, 0x1234);
     callLog.calls.clear();
@@ -160,7 +166,8 @@ TEST_F(SceneWorkTest, MarksAndCursorReaders) {
     const u32 w = PutWork(18, 5);
     const s16 list[] = {4, -3, 7, 0x1FF, 9};
     for (u32 i = 0; i < 5; i++) Put16(w + kWorkList + 2 * i, static_cast<u16>(list[i]));
-    for (u32 i : {1u, 3u, 4u, 6u}) Put8(w + kWorkMarks + i, 1); // 6 lies beyond the count
+    for (u32 i : {1u, 3u, 4u, 5u}) Put8(w + kWorkMarks + i, 1); // 5 lies just beyond the count
+    Put16(w + kWorkList + 10, 0x2222);
     Plant32(w + kWorkCursor, 1);
     EXPECT_EQ(static_cast<s32>(CallChanging(SceneCtlEntryHalf12_routine, {}, {})), -3);
     EXPECT_EQ(CallChanging(SceneCtlMarkCount_routine, {}, {}), 3u);
@@ -175,6 +182,7 @@ TEST_F(SceneWorkTest, MarksAndCursorReaders) {
         {4, 2, 1, {-3, 0x1FF}},
         {0, 0, 1, {}},
         {1, 0, 0, {}},
+        {0xFFFFFFFF, 8, 1, {}}, // a negative count walks no row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.capacity);
@@ -186,8 +194,10 @@ TEST_F(SceneWorkTest, MarksAndCursorReaders) {
         for (u32 i = 0; i < c.copied.size(); i++) copies.push_back(At16(kScratch + 2 * i, c.copied[i]));
         watch.ExpectChanges(copies); // nothing past the copies
     }
-    Plant32(w + kWorkCount, 0);
-    EXPECT_EQ(CallChanging(SceneCtlMarkCount_routine, {}, {}), 0u);
+    for (u32 count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+        Plant32(w + kWorkCount, count);
+        EXPECT_EQ(CallChanging(SceneCtlMarkCount_routine, {}, {}), 0u) << count;
+    }
 }
 
 TEST_F(SceneWorkTest, PromptResultMap) {

@@ -62,6 +62,10 @@ TEST_F(SceneArea256Test, CountsOfActiveEntries) {
     EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {3, 0}, {}), 1u);
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {3}, {}), 1u);
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {9}, {}), 0u);
+    // The area's last entry counts, its key read as an unsigned byte.
+    At(7, {.state = 8, .kind = 1, .key = 0x85});
+    EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {0x85, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(Area256KeyActive_routine, {0x85}, {}), 1u);
 }
 
 TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
@@ -72,6 +76,9 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
     PutEntry(kScratch, {.state = 4, .kind = 1, .key = 8, .key2 = 2, .random = 6});
     EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 0u) << "empty entries are not compared";
+    At(7, {.state = 5, .kind = 1, .key = 9, .key2 = 3, .random = 7}); // the area's last entry
+    PutEntry(kScratch, {.state = 4, .kind = 1, .key = 9, .key2 = 3, .random = 7});
+    EXPECT_EQ(CallChanging(Area256AnyEqual_routine, {kScratch}, {}), 1u);
 
     struct Case {
         Entry e;
@@ -82,6 +89,7 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
         {{.state = 4, .kind = 4, .key = 7, .key2 = 2}, 1, 1}, // single-key kind: the primary key alone
         {{.state = 4, .kind = 1, .key = 7, .key2 = 1}, 0, 0},
         {{.state = 4, .kind = 1, .key = 8, .key2 = 2}, 1, 0}, // held only by an empty entry
+        {{.state = 4, .kind = 1, .key = 9, .key2 = 3}, 1, 1}, // held by the last entry
     };
     for (const Case& c : cases) {
         Returns(Entry32ValidateIfStaged_routine.address, c.valid);
@@ -176,6 +184,14 @@ TEST_F(SceneArea256Test, KeyState5LookupHandsTheEntryToTheKindList) {
     EXPECT_EQ(Peek8(call.r3 + 1), 1u);
     EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {8, 0x44}).r0, 0u);
     ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFFFD, 0, call.r3, 0}});
+    // Kinds 6 and 10/3 have two keys; kind 2 and, in the last entry, kind 5 one.
+    Fill(kArea, 0x100, 0);
+    At(0, {.state = 5, .kind = 6, .key = 7});
+    At(1, {.state = 5, .kind = 10, .variant = 3, .key = 7});
+    At(2, {.state = 5, .kind = 2, .key = 7, .idA = 4});
+    At(7, {.state = 5, .kind = 5, .key = 9, .idA = 5});
+    EXPECT_EQ(CallChanging(Area256KeyState5Lookup_routine, {7, 0x44}, {}), kArea + 64);
+    EXPECT_EQ(CallChanging(Area256KeyState5Lookup_routine, {9, 0x44}, {}), kArea + 224);
 }
 
 TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {

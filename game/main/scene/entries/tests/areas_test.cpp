@@ -57,6 +57,8 @@ TEST_F(SceneAreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
                          .extra = 1,
                          .extraValue = 55});
         EXPECT_EQ(CallChanging(*a.empty, {0}, {}), 0u);
+        Put8(entry + 32, 0); // the next entry empty: the index picks the entry
+        EXPECT_EQ(CallChanging(*a.empty, {1}, {}), 1u);
         {
             MemoryWatch watch = WatchMemory();
             Call(Entry32Reset_routine, {entry, kBlock + a.area});

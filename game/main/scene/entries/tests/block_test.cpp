@@ -8,7 +8,8 @@ namespace block_test {
 namespace {
 using namespace scenetest;
 
-constexpr u32 kAreas[] = {0x000, 0x100, 0x200, 0x300, 0x320};
+// The first and last entry of every area, so that a walk one short of an area shows.
+constexpr u32 kEnds[] = {0x000, 0x0E0, 0x100, 0x1E0, 0x200, 0x2E0, 0x300, 0x320};
 
 class SceneBlockTest : public SceneTest {
 protected:
@@ -51,12 +52,13 @@ TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
         s32 ask, ask2;
         u32 mode, found;
     } cases[] = {
-        {7, 0, 20, 4, 20, 4, 0, 1},  {7, 0, 20, 4, 20, 5, 0, 0},  {7, 0, 20, 4, 20, -1, 0, 1},
-        {7, 0, 20, 4, 21, -1, 0, 0}, {3, 0, 20, 4, 20, 5, 1, 1},  {3, 0, 20, 4, 20, 5, 0, 0},
-        {10, 4, 20, 4, 20, 9, 1, 1}, {10, 3, 20, 4, 20, 9, 1, 0}, {6, 0, 20, 4, 20, 9, 1, 0},
-        {2, 0, 20, 4, 20, 9, 1, 1},  {5, 0, 20, 4, 20, 9, 1, 1},
+        {7, 0, 20, 4, 20, 4, 0, 1},           {7, 0, 20, 4, 20, 5, 0, 0},  {7, 0, 20, 4, 20, -1, 0, 1},
+        {7, 0, 20, 4, 21, -1, 0, 0},          {3, 0, 20, 4, 20, 5, 1, 1},  {3, 0, 20, 4, 20, 5, 0, 0},
+        {10, 4, 20, 4, 20, 9, 1, 1},          {10, 3, 20, 4, 20, 9, 1, 0}, {6, 0, 20, 4, 20, 9, 1, 0},
+        {2, 0, 20, 4, 20, 9, 1, 1},           {5, 0, 20, 4, 20, 9, 1, 1},  {3, 0, 20, 4, 20, 5, 2, 0},
+        {7, 0, 0x90, 0x85, 0x90, 0x85, 0, 1}, // keys past 127 compare unsigned
     };
-    for (u32 area : kAreas) {
+    for (u32 area : kEnds) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << area << " kind " << c.kind << " ask " << c.ask2 << " mode " << c.mode);
             Fill(kBlock, 0x400, 0);
@@ -74,19 +76,24 @@ TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
 
 TEST_F(SceneBlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
     const u32 variantByte = kScratch + 0x800;
-    Put8(variantByte, 3);
-    PutEntry(kBlock + 0x320, {.state = 2, .kind = 9, .variant = 3});
-    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 1u);
-    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {8, variantByte}, {}), 0u);
-    Put8(variantByte, 4);
-    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 0u);
-    Put8(variantByte, 3);
-    Put8(kBlock + 0x320, 0);
-    EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 0u);
+    for (u32 at : kEnds) {
+        SCOPED_TRACE(at);
+        Fill(kBlock, 0x400, 0);
+        Put8(variantByte, 3);
+        PutEntry(kBlock + at, {.state = 2, .kind = 9, .variant = 3});
+        EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 1u);
+        EXPECT_EQ(CallChanging(Entry32KindExists_routine, {8, variantByte}, {}), 0u);
+        Put8(variantByte, 4);
+        EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 0u);
+        Put8(variantByte, 3);
+        Put8(kBlock + at, 0);
+        EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 0u);
+    }
 }
 
 TEST_F(SceneBlockTest, KindPredicates) {
-    Plant32(0x0205E234, 1u << 2 | 1u << 13); // kinds 3 and 14 need no matching ids
+    // Kinds 3 and 14 need no matching ids; bit 14 (kind 15) lies past the mask's kinds and is never asked.
+    Plant32(0x0205E234, 1u << 2 | 1u << 13 | 1u << 14);
     struct Case {
         u32 kind, variant, single, is14v2, idsMatch;
     } cases[] = {
@@ -124,6 +131,7 @@ TEST_F(SceneBlockTest, InsertCountAndCompact) {
         EXPECT_EQ(CallChanging(Entry32ArrayCountUsed_routine, {0, kScratch}, {}), 0u);
 
         Fill(source, 32, 0x77);
+        EXPECT_EQ(CallChanging(Entry32ArrayInsert_routine, {source, 0, kScratch}, {}), 1u) << "no slot to take";
         {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(Entry32ArrayInsert_routine, {source, n, kScratch}).r0, c.insertResult);
@@ -170,6 +178,11 @@ TEST_F(SceneBlockTest, SortCallsTheComparisonAndPutsEmptiesLast) {
     // Asked only where both are used: i = 0 takes slot 1 without asking, then
     // asks (0, 3); i = 1 takes slot 3 without asking.
     ExpectCallsTo(kCompare, {{kScratch, kScratch + 96}});
+    // Fewer than two entries: nothing to exchange and nothing asked.
+    callLog.Reset();
+    PutStates(kScratch, {0, 4});
+    for (u32 n : {0u, 1u}) CallChanging(Entry32ArraySort_routine, {n, kScratch, kCompare}, {});
+    EXPECT_EQ(callLog.Count(kCompare), 0u);
 }
 
 } // namespace

@@ -184,6 +184,130 @@ TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
     }
 }
 
+TEST_F(SceneGenerateTest, OtherKeyModesDrawFromTheByteListAndCheckByKind) {
+    const u32 list = kScratch + 0x300;
+    Put8(list, 0x90), Put8(list + 1, 0x20);
+    Plant32(kAnchor + 0x08, list);
+    Plant32(kAnchor + 0x0C, 2);
+    struct Case {
+        u32 kind, variant;
+        u32 byteB, byteA, classLow;
+        u32 result;
+    } cases[] = {
+        {3, 0, 3, 1, 1, 1},  {3, 0, 4, 1, 1, 0},  {2, 0, 3, 1, 1, 1}, {5, 0, 3, 1, 1, 1}, {6, 0, 0, 1, 0, 1},
+        {6, 0, 0, 1, 1, 0},  {7, 0, 0, 0, 1, 1},  {7, 0, 0, 1, 0, 1}, {7, 0, 0, 1, 1, 0}, {10, 4, 3, 1, 1, 1},
+        {10, 4, 4, 1, 1, 0}, {10, 3, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {8, 0, 0, 0, 0, 0},
+    };
+    for (u32 mode : {2u, 4u, 6u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " kind " << c.kind << "/" << c.variant);
+            Template({.kind = c.kind, .variant = c.variant, .keyMode = mode});
+            Returns(Def12ByteB_routine.address, c.byteB);
+            Returns(Def12ByteA_routine.address, c.byteA);
+            Returns(KeyClassLow_routine.address, c.classLow);
+            const u32 got = Generate();
+            if (c.result) {
+                EXPECT_EQ(got, c.result);
+                watch->ExpectChanges(Emptied(Started(c.kind, c.variant)));
+            } else {
+                EXPECT_NE(got, 1u) << "the key is accepted";
+                EXPECT_EQ(Peek8(kEntry + 4), 0x90u) << "the list's key";
+            }
+            const u32 loc = Locals();
+            const u32 single = c.kind - 2 <= 3 || (c.kind == 10 && c.variant == 4) ? 1 : 0;
+            ExpectCallsTo(KeyPairPickRandom_routine, {{2, list, loc + 5, single}});
+            ExpectCallsTo(KeyOfferable_routine, {});
+            const bool byA = c.kind == 7, byClass = c.kind == 6 || c.kind == 7;
+            ExpectCallsTo(Def12ByteA_routine, byA ? std::vector<ArgList>{{0x90}} : std::vector<ArgList>{});
+            ExpectCallsTo(KeyClassLow_routine, byClass && (!byA || c.byteA) ? std::vector<ArgList>{{loc + 5, c.kind}}
+                                                                            : std::vector<ArgList>{});
+        }
+    }
+    // An empty byte list: 2 before any draw; no pair drawn: 1 for a single-key kind, else 2.
+    Template({.keyMode = 2});
+    Plant32(kAnchor + 0x0C, 0);
+    EXPECT_EQ(Generate(), 2u);
+    ExpectCallsTo(KeyPairPickRandom_routine, {});
+    Plant32(kAnchor + 0x0C, 2);
+    Returns(KeyPairPickRandom_routine.address, 0);
+    EXPECT_EQ(Generate(), 2u);
+    Template({.kind = 3, .keyMode = 2});
+    EXPECT_EQ(Generate(), 1u);
+}
+
+TEST_F(SceneGenerateTest, IdDByGroupMode) {
+    // The second id table: ids 300.. with -10 at entry 5.
+    const u32 table = 0x02179600;
+    Plant32(0x02062810, kScratch + 0x140); // the real IdTableBaseB
+    Plant32(kScratch + 0x140 + 16, table);
+    for (u32 i = 0; i < 8; i++) Put16(table + 2 * i, 300 + i);
+    Put16(table + 2 * 5, 0xFFF6);
+    Returns(Rand16BelowAlt_routine.address, 1);
+    // Mode 3: entry 1 of the slice from 4, checked as id D.
+    Template({.modeD = 3, .countD = 3, .valueD = 4});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 0xFFF6}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFFF6}});
+    // Mode 2: the slice's marked ids (odd ones and -10) into a list, one drawn from it.
+    Fake(ValueMarkedForAnyId_routine.address, [](u32* r) { return (r[0] & 1) || r[0] == 0xFFFFFFF6 ? 1u : 0u; });
+    Template({.modeD = 2, .countD = 4, .valueD = 2});
+    allocs.clear();
+    EXPECT_EQ(Generate(), 0u);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, 8u);
+    EXPECT_EQ(allocs[0].kind, 15u);
+    std::vector<ChangedBytes> effect = Fields({.idD = 0xFFF6});
+    effect.push_back(
+        {allocs[0].address, {303 & 0xFF, 303 >> 8, 0xF6, 0xFF, 0xA5, 0xA5, 0xA5, 0xA5}}); // the filler past
+    watch->ExpectChanges(effect);
+    ExpectCallsTo(ValueMarkedForAnyId_routine, {{302}, {303}, {304}, {0xFFFFFFF6}});
+    ExpectCallsTo(Rand16BelowAlt_routine, {{2}});
+    ExpectCallsTo(MemFree_routine, {{allocs[0].address}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFFF6}});
+    // None marked: the list freed, 1.
+    Returns(ValueMarkedForAnyId_routine.address, 0);
+    allocs.clear();
+    EXPECT_EQ(Generate(), 1u);
+    ExpectCallsTo(MemFree_routine, {{allocs.at(0).address}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {});
+    // Mode 4: the anchor's third list, 70 when it is empty; unchecked.
+    const u32 list3 = kScratch + 0x180;
+    Plant32(kAnchor + 0x00, list3);
+    Plant32(kAnchor + 0x04, 3);
+    Put16(list3, 1), Put16(list3 + 2, 0xFFF5), Put16(list3 + 4, 3);
+    Template({.modeD = 4});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 0xFFF5}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+    ExpectCallsTo(Entry32CheckIdB_routine, {});
+    Plant32(kAnchor + 0x04, 0);
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 70}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {});
+    // A listed 0 is rolled again until the id is of no class 0/1 and not excluded; kinds 6 and 7 fail.
+    Plant32(kAnchor + 0x04, 3);
+    Put16(list3 + 2, 0);
+    u32 roll = 0;
+    Fake(EntryParamRoll_routine.address, [&](u32* r) {
+        static const u32 rolls[] = {50, 183, 60};
+        Put16(r[2], rolls[std::min<u32>(roll++, 2)]);
+    });
+    Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idD = 60}));
+    ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kEntry + 4, 1, kEntry + 0x14}));
+    ExpectCallsTo(Rec16IsClass0or1_routine, {{50}, {183}, {60}});
+    ExpectCallsTo(IdNotIn178_183_187_routine, {{183}, {60}});
+    for (u32 kind : {6u, 7u}) {
+        SCOPED_TRACE(kind);
+        Template({.kind = kind, .modeD = 4});
+        EXPECT_EQ(Generate(), 1u);
+        ExpectCallsTo(EntryParamRoll_routine, {});
+    }
+}
+
 TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     Plant32(0x0205DFA8, 20);
     Template({.kind = 11, .variant = 0, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
@@ -193,6 +317,13 @@ TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     ExpectCallsTo(KindOfferable_routine, {{20, 0}}); // the pool's id gives flag 0
     ExpectCallsTo(Entry32CheckIdA_routine, {{11, kTpl + 33, 20, 1}});
     ExpectCallsTo(EntrySymbolPick_routine, {{11, 0}});
+    // The pool's id in its alternate form (600 on) gives flag 0 too; any other id flag 1.
+    for (auto [id, flag] : {std::pair{620u, 0u}, {21u, 1u}, {619u, 1u}}) {
+        SCOPED_TRACE(id);
+        Template({.kind = 11, .variant = 0, .valueA = id, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
+        EXPECT_EQ(Generate(), 0u);
+        ExpectCallsTo(KindOfferable_routine, {{id, flag}});
+    }
 }
 
 // Key mode 5: an open special key, its secondary key lowered past the pairs on the fixed list.
@@ -290,8 +421,9 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
     Plant32(0x02062A64, kPoolFn);
     RemoveRow(PoolJumpFlagOne_routine.address);
     for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
-    Put16(kTable + 2 * 7, 0xFFF1);                  // ids are signed: -15
-    Fake(kPoolFn, [](u32* r) { return r[0] & 1; }); // odd ids pass
+    Put16(kTable + 2 * 7, 0xFFF1);                                  // ids are signed: -15
+    Put16(kTable + 2 * 0x101, 201), Put16(kTable + 2 * 0x102, 202); // a slice starting past 255
+    Fake(kPoolFn, [](u32* r) { return r[0] & 1; });                 // odd ids pass
     struct Case {
         u32 count, start;
         std::vector<u16> kept;
@@ -300,6 +432,7 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
         {4, 2, {103, 105}, {102, 103, 104, 105}},
         {1, 2, {}, {102}},
         {3, 5, {105, 0xFFF1}, {105, 106, 0xFFFFFFF1}},
+        {2, 0x101, {201}, {201, 202}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " from " << c.start);
@@ -345,6 +478,25 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
     ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFF0, 0}});
     ExpectCallsTo(KindAllowedNormalised_routine, {{20}, {0xFFFFFFF0}});
     watch->ExpectChanges(Fields({.idB = 0xFFF0}));
+    // Modes 4 (and 6 for id B) draw from the id list instead, checked but not asked about the kind.
+    Plant32(0x0205E234, 0);
+    Put16(kIds + 4, 0xFFE0);
+    Returns(Rand16BelowAlt_routine.address, 2);
+    Template({.modeA = 4});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idA = 0xFFE0, .idB = 0xFFE0}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}}); // below the list's count
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFE0, 1}});
+    ExpectCallsTo(KindAllowedNormalised_routine, {});
+    Plant32(0x0205E234, 1u << 0);
+    for (u32 mode : {4u, 6u}) {
+        SCOPED_TRACE(mode);
+        Template({.modeB = mode});
+        EXPECT_EQ(Generate(), 0u);
+        watch->ExpectChanges(Fields({.idB = 0xFFE0}));
+        ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+        ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFFE0, 0}});
+    }
 }
 
 TEST_F(SceneGenerateTest, FinishingByKind) {
@@ -389,6 +541,28 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
     EXPECT_EQ(Generate(), 0u);
     watch->ExpectChanges(Fields({.key = 0x85, .idB = 21, .extra = 1, .extraValue = 99}));
     ExpectCallsTo(Def12ByteB_routine, {{0x85}});
+    // Keys 38 and 41 take no extra part, whatever their definition byte.
+    for (u32 key : {38u, 41u}) {
+        SCOPED_TRACE(key);
+        Template({.key = key});
+        EXPECT_EQ(Generate(), 0u);
+        watch->ExpectChanges(Fields({.key = key, .idB = 21}));
+        ExpectCallsTo(ExtraPartRollDefault_routine, {});
+        ExpectCallsTo(Def12ByteB_routine, {});
+    }
+    // Kinds 6/4 and 11/5 take the key's secondary count as their secondary key, unless that pair is held.
+    Returns(KeySecondaryCount_routine.address, 5);
+    for (auto [kind, variant] : {std::pair{6u, 4u}, {11u, 5u}}) {
+        for (u32 held : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << kind << "/" << variant << " held " << held);
+            Returns(Entry32KeyExists_routine.address, held);
+            Template({.kind = kind, .variant = variant});
+            EXPECT_EQ(Generate(), held);
+            ExpectCallsTo(KeySecondaryCount_routine, {{kind, kEntry + 2, 10}});
+            ExpectCallsTo(Entry32KeyExists_routine, {{10, 5, 1}});
+            EXPECT_EQ(Peek8(kEntry + 5), held ? 0u : 5u);
+        }
+    }
 }
 
 } // namespace

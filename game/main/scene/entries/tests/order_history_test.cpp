@@ -12,8 +12,8 @@ protected:
         SceneTest::SetUp();
         PlantAnchorPools({0x0205FA34, 0x0205FAAC, 0x0205C850});
         Fill(kBlock, 0x400, 0);
-        // Key k sits at table position k; the flag of an odd key is 0.
-        Fake(IdTable213Find_routine.address, [](u32* r) { return r[0]; });
+        // Key k sits at table position k + 0x40; the flag of an odd key is 0.
+        Fake(IdTable213Find_routine.address, [](u32* r) { return r[0] + 0x40; });
         Fake(GameVarFlag54_routine.address, [](u32* r) { return r[0] % 2 ? 0u : 3u; });
     }
 };
@@ -40,13 +40,38 @@ TEST_F(SceneOrderHistoryTest, OrdersByRule) {
         {{.kind = 0, .key = 4}, {.kind = 3, .variant = 3, .key = 4}, 0, 0},
         {{.kind = 6, .variant = 4, .key = 5}, {.kind = 0, .key = 9}, 0, 1},
         {{.kind = 0, .key = 9}, {.kind = 6, .variant = 4, .key = 5}, 1, 0},
+        {{.kind = 3, .variant = 3, .key = 8}, {.kind = 3, .variant = 3, .key = 7}, 1, 1}, // a's flag alone
+        // Keys past 127 compare unsigned.
+        {{.kind = 0, .key = 0x90}, {.kind = 0, .key = 0x10}, 1, 1},
+        {{.kind = 0, .key = 4, .key2 = 0x85}, {.kind = 0, .key = 4, .key2 = 1}, 1, 1},
+        {{.kind = 8, .key = 0x90}, {.kind = 0, .key = 0x10}, 1, 1},
+        {{.kind = 0, .key = 0x90}, {.kind = 5, .key = 0x10}, 1, 1},
+    };
+    // The key whose flag decides, or none: a's when a is of a special class, else b's.
+    auto flagKey = [](const Entry& a, const Entry& b, bool wide) -> s32 {
+        auto special = [wide](const Entry& e) {
+            return (e.kind == 3 && e.variant == 3) || (wide && e.kind == 6 && e.variant == 4);
+        };
+        return special(a) ? static_cast<s32>(a.key) : special(b) ? static_cast<s32>(b.key) : -1;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a.kind << "/" << c.a.key << " vs " << c.b.kind << "/" << c.b.key);
         PutEntry(kScratch, c.a);
         PutEntry(kScratch + 32, c.b);
-        EXPECT_EQ(CallChanging(Entry32OrderA_routine, {kScratch, kScratch + 32}, {}), c.orderA);
-        EXPECT_EQ(CallChanging(Entry32OrderB_routine, {kScratch, kScratch + 32}, {}), c.orderB);
+        for (bool wide : {false, true}) {
+            callLog.calls.clear();
+            EXPECT_EQ(
+                CallChanging(wide ? Entry32OrderB_routine : Entry32OrderA_routine, {kScratch, kScratch + 32}, {}),
+                wide ? c.orderB : c.orderA)
+                << (wide ? "order B" : "order A");
+            const s32 key = flagKey(c.a, c.b, wide);
+            if (key < 0) {
+                EXPECT_TRUE(callLog.calls.empty());
+            } else {
+                ExpectCallList({{IdTable213Find_routine.address, {static_cast<u32>(key)}},
+                                {GameVarFlag54_routine.address, {static_cast<u32>(key) + 0x40}}});
+            }
+        }
     }
 }
 
@@ -82,6 +107,13 @@ TEST_F(SceneOrderHistoryTest, DigestByHand) {
     EXPECT_EQ(kind5, expect - 8 - 18 + 20);
     Put16(kScratch + 0x18, 1234);
     EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch}, {}), kind5) << "parameter kind 5 drops the value";
+    // Signed ids A and C, bytes and the parameter halfword with their top bits set.
+    e.key = 0x85, e.idA = -6, e.idC = -7, e.param = 0x8009;
+    PutEntry(kScratch, e);
+    Put8(kScratch + 0x0C, 0x85);
+    const u32 signedRow = 0x1000u + 1 + 0x85 + 4 + 0x01020300u + (0x85u << 13) + (0xFFFFFFFAu << 12) + 0xFFFF0000u +
+                          (0xFFFFFFF9u << 4) + 0x01000000u + 8u + (0x8009u << 1) + 0x200000u + 0xC00000u;
+    EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch}, {}), signedRow);
 }
 
 TEST_F(SceneOrderHistoryTest, HistoryKeepsTheNewestSixteen) {
@@ -105,6 +137,20 @@ TEST_F(SceneOrderHistoryTest, HistoryKeepsTheNewestSixteen) {
     EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch + 32 * 5}, {}), 1u);
     Plant32(kScratch + 32 * 5 + 8, 1);
     EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch + 32 * 5}, {}), 0u);
+    // Entries with the digest of record 5's entry (keys 15 and 5, kind 2) whose keys differ: no match.
+    Plant32(kScratch + 32 * 5 + 8, 105);
+    const std::vector<u8> fifth = Bytes(kScratch + 32 * 5, 32);
+    const struct { u32 kind, key, key2; } sameDigest[] = {{2, 5, 15}, {1, 15, 6}, {1, 16, 5}};
+    for (const auto& other : sameDigest) {
+        SCOPED_TRACE(testing::Message() << other.key << "/" << other.key2);
+        PlantBytes(kScratch + 32 * 20, fifth);
+        Put8(kScratch + 32 * 20 + 1, other.kind);
+        Put8(kScratch + 32 * 20 + 4, other.key);
+        Put8(kScratch + 32 * 20 + 5, other.key2);
+        EXPECT_EQ(CallChanging(Entry32Digest_routine, {kScratch + 32 * 20}, {}), Peek32(kBlock + 0x340 + 12 * 11 + 8))
+            << "record 11 holds the fifth push";
+        EXPECT_EQ(CallChanging(EntryHistoryContains_routine, {kScratch + 32 * 20}, {}), 0u);
+    }
 }
 
 TEST_F(SceneOrderHistoryTest, PushShiftsEveryRecordWholeAndFillsTheNewest) {

@@ -238,6 +238,23 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
         }
     }
 
+    // Ids are signed halfwords on both sides: a listed -40 is entry's own id A -40.
+    Put16(list, 0xFFD8);
+    struct Signed {
+        u32 kind;
+        std::vector<u32> draws;
+        u32 published;
+    } signedIds[] = {{11, {0, 1}, 41}, {14, {0}, 0xFFFFFFD8}, {5, {}, 0xFFFFFFD8}};
+    for (const Signed& c : signedIds) {
+        SCOPED_TRACE(c.kind);
+        callLog.calls.clear();
+        Plant32(kAnchor + 0x14, 2);
+        Script<Rand16Below_routine.address>(c.draws);
+        PutEntry(kScratch, {.kind = c.kind, .idA = -40});
+        CallChanging(Entry32IdPublish_routine, {kScratch}, {});
+        ExpectCallsTo(PoolJumpFill68_routine, {{c.published}});
+    }
+
     Spy(HookDivS32_routine.address, SignedDivide);
     // A string for each pool word, so that a symbol drawn from the wrong one shows.
     PlantString(kScratch + 0x500, "ABCDEFGHIJKLMNOPQRS");

@@ -109,7 +109,10 @@ TEST_F(SceneSaveSectionTest, SectionMatchesTheHostPacker) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Entry32BlockSave_routine, {kImage, kSectionBytes}).r0, 4u);
     watch.ExpectChanges({{kImage, packer.Bytes(kSectionBytes)}}); // nothing past the section, the block as it was
-    EXPECT_EQ(CallsTo(BitStreamEnd_routine.address).size(), 1u);
+    // The stream is the routine's own, over the image and its size, and ended once.
+    const fentest::Call init = CallsTo(BitStreamInitClear_routine.address).at(0);
+    EXPECT_EQ((std::vector<u32>{init.r1, init.r2}), (std::vector<u32>{kImage, kSectionBytes}));
+    ExpectCallsTo(BitStreamEnd_routine.address, {{init.r0}});
 }
 
 // One entry: its 130 bits appended to the stream, the extra flag as one bit set only for 1.
@@ -155,7 +158,11 @@ TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
     Fill(kBlock, 0x400, 0x99);
     Plant32(kScratch + 0xF00, 0x99999999);
     MemoryWatch watch = WatchMemory();
+    callLog.calls.clear();
     EXPECT_EQ(Call(Entry32BlockLoad_routine, {kImage, kSectionBytes}).r0, 4u);
+    const fentest::Call init = CallsTo(BitStreamInit_routine.address).at(0);
+    EXPECT_EQ((std::vector<u32>{init.r1, init.r2}), (std::vector<u32>{kImage, kSectionBytes}));
+    ExpectCallsTo(BitStreamEnd_routine.address, {{init.r0}});
     // Every entry's kept fields at their widths (ids cut to 11 and 10 bits, an extra flag of 2 back as 0);
     // bytes +3, +7, +0x0B, +0x0D, +0x17, +0x1B, +0x1E, +0x1F keep the filler.
     const u32 back = kBlock + 0x100 + 64;

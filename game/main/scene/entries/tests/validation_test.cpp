@@ -26,7 +26,12 @@ protected:
         Spy(kDiag);
         Fake(Def12ByteA_routine.address, [](u32* r) { return r[0] == 77 ? 0u : 1u; });
         Fake(DefIdListed180_routine.address, [](u32* r) { return r[0] == 99 ? 1u : 0u; });
-        Returns(KeySecondaryCount_routine.address, 3);
+        // Three secondary keys for the entry's own kind, variant byte and key (key 97 has a count of -1); any
+        // other arguments find none.
+        Fake(KeySecondaryCount_routine.address, [this](u32* r) {
+            if (r[0] != Peek8(kScratch + 1) || r[1] != kScratch + 2 || r[2] != Peek8(kScratch + 4)) return 0u;
+            return r[2] == 97 ? 0xFFFFFFFFu : 3u;
+        });
         Fake(IdLevelPairListed_routine.address, [this](u32* r) { return Peek8(r[0]) == 98 ? 1u : 0u; });
         Fake(KindFoldA_routine.address, [](u32* r) { return r[0] == 202 || r[0] == 0xFFFFFFF0 ? r[0] - 1 : r[0]; });
         Fake(RangeCheck384To552_routine.address, [](u32* r) { return r[0] == 384 ? 1u : 0u; });
@@ -67,21 +72,25 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"kind 7 unknown key", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 77; }, 0xCF14},
         {"kind 7", [](Entry& e) { e.kind = 7, e.variant = 0; }, 0},
         {"variant 4 of kind 1", [](Entry& e) { e.variant = 4; }, 0xCF18},
+        {"variant 3 of kind 1", [](Entry& e) { e.variant = 3; }, 0},
         {"variant 0 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 0; }, 0},
         {"variant 1 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 1; }, 0xCF18},
         {"kind 14 variant 2", [](Entry& e) { e.kind = 14, e.variant = 2; }, 0xCF18},
         {"kind 14 variant 1, listed key", [](Entry& e) { e.kind = 14, e.variant = 1, e.key = 99; }, 0},
         {"kind 6/4, big secondary key", [](Entry& e) { e.kind = 6, e.variant = 4, e.key2 = 9; }, 0},
-        {"listed key", [](Entry& e) { e.key = 99; }, 0xCFFC},
+        {"listed key", [](Entry& e) { e.key = 99; }, 0xCFFC, 99},
         {"secondary key 3", [](Entry& e) { e.key2 = 3; }, 0},
-        {"secondary key 4", [](Entry& e) { e.key2 = 4; }, 0xD000},
+        {"secondary key 4", [](Entry& e) { e.key2 = 4; }, 0xD000, 4},
+        {"secondary key 0, count -1", [](Entry& e) { e.key = 97, e.key2 = 0; }, 0xD000, 0},
         {"secondary key 0x80", [](Entry& e) { e.key2 = 0x80; }, 0xD000, 0x80},
         {"listed pair", [](Entry& e) { e.key = 98; }, 0xD004},
         {"id A 0", [](Entry& e) { e.idA = 0, e.idB = 0; }, 0xD104},
         {"id A at the bound", [](Entry& e) { e.idA = 1000, e.idB = 1000; }, 0xD10C},
+        {"id A below the bound", [](Entry& e) { e.idA = 999, e.idB = 999; }, 0},
+        {"id B 0, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 0; }, 0}, // only id A is strict
         {"id B at the bound", [](Entry& e) { e.idB = 1000; }, 0xD10C},
-        {"id A folds", [](Entry& e) { e.idA = 202, e.idB = 202; }, 0xD110},
-        {"id A reserved", [](Entry& e) { e.idA = 384, e.idB = 384; }, 0xD114},
+        {"id A folds", [](Entry& e) { e.idA = 202, e.idB = 202; }, 0xD110, 202},
+        {"id A reserved", [](Entry& e) { e.idA = 384, e.idB = 384; }, 0xD114, 384},
         // Negative ids pass the signed bounds and reach the later checks.
         {"id A -16 folds", [](Entry& e) { e.idA = -16, e.idB = -16; }, 0xD110, 0xFFFFFFF0},
         {"id B -16 folds", [](Entry& e) { e.idB = -16; }, 0xD110, 0xFFFFFFF0},
@@ -91,7 +100,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"parameter -16 unknown", [](Entry& e) { e.param = 0xFFF0; }, 0xCF28, 0xFFFFFFF0},
         {"ids -2, kind 6 parameter", [](Entry& e) { e.idA = -2, e.idB = -2, e.paramKind = 6; }, 0},
         {"kind 3 without byte 19", [](Entry& e) { e.kind = 3, e.variant = 0, e.idA = 21, e.idB = 21; }, 1},
-        {"excluded id A", [](Entry& e) { e.idA = 31, e.idB = 31; }, 0xD118},
+        {"excluded id A", [](Entry& e) { e.idA = 31, e.idB = 31; }, 0xD118, 31},
         {"excluded id A, kind 10", [](Entry& e) { e.kind = 10, e.variant = 0, e.idA = 31, e.idB = 31; }, 0},
         {"ids differ", [](Entry& e) { e.idB = 21; }, 0xCF1C},
         {"ids differ, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 22; }, 0},
@@ -99,21 +108,24 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id C set, variant 0", [](Entry& e) { e.variant = 0, e.idC = 40; }, 0xCF20},
         {"id C of kind 11/0", [](Entry& e) { e.kind = 11, e.variant = 0, e.idB = 22, e.idC = 40; }, 0},
         {"id C of kind 10/6 too big", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 1000; }, 0xD10C},
-        {"id D 0", [](Entry& e) { e.idD = 0; }, 0xD1E8},
-        {"id D flagged", [](Entry& e) { e.idD = 400; }, 0xD1E8},
-        {"id D unknown", [](Entry& e) { e.idD = 401; }, 0xD1E8},
-        {"id D of class 0/1 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 50; }, 0xD1EC},
+        {"id D 0", [](Entry& e) { e.idD = 0; }, 0xD1E8, 0},
+        {"id D flagged", [](Entry& e) { e.idD = 400; }, 0xD1E8, 400},
+        {"id D unknown", [](Entry& e) { e.idD = 401; }, 0xD1E8, 401},
+        {"id D of class 0/1 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 50; }, 0xD1EC, 50},
+        {"id D of class 0/1 for kind 5", [](Entry& e) { e.kind = 5, e.variant = 0, e.idD = 50; }, 0},
         {"id D 9 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 9; }, 0},
         {"id D 10 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 10; }, 0},
-        {"id D 183", [](Entry& e) { e.idD = 183; }, 0xD1F0},
+        {"id D 183", [](Entry& e) { e.idD = 183; }, 0xD1F0, 183},
         {"parameter kind 7", [](Entry& e) { e.paramKind = 7; }, 0xCF24},
+        {"parameter kind 4 unknown", [](Entry& e) { e.paramKind = 4, e.param = 401; }, 0xCF28, 401},
         {"parameter 0", [](Entry& e) { e.param = 0; }, 0xCF28},
-        {"parameter unknown", [](Entry& e) { e.param = 401; }, 0xCF28},
-        {"parameter 183", [](Entry& e) { e.param = 183; }, 0xCF2C},
+        {"parameter unknown", [](Entry& e) { e.param = 401; }, 0xCF28, 401},
+        {"parameter 183", [](Entry& e) { e.param = 183; }, 0xCF2C, 183},
         {"parameter kind 5, any value", [](Entry& e) { e.paramKind = 5, e.param = 0xFFFF; }, 0},
         {"parameter kind 0", [](Entry& e) { e.paramKind = 0, e.param = 0; }, 0},
         {"kind 6 parameter, id A at 700", [](Entry& e) { e.paramKind = 6, e.idA = 700, e.idB = 700; }, 0xCF38},
-        {"kind 6 parameter reserved", [](Entry& e) { e.paramKind = 6, e.param = 384; }, 0xCF3C},
+        {"kind 6 parameter, id A at 699", [](Entry& e) { e.paramKind = 6, e.idA = 699, e.idB = 699; }, 0},
+        {"kind 6 parameter reserved", [](Entry& e) { e.paramKind = 6, e.param = 384; }, 0xCF3C, 384},
         {"kind 6 parameter excluded", [](Entry& e) { e.paramKind = 6, e.param = 31; }, 1},
         {"kind 6 parameter excluded, kind 11",
          [](Entry& e) { e.kind = 11, e.variant = 1, e.paramKind = 6, e.param = 31; }, 0},

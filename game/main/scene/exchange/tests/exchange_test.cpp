@@ -217,6 +217,17 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
     Returns(kPromptStep, 18);
     EXPECT_EQ(Step(), 1u);
+    ExpectCallsTo(GameVar4BTest_routine, {{2}});
+    // Its flag not yet set: the flag is set, the sender's name shown with the entry, nothing stored.
+    Returns(GameVar4BTest_routine.address, 0);
+    Plant32(w, kA);
+    callLog.calls.clear();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x2000u);
+    EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
+    ExpectCallsTo(GameVar4BForward_routine, {{2, 1}});
+    EXPECT_EQ(CallsTo(kPromptName).at(0).r1, 0x7004u);
+    ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // Role 0 receives the name and ends after its prompt with 2.
     Script<kLinkRole>({0, 0});
     Plant32(w, kA);
@@ -241,6 +252,13 @@ TEST_F(SceneExchangeTest, SaveResults) {
     }
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r0, 28u) << "the prompt's kind";
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r1, 572u);
+    // A saved code entry (kind 14 variant 2) says so with its own text.
+    PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 14, .variant = 2});
+    Plant32(w, kD - 3);
+    Returns(SaveDataWrite_routine.address, 0);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(CallsTo(kPromptOpenId).back().r1, 0x7018u);
+    PutEntry(w + 0x58 + 0x18, {});
     Returns(kPromptStep, 18);
     Plant32(w, kD - 2);
     EXPECT_EQ(Step(), 0u);
@@ -256,8 +274,9 @@ TEST_F(SceneExchangeTest, SaveResults) {
 
 TEST_F(SceneExchangeTest, EntryMessageCheck) {
     const u32 m = kScratch;
-    auto message = [&](u32 kind, const Entry& e) {
+    auto message = [&](u32 kind, const Entry& e, u8 nameByte = 0) {
         Fill(m, 56, 0);
+        Fill(m + 4, 20, nameByte);
         Put8(m, kind);
         PutEntry(m + 0x18, e);
         u32 sum = 0;
@@ -281,6 +300,16 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
     const Entry ok{.state = 5, .kind = 1, .idD = 30, .paramKind = 2, .param = 40};
     message(18, ok);
     EXPECT_EQ(Check(), 1u);
+    // The received entry is what every check is asked about.
+    for (u32 check : {Entry32ValidateStored_routine.address, Area256AnyEqual_routine.address,
+                      EntryHistoryContains_routine.address})
+        ExpectCallsTo(check, {{m + 0x18}});
+    ExpectCallsTo(IdAllowedUnlisted_routine, {{30, 1}, {40, 1}});
+    message(18, ok, 0xF0); // a sum past 255 compares by its low byte
+    EXPECT_EQ(Check(), 1u);
+    Returns(Area256AnyEqual_routine.address, 1);
+    EXPECT_EQ(Check(), 4u) << "held in area +0x100";
+    Returns(Area256AnyEqual_routine.address, 0);
     message(17, ok);
     EXPECT_EQ(Check(), 2u);
     Put8(m + 3, Peek8(m + 3) + 1);

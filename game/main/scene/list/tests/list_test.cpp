@@ -221,12 +221,15 @@ TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
         return kScratch + 0x900;
     });
     PutEntry(kBlock + 0x100 + 160, {.state = 8, .key = 2});
+    PutEntry(kBlock + 0x100 + 224, {.state = 5, .key = 3}); // the area's last slot
     const u32 w = PutWork(17);
     ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
-    EXPECT_EQ(List(w), (std::vector<s32>{4, 5})) << "slot 1 (state 5, team key) is left out, slot 4 (state 4) kept";
+    EXPECT_EQ(List(w), (std::vector<s32>{4, 5, 7}))
+        << "slot 1 (state 5, team key) is left out, slot 4 (state 4) kept";
     PutEntry(kBlock + 0x100 + 128, {.state = 6, .key = 9});
     PutWork(17);
     Put8(kBlock + 0x100 + 160, 0);
+    Put8(kBlock + 0x100 + 224, 0);
     EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
     // The team's key past 127 is compared as the byte it is.
     Fake<GlobalArea632Addr_routine.address>([this](u32*) {
@@ -240,6 +243,18 @@ TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
     EXPECT_EQ(List(w2), (std::vector<s32>{4}));
 }
 
+TEST_F(SceneListTest, RememberedCursorPastTheListIsClampedToItsLastRow) {
+    // Mode 15 lists slots 1 and 4 of area +0x100: the remembered byte is compared signed against the count 2.
+    const std::pair<u32, u32> cases[] = {{1, 1}, {2, 1}, {3, 1}, {0xFF, 0xFFFFFFFF}};
+    for (auto [remembered, cursor] : cases) {
+        SCOPED_TRACE(remembered);
+        const u32 w = PutWork(15);
+        Put8(kSceneAnchor + 0x13, remembered);
+        ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+        EXPECT_EQ(Peek32(w + kWorkCursor), cursor);
+    }
+}
+
 TEST_F(SceneListTest, CursorReadersFollowTheMode) {
     const u32 table = kScratch + 0x1000;
     struct Case {
@@ -251,12 +266,15 @@ TEST_F(SceneListTest, CursorReadersFollowTheMode) {
         {12, kBlock + 0x300 + 32 * 3},
         {13, kBlock + 0x320 + 32 * 3},
         {14, kBlock + 0x100 + 32 * 3},
+        {15, kBlock + 0x100 + 32 * 3},
+        {16, kBlock + 0x100 + 32 * 3},
         {17, kBlock + 0x100 + 32 * 3},
         {20, table + 32 * 0x103},
         {21, table + 32 * 0x103},
         {18, 0},
         {19, 0},
         {9, 0},
+        {22, 0},
     };
     for (const Case& c : cases) {
         const u32 w = PutWork(c.mode, 4);

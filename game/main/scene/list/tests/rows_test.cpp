@@ -95,6 +95,9 @@ TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
         differs.state = 5;
         differs.idD = 12;
         PutEntry(kBlock + 0x100, differs); // equal but for id D: skipped
+        Entry unused = e;
+        unused.state = 0;
+        PutEntry(kBlock + 0x100 + 32, unused); // equal but unused: skipped
         Entry same = e;
         same.state = c.state;
         PutEntry(kBlock + 0x100 + 96, same);
@@ -124,6 +127,15 @@ TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
     ASSERT_FALSE(extra.empty());
     EXPECT_EQ(extra.back().r0, kScratch + 0x1A);
     EXPECT_EQ(extra.back().r1, kBlock + 0x100 + 96 + 0x1A);
+    // The last of the eight entries is looked at.
+    Returns(Entry32ExtraEqual_routine.address, 1);
+    Fill(kBlock + 0x100, 0x100, 0);
+    Entry last = e;
+    last.state = 5;
+    PutEntry(kBlock + 0x1E0, last);
+    MemoryWatch watch = WatchMemory();
+    Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, 1});
+    watch.ExpectChanges({At8(kScratch + 0x100, 3), At8(kScratch + 0x101, 2)});
 }
 
 TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
@@ -153,6 +165,7 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].r0, table + 32 * 5);
     EXPECT_EQ(calls[0].r1, w + kWorkRowFlags);
+    EXPECT_EQ(calls[1].r0, table + 32 * 2);
     EXPECT_EQ(calls[1].r1, w + kWorkRowFlags + 1);
     EXPECT_EQ(Peek32(w + kWorkListView + kViewWord4), 26u);
 

@@ -205,9 +205,11 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     EXPECT_EQ(values[1], 8u);
     EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r1, 256u);
     EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r2, 0x321u);
+    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r3, 0u);
     EXPECT_EQ(drawn, "count");
     const fentest::Call draw = CallsTo(TextDrawString_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{4, 0, 3}));
+    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2, draw.r3}),
+              (std::vector<u32>{4, 0, 3, CallsTo(TextFormatById_routine.address)[0].r0}));
     ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 4u);
 
@@ -215,7 +217,8 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);
     EXPECT_EQ(drawn, "fixed");
     const fentest::Call fixed = CallsTo(TextDrawString_routine.address).back();
-    EXPECT_EQ((std::vector<u32>{fixed.r0, fixed.r1, fixed.r2}), (std::vector<u32>{7, 0, 3}));
+    EXPECT_EQ((std::vector<u32>{fixed.r0, fixed.r1, fixed.r2, fixed.r3}),
+              (std::vector<u32>{7, 0, 3, CallsTo(0x02310000)[0].r0}));
     ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
     EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 7u);
 }

@@ -83,8 +83,11 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     Spy(WinHPanelUpdate_routine.address);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u);
     EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x0C0Cu);
+    Returns(WinHPanelResult_routine.address, 0xFFFFFFFE);
+    EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u) << "only -1 ends it";
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFF);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 1u);
+    ExpectCallsTo(WinHPanelResult_routine, {{0x0C0C}, {0x0C0C}, {0x0C0C}});
 
     {
         MemoryWatch watch = WatchMemory();
@@ -111,6 +114,7 @@ TEST_F(ScenePanelTest, OpenAndFollowTheRecordUnderTheCursor) {
     } cases[] = {
         {14, 0, kBlock + 0x100 + 64, 1}, {17, 0, kBlock + 0x100 + 64, 1}, {10, 0, kBlock + 64, 0},
         {20, 0, table + 64, 0},          {19, table + 352, 0, 0},         {4, kStateTable + 352, 0, 0},
+        {21, 0, table + 64, 0},          {18, kStateTable + 352, 0, 0},   {9, kStateTable + 352, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -127,12 +131,12 @@ TEST_F(ScenePanelTest, OpenAndFollowTheRecordUnderTheCursor) {
 }
 
 TEST_F(ScenePanelTest, RecordPageFields) {
-    Returns(TextGlobalByte1_routine.address, 3);
     Fake(ModeToFlagsMap_routine.address, [](u32* r) { return r[0] - 0x40; }); // +0xAE 0x40.. -> 0..
     struct Case {
         u32 kind, half, value, mode, printer;
         u32 detail, valueIndex, form, form2;
         u32 name = 0x41, lines = 0x42; // the texts' first halfwords
+        u32 global = 3;                // TextGlobalByte1, against the printer as a signed byte
     } cases[] = {
         {1, 0, 0, 0x40, 3, 7, 6, 6, 9},
         {2, 0x22, 0, 0x41, 3, 2, 4, 6, 9},
@@ -143,6 +147,8 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         {6, 0, 9, 0x40, 3, 7, 0, 6, 9},
         {1, 0, 0, 0x40, 3, 7, 6, 6, 9, 0x100, 0x200}, // a first character with its low byte 0 is still text
         {1, 0, 0, 0x40, 3, 7, 6, 0, 0, 0, 0},
+        {1, 0, 0, 0x40, 0xFF, 7, 6, 6, 9, 0x41, 0x42, 0xFFFFFFFF},
+        {1, 0, 0, 0x40, 0xFF, 7, 6, 0, 0, 0x41, 0x42, 0xFF},
     };
     const u32 rec = kStateTable;
     for (const Case& c : cases) {
@@ -156,6 +162,7 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put16(rec + 0xA0, 0x12);
         Put16(rec + 0xA2, c.half);
         Put8(rec + 0xAE, c.mode);
+        Returns(TextGlobalByte1_routine.address, c.global);
         Plant32(kPtr, 0);
         const u32 p = heapTop;
         EXPECT_EQ(CallChanging(SceneCtlPanelCreateRec_routine, {rec}, NewPanel(p, rec, 0, 0)), p);
@@ -173,7 +180,10 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         EXPECT_EQ(V32(0x64), rec);
         EXPECT_EQ(V32(0x08), rec + 4);
         EXPECT_EQ(V32(0x5C), 0u);
-        EXPECT_EQ(V32(0x0C), c.printer == 3 ? rec + 0x1D : 0u);
+        const bool own = static_cast<s32>(static_cast<s8>(c.printer)) == static_cast<s32>(c.global);
+        // The texts are the record's only when it is the player's own.
+        EXPECT_EQ((std::vector<u32>{V32(0x0C), V32(0x54), V32(0x58)}),
+                  own ? (std::vector<u32>{rec + 0x1D, rec + 0x32, rec + 0x56}) : (std::vector<u32>{0, 0, 0}));
         if (c.half) {
             EXPECT_EQ(V16(0x28), 0x11u);
             EXPECT_EQ(V16(0x2C), 0x22u);
@@ -207,7 +217,11 @@ TEST_F(ScenePanelTest, EntryPageOrCodePage) {
     EXPECT_EQ(V32(0x5C), kScratch + 32);
     EXPECT_EQ(V8(0x47), 3u) << "an equal entry in state 5, flag 1";
     EXPECT_EQ(V8(0x48), 2u);
-    EXPECT_EQ(callLog.Count(WindowRewind_routine.address), 2u);
+    // The view filled is the one drawn, into the given window.
+    const fentest::Call draw = CallsTo(kDraw).at(0);
+    EXPECT_EQ(draw.r1, 6u);
+    ExpectCallsTo(EntryViewFill_routine, {{kScratch + 32, draw.r0}});
+    ExpectCallsTo(WindowRewind_routine, {{6}, {6}});
 }
 
 } // namespace

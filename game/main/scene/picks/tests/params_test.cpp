@@ -49,8 +49,12 @@ protected:
 
 TEST_F(SceneParamsTest, FixedParametersNeedNoDraw) {
     Spy(WeightedPick_routine.address);
-    PutEntry(kScratch, {.kind = 11, .variant = 3, .idA = -7});
-    Prepare(0, 6, 0xFFF9);
+    // Kind 11 variants 1 to 5 (4 among them) take id A.
+    for (u32 variant : {1u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(variant);
+        PutEntry(kScratch, {.kind = 11, .variant = variant, .idA = -7});
+        Prepare(0, 6, 0xFFF9);
+    }
     PutEntry(kScratch, {.kind = 6, .variant = 4});
     Prepare(0, 4, 0x2345);
     EXPECT_TRUE(callLog.calls.empty());
@@ -107,6 +111,7 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.half0 << " " << c.half1 << " coin " << c.coin);
+        callLog.calls.clear();
         PickReturns(4);
         Fake(KindDefHalf52At_routine.address, [c](u32* r) { return r[1] ? c.half1 : c.half0; });
         Fake(KindDefByte20At_routine.address, [c](u32* r) { return r[1] ? c.byte1 : c.byte0; });
@@ -115,6 +120,12 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         Prepare(0, 4, c.param);
         ASSERT_FALSE(CallsTo(KindDefHalf52At_routine.address).empty());
         EXPECT_EQ(CallsTo(KindDefHalf52At_routine.address).back().r0, 33u);
+        // The definition bytes only without a halfword; the coin of two only between two candidates.
+        const bool bytes = c.half0 == 0 && c.half1 == 0;
+        ExpectCallsTo(KindDefByte20At_routine,
+                      bytes ? std::vector<ArgList>{{33, 0}, {33, 1}} : std::vector<ArgList>{});
+        const bool coin = bytes ? c.byte1 != 0 : c.half0 != 0 && c.half1 != 0;
+        ExpectCallsTo(Rand16Below_routine, coin ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
     }
     // The id handed on is the signed id B for kind 10, id A otherwise.
     for (u32 kind : {10u, 1u}) {
@@ -139,7 +150,8 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         rolled = 0;
         PutEntry(kScratch, {.kind = 1, .idD = 40});
         Prepare(0, kind & 0xFF, 41);
-        EXPECT_EQ(CallsTo(EntryParamRoll_routine.address).size(), 3u);
+        // (key part, kind, parameter) each time.
+        ExpectCallsTo(EntryParamRoll_routine, std::vector<ArgList>(3, ArgList{kScratch + 4, 1, kScratch + 0x18}));
     }
 }
 

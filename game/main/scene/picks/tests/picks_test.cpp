@@ -106,6 +106,11 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
                              At32(kTplAnchor + 0x20, 0),
                              At32(kTplAnchor + 0x1C, a.address)});
     }
+    // Mode 3, the last that weighs: each group's weight word 3.
+    for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 6, 0x100 + g);
+    EXPECT_EQ(Call(TemplateWeightsBuild_routine, {3}).r0, 1u);
+    EXPECT_EQ(Peek32(kTplAnchor + 0x20), 39 * 0x100 + 38 * 39 / 2 - (0x100 * 5 + 1 + 2 + 3 + 4 + 5));
+    Call(TemplateWeightsFree_routine, {});
     // The progress a is compared unsigned against level A, b signed against level B.
     struct Levels {
         u32 a, b, total;
@@ -277,12 +282,17 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
     PutEntry(kBlock + 0x100 + 64, {.kind = 3, .variant = 3, .key = 50});
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed";
+    PutEntry(kBlock + 0x100 + 64, {});
+    PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed in the area's last entry";
     taken = 40;
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 0u);
 
     Returns(GameVarDerived49_routine.address, 6);
     const std::pair<u32, u32> status[] = {{40, 2}, {50, 1}, {91, 0}, {7, 3}};
     for (auto [key, s] : status) EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {key}, {}), s) << key;
+    Returns(GameVarDerived49_routine.address, 9);
+    EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), 0u) << "progress at the key's level is enough";
 }
 
 TEST_F(ScenePicksTest, ExtraPartRoll) {

@@ -132,6 +132,10 @@ TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
     PutTemplate(31, 0, 0, {});
     EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {3, kScratch}, {}), Tpl(20));
     EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {4, kScratch}, {}), 0u);
+    // The last of the 600 templates is searched too.
+    PutEntry(kScratch + 0x40, {.kind = 4, .key = 0x33});
+    PutTemplate(599, 4, 0, {{8, 1}, {12, 0x33}});
+    EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {1, kScratch + 0x40}, {}), Tpl(599));
     // A failed first kind test stops the predicate.
     callLog.Reset();
     Fake(KindsRelated_routine.address, [](u32*) { return 0u; });
@@ -149,7 +153,7 @@ TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {
     PutTemplate(140, 6, 1, {}); // first of no group
     Put8(kGroups + 16 * 2 + 8, 0xF0);
     Put8(kGroups + 16 * 2 + 9, 0xFE);
-    Put16(kGroups + 16 * 2 + 10, 1);
+    Put16(kGroups + 16 * 2 + 10, 0x8001);
     Put8(kScratch, 0);
     const u32 out = kScratch + 0x100;
     Fill(out, 12, 0x55);
@@ -157,7 +161,7 @@ TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TemplateGroupLookup_routine, {5, kScratch, out, out + 4}, {out + 8}).r0, 1u);
         // Level A as a byte (+1..+3 stay), level B zero-extended, the gate word.
-        watch.ExpectChanges({At8(out, 0xF0), At32(out + 4, 0xFE), At32(out + 8, 1)});
+        watch.ExpectChanges({At8(out, 0xF0), At32(out + 4, 0xFE), At32(out + 8, 0x8001)});
     }
     {
         MemoryWatch watch = WatchMemory();
@@ -166,6 +170,16 @@ TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {
     }
     Put8(kScratch, 1);
     EXPECT_EQ(Call(TemplateGroupLookup_routine, {6, kScratch, out, 0}, {0}).r0, 0u);
+    // The last group, whose first template lies past index 255.
+    Put16(kGroups + 16 * 38 + 14, 0x150);
+    PutTemplate(0x150, 7, 7, {});
+    Put8(kGroups + 16 * 38 + 8, 0x38);
+    Put8(kScratch, 7);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TemplateGroupLookup_routine, {7, kScratch, out, 0}, {0}).r0, 1u);
+        watch.ExpectChanges({At8(out, 0x38)});
+    }
 }
 
 } // namespace

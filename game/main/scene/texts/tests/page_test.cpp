@@ -108,7 +108,8 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     struct Case {
         u32 sel, value, form;
         u32 gradeY, valueX, lines9;
-    } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}, {3, 0x85, 1, 97, 172, 0}};
+    } cases[] = {{0, 5, 1, 84, 175, 0},    {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2},
+                 {3, 0x85, 1, 97, 172, 0}, {3, 6, 1, 97, 175, 0}, {3, 3, 1, 97, 172, 0}}; // values 4 to 6 at 175
     // Grade 1 clamped (its string), 2 unclamped (its word, bits above 16, into the parameter block).
     Returns(EntryGradeClamped_routine.address, 1);
     Returns(EntryGrade_routine.address, 2);
@@ -193,6 +194,49 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         if (f.form == 5) {
             EXPECT_EQ(nameParam, f.name);
         }
+    }
+}
+
+TEST_F(ScenePageTest, ValueLineByExtraFlag) {
+    struct Case {
+        u32 flag, byte, half;
+        u32 copied;            // the id copied into buffer A, 0 for none
+        u32 format, at, value; // the id formatted into A and its parameter word, 0 for none
+    } cases[] = {
+        {0, 0, 0x1234, 0x9C20, 0, 0, 0}, {0, 0x85, 0x1234, 0, 0x9C1C, 16, 0x85},
+        {1, 0x85, 0, 0x9C20, 0, 0, 0},   {1, 0x85, 0xFFFD, 0, 0x9C24, 0, 0xFFFFFFFD},
+        {2, 0x85, 0xFFFD, 0, 0, 0, 0},
+    };
+    u32 at = 0;
+    std::vector<std::pair<u32, u32>> formats; // (text id, the parameter word)
+    Fake(TextFormatById_routine.address, [&](u32* r) { formats.push_back({r[2], Peek32(fen::StackArg(0) + at)}); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flag << " " << c.byte << " " << c.half);
+        draws.clear(), formats.clear();
+        callLog.calls.clear();
+        at = c.at;
+        PutEntry(kScratch, {.state = 5, .kind = 1});
+        const u32 view = PlantView(3, 1);
+        Put8(view + 0x49, c.flag);
+        Put8(view + 0x4C, c.byte);
+        Put16(view + 0x4A, c.half);
+        DrawPage(view);
+        const u32 a = allocs[allocs.size() - 2].address;
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 84, 0x9C18}), 1) << "the value line's label";
+        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
+        EXPECT_EQ(std::count_if(copies.begin(), copies.end(),
+                                [&](const fentest::Call& k) { return k.r0 == a && k.r1 == 0x9C20; }),
+                  c.copied ? 1 : 0);
+        for (u32 id : {0x9C1Cu, 0x9C24u}) {
+            const bool formatted = std::any_of(formats.begin(), formats.end(), [&](auto f) { return f.first == id; });
+            EXPECT_EQ(formatted, id == c.format) << std::hex << id;
+        }
+        if (c.format) {
+            EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{c.format, c.value}) == 1);
+        }
+        const auto strings = CallsTo(TextDrawString_routine.address);
+        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
+                                [&](const fentest::Call& k) { return k.r1 == 66 && k.r2 == 84 && k.r3 == a; }));
     }
 }
 

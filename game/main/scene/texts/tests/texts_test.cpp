@@ -89,6 +89,11 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
                 std::vector<ChangedBytes>{Text(kScratch + 0x400, "<T" + std::to_string(10 + picks[0]))} +
                 watch.AsLeftWithin({{kScratch + 0x600, kScratch + 0x800}}));
         }
+        // Each piece formatted into the second buffer, 256 bytes, with the caller's parameters.
+        ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
+        const fentest::Call piece = CallsTo(TextFormatById_routine.address).back();
+        EXPECT_EQ((std::vector<u32>{piece.r0, piece.r1, piece.stack[0]}),
+                  (std::vector<u32>{kScratch + 0x600, 256, kScratch + 0x700}));
         MemoryWatch watch = WatchMemory();
         Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
         watch.ExpectChanges(watch.AsLeftWithin({{kScratch + 0x700, kScratch + 0x1000}})); // its buffers alone
@@ -97,6 +102,11 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
         ASSERT_FALSE(CallsTo(TextDrawString_routine.address).empty());
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r2, 17u);
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r1, 4u);
+        EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r0, 3u) << "the window";
+        EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r3, kScratch + 0x800) << "the built line";
+        const fentest::Call shownPiece = CallsTo(TextFormatById_routine.address).back();
+        EXPECT_EQ((std::vector<u32>{shownPiece.r0, shownPiece.r1, shownPiece.stack[0]}),
+                  (std::vector<u32>{kScratch + 0xC00, 300, kScratch + 0x700}));
     }
     // Ends at once: the end code, or a shown start code for the append.
     const u32 view = View(5, 1, 1, 0x0FFF + 0xF000);
@@ -136,9 +146,11 @@ TEST_F(SceneTextsTest, KindLinesBySelector) {
     for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4) Plant32(pool, 0x100 + (pool & 0xFF));
     struct Case {
         u32 selector, id, id0, number;
-    } cases[] = {{0, 0x108, 0, 0},  {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB},
-                 {3, 0x114, 77, 0}, {8, 0x3C40, 77, 0},        {9, 0x140, 0, 0},
-                 {15, 0x13C, 0, 0}, {200, 0x140, 0, 0},        {14, 0x138, 77, 0}};
+    } cases[] = {{0, 0x108, 0, 0},   {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB}, {3, 0x114, 77, 0},
+                 {8, 0x3C40, 77, 0}, {9, 0x140, 0, 0},          {15, 0x13C, 0, 0},         {200, 0x140, 0, 0},
+                 {14, 0x138, 77, 0}, {4, 0x12C, 77, 0},         {5, 0x120, 77, 0},         {6, 0x118, 77, 0},
+                 {7, 0x11C, 77, 0},  {10, 0x124, 77, 0},        {11, 0x128, 0, 0},         {12, 0x130, 77, 0},
+                 {13, 0x134, 77, 0}, {16, 0x140, 0, 0}};
     for (const Case& c : cases) {
         MemoryWatch watch = WatchMemory();
         Call(EntryKindLineText_routine, {kScratch, 64, c.selector, 77}, {0x1FFFB});
@@ -167,6 +179,11 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         {{.kind = 1}, 0, 0, 3, 1, 0x208, 0x20007, 0},
         {{.kind = 3, .variant = 3}, 0, 0, 3, 0, 0x208, 7, 1},
         {{.kind = 1}, 0, 12, 3, 1, 0x208, 7, 0},
+        // The plain key number for kinds 14 and 5 and the pairs 6/4 and 3/3 only.
+        {{.kind = 14}, 0, 0, 3, 1, 0x208, 7, 0},
+        {{.kind = 5}, 0, 0, 3, 1, 0x208, 7, 0},
+        {{.kind = 3, .variant = 2}, 0, 0, 3, 1, 0x208, 0x20007, 0},
+        {{.kind = 6, .variant = 3}, 0, 0, 3, 1, 0x208, 0x20007, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.q.kind << "/" << c.q.variant << " line " << c.line);
@@ -304,6 +321,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     });
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
     EXPECT_EQ(String(kScratch + 0x1000), "[]H% Wide| S#T792");
+    // The heading is the view's byte +0x47, a word index into the heading table.
+    PlantString(kStrings + 0x140, "J");
+    Plant32(kStrings + 0x80 + 4 * 2, kStrings + 0x140);
+    Put8(view + 0x47, 2);
+    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+    EXPECT_EQ(String(kScratch + 0x1000), "[]J Wide| S#T792");
+    Put8(view + 0x47, 0);
 
     // The flagged slot's fixed text, built in a work buffer of its own.
     PlantString(kStrings + 0xD0, "(");

@@ -78,8 +78,7 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
         EXPECT_EQ(Peek32(view + 0x60), 0x02177000u);
         EXPECT_EQ(Peek32(view + 0x08), kScratch + 4);
         EXPECT_EQ(Peek32(view + 0x0C), 0u);
-        EXPECT_EQ(Peek16(view + 0x10), 0xFFFEu);
-        EXPECT_EQ(Peek16(view + 0x16), 5u);
+        EXPECT_EQ(Bytes(view + 0x10, 8), (std::vector<u8>{0xFE, 0xFF, 3, 0, 4, 0, 5, 0})) << "ids A to D";
         EXPECT_EQ(Peek32(view + 0x5C), kScratch);
         EXPECT_EQ(Peek32(view + 0x64), 0u);
         EXPECT_EQ(Peek8(view + 0x49), c.extra < 2 ? c.extra : 0xAAu);
@@ -96,8 +95,9 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
 TEST_F(SceneViewsTest, GradesAndLookups) {
     struct Case {
         u32 kind, grade, clamped;
-    } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},           {9, 10, 10}, {10, 11, 11},
-                 {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15}, {20, 15, 15}};
+    } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},    {9, 10, 10},
+                 {10, 11, 11}, {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15},
+                 {20, 15, 15}, {6, 6, 6},    {8, 8, 8}}; // just past kinds 2 to 5 and just before 9
     for (const Case& c : cases) {
         EXPECT_EQ(CallChanging(EntryGrade_routine, {kScratch, c.kind}, {}), c.grade) << c.kind;
         EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, c.kind}, {}), c.clamped) << c.kind;
