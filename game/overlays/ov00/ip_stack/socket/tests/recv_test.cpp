@@ -196,6 +196,7 @@ struct WaitCase {
     bool peerCloses; // the peer's FIN instead of data
     u32 result;
     const char* got;
+    const char* readBefore = ""; // read (below the release threshold) before the wait
 };
 class SockRecvWaitTest : public SockRecvTest, public testing::WithParamInterface<WaitCase> {};
 
@@ -206,6 +207,12 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
         StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100, c.flags);
+        const std::string before = c.readBefore;
+        if (!before.empty()) {
+            Arrive(before);
+            EXPECT_EQ(Got(Recv(static_cast<u32>(before.size()), 0)), before);
+            waitReasons.clear();
+        }
         if (c.peerCloses) {
             PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpFin | kTcpAckFlag);
         } else {
@@ -218,9 +225,12 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
     if (c.result == 3) {
         EXPECT_EQ(Got(3), c.got);
     }
-    EXPECT_EQ(waitReasons, std::vector<u32>{kIcWaitData}) << "worker 1 slept when the segment came";
+    // With data read but not released the connection is readable: worker 1
+    // sleeps between its looks instead of waiting on the connection.
+    EXPECT_EQ(waitReasons, std::vector<u32>{std::string(c.readBefore).empty() ? kIcWaitData : 0u})
+        << "worker 1 slept when the segment came";
     EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
-    EXPECT_EQ(Rd(W1() + kSw1Consumed), c.result == 3 ? 3u : 0u);
+    EXPECT_EQ(Rd(W1() + kSw1Consumed), (c.result == 3 ? 3u : 0u) + std::string(c.readBefore).size());
     if (c.result == 3) {
         EXPECT_EQ(Rd16(kPortOut), kPeerPort);
     }
@@ -232,6 +242,8 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
 
 INSTANTIATE_TEST_SUITE_P(Cases, SockRecvWaitTest,
                          testing::Values(WaitCase{kConnected, false, 3, "xyz"},
+                                         // read but not yet released is nothing unread
+                                         WaitCase{kConnected, false, 3, "xyz", "ABC"},
                                          // a failed send is reported to the waiting receiver
                                          WaitCase{kConnected | kSockFlagSendFailed, false, Err(-15), ""},
                                          // the end of the peer's stream: nothing read
