@@ -228,7 +228,7 @@ TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
         EXPECT_EQ(Run(WlSetSizes_routine.address, {c.size, c.limit}), 0u);
         watch.ExpectUnchanged();
         EXPECT_EQ(irqDepth, 0);
-        EXPECT_EQ(irqRestores.size(), 1u);
+        EXPECT_EQ(irqRestores, std::vector<u32>{0x80}) << "the state the mask handed back";
     }
 }
 
