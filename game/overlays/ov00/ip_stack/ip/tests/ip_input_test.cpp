@@ -172,6 +172,10 @@ TEST_F(IpInputTest, IcmpAndTcpWaitForAnAddressUdpDoesNot) {
         const auto outs = CallsTo(TcpOutput_routine.address);
         ASSERT_EQ(outs.size(), own ? 1u : 0u);
         if (own) {
+            // (no data, length 0, the listener's record, SYN+ACK)
+            EXPECT_EQ(outs[0].r0, 0u);
+            EXPECT_EQ(outs[0].r1, 0u);
+            EXPECT_EQ(outs[0].r2, kConn);
             EXPECT_EQ(outs[0].r3, kTcpSyn | kTcpAckFlag);
         }
     }
