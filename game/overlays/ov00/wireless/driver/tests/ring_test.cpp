@@ -129,6 +129,12 @@ TEST_F(DrvRingTest, StartRefusals) {
     EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {0}), 6u);
     Wr16(kArea + kMask, 0);
     EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
+    // 508 bytes of records is the most a block holds: 4 stations of 127 bytes start.
+    SetState(9);
+    Present(0);
+    EXPECT_EQ(StartRing(3, 0xF, 127, 0), 0u);
+    EXPECT_EQ(Ring(kLength), 512u);
+    EXPECT_EQ(Ring(kMask), 0xFu);
 }
 
 TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
