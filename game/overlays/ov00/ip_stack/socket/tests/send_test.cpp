@@ -173,7 +173,7 @@ TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt)
         refused();
         EXPECT_TRUE(segments.empty());
 
-        nds->ARM9Write16(record + kSockFlags, kConnected);
+        nds->ARM9Write16(record + kSockFlags, 0x0100 | kConnected); // a high bit the failure keeps
         resetAt = 1;
         results.push_back(Send(record, 200)); // the failure is not the sender's
         results.push_back(Send(record, 10));
@@ -182,7 +182,7 @@ TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt)
     EXPECT_EQ(results, (std::vector<u32>{Err(-56), Err(-56), Err(-39), 200, Err(-56)}));
     EXPECT_EQ(Written(), Bytes(kData, 200)) << "146 acknowledged, 54 reset; nothing after";
     EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
-    EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated | kSockFlagSendFailed);
+    EXPECT_EQ(Rd16(record + kSockFlags), 0x0100 | kSockFlagCreated | kSockFlagSendFailed);
     EXPECT_EQ(Rd(record + kSockResult), Err(-76));
     EXPECT_EQ(Rd16(W2() + kSw2Read), Rd16(W2() + kSw2Write)) << "the ring space is free again";
 }
