@@ -339,7 +339,8 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         Wr(d2 + kSdAddress, 0x08080404);
         Wr(w + kSw1DatagramHead, d1);
         Wr(w + kSw1DatagramTail, d2);
-        nds->ARM9Write16(w + kSw1DatagramBytes, 6);
+        // The queue's byte count with 250 more than these two hold: taking 6 off borrows across its bytes.
+        nds->ARM9Write16(w + kSw1DatagramBytes, 256);
 
         results.push_back(Recv(100, kSockCallPeek, true));
         results.push_back(Recv(4, 0, true));
@@ -347,7 +348,7 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         EXPECT_EQ(Rd16(kPortOut), 53u);
         EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
         EXPECT_EQ(Rd(w + kSw1DatagramHead), d2);
-        EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 0u);
+        EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 250u);
         results.push_back(Recv(4, 0, true));
         EXPECT_EQ(Rd16(kPortOut), 54u);
         EXPECT_EQ(Rd(w + kSw1DatagramHead), 0u);
