@@ -204,7 +204,7 @@ TEST_F(DrvParamsTest, ExtendedScanLimitsAndImage) {
 
 TEST_F(DrvParamsTest, JoinImageAndTheMaskClearedAfterItsTest) {
     SetState(2);
-    Wr(kStaging + kDsPeerMask, 0xF), Wr16(kStaging + kDsLinkWord, 5);
+    Wr(kStaging + kDsPeerMask, 0xF), Wr16(kStaging + kDsLinkWord, 0x0105); // both bytes cleared
     EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, 0, kArea, 0}, {0}), 6u);
     EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0xFu);
     Wr16(kDesc, 20);

@@ -16,7 +16,7 @@ namespace {
 using namespace ov00test;
 
 constexpr u32 kArea = 0x02140000, kOwn = 0x02141000, kRecv = 0x02141100, kPeerData = 0x02141400;
-constexpr u32 kNoPeerSize = 0x00AB;
+constexpr u32 kNoPeerSize = 0x12AB; // game data: both bytes set
 constexpr u32 kFill = 2056, kNext = 2058, kRead = 2060, kMask = 2062, kLength = 2068, kState = 2076;
 
 class DrvRingTest : public Ov0DriverTest {
