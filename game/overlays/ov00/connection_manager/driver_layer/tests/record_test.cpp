@@ -57,7 +57,7 @@ TEST_F(ConnMgrRecordTest, InitTakesOnlyAnAlignedFreshAreaOfFullSize) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrInit_routine.address, {c.area, c.size}), c.result);
         EXPECT_EQ(irqDepth, 0);
-        EXPECT_EQ(irqRestores.size(), 1u);
+        EXPECT_EQ(irqRestores, std::vector<u32>{0x80}) << "the state the mask handed back";
         if (c.result != kCmrDone) {
             watch.ExpectChanges({}); // nothing touched, under the interrupt guard
             ExpectCallList({{SysIrqDisable_routine.address, {}}, {SysIrqRestore_routine.address, {0x80}}});

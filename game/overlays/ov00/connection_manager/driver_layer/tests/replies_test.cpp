@@ -173,7 +173,7 @@ TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
         SCOPED_TRACE(c.state);
         Planted(c.state, c.pending);
         nds->ARM9Write8(kRecord + kCmResetIssued, 1);
-        Wr16(kRecord + kCmLinkId, 0x55);
+        Wr16(kRecord + kCmLinkId, 0x5A55); // both bytes cleared
         notices.clear();
         std::vector<fentest::ChangedBytes> rows{
             fentest::At32(kRecord + kCmState, c.newState), fentest::At16(kRecord + kCmPendingOp, 0),

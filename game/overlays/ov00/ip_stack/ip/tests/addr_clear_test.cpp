@@ -65,11 +65,13 @@ TEST_F(IpAddrClearTest, WithoutAnAddressOnlyTheStatusAndAddressFieldsChange) {
 
 TEST_F(IpAddrClearTest, LosingTheAddressClosesConnectionsAndWakesTheirOwners) {
     // Connection 0 established and read from, 1 an echo endpoint waiting for
-    // its reply, 2 a datagram endpoint nobody waits on, 3 ownerless.
-    Threads({Thread(0), Thread(1), Thread(2), 0}, {kIcEstablished, kIcEcho, kIcDatagram, kIcEstablished},
+    // its reply, 2 a datagram endpoint nobody waits on, 3 ownerless. The
+    // first two are owned by each other's selecting thread: the owner is woken.
+    Threads({Thread(1), Thread(0), Thread(2), 0}, {kIcEstablished, kIcEcho, kIcDatagram, kIcEstablished},
             {kIcWaitData, kIcWaitDatagram, 0, kIcWaitOpen});
     Put16(kSlots + 1 * 56 + 4, 2), Plant32(kSlots + 1 * 56 + 52, 0x02160000);
     Put16(kSlots + 5 * 56 + 4, 1), Plant32(kSlots + 5 * 56 + 52, 0x02170000);
+    Put16(kSlots + 7 * 56 + 4, 0x8001), Plant32(kSlots + 7 * 56 + 52, 0x02190000); // the last slot
     Plant32(kSlots + 2 * 56 + 52, 0x02180000); // free: its stale buffer word is left alone
     fentest::MemoryWatch watch = WatchMemory();
     Call(IpAddrClear_routine, {1});
@@ -80,12 +82,12 @@ TEST_F(IpAddrClearTest, LosingTheAddressClosesConnectionsAndWakesTheirOwners) {
         fentest::At32(kState + kIpConfigStatus, 1),  fentest::ZerosAt(kCache, 96),
         fentest::At8(Conn(0) + kIcState, kIcClosed), fentest::At32(Conn(0) + kIcWaitReason, 0),
         fentest::At32(Conn(1) + kIcWaitReason, 0),   fentest::At16(kSlots + 1 * 56 + 4, 0),
-        fentest::At16(kSlots + 5 * 56 + 4, 0)};
+        fentest::At16(kSlots + 5 * 56 + 4, 0),       fentest::At16(kSlots + 7 * 56 + 4, 0)};
     for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
         changes.push_back(fentest::At32(kState + f, 0));
     watch.ExpectChanges(changes);
-    EXPECT_EQ(wakes, (std::vector<u32>{Thread(0), Thread(1)}));
-    EXPECT_EQ(frees, (std::vector<u32>{0x02160000, 0x02170000}));
+    EXPECT_EQ(wakes, (std::vector<u32>{Thread(1), Thread(0)}));
+    EXPECT_EQ(frees, (std::vector<u32>{0x02160000, 0x02170000, 0x02190000}));
     // The further table: (table, 0, 368) to the routine its word names.
     ExpectCallsTo(kClearFn, {{kTable, 0, 368}});
 }

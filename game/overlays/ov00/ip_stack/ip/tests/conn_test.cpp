@@ -92,6 +92,7 @@ TEST_F(IpConnTest, PortsRunFrom1024BelowTheLimitPastOwnedRecordsPorts) {
     const Case cases[] = {
         {"next in line", 1500, 0, 0, 0, 1501},
         {"limit minus one wraps to 1024", kLimit - 1, 0, 0, 0, 1024},
+        {"the last port below the limit", kLimit - 2, 0, 0, 0, kLimit - 1},
         {"the 16-bit store wraps at 65535", 65535, 0, 0, 0, 1024},
         {"below 1024 starts there", 7, 0, 0, 0, 1024},
         {"an owned record's port is skipped", 1500, 1501, 1, 0, 1502},

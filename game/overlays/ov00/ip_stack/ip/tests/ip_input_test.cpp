@@ -172,6 +172,10 @@ TEST_F(IpInputTest, IcmpAndTcpWaitForAnAddressUdpDoesNot) {
         const auto outs = CallsTo(TcpOutput_routine.address);
         ASSERT_EQ(outs.size(), own ? 1u : 0u);
         if (own) {
+            // (no data, length 0, the listener's record, SYN+ACK)
+            EXPECT_EQ(outs[0].r0, 0u);
+            EXPECT_EQ(outs[0].r1, 0u);
+            EXPECT_EQ(outs[0].r2, kConn);
             EXPECT_EQ(outs[0].r3, kTcpSyn | kTcpAckFlag);
         }
     }
@@ -195,9 +199,9 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
     std::copy(kSenderMac, kSenderMac + 6, arp.begin() + 8);
     PutBe32(arp, 14, kPeer + 5);
     PutBe32(arp, 24, kOwn);
-    record(Frame(arp, 0x0806));                          // an ARP request for the console: answered
-    record(Frame(Bytes_(20, 0)));                        // 34 bytes: ignored
-    Bytes_ tiny = Ipv4Datagram(kPeer, kOwn, 99, {0x5A}); // 35 bytes: IpInput with 21
+    record(Frame(arp, 0x0806));                           // an ARP request for the console: answered
+    record(Frame(Ipv4Datagram(kPeer + 9, kOwn, 99, {}))); // 34 bytes, a sound header alone: ignored
+    Bytes_ tiny = Ipv4Datagram(kPeer, kOwn, 99, {0x5A});  // 35 bytes: IpInput with 21
     record(Frame(tiny));
     Bytes_ other = Ipv4Datagram(kPeer, kOwn, 99, Bytes_(30, 0));
     record(Frame(other, 0x86DD)); // neither IPv4 nor ARP
@@ -223,6 +227,7 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
     EXPECT_EQ(Be16(frames[0], 12), 0x0806u);
     EXPECT_EQ(Be16(frames[0], 14 + 6), 2u) << "an ARP reply";
     EXPECT_TRUE(Learned()) << "the 21-byte datagram passed IpInput's checks";
+    for (u32 e = kCache; e < kCache + 8 * 12; e += 12) EXPECT_NE(Peek32(e), kPeer + 9) << "the 34-byte frame taken";
     // With its total length one byte more than the frame holds it is dropped.
     Fill(kCache, 8 * 12, 0);
     PutBe16(tiny, 2, 22);

@@ -81,7 +81,9 @@ TEST_F(SockCloseTest, QueuedSendsGoOutBeforeTheFinAndTheRecordMovesToTheClosedLi
     Start([&] {
         StartReceiveThread();
         MakePool(8);
-        record = MakeSocket(kSockKindStream, 1, 20, kConnected); // the workers wait while this thread runs
+        // A bit of the flags' upper byte, which every change of the flags keeps; the workers wait while this
+        // thread runs.
+        record = MakeSocket(kSockKindStream, 1, 20, kConnected | 0x0100);
         Established(record, kPort, kPeerPort);
         results.push_back(Send(100));
         results.push_back(Send(100));
@@ -102,7 +104,8 @@ TEST_F(SockCloseTest, QueuedSendsGoOutBeforeTheFinAndTheRecordMovesToTheClosedLi
     EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
     EXPECT_EQ(Rd(record + kIcOwner), 0u) << "the stack no longer sees the record";
     EXPECT_EQ(Rd(ThreadOf(Rd(record + kSockWorkerBlock1)) + kThreadSelectedConn), 0u);
-    EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated | kSockFlagShut | kSockFlagClosePosted | kSockFlagClosed);
+    EXPECT_EQ(Rd16(record + kSockFlags),
+              0x0100 | kSockFlagCreated | kSockFlagShut | kSockFlagClosePosted | kSockFlagClosed);
     EXPECT_EQ(List(kLiveHead), std::vector<u32>{});
     EXPECT_EQ(List(kClosedHead), std::vector<u32>{record});
     EXPECT_EQ(Rd(ThreadOf(Rd(record + kSockWorkerBlock1)) + kThreadState), 2u);

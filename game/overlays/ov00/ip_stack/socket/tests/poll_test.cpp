@@ -78,6 +78,9 @@ TEST_F(SockPollTest, EachSocketStateReportsItsEvents) {
          kPollReadable | kPollWritable, kCreated | kOpening | kConnected},
         {"ended and read", 0, kCreated | kOpening | kConnected, 7, 0, 20, 0xFFFF, kPollWritable | kPollHangUp,
          kCreated},
+        // Only the marks go: a bit of the upper byte stays.
+        {"ended and read, a high bit", 0, 0x0100 | kCreated | kOpening | kConnected, 7, 0, 20, 0xFFFF,
+         kPollWritable | kPollHangUp, 0x0100 | kCreated},
         {"asked for nothing", 0, kCreated | kOpening | kConnected, 4, 5, 20, 0, 0, kCreated | kOpening | kConnected},
         {"asked to write only", 0, kCreated | kOpening | kConnected, 4, 5, 20, kPollWritable, kPollWritable,
          kCreated | kOpening | kConnected},

@@ -196,6 +196,7 @@ struct WaitCase {
     bool peerCloses; // the peer's FIN instead of data
     u32 result;
     const char* got;
+    const char* readBefore = ""; // read (below the release threshold) before the wait
 };
 class SockRecvWaitTest : public SockRecvTest, public testing::WithParamInterface<WaitCase> {};
 
@@ -206,6 +207,12 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
         StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100, c.flags);
+        const std::string before = c.readBefore;
+        if (!before.empty()) {
+            Arrive(before);
+            EXPECT_EQ(Got(Recv(static_cast<u32>(before.size()), 0)), before);
+            waitReasons.clear();
+        }
         if (c.peerCloses) {
             PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpFin | kTcpAckFlag);
         } else {
@@ -218,9 +225,12 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
     if (c.result == 3) {
         EXPECT_EQ(Got(3), c.got);
     }
-    EXPECT_EQ(waitReasons, std::vector<u32>{kIcWaitData}) << "worker 1 slept when the segment came";
+    // With data read but not released the connection is readable: worker 1
+    // sleeps between its looks instead of waiting on the connection.
+    EXPECT_EQ(waitReasons, std::vector<u32>{std::string(c.readBefore).empty() ? kIcWaitData : 0u})
+        << "worker 1 slept when the segment came";
     EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
-    EXPECT_EQ(Rd(W1() + kSw1Consumed), c.result == 3 ? 3u : 0u);
+    EXPECT_EQ(Rd(W1() + kSw1Consumed), (c.result == 3 ? 3u : 0u) + std::string(c.readBefore).size());
     if (c.result == 3) {
         EXPECT_EQ(Rd16(kPortOut), kPeerPort);
     }
@@ -232,6 +242,8 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
 
 INSTANTIATE_TEST_SUITE_P(Cases, SockRecvWaitTest,
                          testing::Values(WaitCase{kConnected, false, 3, "xyz"},
+                                         // read but not yet released is nothing unread
+                                         WaitCase{kConnected, false, 3, "xyz", "ABC"},
                                          // a failed send is reported to the waiting receiver
                                          WaitCase{kConnected | kSockFlagSendFailed, false, Err(-15), ""},
                                          // the end of the peer's stream: nothing read
@@ -327,7 +339,8 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         Wr(d2 + kSdAddress, 0x08080404);
         Wr(w + kSw1DatagramHead, d1);
         Wr(w + kSw1DatagramTail, d2);
-        nds->ARM9Write16(w + kSw1DatagramBytes, 6);
+        // The queue's byte count with 250 more than these two hold: taking 6 off borrows across its bytes.
+        nds->ARM9Write16(w + kSw1DatagramBytes, 256);
 
         results.push_back(Recv(100, kSockCallPeek, true));
         results.push_back(Recv(4, 0, true));
@@ -335,7 +348,7 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         EXPECT_EQ(Rd16(kPortOut), 53u);
         EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
         EXPECT_EQ(Rd(w + kSw1DatagramHead), d2);
-        EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 0u);
+        EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 250u);
         results.push_back(Recv(4, 0, true));
         EXPECT_EQ(Rd16(kPortOut), 54u);
         EXPECT_EQ(Rd(w + kSw1DatagramHead), 0u);

@@ -173,7 +173,7 @@ TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt)
         refused();
         EXPECT_TRUE(segments.empty());
 
-        nds->ARM9Write16(record + kSockFlags, kConnected);
+        nds->ARM9Write16(record + kSockFlags, 0x0100 | kConnected); // a high bit the failure keeps
         resetAt = 1;
         results.push_back(Send(record, 200)); // the failure is not the sender's
         results.push_back(Send(record, 10));
@@ -182,7 +182,7 @@ TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt)
     EXPECT_EQ(results, (std::vector<u32>{Err(-56), Err(-56), Err(-39), 200, Err(-56)}));
     EXPECT_EQ(Written(), Bytes(kData, 200)) << "146 acknowledged, 54 reset; nothing after";
     EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
-    EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated | kSockFlagSendFailed);
+    EXPECT_EQ(Rd16(record + kSockFlags), 0x0100 | kSockFlagCreated | kSockFlagSendFailed);
     EXPECT_EQ(Rd(record + kSockResult), Err(-76));
     EXPECT_EQ(Rd16(W2() + kSw2Read), Rd16(W2() + kSw2Write)) << "the ring space is free again";
 }
@@ -198,6 +198,9 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
         Wr(kLayerState + kSockLayerDefaultRecord, def);
         record = MakeSocket({1, 1, 64, 0, 0, 0, 0, 0, 0, {512, 5, 4}, {0, 0, 0}}, kSockFlagCreated);
         EXPECT_EQ(Rd(record + kSockWorkerBlock2), Rd(def + kSockWorkerBlock2)) << "shared";
+        // The words beside the port halfwords: a port stored wider shows on them.
+        Wr(record + kIcSslSession, 0x5E55C0DE);
+        Wr(def + kIcSslSession, 0x5E55C0DF);
         results.push_back(Send(record, 10, 0, 53, 0x08080808));
         results.push_back(Send(record, 58, 0, 53, 0x08080808));
         results.push_back(Send(record, 59, 0, 53, 0x08080808));
@@ -213,6 +216,8 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     EXPECT_EQ(results, (std::vector<u32>{10, 58, Err(-35), 0, 4, 4}));
     EXPECT_EQ(Rd16(record + kSockLocalPort), 1024u) << "a port on the first send only, the first free one";
     EXPECT_EQ(Rd16(def + kIcLocalPort), 1024u);
+    EXPECT_EQ(Rd(record + kIcSslSession), 0x5E55C0DEu);
+    EXPECT_EQ(Rd(def + kIcSslSession), 0x5E55C0DFu);
     EXPECT_EQ(frames, (std::vector<Bytes_>{
                           UdpFrame(1, 1024, 53, 0x08080808, Data(10)), UdpFrame(2, 1024, 53, 0x08080808, Data(58)),
                           UdpFrame(3, 1024, 123, 0x0A000001, Data(4)), UdpFrame(4, 1024, 123, 0x0A000001, Data(4))}));

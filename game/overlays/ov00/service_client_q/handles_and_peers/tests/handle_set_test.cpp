@@ -131,6 +131,19 @@ TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
     EXPECT_EQ((std::vector<u32>{Peek32(values), Peek32(values + 4)}), (std::vector<u32>{9, 4}));
     EXPECT_EQ(Set8(kSvcqHandleSetPasses), 0u);
     EXPECT_TRUE(CallsTo(kDone).empty()) << "the query's completion ends the job";
+
+    // A job left in phase 1 (examining) walks on the same cycle: its handles,
+    // bound already, are examined to the end and the walk is done.
+    TearDown(), SetUp();
+    Job(1, 1, 0);
+    Handles({{3, 9}, {3, 4}});
+    AddEntryAt(0, 9);
+    AddEntryAt(1, 4);
+    for (u32 step = 1; step <= 7; step++, now += 300) Call(SvcqHandleSetStep_routine, {});
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 1u);
+    Call(SvcqHandleSetStep_routine, {});
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 3u);
+    EXPECT_EQ(Set8(kSvcqHandleSetNext), 2u);
 }
 
 TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {

@@ -187,8 +187,13 @@ TEST_F(SvcqBufferTest, UrlsOfOtherSchemesOrTooLongAreRejected) {
     EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 1u) << "255 characters";
     EXPECT_EQ(Text(R32(kSession + kSqsPath)).size(), 255u - base.size());
     EXPECT_EQ(R8(kSession + kSqsUrl + 255), 0u) << "the copy keeps its terminator";
-    PutText(kText, base + std::string(256 - base.size(), 'p'));
-    EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 0u) << "256 characters";
+    // Refused by its length before any copy: the 255-character copy stays.
+    for (u32 n : {256u, 300u}) {
+        PutText(kText, base + std::string(n - base.size(), 'q'));
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 0u) << n << " characters";
+        watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(SvcqBufferTest, ClearBit15ReportsWhetherTheBitWasSet) {

@@ -143,15 +143,23 @@ TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
 }
 
 TEST_F(SvcAuxTest, TheSimpleStartHasNoHeaderSourceAndNoBufferForSizeZero) {
-    fentest::MemoryWatch watch = WatchMemory();
-    Call(SvcAuxStartSimple_routine, {kUrl, 0, 0, kProgress}, {kDone, kUser});
-    ASSERT_EQ(List().size(), 1u);
-    const u32 rec = List()[0];
-    ExpectOnlyHeap(watch, {fentest::At32(kListHead, rec)});
-    EXPECT_EQ(allocSizes, (std::vector<u32>{kSvarBytes + kSvcqBlockHeaderBytes})) << "no buffer";
-    EXPECT_EQ(RecordWords(rec), (std::vector<u32>{kUser, kDone, kProgress, 0, 0, kHandle, 0}));
-    ExpectCallsTo(UpHttpsRequestStart_routine.address,
-                  {{kUrl, 0, 0, 0, 0, 0, 0, SvcAuxOnProgress_routine.address, SvcAuxOnDone_routine.address, rec}});
+    // A size of 0 or a negative one (the test is signed): no buffer, the size passed on as given.
+    for (u32 size : {0u, static_cast<u32>(-100)}) {
+        SCOPED_TRACE(static_cast<s32>(size));
+        Plant32(kListHead, 0);
+        allocSizes.clear();
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcAuxStartSimple_routine, {kUrl, size, 0, kProgress}, {kDone, kUser});
+        ASSERT_EQ(List().size(), 1u);
+        const u32 rec = List()[0];
+        ExpectOnlyHeap(watch, {fentest::At32(kListHead, rec)});
+        EXPECT_EQ(allocSizes, (std::vector<u32>{kSvarBytes + kSvcqBlockHeaderBytes})) << "no buffer";
+        EXPECT_EQ(RecordWords(rec), (std::vector<u32>{kUser, kDone, kProgress, 0, 0, kHandle, 0}));
+        ExpectCallsTo(
+            UpHttpsRequestStart_routine.address,
+            {{kUrl, 0, 0, size, 0, 0, 0, SvcAuxOnProgress_routine.address, SvcAuxOnDone_routine.address, rec}});
+    }
 }
 
 TEST_F(SvcAuxTest, StartFailures) {

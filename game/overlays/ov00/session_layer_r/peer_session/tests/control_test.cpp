@@ -119,7 +119,7 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
     const Row rows[] = {
         {"first of two", 16, 2, 11, 0, {0x00, 0x01}, 1u << 11, 256, 16, {}},
         {"last missing member starts all", 16, 2, 12, 1u << 11, {0xFF, 0x00}, 3u << 11, 256, 17, start},
-        {"a counted member only raises the wait", 16, 2, 11, 1u << 11, {0x2C, 0x01}, 1u << 11, 300, 16, {}, true},
+        {"a counted member only raises the wait", 16, 2, 11, 1u << 11, {0x2C, 0x02}, 1u << 11, 556, 16, {}, true},
         {"bit 40 sets no bit", 16, 2, 40, 1u << 11, {0, 0}, 1u << 11, 256, 16, {}},
         {"no members: a bit of 32 or more completes", 16, 0, 32, 0, {0, 0}, 0, 256, 17, {}},
         {"no members: a member's bit keeps the mask apart", 16, 0, 11, 0, {0, 0}, 1u << 11, 256, 16, {}},

@@ -88,7 +88,7 @@ TEST_F(SvcrJoinEndTest, JoinEndFallsBackByRole) {
         Plant32(kCtx + kSvcContextAdmitId, row.admitId);
         Plant32(kCtx + kSvcContextJoinTarget, 0x77);
         Plant32(kCtx + kSvcContextAnswered14, 0xF0);
-        Put16(kCtx + kSvcContextTimeout15, 99);
+        Put16(kCtx + kSvcContextTimeout15, 0x1099); // both bytes cleared
         Put8(kCtx + kSvcrLastSentKind, 6);
         Plant32(kCtx + kSvcContextPeerId + 4 * (row.lastPeer + 1), kCandidate);
         fentest::MemoryWatch watch = WatchMemory();

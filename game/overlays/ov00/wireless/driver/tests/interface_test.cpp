@@ -467,6 +467,14 @@ TEST_F(DrvPeerEventTest, IndicationsGoToTheirCallbacksAndTheBufferIsNeverMarked)
     Wr16(kIndBuf, kDrvIndCallback), Wr(kIndBuf + 28, 0);
     Arm7Send(kIndBuf);
     EXPECT_EQ(Rd16(kIndBuf), 15u);
+    // Other codes from 44 up are nothing: 44 is no reply (a reply's callback
+    // slot 44 would be the indication callback's word).
+    for (u16 code : {44, 131}) {
+        SCOPED_TRACE(code);
+        Wr16(kIndBuf, code);
+        Arm7Send(kIndBuf);
+        EXPECT_EQ(Rd16(kIndBuf), code) << "the buffer is never marked";
+    }
     EXPECT_EQ(named.size(), 1u);
     EXPECT_EQ(indications.size(), 1u);
 }

@@ -204,7 +204,7 @@ TEST_F(DrvParamsTest, ExtendedScanLimitsAndImage) {
 
 TEST_F(DrvParamsTest, JoinImageAndTheMaskClearedAfterItsTest) {
     SetState(2);
-    Wr(kStaging + kDsPeerMask, 0xF), Wr16(kStaging + kDsLinkWord, 5);
+    Wr(kStaging + kDsPeerMask, 0xF), Wr16(kStaging + kDsLinkWord, 0x0105); // both bytes cleared
     EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, 0, kArea, 0}, {0}), 6u);
     EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0xFu);
     Wr16(kDesc, 20);
@@ -253,6 +253,7 @@ TEST_F(DrvParamsTest, DataExchangeStartChecks) {
         {"first not a multiple of 64", 7, 1, 0, 0, 96, 128, 6},
         {"second not a multiple of 32", 7, 1, 0, 0, 320, 112, 6},
         {"first below the minimum", 7, 1, 0, 0, 256, 128, 6},
+        {"first negative", 7, 1, 0, 0, 0x80000000, 128, 6}, // the minimum compares signed
         {"second below the minimum", 7, 1, 0, 0, 320, 96, 6},
         {"minimum waived", 8, 1, 0, 1, 64, 32, 2},
         {"+392 set and +198 not 1", 7, 0, 0, 0, 320, 128, 3},

@@ -16,7 +16,7 @@ namespace {
 using namespace ov00test;
 
 constexpr u32 kArea = 0x02140000, kOwn = 0x02141000, kRecv = 0x02141100, kPeerData = 0x02141400;
-constexpr u32 kNoPeerSize = 0x00AB;
+constexpr u32 kNoPeerSize = 0x12AB; // game data: both bytes set
 constexpr u32 kFill = 2056, kNext = 2058, kRead = 2060, kMask = 2062, kLength = 2068, kState = 2076;
 
 class DrvRingTest : public Ov0DriverTest {
@@ -129,6 +129,12 @@ TEST_F(DrvRingTest, StartRefusals) {
     EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {0}), 6u);
     Wr16(kArea + kMask, 0);
     EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
+    // 508 bytes of records is the most a block holds: 4 stations of 127 bytes start.
+    SetState(9);
+    Present(0);
+    EXPECT_EQ(StartRing(3, 0xF, 127, 0), 0u);
+    EXPECT_EQ(Ring(kLength), 512u);
+    EXPECT_EQ(Ring(kMask), 0xFu);
 }
 
 TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
@@ -270,18 +276,29 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     EXPECT_EQ(Ring(kState), 5u);
     EXPECT_EQ(Step(), 1u);
 
-    // A block of another length than the ring's, within a block: copied at
-    // its own length, the block's bytes past it kept.
-    const u32 fill = Ring(kFill);
-    PlantDistinct(BlockAddr(fill), 512, 0x61);
-    PlantDistinct(kPeerData, 512, 0x62);
-    const std::vector<u8> block = {2, 0, 3, 0, 0x51, 0x52, 0x53, 0x54};
-    nds->Load(kPeerData, block);
-    fentest::MemoryWatch watch = WatchMemory();
-    Receive(5, 0, kPeerData, 8, 0x30);
-    watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {{BlockAddr(fill), block},
-                                                        fentest::At16(kArea + 2048 + 2 * fill, 0x18),
-                                                        fentest::At16(kArea + kFill, (fill + 1) & 3)});
+    // A block of another length than the ring's: copied at its own length
+    // up to a whole block, the block's bytes past it kept; 3 bytes or fewer
+    // are no block.
+    const struct {
+        u32 length, copied;
+    } cases[] = {{8, 8}, {4, 4}, {3, 0}, {510, 510}, {512, 512}, {513, 512}, {600, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const u32 fill = Ring(kFill);
+        PlantDistinct(BlockAddr(fill), 512, 0x61);
+        PlantDistinct(kPeerData, 1024, static_cast<u8>(c.length));
+        Wr16(kPeerData, 2); // names this station
+        const std::vector<u8> block = Bytes(kPeerData, c.copied);
+        fentest::MemoryWatch watch = WatchMemory();
+        Receive(5, 0, kPeerData, c.length, 0x30);
+        if (c.copied == 0) {
+            watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {});
+        } else {
+            watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {{BlockAddr(fill), block},
+                                                                fentest::At16(kArea + 2048 + 2 * fill, 0x18),
+                                                                fentest::At16(kArea + kFill, (fill + 1) & 3)});
+        }
+    }
 }
 
 TEST_F(DrvRingTest, CompletionsForOtherPortsOrAreasAreIgnored) {

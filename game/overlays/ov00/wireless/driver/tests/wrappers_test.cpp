@@ -99,7 +99,7 @@ TEST_F(DrvWrappersTest, AFullRingFailsTheSubmitButKeepsTheCallback) {
     SetState(2);
     for (u32 i = 0; i < kDrvRequestCount; i++) ASSERT_EQ(Run(DrvCmdSend6_routine.address, {0x100 + i}), 2u);
     Arm7Received();
-    Wr(kStaging + kDsPeerMask, 0xFF), Wr16(kStaging + kDsLinkWord, 0x12);
+    Wr(kStaging + kDsPeerMask, 0xFF), Wr16(kStaging + kDsLinkWord, 0x1212); // both bytes cleared
     EXPECT_EQ(Run(DrvCmdSend6_routine.address, {kCallback}), 8u);
     EXPECT_EQ(CallbackOf(6), kCallback);
     EXPECT_EQ(Run(DrvCmdSend8_routine.address, {kCallback, 5}), 8u);

@@ -85,6 +85,7 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     };
     // The start list's entries next to the half at 1352 are not the begin's.
     Wr16(kCtl + kWcHalf1352 + 2, 0x5A5A);
+    Wr16(kCtl + kWcBeginArg, 0xA5A5); // a stale channel: both bytes replaced
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Begin(7), 0u);
     EXPECT_EQ(readyAt, 40) << "the start waited for the ARM7";

@@ -643,10 +643,13 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     EXPECT_EQ(nds->ARM9Read8(slot + kWsInUse), 1);
     EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), 1);
     EXPECT_EQ(irqDepth, 0);
+    // Each lock gives back the state its own mask handed back (the callees' inside the routine's).
+    EXPECT_EQ(irqRestores, (std::vector<u32>{0x81, 0x81, 0x80}));
 
     // The same descriptor again is refused; another takes the next slot, behind in the list.
     EXPECT_EQ(RunChanging(WlSessionSetup_routine.address, {kRegDesc, kBuffer}, {}), 0u);
     PlantDesc(kRegDescB, 48, kBigPath, kSmallPath);
+    irqRestores.clear();
     ASSERT_EQ(SetupChanging(kRegDescB, 1,
                             {fentest::At8(kCounter, 0x43), fentest::At32(a + kWaListLink, Slot(1) + kWsAnnounce),
                              fentest::At8(kWork + kWwSlotCount, 2)}),
@@ -654,6 +657,7 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     EXPECT_EQ(nds->ARM9Read8(Slot(1) + kWsIndex), 1);
     EXPECT_EQ(Rd(a + kWaListLink), Slot(1) + kWsAnnounce);
     EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), 2);
+    EXPECT_EQ(irqRestores, (std::vector<u32>{0x81, 0x81, 0x80}));
     // 48 characters fill the text field exactly.
     std::vector<u8> text;
     for (u32 i = 0; i < 48; i++) text.push_back(static_cast<u8>('A' + i % 26)), text.push_back(0);
@@ -707,7 +711,7 @@ TEST_F(WlSessionTest, RefusalsLeaveNoSlotInUseAndInterruptsRestored) {
         EXPECT_EQ(nds->ARM9Read8(Slot(0) + kWsInUse), 0);
         EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), c.slotCount);
         EXPECT_EQ(irqDepth, 0);
-        EXPECT_EQ(irqRestores.size(), 1u);
+        EXPECT_EQ(irqRestores, std::vector<u32>{0x80}) << "the state the mask handed back";
     }
     // A free slot left keyed by the failed registration refuses the descriptor again.
     Wr(kBuffer + 0x38, 0x02380000);

@@ -80,7 +80,7 @@ TEST_F(WlPeersTest, ARecordIsCopiedToTheStagingCopy) {
         watch.ExpectChanges({{kWork + kWwPeerStaging,
                               Bytes(kWork + kWwPeerRecords + kWlPeerRecordBytes * (n - 1), kWlPeerRecordBytes)}});
         EXPECT_EQ(irqDepth, 0);
-        EXPECT_EQ(irqRestores.size(), 1u);
+        EXPECT_EQ(irqRestores, std::vector<u32>{0x80}) << "the state the mask handed back";
     }
     Fill(kWork + kWwPeerStaging, kWlPeerRecordBytes, 0xEE);
     for (u32 n : {0u, 16u}) {
@@ -114,7 +114,7 @@ TEST_F(WlPeersTest, ADecisionIsPostedOnlyInTheStateItAnswers) {
                 watch.ExpectUnchanged();
             }
             EXPECT_EQ(irqDepth, 0);
-            EXPECT_EQ(irqRestores.size(), 1u);
+            EXPECT_EQ(irqRestores, std::vector<u32>{0x80}) << "the state the mask handed back";
         }
     }
     // Out of range: nothing posted next to the array.
@@ -131,7 +131,7 @@ TEST_F(WlPeersTest, StateChangesAreKeptForPeersAndReachTheCallback) {
     fentest::MemoryWatch callback = WatchMemory();
     Run(WlSetPeerCallback_routine.address, {kCallback});
     callback.ExpectChanges({fentest::At32(kWork + kWwPeerCallback, kCallback)});
-    EXPECT_EQ(irqRestores.size(), 1u);
+    EXPECT_EQ(irqRestores, std::vector<u32>{0x80}) << "the state the mask handed back";
 
     fentest::MemoryWatch state = WatchMemory();
     Run(WlPeerSetState_routine.address, {3, kWlPeerJoining, 0xCAFE});

@@ -97,7 +97,13 @@ TEST_F(WlStateTest, TheNameIsTerminatedOnlyWhenShorterThanTenCharacters) {
         Wr(kGlobals + kWgWork, 0);
         PlantName(c.count);
         PlantList({0});
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Start(kWorkArea, kNameRecord, 0, 0, 0), 0u);
+        // A full name gets no terminator: the halfword past it is the started mark's, cleared then set.
+        std::vector<std::pair<u32, u32>> pastName; // (width, value)
+        for (const auto& st : watch.Stores())
+            if (st.address == kWork + kWwStarted) pastName.push_back({st.width, st.value});
+        EXPECT_EQ(pastName, (std::vector<std::pair<u32, u32>>{{2, 0}, {2, 1}}));
         std::vector<u16> ctl, ctlExpected, work;
         for (u32 k = 0; k <= kWnMaxChars; k++) {
             ctl.push_back(Rd16(kCtl + kWcNameChars + 2 * k));
@@ -228,7 +234,7 @@ TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
         EXPECT_EQ(Run(WlSetSizes_routine.address, {c.size, c.limit}), 0u);
         watch.ExpectUnchanged();
         EXPECT_EQ(irqDepth, 0);
-        EXPECT_EQ(irqRestores.size(), 1u);
+        EXPECT_EQ(irqRestores, std::vector<u32>{0x80}) << "the state the mask handed back";
     }
 }
 

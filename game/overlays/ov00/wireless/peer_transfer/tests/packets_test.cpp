@@ -48,7 +48,17 @@ protected:
 TEST_F(IsoPacketsTest, IdlePackets) {
     SetupParent();
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
-    EXPECT_EQ(Run(IsoForwardA_routine.address, {0, 256}), 0u);
+    {
+        // No buffer, or a capacity below 1 (signed): nothing composed.
+        Fill(kOut, 8, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
+        for (const auto& [buffer, capacity] : {std::pair<u32, u32>{0, 256}, {kOut, 0}, {kOut, 0xFFFFFFFF}}) {
+            SCOPED_TRACE(capacity);
+            EXPECT_EQ(Run(IsoForwardA_routine.address, {buffer, capacity}), 0u);
+        }
+        watch.ExpectUnchanged();
+    }
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0})) << "a capacity of 256 composes again";
     Run(IsoStop_routine.address, {});
     SetupChild(2);
     EXPECT_EQ(ComposeChild(), (std::vector<u8>{1, 1, 0, 0}));
