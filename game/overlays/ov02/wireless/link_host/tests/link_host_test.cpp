@@ -147,6 +147,7 @@ TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
         {0, 7, 3, 1, 0x08, 0x000B, kWlExchanging, false, false, 0},   // the filter accepts
         {0, 7, 3, 0, 0x08, 0x0003, kWlExchanging, false, true, 0},    // the filter refuses
         {0, 7, 3, 0, 0x10, 0x0003, kWlFailed, false, false, 7},       // ... and the drop is refused
+        {0, 7, 15, 2, 0x08, 0x8003, kWlExchanging, false, false, 0},  // index 15: the mask's top bit
         {0, 7, 16, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // index 16: no bit
         {0, 9, 1, 2, 0x08, 0x0001, kWlExchanging, false, false, 0},   // leave
         {0, 9, 20, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // leave of index 20: no bit
