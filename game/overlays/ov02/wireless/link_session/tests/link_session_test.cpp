@@ -174,6 +174,7 @@ TEST_F(Ov2LinkSessionTest, EndRequestFollowsTheState) {
         {1, 0, 1, 34, 0, false},  {20, 0, 1, 34, 0, false}, {29, 0, 1, 34, 0, false}, {4, 5, 0, 4, 9, false},
         {4, 6, 1, 16, 2, true},   {5, 0, 1, 16, 2, true},   {13, 0, 1, 16, 2, true},  {9, 0, 1, 32, 9, false},
         {10, 0, 1, 32, 9, false}, {12, 0, 1, 34, 9, false}, {2, 0, 0, 2, 9, false},   {34, 0, 0, 34, 9, false},
+        {23, 0, 1, 34, 0, false}, {26, 0, 1, 34, 0, false}, {6, 0, 1, 16, 2, true},
     };
     for (const Case& c : cases) {
         const u32 s = PlantSession(c.state);
