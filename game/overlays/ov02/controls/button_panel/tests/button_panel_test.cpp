@@ -158,14 +158,21 @@ TEST_F(Ov2PanelTest, SlidesStopAtTheRestingRowAndOffTheScreen) {
     MemoryWatch up = WatchMemory();
     Call(Ov2PanelSlideIn_routine, {kTask});
     up.ExpectChanges(Placed(138)); // 12 rows up, still short of the resting row
-    Call(Ov2PanelPlace_routine, {104});
-    const u32 Q = QueueAt(0), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
-    const u32 node = Peek32(Peek32(Q + kQueueRing) + kRingSlots + 4 * (top - 1));
-    MemoryWatch rest = WatchMemory();
-    Call(Ov2PanelSlideIn_routine, {kTask});
-    // An overshoot is placed at the resting row; page 1's task posted and kept, the slide ends itself.
-    rest.ExpectChanges(Placed(100) + PostedTask(0, Q + kQueueHead, Q + kQueueTail, 0x02349864, 0, 120, top) +
-                       std::vector<ChangedBytes>{At32(panel + 0x14, node)} + RemovalAsked(1, kTask, 0));
+    // An overshoot (from 104) and a slide that lands on it (from 112) are placed at the resting row;
+    // page 1's task posted behind any earlier one and kept, the slide ends itself.
+    for (u32 from : {104u, 112u}) {
+        SCOPED_TRACE(from);
+        Call(Ov2PanelPlace_routine, {from});
+        const u32 Q = QueueAt(0), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+        const u32 node = Peek32(Peek32(Q + kQueueRing) + kRingSlots + 4 * (top - 1));
+        const std::vector<u32> queued = Queued(0);
+        const u32 prev = queued.empty() ? Q + kQueueHead : queued.back();
+        const u32 released = static_cast<u32>(Released(1).size());
+        MemoryWatch rest = WatchMemory();
+        Call(Ov2PanelSlideIn_routine, {kTask});
+        rest.ExpectChanges(Placed(100) + PostedTask(0, prev, Q + kQueueTail, 0x02349864, 0, 120, top) +
+                           std::vector<ChangedBytes>{At32(panel + 0x14, node)} + RemovalAsked(1, kTask, released));
+    }
     // Down: at 180 + 12 the panel is off the screen and the exit flag picks the step.
     for (u32 exit : {0u, 1u}) {
         SCOPED_TRACE(exit);

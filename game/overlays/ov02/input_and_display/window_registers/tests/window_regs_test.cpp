@@ -55,6 +55,7 @@ TEST_F(Ov2WindowRegsTest, RectanglesTruncateTo8Bits) {
         u32 engine, window, reg;
     } cases[] = {{"window 0 of engine 1", 1, 0, Reg(0, 2)},
                  {"window 1 of engine 1", 1, 1, Reg(0, 3)},
+                 {"window 0 of the other engine", 2, 0, Reg(1, 2)},
                  {"window 1 of the other engine", 0, 7, Reg(1, 3)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -163,6 +163,14 @@ TEST_F(Ov2HeapTest, LeadingPiecesBelowTwentyBytesStayAsPad) {
     EXPECT_EQ(b, kArena + 0x60);
     EXPECT_EQ(UsedBlocks(), (std::vector<HeapBlock>{{b - 16, 16, 0}}));
     EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, 8, 0}, {b + 16, kEnd - b - 32, 0}}));
+    // A lead of exactly 20 bytes is a free block of its own: a 20-byte block first puts the next
+    // data at 12 mod 32.
+    Free(b);
+    const u32 k = Core(20, 4);
+    const u32 c = Core(16, 32);
+    EXPECT_EQ(c, kArena + 0x80);
+    EXPECT_EQ(UsedBlocks(), (std::vector<HeapBlock>{{k - 16, 20, 0}, {c - 16, 16, 0}}));
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{k + 20, 4, 0}, {c + 16, kEnd - c - 32, 0}}));
 }
 
 TEST_F(Ov2HeapTest, TrailingPiecesBelowTwentyBytesEnlargeTheBlock) {
@@ -192,6 +200,13 @@ TEST_F(Ov2HeapTest, NegativeAlignmentCutsFromTheHighEnd) {
         << "the used list keeps the order of handing out";
     Free(a), Free(b), Free(low);
     EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}}));
+    // A free block exactly as large as the request fits from the high end too; a word more does not.
+    constexpr u32 kSmall = 0x02250000;
+    Plant32(kRootReady, 0);
+    const u32 h = Call(Ov2HeapCreate_routine, {kSmall, 56 + 16 + 16, 0}).r0;
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(Call(Ov2HeapAllocCore_routine, {h, 20, static_cast<u32>(-4)}).r0, 0u);
+    EXPECT_EQ(Call(Ov2HeapAllocCore_routine, {h, 16, static_cast<u32>(-4)}).r0, h + 56 + 16);
 }
 
 TEST_F(Ov2HeapTest, ReleaseMergesWithFreeNeighboursOnBothSides) {
@@ -207,13 +222,13 @@ TEST_F(Ov2HeapTest, ReleaseMergesWithFreeNeighboursOnBothSides) {
 }
 
 TEST_F(Ov2HeapTest, FirstFitTakesTheLowestHoleBestFitTheSmallest) {
-    const u32 a = Core(64, 4), k1 = Core(16, 4), b = Core(32, 4), k2 = Core(16, 4);
-    Free(a), Free(b);
-    (void)k1, (void)k2;
+    const u32 a = Core(64, 4), k1 = Core(16, 4), b = Core(32, 4), k2 = Core(16, 4), c = Core(32, 4), k3 = Core(16, 4);
+    Free(a), Free(b), Free(c);
+    (void)k1, (void)k2, (void)k3;
     EXPECT_EQ(Core(24, 4), a) << "first fit";
     Free(a);
     Put16(heap + kHeapFeatures, 1);
-    EXPECT_EQ(Core(24, 4), b) << "best fit: the 32-byte hole";
+    EXPECT_EQ(Core(24, 4), b) << "best fit: the lower of the two 32-byte holes";
     EXPECT_EQ(Core(64, 4), a) << "an exact fit";
 }
 

@@ -207,8 +207,8 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
             bool address;
             u32 length;
         };
-        for (const Case& c :
-             {Case{true, 5}, Case{false, 0}, Case{true, 31}, Case{true, 32}, Case{false, 33}, Case{true, ~0u}}) {
+        for (const Case& c : {Case{true, 5}, Case{false, 0}, Case{true, 1}, Case{true, 31}, Case{true, 32},
+                              Case{false, 33}, Case{true, ~0u}}) {
             Plant(l);
             StateOf(l, 3);
             Fill(kAddrBuf, 6, 0x11), Fill(kNameBuf, 32, 0x11);

@@ -124,8 +124,13 @@ TEST_F(TlibMessagesTest, MaskRequestIsPlainInMode0AndCipheredInMode1) {
         SCOPED_TRACE(mode);
         sent.clear();
         Plant32(kCore + kCoreBodyMode, mode);
+        // Not a broadcast: to the peer once the second network is joined (mode 0's row), else to all.
+        Put8(kLinkFlags + kLinkSecondNetwork, mode == 0 ? 0x80 : 0);
         EXPECT_EQ(SendWatched(1, {}), 0u);
         ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].address, mode == 0 ? 0x0A000102u : 0xFFFFFFFFu);
+        EXPECT_EQ(sent[0].port, kPort);
+        EXPECT_EQ(sent[0].socket, 7u);
         const Bytes_& d = sent[0].bytes;
         const Bytes_ record = {2, 0, 0, 4, 0, 0, 0, 5};
         EXPECT_EQ(Be16(d, 6), 0x2000u);

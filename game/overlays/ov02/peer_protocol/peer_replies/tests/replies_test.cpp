@@ -399,6 +399,19 @@ TEST_F(TlibRepliesTest, ElementReadersCopyBoundedValues) {
             parse(TlibElementsParseB_routine, rows, k.length == 64 ? std::vector{out + 11} : std::vector<u32>{}),
             k.result);
     }
+    // A text of 33 bytes, its zero the last, is the longest taken; one of 34 is refused.
+    for (u32 n : {33u, 34u}) {
+        SCOPED_TRACE(n);
+        Bytes_ text(n, 't');
+        text.back() = 0;
+        Bytes_ list = {53, 0, 0, static_cast<u8>(n), 0, 0};
+        list.insert(list.end(), text.begin(), text.end());
+        Fill(c, 0x300, 0), Fill(out, 120, 0xEE);
+        PlantBytes(c + 6, list);
+        EXPECT_EQ(n == 33 ? parse(TlibElementsParseB_routine, {ChangedBytes{out + 8, text}}, {out + 8 + n})
+                          : parse(TlibElementsParseB_routine, {}, {}),
+                  n == 33 ? 0u : ~0u);
+    }
     // An element whose next offset points at itself is refused rather than walked for ever.
     Fill(c, 0x40, 0), Fill(out, 120, 0xEE);
     PlantBytes(c + 6, {48, 1, 0, 1, 0, 8, 7, 0, 48, 0, 0, 1, 0, 8, 7, 0});

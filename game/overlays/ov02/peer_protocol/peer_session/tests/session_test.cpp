@@ -381,8 +381,9 @@ TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
         Put16(d + 44, caps);
         CallChanging(TlibBssToApEntry_routine, {d, e}, fields + std::vector{At32(e + kApMode, mode)});
     }
-    // A counted name, and one too long for the 32-byte field.
-    for (auto [length, kept] : std::vector<std::pair<u32, u32>>{{4, 4}, {40, 32}}) {
+    // A counted name, ones too long for the 32-byte field (by one and more), and a count word whose
+    // high half is not the length's.
+    for (auto [length, kept] : std::vector<std::pair<u32, u32>>{{4, 4}, {40, 32}, {33, 32}, {32, 32}, {0x10004, 4}}) {
         Fill(name, 48, 0x41), Plant32(name, length), Fill(d, 192, 0x77);
         // The field cleared, then the name in: nothing past its 32 bytes.
         Bytes_ want(kept, 0x41);

@@ -115,6 +115,12 @@ TEST_F(TlibRecordsTest, TheTypeOneCheckReadsRecordsOneTwoAndFive) {
              Case{"with 5 set", {Record(5, {0, 3}), Record(1, {0, 1}), Record(7, {9}), Record(2, {0, 1})}, 1, 1},
              Case{"record 1 holds 2", {Record(1, {0, 2}), Record(2, {0, 1})}, 0, 0xEE},
              Case{"a later record wins", {Record(1, {0, 2}), Record(2, {0, 1}), Record(1, {0, 1})}, 1, 0},
+             // The values are big-endian halfwords: a high byte counts.
+             Case{"record 1 holds 0x101", {Record(1, {1, 1}), Record(2, {0, 1})}, 0, 0xEE},
+             Case{"record 2 holds 0x101", {Record(1, {0, 1}), Record(2, {1, 1})}, 0, 0xEE},
+             Case{"5 holds 1", {Record(1, {0, 1}), Record(2, {0, 1}), Record(5, {0, 1})}, 1, 1},
+             Case{"5 holds 0x100", {Record(1, {0, 1}), Record(2, {0, 1}), Record(5, {1, 0})}, 1, 1},
+             Case{"5 holds 0", {Record(1, {0, 1}), Record(2, {0, 1}), Record(5, {0, 0})}, 1, 0},
          }) {
         SCOPED_TRACE(c.what);
         Bytes_ msg = Message(c.records);

@@ -299,9 +299,12 @@ TEST_F(Ov2MenuFourTest, CloseReleasesThePaletteFileAndLeavesByTheItem) {
         bool flagByte;
     };
     const Case cases[] = {
-        {0, 3, {2, 0}, {7, 7}, 0x02345148, false}, {1, 0, {2, 1}, {7, 7}, 0x0234514C, false},
-        {1, 1, {2, 1}, {7, 7}, 0x02345150, false}, {1, 2, {2, 1}, {7, 7}, 0x02345154, false},
+        {0, 3, {2, 0}, {7, 7}, 0x02345148, false},
+        {1, 0, {2, 1}, {7, 7}, 0x0234514C, false},
+        {1, 1, {2, 1}, {7, 7}, 0x02345150, false},
+        {1, 2, {2, 1}, {7, 7}, 0x02345154, false},
         {1, 3, {2, 0}, {0, 0}, 0x02345158, true},
+        {1, 4, {9, 9}, {7, 7}, 0, false}, // no item of the four: no pair, no successor
     };
     SetVariant(0);
     for (const Case& c : cases) {
@@ -322,8 +325,8 @@ TEST_F(Ov2MenuFourTest, CloseReleasesThePaletteFileAndLeavesByTheItem) {
                                            At32(kStepControl + kStepPairB + 4, c.pairB[1]),
                                            At8(kNoticeFlag, 0),
                                            At32(kSubDisplayControl, Peek32(kSubDisplayControl) & ~0x100u),
-                                           At32(0x04000000, nds->ARM9Read32(0x04000000) & ~0x1400u),
-                                           At32(kStepCurrentAddress, Marker(c.successor))};
+                                           At32(0x04000000, nds->ARM9Read32(0x04000000) & ~0x1400u)};
+            if (c.successor != 0) rows.push_back(At32(kStepCurrentAddress, Marker(c.successor)));
             if (c.flagByte) rows.push_back(At8(kFlagRecord + 1, 1));
             MemoryWatch watch = WatchMemory();
             Run(kClose);

@@ -229,7 +229,8 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
     const Case cases[] = {{0, 2, {0, 0}, 0x0233AF50},
                           {1, 0, {0, 1}, 0x0233AF54},
                           {1, 1, {0, 1}, 0x0233AF58},
-                          {1, 2, {0, 1}, 0x0233AF5C}};
+                          {1, 2, {0, 1}, 0x0233AF5C},
+                          {1, 3, {0, 1}, 0}}; // no entry of the three: no successor
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.confirmed << " " << c.cursor);
         ForgetCalls(), ResetNamed(), PlantPanels();
@@ -265,11 +266,14 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
             const u32 object = Peek32(kObject);
             MemoryWatch watch = WatchMemory();
             Run(0x0233AE54);
-            watch.ExpectChangesWithin(
-                Own(),
-                {At32(kStepControl + kStepPairA, c.pairA[0]), At32(kStepControl + kStepPairA + 4, c.pairA[1]),
-                 At8(kNoticeFlag, 0), At32(kSubDisplayControl, sub & ~0x100u), At32(0x04000000, main & ~0x1400u),
-                 At32(kObject, (object & 0xFFFFFCFF) | 0x200), At32(kStepCurrentAddress, Marker(c.successor))});
+            std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, c.pairA[0]),
+                                           At32(kStepControl + kStepPairA + 4, c.pairA[1]),
+                                           At8(kNoticeFlag, 0),
+                                           At32(kSubDisplayControl, sub & ~0x100u),
+                                           At32(0x04000000, main & ~0x1400u),
+                                           At32(kObject, (object & 0xFFFFFCFF) | 0x200)};
+            if (c.successor != 0) rows.push_back(At32(kStepCurrentAddress, Marker(c.successor)));
+            watch.ExpectChangesWithin(Own(), rows);
         }
         EXPECT_EQ(Used().size(), used - 2) << "the first file and the notice's tile buffer released";
         EXPECT_TRUE(NoticeHidden());

@@ -172,6 +172,27 @@ TEST_F(ConnFormInputTest, HitTestFindsRowsChoicesAndButtons) {
         Touch(c.x, c.y);
         EXPECT_EQ(Lookup(Ov2ConnFormHitTest_routine), c.item);
     }
+    // Each field of the row rectangle is a halfword: one with a high byte must move the hit as its
+    // whole value does, not as its low byte alone would.
+    struct Wide {
+        const char* name;
+        u32 field, value, x, y, item;
+    };
+    const Wide wide[] = {
+        {"x past the screen", 0, 0x140, 100, 50, 14},        // its low byte 64 would hit row 0
+        {"y past the screen", 2, 0x128, 100, 50, 14},        // its low byte 40 would hit row 0
+        {"width reaching past x 255", 4, 0x1A0, 240, 50, 0}, // its low byte ends the row at 224
+        {"height over every slot", 6, 0x11C, 100, 72, 0},    // its low byte 28 gives row 1 in slot 1
+    };
+    for (const Wide& c : wide) {
+        SCOPED_TRACE(c.name);
+        const u32 field = kRowRects + 4 + c.field, kept = Peek16(field);
+        Put16(field, c.value);
+        SetScroll(0);
+        Touch(c.x, c.y);
+        EXPECT_EQ(Lookup(Ov2ConnFormHitTest_routine), c.item);
+        Put16(field, kept);
+    }
     NoTouch();
     SetScroll(0);
     EXPECT_EQ(Lookup(Ov2ConnFormHitTest_routine), 14u) << "no new touch";

@@ -194,6 +194,31 @@ TEST_F(Ov2SndBanksTest, ResultCodes) {
     Plant32(Entry(0) + kSndFileSize, 0x400);
     EXPECT_EQ(LoadBank(0, 6, 1, kOut), 8u);
     EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), 0u);
+    // No heap to read the bank into: the same code, nothing taken.
+    Plant32(Entry(0) + kSndFileSize, kBankSize);
+    Plant32(kOut, 0xBAD);
+    MemoryWatch noHeap = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndLoadBank_routine, {0, 6, 0, 1}, {kOut}).r0, 8u);
+    noHeap.ExpectUnchanged();
+    // The bank read in, its whole archive too long to read: code 9, no slot assigned, the caller's
+    // word left alone.
+    Plant32(Entry(1) + kSndFileSize, 0x400);
+    EXPECT_EQ(LoadBank(0, 6, 1, kOut), 9u);
+    const u32 bank = Peek32(Entry(0) + kSndFileAddress);
+    ASSERT_NE(bank, 0u);
+    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0u);
+    EXPECT_EQ(Peek32(bank + 24), 0u) << "slot 0 never named the archive";
+    EXPECT_EQ(Peek32(kOut), 0xBADu);
+    // A single-wave archive whose header loads but whose played wave (1) is too large for the heap.
+    Plant32(Entry(1) + kSndFileSize, kWholeSize);
+    PlantBank(0x50, 0, {kEmpty, kEmpty, 1, kEmpty});
+    Plant32(kRom + kSingleAt + 68, 0x58 + 0x1000);
+    EXPECT_EQ(LoadBank(1, 6, 1, kOut), 9u);
+    const u32 image = Peek32(Entry(2) + kSndFileAddress);
+    ASSERT_NE(image, 0u) << "the header image stays loaded";
+    EXPECT_EQ(Peek32(image + 64), 0u);
+    EXPECT_EQ(Peek32(bank + 24 + 16), 0u) << "slot 2 never named the image";
+    EXPECT_EQ(Peek32(kOut), 0xBADu);
 }
 
 // Wave archive 1 loads one wave at a time: the header image, then only the

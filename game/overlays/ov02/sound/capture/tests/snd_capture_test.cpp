@@ -103,27 +103,36 @@ TEST_F(Ov2SndCaptureTest, FrameSkipsOtherKindsAndInactiveCaptures) {
 
 TEST_F(Ov2SndCaptureTest, StopWaitsDrainsAndGivesEverythingBack) {
     Plant32(kCap + kCapKind, 1);
-    MemoryWatch watch = WatchMemory();
-    Call(Ov2SndCaptureStop_routine, {});
-    // Alarm 2's sequence count up, the units, alarm and channels given back from the masks, the
-    // record's first word cleared; the control's active word left as it is.
-    watch.ExpectChanges({At8(kSlots + 12 * 2 + 8, 1), At32(kMasks + kSndMaskCapture, 0xC),
-                         At32(kMasks + kSndMaskAlarm, 0xB), At32(kMasks + kSndMaskChannels, 0xF3),
-                         At32(kCap + kCapWord0, 0)});
-    EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << 2, 0},
-                                      {0x7A6},
-                                      {0xF1, 1},
-                                      {0x3E, kQueue, 0, 0},
-                                      {0x3E, kQueue, 0, 0},
-                                      {0x3E, kQueue, 0, 0},
-                                      {27, 0x0C, 0, 0, 0},
-                                      {25, 0, 0, 0, 0}}));
-    EXPECT_EQ(Peek8(kSlots + 12 * 2 + 8), 1u);
-    EXPECT_EQ(
-        (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
-        (V{0xC, 0xB, 0xF3}));
-    EXPECT_EQ(Peek32(kCap + kCapWord0), 0u);
-    EXPECT_EQ(Peek32(kCtl + kCapCtlActive), 1u); // left as it is
+    // Alarm 0 is an alarm too: only a negative number means none.
+    for (u32 alarm : {2u, 0u}) {
+        SCOPED_TRACE(alarm);
+        events.clear(), left = 2;
+        Plant32(kCap + kCapAlarm, alarm), Plant32(kCap + kCapWord0, 0x77A566C3);
+        Plant32(kMasks + kSndMaskCapture, 0xF), Plant32(kMasks + kSndMaskAlarm, 0xF),
+            Plant32(kMasks + kSndMaskChannels, 0xFF);
+        const u32 alarmsLeft = 0xF & ~(1u << alarm);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SndCaptureStop_routine, {});
+        // The alarm's sequence count up, the units, alarm and channels given back from the masks,
+        // the record's first word cleared; the control's active word left as it is.
+        watch.ExpectChanges({At8(kSlots + 12 * alarm + 8, 1), At32(kMasks + kSndMaskCapture, 0xC),
+                             At32(kMasks + kSndMaskAlarm, alarmsLeft), At32(kMasks + kSndMaskChannels, 0xF3),
+                             At32(kCap + kCapWord0, 0)});
+        EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << alarm, 0},
+                                          {0x7A6},
+                                          {0xF1, 1},
+                                          {0x3E, kQueue, 0, 0},
+                                          {0x3E, kQueue, 0, 0},
+                                          {0x3E, kQueue, 0, 0},
+                                          {27, 0x0C, 0, 0, 0},
+                                          {25, 0, 0, 0, 0}}));
+        EXPECT_EQ(Peek8(kSlots + 12 * alarm + 8), 1u);
+        EXPECT_EQ(
+            (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
+            (V{0xC, alarmsLeft, 0xF3}));
+        EXPECT_EQ(Peek32(kCap + kCapWord0), 0u);
+        EXPECT_EQ(Peek32(kCtl + kCapCtlActive), 1u); // left as it is
+    }
 }
 
 TEST_F(Ov2SndCaptureTest, StopWithoutAlarmNeitherWaitsNorDrains) {

@@ -150,10 +150,12 @@ TEST_F(Ov2SndPlayersTest, ActiveListIsAscendingWithNewcomersAfterTheirEquals) {
 TEST_F(Ov2SndPlayersTest, FullPoolStealsTheOldestOfTheLowestPriority) {
     for (u32 i = 0; i < kSndPlayerCount; i++) Start(i < 2 ? 10 : 40);
     posts.clear();
-    // Below the lowest: nothing changes.
-    MemoryWatch below = WatchMemory();
-    EXPECT_EQ(Call(Ov2SndPlayerAlloc_routine, {9}).r0, 0u);
-    below.ExpectUnchanged();
+    // Below the lowest, a negative priority too (compared signed): nothing changes.
+    for (u32 priority : {9u, ~0u}) {
+        MemoryWatch below = WatchMemory();
+        EXPECT_EQ(Call(Ov2SndPlayerAlloc_routine, {priority}).r0, 0u) << priority;
+        below.ExpectUnchanged();
+    }
     EXPECT_TRUE(posts.empty());
     EXPECT_EQ(Members(kActive).front(), P(0));
     // Equal to the lowest: the older of the two is stopped and taken over.

@@ -18,7 +18,7 @@ TEST_F(Ov2SideIconsTest, HandOverWordChoosesBuildRestyleOrNothing) {
     Ov2Fake(Ov2SideIconsRestyle_routine.address, [&](u32* r) { calls.push_back({2, r[0]}); });
     Plant32(kStepControl + kStepPairA + 4, 1); // the second word does not count
     const std::pair<u32, std::vector<std::pair<u32, u32>>> cases[] = {
-        {0, {}}, {3, {}}, {1, {{1, 4}}}, {2, {{2, 4}}}, {0xFFFFFFFF, {}}};
+        {0, {}}, {3, {}}, {1, {{1, 4}}}, {2, {{2, 4}}}, {0xFFFFFFFF, {}}, {0x101, {}}}; // the whole word counts
     for (const auto& [word, expected] : cases) {
         SCOPED_TRACE(word);
         calls.clear();

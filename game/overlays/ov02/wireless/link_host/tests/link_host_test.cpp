@@ -35,8 +35,10 @@ protected:
 };
 
 TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
-    for (u32 mode : {0u, 4u}) {
+    // Modes 1 and 3, on either side of the starting ones, write the same parameters and only trace.
+    for (u32 mode : {0u, 4u, 1u, 3u}) {
         SCOPED_TRACE(mode);
+        const bool starts = mode == 0 || mode == 4;
         ForgetCalls();
         traces.clear();
         Fill(kLink, 0x40, 0xEE);
@@ -50,8 +52,8 @@ TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
             return 1u;
         });
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov2WlHostSetup_routine, {mode, 0x10022, 0x1000B}).r0, 1u);
-        EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 1u);
+        EXPECT_EQ(Call(Ov2WlHostSetup_routine, {mode, 0x10022, 0x1000B}).r0, starts ? 1u : 0u);
+        EXPECT_EQ(Count(Ov2WlHostStart_routine.address), starts ? 1u : 0u);
         const struct {
             u32 offset, value;
         } fields[] = {{kWlHostId, 0x22},         {kWlHost0E, 1},          {kWlHost10, 2},      {kWlHost12, 0},
@@ -72,7 +74,9 @@ TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
         for (u32 i : {0u, 7u, 6u, 8u, 9u, 2u, 5u, 3u, 1u, 4u})
             want.push_back({kLink + fields[i].offset, 2, fields[i].value});
         EXPECT_EQ(host, want);
-        EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234BAD0, 384, 0}, {0x0234BAD4, 224, 0}}));
+        std::vector<Trace> named{{0x0234BAD0, 384, 0}, {0x0234BAD4, 224, 0}};
+        if (!starts) named.push_back({0x0234BAD8, mode, 0});
+        EXPECT_EQ(OtherTraces(), named);
     }
 }
 
@@ -143,6 +147,7 @@ TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
         {0, 7, 3, 1, 0x08, 0x000B, kWlExchanging, false, false, 0},   // the filter accepts
         {0, 7, 3, 0, 0x08, 0x0003, kWlExchanging, false, true, 0},    // the filter refuses
         {0, 7, 3, 0, 0x10, 0x0003, kWlFailed, false, false, 7},       // ... and the drop is refused
+        {0, 7, 15, 2, 0x08, 0x8003, kWlExchanging, false, false, 0},  // index 15: the mask's top bit
         {0, 7, 16, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // index 16: no bit
         {0, 9, 1, 2, 0x08, 0x0001, kWlExchanging, false, false, 0},   // leave
         {0, 9, 20, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // leave of index 20: no bit

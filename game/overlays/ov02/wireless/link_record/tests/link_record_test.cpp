@@ -216,6 +216,7 @@ TEST_F(Ov2WlLinkRecordTest, StopUsesTheModesCommandFromTheActiveStates) {
     } cases[] = {
         {kWlReady, 0, 1, 0, false, kWlReady},
         {kWlMeasured, 0, 1, 0, true, kWlBusy},
+        {kWlBusy, 0, 1, 0, true, kWlBusy}, // just below the active states: no stop command either
         {kWlFailed, 4, 1, 0, true, kWlBusy},
         {kWlExchanging, 6, 1, 0, false, kWlBusy},
         {kWlActive, 0, 1, cmd16A, false, kWlBusy},

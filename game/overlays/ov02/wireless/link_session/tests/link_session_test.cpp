@@ -174,6 +174,7 @@ TEST_F(Ov2LinkSessionTest, EndRequestFollowsTheState) {
         {1, 0, 1, 34, 0, false},  {20, 0, 1, 34, 0, false}, {29, 0, 1, 34, 0, false}, {4, 5, 0, 4, 9, false},
         {4, 6, 1, 16, 2, true},   {5, 0, 1, 16, 2, true},   {13, 0, 1, 16, 2, true},  {9, 0, 1, 32, 9, false},
         {10, 0, 1, 32, 9, false}, {12, 0, 1, 34, 9, false}, {2, 0, 0, 2, 9, false},   {34, 0, 0, 34, 9, false},
+        {23, 0, 1, 34, 0, false}, {26, 0, 1, 34, 0, false}, {6, 0, 1, 16, 2, true},
     };
     for (const Case& c : cases) {
         const u32 s = PlantSession(c.state);
@@ -211,19 +212,13 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
         u32 state, callee, next;
     };
     const Case cases[] = {
-        {2, Ov2WlLinkSwitch_routine.address, 2},
-        {3, Ov2WlForward_routine.address, 4},
-        {5, Ov2WlConnectSwitch_routine.address, 5},
-        {6, Ov2WlConnectSwitch_routine.address, 6},
-        {7, Ov2WlClearAndNotify_routine.address, 7},
-        {8, Ov2WlReceiveSwitch_routine.address, 8},
-        {10, Ov2WlReceiveSwitch_routine.address, 10},
-        {11, Ov2WlStepSet12_routine.address, 11},
-        {18, WlEnd_routine.address, 22},
-        {21, Ov2WlLinkStop_routine.address, 22},
-        {24, Ov2WlLinkStop_routine.address, 25},
-        {27, Ov2WlLinkStop_routine.address, 28},
-        {30, Ov2WlLinkStop_routine.address, 30},
+        {2, Ov2WlLinkSwitch_routine.address, 2},     {3, Ov2WlForward_routine.address, 4},
+        {5, Ov2WlConnectSwitch_routine.address, 5},  {6, Ov2WlConnectSwitch_routine.address, 6},
+        {7, Ov2WlClearAndNotify_routine.address, 7}, {8, Ov2WlReceiveSwitch_routine.address, 8},
+        {9, Ov2WlReceiveSwitch_routine.address, 9},  {10, Ov2WlReceiveSwitch_routine.address, 10},
+        {11, Ov2WlStepSet12_routine.address, 11},    {18, WlEnd_routine.address, 22},
+        {21, Ov2WlLinkStop_routine.address, 22},     {24, Ov2WlLinkStop_routine.address, 25},
+        {27, Ov2WlLinkStop_routine.address, 28},     {30, Ov2WlLinkStop_routine.address, 30},
         {32, Ov2WlLinkStop_routine.address, 33},
     };
     for (const Case& c : cases) {
@@ -246,6 +241,12 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
         CallChanging(Ov2LinkStateStep_routine, {}, {});
         EXPECT_TRUE(CallOrder().empty()) << quiet;
     }
+    // State 16 only starts the wait of state 17.
+    const u32 s = PlantSession(16);
+    Plant32(s + kSessionWait, 7);
+    ForgetCalls();
+    CallChanging(Ov2LinkStateStep_routine, {}, {At8(s + kSessionState, 17), At32(s + kSessionWait, 0)});
+    EXPECT_TRUE(CallOrder().empty());
 }
 
 TEST_F(Ov2LinkSessionTest, StateFourCountsItsAttemptsAndStateOneTakesRequests) {

@@ -264,21 +264,26 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchClassifiesThePeersCode) {
     const struct {
         u32 code, idle, step;
     } cases[] = {
-        {16, 0, 10},  {32, 0, 10}, {64, 0, 11}, {255, 0, 27}, {80, 0, 21}, {96, 0, 24},
-        {112, 0, 27}, {0, 0, 8},   {189, 0, 9}, {17, 0, 31},  {0, 479, 8}, {0, 481, 27},
+        {16, 0, 10}, {32, 0, 10}, {64, 0, 11}, {255, 0, 27}, {80, 0, 21},  {96, 0, 24},  {112, 0, 27},
+        {0, 0, 8},   {189, 0, 9}, {17, 0, 31}, {0, 479, 8},  {0, 480, 27}, {0, 481, 27},
     };
-    SetState(kWlActive); // prepared, not sent: the counters move by one idle frame
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "code " << c.code << " idle " << c.idle);
-        SetStep(8);
-        PeerCode(c.code);
-        Valid(1, 0);
-        Plant32(kExchange + kXchIdle, c.idle);
-        // Prepared, not sent: the idle record and count; the stale peer record is not looked at.
-        CallChanging(Ov2WlReceiveSwitch_routine, {},
-                     {At16(kOut, 188), At8(kOut + 4, Peek8(kExchange + kSessionParamByte)),
-                      At32(kExchange + kXchIdle, c.idle + 1), StepRow(c.step)});
+    // The first and the last of the active states: prepared, not sent, the counters move by one
+    // idle frame.
+    for (u32 state : {kWlActive, kWlSequenceA}) {
+        SetState(state);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "state " << state << " code " << c.code << " idle " << c.idle);
+            SetStep(8);
+            PeerCode(c.code);
+            Valid(1, 0);
+            Plant32(kExchange + kXchIdle, c.idle);
+            // Prepared, not sent: the idle record and count; the stale peer record is not looked at.
+            CallChanging(Ov2WlReceiveSwitch_routine, {},
+                         {At16(kOut, 188), At8(kOut + 4, Peek8(kExchange + kSessionParamByte)),
+                          At32(kExchange + kXchIdle, c.idle + 1), StepRow(c.step)});
+        }
     }
+    SetState(kWlActive);
     // Frame 17 sends frame 1 of the source.
     Put8(kExchange + kXchTransfer, 1);
     Put16(kExchange + kXchFrameIndex, 17);
@@ -297,6 +302,8 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchClassifiesThePeersCode) {
     SetState(kWlBusy);
     SetStep(9);
     CallChanging(Ov2WlReceiveSwitch_routine, {}, {}); // nothing while a command is outstanding
+    SetState(kWlMeasured);
+    CallChanging(Ov2WlReceiveSwitch_routine, {}, {}); // nor just past the active states
 }
 
 TEST_F(Ov2WlSwitchTest, ReceiveSwitchHostsTheExchangeFromReady) {

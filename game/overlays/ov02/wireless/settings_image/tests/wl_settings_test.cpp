@@ -137,10 +137,11 @@ TEST_F(Ov2WlSettingsTest, KeysAreTakenAsHexadecimalDigitsOrAsText) {
 }
 
 TEST_F(Ov2WlSettingsTest, HexDigitValues) {
+    // ':' just past the digits already counts as a letter.
     const struct {
         u32 c, v;
-    } cases[] = {{'0', 0},  {'9', 9},  {'A', 10},         {'F', 15},
-                 {'a', 10}, {'f', 15}, {'G', 0xFFFFFFF0}, {'!', 0xFFFFFFF1}};
+    } cases[] = {{'0', 0},  {'9', 9},          {'A', 10},         {'F', 15}, {'a', 10},
+                 {'f', 15}, {'G', 0xFFFFFFF0}, {'!', 0xFFFFFFF1}, {':', 3}};
     MemoryWatch watch = WatchMemory();
     for (const auto& c : cases) EXPECT_EQ(Call(Ov2HexDigitValue_routine, {c.c}).r0, c.v) << c.c;
     watch.ExpectUnchanged();
