@@ -126,6 +126,8 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Std("%lld|%llu|%llx", -1234567890123LL, 18446744073709551615ULL, 0x123456789ABCULL),
         Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL),
         Std("%.3lld|%.0lld|%lld", 7LL, 0LL, 0LL),
+        Std("%020lld|%+lld|% lld|%+lld", -5LL, 5LL, 3LL, -3LL),
+        Std("%#llx|%#llX|%#018llx|%+08lld", 0x1FLL, 0xABCLL, 0xFEDCBA9876LL, 5LL),
         Std("%010.3d|", 7),
         Std("%-+8d|%-08d|", 3, 3),
         Std("%c|%5c|%-5c|", 'A', 'B', 'C'),
@@ -181,9 +183,12 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
 // A zero-filled field's digits leave room for its sign within the text limit.
 TEST_F(FormatOutputTest, ZeroFillCountsTheSignAgainstTheTextLimit) {
     Plant32(0x02087C10, 8);
+    Plant32(0x02087F0C, 8);
     const Case cases[] = {
-        Own("%07d", "-000001", -1), Own("%08d|", "%08d|", -1), Own("%+07d", "+000001", 1),
-        Own("%+08d|", "%+08d|", 1), Own("%06d", "000001", 1),  Own("%07d|", "%07d|", 1),
+        Own("%07d", "-000001", -1),       Own("%08d|", "%08d|", -1),       Own("%+07d", "+000001", 1),
+        Own("%+08d|", "%+08d|", 1),       Own("%06d", "000001", 1),        Own("%07d|", "%07d|", 1),
+        Own("%07lld", "-000001", -1LL),   Own("%08lld|", "%08lld|", -1LL), Own("%+07lld", "+000001", 1LL),
+        Own("%+08lld|", "%+08lld|", 1LL), Own("%07lld|", "%07lld|", 1LL),
     };
     for (const Case& c : cases) Expect(c);
 }
@@ -402,6 +407,11 @@ TEST_F(DecFloatTest, ConversionsMatchHost) {
 TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%f|%F|%+5f", {0, 0x7FF00000, 0, 0xFFF00000, 0, 0x7FF00000}, "inf|-INF|  inf"});
     Expect({"%e", Words(std::nan("")), "nan"});
+    Expect({"%e|%E|%E", {0, 0xFFF80000, 0, 0xFFF80000, 0, 0x7FF80000}, "-nan|-NAN|NAN"});
+    // Past the limit word: the precision alone, then the exponent form's whole text.
+    Expect({"%.510f", Words(1.0), "%.510f"});
+    Expect({"%.505e", Words(1.0), "%.505e"});
+    Expect({"%.504e", Words(1.0), "1." + std::string(504, '0') + "e+00"});
     Expect({"%.40f", Words(1.0 / 3.0), "0.33333333333333331482961625624739" + std::string(8, '0')});
     Expect({"%Lf|%hhf", {0, 0x40000000, 0, 0x40200000}, "2.000000|8.000000"});
     Expect({"%.0f", Words(0.5), "1"}); // a tie with no digit kept rounds up
@@ -411,10 +421,17 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%a", Words(-0.1), "-0x1.999999999999ap-4"});
     Expect({"%.15A", Words(1024.5), "0X1.002000000000000P+10"});
     Expect({"%a|%+a|%A", {0, 0, 0, 0x80000000, 0, 0xFFF00000}, "0x0p0|0x0p0|-INF"});
+    Expect({"%a|%A|%a|%A", {0, 0x7FF00000, 0, 0x7FF00000, 0, 0x7FF80000, 0, 0x7FF80000}, "inf|INF|nan|NAN"});
+    Expect({"%.510a", Words(1.0), "%.510a"});
     Expect({"%+.0a|% .0a", {0, 0x3FF00000, 0, 0x3FF00000}, "+0x1p+0| 0x1p+0"});
     Expect({"%010a", Words(1.0), "0x1.0000000000000p+0"});
     Expect({"%022a", Words(1.0), "000x1.0000000000000p+0"});
     Expect({"%hhe", Words(1.0), "%hhe"});
+    // The fixed form's digits before and after the point against a smaller limit word.
+    Plant32(0x02088C48, 8);
+    // 131072 has six digits before the point, 1234567890 ten.
+    Expect({"%.2f|%f", {0, 0x41000000, 0xB4800000, 0x41D26580}, "131072.00|%f"});
+    Plant32(0x02088C48, kTextLimit);
     // Each length the e, f and a conversions refuse, on its own.
     for (const char* refused : {"%he", "%llE", "%jg", "%zG", "%te", "%hf", "%llF", "%jf", "%zf", "%tf", "%ha", "%hhA",
                                 "%lla", "%ja", "%zA", "%ta"})

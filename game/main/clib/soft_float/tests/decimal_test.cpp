@@ -118,7 +118,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     } roundCases[] = {
         {"12345", 3, "123", 4}, {"12350", 3, "124", 4}, {"12450", 3, "124", 4},
         {"124501", 3, "125", 4}, {"99951", 3, "100", 5}, {"12345", 0, "12345", 4}, {"12345", 5, "12345", 4},
-        {"1245001", 3, "125", 4}, {"1245000", 3, "124", 4},
+        {"1245001", 3, "125", 4}, {"1245000", 3, "124", 4}, {"12360", 3, "124", 4},
     };
     // clang-format on
     for (const RoundCase& c : roundCases) {
@@ -211,6 +211,9 @@ TEST_F(DecimalTest, RecordArithmetic) {
         {0, "1", -1, std::string(31, '1') + "6", -1, std::string(31, '8')},
         {0, "1", -1, std::string(31, '1') + "4", -1, std::string(30, '8') + "9"},
         {0, "1", -1, std::string(31, '1') + "5", -1, std::string(31, '8')}, // tie: the odd 9 goes down
+        // Two digits past the window: a tie keeps the even 8, a digit after the 5 takes it down.
+        {0, "1", -2, std::string(29, '1') + "25", -1, "9" + std::string(30, '8')},
+        {0, "1", -2, std::string(29, '1') + "251", -1, "9" + std::string(29, '8') + "7"},
         {0, "123", 0, "122", -2, "1"},
     };
     for (const SubtractCase& c : subtractCases) {

@@ -90,6 +90,17 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         {"-", 0, 0, 0},
         {".x", 0, 0, 0},
         {"- -5", Bits(-5.0), 4, 0},
+        {"+x", 0, 0, 0},
+        {"0012.5", Bits(12.5), 6, 0},
+        {"12x", Bits(12.0), 2, 0},
+        {"1e05", Bits(1e5), 4, 0},
+        {"-1e+x", Bits(1.0), 0, 0}, // a failed scan still converts its digits, without the sign
+        {"nax", 0, 0, 0},
+        {"nan(1a!", 0, 0, 0},
+        {"0x1.8p1", Bits(3.0), 7, 0},
+        {"0x1p+03", Bits(8.0), 7, 0},
+        {"0x1.8z", Bits(1.5), 5, 0},
+        {"0x1pz", Bits(1.0), 0, 0}, // no exponent digit: failed, the nibbles still assembled
         {"12345678901234567890123", Bits(12345678901234567890123.0), 23, 0},
     };
     // clang-format on

@@ -506,6 +506,13 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
          {1, 1, 1},
          {1, 0, 0},
          0xFFFFFFFF},
+        {"body of stream 0: all", StreamFlushBody_routine, {0x8C, 0x0C, 0xAC}, {2, 1, 1}, {0, 0, 0}, 0},
+        {"body of stream 0: an error flag fails",
+         StreamFlushBody_routine,
+         {0x8C, 0xAC, 0xAC},
+         {1, 1, 1},
+         {0, 1, 0},
+         0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -529,8 +536,119 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
             if (c.state[i] == 1) rows = rows + std::vector{At32(st + 0x24, base), At32(st + 0x34, pos)};
         }
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(c.routine, {}).r0, c.result);
+        EXPECT_EQ(Call(c.routine, {0}).r0, c.result); // the stream argument of the body: 0, all
         watch.ExpectChanges(rows);
+    }
+}
+
+// A procedure that fails under a read, a flush or a seek: the stream's error flag is set and its count
+// dropped. A failed refill ends a read with the whole objects delivered by then (a direct read counts what
+// the device says it read); a line-buffered read is refused when flushing the line-buffered standard
+// streams fails; a flush or seek whose buffered writes do not go out fails.
+TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
+    constexpr u32 kLineStream = kStdStreams + 76, kLineDevice = kDevice + 0x40;
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        std::vector<u32> args;
+        u32 mode, state, pending, result;
+        bool lineFails;
+        std::vector<ChangedBytes> rows;
+    } cases[] = {
+        {"read: the refill fails",
+         StreamReadBody_routine,
+         {kDest, 1, 4, kStream},
+         0x84,
+         0,
+         0,
+         0,
+         false,
+         {At32(kStream + 0x04, 0x484), At32(kStream + 0x08, 0x52), At8(kStream + 0x0D, 1),
+          At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 0), At32(kStream + 0x34, 0x13), At32(kDevice, 3)}},
+        {"read, direct: the fill of the destination fails",
+         StreamReadBody_routine,
+         {kDest, 2, 2, kStream},
+         0x1084,
+         0,
+         0,
+         1, // three bytes said read: one whole object of two
+         false,
+         {At32(kStream + 0x04, 0x1484), At32(kStream + 0x08, 0x52), At8(kStream + 0x0D, 1),
+          At32(kStream + 0x1C, kBuffer), At32(kStream + 0x20, kBufferSize), // lent to the fill and given back
+          At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 0), At32(kStream + 0x34, 0x13), At32(kDevice, 3)}},
+        {"read, line-buffered: the line flush fails",
+         StreamReadBody_routine,
+         {kDest, 1, 4, kStream},
+         0xA4,
+         0,
+         0,
+         0,
+         true,
+         {At32(kStream + 0x04, 0x4A4), At32(kStream + 0x08, 0x52), At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0),
+          At8(kLineStream + 0x0D, 1), At32(kLineStream + 0x28, 0)}},
+        {"flush: the write fails",
+         StreamFlushBody_routine,
+         {kStream},
+         0x88, // writable: something to flush
+         1,
+         5,
+         0xFFFFFFFF,
+         false,
+         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0)}},
+        {"seek: the write fails",
+         StreamSeekBody_routine,
+         {kStream, 3, 0},
+         0x84,
+         1,
+         5,
+         0xFFFFFFFF,
+         false,
+         {At8(kStream + 0x0D, 1), At32(kStream + 0x28, 0), At32(kErrorWord, 40)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writes.clear();
+        PlantDistinct(kStream, 76, c.mode + c.state);
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, c.mode);
+        Plant32(kStream + 0x08, 0x50 | c.state);
+        Put8(kStream + 0x0C, 0), Put8(kStream + 0x0D, 0);
+        Plant32(kStream + 0x18, 0x13);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, kBufferSize);
+        Plant32(kStream + 0x24, kBuffer + c.pending);
+        Plant32(kStream + 0x28, 0x01020304);
+        Plant32(kStream + 0x2C, 0);
+        Plant32(kStream + 0x38, kProcPosition);
+        Plant32(kStream + 0x3C, kProcReadFails);
+        Plant32(kStream + 0x40, kProcWriteFails);
+        Plant32(kStream + 0x44, kProcClose);
+        const u32 user = Peek32(kStream + 0x48);
+        Plant32(kDevice, 0);
+        Plant32(kErrorWord, 0);
+        PlantZero(kStdStreams, 3 * 76);
+        if (c.lineFails) { // the second standard stream: line-buffered, writing, four bytes pending
+            PlantDistinct(kLineStream, 76, 9);
+            Plant32(kLineStream + 0x00, kLineDevice);
+            Plant32(kLineStream + 0x04, 0xAC);
+            Plant32(kLineStream + 0x08, 0x51);
+            Put8(kLineStream + 0x0D, 0);
+            Plant32(kLineStream + 0x1C, kBuffer + 0x10);
+            Plant32(kLineStream + 0x24, kBuffer + 0x14);
+            Plant32(kLineStream + 0x40, kProcWriteFails);
+        }
+        const u32 lineUser = Peek32(kLineStream + 0x48);
+        MemoryWatch watch = WatchMemory();
+        const std::vector<u32>& a = c.args;
+        const u32 result = a.size() == 4   ? Call(c.routine, {a[0], a[1], a[2], a[3]}).r0
+                           : a.size() == 3 ? Call(c.routine, {a[0], a[1], a[2]}).r0
+                                           : Call(c.routine, {a[0]}).r0;
+        EXPECT_EQ(result, c.result);
+        watch.ExpectChanges(c.rows);
+        std::vector<std::vector<u32>> wrote;
+        if (c.pending) wrote.push_back({kDevice, kBuffer, kStream + 0x28, user, c.pending});
+        if (c.lineFails) wrote.push_back({kLineDevice, kBuffer + 0x10, kLineStream + 0x28, lineUser, 4});
+        EXPECT_EQ(writes, wrote);
     }
 }
 

@@ -169,6 +169,52 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     EXPECT_EQ(markers[1].r3, 3u + 97);
 }
 
+TEST_F(CharEntryTest, RowModesPlaceTheTextCursorOnItsCellAndStepItByRows) {
+    constexpr u32 kUp = 0x40, kDown = 0x80, kLeft = 0x20, kR = 0x100, kLength = 30;
+    // x from the cursor's cell; y from its cell too, but for mode 7 from the first cell of its row.
+    struct Case {
+        u32 mode, n, x, y;
+    } cases[] = {
+        {5, 18, 10 + 13 * 2 + 12, 200 + 36},
+        {6, 17, 12 + 13 * 3 + 12, 201 + 36},
+        {7, 18, 10 + 13 * 2 + 12, 20 + 15 + 36},
+        {8, 18, 10 + 13 * 2 + 12, 200 + 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        nextWindow = kTextWindow;
+        const u32 w = Open(c.mode, std::string(kLength, 'A'));
+        Put16(kCellsLong + 4 * 20 + 2, 200), Put16(kCellsSix + 4 * 20 + 2, 201);
+        struct Step {
+            u32 from, mask, to, sound;
+        } steps[] = {
+            {20, kUp, 20 - c.n, 3},                     // the marker still at 20
+            {c.n, kUp, 0, 3},                           // the first row's end
+            {c.n - 1, kUp, c.n - 1, 2},                 // no row above
+            {kLength - 1 - c.n, kDown, kLength - 1, 3}, // onto the last character
+            {kLength - c.n, kDown, kLength - c.n, 2},   // below the text's end
+            {0, kLeft, 0, 2},                           // nothing left of the first position
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.from);
+            Put8(w + 28, s.from);
+            ClearCalls();
+            const u32 blink = Peek8(w + 20);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Frame({.repeat = s.mask, .held = kR}), 0u);
+            watch.ExpectChanges({fentest::At8(w + 20, (blink + 1) & 0xFF), fentest::At8(w + 28, s.to)});
+            EXPECT_EQ(Sounds(), (std::vector<u32>{s.sound}));
+            if (s.from != 20) continue;
+            const auto markers = Calls(WindowCursorSet_routine);
+            ASSERT_EQ(markers.size(), 2u);
+            EXPECT_EQ(markers[0].r0, kTextWindow + 2) << "the keyboard window";
+            EXPECT_EQ(markers[0].r1, 5u);
+            EXPECT_EQ(markers[0].r2, c.x);
+            EXPECT_EQ(markers[0].r3, c.y);
+        }
+    }
+}
+
 TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
     // Key 200 of layout 4 is its own neighbour in every direction: the cursor stays, with no sound.
     const u32 w = Open(9);

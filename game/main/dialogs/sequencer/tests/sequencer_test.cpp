@@ -167,6 +167,8 @@ TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
         {{{kDescC, 1}}, false, 3, {"start C"}, kDescC, 3},                   // A never started: no exit; start 0
         {{}, true, 0, {"exit C"}, kIdle, 0},                                 // stop exits; the resident group stays
         {{{kDescA, 1}}, false, 0, {}, kDescA, 1},
+        {{}, true, 0, {}, kIdle, 0},                                         // a stop before the due start: no start
+        {{{kDescA, 1}}, false, 0, {}, kDescA, 1},
         {{}, false, 0, {"load 2", "start A", "update A", "exit A", "unload 2"}, kIdle, 0}, // result 4
         {{}, true, 0, {}, kIdle, 0},                                         // stop while idle only clears it
         {{{kDescB, 1}}, false, 0, {}, kDescB, 1},
@@ -321,8 +323,9 @@ TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
     EXPECT_EQ(Peek32(kOut), 0x1000u);
     // Refused requests change nothing.
     MemoryWatch refused = WatchMemory();
-    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescC, 9, kParams}), 0u);
+    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescC, 9, kParams}), 0u); // the pending one
     EXPECT_EQ(Run(ProcRequest_routine, {kDescC}), 0u);
+    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kIdle, 9, kParams}), 0u); // the current one
     refused.ExpectUnchanged();
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
 }

@@ -217,6 +217,8 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
         {"up from 0 to the last row", 0, 0, kKeyUp, 0, 9, 3, {3}},
         {"R+down moves the chain", kKeyR, 0, kKeyDown, 0, 3, 1, {3}},
         {"R+up at the top refuses", kKeyR, 0, kKeyUp, 0, 0, 0, {2}},
+        {"R+down at the last chain refuses", kKeyR, 0, kKeyDown, 3, 0, 3, {2}},
+        {"R+up moves the chain", kKeyR, 0, kKeyUp, 2, 4, 0, {3}},
         {"B cancels", 0, kKeyB, 0, 2, 1, 2, {1}},
         {"A chooses", 0, kKeyA, 0, 2, 2, 2, {0}},
         {"X chooses and ends the window", 0, kKeyX, 0, 3, 2, 3, {0}, 1},
@@ -286,6 +288,25 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     Open(7);
     in.pressed = kKeyA | kKeyB | kKeyStart;
     EXPECT_EQ(Step(), 0u);
+    // Modes 2, 6, 8 and 9: Select is ignored, and so is R: Down moves the selection, not the chain.
+    for (u32 mode : {2u, 6u, 8u, 9u}) {
+        SCOPED_TRACE(mode);
+        Open(mode);
+        Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+        Put16(kModule + 2, 0);
+        in = {};
+        in.pressed = kKeySelect;
+        ClearCalls();
+        EXPECT_EQ(Step(), 0u);
+        ExpectCallsTo(SndVeneer17c74_routine, {});
+        EXPECT_EQ(Count(WinKindIFinish_routine), 0u);
+        in = {};
+        in.held = kKeyR, in.repeat = kKeyDown;
+        EXPECT_EQ(Step(), 9u);
+        EXPECT_EQ(Sel(), 2);
+        EXPECT_EQ(Ids(), (std::vector<u32>{10, 11, 12, 13}));
+        EXPECT_EQ(Sounds(), std::vector<u32>{3});
+    }
 }
 
 TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {

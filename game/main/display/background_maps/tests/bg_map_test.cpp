@@ -80,6 +80,7 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
         {3, 33, 33, 0x1042},
         {3, 2, 70, 0x1000 + 38 * 64 + 4},
         {3, 31, 64, 0x1000 + 32 * 64 + 62},
+        {3, 33, 64, 0x1800 + 32 * 64 + 2}, // past the 8192 bytes: no range is checked
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -88,7 +89,7 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
         Make(c.kind);
         const u32 buffer = Peek32(kMap + 24), size = Peek32(kMap + 20);
         PutCell(c.x, c.y, 0xBEEF, {At16(buffer + c.offset, 0xBEEF)}); // the one cell, marked nowhere
-        ASSERT_LT(c.offset + 1, size);
+        if (c.offset >= size) continue;                               // the watch saw the one store past the buffer
         std::vector<u8> want(size, 0);
         want[c.offset] = 0xEF, want[c.offset + 1] = 0xBE;
         EXPECT_EQ(Bytes(buffer, size), want);
@@ -115,6 +116,11 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     for (u32 i = 0; i < 4096 + 4; i += 2) Put16(kBgVram + 0x800 + i, 0x5555);
     PutCell(40, 3, 0x0123, {At16(buffer + 0x8D0, 0x0123)});
     calls.clear();
+    // The prepare phase has nothing to do for a map, dirty or not.
+    MemoryWatch prepare = WatchMemory();
+    Call(BgMapPrepare_routine, {kMap});
+    prepare.ExpectStores({});
+    prepare.ExpectUnchanged();
 
     MemoryWatch clean = WatchMemory();
     Call(BgMapUpload_routine, {kMap});

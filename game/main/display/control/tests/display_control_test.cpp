@@ -62,6 +62,17 @@ TEST_F(DisplayControlTest, DisplayOffKeepsTheModeForDisplayOn) {
     }
 }
 
+// The two empty entries: no store, registers kept.
+TEST_F(DisplayControlTest, TheEmptyEntriesReturnAtOnce) {
+    for (const fen::Routine* routine : {&SysDispNop_routine, &SysGxNop_routine}) {
+        SCOPED_TRACE(routine->address);
+        MemoryWatch watch = WatchMemory();
+        Call(*routine, {0x02000000, 1, 2, 3});
+        watch.ExpectStores({});
+        watch.ExpectUnchanged();
+    }
+}
+
 TEST_F(DisplayControlTest, GraphicsModeReachesTheDisplayOnlyWhileItIsOn) {
     struct Case {
         u16 flag;

@@ -57,6 +57,13 @@ protected:
     std::vector<Seen> log;
 };
 
+TEST_F(StopScreenTest, TheEmptyStubReturnsAtOnce) {
+    MemoryWatch watch = WatchMemory();
+    Call(GfxStubNop_routine, {0x02000000, 1, 2, 3});
+    watch.ExpectStores({});
+    watch.ExpectUnchanged();
+}
+
 TEST_F(StopScreenTest, ClearsBothEnginesPlacesTheStopImageAndShowsIt) {
     for (u32 a = 0x07000000; a < 0x07000800; a += 4) SetIo32(a, 0x01230123);
     for (u32 a = 0x05000000; a < 0x05000800; a += 4) SetIo32(a, 0x7FFF7FFF);

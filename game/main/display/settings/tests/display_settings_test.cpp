@@ -35,6 +35,13 @@ protected:
     }
 };
 
+TEST_F(DisplaySettingsTest, TheEmptyEntryReturnsAtOnce) {
+    MemoryWatch watch = WatchMemory();
+    Call(DispNop_routine, {0x02000000, 1, 2, 3});
+    watch.ExpectStores({});
+    watch.ExpectUnchanged();
+}
+
 TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
     Call(DispSettingSetWord_routine, {1, 0xFFFFFF00});
     EXPECT_EQ(Peek32(kSettings + 4), 0xFFFFFF00u);

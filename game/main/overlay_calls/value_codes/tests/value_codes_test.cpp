@@ -104,6 +104,7 @@ TEST_F(ValueCodesTest, ResolutionInPlace) {
         {.name = "11 when 53 is 0", .code = 11, .slot = kNone, .result = kNone, .v53 = 0, .v54 = 2},
         {.name = "11 by var 54", .code = 11, .slot = 21, .result = 2, .v53 = 5, .v54 = 10},
         {.name = "10 to 17 is dropped", .code = 10, .slot = kNone, .result = kNone, .v53 = 6},
+        {.name = "10, m 4, member A", .code = 10, .slot = 12, .result = 2, .v53 = 4, .team = kAdjAId},
         {.name = "10, m 4, member B", .code = 10, .slot = 13, .result = 1, .v53 = 4, .team = kAdjBId},
         {.name = "10, m 4, other", .code = 10, .slot = 15, .result = 2, .v53 = 4},
         {.name = "10, m 4, none", .code = 10, .slot = 12, .result = 2, .v53 = 4, .team = kNone},

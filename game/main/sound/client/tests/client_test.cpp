@@ -350,6 +350,28 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(Rd16(kClient + kIdC), 5u);
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
+
+    // No C under way, A still loading and B playing: the hold waits out A's load, then stops A and B.
+    Idle();
+    callLog.calls.clear(), plays.clear(), paths.clear(), blocks = 0, opens = 0, banks = 0;
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
+    PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x1000A, kSongFileB);
+    Wr(kClient + kStateA, kLoading);
+    onFrame = [&](int n) {
+        if (n == 1) Wr(kClient + kStateA, kPlaying);
+    };
+    MemoryWatch watchHold = WatchMemory();
+    Run(SndClientPlayC_routine.address, {7, 0, 128});
+    watchHold.ExpectChanges(
+        watchHold.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) +
+        std::vector<ChangedBytes>{
+            At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, 0x21), At32(kClient + kBankFileC, kBlocks),
+            At32(kClient + kBankFileC + 4, 0x41), At32(kClient + kSongFileC, kBlocks + 0x1000),
+            At32(kClient + kSongFileC + 4, 0x42), At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
+            At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
+    EXPECT_EQ(frames, 1) << "one frame for A's load";
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
+    EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
 }
 
 TEST_F(SndClientTest, ReleaseCClosesItsPlayerAndFreesBothFilesUnlessNoneIsLoaded) {
@@ -392,6 +414,41 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     Run(SndClientStopAll_routine.address, {});
     EXPECT_EQ(Rd(kClient + kStateA), kIdle);
     EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
+
+    // C still loading, A and B both playing: the wait for C's load, then passes over A and B until
+    // one of them ends (B, on the second pass); A stays stopped in state 2 for the update.
+    Idle();
+    callLog.calls.clear(), freed.clear(), frames = 0;
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
+    PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x10002, kSongFileB);
+    PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
+    Wr(kClient + kStateC, kLoading), Wr(kClient + kCActive, 1);
+    Wr(kClient + kBankC, 0x00120034), Wr(kClient + kBankB, 0x00560078);
+    Wr(kClient + kSongFileB, kBlocks + 0xB000), Wr(kClient + kBankFileB, kBlocks + 0xD000);
+    Wr(kClient + kSamplesB, kBlocks + 0xC000), Wr(kClient + kBankFileC, kBlocks + 0xE000);
+    dedicatedState = {{0x10001, 1}, {0x10002, 1}, {0x10003, 1}};
+    onFrame = [&](int n) {
+        if (n == 1) Wr(kClient + kStateC, kPlaying); // the load ends
+        if (n == 2) dedicatedState[0x10003] = 0;
+        if (n == 3) dedicatedState[0x10002] = 0;
+    };
+    RunChanging(SndClientStopAll_routine.address, {},
+                {fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                 fentest::At32(kClient + kCActive, 0), fentest::At32(kClient + kStateB, kIdle),
+                 fentest::At16(kClient + kIdB, kNoSong)});
+    EXPECT_EQ(frames, 3) << "C's load, C's player, then one more pass over A and B";
+    ExpectCallsTo(SndDedicatedStop_routine.address,
+                  {{0x10003, 0}, {0x10001, 0}, {0x10002, 0}, {0x10001, 0}, {0x10002, 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address,
+                  {{0x10003}, {0x10003}, {0x10003}, {0x10001}, {0x10002}, {0x10001}, {0x10002}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10003}, {0x10002}}); // C and B released, A not
+    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}, {0x78}});
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000, kBlocks + 0xB000, kBlocks + 0xD000,
+                                       kBlocks + 0xC000}))
+        << "C's song and bank, then B's song, bank and samples";
+    ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
+    EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
+    EXPECT_EQ(Rd16(kClient + kIdA), 5u);
 }
 
 TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {

@@ -503,6 +503,15 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
         watch.ExpectChanges({watch.Kept(kIme, 2), At32(first + player::kHandler, h.stored),
                              At32(first + player::kHandlerArgument, h.storedArgument)});
     }
+    // Parameters go to the handle's player under the interrupt lock.
+    Quiet({SndPlayerApplyParams_routine.address});
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedSetParams_routine.address, {0x10007, kParams}), 0u);
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
+        ExpectCallList({{SndPlayerApplyParams_routine.address, {first, kParams}}}); // (player, block)
+    }
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
@@ -1070,6 +1079,14 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     EXPECT_EQ(Rd8(chosen + player::kEngineRunning), 0u);
     EXPECT_EQ(Rd8(chosen + player::kPlaying), 1u);
     EXPECT_EQ(Rd(chosen + player::kVolumeFade), 0u);
+    // A negative delay starts it at once, with no division.
+    Params(0, {{params_block::kDelay, 0xFFFF}});
+    Wr16(chosen + player::kStartDelay, 0x5A5A);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
+    ExpectCallsTo(SndPlayerStart_routine.address, {{block, 0, id}});
+    ExpectCallsTo(HookDivS32_routine.address, {});
+    EXPECT_EQ(Rd16(chosen + player::kStartDelay), 0u);
     // A song with more tracks than the player holds.
     Wr8(kHeader + song::kTrackCount, 2);
     callLog.calls.clear();

@@ -73,13 +73,13 @@ TEST_F(ReaderTest, RestsSetTheWaitAndTheLastRest) {
         std::vector<u8> code;
         u32 rest;
     } cases[] = {
-        {{0x83}, 8},                               // the rest table's fourth byte
-        {{kRest8, 200}, 200},                      //
-        {{kRest16, 0x01, 0x00}, 1},                // least significant first
-        {{kRest24, 0x01, 0x02, 0x03}, 0x030201},   //
-        {{kRestAgain}, 7},                         // the last rest
-        {{kRestAdjust, 0xFE}, 5},                  // the last rest - 2
-        {{kSkip1, 9, kSkip2, 9, 9, kRest8, 4}, 4}, // operands skipped
+        {{0x83}, 8},                                                    // the rest table's fourth byte
+        {{kRest8, 200}, 200},                                           //
+        {{kRest16, 0x01, 0x00}, 1},                                     // least significant first
+        {{kRest24, 0x01, 0x02, 0x03}, 0x030201},                        //
+        {{kRestAgain}, 7},                                              // the last rest
+        {{kRestAdjust, 0xFE}, 5},                                       // the last rest - 2
+        {{kSkip1, 9, kSkip2, 9, 9, kSkip2B, 0x85, 0x85, kRest8, 4}, 4}, // operands skipped
     };
     for (const Case& c : cases) {
         starts.clear();

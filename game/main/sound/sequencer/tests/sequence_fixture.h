@@ -33,6 +33,7 @@ enum Code : u8 {
     kVolume,
     kPedal,
     kMarker,
+    kSkip2B,
 };
 
 class SequenceTest : public EngineTest {
@@ -49,6 +50,7 @@ protected:
             &SndCmdOctaveAdd_routine,  &SndCmdGate_routine,        &SndCmdTie_routine,
             &SndCmdWaitSilent_routine, &SndCmdSkip1_routine,       &SndCmdSkip2_routine,
             &SndCmdVolume_routine,     &SndCmdPedal_routine,       &SndCmdMarker_routine,
+            &SndCmdSkip2B_routine,
         };
         for (u32 i = 0; i < 112; i++) Plant32(kCommandTable + 4 * i, 0);
         for (u32 i = 0; i < std::size(table); i++) Plant32(kCommandTable + 4 * i, table[i]->address);

@@ -364,6 +364,29 @@ TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
 
     EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, kNoStream);
     EXPECT_EQ(Reports().size(), 1u);
+
+    // A stop event whose handler plays the stream again: the close asks again after each wait until it
+    // has stopped, and only then hands it to the worker.
+    MakeStream(kStreamA, 0x11, 0);
+    Plant32(kMgr + kMgStreams, kStreamA);
+    streamEvents.clear();
+    Fake(kEventRoutine, [this](u32* r) {
+        streamEvents.push_back({r[0], r[1], r[2], r[3]});
+        Put8(kStreamA + kSmPlaying, 1);
+    });
+    std::vector<std::vector<u32>> waits; // (time, whether the stream was marked to go by then)
+    Fake(SysThreadSleep_routine.address, [this, &waits](u32* r) {
+        waits.push_back({r[0], Peek8(kStreamA + kSmRemove)});
+        if (Peek8(kStreamA + kSmPlaying) != 0) {
+            Put8(kStreamA + kSmPlaying, 0);
+            return;
+        }
+        if (Peek8(kStreamA + kSmRemove) == 1) Plant32(kMgr + kMgStreams, 0);
+    });
+    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, 0u);
+    EXPECT_EQ(waits, (std::vector<std::vector<u32>>{{4, 0}, {4, 1}})) << "one for the stop, then one for the worker";
+    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
+    EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
 }
 
 TEST_F(StreamsTest, ASecondCloseReturnsAtOnce) {

@@ -531,8 +531,10 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     auto largeRunning = std::make_shared<u32>(1);
     Fake<ObjRecIsRunning_routine.address>(
         [largeRunning](u32* r) { return r[0] == kScene + 0x98 ? *largeRunning : 1u; });
-    Fake<Ov10MotionStep_routine.address>([](u32* r) {
-        RecompWrite32(r[0], 0);
+    // The motion stepper stops the motion whose velocity word is `stopped` and keeps the other moving.
+    auto stopped = std::make_shared<u32>(0);
+    Fake<Ov10MotionStep_routine.address>([stopped](u32* r) {
+        RecompWrite32(r[0], r[0] == *stopped ? 0 : 5);
         return 1u;
     });
     Call(CardShowSliding_routine, {3, Str("x")});
@@ -543,8 +545,17 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     *pending = 0;
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u); // 16 -> 17
     EXPECT_EQ(Peek32(kWork + 0xB020), 17u);
-    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u); // a velocity is 0: 18, 20 frames
-    EXPECT_EQ(Peek32(kWork + 0xB020), 18u);
+    // Step 17 waits while both move; a velocity of 0, either one's, goes to 18 with 20 frames.
+    const u32 moving = Peek8(kWork + 0xB090 + 40);
+    for (u32 velocity : {0u, kWork + 0xB090 + 20, kWork + 0xB0C0 + 20}) {
+        SCOPED_TRACE(velocity);
+        *stopped = velocity;
+        Plant32(kWork + 0xB020, 17), Plant32(kWork + 0xB150, 0x5A5A);
+        Put8(kWork + 0xB090 + 40, moving), Put8(kWork + 0xB0C0 + 40, moving);
+        EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u);
+        EXPECT_EQ(Peek32(kWork + 0xB020), velocity ? 18u : 17u);
+        EXPECT_EQ(Peek32(kWork + 0xB150), velocity ? 20u : 0x5A5Au);
+    }
     for (u32 i = 0; i < 20; i++) Call(CardSceneUpdate_routine, {});
     EXPECT_EQ(Peek32(kWork + 0xB020), 19u);
     ticks.clear();
@@ -556,6 +567,10 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     EXPECT_EQ(ticks.size(), 1u + 7 + 12); // the large object, then the seven, then the twelve (delays run out)
     Plant32(kWork + 0xB020, 255);
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 2u);
+    // Step 0: nothing under way, 0 and the step kept.
+    Plant32(kWork + 0xB020, 0);
+    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek32(kWork + 0xB020), 0u);
 
     log.clear();
     std::vector<u32> unloaded;
@@ -578,6 +593,10 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     CallChanging(CardSceneEnd_routine, {}, {});
     EXPECT_EQ(log, (std::vector<std::string>{"fx 47708"}));
     ExpectCallsTo(MemFree_routine, {});
+    // Without a work block an update is 0 and steps nothing, not even the effect.
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(CardSceneUpdate_routine, {}, {}), 0u);
+    ExpectCallList({});
 }
 
 TEST_F(TextCardTest, SceneObjectsWaitOutTheirDelays) {

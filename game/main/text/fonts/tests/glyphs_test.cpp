@@ -261,6 +261,9 @@ TEST_F(TextGlyphsTest, CoordinatesNearTheWordLimitsWrapAsOnTheConsole) {
         {kSmallDraw, 0, 0x7FFFFFFF, 0, 0, 0, 0, 0, 0},
         {kSmallDraw, 0, 0x7FFFFFF0, 0, 0, 0, 0, 0, 0},
         {kSmallDraw, 0, 0x80000000, 0, 0, 0, 0, 0, 0},
+        {kSmallDraw, 4, 30, 0, 0, 4, 30, 6, 2},         // the last two rows: whole
+        {kSmallDraw, 4, 31, 0, 0, 4, 31, 6, 1},         // cut at the bottom edge
+        {kSmallDraw, 4, 32, 0, 0, 0, 0, 0, 0},          // starting on the edge: no row
         {kFill, 0x7FFFFFFF, 0, 4, 4, 0, 0, 0, 0},
         {kFill, 0x7FFFFFF0, 0, 4, 4, 0, 0, 0, 0},
         {kFill, 0x80000000, 0, 0x80000002, 2, 0, 0, 3, 2},

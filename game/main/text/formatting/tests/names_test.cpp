@@ -149,6 +149,8 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
             {21, {3, 21}},
             {30, {6, 30}},
             {31, {6, 31}},
+            {9, {3, 9}},
+            {10, {4, 10}},
             {4, {3, 4}}});
     Fake<PoolJumpTen_routine.address>([](u32* r) {
         PutString(r[0], "FILLED");
@@ -191,6 +193,8 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
         {4, "P(SLOTNAME)"},       // party selectors always take the plain format
         {30, "N(kind6)"},         // nobody in the roster and no text: the kind's name
         {31, "N(ID291)"},         // nobody in the roster: the selector's text
+        {9, "P(kind3)"},          // the last party selector, nobody in the roster: still the plain format
+        {10, "N(kind4)"},
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextCharacterName_routine, c.selector), c.expected) << c.selector;

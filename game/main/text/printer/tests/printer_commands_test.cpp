@@ -23,6 +23,13 @@ TEST_F(PrinterTest, PenCommands) {
         ASSERT_FALSE(Drawn().empty());
         EXPECT_EQ(Drawn().back(), (Glyph{c.x, c.y, 'A'}));
     }
+    // With line ends the line-break command ends the text after moving the pen: A is never drawn.
+    Start("B[RET]A", pr::kFlagFast | pr::kFlagLineEnds);
+    EXPECT_EQ(Step(), pr::kTextEnd);
+    EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'B'}}));
+    EXPECT_EQ(PenX(), 10);
+    EXPECT_EQ(PenY(), 36);
+    EXPECT_EQ(Field(pr::kCursor), kPrinterText + 6);
     Start("[BAR]", pr::kFlagFast);
     Step();
     const auto rule = CallsTo(kCallbacks + pr::kRuleFn);

@@ -91,11 +91,12 @@ TEST_F(DisplaySetTest, CreateBuildsPalettesThenLayersWithTheirMaps) {
 TEST_F(DisplaySetTest, MapInitRefusesALayerNumberOtherThan0Or1) {
     const u32 layer = 0x02220000;
     PlantDistinct(layer, 24, 5);
-    for (u32 n : {2u, 0xFFFFFFFFu}) {
-        MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(DisplayLayerMapInit_routine, {layer, n, 0}).r0, 0u) << n;
-        watch.ExpectUnchanged();
-    }
+    for (u32 engine : {0u, 1u})
+        for (u32 n : {2u, 0xFFFFFFFFu}) {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(DisplayLayerMapInit_routine, {layer, n, engine}).r0, 0u) << engine << " " << n;
+            watch.ExpectUnchanged();
+        }
     EXPECT_TRUE(callLog.calls.empty());
 }
 
