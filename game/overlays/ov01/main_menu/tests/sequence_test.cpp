@@ -576,6 +576,11 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         {2, 0x02372002, 0, 0},
         {3, 0, 4, 0},
         {5, 0x02373000, 0, 0},
+        {6, 0x02373000, 0, 0},
+        {7, 0x02373000, 0, 0},
+        {10, 0x02373000, 0, 0},
+        {11, 0x02373000, 0, 0},
+        {13, 0x02373000, 0, 0},
         {8, 0x02372008, 0, 0},
         {9, 0, 0, ValueByteDlgOpen_routine.address},
         {12, 0, 11, 0},
@@ -658,6 +663,32 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
     Put8(kRegistry + kPrBusy, 1);
     EXPECT_EQ(Frame(), 4u) << "state 12 finishes without asking the registry";
     EXPECT_EQ(State(), 14u);
+
+    // State 13 waits for the registry, then hands over by the exit action as state 12 does.
+    constexpr u32 kVeneer15 = 0x02371000 + 16 * 15;
+    Plant32(0x02337598, kVeneer15);
+    Spy(kVeneer15);
+    Plant32(0x02337610, 0x02372017);
+    struct Handover {
+        u32 action;
+        fentest::CallRow call;
+    } handovers[] = {{15, {kVeneer15, {}}}, {23, {ProcRequest_routine.address, {0x02372017}}}};
+    for (const Handover& h : handovers) {
+        SCOPED_TRACE(h.action);
+        ForgetCalls();
+        Plant32(kGlobal + kSgExitAction, h.action);
+        Enter(13);
+        Put8(kRegistry + kPrBusy, 1);
+        fentest::MemoryWatch busy = WatchMemory();
+        EXPECT_EQ(Frame(), 1u);
+        busy.ExpectUnchanged();
+        ExpectCallList({});
+        Put8(kRegistry + kPrBusy, 0);
+        fentest::MemoryWatch idle = WatchMemory();
+        EXPECT_EQ(Frame(), 4u);
+        idle.ExpectChanges({fentest::At32(kWork + kMwState, 14)});
+        ExpectCallList({h.call});
+    }
 }
 
 TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
