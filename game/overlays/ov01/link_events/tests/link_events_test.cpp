@@ -383,6 +383,18 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
     }
 }
 
+TEST_F(Ov1ScanTest, AJoinWhoseScanEndIsRefusedResetsTowardsStopped) {
+    Plant32(kState + kLsScanMode, 1);
+    Plant32(kRequest + kReqJoinFilter, kJoinFilter);
+    Plant32(kRequest + kReqHostRecord, 0);
+    Returns(kJoinFilter, 1);
+    // A driver in state 2 refuses command 11 and takes the reset.
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild, 2), (V{kScanEnd, kReset}));
+    EXPECT_EQ(Target(), kLinkStopped);
+    EXPECT_EQ(State(), kLinkBusy);
+    ExpectLink({fentest::At32(kState + kLsTarget, kLinkStopped)});
+}
+
 TEST_F(Ov1ScanTest, BrowsingHandsCheckedHostsToTheBrowseRoutineAndScansOn) {
     for (bool passes : {true, false}) {
         SCOPED_TRACE(passes);
@@ -410,9 +422,12 @@ TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
     } cases[] = {
         {0, 4, 5, 0, {kScan}, kLinkBusy, 5},     // nothing here: next channel
         {0, 4, 5, 0x02361200, {}, kLinkBusy, 5}, // connecting to a given host: nothing more
-        {0, 4, 0, 0, {kReset}, kLinkBusy, 0},    {0, 4, 4, 0, {kScanEnd}, kLinkBusy, 4},
-        {0, 2, 5, 0, {kReset}, kLinkBusy, 0}, // an unknown kind: back to stopped
-        {3, 4, 5, 0, {kReset}, kLinkBusy, 0},    {0, 4, 6, 0, {}, kLinkBusy, 6},
+        {0, 4, 0, 0, {kReset}, kLinkBusy, 0},
+        {0, 4, 4, 0, {kScanEnd}, kLinkBusy, 4},
+        {0, 4, 4, 0, {kScanEnd, kReset}, kLinkBusy, 0}, // the scan's end refused: back to stopped
+        {0, 2, 5, 0, {kReset}, kLinkBusy, 0},           // an unknown kind: back to stopped
+        {3, 4, 5, 0, {kReset}, kLinkBusy, 0},
+        {0, 4, 6, 0, {}, kLinkBusy, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
