@@ -546,6 +546,31 @@ TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
     EXPECT_EQ(State(), 11u);
 }
 
+TEST_F(Ov1SequenceTest, ExitClosesEveryWindowLeftAndFreesTheWork) {
+    const u32 main = OpenA(kMwListA), listB = OpenA(kMwListB), fixed = OpenA(kMwListB), listC = OpenC(3);
+    PlantBytes(kWork, {static_cast<u8>(main), static_cast<u8>(listB), static_cast<u8>(fixed), static_cast<u8>(listC),
+                       kTextBox});
+    PlantPools({kSeqExitPool}, kGlobal);
+    Spy(MemFree_routine.address);
+    ForgetCalls();
+    Call(Ov1SeqExit_routine, {});
+    for (int i = 0; i < 8; i++) WindowTest::Frame();
+    for (u32 window : {main, listB, fixed, listC}) EXPECT_EQ(SlotState(window), 0u) << window;
+    ExpectCallsTo(TextBoxClose_routine, {{kTextBox}});
+    // The windows free their own blocks as they close; the work block goes last, once.
+    const auto frees = CallsTo(MemFree_routine.address);
+    ASSERT_FALSE(frees.empty());
+    EXPECT_EQ(frees.back().r0, kWork);
+    EXPECT_EQ(std::count_if(frees.begin(), frees.end(), [](const fentest::Call& c) { return c.r0 == kWork; }), 1);
+    EXPECT_EQ(Peek32(kGlobal + kSgWork), 0u);
+    // Without a work block it does nothing.
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov1SeqExit_routine, {});
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+}
+
 TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
     constexpr u32 kVeneer = 0x02371000;
     // Hand-over descriptors and veneer targets at planted words.
