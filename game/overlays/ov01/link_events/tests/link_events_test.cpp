@@ -200,6 +200,18 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
     EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 4, DriverFor(V{kIndication, kParams, kReset})),
               (V{kIndication, kParams, kReset}));
     EXPECT_EQ(Target(), kLinkStopped);
+    // So does a child's refused connect or scan.
+    Allow(0x0024);
+    for (u32 host : {0x02361200u, 0u}) {
+        SCOPED_TRACE(host);
+        Plant32(kRequest + kReqHostRecord, host);
+        const V calls = {kIndication, host ? kConnect : kScan, kReset};
+        EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 5, DriverFor(calls)), calls);
+        EXPECT_EQ(Target(), kLinkStopped);
+        EXPECT_EQ(State(), kLinkBusy);
+    }
+    Plant32(kRequest + kReqHostRecord, 0);
+    Allow(0x1FFF);
     EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(1), kLinkBusy, 4, DriverFor(V{})), V{});
     EXPECT_EQ(State(), kLinkError);
 }
@@ -383,6 +395,18 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
     }
 }
 
+TEST_F(Ov1ScanTest, AJoinWhoseScanEndIsRefusedResetsTowardsStopped) {
+    Plant32(kState + kLsScanMode, 1);
+    Plant32(kRequest + kReqJoinFilter, kJoinFilter);
+    Plant32(kRequest + kReqHostRecord, 0);
+    Returns(kJoinFilter, 1);
+    // A driver in state 2 refuses command 11 and takes the reset.
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild, 2), (V{kScanEnd, kReset}));
+    EXPECT_EQ(Target(), kLinkStopped);
+    EXPECT_EQ(State(), kLinkBusy);
+    ExpectLink({fentest::At32(kState + kLsTarget, kLinkStopped)});
+}
+
 TEST_F(Ov1ScanTest, BrowsingHandsCheckedHostsToTheBrowseRoutineAndScansOn) {
     for (bool passes : {true, false}) {
         SCOPED_TRACE(passes);
@@ -410,9 +434,12 @@ TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
     } cases[] = {
         {0, 4, 5, 0, {kScan}, kLinkBusy, 5},     // nothing here: next channel
         {0, 4, 5, 0x02361200, {}, kLinkBusy, 5}, // connecting to a given host: nothing more
-        {0, 4, 0, 0, {kReset}, kLinkBusy, 0},    {0, 4, 4, 0, {kScanEnd}, kLinkBusy, 4},
-        {0, 2, 5, 0, {kReset}, kLinkBusy, 0}, // an unknown kind: back to stopped
-        {3, 4, 5, 0, {kReset}, kLinkBusy, 0},    {0, 4, 6, 0, {}, kLinkBusy, 6},
+        {0, 4, 0, 0, {kReset}, kLinkBusy, 0},
+        {0, 4, 4, 0, {kScanEnd}, kLinkBusy, 4},
+        {0, 4, 4, 0, {kScanEnd, kReset}, kLinkBusy, 0}, // the scan's end refused: back to stopped
+        {0, 2, 5, 0, {kReset}, kLinkBusy, 0},           // an unknown kind: back to stopped
+        {3, 4, 5, 0, {kReset}, kLinkBusy, 0},
+        {0, 4, 6, 0, {}, kLinkBusy, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
@@ -461,8 +488,9 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         u32 targetAfter, stateAfter, error, disconnect;
     } cases[] = {
         {0, 7, kLinkBusy, 5, {kExchange}, 5, kLinkBusy, 0, 0},
-        {0, 7, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},      // already a child: the slot only
-        {12, 0, kLinkBusy, 5, {kReset}, 5, kLinkBusy, 0, 0}, // refused connect: tried again
+        {0, 7, kLinkBusy, 5, {kExchange, kReset}, 0, kLinkBusy, 0, 0}, // the exchange refused: towards stopped
+        {0, 7, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},                // already a child: the slot only
+        {12, 0, kLinkBusy, 5, {kReset}, 5, kLinkBusy, 0, 0},           // refused connect: tried again
         {7, 0, kLinkBusy, 5, {kReset}, 0, kLinkBusy, 7, 0},
         {0, 9, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 1},
         {0, 9, kLinkBusy, 5, {}, 0, kLinkBusy, 0, 1},
@@ -494,6 +522,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
             rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusLastError, c.result)};
         } else if (c.target == 5 && c.kind == 7) {
             rows.push_back(fentest::At16(kState + kLsOwnSlot, 3));
+            if (c.targetAfter != c.target) rows.push_back(fentest::At32(kState + kLsTarget, c.targetAfter));
         } else if (c.target == 5 && c.kind == 9) {
             rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusDisconnect, 1)};
         } else if (c.target == 5 && c.kind != 6 && c.kind != 8 && c.kind != 26) {

@@ -546,6 +546,31 @@ TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
     EXPECT_EQ(State(), 11u);
 }
 
+TEST_F(Ov1SequenceTest, ExitClosesEveryWindowLeftAndFreesTheWork) {
+    const u32 main = OpenA(kMwListA), listB = OpenA(kMwListB), fixed = OpenA(kMwListB), listC = OpenC(3);
+    PlantBytes(kWork, {static_cast<u8>(main), static_cast<u8>(listB), static_cast<u8>(fixed), static_cast<u8>(listC),
+                       kTextBox});
+    PlantPools({kSeqExitPool}, kGlobal);
+    Spy(MemFree_routine.address);
+    ForgetCalls();
+    Call(Ov1SeqExit_routine, {});
+    for (int i = 0; i < 8; i++) WindowTest::Frame();
+    for (u32 window : {main, listB, fixed, listC}) EXPECT_EQ(SlotState(window), 0u) << window;
+    ExpectCallsTo(TextBoxClose_routine, {{kTextBox}});
+    // The windows free their own blocks as they close; the work block goes last, once.
+    const auto frees = CallsTo(MemFree_routine.address);
+    ASSERT_FALSE(frees.empty());
+    EXPECT_EQ(frees.back().r0, kWork);
+    EXPECT_EQ(std::count_if(frees.begin(), frees.end(), [](const fentest::Call& c) { return c.r0 == kWork; }), 1);
+    EXPECT_EQ(Peek32(kGlobal + kSgWork), 0u);
+    // Without a work block it does nothing.
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov1SeqExit_routine, {});
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+}
+
 TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
     constexpr u32 kVeneer = 0x02371000;
     // Hand-over descriptors and veneer targets at planted words.
@@ -576,6 +601,11 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         {2, 0x02372002, 0, 0},
         {3, 0, 4, 0},
         {5, 0x02373000, 0, 0},
+        {6, 0x02373000, 0, 0},
+        {7, 0x02373000, 0, 0},
+        {10, 0x02373000, 0, 0},
+        {11, 0x02373000, 0, 0},
+        {13, 0x02373000, 0, 0},
         {8, 0x02372008, 0, 0},
         {9, 0, 0, ValueByteDlgOpen_routine.address},
         {12, 0, 11, 0},
@@ -658,6 +688,32 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
     Put8(kRegistry + kPrBusy, 1);
     EXPECT_EQ(Frame(), 4u) << "state 12 finishes without asking the registry";
     EXPECT_EQ(State(), 14u);
+
+    // State 13 waits for the registry, then hands over by the exit action as state 12 does.
+    constexpr u32 kVeneer15 = 0x02371000 + 16 * 15;
+    Plant32(0x02337598, kVeneer15);
+    Spy(kVeneer15);
+    Plant32(0x02337610, 0x02372017);
+    struct Handover {
+        u32 action;
+        fentest::CallRow call;
+    } handovers[] = {{15, {kVeneer15, {}}}, {23, {ProcRequest_routine.address, {0x02372017}}}};
+    for (const Handover& h : handovers) {
+        SCOPED_TRACE(h.action);
+        ForgetCalls();
+        Plant32(kGlobal + kSgExitAction, h.action);
+        Enter(13);
+        Put8(kRegistry + kPrBusy, 1);
+        fentest::MemoryWatch busy = WatchMemory();
+        EXPECT_EQ(Frame(), 1u);
+        busy.ExpectUnchanged();
+        ExpectCallList({});
+        Put8(kRegistry + kPrBusy, 0);
+        fentest::MemoryWatch idle = WatchMemory();
+        EXPECT_EQ(Frame(), 4u);
+        idle.ExpectChanges({fentest::At32(kWork + kMwState, 14)});
+        ExpectCallList({h.call});
+    }
 }
 
 TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {

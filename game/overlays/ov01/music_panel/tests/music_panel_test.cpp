@@ -223,6 +223,37 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(Peek32(kPanelVar), 0u);
 }
 
+TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
+    // (state, host busy) -> the state and busy byte left; no request, no change pending.
+    struct Case {
+        u32 state, hostBusy, next, busy;
+    } cases[] = {
+        {1, 1, 1, 1}, // idle, the host still busy
+        {1, 0, 1, 0}, // idle with nothing asked
+        {5, 1, 5, 1}, // the show's wait, the host still busy
+        {5, 0, 6, 0}, // shown at once, nothing changed
+        {2, 0, 2, 9}, // the set-up's and the show's own states: untouched
+        {3, 1, 3, 9}, {4, 0, 4, 9},
+    };
+    Create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.hostBusy);
+        Plant32(panel + o1::kPeState, c.state);
+        Put8(panel + o1::kPeCloseRequest, 0), Put8(panel + o1::kPeRedrawRequest, 0);
+        Put8(panel + o1::kPeLiveChanged, 0);
+        Put8(panel + o1::kPeBusy, c.busy == 9 ? 0x5A : c.busy ^ 1);
+        hostBusy = c.hostBusy;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Update();
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.busy != 9) rows.push_back(fentest::At8(panel + o1::kPeBusy, c.busy));
+        if (c.next != c.state) rows.push_back(fentest::At32(panel + o1::kPeState, c.next));
+        watch.ExpectChanges(rows);
+        EXPECT_TRUE(HostRequests().empty());
+    }
+}
+
 TEST_F(Ov1MusicPanelTest, AForcedReleaseClosesAnOpenWindow) {
     Create();
     Update();

@@ -217,9 +217,11 @@ TEST_F(Ov1PacketPumpTest, EventsOutsideTheirLinkStateChangeNothing) {
         u32 state, code, kind4, kind8;
         bool connects;
     } cases[] = {
-        {kLinkChild, 33, 0, 0, false}, {kLinkChild, 8, 0, 7, false},  {kLinkHost, 14, 7, 0, false},
-        {kLinkChild, 14, 7, 0, true},  {kLinkChild, 14, 10, 0, true}, {kLinkChild, 14, 11, 0, false},
-        {kLinkBusy, 33, 0, 0, false},
+        {kLinkChild, 33, 0, 0, false}, {kLinkChild, 8, 0, 7, false},
+        {kLinkHost, 14, 7, 0, false},  {kLinkChild, 14, 7, 0, true},
+        {kLinkChild, 14, 10, 0, true}, {kLinkChild, 14, 11, 0, false},
+        {kLinkBusy, 33, 0, 0, false},  {kLinkHost, 8, 0, 6, false},
+        {kLinkHost, 8, 0, 10, false}, // a host's other link events
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " code " << c.code << " " << c.kind4);

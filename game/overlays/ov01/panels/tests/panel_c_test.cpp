@@ -147,6 +147,32 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(HostRequests(), std::vector<u32>{16});
 }
 
+TEST_F(Ov1PanelCTest, EachStepStateSaysWhetherThePanelIsBusy) {
+    // (state, host busy) -> the state and busy byte left; no request pending.
+    struct Case {
+        u32 state, hostBusy, next, busy;
+    } cases[] = {
+        {1, 1, 1, 1}, // idle, the host still busy
+        {1, 0, 1, 0}, // idle with nothing asked
+        {5, 1, 5, 1}, // the show's wait, the host still busy
+        {5, 0, 6, 0}, // shown at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.hostBusy);
+        Plant32(panel + kPcState, c.state);
+        Put8(panel + kPcClose, 0), Put8(panel + kPcRedraw, 0);
+        Put8(panel + kPcBusy, c.busy ^ 1);
+        hostBusy = c.hostBusy;
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Update();
+        std::vector<fentest::ChangedBytes> rows = {fentest::At8(panel + kPcBusy, c.busy)};
+        if (c.next != c.state) rows.push_back(fentest::At32(panel + kPcState, c.next));
+        watch.ExpectChanges(rows);
+        EXPECT_TRUE(HostRequests().empty());
+    }
+}
+
 TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
     Plant32(panel + kPcState, 6);
     const u32 window = ShownLabel();

@@ -181,6 +181,57 @@ TEST_F(Ov7TextSceneUpdateTest, MainMenuChoicesLeadToTheirPhases) {
     }
 }
 
+TEST_F(Ov7TextSceneUpdateTest, ReplacingAStoredTextAsksForItsCodeFirstWhenItHasOne) {
+    // Phase 6, the replace question; phase 7, the code entry behind it.
+    struct Case {
+        const char* what;
+        u32 phase, prompt, guarded, dialog, next;
+    } cases[] = {
+        {"still choosing", 6, kNoChoice, 0, 0, 6},
+        {"yes, behind a code", 6, 1, 1, 0, 7},
+        {"yes", 6, 1, 0, 0, 9},
+        {"no", 6, 2, 1, 0, 0},
+        {"cancelled", 6, kChoiceCancel, 1, 0, 0},
+        {"code entered", 7, 0, 0, 2, 9},
+        {"code entry left", 7, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        if (c.phase == 7) {
+            Call(Ov7CodeEntryReset_routine, {1});
+            Plant32(block + kTsCodeState, 2);
+            code = 77;
+            entered[0] = 77;
+            dialog = {c.dialog};
+        } else {
+            Plant32(block + kTsCodeState, 0x5A5A5A5A);
+            Put8(block + kTsCodeCheck, 0x5A);
+        }
+        SetPhase(c.phase);
+        choice = {c.prompt};
+        cursor = 0x1E3;
+        guarded = c.guarded;
+        savedIndex[9] = 0xFF;
+        {
+            const u32 prompt = block + kTsMenuPrompt;
+            fentest::MemoryWatch watch = WatchMemory();
+            Frame(0, c.next);
+            std::vector<fentest::ChangedBytes> rows = watch.AsLeftWithin({{prompt, prompt + 152}});
+            if (c.next != c.phase) rows.push_back(fentest::At32(block + kTsPhase, c.next));
+            if (c.next == 7)
+                rows.push_back(fentest::At32(block + kTsCodeState, 0)),
+                    rows.push_back(fentest::At8(block + kTsCodeCheck, 1));
+            if (c.phase == 7) rows = rows + watch.AsLeftWithin({{block + kTsCodeState, block + kTsCodeHi + 4}});
+            watch.ExpectChangesWithin({{block, block + kTsPanel + 1}}, rows);
+        }
+        if (c.phase == 6) {
+            EXPECT_EQ(savedIndex[9], 0xE3u) << "the cursor's low byte";
+        }
+        EXPECT_EQ(Count(kForwardTarget), c.next == 9 ? 1u : 0u);
+    }
+}
+
 TEST_F(Ov7TextSceneUpdateTest, ViewingShowsThePanelUntilTheMessageEnds) {
     SetPhase(3);
     Frame(0, 4);
@@ -534,6 +585,24 @@ TEST_F(Ov7TextSceneUpdateTest, StoppingTheTransferNeverShowsTheSentText) {
         linkActive = 1;
         Frame(0, 53);
     }
+    // No (or leaving) at the partner question asks whether to stop, on the stop question's saved cursor.
+    for (u32 prompt : {2u, kChoiceCancel}) {
+        SCOPED_TRACE(prompt);
+        ForgetCalls();
+        SetPhase(19);
+        linkAfter = 4;
+        choice = {prompt};
+        cursor = 0x1A6;
+        savedIndex[10] = 0xFF;
+        savedIndex[11] = 5;
+        Frame(0, 20);
+        EXPECT_EQ(savedIndex[10], 0xA6u);
+        const auto opens = CallsTo(ChoicePromptInitB_routine.address);
+        ASSERT_EQ(opens.size(), 1u);
+        EXPECT_EQ(Words(opens[0]), (std::vector<u32>{0, 0, TextOf(kPoolYesNo), 14144}));
+        EXPECT_EQ(opens[0].stack[0], 5u);
+        EXPECT_TRUE(Messages().empty());
+    }
     // No at the stop question goes back to the prompts.
     SetPhase(20);
     linkAfter = 4;
@@ -624,6 +693,16 @@ TEST_F(Ov7TextSceneUpdateTest, KeepingChangedOptionsAsksAgainOnlyWhenTheFourthIs
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{28, TextOf(kPoolKept)}}));
         }
     }
+    // Yes to the fourth option keeps them all.
+    ForgetCalls();
+    SetPhase(41);
+    choice = {1};
+    cursor = 0x1C2;
+    savedIndex[15] = 0xFF;
+    Frame(0, 42);
+    EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{28, TextOf(kPoolKept)}}));
+    EXPECT_EQ(savedIndex[15], 0xC2u);
+    EXPECT_EQ(Count(kForwardTarget), 0u);
     SetPhase(41);
     choice = {2};
     Frame(0, 38);

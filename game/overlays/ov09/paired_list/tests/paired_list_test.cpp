@@ -203,6 +203,20 @@ TEST_F(Ov9PairedListTest, RowThreeCanBeChosenWhileLocked) {
     }
 }
 
+TEST_F(Ov9PairedListTest, AListThatRefusesToConfirmOnlySoundsTheRefusal) {
+    Open(0, kBase, 0);
+    Frame();
+    Call(MenuListSetIndex_routine, {menu, 2});
+    SetP8(o9::kTpLocked, 0);
+    Plant32(menu + kListFlags, Peek32(menu + kListFlags) | kFlagRefuseConfirm);
+    ForgetCalls();
+    KeyFrame(kInA);
+    EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
+    EXPECT_EQ(State(), 3u) << "still choosing";
+    EXPECT_EQ(Result(), 0u);
+    EXPECT_EQ(P32(o9::kTpNotice), 0) << "no locked notice";
+}
+
 TEST_F(Ov9PairedListTest, ATouchedRowActsAsAOnlyWithTheTouchFlagAndNoKey) {
     struct Case {
         const char* what;

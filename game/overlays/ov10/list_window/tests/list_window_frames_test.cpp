@@ -208,6 +208,31 @@ TEST_F(Ov10ListKindTest, FramesOpenDrawTakeTheAnswerAndClose) {
     }
 }
 
+TEST_F(Ov10ListKindTest, ARewoundWindowIsMarkedForRedrawAndDrawnTheFrameAfter) {
+    items.texts = {"ONE", "TWO"};
+    Open(0, kFlagConfirm, kBlock, 2, 2);
+    Frame();
+    ASSERT_EQ(State(), lw::kLwinStateInput);
+    const u32 slot = Slot(id), layer = Peek8(slot + kSlotLayer);
+    ASSERT_LT(layer, 32u);
+    Plant32(object + lw::kLwinState, lw::kLwinStateRewind);
+    // The working words differ from their base values, and the screen's redraw bit is clear.
+    u32 base[3];
+    for (u32 k = 0; k < 3; k++) base[k] = Peek32(slot + 20 + 4 * k), Plant32(slot + 36 + 4 * k, ~base[k]);
+    const u32 mask = Peek32(kMaskRecord + kRedrawMask) & ~(1u << layer);
+    Plant32(kMaskRecord + kRedrawMask, mask);
+    doubles.drawn.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(ListWindowUpdate_routine, {slot});
+    watch.ExpectChanges({At32(object + lw::kLwinState, lw::kLwinStateDraw), At32(slot + 36, base[0]),
+                         At32(slot + 40, base[1]), At32(slot + 44, base[2]),
+                         At32(kMaskRecord + kRedrawMask, mask | 1u << layer)});
+    EXPECT_TRUE(Rows().empty()) << "drawn only in the next frame";
+    Frame();
+    EXPECT_EQ(State(), lw::kLwinStateInput);
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
 TEST_F(Ov10ListKindTest, AShowOnlyListIsAnsweredOnItsFirstDrawing) {
     items.texts = {"ONE"};
     Open(0, kFlagConfirm | lw::kLwinShowOnly, 0, 1, 1);

@@ -226,6 +226,20 @@ TEST_F(Ov20RecordListTest, AnAnswerOpensTheActionMenuAndItsAnswerDecides) {
     }
 }
 
+TEST_F(Ov20RecordListTest, ACancelledListEndsCancelledWithTheIndexKept) {
+    const u32 b = Open(0, 4);
+    Step();
+    const u32 menu = Peek8(b + kLbMenu);
+    Plant32(b + kLbIndex, 1);
+    Plant32(b + kLbResult, 0x5A);
+    AnswerMenuB(menu, 2, true);
+    fentest::MemoryWatch watch = WatchMemory();
+    Step();
+    // Within the block: the outcome and the end state, nothing else.
+    watch.ExpectChangesWithin({{b, b + kLbResult + 4}},
+                              {fentest::At32(b + kLbResult, 2), fentest::At32(b + kLbState, 8)});
+}
+
 TEST_F(Ov20RecordListTest, TheDescriptionShowsTheRecordsTextThenTheMenuReturns) {
     const u32 b = Open(0, 4);
     Plant32(b + kLbState, 5);

@@ -453,6 +453,21 @@ TEST_F(Ov22SetUpTest, QuietSubStatesOnlyStoreThemselves) {
     }
 }
 
+// Leaving (4) touches neither copy's list, in either mode.
+TEST_F(Ov22SetUpTest, LeavingOnlyStoresItself) {
+    for (u32 mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        const u32 w = Screen(mode);
+        Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkSubState, 0x5A5A5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
+        Enter(4);
+        watch.ExpectChanges({fentest::At32(w + kWkSubState, 4)});
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+        Call(Ov22Exit_routine, {});
+    }
+}
+
 TEST_F(Ov22SetUpTest, SetUpRunsTheStoredSubStateOverItsOwnPool) {
     const u32 w = Screen(1);
     // Sub-state 2's text word, moved in the second pool only.

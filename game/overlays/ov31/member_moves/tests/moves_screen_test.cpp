@@ -381,6 +381,43 @@ TEST_F(MovesScreenTest, CancellingOnTheCancelItemSounds) {
     EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 1u);
 }
 
+TEST_F(MovesScreenTest, StoreCodesTakeTheSelectionFromTheMemberAndStartTheSummaryAgain) {
+    for (u32 code : {3u, 4u, 9u}) {
+        SCOPED_TRACE(code);
+        ForgetCalls(), made.clear(), windows.clear();
+        codes = {code, 1};
+        summaryCursor = 2;
+        Spy(EntitySlotsLoad_routine.address, [](u32* r) { r[0] = 3; });
+        EXPECT_EQ(Screen(0, 1, 0, {Sel(3), Work(), Ref0(1)}), 1u);
+        EXPECT_EQ(IdsTo(EntitySlotsLoad_routine.address), std::vector<u32>{member1});
+        EXPECT_EQ(CallsTo(Rec68CountGet_routine.address).size(), 1u) << "only the set-up's";
+        EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 2u) << "the summary loop began again";
+        EXPECT_EQ(Peek32(kEntityWord), member1);
+    }
+}
+
+TEST_F(MovesScreenTest, AnUnknownCodeGoesToTheActionListWithTheSelectionKept) {
+    for (u32 code : {2u, 10u, 0x80000000u}) {
+        SCOPED_TRACE(code);
+        ForgetCalls(), made.clear(), windows.clear(), keysAfter.clear();
+        frames = 0;
+        Plant32(kEntityWord, leader);
+        Slots(leader, {{P, 10}, {P, 11}});
+        Put16(Ar(), 0);
+        codes = {code};
+        // The set-up's cursor is slot 1; code 2 asks again and gets slot 0.
+        std::deque<u32> cursors = {1, 0};
+        Spy(Rec68CountGet_routine.address, [&cursors](u32* r) { r[0] = fentest::PopFront(cursors, 0xEE); });
+        menuPlans = {{0, 0, 0, 0}};
+        const u32 slot = code == 2 ? 0 : 1;
+        EXPECT_EQ(
+            Screen(0, 1, 0,
+                   {Sel(slot), Work(), fentest::At16(Ar(), 0x14), Ref0(0), fentest::At8(Ar() + kAcrRef1, slot)}),
+            0u);
+        EXPECT_EQ(CallsTo(Rec68CountGet_routine.address).size(), code == 2 ? 2u : 1u);
+    }
+}
+
 TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     Member(3);
     codes = {5, 1};

@@ -367,6 +367,16 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
         EXPECT_EQ(Peek16(Rec(1, 1) + 0x180), c.anim);
         EXPECT_EQ(Peek32(Rec(1, 1) + 0x17C), 4u);
     }
+    // A far node up and to the left: each axis steps back by the whole budget.
+    Actor(1, 1, 0x2, 0x5000, 0x5000);
+    Put16(Rec(1, 1) + 0x150, 1);
+    Plant32(kBlock + kTrailHead, 1);
+    Node(0, 0, 0x5000, 0x5000);
+    Node(1, 0x4000, 0x1000, 0x1000);
+    Entry(0, 0, 0, 0);
+    Entry(1, 0x200, 0, 1);
+    Frame();
+    EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x4E00, 0x4E00}));
     // Lagging 60 nodes: the cursor jumps to 59 behind the head, before the move.
     Actor(1, 1, 0x2, 0x1000, 0x1000);
     Put16(Rec(1, 1) + 0x150, 1);

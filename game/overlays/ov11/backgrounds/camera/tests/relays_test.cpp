@@ -21,5 +21,17 @@ TEST_F(RelaysTest, PlainRelayPassesEveryRegister) {
               std::vector<u32>({8, 9, 10, 11, 0x01FFFF40}));
 }
 
+// The camera's empty per-frame steps: they change nothing and call nothing.
+TEST_F(RelaysTest, EmptyRoutinesLeaveEverythingAsItWas) {
+    for (const fen::Routine* routine : {&CamNopA_routine, &CamNopB_routine}) {
+        SCOPED_TRACE(fentest::RoutineNameAt(routine->address));
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(*routine, {0x02100000, 1, 2, 3});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+}
+
 } // namespace
 } // namespace relays_test

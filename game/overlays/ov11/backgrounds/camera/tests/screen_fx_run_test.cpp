@@ -159,6 +159,24 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     EXPECT_EQ(std::vector<u32>({rows.r0, rows.r1, rows.r2, rows.r3, rows.stack[0], rows.stack[1], rows.stack[2]}),
               std::vector<u32>({1, 1, 0, 1, 1, 1, 0}));
     EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address).at(0).r1, 0x800u);
+    // 17 and 18: both objects set to the base animation first, then A spans the screen, its second rows 0.
+    for (u32 command : {17u, 18u}) {
+        SCOPED_TRACE(command);
+        ForgetCalls();
+        Plant32(kFx, 2);
+        Put16(kFx + 4, command);
+        Put16(kObjA + 0x0E, 0x0001);
+        Frame();
+        EXPECT_EQ(Started(), command);
+        EXPECT_EQ(std::vector<u32>({Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6),
+                                    Peek16(kObjA + 0x0A)}),
+                  std::vector<u32>({0x201, 0x1234, 0x1234, 0x800, 0x800}));
+        ExpectCallsTo(Ov11ObjSetAnimation_routine, {{kObjA, 0x800, 0}, {kObjB, 0x800, 0}});
+        const auto second = CallsTo(DispParamSet7B_routine.address).at(0);
+        EXPECT_EQ(std::vector<u32>({second.r0, second.r1, second.r2, second.r3, second.stack[0], second.stack[1],
+                                    second.stack[2]}),
+                  std::vector<u32>({0, 0, 0, 1, 1, 1, 0}));
+    }
     // 10: 64 copies of object A, the first four one animation before the rest.
     ForgetCalls();
     Plant32(kFx, 2);

@@ -56,5 +56,17 @@ TEST_F(EffectLayersTest, ClosesContinueInTheirPoolRoutinesWithTheLayer) {
     }
 }
 
+// The close step of layers the effect module owns: they change nothing and call nothing.
+TEST_F(EffectLayersTest, EmptyRoutinesLeaveEverythingAsItWas) {
+    for (const fen::Routine* routine : {&MapLayerFxCloseNone_routine}) {
+        SCOPED_TRACE(fentest::RoutineNameAt(routine->address));
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(*routine, {0x02100000, 1, 2, 3});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+}
+
 } // namespace
 } // namespace effect_layers_test

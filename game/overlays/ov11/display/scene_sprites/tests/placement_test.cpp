@@ -273,6 +273,17 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_TRUE(CallsTo(Ov10FxRelease_routine.address).empty());
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), -1);
+
+    // A create while the sprite still holds an object: the command is dropped, the object kept.
+    command(0, 7, started);
+    place();
+    ASSERT_EQ(S16(s + kSprFxHandle), 5);
+    Put16(s + kSprFxState, 0);
+    place();
+    EXPECT_TRUE(CallsTo(Ov10RecordFromTable28Raw_routine.address).empty());
+    EXPECT_EQ(S16(s + kSprFxHandle), 5);
+    EXPECT_EQ(S16(s + kSprFxId), 7);
+    EXPECT_EQ(S16(s + kSprFxState), -1);
 }
 
 TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {

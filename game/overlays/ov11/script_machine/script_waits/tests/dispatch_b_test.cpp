@@ -152,6 +152,51 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     Movement({192, 8}, 0x100, -1);
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x5000u) << "the actor in slot 0";
+
+    // Setups that take a frame limit or tile words: what each leaves in the context.
+    struct Setup {
+        std::vector<u32> words;
+        std::vector<fentest::ChangedBytes> effect;
+    } setups[] = {
+        // Another actor with a limit: its centre, the limit, two words counted.
+        {{193, 7, 5},
+         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At32(kCtx + kWMoveTarget, 0x5000),
+          At32(kCtx + kWMoveTarget + 4, 0x2000), At16(kCtx + kWWaitFrames, 5), At16(kCtx + kWOperandCount, 0),
+          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+        // No such actor: the instruction ends, the rest of the setup still runs.
+        {{193, 9, 5},
+         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At16(kCtx + kWOperandCount, 0),
+          At32(kCtx + kWOperandAddr, kInsn + 4), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1),
+          At16(kCtx + kRunState, kStateRunning)}},
+        // A tile point; the y flag keeps the start's y.
+        {{194, 0, 4, 2, 3},
+         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At32(kCtx + kWMoveTarget, 0x1000),
+          At32(kCtx + kWMoveTarget + 4, 0x100), At16(kCtx + kWOperandCount, 0),
+          At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+        // A tile point with a frame limit in its fifth word.
+        {{292, 0, 0, 2, 3, 6},
+         {At32(kCtx + kWMoveStart, 0x300), At32(kCtx + kWMoveStart + 4, 0x100), At32(kCtx + kWMoveTarget, 0x1000),
+          At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWWaitFrames, 6), At16(kCtx + kWOperandCount, 0),
+          At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+    };
+    for (const Setup& c : setups) {
+        SCOPED_TRACE(c.words[0]);
+        Place(0x300, 0x100);
+        Insn({});
+        u32 at = kInsn;
+        for (u32 w : c.words) Put16(at, w), at += 2;
+        SetFrame(kCtx, false, 0, kStateWaitB);
+        Plant32(kCtx + kWOperandAddr, kInsn + 2);
+        Put16(kCtx + kWOperandCount, static_cast<u32>(c.words.size() - 1));
+        Plant32(kCtx + kWMoveSpeed, 0x100);
+        Put16(kCtx + kWWaitFrames, 0xFFFF);
+        Put16(kCtx + kWMoveActive, 0);
+        Put16(kCtx + kWPassFlag, 0x77);
+        PlantDistinct(kCtx + kWMoveStart, 16, 3);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges(c.effect);
+    }
 }
 
 TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
@@ -198,6 +243,25 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
         EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), c.targetY);
     }
 
+    // 184 takes no target: the glide runs to the target left in the context, without turning.
+    Place(0x100, 0);
+    Put8(kFace, 5);
+    Movement({184, 0}, 0x200, 0);
+    Plant32(kCtx + kWMoveTarget, 0x700);
+    Plant32(kCtx + kWMoveTarget + 4, 0);
+    Put16(kCtx + kWPassFlag, 0x77);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges({At32(kCtx + kWMoveStart, 0x100), At32(kCtx + kWMoveStart + 4, 0),
+                             At16(kCtx + kWWaitFrames, 3), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)});
+    }
+    ForgetCalls();
+    EXPECT_EQ(Dispatch(), 0u);
+    EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
+    EXPECT_EQ(Peek8(kFace), 5u);
+    EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
+
     // A glide toward a missing actor ends in the same frame.
     Movement({176, 9, 0, 0}, 0x100, 0);
     Frame();
@@ -215,6 +279,21 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     Movement({200}, 0x180, 1);
     EXPECT_EQ(Dispatch(), 0u);
     EXPECT_EQ(WaitFrames(), 0);
+    // Blocked with the owner's flag bit 2 set: complete at once, frames left or not, with no touch.
+    for (u32 blocked : {0x40u, 0x200u}) {
+        SCOPED_TRACE(blocked);
+        Place(0, 0);
+        Movement({189}, 0x180, 3);
+        moveResult = blocked;
+        flagsWord = 4;
+        ForgetCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        EXPECT_TRUE(CallsTo(kCallbacks + kKindTouchFn * 0x10).empty());
+    }
+    moveResult = 0;
+    flagsWord = 0;
 
     // Level: steps of at most the speed; reaching the target is seen one call later.
     Plant32(kLevel, 10);
@@ -409,6 +488,16 @@ TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x800u);
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), 0x2800u);
 
+    // No tile point left: complete without asking the owner or starting anything.
+    ForgetCalls();
+    Movement({80}, 0x300, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+    }
+    ExpectCallList({{Ov11Record84Moving_routine.address, {1}}});
+
     // The other form, on slot 0, with an owner that has no position: from (0, 0).
     Plant32(kKind + kKindPositionFn, 0);
     Movement({70, 0, 0, 1, 1}, 0x100, 0);
@@ -470,6 +559,63 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(Peek8(kFace), 1u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+    // 334 takes the scene point for the box: the same turn, no anchor asked.
+    const u32 scene = PlantPool(0x022E38E0);
+    Plant32(scene + 0x1C, 0x100), Plant32(scene + 0x20, 0x100);
+    const u32 centre = EntityKind1Centre_routine.address, size = EntityKind1Size_routine.address;
+    const u32 position = kCallbacks + kKindPositionFn * 0x10, facing = kCallbacks + kKindFacingFn * 0x10,
+              second = kCallbacks + kKindSecondPointFn * 0x10, setFacing = kCallbacks + kKindSetFacingFn * 0x10;
+    Put8(kFace, 2);
+    Waiting({334, 4, 10, 7});
+    Put16(kCtx + kWWaitFrames, 0);
+    ForgetCalls();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges({At8(kFace, 1), At8(kCtx + kWOwnerByteArg, 1), At16(kCtx + kWWaitFrames, 4)});
+        const u32 t = CallsTo(centre).at(0).r1;
+        ExpectCallList({{position, {kOwner, CallsTo(position).at(0).r1}},
+                        {facing, {kOwner, CallsTo(facing).at(0).r1}},
+                        {EntityKind1FindSlot_routine.address, {7}},
+                        {centre, {2, t}},
+                        {second, {kOwner, CallsTo(second).at(0).r1}},
+                        {setFacing, {kOwner, 1}}});
+    }
+
+    // 205 and 206 turn once toward the actor when their turn delay is out, then
+    // count the frames; the last frame ends the wait but the call still yields.
+    for (u32 opcode : {205u, 206u}) {
+        SCOPED_TRACE(opcode);
+        Put8(kFace, 2);
+        Waiting({opcode, 0, 3, 7});
+        Put16(kCtx + kWPassFlag, 0);
+        Put16(kCtx + kWWaitFrames, 2);
+        Put16(kCtx + kWWaitId, 5);
+        ForgetCalls();
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Dispatch(), 0u);
+            watch.ExpectChanges({At8(kFace, 1), At8(kCtx + kWOwnerByteArg, 1), At16(kCtx + kWPassFlag, 3),
+                                 At16(kCtx + kWWaitFrames, 1)});
+        }
+        const u32 t = CallsTo(centre).at(0).r1;
+        std::vector<CallRow> calls = {{EntityKind1FindSlot_routine.address, {7}},
+                                      {position, {kOwner, CallsTo(position).at(0).r1}},
+                                      {facing, {kOwner, CallsTo(facing).at(0).r1}},
+                                      {centre, {2, t}}};
+        if (opcode == 206) calls.push_back({size, {2, CallsTo(size).at(0).r1}});
+        calls.push_back({second, {kOwner, CallsTo(second).at(0).r1}});
+        calls.push_back({setFacing, {kOwner, 1}});
+        ExpectCallList(calls);
+        ForgetCalls();
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Dispatch(), 0u);
+            watch.ExpectChanges(
+                {At16(kCtx + kWPassFlag, 2), At16(kCtx + kWWaitFrames, 0), At16(kCtx + kRunState, kStateRunning)});
+        }
+        ExpectCallList({});
+    }
 
     // 205 with no frames left and the signal come: completes, yet returns 0.
     Waiting({205, 0, 3, 9});
@@ -548,6 +694,25 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     EXPECT_EQ(Dispatch(), 1u);
 
     // The other managers; a reference to a table entry that is not there starts nothing.
+    // The second manager: busy waits; free starts the inline script by id with key 4.
+    Ov11Double(EntityKind2StartScript_routine.address);
+    for (u32 busy : {1u, 0u}) {
+        SCOPED_TRACE(busy);
+        ForgetCalls();
+        Ov11Double(EntityKind2ScriptInState3_routine.address, [busy](u32* r) { r[0] = busy; });
+        Waiting({201, 6, 0x40, 0});
+        EXPECT_EQ(Dispatch(), busy ? 0u : 1u);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(busy ? kStateWaitB : kStateRunning));
+        if (busy) {
+            ExpectCallList({{EntityKind2ScriptInState3_routine.address, {6}}});
+            continue;
+        }
+        const u32 record = CallsTo(EntityKind2StartScript_routine.address).at(0).r2;
+        ExpectCallList({{EntityKind2ScriptInState3_routine.address, {6}},
+                        {EntityKind2StartScript_routine.address, {6, 0, record}}});
+        EXPECT_EQ(fen::Ld32(record + kStartScript), kInsn + 4);
+        EXPECT_EQ(fen::Ld16(record + kStartMode), 3u);
+    }
     Ov11Double(EntityKind3ScriptInState3_routine.address, [](u32* r) { r[0] = 0; });
     Ov11Double(EntityKind3StartScript_routine.address);
     Ov11Double(ScriptStartRecordFromTable_routine.address, [](u32* r) { r[0] = r[1] == 4; });

@@ -98,11 +98,14 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
               pick = TaskTablePickRequest_routine.address, var49 = GameVar49Get_routine.address,
               close19 = Ov19CloseTopWindow_routine.address, saved = ModeEntryAuxGet_routine.address,
               veneerL = TaskReqVeneerL_routine.address, exit = ScriptSceneExitPrepare_routine.address,
-              textPrep = PoolJumpPoolArg_routine.address, dialog = DlgA488ProcOpen_routine.address;
+              textPrep = PoolJumpPoolArg_routine.address, dialog = DlgA488ProcOpen_routine.address,
+              copyH0 = HalfGet0CopyB_routine.address, copyD = Bytes8CopyOut_routine.address,
+              namePick = TaskNamePickRequest_routine.address;
     // How many arguments each callee takes by its contract.
     auto arity = [&](u32 a) -> u32 {
         if (a == head13 || a == var49) return 0;
-        if (a == get || a == point || a == offer || a == prompt || a == naming || a == pick || a == textPrep)
+        if (a == get || a == point || a == offer || a == prompt || a == naming || a == pick || a == textPrep ||
+            a == namePick)
             return 2;
         return a == dialog ? 3 : 1;
     };
@@ -123,7 +126,8 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
         {64, 0, 1, {{point, 0, kOnStack}, {prompt, kOnStack, 1}}},
         {65, 0, 1, {{member, kOnStack, 0}, {naming, kOnStack, 1}}},
         {48, 0, 1, {{group, 17, 0}, {head13, 0, 0}}},
-        {52, 0, 1, {{copyH, kOnStack, 0}, {pick, 10, 0xFFFFFFF0}}},   // h as a signed halfword
+        {52, 0, 1, {{copyH, kOnStack, 0}, {pick, 10, 0xFFFFFFF0}}}, // h as a signed halfword
+        {53, 0, 1, {{copyH0, kOnStack, 0}, {copyD, kOnStack, 0}, {namePick, 0xFFFFFF85, kOnStack}}},
         {71, 0, 1, {{group, 32, 0}, {var49, 0, 0}, {close19, 1, 0}}}, // code v + 1 for v 0 to 4
         {71, 4, 1, {{group, 32, 0}, {var49, 0, 0}, {close19, 5, 0}}},
         {71, 5, 1, {{group, 32, 0}, {var49, 0, 0}, {close19, 0, 0}}}, // else 0
@@ -135,13 +139,15 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selector << " " << c.overlayMode);
         fentest::callLog.Reset();
-        for (u32 a : {group, unload, head, list, point, offer, prompt, member, naming, pick, veneerL, exit})
+        for (u32 a : {group, unload, head, list, point, offer, prompt, member, naming, pick, veneerL, exit, namePick})
             Ov11Double(a);
         PlantOverlaySignature(13);
         PlantOverlaySignature(19);
         OverlayDouble(13, head13);
         OverlayDouble(19, close19);
         Fake(copyH, [](u32* r) { fen::St16(r[0], 0xFFF0); });
+        Fake(copyH0, [](u32* r) { fen::St16(r[0], 0xFF85); });
+        Fake(copyD, [](u32*) {});
         Fake(textPrep, [](u32*) {});
         Fake(dialog, [](u32*) {});
         Fake(get, [m = c.overlayMode](u32*) { return m; });
@@ -163,6 +169,10 @@ TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
             seen.push_back(row);
         }
         EXPECT_EQ(seen, c.calls);
+        if (c.selector == 53) {
+            EXPECT_EQ(CallsTo(namePick).at(0).r1, CallsTo(copyD).at(0).r0) << "the block just filled";
+            EXPECT_NE(CallsTo(copyD).at(0).r0, CallsTo(copyH0).at(0).r0);
+        }
         if (c.selector == 73) {
             EXPECT_EQ(Peek32(kWord), 0x2Cu) << "the current result";
         } else if (!c.waits) {
@@ -250,34 +260,45 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
 
     // Selector 42: the kind of the entry at the stored index from R's halfwords +2 and +4.
     const u32 entries = kData;
-    Fake(GameVar215Check_routine.address, [](u32* r) {
-        fen::St8(r[0], 0x21);
-        return 1u;
-    });
     Fake(GameVarPairGet_routine.address, [](u32* r) {
         fen::St32(r[1], 0x51);
         fen::St32(r[2], 6);
     });
     Fake(Area256Entry32At_routine.address, [entries](u32* r) { return entries + 0x20 * r[0]; });
+    // A failed byte check or an entry without a result answers 0 and leaves the mailbox's result.
     struct Kind {
-        u32 half2, half4;
+        u32 check, found, half2, half4;
         s32 answer;
-    } kinds[] = {{0, 0, 3}, {1, 0, 1}, {0, 0xFFFF, 2}, {2, 2, 3}};
+    } kinds[] = {{1, 1, 0, 0, 3}, {1, 1, 1, 0, 1}, {1, 1, 0, 0xFFFF, 2},
+                 {1, 1, 2, 2, 3}, {1, 0, 1, 1, 0}, {0, 1, 1, 1, 0}};
     for (const Kind& k : kinds) {
+        Fake(GameVar215Check_routine.address, [k](u32* r) {
+            fen::St8(r[0], 0x21);
+            return k.check;
+        });
         Fake(RecordKindDispatch13_routine.address, [k](u32* r) {
             fen::St16(r[0] + 2, k.half2);
             fen::St16(r[0] + 4, k.half4);
-            return 1u;
+            return k.found;
         });
-        SCOPED_TRACE(testing::Message() << k.half2 << " " << k.half4);
+        SCOPED_TRACE(testing::Message() << k.check << " " << k.found << " " << k.half2 << " " << k.half4);
         ForgetCalls();
         Put8(ready, 0);
+        Plant32(kWord, 7);
+        Plant32(result, 8);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(42), 0u);
-        watch.ExpectChanges(
-            {At8(ready, 1), At32(kWord, static_cast<u32>(k.answer)), At32(result, static_cast<u32>(k.answer))});
+        const u32 answer = static_cast<u32>(k.answer);
+        if (k.answer)
+            watch.ExpectChanges({At8(ready, 1), At32(kWord, answer), At32(result, answer)});
+        else
+            watch.ExpectChanges({At8(ready, 1), At32(kWord, 0)});
         // The byte b, the pair's words and R are the launcher's own stack slots.
         const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
+        if (!k.check) {
+            ExpectCallList({{GameVar215Check_routine.address, {b}}});
+            continue;
+        }
         const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
         const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
         ExpectCallList({{GameVar215Check_routine.address, {b}},
@@ -286,6 +307,10 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
                         {RecordKindDispatch13_routine.address, {record, entries + 0xC0, 0x21}}});
         EXPECT_NE(pairGet.r1, pairGet.r2);
     }
+    Fake(GameVar215Check_routine.address, [](u32* r) {
+        fen::St8(r[0], 0x21);
+        return 1u;
+    });
 
     // Selector 43: an entry byte in R starts that entry's screen and waits; none answers 0 at once.
     constexpr u32 kEntryFormat = 0x022E9300;
@@ -396,6 +421,66 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
     }
     Ov11Double(TaskTablePickQuery_routine.address, [](u32* r) { r[0] = 0; });
     EXPECT_EQ(Poll(52), 0u);
+
+    // 53: as 52 with the name block: a pick puts the block back and posts its kind-6 script with it.
+    Spy(HalfSet0B_routine.address);
+    Spy(Bytes8CopyIn_routine.address);
+    Spy(NewGameSetUp_routine.address);
+    Ov11Double(ScriptHostPostKind6_routine.address);
+    for (u32 picked : {0xFF85u, 0xFFFFu}) {
+        SCOPED_TRACE(picked);
+        ForgetCalls();
+        Ov11Double(TaskNamePickQuery_routine.address, [picked](u32* r) {
+            fen::St16(r[0], picked);
+            r[0] = 1;
+        });
+        Put8(ready, 0);
+        Plant32(kWord, 7);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(53), 1u);
+        watch.ExpectChanges({At8(ready, 1), At32(kWord, fen::Sext16(picked))});
+        const fentest::Call query = CallsTo(TaskNamePickQuery_routine.address).at(0);
+        EXPECT_NE(query.r0, query.r1);
+        std::vector<fentest::CallRow> calls = {{TaskNamePickQuery_routine.address, {query.r0, query.r1}}};
+        if (picked != 0xFFFF)
+            calls.insert(calls.end(), {{HalfSet0B_routine.address, {}},
+                                       {Bytes8CopyIn_routine.address, {query.r1}},
+                                       {NewGameSetUp_routine.address, {}},
+                                       {ScriptHostPostKind6_routine.address, {0xFFFFFF85, query.r1, 0, 0}}});
+        ExpectCallList(calls);
+    }
+    Ov11Double(TaskNamePickQuery_routine.address, [](u32* r) { r[0] = 0; });
+    Put8(ready, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(53), 0u);
+        watch.ExpectUnchanged();
+    }
+
+    // 60 unloads group 18 once the screen has posted, then answers by the mailbox; 61 and 62 answer 0.
+    Spy(IdDispatch37B_routine.address);
+    for (u32 posted : {0u, 1u}) {
+        SCOPED_TRACE(posted);
+        ForgetCalls();
+        Put8(ready, posted);
+        Plant32(result, 0x2D);
+        Plant32(kWord, 7);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(60), posted);
+        watch.ExpectChanges(posted ? std::vector<fentest::ChangedBytes>{At32(kWord, 0x2D)}
+                                   : std::vector<fentest::ChangedBytes>{});
+        ExpectCallsTo(IdDispatch37B_routine,
+                      posted ? std::vector<fentest::ArgList>{{18}} : std::vector<fentest::ArgList>{});
+    }
+    for (u32 selector : {61u, 62u}) {
+        ForgetCalls();
+        Put8(ready, 0);
+        Plant32(kWord, 7);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(selector), 1u) << selector;
+        watch.ExpectChanges({At32(kWord, 0)});
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << selector;
+    }
 
     // 43: a non-negative answer counts a visit (up to 100) and moves the area index on.
     Spy(GameVarSet_routine.address);

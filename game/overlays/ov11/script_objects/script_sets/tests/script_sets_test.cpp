@@ -212,6 +212,30 @@ TEST_F(ScriptSetsTest, Class2AndClass3Sets) {
     std::vector<u8> dropped = Bytes(kData + 0x20, 8);
     dropped[0] = 0;
     Set(ScriptClass3Set_routine, {3, kData + 0x20, 0}, 0, {At(12, 0xFFFF), At(4, 0xFFFF), {nameB_, dropped}});
+
+    // A set of another area: the area is switched first (its sets forgotten), then the set read.
+    Ov11Double(ScriptImageRead_routine.address, [](u32* r) { r[0] = 1; });
+    State(3, 3, 3, 5);
+    ForgetCalls();
+    Set(ScriptClass3Set_routine, {6, kData + 0x20, 0}, 1,
+        {At(12, 0xFFFF),
+         At(6, 6),
+         At(8, 6),
+         At(10, 6),
+         At(2, 0xFFFF),
+         At(4, 6),
+         At8(nameA_, 0),
+         {nameB_, Bytes(kData + 0x20, 8)}});
+    EXPECT_EQ(Signalled(), "3");
+    ExpectCallsTo(ScriptLayoutLoad_routine, {{1, 6, 0}, {3, 6, kData + 0x20}});
+    ExpectCallsTo(ScriptCodeLoad_routine, {{1, 6, 0xFFFFFFFF, 0}});
+    // No set asked for while one is loaded: dropped, nothing read.
+    State(-1, -1, 3, 5);
+    ForgetCalls();
+    Set(ScriptClass3Set_routine, {0xFFFFFFFF, kData, 0}, 1, {At(12, 0xFFFF), At(4, 0xFFFF), At8(nameB_, 0)});
+    EXPECT_EQ(Signalled(), "3");
+    EXPECT_TRUE(CallsTo(ScriptLayoutLoad_routine.address).empty());
+    EXPECT_TRUE(CallsTo(ScriptImageRead_routine.address).empty());
 }
 
 TEST_F(ScriptSetsTest, SingleScriptsInTheSharedBuffer) {

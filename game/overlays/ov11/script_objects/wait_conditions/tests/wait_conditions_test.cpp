@@ -38,13 +38,24 @@ TEST_F(WaitConditionTest, ActionsAnswerZero) {
     struct Case {
         u32 selector, callee, a, r0;
     } cases[] = {
-        {1, SceneLevelTablesReset_routine.address, 0, 0},  {5, SceneLevelTablesRoll_routine.address, 0, 0},
-        {3, ModeMembersPlace49A_routine.address, 0, 0},    {22, SceneLeaveInputEnable_routine.address, 5, 1},
-        {22, SceneLeaveInputEnable_routine.address, 0, 0}, {23, ValueRecRandomPair_routine.address, 0, 0},
-        {25, SceneLeaveRequest6_routine.address, 9, 9},    {26, SceneLeaveRequest6_routine.address, 9, 0xFFFFFFFF},
-        {27, SceneLeaveRequest8_routine.address, 4, 4},    {44, PresetIndexSet_routine.address, 6, 6},
-        {52, RosterTeamWalk_routine.address, 0, 0},        {54, Ov11WorkTaskRequestOpen_routine.address, 0, 0},
-        {59, ForwardTally56Plus1_routine.address, 0, 0},   {62, Rec24SetHalf22_routine.address, 7, 7},
+        {1, SceneLevelTablesReset_routine.address, 0, 0},
+        {5, SceneLevelTablesRoll_routine.address, 0, 0},
+        {3, ModeMembersPlace49A_routine.address, 0, 0},
+        {22, SceneLeaveInputEnable_routine.address, 5, 1},
+        {22, SceneLeaveInputEnable_routine.address, 0, 0},
+        {23, ValueRecRandomPair_routine.address, 0, 0},
+        {25, SceneLeaveRequest6_routine.address, 9, 9},
+        {26, SceneLeaveRequest6_routine.address, 9, 0xFFFFFFFF},
+        {27, SceneLeaveRequest8_routine.address, 4, 4},
+        {44, PresetIndexSet_routine.address, 6, 6},
+        {52, RosterTeamWalk_routine.address, 0, 0},
+        {54, Ov11WorkTaskRequestOpen_routine.address, 0, 0},
+        {59, ForwardTally56Plus1_routine.address, 0, 0},
+        {62, Rec24SetHalf22_routine.address, 7, 7},
+        {2, NewGameApply_routine.address, 0, 0},
+        {51, RosterModeEvaluate_routine.address, 0, 0},
+        {58, TallyInc16_routine.address, 0, 0},
+        {61, Rec24SetHalf24_routine.address, 0xFFFFFF85, 0xFFFFFF85},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -79,6 +90,9 @@ TEST_F(WaitConditionTest, ValuesAndBooleans) {
         {13, SubjectRefByte1_routine.address, 0x1234, 0x1234},
         {14, SubjectRefByte2_routine.address, 0x1234, 0x34},
         {15, SubjectRefTest_routine.address, 0xFFFFFFFE, -2},
+        {16, SubjectRefApply_routine.address, 0xFFFFFFFD, -3},
+        {28, RosterAnyMemberMatch_routine.address, 0x200, 1},
+        {28, RosterAnyMemberMatch_routine.address, 0, 0},
         {30, RosterTeamHasRoomFor_routine.address, 9, 1},
         {56, GameRecsFull_routine.address, 0x100, 1},
         {57, GameStoreIsFull_routine.address, 0, 0},
@@ -92,6 +106,25 @@ TEST_F(WaitConditionTest, ValuesAndBooleans) {
         EXPECT_EQ(Ask(c.selector, 8), c.answer) << c.selector << " " << c.result;
     }
     EXPECT_EQ(CallsTo(RosterTeamHasRoomFor_routine.address).at(0).r0, 0x31u) << "the preset's kind";
+    ExpectCallsTo(RosterAnyMemberMatch_routine, {{0x31, 0}, {0x31, 0}});
+
+    // 45 and 46: the kind value of the flagged member's signed halfword +4; no member answers 0.
+    Fake(KindValueLookup_routine.address, [](u32* r) { return r[0] + 0x100; });
+    for (u32 selector : {45u, 46u}) {
+        const u32 member = selector == 45 ? RosterMember0Ptr_routine.address : RosterMember1Ptr_routine.address;
+        for (u32 p : {kData + 0x40, 0u}) {
+            SCOPED_TRACE(testing::Message() << selector << " " << p);
+            Put16(kData + 0x44, 0xFFFA);
+            Stub(RosterMember0Ptr_routine.address, 0xD0D0);
+            Stub(RosterMember1Ptr_routine.address, 0xD0D0);
+            Stub(member, p);
+            ForgetCalls();
+            EXPECT_EQ(Ask(selector), p ? 0xFA : 0);
+            std::vector<CallRow> calls = {{member, {}}};
+            if (p) calls.push_back({KindValueLookup_routine.address, {0xFFFFFFFA}});
+            ExpectCallList(calls);
+        }
+    }
 
     // 29: the found member's byte +1; none found answers 0.
     Fake(StateBlockEntryAt_routine.address, [](u32*) { return kData; });
@@ -211,6 +244,19 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
     EXPECT_EQ(CallsTo(GameRecSumId_routine.address).at(0).r0, 0xFFFFFFF2u) << "the entry's first halfword, signed";
     Stub(GameStoreRemovePair_routine.address, 0x10);
     EXPECT_EQ(Ask(42, 1, 2), 1);
+    // 36 and 37: the record's pair added, answered as a boolean.
+    for (u32 added : {0x80u, 0u}) {
+        Fake(GameRecAddPair_routine.address, [&seen, added](u32* r) {
+            seen[0] = fen::Ld16(r[0]), seen[1] = fen::Ld16(r[0] + 2);
+            return added;
+        });
+        EXPECT_EQ(Ask(36, 0x11, 0x22), added ? 1 : 0);
+        EXPECT_EQ(seen[0], 0x11u);
+        EXPECT_EQ(seen[1], 0x22u);
+        EXPECT_EQ(Ask(37, 4, 0x22), added ? 1 : 0);
+        EXPECT_EQ(seen[0], 0xFFF4u);
+        EXPECT_EQ(seen[1], 0x99u);
+    }
 
     // 40, 41: a found record is removed, with the roster forwarded for one in use.
     Fake(GameRecAt_routine.address, [](u32* r) { return kData + 0x10 * r[0]; });
@@ -226,13 +272,22 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
     for (const Find& c : finds) {
         ForgetCalls();
         Stub(GameRecFindId_routine.address, c.found);
-        EXPECT_EQ(Ask(40, 5), c.answer);
-        // The id looked up, the record found handed to the roster, then removed by its index.
-        std::vector<CallRow> calls = {{GameRecFindId_routine.address, {5}}};
-        if (c.found != 0xFFFFFFFF) calls.push_back({GameRecAt_routine.address, {c.found}});
-        if (c.forwards) calls.push_back({ForwardRosterA_routine.address, {kData + 0x10 * c.found}});
-        if (c.found != 0xFFFFFFFF) calls.push_back({GameRecRemove_routine.address, {c.found}});
-        ExpectCallList(calls);
+        for (u32 selector : {40u, 41u}) {
+            SCOPED_TRACE(testing::Message() << selector << " " << c.found);
+            ForgetCalls();
+            EXPECT_EQ(Ask(selector, 5), c.answer);
+            // The id looked up (41: the point entry's first halfword, signed), the record
+            // found handed to the roster, then removed by its index.
+            std::vector<CallRow> calls;
+            if (selector == 41)
+                calls.push_back(
+                    {PointPairLoad_routine.address, {5, CallsTo(PointPairLoad_routine.address).at(0).r1}});
+            calls.push_back({GameRecFindId_routine.address, {selector == 41 ? 0xFFFFFFF5 : 5u}});
+            if (c.found != 0xFFFFFFFF) calls.push_back({GameRecAt_routine.address, {c.found}});
+            if (c.forwards) calls.push_back({ForwardRosterA_routine.address, {kData + 0x10 * c.found}});
+            if (c.found != 0xFFFFFFFF) calls.push_back({GameRecRemove_routine.address, {c.found}});
+            ExpectCallList(calls);
+        }
     }
 
     // 31: the preset's member record added to the roster.

@@ -155,6 +155,20 @@ TEST_F(ParamPictureTest, ShowsSwitchesAndClosesThroughItsFades) {
                     {MemFree_routine.address, {kObject}}});
 }
 
+TEST_F(ParamPictureTest, IdleItWaitsForTheFadeAndRestsWithNothingPending) {
+    Plant32(block_ + kBlockObject, kObject);
+    for (u32 fade : {1u, 0u}) {
+        SCOPED_TRACE(fade);
+        Plant32(kObject + kPpState, 1);
+        Put8(kObject + kPpClose, 0);
+        Plant32(kObject + kPpPending, 0);
+        Put8(kObject + kPpBusy, fade ^ 1);
+        ForgetCalls();
+        Update(fade, {Busy(fade)});
+        ExpectCallList({{ScriptCmdFadesBusy_routine.address, {}}});
+    }
+}
+
 TEST_F(ParamPictureTest, ForcedReleaseFreesInEveryState) {
     for (u32 state = 0; state <= 8; state++) {
         SCOPED_TRACE(state);
