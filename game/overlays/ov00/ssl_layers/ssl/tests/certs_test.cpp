@@ -434,6 +434,21 @@ TEST_F(SslContextTest, ClockAndPriorityWord) {
     Call(SslPriorityRestore_routine, {0xFFFFFFFF});
     Call(SslPriorityRestore_routine, {32});
     watch.ExpectUnchanged();
+    // At 31 the current thread is switched and its old priority handed back;
+    // the switch's own answer (0: refused) is not looked at. 31 is restored too.
+    Plant32(kInfo + 0x700 + kSslSettingsPriority, 31);
+    Returns(SysThreadGetPriority_routine.address, 17);
+    Returns(SysThreadSetPriority_routine.address, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(SslPriorityRaise_routine, {}).r0, 17u);
+    Call(SslPriorityRestore_routine, {17});
+    Call(SslPriorityRestore_routine, {31});
+    Call(SslPriorityRestore_routine, {0xFFFFFFFF});
+    ExpectCallList({{SysThreadGetPriority_routine.address, {kThread}},
+                    {SysThreadSetPriority_routine.address, {kThread, 31}},
+                    {SysThreadSetPriority_routine.address, {kThread, 17}},
+                    {SysThreadSetPriority_routine.address, {kThread, 31}}});
+    watch.ExpectUnchanged();
 }
 
 } // namespace
