@@ -634,6 +634,7 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     Bytes_ big = {23, 3, 0, 0xFF, 0xFF};
     for (u32 i = 0; i < 65535; i++) big.push_back(static_cast<u8>(i * 7 + (i >> 8)));
     u32 bigRead = 0, bigReady = 0, bigEnd = 0, bigLeft = ~0u;
+    std::vector<u32> refusedLeft;
     Bytes_ bigAssembled;
     Start([&] {
         StartReceiveThread();
@@ -650,6 +651,12 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
         query();
         Arrive(piece(5, 30));
         query();
+        {
+            // Nothing more has come: the record being collected stays as it is.
+            fentest::MemoryWatch watch = WatchMemory();
+            query();
+            watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {});
+        }
         Bytes_ last = piece(35, 34);
         last.insert(last.end(), {23, 3}); // the next record's start stays
         Arrive(last);
@@ -680,9 +687,27 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
         bigEnd = Peek32(kCtx + kSslRecordEnd);
         bigAssembled = Read(Peek32(kCtx + kSslRecordBuffer), 65540);
         bigLeft = Rd(kConn + kIcRxCount);
+        // A header over the maximum, or one whose block is refused, fails
+        // the context with nothing consumed and no record begun.
+        struct Refusal {
+            u32 maximum, refuse;
+        };
+        for (const Refusal& c : {Refusal{68, ~0u}, Refusal{69, 69}}) {
+            Open(kCtx, 0);
+            Fill(kCtx + kSslRecordBuffer, 12, 0), Put8(kCtx + kSslDataReady, 0);
+            Plant32(kMaxRecord, c.maximum);
+            refuseSize = c.refuse;
+            Arrive(piece(0, 5));
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SslReadApplicationData_routine.address, {kConn});
+            watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {fentest::At8(kCtx + kSslState, kSslStateFailed)});
+            refusedLeft.push_back(Rd(kConn + kIcRxCount));
+            Call(IpConnReadCopy_routine.address, {5, kConn});
+        }
+        refuseSize = ~0u;
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 4}, {1, 5, 0}, {1, 35, 0}, {1, 5, 2}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 4}, {1, 5, 0}, {1, 35, 0}, {1, 35, 0}, {1, 5, 2}}));
     EXPECT_EQ(ready, 1u);
     EXPECT_EQ(end, 69u);
     EXPECT_EQ(assembled, record);
@@ -693,6 +718,7 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     EXPECT_EQ(bigEnd, 65540u);
     EXPECT_TRUE(bigAssembled == big) << "the last 4 bytes behind the first 65536";
     EXPECT_EQ(bigLeft, 0u);
+    EXPECT_EQ(refusedLeft, (std::vector<u32>{5, 5}));
 }
 
 } // namespace
