@@ -217,8 +217,8 @@ protected:
         heapNext += (n + 7) & ~7u;
     }
     // The server's answer to a ClientHello: its hello (a fresh session id, or
-    // the client's when it offers one and `resume`), and either the
-    // certificate and hello-done or, resuming, its ChangeCipherSpec and Finished.
+    // the client's when it offers one and `resume`), and either a record with
+    // the certificate and hello-done or, resuming, its ChangeCipherSpec and Finished.
     void ServerHello(bool resume) {
         const u32 hello = NextRecord();
         const u32 length = Peek8(hello + 6) << 16 | Peek8(hello + 7) << 8 | Peek8(hello + 8);
@@ -248,10 +248,12 @@ protected:
         Bytes_ certs = {0, static_cast<u8>((n + 3) >> 8), static_cast<u8>(n + 3),
                         0, static_cast<u8>(n >> 8),       static_cast<u8>(n)};
         certs.insert(certs.end(), certdata::kDirectDer.begin(), certdata::kDirectDer.end());
-        const Bytes_ cert = Message(11, certs), done = Message(14, {});
-        record.insert(record.end(), cert.begin(), cert.end());
-        record.insert(record.end(), done.begin(), done.end());
+        // The hello in a record of its own: the client reads on to the hello done.
         SendToClient(22, record);
+        Bytes_ rest = Message(11, certs);
+        const Bytes_ done = Message(14, {});
+        rest.insert(rest.end(), done.begin(), done.end());
+        SendToClient(22, rest);
     }
     // The server takes the client's key exchange, ChangeCipherSpec and
     // Finished (checked by its own record layer), then sends its own.
