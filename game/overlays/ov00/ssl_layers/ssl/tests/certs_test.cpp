@@ -317,7 +317,11 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
         {"ww.example.test", "www*.example.test", 1},
         {"", "", 0},
         {"www.example.test", "*www.example.test", 0}, // a '*' may stand for no characters at all
+        // What follows the '*' is longer than the label: the byte before the
+        // host spells it, so a match that stepped back over the label's start would pass.
+        {"b.test", "*ab.test", 1},
     };
+    Put8(kBody - 1, 'a');
     for (const Case& c : cases) {
         PlantString(kBody, c.host);
         PlantString(kBody + 0x100, c.pattern);
