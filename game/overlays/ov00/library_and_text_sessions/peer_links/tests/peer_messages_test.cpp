@@ -437,8 +437,22 @@ TEST_F(DocPeerInfoTest, NoEntryNoSlotAndNoMemory) {
     EXPECT_EQ(HandleInfo(Info(0, Full())), 1u) << "no entry for id 0";
     EXPECT_EQ(String(kSession), "peer info: no memory");
     EXPECT_EQ(HandleInfo("\\pi\\\\B\\1"), 3u) << "no sender";
+    // The note for the callback is the last block a new record takes before
+    // the queue's: when it cannot be had, no memory, with the record kept and
+    // nothing queued.
+    int before = allocations;
+    EXPECT_EQ(HandleInfo(Info(44, Full())), 0u);
+    const int perRecord = allocations - before;
+    size_t queued = Queue().size();
+    PlantString(kSession, "");
+    failAt = allocations + perRecord - 1;
+    EXPECT_EQ(HandleInfo(Info(45, Full())), 1u);
+    failAt = 0;
+    EXPECT_EQ(String(kSession), "peer info: no memory");
+    EXPECT_NE(Peek32(EntryOf(45) + kDocEntryDetailB), 0u);
+    EXPECT_EQ(Queue().size(), queued);
     EmptySlot(2);
-    const size_t queued = Queue().size();
+    queued = Queue().size();
     EXPECT_EQ(HandleInfo(Info(43, Full())), 0u);
     EXPECT_NE(Peek32(EntryOf(43) + kDocEntryDetailB), 0u);
     EXPECT_EQ(Queue().size(), queued);
