@@ -256,6 +256,14 @@ TEST_F(DocPeerMessageTest, StatusMessagesFillTheSendersStatusRecord) {
     EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/B/no number")), 3u) << "sub-key A is needed";
     EXPECT_EQ(Handle(Msg(100, 0, "\\b\\/A/1")), 1u) << "no entry for id 0";
     EXPECT_EQ(String(kSession), "peer message: no memory");
+
+    // Without a callback in the status slot the record is still kept up to
+    // date, and no note is made or queued.
+    EmptySlot(2);
+    const size_t queued = Queue().size();
+    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/9")), 0u);
+    EXPECT_EQ(Peek32(status + kDocPeerStatusNumber), 9u);
+    EXPECT_EQ(Queue().size(), queued);
 }
 
 TEST_F(DocPeerMessageTest, StatusTakesOverAnInformationRecordsSerial) {
@@ -283,6 +291,13 @@ TEST_F(DocPeerMessageTest, NumberMessagesCarryTheNumberAndTheText) {
     EXPECT_EQ(String(Last().payload + 8), "") << "no second marker";
     EXPECT_EQ(Handle(Msg(101, 42, "\\b\\/E/")), 3u) << "nothing after the marker";
     EXPECT_EQ(Handle(Msg(101, 42, "\\b\\5")), 3u) << "no marker";
+    // Without a callback in its slot: nothing allocated, nothing queued.
+    EmptySlot(5);
+    const size_t queued = Queue().size();
+    const int before = allocations;
+    EXPECT_EQ(Handle(Msg(101, 42, "\\b\\/E/7/T/x")), 0u);
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(Queue().size(), queued);
 }
 
 TEST_F(DocPeerMessageTest, Code102IsAnsweredWithCode103) {
@@ -422,8 +437,22 @@ TEST_F(DocPeerInfoTest, NoEntryNoSlotAndNoMemory) {
     EXPECT_EQ(HandleInfo(Info(0, Full())), 1u) << "no entry for id 0";
     EXPECT_EQ(String(kSession), "peer info: no memory");
     EXPECT_EQ(HandleInfo("\\pi\\\\B\\1"), 3u) << "no sender";
+    // The note for the callback is the last block a new record takes before
+    // the queue's: when it cannot be had, no memory, with the record kept and
+    // nothing queued.
+    int before = allocations;
+    EXPECT_EQ(HandleInfo(Info(44, Full())), 0u);
+    const int perRecord = allocations - before;
+    size_t queued = Queue().size();
+    PlantString(kSession, "");
+    failAt = allocations + perRecord - 1;
+    EXPECT_EQ(HandleInfo(Info(45, Full())), 1u);
+    failAt = 0;
+    EXPECT_EQ(String(kSession), "peer info: no memory");
+    EXPECT_NE(Peek32(EntryOf(45) + kDocEntryDetailB), 0u);
+    EXPECT_EQ(Queue().size(), queued);
     EmptySlot(2);
-    const size_t queued = Queue().size();
+    queued = Queue().size();
     EXPECT_EQ(HandleInfo(Info(43, Full())), 0u);
     EXPECT_NE(Peek32(EntryOf(43) + kDocEntryDetailB), 0u);
     EXPECT_EQ(Queue().size(), queued);

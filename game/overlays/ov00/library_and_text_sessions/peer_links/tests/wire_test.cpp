@@ -305,5 +305,10 @@ TEST_F(DocLinkWireIpTest, FlushInAdvanceModeMovesTheConsumedCount) {
     });
     ASSERT_TRUE(ended);
 }
+
+// (handle, link, value) -> 0, and nothing else.
+TEST_F(DocLinkWireTest, NopGivesZeroAndChangesNothing) {
+    EXPECT_EQ(CallChanging(DocLinkNop_routine, {0x02345678, 0x02345700, 7}, {}), 0u);
+}
 } // namespace wire
 } // namespace ulink_test

@@ -232,6 +232,7 @@ TEST_F(DocRepliesTest, DispatchCallsTheTypesHandlerAndKeepsAFailure) {
     const Case cases[] = {
         {0, "\\lc\\1\\", 0, {0}}, {0, "\\error\\", 4, {0}}, {2, "\\error\\", 4, {1}}, {1, "\\xx\\", 3, {1}},
         {4, "\\ka\\", 0, {1}},    {3, "\\ka\\", 0, {}},     {7, "\\ka\\", 0, {}},     {0xFFFFFFFF, "\\ka\\", 0, {}},
+        {5, "\\pid\\", 0, {1}},   {6, "\\kb\\", 0, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

@@ -294,5 +294,13 @@ TEST_F(ULibResolveTest, TimedSendStampsTheSendTimeAlsoOnAFailedSend) {
     EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 27463, 0xCB007105, Text_("probe"))}));
 }
 
+
+TEST_F(ULibAddressTest, EmptyRoutinesReturnAtOnce) {
+    fentest::MemoryWatch watch = WatchMemory();
+    for (const fen::Routine* routine : {&ULibNopA_routine, &ULibNopB_routine})
+        EXPECT_EQ(Call(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
+    watch.ExpectUnchanged();
+}
+
 } // namespace
 } // namespace ulib_addresses_test

@@ -135,6 +135,31 @@ TEST_F(ULibBigNumModTest, DivisionGivesQuotientAndRemainder) {
     Put(kX, {5});
     Put(kM, {0});
     EXPECT_EQ(Call(ULibBigNumDivMod_routine, {kX, kM, kQ, kR}).r0, 0u) << "division by zero";
+    // A numerator equal to the modulus: its one quotient digit leaves nothing
+    // (count 0, digit 0) in a remainder planted otherwise; the quotient's count
+    // is the window's end, a zero top digit with it.
+    Put(kX, {5, 9});
+    Put(kM, {5, 9});
+    Put(kR, {0xEE, 0xEE}), Put(kQ, {0xEE, 0xEE});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallLong(ULibBigNumDivMod_routine, {kX, kM, kQ, kR}).r0, 1u);
+        watch.ExpectChangesWithin({{kX, kX + kULibBigNumBytes},
+                                   {kM, kM + kULibBigNumBytes},
+                                   {kQ, kQ + kULibBigNumBytes},
+                                   {kR, kR + kULibBigNumBytes}},
+                                  {fentest::At32(kR, 0), fentest::At32(kR + 4, 0), fentest::At32(kQ, 2),
+                                   fentest::At32(kQ + 4, 1), fentest::At32(kQ + 8, 0)});
+    }
+    // More digits than a record holds, with a quotient wanted: refused, nothing written.
+    Put(kX, {1, 2, 3});
+    Plant32(kX, 65);
+    Put(kM, {7});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallLong(ULibBigNumDivMod_routine, {kX, kM, kQ, kR}).r0, 0u);
+        ExpectOnlyOutputs(watch, {});
+    }
     Put(kX, {101, 3});
     Put(kM, {7});
     EXPECT_EQ(CallLong(ULibBigNumDivMod_routine, {kX, kM, 0, kX}).r0, 1u);
@@ -241,6 +266,18 @@ TEST_F(ULibBigNumModTest, ExponentiationEdgeCases) {
             ExpectOnlyOutputs(watch, {kR}, true);
         }
     }
+    // The radix takes a digit above the modulus's: 63 digits go on to the
+    // arithmetic (whose values past 32 digits are not the exponentiation's
+    // to get right), 64 are refused with the result untouched.
+    Put(kX, {5});
+    Put(kY, {3});
+    Put(kM, Digits(63, 0x10000001));
+    EXPECT_EQ(CallLong(ULibBigNumModExp_routine, {kX, kY, kM, kR}).r0, 1u);
+    Put(kM, Digits(64, 0x10000001));
+    Put(kR, {0xEE, 0xEE});
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallLong(ULibBigNumModExp_routine, {kX, kY, kM, kR}).r0, 0u);
+    ExpectOnlyOutputs(watch, {});
 }
 
 } // namespace

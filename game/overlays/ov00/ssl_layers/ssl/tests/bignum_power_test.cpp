@@ -65,6 +65,12 @@ TEST_F(SslBigPowerTest, DivisionEdges) {
         {{0xFFFF, 0xFFFF, 0xFFFF, 0}, {0xFFFF, 0, 0, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}}, // 65536^3 - 1
         {{0xFFFF, 0xFFFE, 0xFFFF, 0}, {0xFFFF, 0xFFFF, 0, 0}, {0xFFFF, 0, 0, 0}, {0xFFFE, 0xFFFF, 0, 0}},
         {{0, 0, 0, 0x8000, 0}, {1, 0, 0x8000, 0, 0}, {0xFFFF, 0, 0, 0, 0}, {0x0001, 0xFFFF, 0x7FFF, 0, 0}},
+        // 256 divisors less one: the three-digit head leaves out the low 0xFFFF,
+        // so the estimate is 0x100 and must come down to 0xFF.
+        {{0xFEFF, 0xFFFF, 0xFFFF, 0x01FF, 0, 0},
+         {0xFFFF, 0xFFFF, 0xFFFF, 1, 0, 0},
+         {0xFF, 0, 0, 0, 0, 0},
+         {0xFFFE, 0xFFFF, 0xFFFF, 1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "divisor digit 0 " << c.d[0]);

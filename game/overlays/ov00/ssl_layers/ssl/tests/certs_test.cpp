@@ -317,7 +317,11 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
         {"ww.example.test", "www*.example.test", 1},
         {"", "", 0},
         {"www.example.test", "*www.example.test", 0}, // a '*' may stand for no characters at all
+        // What follows the '*' is longer than the label: the byte before the
+        // host spells it, so a match that stepped back over the label's start would pass.
+        {"b.test", "*ab.test", 1},
     };
+    Put8(kBody - 1, 'a');
     for (const Case& c : cases) {
         PlantString(kBody, c.host);
         PlantString(kBody + 0x100, c.pattern);
@@ -433,6 +437,21 @@ TEST_F(SslContextTest, ClockAndPriorityWord) {
     EXPECT_EQ(Call(SslPriorityRaise_routine, {}).r0, 0xFFFFFFFFu);
     Call(SslPriorityRestore_routine, {0xFFFFFFFF});
     Call(SslPriorityRestore_routine, {32});
+    watch.ExpectUnchanged();
+    // At 31 the current thread is switched and its old priority handed back;
+    // the switch's own answer (0: refused) is not looked at. 31 is restored too.
+    Plant32(kInfo + 0x700 + kSslSettingsPriority, 31);
+    Returns(SysThreadGetPriority_routine.address, 17);
+    Returns(SysThreadSetPriority_routine.address, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(SslPriorityRaise_routine, {}).r0, 17u);
+    Call(SslPriorityRestore_routine, {17});
+    Call(SslPriorityRestore_routine, {31});
+    Call(SslPriorityRestore_routine, {0xFFFFFFFF});
+    ExpectCallList({{SysThreadGetPriority_routine.address, {kThread}},
+                    {SysThreadSetPriority_routine.address, {kThread, 31}},
+                    {SysThreadSetPriority_routine.address, {kThread, 17}},
+                    {SysThreadSetPriority_routine.address, {kThread, 31}}});
     watch.ExpectUnchanged();
 }
 

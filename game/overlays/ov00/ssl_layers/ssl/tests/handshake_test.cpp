@@ -217,8 +217,8 @@ protected:
         heapNext += (n + 7) & ~7u;
     }
     // The server's answer to a ClientHello: its hello (a fresh session id, or
-    // the client's when it offers one and `resume`), and either the
-    // certificate and hello-done or, resuming, its ChangeCipherSpec and Finished.
+    // the client's when it offers one and `resume`), and either a record with
+    // the certificate and hello-done or, resuming, its ChangeCipherSpec and Finished.
     void ServerHello(bool resume) {
         const u32 hello = NextRecord();
         const u32 length = Peek8(hello + 6) << 16 | Peek8(hello + 7) << 8 | Peek8(hello + 8);
@@ -248,10 +248,12 @@ protected:
         Bytes_ certs = {0, static_cast<u8>((n + 3) >> 8), static_cast<u8>(n + 3),
                         0, static_cast<u8>(n >> 8),       static_cast<u8>(n)};
         certs.insert(certs.end(), certdata::kDirectDer.begin(), certdata::kDirectDer.end());
-        const Bytes_ cert = Message(11, certs), done = Message(14, {});
-        record.insert(record.end(), cert.begin(), cert.end());
-        record.insert(record.end(), done.begin(), done.end());
+        // The hello in a record of its own: the client reads on to the hello done.
         SendToClient(22, record);
+        Bytes_ rest = Message(11, certs);
+        const Bytes_ done = Message(14, {});
+        rest.insert(rest.end(), done.begin(), done.end());
+        SendToClient(22, rest);
     }
     // The server takes the client's key exchange, ChangeCipherSpec and
     // Finished (checked by its own record layer), then sends its own.
@@ -424,10 +426,68 @@ TEST_F(SslHandshakeTest, AKeyTooShortForThePaddingFailsTheKeyExchange) {
     EXPECT_EQ(Read(kCtx + kSslSecret, 2), (Bytes_{3, 0})) << "the pre-master secret's version";
 }
 
+// A refused allocation fails the sender with nothing sent; what it took
+// before is given back, the numbers before the block.
+TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld) {
+    struct Case {
+        const char* what;
+        const fen::Routine* sender;
+        u32 refuse;
+        bool drawsSecret;
+        std::vector<u32> givenBack; // offsets from the first block the sender took
+    };
+    const Case cases[] = {
+        {"hello", &SslSendClientHello_routine, kSslHelloBytes, false, {}},
+        {"finished", &SslSendFinished_routine, kSslFinishedBytes, false, {}},
+        {"key exchange's numbers", &SslSendClientKeyExchange_routine, 8 * 128, true, {0}},
+        {"key exchange's record", &SslSendClientKeyExchange_routine, 128 + 73, true, {128, 0}},
+    };
+    Start(
+        [&] {
+            StartReceiveThread();
+            Connect();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                Open(kCtx, 0);
+                PlantBytes(kCtx + kSslServerModulus, certdata::kRootModulus);
+                Plant32(kCtx + kSslServerModulusBytes, 128);
+                PlantBytes(kCtx + kSslServerExponent, {1, 0, 1});
+                Plant32(kCtx + kSslServerExponentBytes, 3);
+                Fill(kCtx + kSslWriteSeq, kSslSeqBytes, 0x5A); // a Finished would clear it first
+                refuseSize = c.refuse;
+                released.clear(), sent.clear();
+                const u32 first = heapNext;
+                fentest::MemoryWatch watch = WatchMemory();
+                Call(c.sender->address, {kConn});
+                std::vector<fentest::ChangedBytes> rows{fentest::At8(kCtx + kSslState, kSslStateFailed)};
+                if (c.drawsSecret)
+                    rows = rows + watch.AsLeftWithin({{kCtx + kSslSecret + 2, kCtx + kSslSecret + 48}}) +
+                           std::vector<fentest::ChangedBytes>{{kCtx + kSslSecret, {3, 0}}};
+                watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, rows);
+                std::vector<u32> want;
+                for (u32 offset : c.givenBack) want.push_back(first + offset);
+                const size_t last = std::min(released.size(), want.size());
+                EXPECT_EQ(std::vector<u32>(released.end() - last, released.end()), want);
+                EXPECT_TRUE(live.empty()) << "every block the sender took is given back";
+                EXPECT_TRUE(sent.empty()) << "nothing sent";
+            }
+            refuseSize = ~0u;
+        },
+        2'000'000);
+    ASSERT_TRUE(ended);
+}
+
 TEST_F(SslHandshakeTest, RecordLayerEdges) {
     struct Case {
         Bytes_ record;
         u32 state;
+    };
+    // A server hello choosing `suite`, with no session id.
+    const auto serverHello = [](u32 suite) {
+        Bytes_ r = {22, 3, 0, 0, 42, 2, 0, 0, 38, 3, 0};
+        for (u8 i = 0; i < 32; i++) r.push_back(static_cast<u8>(0x40 + i));
+        r.insert(r.end(), {0, static_cast<u8>(suite >> 8), static_cast<u8>(suite), 0});
+        return r;
     };
     const Case cases[] = {
         // Alerts: a warning is ignored, a fatal one fails; a ChangeCipherSpec
@@ -436,10 +496,30 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         {{21, 3, 0, 0, 2, 2, 40}, kSslStateFailed},
         {{20, 3, 0, 0, 1, 1}, kSslStateFailed},
         {{24, 3, 0, 0, 1, 0}, kSslStateFailed},
-        {{22, 3, 0, 0, 4, 0, 0, 0, 0}, kSslStateFailed},  // hello request
-        {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed}, // a message running past the record
-        {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},  // certificate request, then hello done
+        {{22, 3, 0, 0, 4, 0, 0, 0, 0}, kSslStateFailed},              // hello request
+        {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed},             // a message running past the record
+        {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},              // certificate request, then hello done
+        {{22, 3, 0, 0, 4, 1, 0, 0, 0}, 0},                            // a client hello is the server role's alone
+        {{22, 3, 0, 0, 8, 20, 0, 0, 4, 1, 2, 3, 4}, kSslStateFailed}, // a Finished of 4 bytes, not 36
+        // A client key exchange: the server role's key steps, then state 5.
+        {{22, 3, 0, 0, 8, 16, 0, 0, 4, 0xC1, 0xC2, 0xC3, 0xC4}, 5},
+        // Of the suites only the two with a MAC and key sizes go on.
+        {serverHello(4), 2},
+        {serverHello(0x0105), kSslStateFailed},
+        {serverHello(6), kSslStateFailed},
     };
+    // The client key exchange's steps stand in for the secret's arithmetic;
+    // no row here has a client hello or a Finished for their checks to take.
+    for (const fen::Routine* step :
+         {&SslRsaDecryptPremaster_routine, &SslComputeMasterSecret_routine, &SslSessionStore_routine,
+          &SslDeriveKeys_routine, &SslProcessClientHello_routine, &SslProcessFinished_routine})
+        Spy(step->address);
+    constexpr u32 kPrivateKey = 0x02345670;
+    std::vector<u32> records;
+    u32 cutState = 0, cutBlock = 0, cutLeft = ~0u;
+    long cutLive = -1;
+    std::vector<u32> cutReleased;
+    Bytes_ cut, cutCopied;
     std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed;
     u32 certPart = 0;
     Start([&] {
@@ -464,6 +544,8 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         Plant32(kMaxRecord, 16384 + 2048);
         for (const Case& c : cases) {
             Open(kCtx, 0);
+            Plant32(kCtx + kSslPrivateKey, kPrivateKey);
+            records.push_back(heapNext); // the first block the read takes: the record's
             Arrive(c.record);
             states.push_back(Call(SslReadRecord_routine.address, {kConn}));
             left.push_back(Rd(kConn + kIcRxCount));
@@ -484,8 +566,32 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             v2Suites.push_back(Rd16(kCtx + kSslSuite));
             left.push_back(Rd(kConn + kIcRxCount));
         }
+        // A record cut short by the peer's close: the bytes that came are
+        // taken, the record's block is given back once, and only the state
+        // of the context changes.
+        Open(kCtx, 0);
+        cut = {23, 3, 0, 0, 20};
+        for (u8 i = 0; i < 10; i++) cut.push_back(static_cast<u8>(0xB0 + i));
+        Arrive(cut);
+        Put8(kConn + kIcState, kIcFinAnswered);
+        const u32 block = cutBlock = heapNext;
+        released.clear();
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            cutState = Call(SslReadRecord_routine.address, {kConn});
+            watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {fentest::At8(kCtx + kSslState, kSslStateFailed)});
+        }
+        cutReleased = released;
+        cutLive = std::count(live.begin(), live.end(), block);
+        cutLeft = Rd(kConn + kIcRxCount);
+        cutCopied = Read(block, 15);
     });
     ASSERT_TRUE(ended);
+    EXPECT_EQ(cutState, kSslStateFailed);
+    EXPECT_EQ(cutReleased, (std::vector<u32>{cutBlock}));
+    EXPECT_EQ(cutLive, 0);
+    EXPECT_EQ(cutLeft, 0u) << "the 15 bytes that came are consumed";
+    EXPECT_EQ(cutCopied, cut);
     EXPECT_EQ(refused, (std::vector<u32>{kSslStateFailed, kSslStateFailed}));
     EXPECT_EQ(held, (std::vector<u32>{5, 5}));
     std::vector<u32> want;
@@ -493,6 +599,13 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     EXPECT_EQ(states, want);
     EXPECT_EQ(left, std::vector<u32>(std::size(cases) + 2, 0)) << "each record consumed whole";
     EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
+    const u32 exchange = records[std::size(cases) - 4];
+    ExpectCallsTo(SslRsaDecryptPremaster_routine, {{kCtx, exchange + 9, kPrivateKey}});
+    ExpectCallsTo(SslComputeMasterSecret_routine, {{kCtx}});
+    ExpectCallsTo(SslSessionStore_routine, {{kCtx, 0, 0}});
+    ExpectCallsTo(SslDeriveKeys_routine, {{kCtx}});
+    ExpectCallsTo(SslProcessClientHello_routine, {});
+    ExpectCallsTo(SslProcessFinished_routine, {});
     EXPECT_EQ(v2States, (std::vector<u32>{1, kSslStateFailed}));
     EXPECT_EQ(v2Suites, (std::vector<u32>{4, 0x7777}));
     EXPECT_EQ(v2Freed, (std::vector<u32>{1, 1})) << "the body's block given back once, either way";
@@ -523,6 +636,7 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     Bytes_ big = {23, 3, 0, 0xFF, 0xFF};
     for (u32 i = 0; i < 65535; i++) big.push_back(static_cast<u8>(i * 7 + (i >> 8)));
     u32 bigRead = 0, bigReady = 0, bigEnd = 0, bigLeft = ~0u;
+    std::vector<u32> refusedLeft;
     Bytes_ bigAssembled;
     Start([&] {
         StartReceiveThread();
@@ -539,6 +653,12 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
         query();
         Arrive(piece(5, 30));
         query();
+        {
+            // Nothing more has come: the record being collected stays as it is.
+            fentest::MemoryWatch watch = WatchMemory();
+            query();
+            watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {});
+        }
         Bytes_ last = piece(35, 34);
         last.insert(last.end(), {23, 3}); // the next record's start stays
         Arrive(last);
@@ -569,9 +689,27 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
         bigEnd = Peek32(kCtx + kSslRecordEnd);
         bigAssembled = Read(Peek32(kCtx + kSslRecordBuffer), 65540);
         bigLeft = Rd(kConn + kIcRxCount);
+        // A header over the maximum, or one whose block is refused, fails
+        // the context with nothing consumed and no record begun.
+        struct Refusal {
+            u32 maximum, refuse;
+        };
+        for (const Refusal& c : {Refusal{68, ~0u}, Refusal{69, 69}}) {
+            Open(kCtx, 0);
+            Fill(kCtx + kSslRecordBuffer, 12, 0), Put8(kCtx + kSslDataReady, 0);
+            Plant32(kMaxRecord, c.maximum);
+            refuseSize = c.refuse;
+            Arrive(piece(0, 5));
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SslReadApplicationData_routine.address, {kConn});
+            watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {fentest::At8(kCtx + kSslState, kSslStateFailed)});
+            refusedLeft.push_back(Rd(kConn + kIcRxCount));
+            Call(IpConnReadCopy_routine.address, {5, kConn});
+        }
+        refuseSize = ~0u;
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 4}, {1, 5, 0}, {1, 35, 0}, {1, 5, 2}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 4}, {1, 5, 0}, {1, 35, 0}, {1, 35, 0}, {1, 5, 2}}));
     EXPECT_EQ(ready, 1u);
     EXPECT_EQ(end, 69u);
     EXPECT_EQ(assembled, record);
@@ -582,6 +720,7 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     EXPECT_EQ(bigEnd, 65540u);
     EXPECT_TRUE(bigAssembled == big) << "the last 4 bytes behind the first 65536";
     EXPECT_EQ(bigLeft, 0u);
+    EXPECT_EQ(refusedLeft, (std::vector<u32>{5, 5}));
 }
 
 } // namespace

@@ -285,6 +285,14 @@ TEST_F(SslKeysTest, MasterSecretAndKeyBlock) {
                              ScratchSha1(),
                              ScratchMd5()});
     }
+    // A suite without a MAC and key sizes derives nothing: the read MAC
+    // secret is left for the record layer to refuse the peer's keys by.
+    for (u32 suite : {6u, 0x0105u, 3u}) {
+        SCOPED_TRACE(suite);
+        PlantDistinct(kCtx, 0x830, suite);
+        Put16(kCtx + kSslSuite, suite);
+        CallChanging(SslDeriveKeys_routine, {kCtx}, {});
+    }
 }
 
 // Finished halves over the same running hashes: a client's own equals what

@@ -134,6 +134,7 @@ protected:
         this->Plant32(kHookWords + 4, kReleaseFn);
         heapNext = kHeap;
         this->Fake(kAllocFn, [this](u32* r) -> u32 {
+            if (r[0] == refuseSize) return 0;
             const u32 block = heapNext;
             heapNext += (r[0] + 7) & ~7u;
             live.push_back(block);
@@ -165,6 +166,7 @@ protected:
         this->Plant32(context + kSslRootCount, 1);
     }
     u32 year = 2027, month = 6, day = 1, heapNext = kHeap;
+    u32 refuseSize = ~0u; // an allocation of this many bytes fails
     std::vector<u32> released, live;
 };
 using SslChainTest = SslChainOn<fentest::GameTest>;

@@ -92,6 +92,17 @@ std::vector<BodyCase<Rig>> MultipartAndDimeCases() {
          0, 2, 1,
          SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
              SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
+        {"an empty memory part: its header alone",
+         [](Rig& t) {
+             return std::vector<SendPart>{{2, "m", t.Text(""), 0, t.Text("e.bin"), t.Text("app/x")},
+                                          {0, "t", t.Text("v"), 1}};
+         },
+         1, 0, 0, "--B\r\n[m|e.bin|app/x]\r\n\r\n" + std::string("\r\n--B\r\n[t]\r\n\r\nv") + "\r\n--B--\r\n"},
+        {"multipart: a data record has no part header",
+         [](Rig& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("xyz")}, {0, "t", t.Text("v"), 1}};
+         },
+         1, 0, 0, "xyz" + std::string("\r\n--B\r\n[t]\r\n\r\nv") + "\r\n--B--\r\n"},
         {"the DIME flag needs a header mode",
          [](Rig& t) {
              return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
@@ -106,9 +117,10 @@ protected:
                          kBodyProgress = 0x02081050, kFormatClasses = 0x02132000, kNullText = 0x02132100,
                          kNullWide = 0x02132110;
     u32 textAt = kTexts, req = 0;
-    u32 perSend = 1u << 20; // bytes the socket takes per send
-    u32 writable = ~0u;     // polls that report the socket writable, then not
-    std::string wire;       // what the socket took
+    u32 perSend = 1u << 20;         // bytes the socket takes per send
+    u32 writable = ~0u;             // polls that report the socket writable, then not
+    u32 sends = 0, failAfter = ~0u; // sends the socket takes before one fails
+    std::string wire;               // what the socket took
     std::vector<u32> states, bodyProgress;
 
     void SetUp() override {
@@ -125,6 +137,7 @@ protected:
         PlantClibFormat(kFormatClasses, kNullText, kNullWide);
         Fake(ULibSockSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
+            if (sends++ >= failAfter) return ~0u;
             const u32 n = std::min(perSend, r[2]);
             for (u32 i = 0; i < n; i++) wire += static_cast<char>(Peek8(r[1] + i));
             return n;
@@ -316,9 +329,15 @@ TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
         const char* what;
         std::string bytes;
         u32 size, state, error;
+        u32 perSend = 1u << 20, perStep = ~0u, failAfter = ~0u;
     } cases[] = {{"exactly", std::string(5000, 's'), 5000, 7, 0},
                  {"more than announced", std::string(5000, 's'), 4999, 6, kUpHttpsErrorStreamPart},
-                 {"ends early", std::string(10, 's'), 20, 6, kUpHttpsErrorStreamPart}};
+                 {"ends early", std::string(10, 's'), 20, 6, kUpHttpsErrorStreamPart},
+                 // Three sends of 1000 bytes a step: the first 4096 bytes read do not all
+                 // go, and the part resumes with its next read once they have.
+                 {"exactly, resumed over steps", std::string(5000, 's'), 5000, 7, 0, 1000, 3},
+                 // The header goes out, the data's send fails.
+                 {"the data's send fails", std::string(10, 's'), 10, 6, kUpHttpsErrorSocket, 1u << 20, ~0u, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         req = Create();
@@ -328,12 +347,24 @@ TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
         Body({{1, "f", c.size, Text("a.txt"), Text("text/plain")}}, 0, 2, 1);
         Open(c.bytes);
         wire.clear();
-        Run();
+        perSend = c.perSend, sends = 0, failAfter = c.failAfter;
+        SetSocketError(static_cast<u32>(-40));
+        int steps = 0;
+        for (; steps < 100 && Peek32(req + kUhrState) == 6 && Peek32(req + kUhrFinished) == 0; steps++) {
+            writable = c.perStep;
+            Step();
+        }
+        if (c.perStep != ~0u) EXPECT_GE(steps, 2) << "resumed over steps";
         EXPECT_EQ(Peek32(req + kUhrState), c.state);
         EXPECT_EQ(Peek32(req + kUhrError), c.error);
         EXPECT_EQ(Peek32(req + kUhrFinished), c.error ? 1u : 0u);
         if (!c.error) {
             EXPECT_EQ(wire, SendDime(0x0E, 0x10, "f", "text/plain", c.bytes));
+        }
+        if (c.failAfter != ~0u) {
+            const std::string whole = SendDime(0x0E, 0x10, "f", "text/plain", c.bytes);
+            EXPECT_EQ(wire, whole.substr(0, whole.size() - 12)) << "the header alone";
+            EXPECT_EQ(Peek32(req + kUhrSocketError), static_cast<u32>(-40));
         }
         EXPECT_EQ(Peek32(req + kUhrBodyEntries), 0u) << "released either way";
     }

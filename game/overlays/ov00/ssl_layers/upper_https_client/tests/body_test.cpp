@@ -289,6 +289,39 @@ TEST_F(UpBodyTest, ReleasingTheRequestLetsGoOfEntriesAndOnlyAnOwnedSet) {
     }
 }
 
+// A stream part is usable only once its stream has been measured: to its
+// end, its position taken, back to its start.
+TEST_F(UpBodyTest, AStreamPartThatCannotBeMeasuredIsNotUsable) {
+    constexpr u32 kEntry = 0x02132000, kPart = 0x02132100, kStream = 0x02132200;
+    struct Case {
+        const char* what;
+        u32 seek, tell, result;
+    } cases[] = {
+        {"the seek to the end fails", ~0u, 0, 0},
+        {"no position", 0, ~0u, 0},
+        {"measured", 0, 1234, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        Returns(StreamSeek_routine.address, c.seek);
+        Returns(StreamTell_routine.address, c.tell);
+        Returns(StreamRewind_routine.address, 0);
+        PlantDistinct(kEntry, kUpHttpsBodyEntryBytes, 3);
+        Plant32(kEntry + kUbePart, kPart), Plant32(kEntry + kUbeStream, kStream);
+        Plant32(kPart + kUbpKind, kUbpKindStream);
+        std::vector<fentest::ChangedBytes> rows{fentest::At32(kEntry + kUbeProgress, ~0u)};
+        std::vector<fentest::CallRow> calls{{StreamSeek_routine.address, {kStream, 0, 2}}};
+        if (c.seek == 0) {
+            rows.push_back(fentest::At32(kEntry + kUbeSize, c.tell));
+            calls.push_back({StreamTell_routine.address, {kStream}});
+        }
+        if (c.result == 1) calls.push_back({StreamRewind_routine.address, {kStream}});
+        EXPECT_EQ(CallChanging(UpHttpsBodyEntrySize_routine, {kEntry}, rows), c.result);
+        ExpectCallList(calls);
+    }
+}
+
 // A stream part over the C library's real streams, on a scripted device:
 // +0 position, +4 size of the file behind it.
 void DevicePosition() {

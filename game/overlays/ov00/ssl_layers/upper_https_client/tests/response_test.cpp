@@ -265,6 +265,54 @@ TEST_F(UpConnectDoubledTest, AFailingPollEndsTheWait) {
     EXPECT_EQ(CallsTo(ULibSockPoll_routine.address).back().r2, 0u) << "readability only";
 }
 
+// The status line's receive on doubles: nothing yet and a failed socket
+// leave the step at once; a secure request's bytes go to its record buffer,
+// and a record that does not decrypt ends the request before any search.
+TEST_F(UpConnectDoubledTest, TheStatusLineStepLeavesOnNothingAFailureOrABadRecord) {
+    struct Case {
+        const char* what;
+        u32 recv;
+    } cases[] = {{"nothing now", 1}, {"the socket failed", 3}, {"a record that does not decrypt", 0}};
+    const std::string bytes = "HTTP/1.1 2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 8);
+        Plant32(req + kUhrSslMode, 1);
+        // (request, area, length word) -> 0 bytes in, 1 nothing now, 2 closed, 3 failed.
+        Fake(UpHttpsRecv_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[1], r[2] + 4) << "the area follows its length word";
+            EXPECT_EQ(Peek32(r[2]), kUpHttpsStatusAreaBytes);
+            if (c.recv == 0) {
+                PlantString(r[1], bytes);
+                Plant32(r[2], static_cast<u32>(bytes.size()));
+            }
+            return c.recv;
+        });
+        Returns(UpHttpsSslReceive_routine.address, 0);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(UpHttpsStateStatusLine_routine, {req});
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.recv == 0)
+            rows = watch.AsLeftWithin({{req + kUhrSslRecvBuf, req + kUhrSslRecvBuf + 36}}) +
+                   std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrFinished, 1),
+                                                      fentest::At32(req + kUhrError, kUpHttpsErrorSsl)};
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+        std::vector<fentest::CallRow> calls{{UpHttpsRecv_routine.address, {req}}};
+        if (c.recv == 0) {
+            calls.push_back({UpHttpsSslReceive_routine.address, {req}});
+            const u32 data = Peek32(req + kUhrSslRecvBuf + kUbData);
+            EXPECT_EQ(Peek32(req + kUhrSslRecvBuf + kUbLength), bytes.size());
+            const std::vector<u8> got = Bytes(data, 10);
+            EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
+            EXPECT_EQ(Peek32(req + kUhrRecvBuf + kUbLength), 0u) << "no plaintext taken";
+        }
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(UpResponseTest, TheWaitEndsWhenTheAnswerIsReadable) {
     std::vector<std::vector<u32>> got; // state, error, socket error, finished
     auto wait = [&](u32 s) {

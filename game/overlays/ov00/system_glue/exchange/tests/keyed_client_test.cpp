@@ -65,5 +65,13 @@ TEST_F(KeyedClientTest, DefaultRequestBuildAsksForNoDirectAnswer) {
     watch.ExpectUnchanged(); // its stack words apart
 }
 
+
+TEST_F(KeyedClientTest, EmptyEntryReturnsAtOnce) {
+    fentest::MemoryWatch watch = WatchMemory();
+    for (const fen::Routine* routine : {&SvcAuxAuthNoop_routine})
+        EXPECT_EQ(Call(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
+    watch.ExpectUnchanged();
+}
+
 } // namespace
 } // namespace keyed_client_test

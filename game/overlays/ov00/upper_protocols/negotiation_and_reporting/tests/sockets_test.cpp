@@ -10,6 +10,7 @@
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/upmsg_fixture.h"
 
 namespace upmsg_sockets_test {
 namespace {
@@ -150,6 +151,16 @@ TEST_F(UpMsgSocketsTest, ResolveHostTakesDottedTextsAsTheyAreAndLooksNamesUp) {
         EXPECT_EQ(got[i], cases[i].address);
         EXPECT_EQ(asked[i], cases[i].asked);
     }
+}
+
+
+class UpMsgNopTest : public upmsg_test::UpMsgTest {};
+
+TEST_F(UpMsgNopTest, EmptyRoutineReturnsAtOnce) {
+    fentest::MemoryWatch watch = WatchMemory();
+    for (const fen::Routine* routine : {&UpPeerNop_routine})
+        EXPECT_EQ(Call(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
+    watch.ExpectUnchanged();
 }
 
 } // namespace

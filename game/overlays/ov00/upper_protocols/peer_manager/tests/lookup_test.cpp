@@ -82,5 +82,12 @@ TEST_F(PeerLookupTest, FindsEachEntryByItsFullKeyOnly) {
     EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kData + 0xFE00, kPeerAddress, 2}).r0, kUpPeerExists);
 }
 
+
+TEST_F(PeerLookupTest, SetAcceptCallbackStoresTheRoutineInTheManager) {
+    Plant32(kManager + kUpPeerMgrAccept, 0x5A5B5C5D);
+    CallChanging(UpPeerSetAcceptCallback_routine, {kManager, 0x02391234},
+                 {fentest::At32(kManager + kUpPeerMgrAccept, 0x02391234)});
+}
+
 } // namespace
 } // namespace peerlink_lookup_test

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/upper_protocols/server_list/tests/cipher_model.h"
 #include "game/overlays/ov00/upper_protocols/server_list/tests/srvlist_fixture.h"
@@ -54,6 +55,28 @@ TEST_F(SrvListCipherTest, KeyDrawFollowsTheModelAndCarriesSumAndPosition) {
         EXPECT_LE(want, limit);
         watch.ExpectChanges({fentest::At8(kSum, sum), fentest::At32(kPosWord, pos)}); // the cards are only read
     }
+}
+
+// Cards of 0xFF under a key of sixteen zeros draw 255 until the key wraps:
+// past eleven misses the twelfth draw is folded by the limit.
+TEST_F(SrvListCipherTest, KeyDrawFoldsAfterElevenMisses) {
+    Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+    std::array<u8, 256> cards{};
+    cards.fill(0xFF);
+    PlantBytes(kState, std::vector<u8>(cards.begin(), cards.end()));
+    const std::vector<u8> zeros(16, 0);
+    PlantBytes(kKey, zeros);
+    const u32 kSum = kData + 0x300, kPosWord = kData + 0x304;
+    Put8(kSum, 0);
+    Plant32(kPosWord, 0);
+    u8 sum = 0;
+    u32 pos = 0;
+    const u32 want = Model::KeyRand(cards, 128, zeros, sum, pos);
+    ASSERT_EQ(want, 255u % 128) << "the model folds the twelfth draw";
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpLinkCipherKeyRand_routine, {kState, 128, kKey, 16}, {kSum, kPosWord}).r0, want);
+    watch.ExpectChanges({fentest::At8(kSum, sum), fentest::At32(kPosWord, 12)});
+    ExpectCallsTo(HookDivU32_routine, {{255, 128}}); // (dividend, divisor)
 }
 
 TEST_F(SrvListCipherTest, KeyingGivesTheModelsStateAndAnEmptyKeyTheUnkeyedOne) {

@@ -75,5 +75,11 @@ TEST_F(SrvListLinkTest, ForwardPassesOnAFailedPayloadSend) {
     EXPECT_EQ(sent[1].socket, kSocket);
 }
 
+
+TEST_F(SrvListLinkTest, ErrorTextSetStoresTheTextInTheConnection) {
+    Plant32(kConn + kUlcErrorText, 0x5A5B5C5D);
+    CallChanging(UpLinkErrorTextSet_routine, {kConn, 0x02345678}, {fentest::At32(kConn + kUlcErrorText, 0x02345678)});
+}
+
 } // namespace
 } // namespace srvlist_link_test

@@ -97,6 +97,44 @@ TEST_F(SrvListMessagesTest, LoopEndsTheConnectionOnBadLengthsAndHandlerErrors) {
     }
 }
 
+// Each type reaches its handler with the payload after the header and its
+// length; the messages behind a handled one follow, and a handler's error
+// ends the loop and the connection after its message is taken.
+TEST_F(SrvListMessagesTest, LoopHandsEachTypeItsPayload) {
+    const fen::Routine* handlers[] = {&UpLinkMsgFieldList_routine, &UpLinkMsgUpdate_routine, &UpLinkMsgRemove_routine,
+                                      &UpLinkMsgInfo_routine, &UpLinkMsgPeers_routine};
+    const u8 types[] = {1, 2, 4, 5, 6};
+    for (size_t i = 0; i < std::size(types); i++) {
+        SCOPED_TRACE(testing::Message() << "type " << int{types[i]});
+        ClearCalls();
+        for (const fen::Routine* h : handlers) Returns(h->address, 0);
+        // Two messages of the type (the second's payload one byte longer), then one
+        // of a type no handler takes.
+        Buffered({0, 5, types[i], 'a', 'b', 0, 6, types[i], 'c', 'd', 'e', 0, 4, 7, 'f'});
+        {
+            // Of the connection, the count; the buffer is the loop's own.
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(UpLinkMsgLoop_routine, {kConn}).r0, 0u);
+            watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At32(kConn + kUlcRecvCount, 0)} +
+                                watch.AsLeftWithin({{buf, buf + kUlcRecvBytes}}));
+        }
+        std::vector<fentest::CallRow> calls;
+        for (u32 at : {buf + 3, buf + 3}) calls.push_back({handlers[i]->address, {kConn, at, 0}});
+        calls[0].args[2] = 2, calls[1].args[2] = 3;
+        ExpectCallList(calls);
+        EXPECT_EQ(Peek32(kConn + kUlcRecvCount), 0u);
+        // A handler's 4: its message taken, the one behind it left, the connection ended.
+        ClearCalls();
+        Returns(handlers[i]->address, 4);
+        Spy(UpLinkFail_routine.address);
+        Buffered({0, 4, types[i], 'x', 0, 4, types[i], 'y'});
+        EXPECT_EQ(Call(UpLinkMsgLoop_routine, {kConn}).r0, 4u);
+        ExpectCallList({{handlers[i]->address, {kConn, buf + 3, 1}}, {UpLinkFail_routine.address, {kConn}}});
+        EXPECT_EQ(Peek32(kConn + kUlcRecvCount), 4u);
+        EXPECT_EQ(Peek8(buf + 3), 'y') << "the message behind moved to the start";
+    }
+}
+
 class SrvListMessagesSendDoubledTest : public SrvListMessagesTest {
 protected:
     void SetUp() override {
