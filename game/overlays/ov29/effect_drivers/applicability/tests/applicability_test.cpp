@@ -87,7 +87,12 @@ TEST_F(ApplicabilityTest, AStatusTheUserAlreadyHasAnswersZero) {
         {kDataByteD8, 3, {334}},
         {kDataHidden, 1, {391}},
         {kDataStatusF7, 1, {493}},
+        // Through the +0xD5 tests: their group's value answers 0.
+        {kDataStatusD5, 11, {40}},
+        {kDataStatusD5, 14, {130}},
+        {kDataStatusD5, 12, {184}},
     };
+    PlantZero(e + kDataStatsBits, 8); // no bit of the +0xD5 tests set
     for (const auto& c : cases)
         for (u32 id : c.ids) {
             Put8(e + c.field, c.value);
@@ -164,6 +169,38 @@ TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
     EXPECT_EQ(User(236), 1u);
     Put16(e + kDataPoints, 7);
     EXPECT_EQ(User(236), 0u) << "at the maximum";
+    // 232: points at most a quarter of the maximum (7) answer 1; else, as
+    // 464, a status of +0xFE does.
+    Plant32(0x02300814, 999); // the quarter's cap
+    // No status group, flag, action record or counter of the status test.
+    for (u32 group : {kDataStatusBD, kDataStatusBF, kDataStatusC4, kDataStatusD0, kDataByteD8, kDataStatusE0,
+                      kDataStatusEC, kDataByteF1, kDataStatusF3, kDataStatusF5})
+        Put8(e + group, 0);
+    Put8(e + 0x106, 0);
+    PlantZero(e + 0x119, 5);
+    PlantZero(e + kDataObjects, 4 * 8);
+    const struct {
+        u32 points, fe, id232, id464;
+    } quarter[] = {{7, 0, 0, 0}, {7, 1, 1, 1}, {1, 0, 1, 0}, {2, 0, 0, 0}};
+    for (const auto& c : quarter) {
+        Put16(e + kDataPoints, c.points);
+        Put8(e + kDataFlagFE, c.fe);
+        EXPECT_EQ(User(232), c.id232) << c.points << " " << c.fe;
+        EXPECT_EQ(User(464), c.id464) << c.points << " " << c.fe;
+    }
+    Put8(e + kDataFlagFE, 0);
+    // 257: +0x24 at most 19 and a packed number (+0x146 low, +0x148 high)
+    // that is not 0.
+    const struct {
+        u32 adj, low, high, answer;
+    } packed[] = {{20, 5000, 0, 0}, {19, 0, 0, 0}, {19, 1, 0, 1}, {19, 0, 1, 1}, {0xFFFF, 1, 0, 1}};
+    for (const auto& c : packed) {
+        Put16(e + 0x24, c.adj);
+        Put16(e + kDataHalf146, c.low);
+        Put16(e + kDataHalf146 + 2, c.high);
+        EXPECT_EQ(User(257), c.answer) << c.adj << " " << c.low << " " << c.high;
+    }
+    Put16(e + 0x24, 10);
     const struct { u32 id, counter, answer; } counters[] = {{160, 2, 1}, {160, 3, 0}, {245, 0, 0}, {245, 1, 1}};
     for (const auto& c : counters) {
         Put8(e + kDataFlag11E, c.counter);
@@ -208,8 +245,16 @@ TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
         SetMs8(kMsByte3E38, 0);
         EXPECT_EQ(User(id), 1u) << id;
     }
-    SetMs8(kMsEventByteCD5C, 2);
-    EXPECT_EQ(User(307), 0u);
+    for (auto [id, flag] : {std::pair{212u, kMsEventByteCD5B}, {307u, kMsEventByteCD5C}}) {
+        SetMs8(kMsEventByteCD5B, 0);
+        SetMs8(kMsEventByteCD5C, 0);
+        EXPECT_EQ(User(id), 1u) << id;
+        SetMs8(flag, 2);
+        EXPECT_EQ(User(id), 0u) << id;
+        SetMs8(flag == kMsEventByteCD5B ? kMsEventByteCD5C : kMsEventByteCD5B, 2);
+        SetMs8(flag, 0);
+        EXPECT_EQ(User(id), 1u) << id << ": the other flag";
+    }
     SetMs8(kMsEventByteCD38, 2);
     EXPECT_EQ(User(141), 0u);
     EXPECT_EQ(User(223), 1u);
@@ -254,6 +299,13 @@ TEST_F(ApplicabilityTest, TheListScansFindAMemberTheUserSees) {
     Put8(Data(mate) + kDataStatusD5, 17);
     EXPECT_EQ(User(447), 0u);
     EXPECT_EQ(User(492), 1u);
+    // 492 asks each of the four halfwords: the mate at its tops in the
+    // first three answers by its +0x2A alone.
+    for (u32 h : {0x24u, 0x26u, 0x28u}) Put16(Data(mate) + h, 20);
+    Put16(Data(mate) + 0x2A, 19);
+    EXPECT_EQ(User(492), 1u) << "+0x2A below its top";
+    Put16(Data(mate) + 0x2A, 20);
+    EXPECT_EQ(User(492), 0u) << "all four at their tops";
 }
 
 TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
@@ -262,7 +314,11 @@ TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
         std::vector<u32> ids;
     } zeros[] = {{kDataStatusBD, 2, {112, 504}}, {kDataStatusBF, 4, {59, 281}}, {kDataStatusBF, 3, {196, 197}},
                  {kDataStatusC4, 4, {294}},      {kDataStatusD0, 2, {13, 382}}, {kDataStatusD0, 3, {266, 379}},
-                 {kDataByteD8, 6, {466}},        {kDataStatusEC, 2, {37}},      {kDataByte106, 9, {293}}};
+                 {kDataByteD8, 6, {466}},        {kDataStatusEC, 2, {37}},      {kDataByte106, 9, {293}},
+                 {kDataStatusBD, 3, {5}},        {kDataStatusBF, 1, {47}},      {kDataStatusC4, 2, {86, 89, 194}},
+                 {kDataStatusD0, 5, {172}},      {kDataStatusD0, 7, {326}},     {kDataStatusD5, 15, {532}},
+                 {kDataStatusD5, 17, {447}},     {kDataByteD8, 4, {438, 439}},  {kDataByteD8, 5, {450}},
+                 {kDataStatusE0, 1, {329}},      {kDataStatusF7, 1, {493}}};
     for (const auto& c : zeros)
         for (u32 id : c.ids) {
             Put8(t + c.field, c.value);
@@ -319,6 +375,90 @@ TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
             Plant32(e + kDataLevel110, level);
             EXPECT_EQ(User(id), answer) << level;
         }
+    }
+}
+
+// The target's stages against their bounds and the user's, its carried
+// record, traits and kind bytes: each row from Healthy's fields (every
+// halfword 10) with the listed ones changed.
+TEST_F(ApplicabilityTest, TheTargetsStagesTraitsAndKindBytes) {
+    struct Put {
+        bool user;
+        u32 offset, width, value;
+    };
+    const struct {
+        u32 id;
+        std::vector<Put> puts;
+        u32 answer;
+    } cases[] = {
+        {85, {{false, 0x24, 2, 0}, {false, 0x28, 2, 0}}, 0},
+        {85, {{false, 0x24, 2, 1}, {false, 0x28, 2, 0}}, 1},
+        {85, {{false, 0x24, 2, 0}, {false, 0x28, 2, 1}}, 1},
+        {85, {{false, 0x24, 2, 0xFFFF}, {false, 0x28, 2, 0xFFFF}}, 0},
+        {492, {{false, 0x24, 2, 20}, {false, 0x26, 2, 20}, {false, 0x28, 2, 20}, {false, 0x2A, 2, 20}}, 0},
+        {492, {{false, 0x24, 2, 20}, {false, 0x26, 2, 20}, {false, 0x28, 2, 20}, {false, 0x2A, 2, 19}}, 1},
+        {492, {{false, 0x24, 2, 20}, {false, 0x26, 2, 19}, {false, 0x28, 2, 20}, {false, 0x2A, 2, 20}}, 1},
+        {448, {{true, 0x28, 2, 9}, {true, 0x2A, 2, 10}}, 1},
+        {448, {{true, 0x28, 2, 11}, {true, 0x2A, 2, 9}}, 0},
+        {448, {{true, 0x28, 2, 0xFFFF}, {true, 0x2A, 2, 20}}, 1}, // -1 + 20 below 20
+        {448, {{true, 0x28, 2, 0xFFFF}, {true, 0x2A, 2, 21}}, 0},
+        // 514 asks the user's own two stages; the target's differ.
+        {514, {{true, 0x24, 2, 10}, {true, 0x28, 2, 11}}, 1},
+        {514, {{true, 0x24, 2, 10}, {true, 0x28, 2, 10}, {false, 0x28, 2, 11}}, 0},
+        {514, {{true, 0x24, 2, 0xFFFF}, {true, 0x28, 2, 0}}, 1},
+        {249, {{false, kDataHeldItem + kGameRecFlags, 1, 0xFE}}, 0},
+        {249, {{false, kDataHeldItem + kGameRecFlags, 1, 0x01}}, 1},
+        {220, {{true, kDataTraits, 2, 0x0703}, {false, kDataTraits, 2, 0x0703}}, 0},
+        {220, {{true, kDataTraits, 2, 0x0703}, {false, kDataTraits, 2, 0x0704}}, 1},
+        {220, {{true, kDataTraits, 2, 0x0703}, {false, kDataTraits, 2, 0x0803}}, 1},
+        // 54 and 315: kind byte 14 (either) answers by +0xFE, else +0x2E above 10.
+        {54, {{false, kDataKindBytes, 2, 0x0E00}, {false, kDataFlagFE, 1, 0}}, 1},
+        {315, {{false, kDataKindBytes, 2, 0x000E}, {false, kDataFlagFE, 1, 0}}, 1},
+        {54, {{false, kDataKindBytes, 2, 0x0E00}, {false, kDataFlagFE, 1, 1}}, 0},
+        {315, {{false, kDataKindBytes, 2, 0x0E00}, {false, kDataFlagFE, 1, 1}, {false, 0x2E, 2, 11}}, 1},
+        {54, {{false, kDataKindBytes, 2, 0x1010}, {false, 0x2E, 2, 10}}, 0},
+        {54, {{false, kDataKindBytes, 2, 0x1010}, {false, 0x2E, 2, 11}}, 1},
+        // 528 the same with kind byte 16 and +0xF5 1.
+        {528, {{false, kDataKindBytes, 2, 0x1000}, {false, kDataStatusF5, 1, 0}}, 1},
+        {528, {{false, kDataKindBytes, 2, 0x0010}, {false, kDataStatusF5, 1, 2}}, 1},
+        {528, {{false, kDataKindBytes, 2, 0x1000}, {false, kDataStatusF5, 1, 1}}, 0},
+        {528, {{false, kDataKindBytes, 2, 0x0E0E}, {false, kDataFlagFE, 1, 0}}, 0},
+        {528, {{false, kDataKindBytes, 2, 0x0E0E}, {false, 0x2E, 2, 0xFFFF}}, 0},
+    };
+    for (const auto& c : cases) {
+        for (u32 who : {user, target}) Healthy(who == user ? 1 : 6);
+        for (const auto& p : c.puts) {
+            const u32 at = (p.user ? e : t) + p.offset;
+            if (p.width == 1) Put8(at, p.value);
+            if (p.width == 2) Put16(at, p.value);
+        }
+        EXPECT_EQ(Target(c.id), c.answer) << c.id << " row " << (&c - cases);
+    }
+}
+
+// The cases behind a routine: 3 and the +0xBD group test, 534 and the kind
+// classes of the two entities' ids.
+TEST_F(ApplicabilityTest, TheGroupTestAndTheKindClasses) {
+    // EntityStatusBDIs: +0xBD 1, 3 or 5; id 3 refuses 4 on its own.
+    for (auto [bd, id3, id4] : {std::tuple{0u, 1u, 1u}, {1u, 0u, 0u}, {4u, 0u, 1u}, {5u, 0u, 0u}}) {
+        Put8(t + kDataStatusBD, bd);
+        EXPECT_EQ(Target(3), id3) << bd;
+        for (u32 id : {4u, 34u, 79u, 84u, 111u, 231u, 483u}) EXPECT_EQ(Target(id), id4) << id << " " << bd;
+    }
+    Put8(t + kDataStatusBD, 0);
+    // 534: the target's +0x26 not 0, and KindTypeAny3 of the two ids (their
+    // classes equal and neither 3) false.
+    Plant32(0x020527C0, kKindPointer); // KindDefByte18's word
+    Put16(e + kDataId, 3);
+    Put16(t + kDataId, 4);
+    const struct {
+        u32 userClass, targetClass, stage, answer;
+    } kinds[] = {{1, 1, 5, 0}, {1, 2, 5, 1}, {3, 3, 5, 1}, {1, 2, 0, 0}, {1, 2, 0xFFFF, 1}};
+    for (const auto& c : kinds) {
+        Put8(kKinds + kKindEntryBytes * 3 + 18, c.userClass);
+        Put8(kKinds + kKindEntryBytes * 4 + 18, c.targetClass);
+        Put16(t + 0x26, c.stage);
+        EXPECT_EQ(Target(534), c.answer) << c.userClass << " " << c.targetClass << " " << c.stage;
     }
 }
 

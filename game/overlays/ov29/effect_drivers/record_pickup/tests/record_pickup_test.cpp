@@ -466,6 +466,35 @@ TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
     EXPECT_TRUE(stored.empty());
 }
 
+// A declined question or too little in the slot word ends the third, fourth
+// and fifth exchanges with their own line, nothing paid or stored.
+TEST_F(OfferTest, DeclinedOrShortExchangesEndWithTheirLine) {
+    PutRec(RecAt(7), {0x09, 0, 1, 5}); // the fourth exchange's flagged record
+    const struct {
+        u32 selector;
+        std::vector<u32> answers;
+        u32 slotWord;
+        std::vector<std::string> exchange;
+    } cases[] = {
+        {18, {0}, 100, {S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2), S("say", Id(0x02344A98))}},
+        {18, {}, 99, {S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2), S("say", Id(0x02344AA0))}},
+        {19, {0}, 100, {S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3), S("say", Id(0x02344AC0))}},
+        {19, {}, 99, {S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3), S("say", Id(0x02344AC8))}},
+        {20, {0}, 100, {S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4), S("say", Id(0x02344AE0))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selector << " " << c.slotWord);
+        SetSlotWord(c.slotWord);
+        answers = c.answers;
+        stored.clear();
+        Offer(c.selector, Opened());
+        EXPECT_EQ(Exchange(), c.exchange);
+        EXPECT_EQ(SlotWord(), c.slotWord);
+        EXPECT_TRUE(stored.empty());
+        EXPECT_TRUE(played.empty()) << "no price paid";
+    }
+}
+
 TEST_F(OfferTest, TheFourthExchangeNeedsAFlaggedRecord) {
     Offer(19, Opened());
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3),

@@ -158,6 +158,19 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     conditions[user] = {91};
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 2u);
+    // With condition 40 instead the double pass takes a draw below the
+    // chance (50); at the chance byte 13's seven passes run.
+    ConditionB(user, 43, false);
+    ConditionB(user, 40);
+    for (auto [draw, passes] : {std::pair{49u, 2u}, {50u, 7u}, {0u, 2u}}) {
+        PlantDraws({Draw{100, draw}});
+        EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+        EXPECT_EQ(dispatched.size(), passes) << draw;
+    }
+    ConditionB(user, 40, false);
+    PlantDraws({Draw{100, 0}});
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 7u) << "neither condition: no double pass";
 }
 
 TEST_F(ResolveEffectMidTest, UnderTheOnceFlagTheSixListedIdsGoForwardInstead) {
@@ -340,6 +353,27 @@ TEST_F(ResolveEffectMidTest, AnEmptyListAfterTheFirstPassEndsThePasses) {
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
 }
 
+// Id 9 faces a drawn direction before each pass, and its later pass goes on
+// with an empty list.
+TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
+    Def(9, {{13, 2}});
+    DefCodes(9, 0x22, 0);
+    PutInst(D, 9, 1, 4);
+    const u32 x = Stand(5, 11, 10); // gone after the first pass
+    Put8(u + kDataDirection, 1);
+    PlantDraws({Draw{8, 2}, Draw{8, 4}});
+    std::vector<u32> facings;
+    onDispatch = [&](u32*) {
+        facings.push_back(RecompRead8(u + kDataDirection));
+        RecompWrite32(Tile(11, 10) + kTrOccupant, 0);
+    };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    ASSERT_EQ(dispatched.size(), 2u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
+    EXPECT_EQ(dispatched[1].list, std::vector<u32>{});
+    EXPECT_EQ(facings, (std::vector<u32>{2, 4}));
+}
+
 TEST_F(ResolveEffectMidTest, AUserThatVanishesEndsWithoutTheFollowUps) {
     Put8(kRunState + 5, 1);
     onDispatch = [this](u32*) {
@@ -408,6 +442,15 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     DefCodes(8, 0, 0x90);
     PutInst(D, 8);
     EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 0}, {}), 2u) << "the class map only with the flag";
+    // Id 151 keeps its mode under ambient index 1 (the mode's ambient byte),
+    // before the class map asks.
+    DefCodes(151, 0, 0x90);
+    PutInst(D, 151);
+    for (const auto& [ambient, mode] : {std::pair{1u, 2u}, {2u, 0u}, {0u, 0u}}) {
+        SetMs8(kMsEventByteCD38, ambient);
+        EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), mode) << "ambient " << ambient;
+    }
+    PutInst(D, 8);
     // A state-table row of the id with the user's state keeps the mode.
     Put8(u + kDataStatusD2, 0x86);
     for (const auto& [state, mode] : {std::pair{0x86u, 2u}, std::pair{0x87u, 0u}}) {

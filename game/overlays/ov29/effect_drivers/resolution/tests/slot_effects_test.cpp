@@ -231,6 +231,51 @@ TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
     EXPECT_EQ(Peek8(u + 0x108), 1u);
 }
 
+// Id 229 resolves a copy of its entry under the id of a usable entry of the
+// third list, named and announced, and marks its own entry last used; an
+// unusable one says so in its two lines. Queued as a follow-up it resolves
+// its copy without the used mark.
+TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
+    constexpr u32 kRandom = 229, kPicked = kId + 1;
+    const u32 third = Stand(5, 30, 20);
+    Third(0, third);
+    Plant32(0x02324744, 77); // the pick's default, for an empty list
+    PlantZero(Data(third) + kDataObjects, 5 * 8);
+    PutInst(Data(third) + kDataObjects + 8, kPicked, 0x01, 3); // its only usable entry
+    SelfDef(kRandom);
+    PutInst(Entry(0), kRandom, 0x01, 2);
+    EXPECT_EQ(Run(0, 1, 5), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kPicked});
+    auto calls = CallsTo(kMid);
+    ASSERT_EQ(calls.size(), 1u);
+    // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, the copy)
+    EXPECT_EQ((fentest::ArgList{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0]}),
+              (fentest::ArgList{user, 1, 5, 0, 0}));
+    EXPECT_NE(calls[0].stack[1], Entry(0)) << "a copy, not the entry";
+    EXPECT_EQ(Peek16(Entry(0) + kEeEffectId), kRandom) << "the entry keeps its id";
+    EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used";
+    auto logged = LoggedIds();
+    EXPECT_TRUE(std::find(logged.begin(), logged.end(), 3712u) != logged.end());
+
+    PutInst(Entry(0), kRandom, 0x01, 2);
+    Unusable(Entry(0));
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_TRUE(CallsTo(kMid).empty());
+    logged = LoggedIds();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(std::vector<u32>(logged.begin(), logged.begin() + 2),
+              (std::vector<u32>{Id(0x02321A60), Id(0x02321A64)}));
+    EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used all the same";
+
+    PutInst(Entry(0), kId, 0x01, 1);
+    onDispatch = [this](u32*) { RecompWrite16(u + 0x194, kRandom); };
+    EXPECT_EQ(Run(0, 1, 5), 1u);
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kPicked}));
+    calls = CallsTo(kMid);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ((fentest::ArgList{calls[1].r0, calls[1].r1, calls[1].r2}), (fentest::ArgList{user, 0, 5}));
+}
+
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
     PutInst(Entry(0), kSwapId, 0x01, 1);
     EXPECT_EQ(Run(0), 1u);

@@ -352,7 +352,7 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
 // entity turns the leader to it and acts on the front (the tile action 50);
 // in diagonal mode (R held a frame before) only the diagonals do.
 TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
-    constexpr u32 kDown = 0x80;
+    constexpr u32 kDown = 0x80, kUp = 0x40;
     Put8(kGlobalBytes + 7, 1);
     struct Case {
         const char* what;
@@ -369,6 +369,16 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
          {{kButtonR}, {kButtonR | kRight | kDown, kRight | kDown}},
          50,
          1},
+        {"up", kLx, kLy - 1, {{kUp, kUp}}, 50, 4},
+        {"left", kLx - 1, kLy, {{kLeft, kLeft}}, 50, 6},
+        {"diagonal mode, up-right", kLx + 1, kLy - 1, {{kButtonR}, {kButtonR | kRight | kUp, kRight | kUp}}, 50, 3},
+        {"diagonal mode, up-left", kLx - 1, kLy - 1, {{kButtonR}, {kButtonR | kLeft | kUp, kLeft | kUp}}, 50, 5},
+        {"diagonal mode, down-left",
+         kLx - 1,
+         kLy + 1,
+         {{kButtonR}, {kButtonR | kLeft | kDown, kLeft | kDown}},
+         50,
+         7},
     };
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0);

@@ -44,7 +44,8 @@ constexpr u32 kHolder = 0x02247100, kSecond = 0x02247200, kThreads = 0x02248000,
 constexpr u32 kVolumeRequest = 0x02247800, kIdRequest = 0x02247900;
 constexpr u32 kColourSets = 0x02248700; // the colour-set table behind GridColourSetEntry's word
 constexpr u32 kEntryFrames = 8;         // the overview's two waits of four frames before its loop
-constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kUp = 0x40, kR = 0x100, kX = 0x400;
+constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kLeft = 0x20, kUp = 0x40, kDown = 0x80, kR = 0x100,
+              kX = 0x400;
 
 class CmdScreensTest : public LeaderCommandFixture,
                        public fentest::ClibFormat<CmdScreensTest>,
@@ -361,6 +362,12 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
         {{{kR | kUp, kUp}, {0, kB}}, 0, 6, 1},              // a straight key is refused with R; B cancels
         {{{kUp, 0}, {0, kA}}, 1, 2, 0},                     // out of R only new presses count
         {{{kR, 0}, {0, kB}}, 0, 6, 1},                      // R alone names no direction; B cancels
+        // The other keys and pairs, each to its direction.
+        {{{kDown, kDown}}, 1, 0, 0},
+        {{{kLeft, kLeft}}, 1, 6, 0},
+        {{{kR | kUp | kLeft, 0}}, 1, 5, 0},
+        {{{kR | kDown | kRight, 0}}, 1, 1, 0},
+        {{{kR | kDown | kLeft, 0}}, 1, 7, 0},
     };
     for (const Case& c : cases) {
         script = c.script;

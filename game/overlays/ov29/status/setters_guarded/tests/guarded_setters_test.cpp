@@ -404,6 +404,14 @@ TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
     EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, target, 1, 0}).r0, 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{Text(0x023159C0)});
     EXPECT_EQ(Peek8(d + kDataStatusE0), 0u);
+    // A target not live: refused before anything, silent.
+    Put8(d + kDataKindBytes, 0);
+    Free(target);
+    Reset();
+    Watch();
+    EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, target, 1, 0}).r0, 0u);
+    ExpectRecords({});
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
@@ -603,6 +611,10 @@ TEST_F(GuardedSettersTest, D8Value4MarksTheModeRecord) {
     EXPECT_EQ(Call(SetStatusD8To5_routine, {user, target, 1, 0}).r0, 0u);
     EXPECT_EQ(Call(SetStatusF5To1_routine, {user, target, 0}).r0, 0u);
     EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
+    EXPECT_TRUE(Texts().empty());
+    Watch();
+    EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 0u);
+    ExpectRecords({}); // the user's points not halved either
     EXPECT_TRUE(Texts().empty());
 }
 

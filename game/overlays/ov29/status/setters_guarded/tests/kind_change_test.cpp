@@ -59,13 +59,16 @@ TEST_F(TargetKindChangeTest, NoChangeWithoutAFreshKind) {
         u32 ef;
         std::vector<u32> kinds;
         u32 text, draws;
+        bool live = true;
     } cases[] = {
         {"changed already", 2, {41}, kAlready, 0},
         {"no candidates", 0, {}, kFail, 0},
         {"only its own kind, twenty draws", 3, {40, 40}, kFail, 20},
+        {"a target not live, silent (the last row)", 0, {41}, 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!c.live) Free(target);
         Put8(d + kDataHidden, c.ef);
         Put8(d + kDataCounterF0, 9);
         for (u32 i = 0; i < 4; i++) Candidate(i, i < c.kinds.size() ? c.kinds[i] : 0);
@@ -75,7 +78,7 @@ TEST_F(TargetKindChangeTest, NoChangeWithoutAFreshKind) {
         ov29watch::MemoryRecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(ChangeTargetKind_routine, {user, target});
         watch.ExpectUnchanged();
-        EXPECT_EQ(Texts(), std::vector<u32>{c.text});
+        EXPECT_EQ(Texts(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
         EXPECT_EQ(DrawsTaken(), c.draws);
         EXPECT_EQ(S16(d + kDataKindId), 40);
         EXPECT_EQ(Peek8(d + kDataHidden), c.ef);

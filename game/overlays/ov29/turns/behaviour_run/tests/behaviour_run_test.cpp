@@ -1,6 +1,7 @@
 // An entity's turn: the step of kind 2 (refusals by status and tile test,
 // the tile-test skip, the move and its recorded step, the early end after a
-// move), kinds without a handler, the counter reset of marked records, the
+// move, a leader's view marks), kinds without a handler, every other kind's
+// handler (recorded: each has its own tests), the counter reset of marked records, the
 // end-of-turn effects with the warp off a blocked tile, the action routine's
 // stop, and an entity removed by its handler. On the planted grid of the
 // move fixture the turn's own callees run for real: the effect wait, the
@@ -247,6 +248,35 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
     }
 }
 
+// A leader's refused step waits a frame (86) while the view mark is set and
+// resets both marks; a leader under status D0 2 resets them after a step.
+TEST_F(BehaviourRunTest, ALeadersStepResetsTheViewMarks) {
+    const struct {
+        u32 leader, statusC4, statusD0;
+        s32 mark;
+        bool waits, reset;
+    } cases[] = {
+        {1, 7, 0, 0, true, true},  {1, 7, 0, 5, true, true},   {1, 7, 0, -2, false, true}, {0, 7, 0, 5, false, false},
+        {1, 0, 2, 5, false, true}, {1, 0, 1, 5, false, false}, {0, 0, 2, 5, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.leader << " " << c.statusC4 << " " << c.statusD0 << " " << c.mark);
+        Home();
+        Put8(d + kDataLeader, c.leader);
+        Put8(d + kDataStatusC4, c.statusC4);
+        Put8(d + kDataStatusD0, c.statusD0);
+        SetMs16(0x1D8, static_cast<u32>(c.mark));
+        SetMs16(0x1DA, 0x1234);
+        Run(2, 3);
+        EXPECT_EQ(TileOf(e), c.statusC4 == 0 ? Tile2(kX + 1, kY - 1) : Tile2(kX, kY));
+        size_t waits = 0;
+        for (const auto& call : CallsTo(kFrame)) waits += call.r0 == 86;
+        EXPECT_EQ(waits, c.waits ? 1u : 0u);
+        EXPECT_EQ(Ms16(0x1D8), c.reset ? 0xFFFFu : static_cast<u32>(c.mark) & 0xFFFF);
+        EXPECT_EQ(Ms16(0x1DA), c.reset ? 0xFFFFu : 0x1234u);
+    }
+}
+
 TEST_F(BehaviourRunTest, AStepMovesRecordsAndEndsTheTurnEarly) {
     EXPECT_EQ(Run(2, 3), 0u);
     EXPECT_EQ(TileOf(e), Tile2(kX + 1, kY - 1)) << "direction 3 is (+1, -1)";
@@ -324,16 +354,114 @@ TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
         EXPECT_EQ(Peek16(d + kDataAction), 1u) << kind;
         EXPECT_EQ(Peek8(d + kDataTurnBlocked), unblocked ? 0u : 1u) << kind;
     }
-    // Kind 50 uses effect 355; under status D0 1 its handler refuses with its line.
+    // Kind 23 uses effect 352, kind 50 effect 355; under status D0 1 their
+    // handler refuses with its line.
     Put8(d + kDataStatusD0, 1);
-    Run(50);
-    ASSERT_EQ(CallsTo(kHandler23).size(), 1u);
-    EXPECT_EQ(CallsTo(kHandler23)[0].r0, e);
-    EXPECT_EQ(CallsTo(kHandler23)[0].r1, 355u);
-    EXPECT_EQ(Logged(), std::vector<u32>{kBlockedText});
-    EXPECT_EQ(Peek16(d + kDataAction), 50u) << "a handled kind keeps its value";
+    for (auto [kind, effect] : {std::pair{23u, 352u}, {50u, 355u}}) {
+        Plant32(kSecond + kSsRowState, kRowsIdle); // the last line shown and gone
+        Run(kind);
+        ExpectCallsTo(kHandler23, {{e, effect}});
+        EXPECT_EQ(Logged(), std::vector<u32>{kBlockedText});
+        EXPECT_EQ(Peek16(d + kDataAction), kind) << "a handled kind keeps its value";
+    }
 }
 
+
+// Every handled kind hands the acting entity to its own handler, and to no
+// other; the handler keeps the kind (no kind-1 store) and the turn is blocked.
+TEST_F(BehaviourRunTest, HandledKindsReachTheirHandler) {
+    constexpr u32 kHandler37 = TriggerTileObject_routine.address;
+    const u32 handlers[] = {PutItemOnFloorAction_routine.address,
+                            ActionKind9Routine_routine.address,
+                            SwapWithFloorItemAction_routine.address,
+                            SecondRefSlotVeneer_routine.address,
+                            TalkToFrontEntity_routine.address,
+                            UseEntryRepeatedly_routine.address,
+                            RunEntityActionRepeats_routine.address,
+                            PoolJumpVeneerB_routine.address,
+                            kHandler37,
+                            UseReferencedRec_routine.address,
+                            GiveItemToEntityAction_routine.address,
+                            TakeHeldItemAction_routine.address,
+                            FlagRefEntityAction_routine.address,
+                            SwapUnderfootItemAction_routine.address,
+                            MarkItemAction_routine.address,
+                            UnmarkItemsAction_routine.address,
+                            SwapHeldItemAction_routine.address,
+                            PoolJumpVeneerC_routine.address,
+                            ActionKind66Veneer_routine.address};
+    for (u32 h : handlers) Ov29Double(h);
+    const struct {
+        u32 kind, handler;
+    } cases[] = {
+        {8, handlers[0]},   {9, handlers[1]},   {10, handlers[2]},  {13, handlers[3]},  {14, handlers[3]},
+        {18, handlers[3]},  {19, handlers[4]},  {20, handlers[5]},  {21, handlers[6]},  {36, handlers[7]},
+        {37, kHandler37},   {49, handlers[9]},  {54, handlers[10]}, {55, handlers[11]}, {56, handlers[12]},
+        {58, handlers[13]}, {60, handlers[14]}, {61, handlers[15]}, {62, handlers[16]}, {63, handlers[17]},
+        {66, handlers[18]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Put8(d + kDataTurnBlocked, 0);
+        PlantTurnMarks();
+        Put16(d + kDataAction, c.kind);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(c.kind);
+        watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(1));
+        for (u32 h : handlers) {
+            // Kind 37's handler takes the entity's position and two zeros.
+            const fentest::ArgList args =
+                h == kHandler37 ? fentest::ArgList{e, e + kEntTileX, 0, 0} : fentest::ArgList{e};
+            ExpectCallsTo(h, h == c.handler ? std::vector<fentest::ArgList>{args} : std::vector<fentest::ArgList>{});
+        }
+        EXPECT_EQ(Peek16(d + kDataAction), c.kind);
+    }
+}
+
+// Kinds 11, 39 and 65 run their handler after the empty routine when the
+// kind's flag says so; otherwise they name the entity in the no-handler line.
+TEST_F(BehaviourRunTest, ItemKindsAskTheKindFlagFirst) {
+    constexpr u32 kFlag = KindFlag20Of_routine.address, kNoOp = ReturnOnly_at_022F996C_routine.address,
+                  kHandler11 = UseActionItemSequence_routine.address;
+    u32 flag = 0;
+    Ov29Fake(kFlag, [&](u32*) { return flag; });
+    Ov29Double(kNoOp);
+    Ov29Double(kHandler11);
+    for (u32 kind : {11u, 39u, 65u})
+        for (u32 f : {0u, 1u}) {
+            SCOPED_TRACE(kind * 10 + f);
+            flag = f;
+            Plant32(kSecond + kSsRowState, kRowsIdle); // the last row's line shown and gone
+            Run(kind);
+            ExpectCallsTo(kFlag, {{d}});
+            std::vector<u32> order;
+            for (const auto& call : fentest::callLog.calls)
+                if (call.address == kNoOp || call.address == kHandler11) {
+                    EXPECT_EQ(call.r0, e);
+                    order.push_back(call.address);
+                }
+            using Names = std::vector<std::pair<u32, u32>>;
+            const std::vector<u32> handled = {kNoOp, kHandler11}, logged = {3568};
+            EXPECT_EQ(order, f ? handled : std::vector<u32>());
+            EXPECT_EQ(names, f ? Names() : Names({{0, d}}));
+            EXPECT_EQ(Logged(), f ? std::vector<u32>() : logged);
+            EXPECT_EQ(Peek16(d + kDataAction), kind);
+        }
+}
+
+// Kind 59 chooses the entity in the pointer table's slot its behaviour byte names.
+TEST_F(BehaviourRunTest, Kind59ChoosesTheEntityOfItsSlot) {
+    Put8(d + 0x4E, 0); // the leader's slot
+    Put8(d + 0x4F, 6); // the entity's own, next to it
+    SetMs32(kMsLeaderChange, 0x5C5C5C5C);
+    PlantTurnMarks();
+    Put8(d + kDataTurnBlocked, 0);
+    Put16(d + kDataAction, 59);
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(59);
+    watch.ExpectChanges(CalleesAsLeft(watch) + TurnMarks(1) +
+                        std::vector<fentest::ChangedBytes>{fentest::At32(Ms(kMsLeaderChange), Actor(0))});
+}
 TEST_F(BehaviourRunTest, TheKindsTableAsksForAStatusTurnFirst) {
     constexpr u32 kTurn = TurnByStatusD0_routine.address, kLeaderTurn = LeaderFacingRoll_routine.address;
     Ov29Through(kTurn, &TurnByStatusD0);
@@ -347,6 +475,11 @@ TEST_F(BehaviourRunTest, TheKindsTableAsksForAStatusTurnFirst) {
     EXPECT_EQ(CallsTo(kTurn)[0].r0, e);
     EXPECT_EQ(CallsTo(kTurn)[0].r1, 1u) << "T2's byte of the kind";
     EXPECT_TRUE(CallsTo(kLeaderTurn).empty());
+    // The leader turns by its own roll, with the same reverse flag.
+    Put8(d + kDataLeader, 1);
+    Run(16);
+    EXPECT_TRUE(CallsTo(kTurn).empty());
+    ExpectCallsTo(kLeaderTurn, {{e, 1}});
 }
 
 TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
@@ -362,21 +495,28 @@ TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
 
 TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
     // A closed own tile blocks the entity: it is warped to the one open tile
-    // left; with +0x110 above 1 the action routine runs first.
+    // left; with +0x110 above 1 the action routine runs first, and a leader
+    // gone then ends the turn there (the last row: the leader stays gone).
     const struct {
         bool blocked;
         u32 word110, skip14E;
         size_t resolve, actionRoutine;
-    } cases[] = {{false, 0, 0, 1, 0}, {true, 0, 0, 1, 0}, {true, 2, 0, 1, 1}, {true, 0, 1, 0, 0}};
+        bool leaderGone = false;
+    } cases[] = {{false, 0, 0, 1, 0}, {true, 0, 0, 1, 0}, {true, 1, 0, 1, 0},
+                 {true, 2, 0, 1, 1},  {true, 0, 1, 0, 0}, {true, 2, 0, 0, 1, true}};
     for (const auto& c : cases) {
         Home();
+        if (c.leaderGone) {
+            CacheLeader(0);
+            Free(Actor(0));
+        }
         AllTerrain(0);
         Terrain(33, 7, kTerrainOpen);
         Terrain(kX, kY, c.blocked ? kTerrainClosed : kTerrainOpen);
         Plant32(d + 0x110, c.word110);
         Put8(d + kDataByte14E, c.skip14E);
         Run(1);
-        const bool warped = c.blocked && c.skip14E == 0;
+        const bool warped = c.blocked && c.skip14E == 0 && !c.leaderGone;
         EXPECT_EQ(CallsTo(kSelfEffect).size(), warped ? 1u : 0u) << c.blocked << c.word110 << c.skip14E;
         EXPECT_EQ(TileOf(e), warped ? Tile2(33, 7) : Tile2(kX, kY)) << c.blocked << c.word110 << c.skip14E;
         if (warped) {
