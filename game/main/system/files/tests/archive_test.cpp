@@ -507,4 +507,117 @@ TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::vector<u32>> noticeCalls; // (file, or the scratch record's archive for idle; notice)
+
+void NoticeProc() {
+    const u32 file = recomp.regs[0], notice = recomp.regs[1];
+    noticeCalls.push_back({notice == 10 ? RecompRead32(file + 8) : file, notice});
+    recomp.regs[0] = 0;
+    fen::ReturnToLr();
+}
+
+// The scheduler, whenever a command of the archive ends: the first pending file goes
+// on (an activate notice when the archive was idle; a synchronous one woken for its
+// own thread), or the archive goes idle with an idle notice and a requested
+// suspension takes hold, waking the suspender.
+TEST_F(ArchiveTest, TheSchedulerHandsTheArchiveOnOrLetsItRest) {
+    Double(0x02170000, NoticeProc);
+    Spy(SysThreadWakeupQueue_routine.address);
+    Plant32(kA + 84, 0x02170000);
+    Plant32(kA + 88, (1u << 9) | (1u << 10));
+    struct Case {
+        const char* what;
+        u32 flags;
+        bool pending;
+        u32 fileFlags, flagsAfter, result;
+        std::vector<std::vector<u32>> notices;
+        std::vector<ArgList> wakes;
+    };
+    const Case cases[] = {
+        {"idle, async next", 0x002, true, 0x01, 0x012, kFile, {{kFile, 9}}, {}},
+        {"running, async next", 0x012, true, 0x01, 0x012, kFile, {}, {}},
+        {"idle, sync next", 0x002, true, 0x05, 0x012, 0, {{kFile, 9}}, {{kFile + 24}}},
+        {"running, none left", 0x012, false, 0, 0x002, 0, {{kA, 10}}, {}},
+        {"running, suspension asked", 0x052, true, 0x01, 0x00A, 0, {{kA, 10}}, {{kA + 20}}},
+        {"idle, suspension asked", 0x042, false, 0, 0x00A, 0, {}, {{kA + 20}}},
+        {"suspended", 0x00A, true, 0x01, 0x00A, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        noticeCalls.clear();
+        callLog.calls.clear();
+        Plant32(kA + 28, c.flags);
+        Plant32(kA + 36, c.pending ? kFile : 0);
+        Plant32(kFile + 0, kA + 32), Plant32(kFile + 4, 0), Plant32(kFile + 8, kA);
+        Plant32(kFile + 12, c.fileFlags);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveNextCommand_routine, {kA}).r0, c.result);
+        const bool goes = c.result != 0 || (!c.wakes.empty() && c.wakes[0][0] == kFile + 24);
+        std::vector<ChangedBytes> changes = {At32(kA + 28, c.flagsAfter)};
+        if (goes) changes.push_back(At32(kFile + 12, c.fileFlags | 0x40)); // started
+        watch.ExpectChanges(changes);
+        EXPECT_EQ(noticeCalls, c.notices);
+        ExpectCallsTo(SysThreadWakeupQueue_routine, c.wakes);
+    }
+}
+
+// An asynchronous chain runs every pending file in turn, to the last, and leaves the
+// archive idle.
+TEST_F(ArchiveTest, AnAsyncChainRunsThePendingFilesToTheLast) {
+    Double(0x02170100, DefaultRoutine);
+    Spy(SysThreadWakeupQueue_routine.address);
+    Plant32(0x0207DEA8, kCommandTable);
+    Plant32(kCommandTable + 4, 0x02170100);
+    constexpr u32 kFile2 = 0x02100700;
+    Plant32(kA + 28, 0x012);
+    Plant32(kA + 88, 0);
+    Plant32(kA + 32, 0), Plant32(kA + 36, kFile);
+    Plant32(kFile + 0, kA + 32), Plant32(kFile + 4, kFile2), Plant32(kFile2 + 0, kFile), Plant32(kFile2 + 4, 0);
+    for (u32 f : {kFile, kFile2}) Plant32(f + 8, kA), Plant32(f + 12, 0x01), Plant32(f + 16, 1), Plant32(f + 20, 2);
+    MemoryWatch watch = WatchMemory();
+    Call(FsFileRunAsyncChain_routine, {kFile});
+    watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0), At32(kFile + 20, 0), ZerosAt(kFile2, 8),
+                         At32(kFile2 + 12, 0), At32(kFile2 + 20, 0), At32(kA + 28, 0x002), At32(kA + 36, 0)});
+    EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}, {kFile2, 0xDEF}}));
+    ExpectCallsTo(SysThreadWakeupQueue_routine, {{kFile + 24}, {kFile2 + 24}});
+}
+
+// A suspension asked of a running archive waits on the archive until the running
+// command ends (the scheduler turns the request into the suspended state).
+TEST_F(ArchiveTest, SuspendingARunningArchiveWaitsForItsCommandToEnd) {
+    Fake(SysThreadSleepOn_routine.address, [](u32* r) {
+        const u32 archive = r[0] - 20;
+        EXPECT_EQ(RecompRead32(archive + 28), 0x052u) << "asked, still running";
+        RecompWrite32(archive + 28, 0x00A); // as the scheduler leaves it
+    });
+    Plant32(kA + 28, 0x012);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
+    watch.ExpectChanges({At32(kA + 28, 0x00A)});
+    ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 20}});
+}
+
+// A command issued while its archive unloads completes at once with result 3, its
+// links cleared and its waiters woken, and the issue answers 0.
+TEST_F(ArchiveTest, ACommandIssuedWhileTheArchiveUnloadsCompletesAtOnce) {
+    Spy(SysThreadWakeupQueue_routine.address);
+    Plant32(kA + 28, 0x092);
+    Plant32(kA + 36, 0);
+    Plant32(kFile + 0, 0x02100780), Plant32(kFile + 4, 0); // still linked behind another file
+    Plant32(0x02100780 + 4, kFile);
+    Plant32(kFile + 8, kA);
+    Plant32(kFile + 12, 0x80 | 0x40 | 0x08);
+    Plant32(kFile + 16, 0x55);
+    Plant32(kFile + 20, 0x66);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 1}).r0, 0u);
+    watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0x80), At32(kFile + 16, 1), At32(kFile + 20, 3),
+                         ZerosAt(0x02100780 + 4, 4)});
+    ExpectCallsTo(SysThreadWakeupQueue_routine, {{kFile + 24}});
+}
+
+} // namespace
 } // namespace archive_test

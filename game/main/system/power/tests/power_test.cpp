@@ -112,7 +112,9 @@ TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
         {SysPmRegReadAsync_routine.address, {3, kResult, kCallback, 7}, {0x03006503}, regRead},
         {SysPmSetParamAsync_routine.address, {0x1A5, kCallback, 7}, {0x030066A5}, none},
         {SysPmGetParamAsync_routine.address, {kResult, kCallback, 7}, {0x03006700}, getParam},
+        {SysPmSetLedAsync_routine.address, {1, kCallback, 7}, {0x02006300, 0x01000001}, none},
         {SysPmSetLedAsync_routine.address, {2, kCallback, 7}, {0x02006300, 0x01000003}, none},
+        {SysPmSetLedAsync_routine.address, {3, kCallback, 7}, {0x02006300, 0x01000002}, none},
         {SysPmSetBacklightAsync_routine.address, {0, 1, kCallback, 7}, {0x02006300, 0x01000006}, none},
         {SysPmSetBacklightAsync_routine.address, {2, 0, kCallback, 7}, {0x02006300, 0x01000009}, none},
     };
@@ -318,28 +320,44 @@ TEST_F(PowerTest, LcdPowerSetsTheLedTheWayItIsAsked) {
 }
 
 TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
-    nds->Poke16(kPowCnt, 0x0000);
-    Wr(kCounter, 50), Wr(kState + 16, 50);
-    // Backlight read (screen 0 on), screen 0 off, then the LCD switch (retried
-    // until 8 steps have passed), then utility 14.
-    replies = {{0x7008, 0}, {0x6300, 0}, {0x6300, 0}};
-    int step = 0;
-    Fake(SysSpinWait_routine.address, [&](u32*) {
-        if (++step > 1) Wr(kCounter, Rd(kCounter) + 4);
-    });
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Run(SysPmRequestAsync_routine.address, {kCallback, 3}), 0u);
-    // Utility 14 in flight with the caller's callback; the screens powered; register 0's slot and the counter
-    // as the backlight read and the spin double left them.
-    watch.ExpectChanges(watch.AsLeftWithin({{kRegTable, kRegTable + 8}, {kCounter, kCounter + 4}}) +
-                        std::vector<ChangedBytes>{At32(kState + 28, 1), At32(kState + 32, kCallback),
-                                                  At32(kState + 36, 3), At16(kPowCnt, 1)});
-    ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent.front(), 0x03006500u);
-    EXPECT_EQ(sent[sent.size() - 2], 0x02006300u);
-    EXPECT_EQ(sent.back(), 0x0100000Eu);
-    EXPECT_GE(step, 3);
-    EXPECT_EQ(Rd(kState + 32), kCallback);
+    // The backlight register's bit 3 is screen 0's, bit 2 screen 1's: each one lit is switched off
+    // (utility 7 or 5) before the LCD switch.
+    struct Case {
+        u32 backlights;
+        std::vector<u32> offs;
+    };
+    for (const Case& c : {Case{0x08, {0x01000007}}, Case{0x04, {0x01000005}}, Case{0x0C, {0x01000007, 0x01000005}}}) {
+        SCOPED_TRACE(c.backlights);
+        nds->Poke16(kPowCnt, 0x0000);
+        Wr(kCounter, 50), Wr(kState + 16, 50), Wr(kState + 28, 0);
+        sent.clear();
+        // Backlight read, each screen off, then the LCD switch (retried until 8 steps have passed), then
+        // utility 14.
+        replies = {{0x7000 | c.backlights, 0}};
+        for (size_t k = 0; k < c.offs.size(); k++) replies.push_back({0x6300, 0});
+        replies.push_back({0x6300, 0});
+        int step = 0;
+        Fake(SysSpinWait_routine.address, [&](u32*) {
+            if (++step > 1) Wr(kCounter, Rd(kCounter) + 4);
+        });
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysPmRequestAsync_routine.address, {kCallback, 3}), 0u);
+        // Utility 14 in flight with the caller's callback; the screens powered; register 0's slot and the
+        // counter as the backlight read and the spin double left them.
+        watch.ExpectChanges(watch.AsLeftWithin({{kRegTable, kRegTable + 8}, {kCounter, kCounter + 4}}) +
+                            std::vector<ChangedBytes>{At32(kState + 28, 1), At32(kState + 32, kCallback),
+                                                      At32(kState + 36, 3), At16(kPowCnt, 1)});
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent.front(), 0x03006500u);
+        EXPECT_EQ(sent[sent.size() - 2], 0x02006300u);
+        EXPECT_EQ(sent.back(), 0x0100000Eu);
+        std::vector<u32> offs;
+        for (const u32 w : sent)
+            if (w == 0x01000007 || w == 0x01000005) offs.push_back(w);
+        EXPECT_EQ(offs, c.offs);
+        EXPECT_GE(step, 3);
+        EXPECT_EQ(Rd(kState + 32), kCallback);
+    }
 }
 
 } // namespace

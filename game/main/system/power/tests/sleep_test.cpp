@@ -205,6 +205,17 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
     });
     // A removed node keeps its next word; an unlinked node's removal and no list change nothing.
     removes.ExpectChanges({At32(head, Node(0)), At32(Node(0) + 8, 0)});
+    // An append walks to the last node, however many come before it.
+    Wr(Node(4) + 8, 0xEEEE);
+    MemoryWatch walk = WatchMemory();
+    OnGame([&] {
+        Call(SysPmListAppend_routine.address, {head, Node(1)});
+        Call(SysPmListAppend_routine.address, {head, Node(3)});
+        Call(SysPmListAppend_routine.address, {head, Node(4)});
+    });
+    walk.ExpectChanges(
+        {At32(Node(0) + 8, Node(1)), At32(Node(1) + 8, Node(3)), At32(Node(3) + 8, Node(4)), At32(Node(4) + 8, 0)});
+    EXPECT_EQ(List(head), (std::vector<u32>{Node(0), Node(1), Node(3), Node(4)}));
 }
 
 TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {

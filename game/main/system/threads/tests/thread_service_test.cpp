@@ -472,18 +472,20 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     MakeThread(Thread(1), 20, 0);
     nds->Poke32(kSystem + 40, Thread(0));
     nds->Poke32(Thread(0) + 180, 0x02050000);
-    PlantZero(Thread(0) + 120, 4), PlantZero(Thread(0) + 132, 12); // on no queue, holding no mutex
-    nds->Poke32(kSystem + 28, 0);                                  // no exit stack
+    PlantZero(Thread(0) + 132, 12); // holding no mutex
+    nds->Poke32(kSystem + 28, 0);   // no exit stack
     Call(0x02079168, {Thread(0) + 156, Thread(1)});
+    Call(0x02079168, {kQueue, Thread(0)}); // still on a queue it slept on
+    nds->Poke32(Thread(0) + 120, kQueue);
     MemoryWatch watch = WatchMemory();
     Call(0x0207965C, {});
     ASSERT_EQ(wakes.size(), 1u);
     EXPECT_EQ(wakes[0].r0, 0u) << "the exit value";
-    // The destructor taken off before its call, terminated and out of the list, the joiner woken.
-    // The reschedule count is raised around the destructor and put back.
+    // The destructor taken off before its call, terminated, out of its queue and the list, the joiner
+    // woken. The reschedule count is raised around the destructor and put back.
     watch.ExpectChanges({watch.Kept(kSystem + 4, 4), At32(Thread(0) + 180, 0), At32(Thread(0) + 100, 2),
-                         At32(kSystem + 44, Thread(1)), ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1),
-                         ZerosAt(Thread(1) + 120, 12)});
+                         ZerosAt(kQueue, 8), At32(kSystem + 44, Thread(1)), ZerosAt(Thread(0) + 156, 8),
+                         At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
     EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
     EXPECT_EQ(halts, 1);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
@@ -508,6 +510,42 @@ TEST_F(ThreadServiceTest, DestroyOfTheCurrentThreadLeavesForGood) {
                          ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
     EXPECT_TRUE(wakes.empty()) << "no destructor";
     EXPECT_EQ(halts, 1);
+}
+
+// With an exit stack the exiting thread is given a fresh context there, in the
+// routine the service names, with the exit value in r0, IRQs off and the thread
+// ready, and that context is loaded.
+TEST_F(ThreadServiceTest, ExitWithAnExitStackContinuesThereWithTheValue) {
+    constexpr u32 kEntry = 0x02050020, kTop = 0x02106000;
+    Spy(SysContextLoad_routine.address);
+    nds->Poke32(0x020796D0, kSystem);
+    nds->Poke32(0x020796D4, kEntry);
+    nds->Poke32(kSystem + 28, kTop);
+    const u32 t = Thread(3);
+    PlantDistinct(t, 72, 7);
+    nds->Poke32(t + 100, 0x33);
+    MemoryWatch watch = WatchMemory();
+    Call(SysThreadExitCore_routine.address, {t, 0x1234});
+    std::vector<fentest::ChangedBytes> context = {
+        At32(t + 0, 0x9F), At32(t + 4, 0x1234),      ZerosAt(t + 8, 48), At32(t + 56, kTop - 64),
+        At32(t + 60, 0),   At32(t + 64, kEntry + 4), At32(t + 68, kTop), At32(t + 100, 1)};
+    watch.ExpectChanges(context);
+    ExpectCallsTo(SysContextLoad_routine.address, {{t}});
+}
+
+// The idle thread turns interrupts on and then only halts, for ever.
+TEST_F(ThreadServiceTest, TheIdleThreadEnablesInterruptsAndHalts) {
+    Spy(SysIrqEnable_routine.address);
+    Spy(SysHalt_routine.address);
+    MemoryWatch watch = WatchMemory();
+    const fentest::GuestCallResult res = CallOnGame(SysIdleThreadMain_routine.address, {}, {}, {}, 50);
+    EXPECT_FALSE(res.returned);
+    watch.ExpectUnchanged();
+    const std::vector<u32> order = fentest::callLog.Order();
+    ASSERT_GT(order.size(), 3u) << "halts again after every wake";
+    EXPECT_EQ(order[0], SysIrqEnable_routine.address);
+    for (size_t i = 1; i < order.size(); i++) ASSERT_EQ(order[i], SysHalt_routine.address) << i;
+    ExpectCallsTo(SysIrqEnable_routine.address, {{}});
 }
 
 } // namespace

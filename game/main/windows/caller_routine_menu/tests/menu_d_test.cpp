@@ -255,6 +255,85 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     EXPECT_EQ(Call(MenuDRedraw_routine, {id}).r0, 0u) << "not waiting for input";
 }
 
+// With attribute bytes every row takes the next byte, empty rows too, and bit 1
+// dims it; a marked row's box is the row height less 2 where the params give one.
+TEST_F(MenuDTest, AttributeBytesDimRowsAndTheRowHeightSizesTheMarkBox) {
+    constexpr u32 kAttrs = kScratch + 0x380;
+    items.empty = {false, false, true, false, false};
+    items.marked = 1;
+    Put8(kAttrs, 0), Put8(kAttrs + 1, 2), Put8(kAttrs + 2, 0), Put8(kAttrs + 3, 3), Put8(kAttrs + 4, 1);
+    struct Case {
+        u32 flags;
+        s32 rowHeight;
+        u32 boxHeight;
+    };
+    for (const Case& c :
+         {Case{kFlags | kFlagAttributes | kFlagRowHeight, 16, 14},
+          Case{kFlags | kFlagAttributes | kFlagRowHeight, -3, 12}, Case{kFlags | kFlagAttributes, 16, 12}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << std::dec << c.rowHeight);
+        Fill(kParams, kParamsSize, 0);
+        Plant32(kParams + kParAttributes, kAttrs);
+        Plant32(kParams + kParRowHeight, static_cast<u32>(c.rowHeight));
+        Create(c.flags);
+        Call(MenuDSetDrawArgs_routine, {id, 0xA, 0xB});
+        callLog.calls.clear();
+        doubles.drawn.clear();
+        Frame();
+        using Rows = std::vector<std::pair<std::string, bool>>;
+        Rows rows;
+        for (const Drawn& d : doubles.drawn)
+            if (d.text.rfind("Item", 0) == 0)
+                rows.push_back({d.text, d.routine == TextDrawStringSpacedB_routine.address});
+        EXPECT_EQ(rows, (Rows{{"Item0", false}, {"Item1", true}, {"Item3", true}, {"Item4", false}}));
+        // (window, x, y, string; style, character advance, line advance) for the dimmed rows.
+        const auto dimmed = CallsTo(TextDrawStringSpacedB_routine.address);
+        ASSERT_EQ(dimmed.size(), 2u);
+        for (const auto& row : dimmed)
+            EXPECT_EQ(std::vector<u32>({row.r0, row.r1, row.stack[0], row.stack[1], row.stack[2]}),
+                      std::vector<u32>({id, 13, kRowStyleDimmed, 0xA, 0xB}));
+        ExpectCallsTo(TextFillRectTransparent_routine,
+                      {{id, 9, dimmed[0].r2, Peek32(object + kRightEdge) - 13u, c.boxHeight, 36}});
+        CallWithinWindows(MenuDClose_routine, {id});
+        Frame();
+    }
+}
+
+// The rows are drawn again when the input routine asks for it, and when a choice
+// leaves the window on screen; a cancel closes it without.
+TEST_F(MenuDTest, RowsAreRedrawnWhereTheListAsksForIt) {
+    for (const u32 result : {0u, 1u}) {
+        SCOPED_TRACE(result);
+        items.inputs.clear();
+        Create(kFlags, 5, 5, kInputRoutine);
+        Frame();
+        items.inputResult = result;
+        doubles.drawn.clear();
+        Keys({0});
+        EXPECT_EQ(items.inputs, std::vector<u32>{0}) << "an idle frame's bits";
+        EXPECT_EQ(Rows().size(), result ? 5u : 0u);
+        CallWithinWindows(MenuDClose_routine, {id});
+        Frame();
+    }
+    items.inputResult = 0;
+    struct Case {
+        u32 key, state, status, rows;
+    };
+    for (const Case& c : {Case{kInA, 7, kStatusChosen, 5}, Case{kInB, 6, kStatusCancelled, 0}}) {
+        SCOPED_TRACE(c.key);
+        Create(kFlags | kFlagStayOnChoice);
+        Frame();
+        Keys({c.key});
+        ASSERT_EQ(State(), 4u);
+        doubles.drawn.clear();
+        for (int i = 0; i < 10 && State() == 4; i++) Frame();
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), c.status);
+        EXPECT_EQ(Rows().size(), c.rows);
+        CallWithinWindows(MenuDClose_routine, {id});
+        Frame();
+    }
+}
+
 TEST_F(MenuDTest, StopAtEmptyShortensThePageAndPullsTheCursorIn) {
     items.empty = {false, false, true, false, false};
     Create();
@@ -493,6 +572,11 @@ TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
         Put8(Slot(id) + kSlotState, shown);
         EXPECT_EQ(State(), 1u);
         EXPECT_EQ(Peek8(object + kRedrawSoon), hidden ? 1u : 0u);
+        EXPECT_EQ(Rows().size(), hidden ? 5u : 0u);
+        // The restart draws them again first where that was asked for.
+        doubles.drawn.clear();
+        Call(MenuDUpdate_routine, {Slot(id)});
+        EXPECT_EQ(State(), 2u);
         EXPECT_EQ(Rows().size(), hidden ? 5u : 0u);
         CallWithinWindows(MenuDClose_routine, {id});
     }

@@ -230,6 +230,50 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
     }
 }
 
+// Choosing from outside finishes with the row under the cursor as a confirm
+// would, sound and all; a row that may not be chosen only refuses.
+TEST_F(MenuBTest, ChoosingFromOutsideFinishesWithTheCursorRow) {
+    struct Case {
+        u32 flags;
+        u8 attribute; // the cursor row's
+        bool chosen;
+        std::vector<u32> sounds;
+    };
+    const Case cases[] = {
+        {kFlags | kFlagAttributes, 0, true, {kSoundConfirm}},
+        {kFlags | kFlagAttributes | kFlagSilentChoice, 0, true, {}},
+        {kFlags | kFlagAttributes, 1, false, {kSoundRefused}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " row " << int(c.attribute));
+        Put8(kAttributes + 1, c.attribute);
+        Create(c.flags);
+        Frame();
+        Keys({kInDown});
+        ASSERT_EQ(State(), 4u);
+        ASSERT_EQ(Peek32(list + kListCursor), 1u);
+        // An outcome that is none of the answers.
+        Put8(object + kFinished, 0x5A);
+        Put8(object + kCancelled, 0x66);
+        Plant32(object + 420, 0x7E7E7E7E);
+        doubles.sounds.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MenuBChooseCurrent_routine, {id});
+        if (c.chosen)
+            watch.ExpectChanges({At8(object + kFinished, 1), At8(object + kCancelled, 0), At32(object + 420, 1),
+                                 At32(Slot(id) + kSlotStatus, kStatusChosen), At32(object + kStateF, 6)});
+        else
+            watch.ExpectUnchanged();
+        EXPECT_EQ(doubles.sounds, c.sounds);
+        if (c.chosen) {
+            EXPECT_EQ(Selected(), 10u) << "the cursor row's value";
+            Frame();
+            EXPECT_EQ(State(), 7u) << "closes from state 6";
+        }
+        Call(MenuBClose_routine, {id});
+    }
+}
+
 TEST_F(MenuBTest, AStartDelayHidesTheCursorUntilItRunsOut) {
     Create();
     Plant32(object + kDelay, 3);

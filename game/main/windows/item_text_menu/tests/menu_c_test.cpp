@@ -97,7 +97,7 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
     asked.clear();
     Plant32(object + 424, 0x5A01); // the two spacing words every row is drawn with
-    Plant32(object + 428, 0x5A02);
+    CallChanging(MenuCSetDrawArg_routine, {id, 0x5A02}, {At32(object + 428, 0x5A02)});
     Frame();
     EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3}));
     const auto normal = CallsTo(TextDrawStringSpaced_routine.address);
@@ -248,6 +248,50 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Frame();
     ASSERT_EQ(State(), 8u);
     EXPECT_EQ(CallChanging(MenuCCancel_routine, {id}, Ended(true, 0, 6)), 1u);
+}
+
+// A reset restarts a finished menu: the outcome cleared, display-only dropped, the
+// list's touch state reset; the restart marks the layer, rewinds the content and
+// the next frame draws the rows and waits for input. States above 10 (as unsigned
+// numbers) do nothing.
+TEST_F(MenuCTest, AResetRestartsTheMenuThroughItsFirstDraw) {
+    Create(kFlags | kFlagDisplayOnly);
+    Frame();
+    ASSERT_EQ(State(), 8u);
+    const u32 list = object + kObjList;
+    Put8(object + kFinished, 0x5A), Put8(object + kFinished + 1, 0x66);
+    Plant32(object + kEndKeys, 0x7E7E7E7E);
+    const u32 flags = Peek32(object + kObjFlags);
+    fentest::MemoryWatch reset = WatchMemory();
+    Call(MenuCReset_routine, {id});
+    reset.ExpectChanges(reset.AsLeftWithin({{list, object + kObjFlags}}) +
+                        std::vector{At32(object + kStateF, 1), At8(object + kFinished, 0),
+                                    At8(object + kFinished + 1, 0), At32(object + kEndKeys, 0),
+                                    At32(object + kObjFlags, flags & ~kFlagDisplayOnly)});
+    doubles.drawn.clear();
+    const u32 redrawMask = kMaskRecord + 8, layer = Peek8(Slot(id) + kSlotLayer);
+    Plant32(redrawMask, 0x100);
+    fentest::MemoryWatch restart = WatchMemory();
+    Call(MenuCUpdate_routine, {Slot(id)});
+    // The menu's layer marked for redraw; the content rewound is the window module's own.
+    restart.ExpectChanges(
+        restart.AsLeftWithin({{kSlots, kSlots + kSlotCount * kSlotSize}, {kGlobals, kGlobals + 96}}) +
+        std::vector{At32(object + kStateF, 2), At32(redrawMask, 0x100 | 1u << layer)});
+    EXPECT_TRUE(doubles.drawn.empty()) << "the rows wait for the first draw";
+    asked.clear();
+    Frame();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+    EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3})) << "drawn again";
+    for (const u32 state : {11u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        Plant32(object + kStateF, state);
+        doubles.drawn.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MenuCUpdate_routine, {Slot(id)});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(doubles.drawn.empty());
+    }
 }
 
 // Setting the index moves the menu's own list there (the list's routine's bytes, nothing outside it).

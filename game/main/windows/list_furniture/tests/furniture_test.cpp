@@ -68,8 +68,9 @@ protected:
         }
         return out;
     }
-    u32 TouchAt(u32 flags, s32 x, u32 snapFlags = 2, u32 mode = 0, u32 pages = 1) {
-        PlantList(flags, pages);
+    u32 TouchAt(u32 flags, s32 x, u32 snapFlags = 2, u32 mode = 0, u32 pages = 1, u32 page = 0) {
+        PlantList(flags, pages, page);
+        Plant32(kList + kListRowsOnPage, 4); // every page full: a page turn moves the page alone
         Put8(kList + kListFooterTouchMode, mode);
         Fill(kSnap, kSnapshotSize, 0);
         Put16(kSnap + kSnapFlags, snapFlags);
@@ -81,13 +82,14 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 hit = Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0;
         // The event word, and for a hit the six-frame mark of the controls touched: no
-        // box, the highlighted item left as it was.
+        // box, the highlighted item left as it was; a page control's page, which the
+        // caller checks.
         const u32 bits = Peek32(kWord);
         if (hit)
-            watch.ExpectChanges({At32(kWord, bits), At32(kList + kListHighlightCountdown, 6),
-                                 At32(kList + kListHighlightControls, bits), At32(kList + kListBoxTop, 0xFFFFFFFF),
-                                 At32(kList + kListBoxBottom, 0xFFFFFFFF), At32(kList + kListBoxLeft, 0xFFFFFFFF),
-                                 At32(kList + kListBoxRight, 0xFFFFFFFF)});
+            watch.ExpectChanges({At32(kWord, bits), At32(kList + kListPage, Peek32(kList + kListPage)),
+                                 At32(kList + kListHighlightCountdown, 6), At32(kList + kListHighlightControls, bits),
+                                 At32(kList + kListBoxTop, 0xFFFFFFFF), At32(kList + kListBoxBottom, 0xFFFFFFFF),
+                                 At32(kList + kListBoxLeft, 0xFFFFFFFF), At32(kList + kListBoxRight, 0xFFFFFFFF)});
         else
             watch.ExpectUnchanged();
         return hit;
@@ -283,7 +285,51 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         EXPECT_EQ(doubles.sounds, c.sounds);
         EXPECT_EQ(Peek32(kList + kListHighlightControls), c.bits);
     }
-    // Page controls turn the page; keys alone also start the highlight.
+    // Page controls and the page-turning arrows: each calls its page routine on the
+    // list, once, and plays the page sound; the plain arrows only confirm. Page 5 of
+    // 20, so every routine leaves its own page.
+    const u32 paged = kFlagFooter | kFlagPaged | kFlagSounds, byR = paged | kFlagPagesByR;
+    const u32 none = 0, back10 = ListCorePageBack10_routine.address, on10 = ListCorePageFwd10_routine.address,
+              prev = ListCorePagePrev_routine.address, next = ListCorePageNext_routine.address;
+    struct PageCase {
+        u32 flags;
+        s32 x;
+        u32 pages, bits, called, page;
+        std::vector<u32> sounds;
+    };
+    // clang-format off
+    const PageCase pageCases[] = {
+        {paged | kFlagTenPages, 12, 20, kInPageBack10, back10, 0, {kSoundPage}},  // ten back: 12..23
+        {paged | kFlagTenPages, 23, 20, kInPageBack10, back10, 0, {kSoundPage}},
+        {paged | kFlagTenPages, 24, 20, 0, none, 5, {}},
+        {paged | kFlagTenPages, 37, 20, kInPageOn10, on10, 15, {kSoundPage}},    // ten on: 26..37
+        {paged | kFlagTenPages, 43, 20, kInPagePrev, prev, 4, {kSoundPage}},     // previous: 43..54
+        {paged | kFlagTenPages, 68, 20, kInPageNext, next, 6, {kSoundPage}},     // next: 57..68
+        {paged, 12, 20, 0, none, 5, {}},                                         // ten back needs its flag
+        {paged, 43, 1, 0, none, 5, {}},                                          // one page: no page controls
+        {byR, 23, 20, kInFirstArrow | kInRUp, next, 6, {kSoundPage}},            // first arrow: 12..23
+        {byR, 26, 20, kInSecondArrow | kInRDown, prev, 4, {kSoundPage}},         // second: 26..37
+        {byR, 12, 1, 0, none, 5, {}},                                            // one page: no arrows
+        {byR | kFlagNoFirstArrow, 12, 20, 0, none, 5, {}},
+        {byR | kFlagNoSecondArrow, 37, 20, 0, none, 5, {}},
+        {kFlagFooter | kFlagArrows | kFlagSounds, 37, 20, kInSecondArrow, none, 5, {kSoundConfirm}},
+        {paged | kFlagArrows, 74, 20, kInFirstArrow, none, 5, {kSoundConfirm}},  // after the page controls
+        {paged | kFlagArrows, 12, 20, 0, none, 5, {}},
+    };
+    // clang-format on
+    for (const PageCase& c : pageCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " at " << std::dec << c.x);
+        doubles.sounds.clear();
+        callLog.calls.clear();
+        const u32 start = c.pages == 1 ? 0 : 5, page = c.called == none ? start : c.page;
+        EXPECT_EQ(TouchAt(c.flags, c.x, 2, 0, c.pages, start), c.bits != 0 ? 1u : 0u);
+        EXPECT_EQ(Peek32(kWord), c.bits);
+        EXPECT_EQ(Peek32(kList + kListPage), page);
+        EXPECT_EQ(doubles.sounds, c.sounds);
+        for (const u32 routine : {back10, on10, prev, next})
+            ExpectCallsTo(routine, routine == c.called ? std::vector<ArgList>{{kList}} : std::vector<ArgList>{});
+    }
+    // Next page asks the list itself; keys alone also start the highlight.
     PlantList(kFlagFooter | kFlagPaged | kFlagSounds, 3);
     Fill(kSnap, kSnapshotSize, 0);
     Put16(kSnap + kSnapFlags, 2);
@@ -331,6 +377,10 @@ TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
     Call(MenuCursorMemorySet_routine, {18, 0x1234});
     EXPECT_EQ(Call(MenuCursorMemoryGet_routine, {18}).r0, 0x34u);
     memory.ExpectStores({{kMemory + 18, 1, 0x34}});
+    // The empty stub touches nothing and calls nothing.
+    callLog.calls.clear();
+    CallChanging(WindowEmptyStub_routine, {}, {});
+    EXPECT_TRUE(callLog.calls.empty());
 }
 
 } // namespace
