@@ -377,11 +377,13 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         std::vector<u32> unreadable;
         size_t writes;
         u32 device = 0x0201; // low byte 1: usable
+        int failedWrites = 0;
     } cases[] = {
         {"all readable", 3, {}, 0},
         {"target among the unreadable", 5, {2, 5}, 2},
         {"target out of range", 300, {4}, 1},
         {"no usable device", 5, {2, 5}, 0, 0x0102},
+        {"a failed write tried again after the fatal check", 300, {4}, 3, 0x0201, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,11 +393,13 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         std::vector<u32> script = {c.target};
         for (u32 k = 0; k < 1024; k++) script.push_back((k * 7 + 3) & 0xFF);
         Script<Rand16Below_routine.address>(script, 0x42);
+        int writeFailures = c.failedWrites;
         fail = [&](const BackupRequest& q) {
+            if (q.kind == 8) return writeFailures-- > 0;
             return q.kind == 6 &&
                    std::find(c.unreadable.begin(), c.unreadable.end(), q.first / 256) != c.unreadable.end();
         };
-        requests.clear();
+        requests.clear(), events.clear();
         CallChanging(BackupScramble_routine, {}, {}); // the buffer is on the stack
         if ((c.device & 0xFF) != 1) {
             // The span drawn, the device asked, and nothing else.
@@ -420,6 +424,7 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
             }
         }
         EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(Count("fatal check"), static_cast<size_t>(c.failedWrites));
         EXPECT_EQ(Count("lock"), Count("unlock"));
         EXPECT_EQ(Count("alloc"), Count("free"));
         EXPECT_EQ(priority, kTaskPriority);

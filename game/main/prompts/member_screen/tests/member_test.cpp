@@ -228,6 +228,14 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
                         {MenuAIsOpen_routine.address, {w}},
                         {MenuASelectedItem_routine.address, {w}}});
     }
+    // Any other poll state answers 0 and asks nothing, whatever the outcome word holds.
+    for (u32 state : {3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        Plant32(kRecord, state), Plant32(kRecord + 0x724, 2);
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(G01MenuAPoll_routine, {kRecord}, {}), 0u);
+        ExpectCallList({});
+    }
     // Close: nothing to close, the answer still pending, closed now.
     Spy(MenuAClose_routine.address);
     Put8(kRecord + 8, 0xFE);

@@ -216,6 +216,26 @@ TEST_F(PromptTest, AnUnknownWindowWordKeepsTheMenuRunning) {
     EXPECT_EQ(Update(), 100u);
 }
 
+// An entry whose value is -1 reads as no choice: the menu's record goes on to its end state alone.
+TEST_F(PromptTest, AChosenValueOfMinusOneLeavesThePromptRunning) {
+    PlantItems({1});
+    Call(ChoicePromptInit_routine, {kTemplate, 0, 0, 0}, {kItems, 0, 0});
+    const u32 menu = Menu();
+    Window({0}, {static_cast<u32>(-4)}, {2}, kNoChoice);
+    EXPECT_EQ(
+        CallChanging(ChoicePromptUpdate_routine, {},
+                     {At32(menu + 24, 2), At32(menu + 20, kNoChoice), At32(menu + 200, 9), At32(Block() + 40, 2)}),
+        kNoChoice);
+    for (u32 state : {10u, 10u}) {
+        SCOPED_TRACE(state);
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {At32(menu + 200, state), At32(Block() + 40, 2)}),
+                  kNoChoice);
+        ExpectCallList({});
+        EXPECT_EQ(Peek32(Block() + 20), 1u) << "still running";
+    }
+}
+
 TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
     PlantItems({1});
     Returns(TextBoxBusy_routine.address, 0);
@@ -352,6 +372,18 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
     ExpectCallList({{WindowEraseCells_routine.address, {kBoxId}},
                     {TextBoxStepA_routine.address, {kBoxId}},
                     {TextBoxClose_routine.address, {kBoxId}}});
+    // With the box closed a string opens it first, as a text id does.
+    callLog.calls.clear();
+    PlantDistinct(box + 20, 2);
+    EXPECT_EQ(CallChanging(PromptTextShowString_routine, {0x18405, kScratch, kScratch + 0x100},
+                           {At8(box, kBoxId), At16(box + 20, 0), At16(box + 104, 0x8405)}),
+              1u);
+    ExpectCallList({{TextBoxCreate_routine.address, {0}},
+                    {WindowCursorRequestVeneer_routine.address, {kBoxId}},
+                    {TextBoxStepC_routine.address, {kBoxId}},
+                    {TextBoxPrintString_routine.address, {kBoxId, 0x8405, kScratch, kScratch + 0x100}}});
+    callLog.calls.clear();
+    CallChanging(PromptTextBoxClose_routine, {}, {At8(box, kNoWindow)});
     const u32 block = Peek32(kPromptVar);
     CallChanging(PromptSystemDestroy_routine, {}, {ZerosAt(kPromptVar, 4), ZerosAt(kBoxVar, 4)});
     EXPECT_EQ(frees, (std::vector<u32>{box, block}));

@@ -266,6 +266,27 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     Frames(SaveScreenBUpdate_routine, 12);
     EXPECT_EQ(Texts(), (std::vector<u32>{0x301, kFailText}));
     EXPECT_TRUE(CallsTo(kCallback).empty());
+
+    // A device that did not answer its probe: the stopping text with its own flags, then the
+    // failure notice on every frame that finds the box idle, and no end.
+    callLog.calls.clear();
+    saveResult = 1;
+    const u32 stopped = heapTop;
+    Call(SaveScreenBStart_routine, {});
+    busy = {1, 0, 1, 0, 0, 1};
+    const std::vector<u32> frames = Frames(SaveScreenBUpdate_routine, 10);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), 4u), 0);
+    EXPECT_EQ(Texts(), (std::vector<u32>{0x301, 568}));
+    std::vector<u32> flags;
+    for (const fentest::Call& p : CallsTo(ADDR(TextBoxPrintId))) flags.push_back(p.r1);
+    EXPECT_EQ(flags, (std::vector<u32>{0xB1, 0xB3}));
+    EXPECT_EQ(Peek32(stopped + 4), 8u);
+    callLog.calls.clear();
+    busy = {1, 0, 0};
+    for (int i = 0; i < 3; i++) EXPECT_EQ(CallChanging(SaveScreenBUpdate_routine, {}, {}), 1u);
+    ExpectCallsTo(ADDR(TextBoxBusy), {{kBox}, {kBox}, {kBox}});
+    ExpectCallsTo(ADDR(BackupFailureNotice), {{}, {}}); // each frame that finds the box idle
+    EXPECT_TRUE(CallsTo(kCallback).empty());
 }
 
 TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
@@ -311,9 +332,13 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         u32 variant;
         bool writes;
         u32 first, done;
-    } cases[] = {{0, true, 100, 200}, {2, false, 102, 202}, {0x10000, false, 0x1234, 0x2345}}; // a whole word
+    } cases[] = {{0, true, 100, 200},
+                 {1, true, 101, 201},
+                 {2, false, 102, 202},
+                 {0x10000, false, 0x1234, 0x2345}}; // a whole word
     // The texts of the variant beyond a halfword, far past the others.
     Put16(kFirstTexts + 2 * 0x10000, 0x1234), Put16(kDoneTexts + 2 * 0x10000, 0x2345);
+    Returns(Rand16Below_routine.address, 300); // the scramble's span: none, as every span reads
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
         callLog.calls.clear();
@@ -329,8 +354,13 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         EXPECT_EQ(results.back(), 4u);
         EXPECT_EQ(Texts(), (std::vector<u32>{c.first, c.done}));
         EXPECT_EQ(!requests.empty(), c.writes);
-        if (c.writes) {
+        if (c.variant == 0) {
             EXPECT_EQ(backup[66303], 0xFF);
+        }
+        if (c.variant == 1) { // the scramble: every span read back, none of them written
+            ASSERT_EQ(requests.size(), 256u);
+            for (const BackupRequest& q : requests) EXPECT_EQ(q.kind, 6u);
+            ExpectCallsTo(Rand16Below_routine, {{1024}});
         }
         EXPECT_EQ(Peek32(kToolRec), 2u);
         ASSERT_FALSE(CallsTo(kCallback).empty());

@@ -106,43 +106,51 @@ TEST_F(BuilderTest, EmptyStorageListsNothingAndFallsBackToOrder9) {
 }
 
 TEST_F(BuilderTest, RepackCarriesMarksWithTheirEntries) {
-    PutStorage({33, 18, 7});
-    const u32 w = PlantWork(0);
-    Put8(w + 0x7d6, 12); // a second panel to redraw
-    Call(G01SubAlloc1000_routine, {});
-    const u32 marks = Marks();
-    Put8(marks + 0, 1), Put8(marks + 1, 2), Put8(marks + 2, 0), Put8(marks + 999, 1);
-    // The game's re-pack reverses the three used entries with their bytes.
-    std::vector<u8> seen;
-    Fake<GameStoreNormalize_routine.address>([&seen, this](u32* r) {
-        seen = Bytes(r[0], 3);
-        EXPECT_EQ(r[1], capacity);
-        std::vector<u8> b = Bytes(r[0], 3);
-        for (u32 i = 0; i < 3; i++) RecompWrite8(r[0] + i, b[2 - i]);
-        PutStorage({7, 18, 33});
-    });
-    callLog.calls.clear();
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(G01ListBuild_routine, {9, 1}).r0, 3u);
-    EXPECT_EQ(seen, (std::vector<u8>{1, 0, 0})) << "a mark byte of 2 counts as unmarked";
-    ExpectCallsTo(WinKindHSetB_routine, {{12}}); // only the panel that exists
-    ASSERT_FALSE(allocs.empty());
-    const Alloc copy = allocs.back();
-    EXPECT_EQ(copy.size, 1000u);
-    EXPECT_EQ(copy.kind, 8u);
-    EXPECT_EQ(frees, (std::vector<u32>{copy.address}));
-    // The copy and the marks both end as the re-packed marks, the last slot's mark kept; the
-    // re-pack's own two moved ids; the list of the three slots in order 9.
-    std::vector<u8> moved(1000, 0);
-    moved[2] = 1, moved[999] = 1;
-    std::vector<s32> list(capacity, -1);
-    list[0] = 0, list[1] = 1, list[2] = 2;
-    watch.ExpectChanges({{copy.address, moved},
-                         {marks, moved},
-                         At16(kState + 906, 7),
-                         At16(kState + 906 + 4, 33),
-                         ListBytes(list),
-                         At32(kG01 + 16, 9)});
+    const struct {
+        u32 panel, panel2;
+        std::vector<ArgList> redrawn;
+    } cases[] = {{0xFE, 12, {{12}}}, {0xA1, 0xFE, {{0xFFFFFFA1}}}, {0xA1, 12, {{0xFFFFFFA1}, {12}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.panel << " " << c.panel2);
+        PutStorage({33, 18, 7});
+        const u32 w = PlantWork(0);
+        Put8(w + 0x7d5, c.panel), Put8(w + 0x7d6, c.panel2);
+        frees.clear();
+        Call(G01SubAlloc1000_routine, {});
+        const u32 marks = Marks();
+        Put8(marks + 0, 1), Put8(marks + 1, 2), Put8(marks + 2, 0), Put8(marks + 999, 1);
+        // The game's re-pack reverses the three used entries with their bytes.
+        std::vector<u8> seen;
+        Fake<GameStoreNormalize_routine.address>([&seen, this](u32* r) {
+            seen = Bytes(r[0], 3);
+            EXPECT_EQ(r[1], capacity);
+            std::vector<u8> b = Bytes(r[0], 3);
+            for (u32 i = 0; i < 3; i++) RecompWrite8(r[0] + i, b[2 - i]);
+            PutStorage({7, 18, 33});
+        });
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(G01ListBuild_routine, {9, 1}).r0, 3u);
+        EXPECT_EQ(seen, (std::vector<u8>{1, 0, 0})) << "a mark byte of 2 counts as unmarked";
+        ExpectCallsTo(WinKindHSetB_routine, c.redrawn); // only the panels that exist, their ids read signed
+        ASSERT_FALSE(allocs.empty());
+        const Alloc copy = allocs.back();
+        EXPECT_EQ(copy.size, 1000u);
+        EXPECT_EQ(copy.kind, 8u);
+        EXPECT_EQ(frees, (std::vector<u32>{copy.address}));
+        // The copy and the marks both end as the re-packed marks, the last slot's mark kept; the
+        // re-pack's own two moved ids; the list of the three slots in order 9.
+        std::vector<u8> moved(1000, 0);
+        moved[2] = 1, moved[999] = 1;
+        std::vector<s32> list(capacity, -1);
+        list[0] = 0, list[1] = 1, list[2] = 2;
+        watch.ExpectChanges({{copy.address, moved},
+                             {marks, moved},
+                             At16(kState + 906, 7),
+                             At16(kState + 906 + 4, 33),
+                             ListBytes(list),
+                             At32(kG01 + 16, 9)});
+    }
 }
 
 TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {

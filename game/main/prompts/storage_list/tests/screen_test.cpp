@@ -140,6 +140,20 @@ TEST_F(ScreenTest, ForwarderHandsOnTheListWindowId) {
     ExpectCallList({{target, {0xFFFFFFC5, 2, 3, 4}}});
 }
 
+TEST_F(ScreenTest, FinishEndsTheListWindowOnlyWithAScreen) {
+    Spy(MenuDFinish_routine.address);
+    for (bool work : {true, false}) {
+        SCOPED_TRACE(work);
+        callLog.calls.clear();
+        const u32 w = PlantWork(0);
+        Put8(w + prompts::kWorkListWindow, 0xC5);
+        if (!work) Plant32(kG01 + 4, 0);
+        CallChanging(G01MenuDFinish_routine, {}, {});
+        ExpectCallList(work ? std::vector<CallRow>{{MenuDFinish_routine.address, {0xFFFFFFC5}}}
+                            : std::vector<CallRow>{});
+    }
+}
+
 // The queries on the list window: nothing asked without a screen or a window; the menu's answer
 // handed back as it came; the selection through the slot list, a signed halfword.
 TEST_F(ScreenTest, ListWindowQueriesAskTheMenuOnlyWhenThereIsOne) {
@@ -588,6 +602,38 @@ TEST_F(SubScreenTest, KeepingTheOrderGoesBackToTheListUnbuilt) {
                     {MenuDReset_routine.address, {kListWindow}}});
 }
 
+// An order chosen in the menu: a list is counted into the window and reset to its top; an empty one hides
+// every open window, the panels' ids read signed, and goes on to the notice with the count left as it was.
+TEST_F(SubScreenTest, AChosenOrderRelistsOrHidesTheWindows) {
+    Call(G01SubAlloc1000_routine, {}); // the rebuild normalises the marks
+    const struct {
+        u32 order;
+        u32 state;
+        bool listed;
+    } cases[] = {{9, 0, true}, {4, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        Put8(w + 0x7d8, kOrderMenu), Put8(w + 0x7d5, 0xA1), Put8(w + 0x7d6, 0xA2);
+        Put16(w + 0x910, 0x5A5A);
+        Returns(MenuBIsOpen_routine.address, 0);
+        Returns(MenuBSelectedItem_routine.address, c.order);
+        Plant32(w + 0x90c, 0x55); // the handler called by itself, so that its state store shows
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(G01StateOrderMenu_routine, {});
+        std::vector<ChangedBytes> rows = {At8(w + 0x7d8, 0xFE), At32(w + 0x90c, c.state)};
+        if (c.listed) rows.push_back(At16(w + 0x910, 3));
+        watch.ExpectChanges(watch.AsLeftWithin({{w + 4, w + 0x7d4}, {kG01 + 16, kG01 + 20}, {kHeapBase, heapTop}}) +
+                            rows);
+        ExpectCallsTo(MenuBClose_routine, {{kOrderMenu}});
+        ExpectCallsTo(MenuDSetCount_routine,
+                      c.listed ? std::vector<ArgList>{{kListWindow, 3}} : std::vector<ArgList>{});
+        ExpectCallsTo(MenuDReset_routine, c.listed ? std::vector<ArgList>{{kListWindow}} : std::vector<ArgList>{});
+        ExpectCallsTo(WindowHide_routine, c.listed ? std::vector<ArgList>{}
+                                                   : std::vector<ArgList>{{0xFFFFFFA1}, {0xFFFFFFA2}, {kListWindow}});
+    }
+}
+
 // Both rebuilds: the list in the remembered order, re-packed first; its count (a signed halfword, -1 for
 // none) to the list window with the list parameter; the info panel asked to redraw.
 TEST_F(SubScreenTest, RebuildsRelistInTheRememberedOrder) {
@@ -696,7 +742,13 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
         Plant32(w + 0x90c, 4);
         Step();
         Returns(MenuCSelectedItem_routine.address, chosen);
+        Put8(w + 0x7d5, 0xA1), Put8(w + 0x7d6, 0xA2); // both panels open
+        callLog.calls.clear();
         Step();
+        // A kind that lists nothing hides every open window, as an empty order does.
+        ExpectCallsTo(WindowHide_routine, chosen != 0
+                                              ? std::vector<ArgList>{}
+                                              : std::vector<ArgList>{{0xFFFFFFA1}, {0xFFFFFFA2}, {kListWindow}});
         EXPECT_EQ(PeekS16(kG01 + 0), 0);
         EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
         EXPECT_EQ(State(), chosen != 0 ? 6u : 1u);

@@ -185,6 +185,11 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         // Kind 14 variant 1: codes by key, handed over without a rebuild.
         {{.state = 4, .kind = 14, .variant = 1, .key = 0x4D}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 3, 3, 0, false},
         {{.state = 4, .kind = 14, .variant = 1, .key = 0x55}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 8, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x49}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 6, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x4B}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 5, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x4F}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 4, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x51}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 7, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x53}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 9, 3, 0, false},
         {{.state = 4, .kind = 14, .variant = 1, .key = 0x50}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 0, 3, 0, false},
         {{.state = 4, .kind = 14, .variant = 1, .key = 0x4D}, 0, 3, 1, 0, 1, 0, 5, 0, 1, 0, 6, 0xF02E8, false},
         {{.state = 4, .kind = 14, .variant = 1, .key = 0x4D}, 0, 2, 1, 0, 1, 6, 5, 0, 1, 0, 6, 0xF02E4, false},

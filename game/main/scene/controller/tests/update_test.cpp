@@ -416,6 +416,11 @@ TEST_F(SceneUpdateTest, TextPromptAndUnknownStates) {
     Returns(kTextUpdate, 1);
     EXPECT_EQ(Frame({ZerosAt(w + kWorkState, 4)}), 0u);
     EXPECT_EQ(callLog.Count(kPromptA), 1u);
+    // State 2 hands the frame to the prompt opener (a double here: it sets state 3 itself).
+    callLog.calls.clear();
+    Plant32(w + kWorkState, 2);
+    EXPECT_EQ(Frame({}), 0u);
+    ExpectCallList({{kActionOpen, {}}});
     for (u32 state : {7u, 0xFFFFFFFFu}) {
         callLog.calls.clear();
         Plant32(w + kWorkState, state);

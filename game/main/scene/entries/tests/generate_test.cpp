@@ -414,6 +414,80 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     ExpectCallsTo(MemFree_routine, {{0x02179000}, {0x02179000}});
 }
 
+// Mode 0 asks the pool where mode 1 asks the kind; a mode-2 group that draws
+// nothing, or whose draw is refused, frees its list before failing.
+TEST_F(SceneGenerateTest, PoolTestsAndListFreesOnFailure) {
+    const u32 list = 0x02179000;
+    Put16(list, 600), Put16(list + 2, 0xFFF1);
+    struct Case {
+        const char* what;
+        Tpl tpl;
+        u32 apart, filtered, checkA, checkB, pool;
+        u32 result;
+    } cases[] = {
+        {"id A mode 0 accepted", {.modeA = 0, .valueA = 0xFFEC}, 0, 2, 1, 1, 1, 0},
+        {"id A mode 0 refused", {.modeA = 0}, 0, 2, 1, 1, 0, 1},
+        {"id B mode 0 accepted", {.modeB = 0, .valueB = 0xFFEB}, 1, 2, 1, 1, 1, 0},
+        {"id B mode 0 refused", {.modeB = 0}, 1, 2, 1, 1, 0, 1},
+        {"id A mode 2 none kept", {.modeA = 2, .countA = 4, .valueA = 1}, 0, 0, 1, 1, 1, 1},
+        {"id A mode 2 refused", {.modeA = 2, .countA = 4, .valueA = 1}, 0, 2, 0, 1, 1, 1},
+        {"id B mode 2 none kept", {.modeB = 2, .countB = 4, .valueB = 1}, 1, 0, 1, 1, 1, 1},
+        {"id B mode 2 refused", {.modeB = 2, .countB = 4, .valueB = 1}, 1, 2, 1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Template(c.tpl);
+        Plant32(0x0205E234, c.apart); // bit 0: kind 1's ids need not match
+        Fake(IdListFilter_routine.address, [this, c, list](u32* r) {
+            Plant32(r[0], list);
+            return c.filtered;
+        });
+        Fake(Entry32CheckIdA_routine.address, [c](u32* r) { return r[3] == 1 ? c.checkA : c.checkB; });
+        Returns(PoolJumpFlagOne_routine.address, c.pool);
+        EXPECT_EQ(Generate(), c.result);
+        const u32 loc = Locals();
+        std::vector<CallRow> calls = {{EntryIdListGet_routine.address, {loc + 16}},
+                                      {KeyPairPickRandom_routine.address, {1, loc + 4, loc + 5, 0}},
+                                      {Entry32CheckKeys_routine.address, {1, kTpl + 33, loc + 5}},
+                                      {Mt19937Next_routine.address, {}}};
+        const auto add = [&](std::vector<CallRow> more) { calls.insert(calls.end(), more.begin(), more.end()); };
+        std::vector<ChangedBytes> written = Started(1, 0);
+        written.push_back(At32(kEntry + 8, 0xCDEF12));
+        const u32 a = c.tpl.valueA, b = c.tpl.valueB, sa = static_cast<u32>(static_cast<s16>(a)),
+                  sb = static_cast<u32>(static_cast<s16>(b));
+        if (c.tpl.modeA == 0)
+            add({{Entry32CheckIdA_routine.address, {1, kTpl + 33, sa, 1}}, {PoolJumpFlagOne_routine.address, {sa}}});
+        if (c.tpl.modeA == 2) {
+            add({{IdListFilter_routine.address, {loc + 8, kTpl + 14}}});
+            if (c.filtered)
+                add({{Rand16Below_routine.address, {2}},
+                     {Entry32CheckIdA_routine.address, {1, kTpl + 33, 0xFFFFFFF1, 1}}});
+            add({{MemFree_routine.address, {list}}});
+        }
+        if (c.tpl.modeA == 1) {
+            add({{Entry32CheckIdA_routine.address, {1, kTpl + 33, sa, 1}},
+                 {KindAllowedNormalised_routine.address, {sa}}});
+            written.insert(written.end(), {At16(kEntry + 0x0E, a), At16(kEntry + 0x12, 0)});
+        }
+        if (c.tpl.modeB == 0)
+            add({{Entry32CheckIdA_routine.address, {1, kTpl + 33, sb, 0}}, {PoolJumpFlagOne_routine.address, {sb}}});
+        if (c.tpl.modeB == 2) {
+            add({{IdListFilter_routine.address, {loc + 8, kTpl + 20}}});
+            if (c.filtered)
+                add({{Rand16Below_routine.address, {2}},
+                     {Entry32CheckIdA_routine.address, {1, kTpl + 33, 0xFFFFFFF1, 0}}});
+            add({{MemFree_routine.address, {list}}});
+        }
+        if (c.result == 0) {
+            add({{Entry32CheckIdB_routine.address, {1, kTpl + 33, 30}}, {Def12ByteB_routine.address, {10}}});
+            watch->ExpectChanges(Fields({.idA = a, .idB = c.apart ? b : a}));
+        } else {
+            watch->ExpectChanges(Emptied(written));
+        }
+        ExpectCallList(calls);
+    }
+}
+
 TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
     constexpr u32 kTable = 0x02179400, kPoolFn = 0x02300000, kOut = kScratch + 0x100, kGroup = kScratch + 0x110;
     Plant32(0x02062800, kScratch + 0x120); // the real IdTableBaseA and PoolJumpFlagOne
@@ -513,6 +587,8 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         {{.kind = 12, .variant = 1}, 0, 0x5C},
         {{.kind = 10, .variant = 5, .valueC = 22}, 0, 0},
         {{.kind = 12, .variant = 6}, 0, 0x5C},
+        {{.kind = 14, .variant = 1}, 0, 0},
+        {{.kind = 14, .variant = 0}, 0, 0},
     };
     Returns(Def12ByteB_routine.address, 4);
     Spy(ExtraPartRollDefault_routine.address, [this](u32* r) {
@@ -523,16 +599,18 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         SCOPED_TRACE(::testing::Message() << c.tpl.kind << " " << c.tpl.variant);
         Template(c.tpl);
         EXPECT_EQ(Generate(), c.result);
-        const bool twoIds = c.tpl.kind == 10 && c.tpl.variant == 6, k12 = c.tpl.kind == 12;
-        std::vector<ChangedBytes> effect = Fields({.kind = c.tpl.kind,
-                                                   .variant = c.tpl.variant,
-                                                   .idA = c.tpl.valueA,
-                                                   .idB = c.tpl.valueB,
-                                                   .idC = twoIds ? c.tpl.valueC : 0,
-                                                   .idD = c.tpl.valueD,
-                                                   .symbol = c.symbol,
-                                                   .extra = k12 ? 0u : 1u, // kind 12 clears the rolled part
-                                                   .extraValue = k12 ? 0u : 99u});
+        const bool twoIds = c.tpl.kind == 10 && c.tpl.variant == 6,
+                   noPart = c.tpl.kind == 12 || (c.tpl.kind == 14 && c.tpl.variant == 1);
+        std::vector<ChangedBytes> effect =
+            Fields({.kind = c.tpl.kind,
+                    .variant = c.tpl.variant,
+                    .idA = c.tpl.valueA,
+                    .idB = c.tpl.valueB,
+                    .idC = twoIds ? c.tpl.valueC : 0,
+                    .idD = c.tpl.valueD,
+                    .symbol = c.symbol,
+                    .extra = noPart ? 0u : 1u, // kinds 12 and 14/1 clear the rolled part
+                    .extraValue = noPart ? 0u : 99u});
         watch->ExpectChanges(c.result ? Emptied(effect) : effect);
         ExpectCallsTo(ExtraPartRollDefault_routine, {{3, kIds, kEntry + 0x1A}});
     }

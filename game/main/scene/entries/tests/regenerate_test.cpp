@@ -156,17 +156,30 @@ TEST_F(SceneRegenerateTest, CandidateLists) {
         EXPECT_EQ(Call(EntryIdListGet_routine, {0}).r0, 5u);
         watch.ExpectUnchanged();
     }
-    for (u32 round = 0; round < 2; round++) {
-        SCOPED_TRACE(round); // a second release finds the pointer 0 and changes nothing
-        callLog.calls.clear();
-        MemoryWatch watch = WatchMemory();
-        Call(EntryIdListFree_routine, {});
-        if (round == 0) {
-            watch.ExpectStores({{kAnchor + 0x14, 4, 0}, {kAnchor + 0x10, 4, 0}});
-            ExpectCallsTo(MemFree_routine, {{ids}});
-        } else {
-            watch.ExpectUnchanged();
-            ExpectCallsTo(MemFree_routine, {});
+    // Each release frees its own list and clears its count and pointer, no other list's words.
+    RemoveRow(EntryByteListFree_routine.address);
+    RemoveRow(EntryTableListFree_routine.address);
+    Plant32(kAnchor + 0x08, 0x02179200), Plant32(kAnchor + 0x0C, 7);
+    Plant32(kAnchor + 0x00, 0x02179300), Plant32(kAnchor + 0x04, 9);
+    struct Release {
+        const fen::Routine& free;
+        u32 list, pointer;
+    } releases[] = {{EntryIdListFree_routine, 0x10, ids},
+                    {EntryByteListFree_routine, 0x08, 0x02179200},
+                    {EntryTableListFree_routine, 0x00, 0x02179300}};
+    for (const Release& rel : releases) {
+        for (u32 round = 0; round < 2; round++) {
+            SCOPED_TRACE(testing::Message() << "list at +" << rel.list << " round " << round);
+            callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
+            Call(rel.free, {});
+            if (round == 0) {
+                watch.ExpectStores({{kAnchor + rel.list + 4, 4, 0}, {kAnchor + rel.list, 4, 0}});
+                ExpectCallsTo(MemFree_routine, {{rel.pointer}});
+            } else { // a second release finds the pointer 0 and changes nothing
+                watch.ExpectUnchanged();
+                ExpectCallsTo(MemFree_routine, {});
+            }
         }
     }
 
@@ -186,13 +199,30 @@ TEST_F(SceneRegenerateTest, CandidateLists) {
         for (u32 key = 0; key < 180; key++) asked.push_back({key});
         ExpectCallsTo(KeyOfferable_routine, asked);
     }
+    // The marked values' list: the collector fills the buffer, the anchor takes it and the count.
+    Fake(MarkedValuesCollect_routine.address, [this](u32* r) {
+        Put16(r[0], 0xFFF3), Put16(r[0] + 2, 44), Put16(r[0] + 4, 45);
+        return 3u;
+    });
+    {
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntryTableListBuild_routine, {}).r0, 3u);
+        const Alloc values = allocs.back();
+        watch.ExpectStores({{kAnchor + 0x00, 4, values.address}, {kAnchor + 0x04, 4, 3}});
+        ExpectCallList(
+            {{MemAlloc_routine.address, {728, 15}}, {MarkedValuesCollect_routine.address, {values.address}}});
+    }
     // An empty list frees its buffer and leaves the anchor words.
+    Returns(PoolJumpFlagOne_routine.address, 0);
     Returns(KeyOfferable_routine.address, 0);
     Returns(MarkedValuesCollect_routine.address, 0);
     struct Empty {
         const fen::Routine& build;
         u32 anchor, bytes;
-    } empties[] = {{EntryByteListBuild_routine, 0x08, 180}, {EntryTableListBuild_routine, 0x00, 728}};
+    } empties[] = {{EntryIdListBuild_routine, 0x10, 1072},
+                   {EntryByteListBuild_routine, 0x08, 180},
+                   {EntryTableListBuild_routine, 0x00, 728}};
     for (const Empty& e : empties) {
         SCOPED_TRACE(e.anchor);
         Plant32(kAnchor + e.anchor, 0xAAAA);

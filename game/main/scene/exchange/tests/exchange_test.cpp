@@ -186,6 +186,10 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
         EXPECT_EQ(callLog.Count(SceneCtlPanelUpdate_routine.address), 1u);
         EXPECT_EQ(callLog.Count(SceneCtlPanelFree_routine.address), prompt == 18 ? 1u : 0u);
     }
+    // The panel done, the next frame opens the save prompt and goes on to saving.
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(ExchangeStep_routine, {}, {At32(w, kD - 3)}), 0u);
+    ExpectCallList({{kPromptOpenId, {0, 0x700C}}});
     Returns(kPromptStep, 0);
     // A full area opens the dialogue; giving up ends with 1, confirming stores anyway.
     for (u32 i = 0; i < 8; i++) Put8(kBlock + 0x100 + 32 * i, 5);

@@ -103,12 +103,14 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         u32 mode, count;
         std::vector<s32> list;
         u32 half, cursor, cursorByte, wordA, marking;
+        u32 plant = 0; // 5: a kind-5 record in table slot 8; 13: area +0x320's entry used
     } cases[] = {
         {2, 2, {1, 3}, 0xE28, 5, 0xAB0E2C, 0, 0},
         {9, 2, {1, 3}, 0xE28, 5, 0xAB0E2C, 0, 0},
         {3, 1, {31}, 0xE20, 2, 0xAB0E1C, 0, 0},
         {4, 1, {5}, 0xE20, 2, 0xAB0E1C, 0, 0},
         {5, 0, {}, 0, kKeep, kKeepByte, 0, 0}, // no kind-5 record: the mode test refuses
+        {5, 1, {8}, 0xE24, kKeep, kKeepByte, 0, 0, 5},
         {0, 6, {0, 1, 3, 5, 6, 31}, 0xE3C, kKeep, kKeepByte, 0, 0},
         {7, 1, {6}, 0xE3C, kKeep, kKeepByte, 0, 0},
         {18, 4, {3, 5, 6, 31}, 0xE30, 1, 0xAB0E38, 0xAB0E34, 1},
@@ -116,6 +118,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         {11, 1, {0}, 0xE4C, 0x11, 0xAB0E50, 0, 0},
         {12, 1, {0}, 0xE54, 0x0A, 0xAB0E58, 0, 0},
         {13, 0, {}, 0, kKeep, kKeepByte, 0, 0},
+        {13, 1, {0}, 0xE5C, 0x0F, 0xAB0E60, 0, 0, 13},
         {14, 2, {1, 4}, 0xE64, 0, 0xAB0E68, 0, 0},
         {15, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0}, // byte 0x13 clamped to the last row
         {17, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0},
@@ -124,7 +127,9 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         {21, 3, {0, 1, 2}, 0xE6C, 3, 0xAB0E78, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(testing::Message() << c.mode << " planted " << c.plant);
+        Put8(kStateTable + 8 * 176, c.plant == 5 ? 5 : 0);
+        PutEntry(kBlock + 0x320, {.state = c.plant == 13 ? 1u : 0u});
         const u32 w = PutWork(c.mode, c.mode >= 19 ? 3 : 0);
         Plant32(w + kWorkTable, kScratch + 0x1000);
         Plant32(w + kWorkCursor, kKeep);
@@ -145,6 +150,15 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
             ExpectCallsTo(EntryViewFill_routine, {{t, view}, {t + 32, view}, {t + 64, view}});
             for (u32 i = 0; i < 3; i++)
                 EXPECT_EQ(Peek32(w + kWorkRows + kRowBytes * i + kViewEntry), t + 32 * i) << i;
+        }
+        if (c.mode >= 10 && c.mode <= 13 && built) {
+            // The rows are filled from the mode's own area, one view per listed slot.
+            const u32 base = kBlock + (c.mode == 10 ? 0x000 : c.mode == 11 ? 0x200 : c.mode == 12 ? 0x300 : 0x320);
+            const std::vector<fentest::Call> views = CallsTo(EntryViewFill_routine.address);
+            ASSERT_EQ(views.size(), c.list.size());
+            std::vector<ArgList> rows;
+            for (s32 slot : c.list) rows.push_back({base + 32 * static_cast<u32>(slot), views[0].sp});
+            ExpectCallsTo(EntryViewFill_routine, rows);
         }
         if (!built) {
             // The mode test refuses before anything is built; an area with no entry stores its count 0.

@@ -329,6 +329,15 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         draws.push_back({c.totalDrawn});
         ExpectCallsTo(kDraw, draws);
     }
+    // Every weight left at 0: the picker's -1 comes back and the extra part keeps its bytes.
+    Put16(kScratch + 0x500, 0), Put16(kScratch + 0x502, 5), Put16(kScratch + 0x504, 7);
+    Returns(RankTableScan_routine.address, 2);
+    Script<kDraw>({5, 1, 0});
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(ExtraPartRoll_routine, {2, kScratch + 0x300, kScratch + 0x400, kScratch + 0x500}).r0, 0xFFFFFFFFu);
+    watch.ExpectChanges({At16(kScratch + 0x502, 0), At16(kScratch + 0x504, 0)}); // the caller's weights lowered
+    ExpectCallsTo(kDraw, {{18}, {2}, {0}});
 }
 
 TEST_F(ScenePicksTest, Accessors) {

@@ -176,24 +176,54 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     DrawPage(view);
     EXPECT_EQ(keyParam, 0x85u);
     // The other forms hand it one of the view's signed halfwords (form 5 two of them).
-    u32 nameParam = 0;
-    Fake(PhraseChainDraw_routine.address, [&](u32*) {
+    u32 nameParam = 0, valueParam = 0;
+    Fake(PhraseChainDraw_routine.address, [&](u32* r) {
+        EXPECT_EQ((std::vector<u32>{r[0], r[2], r[3], fen::StackArg(1)}),
+                  (std::vector<u32>{allocs.back().address, 17, 3, view}));
+        EXPECT_EQ(r[1], allocs[allocs.size() - 2].address);
         nameParam = Peek32(fen::StackArg(0) + 0);
         keyParam = Peek32(fen::StackArg(0) + 16);
+        valueParam = Peek32(fen::StackArg(0) + 36);
     });
     Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0x0102), Put16(view + 0x14, 0xFF83), Put16(view + 0x16, 0x0104);
+    Put8(kScratch + 5, 0x83);                  // key2, a byte read unsigned
+    RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a form leaves
+    // Forms 6 and 8 add the secondary key, negated when the key's definition flag is clear.
     const struct {
-        u32 form, ref, name;
-    } forms[] = {{2, 0x0104, 0}, {3, 0xFFFFFF81, 0}, {4, 0xFFFFFF83, 0}, {5, 0x0104, 0xFFFFFF83}};
+        u32 form, ref, name, flag, value;
+    } forms[] = {{2, 0x0104, 0, 0, 0},          {3, 0xFFFFFF81, 0, 0, 0}, {4, 0xFFFFFF83, 0, 0, 0},
+                 {5, 0x0104, 0xFFFFFF83, 0, 0}, {6, 0x0104, 0, 1, 0x83},  {6, 0x0104, 0, 0, 0xFFFFFF7D},
+                 {8, 0x85, 0, 0, 0xFFFFFF7D},   {8, 0x85, 0, 1, 0x83}};
     for (const auto& f : forms) {
-        SCOPED_TRACE(f.form);
+        SCOPED_TRACE(testing::Message() << "form " << f.form << " flag " << f.flag);
         Put8(view + 0x45, f.form);
-        nameParam = 0xDEAD;
+        Returns(Def12Flag_routine.address, f.flag);
+        callLog.calls.clear();
+        nameParam = valueParam = 0xDEAD;
         DrawPage(view);
         EXPECT_EQ(keyParam, f.ref);
-        if (f.form == 5) {
-            EXPECT_EQ(nameParam, f.name);
-        }
+        EXPECT_EQ(nameParam, f.name);
+        const bool signedKey2 = f.form == 6 || f.form == 8;
+        EXPECT_EQ(valueParam, signedKey2 ? f.value : 0u);
+        ExpectCallsTo(Def12Flag_routine, signedKey2 ? std::vector<ArgList>{{0x85}} : std::vector<ArgList>{});
+    }
+    // An entry of kind 14 shows fixed texts for its kind name and its grade, and is not graded.
+    for (u32 sel : {3u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "kind 14, selector " << sel);
+        draws.clear();
+        callLog.calls.clear();
+        PutEntry(kScratch, {.state = 5, .kind = 14, .key = 0x85});
+        const u32 page = PlantView(sel, 1);
+        DrawPage(page);
+        const u32 gradeY = sel == 0 ? 84 : 97;
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, 45, 0x9C00}), sel == 0 ? 0 : 1);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, gradeY, 0x9C2C}), 1);
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, gradeY, 0}), 0) << "no grade string";
+        EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{86, gradeY, 0}), 0) << "no grade number";
+        ExpectCallsTo(EntryGrade_routine, {});
+        ExpectCallsTo(EntryGradeClamped_routine, {});
+        ExpectCallsTo(KindNameText_routine, {});
+        EXPECT_EQ(callLog.Count(EntryStrPrintFormat_routine.address), sel == 0 ? 1u : 0u) << "only the name";
     }
 }
 
@@ -276,10 +306,40 @@ TEST_F(ScenePageTest, TitleKindLineAndGridByObjectKind) {
             EXPECT_EQ(symbols[33], (Draw{195, gradeY + 52, 133}));
         }
     }
+    // An object's view with a wide name titles the page with it, converted into buffer B and ended there.
+    const u32 view = PlantView(3, 1), object = kScratch + 0x200, wide = kScratch + 0x300;
+    Put8(object, 5);
+    Plant32(view + 0x64, object);
+    Plant32(view + 0x54, wide);
+    Put16(wide, 0x8041);
+    Put16(kScratch + 0x900, 0x8700); // value text 0
+    callLog.calls.clear();
+    draws.clear();
+    u32 end = 0;
+    Fake(TextWideToChars_routine.address, [&](u32* r) {
+        end = r[0] + 7;
+        return end;
+    });
+    DrawPage(view);
+    const u32 b = allocs.back().address;
+    ExpectCallsTo(TextWideToChars_routine, {{b, wide, 18, 0}});
+    EXPECT_EQ(Peek8(end), 0u) << "the converted name ends where the conversion did";
+    EXPECT_EQ(Peek8(end - 1), 0xA5u);
+    const auto strings = CallsTo(TextDrawString_routine.address);
+    ASSERT_FALSE(strings.empty());
+    EXPECT_EQ((std::vector<u32>{strings[0].r0, strings[0].r1, strings[0].r2, strings[0].r3}),
+              (std::vector<u32>{3, 4, 0, b}));
+    const auto formats = CallsTo(TextFormatById_routine.address);
+    EXPECT_TRUE(std::none_of(formats.begin(), formats.end(), [](const fentest::Call& k) { return k.r2 == 0x9BD4; }))
+        << "no title format";
+    ExpectCallsTo(TextCopyBounded_routine, {});
+    // Only the value text and the empty value line copy a text.
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{b, 0x8700}, {allocs[allocs.size() - 2].address, 0x9C20}});
 }
 
 TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
     Spy(GameRecFormatName_routine.address);
+    RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a kind leaves
     struct Case {
         u32 objKind; // 0: no object
         u32 sel, d;
@@ -289,6 +349,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         {0, 0, 2, 0x9C40, true}, {0, 14, 5, 0x9C3C, true}, {0, 3, 9, 0x9C40, true},  {0, 3, 4, 0x9C40, true},
         {0, 15, 2, 0, false},    {7, 0, 2, 0x9C4C, true},  {5, 3, 6, 0x9C58, true},  {7, 0, 3, 0, false},
         {6, 0, 2, 0, false},     {6, 0, 6, 0, false},      {0, 14, 7, 0x9C3C, true}, {0, 3, 8, 0x9C40, true},
+        {0, 3, 6, 0x9C40, true}, {0, 14, 0, 0x9C3C, true}, {0, 3, 1, 0x9C40, true},
     };
     // The detail texts' u16 ids by detail kind, each with its top bit set.
     for (u32 i = 0; i < 8; i++) Put16(kScratch + 0x9C0 + 2 * i, 0x8100 + 0x11 * i);
@@ -303,14 +364,23 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put8(object, c.objKind);
         Plant32(view + 0x64, c.objKind != 0 ? object : 0);
         Put16(view + 0x2C, 0xFFF5);
-        u32 tagNumber = 0;
-        Fake(TextTagFormat_routine.address, [&](u32*) { tagNumber = Peek32(fen::StackArg(0) + 16); });
+        Put16(view + 0x3C, 0xFFF7);
+        Plant32(view + 0x20, 0x81234567);
+        u32 tagNumber = 0, tagName = 0, tagValue = 0;
+        Fake(TextTagFormat_routine.address, [&](u32*) {
+            tagName = Peek32(fen::StackArg(0) + 0);
+            tagNumber = Peek32(fen::StackArg(0) + 16);
+            tagValue = Peek32(fen::StackArg(0) + 36);
+        });
         DrawPage(view);
-        // Detail kinds 0 to 4 and 6 are formatted from tags; 2 to 4 take the s16 at +0x2C.
+        // Detail kinds 0 to 4 and 6 are formatted from tags: 0 and 1 take the word at +0x20,
+        // 2 to 4 the s16 at +0x2C, 6 the s16 at +0x3C, each into its own word.
         const bool tagged = c.text && (c.objKind != 0 || c.d <= 4 || c.d == 6);
         EXPECT_EQ(callLog.Count(TextTagFormat_routine.address), tagged ? 1u : 0u);
-        if (tagged && c.objKind == 0 && c.d >= 2 && c.d <= 4) {
-            EXPECT_EQ(tagNumber, 0xFFFFFFF5u);
+        if (tagged && c.objKind == 0) {
+            EXPECT_EQ(tagValue, c.d <= 1 ? 0x81234567u : 0u);
+            EXPECT_EQ(tagNumber, c.d >= 2 && c.d <= 4 ? 0xFFFFFFF5u : 0u);
+            EXPECT_EQ(tagName, c.d == 6 ? 0xFFFFFFF7u : 0u);
         }
         const u32 y2 = c.sel == 0 ? 97 : 110;
         u32 label = 0;
