@@ -361,6 +361,55 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d1 - 4, 12 + 6 + 4}, {0, d2 - 4, 12 + 4}}));
 }
 
+// With nothing queued a blocking receive sleeps on worker 1's datagram
+// waiters; woken, it takes what arrived, or finds the socket gone.
+TEST_F(SockRecvTest, ABlockingDatagramReceiveSleepsUntilOneArrivesOrTheSocketCloses) {
+    std::vector<u32> results;
+    u32 d = 0, woken = 0;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindDatagram, 1, 100, kConnected);
+        const u32 w = W1(), waiters = w + kSw1DatagramWaiters;
+        d = Call(SockLibAlloc_routine.address, {12 + 3});
+        Wr(d + kSdNext, 0);
+        Wr(d + kSdLength, 3 | 53u << 16);
+        Wr(d + kSdAddress, 0x08080808);
+        for (u32 i = 0; i < 3; i++) nds->ARM9Write8(d + kSdPayload + i, static_cast<u8>("abc"[i]));
+        Wr(w + kSw1DatagramHead, 0), Wr(w + kSw1DatagramTail, 0);
+        nds->ARM9Write16(w + kSw1DatagramBytes, 3);
+        // Whenever every thread waits: the datagram arrives as the arrival
+        // routine leaves it, and the waiters are woken.
+        nextInterrupt = [&] {
+            if (Rd(waiters) == 0) return 0u;
+            Wr(w + kSw1DatagramHead, d), Wr(w + kSw1DatagramTail, d);
+            woken++;
+            Call(SysThreadWakeupQueue_routine.address, {waiters});
+            return 0u;
+        };
+        results.push_back(Recv(10, 0, true));
+        EXPECT_EQ(Got(3), "abc");
+        EXPECT_EQ(Rd16(kPortOut), 53u);
+        EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
+        EXPECT_EQ(Rd(w + kSw1DatagramHead), 0u);
+        EXPECT_EQ(Rd(w + kSw1DatagramTail), 0u);
+        EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 0u);
+        // The socket closed while the receiver slept: the woken receive ends.
+        nextInterrupt = [&] {
+            if (Rd(waiters) == 0) return 0u;
+            nds->ARM9Write16(record + kSockFlags, kSockFlagOpening | kSockFlagConnected);
+            woken++;
+            Call(SysThreadWakeupQueue_routine.address, {waiters});
+            return 0u;
+        };
+        results.push_back(Recv(10, 0, true));
+        nextInterrupt = nullptr;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{3, Err(-56)}));
+    EXPECT_EQ(woken, 2u);
+    EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d - 4, 12 + 3 + 4}}));
+}
+
 // Refused before anything is read: nothing stored, worker 1's mutex as it was.
 TEST_F(SockRecvTest, RefusalsBeforeTheMutexStoreNothing) {
     using threadinfo::kMutexCount, threadinfo::kMutexOwner;
