@@ -4,6 +4,7 @@
 // worker 1 (which reopens the window), waits through worker 1, SSL sockets
 // always through it, ended and inconsistent connections, and the datagram
 // queue.
+#include "game/main/system/threads/thread_info.h"
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
@@ -358,6 +359,99 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{6, 6, 0, Err(-6)}));
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d1 - 4, 12 + 6 + 4}, {0, d2 - 4, 12 + 4}}));
+}
+
+// With nothing queued a blocking receive sleeps on worker 1's datagram
+// waiters; woken, it takes what arrived, or finds the socket gone.
+TEST_F(SockRecvTest, ABlockingDatagramReceiveSleepsUntilOneArrivesOrTheSocketCloses) {
+    std::vector<u32> results;
+    u32 d = 0, woken = 0;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindDatagram, 1, 100, kConnected);
+        const u32 w = W1(), waiters = w + kSw1DatagramWaiters;
+        d = Call(SockLibAlloc_routine.address, {12 + 3});
+        Wr(d + kSdNext, 0);
+        Wr(d + kSdLength, 3 | 53u << 16);
+        Wr(d + kSdAddress, 0x08080808);
+        for (u32 i = 0; i < 3; i++) nds->ARM9Write8(d + kSdPayload + i, static_cast<u8>("abc"[i]));
+        Wr(w + kSw1DatagramHead, 0), Wr(w + kSw1DatagramTail, 0);
+        nds->ARM9Write16(w + kSw1DatagramBytes, 3);
+        // Whenever every thread waits: the datagram arrives as the arrival
+        // routine leaves it, and the waiters are woken.
+        nextInterrupt = [&] {
+            if (Rd(waiters) == 0) return 0u;
+            Wr(w + kSw1DatagramHead, d), Wr(w + kSw1DatagramTail, d);
+            woken++;
+            Call(SysThreadWakeupQueue_routine.address, {waiters});
+            return 0u;
+        };
+        results.push_back(Recv(10, 0, true));
+        EXPECT_EQ(Got(3), "abc");
+        EXPECT_EQ(Rd16(kPortOut), 53u);
+        EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
+        EXPECT_EQ(Rd(w + kSw1DatagramHead), 0u);
+        EXPECT_EQ(Rd(w + kSw1DatagramTail), 0u);
+        EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 0u);
+        // The socket closed while the receiver slept: the woken receive ends.
+        nextInterrupt = [&] {
+            if (Rd(waiters) == 0) return 0u;
+            nds->ARM9Write16(record + kSockFlags, kSockFlagOpening | kSockFlagConnected);
+            woken++;
+            Call(SysThreadWakeupQueue_routine.address, {waiters});
+            return 0u;
+        };
+        results.push_back(Recv(10, 0, true));
+        nextInterrupt = nullptr;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{3, Err(-56)}));
+    EXPECT_EQ(woken, 2u);
+    EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d - 4, 12 + 3 + 4}}));
+}
+
+// Refused before anything is read: nothing stored, worker 1's mutex as it was.
+TEST_F(SockRecvTest, RefusalsBeforeTheMutexStoreNothing) {
+    using threadinfo::kMutexCount, threadinfo::kMutexOwner;
+    constexpr u32 kOtherThread = 0x02139000, kIrq = 0x12, kSvc = 0x13;
+    struct Case {
+        const char* what;
+        u32 flags, callFlags, mode;
+        bool held; // by another thread
+        u32 result;
+    } cases[] = {
+        {"never created", kSockFlagOpening | kSockFlagConnected, 0, kSvc, false, Err(-39)},
+        {"a blocking call in interrupt mode", kConnected, 0, kIrq, false, Err(-28)},
+        {"no wait, worker 1 busy", kConnected, kSockCallNoWait, kSvc, true, Err(-6)},
+        {"no wait in interrupt mode, worker 1 busy", kConnected, kSockCallNoWait, kIrq, true, Err(-6)},
+    };
+    std::vector<u32> results;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            MakeSocket(kSockKindStream, 1, 100, c.flags);
+            Arrive("ABC");
+            const u32 mutex = W1() + kSockWorkerMutex;
+            if (c.held) Wr(mutex + kMutexOwner, kOtherThread), Wr(mutex + kMutexCount, 1);
+            const u32 cpsr = nds->arm9.CPSR;
+            nds->arm9.CPSR = (cpsr & ~0x1Fu) | c.mode;
+            recomp.regs[13] -= 8;
+            RecompWrite32(recomp.regs[13], kAddrOut);
+            RecompWrite32(recomp.regs[13] + 4, c.callFlags);
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(SockRecvCore_routine.address, {record, kOut, 10, kPortOut}));
+            watch.ExpectUnchanged();
+            recomp.regs[13] += 8;
+            nds->arm9.CPSR = cpsr;
+            if (c.held) Wr(mutex + kMutexOwner, 0), Wr(mutex + kMutexCount, 0);
+        }
+    });
+    ASSERT_TRUE(ended);
+    std::vector<u32> expected;
+    for (const Case& c : cases) expected.push_back(c.result);
+    EXPECT_EQ(results, expected);
 }
 
 } // namespace

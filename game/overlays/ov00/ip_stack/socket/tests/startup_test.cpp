@@ -264,5 +264,12 @@ TEST_F(SockStartupTest, AStaticAddressIsStoredInHostOrderOnlyOnceTheInterfaceHas
               0u);
 }
 
+TEST_F(SockStartupTest, RoundUpToAWord) {
+    const struct {
+        u32 value, rounded;
+    } cases[] = {{0, 0}, {1, 4}, {5, 8}, {7, 8}, {8, 8}, {0x7FFFFFFD, 0x80000000}, {0xFFFFFFFD, 0}};
+    for (const auto& c : cases) EXPECT_EQ(CallChanging(SockRoundUp4_routine, {c.value}, {}), c.rounded) << c.value;
+}
+
 } // namespace
 } // namespace sock_startup_test

@@ -36,7 +36,7 @@ protected:
     bool resetAtEnd = false; // the peer resets the connection instead of closing it
     size_t readAt = 0;
     bool taken = false;
-    u32 connectResult = 0, closeResult = 0;
+    u32 connectResult = 0, closeResult = 0, openResult = kSocket;
     struct Done {
         u32 result, block, user;
     };
@@ -96,7 +96,7 @@ protected:
         });
         // The idle worker's wait: here the stop request that wakes it.
         Fake(HttpWorkerWait_routine.address, [this](u32*) { Plant32(kStop, 1); });
-        Fake(HttpSockOpen_routine.address, [](u32* r) -> u32 { return kSocket; });
+        Fake(HttpSockOpen_routine.address, [this](u32* r) -> u32 { return openResult; });
         Fake(HttpSockConnect_routine.address, [this](u32* r) -> u32 {
             EXPECT_EQ(r[1], kSocket);
             return connectResult;
@@ -236,6 +236,8 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         std::string body;
         u32 close = 0;
         bool reset = false;
+        u32 open = kSocket;
+        bool noMemory = false;
     } cases[] = {
         {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
         {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
@@ -255,6 +257,13 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
+        {"no socket", "", 64, 0, 3, "", 0, false, static_cast<u32>(-1)},
+        {"no memory for the header's first segment",
+         "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(1100, 'p') + "\r\nContent-Length: 2\r\n\r\nok", 64, 0, 1, "", 0,
+         false, kSocket, true},
+        {"a chunk size line that fills the transfer buffer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(kHttpTransferBufferBytes, '1'), 64, 0,
+         7, ""},
         {"whole body, then the close fails", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 64, 0, 10, "ok",
          static_cast<u32>(-1)},
         {"length and chunked: the length wins",
@@ -266,6 +275,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         Plant32(kStop, 0), Plant32(kClientError, 0);
         incoming = c.response;
         connectResult = c.connect, closeResult = c.close, resetAtEnd = c.reset;
+        openResult = c.open, allocFails = c.noMemory;
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);
@@ -344,17 +354,24 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         u32 secondSecure, flags, state;
         size_t opens;
         int sleeps;
+        u32 close = 0, second = 0; // the close's result, the second request's
+        bool firstSecure = false;
     } cases[] = {
         {"connected, nothing unread: writable", 0, kUp, kIcEstablished, 1, 0},
         {"the peer ended it and all was read: hang-up", 0, kUp, kIcFinAnswered, 2, 0},
         {"its connect failed: error", 0, kOpen | kSockFlagOpenFailed, kIcClosed, 2, 0},
         {"nothing ready within the time-out of 100", 0, kOpen, kIcSynSent, 2, 3},
         {"same address and port, other scheme", 1, kUp, kIcEstablished, 2, 0},
+        {"both secure: the second's own secure block freed", 1, kUp, kIcEstablished, 1, 0, 0, 0, true},
+        {"hang-up, and closing the kept socket fails", 0, kUp, kIcFinAnswered, 1, 0, static_cast<u32>(-1), 10},
     };
+    constexpr u32 kSecureBlock = 0x02118000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         done.clear(), sent.clear();
         readAt = 0, sleeps = 0;
+        closeResult = c.close;
+        freed.clear();
         Plant32(kStop, 0);
         Fill(kSocket, 0x100, 0), Fill(kSocketW1, 0x200, 0), Fill(kSocketW2, 0x200, 0);
         Plant32(kSocket + kSockWorkerBlock1, kSocketW1);
@@ -368,6 +385,12 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             PlantRequest(c.secondSecure && takes == 2 ? "https://10.0.0.1/" : "http://10.0.0.1/",
                          c.secondSecure && takes == 2 ? 16 : 15, c.secondSecure && takes == 2 ? 16 : 15, 0);
             if (c.secondSecure && takes == 2) Plant32(kRequest + kHreqSecure, 1);
+            if (c.firstSecure) {
+                if (takes == 1) PlantRequest("https://10.0.0.1/", 16, 16, 0);
+                Plant32(kRequest + kHreqSecure, 1);
+                Plant32(kRequest + kHreqSecureBlock, kSecureBlock + 0x1000 * takes);
+                Plant32(kSecureBlock + 0x1000 * takes + kHsecHostCopy, 0);
+            }
             return kEntry;
         });
         // The connect leaves the socket in the case's state.
@@ -383,8 +406,13 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         Call(HttpConnectionLoop_routine, {0});
         ASSERT_EQ(done.size(), 2u);
         EXPECT_EQ(done[0].result, 0u);
-        EXPECT_EQ(done[1].result, 0u);
-        EXPECT_EQ(Body(), "yes");
+        EXPECT_EQ(done[1].result, c.second);
+        EXPECT_EQ(Body(), c.second == 0 ? "yes" : "");
+        if (c.firstSecure) {
+            // The second's own block is let go on reuse, and the request no longer names it.
+            EXPECT_EQ(std::count(freed.begin(), freed.end(), kSecureBlock + 0x2000), 1);
+            EXPECT_EQ(Peek32(kRequest + kHreqSecureBlock), 0u);
+        }
         EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens);
         EXPECT_EQ(sleeps, c.sleeps);
     }

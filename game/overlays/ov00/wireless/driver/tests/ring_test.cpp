@@ -88,9 +88,10 @@ protected:
         Arm7Send(kIndBuf);
     }
     // A received block or record, as the ARM7 reports it on a port.
-    void Receive(u32 port, u32 station, u32 data, u32 length, u32 size = 0, u32 event = 21) {
+    void Receive(u32 port, u32 station, u32 data, u32 length, u32 size = 0, u32 event = 21, u32 result = 0) {
         Fill(kIndBuf, 64, 0);
         Wr16(kIndBuf, kDrvIndPort), Wr16(kIndBuf + kDiEvent, event), Wr16(kIndBuf + kDiPort, port);
+        Wr16(kIndBuf + 2, result);
         Wr(kIndBuf + 8, data), Wr(kIndBuf + 12, data), Wr16(kIndBuf + 16, length), Wr16(kIndBuf + 18, station);
         Wr16(kIndBuf + 26, size);
         Arm7Send(kIndBuf);
@@ -329,6 +330,129 @@ TEST_F(DrvRingTest, StationSlots) {
         EXPECT_EQ(Quiet(DrvSeqStationSlot_routine.address, {kArea, c.mask, 0x02150000, c.station}),
                   0x02150000 + c.slot)
             << c.mask << "/" << c.station;
+    }
+}
+
+TEST_F(DrvRingTest, StartForEveryStationDoubleBuffered) {
+    Present(0);
+    PlantDistinct(kArea, 2080, 0x3C);
+    // Area, port 6, all 16 stations of 2-byte records, double buffering:
+    // two blocks go at once and, with no peer, count as done.
+    std::vector<u8> area(2080, 0);
+    const auto put = [&](u32 at, u32 v) { area[at] = static_cast<u8>(v), area[at + 1] = static_cast<u8>(v >> 8); };
+    for (u32 i = 0; i < 4; i++) put(512 * i, 1);
+    put(2048, kNoPeerSize), put(2050, kNoPeerSize), put(kFill, 2), put(kNext, 2), put(kMask, 0xFFFF);
+    put(2064, 2), put(2066, 16), put(kLength, 36), put(2070, 6), put(2072, 1), put(kState, 1);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(DrvCmdSequenceAStart_routine.address, {kArea, 6}), 0u);
+    watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {{kArea, area}});
+    EXPECT_TRUE(Sends().empty());
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 6), DrvSeqHostPortRoutine_routine.address);
+    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * 6), kArea);
+    // Its refusal comes back as the start's own.
+    SetState(8);
+    EXPECT_EQ(Quiet(DrvCmdSequenceAStart_routine.address, {kArea, 6}), 3u);
+}
+
+TEST_F(DrvRingTest, StepOnARingNeitherRunningNorResendingIsRefused) {
+    Present(0);
+    ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u);
+    for (u32 state : {0u, 2u, 3u, 6u}) {
+        Wr16(kArea + kState, state);
+        EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {kArea, kOwn, kRecv}), 3u) << state;
+    }
+}
+
+TEST_F(DrvRingTest, HostPortEvents) {
+    Present(0);
+    ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u); // block 0 gone, found no peer
+    ASSERT_EQ(Ring(kFill), 1u);
+    // A peer joins while block 1 lacks no record: it goes to the peers now
+    // present and block 2 is prepared for the host and peer 1.
+    Present(1u << 1);
+    Wr16(BlockAddr(1), 0);
+    PlantDistinct(BlockAddr(2), 512, 0x47);
+    std::vector<u8> next(512, 0);
+    next[0] = 3;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Receive(3, 1, 0, 0, 0, kDrvEventPeerJoined);
+        watch.ExpectChangesWithin(
+            {{kArea, kArea + 2080}},
+            {fentest::At16(BlockAddr(1), 3), {BlockAddr(2), next}, fentest::At16(kArea + kFill, 2)});
+    }
+    EXPECT_EQ(Sends(),
+              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    // An indication with an error fails the ring, whatever its event.
+    for (u32 event : {21u, kDrvEventPeerJoined}) {
+        Wr16(kArea + kState, 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        Receive(3, 1, kPeerData, 2, 0, event, 4);
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
+        EXPECT_TRUE(Sends().empty());
+    }
+}
+
+TEST_F(DrvRingTest, PeerFailures) {
+    Wr16(kStaging + kDsLinkWord, 1);
+    nds->Load(kOwn, std::vector<u8>{0xC0, 0xC1, 0xC2, 0xC3});
+    ASSERT_EQ(StartRing(5, 1u << 0, 4, 0), 0u);
+    Present(1u << 0);
+    // A resend of the own record refused (the driver holds block 3 in
+    // flight): the record is in place, the next send moves on, the ring fails.
+    Wr16(kArea + kState, 4);
+    Wr(kStatus + 124, BlockAddr(3) + 32);
+    PlantDistinct(BlockAddr(3) + 32, 4, 0x52);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 1u);
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}},
+                                  {fentest::At32(BlockAddr(3) + 32, 0xC3C2C1C0), fentest::At16(kArea + kNext, 0),
+                                   fentest::At16(kArea + kState, 5)});
+    }
+    EXPECT_TRUE(Sends().empty());
+    // A block indication with an error fails the ring and copies nothing.
+    Wr16(kArea + kState, 1);
+    nds->Load(kPeerData, std::vector<u8>{2, 0, 3, 0, 7, 7, 7, 7});
+    fentest::MemoryWatch watch = WatchMemory();
+    Receive(5, 0, kPeerData, 12, 0x30, 21, 4);
+    watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
+}
+
+TEST_F(DrvRingTest, MergeStation) {
+    constexpr u32 kRecord = 0x02141800;
+    struct Case {
+        const char* what;
+        u32 mask, station, doubled, missing0, missing1, record;
+        int block; // the block merged into, -1 none
+    } cases[] = {
+        {"station outside the mask", 0x0016, 3, 1, 0xFFFF, 0xFFFF, kRecord, -1},
+        {"fill block has it", 0x0016, 2, 0, 0x0006, 0x0006, kRecord, 0},
+        {"fill block lacks it, single", 0x0016, 2, 0, 0x0012, 0x0016, kRecord, -1},
+        {"fill block lacks it, double", 0x0016, 2, 1, 0x0012, 0x0016, kRecord, 1},
+        {"neither block has it", 0x0016, 2, 1, 0x0012, 0x0012, kRecord, -1},
+        {"no record: the slot cleared", 0x0016, 4, 0, 0x0016, 0x0016, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Blocks 2 and 3 of the ring; fill index 2.
+        PlantDistinct(kArea, 2080, 0x29);
+        Wr16(kArea + kFill, 2), Wr16(kArea + kMask, c.mask), Wr16(kArea + 2064, 4), Wr16(kArea + 2072, c.doubled);
+        Wr16(BlockAddr(2), c.missing0), Wr16(BlockAddr(3), c.missing1);
+        Wr16(BlockAddr(2) + 2, 0x0100), Wr16(BlockAddr(3) + 2, 0x0100);
+        nds->Load(kRecord, std::vector<u8>{0xD1, 0xD2, 0xD3, 0xD4});
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.block >= 0) {
+            const u32 b = BlockAddr(2 + c.block), bit = 1u << c.station;
+            // Stations 1, 2, 4 of the mask: station 2's slot is the second, 4's the third.
+            const u32 slot = b + 4 + 4 * (c.station == 2 ? 1 : 2);
+            rows.push_back({slot, c.record != 0 ? std::vector<u8>{0xD1, 0xD2, 0xD3, 0xD4} : std::vector<u8>(4, 0)});
+            rows.push_back(fentest::At16(b, Rd16(b) & ~bit));
+            rows.push_back(fentest::At16(b + 2, 0x0100 | bit));
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(DrvSeqMergeStation_routine.address, {kArea, c.station, c.record});
+        watch.ExpectChanges(rows);
     }
 }
 

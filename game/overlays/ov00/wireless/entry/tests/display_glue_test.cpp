@@ -189,6 +189,14 @@ TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
     EXPECT_EQ(Rd(kFadeState + 12), 0u);
 }
 
+TEST_F(Ov0DisplayGlueTest, StopStopsBothFades) {
+    Spy(FadeStop_routine.address);
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(HostFadeStop_routine.address, {});
+    watch.ExpectUnchanged();
+    ExpectCallsTo(FadeStop_routine, {{kFadeA}, {kFadeB}}); // (fade)
+}
+
 TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
     const u32 scene[] = {0x0232BE98, 0x0233103C, 0x0232ED5C, 0x0232C244, 0x0232C4D8, 0x0232ED84};
     for (u32 a : scene) Spy(a);

@@ -17,7 +17,7 @@ using namespace wltest;
 
 constexpr u32 kEventRoutine = 0x02310000, kDriverRoutine = 0x02310100, kStepRoutine = 0x02310200,
               kAuxRoutine = 0x02310300, kForwardTarget = 0x02310400, kWorkerEnded = 0x02310500,
-              kPeerCallback = 0x02310600;
+              kPeerCallback = 0x02310600, kForwardBTarget = 0x02310700;
 constexpr u32 kReasmRecord = 0x02192000, kAuxRecord = 0x02192040, kHalf38Record = 0x02192080,
               kStep29Params = 0x021920C0, kWorkerWord = 0x021920E0, kWorker = 0x02193000, kQueuedJob = 0x02192100;
 constexpr u32 kPeerClearBytes = 6024 - 4928, kSlotClearBytes = 16 * 1492;
@@ -200,6 +200,15 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
         EXPECT_EQ(Run(WlForward_routine.address, {0x55}), 0u);
         watch.ExpectChanges({fentest::At32(kWork + kWwSharedDriver, 1)});
         EXPECT_EQ(CallsTo(kForwardTarget).size(), 1u);
+    }
+    // The other forwarder hands every argument register on untouched and its target's result back.
+    Wr(kWlForwardBTargetPool, kForwardBTarget);
+    Fake(kForwardBTarget, [](u32* r) { r[0] = 0x6B; });
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlForwardB_routine.address, {0x11, 0x22, 0x33, 0x44}), 0x6Bu);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(kForwardBTarget, {{0x11, 0x22, 0x33, 0x44}});
     }
     Wr(kWork + kWwPeerCallback, kPeerCallback); // the clear above the callback happens in the begin
 

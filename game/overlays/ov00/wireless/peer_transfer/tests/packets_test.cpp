@@ -114,6 +114,84 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 3, 1, 0}}));
 }
 
+// A child's completed transfer: its id noted and answered; the application
+// hears of it only for a fetched record's id (1000 or more).
+TEST_F(IsoPacketsTest, ACompletedTransferIsNotedAndAnswered) {
+    SetupParent();
+    using fentest::At16, fentest::At32, fentest::At8;
+    const u32 ev = kState + kSEvent, data = ev + kEvData, p3 = Peer(kState, 3);
+    const struct {
+        u32 id, seq;
+        bool told;
+    } cases[] = {{999, 5, false}, {1000, 6, true}, {0x12345678, 7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        events.clear();
+        PlantDistinct(ev, 32, static_cast<u8>(c.seq)), PlantDistinct(p3, 12, static_cast<u8>(c.seq + 1));
+        Wr(kState + kSEventCallback, kOnEvent);
+        Wr(kState + kSPending, 0);
+        const std::vector<u8> id{static_cast<u8>(c.id), static_cast<u8>(c.id >> 8), static_cast<u8>(c.id >> 16),
+                                 static_cast<u8>(c.id >> 24)};
+        std::vector<u8> packet{8, 1, 0, static_cast<u8>(c.seq)};
+        packet.insert(packet.end(), id.begin(), id.end());
+        nds->Load(kPacket, packet);
+        std::vector<fentest::ChangedBytes> rows{At32(kState + kSPending, 8), At8(p3 + kPType, 8),
+                                                At8(p3 + kPSeq, c.seq), At32(data, c.id), At32(p3 + kPWord1, c.id)};
+        if (c.told) {
+            for (const fentest::ChangedBytes& row :
+                 {At8(p3 + kPReported, c.seq), At8(ev + kEvSeq, c.seq), At16(ev + kEvDetail, 0),
+                  At32(ev + kEvCode, kEventDone), At32(ev + kEvTag, kEventTag), At16(ev + kEvPeerBit, 8)})
+                rows.push_back(row);
+        }
+        RunChanging(IsoRun_routine.address, {kPacket, 8, 3}, rows);
+        const std::vector<Event> told{{kEventDone, 8, c.seq, 0}};
+        EXPECT_EQ(events, c.told ? told : std::vector<Event>{});
+        std::vector<u8> reply{9, 8, 0, static_cast<u8>(c.seq)};
+        reply.insert(reply.end(), id.begin(), id.end());
+        PlantDistinct(kOut, 16, 9);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoForwardA_routine.address, {kOut, 256}), 8u);
+        watch.ExpectChanges({{kOut, reply}, At32(kState + kSCursor, 3), At32(kState + kSPending, 0)});
+    }
+}
+
+// On a child: the parent's hello gives it the parent's sizes, and the
+// parent's answer to its message completes the message.
+TEST_F(IsoPacketsTest, AChildTakesTheParentsHelloSizesAndItsMessageAnswer) {
+    using fentest::At16, fentest::At32, fentest::At8;
+    SetupChild(3);
+    const u32 ev = kState + kSEvent, data = ev + kEvData, p0 = Peer(kState, 0);
+    PlantDistinct(ev, 32, 3), Wr(kState + kSEventCallback, kOnEvent);
+    PlantDistinct(p0, 12, 4);
+    Wr16(kState + kSRecvBlock, 0x5555), Wr16(kState + kSSendBlock, 0x6666);
+    Wr(kState + kSPending, 0);
+    nds->Load(kPacket, std::vector<u8>{2, 8, 0, 4, 18, 0, 0xF2, 0});
+    RunChanging(IsoForwardC_routine.address, {kPacket, 8},
+                {At32(kState + kSPending, 1), At8(p0 + kPType, 2), At8(p0 + kPSeq, 4), At16(data, 0),
+                 At16(data + 2, 18), At16(data + 4, 242), At16(kState + kSRecvBlock, 18),
+                 At16(kState + kSSendBlock, 242), At8(p0 + kPReported, 4), At8(ev + kEvSeq, 4),
+                 At16(ev + kEvDetail, 0), At32(ev + kEvCode, kEventHello), At32(ev + kEvTag, kEventTag),
+                 At16(ev + kEvPeerBit, 1)});
+    EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 1, 4, 0}}));
+
+    nds->Load(kSource, std::vector<u8>{0xA1, 0xA2, 0xA3});
+    ASSERT_EQ(Run(IsoSendCopy_routine.address, {1, kSource, 3, kDone}), 1u);
+    const u32 head = S(kSQueue), seq = nds->ARM9Read8(head + kQSeq), free = S(kSFree);
+    ASSERT_NE(head, 0u);
+    // The answer of another message's sequence is no answer.
+    nds->Load(kPacket, std::vector<u8>{11, 8, 0, static_cast<u8>(seq + 1)});
+    RunChanging(IsoForwardC_routine.address, {kPacket, 4},
+                {At32(kState + kSPending, 0), At8(p0 + kPType, 11), At8(p0 + kPSeq, seq + 1)});
+    EXPECT_TRUE(completions.empty());
+    nds->Load(kPacket, std::vector<u8>{11, 8, 0, static_cast<u8>(seq)});
+    RunChanging(IsoForwardC_routine.address, {kPacket, 4},
+                {At32(kState + kSPending, 0), At8(p0 + kPType, 11), At8(p0 + kPSeq, seq), At8(head + kQSeqCopy, seq),
+                 At16(head + kQDoneBit, 1), At16(head + kQMask, 0), At32(head + kQResult, 11),
+                 At16(head + kQHalf18, 0), At32(kState + kSQueue, 0), At32(head + kQLink, free),
+                 At32(kState + kSFree, head)});
+    EXPECT_EQ(completions, (std::vector<Completion>{{head, 11, 1, 0}}));
+}
+
 TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     SetupParent();
     for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 7));
