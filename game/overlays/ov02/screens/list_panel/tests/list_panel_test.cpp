@@ -157,5 +157,11 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
     }
 }
 
+TEST_F(Ov2ListPanelTest, FadeInOfTheMainEngineAndItsWaitAreTheCommonShapes) {
+    PlantSuccessors({0x0233C0EC, 0x0233C110});
+    ExpectFadeStartStep(0x0233C0BC, 0x0233C0EC, 2, kNoFade, 0x15, true);
+    ExpectEngineWaitStep(0x0233C0F0, 0x0233C110, 0);
+}
+
 } // namespace
 } // namespace list_panel_test

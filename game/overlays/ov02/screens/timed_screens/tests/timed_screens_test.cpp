@@ -233,5 +233,16 @@ TEST_F(Ov2TimedScreensTest, LoadRoutinesNameTheirResourceAndRaiseTheirPlanes) {
     ExpectLoadRoutine(0x02345724, {0x02345780}, 0x02345788, 0x0234578C, false);
 }
 
+TEST_F(Ov2TimedScreensTest, FadesAndEngineWaitsAreTheCommonShapes) {
+    PlantSuccessors({0x0233CDD0, 0x0233CDF4, 0x0233CE44, 0x02343340, 0x023457C0, 0x023457E4, 0x02345CD0});
+    ExpectFadeStartStep(0x0233CDA0, 0x0233CDD0, 2, kNoFade, 0x15, true);
+    ExpectEngineWaitStep(0x0233CDD4, 0x0233CDF4, 0);
+    ExpectFadeStartStep(0x0233CE0C, 0x0233CE44, 3, 0x01, 0x15, false);
+    ExpectEngineWaitStep(0x02343320, 0x02343340, 0);
+    ExpectFadeStartStep(0x02345790, 0x023457C0, 2, kNoFade, 0x15, true);
+    ExpectEngineWaitStep(0x023457C4, 0x023457E4, 0);
+    ExpectEngineWaitStep(0x02345CB0, 0x02345CD0, 0);
+}
+
 } // namespace
 } // namespace timed_screens_test
