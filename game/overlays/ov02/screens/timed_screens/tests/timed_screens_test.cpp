@@ -244,5 +244,14 @@ TEST_F(Ov2TimedScreensTest, FadesAndEngineWaitsAreTheCommonShapes) {
     ExpectEngineWaitStep(0x02345CB0, 0x02345CD0, 0);
 }
 
+TEST_F(Ov2TimedScreensTest, The180FrameDisplaysLoadClearsItsByteAndShowsItsMessage) {
+    Put8(kCleared, 0x55);
+    Put8(kCleared + 1, 0x66);
+    ExpectRun(0x023456F4, Marker(0x02345720), {At8(kCleared, 0)}, StepState({{kCleared, kCleared + 4}}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov2NameLoad_routine.address, Ov2MessageShow_routine.address}))
+        << "the load routine before the message";
+    ExpectCallsTo(Ov2MessageShow_routine, {{0x2D}});
+}
+
 } // namespace
 } // namespace timed_screens_test
