@@ -388,6 +388,36 @@ TEST_F(Ov2AddressEntryTest, FadeInStartsBothEnginesAndShowsTheirTargets) {
     EXPECT_EQ(NextStep(), next);
 }
 
+TEST_F(Ov2AddressEntryTest, MainStepTakesTheFramesKeyAndTheDelayLeavesTheScreenStateAlone) {
+    SetDigits("192123......", 1);
+    Put8(kWork + kAddrOutcome, 5);
+    Plant32(kStepControl + kStepCurrent, 0);
+    key = 0;
+    {
+        MemoryWatch idle = WatchMemory();
+        Call(Ov2StepAddressEntryMain_routine, {});
+        idle.ExpectUnchanged(); // no key: the step stays
+    }
+    // A cancel through the step: the outcome and the successor, the digits as they were.
+    key = 17;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2StepAddressEntryMain_routine, {});
+        watch.ExpectChanges({At8(kWork + kAddrOutcome, kEntryCancelled), Next(0x8233F610)});
+    }
+    EXPECT_EQ(Cues(), (std::vector<u32>{7}));
+
+    // The delay: 8 frames on engine 1's record, the screen state's bytes not touched.
+    const u32 next = PlantNext(0x0233F6C8);
+    Put8(kBar + kBarLocked, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2Step_0233F6B0_routine, {});
+    watch.ExpectChanges(FadeStepAsLeft(watch) + std::vector{Next(next)});
+    EXPECT_EQ(Peek16(kFadeBlock + kFadeFrames), 8u);
+    EXPECT_NE(Peek8(kFadeBlock + kFadeRunning), 0u);
+    EXPECT_EQ(Peek8(kFadeBlock + kFadeRecordBytes + kFadeRunning), 0u) << "engine 0's record idle";
+}
+
 TEST_F(Ov2AddressEntryTest, KeypadStepsSetTheKeysOfTheCurrentField) {
     const u32 built = PlantNext(0x0233F2D4), ready = PlantNext(0x0233F2F4), released = PlantNext(0x0233F6F8);
     using Flags = std::vector<std::pair<u32, u32>>;

@@ -604,5 +604,27 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
     CallChanging(Ov2PickListDecide_routine, {}, {}); // nor while the thumb is dragged
 }
 
+TEST_F(Ov2PickListTest, MainStepDecidesOnTheKeyOfItsOwnFrame) {
+    const u32 decided = PlantNext(0x0233D9CC);
+    PlantNext(0x0233D9C8);
+    PlantList(9, 0, 1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    SetChoice(-1);
+    BarLocked(0), Thumb(99);
+    Put8(kBar + kBarLocked, 0);
+    Put8(kWork + kPickPicked, 0x5A), Put8(kWork + kPickIndex, 0x5A);
+    Put8(kWork + kPickBgRequest, 0);
+    CallChanging(Ov2StepPickListMain_routine, {}, {}); // no key: nothing decided
+    EXPECT_TRUE(Cues().empty());
+    // A on row 1: chosen by the input, picked by the decision in the same run.
+    Keys(0x001, 0, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2StepPickListMain_routine, {});
+    watch.ExpectChangesWithin(Own(), {At8(kBar + kBarChoice, 1), At8(Peek32(kScrollVar) + kScrollLock, 1),
+                                      At8(kWork + kPickPicked, 1), At8(kWork + kPickIndex, 1),
+                                      At32(kStepControl + kStepCurrent, decided)});
+    EXPECT_EQ(Cues(), (std::vector<u32>{6}));
+}
+
 } // namespace
 } // namespace pick_list_test

@@ -158,6 +158,42 @@ TEST_F(Ov2TextEntryTest, AKeyChangesTheTextItsLengthAndTheCursorOnly) {
     }
 }
 
+TEST_F(Ov2TextEntryTest, MainStepTakesTheFramesKeyAndTheFadeInStartsBothEngines) {
+    SetText("AB");
+    SetPairB(0, 0);
+    Plant32(kCursor, 0x00FF00FF);
+    Put8(kDisplay + kStateTransferFlags, 0);
+    Plant32(kStepControl + kStepCurrent, 0);
+    key = 'C';
+    {
+        // The key taken, the text redrawn; the step stays.
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2StepTextEntryMain_routine, {});
+        watch.ExpectChanges({At8(kWork + kTextBytes + 2, 'C'), At8(kWork + kTextLength, 3),
+                             At32(kCursor, (0x00FF00FF & 0xFE00FF00) | (10 + 12 * 3) << 16 | 40),
+                             At8(kDisplay + kStateTransferFlags, 1)});
+    }
+    EXPECT_EQ(Cues(), (std::vector<u32>{1}));
+    ForgetCalls();
+    key = 130;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2StepTextEntryMain_routine, {});
+        watch.ExpectChanges({At8(kWork + kTextOutcome, kEntryCancelled), Next(0x8233E930)});
+    }
+    EXPECT_EQ(Cues(), (std::vector<u32>{7}));
+
+    const u32 next = PlantNext(0x0233E6C8);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2Step_0233E678_routine, {});
+    watch.ExpectChanges(FadeStepAsLeft(watch) + std::vector{Next(next)});
+    // {kind, frames, busy, targets}: the sub engine's BG0, the main engine's BG0, BG2 and OBJ.
+    EXPECT_EQ(FadeOf(1), (std::vector<u32>{2, 8, 1, 0x01}));
+    EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x15}));
+    EXPECT_EQ(Planes(1), 0x01u);
+    EXPECT_EQ(Planes(0), 0x15u);
+}
+
 TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
     const std::string hex = "0123456789abcdefABCDEF0123456789";
     auto check = [&](u32 field, u32 flag, const std::string& text) {

@@ -133,6 +133,22 @@ TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
                     {SysLoadSubBg0Char_routine.address, {kBufB, 0x3000, 0x3000}}});
 }
 
+TEST_F(Ov2DisplayStepTest, ShadowCommitSendsEachHalfToItsEngine) {
+    static constexpr u32 kShadowVar = 0x02100810, kShadow = 0x02114000;
+    Plant32(0x0234F270, kShadowVar), Plant32(kShadowVar, kShadow);
+    Spy(SysDCacheFlushRange_routine.address);
+    Spy(SysLoadOam_routine.address);
+    Spy(SysLoadSubOam_routine.address);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2GfxShadowCommit_routine, {});
+    watch.ExpectUnchanged();
+    // The whole 2 KiB flushed; (source, offset, bytes): the first half at the main engine's start,
+    // the second at the sub engine's.
+    ExpectCallList({{SysDCacheFlushRange_routine.address, {kShadow, 0x800}},
+                    {SysLoadOam_routine.address, {kShadow, 0, 0x400}},
+                    {SysLoadSubOam_routine.address, {kShadow + 0x400, 0, 0x400}}});
+}
+
 TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
     constexpr u32 kList = 0x02100900, kBlockVar = 0x02100910, kBlock = 0x02113000, kTableVar = 0x02100914;
     constexpr u32 kTargetC = 0x02340300, kTargetD = 0x02340304, kTargetE = 0x02340308;

@@ -182,5 +182,61 @@ TEST_F(Ov2TwoWayChoiceTest, PanelAnswerStepActsOnceOnTheAnswerThenClosesThePanel
     }
 }
 
+TEST_F(Ov2TwoWayChoiceTest, OpeningFadesModeCheckAndDelayOfTheScreen) {
+    PlantSuccessors({0x02339F5C, 0x02339F98, 0x02339FC0, 0x0233A098});
+    Ov2Double(Ov2ButtonBarCreate_routine.address);
+    const std::vector<std::pair<u32, u32>> fades = {{kStepControl, kStepControl + 32},
+                                                    {kSubDisplayControl, kSubDisplayControl + 4},
+                                                    {kMainDisplayControl, kMainDisplayControl + 4}};
+    // Fade-in: both engines' kind-2 fades of 8 frames, each engine's targets shown (the fades'
+    // records are the fades' own).
+    Plant32(kSubDisplayControl, 0x00010200), Plant32(kMainDisplayControl, 0x00020200);
+    ExpectStep(Ov2Step_02339F0C_routine.address, Successor(0x02339F5C),
+               {At32(kSubDisplayControl, 0x00010300), At32(kMainDisplayControl, 0x00021700)}, fades);
+    for (u32 engine : {1u, 0u}) {
+        SCOPED_TRACE(engine);
+        EXPECT_TRUE(Busy(engine));
+        EXPECT_EQ(Peek8(FadeRecordOf(engine) + kFadeKind), 2u);
+        EXPECT_EQ(Peek16(FadeRecordOf(engine) + kFadeFrames), 8u);
+    }
+    EXPECT_EQ(Peek16(kBlendSub) & 0x3F, 0x01u);
+    EXPECT_EQ(Peek16(kBlendMain) & 0x3F, 0x15u);
+
+    // Fade-wait: engine 1, then engine 0; then the screen state of kind 3 when pair A asks for it.
+    struct Wait {
+        bool busy1, busy0;
+        u32 pairA;
+    };
+    for (const Wait& w : {Wait{true, false, 1}, Wait{false, true, 1}, Wait{false, false, 1}, Wait{false, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << w.busy1 << w.busy0 << w.pairA);
+        ForgetCalls();
+        SetBusy(1, w.busy1), SetBusy(0, w.busy0);
+        Plant32(kStepControl + kStepPairA, w.pairA), Plant32(kStepControl + kStepPairA + 4, w.pairA);
+        const bool goes = !w.busy1 && !w.busy0;
+        ExpectStep(Ov2Step_02339F60_routine.address, goes ? Successor(0x02339F98) : kStayed);
+        ExpectCallsTo(Ov2ButtonBarCreate_routine,
+                      goes && w.pairA == 1 ? std::vector<std::vector<u32>>{{3}} : std::vector<std::vector<u32>>{});
+    }
+
+    // Mode check: stays while the screen state is just created; then unlocks it.
+    Put8(kBar + kBarLocked, 1);
+    SetChoice(kChoiceCreated);
+    ExpectStep(Ov2Step_02339F9C_routine.address, kStayed);
+    for (u32 choice : {0xFDu, kChoiceUnset, 0u}) {
+        SCOPED_TRACE(choice);
+        SetChoice(choice), Put8(kBar + kBarLocked, 1);
+        ExpectStep(Ov2Step_02339F9C_routine.address, Successor(0x02339FC0), {At8(kBar + kBarLocked, 0)});
+    }
+
+    // Delay: the screen state locked, 8 frames held on engine 1's record.
+    SetBusy(1, false), SetBusy(0, false), Put8(kBar + kBarLocked, 0);
+    ExpectStep(Ov2Step_0233A07C_routine.address, Successor(0x0233A098), {At8(kBar + kBarLocked, 1)},
+               {{kStepControl, kStepControl + 32}, {kBar, kBar + kBarBytes}});
+    EXPECT_TRUE(Busy(1));
+    EXPECT_FALSE(Busy(0));
+    EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u);
+    EXPECT_EQ(Peek32(FadeNode(1) + kTaskRoutine), kDelayTask);
+}
+
 } // namespace
 } // namespace choice_screen_test

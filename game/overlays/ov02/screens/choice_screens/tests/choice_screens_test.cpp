@@ -220,5 +220,15 @@ TEST_F(Ov2ChoiceScreensTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
     ExpectLoadRoutine(0x02345E18, {0x02345EA0, 0x02345EA8, 0x02345EB0}, 0x02345EB8, 0x02345EBC, true);
 }
 
+TEST_F(Ov2ChoiceScreensTest, ModeChecksDelaysAndFadesAreTheCommonShapes) {
+    ExpectModeCheckStep(0x0233B818, 0x0233B83C);
+    ExpectDelayStep(0x0233B8E0, 0x0233B8FC);
+    ExpectFadeWaitStep(0x0233BD28, 0x0233BD60, 3);
+    ExpectDelayStep(0x0233BE40, 0x0233BE5C);
+    ExpectFadeStartStep(0x02345EC0, 0x02345F10, 2, 0x01, 0x15, true);
+    ExpectModeCheckStep(0x02345F50, 0x02345F74);
+    ExpectDelayStep(0x02346018, 0x02346034);
+}
+
 } // namespace
 } // namespace choice_screens_test

@@ -141,5 +141,30 @@ TEST_F(Ov2IdInfoTest, OnlyBLeavesAndTheCloseHandsOver) {
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
 }
 
+TEST_F(Ov2IdInfoTest, LoadStepLoadsTheScreenShowsItsNoticeAndDrawsBothLines) {
+    ExpectLoadRoutine(0x0233A488, {0x0233A4F8}, 0x0233A500, 0x0233A504, true);
+
+    ForgetCalls(), formats.clear(), drawn.clear();
+    stationId = 7;
+    ExpectRun(0x0233A454, Marker(0x0233A484), {}, StepState({{kHwSource, kFixedText + 0x20}}));
+    const std::vector<u32> order = CallOrder();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(
+        std::vector<u32>(order.begin(), order.begin() + 3),
+        (std::vector<u32>{Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address}))
+        << "the loads and the notice before the text";
+    ExpectCallsTo(Ov2NameLoad_routine, {{0x0A33A4F8, 0x0A33A4FC}});
+    ExpectCallsTo(Ov2CopyNamed_routine, {{17}});
+    ExpectCallsTo(Ov2NoticeShow_routine, {{0x3A, ~0u, 0}});
+    EXPECT_EQ(drawn, (std::vector<std::u16string>{u"F00", u"F10"})) << "both lines drawn in the load";
+}
+
+TEST_F(Ov2IdInfoTest, FadeInWaitsModeCheckAndDelayAreTheCommonShapes) {
+    ExpectFadeStartStep(0x0233A70C, 0x0233A75C, 2, 0x01, 0x15, true);
+    ExpectFadeWaitStep(0x0233A760, 0x0233A798, 2);
+    ExpectModeCheckStep(0x0233A79C, 0x0233A7C0);
+    ExpectDelayStep(0x0233A824, 0x0233A840);
+}
+
 } // namespace
 } // namespace id_info_test

@@ -92,14 +92,25 @@ TEST_F(Ov2ListPanelTest, PanelWaitAndAnswer) {
     ExpectRun(0x0233C114, kNoStep);
     Answer(5);
     ExpectRun(0x0233C114, Marker(0x0233C134)); // any answer but -2 passes the wait
-    ExpectRun(0x0233C138, kNoStep);            // only 0 and 1 are answers
+    for (s32 other : {5, 2, -1, -2}) {
+        SCOPED_TRACE(other);
+        Answer(other);
+        ExpectRun(0x0233C138, kNoStep); // only 0 and 1 are answers
+    }
     EXPECT_FALSE(PanelClosing());
-    Answer(1);
-    Plant32(kCallback, 0x0233F100);
-    // The answer kept, the callback removed (the panel's switch is its own test's).
-    ExpectRun(0x0233C138, Marker(0x0233C1A4), {At8(kRecord + 1, 1), At32(kCallback, 0)}, Own());
-    EXPECT_EQ(Cues(), (std::vector<u32>{14}));
-    EXPECT_TRUE(PanelClosing());
+    struct Case {
+        u32 answer, cue;
+    };
+    for (const Case& c : {Case{0, 7}, Case{1, 14}}) {
+        SCOPED_TRACE(c.answer);
+        ForgetCalls(), PlantOpenPanel(static_cast<s32>(c.answer));
+        Put8(kRecord + 1, 0xEE);
+        Plant32(kCallback, 0x0233F100);
+        // The answer kept, the callback removed (the panel's switch is its own test's).
+        ExpectRun(0x0233C138, Marker(0x0233C1A4), {At8(kRecord + 1, c.answer), At32(kCallback, 0)}, Own());
+        EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
+        EXPECT_TRUE(PanelClosing());
+    }
 }
 
 TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
@@ -155,6 +166,12 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
         const auto hidden = Args2(Ov2ClearVisiblePlanes_routine.address);
         EXPECT_EQ(std::vector<std::vector<u32>>(hidden.begin(), hidden.begin() + c.hidden.size()), c.hidden);
     }
+}
+
+TEST_F(Ov2ListPanelTest, FadeInOfTheMainEngineAndItsWaitAreTheCommonShapes) {
+    PlantSuccessors({0x0233C0EC, 0x0233C110});
+    ExpectFadeStartStep(0x0233C0BC, 0x0233C0EC, 2, kNoFade, 0x15, true);
+    ExpectEngineWaitStep(0x0233C0F0, 0x0233C110, 0);
 }
 
 } // namespace

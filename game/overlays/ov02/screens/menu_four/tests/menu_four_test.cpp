@@ -349,5 +349,11 @@ TEST_F(Ov2MenuFourTest, CloseWaitsForTheFadesAndTheBar) {
     }
 }
 
+TEST_F(Ov2MenuFourTest, ModeCheckAndDelayAreTheCommonShapes) {
+    PlantSuccessors({0x02344DB4, 0x02344FC4});
+    ExpectModeCheckStep(0x02344D90, 0x02344DB4);
+    ExpectDelayStep(0x02344FA8, 0x02344FC4);
+}
+
 } // namespace
 } // namespace menu_four_test

@@ -287,5 +287,27 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
     }
 }
 
+TEST_F(Ov2MenuThreeTest, FadeWaitModeCheckAndDelayAreTheCommonShapes) {
+    ExpectFadeWaitStep(0x0233ABBC, 0x0233ABF4, 0);
+    ExpectModeCheckStep(0x0233ABF8, 0x0233AC1C);
+    ExpectDelayStep(0x0233ADD0, 0x0233ADEC);
+}
+
+TEST_F(Ov2MenuThreeTest, FrameStepDecidesOnTheInputOfTheSameFrame) {
+    Choose(-1), NoInput();
+    Put8(kMenu, 2), Put8(kMenu + 1, 0), Plant32(kMenu + 4, 0x0210C000);
+    ExpectRun(0x0233AC20, kNoStep, {}, Own());
+    EXPECT_TRUE(Cues().empty());
+    EXPECT_EQ(Count(kApply), 0u);
+    // A touch on entry 0 only: chosen, answered yes and accepted before the step returns.
+    Touch(100, 50);
+    ExpectRun(0x0233AC20, Marker(0x0233ADCC), {At8(kBar + kBarChoice, 1), At8(kMenu, 0), At8(kMenu + 1, 1)}, Own());
+    EXPECT_EQ(Cues(), (std::vector<u32>{6}));
+    EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(0)}));
+    const auto apply = CallsTo(kApply);
+    ASSERT_EQ(apply.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{apply[0].r0, apply[0].r1, apply[0].r2}), (std::vector<u32>{0x0210C000, 0x11, 0x11}));
+}
+
 } // namespace
 } // namespace menu_three_test

@@ -171,5 +171,15 @@ TEST_F(Ov2NoticeScreensTest, OneKeyNoticeFadesAndHidesTheMainDisplayOnly) {
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
 }
 
+TEST_F(Ov2NoticeScreensTest, ModeChecksAndDelaysAreTheCommonShapes) {
+    PlantSuccessors({0x0233A350, 0x0233A3D0, 0x0233B3A0, 0x0233B420, 0x0233B5C0, 0x0233B640});
+    ExpectModeCheckStep(0x0233A32C, 0x0233A350);
+    ExpectDelayStep(0x0233A3B4, 0x0233A3D0);
+    ExpectModeCheckStep(0x0233B37C, 0x0233B3A0);
+    ExpectDelayStep(0x0233B404, 0x0233B420);
+    ExpectModeCheckStep(0x0233B59C, 0x0233B5C0);
+    ExpectDelayStep(0x0233B624, 0x0233B640);
+}
+
 } // namespace
 } // namespace notice_screens_test

@@ -318,5 +318,11 @@ TEST_F(Ov2PeerExchangeTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
     ExpectLoadRoutine(0x0233C7BC, {0x0233C844, 0x0233C84C, 0x0233C854}, 0x0233C85C, 0x0233C860, true);
 }
 
+TEST_F(Ov2PeerExchangeTest, FadeWaitAndClearWaitAreTheCommonShapes) {
+    PlantSuccessors({0x0233C8F0, 0x0233CC78});
+    ExpectFadeWaitStep(0x0233C8B8, 0x0233C8F0, 1);
+    ExpectClearWaitStep(0x0233CC5C, 0x0233CC78);
+}
+
 } // namespace
 } // namespace peer_exchange_test

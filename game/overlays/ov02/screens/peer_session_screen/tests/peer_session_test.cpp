@@ -291,5 +291,13 @@ TEST_F(Ov2PeerSessionTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
     ExpectLoadRoutine(0x02346208, {0x02346290, 0x02346298, 0x023462A0}, 0x023462A8, 0x023462AC, true);
 }
 
+TEST_F(Ov2PeerSessionTest, ModeCheckDelaySlotAndClearWaitAreTheCommonShapes) {
+    PlantSuccessors({0x02346334, 0x023463F0, 0x02346668, 0x02346688});
+    ExpectModeCheckStep(0x02346310, 0x02346334);
+    ExpectDelayStep(0x023463D4, 0x023463F0);
+    ExpectSlotStep(0x02346640, 0x02346668);
+    ExpectClearWaitStep(0x0234666C, 0x02346688);
+}
+
 } // namespace
 } // namespace peer_session_test

@@ -316,5 +316,24 @@ TEST_F(Ov2ProgressScreensTest, LoadRoutinesNameTheirResourcesAndRaiseTheirPlanes
     ExpectLoadRoutine(0x023434B4, {0x0234353C, 0x02343544, 0x0234354C}, 0x02343554, 0x02343558, true);
 }
 
+TEST_F(Ov2ProgressScreensTest, ModeCheckDelaySlotAndClearWaitAreTheCommonShapes) {
+    struct Steps {
+        char name;
+        u32 mode, modeNext, delay, delayNext, slot, slotNext, clear, clearNext;
+    };
+    for (const Steps& s :
+         {Steps{'A', 0x02342B04, 0x02342B28, 0x02342BB4, 0x02342BD0, 0x02342D94, 0x02342DBC, 0x02342DC0, 0x02342DDC},
+          Steps{'B', 0x02342F1C, 0x02342F40, 0x02342FCC, 0x02342FE8, 0x023431E4, 0x0234320C, 0x02343210, 0x0234322C},
+          Steps{'C', 0x023435F0, 0x02343614, 0x023436A0, 0x023436BC, 0x02343880, 0x023438A8, 0x023438AC,
+                0x023438C8}}) {
+        SCOPED_TRACE(s.name);
+        PlantSuccessors({s.modeNext, s.delayNext, s.slotNext, s.clearNext});
+        ExpectModeCheckStep(s.mode, s.modeNext);
+        ExpectDelayStep(s.delay, s.delayNext);
+        ExpectSlotStep(s.slot, s.slotNext);
+        ExpectClearWaitStep(s.clear, s.clearNext);
+    }
+}
+
 } // namespace
 } // namespace progress_screens_test

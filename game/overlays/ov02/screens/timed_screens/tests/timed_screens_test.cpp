@@ -233,5 +233,25 @@ TEST_F(Ov2TimedScreensTest, LoadRoutinesNameTheirResourceAndRaiseTheirPlanes) {
     ExpectLoadRoutine(0x02345724, {0x02345780}, 0x02345788, 0x0234578C, false);
 }
 
+TEST_F(Ov2TimedScreensTest, FadesAndEngineWaitsAreTheCommonShapes) {
+    PlantSuccessors({0x0233CDD0, 0x0233CDF4, 0x0233CE44, 0x02343340, 0x023457C0, 0x023457E4, 0x02345CD0});
+    ExpectFadeStartStep(0x0233CDA0, 0x0233CDD0, 2, kNoFade, 0x15, true);
+    ExpectEngineWaitStep(0x0233CDD4, 0x0233CDF4, 0);
+    ExpectFadeStartStep(0x0233CE0C, 0x0233CE44, 3, 0x01, 0x15, false);
+    ExpectEngineWaitStep(0x02343320, 0x02343340, 0);
+    ExpectFadeStartStep(0x02345790, 0x023457C0, 2, kNoFade, 0x15, true);
+    ExpectEngineWaitStep(0x023457C4, 0x023457E4, 0);
+    ExpectEngineWaitStep(0x02345CB0, 0x02345CD0, 0);
+}
+
+TEST_F(Ov2TimedScreensTest, The180FrameDisplaysLoadClearsItsByteAndShowsItsMessage) {
+    Put8(kCleared, 0x55);
+    Put8(kCleared + 1, 0x66);
+    ExpectRun(0x023456F4, Marker(0x02345720), {At8(kCleared, 0)}, StepState({{kCleared, kCleared + 4}}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov2NameLoad_routine.address, Ov2MessageShow_routine.address}))
+        << "the load routine before the message";
+    ExpectCallsTo(Ov2MessageShow_routine, {{0x2D}});
+}
+
 } // namespace
 } // namespace timed_screens_test

@@ -155,5 +155,22 @@ TEST_F(Ov2WaitingScreenTest, ResultRoutineRecordsSuccessOrFailure) {
     }
 }
 
+TEST_F(Ov2WaitingScreenTest, FadeInOfTheMainEngineThenItsWaitOpensTheBarThatPairAAsksFor) {
+    ExpectFadeStartStep(0x0233C430, 0x0233C460, 2, kNoFade, 0x15, true);
+    // The wait is on engine 0 alone; the screen state of kind 1 only with pair A at 1.
+    struct Case {
+        bool busy1, busy0;
+        u32 pairA;
+    };
+    for (const Case& c : {Case{false, true, 1}, Case{true, false, 1}, Case{false, false, 0}, Case{false, false, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.busy1 << c.busy0 << " pair A " << c.pairA);
+        ForgetCalls();
+        SetBusy(1, c.busy1), SetBusy(0, c.busy0), SetPairA(c.pairA, c.pairA);
+        ExpectRun(0x0233C464, c.busy0 ? kNoStep : Marker(0x0233C48C));
+        ExpectCallsTo(Ov2ButtonBarCreate_routine, !c.busy0 && c.pairA == 1 ? std::vector<std::vector<u32>>{{1}}
+                                                                           : std::vector<std::vector<u32>>{});
+    }
+}
+
 } // namespace
 } // namespace waiting_screen_test

@@ -194,6 +194,11 @@ TEST_F(Ov2SndBanksTest, ResultCodes) {
     Plant32(Entry(0) + kSndFileSize, 0x400);
     EXPECT_EQ(LoadBank(0, 6, 1, kOut), 8u);
     EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), 0u);
+    // A bank file larger than the whole heap: no block for it, the same code.
+    Plant32(Entry(0) + kSndFileSize, 0x2000);
+    MemoryWatch tooLarge = WatchMemory();
+    EXPECT_EQ(LoadBank(0, 6, 1, kOut), 8u);
+    tooLarge.ExpectUnchanged();
     // No heap to read the bank into: the same code, nothing taken.
     Plant32(Entry(0) + kSndFileSize, kBankSize);
     Plant32(kOut, 0xBAD);
@@ -257,6 +262,53 @@ TEST_F(Ov2SndBanksTest, SingleWavesLoadOnlyWhatTheBankPlays) {
     EXPECT_TRUE(SameAsRom(last, kSingleAt + 0x70, 0x10));
     EXPECT_EQ(CallChanging(Ov2SndLoadWave_routine, {image, 2, 2, heapAddress}, {}), 1u); // loaded already
     EXPECT_EQ(CallChanging(Ov2SndLoadWave_routine, {image, 0, 2, 0}, {}), 0u);           // no heap
+}
+
+// The header image: the one in memory is named again; any step that fails gives 0 with no image kept.
+TEST_F(Ov2SndBanksTest, HeaderImageIsTheOneInMemoryOrZeroOnAFailedStep) {
+    Plant32(Entry(2) + kSndFileAddress, 0x02140000);
+    MemoryWatch loaded = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndLoadWaveArcHeader_routine, {2, heap, 1}).r0, 0x02140000u);
+    loaded.ExpectUnchanged();
+    Plant32(Entry(2) + kSndFileAddress, 0);
+    struct Case {
+        const char* what;
+        u32 at, count;
+        bool heap;
+    };
+    const Case cases[] = {
+        {"the head read short", 0x3E0, 3, true},
+        {"no heap", kSingleAt, 3, false},
+        {"too many waves for the heap", kSingleAt, 0x400, true},
+        {"the offsets read short", kSingleAt, 0x50, true}, // 60 + 4n past the file's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(Entry(2) + kSndFileOffset, c.at);
+        Plant32(kRom + kSingleAt + 56, c.count);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2SndLoadWaveArcHeader_routine, {2, c.heap ? heap : 0u, 1}).r0, 0u);
+        // Only the scratch head, the file object's position and (for the short offsets) the block left
+        // in the heap.
+        watch.ExpectChanges(watch.AsLeftWithin(
+            {{kScratch, kScratch + 60}, {kArc + kSndArcFile, kArc + kSndArcFile + 0x48}, {region, region + 0x1000}}));
+        EXPECT_EQ(Peek32(Entry(2) + kSndFileAddress), 0u) << "no image kept";
+    }
+}
+
+TEST_F(Ov2SndBanksTest, BankWavesWithoutABankAndAWaveReadShortGiveZero) {
+    const u32 image = Call(Ov2SndLoadWaveArcHeader_routine, {2, heap, 1}).r0;
+    ASSERT_NE(image, 0u);
+    MemoryWatch noBank = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndLoadBankWaves_routine, {image, 0, 2, 2}, {heap}).r0, 0u);
+    noBank.ExpectUnchanged();
+    // The last wave ends at the image's file size: past the file's end, its read comes back short.
+    Plant32(image + 8, 0x70 + 0x200);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndLoadWave_routine, {image, 2, 2, heap}).r0, 0u);
+    watch.ExpectChanges(watch.AsLeftWithin(
+        {{region, image}, {image + 8 * 3 + 92, region + 0x1000}, {kArc + kSndArcFile, kArc + kSndArcFile + 0x48}}));
+    EXPECT_EQ(Peek32(image + 68), 0u) << "the wave's slot not set";
 }
 
 TEST_F(Ov2SndBanksTest, SingleWaveArchiveWithoutFlag4IsOnlyLookedUp) {

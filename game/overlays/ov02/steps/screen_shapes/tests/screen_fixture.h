@@ -605,6 +605,127 @@ protected:
         if (Peek8(Fade(engine) + kFadeRunning) == 0) return {};
         return {Peek8(Fade(engine) + kFadeKind), Peek16(Fade(engine) + kFadeFrames), Peek16(reg) & 0x3Fu};
     }
+
+    // ---- The common step shapes, each through its stays and its hand-over ----
+    // The fades' own records, the task queues their tasks go on and the divider they use: as the
+    // fades left them (the fade start's and the delay's own tests check them).
+    std::vector<ChangedBytes> FadesAsLeft(MemoryWatch& watch) {
+        return watch.AsLeftWithin({{kFades, kFades + 2 * kFadeRecordBytes},
+                                   {kQueueTable, kQueueData + 2 * kQueueDataBytes},
+                                   {0x04000280, 0x040002C0},
+                                   {kBlendSub, kBlendSub + 6},
+                                   {kBlendMain, kBlendMain + 6}});
+    }
+    // Fade-start step: engine 1's fade of `kind` over 8 frames on `targets1`, then engine 0's on
+    // `targets0` (kNoFade: that engine not faded); with `planes` each faded engine shows its
+    // targets; the successor. Nothing else changes.
+    static constexpr u32 kNoFade = ~0u;
+    void ExpectFadeStartStep(u32 step, u32 pool, u32 kind, u32 targets1, u32 targets0, bool planes) {
+        SCOPED_TRACE(testing::Message() << "fade-start step 0x" << std::hex << step);
+        ForgetCalls(), ResetNamed();
+        SetBusy(1, false), SetBusy(0, false);
+        Plant32(kSubDisplayControl, 0x00010200), Plant32(0x04000000, 0x00020200);
+        std::vector<std::vector<u32>> shown;
+        MemoryWatch watch = WatchMemory();
+        Run(step);
+        std::vector<ChangedBytes> rows = FadesAsLeft(watch);
+        rows.push_back(At32(kStepCurrentAddress, Marker(pool)));
+        if (planes && targets1 != kNoFade)
+            rows.push_back(At32(kSubDisplayControl, 0x00010200 | targets1 << 8)), shown.push_back({1, targets1});
+        if (planes && targets0 != kNoFade)
+            rows.push_back(At32(0x04000000, 0x00020200 | targets0 << 8)), shown.push_back({0, targets0});
+        watch.ExpectChanges(rows);
+        EXPECT_EQ(Started(1), (targets1 == kNoFade ? std::vector<u32>{} : std::vector<u32>{kind, 8, targets1}));
+        EXPECT_EQ(Started(0), (targets0 == kNoFade ? std::vector<u32>{} : std::vector<u32>{kind, 8, targets0}));
+        EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), shown);
+    }
+    // Fade-wait step: stays while engine 1, then engine 0 is busy; then, for a kind (kNoFade:
+    // none), the screen state of that kind only when pair A's first word is 1; the successor.
+    void ExpectFadeWaitStep(u32 step, u32 pool, u32 kind) {
+        SCOPED_TRACE(testing::Message() << "fade-wait step 0x" << std::hex << step);
+        struct Case {
+            bool busy1, busy0;
+            u32 pairA0, pairA1;
+        };
+        // Pair A's words kept equal: which word the check reads is the button bar tests'.
+        for (const Case& c : {Case{true, false, 1, 1}, Case{true, true, 1, 1}, Case{false, true, 1, 1},
+                              Case{false, false, 1, 1}, Case{false, false, 0, 0}, Case{false, false, 2, 2}}) {
+            SCOPED_TRACE(testing::Message() << c.busy1 << c.busy0 << " pair A " << c.pairA0 << ", " << c.pairA1);
+            ForgetCalls();
+            SetBusy(1, c.busy1), SetBusy(0, c.busy0), SetPairA(c.pairA0, c.pairA1);
+            const bool goes = !c.busy1 && !c.busy0;
+            ExpectRun(step, goes ? Marker(pool) : kNoStep); // the screen state's creation is a double
+            const bool creates = goes && kind != kNoFade && c.pairA0 == 1 && c.pairA1 == 1;
+            ExpectCallsTo(Ov2ButtonBarCreate_routine,
+                          creates ? std::vector<std::vector<u32>>{{kind}} : std::vector<std::vector<u32>>{});
+        }
+    }
+    // Engine-wait step on `engine`: stays while that engine is busy, the other's fade aside.
+    void ExpectEngineWaitStep(u32 step, u32 pool, u32 engine) {
+        SCOPED_TRACE(testing::Message() << "engine-wait step 0x" << std::hex << step);
+        SetBusy(engine, true), SetBusy(1 - engine, false);
+        ExpectRun(step, kNoStep);
+        SetBusy(engine, false), SetBusy(1 - engine, true);
+        ExpectRun(step, Marker(pool));
+        SetBusy(1 - engine, false);
+    }
+    // Mode-check step: stays while the screen state is just created (-2); then unlocks it.
+    void ExpectModeCheckStep(u32 step, u32 pool) {
+        SCOPED_TRACE(testing::Message() << "mode-check step 0x" << std::hex << step);
+        Put8(kBar + kBarLocked, 1);
+        Choose(-2);
+        ExpectRun(step, kNoStep);
+        for (s32 choice : {-3, -1, 0}) {
+            SCOPED_TRACE(choice);
+            Choose(choice), Put8(kBar + kBarLocked, 1);
+            ExpectRun(step, Marker(pool), {At8(kBar + kBarLocked, 0)});
+        }
+    }
+    // Delay step: the screen state locked and an 8-frame delay on engine 1's record; the successor.
+    void ExpectDelayStep(u32 step, u32 pool) {
+        SCOPED_TRACE(testing::Message() << "delay step 0x" << std::hex << step);
+        ForgetCalls(), ResetNamed();
+        SetBusy(1, false), SetBusy(0, false), Put8(kBar + kBarLocked, 0);
+        MemoryWatch watch = WatchMemory();
+        Run(step);
+        watch.ExpectChanges(FadesAsLeft(watch) +
+                            std::vector{At8(kBar + kBarLocked, 1), At32(kStepCurrentAddress, Marker(pool))});
+        ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
+        EXPECT_NE(Peek8(Fade(1) + kFadeRunning), 0u) << "the delay holds engine 1's record";
+        EXPECT_EQ(Peek16(Fade(1) + kFadeFrames), 8u);
+        EXPECT_EQ(Peek8(Fade(0) + kFadeRunning), 0u);
+    }
+    // Slot step: stays until the message panel answers 0; then cue 6 and the panel's closing
+    // routine in place of its answering one; the successor.
+    void ExpectSlotStep(u32 step, u32 pool) {
+        SCOPED_TRACE(testing::Message() << "slot step 0x" << std::hex << step);
+        ForgetCalls(), ResetNamed();
+        PlantOpenPanel();
+        for (s32 answer : {-2, 1, -1}) {
+            SCOPED_TRACE(answer);
+            Answer(answer);
+            ExpectRun(step, kNoStep);
+        }
+        EXPECT_TRUE(Cues().empty());
+        Answer(0);
+        MemoryWatch watch = WatchMemory();
+        Run(step);
+        watch.ExpectChanges(watch.AsLeftWithin({{kQueueTable, kQueueData + 2 * kQueueDataBytes},
+                                                {0x04000280, 0x040002C0},
+                                                {kPanelRecord + kMsgPanelTask, kPanelRecord + kMsgPanelTask + 4}}) +
+                            std::vector{At32(kStepCurrentAddress, Marker(pool))});
+        EXPECT_EQ(Cues(), std::vector<u32>{6});
+        EXPECT_TRUE(PanelClosing());
+        PanelGone();
+    }
+    // Clear-wait step: stays while a message panel exists.
+    void ExpectClearWaitStep(u32 step, u32 pool) {
+        SCOPED_TRACE(testing::Message() << "clear-wait step 0x" << std::hex << step);
+        PlantOpenPanel();
+        ExpectRun(step, kNoStep);
+        PanelGone();
+        ExpectRun(step, Marker(pool));
+    }
 };
 
 } // namespace ov02test
