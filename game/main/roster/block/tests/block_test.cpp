@@ -105,6 +105,7 @@ TEST_F(RosterBlockTest, SlotQueries) {
     EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
     EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), 0u);
     EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kNone}), 0u);
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kNone, 0}), 0u) << "-1 is no member, even on an empty selected slot";
     SetSlots(0, {7, kNone, 12, kNone}, kNone);
     EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
     EXPECT_EQ(R0(RosterTeamEntry_routine), kNone);

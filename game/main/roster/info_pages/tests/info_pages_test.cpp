@@ -229,6 +229,15 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
         EXPECT_EQ(c.stack[1], 11u);
     }
     for (const auto& c : CallsTo(TextDrawId_routine.address)) EXPECT_EQ(c.r0, kWindow);
+    // A second type is drawn beside the first, its byte read unsigned.
+    lines.clear(), spaced.clear();
+    callLog.calls.clear();
+    Put8(kSum + 23, 0x85);
+    Draw(3);
+    EXPECT_EQ(lines,
+              (std::vector<Line>{
+                  {4, 16, 0x110}, {56, 16, 0x35CE}, {104, 16, 0x3650}, {4, 28, 0x111}, {4, 40, 11}, {4, 73, 11}}));
+    ExpectCallsTo(TextId35CB_routine, {{3}, {0x85}});
 
     lines.clear();
     FakeFormatter();

@@ -170,6 +170,24 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
         if (pk.draws) effect.push_back(At16(kRandState, rand16));
         watch.ExpectChanges(effect);
     }
+
+    // Four or more from list A are the answer as they are: no list C, no draw (the generator's state stays).
+    PlantList(34, 0, {5, 1, 6, 1, 7, 1, 8, 1, 9, 1, 0});
+    Fill(kData, 16, 0xEE);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 34, 1, 0}).r0, 5u);
+        watch.ExpectChanges({HalvesAt(kData, {5, 6, 7, 8, 9})});
+    }
+    // A candidate drawn from the front: the ones behind it move up, so the next draw sees them.
+    Script<Rand16BelowAlt_routine.address>({0, 0});
+    Fill(kData, 16, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch watch2 = WatchMemory();
+    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 30, 1, 0}).r0, 4u);
+    watch2.ExpectChanges({HalvesAt(kData, {5, 6, 20, 21})});
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}, {2}});
 }
 
 TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {

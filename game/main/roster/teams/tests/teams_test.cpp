@@ -246,6 +246,17 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     EXPECT_EQ(SelectedOf(0), 0);
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 2u) << "members 7 and 8 gave theirs back";
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 0u) << "only special members left";
+    // Mode 3's roles are members 2, 3 and 4: all three kept, the first selected, the other member given back.
+    mode = 3;
+    PutMember(2, 1), PutMember(3, 1), PutMember(4, 1);
+    SetSlots(0, {7, 2, 3, 4}, 0);
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 2, 3, 4}[k]);
+    callLog.calls.clear();
+    MemoryWatch roles = WatchMemory();
+    EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
+    roles.ExpectChanges(SlotRows(0, {2, 3, 4, kNone}, 0) + roles.AsLeftWithin(RecordsOf(0)));
+    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "member 7 gave its back";
+    mode = 0;
 
     SetSlots(0, {7, 0, 8, 1}, 2);
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0, 8, 1}[k]);

@@ -79,6 +79,7 @@ TEST_F(RecEditTest, RemoveByIndex) {
         {&GameRecRemoveChecked_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {0x85}},
         {&GameRecRemoveChecked_routine, 0xFFFFFFFF, 0, five, {}},
         {&GameRecRemoveChecked_routine, 0xFFFF, 0, five, {}},
+        {&GameRecRemoveChecked_routine, 7, 0, five, {}}, // a free record
         {&GameRecRemoveNoPack_routine, 1, 0, {R(1), kFree, R(3), R(4), R(5)}, {0x85}},
         {&GameRecsRemoveFrom_routine, 2, 0, {R(1), R(2, 0x85), kFree, kFree, kFree}, {}},
     };
