@@ -336,9 +336,12 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         {6, std::string(34, 'A'), 185, 20, 112},    // c = 171 - 8
         {6, std::string(34, 'A'), 242, 44, 116},    // c = 228 - 8, first row
         {6, std::string(34, 'A'), 242, 45, 133},    // second row
+        {4, "Q", 20, 40, 100},                      // one position: highlighted 12 wide at offset 0
+        {9, "Q", 20, 40, 100},                      //
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+        nextWindow = kTextWindow; // the text field on the first planted slot
         const u32 w = Open(c.mode, c.text);
         Put8(w + 29, 0x5A);
         // The cell modes read no offsets before the re-measure: stale ones show it.
@@ -358,8 +361,16 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
             watch.ExpectChanges(changes);
             const auto highlight = Calls(FadeBoxAdd_routine);
             ASSERT_EQ(highlight.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{highlight[0].r3, highlight[0].stack[0], highlight[0].stack[1]}),
-                      (std::vector<u32>{11, Peek32(0x02039084), 64})); // height, record, duration
+            // Over the text-field window at tile (2, 1), Xo 4, Yo 20: the position's offset and width in the
+            // line modes (offset 0, 12 wide in 4 and 9), its cell less (8, 22), 12 wide, in the cell modes.
+            const u32 p = c.result - 100, x0 = 8 * 2 + 4, y0 = 8 * 1 + 20;
+            u32 x = x0 + 6 * p, y = y0, width = p == c.text.size() ? 8 : 6;
+            if (c.mode == 4 || c.mode == 9) x = x0, width = 12;
+            if (c.mode == 5) x = x0 + 10 + 13 * (p % 18) - 8, y = y0 + 20 + 15 * (p / 18) - 22, width = 12;
+            if (c.mode == 6) x = x0 + 12 + 13 * (p % 17) - 8, y = y0 + 22 + 18 * (p / 17) - 22, width = 12;
+            EXPECT_EQ((std::vector<u32>{highlight[0].r0, highlight[0].r1, highlight[0].r2, highlight[0].r3,
+                                        highlight[0].stack[0], highlight[0].stack[1]}),
+                      (std::vector<u32>{x, y, width, 11, Peek32(0x02039084), 64})); // height, record, duration
         } else {
             watch.ExpectUnchanged();
             EXPECT_EQ(Count(FadeBoxAdd_routine), 0u);

@@ -222,31 +222,37 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                   {{kWindow, 84, 8, '0', 0x44}, {kWindow, 72, 8, '*', 0x44}, {kWindow, 60, 8, '*', 0x44}});
     ExpectCallsTo(TextDrawRule_routine,
                   {{kWindow, 83, 20, 11, 23}, {kWindow, 71, 20, 11, 23}, {kWindow, 59, 20, 11, 23}});
-    // Opening: the wide template for a digit count of 16 or more.
+    // Opening: the wide template for a digit count of 16 or more (the count cut to its low 4 bits),
+    // the narrow one below.
     Plant32(0x02039518, kTemplates);
     Plant32(0x02039524, kTemplates + 16);
     Plant32(0x0203951C, 0xF1);
     Plant32(0x02039520, 0x02300000);
-    Fill(kTemplates, 32, 0x11);
-    Plant32(kRec + 16, 0x13);
+    Fill(kTemplates, 16, 0x11);
+    Fill(kTemplates + 16, 16, 0x22);
     Plant32(kRec + 24, 0x1AB);
     Plant32(kRec + 28, 0xCD);
-    Stub(WinKindIFn305b4_routine, [](u32* r) {
-        EXPECT_EQ(RecompRead32(r[0] + 8), 0x11111111u) << "the wide template";
-        EXPECT_EQ(RecompRead8(r[0] + 12), 0xABu);
-        EXPECT_EQ(RecompRead8(r[0] + 13), 0xCDu);
-        return kWindow;
-    });
-    Put8(kRec + 20, 0x5A);
-    ClearCalls();
-    MemoryWatch open = WatchMemory();
-    Call(NumEntryOpen_routine, {kRec});
-    // The digit count to its low 4 bits, the window's id, and the layout's fields.
-    open.ExpectChanges({At32(kRec + 16, 3), At8(kRec + 20, kWindow), At32(kCell, kRec), At32(kRec, 0),
-                        At8(kRec + 40, 0), At8(kRec + 41, 3)});
-    const auto create = Calls(WinKindIFn305b4_routine);
-    ASSERT_EQ(create.size(), 1u);
-    ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0xF1, 0, 0x02300000, 0, 0}}); // its own template copy
+    for (const auto& [digits, fill] : {std::pair<u32, u32>{0x13, 0x11111111}, {3, 0x22222222}}) {
+        SCOPED_TRACE(digits);
+        Plant32(kRec + 16, digits);
+        Stub(WinKindIFn305b4_routine, [fill](u32* r) {
+            EXPECT_EQ(RecompRead32(r[0] + 8), fill) << "the template";
+            EXPECT_EQ(RecompRead8(r[0] + 12), 0xABu);
+            EXPECT_EQ(RecompRead8(r[0] + 13), 0xCDu);
+            return kWindow;
+        });
+        Put8(kRec + 20, 0x5A);
+        Plant32(kCell, 0x5A5A5A5A), Plant32(kRec, 0x5A5A5A5A), Put8(kRec + 40, 0x5A), Put8(kRec + 41, 0x5A);
+        ClearCalls();
+        MemoryWatch open = WatchMemory();
+        Call(NumEntryOpen_routine, {kRec});
+        // The digit count, the window's id, and the layout's fields.
+        open.ExpectChanges({At32(kRec + 16, 3), At8(kRec + 20, kWindow), At32(kCell, kRec), At32(kRec, 0),
+                            At8(kRec + 40, 0), At8(kRec + 41, 3)});
+        const auto create = Calls(WinKindIFn305b4_routine);
+        ASSERT_EQ(create.size(), 1u);
+        ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0xF1, 0, 0x02300000, 0, 0}}); // its own copy
+    }
     // The frame that ends it: confirm returns the value, cancel -1; the window goes either way. Each
     // frame names the record in the update's cell; the record's bytes are the input step's own.
     auto frame = [&](const Input& in) {

@@ -319,6 +319,10 @@ TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
     Frame();
     EXPECT_EQ(Count(TextBoxStepD_routine), 1u);
     EXPECT_EQ(Peek8(win + 8), 1u) << "a command makes the text active";
+    // A close requested: done at once, nothing posted, even over a pending command.
+    Put8(work + 1152, 1);
+    Plant32(work + 16, 4);
+    EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {0}, {}), 1u);
 }
 
 // The busy query's second entry, past the close-request test: a menu request

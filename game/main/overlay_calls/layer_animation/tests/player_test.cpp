@@ -154,6 +154,29 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     // Closing put the position words back (sign-extended halfwords).
     EXPECT_EQ(Peek32(kPos + 4), 0x1234u);
     EXPECT_EQ(Peek32(kPos + 8), 0xFFFF8765u);
+
+    // With the order flag set the open leaves the grid targets alone and takes order preset 0.
+    Put8(kWork + 0x664, 1), Put8(kWork + 0x660, 0x5A);
+    Plant32(kPlayer + 0x08, 0x5A5A5A5A), Plant32(kPlayer + 0x0C, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A);
+    Put8(kPlayer + 0x3E, 0x5A), Plant32(kPlayer + 0x04, 0x5A5A5A5A), Put8(kPlayer + 0x3D, 0x5A);
+    Put16(kPlayer + 0x38, 0x5A5A), Put16(kPlayer + 0x3A, 0x5A5A);
+    callLog.calls.clear();
+    MemoryWatch flagged = WatchMemory();
+    EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
+    flagged.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
+                           At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
+                           At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
+                           At8(kWork + 0x660, 0)});
+    ExpectCallList({{kGridGet, {kPlayer + 0x2C, 0}},
+                    {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 0}},
+                    {kOrderGet, {kPlayer + 0x28, 0}},
+                    {kCallC, {kWork, kWork}},
+                    {kOrderSet, {0, 1, 0}},
+                    {kOrderSet, {1, 0, 0}},
+                    {kOrderSet, {2, 2, 0}},
+                    {kOrderSet, {3, 3, 0}},
+                    {kColoursLoad, {kWork, kColours, 16}},
+                    {kCallA, {kWork, 0}}});
 }
 
 TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
