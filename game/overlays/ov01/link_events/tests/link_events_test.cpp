@@ -295,7 +295,8 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
         u32 told, disconnect;
     } cases[] = {
         {0, 0, 4, {kExchange}, 0, 0}, {0, 0, 0, {kReset}, 0, 0}, {0, 0, 5, {kReset}, 0, 0}, {0, 7, 4, {}, 1, 0},
-        {0, 9, 4, {}, 1, 1},          {0, 3, 4, {}, 0, 0},       {2, 0, 4, {kReset}, 0, 0},
+        {0, 9, 4, {}, 1, 1},          {0, 3, 4, {}, 0, 0},       {2, 0, 4, {kReset}, 0, 0}, {0, 0, 2, {}, 0, 0},
+        {0, 0, 6, {}, 0, 0}, // running, other targets: the own slot only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);

@@ -285,6 +285,17 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
         EXPECT_EQ(timings, c.timing ? (std::vector<u32>{0x31, 0x32}) : std::vector<u32>{});
         EXPECT_EQ(loads, c.loads);
     }
+    // A command with nothing to load stays in state 1 and calls nothing.
+    for (u32 command : {2u, 3u, 33u}) {
+        SCOPED_TRACE(command);
+        ForgetCalls();
+        Plant32(kFx, 1);
+        Put16(kFx + 4, command);
+        MemoryWatch diff = WatchMemory();
+        Call(ScreenFxLoad_routine, {1});
+        diff.ExpectUnchanged();
+        ExpectCallList({});
+    }
     // 13: a fresh task, a task of kind 11 not loaded yet (retried later), or one to retime.
     Ov11Double(SceneParticlesRetime_routine.address);
     struct Kind11 {
