@@ -200,6 +200,10 @@ TEST_F(TlibResultComposeTest, ComposesTheGrantedKindsIntoTheRequest) {
     // The fill from an odd offset starts with a halfword that puts the state byte back.
     watch.ExpectChanges(
         {At16(kRequest + kTlibReqKinds, 0xD), {out, area}, At8(kRequest + kEndByte, 0), watch.Kept(out - 1, 1)});
+    // A request whose result area would lie at 0: -1, nothing written.
+    MemoryWatch none = WatchMemory();
+    EXPECT_EQ(Call(TlibResultCompose_routine, {0u - kOffset}).r0, ~0u);
+    none.ExpectUnchanged();
 }
 
 TEST_F(TlibResultComposeTest, LongValuesOverlapTheNextSlotAndTheLaterCopyWins) {

@@ -225,6 +225,17 @@ TEST_F(TlibLinkTasksTest, ConnectReturnsAtOnceWhenTheRejoinIsRefused) {
     EXPECT_EQ(cancels.size(), 1u);
     EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kControl + 32), 0u);
+    // The first join refused by the manager: -2 at once, before any alarm, nothing linked.
+    Plant32(kControl + 92, kDescs);
+    Plant32(kConnB + 0x2C, 3);
+    Returns(ConnMgrApConfigure_routine.address, 5);
+    alarms.clear(), cancels.clear(), passes = 0;
+    ForgetCalls();
+    EXPECT_EQ(Task(TlibApConnect_routine, {}, {}), ~0u - 1);
+    ExpectCallsTo(ConnMgrApConfigure_routine, {{kLayerDescs, kLayerWork, 0x30000}});
+    EXPECT_TRUE(alarms.empty());
+    EXPECT_TRUE(cancels.empty());
+    EXPECT_EQ(passes, 0u) << "no wait";
     // No description area: nothing is joined.
     Plant32(kControl + 92, 0);
     EXPECT_EQ(Call(TlibApConnect_routine, {}).r0, 0u);

@@ -147,6 +147,60 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
     EXPECT_EQ(Slot(), 1u);
 }
 
+TEST_F(ConnFormInputTest, AActivatesTheSelectedItemAndTheOtherKeysMoveOrScroll) {
+    // A on cancel: the item's own act (its exit code and the way out).
+    Flags(1, 1);
+    Select(13, 1), SetScroll(29);
+    Plant32(work + kCfFileC, 0x02136000);
+    Put8(work + kCfExit, 0);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Keys(0x001);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ConnFormKeys_routine, {});
+        ExpectEffect(watch, {At8(work + kCfExit, 13), At32(kStepControl + kStepCurrent, Successor(0x02340C30))});
+    }
+    EXPECT_EQ(cues, std::vector<u32>{7});
+    EXPECT_TRUE(BarLocked());
+
+    struct KeyMove {
+        const char* name;
+        u32 repeat, item, slot, scroll;
+        u32 toItem, toSlot;
+        std::vector<u32> cues;
+        u32 task;
+        bool latch;
+    };
+    const KeyMove cases[] = {
+        {"up in a middle slot to the row above", 0x040, 2, 2, 0, 1, 1, {8}, 0, false},
+        {"down to the row below", 0x080, 1, 1, 0, 2, 2, {8}, 0, false},
+        {"left swaps a choice", 0x020, 3, 2, 0, 2, 2, {8}, 0, false},
+        {"right swaps it back", 0x010, 2, 2, 0, 3, 2, {8}, 0, false},
+        {"L scrolls toward the end", 0x200, 4, 0, 0, 4, 0, {19}, kDownTask, false},
+        {"R at the top: the end cue", 0x100, 4, 0, 0, 4, 0, {9}, 0, true},
+    };
+    for (const KeyMove& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnlockBar();
+        Flags(1, 0);
+        Select(c.item, c.slot), SetScroll(c.scroll);
+        Plant32(work + kCfScrollTask, 0), Put8(work + kCfKeyLatch, 0);
+        cues.clear();
+        Keys(0, c.repeat);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ConnFormKeys_routine, {});
+        std::vector<ChangedBytes> rows = {At8(kState + kFormItem, c.toItem), At8(kState + kFormSlot, c.toSlot)};
+        if (c.task != 0) rows.push_back(At32(work + kCfScrollTask, Peek32(work + kCfScrollTask)));
+        if (c.latch) rows.push_back(At8(work + kCfKeyLatch, 1));
+        ExpectEffect(watch, rows);
+        EXPECT_EQ(Item(), c.toItem);
+        EXPECT_EQ(Slot(), c.toSlot);
+        EXPECT_EQ(Scroll(), c.scroll);
+        EXPECT_EQ(cues, c.cues);
+        EXPECT_EQ(ScrollTaskRoutine(), c.task);
+    }
+}
+
 struct Hit {
     const char* name;
     u32 x, y, scroll;

@@ -103,6 +103,7 @@ TEST_F(ConnFormScrollTest, ScrollBarEvents) {
         {"up arrow", 4, 0, 58, kUpTask, 1, {19}},
         {"down arrow", 6, 0, 58, kDownTask, 1, {19}},
         {"an event above 7 does nothing", 8, 0, 58, 0, 1, {}},
+        {"no event", 0, 0, 58, 0, 1, {}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +172,28 @@ TEST_F(ConnFormScrollTest, ScrollEventsWaitWhileARowScrollRuns) {
     ExpectEffect(watch, {}); // nothing while the row scroll runs
     EXPECT_EQ(Peek8(work + kCfDragging), 0u);
     EXPECT_EQ(Peek8(work + kCfDragWait), 3u) << "not even the countdown runs";
+}
+
+TEST_F(ConnFormScrollTest, MainStepTakesTheKeysBeforeTheScrollBarsEvent) {
+    SetScroll(58), Select(4, 0);
+    Plant32(work + kCfScrollTask, 0), Put8(work + kCfDragging, 0), Put8(work + kCfDragWait, 0);
+    SetThumb(0), SetEvent(1);
+    Keys(0, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2StepConnFormMain_routine, {});
+        ExpectEffect(watch, {At8(work + kCfDragging, 1)}); // no key: the grab taken
+    }
+    // R starts the upward row scroll, and the grab of the same frame waits for it.
+    Put8(work + kCfDragging, 0);
+    cues.clear();
+    Keys(0, 0x100);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2StepConnFormMain_routine, {});
+    ExpectEffect(watch, {At32(work + kCfScrollTask, Peek32(work + kCfScrollTask))});
+    EXPECT_NE(Peek32(work + kCfScrollTask), 0u);
+    EXPECT_EQ(Peek8(work + kCfDragging), 0u);
+    EXPECT_EQ(cues, std::vector<u32>{19});
 }
 
 struct PlaceCase {

@@ -153,6 +153,11 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
                                                   At32(block + kSndGroupHeapPlayer, 0),
                                                   At32(block + kSndGroupHeapGroup, 3)});
     EXPECT_TRUE(Members(G(3) + kSndGroupHeaps).empty());
+    // More than the parent holds: no block, 0, nothing written.
+    MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndGroupHeapAdd_routine, {3, parent, 0x2000}).r0, 0u);
+    full.ExpectUnchanged();
+    EXPECT_TRUE(Members(G(3) + kSndGroupHeaps).empty());
 }
 
 TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {

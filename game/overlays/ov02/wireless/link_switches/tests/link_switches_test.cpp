@@ -174,6 +174,22 @@ TEST_F(Ov2WlSwitchTest, ConnectSwitchFollowsTheHostSequence) {
     }
 }
 
+TEST_F(Ov2WlSwitchTest, ConnectSwitchUpdatesThePeersOnceEveryConnectedClientHoldsTheImage) {
+    // Client 1 connected and in the manager's received state, but never sent the image: the update
+    // finds no client that went on, and the sequence fails.
+    SetSeqState(kSeqClosed);
+    SetState(kWlReady);
+    SetStep(6);
+    Masks({0b10});
+    for (u32 id = 1; id <= 15; id++)
+        Plant32(kWlWork + ov00::kWwPeerStates + 4 * (id - 1), id == 1 ? ov00::kWlPeerReceived : 0);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2WlConnectSwitch_routine, {});
+    // The step stays; the sequence's state is the host sequence's (its own tests check the update).
+    watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{StepRow(6)});
+    EXPECT_EQ(SeqState(), kSeqFailed);
+}
+
 TEST_F(Ov2WlSwitchTest, FramesAndAcknowledgementsPaceATransfer) {
     SetState(kWlExchanging);
     Put16(kLink + kWlPeerMask, 3);
