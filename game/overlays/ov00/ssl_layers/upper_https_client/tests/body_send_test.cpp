@@ -243,6 +243,24 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
     }
 }
 
+// The expect-continue text the socket took only in part: the next step
+// sends the rest and pauses there, the parts still held back.
+TEST_F(UpBodySendTest, APartlySentExpectContinueTextPausesOnceItHasGone) {
+    Body({{0, "t", Text("v"), 1}}, 1, 1, 0);
+    Plant32(req + kUhrExpectContinue, 1);
+    perSend = 3;
+    writable = 1;
+    std::vector<u32> after{Step(), Peek32(req + kUhrExpectContinue)};
+    EXPECT_EQ(wire, "<ex");
+    writable = ~0u;
+    after.push_back(Step());
+    after.push_back(Peek32(req + kUhrExpectContinue));
+    EXPECT_EQ(wire, "<expect>") << "no part before the pause";
+    EXPECT_EQ(after, (std::vector<u32>{6, 1, 6, 0})) << "the pause cleared by state 6 once the text is out";
+    EXPECT_EQ(Peek32(req + kUhrBodySent), 0u) << "the text is not body bytes";
+    EXPECT_EQ(Peek32(req + kUhrError), 0u);
+}
+
 TEST_F(UpBodySendTest, ASecurePartHeaderLeftPartlyUnsentResumesAtTheNextStep) {
     // The write hook's contract: one record at out ('<', the data, '>'), free lowered by its size.
     constexpr u32 kWriteHook = 0x02070008;
