@@ -117,10 +117,11 @@ protected:
                          kBodyProgress = 0x02081050, kFormatClasses = 0x02132000, kNullText = 0x02132100,
                          kNullWide = 0x02132110;
     u32 textAt = kTexts, req = 0;
-    u32 perSend = 1u << 20;         // bytes the socket takes per send
-    u32 writable = ~0u;             // polls that report the socket writable, then not
-    u32 sends = 0, failAfter = ~0u; // sends the socket takes before one fails
-    std::string wire;               // what the socket took
+    u32 perSend = 1u << 20;                // bytes the socket takes per send
+    u32 writable = ~0u;                    // polls that report the socket writable, then not
+    u32 sends = 0, failAfter = ~0u;        // sends the socket takes before one fails
+    u32 takesFrom = ~0u, takesNothing = 0; // after that many sends, that many take no byte
+    std::string wire;                      // what the socket took
     std::vector<u32> states, bodyProgress;
 
     void SetUp() override {
@@ -138,6 +139,7 @@ protected:
         Fake(ULibSockSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             if (sends++ >= failAfter) return ~0u;
+            if (sends > takesFrom && sends <= takesFrom + takesNothing) return 0u;
             const u32 n = std::min(perSend, r[2]);
             for (u32 i = 0; i < n; i++) wire += static_cast<char>(Peek8(r[1] + i));
             return n;
@@ -241,6 +243,21 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
         // Three sends of 5 bytes per step at most: the parts resumed over steps.
         EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15 * 2 - 1));
     }
+}
+
+// A plain memory part whose data the socket takes no byte of: the step
+// ends there and the next one sends it whole.
+TEST_F(UpBodySendTest, AMemoryPartTheSocketTakesNothingOfWaitsForTheNextStep) {
+    Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
+    takesFrom = 1, takesNothing = 1; // the header goes, the data's first send takes nothing
+    EXPECT_EQ(Step(), 6u);
+    EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\n");
+    const u32 entry = Peek32(Peek32(req + kUhrBodyEntries) + 20);
+    EXPECT_EQ(Peek32(entry + kUbeProgress), 0u) << "nothing of the data sent";
+    EXPECT_EQ(Peek32(req + kUhrBodyEntryIndex), 0u) << "the part is still the current one";
+    EXPECT_EQ(Run(), 7u);
+    EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\ndata\r\n--B--\r\n");
+    EXPECT_EQ(Peek32(req + kUhrError), 0u);
 }
 
 // The expect-continue text the socket took only in part: the next step
