@@ -245,19 +245,33 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
     }
 }
 
-// A plain memory part whose data the socket takes no byte of: the step
-// ends there and the next one sends it whole.
+// A plain memory part whose data the socket takes no byte of, or whose send
+// would block: no failure, the step ends there and the next one sends it whole.
 TEST_F(UpBodySendTest, AMemoryPartTheSocketTakesNothingOfWaitsForTheNextStep) {
-    Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
-    takesFrom = 1, takesNothing = 1; // the header goes, the data's first send takes nothing
-    EXPECT_EQ(Step(), 6u);
-    EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\n");
-    const u32 entry = Peek32(Peek32(req + kUhrBodyEntries) + 20);
-    EXPECT_EQ(Peek32(entry + kUbeProgress), 0u) << "nothing of the data sent";
-    EXPECT_EQ(Peek32(req + kUhrBodyEntryIndex), 0u) << "the part is still the current one";
-    EXPECT_EQ(Run(), 7u);
-    EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\ndata\r\n--B--\r\n");
-    EXPECT_EQ(Peek32(req + kUhrError), 0u);
+    for (const bool blocks : {false, true}) {
+        SCOPED_TRACE(blocks ? "would block" : "takes nothing");
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 6);
+        textAt = kTexts;
+        Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
+        wire.clear(), sends = 0;
+        // The header goes; the data's first send takes nothing, or fails as one that would block.
+        if (blocks)
+            failAfter = 1, SetSocketError(static_cast<u32>(kSockErrorWouldBlock));
+        else
+            takesFrom = 1, takesNothing = 1;
+        EXPECT_EQ(Step(), 6u);
+        EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\n");
+        const u32 entry = Peek32(Peek32(req + kUhrBodyEntries) + 20);
+        EXPECT_EQ(Peek32(entry + kUbeProgress), 0u) << "nothing of the data sent";
+        EXPECT_EQ(Peek32(req + kUhrBodyEntryIndex), 0u) << "the part is still the current one";
+        EXPECT_EQ(Peek32(req + kUhrFinished), 0u);
+        failAfter = ~0u, takesFrom = ~0u;
+        EXPECT_EQ(Run(), 7u);
+        EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\ndata\r\n--B--\r\n");
+        EXPECT_EQ(Peek32(req + kUhrError), 0u);
+    }
 }
 
 // The expect-continue text the socket took only in part: the next step
