@@ -263,5 +263,37 @@ TEST_F(UpSslReceiveTest, AFullOutputGrowsTheResponseTextAndFailuresGiveZero) {
     }
 }
 
+// A receive whose socket fails: with the layer's code the request ends and
+// counts the peer as gone (3); a receive that would block is nothing yet (1).
+class UpRecvDoubledTest : public UpClientTest {};
+
+TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits) {
+    constexpr u32 kSocket = 0x02150000, kArea = 0x02151000, kLength = 0x02151400;
+    struct Case {
+        s32 code;
+        u32 result;
+    } cases[] = {{-40, 3}, {kSockErrorWouldBlock, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const u32 req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Returns(ULibSockRecv_routine.address, ~0u);
+        SetSocketError(static_cast<u32>(c.code));
+        Plant32(kLength, 64);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, c.result);
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.result == 3)
+            rows = {fentest::At32(req + kUhrFinished, 1), fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
+                    fentest::At32(req + kUhrSocketError, static_cast<u32>(c.code)),
+                    fentest::At32(req + kUhrPeerClosed, 1)};
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {kArea, kArea + 64}, {kLength, kLength + 4}},
+                                  rows);
+        ExpectCallsTo(ULibSockRecv_routine,
+                      {{kSocket, kArea, 63, 0}}); // (socket, area, room less the terminator, flags)
+    }
+}
+
 } // namespace
 } // namespace upclient_test
