@@ -295,5 +295,36 @@ TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits)
     }
 }
 
+// A flush whose send fails on a writable socket ends the request with the
+// layer's code; the queue keeps what did not go.
+class UpSendDoubledTest : public UpClientTest {};
+
+TEST_F(UpSendDoubledTest, AFailedSendEndsTheFlush) {
+    constexpr u32 kSocket = 0x02150000, kSrc = 0x02151000;
+    const u32 req = Create();
+    Plant32(req + kUhrSocket, kSocket);
+    Plant32(req + kUhrState, 5);
+    PlantString(kSrc, "GET / HTTP/1.1");
+    ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSendBuf, kSrc, 14}).r0, 1u);
+    // (socket, readable, writable, error flag): writable, no error.
+    Fake(ULibSockPoll_routine.address, [this](u32* r) {
+        if (r[1]) Plant32(r[1], 0);
+        if (r[2]) Plant32(r[2], 1);
+        if (r[3]) Plant32(r[3], 0);
+        return 1u;
+    });
+    Returns(ULibSockSend_routine.address, ~0u);
+    SetSocketError(static_cast<u32>(-40));
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 0u);
+    watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
+                              {fentest::At32(req + kUhrFinished, 1),
+                               fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
+                               fentest::At32(req + kUhrSocketError, static_cast<u32>(-40))});
+    const u32 data = Peek32(req + kUhrSendBuf + kUbData);
+    ExpectCallsTo(ULibSockSend_routine, {{kSocket, data, 14, 0}}); // (socket, data, count, flags)
+}
+
 } // namespace
 } // namespace upclient_test
