@@ -345,6 +345,18 @@ TEST_F(DocPairListTest, AShortListKeepsWhatWasStoredAndTheWaitingRecord) {
     EXPECT_EQ(LiveOfSize(2), copies + 4) << "only the stored pairs' copies stay";
 }
 
+// A body that is not even its count's pair: the reader's report, nothing read.
+TEST_F(DocPairListTest, ABodyThatIsNoPairIsTheReadersReport) {
+    const u32 w = Wait(kDocWaitPending);
+    const size_t lists = LiveOfSize(12);
+    EXPECT_EQ(Handle("total", Reported("bad pair", 1) + std::vector<fentest::ChangedBytes>{fentest::At32(
+                                                            kSession + kDocSessionFinished, 1)}),
+              3u);
+    EXPECT_EQ(live.count(w), 1u);
+    EXPECT_TRUE(PairsOf(pairs).empty());
+    EXPECT_EQ(LiveOfSize(12), lists) << "no list made";
+}
+
 TEST_F(DocPairListTest, AWrongCountKeyIsReportedWithoutFinishingTheSession) {
     const u32 w = Wait(kDocWaitPending);
     EXPECT_EQ(Handle("\\total\\1\\" + Base64("a") + "\\" + Base64("b"), Reported("pair list: no count", 1)), 3u);

@@ -516,7 +516,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         Spy(step->address);
     constexpr u32 kPrivateKey = 0x02345670;
     std::vector<u32> records;
-    u32 cutState = 0, cutBlock = 0, cutLeft = ~0u;
+    u32 cutState = 0, cutBlock = 0, cutLeft = ~0u, pieceWaits = 0, pieceState = ~0u, pieceLeft = ~0u;
     long cutLive = -1;
     std::vector<u32> cutReleased;
     Bytes_ cut, cutCopied;
@@ -585,6 +585,19 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         cutLive = std::count(live.begin(), live.end(), block);
         cutLeft = Rd(kConn + kIcRxCount);
         cutCopied = Read(block, 15);
+        // A header in two pieces: three bytes, and the rest of a warning alert
+        // once the reader has looked again; the wait repeats until five are there.
+        Open(kCtx, 0);
+        Put8(kConn + kIcState, kIcEstablished);
+        const Bytes_ alert = {21, 3, 0, 0, 2, 1, 0};
+        Arrive(Bytes_(alert.begin(), alert.begin() + 3));
+        OverlayThrough(0, IpConnWaitData_routine.address, &IpConnWaitData, [&](u32*) {
+            if (++pieceWaits != 2) return;
+            PlantBytes(kClientRx + 3, Bytes_(alert.begin() + 3, alert.end()));
+            Wr(kConn + kIcRxCount, static_cast<u32>(alert.size()));
+        });
+        pieceState = Call(SslReadRecord_routine.address, {kConn});
+        pieceLeft = Rd(kConn + kIcRxCount);
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(cutState, kSslStateFailed);
@@ -592,6 +605,9 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     EXPECT_EQ(cutLive, 0);
     EXPECT_EQ(cutLeft, 0u) << "the 15 bytes that came are consumed";
     EXPECT_EQ(cutCopied, cut);
+    EXPECT_EQ(pieceState, 0u) << "a warning alert";
+    EXPECT_EQ(pieceWaits, 3u) << "twice for the header, once for the record";
+    EXPECT_EQ(pieceLeft, 0u);
     EXPECT_EQ(refused, (std::vector<u32>{kSslStateFailed, kSslStateFailed}));
     EXPECT_EQ(held, (std::vector<u32>{5, 5}));
     std::vector<u32> want;

@@ -117,10 +117,11 @@ protected:
                          kBodyProgress = 0x02081050, kFormatClasses = 0x02132000, kNullText = 0x02132100,
                          kNullWide = 0x02132110;
     u32 textAt = kTexts, req = 0;
-    u32 perSend = 1u << 20;         // bytes the socket takes per send
-    u32 writable = ~0u;             // polls that report the socket writable, then not
-    u32 sends = 0, failAfter = ~0u; // sends the socket takes before one fails
-    std::string wire;               // what the socket took
+    u32 perSend = 1u << 20;                // bytes the socket takes per send
+    u32 writable = ~0u;                    // polls that report the socket writable, then not
+    u32 sends = 0, failAfter = ~0u;        // sends the socket takes before one fails
+    u32 takesFrom = ~0u, takesNothing = 0; // after that many sends, that many take no byte
+    std::string wire;                      // what the socket took
     std::vector<u32> states, bodyProgress;
 
     void SetUp() override {
@@ -138,6 +139,7 @@ protected:
         Fake(ULibSockSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             if (sends++ >= failAfter) return ~0u;
+            if (sends > takesFrom && sends <= takesFrom + takesNothing) return 0u;
             const u32 n = std::min(perSend, r[2]);
             for (u32 i = 0; i < n; i++) wire += static_cast<char>(Peek8(r[1] + i));
             return n;
@@ -241,6 +243,53 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
         // Three sends of 5 bytes per step at most: the parts resumed over steps.
         EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15 * 2 - 1));
     }
+}
+
+// A plain memory part whose data the socket takes no byte of, or whose send
+// would block: no failure, the step ends there and the next one sends it whole.
+TEST_F(UpBodySendTest, AMemoryPartTheSocketTakesNothingOfWaitsForTheNextStep) {
+    for (const bool blocks : {false, true}) {
+        SCOPED_TRACE(blocks ? "would block" : "takes nothing");
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 6);
+        textAt = kTexts;
+        Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
+        wire.clear(), sends = 0;
+        // The header goes; the data's first send takes nothing, or fails as one that would block.
+        if (blocks)
+            failAfter = 1, SetSocketError(static_cast<u32>(kSockErrorWouldBlock));
+        else
+            takesFrom = 1, takesNothing = 1;
+        EXPECT_EQ(Step(), 6u);
+        EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\n");
+        const u32 entry = Peek32(Peek32(req + kUhrBodyEntries) + 20);
+        EXPECT_EQ(Peek32(entry + kUbeProgress), 0u) << "nothing of the data sent";
+        EXPECT_EQ(Peek32(req + kUhrBodyEntryIndex), 0u) << "the part is still the current one";
+        EXPECT_EQ(Peek32(req + kUhrFinished), 0u);
+        failAfter = ~0u, takesFrom = ~0u;
+        EXPECT_EQ(Run(), 7u);
+        EXPECT_EQ(wire, "--B\r\n[m|f|t]\r\n\r\ndata\r\n--B--\r\n");
+        EXPECT_EQ(Peek32(req + kUhrError), 0u);
+    }
+}
+
+// The expect-continue text the socket took only in part: the next step
+// sends the rest and pauses there, the parts still held back.
+TEST_F(UpBodySendTest, APartlySentExpectContinueTextPausesOnceItHasGone) {
+    Body({{0, "t", Text("v"), 1}}, 1, 1, 0);
+    Plant32(req + kUhrExpectContinue, 1);
+    perSend = 3;
+    writable = 1;
+    std::vector<u32> after{Step(), Peek32(req + kUhrExpectContinue)};
+    EXPECT_EQ(wire, "<ex");
+    writable = ~0u;
+    after.push_back(Step());
+    after.push_back(Peek32(req + kUhrExpectContinue));
+    EXPECT_EQ(wire, "<expect>") << "no part before the pause";
+    EXPECT_EQ(after, (std::vector<u32>{6, 1, 6, 0})) << "the pause cleared by state 6 once the text is out";
+    EXPECT_EQ(Peek32(req + kUhrBodySent), 0u) << "the text is not body bytes";
+    EXPECT_EQ(Peek32(req + kUhrError), 0u);
 }
 
 TEST_F(UpBodySendTest, ASecurePartHeaderLeftPartlyUnsentResumesAtTheNextStep) {

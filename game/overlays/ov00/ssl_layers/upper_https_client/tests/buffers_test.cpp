@@ -89,6 +89,14 @@ TEST_F(UpBufTest, AFailedGrowthIsOwnerErrorOneWithTheContentsKept) {
     // The owner's error and finished words alone: block, capacity, length and bytes kept.
     watch.ExpectChanges({At32(kOwner + kUhrError, kUpBufErrorNoMemory), At32(kOwner + kUhrFinished, 1)});
     EXPECT_EQ(String(data), "abcde");
+    // A character that needs the growth fails the same way.
+    Plant32(kOwner + kUhrError, 0), Plant32(kOwner + kUhrFinished, 0);
+    for (char c : std::string("fg")) ASSERT_EQ(Call(UpBufAppendChar_routine, {kBuf, static_cast<u32>(c)}).r0, 1u);
+    failAt = allocations + 1;
+    MemoryWatch charWatch = WatchMemory();
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, 'h'}).r0, 0u);
+    charWatch.ExpectChanges({At32(kOwner + kUhrError, kUpBufErrorNoMemory), At32(kOwner + kUhrFinished, 1)});
+    EXPECT_EQ(F(kUbLength), 7u);
 }
 
 TEST_F(UpBufTest, RefusedArgumentsGiveZeroWithoutAnOwnerError) {

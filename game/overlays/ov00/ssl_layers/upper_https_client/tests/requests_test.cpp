@@ -95,6 +95,16 @@ TEST_F(UpRequestTest, TheFifthRequestGrowsTheTableAndAFreedSlotIsReusedFirst) {
     EXPECT_EQ(SlotCount(), 8u);
 }
 
+TEST_F(UpRequestTest, ATableThatCannotGrowGivesNoSlot) {
+    for (u32 i = 0; i < 4; i++) ASSERT_NE(Create(), 0u);
+    failAt = allocations + 1;
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpHttpsSlotAlloc_routine, {}).r0, ~0u);
+    watch.ExpectUnchanged(); // the table and its slots as they were
+    failAt = 0;
+    EXPECT_EQ(SlotCount(), 4u);
+}
+
 TEST_F(UpRequestTest, ARecordFailingWhileTheTableGrowsUndoesThatGrowth) {
     ASSERT_NE(Create(), 0u); // slots 0-3
     for (u32 i = 1; i < 4; i++) ASSERT_NE(Create(), 0u);

@@ -128,6 +128,15 @@ TEST_F(UpStepTest, ADottedHostGoesFromTheUrlToTheConnectionInOneStep) {
     EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
 }
 
+// A plain URL turns off an SSL mode the request had (no context lives yet).
+TEST_F(UpStepTest, APlainUrlTurnsTheSslModeOff) {
+    Url("http://10.0.0.1:81/");
+    Plant32(req + kUhrSslMode, 1);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
+    EXPECT_EQ(ran, (std::vector<u32>{3}));
+}
+
 TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) {
     Plant32(kProxyRecord, OwnedText("global.example"));
     Plant32(req + kUhrProxyHost, OwnedText("192.168.0.9"));

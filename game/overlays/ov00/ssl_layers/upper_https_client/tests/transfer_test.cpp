@@ -263,5 +263,68 @@ TEST_F(UpSslReceiveTest, AFullOutputGrowsTheResponseTextAndFailuresGiveZero) {
     }
 }
 
+// A receive whose socket fails: with the layer's code the request ends and
+// counts the peer as gone (3); a receive that would block is nothing yet (1).
+class UpRecvDoubledTest : public UpClientTest {};
+
+TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits) {
+    constexpr u32 kSocket = 0x02150000, kArea = 0x02151000, kLength = 0x02151400;
+    struct Case {
+        s32 code;
+        u32 result;
+    } cases[] = {{-40, 3}, {kSockErrorWouldBlock, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const u32 req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Returns(ULibSockRecv_routine.address, ~0u);
+        SetSocketError(static_cast<u32>(c.code));
+        Plant32(kLength, 64);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, c.result);
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.result == 3)
+            rows = {fentest::At32(req + kUhrFinished, 1), fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
+                    fentest::At32(req + kUhrSocketError, static_cast<u32>(c.code)),
+                    fentest::At32(req + kUhrPeerClosed, 1)};
+        watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {kArea, kArea + 64}, {kLength, kLength + 4}},
+                                  rows);
+        ExpectCallsTo(ULibSockRecv_routine,
+                      {{kSocket, kArea, 63, 0}}); // (socket, area, room less the terminator, flags)
+    }
+}
+
+// A flush whose send fails on a writable socket ends the request with the
+// layer's code; the queue keeps what did not go.
+class UpSendDoubledTest : public UpClientTest {};
+
+TEST_F(UpSendDoubledTest, AFailedSendEndsTheFlush) {
+    constexpr u32 kSocket = 0x02150000, kSrc = 0x02151000;
+    const u32 req = Create();
+    Plant32(req + kUhrSocket, kSocket);
+    Plant32(req + kUhrState, 5);
+    PlantString(kSrc, "GET / HTTP/1.1");
+    ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSendBuf, kSrc, 14}).r0, 1u);
+    // (socket, readable, writable, error flag): writable, no error.
+    Fake(ULibSockPoll_routine.address, [this](u32* r) {
+        if (r[1]) Plant32(r[1], 0);
+        if (r[2]) Plant32(r[2], 1);
+        if (r[3]) Plant32(r[3], 0);
+        return 1u;
+    });
+    Returns(ULibSockSend_routine.address, ~0u);
+    SetSocketError(static_cast<u32>(-40));
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 0u);
+    watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
+                              {fentest::At32(req + kUhrFinished, 1),
+                               fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
+                               fentest::At32(req + kUhrSocketError, static_cast<u32>(-40))});
+    const u32 data = Peek32(req + kUhrSendBuf + kUbData);
+    ExpectCallsTo(ULibSockSend_routine, {{kSocket, data, 14, 0}}); // (socket, data, count, flags)
+}
+
 } // namespace
 } // namespace upclient_test

@@ -258,6 +258,16 @@ TEST_F(PeerDeliveryTest, AFailedGapRequestStops) {
     EXPECT_EQ(QueueSeqs(e), std::vector<u32>{10}) << "queued before the request";
 }
 
+// A later hole, behind the last one queued, stops the same way.
+TEST_F(PeerDeliveryTest, AFailedGapRequestForALaterHoleStops) {
+    const u32 e = Established(8);
+    EXPECT_EQ(Data(e, 10, 1), 1u);
+    gapResult = 0;
+    EXPECT_EQ(Data(e, 14, 2), 0u);
+    EXPECT_EQ(QueueSeqs(e), (std::vector<u32>{10, 14}));
+    ExpectCallsTo(UpPeerSendGapRequest_routine, {{e, 8, 9}, {e, 11, 13}}); // (entry, first, last)
+}
+
 TEST_F(PeerDeliveryTest, AFullReorderBufferClosesTheEntry) {
     Plant32(kManager + kUpPeerMgrRecvCapacity, 4);
     const u32 e = Established(8);

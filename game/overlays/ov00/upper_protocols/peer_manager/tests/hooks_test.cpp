@@ -220,6 +220,8 @@ TEST_F(PeerHookTest, MissingObjectsOrHooksCallNothing) {
         {"closed, no hook", &UpPeerNotifyClosed_routine, {kEntry, 2}, {}},
         {"filter beyond the list", &UpPeerEntryRun_routine, {kEntry, 1, 0, 0}, {0}},
         {"filter, no element", &UpPeerEntryRunReceive_routine, {kEntry, ~0u, 0, 0}, {0}},
+        {"filter, no entry", &UpPeerEntryRun_routine, {0, 0, 0, 0}, {0}},
+        {"datagram, no manager", &UpPeerNotifyDatagram_routine, {0, kEntry, 1, 2}, {0, 0, 0, 0}},
         // Direction 1 takes the sent hook only, even when the received one is set.
         {"datagram sent, only a received hook",
          &UpPeerNotifyDatagram_routine,

@@ -114,7 +114,16 @@ protected:
 
 // What each handler makes of its kind in each state that matters.
 TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
-    enum Payload { kChallenge32, kChallenge31, kMatchedReply, kWrongReply, kShortReply, kMatchedResponse, kText };
+    enum Payload {
+        kChallenge32,
+        kChallenge31,
+        kMatchedReply,
+        kWrongReply,
+        kShortReply,
+        kMatchedResponse,
+        kShortResponse, // the token's first 31 bytes, its last one in memory behind them
+        kText
+    };
     struct Case {
         const char* what;
         u32 state, openedByUs, kind;
@@ -137,6 +146,7 @@ TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
         {"response, accept set", 3, 0, 3, kMatchedResponse, true, 1, 4, kNone, 0, 0, kNone, kNone, 0},
         {"response, no accept", 3, 0, 3, kMatchedResponse, false, 1, 7, kNone, 1, 0, kNone, kNone, 0},
         {"response, wrong", 3, 0, 3, kWrongReply, true, 1, 3, kNone, 0, 1, kNone, kNone, 0},
+        {"response of 31 bytes", 3, 0, 3, kShortResponse, true, 1, 3, kNone, 0, 1, kNone, kNone, 0},
         {"accept", 1, 1, 4, kText, false, 1, 5, kNone, 0, 0, 0, kNone, 0},
         {"accept when connected", 5, 1, 4, kText, false, 1, 5, kNone, 0, 1, kNone, kNone, 0},
         {"reject", 1, 1, 5, kText, false, 1, 7, kNone, 1, 0, 2, kNone, 0},
@@ -179,9 +189,11 @@ TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
             case kWrongReply: payload = expected, payload[0] ^= 1, payload.resize(64, 0x30); break;
             case kShortReply: payload = expected, payload.resize(63, 0x30); break;
             case kMatchedResponse: payload = expected, payload.push_back('q'); break;
+            case kShortResponse: payload = expected, payload.resize(31); break;
             case kText: payload = {'n', 'o'}; break;
             }
             Plant(kPayload, payload);
+            if (c.payload == kShortResponse) Plant(kPayload + 31, {expected[31]});
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(
                 Call(UpPeerDispatchKind_routine.address, {e, c.kind, kPayload, static_cast<u32>(payload.size())}),
