@@ -200,6 +200,9 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
         {"241 bytes ending at once", Reply(xid, {255}), 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"nothing read past the end option", Reply(xid, {53, 1, 5, 255, 0, 3, 4, 10, 0, 0, 1}), 2, 0, 0, 0, 0, 0, 0,
          0, kOffered},
+        // Option 12 (a host name) is not taken: skipped by its length, the gateway's 4 bytes inside it unread.
+        {"another option skipped whole", Reply(xid, {12, 6, 3, 4, 10, 0, 0, 1, 53, 1, 5, 255}), 2, 0, 0, 0, 0, 0, 0,
+         0, kOffered},
     };
     // Each field planted apart from every answer: one an option leaves alone
     // keeps its mark, one stored from a neighbour's option shows.
