@@ -167,6 +167,15 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     UseBuffer(1000, 0);
     Update(Desc(1), 1);
     RunChanging(ConnMgrApListMoveToTail_routine.address, {0}, {});
+    // An entry not on the list is appended behind the tail with the next id.
+    const u32 head = Rd(kBuffer + kAlHead), other = kBuffer + kAlEntries + kConnMgrApEntryBytes;
+    ASSERT_NE(head, other);
+    const u32 nextId = Rd(kBuffer + kAlNextId);
+    Wr(other + kAeId, 0x77), Wr(other + kAePrev, 0x02FFFF00), Wr(other + kAeNext, 0x02FFFF04);
+    RunChanging(ConnMgrApListMoveToTail_routine.address, {other},
+                {fentest::At32(other + kAeId, nextId), fentest::At32(kBuffer + kAlNextId, nextId + 1),
+                 fentest::At32(other + kAePrev, head), fentest::At32(other + kAeNext, 0),
+                 fentest::At32(head + kAeNext, other), fentest::At32(kBuffer + kAlTail, other)});
 }
 
 TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {

@@ -156,7 +156,8 @@ TEST_F(SvcAuxSettingsTest, TheStartupCheckRepairsOrRecreatesByWhichBlocksAreSoun
                            {"block 1 lost, no slot dropped", {true, false, true, true}, 0x04, 0, false},
                            {"both identity blocks lost", {false, false, true, true}, 0x07, kIdentityLost, true},
                            {"blocks 1 and 2 lost", {true, false, false, true}, 0x07, 0, true},
-                           {"block 3 lost", {true, true, true, false}, 0x03, 0, false}}) {
+                           {"block 3 lost", {true, true, true, false}, 0x03, 0, false},
+                           {"block 2 lost, slot 2 in use", {true, true, false, true}, 0x05, kSlotDropped, false}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<u8>> before;
         for (u32 i = 0; i < 4; i++) {

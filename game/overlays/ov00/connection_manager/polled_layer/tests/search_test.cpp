@@ -308,6 +308,11 @@ TEST_F(Layer2SearchTest, GoodUntriedCandidateIsTakenAtOnce) {
     Candidate(1, 4, 3, 6);
     EXPECT_EQ(Search(), 17u);
     EXPECT_EQ(Rd(kControl + kCcResultKind), kCmResultAllTried);
+    // A search already stopping stays so, a good untried candidate notwithstanding.
+    Candidate(1, 0, 90, 6);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(ConnMgrPickCandidate_routine.address, {kWork, 17}), 17u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Layer2SearchTest, DirectedProbesSkipAnsweredCandidates) {
@@ -340,6 +345,25 @@ TEST_F(Layer2SearchTest, DirectedProbesSkipAnsweredCandidates) {
     EXPECT_EQ(Pass(), 1u);
     EXPECT_EQ(RecordParams(), Probe(kStartAddr, "start", 1, kSweepMode));
     EXPECT_TRUE(Commands().empty());
+
+    // Had candidate 2 not answered, its probe would follow 1's period at once.
+    Stage(4);
+    Layer1(kCmsScanning);
+    Put8(kWork + kCwIndex, 1);
+    Put8(kWork + kCwCandStatus + 4 + kCcsChannel, 8), Put8(kWork + kCwCandStatus + 8 + kCcsChannel, 10);
+    Wr(kWork + kCwTick, static_cast<u32>(now - 150)), Wr(kWork + kCwTick + 4, 0);
+    ClearScan();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 next = Run(ConnMgrStepSearch_routine.address, {});
+        watch.ExpectChangesWithin({{kWork, kWork + kWorkBytes}},
+                                  {fentest::At8(kWork + kCwCandStatus + 4 + kCcsChannel, 0x88),
+                                   fentest::At8(kWork + kCwIndex, 2),
+                                   fentest::At32(kWork + kCwTick, static_cast<u32>(now)),
+                                   fentest::At32(kWork + kCwTick + 4, static_cast<u32>(now >> 32))});
+        EXPECT_EQ(next, 4u);
+    }
+    EXPECT_EQ(RecordParams(), ProbeOf(2, 10));
 }
 
 TEST_F(Layer2SearchTest, NameProbesVisitEveryNameOnEachChannelWithTraffic) {
@@ -373,6 +397,13 @@ TEST_F(Layer2SearchTest, NameProbesVisitEveryNameOnEachChannelWithTraffic) {
         Stage(next);
     }
     EXPECT_EQ(RecordParams(), Probe(kNameAddr, "alpha-2", 6, kDirectedMode));
+    // An entry status other than answered (1) before the period ends: the step waits.
+    Put8(Entry(1), 0x22);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ConnMgrStepSearch_routine.address, {}), 5u);
+        watch.ExpectUnchanged();
+    }
     // Past the last name: the names again on the next channel with traffic.
     now += 150;
     EXPECT_EQ(Search(), 5u);

@@ -162,6 +162,25 @@ TEST_F(DhcpTest, MessagesFollowTheCommonLayoutAndAre300Bytes) {
     EXPECT_EQ(Peek32(kConn + kIcOwner), 0u);
 }
 
+// Padding with the fill byte up to the minimum, unsigned; a message at or past it is left.
+TEST_F(DhcpTest, PaddingReachesTheMinimumOnly) {
+    constexpr u32 kBuf = 0x02158800;
+    const struct {
+        u32 min, length, filled;
+    } cases[] = {{300, 297, 3}, {300, 299, 1}, {300, 300, 0}, {300, 301, 0}, {300, 0xFFFFFFF0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        PlantDistinct(kBuf, 8, 0x21);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DhcpPadTo_routine, {0xA5, c.min, kBuf, c.length}).r0, kBuf + c.filled);
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.filled) rows.push_back({kBuf, Bytes_(c.filled, 0xA5)});
+        // An odd fill's halfword tail rewrites the byte behind it as it was.
+        if (c.filled % 2) rows.push_back(watch.Kept(kBuf + c.filled, 1));
+        watch.ExpectChanges(rows);
+    }
+}
+
 TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
     const u32 xid = 0x12345678;
     Bytes_ wrongMac = Reply(xid, {53, 1, 2, 255});
@@ -199,6 +218,9 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
         {"240 bytes", Reply(xid, {}), 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"241 bytes ending at once", Reply(xid, {255}), 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"nothing read past the end option", Reply(xid, {53, 1, 5, 255, 0, 3, 4, 10, 0, 0, 1}), 2, 0, 0, 0, 0, 0, 0,
+         0, kOffered},
+        // Option 12 (a host name) is not taken: skipped by its length, the gateway's 4 bytes inside it unread.
+        {"another option skipped whole", Reply(xid, {12, 6, 3, 4, 10, 0, 0, 1, 53, 1, 5, 255}), 2, 0, 0, 0, 0, 0, 0,
          0, kOffered},
     };
     // Each field planted apart from every answer: one an option leaves alone

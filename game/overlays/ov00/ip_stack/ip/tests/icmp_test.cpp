@@ -112,6 +112,7 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         u32 src, dst;
         bool cached, badChecksum;
         u32 answer; // 0 none, 1 echo reply, 2 ARP request
+        u32 gateway = kGateway;
     };
     const Case cases[] = {
         {"from a cached host", kPeer, kOwn, true, false, 1},
@@ -121,11 +122,13 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         {"from 0.0.0.0", 0, kOwn, true, false, 0},
         {"bad checksum", kPeer, kOwn, true, true, 0},
         {"sender not cached: only asked for", kPeer, kOwn, false, false, 2},
+        {"from a host off the subnet with no gateway: no way back", 0x08080808, kOwn, true, false, 0, 0},
     };
     const Bytes_ data = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CaptureFrames(c.cached);
+        SetField(kIpGateway, c.gateway);
         Put16(kState + kIpIdent, 0x0100);
         PlantDistinct(kSeg - 0x40, 0x100, 3);
         Input(EchoDatagram(c.src, c.dst, 8, 0xBEEF, 0x0102, data, c.badChecksum), [&] {

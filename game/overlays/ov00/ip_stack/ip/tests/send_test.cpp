@@ -378,6 +378,11 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
     ExpectTransmitStores(direct, kIsn + 30, {{kConn + kIcStageCount, 4, 0}});
     EXPECT_EQ(Peek32(kConn + kIcStageCount), 0u);
     EXPECT_EQ(Stream(segments[0].seq, 10), staged);
+    // No current connection: nothing written, nothing staged or sent.
+    Plant32(kThread + kThreadSelectedConn, 0);
+    segments.clear();
+    EXPECT_EQ(CallChanging(IpConnWrite_routine, {kData, 20}, {}), 0u);
+    EXPECT_TRUE(segments.empty());
 }
 
 TEST_F(IpSendTest, SslConnectionsSendRecordsOfAtMostTheLargestPayload) {

@@ -296,6 +296,7 @@ TEST_F(IpTimerTest, InDhcpModeAFailedDiscoveryGivesUpAndAStopReleasesALease) {
 // under a minute. The IPv4 destination of each REQUEST, over `n` passes.
 class IpTimerDhcpTest : public IpTimerTest {
 protected:
+    std::vector<std::pair<int, u32>> kinds; // the pass and message type of every DHCP message sent
     std::vector<u32> RequestTargets(int n, const std::set<size_t>& silent) {
         SetField(kIpConfigFlags, 0);
         SetField(kIpRandMul, 1), SetField(kIpRandAdd, 0x11111111);
@@ -321,6 +322,7 @@ protected:
             std::copy(kMac, kMac + 6, reply.begin() + 28);
             reply[236] = 99, reply[237] = 130, reply[238] = 83, reply[239] = 99;
             const bool discover = m[242] == 1;
+            kinds.push_back({passes, m[242]});
             if (m[242] == 3) {
                 requestTargets.push_back(Be32(frame, 14 + 16));
                 if (silent.count(requestTargets.size() - 1) != 0) return r[2] + fen::StackArg(0);
@@ -356,6 +358,31 @@ TEST_F(IpTimerDhcpTest, AnUnansweredRenewalRebindsByBroadcast) {
     // Four renewal attempts go unanswered at pass 51; the rebinding REQUEST at the next pass is broadcast.
     EXPECT_EQ(RequestTargets(60, {1, 2, 3, 4}),
               (std::vector<u32>{0xFFFFFFFF, kServer, kServer, kServer, kServer, 0xFFFFFFFF}));
+}
+
+TEST_F(IpTimerDhcpTest, AnUnansweredRebindingDropsTheAddressAndDiscoversAgain) {
+    constexpr u32 kServer = 0xC0A80101, kAll = 0xFFFFFFFF;
+    // The address clear's records: the thread list, the reassembly slots, the ARP cache, the SSL hook.
+    Plant32(0x022C8230, kInfo), Plant32(kReasmSlotsPoolClear, kSlots), Plant32(kArpCachePoolClear, kCache);
+    Plant32(0x022D2C68, 0x02200500);
+    Spy(0x02200500);
+    const std::vector<u32> targets = RequestTargets(60, {1, 2, 3, 4, 5, 6, 7, 8});
+    // Renewing at pass 51 and rebinding at 52 go unanswered: the address is dropped and the very
+    // next pass discovers again (selecting by broadcast); the stop releases the new lease.
+    EXPECT_EQ(targets, (std::vector<u32>{kAll, kServer, kServer, kServer, kServer, kAll, kAll, kAll, kAll, kAll}));
+    EXPECT_EQ(kinds, (std::vector<std::pair<int, u32>>{{1, 1},
+                                                       {1, 3},
+                                                       {51, 3},
+                                                       {51, 3},
+                                                       {51, 3},
+                                                       {51, 3},
+                                                       {52, 3},
+                                                       {52, 3},
+                                                       {52, 3},
+                                                       {52, 3},
+                                                       {53, 1},
+                                                       {53, 3},
+                                                       {61, 7}}));
 }
 
 } // namespace

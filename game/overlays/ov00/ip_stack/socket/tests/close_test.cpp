@@ -185,6 +185,44 @@ TEST_F(SockCloseTest, ShutdownSendsTheFinFromTheSendWorkerAndEndsTheStreamsTraff
     EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
 }
 
+TEST_F(SockCloseTest, ShutdownNeverCreatedOrWithoutASendWorkerOrAFreeMessage) {
+    std::vector<u32> results;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        record = MakeSocket(kSockKindStream, 0, 5, kConnected);
+        Established(record, kPort, kPeerPort);
+        const u32 w2 = Rd(record + kSockWorkerBlock2), owner = Rd(w2 + kSw2Owner);
+        ASSERT_NE(owner, 0u);
+        const struct {
+            const char* what;
+            u32 flags, owner;
+            bool noMessage, shut;
+        } cases[] = {
+            {"never created", kSockFlagOpening | kSockFlagConnected, owner, false, false},
+            {"no send worker to close it: shut at once", kConnected, 0, false, true},
+            {"no free message, and no waiting for one", kConnected, owner, true, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            nds->ARM9Write16(record + kSockFlags, c.flags);
+            Wr(w2 + kSw2Owner, c.owner);
+            const u32 count = FreeCount();
+            if (c.noMessage) Wr(kFreeQueue + kMqCount, 0);
+            fentest::MemoryWatch watch = WatchMemory();
+            results.push_back(Call(SockShutdown_routine.address, {record}));
+            watch.ExpectChanges(c.shut ? std::vector<fentest::ChangedBytes>{fentest::At16(record + kSockFlags,
+                                                                                          c.flags | kSockFlagShut)}
+                                       : std::vector<fentest::ChangedBytes>{});
+            Wr(kFreeQueue + kMqCount, count), Wr(w2 + kSw2Owner, owner);
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{Err(-39), 0, Err(-33)}));
+    EXPECT_EQ(FreeCount(), 4u) << "nothing posted";
+    EXPECT_TRUE(segments.empty());
+}
+
 TEST_F(SockCloseTest, ShutdownOfADatagramSocketRunsACommandThatDoesNothing) {
     u32 result = 1;
     u32 def = 0;

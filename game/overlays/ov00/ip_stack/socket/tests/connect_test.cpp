@@ -177,5 +177,23 @@ TEST_F(SockConnectTest, BindRefusesWhatIsNotACreatedLiveSocket) {
     EXPECT_TRUE(segments.empty());
 }
 
+// A non-blocking socket does not wait for a message: with none free the open
+// is refused before the socket is marked opening.
+TEST_F(SockConnectTest, ANonBlockingOpenWithoutAFreeMessageIsRefused) {
+    Start([&] {
+        StartReceiveThread();
+        MakePool(2);
+        MakeSocket(kSockKindStream, 0);
+        nds->ARM9Write16(record + kSockRemotePort, 80);
+        Wr(record + kSockRemoteAddr, kPeerAddr);
+        Wr(kFreeQueue + kMqCount, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SockOpenPost_routine.address, {record}), Err(-33));
+        watch.ExpectUnchanged();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(segments.empty());
+}
+
 } // namespace
 } // namespace sock_connect_test

@@ -410,6 +410,30 @@ TEST_F(SockRecvTest, ABlockingDatagramReceiveSleepsUntilOneArrivesOrTheSocketClo
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d - 4, 12 + 3 + 4}}));
 }
 
+// Worker 1's release is posted without waiting: with no free message none
+// goes, and the consumed count stays for the next try.
+TEST_F(SockRecvTest, AReleaseWithoutAFreeMessageIsDropped) {
+    std::vector<u32> results;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 4);
+        Wr(W1() + kSw1Consumed, 4); // at the threshold
+        Wr(kFreeQueue + kMqCount, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        results.push_back(Call(SockRecvReleaseCheck_routine.address, {record}));
+        watch.ExpectUnchanged();
+        Wr(kFreeQueue + kMqCount, 4);
+        // One below the threshold: nothing to release, nothing taken.
+        Wr(W1() + kSw1Consumed, 3);
+        fentest::MemoryWatch below = WatchMemory();
+        results.push_back(Call(SockRecvReleaseCheck_routine.address, {record}));
+        below.ExpectUnchanged();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{Err(-33), 0}));
+    EXPECT_EQ(FreeCount(), 4u);
+}
+
 // Refused before anything is read: nothing stored, worker 1's mutex as it was.
 TEST_F(SockRecvTest, RefusalsBeforeTheMutexStoreNothing) {
     using threadinfo::kMutexCount, threadinfo::kMutexOwner;

@@ -187,6 +187,30 @@ TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt)
     EXPECT_EQ(Rd16(W2() + kSw2Read), Rd16(W2() + kSw2Write)) << "the ring space is free again";
 }
 
+// The stream lost its connection between the send's post and its turn on
+// worker 2: nothing is written, the ring's space up to the send's write index
+// is given back.
+TEST_F(SockSendTest, AStreamNoLongerConnectedWhenItsSendRunsWritesNothing) {
+    constexpr u32 kMessage = 0x02138000;
+    u32 result = 0;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(8);
+        record = MakeSocket(Stream(1, 5), kSockFlagCreated | kSockFlagOpening);
+        Established(record, kPort, kPeerPort);
+        PlantDistinct(kMessage, 44, 0x3D);
+        Wr(kMessage + kSslAttachSocket, record);
+        nds->ARM9Write16(kMessage + kSmSendWriteIndex, 0x21);
+        nds->ARM9Write16(W2() + kSw2Read, 0x05);
+        fentest::MemoryWatch watch = WatchMemory();
+        result = Call(SockSendHandler_routine.address, {kMessage});
+        watch.ExpectChanges({fentest::At16(W2() + kSw2Read, 0x21)});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, Err(-76));
+    EXPECT_TRUE(segments.empty());
+}
+
 TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestination) {
     std::vector<u32> results;
     u32 def = 0;

@@ -272,6 +272,16 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
     watch.ExpectChanges({FlagWord(0, 3 | kFlagMark | kFlagA | kFlagB), Bound(0, 42), Changed()});
     ExpectCallsTo(kEntryRoutine, {{0, 0}});
     for (const fentest::Call& c : CallsTo(kEntryRoutine)) EXPECT_EQ(c.r3, 0xEEu) << "the entry routine's argument";
+    // An announcement with a non-zero status binds nothing, not even a handle of its key.
+    Handles({{1, 5}, {3, 7}});
+    Put8(kSet + kSvcqHandleSetChanged, 0);
+    fentest::callLog.calls.clear();
+    Event(1, 42, "key5", "");
+    MemoryWatch failed = WatchMemory();
+    Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
+    failed.ExpectUnchanged();
+    EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
+    EXPECT_TRUE(CallsTo(kDropRoutine).empty());
 }
 
 TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingTheValue) {

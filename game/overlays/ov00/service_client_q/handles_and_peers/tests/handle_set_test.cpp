@@ -70,10 +70,32 @@ TEST_F(SvcqHandleSetTest, StepDoesNothingWithoutAHandleSetOrWhileAnErrorIsPendin
     }
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);
     SetError(6, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqHandleSetStep_routine, {});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(CallOrder().empty());
+    }
+    // A set with no handle array: its session is only paced (a cycle due), and without a session nothing.
+    SetError(0, 0);
+    Plant32(kSet + kSvcqHandleSetArray, 0);
+    const u32 cycles = Set32(kSvcqHandleSetCycles);
+    now = 7000, nowHigh = 0;
+    fentest::callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqHandleSetStep_routine, {});
+        watch.ExpectChanges({At32(kSet + kSvcqHandleSetCycles, cycles + 1), At32(kSet + kSvcqHandleSetStampLo, 7000),
+                             At32(kSet + kSvcqHandleSetStampHi, 0)});
+        ExpectCallsTo(DocSessionProcess_routine, {{kHolder, 0}});
+    }
+    Plant32(kHolder, 0);
+    now += 300;
+    fentest::callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(SvcqHandleSetStep_routine, {});
     watch.ExpectUnchanged();
-    EXPECT_TRUE(CallOrder().empty());
+    ExpectCallsTo(DocSessionProcess_routine, {});
 }
 
 TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {

@@ -176,6 +176,44 @@ TEST_F(SvcqHandleWalkTest, MergeFoldsLaterHandlesOfAValueIntoTheFirst) {
     EXPECT_TRUE(Drops().empty());
 }
 
+// What the first handle of a value takes over from a later one it absorbs.
+// The coded handle's number is its code's (the owner's code 0x41424344, check
+// value 121 by CRC-8).
+TEST_F(SvcqHandleWalkTest, MergeGivesTheFirstTheLaterHandlesStanding) {
+    constexpr u32 kValue = 0x12345678;
+    Plant32(kCaller + kSirCode, 0x41424344);
+    struct Case {
+        const char* what;
+        u32 first, later;
+        std::vector<ChangedBytes> first_; // the first handle's change
+    } cases[] = {
+        {"a coded first with a bound later: the first bound to the value",
+         2,
+         3,
+         {FlagWord(0, 3), At32(H(0) + kShLow, kValue), ZerosAt(H(0) + kShExtra, 4)}}, // rewritten whole
+        {"a first with flag A and a confirmed later: confirmed, and flag B",
+         3 | kFlagA,
+         3 | kFlagMark,
+         {FlagWord(0, 3 | kFlagA | kFlagMark | kFlagB)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        Handles({{c.first, kValue}, {c.later, kValue}});
+        Extras(2);
+        if ((c.first & kShKindMask) == 2) Plant32(H(0) + kShExtra, 121);
+        Put8(kSet + kSvcqHandleSetChanged, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqHandleMerge_routine, {kHandles, 2, kValue}).r0, 0u);
+        EXPECT_EQ(Drops(), (std::vector<std::pair<u32, u32>>{{1, 0}}));
+        std::vector<ChangedBytes> changes = c.first_;
+        changes.push_back(ZerosAt(H(1), kSysgHandleBytes));
+        changes.push_back(Changed());
+        watch.ExpectChanges(changes);
+        EXPECT_EQ(Low(0), kValue);
+    }
+}
+
 TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
     Handles({{0, 0}, {1, 4}, {3, 6}, {3, 6}, {3, 0x12345678}});
     const u32 values[] = {0, 0, 6, 6, 0x12345678};

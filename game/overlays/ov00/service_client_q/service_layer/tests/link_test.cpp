@@ -303,6 +303,15 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     Put16(kLink + kSvcqLinkRecordPhase, 2);
     Call(SvcqLinkEventStep_routine, {});
     EXPECT_EQ(Peek32(kLink + kSvcqLinkRecordResult), 0xFFFFFFF3u);
+    // A failed link (4) or one being released (5) is left alone whatever its phase.
+    for (u32 state : {kSvcqLinkStateFailed, kSvcqLinkStateRelease}) {
+        Init();
+        Plant32(kLink + kSvcqLinkRecordState, state);
+        Put16(kLink + kSvcqLinkRecordPhase, 2);
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqLinkEventStep_routine, {});
+        watch.ExpectUnchanged();
+    }
 
     // Phase 4 with the watch on: the manager's state decides.
     for (u32 mgrState : {kCmsConnected, kCmsDisconnecting}) {

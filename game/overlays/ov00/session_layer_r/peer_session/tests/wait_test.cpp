@@ -435,6 +435,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         std::vector<u32> slots; // kind 17 went to these
         std::vector<std::string> calls;
         bool restamped = false;
+        u32 joinTarget = 0;
     };
     const Case cases[] = {
         {"disabled", 3, 0, 0, 3, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
@@ -449,6 +450,10 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         {"repeat to the silent at 2 x step", 19, 1, 0, 3, 2, 0, 2 * kStep, 1u << 11, 0, 19, 3, {2}, {}},
         {"repeat not yet", 19, 1, 0, 3, 2, 0, 2 * kStep - 1, 1u << 11, 0, 19, 2, {}, {}},
         {"sixth expiry ends the session", 19, 1, 0, 3, 6, 0, 6 * kStep, 1u << 11, 0, 3, 0, {}, GiveUp()},
+        // Role 1 asks for the next candidate instead; with none listed the request step arms its wait.
+        {"answered, run-out pending, role 1: back to 4", 19, 1, 1, 3, 1, 0, 0, all, 0, 4, 1, {}, {}, true},
+        // A join still open is cancelled with kind 5 to the host first.
+        {"first round with a join target", 3, 1, 0, 3, 0, kRoundTimeout, 0, 0, 0, 19, 1, {1, 2}, {}, true, 0x444},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -459,6 +464,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         Plant32(kSvcrWaitCRatePool, 64);
         Plant32(kSvcrWaitCStepPool, kStep);
         Plant32(kSvcrWaitCHolderPool, kHolderWord);
+        Plant32(kSvcrCandidateWaitPool, 1500);
         Plant32(kSvcrRoundResetHolderPool, kHolderWord);
         Plant32(kHolderWord, kRound);
         Fill(kRound, 32, 0);
@@ -471,6 +477,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         Stamp(kRound + kSvcrRoundStart, c.sinceStart);
         Stamp(kRound + kSvcrRoundLast, c.sinceLast);
         Set(c.state, c.role);
+        if (c.joinTarget != 0) Plant32(kCtx + kSvcContextJoinTarget, c.joinTarget);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrWaitPeersC_routine, {});
         if (c.calls.empty()) {
@@ -483,6 +490,15 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
             rows.push_back(fentest::At8(kRound + kSvcrRoundCounter, c.counterAfter));
             rows.push_back(fentest::At32(kRound + kSvcrRoundLast, c.restamped ? kNow : kNow - c.sinceLast));
             rows.push_back(fentest::At32(kRound + kSvcrRoundLast + 4, Peek32(kRound + kSvcrRoundLast + 4)));
+            if (c.joinTarget != 0) rows.push_back(fentest::At32(kCtx + kSvcContextJoinTarget, 0));
+            if (c.state == 19 && c.stateAfter == 4) {
+                rows.push_back(fentest::At32(kRound + kSvcrRoundAnswered, 0));
+                rows.push_back(fentest::At32(kCtx + kSvcContextTimerB, 0));
+                rows.push_back(fentest::At32(kCtx + kSvcContextTimerALimit, 1500));
+                rows.push_back(fentest::At32(kCtx + kSvcContextTimerATick, kNow));
+                rows.push_back(
+                    fentest::At32(kCtx + kSvcContextTimerATick + 4, Peek32(kCtx + kSvcContextTimerATick + 4)));
+            }
             if (c.state == 19 && c.stateAfter == 3) {
                 rows.push_back(fentest::At32(kRound + kSvcrRoundAnswered, 0));
                 rows.push_back(fentest::At32(kCtx + kSvcContextReportTimeout, 2));
@@ -493,6 +509,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
             watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}, {kRound, kRound + 32}}, rows);
         }
         std::vector<Message> expected;
+        if (c.joinTarget != 0) expected.push_back(ToSlot(0, 5, {}));
         for (u32 i : c.slots) expected.push_back(ToSlot(i, 17, {}));
         EXPECT_EQ(sent_, expected);
         EXPECT_EQ(log_, c.calls);

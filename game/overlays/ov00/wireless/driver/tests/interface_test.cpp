@@ -278,6 +278,36 @@ TEST_F(DrvInterfaceTest, AReplyReachesItsCommandsCallbackAndFreesTheBlock) {
     EXPECT_EQ(Rd16(Block(1)), 0x8007u);
 }
 
+// A command-14 reply that carries received data (kinds 11 and 12, result 0)
+// has the data's cache lines invalidated after the record's.
+TEST_F(DrvInterfaceTest, AReceiveReplyWithDataInvalidatesTheData) {
+    ASSERT_EQ(Start(), 0u);
+    constexpr u32 kData = 0x02130000;
+    Spy(SysDCacheInvalidateRange_routine.address);
+    Wr16(kStatus + kDstDataLength, 0x1F2);
+    const struct {
+        u32 kind, result;
+        bool data;
+    } cases[] = {{11, 0, true}, {12, 0, true}, {10, 0, false}, {13, 0, false}, {11, 1, false}, {12, 0x8000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.result);
+        ASSERT_EQ(Submit(14, {}), 2u);
+        const std::vector<u32> words = Arm7Received();
+        ASSERT_EQ(words.size(), 1u);
+        const u32 block = words[0] >> 6;
+        Wr16(block + 4, c.kind), Wr(block + 8, kData);
+        fentest::callLog.calls.clear();
+        Arm7Reply(block, c.result);
+        // The indication buffer first and last, the status, the record, then the data.
+        std::vector<fentest::ArgList> rows{{kIndBuf, kDrvRequestBytes}};
+        if (Rd16(kStaging + kDsStatusRefresh) == 0) rows.push_back({kStatus, kDrvStatusBytes});
+        rows.push_back({block, kDrvRequestBytes});
+        if (c.data) rows.push_back({kData, 0x1F2});
+        rows.push_back({kIndBuf, kDrvRequestBytes});
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, rows); // (address, bytes)
+    }
+}
+
 TEST_F(DrvInterfaceTest, ACommandTwoReplyFinishesTheInterfaceBeforeItsCallback) {
     ASSERT_EQ(Start(), 0u);
     u32 startedSeen = 99;

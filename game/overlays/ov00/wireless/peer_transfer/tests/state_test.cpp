@@ -164,6 +164,18 @@ TEST_F(IsoStateTest, SequenceNumbersSkipZero) {
         watch.ExpectChanges({fentest::At8(kState + kSSeq, seqs.back()), fentest::At8(head + kQSeq, seqs.back())});
     }
     EXPECT_EQ(seqs, (std::vector<u32>{254, 255, 1, 1}));
+    // A kind with no packets (3 between hello and record, 11 past a message, a hello's 2 with a high
+    // byte) is numbered and turned into kind 0.
+    for (u32 kind : {3u, 11u, 0x01000002u}) {
+        SCOPED_TRACE(kind);
+        const u32 head = S(kSQueue);
+        Wr(head + kQKind, kind);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(IsoQueueStartHead_routine.address, {kState});
+        watch.ExpectChanges(
+            {fentest::At8(kState + kSSeq, 2), fentest::At8(head + kQSeq, 2), fentest::At32(head + kQKind, 0)});
+        nds->ARM9Write8(kState + kSSeq, 1);
+    }
     // An empty queue: nothing is numbered.
     Wr(kState + kSQueue, 0);
     fentest::MemoryWatch watch = WatchMemory();
@@ -322,6 +334,19 @@ TEST_F(IsoStateTest, CancellingFinishesTheHeadForPeersWithACallback) {
     EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, kResultCancelled, 1, 0b10},
                                                     {kReq1, kResultCancelled, 2, 0},
                                                     {kReq1, kResultCancelled, 0, 0}}));
+    // The alternative completion goes first, with the state's context word; the plain one is not called.
+    constexpr u32 kAlt = 0x02300200;
+    Spy(kAlt);
+    ASSERT_EQ(Run(IsoSendA_routine.address, {0b1, kDone}), 1u);
+    const u32 head = S(kSQueue), free = S(kSFree);
+    Wr(head + kQAltCallback, kAlt), Wr(kState + kSContext, 0x0C0C0C0C);
+    Wr(head + kQResult, 0xA5A5A5A5), Wr16(head + kQDoneBit, 0x5A5A);
+    EXPECT_EQ(RunChanging(IsoCancelPeers_routine.address, {0b1},
+                          {At32(head + kQResult, kResultCancelled), At16(head + kQMask, 0), At16(head + kQDoneBit, 1),
+                           At32(kState + kSQueue, 0), At32(head + kQLink, free), At32(kState + kSFree, head)}),
+              1u);
+    ExpectCallsTo(kAlt, {{0x0C0C0C0C, head + kQKind, kAlt}}); // (context, request, the routine)
+    EXPECT_EQ(completions.size(), 3u);
     EXPECT_EQ(irqDepth, 0);
 }
 
@@ -350,6 +375,7 @@ TEST_F(IsoStateTest, RecordListAddressesAndRemoval) {
               1u);
     EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x80, 0x80}));
     EXPECT_EQ(RunChanging(IsoRecordCount_routine.address, {kState}, {}), 2u);
+    EXPECT_EQ(RunChanging(IsoRecordListWalk_routine.address, {}, {}), 0u) << "to the end of two";
     // Positions give the list entry, ids the data.
     PlantDistinct(kEntryArea, 40, 13);
     EXPECT_EQ(RunChanging(IsoRecordBlockAddr_routine.address, {kState, 0, 0}, {{kEntryArea, Bytes(kNodeA, 40)}}),
