@@ -209,10 +209,8 @@ TEST_F(ULibTextTest, Md5HexHashesIntoAStackContextAndWritesTheText) {
 
 
 TEST_F(ULibTextTest, EmptyRoutineReturnsAtOnce) {
-    fentest::MemoryWatch watch = WatchMemory();
     for (const fen::Routine* routine : {&ULibNop_routine})
-        EXPECT_EQ(Call(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
-    watch.ExpectUnchanged();
+        EXPECT_EQ(CallDoingNothing(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
 }
 
 } // namespace

@@ -523,10 +523,8 @@ TEST_F(UpRequestIpTest, ReleaseAndRedirectEndTheConnectionThePeerSees) {
 
 
 TEST_F(UpRequestTest, EmptyRoutinesReturnAtOnce) {
-    fentest::MemoryWatch watch = WatchMemory();
     for (const fen::Routine* routine : {&UpHttpsNoOpA_routine, &UpHttpsNoOpB_routine, &UpHttpsNoOpC_routine})
-        EXPECT_EQ(Call(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
-    watch.ExpectUnchanged();
+        EXPECT_EQ(CallDoingNothing(*routine, {0x02345678, 0x5A5B5C5D, 3, 4}).r0, 0x02345678u) << "r0 as it came";
 }
 
 } // namespace

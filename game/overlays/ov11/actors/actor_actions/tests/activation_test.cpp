@@ -166,11 +166,7 @@ TEST_F(ActorActivationTest, Slot0Control) {
 TEST_F(ActorActivationTest, EmptyRoutinesLeaveEverythingAsItWas) {
     for (const fen::Routine* routine : {&Ov11NopE_routine}) {
         SCOPED_TRACE(fentest::RoutineNameAt(routine->address));
-        ForgetCalls();
-        MemoryWatch watch = WatchMemory();
-        Call(*routine, {0x02100000, 1, 2, 3});
-        watch.ExpectUnchanged();
-        EXPECT_TRUE(fentest::callLog.calls.empty());
+        CallDoingNothing(*routine, {0x02100000, 1, 2, 3});
     }
 }
 

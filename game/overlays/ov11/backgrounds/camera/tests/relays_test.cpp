@@ -25,11 +25,7 @@ TEST_F(RelaysTest, PlainRelayPassesEveryRegister) {
 TEST_F(RelaysTest, EmptyRoutinesLeaveEverythingAsItWas) {
     for (const fen::Routine* routine : {&CamNopA_routine, &CamNopB_routine}) {
         SCOPED_TRACE(fentest::RoutineNameAt(routine->address));
-        fentest::callLog.calls.clear();
-        MemoryWatch watch = WatchMemory();
-        Call(*routine, {0x02100000, 1, 2, 3});
-        watch.ExpectUnchanged();
-        EXPECT_TRUE(fentest::callLog.calls.empty());
+        CallDoingNothing(*routine, {0x02100000, 1, 2, 3});
     }
 }
 

@@ -60,11 +60,7 @@ TEST_F(EffectLayersTest, ClosesContinueInTheirPoolRoutinesWithTheLayer) {
 TEST_F(EffectLayersTest, EmptyRoutinesLeaveEverythingAsItWas) {
     for (const fen::Routine* routine : {&MapLayerFxCloseNone_routine}) {
         SCOPED_TRACE(fentest::RoutineNameAt(routine->address));
-        fentest::callLog.calls.clear();
-        MemoryWatch watch = WatchMemory();
-        Call(*routine, {0x02100000, 1, 2, 3});
-        watch.ExpectUnchanged();
-        EXPECT_TRUE(fentest::callLog.calls.empty());
+        CallDoingNothing(*routine, {0x02100000, 1, 2, 3});
     }
 }
 

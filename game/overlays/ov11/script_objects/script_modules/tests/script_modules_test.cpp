@@ -92,11 +92,7 @@ TEST_F(ScriptModulesTest, EmptyRoutinesLeaveEverythingAsItWas) {
          {&ScriptObjModule4Init_routine, &ScriptObjModule4Free_routine, &ScriptObjModule5Init_routine,
           &ScriptObjModule5Free_routine, &ScriptObjModule7Free_routine, &Ov11NopA_routine, &Ov11NopB_routine}) {
         SCOPED_TRACE(fentest::RoutineNameAt(routine->address));
-        ForgetCalls();
-        MemoryWatch watch = WatchMemory();
-        Call(*routine, {0x02100000, 1, 2, 3});
-        watch.ExpectUnchanged();
-        EXPECT_TRUE(fentest::callLog.calls.empty());
+        CallDoingNothing(*routine, {0x02100000, 1, 2, 3});
     }
 }
 
