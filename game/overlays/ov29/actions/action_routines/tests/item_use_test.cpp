@@ -371,6 +371,20 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         EXPECT_TRUE(throws.empty()) << c.what;
         EXPECT_EQ(Peek8(d + kDataHeldItem), c.heldFlags) << c.what;
     }
+    // A fixed unit item from the bag is refused the same way, the bag's record named.
+    Forget();
+    PlantGameRecs({{0x09, kUnitId}});
+    Put16(kGameRecs + 2, 1);
+    Entry(1);
+    Put8(d + kDataHeldItem, 0x01);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Use();
+        ExpectNothingTaken(watch);
+    }
+    EXPECT_EQ(logged, Lines({kFixedMessage}));
+    EXPECT_EQ(RecordArgHalves(0), RecordHalves(kGameRecs));
+    EXPECT_TRUE(throws.empty());
     // Status +0xD8 of 6: its own message about the named user, a shorter wait.
     Forget();
     Put8(d + kDataByte104, 0);

@@ -258,7 +258,7 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
     Put16(t + 0x66, 70);
     const struct {
         u32 u, t, global;
-    } silent[] = {{target, target, 0}, {user, Healthy(2), 0}, {user, target, target}, {user, 0, 0}};
+    } silent[] = {{target, target, 0}, {user, Healthy(2), 0}, {user, target, target}, {user, 0, 0}, {0, target, 0}};
     for (const auto& s : silent) {
         Plant32(kGlobalCell, s.global);
         Forget();

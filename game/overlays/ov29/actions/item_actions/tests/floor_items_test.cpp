@@ -234,6 +234,22 @@ TEST_F(FloorItemsTest, FailedPlacementAfterThePickUp) {
     EXPECT_FALSE(WaveTested());
 }
 
+// Underfoot too: a tile that refuses the given item after the floor item
+// was taken up leaves the tile empty and the item released, with its line.
+TEST_F(FloorItemsTest, FailedPlacementUnderfoot) {
+    FloorItem(0, kEx, kEy, RecOf(0x01, 0, 1, 0x0162));
+    SetItem(Item(2), 0x01, 0, 4, 0x0152);
+    Ref(0, 3);
+    RefusingTile(kEx, kEy);
+    Act(SwapUnderfootItemAction_routine, {ZerosAt(Item(2), 6), At32(Tile(kEx, kEy) + kTrObject, 0)});
+    EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{kEx, kEy}})) << "already taken up";
+    EXPECT_EQ(placed.size(), 1u);
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F527C)});
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_FALSE(WaveTested());
+}
+
 TEST_F(FloorItemsTest, SwapUnderfoot) {
     const u32 under = FloorItem(0, kEx, kEy, RecOf(0x11, 0, 1, 0x0160));
     SetItem(de + kDataHeldItem, 0x11, 0, 9, 0x0151);

@@ -354,6 +354,24 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
     }
 }
 
+// No member chosen: the menu ends there, nothing run or spent.
+TEST_F(MemberRecordsTest, TheMenuEndsWhenNoMemberIsChosen) {
+    Record(3, 1, 0, 0, kHeldId);
+    Put16(kRecord + 4, 20);
+    for (u32 h = 0; h < 20; h += 2) Put16(Data(leader) + kDataAction + h, 0x100 + h);
+    chosen = 0;
+    codes = {32};
+    answers = {1};
+    EXPECT_EQ(Run(RecMemberActionMenu_routine), 0u);
+    EXPECT_EQ(modes.size(), 1u) << "the chooser asked once";
+    EXPECT_TRUE(CallsTo(kMenuA).empty());
+    EXPECT_TRUE(CallsTo(kMenuB).empty());
+    EXPECT_TRUE(CallsTo(kRemove).empty());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(Peek8(kGsRecords + 6 * 3) & 1, 1u) << "not used up";
+    EXPECT_EQ(Peek16(Data(leader) + kDataAction), 0x100u) << "the leader's record untouched";
+}
+
 TEST_F(MemberRecordsTest, TheSpecialRecordUsesTheSecondMenuAndTheConfirmingBox) {
     Put16(kRecord + 4, kSpecialRecord);
     codes = {32};

@@ -166,7 +166,20 @@ TEST_F(HeldTakeTest, OtherSideTargetLosesOnlyItsRecord) {
         EXPECT_TRUE(CallsTo(kApply).empty());
         EXPECT_TRUE(CallsTo(kNote).empty());
     }
+    // Either entity not live: refused before anything is asked.
     Held(1, kIdA);
+    for (u32 gone : {actor, target}) {
+        const u32 kind = Peek32(gone + kEntKind);
+        Plant32(gone + kEntKind, 0);
+        const auto untouched = Watch();
+        EXPECT_EQ(Take(), 0u);
+        untouched->ExpectUnchanged();
+        EXPECT_TRUE(CallsTo(kEligible).empty());
+        EXPECT_TRUE(CallsTo(kTakeCheck).empty());
+        EXPECT_TRUE(CallsTo(kApply).empty());
+        EXPECT_TRUE(Logged().empty());
+        Plant32(gone + kEntKind, kind);
+    }
     const auto records = Watch();
     EXPECT_EQ(Take(), 1u);
     records->ExpectChanges({ZerosAt(Held(), 6)}); // cleared by the real routine; the shared copy stays

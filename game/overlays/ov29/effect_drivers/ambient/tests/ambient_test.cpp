@@ -459,6 +459,43 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
     }
 }
 
+// Under condition 37 a form of range A is the one the form resolution gives
+// (entity, id); a form outside both ranges is not asked about.
+TEST_F(FormsTest, UnderCondition37RangeATakesTheResolvedForm) {
+    constexpr u32 kResolve = ResolveFormKindId_routine.address;
+    Ov29Fake(kResolve, [](u32*) { return kK1 + 1; });
+    conditions[e] = {37};
+    SetMs8(kIndex, 2);
+    Put8(d + kDataKindBytes, 0x11); // the type bytes become the index's row byte and 0
+    Put8(d + kDataKindBytes + 1, 0x33);
+    Form(kK1 + 2, kK1 + 2);
+    Forget();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(EntityAmbientFormUpdate_routine, {e});
+    watch.ExpectChanges(Rows{fentest::At16(d + kDataKindId, kK1 + 1),
+                             fentest::At16(e + kEntGfxResource, 0x8000 + kK1 + 1),
+                             fentest::At8(d + kDataKindBytes, 0x42), fentest::At8(d + kDataKindBytes + 1, 0)} +
+                        watch.AsLeftWithin({{e + kEntAnimStep, e + kEntGfxResource},
+                                            {e + kEntAnimRequest, e + kEntAnimFlag + 1},
+                                            {d + kDataTileClass, d + kDataTileClass + 1},
+                                            {kRand16State, kRand16State + 2}}));
+    ExpectCallsTo(kResolve, {{e, kK1 + 2}});
+    EXPECT_EQ(CallsTo(kStart).size(), 1u);
+    Form(300, 300);
+    Forget();
+    Call(EntityAmbientFormUpdate_routine, {e});
+    EXPECT_TRUE(CallsTo(kResolve).empty());
+    EXPECT_EQ(S16(d + kDataKindId), 300);
+    // An entity gone: nothing read or changed.
+    Plant32(e + kEntKind, 0);
+    Form(kK1 + 2, kK1 + 2);
+    Forget();
+    fentest::MemoryWatch gone = WatchMemory();
+    Call(EntityAmbientFormUpdate_routine, {e});
+    gone.ExpectUnchanged();
+    EXPECT_TRUE(CallsTo(kResolve).empty());
+}
+
 TEST_F(FormsTest, TheNotificationAnnouncesAndUpdatesEveryThirdListEntity) {
     const u32 other = Healthy(21);
     Third(19, other); // the list's last slot

@@ -141,6 +141,65 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
     EXPECT_EQ(Roll(100, 74), 0u);
 }
 
+// The target's stage modifiers one by one, on base 100 between neutral
+// stages (TB entry 10, 256): each row's chance is 100 x TB / 256.
+TEST_F(OutcomesTest, TheTargetsStageModifiers) {
+    const u32 dy = Data(y);
+    const auto chance = [&](u32 want, const char* what) {
+        if (want > 0) EXPECT_EQ(Roll(100, want - 1), 1u) << what << ": below " << want;
+        if (want < 100) EXPECT_EQ(Roll(100, want), 0u) << what << ": at " << want;
+    };
+    const auto plainAgain = [&] {
+        conditions.clear();
+        Plain(x);
+        Plain(y);
+        SetMs8(kMsEventByteCD38, 0);
+        PutInst(I, 30);
+    };
+    // X's plain condition 48 raises it by 2 (TB 180) unless the id's byte 3 is set.
+    conditions[x] = {48};
+    chance(70, "X's condition 48");
+    Def(30, {{3, 1}});
+    chance(100, "byte 3 set");
+    Def(30, {{3, 0}});
+    plainAgain();
+    // Y's condition 63 with points at most a quarter of its maximum (40): +2.
+    ConditionB(y, 63);
+    for (auto [points, want] : {std::pair{10u, 70u}, {11u, 100u}, {0xFFFFu, 70u}}) {
+        Put16(dy + kDataPoints, points);
+        chance(want, "condition 63");
+    }
+    Put16(dy + kDataPoints, 40);
+    plainAgain();
+    // Y's condition 98 under +0xD0 2 or +0xF1 2: +3 (TB 170).
+    conditions[y] = {98};
+    for (auto [field, value, want] :
+         {std::tuple{kDataStatusD0, 2u, 66u}, {kDataByteF1, 2u, 66u}, {kDataStatusD0, 1u, 100u}}) {
+        Put8(dy + field, value);
+        chance(want, "condition 98");
+        Put8(dy + field, 0);
+    }
+    plainAgain();
+    // Y's condition 119 under ambient index 5 or 7: +2.
+    conditions[y] = {119};
+    for (auto [ambient, want] : {std::pair{5u, 70u}, {7u, 70u}, {6u, 100u}}) {
+        SetMs8(kMsEventByteCD38, ambient);
+        chance(want, "condition 119");
+    }
+    plainAgain();
+    // Y's condition 106 puts both stages at 10, X's lowered one too.
+    Put16(Data(x) + 0x2C, 5); // TA 100: chance 39
+    chance(39, "X's stage 5");
+    conditions[y] = {106};
+    chance(100, "Y's condition 106");
+    Put16(Data(x) + 0x2C, 10);
+    plainAgain();
+    // Id 64 under ambient index 1 lowers X by 2 (TA 160).
+    PutInst(I, 64);
+    SetMs8(kMsEventByteCD38, 1);
+    chance(62, "id 64, ambient 1");
+}
+
 class OutcomeWrappersTest : public OutcomesTest {
 protected:
     void SetUp() override {
@@ -310,6 +369,10 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
     EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r0, b);
     EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r1, 5u) << "from b toward a";
     EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, c}, {}), 0u) << "two columns away";
+    const u32 below = Stand(9, 11, 12), above = Stand(10, 9, 8);
+    for (u32 e : {below, above}) Plain(e);
+    EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, below}, {}), 0u) << "a column over, two rows down";
+    EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, above}, {}), 0u) << "a column over, two rows up";
     Put16(Tile(10, 10) + kTrFlags, 1 | kTerrainClosed);
     EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, b}, {}), 0u) << "b may not step onto a's closed tile";
     Ov29Through(kSetAnim, &SetEntityAnimation);

@@ -114,6 +114,15 @@ TEST_F(EffectTargetsTest, TheStateTableMatchesTheIdAndTheState) {
             << c.id << " " << c.state;
     }
     EXPECT_EQ(CallChanging(EffectTargetCheckB_routine, {0, Inst(30)}, {}), 0u);
+    // A hundred rows without a terminator: the last is still asked, the
+    // 101st (a match) never.
+    for (u32 i = 0; i < 101; i++) {
+        Put16(kStateTable + 4 * i, 40 + i);
+        Put8(kStateTable + 4 * i + 2, 3);
+    }
+    Put8(d + kDataStatusD2, 3);
+    EXPECT_EQ(CallChanging(EffectTargetCheckB_routine, {user, Inst(139)}, {}), 1u) << "the hundredth row";
+    EXPECT_EQ(CallChanging(EffectTargetCheckB_routine, {user, Inst(140)}, {}), 0u) << "past the hundred rows";
 }
 
 TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {

@@ -611,6 +611,21 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     const auto ambient = CallsTo(AmbientIndexFor_routine.address);
     ASSERT_GE(ambient.size(), 4u);
     for (const auto& c : ambient) EXPECT_EQ(c.r0, user);
+    // A point index of the user's kind places the follow-up at the object's point.
+    point = 2;
+    ObjectPoints(user);
+    onFrame = [&](u32 n) {
+        if (n >= 3) Plant32(user + kEntObject + objects::kObjFlagsSeen, 2);
+    };
+    Run(PlayEffectUseAnimation_routine, {user, kEntry});
+    onFrame = nullptr;
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].request.pointX, 121u);
+    EXPECT_EQ(started[0].request.pointY, 222u);
+    const auto points = CallsTo(kKindPoint);
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.back().r0, 7u) << "the user's kind";
+    EXPECT_EQ(points.back().r1, 40u);
 }
 
 TEST_F(EffectAnimTest, PoseEndsWhenTheObjectFinishesOrTheEntityIsDrawn) {

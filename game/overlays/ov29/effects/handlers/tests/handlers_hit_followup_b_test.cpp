@@ -205,6 +205,14 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         EXPECT_EQ((std::vector<u32>{o.id & 0xFFFF, o.ninth, o.tenth, o.eleventh}), (std::vector<u32>{572, 4, 1, 0}))
             << "text 572, then 4, 1 and 0";
     }
+    // A user gone after the hit fails the user's chance: the hit counts, no amount.
+    hit = true;
+    Put16(u + kDataPoints, 40);
+    Plant32(user + kEntKind, 0);
+    fentest::MemoryWatch own = WatchMemory();
+    EXPECT_EQ(Handle(EffectHandler352_routine), 1u);
+    own.ExpectStores({});
+    EXPECT_TRUE(CallsTo(kFixed).empty());
 }
 
 TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {

@@ -263,6 +263,16 @@ TEST_F(StepTestsTest, StandTestOfATile) {
         Condition(5, 13, c.c13);
         EXPECT_EQ(blocks(11, 13), c.want) << c.code << " " << c.ef << " " << c.c13;
     }
+    // Carrying record 16 lets it stand on a tile of its blocked class.
+    Put16(Tile(11, 13) + kTrFlags, 0);
+    Set(5, kDataHidden, 0);
+    Condition(5, 13, false);
+    Put8(ActorData(5) + kDataHeldItem + kGameRecFlags, 1);
+    for (auto [id, want] : {std::pair{16u, 0u}, {17u, 1u}, {15u, 1u}}) {
+        Put16(ActorData(5) + kDataHeldItem + kGameRecId, id);
+        EXPECT_EQ(blocks(11, 13), want) << "carrying " << id;
+    }
+    Put8(ActorData(5) + kDataHeldItem + kGameRecFlags, 0);
     Put16(Tile(11, 13) + kTrFlags, 3);
     Set(5, kDataHidden, 3);
     Condition(5, 13, false);
