@@ -337,11 +337,23 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         if (c.landed) rows.push_back(FileData(kDst, c.landed));
         watch.ExpectChanges(rows);
     }
-    // A failed open ends the read at once.
-    doubles.events.clear();
-    Script(kOpen, {0});
-    EXPECT_EQ(Call(FileOpReadWhole_routine, {kHandle, kReply, kDst, 0}, {kPath}).r0, kFailed);
-    EXPECT_EQ(doubles.Count(kBegin) + doubles.Count(kRead) + doubles.Count(kClose), 0u);
+    // A failed open ends the read at once, whole, bounded or sliced: nothing begun, read, posted or
+    // closed, and nothing landed.
+    for (const fen::Routine* routine :
+         {&FileOpReadWhole_routine, &FileOpReadMax_routine, &FileOpReadWholeSliced_routine}) {
+        SCOPED_TRACE(routine->address);
+        Script(kOpen, {0});
+        doubles.events.clear();
+        Fill(kDst, 16, 0xEE);
+        const bool sliced = routine == &FileOpReadWholeSliced_routine;
+        const u32 r0 = sliced ? Call(*routine, {kHandle, kReply, kDst, 0}, {kPath, kSem, 128}).r0
+                              : Call(*routine, {kHandle, kReply, kDst, 50}, {kPath}).r0;
+        EXPECT_EQ(r0, kFailed);
+        EXPECT_EQ(doubles.Count(kBegin) + doubles.Count(kRead) + doubles.Count(kClose) +
+                      doubles.Count(SemaphorePostIfZero_routine.address),
+                  0u);
+        EXPECT_EQ(Bytes(kDst, 16), std::vector<u8>(16, 0xEE));
+    }
 }
 
 TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
@@ -451,13 +463,18 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         if (c.landed) rows.push_back(FileData(kHeap, c.landed));
         watch.ExpectChanges(rows);
     }
-    // A failed open leaves the buffer alone.
-    doubles.events.clear();
-    Script(kOpen, {0});
-    Fill(kBuf, 8, 0xEE);
-    EXPECT_EQ(Call(FileOpLoad_routine, {kHandle, kReply, kBuf, kPath}, {0, 0}).r0, 0u);
-    EXPECT_EQ(Bytes(kBuf, 8), std::vector<u8>(8, 0xEE)) << "neither the block nor the size word";
-    EXPECT_EQ(doubles.Count(HeapAlloc_routine.address), 0u);
+    // A failed open leaves the buffer alone, sliced or not.
+    for (const bool sliced : {false, true}) {
+        SCOPED_TRACE(sliced);
+        Script(kOpen, {0});
+        doubles.events.clear();
+        Fill(kBuf, 8, 0xEE);
+        const u32 r0 = sliced ? Call(FileOpLoadSliced_routine, {kHandle, kReply, kBuf, kPath}, {0, 0, kSem, 1024}).r0
+                              : Call(FileOpLoad_routine, {kHandle, kReply, kBuf, kPath}, {0, 0}).r0;
+        EXPECT_EQ(r0, 0u);
+        EXPECT_EQ(Bytes(kBuf, 8), std::vector<u8>(8, 0xEE)) << "neither the block nor the size word";
+        EXPECT_EQ(doubles.Count(HeapAlloc_routine.address) + doubles.Count(SemaphorePostIfZero_routine.address), 0u);
+    }
 }
 
 TEST_F(HandleOpsTest, ResetAndEntryInit) {

@@ -222,6 +222,12 @@ TEST_F(FixedPoint48Test, MultiplyAndDivideEdges) {
     EXPECT_EQ(Run(Fixed48Mul_routine, Fx(-5), 0), Words(0, 0));
     // A low word rounding up from 0xFFFFFFFF wraps to 0 and does not carry.
     EXPECT_EQ(Run(Fixed48MulU_routine, 0x8000, 0x1FFFFFFFF), Words(0, 0));
+    // A zero operand on either side, whose other half is not zero.
+    EXPECT_EQ(Run(Fixed48MulU_routine, 0, 0x100000000), Words(0, 0));
+    EXPECT_EQ(Run(Fixed48MulU_routine, 0x100000000, 0), Words(0, 0));
+    // A zero low word alone is no zero operand.
+    EXPECT_EQ(Run(Fixed48MulU_routine, 0x100000000, Fx(1)), W(0x100000000));
+    EXPECT_EQ(Run(Fixed48MulU_routine, Fx(1), 0x100000000), W(0x100000000));
     EXPECT_EQ(Run(Fixed48Div_routine, Fx(1), 0), kLargest);
     EXPECT_EQ(Run(Fixed48Div_routine, Fx(-1), 0), kLargest);
     EXPECT_EQ(Run(Fixed48Div_routine, 0, 0), kLargest) << "the divisor is tested first";
@@ -231,6 +237,9 @@ TEST_F(FixedPoint48Test, MultiplyAndDivideEdges) {
     EXPECT_EQ(Run(Fixed48Div_routine, Fx(-3), Fx(2)), W(0 - 0x18000));
     EXPECT_EQ(Run(Fixed48DivU_routine, 5, 0), kLargest);
     EXPECT_EQ(Run(Fixed48DivU_routine, 0, 0), kLargest);
+    EXPECT_EQ(Run(Fixed48DivU_routine, 0, 0x100000000), Words(0, 0));
+    EXPECT_EQ(Run(Fixed48DivU_routine, 0x100000000, Fx(1)), W(0x100000000));
+    EXPECT_EQ(Run(Fixed48DivU_routine, Fx(1), 0x100000000), Words(0, 1)); // 1/65536 and half a unit: 1
     // Half a unit added to the dividend: 1/65536 divided by 1.5 gives one unit.
     EXPECT_EQ(Run(Fixed48DivU_routine, 1, 0x18000), Words(0, 1));
     EXPECT_EQ(Run(Fixed48DivU_routine, 1, 0x18001), Words(0, 0));

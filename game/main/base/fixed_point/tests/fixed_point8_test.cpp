@@ -161,7 +161,7 @@ TEST_F(FixedPoint8Test, MultiplyAndDivideEdges) {
         {Fixed8Div_routine, 1, 0x300, 0},           {Fixed8Div_routine, -0x300, 0x200, -0x180},
         {Fixed8Div_routine, -1, 3, -0x55},          {Fixed8Div_routine, 0x01000000, 1, 0},
         {Fixed8DivU_routine, static_cast<s32>(0xFFFFFFFF), 1, static_cast<s32>(0xFFFFFF00)},
-        {Fixed8DivU_routine, 0, 0, 0x7FFFFFFF},
+        {Fixed8DivU_routine, 0, 0, 0x7FFFFFFF},     {Fixed8DivU_routine, 0, 3, 0},
     };
     // clang-format on
     for (const Case& c : cases)

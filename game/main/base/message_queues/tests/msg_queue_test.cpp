@@ -82,5 +82,14 @@ TEST_F(MsgQueueTest, TheBlockArgumentReachesTheKernelAsBitZero) {
     }
 }
 
+// The module's empty hook: back at once, nothing stored, nothing called.
+TEST_F(MsgQueueTest, TheEmptyHookDoesNothing) {
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(MsgQueueStub_routine, {});
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(callLog.calls.empty());
+}
+
 } // namespace
 } // namespace msg_queue_test

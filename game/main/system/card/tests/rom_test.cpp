@@ -292,6 +292,27 @@ TEST_F(CardRomTest, SendCommandWritesTheControlByteAndTheCommandBytes) {
                         {kControl + 12, 1, 0x9A},
                         {kControl + 13, 1, 0xBC},
                         {kControl + 14, 1, 0xDE}});
+    // While a transfer is still busy it waits for it, writing nothing.
+    Wr(kTransfer, 0x80000000);
+    int polls = 0;
+    peer = [&](int) {
+        if (++polls == 3) Wr(kTransfer, 0x7FFFFFFF);
+    };
+    PlantDistinct(kControl, 16, 2);
+    MemoryWatch busy = WatchMemory();
+    Run(SysCardSendCommand_routine.address, {0xB7000000, 0});
+    EXPECT_GE(polls, 3);
+    // The peer's end of the transfer, then the command.
+    busy.ExpectStores({{kTransfer, 4, 0x7FFFFFFF},
+                       {kControl, 1, 0xC0},
+                       {kControl + 7, 1, 0xB7},
+                       {kControl + 8, 1, 0},
+                       {kControl + 9, 1, 0},
+                       {kControl + 10, 1, 0},
+                       {kControl + 11, 1, 0},
+                       {kControl + 12, 1, 0},
+                       {kControl + 13, 1, 0},
+                       {kControl + 14, 1, 0}});
 }
 
 TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
@@ -314,6 +335,24 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
     log.clear();
     Read(0x9000, kDst, 8);
     ExpectRom(kDst, 0x9100, 8); // the base is added to every offset
+}
+
+// A second request waits on the request queue until the first ends; the card's
+// page-read routine is the word the image holds for it.
+TEST_F(CardRomTest, ASecondReadWaitsForTheFirstRequest) {
+    Wr(kState + 276, 1 | 4);
+    Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
+        log.push_back({'Z', r[0]});
+        Wr(kState + 276, 1); // the first request ends
+    });
+    Read(0x9000, kDst, 8);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], (std::vector<u32>{'Z', kState + 268}));
+    ExpectRom(kDst, 0x9000, 8);
+    Wr(0x0208437C, 0x0209ABC4);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(CardRomPageReaderGet_routine.address, {}), 0x0209ABC4u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(CardRomTest, DmaReadsStopTheChannelFirstAndWaitOnlyWhenSynchronous) {

@@ -282,11 +282,14 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
         for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(r[2] + i, nds->ARM9Read8(r[1] + i));
     });
     Fake(SysCpuCopy32_routine.address, [this](u32* r) { log.push_back({'Y', r[0], r[1], r[2]}); });
-    // The ARM7 acknowledges the hand-over at once.
+    // The ARM7 acknowledges the hand-over after the first wait.
     Fake(SysFifoSend_routine.address, [this](u32* r) {
         log.push_back({'S', r[0], r[1], r[2]});
-        nds->Poke16(kHandshake, 1);
         r[0] = 0;
+    });
+    Fake(BiosWaitByLoop_routine.address, [this](u32* r) {
+        log.push_back({'W', r[0]});
+        nds->Poke16(kHandshake, 1);
     });
     Fake(CartTaskThreadStart_routine.address, [this](u32* r) { log.push_back({'K', r[0]}); });
     Wr(0x02084AF0, 0x02300400), Wr(0x02084AF4, 0x02300500), Wr(0x02084AF8, kThread), Wr(0x02084AFC, 0x02300600);
@@ -337,6 +340,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
                           {'D', 1, 0x08000080, kHeader + 0x80, 64, 0},
                           {'Y', 0x02100800, 0x02100900, 156},
                           {'S', 13, (kHeader - 0x02000000) * 2 + 1, 0},
+                          {'W', 1}, // waits a loop's time until the ARM7 answers
                           {'E', 0x1234},
                           {'C', 13, 0},
                           {'C', 13, 0x02300500},
@@ -348,6 +352,13 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
 
     log.clear();
     RunChanging(CartPullOutInit_routine.address, {}, {});
+    EXPECT_TRUE(log.empty());
+    // The capture itself, once more: its guard set, it does nothing; with the guard clear but the slot's
+    // enable bit off, it sets the guard and stops there.
+    RunChanging(CartInfoCapture_routine.address, {}, {});
+    Wr(kGuardWord, 0);
+    nds->Poke16(kEnableHalf, 0xFFFE);
+    RunChanging(CartInfoCapture_routine.address, {}, {At32(kGuardWord, 1)});
     EXPECT_TRUE(log.empty());
 }
 

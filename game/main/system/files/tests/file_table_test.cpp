@@ -330,7 +330,32 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
         EXPECT_EQ(Bytes(kBuffer, 64), text);
     }
+    // A directory handle names its directory alone, ending in the separator.
+    Call(FsFileInit_routine, {kFile});
+    PlantString(kPath, "mem:/a/deep/x");
+    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+    Plant32(kFile + 48, 0);
+    Plant32(kFile + 56, 0);
+    ASSERT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+    const u32 deep = Peek16(kFile + 58); // the file's directory
+    Plant32(kFile + 12, Peek32(kFile + 12) | 0x20);
+    Put16(kFile + 36, deep);
+    Plant32(kFile + 56, 0x77770000); // no cached length; the directory index poisoned
+    Plant32(kFile + 48, kBuffer);
+    Plant32(kFile + 52, 64);
+    Fill(kBuffer, 64, 0xEE);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+    const std::string dir = "mem:/a/deep/";
+    std::vector<fen::u8> text(dir.begin(), dir.end());
+    text.push_back(0);
+    text.resize(64, 0xEE);
+    EXPECT_EQ(Bytes(kBuffer, 64), text);
+    EXPECT_EQ(Peek16(kFile + 56), dir.size() + 1);
+    EXPECT_EQ(Peek16(kFile + 58), deep);
     // An id listed in no directory.
+    Call(FsFileInit_routine, {kFile});
+    PlantString(kPath, "mem:/a/deep/x");
+    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
     Plant32(kFile + 32, 3);
     Plant32(kFile + 56, 0);
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u);

@@ -120,7 +120,8 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
 // zero-filled, and unloading back to the archive's own locations.
 TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     constexpr u32 kArchive = 0x02100800, kBuffer = 0x02110005, kFat = 0x02120000, kFnt = 0x02121000;
-    static u32 openedStart;
+    static u32 openedStart, failing;
+    failing = kFnt;
     Double(FsFileInit_routine.address, [] {
         LogCall(FsFileInit_routine.address);
         fen::ReturnToLr();
@@ -135,10 +136,10 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
         recomp.regs[0] = 1;
         fen::ReturnToLr();
     });
-    Double(FsFileRead_routine.address, [] { // the name table's read fails
+    Double(FsFileRead_routine.address, [] { // the failing table's read fails
         LogCall(FsFileRead_routine.address);
         u32* r = recomp.regs;
-        if (openedStart == 0x02121000) {
+        if (openedStart == failing) {
             r[0] = 0xFFFFFFFF;
         } else {
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(openedStart + k));
@@ -205,6 +206,24 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
             ASSERT_EQ(RecordsTo(callee).size(), 1u) << callee;
             EXPECT_EQ(RecordsTo(callee)[0].args[0], kArchive);
         }
+    }
+    // The allocation table's read failing instead: it is the one zero-filled.
+    {
+        failing = kFat;
+        for (u32 k = 0; k < 30; k++) nds->ARM9Write8(kFnt + k, static_cast<u8>(0x40 + k));
+        Plant32(kArchive + 28, 0x003);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need}).r0, need);
+        std::vector<u8> fnt(30);
+        for (u32 k = 0; k < 30; k++) fnt[k] = static_cast<u8>(0x40 + k);
+        watch.ExpectChanges({At32(kArchive + 28, 0x007),
+                             At32(kArchive + 44, 0x02110020),
+                             At32(kArchive + 52, 0x02110020 + 40),
+                             At32(kArchive + 68, kBuffer),
+                             At32(kArchive + 80, FsMemTableRead_routine.address),
+                             ZerosAt(0x02110020, 40),
+                             {0x02110020 + 40, fnt}});
+        Call(FsArchiveUnloadTable_routine, {kArchive});
     }
     // Nothing loaded any more: suspended and resumed around the check alone; a suspension that finds the
     // archive suspended already is not undone; without tables the archive is left alone.

@@ -162,11 +162,28 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
     for (u32 k = 0; k < 4; k++) Plant32(0x02106000 + 4 * k, block[k]);
     Plant32(0x0207FD94, 0x02103000);
     PlantRecord(kFileData, 9, 0x100, 0, 0);
+    // A short read of the entry fails the load, the file closed again.
+    static u32 readLimit;
+    Double(FsFileRead_routine.address, [] {
+        u32* r = recomp.regs;
+        const u32 n = std::min(r[2], readLimit);
+        for (u32 k = 0; k < n; k++) RecompWrite8(r[1] + k, RecompRead8(kFileData + k));
+        events.push_back({FsFileRead_routine.address, r[2]});
+        r[0] = n;
+        fen::ReturnToLr();
+    });
     struct Case {
-        u32 processor, id, result, start, end;
-    } cases[] = {{0, 1, 1, 0x1020, 0x1040}, {0, 2, 0, 0, 0}, {3, 0, 1, 0x3000, 0x3020}, {3, 1, 0, 0, 0}};
+        u32 processor, id, result, start, end, read = 0xFFFFFFFF;
+    } cases[] = {{0, 1, 1, 0x1020, 0x1040},
+                 {0, 2, 0, 0, 0},
+                 {3, 0, 1, 0x3000, 0x3020},
+                 {3, 1, 0, 0, 0},
+                 {0, 1, 0, 0x1020, 0x1040, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.processor * 10 + c.id);
+        SCOPED_TRACE(c.read);
+        readLimit = c.read;
+        events.clear();
         opened.clear();
         PlantDistinct(kInfo, 48, c.processor * 10 + c.id);
         Plant32(kInfo + 32, 0xAAAAAAAA);
@@ -178,9 +195,15 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
                                  At32(kInfo + 32, c.processor),
                                  At32(kInfo + 36, 0x5000),
                                  At32(kInfo + 40, 0x100)});
+        else if (c.read != 0xFFFFFFFF)
+            watch.ExpectChanges({{kInfo, Bytes(kFileData, c.read)}}); // what the read brought, nothing more
         else
             watch.ExpectUnchanged();
-        if (c.result) {
+        if (c.read != 0xFFFFFFFF) {
+            EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
+            EXPECT_EQ(events.size(), 2u);
+            EXPECT_EQ(events.back().first, FsFileClose_routine.address) << "closed again";
+        } else if (c.result) {
             EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
             EXPECT_EQ(Peek32(kInfo), 9u);
             EXPECT_EQ(Peek32(kInfo + 32), c.processor);

@@ -336,5 +336,14 @@ TEST_F(StartupTest, FixedBytesCopyHandsTheSourceAndSixBytesToTheCopyRoutine) {
     EXPECT_EQ(Calls()[0].lr, fen::kFallbackReturn);
 }
 
+// The start-up stub nothing calls: back at once, nothing stored, nothing called.
+TEST_F(StartupTest, TheUnusedStubDoesNothing) {
+    MemoryWatch watch = WatchMemory();
+    const GuestCallResult res = Run(StartUnusedStub_routine, {});
+    ASSERT_TRUE(res.returned);
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(Calls().empty());
+}
+
 } // namespace
 } // namespace startup_test

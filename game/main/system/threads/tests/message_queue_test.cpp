@@ -128,6 +128,20 @@ TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
     EXPECT_EQ(irqDepth, 0);
     // The sleeper restores its own state (0x80) after the others' nested ones (0x81).
     EXPECT_EQ(irqRestores, (std::vector<u32>{0x80, 0x81, 0x81, 0x81, 0x80}));
+    // A blocked jam sleeps on the same waiters and then goes in front of the oldest message.
+    Init(2);
+    slept.clear();
+    OnGame([&] {
+        Send(0x10);
+        Send(0x20);
+        others.push_back([&] { Receive(); });
+        EXPECT_EQ(Jam(0x30, 1), 1u);
+    });
+    EXPECT_EQ(slept, (std::vector<u32>{kQueue}));
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_EQ(First(), 0u);
+    EXPECT_EQ(Rd(kBuffer), 0x30u) << "over the slot the receive freed";
+    EXPECT_EQ(Rd(kBuffer + 4), 0x20u);
 }
 
 TEST_F(MessageTest, BlockedReceiversAndPeekersWaitForAMessage) {

@@ -342,6 +342,27 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     last.ExpectChanges(
         {At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarmA + 24, 4), At32(kAlarms + 8, kAlarmA)});
     EXPECT_EQ(First(), kAlarmA);
+
+    // One set between two goes between them, the timer left for the first; cancelled there, its
+    // neighbours are linked again.
+    Call(0x0207B040, {kAlarmC});
+    Arm(kAlarmB, 0x300, 2);
+    Disarm();
+    {
+        PlantArgument(3);
+        MemoryWatch watch = WatchMemory();
+        ArmPlanted(kAlarmC, 0x200);
+        watch.ExpectChanges({At32(kAlarmC, kHandler), At32(kAlarmC + 4, 3), At32(kAlarmC + 12, 0x200),
+                             At32(kAlarmC + 16, 0), At32(kAlarmC + 20, kAlarmA), At32(kAlarmC + 24, kAlarmB),
+                             ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 24, kAlarmC), At32(kAlarmB + 20, kAlarmC)});
+    }
+    nds->Poke32(kAlarmC + 28, 0x77), nds->Poke32(kAlarmC + 32, 0x88);
+    MemoryWatch middle = WatchMemory();
+    Call(0x0207B1E8, {kAlarmC});
+    middle.ExpectChanges(
+        {At32(kAlarmC, 0), ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarmB + 20, kAlarmA)});
+    EXPECT_EQ(First(), kAlarmA);
+    EXPECT_EQ(Last(), kAlarmB);
 }
 
 TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {

@@ -40,8 +40,10 @@ void HaltDouble() {
     halts++;
     fen::ReturnToLr();
 }
+u32 beamReachesLine = 0xFFFF; // the beam reaches this line while it is being programmed
 void MatchLineDouble() {
     matchLines.push_back(recomp.regs[0]);
+    if (recomp.regs[0] == beamReachesLine) RecompWrite16(0x04000006, static_cast<u16>(beamReachesLine));
     fen::ReturnToLr();
 }
 
@@ -52,6 +54,7 @@ protected:
         fired.clear();
         handlerWords.clear();
         matchLines.clear();
+        beamReachesLine = 0xFFFF;
         Install({Row(kHandler, Handler), Row(kCancellingHandler, CancellingHandler),
                  Row(SysDispSetVCountMatch_routine.address, MatchLineDouble)});
         recomp.directCallsViaRegistry = true; // SysDispSetVCountMatch is native: reach the double
@@ -240,6 +243,24 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     MatchAt(200);
     EXPECT_EQ(fired.size(), 3u);
     EXPECT_EQ(nds->Peek32(kA + 12), Frame() + 1);
+}
+
+// An alarm whose line the beam reaches while it is being programmed would never see
+// its match: the interrupt masks and acknowledges the match and fires it at once.
+TEST_F(VAlarmTest, AnAlarmReachedWhileItsLineIsProgrammedFiresAtOnce) {
+    Line(10);
+    Set(kA, 100, 5, kHandler, 0xA);
+    Set(kC, 120, 5, kHandler, 0xC);
+    const u32 frame = Frame();
+    beamReachesLine = 120;
+    matchLines.clear();
+    MatchAt(100);
+    EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xC}));
+    EXPECT_EQ(nds->Peek32(kA + 12), frame + 1);
+    EXPECT_EQ(nds->Peek32(kC + 12), frame + 1) << "both come back next frame";
+    EXPECT_EQ(First(), kA);
+    // Line 120 programmed (and passed), then line 100 for the next frame's first alarm.
+    EXPECT_EQ(matchLines, (std::vector<u32>{120, 100}));
 }
 
 TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {

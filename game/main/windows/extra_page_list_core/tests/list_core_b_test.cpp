@@ -453,6 +453,12 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
         {"both page keys: back", kF, 1, kKeyLeft | kKeyRight, 1, 1, 0, 1, kInLeft | kInRight, {kSoundPage}},
         {"confirm refused without the flag", kFlagPaged, 1, kKeyA, 1, 0, 1, 1, 0, {}},
         {"input disabled", kF, 1, kKeyDown, 0, 0, 1, 1, 0, {}},
+        // Paging by R: R held turns Up and Down into page keys.
+        {"R and down: next page", kF | kFlagPagesByR, 1, kKeyR | kKeyDown, 1, 1, 2, 1, kInRHeld | kInDown, {kSoundPage}},
+        {"R and up: previous page", kF | kFlagPagesByR, 1, kKeyR | kKeyUp, 1, 1, 0, 1, kInRHeld | kInUp, {kSoundPage}},
+        {"down alone moves the cursor", kF | kFlagPagesByR, 1, kKeyDown, 1, 0, 1, 2, kInDown, {kSoundCursor}},
+        {"no page keys: R and down move the cursor", kF | kFlagPagesByR | kFlagNoPageKeys, 1, kKeyR | kKeyDown, 1, 0,
+         1, 2, kInRHeld | kInDown, {kSoundCursor}},
     };
     // clang-format on
     for (const Case& c : cases) {

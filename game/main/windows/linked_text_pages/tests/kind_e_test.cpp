@@ -249,6 +249,14 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Frame();
     EXPECT_EQ(Peek32(object + kStateF), 8u);
     EXPECT_EQ(CallChanging(WinKindEIsOpen_routine, {id}, {}), 0u);
+    {
+        // Closed, its frames do nothing.
+        const size_t calls = callLog.calls.size();
+        fentest::MemoryWatch closed = WatchMemory();
+        Call(WinKindEUpdate_routine, {Slot(id)});
+        closed.ExpectUnchanged();
+        EXPECT_EQ(callLog.calls.size(), calls);
+    }
     ASSERT_FALSE(CallsTo(TextPrinterInit_routine.address).empty());
     for (const auto& init : CallsTo(TextPrinterInit_routine.address))
         EXPECT_EQ(init.r1, id) << "every page's printer is set up for this window";

@@ -191,6 +191,7 @@ TEST_F(OptionListTest, TouchingAnArrowSelectsTheRowChangesItsValueAndHighlightsT
     Touch(2, 111 + 5); // right arrow of row 2
     Keys({0});
     EXPECT_EQ(Peek32(object + kObjList + kListCursor), 2u);
+    EXPECT_EQ(CallChanging(MenuOptCursorGet_routine, {id}, {}), 2u);
     EXPECT_EQ(Value(2), 8);
     EXPECT_EQ(Peek32(object + kObjList + kListHighlightItem), 1002u);
     // The redraw shows the highlighted right arrow on that row only.
@@ -203,6 +204,7 @@ TEST_F(OptionListTest, TouchingAnArrowSelectsTheRowChangesItsValueAndHighlightsT
     Touch(0, 45 + 2); // left arrow of row 0
     Keys({0});
     EXPECT_EQ(Peek32(object + kObjList + kListCursor), 0u);
+    EXPECT_EQ(CallChanging(MenuOptCursorGet_routine, {id}, {}), 0u);
     EXPECT_EQ(Value(0), 2);
     EXPECT_EQ(Peek32(object + kObjList + kListHighlightItem), 0u);
 }
@@ -245,29 +247,45 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
 }
 
 TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
+    // A footer control touched (x from the list's right edge; 0: none) acts as its key.
     struct Case {
-        u32 flags, key;
+        u32 flags, key, touchX;
         bool confirmed;
         u32 status, finalState, slotState;
     };
+    constexpr u32 kFooter = kFlags | kFlagFooter | kFlagFooterA;
     // clang-format off
     const Case cases[] = {
-        {kFlags, kInA, true, kStatusChosen, 6, kSlotStateHidden},
-        {kFlags, kInB, false, kStatusCancelled, 6, kSlotStateHidden},
-        {kFlags | kFlagStayOnChoice, kInA, true, kStatusChosen, 7, kSlotStateShown},
-        {kFlags | kFlagStayOnChoice, kInB, false, kStatusCancelled, 6, kSlotStateHidden},
+        {kFlags, kInA, 0, true, kStatusChosen, 6, kSlotStateHidden},
+        {kFlags, kInB, 0, false, kStatusCancelled, 6, kSlotStateHidden},
+        {kFlags | kFlagStayOnChoice, kInA, 0, true, kStatusChosen, 7, kSlotStateShown},
+        {kFlags | kFlagStayOnChoice, kInB, 0, false, kStatusCancelled, 6, kSlotStateHidden},
+        {kFooter, 0, 8, false, kStatusCancelled, 6, kSlotStateHidden},   // B: right - 14 .. right - 3
+        {kFooter, 0, 26, true, kStatusChosen, 6, kSlotStateHidden},      // A: right - 32 .. right - 21
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.touchX);
         Fill(kOut, 32, 0xEE);
         CreateOptions(c.flags, {3, 1, 7, 2, 0xEEEEEEEE});
         Call(WindowShow_routine, {id, 1});
         Frame();
         Keys({kInLeft});
         EXPECT_EQ(CallChanging(MenuOptIsChoosing_routine, {id}, {}), 1u);
+        if (c.touchX != 0) {
+            const u32 list = object + kObjList;
+            doubles.touchFlags = 2;
+            doubles.touchX = static_cast<s32>(Peek32(list + kListRight) - c.touchX);
+            doubles.touchY = static_cast<s32>(Peek32(list + kListBottom) - 8);
+        }
         Keys({c.key});
+        // A touched control's highlight holds the close back for its frames.
+        for (int i = 0; c.touchX != 0 && i < 6; i++) {
+            EXPECT_EQ(Peek32(object + kStateField), 4u) << i;
+            Frame();
+        }
         EXPECT_EQ(CallChanging(MenuOptIsChoosing_routine, {id}, {}), 0u);
         EXPECT_EQ(Call(MenuOptConfirmed_routine, {id}).r0, c.confirmed ? 1u : 0u);
         EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), c.status);
@@ -398,6 +416,35 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     EXPECT_EQ(Call(MenuOptIsOpen_at_0202DF24_routine, {id}).r0, 0u);
     CallWithinWindows(MenuToggleClose_routine, {id});
     EXPECT_EQ(SlotState(id), kSlotStateFree);
+}
+
+// The footer's controls act as their keys: B cancels with the bytes untouched, A
+// writes the flipped rows, each once its touch highlight has run.
+TEST_F(ToggleListTest, FooterControlsCancelOrConfirm) {
+    struct Case {
+        u32 touchX; // from the list's right edge
+        u32 confirmed;
+        std::vector<u8> bytes;
+    };
+    for (const Case& c : {Case{8, 0, {0, 5, 0, 0xEE}}, Case{26, 1, {1, 5, 0, 0xEE}}}) {
+        SCOPED_TRACE(c.touchX);
+        CreateToggles(kFlags | kFlagFooter | kFlagFooterA);
+        Frame();
+        Keys({kInX}); // row 0 on, not yet written
+        const u32 list = object + kObjList;
+        doubles.touchFlags = 2;
+        doubles.touchX = static_cast<s32>(Peek32(list + kListRight) - c.touchX);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListBottom) - 8);
+        Keys({0});
+        doubles.touchFlags = 0;
+        EXPECT_EQ(Call(MenuOptIsChoosing_at_0202DF44_routine, {id}).r0, 0u);
+        EXPECT_EQ(Call(MenuOptConfirmed_at_0202DF64_routine, {id}).r0, c.confirmed);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), c.confirmed ? kStatusChosen : kStatusCancelled);
+        EXPECT_EQ(Bytes(kValues, 4), c.bytes);
+        for (int i = 0; i < 8; i++) Frame();
+        EXPECT_EQ(Call(MenuOptIsOpen_at_0202DF24_routine, {id}).r0, 0u);
+        CallWithinWindows(MenuToggleClose_routine, {id});
+    }
 }
 
 TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {

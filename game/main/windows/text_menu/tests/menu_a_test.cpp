@@ -125,6 +125,41 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
 }
 
+// Attribute bytes dim the rows whose bit 1 is set; setting the index moves the
+// cursor there; a choice that stays on screen draws the rows again and waits.
+TEST_F(MenuATest, DimmedRowsSetIndexAndAChoiceThatStays) {
+    constexpr u32 kAttrs = kScratch + 0x380;
+    Put8(kAttrs, 1), Put8(kAttrs + 1, 2), Put8(kAttrs + 2, 0); // bit 0 locks a row, bit 1 dims it
+    Plant32(kParams + kParAttributes, kAttrs);
+    Open(MenuAOpenStrings_routine, kFlags | kFlagAttributes | kFlagStayOnChoice);
+    Call(WindowShow_routine, {id, 1});
+    doubles.drawn.clear();
+    for (int i = 0; i < 10 && State() != 4; i++) Frame();
+    ASSERT_EQ(State(), 4u);
+    using Rows = std::vector<std::pair<std::string, u32>>;
+    const auto rows = [] {
+        Rows out;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address) out.push_back({d.text, d.style});
+        return out;
+    };
+    const Rows drawn = {{"Alpha", kRowStyle}, {"Be", kRowStyleDimmed}, {"Gamma", kRowStyle}};
+    EXPECT_EQ(rows(), drawn);
+    const u32 list = object + kObjList;
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(MenuASetIndex_routine, {id, 2});
+    watch.ExpectChanges(watch.AsLeftWithin({{list, object + kObjFlags}}));
+    EXPECT_EQ(Peek32(list + kListCursor), 2u);
+    Keys({kInA});
+    EXPECT_EQ(Selected(), 30u);
+    doubles.drawn.clear();
+    for (int i = 0; i < 10 && State() != 9; i++) Frame();
+    EXPECT_EQ(State(), 9u) << "done, the window left on screen";
+    EXPECT_EQ(SlotState(id), kSlotStateShown);
+    EXPECT_EQ(rows(), drawn) << "drawn again as it ends";
+    EXPECT_EQ(CallChanging(MenuAIsOpen_routine, {id}, {}), 0u);
+}
+
 // The edge flags put the window's right or bottom edge at the template's x or y (bytes: 3 - 5 is 254),
 // each leaving the other coordinate as it was.
 TEST_F(MenuATest, TheEdgeFlagsAnchorTheWindowAtItsCorner) {
