@@ -433,6 +433,41 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
         << "the player's records follow";
 }
 
+// With ordering on, the members the ordering routine picks (asked with each
+// remaining member's byte +3, in slot order) come before the rest; ids 980
+// to 982 take the second replacement id.
+TEST_F(RosterEntityTest, FloorStartOrderingPicksAndTheSecondIdRange) {
+    Plant32(0x022FC998, kOffsets);
+    Plant32(0x022FC990, 1500);
+    Plant32(0x022FC994, 1900);
+    Plant32(0x022F73B0, kOrdering);
+    Fake(kOrdering, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
+    const s16 table[] = {0, 0, 1, 0, 2, 0, 99, 0};
+    for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    SetMs16(kMsTilePosX, 20);
+    SetMs16(kMsTilePosY, 10);
+    MemberValues(0, 982, 3, 0);
+    MemberValues(1, 980, 3, 0);
+    MemberValues(2, 600, 3, 0);
+    MemberValues(3, 700, 1, 0); // not taking part: never asked
+    for (auto [i, byte3] : {std::pair{0u, 7u}, {1u, 9u}, {2u, 9u}, {3u, 9u}}) Put8(Member(i) + kMrByte03, byte3);
+    SetMs8(kMsRunParam05, 0);
+    for (u32 form : {600u, 1900u}) SetMs16(kTable16Offset + 2 * form, 0x55);
+    for (u32 i = 0; i < 4; i++) Put16(Member(i) + kMrIndex, 0x0505 + i);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(PlacePartyAtStart_routine, {0});
+    std::vector<fentest::ChangedBytes> rows = {fentest::At16(Member(0) + kMrKind, 1900),
+                                               fentest::At16(Member(1) + kMrKind, 1900)};
+    for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At16(Member(i) + kMrIndex, i));
+    watch.ExpectChangesWithin({{kMembers, kMembers + 4 * 104}}, rows);
+    ExpectCallsTo(kOrdering, {{7}, {9}, {9}});
+    EXPECT_EQ((std::vector<u32>{Peek16(Data(Actor(0)) + kDataId), Peek16(Data(Actor(1)) + kDataId),
+                                Peek16(Data(Actor(2)) + kDataId)}),
+              (std::vector<u32>{1900, 600, 1900}))
+        << "the picks in slot order, then the rest";
+    EXPECT_EQ(Peek32(Actor(3) + kEntKind), kKindFree);
+}
+
 TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
     Plant32(0x022FCD74, kScratch + 0x200);
     Plant32(kScratch + 0x200, 0x12345678);
