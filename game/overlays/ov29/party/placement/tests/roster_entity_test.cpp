@@ -302,6 +302,30 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek16(d2 + kDataAreaHandled), 0u) << "nothing held";
 }
 
+// An id that folds to the literal id is created as that id, or with a set as
+// the mode's replacement id; an id folding elsewhere stays.
+TEST_F(RosterEntityTest, AnIdFoldingToTheLiteralIsReplaced) {
+    // The fold's words: id 180 (100 + 80) folds to 460, the literal.
+    Plant32(0x02054244, 1);
+    Plant32(0x02054248, 100);
+    Plant32(0x0205424C, 2000);
+    Plant32(0x022FD77C, 460);
+    SetMs16(0x3E3A, 401);
+    for (u32 form : {180u, 181u, 460u}) SetMs16(kTable16Offset + 2 * form, 0x55);
+    const struct {
+        u32 id, a, created;
+    } cases[] = {{180, 0, 460}, {180, 0x101, 401}, {180, 0x100, 460}, {181, 1, 181}};
+    s32 x = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.a);
+        FreeParty();
+        MemberValues(0, 300, 3, 0);
+        EXPECT_EQ(Place(c.id, x, 4, Member(0), 0, c.a), 1u);
+        x += 2; // the last one's tile stays taken
+        EXPECT_EQ(Peek16(Data(Actor(0)) + kDataId), c.created);
+    }
+}
+
 TEST_F(RosterEntityTest, ItemRollConditions) {
     const u32 trait = 71;
     const struct {
