@@ -546,6 +546,31 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     EXPECT_EQ(Peek32(TileAt(31, 21) + kTrOccupant), 0u);
 }
 
+// With a leader on the floor, the special member is placed around the
+// leader's tile, not the start position.
+TEST_F(RosterEntityTest, SpecialMemberIsPlacedBesideTheLeader) {
+    MemberValues(0, 300, 3, 1);
+    ASSERT_EQ(Place(300, 40, 20, Member(0), 0), 1u);
+    Plant32(0x022E95EC, kScratch + 0x300);
+    Plant32(kScratch + 0x300, Actor(0));
+    Plant32(0x022FCCF0, 17);
+    Plant32(0x022FCCFC, 18);
+    Plant32(0x022FCCF4, kClearedWord);
+    Plant32(0x022FCD00, kOffsets);
+    const s16 table[] = {0, 0, 1, 0, 99, 0};
+    for (u32 i = 0; i < 6; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    SetMs16(kMsTilePosX, 20);
+    SetMs16(kMsTilePosY, 10);
+    MemberValues(3, 402, 3, 0);
+    Put16(Member(3) + kMrRosterIndex, 17);
+    Call(PlaceSpecialRosterMember_routine, {});
+    const u32 e = Actor(1);
+    EXPECT_EQ(Peek16(Data(e) + kDataId), 402u);
+    EXPECT_EQ(S16(e + kEntTileX), 41) << "the leader's own tile taken, the next offset";
+    EXPECT_EQ(S16(e + kEntTileY), 20);
+    EXPECT_EQ(Peek16(Member(3) + kMrRosterIndex), 18u);
+}
+
 // A roster entity may be placed with a free party slot, an open tile (unless
 // the tile is not asked about) and free blocks for its form's graphics.
 TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
