@@ -464,6 +464,19 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
     }
 }
 
+// L held with B newly pressed plays the menu sound, waits for a request that
+// keeps the grid and restores the screen, and sets the hold counters again.
+TEST_F(CommandLoopTest, LWithBWaitsForARequest) {
+    constexpr u32 kRequest = GridRequestWait_routine.address;
+    Ov29Double(kRequest, [this](u32*) { Put16(kHold + 10, 0x5C5C); });
+    u32 atMenu = 0;
+    onMenu = [&] { atMenu = RecompRead16(kHold + 10); };
+    Loop({{kButtonL, kButtonB}});
+    ExpectCallsTo(kRequest, {{0, 1}});
+    EXPECT_EQ(Sounds(), (std::vector<u32>{0x104, 0x104})) << "the menu sound, then the script's X's menu";
+    EXPECT_EQ(atMenu, 0x1Eu) << "the hold counters set again after the request";
+}
+
 TEST_F(CommandLoopTest, TouchTargets) {
     // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked
