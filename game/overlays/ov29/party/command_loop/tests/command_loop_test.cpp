@@ -477,6 +477,17 @@ TEST_F(CommandLoopTest, LWithBWaitsForARequest) {
     EXPECT_EQ(atMenu, 0x1Eu) << "the hold counters set again after the request";
 }
 
+// Select opens the overview (flag 0), unless the generic display is up.
+TEST_F(CommandLoopTest, SelectOpensTheOverview) {
+    constexpr u32 kOverview = GridOverviewLoop_routine.address;
+    Ov29Double(kOverview);
+    for (u32 display : {0u, 1u}) {
+        SetMs8(kMsDisplay1A23E, display);
+        Loop({{0, 0x4}});
+        ExpectCallsTo(kOverview, display == 0 ? std::vector<fentest::ArgList>{{0}} : std::vector<fentest::ArgList>{});
+    }
+}
+
 TEST_F(CommandLoopTest, TouchTargets) {
     // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked
