@@ -488,6 +488,20 @@ TEST_F(CommandLoopTest, SelectOpensTheOverview) {
     }
 }
 
+// The floor's flag +0x005 is taken down as the loop starts and asks the
+// leader's +0x104 test with its notice.
+TEST_F(CommandLoopTest, TheFloorFlagAsksTheLeadersNotice) {
+    SetMs8(kMsFloorFlag005, 1);
+    Put8(LeaderData() + kDataByte104, 1), Put8(LeaderData() + kDataByte105, 1);
+    Loop();
+    EXPECT_EQ(Ms8(kMsFloorFlag005), 0u);
+    const auto notices = CallsTo(kInteract);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0].r0, leader);
+    EXPECT_EQ(notices[0].r1, 1u);
+    EXPECT_EQ(CallsTo(kMenu).size(), 1u) << "then the script's X";
+}
+
 TEST_F(CommandLoopTest, TouchTargets) {
     // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked
