@@ -250,18 +250,22 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     Plant32(other + kEntKind, kKindObject2);
     EXPECT_EQ(blocks(11, 13), 1u);
     Plant32(Tile(11, 13) + kTrOccupant, 0);
-    // Terrain by class (mobility 1 is class 1), and the shortcuts.
+    // Terrain by class (mobility 1 is class 1), and the shortcuts: +0xEF 3,
+    // or the held record's flag 16 (held id 16).
+    Put16(ActorData(5) + kDataHeldItem + kGameRecId, 16);
     const struct {
         u32 code, ef;
         bool c13;
-        u32 want;
-    } cases[] = {{0, 0, false, 1}, {1, 0, false, 0}, {2, 0, false, 0},      {3, 0, false, 1},
-                 {3, 3, false, 0}, {0, 0, true, 0},  {0x10 | 1, 3, true, 1}};
+        u32 flag16, want;
+    } cases[] = {{0, 0, false, 0, 1}, {1, 0, false, 0, 0},       {2, 0, false, 0, 0},       {3, 0, false, 0, 1},
+                 {3, 3, false, 0, 0}, {0, 0, true, 0, 0},        {0x10 | 1, 3, true, 0, 1}, {0, 0, false, 1, 0},
+                 {3, 2, false, 1, 0}, {0x10 | 1, 0, false, 1, 1}};
     for (const auto& c : cases) {
         Put16(Tile(11, 13) + kTrFlags, c.code);
         Set(5, kDataHidden, c.ef);
+        Set(5, kDataHeldItem + kGameRecFlags, c.flag16);
         Condition(5, 13, c.c13);
-        EXPECT_EQ(blocks(11, 13), c.want) << c.code << " " << c.ef << " " << c.c13;
+        EXPECT_EQ(blocks(11, 13), c.want) << c.code << " " << c.ef << " " << c.c13 << " " << c.flag16;
     }
     // Carrying record 16 lets it stand on a tile of its blocked class.
     Put16(Tile(11, 13) + kTrFlags, 0);
@@ -274,10 +278,13 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     }
     Put8(ActorData(5) + kDataHeldItem + kGameRecFlags, 0);
     Put16(Tile(11, 13) + kTrFlags, 3);
-    Set(5, kDataHidden, 3);
     Condition(5, 13, false);
     gridKind = 1;
-    EXPECT_EQ(blocks(11, 13), 1u) << "no shortcut while the grid-kind call answers";
+    for (auto [ef, flag16] : {std::pair{3u, 0u}, {0u, 1u}}) {
+        Set(5, kDataHidden, ef);
+        Set(5, kDataHeldItem + kGameRecFlags, flag16);
+        EXPECT_EQ(blocks(11, 13), 1u) << "no shortcut while the grid-kind call answers: " << ef << " " << flag16;
+    }
 }
 
 TEST_F(StepTestsTest, JunctionByTheOwnTilesMask) {

@@ -464,6 +464,44 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
     }
 }
 
+// L held with B newly pressed plays the menu sound, waits for a request that
+// keeps the grid and restores the screen, and sets the hold counters again.
+TEST_F(CommandLoopTest, LWithBWaitsForARequest) {
+    constexpr u32 kRequest = GridRequestWait_routine.address;
+    Ov29Double(kRequest, [this](u32*) { Put16(kHold + 10, 0x5C5C); });
+    u32 atMenu = 0;
+    onMenu = [&] { atMenu = RecompRead16(kHold + 10); };
+    Loop({{kButtonL, kButtonB}});
+    ExpectCallsTo(kRequest, {{0, 1}});
+    EXPECT_EQ(Sounds(), (std::vector<u32>{0x104, 0x104})) << "the menu sound, then the script's X's menu";
+    EXPECT_EQ(atMenu, 0x1Eu) << "the hold counters set again after the request";
+}
+
+// Select opens the overview (flag 0), unless the generic display is up.
+TEST_F(CommandLoopTest, SelectOpensTheOverview) {
+    constexpr u32 kOverview = GridOverviewLoop_routine.address;
+    Ov29Double(kOverview);
+    for (u32 display : {0u, 1u}) {
+        SetMs8(kMsDisplay1A23E, display);
+        Loop({{0, 0x4}});
+        ExpectCallsTo(kOverview, display == 0 ? std::vector<fentest::ArgList>{{0}} : std::vector<fentest::ArgList>{});
+    }
+}
+
+// The floor's flag +0x005 is taken down as the loop starts and asks the
+// leader's +0x104 test with its notice.
+TEST_F(CommandLoopTest, TheFloorFlagAsksTheLeadersNotice) {
+    SetMs8(kMsFloorFlag005, 1);
+    Put8(LeaderData() + kDataByte104, 1), Put8(LeaderData() + kDataByte105, 1);
+    Loop();
+    EXPECT_EQ(Ms8(kMsFloorFlag005), 0u);
+    const auto notices = CallsTo(kInteract);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0].r0, leader);
+    EXPECT_EQ(notices[0].r1, 1u);
+    EXPECT_EQ(CallsTo(kMenu).size(), 1u) << "then the script's X";
+}
+
 TEST_F(CommandLoopTest, TouchTargets) {
     // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked

@@ -302,6 +302,30 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek16(d2 + kDataAreaHandled), 0u) << "nothing held";
 }
 
+// An id that folds to the literal id is created as that id, or with a set as
+// the mode's replacement id; an id folding elsewhere stays.
+TEST_F(RosterEntityTest, AnIdFoldingToTheLiteralIsReplaced) {
+    // The fold's words: id 180 (100 + 80) folds to 460, the literal.
+    Plant32(0x02054244, 1);
+    Plant32(0x02054248, 100);
+    Plant32(0x0205424C, 2000);
+    Plant32(0x022FD77C, 460);
+    SetMs16(0x3E3A, 401);
+    for (u32 form : {180u, 181u, 460u}) SetMs16(kTable16Offset + 2 * form, 0x55);
+    const struct {
+        u32 id, a, created;
+    } cases[] = {{180, 0, 460}, {180, 0x101, 401}, {180, 0x100, 460}, {181, 1, 181}};
+    s32 x = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.a);
+        FreeParty();
+        MemberValues(0, 300, 3, 0);
+        EXPECT_EQ(Place(c.id, x, 4, Member(0), 0, c.a), 1u);
+        x += 2; // the last one's tile stays taken
+        EXPECT_EQ(Peek16(Data(Actor(0)) + kDataId), c.created);
+    }
+}
+
 TEST_F(RosterEntityTest, ItemRollConditions) {
     const u32 trait = 71;
     const struct {
@@ -433,6 +457,41 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
         << "the player's records follow";
 }
 
+// With ordering on, the members the ordering routine picks (asked with each
+// remaining member's byte +3, in slot order) come before the rest; ids 980
+// to 982 take the second replacement id.
+TEST_F(RosterEntityTest, FloorStartOrderingPicksAndTheSecondIdRange) {
+    Plant32(0x022FC998, kOffsets);
+    Plant32(0x022FC990, 1500);
+    Plant32(0x022FC994, 1900);
+    Plant32(0x022F73B0, kOrdering);
+    Fake(kOrdering, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
+    const s16 table[] = {0, 0, 1, 0, 2, 0, 99, 0};
+    for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    SetMs16(kMsTilePosX, 20);
+    SetMs16(kMsTilePosY, 10);
+    MemberValues(0, 982, 3, 0);
+    MemberValues(1, 980, 3, 0);
+    MemberValues(2, 600, 3, 0);
+    MemberValues(3, 700, 1, 0); // not taking part: never asked
+    for (auto [i, byte3] : {std::pair{0u, 7u}, {1u, 9u}, {2u, 9u}, {3u, 9u}}) Put8(Member(i) + kMrByte03, byte3);
+    SetMs8(kMsRunParam05, 0);
+    for (u32 form : {600u, 1900u}) SetMs16(kTable16Offset + 2 * form, 0x55);
+    for (u32 i = 0; i < 4; i++) Put16(Member(i) + kMrIndex, 0x0505 + i);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(PlacePartyAtStart_routine, {0});
+    std::vector<fentest::ChangedBytes> rows = {fentest::At16(Member(0) + kMrKind, 1900),
+                                               fentest::At16(Member(1) + kMrKind, 1900)};
+    for (u32 i = 0; i < 4; i++) rows.push_back(fentest::At16(Member(i) + kMrIndex, i));
+    watch.ExpectChangesWithin({{kMembers, kMembers + 4 * 104}}, rows);
+    ExpectCallsTo(kOrdering, {{7}, {9}, {9}});
+    EXPECT_EQ((std::vector<u32>{Peek16(Data(Actor(0)) + kDataId), Peek16(Data(Actor(1)) + kDataId),
+                                Peek16(Data(Actor(2)) + kDataId)}),
+              (std::vector<u32>{1900, 600, 1900}))
+        << "the picks in slot order, then the rest";
+    EXPECT_EQ(Peek32(Actor(3) + kEntKind), kKindFree);
+}
+
 TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
     Plant32(0x022FCD74, kScratch + 0x200);
     Plant32(kScratch + 0x200, 0x12345678);
@@ -485,6 +544,31 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     EXPECT_EQ(S16(Actor(0) + kEntTileX), 30) << "and left for the open one";
     EXPECT_EQ(S16(Actor(0) + kEntTileY), 20);
     EXPECT_EQ(Peek32(TileAt(31, 21) + kTrOccupant), 0u);
+}
+
+// With a leader on the floor, the special member is placed around the
+// leader's tile, not the start position.
+TEST_F(RosterEntityTest, SpecialMemberIsPlacedBesideTheLeader) {
+    MemberValues(0, 300, 3, 1);
+    ASSERT_EQ(Place(300, 40, 20, Member(0), 0), 1u);
+    Plant32(0x022E95EC, kScratch + 0x300);
+    Plant32(kScratch + 0x300, Actor(0));
+    Plant32(0x022FCCF0, 17);
+    Plant32(0x022FCCFC, 18);
+    Plant32(0x022FCCF4, kClearedWord);
+    Plant32(0x022FCD00, kOffsets);
+    const s16 table[] = {0, 0, 1, 0, 99, 0};
+    for (u32 i = 0; i < 6; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    SetMs16(kMsTilePosX, 20);
+    SetMs16(kMsTilePosY, 10);
+    MemberValues(3, 402, 3, 0);
+    Put16(Member(3) + kMrRosterIndex, 17);
+    Call(PlaceSpecialRosterMember_routine, {});
+    const u32 e = Actor(1);
+    EXPECT_EQ(Peek16(Data(e) + kDataId), 402u);
+    EXPECT_EQ(S16(e + kEntTileX), 41) << "the leader's own tile taken, the next offset";
+    EXPECT_EQ(S16(e + kEntTileY), 20);
+    EXPECT_EQ(Peek16(Member(3) + kMrRosterIndex), 18u);
 }
 
 // A roster entity may be placed with a free party slot, an open tile (unless

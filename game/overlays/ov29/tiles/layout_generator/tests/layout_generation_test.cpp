@@ -309,8 +309,16 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
 TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
     struct Case {
         u32 selector, seed;
-    } cases[] = {{0x00, 0x13579BDF}, {0x00, 0x2468ACE1}, {0x08, 0x11111111}, {0x08, 0x7A7A7A7B},
-                 {0x18, 0x13579BDF}, {0x18, 0x0BADF00D}, {0x0C, 0x55555555}, {0x0A, 0x31415927}};
+    } cases[] = {{0x00, 0x13579BDF},
+                 {0x00, 0x2468ACE1},
+                 {0x08, 0x11111111},
+                 {0x08, 0x7A7A7A7B},
+                 {0x18, 0x13579BDF},
+                 {0x18, 0x0BADF00D},
+                 {0x0C, 0x55555555},
+                 {0x0A, 0x31415927},
+                 // All 32 tries too large: four by four.
+                 {0x00, 0x002518FC}};
     for (const Case& c : cases) {
         Put8(Params(0x00), c.selector);
         Seed(c.seed);
@@ -320,6 +328,9 @@ TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
         EXPECT_EQ(entries[0].r0, cols) << std::hex << c.selector << " " << c.seed;
         EXPECT_EQ(entries[0].r1, rows) << std::hex << c.selector << " " << c.seed;
         EXPECT_EQ(entries[0].draws, hostDraws) << std::hex << c.selector << " " << c.seed;
+        if (c.seed == 0x002518FC) {
+            EXPECT_EQ(hostDraws, 64u) << "the seed no longer exhausts the tries";
+        }
         EXPECT_LE(cols, 6u);
         EXPECT_LE(rows, 4u);
         if (c.selector == 8) {

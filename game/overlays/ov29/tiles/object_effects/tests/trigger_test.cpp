@@ -194,6 +194,7 @@ TEST_F(TriggerTest, ForcedPathHasNoRollAndNoHeldTest) {
         u32 kind, avoid, rand;
         bool cond38;
         u32 message;
+        bool special = false;
     };
     // The chance word is 30: a percentage draw of 29 passes, 30 does not.
     const u32 p29 = 29 * 65536 / 100 + 1, p30 = 30 * 65536 / 100 + 1;
@@ -204,6 +205,9 @@ TEST_F(TriggerTest, ForcedPathHasNoRollAndNoHeldTest) {
         {8, 0, p30, true, 0},
         {17, 1, p29, true, kRemovedText},   // kind 17 is forced whatever r3 says
         {17, 1, 0, false, 0},
+        // In the fixed-layout grid kind the avoided object stays, with its own line.
+        {8, 0, p29, true, kSpecialText, true},
+        {17, 1, p29, true, kSpecialText, true},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -211,11 +215,18 @@ TEST_F(TriggerTest, ForcedPathHasNoRollAndNoHeldTest) {
         Put16(d + 0x24, 12); // a stage off neutral, for kind 17's reset
         conditions.clear();
         if (c.cond38) conditions.insert({stepper, 38});
+        SpecialGrid(c.special);
         PlantDraws({{100, Below(c.rand, 100)}});
         Trigger(0, c.avoid);
         EXPECT_EQ(DrawsMade(), c.cond38 ? 1u : 0u) << c.kind << ": condition 38's roll only";
         for (const auto& call : CallsTo(kFlags62)) EXPECT_NE(call.r1, 35u) << "no held-id test";
         EXPECT_EQ(Avoided(), c.message) << c.kind << " " << c.rand;
+        const bool removed = c.message == kRemovedText;
+        EXPECT_EQ(Peek32(object + kEntKind), removed ? kKindFree : kKindObject2) << c.kind << " " << c.special;
+        EXPECT_EQ(Peek32(Tile(kX, kY) + kTrObject), removed ? 0u : object);
+        if (c.message != 0) {
+            EXPECT_EQ(SlotName(1), ActorName(0)) << "the stepper named into slot 1";
+        }
         const bool acted = c.message == 0;
         if (c.kind == 8) {
             EXPECT_EQ(Acted(), acted);

@@ -600,6 +600,21 @@ TEST_F(BehaviourRunTest, ActionRoutineStopsTheTurnThroughTheGlobalByte) {
     EXPECT_EQ(Ms8(kMsEndRequest), 1u) << "ended for the leader gone";
 }
 
+// An entity held by a status (+0xBD 1) whose +0xD2 is an effect target's
+// has its +0xD2 cleared as its turn starts, before its handler runs.
+TEST_F(BehaviourRunTest, AHeldEffectTargetLosesItsStatusD2BeforeItsHandler) {
+    const struct { u32 statusBD, statusD2, seen; } cases[] = {{1, 3, 0}, {0, 3, 3}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.statusBD << " " << c.statusD2);
+        u32 seen = 0x5C;
+        onHandler35 = [&] { seen = RecompRead8(d + kDataStatusD2); };
+        Put8(d + kDataStatusBD, c.statusBD);
+        Put8(d + kDataStatusD2, c.statusD2);
+        Run(35);
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
 TEST_F(BehaviourRunTest, RemovedByItsHandlerTouchesNothingMore) {
     onHandler35 = [this] {
         RecompWrite32(e + kEntKind, 0);
