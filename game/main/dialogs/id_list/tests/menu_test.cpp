@@ -92,6 +92,7 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         bool side;
         std::vector<u32> flags; // the filter flags set
         bool member1 = false;   // record 1 evaluates too
+        u32 unused = 0;         // a record not in use (0: none)
     };
     // Pins: slot member 6, then 3 (RosterFlag272) and 1 (RosterModeAdjustA) to the front.
     const std::vector<Case> cases = {
@@ -100,6 +101,7 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         {5, {0, 7}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {}},
         {5, {1, 0, 7}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {}, true}, // 1 pinned to the front
         {6, {1, 3, 6}, 0x0203A500, 6, 0x0203A4EC + 0x100000, false, {8}},
+        {6, {1, 3}, 0x0203A500, 6, 0x0203A4EC + 0x100000, false, {8}, false, 6}, // the slot member not in use
         {9, {1, 3, 6}, 0x0203A4F8, 6, 0x0203A4E8 + 0x100000, false, {8}},
         {10, {1, 3, 6}, 0x0203A500, 6, 0x2B8, false, {8}},
     };
@@ -107,6 +109,8 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         SCOPED_TRACE(c.mode);
         ClearCalls();
         member1Evaluates = c.member1;
+        for (u32 i = 0; i < members.size(); i++) members[i].valid = i != c.unused || c.unused == 0;
+        Write();
         // Ids and filter of an earlier mode: the new one resets them.
         Plant32(kOwner, 0x5A5A5A5A), Plant32(kOwner + 4, 0xFF), Plant32(kOwner + 8, 0x5A5A5A5A);
         Plant32(kOwner + 12, 0x5A5A5A5A), Plant32(kOwner + 16, 0);
