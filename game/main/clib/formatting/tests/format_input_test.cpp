@@ -80,6 +80,12 @@ TEST_F(FormatInputTest, NumbersAndResults) {
         {"x9", "x%o", 0, {0xCCCCCCCC}},
         {"377", "%o", 1, {255}},
         {"1 2", "%*d %d", 1, {2}},
+        // An unsupported conversion (a float, a stray length, the format's end) stops with the count so far,
+        // though the text holds its letter and a number after it.
+        {"5 f7", "%d %f%d", 1, {5}},
+        {"L7", "%L%d", 0, {}},
+        {"5 7", "%d %", 1, {5}},
+        {"e7", "%e%d", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.format);

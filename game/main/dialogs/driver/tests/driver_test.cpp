@@ -215,6 +215,11 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 0u);
     Plant32(w, 76);
     EXPECT_EQ(CallChanging(StateDispatch77_routine, {}, {}), 1u);
+    // The teardown closes the text box alone when only it is open.
+    ClearCalls();
+    Put8(w + 5, 0x85);
+    CallChanging(StateDispatch77TearDown_routine, {}, {At8(w + 5, 0xFE)});
+    ExpectCallList({{TextBoxClose_routine.address, {0xFFFFFF85}}, {ForwardPromptA_routine.address, {}}});
     // The close: teardown of what is open, then the free.
     ClearCalls();
     Put8(w + 4, 0x83), Put8(w + 6, 0x89);
@@ -292,6 +297,26 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          Cat({amount, Range(8, 11), {30, 31}, Range(35, 40), tail}),
          {651 + kV105, Word(0x0203E4C0), 667 + kV105, 644, Word(0x0203E500)}},
         {"no kind", 2, 3, 0, 0, 1, kRecord, true, Cat({amount, tail}), {Word(0x0203E4B4), Word(0x0203E4BC)}},
+        {"mode 3 announces and hands over with its own texts, offers with the other modes' text",
+         3,
+         5,
+         77,
+         0,
+         1,
+         kRecord,
+         true,
+         Cat({amount, Range(8, 12), kept, tail}),
+         {650, 624, Word(0x0203E4CC), Word(0x0203E4E8), Word(0x0203E4FC)}},
+        {"mode 4 announces the evaluated record",
+         4,
+         0,
+         77,
+         0,
+         1,
+         kRecord,
+         true,
+         Cat({{0, 1}, Range(7, 17), Range(32, 34), tail}),
+         {667 + kV105, 635 + kV105, Word(0x0203E4E8), Word(0x0203E4FC)}},
     };
     for (const Case& c : cases) {
         ClearCalls();
@@ -334,7 +359,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             const fentest::Call menu = Calls(MenuAOpenTextIds_routine).at(0);
             EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r2, menu.r3}),
                       (std::vector<u32>{0, 17, 0, Word(0x0203E4D4)}));
-            EXPECT_EQ(Peek32(w + 396), 1u);
+            EXPECT_EQ(Peek32(w + 396), c.kindItem) << c.what;
         }
     }
 }
@@ -494,6 +519,8 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         {0x4, {1}, {}, {0, 1, 7, 41, 44, 51, 41, 58, 64, 76}, {4}},
         {0xC, {1}, {}, Cat({{0, 1, 7, 41, 44}, Range(48, 51), {41, 58, 64, 76}}), {4}},
         {0x0, {0}, {3}, {0, 1, 7, 41, 44, 52, 53, 56, 57, 46, 47, 51, 41, 58, 64, 76}, {4}},
+        // The retry of 57 still not stored: the choice dialog again.
+        {0x0, {0, 0}, {3, 3}, {0, 1, 7, 41, 44, 52, 53, 56, 57, 52, 53, 56, 57, 46, 47, 51, 41, 58, 64, 76}, {4}},
     };
     for (const Case& c : cases) {
         ClearCalls();
@@ -507,6 +534,19 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         if (!Calls(StorageDlgOpen_routine).empty()) {
             EXPECT_EQ(Calls(StorageDlgOpen_routine).at(0).r1, (c.flags & 1) ? 0u : 1u);
         }
+    }
+    // The entry's prompt by mode, before the stored text.
+    const std::pair<u32, u32> entryTexts[] = {{2, Word(0x0203E50C)}, {3, Word(0x0203E510)}, {4, 664}};
+    for (auto [mode, text] : entryTexts) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.stores = {1}, script.promptSteps = {};
+        Args b;
+        b.entries = {{5, 7}};
+        Open(b, mode);
+        EXPECT_EQ(Run77(), (std::vector<u32>{0, 1, 7, 41, 42, 43, 44, 46, 47, 51, 41, 58, 64, 76})) << mode;
+        EXPECT_EQ(Texts(), (std::vector<u32>{text, Word(0x0203EFA8)})) << mode;
+        EXPECT_EQ(Count(WinKindGCreate_routine), 1u) << mode;
     }
     // A count above 3 stops after entry 2; values are kept for the class or within 364 to the bound.
     ClearCalls();
@@ -532,6 +572,28 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     EXPECT_EQ(Peek8(w + 12), 2u);
     EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
     EXPECT_EQ(SoundNumbers(), (std::vector<u32>{5, 4}));
+    // The assignment's prompt by mode; mode 0 assigns without one.
+    struct KindCase {
+        u32 mode;
+        std::vector<u32> states, texts;
+        bool window;
+    };
+    const KindCase kinds[] = {
+        {0, {0, 1, 7, 41, 58, 61, 62, 63, 64, 65, 76}, {Word(0x0203EFC4), Word(0x0203EFC8)}, false},
+        {2, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFB8), Word(0x0203EFC4), Word(0x0203EFC8)}, true},
+        {3, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFBC), Word(0x0203EFC4), Word(0x0203EFC8)}, true},
+        {1, Cat({{0, 1, 7, 41}, Range(58, 65), {76}}), {Word(0x0203EFC0), Word(0x0203EFC4), Word(0x0203EFC8)}, false},
+    };
+    for (const KindCase& k : kinds) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.scans = {2, 2};
+        Open(a, k.mode);
+        EXPECT_EQ(Run77(), k.states) << k.mode;
+        EXPECT_EQ(Texts(), k.texts) << k.mode;
+        ExpectCallsTo(GameHalf5028Set_routine, {{77}});
+        EXPECT_EQ(Count(WinKindGCreate_routine) != 0, k.window) << k.mode;
+    }
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
     for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 100 * row);
     Put16(kRankRows + 16 * 3 + 12, 5);
@@ -584,6 +646,16 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     const u32 w4 = Open(d, 1);
     Plant32(w4, 64);
     EXPECT_EQ(Run77(), Cat({Range(64, 70), {76}}));
+    EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+    // A new rank whose row holds the old row's value: no value prompt before 70.
+    ClearCalls();
+    Fill(kCell, 4, 0);
+    script.scans = {2, 4};
+    Plant32(kRankRows + 16 * 4 + 8, 200);
+    const u32 w5 = Open(d, 1);
+    Plant32(w5, 64);
+    EXPECT_EQ(Run77(), Cat({Range(64, 68), {70, 76}}));
+    EXPECT_EQ(Texts(), (std::vector<u32>{Word(0x0203EFC8), Word(0x0203EFCC)}));
     EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
 }
 

@@ -66,6 +66,14 @@ protected:
     std::vector<u32> Shown() { return Ids(W(), Peek16(W() + kShown)); }
 };
 
+// The place of the cursor id in the shown list, -1 when it is not shown.
+u32 IndexOf(const std::vector<u32>& shown, u32 id) {
+    const auto at = std::find(shown.begin(), shown.end(), id);
+    return at == shown.end() ? 0xFFFFFFFF : static_cast<u32>(at - shown.begin());
+}
+
+bool member1Evaluates = false; // whether record 1's evaluation passes in mode 5
+
 TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
     // Mode 5's evaluation passes for records 0 and 7.
     Answer(RosterForwardR0Ten_routine, 1);
@@ -73,27 +81,36 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
     Answer(RosterMember1Ptr_routine, kRoster + 68);
     Answer(RosterMember0Index_routine, 0);
     Answer(RosterMember1Index_routine, 1);
-    Stub(KindSuccessorScan_routine,
-         [](u32* r) { fen::St16(r[1] + 8, r[0] == kRoster || r[0] == kRoster + 68 * 7 ? 1 : 0); });
+    Stub(KindSuccessorScan_routine, [](u32* r) {
+        const bool passes = r[0] == kRoster || r[0] == kRoster + 68 * 7 || (member1Evaluates && r[0] == kRoster + 68);
+        fen::St16(r[1] + 8, passes ? 1 : 0);
+    });
     struct Case {
         u32 mode;
         std::vector<u32> shown;
         u32 flagsPool, rows, title;
         bool side;
         std::vector<u32> flags; // the filter flags set
+        bool member1 = false;   // record 1 evaluates too
+        u32 unused = 0;         // a record not in use (0: none)
     };
     // Pins: slot member 6, then 3 (RosterFlag272) and 1 (RosterModeAdjustA) to the front.
     const std::vector<Case> cases = {
         {0, {1, 3, 6, 5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {}},
         {3, {5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {9, 10, 11}}, // not members, no lookups
         {5, {0, 7}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {}},
+        {5, {1, 0, 7}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true, {}, true}, // 1 pinned to the front
         {6, {1, 3, 6}, 0x0203A500, 6, 0x0203A4EC + 0x100000, false, {8}},
+        {6, {1, 3}, 0x0203A500, 6, 0x0203A4EC + 0x100000, false, {8}, false, 6}, // the slot member not in use
         {9, {1, 3, 6}, 0x0203A4F8, 6, 0x0203A4E8 + 0x100000, false, {8}},
         {10, {1, 3, 6}, 0x0203A500, 6, 0x2B8, false, {8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ClearCalls();
+        member1Evaluates = c.member1;
+        for (u32 i = 0; i < members.size(); i++) members[i].valid = i != c.unused || c.unused == 0;
+        Write();
         // Ids and filter of an earlier mode: the new one resets them.
         Plant32(kOwner, 0x5A5A5A5A), Plant32(kOwner + 4, 0xFF), Plant32(kOwner + 8, 0x5A5A5A5A);
         Plant32(kOwner + 12, 0x5A5A5A5A), Plant32(kOwner + 16, 0);
@@ -115,7 +132,7 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
                                           At8(w + 1129, c.side ? kSideId : 0xFE),
                                           At8(w + 1130, c.side ? 1 : 0),
                                           At16(w + 1648, 0),
-                                          At32(w + 1132, c.shown.front() == 0 ? 0 : 0xFFFFFFFF),
+                                          At32(w + 1132, IndexOf(c.shown, 0)),
                                           At32(w + 1136, 13),
                                           At16(w + 1140, c.title),
                                           At32(w + 1144, 16)};
@@ -263,6 +280,7 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(query(IdListMenuIsOpen_routine), 0u);
     EXPECT_EQ(query(IdListMenuIsActive_routine), 0u);
     ClearCalls();
+    EXPECT_EQ(query(IdListMenuIsInteractive_routine), 0u);
     query(IdListMenuFinish_routine);
     query(IdListMenuClose_routine);
     ExpectCallList({});
@@ -596,6 +614,16 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     answers.cItem = 0xFF;
     EXPECT_EQ(Frames(2), (std::vector<u32>{3, 0}));
     EXPECT_EQ(Peek32(kOwner + 8), 1u);
+    // Step 3 with the value menu already gone only resumes the list (the resume's own bytes are its test's).
+    Put8(w + 1292, 0xFE);
+    Plant32(w + 1288, 3);
+    ClearCalls();
+    MemoryWatch gone = WatchMemory();
+    Call(IdListStepDispatch_routine, {});
+    gone.ExpectChanges(gone.AsLeftWithin({{w, w + 1288}, {w + 1293, w + 2208}, {kOwner, kOwner + 20}}) +
+                       std::vector<ChangedBytes>{At32(w + 1288, 0)});
+    EXPECT_EQ(Count(MenuCIsOpen_routine) + Count(MenuCSelectedItem_routine) + Count(MenuCClose_routine), 0u);
+    EXPECT_EQ(Count(MenuEReset_routine), 1u);
     // A value nobody has: filter cleared, the no-match text, back to the list.
     Choose(2);
     Frames(1);
@@ -678,6 +706,25 @@ TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
     EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{9, 0, 0, 0}));
     answers.keyboard = 1;
     EXPECT_EQ(Frames(1), std::vector<u32>{12});
+    // An initial no kind has clears the filter and closes towards the no-match text; a cancel clears it and
+    // closes; neither stores the initial.
+    struct KeyCase {
+        u32 result;
+        const char* text;
+        u32 next;
+    };
+    for (KeyCase k : {KeyCase{3, "Zq", 21}, KeyCase{2, "Kq", 13}}) {
+        SCOPED_TRACE(k.next);
+        Plant32(kOwner + 8, 3);
+        Plant32(w + 1288, 12);
+        PlantString(kKeyboardText, k.text);
+        answers.keyboard = k.result;
+        MemoryWatch watch = WatchMemory();
+        Call(IdListStepDispatch_routine, {});
+        watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 8, 0), At32(w + 1288, k.next)}));
+    }
+    Plant32(w + 1288, 12);
+    PlantString(kKeyboardText, "Kq");
     answers.keyboard = 3;
     EXPECT_EQ(Frames(1), std::vector<u32>{13});
     EXPECT_EQ(Peek32(kOwner + 8), 4u);

@@ -330,6 +330,24 @@ TEST_F(TableTest, PackedEntriesUnpackFromTheScratchBuffer) {
     ASSERT_FALSE(CallsTo(PackReadEntryInto_routine.address).empty());
     EXPECT_EQ(CallsTo(PackReadEntryInto_routine.address).back().r2, Peek32(table + kResScratch));
 
+    // Into the caller's buffer: read into the scratch buffer and unpacked into the caller's, no block of its own.
+    const std::vector<u8> plain2 = Resource(2, 11);
+    files.byEntry[{4, 2}] = Packed(plain2);
+    const u32 e2 = Entry(2);
+    // (The opened buffer's own bytes are the opener's.)
+    callLog.calls.clear();
+    MemoryWatch into = WatchMemory();
+    EXPECT_EQ(Call(Res56LoadIntoBuffer_routine, {table, 4, 2, kBuffer}, {1}).r0, 2u);
+    into.ExpectChanges(Rows{{e2, EntryBytes("", kResFromPack, 4, 2, 0, 1, kBuffer, 1)}, At16(table + kResCursor, 3)} +
+                       into.AsLeftWithin({{kBuffer, kBuffer + static_cast<u32>(plain2.size())}}) +
+                       into.AsLeftWithin(HeapArea()));
+    ExpectCallList(
+        {{PackRecordDispatch_routine.address, {4, 2}}, {PackReadEntryInto_routine.address, {4, 2, scratch2}}});
+    std::vector<u8> opened2 = plain2;
+    opened2[3] = 'O';
+    EXPECT_EQ(Bytes(kBuffer, 4), std::vector<u8>(opened2.begin(), opened2.begin() + 4));
+    EXPECT_EQ(Peek32(e2 + kResContent), Peek32(kBuffer + 4));
+
     // A reload reads another entry over the same block and rebinds the key; the size and references stay.
     PlantDistinct(Entry(i + 1), kResEntrySize, 9);
     Put8(e + kResKind, 0x7E); // a kind the reload must write back

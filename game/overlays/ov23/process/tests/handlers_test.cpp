@@ -421,8 +421,13 @@ TEST_F(Ov23HandlersTest, StoredActionsGoBackToTheViewOrSettleToTheirNextState) {
         u32 state, value, heldCapacity;
         u32 stateAfter, next;
     } cases[] = {
-        {27, 1, 50, kStateStoredView, 0x77}, {27, 3, 50, kStateSettleView, 30}, {28, 3, 50, kStateSettleView, 31},
-        {27, 3, 1, kStateSettleView, 6},     {28, 3, 1, kStateSettleView, 6},   {27, 6, 50, kStateSettleView, 29},
+        {27, 1, 50, kStateStoredView, 0x77},
+        {27, 3, 50, kStateSettleView, 30},
+        {28, 3, 50, kStateSettleView, 31},
+        {27, 3, 1, kStateSettleView, 6},
+        {28, 3, 1, kStateSettleView, 6},
+        {27, 6, 50, kStateSettleView, 29},
+        {28, 0, 50, 28, 0x77}, // nothing chosen yet: the menu and the view stay
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.value));
@@ -437,14 +442,14 @@ TEST_F(Ov23HandlersTest, StoredActionsGoBackToTheViewOrSettleToTheirNextState) {
         const u32 menu = Menu();
         if (c.value == 1) {
             CancelMenu(menu);
-        } else {
+        } else if (c.value != 0) {
             Choose(menu, c.value == 3 ? 0 : 1);
         }
         Frame();
         EXPECT_EQ(State(), c.stateAfter);
         EXPECT_EQ(Next(), c.next);
-        EXPECT_TRUE(Closed(menu));
-        EXPECT_EQ(Closed(view), c.value != 1);
+        EXPECT_EQ(Closed(menu), c.value != 0);
+        EXPECT_EQ(Closed(view), c.value != 1 && c.value != 0);
         ASSERT_EQ(Count(kViewForward), c.value == 1 ? 1u : 0u);
         if (c.value == 1) {
             EXPECT_EQ(CallsTo(kViewForward)[0].r0, view) << "the view gets its window back";

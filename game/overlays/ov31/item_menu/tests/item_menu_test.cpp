@@ -604,6 +604,16 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     ExpectCallsTo(WindowRewind_routine, std::vector<ArgList>(4, {desc}));
 }
 
+TEST_F(ItemMenuRunTest, AnUnusedRecordUnderfootIsDescribedAsNothing) {
+    Bag({{kIrInUse, 0, 0x40}});
+    Underfoot(0, 0x42); // an item object whose record is not in use
+    script = {{0}, {0, true}, {0, true, 0, true, -1}};
+    EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0)}), 1u);
+    std::vector<std::string> texts;
+    for (const Drawn& d : drawn) texts.push_back(d.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"T" + std::to_string(0x40 + kItemNameBase), "nothing"}));
+}
+
 TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
     Bag({{kIrInUse, 0, 0x10},
          {kIrInUse | kRecCursorMark, 0, 0x11},
