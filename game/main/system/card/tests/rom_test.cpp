@@ -283,15 +283,14 @@ TEST_F(CardRomTest, SendCommandWritesTheControlByteAndTheCommandBytes) {
     PlantDistinct(kControl, 16);
     MemoryWatch watch = WatchMemory();
     Run(SysCardSendCommand_routine.address, {0xB7123456, 0x789ABCDE});
-    watch.ExpectStores({{kControl, 1, 0xC0},
-                        {kControl + 7, 1, 0xB7},
-                        {kControl + 8, 1, 0x12},
-                        {kControl + 9, 1, 0x34},
-                        {kControl + 10, 1, 0x56},
-                        {kControl + 11, 1, 0x78},
-                        {kControl + 12, 1, 0x9A},
-                        {kControl + 13, 1, 0xBC},
-                        {kControl + 14, 1, 0xDE}});
+    // The control byte, then the command's eight bytes from the top, at +7 to +14.
+    auto sent = [&](u64 command) {
+        std::vector<BusStore> stores = {{kControl, 1, 0xC0}};
+        for (u32 i = 0; i < 8; i++)
+            stores.push_back({kControl + 7 + i, 1, static_cast<u32>(command >> (56 - 8 * i)) & 0xFF});
+        return stores;
+    };
+    watch.ExpectStores(sent(0xB7123456789ABCDE));
     // While a transfer is still busy it waits for it, writing nothing.
     Wr(kTransfer, 0x80000000);
     int polls = 0;
@@ -303,16 +302,9 @@ TEST_F(CardRomTest, SendCommandWritesTheControlByteAndTheCommandBytes) {
     Run(SysCardSendCommand_routine.address, {0xB7000000, 0});
     EXPECT_GE(polls, 3);
     // The peer's end of the transfer, then the command.
-    busy.ExpectStores({{kTransfer, 4, 0x7FFFFFFF},
-                       {kControl, 1, 0xC0},
-                       {kControl + 7, 1, 0xB7},
-                       {kControl + 8, 1, 0},
-                       {kControl + 9, 1, 0},
-                       {kControl + 10, 1, 0},
-                       {kControl + 11, 1, 0},
-                       {kControl + 12, 1, 0},
-                       {kControl + 13, 1, 0},
-                       {kControl + 14, 1, 0}});
+    std::vector<BusStore> stores = {{kTransfer, 4, 0x7FFFFFFF}};
+    for (const BusStore& b : sent(0xB700000000000000)) stores.push_back(b);
+    busy.ExpectStores(stores);
 }
 
 TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
