@@ -131,11 +131,13 @@ TEST_F(Ov8ShutdownTest, TheDriverStepClosesOrResetsByState) {
         }
         EXPECT_EQ(FormatsUsed(), c.format ? std::vector<u32>{c.format} : std::vector<u32>{});
     }
-    // A link closed by someone else ends the step without asking the driver.
-    Put8(kLinkCtl + kLcLinkOpen, 0);
+    // The driver answering closed marks the link closed and ends the shutdown.
+    Plant32(Work() + kLwShutdownStep, 2);
     Put8(kLinkCtl + kLcLinkOpen, 1);
     SetDriverState(kDrvClosed);
     EXPECT_EQ(Run(), 1u);
+    EXPECT_EQ(Peek8(kLinkCtl + kLcLinkOpen), 0u);
+    EXPECT_EQ(Step(), 3u);
     // Steps past 3 do nothing.
     Plant32(Work() + kLwShutdownStep, 4);
     Put8(kLinkCtl + kLcLinkOpen, 1);
