@@ -455,8 +455,10 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     SetMs8(kMsRunParam0C, 0);
     Ov29Returns(kWord, 1);
     SetMs8(kMsAreaSByte, 0);
+    Put8(Data(leader) + kDataNoExtraStep, 0);
     Remove(leader, kOtherCause);
     EXPECT_EQ(Peek8(leader + kEntActive), 1u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataNoExtraStep), 0u);
     // 60 frames of tag 0x49, then the viewer request's four, between the
     // request's screen mode and the grid drawn again; the rows reset without
     // a screen change. The message box follows with frames and screen modes
@@ -477,6 +479,18 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_EQ(CallsTo(kGridDraw).size(), 1u);
     ASSERT_EQ(CallsTo(kRows).size(), 1u);
     EXPECT_EQ(CallsTo(kRows)[0].r0, 0u);
+    // Word 20 other than 1: the leader stays inactive, its extra step dropped instead.
+    for (const u32 word : {0u, 2u}) {
+        Forget();
+        Plant32(leader + kEntKind, kKindActor);
+        Put8(leader + kEntActive, 1);
+        Put8(Data(leader) + kDataNoExtraStep, 0);
+        Ov29Returns(kWord, word);
+        Remove(leader, kOtherCause);
+        EXPECT_EQ(Peek8(leader + kEntActive), 0u) << word;
+        EXPECT_EQ(Peek8(Data(leader) + kDataNoExtraStep), 1u) << word;
+        EXPECT_TRUE(NoBoxOpen()) << word;
+    }
 
     // +0x0A set: the floor ends without the question or the report.
     Forget();

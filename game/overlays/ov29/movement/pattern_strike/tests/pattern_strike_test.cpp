@@ -263,12 +263,13 @@ TEST_F(PatternStrikeTest, CentreHitRedrawAndTheLeadersChange) {
         u32 index, b;
         bool object, leaderFalls;
         size_t hits;
-        bool redraw;
+        bool redraw, spared = false;
     } cases[] = {
         {"empty list", 2, 0, false, false, 1, false},
         {"empty list, sparing value", 2, kSparingB, false, false, 0, false},
         {"an object touched, nothing opened", 1, 0, true, false, 1, true},
         {"leader's state changes at the first victim", 1, 0, false, true, 1, false},
+        {"the twin: victim and centre each spared their last point", 1, 0, false, false, 2, false, true},
     };
     for (const auto& c : cases) {
         Forget2();
@@ -280,12 +281,21 @@ TEST_F(PatternStrikeTest, CentreHitRedrawAndTheLeadersChange) {
             Plant32(Kind3(2) + kEntKind, kKindObject3);
             Plant32(Tile(11, 13) + kTrObject, Kind3(2));
         }
-        if (c.leaderFalls) Stand(7, 9, 13);
+        u32 victim = 0;
+        if (c.leaderFalls || c.spared) victim = Stand(7, 9, 13);
+        if (c.spared) {
+            Put16(Data(victim) + kDataPoints, 10);
+            Put16(Data(centre) + kDataPoints, 20);
+        }
         onDamage = [this, c](u32*) {
             if (c.leaderFalls) SetMs8(6, 1);
         };
-        Strike(false, c.index, c.b);
+        Strike(c.spared, c.index, c.b);
         EXPECT_EQ(damage.size(), c.hits) << c.what;
+        if (c.spared && damage.size() == 2) {
+            EXPECT_EQ(damage[0], (Hit{actor, victim, 9, 0, damage[0].record, kParamA, 0})) << c.what;
+            EXPECT_EQ(damage[1], (Hit{actor, centre, 19, 0, damage[1].record, kParamA, 0})) << c.what;
+        }
         EXPECT_EQ(CallsTo(kRedraw).size(), c.redraw ? 1u : 0u) << c.what;
         EXPECT_TRUE(CallsTo(kMasks).empty()) << c.what;
     }

@@ -198,6 +198,9 @@ TEST_F(Ov29PartyChoiceTest, AnExcludedOrMissingEntityIsNotAdded) {
                        fentest::At32(kList + kChoiceCount, 1)}),
               0u)
         << "flag A read as a byte";
+    // A list of neither mode takes nobody, whatever the candidate.
+    Plant32(kList + kChoiceMode, 2);
+    EXPECT_EQ(CallAdd({kList, leader, 0, 0}, {0, 0}, {}), 0xFFFFFFFFu);
 }
 
 TEST_F(Ov29PartyChoiceTest, MemberRecordsAreFilledUnlessTheirTestsExcludeThem) {

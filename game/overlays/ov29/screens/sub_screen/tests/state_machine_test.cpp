@@ -205,6 +205,15 @@ TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
     StepChanging({PhaseRow(5)});
     EXPECT_EQ(Phase(), 5u);
     EXPECT_EQ(CallChanging(SubScreenStateSteady_routine, {1}, {}), 1u);
+    // Phase 0 does nothing, even with a request pending and no hold.
+    Call(RequestSubScreenState_routine, {2});
+    Plant32(kState + kSsPhase, 0);
+    seen.clear();
+    ForgetCalls();
+    StepChanging({});
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(CallsTo(kAnimMode).empty());
+    EXPECT_TRUE(CallsTo(kBusy).empty());
 }
 
 TEST_F(SubScreenMachineTest, OnlyTheFirstRequestOfAChangeCounts) {

@@ -116,6 +116,24 @@ TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
     EXPECT_EQ(CallsTo(kD5Gate)[0].r0, user);
     EXPECT_EQ(CallsTo(kD5Gate)[0].r1, target);
     EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u) << "the log flag passed on";
+    // The B gate only with its flag: a party-side target shielded by bit 89
+    // refuses with the shield's line, logged under the log flag only.
+    Put8(d + kDataStatusD5, 0);
+    Plant32(0x023024DC, 0x24DC);
+    const u32 side = Peek8(d + kDataSide), d8 = Peek8(d + kDataByteD8);
+    Put8(d + kDataSide, 0);
+    Put8(d + kDataByteD8, 2); // named as a party member
+    Plant32(d + kDataStatsBits + 8, 1u << (89 - 64));
+    EXPECT_EQ(Gate(0, 0, 1), 0u) << "without the B flag the shield is not asked";
+    EXPECT_TRUE(lines.empty());
+    for (const u32 log : {1u, 0u}) {
+        EXPECT_EQ(Gate(1, 0, log), 1u) << log;
+        EXPECT_EQ(Logged(), log ? std::vector<u32>{0x24DC} : std::vector<u32>{}) << log;
+    }
+    Plant32(d + kDataStatsBits + 8, 0);
+    EXPECT_EQ(Gate(1, 0, 1), 0u) << "no shield bit: the B gate passes";
+    Put8(d + kDataSide, side);
+    Put8(d + kDataByteD8, d8);
     // A missing target refuses silently.
     fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(Call(StatusGateBD_routine, {user, 0, 1, 1}, {1}).r0, 1u);

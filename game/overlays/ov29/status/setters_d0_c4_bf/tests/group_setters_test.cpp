@@ -210,6 +210,26 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     bWatch->ExpectUnchanged();
     ASSERT_FALSE(CallsTo(kD5Gate).empty());
     EXPECT_EQ(CallsTo(kD5Gate).back().r2, 1u) << "r3 is the gates' log flag";
+    // Value 7 on a bound target: its binding released first (its partner
+    // too, the other link kept), with no replacement message.
+    Put8(Data(b) + kDataStatusD5, 0);
+    Put8(Data(b) + kDataStatusC4, 3);
+    Plant32(Data(b) + kDataLinkWord, 79);
+    Put8(Data(c) + kDataStatusC4, 4);
+    Plant32(Data(c) + kDataLinkWord, 79);
+    PlantBytes(Data(b) + 0xC8, {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0x62});
+    Forget();
+    bWatch.reset();
+    bWatch = Watch(b);
+    EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 0x9ABC, 0}).r0, 1u);
+    bWatch->ExpectChanges(With(b, {At8(Data(b) + kDataStatusC4, 7), At8(Data(b) + 0xCC, 4), At8(Data(b) + 0xCD, 0),
+                                   At32(Data(b) + 0xC8, 0x9ABC), At32(Data(b) + kDataLinkWord, 0)}));
+    EXPECT_EQ(Peek8(Data(c) + kDataStatusC4), 0u);
+    EXPECT_EQ(Peek32(Data(c) + kDataLinkWord), 0u);
+    EXPECT_EQ(Peek8(Data(other) + kDataStatusC4), 4u);
+    EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), 78u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x2F70});
+    EXPECT_EQ(Reactions(), 1u);
 }
 
 TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
