@@ -374,5 +374,42 @@ TEST_F(DocIdRecordTest, HeapRecordsAreFreedWithTheirTexts) {
     EXPECT_EQ(CallChanging(DocEntryStoreIdRecord_routine, {kHandle, kEntry, kRecord}, {}), 1u);
 }
 
+TEST_F(DocIdRecordTest, FlatteningARecordWithAbsentTextsGivesThemAZeroFirstByteOnly) {
+    constexpr u32 kRecord = 0x0212A000, kOut = 0x0212B000, kStrings = 0x0212C000;
+    // Texts at +4, +12 and +16; the words at +0, +8, +20 and +200 are 0.
+    Fill(kRecord, kDocIdRecordBytes, 0);
+    const std::pair<u32, std::string> named[] = {{4, "Bo"}, {12, "Li"}, {16, "x@y"}};
+    for (u32 i = 0; i < 3; i++) {
+        PlantString(kStrings + 0x40 * i, named[i].second);
+        Plant32(kRecord + named[i].first, kStrings + 0x40 * i);
+    }
+    PlantString(kRecord + kDocIdRecordTextG, "ab");
+    PlantString(kRecord + kDocIdRecordTextH, "U");
+    PlantString(kRecord + kDocIdRecordTextI, "far");
+    Plant32(kRecord + kDocIdRecordNumberA, 0x81000001);
+    Plant32(kRecord + kDocIdRecordRealA, 0x82000002);
+    Plant32(kRecord + kDocIdRecordRealB, 0x83000003);
+    for (u32 i = 0; i < 5; i++) Plant32(kRecord + kDocIdRecordDay + 4 * i, 0x84000010 + i);
+    for (u32 i = 0; i < kDocIdRecordNumberCount; i++) Plant32(kRecord + kDocIdRecordNumbers + 4 * i, 0x85000020 + i);
+    Fill(kOut, kDocIdFlatBytes + 4, 0xAB);
+
+    std::vector<u8> want(kDocIdFlatBytes, 0xAB);
+    auto text = [&](u32 at, const std::string& s, u32 size) {
+        std::fill(want.begin() + at, want.begin() + at + size, 0);
+        std::copy(s.begin(), s.end(), want.begin() + at);
+    };
+    auto word = [&](u32 at, u32 v) {
+        for (u32 k = 0; k < 4; k++) want[at + k] = static_cast<u8>(v >> (8 * k));
+    };
+    want[8] = 0, want[60] = 0, want[173] = 0, want[428] = 0; // only the first byte of an absent text
+    text(39, "Bo", 21), text(111, "Li", 31), text(142, "x@y", 31);
+    word(kDocIdFlatNumberA, 0x81000001);
+    text(kDocIdFlatTextG, "ab", 11), text(kDocIdFlatTextH, "U", 3), text(kDocIdFlatTextI, "far", 128);
+    word(kDocIdFlatRealA, 0x82000002), word(kDocIdFlatRealB, 0x83000003);
+    for (u32 i = 0; i < 5; i++) word(kDocIdFlatDay + 4 * i, 0x84000010 + i);
+    for (u32 i = 0; i < kDocIdRecordNumberCount; i++) word(kDocIdFlatNumbers + 4 * i, 0x85000020 + i);
+    CallChanging(DocIdRecordFlatten_routine, {kRecord, kOut}, {{kOut, want}});
+}
+
 } // namespace id_record
 } // namespace usession_test

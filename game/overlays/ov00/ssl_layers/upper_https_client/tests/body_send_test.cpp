@@ -657,6 +657,38 @@ TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
     EXPECT_EQ(after, (std::vector<u32>{7, 0}));
 }
 
+// A DIME record's fill on a secure request goes out protected with its data.
+TEST_F(UpBodySendIpTest, SecureDimeBodiesProtectTheirFill) {
+    Fake(kWriteHook, [this](u32* r) {
+        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        if (Rd(freeCell) < r[3] + 2) return 2u;
+        nds->ARM9Write8(out, '<');
+        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + 1 + i, static_cast<u8>(Rd8(r[2] + i)));
+        nds->ARM9Write8(out + 1 + r[3], '>');
+        Wr(freeCell, Rd(freeCell) - r[3] - 2);
+        return 1u;
+    });
+    std::vector<u32> after;
+    Start([&] {
+        Wr(kUpBufRecordLimitPool, 16384);
+        Open();
+        NewRequest({{3, "r", Record("123456789")}, {2, "img", Text("abcdefghijkl"), 12, 0, Text("image/png")}}, 0, 2,
+                   1);
+        Wr(req + kUhrSslMode, 1);
+        Wr(req + kUhrSslCipherOn, 1);
+        Wr(req + kUhrSslWriteHook, kWriteHook);
+        after = {Run(), Buf(req, kUhrPlainSendBuf, kUbLength)};
+    });
+    ASSERT_TRUE(ended);
+    std::string plain;
+    for (char c : Sent())
+        if (c != '<' && c != '>') plain += c;
+    EXPECT_EQ(plain, SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
+                         SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl"));
+    EXPECT_EQ(Sent().back(), '>') << Sent();
+    EXPECT_EQ(after, (std::vector<u32>{7, 0}));
+}
+
 // On a refused connection: the early answer with a failed send stays on the
 // doubled socket (the real layer takes a send after a reset no receive saw).
 TEST_F(UpBodySendIpTest, AFailedSendReleasesTheBodyAndKeepsTheLayersCode) {

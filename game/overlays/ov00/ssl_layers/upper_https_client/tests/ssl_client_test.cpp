@@ -351,6 +351,7 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
         const char* what;
         Octets messages;
         u32 accept = 1;
+        u32 maxCertificate = 2048;
     } cases[] = {
         {"HelloRequest", Message(0, {})},
         {"a ServerHelloDone before any certificate", Cat({ServerHello(sessionId), Message(14, {})})},
@@ -365,12 +366,15 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
          CertificateMessage({changed({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01}, 8, 2)})},
         {"a list end that does not match", Message(11, Cat({Len3(cert.size() + 4), Len3(cert.size()), cert, {0}}))},
         {"a certificate the acceptance step refuses", CertificateMessage({cert}), 0},
+        {"a certificate one byte over the longest taken", CertificateMessage({cert}), 1,
+         static_cast<u32>(cert.size() - 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         req = Create();
         ASSERT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, 1u);
         accept = c.accept;
+        Plant32(kSslCertMaxLengthPool, c.maxCertificate);
         u32 consumed = 0, produced = 0;
         EXPECT_EQ(Dispatch(Record(22, c.messages), 1000, consumed, produced), 3u);
         EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), 50u) << "no second flight";

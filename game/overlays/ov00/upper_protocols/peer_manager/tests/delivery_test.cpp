@@ -292,6 +292,30 @@ TEST_F(PeerDeliveryTest, AFullReorderBufferClosesTheEntry) {
     EXPECT_EQ(Receive(unreset, Sequenced(kUpPeerKindData, 10, 0, {5})), 0u);
 }
 
+// A queue that cannot grow for one more early message closes the entry the
+// same way, with nothing of the message kept.
+TEST_F(PeerDeliveryTest, AReorderQueueThatCannotGrowClosesTheEntry) {
+    const u32 e = Established(8);
+    const u32 q = Peek32(e + kUpPeerEntryReorderQueue), room = Peek32(q + kUlaCapacity);
+    std::vector<u32> seqs;
+    for (u32 s = 10; Count(q) < room; s++) {
+        ASSERT_EQ(Data(e, s, static_cast<u8>(s)), 1u);
+        seqs.push_back(s);
+    }
+    const u32 used = Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition);
+    const size_t gaps = Gaps().size();
+    failRealloc = true;
+    EXPECT_EQ(Data(e, 9, 9), 1u);
+    EXPECT_EQ(State(e), kUpPeerStateClosed);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].r1, kUpPeerDetailOverflow);
+    ExpectCallsTo(UpPeerSendReset_routine, {{e}});
+    EXPECT_EQ(QueueSeqs(e), seqs);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), used) << "its payload is not kept";
+    EXPECT_EQ(Gaps().size(), gaps) << "and no gap is asked for";
+    EXPECT_TRUE(deliveredBytes.empty());
+}
+
 TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {
     // Shorter than a header: a protocol error, nothing taken.
     const u32 e = Established(0);
