@@ -476,6 +476,19 @@ protected:
     u32 textAt = kTexts, req = 0, sock = 0;
     std::vector<u32> states, bodyProgress;
 
+    // The write hook's contract: one record at out ('<', the data, '>'), free lowered by its size.
+    void UseWriteHook() {
+        Fake(kWriteHook, [this](u32* r) {
+            const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+            if (Rd(freeCell) < r[3] + 2) return 2u;
+            nds->ARM9Write8(out, '<');
+            for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + 1 + i, static_cast<u8>(Rd8(r[2] + i)));
+            nds->ARM9Write8(out + 1 + r[3], '>');
+            Wr(freeCell, Rd(freeCell) - r[3] - 2);
+            return 1u;
+        });
+    }
+
     void SetUp() override {
         UpClientIpTest::SetUp();
         Fake(UpHttpsBodyEntryRelease_routine.address, [this](u32* r) {
@@ -627,16 +640,7 @@ TEST_F(UpBodySendIpTest, TheExpectContinuePauseHoldsThePartsBack) {
 }
 
 TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
-    // The write hook's contract: one record at out ('<', the data, '>'), free lowered by its size.
-    Fake(kWriteHook, [this](u32* r) {
-        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
-        if (Rd(freeCell) < r[3] + 2) return 2u;
-        nds->ARM9Write8(out, '<');
-        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + 1 + i, static_cast<u8>(Rd8(r[2] + i)));
-        nds->ARM9Write8(out + 1 + r[3], '>');
-        Wr(freeCell, Rd(freeCell) - r[3] - 2);
-        return 1u;
-    });
+    UseWriteHook();
     std::vector<u32> after;
     Start([&] {
         Wr(kUpBufRecordLimitPool, 16384);
@@ -659,15 +663,7 @@ TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
 
 // A DIME record's fill on a secure request goes out protected with its data.
 TEST_F(UpBodySendIpTest, SecureDimeBodiesProtectTheirFill) {
-    Fake(kWriteHook, [this](u32* r) {
-        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
-        if (Rd(freeCell) < r[3] + 2) return 2u;
-        nds->ARM9Write8(out, '<');
-        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + 1 + i, static_cast<u8>(Rd8(r[2] + i)));
-        nds->ARM9Write8(out + 1 + r[3], '>');
-        Wr(freeCell, Rd(freeCell) - r[3] - 2);
-        return 1u;
-    });
+    UseWriteHook();
     std::vector<u32> after;
     Start([&] {
         Wr(kUpBufRecordLimitPool, 16384);
