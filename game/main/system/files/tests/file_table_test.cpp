@@ -203,6 +203,27 @@ TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
     }
     EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 15u);
+
+    // A failed read of the directory entry is returned, the directory state left as it was.
+    constexpr u32 kFailingReader = 0x02190400;
+    static std::vector<u32> read;
+    read.clear();
+    Fake(kFailingReader, [](u32* r) {
+        read = {r[0], r[2], r[3]};
+        return 1u;
+    });
+    Plant32(kArchive + 80, kFailingReader);
+    Plant32(kFile + 48, kArchive);
+    Plant32(kFile + 52, 3);
+    Plant32(kFile + 56, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 1u);
+        watch.ExpectChanges({Flags(watch)});
+        EXPECT_EQ(read, (std::vector<u32>{kArchive, kFnt + 8 * 3, 8}))
+            << "the archive, directory 3's entry, its length";
+        EXPECT_EQ(Reg(13), kStackTop);
+    }
 }
 
 // Open by id: the allocation entry's range goes to the open-range command; ids at or

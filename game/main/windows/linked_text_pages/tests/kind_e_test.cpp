@@ -345,6 +345,7 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
         Put16(kIds + 2 * i, 11 + i);
         Put16(kIds + 0x20 + 2 * i, 500 + 10 * i);
     }
+    Put16(kIds + 4, 0); // the third top page has no title
     const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
     id = Call(WinKindECreatePages_routine, {tpl, 0, 0, 3}, {kIds, 0, kIds + 0x20, 0}).r0;
     book.object = object = Peek32(Slot(id) + kSlotObject);
@@ -365,6 +366,12 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     Step(0, kInUp);
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     EXPECT_TRUE(doubles.sounds.empty());
+    // A page without a title empties the title left by the page before.
+    Step(kInRight);
+    Frame();
+    EXPECT_EQ(Peek32(object + kTopPage), 2u);
+    EXPECT_EQ(Peek8(object + kTitleBuf), 0u) << "was T12";
+    EXPECT_EQ(Peek32(object + kBodyIdF), 520u);
     // From outside: state 7 and nothing else, hidden on the next frame.
     CallChanging(WinKindEEnd_routine, {id}, {At32(object + kStateF, 7)});
     Frame();

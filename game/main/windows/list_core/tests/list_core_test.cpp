@@ -395,6 +395,8 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
         {"no cursor keys", kBoth | kFlagNoCursorKeys, 1, kKeyDown, 1, 0, kInDown, 3, 1, {}},
         {"R and Down turn the page with alternative paging", kBoth | kFlagPagesByR, 1, kKeyR | kKeyDown, 1, 1,
          kInDown | kInRHeld, 4, 1, {kSoundPage}},
+        {"R and Up turn the page back with alternative paging", kBoth | kFlagPagesByR, 1, kKeyR | kKeyUp, 1, 1,
+         kInUp | kInRHeld, 2, 1, {kSoundPage}},
         {"R and Down move the cursor without it", kBoth, 1, kKeyR | kKeyDown, 1, 0, kInDown | kInRHeld, 3, 2,
          {kSoundCursor}},
         {"A without the confirm flag", kFlagCancel, 0, kKeyA, 1, 0, 0, 3, 0, {}},

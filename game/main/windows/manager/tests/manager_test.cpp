@@ -198,6 +198,18 @@ TEST_F(WindowManagerTest, ALightUpdateOnlyDrawsCursorsAndFlushes) {
     EXPECT_EQ(Peek8(kPaletteBufs + 0x20 + kPaletteBufDirty), 1u);
     EXPECT_EQ(FrontIndex(), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotPending), 0u);
+    // A slot gone idle while still in the depth list: its entry drops out and its cursor goes idle.
+    Put8(s + kSlotState, 0);
+    Put8(e + kEntryNext, 0x33);
+    Put16(state + kCurSequence, 0x1234);
+    callLog.calls.clear();
+    MemoryWatch idle = WatchMemory();
+    Call(WindowManagerUpdate_routine, {1});
+    idle.ExpectChangesWithin({{0x01FF8000, 0x06000000}, {0x07000000, 0x08000000}},
+                             {At8(kDirty + kDirtyFull, 1), At8(kGlobals + kGlobCursorHead, id),
+                              At16(kGlobals + kGlobPanelCount, 0), At8(e + kEntryActive, 0),
+                              At32(state + kCurMode, 0), At16(state + kCurSequence, 0xFFFF),
+                              At32(state + kCurCounter, 0), At8(e + kEntryNext, 0xFE), At16(kBufIndex, 0)});
 }
 
 } // namespace

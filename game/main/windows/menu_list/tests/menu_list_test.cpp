@@ -240,6 +240,8 @@ TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
         {kInRight, 0, 0, 0, 0, kInRight, 1, {kSoundPage}},
         {kInA | kInB, 0, 0, 0, 0, kInA, 0, {}},                   // no B without flag 0x2
         {kInUp | kInRHeld, kFlagPagesByR, 0, 2, 0, kInUp | kInRHeld, 1, {kSoundPage}},
+        {kInDown | kInRHeld, 0, 0, 0, 0, kInDown | kInRHeld, 1, {kSoundPage}},  // the last page on to the first
+        {kInUp | kInRHeld, 0, 0, 2, 0, kInUp | kInRHeld, 1, {kSoundPage}},
         {kInRight, 0, 0, 2, 0, kInRight, 0, {}},                  // left/right no longer page
         {kInDown | kInRHeld, kFlagNoPageKeys, 0, 2, 1, kInDown | kInRHeld, 0, {kSoundCursor}},
         {kInDown, kFlagNoCursorKeys, kFlagNoPageKeys, 2, 1, kInDown, 0, {}},

@@ -490,6 +490,12 @@ TEST_F(MenuETest, YXAndSelectActions) {
         }
         EXPECT_EQ(Redraws(), redraws + 1);
         EXPECT_EQ(Peek8(obj + kMeActionPending), 0u);
+        // A highlight still running holds the routine back and draws the page each frame.
+        Plant32(obj + kObjList + kListHighlightCountdown, 2);
+        FrameChanging(0, {});
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(CallsTo(c.routine).size(), 3u);
+        EXPECT_EQ(Redraws(), redraws + 2);
         Call(MenuEClose_routine, {id});
     }
 }
