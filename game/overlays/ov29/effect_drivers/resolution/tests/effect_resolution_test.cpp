@@ -113,6 +113,20 @@ TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
             << msgValue;
         ExpectCallsTo(ModeWaitFrames_routine, {{10, 0x3F}}); // (frames, tag) between the two texts
     }
+    // In the effect's prepared state (its row of the state table holds the
+    // user's +0xD2): the state's use text, and the lift mode taken down.
+    Put16(kStateTable, kPlainId);
+    Put8(kStateTable + 2, 0x85);
+    Put16(kStateTable + 4, 0);
+    Put8(u + kDataStatusD2, 0x85);
+    Put8(u + kDataLiftMode, 0x5A);
+    Forget();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallWith(ResolveEffectMid_routine.address, {user, 1, 0, 0}, {0, D}).r0, 0u);
+    watch.ExpectChangesWithin({{u, u + kDataBytes}, {kRunState, kRunState + 0x20}, {D, D + 8}},
+                              {fentest::At8(u + kDataLiftMode, 0)});
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(0x02322D30), Id(0x02322D3C)}));
+    EXPECT_TRUE(CallsTo(kMark).empty());
 }
 
 TEST_F(ResolveEffectMidTest, StatusF3BlocksAnEffectWhoseByte18IsSet) {
