@@ -474,6 +474,25 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     }
 }
 
+// A mode other than 0 hands the pass to the thrown object with the
+// announcement's answer and the effect's overlay word, not to the dispatcher.
+TEST_F(ResolveEffectMidTest, ANonZeroModeThrowsTheObjectInsteadOfDispatching) {
+    DefCodes(kOtherId, 0x72, 0x80); // mode 1
+    PutInst(D, kOtherId, 1, 4);
+    OverlayDouble(10, Ov10EffectWord_routine.address, fentest::ReturnsValue(0x99));
+    Ov29Fake(kAnnounce, [](u32*) { return 0x5Du; });
+    std::vector<std::vector<u32>> thrown;
+    Ov29Fake(ThrownObjectEffect_routine.address, [&](u32* r) {
+        const u32 sp = r[fen::SP];
+        thrown.push_back({r[0], r[1], r[2], r[3], RecompRead32(sp), RecompRead32(sp + 4), RecompRead32(sp + 8)});
+    });
+    Run(1, 7, 0, 1, D);
+    EXPECT_TRUE(dispatched.empty());
+    ExpectCallsTo(Ov10EffectWord_routine, {{kOtherId}});
+    EXPECT_EQ(thrown, (std::vector<std::vector<u32>>{{user, D, 1, 0x5D, 7, 1, 0x99}}))
+        << "(user, entry, mode, announced, message value, count use, overlay word)";
+}
+
 TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersCondition83) {
     const u32 t = Stand(6, 3, 3);
     conditions[t] = {29};
