@@ -161,6 +161,22 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(UsedItems(), 1u) << "nothing inserted into the list";
     EXPECT_EQ(placedRecords.back(), RecOf(0x01, 0, 9, 0x0151));
 
+    // With partner 1's held item (code 145), in no list record: its holder byte survives
+    // the prune, so it is cleared; the floor item becomes the partner's held
+    // item and goes into the list, both with the old holder.
+    Forget();
+    placedRecords.clear();
+    PlantZero(Item(0), 6);
+    FloorItem(0, 3, 4, RecOf(0x11, 0, 1, 0x0163));
+    SetItem(ActorData(1) + kDataHeldItem, 0x11, 2, 7, 0x0153);
+    SetItem(de + kDataHeldItem, 0x01, 0, 9, 0x0151);
+    Ref(1, 145);
+    Act(SwapWithFloorItemAction_routine,
+        {At(ActorData(1) + kDataHeldItem, RecOf(0x01, 2, 1, 0x0163)), At(Item(0), RecOf(0x01, 2, 1, 0x0163)),
+         At32(Tile(3, 4) + kTrObject, Kind3(0))});
+    EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 7, 0x0153)})) << "unmarked, no holder";
+    EXPECT_EQ(UsedItems(), 1u);
+
     // The floor item is the goal's (state 1, as its test answers for this
     // record): the goal action runs on the floor item as taken, with the
     // state, and prompts for it.
@@ -277,6 +293,19 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     EXPECT_EQ(Rec(Item(2)), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160));
     EXPECT_EQ(CallsTo(kStoredD).size(), 1u);
+
+    // Partner 1's held item (code 145), in no list record: cleared, as its holder byte
+    // survives the prune; E's held item stays, the floor item not stored as held.
+    Forget();
+    placedRecords.clear();
+    FloorItem(0, kEx, kEy, RecOf(0x01, 0, 1, 0x0164));
+    SetItem(ActorData(1) + kDataHeldItem, 0x11, 2, 6, 0x0154);
+    Ref(0, 145);
+    Act(SwapUnderfootItemAction_routine,
+        {ZerosAt(ActorData(1) + kDataHeldItem, 6), At32(Tile(kEx, kEy) + kTrObject, Kind3(0))});
+    EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 2, 6, 0x0154)})) << "unmarked, holder kept";
+    EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5284)});
 }
 
 TEST_F(FloorItemsTest, SwapUnderfootRefusals) {

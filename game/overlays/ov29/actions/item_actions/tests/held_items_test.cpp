@@ -219,6 +219,21 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     EXPECT_EQ(Peek16(Peek32(object + kEntData) + 4), 0x0170u);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 1, 0x0160));
     EXPECT_EQ(CallsTo(kSync).size(), 1u);
+
+    // A fixed list item, not marked, given in a swap: the note follows the swap's line.
+    Forget();
+    Put16(dp + kDataFlags, Peek16(dp + kDataFlags) & ~0x4000u);
+    SetItem(Item(2), 0x09, 0, 6, 0x0151);
+    SetItem(Item(9), 0x01, 3, 4, 0x0171);
+    SetItem(dp + kDataHeldItem, 0x11, 3, 4, 0x0171);
+    Ref(0, 3);
+    Act(GiveItemToEntityAction_routine, {e},
+        {Held(RecOf(0x09, 3, 6, 0x0151)), At(Item(2), RecOf(0x09, 3, 6, 0x0151)),
+         At(Item(9), RecOf(0x01, 0, 4, 0x0171)), Handled(0x0151)},
+        true);
+    EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F48C8), T(0x022F48CC)}));
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
+    EXPECT_TRUE(CallsTo(kSync).empty()) << "a list item: its holder set in the list instead";
 }
 
 TEST_F(HeldItemsTest, GiveRefusals) {

@@ -153,6 +153,15 @@ TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheL
     EXPECT_TRUE(CallsTo(kLead).empty());
     ExpectCallsTo(kSetAnim, {{user, 2}}); // turned to its direction
     EXPECT_TRUE(names.empty());
+    // Unseen, a message value still goes into the text's value word, as a
+    // signed halfword.
+    Plant32(kSecond + kSsWordsCAC, 0x5A5A5A5A);
+    Forget();
+    EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 1}).r0, 0u);
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu);
+    EXPECT_EQ(lines, std::vector<std::string>{"unseen"});
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(CallsTo(kLead).empty());
     // A seen target makes the effect shown.
     hidden[target] = false;
     Forget();

@@ -219,6 +219,18 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     ASSERT_EQ(Falling(), 1u);
     ExpectPlacement(water, {{10, 11}}, Landed(10, 11));
     EXPECT_NE(ObjectOn(10, 11), 0u);
+    // An occupied tile before the last pass is passed over: the own tile,
+    // tried last, takes it.
+    const u32 other = Object(kScratchRecords + 0x800, kKindObject3, 10, 11, rec);
+    Plant32(Tile(10, 11) + kTrObject, other);
+    Plant32(obj + kEntHeight, 0x5A5B5C5D);
+    boxes.clear();
+    fentest::MemoryWatch occupied = WatchMemory();
+    ASSERT_EQ(Falling(), 1u);
+    ExpectPlacement(occupied, {{10, 10}}, Landed(10, 10), {{other, other + 0xC0}});
+    EXPECT_NE(ObjectOn(10, 10), 0u);
+    EXPECT_EQ(ObjectOn(10, 11), other);
+    EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallPlaced)}));
 }
 
 TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {

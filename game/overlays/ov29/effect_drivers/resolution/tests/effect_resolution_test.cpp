@@ -113,6 +113,20 @@ TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
             << msgValue;
         ExpectCallsTo(ModeWaitFrames_routine, {{10, 0x3F}}); // (frames, tag) between the two texts
     }
+    // In the effect's prepared state (its row of the state table holds the
+    // user's +0xD2): the state's use text, and the lift mode taken down.
+    Put16(kStateTable, kPlainId);
+    Put8(kStateTable + 2, 0x85);
+    Put16(kStateTable + 4, 0);
+    Put8(u + kDataStatusD2, 0x85);
+    Put8(u + kDataLiftMode, 0x5A);
+    Forget();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallWith(ResolveEffectMid_routine.address, {user, 1, 0, 0}, {0, D}).r0, 0u);
+    watch.ExpectChangesWithin({{u, u + kDataBytes}, {kRunState, kRunState + 0x20}, {D, D + 8}},
+                              {fentest::At8(u + kDataLiftMode, 0)});
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(0x02322D30), Id(0x02322D3C)}));
+    EXPECT_TRUE(CallsTo(kMark).empty());
 }
 
 TEST_F(ResolveEffectMidTest, StatusF3BlocksAnEffectWhoseByte18IsSet) {
@@ -458,6 +472,25 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
         Put16(kStateTable + 4, 0);
         EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), mode) << state;
     }
+}
+
+// A mode other than 0 hands the pass to the thrown object with the
+// announcement's answer and the effect's overlay word, not to the dispatcher.
+TEST_F(ResolveEffectMidTest, ANonZeroModeThrowsTheObjectInsteadOfDispatching) {
+    DefCodes(kOtherId, 0x72, 0x80); // mode 1
+    PutInst(D, kOtherId, 1, 4);
+    OverlayDouble(10, Ov10EffectWord_routine.address, fentest::ReturnsValue(0x99));
+    Ov29Fake(kAnnounce, [](u32*) { return 0x5Du; });
+    std::vector<std::vector<u32>> thrown;
+    Ov29Fake(ThrownObjectEffect_routine.address, [&](u32* r) {
+        const u32 sp = r[fen::SP];
+        thrown.push_back({r[0], r[1], r[2], r[3], RecompRead32(sp), RecompRead32(sp + 4), RecompRead32(sp + 8)});
+    });
+    Run(1, 7, 0, 1, D);
+    EXPECT_TRUE(dispatched.empty());
+    ExpectCallsTo(Ov10EffectWord_routine, {{kOtherId}});
+    EXPECT_EQ(thrown, (std::vector<std::vector<u32>>{{user, D, 1, 0x5D, 7, 1, 0x99}}))
+        << "(user, entry, mode, announced, message value, count use, overlay word)";
 }
 
 TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersCondition83) {
