@@ -146,8 +146,12 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
 TEST_F(OutcomesTest, TheTargetsStageModifiers) {
     const u32 dy = Data(y);
     const auto chance = [&](u32 want, const char* what) {
-        if (want > 0) EXPECT_EQ(Roll(100, want - 1), 1u) << what << ": below " << want;
-        if (want < 100) EXPECT_EQ(Roll(100, want), 0u) << what << ": at " << want;
+        if (want > 0) {
+            EXPECT_EQ(Roll(100, want - 1), 1u) << what << ": below " << want;
+        }
+        if (want < 100) {
+            EXPECT_EQ(Roll(100, want), 0u) << what << ": at " << want;
+        }
     };
     const auto plainAgain = [&] {
         conditions.clear();
