@@ -539,6 +539,27 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     EXPECT_EQ(sent_, (std::vector<Message>{Message{15, {}, kM1, 0}}));
     EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
     EXPECT_EQ(State(), 0u);
+
+    // The last answer in, but kind 15 to the first member fails: the round
+    // stops there, the second member is not sent to and state 15 is not set.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    qState_ = 6;
+    Set(14, 2);
+    Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
+    Plant32(kCtx + kSvcContextAnswered14, 1u << 12);
+    Plant32(kCtx + kSvcContextPhaseBTick, kNow - 600);
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(14, kM1), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered14), 1u << 11 | 1u << 12);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{15, {}, kM1, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_EQ(State(), 0u) << "freed by the failed send, not moved to 15";
 }
 
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
