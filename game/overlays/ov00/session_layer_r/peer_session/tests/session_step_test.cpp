@@ -590,6 +590,27 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Put8(kCtx + kSvcContextFlag422, 1);
     EXPECT_EQ(Step(32, kM1, {0}), 1u);
     EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty()) << "this station takes no part";
+
+    // A failed withdrawal ends the batch: the held peer kept, no time-out.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(11, 1);
+    Plant32(kCtx + kSvcContextJoinPending, kPending);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kSender);
+    Plant32(kCtx + kSvcContextPeerId + 12, kSender);
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(32, kM1, {0}), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {}, kSender, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
+    EXPECT_TRUE(CallsTo(UpMsgEntryFind_routine.address).empty()) << "the held peer not released";
+    EXPECT_EQ(State(), 0u);
 }
 
 TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
