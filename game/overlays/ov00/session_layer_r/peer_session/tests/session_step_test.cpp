@@ -412,6 +412,27 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
         << "state 5: the new entry's join text";
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x505u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
+
+    // Role 1's answer about the new member fails: the batch ends before the
+    // member is stored, the channel sent to or the event raised.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(1, 1);
+    Candidates({0x606});
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    const u32 slot = Peek32(kCtx + kSvcContextPeerId + 4 * 3), bit = Peek8(kCtx + kSvcContextPeerBit + 3);
+    EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{32, {}, kHost, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), slot);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), bit);
+    EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kEvent).empty());
 }
 
 TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
