@@ -289,6 +289,24 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "the next candidate tried: none left, the wait armed";
     EXPECT_EQ(State(), 4u);
+
+    // The same, but the cancel's send fails: the batch ends, no next candidate is tried.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(4, 1);
+    Plant32(kCtx + kSvcContextJoinTarget, kSender);
+    Candidates({0x502});
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(2, kSender, {2, 0x502, 0x501, 0x0A0A0A0A, 0x2222}), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{5, {}, kSender, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_NE(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "no wait armed for a next candidate";
+    EXPECT_EQ(State(), 0u);
 }
 
 TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
