@@ -290,6 +290,22 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "the next candidate tried: none left, the wait armed";
     EXPECT_EQ(State(), 4u);
 
+    // Role 1 whose candidates are all in the host's list: the list is kept
+    // for its own members and the join to the host goes on (state 5, report).
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(4, 1);
+    Plant32(kCtx + kSvcContextJoinTarget, kSender);
+    Candidates({0x502, 0x501});
+    Plant32(kCtx + kSvcContextMemberListCount, 0xDEAD), Plant32(kCtx + kSvcContextMemberListHost, 0xBEEF);
+    EXPECT_EQ(Step(2, kSender, {2, 0x502, 0x501, 0x0A0A0A0A, 0x2222}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListCount), 3u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListHost), kSender);
+    EXPECT_TRUE(sent_.empty()) << "no cancel";
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(kSender)}}));
+    EXPECT_EQ(State(), 5u);
+
     // The same, but the cancel's send fails: the batch ends, no next candidate is tried.
     TearDown();
     SetUp();
