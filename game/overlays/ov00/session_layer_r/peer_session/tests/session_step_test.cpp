@@ -289,6 +289,40 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "the next candidate tried: none left, the wait armed";
     EXPECT_EQ(State(), 4u);
+
+    // Role 1 whose candidates are all in the host's list: the list is kept
+    // for its own members and the join to the host goes on (state 5, report).
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(4, 1);
+    Plant32(kCtx + kSvcContextJoinTarget, kSender);
+    Candidates({0x502, 0x501});
+    Plant32(kCtx + kSvcContextMemberListCount, 0xDEAD), Plant32(kCtx + kSvcContextMemberListHost, 0xBEEF);
+    EXPECT_EQ(Step(2, kSender, {2, 0x502, 0x501, 0x0A0A0A0A, 0x2222}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListCount), 3u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListHost), kSender);
+    EXPECT_TRUE(sent_.empty()) << "no cancel";
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(kSender)}}));
+    EXPECT_EQ(State(), 5u);
+
+    // The same, but the cancel's send fails: the batch ends, no next candidate is tried.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(4, 1);
+    Plant32(kCtx + kSvcContextJoinTarget, kSender);
+    Candidates({0x502});
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(2, kSender, {2, 0x502, 0x501, 0x0A0A0A0A, 0x2222}), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{5, {}, kSender, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_NE(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "no wait armed for a next candidate";
+    EXPECT_EQ(State(), 0u);
 }
 
 TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
@@ -412,6 +446,27 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
         << "state 5: the new entry's join text";
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x505u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
+
+    // Role 1's answer about the new member fails: the batch ends before the
+    // member is stored, the channel sent to or the event raised.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(1, 1);
+    Candidates({0x606});
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    const u32 slot = Peek32(kCtx + kSvcContextPeerId + 4 * 3), bit = Peek8(kCtx + kSvcContextPeerBit + 3);
+    EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{32, {}, kHost, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), slot);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), bit);
+    EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kEvent).empty());
 }
 
 TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
@@ -539,6 +594,27 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     EXPECT_EQ(sent_, (std::vector<Message>{Message{15, {}, kM1, 0}}));
     EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
     EXPECT_EQ(State(), 0u);
+
+    // The last answer in, but kind 15 to the first member fails: the round
+    // stops there, the second member is not sent to and state 15 is not set.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    qState_ = 6;
+    Set(14, 2);
+    Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
+    Plant32(kCtx + kSvcContextAnswered14, 1u << 12);
+    Plant32(kCtx + kSvcContextPhaseBTick, kNow - 600);
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(14, kM1), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered14), 1u << 11 | 1u << 12);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{15, {}, kM1, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_EQ(State(), 0u) << "freed by the failed send, not moved to 15";
 }
 
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
@@ -569,6 +645,27 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Put8(kCtx + kSvcContextFlag422, 1);
     EXPECT_EQ(Step(32, kM1, {0}), 1u);
     EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty()) << "this station takes no part";
+
+    // A failed withdrawal ends the batch: the held peer kept, no time-out.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(11, 1);
+    Plant32(kCtx + kSvcContextJoinPending, kPending);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kSender);
+    Plant32(kCtx + kSvcContextPeerId + 12, kSender);
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(32, kM1, {0}), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {}, kSender, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
+    EXPECT_TRUE(CallsTo(UpMsgEntryFind_routine.address).empty()) << "the held peer not released";
+    EXPECT_EQ(State(), 0u);
 }
 
 TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
