@@ -69,7 +69,9 @@ TEST_F(ULibTextTest, DecodesTheRfc4648Vectors) {
     // The alphabet's ranges at both ends; the characters just outside each are no value.
     EXPECT_EQ(Decode("AZaz", 4), (std::vector<u8>{0x01, 0x96, 0xB3}));
     EXPECT_EQ(Decode("09+/", 4), (std::vector<u8>{0xD3, 0xDF, 0xBF}));
-    for (const char* text : {"@AAA", "[AAA", "`AAA", "{AAA", ":AAA", "\xFFAAA"}) {
+    for (const char* text : {"@AAA", "[AAA", "`AAA", "{AAA", ":AAA",
+                             "\xFF"
+                             "AAA"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(Decode(text, 4, 0, true).empty());
     }

@@ -403,7 +403,9 @@ TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
             writable = c.perStep;
             Step();
         }
-        if (c.perStep != ~0u) EXPECT_GE(steps, 2) << "resumed over steps";
+        if (c.perStep != ~0u) {
+            EXPECT_GE(steps, 2) << "resumed over steps";
+        }
         EXPECT_EQ(Peek32(req + kUhrState), c.state);
         EXPECT_EQ(Peek32(req + kUhrError), c.error);
         EXPECT_EQ(Peek32(req + kUhrFinished), c.error ? 1u : 0u);
