@@ -1,3 +1,4 @@
+#include "game/main/system/tests/bios_wait.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace locks_test {
@@ -107,8 +108,7 @@ TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
     FEN_REQUIRE_INTERPRETER();
     // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
     constexpr u32 kWaitCount = 0x02100F00;
-    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
-    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    systemtest::PlantBiosWaitCounter(*nds, kWaitCount);
     Wr(kWaitCount, 0x5A5A5A5A);
     Wr(kLock, 5), Wr(kLock + 4, 5);
     peer = [&](int slice) {
@@ -231,8 +231,7 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     Wr(kFlag, 0), Wr(kMask, 0x5A5A5A5A), Wr(kMask + 4, 0x5A5A5A5A);
     // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
     constexpr u32 kWaitCount = 0x02100F00;
-    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
-    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    systemtest::PlantBiosWaitCounter(*nds, kWaitCount);
     Wr(kWaitCount, 0x5A5A5A5A);
     MemoryWatch watch = WatchMemory();
     Run(SysBusLockInit_routine.address, {});

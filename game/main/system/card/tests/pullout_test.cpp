@@ -1,5 +1,6 @@
 // Game-card pull-out detection: the tag-14 callback, the query and the stop
 // sequence, with the FIFO, DMA, power and halt services as recording doubles.
+#include "game/main/system/tests/bios_wait.h"
 #include <deque>
 
 #include "game/main/system/tests/checked_irq_test.h"
@@ -138,8 +139,7 @@ TEST_F(CardPullOutTest, NotifyRetriesWithBiosWaitsUntilTheFifoTakesIt) {
     FEN_REQUIRE_INTERPRETER();
     // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
     constexpr u32 kWaitCount = 0x02100200;
-    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
-    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    systemtest::PlantBiosWaitCounter(*nds, kWaitCount);
     for (int refused : {0, 3}) {
         log.clear();
         refusals = refused;

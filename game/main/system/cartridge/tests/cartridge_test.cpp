@@ -1,5 +1,6 @@
 // The second-slot cartridge module on a console whose slot ROM is a host array;
 // the kernel's IRQ, lock, FIFO, DMA and thread services are recording doubles.
+#include "game/main/system/tests/bios_wait.h"
 #include "game/main/system/tests/checked_irq_test.h"
 #include "game/tests/fixture/ipc_test.h"
 
@@ -156,8 +157,7 @@ TEST_F(CartTest, FifoSendRetriesARefusedWord) {
     FEN_REQUIRE_INTERPRETER();
     // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
     constexpr u32 kWaitCount = 0x02100F00;
-    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
-    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    systemtest::PlantBiosWaitCounter(*nds, kWaitCount);
     Wr(kWaitCount, 0x5A5A5A5A);
     sendRefusals = 2;
     const u32 swis = recomp.swiCount;
@@ -182,8 +182,7 @@ TEST_F(CartTest, BusAcquireWaitsForTheLockUnlessAnArm9OwnerHoldsIt) {
     Record(0x1234, 0, 0), Insert(0x1234, 0);
     // The BIOS's software-interrupt vector notes the loop count each wait is given, then returns.
     constexpr u32 kWaitCount = 0x02100F00;
-    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
-    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    systemtest::PlantBiosWaitCounter(*nds, kWaitCount);
     Wr(kWaitCount, 0x5A5A5A5A);
     refusals = 2;
     const u32 swis = recomp.swiCount;

@@ -1,3 +1,4 @@
+#include "game/main/system/tests/bios_wait.h"
 #include <gtest/gtest.h>
 
 #include "game/declarations/main.h"
@@ -280,8 +281,7 @@ TEST_F(IrqTest, WaitVBlankWaitsByLoopThenForTheVBlankBit) {
     nds->arm9.exceptionBase = 0xFFFF0000;
     // The BIOS SWI entry notes the loop count it is given, then returns.
     constexpr u32 kWaitCount = 0x02100F00;
-    const u32 vector[4] = {0xE59FC004, 0xE58C0000, 0xE1B0F00E, kWaitCount}; // ldr r12, =kWaitCount; str r0, [r12]
-    for (u32 k = 0; k < 4; k++) nds->Poke32(0xFFFF0008 + 4 * k, vector[k]);
+    systemtest::PlantBiosWaitCounter(*nds, kWaitCount);
     nds->Poke32(kWaitCount, 0x5A5A5A5A);
     nds->arm9.CPSR = 0x1F;
     const u32 swis = recomp.swiCount;
