@@ -427,6 +427,14 @@ bool NDS::DoSavestateSections(Savestate* s) {
     }
 
     for (DMA& dma : dmas) dma.DoSavestate(s);
+    // A CPU held off the bus for a channel that is not running waits for it
+    // forever: the frame loop would never reach a line.
+    u32 runningChannels = 0;
+    for (u32 i = 0; i < 8; i++) {
+        if (dmas[i].running) runningChannels |= 1u << (i / 4 * 16 + i % 4);
+    }
+    const u32 channelBits = consoleType == 1 ? 0x000F000Fu : 0x0FFF0FFFu;
+    SavestateCheck(s, (cpuStopMask & channelBits & ~runningChannels) == 0, "DMA stop mask");
     arm9.DoSavestate(s);
     arm7.DoSavestate(s);
     ndsCartSlot.DoSavestate(s);

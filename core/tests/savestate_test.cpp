@@ -263,6 +263,15 @@ TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
         {"display event a frame and more ahead",
          [](NDS& n) { n.events[Event_LCD].due = n.sysTimestamp + kFrameCycles + 1; }, "display event time"},
         {"display event long past", [](NDS& n) { n.sysTimestamp = 1ull << 40; }, "display event time"},
+        {"ARM9 held for a channel that is not running", [](NDS& n) { n.cpuStopMask = 1u << 2; },
+         "DMA stop mask"},
+        {"ARM7 held for a channel that is not running",
+         [](NDS& n) {
+             n.dmas[4].running = 1;
+             n.cpuStopMask = 3u << 16;
+         },
+         "DMA stop mask"},
+        {"DS console held for a DSi channel", [](NDS& n) { n.cpuStopMask = 1u << 4; }, "DMA stop mask"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
