@@ -263,8 +263,7 @@ TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
         {"display event a frame and more ahead",
          [](NDS& n) { n.events[Event_LCD].due = n.sysTimestamp + kFrameCycles + 1; }, "display event time"},
         {"display event long past", [](NDS& n) { n.sysTimestamp = 1ull << 40; }, "display event time"},
-        {"ARM9 held for a channel that is not running", [](NDS& n) { n.cpuStopMask = 1u << 2; },
-         "DMA stop mask"},
+        {"ARM9 held for a channel that is not running", [](NDS& n) { n.cpuStopMask = 1u << 2; }, "DMA stop mask"},
         {"ARM7 held for a channel that is not running",
          [](NDS& n) {
              n.dmas[4].running = 1;
