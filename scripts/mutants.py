@@ -18,6 +18,10 @@ SKIP_DIRS = {"tests", "bench", "guest", "fuzz", "tools"}
 TEST_BINARY = "fen_game_tests"
 # The program (an optimised, link-time-optimised link) is not relinked for every mutant.
 WORKER_OPTION = "FEN_GAME_TESTS_AFTER_PROGRAM:BOOL=OFF"
+# The workers' trees sit at other paths than the checkout: with paths taken
+# relative to the tree, the compiler cache serves each worker's first build
+# from the others' (and the checkout's) objects instead of compiling it anew.
+os.environ.setdefault("CCACHE_BASEDIR", str(ROOT))
 
 # ---------------------------------------------------------------- source text
 
