@@ -136,6 +136,10 @@ void ARM::DoSavestate(Savestate* state) {
     // below this; a larger or negative count is a damaged file and would
     // overflow on the next instruction.
     SavestateCheck(state, cycles >= 0 && cycles <= kMaxSavedCycles, "CPU cycle count");
+    // The run loops know running, waiting for an interrupt and woken (and the
+    // DSi's ARM7 a power cycle): with any other value a CPU would run one
+    // instruction a slice without its clock ever moving.
+    SavestateCheck(state, halt <= 2 || (num == 1 && halt == 4 && nds.consoleType == 1), "CPU halt state");
     // A state always holds a valid mode: bit 4 is set in every status word.
     CPSR |= 0x10;
     R_FIQ[7] |= 0x10;

@@ -270,6 +270,9 @@ TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
              n.cpuStopMask = 3u << 16;
          },
          "DMA stop mask"},
+        {"ARM7 in a halt state the run loop does not know", [](NDS& n) { n.arm7.halted = 3; }, "CPU halt state"},
+        {"DS console's ARM7 in the DSi's power cycle", [](NDS& n) { n.arm7.halted = 4; }, "CPU halt state"},
+        {"ARM9 in the ARM7's power cycle", [](NDS& n) { n.arm9.halted = 4; }, "CPU halt state"},
         {"DS console held for a DSi channel", [](NDS& n) { n.cpuStopMask = 1u << 4; }, "DMA stop mask"},
     };
     for (const Case& c : cases) {
