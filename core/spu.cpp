@@ -21,6 +21,10 @@ constexpr u8 kCapOneShot = 0x04;
 constexpr u8 kCap8Bit = 0x08;
 constexpr u32 kSampleSilenceEnd = 0x3FFF; // sample reads below this are silence
 constexpr u8 kVolumeShift[4] = {4, 3, 2, 0};
+// A mix step moves a timer by at most 512 ticks, and a timer stopped inside
+// one may be left that far past its overflow; a saved timer beyond this would
+// make the next step loop through billions of overflows.
+constexpr u32 kMaxSavedTimer = 0x10000 + 1024;
 
 s32 Clamp16(s32 v) { return std::clamp(v, -32768, 32767); }
 
@@ -353,7 +357,10 @@ void SoundChannel::DoSavestate(Savestate* state) {
         adpcmLoopIndex = std::clamp(adpcmLoopIndex, 0, 88);
         fifoReadOffset &= 31;
         fifoWriteSlot &= 7;
-        volumeShift &= 15;
+        // Each sample is scaled by both: past what the register can give, the
+        // product no longer fits the mixer's 32 bits.
+        SavestateCheck(state, volume <= 128 && volumeShift <= 4 && pan <= 128, "sound channel volume");
+        SavestateCheck(state, timer <= kMaxSavedTimer, "sound channel timer");
     }
 }
 
@@ -444,6 +451,7 @@ void SoundCapture::DoSavestate(Savestate* state) {
     if (!state->saving) {
         fifoFlushSlot &= 3;
         fifoWriteOffset &= 15;
+        SavestateCheck(state, timer <= kMaxSavedTimer, "sound capture timer");
     }
 }
 
@@ -774,6 +782,9 @@ void SPU::DoSavestate(Savestate* state) {
         speakerOff = off;
         // Only the two hardware periods exist; anything else is a damaged state.
         if (samplePeriod != 704) samplePeriod = 1024;
+        // The mix event's step is half a period (0 for the first); the timers
+        // are bounded by it.
+        SavestateCheck(state, nds.events[Event_SPU].param <= 512, "sound mix step");
     }
 }
 
