@@ -47,6 +47,24 @@ TEST_F(ChecksumTest, CheckValuesOfStandardPolynomials) {
         watch.ExpectUnchanged();
         EXPECT_EQ(Reg(13), kStackTop);
     }
+    // Bytes with the top bit set index the table as 128-255.
+    const std::vector<u8> high = {0x80, 0xFF, 0xC3, 0x9A, 0x01, 0xE7};
+    PlantBytes(kData, high);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Call(c.build, {kTable, c.polynomial});
+        const u32 width = c.check == 0xF4 ? 1 : c.check == 0xBB3D ? 2 : 4;
+        const ChangedBytes t = Table(width, width == 1 ? 0x107 : c.polynomial);
+        auto entry = [&](u32 k) {
+            u32 v = 0;
+            for (u32 b = 0; b < width; b++) v |= static_cast<u32>(t.bytes[width * k + b]) << (8 * b);
+            return v;
+        };
+        u32 crc = width == 4 ? 0xFFFFFFFF : 0;
+        for (u8 b : high) crc = width == 1 ? entry((crc ^ b) & 0xFF) : (crc >> 8) ^ entry((crc ^ b) & 0xFF);
+        if (width == 4) crc = ~crc;
+        EXPECT_EQ(Call(c.calc, {kTable, kData, static_cast<u32>(high.size())}).r0, crc);
+    }
 }
 
 // Entry k of each table is the state after feeding byte k into a zero state; the

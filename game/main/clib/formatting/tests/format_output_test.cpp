@@ -126,6 +126,7 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Std("%lld|%llu|%llx", -1234567890123LL, 18446744073709551615ULL, 0x123456789ABCULL),
         Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL),
         Std("%.3lld|%.0lld|%lld", 7LL, 0LL, 0LL),
+        Std("%.0lld|%.0llx|%.0lld", 7LL, 0x1FLL, 0x100000000LL), // precision 0 prints a non-zero value
         Std("%020lld|%+lld|% lld|%+lld", -5LL, 5LL, 3LL, -3LL),
         Std("%#llx|%#llX|%#018llx|%+08lld", 0x1FLL, 0xABCLL, 0xFEDCBA9876LL, 5LL),
         Std("%010.3d|", 7),

@@ -129,8 +129,11 @@ TEST_F(MemoryTest, RandomGeneratorStepsItsStateWord) {
     MemoryWatch step = WatchMemory();
     EXPECT_EQ(Call(ClibRandNext_routine, {}).r0, 0u);
     step.ExpectChanges({At32(kState, 12345)});
-    Call(ClibRandSeed_routine, {1});
-    u32 s = 1;
+    // A seed that fills the word: every byte of the state is the seed's.
+    MemoryWatch reseed = WatchMemory();
+    Call(ClibRandSeed_routine, {0x9ABCDEF1});
+    reseed.ExpectChanges({At32(kState, 0x9ABCDEF1)});
+    u32 s = 0x9ABCDEF1;
     for (int i = 0; i < 5; i++) {
         s = s * 1103515245u + 12345u;
         EXPECT_EQ(Call(ClibRandNext_routine, {}).r0, (s >> 16) & 0x7FFF);

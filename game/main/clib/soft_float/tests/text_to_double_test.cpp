@@ -101,6 +101,9 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         {"0x1p+03", Bits(8.0), 7, 0},
         {"0x1.8z", Bits(1.5), 5, 0},
         {"0x1pz", Bits(1.0), 0, 0}, // no exponent digit: failed, the nibbles still assembled
+        {"0x1p", Bits(1.0), 0, 0},  // the text ends waiting for the exponent's sign: failed
+        {"0x", 0, 0, 0},            // the text ends after the x: too short to be a number
+        {"0x1", Bits(1.0), 3, 0},   // it ends inside the integer digits: a number
         {"12345678901234567890123", Bits(12345678901234567890123.0), 23, 0},
     };
     // clang-format on

@@ -25,9 +25,11 @@ TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
         const char* name;
         u32 present, busy, id, kind, expect;
     } cases[] = {
-        {"first id", 1, 0, kIdOne, 4, 1}, {"second id", 1, 0, kIdTwo, 4, 1}, {"other id", 1, 0, 0x1111, 4, 0},
-        {"kind 3", 1, 0, kIdOne, 3, 0},   {"kind 5", 1, 0, kIdOne, 5, 0},    {"busy", 1, 0x10000, kIdOne, 4, 0},
-        {"absent", 0, 0, kIdOne, 4, 0},
+        // Presence, busy word and kind each non-zero or off only above their low byte: read whole.
+        {"first id", 0x0100, 0, kIdOne, 4, 1}, {"second id", 1, 0, kIdTwo, 4, 1},
+        {"other id", 1, 0, 0x1111, 4, 0},      {"kind 3", 1, 0, kIdOne, 3, 0},
+        {"kind 5", 1, 0, kIdOne, 5, 0},        {"kind 0x104", 1, 0, kIdOne, 0x104, 0},
+        {"busy", 1, 0x01000000, kIdOne, 4, 0}, {"absent", 0, 0, kIdOne, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,7 +78,7 @@ TEST_F(AnimTest, SetSequenceRestartsOnlyOnAChange) {
 }
 
 TEST_F(AnimTest, SetBit15NotesAMissingSequence) {
-    for (u16 sequence : {0, 5}) {
+    for (u16 sequence : {0, 0x0100}) { // a sequence set only in its high byte is there
         gCalls.clear();
         nds->ARM9Write16(kObj + 112, sequence);
         nds->ARM9Write16(kObj + 2, 0x0201);

@@ -109,10 +109,11 @@ TEST_F(BgMapTest, PutCellOnAnUnknownSizeKindWritesNothing) {
 TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     Make(1);
     const u32 buffer = Peek32(kMap + 24);
-    PlantBytes(kPos, {0xFF, 0x03, 0, 0, 0xFF, 0x02, 0, 0}); // x 0x3FF, y 0x2FF
+    // Whole words, each with its own high half: kept as given, only the upload masks them.
+    PlantBytes(kPos, {0xFF, 0x03, 0x01, 0x80, 0xFF, 0x02, 0xFE, 0x7F}); // x 0x800103FF, y 0x7FFE02FF
     MemoryWatch scroll = WatchMemory();
     Call(BgMapSetScroll_routine, {kMap, kPos});
-    scroll.ExpectChanges({At32(kMap + 4, 0x3FF), At32(kMap + 8, 0x2FF)});
+    scroll.ExpectChanges({At32(kMap + 4, 0x800103FF), At32(kMap + 8, 0x7FFE02FF)});
     for (u32 i = 0; i < 4096 + 4; i += 2) Put16(kBgVram + 0x800 + i, 0x5555);
     PutCell(40, 3, 0x0123, {At16(buffer + 0x8D0, 0x0123)});
     calls.clear();

@@ -285,8 +285,7 @@ TEST_F(GxInitTest, HaltsWhenNoLockIdIsFree) {
     Call(SysGxInit_routine, {});
     watch.ExpectChangesWithin(kFlatMemory, VramBooks(watch));
     lockIdAnswer = 0x42;
-    ASSERT_FALSE(callLog.empty());
-    EXPECT_EQ(callLog[0].address, SysHaltForever_routine.address);
+    ExpectCallList({{SysHaltForever_routine.address, {}}});
     EXPECT_EQ(Peek16(kLockBlock + 2), 0) << "the failed id is not kept";
 }
 
@@ -325,8 +324,8 @@ TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
     };
     // clang-format off
     const Case cases[] = {
-        {0, 1, 0x1, {"disable", "restore"}, 0x1},                 // already marked: no sleep
-        {1, 1, 0x5, {"disable", "restore", "sleep"}, 0x5},        // cleared first, then the next V-blank
+        {0, 1, 0x80040001, {"disable", "restore"}, 0x80040001},          // already marked: no sleep
+        {1, 1, 0x80040005, {"disable", "restore", "sleep"}, 0x80040005}, // cleared first, then the next V-blank
     };
     // clang-format on
     for (const Case& c : cases) {

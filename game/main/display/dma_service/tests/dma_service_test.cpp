@@ -89,11 +89,6 @@ TEST_F(DmaServiceTest, InitBuildsFourChannelsFromTheirDescriptors) {
     }
     watch.ExpectChanges(rows);
     EXPECT_EQ(Peek32(kMutex + 32), 7u) << "ceiling";
-    ASSERT_EQ(doubles.Count(SemaphoreInit_routine.address), 1u);
-    const Event sem = doubles.Of(SemaphoreInit_routine.address)[0];
-    EXPECT_EQ(sem.r0, Rec(0) + 4);
-    EXPECT_EQ(sem.r1, 1u);
-    EXPECT_EQ(sem.r2, 0u);
     for (u32 ch = 0; ch < 4; ch++) {
         SCOPED_TRACE(ch);
         EXPECT_EQ(Peek16(Rec(ch)), ch);
@@ -106,10 +101,24 @@ TEST_F(DmaServiceTest, InitBuildsFourChannelsFromTheirDescriptors) {
     EXPECT_EQ(Peek32(Rec(2) + 4 + 84), 0xA0000054u);
     // Setting a handler waits through the old one (none yet: the busy bit) and
     // takes only the resources the caller lacks.
-    const auto acquire = doubles.Of(ResourceMaskAcquire_routine.address);
-    ASSERT_EQ(acquire.size(), 2u);
-    EXPECT_EQ(acquire[0].r0, 0x10u);
-    EXPECT_EQ(acquire[1].r0, 0u);
+    const u32 lock = PrioMutexLock_routine.address, unlock = PrioMutexUnlock_routine.address,
+              notHeld = ResourceMaskNotHeld_routine.address, acquire = ResourceMaskAcquire_routine.address,
+              release = ResourceMaskRelease_routine.address, busy = SysDmaIsBusy_routine.address;
+    ExpectCallList({{PrioMutexInit_routine.address, {kMutex}},
+                    {unlock, {kMutex}},
+                    {SemaphoreInit_routine.address, {Rec(0) + 4, 1, 0}},
+                    {notHeld, {0x10}},
+                    {acquire, {0x10}},
+                    {busy, {0}},
+                    {lock, {kMutex}},
+                    {unlock, {kMutex}},
+                    {release, {0x10}},
+                    {notHeld, {0x10}},
+                    {acquire, {0}},
+                    {busy, {1}},
+                    {lock, {kMutex}},
+                    {unlock, {kMutex}},
+                    {release, {0}}});
 }
 
 TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
@@ -215,11 +224,16 @@ TEST_F(DmaServiceTest, RequestFromArgumentsAndTwoInARowWaitForEachOther) {
     watch.ExpectChanges({At16(Rec(0) + 176, 0x0801), At32(Rec(0) + 180, 2), At32(kCounter, 2)});
     const u32 c32 = SysDmaCopy32Async_routine.address, lock = PrioMutexLock_routine.address,
               unlock = PrioMutexUnlock_routine.address;
-    EXPECT_EQ(doubles.Order(), (std::vector<u32>{kWaitRoutine, lock, c32, unlock, kWaitRoutine, lock, c32, unlock}));
-    const auto copies = doubles.Of(c32);
-    EXPECT_EQ(copies[1].r1, 0x02140100u);
-    EXPECT_EQ(copies[1].r2, 0x06000100u);
-    EXPECT_EQ(copies[1].r3, 0x40u);
+    // Each copy (channel, source, destination, size, completion routine, its argument) from the request's
+    // destination-then-source order.
+    ExpectCallList({{kWaitRoutine, {0}},
+                    {lock, {kMutex}},
+                    {c32, {0, 0x02140000, 0x06000000, 0x80, kDoneRoutine, Rec(0)}},
+                    {unlock, {kMutex}},
+                    {kWaitRoutine, {0}},
+                    {lock, {kMutex}},
+                    {c32, {0, 0x02140100, 0x06000100, 0x40, kDoneRoutine, Rec(0)}},
+                    {unlock, {kMutex}}});
 }
 
 TEST_F(DmaServiceTest, WaitTakesTheTokenOfASignalledRequestElsePollsTheChannel) {

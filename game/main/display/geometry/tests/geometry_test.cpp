@@ -86,12 +86,14 @@ TEST_F(GeometryTest, PortRoutinesWriteWithoutAdvancingThePort) {
     EXPECT_EQ(EngineStores(SysPortZero128_routine, {kGxFifo}), want);
     EXPECT_EQ(Reg(0), kGxFifo);
 
-    for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0x1000 * (i + 1));
+    // Words that fill all 32 bits, each its own.
+    auto word = [](u32 i) { return 0x9E3779B9u * (i + 1); };
+    for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, word(i));
     want.clear();
-    for (u32 i = 0; i < 12; i++) want.push_back({kGxFifo + 4 * (i % 3), 4, 0x1000 * (i + 1)});
+    for (u32 i = 0; i < 12; i++) want.push_back({kGxFifo + 4 * (i % 3), 4, word(i)});
     EXPECT_EQ(EngineStores(SysPortCopy48_routine, {kMatrix, kGxFifo}), want);
     want.clear();
-    for (u32 i = 0; i < 16; i++) want.push_back({kGxFifo + 4 * (i % 8), 4, 0x1000 * (i + 1)});
+    for (u32 i = 0; i < 16; i++) want.push_back({kGxFifo + 4 * (i % 8), 4, word(i)});
     EXPECT_EQ(EngineStores(SysPortCopy64_routine, {kMatrix, kGxFifo}), want);
 }
 
@@ -100,7 +102,8 @@ TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
         const fen::Routine* routine;
         u32 command, words, mode;
     };
-    const s32 m[16] = {4096, 1, 2, 3, 4, 4096, 5, 6, 7, 8, 4096, 9, 10, 11, 12, 4096};
+    // Entries past 16 bits and negative ones: each word goes whole.
+    const s32 m[16] = {4096, -1, 0x12345, -0x54321, 4, 0x7FFF1000, 5, 6, 7, 8, 4096, -0x10000, 10, 11, 12, 4096};
     for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, static_cast<u32>(m[i]));
     for (const Case& c :
          {Case{&SysGx3DLoadMtx44_routine, 0x16, 16, 0}, Case{&SysGx3DLoadMtx43_routine, 0x17, 12, 2}}) {

@@ -175,6 +175,35 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     EXPECT_EQ(planes,
               (std::vector<Store>{
                   {0x04000048, 0x1C, 2}, {0x04000048, 0x1C1C, 2}, {0x0400004A, 0, 2}, {0x0400004A, 0x0C, 2}}));
+    // The sub engine's: WIN0 and WIN1 inside 0x3E with the effect bit, none inside the OBJ window, outside
+    // 0x3E; it writes each register's halves through 16-bit stores from 0.
+    // The register clear before the set-up stores them too: the set-up's own begin at the main windows.
+    size_t from = 0;
+    while (from < stores.size() && !(stores[from].address == 0x04000048 && stores[from].size == 2)) from++;
+    const std::vector<Store> setUp(stores.begin() + static_cast<std::ptrdiff_t>(from), stores.end());
+    std::vector<Store> subPlanes;
+    for (const Store& s : setUp)
+        if ((s.address == 0x04001048 || s.address == 0x0400104A) && subPlanes.size() < 4) subPlanes.push_back(s);
+    EXPECT_EQ(subPlanes,
+              (std::vector<Store>{
+                  {0x04001048, 0x3E, 2}, {0x04001048, 0x3E3E, 2}, {0x0400104A, 0, 2}, {0x0400104A, 0x3E, 2}}));
+    // The scroll offsets: one 32-bit store of 0 per pair, BG1-BG3 on the main engine and all four on the
+    // sub engine, the first stores the set-up makes there.
+    std::vector<Store> scrolls;
+    for (u32 base : {0x04000010u, 0x04001010u})
+        for (u32 a = base; a < base + 16; a += 2)
+            for (const Store& s : setUp)
+                if (s.address == a) {
+                    scrolls.push_back(s);
+                    break;
+                }
+    EXPECT_EQ(scrolls, (std::vector<Store>{{0x04000014, 0, 4},
+                                           {0x04000018, 0, 4},
+                                           {0x0400001C, 0, 4},
+                                           {0x04001010, 0, 4},
+                                           {0x04001014, 0, 4},
+                                           {0x04001018, 0, 4},
+                                           {0x0400101C, 0, 4}}));
     EXPECT_EQ(last(0x04000048), 0u); // the cleared window records
     EXPECT_EQ(last(0x04001048), 0u);
     EXPECT_EQ(last(0x04000350), 0x3F0003FFu); // K6 >> 22, polygon id 63
@@ -248,10 +277,12 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
         EXPECT_EQ(countOf(0x0200961C), s.unmaps);
         EXPECT_EQ(Peek32(kDisplayWord), s.displayBit);
     }
-    // The debug print names the old and the new mode.
-    EXPECT_EQ(callLog[0].r0, 0x02120000u);
-    EXPECT_EQ(callLog[0].r1, 0xFFu);
-    EXPECT_EQ(callLog[0].r2, 0u);
+    // The debug print names the old and the new mode, on every change.
+    ExpectCallsTo(DebugFormat256_routine.address, {{0x02120000, 0xFF, 0},
+                                                   {0x02120000, 0, 5},
+                                                   {0x02120000, 5, 0},
+                                                   {0x02120000, 0, 0xFF},
+                                                   {0x02120000, 0xFF, 0}});
     EXPECT_EQ(Io32(0x04000000) & 0x30000, 0x10000u); // SysDispOn after a saved mode of 0
 }
 

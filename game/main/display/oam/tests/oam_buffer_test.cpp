@@ -71,9 +71,10 @@ TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {
 TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {
     Make(4, 3);
     for (u32 i = 0; i < 4; i++) Put16(Peek32(kOamBuf + 28) + 8 * i + 6, static_cast<u16>(0x7770 + i));
-    Add(0xA0, 0xA1, 0xA2, 1);
-    Add(0xB0, 0xB1, 0xB2, 0);
-    Add(0xC0, 0xC1, 0xC2, 1);
+    // Attributes with both bytes set: a byte copy of one shows.
+    Add(0xA0FA, 0xA1FA, 0xA2FA, 1);
+    Add(0xB0FB, 0xB1FB, 0xB2FB, 0);
+    Add(0xC0FC, 0xC1FC, 0xC2FC, 1);
     EXPECT_EQ(Used(), 3u);
     const u32 shadow = Peek32(kOamBuf + 28), heads = Peek32(kOamBuf + 12);
     const auto slot = [&](u32 i, u16 a0, u16 a1, u16 a2) {
@@ -81,13 +82,13 @@ TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {
                                          At16(shadow + 8 * i + 4, a2)};
     };
     CallChanging(OamBufferOrder_routine, {kOamBuf},
-                 slot(0, 0xA0, 0xA1, 0xA2) + slot(1, 0xC0, 0xC1, 0xC2) + slot(2, 0xB0, 0xB1, 0xB2) +
+                 slot(0, 0xA0FA, 0xA1FA, 0xA2FA) + slot(1, 0xC0FC, 0xC1FC, 0xC2FC) + slot(2, 0xB0FB, 0xB1FB, 0xB2FB) +
                      slot(3, 0x200, 0, 0) +
                      std::vector<ChangedBytes>{At32(kOamBuf + 8, 0), {heads, std::vector<u8>(6, 0xFF)}});
     // The fourth halfword (the affine word) is never written by ordering.
-    EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0, 0xA1, 0xA2, 0x7770}));
-    EXPECT_EQ(Slot(1), (std::vector<u16>{0xC0, 0xC1, 0xC2, 0x7771}));
-    EXPECT_EQ(Slot(2), (std::vector<u16>{0xB0, 0xB1, 0xB2, 0x7772}));
+    EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0FA, 0xA1FA, 0xA2FA, 0x7770}));
+    EXPECT_EQ(Slot(1), (std::vector<u16>{0xC0FC, 0xC1FC, 0xC2FC, 0x7771}));
+    EXPECT_EQ(Slot(2), (std::vector<u16>{0xB0FB, 0xB1FB, 0xB2FB, 0x7772}));
     EXPECT_EQ(Slot(3), (std::vector<u16>{0x200, 0, 0, 0x7773}));
     EXPECT_EQ(Used(), 0u);
     EXPECT_EQ(Halves(Peek32(kOamBuf + 12), 3), std::vector<u16>(3, 0xFFFF));
@@ -95,7 +96,7 @@ TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {
 
     // With nothing queued the shadow keeps what it holds (the count and heads are reset as ever).
     CallChanging(OamBufferOrder_routine, {kOamBuf}, {At32(kOamBuf + 8, 0), {heads, std::vector<u8>(6, 0xFF)}});
-    EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0, 0xA1, 0xA2, 0x7770}));
+    EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0FA, 0xA1FA, 0xA2FA, 0x7770}));
     // After a clear every slot is hidden.
     // ... and the queue is emptied: a count and a head left from before show it.
     Plant32(kOamBuf + 8, 2), Put16(heads + 2, 1);
@@ -150,9 +151,7 @@ TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
         Call(OamBufferUpload_routine, {kOamBuf});
         watch.ExpectChangesWithin(kFlatMemory, {At8(kOamBuf + 20, 0)});
     }
-    ASSERT_EQ(CallOrder(), std::vector<u32>{SysDCacheFlushRange_routine.address});
-    EXPECT_EQ(calls[0].r0, Peek32(kOamBuf + 28));
-    EXPECT_EQ(calls[0].r1, 24u);
+    ExpectCallList({{SysDCacheFlushRange_routine.address, {Peek32(kOamBuf + 28), 24}}}); // the shadow, 3 slots
     EXPECT_EQ(Halves(kOam + 0x10, 12), (std::vector<u16>{0x1111, 0x2222, 0x3333, 0, 0x200, 0, 0, 0, 0x200, 0, 0, 0}));
     EXPECT_EQ(Peek16(kOam + 0x0E), 0x4444u);
     EXPECT_EQ(Peek16(kOam + 0x28), 0x4444u);

@@ -91,11 +91,9 @@ TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
         EXPECT_EQ(Halves(c.destination, 16), want);
         EXPECT_EQ(Peek16(c.destination + 32), 0x7FFFu) << "copied past the buffer";
         EXPECT_EQ(Peek8(kBuf + 8), 0u);
-        std::vector<u32> order{SysDCacheFlushRange_routine.address};
-        if (c.begin) order.push_back(c.begin), order.push_back(c.end);
-        EXPECT_EQ(CallOrder(), order);
-        EXPECT_EQ(calls[0].r0, data);
-        EXPECT_EQ(calls[0].r1, 32u);
+        std::vector<CallRow> rows{{SysDCacheFlushRange_routine.address, {data, 32}}};
+        if (c.begin) rows.push_back({c.begin, {}}), rows.push_back({c.end, {}});
+        ExpectCallList(rows);
     }
 }
 

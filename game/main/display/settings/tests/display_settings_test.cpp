@@ -92,8 +92,8 @@ TEST_F(DisplaySettingsTest, EachSetterWritesItsFieldsAndNothingElse) {
     ExpectSetter(DispGridSet10_routine, {4, 1, 1}, {}, {At8(kBlend + 10 + 4, 1)});
     PlantBytes(0x02110300, {2, 1, 0, 2});
     ExpectSetter(DispBlendTargetsSet_routine, {0x02110300, 1}, {}, {{kBlend + 10, {2, 1, 0, 2}}});
-    ExpectSetter(DispPairSet_routine, {0x30, 0x50, 1}, {},
-                 {At16(kBlend + 10 + 6, 0x30), At16(kBlend + 10 + 8, 0x50)});
+    ExpectSetter(DispPairSet_routine, {0x8130, 0x9250, 1}, {},
+                 {At16(kBlend + 10 + 6, 0x8130), At16(kBlend + 10 + 8, 0x9250)});
     ExpectSetter(DispBlendDefaults_routine, {0}, {},
                  {At16(kBlend + 6, 0x40), At16(kBlend + 8, 0x40), {kBlend, {1, 2, 2, 2, 2}}});
     ExpectSetter(DispBlendDefaults_routine, {1}, {},
@@ -151,11 +151,12 @@ TEST_F(DisplaySettingsTest, WindowAndBlendRecords) {
     PlantBytes(0x02110310, {9, 9, 9, 9});
     CallChanging(DispBlendTargetsGet_routine, {0x02110310, 0}, {{0x02110310, {2, 1, 0, 2}}});
     EXPECT_EQ(Bytes(0x02110310, 4), (std::vector<u8>{2, 1, 0, 2}));
-    Call(DispPairSet_routine, {0x30, 0x50, 1});
+    // Values of the full 16 bits, each its own, read back in the order they were set.
+    Call(DispPairSet_routine, {0x8130, 0x9250, 1});
     Plant32(0x02110320, 0x99999999);
-    CallChanging(DispPairGet_routine, {0x02110320, 0x02110322, 1}, {At16(0x02110320, 0x30), At16(0x02110322, 0x50)});
-    EXPECT_EQ(Peek16(0x02110320), 0x30);
-    EXPECT_EQ(Peek16(0x02110322), 0x50);
+    Plant32(0x02110324, 0x99999999);
+    CallChanging(DispPairGet_routine, {0x02110320, 0x02110326, 1},
+                 {At16(0x02110320, 0x8130), At16(0x02110326, 0x9250)});
 
     Call(DispBlendDefaults_routine, {0});
     Call(DispBlendDefaults_routine, {1});

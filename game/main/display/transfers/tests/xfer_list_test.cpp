@@ -114,9 +114,9 @@ TEST_F(XferListTest, AddFillsTheNextRecordUpToTheLimit) {
     Put16(kList + kCount, 0);
     {
         MemoryWatch watch = WatchMemory();
-        Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {1, 4});
+        Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {1, 0xC004}); // a parameter of 16 bits
         Call(GfxXferListAdd_routine, {kList, kObjVram + 0x40, 0, 0x10}, {0, 0});
-        std::vector<ChangedBytes> rows = RecordRows(kList, {0x40, kSrc, kObjVram, 4, 1});
+        std::vector<ChangedBytes> rows = RecordRows(kList, {0x40, kSrc, kObjVram, 0xC004, 1});
         for (const auto& row : RecordRows(kList + 16, {0x10, 0, kObjVram + 0x40, 0, 0})) rows.push_back(row);
         rows.push_back(At16(kList + kCount, 2));
         watch.ExpectChanges(rows);
@@ -144,9 +144,9 @@ TEST_F(XferListTest, AddBlocksAdvancesTheDestinationByTheWrittenSize) {
     };
     // clang-format off
     const Case cases[] = {
-        {0, 9, {{0x20, kSrc, kObjVram, 0, 0}, {0x10, 0, kObjVram + 0x20, 0, 0}, {0x08, kSrc + 0x40, kObjVram + 0x30, 0, 0}}},
-        {1, 9, {{0x40, kSrc, kObjVram, 9, 1}, {0x20, 0, kObjVram + 0x40, 9, 1}, {0x10, kSrc + 0x40, kObjVram + 0x60, 9, 1}}},
-        {2, 9, {{0x40, kSrc, kObjVram, 0, 2}, {0x20, 0, kObjVram + 0x40, 0, 2}, {0x10, kSrc + 0x40, kObjVram + 0x60, 0, 2}}},
+        {0, 0xB009, {{0x20, kSrc, kObjVram, 0, 0}, {0x10, 0, kObjVram + 0x20, 0, 0}, {0x08, kSrc + 0x40, kObjVram + 0x30, 0, 0}}},
+        {1, 0xB009, {{0x40, kSrc, kObjVram, 0xB009, 1}, {0x20, 0, kObjVram + 0x40, 0xB009, 1}, {0x10, kSrc + 0x40, kObjVram + 0x60, 0xB009, 1}}},
+        {2, 0xB009, {{0x40, kSrc, kObjVram, 0, 2}, {0x20, 0, kObjVram + 0x40, 0, 2}, {0x10, kSrc + 0x40, kObjVram + 0x60, 0, 2}}},
     };
     // clang-format on
     for (const Case& c : cases) {
