@@ -216,9 +216,11 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 14, .variant = 2});
     Returns(GameVar4BTest_routine.address, 1);
     Plant32(w, kA);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kA + 0x1000);
     EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
+    ExpectCallsTo(kPromptOpenId, {{28, 0x70F8}}); // (kind, text)
     Returns(kPromptStep, 18);
     EXPECT_EQ(Step(), 1u);
     ExpectCallsTo(GameVar4BTest_routine, {{2}});

@@ -158,6 +158,11 @@ TEST_F(MenuBTest, RowsAreDrawnDimmedOnlyWhereTheirAttributeByteSaysSo) {
             if (d.routine == TextDrawStringB_routine.address) rows.push_back({d.text, d.style});
         EXPECT_EQ(rows, attributes ? dimmed : plain);
     }
+    // A page of no rows or fewer (a signed count) draws none.
+    Plant32(list + kListRowsOnPage, 0xFFFFFFFF);
+    doubles.drawn.clear();
+    Call(MenuBDraw_routine, {Slot(id)});
+    for (const Drawn& d : doubles.drawn) EXPECT_NE(d.routine, TextDrawStringB_routine.address) << d.text;
 }
 
 TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
