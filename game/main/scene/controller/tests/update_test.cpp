@@ -111,11 +111,9 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
             ASSERT_FALSE(CallsTo(c.calls.back()).empty());
             EXPECT_EQ(CallsTo(c.calls.back()).back().r0, w + kWorkPanel);
         }
-        if (c.param2) {
-            ASSERT_FALSE(CallsTo(kPanelOpen).empty());
-            EXPECT_EQ(CallsTo(kPanelOpen).back().r1, 0xC00A4u);
-            EXPECT_EQ(CallsTo(kPanelOpen).back().r2, c.param2);
-        }
+        // (owner's word, template, value)
+        ExpectCallsTo(kPanelOpen, c.param2 ? std::vector<fentest::ArgList>{{w + kWorkPanel, 0xC00A4, c.param2}}
+                                           : std::vector<fentest::ArgList>{});
     }
 }
 
