@@ -119,9 +119,10 @@ TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
+        callLog.calls.clear();
         EXPECT_EQ(Footer(c.flags, c.pages, c.page, c.highlighted), c.controls);
-        ASSERT_FALSE(CallsTo(TextDrawRule_routine.address).empty());
-        EXPECT_EQ(CallsTo(TextDrawRule_routine.address).back().r2, 96u - 16u) << "the rule is always drawn";
+        // The rule is always drawn: (window, x, y, length, colour), across the list less 4.
+        ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 96 - 16, 120 - 4, 23}});
     }
     callLog.calls.clear();
     Footer(kFlagFooterA); // no footer flag: nothing at all
