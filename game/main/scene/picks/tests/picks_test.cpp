@@ -256,7 +256,9 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
         watch.ExpectChanges({At8(kScratch + 0x10, 30), At8(kScratch + 0x11, 3)});
     }
     ASSERT_FALSE(CallsTo(Entry32KeyExists_routine.address).empty());
-    EXPECT_EQ(CallsTo(Entry32KeyExists_routine.address).back().r2, 1u);
+    const fentest::Call exists = CallsTo(Entry32KeyExists_routine.address).back();
+    EXPECT_EQ((std::vector<u32>{exists.r0, exists.r1, exists.r2}), (std::vector<u32>{30, 3, 1}))
+        << "(key, level, mode)";
     EXPECT_EQ(Call(KeyPairPickRandom_routine, {0, kScratch, kScratch + 0x10, 1}).r0, 0u);
 }
 
@@ -363,8 +365,8 @@ TEST_F(ScenePicksTest, Accessors) {
     EXPECT_EQ(CallChanging(GlobalHalf0Get_routine, {}, {}), 0x8001u);
     Plant32(0x02062A64, 0x02300000);
     Spy(0x02300000, ReturnsValue(1));
-    EXPECT_EQ(CallChanging(PoolJumpFlagOne_routine, {9, 0}, {}), 1u);
-    EXPECT_EQ(CallsTo(0x02300000)[0].r1, 1u);
+    EXPECT_EQ(CallChanging(PoolJumpFlagOne_routine, {0x8009, 0}, {}), 1u);
+    ExpectCallsTo(0x02300000, {{0x8009, 1}}); // the id as given, flag 1
     EXPECT_EQ(CallsTo(0x02300000)[0].lr, fen::kFallbackReturn);
 }
 
