@@ -161,7 +161,12 @@ TEST_F(MenuBTest, RowsAreDrawnDimmedOnlyWhereTheirAttributeByteSaysSo) {
     // A page of no rows or fewer (a signed count) draws none.
     Plant32(list + kListRowsOnPage, 0xFFFFFFFF);
     doubles.drawn.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(MenuBDraw_routine, {Slot(id)});
+    // The cleared content and the rewound window are their routines' (their tests check them).
+    const u32 content = Peek32(Slot(id) + kSlotContent);
+    watch.ExpectChanges(watch.AsLeftWithin(
+        {{kSlots, kSlots + kSlotCount * kSlotSize}, {content, content + Peek32(Slot(id) + kSlotContentSize)}}));
     for (const Drawn& d : doubles.drawn) EXPECT_NE(d.routine, TextDrawStringB_routine.address) << d.text;
 }
 
