@@ -159,8 +159,8 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     Fill(kBlock, 0x400, 0);
     for (u32 i : {0u, 3u, 5u}) Put8(kBlock + 0x100 + 32 * i, 5);
     Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
-    Plant32(0x0206974C, 0x321);
-    Plant32(0x0206978C, 0x322);
+    Plant32(0x0206974C, 0x00A10321);
+    Plant32(0x0206978C, 0x00A20322);
     Plant32(0x020258C0, 0x02310000);
     u32 values[2] = {};
     Fake<TextFormatById_routine.address>([&](u32* r) {
@@ -187,7 +187,7 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     // The text follows its block in the frame; the text drawn is the one formatted.
     ASSERT_EQ(CallsTo(TextFormatById_routine.address).size(), 1u);
     const u32 text = CallsTo(TextFormatById_routine.address)[0].r0;
-    ExpectCallsTo(TextFormatById_routine, {{text, 256, 0x321, 0, text - text::kParamBlockSize}});
+    ExpectCallsTo(TextFormatById_routine, {{text, 256, 0x00A10321, 0, text - text::kParamBlockSize}});
     EXPECT_EQ(drawn, "count");
     ExpectCallsTo(TextDrawString_routine, {{4, 0, 3, text}});
     ExpectCallsTo(WindowRewind_routine, {{4}});
@@ -196,7 +196,7 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     CallChanging(SceneCtlTextWindowDraw_routine, {7}, {});
     ASSERT_EQ(CallsTo(0x02310000).size(), 1u);
     const u32 fixed = CallsTo(0x02310000)[0].r0;
-    ExpectCallsTo(0x02310000, {{fixed, 0x322}});
+    ExpectCallsTo(0x02310000, {{fixed, 0x00A20322}});
     EXPECT_EQ(drawn, "fixed");
     ExpectCallsTo(TextDrawString_routine, {{7, 0, 3, fixed}});
     ExpectCallsTo(WindowRewind_routine, {{7}});
