@@ -267,7 +267,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         ASSERT_EQ(CallsTo(TemplateGroupLookup_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r0, c.entry.kind);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r1, entry + scene::kEntryVariant);
-        EXPECT_EQ(callLog.Count(SndPlayFromIdTable_routine.address), 1u);
+        ExpectCallsTo(SndPlayFromIdTable_routine, {{6}});
         // Taking the entry on sets the key's element to state 3; its flags are read for the same element.
         const bool switched = (c.entry.kind == 3 && c.status == 0) || (c.entry.kind == 11 && c.result == 22) ||
                               (c.entry.kind == 6 && c.result == 14);
