@@ -38,7 +38,7 @@ protected:
                       WinHPanelClose_routine.address, SceneCtlListBuild_routine.address,
                       ForwardArea24E_routine.address, ForwardArea24B_routine.address, GameVarSwitch4_routine.address})
             Spy(a);
-        Returns(WinKindGCreate_routine.address, 4);
+        Returns(WinKindGCreate_routine.address, 0x184); // kept as a signed byte
         Returns(Area256AnyEqual_routine.address, 0);
         Returns(Area256KeyInUse_routine.address, 0);
         Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
@@ -89,7 +89,7 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         if (c.cursor != 0x5555)
             effect.push_back(At32(w + kWorkPromptView, c.cursor)),
                 effect.push_back(At32(w + kWorkChoiceByte, c.resultByte));
-        if (c.mode == 9) effect.push_back(At8(w + kWorkSideWindow, 4));
+        if (c.mode == 9) effect.push_back(At8(w + kWorkSideWindow, 0x84));
         if (c.mode == 19) effect.push_back(At32(w + kWorkCursor, 0));
         if (c.mode == 15) effect.push_back(At8(w + kWorkItemFlags, 3)); // its entry's state 0 is neither 4 nor 1
         watch.ExpectChanges(effect);
@@ -111,8 +111,8 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
                                                    : std::vector<std::vector<u32>>{});
         if (c.mode == 9) {
             EXPECT_EQ(Peek32(init.stack[2]), p - 0x100);
-            EXPECT_EQ(Peek8(w + kWorkSideWindow), 4u);
-            EXPECT_EQ(CallsTo(WinKindGUpdate_routine.address)[0].r1, 0xE0C5Cu);
+            ExpectCallsTo(WinKindGCreate_routine, {{0, 3, 1}});
+            ExpectCallsTo(WinKindGUpdate_routine, {{0xFFFFFF84, 0xE0C5C}}); // (window, parameter)
         }
     }
     // The anchor's cursor byte is signed: byte 0xFE picks the table entry two before the first.
@@ -267,7 +267,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         ASSERT_EQ(CallsTo(TemplateGroupLookup_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r0, c.entry.kind);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r1, entry + scene::kEntryVariant);
-        EXPECT_EQ(callLog.Count(SndPlayFromIdTable_routine.address), 1u);
+        ExpectCallsTo(SndPlayFromIdTable_routine, {{6}});
         // Taking the entry on sets the key's element to state 3; its flags are read for the same element.
         const bool switched = (c.entry.kind == 3 && c.status == 0) || (c.entry.kind == 11 && c.result == 22) ||
                               (c.entry.kind == 6 && c.result == 14);

@@ -23,8 +23,8 @@ protected:
         Plant32(kTaskAnchor + 4, 0);
         Plant32(0x02066878, kTables);
         Plant32(0x0206687C, kTables + 0x100);
-        Plant32(0x02066880, 0x880);
-        Plant32(0x02066884, 0x884);
+        Plant32(0x02066880, 0x00A10880);
+        Plant32(0x02066884, 0x00A20884);
         for (u32 i = 0; i < 8; i++) {
             Plant32(kTables + 8 * i + 4, 0x40 + i);
             Plant32(kTables + 0x100 + 8 * i + 4, 0x50 + i);
@@ -99,7 +99,7 @@ TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
                   0u);
         const fentest::Call init = CallsTo(kInit).at(0);
         EXPECT_EQ((std::vector<u32>{init.r0, init.r1, init.r2, init.r3}),
-                  (std::vector<u32>{0x880, 0, 0x884, Task() + 0x0C}));
+                  (std::vector<u32>{0x00A10880, 0, 0x00A20884, Task() + 0x0C}));
         EXPECT_EQ(init.stack[0], c.table);
         EXPECT_EQ(init.stack[1], 0u);
         EXPECT_EQ(init.stack[2], 0u);

@@ -43,8 +43,8 @@ protected:
                       kBuild,    kActionOpen, kPromptClose, kPromptInit, kPromptA,    kInfoClose,   kSound,
                       kCreate,   kDestroy,    kInsert,      kCompact,    kSort,       kEmpty,       kViewB})
             Spy(a);
-        Returns(kSwapA, 0x0A0A);
-        Returns(kSwapB, 0x0B0B);
+        Returns(kSwapA, 0x800A0A0A);
+        Returns(kSwapB, 0x800B0B0B);
         Returns(kPromptResult, 0x33);
         Returns(kItem3, 0);
         Returns(kUsed, 3);
@@ -111,11 +111,9 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
             ASSERT_FALSE(CallsTo(c.calls.back()).empty());
             EXPECT_EQ(CallsTo(c.calls.back()).back().r0, w + kWorkPanel);
         }
-        if (c.param2) {
-            ASSERT_FALSE(CallsTo(kPanelOpen).empty());
-            EXPECT_EQ(CallsTo(kPanelOpen).back().r1, 0xC00A4u);
-            EXPECT_EQ(CallsTo(kPanelOpen).back().r2, c.param2);
-        }
+        // (owner's word, template, value)
+        ExpectCallsTo(kPanelOpen, c.param2 ? std::vector<fentest::ArgList>{{w + kWorkPanel, 0xC00A4, c.param2}}
+                                           : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -361,9 +359,10 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
     w = PutWork(14, 3);
     Plant32(w + kWorkState, 4);
     Plant32(w + kWorkChoiceByte, kScratch + 0x900);
-    EXPECT_EQ(Frame({At32(w + kWorkState, 5), At32(w + kWorkSavedPrompt, 0x0A0A), At32(w + kWorkSavedPanel, 0x0B0B),
-                     ZerosAt(w + kWorkChoiceByte, 4), At32(w + kWorkPromptView, 7)}),
-              0u);
+    EXPECT_EQ(
+        Frame({At32(w + kWorkState, 5), At32(w + kWorkSavedPrompt, 0x800A0A0A), At32(w + kWorkSavedPanel, 0x800B0B0B),
+               ZerosAt(w + kWorkChoiceByte, 4), At32(w + kWorkPromptView, 7)}),
+        0u);
     EXPECT_EQ(CallOrder(), (Calls{kSwapA, kSwapB, kCreate, kViewB, kPromptInit}));
     ExpectCallsTo(kSwapA, {{0}}); // both swaps take the first prompt's objects out, leaving none
     ExpectCallsTo(kSwapB, {{0}});
@@ -388,8 +387,8 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
         SCOPED_TRACE(static_cast<s32>(c.c));
         Plant32(w + kWorkState, 5);
         Put8(w + kWorkRowsChanged, 0);
-        Plant32(w + kWorkSavedPrompt, 0x0A0A);
-        Plant32(w + kWorkSavedPanel, 0x0B0B);
+        Plant32(w + kWorkSavedPrompt, 0x81A1A1A1);
+        Plant32(w + kWorkSavedPanel, 0x81B1B1B1);
         callLog.calls.clear();
         Returns(kPromptUpdate, c.c);
         Returns(kUsed, c.used);
@@ -401,8 +400,8 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
         EXPECT_EQ(seen, c.calls);
         EXPECT_EQ(Peek8(w + kWorkRowsChanged), c.rowsChanged) << "the menu told to rebuild its rows";
         if (!c.calls.empty()) {
-            EXPECT_EQ(CallsTo(kSwapA)[0].r0, 0x0A0Au);
-            EXPECT_EQ(CallsTo(kSwapB)[0].r0, 0x0B0Bu);
+            EXPECT_EQ(CallsTo(kSwapA)[0].r0, 0x81A1A1A1u);
+            EXPECT_EQ(CallsTo(kSwapB)[0].r0, 0x81B1B1B1u);
             EXPECT_EQ(Peek32(w + kWorkSavedPrompt), 0u);
         }
     }

@@ -164,6 +164,8 @@ TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
         {"id A refused", {}, 1, 1, 1, 0, 1, 2},
         {"kind 14 variant 2", {.kind = 14, .variant = 2}, 1, 1, 1, 1, 1, 5},
         {"key mode 5 needs kind 3/3", {.keyMode = 5}, 1, 1, 1, 1, 1, 1},
+        {"key mode 5, kind 3 only", {.kind = 3, .variant = 0, .keyMode = 5}, 1, 1, 1, 1, 1, 1},
+        {"key mode 5, variant 3 only", {.kind = 10, .variant = 3, .keyMode = 5}, 1, 1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

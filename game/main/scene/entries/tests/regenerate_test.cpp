@@ -19,8 +19,8 @@ protected:
             {0x0205E948, 0x0205F7C0, 0x0205F89C, 0x0205F908, 0x0205F7F0, 0x0205F8CC, 0x0205F938, 0x0205F754});
         Fill(kAnchor, 0x18, 0);
         Fill(kBlock, 0x400, 0x11);
-        Plant32(0x0205E94C, 0x0A0A);
-        Plant32(0x0205E950, 0x0B0B);
+        Plant32(0x0205E94C, 0x800A0A0A);
+        Plant32(0x0205E950, 0x800B0B0B);
         Script<Rand16Between_routine.address>({5, 4});
         Returns(GameVarQuery8_routine.address, 1);
         Returns(GlobalHalf0Get_routine.address, 0x1234);
@@ -83,9 +83,9 @@ TEST_F(SceneRegenerateTest, RunFillsTheAreasInOrder) {
                              {EntryByteListFree_routine.address, {}},
                              {EntryTableListFree_routine.address, {}},
                              {Entry32ArrayCompact_routine.address, {8, kBlock}},
-                             {Entry32ArraySort_routine.address, {8, kBlock, 0x0A0A}},
+                             {Entry32ArraySort_routine.address, {8, kBlock, 0x800A0A0A}},
                              {Entry32ArrayCompact_routine.address, {8, kBlock + 0x200}},
-                             {Entry32ArraySort_routine.address, {8, kBlock + 0x200, 0x0B0B}},
+                             {Entry32ArraySort_routine.address, {8, kBlock + 0x200, 0x800B0B0B}},
                              {Mt19937Next_routine.address, {}},
                              {StoreWordArg_routine.address, {0x9999}}});
     ExpectCallList(rows);

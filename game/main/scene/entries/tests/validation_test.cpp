@@ -9,17 +9,17 @@ namespace {
 using namespace scenetest;
 
 constexpr u32 kDiag = DebugFormat256_routine.address;
-constexpr u32 kUnchecked = 0xDEADBEEF;
+constexpr u32 kUnchecked = 0xDEADBEEF, kFormat = 0x80A10000;
 
 class SceneValidationTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        // Diagnostic pool words hold their own low halfword as the "format".
-        for (u32 pool = 0x0205CF10; pool <= 0x0205CF54; pool += 4) Plant32(pool, pool & 0xFFFF);
+        // Diagnostic pool words hold their own low halfword as the "format", under a high bit.
+        for (u32 pool = 0x0205CF10; pool <= 0x0205CF54; pool += 4) Plant32(pool, kFormat | (pool & 0xFFFF));
         for (u32 pool : {0x0205CFFCu, 0x0205D000u, 0x0205D004u, 0x0205D104u, 0x0205D10Cu, 0x0205D110u, 0x0205D114u,
                          0x0205D118u, 0x0205D1E8u, 0x0205D1ECu, 0x0205D1F0u})
-            Plant32(pool, pool & 0xFFFF);
+            Plant32(pool, kFormat | (pool & 0xFFFF));
         Plant32(0x0205D108, 1000);
         Plant32(0x0205CF34, 700);
         Plant32(0x0205E234, 1u << 2); // kind 3 needs no matching ids
@@ -152,7 +152,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         const std::vector<fentest::Call> diags = CallsTo(kDiag);
         if (c.diagnostic > 1) {
             ASSERT_EQ(diags.size(), 1u);
-            EXPECT_EQ(diags[0].r0, c.diagnostic);
+            EXPECT_EQ(diags[0].r0, kFormat | c.diagnostic);
             if (c.value != kUnchecked) {
                 EXPECT_EQ(diags[0].r1, c.value);
             }
@@ -198,19 +198,24 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
         {0x16, 1, 2, 0}, {0x18, 2, 9, 0}, {0x1A, 1, 1, 0}, {0x1C, 2, 9, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.offset);
-        PutEntry(kScratch, kValid);
-        PutEntry(kScratch + 32, kValid);
-        const u32 b = kScratch + 32 + c.offset;
-        if (c.width == 1) Put8(b, c.value);
-        if (c.width == 2) Put16(b, c.value);
-        if (c.width == 4) Plant32(b, c.value);
-        EXPECT_EQ(CallChanging(Entry32Equal_routine, {kScratch, kScratch + 32}, {}), c.equal);
+        // Each field changed, then changed in its top bit only: a compare narrower than the field misses that.
+        for (const bool top : {false, true}) {
+            if (top && c.width == 1) continue;
+            SCOPED_TRACE(testing::Message() << c.offset << (top ? " top bit" : ""));
+            PutEntry(kScratch, kValid);
+            PutEntry(kScratch + 32, kValid);
+            const u32 b = kScratch + 32 + c.offset;
+            if (c.width == 1) Put8(b, c.value);
+            if (c.width == 2) Put16(b, top ? Peek16(b) ^ 0x8000 : c.value);
+            if (c.width == 4) Plant32(b, top ? Peek32(b) ^ 0x80000000 : c.value);
+            EXPECT_EQ(CallChanging(Entry32Equal_routine, {kScratch, kScratch + 32}, {}), c.equal);
+        }
     }
     // Parameter kind 5 ignores the value; kinds above 6 never compare equal.
     struct Param {
         u32 kind, a, b, equal;
-    } params[] = {{0, 5, 5, 1}, {4, 5, 6, 0}, {5, 5, 6, 1}, {6, 0xFFFF, 0xFFFF, 1}, {7, 5, 5, 0}};
+    } params[] = {{0, 5, 5, 1}, {4, 5, 6, 0},           {4, 0x0105, 0x8105, 0},
+                  {5, 5, 6, 1}, {6, 0xFFFF, 0xFFFF, 1}, {7, 5, 5, 0}};
     for (const Param& p : params) {
         Put16(kScratch, p.a);
         Put16(kScratch + 2, p.b);
@@ -218,7 +223,8 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
     }
     struct Extra {
         u32 flagA, valueA, flagB, valueB, equal;
-    } extras[] = {{0, 5, 0, 5, 1}, {0, 5, 0, 6, 0}, {0, 5, 1, 5, 0}, {1, 0xFFFF, 1, 0xFFFF, 1}, {2, 5, 2, 6, 1}};
+    } extras[] = {{0, 5, 0, 5, 1}, {0, 5, 0, 6, 0},           {0, 0x0105, 0, 0x8105, 0},
+                  {0, 5, 1, 5, 0}, {1, 0xFFFF, 1, 0xFFFF, 1}, {2, 5, 2, 6, 1}};
     for (const Extra& x : extras) {
         Put8(kScratch, x.flagA);
         Put16(kScratch + 2, x.valueA);

@@ -24,7 +24,7 @@ protected:
         Plant32(0x0206A5E8, kC);
         Plant32(0x0206A5EC, kD);
         for (u32 pool = 0x0206A5F0; pool <= 0x0206A624; pool += 4)
-            if (pool != 0x0206A5E8) Plant32(pool, 0x7000 + (pool & 0xFF));
+            if (pool != 0x0206A5E8) Plant32(pool, 0x00A17000 + (pool & 0xFF));
         Plant32(0x0206A5FC, kA + 0x1000);
         Plant32(0x0206A610, kD - 3);
         Plant32(0x0206A61C, kD - 2);
@@ -91,7 +91,7 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     EXPECT_EQ(Peek32(w + 0xAC), w + 0x90);
     EXPECT_EQ(Peek32(w + 0xB0), 56u);
     EXPECT_EQ(Peek32(w + 0xB4), w + 0x58);
-    EXPECT_EQ(Peek32(w + 0xB8), 0x70F0u);
+    EXPECT_EQ(Peek32(w + 0xB8), 0x00A170F0u);
     EXPECT_EQ(Peek8(Peek32(w + 0x14)), 9u);
     // Role 0: the entry message with the offered entry.
     Plant32(w, 0);
@@ -115,7 +115,7 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     nameMsg.resize(24, 0);
     EXPECT_EQ(Bytes(w + 0x90, 24), nameMsg) << "the name message of the other role stays empty";
     EXPECT_EQ(Peek32(w + 0xA8), 56u);
-    EXPECT_EQ(Peek32(w + 0xB8), 0x70F4u);
+    EXPECT_EQ(Peek32(w + 0xB8), 0x00A170F4u);
     // Send: the request record.
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kA);
@@ -167,12 +167,12 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x2000u);
     EXPECT_EQ(Peek8(kBlock + 0x100), 4u) << "stored in the first empty slot";
+    // (kind, text, block, name): the block names the name buffer.
     const fentest::Call msg = CallsTo(kPromptName).at(0);
-    EXPECT_EQ(msg.r0, 28u);
-    EXPECT_EQ(msg.r1, 0x7004u);
+    ExpectCallsTo(kPromptName, {{28, 0x00A17004, msg.r2, msg.r3}});
     EXPECT_EQ(String(msg.r3), sender);
     EXPECT_EQ(Peek32(msg.r2 + 0x38), msg.r3);
-    EXPECT_EQ(CallsTo(SceneCtlPanelCreate_routine.address).at(0).r0, w + 0x70);
+    ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // The shown entry's prompt: the panel follows it every frame and is freed when it is done.
     for (auto [prompt, state] : {std::pair{17u, 0x2000u}, {19u, 0x2000u}, {18u, 0x4000u}}) {
         SCOPED_TRACE(prompt);
@@ -189,7 +189,7 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     // The panel done, the next frame opens the save prompt and goes on to saving.
     callLog.calls.clear();
     EXPECT_EQ(CallChanging(ExchangeStep_routine, {}, {At32(w, kD - 3)}), 0u);
-    ExpectCallList({{kPromptOpenId, {0, 0x700C}}});
+    ExpectCallList({{kPromptOpenId, {0, 0x00A1700C}}});
     Returns(kPromptStep, 0);
     // A full area opens the dialogue; giving up ends with 1, confirming stores anyway.
     for (u32 i = 0; i < 8; i++) Put8(kBlock + 0x100 + 32 * i, 5);
@@ -216,9 +216,11 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 14, .variant = 2});
     Returns(GameVar4BTest_routine.address, 1);
     Plant32(w, kA);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kA + 0x1000);
     EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
+    ExpectCallsTo(kPromptOpenId, {{28, 0x00A170F8}}); // (kind, text)
     Returns(kPromptStep, 18);
     EXPECT_EQ(Step(), 1u);
     ExpectCallsTo(GameVar4BTest_routine, {{2}});
@@ -230,7 +232,9 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Peek32(w), 0x2000u);
     EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
     ExpectCallsTo(GameVar4BForward_routine, {{2, 1}});
-    EXPECT_EQ(CallsTo(kPromptName).at(0).r1, 0x7004u);
+    const fentest::Call named = CallsTo(kPromptName).at(0);
+    ExpectCallsTo(kPromptName, {{28, 0x00A17004, named.r2, named.r3}});
+    EXPECT_EQ(Peek32(named.r2 + 0x38), named.r3);
     ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // Role 0 receives the name and ends after its prompt with 2.
     Script<kLinkRole>({0, 0});
@@ -261,7 +265,8 @@ TEST_F(SceneExchangeTest, SaveResults) {
     Plant32(w, kD - 3);
     Returns(SaveDataWrite_routine.address, 0);
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(CallsTo(kPromptOpenId).back().r1, 0x7018u);
+    EXPECT_EQ(CallsTo(kPromptOpenId).back().r0, 28u);
+    EXPECT_EQ(CallsTo(kPromptOpenId).back().r1, 0x00A17018u);
     PutEntry(w + 0x58 + 0x18, {});
     Returns(kPromptStep, 18);
     Plant32(w, kD - 2);

@@ -38,8 +38,8 @@ TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
         const u32 rec = kStateTable + 176 * i;
         Put8(rec, kinds[i]);
         Put8(rec + kRecPrinter, i % 2 ? 0xFE : 0x02);
-        Put16(rec + kRecName16, i == 3 ? 0 : 0x41);
-        Put16(w + kWorkList + 2 * i, 0xFF00 + i); // only the low byte counts
+        Put16(rec + kRecName16, i == 3 ? 0 : i == 5 ? 0x4100 : 0x41); // 0x4100: low byte 0, still text
+        Put16(w + kWorkList + 2 * i, 0xFF00 + i);                     // only the low byte counts
     }
     Fill(Row(w, 8), kRowBytes, 0x5A); // beyond the count
     {

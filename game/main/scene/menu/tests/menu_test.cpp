@@ -20,8 +20,8 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         UseSceneAnchor({0x020692A8, 0x020692F8, 0x02069594, 0x0206965C, 0x020696E4, 0x02067520});
-        Plant32(0x020692AC, 0x7E0);
-        Plant32(0x020692B0, 0x7E1);
+        Plant32(0x020692AC, 0x021107E0);
+        Plant32(0x020692B0, 0x022207E1);
         Returns(kCreate, 0x185); // the id is kept as a signed byte
         for (u32 a : {kSetArgs, kTouch, kAControl, kRelist, kReset, kErase, kClose, kGClose, kSound}) Spy(a);
     }
@@ -35,8 +35,8 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         Put8(w + kWorkMarking, marking);
         Plant32(w + kWorkCursor, 2);
         Plant32(w + kWorkRowCount, 3);
-        Plant32(w + kWorkMenuWordA, 0xA1);
-        Plant32(w + kWorkMenuWordB, 0xB2);
+        Plant32(w + kWorkMenuWordA, 0x80A100A1);
+        Plant32(w + kWorkMenuWordB, 0x80B200B2);
         Put8(w + kWorkRowsChanged, 1);
         {
             MemoryWatch watch = WatchMemory();
@@ -45,19 +45,15 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
             watch.ExpectChanges({At8(w + kWorkMenu, 0x85), At32(w + kWorkListView, 2), At8(w + kWorkRowsChanged, 0)});
         }
         const fentest::Call c = CallsTo(kCreate)[0];
-        EXPECT_EQ(c.r0, 0x7E0u);
-        EXPECT_EQ(c.r1, 0x7E1u);
+        EXPECT_EQ(c.r0, 0x021107E0u);
+        EXPECT_EQ(c.r1, 0x022207E1u);
         EXPECT_EQ(c.r2, w + kWorkListView);
-        EXPECT_EQ(c.r3, 0xB2u);
-        EXPECT_EQ(c.stack[0], 0xA1u);
+        EXPECT_EQ(c.r3, 0x80B200B2u);
+        EXPECT_EQ(c.stack[0], 0x80A100A1u);
         EXPECT_EQ(c.stack[1], 3u);
         EXPECT_EQ(c.stack[2], 4u);
-        ASSERT_EQ(callLog.Count(kSetArgs), 1u);
-        EXPECT_EQ(CallsTo(kSetArgs)[0].r0, kMenuId);
-        EXPECT_EQ(CallsTo(kSetArgs)[0].r1, 0u);
-        EXPECT_EQ(CallsTo(kSetArgs)[0].r2, 12u);
-        EXPECT_EQ(CallsTo(kTouch)[0].r0, kMenuId) << "the new menu";
-        EXPECT_EQ(CallsTo(kTouch)[0].r1, 1u);
+        ExpectCallsTo(kSetArgs, {{kMenuId, 0, 12}}); // the new menu
+        ExpectCallsTo(kTouch, {{kMenuId, 1}});
         ExpectCallsTo(MenuDAControlEnable_routine,
                       marking ? std::vector<ArgList>{} : std::vector<ArgList>{{kMenuId, 1}});
 
@@ -69,10 +65,9 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         }
         ExpectCallList({{kReset, {kMenuId}}});
         Put8(w + kWorkRowsChanged, 1);
+        callLog.calls.clear();
         Call(SceneCtlListMenuShow_routine, {});
-        ASSERT_EQ(callLog.Count(kRelist), 1u);
-        const fentest::Call re = CallsTo(kRelist)[0];
-        EXPECT_EQ((std::vector<u32>{re.r0, re.r1, re.r2, re.r3}), (std::vector<u32>{kMenuId, 3, 4, 0}));
+        ExpectCallList({{kRelist, {kMenuId, 3, 4, 0}}});
         EXPECT_EQ(Peek8(w + kWorkRowsChanged), 0u);
     }
 }
@@ -90,9 +85,7 @@ TEST_F(SceneMenuTest, ClosesDoNothingWithoutTheirWindow) {
     Call(SceneCtlListMenuClose_routine, {});
     Call(SceneCtlInfoWindowClose_routine, {});
     watch.ExpectChanges({At8(w + kWorkMenu, kNoWindow), At8(w + kWorkSideWindow, kNoWindow)}); // the two ids alone
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kErase, kClose, kGClose}));
-    EXPECT_EQ(CallsTo(kClose)[0].r0, 0xFFFFFF83u);
-    EXPECT_EQ(CallsTo(kGClose)[0].r0, 0xFFFFFF80u);
+    ExpectCallList({{kErase, {0xFFFFFF83}}, {kClose, {0xFFFFFF83}}, {kGClose, {0xFFFFFF80}}});
 }
 
 TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
@@ -126,22 +119,11 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         std::vector<ChangedBytes> marks;
         for (u32 i = 0; i < 4; i++) marks.push_back(At8(w + kWorkMarks + i, c.marksAfter[i]));
         watch.ExpectChanges(marks); // the marks alone
-        for (const fentest::Call& q : CallsTo(MenuDSelectedIndex_routine.address))
-            EXPECT_EQ(q.r0, 0xFFFFFF86u) << "the list menu";
-        if (c.sound) {
-            ASSERT_EQ(callLog.Count(kSound), 1u);
-            EXPECT_EQ(CallsTo(kSound)[0].r0, c.sound);
-        } else {
-            EXPECT_EQ(callLog.Count(kSound), 0u);
-        }
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(w + kWorkMarks + i), c.marksAfter[i]) << i;
-        if (c.aControl < 0) {
-            EXPECT_EQ(callLog.Count(kAControl), 0u);
-        } else {
-            ASSERT_EQ(callLog.Count(kAControl), 1u);
-            EXPECT_EQ(CallsTo(kAControl)[0].r0, 0xFFFFFF86u);
-            EXPECT_EQ(CallsTo(kAControl)[0].r1, static_cast<u32>(c.aControl));
-        }
+        ExpectCallsTo(MenuDSelectedIndex_routine,
+                      c.pressed & 0x400 ? std::vector<ArgList>{{0xFFFFFF86}} : std::vector<ArgList>{});
+        ExpectCallsTo(kSound, c.sound ? std::vector<ArgList>{{c.sound}} : std::vector<ArgList>{});
+        ExpectCallsTo(kAControl, c.aControl < 0 ? std::vector<ArgList>{}
+                                                : std::vector<ArgList>{{0xFFFFFF86, static_cast<u32>(c.aControl)}});
     }
 }
 
@@ -164,12 +146,11 @@ TEST_F(SceneMenuTest, RowDescribeChoosesTheFixedTextForKind14Variant2) {
         MemoryWatch watch = WatchMemory();
         Call(SceneCtlRowDescribe_routine, {0x02180000, c.row, out});
         watch.ExpectChanges({At32(out, c.marked)}); // the texts are the doubles'; the mark word alone
-        if (c.fixed) {
-            EXPECT_EQ(CallsTo(EntryViewFixedText_routine.address)[0].r0, 0x02180000u);
-        } else {
-            ASSERT_EQ(callLog.Count(EntryViewDescribe_routine.address), 1u);
-            EXPECT_EQ(CallsTo(EntryViewDescribe_routine.address)[0].r1, w + kWorkRows + c.row * kRowBytes);
-        }
+        ExpectCallsTo(EntryViewDescribe_routine,
+                      c.fixed ? std::vector<ArgList>{}
+                              : std::vector<ArgList>{{0x02180000, w + kWorkRows + c.row * kRowBytes}});
+        ExpectCallsTo(EntryViewFixedText_routine,
+                      c.fixed ? std::vector<ArgList>{{0x02180000}} : std::vector<ArgList>{});
     }
 }
 
@@ -178,8 +159,8 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     Fill(kBlock, 0x400, 0);
     for (u32 i : {0u, 3u, 5u}) Put8(kBlock + 0x100 + 32 * i, 5);
     Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
-    Plant32(0x0206974C, 0x321);
-    Plant32(0x0206978C, 0x322);
+    Plant32(0x0206974C, 0x00A10321);
+    Plant32(0x0206978C, 0x00A20322);
     Plant32(0x020258C0, 0x02310000);
     u32 values[2] = {};
     Fake<TextFormatById_routine.address>([&](u32* r) {
@@ -203,24 +184,22 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     CallChanging(SceneCtlCountWindowDraw_routine, {4}, {}); // its text and parameters are on the stack
     EXPECT_EQ(values[0], 3u);
     EXPECT_EQ(values[1], 8u);
-    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r1, 256u);
-    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r2, 0x321u);
-    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r3, 0u);
+    // The text follows its block in the frame; the text drawn is the one formatted.
+    ASSERT_EQ(CallsTo(TextFormatById_routine.address).size(), 1u);
+    const u32 text = CallsTo(TextFormatById_routine.address)[0].r0;
+    ExpectCallsTo(TextFormatById_routine, {{text, 256, 0x00A10321, 0, text - text::kParamBlockSize}});
     EXPECT_EQ(drawn, "count");
-    const fentest::Call draw = CallsTo(TextDrawString_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2, draw.r3}),
-              (std::vector<u32>{4, 0, 3, CallsTo(TextFormatById_routine.address)[0].r0}));
-    ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 4u);
+    ExpectCallsTo(TextDrawString_routine, {{4, 0, 3, text}});
+    ExpectCallsTo(WindowRewind_routine, {{4}});
+    callLog.calls.clear();
 
     CallChanging(SceneCtlTextWindowDraw_routine, {7}, {});
-    EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);
+    ASSERT_EQ(CallsTo(0x02310000).size(), 1u);
+    const u32 fixed = CallsTo(0x02310000)[0].r0;
+    ExpectCallsTo(0x02310000, {{fixed, 0x00A20322}});
     EXPECT_EQ(drawn, "fixed");
-    const fentest::Call fixed = CallsTo(TextDrawString_routine.address).back();
-    EXPECT_EQ((std::vector<u32>{fixed.r0, fixed.r1, fixed.r2, fixed.r3}),
-              (std::vector<u32>{7, 0, 3, CallsTo(0x02310000)[0].r0}));
-    ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 7u);
+    ExpectCallsTo(TextDrawString_routine, {{7, 0, 3, fixed}});
+    ExpectCallsTo(WindowRewind_routine, {{7}});
 }
 
 } // namespace

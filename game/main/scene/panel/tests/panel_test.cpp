@@ -22,7 +22,8 @@ protected:
         UseSceneAnchor({});
         for (u32 pool : kPtrPools) Plant32(pool, kPtr);
         Plant32(kPtr, 0);
-        for (u32 pool : {0x02069868u, 0x0206986Cu, 0x020697F8u, 0x020697FCu}) Plant32(pool, 0xD000 + (pool & 0xFF));
+        for (u32 pool : {0x02069868u, 0x0206986Cu, 0x020697F8u, 0x020697FCu})
+            Plant32(pool, 0xA5A5D000 + (pool & 0xFF));
         Plant32(0x020698B4, kRedrawEntry);
         Plant32(0x02069890, kRedrawRec);
         Fake(kOpen, [this](u32* r) { Plant32(r[0], 0x0C0C); });
@@ -66,9 +67,7 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
         watch.ExpectChanges(
             {At32(kPtr, p), ZerosAt(p, 20), At32(p + 4, kScratch), At32(p + 0x0C, 0x0C0C), At8(p + 0x10, 1)});
     }
-    EXPECT_EQ(CallsTo(kOpen)[0].r0, p + 0x0C);
-    EXPECT_EQ(CallsTo(kOpen)[0].r1, 0xD068u);
-    EXPECT_EQ(CallsTo(kOpen)[0].r2, 0xD06Cu);
+    ExpectCallsTo(kOpen, {{p + 0x0C, 0xA5A5D068, 0xA5A5D06C}}); // the entry panel's two parameters
 
     CallChanging(SceneCtlPanelSetEntry_routine, {kScratch + 32}, {At32(p + 4, kScratch + 32)});
     ExpectCallsTo(kRedrawEntry, {{p + 0x0C}});
@@ -82,7 +81,7 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     Returns(WinHPanelResult_routine.address, 0);
     Spy(WinHPanelUpdate_routine.address);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u);
-    EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x0C0Cu);
+    ExpectCallsTo(WinHPanelUpdate_routine, {{0x0C0C}});
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFE);
     EXPECT_EQ(CallChanging(SceneCtlPanelUpdate_routine, {}, {}), 0u) << "only -1 ends it";
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFF);
@@ -99,8 +98,7 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
 
     const u32 q = heapTop;
     EXPECT_EQ(CallChanging(SceneCtlPanelCreateRec_routine, {kStateTable}, NewPanel(q, kStateTable, 0, 0)), q);
-    EXPECT_EQ(CallsTo(kOpen)[1].r0, q + 0x0C);
-    EXPECT_EQ(CallsTo(kOpen)[1].r1, 0xD0F8u);
+    ExpectCallsTo(kOpen, {{p + 0x0C, 0xA5A5D068, 0xA5A5D06C}, {q + 0x0C, 0xA5A5D0F8, 0xA5A5D0FC}});
     CallChanging(SceneCtlPanelSetRec_routine, {kStateTable + 176}, {At32(q, kStateTable + 176)});
     ExpectCallsTo(kRedrawRec, {{q + 0x0C}});
 }

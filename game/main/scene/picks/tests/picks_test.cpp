@@ -68,12 +68,12 @@ TEST_F(ScenePicksTest, WeightedPicks) {
 TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     Returns(RankTableScan_routine.address, 5);
     Returns(GameVarDerived49_routine.address, 3);
-    // Group i's weight for mode 1 is 10 + i; levels and gates below.
-    for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 2, 10 + g);
-    Put8(kGroups + 16 * 1 + 8, 6);    // level A too high
-    Put8(kGroups + 16 * 2 + 9, 4);    // level B too high
-    Put8(kGroups + 16 * 3 + 9, 0xFF); // level B 255 (unsigned byte): too high
-    Put16(kGroups + 16 * 4 + 10, 1);  // gated
+    // Group i's weight for mode 1 is 0x8100 + i (both bytes of the halfword); levels and gates below.
+    for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 2, 0x8100 + g);
+    Put8(kGroups + 16 * 1 + 8, 6);       // level A too high
+    Put8(kGroups + 16 * 2 + 9, 4);       // level B too high
+    Put8(kGroups + 16 * 3 + 9, 0xFF);    // level B 255 (unsigned byte): too high
+    Put16(kGroups + 16 * 4 + 10, 0x100); // gated: the high byte alone
     Put16(kGroups + 16 * 5 + 10, 1);
     Put8(kGroups + 16 * 5 + 8, 6); // gated, but failing level A first: no query
     Returns(GameVarQuery8_routine.address, 0);
@@ -88,7 +88,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
         u32 total = 0;
         std::vector<ChangedBytes> effect;
         for (u32 g = 0; g < 39; g++) {
-            const u32 w = g >= 1 && g <= 5 ? 0 : 10 + g;
+            const u32 w = g >= 1 && g <= 5 ? 0 : 0x8100 + g;
             effect.push_back(At16(buffer + 2 * g, w));
             total += w;
         }
@@ -114,7 +114,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     // The progress a is compared unsigned against level A, b signed against level B.
     struct Levels {
         u32 a, b, total;
-    } levels[] = {{0xFFFFFFFF, 3, 39 * 10 + 38 * 39 / 2 - (12 + 13 + 14 + 15)}, {5, 0xFFFFFFFF, 0}};
+    } levels[] = {{0xFFFFFFFF, 3, 39 * 0x8100 + 38 * 39 / 2 - (4 * 0x8100 + 2 + 3 + 4 + 5)}, {5, 0xFFFFFFFF, 0}};
     for (const Levels& l : levels) {
         SCOPED_TRACE(l.a);
         Returns(RankTableScan_routine.address, l.a);
@@ -256,7 +256,9 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
         watch.ExpectChanges({At8(kScratch + 0x10, 30), At8(kScratch + 0x11, 3)});
     }
     ASSERT_FALSE(CallsTo(Entry32KeyExists_routine.address).empty());
-    EXPECT_EQ(CallsTo(Entry32KeyExists_routine.address).back().r2, 1u);
+    const fentest::Call exists = CallsTo(Entry32KeyExists_routine.address).back();
+    EXPECT_EQ((std::vector<u32>{exists.r0, exists.r1, exists.r2}), (std::vector<u32>{30, 3, 1}))
+        << "(key, level, mode)";
     EXPECT_EQ(Call(KeyPairPickRandom_routine, {0, kScratch, kScratch + 0x10, 1}).r0, 0u);
 }
 
@@ -363,8 +365,8 @@ TEST_F(ScenePicksTest, Accessors) {
     EXPECT_EQ(CallChanging(GlobalHalf0Get_routine, {}, {}), 0x8001u);
     Plant32(0x02062A64, 0x02300000);
     Spy(0x02300000, ReturnsValue(1));
-    EXPECT_EQ(CallChanging(PoolJumpFlagOne_routine, {9, 0}, {}), 1u);
-    EXPECT_EQ(CallsTo(0x02300000)[0].r1, 1u);
+    EXPECT_EQ(CallChanging(PoolJumpFlagOne_routine, {0x8009, 0}, {}), 1u);
+    ExpectCallsTo(0x02300000, {{0x8009, 1}}); // the id as given, flag 1
     EXPECT_EQ(CallsTo(0x02300000)[0].lr, fen::kFallbackReturn);
 }
 

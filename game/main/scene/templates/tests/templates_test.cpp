@@ -139,9 +139,9 @@ TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
     // A failed first kind test stops the predicate.
     callLog.Reset();
     Fake(KindsRelated_routine.address, [](u32*) { return 0u; });
-    PutTemplate(50, 3, 1, {{14, 0}, {18, 40}, {20, 0}, {26, 0}});
+    PutTemplate(50, 3, 1, {{14, 0}, {18, 0x8028}, {20, 0}, {26, 0}});
     EXPECT_EQ(CallChanging(TemplateMatchKind3_routine, {Tpl(50), kScratch}, {}), 0u);
-    EXPECT_EQ(CallsTo(KindsRelated_routine.address).size(), 1u);
+    ExpectCallsTo(KindsRelated_routine, {{0xFFFF8028, 0xFFFFFFD8}}); // both kinds signed: template's, id A
 }
 
 TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {

@@ -61,19 +61,20 @@ TEST_F(WindowCursorTest, RequestsAreRewrittenOnlyWhenSomethingDiffersOrForced) {
     };
     // clang-format off
     const Step steps[] = {
-        {0, 3, 1, 10, 20, 1, 3},
-        {0, 3, 1, 10, 20, 0, 3},   // the same: the mark as the state left it
-        {1, 3, 1, 10, 20, 1, 3},   // forced
-        {0, 3, 1, 11, 20, 1, 3},
-        {0, 1, 0, 11, 20, 1, 2},   // inactive list cursor: steady
-        {0, 1, 0, 11, 20, 0, 2},   // compared as mode 2
+        {0, 3, 1, 0xFFFFFFF6, 0x80010014, 1, 3},
+        {0, 3, 1, 0xFFFFFFF6, 0x80010014, 0, 3},   // the same: the mark as the state left it
+        {1, 3, 1, 0xFFFFFFF6, 0x80010014, 1, 3},   // forced
+        {0, 3, 1, 0x0000FFF6, 0x80010014, 1, 3},   // x differs in its upper halfword only
+        {0, 3, 1, 0x0000FFF6, 0x00010014, 1, 3},   // y differs in its top bit only
+        {0, 1, 0, 0x0000FFF6, 0x00010014, 1, 2},   // inactive list cursor: steady
+        {0, 1, 0, 0x0000FFF6, 0x00010014, 0, 2},   // compared as mode 2
     };
     // clang-format on
     for (const Step& s : steps) {
         SCOPED_TRACE(s.mode);
         Put8(kRequest + kReqChanged, 0);
-        Plant32(kRequest + kReqX2, 0x77);
-        Plant32(kRequest + kReqY2, 0x66);
+        Plant32(kRequest + kReqX2, 0x80070077);
+        Plant32(kRequest + kReqY2, 0xFFFF0066);
         MemoryWatch watch = WatchMemory();
         Call(WindowCursorRequestSet_routine, {kRequest, s.force, s.mode, s.active}, {s.a, s.b});
         // A write zeroes the second point.
@@ -84,20 +85,32 @@ TEST_F(WindowCursorTest, RequestsAreRewrittenOnlyWhenSomethingDiffersOrForced) {
         else
             watch.ExpectUnchanged();
     }
-    // The four-point writer compares all four (the last one too) and keeps mode 1.
+    // The four-point writer compares all four (the last one too) in full and keeps mode 1.
     struct Step4 {
-        u32 force, y2;
+        u32 force, x, y, x2, y2;
         bool written;
     };
-    for (const Step4 s : {Step4{0, 4, true}, Step4{0, 4, false}, Step4{1, 4, true}, Step4{0, 5, true}}) {
+    // clang-format off
+    const Step4 steps4[] = {
+        {0, 0xFFFFFFF8, 0x00010002, 0x80000003, 0xFFFF0004, true},
+        {0, 0xFFFFFFF8, 0x00010002, 0x80000003, 0xFFFF0004, false},
+        {1, 0xFFFFFFF8, 0x00010002, 0x80000003, 0xFFFF0004, true},
+        {0, 0x0000FFF8, 0x00010002, 0x80000003, 0xFFFF0004, true},  // upper halfword of x only
+        {0, 0x0000FFF8, 0x00000002, 0x80000003, 0xFFFF0004, true},  // of y only
+        {0, 0x0000FFF8, 0x00000002, 0x00000003, 0xFFFF0004, true},  // top bit of the second x only
+        {0, 0x0000FFF8, 0x00000002, 0x00000003, 0x00000004, true},  // upper halfword of the second y only
+        {0, 0x0000FFF8, 0x00000002, 0x00000003, 0x00000004, false},
+    };
+    // clang-format on
+    for (const Step4& s : steps4) {
         SCOPED_TRACE(s.y2);
         Put8(kRequest + kReqChanged, 0);
         MemoryWatch watch = WatchMemory();
-        Call(WindowCursorRequestSet4_routine, {kRequest, s.force, 1, 0}, {1, 2, 3, s.y2});
+        Call(WindowCursorRequestSet4_routine, {kRequest, s.force, 1, 0}, {s.x, s.y, s.x2, s.y2});
         if (s.written)
             watch.ExpectChanges({At32(kRequest + kReqMode, 1), At8(kRequest + kReqChanged, 1),
-                                 At32(kRequest + kReqX, 1), At32(kRequest + kReqY, 2), At32(kRequest + kReqX2, 3),
-                                 At32(kRequest + kReqY2, s.y2)});
+                                 At32(kRequest + kReqX, s.x), At32(kRequest + kReqY, s.y),
+                                 At32(kRequest + kReqX2, s.x2), At32(kRequest + kReqY2, s.y2)});
         else
             watch.ExpectUnchanged();
     }

@@ -373,7 +373,7 @@ TEST_F(ListCoreBTest, SizingTables) {
         EXPECT_EQ(RecompRead8(r[0]), 'T');
         return measured;
     });
-    Plant32(0x020334A4, 0x4321);
+    Plant32(0x020334A4, 0x80654321);
     Put16(kLayout + kParTitleId, 0);
     EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}, {}), 64u);
     EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}, {}), 0u);
@@ -386,7 +386,7 @@ TEST_F(ListCoreBTest, SizingTables) {
     const auto format = CallsTo(TextFormatById_routine.address).back();
     EXPECT_EQ(format.r1, 256u);
     EXPECT_EQ(format.r2, 0x8345u) << "the title id is unsigned";
-    EXPECT_EQ(format.r3, 0x4321u);
+    EXPECT_EQ(format.r3, 0x80654321u);
     EXPECT_EQ(format.stack[0], kLayout + kParTitleParams);
     measured = static_cast<u32>(-70);
     EXPECT_EQ(CallChanging(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}, {}), 0u)

@@ -22,7 +22,7 @@ class MenuBTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        Plant32(0x0202B1A8, 0x404);
+        Plant32(0x0202B1A8, 0x80000404);
         Plant32(0x0202B488, MenuBUpdate_routine.address);
         Plant32(0x0202B48C, Template(30, 20, 0, 0, 0, -1, kIndexRoutine, 0, kTemplateAt));
         Plant32(0x0202B930, 2);
@@ -97,7 +97,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
                                     At8(o + kFinished, 0), At8(o + kCancelled, 0), At32(o + 420, 0),
                                     At32(o + kDelay, 0), At32(o + 432, 0)});
     std::vector<fentest::ArgList> formats;
-    for (u32 i = 0; i < 4; i++) formats.push_back({entries + i * kEntrySizeItem, 256, 101 + i, 0x404, 0});
+    for (u32 i = 0; i < 4; i++) formats.push_back({entries + i * kEntrySizeItem, 256, 101 + i, 0x80000404, 0});
     ExpectCallsTo(TextFormatById_routine, formats);
     ExpectCallsTo(MemAlloc_routine, {{size, 8}, {436, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF)), "T101");
@@ -158,6 +158,16 @@ TEST_F(MenuBTest, RowsAreDrawnDimmedOnlyWhereTheirAttributeByteSaysSo) {
             if (d.routine == TextDrawStringB_routine.address) rows.push_back({d.text, d.style});
         EXPECT_EQ(rows, attributes ? dimmed : plain);
     }
+    // A page of no rows or fewer (a signed count) draws none.
+    Plant32(list + kListRowsOnPage, 0xFFFFFFFF);
+    doubles.drawn.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(MenuBDraw_routine, {Slot(id)});
+    // The cleared content and the rewound window are their routines' (their tests check them).
+    const u32 content = Peek32(Slot(id) + kSlotContent);
+    watch.ExpectChanges(watch.AsLeftWithin(
+        {{kSlots, kSlots + kSlotCount * kSlotSize}, {content, content + Peek32(Slot(id) + kSlotContentSize)}}));
+    for (const Drawn& d : doubles.drawn) EXPECT_NE(d.routine, TextDrawStringB_routine.address) << d.text;
 }
 
 TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {

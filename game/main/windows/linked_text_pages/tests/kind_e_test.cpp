@@ -280,8 +280,7 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(Peek16(Entry(1)), 650u);
     EXPECT_EQ(Peek32(Entry(0) + 8), 1u);
-    ASSERT_EQ(CallsTo(ListCoreMarkRect_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ListCoreMarkRect_routine.address)[0].r1, 0u);
+    ExpectCallsTo(ListCoreMarkRect_routine, {{list, 0}}); // (core, no rectangle)
     // The highlight runs out before the followed text is prepared.
     for (int i = 0; i < 6 && Peek32(object + kStateF) == 2; i++) Frame();
     EXPECT_EQ(Peek32(object + kBodyIdF), 650u);

@@ -119,9 +119,10 @@ TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
+        callLog.calls.clear();
         EXPECT_EQ(Footer(c.flags, c.pages, c.page, c.highlighted), c.controls);
-        ASSERT_FALSE(CallsTo(TextDrawRule_routine.address).empty());
-        EXPECT_EQ(CallsTo(TextDrawRule_routine.address).back().r2, 96u - 16u) << "the rule is always drawn";
+        // The rule is always drawn: (window, x, y, length, colour), across the list less 4.
+        ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 96 - 16, 120 - 4, 23}});
     }
     callLog.calls.clear();
     Footer(kFlagFooterA); // no footer flag: nothing at all
@@ -184,7 +185,7 @@ TEST_F(FurnitureTest, TwinFooterControlsSitAtTheirFixedPlaces) {
 TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     PlantList(kFlagTitle | kFlagPaged, 3, 0);
     Put16(kList + kListParams + kParTitleId, 0x802A); // an unsigned id with its top bit set
-    Plant32(0x020335A0, 0x0404);                      // the title's format flags
+    Plant32(0x020335A0, 0x80000404);                  // the title's format flags
     doubles.drawn.clear();
     callLog.calls.clear();
     CallChanging(MenuListDrawTitle_routine, {kList, kId}, {});
@@ -194,12 +195,12 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     // The page of pages: the format text and flags words of its pool into the frame buffer, the block
     // after it holding page and count.
     ExpectCallsTo(TextTagFormat_routine,
-                  {{kStackTop - 0x160, 256, Peek32(0x020335A4), 0x0404, kStackTop - 0x160 + 256}});
+                  {{kStackTop - 0x160, 256, Peek32(0x020335A4), 0x80000404, kStackTop - 0x160 + 256}});
     ASSERT_EQ(doubles.drawn.size(), 2u);
     EXPECT_EQ(doubles.drawn[0].text, "T32810");
     // Into the routine's 256-byte frame buffer, with its pool's flags word and the title's parameter block.
     ExpectCallsTo(TextFormatById_routine,
-                  {{kStackTop - 0x160, 256, 0x802A, 0x0404, kList + kListParams + kParTitleParams}});
+                  {{kStackTop - 0x160, 256, 0x802A, 0x80000404, kList + kListParams + kParTitleParams}});
     EXPECT_EQ(doubles.drawn[0].x, 8);
     EXPECT_EQ(doubles.drawn[1].text, "P1/3");
     EXPECT_EQ(doubles.drawn[1].x, 120 - 24);
@@ -216,7 +217,7 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
 // through the twin's flags and format, counting the extra page out while the list has one.
 TEST_F(FurnitureTest, TheTwinTitleShowsItsOwnTextOnTheExtraPage) {
     PlantString(kStrings + 0x340, "Q");
-    Plant32(0x020336F0, 0x1F3), Plant32(0x020336F4, 0x0505), Plant32(0x020336F8, kStrings + 0x340);
+    Plant32(0x020336F0, 0x1F3), Plant32(0x020336F4, 0x80000505), Plant32(0x020336F8, kStrings + 0x340);
     struct Case {
         u32 page, extra;
         std::vector<std::string> drawn; // "text@x"
@@ -247,7 +248,7 @@ TEST_F(FurnitureTest, TheTwinTitleShowsItsOwnTextOnTheExtraPage) {
                       c.drawn.size() > 1 ? std::vector<fentest::ArgList>{{kList}} : std::vector<fentest::ArgList>{});
         if (c.drawn.size() > 1) {
             ExpectCallsTo(TextFormatById_routine,
-                          {{kStackTop - 0x160, 256, 0x802A, 0x0505, kList + kListParams + kParTitleParams}});
+                          {{kStackTop - 0x160, 256, 0x802A, 0x80000505, kList + kListParams + kParTitleParams}});
         }
     }
 }

@@ -224,10 +224,13 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     Plant32(obj + kLwCore + kListBoxTop, 5);
     const u32 flags = Peek32(obj + kLwFlags) | 0x01000000; // a high flag the restart keeps
     Plant32(obj + kLwFlags, flags);
+    Put8(obj + kLwCancelled, 1); // a stale cancel the restart clears
+    fentest::MemoryWatch restart = WatchMemory();
     Call(WinKindISet444_routine, {id});
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(Peek8(obj + kLwFinished), 0u);
-    EXPECT_EQ(Peek32(obj + kLwFlags), flags & ~kKfParkAtOnce);
+    // The box is the touch reset's (its test checks it).
+    restart.ExpectChanges(restart.AsLeftWithin({{obj + kLwCore, obj + kLwMarkX}}) +
+                          std::vector{At32(obj + kLwState, 1), At8(obj + kLwFinished, 0), At8(obj + kLwCancelled, 0),
+                                      At32(obj + kLwFlags, flags & ~kKfParkAtOnce)});
     EXPECT_EQ(CoreField(kListBoxTop), -1);
     KeyFrame(0);
     EXPECT_EQ(State(), 3u);

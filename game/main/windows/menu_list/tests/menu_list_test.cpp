@@ -403,18 +403,23 @@ TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
     EXPECT_EQ(CallChanging(MenuListXyCallbacks_routine, {kList, kInA, 7, 8}, {}), 0u);
 
     struct Confirm {
-        u32 flagsOff, flagsOn, index, canConfirm, selectable;
+        u32 flagsOff, flagsOn, index;
+        u8 attr0, attr1; // only bit 0 refuses
+        u32 canConfirm, selectable;
     };
     // clang-format off
     const Confirm confirms[] = {
-        {0, 0, 0, 1, 1},
-        {0, 0, 1, 0, 0},                         // attribute bit 0
-        {0, kFlagRefuseConfirm, 0, 0, 1},        // refused, yet selectable
-        {kFlagConfirm, 0, 0, 0, 0},
-        {kFlagAttributes, 0, 1, 1, 1},
+        {0, 0, 0, 0xFE, 0x81, 1, 1},
+        {0, 0, 1, 0xFE, 0x81, 0, 0},                  // attribute bit 0
+        {0, kFlagRefuseConfirm, 0, 0xFE, 0x81, 0, 1}, // refused, yet selectable
+        {kFlagConfirm, 0, 0, 0xFE, 0x81, 0, 0},
+        {kFlagAttributes, 0, 1, 0x81, 0x81, 1, 1},    // no attributes: every bit 0 is ignored
     };
     // clang-format on
     for (const Confirm& c : confirms) {
+        SCOPED_TRACE(c.attr0);
+        Put8(kAttributes, c.attr0);
+        Put8(kAttributes + 1, c.attr1);
         Plant32(kList + kListFlags, ((kFlagX | kFlagY | kFlagConfirm | kFlagAttributes) & ~c.flagsOff) | c.flagsOn);
         Plant32(kList + kListCursor, c.index);
         EXPECT_EQ(CallChanging(MenuListCanConfirm_routine, {kList}, {}), c.canConfirm);

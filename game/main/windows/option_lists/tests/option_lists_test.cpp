@@ -23,7 +23,7 @@ protected:
         Plant32(0x0202D52C, Template(20, 20, 0, 0, 0, -1, 0, 0, kTemplateAt));
         PlantString(kArrowTexts, "N");
         Plant32(0x0202DC38, kArrowTexts);
-        Plant32(0x0202DC3C, 0x77);
+        Plant32(0x0202DC3C, 0x80770077); // the number's format flags
         const char* arrows[] = {"<*", "<", ">*", ">"};
         for (u32 i = 0; i < 4; i++) {
             PlantString(kArrowTexts + 0x10 * (i + 1), arrows[i]);
@@ -236,6 +236,13 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     EXPECT_EQ(rows[1].text, "T204");
     EXPECT_EQ(rows[3].text, "T201");
     EXPECT_EQ(rows[5].text.rfind("N7/", 0), 0u) << rows[5].text;
+    // The numbers, rows 2 and 3: (buffer, its size, format, flags; the parameter block in the frame).
+    const std::vector<fentest::Call> tags = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(tags.size(), 2u);
+    for (const fentest::Call& t : tags) {
+        EXPECT_EQ((std::vector<u32>{t.r1, t.r2, t.r3}), (std::vector<u32>{256, kArrowTexts, 0x80770077}));
+        EXPECT_GT(t.stack[0], t.sp);
+    }
     size_t arrows = 0;
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawString_routine.address) {

@@ -102,19 +102,19 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
         SCOPED_TRACE(testing::Message() << "screen " << int(c.screen) << " frame " << int(c.frameCode));
         Template(kCallerTemplate, 1, 1, 4, 4, c.screen, static_cast<u8>(c.frameCode));
         fentest::MemoryWatch open = WatchMemory();
-        id = Call(WinKindHOpenEx_routine, {kCallerTemplate, kDrawWithArg, 0x77}).r0;
+        id = Call(WinKindHOpenEx_routine, {kCallerTemplate, kDrawWithArg, 0x80770077}).r0;
         obj = Object(id);
         open.ExpectChanges(open.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) +
                            std::vector{fentest::At8(obj + kPanId, id), fentest::At32(obj + kPanDraw, 0),
                                        fentest::At32(obj + kPanDrawWithArg, kDrawWithArg),
                                        fentest::At32(obj + kPanHandler, WinKindHHandler_routine.address),
-                                       fentest::At32(obj + kPanState, 0), fentest::At32(obj + kPanArg, 0x77)});
+                                       fentest::At32(obj + kPanState, 0), fentest::At32(obj + kPanArg, 0x80770077)});
         Keys(0);
         Frame();
         ASSERT_EQ(State(), 3u);
         ASSERT_FALSE(CallsTo(kDrawWithArg).empty());
         EXPECT_EQ(CallsTo(kDrawWithArg).back().r0, id) << "the draw gets the window id and the caller's argument";
-        EXPECT_EQ(CallsTo(kDrawWithArg).back().r1, 0x77u);
+        EXPECT_EQ(CallsTo(kDrawWithArg).back().r1, 0x80770077u);
         Keys(kKeyB);
         Frame();
         EXPECT_EQ(State(), c.closes ? 6u : 3u) << "B blanks, and the close step is done at once";
@@ -122,7 +122,7 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
     }
     const auto draws = CallsTo(kDrawWithArg);
     ASSERT_EQ(draws.size(), std::size(cases));
-    EXPECT_EQ(draws[0].r1, 0x77u);
+    EXPECT_EQ(draws[0].r1, 0x80770077u);
     EXPECT_TRUE(CallsTo(kDraw).empty());
 }
 

@@ -285,6 +285,12 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
                                     fentest::At32(s + kSlotPending, Peek32(s + kSlotContentSize))});
     ExpectCallsTo(MemAlloc_routine, {{3 * 260, kKindMemory}}); // two rows and the terminator
     ExpectCallsTo(MemFree_routine, {{old}});
+    // The list is laid out in the menu's own window, in pixels.
+    const u32 x = Peek8(s + kSlotX), y = Peek8(s + kSlotY), h = Peek8(s + kSlotHeight);
+    EXPECT_EQ(Peek32(list + kListTop), 8 * y);
+    EXPECT_EQ(Peek32(list + kListBottom), 8 * (y + h));
+    EXPECT_EQ(Peek32(list + kListLeft), 8 * x);
+    EXPECT_EQ(Peek32(list + kListRight), 8 * (x + width));
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
     EXPECT_EQ(Peek32(object + kObjList + kListItemCount), 2u);
