@@ -199,6 +199,10 @@ TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
         {1, 1, 1, 1, 0},
         {1, 0, 0, 1, 0},
         {1, 0, 3, 1, 0},
+        // Each is a whole halfword: link up 0x100 is up, an end flag or a mode of 0x101 is not 1.
+        {0x0100, 0, 1, 0, kDriverRoutine},
+        {1, 0x0101, 1, 0, kDriverRoutine},
+        {1, 0, 0x0101, 1, 0},
     };
     for (const Case& c : cases) {
         Wr16(kCtl + kWcLinkUp, c.linkUp);
