@@ -80,17 +80,17 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
     };
     const u32 c5 = kCmOpConnect;
     for (const Case& c : std::vector<Case>{
-             {kCmsWindDown, 0, 7, 0, kCmsConnecting, 1, 0x55, c5, {}},
-             {kCmsConnecting, 0, 8, 0, kCmsWindDown, 0, 0x55, c5, {}},
+             {kCmsWindDown, 0, 7, 0, kCmsConnecting, 1, 0x8855, c5, {}},
+             {kCmsConnecting, 0, 8, 0, kCmsWindDown, 0, 0x8855, c5, {}},
              {kCmsConnected, 0, 9, 0, kCmsConnected, 1, 0, kCmOpDisconnect, {}},
              {kCmsDisconnecting, 0, 8, 0, kCmsWindDown, 0, 0, c5, {}},
-             {kCmsWindDown, 0, 9, 0, kCmsWindDown, 1, 0x55, c5, {}},
-             {kCmsFailed, 0, 8, 0, kCmsFailed, 0, 0x55, c5, {}},
-             {kCmsIdle, 0, 8, 0, kCmsIdle, 0, 0x55, c5, {}},
-             {kCmsConnecting, 0, 6, 0, kCmsConnecting, 0, 0x55, c5, {}},
-             {kCmsConnecting, 0, 26, 0, kCmsConnecting, 0, 0x55, c5, {}},
-             {kCmsConnecting, 0, 5, 0, kCmsFailed, 0, 0x55, 0, {{c5, kCmnFailed, kApDesc, 5, Site(0x022D65B4)}}},
-             {kCmsConnecting, 0, 27, 0, kCmsFailed, 0, 0x55, 0, {{c5, kCmnFailed, kApDesc, 27, Site(0x022D65B4)}}},
+             {kCmsWindDown, 0, 9, 0, kCmsWindDown, 1, 0x8855, c5, {}},
+             {kCmsFailed, 0, 8, 0, kCmsFailed, 0, 0x8855, c5, {}},
+             {kCmsIdle, 0, 8, 0, kCmsIdle, 0, 0x8855, c5, {}},
+             {kCmsConnecting, 0, 6, 0, kCmsConnecting, 0, 0x8855, c5, {}},
+             {kCmsConnecting, 0, 26, 0, kCmsConnecting, 0, 0x8855, c5, {}},
+             {kCmsConnecting, 0, 5, 0, kCmsFailed, 0, 0x8855, 0, {{c5, kCmnFailed, kApDesc, 5, Site(0x022D65B4)}}},
+             {kCmsConnecting, 0, 27, 0, kCmsFailed, 0, 0x8855, 0, {{c5, kCmnFailed, kApDesc, 27, Site(0x022D65B4)}}},
              // The notice carries the status as the halfword it is.
              {kCmsConnecting,
               0,
@@ -98,16 +98,16 @@ TEST_F(ConnMgrLinkTest, ConnectRepliesByResultAndStatus) {
               0,
               kCmsFailed,
               0,
-              0x55,
+              0x8855,
               0,
               {{c5, kCmnFailed, kApDesc, 0x8005, Site(0x022D65B4)}}},
-             {kCmsWindDown, 1, 0, 0x8A12, kCmsConnecting, 1, 0x55, c5, {}},
-             {kCmsConnecting, 11, 0, 0, kCmsConnecting, 1, 0x55, c5, {}},
-             {kCmsConnecting, 7, 0, 0, kCmsFailed, 0, 0x55, 0, {{c5, kCmnFailed, kApDesc, 0, Site(0x022D65B8)}}}}) {
+             {kCmsWindDown, 1, 0, 0x8A12, kCmsConnecting, 1, 0x8855, c5, {}},
+             {kCmsConnecting, 11, 0, 0, kCmsConnecting, 1, 0x8855, c5, {}},
+             {kCmsConnecting, 7, 0, 0, kCmsFailed, 0, 0x8855, 0, {{c5, kCmnFailed, kApDesc, 0, Site(0x022D65B8)}}}}) {
         SCOPED_TRACE(c.state * 10000 + c.result * 100 + c.status);
         Planted(c.state, kCmOpConnect);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
-        Wr16(kRecord + kCmLinkId, 0x55);
+        Wr16(kRecord + kCmLinkId, 0x8855);
         Wr16(kRecord + kCmConnectFailStatus, 0x7777);
         notices.clear();
         PlantReply(12, c.result, {0, 0, c.status, 0x66, 0, c.failStatus});
@@ -217,7 +217,7 @@ TEST_F(ConnMgrLinkTest, TheLinkLossIndicationWindsDownLikeALostLink) {
 
 TEST_F(ConnMgrLinkTest, TheDisconnectEndsThroughCommand13) {
     Planted(kCmsDisconnecting, kCmOpDisconnect);
-    Wr16(kRecord + kCmLinkId, 9);
+    Wr16(kRecord + kCmLinkId, 0x8809);
     PlantReply(19, 0);
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -257,7 +257,7 @@ TEST_F(ConnMgrLinkTest, DisconnectRepliesThatResetOrFail) {
         SCOPED_TRACE((c.callback == stop ? 1000 : 2000) + c.state * 10 + c.result);
         Planted(c.state, op);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
-        Wr16(kRecord + kCmLinkId, 9);
+        Wr16(kRecord + kCmLinkId, 0x8809);
         notices.clear();
         PlantReply(19, c.result);
         fentest::MemoryWatch watch = WatchMemory();

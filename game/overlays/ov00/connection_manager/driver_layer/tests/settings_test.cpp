@@ -208,6 +208,20 @@ TEST_F(SvcAuxSettingsTest, TheStartupCheckRepairsOrRecreatesByWhichBlocksAreSoun
     }
 }
 
+// The flash reader never fails today, but the check must still give up with the
+// read failure code when either read does, before any block is looked at.
+TEST_F(SvcAuxSettingsTest, AFailedReadEndsTheStartupCheckWithTheReadFailure) {
+    // The whole area's read first (the area found by the real locate), then the locate itself.
+    for (u32 failing : {SvcAuxSettingsReadAll_routine.address, SvcAuxSettingsLocate_routine.address}) {
+        SCOPED_TRACE(failing == SvcAuxSettingsLocate_routine.address ? "locate" : "read all");
+        fentest::callLog.calls.clear();
+        Returns(failing, 0);
+        EXPECT_EQ(Check(), kReadFailed);
+        ExpectCallsTo(failing, {{kWork}});
+    }
+    ExpectCallsTo(SvcAuxSettingsReadAll_routine.address, {}); // nothing read once the area is not found
+}
+
 TEST_F(SvcAuxSettingsTest, MarkedBlocksAreWrittenAsTheyStand) {
     for (u32 i = 0; i < 4; i++) PutFlash(i, std::vector<u8>(256, 0xEE));
     Wr(kAreaRecord + kSettingsAreaAddress, kArea);

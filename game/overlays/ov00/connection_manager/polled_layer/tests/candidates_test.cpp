@@ -122,16 +122,20 @@ protected:
 TEST_F(Layer2CandidatesTest, RefusedAssociationRecordsItsReason) {
     struct Case {
         u32 result, status, reason;
-    } cases[] = {{1, 13, 1}, {1, 15, 2}, {0xFFFF, 17, 3}, {1, 1, 4}, {1, 0, 4}, {0, 15, 9}};
+    } cases[] = {
+        {1, 13, 1}, {1, 15, 2},      {0xFFFF, 17, 3}, {1, 1, 4}, {1, 0, 4},
+        {0, 15, 9}, {0x0100, 15, 2}, {1, 0x1000D, 4}}; // the result a whole halfword, the status a whole word
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         Put8(kWork + kCwRefusal, 9);
         Put16(kNotice, 5), Put16(kNotice + 2, c.result), Plant32(kNotice + 8, c.status);
         CallChanging(ConnMgrSearchEvent_routine, {kNotice}, {fentest::At8(kWork + kCwRefusal, c.reason)});
     }
-    // Other operations do nothing.
-    Put16(kNotice, 6), Put16(kNotice + 2, 1);
-    CallChanging(ConnMgrSearchEvent_routine, {kNotice}, {});
+    // Other operations do nothing, 0x105 among them.
+    for (u32 op : {6u, 0x0105u}) {
+        Put16(kNotice, op), Put16(kNotice + 2, 1), Plant32(kNotice + 8, 13);
+        CallChanging(ConnMgrSearchEvent_routine, {kNotice}, {});
+    }
 }
 
 TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {

@@ -71,9 +71,9 @@ protected:
     }
     u8 Ctl(u32 offset) { return Peek8(kControl + offset); }
     u32 Candidate(u32 k) { return kWork + kCwCandDesc + kCmCandDescBytes * k; }
-    void SetCandidate(u32 k, u32 kind, const std::string& name) {
+    void SetCandidate(u32 k, u32 kind, const std::string& name, u32 length = 0) {
         Put8(kWork + kCwCandStatus + 4 * k + kCcsKind, kind);
-        Put16(Candidate(k) + kCcdNameLength, static_cast<u32>(name.size()));
+        Put16(Candidate(k) + kCcdNameLength, length ? length : static_cast<u32>(name.size()));
         Fill(Candidate(k) + kCcdName, 32, 0);
         PlantString(Candidate(k) + kCcdName, name);
     }
@@ -488,9 +488,18 @@ TEST_F(Layer2ControlTest, ConnectedResultTellsWhetherTheNetworkWasHeardTwice) {
         u32 otherKind;
         std::string otherName;
         u32 result;
+        u32 length = 0, otherLength = 0; // the u16 name lengths when not the names' own
     } cases[] = {
-        {1, 4, "homenet", 2}, {1, 4, "homenex", 1}, {1, 4, "homene", 1},  {1, 6, "homenet", 1},
-        {6, 4, "homenet", 1}, {0, 0, "homenet", 2}, {5, 5, "homenet", 2},
+        {1, 4, "homenet", 2},
+        {1, 4, "homenex", 1},
+        {1, 4, "homene", 1},
+        {1, 6, "homenet", 1},
+        {6, 4, "homenet", 1},
+        {0, 0, "homenet", 2},
+        {5, 5, "homenet", 2},
+        // Lengths past 0x7FFF are unsigned, and the high byte counts.
+        {1, 4, "homenet", 2, 0x8007, 0x8007},
+        {1, 4, "homenet", 1, 0x0007, 0x0107},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.otherName);
@@ -499,8 +508,8 @@ TEST_F(Layer2ControlTest, ConnectedResultTellsWhetherTheNetworkWasHeardTwice) {
         Put8(kWork + kCwCandCount, 3);
         Put8(kWork + kCwSelected, 1);
         SetCandidate(0, 2, "elsewhere");
-        SetCandidate(1, c.connectedKind, "homenet");
-        SetCandidate(2, c.otherKind, c.otherName);
+        SetCandidate(1, c.connectedKind, "homenet", c.length);
+        SetCandidate(2, c.otherKind, c.otherName, c.otherLength);
         EXPECT_EQ(CallChanging(ConnMgrFinishResult_routine, {}, {}), c.result);
     }
     // The selected candidate alone never counts as a second hearing.

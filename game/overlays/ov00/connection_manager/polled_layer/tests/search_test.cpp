@@ -431,6 +431,7 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
         {"wound down: closed", kCmsWindDown, 2, 0, 4, 17, 4, kCmsClosing, {6}, false},
         {"busy", kCmsScanStarting, 2, 0, 4, 9, 9, kCmsScanStarting, {}, false},
         {"idle: the probe phase again", kCmsIdle, 2, 0, 4, 4, 9, kCmsScanStarting, {38}, true},
+        {"idle: the sweep again", kCmsIdle, 2, 0, 3, 3, 9, kCmsScanStarting, {38}, true},
         {"idle: the last resort", kCmsIdle, 2, 0, 6, 6, 9, kCmsIdle, {}, false},
         {"idle: the candidate's other name", kCmsIdle, 2, 1, 4, 7, 9, kCmsIdle, {}, false},
     };
@@ -446,6 +447,7 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
         Put8(kWork + kCwCandCount, 2);
         Put8(kWork + kCwSelected, 1);
         Put8(kWork + kCwIndex, 0);
+        Put8(kWork + kCwChannel, 5); // the sweep's channel index
         Candidate(0, 0, 5, 3);
         Candidate(1, 2, 5, 6);
         fentest::MemoryWatch watch = WatchMemory();
@@ -467,7 +469,8 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
         for (const Sent& s : sent) commands.push_back(s.command);
         EXPECT_EQ(commands, c.sent);
         if (c.probes && sent.size() == 1) {
-            EXPECT_EQ(SentParams(sent[0].block), ProbeOf(0, 2));
+            EXPECT_EQ(SentParams(sent[0].block),
+                      c.resume == 3 ? Probe(kStartAddr, "start", 5, kSweepMode) : ProbeOf(0, 2));
         }
         EXPECT_EQ(Peek8(kWork + kCwCandStatus + 4 + kCcsOutcome), c.pending ? 0 : 2);
         EXPECT_EQ(irqDepth, 0);

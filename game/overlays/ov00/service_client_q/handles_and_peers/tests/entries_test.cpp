@@ -60,7 +60,10 @@ protected:
         });
         Spy(kIdle);
         Spy(kTransferDone);
-        Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = now, r[1] = 0; });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32);
+            fentest::SetsResults(1u << 1);
+        });
         Double(HookDivU64_routine.address, [] {
             fentest::UnsignedDivide64(recomp.regs);
             fen::ReturnToLr();
@@ -122,7 +125,7 @@ protected:
         }
     }
 
-    u32 now = 0;
+    std::uint64_t now = 0;
     std::vector<std::vector<u32>> sends;
 };
 
@@ -301,21 +304,28 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
         u32 now;
         std::vector<u32> idle;
     } steps[] = {{100, {}}, {101, {4, 6}}, {150, {}}, {201, {}}, {202, {4, 6}}};
-    for (const Step& s : steps) {
-        fentest::callLog.calls.clear();
-        now = s.now;
-        MemoryWatch watch = WatchMemory();
-        Call(SvcqEntriesStep_routine, {});
-        std::vector<u32> idle;
-        std::vector<ChangedBytes> stamps; // the time of the check, for each peer checked
-        for (const fentest::Call& c : CallsTo(kIdle)) {
-            idle.push_back(c.r0);
-            stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleLo, s.now));
-            stamps.push_back(
-                At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleHi, 0)); // the tick's high word
+    // Again once the tick has passed 2^32 (some 2.3 hours up): the high word counts.
+    for (std::uint64_t high : {0ull, 1ull << 32}) {
+        for (u32 bit : {4u, 6u}) {
+            Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleLo, 0);
+            Plant32(kArea + kSvcrTransferBytes * bit + kSvcrTransferIdleHi, static_cast<u32>(high >> 32));
         }
-        EXPECT_EQ(idle, s.idle) << s.now << ": peer 9 has no limit, the local peer 6 is checked too";
-        watch.ExpectChanges(stamps);
+        for (const Step& s : steps) {
+            fentest::callLog.calls.clear();
+            now = high + s.now;
+            MemoryWatch watch = WatchMemory();
+            Call(SvcqEntriesStep_routine, {});
+            std::vector<u32> idle;
+            std::vector<ChangedBytes> stamps; // the time of the check, for each peer checked
+            for (const fentest::Call& c : CallsTo(kIdle)) {
+                idle.push_back(c.r0);
+                stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleLo, s.now));
+                stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleHi,
+                                      static_cast<u32>(high >> 32))); // the tick's high word
+            }
+            EXPECT_EQ(idle, s.idle) << high + s.now << ": peer 9 has no limit, the local peer 6 is checked too";
+            watch.ExpectChanges(stamps);
+        }
     }
 }
 

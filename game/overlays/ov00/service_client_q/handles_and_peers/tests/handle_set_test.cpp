@@ -366,7 +366,7 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsReceiving), 0u);
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsCloseRequest), 0u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the socket closed after the receive";
+    ExpectCallsTo(ULibSockClose_routine.address, {{kSocket}}); // closed after the receive
     EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
 }
 

@@ -134,9 +134,9 @@ protected:
                          kTexts = 0x02168000;
     static constexpr u32 kDrvCmdForwardATargetPool = 0x022DB25C;
     // The routines the caller installs and the completion routines of the
-    // game's pool words, as doubles.
-    static constexpr u32 kDone = 0x02130100, kEntryRoutine = 0x02130110, kDropRoutine = 0x02130120,
-                         kChangeRoutine = 0x02130130, kRequestAResult = 0x02130140, kRequestCResult = 0x02130150,
+    // game's pool words, as doubles; two on 64 KiB bounds, so a halfword read of their word reads 0.
+    static constexpr u32 kDone = 0x02130100, kEntryRoutine = 0x02160000, kDropRoutine = 0x02130120,
+                         kChangeRoutine = 0x02170000, kRequestAResult = 0x02130140, kRequestCResult = 0x02130150,
                          kKeyFormatter = 0x02130160, kHandleDescriber = 0x02130170;
     static constexpr u32 kTickRate = 64; // one tick per millisecond
     static constexpr u32 kFlagMark = kShFlagKind3Mark, kFlagA = kShFlagA, kFlagB = kShFlagB, kFlagC = kShFlagC;

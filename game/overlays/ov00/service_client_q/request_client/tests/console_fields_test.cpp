@@ -128,7 +128,7 @@ protected:
 };
 
 TEST_F(SvcqConsoleFieldsTest, ConsoleFieldsInTheirOrderWithTheNetworkNameOnlyWhenAsked) {
-    for (u32 flag : {0u, 1u, 2u}) {
+    for (u32 flag : {0u, 1u, 2u, 0x00010001u}) {
         SCOPED_TRACE(flag);
         Begin();
         fentest::MemoryWatch watch = WatchMemory();
@@ -152,6 +152,7 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsAroundTheConsoleFields) {
         u32 mode4, mode12, mode16;
         std::string wide;
         std::string before, after;
+        u32 ssidFlag = 0; // the network-name word: the field only when it is 1
     } cases[] = {
         {"plain mode", 0, 0, 0, "", "mode=" + Encode6("plain") + "&", ""},
         {"named mode by word 12", 0, 1, 0, "", "mode=" + Encode6("named") + "&nick=" + Encode6("Kit") + "&", ""},
@@ -159,20 +160,24 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsAroundTheConsoleFields) {
         {"extra field and wide text", 1, 0, 0, "Hi", "mode=" + Encode6("plain") + "&",
          "&extra=" + Encode6("more") + "&wide=" + Encode6(std::string("H\0i\0", 4))},
         {"word 4 other than 1: no extra field", 2, 0, 0, "", "mode=" + Encode6("plain") + "&", ""},
+        {"the network name asked", 0, 0, 0, "", "mode=" + Encode6("plain") + "&", "", 1},
+        {"a network-name word of 0x10001", 0, 0, 0, "", "mode=" + Encode6("plain") + "&", "", 0x00010001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         W32(kMode + 4, c.mode4);
         W32(kMode + 12, c.mode12);
         W32(kMode + 16, c.mode16);
+        W32(kSsidFlag, c.ssidFlag);
         PutText(kNarrow, "Kit");
         for (u32 i = 0; i <= c.wide.size(); i++) W16(kWide + 2 * i, i < c.wide.size() ? c.wide[i] : 0);
         fills.clear();
         Begin();
         fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Call(SvcqIdentityFieldsAppend_routine, {kSession, kNarrow, kWide}).r0, 0u);
-        const u32 count = 13 + (c.mode12 || c.mode16 ? 2 : 1) + (c.mode4 == 1) + !c.wide.empty();
-        watch.ExpectChanges(RequestRows(kHead + Headers() + "\r\n" + c.before + ConsoleBody(false) + c.after, count));
+        const u32 count = 13 + (c.mode12 || c.mode16 ? 2 : 1) + (c.mode4 == 1) + !c.wide.empty() + (c.ssidFlag == 1);
+        watch.ExpectChanges(
+            RequestRows(kHead + Headers() + "\r\n" + c.before + ConsoleBody(c.ssidFlag == 1) + c.after, count));
         ASSERT_EQ(fills.size(), 1u);
         EXPECT_EQ(fills[0].second, kStation);
     }

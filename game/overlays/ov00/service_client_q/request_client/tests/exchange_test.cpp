@@ -288,8 +288,35 @@ TEST_F(SvcqExchangeTest, HowRepliesEnd) {
         SetUp();
         chunks = c.chunks;
         closes = c.closes;
+        // The received count is the counters mutex's: its changes lie between a lock and its unlock.
+        std::vector<std::pair<bool, u32>> counters; // (locked, the count then)
+        for (bool lock : {true, false})
+            Through(lock ? SysMutexLock_routine.address : SysMutexUnlock_routine.address,
+                    lock ? SysMutexLock : SysMutexUnlock, [&counters, lock, this](u32* r) {
+                        if (r[0] == kSession + kSqsCountersMutex)
+                            counters.push_back({lock, R32(kSession + kSqsReceived)});
+                    });
+        // Once the connection reports its end (-1: the peer's FIN in, nothing held) the pass
+        // ends there: no idle time is taken and no tick runs.
+        bool endSeen = false;
+        u32 ticksAfterEnd = 0;
+        MarkPassThrough(IpConnPending_routine.address);
+        Spy(IpConnPending_routine.address, [&endSeen](u32* r) {
+            IpConnPending();
+            if (static_cast<s32>(r[0]) < 0) endSeen = true;
+        });
+        Through(SvcqExchangeTick_routine.address, SvcqExchangeTick, [&](u32*) { ticksAfterEnd += endSeen; });
         Url("http://example.com/auth", c.receiveSize, 0);
         EXPECT_EQ(Exchange(), kSvcqComplete);
+        EXPECT_EQ(ticksAfterEnd, 0u);
+        u32 held = 0;
+        for (const auto& [lock, count] : counters) {
+            EXPECT_EQ(lock, held == 0) << "locks and unlocks alternate";
+            held = lock;
+        }
+        ASSERT_FALSE(counters.empty());
+        EXPECT_EQ(counters.back().second, R32(kSession + kSqsReceived)) << "no change after the last unlock";
+        EXPECT_EQ(held, 0u);
         EXPECT_EQ(Reply(), c.reply);
         EXPECT_EQ(Announced(), c.announced);
         EXPECT_EQ(R8(kConn + kIcState), kIcClosed);

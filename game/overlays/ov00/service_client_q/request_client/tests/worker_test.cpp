@@ -74,6 +74,9 @@ TEST_F(SvcqWorkerTest, StartPollAndReleaseAsTheConnectionManagerDoes) {
         detail = Call(SvcqWorkerDetail_routine.address, {});
         W32(worker + kSqwSavedFirst, 0x02130000);
         W32(worker + kSqwSavedThird, 0x02130100);
+        // r7 is no argument: its callers leave theirs there, 0 as well.
+        recomp.regs[7] = 0;
+        ExpectsConvention(fentest::Convention::TakesRegisters(), "entered with the caller's r7 of 0");
         Call(SvcqWorkerRelease_routine.address, {});
         Call(SvcqWorkerRelease_routine.address, {}); // a second release finds nothing
     });

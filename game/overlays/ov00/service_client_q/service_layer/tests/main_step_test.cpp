@@ -417,6 +417,21 @@ TEST_F(SvcqMainStepTest, RequestStepByRequestState) {
             EXPECT_EQ(pass.r1, 0u);
         }
     }
+    // The request step on its own (the main step stops before it): a pending error keeps
+    // every state from its step, the time-out check with it.
+    Plant32(kErrorRecord, 6), Plant32(kErrorRecord + 4, 0x80001234);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    for (u32 state : {1u, 2u}) {
+        SCOPED_TRACE(state);
+        fentest::callLog.calls.clear();
+        Plant32(kRequest + kSvcqRequestState, state);
+        Plant32(kHolder, kSession);
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqRequestStep_routine, {});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(Steps(), std::vector<std::string>{});
+        ExpectCallsTo(HookDivU64_routine.address, {});
+    }
 }
 
 TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {

@@ -783,6 +783,9 @@ TEST_F(SvcqFetchTest, TheThreadsFailures) {
     // The address is the host text and the reply's 11-character host.
     constexpr u32 kLongHost = 0x02114800;
     Plant32(kSvcqFetchHostTextPool, kLongHost);
+    // The real formatter, its calls recorded: the address is written within its 256-byte buffer.
+    MarkPassThrough(SysVariadicForwardB_routine.address);
+    Spy(SysVariadicForwardB_routine.address, [](u32*) { SysVariadicForwardB(); });
     struct Case {
         const char* what;
         u32 word, http;
@@ -804,9 +807,17 @@ TEST_F(SvcqFetchTest, TheThreadsFailures) {
         PlantString(kLongHost, c.host);
         reply_["body"] = c.payload; // the reply check copies it to the fetch's output
         httpStarts_ = c.http;
+        fentest::callLog.calls.clear();
         RunThread(c.word, [&](fentest::MemoryWatch& watch) {
             ExpectFetchEffect(watch, c.kinds == std::vector<u32>{0}, {fentest::At32(kErrorRecord, c.code)});
         });
+        const auto formats = CallsTo(SysVariadicForwardB_routine.address);
+        ASSERT_EQ(formats.size(), c.word == 8 && c.host.size() < 245 ? 1u : 0u);
+        for (const fentest::Call& f : formats) {
+            EXPECT_EQ(f.r1, 256u) << "the address buffer's size";
+            EXPECT_EQ(String(f.r2), "http://%s");
+            EXPECT_EQ(f.r3, kFetch + kSvcqFetchOutput + kSvcqQueryOutputF4);
+        }
         EXPECT_EQ(Notified(), c.kinds);
         EXPECT_EQ(Peek32(kErrorRecord), c.code);
         EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), c.kinds == std::vector<u32>{0} ? 1u : 0u);

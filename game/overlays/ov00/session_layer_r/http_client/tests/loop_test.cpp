@@ -105,13 +105,17 @@ protected:
         Fake(HttpConnPark_routine.address, [](u32*) {});
         // (request, socket, data, length, flags) -> bytes taken.
         Fake(HttpSockSend_routine.address, [this](u32* r) -> u32 {
+            EXPECT_EQ(r[0], kRequest);
+            EXPECT_EQ(r[1], kSocket);
             const auto b = Bytes(r[2], r[3]);
             sent.append(b.begin(), b.end());
             return r[3];
         });
         // (request, socket, buffer, length, flags) -> bytes the peer sent, 0 once it closed.
         Fake(HttpSockRecv_routine.address, [this](u32* r) -> u32 {
-            if (Peek32(kRequest + kHreqCancel) != 0) return static_cast<u32>(-1001);
+            EXPECT_EQ(r[0], kRequest);
+            EXPECT_EQ(r[1], kSocket);
+            if (Peek32(r[0] + kHreqCancel) != 0) return static_cast<u32>(-1001);
             u32 n = 0;
             if (resetAtEnd && readAt == incoming.size()) return static_cast<u32>(-1004);
             while (n < r[3] && readAt < incoming.size()) Put8(r[2] + n++, static_cast<u8>(incoming[readAt++]));
@@ -119,6 +123,8 @@ protected:
         });
         // (request, socket, position, count, flags) -> at most count bytes into the body buffer.
         Fake(HttpBodyReceiveUpTo_routine.address, [this](u32* r) -> u32 {
+            EXPECT_EQ(r[0], kRequest);
+            EXPECT_EQ(r[1], kSocket);
             const u32 block = Peek32(r[0] + kHreqResponse), size = Peek32(block + kHrespBodySize);
             if (r[2] >= size) return 0xFFFFFF00; // the full code
             u32 n = 0, room = std::min(r[3], size - r[2]);

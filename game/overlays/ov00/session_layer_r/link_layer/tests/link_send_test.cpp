@@ -151,9 +151,10 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         u16 maxChunk;
         size_t bodyBytesSent;
     } cases[] = {
-        {9, 512, 0}, // the whole body (10) exceeds the allowance: only the header
-        {8, 8, 8},   // the first chunk of 8 fits exactly
-        {100, 3, 3}, // the table's chunk limit
+        {9, 512, 0},    // the whole body (10) exceeds the allowance: only the header
+        {8, 8, 8},      // the first chunk of 8 fits exactly
+        {100, 3, 3},    // the table's chunk limit
+        {9, 0x8000, 0}, // a limit of 0x8000 and more is unsigned: the body is the smaller
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.allowance << " / " << c.maxChunk);

@@ -166,10 +166,13 @@ TEST_F(SvcrTransmitIpTest, AnEntryWithASendFilterHandsTheBytesToItAndSendsNothin
         EXPECT_NE(Call(ULibArrayAppend_routine.address, {Rd(e + kUpPeerEntrySendFilters), kFilterWord}), 0u);
         results.push_back(Step(e, kText, ~0u, 1));
         results.push_back(Step(e, kPayload, 5, 0));
+        // A count whose low halfword is 0 still holds a filter (nothing caps the count).
+        Wr(Rd(e + kUpPeerEntrySendFilters) + kUlaCount, 0x10000);
+        results.push_back(Step(e, kText, ~0u, 1));
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{0, 0})) << "whatever the filter answers";
-    EXPECT_EQ(got, (std::vector<std::vector<u32>>{{e, 0, kText, 4, 1}, {e, 0, kPayload, 5, 0}}));
+    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0})) << "whatever the filter answers";
+    EXPECT_EQ(got, (std::vector<std::vector<u32>>{{e, 0, kText, 4, 1}, {e, 0, kPayload, 5, 0}, {e, 0, kText, 4, 1}}));
     EXPECT_TRUE(Wires().empty());
     EXPECT_TRUE(beginTotals.empty());
 }

@@ -65,7 +65,7 @@ protected:
         Put16(kCtx + kSvcContextPeerFromPort + 4, kFromPort);
         Plant32(kCtx + kSvcContextState7Tick, 0x396);
         Plant32(kCtx + kSvcContextState7Tick + 4, 0x400);
-        Put16(kCtx + kSvcContextTimeout17, 77);
+        Put16(kCtx + kSvcContextTimeout17, 0x2177);
         Put8(kCtx + kSvcrLastSentKind, 8);
         Put8(kCtx + kSvcrLastSentResends, 3);
     }
@@ -148,7 +148,7 @@ TEST_F(SvcrJoinRequestTest, AdmissionFillsTheTablesAndAnnouncesTheJoin) {
         EXPECT_EQ(Bytes(kTableB + 8, 8), (std::vector<u8>{1, 12, 0, 0, 0, 0, 0, 0})) << "slot 1, entry 2's bit";
         EXPECT_EQ(Peek32(kEntry + kSvcqEntrySlotRecordWord), kTableB + 8);
         EXPECT_EQ(Peek8(kCtx + kSvcContextLastPeer), 3u);
-        EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout17), 77u) << "only the first join sets the wait";
+        EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout17), 0x2177u) << "only the first join sets the wait";
         // The advance of a join: state 1, the host told of the peer before the newest.
         EXPECT_EQ(State(), 1u);
         EXPECT_EQ(sent_, (std::vector{ToSlot(0, 9, {kM2})}));

@@ -377,7 +377,7 @@ protected:
 
 TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
     Wr(kStaging + kDsPeerMask, 0x12345);
-    Wr16(kStaging + kDsLinkWord, 0x77);
+    Wr16(kStaging + kDsLinkWord, 0x8877);
     Register(5);
     ASSERT_EQ(views.size(), 1u);
     const PortView& v = views[0];
@@ -385,7 +385,7 @@ TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
     EXPECT_EQ(v.port, 5u);
     EXPECT_EQ(v.arg, 0xA5u);
     EXPECT_EQ(v.mask, 0x2345u);
-    EXPECT_EQ(v.link, 0x77u);
+    EXPECT_EQ(v.link, 0x8877u);
     EXPECT_EQ(v.constant, kPoolConstant);
     EXPECT_EQ(v.address, (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}));
     EXPECT_EQ(Rd16(v.record + kDiCode), kDrvIndPort);
@@ -414,7 +414,7 @@ TEST_F(DrvPeerEventTest, CommandEightPeerEventsReachEveryPortAndKeepTheMask) {
     std::vector<u32> completions;
     Record(kCallback, completions);
     SetCallback(8, kCallback);
-    Wr16(kStaging + kDsLinkWord, 0x99);
+    Wr16(kStaging + kDsLinkWord, 0x8899); // both bytes cleared by the reply
     std::vector<u8> block(24);
     for (u32 i = 0; i < 24; i++) block[i] = static_cast<u8>(0x40 + i);
     const std::vector<u8> address{1, 2, 3, 4, 5, 6};

@@ -108,6 +108,7 @@ TEST_F(DrvRingTest, StartRefusals) {
         {"port 16", 9, 16, 2, 2, 6},
         {"no stations", 9, 3, 0, 2, 6},
         {"driver state 8", 8, 3, 2, 2, 3},
+        {"driver state 11", 11, 3, 2, 2, 3},
     };
     for (const Case& c : cases) {
         SetState(c.state);
@@ -130,8 +131,9 @@ TEST_F(DrvRingTest, StartRefusals) {
     EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {0}), 6u);
     Wr16(kArea + kMask, 0);
     EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
-    // 508 bytes of records is the most a block holds: 4 stations of 127 bytes start.
-    SetState(9);
+    // 508 bytes of records is the most a block holds: 4 stations of 127 bytes start, here in
+    // driver state 10, the other state a start is let in.
+    SetState(10);
     Present(0);
     EXPECT_EQ(StartRing(3, 0xF, 127, 0), 0u);
     EXPECT_EQ(Ring(kLength), 512u);

@@ -81,6 +81,11 @@ TEST_F(DrvStatusTest, FindPeerEntryWalksTheRecordByItsStride) {
         u32 peer, result;
     } cases[] = {{4, kRecord + 10}, {6, kRecord + 34}, {7, 0}, {2, 0}, {0, 0}, {16, 0}};
     for (const Case& c : cases) EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, c.peer}), c.result) << c.peer;
+    // Count and peer numbers are whole halfwords: a count of 0x100 walks on, peer 0x104 is not peer 4.
+    Wr16(kRecord + 4, 0x100);
+    EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 4}), kRecord + 10);
+    Wr16(kRecord + 4, 3), Wr16(kRecord + 10 + 4, 0x104);
+    EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 4}), 0u);
     // A peer that is not present is not looked for in the record.
     Wr16(kRecord + 10 + 4, 2);
     EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 2}), 0u);

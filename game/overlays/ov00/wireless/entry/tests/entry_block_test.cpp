@@ -168,9 +168,11 @@ TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
     EXPECT_EQ(RunChanging(Ovl0IndexScan_routine.address, {}, {}), 3u);
     struct InUse {
         u32 slot, result;
-    } inUse[] = {{2, 1}, {4, 0}, {15, 1}, {16, 0}, {0xFFFFFFFF, 0}};
+    } inUse[] = {{2, 1}, {4, 0}, {15, 1}, {16, 0}, {0xFFFFFFFF, 0}, {0, 1}};
+    SetKind(0, 1); // slot 0 in use while asked: a slot past 15 is not slot 0
     for (const InUse& c : inUse)
         EXPECT_EQ(RunChanging(Ovl0IndexCallA_routine.address, {c.slot}, {}), c.result) << c.slot;
+    SetKind(0, 0);
     Fill(kParams + 64, 16 * 10, 0x5A); // every slot's record holds something
     fentest::MemoryWatch clear = WatchMemory();
     Run(Ovl0SlotsClearUsed_routine.address, {});

@@ -624,8 +624,8 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
 
     // A known host again: its buffer copy, +246 and the data are refreshed, the rest stays.
     Clear();
-    result(2, 0x99, 0x77);
-    Stores expected = {St16Ctl(entry(2) - kCtl + kWheHalf, 0x99)};
+    result(2, 0xAB99, 0x77); // +54's high byte set: the halfword whole
+    Stores expected = {St16Ctl(entry(2) - kCtl + kWheHalf, 0xAB99)};
     for (u32 i = 0; i < kWlSearchDataBytes; i += 4)
         expected.push_back({entry(2) + kWheData + i, 4, Rd(kRecord + kWvData + i)});
     copied16(expected, kCtl + kWcSearchResult, entry(2), kWlSearchBufferBytes);
@@ -639,7 +639,7 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     EXPECT_EQ(Bytes(entry(2), kWlSearchBufferBytes), buffer);
     EXPECT_EQ(Bytes(entry(2) + kWheResult, kWheHalf - kWheResult),
               std::vector<u8>(record2.begin(), record2.begin() + (kWheHalf - kWheResult)));
-    EXPECT_EQ(Rd16(entry(2) + kWheHalf), 0x99);
+    EXPECT_EQ(Rd16(entry(2) + kWheHalf), 0xAB99);
     std::vector<u8> data(kWlSearchDataBytes);
     for (u32 i = 0; i < kWlSearchDataBytes; i++) data[i] = static_cast<u8>(0x99 + i);
     EXPECT_EQ(Bytes(entry(2) + kWheData, kWlSearchDataBytes), data);

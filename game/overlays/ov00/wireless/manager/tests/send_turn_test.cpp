@@ -144,12 +144,16 @@ TEST_F(WlSendTurnTest, EachTurnSendsOneControlMessageToTheFirstWaitingGroup) {
         {{0, 0, 0, 0, 0}, kWlCtrlConnected, 0x8000, 2},
         {{0, 0, 0, 0, 0}, kWlCtrlRefused, 0x8000, 4},
     };
+    Spy(SysDCacheFlushRange_routine.address); // the test console keeps no data cache
     for (const Case& c : cases) {
         Fill(kWork, 8, 0xEE);
         for (u32 n = 1; n <= 5; n++) SetPeerState(n, c.states[n - 1]);
         SetPeerState(kWlPeerCount, c.last);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Turn();
+        // The message's whole cache lines are cleaned before the driver reads it.
+        ExpectCallsTo(SysDCacheFlushRange_routine.address, {{kWork, 32}});
         // Only the type byte of the send buffer and the busy flag; the masks are the turn's stack.
         ExpectManagerChanges(watch, {fentest::At8(kWork, c.type), fentest::At8(kCtl + kWcSendBusy, 1)});
         const std::vector<Sent> sent = SentNow();
@@ -195,6 +199,10 @@ TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
         {1, 1, 1, 1, 0},
         {1, 0, 0, 1, 0},
         {1, 0, 3, 1, 0},
+        // Each is a whole halfword: link up 0x100 is up, an end flag or a mode of 0x101 is not 1.
+        {0x0100, 0, 1, 0, kDriverRoutine},
+        {1, 0x0101, 1, 0, kDriverRoutine},
+        {1, 0, 0x0101, 1, 0},
     };
     for (const Case& c : cases) {
         Wr16(kCtl + kWcLinkUp, c.linkUp);

@@ -123,6 +123,8 @@ TEST_F(WlWorkerTest, QueuedJobsRunByPriorityAndTheStopJobLastThenTheWorkerEnds) 
         EXPECT_EQ(Call(WlWorkerExists_routine.address, {}), 0u);
         Post(Job(5), 1); // no worker any more: ignored
         EXPECT_EQ(Rd(Job(5) + kWjPriority), 0u);
+        // The worker's own priority is a signed word: one left negative yields to the next job's.
+        Wr(kArea + kThreadPriority, 0x80000000);
     };
     Start([&] {
         Call(WlWorkerStart_routine.address, {kArea, kWlWorkerAreaBytes});
@@ -133,9 +135,10 @@ TEST_F(WlWorkerTest, QueuedJobsRunByPriorityAndTheStopJobLastThenTheWorkerEnds) 
               (std::vector<Seen>{{Job(0), 3, 0}, {Job(2), 2, 0}, {Job(4), 3, 0}, {Job(1), 10, 0}, {Job(3), 10, 0}}));
     ASSERT_EQ(dones.size(), 6u);
     EXPECT_EQ(dones.back(), (Seen{kArea + kWkStopJob, 0, 1}));
-    // Between jobs: the larger of the finished job's priority and the next
-    // one's (3 after 3 with 2 next, 10 after 3 with 10 next), 0 once empty.
-    EXPECT_EQ(donePriority, (std::vector<u32>{3, 3, 10, 10, 10, 0}));
+    // Between jobs: the larger of the worker's priority and the next job's
+    // (2 after the negative one with 2 next, 3 after 3 with 2 next, 10 after 3
+    // with 10 next), 0 once empty.
+    EXPECT_EQ(donePriority, (std::vector<u32>{2, 3, 10, 10, 10, 0}));
     EXPECT_EQ(Rd(kArea + kThreadState), 2u) << "the worker ended";
 }
 
