@@ -304,18 +304,25 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ((std::vector<u32>{rules[0].r1, rules[0].r2, rules[0].r3, rules[0].stack[0]}),
               (std::vector<u32>{3, 29, 234, 0x31}));
     // Mode 6: groups of five, seven and five; the underline colour follows the group.
+    // The cells are u16: the first one far right and low, both top bits set.
     Open(6, std::string(34, 'K'));
+    Put16(kCellsSix, 0x8005), Put16(kCellsSix + 2, 0x8016);
     ClearCalls();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
+    Put16(kCellsSix, 12), Put16(kCellsSix + 2, 22);
     const auto six = Calls(TextDrawInWindow_routine);
     const auto sixRules = Calls(TextDrawRule_routine);
     ASSERT_EQ(six.size(), 34u);
     ASSERT_EQ(sixRules.size(), 34u);
+    EXPECT_EQ((std::vector<u32>{six[0].r0, six[0].r1, six[0].r2, six[0].r3}),
+              (std::vector<u32>{kTextWindow, 0x8005, 0x8016, 'K'}));
+    EXPECT_EQ((std::vector<u32>{sixRules[0].r0, sixRules[0].r1, sixRules[0].r2, sixRules[0].r3}),
+              (std::vector<u32>{kTextWindow, 0x8004, 0x8016 + 12, 12}));
     for (u32 i = 0; i < 34; i++) {
         const bool middle = i % 17 >= 5 && i % 17 < 12;
         EXPECT_EQ(six[i].stack[0], middle ? 67u : 68u) << i;
         EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
-        EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
+        if (i != 0) EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
     }
     // Modes 4 and 9: each character that is not blank at the field's one cell, in colour 68, with
     // its own short rule; the cell from the mode's entries of the position tables.

@@ -346,6 +346,13 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         }
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
+        if (c.window && c.amount > 0) {
+            // Shown with the amount prompt, not only later with the kind offer.
+            const std::vector<u32> order = CallOrder();
+            const auto shown = std::find(order.begin(), order.end(), WinKindGCreate_routine.address);
+            const auto prompt = std::find(order.begin(), order.end(), TextPromptInit_routine.address);
+            EXPECT_TRUE(shown < prompt) << c.what;
+        }
         // Every window is addressed by its id as the signed byte it was stored as.
         for (const fentest::Call& call : Calls(WinKindGUpdate_routine))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
