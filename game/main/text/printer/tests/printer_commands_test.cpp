@@ -68,6 +68,13 @@ TEST_F(PrinterTest, GlyphCommands) {
     const auto fonts = CallsTo(kCallbacks + pr::kFontFn);
     ASSERT_EQ(fonts.size(), 2u) << "after each named glyph, found or not";
     EXPECT_EQ(fonts[0].r0, 0u);
+    // A named glyph drawn is a character: the character delay follows it; one not found waits nothing.
+    for (auto [text, countdown] : {std::pair{"[FNAME:UP]", 7u}, {"[FNAME:NONE]", 0u}}) {
+        Start(text, pr::kFlagFast);
+        SetField(pr::kCharDelay, 7);
+        EXPECT_EQ(Step(), pr::kTextEnd) << text;
+        EXPECT_EQ(Field(pr::kCountdown), countdown) << text;
+    }
 
     // A repeated table glyph wraps before a glyph that would pass the limit.
     Start("[CX:80][LREP:3:3]", pr::kFlagFast);
