@@ -400,8 +400,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     script.nameItem = 1;
     const u32 w2 = Open(a, 2);
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
-    EXPECT_EQ(Calls(MemberOfferDlgOpenA_routine).at(0).r0, w2 + 64);
-    EXPECT_EQ(Calls(MemberOfferDlgOpenA_routine).at(0).r1, 1u);
+    ExpectCallsTo(MemberOfferDlgOpenA_routine, {{w2 + 64, 1}});
     EXPECT_EQ(Peek32(w2 + 952), kRecord);
 }
 
