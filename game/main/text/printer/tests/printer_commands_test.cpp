@@ -1,5 +1,7 @@
 // The printer's bracketed commands, one text per row, against hand-computed
 // pens, states and callback calls.
+#include <cstring>
+
 #include "game/main/text/printer/tests/printer_fixture.h"
 
 namespace text_test {
@@ -69,11 +71,17 @@ TEST_F(PrinterTest, GlyphCommands) {
     ASSERT_EQ(fonts.size(), 2u) << "after each named glyph, found or not";
     EXPECT_EQ(fonts[0].r0, 0u);
     // A named glyph drawn is a character: the character delay follows it; one not found waits nothing.
-    for (auto [text, countdown] : {std::pair{"[FNAME:UP]", 7u}, {"[FNAME:NONE]", 0u}}) {
+    // The whole step: the step count, the end state, the budget less the glyph drawn, the countdown,
+    // the cursor and code at the terminator, the pen after the glyph.
+    for (auto [text, drawn] : {std::pair{"[FNAME:UP]", true}, {"[FNAME:NONE]", false}}) {
+        SCOPED_TRACE(text);
         Start(text, pr::kFlagFast);
         SetField(pr::kCharDelay, 7);
-        EXPECT_EQ(Step(), pr::kTextEnd) << text;
-        EXPECT_EQ(Field(pr::kCountdown), countdown) << text;
+        EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kTextEnd),
+                                Word(pr::kBudget, drawn ? 1023 : 1024), Word(pr::kCountdown, drawn ? 7 : 0),
+                                Word(pr::kCursor, kPrinterText + static_cast<u32>(std::strlen(text))),
+                                At16(kPrinter + pr::kCode, 0), Word(pr::kPenX, drawn ? 18 : 10)}),
+                  pr::kTextEnd);
     }
 
     // A repeated table glyph wraps before a glyph that would pass the limit.
