@@ -195,7 +195,7 @@ TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
     EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {0}, {}), 1u) << "close requested";
     Put8(w2 + 1152, 0);
     // Rec16: a copy, or the defaults for null.
-    Fill(kRec16, 16, 0x33);
+    PlantDistinct(kRec16, 16, 0x33);
     CallChanging(ScriptMsgSetRec16_routine, {kRec16}, {{w2, Bytes(kRec16, 16)}});
     ClearCalls();
     CallChanging(ScriptMsgSetRec16_routine, {0}, {At16(w2, 0)});

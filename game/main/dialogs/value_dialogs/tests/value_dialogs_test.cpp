@@ -51,7 +51,7 @@ protected:
         for (u32 pool : {0x02036430u, 0x02036434u, 0x02036438u, 0x02036678u, 0x0203667Cu, 0x02036680u})
             Plant32(pool, 0x01000000 | pool);
         // The request's block: end routine and its argument.
-        Fill(kBlock, 152, 0x11);
+        PlantDistinct(kBlock, 152, 0x11);
         Plant32(kBlock + 132, kEnd);
         Plant32(kBlock + 136, 0xA7);
         Fake(kEnd, [](u32* r) { log.push_back("end " + std::to_string(r[0]) + " " + std::to_string(r[1])); });
