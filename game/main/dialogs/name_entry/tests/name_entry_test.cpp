@@ -213,9 +213,8 @@ TEST_F(NameEntryTest, OtherModes) {
     // The confirmation gets the whole name, not a cut of it.
     opened.clear();
     Plant32(w + 4, 5);
-    Run(NameEntryUpdate_routine);
+    CallChanging(NameEntryUpdate_routine, {kNoResultR0}, {At32(w + 4, 6)}); // the copy is on its stack
     EXPECT_EQ(opened, std::vector<std::string>{"ABCDEFGHIJ"});
-    EXPECT_EQ(Peek32(w + 4), 6u);
     Plant32(w + 4, 9);
     Run(NameEntryUpdate_routine);
     EXPECT_EQ(Peek8(w + 28), 9u);
