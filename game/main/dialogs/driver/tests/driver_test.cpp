@@ -256,9 +256,9 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          false,
          Cat({{0, 1, 4, 5, 6, 7, 11, 12}, kept, tail}),
          {Word(0x0203E4C4), Word(0x0203E4E8), Word(0x0203E4FC)}},
-        {"other mode, name kept",
+        {"other mode, name kept", // an amount past 16 bits
          1,
-         5,
+         70000,
          77,
          0,
          1,
