@@ -324,6 +324,24 @@ TEST_F(CharEditTest, TextFieldCharacters) {
         EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
         if (i != 0) EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
     }
+    // Modes 5 and 8: rows of 18 in groups of six from the long table (u16 cells), a blank drawn as it is.
+    for (u32 mode : {5u, 8u}) {
+        SCOPED_TRACE(mode);
+        Open(mode, "AB CD");
+        Put16(kCellsLong, 0x8005), Put16(kCellsLong + 2, 0x8016);
+        ClearCalls();
+        Call(DlgA488DrawTextField_routine, {kTextWindow});
+        Put16(kCellsLong, 10), Put16(kCellsLong + 2, 20);
+        std::vector<fentest::ArgList> glyphs, marks;
+        for (u32 i = 0; i < 54; i++) {
+            const u32 x = i == 0 ? 0x8005 : 10 + 13 * (i % 18), y = i == 0 ? 0x8016 : 20 + 15 * (i / 18);
+            const bool middle = (i % 18) / 6 == 1;
+            if (i < 5) glyphs.push_back({kTextWindow, x, y, static_cast<u8>("AB CD"[i]), 68});
+            marks.push_back({kTextWindow, x - 1, y + 12, 12, middle ? 0x32u : 0x31u});
+        }
+        ExpectCallsTo(TextDrawInWindow_routine, glyphs);
+        ExpectCallsTo(TextDrawRule_routine, marks);
+    }
     // Modes 4 and 9: each character that is not blank at the field's one cell, in colour 68, with
     // its own short rule; the cell from the mode's entries of the position tables.
     for (u32 mode : {4u, 9u}) {
