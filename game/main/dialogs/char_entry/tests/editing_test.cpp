@@ -227,10 +227,15 @@ TEST_F(CharEditTest, KeyboardLabels) {
     Put8(Work() + 22, 0);
     Put16(KeyAddress(0, 7) + 8, ' ');
     Put16(KeyAddress(0, 8) + 8, 'a');
+    Put8(KeyAddress(0, 8) + 5, 0xC8); // a key low in the window: the y byte is unsigned
     ClearCalls();
     drawn.clear();
     Call(DlgA488DrawKeyboard_routine, {kTextWindow + 2});
+    Put8(KeyAddress(0, 8) + 5, 13 * 2 + 3);
     const std::vector<std::string> labels = drawn;
+    ASSERT_GT(Calls(TextDrawString_routine).size(), 6u);
+    EXPECT_EQ(Calls(TextDrawString_routine)[6].r2, 0xC8u) << "key 8 at its own y";
+    EXPECT_EQ(Calls(TextDrawString_routine)[5].r2, 13u * 1 + 3) << "key 7 at its own y";
     EXPECT_EQ(labels.at(4), "A");  // key 6
     EXPECT_EQ(labels.at(5), "-");  // key 7: refused blank
     EXPECT_EQ(labels.at(6), "-a"); // key 8: refused
