@@ -227,10 +227,15 @@ TEST_F(CharEditTest, KeyboardLabels) {
     Put8(Work() + 22, 0);
     Put16(KeyAddress(0, 7) + 8, ' ');
     Put16(KeyAddress(0, 8) + 8, 'a');
+    Put8(KeyAddress(0, 8) + 5, 0xC8); // a key low in the window: the y byte is unsigned
     ClearCalls();
     drawn.clear();
     Call(DlgA488DrawKeyboard_routine, {kTextWindow + 2});
+    Put8(KeyAddress(0, 8) + 5, 13 * 2 + 3);
     const std::vector<std::string> labels = drawn;
+    ASSERT_GT(Calls(TextDrawString_routine).size(), 6u);
+    EXPECT_EQ(Calls(TextDrawString_routine)[6].r2, 0xC8u) << "key 8 at its own y";
+    EXPECT_EQ(Calls(TextDrawString_routine)[5].r2, 13u * 1 + 3) << "key 7 at its own y";
     EXPECT_EQ(labels.at(4), "A");  // key 6
     EXPECT_EQ(labels.at(5), "-");  // key 7: refused blank
     EXPECT_EQ(labels.at(6), "-a"); // key 8: refused
@@ -304,18 +309,43 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ((std::vector<u32>{rules[0].r1, rules[0].r2, rules[0].r3, rules[0].stack[0]}),
               (std::vector<u32>{3, 29, 234, 0x31}));
     // Mode 6: groups of five, seven and five; the underline colour follows the group.
+    // The cells are u16: the first one far right and low, both top bits set.
     Open(6, std::string(34, 'K'));
+    Put16(kCellsSix, 0x8005), Put16(kCellsSix + 2, 0x8016);
     ClearCalls();
     Call(DlgA488DrawTextField_routine, {kTextWindow});
+    Put16(kCellsSix, 12), Put16(kCellsSix + 2, 22);
     const auto six = Calls(TextDrawInWindow_routine);
     const auto sixRules = Calls(TextDrawRule_routine);
     ASSERT_EQ(six.size(), 34u);
     ASSERT_EQ(sixRules.size(), 34u);
+    EXPECT_EQ((std::vector<u32>{six[0].r0, six[0].r1, six[0].r2, six[0].r3}),
+              (std::vector<u32>{kTextWindow, 0x8005, 0x8016, 'K'}));
+    EXPECT_EQ((std::vector<u32>{sixRules[0].r0, sixRules[0].r1, sixRules[0].r2, sixRules[0].r3}),
+              (std::vector<u32>{kTextWindow, 0x8004, 0x8016 + 12, 12}));
     for (u32 i = 0; i < 34; i++) {
         const bool middle = i % 17 >= 5 && i % 17 < 12;
         EXPECT_EQ(six[i].stack[0], middle ? 67u : 68u) << i;
         EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
-        EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
+        if (i != 0) EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
+    }
+    // Modes 5 and 8: rows of 18 in groups of six from the long table (u16 cells), a blank drawn as it is.
+    for (u32 mode : {5u, 8u}) {
+        SCOPED_TRACE(mode);
+        Open(mode, "AB CD");
+        Put16(kCellsLong, 0x8005), Put16(kCellsLong + 2, 0x8016);
+        ClearCalls();
+        Call(DlgA488DrawTextField_routine, {kTextWindow});
+        Put16(kCellsLong, 10), Put16(kCellsLong + 2, 20);
+        std::vector<fentest::ArgList> glyphs, marks;
+        for (u32 i = 0; i < 54; i++) {
+            const u32 x = i == 0 ? 0x8005 : 10 + 13 * (i % 18), y = i == 0 ? 0x8016 : 20 + 15 * (i / 18);
+            const bool middle = (i % 18) / 6 == 1;
+            if (i < 5) glyphs.push_back({kTextWindow, x, y, static_cast<u8>("AB CD"[i]), 68});
+            marks.push_back({kTextWindow, x - 1, y + 12, 12, middle ? 0x32u : 0x31u});
+        }
+        ExpectCallsTo(TextDrawInWindow_routine, glyphs);
+        ExpectCallsTo(TextDrawRule_routine, marks);
     }
     // Modes 4 and 9: each character that is not blank at the field's one cell, in colour 68, with
     // its own short rule; the cell from the mode's entries of the position tables.

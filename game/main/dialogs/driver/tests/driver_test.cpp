@@ -256,9 +256,9 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          false,
          Cat({{0, 1, 4, 5, 6, 7, 11, 12}, kept, tail}),
          {Word(0x0203E4C4), Word(0x0203E4E8), Word(0x0203E4FC)}},
-        {"other mode, name kept",
+        {"other mode, name kept", // an amount past 16 bits
          1,
-         5,
+         70000,
          77,
          0,
          1,
@@ -346,6 +346,13 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         }
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
+        if (c.window && c.amount > 0) {
+            // Shown with the amount prompt, not only later with the kind offer.
+            const std::vector<u32> order = CallOrder();
+            const auto shown = std::find(order.begin(), order.end(), WinKindGCreate_routine.address);
+            const auto prompt = std::find(order.begin(), order.end(), TextPromptInit_routine.address);
+            EXPECT_TRUE(shown < prompt) << c.what;
+        }
         // Every window is addressed by its id as the signed byte it was stored as.
         for (const fentest::Call& call : Calls(WinKindGUpdate_routine))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
@@ -393,8 +400,7 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     script.nameItem = 1;
     const u32 w2 = Open(a, 2);
     EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
-    EXPECT_EQ(Calls(MemberOfferDlgOpenA_routine).at(0).r0, w2 + 64);
-    EXPECT_EQ(Calls(MemberOfferDlgOpenA_routine).at(0).r1, 1u);
+    ExpectCallsTo(MemberOfferDlgOpenA_routine, {{w2 + 64, 1}});
     EXPECT_EQ(Peek32(w2 + 952), kRecord);
 }
 

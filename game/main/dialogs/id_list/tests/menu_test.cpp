@@ -490,6 +490,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     ASSERT_FALSE(Calls(WinKindHSetB_routine).empty());
     EXPECT_EQ(Calls(WinKindHSetB_routine).back().r0, kSideId);
     ASSERT_FALSE(Calls(MenuESetCount_routine).empty());
+    EXPECT_EQ(Calls(MenuESetCount_routine).back().r0, kListId);
     EXPECT_EQ(Calls(MenuESetCount_routine).back().r1, 7u);
     // The sort menu: created, waited on, item 3 picks order 3.
     Plant32(kOwner + 12, 1);
@@ -596,23 +597,35 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     EXPECT_EQ(Frames(1), std::vector<u32>{2});
     EXPECT_EQ(Peek16(w + 1304), 0x308u);
     EXPECT_EQ(Peek32(w + 1308), 16u);
-    const fentest::Call create = Calls(MenuCCreate_routine).at(0);
-    EXPECT_EQ(create.r2, w + 1296);
-    EXPECT_EQ((std::vector<u32>{create.stack[0], create.stack[1]}), (std::vector<u32>{17, 8}));
+    ExpectCallsTo(MenuCCreate_routine,
+                  {{0x0203BED0 + 0x100000, 0x0203BED4 + 0x100000, w + 1296, 0x0203BED8 + 0x100000, 17, 8}});
+    // Every question to the value menu names it by its kept id.
+    const auto askedTheValueMenu = [] {
+        for (const fen::Routine* rt : {&MenuCIsOpen_routine, &MenuCSelectedItem_routine, &MenuCClose_routine})
+            for (const fentest::Call& call : Calls(*rt))
+                EXPECT_EQ(call.r0, kValueId) << fentest::RoutineNameAt(rt->address);
+    };
     EXPECT_EQ(Frames(2), (std::vector<u32>{2, 2}));
+    EXPECT_NE(Count(MenuCIsOpen_routine), 0u);
+    askedTheValueMenu();
     answers.cOpen = 0;
     answers.cItem = 16; // value 17: record 5's type
     EXPECT_EQ(Frames(2), (std::vector<u32>{3, 0}));
     EXPECT_EQ(Peek32(kOwner + 8), 1u);
     EXPECT_EQ(Peek8(kValueCell), 17u);
     EXPECT_EQ(Shown(), std::vector<u32>{5});
-    EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kValueId);
+    EXPECT_EQ(Count(MenuCSelectedItem_routine), 1u);
+    EXPECT_EQ(Count(MenuCClose_routine), 1u);
+    askedTheValueMenu();
     EXPECT_EQ(PeekS8(w + 1292), -2);
     // A reported 0xFF: value 0, no change.
     Choose(2);
     Frames(1);
     answers.cItem = 0xFF;
+    ClearCalls();
     EXPECT_EQ(Frames(2), (std::vector<u32>{3, 0}));
+    EXPECT_EQ(Count(MenuCSelectedItem_routine), 1u);
+    askedTheValueMenu();
     EXPECT_EQ(Peek32(kOwner + 8), 1u);
     // Step 3 with the value menu already gone only resumes the list (the resume's own bytes are its test's).
     Put8(w + 1292, 0xFE);
@@ -741,7 +754,8 @@ TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
     Choose(4);
     Frames(11);
     ASSERT_FALSE(Calls(DlgA488Open_routine).empty());
-    EXPECT_EQ(Calls(DlgA488Open_routine).back().r0, 4u);
+    const fentest::Call keyboard = Calls(DlgA488Open_routine).back();
+    EXPECT_EQ((std::vector<u32>{keyboard.r0, keyboard.r1, keyboard.r2, keyboard.r3}), (std::vector<u32>{4, 0, 0, 0}));
     PlantString(kKeyboardText, "Zed");
     answers.keyboard = 3;
     EXPECT_EQ(Frames(1), std::vector<u32>{21});

@@ -113,10 +113,14 @@ TEST_F(MemberPanelTest, StepsFromEntryToExit) {
     Put16(rec + 4, 2);
     Frames(29);
     EXPECT_EQ(Count(WinKindGUpdate_routine), 2u) << "the list's reset restarts the count";
+    // The counter is unsigned: one past 0x7FFF has passed 29 too.
+    Put16(rec + 8, 0x8000);
+    CallChanging(MemberPanelFrame_routine, {}, {At16(rec + 8, 0), At16(rec + 6, 2)});
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 3u);
     // Ids compare as signed halfwords: a top-bit id equal to the one shown is never refreshed.
     Put16(rec + 4, 0x8009), Put16(rec + 6, 0x8009);
     Frames(40);
-    EXPECT_EQ(Count(WinKindGUpdate_routine), 2u);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 3u);
     // Stop: exit transition, the windows closed, finished.
     Call(CursorIdRecStop_routine, {});
     EXPECT_EQ(State(), 5u);

@@ -155,7 +155,7 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek8(w + 44), 1u);
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Calls(WinKindISetCursor_routine).at(0).r1, 0u);
+    ExpectCallsTo(WinKindISetCursor_routine, {{kWindowId, 0}, {kWindowId, 0}}); // with each redraw request
     EXPECT_EQ(Count(WinKindISet450_routine), 2u) << "at the opening's request and at the page's";
     EXPECT_EQ(Count(WindowCursorRequestVeneer_routine), 1u);
     EXPECT_EQ(coreFlags, (std::map<u32, u32>{{0x20000000, 1}, {0x40000000, 1}}));

@@ -210,6 +210,11 @@ TEST_F(NameEntryTest, OtherModes) {
     EXPECT_EQ(Peek8(w + 28), 0u) << "a full one-letter text: the last position";
     Plant32(kGlobals, 0);
     w = Prepare(0, "ABCDEFGHIJ");
+    // The confirmation gets the whole name, not a cut of it.
+    opened.clear();
+    Plant32(w + 4, 5);
+    CallChanging(NameEntryUpdate_routine, {kNoResultR0}, {At32(w + 4, 6)}); // the copy is on its stack
+    EXPECT_EQ(opened, std::vector<std::string>{"ABCDEFGHIJ"});
     Plant32(w + 4, 9);
     Run(NameEntryUpdate_routine);
     EXPECT_EQ(Peek8(w + 28), 9u);

@@ -90,7 +90,9 @@ protected:
 TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     PlantString(kString, "Hello");
     Plant32(kParams, 0x1234);
-    CallChanging(ScriptMsgSetTextPair_routine, {0xAA, 0xBB}, {At32(kRecord, 0xAA), At32(kRecord + 4, 0xBB)});
+    // Whole words: the pair is handed on as it was set.
+    CallChanging(ScriptMsgSetTextPair_routine, {0x8A01AA02, 0x9B03BB04},
+                 {At32(kRecord, 0x8A01AA02), At32(kRecord + 4, 0x9B03BB04)});
     Run(ScriptMsgWorkEnsure_routine);
     const u32 work = Work();
     ASSERT_NE(work, 0u);
@@ -121,8 +123,7 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     EXPECT_EQ(print[0].r2, work + 104);
     EXPECT_EQ(print[0].r3, work + 24);
     ASSERT_EQ(Calls(TextBoxPrinterPair_routine).size(), 1u) << "flag 0x20 hands the pair on";
-    EXPECT_EQ(Calls(TextBoxPrinterPair_routine)[0].r1, 0xAAu);
-    EXPECT_EQ(Calls(TextBoxPrinterPair_routine)[0].r2, 0xBBu);
+    ExpectCallsTo(TextBoxPrinterPair_routine, {{kBox, 0x8A01AA02, 0x9B03BB04}});
     EXPECT_EQ(Peek32(work + 16), 0u) << "the post is taken";
     EXPECT_EQ(Count(WinKindGSet_routine), 1u) << "no picture: the kind-G window is withdrawn";
     EXPECT_EQ(Peek8(win + 10), 0u);
@@ -194,7 +195,7 @@ TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
     EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {0}, {}), 1u) << "close requested";
     Put8(w2 + 1152, 0);
     // Rec16: a copy, or the defaults for null.
-    Fill(kRec16, 16, 0x33);
+    PlantDistinct(kRec16, 16, 0x33);
     CallChanging(ScriptMsgSetRec16_routine, {kRec16}, {{w2, Bytes(kRec16, 16)}});
     ClearCalls();
     CallChanging(ScriptMsgSetRec16_routine, {0}, {At16(w2, 0)});
@@ -246,7 +247,7 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(create[0].r3, kList);
     EXPECT_EQ(create[0].stack[0], 5u) << "bit 15: last argument 5";
     EXPECT_EQ(Peek32(work + 1132), 0x8001u | 0x20 | 0x41800) << "the flags are kept";
-    EXPECT_EQ(Calls(MenuCSetDrawArg_routine).at(0).r1, 2u);
+    ExpectCallsTo(MenuCSetDrawArg_routine, {{kMenu, 2}});
     EXPECT_EQ(Peek8(win), kMenu & 0xFF);
     EXPECT_EQ(Peek32(work + 1128), 0u);
     EXPECT_EQ(Count(TextBoxStepC_routine), 1u);
@@ -270,8 +271,9 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(Peek32(kRecord + 16), 0u) << "a new request clears the selection";
     Frame();
     ASSERT_EQ(Calls(MenuBCreateEx_routine).size(), 1u);
-    EXPECT_EQ(Calls(MenuBCreateEx_routine)[0].r1, 0x21u);
-    EXPECT_EQ(Calls(MenuBCreateEx_routine)[0].stack[0], 8u);
+    const fentest::Call plain = Calls(MenuBCreateEx_routine)[0];
+    EXPECT_EQ((std::vector<u32>{plain.r0, plain.r1, plain.r3, plain.stack[0]}),
+              (std::vector<u32>{0, 0x21, kList, 8}));
     EXPECT_EQ(Count(MenuCSetDrawArg_routine), 0u);
     EXPECT_EQ(templateWords, (std::vector<u32>{0x11223344, 0, 0, 16, 0x77, 0, 0, 0})) << "both stack templates";
     // Request 1 builds its menu from the list at +1136 with MenuBCreate.
@@ -279,7 +281,9 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Plant32(Work() + 1136, kList + 0x40), Plant32(Work() + 1128, 1);
     Frame();
     ASSERT_EQ(Calls(MenuBCreate_routine).size(), 1u);
-    EXPECT_EQ(Calls(MenuBCreate_routine)[0].r3, kList + 0x40);
+    const fentest::Call fromList = Calls(MenuBCreate_routine)[0];
+    EXPECT_EQ((std::vector<u32>{fromList.r0, fromList.r1, fromList.r3, fromList.stack[0]}),
+              (std::vector<u32>{0, 0x21, kList + 0x40, 8}));
     EXPECT_EQ(Count(MenuBCreateEx_routine), 0u);
     // A close request: step B, the picture withdrawn, closing.
     Call(ScriptMsgClose_routine, {});
@@ -291,7 +295,8 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
 }
 
 TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
-    Call(ScriptMsgPrintId_routine, {0x218, 0x125, kParams});
+    // Flags and text id are halfwords with the top bit set: both pass on unsigned.
+    Call(ScriptMsgPrintId_routine, {0x8218, 0x8125, kParams});
     Put16(Work(), 0x44);
     Frame();
     Answer(TextBoxBusy_routine, 1);
@@ -299,14 +304,13 @@ TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
     Frame(); // start; print by id; the printer waits (12): the picture is not updated yet
     const u32 work = Work();
     const u32 win = Windows();
-    EXPECT_EQ(Calls(TextBoxPrintId_routine).at(0).r2, 0x125u);
-    EXPECT_EQ(Calls(TextBoxPrintId_routine).at(0).r1, 0x218u);
+    ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 0x8218, 0x8125, work + 24}});
     EXPECT_EQ(Count(TextBoxPrinterPair_routine), 0u) << "flag 0x20 clear";
     EXPECT_EQ(Peek8(win + 10), 1u);
     EXPECT_EQ(Count(WinKindGUpdate_routine), 0u);
     Frame(); // now the picture follows
     ASSERT_EQ(Count(WinKindGUpdate_routine), 1u);
-    EXPECT_EQ(Calls(WinKindGUpdate_routine)[0].r1, work);
+    ExpectCallsTo(WinKindGUpdate_routine, {{kPicture, work}});
     EXPECT_EQ(Peek8(win + 10), 0u);
     // Commands 3 and 4 step the box.
     // Entry r0 other than the answer: each path sets it.

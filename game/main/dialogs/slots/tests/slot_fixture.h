@@ -45,7 +45,7 @@ protected:
         for (u32 pool : {0x020417A4u, 0x0204185Cu, 0x020418A0u, 0x020419F4u, 0x02041A3Cu}) Plant32(pool, kList);
         Plant32(0x0203FA5C, 0xFFFFFFF9); // the entity kind compared: -7
         PlantString(kFormat, "%c:%s");
-        Fill(kSummary, 96, 0xAA);
+        PlantDistinct(kSummary, 96, 0x5107); // a field read at its neighbour's offset shows
         Fill(kModule, 16, 0);
         Stub(RosterSlotContains_routine, [](u32*) { return inSlot; });
         Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });

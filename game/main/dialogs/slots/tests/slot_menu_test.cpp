@@ -152,6 +152,17 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E11", "E12", "E13"}));
     EXPECT_EQ(records, (std::vector<std::array<u32, 4>>{{10, 4, 0, 0}, {11, 4, 0, 0}, {12, 4, 0, 1}, {13, 4, 1, 0}}));
     EXPECT_EQ(Peek32(Work() + 168 + 8 * 4 + 4), 0xFFFFFFFFu) << "the row table's end";
+    // Outside the class map only id 138 itself dims (a halfword: 0x018A is another id).
+    for (u32 mode : {1u, 5u}) {
+        SCOPED_TRACE(mode);
+        Entries({{1, 138}, {1, 3}, {1, 12}, {1, 0x018A}});
+        for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5);
+        Open(mode);
+        EXPECT_EQ(records,
+                  (std::vector<std::array<u32, 4>>{{138, 4, 1, 0}, {3, 4, 0, 0}, {12, 4, 0, 1}, {0x018A, 4, 0, 0}}));
+    }
+    Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5);
     // Mode 4: capped count 0 dims; mode 2 with a team flag: the new entry loses mark B.
     Put8(kEntries + 8 * 2 + 6, 0);
     Put8(kSummary + 44, 1);
@@ -246,6 +257,12 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
             std::vector<fentest::ChangedBytes>{At16(w + 998, 0), At16(kModule + 2, static_cast<u32>(c.selAfter))});
         EXPECT_EQ(Sel(), c.selAfter) << c.what;
         EXPECT_EQ(Sounds(), c.sounds) << c.what;
+        // Select and Start play their own pool words' sounds at full volume; the others none of this kind.
+        const u32 poolSound = c.pressed == kKeyStart ? 0x02040FA0 : c.pressed == kKeySelect ? 0x02040F9C : 0;
+        if (poolSound != 0)
+            ExpectCallsTo(SndVeneer17c74_routine, {{0x01000000u | poolSound, 256}});
+        else
+            ExpectCallsTo(SndVeneer17c74_routine, {});
         EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;
     }
     EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";

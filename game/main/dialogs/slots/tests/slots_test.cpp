@@ -59,7 +59,7 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         inSlot = c.slot, selected = c.team, canJoin = c.join;
-        Fill(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
+        PlantDistinct(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
         ClearCalls();
         // The summary: no entity, the team flag, four entries (byte +1 untouched; the flag bits of the
         // kind; the capped count from the raw one), the kind flag and the kind; the formatted name and
@@ -130,7 +130,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Put16(q + 8, c.member);
-        Fill(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
+        PlantDistinct(kSummary, 96, 0xAA), Fill(kName, 16, 0x5C), Fill(kBits, 12, 0x5C);
         ClearCalls();
         // The entries take flags, id, capped and raw counts from the record, the kind's flag bits;
         // byte +1 stays.
@@ -172,7 +172,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     for (u32 i = 0; i < 34; i++) Put8(kEntityData + 292 + i, i + 1);
     PlantDistinct(kEntityData + 156, 12, 3);
     Stub(FormatKind1NameAlt_routine);
-    Fill(kSummary, 96, 0xAA), Fill(kSave, 34, 0x5C), Fill(kBits, 12, 0x5C);
+    PlantDistinct(kSummary, 96, 0xAA), Fill(kSave, 34, 0x5C), Fill(kBits, 12, 0x5C);
     ClearCalls();
     EXPECT_EQ(CallChanging(EntitySlotsStore_routine, {kEntity},
                            {At32(kSummary, kEntity),

@@ -51,7 +51,7 @@ protected:
         for (u32 pool : {0x02036430u, 0x02036434u, 0x02036438u, 0x02036678u, 0x0203667Cu, 0x02036680u})
             Plant32(pool, 0x01000000 | pool);
         // The request's block: end routine and its argument.
-        Fill(kBlock, 152, 0x11);
+        PlantDistinct(kBlock, 152, 0x11);
         Plant32(kBlock + 132, kEnd);
         Plant32(kBlock + 136, 0xA7);
         Fake(kEnd, [](u32* r) { log.push_back("end " + std::to_string(r[0]) + " " + std::to_string(r[1])); });
@@ -177,8 +177,8 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(
         CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 1, kBoxId), At8(w + 2, kMenuId), At32(w + 4, 3)}), 1u);
     EXPECT_EQ(log, (std::vector<std::string>{"close window", "print"}));
-    EXPECT_EQ(Calls(MenuAOpenTextIds_routine).at(0).r3, 0x01000000u | 0x02035CE0);
-    EXPECT_EQ(Calls(TextBoxPrintId_routine).at(0).r2, 0x01000000u | 0x02035CDC);
+    ExpectCallsTo(MenuAOpenTextIds_routine, {{0, 19, 0, 0x01000000u | 0x02035CE0}});
+    ExpectCallsTo(TextBoxPrintId_routine, {{kBoxId, 0x01000000u | 0x02035CD8, 0x01000000u | 0x02035CDC, 0}});
     // The answer: wait while the menu reports a result byte, then item 0 keeps the edit.
     windows.menuResult = 1;
     EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
@@ -304,7 +304,8 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
                                {At8(w, kValueWindow), At32(w + 4, 1), At32(w + 12, 0), At16(w + 20, 424),
                                 At32(w + 24, 16), At32(w + 176, 5)}),
                   1u);
-        EXPECT_EQ(Calls(MenuOptCreate_routine).at(0).stack[1], w + 176);
+        ExpectCallsTo(MenuOptCreate_routine,
+                      {{0x01000000 | 0x02036310, c.word | 0x1833, w + 12, 0x01000000 | 0x02036314, 9, w + 176}});
         // Previews: only a settled cursor with a new value; the previewed word follows it.
         windows.edited = 7, windows.cursor = 1;
         EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {}), 1u);
@@ -326,6 +327,13 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
             std::vector<std::string>(log.begin(), log.begin() + 4),
             (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
         EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != 5 ? 1u : 0u) << "asked only after a change";
+        // The question of this dialog: its own text and item list.
+        ExpectCallsTo(TextBoxPrintId_routine, result ? std::vector<fentest::ArgList>{{kBoxId, 0x01000000 | 0x02036318,
+                                                                                      0x01000000 | 0x0203631C, 0}}
+                                                     : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(MenuAOpenTextIds_routine,
+                      result ? std::vector<fentest::ArgList>{{0, 19, 0, 0x01000000 | 0x02036320}}
+                             : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(w + 164), c.confirmed && c.edited != 5 ? c.edited : 5u) << c.mode << c.word;
         EXPECT_EQ(Count(ProcParamSetDefault_routine), c.mode == 1 ? 1u : 0u);
         if (c.mode == 1) {

@@ -1,5 +1,7 @@
 // The printer's bracketed commands, one text per row, against hand-computed
 // pens, states and callback calls.
+#include <cstring>
+
 #include "game/main/text/printer/tests/printer_fixture.h"
 
 namespace text_test {
@@ -67,7 +69,20 @@ TEST_F(PrinterTest, GlyphCommands) {
     EXPECT_EQ(PenX(), 37) << "10 + 8 + 10, 1 for the empty repeat, 8 for the hidden A";
     const auto fonts = CallsTo(kCallbacks + pr::kFontFn);
     ASSERT_EQ(fonts.size(), 2u) << "after each named glyph, found or not";
-    EXPECT_EQ(fonts[0].r0, 0u);
+    EXPECT_EQ((std::vector<u32>{fonts[0].r0, fonts[1].r0}), (std::vector<u32>{0, 0})) << "the font, each time";
+    // A named glyph drawn is a character: the character delay follows it; one not found waits nothing.
+    // The whole step: the step count, the end state, the budget less the glyph drawn, the countdown,
+    // the cursor and code at the terminator, the pen after the glyph.
+    for (auto [text, drawn] : {std::pair{"[FNAME:UP]", true}, {"[FNAME:NONE]", false}}) {
+        SCOPED_TRACE(text);
+        Start(text, pr::kFlagFast);
+        SetField(pr::kCharDelay, 7);
+        EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kTextEnd),
+                                Word(pr::kBudget, drawn ? 1023 : 1024), Word(pr::kCountdown, drawn ? 7 : 0),
+                                Word(pr::kCursor, kPrinterText + static_cast<u32>(std::strlen(text))),
+                                At16(kPrinter + pr::kCode, 0), Word(pr::kPenX, drawn ? 18 : 10)}),
+                  pr::kTextEnd);
+    }
 
     // A repeated table glyph wraps before a glyph that would pass the limit.
     Start("[CX:80][LREP:3:3]", pr::kFlagFast);
@@ -115,8 +130,8 @@ TEST_F(PrinterTest, WaitAndSoundCommandsAndTheirBypass) {
     Step();
     const auto prompt = CallsTo(kCallbacks + pr::kPromptFn);
     ASSERT_FALSE(prompt.empty());
-    EXPECT_EQ(prompt.back().r1, 26u);
-    EXPECT_EQ(prompt.back().r2, 20u);
+    EXPECT_EQ((std::vector<u32>{prompt.back().r0, prompt.back().r1, prompt.back().r2}),
+              (std::vector<u32>{kUserWord, 26, 20}));
 }
 
 TEST_F(PrinterTest, PageBreakCommands) {
@@ -149,13 +164,14 @@ TEST_F(PrinterTest, PageBreakCommands) {
 }
 
 TEST_F(PrinterTest, RegionsHideTheirTextUntilClosed) {
-    Start("A[LOPEN:7]BC[LCLOSE]D", pr::kFlagFast);
+    // The value is 16 bits: 33031 is 0x8107, both bytes set.
+    Start("A[LOPEN:33031]BC[LCLOSE]D", pr::kFlagFast);
     EXPECT_EQ(Step(), pr::kTextEnd);
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'A'}, {34, 20, 'D'}}));
     EXPECT_EQ(Field(pr::kRegionCount), 1u);
     const u32 region = kPrinter + pr::kRegions;
     EXPECT_EQ(Peek8(region + pr::kRegionKind), 1u);
-    EXPECT_EQ(Peek16(region + pr::kRegionValue), 7u);
+    EXPECT_EQ(Peek16(region + pr::kRegionValue), 0x8107u);
     EXPECT_EQ(Peek32(region + pr::kRegionLeft), 18u);
     EXPECT_EQ(Peek32(region + pr::kRegionTop), 20u);
     EXPECT_EQ(Peek32(region + pr::kRegionRight), 33u);
@@ -164,8 +180,8 @@ TEST_F(PrinterTest, RegionsHideTheirTextUntilClosed) {
     EXPECT_EQ(Peek8(kPrinter + pr::kStyle), 'D');
     const auto styles = CallsTo(kCallbacks + pr::kStyleFn);
     ASSERT_EQ(styles.size(), 2u);
-    EXPECT_EQ(styles[0].r1, static_cast<u32>('T'));
-    EXPECT_EQ(styles[1].r1, static_cast<u32>('D'));
+    EXPECT_EQ((std::vector<u32>{styles[0].r0, styles[0].r1, styles[1].r0, styles[1].r1}),
+              (std::vector<u32>{kUserWord, 'T', kUserWord, 'D'}));
 
     // With flag 0x100 the text shows and closing the region ends it.
     Start("A[LOPEN:7]BC[LCLOSE]D", pr::kFlagFast | pr::kFlagRegionsShown);

@@ -8,6 +8,12 @@ namespace {
 TEST_F(PrinterTest, FastTextIsPlacedInOneStepWithLineBreaks) {
     Start("AB\nC", pr::kFlagFast);
     EXPECT_EQ(State(), pr::kNewPage);
+    // The callbacks may read the record: from a new page they see it printing.
+    std::vector<u32> statesSeen;
+    Stub(kCallbacks + pr::kDrawFn, [this, &statesSeen](u32* r) {
+        statesSeen.push_back(fen::Ld32(kPrinter + pr::kState));
+        r[0] = drawAdvance;
+    });
     // The whole step: the fast budget less three glyphs, the delay after the last one,
     // the pen after "C" on the second line, the cursor and code at the terminator.
     EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kTextEnd), Word(pr::kBudget, 1024 - 3),
@@ -15,6 +21,7 @@ TEST_F(PrinterTest, FastTextIsPlacedInOneStepWithLineBreaks) {
                             At16(kPrinter + pr::kCode, 0), Word(pr::kPenX, 18), Word(pr::kPenY, 36)}),
               pr::kTextEnd);
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'A'}, {18, 20, 'B'}, {10, 36, 'C'}}));
+    EXPECT_EQ(statesSeen, (std::vector<u32>(3, pr::kPrinting)));
     EXPECT_EQ(Count(pr::kNewPageFn), 1u);
     EXPECT_EQ(Count(pr::kStepEndFn), 1u);
     EXPECT_EQ(Field(pr::kStepCount), 1u);

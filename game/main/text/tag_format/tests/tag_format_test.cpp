@@ -190,51 +190,59 @@ TEST_F(TagFormatTest, SpeakerPrefixAndLineContinuation) {
     EXPECT_EQ(cut.text, "<B");
 }
 
-// Each keyword reaches its handler with the parameter-block words the tag selects:
-// P0 = 0x10 + i, A = 0x20 + i, B = 0x30 + i; n = 1 and m = 3 in "[kw:1:3]".
+// Each keyword reaches its handler with the parameter-block words the tag selects, whole
+// (every word here has its top bit and high halfword set); n = 1 and m = 3 in "[kw:1:3]".
 // Registers the handler does not take are not checked (-1).
 TEST_F(TagFormatTest, KeywordsRouteTheirArguments) {
     constexpr s32 kAny = -1;
+    const auto P = [](u32 i) { return static_cast<s32>(0x95D60010 + i); };
+    const auto A = [](u32 i) { return static_cast<s32>(0xA1B20020 + i); };
+    const auto B = [](u32 i) { return static_cast<s32>(0xB3C40030 + i); };
+    for (u32 i = 0; i < 4; i++) Plant32(kParams + 4 * i, static_cast<u32>(P(i)));
+    for (u32 i = 0; i < 5; i++) {
+        Plant32(kParams + 16 + 4 * i, static_cast<u32>(A(i)));
+        Plant32(kParams + 36 + 4 * i, static_cast<u32>(B(i)));
+    }
     const struct {
         const char* kw;
         u32 handler;
         s32 r1, r2, r3;
     } cases[] = {
-        {"aname", TextMappedNameByCode_routine.address, 0x21, kAny, kAny},
-        {"aitem", TextItemByCode_routine.address, 0x21, 0x31, 0},
-        {"bw7", TextNumberW7_routine.address, 0x31, kAny, kAny},
-        {"bw0", TextNumberW0A_routine.address, 0x31, kAny, kAny},
-        {"cvar", TextVarStringByCode_routine.address, 0x21, kAny, kAny},
-        {"ddef", TextDefNameByCode_routine.address, 0x21, 0x31, kAny},
-        {"eros", TextRosterCheckList_routine.address, 0x34, kAny, kAny},
-        {"ew0", TextNumberW0B_routine.address, 0x31, kAny, kAny},
-        {"fsig", TextSignedNumber_routine.address, 0x31, kAny, kAny},
+        {"aname", TextMappedNameByCode_routine.address, A(1), kAny, kAny},
+        {"aitem", TextItemByCode_routine.address, A(1), B(1), 0},
+        {"bw7", TextNumberW7_routine.address, B(1), kAny, kAny},
+        {"bw0", TextNumberW0A_routine.address, B(1), kAny, kAny},
+        {"cvar", TextVarStringByCode_routine.address, A(1), kAny, kAny},
+        {"ddef", TextDefNameByCode_routine.address, A(1), B(1), kAny},
+        {"eros", TextRosterCheckList_routine.address, B(4), kAny, kAny},
+        {"ew0", TextNumberW0B_routine.address, B(1), kAny, kAny},
+        {"fsig", TextSignedNumber_routine.address, B(1), kAny, kAny},
         {"gsel", TextBySelIndex_routine.address, kAny, kAny, kAny},
-        {"gshort", TextShortCodeByCode_routine.address, 0x21, kAny, kAny},
-        {"gw5", TextNumberW5_routine.address, 0x31, kAny, kAny},
-        {"gven", TextVeneer238e0_routine.address, 0x31, kAny, kAny},
+        {"gshort", TextShortCodeByCode_routine.address, A(1), kAny, kAny},
+        {"gw5", TextNumberW5_routine.address, B(1), kAny, kAny},
+        {"gven", TextVeneer238e0_routine.address, B(1), kAny, kAny},
         {"hero", TextCharacterName_routine.address, 60, kAny, kAny},
-        {"item", TextItemByCode_routine.address, 0x21, 0x31, 0x32},
-        {"kind", TextKindNameByCode_routine.address, 0x11, kAny, kAny},
-        {"name", TextNameByCode_routine.address, 0x11, kAny, kAny},
+        {"item", TextItemByCode_routine.address, A(1), B(1), B(2)},
+        {"kind", TextKindNameByCode_routine.address, P(1), kAny, kAny},
+        {"name", TextNameByCode_routine.address, P(1), kAny, kAny},
         {"nvar", TextVar49Name_routine.address, 2, kAny, kAny},
-        {"mname", TextNameOrBufferByCode_routine.address, 0x21, 0x31, kAny},
-        {"mrate", TextThresholdRepeatA_routine.address, 0x34, kAny, kAny},
-        {"mhalf", TextThresholdRepeatB_routine.address, 0x34, kAny, kAny},
+        {"mname", TextNameOrBufferByCode_routine.address, A(1), B(1), kAny},
+        {"mrate", TextThresholdRepeatA_routine.address, B(4), kAny, kAny},
+        {"mhalf", TextThresholdRepeatB_routine.address, B(4), kAny, kAny},
         {"p1", TextCharacterName_routine.address, 61, kAny, kAny},
         {"p2", TextCharacterName_routine.address, 62, kAny, kAny},
         {"p3", TextCharacterName_routine.address, 63, kAny, kAny},
-        {"poff", TextCopyByOffsetA_routine.address, 0x21, kAny, kAny},
-        {"roff", TextFormatByOffset_routine.address, 0x21, kAny, kAny},
-        {"rcopy", TextCopyByOffsetB_routine.address, 0x21, kAny, kAny},
+        {"poff", TextCopyByOffsetA_routine.address, A(1), kAny, kAny},
+        {"roff", TextFormatByOffset_routine.address, A(1), kAny, kAny},
+        {"rcopy", TextCopyByOffsetB_routine.address, A(1), kAny, kAny},
         {"sitem", TextItemByCode_routine.address, 0x50001, 0, 0},
-        {"toff", TextCopyByOffsetC_routine.address, 0x21, kAny, kAny},
-        {"tname", TextNameOrBufferB_routine.address, 0x21, kAny, kAny},
-        {"tfwd", TextForwardByCode_routine.address, 0x21, kAny, kAny},
-        {"vpad", TextNumberPadded_routine.address, 0x31, 3, kAny},
-        {"vitem", TextItemByCode_routine.address, 0x21, 0x31, 0},
-        {"woff", TextCopyByOffsetD_routine.address, 0x11, kAny, kAny},
-        {"wcopy", TextCopyByOffsetE_routine.address, 0x21, kAny, kAny},
+        {"toff", TextCopyByOffsetC_routine.address, A(1), kAny, kAny},
+        {"tname", TextNameOrBufferB_routine.address, A(1), kAny, kAny},
+        {"tfwd", TextForwardByCode_routine.address, A(1), kAny, kAny},
+        {"vpad", TextNumberPadded_routine.address, B(1), 3, kAny},
+        {"vitem", TextItemByCode_routine.address, A(1), B(1), 0},
+        {"woff", TextCopyByOffsetD_routine.address, P(1), kAny, kAny},
+        {"wcopy", TextCopyByOffsetE_routine.address, A(1), kAny, kAny},
     };
     Speaker("");
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@ protected:
             printer = r[2];
             EXPECT_EQ(r[0], r[2] + kPrinterEngine);
             EXPECT_EQ(r[3], 19u);
+            EXPECT_EQ(Bytes(r[1], kTemplateSize), Bytes(template_, kTemplateSize)) << "the whole template copied";
             log.push_back("setup " + std::to_string(RecompRead32(r[1])) + " " +
                           std::to_string(RecompRead32(r[1] + 80)) + " w" +
                           std::to_string(static_cast<s8>(RecompRead8(r[2]))) + " c" +
@@ -54,10 +55,13 @@ protected:
             log.push_back("run");
             return r[0];
         });
-        const u32 tmpl = Reserve(kTemplateSize);
-        for (u32 i = 0; i < kTemplateSize; i += 4) Plant32(tmpl + i, 1000 + i);
+        // Distinct bytes, the two words the log names aside.
+        const u32 tmpl = template_ = Reserve(kTemplateSize);
+        PlantDistinct(tmpl, kTemplateSize, 21);
+        Plant32(tmpl, 1000), Plant32(tmpl + 80, 1080);
         Plant32(0x02025EE4, tmpl);
     }
+    u32 template_ = 0;
 };
 
 TEST_F(TextPrinterTest, InitSetsWindowColoursAndHandsTheTemplateCopy) {
