@@ -86,7 +86,8 @@ TEST_F(EngineThreadTest, EachWakeUpIsOneTickAndTheNotesOfATickGoOutInIt) {
 }
 
 TEST_F(EngineThreadTest, TheLiveInputIsPumpedOnlyWhileTheVariableIsSet) {
-    const u32 live = kEngineData + 0x3000;
+    // Low halfword 0: only the variable's upper half says it is set.
+    const u32 live = 0x022B0000;
     Fill(live, 160, 0);
     Plant32(live + kLiPlayer, player);
     PlantBytes(live + kLiRing, {0x90, 60, 100});

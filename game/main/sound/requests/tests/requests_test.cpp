@@ -227,7 +227,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         {"play A",
          SndReqPlayA_routine.address,
          {7},
-         [] {},
+         [&] { Wr16(kReqState + kVolumeA, 0x0190); }, // not the full volume the play puts there
          {3, 7, 256, 0, X},
          {{kRequestedA, 7}, {kPlayingA, 7}, {kVolumeA, 256}}},
         {"play A: already playing",
@@ -265,7 +265,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         {"play B",
          SndReqPlayB_routine.address,
          {9},
-         [] {},
+         [&] { Wr16(kReqState + kVolumeB, 0x0190); },
          {7, 9, 256, 0, X},
          {{kRequestedB, 9}, {kPlayingB, 9}, {kVolumeB, 256}}},
         {"play B: already playing",
@@ -330,12 +330,18 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         std::vector<u32> state;
         for (u32 o = 0; o < 16; o += 2) state.push_back(Rd16(kReqState + o));
         for (const auto& f : c.record) state[f.first / 2] = f.second;
+        MemoryWatch watch = WatchMemory();
         OnGame([&] {
             u32* r = recomp.regs;
             for (size_t i = 0; i < c.args.size(); i++) r[i] = c.args[i];
             r[fen::LR] = fen::kFallbackReturn;
             RecompCallAddress(c.builder);
         });
+        // Nothing outside the slots, the pending marks and the record (checked below) changes.
+        std::vector<ChangedBytes> rows = watch.AsLeftWithin(
+            {{kPool, kPool + request::kSlots * request::kSize}, {kPendingCommit, kPendingPost + 1}});
+        for (u32 o = 0; o < 16; o += 2) rows.push_back(At16(kReqState + o, state[o / 2]));
+        watch.ExpectChanges(rows);
         const auto sent = Sent();
         if (c.sent.empty()) {
             EXPECT_TRUE(sent.empty());
