@@ -172,8 +172,10 @@ TEST_F(TallyTest, FlagSetAndWordE) {
 }
 
 TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
+    // Values apart only in their low halfword: the whole words are compared.
+    constexpr u32 K = 0x00A70000;
     auto plant = [&] {
-        const u32 v[] = {50, 40, 30, 20, 10};
+        const u32 v[] = {K + 50, K + 40, K + 30, K + 20, K + 10};
         for (u32 i = 0; i < 5; i++) Plant32(kBlock + kTallyBest + 4 * i, v[i]);
     };
     auto best = [&] {
@@ -185,11 +187,12 @@ TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
         u32 v;
         s32 rank;
         std::vector<u32> after;
-    } cases[] = {{35, 2, {50, 40, 35, 30, 20}},
-                 {10, -1, {50, 40, 30, 20, 10}},
-                 {60, 0, {60, 50, 40, 30, 20}},
-                 {11, 4, {50, 40, 30, 20, 11}},
-                 {0x80000000, 0, {0x80000000, 50, 40, 30, 20}}};
+    } cases[] = {{K + 35, 2, {K + 50, K + 40, K + 35, K + 30, K + 20}},
+                 {K + 10, -1, {K + 50, K + 40, K + 30, K + 20, K + 10}},
+                 {K + 60, 0, {K + 60, K + 50, K + 40, K + 30, K + 20}},
+                 {K + 11, 4, {K + 50, K + 40, K + 30, K + 20, K + 11}},
+                 {60, -1, {K + 50, K + 40, K + 30, K + 20, K + 10}}, // a larger low halfword only
+                 {0x80000000, 0, {0x80000000, K + 50, K + 40, K + 30, K + 20}}};
     for (const Case& c : cases) {
         plant();
         std::vector<ChangedBytes> want;
@@ -281,9 +284,7 @@ TEST_F(TallyRecountTest, KindListMarksTheEntryAKindMatches) {
         Leaves([&] { Call(TallyKindListMark_routine, {c.kind}); }, {}); // the flag set is a spy
         const auto set = CallsTo(FlagBitSet_routine.address);
         ASSERT_EQ(set.size(), c.flag < 0 ? 0u : 1u) << c.kind;
-        if (c.flag >= 0) {
-            EXPECT_EQ(set[0].r0, static_cast<u32>(c.flag)) << c.kind;
-        }
+        if (c.flag >= 0) ExpectCallsTo(FlagBitSet_routine, {{static_cast<u32>(c.flag)}});
     }
 }
 
