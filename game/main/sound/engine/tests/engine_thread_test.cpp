@@ -67,8 +67,8 @@ TEST_F(EngineThreadTest, EachWakeUpIsOneTickAndTheNotesOfATickGoOutInIt) {
     EXPECT_EQ(sleeps, 4u);
     EXPECT_EQ(Peek32(kBlock + kBlkTicks), 43u);
     EXPECT_EQ(Peek32(kSeq + kSqSteps), 6u);
-    EXPECT_EQ(CountOf(SysArm7CmdWait_routine.address), 3u);
-    EXPECT_EQ(CountOf(SysArm7CmdFlush_routine.address), 3u);
+    ExpectCallsTo(SysArm7CmdWait_routine, {{0}, {0}, {0}});
+    ExpectCallsTo(SysArm7CmdFlush_routine, {{0}, {0}, {0}});
     EXPECT_EQ(CountOf(SysRegRead16B_routine.address), 0u) << "the meter is off";
     // The first tick: wait, the note's commands, flush.
     const std::vector<u32> order = CallOrder();
