@@ -627,7 +627,7 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
         EXPECT_EQ(std::vector<u32>(regs, regs + h.args.size()), h.args) << std::hex << h.handler;
     }
     // Kind 4 waits for C and A (both idle now), kind 8 would wait for B.
-    EXPECT_EQ(CallsTo(SndClientPlayA_routine.address).size(), 2u);
+    ExpectCallsTo(SndClientPlayA_routine, {{0x8100, 0x300, 0x200}, {0x810E, 0x30E, 0x20E}});
     for (u32 i = 0; i < std::size(kinds); i++) EXPECT_EQ(Rd(Slot(i)), 0u) << "every slot given back: " << i;
     EXPECT_EQ(tokens, static_cast<int>(std::size(kinds)));
     // Frames: 3 waiting for C, one after each start (3, 7, 11, 13, 14, 4).
