@@ -108,6 +108,50 @@ TEST_F(ChannelCommandsTest, MasksAndManagerBytesGoOutOnceAndAreCleared) {
     EXPECT_EQ(TakePosts(), (std::vector<Post>{{12, 0, 0, 0x10, 0}, {13, 0, 0x02, 0, 0}}));
     Commands();
     EXPECT_TRUE(TakePosts().empty());
+
+    // Any one of the start or stop sources alone sends its command; the bytes
+    // are u8 and go out as they are (bit 7 set), each cleared on its own.
+    // clang-format off
+    struct Case {
+        u32 startMask, unitStart, alarmStart, stopA, stopB, unitStop, alarmStop;
+        std::vector<Post> expected;
+    } cases[] = {
+        {0x8004, 0, 0, 0, 0, 0, 0, {{12, 0x8004, 0, 0, 0}}},
+        {0, 0x83, 0, 0, 0, 0, 0, {{12, 0, 0x83, 0, 0}}},
+        {0, 0, 0x90, 0, 0, 0, 0, {{12, 0, 0, 0x90, 0}}},
+        {0, 0, 0, 0x8010, 0, 0, 0, {{13, 0x8010, 0, 0, 0}}},
+        {0, 0, 0, 0, 0x8200, 0, 0, {{13, 0x8200, 0, 0, 0}}},
+        {0, 0, 0, 0x0110, 0x8200, 0, 0, {{13, 0x8310, 0, 0, 0}}},
+        {0, 0, 0, 0, 0, 0x81, 0, {{13, 0, 0x81, 0, 0}}},
+        {0, 0, 0, 0, 0, 0, 0x90, {{13, 0, 0, 0x90, 0}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        PlantEngine();
+        Put16(kHeader + kHdrStarted, 0x4001); // last tick's
+        Put16(kHeader + kHdrStartMask, c.startMask), Put8(kBlock + kBlkUnitStart, c.unitStart);
+        Put8(kBlock + kBlkAlarmStart, c.alarmStart);
+        Put16(kHeader + kHdrStopMaskA, c.stopA), Put16(kHeader + kHdrStopMaskB, c.stopB);
+        Put8(kBlock + kBlkUnitStop, c.unitStop), Put8(kBlock + kBlkAlarmStop, c.alarmStop);
+        MemoryWatch watch = WatchMemory();
+        Commands();
+        std::vector<ChangedBytes> rows = {At16(kHeader + kHdrStarted, c.startMask),
+                                          At16(kHeader + kHdrStartMask, 0),
+                                          At8(kBlock + kBlkUnitStart, 0),
+                                          At8(kBlock + kBlkAlarmStart, 0),
+                                          At16(kHeader + kHdrStopMaskA, 0),
+                                          At16(kHeader + kHdrStopMaskB, 0),
+                                          At8(kBlock + kBlkUnitStop, 0),
+                                          At8(kBlock + kBlkAlarmStop, 0)};
+        // A stopped alarm's messages on their way are cancelled: its slot's sequence (+8 of 12) moves on.
+        for (u32 n = 0; n < 8; n++)
+            if (c.alarmStop >> n & 1)
+                rows.push_back(At8(kSlots + n * 12 + 8, watch.Before(kSlots + n * 12 + 8) + 1u));
+        watch.ExpectChanges(rows);
+        EXPECT_EQ(TakePosts(), c.expected)
+            << std::hex << c.startMask << " " << c.unitStart << " " << c.alarmStart << " " << c.stopA << " "
+            << c.stopB << " " << c.unitStop << " " << c.alarmStop;
+    }
 }
 
 TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {

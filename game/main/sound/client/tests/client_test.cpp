@@ -202,14 +202,12 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     EXPECT_EQ(Rd(kClient + kBankFileA), kBlocks);
     EXPECT_EQ(Rd(kClient + kBankFileA + kBufferSize), 0x41u);
     EXPECT_EQ(Rd(kClient + kSongFileA), kBlocks + 0x1000);
-    ASSERT_FALSE(CallsTo(SndInstBankRegister_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndInstBankRegister_routine.address)[0].r0, kBlocks);
+    ExpectCallsTo(SndInstBankRegister_routine.address, {{kBlocks, 0, 0}});
     EXPECT_EQ(Rd(kClient + kBankA), 0x21u);
     EXPECT_EQ(Rd(kClient + kSamplesSizeA), 0x300u);
     EXPECT_EQ(Rd(kClient + kSamplesA), kBlocks + 0x2000);
-    const auto loads = CallsTo(SndInstBankLoad_routine.address);
-    ASSERT_EQ(loads.size(), 2u);
-    EXPECT_EQ(loads[1].r1, kBlocks + 0x2000) << "the samples go to the buffer";
+    // Sized first, then the samples go to the buffer.
+    ExpectCallsTo(SndInstBankLoad_routine.address, {{0x21, 0}, {0x21, kBlocks + 0x2000}});
     EXPECT_EQ(frames, 1 + 4) << "one frame, then one a frame until the worker is done";
     ExpectCallsTo(SndDedicatedOpen_routine.address, {{kBlocks + 0x1000}});
     ExpectCallsTo(SndDedicatedSetHandler_routine.address, {{0x10001, kHandler, 0}}); // the opened handle
@@ -307,10 +305,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
                             At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
                             At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying), At16(kClient + kIdC, 0)});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank0", "c/song"})) << "ids above 13 play id 0";
-    auto stops = CallsTo(SndDedicatedStop_routine.address);
-    ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].r0, 0x10009u) << "A stopped at once";
-    EXPECT_EQ(stops[0].r1, 0u);
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}}); // A stopped at once
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying) << "A keeps its slot";
     EXPECT_EQ(Rd16(kClient + kIdA), 5u);
     EXPECT_EQ(Rd(kClient + kCActive), 1u);
@@ -324,8 +319,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
 
     // Stop C with 60 frames: a fade; the update ends it later (nothing of the state block changes).
     RunChanging(SndClientStopC_routine.address, {60}, {});
-    ASSERT_FALSE(CallsTo(SndDedicatedStop_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndDedicatedStop_routine.address).back().r1, 1000u);
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {firstC, 1000}});
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 
     // A second C: the first is stopped, waited for and released; A stays held.
@@ -333,14 +327,11 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     onFrame = [&](int) { dedicatedState[firstC] = 0; };
     Run(SndClientPlayC_routine.address, {4, 0, 128});
     EXPECT_EQ(frames, 1);
-    ASSERT_FALSE(CallsTo(SndDedicatedClose_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address)[0].r0, firstC);
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{firstC}});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank4", "c/song"}));
     EXPECT_EQ(Rd16(kClient + kIdC), 4u);
     EXPECT_EQ(Rd(kClient + kCActive), 1u);
-    stops = CallsTo(SndDedicatedStop_routine.address);
-    ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].r0, firstC) << "A not stopped again";
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{firstC, 0}}); // A not stopped again
 
     // A C whose player could not be opened has nothing to wait for.
     Wr(kClient + kHandleC, static_cast<u32>(-73));
@@ -562,8 +553,12 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
                                                         {Rd(kClient + kSeqInstFiles + 8 + kBufferData), 0, 0}});
     EXPECT_EQ(Rd(kClient + kSeqHandle), (3u << 16) + kLoadedSlot);
     ASSERT_EQ(CallsTo(SndBankEntryList_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SndBankEntryList_routine.address)[0].r0, (3u << 16) + kLoadedSlot);
-    EXPECT_EQ(CallsTo(SndBankEntryList_routine.address)[0].r2, 4u);
+    const auto list = CallsTo(SndBankEntryList_routine.address)[0];
+    EXPECT_EQ(list.r0, (3u << 16) + kLoadedSlot);
+    EXPECT_EQ(list.r2, 4u);
+    // The four halfwords are the caller's own frame's.
+    EXPECT_GE(list.r1, list.sp);
+    EXPECT_LE(list.r1 + 8, kStackTop);
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0203}), 1u);

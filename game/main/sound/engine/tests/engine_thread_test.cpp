@@ -67,8 +67,8 @@ TEST_F(EngineThreadTest, EachWakeUpIsOneTickAndTheNotesOfATickGoOutInIt) {
     EXPECT_EQ(sleeps, 4u);
     EXPECT_EQ(Peek32(kBlock + kBlkTicks), 43u);
     EXPECT_EQ(Peek32(kSeq + kSqSteps), 6u);
-    EXPECT_EQ(CountOf(SysArm7CmdWait_routine.address), 3u);
-    EXPECT_EQ(CountOf(SysArm7CmdFlush_routine.address), 3u);
+    ExpectCallsTo(SysArm7CmdWait_routine, {{0}, {0}, {0}});
+    ExpectCallsTo(SysArm7CmdFlush_routine, {{0}, {0}, {0}});
     EXPECT_EQ(CountOf(SysRegRead16B_routine.address), 0u) << "the meter is off";
     // The first tick: wait, the note's commands, flush.
     const std::vector<u32> order = CallOrder();
@@ -86,7 +86,8 @@ TEST_F(EngineThreadTest, EachWakeUpIsOneTickAndTheNotesOfATickGoOutInIt) {
 }
 
 TEST_F(EngineThreadTest, TheLiveInputIsPumpedOnlyWhileTheVariableIsSet) {
-    const u32 live = kEngineData + 0x3000;
+    // Low halfword 0: only the variable's upper half says it is set.
+    const u32 live = 0x022B0000;
     Fill(live, 160, 0);
     Plant32(live + kLiPlayer, player);
     PlantBytes(live + kLiRing, {0x90, 60, 100});

@@ -83,7 +83,7 @@ TEST_F(PlayersTest, DestroyUnlinksReturnsNotesAndFreesAndAStrangerLeavesTheListA
     EXPECT_EQ(PlayerList(), (std::vector<u32>{a, c}));
     EXPECT_EQ(FreeNotes(), kNotePool);
     EXPECT_EQ(frees, (std::vector<u32>{b}));
-    EXPECT_EQ(callLog.Count(SndEngBlockStopTracks_routine.address), 1u);
+    ExpectCallsTo(SndEngBlockStopTracks_routine, {{b}}); // the player's own tracks stopped
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
 
     const u32 stranger = kEngineData + 0x800;

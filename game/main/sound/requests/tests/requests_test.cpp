@@ -227,7 +227,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         {"play A",
          SndReqPlayA_routine.address,
          {7},
-         [] {},
+         [&] { Wr16(kReqState + kVolumeA, 0x0190); }, // not the full volume the play puts there
          {3, 7, 256, 0, X},
          {{kRequestedA, 7}, {kPlayingA, 7}, {kVolumeA, 256}}},
         {"play A: already playing",
@@ -265,7 +265,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         {"play B",
          SndReqPlayB_routine.address,
          {9},
-         [] {},
+         [&] { Wr16(kReqState + kVolumeB, 0x0190); },
          {7, 9, 256, 0, X},
          {{kRequestedB, 9}, {kPlayingB, 9}, {kVolumeB, 256}}},
         {"play B: already playing",
@@ -330,12 +330,18 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
         std::vector<u32> state;
         for (u32 o = 0; o < 16; o += 2) state.push_back(Rd16(kReqState + o));
         for (const auto& f : c.record) state[f.first / 2] = f.second;
+        MemoryWatch watch = WatchMemory();
         OnGame([&] {
             u32* r = recomp.regs;
             for (size_t i = 0; i < c.args.size(); i++) r[i] = c.args[i];
             r[fen::LR] = fen::kFallbackReturn;
             RecompCallAddress(c.builder);
         });
+        // Nothing outside the slots, the pending marks and the record (checked below) changes.
+        std::vector<ChangedBytes> rows = watch.AsLeftWithin(
+            {{kPool, kPool + request::kSlots * request::kSize}, {kPendingCommit, kPendingPost + 1}});
+        for (u32 o = 0; o < 16; o += 2) rows.push_back(At16(kReqState + o, state[o / 2]));
+        watch.ExpectChanges(rows);
         const auto sent = Sent();
         if (c.sent.empty()) {
             EXPECT_TRUE(sent.empty());
@@ -488,10 +494,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
         ASSERT_EQ(calls.size(), 1u) << std::hex << c.veneer;
         const bool table = c.veneer == SndPlayFromIdTable_routine.address;
         const bool volume = table || c.veneer == SndVeneer17c80_routine.address;
-        EXPECT_EQ(calls[0].r0, table ? 0x3F13u : 3u) << std::hex << c.veneer;
-        EXPECT_EQ(calls[0].r1, volume ? 256u : 20u);
-        EXPECT_EQ(calls[0].r2, 300u);
-        EXPECT_EQ(calls[0].r3, 4000u);
+        ExpectCallsTo(target, {{table ? 0x3F13u : 3u, volume ? 256u : 20u, 300, 4000}});
         EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns straight to the caller";
         EXPECT_EQ(out, calls[0].r0 + calls[0].r1 + 4300) << "the target's result";
     }
@@ -624,7 +627,7 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
         EXPECT_EQ(std::vector<u32>(regs, regs + h.args.size()), h.args) << std::hex << h.handler;
     }
     // Kind 4 waits for C and A (both idle now), kind 8 would wait for B.
-    EXPECT_EQ(CallsTo(SndClientPlayA_routine.address).size(), 2u);
+    ExpectCallsTo(SndClientPlayA_routine, {{0x8100, 0x300, 0x200}, {0x810E, 0x30E, 0x20E}});
     for (u32 i = 0; i < std::size(kinds); i++) EXPECT_EQ(Rd(Slot(i)), 0u) << "every slot given back: " << i;
     EXPECT_EQ(tokens, static_cast<int>(std::size(kinds)));
     // Frames: 3 waiting for C, one after each start (3, 7, 11, 13, 14, 4).
@@ -794,28 +797,30 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
                         slots);
     // The manager: a 64 KiB heap, the timer tick at priority 4, channels 0 to 15.
     ASSERT_FALSE(CallsTo(MemAlloc_routine.address).empty());
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, 0x10000u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(MemAlloc_routine.address)[0].r0, CallsTo(MemAlloc_routine.address)[0].r1}),
+              (std::vector<u32>{0x10000, 2}));
     EXPECT_EQ(Rd(poolRecord), 0x02360000u);
     EXPECT_EQ(Rd(poolRecord + 4), 0x77u);
     ASSERT_FALSE(CallsTo(SndMgrParamsSetHeap_routine.address).empty());
     const auto heap = CallsTo(SndMgrParamsSetHeap_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{heap.r1, heap.r2}), (std::vector<u32>{0x02360000, 0x10000}));
     ASSERT_FALSE(CallsTo(SndMgrParamsSetTick_routine.address).empty());
-    const auto tick = CallsTo(SndMgrParamsSetTick_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{tick.r1, tick.r2}), (std::vector<u32>{0, 4}));
-    ASSERT_FALSE(CallsTo(SndMgrParamsSetChannels_routine.address).empty());
-    const auto channels = CallsTo(SndMgrParamsSetChannels_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{channels.r1, channels.r2}), (std::vector<u32>{0, 15}));
-    ASSERT_FALSE(CallsTo(SndMgrInit_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndMgrInit_routine.address)[0].r0, heap.r0) << "the same parameter block";
+    // All on the same parameter block.
+    ExpectCallsTo(SndMgrParamsSetTick_routine.address, {{heap.r0, 0, 4}});
+    ExpectCallsTo(SndMgrParamsSetChannels_routine.address, {{heap.r0, 0, 15}});
+    ExpectCallsTo(SndMgrInit_routine.address, {{heap.r0}});
     EXPECT_EQ(Rd(clientMutex + 32), 4u) << "the client mutex's ceiling";
     // The resident banks and the client's state.
     EXPECT_EQ(Rd(client + client::kInstBank3F), 0x21u);
     EXPECT_EQ(Rd(client + client::kSlot3F), 0x31u);
     EXPECT_EQ(Rd(client + client::kInstBank01), 0x23u);
     EXPECT_EQ(Rd(client + client::kSlot01), 0x33u);
-    ASSERT_FALSE(CallsTo(SndInstBankRegister_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndInstBankRegister_routine.address)[0].r0, 0x02350010u) << "the loaded file's data";
+    // Each from its loaded file's data, with no destination.
+    const auto registered = CallsTo(SndInstBankRegister_routine.address);
+    ASSERT_EQ(registered.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{registered[0].r0, registered[0].r1, registered[0].r2}),
+              (std::vector<u32>{0x02350010, 0, 0}));
+    EXPECT_EQ((std::vector<u32>{registered[1].r1, registered[1].r2}), (std::vector<u32>{0, 0}));
     EXPECT_EQ(Rd(client + client::kBankA), 3u) << "the sample file's id";
     EXPECT_EQ(Rd16(client + client::kIdA), kNoSong);
     EXPECT_EQ(Rd16(client + client::kIdB), kNoSong);
@@ -847,10 +852,8 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[2].r0, tasks[2].r1}),
               (std::vector<u32>{0x02330000, 0x02340000, 0x02330200, 0x02340200}));
-    ASSERT_FALSE(CallsTo(TaskStart_routine.address).empty());
-    EXPECT_EQ(CallsTo(TaskStart_routine.address)[0].r0, 0x02330000u) << "the update task";
-    ASSERT_FALSE(CallsTo(PrioMutexSetCeiling_routine.address).empty());
-    EXPECT_EQ(CallsTo(PrioMutexSetCeiling_routine.address)[0].r1, 8u);
+    ExpectCallsTo(TaskStart_routine.address, {{0x02330000}}); // the update task
+    ExpectCallsTo(PrioMutexSetCeiling_routine.address, {{kMutex, 8}});
     EXPECT_EQ(Rd8(taskBlock + 1), 1u);
     // The record of the players.
     for (u32 field : {request::kRequestedA, request::kPlayingA, request::kRequestedB, request::kPlayingB})

@@ -150,10 +150,23 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), closes + 1);
     EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x1000u);
     EXPECT_EQ(Rd(kThreadPart + mgr::kProgressRoutine), 0x02310400u);
-    // A second file is appended.
-    file.id = 4;
-    EXPECT_EQ(OpenSamples(file, 0x20), 4u);
-    EXPECT_EQ(Rd(rec + sample::kNext), RunLocked(SndSampleFileById_routine.address, {4}));
+    // A second file is appended: its u16 id has the top bit set and is no error.
+    file.id = 0x8004;
+    EXPECT_EQ(OpenSamples(file, 0x20), 0x8004u);
+    const u32 second = RunLocked(SndSampleFileById_routine.address, {0x8004});
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(Rd(rec + sample::kNext), second);
+    EXPECT_EQ(Rd16(second + sample::kId), 0x8004u);
+    // Id 0 is a file like any other: listed third, its file kept open.
+    file.id = 0;
+    const u32 closesBefore = static_cast<u32>(CallsTo(FsFileClose_routine.address).size());
+    EXPECT_EQ(OpenSamples(file, 0x20), 0u);
+    const u32 third = RunLocked(SndSampleFileById_routine.address, {0});
+    ASSERT_NE(third, 0u);
+    EXPECT_EQ(Rd(second + sample::kNext), third);
+    EXPECT_EQ(Rd16(third + sample::kId), 0u);
+    EXPECT_NE(Rd(third + sample::kFile), 0u) << "the record's file stays open";
+    EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), closesBefore + 1) << "only the header's file object";
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 

@@ -335,7 +335,10 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
                              At32(q + 20 + kQueueSize, 0), At32(q + 20 + kQueueSource, kFile),
                              At32(q + 20 + kQueueDest, 0), At32(q + 20 + kQueueMode, 1), At32(q + 20 + kQueueArg, 0),
                              At16(set + kSetQueueCount, 2)});
+        ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r1, kName);
         EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 15u);
+        ExpectCallsTo(BgMapMarkDirty_routine, {{Peek32(set + 80)}});
         ASSERT_EQ(cells.size(), 32 * c.rows);
         for (const Cell& cell : cells) {
             const u32 y = cell.y, x = cell.x;
@@ -347,9 +350,7 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
         ASSERT_EQ(colours.size(), c.colours);
         for (u32 i = 0; i < c.colours; i++)
             EXPECT_EQ(colours[i], (Colour{set + 500, c.bank * 16 + i, 0xC0000000 | i}));
-        EXPECT_EQ(CallsTo(BgMapMarkDirty_routine.address).size(), 1u);
-        ASSERT_EQ(CallsTo(PaletteWorkMarkPending_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(PaletteWorkMarkPending_routine.address)[0].r0, set + 500);
+        ExpectCallsTo(PaletteWorkMarkPending_routine, {{set + 500}});
         // The file block is released by the commit.
         Call(DisplaySetCommit_routine, {});
         EXPECT_EQ(frees, std::vector<u32>{kFile});

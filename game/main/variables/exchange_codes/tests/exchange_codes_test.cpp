@@ -47,15 +47,41 @@ protected:
         Plant32(0x0204DF50, kShortOrder), Plant32(0x0204DE74, kShortOrder);
         Fake<CodeScramble_routine.address>([this](u32* r) { Keystream(r[0], r[1], r[2], +1); });
         Fake<CodeDescramble_routine.address>([this](u32* r) { Keystream(r[0], r[1], r[2], -1); });
-        Fake<StateEntryWriteCompact_routine.address>([](u32* r) { state2test::StreamWrite(r[0], r[1], kLongBits); });
-        Fake<StateEntryReadCompact_routine.address>([](u32* r) { state2test::StreamRead(r[0], r[1], kLongBits); });
-        Fake<Entry32Write_routine.address>([](u32* r) { state2test::StreamWrite(r[0], r[1], kShortBits); });
-        Fake<Entry32Read_routine.address>([](u32* r) { state2test::StreamRead(r[0], r[1], kShortBits); });
+        // The payload writers and readers get a fresh stream over exactly the payload (32 or 17
+        // bytes), the record the code routine was given (encoded from kEntry, decoded into
+        // kBack), and the scene record's flag 1.
+        Fake<StateEntryWriteCompact_routine.address>([this](u32* r) {
+            FreshStream(r[0], 32);
+            EXPECT_EQ(r[1], kEntry);
+            state2test::StreamWrite(r[0], r[1], kLongBits);
+        });
+        Fake<StateEntryReadCompact_routine.address>([this](u32* r) {
+            FreshStream(r[0], 32);
+            EXPECT_EQ(r[1], kBack);
+            state2test::StreamRead(r[0], r[1], kLongBits);
+        });
+        Fake<Entry32Write_routine.address>([this](u32* r) {
+            FreshStream(r[0], 17);
+            EXPECT_EQ(r[1], kEntry);
+            EXPECT_EQ(r[2], 1u);
+            state2test::StreamWrite(r[0], r[1], kShortBits);
+        });
+        Fake<Entry32Read_routine.address>([this](u32* r) {
+            FreshStream(r[0], 17);
+            EXPECT_EQ(r[1], kBack);
+            EXPECT_EQ(r[2], 1u);
+            state2test::StreamRead(r[0], r[1], kShortBits);
+        });
         Fake<Crc32Buffer_routine.address>([](u32* r) {
             std::vector<u8> b(r[1]);
             for (u32 i = 0; i < r[1]; i++) b[i] = static_cast<u8>(RecompRead8(r[0] + i));
             return Crc32(b);
         });
+    }
+    void FreshStream(u32 stream, u32 bytes) {
+        EXPECT_EQ(RecompRead32(stream + 4), RecompRead32(stream + 0) + bytes) << "the stream's end";
+        EXPECT_EQ(RecompRead32(stream + 8), 0u);
+        EXPECT_EQ(RecompRead32(stream + 12), 0u);
     }
     // The keystream as the test's own model of the scramble routines.
     void Keystream(u32 seed, u32 buffer, u32 length, int sign) {

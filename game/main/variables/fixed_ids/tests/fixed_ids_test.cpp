@@ -73,7 +73,14 @@ TEST_F(FixedIdsTest, PairGetAndUpdate) {
         u32 id;
         s32 old0, old1, new0, new1;
         bool clears;
-    } cases[] = {{3, 4, 5, 4, 5, false}, {3, 4, 5, 4, 6, true}, {3, 4, 5, 9, 5, true}, {6, 4, 5, 1, 2, false}};
+    } cases[] = {{3, 4, 5, 4, 5, false},
+                 {3, 4, 5, 4, 6, true},
+                 {3, 4, 5, 9, 5, true},
+                 {6, 4, 5, 1, 2, false},
+                 // Whole words compared: equal low halves are no match.
+                 {3, 0x00010004, -5, 4, -5, true},
+                 {3, -4, 0x00020005, -4, 5, true},
+                 {3, -4, -0x12345, -4, -0x12345, false}};
     for (const Case& c : cases) {
         Pair(c.id, c.old0, c.old1);
         Plant32(kArea + 0x78, 0x3333);

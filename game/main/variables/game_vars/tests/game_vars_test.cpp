@@ -264,8 +264,12 @@ TEST_F(GameVarsTest, SumAndEqualWalkTheElements) {
     Plant32(kArea + 8, 0xFFFFFFFF);
     Plant32(kArea + 12, 2);
     EXPECT_EQ(Ask(GameVarSum_routine, {0, 51}), 1u) << "wraps";
-    Define(52, 7, 16, 0);
-    EXPECT_EQ(Ask(GameVarSum_routine, {0, 52}), 0u);
+    // The count is signed: none and a negative one sum no element.
+    for (s16 count : {s16{0}, s16{-1}, s16{-0x8000}}) {
+        Define(52, 7, 16, count);
+        PlantBytes(kArea + 16, {0x11, 0x22});
+        EXPECT_EQ(Ask(GameVarSum_routine, {0, 52}), 0u) << count;
+    }
     Define(55, 4, 24, 3); // an odd count: each element once, none past the last
     PlantBytes(kArea + 24, {1, 2, 4, 0x40});
     EXPECT_EQ(Ask(GameVarSum_routine, {0, 55}), 7u);
@@ -278,6 +282,9 @@ TEST_F(GameVarsTest, SumAndEqualWalkTheElements) {
     EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 1u);
     Define(53, 2, 40, 3);
     EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 0u);
+    Define(53, 2, 40, -3); // a negative count compares nothing
+    EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 1u);
+    Define(53, 2, 40, 3);
     // The last element is compared too.
     PlantBytes(kArea + 40, {7, 2, 1});
     EXPECT_EQ(Ask(GameVarEqual_routine, {0, 53, 54}), 0u);

@@ -28,7 +28,7 @@ TEST_F(GlobalBytesTest, GettersReadTheirOwnByteUnsigned) {
         for (const Case& other : cases) Plant32(other.pool, 0x02181000);
         Fill(0x02181000, 16, 0x77);
         Plant32(c.pool, kRecord);
-        Fill(kRecord, 16, 0);
+        PlantDistinct(kRecord, 16); // neighbours that show a wider or misplaced read
         Put8(kRecord + c.offset, 0xC8);
         EXPECT_EQ(CallChanging(*c.routine, {}, {}), 0xC8u);
         Put8(kRecord + c.offset, 3);
@@ -52,7 +52,7 @@ TEST_F(GlobalBytesTest, TestsCompareTheUnsignedByte) {
     for (const Case& c : cases) {
         Plant32(c.pool, kRecord);
         for (u32 v : {0u, 1u, 2u, 3u, 4u, 5u, 200u, 255u}) {
-            Fill(kRecord, 4, 0);
+            PlantDistinct(kRecord, 4);
             Put8(kRecord + c.offset, v);
             bool expected;
             if (c.routine == &GlobalFlagIsSet_routine)

@@ -73,6 +73,8 @@ TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
     CallChanging(DefTable180ByteSet_routine, {0, 0x17}, {At8(kBlock + 0x143, 0x17)});
     CallChanging(DefTable180ByteSet_routine, {180, 7}, {});
     CallChanging(DefTable180ByteSet_routine, {0xFFFFFFFF, 7}, {});
+    // Neighbours with bits of their own: a wider read shows.
+    Put8(kBlock + 0x144, 0xB3), Put8(kBlock + 0x143 + 180, 0xE9);
     MemoryWatch values = WatchMemory();
     EXPECT_EQ(Call(DefTable180Byte_routine, {179}).r0, 0xC5u);
     EXPECT_EQ(Call(DefTable180Byte_routine, {0}).r0, 0x17u);
@@ -83,7 +85,7 @@ TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
     // Held at the limit by an unsigned compare.
     struct Case {
         u32 before, after;
-    } cases[] = {{0, 1}, {4, 5}, {5, 5}, {9, 5}, {0xFFFFFFFF, 0}, {0x7FFFFFFF, 5}};
+    } cases[] = {{0, 1}, {4, 5}, {5, 5}, {9, 5}, {0x00010002, 5}, {0xFFFFFFFF, 0}, {0x7FFFFFFF, 5}};
     for (const Case& c : cases) {
         Plant32(kBlock + 0x1F8, c.before);
         CallChanging(KindFlagCounterInc_routine, {}, {At32(kBlock + 0x1F8, c.after)});
@@ -91,6 +93,8 @@ TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
         EXPECT_EQ(Call(KindFlagCounterGet_routine, {}).r0, c.after) << c.before;
         get.ExpectUnchanged();
     }
+    Plant32(kBlock + 0x1F8, 0x89ABCDEF);
+    EXPECT_EQ(CallChanging(KindFlagCounterGet_routine, {}, {}), 0x89ABCDEFu);
     PlantDistinct(0x02190000, 16);
     CallChanging(Rec16SetByte15_routine, {0x02190000, 0x1AB}, {At8(0x02190000 + 15, 0xAB)});
 }

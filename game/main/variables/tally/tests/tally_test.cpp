@@ -52,24 +52,26 @@ TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
         {&TallyInc28_routine, &TallyGet28_routine, 0x0204FD74, 28, 1u << 8, false},
         {&TallyInc36_routine, &TallyGet36_routine, 0x020502E8, 36, 1u << 5, false},
     };
+    // Counts with a high halfword of their own, so that only whole words read and compare right.
+    constexpr u32 b = 0x00012340;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        Plant32(c.limitPool, 3);
-        Plant32(kBlock + c.field, 1);
+        Plant32(c.limitPool, b + 3);
+        Plant32(kBlock + c.field, b + 1);
         // Every increment raises the flag: it is planted clear each time so that the store shows.
         auto inc = [&](std::vector<ChangedBytes> field) {
             Plant32(kBlock, 0x80000000);
             field.push_back(At32(kBlock, 0x80000000 | c.flag));
             Leaves([&] { Call(*c.inc, {}); }, field);
         };
-        inc({At32(kBlock + c.field, 2)});
-        EXPECT_EQ(CallChanging(*c.get, {}, {}), 2u);
-        inc({At32(kBlock + c.field, 3)});
+        inc({At32(kBlock + c.field, b + 2)});
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), b + 2);
+        inc({At32(kBlock + c.field, b + 3)});
         // Held at the limit (a clamping counter stores the limit back).
-        inc(c.bringsBack ? std::vector<ChangedBytes>{At32(kBlock + c.field, 3)} : std::vector<ChangedBytes>{});
-        EXPECT_EQ(CallChanging(*c.get, {}, {}), 3u);
-        Plant32(kBlock + c.field, 9);
-        inc({At32(kBlock + c.field, c.bringsBack ? 3 : 9)});
+        inc(c.bringsBack ? std::vector<ChangedBytes>{At32(kBlock + c.field, b + 3)} : std::vector<ChangedBytes>{});
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), b + 3);
+        Plant32(kBlock + c.field, b + 9);
+        inc({At32(kBlock + c.field, c.bringsBack ? b + 3 : b + 9)});
         Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
         inc({At32(kBlock + c.field, 0)});
     }
@@ -83,27 +85,29 @@ TEST_F(TallyTest, SettersClampSignedAndGettersReadTheirField) {
                  {&TallySet56_routine, &TallyGet56_routine, 0x0204FF1C, 56, 1u << 10},
                  {&TallySet64_routine, &TallyGet64_routine, 0x0204FFD4, 64, 1u << 12}};
     for (const Case& c : cases) {
-        Plant32(c.limitPool, 500);
+        constexpr u32 kLimit = 0x00012345; // a high halfword of its own
+        Plant32(c.limitPool, kLimit);
         // Every set raises the flag: it is planted clear each time so that the store shows.
         auto set = [&](u32 value, u32 stored) {
             Plant32(kBlock, 0x80000000);
             Leaves([&] { Call(*c.set, {value}); },
                    {At32(kBlock + c.field, stored), At32(kBlock, 0x80000000 | c.flag)});
         };
-        set(499, 499);
-        EXPECT_EQ(CallChanging(*c.get, {}, {}), 499u);
-        set(500, 500);
-        set(501, 500);
+        set(kLimit - 1, kLimit - 1);
+        EXPECT_EQ(CallChanging(*c.get, {}, {}), kLimit - 1);
+        set(kLimit, kLimit);
+        set(kLimit + 1, kLimit);
         set(0xFFFFFFF6, 0xFFFFFFF6);
         EXPECT_EQ(S(CallChanging(*c.get, {}, {})), -10);
     }
-    Plant32(kBlock + 44, 4), Plant32(kBlock + 48, 8), Plant32(kBlock + 52, 5), Plant32(kBlock + 60, 6);
+    Plant32(kBlock + 44, 0x00A10004), Plant32(kBlock + 48, 0x8B020008), Plant32(kBlock + 52, 0x00C30005);
+    Plant32(kBlock + 60, 0xF4D50006);
     Leaves(
         [&] {
-            EXPECT_EQ(Call(TallyGet44_routine, {}).r0, 4u);
-            EXPECT_EQ(Call(TallyGet48_routine, {}).r0, 8u);
-            EXPECT_EQ(Call(TallyGet52_routine, {}).r0, 5u);
-            EXPECT_EQ(Call(TallyGet60_routine, {}).r0, 6u);
+            EXPECT_EQ(Call(TallyGet44_routine, {}).r0, 0x00A10004u);
+            EXPECT_EQ(Call(TallyGet48_routine, {}).r0, 0x8B020008u);
+            EXPECT_EQ(Call(TallyGet52_routine, {}).r0, 0x00C30005u);
+            EXPECT_EQ(Call(TallyGet60_routine, {}).r0, 0xF4D50006u);
             for (const Case& c : cases) EXPECT_EQ(S(Call(*c.get, {}).r0), -10);
         },
         {});
@@ -168,8 +172,10 @@ TEST_F(TallyTest, FlagSetAndWordE) {
 }
 
 TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
+    // Values apart only in their low halfword: the whole words are compared.
+    constexpr u32 K = 0x00A70000;
     auto plant = [&] {
-        const u32 v[] = {50, 40, 30, 20, 10};
+        const u32 v[] = {K + 50, K + 40, K + 30, K + 20, K + 10};
         for (u32 i = 0; i < 5; i++) Plant32(kBlock + kTallyBest + 4 * i, v[i]);
     };
     auto best = [&] {
@@ -181,11 +187,12 @@ TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
         u32 v;
         s32 rank;
         std::vector<u32> after;
-    } cases[] = {{35, 2, {50, 40, 35, 30, 20}},
-                 {10, -1, {50, 40, 30, 20, 10}},
-                 {60, 0, {60, 50, 40, 30, 20}},
-                 {11, 4, {50, 40, 30, 20, 11}},
-                 {0x80000000, 0, {0x80000000, 50, 40, 30, 20}}};
+    } cases[] = {{K + 35, 2, {K + 50, K + 40, K + 35, K + 30, K + 20}},
+                 {K + 10, -1, {K + 50, K + 40, K + 30, K + 20, K + 10}},
+                 {K + 60, 0, {K + 60, K + 50, K + 40, K + 30, K + 20}},
+                 {K + 11, 4, {K + 50, K + 40, K + 30, K + 20, K + 11}},
+                 {60, -1, {K + 50, K + 40, K + 30, K + 20, K + 10}}, // a larger low halfword only
+                 {0x80000000, 0, {0x80000000, K + 50, K + 40, K + 30, K + 20}}};
     for (const Case& c : cases) {
         plant();
         std::vector<ChangedBytes> want;
@@ -277,9 +284,7 @@ TEST_F(TallyRecountTest, KindListMarksTheEntryAKindMatches) {
         Leaves([&] { Call(TallyKindListMark_routine, {c.kind}); }, {}); // the flag set is a spy
         const auto set = CallsTo(FlagBitSet_routine.address);
         ASSERT_EQ(set.size(), c.flag < 0 ? 0u : 1u) << c.kind;
-        if (c.flag >= 0) {
-            EXPECT_EQ(set[0].r0, static_cast<u32>(c.flag)) << c.kind;
-        }
+        if (c.flag >= 0) ExpectCallsTo(FlagBitSet_routine, {{static_cast<u32>(c.flag)}});
     }
 }
 
