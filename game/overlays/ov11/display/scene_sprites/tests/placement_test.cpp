@@ -457,6 +457,11 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r2, 2u);
         }
         EXPECT_EQ(offset, c.anchored ? (std::vector<u32>{96, 59}) : (std::vector<u32>{100, 50}));
+        const auto moves = CallsTo(Ov10EffectMove_routine.address);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r2, moves[0].r3, moves[0].stack[0]}),
+                  (std::vector<u32>{6, 0, 156, s}))
+            << "this sprite's effect at its depth";
         // The shadow of the position argument, less the screen's origin.
         const auto shadow = CallsTo(KindSpriteQueue_routine.address);
         ASSERT_EQ(shadow.size(), 1u);
