@@ -152,16 +152,19 @@ TEST_F(ActorMoveTest, Kind2Test) {
 }
 
 TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
-    // The axes differ: half size (0x800, 0x600), bounds [0, 0x10000) x [0x200, 0xF000).
-    Mover(1, 0x800, 0x600);
+    // The axes differ, and every word is wider than a halfword: half size (0x10800, 0x20600),
+    // bounds [0, 0x40000) x [0x200, 0x50000).
+    constexpr s32 hw = 0x10800, hh = 0x20600;
+    Mover(1, hw, hh);
     Plant32(Rec(1, 1) + 0x2C, 0x200);
-    Plant32(Rec(1, 1) + 0x34, 0xF000);
+    Plant32(Rec(1, 1) + 0x30, 0x40000);
+    Plant32(Rec(1, 1) + 0x34, 0x50000);
     const struct {
         s32 x, y;
         u32 result;
     } cases[] = {
-        {0x800, 0x800, 0},   {0x7FF, 0x800, 0x40}, {0xF800, 0x800, 0x40},
-        {0xF7FF, 0xE9FF, 0}, {0x800, 0x7FF, 0x40}, {0x800, 0xEA00, 0x40},
+        {0x10800, 0x20800, 0}, {0x107FF, 0x20800, 0x40}, {0x2F800, 0x20800, 0x40},
+        {0x2F7FF, 0x2F9FF, 0}, {0x10800, 0x207FF, 0x40}, {0x10800, 0x2FA00, 0x40},
     };
     const u32 box = Rec(1, 1) + 0x15C;
     for (const auto& c : cases) {
@@ -174,11 +177,14 @@ TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
         if (c.result) {
             diff.ExpectUnchanged();
         } else {
-            diff.ExpectChanges(
-                {At32(box, static_cast<u32>(c.x - 0x800)), At32(box + 4, static_cast<u32>(c.y - 0x600)),
-                 At32(box + 8, static_cast<u32>(c.x + 0x800)), At32(box + 12, static_cast<u32>(c.y + 0x600))});
+            diff.ExpectChanges({At32(box, static_cast<u32>(c.x - hw)), At32(box + 4, static_cast<u32>(c.y - hh)),
+                                At32(box + 8, static_cast<u32>(c.x + hw)),
+                                At32(box + 12, static_cast<u32>(c.y + hh))});
         }
     }
+    Mover(1, 0x800, 0x600);
+    Plant32(Rec(1, 1) + 0x2C, 0x200);
+    Plant32(Rec(1, 1) + 0x34, 0xF000);
     // The blocking test's class comes back unchanged, and the box stays.
     Plant32(Rec(1, 1) + 0x128, 0x100);
     Mover(2, 0x800, 0x800, 0x100);

@@ -125,6 +125,13 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.number);
         Record(k);
+        // Sizes and depths wider than a halfword, so a narrower read shows.
+        Plant32(kRec + k.width, 0x10800);
+        Plant32(kRec + k.width + 4, 0x20C00);
+        Plant32(kRec + k.half, 0x30400);
+        Plant32(kRec + k.half + 4, 0x40600);
+        Plant32(kRec + k.depth, 0x50111);
+        Plant32(kRec + k.depth + 4, 0x60222);
         Poison(kOut, 16);
         auto watched = [&](Slot e, std::initializer_list<u32> args, u32 result, std::vector<ChangedBytes> stores) {
             SCOPED_TRACE(e);
@@ -133,9 +140,9 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
             diff.ExpectChanges(stores);
         };
         watched(kIndex, {}, kNone - 1, {});
-        watched(kSize, {kOut}, 0xC00, {At32(kOut, 0x800), At32(kOut + 4, 0xC00)});
-        watched(kCentre, {kOut}, 0x2600, {At32(kOut, 0x1400), At32(kOut + 4, 0x2600)});
-        watched(kDepth, {kOut, kOut + 8}, 0x222, {At32(kOut, 0x111), At32(kOut + 8, 0x222)});
+        watched(kSize, {kOut}, 0x20C00, {At32(kOut, 0x10800), At32(kOut + 4, 0x20C00)});
+        watched(kCentre, {kOut}, 0x42600, {At32(kOut, 0x31400), At32(kOut + 4, 0x42600)});
+        watched(kDepth, {kOut, kOut + 8}, 0x60222, {At32(kOut, 0x50111), At32(kOut + 8, 0x60222)});
         watched(kFacing, {kOut}, kNone - 1, {At8(kOut, 0xFE)});
         watched(kFlags, {kOut}, 0x80001234, {At32(kOut, 0x80001234)});
         Entry(k, kSetDepth, {0x999});
@@ -164,22 +171,34 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
 }
 
 TEST_F(ActorClassTest, PlaceAndFacing) {
+    // Half sizes wider than a halfword: the box is the centre -/+ them.
+    const u32 hw = 0x10400, hh = 0x20600;
+    auto wideHalf = [&](const Kind& k) {
+        Plant32(kRec + k.half, hw);
+        Plant32(kRec + k.half + 4, hh);
+    };
+    auto placed = [&](const Kind& k, u32 cx, u32 cy) {
+        return std::vector<ChangedBytes>{At32(kRec + k.box, cx - hw), At32(kRec + k.box + 4, cy - hh),
+                                         At32(kRec + k.box + 8, cx + hw), At32(kRec + k.box + 12, cy + hh)};
+    };
     for (const Kind& k : kKinds) {
         // On a centre: facing, depth and the animation mark stay.
         Record(k);
+        wideHalf(k);
         Plant32(kIn, 0x7000);
         Plant32(kIn + 4, 0x8000);
         SCOPED_TRACE(k.number);
-        EntryChanging(k, kPlace, {kIn}, Box(k, 0x6C00, 0x7A00));
+        EntryChanging(k, kPlace, {kIn}, placed(k, 0x7000, 0x8000));
         // Home: start position, start facing, no depth; the mark only for a new facing.
         for (u32 facing : {0xFEu, 6u}) {
             Record(k);
+            wideHalf(k);
             Put8(kRec + k.facing, facing);
             SCOPED_TRACE(facing);
             EntryChanging(k, kPlace, {0},
-                          Box(k, 0x4C00, 0x5A00) + std::vector<ChangedBytes>{ZerosAt(kRec + k.depth, 8),
-                                                                             At8(kRec + k.facing, 6),
-                                                                             At8(kRec + k.animChanged, facing != 6)});
+                          placed(k, 0x5000, 0x6000) +
+                              std::vector<ChangedBytes>{ZerosAt(kRec + k.depth, 8), At8(kRec + k.facing, 6),
+                                                        At8(kRec + k.animChanged, facing != 6)});
         }
         // Set facing: -1 changes nothing; kind 1 marks its animation against the applied facing.
         struct Case {

@@ -134,20 +134,25 @@ TEST_F(ActorDisplayTest, ActiveActorsAreDrawnAtTheirBoxCentres) {
         Put16(first + kLook, 0x8044);
         Put16(last + kLook, 0x45);
         Plant32(last + k.depth2, 0xFFFFFFF0); // a negative depth part
+        // Half sizes and depth parts wider than a halfword.
+        Plant32(first + k.halfW, 0x10008);
+        Plant32(first + k.halfH, 0x2000C);
+        Plant32(first + k.depth1, 0x30100);
+        Plant32(first + k.depth2, 0x40020);
         MemoryWatch diff = WatchMemory();
         Call(k.routine, {});
         diff.ExpectUnchanged();
         const auto draws = CallsTo(k.draw);
         ASSERT_EQ(draws.size(), 2u);
-        EXPECT_EQ(centres, (std::vector<std::vector<u32>>{{0x1008, 0x200C}, {static_cast<u32>(-0x7F8), 0x4C}}));
+        EXPECT_EQ(centres, (std::vector<std::vector<u32>>{{0x11008, 0x2200C}, {static_cast<u32>(-0x7F8), 0x4C}}));
         // The centre pair on the stack, the height; kind 1 draws the look id (signed) as the shadow id.
         const u32 at = k.tableWord ? draws[0].r2 : draws[0].r1;
         EXPECT_EQ(at, draws[0].sp + 8) << "the pair's own word-aligned stack slot";
         if (k.tableWord) {
             ExpectCallList(
-                {{k.draw, {first + k.sprite, 0xFFFF8044, at, 0x120}}, {k.draw, {last + k.sprite, 0x45, at, 0xF0}}});
+                {{k.draw, {first + k.sprite, 0xFFFF8044, at, 0x70120}}, {k.draw, {last + k.sprite, 0x45, at, 0xF0}}});
         } else {
-            ExpectCallList({{k.draw, {first + k.sprite, at, 0x120}}, {k.draw, {last + k.sprite, at, 0xF0}}});
+            ExpectCallList({{k.draw, {first + k.sprite, at, 0x70120}}, {k.draw, {last + k.sprite, at, 0xF0}}});
         }
     }
 }

@@ -318,27 +318,33 @@ TEST_F(ActorGroupTest, FieldsThatStopUnbindAndReleaseWrite) {
     for (const Kind& k : kKinds) {
         // Unbind by layer drops the layer (kind 1 also its event parameter), keeps the group in the layer.
         Actor(k, 0, 20, 2, 6, 9);
-        if (k.layerParam) Put16(Rec(k, 0) + k.layerParam, 0x44);
-        CallWith(k.unbind, {2, kAll});
-        EXPECT_EQ(Peek16(Rec(k, 0) + k.layer), 0xFFFF);
-        EXPECT_EQ(Peek8(Rec(k, 0) + k.layerGroup), 6);
-        EXPECT_EQ(Peek8(Rec(k, 0) + k.group), 9);
-        if (k.layerParam) {
-            EXPECT_EQ(Peek16(Rec(k, 0) + k.layerParam), k.number == 1 ? 0xFFFF : 0x44) << k.number;
+        if (k.layerParam) Put16(Rec(k, 0) + k.layerParam, 0x8144);
+        {
+            MemoryWatch diff = WatchMemory();
+            CallWith(k.unbind, {2, kAll});
+            std::vector<ChangedBytes> want = {At16(Rec(k, 0) + k.layer, 0xFFFF)};
+            if (k.layerParam && k.number == 1) want.push_back(At16(Rec(k, 0) + k.layerParam, 0xFFFF));
+            diff.ExpectChanges(want);
         }
         ForgetCalls();
         CallWith(k.unbind, {2, kAll});
         EXPECT_TRUE(CallsTo(ScriptContextCancel_routine.address).empty()) << "nothing left in the layer";
         // Unbind by group drops only the group.
-        CallWith(k.unbind, {3, 9});
-        EXPECT_EQ(Peek8(Rec(k, 0) + k.group), 0xFF);
-        EXPECT_EQ(Peek8(Rec(k, 0) + k.layerGroup), 6);
+        {
+            MemoryWatch diff = WatchMemory();
+            CallWith(k.unbind, {3, 9});
+            diff.ExpectChanges({At8(Rec(k, 0) + k.group, 0xFF)});
+        }
 
         // Stop by group: halts, drops the group, ORs the results.
         Ov11Double(ScriptContextHalt_routine.address, fentest::Scripted({0, 1, 0}));
         for (u32 i = 0; i < 3; i++) Actor(k, i, 20 + i, kNone, 0, 4);
-        EXPECT_EQ(CallWith(k.stop, {3, 4}).r0, 1u);
-        for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek8(Rec(k, i) + k.group), 0xFF);
+        {
+            MemoryWatch diff = WatchMemory();
+            EXPECT_EQ(CallWith(k.stop, {3, 4}).r0, 1u);
+            diff.ExpectChanges(
+                {At8(Rec(k, 0) + k.group, 0xFF), At8(Rec(k, 1) + k.group, 0xFF), At8(Rec(k, 2) + k.group, 0xFF)});
+        }
         for (u32 i = 0; i < 3; i++) Put16(Rec(k, i) + k.id, kNone);
 
         // The slot release: sprite, then script context, then the id; the rest stays.

@@ -9,6 +9,7 @@ namespace {
 using namespace actor_scene;
 
 constexpr u32 kStandAnim = 0x0102, kSlideBlock = 0x02118800;
+constexpr u32 kShown = 0x8900;      // the mover's animation before a move
 constexpr u32 kRanges = 0x02118900; // R1, R3, R2 tables of 8 words
 constexpr u32 kTextFirst = 0x0211A000, kTexts = 0x0211A100;
 constexpr u32 kMover = 0, kRight = 2, kDownRight = 1;
@@ -44,12 +45,12 @@ protected:
             Plant32(kRanges + 0x40 + 4 * d, r2);
         }
     }
-    // The mover: 2 x 2 cells at (2, 2), facing down, showing animation 0x900 for that facing.
+    // The mover: 2 x 2 cells at (2, 2), facing down, showing animation 0x8900 (a negative id) for that facing.
     void Mover(u32 flags) {
         Kind1(kMover, 7, flags, 2 * kCell, 2 * kCell);
         Put8(Rec1(kMover) + kKind1.facing, 0);
         Put8(Rec1(kMover) + kK1AppliedFacing, 0);
-        Put16(Rec1(kMover) + kKind1.anim, 0x900);
+        Put16(Rec1(kMover) + kKind1.anim, kShown);
         Put8(Rec1(kMover) + kKind1.animChanged, 0);
         Plant32(Rec1(kMover) + kK1Control + kCbPendingMotion, 15);
         Plant32(Rec1(kMover) + kK1Control + kCbPendingFlag, 1);
@@ -60,11 +61,12 @@ protected:
         Call(EntityKind1ApplyMotion_routine, {Rec1(kMover), mode, dir, store}, {0xAB});
     }
     std::vector<s32> Pos() { return {BoxOf(Rec1(kMover) + kKind1.box)[0], BoxOf(Rec1(kMover) + kKind1.box)[1]}; }
-    // The animation calls: {anim, facing} each.
+    // The animation calls: {anim, facing} each; the animation is passed sign-extended.
     std::vector<std::vector<u32>> Animations() {
         std::vector<std::vector<u32>> out;
         for (const auto& c : CallsTo(Ov11ObjSetAnimation_routine.address)) {
             EXPECT_EQ(c.r0, Rec1(kMover) + kKind1.sprite);
+            EXPECT_EQ(c.r1, static_cast<u32>(static_cast<s16>(c.r1))) << "a signed halfword";
             out.push_back({c.r1 & 0xFFFF, c.r2});
         }
         return out;
@@ -147,7 +149,7 @@ TEST_F(ActorMotionTest, ActivationEndsTheWalk) {
     EXPECT_EQ(Pos(), (std::vector<s32>{2 * kCell, 2 * kCell}));
     EXPECT_EQ(Pending(), 0u);
     // The animation stays; only the new facing is applied.
-    EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{0x900, kRight}}));
+    EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{kShown, kRight}}));
 }
 
 TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
@@ -162,7 +164,7 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     // Mode 0 turns and re-applies the current animation; again, nothing.
     Mover(0);
     Apply(0, 3, 1);
-    EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{0x900, 3}}));
+    EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{kShown, 3}}));
     Apply(0, 3, 1);
     EXPECT_TRUE(Animations().empty());
     // A direction without the store flag turns nothing.
@@ -171,11 +173,11 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     // A pending re-apply.
     Put8(Rec1(kMover) + kKind1.animChanged, 1);
     Apply(0, kNone);
-    EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{0x900, 3}}));
+    EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{kShown, 3}}));
     EXPECT_EQ(Peek8(Rec1(kMover) + kKind1.animChanged), 0);
 
     // Modes 1 and 2 stand with their animations; 20 and above act as mode 0.
-    const struct { u32 mode, anim; } stands[] = {{1, 0x300}, {2, kStandAnim}, {20, 0x900}, {0xFFFFFFFF, 0x900}};
+    const struct { u32 mode, anim; } stands[] = {{1, 0x300}, {2, kStandAnim}, {20, kShown}, {0xFFFFFFFF, kShown}};
     for (const auto& s : stands) {
         Mover(kFlagHook);
         Plant32(Rec1(kMover) + kK1AnimTimer, 0x5A6B7C8D); // every byte set, so a narrower clear shows

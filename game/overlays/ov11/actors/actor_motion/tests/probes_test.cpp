@@ -134,6 +134,7 @@ TEST_F(ActorStepTest, AreasEnteredOverMoves) {
     Kind1(0, 5, kFlagAreas, 0, 4 * kCell);
     AreaAt(2, kFlagEnterReport, 4 * kCell, 0, 8 * kCell, 16 * kCell);
     Put16(Rec1(0) + kK1CurrentArea, kNone);
+    Put16(Rec1(0) + kK1CurrentArea + 2, 0xA55A); // the halfword beside the area, none of the step's
     struct Move {
         const char* what;
         s32 dx;
@@ -155,6 +156,7 @@ TEST_F(ActorStepTest, AreasEnteredOverMoves) {
         refuseArea = m.refuse ? std::set<u32>{2} : std::set<u32>{};
         EXPECT_EQ(Step(m.dx, 0), m.result) << m.what;
         EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea), m.area & 0xFFFF) << m.what;
+        EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea + 2), 0xA55Au) << m.what << ": the area is a halfword";
         EXPECT_EQ(Peek8(Rec1(0) + kK1AreaCheckHeld), 0) << m.what;
         EXPECT_EQ(CallsTo(AreaActivateWith_routine.address).size(), m.activations) << m.what;
     }

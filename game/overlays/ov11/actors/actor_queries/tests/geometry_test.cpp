@@ -43,32 +43,32 @@ TEST_F(ActorGeometryTest, SlotQueries) {
         SCOPED_TRACE(kind);
         const ActorKind& A = ActorKindOf(kind);
         Use(kind, 4, 0x8021);
-        Box(kind, 4, -0x1000, 0x2000, 0x1000, 0x3000, 0x4321);
-        Plant32(Rec(kind, 4) + A.halfSize, 0x800);
-        Plant32(Rec(kind, 4) + A.halfSize + 4, 0x300);
+        Box(kind, 4, -0x1000, 0x12000, 0x1000, 0x3000, 0x80654321);
+        Plant32(Rec(kind, 4) + A.halfSize, 0x10800);
+        Plant32(Rec(kind, 4) + A.halfSize + 4, 0x20300);
         const fen::Routine& centre = kind == 1   ? EntityKind1Centre_routine
                                      : kind == 2 ? EntityKind2Centre_routine
                                                  : EntityKind3Centre_routine;
         // The box corner plus the half size, and the id signed.
-        ask(centre, 4, -0x7FDF, {At32(kPair, 0xFFFFF800), At32(kPair + 4, 0x2300)});
+        ask(centre, 4, -0x7FDF, {At32(kPair, 0xF800), At32(kPair + 4, 0x32300)});
         ask(centre, 5, -1, {ZerosAt(kPair, 8)});
         // The slot is the word's signed low halfword, not range-checked: 0x1FFFF is the record before the table.
         Use(kind, ~0u, 0x8022);
-        Box(kind, ~0u, 0x1000, 0x500, 0x1800, 0x900, 0x4321);
-        Plant32(Rec(kind, ~0u) + A.halfSize, 0x100);
-        Plant32(Rec(kind, ~0u) + A.halfSize + 4, 0x200);
-        ask(centre, 0x1FFFF, -0x7FDE, {At32(kPair, 0x1100), At32(kPair + 4, 0x700)});
+        Box(kind, ~0u, 0x11000, 0x20500, 0x1800, 0x900, 0x80654321);
+        Plant32(Rec(kind, ~0u) + A.halfSize, 0x30100);
+        Plant32(Rec(kind, ~0u) + A.halfSize + 4, 0x40200);
+        ask(centre, 0x1FFFF, -0x7FDE, {At32(kPair, 0x41100), At32(kPair + 4, 0x60700)});
     }
-    Plant32(Rec(1, 4) + 0x0C, 0x3000);
+    Plant32(Rec(1, 4) + 0x0C, 0x13000);
     Plant32(Rec(1, 4) + 0x10, 0xFFFF1800);
     Put8(Rec(1, 4) + 0x15A, 0x85);
-    ask(EntityKind1Size_routine, 4, -0x7FDF, {At32(kPair, 0x3000), At32(kPair + 4, 0xFFFF1800)});
+    ask(EntityKind1Size_routine, 4, -0x7FDF, {At32(kPair, 0x13000), At32(kPair + 4, 0xFFFF1800)});
     ask(EntityKind1Size_routine, 5, -1, {ZerosAt(kPair, 8)});
     ask(EntityKind1Facing_routine, 4, -0x7FDF, {At8(kPair, 0x85)});
     ask(EntityKind1Facing_routine, 5, -1, {At8(kPair, 0xFF)});
     // The kind-2 flag word is written for a free slot too.
     Plant32(Rec(2, 5) + 0x12C, 0x80000777);
-    ask(EntityKind2Flags_routine, 4, -0x7FDF, {At32(kPair, 0x4321)});
+    ask(EntityKind2Flags_routine, 4, -0x7FDF, {At32(kPair, 0x80654321)});
     ask(EntityKind2Flags_routine, 5, -1, {At32(kPair, 0x80000777)});
 }
 

@@ -102,6 +102,16 @@ TEST_F(ActorLookupTest, BusyAndState3AskEveryActorWithTheId) {
             EXPECT_EQ(Ask(*k.state3, 9), 1);
             EXPECT_EQ(Ask(*k.state3, 0xFFFFFFFF), 0);
         }
+        // Next-door actors with one id: only the second is busy.
+        for (u32 s : {0u, 1u}) {
+            Use(k.kind, s, 0x55);
+            ResetScript(k.kind, s);
+        }
+        Busy(k.kind, 1, 3);
+        EXPECT_EQ(Ask(*k.busy, 0x55), 1) << "the slot after an idle match is asked too";
+        if (k.state3) {
+            EXPECT_EQ(Ask(*k.state3, 0x55), 1);
+        }
         // Only the last slot's actor with an id is busy.
         const u32 last = ActorKindOf(k.kind).slots - 1;
         Use(k.kind, last, 0x44);

@@ -171,36 +171,42 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
 }
 
 TEST_F(ActorPlacementTest, TheSameIdIsRefreshedInItsSlot) {
-    Def1(20, 0, 2, 2);
-    Entry1(20, 2, 4, 4, 0, 0);
-    ASSERT_EQ(Place(1, 3, 7), 3);
-    const u32 r = Rec(1, 3);
-    Plant32(r + 0x15C, 0x1111);
-    Put16(r + 0x180, 0x99);
-    Put8(r + 0x174, 0);
-    Put8(r + 0x15A, 4);
-    ForgetCalls();
-    Def1(20, 2, 5, 1);
-    Entry1(20, 1, 9, 9, 0, 0x04);
-    Plant32(r + 0x24, 0x2222);
-    ASSERT_EQ(Place(1, 2, 6, 1), 3);
-    EXPECT_EQ(Peek32(r + 0x15C), 0x1111u) << "the box stays";
-    EXPECT_EQ(Peek16(r + 0x180), 0x99) << "the animation stays";
-    EXPECT_EQ(Peek8(r + 0x174), 0);
-    EXPECT_EQ(Peek8(r + 0x15A), 4) << "the facing stays";
-    EXPECT_EQ(Peek8(r + 0x1C), 1) << "the start facing is rewritten";
-    EXPECT_EQ(Peek32(r + 0x20), 9u * 0x800);
-    EXPECT_EQ(Peek32(r + 0x24), 0x2222u) << "y option 0x04 keeps the start y";
-    EXPECT_EQ(Peek32(r + 0x0C), 5u * 0x800);
-    EXPECT_EQ(Peek32(r + 0x128), kFlagsT2 | 0x800000) << "flags by the new type, with the option word's marker";
-    EXPECT_EQ(S16(r + 6), 2);
-    EXPECT_EQ(Peek8(r + 8), 6);
-    EXPECT_EQ(Peek8(r + 9), 0xFF);
-    EXPECT_EQ(Calls(SceneSpriteClear_routine.address) + Calls(SceneSpriteLoadKind_routine.address) +
-                  Calls(MainLayerBounds_routine.address),
-              0u);
-    EXPECT_EQ(S32(r + 0x38 + kCtxOwnerKind), static_cast<s32>(kClass1));
-    EXPECT_EQ(IdOf(1, 4), -1) << "no second slot";
+    // An id whose low byte is 0xFF is still held: only an id of -1 is free.
+    for (u32 id : {20u, 0xFFu}) {
+        SCOPED_TRACE(id);
+        Put16(Rec(1, 3) + 2, 0xFFFF);
+        Def1(id, 0, 2, 2);
+        Entry1(id, 2, 4, 4, 0, 0);
+        ASSERT_EQ(Place(1, 3, 7), 3);
+        const u32 r = Rec(1, 3);
+        Plant32(r + 0x15C, 0x1111);
+        Put16(r + 0x180, 0x99);
+        Put8(r + 0x174, 0);
+        Put8(r + 0x15A, 4);
+        ForgetCalls();
+        Def1(id, 2, 5, 1);
+        Entry1(id, 1, 9, 9, 0, 0x04);
+        Plant32(r + 0x24, 0x2222);
+        ASSERT_EQ(Place(1, 2, 6, 1), 3);
+        EXPECT_EQ(Peek32(r + 0x15C), 0x1111u) << "the box stays";
+        EXPECT_EQ(Peek16(r + 0x180), 0x99) << "the animation stays";
+        EXPECT_EQ(Peek8(r + 0x174), 0);
+        EXPECT_EQ(Peek8(r + 0x15A), 4) << "the facing stays";
+        EXPECT_EQ(Peek8(r + 0x1C), 1) << "the start facing is rewritten";
+        EXPECT_EQ(Peek32(r + 0x20), 9u * 0x800);
+        EXPECT_EQ(Peek32(r + 0x24), 0x2222u) << "y option 0x04 keeps the start y";
+        EXPECT_EQ(Peek32(r + 0x0C), 5u * 0x800);
+        EXPECT_EQ(Peek32(r + 0x128), kFlagsT2 | 0x800000) << "flags by the new type, with the option word's marker";
+        EXPECT_EQ(S16(r + 6), 2);
+        EXPECT_EQ(Peek8(r + 8), 6);
+        EXPECT_EQ(Peek8(r + 9), 0xFF);
+        EXPECT_EQ(Calls(SceneSpriteClear_routine.address) + Calls(SceneSpriteLoadKind_routine.address) +
+                      Calls(MainLayerBounds_routine.address),
+                  0u);
+        EXPECT_EQ(S32(r + 0x38 + kCtxOwnerKind), static_cast<s32>(kClass1));
+        EXPECT_EQ(IdOf(1, 4), -1) << "no second slot";
+        EXPECT_EQ(Peek16(r + 2), id);
+    }
 }
 
 TEST_F(ActorPlacementTest, LayersGroupsAndOptions) {

@@ -248,7 +248,8 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
         for (u32 s : {1u, 2u, 3u, 4u}) {
             Actor(kind, s, 0);
             Put8(Rec(kind, s) + A.animChanged, 1);
-            Put16(Rec(kind, s) + A.anim, 0x100 + s);
+            Put16(Rec(kind, s) + A.anim, 0x8100 + s); // signed halfwords
+            Put8(Rec(kind, s) + A.facing, 0xFE);
         }
         ScriptSays(kind, 1, kEnded);
         ScriptSays(kind, 2, kHeld);
@@ -270,14 +271,10 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
                                                : EntityKind3FreeSlot_routine.address);
         ASSERT_EQ(freed.size(), 1u);
         EXPECT_EQ(freed[0].r0, 1u);
-        std::vector<u32> animated;
-        for (const auto& c : CallsTo(Ov11ObjSetAnimation_routine.address)) {
-            animated.push_back(c.r1);
-            if (kind != 1) {
-                EXPECT_EQ(c.r2, 0u);
-            }
-        }
-        EXPECT_EQ(animated, (std::vector<u32>{0x102, 0x104})) << "not the ended one, nor the inactive one";
+        // (sprite, animation, facing: kind 1's own, signed; 0 for the others)
+        const u32 facing = kind == 1 ? 0xFFFFFFFE : 0;
+        ExpectCallsTo(Ov11ObjSetAnimation_routine.address,
+                      {{Rec(kind, 2) + A.sprite, 0xFFFF8102, facing}, {Rec(kind, 4) + A.sprite, 0xFFFF8104, facing}});
         EXPECT_EQ(Peek8(Rec(kind, 1) + A.animChanged), 1);
         EXPECT_EQ(Peek8(Rec(kind, 3) + A.animChanged), 1);
         EXPECT_EQ(Calls(ScriptInterpret_routine.address), 2u) << "the inactive actor's script does not run";

@@ -99,7 +99,8 @@ TEST_F(AreaPlacementTest, ANegativeSlotTakesTheLowestFreeOne) {
 
 TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
     // slot: layer, group
-    const u32 areas[][2] = {{1, 0}, {1, 3}, {1, 0xFE}, {2, 3}, {2, 0xFF}, {3, 3}, {1, 0xFF}};
+    const u32 areas[][2] = {{1, 0}, {1, 3}, {1, 0xFE}, {2, 3}, {2, 0xFF}, {3, 3}, {1, 0xFF}, {0x8001, 0x83}};
+    constexpr u32 kUsed = std::size(areas);
     struct Case {
         const fen::Routine& routine;
         u32 layer, group;
@@ -111,6 +112,9 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
         {AreaFreeGroup_routine, 1, 3, {1}},
         {AreaFreeGroup_routine, 3, 3, {5}},
         {AreaFreeGroup_routine, 0x10001, kNone, {}},
+        {AreaFreeGroup_routine, 0xFFFF8001, kNone, {7}}, // the layer is a signed halfword
+        {AreaFreeGroup_routine, 0xFFFF8001, 0xFFFFFF83, {7}},
+        {AreaFreeGroup_routine, 0x8001, kNone, {}},
         {AreaUnbindGroup_routine, 2, 0xFFFFFFFE, {3, 4}},
         {AreaUnbindGroup_routine, 1, kNone, {6}},
         {AreaUnbindGroup_routine, 3, 0xFFFFFFFE, {}},
@@ -119,7 +123,7 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.routine.address << " " << c.layer << " " << c.group);
         for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone);
-        for (u32 i = 0; i < 7; i++) Used(i, 0x40 + i, areas[i][0], areas[i][1]);
+        for (u32 i = 0; i < kUsed; i++) Used(i, 0x40 + i, areas[i][0], areas[i][1]);
         Plant32(Area(0) + 0x10, 0x1234);
         // The last slot is used too, in layer 1 group 3: reached by the scans.
         Used(31, 0x5F, 1, 3);
@@ -142,12 +146,13 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
         const bool scans =
             !unbind || (c.layer & 0xFFFF) == 1 || (c.layer & 0xFFFF) == 2; // the gate takes the low half
         for (u32 i = 0; scans && i < 32; i++) {
-            if (i >= 7 && i != 31) continue;
+            if (i >= kUsed && i != 31) continue;
             const u32 layer = i == 31 ? 1 : areas[i][0], group = i == 31 ? 3 : areas[i][1];
             if (unbind)
-                lines.push_back({DebugPrintStub_routine.address,
-                                 {2, Format(0x022FED70), i, 0x40 + (i == 31 ? 0x1F : i), layer,
-                                  static_cast<u32>(static_cast<fen::s8>(group))}});
+                lines.push_back(
+                    {DebugPrintStub_routine.address,
+                     {2, Format(0x022FED70), i, 0x40 + (i == 31 ? 0x1F : i),
+                      static_cast<u32>(static_cast<s16>(layer)), static_cast<u32>(static_cast<fen::s8>(group))}});
             if (std::find(freed.begin(), freed.end(), i) != freed.end())
                 lines.push_back({DebugPrintStub_routine.address, {2, Format(0x022FEC98), i}});
         }

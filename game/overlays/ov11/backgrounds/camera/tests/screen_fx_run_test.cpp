@@ -394,13 +394,17 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     record(0, 1, -0x1801, 0x2FFF, 3, 7);
     record(1, 0xFF, 0, 0, 0, 0);
     record(2, 2, 0x5000, -0x1000, 4, 8);
-    animate(4);
-    ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].first, kArray);
-    EXPECT_EQ(draws[0].second, std::make_pair(-0x100, 0x200));
-    EXPECT_EQ(draws[1].second, std::make_pair(0x500, -0x100));
-    ASSERT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
-    EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address)[0].r1, 0x803u);
+    // 5, 6, 21 and 23 draw the array as 4 does.
+    for (u32 command : {4u, 5u, 6u, 21u, 23u}) {
+        SCOPED_TRACE(command);
+        animate(command);
+        ASSERT_EQ(draws.size(), 2u);
+        EXPECT_EQ(draws[0].first, kArray);
+        EXPECT_EQ(draws[0].second, std::make_pair(-0x100, 0x200));
+        EXPECT_EQ(draws[1].second, std::make_pair(0x500, -0x100));
+        ASSERT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
+        EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address)[0].r1, 0x803u);
+    }
     // The frame is unsigned: 0x8008 is past 7 as well.
     Put16(kRecords + 40 * 2 + 0x14, 0x8008);
     animate(4);

@@ -350,12 +350,13 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
         u32 flags, base;
         bool offset;
         s32 x, y, depth;
+        u32 handle, movedHandle; // the handle is a signed halfword
     };
     const Case cases[] = {
-        {0x0200, 112, false, 100, 34, 156}, // y 50 - 10 + 112 + 4; drawn 16 pixels up
-        {0x2200, 112, false, 100, 34, 116}, // own depth + 4
-        {0x0200, 0, true, 103, 29, 44},     // offset (3, -5)
-        {0x0200, 0, false, 100, 34, 44},
+        {0x0200, 112, false, 100, 34, 156, 6, 6}, // y 50 - 10 + 112 + 4; drawn 16 pixels up
+        {0x2200, 112, false, 100, 34, 116, 6, 6}, // own depth + 4
+        {0x0200, 0, true, 103, 29, 44, 6, 6},     // offset (3, -5)
+        {0x0200, 0, false, 100, 34, 44, 6, 6},    {0x0200, 0, false, 100, 34, 44, 0x8006, 0xFFFF8006},
     };
     Plant32(kOffset, 3);
     Plant32(kOffset + 4, static_cast<u32>(-5));
@@ -364,11 +365,11 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
     for (const Case& c : cases) {
         ForgetCalls();
         const u32 s = Drawable(c.flags, c.base);
-        Put16(s + kSprFxHandle, 6);
+        Put16(s + kSprFxHandle, c.handle);
         EXPECT_EQ(CallChanging(SpriteEffectPlace_routine, {s, kPos, c.offset ? kOffset : 0, 16 * 256}, {}), 1u);
         const auto calls = CallsTo(Ov10EffectMove_routine.address);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, 6u);
+        EXPECT_EQ(calls[0].r0, c.movedHandle);
         EXPECT_EQ(calls[0].r2, 0u);
         EXPECT_EQ(static_cast<s32>(calls[0].r3), c.depth);
         EXPECT_EQ(calls[0].stack[0], s);
@@ -456,6 +457,11 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r2, 2u);
         }
         EXPECT_EQ(offset, c.anchored ? (std::vector<u32>{96, 59}) : (std::vector<u32>{100, 50}));
+        const auto moves = CallsTo(Ov10EffectMove_routine.address);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r2, moves[0].r3, moves[0].stack[0]}),
+                  (std::vector<u32>{6, 0, 156, s}))
+            << "this sprite's effect at its depth";
         // The shadow of the position argument, less the screen's origin.
         const auto shadow = CallsTo(KindSpriteQueue_routine.address);
         ASSERT_EQ(shadow.size(), 1u);
@@ -481,9 +487,14 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         const u32 t = Drawable(0x0300);
         Put16(t + kSprFxHandle, 6);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(CallAt(address, {t, kPos, 0}).r0, 1u);
+        EXPECT_EQ(CallAt(address, {t, kPos, 16 * 256}).r0, 1u);
         watch.ExpectChanges(watch.AsLeftWithin({{t, t + kSprSize}}));
-        EXPECT_EQ(offset, (std::vector<u32>{100, 50}));
+        EXPECT_EQ(offset, (std::vector<u32>{100, 34})) << "drawn 16 pixels up";
+        // The effect of this sprite, at its depth (50 - 10 + 112 + 4).
+        const auto moves = CallsTo(Ov10EffectMove_routine.address);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r2, moves[0].r3, moves[0].stack[0]}),
+                  (std::vector<u32>{6, 0, 156, t}));
         EXPECT_EQ(CallsTo(ObjRecTick_routine.address).size(), 1u);
         EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
     }

@@ -268,7 +268,11 @@ TEST_F(SpriteRecordTest, AnimationTakesMissingGraphicsOrWaitsForThem) {
     }
     ASSERT_EQ(CallsTo(ObjRecSetup_routine.address).size(), 1u);
     EXPECT_EQ(S16(s + kSprFirstSlot), 7);
-    EXPECT_EQ(CallsTo(ObjRecSetup_routine.address)[0].stack[0], 7u);
+    // (record, sequence, direction, the unit just taken; slot id, 0, one-shot, kind byte)
+    const fentest::Call setup = CallsTo(ObjRecSetup_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{setup.r0, setup.r1, setup.r2, setup.r3, setup.stack[0], setup.stack[1],
+                                setup.stack[2], setup.stack[3]}),
+              (std::vector<u32>{s + kSprRec, 1, 0, static_cast<u32>(S16(s + kSprFirstUnit)), 7, 0, 0, 1}));
     // A sprite that needs no units never animates.
     const u32 t = Sprite(1);
     Resource(0, 0);

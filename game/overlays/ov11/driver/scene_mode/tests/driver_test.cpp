@@ -414,7 +414,8 @@ TEST_F(SceneDriverTest, SceneStartsWriteTheSceneVariables) {
     RequestAt(2, kRequestLeave8);
     Run(8);
     EXPECT_EQ(VarSets(), (VarList{{0x2B, 8}, {0x2C, 8}, {0x1E, 7}, {0x1C, 1}, {0x1D, 0}, {0x2C, 1}}));
-    EXPECT_EQ(CallsTo(A(GameVarClear)).at(0).r1, 0x5Cu);
+    const auto cleared = CallsTo(A(GameVarClear)).at(0);
+    EXPECT_EQ(std::vector<u32>({cleared.r0, cleared.r1}), std::vector<u32>({0, 0x5C})) << "(context, id)";
     const auto apply = CallsTo(A(GameVarApply)).at(0);
     EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1, apply.r2, apply.r3}), std::vector<u32>({0, 0x2A, 1, 2}));
     EXPECT_EQ(static_cast<s16>(Peek16(kState + kModePrevSceneId)), 1);

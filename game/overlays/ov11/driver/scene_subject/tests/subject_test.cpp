@@ -23,9 +23,10 @@ protected:
         Plant32(0x0205EC94, kForwardTarget);
         Spy(kForwardTarget);
         Fill(kBlock + 0x300, 0x80, 0);
-        // Entry 0 of the +0x300 table in use, kind 5, value -3; entry 1 (= +0x320 entry 0) free, kind 7, value 4.
+        // Entry 0 of the +0x300 table in use, kind 5, value -3; entry 1 (= +0x320 entry 0) free, kind 0x87
+        // (the kind byte is unsigned), value 4.
         PlantBytes(kBlock + 0x300, {1, 5, 0xFD});
-        PlantBytes(kBlock + 0x320, {0, 7, 4});
+        PlantBytes(kBlock + 0x320, {0, 0x87, 4});
     }
     void Subject(u32 kind, u32 id) {
         Put16(kSubject + 2, kind);
@@ -41,8 +42,8 @@ TEST_F(SubjectRefTest, KindsSelectTheTwoTablesOneEntryApart) {
         u32 entry, byte1, byte2, inUse;
     } cases[] = {
         {0, 0, kBlock + 0x300, 5, 0xFFFFFFFD, 1},
-        {0, 1, kBlock + 0x320, 7, 4, 0},
-        {1, 0, kBlock + 0x320, 7, 4, 0},
+        {0, 1, kBlock + 0x320, 0x87, 4, 0},
+        {1, 0, kBlock + 0x320, 0x87, 4, 0},
         {1, 0xFFFF, kBlock + 0x300, 5, 0xFFFFFFFD, 1},
         {2, 0, 0, 13, 0, 0},
         {0xFFFF, 0, 0, 13, 0, 0},
@@ -66,7 +67,7 @@ TEST_F(SubjectRefTest, SettingTheSubjectHandsItsEntrysValuesOn) {
     CallChanging(SubjectRefSet_routine, {1, 0}, {At16(kSubject + 2, 1), At16(kSubject, 0)});
     const u32 result = CallsTo(RecordKindDispatch13_routine.address).at(0).r0; // the frame's result record
     ExpectCallList({{RecordKindDispatch13_routine.address, {result, kBlock + 0x320, 0xFF}},
-                    {ValueRecSet16And14_routine.address, {0x8008, 0x02C4}}}); // unsigned halfwords
+                    {ValueRecSet16And14_routine.address, {0x8088, 0x02C4}}}); // unsigned halfwords
     // No entry: stored, nothing handed on.
     ForgetCalls();
     CallChanging(SubjectRefSet_routine, {3, 0x8009}, {At16(kSubject + 2, 3), At16(kSubject, 0x8009)});

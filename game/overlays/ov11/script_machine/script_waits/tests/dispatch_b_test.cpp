@@ -477,7 +477,9 @@ TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
     EXPECT_EQ(Dispatch(), 1u);
     auto starts = CallsTo(Ov11Record84GlideTo_routine.address);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r3}), std::vector<u32>({1, 1, 0x300}));
+    // (slot, 1, the move target, the speed)
+    EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2, starts[0].r3}),
+              std::vector<u32>({1, 1, kCtx + kWMoveTarget, 0x300}));
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x1000u);
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), 0x1800u);
     moving = true;
@@ -502,7 +504,7 @@ TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
     Plant32(kKind + kKindPositionFn, 0);
     Movement({70, 0, 0, 1, 1}, 0x100, 0);
     EXPECT_EQ(Dispatch(), 1u);
-    EXPECT_EQ(CallsTo(Ov11Record84ChaseTo_routine.address).at(0).r0, 0u);
+    ExpectCallsTo(Ov11Record84ChaseTo_routine.address, {{0, 1, kCtx + kWMoveTarget, 0x100}});
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x800u);
 }
 

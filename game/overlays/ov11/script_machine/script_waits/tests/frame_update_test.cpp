@@ -284,6 +284,7 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
         ForgetCalls();
         Plant32(scene + 0x0C, opcode == 172 ? 0 : 0x80000000);
         Suspended({opcode}, 0, 4);
+        Put16(kCtx + kWPassFlag + 2, 0xA5A5); // the pass flag's neighbour, not the texts'
         Update();
         busy = true;
         Update();
@@ -294,6 +295,7 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
         Update();
         EXPECT_EQ(State(), 2);
         EXPECT_EQ(Pc(), list + 28) << "past the cases and the default";
+        EXPECT_EQ(Peek16(kCtx + kWPassFlag + 2), 0xA5A5u) << "the pass flag is a halfword";
         const u32 style = opcode == 172 ? 0x28u : 0x40u, item = ScriptDataItemAddress_routine.address;
         const u32 busyQuery = ScriptMsgTextBusy_routine.address;
         // The two texts of value 4, each after the one before closed; the decoded case values 3 and 4 on the way.

@@ -109,13 +109,13 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
             EXPECT_EQ(sets[i].r1, expected[i][0]);
             EXPECT_EQ(sets[i].r2, expected[i][1]);
         }
-        ExpectCallsTo(GameVarGet_routine, {{0, 28}}); // (context, id)
-        EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 92u);
-        const auto refills = CallsTo(RosterTeamRecordsRefill_routine.address);
-        ASSERT_EQ(refills.size(), c.kinds ? 2u : 0u) << c.mode;
-        if (c.kinds) {
-            EXPECT_EQ(refills[1].r0, 1u);
-        }
+        ExpectCallsTo(GameVarGet_routine, {{0, 28}});   // (context, id)
+        ExpectCallsTo(GameVarClear_routine, {{0, 92}}); // (context, id)
+        // Mode 4 refills teams 0 and 1 (team).
+        ExpectCallsTo(ForwardTeamIndexB_routine,
+                      c.kinds ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(RosterTeamRecordsRefill_routine,
+                      c.kinds ? std::vector<fentest::ArgList>{{0}, {1}} : std::vector<fentest::ArgList>{});
         const auto process = CallsTo(ProcParamSetDefault_routine.address);
         ASSERT_EQ(process.size(), c.process ? 1u : 0u) << c.mode;
         if (c.process) {

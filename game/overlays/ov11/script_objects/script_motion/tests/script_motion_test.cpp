@@ -159,6 +159,9 @@ TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
             }
         }
         EXPECT_EQ(CallsTo(flagsFn).size(), c.kindId == 3 && c.kindValue == (c.slotB & 0xFFFF) ? 1u : 0u) << c.what;
+        // Actor A is id 46, actor B id 47.
+        ExpectCallsTo(EntityKind1FindSlot_routine.address,
+                      c.kindId == 3 ? std::vector<fentest::ArgList>{{46}, {47}} : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -378,6 +378,13 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
         EXPECT_EQ(pair.r2, 0u);
+        // The walk ends with the last of the eight entries.
+        ExpectCallsTo(Area256Entry32At_routine.address,
+                      check ? std::vector<fentest::ArgList>{{6}, {7}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(
+            GameVarSet_routine.address,
+            check ? std::vector<fentest::ArgList>{{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}}
+                  : std::vector<fentest::ArgList>{});
     }
 }
 

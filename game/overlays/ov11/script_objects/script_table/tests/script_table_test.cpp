@@ -42,7 +42,8 @@ TEST_F(ScriptTableTest, LoadsTheTableAndFillsStartRecords) {
     const u32 rec = kData + 0x100;
     struct Case {
         u32 entry, result, script;
-    } cases[] = {{0, 1, kFile + 18}, {1, 0, 0}, {2, 1, kFile + 0x40}};
+    } cases[] = {{0, 1, kFile + 18}, {1, 0, 0}, {2, 1, kFile + 0x40}, {3, 1, kFile + 0x10004}};
+    Put16(kFile + 3 * 6 + 4, 0x8002); // an unsigned start past 0x8000 halfwords
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         Fill(rec, kStartRecordSize, 0xAA);

@@ -35,36 +35,36 @@ protected:
 };
 
 TEST_F(WaitConditionTest, ActionsAnswerZero) {
+    // The callee's arguments: the actions with a value get it in r0, the others none.
     struct Case {
-        u32 selector, callee, a, r0;
+        u32 selector, callee, a;
+        fentest::ArgList args;
     } cases[] = {
-        {1, SceneLevelTablesReset_routine.address, 0, 0},
-        {5, SceneLevelTablesRoll_routine.address, 0, 0},
-        {3, ModeMembersPlace49A_routine.address, 0, 0},
-        {22, SceneLeaveInputEnable_routine.address, 5, 1},
-        {22, SceneLeaveInputEnable_routine.address, 0, 0},
-        {23, ValueRecRandomPair_routine.address, 0, 0},
-        {25, SceneLeaveRequest6_routine.address, 9, 9},
-        {26, SceneLeaveRequest6_routine.address, 9, 0xFFFFFFFF},
-        {27, SceneLeaveRequest8_routine.address, 4, 4},
-        {44, PresetIndexSet_routine.address, 6, 6},
-        {52, RosterTeamWalk_routine.address, 0, 0},
-        {54, Ov11WorkTaskRequestOpen_routine.address, 0, 0},
-        {59, ForwardTally56Plus1_routine.address, 0, 0},
-        {62, Rec24SetHalf22_routine.address, 7, 7},
-        {2, NewGameApply_routine.address, 0, 0},
-        {51, RosterModeEvaluate_routine.address, 0, 0},
-        {58, TallyInc16_routine.address, 0, 0},
-        {61, Rec24SetHalf24_routine.address, 0xFFFFFF85, 0xFFFFFF85},
+        {1, SceneLevelTablesReset_routine.address, 0, {}},
+        {5, SceneLevelTablesRoll_routine.address, 0, {}},
+        {3, ModeMembersPlace49A_routine.address, 0, {}},
+        {22, SceneLeaveInputEnable_routine.address, 5, {1}},
+        {22, SceneLeaveInputEnable_routine.address, 0, {0}},
+        {23, ValueRecRandomPair_routine.address, 0, {}},
+        {25, SceneLeaveRequest6_routine.address, 9, {9}},
+        {26, SceneLeaveRequest6_routine.address, 9, {0xFFFFFFFF}},
+        {27, SceneLeaveRequest8_routine.address, 4, {4}},
+        {44, PresetIndexSet_routine.address, 6, {6}},
+        {52, RosterTeamWalk_routine.address, 0, {}},
+        {54, Ov11WorkTaskRequestOpen_routine.address, 0, {}},
+        {59, ForwardTally56Plus1_routine.address, 0, {}},
+        {62, Rec24SetHalf22_routine.address, 7, {7}},
+        {2, NewGameApply_routine.address, 0, {}},
+        {51, RosterModeEvaluate_routine.address, 0, {}},
+        {58, TallyInc16_routine.address, 0, {}},
+        {61, Rec24SetHalf24_routine.address, 0xFFFFFF85, {0xFFFFFF85}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
         Stub(c.callee, 55);
         EXPECT_EQ(Ask(c.selector, c.a), 0) << c.selector;
-        ASSERT_EQ(CallsTo(c.callee).size(), 1u) << c.selector;
-        if (c.r0) {
-            EXPECT_EQ(CallsTo(c.callee)[0].r0, c.r0) << c.selector;
-        }
+        SCOPED_TRACE(c.selector);
+        ExpectCallsTo(c.callee, {c.args});
     }
     // 12 passes b as a signed halfword; 20 clears the input and sets the countdown.
     Stub(SubjectRefSet_routine.address);
@@ -301,7 +301,8 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
     }
     const u32 record = CallsTo(PresetMemberBuild_routine.address).at(0).r0;
     EXPECT_EQ(CallsTo(ValueRecSet12_routine.address).at(0).r0, 0xFFFF8001u);
-    EXPECT_EQ(CallsTo(Name16Store_routine.address).at(0).r0, record + 58);
+    const auto name = CallsTo(Name16Store_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({name.r0, name.r1}), std::vector<u32>({record + 58, 10})) << "(buffer, length)";
     EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).at(0).r0, record);
 
     // 55: the saved outcome gets the non-negative values and is stored back.

@@ -31,6 +31,7 @@ protected:
     void SetCounts(u32 entries, u32 limit) {
         Put16(kObject + kObjEntryCount, entries);
         Put16(kObject + kObjMarkLimit, limit);
+        Put16(kObject + kObjMarkLimit + 2, 0xA5A5); // the halfword past the limit is none of the counts'
     }
     u32 block_ = 0;
 };

@@ -269,14 +269,12 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
     // The summary and the details return to the list once their dialog is done.
     for (u32 done : {0u, 1u}) {
         Running(20);
-        Put8(kBlock + kSummaryWindow, 9);
+        Put8(kBlock + kSummaryWindow, 0x89); // a signed byte
         Returns(DlgB252Update_routine.address, done);
         Update();
         EXPECT_EQ(SetStates(), done ? std::vector<u32>{16} : std::vector<u32>{});
-        EXPECT_EQ(Peek8(kBlock + kSummaryWindow), done ? kNone : 9u);
-        if (done) {
-            EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).at(0).r0, 9u);
-        }
+        EXPECT_EQ(Peek8(kBlock + kSummaryWindow), done ? kNone : 0x89u);
+        ExpectCallsTo(WindowEraseCells_routine, done ? std::vector<ArgList>{{0xFFFFFF89}} : std::vector<ArgList>{});
     }
     struct Details {
         u32 source, team;
