@@ -240,6 +240,16 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
                 EXPECT_EQ(outs[0].flags, kTcpAckFlag);
             }
         }
+    // No current connection: nothing is read and nothing is sent.
+    SetState(kIcEstablished);
+    PlantBytes(kRx, data);
+    Plant32(kConn + kIcRxCount, 8);
+    Plant32(kThread + kThreadSelectedConn, 0);
+    outs.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(IpConnRead_routine, {5});
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(outs.empty());
 }
 
 TEST_F(IpOpenCloseTest, PendingCountsHeldBytesThenTellsTheEnd) {
