@@ -364,8 +364,8 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
     ASSERT_EQ(CallsTo(ULibForwardE_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ULibForwardE_routine.address)[0].r0, resolve);
     EXPECT_EQ(live.count(resolve), 0u) << "the resolution block is freed";
-    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r1, 2u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address)[0].r0, 0x02190000u);
+    ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}}); // (socket, how)
+    ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
     EXPECT_EQ(live.size(), blocks - 4) << "the old URL, host, path and the resolution block are freed";
 }
 
