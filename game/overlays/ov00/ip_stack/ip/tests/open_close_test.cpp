@@ -240,6 +240,16 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
                 EXPECT_EQ(outs[0].flags, kTcpAckFlag);
             }
         }
+    // No current connection: nothing is read and nothing is sent.
+    SetState(kIcEstablished);
+    PlantBytes(kRx, data);
+    Plant32(kConn + kIcRxCount, 8);
+    Plant32(kThread + kThreadSelectedConn, 0);
+    outs.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(IpConnRead_routine, {5});
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(outs.empty());
 }
 
 TEST_F(IpOpenCloseTest, PendingCountsHeldBytesThenTellsTheEnd) {
@@ -333,7 +343,7 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
         EXPECT_EQ(Peek32(kSession + 748 + kSha1State + 16), 0x51000004u);
         EXPECT_EQ(Peek32(kSession + 932 + kMd5State), 0x5D000000u);
         EXPECT_EQ(Peek32(kSession + 932 + kMd5State + 12), 0x5D000003u);
-        EXPECT_EQ(CallsTo(SslHandshakeRun_routine.address)[0].r0, kConn);
+        ExpectCallsTo(SslHandshakeRun_routine, {{kConn}});
     }
     // A TCP open that fails: 1, no handshake.
     fentest::callLog.calls.clear();
@@ -405,8 +415,7 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     EXPECT_EQ(raw[0].r0, kRecord + 120);
     EXPECT_EQ(raw[0].r1, 180u);
     EXPECT_EQ(raw[0].r2, kConn);
-    EXPECT_EQ(CallsTo(SslProcessRecord_routine.address)[0].r0, kSession);
-    EXPECT_EQ(CallsTo(SslProcessRecord_routine.address)[0].r1, kRecord);
+    ExpectCallsTo(SslProcessRecord_routine, {{kSession, kRecord}}); // (context, record buffer)
     EXPECT_EQ(CallChanging(IpConnPending_routine, {}, {}), 200u);
 
     // Reads move the offset; the last one releases the record.

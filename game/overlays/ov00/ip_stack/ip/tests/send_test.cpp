@@ -224,10 +224,12 @@ TEST_F(IpSendTest, APeerThatAcknowledgesNothingIsGivenUpAfter159Units) {
         EXPECT_EQ(s.seq == kIsn || s.seq == kIsn + 536, true) << "every burst from the same sequence number";
         if (s.seq == kIsn) burstTimes.push_back(s.at);
     }
-    for (size_t i = 1; i < burstTimes.size(); i++) EXPECT_GE(burstTimes[i] - burstTimes[i - 1], 15u);
-    EXPECT_LT(burstTimes.back() - start, 159u);
-    EXPECT_GE(now - start, 159u);
-    EXPECT_GE(burstTimes.size(), 9u);
+    // Each burst is its two segments' yields and the 15-unit wait: with the
+    // window open nothing else comes between one burst and the next.
+    for (size_t i = 1; i < burstTimes.size(); i++) EXPECT_EQ(burstTimes[i] - burstTimes[i - 1], 17u) << i;
+    EXPECT_EQ(burstTimes.front(), start);
+    EXPECT_EQ(burstTimes.size(), 10u) << "the last burst starts at 153 units, the next would at 170";
+    EXPECT_EQ(now - start, 170u);
     EXPECT_EQ(Peek32(kConn + kIcSndNext), kIsn) << "rewound to what was acknowledged";
 }
 

@@ -17,7 +17,7 @@ using fentest::At32;
 using fentest::At8;
 using fentest::ChangedBytes;
 
-constexpr u32 kPeer = 0xC0A80177, kPeerPort = 5555, kPort = 80;
+constexpr u32 kPeer = 0xC0A80177, kPeerPort = 5555, kPort = 0xC350; // ours with its top bit set
 constexpr u32 kSeq = 1000, kIsn = 5000;
 constexpr u32 SYN = kTcpSyn, ACK = kTcpAckFlag, FIN = kTcpFin, RST = kTcpRst, PSH = kTcpPsh;
 

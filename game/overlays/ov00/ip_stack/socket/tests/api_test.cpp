@@ -238,5 +238,22 @@ TEST_F(SockEnableSslTest, OnlyACreatedStreamSocketNotYetOpeningTakesAContext) {
     EXPECT_TRUE(ended);
 }
 
+// A blocking take never comes back empty from the real queue: the empty
+// answer is the callee's, so it is doubled here.
+TEST_F(SockEnableSslTest, NoFreeMessageRefusesTheAttachUntouched) {
+    Start([&] {
+        MakePool(2);
+        MakeStreamSocket();
+        Returns(SockMsgNew_routine.address, 0);
+        Spy(SockMsgCallWorker1_routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SockSslAttachPost_routine.address, {record, kContext}), Err(-33));
+        watch.ExpectUnchanged();
+        ExpectCallsTo(SockMsgNew_routine, {{SockSslAttachHandler_routine.address, record, 1}});
+        ExpectCallsTo(SockMsgCallWorker1_routine, {});
+    });
+    EXPECT_TRUE(ended);
+}
+
 } // namespace
 } // namespace sock_api_test

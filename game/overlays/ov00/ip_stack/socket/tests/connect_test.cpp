@@ -68,7 +68,7 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
             EXPECT_EQ(Call(SockBindCore_routine.address, {record, 0}), 0u);
             watch.ExpectStores({{record + kSockLocalPort, 2, 0}}); // the port alone, no connection work
         }
-        nds->ARM9Write16(record + kSockRemotePort, 80);
+        nds->ARM9Write16(record + kSockRemotePort, 0xC350);
         Wr(record + kSockRemoteAddr, kPeerAddr);
         {
             // Of the layer's state and lists only the free queue's own words
@@ -103,12 +103,12 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
         // SYNs from the open on worker 1, the handshake's ACK from TCP input.
         EXPECT_EQ(s.thread, s.flags == kTcpSyn ? ThreadOf(W1()) : kRxThread);
     }
-    const Seen syn{1024, 80, kIsn, 0, kTcpSyn};
+    const Seen syn{1024, 0xC350, kIsn, 0, kTcpSyn};
     if (c.refuse) {
         EXPECT_EQ(seen, (std::vector<Seen>{syn, syn, syn})) << "three SYNs, each refused";
         EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
     } else {
-        EXPECT_EQ(seen, (std::vector<Seen>{syn, {1024, 80, kIsn + 1, kPeerIsn + 1, kTcpAckFlag}}));
+        EXPECT_EQ(seen, (std::vector<Seen>{syn, {1024, 0xC350, kIsn + 1, kPeerIsn + 1, kTcpAckFlag}}));
         EXPECT_EQ(Rd8(record + kIcState), kIcEstablished);
         EXPECT_EQ(Rd16(record + kIcPeerMss), 1400u);
         EXPECT_EQ(Rd16(record + kIcSndWindow), 4096u);
@@ -116,7 +116,7 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
     EXPECT_EQ(mutexHeld, (c.refuse ? std::vector<u32>{1, 1, 1} : std::vector<u32>{1, 0}));
     EXPECT_EQ(waitReasons, std::vector<u32>(c.refuse ? 3 : 1, kIcWaitOpen)) << "each answer finds the open asleep";
     EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
-    EXPECT_EQ(Rd16(record + kIcRemotePort), 80u);
+    EXPECT_EQ(Rd16(record + kIcRemotePort), 0xC350u);
     EXPECT_EQ(Rd(record + kIcRemoteAddr), kPeerAddr);
     EXPECT_EQ(Flags(), c.flags);
     EXPECT_EQ(Rd(record + kSockResult), c.refuse ? Err(-76) : 0u);

@@ -18,7 +18,7 @@ constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
 constexpr u32 kOut = 0x02130000, kPortOut = 0x02130100, kAddrOut = 0x02130104, kSslData = 0x02131000,
               kSession = 0x02132000;
 constexpr u32 kConnected = kSockFlagCreated | kSockFlagOpening | kSockFlagConnected;
-constexpr u32 kPort = 4321, kPeerPort = 80;
+constexpr u32 kPort = 4321, kPeerPort = 0xC350; // both with a high byte, the peer's with its top bit
 
 class SockRecvTest : public SockIpTest {
 protected:
@@ -148,7 +148,7 @@ TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
         Arrive("abcdef");
         for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
         Wr(fromLen, 0x77);
-        results.push_back(recvFrom(3, 0, from, {0xA0, 0xA1, 0x00, 80, 192, 168, 1, 0x77}));
+        results.push_back(recvFrom(3, 0, from, {0xA0, 0xA1, 0xC3, 0x50, 192, 168, 1, 0x77}));
         addrs.push_back(Bytes(from, 8));
         for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
         results.push_back(recvFrom(3, 0, 0)); // no SockAddr: as a plain receive
@@ -162,7 +162,7 @@ TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{3, 3, Err(-6), Err(-6)}));
-    EXPECT_EQ(addrs[0], (std::vector<u8>{0xA0, 0xA1, 0x00, 80, 192, 168, 1, 0x77})) << "length and family kept";
+    EXPECT_EQ(addrs[0], (std::vector<u8>{0xA0, 0xA1, 0xC3, 0x50, 192, 168, 1, 0x77})) << "length and family kept";
     EXPECT_EQ(addrs[1], (std::vector<u8>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7})) << "untouched on failure";
     EXPECT_EQ(Rd(fromLen), 0x77u);
     EXPECT_EQ(Got(3), "def");
@@ -332,11 +332,11 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         d2 = Call(SockLibAlloc_routine.address, {12});
         const u32 w = W1();
         Wr(d1 + kSdNext, d2);
-        Wr(d1 + kSdLength, 6 | 53u << 16);
+        Wr(d1 + kSdLength, 6 | 0x8035u << 16);
         Wr(d1 + kSdAddress, 0x08080808);
         for (u32 i = 0; i < 6; i++) nds->ARM9Write8(d1 + kSdPayload + i, static_cast<u8>("dgram!"[i]));
         Wr(d2 + kSdNext, 0);
-        Wr(d2 + kSdLength, 0 | 54u << 16);
+        Wr(d2 + kSdLength, 0 | 0xC036u << 16);
         Wr(d2 + kSdAddress, 0x08080404);
         Wr(w + kSw1DatagramHead, d1);
         Wr(w + kSw1DatagramTail, d2);
@@ -346,12 +346,12 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         results.push_back(Recv(100, kSockCallPeek, true));
         results.push_back(Recv(4, 0, true));
         EXPECT_EQ(Got(4), "dgra");
-        EXPECT_EQ(Rd16(kPortOut), 53u);
+        EXPECT_EQ(Rd16(kPortOut), 0x8035u);
         EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
         EXPECT_EQ(Rd(w + kSw1DatagramHead), d2);
         EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 250u);
         results.push_back(Recv(4, 0, true));
-        EXPECT_EQ(Rd16(kPortOut), 54u);
+        EXPECT_EQ(Rd16(kPortOut), 0xC036u);
         EXPECT_EQ(Rd(w + kSw1DatagramHead), 0u);
         EXPECT_EQ(Rd(w + kSw1DatagramTail), 0u);
         results.push_back(Recv(4, kSockCallNoWait));
@@ -372,7 +372,7 @@ TEST_F(SockRecvTest, ABlockingDatagramReceiveSleepsUntilOneArrivesOrTheSocketClo
         const u32 w = W1(), waiters = w + kSw1DatagramWaiters;
         d = Call(SockLibAlloc_routine.address, {12 + 3});
         Wr(d + kSdNext, 0);
-        Wr(d + kSdLength, 3 | 53u << 16);
+        Wr(d + kSdLength, 3 | 0x8035u << 16);
         Wr(d + kSdAddress, 0x08080808);
         for (u32 i = 0; i < 3; i++) nds->ARM9Write8(d + kSdPayload + i, static_cast<u8>("abc"[i]));
         Wr(w + kSw1DatagramHead, 0), Wr(w + kSw1DatagramTail, 0);
@@ -388,7 +388,7 @@ TEST_F(SockRecvTest, ABlockingDatagramReceiveSleepsUntilOneArrivesOrTheSocketClo
         };
         results.push_back(Recv(10, 0, true));
         EXPECT_EQ(Got(3), "abc");
-        EXPECT_EQ(Rd16(kPortOut), 53u);
+        EXPECT_EQ(Rd16(kPortOut), 0x8035u);
         EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
         EXPECT_EQ(Rd(w + kSw1DatagramHead), 0u);
         EXPECT_EQ(Rd(w + kSw1DatagramTail), 0u);

@@ -14,7 +14,7 @@ using namespace socktest;
 
 constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
 constexpr u32 kData = 0x02130000, kSegments = 0x02131000, kNop = 0x02200400, kConn = 0x02131100;
-constexpr u32 kPort = 4321, kPeerPort = 80;
+constexpr u32 kPort = 4321, kPeerPort = 0xC350; // the peer's with its top bit set
 
 class SockSendTest : public SockIpTest {
 protected:

@@ -284,8 +284,9 @@ TEST_F(DocPairListTest, APairListUpdatesInsertsAndCompletesTheFirstWaitingRecord
     Call(DocPeerPairInsert_routine, {kHandle, pairs, Heap("mode"), Heap("a")});
     const u32 other = Wait(kDocWaitForever), first = Wait(kDocWaitPending, kWaitCallback, 0x51),
               second = Wait(kDocWaitPending, kWaitCallback, 0x52);
-    EXPECT_EQ(Handle(Answer({{"mode", "b"}, {"map", "c"}})), 0u);
-    EXPECT_EQ(PairsOf(pairs), (Pairs{{"map", "c"}, {"mode", "b"}})) << "stored in key order";
+    // The second value comes unpadded ("YWI" is "ab"): decoded over its whole length.
+    EXPECT_EQ(Handle("\\count\\2\\" + Base64("mode") + "\\" + Base64("b") + "\\" + Base64("map") + "\\YWI"), 0u);
+    EXPECT_EQ(PairsOf(pairs), (Pairs{{"map", "ab"}, {"mode", "b"}})) << "stored in key order";
     ASSERT_EQ(Queue().size(), 1u);
     const u32 node = Queue()[0];
     EXPECT_EQ(Peek32(node + kDocCallCallback), kWaitCallback);
@@ -298,7 +299,7 @@ TEST_F(DocPairListTest, APairListUpdatesInsertsAndCompletesTheFirstWaitingRecord
     EXPECT_EQ(Peek32(list + kDocPairListCount), 2u);
     EXPECT_EQ(Texts(Peek32(list + kDocPairListKeys), 2), (std::vector<std::string>{"mode", "map"}))
         << "the list keeps the message's order";
-    EXPECT_EQ(Texts(Peek32(list + kDocPairListValues), 2), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(Texts(Peek32(list + kDocPairListValues), 2), (std::vector<std::string>{"b", "ab"}));
     EXPECT_EQ(live.count(first), 0u) << "the completed record is removed and freed";
     EXPECT_EQ(Peek32(link + kDocLinkWaitWalk), other);
     EXPECT_EQ(Peek32(other + kDocWaitNext), second);

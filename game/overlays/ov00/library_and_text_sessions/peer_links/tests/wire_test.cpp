@@ -302,6 +302,19 @@ TEST_F(DocLinkWireIpTest, FlushInAdvanceModeMovesTheConsumedCount) {
         EXPECT_EQ(frames, (std::vector<Bytes_>{
                               UdpFrame(ident, 1024, kPort, kWirePeer, Message(1, (bytes + bytes).substr(5, 37)))}));
         EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), 42u);
+
+        // Counts past 16 bits: a long queued message with its last 24 bytes pending.
+        constexpr u32 kLong = 0x02380000, kLongLength = 0x10028, kLongConsumed = 0x10010;
+        const std::string tail = Pattern(kLongLength - kLongConsumed);
+        PlantText(kLong + kLongConsumed, tail);
+        Wr(kBuffer + kDocTextData, kLong), Wr(kBuffer + kDocTextCapacity, kLongLength);
+        Wr(kBuffer + kDocTextLength, kLongLength), Wr(kBuffer + kDocLinkBufConsumed, kLongConsumed);
+        SetFree(e, 100);
+        frames.clear();
+        EXPECT_EQ(Call6(DocLinkFlush_routine.address, {kHandle, kPeer, kPort, kBuffer}, kFlag, 0), 0u);
+        EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(ident + 1, 1024, kPort, kWirePeer, Message(2, tail))}));
+        EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), kLongLength);
+        EXPECT_EQ(Rd(kBuffer + kDocTextLength), kLongLength);
     });
     ASSERT_TRUE(ended);
 }

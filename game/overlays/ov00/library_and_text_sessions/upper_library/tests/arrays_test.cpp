@@ -199,10 +199,9 @@ TEST_F(ULibArrayTest, LinearFindCountsFromElementZero) {
     for (const Case& c : cases) EXPECT_EQ(Find(a, c.key, c.start, 0), c.index) << c.key << " from " << c.start;
     fentest::callLog.calls.clear();
     Find(a, 4, 1, 0);
-    auto calls = CallsTo(kCompare);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].r0, kData + 256 * 9) << "the key first";
-    EXPECT_EQ(calls[0].r1, Peek32(a + kUlaData) + 8);
+    // (key, element): the key first, elements 1 and 2 in turn.
+    const u32 elements = Peek32(a + kUlaData);
+    ExpectCallsTo(kCompare, {{kData + 256 * 9, elements + 8}, {kData + 256 * 9, elements + 16}});
     EXPECT_EQ(Find(0, 4, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Find(Create(8, 4), 4, 0, 0), 0xFFFFFFFFu);
 

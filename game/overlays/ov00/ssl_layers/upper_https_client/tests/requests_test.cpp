@@ -364,8 +364,8 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
     ASSERT_EQ(CallsTo(ULibForwardE_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ULibForwardE_routine.address)[0].r0, resolve);
     EXPECT_EQ(live.count(resolve), 0u) << "the resolution block is freed";
-    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r1, 2u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address)[0].r0, 0x02190000u);
+    ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}}); // (socket, how)
+    ExpectCallsTo(ULibSockClose_routine, {{0x02190000}});
     EXPECT_EQ(live.size(), blocks - 4) << "the old URL, host, path and the resolution block are freed";
 }
 
@@ -395,14 +395,14 @@ TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
 TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
     constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kBodyProgress = 0x02083000;
     const u32 req = Create();
-    Plant32(req + kUhrHandle, 0); // slot 0
+    Plant32(req + kUhrHandle, 3); // slot 3
     Plant32(req + kUhrState, 9);
     Plant32(req + kUhrError, 15);
-    Plant32(req + kUhrBodyReceived, 120);
-    Plant32(req + kUhrContentLength, 300);
-    Plant32(req + kUhrCallbackArg, 0xCAFE);
-    Plant32(req + kUhrBodySent, 40);
-    Plant32(req + kUhrBodyLength, 95);
+    Plant32(req + kUhrBodyReceived, 0x10078); // counts past 16 bits
+    Plant32(req + kUhrContentLength, 0x1012C);
+    Plant32(req + kUhrCallbackArg, 0xCAFE5A17);
+    Plant32(req + kUhrBodySent, 0x10028);
+    Plant32(req + kUhrBodyLength, 0x1005F);
     Plant32(req + kUhrBodyEntryIndex, 1);
     const u32 entries = NewArray(4, 0);
     for (u32 i = 0; i < 3; i++) Call(ULibArrayAppend_routine, {entries, kData});
@@ -433,10 +433,10 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
     }
     const fentest::Call p = CallsTo(kProgress).at(0);
     EXPECT_EQ((std::vector<u32>{p.r0, p.r1, p.r2, p.r3, p.stack[0], p.stack[1], p.stack[2]}),
-              (std::vector<u32>{0, 9, 7, 8, 120, 300, 0xCAFE}));
+              (std::vector<u32>{3, 9, 7, 8, 0x10078, 0x1012C, 0xCAFE5A17}));
     const fentest::Call b = CallsTo(kBodyProgress).at(0);
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0], b.stack[1]}),
-              (std::vector<u32>{0, 40, 95, 1, 3, 0xCAFE}));
+              (std::vector<u32>{3, 0x10028, 0x1005F, 1, 3, 0xCAFE5A17}));
     // The body goes to the completion callback only in mode 0; its 0 keeps the body.
     struct Case {
         u32 mode, answer, body, kept;
@@ -459,7 +459,7 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
         ASSERT_EQ(fentest::callLog.calls.size(), 1u);
         const fentest::Call d = CallsTo(kDone).at(0);
         EXPECT_EQ((std::vector<u32>{d.r0, d.r1, d.r2, d.r3, d.stack[0]}),
-                  (std::vector<u32>{0, 15, c.body, 120, 0xCAFE}));
+                  (std::vector<u32>{3, 15, c.body, 0x10078, 0xCAFE5A17}));
     }
 }
 

@@ -456,6 +456,17 @@ TEST_F(UpSslHandshakeTest, ApplicationDataBeforeTheServersCipherIsRefused) {
     EXPECT_EQ(Dispatch(Record(23, Octets(20, 'a')), 1000, consumed, produced), 3u);
     EXPECT_EQ(Dispatch(Cat({Record(21, {1, 0}), Record(22, ServerHello(sessionId))}), 1000, consumed, produced), 1u)
         << "a warning alert is passed over";
+    // A length with its top bit set is a length, not a sign: the whole
+    // 0x8000-byte alert is passed over.
+    constexpr u32 kBigIn = 0x02180000;
+    const Octets big = Record(21, Octets(0x8000, 0x5A));
+    ASSERT_EQ(big[3], 0x80);
+    PutBytes(kBigIn, big);
+    Plant32(kCounts, static_cast<u32>(big.size()));
+    Plant32(kCounts + 4, 1000);
+    EXPECT_EQ(Call(SslRecordDispatch_routine, {req, Slot(), kBigIn, kCounts}, {kOut, kCounts + 4}).r0, 1u);
+    EXPECT_EQ(Peek32(kCounts), 0x8005u);
+    EXPECT_EQ(Peek32(kCounts + 4), 0u);
 }
 
 // The same server behind a socket: state 4 with the client's own hooks

@@ -44,8 +44,8 @@ TEST_F(KeyedClientTest, ListWalkFindsTheFirstNodeWithTheKey) {
 }
 
 TEST_F(KeyedClientTest, Base64LengthCountsFourCharactersPerStartedGroup) {
-    const std::pair<u32, u32> cases[] = {{0, 0}, {1, 4},  {2, 4},   {3, 4},      {4, 8},
-                                         {6, 8}, {7, 12}, {52, 72}, {1000, 1336}};
+    const std::pair<u32, u32> cases[] = {{0, 0}, {1, 4},  {2, 4},   {3, 4},       {4, 8},
+                                         {6, 8}, {7, 12}, {52, 72}, {1000, 1336}, {0x80000001, 0xAAAAAAAC}};
     fentest::MemoryWatch watch = WatchMemory();
     for (auto [n, length] : cases) EXPECT_EQ(Call(SvcAuxBase64Length_routine, {n}).r0, length) << n;
     watch.ExpectUnchanged();
@@ -54,14 +54,13 @@ TEST_F(KeyedClientTest, Base64LengthCountsFourCharactersPerStartedGroup) {
 TEST_F(KeyedClientTest, DefaultRequestBuildAsksForNoDirectAnswer) {
     Fake(SvcAuxAuthRequestBuild_routine.address, [](u32* r) { r[0] = 2; });
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(SvcAuxAuthRequestBuildDefault_routine, {0x02109000, 1234, 0x0210A000, 40}, {0x022EEE3C}).r0, 2u)
+    EXPECT_EQ(
+        Call(SvcAuxAuthRequestBuildDefault_routine, {0x02109000, 0x8001E2D4, 0x0210A000, 0x00010028}, {0x022EEE3C})
+            .r0,
+        2u)
         << "the build's result";
-    auto calls = CallsTo(SvcAuxAuthRequestBuild_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-              (std::vector<u32>{0x02109000, 1234, 0x0210A000, 40}));
-    EXPECT_EQ(calls[0].stack[0], 0x022EEE3Cu) << "the callback";
-    EXPECT_EQ(calls[0].stack[1], 0u) << "direct flag";
+    // (text, number, data, length; callback, direct flag 0)
+    ExpectCallsTo(SvcAuxAuthRequestBuild_routine, {{0x02109000, 0x8001E2D4, 0x0210A000, 0x00010028, 0x022EEE3C, 0}});
     watch.ExpectUnchanged(); // its stack words apart
 }
 

@@ -78,9 +78,22 @@ TEST_F(ScanStoreTest, ScanSendsCommand38WithTheBlocksParameters) {
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(BlockState(), kSebsOpened) << "a refused scan changes nothing";
 
+    const u32 p = kBlock + kSebScanParams;
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
     OneSent(38);
-    const u32 p = kBlock + kSebScanParams;
+    {
+        // The parameters' stores, each at its field's width, in order.
+        std::vector<fentest::BusStore> params, want{{p + kSspBuffer, 4, kBlock + kSebReceive},
+                                                    {p + kSspBufferBytes, 2, 1024},
+                                                    {p + kSspChannels, 2, kChannels},
+                                                    {p + kSspConsoleValue, 2, ConsoleValue()}};
+        for (u32 i = 0; i < 6; i++) want.push_back({p + kSspAddress + i, 1, 0xFF});
+        want.push_back({p + kSspMode, 2, 1});
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address >= p && s.address < p + 56) params.push_back({s.address, s.width, s.value});
+        EXPECT_EQ(params, want);
+    }
     EXPECT_EQ(Rd(p + kSspBuffer), kBlock + kSebReceive);
     EXPECT_EQ(Rd16(p + kSspBufferBytes), 1024u);
     EXPECT_EQ(Rd16(p + kSspChannels), kChannels);

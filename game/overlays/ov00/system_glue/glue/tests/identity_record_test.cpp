@@ -68,7 +68,7 @@ TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
     }
     EXPECT_EQ(Peek32(kRecord + kSirSize), 64u);
     EXPECT_EQ(Peek32(kRecord + kSirOwn), 1u << 11 | 0x12);
-    EXPECT_EQ(CallsTo(SysgRandomRecordInit_routine.address)[0].r0, kRecord + kSirOwn);
+    ExpectCallsTo(SysgRandomRecordInit_routine, {{kRecord + kSirOwn}});
     EXPECT_EQ(Bytes(kRecord + kSirHandle, 16), std::vector<u8>(16, 0));
     EXPECT_EQ(Peek32(kRecord + kSirCode), 0x51463745u);
     EXPECT_EQ(Bytes(kRecord + 40, 20), std::vector<u8>(20, 0));
@@ -83,6 +83,17 @@ TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
         watch.ExpectStores({{kRecord + kSirFlags, 4, flags & ~1u}, {kRecord + kSirCrc, 4, crc}});
     }
     EXPECT_EQ(Modified(), 0u);
+    {
+        // Other flag bits in every byte stay through the seal and sit under the CRC.
+        Plant32(kRecord + kSirFlags, 0xC3A55A81);
+        std::vector<u8> rec = Bytes(kRecord, kSysgIdentityRecordBytes);
+        Put32(rec, kSirFlags, 0xC3A55A80);
+        Put32(rec, kSirCrc, HostCrc32(std::vector<u8>(rec.begin(), rec.begin() + kSirSealedBytes)));
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SysgIdentityRecordSeal_routine, {kRecord});
+        watch.ExpectChanges({{kRecord, rec}});
+    }
+    EXPECT_EQ(Modified(), 0u) << "only bit 0 tells";
     EXPECT_TRUE(Sound());
     Put8(kRecord + 45, 1);
     EXPECT_FALSE(Sound());
@@ -91,25 +102,26 @@ TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
 TEST_F(GlueIdentityRecordTest, AssignmentsStoreTheHandleAndNumber) {
     Call(SysgIdentityRecordInit_routine, {kRecord, 0x41424344});
     Call(SysgIdentityRecordSeal_routine, {kRecord});
-    Plant32(kAssigned, 2u << 11 | 0x7F), Plant32(kAssigned + 4, 0x1234), Plant32(kAssigned + 8, 0x55);
+    Plant32(kAssigned, 2u << 11 | 0x7F), Plant32(kAssigned + 4, 0x89AB1234), Plant32(kAssigned + 8, 0xF0E1D255);
+    Plant32(kRecord + kSirFlags, 0x8C3A5A50); // other flag bits in every byte, the modified bit clear
     {
         // The handle's twelve bytes and the number, sealed over the flags as they were, then the bit.
         std::vector<u8> rec = Bytes(kRecord, kSysgIdentityRecordBytes);
         const std::vector<u8> handle = Bytes(kAssigned, 12);
         std::copy(handle.begin(), handle.end(), rec.begin() + kSirHandle);
-        Put32(rec, kSirNumber, 0x1234);
+        Put32(rec, kSirNumber, 0x80561234);
         Put32(rec, kSirCrc, HostCrc32(std::vector<u8>(rec.begin(), rec.begin() + kSirSealedBytes)));
         Put32(rec, kSirFlags, Peek32(kRecord + kSirFlags) | 1);
         fentest::MemoryWatch watch = WatchMemory();
-        Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x1234});
+        Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x80561234});
         watch.ExpectChanges({{kRecord, rec}});
     }
     EXPECT_EQ(Bytes(kRecord + kSirHandle, 12), Bytes(kAssigned, 12));
-    EXPECT_EQ(Peek32(kRecord + kSirNumber), 0x1234u);
+    EXPECT_EQ(Peek32(kRecord + kSirNumber), 0x80561234u);
     EXPECT_EQ(Modified(), 1u);
     EXPECT_FALSE(Sound());
     // A second assignment seals with the bit already set: sound while modified.
-    Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x4321});
+    Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0xF7654321});
     EXPECT_EQ(Modified(), 1u);
     EXPECT_TRUE(Sound());
 }

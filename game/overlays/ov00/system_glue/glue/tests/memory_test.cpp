@@ -28,12 +28,12 @@ protected:
 };
 
 TEST_F(GlueMemoryTest, ReleaseHandsTheHookTheHeaderAndTheFullSize) {
-    Plant32(kBlock - 32, 0x5359); // the tag
-    Plant32(kBlock - 28, 100);
+    Plant32(kBlock - 32, 0x5359);  // the tag
+    Plant32(kBlock - 28, 0x10064); // a size past 16 bits
     fentest::MemoryWatch watch = WatchMemory();
     Call(SysgCallHook_routine, {7, kBlock});
     Call(SysgCallHook_routine, {7, 0}); // no block, no hook
-    ExpectCallList({{kHook, {7, kBlock - 32, 132}}});
+    ExpectCallList({{kHook, {7, kBlock - 32, 0x10084}}});
     watch.ExpectUnchanged();
 }
 
@@ -51,19 +51,19 @@ TEST_F(GlueMemoryTest, GlueWordKeepsTheLastValue) {
 }
 
 TEST_F(GlueMemoryTest, ForwardersRearrangeTheirArguments) {
-    Plant32(kRecord + kSirCode, 0xC0DE);
+    Plant32(kRecord + kSirCode, 0xC0DE5A17);
     struct Case {
         const fen::Routine* routine;
         u32 pool;
         std::vector<u32> out;
     } cases[] = {
         {&SysgForward6_routine, kSysgAllocTargetPool, {kRecord, 2, 32, 4}},
-        {&SysgIdCheckForward_routine, kSysgIdCheckTargetPool, {2, 3, 0xC0DE, 0}},
+        {&SysgIdCheckForward_routine, kSysgIdCheckTargetPool, {2, 3, 0xC0DE5A17, 0}},
         {&SysgForward6B_routine, kSysgForward6BTargetPool, {kRecord + 16, 2, 3, 4}},
         {&SysgForwardPlainA_routine, kSysgPlainATargetPool, {kRecord, 2, 3, 4}},
         {&SysgForwardPlainB_routine, kSysgPlainBTargetPool, {kRecord, 2, 3, 4}},
         {&SysgForwardPlainC_routine, kSysgPlainCTargetPool, {kRecord, 2, 3, 4}},
-        {&SysgForward7_routine, kSysgForward7TargetPool, {2, 0xC0DE, 3, kRecord}},
+        {&SysgForward7_routine, kSysgForward7TargetPool, {2, 0xC0DE5A17, 3, kRecord}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pool);

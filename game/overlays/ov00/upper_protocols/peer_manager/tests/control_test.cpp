@@ -169,10 +169,13 @@ TEST_F(PeerControlTest, AResetClosesByTheEntrysState) {
         watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}}, rows);
         EXPECT_EQ(events.size(), c.event == kNone ? 0u : 1u) << c.state;
         if (c.event != kNone && !events.empty()) {
-            EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
+            // (entry, code, no data)
+            EXPECT_EQ((std::vector<u32>{events[0].r0, events[0].r1, events[0].r2, events[0].r3}),
+                      (std::vector<u32>{e, static_cast<u32>(c.event), 0, 0}));
         }
         EXPECT_EQ(closes.size(), c.detail == kNone ? 0u : 1u) << c.state;
         if (c.detail != kNone && !closes.empty()) {
+            EXPECT_EQ(closes[0].r0, e) << "the entry";
             EXPECT_EQ(closes[0].r1, static_cast<u32>(c.detail));
         }
     }
@@ -212,10 +215,12 @@ TEST_F(PeerControlTest, SoftAddressErrorsSpareAConnectWithinItsTimeOut) {
         watch.ExpectChangesWithin({{e, e + kUpPeerEntryBytes}}, rows);
         ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
         if (c.event != kNone) {
+            EXPECT_EQ(events[0].r0, e) << "the entry";
             EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
         }
         ASSERT_EQ(closes.size(), c.detail == kNone ? 0u : 1u);
         if (c.detail != kNone) {
+            EXPECT_EQ(closes[0].r0, e) << "the entry";
             EXPECT_EQ(closes[0].r1, static_cast<u32>(c.detail));
         }
         port++;

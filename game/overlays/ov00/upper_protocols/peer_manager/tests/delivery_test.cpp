@@ -43,9 +43,13 @@ protected:
         u32 first, last;
         bool operator==(const Gap&) const = default;
     };
-    std::vector<Gap> Gaps() {
+    // The gap requests for entry e: (entry, first, last), each for e.
+    std::vector<Gap> Gaps(u32 e) {
         std::vector<Gap> out;
-        for (const auto& c : CallsTo(UpPeerSendGapRequest_routine.address)) out.push_back({c.r1, c.r2});
+        for (const auto& c : CallsTo(UpPeerSendGapRequest_routine.address)) {
+            EXPECT_EQ(c.r0, e) << "the entry";
+            out.push_back({c.r1, c.r2});
+        }
         return out;
     }
     // Pending messages numbered `seqs`, each datagram one byte longer than the last.
@@ -180,7 +184,7 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(Data(e, 4, 'D'), 1u);
     EXPECT_TRUE(deliveredBytes.empty());
     EXPECT_EQ(QueueSeqs(e), (std::vector<u32>{4, 5}));
-    EXPECT_EQ(Gaps(), (std::vector<Gap>{{3, 4}})) << "4 fills the gap before 5: no second request";
+    EXPECT_EQ(Gaps(e), (std::vector<Gap>{{3, 4}})) << "4 fills the gap before 5: no second request";
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 0u) << "early messages are not acknowledged";
     now = 51000;
     EXPECT_EQ(Data(e, 3, 'C'), 1u);
@@ -208,7 +212,7 @@ TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     const u32 e = Established(65535);
     EXPECT_EQ(Data(e, 0, 'b'), 1u);
     EXPECT_EQ(QueueSeqs(e), std::vector<u32>{0}) << "0 comes after 65535";
-    EXPECT_EQ(Gaps(), (std::vector<Gap>{{65535, 65535}}));
+    EXPECT_EQ(Gaps(e), (std::vector<Gap>{{65535, 65535}}));
     EXPECT_EQ(Data(e, 65534, 'x'), 1u);
     EXPECT_TRUE(deliveredBytes.empty()) << "65534 is an old duplicate";
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u) << "and is acknowledged again";
@@ -233,7 +237,7 @@ TEST_F(PeerDeliveryTest, EarlyMessagesAskForWhatIsMissingBeforeThem) {
     const u32 e = Established(8);
     for (const Step& s : steps) {
         EXPECT_EQ(Data(e, s.seq, static_cast<u8>(s.seq)), 1u) << s.seq;
-        EXPECT_EQ(Gaps(), s.gaps) << s.seq;
+        EXPECT_EQ(Gaps(e), s.gaps) << s.seq;
         EXPECT_EQ(QueueSeqs(e), s.queue) << s.seq;
     }
     EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 4u) << "the duplicate's byte was not kept";
@@ -303,7 +307,7 @@ TEST_F(PeerDeliveryTest, AReorderQueueThatCannotGrowClosesTheEntry) {
         seqs.push_back(s);
     }
     const u32 used = Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition);
-    const size_t gaps = Gaps().size();
+    const size_t gaps = Gaps(e).size();
     failRealloc = true;
     EXPECT_EQ(Data(e, 9, 9), 1u);
     EXPECT_EQ(State(e), kUpPeerStateClosed);
@@ -312,7 +316,7 @@ TEST_F(PeerDeliveryTest, AReorderQueueThatCannotGrowClosesTheEntry) {
     ExpectCallsTo(UpPeerSendReset_routine, {{e}});
     EXPECT_EQ(QueueSeqs(e), seqs);
     EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), used) << "its payload is not kept";
-    EXPECT_EQ(Gaps().size(), gaps) << "and no gap is asked for";
+    EXPECT_EQ(Gaps(e).size(), gaps) << "and no gap is asked for";
     EXPECT_TRUE(deliveredBytes.empty());
 }
 

@@ -213,10 +213,12 @@ TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
             ExpectCallsTo(UpPeerProtocolError_routine, std::vector<std::vector<u32>>(c.protocolErrors, {e}));
             ASSERT_EQ(events.size(), c.event == kNone ? 0u : 1u);
             if (c.event != kNone) {
+                EXPECT_EQ(events[0].r0, e) << "the entry";
                 EXPECT_EQ(events[0].r1, static_cast<u32>(c.event));
             }
             ASSERT_EQ(closes.size(), c.detail == kNone ? 0u : 1u);
             if (c.detail != kNone) {
+                EXPECT_EQ(closes[0].r0, e) << "the entry";
                 EXPECT_EQ(closes[0].r1, static_cast<u32>(c.detail));
             }
             EXPECT_EQ(Rd(e + kUpPeerEntryHold), c.hold);

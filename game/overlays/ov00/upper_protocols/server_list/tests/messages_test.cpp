@@ -199,8 +199,7 @@ TEST_F(SrvListMessagesTest, UpdateChangesAListedServerOrAddsANewOne) {
     const u32 listed = Listed(0x04030201, 0x901F);
     ClearCalls();
     EXPECT_EQ(Handle(UpLinkMsgUpdate_routine, {0x90, 1, 2, 3, 4, 0x1F, 0x90, 'g', 't', 0, 'c', 't', 'f', 0, 0}), 0u);
-    EXPECT_EQ(Events(), (std::vector<u32>{kUlcEventUpdated}));
-    EXPECT_EQ(CallsTo(kEvent)[0].r2, listed);
+    ExpectCallsTo(kEvent, {{kConn, kUlcEventUpdated, listed, kUser}}); // (connection, event, record, user word)
     EXPECT_EQ(Pairs(listed), (std::map<std::string, std::string>{{"gt", "ctf"}}));
     EXPECT_EQ(Peek8(listed + kUsrFlags), 0x90u);
     EXPECT_EQ(Records(), 1u);

@@ -68,9 +68,9 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
     EXPECT_EQ(listedAtEvent, 3u) << "reported while still listed";
     auto events = CallsTo(kEvent);
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().r1, kUlcEventRemoved);
-    EXPECT_EQ(events.back().r2, b);
-    EXPECT_EQ(events.back().r3, kUser);
+    // (connection, event, record, user word)
+    EXPECT_EQ((std::vector<u32>{events.back().r0, events.back().r1, events.back().r2, events.back().r3}),
+              (std::vector<u32>{kConn, kUlcEventRemoved, b, kUser}));
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(UpLinkServerRemoveAt_routine, {kConn, 0});

@@ -264,18 +264,19 @@ TEST_F(ExtHooksTest, ClosesReachEveryServiceAndTheContextThenTheRecordGoes) {
 
 TEST_F(ExtHooksTest, RoundTripsGoToTheFirstServiceThatWantsThem) {
     SetContextHandlers();
-    Changing(DocExtOnRoundTrip_routine, {entry, 321}, {}, {});
-    ASSERT_EQ(Calls(ContextHandler(kSlotRoundTrip)), 1u) << "no service: the context";
-    EXPECT_EQ(CallsTo(ContextHandler(kSlotRoundTrip))[0].r2, 321u);
-    EXPECT_EQ(CallsTo(ContextHandler(kSlotRoundTrip))[0].r3, kContextUser);
+    Changing(DocExtOnRoundTrip_routine, {entry, 0x80012345}, {}, {});
+    // (address, port, time value, user word)
+    ExpectCallsTo(ContextHandler(kSlotRoundTrip),
+                  {{kPeer, kPort, 0x80012345, kContextUser}}); // no service: the context
 
     Register(0, "none", ~(1u << kSlotRoundTrip));
     Register(1, "first");
     Register(2, "second");
-    Changing(DocExtOnRoundTrip_routine, {entry, 654}, {}, {});
+    Changing(DocExtOnRoundTrip_routine, {entry, 0xC0FE0654}, {}, {});
     ASSERT_EQ(Calls(ServiceHandler(1, kSlotRoundTrip)), 1u);
     const fentest::Call h = CallsTo(ServiceHandler(1, kSlotRoundTrip))[0];
-    EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3}), (std::vector<u32>{kPeer, kPort, 654, ServiceUser(1)}));
+    EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3}),
+              (std::vector<u32>{kPeer, kPort, 0xC0FE0654, ServiceUser(1)}));
     EXPECT_TRUE(CallsTo(ServiceHandler(2, kSlotRoundTrip)).empty());
     EXPECT_EQ(Calls(ContextHandler(kSlotRoundTrip)), 1u);
 }
