@@ -340,8 +340,10 @@ void GPU2D::AdvanceLineState(bool last) {
     }
     for (int i = 0; i < 2; i++) {
         if (layerEnables & (4u << i)) {
-            BGXRefInternal[i] += BGPB[i];
-            BGYRefInternal[i] += BGPD[i];
+            // Wrapping: a game may step the point for frames on end when the
+            // layer is off at the last line, which alone reloads it.
+            BGXRefInternal[i] = s32(u32(BGXRefInternal[i]) + u32(BGPB[i]));
+            BGYRefInternal[i] = s32(u32(BGYRefInternal[i]) + u32(BGPD[i]));
         }
     }
 }

@@ -488,16 +488,18 @@ void SoftRenderer2D::SoftRender2dDrawAffineBg(u32 bg) {
 
     const u32 ab = bg & 1;
     const s32 pa = Engine.BGPA[ab], pc = Engine.BGPC[ab];
-    s32 refX = Engine.BGXRefLine[ab], refY = Engine.BGYRefLine[ab];
+    // Unsigned sums: a point stepped near the ends of its range wraps
+    // instead of overflowing.
+    u32 refX = u32(Engine.BGXRefLine[ab]), refY = u32(Engine.BGYRefLine[ab]);
     const u32 winBit = 1u << bg;
     const u32 src = (1u << bg) << 24;
 
-    for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+    for (u32 x = 0; x < 256; x++, refX += u32(pa), refY += u32(pc)) {
         if (!(LineWindow[x] & winBit)) continue;
-        s32 sx = refX, sy = refY;
+        s32 sx = s32(refX), sy = s32(refY);
         if (Mosaic) {
-            sx -= pa * BgMosaicRow[x];
-            sy -= pc * BgMosaicRow[x];
+            sx = s32(u32(sx) - u32(pa * BgMosaicRow[x]));
+            sy = s32(u32(sy) - u32(pc * BgMosaicRow[x]));
         }
         if ((u32(sx) | u32(sy)) & outside) continue;
         u32 mapAddr = mapBase + (u32(sx >> 11) & tileMask) + ((u32(sy >> 11) & tileMask) << (size + 4));
@@ -520,7 +522,9 @@ void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
     const bool wrap = cnt & 0x2000;
     const u32 ab = bg & 1;
     const s32 pa = Engine.BGPA[ab], pc = Engine.BGPC[ab];
-    s32 refX = Engine.BGXRefLine[ab], refY = Engine.BGYRefLine[ab];
+    // Unsigned sums: a point stepped near the ends of its range wraps
+    // instead of overflowing.
+    u32 refX = u32(Engine.BGXRefLine[ab]), refY = u32(Engine.BGYRefLine[ab]);
     const u32 winBit = 1u << bg;
     const u32 src = (1u << bg) << 24;
 
@@ -529,12 +533,12 @@ void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
         const u32 rowShift = kExtBitmapRowShift[size];
         const u32 base = ((cnt >> 8) & 0x1F) * 0x4000;
         const bool direct = cnt & 0x4;
-        for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+        for (u32 x = 0; x < 256; x++, refX += u32(pa), refY += u32(pc)) {
             if (!(LineWindow[x] & winBit)) continue;
-            s32 sx = refX, sy = refY;
+            s32 sx = s32(refX), sy = s32(refY);
             if (Mosaic) {
-                sx -= pa * BgMosaicRow[x];
-                sy -= pc * BgMosaicRow[x];
+                sx = s32(u32(sx) - u32(pa * BgMosaicRow[x]));
+                sy = s32(u32(sy) - u32(pc * BgMosaicRow[x]));
             }
             if (!wrap && ((u32(sx) & ~xMask) || (u32(sy) & ~yMask))) continue;
             u32 pixel = (((u32(sy) & yMask) >> 8) << rowShift) + ((u32(sx) & xMask) >> 8);
@@ -559,12 +563,12 @@ void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
         mapBase += ((dispcnt >> 27) & 7) * 0x10000;
     }
     const bool extPal = dispcnt & (1u << 30);
-    for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+    for (u32 x = 0; x < 256; x++, refX += u32(pa), refY += u32(pc)) {
         if (!(LineWindow[x] & winBit)) continue;
-        s32 sx = refX, sy = refY;
+        s32 sx = s32(refX), sy = s32(refY);
         if (Mosaic) {
-            sx -= pa * BgMosaicRow[x];
-            sy -= pc * BgMosaicRow[x];
+            sx = s32(u32(sx) - u32(pa * BgMosaicRow[x]));
+            sy = s32(u32(sy) - u32(pc * BgMosaicRow[x]));
         }
         if ((u32(sx) | u32(sy)) & outside) continue;
         u32 mapAddr =
@@ -593,14 +597,16 @@ void SoftRenderer2D::SoftRender2dDrawLargeBitmapBg() {
     const u32 rowShift = kLargeBitmapRowShift[size];
     const bool wrap = cnt & 0x2000;
     const s32 pa = Engine.BGPA[0], pc = Engine.BGPC[0];
-    s32 refX = Engine.BGXRefLine[0], refY = Engine.BGYRefLine[0];
+    // Unsigned sums: a point stepped near the ends of its range wraps
+    // instead of overflowing.
+    u32 refX = u32(Engine.BGXRefLine[0]), refY = u32(Engine.BGYRefLine[0]);
 
-    for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+    for (u32 x = 0; x < 256; x++, refX += u32(pa), refY += u32(pc)) {
         if (!(LineWindow[x] & 0x04)) continue;
-        s32 sx = refX, sy = refY;
+        s32 sx = s32(refX), sy = s32(refY);
         if (Mosaic) {
-            sx -= pa * BgMosaicRow[x];
-            sy -= pc * BgMosaicRow[x];
+            sx = s32(u32(sx) - u32(pa * BgMosaicRow[x]));
+            sy = s32(u32(sy) - u32(pc * BgMosaicRow[x]));
         }
         if (!wrap && ((u32(sx) & ~xMask) || (u32(sy) & ~yMask))) continue;
         u32 pixel = (((u32(sy) & yMask) >> 8) << rowShift) + ((u32(sx) & xMask) >> 8);

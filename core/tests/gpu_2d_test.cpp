@@ -281,6 +281,20 @@ TEST_F(Gpu2d, LastLineReloadsReferencesOfEnabledLayers) {
     EXPECT_EQ(A().objMosaicLine, 0u);
 }
 
+TEST_F(Gpu2d, AReferencePointSteppedPastItsRangeWraps) {
+    // A layer off at the last line is never reloaded, so its point can be
+    // stepped without end; a damaged savestate can also start it anywhere.
+    A().Write32(0x04000000, 1u << 10);
+    A().Write16(0x04000022, 0x7FFF);
+    A().Write16(0x04000026, 0x8000);
+    for (u16 line = 0; line < 3; line++) HBlank(A(), line);
+    A().BGXRefInternal[0] = 0x7FFFFFF0;
+    A().BGYRefInternal[0] = s32(0x80000008u);
+    HBlank(A(), 3);
+    EXPECT_EQ(u32(A().BGXRefInternal[0]), 0x7FFFFFF0u + 0x7FFF);
+    EXPECT_EQ(u32(A().BGYRefInternal[0]), 0x80000008u - 0x8000);
+}
+
 TEST_F(Gpu2d, FlatCopyAccessorsPointAtTheEnginesAreas) {
     u8* vram;
     u32 mask;
