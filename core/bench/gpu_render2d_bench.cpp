@@ -1,7 +1,9 @@
 // The 2D scanline renderer over a whole frame: both engines with four
 // scrolled text BGs and 128 sprites each, drawn through the renderer front
 // (sprite pass, line, composition and output conversion) for all 192 lines.
-// The BG tiles are nearly all opaque, so every layer draws every pixel.
+// The BG tiles are nearly all opaque, so every layer draws every pixel. In
+// modes 2 and 5, BG2 and BG3 are rotated and scaled (affine, then extended
+// and bitmap layers).
 #include <benchmark/benchmark.h>
 
 #include "core/gpu/soft_renderer.h"
@@ -15,7 +17,7 @@ struct Scene {
     SoftRenderer* soft;
 };
 
-Scene MakeScene(u32 sprites, u32 spriteSize, bool effects) {
+Scene MakeScene(u32 sprites, u32 spriteSize, bool effects, u32 mode) {
     NdsArgs args;
     auto nds = MakeDefaultNdsArgs(&args);
     nds->Reset();
@@ -49,7 +51,16 @@ Scene MakeScene(u32 sprites, u32 spriteSize, bool effects) {
             n.ARM9Write16(0x07000000 + e * 0x400 + s * 8 + 4,
                           u16(((s * 8) & 0x3FF) | (s & 3) << 10 | (s & 15) << 12));
         }
-        n.ARM9Write32(io[e], 1u << 16 | 0x1F00 | 0x10);
+        for (u32 bg = 0; bg < 2; bg++) {
+            const u32 at = io[e] + 0x20 + bg * 0x10;
+            n.ARM9Write16(at, 0x00F0);     // PA
+            n.ARM9Write16(at + 2, 0x0040); // PB
+            n.ARM9Write16(at + 4, 0xFFC0); // PC
+            n.ARM9Write16(at + 6, 0x00F0); // PD
+            n.ARM9Write32(at + 8, 0x1800 + bg * 0x700);
+            n.ARM9Write32(at + 12, 0x0C00);
+        }
+        n.ARM9Write32(io[e], 1u << 16 | 0x1F00 | 0x10 | mode);
         if (effects) {
             n.ARM9Write16(io[e] + 0x50, 0x3F41 & ~0x0100); // alpha: BG0 over everything else
             n.ARM9Write16(io[e] + 0x52, 0x0A06);
@@ -72,16 +83,19 @@ void RenderFrame(Scene& s) {
 }
 
 void BM_Render2DFrame(benchmark::State& state) {
-    Scene s = MakeScene(u32(state.range(0)), u32(state.range(1)), state.range(2) != 0);
+    Scene s = MakeScene(u32(state.range(0)), u32(state.range(1)), state.range(2) != 0, u32(state.range(3)));
     for (auto _ : state) RenderFrame(s);
     state.SetItemsProcessed(state.iterations());
 }
-// Arguments: sprites per engine, sprite size (1: 16x16, 2: 32x32), alpha blending on.
+// Arguments: sprites per engine, sprite size (1: 16x16, 2: 32x32), alpha
+// blending on, BG mode.
 BENCHMARK(BM_Render2DFrame)
-    ->Args({128, 1, 0})
-    ->Args({128, 2, 0})
-    ->Args({128, 1, 1})
-    ->Args({0, 1, 0})
+    ->Args({128, 1, 0, 0})
+    ->Args({128, 2, 0, 0})
+    ->Args({128, 1, 1, 0})
+    ->Args({0, 1, 0, 0})
+    ->Args({0, 1, 0, 2})
+    ->Args({0, 1, 0, 5})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
