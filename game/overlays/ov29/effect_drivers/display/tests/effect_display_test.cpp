@@ -471,9 +471,9 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     Put16(Tile(13, 10) + kTrFlags, kTerrainClosed); // a wall to the west, the way back from an east-facing user
     // Its frame is on the stack: nothing of its own elsewhere but the
     // hidden-draw byte.
-    const auto back = [&](u32 tiles, std::vector<fentest::ChangedBytes> own = {}) {
+    const auto back = [&](u32 tiles, std::vector<fentest::ChangedBytes> own = {}, u32 arc = 0) {
         fentest::MemoryWatch watch = WatchMemory();
-        CallWith(ThrowBackObject_routine.address, {user, launcher, D, tiles}, {0});
+        CallWith(ThrowBackObject_routine.address, {user, launcher, D, tiles}, {arc});
         ExpectEffect(watch, own);
     };
     Forget();
@@ -486,6 +486,14 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
+    for (const auto& p : placed) EXPECT_EQ(p.y, 10 * 24 + 16) << "flat";
+    // The vertical arc: on the ground at phase 0, lifted once the phase moves on.
+    Forget();
+    placed.clear();
+    back(3, {}, 1);
+    ASSERT_EQ(placed.size(), 12u);
+    EXPECT_EQ(placed[0].y, 10 * 24 + 16) << "phase 0";
+    for (size_t i = 1; i < placed.size(); i++) EXPECT_LT(placed[i].y, 10 * 24 + 16) << i;
     // A view below the ground row: a negative odd row halves toward zero.
     const s32 row = 10 * 24 + 16;
     SetMs16(kViewOffset, static_cast<u32>(row + 45));
