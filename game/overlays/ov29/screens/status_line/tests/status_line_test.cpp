@@ -272,6 +272,7 @@ TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) 
         // The count is both halfwords whole: neither of these is zero.
         {"a count of 0x100, acting, bit set", 10, 0x100, 0x10, 0x20, 0, 0xEE},
         {"a count of 0x10000, acting, bit set", 10, 0x10000, 0x10, 0x20, 0, 0xEE},
+        {"a count of 0x1000000, acting, bit set", 10, 0x1000000, 0x10, 0x20, 0, 0xEE},
         {"acting, bit set", 10, 1, 0x10, 0x20, 0, 0xEE},
         {"not acting: refreshed for both screens", 50, 1, 0, 0x10, 2, 2},
         {"zero, acting, bit set", 10, 0, 0x10, 0x30, 0, 0xEE},
