@@ -330,6 +330,13 @@ TEST_F(PartyRecordsTest, TheValueIndexHalvesUntilItsThresholdFitsOrGivesUp) {
     Put16(rec + kGameRecValue, 0xA5C3);
     // Every threshold above the limit: 1 after 200 passes.
     Changing(GameRecTableIndexRandom_routine, {rec, 10}, {fentest::At16(rec + kGameRecValue, 1)});
+    // Thresholds are whole words: 0x10005 is above 0x10004 and fits 0x10005.
+    for (u32 i = 0; i < 100; i++) Plant32(kThresholds + 4 * i, 0x10005);
+    for (auto [limit, index] : {std::pair<u32, u32>{0x10004, 1}, {0x10005, 40}}) {
+        PlantDraws({ov29generator::Draw{100, 40}});
+        Put16(rec + kGameRecValue, 0xA5C3);
+        Changing(GameRecTableIndexRandom_routine, {rec, limit}, {fentest::At16(rec + kGameRecValue, index)});
+    }
 }
 
 TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
