@@ -324,6 +324,16 @@ TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
         Plant32(Tile(kEx, kEy) + kTrObject, c.object == 3 ? Kind3(0) : c.object == 2 ? Kind2(1) : 0);
         Act(SwapUnderfootItemAction_routine, {});
         EXPECT_EQ(Texts(), std::vector<u32>{c.text < 0x10000 ? c.text : T(c.text)}) << c.code << " " << c.object;
+        // The referenced item goes into slot 0 first; a list refusal names it in slot 1 as well.
+        if (c.code != 128) {
+            const u32 item = c.code == 3 ? Item(2) : de + kDataHeldItem;
+            std::vector<std::pair<u32, u32>> shown{{0, item}};
+            if (c.code == 3) shown.push_back({1, item});
+            EXPECT_EQ(Shown(), shown) << c.code;
+        } else {
+            ASSERT_EQ(Shown().size(), 1u) << c.object;
+            EXPECT_EQ(Shown()[0].first, 0u);
+        }
         EXPECT_FALSE(Moved());
     }
 }

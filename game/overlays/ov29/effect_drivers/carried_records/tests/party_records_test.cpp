@@ -330,6 +330,13 @@ TEST_F(PartyRecordsTest, TheValueIndexHalvesUntilItsThresholdFitsOrGivesUp) {
     Put16(rec + kGameRecValue, 0xA5C3);
     // Every threshold above the limit: 1 after 200 passes.
     Changing(GameRecTableIndexRandom_routine, {rec, 10}, {fentest::At16(rec + kGameRecValue, 1)});
+    // Thresholds are whole words: 0x10005 is above 0x10004 and fits 0x10005.
+    for (u32 i = 0; i < 100; i++) Plant32(kThresholds + 4 * i, 0x10005);
+    for (auto [limit, index] : {std::pair<u32, u32>{0x10004, 1}, {0x10005, 40}}) {
+        PlantDraws({ov29generator::Draw{100, 40}});
+        Put16(rec + kGameRecValue, 0xA5C3);
+        Changing(GameRecTableIndexRandom_routine, {rec, limit}, {fentest::At16(rec + kGameRecValue, index)});
+    }
 }
 
 TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
@@ -372,6 +379,12 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "slot 4 is past the party";
     Put16(ActorData(0) + kDataId, 26);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 1u) << "the same kind in the party";
+    // That member already knows the kind's number as an action (its third record, in use).
+    const u32 action = ActorData(0) + 0x124 + 8 * 2;
+    const std::vector<u8> kept = Bytes(action, 8);
+    PlantBytes(action, {0x01, 0x5A, 0x00, 0x07, 8, 0, 0x13, 0xA7});
+    EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "the member knows action 8";
+    PlantBytes(action, kept);
     Put16(kRec16Table + 16 * 30 + 8, 9);
     EXPECT_EQ(CallChanging(RecordUsableByParty_routine, {RecAt(0)}, {}), 0u) << "kind 9 in neither list";
     Plant32(kKindEntries + 12 * 26 + 4, kKindList9);

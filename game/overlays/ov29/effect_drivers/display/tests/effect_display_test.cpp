@@ -273,6 +273,9 @@ protected:
         Plant32(0x02323908, depths);
         Plant32(0x02323910, kViewOffset);
         Plant32(0x02323914, 0x7777);
+        // Cos4096 over the same quarter wave as Sin4096.
+        Plant32(0x02001A2C, kSine);
+        Plant32(0x02001A28, 0x3FF);
         Plant32(0x023238F4, kThrowTables + 0xC0);
         Plant32(kThrowTables + 0xC4, 0xFFFFFFFF);
         Plant32(kThrowTables + 0xC8, 0xFFFFFFFF);
@@ -418,6 +421,19 @@ TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
     ASSERT_EQ(placed.size(), 4u);
     EXPECT_EQ(placed[0].y, 10 * 24 + 16) << "phase 0";
     EXPECT_LT(placed[1].y, 10 * 24 + 16) << "lifted";
+    // The circular swing: facing east the first object's angle is a quarter
+    // turn back to 0, so it swings ahead of its step on the ground row.
+    // 32 frames in all (one tile), the phase 0x4000 a frame, half 16.
+    Throw(1, 2);
+    ASSERT_EQ(placed.size(), 4u);
+    const s32 cos0 = static_cast<s32>(Call(Cos4096_routine, {0}).r0);
+    for (u32 j = 0; j < placed.size(); j++) {
+        const s32 radius = (static_cast<s32>(Call(Sin4096_routine, {j * 0x4000 >> 8}).r0) * 16) >> 8;
+        const s32 x = 10 * 6144 + 3072 + static_cast<s32>(j) * 6 * 256;
+        EXPECT_EQ(placed[j].x, static_cast<s16>((x + cos0 * radius) >> 8)) << j;
+        EXPECT_EQ(placed[j].y, 10 * 24 + 16) << j;
+    }
+    EXPECT_GT(placed[3].x, 10 * 24 + 12 + 18) << "ahead of its step";
 }
 
 TEST_F(ThrownObjectTest, ThrownWestTheObjectStepsBackAlongTheRow) {
@@ -471,9 +487,9 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     Put16(Tile(13, 10) + kTrFlags, kTerrainClosed); // a wall to the west, the way back from an east-facing user
     // Its frame is on the stack: nothing of its own elsewhere but the
     // hidden-draw byte.
-    const auto back = [&](u32 tiles, std::vector<fentest::ChangedBytes> own = {}) {
+    const auto back = [&](u32 tiles, std::vector<fentest::ChangedBytes> own = {}, u32 arc = 0) {
         fentest::MemoryWatch watch = WatchMemory();
-        CallWith(ThrowBackObject_routine.address, {user, launcher, D, tiles}, {0});
+        CallWith(ThrowBackObject_routine.address, {user, launcher, D, tiles}, {arc});
         ExpectEffect(watch, own);
     };
     Forget();
@@ -486,6 +502,14 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
+    for (const auto& p : placed) EXPECT_EQ(p.y, 10 * 24 + 16) << "flat";
+    // The vertical arc: on the ground at phase 0, lifted once the phase moves on.
+    Forget();
+    placed.clear();
+    back(3, {}, 1);
+    ASSERT_EQ(placed.size(), 12u);
+    EXPECT_EQ(placed[0].y, 10 * 24 + 16) << "phase 0";
+    for (size_t i = 1; i < placed.size(); i++) EXPECT_LT(placed[i].y, 10 * 24 + 16) << i;
     // A view below the ground row: a negative odd row halves toward zero.
     const s32 row = 10 * 24 + 16;
     SetMs16(kViewOffset, static_cast<u32>(row + 45));

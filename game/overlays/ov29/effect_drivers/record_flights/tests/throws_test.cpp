@@ -410,6 +410,8 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     const u32 t = Target(2, 12, 10);
     Put8(t + kEntAnimRequest, 0x5A);
     Put8(t + kEntAnimStep, 0x5C);
+    std::vector<u32> flying;
+    onFrame = [&] { flying.push_back(Peek8(kLogSecond + 0xC8A)); };
     // The record handed over: nothing lands; the target takes the hit pose.
     ThrowToChanging(12, 10, {}, {fentest::At8(t + kEntAnimRequest, 6), fentest::At8(t + kEntAnimStep, 0)},
                     EntityRecord(t));
@@ -424,6 +426,8 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
         EXPECT_EQ(shadows[k].x, 10 * 24 + 2 * static_cast<s32>(k) + 8) << "the arc's point";
     }
     EXPECT_EQ(frames, 21u);
+    EXPECT_EQ(flying, std::vector<u32>(21, 1u)) << "the flying byte on every frame of the arc";
+    EXPECT_EQ(Peek8(kLogSecond + 0xC8A), 0u);
     EXPECT_EQ(Flown(), (Pos{12, 10}));
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kToTileHit)}));

@@ -337,9 +337,9 @@ TEST_F(PopulationTest, TheCountEndsWithTheLayoutsOwnObjectsAdded) {
     Mark(12, 6, 0x20 | 1);
     Mark(13, 6, 0x40 | 1);
     SetMs16(kMsKind3Count, 30);
-    SetMs16(kMsKind3Count + 2, 5);
-    PopulateChanging({{12, 6}, {13, 6}}, 7);
-    EXPECT_EQ(Ms16(kMsKind3Count), 2u + 5u) << "started from 0";
+    SetMs16(kMsKind3Count + 2, 0x105); // the whole halfword is added
+    PopulateChanging({{12, 6}, {13, 6}}, 0x107);
+    EXPECT_EQ(Ms16(kMsKind3Count), 2u + 0x105u) << "started from 0";
 }
 
 TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {

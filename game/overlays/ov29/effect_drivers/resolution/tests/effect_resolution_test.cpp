@@ -464,6 +464,15 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
         SetMs8(kMsEventByteCD38, ambient);
         EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), mode) << "ambient " << ambient;
     }
+    // The ambient index is the user's: its held record 52 makes it 0 under
+    // the same byte, and the class map decides.
+    const u32 held = u + kDataHeldItem;
+    const std::vector<u8> heldWas = Bytes(held, 6);
+    SetMs8(kMsEventByteCD38, 1);
+    Put16(held + kGameRecId, 52);
+    Put8(held + kGameRecFlags, 1);
+    EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), 0u) << "the user holds record 52";
+    PlantBytes(held, heldWas);
     PutInst(D, 8);
     // A state-table row of the id with the user's state keeps the mode.
     Put8(u + kDataStatusD2, 0x86);

@@ -298,7 +298,12 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     u32 duringUse = 0;
     onDispatch = [&](u32*) { duringUse = RecompRead8(u + 0x221); };
     PlantDraws({Draw{1, 0}});
+    // The message's name slots' text words: the user is named in slot 0 alone.
+    const u32 names = kSecond + ov29::kSsParams + 0x38;
+    PlantZero(names, 8);
     EXPECT_EQ(Run(0), 1u);
+    EXPECT_NE(Peek32(names), 0u) << "the user named in slot 0";
+    EXPECT_EQ(Peek32(names + 4), 0u) << "slot 1 left unnamed";
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied});
     EXPECT_EQ(duringUse, 1u) << "+0x221 while the supplied effect resolves";
     EXPECT_EQ(Peek8(u + 0x221), 0u);

@@ -75,8 +75,9 @@ protected:
 
 TEST_F(TileRecordsTest, APlacedCopyLiesOnItsTileAndCountsOnAFlaggedTile) {
     Put16(Tile(3, 4) + kTrFlags, 1 | kFlagged);
-    SetMs32(kMsWord7BC, 500);
-    SetMs32(kMsWord7C0, 1000);
+    // Totals past a halfword: the addition carries into the high halfword.
+    SetMs32(kMsWord7BC, 0x701F4);
+    SetMs32(kMsWord7C0, 0x1FFE8);
     SetMs16(kMsKind3Count, 0x0909);
     PutRec(kScratchRecords, {0x31, 0, 2, 20});
     const u32 at = Pos(3, 4);
@@ -85,16 +86,16 @@ TEST_F(TileRecordsTest, APlacedCopyLiesOnItsTileAndCountsOnAFlaggedTile) {
     // The first free slot's object on the tile, its record a copy with bits 4
     // and 5 cleared (the caller's stays), the second value of a class-2 id
     // added to its total and the count recounted.
-    watch.ExpectChanges(With(Placed(0, 3, 4, {0x01, 0, 2, 20}, 1), {At32(Ms(kMsWord7C0), 1040)}));
+    watch.ExpectChanges(With(Placed(0, 3, 4, {0x01, 0, 2, 20}, 1), {At32(Ms(kMsWord7C0), 0x1FFE8 + 40)}));
     ExpectCallsTo(kHandedOn, {{kRecs, 50}});
 
     // A second placement on a plain tile counts nothing; a class-0 id counts per unit.
     ASSERT_EQ(Place(5, 5, {0x01, 0, 3, 21}, 1), 1u);
-    EXPECT_EQ(Ms32(kMsWord7C0), 1040u);
+    EXPECT_EQ(Ms32(kMsWord7C0), 0x1FFE8u + 40);
     Put16(Tile(6, 6) + kTrFlags, 1 | kFlagged);
     ASSERT_EQ(Place(6, 6, {0x01, 0, 3, 21}, 1), 1u);
-    EXPECT_EQ(Ms32(kMsWord7C0), 1040u + 3 * 7);
-    EXPECT_EQ(Ms32(kMsWord7BC), 500u);
+    EXPECT_EQ(Ms32(kMsWord7C0), 0x1FFE8u + 40 + 3 * 7);
+    EXPECT_EQ(Ms32(kMsWord7BC), 0x701F4u);
     EXPECT_EQ(Count(), 3u);
 }
 
@@ -127,14 +128,14 @@ TEST_F(TileRecordsTest, WhileHeldPlacementsAddNothingButRemovalsSubtract) {
     Put16(Tile(1, 1) + kTrFlags, 1 | kFlagged);
     Put8(kTotalsHeld, 1);
     SetMs32(kMsWord7BC, 7);
-    SetMs32(kMsWord7C0, 100);
+    SetMs32(kMsWord7C0, 0x10014); // the subtraction borrows from the high halfword
     ASSERT_EQ(Place(1, 1, {0x01, 0, 1, 20}, 1), 1u);
-    EXPECT_EQ(Ms32(kMsWord7C0), 100u);
+    EXPECT_EQ(Ms32(kMsWord7C0), 0x10014u);
     const u32 at = Pos(1, 1);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 1}).r0, 1u);
     watch.ExpectChanges({At32(Tile(1, 1) + kTrObject, 0), At32(Kind3(0) + kEntKind, kKindFree),
-                         At32(Ms(kMsWord7C0), 60), At16(Ms(kMsKind3Count), 0)});
+                         At32(Ms(kMsWord7C0), 0x10014 - 40), At16(Ms(kMsKind3Count), 0)});
 }
 
 TEST_F(TileRecordsTest, AHeldRecordLeavesTheGameStatesList) {

@@ -110,7 +110,11 @@ protected:
         // Overlay 10's untranslated routines by their contracts.
         Ov10Fake(kKindPoint, [this](u32*) { return point; });
         Ov10Fake(kPoseCode, [this](u32*) { return poseCode; });
-        Ov10Fake(kSoundId, [this](u32*) { return sound; });
+        // Only r0 is its result: r1 comes back holding the no-sound value.
+        Ov10Fake(kSoundId, [this](u32* r) {
+            r[1] = kNoSound;
+            return sound;
+        });
         Ov10Fake(kLeadValue, [](u32* r) { return 0x1000 + r[0]; });
         Ov10Fake(kFadeTest, [this](u32*) { return fade; });
         Ov10Fake(kSetupTest, [](u32*) { return 0u; });

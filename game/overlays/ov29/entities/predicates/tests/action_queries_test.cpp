@@ -43,6 +43,15 @@ TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
     EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 0u) << "177 only in a record not in use";
     SetAction(d, 1, 0x01, 247, 1);
     EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 1u);
+    // The id is the whole halfword: 0x128 in record 0 is not 40, nor 0x1B1 special.
+    SetAction(d, 0, 0x01, 0x128, 3);
+    SetAction(d, 1, 0x01, 0x1B1, 1);
+    SetAction(d, 3, 0x01, 0x1F7, 0);
+    EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 40}), 2u);
+    EXPECT_EQ(Ask(FindActionRecordById_routine, {e, 0x128}), 0u);
+    EXPECT_EQ(Ask(EntityHasSpecialAction_routine, {e}), 0u);
+    SetAction(d, 0, 0x00, 40, 3);
+    SetAction(d, 1, 0x01, 247, 1);
 
     SetAction(d, 3, 0x01, 177, 0);
     Plant32(e + kEntKind, kKindObject2);
@@ -53,16 +62,17 @@ TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
 
 TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
     const u32 other = PutActor(6);
-    Def(10, 5, 0x21);
-    Def(11, 5, 0x22);
-    SetAction(d, 0, 0x00, 10, 1);
-    SetAction(d, 1, 0x01, 10, 1);
-    SetAction(d, 2, 0x01, 11, 1);
-    // Byte +14 of definition 11 only is 99 (the real DefByte14Is99). The
+    // Definitions past the low byte: 0x10A and 0x10B.
+    Def(0x10A, 5, 0x21);
+    Def(0x10B, 5, 0x22);
+    SetAction(d, 0, 0x00, 0x10A, 1);
+    SetAction(d, 1, 0x01, 0x10A, 1);
+    SetAction(d, 2, 0x01, 0x10B, 1);
+    // Byte +14 of definition 0x10B only is 99 (the real DefByte14Is99). The
     // score is the real matchup factor: the combination table's word for the
     // two classes, which the real MatchupClass reads from its class table as
     // 1 for type 0x21 and 0 for type 0x22; word 3 for (1, 1).
-    Put8(kDefRecs + gamestate::kDefRecBytes * 11 + 14, 99);
+    Put8(kDefRecs + gamestate::kDefRecBytes * 0x10B + 14, 99);
     Ov29Through(kByte14, &DefByte14Is99);
     Ov29Through(kScore, &MatchupFactor);
     constexpr u32 kClassTable = 0x0224F880, kClassRow = 36;
@@ -81,9 +91,9 @@ TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
     ASSERT_EQ(scored.size(), 1u);
     EXPECT_EQ(scored[0], (std::vector<u32>{e, other, 0x21})) << "the scanned entity first";
     ForgetCalls();
-    EXPECT_EQ(Ask(EntityHasActionScoring3_routine, {other, e, 1}), 0u) << "only action 11 passes the check";
+    EXPECT_EQ(Ask(EntityHasActionScoring3_routine, {other, e, 1}), 0u) << "only action 0x10B passes the check";
     EXPECT_EQ(ArgsOf(kScore, 3), (std::vector<std::vector<u32>>{{e, other, 0x22}}));
-    EXPECT_EQ(CallsTo(kByte14).size(), 2u) << "records not in use are not checked";
+    ExpectCallsTo(kByte14, {{Action(d, 1)}, {Action(d, 2)}}); // records not in use are not checked
 }
 
 TEST_F(ActionQueriesTest, OneMarkRedirectedFor352) {

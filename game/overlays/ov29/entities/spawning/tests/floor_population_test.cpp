@@ -141,11 +141,11 @@ TEST_F(FloorPopulationTest, AFloorTaskOfAnotherTypeGivesItsOwnKindAtLevelOne) {
     SetMs8(kMsFloorTask + kFtActive, 1);
     SetMs8(kMsFloorTask + kFtKind, 1);
     SetMs8(kMsFloorTask + kFtOverride, 0);
-    SetMs16(kMsFloorTask + 0x0C, 222);
-    SetMs16(0x7A8, 321); // not used while the task decides
+    SetMs16(kMsFloorTask + 0x0C, 0x01DE); // a kind id past the low byte
+    SetMs16(0x7A8, 321);                  // not used while the task decides
     Candidate(3, 1);
     Populate();
-    EXPECT_EQ(Spawned(), (std::vector<std::vector<u32>>{{222, 7, 1, kStartX + 3, kStartY + 3}}));
+    EXPECT_EQ(Spawned(), (std::vector<std::vector<u32>>{{0x01DE, 7, 1, kStartX + 3, kStartY + 3}}));
 }
 
 TEST_F(FloorPopulationTest, AFloorTaskOfType10Or9DescribesItsOwnSpecial) {

@@ -67,6 +67,16 @@ TEST_F(ModeControlTest, CreatedClearedThenRunningAfterTheFirstState) {
     EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, 560, 0}, {above, 16, 0}}));
     EXPECT_EQ(phaseAtRequest, 0u);
     ExpectCallsTo(kRequest, {{3}});
+    // Mode byte 1 ends the mode in the first state: the panel fill marks the
+    // block's byte +0x228, which the clear of +0x229 after it leaves alone.
+    Plant32(kPointer, 0);
+    Put8(kModeRecord + 2, 1);
+    Call(ModeControlCreate_routine, {});
+    const u32 second = Peek32(kPointer);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(Peek8(second + 0x228), 1u);
+    EXPECT_EQ(Peek8(second + 0x229), 0u);
+    EXPECT_EQ(Peek32(second + 4), 2u);
 }
 
 TEST_F(ModeControlTest, FirstStateByTheModeByte) {

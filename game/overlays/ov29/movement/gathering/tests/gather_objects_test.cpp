@@ -220,10 +220,12 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         bool object, blocked;
         std::vector<u32> texts;
         size_t frames;
+        bool above = false; // the only object a row above a gatherer on the top row
     } cases[] = {
         {"forbidding grid kind", 0, true, false, {kRefused}, 0},
         {"no distant object", 1, false, false, {kNone}, 0},
         {"no free destination", 1, true, true, {kNone}, 60},
+        {"a tile y of -1 is near row 0", 1, false, false, {kNone}, 0, true},
     };
     for (const auto& c : cases) {
         Forget();
@@ -234,6 +236,18 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         if (c.object) Object(0, 40, 20, 501);
         AllTerrain(c.blocked ? 2 : kTerrainOpen);
         Terrain(40, 20, kTerrainOpen);
+        Put16(gatherer + kEntTileY, c.above ? 0 : 10);
+        if (c.above) {
+            // Off the grid, so on no tile; the tile lookup's default tile passable.
+            const u32 o = Kind3(0);
+            Plant32(Ms(kMsPoolTableA), o);
+            Plant32(o + kEntKind, kKindObject3);
+            Put16(o + kEntTileX, 21);
+            Put16(o + kEntTileY, 0xFFFF);
+            Put16(Ms(kMsKind3Data) + 4, 501);
+            SetMs16(kMsKind3Count, 1);
+            Put16(kDefaultTile + kTrFlags, kTerrainOpen);
+        }
         fentest::MemoryWatch watch = WatchMemory();
         Gather();
         // Not a tile, object record or object datum changed.

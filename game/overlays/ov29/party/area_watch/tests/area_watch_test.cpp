@@ -423,7 +423,10 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     const struct {
         s32 bc, c0, c4;
         u32 want;
-    } cases[] = {{50, 0, 51, 1}, {50, 0, 50, 0}, {50, 7, 50, 1}, {50, 0, 10, 0}, {-0x7FFFFFFF, 0, 0x7FFFFFFF, 0}};
+    } cases[] = {
+        {50, 0, 51, 1},           {50, 0, 50, 0}, {50, 7, 50, 1}, {50, 0, 10, 0}, {-0x7FFFFFFF, 0, 0x7FFFFFFF, 0},
+        {0x1FFFF, 0, 0x20000, 1}, // whole words: one above across the halfword
+        {50, 0x10000, 50, 1}};    // an offer whose low halfword is 0
     for (const auto& c : cases) {
         Amounts(c.bc, c.c0, c.c4);
         EXPECT_EQ(CallChanging(AreaCountersPending_routine, {}, {}), c.want) << c.bc << " " << c.c4;

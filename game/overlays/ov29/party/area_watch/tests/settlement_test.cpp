@@ -169,8 +169,8 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     const u32 classIn = FloorItem(0, 6, 6, 0, kClassId);
     FloorItem(1, 12, 5, 0x10, kPlainId);
     const u32 watched = FloorItem(2, 7, 7, 2, kClassId), unmarked = FloorItem(3, 13, 13, 0, kClassId);
-    Put16(classIn + 2, 3); // three of the class item: its value 3 (one each)
-    Amounts(50, 40, 60);
+    Put16(classIn + 2, 3);         // three of the class item: its value 3 (one each)
+    Amounts(0x2FFFE, 40, 0x1FFFE); // whole words: both carry into the high halfword
     Call(AreaOfferSequence_routine, {1});
     EXPECT_EQ(Peek32(kOffered), 40u);
     EXPECT_EQ(questions, (std::vector<Question>{{kOfferQuestion, 0, 40}}));
@@ -188,9 +188,9 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(Peek8(unmarked), 0u);
     // The class item's value 3 moves from +0x7C0 into +0x7BC, and +0x7C4
     // grows by what +0x7BC gained; the plain item has no value.
-    EXPECT_EQ(Ms32(kMsWord7BC), 50u + 3);
+    EXPECT_EQ(Ms32(kMsWord7BC), 0x2FFFEu + 3);
     EXPECT_EQ(Ms32(kMsWord7C0), 40u - 3);
-    EXPECT_EQ(Ms32(kMsWord7C4), 60u + 3);
+    EXPECT_EQ(Ms32(kMsWord7C4), 0x1FFFEu + 3);
     EXPECT_EQ(boxes, std::vector<u32>{kOfferClosing});
 
     // Declined: only the offered amount's word; no go-ahead or nothing offered: not even that.

@@ -229,6 +229,16 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
         EXPECT_EQ(Order(), order) << c.area;
         EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kMarkedMessage)}}));
     }
+    // A row from the top edge, in no area: the square starts above the grid
+    // and still takes the rows below it.
+    Place(e, 20, 1);
+    Put8(e + 0x25, 0xFF);
+    SetMs8(kMsDisplay1A23D, 0);
+    const u32 nearTop = Object(6, 21, 2);
+    ForgetCalls();
+    Call(MarkKind2AroundEntity_routine, {e});
+    EXPECT_EQ(Peek8(nearTop + kEntActive), 1u);
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kMarkedMessage)}}));
     // Nothing new: the other message, no redraw.
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();

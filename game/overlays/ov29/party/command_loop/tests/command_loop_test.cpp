@@ -388,6 +388,14 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         Loop(c.script);
         EXPECT_EQ(Action(), c.action) << c.what;
         EXPECT_EQ(Facing(), c.facing) << c.what;
+        if (c.action == 50) {
+            // Action 50 is not quiet: one more wait with the default tag
+            // closes the loop, on the script's last frame.
+            EXPECT_EQ(frame, c.script.size()) << c.what;
+            const auto waits = CallsTo(kWait);
+            ASSERT_FALSE(waits.empty()) << c.what;
+            EXPECT_EQ(waits.back().r0, 15u) << c.what;
+        }
         Plant32(Tile(c.foeX, c.foeY) + kTrOccupant, 0), Free(foe);
     }
 }

@@ -164,6 +164,12 @@ TEST_F(RunCheckTest, RoomEntranceAndExit) {
     EXPECT_EQ(Check(), 1u);
     Put8(Tile(11, 10) + kTrRoom, 2);
     EXPECT_EQ(Check(), 0u);
+    // A corridor tile's open side neighbour in a room is no exit of a room:
+    // the side line below is open all along, so the run goes on.
+    Put8(Tile(11, 10) + kTrRoom, 0xFF);
+    Walls({{9, 9}, {10, 9}, {11, 9}});
+    Put8(Tile(10, 11) + kTrRoom, 1);
+    EXPECT_EQ(Check(), 1u);
     // In a room, the entrance mark of the leader's tile stops the run.
     Walls({});
     for (s32 x = 9; x <= 11; x++) Put8(Tile(x, 10) + kTrRoom, 1);

@@ -211,6 +211,13 @@ TEST_F(StatusLineTest, TheLineShowsFloorLevelPointsAndCapacityWithTheGauge) {
     Line();
     EXPECT_EQ(floorRows(), (std::vector<u32>{16, 13, 11, 20}));
     SetMs8(kMsFloor, 4);
+    // A level byte of 0x80 up: 133, drawn last digit first.
+    Put8(d + kDataLevel, 0x85);
+    Line();
+    std::vector<u32> levelRows;
+    for (const auto& [x, row] : Glyphs(4, 7)) levelRows.push_back(row);
+    EXPECT_EQ(levelRows, (std::vector<u32>{13, 13, 11}));
+    Put8(d + kDataLevel, 12);
     // The digits of the first digit set when the followed entity is the leader.
     SetMs8(kMsFollowedIsLeader, 1);
     Line();
@@ -272,6 +279,7 @@ TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) 
         // The count is both halfwords whole: neither of these is zero.
         {"a count of 0x100, acting, bit set", 10, 0x100, 0x10, 0x20, 0, 0xEE},
         {"a count of 0x10000, acting, bit set", 10, 0x10000, 0x10, 0x20, 0, 0xEE},
+        {"a count of 0x1000000, acting, bit set", 10, 0x1000000, 0x10, 0x20, 0, 0xEE},
         {"acting, bit set", 10, 1, 0x10, 0x20, 0, 0xEE},
         {"not acting: refreshed for both screens", 50, 1, 0, 0x10, 2, 2},
         {"zero, acting, bit set", 10, 0, 0x10, 0x30, 0, 0xEE},
@@ -303,6 +311,13 @@ TEST_F(StatusLineTest, ASpecialGridOrAFloorFlagChangesTheStart) {
     Plant32(kDef12 + 12 * 9, 1);
     Line();
     EXPECT_EQ(Glyphs(0, 2), (std::vector<std::pair<s32, u32>>{{0, 17}, {7, 20}})) << "no floor label";
+    // The area id is a byte from 0 to 255: area 0xC9's own flag.
+    SetMs8(kMsAreaId, 0xC9);
+    Line();
+    EXPECT_EQ(Glyphs(0, 2), (std::vector<std::pair<s32, u32>>{{0, 24}, {24, 17}})) << "area 0xC9 has its label";
+    Plant32(kDef12 + 12 * 0xC9, 1);
+    Line();
+    EXPECT_EQ(Glyphs(0, 2), (std::vector<std::pair<s32, u32>>{{0, 17}, {7, 20}})) << "no floor label in area 0xC9";
 }
 
 TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {

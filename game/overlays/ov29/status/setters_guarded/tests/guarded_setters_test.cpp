@@ -568,6 +568,7 @@ TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
         {2, 0x01, 0x10, 0, 1, {Text(0x023168D0)}},
         {2, 0x01, 0x01, 0, 0, {Text(0x023168C8)}},
         {2, 0x01, 0x01, 1, 0, {}},
+        {2, 0x11, 0x00, 1, 1, {}}, // check only: the answer, no change
     };
     for (const auto& c : cases) {
         for (u32 k = 0; k < 4; k++) Put8(d + kDataObjects + 8 * k, 0);
@@ -579,9 +580,10 @@ TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
         Watch();
         EXPECT_EQ(Call(SetStatusD0To6_routine, {user, target, c.check}).r0, c.result)
             << c.slot << " " << c.slotFlags << " " << c.fifthFlags;
-        ExpectRecords(c.result ? MaskWords() + std::vector<ChangedBytes>{At8(d + kDataStatusD0, 6),
-                                                                         At8(d + kDataCounterD1, kDuration + 1)}
-                               : std::vector<ChangedBytes>{});
+        ExpectRecords(c.result && !c.check
+                          ? MaskWords() + std::vector<ChangedBytes>{At8(d + kDataStatusD0, 6),
+                                                                    At8(d + kDataCounterD1, kDuration + 1)}
+                          : std::vector<ChangedBytes>{});
         EXPECT_EQ(Texts(), c.texts);
     }
 }

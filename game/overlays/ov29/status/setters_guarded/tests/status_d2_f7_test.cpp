@@ -220,7 +220,7 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
         EXPECT_EQ(Peek16(d + 0xAC), c.ac);
         EXPECT_EQ(Peek32(d + 0xB8), c.value == 1 ? 0u : 0x12345678u);
         EXPECT_EQ(Peek8(d + 0x154), 1u);
-        EXPECT_EQ(Lines(), std::vector<std::string>{"It glows."});
+        EXPECT_EQ(Drain(), (std::vector<ov29real::Logged>{{user, "It glows."}})) << "the user's line";
         EXPECT_EQ(sounds, c.sound ? std::vector<u32>{kSoundOfFlag} : std::vector<u32>{});
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
