@@ -1,6 +1,7 @@
 // The 77-state dialog driver: the opening, and whole runs frame by frame with
 // every collaborator doubled from a host script: the state sequence of each
 // path by mode (hand-written), the prompts' texts, sounds and handed values.
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -34,6 +35,8 @@ struct Script {
 };
 Script script;
 u32 entryRound = 0;
+// The 6 bytes each StorageDlgOpen call was handed, read while the caller's frame still holds them.
+std::vector<std::vector<u8>> choiceRecords;
 
 u32 Next(std::vector<u32>& list, u32 otherwise) {
     if (list.empty()) return otherwise;
@@ -48,6 +51,7 @@ protected:
         DialogTest::SetUp();
         script = {};
         entryRound = 0;
+        choiceRecords.clear();
         for (u32 pool : {0x0203D534u, 0x0203E4B0u, 0x0203F008u, 0x0203F058u}) Plant32(pool, kCell);
         Plant32(kCell, 0);
         // Text words: their own low halfword plus 0x10000, so a prompt names its word.
@@ -71,8 +75,8 @@ protected:
                  &KindRecordEvaluate_routine,  &KindNameFormat_routine,      &KindNameCopy_routine,
                  &MenuBClose_routine,          &SceneTaskStart1_routine,     &SceneTaskStart9_routine,
                  &DlgA488Open_routine,         &TextEntryOpen_routine,       &MemberOfferDlgOpenA_routine,
-                 &MemberOfferDlgOpenB_routine, &GameRecFormatNameA_routine,  &StorageDlgOpen_routine,
-                 &GameHalf5028Set_routine,     &GameHalf5032Set_routine,     &RankPointsAdd_routine,
+                 &MemberOfferDlgOpenB_routine, &GameRecFormatNameA_routine,  &GameHalf5028Set_routine,
+                 &GameHalf5032Set_routine,     &RankPointsAdd_routine,
              })
             Stub(*rt);
         Through(Rec16Init_routine.address, &Rec16Init);
@@ -99,6 +103,12 @@ protected:
         Stub(MemberOfferDlgRelease_routine, [](u32*) { return script.chooser; });
         Stub(Rec16IsClass0or1_routine, [](u32* r) { return r[0] == 7 ? 1u : 0u; });
         Stub(GameStoreAddRec_routine, [](u32*) { return Next(script.stores, 1); });
+        Stub(StorageDlgOpen_routine, [](u32* r) {
+            std::vector<u8> rec;
+            for (u32 i = 0; i < 6; i++) rec.push_back(static_cast<u8>(fen::Ld8(r[0] + i)));
+            choiceRecords.push_back(rec);
+            return 1u;
+        });
         Stub(StorageDlgUpdate_routine, [](u32*) { return Next(script.promptSteps, 1); });
         Stub(StorageDlgClose_routine, [](u32* r) {
             fen::St16(r[0] + 2, 0x99);
@@ -496,6 +506,8 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     EXPECT_EQ((std::vector<u32>{stores[1].r0, stores[1].r1, stores[1].r2}), (std::vector<u32>{w + 48, 2, w + 36}));
     const fentest::Call choice = Calls(StorageDlgOpen_routine).at(0);
     EXPECT_EQ(choice.r1, 1u);
+    // The dialog describes entry 2 from a fresh record: flags 0 (the entry's own flag byte is 1).
+    EXPECT_EQ(choiceRecords, (std::vector<std::vector<u8>>{{0, 0, 0, 0, 0x2C, 0x01}}));
     EXPECT_EQ(Peek16(w + 224), 0x99u);
     EXPECT_EQ(Peek16(w + 226), 44u);
     EXPECT_EQ(Texts(), (std::vector<u32>{Word(0x0203E514), Word(0x0203EFA8), Word(0x0203E514), Word(0x0203EFAC)}));
@@ -530,15 +542,23 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     };
     for (const Case& c : cases) {
         ClearCalls();
+        choiceRecords.clear();
         Fill(kCell, 4, 0);
         script.stores = c.stores, script.promptSteps = c.steps;
         Args b;
-        b.entries = {{5, 7}};
+        // A class entry keeps its value whole: the high byte set shows a byte-wide copy.
+        b.entries = {{0x8105, 7}};
         Open(b, 0, c.flags);
         EXPECT_EQ(Run77(), c.states) << c.flags;
         EXPECT_EQ(SoundNumbers(), c.sounds) << c.flags;
-        if (!Calls(StorageDlgOpen_routine).empty()) {
-            EXPECT_EQ(Calls(StorageDlgOpen_routine).at(0).r1, (c.flags & 1) ? 0u : 1u);
+        // One choice dialog per failed store, each over the entry's value and id with flags 0.
+        const std::vector<fentest::Call> opens = Calls(StorageDlgOpen_routine);
+        const size_t failed = static_cast<size_t>(std::count(c.stores.begin(), c.stores.end(), 0u));
+        ASSERT_EQ(opens.size(), failed) << c.flags;
+        ASSERT_EQ(choiceRecords.size(), failed) << c.flags;
+        for (size_t i = 0; i < failed; i++) {
+            EXPECT_EQ(opens[i].r1, (c.flags & 1) ? 0u : 1u) << c.flags;
+            EXPECT_EQ(choiceRecords[i], (std::vector<u8>{0, 0, 0x05, 0x81, 7, 0})) << c.flags;
         }
     }
     // The entry's prompt by mode, before the stored text.

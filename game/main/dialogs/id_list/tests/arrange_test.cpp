@@ -233,8 +233,14 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         s32 itcm;
         const char* name;
     };
-    const Key keys[7] = {
-        {}, {50, 7, 3, "m"}, {51, 7, 3, "m"}, {40, 9, 1, "c"}, {41, 9, 1, "c"}, {60, 2, 8, "x"}, {30, 8, 0, "a"}};
+    // The second keys are unsigned bytes with the top bit set: read signed, 0xC8 and 0xC9 would part.
+    const Key keys[7] = {{},
+                         {50, 0xC8, 3, "m"},
+                         {51, 0xC9, 3, "m"},
+                         {40, 0xE6, 1, "c"},
+                         {41, 0xE7, 1, "c"},
+                         {60, 0x82, 8, "x"},
+                         {30, 0xDC, 0, "a"}};
     for (u32 i = 1; i < 7; i++) {
         members[i].kind = keys[i].kind, members[i].second = keys[i].second;
         members[i].itcm = keys[i].itcm, members[i].name = keys[i].name;
@@ -247,7 +253,7 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         std::vector<u32> expected;
     };
     const Case cases[] = {{1, {6, 3, 4, 1, 2, 5}},  // 30 40 40 50 50 60
-                          {2, {3, 4, 6, 1, 2, 5}},  // 9 9 8 7 7 2
+                          {2, {3, 4, 6, 1, 2, 5}},  // 230 230 220 200 200 130
                           {3, {6, 3, 4, 1, 2, 5}},  // 0 1 1 3 3 8
                           {4, {6, 3, 4, 1, 2, 5}}}; // a c c m m x
     for (const Case& c : cases) {

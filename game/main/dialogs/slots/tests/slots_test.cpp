@@ -246,15 +246,25 @@ TEST_F(SlotsTest, LinksAndChains) {
     CallChanging(SlotLink_routine, {0}, {});
     // Moves keep chains together (the routines of the definitions layer run for real; they rewrite
     // the entry behind the moved chains as it was).
+    // Every byte of an entry other than its flags and id is its own, so an entry moves whole.
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    for (u32 i = 0; i < 4; i++) {
+        Put8(kEntries + 8 * i + 1, 0xA1 + i), Put16(kEntries + 8 * i + 2, 0x8102 + 0x1000 * i);
+        Put16(kEntries + 8 * i + 6, 0x9306 + 0x1000 * i);
+    }
+    std::vector<u8> entry[4];
+    for (u32 i = 0; i < 4; i++) entry[i] = Bytes(kEntries + 8 * i, 8);
+    const auto order = [&entry](std::initializer_list<u32> list) {
+        std::vector<u8> out;
+        for (u32 i : list) out.insert(out.end(), entry[i].begin(), entry[i].end());
+        return out;
+    };
     MemoryWatch down = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveDown_routine, {0})), 1);
-    down.ExpectChanges({{kEntries, {1, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 11, 0, 0, 0}},
-                        down.Kept(kEntries + 24, 8)});
+    down.ExpectChanges({{kEntries, order({2, 0, 1})}, down.Kept(kEntries + 24, 8)});
     MemoryWatch up = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveUp_routine, {1})), 0);
-    up.ExpectChanges({{kEntries, {1, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0}},
-                      up.Kept(kEntries + 24, 8)});
+    up.ExpectChanges({{kEntries, order({0, 1, 2})}, up.Kept(kEntries + 24, 8)});
     // Reorder possible: n > 0, or a second chain.
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {2}, {}), 1u);
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {1}, {}), 1u);

@@ -90,11 +90,14 @@ TEST_F(PrinterTest, GlyphCommands) {
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{80, 20, 0x3003}, {88, 20, 0x3003}, {10, 36, 0x3003}}));
     EXPECT_EQ(PenX(), 19);
 
-    Start("[FONT:3]", pr::kFlagFast);
-    Step();
-    EXPECT_EQ(Field(pr::kFont), 3u);
+    // The font number is a whole word; the step otherwise ends as an empty text does.
+    Start("[FONT:70000]", pr::kFlagFast);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kTextEnd), Word(pr::kBudget, 1024),
+                            Word(pr::kCountdown, 0), Word(pr::kCursor, kPrinterText + 12),
+                            At16(kPrinter + pr::kCode, 0), Word(pr::kFont, 70000)}),
+              pr::kTextEnd);
     ASSERT_FALSE(CallsTo(kCallbacks + pr::kFontFn).empty());
-    EXPECT_EQ(CallsTo(kCallbacks + pr::kFontFn).back().r0, 3u);
+    EXPECT_EQ(CallsTo(kCallbacks + pr::kFontFn).back().r0, 70000u);
 }
 
 TEST_F(PrinterTest, WaitAndSoundCommandsAndTheirBypass) {
@@ -108,13 +111,16 @@ TEST_F(PrinterTest, WaitAndSoundCommandsAndTheirBypass) {
         pr::kKeyWaitState);
     EXPECT_EQ(Drawn().size(), 1u);
     EXPECT_EQ(Step(), pr::kPrinting) << "the key wait ends without flag 0x08";
-    Start("A[WAIT:4]B", pr::kFlagFast);
-    EXPECT_EQ(Step(), pr::kCommandWait);
-    EXPECT_EQ(Field(pr::kCountdown), 4u);
-    Start("[MSE:70000][SSE:5]", pr::kFlagFast);
+    // The wait's countdown is a whole word, and the step stops on the "B" after the command.
+    Start("A[WAIT:70000]B", pr::kFlagFast);
+    EXPECT_EQ(StepChanging({Word(pr::kStepCount, 1), Word(pr::kState, pr::kCommandWait), Word(pr::kBudget, 1023),
+                            Word(pr::kCountdown, 70000), Word(pr::kCursor, kPrinterText + 13),
+                            At16(kPrinter + pr::kCode, '['), Word(pr::kPenX, 18)}),
+              pr::kCommandWait);
+    Start("[MSE:70000][SSE:98309]", pr::kFlagFast);
     Step();
     EXPECT_EQ(CallsTo(SndVeneer17c50_routine.address).at(0).r0, 70000u & 0xFFFF);
-    EXPECT_EQ(CallsTo(SndVeneer17c80_routine.address).at(0).r0, 5u);
+    EXPECT_EQ(CallsTo(SndVeneer17c80_routine.address).at(0).r0, 98309u & 0xFFFF);
 
     Log().clear();
     Start("A[KEY]B[WAIT:4]C[MSE:1][SSE:1]D", pr::kFlagFast | pr::kFlagNoWaits);
