@@ -14,7 +14,7 @@ protected:
     static constexpr u32 kRing = 0x02120000, kLenWord = 0x02121000, kWaiter = 0x02121100;
     void SetUp() override {
         IpTest::SetUp();
-        Fill(kRing, 0x100, 0xCC);
+        Fill(kRing, 0x400, 0xCC);
         SetField(kIpRxRingBase, kRing);
     }
     void Ring(u32 size, u32 read, u32 write) {
@@ -29,15 +29,16 @@ TEST_F(IpRxRingTest, GetReturnsTheFrameOfTheRecordAtTheReadOffset) {
         u32 readAfter;
     };
     const Case cases[] = {
-        {0x100, 0x00, 0x40, ~0u, 0x00, 42 + 2, 0x00}, // an ARP frame: 42 bytes reported
-        {0x100, 0x30, 0x10, ~0u, 0x30, 0x38, 0x30},   // read behind write after a wrap
-        {0x100, 0xF0, 0x40, 0xF0, 0x00, 0x22, 0x00},  // wrap marker: the record at 0
-        {0x0F5, 0xF4, 0x40, ~0u, 0x00, 0x1C, 0x00},   // one byte left: no room for a size word
-        {0x0F6, 0xF4, 0x40, 0xF4, 0x00, 0x1C, 0x00},  // two bytes left hold the marker
+        {0x100, 0x00, 0x40, ~0u, 0x00, 42 + 2, 0x00},  // an ARP frame: 42 bytes reported
+        {0x100, 0x30, 0x10, ~0u, 0x30, 0x38, 0x30},    // read behind write after a wrap
+        {0x100, 0xF0, 0x40, 0xF0, 0x00, 0x22, 0x00},   // wrap marker: the record at 0
+        {0x0F5, 0xF4, 0x40, ~0u, 0x00, 0x1C, 0x00},    // one byte left: no room for a size word
+        {0x0F6, 0xF4, 0x40, 0xF4, 0x00, 0x1C, 0x00},   // two bytes left hold the marker
+        {0x400, 0x10, 0x300, ~0u, 0x10, 0x0132, 0x10}, // a size with its high byte set
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.size << " read " << c.read);
-        Fill(kRing, 0x100, 0xCC);
+        Fill(kRing, 0x400, 0xCC);
         Ring(c.size, c.read, c.write);
         if (c.marker != ~0u) Put16(kRing + c.marker, 0);
         Put16(kRing + c.recordAt, c.recordSize);
@@ -56,7 +57,9 @@ TEST_F(IpRxRingTest, ReleaseConsumesTheRecordAndWrapsAtTheEnd) {
         u32 size, read, recordSize, readAfter;
     };
     for (const Case& c : {Case{0x100, 0x00, 0x2C, 0x2C}, Case{0x100, 0xD4, 0x2C, 0x00}, Case{0x100, 0xD0, 0x2C, 0xFC},
-                          Case{0x0FD, 0xD0, 0x2C, 0xFC}, Case{0x0FC, 0xD0, 0x2E, 0x00}}) {
+                          Case{0x0FD, 0xD0, 0x2C, 0xFC}, Case{0x0FC, 0xD0, 0x2E, 0x00},
+                          // Sizes with their high byte set, one of them reaching the end.
+                          Case{0x400, 0x10, 0x0132, 0x142}, Case{0x400, 0x2D0, 0x0130, 0x00}}) {
         Ring(c.size, c.read, 0x40);
         Put16(kRing + c.read, c.recordSize);
         fentest::MemoryWatch watch = WatchMemory();

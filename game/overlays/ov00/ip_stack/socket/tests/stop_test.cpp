@@ -236,8 +236,8 @@ TEST_P(SockCleanupTest, StopsTheLibraryAndGivesBackItsResources) {
     EXPECT_EQ(Rd(kPoolWord), 0u) << "the command pool released";
     EXPECT_EQ(Rd(kTimerThread + kThreadState), 2u);
     EXPECT_EQ(Rd(kIpState + kIpOwnAddr), 0u) << "the address configuration dropped";
-    ASSERT_EQ(CallsTo(kTableClear).size(), 1u);
-    EXPECT_EQ(CallsTo(kTableClear)[0].r0, kTable);
+    // The further table cleared whole: (table, 0, 368).
+    ExpectCallsTo(kTableClear, {{kTable, 0, 368}});
     EXPECT_EQ(Rd(kIpState + kIpRxRingBase), 0u);
     EXPECT_EQ(Rd(kIpState + kIpSecondHook), 0u);
     EXPECT_EQ(Rd(kConfigWord), 0u) << "a later start begins afresh";

@@ -264,7 +264,7 @@ TEST_F(DocKindDispatchTest, WaitingEntryGetsALinkThatTakesTheKindWord) {
         ClearEntries();
         SetSession(kDocSessionLinks, 0);
         AddEntry(kKey, 0, kRecordB, 0, 0, c.state);
-        Put16(kRecordB + kDocEntryBWaiting, 1);
+        Put16(kRecordB + kDocEntryBWaiting, 0x0100); // waiting by its high byte alone
         requestFails = c.requestFails;
         failAt = c.allocFails ? allocations + 1 : 0;
 
@@ -285,23 +285,18 @@ TEST_F(DocKindDispatchTest, WaitingEntryGetsALinkThatTakesTheKindWord) {
         if (c.viaServer) {
             const auto request = fentest::callLog.To(DocRequestCreate_routine.address);
             ASSERT_EQ(request.size(), 1u);
+            EXPECT_EQ(request[0].r0, kHandle);
             EXPECT_EQ(request[0].r1, 2u) << "a type-2 request";
             EXPECT_EQ(Peek32(link + kDocLinkState), c.requestFails ? kDocLinkNew : kDocLinkViaServer);
             EXPECT_EQ(fentest::callLog.Count(DocComposeLinkRequest_routine.address), c.requestFails ? 0u : 1u);
             EXPECT_EQ(fentest::callLog.Count(DocLinkOpenDirect_routine.address), 0u);
         } else {
-            const auto open = fentest::callLog.To(DocLinkOpenDirect_routine.address);
-            ASSERT_EQ(open.size(), 1u);
-            EXPECT_EQ(open[0].r1, link);
+            ExpectCallsTo(DocLinkOpenDirect_routine.address, {{kHandle, link}});
             EXPECT_EQ(fentest::callLog.Count(DocRequestCreate_routine.address), 0u);
         }
-        const auto queue = fentest::callLog.To(DocLinkQueueMessage_routine.address);
-        ASSERT_EQ(queue.size(), c.result == 22 ? 1u : 0u);
-        if (c.result == 22) {
-            EXPECT_EQ(queue[0].r1, link);
-            EXPECT_EQ(queue[0].r2, 150u);
-            EXPECT_EQ(queue[0].r3, kText);
-        }
+        ExpectCallsTo(DocLinkQueueMessage_routine.address,
+                      c.result == 22 ? std::vector<fentest::ArgList>{{kHandle, link, 150, kText}}
+                                     : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek32(link + kDocLinkWaitFirst), c.result == 22 && c.extra ? c.extra : 0u) << "the waiting record";
         EXPECT_EQ(fentest::callLog.Count(DocRelayMessage_routine.address), 0u);
     }
@@ -329,7 +324,7 @@ TEST_F(DocKindDispatchTest, LinkOfKind106RelaysKindsBelow100) {
         SCOPED_TRACE(c.kind);
         fentest::callLog.calls.clear();
         Plant32(kLink + kDocLinkState, c.linkKind);
-        Put16(kRecordB + kDocEntryBWaiting, 1);
+        Put16(kRecordB + kDocEntryBWaiting, 0x0100); // waiting by its high byte alone
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(c.kind, c.code, 0), c.result);
         // No link made; the waiting halfword cleared whole.

@@ -63,6 +63,13 @@ protected:
     }
     void Url(const std::string& url) { Plant32(req + kUhrUrl, OwnedText(url)); }
     u32 Step() { return Call(UpHttpsStep_routine, {req}).r0; }
+    // What the completion report passes on, each its own value; the body only in mode 0.
+    static constexpr u32 kReceived = 0x10078, kCallbackArg = 0xCAFE5A17;
+    void PlantReport(u32 mode) {
+        Plant32(req + kUhrMode, mode);
+        Plant32(req + kUhrBodyReceived, kReceived);
+        Plant32(req + kUhrCallbackArg, kCallbackArg);
+    }
 };
 
 TEST_F(UpStepTest, UrlsAreTakenApartIntoSchemeHostPortAndPath) {
@@ -185,6 +192,8 @@ TEST_F(UpStepTest, FailuresOfTheFirstStatesEndTheRequestInTheSameStep) {
         Plant32(req + kUhrProgressCallback, kProgress);
         Plant32(req + kUhrDoneCallback, kDone);
         Url(c.url);
+        const u32 handle = Peek32(req + kUhrHandle), body = Buf(req, kUhrBodyBuf, kUbData);
+        PlantReport(0);
         Fake(ULibResolveHost_routine.address, [this, &c](u32* r) {
             if (c.resolves == 0) nds->Poke32(r[1], kBlock);
             return c.resolves;
@@ -192,9 +201,8 @@ TEST_F(UpStepTest, FailuresOfTheFirstStatesEndTheRequestInTheSameStep) {
         Fake(ULibResolveFree_routine.address, [&c](u32*) { return c.address; });
         EXPECT_EQ(Step(), 1u);
         EXPECT_EQ(notified.size(), c.notices);
-        const std::vector<fentest::Call> done = CallsTo(kDone);
-        ASSERT_EQ(done.size(), 1u);
-        EXPECT_EQ(done[0].r1, c.error);
+        // (handle, error, body data, bytes received, callback argument).
+        ExpectCallsTo(kDone, {{handle, c.error, body, kReceived, kCallbackArg}});
         EXPECT_EQ(Peek32(req + kUhrResolveBlock), 0u);
         EXPECT_EQ(Peek32(req + kUhrInUse), 0u) << "released";
         // The block the lookup gave, released once.
@@ -222,10 +230,12 @@ TEST_F(UpStepTest, StatesRunUpwardsInOneStepAndAMoveDownWaitsForTheNext) {
     Later(6, Address(6), [this](u32 q) { Plant32(q + kUhrState, 10); });
     Later(10, Address(10), [this](u32 q) { Plant32(q + kUhrFinished, 1); });
     Plant32(req + kUhrStatus, 404);
+    PlantReport(1);
+    const u32 handle = Peek32(req + kUhrHandle);
     EXPECT_EQ(Step(), 1u);
     EXPECT_EQ(ran, (std::vector<u32>{6, 10}));
-    ASSERT_EQ(CallsTo(kDone).size(), 1u);
-    EXPECT_EQ(CallsTo(kDone)[0].r1, 11u) << "the status mapped at completion";
+    // The status mapped at completion; no body outside mode 0.
+    ExpectCallsTo(kDone, {{handle, 11, 0, kReceived, kCallbackArg}});
     EXPECT_EQ(Peek32(req + kUhrStepBusy), 1u) << "stays set after the finishing step";
 }
 
@@ -367,12 +377,17 @@ TEST_F(UpStepIpTest, ANameIsResolvedAndItsAddressTakenInTheSameStep) {
 
 TEST_F(UpStepIpTest, ANameThatDoesNotResolveEndsTheRequestInTheSameStep) {
     std::vector<u32> got;
+    u32 handle = 0;
     Start([&] {
         StartLayer();
         NewRequest("http://x.example/");
+        Wr(req + kUhrMode, 2), Wr(req + kUhrBodyReceived, 0x10078), Wr(req + kUhrCallbackArg, 0xCAFE5A17);
+        handle = Rd(req + kUhrHandle);
         got = {Step(), Rd(req + kUhrResolveBlock), Rd(req + kUhrInUse), Step()};
     });
     ASSERT_TRUE(ended);
+    // (handle, error, no body outside mode 0, bytes received, callback argument).
+    ExpectCallsTo(kDone, {{handle, kUpHttpsErrorNoHost, 0, 0x10078, 0xCAFE5A17}});
     EXPECT_EQ(queries, (std::vector<std::string>{"x.example", "x.example"})) << "each server in turn";
     EXPECT_EQ(got, (std::vector<u32>{1, 0, 0, 0})) << "released; a further step does nothing";
     EXPECT_EQ(done, std::vector<u32>{kUpHttpsErrorNoHost});
