@@ -135,7 +135,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
 
     // The record makers store a positive sign over whatever the record held, and return the record.
     const auto make = [&](u32 address, std::vector<u32> args) {
-        nds->ARM9Write8(kRecR, 0xA5);
+        PoisonRecord(kRecR);
         EXPECT_EQ(Call(address, std::move(args)).r[0], kRecR) << std::hex << address;
         EXPECT_EQ(GetRecord(kRecR).sign, 0u) << std::hex << address;
     };
@@ -191,6 +191,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     } compareCases[] = {
         {0, "1", 0, "10", 1, 0},  {0, "1", 0, "11", 0, 1}, {0, "12", 0, "11", 0, 0}, {-1, "9", 0, "1", 0, 1},
         {3, "0", 0, "1", 0, 1},   {0, "0", 5, "0", 1, 0},  {0, "1", 9, "0", 0, 0},   {0, "123", 0, "123", 1, 0},
+        {256, "1", 0, "1", 0, 0}, {0, "1", 256, "1", 0, 1}, {-300, "1", 0, "1", 0, 1}, // whole signed exponents
     };
     // clang-format on
     for (const CompareCase& c : compareCases) {
@@ -223,6 +224,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     for (const SubtractCase& c : subtractCases) {
         PutRecord(kRecA, c.ea, c.a);
         PutRecord(kRecB, c.eb, c.b);
+        PoisonRecord(kRecR);
         Call(kDecimalSubtract, {kRecR, kRecA, kRecB});
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.digits) << c.a << " - " << c.b;
