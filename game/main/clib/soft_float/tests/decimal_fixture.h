@@ -227,13 +227,16 @@ protected:
     };
     Parsed Parse(const std::string& text, u32 entry = kStrToDouble) {
         PutString(kInput, text);
-        nds->Poke32(kErrorWord, 0);
+        // Every byte of the error word set: only a whole-word store of the error reads back as it.
+        constexpr u32 kErrorPoison = 0xC3B2A190;
+        nds->Poke32(kErrorWord, kErrorPoison);
         nds->Poke32(kEndSlot, 0xDEADBEEF);
         const Regs out = Call(entry, {kInput, kEndSlot});
         EXPECT_EQ(out.r[13], 0x02380000u) << text;
         EXPECT_EQ(out.nextPc, kReturnWord) << text;
         for (u32 i = 4; i < 12; i++) EXPECT_EQ(out.r[i], 0xA0A00000 + i) << text;
-        return {out.d(), nds->Peek32(kEndSlot) - kInput, nds->Peek32(kErrorWord)};
+        const u32 error = nds->Peek32(kErrorWord);
+        return {out.d(), nds->Peek32(kEndSlot) - kInput, error == kErrorPoison ? 0 : error};
     }
 };
 
