@@ -75,6 +75,9 @@ TEST_F(FormatBoundedTest, ConversionsAgreeWithHostWhereStandard) {
         {"%*d|%.*d|%0*d", {static_cast<u32>(-4), 1, static_cast<u32>(-2), 5, 3, 7}}, // negative: left, none
         {"% d|%%", {7}},
         {"%hd %hhd %hu %hhu", {0x18000, 0x1FF, 0x18000, 0x1FF}},
+        {"%d|%u|%x|%X|%o", {0x80000001, 0x89ABCDEF, 0xFEDCBA98, 0xA5B6C7D8, 0xC0000007}}, // whole words
+        {"%hd|%hu|%hhd|%hhx", {0x7FFF8001, 0xA5B6C7D8, 0x12345680, 0xFEDCBA98}},          // only the low part counts
+        {"%c%c|%3c", {0x141, 0xFFFFFF42, 0x8043}},                                        // the low byte
     };
     for (const Case& c : cases) {
         char host[256];
@@ -92,7 +95,7 @@ TEST_F(FormatBoundedTest, ConversionsAgreeWithHostWhereStandard) {
 TEST_F(FormatBoundedTest, OwnRules) {
     Expect("% +d", {7}, "+7");
     Expect("%+d", {7}, "%+d");
-    Expect("%p|%p", {0x1234, 0}, "0x00001234|00000000");
+    Expect("%p|%p|%p", {0x1234, 0, 0x89ABCDEF}, "0x00001234|00000000|0x89abcdef");
     Expect("%lld|%llu", {0, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFF}, "-9223372036854775808|18446744073709551615");
     Expect("%llx|%llo", {0x9ABCDEF0, 0x12345678, 8, 0}, "123456789abcdef0|10");
     Expect("%.1c|", {'A'}, "%.1c|");
@@ -101,7 +104,9 @@ TEST_F(FormatBoundedTest, OwnRules) {
     Expect("%05c|%05s", {'A', kText}, "0000A|00abc");
     Expect("\x82\xA0z\x82", {}, "\x82\xA0z\x82");
     Expect("%#x", {255}, "%#x");
-    Expect("%ld %lu", {static_cast<u32>(-3), 3}, "-3 3");
+    Expect("%ld %lu", {static_cast<u32>(-3), 0xFFFFFFFD}, "-3 4294967293");
+    Expect("%lld|%llu", {0xFFFFFFFE, 0xFFFFFFFF, 0x00000005, 0x00000001}, "-2|4294967301"); // high word signs it
+    Expect("%lld", {0x00000000, 0x00000001}, "4294967296");
 }
 
 TEST_F(FormatBoundedTest, TruncationAndCounts) {

@@ -91,6 +91,10 @@ protected:
         nds->ARM9Write8(at + 4, static_cast<Tessarin::u8>(digits.size()));
         for (size_t i = 0; i < digits.size(); i++) nds->ARM9Write8(at + 5 + static_cast<u32>(i), digits[i] - '0');
     }
+    // A result record with every byte set, so that each field must be stored at its whole width.
+    void PoisonRecord(u32 at) {
+        for (u32 i = 0; i < 38; i++) nds->ARM9Write8(at + i, 0xA5);
+    }
     // The record at `at`; digit values below 10 are shown as '0' + value.
     Record GetRecord(u32 at) {
         Record rec{nds->ARM9Read8(at), static_cast<Tessarin::s16>(nds->ARM9Read16(at + 2)), ""};
@@ -148,6 +152,7 @@ protected:
     // Record with ASCII digits and the exponent of the last digit, as the scanner writes it.
     u64 Convert(bool negative, const std::string& digits, int exponent) {
         nds->ARM9Write8(kRecA, negative);
+        nds->ARM9Write8(kRecA + 1, 0xA5); // beside the sign byte: a wider read of it shows
         nds->Poke16(kRecA + 2, static_cast<Tessarin::u16>(exponent));
         nds->ARM9Write8(kRecA + 4, static_cast<Tessarin::u8>(digits.size()));
         for (size_t i = 0; i < digits.size(); i++) nds->ARM9Write8(kRecA + 5 + static_cast<u32>(i), digits[i]);
@@ -222,13 +227,16 @@ protected:
     };
     Parsed Parse(const std::string& text, u32 entry = kStrToDouble) {
         PutString(kInput, text);
-        nds->Poke32(kErrorWord, 0);
+        // Every byte of the error word set: only a whole-word store of the error reads back as it.
+        constexpr u32 kErrorPoison = 0xC3B2A190;
+        nds->Poke32(kErrorWord, kErrorPoison);
         nds->Poke32(kEndSlot, 0xDEADBEEF);
         const Regs out = Call(entry, {kInput, kEndSlot});
         EXPECT_EQ(out.r[13], 0x02380000u) << text;
         EXPECT_EQ(out.nextPc, kReturnWord) << text;
         for (u32 i = 4; i < 12; i++) EXPECT_EQ(out.r[i], 0xA0A00000 + i) << text;
-        return {out.d(), nds->Peek32(kEndSlot) - kInput, nds->Peek32(kErrorWord)};
+        const u32 error = nds->Peek32(kErrorWord);
+        return {out.d(), nds->Peek32(kEndSlot) - kInput, error == kErrorPoison ? 0 : error};
     }
 };
 

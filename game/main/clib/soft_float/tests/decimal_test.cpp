@@ -9,6 +9,7 @@ namespace {
 
 // 32 digits of x and the exponent of the last one, as the formatted output gets them.
 TEST_F(DecimalTest, DigitsOfDoublesRoundTripAndMatchExactDecimalOutput) {
+    nds->ARM9Write8(kRequest, 0), nds->ARM9Write8(kRequest + 1, 0xA5); // the byte beside the flag is not read
     nds->Poke16(kRequest + 2, 32);
     std::mt19937 rng(0x5EED0140);
     std::vector<double> xs = {1.0, 0.5, 123.5, 1e23, 9007199254740993.0, 3.0};
@@ -27,6 +28,7 @@ TEST_F(DecimalTest, DigitsOfDoublesRoundTripAndMatchExactDecimalOutput) {
     }
     for (size_t i = 0; i < xs.size(); i++) {
         const double x = xs[i];
+        PoisonRecord(kRecR);
         Call(kDecimalFromDoubleDigits, {kRequest, Lo(Bits(x)), Hi(Bits(x)), kRecR});
         const Record rec = GetRecord(kRecR);
         ASSERT_EQ(rec.digits.size(), 32u) << x;
@@ -62,6 +64,7 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
         {Bits(0.1), 0, -1, "10000000000000000555111512312578"}, // the 33rd digit, a 2, cut off
     };
     for (const Case& c : cases) {
+        PoisonRecord(kRecR);
         Call(kDecimalFromDouble, {kRecR, Lo(c.x), Hi(c.x)});
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.sign, c.sign) << std::hex << c.x;
@@ -85,6 +88,7 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
     // clang-format on
     for (const DigitsCase& c : digitCases) {
         nds->Poke16(kRequest + 2, static_cast<Tessarin::u16>(c.request));
+        PoisonRecord(kRecR);
         Call(kDecimalFromDoubleDigits, {kRequest, Lo(Bits(c.x)), Hi(Bits(c.x)), kRecR});
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.digits) << c.x << " " << c.request;
@@ -131,7 +135,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
 
     // The record makers store a positive sign over whatever the record held, and return the record.
     const auto make = [&](u32 address, std::vector<u32> args) {
-        nds->ARM9Write8(kRecR, 0xA5);
+        PoisonRecord(kRecR);
         EXPECT_EQ(Call(address, std::move(args)).r[0], kRecR) << std::hex << address;
         EXPECT_EQ(GetRecord(kRecR).sign, 0u) << std::hex << address;
     };
@@ -187,6 +191,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     } compareCases[] = {
         {0, "1", 0, "10", 1, 0},  {0, "1", 0, "11", 0, 1}, {0, "12", 0, "11", 0, 0}, {-1, "9", 0, "1", 0, 1},
         {3, "0", 0, "1", 0, 1},   {0, "0", 5, "0", 1, 0},  {0, "1", 9, "0", 0, 0},   {0, "123", 0, "123", 1, 0},
+        {256, "1", 0, "1", 0, 0}, {0, "1", 256, "1", 0, 1}, {-300, "1", 0, "1", 0, 1}, // whole signed exponents
     };
     // clang-format on
     for (const CompareCase& c : compareCases) {
@@ -219,6 +224,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     for (const SubtractCase& c : subtractCases) {
         PutRecord(kRecA, c.ea, c.a);
         PutRecord(kRecB, c.eb, c.b);
+        PoisonRecord(kRecR);
         Call(kDecimalSubtract, {kRecR, kRecA, kRecB});
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.digits) << c.a << " - " << c.b;

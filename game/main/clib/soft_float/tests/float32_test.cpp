@@ -125,16 +125,21 @@ TEST_F(SoftFloatTest, SquareRoot) {
         ASSERT_EQ(got[i].r[13], 0x02380000u);
     }
 
-    nds->Poke32(kErrorWord, 0);
-    EXPECT_EQ(Call(kFloatSqrt, {0x40800000}).r[0], 0x40000000u);
-    EXPECT_EQ(nds->Peek32(kErrorWord), 0u);
-    EXPECT_EQ(Call(kFloatSqrt, {0x80000000}).r[0], 0x80000000u);
-    EXPECT_EQ(nds->Peek32(kErrorWord), 0u);
-    EXPECT_EQ(Call(kFloatSqrt, {0xBF800000}).r[0], 0xBF800000u | kSqrtNaNBits);
-    EXPECT_EQ(nds->Peek32(kErrorWord), 33u);
-    nds->Poke32(kErrorWord, 0);
-    Call(kFloatSqrt, {0x7F800001});
-    EXPECT_EQ(nds->Peek32(kErrorWord), 33u);
+    // The error word is a whole int: poisoned in every byte, it is left alone or replaced whole.
+    constexpr u32 kPoison = 0xC3B2A190;
+    struct Case {
+        u32 a, want, error;
+    } cases[] = {
+        {0x40800000, 0x40000000, kPoison},
+        {0x80000000, 0x80000000, kPoison},
+        {0xBF800000, 0xBF800000 | kSqrtNaNBits, 33},
+        {0x7F800001, 0x7F800001 | kSqrtNaNBits, 33},
+    };
+    for (const Case& c : cases) {
+        nds->Poke32(kErrorWord, kPoison);
+        EXPECT_EQ(Call(kFloatSqrt, {c.a}).r[0], c.want) << std::hex << c.a;
+        EXPECT_EQ(nds->Peek32(kErrorWord), c.error) << std::hex << c.a;
+    }
 }
 
 TEST_F(SoftFloatTest, IntegerConversions) {

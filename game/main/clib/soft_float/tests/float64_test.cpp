@@ -151,10 +151,12 @@ TEST_F(DoubleTest, SquareRoot) {
         ASSERT_EQ(got[i].d(), want) << std::hex << a;
         ASSERT_EQ(got[i].r[13], 0x02380000u);
     }
-    nds->Poke32(kErrorWord, 0);
+    // The error word is a whole int: poisoned in every byte, it is left alone or replaced whole.
+    constexpr u32 kPoison = 0xC3B2A190;
+    nds->Poke32(kErrorWord, kPoison);
     EXPECT_EQ(Call(kDoubleSqrt, {0, 0x00000000}).d(), 0u);
     EXPECT_EQ(Call(kDoubleSqrt, {1, 0}).d(), 0x1E60000000000000ull); // 2^-537
-    EXPECT_EQ(nds->Peek32(kErrorWord), 0u);
+    EXPECT_EQ(nds->Peek32(kErrorWord), kPoison);
     EXPECT_EQ(Call(kDoubleSqrt, {0, 0xBFF00000}).d(), 0xFFF8000000000000ull);
     EXPECT_EQ(nds->Peek32(kErrorWord), 33u);
 }

@@ -21,6 +21,8 @@ constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0
 constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
               kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
+// The error word before a call: every byte set, so only a whole-word store of the error shows as it.
+constexpr u32 kErrorPoison = 0xC3B2A190;
 
 // The device record: +0 position, +4 file size, +8 position calls, +12 close calls.
 void DeviceRead() {
@@ -342,9 +344,17 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
 }
 
 TEST_F(StreamTest, EndOfDataAndRefusedReads) {
+    // The flags are bytes: the push-back bytes beside them keep their values.
+    const std::vector<u8> pushBack = {0x9E, 0x8F, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x87, 0x98};
+    const auto flags = [&](u8 endOfFile, u8 error) {
+        std::vector<u8> v = {endOfFile, error};
+        v.insert(v.end(), pushBack.begin(), pushBack.end());
+        return v;
+    };
     OpenFile("abcdef");
+    PlantBytes(kStream + 0x0E, pushBack);
     EXPECT_EQ(Read(4, 10), 1u);
-    EXPECT_EQ(Peek8(kStream + 0x0C), 1) << "end of file";
+    EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(1, 0)) << "end of file";
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(String(kDest, 6), "abcdef");
 
@@ -354,26 +364,27 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     EXPECT_EQ(State(), 0u) << "a zero-sized read touches nothing";
     Plant32(kStream + 8, 1);             // writing
     Plant32(kStream + 0x28, 0x01020304); // a count of the writes: the refusal clears it whole
+    PlantBytes(kStream + 0x0E, pushBack);
     EXPECT_EQ(Read(1, 1), 0u);
-    EXPECT_EQ(Peek8(kStream + 0x0D), 1) << "error flag";
+    EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 1)) << "error flag";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Read(1, 1), 0u);
 }
 
 TEST_F(StreamTest, PositionQueryAndSeekFailures) {
     Plant32(kStream + 8, 2);
-    Plant32(kStream + 0x34, 100);
+    Plant32(kStream + 0x34, 0x12345678);
     Plant32(kStream + 0x24, kBuffer + 3);
-    EXPECT_EQ(Tell(), 103);
+    EXPECT_EQ(Tell(), 0x1234567B);
     Plant32(kStream + 8, 3);
-    EXPECT_EQ(Tell(), 102);
+    EXPECT_EQ(Tell(), 0x1234567A);
 
     OpenFile("abc", 0x104); // position query only
-    Plant32(kErrorWord, 0);
+    Plant32(kErrorWord, kErrorPoison);
     EXPECT_EQ(Seek(0, 0, {At32(kErrorWord, 40)}), -1);
     EXPECT_EQ(Tell(), 0);
     OpenFile("abc", 0x04); // closed
-    Plant32(kErrorWord, 0);
+    Plant32(kErrorWord, kErrorPoison);
     EXPECT_EQ(Tell({At32(kErrorWord, 40)}), -1);
 
     // The device refuses the position: the stream keeps its error and drops what it had read ahead.
@@ -381,7 +392,7 @@ TEST_F(StreamTest, PositionQueryAndSeekFailures) {
     EXPECT_EQ(Read(1, 2), 2u);
     ASSERT_NE(Peek32(kStream + 0x28), 0u);
     Plant32(kStream + 0x38, kProcPositionFails);
-    Plant32(kErrorWord, 0);
+    Plant32(kErrorWord, kErrorPoison);
     EXPECT_EQ(Seek(0, 2, {At32(kErrorWord, 40)}), -1);
     EXPECT_EQ(Peek8(kStream + 0x0D), 1) << "error flag";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
@@ -625,7 +636,7 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
         Plant32(kStream + 0x44, kProcClose);
         const u32 user = Peek32(kStream + 0x48);
         Plant32(kDevice, 0);
-        Plant32(kErrorWord, 0);
+        Plant32(kErrorWord, kErrorPoison);
         PlantZero(kStdStreams, 3 * 76);
         if (c.lineFails) { // the second standard stream: line-buffered, writing, four bytes pending
             PlantDistinct(kLineStream, 76, 9);

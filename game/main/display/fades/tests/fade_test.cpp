@@ -193,43 +193,59 @@ TEST_F(FadeTest, StartersSetTheLevelAtOnceWithoutFramesOrDistance) {
 }
 
 TEST_F(FadeTest, NegativeFrameCountsMeanThirtyFrames) {
-    Set(0, 0, 0, 0, 0, 0, -256);
+    Distinct(-256, 11);
+    MemoryWatch normal = WatchMemory();
     Call(FadeToNormal_routine, {kFade, static_cast<u32>(-5)});
-    EXPECT_EQ(Peek32(kFade + 12), 30u);
-    Set(0, 0, 0, 0, 0, 0, 0);
+    normal.ExpectChanges(RampFields(2, 30, 0, 256));
+    Distinct(0, 12);
+    MemoryWatch mode = WatchMemory();
     Call(FadeToMode_routine, {kFade, 2, static_cast<u32>(-1)});
-    EXPECT_EQ(Peek32(kFade + 12), 30u);
+    mode.ExpectChanges(RampFields(2, 30, 256, 256));
     EXPECT_EQ(Ramp(40).size(), 30u);
-    Call(FadeRange_routine, {kFade, static_cast<u32>(-1), 0, 10});
-    EXPECT_EQ(Peek32(kFade + 8), 30u);
+    // A range from a negative level: the start is signed.
+    Distinct(0x55, 13);
+    MemoryWatch range = WatchMemory();
+    Call(FadeRange_routine, {kFade, static_cast<u32>(-1), static_cast<u32>(-40), 10});
+    std::vector<ChangedBytes> changes = RampFields(2, 30, 10, 50);
+    changes.insert(changes.end(), {At32(kFade + 0, 1), At16(kFade + 20, 0xFFD8)});
+    range.ExpectChanges(changes);
 }
 
 // Equal ends: shown once, but the frame count is kept; 0 frames leaves a
 // ramp that reaches its target at the first step.
 TEST_F(FadeTest, RangeSetsEffectLevelsAndKeepsTheFrameCount) {
-    Set(0, 0, 0, 0, 0, 0, 0);
+    Distinct(200, 14);
+    MemoryWatch equal = WatchMemory();
     Call(FadeRange_routine, {kFade, 5, 7, 7});
-    EXPECT_EQ(Peek32(kFade + 0), 1u);
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(Peek16(kFade + 18), 0u);
-    EXPECT_EQ(Peek32(kFade + 8), 5u);
-    EXPECT_EQ(Level(), 7);
+    equal.ExpectChanges({At32(kFade + 0, 1), At32(kFade + 4, 1), At32(kFade + 8, 5), At32(kFade + 12, 5),
+                         At16(kFade + 16, 7), At16(kFade + 18, 0), At16(kFade + 20, 7)});
+    MemoryWatch down = WatchMemory();
     Call(FadeRange_routine, {kFade, 0, 40, 10});
-    EXPECT_EQ(State(), 3u);
+    down.ExpectChanges({At32(kFade + 0, 1), At32(kFade + 4, 3), At32(kFade + 8, 0), At32(kFade + 12, 0),
+                        At16(kFade + 16, 10), At16(kFade + 18, 30), At16(kFade + 20, 40)});
     EXPECT_EQ(Ramp(5), std::vector<s32>{10});
 }
 
 // States 4 and 5 keep the target level on show after the ramp.
 TEST_F(FadeTest, HoldingRampsKeepShowingTheTarget) {
-    Set(0, 0, 0, 0, 0, 0, -256);
-    Call(FadeToNormalHold_routine, {kFade, 2});
-    EXPECT_EQ(Peek32(kFade + 0), 1u);
-    EXPECT_EQ(State(), 4u);
+    Distinct(-256, 15);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(FadeToNormalHold_routine, {kFade, 2});
+        std::vector<ChangedBytes> changes = RampFields(4, 2, 0, 256);
+        changes.push_back(At32(kFade + 0, 1));
+        watch.ExpectChanges(changes);
+    }
     EXPECT_EQ(Ramp(5), (std::vector<s32>{-128, 0, 0, 0, 0}));
     EXPECT_EQ(State(), 4u);
-    Set(0, 0, 0, 0, 0, 0, 60);
-    Call(FadeToNormalHold_routine, {kFade, 3});
-    EXPECT_EQ(State(), 5u);
+    Distinct(60, 16);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(FadeToNormalHold_routine, {kFade, 3});
+        std::vector<ChangedBytes> changes = RampFields(5, 3, 0, 60);
+        changes.push_back(At32(kFade + 0, 1));
+        watch.ExpectChanges(changes);
+    }
     EXPECT_EQ(Ramp(4), (std::vector<s32>{40, 20, 0, 0}));
     for (u32 state : {0u, 6u, 0xFFFFFFFFu}) {
         Distinct(10, 5);
@@ -335,7 +351,8 @@ TEST_F(FadeTest, UpdateEndsColourEffectsThatReachedTheirFarEnd) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect << " level " << c.level);
-        Set(c.effect, 0, 0, 0, 0, 0, c.level);
+        Distinct(c.level, 17);
+        Plant32(kFade + 0, c.effect), Plant32(kFade + 4, 0);
         MemoryWatch watch = WatchMemory();
         Call(FadeUpdate_routine, {kFade});
         watch.ExpectChanges(c.after == c.effect ? std::vector<ChangedBytes>{}

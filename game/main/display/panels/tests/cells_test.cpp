@@ -362,7 +362,7 @@ TEST_F(CellsTest, QueueTilesPicksTheTransferMode) {
     const Case cases[] = {
         {0, 0, 3, 0, 0, -1},         {kBlocks, 1, 20, 0, 1, 0},   {kBlocks, 0, 15, 0, 1, 0},
         {kBlocks, 0, 16, 0, 1, 2},   {kBlocks, 0, 255, 16, 1, 2}, {kBlocks, 0, 255, 0x10F, 1, 0},
-        {kBlocks, 2, 3, 0, 1, -1},
+        {kBlocks, 2, 3, 0, 1, -1},   {kBlocks, 0x100, 3, 0, 1, -1}, // the format is a halfword
     };
     // clang-format on
     nds->ARM9Write16(kPanel + kPanelMapMode, 6); // mode 6 uses unit entry 2
@@ -389,7 +389,8 @@ TEST_F(CellsTest, CopyTilesCopiesPlainlyAtOnce) {
         u16 format;
         u32 result;
     };
-    for (const Case& c : {Case{0, 0, 0}, {kBlocks, 2, 0}, {kBlocks, 0, 0x240}, {kBlocks, 1, 0x240}}) {
+    for (const Case& c :
+         {Case{0, 0, 0}, {kBlocks, 2, 0}, {kBlocks, 0x101, 0}, {kBlocks, 0, 0x240}, {kBlocks, 1, 0x240}}) {
         SCOPED_TRACE(c.format);
         gCalls.clear();
         Header(c.format, 16, 0, 16, 0);
@@ -439,6 +440,7 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
         {"one slot, any count", 1, 40, 5, 6, 0, 0, {{ext, 6, 5, 40, kColours}}},
         {"negative count as u16", 1, -2, 0, 6, 0, 0, {{ext, 6, 0, 0xFFFE, kColours}}},
         {"unknown format", 2, 16, 0, 3, 0, 0, {}},
+        {"format with its high byte set", 0x100, 16, 0, 3, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -458,7 +460,8 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
 }
 
 TEST_F(CellsTest, PrepareLoadsTilesAndColoursUnlessSkipped) {
-    Halfwords(kCell, {0, 0, 0, 0, 0x0012});
+    // The name's bits 8 and 9 set and the attribute bits above it: only the whole halfword, masked, gives it.
+    Halfwords(kCell, {0x8421, 0x9753, 0xA5C3, 0xB6E1, 0xFD12});
     const u32 std = GfxPalSetWriteStd_routine.address, ext = GfxPalSetWriteExt_routine.address;
     auto tiles = [](u32 name, u32 mode) {
         return CallRow{GfxXferListAddBlocks_routine.address, {kList, kBlocks, kVram + 128u * name, mode, 0}};
@@ -471,24 +474,24 @@ TEST_F(CellsTest, PrepareLoadsTilesAndColoursUnlessSkipped) {
         std::vector<CallRow> calls;
     };
     const Case cases[] = {
-        {"4-bit tiles, standard bank", 0, 3, 0, 0, 0x1024, {tiles(0x1024, 0), {std, {kPalSet, 0x30, 16, kColours}}}},
+        {"4-bit tiles, standard bank", 0, 3, 0, 0, 0x1224, {tiles(0x1224, 0), {std, {kPalSet, 0x30, 16, kColours}}}},
         {"4-bit tiles widened for the extended palette: names doubled",
          0,
          16,
          0,
          0,
-         0x1048,
-         {tiles(0x1048, 2), {ext, {kPalSet, 0, 0, 16, kColours}}}},
+         0x1448,
+         {tiles(0x1448, 2), {ext, {kPalSet, 0, 0, 16, kColours}}}},
         {"8-bit tiles are never doubled",
          1,
          16,
          0,
          0,
-         0x1024,
-         {tiles(0x1024, 0), {ext, {kPalSet, 16, 0, 16, kColours}}}},
-        {"only the bank's low 16 bits count", 0, 0x10003, 1, 0, 0x1024, {{std, {kPalSet, 0x30, 16, kColours}}}},
-        {"both skipped", 0, 3, 1, 1, 0x1024, {}},
-        {"skip flags are bytes", 0, 3, 0, 0x100, 0x1024, {tiles(0x1024, 0), {std, {kPalSet, 0x30, 16, kColours}}}},
+         0x1224,
+         {tiles(0x1224, 0), {ext, {kPalSet, 16, 0, 16, kColours}}}},
+        {"only the bank's low 16 bits count", 0, 0x10003, 1, 0, 0x1224, {{std, {kPalSet, 0x30, 16, kColours}}}},
+        {"both skipped", 0, 3, 1, 1, 0x1224, {}},
+        {"skip flags are bytes", 0, 3, 0, 0x100, 0x1224, {tiles(0x1224, 0), {std, {kPalSet, 0x30, 16, kColours}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -244,6 +244,7 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
             const auto& w = async[nextAsync];
             EXPECT_EQ(w[0], 1u);
             EXPECT_EQ(w[4], 0u); // no callback
+            EXPECT_EQ(w[5], 0u); // and no argument for it
             got.push_back({kDma32Async, w[1], w[2], w[3]});
         }
         ASSERT_EQ(got.size(), c.copies.size());
@@ -263,6 +264,15 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
     Call(SysTexPalLoad_routine, {kSrc, 0x10, 8});
     watch.ExpectUnchanged();
     ExpectCallList({{kCpu32, {kSrc, 0x06890010, 8}}}); // (source, destination, size)
+
+    // With one, a DMA copy on that channel with neither callback nor argument.
+    SetChannel(3);
+    callLog.clear(), async.clear();
+    MemoryWatch dma = WatchMemory();
+    Call(SysTexPalLoad_routine, {kSrc, 0x10, 8});
+    dma.ExpectUnchanged();
+    ExpectCallList({});
+    EXPECT_EQ(async, (std::vector<std::vector<u32>>{{3, kSrc, 0x06890010, 8, 0, 0}}));
 }
 
 } // namespace
