@@ -207,8 +207,8 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
             EXPECT_EQ(result, c.result);
         }
     }
-    // Only in the input state.
-    for (const u32 state : {2u, 4u}) {
+    // Only in the input state, the whole state word.
+    for (const u32 state : {2u, 4u, 0x103u, 0x10003u}) {
         Plant32(o + kStateF, state);
         EXPECT_EQ(CallChanging(MenuDRedraw_routine, {id}, {}), 0u);
     }
