@@ -212,6 +212,15 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
         Plant32(o + kStateF, state);
         EXPECT_EQ(CallChanging(MenuDRedraw_routine, {id}, {}), 0u);
     }
+    struct StateCase {
+        u32 state, open, input;
+    } states[] = {{3, 1, 1}, {6, 0, 0}, {7, 0, 0}, {8, 1, 0}, {0x103, 1, 0}, {0x10006, 1, 0}, {0x107, 1, 0}};
+    for (const StateCase& c : states) {
+        SCOPED_TRACE(c.state);
+        Plant32(o + kStateF, c.state);
+        EXPECT_EQ(CallChanging(MenuDIsOpen_routine, {id}, {}), c.open);
+        EXPECT_EQ(CallChanging(MenuDIsInputState_routine, {id}, {}), c.input);
+    }
     // The reset: restart state, outcome and display-only cleared, no touched row.
     PlantDistinct(o + 396, kObjSizeD - 396, 22);
     const u32 flags = Peek32(o + kObjFlags) & ~kFlagDisplayOnly;
