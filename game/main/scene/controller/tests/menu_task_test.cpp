@@ -97,12 +97,8 @@ TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
                         {t + 0xA4, {static_cast<u8>(c.flag0), static_cast<u8>(c.flag1), 0, 0}},
                         At32(t, 1)}),
                   0u);
-        const fentest::Call init = CallsTo(kInit).at(0);
-        EXPECT_EQ((std::vector<u32>{init.r0, init.r1, init.r2, init.r3}),
-                  (std::vector<u32>{0x00A10880, 0, 0x00A20884, Task() + 0x0C}));
-        EXPECT_EQ(init.stack[0], c.table);
-        EXPECT_EQ(init.stack[1], 0u);
-        EXPECT_EQ(init.stack[2], 0u);
+        // (parameters, 0, parameters, initial cursor; table, 0, 0)
+        ExpectCallsTo(kInit, {{0x00A10880, 0, 0x00A20884, t + 0x0C, c.table, 0, 0}});
     }
 }
 
@@ -117,11 +113,13 @@ TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
     for (const Case& c : prompts) {
         SCOPED_TRACE(static_cast<s32>(c.prompt));
         Plant32(Task(), 1);
-        Plant32(Task() + 4, 0);
+        Plant32(Task() + 4, 0x5A6B7C8D);
         Put8(kTaskAnchor, 0);
         Returns(kPromptUpdate, c.prompt);
-        // The cursor is remembered every frame.
-        EXPECT_EQ(Step({At32(Task(), c.state), At32(Task() + 4, c.mode), At8(kTaskAnchor, 2)}), 0u);
+        // The cursor is remembered every frame; the mode word is written only when one is chosen.
+        std::vector<ChangedBytes> rows = {At32(Task(), c.state), At8(kTaskAnchor, 2)};
+        if (c.mode) rows.push_back(At32(Task() + 4, c.mode));
+        EXPECT_EQ(Step(rows), 0u);
     }
     EXPECT_EQ(Step({}), 1u) << "cancelled";
     EXPECT_EQ(Step({}), 1u);

@@ -166,10 +166,16 @@ TEST_F(SceneWorkTest, MarksAndCursorReaders) {
     const u32 w = PutWork(18, 5);
     const s16 list[] = {4, -3, 7, 0x1FF, 9};
     for (u32 i = 0; i < 5; i++) Put16(w + kWorkList + 2 * i, static_cast<u16>(list[i]));
-    for (u32 i : {1u, 3u, 4u, 5u}) Put8(w + kWorkMarks + i, 1); // 5 lies just beyond the count
+    // Any non-zero mark byte counts, those with the top bit set too; 5 lies just beyond the count.
+    for (auto [i, mark] : {std::pair{1u, 1u}, {3u, 0x80u}, {4u, 0xFFu}, {5u, 1u}}) Put8(w + kWorkMarks + i, mark);
     Put16(w + kWorkList + 10, 0x2222);
     Plant32(w + kWorkCursor, 1);
     EXPECT_EQ(static_cast<s32>(CallChanging(SceneCtlEntryHalf12_routine, {}, {})), -3);
+    // The cursor is a whole word: past its low byte the halfword lies beyond the list.
+    Plant32(w + kWorkCursor, 0x101);
+    Put16(w + kWorkList + 2 * 0x101, 0x8ABC);
+    EXPECT_EQ(static_cast<s32>(CallChanging(SceneCtlEntryHalf12_routine, {}, {})), -0x7544);
+    Plant32(w + kWorkCursor, 1);
     EXPECT_EQ(CallChanging(SceneCtlMarkCount_routine, {}, {}), 3u);
 
     struct Case {

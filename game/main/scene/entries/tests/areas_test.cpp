@@ -57,7 +57,10 @@ TEST_F(SceneAreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
                          .extra = 1,
                          .extraValue = 55});
         EXPECT_EQ(CallChanging(*a.empty, {0}, {}), 0u);
-        Put8(entry + 32, 0); // the next entry empty: the index picks the entry
+        // The next entry empty, its other header bytes set: the state byte alone
+        // decides, and the index picks the entry.
+        PutEntry(entry + 32, {.state = 0, .kind = 0xC1, .variant = 0xC2, .key = 0xC4});
+        Put8(entry + 32 + 3, 0xC3);
         EXPECT_EQ(CallChanging(*a.empty, {1}, {}), 1u);
         {
             MemoryWatch watch = WatchMemory();

@@ -63,6 +63,8 @@ TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
             SCOPED_TRACE(testing::Message() << area << " kind " << c.kind << " ask " << c.ask2 << " mode " << c.mode);
             Fill(kBlock, 0x400, 0);
             PutEntry(kBlock + area, {.state = 1, .kind = c.kind, .variant = c.variant, .key = c.key, .key2 = c.key2});
+            Put8(kBlock + area + 3, 0xA3); // the bytes beside the variant and the second key take no part
+            Put16(kBlock + area + 6, 0xA7A6);
             EXPECT_EQ(CallChanging(Entry32KeyExists_routine,
                                    {static_cast<u32>(c.ask), static_cast<u32>(c.ask2), c.mode}, {}),
                       c.found);
@@ -81,6 +83,8 @@ TEST_F(SceneBlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
         Fill(kBlock, 0x400, 0);
         Put8(variantByte, 3);
         PutEntry(kBlock + at, {.state = 2, .kind = 9, .variant = 3});
+        Put8(kBlock + at + 3, 0xA3);
+        Put8(variantByte + 1, 0xA1);
         EXPECT_EQ(CallChanging(Entry32KindExists_routine, {9, variantByte}, {}), 1u);
         EXPECT_EQ(CallChanging(Entry32KindExists_routine, {8, variantByte}, {}), 0u);
         Put8(variantByte, 4);

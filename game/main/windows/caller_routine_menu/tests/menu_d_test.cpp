@@ -25,6 +25,7 @@ constexpr u32 kObjSizeD = 460, kStateF = 428, kFinished = 432, kCancelled = 433,
 struct Items {
     std::vector<bool> empty; // items whose routine gives no text
     u32 marked = 99;         // the item whose mark word is set
+    u32 markValue = 1;       // what it is set to
     u32 inputResult = 0, cancelResult = 0;
     std::vector<u32> inputs, indexes;
 };
@@ -43,7 +44,7 @@ protected:
         Fake(kItemRoutine, [](u32* r) {
             if (r[1] < items.empty.size() && items.empty[r[1]]) return 0u;
             PutGuestText(r[0], "Item" + std::to_string(r[1]));
-            RecompWrite32(r[2], r[1] == items.marked ? 1 : 0);
+            RecompWrite32(r[2], r[1] == items.marked ? items.markValue : 0);
             return r[0];
         });
         Fake(kInputRoutine, [](u32* r) {
@@ -206,10 +207,19 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
             EXPECT_EQ(result, c.result);
         }
     }
-    // Only in the input state.
-    for (const u32 state : {2u, 4u}) {
+    // Only in the input state, the whole state word.
+    for (const u32 state : {2u, 4u, 0x103u, 0x10003u}) {
         Plant32(o + kStateF, state);
         EXPECT_EQ(CallChanging(MenuDRedraw_routine, {id}, {}), 0u);
+    }
+    struct StateCase {
+        u32 state, open, input;
+    } states[] = {{3, 1, 1}, {6, 0, 0}, {7, 0, 0}, {8, 1, 0}, {0x103, 1, 0}, {0x10006, 1, 0}, {0x107, 1, 0}};
+    for (const StateCase& c : states) {
+        SCOPED_TRACE(c.state);
+        Plant32(o + kStateF, c.state);
+        EXPECT_EQ(CallChanging(MenuDIsOpen_routine, {id}, {}), c.open);
+        EXPECT_EQ(CallChanging(MenuDIsInputState_routine, {id}, {}), c.input);
     }
     // The reset: restart state, outcome and display-only cleared, no touched row.
     PlantDistinct(o + 396, kObjSizeD - 396, 22);
@@ -242,6 +252,18 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     ExpectCallsTo(TextFillRectTransparent_routine, {{id, 9, drawn[1].r2, Peek32(object + kRightEdge) - 13u, 12, 36}});
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+
+    // The whole mark word decides, as a signed value above 0.
+    for (auto [mark, boxes] :
+         {std::pair{0x100u, 1u}, {0x10000u, 1u}, {0x7FFFFFFFu, 1u}, {0x80000000u, 0u}, {0xFFFFFFFFu, 0u}}) {
+        SCOPED_TRACE(mark);
+        items.markValue = mark;
+        callLog.calls.clear();
+        ASSERT_EQ(Call(MenuDRedraw_routine, {id}).r0, 1u);
+        Frame();
+        EXPECT_EQ(CallsTo(TextFillRectTransparent_routine.address).size(), boxes);
+    }
+    items.markValue = 1;
 
     // A furniture routine draws in place of the list's title, footer and box.
     callLog.calls.clear();

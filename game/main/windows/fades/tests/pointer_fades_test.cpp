@@ -184,6 +184,27 @@ TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
     EXPECT_EQ(Peek16(Entry(3) + 4), 107u) << "the step-0 rectangle's entry went last";
 }
 
+// The step is the low halfword of its stack word, signed, and the faded value a signed halfword.
+TEST_F(PointerFadeTest, StepsAreSignedHalfwords) {
+    Call(FadeBoxTableCreate_routine, {});
+    struct Case {
+        u32 intensity, step;
+        s32 after; // <= 0: the entry dies
+    } cases[] = {
+        {10, 0x10005, 5},      // the high halfword takes no part
+        {100, 0x1FFF0, 116},   // -16 brightens
+        {200, 0xFFFFFF9C, 44}, // 300 kept in the byte
+        {100, 0x8000, 0},      // 32868 is negative as a halfword
+        {255, 0x7FFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.step);
+        Call(FadeBoxTableInit_routine, {});
+        AddChanging(c.intensity, c.step, 10, 1);
+        StepChanging({{1, c.after}});
+    }
+}
+
 TEST_F(PointerFadeTest, ResettingTheTableWritesItsEntriesSnapshotAndCountsOnly) {
     constexpr u32 kTable = kScratch + 0x1000, kEnd = 1158; // the snapshot count halfword ends it
     Fill(kTable, kEnd + 80, 0xAA);

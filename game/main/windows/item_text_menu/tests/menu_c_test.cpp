@@ -324,9 +324,16 @@ TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
     EXPECT_EQ(Ask(MenuCResult_routine), 0u) << "the arrow is an outcome to read";
     ASSERT_EQ(State(), 3u);
-    Plant32(object + 412, 4);
-    CallChanging(MenuCRedraw_routine, {id}, {}); // only in the input state
-    Plant32(object + 412, 3);
+    // Only in the input state, the whole state word; states 7 and 8 alone are closed.
+    for (u32 state : {4u, 0x103u, 0x10003u}) {
+        Plant32(object + kStateF, state);
+        CallChanging(MenuCRedraw_routine, {id}, {});
+    }
+    for (auto [state, open] : {std::pair{7u, 0u}, {8u, 0u}, {9u, 1u}, {0x107u, 1u}, {0x10008u, 1u}}) {
+        Plant32(object + kStateF, state);
+        EXPECT_EQ(Ask(MenuCIsOpen_routine), open) << state;
+    }
+    Plant32(object + kStateF, 3);
     CallChanging(MenuCRedraw_routine, {id}, {At32(object + 412, 2)});
     Frame();
     EXPECT_EQ(Peek8(object + kFinished), 0u);

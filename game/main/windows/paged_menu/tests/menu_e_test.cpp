@@ -568,8 +568,22 @@ TEST_F(MenuETest, Accessors) {
     struct Case {
         u32 state, afterRefresh, open, interactive;
     };
-    const Case cases[] = {{0, 0, 1, 0}, {1, 1, 1, 0}, {2, 2, 1, 0}, {3, 2, 1, 1}, {4, 4, 1, 0},
-                          {5, 5, 1, 0}, {6, 6, 0, 0}, {7, 7, 0, 0}, {8, 8, 1, 0}, {10, 10, 1, 0}};
+    const Case cases[] = {{0, 0, 1, 0},
+                          {1, 1, 1, 0},
+                          {2, 2, 1, 0},
+                          {3, 2, 1, 1},
+                          {4, 4, 1, 0},
+                          {5, 5, 1, 0},
+                          {6, 6, 0, 0},
+                          {7, 7, 0, 0},
+                          {8, 8, 1, 0},
+                          {10, 10, 1, 0},
+                          // The whole state word counts, not its low byte or halfword.
+                          {0x103, 0x103, 1, 0},
+                          {0x10003, 0x10003, 1, 0},
+                          {0x106, 0x106, 1, 0},
+                          {0x10007, 0x10007, 1, 0},
+                          {0xFFFFFFFF, 0xFFFFFFFF, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kMeState, c.state);
