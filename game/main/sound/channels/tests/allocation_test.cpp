@@ -143,15 +143,19 @@ TEST_F(AllocationTest, VoiceModes) {
     Put8(kTrack + kTrVoiceMode, 0);
     Plant32(kTrack + kTrChannels, Channel(6));
     Plant32(Channel(6) + kChOwner, kOwner);
-    EXPECT_EQ(Alloc(0x0100, 3), 6);
-    EXPECT_EQ(Peek32(Channel(6) + kChOwner), kOwner);
-    EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(0x0100, 3), 6);
+        watch.ExpectUnchanged();
+    }
     // One voice with no channel yet allocates; other modes get nothing.
     Plant32(kTrack + kTrChannels, 0);
     Info(0, 0, 3, 0, 3);
     EXPECT_EQ(Alloc(0x0100, 3), 0);
     Put8(kTrack + kTrVoiceMode, 2);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Alloc(0x0100, 3), -1);
+    watch.ExpectUnchanged();
 }
 
 // The envelope's bytes as the real envelope routines leave them (their own tests check them).
