@@ -34,8 +34,8 @@ protected:
         });
         Fake(SndSeqStopById16_routine.address, [](u32*) {});
     }
-    // A bank file of slot `slot`: entries 0..2; entry 0 lists {0x11, 0x22, 0x33},
-    // entry 1 no list, entry 2 a list of `longCount` values.
+    // A bank file of slot `slot`: entries 0..2; entry 0 lists {0x8011, 0x8122, 0x8233},
+    // entry 1 no list, entry 2 (past the first 256 bytes) a list of `longCount` values.
     std::vector<u8> File(u32 slot, u32 inChunks = 1, u32 longCount = 6) {
         SoundData f;
         f.Header(kFileTag, kVersion, slot);
@@ -48,12 +48,14 @@ protected:
         at = f.After(at);
         f.Chunk(at, kSecondTag, {5, 6});
         at = f.After(at);
-        std::vector<u8> lists(64, 0);
-        lists[0] = 8, lists[4] = 24; // entry 0 at 8, entry 1 none, entry 2 at 24
-        lists[8] = 3;                // count, then values from +4
-        for (u32 i = 0; i < 3; i++) lists[12 + 2 * i] = static_cast<u8>(0x11 * (i + 1));
-        lists[24] = static_cast<u8>(longCount);
-        for (u32 i = 0; i < longCount; i++) lists[28 + 2 * i] = static_cast<u8>(0xA0 + i);
+        // Offsets and values are whole halfwords, their high bytes set.
+        std::vector<u8> lists(0x140, 0);
+        lists[0] = 8, lists[4] = 0x08, lists[5] = 0x01; // entry 0 at 8, entry 1 none, entry 2 at 0x108
+        lists[8] = 3;                                   // count, then values from +4
+        for (u32 i = 0; i < 3; i++) lists[12 + 2 * i] = static_cast<u8>(0x11 * (i + 1)), lists[13 + 2 * i] = 0x80 + i;
+        lists[0x108] = static_cast<u8>(longCount);
+        for (u32 i = 0; i < longCount; i++)
+            lists[0x10C + 2 * i] = static_cast<u8>(0xA0 + i), lists[0x10D + 2 * i] = static_cast<u8>(0x90 + i);
         f.Chunk(at, kListsTag, lists);
         listsAt = at + 16;
         at = f.After(at);
@@ -159,9 +161,9 @@ TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
         std::vector<u32> copied;
         std::vector<std::vector<u32>> reports; // (code, detail, 0)
     } cases[] = {
-        {"a list", 0x00000005, kOut, 4, 3, {0x11, 0x22, 0x33}, {}},
-        {"a list longer than the buffer", 0x00020005, kOut, 4, 4, {0xA0, 0xA1, 0xA2, 0xA3}, {}},
-        {"exactly the capacity", 0x00000005, kOut, 3, 3, {0x11, 0x22, 0x33}, {}},
+        {"a list", 0x00000005, kOut, 4, 3, {0x8011, 0x8122, 0x8233}, {}},
+        {"a list longer than the buffer", 0x00020005, kOut, 4, 4, {0x90A0, 0x91A1, 0x92A2, 0x93A3}, {}},
+        {"exactly the capacity", 0x00000005, kOut, 3, 3, {0x8011, 0x8122, 0x8233}, {}},
         {"no list", 0x00010005, kOut, 4, err::kNoEntry, {}, {}},
         // A bad argument reports the whole id, the others the slot id alone.
         {"no out buffer", 0x00020005, 0, 4, err::kBadArgument, {}, {{err::kBadArgument, 0x00020005, 0}}},

@@ -79,6 +79,8 @@ TEST_F(AllocationTest, FreeChannelFirstThenTheWeakestBelowThePriority) {
         if (values.size() == 15) values.push_back(0x00000005); // channel 15 nearly silent
         Values(values);
         Info(0, 0, c.priority, c.low, c.high);
+        // Other channels' bits in both masks stay as they are.
+        Put16(kHeader + kHdrStartMask, 0xFFFF), Put16(kHeader + kHdrStopMaskB, 0x4001);
         std::optional<MemoryWatch> watch;
         watch.emplace(*nds);
         const int got = Alloc(0x0102, c.priority);
@@ -87,10 +89,12 @@ TEST_F(AllocationTest, FreeChannelFirstThenTheWeakestBelowThePriority) {
             watch->ExpectUnchanged(); // the guard given back
             continue;
         }
+        // Detached, its level byte kept, out of the start mask and into stop mask B: nothing else.
+        watch->ExpectChanges(Join({Detached(got, values[got] & 0xFF),
+                                   {At16(kHeader + kHdrStartMask, 0xFFFF & ~(1u << got)),
+                                    At16(kHeader + kHdrStopMaskB, 0x4001 | 1u << got)}}));
+        if (HasFailure()) FAIL() << c.what;
         watch.reset();
-        const u32 ch = Channel(got);
-        EXPECT_EQ(Peek32(ch + kChAlloc), values[got] & 0xFF) << c.what << ": detached, level byte kept";
-        EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 1u << got) << c.what;
     }
 }
 
@@ -139,15 +143,19 @@ TEST_F(AllocationTest, VoiceModes) {
     Put8(kTrack + kTrVoiceMode, 0);
     Plant32(kTrack + kTrChannels, Channel(6));
     Plant32(Channel(6) + kChOwner, kOwner);
-    EXPECT_EQ(Alloc(0x0100, 3), 6);
-    EXPECT_EQ(Peek32(Channel(6) + kChOwner), kOwner);
-    EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(0x0100, 3), 6);
+        watch.ExpectUnchanged();
+    }
     // One voice with no channel yet allocates; other modes get nothing.
     Plant32(kTrack + kTrChannels, 0);
     Info(0, 0, 3, 0, 3);
     EXPECT_EQ(Alloc(0x0100, 3), 0);
     Put8(kTrack + kTrVoiceMode, 2);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Alloc(0x0100, 3), -1);
+    watch.ExpectUnchanged();
 }
 
 // The envelope's bytes as the real envelope routines leave them (their own tests check them).

@@ -211,11 +211,18 @@ TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
     // The level is clamped at 0x3FFFFFFF (byte 127) and at 0.
     Put8(kEnv + kEnvPhase, kPhaseAttack);
     Plant32(kEnv + kEnvLevel, 0x3F000000), Plant32(kEnv + kEnvStep, 0x02000000), Plant32(kEnv + kEnvTicks, 5);
-    EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 127u);
-    EXPECT_EQ(Peek32(kEnv + kEnvLevel), kLevelCeiling);
-    Plant32(kEnv + kEnvStep, 0xC0000000);
-    EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 0u);
-    EXPECT_EQ(Peek32(kEnv + kEnvLevel), 0u);
+    {
+        // A ramp tick moves the level and counts down; nothing else.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 127u);
+        watch.ExpectChanges({At32(kEnv + kEnvLevel, kLevelCeiling), At32(kEnv + kEnvTicks, 4)});
+    }
+    Plant32(kEnv + kEnvStep, 0xC0000000); // a signed step
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 0u);
+        watch.ExpectChanges({At32(kEnv + kEnvLevel, 0), At32(kEnv + kEnvTicks, 3)});
+    }
 
     // A release in phase 0 does nothing; both resets clear phase, level,
     // ticks and the running flag; the first set-up clears the mode.

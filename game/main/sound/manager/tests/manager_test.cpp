@@ -295,14 +295,15 @@ TEST_F(SndManagerTest, PauseStateAnswersOnlyAfterStartUp) {
 TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
     EXPECT_EQ(RunChanging(SndNullHandlerA_routine.address, {5}, {}), 0u);
     EXPECT_EQ(RunChanging(SndNullHandlerB_routine.address, {5}, {}), 0u);
-    Wr(0x0206C9B4, kVeneerTarget), Wr(0x0206C9B8, 0xABCD);
+    Wr(0x0206C9B4, kVeneerTarget), Wr(0x0206C9B8, 0x8765ABCD);
     Fake(kVeneerTarget, [](u32*) {});
-    RunChanging(SndVeneer6c9a8_routine.address, {1, 2, 3, 4}, {});
+    RunChanging(SndVeneer6c9a8_routine.address, {0x80010001, 0xFFFF8002, 3, 0x80000004}, {});
     const auto calls = CallsTo(kVeneerTarget);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 1u);
-    EXPECT_EQ(calls[0].r1, 2u);
-    EXPECT_EQ(calls[0].r2, 0xABCDu);
+    EXPECT_EQ(calls[0].r0, 0x80010001u);
+    EXPECT_EQ(calls[0].r1, 0xFFFF8002u);
+    EXPECT_EQ(calls[0].r2, 0x8765ABCDu) << "the whole pool word";
+    EXPECT_EQ(calls[0].r3, 0x80000004u) << "left as the caller had it";
     EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a tail call returns to the veneer's caller";
 }
 

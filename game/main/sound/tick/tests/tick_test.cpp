@@ -187,7 +187,7 @@ TEST_F(SndTickTest, StreamWalks) {
     Wr(kState + mgr::kStreams, s[0]);
     for (u32 i = 0; i < 4; i++) {
         Zero(s[i], 0x600);
-        Wr(s[i] + tick::kStreamHandle, 0x100 + i);
+        Wr(s[i] + tick::kStreamHandle, 0x80C10100 + i); // all 32 bits of the handle
         Wr8(s[i] + tick::kStreamActive, active[i]);
         Wr8(s[i] + tick::kStreamHeld, held[i]);
         Wr(s[i] + tick::kStreamNext, i < 3 ? s[i + 1] : 0);
@@ -211,11 +211,11 @@ TEST_F(SndTickTest, StreamWalks) {
     MemoryWatch stop = WatchMemory();
     EXPECT_EQ(Run(SndStreamStopAll_routine.address, {30}), 0u);
     stop.ExpectUnchanged();
-    ExpectCallsTo(SndStreamStop_routine, {{0x100, 30}, {0x101, 30}}); // (handle, fade)
+    ExpectCallsTo(SndStreamStop_routine, {{0x80C10100, 30}, {0x80C10101, 30}}); // (handle, fade)
 }
 
 TEST_F(SndTickTest, AuxiliaryAndStreamModules) {
-    Wr16(kAux + tick::kAuxWork, 5), Wr16(kAux + tick::kAuxCounter, 6);
+    Wr16(kAux + tick::kAuxWork, 0x8305), Wr16(kAux + tick::kAuxCounter, 0x9406);
     PlantZero(kAux + tick::kAuxActive, 1); // no effect running yet
     callLog.calls.clear();
     EXPECT_EQ(RunChanging(SndAuxInit_routine.address, {},
@@ -233,7 +233,7 @@ TEST_F(SndTickTest, AuxiliaryAndStreamModules) {
         watch.ExpectUnchanged();
         ExpectCallList({});
     }
-    Wr16(kAux + tick::kAuxWork, 1), Wr8(kAux + tick::kAuxActive, 1);
+    Wr16(kAux + tick::kAuxWork, 0x0100), Wr8(kAux + tick::kAuxActive, 1); // work in the high byte alone
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndAuxUpdate_routine.address, {}), 0u);

@@ -30,6 +30,10 @@ protected:
         PlantBytes(kSource, field);
         EXPECT_EQ(Call(BitStreamWriteBits_routine, {kStream, kSource, bits}).r0, kStream);
     }
+    void PlantStream(const Fields& f) {
+        Plant32(kStream, f.cur), Plant32(kStream + 4, f.end), Plant32(kStream + 8, f.bitIndex);
+        Plant32(kStream + 12, f.bitCount);
+    }
     void Init(u32 size) { EXPECT_EQ(Call(BitStreamInit_routine, {kStream, kBuffer, size}).r0, kStream); }
 };
 
@@ -82,6 +86,15 @@ TEST_F(BitStreamTest, HandPackedFields) {
     Init(4);
     Write({0x34, 0x12}, 16);
     EXPECT_EQ(Bytes(kBuffer, 3), (std::vector<u8>{0x34, 0x12, 0}));
+    // The count is a whole word: it carries into its high halfword, and the
+    // index wraps with the byte pointer stepping on.
+    Fill(kBuffer, 4, 0);
+    PlantStream({kBuffer, kBuffer + 4, 5, 0x0000FFFE});
+    PlantBytes(kSource, {0x07});
+    EXPECT_EQ(CallChanging(BitStreamWriteBits_routine, {kStream, kSource, 3},
+                           {At8(kBuffer, 0xE0), At32(kStream, kBuffer + 1), At32(kStream + 8, 0),
+                            At32(kStream + 12, 0x00010001)}),
+              kStream);
     // Zero bits leave ones already in the buffer.
     Fill(kBuffer, 4, 0xF0);
     Init(4);
@@ -99,6 +112,14 @@ TEST_F(BitStreamTest, ReadingRewritesWholeDestinationBytes) {
     Call(BitStreamReadBits_routine, {kStream, kDest, 12}); // bits 3 to 14
     EXPECT_EQ(Bytes(kDest, 3), (std::vector<u8>{0xD6, 0x0F, 0xFF}));
     EXPECT_EQ(Stream(), (Fields{kBuffer + 1, kBuffer + 3, 7, 15}));
+    // Reading carries the whole count word too.
+    Plant32(kStream + 12, 0x0001FFFF);
+    Fill(kDest, 4, 0x77);
+    EXPECT_EQ(CallChanging(BitStreamReadBits_routine, {kStream, kDest, 2},
+                           {At8(kDest, 0x02), At32(kStream, kBuffer + 2), At32(kStream + 8, 1),
+                            At32(kStream + 12, 0x00020001)}),
+              kStream);
+    PlantStream({kBuffer + 1, kBuffer + 3, 7, 15});
     Fill(kDest, 4, 0x77);
     Call(BitStreamReadBits_routine, {kStream, kDest, 0});
     EXPECT_EQ(Peek8(kDest), 0x77);

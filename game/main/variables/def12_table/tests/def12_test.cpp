@@ -39,13 +39,14 @@ TEST_F(Def12Test, FieldGettersReadTheirWidthAndSign) {
     Plant32(0x020512C4, kTable + 0), Plant32(0x020513FC, kTable + 2), Plant32(0x02051354, kTable + 8);
     Plant32(0x02051394, kTable + 9), Plant32(0x0205143C, kTable + 10);
     const u32 e = kTable + 12 * 7;
-    Put16(e + 0, 0x8001), Put16(e + 2, 0x7FFF), Put8(e + 8, 0xF0), Put8(e + 9, 0xF0), Put8(e + 10, 0x81);
+    Put16(e + 0, 0x8001), Put16(e + 2, 0x7FFF), Put8(e + 8, 0xF0), Put8(e + 9, 0xE5),
+        Put8(e + 10, 0x81); // neighbours differ
     EXPECT_EQ(CallChanging(Def12HalfA_routine, {7}, {}), 0xFFFF8001u);
     EXPECT_EQ(CallChanging(Def12HalfB_routine, {7}, {}), 0x7FFFu);
     Put16(kTable + 12 * 8 + 2, 0x9ABC); // and with bit 15 set
     EXPECT_EQ(CallChanging(Def12HalfB_routine, {8}, {}), 0xFFFF9ABCu);
     EXPECT_EQ(CallChanging(Def12ByteA_routine, {7}, {}), 0xF0u);
-    EXPECT_EQ(CallChanging(Def12SByte_routine, {7}, {}), 0xFFFFFFF0u);
+    EXPECT_EQ(CallChanging(Def12SByte_routine, {7}, {}), 0xFFFFFFE5u);
     EXPECT_EQ(CallChanging(Def12ByteB_routine, {7}, {}), 0x81u);
 }
 

@@ -110,6 +110,13 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
         EXPECT_EQ(CallsTo(Area256RequirementCheck_routine.address).size(), c.g == 2 ? 1u : 0u);
         if (c.g == 2) {
             EXPECT_EQ(CallsTo(IdClassify214_routine.address)[0].r0, 0x30u);
+            // (id, &H1, &H0): two halfwords of the caller's own frame, apart.
+            const auto q = CallsTo(Area256RequirementCheck_routine.address);
+            ASSERT_EQ(q.size(), 1u);
+            EXPECT_EQ(q[0].r0, c.id);
+            EXPECT_GE(q[0].r1, q[0].sp);
+            EXPECT_GE(q[0].r2, q[0].sp);
+            EXPECT_GE(q[0].r1 > q[0].r2 ? q[0].r1 - q[0].r2 : q[0].r2 - q[0].r1, 2u);
         }
     }
     // A class other than 2 skips the query.

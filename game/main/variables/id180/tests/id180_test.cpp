@@ -42,8 +42,13 @@ TEST_F(Id180Test, AliasAndTextIds) {
     struct Case {
         u32 id, v, alias;
     } cases[] = {{174, 9, 127}, {174, 0, 174}, {174, 8, 174}, {173, 9, 173}, {0x100AE, 9, 0x100AE}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(DefIdAlias174_routine, {c.id, c.v}, {}), c.alias) << c.id << " " << c.v;
+        // Byte C is looked up for id 174 alone, and only when v can match it.
+        ExpectCallsTo(DefIdByteB_routine.address,
+                      c.id == 174 && c.v != 0 ? std::vector<ArgList>{{174}} : std::vector<ArgList>{});
+    }
     byteC = 0;
     EXPECT_EQ(CallChanging(DefIdAlias174_routine, {174, 0}, {}), 174u) << "v 0 never aliases";
 
@@ -61,8 +66,14 @@ TEST_F(Id180Test, AliasAndTextIds) {
         {2, 0xFFFF, 0, (0xFFFF + 0x43BC) & 0xFFFF},
     };
     MemoryWatch watch = WatchMemory();
-    for (const TextCase& c : texts)
+    for (const TextCase& c : texts) {
+        callLog.calls.clear();
         EXPECT_EQ(Call(DefIdTextId_routine, {c.kind, c.id, c.v}).r0, c.text) << c.kind << " " << c.id;
+        // The name texts are looked up under the aliased id.
+        const u32 alias = c.id == 174 && c.v == 9 ? 127 : c.id;
+        ExpectCallsTo(DefIdNameTextId_routine.address,
+                      c.kind < 2 ? std::vector<ArgList>{{alias}} : std::vector<ArgList>{});
+    }
     watch.ExpectUnchanged();
 }
 

@@ -27,11 +27,7 @@ TEST_F(IdQueriesTest, TwoBitStatesRoundTripAndUseTheLowHalfOfTheIndex) {
     SetVar(0x4F, 7, 3), SetVar(0x54, 0x100, 3);
     callLog.calls.clear();
     EXPECT_EQ(Ask(GameVarFlag54_routine, {0x10003}), 3u);
-    const auto reads = CallsTo(GameVarGetAt_routine.address);
-    ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[0].r1, 0x4Fu);
-    EXPECT_EQ(reads[1].r1, 0x54u);
-    EXPECT_EQ(reads[0].r2, 3u);
+    ExpectCallsTo(GameVarGetAt_routine, {{0, 0x4F, 3}, {0, 0x54, 3}}); // (context, id, element)
     // States above 3 write nothing.
     for (u32 s : {4u, 0xFFFFFFFFu}) {
         callLog.calls.clear();
@@ -126,9 +122,23 @@ TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {
     for (const Case& c : cases) {
         Returns(GlobalByte0Get_routine.address, c.g);
         SetVar(0x32, c.s0, 0), SetVar(0x32, c.s1, 1), SetVar(0x32, c.s2, 2), SetVar(0x2C, c.var2c);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(S(Call(GameVarSlotCode_routine, {code}).r0), c.want) << c.g << c.s0 << c.s1 << c.s2;
         watch.ExpectChanges({At8(code, c.wantCode)});
+        if (c.g < 2) {
+            // The slot states in order up to the first match, then that slot's word (none for slot 2).
+            std::vector<ArgList> reads;
+            const u32 states[] = {c.s0, c.s1, c.s2};
+            for (u32 i = 0; i < 3; i++) {
+                reads.push_back({0, 0x32, i});
+                if (states[i] == 6 || states[i] == 10) {
+                    if (i < 2) reads.push_back({0, 0x2E, i});
+                    break;
+                }
+            }
+            ExpectCallsTo(GameVarGetAt_routine, reads);
+        }
     }
 }
 
@@ -140,7 +150,10 @@ TEST_F(IdQueriesTest, NameTextOfAnIdByClass) {
     } cases[] = {{5, 1, 5 + 0xA78}, {190, 3, 0x1111}, {212, 2, 0x2222}, {212, 3, 0x1111}, {0x10000, 1, 0xA78}};
     for (const Case& c : cases) {
         Returns(IdClassify214_routine.address, c.cls);
+        callLog.calls.clear();
         EXPECT_EQ(Ask(IdNameText_routine, {c.id}), 0x02400000 + c.text) << c.id;
+        ExpectCallsTo(IdClassify214_routine, {{c.id}});
+        ExpectCallsTo(TextByIdToScratch_routine, {{c.text}});
     }
 }
 

@@ -46,8 +46,9 @@ protected:
 TEST_F(ModePredicatesTest, SaveModeCountChecks) {
     struct Case {
         u32 m, q, c1, c7, select, checkB;
-    } cases[] = {{2, kK, 0, 3, 1, 0}, {2, kK, 5, 0, 0, 1},     {2, kK, 0, 0, 0, 0},
-                 {2, kK, 1, 1, 0, 0}, {2, kK + 1, 0, 3, 0, 0}, {1, kK, 0, 3, 0, 0}};
+    } cases[] = {{2, kK, 0, 3, 1, 0},           {2, kK, 5, 0, 0, 1},           {2, kK, 0, 0, 0, 0},
+                 {2, kK, 1, 1, 0, 0},           {2, kK + 1, 0, 3, 0, 0},       {1, kK, 0, 3, 0, 0},
+                 {2, kK + 0x10000, 0, 3, 0, 0}, {2, kK + 0x10000, 5, 0, 0, 0}, {0x10002, kK, 0, 3, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m << " " << c.q << " " << c.c1 << " " << c.c7);
         Answers(c.m, c.q, c.c1, c.c7);
@@ -60,9 +61,7 @@ TEST_F(ModePredicatesTest, SaveModeCountChecks) {
     Answers(2, kK, 0, 3);
     Call(SaveModeSelect_routine, {});
     EXPECT_EQ(Asked(), (std::vector<u32>{M, Q, C, C}));
-    EXPECT_EQ(CallsTo(C)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(C)[1].r0, 7u);
-    EXPECT_EQ(CallsTo(C)[1].r1, 0u);
+    ExpectCallsTo(C, {{1, 0}, {7, 0}}); // both counted from entry 0
     Answers(2, kK, 4, 0);
     Call(SaveModeSelect_routine, {});
     EXPECT_EQ(Asked(), (std::vector<u32>{M, Q, C})) << "stops at the first failed test";
@@ -93,6 +92,9 @@ TEST_F(ModePredicatesTest, ModeOneChecks) {
     Answers(1, 0, 0, 0);
     EXPECT_EQ(Ask(ModeOneCheckA_routine), 1u);
     EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, T}));
+    ExpectCallsTo(C, {{1, 0}, {7, 0}});
+    Answers(1, 0, 0, 0, 0xFFFF); // -1 as a whole word only
+    EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     Answers(1, 0, 0, 0, 3);
     EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V})) << "the roster is not asked";
@@ -105,10 +107,12 @@ TEST_F(ModePredicatesTest, ModeOneChecks) {
     Answers(1, 0, 0, 0);
     EXPECT_EQ(Ask(ModeOneCheckB_routine), 1u);
     EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, F}));
+    ExpectCallsTo(C, {{1, 0}, {7, 0}});
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 5);
     EXPECT_EQ(Ask(ModeOneCheckC_routine), 1u);
     EXPECT_EQ(Asked(), (std::vector<u32>{G, M, C, C, T}));
-    EXPECT_EQ(CallsTo(G)[0].r0, 4u);
+    ExpectCallsTo(G, {{4}});
+    ExpectCallsTo(C, {{1, 0}, {7, 0}});
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 0);
     EXPECT_EQ(Ask(ModeOneCheckC_routine), 0u);
     EXPECT_EQ(Asked(), (std::vector<u32>{G}));

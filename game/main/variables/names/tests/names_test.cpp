@@ -61,8 +61,10 @@ TEST_F(NamesTest, KindNamesByKindMod600) {
     });
     for (u32 kind : {0u, 600u, 1200u}) {
         Fill(kOut, 24, 0xEE);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(KindNameCopy_routine, {kOut, kind});
+        ExpectCallsTo(TextByIdToScratch_routine, {{0x221F}});
         const std::string name = "Lanternmoth the Long"; // 20 bytes, no terminator
         watch.ExpectChanges({{kOut, std::vector<u8>(name.begin(), name.end())}, {kTexts, Bytes(kTexts, 32)}});
         if (HasFailure()) FAIL() << kind;

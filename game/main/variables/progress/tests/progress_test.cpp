@@ -34,7 +34,13 @@ TEST_F(ProgressTest, ResetClearsUpToTheOtherModulesArea) {
 TEST_F(ProgressTest, Value60IsCappedAndFlagged) {
     struct Case {
         s32 limit, value, stored;
-    } cases[] = {{1000, 1001, 1000}, {1000, 1000, 1000}, {1000, -5, -5}, {-10, -9, -10}, {0x7FFFFFFF, 3, 3}};
+    } cases[] = {{1000, 1001, 1000},
+                 {1000, 1000, 1000},
+                 {1000, -5, -5},
+                 {-10, -9, -10},
+                 {0x7FFFFFFF, 3, 3},
+                 {0x12345678, 0x12345679, 0x12345678},
+                 {0x12340000, 0x0001FFFF, 0x0001FFFF}};
     for (const Case& c : cases) {
         Plant32(kBlock, 0x10000001);
         Plant32(0x0204FF68, static_cast<u32>(c.limit));
@@ -67,10 +73,14 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
     MemoryWatch refused = WatchMemory();
     Call(ProgressMarkId_routine, {record});
     refused.ExpectUnchanged(); // refused: nothing marked
+    ExpectCallsTo(0x02300000, {{400}});
     Put16(record + 4, 62);
+    Plant32(kBlock, 0x10000801); // other flags stay
+    callLog.calls.clear();
     MemoryWatch marked = WatchMemory();
     Call(ProgressMarkId_routine, {record});
-    marked.ExpectChanges({At32(kBlock + 432 + 4, 1u << (60 - 32)), At32(kBlock, 0x8)});
+    marked.ExpectChanges({At32(kBlock + 432 + 4, 1u << (60 - 32)), At32(kBlock, 0x10000809)});
+    ExpectCallsTo(0x02300000, {{60}}); // the group's first value is asked about
     EXPECT_EQ(gBits, (std::set<u32>{27}));
     mark(364);
     EXPECT_EQ(Peek32(kBlock + 432 + 4 * 11), 1u << (364 - 352));

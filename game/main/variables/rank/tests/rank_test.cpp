@@ -7,8 +7,11 @@ namespace {
 using namespace varstest;
 
 constexpr u32 kBlock = 0x021D2000, kTable = 0x021D3000;
-constexpr s32 kThresholds[13] = {10, 20, 40, 80, 160, 320, 640, 1280, 2560, 5120, 10240, 20480, 40960};
-constexpr s32 kLimit = 99999;
+// Thresholds from row 7 up and the limit need their high halfwords.
+constexpr s32 kThresholds[13] = {10,      20,      40,      80,       160,      320,     640,
+                                 0x12800, 0x25600, 0x51200, 0x102400, 0x204800, 0x409600};
+constexpr s32 kLimit = 0x01000001;
+constexpr u32 kCapacity = 0xA0B0C000; // + the row
 
 class RankTest : public VarsTest {
 protected:
@@ -20,7 +23,7 @@ protected:
         Plant32(0x02051800, kTable);
         for (u32 n = 0; n < 13; n++) {
             Plant32(kTable + 16 * n + 4, static_cast<u32>(kThresholds[n]));
-            Plant32(kTable + 16 * n + 8, 100 + n);
+            Plant32(kTable + 16 * n + 8, kCapacity + n);
         }
         Define(0x4E, 2, 0x100, 32);
         Mode(2);
@@ -35,16 +38,17 @@ TEST_F(RankTest, ScanCountsTheThresholdsReached) {
         s32 points;
         bool open;
         u32 rank;
-    } cases[] = {{9, true, 0},      {-5, true, 0},          {10, true, 1},         {19, false, 1},
-                 {1280, false, 8},  {2560, false, 8},       {2560, true, 9},       {20479, true, 11},
-                 {20480, true, 12}, {0x7FFFFFFF, true, 12}, {0x7FFFFFFF, false, 8}};
+    } cases[] = {{9, true, 0},         {-5, true, 0},          {10, true, 1},
+                 {19, false, 1},       {20000, true, 7},       {0x12800, false, 8},
+                 {0x25600, false, 8},  {0x25600, true, 9},     {0x204800 - 1, true, 11},
+                 {0x204800, true, 12}, {0x7FFFFFFF, true, 12}, {0x7FFFFFFF, false, 8}};
     for (const Case& c : cases) {
         Points(c.points);
         Open(c.open);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RankTableScan_routine, {}).r0, c.rank) << c.points << " " << c.open;
         watch.ExpectUnchanged();
-        EXPECT_EQ(CallChanging(GameVarArrCapacity_routine, {}, {}), 100 + c.rank);
+        EXPECT_EQ(CallChanging(GameVarArrCapacity_routine, {}, {}), kCapacity + c.rank);
     }
     EXPECT_EQ(CallChanging(RankRowAddr_routine, {5}, {}), kTable + 80);
 }
@@ -54,10 +58,15 @@ TEST_F(RankTest, PointsAreCappedByTheOpenRanks) {
         s32 before, delta;
         bool open;
         s32 after;
-    } cases[] = {{0, 100, false, 100},    {1200, 500, false, 1280},
-                 {1200, 500, true, 1700}, {99000, 5000, true, kLimit},
-                 {50, -80, false, -30},   {-30, -0x7FFFFFF0, true, kLimit} /* wraps to the top, then capped */,
-                 {5000, 1, false, 1280}};
+    } cases[] = {{0, 100, false, 100},
+                 {0x12000, 0x900, false, 0x12800},
+                 {0x12000, 0x900, true, 0x12900},
+                 {0x3000, 0x10, false, 0x3010},
+                 {kLimit - 1000, 5000, true, kLimit},
+                 {50, -80, false, -30},
+                 {50, -80, true, -30},
+                 {-30, -0x7FFFFFF0, true, kLimit} /* wraps to the top, then capped */,
+                 {0x20000, 1, false, 0x12800}};
     for (const Case& c : cases) {
         Points(c.before);
         Open(c.open);

@@ -32,18 +32,21 @@ TEST_F(SmallTablesTest, KindFlagBitOfTheBaseForm) {
     const u32 cell = 0x021C1000, block = 0x021C2000;
     Plant32(0x0204D24C, cell);
     Plant32(cell, block);
-    Fill(block, 524, 0);
-    Plant32(block + 152, 0x00000001);
-    Plant32(block + 152 + 4 * 18, 0x80000000); // bit 607
+    PlantDistinct(block, 524, 3);
+    // Each tested bit's neighbours, in its byte and the next, hold the other value.
+    Plant32(block + 152, 0x7FFFFF01);
+    Plant32(block + 152 + 4 * 18, 0x80FF00FE); // bits 576-607
     Fake(KindBaseForm_routine.address, [](u32* r) { return r[0] >= 600 ? r[0] - 600 : r[0]; });
     struct Case {
         u32 kind, expected;
-    } cases[] = {{0, 1}, {600, 1}, {1, 0}, {607, 0}, {1207, 1}, {31, 0}};
+    } cases[] = {{0, 1}, {600, 1}, {1, 0}, {607, 0}, {1207, 1}, {31, 0}, {8, 1}, {30, 1}, {1176, 0}, {583, 1}};
     MemoryWatch watch = WatchMemory();
-    for (const Case& c : cases) EXPECT_EQ(Call(KindFlagBitBTest_routine, {c.kind, 9}).r0, c.expected) << c.kind;
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        EXPECT_EQ(Call(KindFlagBitBTest_routine, {c.kind, 9}).r0, c.expected) << c.kind;
+        ExpectCallsTo(KindBaseForm_routine.address, {{c.kind}});
+    }
     watch.ExpectUnchanged();
-    ASSERT_FALSE(CallsTo(KindBaseForm_routine.address).empty());
-    EXPECT_EQ(CallsTo(KindBaseForm_routine.address).back().r1, 9u) << "r1 is passed on";
 }
 
 u32 gArrived[3];
