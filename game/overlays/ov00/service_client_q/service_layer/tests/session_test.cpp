@@ -319,15 +319,24 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     Plant32(0x02310C90, kPortTexts), Plant32(0x02310C94, kPortTexts + 4);
     Plant32(0x02310CA0, kPortTexts + 64), PlantString(kPortTexts + 64, "p%u");
     Plant32(0x022E2098, 0x02134200), Plant32(0x022E24AC, kPeerBase);
+    // Sizes that a halfword read or a swapped pair would change.
+    Plant32(kWork + kSvcWorkAreaBufferSizeA, 0x00012000), Plant32(kWork + kSvcWorkAreaBufferSizeB, 0x00034000);
     // The peer layer's start (not translated): (slot, address text, buffer sizes, routine, 0).
-    Fake(UpPeerStart_routine.address, [this](u32* r) {
+    std::string startText;
+    Fake(UpPeerStart_routine.address, [this, &startText](u32* r) {
         EXPECT_EQ(r[0], kWork + kSvcWorkAreaPeerManager) << "the slot";
+        startText = String(r[1]);
+        EXPECT_EQ(r[2], 0x00012000u) << "the send-buffer size";
+        EXPECT_EQ(r[3], 0x00034000u) << "the reorder-buffer size";
         EXPECT_EQ(fen::StackArg(0), 0x02134200u);
         EXPECT_EQ(fen::StackArg(1), 0u);
         return 4u;
     });
     EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
     EXPECT_EQ(CallsTo(UpPeerStart_routine.address).size(), 1u);
+    ASSERT_EQ(startText.size(), 6u) << "the port-only text: " << startText;
+    EXPECT_EQ(startText[0], 'p');
+    EXPECT_GE(std::stoul(startText.substr(1)), 0xC000ul) << "a port of the upper quarter";
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kPeerBase - 30) << "start result 4's error pair";
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "the channel is not opened";
