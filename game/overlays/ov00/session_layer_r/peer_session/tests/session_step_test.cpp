@@ -32,6 +32,14 @@ protected:
     // The handle set: the sender's handle is index 3.
     static constexpr u32 kSenderHandle = 3;
     u32 qState_ = 5;
+    // The manager's release walks its peer table with the release routine and context 0.
+    void ExpectReleaseWalk(const char* why = "") {
+        auto walks = CallsTo(ULibHashForEachA_routine.address);
+        ASSERT_FALSE(walks.empty()) << why;
+        EXPECT_EQ((std::vector<u32>{walks[0].r0, walks[0].r1, walks[0].r2}),
+                  (std::vector<u32>{PeerHash(), Peek32(kSvcrItemReleaseRoutinePool), 0}))
+            << why;
+    }
 
     void SetUp() override {
         SvcrTest::SetUp();
@@ -272,7 +280,7 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     const std::vector<u32> list = {3, kSender, 0x501, 0x502};
     EXPECT_EQ(sent_,
               (std::vector<Message>{Message{10, list, 0xC0A80002, 0x2222}, Message{10, list, 0xC0A80003, 0x3333}}));
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash());
+    ExpectReleaseWalk();
     auto entry = CallsTo(kEntryLookup).at(0);
     EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink + kSvcrLinkEntries, 0u})) << "the link's first entry";
     auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
@@ -681,7 +689,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Put8(kCtx + kSvcContextLastPeer, 2);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash());
+    ExpectReleaseWalk();
 
     // Kind 5: the peer being admitted withdraws and its join ends; role 2
     // with it alone in slot 1 releases the manager, forgets it (its
@@ -700,7 +708,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Plant32(kCtx + kSvcContextAdmitId, kM1);
     Put8(kCtx + kSvcContextLastPeer, 1);
     EXPECT_EQ(Step(5, kM1), 1u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash()) << "the manager released";
+    ExpectReleaseWalk("the manager released");
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
     auto drop = CallsTo(kForward6Target);
