@@ -19,6 +19,9 @@
 namespace svcr_session_step_test {
 namespace {
 using namespace svcr_test;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 class SvcSessionStepTest : public SvcrRealRig {
 protected:
@@ -267,11 +270,29 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     Plant32(kCtx + kSvcContextNewHost, 5), Put8(kCtx + kSvcContextJoinRetryCount, 3);
     Plant32(kCtx + kSvcContextTimerALimit, 9), Plant32(kCtx + kSvcContextTimerB, 1);
     Returns(SvcrDirectLinkPrepare_routine.address, 2);
-    EXPECT_EQ(Step(2, kSender, {2, 0x501, 0x502, 0x0A0A0A0A, 0x2222}), 0u) << "the link's report of 2 stops";
+    Put8(kCtx + kSvcContextAdmitting, 1), Plant32(kCtx + kSvcContextAdmitId, 0x777);
+    {
+        // A port with its top bit set: a signed or byte read of it shows.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(2, kSender, {2, 0x501, 0x502, 0x0A0A0A0A, 0xA222}), 0u) << "the link's report of 2 stops";
+        // Slot 0 and the join target take the host's address, the join's counters
+        // clear, the host's list is kept, the admission closes and the manager's
+        // release puts its guard back; the link's failure frees the session.
+        ExpectContextChanges(
+            watch, {At32(kCtx + kSvcContextPeerAddress, 0x0A0A0A0A), At16(kCtx + kSvcContextPeerPort, 0xA222),
+                    At32(kCtx + kSvcContextJoinAddress, 0x0A0A0A0A), At16(kCtx + kSvcContextJoinPort, 0xA222),
+                    At32(kCtx + kSvcContextNewHost, 0), At32(kCtx + kSvcContextTimerALimit, 0),
+                    At32(kCtx + kSvcContextTimerB, 0), At8(kCtx + kSvcContextJoinRetryCount, 0),
+                    At32(kCtx + kSvcContextMemberListCount, 3), At32(kCtx + kSvcContextMemberListHost, kSender),
+                    At32(kCtx + kSvcContextMemberListHost + 4, 0x501),
+                    At32(kCtx + kSvcContextMemberListHost + 8, 0x502), At32(kCtx + kSvcContextSessionState, 0),
+                    At8(kCtx + kSvcContextChannelClose, 1), At8(kCtx + kSvcContextAdmitting, 0),
+                    At32(kCtx + kSvcContextAdmitId, 0), watch.Kept(kCtx + kSvcContextReleaseGuard, 1)});
+    }
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress), 0x0A0A0A0Au);
-    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort), 0x2222u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort), 0xA222u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinAddress), 0x0A0A0A0Au);
-    EXPECT_EQ(Peek16(kCtx + kSvcContextJoinPort), 0x2222u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextJoinPort), 0xA222u);
     for (u32 at : {kSvcContextNewHost, kSvcContextTimerALimit, kSvcContextTimerB}) EXPECT_EQ(Peek32(kCtx + at), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
     // Own members first: the host's list kept and sent on to them (kind 10), the peer manager released.
