@@ -24,8 +24,9 @@ using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
               kResult = 0x02132000, kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kKept = 0x02132480;
-constexpr u32 kBase = 0x5000, kMismatchDetail = 0x8C060602, kMessageValue = 0x7D0A0A0A, kCompleteRoutine = 0x02150200,
-              kEventRoutine = 0x02150300, kRestartRoutine = 0x02150400, kSendValue = 0x0B0B, kCompletion = 0x02150500;
+constexpr u32 kBase = 0x8A015000, kMismatchDetail = 0x8C060602, kMessageValue = 0x7D0A0A0A,
+              kCompleteRoutine = 0x02150200, kEventRoutine = 0x02150300, kRestartRoutine = 0x02150400,
+              kSendValue = 0x00A10B0B, kCompletion = 0x02150500;
 constexpr u32 kStatusTexts[] = {0x02132500, 0x02132510, 0x02132520, 0x02132530};
 constexpr u32 kHandleCode = 0x12345678, kIdentifier = 0x00BEEF01;
 
