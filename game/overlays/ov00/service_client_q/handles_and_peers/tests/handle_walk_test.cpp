@@ -240,7 +240,7 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
     Plant32(kSet + kSvcqHandleSetChangeRoutine, kChangeRoutine);
     Plant32(kSet + kSvcqHandleSetChangeArg, 0xCC);
     Plant32(kSet + kSvcqHandleSetEntryRoutine, kEntryRoutine);
-    Plant32(kSet + kSvcqHandleSetEntryArg, 0xEE);
+    Plant32(kSet + kSvcqHandleSetEntryArg, 0x8E0100EE);
     // The handle description routine behind SvcqForwardF's word: (handle, 0,
     // 0, buffer) -> status, text in the buffer.
     Fake(kHandleDescriber, [this](u32* r) {
@@ -262,7 +262,7 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
         }
         const auto entry = CallsTo(kEntryRoutine);
         ASSERT_EQ(entry.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{entry[0].r0, entry[0].r1, entry[0].r3}), (std::vector<u32>{1, 3, 0xEE}));
+        EXPECT_EQ((std::vector<u32>{entry[0].r0, entry[0].r1, entry[0].r3}), (std::vector<u32>{1, 3, 0x8E0100EE}));
         EXPECT_EQ(String(entry[0].r2), "handle 7");
         EXPECT_EQ(CallsTo(kHandleDescriber)[0].r0, H(1));
     }

@@ -286,7 +286,7 @@ TEST_F(SvcqSessionTest, CompletionWithAFailedResultOnlyReports) {
 TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     Plant32(kRequest + kSvcqRequestState, 2);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
-    Plant32(kRequest + kSvcqRequestStatusArg, 0x5A);
+    Plant32(kRequest + kSvcqRequestStatusArg, 0x8E5A005A);
     Plant32(kRecordP + kSirNumber, kIdentifier);
     PlantResult(0, kIdentifier, "done");
     PlantDistinct(kResult + 8, 48, 7); // the rest of the result's head, to show how much is kept
@@ -306,7 +306,8 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
         << "a missing text B is the session's own";
     auto status = CallsTo(kStatusRoutine);
     ASSERT_EQ(status.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{0, kIdentifier, 0x5A}));
+    EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}),
+              (std::vector<u32>{0, kIdentifier, 0x8E5A005A}));
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "an open channel keeps its id";
     EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPeerManager), kManager);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcqSessionStatusText_routine.address, kStatusRoutine}));
