@@ -57,7 +57,7 @@ protected:
         PlantHandles({kHost, kM1, kM2, kSender});
         qState_ = 5;
         Plant32(kCtx + kSvcContextEvent, kEvent);
-        Plant32(kCtx + kSvcContextEventArg, 0xE7);
+        Plant32(kCtx + kSvcContextEventArg, 0x8E0700E7);
         Plant32(kCtx + kSvcContextJoinTarget, kSender);
         const std::pair<u32, u32> pools[] = {{kSvcrRoundHolderPool, kRoundHolder},
                                              {kSvcrRoundResetHolderPool, kRoundHolder},
@@ -244,7 +244,8 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
     EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x7777u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 0u);
     auto event = CallsTo(kEvent).at(0);
-    EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{kSenderHandle, 0xE7u})) << "the sender's handle index";
+    EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{kSenderHandle, 0x8E0700E7u}))
+        << "the sender's handle index";
     EXPECT_EQ(sent_, (std::vector<Message>{Message{7, {kSender, 0}, kM1, 0}, Message{7, {kSender, 0}, kM2, 0},
                                            To(2, {2, kM1, kM2, 0x11223344, 0xBEEF}, 2)}));
     EXPECT_EQ(State(), 11u);
@@ -438,7 +439,8 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
     auto events = CallsTo(kEvent);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ((std::pair{events[0].r0, events[0].r1}), (std::pair{0u, 0xE7u})) << "the new member's handle index";
+    EXPECT_EQ((std::pair{events[0].r0, events[0].r1}), (std::pair{0u, 0x8E0700E7u}))
+        << "the new member's handle index";
 
     // Entry of this station itself: the list is complete for it; back in
     // state 1 with the probe count and the drop id cleared, the link reset.
