@@ -54,7 +54,9 @@ protected:
         if (s.block != 0) Arm7Reply(s.block, result);
     }
 
-    std::uint64_t now = 1000;
+    // Far past 2^32 ticks, with the low word's sign bit set: both words of the stamp count.
+    static constexpr std::uint64_t kEpoch = 0x0000000280000000ull;
+    std::uint64_t now = kEpoch + 1000;
 };
 
 TEST_F(Layer2ConnectFlowTest, TheStepTakesTheStoredNetworkFromTheOpenToTheLink) {
@@ -109,11 +111,13 @@ TEST_F(Layer2ConnectFlowTest, TheStepTakesTheStoredNetworkFromTheOpenToTheLink) 
     ASSERT_EQ(State(), kCmsConnected);
     EXPECT_EQ(Rd16(kRecord + kCmLinkId), 0x0042u);
 
-    now = 5000;
+    now = kEpoch + 5000;
     EXPECT_EQ(Step(), 0);
     EXPECT_EQ(StageNow(), 10u);
     EXPECT_EQ(Status(), 3u) << "the network's set-up";
-    EXPECT_EQ(Rd(kWork + kCwTick), 5000u);
+    EXPECT_EQ((std::vector<u32>{Rd(kWork + kCwTick), Rd(kWork + kCwTick + 4)}),
+              (std::vector<u32>{0x80000000u + 5000, 2}))
+        << "the whole 64-bit stamp";
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(irqDepth, 0);
     Run(SysAlarmCancel_routine.address, {kAlarm});

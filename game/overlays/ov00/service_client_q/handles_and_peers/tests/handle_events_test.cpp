@@ -38,7 +38,7 @@ protected:
         Plant32(0x022E4730, 0x0C0C0C00);
         Plant32(kSet + kSvcqHandleSetState, 1);
         Plant32(kSet + kSvcqHandleSetEntryRoutine, kEntryRoutine);
-        Plant32(kSet + kSvcqHandleSetEntryArg, 0xEE);
+        Plant32(kSet + kSvcqHandleSetEntryArg, 0x8E0100EE);
         Plant32(kSet + kSvcqHandleSetDropRoutine, kDropRoutine);
         Plant32(kCaller + kSirCode, 0x41424344);
         Plant32(0x022E4C04, kCodeFormat);
@@ -116,7 +116,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
     const auto reported = CallsTo(kEntryRoutine);
     ExpectCallsTo(kEntryRoutine, {{1, 0}});
     if (!reported.empty()) {
-        EXPECT_EQ(reported[0].r3, 0xEEu);
+        EXPECT_EQ(reported[0].r3, 0x8E0100EEu);
     }
     EXPECT_TRUE(CallsTo(kDropRoutine).empty());
 }
@@ -271,7 +271,8 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
     Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
     watch.ExpectChanges({FlagWord(0, 3 | kFlagMark | kFlagA | kFlagB), Bound(0, 42), Changed()});
     ExpectCallsTo(kEntryRoutine, {{0, 0}});
-    for (const fentest::Call& c : CallsTo(kEntryRoutine)) EXPECT_EQ(c.r3, 0xEEu) << "the entry routine's argument";
+    for (const fentest::Call& c : CallsTo(kEntryRoutine))
+        EXPECT_EQ(c.r3, 0x8E0100EEu) << "the entry routine's argument";
     // An announcement with a non-zero status binds nothing, not even a handle of its key.
     Handles({{1, 5}, {3, 7}});
     Put8(kSet + kSvcqHandleSetChanged, 0);
@@ -295,7 +296,7 @@ TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingT
     Call(SvcqSessionEventEntry_routine, {kHolder, kEvent, 0, 0});
     auto calls = CallsTo(kEntryRoutine);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r3}), (std::vector<u32>{1, 0x34, 0xEE}));
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r3}), (std::vector<u32>{1, 0x34, 0x8E0100EE}));
     EXPECT_EQ(String(calls[0].r2), "tb");
     Plant32(kEvent, 9);
     Call(SvcqSessionEventEntry_routine, {kHolder, kEvent, 0, 0});

@@ -33,7 +33,7 @@ protected:
         Plant32(0x022E4600, kTexts);
         Plant32(kSet + kSvcqHandleSetState, 1);
         Plant32(kSet + kSvcqHandleSetDropRoutine, kDropRoutine);
-        Plant32(kSet + kSvcqHandleSetDropArg, 0xDD);
+        Plant32(kSet + kSvcqHandleSetDropArg, 0xDD0100DD);
     }
     // The walk in `phase` from handle `next`; its effect from then on is watched.
     std::unique_ptr<MemoryWatch> Walk(u32 phase, u32 next) {
@@ -52,7 +52,7 @@ protected:
     std::vector<std::pair<u32, u32>> Drops() {
         std::vector<std::pair<u32, u32>> out;
         for (const fentest::Call& c : CallsTo(kDropRoutine)) {
-            EXPECT_EQ(c.r2, 0xDDu);
+            EXPECT_EQ(c.r2, 0xDD0100DDu);
             out.push_back({c.r0, c.r1});
         }
         return out;
@@ -238,9 +238,9 @@ TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
 TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunningJob) {
     Handles({{3, 6}, {3, 7}});
     Plant32(kSet + kSvcqHandleSetChangeRoutine, kChangeRoutine);
-    Plant32(kSet + kSvcqHandleSetChangeArg, 0xCC);
+    Plant32(kSet + kSvcqHandleSetChangeArg, 0x8C0100CC);
     Plant32(kSet + kSvcqHandleSetEntryRoutine, kEntryRoutine);
-    Plant32(kSet + kSvcqHandleSetEntryArg, 0xEE);
+    Plant32(kSet + kSvcqHandleSetEntryArg, 0x8E0100EE);
     // The handle description routine behind SvcqForwardF's word: (handle, 0,
     // 0, buffer) -> status, text in the buffer.
     Fake(kHandleDescriber, [this](u32* r) {
@@ -258,11 +258,11 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
         const auto change = CallsTo(kChangeRoutine);
         ASSERT_EQ(change.size(), state == 1 ? 0u : 1u);
         if (state != 1) {
-            EXPECT_EQ((std::pair{change[0].r0, change[0].r1}), (std::pair{1u, 0xCCu}));
+            EXPECT_EQ((std::pair{change[0].r0, change[0].r1}), (std::pair{1u, 0x8C0100CCu}));
         }
         const auto entry = CallsTo(kEntryRoutine);
         ASSERT_EQ(entry.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{entry[0].r0, entry[0].r1, entry[0].r3}), (std::vector<u32>{1, 3, 0xEE}));
+        EXPECT_EQ((std::vector<u32>{entry[0].r0, entry[0].r1, entry[0].r3}), (std::vector<u32>{1, 3, 0x8E0100EE}));
         EXPECT_EQ(String(entry[0].r2), "handle 7");
         EXPECT_EQ(CallsTo(kHandleDescriber)[0].r0, H(1));
     }

@@ -22,8 +22,8 @@ protected:
         Plant32(kSvcqGlobalsPoolStateSet, kSvcqGlobals);
         Spy(kConnect), Spy(kHandleStart);
         Fake(SysTickGet_routine.address, [](u32* r) { r[0] = 0x1111, r[1] = 0x2222; });
-        Plant32(kWork + kSvcWorkAreaConnectArg, 0xC0);
-        Plant32(kWork + kSvcWorkAreaHandleStartArg, 0xC1);
+        Plant32(kWork + kSvcWorkAreaConnectArg, 0xC00100C0);
+        Plant32(kWork + kSvcWorkAreaHandleStartArg, 0xC10200C1);
     }
     // The Q state the real setter leaves: none while the marker stands, the
     // one it was before kept as the previous state.
@@ -66,7 +66,7 @@ TEST_F(SvcqResultsTest, ConnectResultSetsTheQStateAndPassesTheResultOn) {
         ASSERT_EQ(calls.size(), c.routine ? 1u : 0u);
         if (c.routine) {
             EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
-                      (std::vector<u32>{c.result, 0x55, 0xC0}));
+                      (std::vector<u32>{c.result, 0x55, 0xC00100C0}));
         }
     }
 }
@@ -88,8 +88,8 @@ TEST_F(SvcqResultsTest, HandleResultRestoresThePreviousQStateUnlessItWasFour) {
                                             : std::vector{At32(kWork + kSvcWorkAreaQState, c.previous),
                                                           At32(kWork + kSvcWorkAreaPrevQState, kUnset)});
         // The handle start's routine, whatever the previous state, when there is one.
-        ExpectCallsTo(kHandleStart,
-                      c.routine != 0 ? std::vector<fentest::ArgList>{{7, 8, 0xC1}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kHandleStart, c.routine != 0 ? std::vector<fentest::ArgList>{{7, 8, 0xC10200C1}}
+                                                   : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -89,7 +89,7 @@ protected:
         Spy(kStatusRoutine);
         Spy(kHandleDone);
         Plant32(kHandleSet + kSvcqHandleSetDone, kHandleDone);
-        Plant32(kHandleSet + kSvcqHandleSetDoneArg, 0xD0);
+        Plant32(kHandleSet + kSvcqHandleSetDoneArg, 0xD00100D0);
         // The text-protocol session: creation stores the object, a pass gives 0.
         Fake(DocSessionCreate_routine.address, [this](u32* r) {
             if (createResult_ == 0) Plant32(r[0], kSession);
@@ -347,7 +347,7 @@ TEST_F(SvcqMainStepTest, ResultCheckReportsByQState) {
             calls.push_back({kStatusRoutine, {c.code, 0, statusArg}});
         }
         if (c.peerFail) calls.push_back({SvcqPeerFail_routine.address, {c.code, c.detail}});
-        calls.push_back({kHandleDone, {c.code, 1, 0xD0}}); // the job ends with the pair's code
+        calls.push_back({kHandleDone, {c.code, 1, 0xD00100D0}}); // the job ends with the pair's code
         watch.ExpectChanges(changes);
         ExpectCallList(calls);
     }
@@ -359,13 +359,13 @@ TEST_F(SvcqMainStepTest, ResultCheckReportsByQState) {
 TEST_F(SvcqMainStepTest, FailRecordsTellsTheStatusRoutineAndIdlesTheRequest) {
     Plant32(kRequest + kSvcqRequestState, 3);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
-    Plant32(kRequest + kSvcqRequestStatusArg, 0xA9);
+    Plant32(kRequest + kSvcqRequestStatusArg, 0x80A900A9);
     {
         MemoryWatch watch = WatchMemory();
         Call(SvcqFail_routine, {16, 0x77});
         watch.ExpectChanges({At32(kErrorRecord, 16), At32(kErrorRecord + 4, 0x77),
                              At32(kRequest + kSvcqRequestState, 0), At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
-        ExpectCallsTo(kStatusRoutine, {{16, 0, 0xA9}});
+        ExpectCallsTo(kStatusRoutine, {{16, 0, 0x80A900A9}});
     }
 
     // Code 0 or no request: nothing at all.

@@ -24,8 +24,9 @@ using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
               kResult = 0x02132000, kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kKept = 0x02132480;
-constexpr u32 kBase = 0x5000, kMismatchDetail = 0x8C060602, kMessageValue = 0x7D0A0A0A, kCompleteRoutine = 0x02150200,
-              kEventRoutine = 0x02150300, kRestartRoutine = 0x02150400, kSendValue = 0x0B0B, kCompletion = 0x02150500;
+constexpr u32 kBase = 0x8A015000, kMismatchDetail = 0x8C060602, kMessageValue = 0x7D0A0A0A,
+              kCompleteRoutine = 0x02150200, kEventRoutine = 0x02150300, kRestartRoutine = 0x02150400,
+              kSendValue = 0x00A10B0B, kCompletion = 0x02150500;
 constexpr u32 kStatusTexts[] = {0x02132500, 0x02132510, 0x02132520, 0x02132530};
 constexpr u32 kHandleCode = 0x12345678, kIdentifier = 0x00BEEF01;
 
@@ -285,7 +286,7 @@ TEST_F(SvcqSessionTest, CompletionWithAFailedResultOnlyReports) {
 TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     Plant32(kRequest + kSvcqRequestState, 2);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
-    Plant32(kRequest + kSvcqRequestStatusArg, 0x5A);
+    Plant32(kRequest + kSvcqRequestStatusArg, 0x8E5A005A);
     Plant32(kRecordP + kSirNumber, kIdentifier);
     PlantResult(0, kIdentifier, "done");
     PlantDistinct(kResult + 8, 48, 7); // the rest of the result's head, to show how much is kept
@@ -305,7 +306,8 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
         << "a missing text B is the session's own";
     auto status = CallsTo(kStatusRoutine);
     ASSERT_EQ(status.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{0, kIdentifier, 0x5A}));
+    EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}),
+              (std::vector<u32>{0, kIdentifier, 0x8E5A005A}));
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "an open channel keeps its id";
     EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPeerManager), kManager);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcqSessionStatusText_routine.address, kStatusRoutine}));
@@ -319,15 +321,24 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     Plant32(0x02310C90, kPortTexts), Plant32(0x02310C94, kPortTexts + 4);
     Plant32(0x02310CA0, kPortTexts + 64), PlantString(kPortTexts + 64, "p%u");
     Plant32(0x022E2098, 0x02134200), Plant32(0x022E24AC, kPeerBase);
+    // Sizes that a halfword read or a swapped pair would change.
+    Plant32(kWork + kSvcWorkAreaBufferSizeA, 0x00012000), Plant32(kWork + kSvcWorkAreaBufferSizeB, 0x00034000);
     // The peer layer's start (not translated): (slot, address text, buffer sizes, routine, 0).
-    Fake(UpPeerStart_routine.address, [this](u32* r) {
+    std::string startText;
+    Fake(UpPeerStart_routine.address, [this, &startText](u32* r) {
         EXPECT_EQ(r[0], kWork + kSvcWorkAreaPeerManager) << "the slot";
+        startText = String(r[1]);
+        EXPECT_EQ(r[2], 0x00012000u) << "the send-buffer size";
+        EXPECT_EQ(r[3], 0x00034000u) << "the reorder-buffer size";
         EXPECT_EQ(fen::StackArg(0), 0x02134200u);
         EXPECT_EQ(fen::StackArg(1), 0u);
         return 4u;
     });
     EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
     EXPECT_EQ(CallsTo(UpPeerStart_routine.address).size(), 1u);
+    ASSERT_EQ(startText.size(), 6u) << "the port-only text: " << startText;
+    EXPECT_EQ(startText[0], 'p');
+    EXPECT_GE(std::stoul(startText.substr(1)), 0xC000ul) << "a port of the upper quarter";
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kPeerBase - 30) << "start result 4's error pair";
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "the channel is not opened";

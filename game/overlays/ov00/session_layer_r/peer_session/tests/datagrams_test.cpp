@@ -301,9 +301,9 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
 
 TEST_F(SvcrDatagramsTest, Command4IsTakenOnce) {
     Plant32(kChannel + kSvcqMsgChannelCommand4Routine, kCommand4);
-    Plant32(kChannel + kSvcqMsgChannelCommand4Arg, 0x4444);
+    Plant32(kChannel + kSvcqMsgChannelCommand4Arg, 0x84440444);
     ParseChanging(Text(4, {0xF0, 'o', 'k'}), {fentest::At32(kChannel + kSvcqMsgChannelCommand4State, 0xFFFFFFFF)});
-    ExpectCallsTo(kCommand4, {{0xFFFFFFF0, kData + 8, 0x4444}}); // payload byte 0 as a signed number
+    ExpectCallsTo(kCommand4, {{0xFFFFFFF0, kData + 8, 0x84440444}}); // payload byte 0 as a signed number
     ParseChanging(Text(4, {1, 'o', 'k'}), {});
     EXPECT_EQ(CallsTo(kCommand4).size(), 1u) << "taken already";
     EXPECT_TRUE(replies.empty());

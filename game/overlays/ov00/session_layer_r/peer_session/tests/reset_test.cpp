@@ -251,7 +251,7 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
         Set(7, c.role);
         Put8(kCtx + kSvcContextMemberCount, 0);
         Plant32(kCtx + kSvcContextDropId, 0);
-        Plant32(kCtx + kSvcContextCompletionArg, 0xC0DE);
+        Plant32(kCtx + kSvcContextCompletionArg, 0x80C0C0DE);
         Plant32(kCtx + kSvcContextTimerALimit, 0);
         Call(SvcrSessionReset_routine, {c.k});
         EXPECT_EQ(Peek8(kCtx + kSvcContextRole), c.role) << "the role kept";
@@ -264,7 +264,7 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
         if (c.completion) {
             EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2, done[0].r3, done[0].stack[0],
                                         done[0].stack[1]}),
-                      (std::vector<u32>{0, 1, 1, 0, 0xFFFFFFFF, 0xC0DE}))
+                      (std::vector<u32>{0, 1, 1, 0, 0xFFFFFFFF, 0x80C0C0DE}))
                 << "no drop id: 1, and no handle for it";
         }
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), c.request ? kWait : 0u) << "the request step ran";

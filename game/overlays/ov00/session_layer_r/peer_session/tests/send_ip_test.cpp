@@ -11,6 +11,11 @@
 namespace svcr_send_ip_test {
 namespace {
 using namespace svcr_ip_test;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 // The forward message that carries it: length with the 9-byte header
 // (big-endian), type 2, the host's address bytes, its port big-endian.
@@ -54,7 +59,20 @@ TEST_F(SvcrSendIpTest, PeerMessageReachesTheMasterServerAsAForward) {
     Start([&] {
         Open();
         for (u32 i = 0; i < 3; i++) Wr(kWords + 4 * i, std::vector<u32>{0x01020304, 0xA0B0C0D0, 7}[i]);
+        // The re-send count is the driver's, and the words after the third stay.
+        Put8(kCtx + kSvcrLastSentResends, 0xA5);
+        Fill(kCtx + kSvcrLastSentArgs, 128, 0xEE);
+        MemoryWatch watch = WatchMemory();
         result = Call6(SvcrPeerSend_routine.address, {2, kIds[0], kPeerAddrs[0], kPeerPorts[0]}, kWords, 3);
+        const u32 from = kCtx + kSvcrLastSentKind, to = kCtx + kSvcrLastSentTick + 8;
+        watch.ExpectChangesWithin(
+            {{from, to}},
+            std::vector<ChangedBytes>{
+                At8(kCtx + kSvcrLastSentKind, 2), At16(kCtx + kSvcrLastSentPort, kPeerPorts[0]),
+                At32(kCtx + kSvcrLastSentAddress, kPeerAddrs[0]), At32(kCtx + kSvcrLastSentArgs, 0x01020304),
+                At32(kCtx + kSvcrLastSentArgs + 4, 0xA0B0C0D0), At32(kCtx + kSvcrLastSentArgs + 8, 7),
+                At32(kCtx + kSvcrLastSentPeerId, kIds[0]), At32(kCtx + kSvcrLastSentArgCount, 3)} +
+                watch.AsLeftWithin({{kCtx + kSvcrLastSentTick, to}}));
         Receive();
     });
     ASSERT_TRUE(ended);

@@ -19,6 +19,9 @@
 namespace svcr_session_step_test {
 namespace {
 using namespace svcr_test;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 class SvcSessionStepTest : public SvcrRealRig {
 protected:
@@ -32,6 +35,14 @@ protected:
     // The handle set: the sender's handle is index 3.
     static constexpr u32 kSenderHandle = 3;
     u32 qState_ = 5;
+    // The manager's release walks its peer table with the release routine and context 0.
+    void ExpectReleaseWalk(const char* why = "") {
+        auto walks = CallsTo(ULibHashForEachA_routine.address);
+        ASSERT_FALSE(walks.empty()) << why;
+        EXPECT_EQ((std::vector<u32>{walks[0].r0, walks[0].r1, walks[0].r2}),
+                  (std::vector<u32>{PeerHash(), Peek32(kSvcrItemReleaseRoutinePool), 0}))
+            << why;
+    }
 
     void SetUp() override {
         SvcrTest::SetUp();
@@ -46,7 +57,7 @@ protected:
         PlantHandles({kHost, kM1, kM2, kSender});
         qState_ = 5;
         Plant32(kCtx + kSvcContextEvent, kEvent);
-        Plant32(kCtx + kSvcContextEventArg, 0xE7);
+        Plant32(kCtx + kSvcContextEventArg, 0x8E0700E7);
         Plant32(kCtx + kSvcContextJoinTarget, kSender);
         const std::pair<u32, u32> pools[] = {{kSvcrRoundHolderPool, kRoundHolder},
                                              {kSvcrRoundResetHolderPool, kRoundHolder},
@@ -233,7 +244,8 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
     EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x7777u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 0u);
     auto event = CallsTo(kEvent).at(0);
-    EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{kSenderHandle, 0xE7u})) << "the sender's handle index";
+    EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{kSenderHandle, 0x8E0700E7u}))
+        << "the sender's handle index";
     EXPECT_EQ(sent_, (std::vector<Message>{Message{7, {kSender, 0}, kM1, 0}, Message{7, {kSender, 0}, kM2, 0},
                                            To(2, {2, kM1, kM2, 0x11223344, 0xBEEF}, 2)}));
     EXPECT_EQ(State(), 11u);
@@ -259,11 +271,29 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     Plant32(kCtx + kSvcContextNewHost, 5), Put8(kCtx + kSvcContextJoinRetryCount, 3);
     Plant32(kCtx + kSvcContextTimerALimit, 9), Plant32(kCtx + kSvcContextTimerB, 1);
     Returns(SvcrDirectLinkPrepare_routine.address, 2);
-    EXPECT_EQ(Step(2, kSender, {2, 0x501, 0x502, 0x0A0A0A0A, 0x2222}), 0u) << "the link's report of 2 stops";
+    Put8(kCtx + kSvcContextAdmitting, 1), Plant32(kCtx + kSvcContextAdmitId, 0x777);
+    {
+        // A port with its top bit set: a signed or byte read of it shows.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(2, kSender, {2, 0x501, 0x502, 0x0A0A0A0A, 0xA222}), 0u) << "the link's report of 2 stops";
+        // Slot 0 and the join target take the host's address, the join's counters
+        // clear, the host's list is kept, the admission closes and the manager's
+        // release puts its guard back; the link's failure frees the session.
+        ExpectContextChanges(
+            watch, {At32(kCtx + kSvcContextPeerAddress, 0x0A0A0A0A), At16(kCtx + kSvcContextPeerPort, 0xA222),
+                    At32(kCtx + kSvcContextJoinAddress, 0x0A0A0A0A), At16(kCtx + kSvcContextJoinPort, 0xA222),
+                    At32(kCtx + kSvcContextNewHost, 0), At32(kCtx + kSvcContextTimerALimit, 0),
+                    At32(kCtx + kSvcContextTimerB, 0), At8(kCtx + kSvcContextJoinRetryCount, 0),
+                    At32(kCtx + kSvcContextMemberListCount, 3), At32(kCtx + kSvcContextMemberListHost, kSender),
+                    At32(kCtx + kSvcContextMemberListHost + 4, 0x501),
+                    At32(kCtx + kSvcContextMemberListHost + 8, 0x502), At32(kCtx + kSvcContextSessionState, 0),
+                    At8(kCtx + kSvcContextChannelClose, 1), At8(kCtx + kSvcContextAdmitting, 0),
+                    At32(kCtx + kSvcContextAdmitId, 0), watch.Kept(kCtx + kSvcContextReleaseGuard, 1)});
+    }
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress), 0x0A0A0A0Au);
-    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort), 0x2222u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort), 0xA222u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinAddress), 0x0A0A0A0Au);
-    EXPECT_EQ(Peek16(kCtx + kSvcContextJoinPort), 0x2222u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextJoinPort), 0xA222u);
     for (u32 at : {kSvcContextNewHost, kSvcContextTimerALimit, kSvcContextTimerB}) EXPECT_EQ(Peek32(kCtx + at), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
     // Own members first: the host's list kept and sent on to them (kind 10), the peer manager released.
@@ -272,7 +302,7 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     const std::vector<u32> list = {3, kSender, 0x501, 0x502};
     EXPECT_EQ(sent_,
               (std::vector<Message>{Message{10, list, 0xC0A80002, 0x2222}, Message{10, list, 0xC0A80003, 0x3333}}));
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash());
+    ExpectReleaseWalk();
     auto entry = CallsTo(kEntryLookup).at(0);
     EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink + kSvcrLinkEntries, 0u})) << "the link's first entry";
     auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
@@ -409,7 +439,8 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
     auto events = CallsTo(kEvent);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ((std::pair{events[0].r0, events[0].r1}), (std::pair{0u, 0xE7u})) << "the new member's handle index";
+    EXPECT_EQ((std::pair{events[0].r0, events[0].r1}), (std::pair{0u, 0x8E0700E7u}))
+        << "the new member's handle index";
 
     // Entry of this station itself: the list is complete for it; back in
     // state 1 with the probe count and the drop id cleared, the link reset.
@@ -681,7 +712,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Put8(kCtx + kSvcContextLastPeer, 2);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash());
+    ExpectReleaseWalk();
 
     // Kind 5: the peer being admitted withdraws and its join ends; role 2
     // with it alone in slot 1 releases the manager, forgets it (its
@@ -700,7 +731,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Plant32(kCtx + kSvcContextAdmitId, kM1);
     Put8(kCtx + kSvcContextLastPeer, 1);
     EXPECT_EQ(Step(5, kM1), 1u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash()) << "the manager released";
+    ExpectReleaseWalk("the manager released");
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
     auto drop = CallsTo(kForward6Target);
