@@ -59,7 +59,14 @@ TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
     const struct {
         bool condition111;
         u32 heldId, flags, value, result;
-    } cases[] = {{false, 30, 1, 30, 1}, {false, 30, 1, 31, 0}, {false, 30, 9, 30, 0}, {true, 30, 1, 30, 0}};
+    } cases[] = {{false, 30, 1, 30, 1},
+                 {false, 30, 1, 31, 0},
+                 {false, 30, 9, 30, 0},
+                 {true, 30, 1, 30, 0},
+                 // The id is a signed halfword met as a whole word.
+                 {false, 0x8130, 1, 0xFFFF8130u, 1},
+                 {false, 0x8130, 1, 0x8130, 0},
+                 {false, 0x8130, 1, 0x30, 0}};
     for (const auto& c : cases) {
         held.clear();
         if (c.condition111) held.insert({e, 111});
@@ -68,9 +75,11 @@ TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
             ForgetCalls();
             EXPECT_EQ(CallAt(address, {e, c.value}).r0, c.result) << std::hex << address << " " << c.value;
             ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
+            EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
             EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
             ASSERT_EQ(CallsTo(kFlags62).size(), c.condition111 ? 0u : 1u);
             if (!c.condition111) {
+                EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
                 EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
             }
         }

@@ -96,10 +96,18 @@ TEST_F(EntityPredicatesTest, PointsBelowAQuarterOfTheCappedMaximum) {
         s32 base, bonus, current;
         u32 cap, want;
     } cases[] = {
-        {30, 0, 7, 999, 0},     {30, 0, 6, 999, 1},      // quarter 7: strictly below
-        {20, 10, 7, 999, 0},    {20, 10, 6, 999, 1},     // the bonus counts
-        {900, 600, 99, 400, 1}, {900, 600, 100, 400, 0}, // the cap is quartered, not the sum
-        {-5, 0, -2, 999, 1},    {-5, 0, -1, 999, 0},     // -5 / 4 rounds toward zero
+        {30, 0, 7, 999, 0},
+        {30, 0, 6, 999, 1}, // quarter 7: strictly below
+        {20, 10, 7, 999, 0},
+        {20, 10, 6, 999, 1}, // the bonus counts
+        {900, 600, 99, 400, 1},
+        {900, 600, 100, 400, 0}, // the cap is quartered, not the sum
+        {-5, 0, -2, 999, 1},
+        {-5, 0, -1, 999, 0}, // -5 / 4 rounds toward zero
+        // The halves sum as words; the cap is a whole signed word.
+        {0x7FFF, 0x7FFF, 16382, 0x00010008, 1},
+        {30, 0, -2, 0xFFFFFFF8u, 0},
+        {30, 0, -3, 0xFFFFFFF8u, 1},
     };
     for (const auto& c : cases) {
         Plant32(kQuarterCapPool, c.cap);
@@ -107,8 +115,11 @@ TEST_F(EntityPredicatesTest, PointsBelowAQuarterOfTheCappedMaximum) {
         EXPECT_EQ(Ask(EntityPointsBelowQuarter_routine, {e}), c.want) << c.base << " " << c.current;
     }
     Points(e, 30, 0, 0);
-    Plant32(e + kEntKind, 2);
-    EXPECT_EQ(Ask(EntityPointsBelowQuarter_routine, {e}), 0u) << "only kind 1";
+    Plant32(kQuarterCapPool, 999);
+    for (u32 kind : {2u, 0x00010001u}) {
+        Plant32(e + kEntKind, kind);
+        EXPECT_EQ(Ask(EntityPointsBelowQuarter_routine, {e}), 0u) << "only kind word 1: " << kind;
+    }
     EXPECT_EQ(Ask(EntityPointsBelowQuarter_routine, {0}), 0u);
 }
 

@@ -168,18 +168,20 @@ TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
     const u32 e = PutActor(4);
     Ov29Through(kFlags62, &EntityFlags62);
     Put8(ActorData(4) + kDataHeldItem + kGameRecFlags, 1);
-    Put16(ActorData(4) + kDataHeldItem + kGameRecId, 0x2B);
-    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0x2C}), 0u);
-    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0x2B}), 1u);
+    // A signed halfword id, met as a whole word.
+    Put16(ActorData(4) + kDataHeldItem + kGameRecId, 0x812B);
+    for (u32 other : {0x812Cu, 0x812Bu, 0x2Bu})
+        EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, other}), 0u) << std::hex << other;
+    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0xFFFF812B}), 1u);
     const auto held = fentest::callLog.calls.back();
     EXPECT_EQ(held.address, kFlags62);
     EXPECT_EQ(held.r0, e);
-    EXPECT_EQ(held.r1, 0x2Bu);
+    EXPECT_EQ(held.r1, 0xFFFF812Bu);
     EXPECT_EQ(fentest::callLog.To(kCondition).at(0).r0, e);
     EXPECT_EQ(fentest::callLog.To(kCondition).at(0).r1, 111u);
     condition = 111;
     ForgetCalls();
-    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0x2B}), 0u);
+    EXPECT_EQ(Unchanged(EntityHoldsId_routine, {e, 0xFFFF812B}), 0u);
     EXPECT_EQ(fentest::callLog.Count(kFlags62), 0u);
 }
 
