@@ -225,6 +225,8 @@ TEST_F(GridQueriesTest, GridKindClasses) {
     struct Case {
         u32 kind, is113, klass;
     } cases[] = {{0, 0, 0}, {111, 0, 0}, {112, 0, 1}, {113, 1, 2}, {114, 0, 0}, {255, 0, 0}};
+    // The byte after the kind set, so a wider read of the kind shows.
+    SetMs8(kMsGridKind + 1, 0xA5);
     for (const Case& c : cases) {
         SetMs8(kMsGridKind, c.kind);
         EXPECT_EQ(CallChanging(GridKindIs113_routine, {}, {}), c.is113) << c.kind;
