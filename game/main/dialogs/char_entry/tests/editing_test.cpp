@@ -327,7 +327,9 @@ TEST_F(CharEditTest, TextFieldCharacters) {
         const bool middle = i % 17 >= 5 && i % 17 < 12;
         EXPECT_EQ(six[i].stack[0], middle ? 67u : 68u) << i;
         EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
-        if (i != 0) EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
+        if (i != 0) {
+            EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
+        }
     }
     // Modes 5 and 8: rows of 18 in groups of six from the long table (u16 cells), a blank drawn as it is.
     for (u32 mode : {5u, 8u}) {
