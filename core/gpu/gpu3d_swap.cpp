@@ -32,13 +32,14 @@ void SortByKey(Gpu3dPolygon** list, u32 count) {
 
 void BuildRenderList(GPU3D& e) {
     u32 count = std::min(e.polygon_ram_count, kGpu3dPolygonRamSize);
-    u32 opaque = std::min(e.opaque_count, count);
+    // Counted from the polygons, not taken from the running count: a restored
+    // state holding a wrong count left slots of the list unset.
+    u32 opaque = 0;
+    for (u32 i = 0; i < count; i++) opaque += e.cur_polygon_ram[i].translucent ? 0 : 1;
     u32 nextOpaque = 0, nextTranslucent = opaque;
     for (u32 i = 0; i < count; i++) {
         Gpu3dPolygon* p = &e.cur_polygon_ram[i];
-        u32& next = p->translucent ? nextTranslucent : nextOpaque;
-        // Only a restored state with a wrong opaque count could overrun.
-        if (next < count) e.render_polygons[next++] = p;
+        e.render_polygons[p->translucent ? nextTranslucent++ : nextOpaque++] = p;
     }
     // Manual ordering leaves the translucent polygons in submission order.
     SortByKey(e.render_polygons, (e.swap_attrs & 1) ? opaque : count);

@@ -212,6 +212,27 @@ TEST_F(Gpu3dRegs, ManualOrderKeepsTranslucentSubmissionOrder) {
     }
 }
 
+TEST_F(Gpu3dRegs, AWrongOpaqueCountStillListsEveryPolygonOnce) {
+    // A restored state can hold any count; the list must not keep holes.
+    for (u32 wrong : {0u, 1u, 4u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(wrong);
+        SetUp();
+        Triangle(31, 30);
+        Triangle(11, 10);
+        Triangle(31, 20);
+        Triangle(12, 10);
+        Exec(0x50, {0});
+        engine().opaque_count = wrong;
+        Gpu3dFrameSwap(engine());
+        ASSERT_EQ(engine().render_polygon_count, 4u);
+        std::vector<const Gpu3dPolygon*> listed(engine().render_polygons, engine().render_polygons + 4);
+        std::sort(listed.begin(), listed.end());
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(listed[i], &engine().polygon_ram[0][i]);
+        EXPECT_FALSE(engine().render_polygons[0]->translucent);
+        EXPECT_FALSE(engine().render_polygons[1]->translucent);
+    }
+}
+
 TEST_F(Gpu3dRegs, SwapLatchesRenderingRegisters) {
     nds->ARM9IOWrite32(0x04000360, 0x04030201);
     nds->ARM9IOWrite32(0x0400037C, 0x20000000);
