@@ -453,19 +453,21 @@ TEST_F(SceneGenerateTest, PoolTestsAndListFreesOnFailure) {
                                       {Entry32CheckKeys_routine.address, {1, kTpl + 33, loc + 5}},
                                       {Mt19937Next_routine.address, {}}};
         const auto add = [&](std::vector<CallRow> more) { calls.insert(calls.end(), more.begin(), more.end()); };
+        // Mode 2 picks from the filtered list of its side's ids, then frees it.
+        const auto listPick = [&](u32 ids, u32 sideA) {
+            add({{IdListFilter_routine.address, {loc + 8, ids}}});
+            if (c.filtered)
+                add({{Rand16Below_routine.address, {2}},
+                     {Entry32CheckIdA_routine.address, {1, kTpl + 33, 0xFFFFFFF1, sideA}}});
+            add({{MemFree_routine.address, {list}}});
+        };
         std::vector<ChangedBytes> written = Started(1, 0);
         written.push_back(At32(kEntry + 8, 0xCDEF12));
         const u32 a = c.tpl.valueA, b = c.tpl.valueB, sa = static_cast<u32>(static_cast<s16>(a)),
                   sb = static_cast<u32>(static_cast<s16>(b));
         if (c.tpl.modeA == 0)
             add({{Entry32CheckIdA_routine.address, {1, kTpl + 33, sa, 1}}, {PoolJumpFlagOne_routine.address, {sa}}});
-        if (c.tpl.modeA == 2) {
-            add({{IdListFilter_routine.address, {loc + 8, kTpl + 14}}});
-            if (c.filtered)
-                add({{Rand16Below_routine.address, {2}},
-                     {Entry32CheckIdA_routine.address, {1, kTpl + 33, 0xFFFFFFF1, 1}}});
-            add({{MemFree_routine.address, {list}}});
-        }
+        if (c.tpl.modeA == 2) listPick(kTpl + 14, 1);
         if (c.tpl.modeA == 1) {
             add({{Entry32CheckIdA_routine.address, {1, kTpl + 33, sa, 1}},
                  {KindAllowedNormalised_routine.address, {sa}}});
@@ -473,13 +475,7 @@ TEST_F(SceneGenerateTest, PoolTestsAndListFreesOnFailure) {
         }
         if (c.tpl.modeB == 0)
             add({{Entry32CheckIdA_routine.address, {1, kTpl + 33, sb, 0}}, {PoolJumpFlagOne_routine.address, {sb}}});
-        if (c.tpl.modeB == 2) {
-            add({{IdListFilter_routine.address, {loc + 8, kTpl + 20}}});
-            if (c.filtered)
-                add({{Rand16Below_routine.address, {2}},
-                     {Entry32CheckIdA_routine.address, {1, kTpl + 33, 0xFFFFFFF1, 0}}});
-            add({{MemFree_routine.address, {list}}});
-        }
+        if (c.tpl.modeB == 2) listPick(kTpl + 20, 0);
         if (c.result == 0) {
             add({{Entry32CheckIdB_routine.address, {1, kTpl + 33, 30}}, {Def12ByteB_routine.address, {10}}});
             watch->ExpectChanges(Fields({.idA = a, .idB = c.apart ? b : a}));

@@ -351,10 +351,13 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
         EXPECT_EQ(Bytes(kBuffer, 64), text);
     }
+    const auto openDeep = [&] {
+        Call(FsFileInit_routine, {kFile});
+        PlantString(kPath, "mem:/a/deep/x");
+        ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+    };
     // A directory handle names its directory alone, ending in the separator.
-    Call(FsFileInit_routine, {kFile});
-    PlantString(kPath, "mem:/a/deep/x");
-    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+    ASSERT_NO_FATAL_FAILURE(openDeep());
     Plant32(kFile + 48, 0);
     Plant32(kFile + 56, 0);
     ASSERT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
@@ -374,9 +377,7 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
     EXPECT_EQ(Peek16(kFile + 56), dir.size() + 1);
     EXPECT_EQ(Peek16(kFile + 58), deep);
     // An id listed in no directory.
-    Call(FsFileInit_routine, {kFile});
-    PlantString(kPath, "mem:/a/deep/x");
-    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+    ASSERT_NO_FATAL_FAILURE(openDeep());
     Plant32(kFile + 32, 3);
     Plant32(kFile + 56, 0);
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u);
