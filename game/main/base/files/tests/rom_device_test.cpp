@@ -14,7 +14,7 @@ constexpr u32 kHandle = 0x02100000, kParsed = 0x02100100, kDst = 0x02200000;
 // apart here so that a routine reading another's word shows.
 constexpr u32 kInitLock = 0x02100300, kStatusLock = 0x02100320, kStatLock = 0x02100340, kOpenLock = 0x02100360,
               kCloseLock = 0x02100380;
-constexpr u32 kStart = 0x1000, kLength = 5000;
+constexpr u32 kStart = 0x01A21000, kLength = 5000; // the file lies past a halfword of the image
 constexpr u32 kFs = kHandle + 64;
 constexpr u32 kFailed = 0xFFFFFFFF;
 
