@@ -320,7 +320,8 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         SetB(1, c.sleepAllowed), SetB(8, c.keepInput), SetB(13, c.card), SetB(12, c.backup);
         Put16(kKeys, static_cast<u16>(c.lidKeys));
         gHeld = c.held, gTouchFlags = c.touch;
-        Plant32(kControl + 40, 0);
+        constexpr u32 kPassesBefore = 0x0001FFFF; // a count past a halfword, to carry
+        Plant32(kControl + 40, kPassesBefore);
         nds->arm9.R[13] = kStackTop;
         MemoryWatch watch = WatchMemory();
         EXPECT_FALSE(CallGuest(*nds, TickThreadMain_routine.address, {}, {}, 10).returned);
@@ -344,13 +345,13 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         twoPasses.insert(twoPasses.end(), pass.begin(), pass.end());
         ExpectFirstCalls(twoPasses);
         // One count a pass, each after its sleep (the run may end just before the count).
-        EXPECT_GE(Peek32(kControl + 40), sleeps.size() - 1);
-        EXPECT_LE(Peek32(kControl + 40), sleeps.size());
+        EXPECT_GE(Peek32(kControl + 40) - kPassesBefore, sleeps.size() - 1);
+        EXPECT_LE(Peek32(kControl + 40) - kPassesBefore, sleeps.size());
     }
 }
 
 TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
-    Plant32(kDtcm + 0x3FF8, 0x100);
+    Plant32(kDtcm + 0x3FF8, 0x80400100); // other interrupts' bits, in every byte
     Plant32(kControl + 32, 0x7FFFFFFF);
     for (u32 sleeping : {0u, 1u}) {
         SCOPED_TRACE(sleeping);
@@ -359,7 +360,7 @@ TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
         const u32 count = Peek32(kControl + 32);
         MemoryWatch watch = WatchMemory();
         Call(VBlankIrqHandler_routine, {});
-        watch.ExpectChanges({At32(kDtcm + 0x3FF8, 0x101), At32(kControl + 32, count + 1)});
+        watch.ExpectChanges({At32(kDtcm + 0x3FF8, 0x80400101), At32(kControl + 32, count + 1)});
         if (sleeping)
             ExpectCallList({{A(SysThreadWakeupDirect), {kMainThread}}, {A(FileVBlankTick), {}}});
         else
