@@ -199,7 +199,8 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
     Plant32(0x02003820, bits(k));
     struct Case {
         u32 count, half;
-    } cases[] = {{0, 200}, {1, 0}, {7, 131}, {100000, 262}, {5, 0x8001}}; // the halfword reads unsigned
+    } cases[] = {{0, 200},       {1, 0}, {7, 131}, {100000, 262}, {5, 0x8001}, // the halfword reads unsigned
+                 {0xFFFFFFF0, 5}}; // the count converts as a signed integer
     for (const Case& c : cases) {
         Plant32(kControl + 28, c.count);
         nds->ARM9Write16(kTimeHalf, static_cast<u16>(c.half));
@@ -207,7 +208,8 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
         MemoryWatch watch = WatchMemory();
         u32 got = Call(FrameTimeGet_routine, {}).r0;
         watch.ExpectChanges({}); // the interrupt master switch is put back
-        u32 want = c.count == 0 ? 0 : bits(static_cast<float>(c.count) + k * static_cast<float>(c.half));
+        u32 want =
+            c.count == 0 ? 0 : bits(static_cast<float>(static_cast<s32>(c.count)) + k * static_cast<float>(c.half));
         EXPECT_EQ(got, want) << c.count << " " << c.half;
         EXPECT_EQ(Peek16(kIme), 1u) << "interrupts back on";
     }
