@@ -96,6 +96,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
     AddFile("e.bin", {});
     Log<kCallback>();
     Through(FileOpReadWhole_routine.address, &FileOpReadWhole);
+    Through(FileOpReadMax_routine.address, &FileOpReadMax);
     std::string callbackPath;
     struct Case {
         const char* name;
@@ -108,6 +109,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         {"callback true", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 1, 0},
         {"callback false", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 0, 2},
         {"read at most", 7, "rom:a.bin", {{12, kDst}, {20, 100}}, 0, 0},
+        {"read at most nothing", 7, "rom:a.bin", {{12, kDst}, {20, 0}}, 0, 0},
         {"whole read of an empty file", 8, "rom:e.bin", {{12, kDst}}, 0, 0}, // 0 bytes is a read that succeeded
         {"sliced read", 9, "rom:a.bin", {{12, kDst}, {24, 128}}, 0, 0},
         {"sliced read to an unaligned buffer", 9, "rom:a.bin", {{12, kDst + 1}, {24, 128}}, 0, 3},
@@ -148,9 +150,15 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B";
         }
         if (c.kind == 7) {
+            // (handle, reply, destination, maximum, path): a read of 0 bytes is no failure either.
+            const auto reads = doubles.Of(FileOpReadMax_routine.address);
+            ASSERT_EQ(reads.size(), 1u);
+            const u32 maximum = c.params[1].second;
+            EXPECT_EQ((std::vector<u32>{reads[0].r1, reads[0].r2, reads[0].r3, reads[0].stack[0]}),
+                      (std::vector<u32>{kReply, kDst, maximum, SlotTable() + 40}));
             const std::vector<u8> file = Pattern(300, 1);
-            EXPECT_EQ(Bytes(kDst, 100), std::vector<u8>(file.begin(), file.begin() + 100));
-            EXPECT_EQ(Peek8(kDst + 100), 0xEEu);
+            EXPECT_EQ(Bytes(kDst, maximum), std::vector<u8>(file.begin(), file.begin() + maximum));
+            EXPECT_EQ(Peek8(kDst + maximum), 0xEEu);
         }
         if (c.kind == 8) {
             // (handle, reply, destination, _, path): read once, not retried.
