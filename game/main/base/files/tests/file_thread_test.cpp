@@ -113,6 +113,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         {"whole read of an empty file", 8, "rom:e.bin", {{12, kDst}}, 0, 0}, // 0 bytes is a read that succeeded
         {"sliced read", 9, "rom:a.bin", {{12, kDst}, {24, 128}}, 0, 0},
         {"sliced read to an unaligned buffer", 9, "rom:a.bin", {{12, kDst + 1}, {24, 128}}, 0, 3},
+        {"sliced read of an empty file", 9, "rom:e.bin", {{12, kDst}, {24, 128}}, 0, 0},
         {"path query", 5, "rom:a.bin", {{16, kInfo}}, 0x77, 0},
         {"parsed action", 13, "rom:a.bin", {}, 1, 0},
         {"parsed action answering 0", 13, "rom:a.bin", {}, 0, 2},
@@ -170,7 +171,8 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             EXPECT_EQ(Peek32(kDst), 0xEEEEEEEEu) << "nothing to copy";
         }
         if (c.kind == 9 && c.state == 0) {
-            EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1));
+            const bool empty = std::string(c.path) == "rom:e.bin";
+            EXPECT_EQ(Bytes(kDst, 300), empty ? std::vector<u8>(300, 0xEE) : Pattern(300, 1));
         }
         if (c.kind == 12) {
             const auto writes = doubles.Of(kNoop);
