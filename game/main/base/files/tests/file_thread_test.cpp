@@ -187,11 +187,13 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
 TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
     AddFile("e.bin", {});
     AddFile("f.bin", Pattern(77, 0));
+    AddFile("g.bin", Pattern(0x10005, 0));
     struct Case {
         const char* path;
         std::vector<u32> info;
     } cases[] = {
         {"rom:f.bin", {0, 0xFFFFFFFF, 0, 77, 0xFFFFFFFF, 0}},
+        {"rom:g.bin", {0, 0xFFFFFFFF, 0, 0x10005, 0xFFFFFFFF, 0}}, // a size past a halfword
         {"rom:e.bin", {0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0}},
         {"rom:missing.bin", {0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF, 2}},
     };
