@@ -74,6 +74,12 @@ TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     EXPECT_EQ(Call(SyncObjPost_routine, {kSync}).r0, 0u);
     posts.ExpectChanges({At32(kSync + 8 + kCount, 1)});
     ExpectCallList({Send(kSync + 8), Send(kSync + 8)});
+    // The peak compares signed: one with its top bit set is below any count.
+    Plant32(kCounter, 2);
+    Plant32(kCounter + 4, 0x80000005);
+    Call(SyncObjInit_routine, {kSync + 0x40});
+    EXPECT_EQ(Peek32(kCounter), 3u);
+    EXPECT_EQ(Peek32(kCounter + 4), 3u);
 }
 
 TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {

@@ -249,6 +249,10 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
     Plant32(kCounts, 2), Plant32(kCounts + 4, 0), Plant32(kCounts + 8, 5);
     Call(TaskRegister_routine, {TaskAt(1)});
     EXPECT_EQ(Counts(), (std::vector<u32>{3, 3, 5}));
+    // The peak compares signed: one with its top bit set is below any count.
+    Plant32(kCounts, 2), Plant32(kCounts + 4, 0), Plant32(kCounts + 8, 0x80000005);
+    Call(TaskRegister_routine, {TaskAt(1)});
+    EXPECT_EQ(Counts(), (std::vector<u32>{3, 3, 3}));
 }
 
 TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
