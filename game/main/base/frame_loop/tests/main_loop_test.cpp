@@ -200,10 +200,11 @@ TEST_F(MainLoopTest, ARoutineReturningZeroNeverReleasesTheModeThread) {
     Plant32(kControl + 16, kFrameRoutine);
     SetB(0, 1);
     gRoutineResult = 0;
+    Plant32(kControl + 48, 0x0000FFFF); // the call count carries past a halfword
     RunLoop();
     int calls = Count(kFrameRoutine);
     EXPECT_GT(calls, 3);
-    EXPECT_EQ(Peek32(kControl + 48), static_cast<u32>(calls));
+    EXPECT_EQ(Peek32(kControl + 48), 0x0000FFFF + static_cast<u32>(calls));
     EXPECT_EQ(Count(A(InputFrameUpdate)), calls);
     EXPECT_EQ(Count(A(SyncObjPost)), 0);
     EXPECT_EQ(Peek32(kControl + 24), kFrameRoutine);

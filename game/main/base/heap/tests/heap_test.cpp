@@ -125,7 +125,7 @@ TEST_F(GameHeapTest, InitRegistersTheHeapAsOneFreeBlock) {
 TEST_F(GameHeapTest, InPlaceHeapLaysHeaderEntriesAndDataInItsRegion) {
     struct Case {
         u32 size, capacity;
-    } cases[] = {{0x1000, 4}, {0x1002, 3}, {0x800, 1}};
+    } cases[] = {{0x1000, 4}, {0x1002, 3}, {0x800, 1}, {0x12346, 2}}; // the last past a halfword
     u32 registered = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
