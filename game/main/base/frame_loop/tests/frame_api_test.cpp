@@ -150,13 +150,13 @@ TEST_F(FrameApiTest, IdleSleepWaitsForTheVBlankOrTheModeThread) {
     ExpectCallList(Bracket({{A(SysThreadSleepOn), {0}}}));
     mode.ExpectChanges({At8(kControl + 10, 0), At8(kControl + 7, 1)});
 
-    Plant32(kControl + 40, 1234);
+    Plant32(kControl + 40, 0x80051234); // the pass count, whole
     // The pass count's getter reads its own pool word (the same record in the game): planted apart.
     constexpr u32 kOtherControl = 0x02100400;
     Plant32(0x020037B0, kOtherControl), Plant32(kOtherControl + 40, 0x80005678);
     callLog.calls.clear();
     MemoryWatch reads = WatchMemory();
-    EXPECT_EQ(Call(FrameTickWait_routine, {}).r0, 1234u);
+    EXPECT_EQ(Call(FrameTickWait_routine, {}).r0, 0x80051234u);
     ExpectCallList({Wait(kTick)});
     EXPECT_EQ(Call(FrameCtlGetWord40_routine, {}).r0, 0x80005678u);
     SetB(3, 1);
