@@ -215,6 +215,16 @@ TEST_F(RomDeviceTest, ReadsCountWholeBlocksAndClampToWhatTheyLeave) {
         }
         Call(RomDevClose_routine, {kHandle});
     }
+    // A block position past the file's end leaves a negative remainder, which the signed
+    // clamp takes: nothing is read, and the position is stored back whole.
+    Call(RomDevOpen_routine, {kHandle, kParsed});
+    doubles.events.clear();
+    Plant32(kHandle + 136, 0x00010001);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(RomDevRead_routine, {kHandle, kDst, 100}).r0, 0u);
+    ExpectCallsTo(FsFileRead_routine, {});
+    watch.ExpectStores({{kHandle + 136, 4, 0x00010001}});
+    watch.ExpectChanges({At32(kHandle + 136, 0x00010001)});
 }
 
 TEST_F(RomDeviceTest, FailedReadsAreReportedAndRepeated) {
@@ -233,6 +243,7 @@ TEST_F(RomDeviceTest, FailedReadsAreReportedAndRepeated) {
 TEST_F(RomDeviceTest, SeekSetsTheBlockAndPositionsTheFile) {
     Call(RomDevOpen_routine, {kHandle, kParsed});
     doubles.events.clear();
+    Plant32(kHandle + 136, 0xEEEEEEEE); // the block is set whole, whatever it was
     MemoryWatch seek = WatchMemory();
     EXPECT_EQ(Call(RomDevSeek_routine, {kHandle, 2}).r0, 1u);
     seek.ExpectChanges({At32(kHandle + 136, 2), At32(kFs + 44, kStart + 4096)});
