@@ -137,7 +137,7 @@ TEST_F(FrameApiTest, HandshakePostsOnlyWhileTheLoopWaits) {
 }
 
 TEST_F(FrameApiTest, IdleSleepWaitsForTheVBlankOrTheModeThread) {
-    SetB(0, 1), SetB(9, 0xEE);
+    SetB(0, 1), SetB(1, 0xEE), SetB(9, 0xEE); // the answer's neighbour set
     MemoryWatch vblank = WatchMemory();
     EXPECT_EQ(Call(FrameIdleSleep_routine, {}).r0, 1u);
     ExpectCallList(Bracket({{A(SysThreadSleepOn), {0}}}));
@@ -155,6 +155,7 @@ TEST_F(FrameApiTest, IdleSleepWaitsForTheVBlankOrTheModeThread) {
     constexpr u32 kOtherControl = 0x02100400;
     Plant32(0x020037B0, kOtherControl), Plant32(kOtherControl + 40, 0x80005678);
     callLog.calls.clear();
+    SetB(2, 0xEE), SetB(4, 0xEE); // the waiting byte's neighbours set
     MemoryWatch reads = WatchMemory();
     EXPECT_EQ(Call(FrameTickWait_routine, {}).r0, 0x80051234u);
     ExpectCallList({Wait(kTick)});
