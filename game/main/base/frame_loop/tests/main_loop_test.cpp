@@ -38,6 +38,8 @@ protected:
         gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0,
         gPollAfter = 0;
         PlantZero(kControl, 96); // every flag clear, no routine
+        // The card flag's neighbours set: the backup stop (the tick thread's alone) and the unused byte.
+        Put8(kControl + 12, 0xEE), Put8(kControl + 14, 0xEE);
         // Task records, parameters, alarm and handlers; the words that matter are planted next.
         for (u32 i = 0; i < 10; i++) Plant32(0x020035D8 + 4 * i, 0x02300000 + 0x10 * i);
         Plant32(0x02003600, kGameParams), Plant32(0x02003604, kStartFormat);
