@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         PlantZero(kControl, 96);
+        Put8(kControl + 12, 0xEE); // the card flag's neighbour (the tick thread's backup stop), set
         // Only the known pool words: a routine reading any other finds 0.
         Plant32(0x020035E0, kControl), Plant32(0x020037B0, kControl);
         Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);
