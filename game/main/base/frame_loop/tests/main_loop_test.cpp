@@ -385,7 +385,7 @@ TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
         SCOPED_TRACE(c.taskId);
         callLog.calls.clear();
         gTaskId = c.taskId;
-        SetB(5, 0), SetB(15, c.fileStopped);
+        SetB(4, 0xEE), SetB(5, 0), SetB(15, c.fileStopped); // the reset flag's neighbour set
         Put16(kIme, 1);
         MemoryWatch watch = WatchMemory();
         Call(FrameServicesShutdown_routine, {});
