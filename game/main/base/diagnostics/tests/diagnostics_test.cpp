@@ -218,8 +218,8 @@ TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {
         events.clear();
         nds->arm9.R[13] = kStackTop;
         MemoryWatch watch = WatchMemory();
-        const GuestCallResult out =
-            CallGuest(*nds, DiagnosticFormat_routine.address, {c.location, c.format, 99, 98}, {97}, 50);
+        const GuestCallResult out = CallGuest(*nds, DiagnosticFormat_routine.address,
+                                              {c.location, c.format, 0x80000099, 0xFFFF0098}, {97}, 50);
         EXPECT_FALSE(out.returned);
         watch.ExpectUnchanged(); // the message is built on its stack
         std::vector<u32> want = c.head;
@@ -234,12 +234,21 @@ TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {
         EXPECT_EQ(line.r1, kLineFormat);
         EXPECT_EQ(line.args[0], events[c.head.size() - 2].r0);
         EXPECT_EQ(GuestString(line.args[0]), c.line);
+        // The message buffer is the one every step of it writes and the line prints.
+        const u32 message = events[c.head.size() - 2].r0;
         if (c.format) {
-            EXPECT_EQ(events[0].r2, kFatalPrefix);
-            EXPECT_EQ(events[1].args, (std::vector<u32>{99, 98, 97}));
+            const Event& prefix = events[0];
+            EXPECT_EQ((std::vector<u32>{prefix.r1, prefix.r2, prefix.r3, prefix.stack0}),
+                      (std::vector<u32>{kWithLocation, kFatalPrefix, kLocationName, kLocationLine}));
+            EXPECT_EQ(events[1].r0, message);
+            EXPECT_EQ(events[1].r1, kFormat);
+            EXPECT_EQ(events[1].args, (std::vector<u32>{0x80000099, 0xFFFF0098, 97}));
+            EXPECT_EQ((std::vector<u32>{events[2].r0, events[2].r1}), (std::vector<u32>{message, kSuffix}));
         } else {
             EXPECT_EQ(events[0].r1, kFatalPrefix);
+            EXPECT_EQ((std::vector<u32>{events[1].r0, events[1].r1}), (std::vector<u32>{message, kNullFormatText}));
         }
+        EXPECT_NE(events[0].r0, message) << "the prefix has a buffer of its own";
     }
 }
 

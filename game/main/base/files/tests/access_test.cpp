@@ -129,7 +129,11 @@ TEST_F(AccessTest, SeekAndCloseReportAFailureOnceAndPassTheResultOn) {
 TEST_F(AccessTest, LengthIsEndMinusStart) {
     struct Case {
         u32 start, end, length;
-    } cases[] = {{0x1000, 0x1000, 0}, {0x200, 0x1588, 0x1388}, {0, 0x40000, 0x40000}, {0x200, 0x100, 0xFFFFFF00}};
+    } cases[] = {{0x1000, 0x1000, 0},
+                 {0x200, 0x1588, 0x1388},
+                 {0, 0x40000, 0x40000},
+                 {0x200, 0x100, 0xFFFFFF00},
+                 {0x80011000, 0x80052388, 0x41388}}; // both whole words, past a halfword
     for (const Case& c : cases) {
         Plant32(kFile + 36, c.start);
         Plant32(kFile + 40, c.end);
@@ -152,10 +156,10 @@ TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
     for (const Case& c : cases) {
         doubles.events.clear();
         Plant32(c.targetPool, kTarget);
-        if (c.argumentPool) Plant32(c.argumentPool, 0x5A5A);
+        if (c.argumentPool) Plant32(c.argumentPool, 0xA5A55A5A);
         CallChanging(*c.routine, {0x11, 0x22, 0x33, 0x44}, {});
         ASSERT_EQ(doubles.events.size(), 1u);
-        EXPECT_EQ(doubles.events[0].r0, c.argumentPool ? 0x5A5Au : 0x11u);
+        EXPECT_EQ(doubles.events[0].r0, c.argumentPool ? 0xA5A55A5Au : 0x11u);
         EXPECT_EQ(doubles.events[0].r1, 0x22u);
         EXPECT_EQ(doubles.events[0].r2, 0x33u);
         EXPECT_EQ(doubles.events[0].r3, 0x44u);

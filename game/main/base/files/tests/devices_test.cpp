@@ -133,7 +133,7 @@ TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {
         SCOPED_TRACE(c.path);
         Put8(kPath - 1, '5'); // a digit in front of an empty device part is not its unit
         PlantString(kPath, c.path);
-        Plant32(kUnit, 0xEEEE);
+        Plant32(kUnit, 0xEEEEEEEE); // every byte set, so a narrow store of the unit shows
         Fill(kOut, 16, 0xEE);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FilePathSplitDevice_routine, {kOut, kUnit, kPath}).r0, kPath + c.restOffset);
@@ -171,7 +171,7 @@ TEST_F(DevicesTest, LookupsFallBackToTheDefaultDevice) {
     for (u32 i = 0; i < 4; i++) PlantString(kPath + 0x10 * i, cases[i].name);
     PlantString(kPath + 0x40, "card2:x/y");
     Plant32(kOut, 2);
-    Plant32(kUnit, 0xEEEE);
+    Plant32(kUnit, 0xEEEEEEEE); // every byte set, so a narrow store of the unit shows
     MemoryWatch watch = WatchMemory();
     for (u32 i = 0; i < 4; i++)
         EXPECT_EQ(Call(FileDeviceFind_routine, {kPath + 0x10 * i}).r0, cases[i].device) << cases[i].name;

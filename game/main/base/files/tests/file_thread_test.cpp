@@ -61,11 +61,22 @@ TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
 
 TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     AddFile("data/map.bin", Pattern(5000, 3));
+    // What the requester has written by the time its request goes out: the kind and
+    // "queued", each a whole word over what an earlier use left there.
+    u32 kindPosted = 0, statePosted = 0;
+    Through(MsgQueueSend_routine.address, &MsgQueueSend, [&](u32*) {
+        kindPosted = Peek32(kReply + 32);
+        statePosted = Peek32(kReply + 36);
+    });
     AsRequester([&] {
         Build(8, "rom:data/map.bin", {{12, kDst}});
         CallIn(FileReplyInit_routine.address, {kReply});
+        RecompWrite32(kReply + 32, 0xDDDDDDDD);
+        RecompWrite32(kReply + 36, 0xDDDDDDDD); // not busy: neither queued nor running
         CallIn(FileRequestRun_routine.address, {kReq});
     });
+    EXPECT_EQ(kindPosted, 8u);
+    EXPECT_EQ(statePosted, kStateQueued);
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek32(kReply + 16), 5000u);
     EXPECT_EQ(Peek32(kReply + 20), 5000u);
@@ -82,7 +93,10 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
 
 TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
     AddFile("a.bin", Pattern(300, 1));
+    AddFile("e.bin", {});
     Log<kCallback>();
+    Through(FileOpReadWhole_routine.address, &FileOpReadWhole);
+    Through(FileOpReadMax_routine.address, &FileOpReadMax);
     std::string callbackPath;
     struct Case {
         const char* name;
@@ -95,8 +109,11 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         {"callback true", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 1, 0},
         {"callback false", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 0, 2},
         {"read at most", 7, "rom:a.bin", {{12, kDst}, {20, 100}}, 0, 0},
+        {"read at most nothing", 7, "rom:a.bin", {{12, kDst}, {20, 0}}, 0, 0},
+        {"whole read of an empty file", 8, "rom:e.bin", {{12, kDst}}, 0, 0}, // 0 bytes is a read that succeeded
         {"sliced read", 9, "rom:a.bin", {{12, kDst}, {24, 128}}, 0, 0},
         {"sliced read to an unaligned buffer", 9, "rom:a.bin", {{12, kDst + 1}, {24, 128}}, 0, 3},
+        {"sliced read of an empty file", 9, "rom:e.bin", {{12, kDst}, {24, 128}}, 0, 0},
         {"path query", 5, "rom:a.bin", {{16, kInfo}}, 0x77, 0},
         {"parsed action", 13, "rom:a.bin", {}, 1, 0},
         {"parsed action answering 0", 13, "rom:a.bin", {}, 0, 2},
@@ -134,12 +151,28 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B";
         }
         if (c.kind == 7) {
+            // (handle, reply, destination, maximum, path): a read of 0 bytes is no failure either.
+            const auto reads = doubles.Of(FileOpReadMax_routine.address);
+            ASSERT_EQ(reads.size(), 1u);
+            const u32 maximum = c.params[1].second;
+            EXPECT_EQ((std::vector<u32>{reads[0].r1, reads[0].r2, reads[0].r3, reads[0].stack[0]}),
+                      (std::vector<u32>{kReply, kDst, maximum, SlotTable() + 40}));
             const std::vector<u8> file = Pattern(300, 1);
-            EXPECT_EQ(Bytes(kDst, 100), std::vector<u8>(file.begin(), file.begin() + 100));
-            EXPECT_EQ(Peek8(kDst + 100), 0xEEu);
+            EXPECT_EQ(Bytes(kDst, maximum), std::vector<u8>(file.begin(), file.begin() + maximum));
+            EXPECT_EQ(Peek8(kDst + maximum), 0xEEu);
+        }
+        if (c.kind == 8) {
+            // (handle, reply, destination, _, path): read once, not retried.
+            const auto reads = doubles.Of(FileOpReadWhole_routine.address);
+            ASSERT_EQ(reads.size(), 1u);
+            EXPECT_EQ(reads[0].r1, kReply);
+            EXPECT_EQ(reads[0].r2, kDst);
+            EXPECT_EQ(reads[0].stack[0], SlotTable() + 40) << "the slot's copy of the path";
+            EXPECT_EQ(Peek32(kDst), 0xEEEEEEEEu) << "nothing to copy";
         }
         if (c.kind == 9 && c.state == 0) {
-            EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1));
+            const bool empty = std::string(c.path) == "rom:e.bin";
+            EXPECT_EQ(Bytes(kDst, 300), empty ? std::vector<u8>(300, 0xEE) : Pattern(300, 1));
         }
         if (c.kind == 12) {
             const auto writes = doubles.Of(kNoop);
@@ -154,11 +187,13 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
 TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
     AddFile("e.bin", {});
     AddFile("f.bin", Pattern(77, 0));
+    AddFile("g.bin", Pattern(0x10005, 0));
     struct Case {
         const char* path;
         std::vector<u32> info;
     } cases[] = {
         {"rom:f.bin", {0, 0xFFFFFFFF, 0, 77, 0xFFFFFFFF, 0}},
+        {"rom:g.bin", {0, 0xFFFFFFFF, 0, 0x10005, 0xFFFFFFFF, 0}}, // a size past a halfword
         {"rom:e.bin", {0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0}},
         {"rom:missing.bin", {0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF, 2}},
     };
@@ -273,7 +308,7 @@ TEST_F(FileThreadTest, ABusyReplyOrAFailedRequestStopsTheGame) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.stateBefore);
         doubles.events.clear();
         AsRequester([&] {
-            Build(c.kind, "rom:p", {{12, 0xA}, {16, 0xB}, {20, 0xC}});
+            Build(c.kind, "rom:p", {{12, 0xA000000A}, {16, 0xB000000B}, {20, 0xC000000C}});
             CallIn(FileReplyInit_routine.address, {kReply});
             RecompWrite32(kReply + 36, c.stateBefore);
             CallIn(FileRequestRun_routine.address, {kReq});
@@ -286,7 +321,7 @@ TEST_F(FileThreadTest, ABusyReplyOrAFailedRequestStopsTheGame) {
         EXPECT_EQ(diag[0].r2, kStrings + 0x200 + 8 * c.kind) << "the kind's name";
         EXPECT_EQ(GuestString(diag[0].r3), "rom:p");
         const u32 sp = diag[0].r0 - 28; // the stack words sit below the location
-        const u32 words[7] = {c.reported, c.kind, c.queued ? c.kind : 0u, kReply, 0xA, 0xB, 0xC};
+        const u32 words[7] = {c.reported, c.kind, c.queued ? c.kind : 0u, kReply, 0xA000000A, 0xB000000B, 0xC000000C};
         for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(sp + 4 * i), words[i]) << i;
         EXPECT_EQ(Sleeps() > 0, c.queued);
         EXPECT_EQ(threads.tokens[kSlotSem], 8u);
@@ -408,6 +443,34 @@ TEST_F(FileThreadTest, BusyRepliesAndWakingTheRequester) {
                               : std::vector<CallRow>{});
         threads.tokens[kWaitSem] = tokens;
     }
+}
+
+// A token left by another request's wake-up wakes the requester while its own
+// reply still reads queued: it hands the token on and waits again.
+TEST_F(FileThreadTest, AWakeForAnotherRequestIsPassedOn) {
+    AddFile("a.bin", Pattern(16, 2));
+    threads.tokens[kWaitSem] = 1;
+    bool handedOn = false;
+    u32 stateThen = 0;
+    Act(SemaphorePost_routine.address, [&](u32* r) {
+        if (r[0] != kWaitSem || threads.current != 0 || handedOn) return;
+        handedOn = true;
+        stateThen = Peek32(kReply + 36);
+        SwitchThread(); // the file thread takes the request only now
+    });
+    AsRequester([&] {
+        Build(8, "rom:a.bin", {{12, kDst}});
+        CallIn(FileReplyInit_routine.address, {kReply});
+        CallIn(FileRequestRun_routine.address, {kReq});
+    });
+    EXPECT_TRUE(handedOn);
+    EXPECT_EQ(stateThen, kStateQueued);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), 0u);
+    EXPECT_EQ(Bytes(kDst, 16), Pattern(16, 2));
+    ExpectCallsTo(SemaphoreWait_routine, {{kWaitSem}, {kWaitSem}});
+    ExpectCallsTo(SemaphorePost_routine, {{kWaitSem}, {kWaitSem}, {kSlotSem}}); // handed on, the wake, the slot
+    EXPECT_EQ(threads.tokens[kWaitSem], 1u) << "the other request's token is still there";
 }
 
 TEST_F(FileThreadTest, DateStamp) {

@@ -306,6 +306,10 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         {&FileOpReadMax_routine, 200, 500, {}, 200, 200, 200},
         {&FileOpReadMax_routine, 200, 0, {}, 0, 0, 0},
         {&FileOpReadWhole_routine, 0, 0, {}, 0, 0, 0},
+        // Sizes past a halfword, and a negative maximum, which the signed minimum takes.
+        {&FileOpReadWhole_routine, 0x10010, 0, {}, 0x10010, 0x10010, 0x10010},
+        {&FileOpReadMax_routine, 0x10010, 0x10005, {}, 0x10005, 0x10005, 0x10005},
+        {&FileOpReadMax_routine, 200, 0x80000000, {}, kFailed, 0, 0},
     };
     Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
     for (const Case& c : cases) {

@@ -217,7 +217,7 @@ TEST_F(LoadApiTest, BufferRecords) {
         SCOPED_TRACE(data);
         doubles.events.clear();
         Plant32(kBuf, data);
-        Plant32(kBuf + 4, 12);
+        Plant32(kBuf + 4, 0x80012345);
         MemoryWatch watch = WatchMemory();
         Call(FileBufferFree_routine, {kBuf});
         ExpectCallList({{MemFree_routine.address, {data}}});
@@ -225,7 +225,8 @@ TEST_F(LoadApiTest, BufferRecords) {
     }
     struct Case {
         u32 data, size, empty;
-    } cases[] = {{0, 0xFFFFFFFF, 1}, {0x02300040, 0, 0}, {0, 0, 1}, {4, 5, 0}};
+    } cases[] = {
+        {0, 0xFFFFFFFF, 1}, {0x02300040, 0, 0}, {0, 0, 1}, {4, 5, 0}, {0x02300000, 0x100, 0}}; // the whole word
     for (const Case& c : cases) {
         Plant32(kBuf, c.data);
         Plant32(kBuf + 4, c.size);

@@ -14,7 +14,7 @@ constexpr u32 kHandle = 0x02100000, kParsed = 0x02100100, kDst = 0x02200000;
 // apart here so that a routine reading another's word shows.
 constexpr u32 kInitLock = 0x02100300, kStatusLock = 0x02100320, kStatLock = 0x02100340, kOpenLock = 0x02100360,
               kCloseLock = 0x02100380;
-constexpr u32 kStart = 0x1000, kLength = 5000;
+constexpr u32 kStart = 0x01A21000, kLength = 5000; // the file lies past a halfword of the image
 constexpr u32 kFs = kHandle + 64;
 constexpr u32 kFailed = 0xFFFFFFFF;
 
@@ -215,6 +215,16 @@ TEST_F(RomDeviceTest, ReadsCountWholeBlocksAndClampToWhatTheyLeave) {
         }
         Call(RomDevClose_routine, {kHandle});
     }
+    // A block position past the file's end leaves a negative remainder, which the signed
+    // clamp takes: nothing is read, and the position is stored back whole.
+    Call(RomDevOpen_routine, {kHandle, kParsed});
+    doubles.events.clear();
+    Plant32(kHandle + 136, 0x00010001);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(RomDevRead_routine, {kHandle, kDst, 100}).r0, 0u);
+    ExpectCallsTo(FsFileRead_routine, {});
+    watch.ExpectStores({{kHandle + 136, 4, 0x00010001}});
+    watch.ExpectChanges({At32(kHandle + 136, 0x00010001)});
 }
 
 TEST_F(RomDeviceTest, FailedReadsAreReportedAndRepeated) {
@@ -233,6 +243,7 @@ TEST_F(RomDeviceTest, FailedReadsAreReportedAndRepeated) {
 TEST_F(RomDeviceTest, SeekSetsTheBlockAndPositionsTheFile) {
     Call(RomDevOpen_routine, {kHandle, kParsed});
     doubles.events.clear();
+    Plant32(kHandle + 136, 0xEEEEEEEE); // the block is set whole, whatever it was
     MemoryWatch seek = WatchMemory();
     EXPECT_EQ(Call(RomDevSeek_routine, {kHandle, 2}).r0, 1u);
     seek.ExpectChanges({At32(kHandle + 136, 2), At32(kFs + 44, kStart + 4096)});

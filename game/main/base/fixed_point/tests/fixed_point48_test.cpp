@@ -209,10 +209,32 @@ TEST_F(FixedPoint48Test, LessReversesTheOrderOfTwoNegatives) {
         Put(kB, W(Fx(c.b)));
         EXPECT_EQ(Call(Fixed48Less_routine, {kA, kB}).r0, c.less) << c.a << " < " << c.b;
     }
-    // Within one high word the low words decide, unsigned.
-    Put(kA, {0, 0x7FFFFFFF});
-    Put(kB, {0, 0x80000000});
-    EXPECT_EQ(Call(Fixed48Less_routine, {kA, kB}).r0, 1u);
+    // The words themselves: the sign from the high word, then the high words and within one
+    // high word the low words, unsigned; the order of two negatives reversed down to the last bit.
+    struct WordsCase {
+        Words a, b;
+        u32 less;
+    };
+    const WordsCase words[] = {
+        {{0, 0x7FFFFFFF}, {0, 0x80000000}, 1},
+        {{0, 0x80000000}, {0, 0x7FFFFFFF}, 0},
+        {{1, 0}, {0, 0xFFFFFFFF}, 0},
+        {{0x7FFFFFFF, 0}, {0x00010000, 0xFFFFFFFF}, 0},
+        {{0x00010000, 0xFFFFFFFF}, {0x7FFFFFFF, 0}, 1},
+        {{0x80000000, 0}, {0x7FFFFFFF, 0xFFFFFFFF}, 1},
+        {{0x7FFFFFFF, 0xFFFFFFFF}, {0x80000000, 0}, 0},
+        {{0xFFFFFFFF, 1}, {0xFFFFFFFF, 1}, 1},
+        {{0xFFFFFFFF, 1}, {0xFFFFFFFF, 2}, 0},
+        {{0xFFFFFFFF, 2}, {0xFFFFFFFF, 1}, 1},
+        {{0xFFFFFFFE, 0xFFFFFFFF}, {0xFFFFFFFF, 0}, 0},
+        {{0x80000000, 0x80000000}, {0x80000000, 0x7FFFFFFF}, 1},
+    };
+    for (const WordsCase& c : words) {
+        Put(kA, c.a);
+        Put(kB, c.b);
+        EXPECT_EQ(Call(Fixed48Less_routine, {kA, kB}).r0, c.less)
+            << std::hex << c.a.first << ":" << c.a.second << " < " << c.b.first << ":" << c.b.second;
+    }
 }
 
 TEST_F(FixedPoint48Test, MultiplyAndDivideEdges) {

@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         PlantZero(kControl, 96);
+        Put8(kControl + 12, 0xEE); // the card flag's neighbour (the tick thread's backup stop), set
         // Only the known pool words: a routine reading any other finds 0.
         Plant32(0x020035E0, kControl), Plant32(0x020037B0, kControl);
         Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);
@@ -137,7 +138,7 @@ TEST_F(FrameApiTest, HandshakePostsOnlyWhileTheLoopWaits) {
 }
 
 TEST_F(FrameApiTest, IdleSleepWaitsForTheVBlankOrTheModeThread) {
-    SetB(0, 1), SetB(9, 0xEE);
+    SetB(0, 1), SetB(1, 0xEE), SetB(9, 0xEE); // the answer's neighbour set
     MemoryWatch vblank = WatchMemory();
     EXPECT_EQ(Call(FrameIdleSleep_routine, {}).r0, 1u);
     ExpectCallList(Bracket({{A(SysThreadSleepOn), {0}}}));
@@ -150,13 +151,14 @@ TEST_F(FrameApiTest, IdleSleepWaitsForTheVBlankOrTheModeThread) {
     ExpectCallList(Bracket({{A(SysThreadSleepOn), {0}}}));
     mode.ExpectChanges({At8(kControl + 10, 0), At8(kControl + 7, 1)});
 
-    Plant32(kControl + 40, 1234);
+    Plant32(kControl + 40, 0x80051234); // the pass count, whole
     // The pass count's getter reads its own pool word (the same record in the game): planted apart.
     constexpr u32 kOtherControl = 0x02100400;
     Plant32(0x020037B0, kOtherControl), Plant32(kOtherControl + 40, 0x80005678);
     callLog.calls.clear();
+    SetB(2, 0xEE), SetB(4, 0xEE); // the waiting byte's neighbours set
     MemoryWatch reads = WatchMemory();
-    EXPECT_EQ(Call(FrameTickWait_routine, {}).r0, 1234u);
+    EXPECT_EQ(Call(FrameTickWait_routine, {}).r0, 0x80051234u);
     ExpectCallList({Wait(kTick)});
     EXPECT_EQ(Call(FrameCtlGetWord40_routine, {}).r0, 0x80005678u);
     SetB(3, 1);
@@ -199,7 +201,8 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
     Plant32(0x02003820, bits(k));
     struct Case {
         u32 count, half;
-    } cases[] = {{0, 200}, {1, 0}, {7, 131}, {100000, 262}, {5, 0x8001}}; // the halfword reads unsigned
+    } cases[] = {{0, 200},       {1, 0}, {7, 131}, {100000, 262}, {5, 0x8001}, // the halfword reads unsigned
+                 {0xFFFFFFF0, 5}}; // the count converts as a signed integer
     for (const Case& c : cases) {
         Plant32(kControl + 28, c.count);
         nds->ARM9Write16(kTimeHalf, static_cast<u16>(c.half));
@@ -207,7 +210,8 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
         MemoryWatch watch = WatchMemory();
         u32 got = Call(FrameTimeGet_routine, {}).r0;
         watch.ExpectChanges({}); // the interrupt master switch is put back
-        u32 want = c.count == 0 ? 0 : bits(static_cast<float>(c.count) + k * static_cast<float>(c.half));
+        u32 want =
+            c.count == 0 ? 0 : bits(static_cast<float>(static_cast<s32>(c.count)) + k * static_cast<float>(c.half));
         EXPECT_EQ(got, want) << c.count << " " << c.half;
         EXPECT_EQ(Peek16(kIme), 1u) << "interrupts back on";
     }

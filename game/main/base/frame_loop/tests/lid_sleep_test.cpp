@@ -43,6 +43,7 @@ TEST_F(LidSleepTest, LidIsClosedTable) {
     struct Case {
         u32 keys, forced, closed;
     } cases[] = {{0x0000, 0, 0}, {0x7FFF, 0, 0}, {0x8000, 0, 1}, {0xFFFF, 0, 1}, {0x0000, 1, 1}, {0x8000, 1, 1}};
+    SetB(10, 0xEE), SetB(12, 0xEE); // the forced flag's neighbours, set
     for (const Case& c : cases) {
         nds->ARM9Write16(kKeys, static_cast<u16>(c.keys));
         SetB(11, c.forced);
@@ -65,7 +66,7 @@ TEST_F(LidSleepTest, SleepModeSetters) {
     for (const Case& c : cases) {
         callLog.calls.clear();
         allowedAtRestore.clear();
-        SetB(1, c.allowed ^ 1), SetB(8, 0xEE);
+        SetB(0, 0xEE), SetB(1, c.allowed ^ 1), SetB(2, 0xEE), SetB(8, 0xEE); // the flag's neighbours set
         MemoryWatch watch = WatchMemory();
         Call(*c.routine, {});
         watch.ExpectChanges({At8(kControl + 1, c.allowed), At8(kControl + 8, c.input)});

@@ -38,6 +38,8 @@ protected:
         gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0,
         gPollAfter = 0;
         PlantZero(kControl, 96); // every flag clear, no routine
+        // The card flag's neighbours set: the backup stop (the tick thread's alone) and the unused byte.
+        Put8(kControl + 12, 0xEE), Put8(kControl + 14, 0xEE);
         // Task records, parameters, alarm and handlers; the words that matter are planted next.
         for (u32 i = 0; i < 10; i++) Plant32(0x020035D8 + 4 * i, 0x02300000 + 0x10 * i);
         Plant32(0x02003600, kGameParams), Plant32(0x02003604, kStartFormat);
@@ -200,10 +202,11 @@ TEST_F(MainLoopTest, ARoutineReturningZeroNeverReleasesTheModeThread) {
     Plant32(kControl + 16, kFrameRoutine);
     SetB(0, 1);
     gRoutineResult = 0;
+    Plant32(kControl + 48, 0x0000FFFF); // the call count carries past a halfword
     RunLoop();
     int calls = Count(kFrameRoutine);
     EXPECT_GT(calls, 3);
-    EXPECT_EQ(Peek32(kControl + 48), static_cast<u32>(calls));
+    EXPECT_EQ(Peek32(kControl + 48), 0x0000FFFF + static_cast<u32>(calls));
     EXPECT_EQ(Count(A(InputFrameUpdate)), calls);
     EXPECT_EQ(Count(A(SyncObjPost)), 0);
     EXPECT_EQ(Peek32(kControl + 24), kFrameRoutine);
@@ -320,7 +323,8 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         SetB(1, c.sleepAllowed), SetB(8, c.keepInput), SetB(13, c.card), SetB(12, c.backup);
         Put16(kKeys, static_cast<u16>(c.lidKeys));
         gHeld = c.held, gTouchFlags = c.touch;
-        Plant32(kControl + 40, 0);
+        constexpr u32 kPassesBefore = 0x0001FFFF; // a count past a halfword, to carry
+        Plant32(kControl + 40, kPassesBefore);
         nds->arm9.R[13] = kStackTop;
         MemoryWatch watch = WatchMemory();
         EXPECT_FALSE(CallGuest(*nds, TickThreadMain_routine.address, {}, {}, 10).returned);
@@ -344,13 +348,13 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         twoPasses.insert(twoPasses.end(), pass.begin(), pass.end());
         ExpectFirstCalls(twoPasses);
         // One count a pass, each after its sleep (the run may end just before the count).
-        EXPECT_GE(Peek32(kControl + 40), sleeps.size() - 1);
-        EXPECT_LE(Peek32(kControl + 40), sleeps.size());
+        EXPECT_GE(Peek32(kControl + 40) - kPassesBefore, sleeps.size() - 1);
+        EXPECT_LE(Peek32(kControl + 40) - kPassesBefore, sleeps.size());
     }
 }
 
 TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
-    Plant32(kDtcm + 0x3FF8, 0x100);
+    Plant32(kDtcm + 0x3FF8, 0x80400100); // other interrupts' bits, in every byte
     Plant32(kControl + 32, 0x7FFFFFFF);
     for (u32 sleeping : {0u, 1u}) {
         SCOPED_TRACE(sleeping);
@@ -359,7 +363,7 @@ TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
         const u32 count = Peek32(kControl + 32);
         MemoryWatch watch = WatchMemory();
         Call(VBlankIrqHandler_routine, {});
-        watch.ExpectChanges({At32(kDtcm + 0x3FF8, 0x101), At32(kControl + 32, count + 1)});
+        watch.ExpectChanges({At32(kDtcm + 0x3FF8, 0x80400101), At32(kControl + 32, count + 1)});
         if (sleeping)
             ExpectCallList({{A(SysThreadWakeupDirect), {kMainThread}}, {A(FileVBlankTick), {}}});
         else
@@ -381,7 +385,7 @@ TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
         SCOPED_TRACE(c.taskId);
         callLog.calls.clear();
         gTaskId = c.taskId;
-        SetB(5, 0), SetB(15, c.fileStopped);
+        SetB(4, 0xEE), SetB(5, 0), SetB(15, c.fileStopped); // the reset flag's neighbour set
         Put16(kIme, 1);
         MemoryWatch watch = WatchMemory();
         Call(FrameServicesShutdown_routine, {});

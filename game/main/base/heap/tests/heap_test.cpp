@@ -46,8 +46,8 @@ protected:
         Plant32(0x0200106C, kBound);
         Plant32(0x02001168, kLocations);
         Plant32(0x0200116C, kFullFormat);
-        Plant32(kLocations + 24, 0xAAAA);
-        Plant32(kLocations + 28, 0xBBBB);
+        Plant32(kLocations + 24, 0xAAAA5555);
+        Plant32(kLocations + 28, 0xBBBB6666);
         Plant32(kTableCount, 0);
         Spy(DiagnosticFormat_routine.address);
     }
@@ -125,7 +125,7 @@ TEST_F(GameHeapTest, InitRegistersTheHeapAsOneFreeBlock) {
 TEST_F(GameHeapTest, InPlaceHeapLaysHeaderEntriesAndDataInItsRegion) {
     struct Case {
         u32 size, capacity;
-    } cases[] = {{0x1000, 4}, {0x1002, 3}, {0x800, 1}};
+    } cases[] = {{0x1000, 4}, {0x1002, 3}, {0x800, 1}, {0x12346, 2}}; // the last past a halfword
     u32 registered = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
@@ -186,14 +186,19 @@ TEST_F(GameHeapTest, TopDownSearchPicksBestFitWithTiesHighOrFirstFitFromTheTop) 
 }
 
 TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
-    Plant({{0, 0, 0, kData, 0x100, 0}, {2, 1, 5, kData + 0x100, 0x40, 0x3C}, {0, 0, 0, kData + 0x140, 0x40, 0x77}});
+    // The free blocks' other words hold what earlier use left (every byte set), so each
+    // word the take writes shows whole.
+    constexpr u32 kStale = 0xEEEEEE00;
+    Plant({{kStale, kStale, kStale, kData, 0x100, 0xEEEEEEEE},
+           {2, 1, 5, kData + 0x100, 0x40, 0x3C},
+           {kStale, kStale, kStale, kData + 0x140, 0x40, 0x77}});
     MemoryWatch split = WatchMemory();
     EXPECT_EQ(Take(0, 1, 1, 7), kEntries + 24);
     std::vector<ChangedBytes> rows = {At32(kHeap + 12, 4)};
-    Append(rows, EntryRows(kEntries, 0, {0, 0, 0, kData, 0xFC, 0}));
+    Append(rows, EntryRows(kEntries, 0, {kStale, kStale, kStale, kData, 0xFC, 0xEEEEEEEE}));
     Append(rows, EntryRows(kEntries, 1, {2, 1, 7, kData + 0xFC, 4, 1}));
     Append(rows, EntryRows(kEntries, 2, {2, 1, 5, kData + 0x100, 0x40, 0x3C}));
-    Append(rows, EntryRows(kEntries, 3, {0, 0, 0, kData + 0x140, 0x40, 0x77}));
+    Append(rows, EntryRows(kEntries, 3, {kStale, kStale, kStale, kData + 0x140, 0x40, 0x77}));
     split.ExpectChanges(rows);
     // An exact fit keeps its size, start and +20; only the class, flags and tag change.
     MemoryWatch exact = WatchMemory();
@@ -224,8 +229,8 @@ TEST_F(GameHeapTest, AFullEntryArrayIsReportedBeforeAnyEntryMoves) {
     const std::vector<fentest::Call> seen = CallsTo(DiagnosticFormat_routine.address);
     ASSERT_EQ(seen.size(), 1u);
     ExpectCallsTo(DiagnosticFormat_routine, {{seen[0].sp, kFullFormat, 2, 2}});
-    EXPECT_EQ(location[0], 0xAAAAu);
-    EXPECT_EQ(location[1], 0xBBBBu);
+    EXPECT_EQ(location[0], 0xAAAA5555u);
+    EXPECT_EQ(location[1], 0xBBBB6666u);
     EXPECT_EQ(entriesAtDiagnostic, before);
     // An exact fit needs no new entry and is no error.
     callLog.calls.clear();

@@ -602,6 +602,7 @@ TEST_F(InputChannelTest, OwnerUpdateTable) {
     } cases[] = {
         {1, 1, 0, 4, true}, {0, 1, 0, 5, true}, {0, 0, 0, 0, false},
         {0, 0, 4, 0, true}, {1, 0, 4, 4, false}, {0, 7, 5, 5, false},
+        {1, 0, 0x104, 4, true}, {0, 0, 0x80000000, 0, true}, // the whole recorded word compares
     };
     // clang-format on
     for (const Case& c : cases) {

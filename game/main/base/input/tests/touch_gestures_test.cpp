@@ -357,14 +357,15 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     Tap(100, 50);
     for (int i = 0; i < 12; i++) Step(0, 0, false);
     PlantDistinct(kSnap, 36, 7);
-    Plant32(kTouch + 48, 0x8123), Plant32(kTouch + 52, 0x8456); // a second touch point of its own
+    Plant32(kTouch + 48, 0x00018123),
+        Plant32(kTouch + 52, 0x00028456); // a second touch point of its own, whole words
     callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(TouchSnapshotGet_routine, {kSnap});
     // The flags and current, last touched, anchor and second-touch points; the padding is left.
     watch.ExpectChanges({At16(kSnap, 0x0010), At32(kSnap + 4, kNone), At32(kSnap + 8, kNone), At32(kSnap + 12, 100),
-                         At32(kSnap + 16, 50), At32(kSnap + 20, 100), At32(kSnap + 24, 50), At32(kSnap + 28, 0x8123),
-                         At32(kSnap + 32, 0x8456)});
+                         At32(kSnap + 16, 50), At32(kSnap + 20, 100), At32(kSnap + 24, 50),
+                         At32(kSnap + 28, 0x00018123), At32(kSnap + 32, 0x00028456)});
     ExpectCallList({{PrioMutexLock_routine.address, {kSnapMutex}}, {PrioMutexUnlock_routine.address, {kSnapMutex}}});
 
     // clang-format off

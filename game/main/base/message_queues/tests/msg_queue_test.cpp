@@ -44,14 +44,14 @@ TEST_F(MsgQueueTest, SendAndReceiveWithoutBlockingReportFullAndEmpty) {
     Call(MsgQueueCreate_routine, {kQueue, 2});
     // Any non-zero block argument asks to block; these never need to.
     EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x11, 0}).r0, 1u);
-    EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x22, 0x100}).r0, 1u);
+    EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x80220022, 0x100}).r0, 1u); // a whole word
     MemoryWatch full = WatchMemory();
     EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x33, 0}).r0, 0u);
     full.ExpectUnchanged();
     Plant32(kOut, 0);
     EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, 0, 0}).r0, 1u) << "a null out pointer drops the message";
     EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, kOut, 0}).r0, 1u);
-    EXPECT_EQ(Peek32(kOut), 0x22u);
+    EXPECT_EQ(Peek32(kOut), 0x80220022u);
     MemoryWatch empty = WatchMemory();
     EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, kOut, 0}).r0, 0u);
     empty.ExpectUnchanged(); // the out word keeps the last message

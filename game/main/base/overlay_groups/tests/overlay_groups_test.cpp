@@ -12,6 +12,7 @@ using namespace filetest;
 constexpr u32 kSlots = 0x02100000, kLocation = 0x02100100, kMessage = 0x02100200;
 // The slots and the stop message through the loader's and the unloader's own pool words:
 // the same globals in the game, planted apart so that each routine's word shows.
+constexpr u32 kLocationWord = 0xA0C010C0; // the location words are copied whole
 constexpr u32 kLoadSlots = 0x02100020, kUnloadSlots = 0x02100040, kLoadMessage = 0x02100210,
               kUnloadMessage = 0x02100220;
 
@@ -22,7 +23,7 @@ protected:
         Plant32(0x020040A0, kSlots), Plant32(0x020047CC, kLoadSlots), Plant32(0x02004ED8, kUnloadSlots);
         for (u32 pool : {0x020040A4u, 0x020047D0u, 0x02004EDCu}) Plant32(pool, kLocation);
         Plant32(0x020040A8, kMessage), Plant32(0x020047D4, kLoadMessage), Plant32(0x02004EE0, kUnloadMessage);
-        for (u32 i = 0; i < 12; i++) Plant32(kLocation + 4 * i, 0x10C0 + i);
+        for (u32 i = 0; i < 12; i++) Plant32(kLocation + 4 * i, kLocationWord + i);
         for (u32 k = 1; k <= 36; k++) {
             Plant32(0x020047D8 + 4 * (k - 1), 100 + k);
             Plant32(0x02004EE4 + 4 * (k - 1), 200 + k);
@@ -88,8 +89,8 @@ TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
             CallChanging(*c.routine, {id}, {});
             ASSERT_EQ(doubles.Order(), std::vector<u32>{DiagnosticFormat_routine.address});
             const Event e = doubles.events[0];
-            EXPECT_EQ(Peek32(e.r0), 0x10C0 + c.pair);
-            EXPECT_EQ(Peek32(e.r0 + 4), 0x10C0 + c.pair + 1);
+            EXPECT_EQ(Peek32(e.r0), kLocationWord + c.pair);
+            EXPECT_EQ(Peek32(e.r0 + 4), kLocationWord + c.pair + 1);
             EXPECT_EQ(e.r1, c.message);
             EXPECT_EQ(SlotWords(), (std::vector<u32>{1, 2, 3}));
         }

@@ -51,13 +51,15 @@ protected:
         Plant32(0x0200C338, kNames);
         Plant32(0x0200C358, PackEntrySize_routine.address);
         Plant32(0x0200C470, 0x02100400);
+        // Headers in every byte; the last pack's second entry is past a halfword long, and the
+        // first, which follows it in the file, lies past a halfword too.
         packs = {
-            {0x11, {Pattern(10, 1), Pattern(0, 0), Pattern(300, 2)}},
-            {0x22, {}},
-            {0x33, {Pattern(2048, 3)}},
-            {0x44, {Pattern(1, 4), Pattern(5, 5), Pattern(7, 6), Pattern(0, 0)}},
-            {0x55, {Pattern(64, 7)}},
-            {0x66, {Pattern(4096 + 3, 8), Pattern(12, 9)}},
+            {0x8A110011, {Pattern(10, 1), Pattern(0, 0), Pattern(300, 2)}},
+            {0x8A220022, {}},
+            {0x8A330033, {Pattern(2048, 3)}},
+            {0x8A440044, {Pattern(1, 4), Pattern(5, 5), Pattern(7, 6), Pattern(0, 0)}},
+            {0x8A550055, {Pattern(64, 7)}},
+            {0x8A660066, {Pattern(12, 9), Pattern(0x10000 + 3, 8)}},
         };
         for (u32 n = 0; n < 6; n++) {
             const std::string name = "pack/p" + std::to_string(n) + ".bin";

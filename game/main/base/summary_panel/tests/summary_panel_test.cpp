@@ -249,6 +249,20 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
             EXPECT_EQ(named[0].r2, kFormatArg);
         }
     }
+    // The thing id is a signed halfword: a negative one lies below both tables, so line 2
+    // takes its first text and the name comes from the definition records.
+    gEvents.clear();
+    gCalls.clear();
+    nds->ARM9Write16(kRecord + 90, 0xFFF0);
+    MemoryWatch watch = WatchMemory();
+    Call(SummaryPanelDraw_routine, {kWindow, kRecord});
+    watch.ExpectUnchanged();
+    ASSERT_GE(gEvents.size(), 5u);
+    EXPECT_EQ(gEvents[2].text, 102u);
+    EXPECT_EQ(gEvents[4].text, kFallbackText);
+    const auto init = CallsTo(DefInstInitB_routine.address);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].r1, 0xFFF0u) << "the id as an unsigned halfword";
 }
 
 TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {

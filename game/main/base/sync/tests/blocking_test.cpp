@@ -154,7 +154,7 @@ TEST_F(BlockingTest, AThreadWaitsForTheGameLockAtPriority7) {
 
 TEST_F(BlockingTest, PrioMutexInitLeavesItHeldByItsCreator) {
     SetPriority(0, 12);
-    Wr(kMutexCounter, 4), Wr(kMutexCounter + 4, 4);
+    Wr(kMutexCounter, 0x0000FFFF), Wr(kMutexCounter + 4, 0x0000FFFF); // both carry past a halfword
     MemoryWatch watch = WatchMemory();
     Run(PrioMutexInit_routine.address, {kPm});
     // Over a poisoned record: the kernel mutex held once by its creator (no
@@ -166,8 +166,8 @@ TEST_F(BlockingTest, PrioMutexInitLeavesItHeldByItsCreator) {
                               {ZerosAt(kPm, 8), At32(kPm + kOwner, ThreadAt(0)), At32(kPm + kCount, 1),
                                ZerosAt(kPm + 16, 8), At32(kPm + kPmOwner, TaskAt(0)), At32(kPm + kPmRestore, 0),
                                At32(kPm + kPmCeiling, 0), ZerosAt(kGameMutex, 24), At32(kGameRecord, ThreadAt(0)),
-                               At32(kGameRecord + 4, 7), ZerosAt(kCreationLock, 24), At32(kMutexCounter, 5),
-                               At32(kMutexCounter + 4, 5),
+                               At32(kGameRecord + 4, 7), ZerosAt(kCreationLock, 24), At32(kMutexCounter, 0x10000),
+                               At32(kMutexCounter + 4, 0x10000),
                                // The kernel's unlock leaves a freed mutex's list links as they
                                // were: each of the two locks still names the PrioMutex.
                                At32(kGameMutex + 20, kPm), At32(kCreationLock + 16, kPm)});

@@ -98,7 +98,11 @@ TEST_F(LocksTest, CreateLockedOwnsTheMutexOnceAndCountsUnderTheGameLock) {
     // The peak only follows upward; the count compares signed.
     struct Case {
         u32 count, peak, countAfter, peakAfter;
-    } cases[] = {{0, 9, 1, 9}, {8, 9, 9, 9}, {9, 9, 10, 10}, {0xFFFFFFFE, 0, 0xFFFFFFFF, 0}};
+    } cases[] = {{0, 9, 1, 9},
+                 {8, 9, 9, 9},
+                 {9, 9, 10, 10},
+                 {0xFFFFFFFE, 0, 0xFFFFFFFF, 0},
+                 {0x0000FFFF, 0x0000FFFF, 0x00010000, 0x00010000}}; // both carried past a halfword
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         Plant32(kCounter, c.count);

@@ -55,17 +55,18 @@ protected:
 
 TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     PlantBytes(kSync, std::vector<u8>(40, 0xEE));
-    Plant32(kCounter, 0);
-    Plant32(kCounter + 4, 0);
+    // The count and its peak carry past a halfword.
+    Plant32(kCounter, 0x0000FFFF);
+    Plant32(kCounter + 4, 0x0000FFFF);
     MemoryWatch init = WatchMemory();
     Call(SyncObjModuleInit_routine, {});
     Call(SyncObjInit_routine, {kSync});
     ExpectCallList(
         {{A(SysMessageQueueInit), {kSync + 8, kSync + 4, 1}}, {A(GameLockEnter), {}}, {A(GameLockLeave), {}}});
     // The buffer word, the queue as its initialisation leaves it, and the counter.
-    std::vector<ChangedBytes> rows = {
-        At32(kSync, kSync + 4),         ZerosAt(kSync + 8, 32), At32(kSync + 8 + 16, kSync + 4),
-        At32(kSync + 8 + kCapacity, 1), At32(kCounter, 1),      At32(kCounter + 4, 1)};
+    std::vector<ChangedBytes> rows = {At32(kSync, kSync + 4),          ZerosAt(kSync + 8, 32),
+                                      At32(kSync + 8 + 16, kSync + 4), At32(kSync + 8 + kCapacity, 1),
+                                      At32(kCounter, 0x10000),         At32(kCounter + 4, 0x10000)};
     init.ExpectChanges(rows);
     callLog.calls.clear();
     MemoryWatch posts = WatchMemory();
@@ -73,14 +74,22 @@ TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     EXPECT_EQ(Call(SyncObjPost_routine, {kSync}).r0, 0u);
     posts.ExpectChanges({At32(kSync + 8 + kCount, 1)});
     ExpectCallList({Send(kSync + 8), Send(kSync + 8)});
+    // The peak compares signed: one with its top bit set is below any count.
+    Plant32(kCounter, 2);
+    Plant32(kCounter + 4, 0x80000005);
+    Call(SyncObjInit_routine, {kSync + 0x40});
+    EXPECT_EQ(Peek32(kCounter), 3u);
+    EXPECT_EQ(Peek32(kCounter + 4), 3u);
 }
 
 TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
     struct Case {
         u32 capacity, initial, tokens, sends;
     } cases[] = {{8, 8, 8, 8}, {4, 6, 4, 6}, {1, 0, 0, 0}, {32, 3, 3, 3}, {4, 0xFFFFFFFF, 0, 0}, {2, 1, 1, 1}};
-    Plant32(kCounter + 8, 0);
-    Plant32(kCounter + 12, 5);
+    // The count carries past a halfword on the way; the peak is passed after five more.
+    constexpr u32 kMadeBefore = 0x0000FFFE;
+    Plant32(kCounter + 8, kMadeBefore);
+    Plant32(kCounter + 12, kMadeBefore + 5);
     u32 made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.capacity << "/" << static_cast<s32>(c.initial));
@@ -99,8 +108,8 @@ TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
                                           At32(kSem + 132 + 16, kSem + 4),
                                           At32(kSem + 132 + kCapacity, c.capacity),
                                           At32(kSem + 132 + kCount, c.tokens),
-                                          At32(kCounter + 8, made)};
-        if (made > 5) rows.push_back(At32(kCounter + 12, made));
+                                          At32(kCounter + 8, kMadeBefore + made)};
+        if (made > 5) rows.push_back(At32(kCounter + 12, kMadeBefore + made));
         watch.ExpectChanges(rows);
         std::vector<CallRow> calls = {{A(SysMessageQueueInit), {kSem + 132, kSem + 4, c.capacity}}};
         for (u32 i = 0; i < c.sends; i++) calls.push_back(Send(kSem + 132));
@@ -108,7 +117,7 @@ TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
         calls.push_back({A(GameLockLeave), {}});
         ExpectCallList(calls);
     }
-    EXPECT_EQ(Peek32(kCounter + 12), 6u);
+    EXPECT_EQ(Peek32(kCounter + 12), kMadeBefore + 6);
 }
 
 TEST_F(SyncTest, SemaphorePostsAndThePostIfZeroQuirk) {

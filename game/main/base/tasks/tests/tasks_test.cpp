@@ -66,18 +66,18 @@ protected:
 TEST_F(TasksTest, CreateFillsTheRecordAndHandsTheKernelARoundedStackTop) {
     struct Case {
         u32 size, top;
-    } cases[] = {{4103, 4096}, {4096, 4096}, {7, 0}, {0x800, 0x800}};
+    } cases[] = {{4103, 4096}, {4096, 4096}, {7, 0}, {0x800, 0x800}, {0x10007, 0x10000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         callLog.calls.clear();
         // The thread record past +28 is the kernel's: distinct, so a copy running one word long shows.
         PlantDistinct(kTask, 64, c.size);
-        const u32 params[] = {0x02345678, 0x02200000, c.size, 9, 3};
+        const u32 params[] = {0x02345678, 0x02200000, c.size, 9, 0x80000003}; // an id in every byte
         for (u32 i = 0; i < 5; i++) Plant32(kParams + 4 * i, params[i]);
         MemoryWatch watch = WatchMemory();
         Call(TaskCreate_routine, {kTask, kParams, 0xABCD});
         watch.ExpectChanges({At32(kTask, kTask + 28), At32(kTask + 4, 0x02345678), At32(kTask + 8, 0x02200000),
-                             At32(kTask + 12, c.size), At32(kTask + 16, 9), At32(kTask + 20, 3),
+                             At32(kTask + 12, c.size), At32(kTask + 16, 9), At32(kTask + 20, 0x80000003),
                              At32(kTask + 24, 0xABCD)});
         // (thread, entry, argument, stack top; stack size, priority)
         ExpectCallList(
@@ -196,7 +196,7 @@ protected:
 
 TEST_F(TaskTableTest, SystemInitRegistersTheStartUpThreadAtPriority7) {
     for (u32 i = 0; i < 8; i++) Plant32(kTable + 4 * i, 0xEEEEEEEE);
-    for (u32 i = 0; i < 3; i++) Plant32(kCounts + 4 * i, 9);
+    for (u32 i = 0; i < 3; i++) Plant32(kCounts + 4 * i, 0x09090909);
     PlantBytes(kMainTask, std::vector<u8>(28, 0xEE));
     MemoryWatch watch = WatchMemory();
     Call(TaskSystemInit_routine, {});
@@ -249,6 +249,10 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
     Plant32(kCounts, 2), Plant32(kCounts + 4, 0), Plant32(kCounts + 8, 5);
     Call(TaskRegister_routine, {TaskAt(1)});
     EXPECT_EQ(Counts(), (std::vector<u32>{3, 3, 5}));
+    // The peak compares signed: one with its top bit set is below any count.
+    Plant32(kCounts, 2), Plant32(kCounts + 4, 0), Plant32(kCounts + 8, 0x80000005);
+    Call(TaskRegister_routine, {TaskAt(1)});
+    EXPECT_EQ(Counts(), (std::vector<u32>{3, 3, 3}));
 }
 
 TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
