@@ -195,11 +195,8 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Run(2);
     EXPECT_EQ(Args(StateTableFindKind_routine), std::vector<u32>{7});
     EXPECT_TRUE(CallsTo(StateEntryClear_routine.address).empty());
-    auto sets = CallsTo(GameVarSet_routine.address);
-    ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0].r1, 0x2Cu);
-    EXPECT_EQ(sets[0].r2, 10u);
-    EXPECT_EQ(sets[1].r2, 6u);
+    // (context 0, variable, value): 10 for the scene, then back to 6.
+    ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}, {0, 0x2C, 6}});
 
     SetUp();
     modeVar = 6;
@@ -213,8 +210,7 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Scenes({});
     Run(3);
     EXPECT_EQ(Args(StateEntryClear_routine), std::vector<u32>{0});
-    ASSERT_EQ(CallsTo(GameVarSet_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GameVarSet_routine.address)[0].r2, 10u);
+    ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}});
 }
 
 TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {

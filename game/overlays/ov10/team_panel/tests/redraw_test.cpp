@@ -360,6 +360,8 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         const Cell& a = cells[2 * (2 * 16 + 5)];
         const Cell& b = cells[2 * (2 * 16 + 5) + 1];
         EXPECT_EQ(a.map, kMapA);
+        EXPECT_EQ(a.x, 22u);
+        EXPECT_EQ(a.y, 20u);
         EXPECT_EQ(a.value, 0u);
         EXPECT_EQ(b.map, kMapB);
         EXPECT_EQ(b.x, 22u);
@@ -367,6 +369,9 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         EXPECT_EQ(b.value, ((0xF000u | (2 * 32 + 5)) & kCellMask) | c.pal << 12);
         if (c.count == 2 * 192) continue;
         // Block row 1, column 4 at (x1 13, y1 23) from cell column 20.
+        const Cell& blockA = cells[2 * 192 + 2 * (6 + 4)];
+        EXPECT_EQ(blockA.x, 17u);
+        EXPECT_EQ(blockA.y, 24u);
         const Cell& block = cells[2 * 192 + 2 * (6 + 4) + 1];
         EXPECT_EQ(block.x, 17u);
         EXPECT_EQ(block.y, 24u);
