@@ -324,12 +324,13 @@ protected:
 };
 
 TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
-    PlantRec(0, 0x01, 1, 183); // always removed, no draw
-    PlantRec(1, 0x03, 2, 20);  // draw 10: removed
-    PlantRec(2, 0x01, 3, 21);  // not removable: no draw
-    PlantRec(3, 0x03, 4, 22);  // draw 50: kept
-    PlantRec(4, 0x03, 5, 23);  // draw 49: removed
-    PlantRec(5, 0x02, 6, 183); // not in use
+    PlantRec(0, 0x01, 1, 183);   // always removed, no draw
+    PlantRec(1, 0x03, 2, 20);    // draw 10: removed
+    PlantRec(2, 0x01, 3, 21);    // not removable: no draw
+    PlantRec(3, 0x03, 4, 22);    // draw 50: kept
+    PlantRec(4, 0x03, 5, 23);    // draw 49: removed
+    PlantRec(5, 0x02, 6, 183);   // not in use
+    PlantRec(6, 0x01, 8, 0x1B7); // an id whose low byte alone is 183: kept
     Draws({10, 50, 49});
     slotWord = 7;
     RunLoss();
