@@ -236,11 +236,8 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         EXPECT_EQ(Step(), 1u) << c.kind;
         EXPECT_EQ(Peek32(E + 12), c.released ? 0xFFFFFFFFu : 0x20u) << c.kind;
         EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x133u);
-        EXPECT_EQ(Count(ObjRecVeneer1d72c_routine), c.giveBack ? 1u : 0u) << c.kind;
-        if (c.giveBack) {
-            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r0, kResTable);
-            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x133u);
-        }
+        ExpectCallsTo(ObjRecVeneer1d72c_routine, c.giveBack ? std::vector<fentest::ArgList>{{kResTable, 0x133}}
+                                                            : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Count(SndVeneer17c80_routine), 1u) << "the sound still plays in the releasing step";
         if (!c.released) continue;
         EXPECT_EQ(c.kind == 3 ? RefCount(0, 1) : 2u, c.kind == 3 ? 1u : 2u);
@@ -329,12 +326,9 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         watch.ExpectChanges({fentest::At32(E + 12, 0xFFFFFFFF), fentest::At8(E + ov10::kFxNoWait, 0),
                              fentest::At8(kSystem + 0x279F, 0), fentest::At32(RefAt(2), 0xFFFFFFFF),
                              fentest::At32(RefAt(2) + 4, 0)});
-        EXPECT_EQ(CallsTo(kFileRelease).at(0).r0, 0xFFFF8005u);
-        auto screens = CallsTo(SetScreenMode_routine.address);
-        ASSERT_EQ(screens.size(), mode == 0 ? 1u : 0u);
-        if (mode == 0) {
-            EXPECT_EQ(screens[0].r0, 13u);
-        }
+        ExpectCallsTo(kFileRelease, {{0xFFFF8005u}});
+        ExpectCallsTo(SetScreenMode_routine,
+                      mode == 0 ? std::vector<fentest::ArgList>{{13, 0}} : std::vector<fentest::ArgList>{});
     }
     // Destroying one resets row 0's screen whatever its row; the grid mode's screen goes back to mode 0.
     for (u32 mode : {0u, 1u}) {
