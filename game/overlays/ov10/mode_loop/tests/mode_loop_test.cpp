@@ -391,7 +391,6 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
 
 TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     saveState = kSaveState;
-    Put16(kRec68 + 4, 9);
     Fake(StateMemberExtraGet_routine.address, [this](u32* r) {
         Put16(r[0], 0x1234);
         Put16(r[0] + 2, 5);
@@ -406,6 +405,7 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     });
     gridResults = {3};
     Fill(kRec68, 68, 0xAA);
+    Put16(kRec68 + 4, 0x0900); // the id's low byte 0: the whole halfword says there is a record
     {
         // Outside its own frame only the 68-byte record is cleared.
         MemoryWatch watch = WatchMemory();
@@ -483,6 +483,12 @@ TEST_F(ModeLoopTest, SceneResultTwoAsksTheGameStateWhetherToRunTheGrid) {
 TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     Put8(kEntry + 176 * 3 + 0xAC, 2);
     pick = 3;
+    // The pending entry's level, shown byte and id, all with their sign bits set.
+    Fake(ModeEntryParamsGet_routine.address, [this](u32* r) {
+        Put16(r[0] + 0x02, 0x8123);
+        Put8(r[0] + 0x0D, 0xF5);
+        Put8(r[0] + 0x0E, 0xFA);
+    });
     Scenes({5});
     gridResults = {3};
     {
@@ -492,6 +498,9 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
         watch.ExpectChanges({At8(kEntry + 176 * 3 + 0xAC, 1)});
     }
     EXPECT_EQ(Modes(), "S1 M8 G");
+    // The diagnostics: (format, signed level, signed id), (format, signed shown byte), (format, the grid's result).
+    ExpectCallsTo(DebugFormat256_routine,
+                  {{kFormats, 0xFFFFFFF5, 0xFFFF8123}, {kFormats + 1, 0xFFFFFFFA}, {kFormats + 2, 3}});
     EXPECT_EQ(Args(ModeEntryParamsGet_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4});
 
     SetUp();
