@@ -476,6 +476,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Rd8(first + player::kEngineValue), 0x77u);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10008}), second);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10009}), 0u);
+    EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x20007}), 0u) << "the whole handle, not its low half";
 
     // Refusals: a wrong magic (the header check's code), no song chunk, no memory.
     Wr(kSong + 0x800, 0);
