@@ -113,6 +113,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(log[0].r1, 0u);
         const auto print = CallsTo(TextBoxPrintString_routine.address);
         ASSERT_EQ(print.size(), 1u);
+        EXPECT_EQ(print[0].r0, box);
         EXPECT_EQ(print[0].r1, kBoxPrint);
         EXPECT_EQ(String(print[0].r2), "T" + std::to_string(c.boxText));
         EXPECT_EQ(print[0].r3, 0u);
