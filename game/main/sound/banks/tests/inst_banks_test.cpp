@@ -16,12 +16,12 @@ constexpr u32 kBank = kData, kDest = kData + 0x20000, kThreadObject = kData + 0x
 // Bank data of id `id`: kind 2 from sample file 3; four instruments, number 1
 // missing; lengths in words (A, B) per instrument.
 struct BankData {
-    u32 id = 0x21, kind = 2;
+    u32 id = 0x21, kind = 2, count = 4, countB = 2, byte74 = 0x74;
     bool endFirst = false;
     std::vector<u8> Bytes() const {
         SoundData d;
         d.Header(kBankMagic, 0, id);
-        d.Half(64, 3), d.Half(70, 4), d.Half(72, 2), d.Byte(74, 0x74), d.Byte(75, kind);
+        d.Half(64, 3), d.Half(70, count), d.Half(72, countB), d.Byte(74, byte74), d.Byte(75, kind);
         if (endFirst) {
             d.Chunk(80, kEndTag, {});
             return d.bytes;
@@ -105,9 +105,14 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     // above 0x7FFF comes back as the unsigned halfword.
     BankData bare;
     bare.id = 0x8022, bare.kind = 1, bare.endFirst = true;
+    bare.count = 0x8104, bare.countB = 0x0302, bare.byte74 = 0xF4; // copied whole, halfwords past a byte
     EXPECT_EQ(Register(bare, kBank + 0x800), 0x8022u);
     const auto banks = Banks();
     ASSERT_EQ(banks.size(), 2u);
+    EXPECT_EQ(Rd16(banks[1] + inst::kCount), 0x8104u);
+    EXPECT_EQ(Rd16(banks[1] + inst::kCountB), 0x0302u);
+    EXPECT_EQ(Rd8(banks[1] + inst::kByte12), 0xF4u);
+    EXPECT_EQ(Rd8(banks[1] + inst::kKind), 1u);
     for (u32 o = inst::kChunks; o < inst::kTotal; o += 4) EXPECT_EQ(Rd(banks[1] + o), 0u);
     EXPECT_EQ(Rd16(banks[1] + inst::kSampleFile), 0u);
     EXPECT_EQ(RunLocked(SndInstBankById_routine.address, {0x8022}), banks[1]);

@@ -44,6 +44,8 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Put8(kFx + kFxPhase, 1); // left by an earlier effect: a start begins with the first quarter
     Through(SndEnvSetFixed_routine.address, &SndEnvSetFixed);
     Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
+    PlantDistinct(kFxModes, 16, 9); // the mode entry's halfwords are stored whole
+    const u32 entryWord4 = Peek32(kFxModes + 4);
     ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
     // Each channel's own envelope and modulation block, as it is claimed and as it starts (their word
     // stores would align a wrong one).
@@ -74,10 +76,9 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     EXPECT_EQ(Peek8(kFx + kFxOn), 1u);
     EXPECT_EQ(Peek8(kFx + kFxProcessing), 1u);
     EXPECT_EQ(Peek8(kFx + kFxPhase), 0u);
-    EXPECT_EQ(Peek16(kFxModes + 0), 0x301u);
-    EXPECT_EQ(Peek16(kFxModes + 2), 100u);
-    EXPECT_EQ(Peek16(kFxModes + 8), 4u);
-    EXPECT_EQ(Peek16(kFxModes + 10), 64u);
+    EXPECT_EQ(Peek32(kFxModes + 0), 100u << 16 | 0x301u);
+    EXPECT_EQ(Peek32(kFxModes + 4), entryWord4);
+    EXPECT_EQ(Peek32(kFxModes + 8), 64u << 16 | 4u);
 
     // Output selection, both capture units (128 words, looping), alarm 4
     // every quarter: 256 x 256 bytes' worth of ticks / 32.

@@ -102,6 +102,7 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
         {"volume clamped from above", {0x20, 0, 0, 0, 0, 0, 120, 127, 127, 1000, 0, 0, 0}},
         {"volume clamped from below", {0x20, 0, 0, 0, 0, 0, 10, 127, 127, -2000, 0, 0, 0}},
         {"level 0 is silence", {0x20, 0, 0, 0, 0, 0, 127, 127, 0, 0, 0, 0, 0}},
+        {"level 0xFF right after a start, unsigned", {0x20, 0, 0, 0, 0, 0, 100, 127, 0xFF, 0, 0, 0, 0}},
         {"pan clamped both ways", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 100, 0}},
         {"pan below 0", {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0, -64}},
         {"only the pan asked for", {0x40, 0, 0, 0, 0, 0, 127, 127, 127, 0, 30, 64, 0}},

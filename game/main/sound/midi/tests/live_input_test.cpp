@@ -163,9 +163,9 @@ TEST_F(LiveInputTest, ControllersForPedalTrackOffAndPlayerOff) {
     Pump();
     ASSERT_EQ(FreeNotes(), kNotePool - 3);
 
-    // Pedal down from 64 sets the flag and nothing else.
-    Put8(t0 + kTrFlags, 0);
-    CallChanging(SndLiveCtlPedal_routine, {t0, 64}, {At8(t0 + kTrFlags, kTrPedal)});
+    // Pedal down from 64 sets the flag and nothing else (the top flag bit beside it stays).
+    Put8(t0 + kTrFlags, 0x80);
+    CallChanging(SndLiveCtlPedal_routine, {t0, 64}, {At8(t0 + kTrFlags, 0x80 | kTrPedal)});
     // Pedal up below it releases the notes whose length is spent: all live notes (the release's
     // own bytes: the note pool, the free list and the track's list).
     MemoryWatch watch = WatchMemory();
@@ -173,7 +173,7 @@ TEST_F(LiveInputTest, ControllersForPedalTrackOffAndPlayerOff) {
     watch.ExpectChanges(watch.AsLeftWithin({{kBlock + kBlkFreeNotes, kBlock + kBlkFreeNotes + 4},
                                             {kBlock + kBlkNotePool, kBlock + kBlkNotePool + kNotePool * kNoteBytes},
                                             {t0 + kTrNotes, t0 + kTrNotes + 4}}) +
-                        std::vector<ChangedBytes>{At8(t0 + kTrFlags, 0)});
+                        std::vector<ChangedBytes>{At8(t0 + kTrFlags, 0x80)});
     EXPECT_TRUE(HeldKeys(t0).empty());
 
     // Track off: its channels and notes.

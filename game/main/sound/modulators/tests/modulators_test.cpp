@@ -190,6 +190,9 @@ TEST_F(ModulatorsTest, DelayAndFadeInOfTheFirstKind) {
     // grows linearly to full over the fade-in.
     Compare({{1, 1, kSawUp, 0x40, 8, 3, 4}}, 0, 20, "delay 3, fade-in 4");
     Compare({{1, 1, kSquare, 0x40, 8, 2, 0}}, 0, 10, "delay 2, no fade-in");
+    // No fade-in: full depth at once and a step of 0 over the block's filler, whole.
+    EXPECT_EQ(Peek32(kBlockAt + kModLfos + kLfoDepthStep), 0u);
+    EXPECT_EQ(Peek32(kBlockAt + kModLfos + kLfoDepth), 0x1000000u);
     PlantDescs({{1, 1, kSawUp, 0x40, 8, 3, 4}});
     Call(SndModSetup_routine, {kBlockAt, kDescs, 0});
     const u32 lfo = kBlockAt + kModLfos;

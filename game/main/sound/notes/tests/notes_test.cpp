@@ -125,6 +125,7 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
 }
 
 TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
+    const u32 instrument = Peek32(track + kTrInstrument);
     // Fill channels 8-11 with louder voices of a higher priority: region a finds
     // no channel, region b still sounds.
     for (u32 i = 8; i < 12; i++) Plant32(Channel(i) + kChAlloc, 0x00200100);
@@ -139,6 +140,16 @@ TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
     CallChanging(SndNoteStartVoices_routine, {track, note}, {});
     EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0}));
     EXPECT_EQ(randoms.size(), 1u);
+
+    // A velocity byte past 0x7F is -112 to the region search: below region b's range even when that takes
+    // velocities up to 0xFF.
+    Plant32(track + kTrInstrument, instrument);
+    Put8(instrument + 96 + 48 + 9, 0xFF);
+    Event(62, 0x90);
+    const u32 loud = Call(SndNoteAdd_routine, {track, kEvent}).r0;
+    ASSERT_NE(loud, 0u);
+    CallChanging(SndNoteStartVoices_routine, {track, loud}, {});
+    EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0}));
 }
 
 TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {

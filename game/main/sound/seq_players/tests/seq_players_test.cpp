@@ -367,7 +367,7 @@ TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
     Wr(p + player::kHandle, 0x10007);
     Wr8(p + player::kResolution, 5);
     Wr8(p + player::kTrackCount, 3);
-    Wr8(p + player::kSongByte25, 0x25);
+    Wr8(p + player::kSongByte25, 0x90); // the top bit set: a volume index, unsigned
     // Slots 0 and 1 have data (on engine tracks 0 and 2), slot 2 none.
     Wr(Slot(p, 0) + player::kTrackData, kSong + 0x100), Wr8(Slot(p, 0) + player::kTrackEngineIndex, 0);
     Wr(Slot(p, 1) + player::kTrackData, kSong + 0x200), Wr8(Slot(p, 1) + player::kTrackEngineIndex, 2);
@@ -413,7 +413,7 @@ TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
     watch.ExpectChanges(HeapHead(watch) + Ime(watch) + want);
     // (engine block, 0, handle), then (engine block, byte +19, 0)
     ExpectCallList({{SndPlayerStart_routine.address, {kEngineBlocks, 0, 0x10007}},
-                    {SndPlayerSetVolume_routine.address, {kEngineBlocks, 0x25, 0}}});
+                    {SndPlayerSetVolume_routine.address, {kEngineBlocks, 0x90, 0}}});
 }
 
 TEST_F(SndSeqPlayersTest, ChunkSearchComparesTheSignExtendedId) {
@@ -476,6 +476,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Rd8(first + player::kEngineValue), 0x77u);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10008}), second);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10009}), 0u);
+    EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x20007}), 0u) << "the whole handle, not its low half";
 
     // Refusals: a wrong magic (the header check's code), no song chunk, no memory.
     Wr(kSong + 0x800, 0);

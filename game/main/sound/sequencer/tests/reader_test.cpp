@@ -69,22 +69,24 @@ TEST_F(ReaderTest, NotesTakeNoTimeAndARestWaitsItsSteps) {
 }
 
 TEST_F(ReaderTest, RestsSetTheWaitAndTheLastRest) {
+    // The last rest planted wider than 16 bits: a 24-bit rest can leave one.
+    constexpr u32 kLast = 0x030207;
     struct Case {
         std::vector<u8> code;
         u32 rest;
     } cases[] = {
         {{0x83}, 8},                                                    // the rest table's fourth byte
         {{kRest8, 200}, 200},                                           //
-        {{kRest16, 0x01, 0x00}, 1},                                     // least significant first
-        {{kRest24, 0x01, 0x02, 0x03}, 0x030201},                        //
-        {{kRestAgain}, 7},                                              // the last rest
-        {{kRestAdjust, 0xFE}, 5},                                       // the last rest - 2
+        {{kRest16, 0x01, 0x82}, 0x8201},                                // least significant first
+        {{kRest24, 0x01, 0x02, 0x83}, 0x830201},                        //
+        {{kRestAgain}, kLast},                                          // the last rest
+        {{kRestAdjust, 0xFE}, kLast - 2},                               // the last rest - 2
         {{kSkip1, 9, kSkip2, 9, 9, kSkip2B, 0x85, 0x85, kRest8, 4}, 4}, // operands skipped
     };
     for (const Case& c : cases) {
         starts.clear();
         MakeSequence({c.code});
-        Plant32(SeqTrack(0) + kStLastRest, 7);
+        Plant32(SeqTrack(0) + kStLastRest, kLast);
         SCOPED_TRACE(c.rest);
         MemoryWatch watch = WatchMemory();
         Step();

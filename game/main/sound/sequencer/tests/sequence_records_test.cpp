@@ -107,14 +107,15 @@ TEST_F(SequenceRecordsTest, MakingRoomEndsWhenAStopLeavesTheRecordActive) {
 }
 
 TEST_F(SequenceRecordsTest, TestModeCountsByIdOrGroup) {
-    MakeList({{1, 7, 3, 0, 0, 1}, {1, 7, 4, 0, 0, 2}, {1, 8, 3, 0, 0, 3}, {0, 7, 3, 0, 0, 4}});
+    // Group 0x83: the group byte is unsigned.
+    MakeList({{1, 7, 0x83, 0, 0, 1}, {1, 7, 4, 0, 0, 2}, {1, 8, 0x83, 0, 0, 3}, {0, 7, 0x83, 0, 0, 4}});
     struct Case {
         const fen::Routine& routine;
         u32 key, limit, result;
     } cases[] = {
-        {SndSeqLimitById_routine, 7, 2, 2},    {SndSeqLimitById_routine, 7, 3, 0},
-        {SndSeqLimitById_routine, 8, 2, 0},    {SndSeqLimitById_routine, 7, 0, 0},
-        {SndSeqLimitByGroup_routine, 3, 2, 2}, {SndSeqLimitByGroup_routine, 4, 1, 1},
+        {SndSeqLimitById_routine, 7, 2, 2},       {SndSeqLimitById_routine, 7, 3, 0},
+        {SndSeqLimitById_routine, 8, 2, 0},       {SndSeqLimitById_routine, 7, 0, 0},
+        {SndSeqLimitByGroup_routine, 0x83, 2, 2}, {SndSeqLimitByGroup_routine, 4, 1, 1},
         {SndSeqLimitByGroup_routine, 4, 2, 0},
     };
     for (const Case& c : cases)
@@ -122,18 +123,22 @@ TEST_F(SequenceRecordsTest, TestModeCountsByIdOrGroup) {
     EXPECT_TRUE(Stopped().empty());
 
     // Making room by group stops the group's oldest.
-    EXPECT_EQ(Call(SndSeqLimitByGroup_routine, {3, 2, 1}).r0, 0u);
+    EXPECT_EQ(Call(SndSeqLimitByGroup_routine, {0x83, 2, 1}).r0, 0u);
     EXPECT_EQ(Stopped(), (std::vector<u32>{0}));
 }
 
 TEST_F(SequenceRecordsTest, StopsByKeyAndByTheIdsLowHalfword) {
-    MakeList({{1, 0x10005, 0, 9, 0, 1}, {1, 0x5, 0, 9, 0, 2}, {0, 0x5, 0, 9, 0, 3}, {1, 0x6, 0, 2, 0, 4}});
+    // Key 0x8109: the key halfword is unsigned and whole (record 3's 0x0109 shares its low byte).
+    MakeList({{1, 0x10005, 0, 0x8109, 0, 1},
+              {1, 0x5, 0, 0x8109, 0, 2},
+              {0, 0x5, 0, 0x8109, 0, 3},
+              {1, 0x6, 0, 0x0109, 0, 4}});
     {
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SndSeqStopByKey_routine, {9, 0}).r0, 1u);
+        EXPECT_EQ(Call(SndSeqStopByKey_routine, {0x8109, 0}).r0, 1u);
         EXPECT_EQ(Call(SndSeqStopByKey_routine, {3, 0}).r0, 0u);
         EXPECT_TRUE(Stopped().empty());
-        EXPECT_EQ(Call(SndSeqStopByKey_routine, {9, 1}).r0, 0u);
+        EXPECT_EQ(Call(SndSeqStopByKey_routine, {0x8109, 1}).r0, 0u);
         watch.ExpectChanges(std::vector<ChangedBytes>{watch.Kept(kGuard, 2)} + StopChanges(watch));
     }
     EXPECT_EQ(Stopped(), (std::vector<u32>{0, 1}));
@@ -246,12 +251,13 @@ TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClear
     const u32 seq = Record(0);
     Fill(seq, kSqTracks + 4 * kSeqTrackBytes, 0x66);
     Put8(seq + kSqTrackCount, 4);
-    const u32 running[] = {1, 0, 1, 1}, loops[] = {5, 1, 3, 9};
+    // Whole halfwords, compared unsigned: the fewest of the running three is 0x0209.
+    const u32 running[] = {1, 0, 1, 1}, loops[] = {0x8105, 1, 0x8003, 0x0209};
     for (u32 i = 0; i < 4; i++) {
         const u32 st = seq + kSqTracks + i * kSeqTrackBytes;
         Put8(st + kStRunning, running[i]), Put16(st + kStLoops, loops[i]);
     }
-    EXPECT_EQ(CallGuarded(SndSeqLoopCount_routine, {seq}), 3u);
+    EXPECT_EQ(CallGuarded(SndSeqLoopCount_routine, {seq}), 0x0209u);
 
     {
         MemoryWatch watch = WatchMemory();

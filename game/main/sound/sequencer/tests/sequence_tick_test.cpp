@@ -58,6 +58,7 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
         {"10 a tick against 25: ticks 3, 6, 8 and 11", 10, 25, {0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4}},
         {"100 a tick against 25: three steps, 25 left", 100, 25, {3, 7, 11}},
         {"a threshold of 0: one step a tick", 5, 0, {1, 2, 3}},
+        {"whole words: 0x18000 a tick against 0x28000", 0x18000, 0x28000, {0, 1, 1, 2, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,6 +16,8 @@ constexpr u32 kEventRoutine = 0x02291000, kReleaseRoutine = 0x02291100;
 constexpr u32 kTimerDividend = 0x01000000, kAlarmArgument = 0xA1A1, kAlarmRoutine = 0x02123450;
 constexpr u32 kNotStarted = static_cast<u32>(-90), kNoStream = static_cast<u32>(-64),
               kUnknown = static_cast<u32>(-177);
+// Whole-word handles; the unknown one shares A's low halfword.
+constexpr u32 kHandleA = 0x00A10011, kHandleB = 0x00B20022, kOtherHandle = 0x00C10011;
 
 class StreamsTest : public EngineTest {
 protected:
@@ -25,8 +27,8 @@ protected:
         Put8(kMgr + kMgStarted, 1);
         Plant32(0x02070080, kTimerDividend), Plant32(0x02070084, kAlarmArgument);
         Plant32(0x02070088, kAlarmRoutine);
-        MakeStream(kStreamA, 0x11, 0);
-        MakeStream(kStreamB, 0x22, 2);
+        MakeStream(kStreamA, kHandleA, 0);
+        MakeStream(kStreamB, kHandleB, 2);
         Plant32(kMgr + kMgStreams, kStreamA), Plant32(kStreamA + kSmNext, kStreamB);
         Fake(kEventRoutine, [this](u32* r) { streamEvents.push_back({r[0], r[1], r[2], r[3]}); });
         // The stream worker: on each sleep it takes out the records asked to go.
@@ -80,14 +82,14 @@ TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
         const fen::Routine& routine;
         u32 handle, result;
     } cases[] = {
-        {SndStreamIsActive_routine, 0x11, 0x11},     {SndStreamIsActive_routine, 0x22, 0},
-        {SndStreamIsActive_routine, 0x33, kUnknown}, {SndStreamIsActive_routine, 0, kUnknown},
-        {SndStreamState_routine, 0x11, 0xFFFFFFFF},  {SndStreamState_routine, 0x22, 1},
-        {SndStreamState_routine, 0x33, kNoStream},
+        {SndStreamIsActive_routine, kHandleA, kHandleA},     {SndStreamIsActive_routine, kHandleB, 0},
+        {SndStreamIsActive_routine, kOtherHandle, kUnknown}, {SndStreamIsActive_routine, 0, kUnknown},
+        {SndStreamState_routine, kHandleA, 0xFFFFFFFF},      {SndStreamState_routine, kHandleB, 1},
+        {SndStreamState_routine, kOtherHandle, kNoStream},
     };
     MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.handle}).r0, c.result) << c.handle;
-    EXPECT_EQ(Call(SndStreamFind_routine, {0x22}).r0, kStreamB);
+    EXPECT_EQ(Call(SndStreamFind_routine, {kHandleB}).r0, kStreamB);
     EXPECT_EQ(Call(SndStreamFind_routine, {0}).r0, 0u) << "handle 0 never matches";
     watch.ExpectChanges({watch.Kept(kGuard, 2)}); // the guard given back
     ExpectCallList({});
@@ -96,10 +98,10 @@ TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
 TEST_F(StreamsTest, NothingHappensBeforeTheModuleIsStarted) {
     Put8(kMgr + kMgStarted, 0);
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(SndStreamIsActive_routine, {0x11}).r0, kNotStarted);
-    EXPECT_EQ(Call(SndStreamState_routine, {0x11}).r0, kNotStarted);
-    EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, kNotStarted);
-    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, kNotStarted);
+    EXPECT_EQ(Call(SndStreamIsActive_routine, {kHandleA}).r0, kNotStarted);
+    EXPECT_EQ(Call(SndStreamState_routine, {kHandleA}).r0, kNotStarted);
+    EXPECT_EQ(Call(SndStreamStop_routine, {kHandleA, 0}).r0, kNotStarted);
+    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, kNotStarted);
     watch.ExpectChanges({watch.Kept(kGuard, 2)});
     ExpectCallList({});
 }
@@ -111,7 +113,7 @@ TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
     Put8(kBlock + kBlkAlarmStop, 0x81);
     {
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, 0u);
+        EXPECT_EQ(Call(SndStreamStop_routine, {kHandleA, 0}).r0, 0u);
         // The channels are told to stop (a store, not an OR) and the alarm's bit set.
         watch.ExpectChanges({watch.Kept(kGuard, 2), At8(kStreamA + kSmPlaying, 0),
                              At8(kStreamA + kSmStopAtFadeEnd, 0), At8(kStreamA + kSmByte13, 0),
@@ -120,7 +122,7 @@ TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
                              At16(Channel(0) + kChRequests, kReqStop), At16(Channel(1) + kChRequests, kReqStop),
                              At8(kBlock + kBlkAlarmStop, 0x81 | kStreamAlarmBit)});
         // (handle, stopped, 0, the stream's argument)
-        ExpectCallList({{kEventRoutine, {0x11, kStreamStoppedEvent, 0, 0xF1}}});
+        ExpectCallList({{kEventRoutine, {kHandleA, kStreamStoppedEvent, 0, kHandleA + 0xE0}}});
     }
 
     // A second release finds nothing started and changes nothing.
@@ -151,7 +153,7 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeStream(kStreamA, 0x11, 0);
+        MakeStream(kStreamA, kHandleA, 0);
         Plant32(kStreamA + kSmNext, kStreamB);
         Put16(kTickBlock + kTickLength, c.tickLength);
         // A distinct fade, so that a field left alone or stored wide shows.
@@ -161,7 +163,7 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 result = c.pause ? Call(SndStreamPause_routine, {kStreamA, 1, c.ms}).r0
-                                   : Call(SndStreamStop_routine, {0x11, c.ms}).r0;
+                                   : Call(SndStreamStop_routine, {kHandleA, c.ms}).r0;
         EXPECT_EQ(result, 0u);
         // Playing and started stay: the fade tick stops it.
         std::vector<ChangedBytes> rows = {At8(kStreamA + kSmStopAtFadeEnd, 1), At32(kStreamA + kSmFadeTarget, 0),
@@ -181,7 +183,7 @@ TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone
     EXPECT_EQ(Call(SndStreamPause_routine, {kStreamA, 1, 0}).r0, 0u);
     ExpectReleased(kStreamA);
     EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u) << "pause keeps the play state";
-    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
+    EXPECT_EQ(streamEvents, (std::vector<Event>{{kHandleA, kStreamStoppedEvent, 0, kHandleA + 0xE0}}));
 
     // Not ready: no channels to release, no event.
     Put8(kStreamB + kSmReady, 0);
@@ -219,7 +221,7 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         posts.clear();
-        MakeStream(kStreamA, 0x11, 0);
+        MakeStream(kStreamA, kHandleA, 0);
         Put8(kStreamA + kSmStarted, 0), Put8(kStreamA + kSmBuffers, c.buffers), Put8(kStreamA + kSmByte484, 1);
         Plant32(kStreamA + kSmBufferWords, 0xFFFFFFFF), Plant32(kStreamA + kSmBufferWords + 4, 0xFFFFFFFF);
         Put8(kBlock + kBlkOutputMode, c.outputMode);
@@ -298,8 +300,8 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
     for (bool stopAtEnd : {true, false}) {
         SCOPED_TRACE(stopAtEnd);
         streamEvents.clear();
-        MakeStream(kStreamA, 0x11, 0);
-        MakeStream(kStreamB, 0x22, 2);
+        MakeStream(kStreamA, kHandleA, 0);
+        MakeStream(kStreamB, kHandleB, 2);
         Plant32(kStreamA + kSmNext, kStreamB);
         // A: 100 to 10 in 3 ticks with an uneven step; B is not ready.
         Plant32(kStreamA + kSmFadeStep, static_cast<u32>((-90 << 16) / 3 - 5));
@@ -334,7 +336,7 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
             EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 0u);
             EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 0u);
             ExpectReleased(kStreamA);
-            EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
+            EXPECT_EQ(streamEvents, (std::vector<Event>{{kHandleA, kStreamStoppedEvent, 0, kHandleA + 0xE0}}));
         } else {
             EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
             EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
@@ -344,30 +346,30 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
 }
 
 TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
-    EXPECT_EQ(Call(SndStreamClose_routine, {0x22}).r0, 0u);
+    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleB}).r0, 0u);
     EXPECT_EQ(Peek32(kStreamA + kSmNext), 0u) << "the worker took B out";
     EXPECT_EQ(Peek8(kStreamB + kSmPlaying), 0u);
     ExpectReleased(kStreamB);
     EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
     EXPECT_EQ(Peek8(kStreamB + kSmRemove16), 1u);
     EXPECT_EQ(Peek8(kStreamB + kSmKind2Closed), 0u);
-    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x22, kStreamStoppedEvent, 0, 0x102}}));
+    EXPECT_EQ(streamEvents, (std::vector<Event>{{kHandleB, kStreamStoppedEvent, 0, kHandleB + 0xE0}}));
     EXPECT_EQ(sleeps, (std::vector<u32>{4})) << "one wait for the worker";
 
     // A kind-2 stream that is not playing: no stop, straight to the removal.
     Put8(kStreamA + kSmKind, 2), Put8(kStreamA + kSmPlaying, 0);
     streamEvents.clear();
-    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, 0u);
+    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, 0u);
     EXPECT_EQ(Peek8(kStreamA + kSmKind2Closed), 1u);
     EXPECT_TRUE(streamEvents.empty());
     EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
 
-    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, kNoStream);
+    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, kNoStream);
     EXPECT_EQ(Reports().size(), 1u);
 
     // A stop event whose handler plays the stream again: the close asks again after each wait until it
     // has stopped, and only then hands it to the worker.
-    MakeStream(kStreamA, 0x11, 0);
+    MakeStream(kStreamA, kHandleA, 0);
     Plant32(kMgr + kMgStreams, kStreamA);
     streamEvents.clear();
     Fake(kEventRoutine, [this](u32* r) {
@@ -383,15 +385,15 @@ TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
         }
         if (Peek8(kStreamA + kSmRemove) == 1) Plant32(kMgr + kMgStreams, 0);
     });
-    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, 0u);
+    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, 0u);
     EXPECT_EQ(waits, (std::vector<std::vector<u32>>{{4, 0}, {4, 1}})) << "one for the stop, then one for the worker";
-    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
+    EXPECT_EQ(streamEvents, (std::vector<Event>{{kHandleA, kStreamStoppedEvent, 0, kHandleA + 0xE0}}));
     EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
 }
 
 TEST_F(StreamsTest, ASecondCloseReturnsAtOnce) {
     Put8(kStreamA + kSmClosing, 1);
-    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, 0u);
+    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, 0u);
     EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
     EXPECT_EQ(Peek8(kStreamA + kSmRemove), 0u);
     EXPECT_TRUE(sleeps.empty());

@@ -172,9 +172,7 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
     EXPECT_EQ(Peek32(RecAt(2) + 12), 0x52u);
     EXPECT_EQ(Peek32(RecAt(3) + 12), 0x53u);
-    auto released = CallsTo(ObjRecVeneer1d72c_routine.address);
-    ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].r1, 0x60u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x60}}); // (table, the cleared record's resource)
     // Registered in row 0 whatever the effect's row, with a request for the new file.
     EXPECT_EQ(Peek32(kRefTable), 500u);
     EXPECT_EQ(Peek32(kRefTable + 4), 1u);
@@ -183,12 +181,7 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     EXPECT_EQ(Peek32(kQueue + 4 + 8), 0u) << "the request's row";
     for (u32 column = 0; column < 4; column++)
         EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), kNone) << "nothing in the effect's own row";
-    auto load = CallsTo(Res56LoadEx_routine.address);
-    ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(load[0].r0, kResTable);
-    EXPECT_EQ(load[0].r1, 3u);
-    EXPECT_EQ(load[0].r2, 500u);
-    EXPECT_EQ(load[0].r3, 15u);
+    ExpectCallsTo(Res56LoadEx_routine, {{kResTable, 3, 500, 15, 0}}); // (table, pack, entry, kind, not packed)
 
     SetUp();
     Def(6, 4, 600);
@@ -230,7 +223,7 @@ TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
     animFile = 0;
     Params(5);
     EXPECT_EQ(Create(), kNone);
-    EXPECT_EQ(CallsTo(LayerAnimResLoad_routine.address).at(0).r1, 298u);
+    ExpectCallsTo(LayerAnimResLoad_routine, {{3, 298, 15}});
 }
 
 TEST_F(FxCreateTest, AnimationFilesLoadAndRegisterInTheirRow) {
@@ -242,11 +235,7 @@ TEST_F(FxCreateTest, AnimationFilesLoadAndRegisterInTheirRow) {
         Def(6, 6, 30);
         Params(def);
         EXPECT_EQ(Create(1), 0u);
-        auto load = CallsTo(LayerAnimResLoad_routine.address);
-        ASSERT_EQ(load.size(), 1u);
-        EXPECT_EQ(load[0].r0, 3u);
-        EXPECT_EQ(load[0].r1, def == 5 ? 298u : 320u);
-        EXPECT_EQ(load[0].r2, 15u);
+        ExpectCallsTo(LayerAnimResLoad_routine, {{3, def == 5 ? 298u : 320u, 15}}); // (pack, entry, heap kind)
         EXPECT_EQ(Peek16(RecAt(0) + 228), 0x21u);
         const u32 column = def == 5 ? 2 : 3;
         EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), 30u);
@@ -335,14 +324,14 @@ TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
             EXPECT_EQ(Peek8(e + 104 + 66), 0xBu);
         }
         if (c.kind == 4) {
-            EXPECT_EQ(CallsTo(ObjRecSetPaletteBank_routine.address).at(0).r1, 0xF5u);
+            ExpectCallsTo(ObjRecSetPaletteBank_routine, {{e + 104, 0xF5}});
         }
         auto open = CallsTo(LayerAnimPlayerOpen_routine.address);
         ASSERT_EQ(open.size(), c.kind >= 5 ? 1u : 0u);
         if (c.kind >= 5) {
             EXPECT_EQ(open[0].r0, e + 232);
             EXPECT_EQ(open[0].r1, c.kind == 6 ? 2u : c.row == 1 ? 1u : 0u);
-            EXPECT_EQ(CallsTo(LayerAnimPlayerSetId_routine.address).at(0).r1, 0x21u);
+            ExpectCallsTo(LayerAnimPlayerSetId_routine, {{e + 232, 0x21}});
         }
         if (c.kind == 5 && c.row <= 1) {
             EXPECT_EQ(Peek8(kSystem + 0x279E + c.row), 0x5Au);

@@ -212,26 +212,18 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         Put16(q + 4, 0x8005);
         Put16(q + 6, 0x77);
         Plant32(q + 8, 1);
-        Plant32(q + 20, 0x1234);
+        Plant32(q + 20, 0x12345678); // a whole word
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov10FxQueueService_routine, {99, q});
         // The entry freed; a type-3 request's handle with it.
         std::vector<fentest::ChangedBytes> rows{fentest::At32(q, 0)};
         if (c.type == 3) rows.push_back(fentest::At16(q + 6, 0));
         watch.ExpectChangesWithin({{kQueue, kQueue + 132}, {kRefTable, kRefTable + 64}}, rows);
-        auto screens = CallsTo(SetScreenMode_routine.address);
-        ASSERT_EQ(screens.size(), c.screen ? 1u : 0u) << c.type << "/" << c.mode;
-        if (c.screen) {
-            EXPECT_EQ(screens[0].r0, 5u);
-            EXPECT_EQ(screens[0].r1, 0u);
-        }
-        auto binds = CallsTo(LayerBlocksLoad_routine.address);
-        ASSERT_EQ(binds.size(), c.bind ? 1u : 0u);
-        if (c.bind) {
-            EXPECT_EQ(binds[0].r0, 0xFFFF8005u);
-            EXPECT_EQ(binds[0].r1, 0x1234u);
-            EXPECT_EQ(binds[0].r2, 1u);
-        }
+        using Calls = std::vector<fentest::ArgList>;
+        SCOPED_TRACE(testing::Message() << c.type << "/" << c.mode);
+        ExpectCallsTo(SetScreenMode_routine, c.screen ? Calls{{5, 0}} : Calls{});
+        // (the signed handle, the request's word +20, its row)
+        ExpectCallsTo(LayerBlocksLoad_routine, c.bind ? Calls{{0xFFFF8005u, 0x12345678, 1}} : Calls{});
     }
     // All four entries, row 0 first.
     SetUp();

@@ -147,15 +147,18 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
     // Origin and view left of and above zero: all four are signed halfwords.
     {
         SetUp();
-        Put16(kOrigin + 12, static_cast<fen::u16>(-20)), Put16(kOrigin + 14, static_cast<fen::u16>(-30));
-        Put16(kView, static_cast<fen::u16>(-7)), Put16(kView + 2, static_cast<fen::u16>(-9));
+        // Beyond a byte's range, so that only whole halfwords give these points.
+        Put16(kOrigin + 12, static_cast<fen::u16>(-200)), Put16(kOrigin + 14, static_cast<fen::u16>(-300));
+        Put16(kView, static_cast<fen::u16>(-207)), Put16(kView + 2, static_cast<fen::u16>(-309));
         Put16(E + 32, 10), Put16(E + 34, 20), Put16(E + 310, 0), Put16(E + 312, 0);
         Plant32(E + 44, kFollowY), Plant32(E + 28, 0), Plant32(E + 16, 8);
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
         ASSERT_EQ(Count(ObjRecTick_routine), 1u);
-        EXPECT_EQ(Peek16(E + 104 + 28), static_cast<fen::u16>(-3)) << "-20 + 10 + 7";
-        EXPECT_EQ(Peek16(E + 104 + 30), static_cast<fen::u16>(-1)) << "-30 + 20 + 9";
-        EXPECT_EQ(Peek16(E + 104 + 56), 17u) << "(20 + 9) / 2 + 3";
+        watch.ExpectChanges({fentest::At16(E + 32, 10), fentest::At16(E + 34, 20),
+                             fentest::At16(E + 104 + 28, 17),    // -200 + 10 + 207
+                             fentest::At16(E + 104 + 30, 29),    // -300 + 20 + 309
+                             fentest::At16(E + 104 + 56, 167)}); // (20 + 309) / 2 + 3
     }
     // Own base point (signed too); a base coordinate of 99 holds the effect still and hidden.
     for (auto [baseX, baseY] : {std::pair{30, 7}, std::pair{99, 7}, std::pair{-30, -7}}) {
@@ -233,11 +236,8 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         EXPECT_EQ(Step(), 1u) << c.kind;
         EXPECT_EQ(Peek32(E + 12), c.released ? 0xFFFFFFFFu : 0x20u) << c.kind;
         EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x133u);
-        EXPECT_EQ(Count(ObjRecVeneer1d72c_routine), c.giveBack ? 1u : 0u) << c.kind;
-        if (c.giveBack) {
-            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r0, kResTable);
-            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x133u);
-        }
+        ExpectCallsTo(ObjRecVeneer1d72c_routine, c.giveBack ? std::vector<fentest::ArgList>{{kResTable, 0x133}}
+                                                            : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Count(SndVeneer17c80_routine), 1u) << "the sound still plays in the releasing step";
         if (!c.released) continue;
         EXPECT_EQ(c.kind == 3 ? RefCount(0, 1) : 2u, c.kind == 3 ? 1u : 2u);
@@ -326,12 +326,9 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         watch.ExpectChanges({fentest::At32(E + 12, 0xFFFFFFFF), fentest::At8(E + ov10::kFxNoWait, 0),
                              fentest::At8(kSystem + 0x279F, 0), fentest::At32(RefAt(2), 0xFFFFFFFF),
                              fentest::At32(RefAt(2) + 4, 0)});
-        EXPECT_EQ(CallsTo(kFileRelease).at(0).r0, 0xFFFF8005u);
-        auto screens = CallsTo(SetScreenMode_routine.address);
-        ASSERT_EQ(screens.size(), mode == 0 ? 1u : 0u);
-        if (mode == 0) {
-            EXPECT_EQ(screens[0].r0, 13u);
-        }
+        ExpectCallsTo(kFileRelease, {{0xFFFF8005u}});
+        ExpectCallsTo(SetScreenMode_routine,
+                      mode == 0 ? std::vector<fentest::ArgList>{{13, 0}} : std::vector<fentest::ArgList>{});
     }
     // Destroying one resets row 0's screen whatever its row; the grid mode's screen goes back to mode 0.
     for (u32 mode : {0u, 1u}) {
@@ -363,6 +360,7 @@ TEST_F(FxStepTest, HaltStopsTheAnimationByKind) {
     for (const Case& c : cases) {
         SetUp();
         Effect(c.kind, 0x24);
+        Plant32(E + 8, c.kind == 3 ? 5 : 3); // the creation kind differs: the setup kind decides
         Put8(E + 314, 1);
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();

@@ -184,8 +184,7 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
                      {fentest::At32(RecAt(kind) + 12, 0xFFFFFFFF), fentest::At8(RecAt(kind) + 96, 0),
                       fentest::At16(RecAt(kind) + 100, 0)});
     }
-    ASSERT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x53u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x53}}); // kind 3's own graphics only
     // Release-all takes the remaining live records, the last one too, each by its handle's
     // signed halfword.
     Put8(RecAt(0) + 96, 1);
@@ -216,10 +215,8 @@ TEST_F(FxSystemTest, StartingAgainStopsTheRunningSystemFirst) {
     Put16(kSystem + 0x2788, 0x8009);
     fentest::callLog.calls.clear();
     Init(2, 0, 0, 0);
-    auto released = CallsTo(ObjRecVeneer1d72c_routine.address);
-    ASSERT_EQ(released.size(), 2u);
-    EXPECT_EQ(released[0].r1, 0x77u) << "the live effect's own graphics";
-    EXPECT_EQ(released[1].r1, 0xFFFF8009u) << "then the shared resource, as a signed halfword";
+    // The live effect's own graphics, then the shared resource as a signed halfword.
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x77}, {kResTable, 0xFFFF8009u}});
     EXPECT_EQ(R0s(MemFree_routine), (std::vector<u32>{kRefTable, kQueue, kSystem}));
     EXPECT_EQ(CallsTo(LayerAnimRelease_routine.address).size(), 1u);
     EXPECT_EQ(Peek32(RecAt(4) + 12), 0xFFFFFFFFu);

@@ -29,8 +29,19 @@ TEST_F(Ov10ListWindowTest, AccessorsReadAndForceTheState) {
         u32 state;
         u32 idle, waiting, afterResume;
     };
-    const Case cases[] = {{0, 1, 0, 0}, {2, 1, 0, 2}, {3, 1, 1, 2}, {4, 1, 0, 4}, {5, 1, 0, 5},
-                          {6, 1, 0, 6}, {7, 0, 0, 7}, {8, 0, 0, 8}, {9, 1, 0, 9}};
+    const Case cases[] = {{0, 1, 0, 0},
+                          {2, 1, 0, 2},
+                          {3, 1, 1, 2},
+                          {4, 1, 0, 4},
+                          {5, 1, 0, 5},
+                          {6, 1, 0, 6},
+                          {7, 0, 0, 7},
+                          {8, 0, 0, 8},
+                          {9, 1, 0, 9},
+                          // the state is a whole word: these are none of 3, 7 or 8
+                          {0x103, 1, 0, 0x103},
+                          {0x10007, 1, 0, 0x10007},
+                          {0x80000008, 1, 0, 0x80000008}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(kRecord + 0x19C, c.state);

@@ -195,11 +195,8 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Run(2);
     EXPECT_EQ(Args(StateTableFindKind_routine), std::vector<u32>{7});
     EXPECT_TRUE(CallsTo(StateEntryClear_routine.address).empty());
-    auto sets = CallsTo(GameVarSet_routine.address);
-    ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0].r1, 0x2Cu);
-    EXPECT_EQ(sets[0].r2, 10u);
-    EXPECT_EQ(sets[1].r2, 6u);
+    // (context 0, variable, value): 10 for the scene, then back to 6.
+    ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}, {0, 0x2C, 6}});
 
     SetUp();
     modeVar = 6;
@@ -213,8 +210,7 @@ TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry)
     Scenes({});
     Run(3);
     EXPECT_EQ(Args(StateEntryClear_routine), std::vector<u32>{0});
-    ASSERT_EQ(CallsTo(GameVarSet_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GameVarSet_routine.address)[0].r2, 10u);
+    ExpectCallsTo(GameVarSet_routine, {{0, 0x2C, 10}});
 }
 
 TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {
@@ -328,12 +324,13 @@ protected:
 };
 
 TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
-    PlantRec(0, 0x01, 1, 183); // always removed, no draw
-    PlantRec(1, 0x03, 2, 20);  // draw 10: removed
-    PlantRec(2, 0x01, 3, 21);  // not removable: no draw
-    PlantRec(3, 0x03, 4, 22);  // draw 50: kept
-    PlantRec(4, 0x03, 5, 23);  // draw 49: removed
-    PlantRec(5, 0x02, 6, 183); // not in use
+    PlantRec(0, 0x01, 1, 183);   // always removed, no draw
+    PlantRec(1, 0x03, 2, 20);    // draw 10: removed
+    PlantRec(2, 0x01, 3, 21);    // not removable: no draw
+    PlantRec(3, 0x03, 4, 22);    // draw 50: kept
+    PlantRec(4, 0x03, 5, 23);    // draw 49: removed
+    PlantRec(5, 0x02, 6, 183);   // not in use
+    PlantRec(6, 0x01, 8, 0x1B7); // an id whose low byte alone is 183: kept
     Draws({10, 50, 49});
     slotWord = 7;
     RunLoss();
@@ -394,7 +391,6 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
 
 TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     saveState = kSaveState;
-    Put16(kRec68 + 4, 9);
     Fake(StateMemberExtraGet_routine.address, [this](u32* r) {
         Put16(r[0], 0x1234);
         Put16(r[0] + 2, 5);
@@ -409,6 +405,7 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     });
     gridResults = {3};
     Fill(kRec68, 68, 0xAA);
+    Put16(kRec68 + 4, 0x0900); // the id's low byte 0: the whole halfword says there is a record
     {
         // Outside its own frame only the 68-byte record is cleared.
         MemoryWatch watch = WatchMemory();
@@ -486,6 +483,12 @@ TEST_F(ModeLoopTest, SceneResultTwoAsksTheGameStateWhetherToRunTheGrid) {
 TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     Put8(kEntry + 176 * 3 + 0xAC, 2);
     pick = 3;
+    // The pending entry's level, shown byte and id, all with their sign bits set.
+    Fake(ModeEntryParamsGet_routine.address, [this](u32* r) {
+        Put16(r[0] + 0x02, 0x8123);
+        Put8(r[0] + 0x0D, 0xF5);
+        Put8(r[0] + 0x0E, 0xFA);
+    });
     Scenes({5});
     gridResults = {3};
     {
@@ -495,6 +498,9 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
         watch.ExpectChanges({At8(kEntry + 176 * 3 + 0xAC, 1)});
     }
     EXPECT_EQ(Modes(), "S1 M8 G");
+    // The diagnostics: (format, signed level, signed id), (format, signed shown byte), (format, the grid's result).
+    ExpectCallsTo(DebugFormat256_routine,
+                  {{kFormats, 0xFFFFFFF5, 0xFFFF8123}, {kFormats + 1, 0xFFFFFFFA}, {kFormats + 2, 3}});
     EXPECT_EQ(Args(ModeEntryParamsGet_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4});
 
     SetUp();

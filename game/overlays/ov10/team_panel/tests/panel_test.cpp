@@ -208,8 +208,7 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
     EXPECT_EQ(R0s(WinKindGSet_routine), (std::vector<u32>{3, 5}));
     EXPECT_EQ(R0s(WinKindGClose_routine), (std::vector<u32>{3, 5}));
     EXPECT_EQ(R0s(WinKindHClose_routine), (std::vector<u32>{7, 9, 8}));
-    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).at(0).r0, kResTable);
-    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).at(0).r1, 0xFFFF8012u);
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0xFFFF8012u}}); // the graphics id, signed
     EXPECT_EQ(R0s(ImageRecordFree_routine), std::vector<u32>{kPanel + 0x2D8});
 
     fentest::callLog.calls.clear();

@@ -202,12 +202,13 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     Plant32(kPanel, 3);
     Call(TeamPanelUpdate_routine, {});
     EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), (std::vector<u32>{20, 32}));
-    auto portraits = CallsTo(WinKindGUpdate_routine.address);
-    ASSERT_EQ(portraits.size(), 1u);
-    EXPECT_EQ(portraits[0].r0, 12u);
-    EXPECT_EQ(CallsTo(Rec16InitId_routine.address).at(0).r1, 40u);
-    EXPECT_EQ(CallsTo(Rec16SetEntry_routine.address).at(0).r1, 2u);
-    EXPECT_EQ(CallsTo(Rec16SetByte2_routine.address).at(0).r1, 0u);
+    // Card 2's portrait alone, every call on the one descriptor.
+    ASSERT_EQ(CallsTo(Rec16Init_routine.address).size(), 1u);
+    const u32 portrait = CallsTo(Rec16Init_routine.address).at(0).r0;
+    ExpectCallsTo(WinKindGUpdate_routine, {{12, portrait}});
+    ExpectCallsTo(Rec16InitId_routine, {{portrait, 40}});
+    ExpectCallsTo(Rec16SetEntry_routine, {{portrait, 2}});
+    ExpectCallsTo(Rec16SetByte2_routine, {{portrait, 0}});
     auto pair = CallsTo(Rec16SetFromTable_routine.address).at(0).r1;
     EXPECT_EQ(Peek32(pair), 0xAAAAu);
     EXPECT_EQ(Peek32(pair + 4), 0xBBBBu);
@@ -360,6 +361,8 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         const Cell& a = cells[2 * (2 * 16 + 5)];
         const Cell& b = cells[2 * (2 * 16 + 5) + 1];
         EXPECT_EQ(a.map, kMapA);
+        EXPECT_EQ(a.x, 22u);
+        EXPECT_EQ(a.y, 20u);
         EXPECT_EQ(a.value, 0u);
         EXPECT_EQ(b.map, kMapB);
         EXPECT_EQ(b.x, 22u);
@@ -367,6 +370,9 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         EXPECT_EQ(b.value, ((0xF000u | (2 * 32 + 5)) & kCellMask) | c.pal << 12);
         if (c.count == 2 * 192) continue;
         // Block row 1, column 4 at (x1 13, y1 23) from cell column 20.
+        const Cell& blockA = cells[2 * 192 + 2 * (6 + 4)];
+        EXPECT_EQ(blockA.x, 17u);
+        EXPECT_EQ(blockA.y, 24u);
         const Cell& block = cells[2 * 192 + 2 * (6 + 4) + 1];
         EXPECT_EQ(block.x, 17u);
         EXPECT_EQ(block.y, 24u);

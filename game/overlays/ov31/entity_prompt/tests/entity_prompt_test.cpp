@@ -141,10 +141,7 @@ TEST_F(EntityPromptTest, BuildOpensTheKindsMenuAndTextWindow) {
     EXPECT_EQ(open.stack[0], 0u);
     EXPECT_EQ(open.stack[1], 0u);
     EXPECT_EQ(Peek8(p + kEpTextWindow), text.id);
-    const auto set = CallsTo(WinKindISet452_routine.address);
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].r0, Sx(text.id));
-    EXPECT_EQ(set[0].r1, 0u);
+    ExpectCallsTo(WinKindISet452_routine, {{Sx(text.id), 0}});
 }
 
 TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {

@@ -228,7 +228,7 @@ TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {
     EXPECT_EQ(Peek8(Data(leader) + kDataChoiceFlag), 1u);
     EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u);
     EXPECT_EQ(Peek8(Data(member2) + kDataChoiceFlag), 1u);
-    for (const auto& c : CallsTo(EntityStatusBlockTestB_routine.address)) EXPECT_EQ(c.r1, 0u);
+    ExpectCallsTo(EntityStatusBlockTestB_routine, {{leader, 0}, {member1, 0}, {member2, 0}}); // each present member
 }
 
 TEST_F(ActionListTest, FillingTheMenuItems) {
@@ -247,7 +247,7 @@ TEST_F(ActionListTest, FillingTheMenuItems) {
                             fentest::At16(kRecords + 32, 0),
                             {kRecords + 0x40, {0, 3, 0, 0}}}),
               4u);
-    for (const auto& c : CallsTo(ActionEntryTextId_routine.address)) EXPECT_EQ(c.r1, 9u) << "the text argument";
+    ExpectCallsTo(ActionEntryTextId_routine, {{0, 9}, {1, 9}, {2, 9}}); // (index, the text argument), each entry
 }
 
 } // namespace

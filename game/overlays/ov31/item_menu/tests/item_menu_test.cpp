@@ -224,13 +224,7 @@ TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
     EXPECT_EQ(open[0].stack[2], 1u);
     EXPECT_TRUE(CallsTo(Ov10WindowOpenParams_routine.address).empty());
     EXPECT_EQ(listEvents.front(), Ov10ListLeave_routine.address) << "the list ended at once";
-    const auto ref = CallsTo(ItemRefSet_routine.address);
-    ASSERT_EQ(ref.size(), 1u);
-    EXPECT_EQ(ref[0].r0, 0u);
-    EXPECT_EQ(ref[0].r1, leader + kEntTileX);
-    EXPECT_EQ(ref[0].r2, 0u);
-    EXPECT_EQ(ref[0].r3, 1u);
-    EXPECT_EQ(ref[0].stack[0], 1u) << "underfoot only";
+    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 1, 1}}); // the underfoot row, underfoot only
     EXPECT_EQ(Peek32(kOptions + 4), kUnderfootItem);
     // The item on the tile: take it (0x09) and its category's action (0x0B).
     EXPECT_EQ(ActionIds(), (std::vector<u32>{0x09, 0x0B, 0x0C}));
@@ -276,10 +270,8 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     keysAfter[1] = kKeyStart;
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)}), 0u);
     EXPECT_EQ(IdsTo(SndVeneer17c80_routine.address), std::vector<u32>{kQuickSound});
-    const auto ref = CallsTo(ItemRefSet_routine.address);
-    ASSERT_EQ(ref.size(), 1u);
-    EXPECT_EQ(ref[0].r0, 1u);
-    EXPECT_EQ(ref[0].r3, 0u);
+    // (row, the tile's position, the record's holder byte, not the underfoot row; not underfoot only)
+    ExpectCallsTo(ItemRefSet_routine, {{1, leader + kEntTileX, 0, 0, 0}});
     EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
     EXPECT_EQ(IdsTo(ActionRecordDefault_routine.address), std::vector<u32>{Data(leader) + kDataAction});
     EXPECT_EQ(Peek8(kWindowGlobalBytes + 3), 1u);
@@ -315,9 +307,7 @@ TEST_F(ItemMenuRunTest, TheHolderByteGoesToTheItemReferenceUnsigned) {
     script = {{1}};
     keysAfter[1] = kKeyStart;
     RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)});
-    const auto ref = CallsTo(ItemRefSet_routine.address);
-    ASSERT_EQ(ref.size(), 1u);
-    EXPECT_EQ(ref[0].r2, 0x82u);
+    ExpectCallsTo(ItemRefSet_routine, {{1, leader + kEntTileX, 0x82, 0, 0}});
 }
 
 TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
@@ -352,10 +342,7 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
                            Receivers(1, 1, 1) + std::vector<fentest::ChangedBytes>{Word(), Flag(), Out(BagRecord(0)),
                                                                                    Cursor(0), Action(0x27)}),
               0u);
-    const auto ref = CallsTo(ItemRefSet_routine.address);
-    ASSERT_EQ(ref.size(), 1u);
-    EXPECT_EQ(ref[0].r0, 0u);
-    EXPECT_EQ(ref[0].r2, 0u) << "the record's holder";
+    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 0, 0, 0}}); // the record's holder: none
     EXPECT_EQ(Peek32(kOptions + 4), BagRecord(0));
     // The primary action, mark, give, put down, and the category's action.
     EXPECT_EQ(ActionIds(), (std::vector<u32>{0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}));
@@ -417,7 +404,7 @@ TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(0)), Cursor(0), Action(0x38),
                                                       At8(Data(leader) + kDataAction + kAcrRef0, 1)}),
               0u);
-    EXPECT_EQ(CallsTo(ItemRefSet_routine.address).at(0).r2, 2u) << "the record's holder byte";
+    ExpectCallsTo(ItemRefSet_routine, {{0, leader + kEntTileX, 2, 0, 0}}); // the record's holder byte
     EXPECT_EQ(ActionIds(), (std::vector<u32>{0x38, 0x0C}));
     EXPECT_EQ(ActionId(), 0x38u);
     EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";

@@ -78,12 +78,7 @@ TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(ShowMoveInList_routine, {ar});
         watch.ExpectChanges({fentest::At16(state, 0xA5F1 | kSlotTouched)});
-        const auto build = CallsTo(Rec68ListBuild_routine.address);
-        ASSERT_EQ(build.size(), 1u);
-        EXPECT_EQ(build[0].r0, Data(member1) + c.table);
-        EXPECT_EQ(build[0].r1, c.count);
-        EXPECT_EQ(build[0].r2, c.index);
-        EXPECT_EQ(build[0].r3, 0u);
+        ExpectCallsTo(Rec68ListBuild_routine, {{Data(member1) + c.table, c.count, c.index, 0}});
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98})) << "two while open, one after";
         EXPECT_EQ(CallsTo(ForwardWorkPtr_routine.address).size(), 1u);
         EXPECT_EQ(IdsTo(WinKindEClose_routine.address), std::vector<u32>{kDialogId});
@@ -124,12 +119,9 @@ TEST_F(MoveSlotsTest, TheSwitchFlips) {
     Act(ToggleMoveSwitch_routine, {Record(1, 1)}, {fentest::At32(kMessageBlock + 0x10, 0xA1B2C3D4)});
     Act(ToggleMoveSwitch_routine, {Record(1, 0)}, {fentest::At32(kMessageBlock + 0x10, 0xA1B2C3D4)});
     EXPECT_EQ(SlotFlagsOf(member1), (std::vector<u32>{P | W, P, 0, 0}));
-    const auto arg = CallsTo(DefInstNameToSlot_routine.address);
-    ASSERT_EQ(arg.size(), 2u);
-    EXPECT_EQ(arg[0].r0, kMessageBlock);
-    EXPECT_EQ(arg[0].r1, 0u);
-    EXPECT_EQ(arg[0].r2, MoveSlotAt(member1, 1));
-    EXPECT_EQ(arg[0].r3, 0u);
+    // Each switch names its own slot's move.
+    ExpectCallsTo(DefInstNameToSlot_routine,
+                  {{kMessageBlock, 0, MoveSlotAt(member1, 1), 0}, {kMessageBlock, 0, MoveSlotAt(member1, 0), 0}});
     EXPECT_TRUE(Messages().empty());
 }
 

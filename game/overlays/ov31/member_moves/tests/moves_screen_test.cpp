@@ -113,6 +113,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(log[0].r1, 0u);
         const auto print = CallsTo(TextBoxPrintString_routine.address);
         ASSERT_EQ(print.size(), 1u);
+        EXPECT_EQ(print[0].r0, box);
         EXPECT_EQ(print[0].r1, kBoxPrint);
         EXPECT_EQ(String(print[0].r2), "T" + std::to_string(c.boxText));
         EXPECT_EQ(print[0].r3, 0u);
@@ -181,11 +182,17 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         std::vector<u32> flags;
         std::vector<u32> ids;
         u32 selected, action;
+        std::vector<ArgList> linkable; // the move ids asked about, slot by slot
     } cases[] = {
-        {"join", {P, P, P | J, P}, {1, 2, 3, 4}, 0, 0x20},
-        {"a move twice after the join: split", {P, P | J, P, P}, {1, 2, 1, 4}, 0, 0x21},
-        {"neither", {P, P, P, P}, {1, 1, 3, 4}, 0, 0},
-        {"slot 3 never joins", {P, P, P, P}, {1, 2, 3, 4}, 3, 0},
+        {"join", {P, P, P | J, P}, {0x101, 0x202, 0x303, 0x404}, 0, 0x20, {{0x101}, {0x202}}},
+        {"a move twice after the join: split",
+         {P, P | J, P, P},
+         {0x101, 0x202, 0x101, 0x404},
+         0,
+         0x21,
+         {{0x101}, {0x202}, {0x101}}},
+        {"neither", {P, P, P, P}, {0x101, 0x101, 0x303, 0x404}, 0, 0, {{0x101}, {0x101}}},
+        {"slot 3 never joins", {P, P, P, P}, {0x101, 0x202, 0x303, 0x404}, 3, 0, {{0x404}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,12 +202,14 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         const std::vector<u8> before = Bytes(Ar(), 16);
         codes = {8};
         summaryCursor = c.selected;
+        fentest::callLog.calls.clear();
         Screen(1, 1, 0,
                {{Ar(), c.action ? Chosen(before, c.action, 1, c.selected) : Refs(before, 1, c.selected)},
                 Sel(c.selected),
                 Work()});
         // The member and the selected slot are written either way; the action only when offered.
         EXPECT_EQ(Bytes(Ar(), 16), c.action ? Chosen(before, c.action, 1, c.selected) : Refs(before, 1, c.selected));
+        ExpectCallsTo(DefIdOutsideSetA_routine, c.linkable);
     }
 }
 
@@ -479,6 +488,8 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     Put16(ar, 0x19);
     Spy(DefInstNameToSlot_routine.address);
     Spy(ActionRecordSetMove_routine.address, [](u32* r) { RecompWrite16(r[0], 0x22); });
+    // The view's focus leaves r0 as it likes: the highlight's origin is taken afresh.
+    Spy(FocusViewOnEntity_routine.address, [](u32* r) { r[0] = 0xC0DE0000; });
     {
         MemoryWatch watch = WatchMemory();
         Call(RunMemberMovesLoop_routine, {ar});
@@ -489,6 +500,9 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11})) << "before the switch, and the use's";
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{member1, member1, member1}))
         << "before each screen, and the first member at the end";
+    // (origin, direction 0, origin only, mark 1), each time after the focus.
+    ExpectCallsTo(DrawLineHighlight_routine,
+                  {{member1 + kEntTileX, 0, 1, 1}, {member1 + kEntTileX, 0, 1, 1}, {member1 + kEntTileX, 0, 1, 1}});
     EXPECT_EQ(CallsTo(kSummaryOpen).size(), 2u);
 }
 

@@ -154,11 +154,7 @@ TEST_F(SubStateTest, HintBox) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].address, box);
     EXPECT_EQ(blocks[0].size, 2u);
-    const auto open = CallsTo(Ov31HintBoxOpen_routine.address);
-    ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(open[0].r0, box);
-    EXPECT_EQ(open[0].r1, 0xFFFFFFFFu);
-    EXPECT_EQ(open[0].r2, 40u);
+    ExpectCallsTo(Ov31HintBoxOpen_routine, {{box, 0xFFFFFFFFu, 40}}); // (box, x, y)
 
     // The mode byte alone; the redraw request (window id, signed) only
     // when asked, by any non-zero flag.

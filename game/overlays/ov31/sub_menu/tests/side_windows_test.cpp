@@ -60,12 +60,12 @@ protected:
 TEST_F(SideWindowsTest, StatusPanelValueLines) {
     const u32 leader = Member(0, true, 10, 20, 5);
     const u32 d = Data(leader);
-    Put16(d + 0x146, 5), Put16(d + 0x148, 1); // 5 and a part: 6
-    Put16(d + 0x14A, 7), Put16(d + 0x14C, 0); // 7
+    Put16(d + 0x146, 0x105), Put16(d + 0x148, 1); // 261 and a part: 262 (whole halfwords)
+    Put16(d + 0x14A, 0x107), Put16(d + 0x14C, 0); // 263
     const auto lines = Panel();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<Drawn>(lines.begin(), lines.begin() + 4),
-              (std::vector<Drawn>{{kWindow, 115, 0, "L1 6 7"},
+              (std::vector<Drawn>{{kWindow, 115, 0, "L1 262 263"},
                                   {kWindow, 115, 12, "L2 42"},
                                   {kWindow, 115, 24, "L3 3"},
                                   {kWindow, 115, 36, "L4 99"}}));
@@ -75,7 +75,7 @@ TEST_F(SideWindowsTest, StatusPanelValueLines) {
         EXPECT_EQ(formatted[i].flags, i == 3 ? kLine4Flags : 0u) << "line " << i + 1;
     }
     EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address).at(0).r0, kWindow);
+    ExpectCallsTo(WindowRewind_routine, {{kWindow}});
 }
 
 TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
