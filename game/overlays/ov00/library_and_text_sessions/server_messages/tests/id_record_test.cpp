@@ -218,6 +218,9 @@ TEST_F(DocIdRecordTest, BadRepliesAndDates) {
         {"no closing text", "\\bsr\\profileid\\55\\nick\\a", 3, "bad record"},
         {"month 13", Reply({{12, std::to_string(0x010D07BD)}}), 2, "bad date"},
         {"day 30 of February", Reply({{12, std::to_string(0x1E0207D0)}}), 2, "bad date"},
+        // 1999-06-15 whole; its first 63 characters are 252, a year out of range.
+        {"date cut to the value buffer", Reply({{12, std::string(60, '0') + std::to_string(0x0F0607CF)}}), 2,
+         "bad date"},
         {"invalid date, no closing text", "\\bsr\\profileid\\55\\bday\\" + std::to_string(0x010D07BD), 2, "bad date"},
     };
     for (const Case& c : cases) {
