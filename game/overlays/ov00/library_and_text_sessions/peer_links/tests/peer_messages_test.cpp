@@ -270,11 +270,11 @@ TEST_F(DocPeerMessageTest, StatusTakesOverAnInformationRecordsSerial) {
     const u32 entry = Entry(42);
     const u32 info = Allocate(60);
     Fill(info, 60, 0);
-    Plant32(info + kDocPeerSerial, 7);
+    Plant32(info + kDocPeerSerial, 0x12345607);
     Plant32(info + kDocPeerInfoPairs, Call(ULibArrayCreate_routine, {8, 1, DocPairRelease_routine.address}).r0);
     Plant32(entry + kDocEntryDetailB, info);
     EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/1")), 0u);
-    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailA) + kDocPeerSerial), 7u);
+    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailA) + kDocPeerSerial), 0x12345607u);
     EXPECT_EQ(Peek32(entry + kDocEntryDetailB), 0u);
     EXPECT_EQ(live.count(info), 0u);
     EXPECT_EQ(Peek32(kSession + kDocSessionSerial), 20u) << "no new serial";
@@ -410,10 +410,10 @@ TEST_F(DocPeerInfoTest, ASecondMessageReplacesTheFieldsAndKeepsSerialAndPairs) {
 TEST_F(DocPeerInfoTest, ARecordTakesOverAStatusRecordsSerial) {
     const u32 entry = Entry(42), status = Allocate(28);
     Fill(status, 28, 0);
-    Plant32(status + kDocPeerSerial, 3);
+    Plant32(status + kDocPeerSerial, 0x81000003);
     Plant32(entry + kDocEntryDetailA, status);
     EXPECT_EQ(HandleInfo(Info(42, Full())), 0u);
-    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailB) + kDocPeerSerial), 3u);
+    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailB) + kDocPeerSerial), 0x81000003u);
     EXPECT_EQ(Peek32(entry + kDocEntryDetailA), 0u);
     EXPECT_EQ(live.count(status), 0u);
 }
