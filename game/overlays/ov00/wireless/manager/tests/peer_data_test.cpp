@@ -66,10 +66,11 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     Fill(kWork + kWwPeerJoinParams, kWwPeerSlots + kWlPeerCount - kWwPeerJoinParams, 0x5A);
     FillPeer(3, 2);
     FillPeer(5, 2);
-    Wr16(Slot(2) + kWsReceivingMask, 0x0028);
-    Wr16(Slot(2) + kWsJoinedMask, 0x0028);
+    // Peer 15's bit in the high byte: a mask read as a byte loses it.
+    Wr16(Slot(2) + kWsReceivingMask, 0x8028);
+    Wr16(Slot(2) + kWsJoinedMask, 0x8028);
     Wr16(Slot(2) + kWsChangedMask, 0x0100);
-    Wr16(kWork + kWwSlotPeerMask, 0x0028);
+    Wr16(kWork + kWwSlotPeerMask, 0x8028);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
     fentest::MemoryWatch watch = WatchMemory();
     Run(WlPeerDrop_routine.address, {3});
@@ -93,10 +94,10 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     put(kWwReasm + kWlReasmBitmaps + 8, 4, 0);
     put(kWwPeerRequests + 4, 2, 0);
     put(kWwPeerSlots + 2, 1, kWlNoSlot);
-    put(kWwSlots + 2 * kSlotStride + kWsReceivingMask, 2, 0x0020);
-    put(kWwSlots + 2 * kSlotStride + kWsJoinedMask, 2, 0x0020);
+    put(kWwSlots + 2 * kSlotStride + kWsReceivingMask, 2, 0x8020);
+    put(kWwSlots + 2 * kSlotStride + kWsJoinedMask, 2, 0x8020);
     put(kWwSlots + 2 * kSlotStride + kWsChangedMask, 2, 0x0108);
-    put(kWwSlotPeerMask, 2, 0x0020);
+    put(kWwSlotPeerMask, 2, 0x8020);
     put(kWwMaskCount, 1, 1);
     put(kWwPeerStates + 8, 4, 0);
     // Of the manager's memory exactly these fields.
