@@ -226,7 +226,7 @@ TEST_F(DocIdRecordTest, BadRepliesAndDates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
-        Plant32(kSession + kDocSessionErrorCode, 9), Plant32(kSession + kDocSessionFinished, 0);
+        Plant32(kSession + kDocSessionErrorCode, 0x09090909), Plant32(kSession + kDocSessionFinished, 0);
         PlantString(kSession, "");
         NewRequest(kCallback);
         EXPECT_EQ(Handle(c.message), c.result);
@@ -238,7 +238,7 @@ TEST_F(DocIdRecordTest, BadRepliesAndDates) {
             EXPECT_EQ(Peek32(Head() + kDocCallCallback), kResultCallback);
             EXPECT_EQ(Peek32(Payload() + kDocResultValue), 3u);
         } else {
-            EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 9u);
+            EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 0x09090909u);
             EXPECT_TRUE(Queue().empty()) << "nothing queued here";
         }
     }

@@ -161,7 +161,7 @@ TEST_F(DocRepliesTest, FailuresKeepTheRequestAndSayWhy) {
 
         // Wrong prefix: the prefix appears, but not at the start.
         Reset();
-        Plant32(kSession + kDocSessionErrorCode, 9);
+        Plant32(kSession + kDocSessionErrorCode, 0x09090909); // every byte set: a narrow store shows
         EXPECT_EQ(HandleChanging(h.routine, q, std::string("\\lc\\2") + h.reply,
                                  [&] {
                                      // The status text's whole 256-byte field, zeros behind it.
