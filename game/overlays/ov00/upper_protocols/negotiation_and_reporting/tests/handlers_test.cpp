@@ -129,7 +129,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
     Start([&] {
         StartLayer();
         e = AddEntry(kCookie, kUpMsgWaiting, DatagramSocket(), kNone);
-        Wr(e + kUpMsgEntryAttempts, 7);
+        Wr(e + kUpMsgEntryAttempts, 0x07070707); // every byte set: a narrow restart shows
         const auto look = [&] {
             seen.push_back({Bytes(e + kUpMsgEntryPartnerAddress, 4), Rd16(e + kUpMsgEntryPartnerPort),
                             Rd(e + kUpMsgEntryAttempts), Rd8(e + kUpMsgEntryPartnerPinged), Rd(e + kUpMsgEntryState),
@@ -410,8 +410,8 @@ TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
             Wr(kIpListWord, 0);
             const u32 neg = DatagramSocket(), game = DatagramSocket();
             const u32 e = AddEntry(kCookie, kUpMsgPinging, neg, game);
-            Wr(e + kUpMsgEntryAttempts, 9);
-            Wr(e + kUpMsgEntryLimit, 12);
+            Wr(e + kUpMsgEntryAttempts, 0x09090909); // every byte set: narrow stores show
+            Wr(e + kUpMsgEntryLimit, 0x0C0C0C0C);
             Fill(e + kUpMsgEntryPartner, 8, 0x77);
             Wr(e + kUpMsgEntryDeadline, 0x5A5A5A5A);
             fentest::callLog.calls.clear();
