@@ -151,7 +151,7 @@ TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {
         if (c.idRecord) Plant32(kEntry + kDocEntryIdRecord, 0x02121000);
         const u32 token = Block(), text = Block();
         Plant32(kEntry + kDocEntryBuffer, token), Plant32(kEntry + kDocEntryLastText, text);
-        Plant32(kEntry + kDocEntryRefs, 9);
+        Plant32(kEntry + kDocEntryRefs, 0x09090909); // every byte set: a narrow clear shows
         expect.push_back(token), expect.push_back(text);
 
         fentest::MemoryWatch watch = WatchMemory();
