@@ -55,8 +55,8 @@ protected:
         Wr(kWork + kWwPeerSessions + 4 * k, 0x22222222);
         Fill(kWork + kWwPeerRecords + kWlPeerRecordBytes * k, kWlPeerRecordBytes, 0x33);
         Fill(kWork + kWwReasm + kWlReasmMessageBytes * k, kWlReasmMessageBytes, 0x44);
-        Wr(kWork + kWwReasm + kWlReasmBitmaps + 4 * k, 0x1F);
-        Wr16(kWork + kWwPeerRequests + 2 * k, 3);
+        Wr(kWork + kWwReasm + kWlReasmBitmaps + 4 * k, 0x8000001F); // a bitmap word cleared whole
+        Wr16(kWork + kWwPeerRequests + 2 * k, 0x0303);              // both bytes set: a narrow clear shows
         nds->ARM9Write8(kWork + kWwPeerSlots + k, static_cast<u8>(s));
         SetPeerState(n, 0x5A5A0008); // state 8 in a word whose every byte shows a narrow clear
     }

@@ -215,7 +215,7 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
 TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
     Started();
     {
-        Wr16(kCtl + kWcUnitCount, 9); // the unit count set to 8 again shows
+        Wr16(kCtl + kWcUnitCount, 0x0109); // the unit count set to 8 again shows, in both bytes
         // Both bytes of the sizes change, so that a narrow store shows.
         Wr16(kCtl + kWcUnitSize, 0xA5A5), Wr16(kCtl + kWcUnitLimit, 0xA5A5);
         fentest::MemoryWatch watch = WatchMemory();
