@@ -20,7 +20,7 @@ protected:
         IpTest::SetUp();
         for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
             SetField(f, 0x0A0A0A0A + f);
-        SetField(kIpConfigStatus, 7);
+        SetField(kIpConfigStatus, 0x5A5A5A07); // every byte set: a narrow store of the new status shows
         SetField(kIpBufFreeFn, kFreeFn);
         Plant32(kArpCachePoolClear, kCache);
         Plant32(0x022C8230, kInfo);

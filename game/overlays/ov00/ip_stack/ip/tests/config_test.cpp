@@ -278,7 +278,7 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
         u32 terminated, timerStop;
         bool wakes;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{0, 1, false}, Case{1, 0, false}}) {
+    for (const Case& c : {Case{0, 0, true}, Case{0, 0x100, false}, Case{1, 0, false}}) { // the whole stop word
         SCOPED_TRACE(testing::Message() << c.terminated << " " << c.timerStop);
         fentest::callLog.calls.clear();
         Plant32(kTimerThread + 100, c.terminated ? 2 : 0); // the thread's state: 2 = ended
@@ -341,17 +341,17 @@ TEST_F(IpConfigTest, AddressReadyRoutinesMarkTheConfigurationFinished) {
     Plant32(0x022CCFC8, kState + kIpGateway), Plant32(0x022CCFCC, kDns);
     Plant32(0x022CCFD0, kSockState), Plant32(0x022CCFE8, kSockState);
     PlantDistinct(kDns, 8, 3);
-    // Bit 1 joins the mode bits already there.
-    Plant32(kSockState + 8, 0x81);
+    // Bit 1 joins the mode bits already there, in every byte of the word.
+    Plant32(kSockState + 8, 0x80000081);
     MemoryWatch fixed = WatchMemory();
     Call(IpAddrReadyFixed_routine, {});
     fixed.ExpectChanges({At32(kState + kIpOwnAddr, kOwn), At32(kState + kIpNetMask, kMask),
                          At32(kState + kIpGateway, kGateway), At32(kDns, 0x08080808), At32(kDns + 4, 0x08080404),
-                         At32(kSockState + 8, 0x83)});
-    Plant32(kSockState + 8, 0x81);
+                         At32(kSockState + 8, 0x80000083)});
+    Plant32(kSockState + 8, 0x80000081);
     MemoryWatch dhcp = WatchMemory();
     Call(IpAddrReadyDhcp_routine, {});
-    dhcp.ExpectChanges({At32(kSockState + 8, 0x83)});
+    dhcp.ExpectChanges({At32(kSockState + 8, 0x80000083)});
 }
 
 } // namespace

@@ -44,7 +44,8 @@ Bytes_ Answer(u32 id, u32 rcode, const std::string& name, const std::vector<Reco
     m.insert(m.end(), q.begin(), q.end());
     m.insert(m.end(), {0, 1, 0, 1});
     for (const Record& rec : records) {
-        Bytes_ rr = {0xC0, 0x0C, 0, static_cast<u8>(rec.type), 0, 1, 0, 0, 0x0E, 0x10, 0, 0};
+        Bytes_ rr = {0xC0, 0x0C, 0, 0, 0, 1, 0, 0, 0x0E, 0x10, 0, 0};
+        PutBe16(rr, 2, rec.type);
         PutBe16(rr, 10, static_cast<u32>(rec.data.size()));
         rr.insert(rr.end(), rec.data.begin(), rec.data.end());
         m.insert(m.end(), rr.begin(), rr.end());
@@ -230,6 +231,8 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
         {"a name error", {Answer(0x4242, 3, "h", {})}, ~0u},
         {"a server failure is ignored", {Answer(0x4242, 2, "h", {{1, a}})}, 0},
         {"another id is ignored", {Answer(0x4243, 0, "h", {{1, a}})}, 0},
+        {"an id that differs in its high byte", {Answer(0x4342, 0, "h", {{1, a}})}, 0},
+        {"type 1 in the low byte only", {Answer(0x4242, 0, "h", {{0x0101, a}})}, 0},
         {"no record of the type", {Answer(0x4242, 0, "h", {{5, cname}})}, 0},
         {"a header alone", {Bytes_(12, 0)}, 0},
     };

@@ -400,6 +400,8 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
         {"broadcast remote address", 68, 67, 0xFFFFFFFF, kIcDatagram, kOwner, true},
         {"other local port", 69, 0, 0, kIcDatagram, kOwner, false},
         {"other remote port", 68, 66, 0, kIcDatagram, kOwner, false},
+        {"local port 68 in its low byte only", 0x0144, 0, 0, kIcDatagram, kOwner, false},
+        {"remote port 67 in its low byte only", 68, 0x0143, 0, kIcDatagram, kOwner, false},
         {"other remote address", 68, 0, kPeer + 1, kIcDatagram, kOwner, false},
         {"an echo endpoint", 68, 0, 0, kIcEcho, kOwner, false},
         {"no owner", 68, 0, 0, kIcDatagram, 0, false},

@@ -340,10 +340,14 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
         u32 acked; // bytes the peer takes
         u32 result, stageLeft;
     };
-    for (const Case& c : {Case{"only 6 of the stage", 6, 0, 4}, Case{"the stage and 5 of the data", 15, 5, 0},
-                          Case{"everything", 30, 20, 0}}) {
+    // The stage's rest moves to its front only when some of it stays.
+    MarkPassThrough(MemMove_routine.address);
+    Spy(MemMove_routine.address, [](u32*) { MemMove(); });
+    for (const Case& c : {Case{"only 6 of the stage", 6, 0, 4}, Case{"exactly the stage", 10, 0, 0},
+                          Case{"the stage and 5 of the data", 15, 5, 0}, Case{"everything", 30, 20, 0}}) {
         SCOPED_TRACE(c.what);
         segments.clear();
+        fentest::callLog.calls.clear();
         Established(536, 4096);
         PlantBytes(kStage, staged);
         PlantBytes(kData, data);
@@ -364,6 +368,10 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
         if (c.stageLeft) {
             EXPECT_EQ(Bytes(kStage, c.stageLeft), Bytes_(staged.begin() + 6, staged.end()));
         }
+        // (destination, source, count)
+        ExpectCallsTo(MemMove_routine.address,
+                      c.stageLeft ? std::vector<fentest::ArgList>{{kStage, kStage + 10 - c.stageLeft, c.stageLeft}}
+                                  : std::vector<fentest::ArgList>{});
     }
     // Without a stage the data goes alone; the direct write empties the stage
     // whatever is taken.

@@ -62,7 +62,7 @@ protected:
             now += 8;
             passes++;
             if (passes > stopAfter)
-                SetField(kIpTimerStop, 1);
+                SetField(kIpTimerStop, 0x100); // the whole word counts
             else if (beforePass)
                 beforePass(passes);
         });
@@ -87,7 +87,7 @@ protected:
 };
 
 TEST_F(IpTimerTest, TheThreadSetsUpItsConnectionAndConfirmsAFixedAddressOnce) {
-    SetField(kIpTimerStop, 1);
+    SetField(kIpTimerStop, 0x01010101); // a narrow clear shows
     beforePass = [&](int n) {
         if (n != 1) return;
         EXPECT_EQ(Field(kIpTimerStop), 0u) << "cleared at start";
@@ -109,7 +109,7 @@ TEST_F(IpTimerTest, TheThreadSetsUpItsConnectionAndConfirmsAFixedAddressOnce) {
         for (u32 i = 0; i < 4; i++) conn[field + i] = static_cast<u8>(value >> 8 * i);
     watch.ExpectChanges({{kConn, conn},
                          fentest::At32(kState + kIpConfigStatus, 1),
-                         fentest::At32(kState + kIpTimerStop, 1),
+                         fentest::At32(kState + kIpTimerStop, 0x100),
                          fentest::At32(kThread + kThreadSelectedConn, 0)});
     EXPECT_EQ(passes, 5) << "four passes, then the stop seen after the fifth sleep";
     EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "IpAddrConfirm once";

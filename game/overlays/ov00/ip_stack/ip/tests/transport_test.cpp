@@ -100,6 +100,7 @@ TEST_F(IpTransportTest, ListenersTakeSynsForTheirPortFromOpenOrMatchingPeers) {
     const Case cases[] = {
         {"open listener, any peer", kIcListen, 80, 0, 0, 0, 0x0A000009, 5555, 80, true},
         {"other local port", kIcListen, 81, 0, 0, 0, 0x0A000009, 5555, 80, false},
+        {"local port 80 in its low byte only", kIcListen, 0x0150, 0, 0, 0, 0x0A000009, 5555, 80, false},
         {"bound listener, its peer", kIcListen, 80, 5555, kPeer, 0, kPeer, 5555, 80, true},
         {"bound listener, other port", kIcListen, 80, 5555, kPeer, 0, kPeer, 5556, 80, false},
         {"bound listener, other address", kIcListen, 80, 5555, kPeer, 0, kPeer + 1, 5555, 80, false},
@@ -126,6 +127,7 @@ TEST_F(IpTransportTest, ConnectionLookupTakesTheFirstFullMatchInThreadOrder) {
     const Case cases[] = {
         {"both match: the earlier thread's", kIcEstablished, 80, kIcEstablished, kConn},
         {"first on another port", kIcEstablished, 81, kIcEstablished, kConn2},
+        {"first on 80 in its low byte only", kIcEstablished, 0x0150, kIcEstablished, kConn2},
         {"datagram endpoint never matches", kIcDatagram, 80, kIcSynSent, kConn2},
         {"echo endpoint never matches", kIcEcho, 80, kIcEcho, 0},
         {"closed still matches", kIcClosed, 80, kIcListen, kConn},

@@ -12,6 +12,7 @@ namespace peer_messages {
 
 constexpr u32 kMessage = 0x02118000, kFixed = 0x02116000;
 constexpr u32 kCallbackBase = 0x02345000; // slot k's callback: base + 0x10 k
+constexpr u32 kSerial = 0x01000014;       // the session's next serial: above 16 bits, so a narrow copy shows
 
 class DocPeerMessageTest : public ULinkTest {
 protected:
@@ -51,7 +52,7 @@ protected:
             Plant32(kSession + kDocSessionSlots + 8 * slot, kCallbackBase + 0x10 * slot);
             Plant32(kSession + kDocSessionSlots + 8 * slot + 4, 0x100 + slot);
         }
-        Plant32(kSession + kDocSessionSerial, 20);
+        Plant32(kSession + kDocSessionSerial, kSerial);
         // DocRelayMessage (handle, peer id, code, text) -> 0.
         Fake(DocRelayMessage_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
@@ -223,8 +224,8 @@ TEST_F(DocPeerMessageTest, StatusMessagesFillTheSendersStatusRecord) {
     EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/7/B/ready/C/lobby 2/D/16909060/E/258/F/-5")), 0u);
     const u32 entry = EntryOf(42), status = Peek32(entry + kDocEntryDetailA);
     ASSERT_NE(status, 0u);
-    EXPECT_EQ(Peek32(status + kDocPeerSerial), 20u) << "the session's next serial";
-    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), 21u);
+    EXPECT_EQ(Peek32(status + kDocPeerSerial), kSerial) << "the session's next serial";
+    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), kSerial + 1);
     EXPECT_EQ(Peek32(status + kDocPeerStatusNumber), 7u);
     EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockA)), "ready");
     EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockB)), "lobby 2");
@@ -234,7 +235,7 @@ TEST_F(DocPeerMessageTest, StatusMessagesFillTheSendersStatusRecord) {
     EXPECT_EQ(Last().slot, 2u);
     EXPECT_EQ(Last().kind, 5u);
     EXPECT_EQ((std::vector<u32>{Peek32(Last().payload), Peek32(Last().payload + 4), Peek32(Last().payload + 8)}),
-              (std::vector<u32>{42, 77, 20}));
+              (std::vector<u32>{42, 77, kSerial}));
 
     // An update in place: absent texts become empty, absent numbers 0.
     const u32 oldText = Peek32(status + kDocPeerStatusBlockA);
@@ -270,14 +271,14 @@ TEST_F(DocPeerMessageTest, StatusTakesOverAnInformationRecordsSerial) {
     const u32 entry = Entry(42);
     const u32 info = Allocate(60);
     Fill(info, 60, 0);
-    Plant32(info + kDocPeerSerial, 7);
+    Plant32(info + kDocPeerSerial, 0x12345607);
     Plant32(info + kDocPeerInfoPairs, Call(ULibArrayCreate_routine, {8, 1, DocPairRelease_routine.address}).r0);
     Plant32(entry + kDocEntryDetailB, info);
     EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/1")), 0u);
-    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailA) + kDocPeerSerial), 7u);
+    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailA) + kDocPeerSerial), 0x12345607u);
     EXPECT_EQ(Peek32(entry + kDocEntryDetailB), 0u);
     EXPECT_EQ(live.count(info), 0u);
-    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), 20u) << "no new serial";
+    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), kSerial) << "no new serial";
 }
 
 TEST_F(DocPeerMessageTest, NumberMessagesCarryTheNumberAndTheText) {
@@ -361,10 +362,10 @@ TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
     // The record is new: every byte of it is the message's or the clear's.
     // The session numbers the record and counts the new entry.
     EXPECT_EQ(HandleInfoWatched(Info(42, Full()),
-                                {fentest::At32(kSession + kDocSessionSerial, 21),
+                                {fentest::At32(kSession + kDocSessionSerial, kSerial + 1),
                                  fentest::At32(kSession + kDocSessionEntryCount, 1)},
                                 [&](u32 info) {
-                                    return std::vector<fentest::ChangedBytes>{{info, FullRecord(info, 20, 11)}};
+                                    return std::vector<fentest::ChangedBytes>{{info, FullRecord(info, kSerial, 11)}};
                                 }),
               0u);
     const u32 info = Peek32(EntryOf(42) + kDocEntryDetailB);
@@ -382,7 +383,8 @@ TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
     const u32 note = Last().payload;
     ExpectCallsTo(DocQueueCall_routine, {{kHandle, kCallbackBase + 0x20, 0x102, note, 0, kDocPayloadPlain}});
     EXPECT_EQ(Size(note), 12u);
-    EXPECT_EQ((std::vector<u32>{Peek32(note), Peek32(note + 4), Peek32(note + 8)}), (std::vector<u32>{42, 9000, 20}));
+    EXPECT_EQ((std::vector<u32>{Peek32(note), Peek32(note + 4), Peek32(note + 8)}),
+              (std::vector<u32>{42, 9000, kSerial}));
 }
 
 TEST_F(DocPeerInfoTest, ASecondMessageReplacesTheFieldsAndKeepsSerialAndPairs) {
@@ -395,25 +397,25 @@ TEST_F(DocPeerInfoTest, ASecondMessageReplacesTheFieldsAndKeepsSerialAndPairs) {
     // Every field is written again; only B and the new name's word differ.
     EXPECT_EQ(HandleInfoWatched(Info(42, values), {},
                                 [&](u32 at) {
-                                    return std::vector<fentest::ChangedBytes>{{at, FullRecord(at, 20, 12)}};
+                                    return std::vector<fentest::ChangedBytes>{{at, FullRecord(at, kSerial, 12)}};
                                 }),
               0u);
     EXPECT_EQ(Peek32(EntryOf(42) + kDocEntryDetailB), info);
-    EXPECT_EQ(Peek32(info + kDocPeerSerial), 20u);
+    EXPECT_EQ(Peek32(info + kDocPeerSerial), kSerial);
     EXPECT_EQ(Peek32(info + kDocPeerInfoPairs), pairs);
     EXPECT_EQ(String(Peek32(info + 8)), "renamed");
     EXPECT_EQ(live.count(oldName), 0u);
     EXPECT_EQ(Peek32(info + 4), 12u);
-    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), 21u);
+    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), kSerial + 1);
 }
 
 TEST_F(DocPeerInfoTest, ARecordTakesOverAStatusRecordsSerial) {
     const u32 entry = Entry(42), status = Allocate(28);
     Fill(status, 28, 0);
-    Plant32(status + kDocPeerSerial, 3);
+    Plant32(status + kDocPeerSerial, 0x81000003);
     Plant32(entry + kDocEntryDetailA, status);
     EXPECT_EQ(HandleInfo(Info(42, Full())), 0u);
-    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailB) + kDocPeerSerial), 3u);
+    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailB) + kDocPeerSerial), 0x81000003u);
     EXPECT_EQ(Peek32(entry + kDocEntryDetailA), 0u);
     EXPECT_EQ(live.count(status), 0u);
 }

@@ -80,9 +80,9 @@ TEST_F(DocEntriesTest, HashIsTheIdModuloTheBucketsAndCompareTheDifference) {
         // A signed remainder, a negative one lifted by the bucket count; nothing stored.
         EXPECT_EQ(CallChanging(DocEntryHash_routine, {kEntry, c.buckets}, {}), c.bucket) << c.id;
     }
-    Plant32(kEntry, 5), Plant32(kOther, 3);
-    EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kEntry, kOther}, {}), 2u);
-    EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kOther, kEntry}, {}), 0xFFFFFFFEu);
+    Plant32(kEntry, 0x12340005), Plant32(kOther, 0x00010003); // whole ids
+    EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kEntry, kOther}, {}), 0x12330002u);
+    EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kOther, kEntry}, {}), 0xEDCCFFFEu);
     EXPECT_EQ(CallChanging(DocEntryCompare_routine, {kEntry, kEntry}, {}), 0u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {
         if (c.idRecord) Plant32(kEntry + kDocEntryIdRecord, 0x02121000);
         const u32 token = Block(), text = Block();
         Plant32(kEntry + kDocEntryBuffer, token), Plant32(kEntry + kDocEntryLastText, text);
-        Plant32(kEntry + kDocEntryRefs, 9);
+        Plant32(kEntry + kDocEntryRefs, 0x09090909); // every byte set: a narrow clear shows
         expect.push_back(token), expect.push_back(text);
 
         fentest::MemoryWatch watch = WatchMemory();

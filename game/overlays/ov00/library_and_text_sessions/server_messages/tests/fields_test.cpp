@@ -66,15 +66,15 @@ TEST_F(DocFieldsTest, EntryGetOrCreateMakesOneEmptyEntryPerPositiveId) {
     }
     EXPECT_TRUE(Entries().empty());
 
-    const u32 e = Call(DocEntryGetOrCreate_routine, {kHandle, 4711}).r0;
+    const u32 e = Call(DocEntryGetOrCreate_routine, {kHandle, 0x01234567}).r0;
     ASSERT_NE(e, 0u);
-    EXPECT_EQ(e, Entries().at(4711)) << "the table's own copy";
-    EXPECT_EQ(Peek32(e + kDocEntryId), 4711u);
+    EXPECT_EQ(e, Entries().at(0x01234567)) << "the table's own copy";
+    EXPECT_EQ(Peek32(e + kDocEntryId), 0x01234567u);
     for (u32 off = 4; off < kDocEntryBytes; off += 4) {
         EXPECT_EQ(Peek32(e + off), 0u) << off;
     }
     Plant32(e + kDocEntryIdRecord, 0x1D);
-    EXPECT_EQ(Call(DocEntryGetOrCreate_routine, {kHandle, 4711}).r0, e);
+    EXPECT_EQ(Call(DocEntryGetOrCreate_routine, {kHandle, 0x01234567}).r0, e);
     EXPECT_EQ(Peek32(e + kDocEntryIdRecord), 0x1Du) << "an existing entry is not reset";
     EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 1u);
 }

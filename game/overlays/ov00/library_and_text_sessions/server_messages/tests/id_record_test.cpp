@@ -218,12 +218,15 @@ TEST_F(DocIdRecordTest, BadRepliesAndDates) {
         {"no closing text", "\\bsr\\profileid\\55\\nick\\a", 3, "bad record"},
         {"month 13", Reply({{12, std::to_string(0x010D07BD)}}), 2, "bad date"},
         {"day 30 of February", Reply({{12, std::to_string(0x1E0207D0)}}), 2, "bad date"},
+        // 1999-06-15 whole; its first 63 characters are 252, a year out of range.
+        {"date cut to the value buffer", Reply({{12, std::string(60, '0') + std::to_string(0x0F0607CF)}}), 2,
+         "bad date"},
         {"invalid date, no closing text", "\\bsr\\profileid\\55\\bday\\" + std::to_string(0x010D07BD), 2, "bad date"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
-        Plant32(kSession + kDocSessionErrorCode, 9), Plant32(kSession + kDocSessionFinished, 0);
+        Plant32(kSession + kDocSessionErrorCode, 0x09090909), Plant32(kSession + kDocSessionFinished, 0);
         PlantString(kSession, "");
         NewRequest(kCallback);
         EXPECT_EQ(Handle(c.message), c.result);
@@ -235,7 +238,7 @@ TEST_F(DocIdRecordTest, BadRepliesAndDates) {
             EXPECT_EQ(Peek32(Head() + kDocCallCallback), kResultCallback);
             EXPECT_EQ(Peek32(Payload() + kDocResultValue), 3u);
         } else {
-            EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 9u);
+            EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 0x09090909u);
             EXPECT_TRUE(Queue().empty()) << "nothing queued here";
         }
     }

@@ -246,6 +246,7 @@ TEST_F(DocLoginReplyTest, MalformedAndUnprovenRepliesFinishTheSession) {
 }
 
 TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
+    constexpr u32 kSecond = 0x00ABCDDE; // every byte but the top one set: a narrow clear shows
     struct Case {
         const char* name;
         std::string message;
@@ -255,10 +256,10 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
     };
     const Case cases[] = {
         {"drop code with an id", "\\error\\\\err\\256\\msg\\gone", 333, 0, 0, true},
-        {"drop code without an id", "\\error\\\\err\\256\\msg\\gone", 0, 0, 222, false},
-        {"take code", "\\error\\\\err\\257\\msg\\taken\\pid\\4040", 333, 4040, 222, false},
-        {"take code without the key", "\\error\\\\err\\257\\msg\\taken", 333, 333, 222, false},
-        {"another code", "\\error\\\\err\\258\\msg\\other\\pid\\4040", 333, 333, 222, false},
+        {"drop code without an id", "\\error\\\\err\\256\\msg\\gone", 0, 0, kSecond, false},
+        {"take code", "\\error\\\\err\\257\\msg\\taken\\pid\\4040", 333, 4040, kSecond, false},
+        {"take code without the key", "\\error\\\\err\\257\\msg\\taken", 333, 333, kSecond, false},
+        {"another code", "\\error\\\\err\\258\\msg\\other\\pid\\4040", 333, 333, kSecond, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +269,7 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         Plant32(kSession + kDocSessionKeep, 1);
         Call(DocEntryGetOrCreate_routine, {kHandle, 333});
         Plant32(kSession + kDocSessionOwnId, c.id);
-        Plant32(kSession + kDocSessionSecondNumber, 222);
+        Plant32(kSession + kDocSessionSecondNumber, kSecond);
         NewRequest(2, kCallback);
         EXPECT_EQ(Handle(c.message), 4u);
         const std::string text = c.message.substr(c.message.find("\\msg\\") + 5);

@@ -124,9 +124,9 @@ protected:
         PlantString(kSession + kDocSessionIdentityB, "mail@x");
         PlantString(kSession + kDocSessionIdentityC, "nickname");
         PlantString(kSession + kDocSessionSecret, "s3cret");
-        Plant32(kSession + kDocSessionLoginNumberA, 7);
+        Plant32(kSession + kDocSessionLoginNumberA, 0x01000007); // numbers that need the whole word
         Plant32(kSession + kDocSessionLoginNumberB, 0xFFFFFFFE);
-        Plant32(kSession + kDocSessionShownNumber, 1234);
+        Plant32(kSession + kDocSessionShownNumber, 0x00123456);
         Fill(kContext, kDocLoginContextBytes, 0);
         PlantString(kContext + kDocLoginSecret, "not sent");
         UseOutputText();
@@ -145,8 +145,9 @@ protected:
 };
 
 TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
-    const std::string head = "\\L1\\\\nick\\nickname@player\\pass\\<s3cret>\\nA\\7\\x\\\\y\\\\nB\\-2\\email\\mail@x",
-                      tail = "\\shown\\1234\\id\\1\\final\\";
+    const std::string
+        head = "\\L1\\\\nick\\nickname@player\\pass\\<s3cret>\\nA\\16777223\\x\\\\y\\\\nB\\-2\\email\\mail@x",
+        tail = "\\shown\\1193046\\id\\1\\final\\";
     for (const std::string& extra : {std::string(), std::string("hi"), std::string(64, 'q')}) {
         SCOPED_TRACE(extra.size());
         output.clear(), seeds.clear();
@@ -195,9 +196,9 @@ protected:
         PlantString(kSession + kDocSessionIdentityC, "nickname");
         PlantString(kSession + kDocSessionSecret, "s3cret");
         Put16(kSession + kDocSessionLocalPort, 0xFFF0);
-        Plant32(kSession + kDocSessionLoginNumberA, 7);
+        Plant32(kSession + kDocSessionLoginNumberA, 0x01000007); // numbers that need the whole word
         Plant32(kSession + kDocSessionLoginNumberB, 0xFFFFFFFE);
-        Plant32(kSession + kDocSessionDigestNumber, 99);
+        Plant32(kSession + kDocSessionDigestNumber, 0x00010063);
         Fill(kContext, kDocLoginContextBytes, 0);
         PlantString(kContext + kDocLoginServerChallenge, "SERVERCHALLENGE");
     }
@@ -246,7 +247,7 @@ TEST_F(DocDigestLoginTest, HostMd5ModelMeetsTheRfcVectors) {
 }
 
 TEST_F(DocDigestLoginTest, ComposesTheRequestAndItsResponseDigest) {
-    const std::string tail = "[T12]65520[T13]7[T14][T15][T16]-2[T17]3[T18]99[T19][T20]";
+    const std::string tail = "[T12]65520[T13]16777223[T14][T15][T16]-2[T17]3[T18]65635[T19][T20]";
     struct Case {
         const char* name;
         const char* contextIdentity;

@@ -29,8 +29,8 @@ protected:
 
 TEST_F(DocQueueTest, SetErrorKeepsAtMost255CharactersAndTheCode) {
     PlantString(kData, std::string(300, 'e'));
-    PlantDistinct(kSession, 260, 3); // an older text: the copy's end shows
-    Plant32(kSession + kDocSessionErrorCode, 99);
+    PlantDistinct(kSession, 260, 3);                      // an older text: the copy's end shows
+    Plant32(kSession + kDocSessionErrorCode, 0x63636363); // every byte set: a narrow store shows
     fentest::MemoryWatch watch = WatchMemory();
     Call(DocSetError_routine, {kHandle, 7, kData});
     fentest::ChangedBytes text{kSession, std::vector<u8>(255, 'e')};

@@ -108,7 +108,7 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
     for (const Handler& h : kHandlers) {
         SCOPED_TRACE(h.name);
         Reset();
-        Plant32(kSession + kDocSessionOwnId, 77);
+        Plant32(kSession + kDocSessionOwnId, 0x0100004D); // a whole-word id
         const u32 q = Request(h.type, kReplyCallback);
         EXPECT_EQ(HandleChanging(h.routine, q, h.reply,
                                  [&] {
@@ -129,7 +129,7 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
             EXPECT_EQ(Peek32(payload + 4), 1234u);
         }
         if (h.type == 5) {
-            EXPECT_EQ(Peek32(payload + 4), 77u) << "the session's id when the reply came";
+            EXPECT_EQ(Peek32(payload + 4), 0x0100004Du) << "the session's id when the reply came";
         }
         EXPECT_EQ(Peek32(q + kDocRequestResult), 0u);
         EXPECT_EQ(reports, std::vector<u32>{1}) << "the error message is reported";
@@ -161,7 +161,7 @@ TEST_F(DocRepliesTest, FailuresKeepTheRequestAndSayWhy) {
 
         // Wrong prefix: the prefix appears, but not at the start.
         Reset();
-        Plant32(kSession + kDocSessionErrorCode, 9);
+        Plant32(kSession + kDocSessionErrorCode, 0x09090909); // every byte set: a narrow store shows
         EXPECT_EQ(HandleChanging(h.routine, q, std::string("\\lc\\2") + h.reply,
                                  [&] {
                                      // The status text's whole 256-byte field, zeros behind it.

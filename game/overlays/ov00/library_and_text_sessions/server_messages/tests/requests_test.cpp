@@ -38,12 +38,14 @@ TEST_F(DocRequestsTest, FindTakesTheFirstOfAnIdAndPendingSkipsQueries) {
         watch.ExpectChanges({fentest::At32(kOut, 0)});
     }
 
-    const u32 tail = Request(1, 5, 0), query = Request(3, 7, 1, tail), head = Request(2, 5, 0, query);
+    // The last id is 5 in its low half only.
+    const u32 last = Request(1, 0x00010005, 0), tail = Request(1, 5, 0, last), query = Request(3, 7, 1, tail),
+              head = Request(2, 5, 0, query);
     List(head);
     struct Case {
         u32 id, found, record;
     };
-    for (const Case& c : {Case{5, 1, head}, Case{7, 1, query}, Case{9, 0, 0}}) {
+    for (const Case& c : {Case{5, 1, head}, Case{7, 1, query}, Case{9, 0, 0}, Case{0x00010005, 1, last}}) {
         SCOPED_TRACE(c.id);
         Plant32(kOut, 0xFFFF);
         fentest::MemoryWatch watch = WatchMemory();

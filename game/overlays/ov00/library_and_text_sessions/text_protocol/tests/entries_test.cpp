@@ -62,7 +62,7 @@ TEST_F(DocEntryTableTest, WalkHandsEachEntryToTheVisitorUntilItAnswersZero) {
 
 TEST_F(DocEntryTableTest, RequestFinderLooksAtRecordAThenRecordB) {
     const u32 recA = kData, recB = kData + 0x100, recC = kData + 0x200;
-    Plant32(recA, 41), Plant32(recB, 42), Plant32(recC, 43);
+    Plant32(recA, 0x80010029), Plant32(recB, 42), Plant32(recC, 43); // A's id needs every byte
     AddEntry(1);
     const u32 withA = AddEntry(2, recA);
     const u32 withB = AddEntry(3, 0, recB);
@@ -71,7 +71,8 @@ TEST_F(DocEntryTableTest, RequestFinderLooksAtRecordAThenRecordB) {
     struct Case {
         u32 id, entry;
     };
-    for (const Case& c : {Case{41, withA}, Case{42, withB}, Case{43, withBoth}, Case{44, withBoth}, Case{45, 0}}) {
+    for (const Case& c : {Case{0x80010029, withA}, Case{41, 0}, Case{42, withB}, Case{43, withBoth},
+                          Case{44, withBoth}, Case{45, 0}}) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocFindEntryForRequest_routine, {kHandle, c.id}).r0, c.entry) << c.id;
         watch.ExpectUnchanged();

@@ -69,16 +69,16 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
     PlantString(kSession + kDocSessionIdentityC, "third");
     PlantString(kSession + kDocSessionStatusTextA, "status a");
     PlantString(kSession + kDocSessionStatusTextB, "status b");
-    SetSession(kDocSocket, 7), SetSession(kDocSessionState, kDocLoggedIn), SetSession(kDocNextOpId, 40);
+    SetSession(kDocSocket, 7), SetSession(kDocSessionState, kDocLoggedIn), SetSession(kDocNextOpId, 0x01020340);
     std::vector<u32> arrayBlocks;
     SetSession(kDocSessionPairs, PairArray(&arrayBlocks));
     for (u32 offset : {kDocSessionSecondNumber, kDocSessionOwnId, kDocSessionNumber, kDocSessionQueryCount,
                        kDocSessionFinished, kDocSessionLinks, kDocSessionCount, kDocLastActivity})
-        SetSession(offset, 0x55);
+        SetSession(offset, 0x55AA55AA); // every byte set: a narrow clear shows
     SetSession(kDocSessionStatusNumber, 9);
     const std::vector<u32> ops = QueueOps({7, 6, 1});
-    const u32 entry = AddEntry(0x1234, 0x02139000, 0x0213A000, 0x0213B000, 0x0213C000, 2);
-    Plant32(entry + kDocEntryRefs, 3);
+    const u32 entry = AddEntry(0x1234, 0x02139000, 0x0213A000, 0x0213B000, 0x0213C000, 0x02000002);
+    Plant32(entry + kDocEntryRefs, 0x03030303);
     Plant32(entry + 4, 0x77);
 
     fentest::MemoryWatch watch = WatchMemory();

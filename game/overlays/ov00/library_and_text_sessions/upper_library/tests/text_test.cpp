@@ -119,6 +119,25 @@ TEST_F(ULibTextTest, LoneTrailingValueCountsNoByte) {
     // Five values: one group and a single 6-bit value that makes no whole byte.
     EXPECT_EQ(Decode("TWFuT", 5), (std::vector<u8>{0x4D, 0x61, 0x6E}));
     EXPECT_EQ(Decode("T", 1), (std::vector<u8>{}));
+    // A tail of n values is padded to a group in the frame: 4 - n padding
+    // characters after the n values, before the join.
+    MarkPassThrough(MemSet_routine.address);
+    Spy(MemSet_routine.address, [](u32*) { MemSet(); });
+    for (const auto& [text, bytes] :
+         std::vector<std::pair<std::string, std::vector<u8>>>{{"TWFuT", {0x4D, 0x61, 0x6E}},
+                                                              {"TWFuTW", {0x4D, 0x61, 0x6E, 0x4D}},
+                                                              {"TWFuTWE", {0x4D, 0x61, 0x6E, 0x4D, 0x61}}}) {
+        SCOPED_TRACE(text);
+        const size_t before = CallsTo(MemSet_routine.address).size();
+        EXPECT_EQ(Decode(text, static_cast<u32>(text.size())), bytes);
+        const std::vector<fentest::Call> sets = CallsTo(MemSet_routine.address);
+        ASSERT_EQ(sets.size(), before + 1);
+        const fentest::Call& set = sets.back();
+        const u32 n = static_cast<u32>(text.size()) - 4;
+        EXPECT_EQ(set.r0, set.sp + n) << "after the tail's values in the frame";
+        EXPECT_EQ(set.r1, static_cast<u32>('='));
+        EXPECT_EQ(set.r2, 4 - n);
+    }
 }
 
 TEST_F(ULibTextTest, GroupPieces) {

@@ -144,13 +144,16 @@ TEST_F(UpMsgCookiesTest, RingKeepsTheLastTenClientMessageKeys) {
     Plant32(kState + kUpMsgReportRingIndex, 0);
     // A key seen changes nothing; a new one goes in the slot after the index, which follows it.
     u32 index = 0;
-    auto seen = [&](u32 key) {
+    // Keys use the whole word: one that differs only above its low half is another key.
+    auto key = [](u32 k) { return 0x8AC50000u | k; };
+    auto seen = [&](u32 k) {
+        const u32 word = key(k);
         MemoryWatch watch = WatchMemory();
-        const u32 r0 = Call(UpMsgCmdF_routine, {kState, key}).r0;
+        const u32 r0 = Call(UpMsgCmdF_routine, {kState, word}).r0;
         if (r0 == 0) {
             index = (index + 1) % kUpMsgRingSlots;
             watch.ExpectChanges(
-                {At32(kState + kUpMsgReportRing + 4 * index, key), At32(kState + kUpMsgReportRingIndex, index)});
+                {At32(kState + kUpMsgReportRing + 4 * index, word), At32(kState + kUpMsgReportRingIndex, index)});
         } else {
             watch.ExpectUnchanged();
         }
@@ -159,8 +162,15 @@ TEST_F(UpMsgCookiesTest, RingKeepsTheLastTenClientMessageKeys) {
     for (u32 k = 1; k <= 10; k++) {
         EXPECT_EQ(seen(k), 0u) << k;
     }
-    EXPECT_EQ(Peek32(kState + kUpMsgReportRing + 4), 1u) << "the first key goes after the start index";
-    EXPECT_EQ(Peek32(kState + kUpMsgReportRing), 10u);
+    EXPECT_EQ(Peek32(kState + kUpMsgReportRing + 4), key(1)) << "the first key goes after the start index";
+    EXPECT_EQ(Peek32(kState + kUpMsgReportRing), key(10));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpMsgCmdF_routine, {kState, 0x7AC50001u}).r0, 0u) << "key 1 but for its top bit";
+        watch.ExpectChanges(
+            {At32(kState + kUpMsgReportRing + 4, 0x7AC50001u), At32(kState + kUpMsgReportRingIndex, 1)});
+        Plant32(kState + kUpMsgReportRing + 4, key(1)), Plant32(kState + kUpMsgReportRingIndex, 0);
+    }
     EXPECT_EQ(seen(1), 1u);
     EXPECT_EQ(seen(10), 1u);
     EXPECT_EQ(seen(11), 0u) << "pushes key 1 out";

@@ -78,15 +78,20 @@ TEST_F(UpMsgEntriesTest, FindGivesTheLowestIndexWithTheCookie) {
         EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x1234}).r0, 0u) << "no list yet";
         watch.ExpectUnchanged();
     }
-    const u32 a = AddEntry(0x1234, kUpMsgHello);
-    const u32 b = AddEntry(0x5678, kUpMsgHello);
-    const u32 c = AddEntry(0x9ABC, kUpMsgHello); // the last entry is looked at too
+    AddEntry(0x80011234, kUpMsgHello); // the cookie's low half, not the cookie
+    AddEntry(0x1234, kUpMsgHello);
+    AddEntry(0x5678, kUpMsgHello);
     AddEntry(0x1234, kUpMsgPinging);
+    AddEntry(0x9ABC, kUpMsgHello);              // the last entry is looked at too
+    const u32 data = Peek32(List() + kUlaData); // where the growth left them
+    const u32 decoy = data, a = data + kUpMsgEntryBytes, b = data + 2 * kUpMsgEntryBytes,
+              c = data + 4 * kUpMsgEntryBytes;
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x1234}).r0, a);
     EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x5678}).r0, b);
     EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x9ABC}).r0, c);
     EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x9999}).r0, 0u);
+    EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x80011234}).r0, decoy);
     watch.ExpectUnchanged(); // it removes nothing
 }
 

@@ -129,7 +129,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
     Start([&] {
         StartLayer();
         e = AddEntry(kCookie, kUpMsgWaiting, DatagramSocket(), kNone);
-        Wr(e + kUpMsgEntryAttempts, 7);
+        Wr(e + kUpMsgEntryAttempts, 0x07070707); // every byte set: a narrow restart shows
         const auto look = [&] {
             seen.push_back({Bytes(e + kUpMsgEntryPartnerAddress, 4), Rd16(e + kUpMsgEntryPartnerPort),
                             Rd(e + kUpMsgEntryAttempts), Rd8(e + kUpMsgEntryPartnerPinged), Rd(e + kUpMsgEntryState),
@@ -262,6 +262,17 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
             Seen out{Rd(e + kUpMsgEntryState), 0, {}, Rd(e + kUpMsgEntryResult)};
             for (u32 t = 0; t < 4; t++) out.acked |= (Rd(e + kUpMsgEntryAcked + 4 * t) & 1) << t;
             for (const fentest::Call& k : fentest::callLog.calls) {
+                // The senders take the entry; the ack the sender's record as well.
+                if (k.address == UpMsgSendPartnerAck_routine.address || k.address == UpMsgSendPing_routine.address ||
+                    k.address == UpMsgSendReport_routine.address) {
+                    EXPECT_EQ(k.r0, e) << c.name;
+                }
+                if (k.address == UpMsgSendPartnerAck_routine.address) {
+                    EXPECT_EQ(k.r1, kSender) << c.name;
+                }
+                if (k.address == kIpProgress) {
+                    EXPECT_EQ(k.r1, kIpUser) << c.name;
+                }
                 if (k.address == UpMsgSendPartnerAck_routine.address) out.events.push_back("ack");
                 if (k.address == UpMsgSendPing_routine.address) out.events.push_back("ping");
                 if (k.address == UpMsgSendReport_routine.address) out.events.push_back("report");
@@ -399,8 +410,8 @@ TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
             Wr(kIpListWord, 0);
             const u32 neg = DatagramSocket(), game = DatagramSocket();
             const u32 e = AddEntry(kCookie, kUpMsgPinging, neg, game);
-            Wr(e + kUpMsgEntryAttempts, 9);
-            Wr(e + kUpMsgEntryLimit, 12);
+            Wr(e + kUpMsgEntryAttempts, 0x09090909); // every byte set: narrow stores show
+            Wr(e + kUpMsgEntryLimit, 0x0C0C0C0C);
             Fill(e + kUpMsgEntryPartner, 8, 0x77);
             Wr(e + kUpMsgEntryDeadline, 0x5A5A5A5A);
             fentest::callLog.calls.clear();
@@ -446,6 +457,8 @@ TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
             EXPECT_EQ((std::vector<u32>{s.done[0].r0, s.done[0].r1, s.done[0].r2, s.done[0].r3}),
                       (std::vector<u32>{o.result, kNone, s.entry + kUpMsgEntryPartner, kIpUser}));
         } else {
+            ASSERT_EQ(s.reports.size(), 1u);
+            EXPECT_EQ(s.reports[0].r0, s.entry) << "(entry)";
             EXPECT_TRUE(s.done.empty());
             EXPECT_EQ(s.deadline, now + 1000);
             EXPECT_EQ(s.attempts, 0u);

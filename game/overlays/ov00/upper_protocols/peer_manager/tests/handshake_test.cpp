@@ -76,7 +76,7 @@ TEST_F(PeerHandshakeTest, HelloCarriesTheSeedAfterTheHeader) {
         StartWithEntry();
         {
             const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
-            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 1);
+            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 0x01010101);
             fentest::MemoryWatch watch = WatchMemory();
             got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
             watch.ExpectChangesWithin(
@@ -116,7 +116,7 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
         for (const Case& c : cases) {
             Restart();
             const u32 data = Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufData);
-            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 1);
+            Wr(entry + kUpPeerEntryLastSend, 0xA5A5A5A5), Wr(entry + kUpPeerEntryAckPending, 0x01010101);
             fentest::MemoryWatch watch = WatchMemory();
             results.push_back(c.refuse ? Call(UpPeerSendRefuse_routine.address, {entry, c.text, c.length})
                                        : Call(UpPeerSendAccept_routine.address, {entry}));

@@ -263,7 +263,7 @@ TEST_F(PeerHookTest, ResultCodeIsKeptWithoutAHook) {
     u32 result = 0;
     Start([&] {
         StartManager(kUpPeerModePlain);
-        Wr(kEntry + kUpPeerEntryLastResult, 9);
+        Wr(kEntry + kUpPeerEntryLastResult, 0xA5A5A509); // every byte set: a narrow store shows
         fentest::MemoryWatch watch = WatchMemory();
         result = Call(UpPeerNotifyResult_routine.address, {kEntry, 6, 0, 0});
         watch.ExpectChanges({fentest::At32(kEntry + kUpPeerEntryLastResult, 6)});

@@ -91,7 +91,9 @@ TEST_F(PeerSendIpTest, EntrySendStampsAfterASentOrPassedOverDatagram) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         const u32 e = NewEntry(kUpPeerStateConnected);
-        for (const auto& [length, stamp] : {std::pair<u32, u32>{3, 500}, std::pair<u32, u32>{1000, 700}}) {
+        // Stamps that need the whole word.
+        for (const auto& [length, stamp] :
+             {std::pair<u32, u32>{3, 0x12345678}, std::pair<u32, u32>{1000, 0x89ABCDEF}}) {
             ms = stamp;
             got.push_back(Call(UpPeerEntrySend_routine.address, {e, text, length}));
             ms = 0;
@@ -99,7 +101,7 @@ TEST_F(PeerSendIpTest, EntrySendStampsAfterASentOrPassedOverDatagram) {
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(got, (std::vector<u32>{1, 500, 1, 700}));
+    EXPECT_EQ(got, (std::vector<u32>{1, 0x12345678, 1, 0x89ABCDEF}));
     const std::vector<Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 1u);
     EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));

@@ -35,7 +35,7 @@ protected:
         const u32 e = NewEntry(kUpPeerStateConnected);
         Put16(e + kUpPeerEntrySendSeq, 0x01FF);
         Put16(e + kUpPeerEntryExpectSeq, 0x0203);
-        Plant32(e + kUpPeerEntryAckPending, 1);
+        Plant32(e + kUpPeerEntryAckPending, 0x01010101); // every byte set: a narrow clear shows
         return e;
     }
 };
@@ -59,7 +59,7 @@ protected:
         const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port);
         nds->ARM9Write16(e + kUpPeerEntrySendSeq, 0x01FF);
         nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0203);
-        Wr(e + kUpPeerEntryAckPending, 1);
+        Wr(e + kUpPeerEntryAckPending, 0x01010101); // every byte set: a narrow clear shows
         return e;
     }
     u32 CallWithArgs(u32 address, const std::vector<u32>& args) {
@@ -407,7 +407,7 @@ TEST_F(PeerSequencedIpTest, AFailedSendKeepsTheMessageForItsResend) {
         pending = PendingSeqs(e);
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(got, (std::vector<u32>{0, static_cast<u32>(-28), 1, 7, 1}));
+    EXPECT_EQ(got, (std::vector<u32>{0, static_cast<u32>(-28), 1, 7, 0x01010101}));
     EXPECT_EQ(pending, std::vector<u32>{0x01FF});
     EXPECT_TRUE(Wires().empty());
 }

@@ -16,7 +16,7 @@ using Model = srvlist_test::CipherModel;
 class SrvListCipherTest : public SrvListTest {
 protected:
     static constexpr u32 kState = kData, kState2 = kData + 0x200, kKey = kData + 0x400, kStream = kData + 0x800;
-    const std::vector<u8> key{'x', 'Q', '7', '!', 'k', 'e', 'y', 's'};
+    const std::vector<u8> key{'x', 'Q', 0xC3, '!', 'k', 0x9A, 'y', 's'}; // bytes past 0x7F add unsigned
 
     // Keys a state planted distinct: every one of its bytes, and only those, must come out as `want`.
     void Key(u32 state, const std::vector<u8>& k, const std::vector<u8>& want) {

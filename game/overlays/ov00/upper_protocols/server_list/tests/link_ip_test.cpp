@@ -176,7 +176,7 @@ TEST_F(SrvListLinkIpTest, CloseGivesBackTheBufferFieldNamesAndValueTexts) {
             at.push_back(kTexts + 16 * i);
             Plant(at.back(), Bytes_(names[i].begin(), names[i].end() + 1));
         }
-        Wr(kConn + kUlcRecvCount, 9);
+        Wr(kConn + kUlcRecvCount, 0x5A000009); // every byte set: a narrow clear shows
         Wr(kConn + kUlcExpected, 4);
         fields = Call(ULibArrayCreate_routine.address, {kUfdBytes, 0, 0});
         Wr(kConn + kUlcFields, fields);

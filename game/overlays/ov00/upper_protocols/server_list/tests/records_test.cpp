@@ -63,13 +63,13 @@ TEST_F(SrvListRecordsTest, AccessorsReachTheirOwnFieldsOnly) {
     // Readers over a record whose every other byte differs, and change nothing.
     PlantDistinct(rec, kUpServerRecordBytes, 9);
     Plant32(rec + kUsrAddress, 0x0100007F);
-    Put16(rec + kUsrPort, 0x901F); // port 8080 as the wire carries it
-    Plant32(rec + kUsrRoundTrip, 123);
+    Put16(rec + kUsrPort, 0x901F);            // port 8080 as the wire carries it
+    Plant32(rec + kUsrRoundTrip, 0x89ABC123); // a whole word
     Put8(rec + kUsrState, 0x83);
     Plant32(rec + kUsrNext, 0x02111111);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpLinkServerPortGet_routine, {rec}).r0, 0x901Fu);
-    EXPECT_EQ(Call(UpLinkWord28_routine, {rec}).r0, 123u);
+    EXPECT_EQ(Call(UpLinkWord28_routine, {rec}).r0, 0x89ABC123u);
     EXPECT_EQ(Call(UpLinkServerStateGet_routine, {rec}).r0, 0x83u);
     EXPECT_EQ(Call(UpLinkServerNextGet_routine, {rec}).r0, 0x02111111u);
     watch.ExpectUnchanged();

@@ -24,13 +24,13 @@ TEST_F(SrvListRequestTest, PutsAppendAtTheCursorAndAdvanceBothWords) {
     PlantBytes(kSource, {'3', '4', '!', '~', 'a', 'Z', '0', 'q'});
     MemoryWatch watch = WatchMemory();
     for (u32 b : {0u, 1u, 0x103u}) Call(UpLinkPutByte_routine, {kPos, b, kCount});
-    Call(UpLinkPutWordBE_routine, {kPos, 0x00020003, kCount}); // lands unaligned
+    Call(UpLinkPutWordBE_routine, {kPos, 0x81020304, kCount}); // lands unaligned
     Call(UpLinkPutBytes_routine, {kPos, kSource, 8, kCount});
     Call(UpLinkPutWord_routine, {kPos, 0x0100007F, kCount});
     Call(UpLinkPutBytes_routine, {kPos, kSource, 0, kCount});
     Call(UpLinkPutWordBE_routine, {kPos, 0x80, kCount});
-    const std::vector<u8> expected{0xAA, 0xAA, 0,   1,   3,    0, 2, 0, 3, '3', '4', '!',  '~',
-                                   'a',  'Z',  '0', 'q', 0x7F, 0, 0, 1, 0, 0,   0,   0x80, 0xAA};
+    const std::vector<u8> expected{0xAA, 0xAA, 0,   1,   3,    0x81, 2, 3, 4, '3', '4', '!',  '~',
+                                   'a',  'Z',  '0', 'q', 0x7F, 0,    0, 1, 0, 0,   0,   0x80, 0xAA};
     std::vector<ChangedBytes> changes{At32(kPos, kFrame + 25), At32(kCount, 25)};
     for (u32 i = 0; i < expected.size(); i++) changes.push_back(At8(kFrame + i, expected[i]));
     watch.ExpectChanges(changes); // the source and the frame past the cursor as they were

@@ -222,6 +222,14 @@ TEST_F(ExtSendOnManagerTest, SendPutsTheServiceNameBeforeThePayload) {
     u32 e = 0;
     std::vector<u32> results;
     std::vector<size_t> blocks;
+    // The message block is asked for exactly name plus payload: a shorter one
+    // is overrun by the payload copy.
+    std::vector<std::vector<u32>> asked(2);
+    std::vector<u32>* asking = nullptr;
+    Fake(kAllocHook, [&](u32* r) {
+        if (asking) asking->push_back(r[0]);
+        return Allocate(r[0]);
+    });
     Start([&] {
         Begin();
         e = Connected(kPeerPort, 0x100);
@@ -229,16 +237,23 @@ TEST_F(ExtSendOnManagerTest, SendPutsTheServiceNameBeforeThePayload) {
         const u32 name = Name(5, "svc");
         nds->ARM9Write8(name + 12, 0x5A); // all 16 bytes travel, not only the text
         blocks.push_back(live.size());
+        asking = &asked[0];
         results.push_back(Send(kPeerPort, name, 7, 1));
         blocks.push_back(live.size());
         // An empty name: the payload alone; a refused send is 8.
         rawResult = 0;
+        asking = &asked[1];
         results.push_back(Send(kPeerPort, Name(6, ""), 7, 0));
+        asking = nullptr;
         blocks.push_back(live.size());
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{kDocExtOk, kDocExtNotTaken}));
     EXPECT_EQ(blocks, std::vector<size_t>(3, blocks[0])) << "the message block is freed after each send";
+    ASSERT_FALSE(asked[0].empty());
+    ASSERT_FALSE(asked[1].empty());
+    EXPECT_EQ(asked[0][0], 7u + kDocExtNameBytes);
+    EXPECT_EQ(asked[1][0], 7u);
     std::vector<u8> named = {'s', 'v', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0, 0, 0};
     named.insert(named.end(), payload.begin(), payload.end());
     const std::vector<peerlink_test::Wire> wire = Wires();

@@ -91,7 +91,7 @@ struct IntCase {
 
 TEST_F(TypedDictTest, IntegerOperationsWrapAndDivideTowardZero) {
     const IntCase cases[] = {
-        {"set", UpDictSet_routine, 1, 10, 4, 4, 0},
+        {"set", UpDictSet_routine, 0x01000001, 10, 4, 4, 0}, // the whole count word cleared
         {"add", UpDictAdd_routine, 1, 10, 4, 14, 1},
         {"add wraps", UpDictAdd_routine, 1, 0x7FFFFFFF, 1, 0x80000000, 1},
         {"subtract", UpDictSubtract_routine, 1, 10, 4, 6, 1},
@@ -105,6 +105,8 @@ TEST_F(TypedDictTest, IntegerOperationsWrapAndDivideTowardZero) {
         {"step after put", UpDictCountStep_routine, 1, 10, 4, 12, 2},
         {"step after set", UpDictCountStep_routine, 0, 10, 4, 14, 1},
         {"third sample", UpDictCountStep_routine, 2, 12, 6, 14, 3},
+        // (12 x 0x01000003 + 6) / 0x01000003: the count is a whole word
+        {"a count above 16 bits", UpDictCountStep_routine, 0x01000002, 12, 6, 12, 0x01000003},
         {"step rounds toward zero", UpDictCountStep_routine, 1, 1, static_cast<u32>(-5), static_cast<u32>(-1), 2},
     };
     for (const IntCase& c : cases) {

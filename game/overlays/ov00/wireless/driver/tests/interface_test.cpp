@@ -472,7 +472,10 @@ TEST_F(DrvPeerEventTest, IndicationsGoToTheirCallbacksAndTheBufferIsNeverMarked)
     Wr(kStaging + kDsPeerMask, 0x10024);
     Wr16(kIndBuf, kDrvIndHalt), Wr16(kIndBuf + 2, 5);
     Arm7Send(kIndBuf);
-    EXPECT_EQ(indications, (std::vector<u32>{kIndBuf}));
+    // The halting result is the whole halfword: 19 in its low byte alone is an indication.
+    Wr16(kIndBuf + 2, 0x0113);
+    Arm7Send(kIndBuf);
+    EXPECT_EQ(indications, (std::vector<u32>{kIndBuf, kIndBuf}));
     EXPECT_EQ(Rd16(kIndBuf), kDrvIndHalt);
     // A port indication from the ARM7 gets its port's argument and the mask.
     Wr16(kIndBuf, kDrvIndPort), Wr16(kIndBuf + kDiPort, 5), Wr16(kIndBuf + kDiEvent, 11);
@@ -506,7 +509,7 @@ TEST_F(DrvPeerEventTest, IndicationsGoToTheirCallbacksAndTheBufferIsNeverMarked)
         EXPECT_EQ(Rd16(kIndBuf), code) << "the buffer is never marked";
     }
     EXPECT_EQ(named.size(), 1u);
-    EXPECT_EQ(indications.size(), 1u);
+    EXPECT_EQ(indications.size(), 2u);
 }
 
 TEST_F(DrvPeerEventTest, HaltIndicationStopsTheConsole) {

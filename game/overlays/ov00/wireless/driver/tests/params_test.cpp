@@ -133,8 +133,16 @@ TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
 TEST_F(DrvParamsTest, HostParamsCheckRanges) {
     struct Case {
         u32 userLength, period, channel, result;
-    } cases[] = {{112, 10, 1, 1}, {113, 10, 1, 0}, {0, 1000, 14, 1}, {0, 9, 1, 0},
-                 {0, 1001, 1, 0}, {0, 10, 0, 0},   {0, 10, 15, 0}};
+    } cases[] = {{112, 10, 1, 1},
+                 {113, 10, 1, 0},
+                 {0, 1000, 14, 1},
+                 {0, 9, 1, 0},
+                 {0, 1001, 1, 0},
+                 {0, 10, 0, 0},
+                 {0, 10, 15, 0},
+                 // halfwords: a set high byte makes them large
+                 {0x170, 10, 1, 0},
+                 {0, 10, 0x10E, 0}};
     for (const Case& c : cases) {
         Wr16(kBlock + 4, c.userLength), Wr16(kBlock + 24, c.period), Wr16(kBlock + 50, c.channel);
         EXPECT_EQ(Run(DrvHostParamsCheck_routine.address, {kBlock}), c.result)
@@ -204,9 +212,9 @@ TEST_F(DrvParamsTest, ExtendedScanLimitsAndImage) {
 
 TEST_F(DrvParamsTest, JoinImageAndTheMaskClearedAfterItsTest) {
     SetState(2);
-    Wr(kStaging + kDsPeerMask, 0xF), Wr16(kStaging + kDsLinkWord, 0x0105); // both bytes cleared
+    Wr(kStaging + kDsPeerMask, 0x8A8B8C8D), Wr16(kStaging + kDsLinkWord, 0x0105); // every byte cleared
     EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, 0, kArea, 0}, {0}), 6u);
-    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0xFu);
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x8A8B8C8Du);
     Wr16(kDesc, 20);
     for (u32 i = 0; i < 24; i++) nds->ARM9Write8(kArea + i, static_cast<u8>(i + 1));
     EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, kDesc, kArea, 0x32323232}, {0xFFFF3838}), 2u);
@@ -228,9 +236,9 @@ TEST_F(DrvParamsTest, DropStationByState) {
     struct Case {
         u32 state, bitmap, station, result, word;
     } cases[] = {
-        {9, 0xFFF7, 3, 7, 0},  {9, 0x0008, 3, 2, 8},  {7, 0xFFFF, 0, 6, 0},
-        {7, 0xFFFF, 16, 6, 0}, {10, 0xFFFF, 0, 2, 1}, {10, 0xFFFF, 2, 6, 0},
-        {11, 0, 0, 2, 1},      {8, 0, 0, 2, 1},       {6, 0xFFFF, 0, 3, 0},
+        {9, 0xFFF7, 3, 7, 0},  {9, 0x0008, 3, 2, 8},       {7, 0xFFFF, 0, 6, 0},  {7, 0xFFFF, 16, 6, 0},
+        {10, 0xFFFF, 0, 2, 1}, {10, 0xFFFF, 2, 6, 0},      {11, 0, 0, 2, 1},      {8, 0, 0, 2, 1},
+        {6, 0xFFFF, 0, 3, 0},  {7, 0x8000, 15, 2, 0x8000}, {9, 0x7FFF, 15, 7, 0}, // the bitmap's high byte
     };
     for (const Case& c : cases) {
         SetState(c.state);
@@ -342,10 +350,15 @@ TEST_F(DrvParamsTest, DataSendChecksThePeersTheLengthAndTheBufferInFlight) {
         const char* what;
         u32 state, mode392, bitmap, data, length, result;
     } cases[] = {
-        {"512 bytes", 9, 0, 2, kData, 512, 2},      {"513 bytes", 9, 0, 2, kData, 513, 6},
-        {"no bytes", 10, 0, 2, kData, 0, 6},        {"no data", 9, 0, 2, 0, 16, 6},
-        {"no peer", 9, 0, 0, kData, 16, 7},         {"no peer, +392 set", 9, 1, 0, kData, 16, 2},
-        {"still in flight", 9, 0, 2, kBufA, 16, 6}, {"state 8", 8, 0, 2, kData, 16, 3},
+        {"512 bytes", 9, 0, 2, kData, 512, 2},
+        {"513 bytes", 9, 0, 2, kData, 513, 6},
+        {"no bytes", 10, 0, 2, kData, 0, 6},
+        {"no data", 9, 0, 2, 0, 16, 6},
+        {"no peer", 9, 0, 0, kData, 16, 7},
+        {"no peer, +392 set", 9, 1, 0, kData, 16, 2},
+        {"a peer above the first eight", 9, 0, 0x8000, kData, 16, 2},
+        {"still in flight", 9, 0, 2, kBufA, 16, 6},
+        {"state 8", 8, 0, 2, kData, 16, 3},
     };
     for (const Case& c : cases) {
         SetState(c.state);

@@ -99,7 +99,7 @@ TEST_F(DrvWrappersTest, AFullRingFailsTheSubmitButKeepsTheCallback) {
     SetState(2);
     for (u32 i = 0; i < kDrvRequestCount; i++) ASSERT_EQ(Run(DrvCmdSend6_routine.address, {0x100 + i}), 2u);
     Arm7Received();
-    Wr(kStaging + kDsPeerMask, 0xFF), Wr16(kStaging + kDsLinkWord, 0x1212); // both bytes cleared
+    Wr(kStaging + kDsPeerMask, 0x8A8B8C8D), Wr16(kStaging + kDsLinkWord, 0x1212); // every byte cleared
     EXPECT_EQ(Run(DrvCmdSend6_routine.address, {kCallback}), 8u);
     EXPECT_EQ(CallbackOf(6), kCallback);
     EXPECT_EQ(Run(DrvCmdSend8_routine.address, {kCallback, 5}), 8u);
@@ -163,13 +163,15 @@ TEST_F(DrvWrappersTest, StatusPreconditions) {
         u32 result;
     } cases[] = {
         {"16: +12 is 0", DrvCmdSend16_routine, 9, 0, 0, 0, 3},
-        {"16: +12 set", DrvCmdSend16_routine, 10, 1, 0, 0, 2},
+        {"16: +12 set above its low byte", DrvCmdSend16_routine, 10, 0x100, 0, 0, 2},
         {"16: state 11", DrvCmdSend16_routine, 11, 1, 0, 0, 3},
         {"19: +16 is 0", DrvCmdSend19_routine, 11, 0, 0, 0, 3},
-        {"19: +16 set", DrvCmdSend19_routine, 11, 0, 5, 0, 2},
+        {"19: +16 set above its low half", DrvCmdSend19_routine, 11, 0, 0x50000, 0, 2},
         {"17: +16 is 1, before the arguments", DrvCmdSend17_routine, 8, 0, 1, 2, 3},
         {"17: 15 bytes", DrvCmdSend17_routine, 8, 0, 0, 15, 6},
         {"17: 16 bytes", DrvCmdSend17_routine, 8, 0, 0, 16, 2},
+        {"17: +16 is 0x101, not 1", DrvCmdSend17_routine, 8, 0, 0x101, 16, 2},
+        {"17: 0x80000010 bytes, a large length", DrvCmdSend17_routine, 8, 0, 0, 0x80000010, 2},
         {"17: state 7", DrvCmdSend17_routine, 7, 0, 0, 16, 3},
     };
     for (const Case& c : cases) {

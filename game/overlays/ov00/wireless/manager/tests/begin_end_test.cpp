@@ -247,7 +247,7 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
     SetState(2);
     Wr(kCtl + kWcDriverRoutine, kDriverRoutine);
     nds->ARM9Write8(kCtl + kWcRunning, 1);
-    Wr(kCtl + kWcSearching, 1);
+    Wr(kCtl + kWcSearching, 0x5A5A5A01); // every byte set: a narrow clear shows
     fentest::MemoryWatch pending = WatchMemory();
     EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 0u);
     ExpectManagerChanges(pending, {fentest::At32(kCtl + kWcSearching, 0), fentest::At16(kCtl + kWcStopPending, 1)});

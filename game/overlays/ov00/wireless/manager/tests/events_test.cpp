@@ -77,9 +77,9 @@ TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
     SetPeerState(6, 6);
     nds->ARM9Write8(Slot(3) + kWsInUse, 1);
     Wr16(Slot(3) + kWsJoinedMask, 0x0049);
-    Wr16(Slot(3) + kWsReceivingMask, 0x0048);
+    Wr16(Slot(3) + kWsReceivingMask, 0x8048); // peer 15's bit in the high byte stays
     Wr16(Slot(3) + kWsChangedMask, 0);
-    Wr16(kWork + kWwSlotPeerMask, 0x0048);
+    Wr16(kWork + kWwSlotPeerMask, 0x8048);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
     Wr(kRecord + kWvPeer, 3);
     const u32 slot = kWwSlots + 3 * kWlSlotBytes;
@@ -93,8 +93,8 @@ TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
                              fentest::ZerosAt(w + kWwReasm + 2 * kWlReasmMessageBytes, kWlReasmClearedBytes),
                              At32(w + kWwReasm + kWlReasmBitmaps + 8, 0), At16(w + kWwPeerRequests + 4, 0),
                              At8(w + kWwPeerSlots + 2, kWlNoSlot), At16(w + slot + kWsJoinedMask, 0x0041),
-                             At16(w + slot + kWsReceivingMask, 0x0040), At16(w + slot + kWsChangedMask, 0x0008),
-                             At16(w + kWwSlotPeerMask, 0x0040), At8(w + kWwMaskCount, 1),
+                             At16(w + slot + kWsReceivingMask, 0x8040), At16(w + slot + kWsChangedMask, 0x0008),
+                             At16(w + kWwSlotPeerMask, 0x8040), At8(w + kWwMaskCount, 1),
                              At32(w + kWwPeerStates + 8, 0)});
     }
 

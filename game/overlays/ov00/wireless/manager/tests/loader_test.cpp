@@ -403,15 +403,17 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
         {0x1000, 0x100, kBlock, kWeLoading}, // covers the first rows but is being loaded
         {0x1000, 0x100, kBlock + 0x100, kWeCached},
         {0x2000, 0x80, kBlock + 0x180, kWePermanent},
+        // also holds the 0x2000 rows, with other bytes: the first holder is the one copied
+        {0x1F00, 0x200, kBlock, kWeCached},
     };
-    for (u32 i = 0; i < 3; i++)
+    for (u32 i = 0; i < 4; i++)
         for (u32 w = 0; w < 4; w++) Wr(kDesc + kWdEntries + kWdEntryBytes * i + 4 * w, entries[i][w]);
     const struct {
         u32 offset, length, copied, from;
     } cases[] = {
-        {0x1000, 0x100, 1, 0x100}, {0x1010, 0x20, 1, 0x110}, {0x1010, 0xF1, 0, 0},
-        {0x0FFF, 0x10, 0, 0},      {0x2000, 0x80, 1, 0x180}, {0x2001, 0x80, 0, 0},
-        {0x3000, 0, 0, 0},         {0x1010, 0xF0, 1, 0x110}, {0x207F, 1, 1, 0x1FF},
+        {0x1000, 0x100, 1, 0x100}, {0x1010, 0x20, 1, 0x110}, {0x1010, 0xF1, 0, 0}, {0x0FFF, 0x10, 0, 0},
+        {0x2000, 0x80, 1, 0x180},  {0x2001, 0x80, 1, 0x101}, {0x3000, 0, 0, 0},    {0x1010, 0xF0, 1, 0x110},
+        {0x207F, 1, 1, 0x1FF},     {0x20FF, 2, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.length);

@@ -55,8 +55,8 @@ protected:
         Wr(kWork + kWwPeerSessions + 4 * k, 0x22222222);
         Fill(kWork + kWwPeerRecords + kWlPeerRecordBytes * k, kWlPeerRecordBytes, 0x33);
         Fill(kWork + kWwReasm + kWlReasmMessageBytes * k, kWlReasmMessageBytes, 0x44);
-        Wr(kWork + kWwReasm + kWlReasmBitmaps + 4 * k, 0x1F);
-        Wr16(kWork + kWwPeerRequests + 2 * k, 3);
+        Wr(kWork + kWwReasm + kWlReasmBitmaps + 4 * k, 0x8000001F); // a bitmap word cleared whole
+        Wr16(kWork + kWwPeerRequests + 2 * k, 0x0303);              // both bytes set: a narrow clear shows
         nds->ARM9Write8(kWork + kWwPeerSlots + k, static_cast<u8>(s));
         SetPeerState(n, 0x5A5A0008); // state 8 in a word whose every byte shows a narrow clear
     }
@@ -66,10 +66,11 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     Fill(kWork + kWwPeerJoinParams, kWwPeerSlots + kWlPeerCount - kWwPeerJoinParams, 0x5A);
     FillPeer(3, 2);
     FillPeer(5, 2);
-    Wr16(Slot(2) + kWsReceivingMask, 0x0028);
-    Wr16(Slot(2) + kWsJoinedMask, 0x0028);
+    // Peer 15's bit in the high byte: a mask read as a byte loses it.
+    Wr16(Slot(2) + kWsReceivingMask, 0x8028);
+    Wr16(Slot(2) + kWsJoinedMask, 0x8028);
     Wr16(Slot(2) + kWsChangedMask, 0x0100);
-    Wr16(kWork + kWwSlotPeerMask, 0x0028);
+    Wr16(kWork + kWwSlotPeerMask, 0x8028);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
     fentest::MemoryWatch watch = WatchMemory();
     Run(WlPeerDrop_routine.address, {3});
@@ -93,10 +94,10 @@ TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
     put(kWwReasm + kWlReasmBitmaps + 8, 4, 0);
     put(kWwPeerRequests + 4, 2, 0);
     put(kWwPeerSlots + 2, 1, kWlNoSlot);
-    put(kWwSlots + 2 * kSlotStride + kWsReceivingMask, 2, 0x0020);
-    put(kWwSlots + 2 * kSlotStride + kWsJoinedMask, 2, 0x0020);
+    put(kWwSlots + 2 * kSlotStride + kWsReceivingMask, 2, 0x8020);
+    put(kWwSlots + 2 * kSlotStride + kWsJoinedMask, 2, 0x8020);
     put(kWwSlots + 2 * kSlotStride + kWsChangedMask, 2, 0x0108);
-    put(kWwSlotPeerMask, 2, 0x0020);
+    put(kWwSlotPeerMask, 2, 0x8020);
     put(kWwMaskCount, 1, 1);
     put(kWwPeerStates + 8, 4, 0);
     // Of the manager's memory exactly these fields.

@@ -75,6 +75,14 @@ TEST_F(WlPeerProtocolTest, AJoinRequestIsWholeOnlyOnceEveryPartIsIn) {
     for (u32 index : {3u, 0u, 4u, 1u}) EXPECT_EQ(part(index), 0u) << index;
     EXPECT_EQ(part(5), 0u) << "an index not below the count is dropped";
     EXPECT_EQ(nds->ARM9Read8(kOut + kWdIndex), 5);
+    {
+        nds->Load(kMessage, std::vector<u8>{7, 0x85, 1, 2, 3, 4, 5, 6});
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlParsePeerMessage_routine.address, {kMessage, kOut, n}), 0u)
+            << "an index byte past 0x7F is large, not negative";
+        // The type and the index; no part stored for it.
+        watch.ExpectChanges({watch.Kept(kOut, 1), fentest::At8(kOut + kWdIndex, 0x85)});
+    }
     EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 4 * (n - 1)), 0x1Bu);
     EXPECT_EQ(part(2), request);
     std::vector<u8> whole;

@@ -30,12 +30,13 @@ TEST_F(WlPeersTest, PeersAreOneToFifteen) {
 }
 
 TEST_F(WlPeersTest, StateQueriesReadTheirPeersWordAndAnswerZeroWithoutOne) {
-    for (u32 n = 1; n <= kWlPeerCount; n++) SetPeerState(n, 100 + n);
+    for (u32 n = 1; n <= kWlPeerCount; n++) SetPeerState(n, 0x8A5C0100 + n); // whole words
     SetPeerState(4, kWlPeerReceived);
+    SetPeerState(5, 0x10000 | kWlPeerReceived); // 7 in its low half only
     {
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(WlPeerGetState_routine.address, {1}), 101u);
-        EXPECT_EQ(Run(WlPeerGetState_routine.address, {15}), 115u);
+        EXPECT_EQ(Run(WlPeerGetState_routine.address, {1}), 0x8A5C0101u);
+        EXPECT_EQ(Run(WlPeerGetState_routine.address, {15}), 0x8A5C010Fu);
         EXPECT_EQ(Run(WlPeerGetState_routine.address, {0}), 0u);
         EXPECT_EQ(Run(WlPeerGetState_routine.address, {16}), 0u);
         EXPECT_EQ(Run(WlPeerGetState_routine.address, {0xFFFFFFFF}), 0u);

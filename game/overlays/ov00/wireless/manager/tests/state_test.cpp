@@ -125,7 +125,8 @@ TEST_F(WlStateTest, TheStartListIsCopiedUpToItsZeroOrSixteenEntries) {
         const char* name;
         std::vector<u16> list;
         u32 copied;
-    } cases[] = {{"empty", {0}, 0}, {"three", {7, 8, 9, 0, 5}, 3}, {"longer than sixteen", twenty, 16}};
+    } cases[] = {
+        {"empty", {0}, 0}, {"three", {0x8107, 0x0800, 0xFF09, 0, 5}, 3}, {"longer than sixteen", twenty, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Wr(kGlobals + kWgWork, 0);
@@ -214,7 +215,9 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
 TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
     Started();
     {
-        Wr16(kCtl + kWcUnitCount, 9); // the unit count set to 8 again shows
+        Wr16(kCtl + kWcUnitCount, 0x0109); // the unit count set to 8 again shows, in both bytes
+        // Both bytes of the sizes change, so that a narrow store shows.
+        Wr16(kCtl + kWcUnitSize, 0xA5A5), Wr16(kCtl + kWcUnitLimit, 0xA5A5);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSetSizes_routine.address, {300, 1}), 1u);
         watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 300), fentest::At16(kCtl + kWcUnitLimit, 1),

@@ -389,12 +389,15 @@ TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
     FromParent(block);
     EXPECT_EQ(events, (std::vector<Event>{{kEventError, 1, 1, 6}}));
     EXPECT_EQ(Rd(kBits), 0u);
+    // The last block comes as the other block reply (7): either answers either request.
     for (u32 i : {1u, 2u, 0u}) {
         for (u32 k = 0; k < 18; k++) block[12 + k] = static_cast<u8>(i * 18 + k);
         block[8] = static_cast<u8>(i), block[9] = block[10] = block[11] = 0;
         block[3] = 1;
+        block[0] = i == 0 ? 7 : 5;
         FromParent(block);
     }
+    block[0] = 5;
     EXPECT_EQ(Rd(kBits), 7u);
     const u32 last = Peer(kState, 0) + kPRx + kRxLast;
     EXPECT_EQ(Rd(last), 0u) << "the last block stored";

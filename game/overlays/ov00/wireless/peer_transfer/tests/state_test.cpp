@@ -39,10 +39,29 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
     }
     irqRestores.clear();
     {
-        // Before the state only the active word; the requests stay (the state is the reset's).
+        // The reset on a state nothing clears first: every peer's reported
+        // byte and the queued requests' kinds go to 0, the records stay.
+        PlantDistinct(kState, 784, 9);
+        Wr(kState + kSQueue, kReq1);
+        Wr(kReq1 + kQLink, kReq0), Wr(kReq0 + kQLink, 0);
+        Wr(kReq1 + kQKind, 0x01020304), Wr(kReq0 + kQKind, 0x05060708);
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(kModule + kMbActive, 0),
+                                                      fentest::At32(kReq1 + kQKind, 0),
+                                                      fentest::At32(kReq0 + kQKind, 0),
+                                                      fentest::At32(kState + kSQueue, 0),
+                                                      fentest::At32(kState + kSEventCallback, 0),
+                                                      fentest::At32(kState + kSAltCallback, 0),
+                                                      fentest::At32(kState + kSOwnId, 0xFFFFFFFF),
+                                                      fentest::At16(kState + kSRecvBlock, 0),
+                                                      fentest::At16(kState + kSSendBlock, 0),
+                                                      fentest::At32(kState + kSRecords, 0),
+                                                      fentest::At32(kState + kSEvent + kEvTag, 0),
+                                                      fentest::At16(kState + kSEvent + kEvHalf8, 0),
+                                                      fentest::At16(kState + kSEvent + kEvPeerBit, 0)};
+        for (u32 p = 0; p < kPeerCount; p++) changes.push_back(fentest::At8(Peer(kState, p) + kPReported, 0));
         fentest::MemoryWatch watch = WatchMemory();
         Run(IsoStop_routine.address, {});
-        watch.ExpectChangesWithin({{kModule, kState}}, {fentest::At32(kModule + kMbActive, 0)});
+        watch.ExpectChanges(changes);
     }
     ASSERT_FALSE(irqRestores.empty());
     EXPECT_EQ(irqRestores.back(), 0x80u) << "the state its masking saved";
