@@ -91,19 +91,33 @@ TEST_F(ScriptFirstTreeTest, WaitSetUps) {
     EXPECT_EQ(Field16(kFrWaitFrames), 6);
     EXPECT_EQ(Field16(kFrMoveActive), 9);
     EXPECT_EQ(Field16(kFrWaitId), 9);
-    EXPECT_EQ(RunRow(332, {0, 0, 0x0105}), 3u);
-    EXPECT_EQ(Peek8(kCtx + kCtxFrame + 0x5D), 5);
+    // The facing and turn set-ups store their fields, each at its width, and nothing else.
+    const auto plantFields = [&] {
+        Plant32(fr + kFrMoveSpeed, static_cast<u32>(kSpeedBefore));
+        Put16(fr + kFrWaitFrames, 0x7877);
+        Put16(fr + kFrMoveActive, 0x7675);
+        Put8(fr + 0x5D, 0x74);
+        Put8(fr + kFrOwnerByteArg, 0x73);
+    };
+    plantFields();
+    EXPECT_EQ(RunRow(332, {0, 0, 0x0185}), 3u);
+    ExpectFrameChanges(3, kCode + 8, {At8(fr + 0x5D, 0x85), At16(fr + kFrWaitFrames, 0)});
+    plantFields();
     EXPECT_EQ(RunRow(336, {0, 0, 2}), 3u);
-    EXPECT_EQ(Peek8(kCtx + kCtxFrame + 0x5D), kFacing + 2);
-    EXPECT_EQ(Field16(kFrWaitFrames), 0);
+    ExpectFrameChanges(3, kCode + 8, {At8(fr + 0x5D, kFacing + 2), At16(fr + kFrWaitFrames, 0)});
     for (u32 b : {3u, 4u, 5u, 11u}) {
+        SCOPED_TRACE(b);
+        plantFields();
         EXPECT_EQ(RunRow(337, {0, 3, b, 2}), 3u);
-        EXPECT_EQ(Field16(kFrMoveActive), b == 5 ? 24 : 12) << b;
+        ExpectFrameChanges(
+            4, kCode + 10,
+            {At8(fr + 0x5D, kFacing + 2), At16(fr + kFrMoveActive, b == 5 ? 24 : 12), At16(fr + kFrWaitFrames, 0)});
     }
-    EXPECT_EQ(RunRow(189, {4, 0x0002, 0x0105}), 3u);
-    EXPECT_EQ(Field32(kFrMoveSpeed), 0x200u);
-    EXPECT_EQ(Field16(kFrWaitFrames), 4);
-    EXPECT_EQ(Peek8(kCtx + kCtxFrame + kFrOwnerByteArg), 5);
+    plantFields();
+    EXPECT_EQ(RunRow(189, {4, 0x0002, 0x0185}), 3u);
+    ExpectFrameChanges(
+        3, kCode + 8, {At32(fr + kFrMoveSpeed, 0x200), At16(fr + kFrWaitFrames, 4), At8(fr + kFrOwnerByteArg, 0x85)});
+    plantFields();
     EXPECT_EQ(RunRow(200, {6, 0x8002, 2}), 3u);
     EXPECT_EQ(Field32(kFrMoveSpeed), 2u);
     EXPECT_EQ(Field16(kFrWaitFrames), 6);
