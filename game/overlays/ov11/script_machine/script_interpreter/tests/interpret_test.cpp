@@ -235,10 +235,10 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
         std::vector<u32> args;
     } cases[] = {
         {319, {0x0400}, GameVarGet_routine.address, {kLocals, 0x400}},
-        {324, {5}, GameVarFlag54_routine.address, {5}},
-        {325, {5}, ScriptRosterSwitchArgs_routine.address, {5}},
-        {326, {5}, Rand16Below_routine.address, {5}},
-        {327, {5}, GameVarGetAt_routine.address, {0, 5, 0}},
+        {324, {0x4005}, GameVarFlag54_routine.address, {0xFFFFC005}},
+        {325, {0x4005}, ScriptRosterSwitchArgs_routine.address, {0xFFFFC005}},
+        {326, {0x4005}, Rand16Below_routine.address, {0xFFFFC005}},
+        {327, {0x4005}, GameVarGetAt_routine.address, {0, 0xFFFFC005, 0}},
         {328, {5}, GameVarGetAt_routine.address, {0, 5, 1}},
         {330, {0x0400, 3, 7}, GameVarOperateForward_routine.address, {40, 7, 3}},
         {331, {0x0400, 3, 0x0401}, GameVarOperateForward_routine.address, {40, 41, 3}},
@@ -462,10 +462,10 @@ TEST_F(ScriptInterpretTest, GameVariableChanges) {
         {121, {0x0400, 0x4005}, {{set, {kLocals, 0x400, 0xFFFFC005}}}},
         {122, {}, {{set, {kLocals, 39, kNeg1}}, {set, {kLocals, 44, 0}}}},
         {126, {3, 4}, {{set, {kLocals, 39, 3}}, {set, {kLocals, 44, 4}}}},
-        {123, {5}, {{pair, {5, 0, 0}}}},
-        {128, {5, 6, 7}, {{pair, {5, 6, 7}}}},
-        {125, {5, 6}, {{GameVarSwitch4_routine.address, {5, 6}}}},
-        {127, {5, 0x01FF}, {{GameVarFlag4ESet_routine.address, {5, 0xFF}}}},
+        {123, {0x4005}, {{pair, {0xFFFFC005, 0, 0}}}},
+        {128, {5, 0x4006, 0x4007}, {{pair, {5, 0xFFFFC006, 0xFFFFC007}}}},
+        {125, {0x4005, 0x4006}, {{GameVarSwitch4_routine.address, {0xFFFFC005, 0xFFFFC006}}}},
+        {127, {0x4005, 0x01FF}, {{GameVarFlag4ESet_routine.address, {0xFFFFC005, 0xFF}}}},
         {147, {9}, {{set, {0, 30, 9}}, {set, {0, 28, 9}}, {set, {0, 29, 0}}}},
     };
     for (const Case& c : cases) {
