@@ -286,9 +286,8 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         EXPECT_EQ(RunRow(c.opcode, c.operands), c.result) << c.opcode;
         ExpectCalls(c.calls, std::to_string(c.opcode));
     }
-    EXPECT_EQ(Peek16(kScene + 0x06), 4) << "opcode 1";
-    EXPECT_EQ(Peek16(kScene + 0x02), 6);
-    EXPECT_EQ(Peek16(kScene + 0x04), 6);
+    // Halfwords each (opcode 1 at +6, 23 at +2 and +4), the scene number of opcode 9 beside them kept.
+    EXPECT_EQ(Bytes(kScene, 0x0C), (std::vector<u8>{0, 0, 6, 0, 6, 0, 4, 0, 3, 0, 0, 0}));
     // Points: the record's pair under the operands.
     for (auto [opcode, service] :
          {std::pair{3u, CamRelayScrollB_routine.address}, std::pair{4u, CamRelayScrollA_routine.address},
