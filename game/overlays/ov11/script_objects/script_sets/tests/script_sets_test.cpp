@@ -103,6 +103,7 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
     } cases[] = {
         {"same area", &ScriptAreaCheck_routine, 3, 0, 3, 3, -1, 0, false, ""},
         {"new area", &ScriptAreaCheck_routine, 4, 0, 3, 3, -1, 1, true, ""},
+        {"new area, the sets' ids its own", &ScriptAreaCheck_routine, 4, 0, 4, 4, -1, 1, true, ""},
         {"same class-2 set", &ScriptClass2AreaCheck_routine, 3, kData, 3, 3, -1, 0, false, ""},
         {"other class-2 name", &ScriptClass2AreaCheck_routine, 3, kData + 0x20, 3, 3, -1, 1, false, "2"},
         {"class 2, new area", &ScriptClass2AreaCheck_routine, 5, kData, 3, 3, -1, 1, true, ""},
@@ -123,6 +124,9 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         State(3, c.class2, c.class3, c.shared);
+        // The placement and code ids beside the area id are not what the checks compare.
+        Put16(state_ + 8, 0x7AA7);
+        Put16(state_ + 10, 0x7BB7);
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result);
         diff.ExpectUnchanged(); // a check changes nothing itself
