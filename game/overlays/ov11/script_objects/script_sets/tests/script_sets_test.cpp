@@ -55,9 +55,10 @@ protected:
     }
     void State(s32 area, s32 class2, s32 class3, s32 shared) {
         Fill(state_, 14, 0);
+        // The placement and code ids are the area's files, planted apart from the area id itself.
         Put16(state_ + 6, static_cast<u32>(area));
-        Put16(state_ + 8, static_cast<u32>(area));
-        Put16(state_ + 10, static_cast<u32>(area));
+        Put16(state_ + 8, 0x7AA7);
+        Put16(state_ + 10, 0x7BB7);
         Put16(state_ + 2, static_cast<u32>(class2));
         Put16(state_ + 4, static_cast<u32>(class3));
         Put16(state_ + 12, static_cast<u32>(shared));
@@ -124,9 +125,6 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         State(3, c.class2, c.class3, c.shared);
-        // The placement and code ids beside the area id are not what the checks compare.
-        Put16(state_ + 8, 0x7AA7);
-        Put16(state_ + 10, 0x7BB7);
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result);
         diff.ExpectUnchanged(); // a check changes nothing itself
