@@ -406,14 +406,14 @@ TEST_F(ScriptInterpretTest, GameVariableTestsJumpOnTheirResult) {
         u32 service;
         std::vector<u32> args;
     } cases[] = {
-        {40, {0x0400, 5}, GameVarCompare_routine.address, {kLocals, 0x400, 5, 2}},
+        {40, {0x0400, 0x4005}, GameVarCompare_routine.address, {kLocals, 0x400, 0xFFFFC005, 2}},
         {41, {0x0400, 9}, GameVarGetAt_routine.address, {kLocals, 0x400, 9}},
-        {46, {1, 2, 3}, GameVarPairEqual_routine.address, {1, 2, 3}},
-        {47, {1, 2, 3}, GameVarPairGreaterEq_routine.address, {1, 2, 3}},
+        {46, {0x4001, 2, 0x4003}, GameVarPairEqual_routine.address, {0xFFFFC001, 2, 0xFFFFC003}},
+        {47, {1, 0x4002, 3}, GameVarPairGreaterEq_routine.address, {1, 0xFFFFC002, 3}},
         {48, {1, 2, 3}, GameVarPairLessEq_routine.address, {1, 2, 3}},
         {49, {1, 2, 3}, GameVarPairGreater_routine.address, {1, 2, 3}},
         {50, {1, 2, 3}, GameVarPairLess_routine.address, {1, 2, 3}},
-        {52, {0x0400, 4, 9}, GameVarCompare_routine.address, {kLocals, 0x400, 9, 4}},
+        {52, {0x0400, 4, 0x4009}, GameVarCompare_routine.address, {kLocals, 0x400, 0xFFFFC009, 4}},
         {53, {0x0400, 4, 0x0401}, GameVarCompareVar_routine.address, {kLocals, 0x400, 0x401, 4}},
     };
     for (const Case& c : cases) {
