@@ -368,9 +368,13 @@ TEST_F(ScriptInterpretTest, BranchByDirection) {
 }
 
 TEST_F(ScriptInterpretTest, SignalsAndScreens) {
-    EXPECT_EQ(Run(139, {5}), 4u) << "the signal wait's routine returns 1";
-    EXPECT_EQ(Field16(kFrMoveActive), 5);
-    EXPECT_EQ(Field16(kFrWaitId), 5);
+    const u32 signals = PlantPool(0x022DCF08);
+    Put16(kCtx + kCtxFrame + kFrMoveActive, 0x1111);
+    Put16(kCtx + kCtxFrame + kFrWaitId, 0x2222);
+    EXPECT_EQ(Run(139, {0x4005}), 4u) << "the signal wait's routine returns 1";
+    ExpectFrameChanges(1, kCode + 4,
+                       {At16(kCtx + kCtxFrame + kFrMoveActive, 0xC005), At16(kCtx + kCtxFrame + kFrWaitId, 0xC005),
+                        At16(kCtx + kCtxFrame + kFrState, 3), At8(signals + 1, 1)});
     Stub(ScriptContextWaitSignal_routine.address, [](u32* r) { r[0] = 0; });
     EXPECT_EQ(Run(139, {5}), 2u);
     Stub(ScriptSignalSlotSet_routine.address);
