@@ -449,8 +449,11 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(310, {0x7FFF, 1}), 3u);
-    EXPECT_EQ(Only(ScriptClass2Check_routine.address).r0, 21u);
-    EXPECT_EQ(Only(ScriptHostPostKind9_routine.address).r0, 21u);
+    // Both get the area and the one name the opcode built from the item.
+    const fentest::Call check = Only(ScriptClass2Check_routine.address);
+    EXPECT_EQ(check.r0, 21u);
+    EXPECT_EQ(name, "lakeside");
+    EXPECT_EQ(Args(Only(ScriptHostPostKind9_routine.address), 2), std::vector<u32>({21, check.r1}));
     EXPECT_EQ(Field16(kFrWaitFrames), 1);
     Returns(GameVarGet_routine.address, 12);
     ForgetCalls();
