@@ -313,7 +313,8 @@ TEST_F(FadesStartAndBusyTest, TheTintStartsFromScreenOnesLevelOnTheWideEntry) {
         EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1}),
                   std::vector<u32>({kTint, c.preset, kSecond, 0}))
             << c.kind << " " << c.setting;
-        EXPECT_EQ(CallsTo(DispSettingGetWord_routine.address).size(), c.kind == 2 ? 1u : 0u);
+        ExpectCallsTo(DispSettingGetWord_routine,
+                      c.kind == 2 ? std::vector<ArgList>{{1}} : std::vector<ArgList>{}); // screen 1's level word
         ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFFC0}});
     }
 }
