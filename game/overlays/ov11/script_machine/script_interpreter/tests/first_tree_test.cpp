@@ -266,7 +266,7 @@ TEST_F(ScriptFirstTreeTest, PositionsPathsAndSavedFrames) {
         EXPECT_EQ(RunRow(c.opcode, c.opcode == 208 ? std::vector<u32>{c.value} : std::vector<u32>{}), 2u);
         EXPECT_EQ(ModeOf(kCtx, true), c.dropped ? -1 : c.savedMode) << c.opcode << " " << c.value;
         EXPECT_EQ(StateOf(kCtx, true), c.dropped ? 0 : 5);
-        EXPECT_EQ(Only(Cb(c.opcode == 208 ? 0x3C : 0x1C)).r1, c.value);
+        ExpectCallsTo(Cb(c.opcode == 208 ? 0x3C : 0x1C), {{kOwner, c.value}});
     }
 }
 
