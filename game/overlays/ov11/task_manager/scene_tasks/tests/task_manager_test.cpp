@@ -20,6 +20,7 @@ TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
                             At8(kManager + kMgrStopRequest, 0),
                             At8(kManager + kMgrDefaultPending, 0),
                             {kManager + kMgrRequestedTask, DescriptorBytes(a)}});
+        ExpectCallsTo(TaskDescEqual_routine, {{a, kManager + kMgrCurrentTask}}); // (asked, current)
     }
     {
         MemoryWatch diff = WatchMemory();
