@@ -235,17 +235,9 @@ TEST_F(PlayerControlTest, PollStatesAroundTheNormalInput) {
         EXPECT_EQ(out.dir, kNone) << c.result;
         EXPECT_EQ(Peek32(kBlock + kCbState), c.result ? 1u : 6u) << c.result;
         EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.result ? 1u : 0u);
-        const auto posts = CallsTo(ScriptHostPostScript_routine.address);
-        ASSERT_EQ(posts.size(), c.posts);
-        if (c.posts) {
-            EXPECT_EQ(posts[0].r0, 0xFFFFFFF3u) << "the script id is signed";
-            EXPECT_EQ(posts[0].r1, 0u);
-        }
-        const auto wakes = CallsTo(ScriptSignalSlotSet_routine.address);
-        ASSERT_EQ(wakes.size(), c.wakes);
-        if (c.wakes) {
-            EXPECT_EQ(wakes[0].r0, 2u);
-        }
+        // (script id, keep flag), the id signed; (slot).
+        ExpectCallsTo(ScriptHostPostScript_routine, std::vector<ArgList>(c.posts, {0xFFFFFFF3, 0}));
+        ExpectCallsTo(ScriptSignalSlotSet_routine, std::vector<ArgList>(c.wakes, {2}));
     }
 }
 

@@ -16,7 +16,7 @@ protected:
     void Build(u32 width, u32 height, s16 basePlane, s16 flagPlanes, u32 rows, const std::vector<u8>& stream,
                u32 written) {
         Fill(kGrid, 0x1000, 0x11);
-        Fill(kHeader, 12, 0);
+        PlantDistinct(kHeader, 12, 7); // the fields it does not read differ from those it does
         Put8(kHeader, width);
         Put8(kHeader + 1, height);
         Put16(kHeader + 6, static_cast<u16>(basePlane));

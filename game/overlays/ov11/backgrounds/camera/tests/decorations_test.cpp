@@ -224,13 +224,11 @@ TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
         for (u32 i = 0; i < 48; i++) want.push_back(At8(Rec(i) + 0x3D, 0x12));
         if (loaded) want.push_back(At8(kState, 0)), want.push_back(At32(kState + 12, 0));
         diff.ExpectChanges(want);
-        const auto inits = CallsTo(GfxParams64Init_routine.address);
-        ASSERT_EQ(inits.size(), 48u);
-        EXPECT_EQ(inits[47].r0, kSlots + 72 * 47 + 8);
-        ASSERT_EQ(CallsTo(ResFn1e020_routine.address).size(), loaded ? 1u : 0u);
-        if (loaded) {
-            EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
-        }
+        std::vector<fentest::ArgList> inits;
+        for (u32 i = 0; i < 48; i++) inits.push_back({kSlots + 72 * i + 8}); // each slot's own block
+        ExpectCallsTo(GfxParams64Init_routine, inits);
+        ExpectCallsTo(ResFn1e020_routine,
+                      loaded ? std::vector<fentest::ArgList>{{kFileRecord}} : std::vector<fentest::ArgList>{});
     }
 }
 

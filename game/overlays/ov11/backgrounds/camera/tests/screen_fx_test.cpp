@@ -111,14 +111,10 @@ TEST_F(ScreenFxTest, FreeObjectsReleasesWhatIsLoaded) {
     MemoryWatch diff = WatchMemory();
     Call(ScreenFxFreeObjects_routine, {});
     diff.ExpectChanges({At8(kFx + 0x012, 0), At8(kFx + 0x014, 0), At8(kFx + 0x016, 0), At32(kGlobal + 4, 0)});
-    const auto released = CallsTo(Ov11Veneer6efc_routine.address);
-    ASSERT_EQ(released.size(), 66u);
-    EXPECT_EQ(released[0].r0, kFx + 0x264);
-    EXPECT_EQ(released[1].r0, kFx + 0x0DC);
-    EXPECT_EQ(released[2].r0, kArray);
-    EXPECT_EQ(released[65].r0, kArray + 63 * 196);
-    ASSERT_EQ(CallsTo(slotRelease).size(), 1u);
-    EXPECT_EQ(CallsTo(slotRelease)[0].r0, 0xFFFFFFFEu);
+    std::vector<fentest::ArgList> released = {{kFx + 0x264}, {kFx + 0x0DC}};
+    for (u32 i = 0; i < 64; i++) released.push_back({kArray + 196 * i});
+    ExpectCallsTo(Ov11Veneer6efc_routine, released);
+    ExpectCallsTo(slotRelease, {{0xFFFFFFFE}}); // the handle, a signed halfword
     EXPECT_EQ(FreedBlocks(), std::vector<u32>{kArray});
 
     fentest::callLog.calls.clear();

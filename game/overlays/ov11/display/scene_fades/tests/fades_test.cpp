@@ -27,7 +27,8 @@ protected:
                                 {0x022EA7F8, kTint},    {0x022EA7FC, kScreen0}, {0x022EA800, kScreen1},
                                 {0x022EA804, kEffects}, {0x022EA808, kModes},   {0x022EA89C, kTintObject}};
         for (const auto& p : pools) Plant32(p[0], p[1]);
-        Fill(kTrans, 0x14, 0);
+        PlantDistinct(kTrans, 0x14, 8); // each test plants the fields it means; the rest differ from them
+        for (u32 field : {kTransRequestA, kTransRequestB, kTransRestartB}) Put8(kTrans + field, 0);
         Fill(kModes, 4, 0);
         running_.clear();
         direction_.clear();
@@ -90,7 +91,7 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
     Level(kTint, -100);
     Level(kScreen0, 0x20);
     Level(kScreen1, -256);
-    Plant32(kTrans + kTransArg, 25);
+    Plant32(kTrans + kTransArg, 0x80010019); // a whole word
     for (const Case& c : cases) {
         Put8(kTrans + kTransRequestA, c.reqA);
         Put8(kTrans + kTransRequestB, c.reqB);
@@ -108,7 +109,7 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         u32 armed0 = 0, armed1 = 0;
         for (const auto& a : ArgsOf(FadeSetActiveB_routine.address, 3)) {
             EXPECT_EQ(a[1], 1u);
-            EXPECT_EQ(a[2], 25u);
+            EXPECT_EQ(a[2], 0x80010019u);
             armed0 += a[0] == kScreen0;
             armed1 += a[0] == kScreen1;
         }
@@ -312,7 +313,8 @@ TEST_F(FadesStartAndBusyTest, TheTintStartsFromScreenOnesLevelOnTheWideEntry) {
         EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1}),
                   std::vector<u32>({kTint, c.preset, kSecond, 0}))
             << c.kind << " " << c.setting;
-        EXPECT_EQ(CallsTo(DispSettingGetWord_routine.address).size(), c.kind == 2 ? 1u : 0u);
+        ExpectCallsTo(DispSettingGetWord_routine,
+                      c.kind == 2 ? std::vector<ArgList>{{1}} : std::vector<ArgList>{}); // screen 1's level word
         ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFFC0}});
     }
 }
@@ -327,7 +329,7 @@ TEST_F(FadesStartAndBusyTest, TheTransitionIsBusyWhileARequestWaitsOrAChannelRun
         u32 first, second, busy;
     } cases[] = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {0, 0, 2, 0, 1}, {0, 0, 0, 5, 1}, {0, 0, 0, 0, 0}};
     for (const Case& c : cases) {
-        Fill(kTrans, 4, 0);
+        PlantDistinct(kTrans, 4, 9); // the bytes beside the two request bytes set: each request is a byte
         Put8(kTrans + kTransRequestA, c.reqA);
         Put8(kTrans + kTransRequestB, c.reqB);
         Plant32(kFirst + kFadeState, c.first);

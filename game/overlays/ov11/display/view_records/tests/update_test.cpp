@@ -193,10 +193,8 @@ TEST_F(ViewUpdateTest, ShakesRedrawTheirOffsetsOnTheirCountdowns) {
     }
     EXPECT_EQ(offsets, (std::vector<std::vector<s32>>{
                            {-0x800, 0x400}, {-0x800, 0x400}, {-0x800, 0x400}, {-0x800, 0x400}, {0, -0x400}}));
-    const auto draws = CallsTo(Rand16Range_routine.address);
-    ASSERT_EQ(draws.size(), 4u);
-    EXPECT_EQ(draws[0].r0, static_cast<u32>(-2));
-    EXPECT_EQ(draws[0].r1, 2u);
+    // Two redraws of x then y, each a draw over (-2, 2).
+    ExpectCallsTo(Rand16Range_routine, std::vector<fentest::ArgList>(4, {0xFFFFFFFE, 2}));
     // Mode 2: amplitude x draw x 256 / 2, every period frames.
     Set(0, kVShake, 2);
     Set(0, kVShakeAmp, 3);

@@ -142,12 +142,13 @@ TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy)
     struct Case {
         u32 kind;
         u32 activeA, activeB, mode;
-    } cases[] = {{1, 1, 0, 0}, {2, 0, 1, 1}, {3, 0, 1, 2}, {4, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0}};
+    } cases[] = {{1, 1, 0, 0}, {2, 0, 1, 1},          {3, 0, 1, 2},
+                 {4, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0}, {0x00010001, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ForgetCalls();
         Poison(kRequest, 12);
-        Plant32(kRequest + kFadeReqArg, 40);
+        Plant32(kRequest + kFadeReqArg, 0x80120028); // every byte of the argument word counts
         Plant32(kRequest + kFadeReqKind, c.kind);
         MemoryWatch diff = WatchMemory();
         Call(FadeRequestApply_routine, {});
@@ -157,10 +158,10 @@ TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy)
         ASSERT_EQ(a.size(), c.activeA) << c.kind;
         ASSERT_EQ(b.size(), c.activeB) << c.kind;
         if (c.activeA) {
-            EXPECT_EQ(std::vector<u32>({a[0].r0, a[0].r1}), std::vector<u32>({kFade, 40}));
+            EXPECT_EQ(std::vector<u32>({a[0].r0, a[0].r1}), std::vector<u32>({kFade, 0x80120028}));
         }
         if (c.activeB) {
-            EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}), std::vector<u32>({kFade, c.mode, 40}));
+            EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}), std::vector<u32>({kFade, c.mode, 0x80120028}));
         }
     }
     // No request: the busy byte follows the channel's running state.

@@ -91,19 +91,33 @@ TEST_F(ScriptFirstTreeTest, WaitSetUps) {
     EXPECT_EQ(Field16(kFrWaitFrames), 6);
     EXPECT_EQ(Field16(kFrMoveActive), 9);
     EXPECT_EQ(Field16(kFrWaitId), 9);
-    EXPECT_EQ(RunRow(332, {0, 0, 0x0105}), 3u);
-    EXPECT_EQ(Peek8(kCtx + kCtxFrame + 0x5D), 5);
+    // The facing and turn set-ups store their fields, each at its width, and nothing else.
+    const auto plantFields = [&] {
+        Plant32(fr + kFrMoveSpeed, static_cast<u32>(kSpeedBefore));
+        Put16(fr + kFrWaitFrames, 0x7877);
+        Put16(fr + kFrMoveActive, 0x7675);
+        Put8(fr + 0x5D, 0x74);
+        Put8(fr + kFrOwnerByteArg, 0x73);
+    };
+    plantFields();
+    EXPECT_EQ(RunRow(332, {0, 0, 0x0185}), 3u);
+    ExpectFrameChanges(3, kCode + 8, {At8(fr + 0x5D, 0x85), At16(fr + kFrWaitFrames, 0)});
+    plantFields();
     EXPECT_EQ(RunRow(336, {0, 0, 2}), 3u);
-    EXPECT_EQ(Peek8(kCtx + kCtxFrame + 0x5D), kFacing + 2);
-    EXPECT_EQ(Field16(kFrWaitFrames), 0);
+    ExpectFrameChanges(3, kCode + 8, {At8(fr + 0x5D, kFacing + 2), At16(fr + kFrWaitFrames, 0)});
     for (u32 b : {3u, 4u, 5u, 11u}) {
+        SCOPED_TRACE(b);
+        plantFields();
         EXPECT_EQ(RunRow(337, {0, 3, b, 2}), 3u);
-        EXPECT_EQ(Field16(kFrMoveActive), b == 5 ? 24 : 12) << b;
+        ExpectFrameChanges(
+            4, kCode + 10,
+            {At8(fr + 0x5D, kFacing + 2), At16(fr + kFrMoveActive, b == 5 ? 24 : 12), At16(fr + kFrWaitFrames, 0)});
     }
-    EXPECT_EQ(RunRow(189, {4, 0x0002, 0x0105}), 3u);
-    EXPECT_EQ(Field32(kFrMoveSpeed), 0x200u);
-    EXPECT_EQ(Field16(kFrWaitFrames), 4);
-    EXPECT_EQ(Peek8(kCtx + kCtxFrame + kFrOwnerByteArg), 5);
+    plantFields();
+    EXPECT_EQ(RunRow(189, {4, 0x0002, 0x0185}), 3u);
+    ExpectFrameChanges(
+        3, kCode + 8, {At32(fr + kFrMoveSpeed, 0x200), At16(fr + kFrWaitFrames, 4), At8(fr + kFrOwnerByteArg, 0x85)});
+    plantFields();
     EXPECT_EQ(RunRow(200, {6, 0x8002, 2}), 3u);
     EXPECT_EQ(Field32(kFrMoveSpeed), 2u);
     EXPECT_EQ(Field16(kFrWaitFrames), 6);
@@ -134,12 +148,12 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
     } cases[] = {
         {113, {}, {{Cb(0x30), {kOwner, 2048}}}},
         {297, {}, {{Cb(0x30), {kOwner, 256}}}},
-        {202, {5}, {{Cb(0x34), {kOwner, 2, 5, 0}}}},
+        {202, {0x4005}, {{Cb(0x34), {kOwner, 2, 0xFFFFC005, 0}}}},
         {212, {0x4001}, {{Cb(0x34), {kOwner, 3, 0xFFFFC001, 0}}}},
         {209, {3}, {{Cb(0x3C), {kOwner, 3 << 6}}}},
         {210, {3}, {{Cb(0x3C), {kOwner, 3 << 16}}}},
         {211, {3}, {{Cb(0x3C), {kOwner, 3 << 11}}}},
-        {259, {3}, {{Cb(0x38), {kOwner, 3}}}},
+        {259, {0x4003}, {{Cb(0x38), {kOwner, 0xFFFFC003}}}},
         {261, {3}, {{Cb(0x38), {kOwner, 3 << 6}}}},
         {263, {0x7FFF}, {{Cb(0x38), {kOwner, 0xFFFF0000}}}},
         {270, {3}, {{Cb(0x38), {kOwner, 3 << 11}}}},
@@ -151,7 +165,8 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
           {Cb(0x3C), {kOwner, 0x20000}},
           {Cb(0x14), {kOwner, byteArg}},
           {Cb(0x30), {kOwner, 0xC000}}}},
-        {255, {4, 2}, {{Cb(0x40), {kOwner, 4, 2}}, {Cb(0x38), {kOwner, 0x200000}}}},
+        {255, {0x4004, 2}, {{Cb(0x40), {kOwner, 0xFFFFC004, 2}}, {Cb(0x38), {kOwner, 0x200000}}}},
+        {255, {4, 0x4002}, {{Cb(0x3C), {kOwner, 0x200000}}, {Cb(0x40), {kOwner, 0, 0}}}}, // b compared signed
         {255, {4, 0}, {{Cb(0x3C), {kOwner, 0x200000}}, {Cb(0x40), {kOwner, 0, 0}}}},
         {256, {0x0105}, {{Cb(0x2C), {kOwner, 5}}}},
         {256, {0x00FF}, {{Cb(0x2C), {kOwner, kNeg1}}}},
@@ -162,7 +177,7 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
           {DirApply_routine.address, {6, 2}},
           {Cb(0x2C), {kOwner, 0}}}},
         {257, {2, 8}, {{EntityKind1FindSlot_routine.address, {8}}}},
-        {258, {5, 6}, {{Cb(0x34), {kOwner, 0, 5, 6}}}},
+        {258, {0x4005, 0x4006}, {{Cb(0x34), {kOwner, 0, 0xFFFFC005, 0xFFFFC006}}}},
         {258, {0, 6}, {{Cb(0x34), {kOwner, 1, 0, 0}}}},
         {260, {2}, {{Cb(0x28), {kOwner, 0x200}}}},
         {265, {}, {{Cb(0x1C), {kOwner, 0}}}},
@@ -180,14 +195,14 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
           {Cb(0x28), {kOwner, 902}},
           {Cb(0x2C), {kOwner, 0xFFFFFF90}}}},
         {214,
-         {2},
+         {0x4002},
          {{Cb(0x0C), {kOwner}},
           {Cb(0x10), {kOwner}},
           {Cb(0x14), {kOwner}},
-          {set, {0, 88, 2, kX}},
-          {set, {0, 89, 2, kY}},
-          {set, {0, 90, 2, 0x300}},
-          {set, {0, 91, 2, kFacing}}}},
+          {set, {0, 88, 0xFFFFC002, kX}},
+          {set, {0, 89, 0xFFFFC002, kY}},
+          {set, {0, 90, 0xFFFFC002, 0x300}},
+          {set, {0, 91, 0xFFFFC002, kFacing}}}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -251,7 +266,7 @@ TEST_F(ScriptFirstTreeTest, PositionsPathsAndSavedFrames) {
         EXPECT_EQ(RunRow(c.opcode, c.opcode == 208 ? std::vector<u32>{c.value} : std::vector<u32>{}), 2u);
         EXPECT_EQ(ModeOf(kCtx, true), c.dropped ? -1 : c.savedMode) << c.opcode << " " << c.value;
         EXPECT_EQ(StateOf(kCtx, true), c.dropped ? 0 : 5);
-        EXPECT_EQ(Only(Cb(c.opcode == 208 ? 0x3C : 0x1C)).r1, c.value);
+        ExpectCallsTo(Cb(c.opcode == 208 ? 0x3C : 0x1C), {{kOwner, c.value}});
     }
 }
 

@@ -235,10 +235,10 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
         std::vector<u32> args;
     } cases[] = {
         {319, {0x0400}, GameVarGet_routine.address, {kLocals, 0x400}},
-        {324, {5}, GameVarFlag54_routine.address, {5}},
-        {325, {5}, ScriptRosterSwitchArgs_routine.address, {5}},
-        {326, {5}, Rand16Below_routine.address, {5}},
-        {327, {5}, GameVarGetAt_routine.address, {0, 5, 0}},
+        {324, {0x4005}, GameVarFlag54_routine.address, {0xFFFFC005}},
+        {325, {0x4005}, ScriptRosterSwitchArgs_routine.address, {0xFFFFC005}},
+        {326, {0x4005}, Rand16Below_routine.address, {0xFFFFC005}},
+        {327, {0x4005}, GameVarGetAt_routine.address, {0, 0xFFFFC005, 0}},
         {328, {5}, GameVarGetAt_routine.address, {0, 5, 1}},
         {330, {0x0400, 3, 7}, GameVarOperateForward_routine.address, {40, 7, 3}},
         {331, {0x0400, 3, 0x0401}, GameVarOperateForward_routine.address, {40, 41, 3}},
@@ -368,9 +368,13 @@ TEST_F(ScriptInterpretTest, BranchByDirection) {
 }
 
 TEST_F(ScriptInterpretTest, SignalsAndScreens) {
-    EXPECT_EQ(Run(139, {5}), 4u) << "the signal wait's routine returns 1";
-    EXPECT_EQ(Field16(kFrMoveActive), 5);
-    EXPECT_EQ(Field16(kFrWaitId), 5);
+    const u32 signals = PlantPool(0x022DCF08);
+    Put16(kCtx + kCtxFrame + kFrMoveActive, 0x1111);
+    Put16(kCtx + kCtxFrame + kFrWaitId, 0x2222);
+    EXPECT_EQ(Run(139, {0x4005}), 4u) << "the signal wait's routine returns 1";
+    ExpectFrameChanges(1, kCode + 4,
+                       {At16(kCtx + kCtxFrame + kFrMoveActive, 0xC005), At16(kCtx + kCtxFrame + kFrWaitId, 0xC005),
+                        At16(kCtx + kCtxFrame + kFrState, 3), At8(signals + 1, 1)});
     Stub(ScriptContextWaitSignal_routine.address, [](u32* r) { r[0] = 0; });
     EXPECT_EQ(Run(139, {5}), 2u);
     Stub(ScriptSignalSlotSet_routine.address);
@@ -406,14 +410,14 @@ TEST_F(ScriptInterpretTest, GameVariableTestsJumpOnTheirResult) {
         u32 service;
         std::vector<u32> args;
     } cases[] = {
-        {40, {0x0400, 5}, GameVarCompare_routine.address, {kLocals, 0x400, 5, 2}},
+        {40, {0x0400, 0x4005}, GameVarCompare_routine.address, {kLocals, 0x400, 0xFFFFC005, 2}},
         {41, {0x0400, 9}, GameVarGetAt_routine.address, {kLocals, 0x400, 9}},
-        {46, {1, 2, 3}, GameVarPairEqual_routine.address, {1, 2, 3}},
-        {47, {1, 2, 3}, GameVarPairGreaterEq_routine.address, {1, 2, 3}},
+        {46, {0x4001, 2, 0x4003}, GameVarPairEqual_routine.address, {0xFFFFC001, 2, 0xFFFFC003}},
+        {47, {1, 0x4002, 3}, GameVarPairGreaterEq_routine.address, {1, 0xFFFFC002, 3}},
         {48, {1, 2, 3}, GameVarPairLessEq_routine.address, {1, 2, 3}},
         {49, {1, 2, 3}, GameVarPairGreater_routine.address, {1, 2, 3}},
         {50, {1, 2, 3}, GameVarPairLess_routine.address, {1, 2, 3}},
-        {52, {0x0400, 4, 9}, GameVarCompare_routine.address, {kLocals, 0x400, 9, 4}},
+        {52, {0x0400, 4, 0x4009}, GameVarCompare_routine.address, {kLocals, 0x400, 0xFFFFC009, 4}},
         {53, {0x0400, 4, 0x0401}, GameVarCompareVar_routine.address, {kLocals, 0x400, 0x401, 4}},
     };
     for (const Case& c : cases) {
@@ -462,10 +466,10 @@ TEST_F(ScriptInterpretTest, GameVariableChanges) {
         {121, {0x0400, 0x4005}, {{set, {kLocals, 0x400, 0xFFFFC005}}}},
         {122, {}, {{set, {kLocals, 39, kNeg1}}, {set, {kLocals, 44, 0}}}},
         {126, {3, 4}, {{set, {kLocals, 39, 3}}, {set, {kLocals, 44, 4}}}},
-        {123, {5}, {{pair, {5, 0, 0}}}},
-        {128, {5, 6, 7}, {{pair, {5, 6, 7}}}},
-        {125, {5, 6}, {{GameVarSwitch4_routine.address, {5, 6}}}},
-        {127, {5, 0x01FF}, {{GameVarFlag4ESet_routine.address, {5, 0xFF}}}},
+        {123, {0x4005}, {{pair, {0xFFFFC005, 0, 0}}}},
+        {128, {5, 0x4006, 0x4007}, {{pair, {5, 0xFFFFC006, 0xFFFFC007}}}},
+        {125, {0x4005, 0x4006}, {{GameVarSwitch4_routine.address, {0xFFFFC005, 0xFFFFC006}}}},
+        {127, {0x4005, 0x01FF}, {{GameVarFlag4ESet_routine.address, {0xFFFFC005, 0xFF}}}},
         {147, {9}, {{set, {0, 30, 9}}, {set, {0, 28, 9}}, {set, {0, 29, 0}}}},
     };
     for (const Case& c : cases) {

@@ -273,11 +273,11 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         {7, {0x4001, 3}, 2, {{ScriptCmdScreenFade_routine.address, {0, 0xC001, 3}}}},
         {22, {5, 3}, 2, {{ScriptCmdScreenFade_routine.address, {1, 5, 3}}}},
         {15, {0x0105}, 2, {{SubLayerAnimCmd_routine.address, {5}}}},
-        {18, {5}, 2, {{jumpD, {2, 5}}}},
-        {26, {5}, 4, {{jumpD, {1, 5}}}},
-        {24, {5}, 4, {{ScriptTaskStartByNumber_routine.address, {5}}}},
-        {142, {5, 6}, 2, {{SceneChangeRequest_routine.address, {5, 0, 6}}}},
-        {143, {5, 6, 7}, 2, {{SceneChangeRequest_routine.address, {5, 7, 6}}}},
+        {18, {0x4005}, 2, {{jumpD, {2, 0xFFFFC005}}}},
+        {26, {0x4005}, 4, {{jumpD, {1, 0xFFFFC005}}}},
+        {24, {0x4005}, 4, {{ScriptTaskStartByNumber_routine.address, {0xFFFFC005}}}},
+        {142, {0x4005, 0x4006}, 2, {{SceneChangeRequest_routine.address, {0xFFFFC005, 0, 0xFFFFC006}}}},
+        {143, {0x4005, 6, 0x4007}, 2, {{SceneChangeRequest_routine.address, {0xFFFFC005, 0xFFFFC007, 6}}}},
         {14, {}, 5, {}},
     };
     for (const Case& c : cases) {
@@ -286,9 +286,8 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         EXPECT_EQ(RunRow(c.opcode, c.operands), c.result) << c.opcode;
         ExpectCalls(c.calls, std::to_string(c.opcode));
     }
-    EXPECT_EQ(Peek16(kScene + 0x06), 4) << "opcode 1";
-    EXPECT_EQ(Peek16(kScene + 0x02), 6);
-    EXPECT_EQ(Peek16(kScene + 0x04), 6);
+    // Halfwords each (opcode 1 at +6, 23 at +2 and +4), the scene number of opcode 9 beside them kept.
+    EXPECT_EQ(Bytes(kScene, 0x0C), (std::vector<u8>{0, 0, 6, 0, 6, 0, 4, 0, 3, 0, 0, 0}));
     // Points: the record's pair under the operands.
     for (auto [opcode, service] :
          {std::pair{3u, CamRelayScrollB_routine.address}, std::pair{4u, CamRelayScrollA_routine.address},
@@ -317,15 +316,15 @@ TEST_F(ScriptTableOpsTest, FadesAndColours) {
         {225, {30, 16, 0}, {ScriptCmdFadeRangeB_routine.address, {30, 240, 256}}},
         {230, {30, 512, 256}, {ScriptCmdFadeRangeC_routine.address, {30, 256, 0}}},
         {239, {30, 512, 256}, {ScriptCmdFadeRangeC_routine.address, {30, 0xFFFFFF00, 0}}},
-        {217, {5}, {Ov11CallWithObjB_routine.address, {5}}},
-        {219, {5}, {Ov11CallWithObjB1_routine.address, {5}}},
-        {228, {5}, {Ov11CallWithObjB2_routine.address, {5}}},
-        {218, {5}, {ScriptCmdFadeA_routine.address, {5}}},
-        {220, {5}, {ScriptCmdFadeB_routine.address, {5}}},
-        {229, {5}, {ScriptCmdFadeB2_routine.address, {5}}},
-        {232, {5}, {Ov11CallWithObj_routine.address, {5}}},
-        {234, {5}, {Ov11CallWithObj1_routine.address, {5}}},
-        {243, {5}, {Ov11CallWithObj2_routine.address, {5}}},
+        {217, {0x4005}, {Ov11CallWithObjB_routine.address, {0xFFFFC005}}},
+        {219, {0x4005}, {Ov11CallWithObjB1_routine.address, {0xFFFFC005}}},
+        {228, {0x4005}, {Ov11CallWithObjB2_routine.address, {0xFFFFC005}}},
+        {218, {0x4005}, {ScriptCmdFadeA_routine.address, {0xFFFFC005}}},
+        {220, {0x4005}, {ScriptCmdFadeB_routine.address, {0xFFFFC005}}},
+        {229, {0x4005}, {ScriptCmdFadeB2_routine.address, {0xFFFFC005}}},
+        {232, {0x4005}, {Ov11CallWithObj_routine.address, {0xFFFFC005}}},
+        {234, {0x4005}, {Ov11CallWithObj1_routine.address, {0xFFFFC005}}},
+        {243, {0x4005}, {Ov11CallWithObj2_routine.address, {0xFFFFC005}}},
         {222, {2, 3, 0x11, 0x22, 0x133}, {ScriptCmdFadeColour1_routine.address, {3, 2}}},
         {223, {2, 3, 0x11, 0x22, 0x133}, {ScriptCmdFadeColour2_routine.address, {3, 2}}},
         {237, {2, 3, 0x11, 0x22, 0x133}, {ScriptCmdFadeColour3_routine.address, {3, 2}}},
@@ -450,8 +449,11 @@ TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(310, {0x7FFF, 1}), 3u);
-    EXPECT_EQ(Only(ScriptClass2Check_routine.address).r0, 21u);
-    EXPECT_EQ(Only(ScriptHostPostKind9_routine.address).r0, 21u);
+    // Both get the area and the one name the opcode built from the item.
+    const fentest::Call check = Only(ScriptClass2Check_routine.address);
+    EXPECT_EQ(check.r0, 21u);
+    EXPECT_EQ(name, "lakeside");
+    EXPECT_EQ(Args(Only(ScriptHostPostKind9_routine.address), 2), std::vector<u32>({21, check.r1}));
     EXPECT_EQ(Field16(kFrWaitFrames), 1);
     Returns(GameVarGet_routine.address, 12);
     ForgetCalls();

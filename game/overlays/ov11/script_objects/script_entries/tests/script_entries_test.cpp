@@ -235,6 +235,15 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
     EXPECT_EQ(order, (std::vector<u32>{EntityKind1StartGroupScripts_routine.address,
                                        EntityKind2StartGroupScripts_routine.address,
                                        EntityKind3StartGroupScripts_routine.address}));
+    // The shared class is signed: a negative one reaches every manager widened.
+    Put16(state_ + 0x0C, 0x8003);
+    Call(ScriptContextClear_routine, {kHost});
+    ForgetCalls();
+    EXPECT_EQ(Call(ScriptSharedHostStart_routine, {3}).r0, 3u);
+    for (u32 a : {EntityKind1StartGroupScripts_routine.address, EntityKind2StartGroupScripts_routine.address,
+                  EntityKind3StartGroupScripts_routine.address})
+        ExpectCallsTo(a, {{0xFFFF8003, 0xFFFFFFFE}});
+    Put16(state_ + 0x0C, 5);
     Call(ScriptContextClear_routine, {kHost});
     {
         // Only the host changes: its context started (the start's tests check the frame) and marked busy.

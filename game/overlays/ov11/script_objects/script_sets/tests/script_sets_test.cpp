@@ -55,9 +55,10 @@ protected:
     }
     void State(s32 area, s32 class2, s32 class3, s32 shared) {
         Fill(state_, 14, 0);
+        // The placement and code ids are the area's files, planted apart from the area id itself.
         Put16(state_ + 6, static_cast<u32>(area));
-        Put16(state_ + 8, static_cast<u32>(area));
-        Put16(state_ + 10, static_cast<u32>(area));
+        Put16(state_ + 8, 0x7AA7);
+        Put16(state_ + 10, 0x7BB7);
         Put16(state_ + 2, static_cast<u32>(class2));
         Put16(state_ + 4, static_cast<u32>(class3));
         Put16(state_ + 12, static_cast<u32>(shared));
@@ -103,6 +104,7 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
     } cases[] = {
         {"same area", &ScriptAreaCheck_routine, 3, 0, 3, 3, -1, 0, false, ""},
         {"new area", &ScriptAreaCheck_routine, 4, 0, 3, 3, -1, 1, true, ""},
+        {"new area, the sets' ids its own", &ScriptAreaCheck_routine, 4, 0, 4, 4, -1, 1, true, ""},
         {"same class-2 set", &ScriptClass2AreaCheck_routine, 3, kData, 3, 3, -1, 0, false, ""},
         {"other class-2 name", &ScriptClass2AreaCheck_routine, 3, kData + 0x20, 3, 3, -1, 1, false, "2"},
         {"class 2, new area", &ScriptClass2AreaCheck_routine, 5, kData, 3, 3, -1, 1, true, ""},

@@ -68,25 +68,26 @@ protected:
 };
 
 TEST_F(ParamPictureTest, StartRequestsTheTaskOrQueuesTheNextPicture) {
-    EXPECT_EQ(Call(ParamPictureStart_routine, {kPictureA}).r0, 1u);
-    EXPECT_EQ(Peek32(block_ + kBlockStartRecord), kPictureA);
-    EXPECT_EQ(Bytes(kManager + kMgrRequestedTask, kDescSize), DescriptorBytes(descriptor_));
+    Plant32(block_ + kBlockStartRecord, 0x02142F00);
+    // Its result is not defined; its stores are the request's and the start record.
+    CallChanging(ParamPictureStart_routine, {kPictureA},
+                 {At32(block_ + kBlockStartRecord, kPictureA),
+                  At8(kManager + kMgrRequested, 1),
+                  At8(kManager + kMgrStopRequest, 0),
+                  At8(kManager + kMgrDefaultPending, 0),
+                  {kManager + kMgrRequestedTask, DescriptorBytes(descriptor_)}});
 
     // Refused (a request waits) and no object: nothing is stored.
-    Call(ParamPictureStart_routine, {kPictureB});
-    EXPECT_EQ(Peek32(block_ + kBlockStartRecord), kPictureA);
+    CallChanging(ParamPictureStart_routine, {kPictureB}, {});
 
     // The backdrop runs: the same picture is left alone, another one waits as the next.
     Put8(kManager + kMgrRequested, 0);
     CopyDescriptor(kManager + kMgrCurrentTask, descriptor_);
     Plant32(block_ + kBlockObject, kObject);
     Plant32(kObject + kPpShown, kPictureA);
-    Plant32(kObject + kPpPending, 0);
-    Call(ParamPictureStart_routine, {kPictureA});
-    EXPECT_EQ(Peek32(kObject + kPpPending), 0u);
-    Call(ParamPictureStart_routine, {kPictureB});
-    EXPECT_EQ(Peek32(kObject + kPpPending), kPictureB);
-    EXPECT_EQ(Peek32(block_ + kBlockStartRecord), kPictureA);
+    Plant32(kObject + kPpPending, 0x02142F10);
+    CallChanging(ParamPictureStart_routine, {kPictureA}, {At8(kManager + kMgrDefaultPending, 0)});
+    CallChanging(ParamPictureStart_routine, {kPictureB}, {Pending(kPictureB), At8(kManager + kMgrDefaultPending, 0)});
 }
 
 TEST_F(ParamPictureTest, ShowsSwitchesAndClosesThroughItsFades) {

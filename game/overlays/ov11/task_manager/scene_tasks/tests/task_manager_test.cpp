@@ -20,6 +20,7 @@ TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
                             At8(kManager + kMgrStopRequest, 0),
                             At8(kManager + kMgrDefaultPending, 0),
                             {kManager + kMgrRequestedTask, DescriptorBytes(a)}});
+        ExpectCallsTo(TaskDescEqual_routine, {{a, kManager + kMgrCurrentTask}}); // (asked, current)
     }
     {
         MemoryWatch diff = WatchMemory();
@@ -88,7 +89,23 @@ TEST_F(SceneTaskManagerTest, QueuedMeansWaitingOrCurrent) {
         CopyDescriptor(kManager + kMgrRequestedTask, k.requestedTask);
         Put8(kManager + kMgrRequested, k.requested);
         CopyDescriptor(kManager + kMgrCurrentTask, k.current);
+        ForgetCalls();
         EXPECT_EQ(CallChanging(TaskIsQueued_routine, {k.asked}, {}), k.result);
+        // The comparisons are with the asked descriptor first; 0 asks the
+        // stored request against the null descriptor, either way round.
+        const u32 requestedAt = kManager + kMgrRequestedTask, currentAt = kManager + kMgrCurrentTask;
+        const auto compares = CallsTo(TaskDescEqual_routine.address);
+        if (k.asked == 0) {
+            ASSERT_EQ(compares.size(), 1u);
+            const bool requestedFirst = compares[0].r0 == requestedAt && compares[0].r1 == 0;
+            const bool nullFirst = compares[0].r0 == 0 && compares[0].r1 == requestedAt;
+            EXPECT_TRUE(requestedFirst || nullFirst) << std::hex << compares[0].r0 << " " << compares[0].r1;
+        } else {
+            std::vector<std::vector<u32>> rows; // (asked, stored)
+            if (k.requested != 0) rows.push_back({k.asked, requestedAt});
+            if (k.requested == 0 || k.asked != k.requestedTask) rows.push_back({k.asked, currentAt});
+            ExpectCallsTo(TaskDescEqual_routine, rows);
+        }
     }
 }
 

@@ -147,13 +147,8 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
             EXPECT_EQ(call.r1, kArg);
         }
         EXPECT_EQ(tested, c.tested) << c.entries.size();
-        const auto alloc = CallsTo(MemAlloc_routine.address);
-        ASSERT_EQ(alloc.size(), 1u);
-        EXPECT_EQ(alloc[0].r0, 52u);
-        EXPECT_EQ(alloc[0].r1, 0u);
-        const auto build = CallsTo(PickListBuild_routine.address);
-        ASSERT_EQ(build.size(), 1u);
-        EXPECT_EQ(build[0].r1, 2u);
+        ExpectCallsTo(MemAlloc_routine, {{52, 0}});
+        ExpectCallsTo(PickListBuild_routine, {{kList, 2}}); // (list, mode)
         ASSERT_FALSE(CallOrder().empty());
         EXPECT_EQ(CallOrder().back(), MemFree_routine.address);
         ExpectCallsTo(MemFree_routine, {{kList}});

@@ -119,9 +119,9 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), c.exitCode);
         ExpectCallsTo(MenuAStartClose_routine,
                       std::vector<ArgList>(c.action == 1 ? 0 : 1, {static_cast<u32>(kMenu)})); // the id signed
-        ASSERT_EQ(CallsTo(LabelWinRequestClose_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(LabelWinRequestClose_routine.address)[0].r0, static_cast<u32>(kValueWin));
-        EXPECT_EQ(CallsTo(WinKindHSetA_routine.address).size(), 1u) << "the info window's close request";
+        ExpectCallsTo(LabelWinRequestClose_routine, {{static_cast<u32>(kValueWin)}});
+        // The info window's close request: its picture window's value word to -2.
+        ExpectCallsTo(WinKindHSetA_routine, {{kPicture, kNotOpen}});
         for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
                       TaskSceneCtlRequest_routine.address})
             EXPECT_EQ(CallsTo(a).size(), a == c.startedBy ? 1u : 0u) << std::hex << a;
