@@ -190,7 +190,7 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
         {"kind 2 with the marked code", 2, kMarked, 0, {kMarked + 1, kMarked}, 2},
         {"kind 2, only the low half marked", 2, kMarked | 0x10000, 0, {}, 2},
         {"kind 2 marked, save failed", 2, kMarked, 2, {kMarked + 1}, 2},
-        {"any other kind is passed on", 7, kMarked, 0, {}, 7},
+        {"any other kind is passed on, the whole word", 0x80010007, kMarked, 0, {}, 0x80010007},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
