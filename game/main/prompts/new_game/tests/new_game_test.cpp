@@ -185,9 +185,10 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         u16 list;
         u8 arg, listKind;
         u32 listRoutine;
-    } cases[] = {{0x123, 7, 0x33, 9, 0, ADDR(DefSlotsFromIds)},
-                 {-0x7EDD, 0, 0x3300, 0x89, 0x81, ADDR(DefSlotsMerge)},
-                 {0x123, -2, 0, 9, 0, 0}};
+        u16 member4; // the member's own halfword, signed for the bit set
+    } cases[] = {{0x123, 7, 0x33, 9, 0, ADDR(DefSlotsFromIds), 0x0456},
+                 {-0x7EDD, 0, 0x3300, 0x89, 0x81, ADDR(DefSlotsMerge), 0x8456},
+                 {0x123, -2, 0, 9, 0, 0, 0x0456}};
     for (const Case& c : cases) {
         callLog.calls.clear();
         const u32 t = kTemplates;
@@ -196,7 +197,7 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         Put16(t + 6, 0x5A5A), Put8(t + 12, c.listKind), Put8(t + 13, 0xB3);
         Put16(t + 14, static_cast<u16>(-5)), Put16(t + 16, 0x2222), Put16(t + 18, static_cast<u16>(c.word10));
         Fill(kMember, 40, 0);
-        Put16(kMember + 4, 0x0456), Put16(kMember + 6, 0x6B6B), Put16(kMember + 10, 0x1111);
+        Put16(kMember + 4, c.member4), Put16(kMember + 6, 0x6B6B), Put16(kMember + 10, 0x1111);
         // The two halfwords of the template (a second word of 0 keeps the member's); the rest is the doubles'.
         CallChanging(MemberFromTemplate_routine, {3, t},
                      c.word10 ? std::vector<ChangedBytes>{At16(kMember + 8, 0x2222), At16(kMember + 10, c.word10)}
@@ -216,7 +217,7 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         EXPECT_EQ(Peek16(kMember + 10), c.word10 ? static_cast<u16>(c.word10) : 0x1111u);
         ASSERT_FALSE(CallsTo(ADDR(BitSetBuildAll)).empty());
         EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r0, kMember + 20);
-        EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r1, 0x456u);
+        EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r1, static_cast<u32>(static_cast<s16>(c.member4)));
         const size_t lists = CallsTo(ADDR(DefSlotsFromIds)).size() + CallsTo(ADDR(DefSlotsMerge)).size();
         EXPECT_EQ(lists, c.listRoutine ? 1u : 0u);
         if (c.listRoutine) {

@@ -515,11 +515,13 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
 TEST_F(PromptTest, SwapsExchangeTheirWordsAndForwardersJump) {
     Plant32(0x02046d40, kSwapA);
     Plant32(0x020474b4, kSwapB);
-    Plant32(kSwapA, 11);
-    Plant32(kSwapB, 22);
-    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {33}, {At32(kSwapA, 33)}), 11u);
-    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {11}, {At32(kSwapA, 11)}), 33u);
-    EXPECT_EQ(CallChanging(PromptWordSwapB_routine, {44}, {At32(kSwapB, 44)}), 22u);
+    // Whole words both ways: each half and each sign bit set somewhere.
+    constexpr u32 k11 = 0x8A0B0011, k22 = 0x0C8D0022, k33 = 0x93C40033, k44 = 0x40F58044;
+    Plant32(kSwapA, k11);
+    Plant32(kSwapB, k22);
+    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {k33}, {At32(kSwapA, k33)}), k11);
+    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {k11}, {At32(kSwapA, k11)}), k33);
+    EXPECT_EQ(CallChanging(PromptWordSwapB_routine, {k44}, {At32(kSwapB, k44)}), k22);
     constexpr u32 kTargetA = 0x02400100, kTargetB = 0x02400200;
     Plant32(0x02046d28, kTargetA);
     Plant32(0x02046d4c, kTargetB);
