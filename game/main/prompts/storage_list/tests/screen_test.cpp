@@ -493,7 +493,7 @@ protected:
         for (u32 i = 0; i < 7; i++) Plant32(kTable + 4 * i, handlers[i]);
         Plant32(0x02043764, 0x02138000), Plant32(0x02043768, 0x02138100);
         Plant32(0x020437b4, 0x02138200), Plant32(0x020437bc, 0x44), Plant32(0x020437c0, 0x555);
-        Plant32(0x020439ec, 0x10066), Plant32(0x020439f0, 0x02138300), Plant32(0x020439f4, 0x99);
+        Plant32(0x020439ec, 0x1B366), Plant32(0x020439f0, 0x02138300), Plant32(0x020439f4, 0x99);
         Plant32(0x020439f8, 0x02138400);
         Returns(MenuBCreate_routine.address, kOrderMenu);
         Returns(TextBoxCreate_routine.address, kNoticeBox);
@@ -685,7 +685,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     // (template, flags, the work's record, item draw; the kind count, 9)
     ExpectCallsTo(MenuCCreate_routine, {{0x02138300, 0x99, w + 0x874, 0x02138400, 3, 9}});
     std::vector<u8> record(152, 0);
-    record[8] = 0x66, record[12] = 16;
+    record[8] = 0x66, record[9] = 0xB3, record[12] = 16; // +8: the pool word's low half
     EXPECT_EQ(Bytes(w + 0x874, 152), record);
     EXPECT_EQ(State(), 5u);
     // The kind menu's items.
