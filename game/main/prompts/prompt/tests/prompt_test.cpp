@@ -245,18 +245,19 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
-        Call(ChoicePromptInit_routine, {kTemplate, 0x24, 0, 0}, {kItems, 0x10077, kScratch + 0x400});
+        Call(ChoicePromptInit_routine, {kTemplate, 0x18424, 0, 0}, {kItems, 0x1C277, kScratch + 0x400});
         // The text box opens for the question, a halfword id; the menu waits for it.
-        watch.ExpectChanges(StartedRows(menu, 0) +
-                            std::vector<ChangedBytes>{ChoiceRow(menu, {layout, 0x24, 0, kItems, 0x77,
-                                                                       kScratch + 0x400, nullptr, kNoWindow, 6}),
-                                                      At8(box, kBoxId), At16(box + 20, 0x77), At16(box + 104, 0x24)});
+        watch.ExpectChanges(
+            StartedRows(menu, 0) +
+            std::vector<ChangedBytes>{
+                ChoiceRow(menu, {layout, 0x8424, 0, kItems, 0xC277, kScratch + 0x400, nullptr, kNoWindow, 6}),
+                At8(box, kBoxId), At16(box + 20, 0xC277), At16(box + 104, 0x8424)});
     }
     ExpectCallList({{MemAlloc_routine.address, {204, 8}},
                     {TextBoxCreate_routine.address, {0}},
                     {WindowCursorRequestVeneer_routine.address, {kBoxId}},
                     {TextBoxStepC_routine.address, {kBoxId}},
-                    {TextBoxPrintId_routine.address, {kBoxId, 0x24, 0x77, kScratch + 0x400}}});
+                    {TextBoxPrintId_routine.address, {kBoxId, 0x8424, 0xC277, kScratch + 0x400}}});
     Window({1}, {0}, {4});
     EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {ZerosAt(Block() + 40, 4)}), kNoChoice);
     EXPECT_EQ(Count(MenuAOpenTextIds_routine.address), 0u);
@@ -288,13 +289,13 @@ TEST_F(PromptTest, InitBPassesFlags51AndTheInitialItemsValue) {
         std::vector<u8> options(152, 0);
         for (u32 i = 0; i < 4; i++) options[i] = static_cast<u8>(c.word >> (8 * i));
         MemoryWatch watch = WatchMemory();
-        Call(ChoicePromptInitB_routine, {kTemplate, 0x21, kItems, 0x10044},
+        Call(ChoicePromptInitB_routine, {kTemplate, 0x18421, kItems, 0x1C244},
              {static_cast<u32>(c.index) | 0xFFFFFF00u});
-        watch.ExpectChanges(
-            StartedRows(menu, 51) +
-            std::vector<ChangedBytes>{ChoiceRow(menu, {layout, 0x21, 51, kItems, 0x44, 0, &options, kNoWindow, 6}),
-                                      At8(Peek32(kBoxVar), kBoxId), At16(Peek32(kBoxVar) + 20, 0x44),
-                                      At16(Peek32(kBoxVar) + 104, 0x21)});
+        watch.ExpectChanges(StartedRows(menu, 51) +
+                            std::vector<ChangedBytes>{
+                                ChoiceRow(menu, {layout, 0x8421, 51, kItems, 0xC244, 0, &options, kNoWindow, 6}),
+                                At8(Peek32(kBoxVar), kBoxId), At16(Peek32(kBoxVar) + 20, 0xC244),
+                                At16(Peek32(kBoxVar) + 104, 0x8421)});
         Call(ChoicePromptClose_routine, {});
         Call(PromptTextBoxClose_routine, {});
         // Without a question the menu opens at once on the menu's copy of the record.
