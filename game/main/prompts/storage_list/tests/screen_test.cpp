@@ -709,6 +709,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
     ASSERT_EQ(PeekS8(w + 0x7d9), static_cast<s32>(kKindMenu));
+    Put16(kG01 + 0, 0x0105); // the chosen kind replaces both bytes
     Step();
     for (u32 query : {MenuCIsOpen_routine.address, MenuCSelectedIndex_routine.address,
                       MenuCSelectedItem_routine.address, MenuCClose_routine.address}) {
@@ -738,7 +739,7 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
     Returns(MenuCSelectedIndex_routine.address, 0);
     for (u32 chosen : {0xFFFFFFFFu, 0xFFFFu, 0u}) { // the item is a signed halfword
         callLog.calls.clear();
-        Put16(kG01 + 0, 5);
+        Put16(kG01 + 0, 0x0105); // both bytes cleared
         Plant32(w + 0x90c, 4);
         Step();
         Returns(MenuCSelectedItem_routine.address, chosen);
