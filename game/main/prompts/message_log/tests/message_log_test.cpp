@@ -329,6 +329,13 @@ TEST_F(MsgLogRingTest, LaunchersPassTheRingAndItsOldestLine) {
     EXPECT_EQ(calls[0].r1, 9u);
     EXPECT_EQ(calls[0].r2, 7u);
     EXPECT_EQ(calls[1].r0, 7u);
+    // The index is a signed halfword, its neighbours none of its bytes.
+    PlantDistinct(Block() + kNext - 2, 6);
+    Put16(Block() + kNext, 0x8123);
+    callLog.calls.clear();
+    CallChanging(MsgLogViewerLaunch_routine, {}, {});
+    CallChanging(MsgLogRefreshLaunch_routine, {}, {});
+    ExpectCallsTo(kTarget, {{Block(), 9, 0xFFFF8123}, {0xFFFF8123}});
 }
 
 #undef ADDR
