@@ -24,7 +24,7 @@ constexpr u32 kForward = 0x02180100, kOptions = 0x02111000, kLink = 0x02111100, 
 constexpr u32 kMiscBlock = 0x02111400, kMiscWord = 0x02111410, kMiscRecord = 0x02111420, kOne = 0x02111440,
               kZero = 0x02111441, kModeFormat = 0x02111450, kTimeFormat = 0x02111460, kTotalFormat = 0x02111470,
               kReadFormat = 0x02111480, kReadModeFormat = 0x02111490;
-constexpr u32 kHeaderCode = 0x44, kStartValue = 0x1234;
+constexpr u32 kHeaderCode = 0x8C1A0044, kStartValue = 0x1234; // the code a whole word
 constexpr u32 kHeapTop = 0x02300000;
 
 // A section of another module: the image offset of its area, the size it is
@@ -574,7 +574,9 @@ TEST_F(SaveToCartTest, SaveFileHoldsTwoCheckedCopiesAndTheHeaderArea) {
     // The header area at its page; untouched bytes stay erased.
     EXPECT_EQ(std::string(file.begin() + kHeaderPage * 256 + 4, file.begin() + kHeaderPage * 256 + 36),
               kSignatureText);
-    EXPECT_EQ(file[kHeaderPage * 256 + 40], kHeaderCode);
+    const u32 code = kHeaderPage * 256 + 40;
+    EXPECT_EQ(file[code] | file[code + 1] << 8 | file[code + 2] << 16 | static_cast<u32>(file[code + 3]) << 24,
+              kHeaderCode);
     for (u32 i : {kSize, kCopy1 - 1, kCopy1 + kSize, kHeaderPage * 256 - 1, kHeaderPage * 256 + 256, 0x1FFFFu})
         EXPECT_EQ(file[i], 0xFF) << i;
 
