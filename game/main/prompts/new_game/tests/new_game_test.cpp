@@ -235,8 +235,10 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
     for (u32 i = 0; i < 5; i++) Plant32(var49[i], kTemplates + 0x200 + 0x20 * i);
     Fill(kTemplates, 0x400, 0);
     // Each template names a kind of its own, so the one taken shows in the create.
-    for (u32 i = 0; i < 5; i++)
+    for (u32 i = 0; i < 5; i++) {
         Put16(kTemplates + 0x20 * i, 0x100 + i), Put16(kTemplates + 0x200 + 0x20 * i, 0x200 + i);
+        Put8(kTemplates + 0x20 * i + 2, 0x80 + i), Put8(kTemplates + 0x200 + 0x20 * i + 2, 0x90 + i); // the byte
+    }
     struct Case {
         u32 v;
         size_t placed;
@@ -250,13 +252,10 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
             watch.ExpectChanges(watch.AsLeftWithin({{kMember, kMember + 40}})); // the placed member alone
         }
         ASSERT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
-        if (c.placed) {
-            EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
-            EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r1, 0x100 + c.v);
-        }
-        ASSERT_FALSE(CallsTo(ADDR(GameVar4CForward)).empty());
-        EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r0, c.v);
-        EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r1, 1u);
+        // (slot, kind, the template's byte, no name).
+        ExpectCallsTo(RosterMemberCreate_routine,
+                      c.placed ? std::vector<ArgList>{{2, 0x100 + c.v, 0x80 + c.v, 0}} : std::vector<ArgList>{});
+        ExpectCallsTo(GameVar4CForward_routine, {{c.v, 1}});
         // Slot 2's entry (the placed member's own look-up first) and its id in the cell table.
         ExpectCallsTo(StateBlockEntryAt_routine,
                       c.placed ? std::vector<ArgList>{{2}, {2}, {2}} : std::vector<ArgList>{{2}, {2}});
@@ -292,9 +291,10 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
             Call(c.routine, {});
             watch.ExpectChanges(watch.AsLeftWithin({{kMember, kMember + 40}})); // the placed members alone
         }
-        std::vector<std::pair<u32, u32>> slots;
-        for (const fentest::Call& k : CallsTo(ADDR(RosterMemberCreate))) slots.push_back({k.r0, k.r1});
-        EXPECT_EQ(slots, c.slots) << c.v;
+        // (slot, kind, the template's byte, no name) of each.
+        std::vector<ArgList> slots;
+        for (const auto& [slot, kind] : c.slots) slots.push_back({slot, kind, kind - 0x200 + 0x90, 0});
+        ExpectCallsTo(RosterMemberCreate_routine, slots);
         EXPECT_EQ(CallsTo(ADDR(RosterModeEvaluate)).size(), 1u);
     }
 }
