@@ -503,8 +503,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(Peek32(kG01 + 16), 9u) << "the list order is reset";
     EXPECT_NE(Peek32(kG01 + 8), 0u) << "the mark array exists";
     EXPECT_EQ(State(), 18u);
-    EXPECT_EQ(To(TextBoxPrintId_routine.address).at(0).r1, 24u);
-    EXPECT_EQ(Prints(), std::vector<u32>{720});
+    ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 24, 720, Block() + 28}});
     EXPECT_EQ(Update(), 1u); // outer state 0 -> 1
     Update();                // 18: the text is idle -> 20
     EXPECT_EQ(State(), 20u);
@@ -523,9 +522,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(State(), 14u);
     EXPECT_EQ(Peek32(Block()), 7u);
     EXPECT_EQ(To(G01PositionSetBySlot_routine.address).at(0).r0, 7u);
-    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).r0, 0x934u);
-    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).r1, 19u);
-    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).stack[0], 3u);
+    ExpectCallsTo(MenuBCreate_routine, {{0x934, 19, 0, 0x938, 3}});
     // Option 4: through the countdown to the text about the entry.
     Script<MenuBSelectedItem_routine.address>({0, 4});
     Update();
