@@ -555,8 +555,7 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     ExpectCallsTo(TextBoxStepA_routine, {{kNoticeBox}});
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     EXPECT_EQ(PeekS16(w + 0x910), 3);
-    ASSERT_FALSE(To(MenuDSetCount_routine.address).empty());
-    EXPECT_EQ(To(MenuDSetCount_routine.address).back().r1, 3u);
+    ExpectCallsTo(MenuDSetCount_routine, {{kListWindow, 3}}); // (the list window, its new count)
     EXPECT_EQ(Count(GameStoreNormalize_routine.address), 1u) << "the notice's rebuild re-packs";
     Script<WindowSlotByteGet_routine.address>({3, 0});
     Step();
