@@ -63,12 +63,14 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
 TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     Plant32(0x02046774, kSoundRecordVar);
     Plant32(kSoundRecordVar, kSoundRecord);
-    Plant32(0x02046778, 5);
+    // The threshold is a whole signed word.
     const struct {
         s32 value;
-        u32 sound;
-    } sounds[] = {{5, 20}, {6, 20}, {4, 19}, {-3, 19}};
+        u32 threshold, sound;
+    } sounds[] = {{5, 5, 20},       {6, 5, 20},           {4, 5, 19},           {-3, 5, 19},
+                  {6, 0x10005, 19}, {-3, 0xFFFFFFFD, 20}, {-4, 0xFFFFFFFD, 19}, {5, 0x80000005, 20}};
     for (auto c : sounds) {
+        Plant32(0x02046778, c.threshold);
         Put16(kSoundRecord + 94, static_cast<u32>(c.value));
         callLog.calls.clear();
         CallChanging(WinIPanelSound_routine, {}, {});
