@@ -24,7 +24,8 @@ protected:
         Plant32(0x020489F4, kSetUp), Plant32(0x020489F8, kTextA), Plant32(0x020489FC, kSetUp + 8);
         Plant32(0x02048A00, kTextB), Plant32(0x02048A04, kSetUp + 28), Plant32(0x02048A08, kKeys);
         // Key table {value, key}: ends with key 0.
-        const u32 keys[][2] = {{0x111, 30}, {0x222, 40}, {0x333, 0xFFF8}, {0x999, 0}};
+        const u32 keys[][2] = {
+            {0x80010111, 30}, {0x00020222, 40}, {0x00030333, 0xFFF8}, {0x00040999, 0}}; // whole words
         for (u32 i = 0; i < 4; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
         Plant32(0x02002270, kRandomState);
         Put16(kRandomState, 0x4321);
@@ -70,11 +71,18 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
          0xFFFFFFFF,
          0xFFFFFFFF,
          2,
-         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x45674545}},
+         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x00020222}, {0x45, 0x45674545}},
          2},
-        {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x45674545}}, 1},
-        {"no row created", 12, 77, 0, 1, 3, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x45674545}}, 0},
-        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x333}, {0x45, 0x45674545}}, 0},
+        {"first row in use",
+         12,
+         30,
+         0,
+         0xFFFFFFFF,
+         1,
+         {{0x40, 30}, {0x42, 4}, {0x43, 0x80010111}, {0x45, 0x45674545}},
+         1},
+        {"no row created", 12, 77, 0, 1, 3, {{0x42, 4}, {0x43, 0x00040999}, {0x45, 0x45674545}}, 0},
+        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x00030333}, {0x45, 0x45674545}}, 0},
         {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x45674545}}, 0},
         {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x45674545}}, 1},
     };
@@ -126,7 +134,7 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
                     {ADDR(RosterModeEvaluate), {}},
                     {ADDR(ForwardKindA), {12}},
                     {ADDR(GameVarSet), {0, 0x42, 5}},
-                    {ADDR(GameVarSet), {0, 0x43, 0x222}},
+                    {ADDR(GameVarSet), {0, 0x43, 0x00020222}},
                     {ADDR(GameVarSet), {0, 0x45, 0x45674545}},
                     {ADDR(DebugFormat256), {kFormat, oldMode, 1}},
                     {ADDR(GlobalByte0Get), {}},
