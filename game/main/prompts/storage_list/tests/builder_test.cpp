@@ -183,7 +183,7 @@ TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
 
 TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     Plant32(kG01 + 16, 3);
-    Put16(kG01 + 0, 77);
+    Put16(kG01 + 0, 0x814D); // the chosen kind, both bytes set
     Put16(kG01 + 2, 6);
     {
         MemoryWatch watch = WatchMemory();
