@@ -94,6 +94,7 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
         {{40, 17, 33}, 23, 9, 7, 6, 3},
         {{}, 28, 15, 2, 0, 0},
         {{1}, 27, 13, 3, 2, 1},
+        {{0xFFFFFFF0, 1}, 27, 11, 3, 4, 2},                 // the widths compared signed: -16 is no widest label
         {many, 27, static_cast<u8>(15 - 175), 3, 175, 100}, // 100 rows of 14 pixels: 175 tiles
     };
     for (const Case& c : cases) {

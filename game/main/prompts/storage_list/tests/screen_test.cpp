@@ -281,11 +281,17 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         bool toggled;
         u32 sound; // 0: none
     } cases[] = {
-        {1, 0x400, false, 2, 1, 4, true, 6},  {1, 0x400, false, 3, 1, 4, false, 2},
-        {1, 0x400, true, 9, 1, 4, true, 6},   {4, 0x400, false, 9, 9, 1, true, 6},
-        {6, 0x401, false, 9, 9, 1, true, 6},  {1, 0x001, false, 0, 0, 9, false, 0},
-        {0, 0x400, false, 0, 0, 9, false, 0}, {2, 0x400, true, 0, 0, 9, false, 0},
-        {3, 0x400, false, 0, 0, 9, false, 0}, {5, 0x400, false, 0, 0, 9, false, 0},
+        {1, 0x400, false, 2, 1, 4, true, 6},
+        {1, 0x400, false, 3, 1, 4, false, 2},
+        {1, 0x400, false, 2, 1, 0xFFFFFFFF, false, 2}, // the capacity compared signed
+        {1, 0x400, true, 9, 1, 4, true, 6},
+        {4, 0x400, false, 9, 9, 1, true, 6},
+        {6, 0x401, false, 9, 9, 1, true, 6},
+        {1, 0x001, false, 0, 0, 9, false, 0},
+        {0, 0x400, false, 0, 0, 9, false, 0},
+        {2, 0x400, true, 0, 0, 9, false, 0},
+        {3, 0x400, false, 0, 0, 9, false, 0},
+        {5, 0x400, false, 0, 0, 9, false, 0},
         {7, 0x400, false, 0, 0, 9, false, 0},
     };
     for (auto c : cases) {
