@@ -213,6 +213,16 @@ TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
                       (c.keys & 0x400) ? std::vector<ArgList>{{kWindow}} : std::vector<ArgList>{});
         Call(G01RecListDestroy_routine, {});
     }
+    // The capacity is compared signed: one below 0 leaves no room for a mark.
+    capacity = 0xFFFFFFFF;
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    Call(G01RecListMarkClear_routine, {});
+    stored = 0;
+    Returns(MenuDCursorIndexGet_routine.address, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x400}, {}), 0u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    Call(G01RecListDestroy_routine, {});
 }
 
 // The forwarders continue in their literal words' routines with the list window (a signed byte) in r0 and
