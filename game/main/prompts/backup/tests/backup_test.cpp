@@ -207,22 +207,23 @@ TEST_F(BackupTest, ReadChecksAndReportsABadSum) {
 
 TEST_F(BackupTest, HeaderWriteStoresTemplateCodeAndProgressBytes) {
     Fill(kHeaderBlock, 48, 0x77);
+    // A code of the whole word: each of its bytes stored and read back.
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(SaveHeaderWrite_routine, {0x44}).r0, 0u);
+    EXPECT_EQ(Call(SaveHeaderWrite_routine, {0x8C1A0044}).r0, 0u);
     const u32 at = kHeaderPage * 256;
     // The heap block holds the header with its sum; bytes +48 on are the block's own.
-    watch.ExpectChanges(HeaderRows(kHeapBase, BackupWord(at), 0x44, 0x5A, 0xA5) +
-                        HeaderRows(kHeaderBlock, 0, 0x44, 0x5A, 0xA5));
+    watch.ExpectChanges(HeaderRows(kHeapBase, BackupWord(at), 0x8C1A0044, 0x5A, 0xA5) +
+                        HeaderRows(kHeaderBlock, 0, 0x8C1A0044, 0x5A, 0xA5));
     EXPECT_EQ(Bytes(kHeapBase + 48, 208), std::vector<u8>(backup.begin() + at + 48, backup.begin() + at + 256));
     EXPECT_EQ(std::string(backup.begin() + at + 4, backup.begin() + at + 36), kSignatureText);
     EXPECT_EQ(BackupWord(at + 36), kVersion);
-    EXPECT_EQ(BackupWord(at + 40), 0x44u);
+    EXPECT_EQ(BackupWord(at + 40), 0x8C1A0044u);
     EXPECT_EQ(backup[at + 44], 0x5A);
     EXPECT_EQ(backup[at + 45], 0xA5);
     EXPECT_EQ(backup[at + 46], 0);
     EXPECT_EQ(backup[at + 47], 0);
     EXPECT_EQ(BackupWord(at), WordSum(backup, at, 256));
-    EXPECT_EQ(CallChanging(SaveStateQuery_routine, {}, {}), 0x44u);
+    EXPECT_EQ(CallChanging(SaveStateQuery_routine, {}, {}), 0x8C1A0044u);
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 256u);
     EXPECT_EQ(allocs[0].kind, 5u);
@@ -231,10 +232,10 @@ TEST_F(BackupTest, HeaderWriteStoresTemplateCodeAndProgressBytes) {
     // A failed write leaves the reset template: the default code, not the old one.
     fail = [](const BackupRequest& q) { return q.kind == 8; };
     MemoryWatch failed = WatchMemory();
-    EXPECT_EQ(Call(SaveHeaderWrite_routine, {0x55}).r0, 2u);
+    EXPECT_EQ(Call(SaveHeaderWrite_routine, {0x9D2B0055}).r0, 2u);
     ASSERT_EQ(allocs.size(), 2u);
     const u32 block = allocs[1].address;
-    failed.ExpectChanges(HeaderRows(block, WordSum(Bytes(block, 256), 0, 256), 0x55, 0x5A, 0xA5) +
+    failed.ExpectChanges(HeaderRows(block, WordSum(Bytes(block, 256), 0, 256), 0x9D2B0055, 0x5A, 0xA5) +
                          HeaderRows(kHeaderBlock, 0, kDefaultCode, 0xFF, 0));
     EXPECT_EQ(frees, (std::vector<u32>{allocs[0].address, block}));
 }
@@ -247,7 +248,7 @@ TEST_F(BackupTest, HeaderReadSetsStoredForeignOrDamagedCode) {
         bool badSum, unreadable;
         u32 code;
     } cases[] = {
-        {"good", kSignatureText, kVersion, false, false, 0x66},
+        {"good", kSignatureText, kVersion, false, false, 0x8B6C0066},
         {"foreign signature", "SOMETHING ELSE", kVersion, false, false, kForeignCode},
         {"other version", kSignatureText, kVersion + 1, false, false, kForeignCode},
         {"bad sum", kSignatureText, kVersion, true, false, kDamagedCode},
@@ -259,8 +260,8 @@ TEST_F(BackupTest, HeaderReadSetsStoredForeignOrDamagedCode) {
         const u32 at = kHeaderPage * 256;
         std::fill(backup.begin() + at, backup.begin() + at + 256, 0);
         PlantCopyHead(at, c.signature, c.version, 0);
-        SetBackupWord(at + 40, 0x66);
-        backup[at + 44] = 3, backup[at + 45] = 4;
+        SetBackupWord(at + 40, 0x8B6C0066);
+        backup[at + 44] = 0x83, backup[at + 45] = 0x94;
         SetBackupWord(at, WordSum(backup, at, 256) + (c.badSum ? 1 : 0));
         fail = [&](const BackupRequest&) { return c.unreadable; };
         Fill(kHeaderBlock, 48, 0x99);
@@ -274,7 +275,7 @@ TEST_F(BackupTest, HeaderReadSetsStoredForeignOrDamagedCode) {
         EXPECT_EQ(frees, std::vector<u32>{allocs[0].address});
         // The template is reset first: signature and version are the game's own.
         std::vector<ChangedBytes> rows =
-            HeaderRows(kHeaderBlock, 0, c.code, c.code == 0x66 ? 3 : 0xFF, c.code == 0x66 ? 4 : 0);
+            HeaderRows(kHeaderBlock, 0, c.code, c.code == 0x8B6C0066 ? 0x83 : 0xFF, c.code == 0x8B6C0066 ? 0x94 : 0);
         if (!c.unreadable)
             rows.push_back({allocs[0].address, std::vector<u8>(backup.begin() + at, backup.begin() + at + 256)});
         watch.ExpectChanges(rows);
@@ -289,16 +290,16 @@ TEST_F(BackupTest, ProbeLooksAtCopyOneOnlyWhenCopyZeroCannotBeRead) {
         u32 version0;
         u32 status, mode;
     } cases[] = {
-        {"copy 0 good", true, true, kSignatureText, kVersion, 0, 2},
+        {"copy 0 good", true, true, kSignatureText, kVersion, 0, 0x80010002},
         {"copy 0 foreign, copy 1 good", true, true, "BLANK", kVersion, 5, 0},
         {"copy 0 other version", true, true, kSignatureText, 7, 4, 0},
-        {"copy 0 unreadable, copy 1 good", false, true, "BLANK", kVersion, 0, 9},
+        {"copy 0 unreadable, copy 1 good", false, true, "BLANK", kVersion, 0, 0x00020009},
         {"neither readable", false, false, kSignatureText, kVersion, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlantCopyHead(0, c.signature0, c.version0, 2);
-        PlantCopyHead(200 * 256, kSignatureText, kVersion, 9);
+        PlantCopyHead(0, c.signature0, c.version0, 0x80010002);
+        PlantCopyHead(200 * 256, kSignatureText, kVersion, 0x00020009);
         fail = [&](const BackupRequest& q) {
             return (q.first == 0 && !c.copy0Readable) || (q.first == 200 * 256 && !c.copy1Readable);
         };

@@ -30,13 +30,13 @@ protected:
 
 TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
     for (u32 i = 0; i < 232; i++) Put8(kScratch + i, i + 1);
-    Plant32(0x02046730, 0x70055), Plant32(0x02046734, 0x02159000), Plant32(0x02046738, 0x66);
+    Plant32(0x02046730, 0x7A155), Plant32(0x02046734, 0x02159000), Plant32(0x02046738, 0x66);
     Plant32(0x0204673c, 0x02159100);
     Fill(kStackTop - 0x200, 0x200, 0xEE); // the layout record is the routine's own stack
     Fake<WinKindIFn305b4_routine.address>([this](u32* r) {
         // All 152 bytes cleared but the halfword at +8 (the pool word's low half) and the word at +12.
         for (u32 i = 0; i < 152; i++) {
-            const u32 want = i == 8 ? 0x55 : i == 12 ? 16 : 0;
+            const u32 want = i == 8 ? 0x55 : i == 9 ? 0xA1 : i == 12 ? 16 : 0;
             EXPECT_EQ(Peek8(r[2] + i), want) << "layout byte " << i;
         }
         return 0xFFFFFF85u; // a negative window id stays a byte
@@ -63,12 +63,14 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
 TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     Plant32(0x02046774, kSoundRecordVar);
     Plant32(kSoundRecordVar, kSoundRecord);
-    Plant32(0x02046778, 5);
+    // The threshold is a whole signed word.
     const struct {
         s32 value;
-        u32 sound;
-    } sounds[] = {{5, 20}, {6, 20}, {4, 19}, {-3, 19}};
+        u32 threshold, sound;
+    } sounds[] = {{5, 5, 20},       {6, 5, 20},           {4, 5, 19},           {-3, 5, 19},
+                  {6, 0x10005, 19}, {-3, 0xFFFFFFFD, 20}, {-4, 0xFFFFFFFD, 19}, {5, 0x80000005, 20}};
     for (auto c : sounds) {
+        Plant32(0x02046778, c.threshold);
         Put16(kSoundRecord + 94, static_cast<u32>(c.value));
         callLog.calls.clear();
         CallChanging(WinIPanelSound_routine, {}, {});

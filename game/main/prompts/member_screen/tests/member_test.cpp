@@ -394,7 +394,7 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     callLog.calls.clear();
     // Running, followed to member 2 and its name shown.
     EXPECT_EQ(Update(s, {At32(s + 0x940, 1), At32(s + 0x930, 2), {s + 0x72E, {'R', '2', 0}}}), 0u);
-    EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x702u) << "member 2 holds nothing";
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{s + 0x82E, 0x702}}); // member 2 holds nothing
     EXPECT_EQ(Update(s, {}), 0u);
     EXPECT_EQ(Count(TextCopyByIdVeneer_routine.address), 1u) << "same member: nothing redrawn";
     EXPECT_EQ(Update(s, {At32(s + 0x940, 2)}), 0u) << "chosen: closing";
@@ -467,8 +467,9 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     Returns(MenuCursorMemoryGet_routine.address, 0);
     const u32 s = Create(3, 2);
     EXPECT_EQ(Peek16(s + 0x92E), 0x203u);
-    EXPECT_EQ(To(FormatNameByKind_routine.address).at(0).r1, e0);
-    EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x701u);
+    // The name and the special text, each into its own line of the object.
+    ExpectCallsTo(FormatNameByKind_routine, {{s + 0x72E, e0, 0}});
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{s + 0x82E, 0x701}});
     EXPECT_EQ(Count(EntityHasStatus250_routine.address), 0u);
     EXPECT_EQ(To(FocusViewOnEntity_routine.address).at(0).r0, e0);
     const auto focus = To(DrawLineHighlight_routine.address).at(0);
@@ -480,7 +481,8 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     callLog.calls.clear();
     CallChanging(MemberScreenFollow_routine, {s}, {At32(s + 0x930, 1)});
     EXPECT_EQ(To(EntityHasStatus250_routine.address).at(0).r0, Peek32(e1 + 0xB4));
-    EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x701u);
+    ExpectCallsTo(FormatNameByKind_routine, {{s + 0x72E, e1, 0}});
+    ExpectCallsTo(TextCopyByIdVeneer_routine, {{s + 0x82E, 0x701}});
     EXPECT_EQ(Count(GameRecFormatName_routine.address), 0u);
     // With the detail window gone the view still turns, but no detail is shown.
     Put8(s + 0x72D, 0xFE);

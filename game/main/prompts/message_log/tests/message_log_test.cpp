@@ -278,17 +278,18 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     Fill(kStackTop - 0x100, 0x100, 0xEE); // the fill's index word is the routine's own
     Plant32(kViewerGlobal + 4, 7);
     const u32 rec = heapTop;
-    // Fewer lines than the nine visible count as nine; the fill starts at the line asked for.
+    // Fewer lines than the visible ones count as that many; the fill starts at the line asked for. A
+    // visible count past a byte: both halfwords are written whole.
     for (u32 i : {1u, 4u}) {
         Put8(kRing + 212 * i, 1);
         PlantString(kRing + 212 * i + 3, "V" + std::to_string(i));
     }
-    CallChanging(MsgLogViewerOpen_routine, {kRing, 9, 3},
+    CallChanging(MsgLogViewerOpen_routine, {kRing, 0x109, 3},
                  {At32(kViewerGlobal, rec), At32(kViewerGlobal + 4, 0), ZerosAt(rec, 20), At32(rec + 4, kRing),
-                  At16(rec + 10, 9), At16(rec + 12, 9)});
+                  At16(rec + 10, 0x109), At16(rec + 12, 0x109)});
     ExpectCallsTo(ADDR(ProcRequest), {{kDescriptor}, {kDescriptor}});
     ExpectCallsTo(MemAlloc_routine, {{20, 8}});
-    ExpectCallsTo(ADDR(MsgLogWinCreate), {{9, 0}});
+    ExpectCallsTo(ADDR(MsgLogWinCreate), {{0x109, 0}});
     EXPECT_EQ(shown, (std::vector<std::string>{"V4", "V1"}));
     // The fill goes to the viewer's window, index 0.
     for (u32 routine : {ADDR(MsgLogWinBegin), ADDR(MsgLogWinEnd)}) {
@@ -329,6 +330,13 @@ TEST_F(MsgLogRingTest, LaunchersPassTheRingAndItsOldestLine) {
     EXPECT_EQ(calls[0].r1, 9u);
     EXPECT_EQ(calls[0].r2, 7u);
     EXPECT_EQ(calls[1].r0, 7u);
+    // The index is a signed halfword, its neighbours none of its bytes.
+    PlantDistinct(Block() + kNext - 2, 6);
+    Put16(Block() + kNext, 0x8123);
+    callLog.calls.clear();
+    CallChanging(MsgLogViewerLaunch_routine, {}, {});
+    CallChanging(MsgLogRefreshLaunch_routine, {}, {});
+    ExpectCallsTo(kTarget, {{Block(), 9, 0xFFFF8123}, {0xFFFF8123}});
 }
 
 #undef ADDR

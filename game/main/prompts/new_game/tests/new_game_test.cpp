@@ -24,7 +24,8 @@ protected:
         Plant32(0x020489F4, kSetUp), Plant32(0x020489F8, kTextA), Plant32(0x020489FC, kSetUp + 8);
         Plant32(0x02048A00, kTextB), Plant32(0x02048A04, kSetUp + 28), Plant32(0x02048A08, kKeys);
         // Key table {value, key}: ends with key 0.
-        const u32 keys[][2] = {{0x111, 30}, {0x222, 40}, {0x333, 0xFFF8}, {0x999, 0}};
+        const u32 keys[][2] = {
+            {0x80010111, 30}, {0x00020222, 40}, {0x00030333, 0xFFF8}, {0x00040999, 0}}; // whole words
         for (u32 i = 0; i < 4; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
         Plant32(0x02002270, kRandomState);
         Put16(kRandomState, 0x4321);
@@ -70,11 +71,18 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
          0xFFFFFFFF,
          0xFFFFFFFF,
          2,
-         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x45674545}},
+         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x00020222}, {0x45, 0x45674545}},
          2},
-        {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x45674545}}, 1},
-        {"no row created", 12, 77, 0, 1, 3, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x45674545}}, 0},
-        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x333}, {0x45, 0x45674545}}, 0},
+        {"first row in use",
+         12,
+         30,
+         0,
+         0xFFFFFFFF,
+         1,
+         {{0x40, 30}, {0x42, 4}, {0x43, 0x80010111}, {0x45, 0x45674545}},
+         1},
+        {"no row created", 12, 77, 0, 1, 3, {{0x42, 4}, {0x43, 0x00040999}, {0x45, 0x45674545}}, 0},
+        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x00030333}, {0x45, 0x45674545}}, 0},
         {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x45674545}}, 0},
         {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x45674545}}, 1},
     };
@@ -126,7 +134,7 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
                     {ADDR(RosterModeEvaluate), {}},
                     {ADDR(ForwardKindA), {12}},
                     {ADDR(GameVarSet), {0, 0x42, 5}},
-                    {ADDR(GameVarSet), {0, 0x43, 0x222}},
+                    {ADDR(GameVarSet), {0, 0x43, 0x00020222}},
                     {ADDR(GameVarSet), {0, 0x45, 0x45674545}},
                     {ADDR(DebugFormat256), {kFormat, oldMode, 1}},
                     {ADDR(GlobalByte0Get), {}},
@@ -185,9 +193,10 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         u16 list;
         u8 arg, listKind;
         u32 listRoutine;
-    } cases[] = {{0x123, 7, 0x33, 9, 0, ADDR(DefSlotsFromIds)},
-                 {-0x7EDD, 0, 0x3300, 0x89, 0x81, ADDR(DefSlotsMerge)},
-                 {0x123, -2, 0, 9, 0, 0}};
+        u16 member4; // the member's own halfword, signed for the bit set
+    } cases[] = {{0x123, 7, 0x33, 9, 0, ADDR(DefSlotsFromIds), 0x0456},
+                 {-0x7EDD, 0, 0x3300, 0x89, 0x81, ADDR(DefSlotsMerge), 0x8456},
+                 {0x123, -2, 0, 9, 0, 0, 0x0456}};
     for (const Case& c : cases) {
         callLog.calls.clear();
         const u32 t = kTemplates;
@@ -196,7 +205,7 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         Put16(t + 6, 0x5A5A), Put8(t + 12, c.listKind), Put8(t + 13, 0xB3);
         Put16(t + 14, static_cast<u16>(-5)), Put16(t + 16, 0x2222), Put16(t + 18, static_cast<u16>(c.word10));
         Fill(kMember, 40, 0);
-        Put16(kMember + 4, 0x0456), Put16(kMember + 6, 0x6B6B), Put16(kMember + 10, 0x1111);
+        Put16(kMember + 4, c.member4), Put16(kMember + 6, 0x6B6B), Put16(kMember + 10, 0x1111);
         // The two halfwords of the template (a second word of 0 keeps the member's); the rest is the doubles'.
         CallChanging(MemberFromTemplate_routine, {3, t},
                      c.word10 ? std::vector<ChangedBytes>{At16(kMember + 8, 0x2222), At16(kMember + 10, c.word10)}
@@ -216,7 +225,7 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         EXPECT_EQ(Peek16(kMember + 10), c.word10 ? static_cast<u16>(c.word10) : 0x1111u);
         ASSERT_FALSE(CallsTo(ADDR(BitSetBuildAll)).empty());
         EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r0, kMember + 20);
-        EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r1, 0x456u);
+        EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r1, static_cast<u32>(static_cast<s16>(c.member4)));
         const size_t lists = CallsTo(ADDR(DefSlotsFromIds)).size() + CallsTo(ADDR(DefSlotsMerge)).size();
         EXPECT_EQ(lists, c.listRoutine ? 1u : 0u);
         if (c.listRoutine) {
@@ -234,8 +243,10 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
     for (u32 i = 0; i < 5; i++) Plant32(var49[i], kTemplates + 0x200 + 0x20 * i);
     Fill(kTemplates, 0x400, 0);
     // Each template names a kind of its own, so the one taken shows in the create.
-    for (u32 i = 0; i < 5; i++)
+    for (u32 i = 0; i < 5; i++) {
         Put16(kTemplates + 0x20 * i, 0x100 + i), Put16(kTemplates + 0x200 + 0x20 * i, 0x200 + i);
+        Put8(kTemplates + 0x20 * i + 2, 0x80 + i), Put8(kTemplates + 0x200 + 0x20 * i + 2, 0x90 + i); // the byte
+    }
     struct Case {
         u32 v;
         size_t placed;
@@ -249,13 +260,10 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
             watch.ExpectChanges(watch.AsLeftWithin({{kMember, kMember + 40}})); // the placed member alone
         }
         ASSERT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
-        if (c.placed) {
-            EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
-            EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r1, 0x100 + c.v);
-        }
-        ASSERT_FALSE(CallsTo(ADDR(GameVar4CForward)).empty());
-        EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r0, c.v);
-        EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r1, 1u);
+        // (slot, kind, the template's byte, no name).
+        ExpectCallsTo(RosterMemberCreate_routine,
+                      c.placed ? std::vector<ArgList>{{2, 0x100 + c.v, 0x80 + c.v, 0}} : std::vector<ArgList>{});
+        ExpectCallsTo(GameVar4CForward_routine, {{c.v, 1}});
         // Slot 2's entry (the placed member's own look-up first) and its id in the cell table.
         ExpectCallsTo(StateBlockEntryAt_routine,
                       c.placed ? std::vector<ArgList>{{2}, {2}, {2}} : std::vector<ArgList>{{2}, {2}});
@@ -291,9 +299,10 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
             Call(c.routine, {});
             watch.ExpectChanges(watch.AsLeftWithin({{kMember, kMember + 40}})); // the placed members alone
         }
-        std::vector<std::pair<u32, u32>> slots;
-        for (const fentest::Call& k : CallsTo(ADDR(RosterMemberCreate))) slots.push_back({k.r0, k.r1});
-        EXPECT_EQ(slots, c.slots) << c.v;
+        // (slot, kind, the template's byte, no name) of each.
+        std::vector<ArgList> slots;
+        for (const auto& [slot, kind] : c.slots) slots.push_back({slot, kind, kind - 0x200 + 0x90, 0});
+        ExpectCallsTo(RosterMemberCreate_routine, slots);
         EXPECT_EQ(CallsTo(ADDR(RosterModeEvaluate)).size(), 1u);
     }
 }

@@ -94,6 +94,7 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
         {{40, 17, 33}, 23, 9, 7, 6, 3},
         {{}, 28, 15, 2, 0, 0},
         {{1}, 27, 13, 3, 2, 1},
+        {{0xFFFFFFF0, 1}, 27, 11, 3, 4, 2},                 // the widths compared signed: -16 is no widest label
         {many, 27, static_cast<u8>(15 - 175), 3, 175, 100}, // 100 rows of 14 pixels: 175 tiles
     };
     for (const Case& c : cases) {
@@ -245,18 +246,19 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
-        Call(ChoicePromptInit_routine, {kTemplate, 0x24, 0, 0}, {kItems, 0x10077, kScratch + 0x400});
+        Call(ChoicePromptInit_routine, {kTemplate, 0x18424, 0, 0}, {kItems, 0x1C277, kScratch + 0x400});
         // The text box opens for the question, a halfword id; the menu waits for it.
-        watch.ExpectChanges(StartedRows(menu, 0) +
-                            std::vector<ChangedBytes>{ChoiceRow(menu, {layout, 0x24, 0, kItems, 0x77,
-                                                                       kScratch + 0x400, nullptr, kNoWindow, 6}),
-                                                      At8(box, kBoxId), At16(box + 20, 0x77), At16(box + 104, 0x24)});
+        watch.ExpectChanges(
+            StartedRows(menu, 0) +
+            std::vector<ChangedBytes>{
+                ChoiceRow(menu, {layout, 0x8424, 0, kItems, 0xC277, kScratch + 0x400, nullptr, kNoWindow, 6}),
+                At8(box, kBoxId), At16(box + 20, 0xC277), At16(box + 104, 0x8424)});
     }
     ExpectCallList({{MemAlloc_routine.address, {204, 8}},
                     {TextBoxCreate_routine.address, {0}},
                     {WindowCursorRequestVeneer_routine.address, {kBoxId}},
                     {TextBoxStepC_routine.address, {kBoxId}},
-                    {TextBoxPrintId_routine.address, {kBoxId, 0x24, 0x77, kScratch + 0x400}}});
+                    {TextBoxPrintId_routine.address, {kBoxId, 0x8424, 0xC277, kScratch + 0x400}}});
     Window({1}, {0}, {4});
     EXPECT_EQ(CallChanging(ChoicePromptUpdate_routine, {}, {ZerosAt(Block() + 40, 4)}), kNoChoice);
     EXPECT_EQ(Count(MenuAOpenTextIds_routine.address), 0u);
@@ -288,13 +290,13 @@ TEST_F(PromptTest, InitBPassesFlags51AndTheInitialItemsValue) {
         std::vector<u8> options(152, 0);
         for (u32 i = 0; i < 4; i++) options[i] = static_cast<u8>(c.word >> (8 * i));
         MemoryWatch watch = WatchMemory();
-        Call(ChoicePromptInitB_routine, {kTemplate, 0x21, kItems, 0x10044},
+        Call(ChoicePromptInitB_routine, {kTemplate, 0x18421, kItems, 0x1C244},
              {static_cast<u32>(c.index) | 0xFFFFFF00u});
-        watch.ExpectChanges(
-            StartedRows(menu, 51) +
-            std::vector<ChangedBytes>{ChoiceRow(menu, {layout, 0x21, 51, kItems, 0x44, 0, &options, kNoWindow, 6}),
-                                      At8(Peek32(kBoxVar), kBoxId), At16(Peek32(kBoxVar) + 20, 0x44),
-                                      At16(Peek32(kBoxVar) + 104, 0x21)});
+        watch.ExpectChanges(StartedRows(menu, 51) +
+                            std::vector<ChangedBytes>{
+                                ChoiceRow(menu, {layout, 0x8421, 51, kItems, 0xC244, 0, &options, kNoWindow, 6}),
+                                At8(Peek32(kBoxVar), kBoxId), At16(Peek32(kBoxVar) + 20, 0xC244),
+                                At16(Peek32(kBoxVar) + 104, 0x8421)});
         Call(ChoicePromptClose_routine, {});
         Call(PromptTextBoxClose_routine, {});
         // Without a question the menu opens at once on the menu's copy of the record.
@@ -515,11 +517,13 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
 TEST_F(PromptTest, SwapsExchangeTheirWordsAndForwardersJump) {
     Plant32(0x02046d40, kSwapA);
     Plant32(0x020474b4, kSwapB);
-    Plant32(kSwapA, 11);
-    Plant32(kSwapB, 22);
-    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {33}, {At32(kSwapA, 33)}), 11u);
-    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {11}, {At32(kSwapA, 11)}), 33u);
-    EXPECT_EQ(CallChanging(PromptWordSwapB_routine, {44}, {At32(kSwapB, 44)}), 22u);
+    // Whole words both ways: each half and each sign bit set somewhere.
+    constexpr u32 k11 = 0x8A0B0011, k22 = 0x0C8D0022, k33 = 0x93C40033, k44 = 0x40F58044;
+    Plant32(kSwapA, k11);
+    Plant32(kSwapB, k22);
+    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {k33}, {At32(kSwapA, k33)}), k11);
+    EXPECT_EQ(CallChanging(PromptWordSwapA_routine, {k11}, {At32(kSwapA, k11)}), k33);
+    EXPECT_EQ(CallChanging(PromptWordSwapB_routine, {k44}, {At32(kSwapB, k44)}), k22);
     constexpr u32 kTargetA = 0x02400100, kTargetB = 0x02400200;
     Plant32(0x02046d28, kTargetA);
     Plant32(0x02046d4c, kTargetB);

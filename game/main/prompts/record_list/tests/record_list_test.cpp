@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         PromptsTest::SetUp();
         PlantGlobal({0x020423b4}, kRecGlobals, 12);
-        Plant32(0x020423b8, kKeyHandler), Plant32(0x020423bc, 0x30077), Plant32(0x020423c0, kRoutine);
+        Plant32(0x020423b8, kKeyHandler), Plant32(0x020423bc, 0x3C177), Plant32(0x020423c0, kRoutine);
         Plant32(0x020423c4, kTemplate), Plant32(0x020423c8, kFlags), Plant32(0x020423cc, kItemDraw);
         Plant32(0x020423d0, kRoutine396), Plant32(0x020423d4, kRoutine424);
         Fake<GameRecAt_routine.address>([](u32* r) { return kRecs + 6 * r[0]; });
@@ -98,7 +98,8 @@ TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
         ExpectCallList(want);
         // The window's record (its routine word at +124 stays 0); bytes 5 to 7 are the heap's.
         std::vector<u8> record(152, 0);
-        record[0] = 4, record[4] = 13, record[8] = 0x77, record[12] = 16;
+        record[0] = 4, record[4] = 13, record[8] = 0x77, record[9] = 0xC1,
+        record[12] = 16; // +8: the pool word's low half
         for (u32 i = 0; i < 4; i++) record[116 + i] = static_cast<u8>(kRoutine >> (8 * i));
         watch.ExpectChanges({At32(kRecGlobals + 4, obj),
                              {obj, std::vector<u8>(160, 0xA5)},
@@ -212,6 +213,16 @@ TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
                       (c.keys & 0x400) ? std::vector<ArgList>{{kWindow}} : std::vector<ArgList>{});
         Call(G01RecListDestroy_routine, {});
     }
+    // The capacity is compared signed: one below 0 leaves no room for a mark.
+    capacity = 0xFFFFFFFF;
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    Call(G01RecListMarkClear_routine, {});
+    stored = 0;
+    Returns(MenuDCursorIndexGet_routine.address, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(G01RecListKeyHandler_routine, {0x400}, {}), 0u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    Call(G01RecListDestroy_routine, {});
 }
 
 // The forwarders continue in their literal words' routines with the list window (a signed byte) in r0 and
@@ -280,7 +291,7 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
 TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     EXPECT_EQ(CallChanging(G01RecListPoll_routine, {}, {}), 0u) << "no list";
     Call(G01RecListCreate_routine, {3, 0, 8, 1});
-    Put16(kRecGlobals, 33);
+    Put16(kRecGlobals, 0xA5A5); // both bytes of the chosen halfword are written
     Returns(MenuDIsOpen_routine.address, 1);
     Returns(MenuDSelectedIndex_routine.address, 12);
     callLog.calls.clear();

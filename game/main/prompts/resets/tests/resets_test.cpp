@@ -69,7 +69,7 @@ TEST_F(ResetsTest, ResetsClearIdentityAndModulesInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine.address);
         callLog.calls.clear();
-        Plant32(kIdent, 77), Plant32(kIdent + 4, 2);
+        Plant32(kIdent, 77), Plant32(kIdent + 4, 0x80010002); // every byte of the mode cleared
         Fill(kHeaderBlock, 48, 0x3C);
         Fill(kOptions, 12, 9);
         MemoryWatch watch = WatchMemory();
@@ -97,7 +97,7 @@ TEST_F(ResetsTest, ResetsClearIdentityAndModulesInOrder) {
 }
 
 TEST_F(ResetsTest, BootEntriesAndForwarder) {
-    Plant32(kIdent, 5), Plant32(kIdent + 4, 2);
+    Plant32(kIdent, 5), Plant32(kIdent + 4, 0x80010002);
     CallChanging(SaveIdentBoot_routine, {}, {At32(kIdent, 0xFFFFFFFF), ZerosAt(kIdent + 4, 4)});
     EXPECT_EQ(Order(), std::vector<u32>{ADDR(GlobalRec36Forward)});
     for (const auto& [routine, last] : {std::pair{&ModeEnterA_routine, ADDR(RosterTeam2CopyTeam0)},

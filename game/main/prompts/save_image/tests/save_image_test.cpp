@@ -22,8 +22,9 @@ constexpr u32 kSize = 46684, kCopy1 = 51200;
 constexpr u32 kVars = 0x02110000, kVarDesc = 0x02110400, kRandom = 0x02110480, kPrinterRec = 0x02110490;
 constexpr u32 kForward = 0x02180100, kOptions = 0x02111000, kLink = 0x02111100, kLinkPtr = 0x02111300;
 constexpr u32 kMiscBlock = 0x02111400, kMiscWord = 0x02111410, kMiscRecord = 0x02111420, kOne = 0x02111440,
-              kZero = 0x02111441, kModeFormat = 0x02111450, kTimeFormat = 0x02111460, kTotalFormat = 0x02111470;
-constexpr u32 kHeaderCode = 0x44, kStartValue = 0x1234;
+              kZero = 0x02111441, kModeFormat = 0x02111450, kTimeFormat = 0x02111460, kTotalFormat = 0x02111470,
+              kReadFormat = 0x02111480, kReadModeFormat = 0x02111490;
+constexpr u32 kHeaderCode = 0x8C1A0044, kStartValue = 0x1234; // the code a whole word
 constexpr u32 kHeapTop = 0x02300000;
 
 // A section of another module: the image offset of its area, the size it is
@@ -60,7 +61,7 @@ protected:
         for (u32 i = 0; i < 6; i++) Plant32(writerPools[i], sizes[i]), Plant32(readerPools[i], sizes[i]);
         Plant32(0x02049218, kSize), Plant32(0x020495FC, kSize);
         Plant32(0x02049220, kVersion), Plant32(0x02049608, kVersion), Plant32(0x02049240, kHeaderCode);
-        for (u32 pool : {0x0204921Cu, 0x02049600u, 0x0204960Cu}) Plant32(pool, kModeFormat);
+        Plant32(0x0204921C, kModeFormat), Plant32(0x02049600, kReadFormat), Plant32(0x0204960C, kReadModeFormat);
         Plant32(0x0204923C, kTimeFormat), Plant32(0x02049244, kTotalFormat);
         for (u32 pool : {0x0204935Cu, 0x0204936Cu, 0x02049604u}) Plant32(pool, kProbeRecord);
         Plant32(kProbeRecord + 8, 0xFFFFFFFF);
@@ -279,7 +280,7 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
     const std::vector<u8> vars = Bytes(kVars, 1024), link = Bytes(kLink, 494), misc = Bytes(kMiscBlock, 10);
     Fill(kVars + 4, 1020, 0), Fill(kLink, 496, 9), Fill(kMiscBlock, 10, 0), Fill(kOptions, 10, 7);
     Plant32(kMiscWord, 0), Put8(kMiscRecord + 16, 5);
-    Plant32(kIdent, 0), Plant32(kIdent + 4, 0), Put16(kRandom, 0);
+    Plant32(kIdent, 0), Plant32(kIdent + 4, 6), Put16(kRandom, 0);
     Fill(kHeaderBlock, 48, 0);
     {
         MemoryWatch watch = WatchMemory();
@@ -299,6 +300,11 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
                             watch.AsLeftWithin({{kHeapBase, heapTop}}));
     }
     EXPECT_EQ(readers, (std::vector<u32>{0, 1, 2, 3, 4, 5}));
+    // The read's own debug lines: the current mode before, the stored mode of the good copy after.
+    std::vector<std::vector<u32>> lines;
+    for (const fentest::Call& c : CallsTo(DebugFormat256_routine.address))
+        if (c.r0 == kReadFormat || c.r0 == kReadModeFormat) lines.push_back({c.r0, c.r1});
+    EXPECT_EQ(lines, (std::vector<std::vector<u32>>{{kReadFormat, 6}, {kReadModeFormat, 1}}));
     ASSERT_FALSE(CallsTo(TextTableByte9_routine.address).empty());
     EXPECT_EQ(CallsTo(TextTableByte9_routine.address)[0].r0, 0xFFFFFFF3u) << "only looked up";
     EXPECT_EQ(Peek32(kHeaderBlock + 40), kHeaderCode) << "the header area was read back";
@@ -568,7 +574,9 @@ TEST_F(SaveToCartTest, SaveFileHoldsTwoCheckedCopiesAndTheHeaderArea) {
     // The header area at its page; untouched bytes stay erased.
     EXPECT_EQ(std::string(file.begin() + kHeaderPage * 256 + 4, file.begin() + kHeaderPage * 256 + 36),
               kSignatureText);
-    EXPECT_EQ(file[kHeaderPage * 256 + 40], kHeaderCode);
+    const u32 code = kHeaderPage * 256 + 40;
+    EXPECT_EQ(file[code] | file[code + 1] << 8 | file[code + 2] << 16 | static_cast<u32>(file[code + 3]) << 24,
+              kHeaderCode);
     for (u32 i : {kSize, kCopy1 - 1, kCopy1 + kSize, kHeaderPage * 256 - 1, kHeaderPage * 256 + 256, 0x1FFFFu})
         EXPECT_EQ(file[i], 0xFF) << i;
 

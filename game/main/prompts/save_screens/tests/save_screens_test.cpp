@@ -190,7 +190,7 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
         {"kind 2 with the marked code", 2, kMarked, 0, {kMarked + 1, kMarked}, 2},
         {"kind 2, only the low half marked", 2, kMarked | 0x10000, 0, {}, 2},
         {"kind 2 marked, save failed", 2, kMarked, 2, {kMarked + 1}, 2},
-        {"any other kind is passed on", 7, kMarked, 0, {}, 7},
+        {"any other kind is passed on, the whole word", 0x80010007, kMarked, 0, {}, 0x80010007},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,11 +313,12 @@ TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
         Plant32(kVariant, 0xEEEEEEEE);
         {
             MemoryWatch watch = WatchMemory();
-            EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
+            EXPECT_EQ(Call(BackupToolRequest_routine, {1, 0x33, 0x44}).r0, taken);
             watch.ExpectChanges(effect({At32(kVariant, 1), At32(kToolRec, 0)}));
         }
         ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
-        EXPECT_EQ(CallsTo(ADDR(ProcRequestWithParam)).back().r0, kDescTool);
+        const fentest::Call tool = CallsTo(ADDR(ProcRequestWithParam)).back();
+        EXPECT_EQ((std::vector<u32>{tool.r0, tool.r1, tool.r2}), (std::vector<u32>{kDescTool, 0x33, 0x44}));
         Plant32(kPtr + 4, 0xEEEEEEEE);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveScreenBRequest_routine, {0x44, 0x55}).r0, taken);

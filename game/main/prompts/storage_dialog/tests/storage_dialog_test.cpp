@@ -23,7 +23,7 @@ protected:
         PlantGlobal({0x020440b4, 0x020440d8, 0x020440f4, 0x02042f88}, kG01, 20);
         // Text ids, templates and item lists behind the state entry's words.
         for (u32 i = 0; i <= 0x38; i += 4) Plant32(0x02045a20 + i, 0x900 + i);
-        Put16(kDesc + 0, 0x0302), Put16(kDesc + 2, 0x4455), Put16(kDesc + 4, 0xFFF0);
+        Put16(kDesc + 0, 0x0392), Put16(kDesc + 2, 0xC455), Put16(kDesc + 4, 0xFFF0);
         Returns(TextBoxCreate_routine.address, kBox);
         Returns(MenuBCreate_routine.address, kMenu);
         Returns(MenuBCreateEx_routine.address, kMenuEx);
@@ -119,7 +119,7 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
         Plant32(b + 0, 0xABCD0005); // the slot is its low halfword
         Plant32(b + 4, c.state);
         Put8(b + 20, c.boxOpen ? kBox : 0xFE);
-        Put16(b + 896, 0x0302), Put16(b + 898, 0x4455), Put16(b + 900, 0x1234);
+        Put16(b + 896, 0x0392), Put16(b + 898, 0xC455), Put16(b + 900, 0x9234);
         u32 local = 0;
         std::vector<u8> rec;
         Fake<GameRecFormatNameA_routine.address>([&](u32* r) {
@@ -153,8 +153,8 @@ TEST_F(DialogTest, ReentryActionsOfEachState) {
                      {ADDR(TextFormatById), {b + 372, 256, 0x910, 0}},
                      {ADDR(MenuBCreateEx), {0x914, 0x918, 0, b + 112, 3}}};
             rows = {At32(b + 368, 2), At32(b + 628, 3), At8(b + 632, 0), At32(b + 888, 1), At8(b + 22, kMenuEx)};
-            // The id with bit 16 set, the halfword at +898, the byte at +896.
-            EXPECT_EQ(formatArgs, (std::vector<u32>{0x11234, 0x4455, 0x02}));
+            // The s16 at +900 with bit 16 set, the u16 at +898, the byte at +896: each read at its own width.
+            EXPECT_EQ(formatArgs, (std::vector<u32>{0xFFFF9234u, 0xC455, 0x92}));
             break;
         case 6:
             rows = {At32(b + 28 + 64, b + 912), At32(b + 8, 7)};
@@ -276,6 +276,12 @@ TEST_F(DialogTest, EachStatesFrame) {
          13,
          [&] { Plant32(b + 12, 2); },
          {At32(b + 12, 1), At8(b + 21, kFE), running},
+         {{ADDR(G01WorkDestroy), {}}}},
+        {"13 destroys the list at a negative count",
+         1,
+         13,
+         [&] { Plant32(b + 12, 0x80000001); },
+         {At32(b + 12, 0x80000000), At8(b + 21, kFE), running},
          {{ADDR(G01WorkDestroy), {}}}},
         {"13 at 0 enters the next state",
          1,
@@ -430,6 +436,17 @@ TEST_F(DialogTest, EachStatesFrame) {
               {ADDR(GameStoreCountUsed), {}},
               {ADDR(GameStateVeneerE), {}},
               {ADDR(G01MenuDFinish), {}}})},
+        {"the list finishes on a used count below 0, compared signed",
+         1,
+         10,
+         list(7, 1, 1, 0, 0xFFFFFFFF),
+         {At32(b + 12, 10), At32(b + 8, 5), At32(b + 4, 13), running},
+         sum(listOpen,
+             {{ADDR(G01WindowOpB), {}},
+              {ADDR(MaskRecordStep), {0}},
+              {ADDR(GameStoreCountUsed), {}},
+              {ADDR(GameStateVeneerE), {}},
+              {ADDR(G01MenuDFinish), {}}})},
         {"the confirm key on a slot",
          1,
          10,
@@ -503,8 +520,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(Peek32(kG01 + 16), 9u) << "the list order is reset";
     EXPECT_NE(Peek32(kG01 + 8), 0u) << "the mark array exists";
     EXPECT_EQ(State(), 18u);
-    EXPECT_EQ(To(TextBoxPrintId_routine.address).at(0).r1, 24u);
-    EXPECT_EQ(Prints(), std::vector<u32>{720});
+    ExpectCallsTo(TextBoxPrintId_routine, {{kBox, 24, 720, Block() + 28}});
     EXPECT_EQ(Update(), 1u); // outer state 0 -> 1
     Update();                // 18: the text is idle -> 20
     EXPECT_EQ(State(), 20u);
@@ -523,9 +539,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(State(), 14u);
     EXPECT_EQ(Peek32(Block()), 7u);
     EXPECT_EQ(To(G01PositionSetBySlot_routine.address).at(0).r0, 7u);
-    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).r0, 0x934u);
-    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).r1, 19u);
-    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).stack[0], 3u);
+    ExpectCallsTo(MenuBCreate_routine, {{0x934, 19, 0, 0x938, 3}});
     // Option 4: through the countdown to the text about the entry.
     Script<MenuBSelectedItem_routine.address>({0, 4});
     Update();
@@ -616,7 +630,7 @@ TEST_F(DialogTest, TheFirstQuestionsSecondAnswerFinishesWithResult4) {
     EXPECT_EQ(Peek32(b + 628), 3u);
     EXPECT_EQ(Peek8(b + 632), 0u);
     EXPECT_EQ(Peek32(b + 888), 1u);
-    EXPECT_EQ(formatArgs, (std::vector<u32>{0xFFFFFFF0u, 0x4455, 0x02})) << "+900 signed with bit 16, +898, +896";
+    EXPECT_EQ(formatArgs, (std::vector<u32>{0xFFFFFFF0u, 0xC455, 0x92})) << "+900 signed with bit 16, +898, +896";
     const auto menu = To(MenuBCreateEx_routine.address).at(0);
     EXPECT_EQ(menu.r3, b + 112);
     EXPECT_EQ(menu.stack[0], 3u);

@@ -64,7 +64,8 @@ TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
     for (u32 cap : {1000u, 6u}) {
         capacity = cap;
         for (u32 mode : {0u, 3u, 4u, 5u, 6u, 7u, 8u}) { // the filtered modes 5-7 and either side
-            for (u32 order : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0xFFFFFFFFu}) {
+            for (u32 order : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0x00010003u,
+                              0xFFFFFFFFu}) { // a whole word: 0x00010003 is no order 3
                 PlantWork(mode);
                 Plant32(kG01 + 16, 1234);
                 const Built want = Model(mode, order, ids, partners, cap);
@@ -182,7 +183,7 @@ TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
 
 TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     Plant32(kG01 + 16, 3);
-    Put16(kG01 + 0, 77);
+    Put16(kG01 + 0, 0x814D); // the chosen kind, both bytes set
     Put16(kG01 + 2, 6);
     {
         MemoryWatch watch = WatchMemory();

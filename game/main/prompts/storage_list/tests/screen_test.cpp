@@ -281,11 +281,17 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         bool toggled;
         u32 sound; // 0: none
     } cases[] = {
-        {1, 0x400, false, 2, 1, 4, true, 6},  {1, 0x400, false, 3, 1, 4, false, 2},
-        {1, 0x400, true, 9, 1, 4, true, 6},   {4, 0x400, false, 9, 9, 1, true, 6},
-        {6, 0x401, false, 9, 9, 1, true, 6},  {1, 0x001, false, 0, 0, 9, false, 0},
-        {0, 0x400, false, 0, 0, 9, false, 0}, {2, 0x400, true, 0, 0, 9, false, 0},
-        {3, 0x400, false, 0, 0, 9, false, 0}, {5, 0x400, false, 0, 0, 9, false, 0},
+        {1, 0x400, false, 2, 1, 4, true, 6},
+        {1, 0x400, false, 3, 1, 4, false, 2},
+        {1, 0x400, false, 2, 1, 0xFFFFFFFF, false, 2}, // the capacity compared signed
+        {1, 0x400, true, 9, 1, 4, true, 6},
+        {4, 0x400, false, 9, 9, 1, true, 6},
+        {6, 0x401, false, 9, 9, 1, true, 6},
+        {1, 0x001, false, 0, 0, 9, false, 0},
+        {0, 0x400, false, 0, 0, 9, false, 0},
+        {2, 0x400, true, 0, 0, 9, false, 0},
+        {3, 0x400, false, 0, 0, 9, false, 0},
+        {5, 0x400, false, 0, 0, 9, false, 0},
         {7, 0x400, false, 0, 0, 9, false, 0},
     };
     for (auto c : cases) {
@@ -493,7 +499,7 @@ protected:
         for (u32 i = 0; i < 7; i++) Plant32(kTable + 4 * i, handlers[i]);
         Plant32(0x02043764, 0x02138000), Plant32(0x02043768, 0x02138100);
         Plant32(0x020437b4, 0x02138200), Plant32(0x020437bc, 0x44), Plant32(0x020437c0, 0x555);
-        Plant32(0x020439ec, 0x10066), Plant32(0x020439f0, 0x02138300), Plant32(0x020439f4, 0x99);
+        Plant32(0x020439ec, 0x1B366), Plant32(0x020439f0, 0x02138300), Plant32(0x020439f4, 0x99);
         Plant32(0x020439f8, 0x02138400);
         Returns(MenuBCreate_routine.address, kOrderMenu);
         Returns(TextBoxCreate_routine.address, kNoticeBox);
@@ -555,8 +561,7 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     ExpectCallsTo(TextBoxStepA_routine, {{kNoticeBox}});
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     EXPECT_EQ(PeekS16(w + 0x910), 3);
-    ASSERT_FALSE(To(MenuDSetCount_routine.address).empty());
-    EXPECT_EQ(To(MenuDSetCount_routine.address).back().r1, 3u);
+    ExpectCallsTo(MenuDSetCount_routine, {{kListWindow, 3}}); // (the list window, its new count)
     EXPECT_EQ(Count(GameStoreNormalize_routine.address), 1u) << "the notice's rebuild re-packs";
     Script<WindowSlotByteGet_routine.address>({3, 0});
     Step();
@@ -685,7 +690,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     // (template, flags, the work's record, item draw; the kind count, 9)
     ExpectCallsTo(MenuCCreate_routine, {{0x02138300, 0x99, w + 0x874, 0x02138400, 3, 9}});
     std::vector<u8> record(152, 0);
-    record[8] = 0x66, record[12] = 16;
+    record[8] = 0x66, record[9] = 0xB3, record[12] = 16; // +8: the pool word's low half
     EXPECT_EQ(Bytes(w + 0x874, 152), record);
     EXPECT_EQ(State(), 5u);
     // The kind menu's items.
@@ -709,6 +714,7 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
     ASSERT_EQ(PeekS8(w + 0x7d9), static_cast<s32>(kKindMenu));
+    Put16(kG01 + 0, 0x0105); // the chosen kind replaces both bytes
     Step();
     for (u32 query : {MenuCIsOpen_routine.address, MenuCSelectedIndex_routine.address,
                       MenuCSelectedItem_routine.address, MenuCClose_routine.address}) {
@@ -738,7 +744,7 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
     Returns(MenuCSelectedIndex_routine.address, 0);
     for (u32 chosen : {0xFFFFFFFFu, 0xFFFFu, 0u}) { // the item is a signed halfword
         callLog.calls.clear();
-        Put16(kG01 + 0, 5);
+        Put16(kG01 + 0, 0x0105); // both bytes cleared
         Plant32(w + 0x90c, 4);
         Step();
         Returns(MenuCSelectedItem_routine.address, chosen);

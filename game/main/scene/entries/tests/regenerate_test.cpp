@@ -309,6 +309,10 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
         << "an empty string gives 0";
     EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x500, 0}, {}), 0x41u)
         << "a limit of 0 takes the first byte";
+    // The bytes are unsigned, the first one too.
+    PlantString(kScratch + 0x600, "\xC1\xC2\xC3");
+    EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x600, 0}, {}), 0xC1u);
+    EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x600, 0xFFFFFFFF}, {}), 0xC3u) << "17 % 3 is 2";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Validation: a valid entry and single-field changes, each failing at its
 // own step with its own diagnostic; equality field by field.
 #include <functional>
+#include <string>
 
 #include "game/main/scene/tests/scene_fixture.h"
 
@@ -116,7 +117,8 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id D 9 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 9; }, 0},
         {"id D 10 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 10; }, 0},
         {"id D 183", [](Entry& e) { e.idD = 183; }, 0xD1F0, 183},
-        {"parameter kind 7", [](Entry& e) { e.paramKind = 7; }, 0xCF24},
+        {"parameter kind 7", [](Entry& e) { e.paramKind = 7; }, 0xCF24, 7},
+        {"parameter kind 0xF0", [](Entry& e) { e.paramKind = 0xF0; }, 0xCF24, 0xF0}, // the byte, unsigned
         {"parameter kind 4 unknown", [](Entry& e) { e.paramKind = 4, e.param = 401; }, 0xCF28, 401},
         {"parameter 0", [](Entry& e) { e.param = 0; }, 0xCF28},
         {"parameter unknown", [](Entry& e) { e.param = 401; }, 0xCF28, 401},
@@ -142,6 +144,8 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; },
          0},
     };
+    // The id checks run for real; their calls show (kind, variant byte, id, strict flag).
+    Through(Entry32CheckIdA_routine.address, &Entry32CheckIdA);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Entry e = kValid;
@@ -149,6 +153,10 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         PutEntry(kScratch, e);
         callLog.calls.clear();
         EXPECT_EQ(CallChanging(Entry32Validate_routine, {kScratch}, {}), c.diagnostic == 0 ? 1u : 0u);
+        if (std::string(c.what) == "valid" || std::string(c.what) == "ids differ, kind 3") {
+            ExpectCallsTo(Entry32CheckIdA_routine, {{e.kind, kScratch + 2, static_cast<u32>(e.idA), 1},
+                                                    {e.kind, kScratch + 2, static_cast<u32>(e.idB), 0}});
+        }
         const std::vector<fentest::Call> diags = CallsTo(kDiag);
         if (c.diagnostic > 1) {
             ASSERT_EQ(diags.size(), 1u);

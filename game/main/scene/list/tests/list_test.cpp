@@ -98,7 +98,7 @@ TEST_F(SceneListTest, FillCollectsEachModesSlots) {
 }
 
 TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
-    constexpr u32 kKeep = 0x77, kKeepByte = 0x99;
+    constexpr u32 kKeep = 0xA5A5A577, kKeepByte = 0xC3C3C399; // every byte set: a narrow store shows
     struct Case {
         u32 mode, count;
         std::vector<s32> list;
@@ -137,7 +137,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Fill(w + kWorkMarks, 32, 1);
         Put8(w + kWorkMenu, 0x8A); // the byte after the marking flag
         // Below 19 the build counts the list itself and stores the count (19 on are given theirs).
-        if (c.mode < 19) Plant32(w + kWorkCount, 0x5A);
+        if (c.mode < 19) Plant32(w + kWorkCount, 0x5A5A5A5A);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 built = Call(SceneCtlListBuild_routine, {}).r0;

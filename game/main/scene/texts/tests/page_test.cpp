@@ -367,7 +367,11 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put16(view + 0x3C, 0xFFF7);
         Plant32(view + 0x20, 0x81234567);
         u32 tagNumber = 0, tagName = 0, tagValue = 0;
-        Fake(TextTagFormat_routine.address, [&](u32*) {
+        std::vector<u32> tagArgs;
+        constexpr u32 kTagText = kScratch + 0xA00;
+        Returns(TextByIdToScratch_routine.address, kTagText);
+        Fake(TextTagFormat_routine.address, [&](u32* r) {
+            tagArgs = {r[0], r[1], r[2], r[3]};
             tagName = Peek32(fen::StackArg(0) + 0);
             tagNumber = Peek32(fen::StackArg(0) + 16);
             tagValue = Peek32(fen::StackArg(0) + 36);
@@ -377,6 +381,15 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         // 2 to 4 the s16 at +0x2C, 6 the s16 at +0x3C, each into its own word.
         const bool tagged = c.text && (c.objKind != 0 || c.d <= 4 || c.d == 6);
         EXPECT_EQ(callLog.Count(TextTagFormat_routine.address), tagged ? 1u : 0u);
+        if (tagged) {
+            // Formatted into buffer A from the scratch text, and buffer A is the string drawn.
+            ASSERT_GE(allocs.size(), 2u);
+            const u32 bufferA = allocs[allocs.size() - 2].address;
+            EXPECT_EQ(tagArgs, (std::vector<u32>{bufferA, 300, kTagText, 4}));
+            const auto strings = CallsTo(TextDrawString_routine.address);
+            EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
+                                    [&](const fentest::Call& k) { return k.r1 == 66 && k.r3 == bufferA; }));
+        }
         if (tagged && c.objKind == 0) {
             EXPECT_EQ(tagValue, c.d <= 1 ? 0x81234567u : 0u);
             EXPECT_EQ(tagNumber, c.d >= 2 && c.d <= 4 ? 0xFFFFFFF5u : 0u);

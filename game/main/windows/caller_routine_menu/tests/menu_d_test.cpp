@@ -233,9 +233,14 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
 
 TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     items.marked = 1;
+    Through(MenuListDrawFurniture_routine.address, &MenuListDrawFurniture);
+    // Two plain windows first: the menu's id is 2, no 0 a register holds by chance.
+    WindowTest::Create(1, 1, 1, 1, 0), WindowTest::Create(1, 3, 1, 1, 0);
     Create(kFlags | kFlagFooter);
+    ASSERT_EQ(id, 2u);
     Call(MenuDSetDrawArgs_routine, {id, 0xA, 0xB});
     Frame();
+    ExpectCallsTo(MenuListDrawFurniture_routine, {{list, id}}); // (the list, the menu's own window)
     // The list's own furniture on the menu's window: the footer rule (window, x, y, length; colour).
     const u32 top = Peek32(list + kListTop), left = Peek32(list + kListLeft);
     ExpectCallsTo(TextDrawRule_routine,

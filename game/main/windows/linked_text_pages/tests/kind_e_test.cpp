@@ -281,6 +281,8 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     EXPECT_EQ(Peek16(Entry(1)), 650u);
     EXPECT_EQ(Peek32(Entry(0) + 8), 1u);
     ExpectCallsTo(ListCoreMarkRect_routine, {{list, 0}}); // (core, no rectangle)
+    // The chosen link's box in the selection colour: (window, left, top, width; height, colour).
+    ExpectCallsTo(TextFillRectTransparent_routine, {{id, 50, 20, 30, 10, 46}});
     // The highlight runs out before the followed text is prepared.
     for (int i = 0; i < 6 && Peek32(object + kStateF) == 2; i++) Frame();
     EXPECT_EQ(Peek32(object + kBodyIdF), 650u);
@@ -302,6 +304,10 @@ TEST_F(KindETest, CreationWritesTheObjectWhole) {
         u32 kept;  // top pages stored
     };
     const Case cases[] = {{"one page", false, 1, 1}, {"pages, the object's four at most", true, 6, 4}};
+    // A block as the initialiser leaves it, for the body blocks of a null table.
+    constexpr u32 kFresh = kScratch + 0xE00;
+    Call(ParamBlockInit_routine, {kFresh});
+    const std::vector<u8> fresh = Bytes(kFresh, 80);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const u32 o = heapNext;
@@ -312,9 +318,7 @@ TEST_F(KindETest, CreationWritesTheObjectWhole) {
             id = Call(WinKindECreate_routine, {tpl, 0, 0, 0x1030B}, {kBlocks, 0x201F4, 0}).r0; // the low halves
         ASSERT_EQ(Peek32(Slot(id) + kSlotObject), o);
         std::vector<fentest::ChangedBytes> rows = {fentest::ChangedBytes{o, std::vector<u8>(kObjectSize, 0xA5)}};
-        rows = rows + watch.AsLeftWithin({{kSlots, kScratch},
-                                          {o + kObjectSize, heapNext},
-                                          {o + kBodyBlocks, o + kBodyBlocks + 80 * c.kept}});
+        rows = rows + watch.AsLeftWithin({{kSlots, kScratch}, {o + kObjectSize, heapNext}});
         rows = rows +
                std::vector{fentest::At32(o + kObjRoutine, WinKindEUpdate_routine.address),
                            fentest::At32(o + kObjFlags, (kBaseFlags | (c.pages ? kFlagPaged : 0)) & ~kFlagConfirm),
@@ -327,6 +331,7 @@ TEST_F(KindETest, CreationWritesTheObjectWhole) {
             rows.push_back(fentest::At16(o + kTitleIdsF + 2 * i, 0x30B + i));
             rows.push_back(fentest::ChangedBytes{o + kTitleBlocks + 80 * i, Bytes(kBlocks + 80 * i, 80)});
             rows.push_back(fentest::At16(o + kBodyIdsF + 2 * i, 500 + 10 * i));
+            rows.push_back(fentest::ChangedBytes{o + kBodyBlocks + 80 * i, fresh});
         }
         watch.ExpectChanges(rows);
         ExpectCallsTo(MemAlloc_routine, {{kObjectSize, 8}, {Peek32(Slot(id) + kSlotContentSize), 8}});

@@ -25,14 +25,15 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         pack = Pack{};
-        // Index: three pictures of 60, 100 and 8 bytes, then the end entry.
-        const u32 offsets[] = {32, 92, 192, 200};
+        // Index: three pictures of 60, 100 and 8 bytes, then the end entry; past 64 KiB into the pack, so
+        // that every byte of an offset word counts.
+        const u32 offsets[] = {0x10020, 0x1005C, 0x100C0, 0x100C8};
         const u8 sizes[][3] = {{3, 2, 5}, {4, 1, 6}, {2, 2, 0}};
         for (u32 n = 0; n < 4; n++) {
             for (u32 b = 0; b < 4; b++) pack.bytes.push_back(static_cast<u8>(offsets[n] >> (8 * b)));
             for (u32 b = 0; b < 4; b++) pack.bytes.push_back(n < 3 && b < 3 ? sizes[n][b] : 0xCC);
         }
-        while (pack.bytes.size() < 200) pack.bytes.push_back(static_cast<u8>(pack.bytes.size() * 7));
+        while (pack.bytes.size() < 0x100C8) pack.bytes.push_back(static_cast<u8>(pack.bytes.size() * 7));
         const char* names[] = {"pics/a.bin", "pics/b.bin", "pics/c.bin"};
         for (u32 i = 0; i < 3; i++) {
             PlantString(kNames + 0x40 + 0x20 * i, names[i]);
@@ -98,7 +99,8 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
         // the opener's value; the window module's records and the window's buffer are its own (its tests
         // check them); the file's record is on the stack.
         const u32 block = pack.reads[1].first,
-                  offset = pack.bytes[c.picture * 8] | pack.bytes[c.picture * 8 + 1] << 8;
+                  offset = pack.bytes[c.picture * 8] | pack.bytes[c.picture * 8 + 1] << 8 |
+                           pack.bytes[c.picture * 8 + 2] << 16 | pack.bytes[c.picture * 8 + 3] << 24;
         watch.ExpectChanges(
             watch.AsLeftWithin({{kSlots, kScratch}, {heap, block}, {block + c.size, heapNext}}) +
             std::vector{fentest::ChangedBytes{block, std::vector<u8>(pack.bytes.begin() + offset,
