@@ -376,6 +376,20 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
             EXPECT_EQ(Count(FadeBoxAdd_routine), 0u);
         }
     }
+    // The mode's text x and y are unsigned bytes: a field offset of 0x90 places the highlight right of the
+    // tile, never left of it.
+    {
+        nextWindow = kTextWindow;
+        Open(5, "ABC");
+        Put8(kTables + 5, 0x90), Put8(kTables + 16 + 5, 0xA0);
+        ClearCalls();
+        EXPECT_EQ(Run(DlgA488HitTest_routine, {50, 20}), 103u);
+        const auto highlight = Calls(FadeBoxAdd_routine);
+        ASSERT_EQ(highlight.size(), 1u);
+        EXPECT_EQ(highlight[0].r0, 8u * 2 + 0x90 + 10 + 13 * 3 - 8);
+        EXPECT_EQ(highlight[0].r1, 8u * 1 + 0xA0 + 20 - 22);
+        Put8(kTables + 5, 4), Put8(kTables + 16 + 5, 20);
+    }
     // The cooldown refuses every key.
     Open(0, "AB");
     Put8(Work() + 30, 1);

@@ -115,6 +115,23 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     close.ExpectChanges({fentest::At32(kBlock + 4, 0)}); // only the object word
     ExpectCallsTo(MenuCClose_routine, {{kMenuId}});
     EXPECT_EQ(Freed(), std::vector<u32>{w});
+    // Closed again (no object): nothing is read through the null word, nothing closed or freed.
+    ClearCalls();
+    fentest::MemoryWatch again = WatchMemory();
+    Call(DlgD840Close_routine, {});
+    again.ExpectUnchanged();
+    EXPECT_EQ(Count(MenuCClose_routine), 0u);
+    EXPECT_TRUE(Freed().empty());
+    // An object whose menu is already gone (0xFE) is freed without closing a menu.
+    Open();
+    const u32 w2 = W();
+    Put8(w2, 0xFE);
+    ClearCalls();
+    fentest::MemoryWatch gone = WatchMemory();
+    Call(DlgD840Close_routine, {});
+    gone.ExpectChanges({fentest::At32(kBlock + 4, 0)});
+    EXPECT_EQ(Count(MenuCClose_routine), 0u);
+    EXPECT_EQ(Freed(), std::vector<u32>{w2});
 }
 
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {

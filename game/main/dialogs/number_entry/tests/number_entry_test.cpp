@@ -88,8 +88,13 @@ TEST_F(NumberEntryTest, DigitsOfTheAbsoluteValue) {
         std::vector<u32> digits;
         u32 sign;
     } cases[] = {
-        {492, 3, {2, 9, 4}, 1},     {492, 5, {2, 9, 4, 0, 0}, 1}, {0, 2, {0, 0}, kNone},
-        {-35, 3, {5, 3, 0}, kNone}, {1234, 2, {4, 3}, 1},         {7, 0, {}, 1},
+        {492, 3, {2, 9, 4}, 1},
+        {492, 5, {2, 9, 4, 0, 0}, 1},
+        {0, 2, {0, 0}, kNone},
+        {-35, 3, {5, 3, 0}, kNone},
+        {1234, 2, {4, 3}, 1},
+        {7, 0, {}, 1},
+        {-70001, 6, {1, 0, 0, 0, 7, 0}, kNone}, // above a halfword
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -107,7 +112,8 @@ TEST_F(NumberEntryTest, LayoutSetsTheRangeAndTheCursor) {
         s32 initial, max;
         u32 digits, range, cursor;
     } cases[] = {
-        {1, 492, 3, 3, 0}, {120, 492, 3, 3, 2}, {0, 0, 3, 1, 0}, {35, 99, 4, 2, 1}, {0, 9999, 4, 4, 0},
+        {1, 492, 3, 3, 0}, {120, 492, 3, 3, 2}, {0, 0, 3, 1, 0},
+        {35, 99, 4, 2, 1}, {0, 9999, 4, 4, 0},  {70000, 123456, 6, 6, 4}, // above a halfword
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.initial << " of " << c.max);

@@ -156,7 +156,12 @@ TEST_F(TextConfirmTest, TheDrawHandlerFramesTheText) {
     EXPECT_EQ(String(draw.r3), "framed");
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().front(), WindowClearContent_routine.address);
-    EXPECT_EQ(Count(WindowRewind_routine), 2u);
+    ExpectCallsTo(WindowClearContent_routine, {{kWindow}, {kWindow}});
+    ExpectCallsTo(WindowRewind_routine, {{kWindow}, {kWindow}});
+    // Any bit of the word picks the alternative format.
+    Plant32(Work() + 16, 0x01000000);
+    CallChanging(TextEntryDrawHandler_routine, {kWindow}, {});
+    EXPECT_EQ(formatted.back(), "[Ann]");
 }
 
 } // namespace
