@@ -103,9 +103,11 @@ TEST_F(VramTest, SettersWriteTheAcceptedBankValuesAndRecordTheMask) {
         SCOPED_TRACE(testing::Message() << std::hex << c.setter->address << " mask " << c.mask);
         nds->gpu.Reset();
         for (u32 f = 0; f < 26; f += 2) SetField(f, 0);
+        // Every bank enabled in the LCDC view first: a mask the use does not accept leaves them so.
+        for (u32 bank = 0; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), 0x80);
         MemoryWatch watch = WatchMemory();
         Call(*c.setter, {c.mask});
-        std::vector<u8> want(9, 0);
+        std::vector<u8> want(9, 0x80);
         for (const BankValue& w : c.written) want[w.bank] = w.value;
         EXPECT_EQ(Banks(), want);
         // In RAM only the use's field, as a halfword (the LCDC field is stored and stays 0).
