@@ -244,8 +244,12 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     Call(CardStart_routine, {});
     PlantDistinct(kEntries, 3 * kEntrySize, 9);
     callLog.calls.clear();
+    log.clear();
     MemoryWatch rule = WatchMemory();
     Call(CardShowWithRule_routine, {7, hello, 2});
+    // Kind 1: the number line of the other text id.
+    EXPECT_EQ(log, (std::vector<std::string>{"layout T11<7> 2", "upload 65536 4096 0", "layout Hello 2",
+                                             "upload 69632 16384 0"}));
     const u32 rect = Entry(2);
     std::vector<ChangedBytes> ruled = rule.AsLeftWithin({{0x02000000, rect}, {rect + kEntrySize, 0x08000000}});
     ruled.push_back(At16(kWork + 0xB060, 2));
