@@ -203,18 +203,27 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     Put8(kRec + 41, 0x80);
     EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, 100, 50}), 5u);
     Put8(kRec + 41, 3);
-    // A touch on the selected digit: above counts up, below down; elsewhere it selects.
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 44}), 1u);
-    EXPECT_EQ(PeekS32(kRec), 6);
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 61}), 1u);
-    EXPECT_EQ(PeekS32(kRec), 5);
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 52}), 0u) << "on the digit itself";
-    ClearCalls();
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 130, .y = 52}), 0u);
-    EXPECT_EQ(Cursor(), 2u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{3});
-    EXPECT_EQ(Step({.touchFlags = 0, .x = 155, .y = 44}), 0u) << "no touch bit: no count";
-    EXPECT_EQ(PeekS32(kRec), 5);
+    // A touch on the selected digit: above counts up, below down; elsewhere it selects. Only the value
+    // word and the cursor byte change.
+    struct Touch {
+        Input in;
+        u32 result, value, cursor;
+        std::vector<u32> sounds;
+    } touches[] = {
+        {{.touchFlags = 1, .x = 155, .y = 44}, 1, 6, 0, {3}},
+        {{.touchFlags = 1, .x = 155, .y = 61}, 1, 5, 0, {3}},
+        {{.touchFlags = 1, .x = 155, .y = 52}, 0, 5, 0, {}}, // on the digit itself
+        {{.touchFlags = 1, .x = 130, .y = 52}, 0, 5, 2, {3}},
+        {{.touchFlags = 0, .x = 155, .y = 44}, 0, 5, 0, {3}}, // no touch bit: no count, yet the point selects
+    };
+    for (const Touch& t : touches) {
+        SCOPED_TRACE(testing::Message() << t.in.x << "," << t.in.y << " flags " << t.in.touchFlags);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(t.in), t.result);
+        watch.ExpectChanges({At32(kRec, t.value), At8(kRec + 40, t.cursor)});
+        EXPECT_EQ(Sounds(), t.sounds);
+    }
 }
 
 TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
