@@ -78,6 +78,14 @@ TEST_F(CursorIdTest, StopMovesTheStateOnAndFreeWaitsForTheEnd) {
         watch.ExpectChanges({At32(rec + 12, after[state]), At8(rec + 10, 1)});
         EXPECT_EQ(Run(CursorIdRecActive_routine, {kNotAnAnswer}), after[state] == 10 ? 0u : 1u);
     }
+    // The state is a whole word: 0x10000 and 0x10004 are neither 0 nor 4.
+    for (u32 state : {0x10000u, 0x10004u}) {
+        Plant32(rec + 12, state);
+        Put8(rec + 10, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(CursorIdRecStop_routine, {});
+        watch.ExpectChanges({At32(rec + 12, state), At8(rec + 10, 1)});
+    }
     for (u32 state : {3u, 4u, 5u, 0x10004u}) {
         Plant32(rec + 12, state);
         EXPECT_EQ(Run(CursorIdRecState4_routine, {kNotAnAnswer}), state == 4 ? 1u : 0u) << state;
