@@ -137,6 +137,14 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Peek32(kCell), 0u);
+    // The message's close: only its text box goes, on the second step.
+    PlantString(kText, "   ");
+    Run(TextEntryOpen_routine, {kText});
+    const u32 box = Work();
+    ClearCalls();
+    for (u32 step = 0; step < 12; step++) Call(TextEntryClose_routine, {});
+    ExpectCallList({{TextBoxClose_routine.address, {kBox}}, {MemFree_routine.address, {box}}});
+    EXPECT_EQ(Peek32(kCell), 0u);
 }
 
 TEST_F(TextConfirmTest, TheDrawHandlerFramesTheText) {
