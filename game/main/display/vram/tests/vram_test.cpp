@@ -290,12 +290,15 @@ TEST_F(VramTest, StateResetClearsTheRecordAndTheStateBlock) {
 TEST_F(VramTest, AddLcdcKeepsOtherUsesAndMapsTheBanks) {
     SetField(kBg, 0x1);
     SetField(kLcdc, 0x100);
+    // Banks outside the mask keep what they held, the LCDC use's bank I too.
+    const std::vector<u8> held = {0x81, 0x89, 0x91, 0x99, 0x81, 0x82, 0x8A, 0x81, 0x82};
+    for (u32 bank = 0; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), held[bank]);
     MemoryWatch watch = WatchMemory();
     Call(SysVramAddLcdc_routine, {0x11});
     std::vector<ChangedBytes> rows = {At16(kRecord + kLcdc, 0x111)};
     for (const ChangedBytes& b : watch.AsLeftWithin(kBankRegisters)) rows.push_back(b); // read back below
     watch.ExpectChanges(rows);
-    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0, 0, 0, 0x80, 0, 0, 0, 0}));
+    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x89, 0x91, 0x99, 0x80, 0x82, 0x8A, 0x81, 0x82}));
 }
 
 } // namespace
