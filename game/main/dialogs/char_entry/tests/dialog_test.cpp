@@ -386,8 +386,10 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         EXPECT_EQ(Run(DlgA488HitTest_routine, {50, 20}), 103u);
         const auto highlight = Calls(FadeBoxAdd_routine);
         ASSERT_EQ(highlight.size(), 1u);
-        EXPECT_EQ(highlight[0].r0, 8u * 2 + 0x90 + 10 + 13 * 3 - 8);
-        EXPECT_EQ(highlight[0].r1, 8u * 1 + 0xA0 + 20 - 22);
+        EXPECT_EQ((std::vector<u32>{highlight[0].r0, highlight[0].r1, highlight[0].r2, highlight[0].r3,
+                                    highlight[0].stack[0], highlight[0].stack[1]}),
+                  (std::vector<u32>{8 * 2 + 0x90 + 10 + 13 * 3 - 8, 8 * 1 + 0xA0 + 20 - 22, 12, 11,
+                                    Peek32(0x02039084), 64}));
         Put8(kTables + 5, 4), Put8(kTables + 16 + 5, 20);
     }
     // The cooldown refuses every key.

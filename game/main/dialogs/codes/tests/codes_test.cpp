@@ -287,7 +287,9 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     // (list, group, argument): the rebuild passes the stored words as the opening did.
     ExpectCallsTo(IdRowListBuild_routine, {{w + 100, 0x42, kListArgument}, {w + 100, 0x42, kListArgument}});
     ASSERT_FALSE(Calls(MenuCCreate_routine).empty());
-    EXPECT_EQ(Calls(MenuCCreate_routine).back().r0, 0x01000000u | 0x020420EC);
+    const fentest::Call rebuilt = Calls(MenuCCreate_routine).back();
+    EXPECT_EQ((std::vector<u32>{rebuilt.r0, rebuilt.r1, rebuilt.r3, rebuilt.stack[1]}),
+              (std::vector<u32>{0x01000000 | 0x020420EC, 0x01000000 | 0x020420E8, 0x01000000 | 0x020420F0, 8}));
     EXPECT_EQ(Peek8(w), kMenuId & 0xFF);
 }
 
