@@ -95,8 +95,9 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
 
 TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
     PoolString(0x020242F4, "DEFAULT");
-    Plant32(0x020242EC, 11);
-    Plant32(0x020242F0, 12);
+    // Whole words, handed on as they stand.
+    Plant32(0x020242EC, 0x1000B);
+    Plant32(0x020242F0, 0x2000C);
     std::vector<std::vector<u8>> records;
     Fake<GameRecFormatName_routine.address>([&records](u32* r) {
         std::vector<u8> rec;
@@ -121,17 +122,17 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
     EXPECT_EQ(Text(TextItemByCode_routine, {0x80003, 0, 0}), "def3/1/1"); // bit 19 is the flag, not a kind
     ExpectCallsTo(Rec16NameFormat_routine.address, {{first, 0xFFFFFFFF, 1, 0}, {buffer_, 3, 1, 1}});
     calls.clear();
-    EXPECT_EQ(Text(TextItemByCode_routine, {0x11234, 0x56, 0x1F7}), "item11/1/0");
+    EXPECT_EQ(Text(TextItemByCode_routine, {0x11234, 0x56, 0x1F7}), "item65547/1/0");
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back(), (std::vector<u8>{0xF7, 0, 0x56, 0, 0x34, 0x12}));
     ExpectCallsTo(GameRecFormatName_routine.address,
-                  {{buffer_, RecordOnStack(GameRecFormatName_routine.address), 11, 1, 0}});
+                  {{buffer_, RecordOnStack(GameRecFormatName_routine.address), 0x1000B, 1, 0}});
     calls.clear();
-    EXPECT_EQ(Text(TextItemByCode_routine, {0x5FFFF, 0, 0}), "item12/1/0");
+    EXPECT_EQ(Text(TextItemByCode_routine, {0x5FFFF, 0, 0}), "item131084/1/0");
     EXPECT_EQ(records.back(), (std::vector<u8>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}));
     const u32 filled = RecordOnStack(PointPairEntryCall_routine.address);
     ExpectCallsTo(PointPairEntryCall_routine.address, {{0xFFFFFFFF, filled}}); // the id as signed 16 bits
-    ExpectCallsTo(GameRecFormatName_routine.address, {{buffer_, filled, 12, 1, 0}});
+    ExpectCallsTo(GameRecFormatName_routine.address, {{buffer_, filled, 0x2000C, 1, 0}});
     for (u32 kind : {2u, 3u, 6u, 7u}) EXPECT_EQ(Text(TextItemByCode_routine, {kind << 16, 0, 0}), "DEFAULT");
 
     // Kind 4: a 20-byte record, with its second part when its flag byte is set.
