@@ -656,12 +656,12 @@ TEST_F(TextCardTest, TitleMessages) {
         CallChanging(TextCanvasShowTitle_routine, {c.id, c.level}, {}); // the level line is formatted on its stack
         EXPECT_EQ(log, c.expected) << c.id << " level " << c.level;
     }
-    Plant32(0x02017A1C, 70);
-    Plant32(0x02017A3C, 71);
+    Plant32(0x02017A1C, 0x146); // whole words
+    Plant32(0x02017A3C, 0x10147);
     log.clear();
     CallChanging(TextCanvasShowFixedA_routine, {}, {});
     CallChanging(TextCanvasShowFixedB_routine, {}, {});
-    EXPECT_EQ(log, (std::vector<std::string>{"used", "id 62 70", "dirty", "used", "id 62 71", "dirty"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"used", "id 62 326", "dirty", "used", "id 62 65863", "dirty"}));
 }
 
 TEST_F(TextCardTest, CountdownPair) {

@@ -357,8 +357,8 @@ TEST_F(TextHandlersTest, OffsetFamilyAndForwarders) {
 }
 
 TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
-    Plant32(0x02024F94, 70);
-    Plant32(0x02024F98, 71);
+    Plant32(0x02024F94, 0x146); // text ids above a byte
+    Plant32(0x02024F98, 0x147);
     Plant32(0x02024F9C, 300);
     Plant32(0x02024FA0, 310);
     PoolString(0x02024FA4, "|");
@@ -399,9 +399,9 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
         {299, {}, "T432|END"},
         {300, {{0}}, "T432|END"},
         {301, {{1}}, "T432|END"}, // no entry for the offset
-        {304, {{4}}, "T432|[p3:S71]|[p22:S70][p7:S71]END"},
+        {304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S327]END"},
         {309, {{9}}, "T432|END"},
-        {0x10000 | 304, {{4}}, "T432|[p3:S71]|[p22:S70][p7:S71]END"}, // the value is a halfword
+        {0x10000 | 304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S327]END"}, // the value is a halfword
         {310, {}, "T432|END"},
     };
     for (const Case& c : cases) {
