@@ -373,13 +373,13 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
     auto byte0 = std::make_shared<u32>(0);
     Fake<GlobalByte0Get_routine.address>([byte0](u32*) { return *byte0; });
     Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] == 4 ? 40u : 0u; });
-    // Members: selector 3 -> member 30 (entry kind 8), 22 -> member 31 (slot record kind 9), 5 -> nobody.
+    // Members: selector 3 -> member 30 (entry kind 0x108), 22 -> member 31 (slot record kind 0x109), 5 -> nobody.
     Fake<OverlayCallRosterCheck_routine.address>([](u32* r) {
         return r[0] == 3 ? 30u : r[0] == 22 ? 31u : r[0] == 7 ? 32u : 0xFFFFFFFFu;
     });
     const u32 entries = Reserve(3 * kMemberSize), record = Reserve(kStateRecordSize);
-    for (u32 i = 0; i < 3; i++) Put16(entries + kMemberSize * i + kMemberKind, 8);
-    Put16(record + kStateRecordKind, 9);
+    for (u32 i = 0; i < 3; i++) Put16(entries + kMemberSize * i + kMemberKind, 0x108);
+    Put16(record + kStateRecordKind, 0x109);
     Fake<StateBlockEntryAt_routine.address>([entries](u32* r) { return entries + kMemberSize * (r[0] - 30); });
     Fake<SaveMode1Check_routine.address>([entries](u32* r) { return r[0] == entries + 2 * kMemberSize ? 1u : 0u; });
     Fake<RosterSlotIndex_routine.address>([](u32* r) { return r[0] == 30 ? 0xFFFFFFFFu : 1u; });
@@ -388,7 +388,7 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
         PutString(r[0], "p" + std::to_string(r[1]));
         return r[0];
     });
-    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 40 && r[1] == 9 ? 1u : 0u; });
+    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 40 && r[1] == 0x109 ? 1u : 0u; });
 
     // Only values from 300 up to 310 look up the half at their offset (0 for the first, 9 for the last).
     struct Case {
