@@ -177,6 +177,11 @@ TEST_F(ObjPaletteSetTest, PrepareConvertsPendingColoursOfThePresentPalettes) {
     EXPECT_EQ(Peek8(kSet + 68), 1u);
     EXPECT_EQ(Peek16(Peek32(kSet + 16) + 2 * 5), 0x0405u);
     EXPECT_EQ(Peek16(Peek32(kSet + 76) + 2 * (256 + 5)), 0x0405u);
+    // Every written colour, in both palettes (extended slot 1).
+    std::vector<u16> converted;
+    for (u32 i = 0; i < 16; i++) converted.push_back(static_cast<u16>(0x0400 + i));
+    EXPECT_EQ(Halves(Peek32(kSet + 16), 16), converted);
+    EXPECT_EQ(Halves(Peek32(kSet + 76) + 2 * 256, 16), converted);
 
     // Without the presence bits nothing is converted.
     Call(GfxPalSetWriteStd_routine, {kSet, 0, 1, kColours});
