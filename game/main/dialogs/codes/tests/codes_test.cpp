@@ -248,7 +248,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
         SCOPED_TRACE(i);
         EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, steps[i]), 0u);
     }
-    EXPECT_EQ(Count(WindowHide_routine), 1u);
+    ExpectCallsTo(WindowHide_routine, {{kMenuId}}); // the menu redrawn before the description
     EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
     EXPECT_EQ(PeekS8(w), -2);
     const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
