@@ -108,6 +108,8 @@ TEST_F(CharEntryTest, InitialAndDefaultTexts) {
 
 TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     const u32 w = Open(0);
+    // The mode's text cursor place: unsigned bytes.
+    Put8(kTables + 32, 0xA8), Put8(kTables + 48, 0x90);
     struct Step {
         Input in;
         u32 result;
@@ -161,8 +163,8 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     ASSERT_EQ(markers.size(), 2 * std::size(steps));
     EXPECT_EQ(markers[0].r0, kTextWindow + 2) << "the keyboard window";
     EXPECT_EQ(markers[0].r1, 5u);
-    EXPECT_EQ(markers[0].r2, 40u + 0 + 8 / 2 + 31) << "X + offset + width / 2 + 31";
-    EXPECT_EQ(markers[0].r3, 50u + 36);
+    EXPECT_EQ(markers[0].r2, 0xA8u + 0 + 8 / 2 + 31) << "X + offset + width / 2 + 31";
+    EXPECT_EQ(markers[0].r3, 0x90u + 36);
     EXPECT_EQ(markers[1].r0, kTextWindow);
     EXPECT_EQ(markers[1].r1, 3u);
     EXPECT_EQ(markers[1].r2, 15u * 1 + 2 + 2) << "key 6's x + 2";
