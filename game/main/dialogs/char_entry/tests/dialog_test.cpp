@@ -177,16 +177,18 @@ TEST_F(CharEntryTest, RowModesPlaceTheTextCursorOnItsCellAndStepItByRows) {
     struct Case {
         u32 mode, n, x, y;
     } cases[] = {
-        {5, 18, 10 + 13 * 2 + 12, 200 + 36},
-        {6, 17, 12 + 13 * 3 + 12, 201 + 36},
-        {7, 18, 10 + 13 * 2 + 12, 20 + 15 + 36},
-        {8, 18, 10 + 13 * 2 + 12, 200 + 36},
+        {5, 18, 0x124 + 12, 0x1C8 + 36},
+        {6, 17, 0x125 + 12, 0x1C9 + 36},
+        {7, 18, 0x124 + 12, 20 + 15 + 36},
+        {8, 18, 0x124 + 12, 0x1C8 + 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         nextWindow = kTextWindow;
         const u32 w = Open(c.mode, std::string(kLength, 'A'));
-        Put16(kCellsLong + 4 * 20 + 2, 200), Put16(kCellsSix + 4 * 20 + 2, 201);
+        // Cell 20 at a place past a byte: its halfwords read whole.
+        Put16(kCellsLong + 4 * 20, 0x124), Put16(kCellsSix + 4 * 20, 0x125);
+        Put16(kCellsLong + 4 * 20 + 2, 0x1C8), Put16(kCellsSix + 4 * 20 + 2, 0x1C9);
         struct Step {
             u32 from, mask, to, sound;
         } steps[] = {
