@@ -223,15 +223,22 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
     // Key 200 of layout 4 is its own neighbour in every direction: the cursor stays, with no sound.
     const u32 w = Open(9);
     const u32 k = KeyAddress(4, 200);
-    PlantBytes(k, {200, 200, 200, 200, 2, 3, 0, 0});
+    // Its place bytes are unsigned too.
+    PlantBytes(k, {200, 200, 200, 200, 0x9A, 0x85, 0, 0});
     Put16(k + 8, 'Z');
     Put8(w + 24, 200);
     for (u32 direction : {0x40u, 0x80u, 0x20u, 0x10u}) {
         SCOPED_TRACE(direction);
+        ClearCalls();
         EXPECT_EQ(Frame({.repeat = direction}), 0u);
         EXPECT_EQ(Peek8(w + 24), 200u);
+        // The key cursor on the field: kind 3 at the key's x + 2, y + 97.
+        const auto markers = Calls(WindowCursorSet_routine);
+        ASSERT_EQ(markers.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{markers[1].r0, markers[1].r1, markers[1].r2, markers[1].r3}),
+                  (std::vector<u32>{kTextWindow, 3, 0x9A + 2, 0x85 + 97}));
+        EXPECT_TRUE(Sounds().empty());
     }
-    EXPECT_TRUE(Sounds().empty());
 }
 
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
