@@ -237,6 +237,17 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                   {{kWindow, 84, 8, '0', 0x44}, {kWindow, 72, 8, '*', 0x44}, {kWindow, 60, 8, '*', 0x44}});
     ExpectCallsTo(TextDrawRule_routine,
                   {{kWindow, 83, 20, 11, 23}, {kWindow, 71, 20, 11, 23}, {kWindow, 59, 20, 11, 23}});
+    // The digit row's place is two words: past a byte, each read whole.
+    Plant32(kRec + 32, 0x160), Plant32(kRec + 36, 0x108);
+    ClearCalls();
+    Call(NumEntryDraw_routine, {kRec});
+    ExpectCallsTo(TextDrawInWindow_routine, {{kWindow, 0x160 - 12, 0x108, '0', 0x44},
+                                             {kWindow, 0x160 - 24, 0x108, '*', 0x44},
+                                             {kWindow, 0x160 - 36, 0x108, '*', 0x44}});
+    ExpectCallsTo(TextDrawRule_routine, {{kWindow, 0x160 - 13, 0x108 + 12, 11, 23},
+                                         {kWindow, 0x160 - 25, 0x108 + 12, 11, 23},
+                                         {kWindow, 0x160 - 37, 0x108 + 12, 11, 23}});
+    Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
     // Opening: the wide template for a digit count of 16 or more (the count cut to its low 4 bits),
     // the narrow one below.
     Plant32(0x02039518, kTemplates);
