@@ -28,7 +28,7 @@ protected:
         PlantString(kFormats + 16, "[%s]");
         Plant32(0x0203942C, kFormats);
         Plant32(0x02039430, kFormats + 16);
-        Plant32(0x02039434, 0x4321);
+        Plant32(0x02039434, 0x00104321); // the format flags, a whole word
         Answer(TextBoxCreate_routine, kBox);
         Answer(WinKindHOpen_routine, kWindow);
         Stub(MenuBCreate_routine, [](u32* r) {
@@ -158,10 +158,11 @@ TEST_F(TextConfirmTest, TheDrawHandlerFramesTheText) {
     CallChanging(TextEntryDrawHandler_routine, {kWindow}, {});
     EXPECT_EQ(formatted, (std::vector<std::string>{"<Ann>", "[Ann]"}));
     const auto fmt = Calls(TextFormatById_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{fmt.r1, fmt.r2, fmt.r3}), (std::vector<u32>{256, 0x124, 0x4321}));
+    EXPECT_EQ((std::vector<u32>{fmt.r1, fmt.r2, fmt.r3}), (std::vector<u32>{256, 0x124, 0x00104321}));
     const auto draw = Calls(TextDrawString_routine).at(0);
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{kWindow, 4, 3}));
     EXPECT_EQ(String(draw.r3), "framed");
+    EXPECT_EQ(fmt.r0, draw.r3) << "the formatted buffer is the one drawn";
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().front(), WindowClearContent_routine.address);
     ExpectCallsTo(WindowClearContent_routine, {{kWindow}, {kWindow}});
