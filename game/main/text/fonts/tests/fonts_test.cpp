@@ -336,10 +336,10 @@ TEST_F(TextFontsTest, SmallAccessors) {
         {{out, 4, 0x02101111}, {out + 4, 4, 0x02102222}, {out + 12, 4, 0x02103333}, {out + 8, 4, 0x02104444}});
 
     Plant32(0x02027388, 0x02100000);
-    Plant32(0x0202738C, 1000);
+    Plant32(0x0202738C, 0x103E8); // a whole word
     Fake<0x02100000>([](u32* r) { return r[0] + r[1] + r[2]; });
-    EXPECT_EQ(CallChanging(TextFwd737c_routine, {1, 20, 300}, {}), 1320u);
-    ExpectCallsTo(0x02100000, {{1000, 20, 300}});
+    EXPECT_EQ(CallChanging(TextFwd737c_routine, {1, 20, 300}, {}), 0x103E8u + 320);
+    ExpectCallsTo(0x02100000, {{0x103E8, 20, 300}});
 }
 
 } // namespace
