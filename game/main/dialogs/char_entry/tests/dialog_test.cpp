@@ -299,7 +299,12 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
         if (step < 5) changes.push_back(fentest::At16(w + 8, step + 1));
         if (step == 4) changes.push_back(fentest::At8(w + 2, 0xFE));
         if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
-        EXPECT_EQ(CallChanging(DlgA488Close_routine, {}, changes), step < 5 ? 0u : 1u);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DlgA488Close_routine, {}), step < 5 ? 0u : 1u);
+        watch.ExpectChanges(changes);
+        // The count is stored as the halfword it is.
+        for (const BusStore& st : watch.Stores())
+            if (st.address == w + 8) EXPECT_EQ(st.width, 2u);
     }
     std::vector<u32> setA, closed;
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);

@@ -127,7 +127,12 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
         const std::vector<ChangedBytes> changes = step < 11    ? std::vector<ChangedBytes>{At32(w + 8, step + 1)}
                                                   : step == 11 ? std::vector<ChangedBytes>{At32(kCell, 0)}
                                                                : std::vector<ChangedBytes>{};
-        EXPECT_EQ(CallChanging(TextEntryClose_routine, {}, changes), step < 11 ? 0u : 1u);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(TextEntryClose_routine, {}), step < 11 ? 0u : 1u);
+        watch.ExpectChanges(changes);
+        // The step is stored as the word it is.
+        for (const BusStore& st : watch.Stores())
+            if (st.address == w + 8) EXPECT_EQ(st.width, 4u);
     }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
