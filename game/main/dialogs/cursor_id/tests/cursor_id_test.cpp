@@ -48,7 +48,7 @@ TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
                          At16(rec + 6, 0xFFFF), At16(rec + 8, 0), At8(rec + 10, 0), At32(rec + 12, 0)});
     EXPECT_EQ(Allocations().size(), 1u);
     // SetId: only a change counts; the counter is not touched.
-    Put16(rec + 8, 12);
+    Put16(rec + 8, 0x120C); // both bytes, so the reset shows its width
     MemoryWatch set = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {3}), 1u);
     set.ExpectChanges({At16(rec + 4, 3)});
