@@ -248,7 +248,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                                          {kWindow, 0x160 - 25, 0x108 + 12, 11, 23},
                                          {kWindow, 0x160 - 37, 0x108 + 12, 11, 23}});
     Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
-    // Opening: the wide template for a digit count of 16 or more (the count cut to its low 4 bits),
+    // Opening: the wide template for a digit count of 16 or more (the word cut to its low 4 bits),
     // the narrow one below.
     Plant32(0x02039518, kTemplates);
     Plant32(0x02039524, kTemplates + 16);
@@ -258,7 +258,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Fill(kTemplates + 16, 16, 0x22);
     Plant32(kRec + 24, 0x1AB);
     Plant32(kRec + 28, 0xCD);
-    for (const auto& [digits, fill] : {std::pair<u32, u32>{0x13, 0x11111111}, {3, 0x22222222}}) {
+    for (const auto& [digits, fill] : {std::pair<u32, u32>{0x01000013, 0x11111111}, {3, 0x22222222}}) {
         SCOPED_TRACE(digits);
         Plant32(kRec + 16, digits);
         Stub(WinKindIFn305b4_routine, [fill](u32* r) {
