@@ -63,7 +63,7 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
     PoolString(0x02024A5C, "Q(%s)");
     PoolString(0x02024A60, "P(%s)");
     PoolString(0x02024A64, "DEFAULT");
-    Plant32(0x02024A58, 99);
+    Plant32(0x02024A58, 0x163); // the id given the other format, above a byte
     Fake<GameVarGet_routine.address>([](u32* r) { return r[1] == 0x20 ? 0x10007u : 0u; });
     Fake<GameVarGetAt_routine.address>([](u32* r) { return r[1] == 0x25 ? 50 + r[2] : 0u; });
     Fake<IdCodeGet_routine.address>([](u32* r) { return (r[0] + 1000) & 0xFFFF; });
@@ -78,7 +78,8 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
         {0x00005, "P(T1005)", {}, {}, {{5}}},               {0x20005, "Q(T1005)", {}, {}, {{5}}},
         {0x10000, "P(T1007)", varGet, {}, {{7}}},           {0x30000, "Q(T1007)", varGet, {}, {{7}}},
         {0x40000, "P(T1050)", {}, {{0, 0x25, 0}}, {{50}}},  {0x50000, "P(T1051)", {}, {{0, 0x25, 1}}, {{51}}},
-        {0x00063, "Q(T1099)", {}, {}, {{99}}},              {0x60000, "DEFAULT", {}, {}, {}},
+        {0x00163, "Q(T1355)", {}, {}, {{0x163}}},           {0x60000, "DEFAULT", {}, {}, {}},
+        {0x00063, "P(T1099)", {}, {}, {{0x63}}},            // the word's low byte alone is not the id
         {0xF0001, "DEFAULT", {}, {}, {}},
         {0x0FFFF, "P(T999)", {}, {}, {{0xFFFFFFFF}}},       // the id is mapped as signed 16 bits
     };
