@@ -289,8 +289,8 @@ TEST_F(TextHandlersTest, ShortCodeVar49AndNameOrBuffer) {
 TEST_F(TextHandlersTest, ThresholdMarks) {
     PoolString(0x02024420, "*");
     PoolString(0x02024424, "DEFAULT A");
-    Plant32(0x02024410, 100);
-    Plant32(0x02024414, 200);
+    Plant32(0x02024410, 0x164); // bounds above a byte: 356 and 456
+    Plant32(0x02024414, 0x1C8);
     Plant32(0x0202441C, 900);
     const u32 tableA = Reserve(32);
     for (u32 i = 0; i < 8; i++) Plant32(tableA + 4 * i, 10 * (i + 1)); // 10, 20, ..., 80
@@ -299,8 +299,8 @@ TEST_F(TextHandlersTest, ThresholdMarks) {
     struct Case {
         u32 value;
         const char* expected;
-    } a[] = {{99, "DEFAULT A"}, {200, "DEFAULT A"}, {100, "*"},    {109, "*"},
-             {110, "**"},       {179, "********"},  {180, "T900"}, {0x10064, "*"}};
+    } a[] = {{355, "DEFAULT A"}, {456, "DEFAULT A"}, {356, "*"},    {365, "*"},
+             {366, "**"},        {435, "********"},  {436, "T900"}, {0x10164, "*"}};
     for (const Case& c : a) EXPECT_EQ(Text(TextThresholdRepeatA_routine, {c.value}), c.expected) << c.value;
 
     PoolString(0x020244EC, "#");
