@@ -187,6 +187,9 @@ TEST_F(VramTest, ThreeDSettersSetTheirDisplayControlBits) {
 
 TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     Call(SysVramSetBg_routine, {0x3});
+    // Banks the use does not hold keep their registers.
+    const u8 held[9] = {0, 0, 0x82, 0x8A, 0x84, 0x84, 0x84, 0x81, 0x82};
+    for (u32 bank = 2; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), held[bank]);
     std::optional<MemoryWatch> watch;
     watch.emplace(*nds);
     auto out = Call(SysVramReleaseUse_routine, {kRecord + kBg});
@@ -196,7 +199,7 @@ TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     for (const ChangedBytes& b : watch->AsLeftWithin(kBankRegisters)) rows.push_back(b);
     watch->ExpectChanges(rows);
     watch.reset();
-    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x80, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x80, 0x82, 0x8A, 0x84, 0x84, 0x84, 0x81, 0x82}));
 
     struct Case {
         const fen::Routine* setter;
