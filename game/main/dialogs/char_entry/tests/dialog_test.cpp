@@ -108,6 +108,8 @@ TEST_F(CharEntryTest, InitialAndDefaultTexts) {
 
 TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     const u32 w = Open(0);
+    // The mode's text cursor place: unsigned bytes.
+    Put8(kTables + 32, 0xA8), Put8(kTables + 48, 0x90);
     struct Step {
         Input in;
         u32 result;
@@ -161,8 +163,8 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     ASSERT_EQ(markers.size(), 2 * std::size(steps));
     EXPECT_EQ(markers[0].r0, kTextWindow + 2) << "the keyboard window";
     EXPECT_EQ(markers[0].r1, 5u);
-    EXPECT_EQ(markers[0].r2, 40u + 0 + 8 / 2 + 31) << "X + offset + width / 2 + 31";
-    EXPECT_EQ(markers[0].r3, 50u + 36);
+    EXPECT_EQ(markers[0].r2, 0xA8u + 0 + 8 / 2 + 31) << "X + offset + width / 2 + 31";
+    EXPECT_EQ(markers[0].r3, 0x90u + 36);
     EXPECT_EQ(markers[1].r0, kTextWindow);
     EXPECT_EQ(markers[1].r1, 3u);
     EXPECT_EQ(markers[1].r2, 15u * 1 + 2 + 2) << "key 6's x + 2";
@@ -175,16 +177,18 @@ TEST_F(CharEntryTest, RowModesPlaceTheTextCursorOnItsCellAndStepItByRows) {
     struct Case {
         u32 mode, n, x, y;
     } cases[] = {
-        {5, 18, 10 + 13 * 2 + 12, 200 + 36},
-        {6, 17, 12 + 13 * 3 + 12, 201 + 36},
-        {7, 18, 10 + 13 * 2 + 12, 20 + 15 + 36},
-        {8, 18, 10 + 13 * 2 + 12, 200 + 36},
+        {5, 18, 0x124 + 12, 0x1C8 + 36},
+        {6, 17, 0x125 + 12, 0x1C9 + 36},
+        {7, 18, 0x124 + 12, 20 + 15 + 36},
+        {8, 18, 0x124 + 12, 0x1C8 + 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         nextWindow = kTextWindow;
         const u32 w = Open(c.mode, std::string(kLength, 'A'));
-        Put16(kCellsLong + 4 * 20 + 2, 200), Put16(kCellsSix + 4 * 20 + 2, 201);
+        // Cell 20 at a place past a byte: its halfwords read whole.
+        Put16(kCellsLong + 4 * 20, 0x124), Put16(kCellsSix + 4 * 20, 0x125);
+        Put16(kCellsLong + 4 * 20 + 2, 0x1C8), Put16(kCellsSix + 4 * 20 + 2, 0x1C9);
         struct Step {
             u32 from, mask, to, sound;
         } steps[] = {
@@ -219,15 +223,22 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
     // Key 200 of layout 4 is its own neighbour in every direction: the cursor stays, with no sound.
     const u32 w = Open(9);
     const u32 k = KeyAddress(4, 200);
-    PlantBytes(k, {200, 200, 200, 200, 2, 3, 0, 0});
+    // Its place bytes are unsigned too.
+    PlantBytes(k, {200, 200, 200, 200, 0x9A, 0x85, 0, 0});
     Put16(k + 8, 'Z');
     Put8(w + 24, 200);
     for (u32 direction : {0x40u, 0x80u, 0x20u, 0x10u}) {
         SCOPED_TRACE(direction);
+        ClearCalls();
         EXPECT_EQ(Frame({.repeat = direction}), 0u);
         EXPECT_EQ(Peek8(w + 24), 200u);
+        // The key cursor on the field: kind 3 at the key's x + 2, y + 97.
+        const auto markers = Calls(WindowCursorSet_routine);
+        ASSERT_EQ(markers.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{markers[1].r0, markers[1].r1, markers[1].r2, markers[1].r3}),
+                  (std::vector<u32>{kTextWindow, 3, 0x9A + 2, 0x85 + 97}));
+        EXPECT_TRUE(Sounds().empty());
     }
-    EXPECT_TRUE(Sounds().empty());
 }
 
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
@@ -288,7 +299,12 @@ TEST_F(CharEntryTest, CloseTakesSixSteps) {
         if (step < 5) changes.push_back(fentest::At16(w + 8, step + 1));
         if (step == 4) changes.push_back(fentest::At8(w + 2, 0xFE));
         if (step == 5) changes.push_back(fentest::At32(kGlobals, 0));
-        EXPECT_EQ(CallChanging(DlgA488Close_routine, {}, changes), step < 5 ? 0u : 1u);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DlgA488Close_routine, {}), step < 5 ? 0u : 1u);
+        watch.ExpectChanges(changes);
+        // The count is stored as the halfword it is.
+        for (const BusStore& st : watch.Stores())
+            if (st.address == w + 8) EXPECT_EQ(st.width, 2u);
     }
     std::vector<u32> setA, closed;
     for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
@@ -375,6 +391,22 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
             watch.ExpectUnchanged();
             EXPECT_EQ(Count(FadeBoxAdd_routine), 0u);
         }
+    }
+    // The mode's text x and y are unsigned bytes: a field offset of 0x90 places the highlight right of the
+    // tile, never left of it.
+    {
+        nextWindow = kTextWindow;
+        Open(5, "ABC");
+        Put8(kTables + 5, 0x90), Put8(kTables + 16 + 5, 0xA0);
+        ClearCalls();
+        EXPECT_EQ(Run(DlgA488HitTest_routine, {50, 20}), 103u);
+        const auto highlight = Calls(FadeBoxAdd_routine);
+        ASSERT_EQ(highlight.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{highlight[0].r0, highlight[0].r1, highlight[0].r2, highlight[0].r3,
+                                    highlight[0].stack[0], highlight[0].stack[1]}),
+                  (std::vector<u32>{8 * 2 + 0x90 + 10 + 13 * 3 - 8, 8 * 1 + 0xA0 + 20 - 22, 12, 11,
+                                    Peek32(0x02039084), 64}));
+        Put8(kTables + 5, 4), Put8(kTables + 16 + 5, 20);
     }
     // The cooldown refuses every key.
     Open(0, "AB");

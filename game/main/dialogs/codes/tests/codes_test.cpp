@@ -115,6 +115,23 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     close.ExpectChanges({fentest::At32(kBlock + 4, 0)}); // only the object word
     ExpectCallsTo(MenuCClose_routine, {{kMenuId}});
     EXPECT_EQ(Freed(), std::vector<u32>{w});
+    // Closed again (no object): nothing is read through the null word, nothing closed or freed.
+    ClearCalls();
+    fentest::MemoryWatch again = WatchMemory();
+    Call(DlgD840Close_routine, {});
+    again.ExpectUnchanged();
+    EXPECT_EQ(Count(MenuCClose_routine), 0u);
+    EXPECT_TRUE(Freed().empty());
+    // An object whose menu is already gone (0xFE) is freed without closing a menu.
+    Open();
+    const u32 w2 = W();
+    Put8(w2, 0xFE);
+    ClearCalls();
+    fentest::MemoryWatch gone = WatchMemory();
+    Call(DlgD840Close_routine, {});
+    gone.ExpectChanges({fentest::At32(kBlock + 4, 0)});
+    EXPECT_EQ(Count(MenuCClose_routine), 0u);
+    EXPECT_EQ(Freed(), std::vector<u32>{w2});
 }
 
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
@@ -231,7 +248,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
         SCOPED_TRACE(i);
         EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, steps[i]), 0u);
     }
-    EXPECT_EQ(Count(WindowHide_routine), 1u);
+    ExpectCallsTo(WindowHide_routine, {{kMenuId}}); // the menu redrawn before the description
     EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
     EXPECT_EQ(PeekS8(w), -2);
     const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
@@ -270,7 +287,9 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     // (list, group, argument): the rebuild passes the stored words as the opening did.
     ExpectCallsTo(IdRowListBuild_routine, {{w + 100, 0x42, kListArgument}, {w + 100, 0x42, kListArgument}});
     ASSERT_FALSE(Calls(MenuCCreate_routine).empty());
-    EXPECT_EQ(Calls(MenuCCreate_routine).back().r0, 0x01000000u | 0x020420EC);
+    const fentest::Call rebuilt = Calls(MenuCCreate_routine).back();
+    EXPECT_EQ((std::vector<u32>{rebuilt.r0, rebuilt.r1, rebuilt.r3, rebuilt.stack[1]}),
+              (std::vector<u32>{0x01000000 | 0x020420EC, 0x01000000 | 0x020420E8, 0x01000000 | 0x020420F0, 8}));
     EXPECT_EQ(Peek8(w), kMenuId & 0xFF);
 }
 

@@ -48,7 +48,7 @@ TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
                          At16(rec + 6, 0xFFFF), At16(rec + 8, 0), At8(rec + 10, 0), At32(rec + 12, 0)});
     EXPECT_EQ(Allocations().size(), 1u);
     // SetId: only a change counts; the counter is not touched.
-    Put16(rec + 8, 12);
+    Put16(rec + 8, 0x120C); // both bytes, so the reset shows its width
     MemoryWatch set = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {3}), 1u);
     set.ExpectChanges({At16(rec + 4, 3)});
@@ -56,6 +56,10 @@ TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {3}), 0u);
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {0x10003}), 0u) << "16-bit ids";
     same.ExpectUnchanged();
+    Put16(rec + 4, 0xFFFF);
+    MemoryWatch negative = WatchMemory();
+    EXPECT_EQ(Run(CursorIdRecSetId_routine, {0xFFFFFFFF}), 0u) << "-1 as the caller's word is the stored 0xFFFF";
+    negative.ExpectUnchanged();
     MemoryWatch reset = WatchMemory();
     Call(CursorIdRecResetCount_routine, {});
     reset.ExpectChanges({At16(rec + 8, 0)});
@@ -74,7 +78,15 @@ TEST_F(CursorIdTest, StopMovesTheStateOnAndFreeWaitsForTheEnd) {
         watch.ExpectChanges({At32(rec + 12, after[state]), At8(rec + 10, 1)});
         EXPECT_EQ(Run(CursorIdRecActive_routine, {kNotAnAnswer}), after[state] == 10 ? 0u : 1u);
     }
-    for (u32 state : {3u, 4u, 5u}) {
+    // The state is a whole word: 0x10000 and 0x10004 are neither 0 nor 4.
+    for (u32 state : {0x10000u, 0x10004u}) {
+        Plant32(rec + 12, state);
+        Put8(rec + 10, 0);
+        MemoryWatch watch = WatchMemory();
+        Call(CursorIdRecStop_routine, {});
+        watch.ExpectChanges({At32(rec + 12, state), At8(rec + 10, 1)});
+    }
+    for (u32 state : {3u, 4u, 5u, 0x10004u}) {
         Plant32(rec + 12, state);
         EXPECT_EQ(Run(CursorIdRecState4_routine, {kNotAnAnswer}), state == 4 ? 1u : 0u) << state;
     }

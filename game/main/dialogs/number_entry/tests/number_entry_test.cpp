@@ -88,8 +88,13 @@ TEST_F(NumberEntryTest, DigitsOfTheAbsoluteValue) {
         std::vector<u32> digits;
         u32 sign;
     } cases[] = {
-        {492, 3, {2, 9, 4}, 1},     {492, 5, {2, 9, 4, 0, 0}, 1}, {0, 2, {0, 0}, kNone},
-        {-35, 3, {5, 3, 0}, kNone}, {1234, 2, {4, 3}, 1},         {7, 0, {}, 1},
+        {492, 3, {2, 9, 4}, 1},
+        {492, 5, {2, 9, 4, 0, 0}, 1},
+        {0, 2, {0, 0}, kNone},
+        {-35, 3, {5, 3, 0}, kNone},
+        {1234, 2, {4, 3}, 1},
+        {7, 0, {}, 1},
+        {-70001, 6, {1, 0, 0, 0, 7, 0}, kNone}, // above a halfword
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -107,7 +112,8 @@ TEST_F(NumberEntryTest, LayoutSetsTheRangeAndTheCursor) {
         s32 initial, max;
         u32 digits, range, cursor;
     } cases[] = {
-        {1, 492, 3, 3, 0}, {120, 492, 3, 3, 2}, {0, 0, 3, 1, 0}, {35, 99, 4, 2, 1}, {0, 9999, 4, 4, 0},
+        {1, 492, 3, 3, 0}, {120, 492, 3, 3, 2}, {0, 0, 3, 1, 0},
+        {35, 99, 4, 2, 1}, {0, 9999, 4, 4, 0},  {70000, 123456, 6, 6, 4}, // above a halfword
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.initial << " of " << c.max);
@@ -197,18 +203,27 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     Put8(kRec + 41, 0x80);
     EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, 100, 50}), 5u);
     Put8(kRec + 41, 3);
-    // A touch on the selected digit: above counts up, below down; elsewhere it selects.
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 44}), 1u);
-    EXPECT_EQ(PeekS32(kRec), 6);
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 61}), 1u);
-    EXPECT_EQ(PeekS32(kRec), 5);
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 52}), 0u) << "on the digit itself";
-    ClearCalls();
-    EXPECT_EQ(Step({.touchFlags = 1, .x = 130, .y = 52}), 0u);
-    EXPECT_EQ(Cursor(), 2u);
-    EXPECT_EQ(Sounds(), std::vector<u32>{3});
-    EXPECT_EQ(Step({.touchFlags = 0, .x = 155, .y = 44}), 0u) << "no touch bit: no count";
-    EXPECT_EQ(PeekS32(kRec), 5);
+    // A touch on the selected digit: above counts up, below down; elsewhere it selects. Only the value
+    // word and the cursor byte change.
+    struct Touch {
+        Input in;
+        u32 result, value, cursor;
+        std::vector<u32> sounds;
+    } touches[] = {
+        {{.touchFlags = 1, .x = 155, .y = 44}, 1, 6, 0, {3}},
+        {{.touchFlags = 1, .x = 155, .y = 61}, 1, 5, 0, {3}},
+        {{.touchFlags = 1, .x = 155, .y = 52}, 0, 5, 0, {}}, // on the digit itself
+        {{.touchFlags = 1, .x = 130, .y = 52}, 0, 5, 2, {3}},
+        {{.touchFlags = 0, .x = 155, .y = 44}, 0, 5, 0, {3}}, // no touch bit: no count, yet the point selects
+    };
+    for (const Touch& t : touches) {
+        SCOPED_TRACE(testing::Message() << t.in.x << "," << t.in.y << " flags " << t.in.touchFlags);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(t.in), t.result);
+        watch.ExpectChanges({At32(kRec, t.value), At8(kRec + 40, t.cursor)});
+        EXPECT_EQ(Sounds(), t.sounds);
+    }
 }
 
 TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
@@ -222,7 +237,18 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
                   {{kWindow, 84, 8, '0', 0x44}, {kWindow, 72, 8, '*', 0x44}, {kWindow, 60, 8, '*', 0x44}});
     ExpectCallsTo(TextDrawRule_routine,
                   {{kWindow, 83, 20, 11, 23}, {kWindow, 71, 20, 11, 23}, {kWindow, 59, 20, 11, 23}});
-    // Opening: the wide template for a digit count of 16 or more (the count cut to its low 4 bits),
+    // The digit row's place is two words: past a byte, each read whole.
+    Plant32(kRec + 32, 0x160), Plant32(kRec + 36, 0x108);
+    ClearCalls();
+    Call(NumEntryDraw_routine, {kRec});
+    ExpectCallsTo(TextDrawInWindow_routine, {{kWindow, 0x160 - 12, 0x108, '0', 0x44},
+                                             {kWindow, 0x160 - 24, 0x108, '*', 0x44},
+                                             {kWindow, 0x160 - 36, 0x108, '*', 0x44}});
+    ExpectCallsTo(TextDrawRule_routine, {{kWindow, 0x160 - 13, 0x108 + 12, 11, 23},
+                                         {kWindow, 0x160 - 25, 0x108 + 12, 11, 23},
+                                         {kWindow, 0x160 - 37, 0x108 + 12, 11, 23}});
+    Plant32(kRec + 32, 96), Plant32(kRec + 36, 8);
+    // Opening: the wide template for a digit count of 16 or more (the word cut to its low 4 bits),
     // the narrow one below.
     Plant32(0x02039518, kTemplates);
     Plant32(0x02039524, kTemplates + 16);
@@ -232,7 +258,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Fill(kTemplates + 16, 16, 0x22);
     Plant32(kRec + 24, 0x1AB);
     Plant32(kRec + 28, 0xCD);
-    for (const auto& [digits, fill] : {std::pair<u32, u32>{0x13, 0x11111111}, {3, 0x22222222}}) {
+    for (const auto& [digits, fill] : {std::pair<u32, u32>{0x01000013, 0x11111111}, {3, 0x22222222}}) {
         SCOPED_TRACE(digits);
         Plant32(kRec + 16, digits);
         Stub(WinKindIFn305b4_routine, [fill](u32* r) {

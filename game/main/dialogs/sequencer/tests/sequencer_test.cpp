@@ -275,14 +275,15 @@ TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
     EXPECT_EQ(CallChanging(Desc16Equal_routine, {0, kIdle}, {}), 1u);
     EXPECT_EQ(CallChanging(Desc16Equal_routine, {kIdle, 0}, {}), 1u);
     EXPECT_EQ(CallChanging(Desc16Equal_routine, {kDescA, kDescA}, {}), 1u);
-    // Each word compared, the last one too.
+    // Each word compared whole, the last one too.
     const u32 other = 0x02100080;
-    for (u32 word = 0; word < 4; word++) {
-        SCOPED_TRACE(word);
-        Desc(other, 2, kStartA, kExitA, kUpdateA);
-        Plant32(other + 4 * word, Peek32(other + 4 * word) ^ 0x100);
-        EXPECT_EQ(CallChanging(Desc16Equal_routine, {kDescA, other}, {}), 0u);
-    }
+    for (u32 word = 0; word < 4; word++)
+        for (u32 bit : {0x1u, 0x100u, 0x10000u, 0x80000000u}) {
+            SCOPED_TRACE(testing::Message() << word << " " << bit);
+            Desc(other, 2, kStartA, kExitA, kUpdateA);
+            Plant32(other + 4 * word, Peek32(other + 4 * word) ^ bit);
+            EXPECT_EQ(CallChanging(Desc16Equal_routine, {kDescA, other}, {}), 0u);
+        }
 }
 
 TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
@@ -297,6 +298,7 @@ TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
         if (!block.empty()) out.push_back({kMgr + 40, block});
         return out;
     };
+    constexpr u32 kWord = 0x80010105; // every byte of the word counts
     // A plain request carries no parameter: the destination stays untouched.
     Put8(kMgr + 192, 1); // a stop each accepted request cancels
     MemoryWatch plain = WatchMemory();
@@ -307,10 +309,10 @@ TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
     none.ExpectUnchanged();
     Put8(kMgr + 192, 1);
     MemoryWatch with = WatchMemory();
-    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescB, 0x105, kParams}), 1u);
-    with.ExpectChanges(accepted(kDescB, 0x105, Bytes(kParams, 152)));
+    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescB, kWord, kParams}), 1u);
+    with.ExpectChanges(accepted(kDescB, kWord, Bytes(kParams, 152)));
     MemoryWatch get = WatchMemory();
-    EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 0x105u);
+    EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), kWord);
     get.ExpectChanges({{kOut, Bytes(kParams, 152)}});
     // A null block with a non-zero word hands on the block left by the earlier request.
     Fill(kOut, 152, 0x77);

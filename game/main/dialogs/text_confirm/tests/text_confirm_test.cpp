@@ -28,7 +28,7 @@ protected:
         PlantString(kFormats + 16, "[%s]");
         Plant32(0x0203942C, kFormats);
         Plant32(0x02039430, kFormats + 16);
-        Plant32(0x02039434, 0x4321);
+        Plant32(0x02039434, 0x00104321); // the format flags, a whole word
         Answer(TextBoxCreate_routine, kBox);
         Answer(WinKindHOpen_routine, kWindow);
         Stub(MenuBCreate_routine, [](u32* r) {
@@ -127,7 +127,12 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
         const std::vector<ChangedBytes> changes = step < 11    ? std::vector<ChangedBytes>{At32(w + 8, step + 1)}
                                                   : step == 11 ? std::vector<ChangedBytes>{At32(kCell, 0)}
                                                                : std::vector<ChangedBytes>{};
-        EXPECT_EQ(CallChanging(TextEntryClose_routine, {}, changes), step < 11 ? 0u : 1u);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(TextEntryClose_routine, {}), step < 11 ? 0u : 1u);
+        watch.ExpectChanges(changes);
+        // The step is stored as the word it is.
+        for (const BusStore& st : watch.Stores())
+            if (st.address == w + 8) EXPECT_EQ(st.width, 4u);
     }
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
@@ -136,6 +141,14 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
         EXPECT_EQ(Calls(*closing).at(0).r0, kWindow);
     EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
     EXPECT_EQ(Freed(), std::vector<u32>{w});
+    EXPECT_EQ(Peek32(kCell), 0u);
+    // The message's close: only its text box goes, on the second step.
+    PlantString(kText, "   ");
+    Run(TextEntryOpen_routine, {kText});
+    const u32 box = Work();
+    ClearCalls();
+    for (u32 step = 0; step < 12; step++) Call(TextEntryClose_routine, {});
+    ExpectCallList({{TextBoxClose_routine.address, {kBox}}, {MemFree_routine.address, {box}}});
     EXPECT_EQ(Peek32(kCell), 0u);
 }
 
@@ -150,13 +163,19 @@ TEST_F(TextConfirmTest, TheDrawHandlerFramesTheText) {
     CallChanging(TextEntryDrawHandler_routine, {kWindow}, {});
     EXPECT_EQ(formatted, (std::vector<std::string>{"<Ann>", "[Ann]"}));
     const auto fmt = Calls(TextFormatById_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{fmt.r1, fmt.r2, fmt.r3}), (std::vector<u32>{256, 0x124, 0x4321}));
+    EXPECT_EQ((std::vector<u32>{fmt.r1, fmt.r2, fmt.r3}), (std::vector<u32>{256, 0x124, 0x00104321}));
     const auto draw = Calls(TextDrawString_routine).at(0);
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{kWindow, 4, 3}));
     EXPECT_EQ(String(draw.r3), "framed");
+    EXPECT_EQ(fmt.r0, draw.r3) << "the formatted buffer is the one drawn";
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().front(), WindowClearContent_routine.address);
-    EXPECT_EQ(Count(WindowRewind_routine), 2u);
+    ExpectCallsTo(WindowClearContent_routine, {{kWindow}, {kWindow}});
+    ExpectCallsTo(WindowRewind_routine, {{kWindow}, {kWindow}});
+    // Any bit of the word picks the alternative format.
+    Plant32(Work() + 16, 0x01000000);
+    CallChanging(TextEntryDrawHandler_routine, {kWindow}, {});
+    EXPECT_EQ(formatted.back(), "[Ann]");
 }
 
 } // namespace

@@ -143,8 +143,10 @@ TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.getter->address << " mode " << c.mode << " " << c.bgcnt);
-        SetIo32(0x04000000, dispBases | c.mode);
-        SetIo16(c.reg, c.bgcnt);
+        // Every bit no rule reads set as well: DISPCNT's enables and palette modes, BGxCNT's priority,
+        // mosaic, wrap and size.
+        SetIo32(0x04000000, 0xC0FFFFF8 | dispBases | c.mode);
+        SetIo16(c.reg, static_cast<u16>(0xE043 | c.bgcnt));
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.getter, {}).r0, c.address);
         watch.ExpectUnchanged();

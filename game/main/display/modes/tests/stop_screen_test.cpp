@@ -75,6 +75,10 @@ TEST_F(StopScreenTest, ClearsBothEnginesPlacesTheStopImageAndShowsIt) {
     SetIo32(0x04000000, 0x00011F00);
     LogStores();
     const u32 lcdc = Peek16(kRecord) | 0x1FF;
+    nds->Poke16(kLockBlock + 2, 0x45); // the VRAM lock id
+    // The nine uses in the order they are disabled, each unlocking the banks it held.
+    std::vector<ArgList> unlocks;
+    for (u32 use : {2u, 4u, 14u, 16u, 8u, 10u, 18u, 20u, 22u}) unlocks.push_back({Peek16(kRecord + use), 0x45});
     MemoryWatch watch = WatchMemory();
     Call(DispStopReset_routine, {}, {}, 400000);
     // In RAM: the nine uses released (ARM7, the clear image and the sub OBJ
@@ -97,6 +101,7 @@ TEST_F(StopScreenTest, ClearsBothEnginesPlacesTheStopImageAndShowsIt) {
     EXPECT_EQ(Peek16(kRecord + 20), 0); // sub OBJ released
     EXPECT_EQ(Bytes(kBuffer, 0xC000), Bytes(kPacked, 0xC000));
 
+    ExpectCallsTo(SysBankUnlock_routine, unlocks);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].b, 3u);          // graphics DMA channel stopped
     EXPECT_EQ(log[0].c, 0x80000001u); // bit 16 off while the reset runs

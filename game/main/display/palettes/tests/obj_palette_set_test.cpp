@@ -122,8 +122,20 @@ TEST_F(ObjPaletteSetTest, WritesLandInTheWorkRecordsAndMarkThemPending) {
     PlantColours(3);
     Put8(kSet + 28, 0);
     Put8(kSet + 88, 0);
-    Call(GfxPalSetWriteStd_routine, {kSet, 0x10007, 3, kColours});
+    const u32 stdWork = Peek32(kSet + 44), extWork = Peek32(kSet + 104);
+    PlantDistinct(stdWork, 4 * 16, 3);
+    PlantDistinct(extWork + 4 * (2 * 256 + 32), 4 * 16, 4);
+    MemoryWatch watch = WatchMemory();
+    Call(GfxPalSetWriteStd_routine, {kSet, 0x10007, 3, kColours}); // the start a halfword: 7
     Call(GfxPalSetWriteExt_routine, {kSet, 2, 40, 3}, {kColours});
+    // The three records each, the pending flags and each write's row: 0 of the standard
+    // palette, 2 of extended slot 2; nothing else.
+    watch.ExpectChanges(std::vector<ChangedBytes>{{stdWork + 4 * 7, Bytes(kColours, 12)},
+                                                  {extWork + 4 * (2 * 256 + 40), Bytes(kColours, 12)},
+                                                  At8(kSet + 28, 1),
+                                                  At8(kSet + 88, 1),
+                                                  At16(kSet + 122, 0x0001),
+                                                  At16(kSet + 124 + 2 * 2, 0x0004)});
     EXPECT_EQ(Peek8(kSet + 28), 1u);
     EXPECT_EQ(Peek8(kSet + 88), 1u);
     EXPECT_EQ(Bytes(Peek32(kSet + 44) + 4 * 7, 12), Bytes(kColours, 12));
@@ -165,6 +177,11 @@ TEST_F(ObjPaletteSetTest, PrepareConvertsPendingColoursOfThePresentPalettes) {
     EXPECT_EQ(Peek8(kSet + 68), 1u);
     EXPECT_EQ(Peek16(Peek32(kSet + 16) + 2 * 5), 0x0405u);
     EXPECT_EQ(Peek16(Peek32(kSet + 76) + 2 * (256 + 5)), 0x0405u);
+    // Every written colour, in both palettes (extended slot 1).
+    std::vector<u16> converted;
+    for (u32 i = 0; i < 16; i++) converted.push_back(static_cast<u16>(0x0400 + i));
+    EXPECT_EQ(Halves(Peek32(kSet + 16), 16), converted);
+    EXPECT_EQ(Halves(Peek32(kSet + 76) + 2 * 256, 16), converted);
 
     // Without the presence bits nothing is converted.
     Call(GfxPalSetWriteStd_routine, {kSet, 0, 1, kColours});

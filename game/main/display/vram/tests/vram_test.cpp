@@ -103,9 +103,11 @@ TEST_F(VramTest, SettersWriteTheAcceptedBankValuesAndRecordTheMask) {
         SCOPED_TRACE(testing::Message() << std::hex << c.setter->address << " mask " << c.mask);
         nds->gpu.Reset();
         for (u32 f = 0; f < 26; f += 2) SetField(f, 0);
+        // Every bank enabled in the LCDC view first: a mask the use does not accept leaves them so.
+        for (u32 bank = 0; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), 0x80);
         MemoryWatch watch = WatchMemory();
         Call(*c.setter, {c.mask});
-        std::vector<u8> want(9, 0);
+        std::vector<u8> want(9, 0x80);
         for (const BankValue& w : c.written) want[w.bank] = w.value;
         EXPECT_EQ(Banks(), want);
         // In RAM only the use's field, as a halfword (the LCDC field is stored and stays 0).
@@ -185,6 +187,9 @@ TEST_F(VramTest, ThreeDSettersSetTheirDisplayControlBits) {
 
 TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     Call(SysVramSetBg_routine, {0x3});
+    // Banks the use does not hold keep their registers.
+    const u8 held[9] = {0, 0, 0x82, 0x8A, 0x84, 0x84, 0x84, 0x81, 0x82};
+    for (u32 bank = 2; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), held[bank]);
     std::optional<MemoryWatch> watch;
     watch.emplace(*nds);
     auto out = Call(SysVramReleaseUse_routine, {kRecord + kBg});
@@ -194,7 +199,7 @@ TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     for (const ChangedBytes& b : watch->AsLeftWithin(kBankRegisters)) rows.push_back(b);
     watch->ExpectChanges(rows);
     watch.reset();
-    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x80, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x80, 0x82, 0x8A, 0x84, 0x84, 0x84, 0x81, 0x82}));
 
     struct Case {
         const fen::Routine* setter;
@@ -288,12 +293,15 @@ TEST_F(VramTest, StateResetClearsTheRecordAndTheStateBlock) {
 TEST_F(VramTest, AddLcdcKeepsOtherUsesAndMapsTheBanks) {
     SetField(kBg, 0x1);
     SetField(kLcdc, 0x100);
+    // Banks outside the mask keep what they held, the LCDC use's bank I too.
+    const std::vector<u8> held = {0x81, 0x89, 0x91, 0x99, 0x81, 0x82, 0x8A, 0x81, 0x82};
+    for (u32 bank = 0; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), held[bank]);
     MemoryWatch watch = WatchMemory();
     Call(SysVramAddLcdc_routine, {0x11});
     std::vector<ChangedBytes> rows = {At16(kRecord + kLcdc, 0x111)};
     for (const ChangedBytes& b : watch.AsLeftWithin(kBankRegisters)) rows.push_back(b); // read back below
     watch.ExpectChanges(rows);
-    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0, 0, 0, 0x80, 0, 0, 0, 0}));
+    EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x89, 0x91, 0x99, 0x80, 0x82, 0x8A, 0x81, 0x82}));
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST_F(TextFileTest, PickVariantByMode) {
     Plant32(0x02025AC4, 10);
     Plant32(0x02025AD0, 4444);
     const u32 bases = Reserve(10);
-    Put16(bases, 100);
+    Put16(bases, 0x164); // a halfword: 356
     Put16(bases + 4, 1);
     Plant32(0x02025AD4, bases);
 
@@ -189,11 +189,11 @@ TEST_F(TextFileTest, PickVariantByMode) {
         u32 expected;
         std::vector<u32> limits;
     } cases[] = {
-        {5, 0, 2, 0, 130, {}},          // mode 2: the third entry
-        {5, 0, 1, 1, 120, {2}},         // mode 1: one of the first two
-        {5, 0, 0, 3, 140, {4}},         // random over the four entries
-        {10, 0, 2, 1, 120, {4}},        // key K never uses mode 2
-        {37, 0, 2, 0, 110, {4}},        // nor K + 27
+        {5, 0, 2, 0, 386, {}},          // mode 2: the third entry
+        {5, 0, 1, 1, 376, {2}},         // mode 1: one of the first two
+        {5, 0, 0, 3, 396, {4}},         // random over the four entries
+        {10, 0, 2, 1, 376, {4}},        // key K never uses mode 2
+        {37, 0, 2, 0, 366, {4}},        // nor K + 27
         {6, 0, 0, 0, 4444, {}},         // no variants for the key
         {5, 1, 0, 0, 4444, {}},         // an empty list
         {5, 2, 0, 0, 1, {2}},           // entry 0 plus base 1

@@ -167,12 +167,15 @@ TEST_F(TextTest, VeneersJumpThroughTheirPoolWords) {
         u32 pool;
         s32 r1, r2;
     } cases[] = {
-        {&TextVeneer20880_routine, 0x02020888, -1, -1},     {&TextVeneer238e0_routine, 0x020238EC, -1, 0},
-        {&TextVeneer235f8_routine, 0x02023600, -1, -1},     {&TextVeneer23604_routine, 0x0202360C, -1, -1},
-        {&Veneer265a8_routine, 0x020265B8, 0x5151, 0x5252}, {&TextCopyByIdVeneer_routine, 0x020258C0, -1, -1},
+        {&TextVeneer20880_routine, 0x02020888, -1, -1},
+        {&TextVeneer238e0_routine, 0x020238EC, -1, 0},
+        {&TextVeneer235f8_routine, 0x02023600, -1, -1},
+        {&TextVeneer23604_routine, 0x0202360C, -1, -1},
+        {&Veneer265a8_routine, 0x020265B8, 0x51525354, 0x52535455},
+        {&TextCopyByIdVeneer_routine, 0x020258C0, -1, -1},
     };
-    Plant32(0x020265BC, 0x5151);
-    Plant32(0x020265C0, 0x5252);
+    Plant32(0x020265BC, 0x51525354); // whole words
+    Plant32(0x020265C0, 0x52535455);
     Stub(kTarget);
     for (const auto& c : cases) {
         Log().clear();

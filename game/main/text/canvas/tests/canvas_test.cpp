@@ -165,7 +165,7 @@ TEST_F(CanvasRoutinesTest, ReleaseClearsTheMapOnlyAfterUse) {
 
 TEST_F(CanvasRoutinesTest, ClearZeroesTheCanvasTilesMapAndScroll) {
     Plant32(0x020155F8, 0x02155100);
-    Plant32(0x02155100, 7);
+    Plant32(0x02155100, 0x00070007); // a whole word
     Plant32(0x02155104, static_cast<u32>(-9));
     // The canvas's 768 tiles from tile T, and nothing either side.
     for (s16 tiles : {s16{kTiles}, s16{-3}}) {
@@ -177,7 +177,7 @@ TEST_F(CanvasRoutinesTest, ClearZeroesTheCanvasTilesMapAndScroll) {
         MemoryWatch watch = WatchMemory();
         Call(TextCanvasClear_routine, {});
         watch.ExpectChanges({ZerosAt(kBitmap + tiles * 32, 0x6000), ZerosAt(kCells, kMapBytes), At8(kMap + 1, 1),
-                             At32(kMap + 4, 7), At32(kMap + 8, static_cast<u32>(-9))});
+                             At32(kMap + 4, 0x00070007), At32(kMap + 8, static_cast<u32>(-9))});
         const auto scroll = CallsTo(BgMapSetScroll_routine.address);
         ASSERT_EQ(scroll.size(), 1u);
         EXPECT_NE(scroll[0].r1, 0x02155100u) << "a copy of the scroll words";

@@ -66,8 +66,8 @@ protected:
             PutString(r[0], "T" + std::to_string(r[1]));
             return r[0];
         });
-        Plant32(0x020176D4, 11);
-        Plant32(0x020176D8, 12);
+        Plant32(0x020176D4, 0x10B); // text ids above a byte
+        Plant32(0x020176D8, 0x10C);
         PoolString(0x020176DC, "%s<%s>");
         PoolString(0x020176E0, "%s-");
         Fake<TextLayoutLines_routine.address>([this](u32* r) {
@@ -109,9 +109,9 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
     struct Case {
         u32 n, kind;
         const char* expected;
-    } cases[] = {{7, 0, "T12<7>"},     {40, 1, "T11<40>"},       {105, 1, "T11<105>"},    {0, 0, "T12<0>"},
-                 {999, 0, "T12<999>"}, {9, 2, "T11<9>"},         {10, 0, "T12<10>"},      {99, 0, "T12<99>"},
-                 {100, 0, "T12<100>"}, {0xFFFFFFFF, 1, "T368-"}, {0xFFFFFFFF, 0, "T368-"}};
+    } cases[] = {{7, 0, "T268<7>"},     {40, 1, "T267<40>"},      {105, 1, "T267<105>"},   {0, 0, "T268<0>"},
+                 {999, 0, "T268<999>"}, {9, 2, "T267<9>"},        {10, 0, "T268<10>"},     {99, 0, "T268<99>"},
+                 {100, 0, "T268<100>"}, {0xFFFFFFFF, 1, "T368-"}, {0xFFFFFFFF, 0, "T368-"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         const u32 d = Reserve(64);
@@ -121,7 +121,7 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
         callLog.calls.clear();
         CallChanging(CardNumberText_routine, {d, c.n, c.kind}, {{d, text}});
         ASSERT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, c.n == 0xFFFFFFFF ? 368u : c.kind ? 11u : 12u);
+        EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, c.n == 0xFFFFFFFF ? 368u : c.kind ? 267u : 268u);
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
         else
             Call(CardShow_routine, {7, hello, 3, 0}, {1});
         canvas.ExpectUnchanged();
-        EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T12<7> 2", "rule 59,3", "string 0,82 Hello 2",
+        EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T268<7> 2", "rule 59,3", "string 0,82 Hello 2",
                                                  "dirty"}));
         const auto strings = CallsTo(TextCanvasDrawString_routine.address);
         ASSERT_EQ(strings.size(), 2u);
@@ -230,7 +230,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     changes.push_back(At16(number + 2, 32));
     changes.push_back(At16(string + 2, 82));
     plain.ExpectChanges(changes);
-    EXPECT_EQ(log, (std::vector<std::string>{"layout T12<7> 2", "upload 65536 4096 0", "layout Hello 2",
+    EXPECT_EQ(log, (std::vector<std::string>{"layout T268<7> 2", "upload 65536 4096 0", "layout Hello 2",
                                              "upload 69632 16384 0", "level 128"}));
     const auto layouts = CallsTo(TextLayoutLines_routine.address);
     ASSERT_EQ(layouts.size(), 2u);
@@ -244,8 +244,12 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     Call(CardStart_routine, {});
     PlantDistinct(kEntries, 3 * kEntrySize, 9);
     callLog.calls.clear();
+    log.clear();
     MemoryWatch rule = WatchMemory();
     Call(CardShowWithRule_routine, {7, hello, 2});
+    // Kind 1: the number line of the other text id.
+    EXPECT_EQ(log, (std::vector<std::string>{"layout T267<7> 2", "upload 65536 4096 0", "layout Hello 2",
+                                             "upload 69632 16384 0"}));
     const u32 rect = Entry(2);
     std::vector<ChangedBytes> ruled = rule.AsLeftWithin({{0x02000000, rect}, {rect + kEntrySize, 0x08000000}});
     ruled.push_back(At16(kWork + 0xB060, 2));
@@ -382,7 +386,7 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
         EXPECT_LT(buffer, render.sp + 0x200) << "on the caller's stack";
         ExpectCallsTo(CardNumberText_routine, {{buffer, 5, 1}});
         ExpectCallsTo(CardRenderTexts_routine, {{kWork, hi, 2, buffer, 2}});
-        EXPECT_EQ(String(buffer), "T11<5>");
+        EXPECT_EQ(String(buffer), "T267<5>");
     }
 }
 
@@ -652,12 +656,12 @@ TEST_F(TextCardTest, TitleMessages) {
         CallChanging(TextCanvasShowTitle_routine, {c.id, c.level}, {}); // the level line is formatted on its stack
         EXPECT_EQ(log, c.expected) << c.id << " level " << c.level;
     }
-    Plant32(0x02017A1C, 70);
-    Plant32(0x02017A3C, 71);
+    Plant32(0x02017A1C, 0x146); // whole words
+    Plant32(0x02017A3C, 0x10147);
     log.clear();
     CallChanging(TextCanvasShowFixedA_routine, {}, {});
     CallChanging(TextCanvasShowFixedB_routine, {}, {});
-    EXPECT_EQ(log, (std::vector<std::string>{"used", "id 62 70", "dirty", "used", "id 62 71", "dirty"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"used", "id 62 326", "dirty", "used", "id 62 65863", "dirty"}));
 }
 
 TEST_F(TextCardTest, CountdownPair) {

@@ -323,21 +323,23 @@ TEST_F(TextFontsTest, SmallAccessors) {
     Call(TextPaletteFlagClear_routine, {});
     clear.ExpectStores({{kFlags + kFlagPaletteC, 1, 0}});
 
-    Plant32(0x020275D4, 11);
-    Plant32(0x020275D8, 22);
-    Plant32(0x020275F0, 33);
-    Plant32(0x020275F4, 44);
+    // Whole words (addresses): every byte of each is copied.
+    Plant32(0x020275D4, 0x02101111);
+    Plant32(0x020275D8, 0x02102222);
+    Plant32(0x020275F0, 0x02103333);
+    Plant32(0x020275F4, 0x02104444);
     const u32 out = Reserve(16);
     MemoryWatch pairs = WatchMemory();
     Call(TextAddrPairA_routine, {out, out + 4});
     Call(TextAddrPairB_routine, {out + 12, out + 8}); // each out word where its argument says
-    pairs.ExpectStores({{out, 4, 11}, {out + 4, 4, 22}, {out + 12, 4, 33}, {out + 8, 4, 44}});
+    pairs.ExpectStores(
+        {{out, 4, 0x02101111}, {out + 4, 4, 0x02102222}, {out + 12, 4, 0x02103333}, {out + 8, 4, 0x02104444}});
 
     Plant32(0x02027388, 0x02100000);
-    Plant32(0x0202738C, 1000);
+    Plant32(0x0202738C, 0x103E8); // a whole word
     Fake<0x02100000>([](u32* r) { return r[0] + r[1] + r[2]; });
-    EXPECT_EQ(CallChanging(TextFwd737c_routine, {1, 20, 300}, {}), 1320u);
-    ExpectCallsTo(0x02100000, {{1000, 20, 300}});
+    EXPECT_EQ(CallChanging(TextFwd737c_routine, {1, 20, 300}, {}), 0x103E8u + 320);
+    ExpectCallsTo(0x02100000, {{0x103E8, 20, 300}});
 }
 
 } // namespace

@@ -208,6 +208,15 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
     EXPECT_EQ(Pixel(0, 1), 0u);
     EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 0, 0, 100}), 0u);
     EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 0, static_cast<u32>(-3), 6}), 6u); // wholly above
+    // A glyph 160 rows tall (an unsigned height byte) from the top row: cut at the window's 32 rows.
+    Put8(kSmall + 4 * 6 + 1, 0xA0);
+    for (u32 p = 0; p < 6 * 0xA0; p++) Put8(kSmall + 0x400 + 16 * 6 + p, 1 + p % 15);
+    Fill(kContent, 3 * 4 * 64, 0);
+    EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 0, 0, 6}), 6u); // nothing past the window, by Drawn
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 6; x++) ASSERT_EQ(Pixel(x, y), 1 + (6 * y + x) % 15) << x << "," << y;
+    Put8(kSmall + 4 * 6 + 1, 2);
+    for (u32 p = 0; p < 12; p++) Put8(kSmall + 0x400 + 16 * 6 + p, p + 1);
 
     // clang-format off
     struct MapCase {

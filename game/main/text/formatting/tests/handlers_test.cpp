@@ -63,7 +63,7 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
     PoolString(0x02024A5C, "Q(%s)");
     PoolString(0x02024A60, "P(%s)");
     PoolString(0x02024A64, "DEFAULT");
-    Plant32(0x02024A58, 99);
+    Plant32(0x02024A58, 0x163); // the id given the other format, above a byte
     Fake<GameVarGet_routine.address>([](u32* r) { return r[1] == 0x20 ? 0x10007u : 0u; });
     Fake<GameVarGetAt_routine.address>([](u32* r) { return r[1] == 0x25 ? 50 + r[2] : 0u; });
     Fake<IdCodeGet_routine.address>([](u32* r) { return (r[0] + 1000) & 0xFFFF; });
@@ -78,7 +78,8 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
         {0x00005, "P(T1005)", {}, {}, {{5}}},               {0x20005, "Q(T1005)", {}, {}, {{5}}},
         {0x10000, "P(T1007)", varGet, {}, {{7}}},           {0x30000, "Q(T1007)", varGet, {}, {{7}}},
         {0x40000, "P(T1050)", {}, {{0, 0x25, 0}}, {{50}}},  {0x50000, "P(T1051)", {}, {{0, 0x25, 1}}, {{51}}},
-        {0x00063, "Q(T1099)", {}, {}, {{99}}},              {0x60000, "DEFAULT", {}, {}, {}},
+        {0x00163, "Q(T1355)", {}, {}, {{0x163}}},           {0x60000, "DEFAULT", {}, {}, {}},
+        {0x00063, "P(T1099)", {}, {}, {{0x63}}},            // the word's low byte alone is not the id
         {0xF0001, "DEFAULT", {}, {}, {}},
         {0x0FFFF, "P(T999)", {}, {}, {{0xFFFFFFFF}}},       // the id is mapped as signed 16 bits
     };
@@ -95,8 +96,9 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
 
 TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
     PoolString(0x020242F4, "DEFAULT");
-    Plant32(0x020242EC, 11);
-    Plant32(0x020242F0, 12);
+    // Whole words, handed on as they stand.
+    Plant32(0x020242EC, 0x1000B);
+    Plant32(0x020242F0, 0x2000C);
     std::vector<std::vector<u8>> records;
     Fake<GameRecFormatName_routine.address>([&records](u32* r) {
         std::vector<u8> rec;
@@ -121,17 +123,17 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
     EXPECT_EQ(Text(TextItemByCode_routine, {0x80003, 0, 0}), "def3/1/1"); // bit 19 is the flag, not a kind
     ExpectCallsTo(Rec16NameFormat_routine.address, {{first, 0xFFFFFFFF, 1, 0}, {buffer_, 3, 1, 1}});
     calls.clear();
-    EXPECT_EQ(Text(TextItemByCode_routine, {0x11234, 0x56, 0x1F7}), "item11/1/0");
+    EXPECT_EQ(Text(TextItemByCode_routine, {0x11234, 0x56, 0x1F7}), "item65547/1/0");
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back(), (std::vector<u8>{0xF7, 0, 0x56, 0, 0x34, 0x12}));
     ExpectCallsTo(GameRecFormatName_routine.address,
-                  {{buffer_, RecordOnStack(GameRecFormatName_routine.address), 11, 1, 0}});
+                  {{buffer_, RecordOnStack(GameRecFormatName_routine.address), 0x1000B, 1, 0}});
     calls.clear();
-    EXPECT_EQ(Text(TextItemByCode_routine, {0x5FFFF, 0, 0}), "item12/1/0");
+    EXPECT_EQ(Text(TextItemByCode_routine, {0x5FFFF, 0, 0}), "item131084/1/0");
     EXPECT_EQ(records.back(), (std::vector<u8>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}));
     const u32 filled = RecordOnStack(PointPairEntryCall_routine.address);
     ExpectCallsTo(PointPairEntryCall_routine.address, {{0xFFFFFFFF, filled}}); // the id as signed 16 bits
-    ExpectCallsTo(GameRecFormatName_routine.address, {{buffer_, filled, 12, 1, 0}});
+    ExpectCallsTo(GameRecFormatName_routine.address, {{buffer_, filled, 0x2000C, 1, 0}});
     for (u32 kind : {2u, 3u, 6u, 7u}) EXPECT_EQ(Text(TextItemByCode_routine, {kind << 16, 0, 0}), "DEFAULT");
 
     // Kind 4: a 20-byte record, with its second part when its flag byte is set.
@@ -287,8 +289,8 @@ TEST_F(TextHandlersTest, ShortCodeVar49AndNameOrBuffer) {
 TEST_F(TextHandlersTest, ThresholdMarks) {
     PoolString(0x02024420, "*");
     PoolString(0x02024424, "DEFAULT A");
-    Plant32(0x02024410, 100);
-    Plant32(0x02024414, 200);
+    Plant32(0x02024410, 0x164); // bounds above a byte: 356 and 456
+    Plant32(0x02024414, 0x1C8);
     Plant32(0x0202441C, 900);
     const u32 tableA = Reserve(32);
     for (u32 i = 0; i < 8; i++) Plant32(tableA + 4 * i, 10 * (i + 1)); // 10, 20, ..., 80
@@ -297,8 +299,8 @@ TEST_F(TextHandlersTest, ThresholdMarks) {
     struct Case {
         u32 value;
         const char* expected;
-    } a[] = {{99, "DEFAULT A"}, {200, "DEFAULT A"}, {100, "*"},    {109, "*"},
-             {110, "**"},       {179, "********"},  {180, "T900"}, {0x10064, "*"}};
+    } a[] = {{355, "DEFAULT A"}, {456, "DEFAULT A"}, {356, "*"},    {365, "*"},
+             {366, "**"},        {435, "********"},  {436, "T900"}, {0x10164, "*"}};
     for (const Case& c : a) EXPECT_EQ(Text(TextThresholdRepeatA_routine, {c.value}), c.expected) << c.value;
 
     PoolString(0x020244EC, "#");
@@ -356,8 +358,8 @@ TEST_F(TextHandlersTest, OffsetFamilyAndForwarders) {
 }
 
 TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
-    Plant32(0x02024F94, 70);
-    Plant32(0x02024F98, 71);
+    Plant32(0x02024F94, 0x146); // text ids above a byte
+    Plant32(0x02024F98, 0x147);
     Plant32(0x02024F9C, 300);
     Plant32(0x02024FA0, 310);
     PoolString(0x02024FA4, "|");
@@ -372,13 +374,13 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
     auto byte0 = std::make_shared<u32>(0);
     Fake<GlobalByte0Get_routine.address>([byte0](u32*) { return *byte0; });
     Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] == 4 ? 40u : 0u; });
-    // Members: selector 3 -> member 30 (entry kind 8), 22 -> member 31 (slot record kind 9), 5 -> nobody.
+    // Members: selector 3 -> member 30 (entry kind 0x108), 22 -> member 31 (slot record kind 0x109), 5 -> nobody.
     Fake<OverlayCallRosterCheck_routine.address>([](u32* r) {
         return r[0] == 3 ? 30u : r[0] == 22 ? 31u : r[0] == 7 ? 32u : 0xFFFFFFFFu;
     });
     const u32 entries = Reserve(3 * kMemberSize), record = Reserve(kStateRecordSize);
-    for (u32 i = 0; i < 3; i++) Put16(entries + kMemberSize * i + kMemberKind, 8);
-    Put16(record + kStateRecordKind, 9);
+    for (u32 i = 0; i < 3; i++) Put16(entries + kMemberSize * i + kMemberKind, 0x108);
+    Put16(record + kStateRecordKind, 0x109);
     Fake<StateBlockEntryAt_routine.address>([entries](u32* r) { return entries + kMemberSize * (r[0] - 30); });
     Fake<SaveMode1Check_routine.address>([entries](u32* r) { return r[0] == entries + 2 * kMemberSize ? 1u : 0u; });
     Fake<RosterSlotIndex_routine.address>([](u32* r) { return r[0] == 30 ? 0xFFFFFFFFu : 1u; });
@@ -387,7 +389,7 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
         PutString(r[0], "p" + std::to_string(r[1]));
         return r[0];
     });
-    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 40 && r[1] == 9 ? 1u : 0u; });
+    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 40 && r[1] == 0x109 ? 1u : 0u; });
 
     // Only values from 300 up to 310 look up the half at their offset (0 for the first, 9 for the last).
     struct Case {
@@ -398,9 +400,9 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
         {299, {}, "T432|END"},
         {300, {{0}}, "T432|END"},
         {301, {{1}}, "T432|END"}, // no entry for the offset
-        {304, {{4}}, "T432|[p3:S71]|[p22:S70][p7:S71]END"},
+        {304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S327]END"},
         {309, {{9}}, "T432|END"},
-        {0x10000 | 304, {{4}}, "T432|[p3:S71]|[p22:S70][p7:S71]END"}, // the value is a halfword
+        {0x10000 | 304, {{4}}, "T432|[p3:S327]|[p22:S326][p7:S327]END"}, // the value is a halfword
         {310, {}, "T432|END"},
     };
     for (const Case& c : cases) {

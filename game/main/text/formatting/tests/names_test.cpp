@@ -105,12 +105,12 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
     PoolString(0x02023B5C, "S(%s)");
     PoolString(0x02023B60, "FIXED");
     PoolString(0x02023B64, "DEFAULT");
-    Member(kRoster, 1, true, 7, "A");
-    Member(kRoster, 2, false, 7, "B");
-    Record(4, true, 0, 9, "C");
-    Record(5, false, 0, 9, "D");
-    Member(kRoster + kSecondMembers, 3, true, 11, "E");
-    Member(kRoster + kSecondMembers, 4, false, 11, "F");
+    Member(kRoster, 1, true, 0x107, "A"); // kinds above a byte
+    Member(kRoster, 2, false, 0x107, "B");
+    Record(4, true, 0, 0x109, "C");
+    Record(5, false, 0, 0x109, "D");
+    Member(kRoster + kSecondMembers, 3, true, 0x10B, "E");
+    Member(kRoster + kSecondMembers, 4, false, 0x10B, "F");
     Fake<KindDefByte18_routine.address>([](u32* r) { return r[0] > 0xFFFF ? 0 : r[0] & 3; });
     Fake<TextKindNameBySelector_routine.address>([this](u32* r) {
         EXPECT_EQ(r[0], buffer_) << "the kind name goes into the handler's buffer";
@@ -122,10 +122,10 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
         u32 ref;
         const char* expected;
     } cases[] = {
-        {0x00003, "K(kind3)"}, {0x10004, "sel4"},     {0x20001, "K(kind7)"},  {0x20002, "DEFAULT"},
-        {0x30004, "K(kind9)"}, {0x30005, "DEFAULT"},  {0x40000, "DEFAULT"},   {0x50000, "DEFAULT"},
+        {0x00003, "K(kind3)"}, {0x10004, "sel4"},     {0x20001, "K(kind263)"},  {0x20002, "DEFAULT"},
+        {0x30004, "K(kind265)"}, {0x30005, "DEFAULT"},  {0x40000, "DEFAULT"},   {0x50000, "DEFAULT"},
         {0x60000, "FIXED"},    {0x70000, "<none>"},   {0x80004, "K(kind4)"},  {0x80005, "K(kind5)+one"},
-        {0x80006, "K(kind6)+two"}, {0x90003, "S(kind11)"}, {0x90004, "DEFAULT"}, {0xA0000, "DEFAULT"},
+        {0x80006, "K(kind6)+two"}, {0x90003, "S(kind267)"}, {0x90004, "DEFAULT"}, {0xA0000, "DEFAULT"},
         // Kinds 0 and 8 take the id as it stands, kind 1 as signed 16 bits.
         {0x08005, "K(kind32773)"}, {0x18005, "sel-32763"}, {0x88005, "K(kind32773)+one"},
     };

@@ -36,6 +36,16 @@ TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
     MemoryWatch pitch = WatchMemory();
     Call(TextPrinterSetPitch_routine, {kPrinter, 0x02115000});
     pitch.ExpectChanges({At32(kPrinter + pr::kFixedAdvance, 12), At32(kPrinter + pr::kLineHeight, 18)});
+    // Both are whole words.
+    Plant32(0x02115000, 0x8001000C);
+    Plant32(0x02115004, 0x80020012);
+    MemoryWatch wide = WatchMemory();
+    Call(TextPrinterSetPitch_routine, {kPrinter, 0x02115000});
+    wide.ExpectChanges(
+        {At32(kPrinter + pr::kFixedAdvance, 0x8001000C), At32(kPrinter + pr::kLineHeight, 0x80020012)});
+    Plant32(0x02115000, 12);
+    Plant32(0x02115004, 18);
+    Call(TextPrinterSetPitch_routine, {kPrinter, 0x02115000});
     // The origin setter moves only the pen: a line break returns to the template's origin x.
     Plant32(0x02115000, 50);
     Plant32(0x02115004, 30);
