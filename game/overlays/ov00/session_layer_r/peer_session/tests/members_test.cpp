@@ -185,6 +185,24 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
             EXPECT_EQ(sent_[0], ToSlot(0, 5, {})) << "the cancel goes to slot 0's address";
         }
     }
+    // Only an open admission of this station's own id refuses; either half alone decides as usual.
+    struct Half {
+        const char* name;
+        u32 admitting, admitId;
+    } halves[] = {{"admitting another id", 1, kRequester}, {"own id, not admitting", 0, kOwn}};
+    for (const Half& h : halves) {
+        SCOPED_TRACE(h.name);
+        TearDown();
+        SetUp();
+        Set(3, 0);
+        Plant32(kCtx + kSvcContextOwnId, kOwn);
+        Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
+        Put8(kCtx + kSvcContextAdmitting, h.admitting);
+        Plant32(kCtx + kSvcContextAdmitId, h.admitId);
+        Plant32(kChannel + kSvcqMsgChannelPending, 0);
+        EXPECT_EQ(Decide(0), 2u);
+        EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
+    }
 }
 
 TEST_F(SvcrMembersTest, JoinRefusals) {
