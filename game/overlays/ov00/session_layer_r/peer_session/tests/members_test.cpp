@@ -374,7 +374,8 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 10, words), ToSlot(2, 10, words)}));
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), 0u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash) << "the peer manager released";
+    // The peer manager released with the release routine.
+    ExpectCallsTo(ULibHashForEachA_routine, {{kPeerManagerHash, Peek32(kSvcrItemReleaseRoutinePool), 0}});
     EXPECT_EQ(guardSeen, 1u);
 
     // A failed send stops the migration before the release.

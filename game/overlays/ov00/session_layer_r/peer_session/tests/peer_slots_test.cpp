@@ -178,7 +178,7 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{ULibHashForEachA_routine.address, SvcqSessionStatusText_routine.address,
                                              kCompletion}))
         << "the peers dropped, the status asked for, then the completion";
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address)[0].r0, kHash);
+    ExpectCallsTo(ULibHashForEachA_routine, {{kHash, Peek32(kSvcrItemReleaseRoutinePool), 0}});
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u) << "the drop's guard lowered again";
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 0x1234u}));
     auto status = CallsTo(SvcqSessionStatusText_routine.address)[0];
