@@ -465,7 +465,8 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
 
     // A new entry is stored and reported.
     sent_.clear();
-    Plant32(kCtx + kSvcContextTimerB, 1);
+    Plant32(kCtx + kSvcContextTimerB, 0x9ABCDEF1);
+    Plant32(kCtx + kSvcContextTimerALimit, 0x12345678);
     EXPECT_EQ(Step(8, kHost, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0x505u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 13u);
@@ -477,6 +478,7 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
         << "state 5: the new entry's join text";
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x505u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), 0u);
 
     // Role 1's answer about the new member fails: the batch ends before the
     // member is stored, the channel sent to or the event raised.
@@ -497,6 +499,20 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), slot);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), bit);
     EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kEvent).empty());
+
+    // Without an event routine the member is stored and no handle is looked up for it.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(1, 1);
+    Candidates({0x606});
+    Plant32(kCtx + kSvcContextEvent, 0);
+    Through(SvcqHandleIndexOf_routine.address, &SvcqHandleIndexOf);
+    EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), 0x606u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
+    EXPECT_TRUE(CallsTo(SvcqHandleIndexOf_routine.address).empty());
     EXPECT_TRUE(CallsTo(kEvent).empty());
 }
 
