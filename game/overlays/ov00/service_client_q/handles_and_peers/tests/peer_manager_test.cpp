@@ -137,7 +137,7 @@ TEST_F(SvcqPeerManagerTest, StartDrawsAPortAndInstallsTheRoutinesUnlessTheStartF
         fentest::callLog.calls.clear();
         Plant32(kWork + kSvcWorkAreaPeerManager, 0);
         Plant32(kManager + 48, 0);
-        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A0001);
         startResult = c.result;
         const u32 selector = Peek32(kSelector) ^ 1; // the text buffer the port text goes to
         MemoryWatch watch = WatchMemory();
@@ -178,7 +178,7 @@ TEST_F(SvcqPeerManagerTest, StartResultsBecomeErrorPairs) {
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         SetError(0, 0);
-        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A0001);
         SCOPED_TRACE(c.result);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqUpperResultReport_routine, {c.result}).r0, c.code ? c.result : 0u);

@@ -279,7 +279,7 @@ TEST_F(HttpEntryTest, StartFailureReleasesTheCopiesMadeAndKeepsItsCode) {
 }
 
 TEST_F(HttpEntryTest, StopSetKeepsTheWordAndContinuesIntoTheStopRoutine) {
-    Plant32(kGlobals + kHglobStarted, 1);
+    Plant32(kGlobals + kHglobStarted, 0x5A5A0001); // every byte set: the whole word is cleared
     Plant32(kHttpLibStopRoutinePool, kStopRoutine);
     Plant32(kHttpLibStopArgPool, 0x777);
     Fake(kStopRoutine, [](u32*) { return 0x99u; });

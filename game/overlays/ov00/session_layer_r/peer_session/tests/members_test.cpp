@@ -249,7 +249,7 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
     Put8(kCtx + kSvcContextPeerBit + 0, 0);
     Put8(kCtx + kSvcContextPeerBit + 1, 1);
     Put8(kCtx + kSvcContextPeerBit + 2, 3);
-    Plant32(kCtx + kSvcContextJoinTarget, 9), Plant32(kCtx + kSvcContextTimerB, 1);
+    Plant32(kCtx + kSvcContextJoinTarget, 9), Plant32(kCtx + kSvcContextTimerB, 0x9ABCDEF1);
     Plant32(kRoundHolder, kRound);
     Fill(kRound, 32, 0xFF);
     Plant32(kCtx + kSvcContextTimerALimit, 0x5A5A5A5A), Put16(kCtx + kSvcContextJoinPort, 0x5A5A);

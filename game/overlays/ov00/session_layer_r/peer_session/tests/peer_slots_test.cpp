@@ -293,7 +293,7 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Fill(kErrorRecord, 8, 0);
         Plant32(kCtx + kSvcContextSessionState, 7);
         Put8(kCtx + kSvcContextRole, c.role);
-        Plant32(kCtx + kSvcContextNewHost, 1), Plant32(kCtx + kSvcContextJoinTarget, 2);
+        Plant32(kCtx + kSvcContextNewHost, 0x3E0001C7), Plant32(kCtx + kSvcContextJoinTarget, 0x3E0002D8);
         Put8(kCtx + kSvcContextJoinRetryCount, 3);
         Plant32(kCtx + kSvcContextTimerALimit, 0);
         Plant32(kCtx + kSvcContextReportDeadline, 0);
