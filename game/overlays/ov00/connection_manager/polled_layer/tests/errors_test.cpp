@@ -18,7 +18,7 @@ protected:
         PlantOverlaySignature(0);
         Plant32(kCmAreaTablePool, kTable);
         Plant32(kTable + kCmAtControl, kControl);
-        Fill(kControl, kCmControlBytes, 0);
+        PlantDistinct(kControl, kCmControlBytes, 3); // the fields a case leaves have values of their own
         Plant32(kCmErrNoScanPool, static_cast<u32>(-1000));
         Plant32(kCmErrScanSeenPool, static_cast<u32>(-1100));
         Plant32(kCmErrOutcome3Pool, static_cast<u32>(-2000));
