@@ -111,7 +111,7 @@ TEST_F(SvcqMsgChannelTest, FiveUnresolvedAttemptsGiveOneReportAndResultThree) {
 
 TEST_F(SvcqMsgChannelTest, OpenedChannelHoldsItsStartValuesAndHandlers) {
     resolves = {0, 0};
-    Plant32(kContext + kSvcContextOwnAddress, 0x1234), Put16(kContext + kSvcContextOwnPort, 0x5678);
+    Plant32(kContext + kSvcContextOwnAddress, 0x12345678), Put16(kContext + kSvcContextOwnPort, 0x5678);
     EXPECT_EQ(Open(0x77), 0u);
     EXPECT_EQ(CallsTo(kULibAllocHook).size(), 3u) << "the third attempt resolves";
     const u32 ch = Peek32(kContext + kSvcContextMsgChannel);

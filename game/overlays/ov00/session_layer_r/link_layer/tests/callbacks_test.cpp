@@ -122,7 +122,8 @@ TEST_F(SvcrCallbackTest, ValueEventsCountInTheirStatesOnly) {
         Plant32(kContext + kSvcContextWord384, c.word384);
         Put8(kContext + kSvcContextHostFlag, 3);
         Put8(kContext + kSvcContextLastSent, 6);
-        Plant32(kContext + kSvcContextCycleTick, 0x11), Plant32(kContext + kSvcContextCycleTick + 4, 0x22);
+        Plant32(kContext + kSvcContextCycleTick, 0x11AA2233),
+            Plant32(kContext + kSvcContextCycleTick + 4, 0x22BB4455);
         MemoryWatch watch = WatchMemory();
         Call(SvcrValueEvent_routine, {9});
         if (c.counted) {

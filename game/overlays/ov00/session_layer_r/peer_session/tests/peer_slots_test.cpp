@@ -41,7 +41,7 @@ protected:
         Plant32(kSvcGlobalsPoolGet, kGlobals);
         Plant32(kGlobals + kSvcGlobalsContext, kCtx);
         Plant32(kCtx + kSvcContextCompletion, kCompletion);
-        Plant32(kCtx + kSvcContextCompletionArg, 0xC0DE);
+        Plant32(kCtx + kSvcContextCompletionArg, 0x8C0DE123);
         const std::pair<u32, u32> pools[] = {{kSvcqPeerFailTextPool, kText},
                                              {kSvcrStepResultBasePool, kBase},
                                              {kSvcrConnectStepDetailPool, 0xD5},
@@ -187,7 +187,7 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
         << "no held session: number 1 and the failure text as given";
     auto done = CallsTo(kCompletion)[0];
     EXPECT_EQ((std::vector<u32>{done.r0, done.r1, done.r2, done.r3, done.stack[0], done.stack[1]}),
-              (std::vector<u32>{6, 0, 0, 1, 3, 0xC0DE}))
+              (std::vector<u32>{6, 0, 0, 1, 3, 0x8C0DE123}))
         << "code, 0, no drop id: 0, role 2: 1, the drop id's handle index, argument";
     ExpectFreed();
 
