@@ -94,7 +94,8 @@ protected:
         for (u32 i = 0; i < 3; i++) {
             Plant32(kCtx + kSvcContextPeerId + 4 * i, ids[i]);
             Plant32(kCtx + kSvcContextPeerAddress + 4 * i, 0xC0A80001 + i);
-            Put16(kCtx + kSvcContextPeerPort + 2 * i, 0x1111 * (i + 1));
+            // Ports with the top bit set: a halfword, never sign-extended.
+            Put16(kCtx + kSvcContextPeerPort + 2 * i, 0x8000 | 0x1111 * (i + 1));
             Put8(kCtx + kSvcContextPeerBit + i, 10 + i);
         }
         for (u32 i = 3; i < 32; i++) Put8(kCtx + kSvcContextPeerBit + i, 255);
