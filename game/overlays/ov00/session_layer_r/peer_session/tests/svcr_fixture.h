@@ -56,7 +56,8 @@ protected:
                          kCompletion = 0x02164000, kHolder = 0x02166000, kObject = 0x02167000, kTexts = 0x0216A000,
                          kFormatter = 0x02190000, kAddrText = 0x0216B000, kPeerManagerHash = 0x0217B000,
                          kItemReleaseGuard = 0x0217B100;
-    static constexpr u32 kHost = 0x100, kM1 = 0x201, kM2 = 0x202, kOwn = 0x999;
+    // Ids past 16 bits, positive as the session compares them signed.
+    static constexpr u32 kHost = 0x10A50100, kM1 = 0x10A50201, kM2 = 0x10A50202, kOwn = 0x10A50999;
     static constexpr u32 kNow = 0x00450000;
     // The formatter's tables, the address texts' words and buffers, the IP
     // stack's state (random generator, name servers), the session's entry table.

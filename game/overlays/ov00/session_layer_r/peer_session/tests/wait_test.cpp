@@ -516,7 +516,9 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         EXPECT_EQ(sent_, expected);
         EXPECT_EQ(log_, c.calls);
         EXPECT_EQ(State(), c.stateAfter);
-        if (c.state != 19) EXPECT_TRUE(CallsTo(SvcrPeerMask_routine.address).empty()) << "no answers are looked at";
+        if (c.state != 19) {
+            EXPECT_TRUE(CallsTo(SvcrPeerMask_routine.address).empty()) << "no answers are looked at";
+        }
         if (c.calls == advanced) {
             EXPECT_EQ(Peek8(kCtx + kSvcContextMemberLimit), 2u);
             EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kOwn) << "the round names this station as the host";
