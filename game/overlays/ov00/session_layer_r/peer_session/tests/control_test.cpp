@@ -18,7 +18,7 @@ using Calls = std::vector<std::string>;
 
 class SvcrControlTest : public SvcrTest {
 protected:
-    static constexpr u32 kPayload = 0x0216E000, kBlock = 0x0216E100, kDrop = 0x524;
+    static constexpr u32 kPayload = 0x0216E000, kBlock = 0x0216E100, kDrop = 0x10A50524;
     Calls log_;
 
     void SetUp() override {

@@ -447,7 +447,7 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     sent_.clear();
     Set(1, 0);
     Put8(kCtx + kSvcContextRetries1, 3);
-    Plant32(kCtx + kSvcContextDropId, 0x55);
+    Plant32(kCtx + kSvcContextDropId, 0x10A50055);
     EXPECT_EQ(Step(8, kHost, {0, 4, 21, 0, 0}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 4), 21u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 16), kOwn);
