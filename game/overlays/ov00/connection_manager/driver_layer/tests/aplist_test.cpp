@@ -92,12 +92,12 @@ TEST_F(ConnMgrApListTest, NewAccessPointsTakeSlotsAndSightingsMoveThemToTheTail)
         PlantDistinct(kBuffer + kAlEntries, 3 * kConnMgrApEntryBytes, 7); // free slots with stale fields
         for (u32 i = 0; i < 3; i++) nds->ARM9Write8(kBuffer + kAlEntries + kConnMgrApEntryBytes * i + kAeInUse, 0);
         fentest::MemoryWatch watch = WatchMemory();
-        Update(d, 40);
+        Update(d, 0xC028); // a value with both bytes set
         watch.ExpectChanges({fentest::At32(kBuffer + kAlNextId, 1),
                              fentest::At32(kBuffer + kAlHead, e),
                              fentest::At32(kBuffer + kAlTail, e),
                              fentest::At8(e + kAeInUse, 1),
-                             fentest::At16(e + kAeValue, 40),
+                             fentest::At16(e + kAeValue, 0xC028),
                              fentest::At32(e + kAeId, 0),
                              fentest::At32(e + kAePrev, 0),
                              fentest::At32(e + kAeNext, 0),

@@ -205,6 +205,8 @@ protected:
     void PlayScramble() {
         Fake(SvcAuxIdentityScramble_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0] >> 16, 0u) << "a 16-bit generator word";
+            EXPECT_EQ(r[1] >> 24, 0u) << "a 24-bit value";
+            EXPECT_EQ(r[2] >> 1, 0u) << "a flag bit";
             const fen::u64 x = Scramble(r[0], r[1], r[2], r[3]);
             r[0] = static_cast<u32>(x);
             r[1] = static_cast<u32>(x >> 32);
@@ -252,6 +254,13 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
     EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
     EXPECT_EQ(Rd16(kRecordA + 16), (((kA * (Seconds() + kAdjust) + kC) >> 16) * 1000) >> 16);
     EXPECT_EQ(Secondary(kRecordA), Scramble(0x11, 0x123456, 1, 0));
+    // An address whose fifth byte has its top bit set: the low half is still three plain bytes.
+    Wr16(kRegA, 0);
+    Wr(0x022EE828, kPrefix);
+    nds->Load(ov00test::kDrvTestMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x9A, 0x34});
+    nds->Load(kStore, Packed(0, 0, 0, 0x10));
+    EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(Secondary(kRecordA), Scramble(0x11, 0x129A34, 0, 0));
 }
 
 TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {

@@ -175,7 +175,8 @@ TEST_F(ConnMgrRecordTest, TheAlarmTickKeepsTheLinkAliveAndRearmsWhileConnected) 
 TEST_F(ConnMgrRecordTest, NoticesCarryThePendingOperationAndClearIt) {
     Planted(kCmsIdle, kCmOpConnect);
     fentest::MemoryWatch watch = WatchMemory(); // the notice lives on the stack for the call only
-    Run(ConnMgrNotifyPending_routine.address, {kCmnEnded, kApDesc, 18, 0x022D6BC4});
+    // The code is its low halfword only.
+    Run(ConnMgrNotifyPending_routine.address, {0x5A5A0000 | kCmnEnded, kApDesc, 18, 0x022D6BC4});
     watch.ExpectChanges({fentest::At16(kRecord + kCmPendingOp, 0)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnEnded, kApDesc, 18, 0x022D6BC4}}));
     // Without a callback the operation is still taken.

@@ -86,7 +86,7 @@ TEST_F(ConnMgrScanTest, AScanStartSendsTheBlockForTheFirstAllowedChannel) {
         Planted(kCmsIdle, kCmOpScanResult);
         Wr(kRecord + kCmOptionFlags, 0x3FFE);
         Wr16(kRecord + kCmScanValueOverride, c.override_);
-        Wr(kRecord + kCmScanCount, 9);
+        Wr(kRecord + kCmScanCount, 0x00A50009);
         PlantDistinct(kRecord + kCmScanParams, 52, c.channelBit);
         nds->Load(kBssid, std::vector<u8>{1, 2, 3, 4, 5, 6});
         Fill(kSsid, 48, 0x5A);
@@ -141,7 +141,7 @@ TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
         Wr(kRecord + kCmOptionFlags, 1u << 4 | 1u << 9);
         PlantDistinct(kRecord + kCmScanParams, 52, state);
         Wr16(kRecord + kCmScanParams + 6, 1u << 8); // the running scan is on channel 9
-        Wr(kRecord + kCmScanCount, 5);
+        Wr(kRecord + kCmScanCount, 0x00A50005);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), result);
         const u32 params = kRecord + kCmScanParams;
@@ -159,7 +159,7 @@ TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
     }
     for (u32 state : {kCmsInitialised, kCmsConnected, kCmsFailed, kCmsScanStopping}) {
         Wr(kRecord + kCmState, state);
-        Wr(kRecord + kCmScanCount, 5);
+        Wr(kRecord + kCmScanCount, 0x00A50005);
         EXPECT_EQ(RunChanging(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}, {}), kCmrRefused);
         if (state != kCmsScanStopping) {
             EXPECT_EQ(RunChanging(ConnMgrScanStop_routine.address, {}, {}), kCmrRefused);
@@ -179,7 +179,7 @@ TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
     // A refused scan command fails the manager; the count is taken all the same.
     SetState(0);
     Planted(kCmsIdle, kCmOpScanResult);
-    Wr(kRecord + kCmScanCount, 5);
+    Wr(kRecord + kCmScanCount, 0x00A50005);
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrFailed);
@@ -192,7 +192,7 @@ TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
     SetState(2);
     Planted(kCmsIdle, kCmOpScanResult);
     ExhaustRing(2);
-    Wr(kRecord + kCmScanCount, 5);
+    Wr(kRecord + kCmScanCount, 0x00A50005);
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(ConnMgrScanStart_routine.address, {kBssid, kSsid, 0}), kCmrNoRequest);

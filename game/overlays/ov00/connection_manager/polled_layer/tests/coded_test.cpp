@@ -198,9 +198,9 @@ TEST_F(Layer2CodedTest, KindSevenSecurityKeyIsTheSelectedCandidatesCodedKey) {
         const std::string name = k == 2 ? Scramble(kRecordKind7) : Scramble(kRecordIdent);
         PlantString(kWork + kCwCandDesc + kCmCandDescBytes * k + kCcdName, name);
     }
-    Fill(kBlock, kCmSecurityBytes, 0);
+    Fill(kBlock, kCmSecurityBytes, 0xEE);
     // The key, and the byte after it as the halfword copy writes it back.
-    const ByteVec key = {0x81, 0x61, 0xa9, 0x92, 0xf8, 0xe0, 0x27, 0xca, 0x04, 0x7c, 0xb1, 0x7b, 0xe3, 0};
+    const ByteVec key = {0x81, 0x61, 0xa9, 0x92, 0xf8, 0xe0, 0x27, 0xca, 0x04, 0x7c, 0xb1, 0x7b, 0xe3, 0xEE};
     // The mode and the key; the rest of the block as it was.
     EXPECT_EQ(CallChanging(ConnMgrBuildSecurity_routine, {kWork, 7, kBlock},
                            {fentest::At8(kBlock + kCsbMode, 2), {kBlock + kCsbKey, key}}),

@@ -18,7 +18,7 @@ protected:
         PlantOverlaySignature(0);
         Plant32(kCmAreaTablePool, kTable);
         Plant32(kTable + kCmAtControl, kControl);
-        Fill(kControl, kCmControlBytes, 0);
+        PlantDistinct(kControl, kCmControlBytes, 3); // the fields a case leaves have values of their own
         Plant32(kCmErrNoScanPool, static_cast<u32>(-1000));
         Plant32(kCmErrScanSeenPool, static_cast<u32>(-1100));
         Plant32(kCmErrOutcome3Pool, static_cast<u32>(-2000));
@@ -59,6 +59,11 @@ TEST_F(Layer2ErrorsTest, EachFailureMapsToItsCode) {
         {6, 0, 14, 0, 2, 4, -7, -7},
         {6, 0, 14, 0, 2, 0, 5, 5},
         {9, 0, 14, 0, 2, 0, static_cast<s32>(0x80000000), static_cast<s32>(0x80000000)},
+        // The stage, slot and kind bytes are plain bytes.
+        {6, 0, 0x80, 0, 2, 0, 0, -4002},
+        {6, 0, 10, 4, 0xFF, 0, 0, -3255},
+        {6, 0, 13, 0, 2, 0x90, 0, -4144},
+        {6, 0, 9, 0x83, 1, 0, 0, -2101},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << static_cast<s32>(c.kind) << " peak " << c.peakStage

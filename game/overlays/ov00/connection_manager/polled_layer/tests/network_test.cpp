@@ -291,6 +291,8 @@ TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
         {5, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, true},
         {4, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
         {2, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false},
+        // A server address is four plain bytes: 255.1.0.0 counts as set.
+        {0, {0, 0, 0, 0}, {0xFF, 1, 0, 0}, {0x80, 8, 4, 0xC4}, true},
     };
     // The socket layer's interface has an address; its configured pair of
     // servers is kept in host byte order.

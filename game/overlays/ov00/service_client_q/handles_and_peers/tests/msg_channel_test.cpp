@@ -89,7 +89,7 @@ TEST_F(SvcqMsgChannelTest, AnOpenChannelIsKept) {
     Plant32(kContext + kSvcContextMsgChannel, kStatic);
     Plant32(kContext + kSvcContextOwnId, 0x51);
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Open(0x77), 0u);
+    EXPECT_EQ(Open(0x10A50077), 0u);
     watch.ExpectUnchanged(); // the own id and the channel stay
     EXPECT_TRUE(CallOrder().empty()) << "nothing created";
 }
@@ -97,7 +97,7 @@ TEST_F(SvcqMsgChannelTest, AnOpenChannelIsKept) {
 TEST_F(SvcqMsgChannelTest, FiveUnresolvedAttemptsGiveOneReportAndResultThree) {
     resolves = {0, 0, 0, 0, 0};
     Plant32(kWork + kSvcWorkAreaQState, 5);
-    EXPECT_EQ(Open(0x77), 3u);
+    EXPECT_EQ(Open(0x10A50077), 3u);
     EXPECT_EQ(CallsTo(kULibAllocHook).size(), 5u);
     EXPECT_EQ(CallsTo(kULibFreeHook).size(), 5u);
     EXPECT_EQ(CallsTo(UpMsgCompose_routine.address).size(), 5u) << "each active channel says goodbye";
@@ -111,11 +111,11 @@ TEST_F(SvcqMsgChannelTest, FiveUnresolvedAttemptsGiveOneReportAndResultThree) {
 
 TEST_F(SvcqMsgChannelTest, OpenedChannelHoldsItsStartValuesAndHandlers) {
     resolves = {0, 0};
-    Plant32(kContext + kSvcContextOwnAddress, 0x1234), Put16(kContext + kSvcContextOwnPort, 0x5678);
-    EXPECT_EQ(Open(0x77), 0u);
+    Plant32(kContext + kSvcContextOwnAddress, 0x12345678), Put16(kContext + kSvcContextOwnPort, 0x5678);
+    EXPECT_EQ(Open(0x10A50077), 0u);
     EXPECT_EQ(CallsTo(kULibAllocHook).size(), 3u) << "the third attempt resolves";
     const u32 ch = Peek32(kContext + kSvcContextMsgChannel);
-    EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x77u);
+    EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x10A50077u);
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnAddress), 0u);
     EXPECT_EQ(Half(kContext + kSvcContextOwnPort), 0u);
     EXPECT_EQ(Peek32(ch + kSvcqMsgChannelSocket), 9u);
@@ -148,7 +148,7 @@ TEST_F(SvcqMsgChannelTest, WithoutMemoryForAChannelNothingIsClosed) {
     Fake(kULibAllocHook, [](u32*) { return 0u; });
     Plant32(kDefault + kSvcqMsgChannelActive, 1), Plant32(kDefault + kSvcqMsgChannelSocket, 12);
     Plant32(kWork + kSvcWorkAreaQState, 0);
-    EXPECT_EQ(Open(0x77), 1u);
+    EXPECT_EQ(Open(0x10A50077), 1u);
     EXPECT_TRUE(CallsTo(UpMsgCompose_routine.address).empty()) << "the default channel is left alone";
     EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
     EXPECT_EQ(Peek32(kDefault + kSvcqMsgChannelSocket), 12u);

@@ -48,6 +48,7 @@ protected:
             std::string next = reads.front();
             reads.pop_front();
             if (next == "!") return 0u;
+            if (next == "-") return 0xFFFFFFFFu; // a socket error
             next = next.substr(0, r[2]);
             PlantBytes(r[1], std::vector<u8>(next.begin(), next.end()));
             return static_cast<u32>(next.size());
@@ -130,14 +131,19 @@ TEST_F(SvcqPeerListTest, BufferGrowsWhenLessThan128BytesAreFree) {
 }
 
 TEST_F(SvcqPeerListTest, EndOfTheLinkClosesTheSocket) {
-    reads = {"ab", "!"};
-    takes = {1};
-    EXPECT_EQ(Receive(), 0u);
-    EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
-    ExpectCallsTo(ULibSockClose_routine, {{kSocket}});
-    EXPECT_EQ(CallsTo(UpReqCancelAll_routine.address).size(), 1u);
-    EXPECT_EQ(Data(), 0u) << "the buffer released";
-    EXPECT_EQ(Held(), 0u);
+    // The link's end (0) and a socket error (negative) close it alike.
+    for (const char* end : {"!", "-"}) {
+        fentest::callLog.calls.clear();
+        Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
+        reads = {"ab", end};
+        takes = {1};
+        EXPECT_EQ(Receive(), 0u) << end;
+        EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu) << end;
+        ExpectCallsTo(ULibSockClose_routine, {{kSocket}});
+        EXPECT_EQ(CallsTo(UpReqCancelAll_routine.address).size(), 1u) << end;
+        EXPECT_EQ(Data(), 0u) << "the buffer released";
+        EXPECT_EQ(Held(), 0u);
+    }
 }
 
 TEST_F(SvcqPeerListTest, FailedGrowthStopsAndKeepsTheHeldBytes) {

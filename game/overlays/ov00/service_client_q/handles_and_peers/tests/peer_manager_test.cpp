@@ -137,7 +137,7 @@ TEST_F(SvcqPeerManagerTest, StartDrawsAPortAndInstallsTheRoutinesUnlessTheStartF
         fentest::callLog.calls.clear();
         Plant32(kWork + kSvcWorkAreaPeerManager, 0);
         Plant32(kManager + 48, 0);
-        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A0001);
         startResult = c.result;
         const u32 selector = Peek32(kSelector) ^ 1; // the text buffer the port text goes to
         MemoryWatch watch = WatchMemory();
@@ -178,7 +178,7 @@ TEST_F(SvcqPeerManagerTest, StartResultsBecomeErrorPairs) {
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         SetError(0, 0);
-        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 0x5A5A0001);
         SCOPED_TRACE(c.result);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqUpperResultReport_routine, {c.result}).r0, c.code ? c.result : 0u);
@@ -196,7 +196,7 @@ TEST_F(SvcqPeerManagerTest, StartResultsBecomeErrorPairs) {
 TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
     constexpr u32 kTargetC = 0x02130550, kTargetE = 0x02130560, kTargetB = kForwardTarget, kAbort = 0x02118900,
                   kShared = 0x02118A00;
-    Plant32(0x022E2A64, kTargetC), Plant32(0x022E2F04, kTargetE), Plant32(0x022E2F08, 0xE0E0);
+    Plant32(0x022E2A64, kTargetC), Plant32(0x022E2F04, kTargetE), Plant32(0x022E2F08, 0xE0E01234);
     for (u32 a : {kTargetC, kTargetE}) Spy(a);
     {
         // The forwards store nothing: the registers go through (E's last two replaced).
@@ -206,7 +206,7 @@ TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
         Call(SvcqForwardB_routine, {9, 10});
         watch.ExpectUnchanged();
     }
-    ExpectCallList({{kTargetC, {1, 2, 3, 4}}, {kTargetE, {5, 6, 0xE0E0, 2}}, {kTargetB, {9, 10}}});
+    ExpectCallList({{kTargetC, {1, 2, 3, 4}}, {kTargetE, {5, 6, 0xE0E01234, 2}}, {kTargetB, {9, 10}}});
 
     Plant32(0x022F51A0, kShared), Plant32(kShared + 4, 0xFFFFFFE6), Plant32(kShared, 0x0A0B0C0D);
     {
@@ -214,7 +214,7 @@ TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
         EXPECT_EQ(Call(SvcqSharedContextGet_routine, {}).r0, 0xFFFFFFE6u) << "word +4, not +0";
         watch.ExpectUnchanged();
     }
-    Plant32(0x022E2A9C, kAbort), Plant32(kAbort, 0x77), Plant32(0x022E2AA0, 0xDE7A11);
+    Plant32(0x022E2A9C, kAbort), Plant32(kAbort, 0x77A5C301), Plant32(0x022E2AA0, 0xDE7A11);
     SetError(0, 0);
     Plant32(kAbort + 4, 0x12345678);
     {
@@ -229,8 +229,8 @@ TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqWord0_routine, {kAbort + 4}).r0, 0xFFFFFFE6u);
     EXPECT_EQ(Call(SvcHalfword8_routine, {kAbort}).r0, 0xABCDu);
-    Call(SvcqSetWord48_routine, {kAbort, 0x4848});
-    watch.ExpectChanges({At32(kAbort + 48, 0x4848)});
+    Call(SvcqSetWord48_routine, {kAbort, 0x48481234});
+    watch.ExpectChanges({At32(kAbort + 48, 0x48481234)});
 }
 
 } // namespace

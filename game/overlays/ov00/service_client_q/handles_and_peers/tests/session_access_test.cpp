@@ -75,7 +75,7 @@ TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
     Idle(true);
     State(4); // every wrapper but the list query tests the idle flag first
     AddEntry(5, 0x55);
-    Plant32(kWord, 0x1234);
+    Plant32(kWord, 0x12345678); // every byte set: the whole word is cleared
     Fill(kRecord, kSvcqSessionEntryRecordBytes + 4, 0xEE);
     {
         MemoryWatch watch = WatchMemory();
@@ -84,7 +84,7 @@ TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
         EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, 0}), 0u) << "a null record is not written";
         watch.ExpectChanges({At32(kWord, 0), fentest::ZerosAt(kRecord, kSvcqSessionEntryRecordBytes)});
     }
-    Plant32(kWord, 0x1234);
+    Plant32(kWord, 0x12345678); // every byte set: the whole word is cleared
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SvcqEntryLookupB_routine, {kHolder, 5, kWord}), 0u);

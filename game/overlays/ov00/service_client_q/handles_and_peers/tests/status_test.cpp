@@ -22,7 +22,7 @@ protected:
         SvcqTest::SetUp();
         Plant32(kSet + kSvcqHandleSetHolder, kHolder);
         Plant32(kHolder, kSession);
-        Plant32(kSession + kDocSessionStatusNumber, 41);
+        Plant32(kSession + kDocSessionStatusNumber, 0x80A50041); // the last number sent
         SetRequestDone(true);
         Fake(SvcqSessionStatusText_routine.address, [](u32*) { return 0u; });
         SetContext(kContext);
@@ -45,8 +45,12 @@ TEST_F(SvcqStatusTest, MissingPartsOfAStatusTextAreTheLastOnes) {
         std::vector<u32> sent;
     } cases[] = {
         {7, kTextA, kTextB, {kHolder, 7, kTextA, kTextB}},
-        {0xFFFFFFFF, 0, 0, {kHolder, 41, kSession + kDocSessionStatusTextA, kSession + kDocSessionStatusTextB}},
+        {0xFFFFFFFF,
+         0,
+         0,
+         {kHolder, 0x80A50041, kSession + kDocSessionStatusTextA, kSession + kDocSessionStatusTextB}},
         {6, kTextA, 0, {kHolder, 6, kTextA, kSession + kDocSessionStatusTextB}},
+        {0x80000000, 0, kTextB, {kHolder, 0x80000000, kSession + kDocSessionStatusTextA, kTextB}}, // only -1 keeps
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();

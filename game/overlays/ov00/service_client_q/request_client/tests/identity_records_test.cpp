@@ -27,7 +27,7 @@ protected:
         SvcqFixture::SetUp();
         for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) W32(pool, basetest::kSystem);
         Fake(kThreadExit, [this](u32*) { Call(SysThreadExit_routine.address, {}); });
-        for (u32 a = kGlobals; a < kGlobals + 16; a += 4) W32(a, 0x99);
+        for (u32 a = kGlobals; a < kGlobals + 16; a += 4) W32(a, 0x99A5C3E1); // every byte set
         W32(kGlobals + kSigRecord, 0);
         W32(kSvcqIdentityStartGlobalsPool, kGlobals);
         W32(kSvcqIdentityTagPool, kTag);
@@ -261,7 +261,7 @@ TEST_F(SvcqIdentityRecordTest, ReleaseClearsTheSessionAndGivesTheRecordBack) {
     Start([&] {
         Call(SvcqIdentityStart_routine.address, {kParams, kSession});
         Call(SvcqIdentityWait_routine.address, {});
-        W32(kSession + 100, 0x1234);
+        W32(kSession + 100, 0x12345678);
         Call(SvcqIdentityRelease_routine.address, {});
         after = Call(SvcqIdentityState_routine.address, {});
     });

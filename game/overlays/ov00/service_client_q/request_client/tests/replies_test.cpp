@@ -210,7 +210,7 @@ protected:
         W32(0x022DF908, kMonths);
         const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         for (u32 i = 0; i < 12; i++) W32(kMonths + 4 * i, Rom(months[i]));
-        for (u32 i = 0; i < 5; i++) W32(kClockRecord + 4 * i, 0x5555);
+        for (u32 i = 0; i < 5; i++) W32(kClockRecord + 4 * i, 0x55555555); // every byte set
         // (date record, time record) -> 0 with both filled; nonzero on failure.
         Fake(SysRtcGetDateTime_routine.address, [this](u32* r) {
             for (u32 i = 0; i < 4; i++) RecompWrite32(r[0] + 4 * i, clock[i]);
@@ -246,7 +246,7 @@ protected:
 TEST_F(SvcqDateTest, RecordsTheClockAndItsOffsetFromTheReplyDate) {
     const s64 now = Seconds(2024, 3, 10, 12, 0, 0);
     PutText(kDateText, "Sun, 10 Mar 2024 11:59:00 GMT");
-    W32(kErrorWord, 0);
+    W32(kErrorWord, 0x5A5A5A5A); // a stale error the conversions clear
     // The record whole: set, the clock and the offset as 64-bit words (the
     // number conversions clear the C library's error word).
     EXPECT_EQ(CallChanging(SvcqReplyDateOffset_routine, {kDateText},
@@ -261,25 +261,30 @@ TEST_F(SvcqDateTest, RecordsTheClockAndItsOffsetFromTheReplyDate) {
 }
 
 TEST_F(SvcqDateTest, RejectedDatesLeaveTheRecord) {
+    // The error word is cleared once the numbers are read, after the form and the clock are checked.
     struct Case {
         const char* what;
         std::string date;
         u32 clockResult;
+        bool numbersRead;
     } cases[] = {
-        {"too short", "Sun, 10 Mar 2024 11:59:00 GM", 0},
-        {"no blank after the day", "Sun, 10-Mar 2024 11:59:00 GMT", 0},
-        {"no colon", "Sun, 10 Mar 2024 11.59:00 GMT", 0},
-        {"unknown month", "Sun, 10 Mrz 2024 11:59:00 GMT", 0},
-        {"month name in another case", "Sun, 10 MAR 2024 11:59:00 GMT", 0},
-        {"day 0", "Sun, 00 Mar 2024 11:59:00 GMT", 0},
-        {"clock failure", "Sun, 10 Mar 2024 11:59:00 GMT", 1},
+        {"too short", "Sun, 10 Mar 2024 11:59:00 GM", 0, false},
+        {"no blank after the day", "Sun, 10-Mar 2024 11:59:00 GMT", 0, false},
+        {"no colon", "Sun, 10 Mar 2024 11.59:00 GMT", 0, false},
+        {"unknown month", "Sun, 10 Mrz 2024 11:59:00 GMT", 0, true},
+        {"month name in another case", "Sun, 10 MAR 2024 11:59:00 GMT", 0, true},
+        {"day 0", "Sun, 00 Mar 2024 11:59:00 GMT", 0, true},
+        {"clock failure", "Sun, 10 Mar 2024 11:59:00 GMT", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clockResult = c.clockResult;
         PutText(kDateText, c.date);
-        W32(kErrorWord, 0);
-        EXPECT_EQ(CallChanging(SvcqReplyDateOffset_routine, {kDateText}, {fentest::At32(kErrorWord, 0)}), 0u);
+        W32(kErrorWord, 0x5A5A5A5A);
+        EXPECT_EQ(CallChanging(SvcqReplyDateOffset_routine, {kDateText},
+                               c.numbersRead ? std::vector<fentest::ChangedBytes>{fentest::At32(kErrorWord, 0)}
+                                             : std::vector<fentest::ChangedBytes>{}),
+                  0u);
     }
 }
 

@@ -157,7 +157,7 @@ protected:
     // detail, the taken server and the other code's mark (`taken`, `alt`: whether it stores them); the
     // params block and the saved replies' words as the exchanges left them (`seen` and the frees show them).
     std::pair<u32, u32> RunWatched(bool taken, bool alt) {
-        W32(kGlobals + kSqgTaken, 0x5A5A5A5A), W32(kGlobals + kSqgAltCode, 0x77);
+        W32(kGlobals + kSqgTaken, 0x5A5A5A5A), W32(kGlobals + kSqgAltCode, 0x77A5C3E1);
         W32(kWorker + kSqwState, 0xC1C2C3C4), W32(kWorker + kSqwDetail, 0xD1D2D3D4);
         fentest::MemoryWatch watch = WatchMemory();
         const std::pair<u32, u32> out = Run();
@@ -335,7 +335,7 @@ protected:
         W32(0x022DCA64, kSsidFlag);
         W32(kSsidFlag, 0);
         // The thread's failure code, the delay and its divisor.
-        W32(0x022DC424, 0xFA11);
+        W32(0x022DC424, 0x7A11C0DE);
         W32(0x022DC428, 64);
         W32(0x022DC42C, kDelay);
         // The reader's and judge's words.
@@ -459,7 +459,7 @@ TEST_F(SvcqIdentityThreadTest, AStopBeforeTheDelayEndsWithoutAnotherExchange) {
         // before the thread starts, which clears the flag).
         if (IdentityExchanges() == 2) W32(R32(kIdGlobals + kSigRecord) + kSqiStop, 1);
     });
-    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 0xFA11u})) << "state 20, the outcome's failure code";
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 0x7A11C0DEu})) << "state 20, the outcome's failure code";
     EXPECT_EQ(IdentityExchanges(), 2u);
     EXPECT_EQ(sleeps, std::vector<u32>{kDelay}) << "only the first failure's delay";
 }
@@ -474,7 +474,7 @@ TEST_F(SvcqIdentityThreadTest, AFailedRepreparationEndsTheThread) {
         return ++fills == 1 ? 1u : 0u;
     });
     script = {{kSvcqComplete, Reply(200)}, {kSvcqUnresolved, ""}};
-    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 0xFA11u}));
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 0x7A11C0DEu}));
     EXPECT_EQ(IdentityExchanges(), 1u);
     EXPECT_EQ(sleeps, std::vector<u32>{kDelay});
     EXPECT_EQ(fills, 2u);

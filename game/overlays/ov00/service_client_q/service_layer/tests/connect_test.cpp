@@ -124,12 +124,12 @@ TEST_F(SvcqConnectTest, ConnectKeepsTheNameAndStartsTheProbe) {
     for (u16 i = 0; i < 30; i++) name.push_back(0x3041 + i);
     PlantName(name);
     Fill(kWork + kSvcWorkAreaUserName, 54, 0xEE);
-    EXPECT_EQ(Call(SvcqConnect_routine, {kName, 0, 0x02150E00, 0xAB}).r0, 1u);
+    EXPECT_EQ(Call(SvcqConnect_routine, {kName, 0, 0x02150E00, 0xAB12CD34}).r0, 1u);
     for (u32 i = 0; i < 25; i++) EXPECT_EQ(Peek16(kWork + kSvcWorkAreaUserName + 2 * i), name[i]) << i;
     EXPECT_EQ(Peek16(kWork + kSvcWorkAreaUserName + 50), 0u) << "cut to 25 units and ended";
     EXPECT_EQ(Peek16(kWork + kSvcWorkAreaUserName + 52), 0xEEEEu) << "the 52 cleared bytes end at +97";
     EXPECT_EQ(Peek32(kWork + kSvcWorkAreaConnectRoutine), 0x02150E00u);
-    EXPECT_EQ(Peek32(kWork + kSvcWorkAreaConnectArg), 0xABu);
+    EXPECT_EQ(Peek32(kWork + kSvcWorkAreaConnectArg), 0xAB12CD34u);
     EXPECT_EQ(QState(), 1u);
     EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPrevQState), 0u);
     EXPECT_EQ(String(kTextBuffer), "probe-text") << "the probe took text buffer A";
@@ -465,17 +465,19 @@ TEST_F(SvcqConnectTest, SessionStartChecksItsArguments) {
         Plant32(kSession + kDocSessionIdle, c.idle);
         Fill(0x023EF000, 0x1000, 0xEE);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SvcqDocSessionStart_routine, {c.holder, c.a, c.b, 7}, {0x99, c.completion, 0x5A}).r0,
+        EXPECT_EQ(Call(SvcqDocSessionStart_routine, {c.holder, c.a, c.b, 0x7A6B5C07},
+                       {0x99887766, c.completion, 0x5A4B3C2D})
+                      .r0,
                   c.result);
         watch.ExpectUnchanged(); // the zeroed result is on the stack
         // (holder, h, h, h, stack: h, text A, text B, 0, w, 0, value, completion, argument): the doubles
         // record eight stack words, the ninth is read off the stack.
         ExpectCallsTo(DocSessionStart_routine,
                       c.started ? std::vector<fentest::ArgList>{{kHolder, kHandler, kHandler, kHandler, kHandler, kA,
-                                                                 kB, 0, 7, 0, 0x99, kCompletion}}
+                                                                 kB, 0, 0x7A6B5C07, 0, 0x99887766, kCompletion}}
                                 : std::vector<fentest::ArgList>{});
         if (c.started) {
-            EXPECT_EQ(Peek32(CallsTo(DocSessionStart_routine.address)[0].sp + 32), 0x5Au);
+            EXPECT_EQ(Peek32(CallsTo(DocSessionStart_routine.address)[0].sp + 32), 0x5A4B3C2Du);
         }
         ExpectCallsTo(DocSetStatusText_routine, c.text ? std::vector<fentest::ArgList>{{kHolder, 0x02132500}}
                                                        : std::vector<fentest::ArgList>{});
@@ -483,7 +485,7 @@ TEST_F(SvcqConnectTest, SessionStartChecksItsArguments) {
         ASSERT_EQ(done.size(), c.completed ? 1u : 0u);
         if (c.completed) {
             EXPECT_EQ(done[0].r0, kHolder);
-            EXPECT_EQ(done[0].r2, 0x5Au);
+            EXPECT_EQ(done[0].r2, 0x5A4B3C2Du);
             EXPECT_EQ(Bytes(done[0].r1, 32), std::vector<u8>(32, 0));
         }
     }

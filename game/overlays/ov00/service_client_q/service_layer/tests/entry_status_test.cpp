@@ -72,7 +72,7 @@ protected:
         // The entry's detail record A starts with the serial kPosition.
         PlantEntryTable();
         Plant32(kEntry + kDocEntryDetailA, kDetailA);
-        Fill(kDetailA, 64, 0);
+        PlantDistinct(kDetailA, 64, 7); // the record's other fields differ from the ones read
         Plant32(kDetailA + kDocDetailFirst, kPosition);
         Plant32(kDetailA + kDocDetailATextA, kFieldsText);
         Plant32(kDetailA + kDocDetailATextB, kAwayText);

@@ -355,7 +355,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     EXPECT_EQ(Bytes(kLink + kSvcqLinkRecordTasks + kSoFirst, kSpFieldBytes), first);
 
     // State 2: the lists go to the manager through a connect, then state 0.
-    Plant32(kLink + kSvcqLinkRecordWord84, 0x8484);
+    Plant32(kLink + kSvcqLinkRecordWord84, 0x84A48C84);
     SetStage(1);
     fentest::callLog.calls.clear();
     Call(SvcqLinkEventStep_routine, {});
@@ -364,7 +364,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     auto lists = CallsTo(ConnMgrSetDirectAp_routine.address);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ((std::vector<u32>{lists[0].r0, lists[0].r1, lists[0].r2, lists[0].r3, lists[0].stack[0]}),
-              (std::vector<u32>{kLink + 20, kLink + 52, 0x8484, kLink + 88, 8}));
+              (std::vector<u32>{kLink + 20, kLink + 52, 0x84A48C84, kLink + 88, 8}));
     EXPECT_TRUE(Released());
     EXPECT_EQ(CallOrder().front(), kGlueRelease) << "the blocks go back before the connect";
 }

@@ -21,7 +21,7 @@ using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kTextA = 0x02130200, kTextB = 0x02130400;
-constexpr u32 kX = 0x00005EED, kHandleCode = 0xC0DE0036;
+constexpr u32 kX = 0x9A3C5EED, kHandleCode = 0xC0DE0036;
 
 class SvcqStartTest : public SvcqLayerFixture {
 protected:

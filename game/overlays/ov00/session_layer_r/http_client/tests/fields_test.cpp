@@ -61,7 +61,14 @@ TEST_F(HttpFieldsTest, SettingByNameReplacesOrAppends) {
     EXPECT_EQ(Peek32(host + kHfldPrevious), host);
     EXPECT_EQ(Peek32(host + kHfldNext), host);
     EXPECT_EQ(Set(kHead, "Accept x", v2), 1u);
-    EXPECT_EQ(Set(kHead, "HOST", v3), 1u) << "letter case does not make a new field";
+    {
+        // A replacement changes the value word alone.
+        const u32 upper = Text("HOST");
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpFieldListSet_routine, {kHead, upper, v3, kHttpFieldEntryBytes}).r0, 1u)
+            << "letter case does not make a new field";
+        watch.ExpectChanges({At32(host + kHfldValue, v3)});
+    }
     EXPECT_EQ(Set(kHead, "accept y", v4), 1u) << "names match up to a shared space";
     EXPECT_EQ(Set(kHead, "Accept", Text("5")), 1u) << "a NUL where the other has a space differs";
     const auto entries = Entries(kHead);
@@ -126,8 +133,9 @@ TEST_F(HttpFieldsTest, BoundaryAlphabetStep) {
 TEST_F(HttpFieldsTest, RequestOperationsStopAtSubmission) {
     {
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(HttpRequestSetParams_routine, {kRequest, 0xAAAA, 0xBBBB}).r0, 1u);
-        watch.ExpectChanges({At32(kRequest + kHreqSecureWord28, 0xAAAA), At32(kRequest + kHreqSecureWord24, 0xBBBB)});
+        EXPECT_EQ(Call(HttpRequestSetParams_routine, {kRequest, 0xAAAA5555, 0xBBBB6666}).r0, 1u);
+        watch.ExpectChanges(
+            {At32(kRequest + kHreqSecureWord28, 0xAAAA5555), At32(kRequest + kHreqSecureWord24, 0xBBBB6666)});
     }
     EXPECT_EQ(Call(HttpRequestSetHeaderField_routine, {kRequest, Text("Host"), Text("a")}).r0, 1u);
     EXPECT_EQ(Entries(kRequest + kHreqHeaderFields).size(), 1u);

@@ -25,7 +25,7 @@ using namespace ov0_httpc_fixture;
 constexpr u32 kRing = 0x02108000, kStop = 0x02108010, kCurrent = 0x02108014, kFreeWord = 0x02108018,
               kAllocWord = 0x0210801C, kClientError = 0x02108020, kTransfer = 0x02120000, kTexts = 0x02109000,
               kRequest = 0x02108A00, kEntry = 0x02108B00, kBlock = 0x02110000, kBody = 0x02130000, kUrl = 0x02131000,
-              kCompletion = 0x020061C0, kUser = 0x5EED;
+              kCompletion = 0x020061C0, kUser = 0x9A3C5EED;
 // The socket layer's handle of a socket is its record.
 constexpr u32 kSocket = 0x02140000, kSocketW1 = 0x02140400, kSocketW2 = 0x02140600, kLiveHead = 0x02140800;
 
@@ -257,6 +257,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"length body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", 64, 0, 10, "abc"},
         {"body longer than the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabcdefghi", 4, 0, 6, "abcd"},
         {"body exactly the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, 0, 0, "abcd"},
+        {"a one-byte length body", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nzEXTRA", 64, 0, 0, "z"},
         {"until close, one byte too many", "HTTP/1.1 200 OK\r\n\r\nabcde", 4, 0, 6, "abcd"},
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
         {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
@@ -371,7 +372,8 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         {"both secure: the second's own secure block freed", 1, kUp, kIcEstablished, 1, 0, 0, 0, true},
         {"hang-up, and closing the kept socket fails", 0, kUp, kIcFinAnswered, 1, 0, static_cast<u32>(-1), 10},
     };
-    constexpr u32 kSecureBlock = 0x02118000;
+    // The second request's block has a zero low halfword: the whole word names it.
+    constexpr u32 kSecureBlock = 0x0215E000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         done.clear(), sent.clear();

@@ -20,10 +20,10 @@ class HttpRepliesTest : public HttpClientTest {
 protected:
     void SetUp() override {
         HttpClientTest::SetUp();
-        Fill(kBlock, kHttpResponseBlockBytes, 0);
+        PlantDistinct(kBlock, kHttpResponseBlockBytes, 5); // the fields around the ones read differ
         Plant32(kBlock + kHrespBodyBuffer, kBody);
         Plant32(kBlock + kHrespBodySize, 64);
-        Fill(kHandle, kHttpRequestHandleBytes, 0);
+        PlantDistinct(kHandle, kHttpRequestHandleBytes, 6);
         Plant32(kHandle + 16, kResult);
         // (text, length) -> its decimal value; a non-digit gives -1 here.
         Fake(HttpParseDecimal_routine.address, [this](u32* r) -> u32 {

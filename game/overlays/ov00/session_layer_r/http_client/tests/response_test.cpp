@@ -122,7 +122,7 @@ TEST_F(HttpResponseTest, LinesEndOnlyAtCrLf) {
     };
     for (const Case& c : cases) {
         PlantHeader(c.text);
-        Plant32(kWords, 0x5A5A);
+        Plant32(kWords, 0x5A5A5A5A); // every byte set: a narrow store shows
         {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Line(c.start, c.end, kWords), c.result) << c.text;
@@ -214,7 +214,7 @@ TEST_F(HttpResponseTest, FieldSearch) {
     PlantHeader(response);
     for (const Case& c : cases) {
         PlantString(kName, c.name);
-        Plant32(kWords, 0x5A5A);
+        Plant32(kWords, 0x5A5A5A5A); // every byte set: a narrow store shows
         MemoryWatch watch = WatchMemory();
         const s32 n = static_cast<s32>(Call(HttpResponseFindField_routine, {kBlock, kName, kWords}).r0);
         EXPECT_EQ(n, c.length) << c.name;

@@ -32,7 +32,7 @@ TEST_F(HttpStateTest, CodedTextsByLength) {
         {"0123456789A", 0, kHttpSessionTooLong, 0},
     };
     // The three words and the error word start distinct, so that a store to the wrong one shows.
-    constexpr u32 kOld[3] = {0x02150000, 0x02150100, 0x02150200}, kOldError = 0x5A;
+    constexpr u32 kOld[3] = {0x02150000, 0x02150100, 0x02150200}, kOldError = 0x5A5A5A5A;
     for (u32 index = 0; index < 3; index++)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << index << " " << c.text);

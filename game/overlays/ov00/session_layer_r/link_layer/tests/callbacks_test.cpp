@@ -122,7 +122,8 @@ TEST_F(SvcrCallbackTest, ValueEventsCountInTheirStatesOnly) {
         Plant32(kContext + kSvcContextWord384, c.word384);
         Put8(kContext + kSvcContextHostFlag, 3);
         Put8(kContext + kSvcContextLastSent, 6);
-        Plant32(kContext + kSvcContextCycleTick, 0x11), Plant32(kContext + kSvcContextCycleTick + 4, 0x22);
+        Plant32(kContext + kSvcContextCycleTick, 0x11AA2233),
+            Plant32(kContext + kSvcContextCycleTick + 4, 0x22BB4455);
         MemoryWatch watch = WatchMemory();
         Call(SvcrValueEvent_routine, {9});
         if (c.counted) {
@@ -224,7 +225,7 @@ protected:
 TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
     Plant32(kTickState + 8, 0x4242);
     const auto now = Call(SysTickGet_routine, {});
-    Plant32(kCtx + kSvcContextDropId, 0x1D);
+    Plant32(kCtx + kSvcContextDropId, 0x1D05A7C3); // the whole word goes with the message
     for (u32 code : {13u, 14u}) {
         SCOPED_TRACE(code);
         sent_.clear();
@@ -233,7 +234,7 @@ TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
         EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, code}).r0, 1u);
         ExpectOwnChanges(watch, {fentest::At32(kCtx + kSvcContextPhaseBTick, now.r0),
                                  fentest::At32(kCtx + kSvcContextPhaseBTick + 4, now.r1)});
-        EXPECT_EQ(sent_, (Sent{{code, code == 13 ? std::vector<u32>{0x1D} : std::vector<u32>{}, 0xA2, 0}}));
+        EXPECT_EQ(sent_, (Sent{{code, code == 13 ? std::vector<u32>{0x1D05A7C3} : std::vector<u32>{}, 0xA2, 0}}));
     }
     // A failed send of role 2 goes through the result mapping and ends the session.
     Refusing();

@@ -79,7 +79,14 @@ protected:
         Plant32(req + kUhrUrl, OwnedText(url));
         Plant32(req + kUhrDoneCallback, kDone);
         Plant32(req + kUhrProgressCallback, kProgress);
+        Plant32(req + kUhrCallbackArg, 0xCA11BA00 + req % 0x100);
+        Plant32(req + kUhrBodyReceived, 0x80BD0000 + req % 0x100);
         return req;
+    }
+    // The completion's (handle, error, body data in mode 0, bytes received, callback argument).
+    fentest::ArgList Done(u32 req, u32 error) {
+        const u32 data = Peek32(req + kUhrMode) == 0 ? Peek32(req + kUhrBodyBuf + kUbData) : 0;
+        return {Peek32(req + kUhrHandle), error, data, Peek32(req + kUhrBodyReceived), Peek32(req + kUhrCallbackArg)};
     }
     void Poll() { Call(UpHttpsForEachRequest_routine, {UpHttpsStep_routine.address}); }
 };
@@ -89,13 +96,11 @@ TEST_F(UpHttpsPollTest, EachLiveRequestTakesOneStep) {
               last = Request("ftp://d/");
     ASSERT_EQ(Call(UpHttpsRequestRelease_routine, {gone}).r0, 1u);
     Plant32(busy + kUhrStepBusy, 1);
+    const fentest::ArgList doneFirst = Done(first, kUpHttpsErrorBadUrl), doneLast = Done(last, kUpHttpsErrorBadUrl);
+    EXPECT_EQ((std::pair{doneFirst[0], doneLast[0]}), (std::pair{0u, 3u})) << "the slots' handles";
     Poll();
     // The two free to step end with a URL the client cannot take, in slot order.
-    const auto done = CallsTo(kDone);
-    ASSERT_EQ(done.size(), 2u);
-    EXPECT_EQ(done[0].r0, 0u);
-    EXPECT_EQ(done[0].r1, kUpHttpsErrorBadUrl);
-    EXPECT_EQ(done[1].r0, 3u);
+    ExpectCallsTo(kDone, {doneFirst, doneLast});
     EXPECT_EQ(Peek32(first + kUhrInUse), 0u);
     EXPECT_EQ(Peek32(last + kUhrInUse), 0u);
     EXPECT_EQ(Peek32(busy + kUhrInUse), 1u) << "a step already running does nothing";

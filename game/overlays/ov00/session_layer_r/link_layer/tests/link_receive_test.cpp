@@ -178,8 +178,8 @@ TEST_F(SvcrReceiveTest, ReceiptTimesAreKeptOnlyWhenSomeoneWatchesThem) {
         Plant32(Entry(kIndex) + kSvleRecvBuffer, kRecvBuffer);
         Plant32(Entry(kIndex) + kSvleRecvCapacity, 64);
         Plant32(Entry(kIndex) + kSvleRecvTimeout, c.timeout);
-        Plant32(Entry(kIndex) + kSvleReceiptLow, 0xAAAA);
-        Plant32(Entry(kIndex) + kSvleReceiptHigh, 0xBBBB);
+        Plant32(Entry(kIndex) + kSvleReceiptLow, 0xAAAA5555);
+        Plant32(Entry(kIndex) + kSvleReceiptHigh, 0xBBBB6666);
         Plant32(kTable + kSvrlTimeoutRoutine, c.timeoutRoutine);
         Plant32(kTable + kSvrlReceiveRoutine, c.receiveRoutine);
         fentest::callLog.calls.clear();

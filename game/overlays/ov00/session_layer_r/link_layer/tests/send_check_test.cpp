@@ -47,6 +47,7 @@ TEST_F(SvcrSendCheckTest, EachConditionOfTheAdmission) {
         {"room for a control message", 4, 12, true, true, false, false, 1, 1, true},
         {"no room", 0, 7, true, true, false, false, 1, 0, false},
         {"room for an other kind's header", 5, 8, true, true, false, false, 1, 1, true},
+        {"an overdrawn allowance", 5, -1, true, true, false, false, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

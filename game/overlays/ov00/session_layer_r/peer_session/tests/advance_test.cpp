@@ -31,7 +31,7 @@ protected:
     static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000, kHookRecord = 0x0216C000,
                          kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100, kFreeHook = 0x0216C200,
                          kStatusText = 0x0216C300, kCompletionArg = 0x1128, kBitDetail = 0xD21, kBase = 20000,
-                         kWait = 1234, kDrop = 0x524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
+                         kWait = 1234, kDrop = 0x10A50524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
                          kMsgArrayData = 0x02185740, kFailText = 0x02185800;
     std::vector<std::string> log_;
     u32 peerReport_ = 0;
@@ -207,7 +207,7 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         EXPECT_EQ(State(), gaveUp ? 4u : row.state);
         EXPECT_EQ(log_, row.calls);
         std::vector<Message> expect;
-        if (entry) expect.push_back(ToSlot(2, 8, {kM1, 1, 11, 0xC0A80002, 0x2222}));
+        if (entry) expect.push_back(ToSlot(2, 8, {kM1, 1, 11, 0xC0A80002, 0xA222}));
         if (end) expect.push_back(ToSlot(2, 8, {0, 2, 12}));
         EXPECT_EQ(sent_, expect);
         EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), expect.empty() && !gaveUp ? 5u : 0u);
@@ -280,7 +280,7 @@ TEST_F(SvcrAdvanceTest, LinkEventJoinAndOwnEntry) {
          1,
          kOwn,
          kDrop,
-         {{9, {kM1}, 0xC0A80001, 0x1111}},
+         {{9, {kM1}, 0xC0A80001, 0x9111}},
          {},
          true},
         {"code 2 role 2 announces without admitting", 2, 2, 2, 0, 0, kDrop, {{9, {kM1}, kHost, 0}}, {}, true},

@@ -18,7 +18,7 @@ using Calls = std::vector<std::string>;
 
 class SvcrControlTest : public SvcrTest {
 protected:
-    static constexpr u32 kPayload = 0x0216E000, kBlock = 0x0216E100, kDrop = 0x524;
+    static constexpr u32 kPayload = 0x0216E000, kBlock = 0x0216E100, kDrop = 0x10A50524;
     Calls log_;
 
     void SetUp() override {
@@ -205,9 +205,12 @@ TEST_F(SvcrControlTest, MemberMask) {
     EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 1u << 11) << "a bit number of 32 or more adds nothing";
     Put8(kCtx + kSvcContextLastPeer, 0);
     EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 0u);
-    Plant32(kCtx + kSvcContextBitMask, 0x1C01);
+    // The members' own bits (11 and 12) differ from the table's stored mask.
+    Put8(kCtx + kSvcContextLastPeer, 2);
+    Put8(kCtx + kSvcContextPeerBit + 2, 12);
+    Plant32(kCtx + kSvcContextBitMask, 0x80041C01);
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(SvcrPeerMask_routine, {1}).r0, 0x1C00u) << "the table's mask without the host";
+    EXPECT_EQ(Call(SvcrPeerMask_routine, {1}).r0, 0x80041C00u) << "the table's mask without the host";
     watch.ExpectUnchanged();
 }
 

@@ -789,7 +789,7 @@ TEST_F(SvcrDriverTest, EstablishedSessionIsReportedOnceInStateTen) {
     Put8(kCtx + kSvcContextEstablishedPending, 1);
     Put8(kCtx + kSvcContextMemberLimit, 9);
     Plant32(kCtx + kSvcContextEstablished, kEstablished);
-    Plant32(kCtx + kSvcContextEstablishedArg, 0xA5A5);
+    Plant32(kCtx + kSvcContextEstablishedArg, 0xA5A55A5A);
     Fake(kEstablished, [this](u32*) { EXPECT_EQ(Peek8(kCtx + kSvcContextEstablishedPending), 0u); });
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -799,7 +799,7 @@ TEST_F(SvcrDriverTest, EstablishedSessionIsReportedOnceInStateTen) {
             watch, {At8(kCtx + kSvcContextMemberLimit, 2), At8(kCtx + kSvcContextEstablishedPending, 0)}, true);
     }
     ExpectCallsTo(SvcqPeerReport_routine.address, {{}});
-    ExpectCallsTo(kEstablished, {{0xA5A5}});
+    ExpectCallsTo(kEstablished, {{0xA5A55A5A}});
     fentest::callLog.calls.clear();
     Step();
     EXPECT_EQ(CallsTo(kEstablished).size(), 0u) << "once";

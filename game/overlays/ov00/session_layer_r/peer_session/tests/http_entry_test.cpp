@@ -61,7 +61,7 @@ protected:
                              kHttpQueryCNamePool};
         for (u32 i = 0; i < std::size(pools); i++) PlantString(kTexts + 0x100 * i, "Name" + std::to_string(i));
         for (u32 i = 0; i < std::size(pools); i++) Plant32(pools[i], kTexts + 0x100 * i);
-        Plant32(kErrorWord, 0xEEEE);
+        Plant32(kErrorWord, 0xEEEEEEEE);
         // The core record behind its error word, its hooks as the loop reaches them.
         Fill(kClient, 40, 0);
         Plant32(kHttpClientErrorWordPool, kClient + kHcsError);
@@ -279,7 +279,7 @@ TEST_F(HttpEntryTest, StartFailureReleasesTheCopiesMadeAndKeepsItsCode) {
 }
 
 TEST_F(HttpEntryTest, StopSetKeepsTheWordAndContinuesIntoTheStopRoutine) {
-    Plant32(kGlobals + kHglobStarted, 1);
+    Plant32(kGlobals + kHglobStarted, 0x5A5A0001); // every byte set: the whole word is cleared
     Plant32(kHttpLibStopRoutinePool, kStopRoutine);
     Plant32(kHttpLibStopArgPool, 0x777);
     Fake(kStopRoutine, [](u32*) { return 0x99u; });
@@ -422,7 +422,7 @@ TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsCodedFormFields) {
     for (auto [offset, value] : words) EXPECT_EQ(Peek32(kRequest + offset), value) << "+" << offset;
     EXPECT_EQ(Peek32(kHeaders + kHreqSubmitted), 1u);
     EXPECT_TRUE(released_.empty()) << "the buffers stay with the request";
-    EXPECT_EQ(Peek32(kErrorWord), 0xEEEEu);
+    EXPECT_EQ(Peek32(kErrorWord), 0xEEEEEEEEu);
 }
 
 TEST_F(HttpEntryTest, QueryBFailuresReleaseWhatWasAllocatedNewestFirst) {
@@ -464,7 +464,7 @@ TEST_F(HttpEntryTest, QueryBFailuresReleaseWhatWasAllocatedNewestFirst) {
             if (std::find(buffers.begin(), buffers.end(), b) != buffers.end()) back.push_back(b);
         EXPECT_EQ(back, std::vector<u32>(buffers.rbegin(), buffers.rend()));
         EXPECT_EQ(back.size(), static_cast<size_t>(c.released));
-        EXPECT_EQ(Peek32(kErrorWord), c.error1 ? 1u : 0xEEEEu);
+        EXPECT_EQ(Peek32(kErrorWord), c.error1 ? 1u : 0xEEEEEEEEu);
         EXPECT_EQ(Released(kHeaders), c.requestReleased);
         EXPECT_EQ(Released(kRequest), c.requestReleased);
         for (size_t i = 3; i < blocks.size(); i++) {
@@ -480,9 +480,9 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         u32 need, capacity, result, error;
     } cases[] = {
         {"capacity below need", "abc", 100, 99, 0, 7},
-        {"capacity equal to need", "abc", 100, 100, 1, 0xEEEE},
+        {"capacity equal to need", "abc", 100, 100, 1, 0xEEEEEEEE},
         {"need above capacity by the top bit", "abc", 0x80000000, 0x7FFFFFFF, 0, 7},
-        {"32 characters", std::string(32, 'x'), 8, 8, 1, 0xEEEE},
+        {"32 characters", std::string(32, 'x'), 8, 8, 1, 0xEEEEEEEE},
         {"33 characters", std::string(33, 'x'), 8, 8, 0, 7},
         {"a long text", std::string(300, 'y'), 8, 8, 0, 7},
     };
@@ -570,7 +570,7 @@ TEST_F(HttpEntryTest, QueryCFailuresReleaseTheFieldBuffer) {
         Plant32(kData + kHttpQueryEntryNeed, 4);
         EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, 4, 0}).r0, 0u);
         EXPECT_EQ(Released(kHeap), c.released);
-        EXPECT_EQ(Peek32(kErrorWord), c.error1 ? 1u : 0xEEEEu);
+        EXPECT_EQ(Peek32(kErrorWord), c.error1 ? 1u : 0xEEEEEEEEu);
         EXPECT_EQ(Released(kHeaders), c.requestReleased);
     }
 }

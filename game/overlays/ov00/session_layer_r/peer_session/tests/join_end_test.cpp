@@ -159,9 +159,9 @@ TEST_F(SvcrJoinEndTest, JoinEndEdges) {
     Set(9, 3);
     Put8(kCtx + kSvcContextLastPeer, 31);
     Plant32(kCtx + kSvcContextPeerId + 4 * 31, 0x31);
-    Plant32(kCtx + kSvcContextPeerId + 4 * 32, 0x5A5A); // the word after the table
+    Plant32(kCtx + kSvcContextPeerId + 4 * 32, 0x5A5A5A5A); // the word after the table
     EXPECT_EQ(Call(SvcrJoinEnd_routine, {kM1}).r0, 1u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 32), 0x5A5Au);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 32), 0x5A5A5A5Au);
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 31u);
 
     // A failed kind-13 send in role 2 stops the round and answers 0: the

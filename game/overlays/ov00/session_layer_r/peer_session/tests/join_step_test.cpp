@@ -193,7 +193,7 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     Cycle(1, 0);
     EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
     EXPECT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash()) << "the peers dropped";
+    ExpectCallsTo(ULibHashForEachA_routine, {{PeerHash(), Peek32(kSvcrItemReleaseRoutinePool), 0}});
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextRole), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextLastPeer), 0u);

@@ -185,6 +185,24 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
             EXPECT_EQ(sent_[0], ToSlot(0, 5, {})) << "the cancel goes to slot 0's address";
         }
     }
+    // Only an open admission of this station's own id refuses; either half alone decides as usual.
+    struct Half {
+        const char* name;
+        u32 admitting, admitId;
+    } halves[] = {{"admitting another id", 1, kRequester}, {"own id, not admitting", 0, kOwn}};
+    for (const Half& h : halves) {
+        SCOPED_TRACE(h.name);
+        TearDown();
+        SetUp();
+        Set(3, 0);
+        Plant32(kCtx + kSvcContextOwnId, kOwn);
+        Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
+        Put8(kCtx + kSvcContextAdmitting, h.admitting);
+        Plant32(kCtx + kSvcContextAdmitId, h.admitId);
+        Plant32(kChannel + kSvcqMsgChannelPending, 0);
+        EXPECT_EQ(Decide(0), 2u);
+        EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
+    }
 }
 
 TEST_F(SvcrMembersTest, JoinRefusals) {
@@ -231,7 +249,7 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
     Put8(kCtx + kSvcContextPeerBit + 0, 0);
     Put8(kCtx + kSvcContextPeerBit + 1, 1);
     Put8(kCtx + kSvcContextPeerBit + 2, 3);
-    Plant32(kCtx + kSvcContextJoinTarget, 9), Plant32(kCtx + kSvcContextTimerB, 1);
+    Plant32(kCtx + kSvcContextJoinTarget, 9), Plant32(kCtx + kSvcContextTimerB, 0x9ABCDEF1);
     Plant32(kRoundHolder, kRound);
     Fill(kRound, 32, 0xFF);
     Plant32(kCtx + kSvcContextTimerALimit, 0x5A5A5A5A), Put16(kCtx + kSvcContextJoinPort, 0x5A5A);
@@ -356,7 +374,8 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 10, words), ToSlot(2, 10, words)}));
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), 0u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash) << "the peer manager released";
+    // The peer manager released with the release routine.
+    ExpectCallsTo(ULibHashForEachA_routine, {{kPeerManagerHash, Peek32(kSvcrItemReleaseRoutinePool), 0}});
     EXPECT_EQ(guardSeen, 1u);
 
     // A failed send stops the migration before the release.

@@ -41,7 +41,7 @@ protected:
         Plant32(kSvcGlobalsPoolGet, kGlobals);
         Plant32(kGlobals + kSvcGlobalsContext, kCtx);
         Plant32(kCtx + kSvcContextCompletion, kCompletion);
-        Plant32(kCtx + kSvcContextCompletionArg, 0xC0DE);
+        Plant32(kCtx + kSvcContextCompletionArg, 0x8C0DE123);
         const std::pair<u32, u32> pools[] = {{kSvcqPeerFailTextPool, kText},
                                              {kSvcrStepResultBasePool, kBase},
                                              {kSvcrConnectStepDetailPool, 0xD5},
@@ -178,7 +178,7 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{ULibHashForEachA_routine.address, SvcqSessionStatusText_routine.address,
                                              kCompletion}))
         << "the peers dropped, the status asked for, then the completion";
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address)[0].r0, kHash);
+    ExpectCallsTo(ULibHashForEachA_routine, {{kHash, Peek32(kSvcrItemReleaseRoutinePool), 0}});
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u) << "the drop's guard lowered again";
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 0x1234u}));
     auto status = CallsTo(SvcqSessionStatusText_routine.address)[0];
@@ -187,7 +187,7 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
         << "no held session: number 1 and the failure text as given";
     auto done = CallsTo(kCompletion)[0];
     EXPECT_EQ((std::vector<u32>{done.r0, done.r1, done.r2, done.r3, done.stack[0], done.stack[1]}),
-              (std::vector<u32>{6, 0, 0, 1, 3, 0xC0DE}))
+              (std::vector<u32>{6, 0, 0, 1, 3, 0x8C0DE123}))
         << "code, 0, no drop id: 0, role 2: 1, the drop id's handle index, argument";
     ExpectFreed();
 
@@ -293,7 +293,7 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Fill(kErrorRecord, 8, 0);
         Plant32(kCtx + kSvcContextSessionState, 7);
         Put8(kCtx + kSvcContextRole, c.role);
-        Plant32(kCtx + kSvcContextNewHost, 1), Plant32(kCtx + kSvcContextJoinTarget, 2);
+        Plant32(kCtx + kSvcContextNewHost, 0x3E0001C7), Plant32(kCtx + kSvcContextJoinTarget, 0x3E0002D8);
         Put8(kCtx + kSvcContextJoinRetryCount, 3);
         Plant32(kCtx + kSvcContextTimerALimit, 0);
         Plant32(kCtx + kSvcContextReportDeadline, 0);

@@ -133,7 +133,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          [&] { Plant32(kCtx + kSvcContextJoinTarget, 0); },
          1,
          11,
-         {Message{7, {kSender, 0}, 0xC0A80002, 0x2222}, Message{7, {kSender, 0}, 0xC0A80003, 0x3333},
+         {Message{7, {kSender, 0}, 0xC0A80002, 0xA222}, Message{7, {kSender, 0}, 0xC0A80003, 0xB333},
           To(2, {n, kM1, kM2, 0x11223344, 0xBEEF})}},
         {"join refused: another role",
          3,
@@ -181,7 +181,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          [] {},
          1,
          6,
-         {Message{10, {2, kSender, kM1}, 0xC0A80002, 0x2222}, Message{10, {2, kSender, kM1}, 0xC0A80003, 0x3333}}},
+         {Message{10, {2, kSender, kM1}, 0xC0A80002, 0xA222}, Message{10, {2, kSender, kM1}, 0xC0A80003, 0xB333}}},
         {"accepted, role 2: report", 4, 2, 2, {0, 0x0A0A0A0A, 0x2222}, [] {}, 1, 5, {}},
         {"accepted outside state 4", 5, 0, 2, {0, 1, 2}, [] {}, 1, 5, {}},
         {"accepted from another peer",
@@ -301,7 +301,7 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListHost), kSender);
     const std::vector<u32> list = {3, kSender, 0x501, 0x502};
     EXPECT_EQ(sent_,
-              (std::vector<Message>{Message{10, list, 0xC0A80002, 0x2222}, Message{10, list, 0xC0A80003, 0x3333}}));
+              (std::vector<Message>{Message{10, list, 0xC0A80002, 0xA222}, Message{10, list, 0xC0A80003, 0xB333}}));
     ExpectReleaseWalk();
     auto entry = CallsTo(kEntryLookup).at(0);
     EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink + kSvcrLinkEntries, 0u})) << "the link's first entry";
@@ -447,7 +447,7 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     sent_.clear();
     Set(1, 0);
     Put8(kCtx + kSvcContextRetries1, 3);
-    Plant32(kCtx + kSvcContextDropId, 0x55);
+    Plant32(kCtx + kSvcContextDropId, 0x10A50055);
     EXPECT_EQ(Step(8, kHost, {0, 4, 21, 0, 0}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 4), 21u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 16), kOwn);
@@ -460,12 +460,13 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
 
     // The entry already held in slot +13 - 1 is acknowledged to slot 0's address.
     EXPECT_EQ(Step(8, kHost, {kM1, 1, 11, 0, 0}), 1u);
-    EXPECT_EQ(sent_, (std::vector<Message>{Message{9, {kM1}, 0xC0A80001, 0x1111}}));
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{9, {kM1}, 0xC0A80001, 0x9111}}));
     EXPECT_EQ(State(), 1u);
 
     // A new entry is stored and reported.
     sent_.clear();
-    Plant32(kCtx + kSvcContextTimerB, 1);
+    Plant32(kCtx + kSvcContextTimerB, 0x9ABCDEF1);
+    Plant32(kCtx + kSvcContextTimerALimit, 0x12345678);
     EXPECT_EQ(Step(8, kHost, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0x505u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 13u);
@@ -477,6 +478,7 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
         << "state 5: the new entry's join text";
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x505u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), 0u);
 
     // Role 1's answer about the new member fails: the batch ends before the
     // member is stored, the channel sent to or the event raised.
@@ -498,6 +500,20 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), bit);
     EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
     EXPECT_TRUE(CallsTo(kEvent).empty());
+
+    // Without an event routine the member is stored and no handle is looked up for it.
+    TearDown();
+    SetUp();
+    sent_.clear();
+    Set(1, 1);
+    Candidates({0x606});
+    Plant32(kCtx + kSvcContextEvent, 0);
+    Through(SvcqHandleIndexOf_routine.address, &SvcqHandleIndexOf);
+    EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), 0x606u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
+    EXPECT_TRUE(CallsTo(SvcqHandleIndexOf_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kEvent).empty());
 }
 
 TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
@@ -515,7 +531,7 @@ TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
     // Entry 1 acknowledged: entry 2 goes out (id, index, bit, address, port).
     EXPECT_EQ(Step(9, kM1, {kM1}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 1u);
-    EXPECT_EQ(sent_, (std::vector<Message>{Message{8, {kM2, 2, 12, 0xC0A80003, 0x3333}, 0xC0A80004, 0x4444}}));
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{8, {kM2, 2, 12, 0xC0A80003, 0xB333}, 0xC0A80004, 0x4444}}));
     EXPECT_EQ(State(), 13u);
     // Entry 2 acknowledged: the list's end (no id, the count, the newest
     // peer's bit); role 0 waits for the report in state 3.

@@ -56,7 +56,8 @@ protected:
                          kCompletion = 0x02164000, kHolder = 0x02166000, kObject = 0x02167000, kTexts = 0x0216A000,
                          kFormatter = 0x02190000, kAddrText = 0x0216B000, kPeerManagerHash = 0x0217B000,
                          kItemReleaseGuard = 0x0217B100;
-    static constexpr u32 kHost = 0x100, kM1 = 0x201, kM2 = 0x202, kOwn = 0x999;
+    // Ids past 16 bits, positive as the session compares them signed.
+    static constexpr u32 kHost = 0x10A50100, kM1 = 0x10A50201, kM2 = 0x10A50202, kOwn = 0x10A50999;
     static constexpr u32 kNow = 0x00450000;
     // The formatter's tables, the address texts' words and buffers, the IP
     // stack's state (random generator, name servers), the session's entry table.
@@ -94,7 +95,8 @@ protected:
         for (u32 i = 0; i < 3; i++) {
             Plant32(kCtx + kSvcContextPeerId + 4 * i, ids[i]);
             Plant32(kCtx + kSvcContextPeerAddress + 4 * i, 0xC0A80001 + i);
-            Put16(kCtx + kSvcContextPeerPort + 2 * i, 0x1111 * (i + 1));
+            // Ports with the top bit set: a halfword, never sign-extended.
+            Put16(kCtx + kSvcContextPeerPort + 2 * i, 0x8000 | 0x1111 * (i + 1));
             Put8(kCtx + kSvcContextPeerBit + i, 10 + i);
         }
         for (u32 i = 3; i < 32; i++) Put8(kCtx + kSvcContextPeerBit + i, 255);

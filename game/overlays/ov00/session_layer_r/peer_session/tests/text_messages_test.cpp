@@ -24,6 +24,9 @@ protected:
     static constexpr u32 kStepCheckGlobalsPool = 0x022E1F18, kListFindGlobalsPool = 0x022E2100,
                          kListFindTablePool = 0x022E2104, kForwardTargetPool = 0x0230E390;
     static constexpr char kKind16 = 0x10;
+    // The members' ids as the text forms carry them.
+    static std::string M1() { return std::to_string(kM1); }
+    static std::string M2() { return std::to_string(kM2); }
 
     void SetUp() override {
         SvcrTest::SetUp();
@@ -127,7 +130,7 @@ TEST_F(SvcrTextMessagesTest, FieldLongerThanTheBufferIsCutToFitIt) {
 
 TEST_F(SvcrTextMessagesTest, BodyNumbersReachTheSessionStep) {
     std::string many;
-    for (u32 i = 0; i < 130; i++) many += (i == 0 ? "" : "/") + std::string(i % 2 == 0 ? "513" : "514");
+    for (u32 i = 0; i < 130; i++) many += (i == 0 ? "" : "/") + (i % 2 == 0 ? M1() : M2());
     std::vector<u32> first128;
     for (u32 i = 0; i < 128; i++) first128.push_back(i % 2 == 0 ? 11 : 12);
     struct Case {
@@ -137,12 +140,12 @@ TEST_F(SvcrTextMessagesTest, BodyNumbersReachTheSessionStep) {
         std::vector<u32> found;
     } cases[] = {
         {"kind only", std::string(1, kKind16), kHost, {}},
-        {"two ids", kKind16 + std::string("514/513"), kHost, {12, 11}},
-        {"unknown id skipped by the step", kKind16 + std::string("514/999/513"), kHost, {12, 11}},
-        {"leading slash: no arguments", kKind16 + std::string("/514"), kHost, {}},
-        {"an empty field ends the list", kKind16 + std::string("513//514"), kHost, {11}},
-        {"leading zeros, trailing text", kKind16 + std::string("0000513x/514"), kHost, {11, 12}},
-        {"not from the host", kKind16 + std::string("514/513"), kM1, {}},
+        {"two ids", kKind16 + M2() + "/" + M1(), kHost, {12, 11}},
+        {"unknown id skipped by the step", kKind16 + M2() + "/999/" + M1(), kHost, {12, 11}},
+        {"leading slash: no arguments", std::string(1, kKind16) + "/" + M2(), kHost, {}},
+        {"an empty field ends the list", kKind16 + M1() + "//" + M2(), kHost, {11}},
+        {"leading zeros, trailing text", std::string(1, kKind16) + "0000" + M1() + "x/" + M2(), kHost, {11, 12}},
+        {"not from the host", kKind16 + M2() + "/" + M1(), kM1, {}},
         {"130 fields: the first 128", kKind16 + many, kHost, first128},
     };
     for (const Case& c : cases) {
@@ -171,7 +174,7 @@ TEST_F(SvcrTextMessagesTest, SessionTextsCarryNoAddressOrPort) {
 }
 
 TEST_F(SvcrTextMessagesTest, EntryChecksTheHeaderAndLayerQsState) {
-    const std::string body = kKind16 + std::string("513");
+    const std::string body = kKind16 + M1();
     struct Case {
         const char* name;
         std::string text;

@@ -446,6 +446,8 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         {"next round at a quarter", 3, 1, 0, 9, 1, 0, kRoundTimeout / 4, 0, 0, 19, 1, {1, 2}, {}, true},
         {"next round not yet", 3, 1, 0, 9, 1, 0, kRoundTimeout / 4 - 1, 0, 0, 3, 1, {}, {}},
         {"both masks complete", 19, 1, 0, 3, 1, 0, 0, all, all, 16, 1, {}, advanced},
+        // Any other state leaves the round alone, complete masks or not.
+        {"another state with both masks complete", 16, 1, 0, 3, 1, 0, 0, all, all, 16, 1, {}, {}},
         {"answered, run-out pending: back to 3", 19, 1, 0, 3, 1, 0, 0, all, 0, 3, 1, {}, {}, true},
         {"repeat to the silent at 2 x step", 19, 1, 0, 3, 2, 0, 2 * kStep, 1u << 11, 0, 19, 3, {2}, {}},
         {"repeat not yet", 19, 1, 0, 3, 2, 0, 2 * kStep - 1, 1u << 11, 0, 19, 2, {}, {}},
@@ -514,6 +516,9 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         EXPECT_EQ(sent_, expected);
         EXPECT_EQ(log_, c.calls);
         EXPECT_EQ(State(), c.stateAfter);
+        if (c.state != 19) {
+            EXPECT_TRUE(CallsTo(SvcrPeerMask_routine.address).empty()) << "no answers are looked at";
+        }
         if (c.calls == advanced) {
             EXPECT_EQ(Peek8(kCtx + kSvcContextMemberLimit), 2u);
             EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kOwn) << "the round names this station as the host";

@@ -258,9 +258,11 @@ TEST_F(SslCertTest, KeysAreTakenAsTheModeSays) {
     EXPECT_EQ(Peek32(kCtx + kSslCertKeyAlg), 1u);
     EXPECT_EQ(Peek8(kCtx + kSslCertKeyPending), 0u) << "the key is taken";
     Fill(kCtx, 0x830, 0);
+    // The server key's words hold values of their own, which mode 2 keeps.
+    Plant32(kCtx + kSslServerModulusBytes, 0xA5C3E1F7), Plant32(kCtx + kSslCertKeyAlg, 0x5A3C1E08);
     EXPECT_EQ(Parse(spki(modulus), 1, 6, 2), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSslServerModulusBytes), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSslCertKeyAlg), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSslServerModulusBytes), 0xA5C3E1F7u);
+    EXPECT_EQ(Peek32(kCtx + kSslCertKeyAlg), 0x5A3C1E08u);
     EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootModulusBytes), 51u);
     EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootModulus), kBody + 24);
     EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootExponentBytes), 1u);

@@ -87,21 +87,22 @@ TEST_F(SslHelloTest, CacheKeepsTheFourMostRecentlyUsedSessions) {
                                                                fentest::At32(Entry(0) + kSscTime, 200)} +
                             watch.AsLeftWithin({{kTimer, kTimer + 0x120}, {kTickRecord, kTickRecord + 16}}));
     }
-    // A fifth server replaces the least recently used: server 2's entry.
+    // A fifth server replaces the least recently used: server 2's entry. Its port has
+    // the top bit set, a plain halfword.
     Now(300);
-    Store(Id(9), 9, servers[4], 443, 1);
+    Store(Id(9), 9, servers[4], 0xC443, 1);
     EXPECT_EQ(Peek32(Entry(1) + kSscAddress), servers[4]);
     EXPECT_EQ(Read(Entry(1) + kSscId, 32), Id(9));
     // The same server again keeps its one entry, even with others older.
     Now(301);
-    Store(Id(10), 10, servers[4], 443, 1);
+    Store(Id(10), 10, servers[4], 0xC443, 1);
     EXPECT_EQ(Read(Entry(1) + kSscId, 32), Id(10));
     for (u32 k : {0u, 2u, 3u}) EXPECT_NE(Peek32(Entry(k) + kSscAddress), servers[4]);
     // The wrong port misses and clears the held flag.
     Put8(kCtx + kSslSessionHeld, 1);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
-    Call(SslSessionFindByPeer_routine, {kCtx, servers[4], 444});
+    Call(SslSessionFindByPeer_routine, {kCtx, servers[4], 0xC444});
     ExpectLockReleased();
     watch.ExpectChanges({fentest::At8(kCtx + kSslSessionHeld, 0)});
 }

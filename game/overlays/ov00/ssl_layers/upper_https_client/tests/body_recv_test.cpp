@@ -189,7 +189,7 @@ class UpStateBodyTest : public UpBodyRecvTest {
 protected:
     std::vector<std::string> arriving; // one per receive; then nothing (1), or the peer closes
     bool closeAtEnd = false;
-    u32 clock = 0, tick = 100;
+    u32 clock = 0xFFFFFE00, tick = 100; // the clock wraps during the steps
     void SetUp() override {
         UpBodyRecvTest::SetUp();
         Plant32(req + kUhrState, 10);

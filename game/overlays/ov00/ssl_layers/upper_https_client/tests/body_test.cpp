@@ -175,7 +175,7 @@ TEST_F(UpBodyTest, TheContentTypeFollowsTheSetsFlags) {
 TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
     Parts({{0, "a", 0, 1}, {2, "m", 0, 8}, {0, "bc", 0, 0}}, 0, 0);
     Plant32(kSet + kUbsProgressCallback, 0x02085000);
-    Plant32(kSet + kUbsArg, 0xBEEF);
+    Plant32(kSet + kUbsArg, 0xBEEF5A17);
     Plant32(kSet + kUbsHeaderMode, 1);
     for (u32 field : {kUhrBodyEntryIndex, kUhrBodySent, kUhrBodyDone}) Plant32(req + field, 0x05050505);
     for (u32 field : {kUhrBodyLength, kUhrBodyProgressCallback, kUhrBodySetArg, kUhrExpectContinue})
@@ -190,7 +190,7 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
             {{req, req + kUpHttpsRequestBytes}, {kSet, kSet + 28}},
             {At32(req + kUhrBodyEntryIndex, 0), At32(req + kUhrBodySent, 0), At32(req + kUhrBodyDone, 0),
              At32(req + kUhrBodyLength, 8), At32(req + kUhrBodyProgressCallback, 0x02085000),
-             At32(req + kUhrBodySetArg, 0xBEEF), At32(req + kUhrBodyEntries, Peek32(req + kUhrBodyEntries)),
+             At32(req + kUhrBodySetArg, 0xBEEF5A17), At32(req + kUhrBodyEntries, Peek32(req + kUhrBodyEntries)),
              At32(req + kUhrExpectContinue, 1)});
     }
     const u32 entries = Peek32(req + kUhrBodyEntries), parts = Peek32(kSet + kUbsParts);
@@ -203,7 +203,7 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
     }
     EXPECT_EQ(Peek32(req + kUhrBodyLength), 3u + 3 + 2) << "form: two text parts, the memory part adds nothing";
     EXPECT_EQ(Peek32(req + kUhrBodyProgressCallback), 0x02085000u);
-    EXPECT_EQ(Peek32(req + kUhrBodySetArg), 0xBEEFu);
+    EXPECT_EQ(Peek32(req + kUhrBodySetArg), 0xBEEF5A17u);
     EXPECT_EQ(Peek32(req + kUhrExpectContinue), 1u);
     for (u32 field : {kUhrBodyEntryIndex, kUhrBodySent, kUhrBodyDone}) EXPECT_EQ(Peek32(req + field), 0u);
     // Any other second header mode does not wait for a 100 response.
@@ -225,7 +225,7 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
                                   {At32(req + kUhrBodyEntryIndex, 0), At32(req + kUhrBodySent, 0),
                                    At32(req + kUhrBodyDone, 0), At32(req + kUhrBodyLength, 0),
                                    At32(req + kUhrBodyProgressCallback, 0x02085000),
-                                   At32(req + kUhrBodySetArg, 0xBEEF), At32(req + kUhrBodyEntries, 0)});
+                                   At32(req + kUhrBodySetArg, 0xBEEF5A17), At32(req + kUhrBodyEntries, 0)});
     }
     failAt = 0;
     Plant32(req + kUhrBodySet, 0);

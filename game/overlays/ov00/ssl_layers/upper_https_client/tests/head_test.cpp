@@ -121,7 +121,7 @@ TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
         {"a form POST through the request's proxy, on another port, with the default header replaced", 8080, 0, 1, 0,
          1, 0, 1, "User-Agent: X\r\n",
          "POST http://a.example:8080/p HTTP/1.1\r\nHost: a.example:8080\r\nConnection: keep-alive\r\n"
-         "Content-Length: 7\r\nContent-Type: application/x-www-form-urlencoded\r\nUser-Agent: X\r\n\r\n",
+         "Content-Length: 65543\r\nContent-Type: application/x-www-form-urlencoded\r\nUser-Agent: X\r\n\r\n",
          6},
         {"the global proxy and port 443", 443, 0, 0, 0, 0, 1, 0, "X-Agent: user-agent\r\n",
          "GET http://a.example:8080/p HTTP/1.1\r\nHost: a.example:443\r\nUser-Agent: Fen\r\nConnection: close\r\n"
@@ -143,7 +143,7 @@ TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
             Wr(req + kUhrMode, c.mode);
             for (u32 i = 0; i < 28; i += 4) Wr(kSet + i, 0);
             Wr(req + kUhrBodySet, c.body ? kSet : 0);
-            Wr(req + kUhrBodyLength, 7);
+            Wr(req + kUhrBodyLength, 65543); // a length past 16 bits
             Wr(req + kUhrBodyDone, c.bodyDone);
             Wr(req + kUhrProxyHost, c.proxy ? Text("proxy") : 0);
             Wr(kProxyRecord, c.globalProxy ? Text("proxy") : 0);

@@ -536,9 +536,11 @@ TEST_F(UpHeaderTest, InterimResponsesGoBackToTheStatusLine) {
         std::string rest;
         u32 expectContinue, state;
         std::string left;
-    } cases[] = {{"an empty block", "\r\nHTTP/1.1 200 OK\r\n", 0, 8, "HTTP/1.1 200 OK\r\n"},
-                 {"a header, nothing after", "X: 1\r\n\r\n", 0, 8, ""},
-                 {"the body waits for it", "\r\n", 1, 6, ""}};
+        u32 readPos; // the cut's when bytes follow it; an emptied buffer's 0
+    } cases[] = {{"an empty block", "\r\nHTTP/1.1 200 OK\r\n", 0, 8, "HTTP/1.1 200 OK\r\n", 24},
+                 {"four bytes after", "\r\nABCD", 1, 6, "ABCD", 24},
+                 {"a header, nothing after", "X: 1\r\n\r\n", 0, 8, "", 0},
+                 {"the body waits for it", "\r\n", 1, 6, "", 0}};
     Start([&] {
         Open();
         for (const Case& c : cases) {
@@ -550,6 +552,7 @@ TEST_F(UpHeaderTest, InterimResponsesGoBackToTheStatusLine) {
             EXPECT_EQ(states, std::vector<u32>{c.state});
             EXPECT_EQ(Text(), c.left);
             EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), c.left.size());
+            EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbReadPos), c.readPos);
             EXPECT_EQ(Rd(req + kUhrExpectContinue), 0u);
         }
     });

@@ -154,6 +154,9 @@ TEST_F(UpSocketTest, ReceivesKeepAByteForTheTerminatorAndHonourTheThrottle) {
         texts.push_back(TextAt(kArea, 256));
     };
     const std::string burst(200, 'b');
+    // A clock past 16 bits: the stamp and its comparison take whole words.
+    constexpr u32 kT = 0x12340000;
+    now = kT + 1000;
     Start([&] {
         const u32 s = Connected();
         req = Request(s);
@@ -161,12 +164,12 @@ TEST_F(UpSocketTest, ReceivesKeepAByteForTheTerminatorAndHonourTheThrottle) {
         recv(1024);
         // Throttled: at most 150 bytes, nothing within 100 ms of the last receive.
         Wr(req + kUhrRecvThrottle, 1);
-        Wr(req + kUhrLastRecvTime, 950);
+        Wr(req + kUhrLastRecvTime, kT + 950);
         PeerData(burst);
         recv(1024);
-        now = 1050;
+        now = kT + 1050;
         recv(1024);
-        now = 1150;
+        now = kT + 1150;
         recv(20); // a smaller area stays smaller
         Wr(req + kUhrRecvThrottle, 0);
         // Nothing unread on a non-blocking socket: it would block.

@@ -358,6 +358,8 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
         {"a second ServerHello", Cat({ServerHello(sessionId), ServerHello(sessionId)})},
         {"a session id of 33 bytes", ServerHello(Ramp(33, 1))},
         {"a compression method", Cat({Message(2, Cat({{3, 0}, serverRandom, {0}, {0, 4, 1}}))})},
+        // Every field of the hello is there, but its length says 256 bytes.
+        {"a ServerHello longer than the bytes that came", Cat({{2, 0, 1, 0}, {3, 0}, serverRandom, {0}, {0, 4, 0}})},
         {"no version field", CertificateMessage({changed({0xA0, 3, 2, 1}, 0, 0x02)})},
         {"a serial number length of 0x80", CertificateMessage({longSerial()})},
         {"a BIT STRING length in another form", CertificateMessage({changed({0x03, 0x81, 0x8D, 0}, 1, 0x82)})},

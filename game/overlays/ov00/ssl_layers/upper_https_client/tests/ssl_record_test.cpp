@@ -56,8 +56,9 @@ TEST_F(UpSslFieldTest, TheReleaseHookFreesTheContextAndClearsTheSlot) {
     const u32 req = Create();
     const u32 context = Allocate(64);
     Plant32(req + kUhrSslContext, context);
-    Plant32(req + kUhrSslStarted, 1);
-    Plant32(req + kUhrSslCipherOn, 1);
+    // Set flags with every byte non-zero, so that a narrow clear shows.
+    Plant32(req + kUhrSslStarted, 0x5A5A0001);
+    Plant32(req + kUhrSslCipherOn, 0xA5A50001);
     Plant32(req + kUhrSslMode, 1);
     {
         MemoryWatch watch = WatchMemory();
@@ -68,8 +69,8 @@ TEST_F(UpSslFieldTest, TheReleaseHookFreesTheContextAndClearsTheSlot) {
             {At32(req + kUhrSslContext, 0), At32(req + kUhrSslStarted, 0), At32(req + kUhrSslCipherOn, 0)});
     }
     // No context: nothing freed, the flags cleared all the same; a null slot touches nothing.
-    Plant32(req + kUhrSslStarted, 1);
-    Plant32(req + kUhrSslCipherOn, 1);
+    Plant32(req + kUhrSslStarted, 0x5A5A0001);
+    Plant32(req + kUhrSslCipherOn, 0xA5A50001);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SslContextFree_routine, {req, req + kUhrSslSlot}).r0, 1u) << "nothing left to free";
     EXPECT_EQ(Call(SslContextFree_routine, {req, 0}).r0, 1u);

@@ -223,12 +223,20 @@ TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
         {0x03 | 0x0C, 1}, // kind 3 marked with flag A
         {0x03 | 0x08, 0}, // unmarked
     };
+    // A kind-1 handle is described with the record's whole code word.
+    std::vector<u32> codes;
+    Through(SysgHandleDescribe_routine.address, &SysgHandleDescribe, [&](u32* r) {
+        EXPECT_EQ(r[0], kHandle);
+        codes.push_back(r[1]);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
+        codes.clear();
         Handle(c.flags, 0x123, 0x11223344, 0x7F);
         // The scratch text is on its own frame, given back.
         EXPECT_EQ(CallChanging(SysgHandleTrace_routine, {kRecord, kHandle}, {}), c.result);
         EXPECT_EQ(Reg(13), kStackTop) << "the scratch text's frame is given back";
+        EXPECT_EQ(codes, c.flags == 0x01 ? std::vector<u32>{0x51463745} : std::vector<u32>{});
     }
 }
 
