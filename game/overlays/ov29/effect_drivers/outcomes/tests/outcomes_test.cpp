@@ -266,8 +266,9 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}, {x, y, I, 1, 0}}); // base byte 1, not the same entity
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
-    // The grid kind's id gives k = 1; the guarded condition marks the target.
-    PutInst(I, 31);
+    // The grid kind's id gives k = 1 (the id halfword alone, whatever the
+    // uses byte beside it holds); the guarded condition marks the target.
+    PutInst(I, 31, 1, 5);
     Def(31, {{11, 200}});
     conditions[y].insert(46); // the guarded condition, the user without condition 83
     Put16(y + kEntSerial, 0xABCD);

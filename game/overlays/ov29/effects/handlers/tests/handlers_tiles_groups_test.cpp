@@ -255,7 +255,16 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     Actor(2);
     Put8(Data(apart) + kDataByteBC, 7);                     // out of play: no relation
     for (u32 e : {member, apart, target}) Condition(e, 14); // protected: the real warp refuses them
+    constexpr u32 kRelation = EntityConditionState_routine.address;
+    Ov29Through(kRelation, &EntityConditionState);
     auto warped = [this] {
+        // Every relation asked of the user towards another present member.
+        for (const auto& c : CallsTo(kRelation)) {
+            EXPECT_EQ(c.r0, user);
+            EXPECT_NE(c.r1, user);
+            EXPECT_EQ(c.r2, 1u);
+            EXPECT_EQ(c.r3, 0u);
+        }
         std::vector<u32> out;
         for (const auto& c : CallsTo(kWarp)) {
             EXPECT_EQ(c.r0, user);
