@@ -451,7 +451,7 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         ASSERT_EQ(CallsTo(kStart).size(), changed ? 1u : 0u) << c.id;
         if (changed) {
             EXPECT_EQ(Peek16(e + kEntGfxResource), 0x8000 + c.newForm) << "the form's display value";
-            EXPECT_EQ(CallsTo(kStart)[0].r1, 7u) << "the picked animation";
+            ExpectCallsTo(kStart, {{e, 7}}); // (entity, the picked animation)
         }
         const bool rangeA = c.id >= kK1 && c.id <= kK2 + 3;
         EXPECT_EQ(CallsTo(RefreshEntityTileClass_routine.address).size(), changed && rangeA ? 1u : 0u);

@@ -390,8 +390,7 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
             std::vector<fentest::ChangedBytes>{fentest::At8(Data(mover) + kDataDirection, direction)} +
             watch.AsLeftWithin({{mover, mover + kGridEntityBytes}}));
     }
-    ASSERT_EQ(CallsTo(kSetAnim).size(), 2u);
-    EXPECT_EQ(CallsTo(kSetAnim)[1].r1, 5u);
+    ExpectCallsTo(kSetAnim, {{a, 2}, {b, 5}}); // (mover, its new direction)
 }
 
 } // namespace
