@@ -154,7 +154,7 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
         }
         EXPECT_EQ(Logged(), ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{}) << value;
         ExpectLogCalls(ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{});
-        EXPECT_EQ(CallsTo(kRefresh).size(), ended ? 1u : 0u);
+        ExpectCallsTo(kRefresh, ended ? std::vector<fentest::ArgList>{{target}} : std::vector<fentest::ArgList>{});
         if (ended) {
             EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
         }

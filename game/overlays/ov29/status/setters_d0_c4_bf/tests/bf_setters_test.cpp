@@ -165,7 +165,8 @@ TEST_F(BFSettersTest, AlreadySetValuesStay) {
         ExpectLog2(std::vector<u32>{c.text});
         const std::vector<u32> written = {m.value, 4, 0, 0, 0x66}, kept = {c.old, 0x33, 0x44, 0x55, 0x66};
         EXPECT_EQ(Group(d), c.overwrites ? written : kept);
-        EXPECT_EQ(CallsTo(kReact).size(), c.overwrites ? 1u : 0u);
+        ExpectCallsTo(kReact, c.overwrites ? std::vector<fentest::ArgList>{{user, target}}
+                                           : std::vector<fentest::ArgList>{}); // (user, target)
         EXPECT_TRUE(Rebuilt(target)) << "the mask is rebuilt on both paths";
     }
 }

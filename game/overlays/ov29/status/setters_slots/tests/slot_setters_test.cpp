@@ -222,7 +222,7 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     EXPECT_EQ(call(target, 0, {fentest::At16(record(0) + 2, 0x2201), fentest::At32(kSecond + 0xCAC, 0x111)}), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C24});
     ExpectLog2(std::vector<u32>{0x4C24});
-    EXPECT_EQ(CallsTo(kReact).size(), 1u);
+    ExpectCallsTo(kReact, {{user, target}});
     // None left: check-only gives 0; otherwise the not-possible message and 1.
     EXPECT_EQ(call(target, 1, {}), 0u);
     EXPECT_EQ(call(target, 0, {}), 1u);

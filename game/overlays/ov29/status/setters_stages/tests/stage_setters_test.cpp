@@ -326,7 +326,9 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         EXPECT_EQ(static_cast<s32>(Peek32(d + c.field)), c.after) << c.before << " x " << c.factor;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before << " x " << c.factor;
         ExpectCallsTo(kLog2, {{user, target, c.text}});
-        EXPECT_EQ(CallsTo(kProtect).size(), c.factor < 256 ? 1u : 0u) << "the protection test on a reduction only";
+        // The protection test (user, target, log flag) on a reduction only.
+        ExpectCallsTo(kProtect, c.factor < 256 ? std::vector<fentest::ArgList>{{user, target, 0}}
+                                               : std::vector<fentest::ArgList>{});
     }
     // A reduction refused: by protection, by the held record (logged
     // whatever the flag), by condition 9 on factor 0 (under the flag).
