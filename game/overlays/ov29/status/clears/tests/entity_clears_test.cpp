@@ -389,7 +389,7 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
     Run(ClearStatusEF_routine, 0xEF, 2, {0});
     EXPECT_EQ(Peek16(d + 0x04), 9u);
     EXPECT_EQ(Peek16(e + kEntGfxResource), 0xFFF3u);
-    ASSERT_EQ(CallsTo(kStart).size(), 1u);
+    ExpectCallsTo(kStart, {{e + kEntObject, kAnimation}}); // (its display object, the animation picked)
     EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306B20)});
     ExpectLogCalls(std::vector<u32>{Id(0x02306B20)});

@@ -61,7 +61,9 @@ TEST_F(GainBonusTest, DefinitionValue) {
         Holds(c.doubled ? 43 : 0);
         EXPECT_EQ(static_cast<s32>(CallChanging(DefInstValueFor_routine, {e, kInst}, {})), c.want)
             << c.id << " " << c.addend;
-        EXPECT_EQ(CallsTo(kFlags62).size(), c.id == 324 ? 0u : 1u);
+        // The gated flag test (entity, 43) but for id 324.
+        ExpectCallsTo(kFlags62,
+                      c.id == 324 ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{e, 43}});
     }
     // Trait 111 hides flag 43.
     Put8(d + kDataTraits + 1, 111);
