@@ -176,8 +176,12 @@ TEST_F(PlainSettersTest, AMissingTargetOrUserIsLeftAlone) {
         const std::string name = Hex(row.routine->address);
         Put8(Data(gone) + row.field, 0);
         Forget();
-        Call(*row.routine, {user, gone});
-        Call(*row.routine, {user, 0});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(*row.routine, {user, gone});
+            Call(*row.routine, {user, 0});
+            watch.ExpectUnchanged();
+        }
         EXPECT_EQ(Peek8(Data(gone) + row.field), 0u) << name;
         EXPECT_TRUE(lines.empty()) << name;
         EXPECT_TRUE(CallsTo(kRefresh).empty()) << name;
@@ -185,7 +189,9 @@ TEST_F(PlainSettersTest, AMissingTargetOrUserIsLeftAlone) {
     // The +0xD5 values 16 and 17 also want a live user.
     for (const fen::Routine* routine : {&SetStatusD5To16_routine, &SetStatusD5To17_routine}) {
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*routine, {gone, target});
+        watch.ExpectUnchanged();
         EXPECT_EQ(Peek8(t + 0xD5), 0u);
         EXPECT_TRUE(lines.empty());
     }

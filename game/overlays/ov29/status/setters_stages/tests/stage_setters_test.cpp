@@ -111,7 +111,12 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
     EXPECT_EQ(TextArg(1), "T15456");
     // A missing target: nothing logged or shown.
     Forget();
-    Call(RaiseTargetHalfword24_routine, {user, 0, 0, 1});
+    {
+        // Only the text scratch taken before the test moves.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RaiseTargetHalfword24_routine, {user, 0, 0, 1});
+        watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
+    }
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(effects.empty());
 }
@@ -244,7 +249,11 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
 
     // A missing target: nothing logged or shown.
     Forget();
-    CallWith(k24, {user, 0, 0, 1}, {0, 0});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        CallWith(k24, {user, 0, 0, 1}, {0, 0});
+        watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
+    }
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(effects.empty());
 }
