@@ -253,8 +253,12 @@ TEST_F(EntityClearsTest, AMissingEntityIsLeftAlone) {
         Fill(d + 0xD8, 0x20, 1);
         Free(e);
         Forget();
-        Call(*routine, {user, e, 0, 1});
-        Call(*routine, {user, 0, 0, 1});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(*routine, {user, e, 0, 1});
+            Call(*routine, {user, 0, 0, 1});
+            watch.ExpectUnchanged();
+        }
         EXPECT_TRUE(Logged().empty()) << Hex(routine->address);
         EXPECT_TRUE(names.empty()) << Hex(routine->address);
         EXPECT_TRUE(CallsTo(kRefresh).empty()) << Hex(routine->address);

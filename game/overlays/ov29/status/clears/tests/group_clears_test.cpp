@@ -231,12 +231,14 @@ TEST_F(GroupClearsTest, AMissingTargetIsLeftAlone) {
     Put8(t + 0xD5, 1);
     Free(target);
     Forget();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ClearStatusBF_routine, {user, target});
     Call(ClearStatusC4_routine, {user, target, 1});
     Call(ClearStatusD0_routine, {user, target});
     Call(ClearStatusD5_routine, {user, target});
     Call(ClearStatusBD_routine, {user, target, 1, 1}, {1});
     Call(ClearStatusBF_routine, {user, 0});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(Logged().empty());
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(CallsTo(kRefresh).empty());

@@ -136,7 +136,9 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
     // A missing target: nothing drawn or logged.
     PlantSeed(1);
     Forget();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SetStatus114_routine, {user, 0, 1, 0}, {1});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(DrawsTaken(), 0u);
 }
