@@ -303,8 +303,7 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
     Put16(t + kDataPoints, 10);
     Call(ClearStatusBD_routine, {user, target, 0, 0}, {1});
     // The points restored by 25 under the maximum of 40, the popup showing it.
-    ASSERT_EQ(CallsTo(kPoints).size(), 1u);
-    EXPECT_EQ(CallsTo(kPoints)[0].r0, user);
+    ExpectCallsTo(kPoints, {{user, target, 25, 0, 1}}); // (user, target, amount, 0 for the maximum; message flag)
     EXPECT_EQ(S16(t + kDataPoints), 35);
     EXPECT_EQ(S16(t + kDataBonusMax), 20) << "no raise of the maximum";
     ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
