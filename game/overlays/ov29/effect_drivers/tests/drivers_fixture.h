@@ -151,6 +151,16 @@ public:
     // A signed halfword behind a pool word.
     void PlantS16(u32 pool, u32 value) { Put16(self().PlantPool(pool, 4), value); }
 
+    // LoggedIds, every line logged about `key`.
+    std::vector<u32> LoggedIdsAbout(u32 key) {
+        std::vector<u32> out;
+        for (const auto& l : self().TakeLogged()) {
+            EXPECT_EQ(l.key, key) << "the entity of \"" << l.text << "\"";
+            const auto t = l.text.find('T');
+            out.push_back(t == std::string::npos ? 0 : static_cast<u32>(std::stoul(l.text.substr(t + 1))));
+        }
+        return out;
+    }
     // The text ids of the lines logged since the last call, in order.
     std::vector<u32> LoggedIds() {
         std::vector<u32> out;

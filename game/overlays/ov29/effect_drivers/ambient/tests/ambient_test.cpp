@@ -33,6 +33,7 @@ class AmbientTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
         EffectDriversFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         Plant32(0x022E9A98, 0xFFFF); // DecrementCounterHalf's permanent value
         PlantTexts({0x02335668, 0x0233566C, 0x023354BC, 0x023354C0});
         Plant32(0x0233503C, kFadeHeld);
@@ -108,6 +109,14 @@ protected:
         for (const auto& range : ov29msg::LogOwnRanges(kHolder, kSecond, Ms(0))) own.push_back(range);
         own.push_back({ov29generator::kState, ov29generator::kState + 0x40});
         return watch.AsLeftWithin(own);
+    }
+    // The ids logged, each by LogMessageIfSeen about the party's leader.
+    std::vector<u32> LoggedByLeader() {
+        const auto calls = CallsTo(LogMessageIfSeen_routine.address);
+        for (const auto& c : calls) EXPECT_EQ(c.r0, leader) << "about the leader";
+        const std::vector<u32> ids = LoggedIds();
+        EXPECT_EQ(calls.size(), ids.size()) << "one call a line";
+        return ids;
     }
     u32 leader = 0;
     std::vector<u32> heldDuringFade;
@@ -228,9 +237,10 @@ TEST_F(AmbientTest, TheCycleCountsTenTurnsAndTheCountersAreAnnouncedWhenTheyRunO
                                  fentest::At8(Ms(kCycle), 7), fentest::At8(Ms(kIndex), 0)} +
                             LogLeft(watch));
     }
-    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02335668)});
+    EXPECT_EQ(LoggedByLeader(), std::vector<u32>{Id(0x02335668)});
+    ForgetCalls();
     Call(AmbientTurnUpdate_routine, {0, 0});
-    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x0233566C)});
+    EXPECT_EQ(LoggedByLeader(), std::vector<u32>{Id(0x0233566C)});
     Call(AmbientTurnUpdate_routine, {0, 0});
     EXPECT_TRUE(LoggedIds().empty()) << "a counter at 0 stays silent";
     SetMs8(kCounterA, 127);
@@ -251,7 +261,7 @@ TEST_F(AmbientTest, ACounterStartsWithADurationFromItsRateAndAMessage) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(AmbientCounterStart_routine, {c.which});
         watch.ExpectChanges(Rows{fentest::At8(Ms(c.counter), c.duration)} + LogLeft(watch));
-        EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(c.text)}) << c.which;
+        EXPECT_EQ(LoggedByLeader(), std::vector<u32>{Id(c.text)}) << c.which;
     }
 }
 
@@ -451,7 +461,7 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         ASSERT_EQ(CallsTo(kStart).size(), changed ? 1u : 0u) << c.id;
         if (changed) {
             EXPECT_EQ(Peek16(e + kEntGfxResource), 0x8000 + c.newForm) << "the form's display value";
-            EXPECT_EQ(CallsTo(kStart)[0].r1, 7u) << "the picked animation";
+            ExpectCallsTo(kStart, {{e, 7}}); // (entity, the picked animation)
         }
         const bool rangeA = c.id >= kK1 && c.id <= kK2 + 3;
         EXPECT_EQ(CallsTo(RefreshEntityTileClass_routine.address).size(), changed && rangeA ? 1u : 0u);

@@ -266,8 +266,9 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}, {x, y, I, 1, 0}}); // base byte 1, not the same entity
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
-    // The grid kind's id gives k = 1; the guarded condition marks the target.
-    PutInst(I, 31);
+    // The grid kind's id gives k = 1 (the id halfword alone, whatever the
+    // uses byte beside it holds); the guarded condition marks the target.
+    PutInst(I, 31, 1, 5);
     Def(31, {{11, 200}});
     conditions[y].insert(46); // the guarded condition, the user without condition 83
     Put16(y + kEntSerial, 0xABCD);
@@ -389,8 +390,7 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
             std::vector<fentest::ChangedBytes>{fentest::At8(Data(mover) + kDataDirection, direction)} +
             watch.AsLeftWithin({{mover, mover + kGridEntityBytes}}));
     }
-    ASSERT_EQ(CallsTo(kSetAnim).size(), 2u);
-    EXPECT_EQ(CallsTo(kSetAnim)[1].r1, 5u);
+    ExpectCallsTo(kSetAnim, {{a, 2}, {b, 5}}); // (mover, its new direction)
 }
 
 } // namespace

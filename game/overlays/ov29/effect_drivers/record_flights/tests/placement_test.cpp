@@ -79,7 +79,7 @@ TEST_F(PlacementTest, TheOwnTileFirstTakesAFreeOwnTileWithoutAFlight) {
     EXPECT_NE(ObjectOn(10, 10), obj) << "a tile object of its own";
     EXPECT_EQ(RecordOn(10, 10), (Rec{0x01, 0, 4, 21}));
     EXPECT_EQ(redrawn, (std::vector<Pos>{{10, 10}}));
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kOpen])}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearTexts[kOpen])}));
     ExpectRecordNamed();
     // Already on the corner: one final sprite on the checked tile, one frame.
     ASSERT_EQ(sprites.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     ASSERT_EQ(Near(1), 1u);
     ExpectPlacement(watch, {{9, 10}}, Landed(9, 10), {{other, other + 0xC0}});
     EXPECT_NE(ObjectOn(9, 10), 0u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kWater])})) << "the message of the tile's class";
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearTexts[kWater])})) << "the message of the tile's class";
 }
 
 TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {
@@ -122,7 +122,7 @@ TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {
     EXPECT_EQ(ObjectOn(11, 10), 0u) << "nothing linked";
     EXPECT_EQ(ObjectOn(10, 11), 0u) << "the search ended";
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kVanish])}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearTexts[kVanish])}));
     EXPECT_TRUE(effects.empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(PlacementTest, NoFreeTileLeavesTheRecordWithTheLostEffectAtTheOwnTile) {
     ASSERT_EQ(Near(1, kScratchRecords + 0x900), 0u);
     ExpectPlacement(watch, {}, {}, {{kScratchRecords + 0x900, kScratchRecords + 0x904}});
     EXPECT_EQ(effects, (std::vector<Pos>{{Centre(10) - 5 * 256, Centre(10) + 7 * 256}}));
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearLost)}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearLost)}));
     ExpectRecordNamed();
     EXPECT_TRUE(redrawn.empty());
     EXPECT_EQ(frames, 0u);
@@ -147,7 +147,7 @@ TEST_F(PlacementTest, AFullObjectPoolLosesTheRecordAtTheTileItFlewTo) {
     ASSERT_EQ(Near(0), 0u);
     ExpectPlacement(watch, {}, Landed(11, 10));
     EXPECT_EQ(effects, (std::vector<Pos>{{Centre(11), Centre(10)}}));
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearLost)}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearLost)}));
 }
 
 TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) {
@@ -161,7 +161,7 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
     ExpectPlacement(watch, {}, Landed(10, 10) + std::vector{fentest::At8(two + kEntActive, 1)}, {{two, two + 0xC0}});
     EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
     EXPECT_EQ(Peek8(two + kEntActive), 1u) << "the object shown";
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kKind2Text)}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kKind2Text)}));
     EXPECT_EQ(Peek32(Tile(11, 10) + kTrObject), 0u) << "no search";
     EXPECT_TRUE(effects.empty());
     // In use: the search goes on past the taken own tile.
@@ -174,7 +174,7 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
                     {{two, two + 0xC0}});
     EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
     EXPECT_NE(ObjectOn(11, 10), 0u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kKind2Text), Id(kNearTexts[kOpen])}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kKind2Text), Id(kNearTexts[kOpen])}));
 }
 
 TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {
@@ -189,7 +189,7 @@ TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {
     ASSERT_EQ(sprites.size(), 1u) << "no flight from its own corner";
     EXPECT_EQ(sprites[0].x, 12 * 24 + 4);
     EXPECT_EQ(sprites[0].y, 9 * 24 + 4);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kOpen])}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kNearTexts[kOpen])}));
     // Its own tile taken: the first free row's (east is closed).
     fentest::MemoryWatch taken = WatchMemory();
     ASSERT_EQ(Call(DropRecordNearPos_routine, {actor, kScratchRecords + 0x900, rec, 0}).r0, 1u);

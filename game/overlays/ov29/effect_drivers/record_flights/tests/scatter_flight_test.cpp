@@ -98,7 +98,7 @@ TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWa
 TEST_F(ScatterFlightTest, ARecordWithoutATileIsLeftOutAndReportedOnce) {
     OffsetList(0, kList, {{1, 0}, {0, 1}});
     ASSERT_EQ(ScatterChanging(4, {{11, 10}, {10, 11}}), 2u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kSome)}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kSome)}));
     EXPECT_EQ(RecordOn(11, 10).id, 30);
     EXPECT_EQ(RecordOn(10, 11).id, 31);
     EXPECT_EQ(sprites.size(), 48u) << "only the two with a tile fly";
@@ -111,13 +111,13 @@ TEST_F(ScatterFlightTest, ARecordWithoutATileIsLeftOutAndReportedOnce) {
 TEST_F(ScatterFlightTest, NoTileForAnyRecordThrowsNothingAndSaysSo) {
     OffsetList(0, kList, {});
     ASSERT_EQ(ScatterChanging(1, {}), 0u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLost)}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kLost)}));
     EXPECT_EQ(ArgWord(0), 0x40000u);
     EXPECT_EQ(SlotRecord(0), GetRec(kRecs));
     EXPECT_EQ(SlotExtra(0), 0x33333333u);
     EXPECT_EQ(frames, 0u);
     ASSERT_EQ(ScatterChanging(2, {}), 0u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kSeveral)}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kSeveral)}));
     ASSERT_EQ(Scatter(1, 0), 0u);
     ASSERT_EQ(Scatter(2, 0), 0u);
     EXPECT_TRUE(LoggedIds().empty());
@@ -129,7 +129,7 @@ TEST_F(ScatterFlightTest, ARecordLandingOnAVanishingTileIsLostWithItsName) {
     ASSERT_EQ(ScatterChanging(2, {{11, 10}}), 1u);
     EXPECT_EQ(ObjectOn(10, 11), 0u);
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLost)}));
+    EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kLost)}));
     EXPECT_EQ(SlotRecord(0), GetRec(kRecs + 6)) << "the lost one named";
     // Without the flag it is lost silently.
     Plant32(Tile(11, 10) + kTrObject, 0);

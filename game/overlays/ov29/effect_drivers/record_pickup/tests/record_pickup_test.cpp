@@ -123,7 +123,7 @@ TEST_F(RecordPickupTest, AValueRecordIsPaidIntoTheSlotWordAndDisappears) {
     EXPECT_EQ(ObjectOn(11, 10), 0u);
     EXPECT_EQ(played, (std::vector<u32>{kValueSound}));
     EXPECT_EQ(frames, 1u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kValueText)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kValueText)}));
     ExpectNamed({0x01, 0, 7, 5});
     EXPECT_EQ(notices, (std::vector<s32>{5}));
     EXPECT_TRUE(stored.empty()) << "never stored";
@@ -147,7 +147,7 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     EXPECT_EQ(GetRec(RecAt(3)).value, 80u);
     EXPECT_EQ(ObjectOn(11, 10), 0u);
     EXPECT_EQ(played, (std::vector<u32>{kPickSound}));
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kStoredText)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kStoredText)}));
     EXPECT_EQ(notices, (std::vector<s32>{5}));
     EXPECT_TRUE(stored.empty());
     // The counts are unsigned halfwords: one with bit 15 set is the fullest
@@ -176,7 +176,7 @@ TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
         EXPECT_EQ(GetRec(RecAt(0)).value, 10u);
         EXPECT_EQ(stored, (std::vector<Rec>{c.taken})) << "handed to the store";
         EXPECT_EQ(ObjectOn(11, 10), 0u);
-        EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kStoredText)}));
+        EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kStoredText)}));
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(RecordPickupTest, WithoutAFreeSlotTheRecordStaysAndOnlyShownRefusalsSpeak
     Lay({0x01, 0, 5, 5});
     PickUp();
     EXPECT_NE(ObjectOn(11, 10), 0u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kRefused)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kRefused)}));
     ExpectNamed({0x01, 0, 5, 5});
     PickUp(0);
     EXPECT_TRUE(LoggedIds().empty());
@@ -205,7 +205,7 @@ TEST_F(RecordPickupTest, AStoreThatRefusesLeavesTheRecordOnTheTile) {
     PickUp();
     EXPECT_NE(ObjectOn(11, 10), 0u);
     EXPECT_EQ(stored, (std::vector<Rec>{{0x01, 0, 5, 5}})) << "bit 7 hidden from the store";
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNotStored)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kNotStored)}));
     EXPECT_EQ(notices, (std::vector<s32>{5}));
     EXPECT_EQ(played, (std::vector<u32>{kPickSound}));
 }
@@ -216,24 +216,24 @@ TEST_F(RecordPickupTest, WithoutTheGameRecordsTheLeadersOwnFieldIsTheOnlyCandida
     Lay({0x01, 0, 5, 5});
     PickUp();
     EXPECT_NE(ObjectOn(11, 10), 0u) << "an occupied field that does not stack blocks it";
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kRefused)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kRefused)}));
     Fill(D + kDataHeldItem, 6, 0);
     PickUpChanging({{D + kDataHeldItem - 2, D + kDataHeldItem + 8}}, {R(D + kDataHeldItem, {0x01, 0, 5, 5})});
     EXPECT_EQ(ObjectOn(11, 10), 0u);
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kOwnText)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kOwnText)}));
     // A field of the same id stacks, with the leader's own message.
     PutRec(D + kDataHeldItem, {0x01, 0, 90, 5});
     Lay({0x01, 0, 5, 5});
     PickUpChanging({{D + kDataHeldItem - 2, D + kDataHeldItem + 8}},
                    {fentest::At16(D + kDataHeldItem + kGameRecValue, 95)});
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kOwnText)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kOwnText)}));
 }
 
 TEST_F(RecordPickupTest, ALeaderThatMayNotTakeOrIsHeldRefuses) {
     Lay({0x01, 0, 5, 5});
     Put8(D + 0x4E, 0);
     PickUp();
-    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kRefused)}));
+    EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kRefused)}));
     PickUp(0);
     EXPECT_TRUE(LoggedIds().empty());
     goalCheck = 2;

@@ -595,6 +595,7 @@ TEST_F(EffectAnimTest, PairOnTargetAndUserWaitsForTheTarget) {
 
 TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     Record24(40, 0, 1, 0);
+    Put16(u + kDataKindId, 0x107); // a kind above 255: its whole halfword goes into the request
     poseCode = 3;
     // The object reports the follow-up point from the 3rd frame on, finished never.
     onFrame = [&](u32 n) {
@@ -607,7 +608,7 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     EXPECT_EQ(PoseFrames(), 121u) << "one wait, then 120 passes";
     ASSERT_EQ(started.size(), 1u) << "the follow-up starts once";
     EXPECT_EQ(started[0].routine, kStartFollowUp);
-    EXPECT_EQ(started[0].request, (Request{40, 7, 0x123, 0x678, 0x72, 0x73, 3, 0}));
+    EXPECT_EQ(started[0].request, (Request{40, 0x107, 0x123, 0x678, 0x72, 0x73, 3, 0}));
     EXPECT_EQ(Peek8(user + 0xAE), 3u) << "the pose";
     EXPECT_EQ(Peek8(user + kEntDisplayed), 0u);
     ASSERT_EQ(groupChecks.size(), 1u) << "the held resource's group";
@@ -628,7 +629,7 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     EXPECT_EQ(started[0].request.pointY, 222u);
     const auto points = CallsTo(kKindPoint);
     ASSERT_FALSE(points.empty());
-    EXPECT_EQ(points.back().r0, 7u) << "the user's kind";
+    EXPECT_EQ(points.back().r0, 0x107u) << "the user's kind";
     EXPECT_EQ(points.back().r1, 40u);
 }
 

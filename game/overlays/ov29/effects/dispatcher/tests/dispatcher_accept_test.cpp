@@ -162,6 +162,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
         std::vector<u32> texts = c.texts;
         texts.push_back(kRefusedText);
         EXPECT_EQ(Logged(), texts) << c.what;
+        ExpectLogCalls(texts);
         EXPECT_EQ(Peek8(u + kDataRefusedUse), 1u) << c.what;
         // The visual plays for a refused target: (user, shown on, entry, 0).
         ExpectCallsTo(kTargetAnim, {{user, target, entry, 0}});
@@ -202,6 +203,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
         PlantZero(kPopupRecord + 28, 2); // the slot free
         Dispatch(kId);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ExpectLogCalls(std::vector<u32>{c.text}, c.who); // about the target refused
         // The allies' message over the refused one: (text, entity, byte 1,
         // style -1, so chosen from the value).
         EXPECT_EQ((std::vector<u32>{Peek32(kPopupRecord + 32), Peek32(kPopupRecord + 40), Peek8(kPopupRecord + 36),

@@ -267,11 +267,13 @@ protected:
                   EXPECT_EQ(Points(u), 20);
                   EXPECT_EQ(Points(t), 20);
                   EXPECT_EQ(Logged(), std::vector<u32>{0x6404});
+                  ExpectLogCalls(std::vector<u32>{0x6404});
               }}},
             {227,
              {"EffectHandler227: a message, and no effect", [this] { PlantIds({0x0232A33C}); },
               [this] {
                   EXPECT_EQ(Logged(), std::vector<u32>{0xA33C});
+                  ExpectLogCalls(std::vector<u32>{0xA33C});
                   EXPECT_EQ(LastHit(), 0u);
               }}},
             {137,
@@ -301,6 +303,7 @@ protected:
                   EXPECT_EQ(Stage(u, 0x28), 7);
                   EXPECT_EQ(Stage(t, 0x28), 3);
                   EXPECT_EQ(Logged(), std::vector<u32>{0xD3D4});
+                  ExpectLogCalls(std::vector<u32>{0xD3D4});
               }}},
             {269,
              {"EffectHandler269: nobody of the user's list to warp, a message",
@@ -310,6 +313,7 @@ protected:
               },
               [this] {
                   EXPECT_EQ(Logged(), std::vector<u32>{0xB114});
+                  ExpectLogCalls(std::vector<u32>{0xB114});
                   EXPECT_EQ(LastHit(), 0u);
               }}},
             {138,
@@ -368,6 +372,7 @@ protected:
               [this] {
                   EXPECT_EQ(Peek8(kGameRecords + 6 * 3), 0x01u);
                   EXPECT_EQ(Logged(), std::vector<u32>{0xC6B0});
+                  ExpectLogCalls(std::vector<u32>{0xC6B0});
                   EXPECT_FALSE(panels.empty()) << "the party's panels built again";
               }}},
             {401,

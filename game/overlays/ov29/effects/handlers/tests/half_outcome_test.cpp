@@ -90,6 +90,7 @@ TEST_F(HalfOutcomeTest, AHitIsAllElseTheUserPaysHalfTheAmount) {
             EXPECT_EQ(Peek32(s.record), l.amount) << row << ": the record carries the half";
             EXPECT_EQ(Logged(), (skip ? std::vector<u32>{tw.text} : std::vector<u32>{kMissText, tw.text}))
                 << row << ": the miss's message first when the hit was tried";
+            ExpectLogCalls(skip ? std::vector<u32>{tw.text} : std::vector<u32>{kMissText, tw.text});
         }
     }
 }

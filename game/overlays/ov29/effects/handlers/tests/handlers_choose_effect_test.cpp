@@ -93,6 +93,7 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
     EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 73, 0, 2, 0})) << "the entry names the taken effect";
     EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 73u) << "message argument 0";
     EXPECT_EQ(Texts(), std::vector<u32>{0x88C0});
+    ExpectLogCalls(std::vector<u32>{0x88C0});
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     // The mark is set once.
     Put8(u + kDataUseMark, 2);
@@ -125,6 +126,7 @@ TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {
         watch.ExpectChangesWithin({{kEntry, kEntry + 8}, {u, u + kDataBytes}, {d, d + kDataBytes}}, {});
         EXPECT_EQ(Entry(), std::vector<u8>(8, 0x33));
         EXPECT_EQ(Texts(), std::vector<u32>{0x88BC});
+        ExpectLogCalls(std::vector<u32>{0x88BC});
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
     }
 }

@@ -230,8 +230,13 @@ TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler117_routine), 1u);
         ExpectBlocks(watch, {fentest::At16(d + kDataPoints, static_cast<u32>(c.after))});
-        ASSERT_EQ(CallsTo(kAdjust).size(), 1u);
-        EXPECT_EQ(static_cast<s32>(CallsTo(kAdjust)[0].r2), c.gain) << c.base << ": the amount";
+        // (user, target, amount, 0 for the maximum; message flag byte 1).
+        const auto adjust = CallsTo(kAdjust);
+        ASSERT_EQ(adjust.size(), 1u);
+        EXPECT_EQ(
+            std::vector<u32>({adjust[0].r0, adjust[0].r1, adjust[0].r2, adjust[0].r3, adjust[0].stack[0] & 0xFF}),
+            (std::vector<u32>{user, target, static_cast<u32>(c.gain), 0, 1}))
+            << c.base << ": the amount";
     }
 }
 
@@ -261,6 +266,7 @@ TEST_F(DirectCallsTest, StrikeAtTheTargetsTileWithDefinitionByteAndOutcomeId) {
     EXPECT_EQ(fen::Sext16(calls[0].stack[1]), 0x7A1u) << "the outcome id of the pass-through value";
     EXPECT_EQ(classified, std::vector<u32>{0x99});
     EXPECT_EQ(Texts(), std::vector<u32>{0x0750}) << "the strike's refusal under condition 21";
+    ExpectLogCalls(std::vector<u32>{0x0750});
 }
 
 } // namespace

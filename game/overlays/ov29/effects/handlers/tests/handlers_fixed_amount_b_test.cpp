@@ -68,6 +68,7 @@ TEST_F(FixedAmountBTest, TheFirstThresholdTheUsersValueStaysBelowGivesTheAmount)
         {"an empty table", {{10, 3}}, 0, 5, 1},
         {"a negative length reads nothing", {{10, 3}}, -2, 5, 1},
         {"a negative value", {{0, 6}}, 1, -4, 6},
+        {"a negative amount, sign-extended", {{10, -3}}, 1, 5, 0xFFFFFFFD},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

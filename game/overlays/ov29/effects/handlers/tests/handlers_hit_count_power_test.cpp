@@ -156,6 +156,7 @@ TEST_F(HitCountPowerTest, Id475DoublesWithItsMessageWhileTheUsersLevelWordIsZero
         EXPECT_EQ(HandleOnlyHit(EffectHandler475_routine), c.hit ? 1u : 0u) << c.level;
         EXPECT_EQ(Power(), c.power);
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLogCalls(c.texts);
     }
 }
 
@@ -190,6 +191,7 @@ TEST_F(HitCountPowerTest, Id497TakesThePowerForTheUsersOtherEmptiedEntries) {
         EXPECT_EQ(Power(), c.power);
         if (c.power == 0) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xDD74});
+            ExpectLogCalls(std::vector<u32>{0xDD74});
             ASSERT_EQ(CallsTo(kName).size(), 1u);
             EXPECT_EQ((std::vector<u32>{CallsTo(kName)[0].r0, CallsTo(kName)[0].r1, CallsTo(kName)[0].r2}),
                       (std::vector<u32>{1, target, 0}))

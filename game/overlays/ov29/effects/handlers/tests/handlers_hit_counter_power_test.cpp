@@ -41,12 +41,14 @@ TEST_F(HitCounterPowerTest, Id245HitsAtTheUsersCounterAndUsesItUp) {
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         EXPECT_EQ(Peek8(counter), 0u);
         EXPECT_EQ(Logged(), (c.hit ? std::vector<u32>{} : std::vector<u32>{kMissText})) << "the miss's message only";
+        ExpectLogCalls(c.hit ? std::vector<u32>{} : std::vector<u32>{kMissText});
     }
     // No counter: only the message, still 1.
     Put8(counter, 0);
     EXPECT_EQ(RunHandler(EffectHandler245_routine, kPass), 1u);
     EXPECT_TRUE(resolves.empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xA684});
+    ExpectLogCalls(std::vector<u32>{0xA684});
 }
 
 TEST_F(HitCounterPowerTest, Id272EndsC4Value1ThenHitsAtDoublePower) {

@@ -259,6 +259,7 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLogCalls(c.texts);
         if (c.moved) {
             // Of the two data blocks the held records, the areas handled and
             // the mark; the points fields apart, which the party's sync

@@ -142,6 +142,7 @@ TEST_F(HitPowerTest, Id78DoublesAgainstBFValue4AndEndsItWhetherOrNotItLands) {
                 EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{user, target}));
                 EXPECT_EQ(Logged(), (landed ? std::vector<u32>{0x6250} : std::vector<u32>{kMissText, 0x6250}))
                     << "the message of value 4, after a miss's";
+                ExpectLogCalls(landed ? std::vector<u32>{0x6250} : std::vector<u32>{kMissText, 0x6250});
             }
         }
     }
@@ -172,6 +173,7 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
         EXPECT_EQ(Power(), 0x100u);
         EXPECT_EQ(Peek8(t + kDataStatusD5), c.ends ? 0u : c.d5);
         EXPECT_EQ(Logged(), c.messages);
+        ExpectLogCalls(c.messages, 0, target); // the clear's own message names the target
         EXPECT_EQ(Count(ClearStatusD5_routine.address), c.ends ? 1u : 0u);
     }
 }

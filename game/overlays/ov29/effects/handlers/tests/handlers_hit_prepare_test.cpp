@@ -66,6 +66,7 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
             ExpectBlocks(first, {fentest::At8(u + kDataStatusD2, p.value), fentest::At8(u + kDataLiftMode, p.lift),
                                  fentest::At8(u + kDataNoD2Clear, 1)});
             EXPECT_EQ(Logged(), std::vector<u32>{p.textPool & 0xFFFF});
+            ExpectLogCalls(std::vector<u32>{p.textPool & 0xFFFF});
             const auto set = Args(SetStatusD2_routine);
             ASSERT_EQ(set.size(), 1u);
             EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
@@ -131,6 +132,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
         Put8(Data(user) + kDataStatusD2, d2);
         EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
         EXPECT_EQ(Logged(), std::vector<u32>{0x8F88});
+        ExpectLogCalls(std::vector<u32>{0x8F88});
         ASSERT_EQ(Count(TileTerrainCheck_routine), 1u);
         EXPECT_EQ(CallsTo(kTileTest)[0].r0, Tile(kUserX, kUserY)) << "the user's tile";
         EXPECT_EQ(Count(EffectTargetCheckB_routine), 0u);
@@ -143,6 +145,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
     EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 1u);
     EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 9u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x8F90});
+    ExpectLogCalls(std::vector<u32>{0x8F90});
 }
 
 TEST_F(HitPrepareTest, Id210RaisesTheGameCounterAndHitsAtItsMultiple) {

@@ -128,6 +128,7 @@ TEST_F(HitStatusTest, Id25NeedsTheUsersBDStatusBeforeItHits) {
         EXPECT_EQ(Changed(C::kD0Value1), c.passes);
         if (!c.passes) {
             EXPECT_EQ(Logged(), std::vector<u32>{0x6644});
+            ExpectLogCalls(std::vector<u32>{0x6644});
         }
     }
 }
@@ -165,6 +166,7 @@ TEST_F(HitStatusTest, TheClearingMembersEndC4Value1BeforeTheHitEvenOnAMiss) {
             EXPECT_EQ(Peek8(t + kDataC4Counter), ended ? 0u : 5u);
             EXPECT_EQ(Logged(), (ended ? std::vector<u32>{0x7CDC, kMissText} : std::vector<u32>{kMissText}))
                 << "the miss's message after the clear's";
+            ExpectLogCalls(ended ? std::vector<u32>{0x7CDC, kMissText} : std::vector<u32>{kMissText});
             if (m.clears) {
                 const auto order = CallOrder();
                 const auto clear = std::find(order.begin(), order.end(), ClearStatusC4One_routine.address);

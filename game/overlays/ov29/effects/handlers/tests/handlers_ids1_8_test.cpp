@@ -56,13 +56,15 @@ protected:
 
 TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
     const u32 percent = PlantPool(0x02325E5C, 4), index = PlantPool(0x02325E60, 4);
-    Put16(percent, 30);
     Plant32(index, 1);
+    // The chance is a signed halfword: -5 never passes.
     const struct {
         bool hit;
         u32 draw, result, drops, draws;
-    } cases[] = {{true, 29, 1, 1, 1}, {true, 30, 1, 0, 1}, {false, 0, 0, 0, 0}};
+        u32 chance = 30;
+    } cases[] = {{true, 29, 1, 1, 1}, {true, 30, 1, 0, 1}, {false, 0, 0, 0, 0}, {true, 0, 1, 0, 1, 0xFFFB}};
     for (const auto& c : cases) {
+        Put16(percent, c.chance);
         hit = c.hit;
         ChanceDraw(c.draw);
         SCOPED_TRACE(testing::Message() << c.hit << " " << c.draw);
@@ -170,6 +172,7 @@ TEST_F(HandlersIds1To8Test, Id7SetsStatusD5To13AndAnswersOneEitherWay) {
                                     0x55 + pass),
                   1u);
         EXPECT_EQ(Logged(), std::vector<u32>{pass == 0 ? 0x961Cu : 0x9620u}) << "set, then already set";
+        ExpectLogCalls(std::vector<u32>{pass == 0 ? 0x961Cu : 0x9620u});
     }
 }
 
@@ -190,6 +193,7 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
         Put16(tile + kTrFlags, 0x100 | c.terrain);
         EXPECT_EQ(RunChangingBlocks(EffectHandler8_routine, {}), 0u) << c.open << " " << c.terrain;
         EXPECT_EQ(Logged(), std::vector<u32>{0x607C});
+        ExpectLogCalls(std::vector<u32>{0x607C});
         EXPECT_TRUE(resolves.empty());
         EXPECT_TRUE(CallsTo(kClassB).empty());
     }

@@ -35,10 +35,12 @@ TEST_F(MessagesEventsTest, AMessageOnlyEffectReports0ShownOrNot) {
     for (auto [handler, pool] :
          {std::pair{EffectHandler227_routine, 0x0232A33Cu}, {EffectHandler229_routine, 0x0232A410u}}) {
         SCOPED_TRACE(pool);
+        ForgetCalls();
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Run(handler), 0u);
         own.ExpectStores({});
         EXPECT_EQ(Texts(), std::vector<u32>{TextOf(pool)});
+        ExpectLogCalls(std::vector<u32>{TextOf(pool)});
         hidden = {user, target};
         fentest::MemoryWatch own2 = WatchMemory();
         EXPECT_EQ(Run(handler), 0u);
@@ -63,6 +65,7 @@ TEST_F(MessagesEventsTest, TheEffectIdChoosesTheEventCounter) {
         EXPECT_EQ(CallsTo(kRoll)[0].r0, which) << id;
         EXPECT_EQ(Ms8(which == 0 ? kMsEventByteCD5B : kMsEventByteCD5C), 4u) << "the counter's turns";
         EXPECT_EQ(Texts(), std::vector<u32>{TextOf(which == 0 ? 0x023354BC : 0x023354C0)});
+        ExpectLogCalls(std::vector<u32>{TextOf(which == 0 ? 0x023354BC : 0x023354C0)});
     }
 }
 
@@ -110,6 +113,7 @@ TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) 
         // A change is announced by the fade (text 2629 + index 1), an
         // unchanged index by the handler's own text.
         EXPECT_EQ(Texts(), std::vector<u32>{changed ? 2629 + 1 : TextOf(0x0232A278)});
+        ExpectLogCalls(std::vector<u32>{changed ? 2629 + 1 : TextOf(0x0232A278)});
     }
 }
 

@@ -102,6 +102,7 @@ TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
         EXPECT_EQ(RunHandler(EffectHandler29_routine), c.result);
         own.ExpectStores({});
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ExpectLogCalls(std::vector<u32>{c.text});
         ASSERT_EQ(CallsTo(kOpen).size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(Peek16(Tile(fx, fy) + kTrFlags), c.result ? c.flags | 1 : c.flags);
@@ -135,6 +136,7 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
         watch.ExpectChangesWithin({{Tile(11, 9) + kTrFlags, Tile(11, 9) + kTrShape}},
                                   {fentest::At16(Tile(11, 9) + kTrFlags, c.after)});
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ExpectLogCalls(std::vector<u32>{c.text});
         EXPECT_EQ(Peek16(Tile(11, 9) + kTrFlags), c.after);
         if (c.refused) {
             EXPECT_EQ(CallsTo(kLog1).size(), 1u) << "the user's message";
@@ -240,6 +242,7 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
                                   rows);
         for (const auto& call : CallsTo(kRemoveObject)) EXPECT_EQ(call.r1, 0u) << "no redraw per object";
         EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
+        ExpectLogCalls(std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         EXPECT_EQ(CallsTo(kRedraw).size(), c.result);
         EXPECT_EQ(CallsTo(kView).size(), c.result);
     }
@@ -255,7 +258,16 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     Actor(2);
     Put8(Data(apart) + kDataByteBC, 7);                     // out of play: no relation
     for (u32 e : {member, apart, target}) Condition(e, 14); // protected: the real warp refuses them
+    constexpr u32 kRelation = EntityConditionState_routine.address;
+    Ov29Through(kRelation, &EntityConditionState);
     auto warped = [this] {
+        // Every relation asked of the user towards another present member.
+        for (const auto& c : CallsTo(kRelation)) {
+            EXPECT_EQ(c.r0, user);
+            EXPECT_NE(c.r1, user);
+            EXPECT_EQ(c.r2, 1u);
+            EXPECT_EQ(c.r3, 0u);
+        }
         std::vector<u32> out;
         for (const auto& c : CallsTo(kWarp)) {
             EXPECT_EQ(c.r0, user);
@@ -284,6 +296,7 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     own3.ExpectStores({});
     EXPECT_TRUE(warped().empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xCD8C});
+    ExpectLogCalls(std::vector<u32>{0xCD8C});
 }
 
 TEST_F(TilesGroupsTest, Id401PostsATileEventAtTheTargetsTile) {
@@ -315,6 +328,7 @@ TEST_F(TilesGroupsTest, Id401PostsATileEventAtTheTargetsTile) {
                               : std::vector<fentest::ChangedBytes>{});
         if (!c.allowed) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xD144});
+            ExpectLogCalls(std::vector<u32>{0xD144});
             EXPECT_EQ(Ms8(0x12AA8), 0u);
             continue;
         }
@@ -367,6 +381,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
             EXPECT_EQ(result, 0u);
             watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, {});
             EXPECT_EQ(Logged(), std::vector<u32>{0xD1D4});
+            ExpectLogCalls(std::vector<u32>{0xD1D4});
             EXPECT_EQ(Peek8(target + kEntActive), 1u) << "refused before it touches the target";
             EXPECT_TRUE(CallsTo(kRemove).empty());
             continue;

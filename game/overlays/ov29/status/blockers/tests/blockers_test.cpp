@@ -34,6 +34,8 @@ protected:
     }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         // Second-side creatures go by their own names.
         SetMs8(kMsDisplay1A23E, 0);
         SetMs8(kMsRestoreByte1A245, 0);
@@ -93,6 +95,26 @@ protected:
     }
     std::vector<u32> shownArg;
 
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -102,6 +124,7 @@ TEST_F(BlockersTest, D5ShieldValueTwoWhateverTheUser) {
         Put8(t + 0xD5, value);
         EXPECT_EQ(Block(TargetBlockCheckD5_routine, 1), value == 2 ? 1u : 0u);
         EXPECT_EQ(Logged(), value == 2 ? std::vector<u32>{Id(0x02301990)} : std::vector<u32>{});
+        ExpectLogCalls(value == 2 ? std::vector<u32>{Id(0x02301990)} : std::vector<u32>{});
         EXPECT_EQ(names.size(), value == 2 ? 1u : 0u);
     }
     Put8(t + 0xD5, 2);
@@ -124,6 +147,7 @@ TEST_F(BlockersTest, Trait123OnClassOneTiles) {
         SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockTrait123_routine, 1), c.want) << c.cls;
         EXPECT_EQ(Logged(), c.want ? std::vector<u32>{Id(0x02301A08)} : std::vector<u32>{});
+        ExpectLogCalls(c.want ? std::vector<u32>{Id(0x02301A08)} : std::vector<u32>{});
         EXPECT_EQ(Block(TargetBlockTrait123_routine, 0), c.want);
         EXPECT_TRUE(Logged().empty());
     }
@@ -148,6 +172,7 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
         EXPECT_EQ(Block(TargetBlockTileBit_routine, 1), c.want) << c.cls << "/" << c.side;
         if (c.want) {
             EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02301B28)});
+            ExpectLogCalls(std::vector<u32>{Id(0x02301B28)});
             // StatusCheck5E(target, the table byte, record), then ShowMessageArg(1, record).
             const auto check = CallsTo(kCheck5E).at(0);
             EXPECT_EQ(check.r0, target);
@@ -189,6 +214,7 @@ TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
         SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockCheckC_routine, 1), c.want) << c.d5;
         EXPECT_EQ(Logged(), c.texts) << c.d5;
+        ExpectLogCalls(c.texts);
         // The protection message shows the class-15 record of group 38.
         EXPECT_EQ(shownArg, c.argMessage ? (std::vector<u32>{1, 0x01, 452}) : std::vector<u32>{}) << c.d5;
         EXPECT_EQ(Named(0), c.bit38 ? "Ally0" : PlainKindName(1)) << "the target's name, a party one by its member";

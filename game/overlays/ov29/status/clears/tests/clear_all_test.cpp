@@ -30,6 +30,8 @@ protected:
     }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         shownOfRecordsOnly = true;
         for (u32 pool : {0x02305BF0u, 0x02305BF4u, 0x02305BFCu, 0x02305C00u}) Plant32(pool, Id(pool));
         Plant32(0x02305BF8, kLevelTexts);
@@ -72,6 +74,26 @@ protected:
         Put8(t + 0x124 + 8 * entry, flags);
         Put16(t + 0x126 + 8 * entry, half);
     }
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -82,6 +104,7 @@ TEST_F(ClearAllTest, NothingToClear) {
         EXPECT_EQ(Run(1, flagB), 0u);
         ExpectChanges({});
         EXPECT_EQ(Logged(), flagB ? std::vector<u32>{} : std::vector<u32>{kTextNothing});
+        ExpectLogCalls(flagB ? std::vector<u32>{} : std::vector<u32>{kTextNothing});
         EXPECT_TRUE(effects.empty()) << "no status check without a find";
         EXPECT_EQ(Peek16(t + 0x126 + 32), 1u);
         ExpectCallsTo(kRefresh, {{target}});
@@ -96,9 +119,11 @@ TEST_F(ClearAllTest, EveryGroupClearedInItsOrderThenTheFlagBytes) {
     Put8(t + 0x106, 3);
     Put8(t + 0xFE, 1);
     EXPECT_EQ(Run(1, 1), 1u);
-    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0230618C), Id(0x02306254), Id(0x023063C4), Id(0x023064DC),
-                                          Id(0x023068A8), Id(0x02306948), Id(0x023069F4), Id(0x02306BEC),
-                                          Id(0x02306C60), Id(0x02306CCC), kText106, kTextFE}));
+    const std::vector<u32> ids{Id(0x0230618C), Id(0x02306254), Id(0x023063C4), Id(0x023064DC),
+                               Id(0x023068A8), Id(0x02306948), Id(0x023069F4), Id(0x02306BEC),
+                               Id(0x02306C60), Id(0x02306CCC), kText106,       kTextFE};
+    EXPECT_EQ(Logged(), ids);
+    ExpectLogCalls(ids);
     for (const auto& [field, value] : statuses) EXPECT_EQ(Peek8(t + field), 0u) << std::hex << field;
     EXPECT_EQ(Peek8(t + 0x106), 0u);
     EXPECT_EQ(Peek8(t + 0xFE), 0u);
@@ -130,6 +155,7 @@ TEST_F(ClearAllTest, OnlyAnActionRecordMark) {
     EXPECT_EQ(Peek16(t + 0x126 + 16), 0x8002u);
     EXPECT_EQ(Peek16(t + 0x126 + 24), 0x4010u);
     EXPECT_EQ(Logged(), std::vector<u32>{kTextMark});
+    ExpectLogCalls(std::vector<u32>{kTextMark});
     EXPECT_TRUE(effects.empty()) << "flag A clear";
 }
 
@@ -154,6 +180,7 @@ TEST_F(ClearAllTest, SlotCountersClearedWithTheLevelText) {
         ExpectChanges({fentest::ZerosAt(t + 0x119, 5)});
         EXPECT_EQ(Bytes(t + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLogCalls(c.texts);
         if (c.want) {
             EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
         }

@@ -43,6 +43,8 @@ protected:
     }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         shownOfRecordsOnly = true;
         for (u32 pool = 0x023068A8; pool <= 0x023068C0; pool += 4)
             if (pool != 0x023068B0) Plant32(pool, Id(pool));
@@ -143,6 +145,26 @@ protected:
         return {fentest::At32(d + kDataStatusMask, Mask(e)),
                 fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
     }
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (e or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : e, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, e = 0, d = 0;
 };
 
@@ -194,6 +216,7 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         Put8(d + c.field - 1, 0);
         Put8(d + c.field + 1, 0);
         EXPECT_EQ(Logged(), c.texts) << row;
+        ExpectLogCalls(c.texts);
         EXPECT_EQ(Peek8(d + c.field), 0u) << row;
         EXPECT_EQ(Mask(e) & MaskBit(c.field), 0u) << row;
         ExpectCallsTo(kRefresh, {{e}});
@@ -209,6 +232,7 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
 TEST_F(EntityClearsTest, F7OneLogsAndTriesTheNeighbourWarp) {
     Run(ClearStatusF7_routine, 0xF7, 1);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306D50)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02306D50)});
     EXPECT_EQ(Peek8(d + 0xF7), 0u);
     ASSERT_EQ(CallsTo(kNeighbourWarp).size(), 1u);
     EXPECT_EQ(CallsTo(kNeighbourWarp)[0].r0, e);
@@ -229,8 +253,12 @@ TEST_F(EntityClearsTest, AMissingEntityIsLeftAlone) {
         Fill(d + 0xD8, 0x20, 1);
         Free(e);
         Forget();
-        Call(*routine, {user, e, 0, 1});
-        Call(*routine, {user, 0, 0, 1});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(*routine, {user, e, 0, 1});
+            Call(*routine, {user, 0, 0, 1});
+            watch.ExpectUnchanged();
+        }
         EXPECT_TRUE(Logged().empty()) << Hex(routine->address);
         EXPECT_TRUE(names.empty()) << Hex(routine->address);
         EXPECT_TRUE(CallsTo(kRefresh).empty()) << Hex(routine->address);
@@ -278,6 +306,7 @@ TEST_F(EntityClearsTest, D8TextsByReasonAndLogFlag) {
         if (c.value == 4) rows.push_back(fentest::At8(kFlagBlock + kMsRebuildRequest, 1));
         RunWatched(ClearStatusD8_routine, 0xD8, c.value, {c.reason, c.log}, rows, c.value == 2);
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLogCalls(c.texts);
         EXPECT_EQ(Mask(e) & MaskBit(0xD8), 0u);
     }
 }
@@ -355,6 +384,7 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
     });
     Run(ClearStatusEF_routine, 0xEF, 1, {0});
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306B18)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02306B18)});
     EXPECT_EQ(efAtEvents, std::vector<u32>{0});
 
     // Value 2: the display id and resource from the entity's id, a fresh animation.
@@ -363,14 +393,16 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
     Run(ClearStatusEF_routine, 0xEF, 2, {0});
     EXPECT_EQ(Peek16(d + 0x04), 9u);
     EXPECT_EQ(Peek16(e + kEntGfxResource), 0xFFF3u);
-    ASSERT_EQ(CallsTo(kStart).size(), 1u);
+    ExpectCallsTo(kStart, {{e + kEntObject, kAnimation}}); // (its display object, the animation picked)
     EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306B20)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02306B20)});
 
     // Value 4: text and effect unless quiet.
     for (u32 quiet : {0u, 1u}) {
         Run(ClearStatusEF_routine, 0xEF, 4, {quiet});
         EXPECT_EQ(Logged(), quiet ? std::vector<u32>{} : std::vector<u32>{Id(0x02306B24)});
+        ExpectLogCalls(quiet ? std::vector<u32>{} : std::vector<u32>{Id(0x02306B24)});
         EXPECT_EQ(Peek8(d + 0xEF), 0u);
         ASSERT_EQ(CallsTo(kSelfEffect).size(), quiet ? 0u : 1u);
         if (!quiet) {

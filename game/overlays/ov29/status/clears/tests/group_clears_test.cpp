@@ -44,6 +44,8 @@ protected:
     }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         // No button held: ending a run waits for no direction to be let go.
         Plant32(0x022F3088, 0x023FA000);
         PlantZero(0x023FA000, 2);
@@ -124,6 +126,26 @@ protected:
     // What ApplyEffectRecord was handed: target, the record's amount and
     // effect kind, the action id.
     std::vector<std::vector<u32>> applied;
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, target = 0, t = 0, watched = 0, result = 0;
 };
 
@@ -181,6 +203,7 @@ TEST_F(GroupClearsTest, EachValueLogsItsTextAndTheByteEndsWithTheMaskRebuilt) {
                              fentest::At32(t + kDataStatusMask + 4, 0)});
         PlantBytes(t + c.field - 1, {0, 0, 0});
         EXPECT_EQ(Logged(), c.texts) << row;
+        ExpectLogCalls(c.texts);
         EXPECT_EQ(Peek8(t + c.field), 0u) << row;
         EXPECT_EQ(refreshedWith, std::vector<u32>{0}) << row << ": the mask is rebuilt after the byte is zeroed";
         EXPECT_EQ(Mask(target) & MaskBit(c.field), 0u) << row;
@@ -194,6 +217,7 @@ TEST_F(GroupClearsTest, PairClearsLogWhenEitherIsShownTheD5ClearOnlyForItsEntity
     hidden[target] = true;
     Clear(ClearStatusBF_routine, 0xBF, 1);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306254)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02306254)});
     Clear(ClearStatusD5_routine, 0xD5, 1);
     EXPECT_TRUE(Logged().empty());
     EXPECT_EQ(Peek8(t + 0xD5), 0u);
@@ -207,12 +231,14 @@ TEST_F(GroupClearsTest, AMissingTargetIsLeftAlone) {
     Put8(t + 0xD5, 1);
     Free(target);
     Forget();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ClearStatusBF_routine, {user, target});
     Call(ClearStatusC4_routine, {user, target, 1});
     Call(ClearStatusD0_routine, {user, target});
     Call(ClearStatusD5_routine, {user, target});
     Call(ClearStatusBD_routine, {user, target, 1, 1}, {1});
     Call(ClearStatusBF_routine, {user, 0});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(Logged().empty());
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(CallsTo(kRefresh).empty());
@@ -248,6 +274,7 @@ TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
         Forget();
         Call(ClearStatusBD_routine, {user, target, c.reroll, c.effect}, {0xFF00u | c.points});
         EXPECT_EQ(Logged(), c.texts) << row;
+        ExpectLogCalls(c.texts);
         EXPECT_EQ(Bytes(t + 0xBC, 3), (std::vector<u8>{0x71, 0, 0x72})) << row << ": the byte alone";
         EXPECT_EQ(refreshedWith, std::vector<u32>{0}) << row;
         ASSERT_EQ(CallsTo(kAnim).size(), c.anim ? 1u : 0u) << row;
@@ -276,8 +303,7 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
     Put16(t + kDataPoints, 10);
     Call(ClearStatusBD_routine, {user, target, 0, 0}, {1});
     // The points restored by 25 under the maximum of 40, the popup showing it.
-    ASSERT_EQ(CallsTo(kPoints).size(), 1u);
-    EXPECT_EQ(CallsTo(kPoints)[0].r0, user);
+    ExpectCallsTo(kPoints, {{user, target, 25, 0, 1}}); // (user, target, amount, 0 for the maximum; message flag)
     EXPECT_EQ(S16(t + kDataPoints), 35);
     EXPECT_EQ(S16(t + kDataBonusMax), 20) << "no raise of the maximum";
     ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
@@ -288,6 +314,7 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
     EXPECT_EQ(Peek8(t + 0xBF), 0u);
     EXPECT_EQ(Logged(), (std::vector<u32>{3216, Id(0x0231560C), Id(0x0230624C)}))
         << "the restore text after the value's";
+    ExpectLogCalls(std::vector<u32>{3216, Id(0x0231560C), Id(0x0230624C)});
 }
 
 TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
@@ -337,6 +364,7 @@ TEST_F(GroupClearsTest, C4MessageFlagGatesOnlyTheTexts) {
         Plant32(Data(bound) + kDataLinkWord, kLink);
         Clear(ClearStatusC4_routine, 0xC4, c.value, {c.flag});
         EXPECT_EQ(Logged(), c.texts) << c.value << "/" << c.flag;
+        ExpectLogCalls(c.texts);
         EXPECT_EQ(Peek8(t + 0xC4), 0u);
         EXPECT_EQ(Peek8(Data(bound) + kDataStatusC4), c.links ? 0u : 3u) << c.value << ": the bound entity let go";
         EXPECT_EQ(Peek32(Data(bound) + kDataLinkWord), c.links ? 0u : kLink);
@@ -373,6 +401,7 @@ TEST_F(GroupClearsTest, D5ValueTwelveGivesTheKindPairBack) {
     PlantBytes(t + 0xAA, {8, 9});
     Clear(ClearStatusD5_routine, 0xD5, 12);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023066C4)}) << "the saved pair goes back silently";
+    ExpectLogCalls(std::vector<u32>{Id(0x023066C4)});
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 286}}));
     EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{0x21, 0x22}));
     EXPECT_EQ(Peek8(t + 0xFF), 0u);
@@ -396,6 +425,7 @@ TEST_F(GroupClearsTest, SavedKindPairRestoredOnlyWhileReplaced) {
             LogLeft(watch));
     }
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02307DBC)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02307DBC)});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
 
     Forget();

@@ -22,6 +22,8 @@ class StatusResetsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         shownOfRecordsOnly = true;
         for (u32 pool : {0x02307CDCu, 0x023066B4u, 0x023066B0u}) Plant32(pool, Id(pool));
         for (u32 a : {kDecide, kF7}) Ov29Double(a);
@@ -41,6 +43,26 @@ protected:
     }
     // The target's status mask as the real rebuild left it.
     ChangedBytes MaskAsRebuilt() { return {t + kDataStatusMask, Bytes(t + kDataStatusMask, 8)}; }
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -131,7 +153,8 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
             records->ExpectUnchanged();
         }
         EXPECT_EQ(Logged(), ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{}) << value;
-        EXPECT_EQ(CallsTo(kRefresh).size(), ended ? 1u : 0u);
+        ExpectLogCalls(ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{});
+        ExpectCallsTo(kRefresh, ended ? std::vector<fentest::ArgList>{{target}} : std::vector<fentest::ArgList>{});
         if (ended) {
             EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
         }
@@ -141,6 +164,7 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
     Forget();
     Call(ClearStatusC4One_routine, {user, target});
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02307CDC)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02307CDC)});
 }
 
 TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
@@ -161,6 +185,7 @@ TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
             EXPECT_EQ(CallsTo(kD5)[0].r0, user);
             EXPECT_EQ(CallsTo(kD5)[0].r1, target);
             EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023066B4)});
+            ExpectLogCalls(std::vector<u32>{Id(0x023066B4)});
         }
     }
     Free(target);

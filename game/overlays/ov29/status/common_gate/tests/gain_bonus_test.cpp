@@ -61,7 +61,9 @@ TEST_F(GainBonusTest, DefinitionValue) {
         Holds(c.doubled ? 43 : 0);
         EXPECT_EQ(static_cast<s32>(CallChanging(DefInstValueFor_routine, {e, kInst}, {})), c.want)
             << c.id << " " << c.addend;
-        EXPECT_EQ(CallsTo(kFlags62).size(), c.id == 324 ? 0u : 1u);
+        // The gated flag test (entity, 43) but for id 324.
+        ExpectCallsTo(kFlags62,
+                      c.id == 324 ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{e, 43}});
     }
     // Trait 111 hides flag 43.
     Put8(d + kDataTraits + 1, 111);
@@ -100,6 +102,7 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         u32 level, status, total, amount, bonuses, held, side;
         s32 gained;
         u32 flag;
+        u32 percent28 = 10; // condition 28's percentage, a signed halfword
     } cases[] = {
         {5, 0, 200, 100, kNone, 0, 0, 100, 1},
         {5, 0, 200, 100, kCond28, 0, 0, 109, 1}, // 10% of 100 through 24.8: 9
@@ -109,10 +112,11 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         {5, 0, 200, 100, kBit79, 0, 1, 100, 1},            // bit 79 for side 0 only
         {5, 0, 200, 100, kCond28 | kBit79, 66, 0, 163, 1}, // each bonus of the amount passed in
         {5, 0, 200, static_cast<u32>(-100), kCond28, 0, 0, -110, 1},
-        {5, 0, 950, 100, kNone, 0, 0, 50, 1},   // capped
-        {5, 0, 1200, 10, kNone, 0, 0, -200, 1}, // above the cap: the gain goes down
-        {5, 0, 1000, 0, kNone, 0, 0, 0, 0},     // no difference: nothing
-        {100, 0, 200, 5, kNone, 0, 0, 0, 1},    // top level: the flag only
+        {5, 0, 200, 100, kCond28, 0, 0, 90, 1, 0xFFF6}, // -10%: -2500 in 24.8, -10 after the shift
+        {5, 0, 950, 100, kNone, 0, 0, 50, 1},           // capped
+        {5, 0, 1200, 10, kNone, 0, 0, -200, 1},         // above the cap: the gain goes down
+        {5, 0, 1000, 0, kNone, 0, 0, 0, 0},             // no difference: nothing
+        {100, 0, 200, 5, kNone, 0, 0, 0, 1},            // top level: the flag only
         {100, 0, 200, 1, kNone, 0, 0, 0, 1},
         {100, 0, 200, 0, kNone, 0, 0, 0, 0},
         {100, 0, 200, static_cast<u32>(-5), kNone, 0, 0, 0, 0},
@@ -120,6 +124,7 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         {5, 250, 200, 100, kNone, 0, 0, 0, 0}, // out of play
     };
     for (const auto& c : cases) {
+        Put16(kPercents, c.percent28);
         Put8(d + kDataLevel, c.level);
         Put8(d + kDataStatus, c.status);
         Put8(d + kDataSide, c.side);

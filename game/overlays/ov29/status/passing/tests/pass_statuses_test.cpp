@@ -39,6 +39,8 @@ protected:
     }
     void SetUp() override {
         StatusClearFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         // Second-side creatures go by their own names.
         SetMs8(kMsDisplay1A23E, 0);
         SetMs8(kMsRestoreByte1A245, 0);
@@ -102,6 +104,26 @@ protected:
         Put8(t + kDataKindBytes, byte14 ? 14 : 3);
     }
 
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, target = 0, u = 0, t = 0;
 };
 
@@ -109,6 +131,7 @@ TEST_F(PassStatusesTest, AUserWithoutStatusesPassesNothing) {
     Pass();
     EXPECT_TRUE(OrderOf(std::initializer_list<u32>{kMembers[0], kMembers[9]}).empty());
     EXPECT_EQ(Logged(), std::vector<u32>{kNothing});
+    ExpectLogCalls(std::vector<u32>{kNothing});
     EXPECT_TRUE(effects.empty());
     ASSERT_EQ(CallsTo(kRefresh).size(), 2u);
     EXPECT_EQ(CallsTo(kRefresh)[0].r0, user);
@@ -131,6 +154,7 @@ TEST_F(PassStatusesTest, TheTenGroupsInTheirOrder) {
     }
     ExpectRecords({fentest::At8(t + 0xBF, 1), fentest::At8(u + 0xBF, 0)});
     EXPECT_EQ(Logged(), std::vector<u32>{kGiven});
+    ExpectLogCalls(std::vector<u32>{kGiven});
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 21}})) << "the user's status check";
     EXPECT_EQ(Mask(target) & MaskBit(0xBF), MaskBit(0xBF));
     EXPECT_EQ(Mask(user), 0u);
@@ -164,6 +188,7 @@ TEST_F(PassStatusesTest, FlagBytesThroughTheirSettersAnswers) {
         EXPECT_EQ(Peek8(u + 0x106), 0u);
         EXPECT_EQ(Peek8(u + 0xFE), 0u);
         EXPECT_EQ(Logged(), c.texts) << c.b106 << " " << c.bFE;
+        ExpectLogCalls(c.texts);
     }
 }
 
@@ -193,6 +218,7 @@ TEST_F(PassStatusesTest, SlotCountersBehindBothGuards) {
         EXPECT_EQ(Peek8(t + 0x118), 0x23u);
         EXPECT_EQ(Peek8(t + 0x11E), 0x24u);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the guards log nothing here";
+        ExpectLogCalls(std::vector<u32>{c.text});
     }
     // A blocked target with counters whose clearing keeps the user's level.
     Ov29Returns(kSlotLevel, 2);
@@ -201,6 +227,7 @@ TEST_F(PassStatusesTest, SlotCountersBehindBothGuards) {
     Pass();
     EXPECT_EQ(Bytes(u + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
     EXPECT_EQ(Logged(), std::vector<u32>{kNothing});
+    ExpectLogCalls(std::vector<u32>{kNothing});
 }
 
 TEST_F(PassStatusesTest, ActionRecordMarksLeaveTheUser) {
@@ -215,6 +242,7 @@ TEST_F(PassStatusesTest, ActionRecordMarksLeaveTheUser) {
     EXPECT_EQ(Peek16(u + 0x12E), 1u);
     EXPECT_EQ(Peek16(u + 0x13E), 0x4000u);
     EXPECT_EQ(Logged(), std::vector<u32>{kTaken});
+    ExpectLogCalls(std::vector<u32>{kTaken});
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 21}}));
 }
 

@@ -23,6 +23,7 @@ constexpr u32 kBPools[] = {0x02311D54, 0x02311D58, 0x02311D5C};
 constexpr u32 kDPools[] = {0x02311E64, 0x02311E68, 0x02311E6C};
 constexpr u32 kCPools[] = {0x02311F74, 0x02311F78, 0x02311F7C};
 constexpr u32 kARate = 0x0231205C;
+constexpr u32 kRefresh = RefreshStatusMask_routine.address;
 
 class StatusBDTest : public StatusSetterFixture {
 protected:
@@ -40,6 +41,7 @@ protected:
         for (u32 p : kBPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kDPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kCPools) Plant32(p, p & 0xFFFF);
+        Ov29Through(kRefresh, &RefreshStatusMask);
         user = Actor(4);
         target = Actor(5);
         d = Data(target);
@@ -229,6 +231,8 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         Call(c.routine == 0 ? SetStatusBD_D_routine : SetStatusBD_B_routine, {user, target, 9});
         watch->ExpectChanges(With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.counter)}));
         EXPECT_EQ(Logged(), c.texts) << c.routine << " " << c.before;
+        ExpectCallsTo(kLog2, {{user, target, c.texts[0]}});
+        ExpectCallsTo(kRefresh, {{target}});
         const bool set = c.texts[0] == 0x1D58;
         EXPECT_EQ(Reacted().size(), set ? 1u : 0u);
         if (c.before != 2) {
@@ -260,6 +264,8 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         watch->ExpectChanges(
             With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.before == 0 ? 6u : 50u)}));
         EXPECT_EQ(Logged(), c.texts) << c.before;
+        ExpectCallsTo(kLog2, {{user, target, c.texts[0]}});
+        ExpectCallsTo(kRefresh, {{target}});
         EXPECT_EQ(Reacted().size(), c.reacts ? 1u : 0u) << c.before;
     }
 }

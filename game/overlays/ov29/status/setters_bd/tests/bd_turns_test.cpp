@@ -55,6 +55,12 @@ protected:
             << "StatusGateBD(user, target, B gate, D5 gate, stacked log flag)";
     }
     std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
+    // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
+    void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 id : ids) rows.push_back({user, on != 0 ? on : target, id});
+        ExpectCallsTo(kLog2, rows);
+    }
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -89,6 +95,7 @@ TEST_F(BDTurnsTest, StoresValueOneAndSaysWhatItFound) {
                                fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
                                fentest::At8(target + kEntAnimRequest, 5), fentest::At8(target + kEntAnimStep, 0)});
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLog2(c.texts);
         ASSERT_EQ(effects.size(), 1u) << "the display before the store";
         EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, kDisplayEffect}));
         const auto stores = CallsTo(kStore);
@@ -124,6 +131,7 @@ TEST_F(BDTurnsTest, ValuesTwoAndFiveAndTheGateRefuse) {
         Turns(9, c.log);
         watch_->ExpectUnchanged();
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLog2(c.texts);
         EXPECT_TRUE(effects.empty());
         EXPECT_TRUE(CallsTo(kStore).empty());
         EXPECT_TRUE(CallsTo(kAnim).empty());

@@ -104,6 +104,12 @@ protected:
         return {Peek8(data + 0xBF), Peek8(data + 0xC0), Peek8(data + 0xC1), Peek8(data + 0xC2), Peek8(data + 0xC3)};
     }
     bool Rebuilt(u32 who) { return Peek32(Data(who) + kDataStatusMask) != 0xFFFFFFFF; }
+    // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
+    void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 id : ids) rows.push_back({user, on != 0 ? on : target, id});
+        ExpectCallsTo(kLog2, rows);
+    }
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -114,6 +120,7 @@ TEST_F(BFSettersTest, EachSetterWritesItsValueWithADrawnCounter) {
         EXPECT_EQ(Set(m, target, 0, 0), 1u);
         EXPECT_EQ(Group(d), (std::vector<u32>{m.value, 4, 0, 0, 0x66}));
         EXPECT_EQ(Logged(), std::vector<u32>{m.setText});
+        ExpectLog2(std::vector<u32>{m.setText});
         EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, m.effect}}));
         const auto reactions = CallsTo(kReact);
         ASSERT_EQ(reactions.size(), 1u);
@@ -155,9 +162,11 @@ TEST_F(BFSettersTest, AlreadySetValuesStay) {
         PlantGroup(d, c.old);
         EXPECT_EQ(Set(m, target, 0, 0), 1u);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ExpectLog2(std::vector<u32>{c.text});
         const std::vector<u32> written = {m.value, 4, 0, 0, 0x66}, kept = {c.old, 0x33, 0x44, 0x55, 0x66};
         EXPECT_EQ(Group(d), c.overwrites ? written : kept);
-        EXPECT_EQ(CallsTo(kReact).size(), c.overwrites ? 1u : 0u);
+        ExpectCallsTo(kReact, c.overwrites ? std::vector<fentest::ArgList>{{user, target}}
+                                           : std::vector<fentest::ArgList>{}); // (user, target)
         EXPECT_TRUE(Rebuilt(target)) << "the mask is rebuilt on both paths";
     }
 }
@@ -202,6 +211,7 @@ TEST_F(BFSettersTest, RefusalsAndCheckOnly) {
         for (u32 log : {1u, 0u}) {
             EXPECT_EQ(Set(m, target, log, 0), 0u);
             EXPECT_EQ(Logged(), log ? std::vector<u32>{c.text} : std::vector<u32>{});
+            ExpectLog2(log ? std::vector<u32>{c.text} : std::vector<u32>{});
             EXPECT_EQ(Group(d), (std::vector<u32>{0, 0x33, 0x44, 0x55, 0x66}));
             EXPECT_TRUE(effects.empty());
             EXPECT_FALSE(Rebuilt(target));
@@ -225,6 +235,7 @@ TEST_F(BFSettersTest, RefusalsAndCheckOnly) {
     Put8(Data(ally) + kDataStatusBF, 0);
     EXPECT_EQ(Set(kMembers[3], ally, 1, 0), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x47D8});
+    ExpectLog2(std::vector<u32>{0x47D8}, ally);
     const auto shown = CallsTo(kShowArg);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].r0, 1u);
@@ -274,6 +285,9 @@ TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
         // neighbours' own.
         const u32 spread = m.value == 1 ? 0x2614 : m.value == 2 ? 0x2938 : m.value == 3 ? 0x2BF4 : 0x47E8;
         EXPECT_EQ(Logged(), (std::vector<u32>{m.setText, spread, m.setText, m.setText}));
+        ExpectCallsTo(
+            kLog2,
+            {{user, target, m.setText}, {user, target, spread}, {user, foe, m.setText}, {user, foe2, m.setText}});
         // B rebuilds the target's mask before it spreads, the others after.
         const auto order = CallOrder();
         const auto firstSpread = std::find(order.begin() + 1, order.end(), m.address);

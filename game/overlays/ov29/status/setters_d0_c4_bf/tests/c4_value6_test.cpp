@@ -82,6 +82,12 @@ protected:
         }
         return static_cast<u32>(CallsTo(kReact).size());
     }
+    // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
+    void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 id : ids) rows.push_back({user, on != 0 ? on : target, id});
+        ExpectCallsTo(kLog2, rows);
+    }
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -115,6 +121,7 @@ TEST_F(C4Value6Test, SetsOrSaysAlreadyAfterTheDisplay) {
                      {target});
         EXPECT_TRUE(CallsTo(kRelease).empty());
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLog2(c.texts);
         EXPECT_EQ(Reactions(), c.reactions);
         ASSERT_EQ(effects.size(), 1u) << "the display runs on both paths";
         EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, kEffect}));
@@ -150,6 +157,7 @@ TEST_F(C4Value6Test, ABindingIsReleasedFirst) {
                   fentest::At8(Data(partner) + kDataStatusC4, 0), fentest::At32(Data(partner) + kDataLinkWord, 0)},
                  {target, partner, stranger}); // the release rebuilds every third-list mask
     EXPECT_EQ(Logged(), std::vector<u32>{kTextSet});
+    ExpectLog2(std::vector<u32>{kTextSet});
 }
 
 TEST_F(C4Value6Test, PartyMembersDirectedAtAnOtherSideTargetLetGo) {
@@ -191,6 +199,7 @@ TEST_F(C4Value6Test, TheGuardGatesAndAMissingTargetStopEverything) {
     EXPECT_TRUE(effects.empty());
     EXPECT_TRUE(CallsTo(kRelease).empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0x1990}) << "the D5 gate's own text, logged";
+    ExpectLog2(std::vector<u32>{0x1990});
     EXPECT_EQ(PlanOf(a), (std::vector<u32>{1, 0x22, 0x1111, target}));
     EXPECT_EQ(Peek32(d + kDataStatusMask), 0xFFFFFFFFu);
     ExpectActors({});

@@ -59,6 +59,12 @@ protected:
         out.insert(out.end(), rows.begin(), rows.end());
         return out;
     }
+    // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
+    void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 id : ids) rows.push_back({user, on != 0 ? on : target, id});
+        ExpectCallsTo(kLog2, rows);
+    }
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -75,6 +81,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
             Forget();
             EXPECT_EQ(CallAt(s.routine, {user, target, log, 0}).r0, 0u);
             EXPECT_EQ(Logged(), log ? std::vector<u32>{s.refusedText} : std::vector<u32>{});
+            ExpectLog2(log ? std::vector<u32>{s.refusedText} : std::vector<u32>{});
             EXPECT_EQ(Peek8(d + kDataStatusD0), 0u);
         }
         Condition(target, s.condition, false);
@@ -100,6 +107,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Peek8(d + kDataStatusD0), 7u);
     EXPECT_EQ(Peek8(d + 0xD1), 5u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x2330});
+    ExpectLog2(std::vector<u32>{0x2330});
     EXPECT_EQ(Reactions(), 1u);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 15}));
@@ -111,6 +119,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Call(SetStatusD0_B_routine, {user, target, 0, 0}).r0, 1u);
     watch->ExpectChanges(With(target, {}));
     EXPECT_EQ(Logged(), std::vector<u32>{0x2334});
+    ExpectLog2(std::vector<u32>{0x2334});
     EXPECT_EQ(Peek8(d + 0xD1), 9u);
     EXPECT_EQ(Reactions(), 0u);
     // The protecting bit 3 of a party-side target refuses value 7.
@@ -119,6 +128,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     Forget();
     EXPECT_EQ(Call(SetStatusD0_B_routine, {user, party, 1, 0}).r0, 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x2328});
+    ExpectLog2(std::vector<u32>{0x2328}, party);
 
     // Value 1: both follow-ups, the second one after the first.
     PlantBytes(d + kDataStatusD0 - 1, {0x41, 0, 0x42, 0x43});
@@ -130,6 +140,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Peek8(d + kDataStatusD0), 1u);
     EXPECT_EQ(Peek8(d + 0xD1), 3u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x453C});
+    ExpectLog2(std::vector<u32>{0x453C});
     ASSERT_EQ(CallsTo(kReactB).size(), 1u);
     EXPECT_EQ(CallsTo(kReactB)[0].r0, user);
     EXPECT_EQ(CallsTo(kReactB)[0].r1, target);
@@ -139,6 +150,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     Forget();
     Call(SetStatusD0_C_routine, {user, target, 0, 0});
     EXPECT_EQ(Logged(), std::vector<u32>{0x4540});
+    ExpectLog2(std::vector<u32>{0x4540});
 }
 
 TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
@@ -174,12 +186,14 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), 78u);
     EXPECT_EQ(Peek8(Data(party) + kDataStatusC4), 3u) << "the party list is not searched";
     EXPECT_EQ(Logged(), std::vector<u32>{0x31EC});
+    ExpectLog2(std::vector<u32>{0x31EC}, b);
     EXPECT_EQ(Reactions(), 0u);
     // Already 5: the message, the counter runs on.
     Put8(Data(b) + 0xCC, 2);
     Forget();
     Call(SetStatusC4_5_routine, {user, b});
     EXPECT_EQ(Logged(), std::vector<u32>{0x31F0});
+    ExpectLog2(std::vector<u32>{0x31F0}, b);
     EXPECT_EQ(Peek8(Data(b) + 0xCC), 2u);
 
     // Value 7 with its word: the replacement message of a 5 first.
@@ -195,6 +209,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek8(Data(b) + 0xCD), 0u);
     EXPECT_EQ(Peek32(Data(b) + 0xC8), 0x1234u);
     EXPECT_EQ(Logged(), (std::vector<u32>{0x2F68, 0x2F70}));
+    ExpectLog2(std::vector<u32>{0x2F68, 0x2F70}, b);
     EXPECT_EQ(Reactions(), 1u);
     // Already 7: the already-set path keeps the word and the counters.
     Forget();
@@ -203,6 +218,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 0x5678, 0}).r0, 1u);
     bWatch->ExpectChanges(With(b, {}));
     EXPECT_EQ(Logged(), std::vector<u32>{0x2F74});
+    ExpectLog2(std::vector<u32>{0x2F74}, b);
     Put8(Data(b) + kDataStatusD5, 2);
     bWatch.reset();
     bWatch = Watch(b);
@@ -229,6 +245,7 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek8(Data(other) + kDataStatusC4), 4u);
     EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), 78u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x2F70});
+    ExpectLog2(std::vector<u32>{0x2F70}, b);
     EXPECT_EQ(Reactions(), 1u);
 }
 

@@ -144,7 +144,10 @@ TEST_F(ExclusiveD8Test, AlreadyCheckOnlyAndRefused) {
     for (u32 check : {0u, 1u}) {
         Put8(d + kDataByteD8, 2);
         Reset();
+        // Neither the target's block nor the other holder's changes.
+        ov29watch::RecordWatch kept(*nds, {{d, kDataBytes}, {Data(other), kDataBytes}});
         EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 1, 1}, {check}).r0, 1u);
+        kept.ExpectUnchanged();
         EXPECT_EQ(Texts(), std::vector<u32>{kAlready});
         EXPECT_EQ(Peek8(Data(other) + kDataByteD8), 2u) << "the list untouched";
         EXPECT_EQ(Mask(target), 0xFFFFFFFFu);
@@ -161,7 +164,9 @@ TEST_F(ExclusiveD8Test, AlreadyCheckOnlyAndRefused) {
     EXPECT_EQ(Peek8(Data(other) + kDataByteD8), 2u);
     Put8(d + kDataStatusD5, 2);
     Reset();
+    ov29watch::RecordWatch refused(*nds, {{d, kDataBytes}, {Data(other), kDataBytes}});
     EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 1, 1}, {0}).r0, 0u);
+    refused.ExpectUnchanged();
     EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText});
     EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
 }

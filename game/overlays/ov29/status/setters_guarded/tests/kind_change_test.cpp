@@ -120,12 +120,14 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     // The kinds' table (kind 41's class byte 0: the second format), its name text.
     Plant32(kKindCell, kKinds);
     for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindCell);
-    Fill(kKinds, 68 * 64, 0);
+    Fill(kKinds, 68 * 0x130, 0);
     PlantString(kFormat, "%d:%s");
     Plant32(0x020524F8, kFormat);
     Plant32(0x020524FC, kFormat);
     ov29services::texts[0x221F + 41] = "Wolf";
-    ov29services::texts[0x221F + 40] = "Bat";
+    // The old kind has a high byte of its own, which the new kind's store covers.
+    Put16(d + kDataKindId, 0x128);
+    ov29services::texts[0x221F + 0x128] = "Bat";
     // A creature: its name is the formatted name of its kind.
     Plant32(target + kEntKind, kKindActor);
     // ModeTable16B: the look of kind k, 0x100 + k.

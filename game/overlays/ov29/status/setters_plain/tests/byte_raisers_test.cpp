@@ -24,6 +24,8 @@ class ByteRaisersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         shownOfRecordsOnly = true;
         PlantTexts({0x02317FDC, 0x02317FE0, 0x02318070, 0x02318074, 0x02318104, 0x02318108, 0x02318198, 0x0231819C,
                     0x02316574, 0x02316578, 0x02319744});
@@ -51,6 +53,26 @@ protected:
     std::vector<ChangedBytes> MaskWords() {
         return {At32(t + kDataStatusMask, Mask(target)),
                 At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4))};
+    }
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
     }
     u32 user = 0, target = 0, t = 0;
 };
@@ -87,6 +109,7 @@ TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
             watch.ExpectChanges(want);
             EXPECT_EQ(Peek8(t + raiser.field), c.stored) << row;
             EXPECT_EQ(Logged(), std::vector<u32>{Id(c.gained ? raiser.raisedText : raiser.unchangedText)}) << row;
+            ExpectLogCalls(std::vector<u32>{Id(c.gained ? raiser.raisedText : raiser.unchangedText)});
             ASSERT_EQ(effects.size(), c.gained ? 1u : 0u) << row;
             if (c.gained) {
                 EXPECT_EQ(effects[0].first, target) << row << ": the effect plays on the target";
@@ -113,6 +136,7 @@ TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
         watch->ExpectChanges(want);
         EXPECT_EQ(Peek8(t + 0x11E), i < 3 ? i + 1 : 3u) << i;
         EXPECT_EQ(Logged(), std::vector<u32>{Id(i < 3 ? 0x02316574 : 0x02316578)}) << i;
+        ExpectLogCalls(std::vector<u32>{Id(i < 3 ? 0x02316574 : 0x02316578)});
         ExpectCallsTo(kRefresh, {{target}});
         if (i < 3) {
             ASSERT_EQ(CallsTo(kArg).size(), 1u);
@@ -131,6 +155,7 @@ TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
     hidden[target] = true;
     EXPECT_EQ(Run(StepCounter11E_routine), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02316574)}) << "the user is seen";
+    ExpectLogCalls(std::vector<u32>{Id(0x02316574)});
     hidden[target] = false;
     Free(target);
     EXPECT_EQ(Run(StepCounter11E_routine), 0u);
@@ -142,6 +167,7 @@ TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhe
     for (u32 flag : {0u, 1u}) {
         Run(ResetStageFields_routine, {flag});
         EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02319744)}) << flag;
+        ExpectLogCalls(std::vector<u32>{Id(0x02319744)});
         ExpectCallsTo(kCheck, flag ? std::vector<fentest::ArgList>{{target}} : std::vector<fentest::ArgList>{});
         ExpectCallsTo(kRefresh, {{target}});
     }
@@ -161,6 +187,7 @@ TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhe
         want.push_back(field < 0x34 ? At16(t + field, 10) : At32(t + field, 256));
         watch.ExpectChanges(want);
         EXPECT_EQ(Logged(), std::vector<u32>{0xD60}) << field;
+        ExpectLogCalls(std::vector<u32>{0xD60});
         ExpectCallsTo(kCheck, {{target}});
         EXPECT_EQ(field < 0x34 ? Peek16(t + field) : Peek32(t + field), field < 0x34 ? 10u : 256u) << field;
     }

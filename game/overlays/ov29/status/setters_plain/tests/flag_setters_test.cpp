@@ -32,6 +32,8 @@ protected:
     }
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         // No button held: ending a run waits for no direction to be let go.
         Plant32(0x022F3088, 0x023FA000);
         PlantZero(0x023FA000, 2);
@@ -90,6 +92,26 @@ protected:
         rows.insert(rows.end(), more.begin(), more.end());
         return rows;
     }
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -102,11 +124,13 @@ TEST_F(FlagSettersTest, EC1TakesTheCallersDurationPlusOne) {
         EXPECT_EQ(Peek8(t + 0xEC), 1u);
         EXPECT_EQ(Peek8(t + 0xED), (duration + 1) & 0xFF);
         EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315BF8)});
+        ExpectLogCalls(std::vector<u32>{Id(0x02315BF8)});
         EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 5}}));
     }
     Set(SetStatusECTo1_routine, {2});
     EXPECT_EQ(Peek8(t + 0xED), 7u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315BFC)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02315BFC)});
     EXPECT_EQ(Refreshed(), std::vector<u32>{target});
 }
 
@@ -148,11 +172,13 @@ TEST_F(FlagSettersTest, EEValuesNameIntoSlot1AndKeepNoCounter) {
                                 LogLeft(watch));
         }
         EXPECT_EQ(Logged(), std::vector<u32>{c.setText});
+        ExpectLogCalls(std::vector<u32>{c.setText});
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(names[0], (std::pair<u32, u32>{1, t}));
         EXPECT_EQ(Mask(target) & MaskBit(0xEE), MaskBit(0xEE));
         Set(*c.routine);
         EXPECT_EQ(Logged(), std::vector<u32>{c.alreadyText});
+        ExpectLogCalls(std::vector<u32>{c.alreadyText});
         EXPECT_EQ(Refreshed(), std::vector<u32>{target});
     }
 }
@@ -172,6 +198,7 @@ TEST_F(FlagSettersTest, FlagBytesRedrawTheViewWhenSetAndLeaveTheMaskWhenAlreadyS
         watch->ExpectChanges(With(MaskWords(target), {At8(t + c.field, 1)}));
         EXPECT_EQ(Peek8(t + c.field), 1u);
         EXPECT_EQ(Logged(), std::vector<u32>{c.setText});
+        ExpectLogCalls(std::vector<u32>{c.setText});
         EXPECT_EQ(OrderOf({kView, kRedraw, kRefresh}), (std::vector<u32>{kView, kRedraw, kRefresh}));
         ASSERT_EQ(CallsTo(kView).size(), 1u);
         EXPECT_EQ(CallsTo(kView)[0].r0, 0u);
@@ -180,6 +207,7 @@ TEST_F(FlagSettersTest, FlagBytesRedrawTheViewWhenSetAndLeaveTheMaskWhenAlreadyS
         Set(*c.routine);
         watch->ExpectUnchanged();
         EXPECT_EQ(Logged(), std::vector<u32>{c.alreadyText});
+        ExpectLogCalls(std::vector<u32>{c.alreadyText});
         EXPECT_TRUE(names.empty());
         EXPECT_TRUE(CallsTo(kRefresh).empty());
         Put8(t + c.field - 1, 0);
@@ -192,6 +220,7 @@ TEST_F(FlagSettersTest, FBIsRefusedInTheOrdinaryGridKinds) {
     Set(SetStatusFB_routine);
     EXPECT_EQ(Peek8(t + 0xFB), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315750)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02315750)});
     EXPECT_TRUE(CallsTo(kCell).empty());
 }
 
@@ -205,10 +234,12 @@ TEST_F(FlagSettersTest, TheModeWideByteIsSetOnceWithoutAName) {
     }
     EXPECT_EQ(Ms8(kMsByte78D), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023176C4)});
+    ExpectLogCalls(std::vector<u32>{Id(0x023176C4)});
     EXPECT_EQ(Refreshed(), std::vector<u32>{target});
     EXPECT_TRUE(names.empty());
     Set(SetModeFlag78D_routine);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023176C8)});
+    ExpectLogCalls(std::vector<u32>{Id(0x023176C8)});
     EXPECT_TRUE(CallsTo(kRefresh).empty());
     Free(target);
     Set(SetModeFlag78D_routine);
@@ -231,10 +262,12 @@ TEST_F(FlagSettersTest, D5ToAValueKeepsTheCountBetween4And10And15) {
         EXPECT_EQ(Peek8(t + 0xD5), c.value) << c.present << " to " << c.value;
         EXPECT_EQ(Peek8(t + 0xD6), c.counterAfter) << c.present << " to " << c.value;
         EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02318E48)});
+        ExpectLogCalls(std::vector<u32>{Id(0x02318E48)});
         EXPECT_EQ(Refreshed(), std::vector<u32>{target});
     }
     Set(SetStatusD5ToValue_routine, {7});
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02318E40)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02318E40)});
     EXPECT_TRUE(CallsTo(kRefresh).empty());
 }
 
@@ -260,6 +293,7 @@ TEST_F(FlagSettersTest, E0LinkRecordsTheLinkedEntitysThirdListSlotAndKey) {
     EXPECT_EQ(Peek8(a + 0xE8), 19u);
     EXPECT_EQ(Peek32(a + 0xE4), 0xCAFE0001u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315B6C)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02315B6C)});
     EXPECT_EQ(names.at(0), (std::pair<u32, u32>{0, a}));
     EXPECT_NE(Mask(user) & MaskBit(0xE0), 0u) << "the mask of the entity that took the status";
     EXPECT_EQ(Peek8(t + 0xE0), 0u);
@@ -267,6 +301,7 @@ TEST_F(FlagSettersTest, E0LinkRecordsTheLinkedEntitysThirdListSlotAndKey) {
     // Already linked: its text alone.
     Set(SetStatusE0Linked_routine);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315B64)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02315B64)});
     EXPECT_TRUE(CallsTo(kRefresh).empty());
 
     // The guarded value 1 is replaced with both texts; B in no slot leaves 255 and the word.
@@ -275,6 +310,7 @@ TEST_F(FlagSettersTest, E0LinkRecordsTheLinkedEntitysThirdListSlotAndKey) {
     Plant32(a + 0xE4, 0x1234);
     Set(SetStatusE0Linked_routine);
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x02315B5C), Id(0x02315B6C)}));
+    ExpectLogCalls(std::vector<u32>{Id(0x02315B5C), Id(0x02315B6C)});
     EXPECT_EQ(Peek8(a + 0xE8), 0xFFu);
     EXPECT_EQ(Peek32(a + 0xE4), 0x1234u);
 

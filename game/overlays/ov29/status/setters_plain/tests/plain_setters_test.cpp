@@ -59,6 +59,8 @@ protected:
     }
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
         shownOfRecordsOnly = true;
         for (const Row& row : kRows) {
             for (u32 text : {row.setText, row.alreadyText})
@@ -92,6 +94,26 @@ protected:
         Forget();
         return Call(routine, {user, target}).r0;
     }
+    // Every id logged, in order: through LogMessageIfSeen for the entity
+    // (target or `on`), or through LogMessageIfSeen2 for the user and it.
+    void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
+        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
+                  two = LogMessageIfSeen2_routine.address;
+        const auto ones = CallsTo(one), twos = CallsTo(two);
+        size_t i1 = 0, i2 = 0;
+        std::vector<u32> seen;
+        for (u32 a : CallOrder()) {
+            if (a == one && i1 < ones.size()) {
+                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
+                seen.push_back(ones[i1++].r1);
+            } else if (a == two && i2 < twos.size()) {
+                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
+                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
+                seen.push_back(twos[i2++].r2);
+            }
+        }
+        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+    }
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -113,6 +135,7 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         EXPECT_EQ(Peek8(t + row.field), row.value) << name;
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the duration 4 plus one";
         EXPECT_EQ(Logged(), std::vector<u32>{TextId(row.setText)}) << name;
+        ExpectLogCalls(std::vector<u32>{TextId(row.setText)});
         ASSERT_FALSE(names.empty()) << name;
         EXPECT_EQ(names.back(), (std::pair<u32, u32>{0, t})) << name << ": the target's name in slot 0";
         EXPECT_NE(Mask(target) & MaskBit(row.field), 0u) << name;
@@ -126,6 +149,7 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         Set(*row.routine);
         watch->ExpectUnchanged(); // the mask rebuilt as it was
         EXPECT_EQ(Logged(), std::vector<u32>{TextId(row.alreadyText)}) << name;
+        ExpectLogCalls(std::vector<u32>{TextId(row.alreadyText)});
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the counter is kept";
         ExpectCallsTo(kRefresh, {{target}}); // the mask is still rebuilt
         SetRate(row.rate, 4);
@@ -140,6 +164,7 @@ TEST_F(PlainSettersTest, AnotherValueOfTheGroupIsReplacedWithAFreshCounter) {
     EXPECT_EQ(Peek8(t + 0xD5), 6u);
     EXPECT_EQ(Peek8(t + 0xD6), 5u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02319044)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02319044)});
     // The status routine played effect 7 on the target.
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 7}}));
 }
@@ -151,8 +176,12 @@ TEST_F(PlainSettersTest, AMissingTargetOrUserIsLeftAlone) {
         const std::string name = Hex(row.routine->address);
         Put8(Data(gone) + row.field, 0);
         Forget();
-        Call(*row.routine, {user, gone});
-        Call(*row.routine, {user, 0});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(*row.routine, {user, gone});
+            Call(*row.routine, {user, 0});
+            watch.ExpectUnchanged();
+        }
         EXPECT_EQ(Peek8(Data(gone) + row.field), 0u) << name;
         EXPECT_TRUE(lines.empty()) << name;
         EXPECT_TRUE(CallsTo(kRefresh).empty()) << name;
@@ -160,7 +189,9 @@ TEST_F(PlainSettersTest, AMissingTargetOrUserIsLeftAlone) {
     // The +0xD5 values 16 and 17 also want a live user.
     for (const fen::Routine* routine : {&SetStatusD5To16_routine, &SetStatusD5To17_routine}) {
         Forget();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*routine, {gone, target});
+        watch.ExpectUnchanged();
         EXPECT_EQ(Peek8(t + 0xD5), 0u);
         EXPECT_TRUE(lines.empty());
     }
@@ -217,6 +248,7 @@ TEST_F(PlainSettersTest, EFValue4OnlyForKindsWhoseDefinitionByteIs0Or4) {
     EXPECT_EQ(Set(SetStatusEFTo4_routine), 1u);
     watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, setRows(0));
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02317AF0)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02317AF0)});
     Free(target);
     EXPECT_EQ(Set(SetStatusEFTo4_routine), 0u);
 }
@@ -226,6 +258,7 @@ TEST_F(PlainSettersTest, D5Value12IsRefusedForATargetWithCondition37WithoutNameO
     Set(SetStatusD5To12_routine);
     EXPECT_EQ(Peek8(t + 0xD5), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02319574)});
+    ExpectLogCalls(std::vector<u32>{Id(0x02319574)});
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(CallsTo(kRefresh).empty());
 }

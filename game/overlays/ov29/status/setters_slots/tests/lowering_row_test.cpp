@@ -79,6 +79,12 @@ protected:
         for (u32 i = 0; i < 5; i++) out.push_back(Peek8(d + field + i));
         return out;
     }
+    // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
+    void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 id : ids) rows.push_back({user, on != 0 ? on : target, id});
+        ExpectCallsTo(kLog2, rows);
+    }
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -135,6 +141,7 @@ TEST_F(LoweringRowTest, FillsFreeSlotsAndReportsTheLevel) {
         EXPECT_EQ(Row(kDataBytes119), c.after);
         ExpectRecords(c.after, true);
         EXPECT_EQ(Logged(), c.texts);
+        ExpectLog2(c.texts);
         EXPECT_EQ(DrawsTaken(), c.draws);
         const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5200;
         using Shown = std::vector<std::pair<u32, u32>>;
@@ -161,6 +168,7 @@ TEST_F(LoweringRowTest, TheGuardGatesRefuseWithTheLogFlag) {
         Lower(target, 2, log);
         ExpectRecords({0, 0, 0, 0, 0}, false);
         EXPECT_EQ(Logged(), log ? std::vector<u32>{0x1990} : std::vector<u32>{}) << "the D5 gate's own text";
+        ExpectLog2(log ? std::vector<u32>{0x1990} : std::vector<u32>{});
         EXPECT_EQ(DrawsTaken(), 0u);
         EXPECT_EQ(Peek32(d + kDataStatusMask), 0xFFFFFFFFu) << "no mask rebuild";
         const auto gates = CallsTo(kD5Gate);

@@ -67,6 +67,12 @@ protected:
         d = Data(target);
         ForgetCalls();
     }
+    // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
+    void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 id : ids) rows.push_back({user, on != 0 ? on : target, id});
+        ExpectCallsTo(kLog2, rows);
+    }
     u32 user = 0, target = 0, d = 0;
     std::vector<std::pair<u32, u32>> raised;  // (turns, log flag)
     std::vector<std::pair<u32, u32>> lowered; // (slots, log flag)
@@ -119,6 +125,7 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kDataBytes114 + i));
         EXPECT_EQ(after, c.after) << c.turns << " " << c.log;
         EXPECT_EQ(Logged(), c.texts) << c.turns << " " << c.log;
+        ExpectLog2(c.texts);
         EXPECT_EQ(DrawsTaken(), c.draws);
         const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
         using Shown = std::vector<std::pair<u32, u32>>;
@@ -129,7 +136,9 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
     // A missing target: nothing drawn or logged.
     PlantSeed(1);
     Forget();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SetStatus114_routine, {user, 0, 1, 0}, {1});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(DrawsTaken(), 0u);
 }
@@ -214,11 +223,13 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     PlantSeed(1);
     EXPECT_EQ(call(target, 0, {fentest::At16(record(0) + 2, 0x2201), fentest::At32(kSecond + 0xCAC, 0x111)}), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C24});
-    EXPECT_EQ(CallsTo(kReact).size(), 1u);
+    ExpectLog2(std::vector<u32>{0x4C24});
+    ExpectCallsTo(kReact, {{user, target}});
     // None left: check-only gives 0; otherwise the not-possible message and 1.
     EXPECT_EQ(call(target, 1, {}), 0u);
     EXPECT_EQ(call(target, 0, {}), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C28});
+    ExpectLog2(std::vector<u32>{0x4C28});
     EXPECT_TRUE(CallsTo(kReact).empty());
     // Three candidates, the last record among them: the draw below 3 picks
     // the third.
@@ -242,8 +253,10 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     Plant32(Data(party) + kDataStatsBits, 1u << 8);
     EXPECT_EQ(call(party, 1, {}), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C20});
+    ExpectLog2(std::vector<u32>{0x4C20}, party);
     EXPECT_EQ(call(party, 0, {}), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C20});
+    ExpectLog2(std::vector<u32>{0x4C20}, party);
 }
 
 } // namespace

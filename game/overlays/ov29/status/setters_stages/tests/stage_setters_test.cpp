@@ -100,6 +100,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         ExpectOnly(fentest::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
+        ExpectCallsTo(kLog2, {{user, target, c.text}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
         ASSERT_EQ(effects.size(), 1u);
     }
@@ -110,7 +111,12 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
     EXPECT_EQ(TextArg(1), "T15456");
     // A missing target: nothing logged or shown.
     Forget();
-    Call(RaiseTargetHalfword24_routine, {user, 0, 0, 1});
+    {
+        // Only the text scratch taken before the test moves.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RaiseTargetHalfword24_routine, {user, 0, 0, 1});
+        watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
+    }
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(effects.empty());
 }
@@ -137,6 +143,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
         ExpectOnly(fentest::At16(d + 0x2E, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + 0x2E)), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ExpectCallsTo(kLog2, {{user, target, c.text}});
     }
     Condition(target, 97, false);
 
@@ -144,6 +151,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     Put16(d + 0x2C, 10);
     Run(ResetTargetHalfword2C_routine.address, 0, 0);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4D3C});
+    ExpectCallsTo(kLog2, {{user, target, 0x4D3C}});
     EXPECT_TRUE(effects.empty());
     Run(ResetTargetHalfword2C_routine.address, 0, 1);
     EXPECT_EQ(effects.size(), 1u);
@@ -153,6 +161,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     ExpectOnly(fentest::At16(d + 0x2C, 10));
     EXPECT_EQ(Peek16(d + 0x2C), 10u);
     EXPECT_EQ(Logged(), std::vector<u32>{3424});
+    ExpectCallsTo(kLog2, {{user, target, 3424}});
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 21}));
 
@@ -197,6 +206,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         ExpectOnly(fentest::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
+        ExpectCallsTo(kLog2, {{user, target, c.text}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
         ASSERT_EQ(effects.size(), 1u);
     }
@@ -239,7 +249,11 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
 
     // A missing target: nothing logged or shown.
     Forget();
-    CallWith(k24, {user, 0, 0, 1}, {0, 0});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        CallWith(k24, {user, 0, 0, 1}, {0, 0});
+        watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
+    }
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(effects.empty());
 }
@@ -265,6 +279,7 @@ TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
         ExpectOnly(fentest::At16(at, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(at)), c.after) << c.before;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before;
+        ExpectCallsTo(kLog2, {{user, target, c.text}});
         EXPECT_EQ(TextArg(1), c.index != 0 ? "T17360" : "T17364");
         EXPECT_EQ(effects.size(), 1u);
     }
@@ -319,7 +334,10 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         ExpectOnly(fentest::At32(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s32>(Peek32(d + c.field)), c.after) << c.before << " x " << c.factor;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before << " x " << c.factor;
-        EXPECT_EQ(CallsTo(kProtect).size(), c.factor < 256 ? 1u : 0u) << "the protection test on a reduction only";
+        ExpectCallsTo(kLog2, {{user, target, c.text}});
+        // The protection test (user, target, log flag) on a reduction only.
+        ExpectCallsTo(kProtect, c.factor < 256 ? std::vector<fentest::ArgList>{{user, target, 0}}
+                                               : std::vector<fentest::ArgList>{});
     }
     // A reduction refused: by protection, by the held record (logged
     // whatever the flag), by condition 9 on factor 0 (under the flag).

@@ -68,7 +68,10 @@ TEST_F(StatusTestsTest, Value11sBitAnswers2OnlyWhenThePercentageRollPasses) {
     EXPECT_EQ(Test(StatusD5Test11_routine, party), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "no roll without the bit";
     SetBit(party, 37);
-    const struct { u32 percent, draw, result; } cases[] = {{50, 49, 2}, {50, 50, 0}, {0, 0, 0}, {100, 99, 2}};
+    // The percentage is a signed halfword: -10 never passes.
+    const struct {
+        u32 percent, draw, result;
+    } cases[] = {{50, 49, 2}, {50, 50, 0}, {0, 0, 0}, {100, 99, 2}, {0xFFF6, 0, 0}};
     for (const auto& c : cases) {
         Put16(Peek32(kPercentPool), c.percent);
         PlantDraws({Draw{100, c.draw}});

@@ -22,9 +22,10 @@ protected:
     void SetUp() override {
         TileGridFixture::SetUp();
         UseMessageLog();
-        // Field f of entry i: byte f + 16 * (i % 16) + i / 16 over 256 entries.
+        // Field f of entry i: byte 16 * f + i % 16 + i / 16 over 256 entries,
+        // the odd entries' with the top bit flipped (an unsigned byte).
         for (u32 i = 0; i < 256; i++)
-            for (u32 f = 0; f < 12; f++) Put8(kTable + 12 * i + f, (f * 16 + i % 16 + i / 16) & 0xFF);
+            for (u32 f = 0; f < 12; f++) Put8(kTable + 12 * i + f, Byte(f, i));
         const u32 pools[6] = {0x023440D8, 0x02344108, 0x02344138, 0x0234415C, 0x02344174, 0x0234418C};
         for (u32 k = 0; k < 6; k++) Plant32(pools[k], kTable + field[k]);
         Plant32(0x02343D28, kNotSealed);
@@ -50,7 +51,7 @@ protected:
     }
     // The redraw's request for a whole upload of the grid's graphics.
     fentest::ChangedBytes WholeUpload() { return fentest::At8(Ms(kMsGridDrawState + 0xE445), 1); }
-    static u32 Byte(u32 f, u32 i) { return (f * 16 + i % 16 + i / 16) & 0xFF; }
+    static u32 Byte(u32 f, u32 i) { return ((f * 16 + i % 16 + i / 16) ^ (i & 1) << 7) & 0xFF; }
     const u32 field[6] = {1, 2, 5, 0, 9, 11};
 };
 

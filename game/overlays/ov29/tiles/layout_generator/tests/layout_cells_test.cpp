@@ -210,6 +210,36 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
                    {fentest::At8(kGenState + kLgsMultiRoom, 0)});
     EXPECT_EQ(C8(3, chosen, kLcIsRoom), 1u);
     EXPECT_EQ(DrawsTaken(), draws);
+
+    // A seed whose first pass draw below 64 is 60 to 63: that cell is passed
+    // over, the next draw below 60 takes the room.
+    u32 seed = 1, refused = 0;
+    for (;; seed++) {
+        Stream h{seed};
+        if (h.Below(3) != 0) continue;
+        for (int i = 0; i < 128; i++) h.Below(12);
+        u32 first = h.Below(100);
+        while (first >= 64) first = h.Below(100);
+        if (first >= 60) break;
+    }
+    Stream h{seed};
+    h.Below(3);
+    for (int i = 0; i < 128; i++) h.Below(12);
+    draws = 1 + 128;
+    for (bool found = false; !found;)
+        for (u32 k = 0; k < 12 && !found; k++, draws++) {
+            const u32 roll = h.Below(100);
+            if (roll >= 60 && roll < 64) refused++;
+            if (roll < 60) chosen = k, found = true;
+        }
+    ASSERT_GE(refused, 1u);
+    PlantSeed(seed);
+    Reset(4, 3);
+    SetGen8(kLgsMultiRoom, 1);
+    ChooseChanging(4, 3, 0, [&](u32 i, u32 j) { return i * 3 + j == chosen ? 1u : 0u; }, 0,
+                   {fentest::At8(kGenState + kLgsMultiRoom, 0)});
+    EXPECT_EQ(Rooms(4, 3), 1u) << "the draw of 60 to 63 gives no room";
+    EXPECT_EQ(DrawsTaken(), draws);
 }
 
 // A 14 x 10 cell (room area 10 x 7 from (2, 2)): width 9 and height 5 drawn,

@@ -494,6 +494,22 @@ TEST_F(ExtraCorridorsTest, AnExcludedAreaStopsALegTurningIntoIt) {
     }
 }
 
+// A leg of five heading down from a room near the bottom digs rows 28 to
+// 30 and stops at row 31, the grid's last, with leg left to dig.
+TEST_F(ExtraCorridorsTest, ALegStopsAtTheLastRow) {
+    Walls();
+    PutCell(0, 0, 20, 24, 26, 28);
+    SetC8(0, 0, kLcConnected, 1);
+    Floor(20, 24, 26, 28, 0);
+    PlantDraws({Rand{1, 0}, Rand{1, 0}, Rand{6, 2}, Rand{4, 1}, Rand{4, 0}, Rand{3, 2}});
+    std::vector<u8> want = Grid();
+    for (u32 y = 28; y <= 30; y++) want[y * kTileRowBytes + 22 * kTileBytes + kTrFlags] = 1;
+    Dig(1);
+    EXPECT_TRUE(Grid() == want) << "column 22 dug from row 28 to 30 alone";
+    EXPECT_EQ(Kind(22, 31), 0u) << "the last row stays wall";
+    EXPECT_EQ(DrawsTaken(), 6u) << "the leg ends without a turn";
+}
+
 TEST_F(ExtraCorridorsTest, AStartWithinTwoTilesOfTheEdgeDigsNothing) {
     Walls();
     PutCell(0, 0, 1, 27, 5, 30);

@@ -487,6 +487,19 @@ TEST_F(LayoutGenerationTest, FloorAttemptsJudgedByKeyPositionsAndConnectivity) {
     ASSERT_EQ(check.size(), 1u);
     EXPECT_EQ(check[0].r0, Ms16(kMsKeyPos0 + 2)) << "KeyPos0's y";
     EXPECT_EQ(check[0].r2, Ms16(kMsKeyPos0)) << "and x";
+
+    // KeyPos0 with its x unset and its y set is unset: that floor attempt
+    // fails before the mode check, the next one is judged.
+    floor = 0;
+    ForgetCalls();
+    u32 sanitized = 0;
+    Ov29Through(kSanitize, &SanitizeTileMarks, [this, &sanitized](u32*) {
+        if (sanitized++ == 0) SetMs16(kMsKeyPos0, 0xFFFF);
+    });
+    Generate();
+    EXPECT_EQ(floor, 2u) << "the first floor attempt refused on its half-unset key position";
+    EXPECT_EQ(TopCount(kModeCheck), 1u);
+    EXPECT_EQ(TopCount(kConnected), 0u);
 }
 
 TEST_F(LayoutGenerationTest, TenRejectedFloorsEndInTheUncheckedSingleArea) {

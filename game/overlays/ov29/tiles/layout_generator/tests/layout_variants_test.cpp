@@ -319,9 +319,19 @@ TEST_F(LayoutVariantsTest, TheStandardLayoutKeepsTheExcludedColumnsEmptyUntilIts
             EXPECT_EQ(Field(r[0], 3, j, kLcEmpty), 1u);
         }
     });
+    // The special area's chance is signed: a negative one reaches it as such.
+    SetGen16(kLgsSpecialChance, 0xFFF6);
+    SetGen16(kLgsMarkChance, 0x7F05);
+    std::vector<std::vector<u32>> steps;
+    for (const auto& [step, real] : {std::pair{PlaceSpecialArea_routine.address, &PlaceSpecialArea},
+                                     std::pair{MarkRandomRoom_routine.address, &MarkRandomRoom}})
+        Ov29Through(step, real, [&steps, step](u32* r) { steps.push_back({step, r[1], r[2], r[3]}); });
     RunLayout(GenerateStandardLayout_routine, {4, 3, Params(0)});
     EXPECT_TRUE(looked);
     EXPECT_GT(Floors(), 30u);
+    EXPECT_EQ(steps, (std::vector<std::vector<u32>>{{PlaceSpecialArea_routine.address, 4, 3, 0xFFFFFFF6},
+                                                    {MarkRandomRoom_routine.address, 4, 3, 0x7F05}}))
+        << "(cells, nx, ny, chance)";
 }
 
 } // namespace

@@ -327,6 +327,7 @@ TEST_F(OverviewPaintTest, UploadQueue) {
 TEST_F(OverviewPaintTest, RedrawOfTheWholeGrid) {
     Put8(kDs + 0xE445, 0);
     Put8(kDs + 0xE447, 0);
+    Ov29Through(DrawGridTiles_routine.address, &DrawGridTiles);
     {
         // The whole upload asked, layer A marked; the two buffers as the
         // blends left them, nothing queued.
@@ -337,6 +338,11 @@ TEST_F(OverviewPaintTest, RedrawOfTheWholeGrid) {
             std::vector<fentest::ChangedBytes>{fentest::At8(kDs + 0xE445, 1), fentest::At8(kDs + 0xE447, 1)});
     }
     EXPECT_EQ(CallsTo(kBlend).size(), 2u * 56 * 30) << "rows 2 to 31, both layers";
+    // Every tile of the grid once, row by row, and none beyond it.
+    std::vector<fentest::ArgList> tiles;
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++) tiles.push_back({x, y});
+    ExpectCallsTo(DrawGridTiles_routine, tiles);
     EXPECT_EQ(Queued(), 0u);
     EXPECT_EQ(Peek8(kDs + 0xE445), 1u);
     EXPECT_EQ(Peek8(kDs + 0xE447), 1u) << "GlobalByte1Get answers 2";

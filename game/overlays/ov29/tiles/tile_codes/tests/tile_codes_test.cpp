@@ -550,11 +550,9 @@ TEST_F(TileCodesTest, InstanceTakesItsAmountByCategory) {
                                   {static_cast<u8>((c.byDefault ? 0x20u : 0x10u) | 0xA3u), kept,
                                    static_cast<u8>(c.stored), static_cast<u8>(c.stored >> 8), 88, 0, kept, kept}}});
         }
-        ASSERT_EQ(CallsTo(kDefault).size(), c.byDefault ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kInstanceInit).size(), c.byDefault ? 0u : 1u);
-        if (c.byDefault) {
-            EXPECT_EQ(CallsTo(kDefault)[0].r1, 88u);
-        }
+        using Calls = std::vector<fentest::ArgList>;
+        ExpectCallsTo(kDefault, c.byDefault ? Calls{{kInst, 88}} : Calls{});         // (DefInst, id)
+        ExpectCallsTo(kInstanceInit, c.byDefault ? Calls{} : Calls{{kInst, 88, 0}}); // (DefInst, id, 0)
         EXPECT_EQ(Peek16(kInst + 4), 88u);
         EXPECT_EQ(Peek16(kInst + 2), c.stored);
         EXPECT_EQ(Peek8(kInst), (c.byDefault ? 0x20u : 0x10u) | 0xA3u) << "the flag byte's low byte ORed in";

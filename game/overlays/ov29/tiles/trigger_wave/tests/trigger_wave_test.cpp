@@ -326,7 +326,7 @@ TEST_F(TriggerWaveTest, OnlyColumnZeroStopsTheWaveAtItsFirstPick) {
     Wave(1);
     EXPECT_TRUE(spawns.empty());
     EXPECT_EQ(DrawsTaken(), 1u) << "no list pick";
-    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    ExpectCallsTo(kSync, {{1}}); // ModeSyncWithOv10(1)
 }
 
 TEST_F(TriggerWaveTest, NoAreaSetsTheFlagOnly) {
@@ -344,7 +344,7 @@ TEST_F(TriggerWaveTest, NoCandidatesStillSyncs) {
     PlantWave(1, 5, 3, {}, 0);
     Wave(1);
     EXPECT_TRUE(spawns.empty());
-    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    ExpectCallsTo(kSync, {{1}}); // ModeSyncWithOv10(1)
     EXPECT_EQ(DrawsTaken(), 1u) << "the size is drawn all the same";
 }
 
@@ -358,7 +358,7 @@ TEST_F(TriggerWaveTest, RefusedIdSpawnsNothing) {
         PlantWave(1, 5, 1, {0}, 1);
         Wave(1);
         EXPECT_TRUE(spawns.empty()) << blocked;
-        EXPECT_EQ(CallsTo(kSync).size(), 1u);
+        ExpectCallsTo(kSync, {{1}}); // ModeSyncWithOv10(1)
     }
 }
 
