@@ -86,8 +86,11 @@ TEST_F(AnimationTest, FramesLastTheirDurationAtTheRecordsStep) {
 
 TEST_F(AnimationTest, FinishedSequencesHoldTheirLastFrame) {
     Start(0);
-    Steps(7);
+    Steps(6);
+    Put16(kRec + kObjDisplay, 0x8A61); // the state's neighbour, which finishing leaves
+    Steps(1);
     EXPECT_EQ(State(kRec), kStateLive | kStateFinished | kStateFrameChanged);
+    EXPECT_EQ(Peek16(kRec + kObjDisplay), 0x8A61u);
     EXPECT_EQ(Call(ObjRecIsRunning_routine, {kRec}).r0, 0u);
     const std::vector<u8> before = Bytes(kRec, kObjRecSize);
     Steps(3);

@@ -251,8 +251,14 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
     Fill(kOut, 20, 0xEE);
     CallChanging(ObjRecGetPoints_routine, {kOut, 4, kRec}, {{kOut, halves({101, -48, 103, -46, 99, 99, 93, -42})}});
     // No frame yet, or no point table: zeros; not live: nothing written.
-    Put16(kRec + kObjImage, static_cast<u16>(-1));
-    CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {ZerosAt(kOut, 8)});
+    for (s16 image : {s16{-1}, s16{-0x8000}}) { // any negative image, not only -1
+        Put16(kRec + kObjImage, static_cast<u16>(image));
+        Fill(kOut, 8, 0xEE);
+        CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {ZerosAt(kOut, 8)});
+    }
+    // A count compares signed: a negative one writes nothing.
+    Put16(kRec + kObjImage, 0);
+    CallChanging(ObjRecGetPoints_routine, {kOut, 0xFFFFFFFF, kRec}, {});
     Put16(kRec + kObjImage, 1);
     Plant32(kRec + kObjPoints, 0);
     Fill(kOut, 8, 0xEE);

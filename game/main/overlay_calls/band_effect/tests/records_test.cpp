@@ -216,12 +216,11 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
             if (live && items) released.push_back(9);
             EXPECT_EQ(R0s(kPoolRelease), released);
             EXPECT_EQ(CallsTo(kDebug).size(), live ? 1u : 0u);
-            std::vector<u32> blocks;
-            for (const fentest::Call& c : CallsTo(kFreeTarget)) blocks.push_back(c.r1);
-            std::vector<u32> freed = {arrays[0], arrays[1], list};
-            if (items) freed.push_back(items);
-            freed.push_back(w);
-            EXPECT_EQ(blocks, freed);
+            // The heap's (heap, block), in release order.
+            std::vector<std::vector<u32>> freed = {{0, arrays[0]}, {0, arrays[1]}, {0, list}};
+            if (items) freed.push_back({0, items});
+            freed.push_back({0, w});
+            ExpectCallsTo(kFreeTarget, freed);
             EXPECT_EQ(R0s(kContainerFree), (std::vector<u32>{0xF1, 0xF2, 0xF3}));
             EXPECT_EQ(CallsTo(kResDrop).at(0).r0, 0x0ABCu);
             EXPECT_EQ(CallsTo(kResDrop).at(0).r1, 0xFFFFFFF0u);

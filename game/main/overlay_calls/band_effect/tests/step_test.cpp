@@ -157,9 +157,21 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(Peek32(A(0) + 24), 0u);
     EXPECT_EQ(SpriteX(A(0)), 0);
     EXPECT_EQ(Peek32(List() + 12), 1u);
+    // The central sprite's table holder and texture, neither a neighbour's value.
+    constexpr u32 kCentralHolder = 0x021C0640, kCentralTexture = 0x9C3A5071;
+    Plant32(Work() + 4 + 8, kCentralHolder), Plant32(Work() + 4 + 12, kCentralTexture);
+    callLog.calls.clear();
     Step(), Step(); // B[0] passes 0x11000 in the 43rd sliding frame
     EXPECT_EQ(Peek32(List() + 12), 2u);
     const u32 items = Peek32(Work() + 40), central = Peek16(items + 7044);
+    std::vector<fentest::Call> centralGfx;
+    for (const fentest::Call& c : CallsTo(kGfx))
+        if (c.r0 == kPool + 68 * central) centralGfx.push_back(c);
+    ASSERT_EQ(centralGfx.size(), 1u);
+    // (block, holder, row 0, texture, bank 2, number 0)
+    for (u32 i = 0; i < 6; i++)
+        EXPECT_EQ(centralGfx[0].Arg(i), (ArgList{kPool + 68 * central, kCentralHolder, 0, kCentralTexture, 2, 0}[i]))
+            << "argument " << i;
     EXPECT_EQ(Peek16(kPool + 68 * central + 0), 128u);
     EXPECT_EQ(Peek16(kPool + 68 * central + 2), 96u);
     EXPECT_EQ(Peek16(kPool + 68 * central + 42), 128u);

@@ -104,7 +104,12 @@ TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
     shared.ExpectChanges({At16(s + kSlotRefs, 2)});
     EXPECT_EQ(Load(2, 4), 3u); // another pack
     ASSERT_EQ(CallsTo(kPackLoad).size(), 3u);
-    EXPECT_EQ(CallsTo(kPackLoad)[0].r3, 15u);
+    // (pack, entry, buffer, kind): the buffer is the loader's own, on its stack.
+    const u32 loads[3][2] = {{3, 4}, {3, 5}, {2, 4}};
+    for (u32 i = 0; i < 3; i++) {
+        const fentest::Call c = CallsTo(kPackLoad)[i];
+        EXPECT_EQ(std::vector<u32>({c.r0, c.r1, c.r3}), std::vector<u32>({loads[i][0], loads[i][1], 15})) << i;
+    }
     EXPECT_EQ(Peek16(Slot(1) + kSlotRefs), 2u);
     EXPECT_EQ(Peek16(Slot(2) + kSlotRefs), 1u);
     // Entry 4 is a container: its content; entry 5 plain data: the data itself.
@@ -161,7 +166,7 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
         Call(LayerAnimSlotRelease_routine, {kTable + 4 * kSlotSize, 0xFFFF}); // the slot id is signed: slot 3
         ASSERT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
         if (c.frees) {
-            EXPECT_EQ(CallsTo(kFreeTarget)[0].r1, c.data);
+            ExpectCallsTo(kFreeTarget, {{0, c.data}}); // the heap's (heap, block)
             ASSERT_EQ(CallsTo(kDebug).size(), 1u);
             EXPECT_EQ(CallsTo(kDebug)[0].r0, c.format);
             EXPECT_EQ(CallsTo(kDebug)[0].r1, c.state == 2 ? 3u : Slot(3));

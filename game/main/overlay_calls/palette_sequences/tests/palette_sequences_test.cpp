@@ -64,7 +64,7 @@ TEST_F(PaletteSequencesTest, CreateAndLoad) {
         for (u32 k = 0; k < 4; k++) header[at + k] = static_cast<u8>(v >> (8 * k));
     header[0x14] = 1;
     CallChanging(OvlTable24Create_routine, {kTable, kBufB, 2}, {{kTable, header}, ZerosAt(kArray, 48)});
-    EXPECT_EQ(CallsTo(kAllocTarget).at(0).r1, 48u);
+    ExpectCallsTo(kAllocTarget, {{0, 48, 0}}); // the heap's (heap, size, kind)
     // Entry 0 active with its period twice, first step, cursor, end and the first step's bytes; entry 1
     // (no steps) only marked inactive. The bytes not loaded keep what they held.
     Fill(kArray, 48, 0x5A);
@@ -177,7 +177,7 @@ TEST_F(PaletteSequencesTest, FlagsAndFree) {
     {
         MemoryWatch watch = WatchMemory();
         Call(PalSeqTableFree_routine, {kTable});
-        EXPECT_EQ(CallsTo(kFreeTarget).at(0).r1, kArray);
+        ExpectCallsTo(kFreeTarget, {{0, kArray}});  // the heap's (heap, block)
         watch.ExpectChanges({ZerosAt(kTable, 24)}); // the table whole, the freed array left to the heap
     }
     Fill(kTable, 24, 0x33);

@@ -54,8 +54,9 @@ protected:
     void Post(u32 id) {
         OnGame([&] {
             recomp.regs[13] -= 8;
-            Wr(recomp.regs[13], id + 0x400);
-            Call(SysArm7CmdPost_routine.address, {id, id + 0x100, id + 0x200, id + 0x300});
+            // Whole words, each byte its own: an argument cut to a byte or halfword shows.
+            Wr(recomp.regs[13], id + 0xF5060400);
+            Call(SysArm7CmdPost_routine.address, {id, id + 0x9A8B0100, id + 0xB1C20200, id + 0xD3E40300});
             recomp.regs[13] += 8;
         });
     }
@@ -132,16 +133,16 @@ TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
     EXPECT_EQ(allocFlags, (std::vector<u32>{1}));
     EXPECT_EQ(chained, (std::vector<u32>{kPool + 48}));
     // Post() puts argument 3 in the stack word itself.
-    const ChangedBytes stackWord = At32(kStackTop - 8, 0x405);
-    watch.ExpectChanges({At32(kPool + 48 + 4, 5), At32(kPool + 48 + 8, 0x105), At32(kPool + 48 + 12, 0x205),
-                         At32(kPool + 48 + 16, 0x305), At32(kPool + 48 + 20, 0x405), stackWord});
+    const ChangedBytes stackWord = At32(kStackTop - 8, 0xF5060405);
+    watch.ExpectChanges({At32(kPool + 48 + 4, 5), At32(kPool + 48 + 8, 0x9A8B0105), At32(kPool + 48 + 12, 0xB1C20205),
+                         At32(kPool + 48 + 16, 0xD3E40305), At32(kPool + 48 + 20, 0xF5060405), stackWord});
     record = 0; // no record: the command is dropped
     MemoryWatch dropped = WatchMemory();
     callLog.calls.clear();
     Post(6);
     ExpectCallList({{SysArm7CmdAlloc_routine.address, {1}}});
     EXPECT_EQ(chained.size(), 1u);
-    dropped.ExpectChanges({At32(kStackTop - 8, 0x406)});
+    dropped.ExpectChanges({At32(kStackTop - 8, 0xF5060406)});
 }
 
 TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {

@@ -45,35 +45,42 @@ protected:
 
 TEST_F(PosterTest, RecordsCarryTheTablesPacking) {
     using V = std::vector<u32>;
+    // Whole words, each byte its own: a pass-through cut to a byte or halfword shows.
+    constexpr u32 kW0 = 0x9A8B7C6D, kW1 = 0x8C7D6E5F, kW2 = 0xB1C2D3E4, kW3 = 0xF5061728;
     // clang-format off
     struct Case {
         u32 routine;
         V regs, stack, record;
     } cases[] = {
         {SysArm7Cmd01_routine.address, {0xA, 0xB, 0xC, 0xD}, {}, {1, 0xA, 0, 0xD, 0}}, // word 2 = caller's r3
-        {SysArm7Cmd02_routine.address, {1, 2, 3, 4}, {}, {2, 1, 2, 3, 4}},
+        {SysArm7Cmd02_routine.address, {kW0, kW1, kW2, kW3}, {}, {2, kW0, kW1, kW2, kW3}},
         {SysArm7Cmd03_routine.address, {0xA, 0xB, 0xC, 0xE}, {}, {3, 0xA, 0, 0xE, 0}},
-        {SysArm7Cmd06_routine.address, {1, 2, 3, 4}, {}, {6, 1, 2, 3, 4}},
+        {SysArm7Cmd06_routine.address, {kW0, kW1, kW2, kW3}, {}, {6, kW0, kW1, kW2, kW3}},
         {SysArm7Cmd07_routine.address, {0x11, 2, 3, 4}, {0x1FF}, {7, 0xFF000011, 2, 3, 4}},
         {SysArm7Cmd07Offset12_routine.address, {0x11, 2, 3}, {}, {7, 0x02000011, 2, 12, 3}},
-        {SysArm7Cmd09_routine.address, {1, 2, 3, 4}, {}, {9, 1, 2, 3, 0}},
-        {SysArm7Cmd12_routine.address, {1, 2, 3, 4}, {}, {12, 1, 2, 3, 4}},
+        {SysArm7Cmd09_routine.address, {kW0, kW1, kW2, kW3}, {}, {9, kW0, kW1, kW2, 0}},
+        {SysArm7Cmd12_routine.address, {kW0, kW1, kW2, kW3}, {}, {12, kW0, kW1, kW2, kW3}},
         {SysArm7Cmd14_routine.address, {0x1, 0x2, 0x3, 0x4}, {0x5, 0x6, 0x7, 0x8, 0x9, 0xA},
          {14, 0x1 | 0x9u << 16, 0x3, 0x6 | 0x8u << 22 | 0x7u << 24, 0x5 | 0xAu << 16 | 0x2u << 24 | 0x4u << 26}},
         {SysArm7Cmd15_routine.address, {1, 2, 3, 4}, {5, 6}, {15, 1, 3 | 4u << 8, 5u << 8 | 6, 2}},
+        // Plain ors of whole words: nothing is cut to a byte or halfword.
+        {SysArm7Cmd15_routine.address, {0x81234567, 0x9ABC, 0x800000F3, 0xA1B2}, {0xC3D4E5, 0x96},
+         {15, 0x81234567, 0x80A1B2F3, 0xC3D4E596, 0x9ABC}},
         {SysArm7Cmd16_routine.address, {1, 2, 3, 4}, {5}, {16, 1, 2 | 3u << 8, 5 | 4u << 8, 0}},
+        {SysArm7Cmd16_routine.address, {0x81234567, 0x800000F3, 0xA1B2, 0xC3D4E5}, {0x96},
+         {16, 0x81234567, 0x80A1B2F3, 0xC3D4E596, 0}},
         {SysArm7Cmd17_routine.address, {1, 0, 0xC, 0xD}, {0, 0, 0}, {17, 0xC, 0xD, 0x80000000, 0}},
         {SysArm7Cmd17_routine.address, {1, 3, 0xC, 0xD}, {0, 0, 0}, {17, 0xC, 0xD, 0xC0000000, 0}},
         {SysArm7Cmd17_routine.address, {0, 0, 0xC, 0xD}, {1, 0, 1}, {17, 0xC, 0xD, 0x28000000, 0}},
         {SysArm7Cmd17_routine.address, {0, 1, 0xC, 0xD}, {0, 1, 0}, {17, 0xC, 0xD, 0x50000000, 0}},
-        {SysArm7Cmd19_routine.address, {1, 2, 3, 4}, {}, {19, 1, 2, 0, 0}},
-        {SysArm7Cmd20_routine.address, {1, 2, 3, 4}, {}, {20, 1, 2, 3, 0}},
-        {SysArm7Cmd21_routine.address, {1, 2, 3, 4}, {}, {21, 1, 2, 0, 0}},
-        {SysArm7Cmd25_routine.address, {1, 2, 3, 4}, {}, {25, 1, 2, 3, 4}},
-        {SysArm7Cmd26_routine.address, {1, 2, 3, 4}, {}, {26, 1, 2, 0, 0}},
-        {SysArm7Cmd27_routine.address, {1, 2, 3, 4}, {}, {27, 1, 2, 0, 0}},
-        {SysArm7Cmd31_routine.address, {1, 2, 3, 4}, {}, {31, 1, 2, 0, 0}},
-        {SysArm7Cmd32_routine.address, {1, 2, 3, 4}, {}, {32, 1, 2, 0, 0}},
+        {SysArm7Cmd19_routine.address, {kW0, kW1, kW2, kW3}, {}, {19, kW0, kW1, 0, 0}},
+        {SysArm7Cmd20_routine.address, {kW0, kW1, kW2, kW3}, {}, {20, kW0, kW1, kW2, 0}},
+        {SysArm7Cmd21_routine.address, {kW0, kW1, kW2, kW3}, {}, {21, kW0, kW1, 0, 0}},
+        {SysArm7Cmd25_routine.address, {kW0, kW1, kW2, kW3}, {}, {25, kW0, kW1, kW2, kW3}},
+        {SysArm7Cmd26_routine.address, {kW0, kW1, kW2, kW3}, {}, {26, kW0, kW1, 0, 0}},
+        {SysArm7Cmd27_routine.address, {kW0, kW1, kW2, kW3}, {}, {27, kW0, kW1, 0, 0}},
+        {SysArm7Cmd31_routine.address, {kW0, kW1, kW2, kW3}, {}, {31, kW0, kW1, 0, 0}},
+        {SysArm7Cmd32_routine.address, {kW0, kW1, kW2, kW3}, {}, {32, kW0, kW1, 0, 0}},
     };
     // clang-format on
     for (const Case& c : cases) {

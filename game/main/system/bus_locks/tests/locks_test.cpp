@@ -102,6 +102,11 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
     plain.ExpectChanges({ZerosAt(kLock, 4), At16(kLock + 4, 0)});
     EXPECT_TRUE(busCalls.empty());
     EXPECT_EQ(irqRestores, std::vector<u32>{0x80});
+    // The owner is a whole unsigned halfword: an id past 0x7FFF is still its own.
+    Wr(kLock, 0x8001), nds->ARM9Write16(kLock + 4, 0x8001);
+    MemoryWatch high = WatchMemory();
+    EXPECT_EQ(Release(0x8001), 0u);
+    high.ExpectChanges({ZerosAt(kLock, 4), ZerosAt(kLock + 4, 2)});
 }
 
 TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {

@@ -50,6 +50,9 @@ TEST_F(CacheTest, RangeOperationsTreatEveryLineTheRangeTouches) {
         {0x0207A2A4, 0x02000040, 0x20, 1, 6, false},
         {SysDCacheCleanRange_routine.address, 0x02000000, 0x41, 3, 10, false},
         {SysICacheInvalidateRange_routine.address, 0x0200001F, 2, 2, 5, false},
+        // The end compares signed: one past 0x80000000 is below every line under it, so one line only.
+        {SysDCacheFlushRange_routine.address, 0x7FFFFFC0, 0x60, 1, 14, true},
+        {SysDCacheCleanRange_routine.address, 0x7FFFFFC0, 0x60, 1, 10, false},
     };
     for (const Case& c : cases) {
         writes.clear();

@@ -106,7 +106,8 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         {FsFileRead_routine, 0x150, 0x20, 0, 0x20, 0x20},
         {FsFileRead_routine, 0x150, 0x200, 0, 0xB0, 0xB0},
         {FsFileRead_routine, 0x200, 0x10, 0, 0, 0},
-        {FsFileRead_routine, 0x210, 0x10, 0, 0, 0}, // past the end: nothing, not a negative length
+        {FsFileRead_routine, 0x210, 0x10, 0, 0, 0},       // past the end: nothing, not a negative length
+        {FsFileRead_routine, 0x150, 0x80000000, 0, 0, 0}, // a negative length (signed): nothing either
         {FsFileRead_routine, 0x150, 0x20, 5, 0xFFFFFFFF, 0x20},
         {FsFileReadAsync_routine, 0x150, 0x200, 0, 0xB0, 0xB0},
     };

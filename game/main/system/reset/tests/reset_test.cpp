@@ -99,8 +99,10 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     const u32 init = SysFifoInitForward_routine.address, ready = SysFifoIsRemoteTagReady_routine.address,
               set = SysFifoSetCallback_routine.address;
     ASSERT_EQ(CallOrder(), (std::vector<u32>{init, ready, ready, ready, set}));
-    EXPECT_EQ(Calls()[1].r0, 12u);
-    EXPECT_EQ(Calls()[1].r1, 1u);
+    for (u32 i = 1; i <= 3; i++) { // every poll asks of tag 12 on the ARM7
+        EXPECT_EQ(Calls()[i].r0, 12u) << i;
+        EXPECT_EQ(Calls()[i].r1, 1u) << i;
+    }
     EXPECT_EQ(Calls()[4].r0, 12u);
     EXPECT_EQ(Calls()[4].r1, SysResetFifoCallback_routine.address);
     EXPECT_EQ(Peek16(kBlock + 2), 1u);

@@ -306,7 +306,8 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
 }
 
 TEST_F(MainInitTest, ArenaWithoutRoomGetsNoHeap) {
-    for (u32 bound : {0x02300000u, 0x02300004u}) {
+    // The bounds compare unsigned: a low bound past 0x80000000 is above any high one.
+    for (u32 bound : {0x02300000u, 0x02300004u, 0x90000000u}) {
         Calls().clear();
         lo = bound;
         nds->arm9.R[fen::SP] = kStackTop;

@@ -76,6 +76,7 @@ TEST_F(DebugChannelTest, ReadLineStopsAfterALineEndOrAtTheLength) {
         {"no line end within the length", {'a', 'b', 'c', 'd'}, 3, 3, {'a', 'b', 'c'}},
         {"only the low byte counts", {0x10D, 'x'}, 4, 1, {0x0D}},
         {"length 0", {'a'}, 0, 0, {}},
+        {"a negative length", {'a'}, 0x80000000, 0x80000000, {}}, // compared signed: nothing read
     };
     for (const Case& c : cases) {
         Calls().clear();
@@ -103,11 +104,13 @@ TEST_F(DebugChannelTest, WriteSendsEachCharacterAddressAndKeepsTheLength) {
     ASSERT_EQ(Calls().size(), 3u);
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(Calls()[i].r0, kBuffer + i);
     EXPECT_EQ(nds->Peek32(kLength), 3u);
-    Calls().clear();
-    nds->Poke32(kLength, 0);
-    res = Run(SysDebugWrite_routine, {0, kBuffer, kLength});
-    EXPECT_EQ(res.r0, 0u);
-    EXPECT_TRUE(Calls().empty());
+    for (u32 length : {0u, 0x80000000u}) { // none, and a negative length compared signed
+        Calls().clear();
+        nds->Poke32(kLength, length);
+        res = Run(SysDebugWrite_routine, {0, kBuffer, kLength});
+        EXPECT_EQ(res.r0, 0u);
+        EXPECT_TRUE(Calls().empty()) << length;
+    }
 }
 
 } // namespace

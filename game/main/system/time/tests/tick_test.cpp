@@ -290,7 +290,14 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
     }
     EXPECT_TRUE(fired.empty());
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x10, 0x10u);
-    for (u64 t : {0x1100u, 0x1300u, 0x1300u}) {
+    Now(0x1100);
+    Disarm();
+    TimerIrq();
+    // Another alarm still queued: the timer is loaded again for it.
+    EXPECT_EQ(fired, std::vector<u32>{0xC1});
+    EXPECT_EQ(Half(kCounter1), (~0x200u) & 0xFFFF);
+    EXPECT_EQ(Half(kControl1), 0xC1u);
+    for (u64 t : {0x1300u, 0x1300u}) {
         Now(t);
         TimerIrq();
     }
