@@ -15,6 +15,7 @@
 
 #include "game/overlays/ov29/effects/tests/effect_records.h"
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace direct_handler_fixture {
 using namespace status_gate_fixture;
@@ -94,25 +95,7 @@ public:
     // (or `on`), their ids in the order of `ids` (the texts logged, some of
     // which come by other routines).
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0, u32 alone = 0) {
-        const u32 entity = on != 0 ? on : target, single = alone != 0 ? alone : user,
-                  one = LogMessageIfSeen_routine.address, two = LogMessageIfSeen2_routine.address;
-        const auto ones = CallsTo(one), twos = CallsTo(two);
-        size_t i1 = 0, i2 = 0;
-        std::vector<u32> seen;
-        for (u32 a : CallOrder()) {
-            if (a == one && i1 < ones.size()) {
-                EXPECT_EQ(ones[i1].r0, single) << "LogMessageIfSeen's entity";
-                seen.push_back(ones[i1++].r1);
-            } else if (a == two && i2 < twos.size()) {
-                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
-                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
-                seen.push_back(twos[i2++].r2);
-            }
-        }
-        size_t at = 0;
-        for (u32 id : ids)
-            if (at < seen.size() && seen[at] == id) at++;
-        EXPECT_EQ(at, seen.size()) << "an id logged through the two that is not in its place among the texts";
+        ov29log::ExpectLogCallsAmong(ids, alone != 0 ? alone : user, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, d = 0, u = 0;
 };

@@ -55,6 +55,7 @@
 #include "game/overlays/ov29/effects/tests/effect_records.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace effect_fixture {
 using namespace status_setter_fixture;
@@ -379,25 +380,7 @@ public:
     // (or `on`), their ids in the order of `ids` (the texts logged, some of
     // which come by other routines).
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0, u32 alone = 0) {
-        const u32 entity = on != 0 ? on : target, single = alone != 0 ? alone : user,
-                  one = LogMessageIfSeen_routine.address, two = LogMessageIfSeen2_routine.address;
-        const auto ones = self().CallsTo(one), twos = self().CallsTo(two);
-        size_t i1 = 0, i2 = 0;
-        std::vector<u32> seen;
-        for (u32 a : self().CallOrder()) {
-            if (a == one && i1 < ones.size()) {
-                EXPECT_EQ(ones[i1].r0, single) << "LogMessageIfSeen's entity";
-                seen.push_back(ones[i1++].r1);
-            } else if (a == two && i2 < twos.size()) {
-                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
-                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
-                seen.push_back(twos[i2++].r2);
-            }
-        }
-        size_t at = 0;
-        for (u32 id : ids)
-            if (at < seen.size() && seen[at] == id) at++;
-        EXPECT_EQ(at, seen.size()) << "an id logged through the two that is not in its place among the texts";
+        ov29log::ExpectLogCallsAmong(ids, alone != 0 ? alone : user, user, on != 0 ? on : target);
     }
     // The text ids logged since the last call, the log's row ring emptied.
     std::vector<u32> Texts() {

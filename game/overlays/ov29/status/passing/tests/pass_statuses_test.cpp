@@ -9,6 +9,7 @@
 
 #include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace pass_statuses_test {
 namespace {
@@ -107,22 +108,7 @@ protected:
     // Every id logged, in order: through LogMessageIfSeen for the entity
     // (target or `on`), or through LogMessageIfSeen2 for the user and it.
     void ExpectLogCalls(const std::vector<u32>& ids, u32 on = 0) {
-        const u32 entity = on != 0 ? on : target, one = LogMessageIfSeen_routine.address,
-                  two = LogMessageIfSeen2_routine.address;
-        const auto ones = CallsTo(one), twos = CallsTo(two);
-        size_t i1 = 0, i2 = 0;
-        std::vector<u32> seen;
-        for (u32 a : CallOrder()) {
-            if (a == one && i1 < ones.size()) {
-                EXPECT_EQ(ones[i1].r0, entity) << "LogMessageIfSeen's entity";
-                seen.push_back(ones[i1++].r1);
-            } else if (a == two && i2 < twos.size()) {
-                EXPECT_EQ(twos[i2].r0, user) << "LogMessageIfSeen2's user";
-                EXPECT_EQ(twos[i2].r1, entity) << "LogMessageIfSeen2's entity";
-                seen.push_back(twos[i2++].r2);
-            }
-        }
-        EXPECT_EQ(seen, ids) << "the ids logged through the two";
+        ov29log::ExpectLogCalls(ids, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, u = 0, t = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
+#include "game/overlays/ov29/tests/log_calls.h"
 
 namespace group_setters_test {
 namespace {
@@ -61,9 +62,7 @@ protected:
     }
     // Every id logged through LogMessageIfSeen2 for (user, target or `on`), in order.
     void ExpectLog2(const std::vector<u32>& ids, u32 on = 0) {
-        std::vector<fentest::ArgList> rows;
-        for (u32 id : ids) rows.push_back({user, on != 0 ? on : target, id});
-        ExpectCallsTo(kLog2, rows);
+        ov29log::ExpectLog2Calls(ids, user, on != 0 ? on : target);
     }
     u32 user = 0, target = 0, d = 0;
 };
