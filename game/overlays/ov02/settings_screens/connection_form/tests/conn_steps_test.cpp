@@ -165,13 +165,21 @@ TEST_F(ConnFormStepsTest, OkKeepsOnlyTheAddressesSetByHand) {
         PlantBytes(kProfile + kWorkAddress, {10, 0, 0, 5, 10, 0, 0, 1, 8, 8, 8, 8, 1, 1, 1, 1});
         PlantBytes(kProfile + kWorkMask, {255, 255, 255, 0});
         Put8(kProfile + kWorkMaskBits, 99);
+        const struct {
+            u32 field;
+            bool kept;
+        } fields[] = {{kWorkAddress, c.addressesKept},
+                      {kWorkGateway, c.addressesKept},
+                      {kWorkMask, c.addressesKept},
+                      {kWorkServerA, c.serversKept},
+                      {kWorkServerB, c.serversKept}};
+        std::vector<std::vector<u8>> before;
+        for (const auto& f : fields) before.push_back(Bytes(kProfile + f.field, 4));
         Call(Ov2StepConnFormClose_routine, {});
         EXPECT_EQ(Peek8(kProfile + kWorkMaskBits), c.maskBits);
-        EXPECT_EQ(Peek32(kProfile + kWorkAddress) != 0, c.addressesKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkGateway) != 0, c.addressesKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkMask) != 0, c.addressesKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkServerA) != 0, c.serversKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkServerB) != 0, c.serversKept);
+        // A field set automatically is cleared whole; one set by hand keeps every byte.
+        for (size_t i = 0; i < std::size(fields); i++)
+            EXPECT_EQ(Bytes(kProfile + fields[i].field, 4), fields[i].kept ? before[i] : std::vector<u8>(4, 0)) << i;
         EXPECT_EQ(releasedObjects.size(), 7u) << "no mark object: seven releases";
         ForgetCalls(), releasedObjects.clear();
         PlantRing(kFileRing, 8, {});
