@@ -85,6 +85,12 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
     Call(Ov2FadeStep_routine, {kEntry, kRecord});
     negative.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 0xFFFF)} + BlendRows(kRegB, -8) +
                            Division(-16, 2));
+    // The limit is a whole halfword: at 256 the first step is still level 0, far from the end.
+    PlantQueues(4);
+    Fade(0x100, 0);
+    MemoryWatch wide = WatchMemory();
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    wide.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 1)} + BlendRows(kRegB, 0) + Division(16, 0x100));
 }
 
 TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
@@ -105,6 +111,11 @@ TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
     MemoryWatch negative = WatchMemory();
     Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
     negative.ExpectChanges({At16(kRecord + 4, 0xFFFF)});
+    // Nor has a count of 1 against a limit of 256.
+    Fade(0x100, 0);
+    MemoryWatch wide = WatchMemory();
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    wide.ExpectChanges({At16(kRecord + 4, 1)});
 }
 
 TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
