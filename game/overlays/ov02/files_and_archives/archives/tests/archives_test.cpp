@@ -108,13 +108,13 @@ TEST_F(Ov2ArchivePoolTest, EightLoadsGetDistinctDescriptorsAndAReleaseGivesOneBa
 
 TEST_F(Ov2ArchivePoolTest, ForwardPassesItsLiteralArgument) {
     constexpr u32 kTarget = 0x0234A000;
-    Plant32(0x02338ED0, kTarget), Plant32(0x02338ED4, 0x0ABC);
+    Plant32(0x02338ED0, kTarget), Plant32(0x02338ED4, 0x8E7D0ABC);
     Ov2Fake(kTarget, [](u32*) { return 0x5Au; });
     ForgetCalls();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2ArchivePoolForward_routine, {}).r0, 0x5Au) << "the target's result";
     watch.ExpectUnchanged();
-    ExpectCallList({{kTarget, {0x0ABC}}});
+    ExpectCallList({{kTarget, {0x8E7D0ABC}}});
 }
 
 } // namespace
