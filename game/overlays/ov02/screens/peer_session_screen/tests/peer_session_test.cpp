@@ -254,7 +254,7 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         // The sub engine's fade still runs: only a cancel waits for it.
         ResetNamed();
         SetBusy(0, false), SetClosing(false);
-        SetPairA(9, 9);
+        SetPairA(kPairPlanted, kPairPlanted);
         if (c.outcome == kPeerCancelled) {
             ExpectRun(kClose, kNoStep);
             EXPECT_EQ(StopsSent(), std::vector<u32>{});
