@@ -123,12 +123,18 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         Put8(kState + kFormVariant, c.variant), Put8(kProfile + kWorkSlot, 2);
         PlantString(kProfile + kWorkName, "edited"), PlantString(kSettings + 2 * kSlotBytes + kWorkName, "slot 2");
         Put8(kNoticeFlag, 1);
-        Plant32(kStepControl + kStepPairB, 9), Plant32(kStepControl + kStepPairB + 4, 9);
+        // 9 in a case: left as planted, a word with every byte set, so a narrower pair store shows.
+        constexpr u32 kLeft = 0xC3B2A191;
+        const auto as = [](std::vector<u32> pair) {
+            for (u32& v : pair) v = v == 9 ? kLeft : v;
+            return pair;
+        };
+        Plant32(kStepControl + kStepPairB, kLeft), Plant32(kStepControl + kStepPairB + 4, kLeft);
         ForgetCalls(), releasedObjects.clear();
         const u32 groups = FreeGroups();
         Call(Ov2StepConnFormClose_routine, {});
         EXPECT_EQ(PairA(), c.pairA);
-        EXPECT_EQ(PairB(), c.pairB);
+        EXPECT_EQ(PairB(), as(c.pairB));
         EXPECT_EQ(NextStep(), Successor(c.next));
         EXPECT_EQ(Peek8(kNoticeFlag), c.noticeHidden ? 0u : 1u);
         EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
