@@ -15,6 +15,7 @@ class Ov2ArchivePoolTest : public Ov2Test {
 protected:
     static constexpr u32 kPoolGlobal = 0x021000D0, kArchiveGlobal = 0x021000D4, kArchiveBlock = 0x02101100;
     static constexpr u32 kCountRing = 0x02101200, kName = 0x02101300, kSuffix = 0x02101380;
+    static constexpr u32 kFirstBlock = 0x00A1B240;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -27,9 +28,9 @@ protected:
         Plant32(0x0234CF74, kSuffix), PlantString(kSuffix, "_lz");
         UseFileSystem();
         UseListDoubles();
-        // An archive whose first block is 0x40 bytes long.
+        // An archive whose first block's size word has three bytes set (the base is only an address).
         std::vector<u8> file(0x100, 0);
-        file[36] = 0x40;
+        file[36] = kFirstBlock & 0xFF, file[37] = kFirstBlock >> 8 & 0xFF, file[38] = kFirstBlock >> 16;
         files["msg/arc.bin"] = file;
         PlantString(kName, "msg/arc.bin");
         Call(Ov2ArchivePoolCreate_routine, {});
@@ -71,10 +72,10 @@ TEST_F(Ov2ArchivePoolTest, LoadedArchiveIsReachedThroughItsTableAndBase) {
                                                   At8(kCountRing + kRingTop, 31),
                                                   At32(d + kArchiveFile, f),
                                                   At32(d + kArchiveTable, f + 48),
-                                                  At32(d + kArchiveBase, f + 40 + 0x40)} +
+                                                  At32(d + kArchiveBase, f + 40 + kFirstBlock)} +
                         Division(31 + 33, 33));
     EXPECT_EQ(Peek32(d + kArchiveTable), f + 48);
-    EXPECT_EQ(Peek32(d + kArchiveBase), f + 40 + 0x40);
+    EXPECT_EQ(Peek32(d + kArchiveBase), f + 40 + kFirstBlock);
     EXPECT_EQ(Bytes(f, 0x100), files["msg/arc.bin"]);
 }
 
@@ -107,13 +108,13 @@ TEST_F(Ov2ArchivePoolTest, EightLoadsGetDistinctDescriptorsAndAReleaseGivesOneBa
 
 TEST_F(Ov2ArchivePoolTest, ForwardPassesItsLiteralArgument) {
     constexpr u32 kTarget = 0x0234A000;
-    Plant32(0x02338ED0, kTarget), Plant32(0x02338ED4, 0x0ABC);
+    Plant32(0x02338ED0, kTarget), Plant32(0x02338ED4, 0x8E7D0ABC);
     Ov2Fake(kTarget, [](u32*) { return 0x5Au; });
     ForgetCalls();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2ArchivePoolForward_routine, {}).r0, 0x5Au) << "the target's result";
     watch.ExpectUnchanged();
-    ExpectCallList({{kTarget, {0x0ABC}}});
+    ExpectCallList({{kTarget, {0x8E7D0ABC}}});
 }
 
 } // namespace

@@ -18,7 +18,8 @@ protected:
     static constexpr u32 kA = 0x02100F00, kB = 0x02100F40;
     void SetUp() override {
         Ov2Test::SetUp();
-        Plant32(0x0234CE28, kBlockVar), Plant32(kBlockVar, kBlock), Put16(kBlock + 228, 0x44);
+        Plant32(0x0234CE28, kBlockVar), Plant32(kBlockVar, kBlock),
+            Put16(kBlock + 228, 0x9144); // a lock id with its high byte set
         Plant32(0x0234CE68, Ov2CardArchiveReadDone_routine.address), Plant32(0x0234CE78, kDone);
     }
     void Names(const std::string& a, const std::string& b) {
@@ -37,8 +38,8 @@ TEST_F(Ov2CardArchiveTest, ControlAnswersAndLocksTheBus) {
         u32 command, answer;
         std::vector<fentest::CallRow> calls;
     } cases[] = {{1, 4, {}},
-                 {9, 0, {{CardBusLock_routine.address, {0x44}}}},
-                 {10, 0, {{CardBusUnlock_routine.address, {0x44}}}},
+                 {9, 0, {{CardBusLock_routine.address, {0x9144}}}},
+                 {10, 0, {{CardBusUnlock_routine.address, {0x9144}}}},
                  {2, 8, {}},
                  {0, 8, {}}};
     for (const auto& c : cases) {

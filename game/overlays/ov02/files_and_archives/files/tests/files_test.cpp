@@ -290,12 +290,12 @@ TEST_F(Ov2FilesTest, MapRowsGoToTheScreenMapOnceAndTheTaskEnds) {
 
 TEST_F(Ov2FilesTest, SettingsRecordAndTheReleaseVeneer) {
     EXPECT_EQ(CallChanging(Ov2RecordAt1024_routine, {}, {}), kSettings + 1024);
-    Plant32(0x02335260, kLoaderA), Plant32(0x02335264, 0x1234);
+    Plant32(0x02335260, kLoaderA), Plant32(0x02335264, 0x9A561234);
     Ov2Fake(kLoaderA, [](u32* r) { return r[0] + 1; });
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(Ov2NamedLoadRelease_routine, {}).r0, 0x1235u);
+    EXPECT_EQ(Call(Ov2NamedLoadRelease_routine, {}).r0, 0x9A561235u);
     watch.ExpectUnchanged();
-    ExpectCallsTo(kLoaderA, {{0x1234}});
+    ExpectCallsTo(kLoaderA, {{0x9A561234}});
 }
 
 } // namespace

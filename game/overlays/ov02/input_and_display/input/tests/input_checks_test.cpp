@@ -70,6 +70,12 @@ TEST_F(Ov2InputChecksTest, TouchChecksTestTheirFlagAndTheInclusiveRectangle) {
         EXPECT_EQ(CallChanging(Ov2TouchBeganIn_routine, {kRect}, {}), c.began);
         EXPECT_EQ(CallChanging(Ov2TouchEndedIn_routine, {kRect}, {}), c.ended);
     }
+    // The point and the bounds are whole halfwords: x 0x105 lies in 0x100-0x110, not in 0x00-0x10.
+    Put16(kRecord + kInputTouchX, 0x105), Put8(kRecord + kInputTouchFlags, 0xF);
+    Rect(0x100, 40, 0x110, 60);
+    EXPECT_EQ(CallChanging(Ov2TouchHeldIn_routine, {kRect}, {}), 1u);
+    Rect(0x00, 40, 0x10, 60);
+    EXPECT_EQ(CallChanging(Ov2TouchHeldIn_routine, {kRect}, {}), 0u);
 }
 
 TEST_F(Ov2InputChecksTest, InputLockSilencesEveryCheck) {

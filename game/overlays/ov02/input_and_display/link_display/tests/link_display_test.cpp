@@ -85,6 +85,12 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
     Call(Ov2FadeStep_routine, {kEntry, kRecord});
     negative.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 0xFFFF)} + BlendRows(kRegB, -8) +
                            Division(-16, 2));
+    // The limit is a whole halfword: at 256 the first step is still level 0, far from the end.
+    PlantQueues(4);
+    Fade(0x100, 0);
+    MemoryWatch wide = WatchMemory();
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    wide.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 1)} + BlendRows(kRegB, 0) + Division(16, 0x100));
 }
 
 TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
@@ -105,6 +111,11 @@ TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
     MemoryWatch negative = WatchMemory();
     Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
     negative.ExpectChanges({At16(kRecord + 4, 0xFFFF)});
+    // Nor has a count of 1 against a limit of 256.
+    Fade(0x100, 0);
+    MemoryWatch wide = WatchMemory();
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    wide.ExpectChanges({At16(kRecord + 4, 1)});
 }
 
 TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
@@ -153,16 +164,16 @@ TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
     constexpr u32 kList = 0x02100900, kBlockVar = 0x02100910, kBlock = 0x02113000, kTableVar = 0x02100914;
     constexpr u32 kTargetC = 0x02340300, kTargetD = 0x02340304, kTargetE = 0x02340308;
     Plant32(0x0234F18C, kTargetC), Plant32(0x0234F17C, kTargetD), Plant32(0x0234F2BC, kTargetE);
-    Plant32(0x0234F2B8, kBlockVar), Plant32(kBlockVar, kBlock), Plant32(kBlock + 0x800 + 4, 0xE1);
-    Plant32(kList + 4, 0xC1);
+    Plant32(0x0234F2B8, kBlockVar), Plant32(kBlockVar, kBlock), Plant32(kBlock + 0x800 + 4, 0x8E7D6CE1);
+    Plant32(kList + 4, 0x8C7B6AC1); // whole words, every byte set
     for (u32 t : {kTargetC, kTargetD, kTargetE}) Ov2Fake(t, [](u32* r) { return r[0] + 1; });
     MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(Ov2ForwardC_routine, {kList, 0x77}).r0, 0xC2u);
+    EXPECT_EQ(Call(Ov2ForwardC_routine, {kList, 0x77}).r0, 0x8C7B6AC2u);
     EXPECT_EQ(Call(Ov2ForwardD_routine, {kList, 0x78}).r0, kList + 9);
-    EXPECT_EQ(Call(Ov2ForwardE_routine, {1, 0x79}).r0, 0xE2u);
+    EXPECT_EQ(Call(Ov2ForwardE_routine, {1, 0x79}).r0, 0x8E7D6CE2u);
     watch.ExpectUnchanged();
     // The list's first node or tail node, screen 1's ring; r1 passes unchanged.
-    ExpectCallList({{kTargetC, {0xC1, 0x77}}, {kTargetD, {kList + 8, 0x78}}, {kTargetE, {0xE1, 0x79}}});
+    ExpectCallList({{kTargetC, {0x8C7B6AC1, 0x77}}, {kTargetD, {kList + 8, 0x78}}, {kTargetE, {0x8E7D6CE1, 0x79}}});
     Plant32(0x0234F320, kTableVar), Plant32(kTableVar, 0x02120000);
     // Entry 5 of table 1 (8-byte entries, 1024 bytes a table); entry 0 of table 0.
     EXPECT_EQ(CallChanging(Ov2TableEntryAddr_routine, {1, 5}, {}), 0x02120000u + 1024 + 40);

@@ -37,19 +37,19 @@ TEST_F(Ov2InputPollTest, KeysRepeatAtTheFirst40thAndEvery7thPoll) {
     for (u32 poll = 1; poll <= 56; poll++) {
         SCOPED_TRACE(poll);
         Put16(kKeysA, 0x0001);                // key 0 held throughout
-        Put16(kKeysB, poll & 1 ? 0x0010 : 0); // key 4 on alternate polls
+        Put16(kKeysB, poll & 1 ? 0x0200 : 0); // key 9 (in the high byte) on alternate polls
         MemoryWatch watch = WatchMemory();
         Call(Ov2KeyInput_routine, {});
         if (Peek16(kRecord + kInputRepeat) & 1) repeats.push_back(poll);
-        // Key 0's count runs to 40 and then 40 to 46 again; key 4 repeats only at its presses.
-        const u32 key4 = poll & 1 ? 0x10 : 0, pressed = (poll == 1 ? 1 : 0) | key4;
+        // Key 0's count runs to 40 and then 40 to 46 again; key 9 repeats only at its presses.
+        const u32 key9 = poll & 1 ? 0x200 : 0, pressed = (poll == 1 ? 1 : 0) | key9;
         const u32 count0 = poll < 40 ? poll : 40 + (poll - 40) % 7;
         // Every key's counter is stored each poll, the idle ones with 0.
-        watch.ExpectChanges({ZerosAt(kCounters, 14), At16(kRecord + kInputHeld, 1 | key4),
+        watch.ExpectChanges({ZerosAt(kCounters, 14), At16(kRecord + kInputHeld, 1 | key9),
                              At16(kRecord + kInputPressed, pressed),
-                             At16(kRecord + kInputReleased, poll & 1 || poll == 1 ? 0 : 0x10),
+                             At16(kRecord + kInputReleased, poll & 1 || poll == 1 ? 0 : 0x200),
                              At16(kRecord + kInputRepeat, pressed | (count0 == 40 ? 1 : 0)), At8(kCounters, count0),
-                             At8(kCounters + 4, poll & 1)});
+                             At8(kCounters + 9, poll & 1)});
     }
     EXPECT_EQ(repeats, (std::vector<u32>{1, 40, 47, 54}));
     Put16(kKeysA, 0x8000 | 0x1000), Put16(kKeysB, 0);

@@ -173,14 +173,14 @@ protected:
 };
 
 TEST_F(Ov2TaskPostTest, NodesAreOrderedByPriorityAndEqualOnesByPosting) {
-    const u32 a = Post(1, 0x0234A000, 11, 120);
+    const u32 a = Post(1, 0x0234A000, 0xF1E2D311, 120);
     const u32 b = Post(1, 0x0234A100, 22, 110);
     const u32 c = Post(1, 0x0234A200, 33, 120);
     const u32 d = Post(1, 0x0234A300, 44, 200);
     EXPECT_EQ(Queued(1), (std::vector<u32>{b, a, c, d}));
     EXPECT_TRUE(Queued(0).empty());
     EXPECT_EQ(Peek32(a + kTaskRoutine), 0x0234A000u);
-    EXPECT_EQ(Peek32(a + kTaskArg), 11u);
+    EXPECT_EQ(Peek32(a + kTaskArg), 0xF1E2D311u);
     EXPECT_EQ(Peek8(a + kTaskPriority), 120u);
     EXPECT_EQ(Peek8(a + kTaskFlag), 0u);
     EXPECT_EQ(a, kQueueData + kQueueDataBytes + 3 * 20) << "the free ring's top node";
@@ -193,10 +193,10 @@ TEST_F(Ov2TaskPostTest, APostWritesTheNodeItsNeighboursLinksAndTheFreeRingOnly) 
     const u32 top = Peek8(ring + kRingTop), n = Peek32(ring + kRingSlots + 4 * (top - 1)); // the free ring's top
     // Priority 100 goes in front of a: between the head sentinel and a.
     auto watch = WatchMemory();
-    EXPECT_EQ(Post(1, 0x0234A100, 22, 100), n);
+    EXPECT_EQ(Post(1, 0x0234A100, 0x9A3B5C22, 100), n); // an argument with every byte set
     watch.ExpectChanges(std::vector<ChangedBytes>{At8(ring + kRingTop, top - 1), At32(n + kTaskPrev, Q + kQueueHead),
                                                   At32(n + kTaskNext, a), At32(n + kTaskRoutine, 0x0234A100),
-                                                  At32(n + kTaskArg, 22), At8(n + kTaskPriority, 100),
+                                                  At32(n + kTaskArg, 0x9A3B5C22), At8(n + kTaskPriority, 100),
                                                   At8(n + kTaskFlag, 0), At32(Q + kQueueHead + kTaskNext, n),
                                                   At32(a + kTaskPrev, n)} +
                         Division(static_cast<s32>(top - 1 + 5), 5)); // the free ring's top steps back

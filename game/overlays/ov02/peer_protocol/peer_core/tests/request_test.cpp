@@ -52,6 +52,7 @@ TEST_F(TlibRequestTest, StepRefusesBadRequestsWithStatus15BeforeAnyAllocation) {
              Case{"payload 0", 0, none, 0, false, false, false},
              Case{"last byte not 0", 3, none, 0, true, false, false},
              Case{"scan tries 0", 3, 0, 0, false, false, false},
+             Case{"scan tries 256", 3, 0, 0x100, false, false, true}, // a whole halfword, not its low byte
              Case{"exchange tries 0", 3, 2, 0, false, false, false},
              Case{"scan interval 0", 3, 1, 0, false, false, true},
              Case{"exchange interval 0", 3, 3, 0, false, false, true},

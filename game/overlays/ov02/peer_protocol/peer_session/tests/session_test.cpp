@@ -395,15 +395,15 @@ TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
 TEST_F(TlibSessionTest, ForwardersAndTheStageNotifier) {
     const u32 kRoutineA = 0x02390200, kRoutineB = 0x02390210, kVeneer = 0x02390220, kStageBlock = 0x02165000,
               kCallback = 0x02390230;
-    Plant32(0x02330084, kRoutineA), Plant32(0x02330088, 0xA1), Plant32(0x02330098, kRoutineB);
-    Plant32(0x0233009C, 0xB1), Plant32(0x02330580, kVeneer), Plant32(0x02330594, kStageBlock);
+    Plant32(0x02330084, kRoutineA), Plant32(0x02330088, 0x8A7B60A1), Plant32(0x02330098, kRoutineB);
+    Plant32(0x0233009C, 0x8B7C60B1), Plant32(0x02330580, kVeneer), Plant32(0x02330594, kStageBlock);
     Returns(kRoutineA, 5), Returns(kRoutineB, 6), Returns(kVeneer, 7), Returns(kCallback, 9);
-    EXPECT_EQ(CallChanging(TlibPostForwardA_routine, {0x33}, {}), 5u);
-    EXPECT_EQ(CallChanging(TlibPostForwardB_routine, {0x44}, {}), 6u);
+    EXPECT_EQ(CallChanging(TlibPostForwardA_routine, {0x9D8C7B33}, {}), 5u);
+    EXPECT_EQ(CallChanging(TlibPostForwardB_routine, {0x9E8D7C44}, {}), 6u);
     EXPECT_EQ(CallChanging(TlibRoutineVeneer_routine, {100, 2, 3, 4}, {}), 7u);
     const auto a = CallsTo(kRoutineA), b = CallsTo(kRoutineB), v = CallsTo(kVeneer);
-    EXPECT_EQ(std::vector<u32>({a.at(0).r0, a.at(0).r1, a.at(0).r2}), (std::vector<u32>{0xA1, 0x33, 0}));
-    EXPECT_EQ(std::vector<u32>({b.at(0).r0, b.at(0).r1, b.at(0).r2}), (std::vector<u32>{0xB1, 0x44, 0}));
+    EXPECT_EQ(std::vector<u32>({a.at(0).r0, a.at(0).r1, a.at(0).r2}), (std::vector<u32>{0x8A7B60A1, 0x9D8C7B33, 0}));
+    EXPECT_EQ(std::vector<u32>({b.at(0).r0, b.at(0).r1, b.at(0).r2}), (std::vector<u32>{0x8B7C60B1, 0x9E8D7C44, 0}));
     EXPECT_EQ(std::vector<u32>({v.at(0).r0, v.at(0).r1, v.at(0).r2, v.at(0).r3}), (std::vector<u32>{100, 2, 3, 4}));
     Plant32(kStageBlock + 4, 0);
     EXPECT_EQ(CallChanging(TlibPhaseNotify_routine, {3}, {}), 0u);

@@ -130,7 +130,7 @@ TEST_F(Ov2TwoWayChoiceTest, CloseActsOnEachOfItsThreeReadsOfTheFlag) {
         Put8(kNoticeFlag, 1);
         Put8(kBar + kBarClosing, 0);
         Plant32(kSubDisplayControl, 0x1F00), Plant32(kMainDisplayControl, 0x1F00);
-        Plant32(kStepControl + kStepPairA, 7), Plant32(kStepControl + kStepPairA + 4, 7);
+        Plant32(kStepControl + kStepPairA, 0xC3B2A191), Plant32(kStepControl + kStepPairA + 4, 0xC4B3A292);
         SetBusy(1, true), SetBusy(0, false);
         SCOPED_TRACE(c.what);
         if (c.waitsForSub) ExpectStep(Ov2Step_0233A100_routine.address, kStayed);

@@ -110,7 +110,7 @@ TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
-        SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
+        SetBusy(0, false), SetClosing(false), SetPairA(kPairPlanted, kPairPlanted);
         if (flag == 0) {
             ExpectRun(0x0233B964, kNoStep); // waits for the sub display
             SetBusy(1, false);
@@ -167,7 +167,7 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayFadeOutAndCloseByTheKeptChoice) {
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
-        SetBusy(0, false), SetBusy(1, false), SetClosing(false), SetPairA(9, 9);
+        SetBusy(0, false), SetBusy(1, false), SetClosing(false), SetPairA(kPairPlanted, kPairPlanted);
         std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
                                        PlanesShown(0, 0x15, false)};
         if (c == 0) rows.push_back(At8(kNoticeFlag, 0)), rows.push_back(PlanesShown(1, 0x01, false));
@@ -200,7 +200,7 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
         ExpectRun(0x02346038, Marker(0x02346098), ClosingStarted(), Own());
         EXPECT_EQ(Started(1), (confirmed == 0 ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         ResetNamed();
-        SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
+        SetBusy(0, false), SetClosing(false), SetPairA(kPairPlanted, kPairPlanted);
         if (confirmed == 0) {
             ExpectRun(0x0234609C, kNoStep); // waits for the sub display
             SetBusy(1, false);

@@ -61,7 +61,7 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
     };
     for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{11, 11}, Case{12, 11}, Case{255, 11}}) {
         ForgetCalls(), ResetNamed();
-        Plant32(kRecord, 0x0101);
+        Plant32(kRecord, 0x9C8B9281); // the halfword cleared, the two bytes above it left
         PlantList(c.count);
         Fill(kStackTop - 0x100, 0x100, 0xEE);
         SCOPED_TRACE(c.count);

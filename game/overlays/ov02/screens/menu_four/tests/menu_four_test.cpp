@@ -313,16 +313,18 @@ TEST_F(Ov2MenuFourTest, CloseReleasesThePaletteFileAndLeavesByTheItem) {
         Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
         Run(kLoadRoutine);
         const size_t loaded = Used().size();
-        SetPairA(9, 9), SetPairB(7, 7);
+        // 9 and 7 in a case: left as planted, each a word with every byte set, so a narrower pair store shows.
+        const auto as = [](u32 v) { return v == 9 ? 0xC3B2A191u : v == 7 ? 0xC4B3A292u : v; };
+        SetPairA(as(9), as(9)), SetPairB(as(7), as(7));
         Put8(kMenu + kMenuChosen, c.chosen), Put8(kMenu + kMenuItem, c.item);
         SCOPED_TRACE(testing::Message() << c.chosen << c.item);
         {
             // The pairs, the flag byte on the last item, the notice and both planes hidden; the file,
             // the panels and the marks are their own tests'.
-            std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, c.pairA[0]),
-                                           At32(kStepControl + kStepPairA + 4, c.pairA[1]),
-                                           At32(kStepControl + kStepPairB, c.pairB[0]),
-                                           At32(kStepControl + kStepPairB + 4, c.pairB[1]),
+            std::vector<ChangedBytes> rows{At32(kStepControl + kStepPairA, as(c.pairA[0])),
+                                           At32(kStepControl + kStepPairA + 4, as(c.pairA[1])),
+                                           At32(kStepControl + kStepPairB, as(c.pairB[0])),
+                                           At32(kStepControl + kStepPairB + 4, as(c.pairB[1])),
                                            At8(kNoticeFlag, 0),
                                            At32(kSubDisplayControl, Peek32(kSubDisplayControl) & ~0x100u),
                                            At32(0x04000000, nds->ARM9Read32(0x04000000) & ~0x1400u)};

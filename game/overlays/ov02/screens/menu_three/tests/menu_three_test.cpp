@@ -257,7 +257,7 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
                               : std::vector<ChangedBytes>{},
                   Own());
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
-        SetBusy(1, false), SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
+        SetBusy(1, false), SetBusy(0, false), SetClosing(false), SetPairA(kPairPlanted, kPairPlanted);
         const size_t used = Used().size();
         {
             // The pair, the notice and both planes hidden, the cursor object hidden; the files, the

@@ -220,7 +220,7 @@ TEST_F(Ov2PeerExchangeTest, FadeOutAndCloseByTheEndFlag) {
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
-        SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
+        SetBusy(0, false), SetClosing(false), SetPairA(kPairPlanted, kPairPlanted);
         if (x == 0) {
             ExpectRun(kClose, kNoStep); // waits for the sub display's fade
             EXPECT_EQ(Count(Ov2TlibRequestEnd_routine.address), 0u);

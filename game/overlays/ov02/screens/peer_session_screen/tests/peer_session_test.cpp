@@ -239,9 +239,13 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         const u32 task = StartSession();
-        SetBusy(1, false), SetBusy(0, false), SetClosing(false);
+        SetBusy(0, false), SetClosing(false);
         Put8(kOutcome, c.outcome);
         SCOPED_TRACE(c.outcome);
+        // While the sub engine's fade runs the step waits: the bar stays, no fade starts.
+        SetBusy(1, true);
+        ExpectRun(kFadeOut, kNoStep);
+        SetBusy(1, false);
         ExpectRun(kFadeOut, Marker(0x0234645C),
                   {At8(kBar + kBarClosing, 1), At32(kBarNode + kTaskRoutine, 0x0233ABCD)}, Own());
         EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
@@ -250,7 +254,7 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         // The sub engine's fade still runs: only a cancel waits for it.
         ResetNamed();
         SetBusy(0, false), SetClosing(false);
-        SetPairA(9, 9);
+        SetPairA(kPairPlanted, kPairPlanted);
         if (c.outcome == kPeerCancelled) {
             ExpectRun(kClose, kNoStep);
             EXPECT_EQ(StopsSent(), std::vector<u32>{});

@@ -292,7 +292,7 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
 
         // Without the awaited stage the close waits for the sub engine's fade too.
         SetBusy(0, false), SetClosing(false);
-        SetPairA(9, 9);
+        SetPairA(kPairPlanted, kPairPlanted);
         if (c.flag == 0) {
             ExpectRun(s.close, kNoStep);
             SetBusy(1, false);

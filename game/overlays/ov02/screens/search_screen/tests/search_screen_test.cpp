@@ -267,7 +267,7 @@ TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
         AllocBlockA();
-        SetPairA(9, 9), SetPairB(7, 7);
+        SetPairA(kPairPlanted, kPairPlanted), SetPairB(7, 7);
         Fill(kSettings, 0x500, 0);
         Put8(kEdit + kWorkSlot, c.slot), Put16(Slot(c.slot), 0x2222);
         Put8(kRecord + kSearchOutcome, c.outcome);

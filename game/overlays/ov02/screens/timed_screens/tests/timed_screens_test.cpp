@@ -139,7 +139,7 @@ TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
         EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
 
         // The close waits for both fades but not for the bar's closing work.
-        SetPairA(9, 9), SetPairB(7, 7), SetClosing(true);
+        SetPairA(kPairPlanted, kPairPlanted), SetPairB(7, 7), SetClosing(true);
         ExpectRun(t.close, kNoStep);
         SetBusy(1, false);
         ExpectRun(t.close, kNoStep);
@@ -178,7 +178,7 @@ TEST_F(Ov2TimedScreensTest, SecondTimedDisplayCountsThroughTheWaitAndHandsOverBo
     ExpectRun(0x0233CDF8, kNoStep, {At8(kWaitCounter, 119)});
     ExpectRun(0x0233CDF8, Marker(0x0233CEE8), {At8(kWaitCounter, 120)}); // the wait's own successor at 120
     SetBusy(1, false), SetBusy(0, false), SetClosing(true);
-    SetPairA(9, 9), SetPairB(7, 7);
+    SetPairA(kPairPlanted, kPairPlanted), SetPairB(7, 7);
     ExpectRun(0x0233CE48, Marker(0x0233CEB4), Pairs({0, 0}, {0, 1}), StepState({{kCounter, kCounter + 0x40}}));
 }
 
@@ -218,7 +218,7 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
         Put8(kJob + kJobBusy, 1);
         ExpectRun(0x02345854, kNoStep); // the second closing work runs
         Put8(kJob + kJobBusy, 0);
-        SetPairA(9, 9);
+        SetPairA(kPairPlanted, kPairPlanted);
         ExpectRun(0x02345854, Marker(loc == 0 ? 0x023458F0 : 0x023458F4),
                   Pairs({2, 1}, loc == 0 ? std::vector<u32>{0, 0} : std::vector<u32>{7, loc}),
                   StepState({{kCounter, kCounter + 0x40}}));

@@ -112,7 +112,7 @@ TEST_F(Ov2WaitingScreenTest, FadeOutAndCloseByTheirBytes) {
 
         ResetNamed();
         Put8(kResult, c.result);
-        SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
+        SetBusy(0, false), SetClosing(false), SetPairA(kPairPlanted, kPairPlanted);
         Plant32(kSessionGlobal, kSession);
         if (c.result == 0) {
             ExpectRun(0x0233C5E8, kNoStep); // waits for the sub display

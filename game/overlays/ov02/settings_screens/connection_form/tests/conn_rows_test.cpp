@@ -45,7 +45,9 @@ TEST_F(ConnFormRowsTest, NamesTakeOneLineUpTo16CharactersAndTwoBeyondSpacesShown
 }
 
 TEST_F(ConnFormRowsTest, TheKeyShowsAsManyAsterisksAsItsKindSays) {
-    const std::pair<u32, size_t> kinds[] = {{0, 0}, {1, 10}, {2, 26}, {3, 32}, {1 | 4, 5}, {2 | 4, 13}, {3 | 8, 32}};
+    const std::pair<u32, size_t> kinds[] = {
+        {0, 0},      {1, 10},     {2, 26},    {3, 32},       {1 | 4, 5},
+        {2 | 4, 13}, {3 | 8, 32}, {0 | 4, 0}, {0x80 | 1, 10}}; // halved only where bits 2 and up read exactly 1
     for (const auto& [kind, n] : kinds) {
         SCOPED_TRACE(kind);
         Put8(kProfile + kWorkKeyKind, kind);

@@ -123,12 +123,18 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         Put8(kState + kFormVariant, c.variant), Put8(kProfile + kWorkSlot, 2);
         PlantString(kProfile + kWorkName, "edited"), PlantString(kSettings + 2 * kSlotBytes + kWorkName, "slot 2");
         Put8(kNoticeFlag, 1);
-        Plant32(kStepControl + kStepPairB, 9), Plant32(kStepControl + kStepPairB + 4, 9);
+        // 9 in a case: left as planted, a word with every byte set, so a narrower pair store shows.
+        constexpr u32 kLeft = 0xC3B2A191;
+        const auto as = [](std::vector<u32> pair) {
+            for (u32& v : pair) v = v == 9 ? kLeft : v;
+            return pair;
+        };
+        Plant32(kStepControl + kStepPairB, kLeft), Plant32(kStepControl + kStepPairB + 4, kLeft);
         ForgetCalls(), releasedObjects.clear();
         const u32 groups = FreeGroups();
         Call(Ov2StepConnFormClose_routine, {});
         EXPECT_EQ(PairA(), c.pairA);
-        EXPECT_EQ(PairB(), c.pairB);
+        EXPECT_EQ(PairB(), as(c.pairB));
         EXPECT_EQ(NextStep(), Successor(c.next));
         EXPECT_EQ(Peek8(kNoticeFlag), c.noticeHidden ? 0u : 1u);
         EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
@@ -165,13 +171,21 @@ TEST_F(ConnFormStepsTest, OkKeepsOnlyTheAddressesSetByHand) {
         PlantBytes(kProfile + kWorkAddress, {10, 0, 0, 5, 10, 0, 0, 1, 8, 8, 8, 8, 1, 1, 1, 1});
         PlantBytes(kProfile + kWorkMask, {255, 255, 255, 0});
         Put8(kProfile + kWorkMaskBits, 99);
+        const struct {
+            u32 field;
+            bool kept;
+        } fields[] = {{kWorkAddress, c.addressesKept},
+                      {kWorkGateway, c.addressesKept},
+                      {kWorkMask, c.addressesKept},
+                      {kWorkServerA, c.serversKept},
+                      {kWorkServerB, c.serversKept}};
+        std::vector<std::vector<u8>> before;
+        for (const auto& f : fields) before.push_back(Bytes(kProfile + f.field, 4));
         Call(Ov2StepConnFormClose_routine, {});
         EXPECT_EQ(Peek8(kProfile + kWorkMaskBits), c.maskBits);
-        EXPECT_EQ(Peek32(kProfile + kWorkAddress) != 0, c.addressesKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkGateway) != 0, c.addressesKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkMask) != 0, c.addressesKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkServerA) != 0, c.serversKept);
-        EXPECT_EQ(Peek32(kProfile + kWorkServerB) != 0, c.serversKept);
+        // A field set automatically is cleared whole; one set by hand keeps every byte.
+        for (size_t i = 0; i < std::size(fields); i++)
+            EXPECT_EQ(Bytes(kProfile + fields[i].field, 4), fields[i].kept ? before[i] : std::vector<u8>(4, 0)) << i;
         EXPECT_EQ(releasedObjects.size(), 7u) << "no mark object: seven releases";
         ForgetCalls(), releasedObjects.clear();
         PlantRing(kFileRing, 8, {});

@@ -390,7 +390,13 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         Put8(work + kSmOutcome, c.outcome), SetItem(c.item);
         Put8(kProfile + kWorkStatus, c.editStatus);
         Put8(kByte1Record + 1, 7);
-        for (u32 w : {kStepPairA, kStepPairA + 4, kStepPairB, kStepPairB + 4}) Plant32(kStepControl + w, 9);
+        // 9 in a case: left as planted, a word with every byte set, so a narrower store of a pair shows.
+        constexpr u32 kLeft = 0xC3B2A191;
+        for (u32 w : {kStepPairA, kStepPairA + 4, kStepPairB, kStepPairB + 4}) Plant32(kStepControl + w, kLeft);
+        const auto as = [](std::vector<u32> pair) {
+            for (u32& v : pair) v = v == 9 ? kLeft : v;
+            return pair;
+        };
         Plant32(kStepControl + kStepCurrent, 0);
         ForgetCalls();
         const std::vector<u32> headers = HeapHeaders();
@@ -407,8 +413,8 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         if (c.next != 0) rows.push_back(At32(kStepControl + kStepCurrent, Successor(c.next)));
         if (c.byte1Cleared) rows.push_back(At8(kByte1Record + 1, 0));
         ExpectEffect(watch, rows);
-        EXPECT_EQ(PairA(), c.pairA);
-        EXPECT_EQ(PairB(), c.pairB);
+        EXPECT_EQ(PairA(), as(c.pairA));
+        EXPECT_EQ(PairB(), as(c.pairB));
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
         EXPECT_EQ(Peek8(kByte1Record + 1), c.byte1Cleared ? 0u : 7u);
         EXPECT_EQ(FreeGroups(), groups + 2) << "the entries that exist back in the stock";

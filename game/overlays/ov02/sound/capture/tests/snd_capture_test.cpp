@@ -63,7 +63,8 @@ protected:
 };
 
 TEST_F(Ov2SndCaptureTest, ResetClearsTheControlWords) {
-    Plant32(kCtl, 0x55), Plant32(kCtl + 4, 0x99);
+    // Every byte of each word set, so a narrower clear leaves one behind.
+    Plant32(kCtl, 0x9A8B7C55), Plant32(kCtl + 4, 0x9C8D7E99), Plant32(kCtl + kCapCtlActive, 0x8D7C6B01);
     MemoryWatch watch = WatchMemory();
     Call(Ov2SndCaptureReset_routine, {});
     watch.ExpectChanges({At32(kCtl, 0), At32(kCtl + kCapCtlActive, 0)}); // the word between them kept

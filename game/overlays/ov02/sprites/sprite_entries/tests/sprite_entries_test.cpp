@@ -143,10 +143,12 @@ TEST_F(Ov2SpriteEntryTest, ReleaseOfAnEmptyGroupStillReturnsIt) {
 }
 
 TEST_F(Ov2SpriteEntryTest, PointPlusSizeGivesTheRectangle) {
-    Plant32(kRectOut - 8, 10 | 20 << 16), Plant32(kRectOut - 4, 32 | 16 << 16);
+    // Halfwords with both bytes set, so each is read whole.
+    Plant32(kRectOut - 8, 0x1234 | 0x8421 << 16), Plant32(kRectOut - 4, 0x0432 | 0x0116 << 16);
     MemoryWatch watch = WatchMemory();
     Call(Ov2PointAdd16_routine, {kRectOut - 8, kRectOut - 4, kRectOut});
-    watch.ExpectChanges({At16(kRectOut, 10), At16(kRectOut + 2, 20), At16(kRectOut + 4, 42), At16(kRectOut + 6, 36)});
+    watch.ExpectChanges(
+        {At16(kRectOut, 0x1234), At16(kRectOut + 2, 0x8421), At16(kRectOut + 4, 0x1666), At16(kRectOut + 6, 0x8537)});
 }
 
 TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {

@@ -86,6 +86,10 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1, open[0].r2, open[0].r3, open[0].stack[1]}),
               std::vector<u32>({0, 0x20, 0xC, 1, 0}));
+    // The count word is a local of the open's frame, above its two stack arguments.
+    EXPECT_GE(open[0].stack[0], open[0].sp + 8);
+    EXPECT_LT(open[0].stack[0], open[0].sp + 0x100);
+    EXPECT_EQ(open[0].stack[0] % 4, 0u);
     const auto text = CallsTo(Ov2CanvasTextInRect_routine.address);
     ASSERT_EQ(text.size(), 1u);
     EXPECT_EQ(std::vector<u32>({text[0].r0, text[0].r1, text[0].r2, text[0].r3, text[0].stack[0], text[0].stack[1],

@@ -537,6 +537,8 @@ protected:
     // The hand-over pairs.
     std::vector<u32> PairA() { return {Peek32(kStepControl + kStepPairA), Peek32(kStepControl + kStepPairA + 4)}; }
     std::vector<u32> PairB() { return {Peek32(kStepControl + kStepPairB), Peek32(kStepControl + kStepPairB + 4)}; }
+    // A pair word a step is to write: every byte set, so a store narrower than the word shows.
+    static constexpr u32 kPairPlanted = 0xC3B2A191;
     void SetPairA(u32 a, u32 b) { Plant32(kStepControl + kStepPairA, a), Plant32(kStepControl + kStepPairA + 4, b); }
     // A screen's load routine: the named loads of the word pairs at `names` (every word planted with
     // a marker of its own) in order, then priority 3 ORed into P, P + 2 (P - 0x1000 too when `sub`),

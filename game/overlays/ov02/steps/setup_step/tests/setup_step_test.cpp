@@ -143,7 +143,7 @@ TEST_F(Ov2SetupStepTest, FirstFadeInAndItsBranchOnTheSubKind) {
     for (const Case& c : cases) {
         SetBusy(1, false), SetBusy(0, false);
         Plant32(kStepControl + kStepFlags, c.subKind);
-        Plant32(kStepControl + kStepPairA, 9), Plant32(kStepControl + kStepPairA + 4, 9);
+        Plant32(kStepControl + kStepPairA, 0xC3B2A191), Plant32(kStepControl + kStepPairA + 4, 0xC4B3A292);
         SCOPED_TRACE(c.subKind);
         ExpectStep(Ov2Step_02339858_routine.address, c.next,
                    c.subKind < 2 ? std::vector<ChangedBytes>{At32(kStepControl + kStepPairA, c.a),

@@ -49,6 +49,7 @@ TEST_F(Ov2GlyphDrawTest, GlyphsLandClippedInEveryLayout) {
         {-9, -11, 10, 4},
         {40, 0, 8, 1},
         {0, 30, 8, 1},
+        {0, 40, 8, 1}, // starts rows below the canvas: none to draw
         {-8, 0, 8, 1},
         {-9, 0, 8, 1},
         {0, -12, 8, 1},

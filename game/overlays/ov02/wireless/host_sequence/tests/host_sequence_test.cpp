@@ -101,8 +101,11 @@ protected:
 
 TEST_F(Ov2WlSeqTest, BindResetsTheLinkRecordAndClearsTheManagerPointers) {
     Plant32(kAnchor + kWlAnchorLink, 0);
-    for (u32 field : {kWlState, kWlWord13A8, kWlDataSource, kWlWord13B0, kWlResult}) Plant32(kLink + field, 0x99);
-    Plant32(kWork + kSeqManagerWorkPtr, 1), Plant32(kWork + kSeqImagePtr, 1);
+    // Each word its own value with every byte set, so a narrower clear leaves a byte behind.
+    u32 seed = 0x91A2B3C4;
+    for (u32 field : {kWlState, kWlWord13A8, kWlDataSource, kWlWord13B0, kWlResult})
+        Plant32(kLink + field, seed), seed += 0x01010101;
+    Plant32(kWork + kSeqManagerWorkPtr, 0x8123F4E5), Plant32(kWork + kSeqImagePtr, 0x8E5D4C3B);
     Plant32(kWorkVar, 0);
     // The failure code (kWlResult) is the link's own business: it stays.
     CallChanging(Ov2WlWorkAreaBind_routine, {kWork},
